@@ -130,6 +130,66 @@ public:
 	void set_punch_end_from_edit_point ();
 	void set_loop_start_from_edit_point ();
 	void set_loop_end_from_edit_point ();
+	void play_from_start ();
+	void play_from_edit_point ();
+	/* while rolling only stops there */
+	void play_from_edit_point_and_return ();
+	void play_edit_range ();
+	void play_selected_region ();
+	void loop_location (SORREL::Location&);
+	void play_location (SORREL::Location&);
+	/* a mark at the playhead, not undoable */
+	void set_mark ();
+	void add_location_from_selection ();
+	/* one range over the regions, or one per region */
+	void add_location_from_region ();
+	void add_locations_from_region ();
+	void clear_locations ();
+	void set_loop_from_selection (bool play);
+	void set_loop_from_region (bool play);
+	void set_punch_from_selection ();
+	void set_punch_from_region ();
+	/* punch in, then out, then neither, press by press */
+	void set_auto_punch_range ();
+	void set_session_extents_from_selection ();
+
+	/* playhead, cursor and marker moves: ops/editor_moves.cc; a
+	 * direction is 1 forward, -1 backward */
+	void move_to_start ();
+	void move_to_end ();
+	void center_playhead ();
+	void center_edit_point ();
+	void cursor_to_selection_start (EditorCursor*);
+	void cursor_to_selection_end (EditorCursor*);
+	void selected_marker_to_selection_start ();
+	void selected_marker_to_selection_end ();
+	void set_playhead_cursor ();
+	void set_edit_point ();
+	void cursor_align (bool playhead_to_edit);
+	/* the nearest region start or end over the lanes; -1 for none */
+	SORREL::samplepos_t get_region_boundary (SORREL::samplepos_t pos, int32_t dir, bool with_selection,
+						 bool only_onscreen);
+	SORREL::samplepos_t find_next_region_boundary (SORREL::samplepos_t pos, int32_t dir, TrackViewList const&);
+	void cursor_to_region_boundary (bool with_selection, int32_t dir);
+	void cursor_to_next_region_boundary (bool with_selection);
+	void cursor_to_previous_region_boundary (bool with_selection);
+	void selected_marker_to_region_boundary (bool with_selection, int32_t dir);
+	void selected_marker_to_next_region_boundary (bool with_selection);
+	void selected_marker_to_previous_region_boundary (bool with_selection);
+	void move_range_selection_start_or_end_to_region_boundary (bool move_end, bool next);
+	boost::shared_ptr<SORREL::Region> find_next_region (SORREL::samplepos_t, SORREL::RegionPoint, int32_t dir,
+							    TrackViewList&, TimeAxisView** ontrack = nullptr);
+	void cursor_to_region_point (EditorCursor*, SORREL::RegionPoint, int32_t dir);
+	void cursor_to_next_region_point (EditorCursor*, SORREL::RegionPoint);
+	void cursor_to_previous_region_point (EditorCursor*, SORREL::RegionPoint);
+	void selected_marker_to_region_point (SORREL::RegionPoint, int32_t dir);
+	void selected_marker_to_next_region_point (SORREL::RegionPoint);
+	void selected_marker_to_previous_region_point (SORREL::RegionPoint);
+	/* by a page and a quarter */
+	void scroll_playhead (bool forward);
+	/* the actions of those moves, zoom, scrolling and lane heights:
+	 * editor_nav_actions.cc */
+	void register_nav_actions ();
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
 	 * editor_playlists.cc, editor_import.cc, editor_export.cc,
@@ -572,6 +632,16 @@ public:
 	void tav_zoom_smooth (bool smaller, bool all_lanes);
 	void save_visual_state (uint32_t);
 	void goto_visual_state (uint32_t);
+	/* save, beep and say so; the go-to actions' companion */
+	void start_visual_state_op (uint32_t);
+	void cancel_visual_state_op (uint32_t);
+	/* a page up or down */
+	void scroll_tracks_up ();
+	void scroll_tracks_down ();
+	/* the selected lanes to a preset height, 0 the largest to 4 the smallest */
+	void set_track_height (int preset);
+	/* the selected lanes, or all when none is, one preset coarser or finer */
+	void tav_zoom_step (bool coarser);
 
 	/* snapping: editor_snap.cc */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -752,6 +822,14 @@ public:
 	void add_location_mark (SORREL::samplepos_t where);
 	/* the marks at the playhead, one undo step; false when there were none */
 	bool do_remove_location_at_playhead_cursor ();
+	/* a locate that leaves rolling to the engine */
+	void navigation_locate (SORREL::samplepos_t);
+	SORREL::Location* first_selected_marker_location () const;
+	/* the region selection's (object mode) or the time selection's
+	 * (range mode) start or end, 0 when empty; false in other modes */
+	bool selection_end_position (bool end, SORREL::samplepos_t&) const;
+	void cursor_to_selection_edge (EditorCursor*, bool end);
+	void selected_marker_to_selection_edge (bool end);
 	void mouse_add_new_loop (SORREL::samplepos_t where);
 	void mouse_add_new_punch (SORREL::samplepos_t where);
 	/* the range the loop/punch bar's drag made, for its menu */

@@ -210,40 +210,102 @@ Editor::autoscroll_canvas ()
 }
 
 bool
-Editor::scroll_up_one_track (bool)
+Editor::scroll_up_one_track (bool skip_child_views)
 {
 	double const top = _vertical_adjustment.get_value ();
-	double prev = 0;
+	TimeAxisView* prev = nullptr;
 	for (TimeAxisView* tv : _track_views) {
 		if (tv->hidden ()) {
 			continue;
 		}
-		if (tv->y_position () >= top) {
+		if (tv->covers_y_position (top).first) {
+			if (skip_child_views) {
+				break;
+			}
+			/* inside the lane: up to its header or the child above */
+			TimeAxisView* prev_child = nullptr;
+			bool first = true;
+			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (c->hidden ()) {
+					continue;
+				}
+				if (c->covers_y_position (top).first) {
+					TimeAxisView* to = first ? tv : prev_child;
+					if (to) {
+						ensure_time_axis_view_is_visible (*to, true);
+						return true;
+					}
+					break;
+				}
+				prev_child = c.get ();
+				first = false;
+			}
 			break;
 		}
-		prev = tv->y_position ();
+		prev = tv;
 	}
-	if (prev == top) {
+	if (!prev) {
 		return false;
 	}
-	reset_y_origin (prev);
+	TimeAxisView* to = prev;
+	if (!skip_child_views) {
+		for (boost::shared_ptr<TimeAxisView> const& c : prev->get_child_list ()) {
+			if (!c->hidden ()) {
+				to = c.get ();
+			}
+		}
+	}
+	ensure_time_axis_view_is_visible (*to, true);
 	return true;
 }
 
 bool
-Editor::scroll_down_one_track (bool)
+Editor::scroll_down_one_track (bool skip_child_views)
 {
 	double const top = _vertical_adjustment.get_value ();
-	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
-	for (TimeAxisView* tv : _track_views) {
-		if (!tv->hidden () && tv->y_position () > top) {
-			double const y = std::min (end, tv->y_position ());
-			if (y == top) {
-				return false;
-			}
-			reset_y_origin (y);
-			return true;
+	TimeAxisView* next = nullptr;
+	for (auto i = _track_views.rbegin (); i != _track_views.rend (); ++i) {
+		TimeAxisView* tv = *i;
+		if (tv->hidden ()) {
+			continue;
 		}
+		if (tv->covers_y_position (top).first) {
+			if (skip_child_views) {
+				break;
+			}
+			/* the child below the one at the top, or the first child
+			 * when the header is at the top */
+			TimeAxisView* below = nullptr;
+			TimeAxisView* to = nullptr;
+			bool last = true;
+			bool found = false;
+			TimeAxisView::Children const kids = tv->get_child_list ();
+			for (auto c = kids.rbegin (); c != kids.rend (); ++c) {
+				if ((*c)->hidden ()) {
+					continue;
+				}
+				if ((*c)->covers_y_position (top).first) {
+					to = last ? nullptr : below;
+					found = true;
+					break;
+				}
+				below = c->get ();
+				last = false;
+			}
+			if (!found) {
+				to = below;
+			}
+			if (to) {
+				ensure_time_axis_view_is_visible (*to, true);
+				return true;
+			}
+			break;
+		}
+		next = tv;
 	}
-	return false;
+	if (!next) {
+		return false;
+	}
+	ensure_time_axis_view_is_visible (*next, true);
+	return true;
 }

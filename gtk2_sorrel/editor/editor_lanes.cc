@@ -354,7 +354,7 @@ Editor::redisplay_track_views ()
 	_controls_layout.set_size (req.width, (guint) std::max (_full_canvas_height, _visible_canvas_height));
 	reset_vertical_range ();
 	if (_summary) {
-		_summary->set_overlays_dirty ();
+		_summary->set_background_dirty ();
 	}
 	if (_group_tabs) {
 		_group_tabs->set_dirty ();

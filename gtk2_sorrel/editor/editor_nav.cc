@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -253,6 +254,47 @@ Editor::save_visual_state (uint32_t n)
 		_saved_views.resize (n + 1);
 	}
 	_saved_views[n] = current_visual_state (true);
+	gdk_beep ();
+}
+
+void
+Editor::start_visual_state_op (uint32_t n)
+{
+	save_visual_state (n);
+	/* a note at the pointer for a second, gone with itself */
+	Gtk::Window* pop = new Gtk::Window (Gtk::WINDOW_POPUP);
+	char buf[32];
+	snprintf (buf, sizeof (buf), _ ("Saved view %u"), n + 1);
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (buf));
+	pop->add (*l);
+	pop->set_border_width (6);
+	pop->set_position (Gtk::WIN_POS_MOUSE);
+	pop->show_all ();
+	Glib::signal_timeout ().connect_once ([pop] () { delete pop; }, 1000);
+}
+
+void
+Editor::cancel_visual_state_op (uint32_t n)
+{
+	goto_visual_state (n);
+}
+
+void
+Editor::set_track_height (int preset)
+{
+	for (TimeAxisView* tv : _selection->tracks) {
+		tv->set_height_enum ((Height) preset, false);
+	}
+}
+
+void
+Editor::tav_zoom_step (bool coarser)
+{
+	TrackViewList const lanes = _selection->tracks.empty () ? _track_views : _selection->tracks;
+	RedisplaySuspension rs;
+	for (TimeAxisView* tv : lanes) {
+		tv->step_height (coarser);
+	}
 }
 
 void
@@ -368,6 +410,21 @@ Editor::scroll_tracks_down_line ()
 {
 	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
 	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
+}
+
+void
+Editor::scroll_tracks_down ()
+{
+	double const end = _vertical_adjustment.get_upper () - _visible_canvas_height;
+	_vertical_adjustment.set_value (std::max (
+		0.0, std::min (end, _vertical_adjustment.get_value () + _vertical_adjustment.get_page_size ())));
+}
+
+void
+Editor::scroll_tracks_up ()
+{
+	_vertical_adjustment.set_value (
+		std::max (0.0, _vertical_adjustment.get_value () - _vertical_adjustment.get_page_size ()));
 }
 
 void

@@ -134,9 +134,15 @@ Editor::play_solo_selection (bool restart)
 void
 Editor::transition_to_rolling (bool forwards)
 {
-	if (_session) {
-		_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
+	if (!_session) {
+		return;
 	}
+	/* a running audition only ends */
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		return;
+	}
+	_session->request_transport_speed (forwards ? 1.0 : -1.0, true, SORREL::TRS_UI);
 }
 
 std::vector<SORREL::samplepos_t>
@@ -206,6 +212,7 @@ Editor::set_session_start_from_playhead ()
 	SORREL::Location* r = _session->locations ()->session_range_location ();
 	if (!r) {
 		_session->maybe_update_session_range (p, p + 180 * (SORREL::samplepos_t) _session->sample_rate ());
+		_session->set_session_range_is_free (false);
 		return;
 	}
 	begin_reversible_command (_ ("Set session start"));
@@ -213,6 +220,8 @@ Editor::set_session_start_from_playhead ()
 	r->set (p, r->end ());
 	_session->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	commit_reversible_command ();
+	/* the engine stops moving the range by itself */
+	_session->set_session_range_is_free (false);
 }
 
 void
@@ -225,6 +234,7 @@ Editor::set_session_end_from_playhead ()
 	SORREL::Location* r = _session->locations ()->session_range_location ();
 	if (!r) {
 		_session->maybe_update_session_range (0, p);
+		_session->set_session_range_is_free (false);
 		return;
 	}
 	begin_reversible_command (_ ("Set session end"));
@@ -232,6 +242,8 @@ Editor::set_session_end_from_playhead ()
 	r->set (r->start (), p);
 	_session->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
 	commit_reversible_command ();
+	/* the engine stops moving the range by itself */
+	_session->set_session_range_is_free (false);
 }
 
 void
@@ -328,4 +340,302 @@ Editor::maybe_locate_with_edit_preroll (samplepos_t pos)
 		pos = std::max (pos, _leftmost_sample);
 	}
 	_session->request_locate (pos, SORREL::MustStop, SORREL::TRS_UI);
+}
+
+/* more playback: from the start or the edit point, ranges and locations */
+
+void
+Editor::play_from_start ()
+{
+	if (_session) {
+		_session->request_locate (_session->current_start_sample (), SORREL::MustRoll, SORREL::TRS_UI);
+	}
+}
+
+void
+Editor::play_from_edit_point ()
+{
+	if (_session) {
+		_session->request_locate (get_preferred_edit_position (), SORREL::MustRoll, SORREL::TRS_UI);
+	}
+}
+
+void
+Editor::play_from_edit_point_and_return ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t const start = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
+	if (_session->transport_rolling ()) {
+		_session->request_locate (start, SORREL::MustStop, SORREL::TRS_UI);
+		return;
+	}
+	/* an earlier request to return stays in force */
+	samplepos_t const back = _session->requested_return_sample () >= 0 ? _session->requested_return_sample ()
+									   : _session->audible_sample ();
+	if (start >= 0) {
+		_session->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		_session->set_requested_return_sample (back);
+	}
+}
+
+void
+Editor::play_edit_range ()
+{
+	samplepos_t start, end;
+	if (_session && get_edit_op_range (start, end)) {
+		_session->request_bounded_roll (start, end);
+	}
+}
+
+void
+Editor::play_selected_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	samplepos_t start = SORREL::max_samplepos;
+	samplepos_t end = 0;
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		start = std::min (start, r->position ());
+		end = std::max (end, r->position () + r->length ());
+	}
+	_session->request_bounded_roll (start, end);
+}
+
+void
+Editor::loop_location (SORREL::Location& location)
+{
+	if (!_session || location.end () <= location.start ()) {
+		return;
+	}
+	if (SORREL::Location* loop = transport_loop_location ()) {
+		loop->set (location.start (), location.end (), true, 0);
+		_session->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
+		_session->request_play_loop (true, false);
+	}
+}
+
+void
+Editor::play_location (SORREL::Location& location)
+{
+	if (_session && location.end () > location.start ()) {
+		_session->request_bounded_roll (location.start (), location.end ());
+	}
+}
+
+/* more location commands */
+
+namespace {
+
+/* the locations' state around a change, one undo step */
+struct LocationsChange {
+	Editor& ed;
+	SORREL::Locations& ls;
+	XMLNode& before;
+	LocationsChange (Editor& e, SORREL::Locations& l)
+		: ed (e)
+		, ls (l)
+		, before (l.get_state ())
+	{
+	}
+	void commit (std::string const& name)
+	{
+		ed.begin_reversible_command (name);
+		ed.session ()->add_command (new MementoCommand<SORREL::Locations> (ls, &before, &ls.get_state ()));
+		ed.commit_reversible_command ();
+	}
+};
+
+} // namespace
+
+void
+Editor::set_mark ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t const p = _session->audible_sample ();
+	std::string name = _session->locations ()->next_available_name ("mark");
+	if (!choose_new_marker_name (name, false)) {
+		return;
+	}
+	_session->locations ()->add (new SORREL::Location (*_session, p, 0, name, SORREL::Location::IsMark), true);
+}
+
+void
+Editor::add_location_from_selection ()
+{
+	if (!_session || _selection->time.empty () || !_clicked_axisview) {
+		return;
+	}
+	/* the clicked range; a stale id names none */
+	auto const i = std::find_if (_selection->time.begin (), _selection->time.end (),
+				     [this] (SORREL::AudioRange const& r) { return r.id == _clicked_selection; });
+	if (i == _selection->time.end ()) {
+		return;
+	}
+	samplepos_t const start = i->start;
+	samplepos_t const end = i->end;
+	SORREL::Locations& ls = *_session->locations ();
+	std::string name = ls.next_available_name ("selection");
+	if (!choose_new_marker_name (name, true)) {
+		return;
+	}
+	LocationsChange change (*this, ls);
+	ls.add (new SORREL::Location (*_session, start, end, name, SORREL::Location::IsRangeMarker,
+				      get_grid_music_divisions (0)),
+		true);
+	change.commit (_ ("add marker"));
+}
+
+void
+Editor::add_location_from_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	SORREL::Locations& ls = *_session->locations ();
+	LocationsChange change (*this, ls);
+	std::string name = rs.size () > 1 ? ls.next_available_name ("regions") : rs.front ()->region ()->name ();
+	if (!choose_new_marker_name (name, false)) {
+		delete &change.before;
+		return;
+	}
+	samplepos_t start = SORREL::max_samplepos;
+	samplepos_t end = 0;
+	for (RegionView* rv : rs) {
+		start = std::min (start, rv->region ()->position ());
+		end = std::max (end, rv->region ()->last_sample ());
+	}
+	ls.add (new SORREL::Location (*_session, start, end, name, SORREL::Location::IsRangeMarker), true);
+	change.commit (_ ("add marker"));
+}
+
+void
+Editor::add_locations_from_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	SORREL::Locations& ls = *_session->locations ();
+	LocationsChange change (*this, ls);
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		ls.add (new SORREL::Location (*_session, r->position (), r->last_sample (), r->name (),
+					      SORREL::Location::IsRangeMarker),
+			true);
+	}
+	change.commit (_selection->regions.size () > 1 ? _ ("add markers") : _ ("add marker"));
+}
+
+void
+Editor::clear_locations ()
+{
+	if (!_session) {
+		return;
+	}
+	LocationsChange change (*this, *_session->locations ());
+	_session->locations ()->clear ();
+	change.commit (_ ("clear locations"));
+}
+
+void
+Editor::set_loop_from_selection (bool play)
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_loop_range (start, end, _ ("set loop range from selection"));
+	if (play) {
+		_session->request_play_loop (true, true);
+	}
+}
+
+void
+Editor::set_loop_from_region (bool play)
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_loop_range (start, end, _ ("set loop range from region"));
+	if (play) {
+		_session->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		_session->request_play_loop (true, false);
+	}
+}
+
+void
+Editor::set_punch_from_selection ()
+{
+	samplepos_t start, end;
+	if (_session && get_selection_extents (start, end)) {
+		set_punch_range (start, end, _ ("set punch range from selection"));
+	}
+}
+
+void
+Editor::set_punch_from_region ()
+{
+	samplepos_t start, end;
+	if (_session && get_selection_extents (start, end)) {
+		set_punch_range (start, end, _ ("set punch range from region"));
+	}
+}
+
+void
+Editor::set_auto_punch_range ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t const now = playhead_cursor_sample ();
+	samplepos_t const end = _session->current_end_sample ();
+	SORREL::SessionConfiguration& c = _session->config;
+	SORREL::Location* punch = transport_punch_location ();
+	if (!c.get_punch_in ()) {
+		set_punch_range (now, end, _ ("Auto Punch In"));
+		c.set_punch_in (true);
+	} else if (punch && !c.get_punch_out ()) {
+		if (now < punch->start ()) {
+			/* rewound before it: the start moves back */
+			set_punch_range (now, end, _ ("Auto Punch In/Out"));
+		} else {
+			set_punch_range (punch->start (), now, _ ("Auto Punch In/Out"));
+			c.set_punch_out (true);
+		}
+	} else {
+		c.set_punch_out (false);
+		c.set_punch_in (false);
+		if (punch) {
+			_session->locations ()->remove (punch);
+		}
+	}
+}
+
+void
+Editor::set_session_extents_from_selection ()
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	SORREL::Location* r = _session->locations ()->session_range_location ();
+	if (!r) {
+		_session->maybe_update_session_range (start, end);
+	} else {
+		XMLNode& before = r->get_state ();
+		r->set (start, end);
+		begin_reversible_command (_ ("set session start/end from selection"));
+		_session->add_command (new MementoCommand<SORREL::Location> (*r, &before, &r->get_state ()));
+		commit_reversible_command ();
+	}
+	_session->set_session_range_is_free (false);
 }

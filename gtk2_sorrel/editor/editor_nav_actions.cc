@@ -1,0 +1,170 @@
+/* The editor's navigation actions: the playhead and the selected marker
+ * to region boundaries, region points and the selection, and the lanes'
+ * scrolling, fitting and heights. Each needs a session. */
+#include "editor/editor.h"
+
+#include "editor/editor_cursor.h"
+
+#include "config/actions.h"
+#include "config/i18n.h"
+
+using namespace ActionManager;
+
+void
+Editor::register_nav_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = editor_action_group;
+	EditorCursor* ph = _playhead_cursor.get ();
+	auto reg = [&g] (char const* name, char const* label, sigc::slot<void> const& op) {
+		Glib::RefPtr<Gtk::Action> a = register_action (g, name, _ (label), op);
+		session_sensitive_actions.push_back (a);
+		return a;
+	};
+	typedef void (Editor::*BoolOp) (bool);
+	struct BoolRow {
+		char const* name;
+		char const* label;
+		BoolOp op;
+		bool arg;
+	} const bool_rows[] = {
+		{ "playhead-to-next-region-boundary", N_ ("Playhead to Next Region Boundary"),
+		  &Editor::cursor_to_next_region_boundary, true },
+		{ "playhead-to-next-region-boundary-noselection",
+		  N_ ("Playhead to Next Region Boundary (No Track Selection)"), &Editor::cursor_to_next_region_boundary,
+		  false },
+		{ "playhead-to-previous-region-boundary", N_ ("Playhead to Previous Region Boundary"),
+		  &Editor::cursor_to_previous_region_boundary, true },
+		{ "playhead-to-previous-region-boundary-noselection",
+		  N_ ("Playhead to Previous Region Boundary (No Track Selection)"),
+		  &Editor::cursor_to_previous_region_boundary, false },
+	};
+	for (BoolRow const& r : bool_rows) {
+		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.arg));
+	}
+
+	typedef void (Editor::*CursorPointOp) (EditorCursor*, SORREL::RegionPoint);
+	struct CursorPointRow {
+		char const* name;
+		char const* label;
+		CursorPointOp op;
+		SORREL::RegionPoint point;
+	} const cursor_rows[] = {
+		{ "playhead-to-next-region-start", N_ ("Playhead to Next Region Start"),
+		  &Editor::cursor_to_next_region_point, SORREL::Start },
+		{ "playhead-to-next-region-end", N_ ("Playhead to Next Region End"),
+		  &Editor::cursor_to_next_region_point, SORREL::End },
+		{ "playhead-to-next-region-sync", N_ ("Playhead to Next Region Sync"),
+		  &Editor::cursor_to_next_region_point, SORREL::SyncPoint },
+		{ "playhead-to-previous-region-start", N_ ("Playhead to Previous Region Start"),
+		  &Editor::cursor_to_previous_region_point, SORREL::Start },
+		{ "playhead-to-previous-region-end", N_ ("Playhead to Previous Region End"),
+		  &Editor::cursor_to_previous_region_point, SORREL::End },
+		{ "playhead-to-previous-region-sync", N_ ("Playhead to Previous Region Sync"),
+		  &Editor::cursor_to_previous_region_point, SORREL::SyncPoint },
+	};
+	for (CursorPointRow const& r : cursor_rows) {
+		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), ph, r.point));
+	}
+
+	BoolRow const marker_rows[] = {
+		{ "selected-marker-to-next-region-boundary", N_ ("To Next Region Boundary"),
+		  &Editor::selected_marker_to_next_region_boundary, true },
+		{ "selected-marker-to-next-region-boundary-noselection",
+		  N_ ("To Next Region Boundary (No Track Selection)"), &Editor::selected_marker_to_next_region_boundary,
+		  false },
+		{ "selected-marker-to-previous-region-boundary", N_ ("To Previous Region Boundary"),
+		  &Editor::selected_marker_to_previous_region_boundary, true },
+		{ "selected-marker-to-previous-region-boundary-noselection",
+		  N_ ("To Previous Region Boundary (No Track Selection)"),
+		  &Editor::selected_marker_to_previous_region_boundary, false },
+	};
+	for (BoolRow const& r : marker_rows) {
+		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.arg));
+	}
+
+	typedef void (Editor::*PointOp) (SORREL::RegionPoint);
+	struct PointRow {
+		char const* name;
+		char const* label;
+		PointOp op;
+		SORREL::RegionPoint point;
+	} const point_rows[] = {
+		{ "edit-cursor-to-next-region-start", N_ ("To Next Region Start"),
+		  &Editor::selected_marker_to_next_region_point, SORREL::Start },
+		{ "edit-cursor-to-next-region-end", N_ ("To Next Region End"),
+		  &Editor::selected_marker_to_next_region_point, SORREL::End },
+		{ "edit-cursor-to-next-region-sync", N_ ("To Next Region Sync"),
+		  &Editor::selected_marker_to_next_region_point, SORREL::SyncPoint },
+		{ "edit-cursor-to-previous-region-start", N_ ("To Previous Region Start"),
+		  &Editor::selected_marker_to_previous_region_point, SORREL::Start },
+		{ "edit-cursor-to-previous-region-end", N_ ("To Previous Region End"),
+		  &Editor::selected_marker_to_previous_region_point, SORREL::End },
+		{ "edit-cursor-to-previous-region-sync", N_ ("To Previous Region Sync"),
+		  &Editor::selected_marker_to_previous_region_point, SORREL::SyncPoint },
+	};
+	for (PointRow const& r : point_rows) {
+		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.point));
+	}
+
+	reg ("edit-cursor-to-range-start", N_ ("To Range Start"),
+	     sigc::mem_fun (*this, &Editor::selected_marker_to_selection_start));
+	reg ("edit-cursor-to-range-end", N_ ("To Range End"),
+	     sigc::mem_fun (*this, &Editor::selected_marker_to_selection_end));
+	reg ("playhead-to-range-start", N_ ("Playhead to Range Start"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_to_selection_start), ph));
+	reg ("playhead-to-range-end", N_ ("Playhead to Range End"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_to_selection_end), ph));
+	reg ("center-playhead", N_ ("Center Playhead"), sigc::mem_fun (*this, &Editor::center_playhead));
+	reg ("center-edit-cursor", N_ ("Center Edit Point"), sigc::mem_fun (*this, &Editor::center_edit_point));
+	reg ("scroll-playhead-forward", N_ ("Playhead Forward"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::scroll_playhead), true));
+	reg ("scroll-playhead-backward", N_ ("Playhead Backward"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::scroll_playhead), false));
+	reg ("playhead-to-edit", N_ ("Playhead to Active Mark"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_align), true));
+	reg ("edit-to-playhead", N_ ("Active Mark to Playhead"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_align), false));
+	reg ("set-playhead", N_ ("Playhead to Mouse"), sigc::mem_fun (*this, &Editor::set_playhead_cursor));
+	reg ("set-edit-point", N_ ("Active Marker to Mouse"), sigc::mem_fun (*this, &Editor::set_edit_point));
+
+	/* lanes */
+	reg ("expand-tracks", N_ ("Expand Track Height"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::tav_zoom_step), false));
+	reg ("shrink-tracks", N_ ("Shrink Track Height"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::tav_zoom_step), true));
+	struct {
+		char const* name;
+		char const* label;
+		int count;
+	} const fits[] = {
+		{ "fit_1_track", N_ ("Fit 1 Track"), 1 },       { "fit_2_tracks", N_ ("Fit 2 Tracks"), 2 },
+		{ "fit_4_tracks", N_ ("Fit 4 Tracks"), 4 },     { "fit_8_tracks", N_ ("Fit 8 Tracks"), 8 },
+		{ "fit_16_tracks", N_ ("Fit 16 Tracks"), 16 },  { "fit_32_tracks", N_ ("Fit 32 Tracks"), 32 },
+		{ "fit_all_tracks", N_ ("Fit All Tracks"), 0 },
+	};
+	for (auto const& f : fits) {
+		reg (f.name, f.label, sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
+	}
+	reg ("scroll-tracks-up", N_ ("Scroll Tracks Up"), sigc::mem_fun (*this, &Editor::scroll_tracks_up));
+	reg ("scroll-tracks-down", N_ ("Scroll Tracks Down"), sigc::mem_fun (*this, &Editor::scroll_tracks_down));
+	reg ("step-tracks-up", N_ ("Step Tracks Up"), [this] () { scroll_up_one_track (true); });
+	reg ("step-tracks-down", N_ ("Step Tracks Down"), [this] () { scroll_down_one_track (true); });
+	reg ("select-topmost", N_ ("Select Topmost Track"), sigc::mem_fun (*this, &Editor::select_topmost_track));
+
+	/* these need a selected track, bus or VCA too */
+	stripable_selection_sensitive_actions.push_back (
+		reg ("fit-selection", N_ ("Fit Selection (Vertical)"), sigc::mem_fun (*this, &Editor::fit_selection)));
+	struct {
+		char const* name;
+		char const* label;
+		int preset;
+	} const heights[] = {
+		{ "track-height-largest", N_ ("Largest"), 0 }, { "track-height-larger", N_ ("Larger"), 1 },
+		{ "track-height-large", N_ ("Large"), 2 },     { "track-height-normal", N_ ("Normal"), 3 },
+		{ "track-height-small", N_ ("Small"), 4 },
+	};
+	for (auto const& h : heights) {
+		stripable_selection_sensitive_actions.push_back (
+			reg (h.name, h.label, sigc::bind (sigc::mem_fun (*this, &Editor::set_track_height), h.preset)));
+	}
+}

@@ -1,0 +1,845 @@
+/* The editor's view commands in a running program with a session, driven
+ * through their actions: zoom about its focus, the playhead and the
+ * selected marker to region boundaries and points, lane heights, saved
+ * views, location and loop commands, the summary, and the lock window. */
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "editor/editor_summary.h"
+#include "kiln/command.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
+#include "tests/app_fixture.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorViewTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	static inline boost::shared_ptr<SORREL::AudioTrack> a, b;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-editor-view-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		write_wav (home + "/tone.wav", 48000);
+		/* regions 10000..58000 on A and 30000..78000 on B */
+		a = tone_track ("A", 10000);
+		b = tone_track ("B", 30000);
+	}
+
+	static void TearDownTestSuite ()
+	{
+		a.reset ();
+		b.reset ();
+		remove_home ();
+	}
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session () && a && b);
+		s = ui->session ();
+		ui->main_window_ref ().resize (1200, 800);
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 300; }));
+		ed->get_selection ().clear ();
+		run_pending ();
+	}
+
+	static boost::shared_ptr<SORREL::AudioTrack> tone_track (std::string const& name, samplepos_t pos)
+	{
+		SORREL::Session* s = ui->session ();
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		EXPECT_EQ (1u, tl.size ());
+		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
+			s->import_audio_file (home + "/tone.wav");
+		EXPECT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, name, 0, 48000), pos);
+		run_pending ();
+		return t;
+	}
+
+	static void act (char const* name) { ActionManager::get_action ("Editor", name)->activate (); }
+
+	bool view_settled ()
+	{
+		return run_until ([] { return ed->pending_visual_change ().pending == 0; });
+	}
+
+	bool locate (samplepos_t p)
+	{
+		s->request_locate (p, SORREL::MustStop, SORREL::TRS_UI);
+		return run_until ([&] { return s->audible_sample () == p && ed->playhead_cursor_sample () == p; });
+	}
+
+	/* the region views of both tracks, selected */
+	void select_both_regions ()
+	{
+		RegionSelection all;
+		for (auto const& t : { a, b }) {
+			RegionSelection rs;
+			ed->get_regionviews_by_id (t->playlist ()->region_list ().front ()->id (), rs);
+			ASSERT_EQ (1u, rs.size ());
+			all.push_back (rs.front ());
+		}
+		ed->get_selection ().set (all);
+		run_pending ();
+	}
+
+	std::vector<SORREL::Location*> ranges () const
+	{
+		std::vector<SORREL::Location*> v;
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (l->is_range_marker ()) {
+				v.push_back (l);
+			}
+		}
+		return v;
+	}
+
+	SORREL::Location* new_selected_mark (samplepos_t at)
+	{
+		size_t const before = s->locations ()->list ().size ();
+		ed->add_location_mark (at);
+		EXPECT_TRUE (run_until ([&] { return !ed->get_selection ().markers.empty (); }));
+		EXPECT_EQ (before + 1, s->locations ()->list ().size ());
+		return s->locations ()->current ();
+	}
+};
+
+} // namespace
+
+/* A zoom step keeps the sample the zoom focus names where it was on
+ * screen; zooming to the session shows the whole of it. */
+TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
+{
+	struct Row {
+		char const* why;
+		Editing::ZoomFocus focus;
+		char const* action;
+		/* the focus sample's screen fraction: 0 left, 0.5 centre, 1 right */
+		double at;
+	} const rows[] = {
+		{ "in, left", Editing::ZoomFocusLeft, "horolog-zoom-in", 0.0 },
+		{ "out, left", Editing::ZoomFocusLeft, "horolog-zoom-out", 0.0 },
+		{ "in, centre", Editing::ZoomFocusCenter, "horolog-zoom-in", 0.5 },
+		{ "out, centre", Editing::ZoomFocusCenter, "horolog-zoom-out", 0.5 },
+		{ "in, right", Editing::ZoomFocusRight, "horolog-zoom-in", 1.0 },
+		{ "out, right", Editing::ZoomFocusRight, "horolog-zoom-out", 1.0 },
+	};
+	for (Row const& r : rows) {
+		ed->set_zoom_focus (r.focus);
+		ed->reposition_and_zoom (200000, 100);
+		ASSERT_TRUE (view_settled ());
+		ASSERT_EQ (100, ed->get_current_zoom ());
+		double const page = (double) ed->current_page_samples ();
+		double const focus = ed->leftmost_sample () + r.at * page;
+		act (r.action);
+		ASSERT_TRUE (view_settled ());
+		EXPECT_EQ (std::string (r.action) == "horolog-zoom-in" ? 50 : 200, ed->get_current_zoom ()) << r.why;
+		double const now = ed->leftmost_sample () + r.at * (double) ed->current_page_samples ();
+		EXPECT_NEAR (focus, now, 2.0 * ed->get_current_zoom ()) << r.why;
+	}
+
+	s->maybe_update_session_range (10000, 78000);
+	ASSERT_GT (s->current_end_sample (), s->current_start_sample ());
+	ed->set_zoom_focus (Editing::ZoomFocusLeft);
+	ed->reposition_and_zoom (2000000, 10);
+	ASSERT_TRUE (view_settled ());
+	act ("zoom-to-session");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_LE (ed->leftmost_sample (), s->current_start_sample ());
+	EXPECT_GE (ed->leftmost_sample () + ed->current_page_samples (), s->current_end_sample ());
+
+	/* to the selected regions with a margin, and the selection goes */
+	ed->reposition_and_zoom (2000000, 10);
+	ASSERT_TRUE (view_settled ());
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	act ("zoom-to-selection-horiz");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_LT (ed->leftmost_sample (), 10000);
+	EXPECT_GT (ed->leftmost_sample () + ed->current_page_samples (), 78000);
+	EXPECT_LT (ed->current_page_samples (), 2 * (78000 - 10000)) << "a margin, not the session";
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
+}
+
+/* The playhead goes to the nearest region start or end of the lanes (the
+ * selected ones when asked), or to a region's start, last sample or sync
+ * point; it never stays on the boundary it starts on. */
+TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
+{
+	RouteTimeAxisView* lane_b = ed->rtav_from_route (b);
+	ASSERT_TRUE (lane_b);
+	struct Row {
+		char const* action;
+		samplepos_t from;
+		bool select_b;
+		samplepos_t to;
+	} const rows[] = {
+		{ "playhead-to-next-region-boundary", 0, false, 10000 },
+		{ "playhead-to-next-region-boundary", 10000, false, 30000 },
+		{ "playhead-to-next-region-boundary", 30000, false, 58000 },
+		{ "playhead-to-previous-region-boundary", 78000, false, 58000 },
+		{ "playhead-to-previous-region-boundary", 58000, false, 30000 },
+		{ "playhead-to-next-region-boundary", 0, true, 30000 },
+		{ "playhead-to-next-region-boundary-noselection", 0, true, 10000 },
+		{ "playhead-to-previous-region-boundary", 90000, true, 78000 },
+		{ "playhead-to-next-region-start", 0, false, 10000 },
+		{ "playhead-to-next-region-start", 10000, false, 30000 },
+		{ "playhead-to-next-region-end", 0, false, 57999 },
+		{ "playhead-to-previous-region-start", 40000, false, 30000 },
+		{ "playhead-to-previous-region-end", 90000, false, 77999 },
+		{ "playhead-to-next-region-sync", 20000, false, 30000 },
+		{ "playhead-to-next-region-start", 0, true, 30000 },
+	};
+	for (Row const& r : rows) {
+		std::string const why = std::string (r.action) + " from " + std::to_string (r.from);
+		if (r.select_b) {
+			ed->get_selection ().set (lane_b);
+		} else {
+			ed->get_selection ().clear_tracks ();
+		}
+		run_pending ();
+		ASSERT_TRUE (locate (r.from)) << why;
+		act (r.action);
+		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == r.to; }, 3000))
+			<< why << ": at " << s->audible_sample ();
+	}
+	ed->get_selection ().clear_tracks ();
+
+	/* past the last boundary nothing moves */
+	ASSERT_TRUE (locate (100000));
+	act ("playhead-to-next-region-boundary");
+	run_until ([] { return false; }, 200);
+	EXPECT_EQ (100000, s->audible_sample ());
+
+	/* by a page and a quarter; backward from 0 stays */
+	ed->reposition_and_zoom (0, 100);
+	ASSERT_TRUE (view_settled ());
+	ASSERT_TRUE (locate (0));
+	samplepos_t const step = (samplepos_t) std::floor (ed->current_page_samples () * 1.25);
+	act ("scroll-playhead-forward");
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == step; }));
+	ASSERT_TRUE (locate (0));
+	act ("scroll-playhead-backward");
+	run_until ([] { return false; }, 200);
+	EXPECT_EQ (0, s->audible_sample ());
+}
+
+/* The selected marker moves to region boundaries, region points and the
+ * playhead; the playhead goes to the selected marker. */
+TEST_F (EditorViewTest, TheSelectedMarkerMovesInTheSessionsLocations)
+{
+	SORREL::Location* m = new_selected_mark (5000);
+	ASSERT_TRUE (m);
+	ASSERT_TRUE (m->is_mark ());
+	struct Row {
+		char const* action;
+		samplepos_t to;
+	} const rows[] = {
+		{ "selected-marker-to-next-region-boundary", 10000 },
+		{ "selected-marker-to-next-region-boundary", 30000 },
+		{ "selected-marker-to-previous-region-boundary-noselection", 10000 },
+		{ "edit-cursor-to-next-region-end", 57999 },
+		{ "edit-cursor-to-next-region-start", -1 },
+		{ "edit-cursor-to-previous-region-start", 30000 },
+		{ "edit-cursor-to-previous-region-end", -1 },
+	};
+	for (Row const& r : rows) {
+		samplepos_t const was = m->start ();
+		act (r.action);
+		run_pending ();
+		if (r.to < 0) {
+			EXPECT_EQ (was, m->start ()) << r.action << ": no region point there";
+		} else {
+			EXPECT_EQ (r.to, m->start ()) << r.action;
+		}
+	}
+
+	ASSERT_TRUE (locate (40000));
+	act ("edit-to-playhead");
+	run_pending ();
+	EXPECT_EQ (40000, m->start ());
+	ASSERT_TRUE (locate (0));
+	act ("playhead-to-edit");
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == 40000; }));
+
+	/* a range marker keeps its length when it goes to the playhead */
+	ed->get_selection ().clear_markers ();
+	SORREL::Location* range = new SORREL::Location (*s, 1000, 3000, "r", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range, true);
+	run_pending ();
+	Editor::LocationMarkers* lm = ed->find_location_markers (range);
+	ASSERT_TRUE (lm && lm->start);
+	ed->get_selection ().set (lm->start);
+	ASSERT_TRUE (locate (20000));
+	act ("edit-to-playhead");
+	run_pending ();
+	EXPECT_EQ (20000, range->start ());
+	EXPECT_EQ (22000, range->end ());
+	ed->get_selection ().clear_markers ();
+	s->locations ()->remove (range);
+	s->locations ()->remove (m);
+	run_pending ();
+}
+
+/* The height presets act on the selected lanes only and need one; the
+ * steps act on the selected lanes, or on all when none is selected. */
+TEST_F (EditorViewTest, LaneHeightCommandsChangeTheRightLanes)
+{
+	RouteTimeAxisView* la = ed->rtav_from_route (a);
+	RouteTimeAxisView* lb = ed->rtav_from_route (b);
+	ASSERT_TRUE (la && lb);
+	for (char const* n : { "track-height-small", "fit-selection" }) {
+		ed->get_selection ().set (lb);
+		run_pending ();
+		EXPECT_TRUE (ActionManager::get_action ("Editor", n)->get_sensitive ()) << n;
+		ed->get_selection ().clear_tracks ();
+		run_pending ();
+		EXPECT_FALSE (ActionManager::get_action ("Editor", n)->get_sensitive ()) << n << ": no lane selected";
+	}
+	ed->get_selection ().set (lb);
+	run_pending ();
+	struct Row {
+		char const* action;
+		Height h;
+	} const rows[] = {
+		{ "track-height-largest", HeightLargest }, { "track-height-larger", HeightLarger },
+		{ "track-height-large", HeightLarge },     { "track-height-normal", HeightNormal },
+		{ "track-height-small", HeightSmall },
+	};
+	uint32_t const a_height = la->current_height ();
+	for (Row const& r : rows) {
+		act (r.action);
+		run_pending ();
+		EXPECT_EQ (TimeAxisView::preset_height (r.h), lb->current_height ()) << r.action;
+		EXPECT_EQ (a_height, la->current_height ()) << r.action << ": not selected";
+	}
+
+	act ("expand-tracks");
+	run_pending ();
+	EXPECT_EQ (TimeAxisView::preset_height (HeightNormal), lb->current_height ()) << "small steps to normal";
+	EXPECT_EQ (a_height, la->current_height ());
+	act ("shrink-tracks");
+	run_pending ();
+	EXPECT_EQ (TimeAxisView::preset_height (HeightSmall), lb->current_height ());
+
+	ed->get_selection ().clear_tracks ();
+	run_pending ();
+	uint32_t const b_height = lb->current_height ();
+	act ("expand-tracks");
+	run_pending ();
+	EXPECT_GT (la->current_height (), a_height) << "none selected: all lanes";
+	EXPECT_GT (lb->current_height (), b_height);
+	la->set_height_enum (HeightNormal);
+	lb->set_height_enum (HeightNormal);
+	run_pending ();
+}
+
+/* A saved view brings back zoom and position; a view never saved does
+ * nothing. */
+TEST_F (EditorViewTest, SavedViewsAreRecalled)
+{
+	ed->reposition_and_zoom (96000, 300);
+	ASSERT_TRUE (view_settled ());
+	ed->start_visual_state_op (4);
+	bool said = false;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		Gtk::Label* l = w->get_visible () ? dynamic_cast<Gtk::Label*> (w->get_child ()) : nullptr;
+		said = said || (l && l->get_text () == "Saved view 5");
+	}
+	EXPECT_TRUE (said) << "numbered from 1";
+	ed->reposition_and_zoom (12000, 40);
+	ASSERT_TRUE (view_settled ());
+
+	ed->cancel_visual_state_op (7);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (40, ed->get_current_zoom ()) << "never saved";
+	EXPECT_EQ (12000, ed->leftmost_sample ());
+	ed->goto_visual_state (2);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (40, ed->get_current_zoom ()) << "an empty entry below a saved one";
+
+	ed->goto_visual_state (4);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (300, ed->get_current_zoom ());
+	EXPECT_EQ (96000, ed->leftmost_sample ());
+}
+
+/* The lock window holds the pointer and keys and the actions are off
+ * until its button is clicked. */
+TEST_F (EditorViewTest, TheLockWindowBlocksInputUntilUnlocked)
+{
+	act ("lock");
+	run_pending ();
+	Gtk::Window* lock = nullptr;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title ().find (": Locked") != std::string::npos) {
+			lock = w;
+		}
+	}
+	ASSERT_TRUE (lock);
+	EXPECT_TRUE (lock->get_modal ());
+	GtkWidget* grab = gtk_grab_get_current ();
+	ASSERT_TRUE (grab);
+	EXPECT_EQ (GTK_WIDGET (lock->gobj ()), gtk_widget_get_toplevel (grab)) << "input goes to the lock window";
+	EXPECT_FALSE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
+
+	/* its only way out is the button */
+	GdkEvent* del = gdk_event_new (GDK_DELETE);
+	del->any.window = GDK_WINDOW (g_object_ref (lock->get_window ()->gobj ()));
+	gtk_main_do_event (del);
+	gdk_event_free (del);
+	run_pending ();
+	EXPECT_TRUE (lock->get_visible ()) << "the window manager cannot close it";
+
+	std::function<Gtk::Button*(Gtk::Widget*)> find_button = [&] (Gtk::Widget* w) -> Gtk::Button* {
+		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
+			return b;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Button* b = find_button (k)) {
+					return b;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::Button* unlock = find_button (lock);
+	ASSERT_TRUE (unlock);
+	unlock->clicked ();
+	run_pending ();
+	EXPECT_FALSE (lock->get_visible ());
+	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
+	GtkWidget* after = gtk_grab_get_current ();
+	EXPECT_TRUE (!after || gtk_widget_get_toplevel (after) != GTK_WIDGET (lock->gobj ()));
+}
+
+/* Ranges from regions: one over all of them, or one per region in one
+ * undo step; clearing is undone; a plain mark at the playhead is not an
+ * undo step. */
+TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
+{
+	ASSERT_TRUE (ranges ().empty ());
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	size_t const depth = s->undo_depth ();
+
+	ed->add_location_from_region ();
+	run_pending ();
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (10000, ranges ()[0]->start ());
+	EXPECT_EQ (77999, ranges ()[0]->end ()) << "to the last sample";
+	EXPECT_EQ ("add marker", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+
+	ed->add_locations_from_region ();
+	run_pending ();
+	ASSERT_EQ (2u, ranges ().size ());
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both";
+	EXPECT_EQ ("add markers", s->next_undo ());
+	std::set<std::pair<samplepos_t, samplepos_t>> spans;
+	for (SORREL::Location* l : ranges ()) {
+		spans.insert (std::make_pair (l->start (), l->end ()));
+	}
+	EXPECT_EQ ((std::set<std::pair<samplepos_t, samplepos_t>> { { 10000, 57999 }, { 30000, 77999 } }), spans);
+
+	ed->clear_locations ();
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_EQ ("clear locations", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (2u, ranges ().size ()) << "cleared, then undone";
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	ed->get_selection ().clear ();
+
+	/* the clicked range of the time selection, only with a clicked lane */
+	ed->set_clicked_axisview (nullptr);
+	uint32_t const id = ed->get_selection ().set (1000, 9000);
+	ed->set_clicked_selection (id);
+	ed->add_location_from_selection ();
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ()) << "no lane clicked";
+	ed->set_clicked_axisview (ed->rtav_from_route (a));
+	ed->add_location_from_selection ();
+	run_pending ();
+	ASSERT_EQ (1u, ranges ().size ());
+	EXPECT_EQ (1000, ranges ()[0]->start ());
+	EXPECT_EQ (9000, ranges ()[0]->end ());
+	EXPECT_EQ ("add marker", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_TRUE (ranges ().empty ());
+	ed->set_clicked_axisview (nullptr);
+	ed->get_selection ().clear ();
+
+	ASSERT_TRUE (locate (24000));
+	size_t const before = s->locations ()->list ().size ();
+	size_t const d = s->undo_depth ();
+	ed->set_mark ();
+	run_pending ();
+	EXPECT_EQ (before + 1, s->locations ()->list ().size ());
+	EXPECT_EQ (d, s->undo_depth ()) << "not undoable";
+	s->locations ()->remove (s->locations ()->current ());
+	run_pending ();
+}
+
+/* Three presses of auto punch: in from the playhead to the session end,
+ * out at the playhead, then neither and no punch range. */
+TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
+{
+	s->maybe_update_session_range (0, 200000);
+	s->config.set_punch_in (false);
+	s->config.set_punch_out (false);
+	samplepos_t const end = s->current_end_sample ();
+
+	ASSERT_TRUE (locate (20000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	SORREL::Location* punch = s->locations ()->auto_punch_location ();
+	ASSERT_TRUE (punch);
+	EXPECT_EQ (20000, punch->start ());
+	EXPECT_EQ (end, punch->end ());
+	EXPECT_TRUE (s->config.get_punch_in ());
+	EXPECT_FALSE (s->config.get_punch_out ());
+
+	ASSERT_TRUE (locate (10000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	EXPECT_EQ (10000, s->locations ()->auto_punch_location ()->start ()) << "rewound: the start moves back";
+	EXPECT_FALSE (s->config.get_punch_out ());
+
+	ASSERT_TRUE (locate (50000));
+	ed->set_auto_punch_range ();
+	run_pending ();
+	punch = s->locations ()->auto_punch_location ();
+	ASSERT_TRUE (punch);
+	EXPECT_EQ (10000, punch->start ());
+	EXPECT_EQ (50000, punch->end ());
+	EXPECT_TRUE (s->config.get_punch_out ());
+
+	ed->set_auto_punch_range ();
+	run_pending ();
+	EXPECT_FALSE (s->config.get_punch_in ());
+	EXPECT_FALSE (s->config.get_punch_out ());
+	EXPECT_FALSE (s->locations ()->auto_punch_location ());
+}
+
+/* The summary's box is drawn where the view is and follows it; dragging
+ * the box with the pointer scrolls the editor. */
+TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (0, 64);
+	ASSERT_TRUE (view_settled ());
+	double x0, x1;
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	ASSERT_GT (x1 - x0, 6) << "a box wide enough to grab";
+	int const h = sum.get_height ();
+	Glib::RefPtr<Gdk::Pixbuf> at_start = grab_pixels (sum);
+
+	samplepos_t const to = 20 * ed->current_page_samples ();
+	ed->reset_x_origin (to);
+	ASSERT_TRUE (view_settled ());
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_GT (y0, x1 + 10) << "well to the right";
+	EXPECT_NEAR (x1 - x0, y1 - y0, 1.5) << "as wide as before";
+	Glib::RefPtr<Gdk::Pixbuf> moved = grab_pixels (sum);
+	PixelBox const old_box { (int) x0 + 2, 1, (int) x1 - 1, h - 1 };
+	PixelBox const new_box { (int) y0 + 2, 1, (int) y1 - 1, h - 1 };
+	EXPECT_GT (differing_pixels (at_start, moved, old_box), 0) << "the box left its old place";
+	EXPECT_GT (differing_pixels (at_start, moved, new_box), 0) << "and is drawn at the new one";
+
+	/* A's row shows its region and nothing past it */
+	int row = 0, rows = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			if (tv == ed->rtav_from_route (a)) {
+				row = rows;
+			}
+			++rows;
+		}
+	}
+	ASSERT_GT (rows, 0);
+	int const ry = (int) ((row + 0.5) * h / rows);
+	int const in_region = (int) sum.playhead_sample_to_position (34000);
+	int const past = (int) (y0 - 20);
+	ASSERT_GT (past, in_region + 20);
+	EXPECT_NE (pixel_at (moved, in_region, ry), pixel_at (moved, past, ry)) << "the region is drawn in its lane";
+	EXPECT_NE (0u, pixel_at (moved, past, ry)) << "the lane's line is not the black background";
+
+	/* the box dragged 80 pixels to the right by its middle */
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (sum, ox, oy));
+	int const mx = ox + (int) ((y0 + y1) / 2), my = oy + h / 2;
+	ASSERT_EQ (EditorSummary::INSIDE, sum.get_position ((y0 + y1) / 2, h / 2));
+	samplepos_t const left = ed->leftmost_sample ();
+	ASSERT_TRUE (drag_between (mx, my, mx + 80, my));
+	ASSERT_TRUE (view_settled ());
+	double z0, z1;
+	ASSERT_TRUE (sum.view_box (z0, z1));
+	EXPECT_NEAR (y0 + 80, z0, 2) << "the box went with the pointer";
+	EXPECT_GT (ed->leftmost_sample (), left) << "and the editor scrolled";
+	EXPECT_NEAR ((double) (ed->leftmost_sample () - left),
+		     80 * (y1 - y0 > 0 ? ed->current_page_samples () / (y1 - y0) : 0),
+		     3 * ed->current_page_samples () / (y1 - y0));
+	EXPECT_EQ (64, ed->get_current_zoom ()) << "a move keeps the zoom";
+
+	/* the right edge dragged out zooms out and keeps the left edge */
+	ASSERT_TRUE (sum.view_box (z0, z1));
+	double const per_pixel = ed->current_page_samples () / (z1 - z0);
+	samplepos_t const kept = ed->leftmost_sample ();
+	int64_t const zoom = ed->get_current_zoom ();
+	ASSERT_EQ (EditorSummary::RIGHT, sum.get_position (z1 - 1, h / 2));
+	int const ex = ox + (int) z1 - 1;
+	ASSERT_TRUE (drag_between (ex, my, ex + 30, my));
+	ASSERT_TRUE (view_settled ());
+	EXPECT_GT (ed->get_current_zoom (), zoom);
+	EXPECT_NEAR ((double) kept, (double) ed->leftmost_sample (), 2 * per_pixel);
+
+	/* narrowing below 2 pixels does nothing */
+	ed->reposition_and_zoom (0, 1);
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	sum.summary_zoom_step (-4);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (1, ed->get_current_zoom ());
+}
+
+/* The wheel over the summary narrows or widens the box, zooming the
+ * editor; resetting it to the extents forgets how far the view went. */
+TEST_F (EditorViewTest, TheSummaryWheelZoomsAndResetShowsTheExtents)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	auto wheel = [&] (GdkScrollDirection d) {
+		GdkEvent* ev = gdk_event_new (GDK_SCROLL);
+		ev->scroll.window = GDK_WINDOW (g_object_ref (sum.get_window ()->gobj ()));
+		ev->scroll.direction = d;
+		ev->scroll.x = 10;
+		ev->scroll.y = sum.get_height () / 2;
+		gtk_widget_event (GTK_WIDGET (sum.gobj ()), ev);
+		gdk_event_free (ev);
+		EXPECT_TRUE (view_settled ());
+		grab_pixels (sum);
+	};
+	ed->reposition_and_zoom (0, 256);
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	wheel (GDK_SCROLL_UP);
+	EXPECT_LT (ed->get_current_zoom (), 256) << "up zooms in";
+	int64_t const in = ed->get_current_zoom ();
+	wheel (GDK_SCROLL_DOWN);
+	EXPECT_GT (ed->get_current_zoom (), in) << "down zooms out";
+
+	ed->reposition_and_zoom (0, 64);
+	ASSERT_TRUE (view_settled ());
+	double x0, x1;
+	grab_pixels (sum);
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	ed->reset_x_origin (200 * ed->current_page_samples ());
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_LT (y1 - y0, (x1 - x0) / 2) << "the overview grew with the view";
+	sum.reset_to_extents ();
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	EXPECT_LE (ed->leftmost_sample (), 10000);
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	std::pair<samplepos_t, samplepos_t> const ext = ed->session_gui_extents (true);
+	EXPECT_NEAR ((double) ed->current_page_samples () * sum.get_width () / (double) (ext.second - ext.first),
+		     y1 - y0, 2)
+		<< "the overview spans the extents again, not the far view";
+}
+
+/* With the editor not following summary drags, the box moves alone and
+ * the editor takes its place at the release; a click with the secondary
+ * modifier locates the playhead and drags nothing. */
+TEST_F (EditorViewTest, ASuspendedSummaryDragMovesTheEditorAtTheRelease)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (20 * 64000, 64);
+	ASSERT_TRUE (view_settled ());
+	grab_pixels (sum);
+	double x0, x1;
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (sum, ox, oy));
+	int const mx = ox + (int) ((x0 + x1) / 2), my = oy + sum.get_height () / 2;
+	samplepos_t const left = ed->leftmost_sample ();
+
+	UIConfiguration::instance ().set_update_editor_during_summary_drag (false);
+	ASSERT_TRUE (move_pointer (mx, my));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	settle (2);
+	for (int dx = 10; dx <= 60; dx += 10) {
+		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (mx + dx), std::to_string (my) }));
+		settle (1);
+	}
+	grab_pixels (sum);
+	EXPECT_EQ (left, ed->leftmost_sample ()) << "the editor waits";
+	double y0, y1;
+	ASSERT_TRUE (sum.view_box (y0, y1));
+	EXPECT_NEAR (x0 + 60, y0, 2) << "while the box moves";
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (10);
+	ASSERT_TRUE (view_settled ());
+	EXPECT_GT (ed->leftmost_sample (), left) << "and follows at the release";
+	UIConfiguration::instance ().set_update_editor_during_summary_drag (true);
+
+	grab_pixels (sum);
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	samplepos_t const now_left = ed->leftmost_sample ();
+	ASSERT_TRUE (locate (0));
+	int const cx = ox + (int) ((x0 + x1) / 2);
+	ASSERT_TRUE (move_pointer (cx, my));
+	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+	settle (5);
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () > 0; }, 3000)) << "located";
+	EXPECT_NEAR ((double) ed->leftmost_sample () + ed->current_page_samples () / 2.0, (double) s->audible_sample (),
+		     ed->current_page_samples () / 4.0)
+		<< "to the sample under the pointer";
+	EXPECT_EQ (now_left, ed->leftmost_sample ()) << "no drag";
+}
+
+/* Playing the selected regions rolls over their span; a location with
+ * no length neither loops nor plays. */
+TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
+{
+	ASSERT_TRUE (locate (0));
+	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
+	ed->play_selected_region ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
+	EXPECT_GE (s->audible_sample (), 10000) << "from the first region's start";
+	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	ed->get_selection ().clear ();
+
+	SORREL::Location empty (*s, 5000, 5000, "point", SORREL::Location::IsRangeMarker);
+	ed->play_location (empty);
+	ed->loop_location (empty);
+	run_until ([] { return false; }, 200);
+	EXPECT_FALSE (s->transport_rolling ());
+	EXPECT_FALSE (s->get_play_loop ());
+}
+
+/* The lanes scroll by pages and by lanes, and the lane at the top can be
+ * selected. Last: it leaves many lanes behind. */
+TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 14, "Many");
+	ASSERT_EQ (14u, tl.size ());
+	Gtk::Adjustment const& adj = ed->vertical_adjustment ();
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > 2 * adj.get_page_size () + 100; }));
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
+	ASSERT_EQ (0, adj.get_value ());
+	double const page = adj.get_page_size ();
+
+	act ("scroll-tracks-down");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (page, adj.get_value ()) << "one page";
+	act ("select-topmost");
+	run_pending ();
+	ASSERT_EQ (1u, ed->get_selection ().tracks.size ());
+	TimeAxisView* top = ed->get_selection ().tracks.front ();
+	EXPECT_LE (top->y_position (), page);
+	EXPECT_GT (top->y_position () + top->current_height (), page) << "the lane at the top of the view";
+
+	act ("scroll-tracks-up");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (0, adj.get_value ());
+
+	std::vector<TimeAxisView*> lanes (ed->get_track_views ().begin (), ed->get_track_views ().end ());
+	act ("step-tracks-down");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "the second lane at the top";
+	act ("step-tracks-up");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (0, adj.get_value ());
+
+	/* with the first lane's automation shown, one lane down goes into
+	 * its children unless they are skipped */
+	RouteTimeAxisView* first = dynamic_cast<RouteTimeAxisView*> (lanes[0]);
+	ASSERT_TRUE (first);
+	first->show_all_automation ();
+	run_pending ();
+	std::vector<TimeAxisView*> kids;
+	for (boost::shared_ptr<TimeAxisView> const& c : first->get_child_list ()) {
+		if (!c->hidden ()) {
+			kids.push_back (c.get ());
+		}
+	}
+	ASSERT_GE (kids.size (), 2u);
+	ASSERT_TRUE (run_until ([&] { return lanes[1]->y_position () > kids.back ()->y_position (); }));
+	EXPECT_TRUE (ed->scroll_down_one_track (false));
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (kids[0]->y_position (), adj.get_value ()) << "the first child at the top";
+	EXPECT_TRUE (ed->scroll_down_one_track (false));
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (kids[1]->y_position (), adj.get_value ()) << "then the next";
+	EXPECT_TRUE (ed->scroll_up_one_track (false));
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (kids[0]->y_position (), adj.get_value ());
+	EXPECT_TRUE (ed->scroll_up_one_track (false));
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (0, adj.get_value ()) << "from the first child to the lane's own header";
+	act ("step-tracks-down");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (lanes[1]->y_position (), adj.get_value ()) << "children skipped";
+	act ("step-tracks-up");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (0, adj.get_value ());
+	first->hide_all_automation ();
+	ed->get_selection ().clear_tracks ();
+}
