@@ -11,8 +11,8 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
 #include "sorrel/audioengine.h"
-#include "sorrel/delivery.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/delivery.h"
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/panner_shell.h"
@@ -270,6 +270,14 @@ FoldbackStrip::set_route (shared_ptr<Route> r)
 		ps->Changed.connect (
 			_route_connections, invalidator (*this), [this] () { connect_to_pan (); }, gui);
 	}
+	/* the outputs' channels choose the panners on offer */
+	_route->output ()->changed.connect (
+		_route_connections, invalidator (*this),
+		[this] (IOChange, void*) {
+			update_panner_choices ();
+			_panners.setup_pan ();
+		},
+		gui);
 	_route->comment_changed.connect (
 		_route_connections, invalidator (*this), [this] () { setup_comment_button (); }, gui);
 	_route->active_changed.connect (

@@ -244,8 +244,9 @@ TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMe
 	delete sends;
 	route ("Track 1")->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 
-	/* the level knob is the bus's gain */
+	/* the level knob is the bus's gain; the output button its outputs */
 	EXPECT_EQ (fs.level_control ().get_controllable (), b->gain_control ());
+	EXPECT_EQ (fs.output_button ().get_text ().substr (0, 4), "Out:");
 
 	/* "Remove" on the middle bus: the strip goes to the first other one */
 	ops = fs.build_route_ops_menu ();
