@@ -82,6 +82,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (_selection->regions);
 	}
 	_region_selection_change_connection.block (false);
+	sensitize_the_right_region_actions (false);
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
 	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";

@@ -137,6 +137,7 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 			tv->set_selected (true);
 		}
 		sensitize_selection_actions ();
+		sensitize_the_right_region_actions (false);
 	}
 }
 
