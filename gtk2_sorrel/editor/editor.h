@@ -254,6 +254,13 @@ public:
 	void add_location_from_region ();
 	void add_locations_from_region ();
 	void play_selected_region ();
+	/* the selection, range and playback actions: editor_actions_edit.cc */
+	void register_edit_range_actions ();
+	void set_loop_from_selection (bool play);
+	void set_punch_from_selection ();
+	void set_session_extents_from_selection ();
+	void play_from_edit_point ();
+	void play_edit_range ();
 
 	/* the height of every time bar and ruler label */
 	static double timebar_height;

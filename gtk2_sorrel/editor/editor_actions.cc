@@ -125,6 +125,7 @@ Editor::register_actions ()
 
 	register_region_edit_actions ();
 	register_region_actions ();
+	register_edit_range_actions ();
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;

@@ -446,24 +446,25 @@ Editor::sensitize_the_right_region_actions (bool)
 void
 Editor::set_loop_from_region (bool play)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty () || !_session) {
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
-	set_loop_range (rs.start (), rs.end_sample (), _ ("set loop range from region"));
+	set_loop_range (start, end, _ ("set loop range from region"));
 	if (play) {
-		_session->request_play_loop (true, true);
+		_session->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		_session->request_play_loop (true, false);
 	}
 }
 
 void
 Editor::set_punch_from_region ()
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty () || !_session) {
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
 		return;
 	}
-	set_punch_range (rs.start (), rs.end_sample (), _ ("set punch range from region"));
+	set_punch_range (start, end, _ ("set punch range from region"));
 }
 
 void

@@ -51,12 +51,13 @@ struct Row {
 	std::string menu;
 };
 
-std::vector<Row>
-table_rows ()
+/* the tab-separated cells of the lines of the file the variable names */
+std::vector<std::vector<std::string>>
+table_file (char const* variable, size_t columns)
 {
-	std::vector<Row> rows;
-	char const* path = getenv ("MZ_REGION_ACTION_TABLE");
-	EXPECT_TRUE (path);
+	std::vector<std::vector<std::string>> rows;
+	char const* path = getenv (variable);
+	EXPECT_TRUE (path) << variable;
 	std::ifstream f (path ? path : "");
 	std::string line;
 	while (std::getline (f, line)) {
@@ -69,7 +70,17 @@ table_rows ()
 		while (std::getline (s, cell, '\t')) {
 			c.push_back (cell);
 		}
-		c.resize (5);
+		c.resize (columns);
+		rows.push_back (c);
+	}
+	return rows;
+}
+
+std::vector<Row>
+table_rows ()
+{
+	std::vector<Row> rows;
+	for (auto const& c : table_file ("MZ_REGION_ACTION_TABLE", 5)) {
 		rows.push_back (Row { c[0], c[1], c[2], std::atoi (c[3].c_str ()), c[4] });
 	}
 	return rows;
@@ -306,6 +317,7 @@ TEST_F (RegionActionsTest, EachKindOfActionRuns)
 		std::vector<size_t> selected;
 		std::function<bool ()> done;
 	};
+	/* loop and punch take the selection's extents: one past the last sample */
 	Case const cases[] = {
 		{ "toggle-region-mute", { 0 }, [&] { return regions[0]->muted () && !regions[1]->muted (); } },
 		{ "duplicate-region", { 1 }, [&] { return pl->region_list ().size () == 3; } },
@@ -314,13 +326,13 @@ TEST_F (RegionActionsTest, EachKindOfActionRuns)
 		  { 0, 1 },
 		  [&] {
 			  SORREL::Location* l = s->locations ()->auto_loop_location ();
-			  return l && l->start () == 48000 && l->end () == 167999;
+			  return l && l->start () == 48000 && l->end () == 168000;
 		  } },
 		{ "set-punch-from-region",
 		  { 1 },
 		  [&] {
 			  SORREL::Location* l = s->locations ()->auto_punch_location ();
-			  return l && l->start () == 120000 && l->end () == 167999;
+			  return l && l->start () == 120000 && l->end () == 168000;
 		  } },
 		{ "add-range-marker-from-region",
 		  { 0, 1 },
@@ -544,4 +556,55 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	EXPECT_FALSE (on ("raise-region")) << "the selection's alone";
 	pointer_away ();
 	EXPECT_FALSE (on ("remove-region"));
+}
+
+/* The editor's selection, range and playback actions are in the "Editor"
+ * group with their labels, offered with a session unless their command is
+ * missing; those that set a range from the selection set it there. */
+TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
+{
+	auto const rows = table_file ("MZ_EDITOR_EDIT_ACTION_TABLE", 3);
+	ASSERT_FALSE (rows.empty ());
+	for (auto const& r : rows) {
+		SCOPED_TRACE (r[0]);
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", r[0].c_str (), false);
+		ASSERT_TRUE (a);
+		EXPECT_EQ (r[1], a->property_label ().get_value ());
+		EXPECT_EQ (r[2] == "yes", a->get_sensitive ());
+	}
+
+	ed->get_selection ().set (lane ("Audio"));
+	ed->get_selection ().set (24000, 71999);
+	run_pending ();
+	auto run = [] (char const* name) { ActionManager::get_action ("Editor", name)->activate (); };
+	run ("set-loop-from-edit-range");
+	run ("set-punch-from-edit-range");
+	run ("set-session-from-edit-range");
+	run_pending ();
+	for (SORREL::Location* l : { s->locations ()->auto_loop_location (), s->locations ()->auto_punch_location (),
+				     s->locations ()->session_range_location () }) {
+		ASSERT_TRUE (l);
+		EXPECT_EQ (24000, l->start ()) << l->name ();
+		EXPECT_EQ (71999, l->end ()) << l->name ();
+	}
+
+	/* the twin redo keys redo as the plain one does */
+	std::string const last = s->next_undo ();
+	ASSERT_FALSE (last.empty ());
+	for (char const* redo : { "redo", "alternate-redo", "alternate-alternate-redo" }) {
+		SCOPED_TRACE (redo);
+		run ("undo");
+		run_pending ();
+		EXPECT_NE (last, s->next_undo ());
+		run (redo);
+		run_pending ();
+		EXPECT_EQ (last, s->next_undo ());
+	}
+
+	/* every object of the selected lane */
+	ed->get_selection ().clear ();
+	ed->get_selection ().set (lane ("Audio"));
+	run ("select-all-objects");
+	run_pending ();
+	EXPECT_EQ (2u, ed->get_selection ().regions.size ());
 }
