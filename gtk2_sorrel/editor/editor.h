@@ -261,6 +261,9 @@ public:
 	void set_session_extents_from_selection ();
 	void play_from_edit_point ();
 	void play_edit_range ();
+	/* the actions that run an action script: editor_actions_scripts.cc */
+	void register_script_actions ();
+	void trigger_script_by_name (std::string const& name);
 
 	/* the height of every time bar and ruler label */
 	static double timebar_height;

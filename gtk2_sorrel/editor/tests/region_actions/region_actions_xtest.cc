@@ -608,3 +608,41 @@ TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
 	run_pending ();
 	EXPECT_EQ (2u, ed->get_selection ().regions.size ());
 }
+
+/* The scripted actions run the installed action script of their name: the
+ * mixer's store, recall and reset; one whose script is not installed does
+ * nothing. The zoom focus step goes through every focus and round. */
+TEST_F (RegionActionsTest, ScriptedActionsRunTheirScriptsAndTheZoomFocusSteps)
+{
+	boost::shared_ptr<SORREL::Route> r = s->route_by_name ("Audio");
+	ASSERT_TRUE (r);
+	boost::shared_ptr<SORREL::AutomationControl> gain = r->gain_control ();
+	auto run = [] (char const* name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", name, false);
+		ASSERT_TRUE (a) << name;
+		EXPECT_TRUE (a->get_sensitive ()) << name;
+		a->activate ();
+		run_pending ();
+	};
+	gain->set_value (0.5, Kiln::Controllable::NoGroup);
+	run ("lua-store-mixer-settings");
+	gain->set_value (0.25, Kiln::Controllable::NoGroup);
+	run ("lua-recall-mixer-settings");
+	EXPECT_DOUBLE_EQ (0.5, gain->get_value ());
+	run ("lua-reset-mixer");
+	EXPECT_DOUBLE_EQ (gain->normal (), gain->get_value ());
+	gain->set_value (0.25, Kiln::Controllable::NoGroup);
+	run ("lua-manage-tracks");
+	EXPECT_DOUBLE_EQ (0.25, gain->get_value ());
+	gain->set_value (gain->normal (), Kiln::Controllable::NoGroup);
+
+	ed->set_zoom_focus (ZoomFocusLeft);
+	std::vector<ZoomFocus> seen;
+	for (int i = 0; i < 6; ++i) {
+		run ("cycle-zoom-focus");
+		seen.push_back (ed->get_zoom_focus ());
+	}
+	EXPECT_EQ ((std::vector<ZoomFocus> { ZoomFocusRight, ZoomFocusCenter, ZoomFocusPlayhead, ZoomFocusMouse,
+					     ZoomFocusEdit, ZoomFocusLeft }),
+		   seen);
+}
