@@ -27,18 +27,72 @@ RegionActionTarget const Sel = RegionsSelected;
 RegionActionTarget const SelEntered = RegionActionTarget (RegionsSelected | RegionEntered);
 RegionActionTarget const SelEditPoint = RegionActionTarget (RegionsSelected | RegionsAtEditPoint);
 
-/* the menu titles of the region menus */
+/* the titles of the editor's menus, in their order */
 struct MenuTitle {
 	char const* name;
 	char const* label;
 };
 
-MenuTitle const region_menus[] = {
-	{ "RegionMenu", N_ ("Region") },           { "RegionMenuLayering", N_ ("Layering") },
-	{ "RegionMenuPosition", N_ ("Position") }, { "RegionMenuEdit", N_ ("Edit") },
-	{ "RegionMenuTrim", N_ ("Trim") },         { "RegionMenuGain", N_ ("Gain") },
-	{ "RegionMenuRanges", N_ ("Ranges") },     { "RegionMenuFades", N_ ("Fades") },
-	{ "RegionMenuMIDI", N_ ("MIDI") },         { "RegionMenuDuplicate", N_ ("Duplicate") },
+MenuTitle const menu_titles[] = {
+	{ "AlignMenu", N_ ("Align") },
+	{ "Autoconnect", N_ ("Autoconnect") },
+	{ "Crossfades", N_ ("Crossfades") },
+	{ "Edit", N_ ("Edit") },
+	{ "EditCursorMovementOptions", N_ ("Move Selected Marker") },
+	{ "EditSelectRangeOptions", N_ ("Select Range Operations") },
+	{ "EditSelectRegionOptions", N_ ("Select Regions") },
+	{ "EditPointMenu", N_ ("Edit Point") },
+	{ "FadeMenu", N_ ("Fade") },
+	{ "LatchMenu", N_ ("Latch") },
+	{ "RegionMenu", N_ ("Region") },
+	{ "RegionMenuLayering", N_ ("Layering") },
+	{ "RegionMenuPosition", N_ ("Position") },
+	{ "RegionMenuEdit", N_ ("Edit") },
+	{ "RegionMenuTrim", N_ ("Trim") },
+	{ "RegionMenuGain", N_ ("Gain") },
+	{ "RegionMenuRanges", N_ ("Ranges") },
+	{ "RegionMenuFades", N_ ("Fades") },
+	{ "RegionMenuMIDI", N_ ("MIDI") },
+	{ "RegionMenuDuplicate", N_ ("Duplicate") },
+	{ "Link", N_ ("Link") },
+	{ "ZoomFocusMenu", N_ ("Zoom Focus") },
+	{ "LocateToMarker", N_ ("Locate to Markers") },
+	{ "MarkerMenu", N_ ("Markers") },
+	{ "MeterFalloff", N_ ("Meter falloff") },
+	{ "MeterHold", N_ ("Meter hold") },
+	{ "MIDI", N_ ("MIDI Options") },
+	{ "MiscOptions", N_ ("Misc Options") },
+	{ "Monitoring", N_ ("Monitoring") },
+	{ "MoveActiveMarkMenu", N_ ("Active Mark") },
+	{ "MovePlayHeadMenu", N_ ("Playhead") },
+	{ "PlayMenu", N_ ("Play") },
+	{ "PrimaryClockMenu", N_ ("Primary Clock") },
+	{ "Pullup", N_ ("Pullup / Pulldown") },
+	{ "RegionEditOps", N_ ("Region operations") },
+	{ "RegionGainMenu", N_ ("Gain") },
+	{ "RulerMenu", N_ ("Rulers") },
+	{ "SavedViewMenu", N_ ("Views") },
+	{ "ScrollMenu", N_ ("Scroll") },
+	{ "SecondaryClockMenu", N_ ("Secondary Clock") },
+	{ "Select", N_ ("Select") },
+	{ "SelectMenu", N_ ("Select") },
+	{ "SeparateMenu", N_ ("Separate") },
+	{ "SetLoopMenu", N_ ("Loop") },
+	{ "SetPunchMenu", N_ ("Punch") },
+	{ "Solo", N_ ("Solo") },
+	{ "Subframes", N_ ("Subframes") },
+	{ "SyncMenu", N_ ("Sync") },
+	{ "TempoMenu", N_ ("Tempo") },
+	{ "Timecode", N_ ("Timecode fps") },
+	{ "TrackHeightMenu", N_ ("Height") },
+	{ "TrackMenu", N_ ("Track") },
+	{ "Tools", N_ ("Tools") },
+	{ "View", N_ ("View") },
+	{ "ZoomFocus", N_ ("Zoom Focus") },
+	{ "ZoomMenu", N_ ("Zoom") },
+	{ "LuaScripts", N_ ("Lua Scripts") },
+	{ "MixTools", N_ ("Mix Tools") },
+	{ "VideoMonitorMenu", N_ ("Video Monitor") },
 };
 
 } // namespace
@@ -70,7 +124,7 @@ Editor::register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, 
 void
 Editor::register_region_actions ()
 {
-	for (MenuTitle const& m : region_menus) {
+	for (MenuTitle const& m : menu_titles) {
 		ActionManager::register_action (editor_menu_action_group, m.name, _ (m.label));
 	}
 

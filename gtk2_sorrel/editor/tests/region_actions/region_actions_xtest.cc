@@ -305,6 +305,19 @@ TEST_F (RegionActionsTest, EveryTableActionIsInItsGroupTableAndMenu)
 		EXPECT_TRUE (item->get_submenu ()) << m;
 		EXPECT_TRUE (ActionManager::get_action ("EditorMenu", m, false)) << m;
 	}
+
+	/* the menu titles of the editor */
+	EXPECT_EQ (59u, ActionManager::get_action_group ("EditorMenu")->get_actions ().size ());
+	for (auto const& t :
+	     std::vector<std::pair<char const*, char const*>> { { "AlignMenu", "Align" },
+								{ "RegionMenuMIDI", "MIDI" },
+								{ "RegionEditOps", "Region operations" },
+								{ "MixTools", "Mix Tools" },
+								{ "VideoMonitorMenu", "Video Monitor" } }) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("EditorMenu", t.first, false);
+		ASSERT_TRUE (a) << t.first;
+		EXPECT_EQ (t.second, a->property_label ().get_value ());
+	}
 }
 
 /* One action of each kind does what it names on the selected regions:
