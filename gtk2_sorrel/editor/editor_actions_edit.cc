@@ -71,6 +71,10 @@ Editor::register_edit_range_actions ()
 	for (auto const& a : actions) {
 		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));
 	}
+	/* cropping needs a time range to crop to */
+	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {
+		time_selection_sensitive_actions.push_back (crop);
+	}
 	/* commands the editor does not have yet: offered once they exist */
 	struct {
 		char const* name;

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 
+#include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
@@ -11,6 +12,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
+#include "config/actions.h"
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "lanes/region_view.h"
@@ -56,6 +58,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : _selection->tracks) {
 		tv->show_selection (_selection->time);
 	}
+	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !_selection->time.empty ());
 }
 
 /* A solo selection follows the selection it was made from, and ends with

@@ -586,9 +586,18 @@ TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
 		EXPECT_EQ (r[2] == "yes", a->get_sensitive ());
 	}
 
+	/* cropping is offered while there is a time range to crop to */
+	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "editor-crop");
 	ed->get_selection ().set (lane ("Audio"));
 	ed->get_selection ().set (24000, 71999);
 	run_pending ();
+	EXPECT_TRUE (crop->get_sensitive ());
+	ed->get_selection ().clear_time ();
+	run_pending ();
+	EXPECT_FALSE (crop->get_sensitive ());
+	ed->get_selection ().set (24000, 71999);
+	run_pending ();
+	EXPECT_TRUE (crop->get_sensitive ());
 	auto run = [] (char const* name) { ActionManager::get_action ("Editor", name)->activate (); };
 	run ("set-loop-from-edit-range");
 	run ("set-punch-from-edit-range");
