@@ -1,8 +1,9 @@
-/* The "Region" actions of a running program with a session: each action of
- * the table file is in its group with its label, kind and region sources,
- * and in the region menu where the table places it; each kind of action
- * does what it names; and which actions are offered follows the regions
- * the user points at. */
+/* The editor's action tables in a running program with a session: each
+ * "Region" action of the table file is in its group with its label, kind
+ * and region sources, and in the region menu where the file places it;
+ * each kind of action does what it names; which actions are offered
+ * follows the regions the user points at; the range, scripted and menu
+ * title actions of the "Editor" and "EditorMenu" groups. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
