@@ -851,6 +851,7 @@ bool
 Editor::entered_track_canvas (GdkEventCrossing*)
 {
 	_within_track_canvas = true;
+	sensitize_the_right_region_actions (true);
 	return false;
 }
 
@@ -862,6 +863,7 @@ Editor::left_track_canvas (GdkEventCrossing*)
 	if (_edit_point == EditAtMouse) {
 		_snapped_cursor->hide ();
 	}
+	sensitize_the_right_region_actions (true);
 	return false;
 }
 

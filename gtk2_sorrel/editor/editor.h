@@ -289,6 +289,42 @@ public:
 	void remove_region_sync ();
 	void register_region_edit_actions ();
 
+	/* the "Region" action group, its table and its sensitivity:
+	 * editor_actions_region.cc */
+	struct RegionAction {
+		Glib::RefPtr<Gtk::Action> action;
+		Editing::RegionActionTarget target;
+	};
+	std::map<std::string, RegionAction> const& region_action_table () const { return _region_action_table; }
+	void register_region_actions ();
+	Glib::RefPtr<Gtk::Action> register_region_action (Glib::RefPtr<Gtk::ActionGroup> const&,
+							  Editing::RegionActionTarget, char const* name,
+							  std::string const& label, sigc::slot<void> const&);
+	void register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const&, Editing::RegionActionTarget,
+					    char const* name, std::string const& label, sigc::slot<void> const&);
+	/* from_crossing: the pointer entered or left the canvas (same result) */
+	void sensitize_the_right_region_actions (bool from_crossing);
+	void sensitize_all_region_actions (bool);
+	bool all_region_actions_enabled () const { return _all_region_actions_enabled; }
+	/* the region list clears it while it selects regions on its own behalf */
+	void set_region_list_follows_selection (bool yn) { _region_list_follows_selection = yn; }
+	/* region commands of the table that had none of their own */
+	void set_loop_from_region (bool play);
+	void set_punch_from_region ();
+	void add_location_from_region ();
+	void add_locations_from_region ();
+	void play_selected_region ();
+	/* the selection, range and playback actions: editor_actions_edit.cc */
+	void register_edit_range_actions ();
+	void set_loop_from_selection (bool play);
+	void set_punch_from_selection ();
+	void set_session_extents_from_selection ();
+	void play_from_edit_point ();
+	void play_edit_range ();
+	/* the actions that run an action script: editor_actions_scripts.cc */
+	void register_script_actions ();
+	void trigger_script_by_name (std::string const& name);
+
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
 
@@ -1673,6 +1709,11 @@ private:
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
 	sigc::connection _region_selection_change_connection;
+	std::map<std::string, RegionAction> _region_action_table;
+	/* the region actions whose command the program lacks: never enabled */
+	std::set<std::string> _unbuilt_region_actions;
+	bool _all_region_actions_enabled = false;
+	bool _region_list_follows_selection = true;
 	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_in_images;
 	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_out_images;
 	int _resize_idle_id = -1;

@@ -125,6 +125,11 @@ Editor::register_actions ()
 
 	register_region_edit_actions ();
 	register_nav_actions ();
+	register_region_actions ();
+	register_edit_range_actions ();
+	register_script_actions ();
+	register_action (g, "cycle-zoom-focus", _ ("Next Zoom Focus"),
+			 sigc::mem_fun (*this, &Editor::cycle_zoom_focus));
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 
+#include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
@@ -11,6 +12,7 @@
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
+#include "config/actions.h"
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "lanes/region_view.h"
@@ -56,6 +58,7 @@ Editor::time_selection_changed ()
 	for (TimeAxisView* tv : _selection->tracks) {
 		tv->show_selection (_selection->time);
 	}
+	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !_selection->time.empty ());
 }
 
 /* A solo selection follows the selection it was made from, and ends with
@@ -82,6 +85,7 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (_selection->regions);
 	}
 	_region_selection_change_connection.block (false);
+	sensitize_the_right_region_actions (false);
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
 	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";

@@ -72,6 +72,7 @@ Editor::region_view_family_event (GdkEvent* ev, Item* item, RegionView* rv, Item
 	case GDK_ENTER_NOTIFY:
 		if (tracks_entered) {
 			set_entered_regionview (rv);
+			sensitize_the_right_region_actions (true);
 		}
 		return enter_handler (item, ev, type);
 	case GDK_LEAVE_NOTIFY:
@@ -81,6 +82,7 @@ Editor::region_view_family_event (GdkEvent* ev, Item* item, RegionView* rv, Item
 				return false;
 			}
 			set_entered_regionview (0);
+			sensitize_the_right_region_actions (true);
 		}
 		return leave_handler (item, ev, type);
 	default:

@@ -138,6 +138,7 @@ Editor::build_track_selection_context_menu ()
 void
 Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track> track)
 {
+	sensitize_the_right_region_actions (false);
 	RegionSelection const rs = get_regions_from_selection_and_entered ();
 	std::string const label = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("Selected Regions");
 	if (!_region_name_item) {

@@ -630,6 +630,10 @@ Editor::catch_vanishing_regionview (RegionView* rv)
 	if (_clicked_regionview == rv) {
 		_clicked_regionview = 0;
 	}
+	/* keys stay live for the commands that look for regions themselves */
+	if (!_all_region_actions_enabled) {
+		sensitize_all_region_actions (true);
+	}
 }
 
 void

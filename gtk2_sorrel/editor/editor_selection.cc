@@ -81,7 +81,11 @@ Editor::connect_selection_signals ()
 		Guikit::UI::instance ());
 	/* the selection's own signals, in the order the rest relies on */
 	_selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
-	_selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
+	_selection->TracksChanged.connect ([this] () {
+		/* the next paste starts again at the paste position */
+		_paste_count = 0;
+		track_selection_changed ();
+	});
 	_region_selection_change_connection =
 		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	_selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
@@ -137,6 +141,7 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 			tv->set_selected (true);
 		}
 		sensitize_selection_actions ();
+		sensitize_the_right_region_actions (false);
 	}
 }
 

@@ -306,6 +306,7 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	}
 	samplepos_t where;
 	reset_canvas_action_sensitivity (mouse_sample (where));
+	sensitize_the_right_region_actions (false);
 	instant_save ();
 	EditSettingsChanged ();
 }

@@ -46,6 +46,14 @@ enum ImportMode {
 	ImportAsTapeTrack = 3,
 };
 
+/* where a region action may take its regions from */
+enum RegionActionTarget {
+	RegionsSelected = 0x1,
+	RegionEntered = 0x2,
+	RegionsAtEditPoint = 0x4,
+	SourceListSelection = 0x8,
+};
+
 enum EditPoint {
 	EditAtPlayhead = 0,
 	EditAtSelectedMarker = 1,

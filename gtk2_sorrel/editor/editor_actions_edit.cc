@@ -1,0 +1,154 @@
+/* The editor's selection, range and playback actions that take the
+ * selection or the edit point as their range. */
+#include "editor/editor.h"
+
+#include "guikit/action_manager.h"
+#include "sorrel/location.h"
+#include "sorrel/session.h"
+
+#include "config/actions.h"
+#include "config/i18n.h"
+#include "lanes/selection.h"
+
+using SORREL::samplepos_t;
+
+void
+Editor::register_edit_range_actions ()
+{
+	using namespace ActionManager;
+	Glib::RefPtr<Gtk::ActionGroup> g = editor_action_group;
+	struct {
+		char const* name;
+		char const* label;
+		sigc::slot<void> slot;
+	} const actions[] = {
+		{ "select-all-objects", N_ ("Select All Objects"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), Selection::Set) },
+		{ "select-loop-range", N_ ("Set Range to Loop Range"),
+		  sigc::mem_fun (*this, &Editor::set_selection_from_loop) },
+		{ "select-punch-range", N_ ("Set Range to Punch Range"),
+		  sigc::mem_fun (*this, &Editor::set_selection_from_punch) },
+		{ "select-from-regions", N_ ("Set Range to Selected Regions"),
+		  sigc::mem_fun (*this, &Editor::set_selection_from_region) },
+		{ "select-all-after-edit-cursor", N_ ("Select All After Edit Point"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false) },
+		{ "alternate-select-all-after-edit-cursor", N_ ("Select All After Edit Point"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false) },
+		{ "select-all-before-edit-cursor", N_ ("Select All Before Edit Point"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false) },
+		{ "alternate-select-all-before-edit-cursor", N_ ("Select All Before Edit Point"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false) },
+		{ "select-all-between-cursors", N_ ("Select All Overlapping Edit Range"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), false) },
+		{ "select-all-within-cursors", N_ ("Select All Inside Edit Range"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), true) },
+		{ "select-all-in-punch-range", N_ ("Select All in Punch Range"),
+		  sigc::mem_fun (*this, &Editor::select_all_selectables_using_punch) },
+		{ "select-all-in-loop-range", N_ ("Select All in Loop Range"),
+		  sigc::mem_fun (*this, &Editor::select_all_selectables_using_loop) },
+		{ "set-loop-from-edit-range", N_ ("Set Loop from Selection"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false) },
+		{ "set-punch-from-edit-range", N_ ("Set Punch from Selection"),
+		  sigc::mem_fun (*this, &Editor::set_punch_from_selection) },
+		{ "set-session-from-edit-range", N_ ("Set Session Start/End from Selection"),
+		  sigc::mem_fun (*this, &Editor::set_session_extents_from_selection) },
+		{ "main-menu-play-selected-regions", N_ ("Play Selected Regions"),
+		  sigc::mem_fun (*this, &Editor::play_selected_region) },
+		{ "main-menu-tag-selected-regions", N_ ("Tag Selected Regions"),
+		  sigc::mem_fun (*this, &Editor::tag_selected_region) },
+		{ "play-from-edit-point", N_ ("Play from Edit Point"),
+		  sigc::mem_fun (*this, &Editor::play_from_edit_point) },
+		{ "play-edit-range", N_ ("Play Edit Range"), sigc::mem_fun (*this, &Editor::play_edit_range) },
+		{ "alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
+		{ "alternate-alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
+		{ "export-audio", N_ ("Export Audio"), sigc::mem_fun (*this, &Editor::export_audio) },
+		{ "export-range", N_ ("Export Range"), sigc::mem_fun (*this, &Editor::export_range) },
+		{ "editor-fade-range", N_ ("Fade Range Selection"), sigc::mem_fun (*this, &Editor::fade_range) },
+		{ "remove-last-capture", N_ ("Remove Last Capture"),
+		  sigc::mem_fun (*this, &Editor::remove_last_capture) },
+		{ "tag-last-capture", N_ ("Tag Last Capture"), sigc::mem_fun (*this, &Editor::tag_last_capture) },
+	};
+	for (auto const& a : actions) {
+		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));
+	}
+	/* cropping needs a time range to crop to */
+	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {
+		time_selection_sensitive_actions.push_back (crop);
+	}
+	/* commands the editor does not have yet: offered once they exist */
+	struct {
+		char const* name;
+		char const* label;
+	} const unbuilt[] = {
+		{ "select-range-between-cursors", N_ ("Select Edit Range") },
+		{ "move-range-start-to-previous-region-boundary", N_ ("Move Range Start to Previous Region Boundary") },
+		{ "move-range-start-to-next-region-boundary", N_ ("Move Range Start to Next Region Boundary") },
+		{ "move-range-end-to-previous-region-boundary", N_ ("Move Range End to Previous Region Boundary") },
+		{ "move-range-end-to-next-region-boundary", N_ ("Move Range End to Next Region Boundary") },
+		{ "play-from-edit-point-and-return", N_ ("Play from Edit Point and Return") },
+		{ "set-auto-punch-range", N_ ("Set Auto Punch In/Out from Playhead") },
+		{ "set-tempo-from-edit-range", N_ ("Set Tempo from Edit Range = Bar") },
+	};
+	for (auto const& a : unbuilt) {
+		register_action (g, a.name, _ (a.label), [] () {})->set_sensitive (false);
+	}
+}
+
+void
+Editor::set_loop_from_selection (bool play)
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_loop_range (start, end, _ ("set loop range from selection"));
+	if (play) {
+		_session->request_play_loop (true, true);
+	}
+}
+
+void
+Editor::set_punch_from_selection ()
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_punch_range (start, end, _ ("set punch range from selection"));
+}
+
+void
+Editor::set_session_extents_from_selection ()
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	add_locations_command (_ ("set session start/end from selection"), [this, start, end] () {
+		SORREL::Locations* ls = _session->locations ();
+		if (SORREL::Location* l = ls->session_range_location ()) {
+			l->set (start, end);
+		} else {
+			ls->add (new SORREL::Location (*_session, start, end, _ ("session"),
+						       SORREL::Location::IsSessionRange, 0),
+				 true);
+		}
+	});
+}
+
+void
+Editor::play_from_edit_point ()
+{
+	if (_session) {
+		_session->request_locate (get_preferred_edit_position (), SORREL::MustRoll, SORREL::TRS_UI);
+	}
+}
+
+void
+Editor::play_edit_range ()
+{
+	samplepos_t start, end;
+	if (_session && get_edit_op_range (start, end)) {
+		_session->request_bounded_roll (start, end);
+	}
+}

@@ -1,0 +1,565 @@
+/* The "Region" action group: every command on regions by name, where each
+ * may take its regions from, and which of them can act on what the user
+ * points at now. */
+#include "editor/editor.h"
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/compose.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/session.h"
+
+#include "config/actions.h"
+#include "config/i18n.h"
+#include "lanes/region_view.h"
+#include "lanes/selection.h"
+
+using namespace Editing;
+using SORREL::samplepos_t;
+
+namespace {
+
+RegionActionTarget const Sel = RegionsSelected;
+RegionActionTarget const SelEntered = RegionActionTarget (RegionsSelected | RegionEntered);
+RegionActionTarget const SelEditPoint = RegionActionTarget (RegionsSelected | RegionsAtEditPoint);
+
+/* the titles of the editor's menus, in their order */
+struct MenuTitle {
+	char const* name;
+	char const* label;
+};
+
+MenuTitle const menu_titles[] = {
+	{ "AlignMenu", N_ ("Align") },
+	{ "Autoconnect", N_ ("Autoconnect") },
+	{ "Crossfades", N_ ("Crossfades") },
+	{ "Edit", N_ ("Edit") },
+	{ "EditCursorMovementOptions", N_ ("Move Selected Marker") },
+	{ "EditSelectRangeOptions", N_ ("Select Range Operations") },
+	{ "EditSelectRegionOptions", N_ ("Select Regions") },
+	{ "EditPointMenu", N_ ("Edit Point") },
+	{ "FadeMenu", N_ ("Fade") },
+	{ "LatchMenu", N_ ("Latch") },
+	{ "RegionMenu", N_ ("Region") },
+	{ "RegionMenuLayering", N_ ("Layering") },
+	{ "RegionMenuPosition", N_ ("Position") },
+	{ "RegionMenuEdit", N_ ("Edit") },
+	{ "RegionMenuTrim", N_ ("Trim") },
+	{ "RegionMenuGain", N_ ("Gain") },
+	{ "RegionMenuRanges", N_ ("Ranges") },
+	{ "RegionMenuFades", N_ ("Fades") },
+	{ "RegionMenuMIDI", N_ ("MIDI") },
+	{ "RegionMenuDuplicate", N_ ("Duplicate") },
+	{ "Link", N_ ("Link") },
+	{ "ZoomFocusMenu", N_ ("Zoom Focus") },
+	{ "LocateToMarker", N_ ("Locate to Markers") },
+	{ "MarkerMenu", N_ ("Markers") },
+	{ "MeterFalloff", N_ ("Meter falloff") },
+	{ "MeterHold", N_ ("Meter hold") },
+	{ "MIDI", N_ ("MIDI Options") },
+	{ "MiscOptions", N_ ("Misc Options") },
+	{ "Monitoring", N_ ("Monitoring") },
+	{ "MoveActiveMarkMenu", N_ ("Active Mark") },
+	{ "MovePlayHeadMenu", N_ ("Playhead") },
+	{ "PlayMenu", N_ ("Play") },
+	{ "PrimaryClockMenu", N_ ("Primary Clock") },
+	{ "Pullup", N_ ("Pullup / Pulldown") },
+	{ "RegionEditOps", N_ ("Region operations") },
+	{ "RegionGainMenu", N_ ("Gain") },
+	{ "RulerMenu", N_ ("Rulers") },
+	{ "SavedViewMenu", N_ ("Views") },
+	{ "ScrollMenu", N_ ("Scroll") },
+	{ "SecondaryClockMenu", N_ ("Secondary Clock") },
+	{ "Select", N_ ("Select") },
+	{ "SelectMenu", N_ ("Select") },
+	{ "SeparateMenu", N_ ("Separate") },
+	{ "SetLoopMenu", N_ ("Loop") },
+	{ "SetPunchMenu", N_ ("Punch") },
+	{ "Solo", N_ ("Solo") },
+	{ "Subframes", N_ ("Subframes") },
+	{ "SyncMenu", N_ ("Sync") },
+	{ "TempoMenu", N_ ("Tempo") },
+	{ "Timecode", N_ ("Timecode fps") },
+	{ "TrackHeightMenu", N_ ("Height") },
+	{ "TrackMenu", N_ ("Track") },
+	{ "Tools", N_ ("Tools") },
+	{ "View", N_ ("View") },
+	{ "ZoomFocus", N_ ("Zoom Focus") },
+	{ "ZoomMenu", N_ ("Zoom") },
+	{ "LuaScripts", N_ ("Lua Scripts") },
+	{ "MixTools", N_ ("Mix Tools") },
+	{ "VideoMonitorMenu", N_ ("Video Monitor") },
+};
+
+} // namespace
+
+Glib::RefPtr<Gtk::Action>
+Editor::register_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, RegionActionTarget target, char const* name,
+				std::string const& label, sigc::slot<void> const& slot)
+{
+	Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (g, name, label, slot);
+	/* one without a command stays off even when a session comes */
+	if (!_unbuilt_region_actions.count (name)) {
+		ActionManager::session_sensitive_actions.push_back (a);
+	}
+	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
+	return a;
+}
+
+void
+Editor::register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, RegionActionTarget target,
+				       char const* name, std::string const& label, sigc::slot<void> const& slot)
+{
+	Glib::RefPtr<Gtk::Action> a = ActionManager::register_toggle_action (g, name, label, slot);
+	if (!_unbuilt_region_actions.count (name)) {
+		ActionManager::session_sensitive_actions.push_back (a);
+	}
+	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
+}
+
+void
+Editor::register_region_actions ()
+{
+	for (MenuTitle const& m : menu_titles) {
+		ActionManager::register_action (editor_menu_action_group, m.name, _ (m.label));
+	}
+
+	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group ("Region");
+	if (!g) {
+		g = ActionManager::create_action_group (key_bindings, "Region");
+	}
+
+	/* the engine has no natural position, position lock style, channel
+	 * separation, MIDI note editing, compound regions or analysis yet */
+	_unbuilt_region_actions = {
+		"naturalize-region",
+		"toggle-region-lock-style",
+		"split-multichannel-region",
+		"pitch-shift-region",
+		"transpose-region",
+		"show-rhythm-ferret",
+		"export-region",
+		"set-tempo-from-region",
+		"show-region-list-editor",
+		"bounce-regions-unprocessed",
+		"combine-regions",
+		"uncombine-regions",
+		"loudness-analyze-region",
+		"spectral-analyze-region",
+		"quantize-region",
+		"legatize-region",
+		"transform-region",
+		"remove-overlap",
+		"insert-patch-change",
+		"insert-patch-change-context",
+		"fork-region",
+		"insert-region-from-source-list",
+	};
+
+	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
+	sigc::slot<void> const none = [] () {};
+	struct Entry {
+		char const* name;
+		char const* label;
+		RegionActionTarget target;
+		sigc::slot<void> slot;
+		bool toggle;
+	};
+	Entry const table[] = {
+		{ "remove-region", N_ ("Remove"), SelEntered, op (&Editor::remove_selected_regions), false },
+		{ "rename-region", N_ ("Rename..."), SelEntered, op (&Editor::rename_region), false },
+		{ "raise-region", N_ ("Raise"), Sel,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Raise), false },
+		{ "raise-region-to-top", N_ ("Raise to Top"), Sel,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), RaiseToTop), false },
+		{ "lower-region", N_ ("Lower"), Sel,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Lower), false },
+		{ "lower-region-to-bottom", N_ ("Lower to Bottom"), Sel,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), LowerToBottom), false },
+		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, none, false },
+		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
+		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
+		  true },
+		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered, none, true },
+		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, op (&Editor::remove_region_sync), false },
+		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
+		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },
+		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
+		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered, none, false },
+		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), true), false },
+		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), false), false },
+		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, op (&Editor::reset_region_gain), false },
+		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, none, false },
+		{ "transpose-region", N_ ("Transpose..."), SelEntered, none, false },
+		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
+		{ "toggle-region-fade-in", N_ ("Fade In"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 1), true },
+		{ "toggle-region-fade-out", N_ ("Fade Out"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), -1), true },
+		{ "toggle-region-fades", N_ ("Fades"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 0), true },
+		{ "duplicate-region", N_ ("Duplicate"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_regions), 1.f), false },
+		{ "multi-duplicate-region", N_ ("Multi-Duplicate..."), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true), false },
+		{ "region-fill-track", N_ ("Fill Track"), SelEntered, op (&Editor::region_fill_track), false },
+		{ "set-loop-from-region", N_ ("Set Loop Range"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), false), false },
+		{ "loop-region", N_ ("Loop"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), true), false },
+		{ "set-punch-from-region", N_ ("Set Punch"), SelEntered, op (&Editor::set_punch_from_region), false },
+		{ "add-range-marker-from-region", N_ ("Add Single Range Marker"), SelEntered,
+		  op (&Editor::add_location_from_region), false },
+		{ "add-range-markers-from-region", N_ ("Add Range Marker Per Region"), SelEntered,
+		  op (&Editor::add_locations_from_region), false },
+		{ "snap-regions-to-grid", N_ ("Snap Position to Grid"), SelEntered, op (&Editor::snap_regions_to_grid),
+		  false },
+		{ "close-region-gaps", N_ ("Close Gaps"), SelEntered, op (&Editor::close_region_gaps), false },
+		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), Sel, none, false },
+		{ "export-region", N_ ("Export..."), Sel, none, false },
+		{ "separate-under-region", N_ ("Separate Under"), SelEntered,
+		  op (&Editor::separate_under_selected_regions), false },
+		{ "set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		{ "alternate-set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		{ "set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		{ "alternate-set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered, none, false },
+		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
+		  op (&Editor::split_region_at_transients), false },
+		{ "show-region-list-editor", N_ ("List Editor..."), Sel, none, false },
+		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
+		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, op (&Editor::play_selected_region),
+		  false },
+		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, op (&Editor::tag_selected_region),
+		  false },
+		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel, none, false },
+		{ "combine-regions", N_ ("Combine"), Sel, none, false },
+		{ "uncombine-regions", N_ ("Uncombine"), Sel, none, false },
+		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel, none, false },
+		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel, none, false },
+		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
+		  op (&Editor::reset_region_gain_envelopes), false },
+		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered,
+		  op (&Editor::reset_region_scale_amplitude), false },
+		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
+		  op (&Editor::toggle_gain_envelope_active), true },
+		{ "quantize-region", N_ ("Quantize..."), SelEntered, none, false },
+		{ "legatize-region", N_ ("Legatize"), SelEntered, none, false },
+		{ "transform-region", N_ ("Transform..."), SelEntered, none, false },
+		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered, none, false },
+		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered, none, false },
+		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered, none, false },
+		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, none, false },
+		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, op (&Editor::strip_region_silence),
+		  false },
+		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, op (&Editor::set_selection_from_region),
+		  false },
+		{ "nudge-forward", N_ ("Nudge Later"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false), false },
+		{ "alternate-nudge-forward", N_ ("Nudge Later"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false), false },
+		{ "nudge-backward", N_ ("Nudge Earlier"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false), false },
+		{ "alternate-nudge-backward", N_ ("Nudge Earlier"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_backward), false, false), false },
+		{ "sequence-regions", N_ ("Sequence Regions"), SelEntered, op (&Editor::sequence_regions), false },
+		{ "nudge-forward-by-capture-offset", N_ ("Nudge Later by Capture Offset"), SelEntered,
+		  op (&Editor::nudge_forward_capture_offset), false },
+		{ "nudge-backward-by-capture-offset", N_ ("Nudge Earlier by Capture Offset"), SelEntered,
+		  op (&Editor::nudge_backward_capture_offset), false },
+		{ "trim-region-to-loop", N_ ("Trim to Loop"), SelEntered, op (&Editor::trim_region_to_loop), false },
+		{ "trim-region-to-punch", N_ ("Trim to Punch"), SelEntered, op (&Editor::trim_region_to_punch), false },
+		{ "trim-to-previous-region", N_ ("Trim to Previous"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false), false },
+		{ "trim-to-next-region", N_ ("Trim to Next"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true), false },
+		{ "insert-region-from-source-list", N_ ("Insert Region from Source List"), SourceListSelection, none,
+		  false },
+		{ "set-region-sync-position", N_ ("Set Sync Position"), SelEditPoint,
+		  op (&Editor::set_region_sync_position), false },
+		{ "place-transient", N_ ("Place Transient"), SelEditPoint, op (&Editor::place_transient), false },
+		{ "trim-front", N_ ("Trim Start at Edit Point"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_region), true), false },
+		{ "trim-back", N_ ("Trim End at Edit Point"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_region), false), false },
+		{ "align-regions-start", N_ ("Align Start"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions), SORREL::Start), false },
+		{ "align-regions-start-relative", N_ ("Align Start Relative"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions_relative), SORREL::Start), false },
+		{ "align-regions-end", N_ ("Align End"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions), SORREL::End), false },
+		{ "align-regions-end-relative", N_ ("Align End Relative"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions_relative), SORREL::End), false },
+		{ "align-regions-sync", N_ ("Align Sync"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions), SORREL::SyncPoint), false },
+		{ "align-regions-sync-relative", N_ ("Align Sync Relative"), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::align_regions_relative), SORREL::SyncPoint), false },
+		{ "choose-top-region", N_ ("Choose Top..."), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), false), false },
+		{ "choose-top-region-context-menu", N_ ("Choose Top..."), SelEditPoint,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), true), false },
+	};
+	for (Entry const& e : table) {
+		if (e.toggle) {
+			register_toggle_region_action (g, e.target, e.name, _ (e.label), e.slot);
+		} else {
+			register_region_action (g, e.target, e.name, _ (e.label), e.slot);
+		}
+	}
+	sensitize_all_region_actions (false);
+}
+
+void
+Editor::sensitize_all_region_actions (bool s)
+{
+	for (auto const& e : _region_action_table) {
+		e.second.action->set_sensitive (s && !_unbuilt_region_actions.count (e.first));
+	}
+	_all_region_actions_enabled = s;
+}
+
+void
+Editor::sensitize_the_right_region_actions (bool)
+{
+	if (!_selection || _region_action_table.empty ()) {
+		return;
+	}
+	RegionSelection rs;
+	bool have_selection = false;
+	bool have_entered = false;
+	/* the source list has no rows to choose from yet */
+	bool const have_source = false;
+	bool have_edit_point = false;
+
+	if (!_selection->regions.empty ()) {
+		have_selection = true;
+		rs = _selection->regions;
+	}
+	if (_entered_regionview) {
+		have_entered = true;
+		rs.add (_entered_regionview);
+	}
+	if (rs.empty () && !_selection->tracks.empty ()) {
+		if (_edit_point == EditAtMouse) {
+			have_edit_point = _within_track_canvas;
+		} else {
+			samplepos_t const where =
+				get_preferred_edit_position (EDIT_IGNORE_NONE, false, !_within_track_canvas);
+			TrackViewList const lanes (_selection->tracks);
+			get_regions_at (rs, where, lanes);
+			have_edit_point = !rs.empty ();
+		}
+	}
+
+	_suppress_region_toggle_handlers = true;
+
+	auto set = [this] (char const* name, bool yn) {
+		auto i = _region_action_table.find (name);
+		if (i != _region_action_table.end ()) {
+			i->second.action->set_sensitive (yn);
+		}
+	};
+	auto toggle = [this] (char const* name) {
+		auto i = _region_action_table.find (name);
+		return i == _region_action_table.end ()
+			       ? Glib::RefPtr<Gtk::ToggleAction> ()
+			       : Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (i->second.action);
+	};
+
+	for (auto const& e : _region_action_table) {
+		int const t = e.second.target;
+		bool const on = ((t & RegionsSelected) && have_selection) || ((t & RegionEntered) && have_entered) ||
+				((t & RegionsAtEditPoint) && have_edit_point) ||
+				((t & SourceListSelection) && have_source);
+		e.second.action->set_sensitive (on);
+	}
+
+	bool audio = false, multichannel = false, midi = false, compound = false;
+	bool locked = false, unlocked = false, video_locked = false, not_video_locked = false;
+	bool glued = false, not_glued = false, muted = false, unmuted = false, opaque = false, not_opaque = false;
+	bool moved = false, transients = false;
+	bool env_active = false, env_inactive = false, scaled = false;
+	bool fade_in = false, no_fade_in = false, fade_out = false, no_fade_out = false;
+
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		if (boost::shared_ptr<SORREL::AudioRegion> ar = boost::dynamic_pointer_cast<SORREL::AudioRegion> (r)) {
+			audio = true;
+			multichannel |= ar->n_channels () > 1;
+			(ar->envelope_active () ? env_active : env_inactive) = true;
+			scaled |= ar->scale_amplitude () != 1.0f;
+			(ar->fade_in_active () ? fade_in : no_fade_in) = true;
+			(ar->fade_out_active () ? fade_out : no_fade_out) = true;
+		}
+		midi |= (bool) boost::dynamic_pointer_cast<SORREL::MidiRegion> (r);
+		(r->locked () ? locked : unlocked) = true;
+		(r->video_locked () ? video_locked : not_video_locked) = true;
+		(r->position_lock_style () == SORREL::MusicTime ? glued : not_glued) = true;
+		(r->muted () ? muted : unmuted) = true;
+		(r->opaque () ? opaque : not_opaque) = true;
+		transients |= !r->transients ().empty ();
+	}
+
+	set ("split-region-at-transients", transients);
+
+	size_t const n = rs.size ();
+	if (n > 1) {
+		for (char const* a : { "show-region-list-editor", "show-region-properties", "rename-region" }) {
+			set (a, false);
+		}
+		set ("combine-regions", audio);
+	} else if (n == 1) {
+		for (char const* a : { "add-range-markers-from-region", "close-region-gaps", "combine-regions" }) {
+			set (a, false);
+		}
+	}
+
+	if (!multichannel) {
+		set ("split-multichannel-region", false);
+	}
+
+	if (Glib::RefPtr<Gtk::Action> m = ActionManager::get_action ("EditorMenu", "RegionMenuMIDI", false)) {
+		m->set_sensitive (midi);
+	}
+	if (!midi) {
+		for (char const* a : { "show-region-list-editor", "quantize-region", "legatize-region",
+				       "remove-overlap", "transform-region", "fork-region",
+				       "insert-patch-change-context", "insert-patch-change", "transpose-region" }) {
+			set (a, false);
+		}
+	}
+
+	set ("uncombine-regions", compound);
+
+	if (Glib::RefPtr<Gtk::ToggleAction> t = toggle ("toggle-region-gain-envelope-active")) {
+		t->set_active (audio && env_active && !env_inactive);
+	}
+	if (!audio) {
+		for (char const* a : { "loudness-analyze-region", "spectral-analyze-region",
+				       "reset-region-gain-envelopes", "toggle-region-gain-envelope-active",
+				       "pitch-shift-region", "strip-region-silence", "show-rhythm-ferret" }) {
+			set (a, false);
+		}
+	}
+
+	if (!scaled) {
+		set ("reset-region-scale-amplitude", false);
+	}
+
+	struct {
+		char const* name;
+		bool some, some_not;
+	} const states[] = {
+		{ "toggle-region-lock", locked, unlocked },
+		{ "toggle-region-video-lock", video_locked, not_video_locked },
+		{ "toggle-region-lock-style", glued, not_glued },
+		{ "toggle-region-mute", muted, unmuted },
+		{ "toggle-opaque-region", opaque, not_opaque },
+		{ "toggle-region-fade-in", fade_in, no_fade_in },
+		{ "toggle-region-fade-out", fade_out, no_fade_out },
+		{ "toggle-region-fades", fade_in || fade_out, no_fade_in || no_fade_out },
+	};
+	for (auto const& s : states) {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = toggle (s.name)) {
+			t->set_active (s.some && !s.some_not);
+		}
+	}
+	if (Glib::RefPtr<Gtk::ToggleAction> t = toggle ("toggle-region-lock-style")) {
+		for (Gtk::Widget* w : t->get_proxies ()) {
+			if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (w)) {
+				c->set_inconsistent (glued && not_glued);
+			}
+		}
+	}
+
+	if (!moved) {
+		set ("naturalize-region", false);
+	}
+
+	/* a command the program lacks is never offered */
+	for (std::string const& name : _unbuilt_region_actions) {
+		set (name.c_str (), false);
+	}
+
+	_suppress_region_toggle_handlers = false;
+	_all_region_actions_enabled = false;
+}
+
+/* ---- the commands of the table that had none of their own ---- */
+
+void
+Editor::set_loop_from_region (bool play)
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_loop_range (start, end, _ ("set loop range from region"));
+	if (play) {
+		_session->request_locate (start, SORREL::MustRoll, SORREL::TRS_UI);
+		_session->request_play_loop (true, false);
+	}
+}
+
+void
+Editor::set_punch_from_region ()
+{
+	samplepos_t start, end;
+	if (!_session || !get_selection_extents (start, end)) {
+		return;
+	}
+	set_punch_range (start, end, _ ("set punch range from region"));
+}
+
+void
+Editor::add_location_from_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty () || !_session) {
+		return;
+	}
+	std::string const name = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("regions");
+	SORREL::Location* l = new SORREL::Location (*_session, rs.start (), rs.end_sample (), name,
+						    SORREL::Location::IsRangeMarker, marker_grid_divisions ());
+	add_locations_command (_ ("add marker"), [this, l] () { _session->locations ()->add (l, true); });
+}
+
+void
+Editor::add_locations_from_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty () || !_session) {
+		return;
+	}
+	std::vector<SORREL::Location*> ls;
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		ls.push_back (new SORREL::Location (*_session, r->position (), r->last_sample (), r->name (),
+						    SORREL::Location::IsRangeMarker, marker_grid_divisions ()));
+	}
+	add_locations_command (_ ("add markers"), [this, ls] () {
+		for (SORREL::Location* l : ls) {
+			_session->locations ()->add (l, true);
+		}
+	});
+}
+
+void
+Editor::play_selected_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty () || !_session) {
+		return;
+	}
+	_session->request_bounded_roll (rs.start (), rs.end_sample ());
+}
