@@ -45,7 +45,7 @@ public:
 	ImportStatus () {}
 	~ImportStatus () override { clear (); }
 
-	/* Drops the sources made and the paths asked for. */
+	/* Drops the sources made, the paths asked for and the messages. */
 	virtual void clear ();
 
 	std::string doing_what;
@@ -57,7 +57,10 @@ public:
 	std::vector<std::string> paths;
 	bool replace_existing_source = false;
 	bool split_midi_channels = false;
+	SrcQuality quality = SrcBest;
 	std::vector<boost::shared_ptr<Source>> sources;
+	/* one message per file that was refused, naming it */
+	std::vector<std::string> errors;
 };
 
 } // namespace SORREL

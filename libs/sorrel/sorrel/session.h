@@ -59,6 +59,7 @@ class DiskReader;
 class DiskWriter;
 class AudioSource;
 class AudioFileSource;
+class ImportStatus;
 class AudioRegion;
 class Region;
 class MidiTrack;
@@ -481,6 +482,15 @@ public:
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource>> import_audio_file (std::string const& path);
+	/* The worker of a file import, in a non-audio thread: each of the
+	 * status's paths in order, an audio file as above (at the status's
+	 * conversion quality) or a Standard MIDI File into a MIDI source, each
+	 * with its whole-file region; the sources are appended to the status.
+	 * current, doing_what and progress follow the work; a cancel stops
+	 * within a block and the file in work leaves nothing. A file that is
+	 * refused leaves nothing and adds its message to errors. Sets done
+	 * when it returns. */
+	void import_files (ImportStatus&);
 
 	/* Clean-up. cleanup_sources drops the undo history, then moves the
 	 * session's own files of the sources that no playlist uses, neither
