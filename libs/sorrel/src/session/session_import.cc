@@ -278,6 +278,71 @@ Session::import_audio_file (std::string const& path)
 }
 
 void
+Session::start_audition (std::vector<std::vector<Sample>>&& chans)
+{
+	if (chans.size () == 1) {
+		chans.push_back (chans[0]);
+	}
+	chans.resize (2);
+	const samplecnt_t len = (samplecnt_t) std::min (chans[0].size (), chans[1].size ());
+	{
+		std::lock_guard<std::mutex> lm (_audition_lock);
+		_audition.swap (chans);
+		_audition_length = len;
+		_audition_pos = 0;
+		_auditioning = len > 0;
+	}
+	/* the one before goes here, outside the lock */
+	chans.clear ();
+	AuditionActive (_auditioning.load ()); /* EMIT SIGNAL */
+}
+
+void
+Session::audition_file (std::string const& path)
+{
+	std::vector<std::vector<Sample>> chans = read_converted (*this, path, SrcGood, nullptr);
+	chans.resize (std::min<size_t> (chans.size (), 2));
+	start_audition (std::move (chans));
+}
+
+void
+Session::audition_region (boost::shared_ptr<Region> r)
+{
+	boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (r);
+	if (!ar || ar->n_channels () == 0) {
+		return;
+	}
+	std::vector<std::vector<Sample>> chans (std::min<uint32_t> (ar->n_channels (), 2));
+	for (size_t c = 0; c < chans.size (); ++c) {
+		chans[c].resize ((size_t) ar->length ());
+		ar->audio_source ((uint32_t) c)->read (chans[c].data (), ar->start (), ar->length ());
+	}
+	start_audition (std::move (chans));
+}
+
+void
+Session::seek_audition (samplecnt_t pos)
+{
+	std::lock_guard<std::mutex> lm (_audition_lock);
+	_audition_pos = std::max<samplecnt_t> (0, std::min (pos, _audition_length.load ()));
+}
+
+void
+Session::cancel_audition ()
+{
+	std::vector<std::vector<Sample>> gone;
+	bool was;
+	{
+		std::lock_guard<std::mutex> lm (_audition_lock);
+		was = _auditioning.exchange (false);
+		gone.swap (_audition);
+	}
+	if (was) {
+		AuditionActive (false); /* EMIT SIGNAL */
+	}
+}
+
+void
 Session::import_files (ImportStatus& status)
 {
 	status.total = (uint32_t) status.paths.size ();
