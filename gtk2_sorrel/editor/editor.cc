@@ -824,14 +824,18 @@ Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context,
 }
 
 void
-Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
-					 Gtk::SelectionData const&, guint, guint time)
+Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
+					 Gtk::SelectionData const& data, guint, guint time)
 {
 	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	/* nothing here takes files or regions in yet: the source is told */
-	context->drag_finish (false, false, time);
+	if (data.get_target () == "regions" || data.get_target () == "sources") {
+		/* regions are not taken in yet: the source is told */
+		context->drag_finish (false, false, time);
+		return;
+	}
+	drop_paths (context, x, y, data, time);
 }
 
 double
