@@ -70,8 +70,14 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	if (!_session || paths.empty ()) {
 		return;
 	}
+	if (_import_status && !_import_status->all_done) {
+		/* one import at a time: the record is the running one's */
+		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
+		return;
+	}
 	if (!_import_status) {
 		_import_status.reset (new SORREL::ImportStatus);
+		_import_status->all_done = true;
 	}
 	SORREL::ImportStatus& st = *_import_status;
 	st.all_done = false;

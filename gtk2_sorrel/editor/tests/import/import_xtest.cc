@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <glib/gstdio.h>
 #include <set>
 #include <string>
@@ -26,7 +27,9 @@
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -175,6 +178,41 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 		}
 		run_pending ();
 	}
+}
+
+/* A damaged file among good ones is named to the user once the import is
+ * over and leaves nothing; the good one still comes, onto the lane the
+ * import was asked for (the selected track). */
+TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
+{
+	std::ofstream (home + "/broken.wav") << "RIFF not a sound at all";
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Target").size ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Track> t = track_named ("Target");
+	ASSERT_TRUE (t);
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv); r && r->route () == t) {
+			ed->get_selection ().set (tv);
+		}
+	}
+	size_t const routes = s->get_routes ()->size ();
+	size_t const sources = s->sources ().size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	samplepos_t pos = 2 * sec;
+	ed->do_import ({ home + "/broken.wav", home + "/take1.wav" }, Editing::ImportDistinctFiles,
+		       Editing::ImportToTrack, SORREL::SrcGood, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+		       boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
+	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
+	EXPECT_EQ (routes, s->get_routes ()->size ()) << "no track made";
+	EXPECT_EQ (sources + 1, s->sources ().size ()) << "the good file's one channel, nothing of the other";
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	EXPECT_EQ (2 * sec, t->playlist ()->region_list ().front ()->position ());
+	s->remove_route (t);
+	run_pending ();
 }
 
 /* Playing the chosen file in the browser's pane moves the session's
