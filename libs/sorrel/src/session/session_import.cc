@@ -350,7 +350,7 @@ Session::import_files (ImportStatus& status)
 		std::string const& path = status.paths[i];
 		status.current = (uint32_t) i + 1;
 		status.progress = 0.f;
-		status.doing_what = "Importing " + Glib::path_get_basename (path);
+		status.set_doing_what ("Importing " + Glib::path_get_basename (path));
 		try {
 			if (is_smf (path)) {
 				status.sources.push_back (import_smf (*this, path));
