@@ -61,6 +61,8 @@ SoundFileBox::SoundFileBox ()
 	_name.set_alignment (0, 0.5);
 	_summary.set_alignment (0, 0);
 	_summary.set_line_wrap (true);
+	/* wraps within the pane rather than widening it */
+	_summary.set_size_request (240, -1);
 	_seek_bar.set_draw_value (false);
 	pack_start (_name, false, false);
 	pack_start (_summary, false, false);

@@ -231,6 +231,7 @@ TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 	EXPECT_NEAR ((double) sec, (double) s->audition_length (), 2.0);
 	ASSERT_TRUE (run_until ([&] { return dlg->preview ().position ().get_value () > 0; }));
 	EXPECT_GT (s->audition_position (), 0);
+	screenshot ("import-browser");
 	dlg->hide ();
 	run_pending ();
 	EXPECT_FALSE (s->is_auditioning ());
