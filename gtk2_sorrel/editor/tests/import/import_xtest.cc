@@ -215,6 +215,58 @@ TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
 	run_pending ();
 }
 
+/* Closing the progress window while a long file is converted cancels
+ * the import: no track, no source, no file left in the session. */
+TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
+{
+	{
+		SF_INFO info = {};
+		info.samplerate = 44100;
+		info.channels = 2;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + "/long.wav").c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) 44100 * 2, 1000);
+		for (int i = 0; i < 90; ++i) {
+			sf_writef_short (sf, frames.data (), 44100);
+		}
+		sf_close (sf);
+	}
+	size_t const routes = s->get_routes ()->size ();
+	size_t const sources = s->sources ().size ();
+	auto files = [this] {
+		std::set<std::string> f;
+		for (auto const& e : std::filesystem::directory_iterator (s->audio_path ())) {
+			f.insert (e.path ().filename ().string ());
+		}
+		return f;
+	};
+	std::set<std::string> const before = files ();
+	bool closed = false;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+		[&closed] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_visible () && w->get_title () == "Import") {
+					w->hide ();
+					closed = true;
+					return false;
+				}
+			}
+			return true;
+		},
+		20);
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/long.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	poll.disconnect ();
+	run_pending ();
+	ASSERT_TRUE (closed) << "the progress window was shown";
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (sources, s->sources ().size ());
+	EXPECT_EQ (before, files ());
+	EXPECT_EQ (0, pos) << "nothing placed moves nothing";
+}
+
 /* Playing the chosen file in the browser's pane moves the session's
  * auditioner and the pane's position bar; closing the window stops it. */
 TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
