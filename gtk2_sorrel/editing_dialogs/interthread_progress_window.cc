@@ -81,7 +81,7 @@ ImportProgressWindow::update ()
 		return false;
 	}
 	_cancel_button.set_sensitive (!_import_status->freeze);
-	_label.set_markup ("<i>" + Guikit::markup_escape_text (_import_status->doing_what) + "</i>");
+	_label.set_markup ("<i>" + Guikit::markup_escape_text (_import_status->doing_what_now ()) + "</i>");
 	uint32_t const count = _import_status->total;
 	uint32_t const current = _import_status->current;
 	if (count > 0) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include <boost/bind/bind.hpp>
@@ -735,7 +736,7 @@ Editor::initialize_canvas ()
 	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
 
 	std::vector<Gtk::TargetEntry> targets;
-	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain" }) {
+	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain", "application/x-rootwin-drop" }) {
 		targets.push_back (Gtk::TargetEntry (t));
 	}
 	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
@@ -806,11 +807,27 @@ Editor::track_canvas_key_release (GdkEventKey*)
 }
 
 bool
-Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int, int, guint time)
+Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time)
 {
 	Glib::ustring const target = _track_canvas->drag_dest_find_target (context);
 	if (target.empty () || target == "NONE") {
 		return false;
+	}
+	/* busses and automation lanes take nothing */
+	GdkEvent ev;
+	memset (&ev, 0, sizeof (ev));
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.motion.x = x;
+	ev.motion.y = y;
+	ev.motion.state = GDK_BUTTON1_MASK;
+	double cy = 0;
+	window_event_sample (&ev, 0, &cy);
+	if (TimeAxisView* tv = trackview_by_y_position (cy, false).first) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!r || !r->is_track ()) {
+			context->drag_status (Gdk::DragAction (0), time);
+			return false;
+		}
 	}
 	/* files are copied in, or linked where the source may go elsewhere */
 	Gdk::DragAction a = Gdk::ACTION_LINK;
@@ -824,14 +841,18 @@ Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context,
 }
 
 void
-Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
-					 Gtk::SelectionData const&, guint, guint time)
+Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
+					 Gtk::SelectionData const& data, guint, guint time)
 {
 	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	/* nothing here takes files or regions in yet: the source is told */
-	context->drag_finish (false, false, time);
+	if (data.get_target () == "regions" || data.get_target () == "sources") {
+		/* regions are not taken in yet: the source is told */
+		context->drag_finish (false, false, time);
+		return;
+	}
+	drop_paths (context, x, y, data, time);
 }
 
 double

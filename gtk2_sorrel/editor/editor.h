@@ -51,6 +51,8 @@ class Track;
 class AudioRegion;
 class Filter;
 class Progress;
+class ImportStatus;
+class Source;
 } // namespace SORREL
 
 namespace SorrelCanvas {
@@ -62,6 +64,7 @@ class ScrollGroup;
 } // namespace SorrelCanvas
 
 class AudioClock;
+class SoundFileOmega;
 class DragManager;
 class EditorCursor;
 class GridLines;
@@ -1167,6 +1170,34 @@ public:
 	 * the longest in end_out. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
 					  SORREL::samplepos_t* end_out = 0);
+	/* One worker run of the engine's import over these files, the GUI
+	 * turning meanwhile in the progress window; its sources placed by
+	 * the mode (place_sources). Refused files are added to errors. 0, or
+	 * -1 when cancelled or nothing came. */
+	int import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition, Editing::ImportMode,
+			     SORREL::SrcQuality, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
+			     int track_target, std::vector<std::string>& errors);
+	/* Regions of imported sources into tracks: one region of a file's
+	 * channels, or one per channel (ImportDistinctChannels), onto the
+	 * target track, a selected one (ImportToTrack) or a new one;
+	 * serialized files one after another. pos -1 is the start. The
+	 * target is kept for the next run only when track_target is 1. */
+	void place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const&, Editing::ImportDisposition,
+			    Editing::ImportMode, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
+			    int track_target, std::string const& name);
+	/* Drops of files: the local paths of a URI list (or of text holding
+	 * one), 0, or -1 when there is none. drop_paths imports them at the
+	 * drop point (x, y in the canvas widget) once the drop is answered; a
+	 * null context answers nothing. drop_paths_part_two: onto the track
+	 * lane at ypos (canvas), or as new tracks below the lanes. */
+	int convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionData const&);
+	void drop_paths (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, Gtk::SelectionData const&, guint time);
+	void drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t, double ypos, bool copy);
+	/* the import worker's record; one import at a time */
+	std::shared_ptr<SORREL::ImportStatus> _import_status;
+	/* the import options window, made on first use */
+	std::shared_ptr<SoundFileOmega> _import_dialog;
+	SoundFileOmega* import_dialog () const { return _import_dialog.get (); }
 	/* export and clean-up: editor_export.cc */
 	void export_audio () override;
 	void stem_export () override;

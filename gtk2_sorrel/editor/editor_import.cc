@@ -1,11 +1,11 @@
-/* Bringing existing audio files into the session: the files chosen are
- * copied into the session's audio folder, each onto a new track of its own
- * at the edit point. The full import window with its options is not built;
- * this chooser is its least form. GUI thread only. */
+/* Bringing existing audio and MIDI files into the session: the engine's
+ * import copies them in a worker while a progress window polls it, then
+ * the sources are placed as regions by the import mode; files dropped on
+ * the canvas come the same way. The chooser here is the least form of
+ * the import window. GUI thread only. */
 #include <algorithm>
-
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/stock.h>
+#include <cstring>
+#include <thread>
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -13,15 +13,24 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/import_status.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_event.h"
 
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "editing_dialogs/interthread_progress_window.h"
+#include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 
 void
 Editor::external_audio_dialog ()
@@ -32,36 +41,332 @@ Editor::external_audio_dialog ()
 		msg.run ();
 		return;
 	}
-	Gtk::FileChooserDialog chooser (_ ("Add Existing Media"), Gtk::FILE_CHOOSER_ACTION_OPEN);
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (_ ("Import"), Gtk::RESPONSE_ACCEPT);
-	chooser.set_select_multiple (true);
-	Gtk::FileFilter audio;
-	audio.set_name (_ ("Audio files"));
-	for (const char* p : { "*.wav", "*.WAV", "*.aif", "*.aiff", "*.AIF", "*.AIFF", "*.flac", "*.FLAC", "*.ogg",
-			       "*.OGG", "*.caf", "*.CAF", "*.w64", "*.W64" }) {
-		audio.add_pattern (p);
+	uint32_t audio = 0, midi = 0;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && r->is_audio_track ()) {
+			++audio;
+		} else if (r && r->is_midi_track ()) {
+			++midi;
+		}
 	}
-	chooser.add_filter (audio);
-	Gtk::FileFilter all;
-	all.set_name (_ ("All files"));
-	all.add_pattern ("*");
-	chooser.add_filter (all);
-	if (chooser.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
+	/* made once and kept: every choice stays as it was left */
+	if (!_import_dialog) {
+		_import_dialog.reset (new SoundFileOmega (_ ("Add Existing Media"), _session, audio, midi, true,
+							  Editing::ImportAsTrack));
+	} else {
+		_import_dialog->set_session (_session);
+		_import_dialog->reset (audio, midi);
 	}
-	std::vector<std::string> const paths = chooser.get_filenames ();
-	chooser.hide ();
-	import_audio_files_as_tracks (paths, get_preferred_edit_position ());
+	_import_dialog->show_all ();
+	_import_dialog->present ();
 }
 
 void
-Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, SORREL::SrcQuality,
-		   SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition, SORREL::samplepos_t& pos,
-		   boost::shared_ptr<SORREL::PluginInfo>)
+Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
+		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition,
+		   SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo>)
 {
-	/* the least form: each file copied onto a track of its own */
-	import_audio_files_as_tracks (paths, pos, &pos);
+	if (!_session || paths.empty ()) {
+		return;
+	}
+	if (_import_status && !_import_status->all_done) {
+		/* one import at a time: the record is the running one's */
+		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
+		return;
+	}
+	if (!_import_status) {
+		_import_status.reset (new SORREL::ImportStatus);
+		_import_status->all_done = true;
+	}
+	SORREL::ImportStatus& st = *_import_status;
+	st.all_done = false;
+	st.current = 1;
+	st.total = (uint32_t) paths.size ();
+	bool const at_timestamp = pos == -1;
+	std::vector<std::string> errors;
+	boost::shared_ptr<SORREL::Track> target;
+	bool ok = true;
+	{
+		ImportProgressWindow progress (&st, _ ("Import"), _ ("Cancel Import"));
+		progress.show_all ();
+		if (disposition == Editing::ImportMergeFiles) {
+			ok = import_sndfiles (paths, disposition, mode, quality, pos, target, 1, errors) == 0;
+		} else {
+			size_t nth = 0;
+			for (std::string const& path : paths) {
+				if (at_timestamp) {
+					pos = -1;
+				}
+				if (disposition == Editing::ImportDistinctFiles && mode == Editing::ImportToTrack) {
+					/* the k-th file to the k-th selected track */
+					target.reset ();
+					size_t n = 0;
+					for (TimeAxisView* tv : _selection->tracks) {
+						RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+						if (r && r->is_audio_track () && n++ == nth) {
+							target = r->track ();
+						}
+					}
+					++nth;
+				}
+				int const track_target = disposition == Editing::ImportSerializeFiles ? 1 : -1;
+				ok = import_sndfiles (std::vector<std::string> (1, path), disposition, mode, quality,
+						      pos, target, track_target, errors) == 0;
+			}
+		}
+		st.all_done = true;
+	}
+	st.clear ();
+	if (!errors.empty ()) {
+		std::string text;
+		for (std::string const& e : errors) {
+			text += e + "\n";
+		}
+		Kiln::error << text << endmsg;
+		SorrelMessageDialog msg (text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+		msg.run ();
+	}
+	if (ok) {
+		_session->save_state ("");
+	}
+}
+
+int
+Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition disposition,
+			 Editing::ImportMode mode, SORREL::SrcQuality quality, SORREL::samplepos_t& pos,
+			 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors)
+{
+	SORREL::ImportStatus& st = *_import_status;
+	st.clear ();
+	st.paths = paths;
+	st.quality = quality;
+	st.done = false;
+	st.cancel = false;
+	st.freeze = false;
+	st.progress = 0.f;
+	SORREL::Session* session = _session;
+	std::thread worker ([session, &st] {
+		SORREL::SessionEvent::create_per_thread_pool ("import events", 64);
+		session->import_files (st);
+	});
+	/* the window polls and its Cancel works while this waits */
+	while (!st.done.load ()) {
+		if (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		} else {
+			g_usleep (2000);
+		}
+	}
+	worker.join ();
+	errors.insert (errors.end (), st.errors.begin (), st.errors.end ());
+	if (st.cancel.load () || st.sources.empty ()) {
+		return -1;
+	}
+	std::string name = Glib::path_get_basename (paths.front ());
+	place_sources (st.sources, disposition, mode, pos, target, track_target, name);
+	return 0;
+}
+
+void
+Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sources,
+		       Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
+		       boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name)
+{
+	if (mode == Editing::ImportAsRegion) {
+		/* the whole-file regions in the source list are all */
+		return;
+	}
+	if (pos < 0) {
+		pos = 0;
+	}
+	/* the regions to place: the audio channels together (or one by
+	 * one), each MIDI source by itself */
+	std::vector<SORREL::Region::SourceList> groups;
+	SORREL::Region::SourceList audio;
+	for (auto const& src : sources) {
+		if (boost::dynamic_pointer_cast<SORREL::AudioSource> (src)) {
+			if (disposition == Editing::ImportDistinctChannels) {
+				groups.push_back (SORREL::Region::SourceList (1, src));
+			} else {
+				audio.push_back (src);
+			}
+		} else if (boost::dynamic_pointer_cast<SORREL::MidiSource> (src)) {
+			groups.push_back (SORREL::Region::SourceList (1, src));
+		}
+	}
+	if (!audio.empty ()) {
+		groups.insert (groups.begin (), audio);
+	}
+
+	begin_reversible_command (_ ("import"));
+	for (SORREL::Region::SourceList const& sl : groups) {
+		boost::shared_ptr<SORREL::Region> region;
+		boost::shared_ptr<SORREL::MidiSource> midi =
+			boost::dynamic_pointer_cast<SORREL::MidiSource> (sl.front ());
+		if (midi) {
+			SORREL::samplecnt_t const len = _session->tempo_map ().sample_at_quarter_note_rounded (
+				midi->length_beats ().to_double ());
+			if (len <= 0) {
+				continue;
+			}
+			region = SORREL::MidiRegion::create (*_session, sl, name, 0, len);
+		} else {
+			region = SORREL::AudioRegion::create (*_session, sl, name, 0, sl.front ()->length ());
+		}
+		if (!target && mode == Editing::ImportToTrack) {
+			/* the first selected track that takes this kind */
+			for (TimeAxisView* tv : _selection->tracks) {
+				RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+				if (r && (midi ? r->is_midi_track () : r->is_audio_track ())) {
+					target = r->track ();
+					break;
+				}
+			}
+		}
+		bool const fits = target && (midi ? (bool) boost::dynamic_pointer_cast<SORREL::MidiTrack> (target)
+						  : (bool) boost::dynamic_pointer_cast<SORREL::AudioTrack> (target));
+		if (!fits) {
+			target.reset ();
+			if (midi) {
+				std::list<boost::shared_ptr<SORREL::MidiTrack>> t = _session->new_midi_track (1, name);
+				if (!t.empty ()) {
+					target = t.front ();
+				}
+			} else {
+				std::list<boost::shared_ptr<SORREL::AudioTrack>> t =
+					_session->new_audio_track ((int) sl.size (), 2, nullptr, 1, name);
+				if (!t.empty ()) {
+					target = t.front ();
+				}
+			}
+		}
+		if (!target) {
+			Kiln::error << string_compose (_ ("No track could be made for \"%1\""), name) << endmsg;
+			continue;
+		}
+		boost::shared_ptr<SORREL::Playlist> pl = target->playlist ();
+		pl->clear_changes ();
+		pl->add_region (region, pos);
+		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+		if (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles) {
+			pos += region->length ();
+		}
+		if (track_target != 1) {
+			target.reset ();
+		}
+	}
+	commit_reversible_command ();
+}
+
+int
+Editor::convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionData const& data)
+{
+	if (!_session) {
+		return -1;
+	}
+	std::vector<Glib::ustring> uris = data.get_uris ();
+	if (uris.empty ()) {
+		if (data.get_target () != "text/plain") {
+			return -1;
+		}
+		std::string const text = data.get_data_as_string ();
+		size_t at = 0;
+		while (at < text.size ()) {
+			size_t eol = text.find ('\n', at);
+			std::string line = text.substr (at, eol == std::string::npos ? std::string::npos : eol - at);
+			at = eol == std::string::npos ? text.size () : eol + 1;
+			if (!line.empty () && line[0] == '#') {
+				continue;
+			}
+			size_t const b = line.find_first_not_of (" \t\n\v\f\r");
+			if (b == std::string::npos) {
+				continue;
+			}
+			line = line.substr (b);
+			line = line.substr (0, line.find_first_of (std::string ("\r\n\0", 3)));
+			size_t const e = line.find_last_not_of (" \t\n\v\f\r");
+			line = e == std::string::npos ? std::string () : line.substr (0, e + 1);
+			if (line.size () >= 2) {
+				uris.push_back (line);
+			}
+		}
+		if (uris.empty ()) {
+			return -1;
+		}
+	}
+	for (Glib::ustring const& u : uris) {
+		if (u.compare (0, 7, "file://") == 0) {
+			try {
+				paths.push_back (Glib::filename_from_uri (u));
+			} catch (Glib::Error const&) {
+				/* not a local file after all */
+			}
+		}
+	}
+	return 0;
+}
+
+void
+Editor::drop_paths (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, Gtk::SelectionData const& data,
+		    guint time)
+{
+	std::vector<std::string> paths;
+	if (convert_drop_to_paths (paths, data) == 0 && !paths.empty ()) {
+		GdkEvent ev;
+		memset (&ev, 0, sizeof (ev));
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = x;
+		ev.motion.y = y;
+		ev.motion.state = GDK_BUTTON1_MASK;
+		double px = 0, ypos = 0;
+		SORREL::MusicSample where (window_event_sample (&ev, &px, &ypos), 0);
+		snap_to (where);
+		bool const copy = !context || context->get_actions () == Gdk::ACTION_COPY;
+		/* the import runs after the drop is answered */
+		Glib::signal_idle ().connect_once (sigc::bind (sigc::mem_fun (*this, &Editor::drop_paths_part_two),
+							       paths, where.sample, ypos, copy));
+	}
+	if (context) {
+		context->drag_finish (true, false, time);
+	}
+}
+
+void
+Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t sample, double ypos, bool)
+{
+	std::vector<std::string> midi, audio;
+	for (std::string const& p : paths) {
+		std::string ext =
+			p.substr (std::min (p.size (), p.rfind ('.') == std::string::npos ? p.size () : p.rfind ('.')));
+		std::transform (ext.begin (), ext.end (), ext.begin (), ::tolower);
+		(ext == ".mid" || ext == ".midi" || ext == ".smf" ? midi : audio).push_back (p);
+	}
+	TimeAxisView* tv = trackview_by_y_position (ypos, false).first;
+	Editing::ImportDisposition disposition = Editing::ImportDistinctFiles;
+	Editing::ImportMode mode = Editing::ImportAsTrack;
+	if (!tv) {
+		sample = 0;
+	} else {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!r || !r->track ()) {
+			return;
+		}
+		_selection->set (tv);
+		disposition = Editing::ImportSerializeFiles;
+		mode = Editing::ImportToTrack;
+	}
+	/* files are always copied: the engine plays only the session's own */
+	SORREL::samplepos_t pos = sample;
+	if (!midi.empty ()) {
+		do_import (midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+			   boost::shared_ptr<SORREL::PluginInfo> ());
+	}
+	pos = sample;
+	if (!audio.empty ()) {
+		do_import (audio, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+			   boost::shared_ptr<SORREL::PluginInfo> ());
+	}
 }
 
 void

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,22 @@ public:
 	ImportStatus () {}
 	~ImportStatus () override { clear (); }
 
-	/* Drops the sources made and the paths asked for. */
+	/* Drops the sources made, the paths asked for and the messages. */
 	virtual void clear ();
 
 	std::string doing_what;
+	/* doing_what from the other thread: the worker sets it, the GUI reads
+	 * it, under the lock */
+	void set_doing_what (std::string const& t)
+	{
+		std::lock_guard<std::mutex> lm (_text_lock);
+		doing_what = t;
+	}
+	std::string doing_what_now () const
+	{
+		std::lock_guard<std::mutex> lm (_text_lock);
+		return doing_what;
+	}
 	uint32_t current = 0;
 	uint32_t total = 0;
 	bool freeze = false;
@@ -57,7 +70,13 @@ public:
 	std::vector<std::string> paths;
 	bool replace_existing_source = false;
 	bool split_midi_channels = false;
+	SrcQuality quality = SrcBest;
 	std::vector<boost::shared_ptr<Source>> sources;
+	/* one message per file that was refused, naming it */
+	std::vector<std::string> errors;
+
+private:
+	mutable std::mutex _text_lock;
 };
 
 } // namespace SORREL

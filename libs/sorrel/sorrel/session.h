@@ -59,6 +59,7 @@ class DiskReader;
 class DiskWriter;
 class AudioSource;
 class AudioFileSource;
+class ImportStatus;
 class AudioRegion;
 class Region;
 class MidiTrack;
@@ -258,11 +259,21 @@ public:
 	Kiln::Signal1<void, std::string> SaveSessionRequested;
 
 	/* sessions and track creation */
-	/* This engine has no auditioner: no audition ever runs, and there is
-	 * none to cancel. AuditionActive (an audition started or ended) is
-	 * there for the views that follow it. */
-	bool is_auditioning () const { return false; }
-	void cancel_audition () {}
+	/* The auditioner: one file or region played into the master bus
+	 * outside the timeline, rolling or not (not into a render), from
+	 * memory: its first two channels (a mono one on both), at the
+	 * session's rate, the region without its gain and fades. Non-audio
+	 * threads start, seek and cancel; audition_file throws Failed naming
+	 * the file. An audition that reaches its end stops by itself.
+	 * AuditionActive on start and cancel, in the calling thread. The
+	 * position (from the start of the file or region) is for polling. */
+	void audition_file (std::string const& path);
+	void audition_region (boost::shared_ptr<Region>);
+	bool is_auditioning () const { return _auditioning.load (); }
+	void cancel_audition ();
+	void seek_audition (samplecnt_t);
+	samplecnt_t audition_position () const { return _audition_pos.load (); }
+	samplecnt_t audition_length () const { return _audition_length.load (); }
 	Kiln::Signal1<void, bool> AuditionActive;
 	/* Routes' processors changed (the GUI says so after adding strips):
 	 * the engine's notifier aligns the paths again. While a
@@ -481,6 +492,15 @@ public:
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource>> import_audio_file (std::string const& path);
+	/* The worker of a file import, in a non-audio thread: each of the
+	 * status's paths in order, an audio file as above (at the status's
+	 * conversion quality) or a Standard MIDI File into a MIDI source, each
+	 * with its whole-file region; the sources are appended to the status.
+	 * current, doing_what and progress follow the work; a cancel stops
+	 * within a block and the file in work leaves nothing. A file that is
+	 * refused leaves nothing and adds its message to errors. Sets done
+	 * when it returns. */
+	void import_files (ImportStatus&);
 
 	/* Clean-up. cleanup_sources drops the undo history, then moves the
 	 * session's own files of the sources that no playlist uses, neither
@@ -965,6 +985,15 @@ private:
 	samplecnt_t _rt_count_in_done = 0;
 	samplecnt_t _rt_count_in_left = 0;
 	std::vector<Sample> _click;
+	/* the audition's two channels; swapped under the lock, which the
+	 * process thread only tries */
+	void start_audition (std::vector<std::vector<Sample>>&&);
+	void rt_audition (pframes_t nframes);
+	std::mutex _audition_lock;
+	std::vector<std::vector<Sample>> _audition;
+	std::atomic<bool> _auditioning { false };
+	std::atomic<samplecnt_t> _audition_pos { 0 };
+	std::atomic<samplecnt_t> _audition_length { 0 };
 	/* varispeed (process thread): see rt_speed () */
 	double _rt_speed = 0.0;
 	double _rt_frac = 0.0;

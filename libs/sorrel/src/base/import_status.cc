@@ -9,6 +9,7 @@ ImportStatus::clear ()
 {
 	sources.clear ();
 	paths.clear ();
+	errors.clear ();
 }
 
 } // namespace SORREL

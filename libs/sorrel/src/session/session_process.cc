@@ -138,6 +138,9 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	} else {
 		_rt_click_into = -1;
 	}
+	if (_auditioning.load (std::memory_order_relaxed) && !_render_active.load (std::memory_order_relaxed)) {
+		rt_audition (nframes);
+	}
 	for (auto const& c : g.vca_gains) {
 		c->automation_run (pos, nframes, rolling);
 	}
@@ -223,6 +226,27 @@ Session::rt_click (samplepos_t pos, pframes_t nframes)
 	}
 	Sample const* chans[2] = { _click.data (), _click.data () };
 	m->mix_into_input (chans, 2, 1.f, nframes);
+}
+
+void
+Session::rt_audition (pframes_t nframes)
+{
+	Route* m = _master_out.get ();
+	if (!m || !_audition_lock.try_lock ()) {
+		return;
+	}
+	const samplecnt_t len = _audition_length.load ();
+	const samplecnt_t at = _audition_pos.load ();
+	if (_auditioning.load () && _audition.size () == 2 && at < len) {
+		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, len - at);
+		Sample const* chans[2] = { _audition[0].data () + at, _audition[1].data () + at };
+		m->mix_into_input (chans, 2, 1.f, n);
+		_audition_pos.store (at + n);
+	}
+	if (_audition_pos.load () >= len) {
+		_auditioning = false;
+	}
+	_audition_lock.unlock ();
 }
 
 void

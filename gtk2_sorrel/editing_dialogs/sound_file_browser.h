@@ -1,0 +1,122 @@
+/* The sound-file browser and the import options window over it.
+ *
+ * SoundFileBox: what a chosen file is (channels, rate, length, format)
+ * and its audition through the session's auditioner, with a position bar
+ * that follows the audition and seeks it when moved.
+ * SoundFileBrowser: a file chooser with that pane and an Import button.
+ * SoundFileOmega: the browser with the import options (mode, position,
+ * channel mapping, conversion quality, copy), handing the chosen files to
+ * the editor's import.
+ * GUI thread only. */
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/filechooserwidget.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/table.h>
+
+#include "config/sorrel_dialog.h"
+#include "lanes/editing.h"
+#include "sorrel/types.h"
+
+class SoundFileBox : public Gtk::VBox, public SORREL::SessionHandlePtr
+{
+public:
+	SoundFileBox ();
+	~SoundFileBox ();
+
+	void set_session (SORREL::Session*) override;
+	/* shows what the file is; false (and why, in the pane) when it is
+	 * neither an audio file nor a MIDI file */
+	bool setup_labels (std::string const& path);
+	void audition ();
+	void stop_audition ();
+
+	Gtk::Label& summary () { return _summary; }
+	Gtk::Button& play_button () { return _play; }
+	Gtk::Adjustment& position () { return _position; }
+
+private:
+	bool poll ();
+	void seek ();
+
+	std::string _path;
+	bool _is_midi = false;
+	Gtk::Label _name;
+	Gtk::Label _summary;
+	Gtk::Button _play;
+	Gtk::Button _stop;
+	Gtk::Adjustment _position;
+	Gtk::HScale _seek_bar;
+	bool _updating = false;
+	sigc::connection _poll;
+};
+
+class SoundFileBrowser : public SorrelDialog
+{
+public:
+	SoundFileBrowser (std::string const& title, SORREL::Session*);
+
+	void set_session (SORREL::Session*) override;
+	Gtk::FileChooserWidget& chooser () { return _chooser; }
+	SoundFileBox& preview () { return _preview; }
+	Gtk::Button& import_button () { return *_import_button; }
+
+protected:
+	virtual void do_something () {}
+	void on_hide () override;
+
+	Gtk::FileChooserWidget _chooser;
+	SoundFileBox _preview;
+	Gtk::HBox _chooser_and_preview;
+	Gtk::Button* _import_button;
+
+private:
+	void selection_changed ();
+	void on_response (int) override;
+};
+
+class SoundFileOmega : public SoundFileBrowser
+{
+public:
+	SoundFileOmega (std::string const& title, SORREL::Session*, uint32_t selected_audio_tracks,
+			uint32_t selected_midi_tracks, bool persistent, Editing::ImportMode mode_hint);
+
+	void set_mode (Editing::ImportMode);
+	Editing::ImportMode get_mode () const;
+	Editing::ImportPosition get_position () const;
+	Editing::ImportDisposition get_channel_disposition () const;
+	SORREL::SrcQuality get_src_quality () const;
+	/* the track counts of the editor's selection now */
+	void reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tracks);
+
+	Gtk::ComboBoxText& mode_combo () { return _mode_combo; }
+	Gtk::ComboBoxText& where_combo () { return _where_combo; }
+	Gtk::ComboBoxText& mapping_combo () { return _mapping_combo; }
+	Gtk::ComboBoxText& src_combo () { return _src_combo; }
+	Gtk::CheckButton& copy_button () { return _copy_to_session; }
+
+	void do_something () override;
+
+private:
+	void mode_changed ();
+
+	Gtk::Table _options;
+	Gtk::ComboBoxText _mode_combo;
+	Gtk::ComboBoxText _where_combo;
+	Gtk::ComboBoxText _mapping_combo;
+	Gtk::ComboBoxText _src_combo;
+	Gtk::CheckButton _copy_to_session;
+	std::map<std::string, Editing::ImportDisposition> _disposition_by_text;
+	uint32_t _selected_audio_tracks = 0;
+	uint32_t _selected_midi_tracks = 0;
+	bool _import_in_progress = false;
+};

@@ -1,0 +1,365 @@
+/* Files brought into a running session: chosen in the sound-file
+ * browser and placed as new tracks at the playhead, auditioned from its
+ * pane, and dropped onto a lane as a URI list at the drop point. The drop is driven through the
+ * editor's drop handler with the data a drag would bring: XDND cannot
+ * be run between two clients here. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <glib/gstdio.h>
+#include <set>
+#include <string>
+
+#include <glibmm/convert.h>
+#include <gtkmm/selectiondata.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+#include "tableau/canvas.h"
+
+#include "editing_dialogs/sound_file_browser.h"
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+samplepos_t const sec = 48000;
+
+class ImportTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-import-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		ASSERT_TRUE (ed);
+		/* 44.1 kHz: they come in converted; also in folders of their own
+		 * for the browser */
+		g_mkdir (std::string (home + "/both").c_str (), 0755);
+		g_mkdir (std::string (home + "/stereo").c_str (), 0755);
+		for (int n : { 1, 2 }) {
+			SF_INFO info = {};
+			info.samplerate = 44100;
+			info.channels = n;
+			info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+			SNDFILE* sf =
+				sf_open ((home + "/take" + std::to_string (n) + ".wav").c_str (), SFM_WRITE, &info);
+			ASSERT_TRUE (sf);
+			std::vector<short> frames ((size_t) 44100 * n, 1000);
+			sf_writef_short (sf, frames.data (), 44100);
+			sf_close (sf);
+			std::string const name = "/take" + std::to_string (n) + ".wav";
+			std::filesystem::copy_file (home + name, home + "/both" + name);
+			if (n == 2) {
+				std::filesystem::copy_file (home + name, home + "/stereo" + name);
+			}
+		}
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		ActionManager::get_action ("Common", "show-editor")->activate ();
+		ui->main_window_ref ().present ();
+		ASSERT_TRUE (run_until ([] { return ed->track_canvas ()->get_mapped (); }));
+		ed->set_grid_to (Editing::GridTypeNone);
+		run_pending ();
+	}
+
+	/* every file of a folder chosen in the browser (ctrl+a there) once
+	 * the folder has loaded */
+	static bool choose_all_of (SoundFileOmega* dlg, std::string const& dir, size_t n)
+	{
+		Gtk::FileChooserWidget& fc = dlg->chooser ();
+		fc.set_current_folder (dir);
+		return run_until ([&] {
+			fc.select_all ();
+			return fc.get_current_folder () == dir && fc.get_filenames ().size () == n;
+		});
+	}
+
+	boost::shared_ptr<SORREL::Track> track_named (std::string const& name) const
+	{
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (name));
+	}
+};
+
+/* The tracks made since `before` with their regions, by position. */
+std::vector<std::vector<std::pair<samplepos_t, uint32_t>>>
+new_tracks (SORREL::Session* s, std::set<std::string> const& before)
+{
+	std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> got;
+	for (auto const& r : *s->get_routes ()) {
+		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (!t || before.count (r->name ())) {
+			continue;
+		}
+		std::vector<std::pair<samplepos_t, uint32_t>> regions;
+		for (auto const& reg : t->playlist ()->region_list ()) {
+			regions.push_back ({ reg->position (), reg->n_channels () });
+		}
+		std::sort (regions.begin (), regions.end ());
+		got.push_back (regions);
+	}
+	return got;
+}
+
+/* The browser with two files chosen, imported at the playhead: by the
+ * mapping, one new track per file (of the file's channels), one per
+ * channel, or one track holding the files one after another, each region
+ * as long as its file at the session's rate; the session is saved. */
+TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
+{
+	s->request_locate (3 * sec);
+	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor_sample () == 3 * sec; }));
+	typedef std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> Tracks;
+	struct Case {
+		char const* mapping;
+		Tracks want;
+	} const cases[] = {
+		{ "one track per file", { { { 3 * sec, 1 } }, { { 3 * sec, 2 } } } },
+		{ "one track per channel", { { { 3 * sec, 1 } }, { { 3 * sec, 1 } }, { { 3 * sec, 1 } } } },
+		{ "sequence files", { { { 3 * sec, 1 }, { 4 * sec, 2 } } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.mapping);
+		std::set<std::string> before;
+		for (auto const& r : *s->get_routes ()) {
+			before.insert (r->name ());
+		}
+		ed->external_audio_dialog ();
+		SoundFileOmega* dlg = ed->import_dialog ();
+		ASSERT_TRUE (dlg);
+		ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+		ASSERT_TRUE (choose_all_of (dlg, home + "/both", 2));
+		dlg->where_combo ().set_active_text ("playhead");
+		dlg->mode_combo ().set_active_text ("as new tracks");
+		dlg->mapping_combo ().set_active_text (c.mapping);
+		ASSERT_TRUE (dlg->import_button ().is_sensitive ());
+		dlg->import_button ().clicked ();
+		run_pending ();
+		EXPECT_FALSE (dlg->get_mapped ()) << "the window goes when the import starts";
+		Tracks got = new_tracks (s, before);
+		std::sort (got.begin (), got.end ());
+		EXPECT_EQ (c.want, got);
+		EXPECT_FALSE (s->dirty ()) << "saved after the import";
+		std::vector<boost::shared_ptr<SORREL::Route>> made;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				made.push_back (r);
+			}
+		}
+		for (auto const& r : made) {
+			s->remove_route (r);
+		}
+		run_pending ();
+	}
+}
+
+/* A damaged file among good ones is named to the user once the import is
+ * over and leaves nothing; the good one still comes, onto the lane the
+ * import was asked for (the selected track). */
+TEST_F (ImportTest, DamagedFileIsNamedAndTheOthersStillCome)
+{
+	std::ofstream (home + "/broken.wav") << "RIFF not a sound at all";
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Target").size ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Track> t = track_named ("Target");
+	ASSERT_TRUE (t);
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv); r && r->route () == t) {
+			ed->get_selection ().set (tv);
+		}
+	}
+	size_t const routes = s->get_routes ()->size ();
+	size_t const sources = s->sources ().size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	samplepos_t pos = 2 * sec;
+	ed->do_import ({ home + "/broken.wav", home + "/take1.wav" }, Editing::ImportDistinctFiles,
+		       Editing::ImportToTrack, SORREL::SrcGood, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+		       boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
+	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
+	EXPECT_EQ (routes, s->get_routes ()->size ()) << "no track made";
+	EXPECT_EQ (sources + 1, s->sources ().size ()) << "the good file's one channel, nothing of the other";
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	EXPECT_EQ (2 * sec, t->playlist ()->region_list ().front ()->position ());
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* Closing the progress window while a long file is converted cancels
+ * the import: no track, no source, no file left in the session. */
+TEST_F (ImportTest, CancelInTheProgressWindowLeavesNothing)
+{
+	{
+		SF_INFO info = {};
+		info.samplerate = 44100;
+		info.channels = 2;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + "/long.wav").c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) 44100 * 2, 1000);
+		for (int i = 0; i < 90; ++i) {
+			sf_writef_short (sf, frames.data (), 44100);
+		}
+		sf_close (sf);
+	}
+	size_t const routes = s->get_routes ()->size ();
+	size_t const sources = s->sources ().size ();
+	auto files = [this] {
+		std::set<std::string> f;
+		for (auto const& e : std::filesystem::directory_iterator (s->audio_path ())) {
+			f.insert (e.path ().filename ().string ());
+		}
+		return f;
+	};
+	std::set<std::string> const before = files ();
+	bool closed = false;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+		[&closed] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_visible () && w->get_title () == "Import") {
+					w->hide ();
+					closed = true;
+					return false;
+				}
+			}
+			return true;
+		},
+		20);
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/long.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	poll.disconnect ();
+	run_pending ();
+	ASSERT_TRUE (closed) << "the progress window was shown";
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (sources, s->sources ().size ());
+	EXPECT_EQ (before, files ());
+	EXPECT_EQ (0, pos) << "nothing placed moves nothing";
+}
+
+/* Playing the chosen file in the browser's pane moves the session's
+ * auditioner and the pane's position bar; closing the window stops it. */
+TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
+{
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
+	EXPECT_NE (std::string::npos, dlg->preview ().summary ().get_text ().find ("Channels: 2"))
+		<< dlg->preview ().summary ().get_text ();
+	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ());
+	dlg->preview ().play_button ().clicked ();
+	EXPECT_TRUE (s->is_auditioning ());
+	EXPECT_NEAR ((double) sec, (double) s->audition_length (), 2.0);
+	ASSERT_TRUE (run_until ([&] { return dlg->preview ().position ().get_value () > 0; }));
+	EXPECT_GT (s->audition_position (), 0);
+	screenshot ("import-browser");
+	dlg->hide ();
+	run_pending ();
+	EXPECT_FALSE (s->is_auditioning ());
+}
+
+/* A URI list (as a file manager sends it, and as plain text) dropped on
+ * a track lane puts the file's region on that lane's track at the sample
+ * under the drop point; text without a file URI brings nothing. */
+TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
+{
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Lane").size ());
+	run_pending ();
+	RouteTimeAxisView* lane = nullptr;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv); r && r->route ()->name () == "Lane") {
+			lane = r;
+		}
+	}
+	ASSERT_TRUE (lane);
+	boost::shared_ptr<SORREL::Playlist> pl = lane->track ()->playlist ();
+
+	/* a point of the canvas widget over the lane */
+	int const x = 300;
+	int y = -1;
+	samplepos_t at = -1;
+	for (int yy = 0; yy < 1000 && y < 0; yy += 4) {
+		GdkEvent ev;
+		memset (&ev, 0, sizeof (ev));
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = x;
+		ev.motion.y = yy;
+		double cx = 0, cy = 0;
+		samplepos_t const smp = ed->window_event_sample (&ev, &cx, &cy);
+		if (ed->trackview_by_y_position (cy, false).first == lane) {
+			y = yy + 4;
+			at = smp;
+		}
+	}
+	ASSERT_GE (y, 0) << "the lane is on the canvas";
+	ASSERT_GT (at, 0);
+
+	std::string const uri = Glib::filename_to_uri (home + "/take1.wav");
+	struct Case {
+		char const* target;
+		std::string text;
+		bool lands;
+	} const cases[] = {
+		{ "text/uri-list", uri + "\r\n", true },
+		{ "text/plain", "# a comment\n  " + uri + "  \r\n", true },
+		{ "text/plain", "http://example.invalid/x.wav\nx\n", false },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.text);
+		pl->clear ();
+		GtkSelectionData raw;
+		memset (&raw, 0, sizeof (raw));
+		raw.target = gdk_atom_intern (c.target, FALSE);
+		raw.type = raw.target;
+		raw.format = 8;
+		raw.data = (guchar*) c.text.c_str ();
+		raw.length = (gint) c.text.size ();
+		raw.display = gdk_display_get_default ();
+		Gtk::SelectionData data (&raw, true);
+		ed->drop_paths (Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
+		if (!c.lands) {
+			run_pending ();
+			EXPECT_TRUE (pl->region_list ().empty ());
+			continue;
+		}
+		ASSERT_TRUE (run_until ([&] { return !pl->region_list ().empty (); }));
+		boost::shared_ptr<SORREL::Region> r = pl->region_list ().front ();
+		EXPECT_EQ (at, r->position ());
+		EXPECT_NEAR ((double) sec, (double) r->length (), 2.0);
+	}
+	s->remove_route (lane->route ());
+	run_pending ();
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+/* The file import's worker: audio of the formats libsndfile reads comes
+ * in at the session's rate with its sound, a MIDI file as a MIDI source;
+ * a cancel or a refused file leaves nothing in the session or its
+ * folders. */
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <sndfile.h>
+#include <tessera/smf.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/import_status.h"
+#include "sorrel/midi_source.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+double
+tone (int chan, double t)
+{
+	return 0.5 * sin (2.0 * M_PI * 440.0 * (chan + 1) * t);
+}
+
+/* seconds of a tone per channel (440 Hz times the channel's number) */
+void
+write_tone (std::string const& path, int format, int rate, int channels, double seconds)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = rate;
+	info.channels = channels;
+	info.format = format;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (nullptr, sf) << path << ": " << sf_strerror (nullptr);
+	const sf_count_t n = (sf_count_t) llround (seconds * rate);
+	std::vector<float> frames ((size_t) n * channels);
+	for (sf_count_t i = 0; i < n; ++i) {
+		for (int c = 0; c < channels; ++c) {
+			frames[(size_t) i * channels + c] = (float) tone (c, (double) i / rate);
+		}
+	}
+	ASSERT_EQ (n, sf_writef_float (sf, frames.data (), n));
+	sf_close (sf);
+}
+
+std::vector<std::string>
+files_in (std::string const& dir)
+{
+	std::vector<std::string> v;
+	if (Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		Glib::Dir d (dir);
+		for (std::string const& f : d) {
+			v.push_back (f);
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+class ImportFilesTest : public SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		s = make_session ("imports");
+		sources_before = s->sources ().size ();
+	}
+	/* the session as it was: no new source, no file in its folders */
+	void expect_nothing_left ()
+	{
+		EXPECT_EQ (sources_before, s->sources ().size ());
+		EXPECT_TRUE (files_in (s->audio_path ()).empty ()) << files_in (s->audio_path ()).front ();
+		EXPECT_TRUE (files_in (s->midi_path ()).empty ());
+		EXPECT_TRUE (s->whole_file_regions ().empty ());
+	}
+	std::unique_ptr<Session> s;
+	size_t sources_before = 0;
+};
+
+/* Each file gives one source per channel at 48 kHz, as long as the file
+ * at that rate, whose samples are the tone sampled at 48 kHz (a null
+ * test within what the format and the converter keep), and one
+ * whole-file region. */
+TEST_F (ImportFilesTest, AudioFormatsComeInAtTheSessionRateWithTheirSound)
+{
+	struct Case {
+		char const* file;
+		int format;
+		int rate;
+		int channels;
+		SrcQuality quality;
+		double tolerance;
+	} const cases[] = {
+		{ "mono16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, SrcBest, 2e-3 },
+		{ "st24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 96000, 2, SrcGood, 2e-3 },
+		{ "six.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 6, SrcBest, 1e-6 },
+		{ "st32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, 44100, 2, SrcBest, 2e-3 },
+		{ "mono24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 96000, 1, SrcQuick, 5e-3 },
+		{ "st.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, SrcBest, 5e-2 },
+		{ "lin16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 32000, 1, SrcFast, 6e-2 },
+	};
+	const double seconds = 0.5;
+	/* each case at its own quality: one import per file */
+	size_t region_count = 0;
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.file);
+		write_tone (folder (c.file), c.format, c.rate, c.channels, seconds);
+		ImportStatus one;
+		one.paths.push_back (folder (c.file));
+		one.quality = c.quality;
+		s->import_files (one);
+		EXPECT_TRUE (one.done.load ());
+		EXPECT_TRUE (one.errors.empty ()) << one.errors.front ();
+		ASSERT_EQ ((size_t) c.channels, one.sources.size ());
+		const samplecnt_t want = (samplecnt_t) llround (seconds * 48000);
+		for (int ch = 0; ch < c.channels; ++ch) {
+			boost::shared_ptr<AudioFileSource> src =
+				boost::dynamic_pointer_cast<AudioFileSource> (one.sources[ch]);
+			ASSERT_TRUE (src);
+			EXPECT_EQ (48000.f, src->sample_rate ());
+			EXPECT_NEAR ((double) want, (double) src->length (), 2.0);
+			std::vector<Sample> got ((size_t) src->length ());
+			src->read (got.data (), 0, src->length ());
+			/* the converter's ends ramp in and out */
+			double worst = 0;
+			for (size_t i = 200; i + 200 < got.size (); ++i) {
+				worst = std::max (worst, std::fabs (got[i] - tone (ch, (double) i / 48000)));
+			}
+			EXPECT_LT (worst, c.tolerance) << "channel " << ch;
+		}
+		++region_count;
+		EXPECT_EQ (region_count, s->whole_file_regions ().size ());
+	}
+}
+
+/* A Standard MIDI File becomes a MIDI source in the MIDI folder with the
+ * file's events at their times, and a region over them. */
+TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
+{
+	std::vector<Tessera::SMF::MidiEvent> evs;
+	const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 }, on2[3] = { 0x91, 64, 90 };
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (0, 0), 3, on));
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (1, 0), 3, off));
+	evs.push_back (Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats (2, 0), 3, on2));
+	Tessera::SMF::write (folder ("song.mid"), evs);
+
+	ImportStatus st;
+	st.paths.push_back (folder ("song.mid"));
+	s->import_files (st);
+	EXPECT_TRUE (st.errors.empty ()) << st.errors.front ();
+	ASSERT_EQ (1u, st.sources.size ());
+	boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[0]);
+	ASSERT_TRUE (m);
+	EXPECT_EQ (s->midi_path (), Glib::path_get_dirname (m->path ()));
+	EXPECT_TRUE (Glib::file_test (m->path (), Glib::FILE_TEST_IS_REGULAR));
+	ASSERT_EQ (3u, m->model ().events ().size ());
+	for (size_t i = 0; i < 3; ++i) {
+		EXPECT_EQ (evs[i].time (), m->model ().events ()[i].time ());
+		EXPECT_EQ (0, memcmp (evs[i].buffer (), m->model ().events ()[i].buffer (), 3));
+	}
+	EXPECT_EQ (1u, s->whole_file_regions ().size ());
+}
+
+/* A FIFO, a truncated file, a file of noise, an empty file and a
+ * truncated MIDI file are each refused with a message naming them, in
+ * good time; the good file among them still comes in. */
+TEST_F (ImportFilesTest, BadFilesAreRefusedWithAMessageAndLeaveNothing)
+{
+	ASSERT_EQ (0, mkfifo (folder ("pipe.wav").c_str (), 0600));
+	write_tone (folder ("whole.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.5);
+	{
+		std::ifstream in (folder ("whole.wav"), std::ios::binary);
+		std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+		std::ofstream (folder ("cut.wav"), std::ios::binary) << bytes.substr (0, bytes.size () / 2);
+		std::string noise (5000, 'x');
+		for (size_t i = 0; i < noise.size (); ++i) {
+			noise[i] = (char) ((i * 7919) % 251);
+		}
+		std::ofstream (folder ("noise.wav"), std::ios::binary) << noise;
+		std::ofstream (folder ("empty.wav"), std::ios::binary);
+		std::ofstream (folder ("cut.mid"), std::ios::binary)
+			<< std::string ("MThd\0\0\0\6\0\0\0\1\1\xe0MTrk\0\0\1\0\x90", 23);
+	}
+	char const* bad[] = { "pipe.wav", "cut.wav", "noise.wav", "empty.wav", "cut.mid" };
+	for (char const* b : bad) {
+		SCOPED_TRACE (b);
+		ImportStatus st;
+		st.paths.push_back (folder (b));
+		s->import_files (st);
+		EXPECT_TRUE (st.done.load ());
+		EXPECT_TRUE (st.sources.empty ());
+		ASSERT_EQ (1u, st.errors.size ());
+		EXPECT_NE (std::string::npos, st.errors[0].find (folder (b))) << st.errors[0];
+		expect_nothing_left ();
+	}
+
+	ImportStatus all;
+	for (char const* b : bad) {
+		all.paths.push_back (folder (b));
+	}
+	all.paths.insert (all.paths.begin () + 2, folder ("whole.wav"));
+	s->import_files (all);
+	EXPECT_EQ (5u, all.errors.size ());
+	EXPECT_EQ (2u, all.sources.size ());
+	EXPECT_EQ (6u, all.total);
+}
+
+/* A cancel while a file is being converted stops the worker soon, and
+ * nothing of that file, nor of the files after it, is left. */
+TEST_F (ImportFilesTest, CancelLeavesNothing)
+{
+	write_tone (folder ("long.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 60.0);
+	write_tone (folder ("next.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.5);
+	ImportStatus st;
+	st.paths = { folder ("long.wav"), folder ("next.wav") };
+	st.quality = SrcBest;
+	std::thread worker ([&] { s->import_files (st); });
+	while (st.progress.load () <= 0.f && !st.done.load ()) {
+		std::this_thread::yield ();
+	}
+	st.cancel = true;
+	worker.join ();
+	ASSERT_LT (st.progress.load (), 1.f) << "the import ended before the cancel";
+	EXPECT_TRUE (st.done.load ());
+	EXPECT_TRUE (st.sources.empty ());
+	EXPECT_TRUE (st.errors.empty ());
+	EXPECT_EQ (1u, st.current);
+	expect_nothing_left ();
+}
