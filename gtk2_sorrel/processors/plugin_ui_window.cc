@@ -28,7 +28,9 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 		/* switches and whole numbers move in steps of one */
 		bool const whole = info.toggled || info.integer;
 		double const step = whole ? 1.0 : (upper - lower) / 100.0;
-		ControlRow* r = new ControlRow { port, c, Gtk::manage (new Gtk::HScale (lower, upper, step)), false };
+		/* no page: the slider reaches the top of the range */
+		Gtk::Adjustment* adj = Gtk::manage (new Gtk::Adjustment (lower, lower, upper, step, 10 * step, 0));
+		ControlRow* r = new ControlRow { port, c, Gtk::manage (new Gtk::HScale (*adj)), false };
 		_rows.push_back (r);
 		r->scale->set_digits (whole ? 0 : 2);
 		r->scale->set_value_pos (Gtk::POS_RIGHT);
