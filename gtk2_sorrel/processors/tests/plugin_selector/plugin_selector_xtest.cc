@@ -22,8 +22,6 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
 #include "processors/plugin_selector.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
