@@ -3,6 +3,8 @@
  * ways, the new-preset dialog's choices; and the scan's progress dialog. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <gtkmm/main.h>
 
 #include "sorrel/automation_control.h"
@@ -177,19 +179,22 @@ TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
 
 TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 {
-	std::vector<std::string> shown;
 	PluginScanDialog d (false, true);
-	Kiln::ScopedConnectionList c;
-	SORREL::PluginManager::instance ().PluginScanMessage.connect_same_thread (
-		c, [&] (std::string t, std::string, bool) {
-			if (t == "LADSPA" && d.get_visible ()) {
-				shown.push_back (d.message_label ().get_text ());
-			}
-		});
+	/* every text the dialog showed, while it was up */
+	std::vector<std::string> shown;
+	d.message_label ().property_label ().signal_changed ().connect ([&] () {
+		if (d.get_visible ()) {
+			shown.push_back (d.message_label ().get_text ());
+		}
+	});
 	d.start ();
-	ASSERT_FALSE (shown.empty ()) << "the run tree's channel strip was read";
-	EXPECT_EQ (0u, shown.front ().find ("LADSPA: ")) << shown.front ();
-	EXPECT_NE (std::string::npos, shown.front ().find (".so"));
+	auto const lib = std::find_if (shown.begin (), shown.end (), [] (std::string const& t) {
+		return t.find ("LADSPA: ") == 0 && t.find (".so") != std::string::npos;
+	});
+	EXPECT_NE (shown.end (), lib) << "the run tree's channel strip was read, in view";
+	if (lib != shown.end ()) {
+		EXPECT_EQ (std::string::npos, lib->find ('/')) << "the file's name alone";
+	}
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
 }

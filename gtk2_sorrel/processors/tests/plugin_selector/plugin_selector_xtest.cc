@@ -4,6 +4,7 @@
  * setting is kept by the session; the quick menu inserts favourites. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -276,4 +277,69 @@ TEST_F (PluginSelectorTest, QuickMenuInsertsAFavourite)
 	fav->activate ();
 	EXPECT_EQ (1u, inserts ().size ());
 	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+}
+
+TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	PluginSelector* sel = m->plugin_selector ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	bool drove = false;
+	std::vector<std::string> tags;
+	bool listed_while_hidden = true, listed_in_hidden_filter = false;
+	Glib::signal_timeout ().connect_once (
+		[&] () {
+			drove = true;
+			sel->search_entry ().set_text ("ambia stereo");
+			Gtk::TreeModel::iterator i = sel->plugin_display ().get_model ()->children ().begin ();
+			if (!i) {
+				sel->response (Gtk::RESPONSE_CLOSE);
+				return;
+			}
+			info = (*i)[sel->plugin_columns.plugin];
+			sel->plugin_display ().get_selection ()->select (i);
+			/* every change of the entry is stored at once */
+			sel->tag_entry ().set_text ("Space verb");
+			tags = pm.get_tags (info);
+			/* the Fav cell, as a click on it toggles it */
+			Gtk::CellRendererToggle* fav = dynamic_cast<Gtk::CellRendererToggle*> (
+				sel->plugin_display ().get_column_cell_renderer (0));
+			g_signal_emit_by_name (fav->gobj (), "toggled", "0");
+			/* hidden: out of the list unless the list shows hidden ones */
+			sel->filter_button (5).set_active (false);
+			sel->filter_button (0).set_active (true);
+			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Hidden);
+			sel->refill ();
+			auto const shown = sel->shown_plugins ();
+			listed_while_hidden = std::find (shown.begin (), shown.end (), info) != shown.end ();
+			sel->filter_button (4).set_active (true);
+			auto const hidden = sel->shown_plugins ();
+			listed_in_hidden_filter = std::find (hidden.begin (), hidden.end (), info) != hidden.end ();
+			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
+			sel->filter_button (5).set_active (true);
+			sel->response (Gtk::RESPONSE_CLOSE);
+		},
+		200);
+	sel->show_manager ();
+	ASSERT_TRUE (drove);
+	ASSERT_TRUE (info);
+	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
+	EXPECT_FALSE (listed_while_hidden);
+	EXPECT_TRUE (listed_in_hidden_filter);
+
+	/* stored when the dialog closed, and read back */
+	pm.load_user_files ();
+	EXPECT_EQ (SORREL::PluginManager::Favorite, pm.get_status (info));
+	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), pm.get_tags (info));
+	/* the quick menu, rebuilt at the close, lists it under its tags */
+	Gtk::MenuItem* by_tags = item (sel->plugin_menu (), "By Tags");
+	ASSERT_TRUE (by_tags);
+	Gtk::MenuItem* space = item (by_tags->get_submenu (), "space");
+	ASSERT_TRUE (space);
+	EXPECT_TRUE (item (space->get_submenu (), std::string (reverb) + " (LV2)"));
+
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+	pm.set_tags (info->type, info->unique_id, "");
+	pm.save_statuses ();
+	pm.save_tags ();
 }
