@@ -199,6 +199,8 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_preset_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginUIWindow::preset_chosen));
 	_presets_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::show_presets));
 
+	/* room for a preset's name before there is one */
+	_preset_dropdown.set_size_request (140, -1);
 	_top_bar.set_spacing (6);
 	_top_bar.pack_start (_preset_dropdown, false, false);
 	_top_bar.pack_start (_add_button, false, false);
