@@ -204,6 +204,9 @@ PluginManager::scan_ladspa_library (std::string const& path, ScannedFile& result
 				break;
 			}
 			PluginScanTimeout ((int) ((left.count () + 99) / 100)); /* EMIT SIGNAL */
+		} else {
+			/* untimed: still a beat, so that a dialog can take a cancel */
+			PluginScanTimeout (0); /* EMIT SIGNAL */
 		}
 	}
 	PluginScanTimeout (0); /* EMIT SIGNAL */

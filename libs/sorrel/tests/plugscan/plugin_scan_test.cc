@@ -141,3 +141,26 @@ TEST_F (PluginScan, CancelStopsTheScan)
 	EXPECT_TRUE (manager ().ladspa_plugin_info ().empty ());
 	EXPECT_TRUE (manager ().blacklist ().empty ()) << "a cancelled library is not blamed";
 }
+
+TEST_F (PluginScan, AnUntimedHangCanBeCancelled)
+{
+	manager ().set_scan_timeout (0);
+	Kiln::ScopedConnectionList c;
+	std::string at;
+	int beats = 0;
+	manager ().PluginScanMessage.connect_same_thread (c, [&] (std::string t, std::string lib, bool) {
+		if (t == "LADSPA") {
+			at = lib;
+		}
+	});
+	/* what the scan dialog's Cancel does while the library hangs */
+	manager ().PluginScanTimeout.connect_same_thread (c, [&] (int) {
+		if (at.find ("broken_hang") != std::string::npos && ++beats == 3) {
+			manager ().cancel_plugin_scan ();
+		}
+	});
+	manager ().refresh (false);
+	EXPECT_GE (beats, 3) << "the scan went on beating while it waited";
+	EXPECT_TRUE (manager ().cancelled ());
+	EXPECT_EQ (0u, manager ().blacklist ().count (std::string (BROKEN_DIR) + "/broken_hang.so"));
+}
