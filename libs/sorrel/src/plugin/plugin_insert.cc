@@ -8,6 +8,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
@@ -192,13 +193,17 @@ std::function<boost::shared_ptr<Plugin> ()>
 PluginInsert::factory_for (PluginInfo const& info, double rate)
 {
 	const PluginInfo::Type type = info.type;
-	const std::string id = info.unique_id, name = info.name;
-	/* the channel strip is the route's LADSPA; what a user adds is LV2 */
-	return [type, id, name, rate] () -> boost::shared_ptr<Plugin> {
-		if (type != PluginInfo::LV2) {
+	const std::string id = info.unique_id, name = info.name, path = info.path, label = info.label;
+	return [type, id, name, path, label, rate] () -> boost::shared_ptr<Plugin> {
+		boost::shared_ptr<Plugin> p;
+		if (type == PluginInfo::LV2) {
+			p.reset (new LV2Plugin (id, rate));
+		} else if (type == PluginInfo::LADSPA && !label.empty ()) {
+			/* the library and label as the scan read them */
+			p.reset (new LadspaPlugin (path, label, rate));
+		} else {
 			throw std::runtime_error ("\"" + name + "\" is of a format that does not run on a route");
 		}
-		boost::shared_ptr<Plugin> p (new LV2Plugin (id, rate));
 		p->set_info_key ((int) type, id);
 		return p;
 	};

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 
 using namespace SORREL;
@@ -163,4 +164,20 @@ TEST_F (PluginScan, AnUntimedHangCanBeCancelled)
 	EXPECT_GE (beats, 3) << "the scan went on beating while it waited";
 	EXPECT_TRUE (manager ().cancelled ());
 	EXPECT_EQ (0u, manager ().blacklist ().count (std::string (BROKEN_DIR) + "/broken_hang.so"));
+}
+
+TEST_F (PluginScan, AScannedLadspaPluginCanBeMade)
+{
+	manager ().refresh (true);
+	for (char const* name : { "TAP Equalizer", "Fast Lookahead limiter" }) {
+		auto const i = std::find_if (manager ().ladspa_plugin_info ().begin (),
+					     manager ().ladspa_plugin_info ().end (),
+					     [&] (std::shared_ptr<PluginInfo> const& p) { return p->name == name; });
+		ASSERT_NE (manager ().ladspa_plugin_info ().end (), i) << name;
+		boost::shared_ptr<Plugin> p = PluginInsert::factory_for (**i, 48000.0) ();
+		ASSERT_TRUE (p);
+		EXPECT_EQ (name, p->name ());
+		EXPECT_EQ ((*i)->unique_id, std::to_string (p->unique_id ()));
+		EXPECT_EQ ((*i)->n_audio_outputs, p->n_audio_outputs ());
+	}
 }
