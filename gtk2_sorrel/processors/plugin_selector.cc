@@ -720,6 +720,8 @@ PluginSelector::build_plugin_menu ()
 	items.push_back (Gtk::Menu_Helpers::SeparatorElem ());
 	items.push_back (Gtk::Menu_Helpers::MenuElem (_ ("By Creator"), *Gtk::manage (create_by_creator_menu (all))));
 	items.push_back (Gtk::Menu_Helpers::MenuElem (_ ("By Tags"), *Gtk::manage (create_by_tags_menu (all))));
+	/* the items, not the menu: that one is shown where it is popped up */
+	_plugin_menu->show_all_children ();
 }
 
 Gtk::Menu*

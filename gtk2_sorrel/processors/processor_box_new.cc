@@ -115,7 +115,6 @@ ProcessorBox::update_new_menu_items ()
 		PluginSelector* ps = _plugin_selector_getter ? _plugin_selector_getter () : 0;
 		if (ps && ps->plugin_menu () && _route) {
 			item->set_submenu (*ps->plugin_menu ());
-			ps->plugin_menu ()->show_all ();
 			item->set_sensitive (true);
 		} else {
 			item->remove_submenu ();
