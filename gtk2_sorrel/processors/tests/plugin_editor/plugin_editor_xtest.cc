@@ -198,3 +198,43 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
 }
+
+/* a LADSPA plug-in of the system's on the track: its switches are check boxes */
+TEST_F (PluginEditorTest, SwitchesAreCheckBoxesOnALadspaInsert)
+{
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : SORREL::PluginManager::instance ().ladspa_plugin_info ()) {
+		if (p->name == "TAP Stereo Echo") {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info) << "tap-plugins is one of the benchmarks' peers";
+	shared_ptr<PluginInsert> echo (new PluginInsert (*s, info->name,
+							 PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+							 track ()->n_channels ()));
+	ASSERT_EQ (0, track ()->add_processor (echo));
+	ProcessorBox& box = strip (track ()->name ())->processors_box ();
+	ASSERT_TRUE (run_until ([&] { return box.find_window_proxy (echo); }));
+	box.generic_edit_processor (echo);
+	PluginUIWindow* ew = 0;
+	ASSERT_TRUE (run_until ([&] {
+		ew = dynamic_cast<PluginUIWindow*> (box.get_processor_ui (echo));
+		return ew && ew->get_mapped ();
+	}));
+	uint32_t port = 0;
+	while (port < echo->plugin ()->port_count () && echo->plugin ()->port_info (port).name != "Swap Outputs") {
+		++port;
+	}
+	shared_ptr<AutomationControl> c = echo->control (port);
+	ASSERT_TRUE (c);
+	Gtk::CheckButton* t = ew->controls ().toggle (port);
+	ASSERT_TRUE (t);
+	EXPECT_FALSE (ew->controls ().slider (port));
+	EXPECT_FALSE (t->get_active ());
+	t->set_active (true);
+	EXPECT_DOUBLE_EQ (c->upper (), c->get_value ());
+	c->set_value (c->lower (), Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !t->get_active (); }));
+	track ()->remove_processor (echo, 0, true);
+	run_pending ();
+}
