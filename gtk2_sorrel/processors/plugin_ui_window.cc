@@ -11,6 +11,7 @@
 
 #include "config/i18n.h"
 #include "processors/new_plugin_preset_dialog.h"
+#include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_presets_ui.h"
 
 using boost::shared_ptr;
@@ -175,6 +176,8 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _ab_button (_ ("A/B"))
 	, _presets_button (_ ("Presets..."))
 	, _description_expander (_ ("Description"))
+	, _cpu_expander (_ ("CPU Profile"))
+	, _load_stats (0)
 	, _controls (pi)
 	, _presets_window (0)
 	, _presets_ui (0)
@@ -222,6 +225,9 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 		_description_expander.add (_description_label);
 		_vbox.pack_start (_description_expander, false, false);
 	}
+	_cpu_expander.property_expanded ().signal_changed ().connect (
+		sigc::mem_fun (*this, &PluginUIWindow::toggle_cpu_load));
+	_vbox.pack_start (_cpu_expander, false, false);
 	_vbox.pack_start (_controls, true, true);
 	add (_vbox);
 
@@ -257,6 +263,21 @@ PluginUIWindow::show_presets ()
 		_presets_ui->show_all ();
 	}
 	_presets_window->present ();
+}
+
+void
+PluginUIWindow::toggle_cpu_load ()
+{
+	if (!_load_stats) {
+		_load_stats = Gtk::manage (new PluginLoadStatsGui (_insert));
+		_cpu_expander.add (*_load_stats);
+	}
+	if (_cpu_expander.get_expanded ()) {
+		_load_stats->show_all ();
+		_load_stats->start_updating ();
+	} else {
+		_load_stats->stop_updating ();
+	}
 }
 
 void

@@ -37,6 +37,7 @@ class AutomationControl;
 class PluginInsert;
 } // namespace SORREL
 
+class PluginLoadStatsGui;
 class PluginPresetsUI;
 
 /* The generic editor of a plug-in insert: a row for each control input,
@@ -96,6 +97,9 @@ public:
 	Gtk::ToggleButton& ab_button () { return _ab_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
 	Gtk::Label& description_label () { return _description_label; }
+	Gtk::Expander& cpu_expander () { return _cpu_expander; }
+	/* built when the expander first opens */
+	PluginLoadStatsGui* load_stats () const { return _load_stats; }
 	/* the controls' values as a new user preset of that name; false when
 	 * it could not be saved */
 	bool add_preset (std::string const& label);
@@ -119,6 +123,9 @@ private:
 	Gtk::Button _presets_button;
 	Gtk::Expander _description_expander;
 	Gtk::Label _description_label;
+	Gtk::Expander _cpu_expander;
+	PluginLoadStatsGui* _load_stats;
+	void toggle_cpu_load ();
 	GenericPluginControls _controls;
 	Gtk::Window* _presets_window;
 	PluginPresetsUI* _presets_ui;

@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_selector.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -342,4 +343,45 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	pm.set_tags (info->type, info->unique_id, "");
 	pm.save_statuses ();
 	pm.save_tags ();
+}
+
+TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : pm.lv2_plugin_info ()) {
+		if (p->name == reverb) {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> pi (new PluginInsert (*ui->session (), info->name,
+						       PluginInsert::factory_for (*info, (double) rate),
+						       route ()->n_channels ()));
+	ASSERT_EQ (0, route ()->add_processor (pi));
+	uint64_t mn, mx;
+	double avg, dev;
+	pi->clear_stats ();
+	render_rms (*ui->session ());
+	ASSERT_TRUE (pi->get_stats (mn, mx, avg, dev));
+	EXPECT_LE ((double) mn, avg);
+	EXPECT_LE (avg, (double) mx);
+	EXPECT_GE (dev, 0.0);
+
+	/* the editor's CPU Profile shows them */
+	box ().generic_edit_processor (pi);
+	PluginUIWindow* w = 0;
+	ASSERT_TRUE (run_until ([&] {
+		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
+		return w && w->get_mapped ();
+	}));
+	EXPECT_FALSE (w->load_stats ());
+	w->cpu_expander ().set_expanded (true);
+	ASSERT_TRUE (w->load_stats ());
+	EXPECT_GE (w->load_stats ()->avg_load_key (), 0.0);
+	EXPECT_NE (std::string::npos, w->load_stats ()->avg_label ().get_text ().find ("[ms]"));
+	w->cpu_expander ().set_expanded (false);
+	EXPECT_EQ (-1.0, w->load_stats ()->avg_load_key ());
+	route ()->remove_processor (pi, 0, true);
+	run_pending ();
 }

@@ -1,6 +1,7 @@
 #include "sorrel/plugin_insert.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -353,6 +354,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
+	auto const started = std::chrono::steady_clock::now ();
 	for (auto const& c : _played) {
 		c->automation_run (position, nframes, Route::rt_block_rolling ());
 	}
@@ -413,6 +415,44 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
 		}
 	}
+	record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
+			      std::chrono::steady_clock::now () - started)
+			      .count ());
+}
+
+void
+PluginInsert::record_cycle (uint64_t us) noexcept
+{
+	if (_clear_stats.exchange (false)) {
+		_stat_count.store (0);
+	}
+	uint64_t const n = _stat_count.load ();
+	if (n == 0) {
+		_stat_min.store (us);
+		_stat_max.store (us);
+		_stat_sum.store (0);
+		_stat_sum2.store (0);
+	} else {
+		_stat_min.store (std::min (_stat_min.load (), us));
+		_stat_max.store (std::max (_stat_max.load (), us));
+	}
+	_stat_sum.store (_stat_sum.load () + (double) us);
+	_stat_sum2.store (_stat_sum2.load () + (double) us * (double) us);
+	_stat_count.store (n + 1);
+}
+
+bool
+PluginInsert::get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const
+{
+	uint64_t const n = _stat_count.load ();
+	if (n == 0 || _clear_stats.load ()) {
+		return false;
+	}
+	min = _stat_min.load ();
+	max = _stat_max.load ();
+	avg = _stat_sum.load () / (double) n;
+	dev = std::sqrt (std::max (0.0, _stat_sum2.load () / (double) n - avg * avg));
+	return true;
 }
 
 XMLNode&
