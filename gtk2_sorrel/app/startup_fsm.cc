@@ -34,6 +34,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "engine_setup/engine_dialog.h"
+#include "processors/plugin_scan_dialog.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
 
@@ -329,9 +330,10 @@ void
 StartupFSM::show_plugin_scan_dialog ()
 {
 	_state = WaitingForPlugins;
-	/* the scan's progress dialog belongs to the plug-in manager, which
-	 * does not exist yet: the refresh runs without it, to its end */
-	SORREL::PluginManager::instance ().refresh (true);
+	/* shown only while a library is really read, or always for a new user */
+	PluginScanDialog d (true, new_user);
+	d.set_position (Gtk::WIN_POS_CENTER);
+	d.start ();
 }
 
 void

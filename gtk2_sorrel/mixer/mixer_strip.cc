@@ -75,9 +75,8 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, slate_time (0)
 	, slate_pending (false)
 	, _slate (0)
-	/* no plug-in selector to offer yet */
 	, processor_box (
-		  sess, [] () -> PluginSelector* { return 0; }, mx.selection (), this, in_mixer)
+		  sess, [&mx] () { return mx.plugin_selector (); }, mx.selection (), this, in_mixer)
 	, panner_ui (sess)
 	, record_monitor_table (2, 2)
 	, solo_iso_table (1, 2)

@@ -33,6 +33,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/monitor_section.h"
+#include "processors/plugin_selector.h"
 
 using namespace SORREL;
 using boost::shared_ptr;

@@ -68,6 +68,7 @@ class MixerGroupTabs;
 class FoldbackStrip;
 class MonitorSection;
 class MixerStrip;
+class PluginSelector;
 class VCAMasterStrip;
 
 /* The favourite plug-ins' rows: any row may be dragged, but only to a
@@ -163,6 +164,8 @@ public:
 	void new_track_or_bus ();
 
 	RouteProcessorSelection& selection () { return mixer_selection; }
+	/* the plug-in manager of every strip's box, made at the first ask */
+	PluginSelector* plugin_selector ();
 
 	/* mixer actions (mixer_actions.cc): on the strips selected in the mixer */
 	typedef std::set<boost::shared_ptr<SORREL::AutomationControl>> GainControlSet;
@@ -384,6 +387,7 @@ private:
 	std::unique_ptr<MonitorSection> _monitor_section;
 	void place_monitor_section ();
 	std::unique_ptr<FoldbackStrip> _foldback_strip;
+	std::unique_ptr<PluginSelector> _plugin_selector;
 	void update_foldback_strip ();
 
 	std::list<MixerStrip*> strips;

@@ -39,6 +39,7 @@
 #include "mixer/mixer_ui.h"
 #include "mixer/monitor_section.h"
 #include "mixer/vca_master_strip.h"
+#include "processors/plugin_selector.h"
 #include "sorrel/vca_manager.h"
 
 using namespace SORREL;
@@ -79,11 +80,24 @@ Mixer_UI::ignore_session () const
 /* ---------------------------------------------------------------------- */
 /* session */
 
+PluginSelector*
+Mixer_UI::plugin_selector ()
+{
+	if (!_plugin_selector) {
+		_plugin_selector.reset (new PluginSelector (PluginManager::instance ()));
+		_plugin_selector->set_session (_session);
+	}
+	return _plugin_selector.get ();
+}
+
 void
 Mixer_UI::set_session (Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	group_tabs->set_session (s);
+	if (_plugin_selector) {
+		_plugin_selector->set_session (s);
+	}
 	_monitor_section->set_session (s);
 
 	if (!_session) {

@@ -1,12 +1,17 @@
 #include "processors/plugin_ui_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include "guikit/gtk_ui.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 
 #include "config/i18n.h"
+#include "processors/new_plugin_preset_dialog.h"
+#include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_presets_ui.h"
 
 using boost::shared_ptr;
@@ -23,19 +28,42 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 			continue;
 		}
 		Plugin::PortInfo const& info = plugin->port_info (port);
-		double const lower = c->lower ();
-		double const upper = c->upper () > lower ? c->upper () : lower + 1.0;
-		/* switches and whole numbers move in steps of one */
-		bool const whole = info.toggled || info.integer;
-		double const step = whole ? 1.0 : (upper - lower) / 100.0;
-		ControlRow* r = new ControlRow { port, c, Gtk::manage (new Gtk::HScale (lower, upper, step)), false };
+		LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
+		ControlRow* r =
+			new ControlRow { port, c, 0, 0, 0, lv2 ? lv2->scale_points (port) : LV2Plugin::ScalePoints (),
+					 false };
 		_rows.push_back (r);
-		r->scale->set_digits (whole ? 0 : 2);
-		r->scale->set_value_pos (Gtk::POS_RIGHT);
-		r->scale->set_size_request (240, -1);
-		r->scale->set_value (c->get_value ());
-		r->scale->signal_value_changed ().connect (
-			sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::scale_moved), r));
+		Gtk::Widget* w;
+		if (info.toggled) {
+			r->check = Gtk::manage (new Gtk::CheckButton);
+			r->check->signal_toggled ().connect (
+				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
+			w = r->check;
+		} else if (!r->points.empty ()) {
+			r->combo = Gtk::manage (new Gtk::ComboBoxText);
+			for (auto const& p : r->points) {
+				r->combo->append_text (p.second);
+			}
+			r->combo->signal_changed ().connect (
+				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
+			w = r->combo;
+		} else {
+			double const lower = c->lower ();
+			double const upper = c->upper () > lower ? c->upper () : lower + 1.0;
+			/* whole numbers move in steps of one */
+			double const step = info.integer ? 1.0 : (upper - lower) / 100.0;
+			/* no page: the slider reaches the top of the range */
+			Gtk::Adjustment* adj =
+				Gtk::manage (new Gtk::Adjustment (lower, lower, upper, step, 10 * step, 0));
+			r->scale = Gtk::manage (new Gtk::HScale (*adj));
+			r->scale->set_digits (info.integer ? 0 : 2);
+			r->scale->set_value_pos (Gtk::POS_RIGHT);
+			r->scale->set_size_request (240, -1);
+			r->scale->signal_value_changed ().connect (
+				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
+			w = r->scale;
+		}
+		control_changed (r);
 		c->Changed.connect (
 			_control_connections, invalidator (*this),
 			[this, r] (bool, Kiln::Controllable::GroupControlDisposition) { control_changed (r); },
@@ -43,7 +71,7 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 		Gtk::Label* l = Gtk::manage (new Gtk::Label (info.name));
 		l->set_alignment (1.0, 0.5);
 		_table.attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 4, 2);
-		_table.attach (*r->scale, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
+		_table.attach (*w, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
 		++row;
 	}
 	if (_rows.empty ()) {
@@ -62,30 +90,78 @@ GenericPluginControls::~GenericPluginControls ()
 	}
 }
 
-Gtk::HScale*
-GenericPluginControls::slider (uint32_t port) const
+GenericPluginControls::ControlRow*
+GenericPluginControls::row (uint32_t port) const
 {
 	for (ControlRow* r : _rows) {
 		if (r->port == port) {
-			return r->scale;
+			return r;
 		}
 	}
 	return 0;
 }
 
-void
-GenericPluginControls::scale_moved (ControlRow* r)
+Gtk::HScale*
+GenericPluginControls::slider (uint32_t port) const
 {
-	if (!r->updating) {
-		r->control->set_value (r->scale->get_value (), Kiln::Controllable::NoGroup);
+	ControlRow* r = row (port);
+	return r ? r->scale : 0;
+}
+
+Gtk::CheckButton*
+GenericPluginControls::toggle (uint32_t port) const
+{
+	ControlRow* r = row (port);
+	return r ? r->check : 0;
+}
+
+Gtk::ComboBoxText*
+GenericPluginControls::dropdown (uint32_t port) const
+{
+	ControlRow* r = row (port);
+	return r ? r->combo : 0;
+}
+
+void
+GenericPluginControls::widget_moved (ControlRow* r)
+{
+	if (r->updating) {
+		return;
 	}
+	double v;
+	if (r->check) {
+		v = r->check->get_active () ? r->control->upper () : r->control->lower ();
+	} else if (r->combo) {
+		int const i = r->combo->get_active_row_number ();
+		if (i < 0 || i >= (int) r->points.size ()) {
+			return;
+		}
+		v = r->points[i].first;
+	} else {
+		v = r->scale->get_value ();
+	}
+	r->control->set_value (v, Kiln::Controllable::NoGroup);
 }
 
 void
 GenericPluginControls::control_changed (ControlRow* r)
 {
+	double const v = r->control->get_value ();
 	r->updating = true;
-	r->scale->set_value (r->control->get_value ());
+	if (r->check) {
+		r->check->set_active (v > (r->control->lower () + r->control->upper ()) / 2.0);
+	} else if (r->combo) {
+		/* the named value nearest to the control's */
+		int best = -1;
+		for (size_t i = 0; i < r->points.size (); ++i) {
+			if (best < 0 || std::fabs (r->points[i].first - v) < std::fabs (r->points[best].first - v)) {
+				best = (int) i;
+			}
+		}
+		r->combo->set_active (best);
+	} else {
+		r->scale->set_value (v);
+	}
 	r->updating = false;
 }
 
@@ -93,25 +169,84 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	: SorrelWindow (pi->name ())
 	, _insert (pi)
 	, _own_editor_asked (ask_for_own_editor)
+	, _bypass_button (_ ("Bypass"))
+	, _add_button (_ ("Add"))
+	, _save_button (_ ("Save"))
+	, _delete_button (_ ("Delete"))
+	, _ab_button (_ ("A/B"))
 	, _presets_button (_ ("Presets..."))
+	, _description_expander (_ ("Description"))
+	, _cpu_expander (_ ("CPU Profile"))
+	, _load_stats (0)
 	, _controls (pi)
 	, _presets_window (0)
 	, _presets_ui (0)
+	, _updating (false)
 {
-	_presets_button.set_name ("generic button");
+	_bypass_button.set_name ("plugin bypass button");
+	_bypass_button.set_tooltip_text (_ ("Click to enable/disable this plugin"));
+	_bypass_button.signal_toggled ().connect (sigc::mem_fun (*this, &PluginUIWindow::bypass_toggled));
+	_add_button.set_tooltip_text (_ ("Save a new preset"));
+	_save_button.set_tooltip_text (_ ("Save the current preset"));
+	_delete_button.set_tooltip_text (_ ("Delete the current preset"));
+	_ab_button.set_tooltip_text (_ ("Compare with the other settings"));
+	_latency_label.set_tooltip_text (_ ("The plugin's latency"));
+	for (Gtk::Button* b : { (Gtk::Button*) &_add_button, &_save_button, &_delete_button, &_presets_button,
+				(Gtk::Button*) &_ab_button }) {
+		b->set_name ("generic button");
+	}
+	_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::add_clicked));
+	_save_button.signal_clicked ().connect ([this] () { save_preset (); });
+	_delete_button.signal_clicked ().connect ([this] () { delete_preset (); });
+	_ab_button.signal_toggled ().connect (sigc::mem_fun (*this, &PluginUIWindow::ab_toggled));
+	_preset_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginUIWindow::preset_chosen));
 	_presets_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::show_presets));
+
+	/* room for a preset's name before there is one */
+	_preset_dropdown.set_size_request (140, -1);
 	_top_bar.set_spacing (6);
+	_top_bar.pack_start (_preset_dropdown, false, false);
+	_top_bar.pack_start (_add_button, false, false);
+	_top_bar.pack_start (_save_button, false, false);
+	_top_bar.pack_start (_delete_button, false, false);
 	_top_bar.pack_start (_presets_button, false, false);
+	_top_bar.pack_start (_ab_button, false, false);
+	_top_bar.pack_start (_latency_label, false, false);
+	_top_bar.pack_end (_bypass_button, false, false);
 	_vbox.set_spacing (4);
 	_vbox.set_border_width (4);
 	_vbox.pack_start (_top_bar, false, false);
+	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (pi->plugin ().get ());
+	std::string const docs = lv2 ? lv2->docs () : std::string ();
+	if (!docs.empty ()) {
+		_description_label.set_text (docs);
+		_description_label.set_line_wrap (true);
+		_description_label.set_line_wrap_mode (Pango::WRAP_WORD);
+		_description_expander.add (_description_label);
+		_vbox.pack_start (_description_expander, false, false);
+	}
+	_cpu_expander.property_expanded ().signal_changed ().connect (
+		sigc::mem_fun (*this, &PluginUIWindow::toggle_cpu_load));
+	_vbox.pack_start (_cpu_expander, false, false);
 	_vbox.pack_start (_controls, true, true);
 	add (_vbox);
+
+	pi->ActiveChanged.connect (
+		_connections, invalidator (*this), [this] (bool) { active_changed (); }, Guikit::UI::instance ());
+	Plugin::PresetsChanged.connect (
+		_connections, invalidator (*this), [this] (std::string, Plugin*) { fill_presets (); },
+		Guikit::UI::instance ());
+	pi->PresetLoaded.connect (
+		_connections, invalidator (*this), [this] () { fill_presets (); }, Guikit::UI::instance ());
+	active_changed ();
+	fill_presets ();
+	update_latency ();
 	_vbox.show_all ();
 }
 
 PluginUIWindow::~PluginUIWindow ()
 {
+	_connections.drop_connections ();
 	delete _presets_window;
 }
 
@@ -128,4 +263,147 @@ PluginUIWindow::show_presets ()
 		_presets_ui->show_all ();
 	}
 	_presets_window->present ();
+}
+
+void
+PluginUIWindow::toggle_cpu_load ()
+{
+	if (!_load_stats) {
+		_load_stats = Gtk::manage (new PluginLoadStatsGui (_insert));
+		_cpu_expander.add (*_load_stats);
+	}
+	if (_cpu_expander.get_expanded ()) {
+		_load_stats->show_all ();
+		_load_stats->start_updating ();
+	} else {
+		_load_stats->stop_updating ();
+	}
+}
+
+void
+PluginUIWindow::bypass_toggled ()
+{
+	if (_updating) {
+		return;
+	}
+	/* lit: the insert does not process */
+	_insert->set_active (!_bypass_button.get_active ());
+}
+
+void
+PluginUIWindow::active_changed ()
+{
+	_updating = true;
+	_bypass_button.set_active (!_insert->active ());
+	_updating = false;
+	update_latency ();
+}
+
+void
+PluginUIWindow::update_latency ()
+{
+	char buf[64];
+	snprintf (buf, sizeof (buf), _ ("Latency: %lld spl"), (long long) _insert->signal_latency ());
+	_latency_label.set_text (buf);
+}
+
+void
+PluginUIWindow::fill_presets ()
+{
+	_updating = true;
+	_preset_dropdown.clear_items ();
+	_listed = _insert->plugin () ? _insert->plugin ()->get_presets () : std::vector<Plugin::PresetRecord> ();
+	int active = -1;
+	Plugin::PresetRecord const& last = _insert->last_preset ();
+	for (size_t i = 0; i < _listed.size (); ++i) {
+		_preset_dropdown.append_text (_listed[i].label);
+		if (last.valid && last.uri == _listed[i].uri) {
+			active = (int) i;
+		}
+	}
+	if (active >= 0) {
+		_preset_dropdown.set_active (active);
+	}
+	bool const user = active >= 0 && _listed[active].user;
+	_save_button.set_sensitive (user);
+	_delete_button.set_sensitive (user);
+	_updating = false;
+}
+
+void
+PluginUIWindow::preset_chosen ()
+{
+	if (_updating) {
+		return;
+	}
+	int const i = _preset_dropdown.get_active_row_number ();
+	if (i >= 0 && i < (int) _listed.size ()) {
+		_insert->load_preset (_listed[i]);
+	}
+}
+
+void
+PluginUIWindow::add_clicked ()
+{
+	NewPluginPresetDialog d (_insert->plugin (), _ ("New Preset"));
+	d.set_transient_for (*this);
+	if (d.run () != Gtk::RESPONSE_ACCEPT || d.name ().empty ()) {
+		return;
+	}
+	if (d.replace () && _insert->plugin ()) {
+		_insert->plugin ()->remove_preset (d.name ());
+	}
+	add_preset (d.name ());
+}
+
+bool
+PluginUIWindow::add_preset (std::string const& label)
+{
+	Plugin::PresetRecord const r = _insert->save_preset (label);
+	if (!r.valid) {
+		return false;
+	}
+	/* the new one is the current one */
+	_insert->load_preset (r);
+	fill_presets ();
+	return true;
+}
+
+bool
+PluginUIWindow::save_preset ()
+{
+	Plugin::PresetRecord const& last = _insert->last_preset ();
+	if (!last.valid || !last.user) {
+		return false;
+	}
+	return add_preset (last.label);
+}
+
+bool
+PluginUIWindow::delete_preset ()
+{
+	Plugin::PresetRecord const last = _insert->last_preset ();
+	if (!last.valid || !last.user || !_insert->plugin ()) {
+		return false;
+	}
+	bool const done = _insert->plugin ()->remove_preset (last.label);
+	fill_presets ();
+	return done;
+}
+
+void
+PluginUIWindow::ab_toggled ()
+{
+	std::vector<shared_ptr<AutomationControl>> const& cl = _insert->controls ();
+	std::vector<double> now;
+	for (auto const& c : cl) {
+		now.push_back (c->get_value ());
+	}
+	if (_ab_other.size () == cl.size ()) {
+		for (size_t i = 0; i < cl.size (); ++i) {
+			cl[i]->set_value (_ab_other[i], Kiln::Controllable::NoGroup);
+		}
+	}
+	/* the first press only keeps A: B starts as a copy of it */
+	_ab_other = now;
 }

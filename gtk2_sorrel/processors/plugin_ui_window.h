@@ -1,13 +1,15 @@
-/* PluginUIWindow: the editor window of one plug-in insert: a top bar with
- * the preset browser's button over the generic editor, a slider for each
- * control input of the plug-in. No plug-in brings an editor of its own
- * here, so both kinds of editor show the generic one; the kind asked for
- * is kept for the window proxy's saved state.
+/* PluginUIWindow: the editor window of one plug-in insert: a bar (Bypass,
+ * the presets' drop-down with Add, Save and Delete, A/B compare, the
+ * latency, the preset browser's button) over the plug-in's description,
+ * when it has one, and the generic editor, a row for each control input
+ * of the plug-in. No plug-in brings an editor of its own here, so both
+ * kinds of editor show the generic one; the kind asked for is kept for
+ * the window proxy's saved state.
  *
  * The "Select Preset" tool window and its browser are built on the first
  * press of the button and live as long as this window.
  *
- * GUI thread only. Control changes reach the sliders through the GUI
+ * GUI thread only. Engine changes reach the widgets through the GUI
  * event loop. */
 #pragma once
 
@@ -16,12 +18,17 @@
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
+#include <gtkmm/togglebutton.h>
 
 #include "kiln/scoped_connections.h"
+#include "sorrel/plugin.h"
 
 #include "config/sorrel_window.h"
 
@@ -30,24 +37,32 @@ class AutomationControl;
 class PluginInsert;
 } // namespace SORREL
 
+class PluginLoadStatsGui;
 class PluginPresetsUI;
 
-/* The generic editor of a plug-in insert: a slider for each control
- * input, in port order, following the control both ways. */
+/* The generic editor of a plug-in insert: a row for each control input,
+ * in port order: a switch for a toggled port, a drop-down for a port with
+ * named values, a slider for the others; each follows its control both
+ * ways, automation included. */
 class GenericPluginControls : public Gtk::ScrolledWindow
 {
 public:
 	GenericPluginControls (boost::shared_ptr<SORREL::PluginInsert>);
 	~GenericPluginControls ();
 
-	/* the slider of the plug-in's control input port, or none */
+	/* the row's widget of the plug-in's control input port, or none */
 	Gtk::HScale* slider (uint32_t port) const;
+	Gtk::CheckButton* toggle (uint32_t port) const;
+	Gtk::ComboBoxText* dropdown (uint32_t port) const;
 
 private:
 	struct ControlRow {
 		uint32_t port;
 		boost::shared_ptr<SORREL::AutomationControl> control;
 		Gtk::HScale* scale;
+		Gtk::CheckButton* check;
+		Gtk::ComboBoxText* combo;
+		std::vector<std::pair<float, std::string>> points;
 		bool updating;
 	};
 
@@ -55,7 +70,8 @@ private:
 	std::vector<ControlRow*> _rows;
 	Kiln::ScopedConnectionList _control_connections;
 
-	void scale_moved (ControlRow*);
+	ControlRow* row (uint32_t port) const;
+	void widget_moved (ControlRow*);
 	void control_changed (ControlRow*);
 };
 
@@ -75,13 +91,55 @@ public:
 
 	GenericPluginControls& controls () { return _controls; }
 
+	/* the bar, for the tests */
+	Gtk::ToggleButton& bypass_button () { return _bypass_button; }
+	Gtk::ComboBoxText& preset_dropdown () { return _preset_dropdown; }
+	Gtk::ToggleButton& ab_button () { return _ab_button; }
+	Gtk::Label& latency_label () { return _latency_label; }
+	Gtk::Label& description_label () { return _description_label; }
+	Gtk::Expander& cpu_expander () { return _cpu_expander; }
+	/* built when the expander first opens */
+	PluginLoadStatsGui* load_stats () const { return _load_stats; }
+	/* the controls' values as a new user preset of that name; false when
+	 * it could not be saved */
+	bool add_preset (std::string const& label);
+	/* over the preset last loaded, a user's one */
+	bool save_preset ();
+	/* the preset last loaded, a user's one */
+	bool delete_preset ();
+
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
 	bool _own_editor_asked;
 	Gtk::VBox _vbox;
 	Gtk::HBox _top_bar;
+	Gtk::ToggleButton _bypass_button;
+	Gtk::ComboBoxText _preset_dropdown;
+	Gtk::Button _add_button;
+	Gtk::Button _save_button;
+	Gtk::Button _delete_button;
+	Gtk::ToggleButton _ab_button;
+	Gtk::Label _latency_label;
 	Gtk::Button _presets_button;
+	Gtk::Expander _description_expander;
+	Gtk::Label _description_label;
+	Gtk::Expander _cpu_expander;
+	PluginLoadStatsGui* _load_stats;
+	void toggle_cpu_load ();
 	GenericPluginControls _controls;
 	Gtk::Window* _presets_window;
 	PluginPresetsUI* _presets_ui;
+	Kiln::ScopedConnectionList _connections;
+	std::vector<SORREL::Plugin::PresetRecord> _listed;
+	/* the other side of A/B: every control's value */
+	std::vector<double> _ab_other;
+	bool _updating;
+
+	void bypass_toggled ();
+	void active_changed ();
+	void fill_presets ();
+	void preset_chosen ();
+	void add_clicked ();
+	void ab_toggled ();
+	void update_latency ();
 };

@@ -562,6 +562,13 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && show_io_editor (p)) {
 		return true;
 	}
+	if (!child && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && _route) {
+		/* below the rows: new plug-ins go where the click was */
+		_insert_position = _display.place_placeholder_at_y ((int) ev->y);
+		_display.remove_placeholder ();
+		show_plugin_manager ();
+		return true;
+	}
 	return false;
 }
 

@@ -37,6 +37,7 @@
 #include "sorrel/types.h"
 
 #include "lanes/editing.h"
+#include "processors/plugin_selector.h"
 
 namespace Guikit {
 class Bindings;
@@ -154,7 +155,7 @@ private:
 	boost::shared_ptr<SORREL::PluginInsert> _plugin_insert;
 };
 
-class ProcessorBox : public Gtk::HBox, public SORREL::SessionHandlePtr
+class ProcessorBox : public Gtk::HBox, public SORREL::SessionHandlePtr, public PluginInterestedObject
 {
 public:
 	/* the clipboard is the owner's: boxes given the same share it */
@@ -255,8 +256,14 @@ public:
 	void show_processor_menu (guint32 time);
 	Gtk::Menu* build_processor_menu ();
 
-	/* New sends and inserts, renaming and clearing (processor_box_new.cc);
-	 * new processors go to the insertion index */
+	/* New plug-ins, sends and inserts, renaming and clearing
+	 * (processor_box_new.cc); new processors go to the insertion index */
+	/* makes this box the plug-in selector's receiver; false without one */
+	bool choose_plugin ();
+	/* opens the plug-in manager for this box */
+	void show_plugin_manager ();
+	/* inserts the plug-ins at the insertion index; false: taken */
+	bool use_plugins (std::vector<std::shared_ptr<SORREL::PluginInfo>> const&) override;
 	void choose_insert ();
 	void choose_send ();
 	void choose_aux (boost::weak_ptr<SORREL::Route>);
@@ -316,6 +323,7 @@ private:
 	std::vector<std::pair<boost::weak_ptr<SORREL::Processor>, std::unique_ptr<Gtk::Window>>> _io_editors;
 	Gtk::Menu* build_bus_menu (bool foldback, bool existing, void (*chosen) (boost::weak_ptr<SORREL::Route>));
 	void send_io_finished (int result, boost::weak_ptr<SORREL::Send>, Gtk::Window*);
+	static void rb_choose_plugin ();
 	static void rb_choose_insert ();
 	static void rb_choose_send ();
 	static void rb_choose_aux (boost::weak_ptr<SORREL::Route>);

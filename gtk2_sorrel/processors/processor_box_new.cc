@@ -89,6 +89,8 @@ void
 ProcessorBox::register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const& g)
 {
 	using ActionManager::register_action;
+	/* its item carries the selector's quick menu */
+	register_action (g, "newplugin", _ ("New Plugin"), sigc::ptr_fun (&ProcessorBox::rb_choose_plugin));
 	Glib::RefPtr<Gtk::Action> a =
 		register_action (g, "newinsert", _ ("New Insert"), sigc::ptr_fun (&ProcessorBox::rb_choose_insert));
 	ActionManager::engine_sensitive_actions.push_back (a);
@@ -107,6 +109,18 @@ ProcessorBox::register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const& g)
 void
 ProcessorBox::update_new_menu_items ()
 {
+	/* the selector's menu stays the selector's: never freed here */
+	if (Gtk::MenuItem* item =
+		    dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ProcessorMenu/newplugin"))) {
+		PluginSelector* ps = _plugin_selector_getter ? _plugin_selector_getter () : 0;
+		if (ps && ps->plugin_menu () && _route) {
+			item->set_submenu (*ps->plugin_menu ());
+			item->set_sensitive (true);
+		} else {
+			item->remove_submenu ();
+			item->set_sensitive (false);
+		}
+	}
 	attach_submenu ("/ProcessorMenu/newaux", build_possible_aux_menu ());
 	attach_submenu ("/ProcessorMenu/newlisten", build_possible_listener_menu ());
 	attach_submenu ("/ProcessorMenu/removelisten", build_possible_remove_listener_menu ());
@@ -174,6 +188,58 @@ Gtk::Menu*
 ProcessorBox::build_possible_remove_listener_menu ()
 {
 	return build_bus_menu (true, true, &ProcessorBox::rb_remove_aux);
+}
+
+bool
+ProcessorBox::choose_plugin ()
+{
+	PluginSelector* ps = _plugin_selector_getter ? _plugin_selector_getter () : 0;
+	if (!ps || !_route) {
+		return false;
+	}
+	ps->set_interested_object (*this);
+	return true;
+}
+
+void
+ProcessorBox::show_plugin_manager ()
+{
+	if (choose_plugin ()) {
+		_plugin_selector_getter ()->show_manager ();
+	}
+}
+
+bool
+ProcessorBox::use_plugins (std::vector<std::shared_ptr<PluginInfo>> const& plugins)
+{
+	if (!_route) {
+		return false;
+	}
+	int position = _insert_position;
+	for (std::shared_ptr<PluginInfo> const& info : plugins) {
+		boost::shared_ptr<PluginInsert> pi = make_insert (std::make_shared<PluginPreset> (info));
+		if (!pi) {
+			continue;
+		}
+		Route::ProcessorStreams err;
+		if (_route->add_processor_by_index (pi, position, &err, true) != 0) {
+			report_failure (drop_failed_text ());
+			continue;
+		}
+		/* the next one after it; -1 stays at the end */
+		if (position >= 0) {
+			++position;
+		}
+	}
+	return false;
+}
+
+void
+ProcessorBox::rb_choose_plugin ()
+{
+	if (_current_processor_box) {
+		_current_processor_box->choose_plugin ();
+	}
 }
 
 void

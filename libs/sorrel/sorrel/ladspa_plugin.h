@@ -56,7 +56,8 @@ public:
 	/* Full path of `library` on LADSPA_PATH, or empty. */
 	static std::string find_library (std::string const& library);
 	/* The search path as the engine uses it: LADSPA_PATH, else the run
-	 * tree's Plugins folder, else empty. */
+	 * tree's Plugins folder followed by ~/.ladspa, /usr/local/lib/ladspa
+	 * and /usr/lib/ladspa. */
 	static std::string search_path ();
 
 private:

@@ -39,6 +39,12 @@ public:
 	/* the URI */
 	std::string label () const override { return _uri; }
 	std::string maker () const override { return _maker; }
+	/* the plug-in's own words on what it does, or empty */
+	std::string docs () const { return _docs; }
+	/* the values a control port names (an enumeration's choices), by
+	 * value; empty for other ports */
+	typedef std::vector<std::pair<float, std::string>> ScalePoints;
+	ScalePoints const& scale_points (uint32_t port) const;
 	uint32_t unique_id () const override { return 0; }
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }
@@ -71,6 +77,8 @@ private:
 	std::string _uri;
 	std::string _name;
 	std::string _maker;
+	std::string _docs;
+	std::vector<ScalePoints> _scale_points; // by port
 	double _rate;
 	bool _active = false;
 	int _midi_port = -1;

@@ -126,7 +126,22 @@ public:
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* The time run() took per cycle since the last clear, in
+	 * microseconds; false before a cycle ran. Any thread. */
+	bool get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const;
+	/* starts the gathering afresh at the next cycle (any thread) */
+	void clear_stats () { _clear_stats.store (true); }
+
 private:
+	/* written by the audio thread only; read anywhere */
+	std::atomic<uint64_t> _stat_count { 0 };
+	std::atomic<uint64_t> _stat_min { 0 };
+	std::atomic<uint64_t> _stat_max { 0 };
+	std::atomic<double> _stat_sum { 0 };
+	std::atomic<double> _stat_sum2 { 0 };
+	std::atomic<bool> _clear_stats { false };
+	void record_cycle (uint64_t us) noexcept;
+
 	std::vector<boost::shared_ptr<Plugin>> _plugins;
 	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port

@@ -1,11 +1,18 @@
 /* PluginManager: the engine's list of the plug-ins it can host, found by
  * refresh(): LADSPA libraries on LADSPA_PATH (else the run tree's
- * Plugins), LV2 plug-ins through lilv (LV2_PATH, else lilv's default
- * path) and Vamp libraries on VAMP_PATH (else the run tree's lib).
+ * Plugins and the system's LADSPA folders), LV2 plug-ins through lilv
+ * (LV2_PATH, else lilv's default path) and Vamp libraries on VAMP_PATH
+ * (else the run tree's lib).
+ *
+ * Each LADSPA library is read by the scanner program in a child process
+ * with a time-out, so that one that crashes or hangs costs only that
+ * process; such a library is blacklisted with a message and tried again
+ * only once its file changes. What the scanner read is cached in the
+ * user's configuration folder.
  *
  * One instance; refresh() and the lists are for one non-audio thread (the
- * GUI's), refresh() loads libraries and may take a while. A library that
- * cannot be opened is reported on the warning stream and skipped. */
+ * GUI's), refresh() may take a while. A library that cannot be opened is
+ * reported on the warning stream and skipped. */
 #pragma once
 
 #include <map>
@@ -29,10 +36,13 @@ struct PluginInfo {
 	};
 	Type type;
 	std::string name;
+	std::string creator;     // LADSPA: the maker; LV2: the author's name
+	std::string label;       // LADSPA: the plug-in's label in its library
 	std::string unique_id;   // LADSPA: the plug-in's number; LV2: its URI; Vamp: its identifier
 	std::string path;        // the library (LADSPA, Vamp) or bundle folder (LV2)
 	uint32_t index;          // place in its library (LADSPA, Vamp)
 	bool instrument = false; // makes sound from MIDI
+	uint32_t n_audio_inputs = 0;
 	uint32_t n_audio_outputs = 0;
 	bool reconfigurable_io = false; // its output count can vary (none here does)
 	/* another format offers a plug-in of the same name: lists show which */
@@ -70,9 +80,30 @@ class PluginManager
 public:
 	static PluginManager& instance ();
 
-	/* Looks for plug-ins again. Every format is looked for; there is no
-	 * cache to be content with, so cache_only changes nothing. */
+	/* Looks for plug-ins again, every format. cache_only: an unchanged
+	 * LADSPA library is taken from the cache; otherwise each is read
+	 * again. A blacklisted library is skipped while its file is the same. */
 	void refresh (bool cache_only = false);
+
+	/* From a handler of the scan's signals: ends the scan after the
+	 * library at hand (which is not blacklisted), or stops timing that
+	 * library until it is done. */
+	void cancel_plugin_scan () { _cancel_scan = true; }
+	void cancel_plugin_timeout () { _cancel_timeout = true; }
+	bool cancelled () const { return _cancel_scan; }
+
+	/* Tenths of a second one library may take, 0 for no limit; the
+	 * configuration's "vst-scan-timeout" until set here. */
+	int scan_timeout () const;
+	void set_scan_timeout (int tenths) { _scan_timeout = tenths; }
+
+	/* The libraries that failed to load: path and why. */
+	std::map<std::string, std::string> blacklist () const;
+	static std::string blacklist_file ();
+	static std::string cache_file ();
+	/* the program that reads one LADSPA library: the run tree's, else the
+	 * build's */
+	static std::string ladspa_scanner ();
 
 	PluginInfoList const& ladspa_plugin_info () const { return _ladspa; }
 	PluginInfoList const& lv2_plugin_info () const { return _lv2; }
@@ -141,15 +172,35 @@ public:
 	/* a line per step of a refresh ("closeme" when it ends), in the
 	 * refreshing thread */
 	Kiln::Signal3<void, std::string, std::string, bool> PluginScanMessage;
+	/* while a library is being read: the tenths of a second left before
+	 * it times out, 0 when it is done or not timed */
+	Kiln::Signal1<void, int> PluginScanTimeout;
 	/* after a refresh */
 	Kiln::Signal0<void> PluginListChanged;
 
 private:
 	PluginManager () { load_user_files (); }
-	void ladspa_refresh ();
+	void ladspa_refresh (bool cache_only);
 	void lv2_refresh ();
 	void vamp_refresh ();
 	void mark_multiple_formats ();
+
+	struct ScannedFile {
+		int64_t mtime = 0;
+		int64_t size = 0;
+		std::string reason;              // blacklist: why
+		std::vector<PluginInfo> plugins; // cache: what was read
+	};
+	/* reads one library in the scanner; false with the reason when it
+	 * failed (cancelled: the scan was cancelled, nothing to blacklist) */
+	bool scan_ladspa_library (std::string const& path, ScannedFile&, bool& cancelled);
+	void load_scan_files ();
+	void save_scan_files () const;
+	std::map<std::string, ScannedFile> _cache;
+	std::map<std::string, ScannedFile> _blacklist;
+	bool _cancel_scan = false;
+	bool _cancel_timeout = false;
+	int _scan_timeout = -1;
 
 	PluginInfoList _ladspa;
 	PluginInfoList _lv2;

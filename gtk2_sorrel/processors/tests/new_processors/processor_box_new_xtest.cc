@@ -16,12 +16,14 @@
 
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "processors/io_processor_ui.h"
+#include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
 #include "processors/send_ui.h"
 #include "tests/mixer_fixture.h"
@@ -282,6 +284,50 @@ TEST_F (ProcessorBoxNewTest, ClearingAsksFirstAndKeepsTheStrip)
 	}
 	EXPECT_EQ (all - 2, track ()->processors ().size ()) << "the strip stays";
 	EXPECT_FALSE (track ()->internal_send_for (bus ()));
+}
+
+/* "New Plugin" carries the plug-in manager's quick menu; a plug-in chosen
+ * there goes where the menu was opened, after the send. */
+TEST_F (ProcessorBoxNewTest, NewPluginFromTheQuickMenu)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	Gtk::MenuItem* np = item ("newplugin");
+	ASSERT_TRUE (np);
+	ASSERT_TRUE (np->get_sensitive ());
+	Gtk::Menu* quick = m->plugin_selector ()->plugin_menu ();
+	ASSERT_TRUE (quick);
+	EXPECT_EQ (quick, np->get_submenu ());
+	np->activate ();
+	/* By Creator, the reverb's maker, the reverb */
+	Gtk::MenuItem* chosen = 0;
+	for (Gtk::Widget* w : quick->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi || mi->get_label () != "By Creator" || !mi->get_submenu ()) {
+			continue;
+		}
+		for (Gtk::Widget* c : mi->get_submenu ()->get_children ()) {
+			Gtk::MenuItem* ci = dynamic_cast<Gtk::MenuItem*> (c);
+			if (!ci || !ci->get_submenu ()) {
+				continue;
+			}
+			for (Gtk::Widget* p : ci->get_submenu ()->get_children ()) {
+				Gtk::MenuItem* pi = dynamic_cast<Gtk::MenuItem*> (p);
+				if (pi && pi->get_label () == "VK Ambia Plus Stereo (LV2)") {
+					chosen = pi;
+				}
+			}
+		}
+	}
+	ASSERT_TRUE (chosen);
+	chosen->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 2; }));
+	EXPECT_EQ ("VK Ambia Plus Stereo", user_processors (track ()).back ()->name ());
+	ASSERT_EQ (0, track ()->remove_processors (user_processors (track ())));
 }
 
 /* A new external send gets as many outputs as the master bus has and

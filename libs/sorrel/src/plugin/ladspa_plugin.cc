@@ -73,7 +73,20 @@ private:
 std::string
 LadspaPlugin::search_path ()
 {
-	return search_path_or_run_tree ("LADSPA_PATH");
+	char const* env = getenv ("LADSPA_PATH");
+	if (env && *env) {
+		return env;
+	}
+	/* without the variable: the run tree's, then where systems put them */
+	std::string p = search_path_or_run_tree ("LADSPA_PATH");
+	char const* home = getenv ("HOME");
+	for (std::string const& d : { home && *home ? std::string (home) + "/.ladspa" : std::string (),
+				      std::string ("/usr/local/lib/ladspa"), std::string ("/usr/lib/ladspa") }) {
+		if (!d.empty ()) {
+			p += (p.empty () ? "" : ":") + d;
+		}
+	}
+	return p;
 }
 
 std::string

@@ -1,5 +1,6 @@
 #include "sorrel/lv2_plugin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -164,6 +165,15 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		_maker = lilv_node_as_string (n);
 		lilv_node_free (n);
 	}
+	{
+		Node comment ("http://www.w3.org/2000/01/rdf-schema#comment");
+		if (LilvNodes* docs = lilv_plugin_get_value (p, comment.n)) {
+			if (lilv_nodes_size (docs) > 0) {
+				_docs = lilv_node_as_string (lilv_nodes_get_first (docs));
+			}
+			lilv_nodes_free (docs);
+		}
+	}
 	if (LilvNodes* req = lilv_plugin_get_required_features (p)) {
 		std::string missing;
 		LILV_FOREACH (nodes, i, req)
@@ -188,6 +198,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	std::vector<float> mins (n), maxs (n), defs (n);
 	lilv_plugin_get_port_ranges_float (p, mins.data (), maxs.data (), defs.data ());
 	_ports.resize (n);
+	_scale_points.resize (n);
 	_controls.assign (n, 0.f);
 	_atom_of_port.assign (n, -1);
 	for (uint32_t i = 0; i < n; ++i) {
@@ -211,6 +222,17 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			pi.lower = pi.bounded_below ? mins[i] : 0.f;
 			pi.upper = pi.bounded_above ? maxs[i] : std::max (1.f, pi.lower + 1.f);
 			pi.normal = std::isnan (defs[i]) ? pi.lower : defs[i];
+			if (LilvScalePoints* sps = lilv_port_get_scale_points (p, port)) {
+				LILV_FOREACH (scale_points, s, sps)
+				{
+					const LilvScalePoint* sp = lilv_scale_points_get (sps, s);
+					_scale_points[i].emplace_back (
+						lilv_node_as_float (lilv_scale_point_get_value (sp)),
+						lilv_node_as_string (lilv_scale_point_get_label (sp)));
+				}
+				lilv_scale_points_free (sps);
+				std::sort (_scale_points[i].begin (), _scale_points[i].end ());
+			}
 			_controls[i] = pi.normal;
 		} else if (lilv_port_is_a (p, port, atom.n)) {
 			pi.is_event = true;
@@ -382,6 +404,13 @@ LV2Plugin::load_preset (std::string const& preset_uri)
 	lilv_state_restore (state, _impl->instance, set_port_value, &ctx, 0, _impl->features);
 	lilv_state_free (state);
 	return true;
+}
+
+LV2Plugin::ScalePoints const&
+LV2Plugin::scale_points (uint32_t port) const
+{
+	static ScalePoints const none;
+	return port < _scale_points.size () ? _scale_points[port] : none;
 }
 
 std::vector<Plugin::PresetRecord>

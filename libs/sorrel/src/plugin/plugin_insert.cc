@@ -1,6 +1,7 @@
 #include "sorrel/plugin_insert.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_manager.h"
@@ -192,13 +194,17 @@ std::function<boost::shared_ptr<Plugin> ()>
 PluginInsert::factory_for (PluginInfo const& info, double rate)
 {
 	const PluginInfo::Type type = info.type;
-	const std::string id = info.unique_id, name = info.name;
-	/* the channel strip is the route's LADSPA; what a user adds is LV2 */
-	return [type, id, name, rate] () -> boost::shared_ptr<Plugin> {
-		if (type != PluginInfo::LV2) {
+	const std::string id = info.unique_id, name = info.name, path = info.path, label = info.label;
+	return [type, id, name, path, label, rate] () -> boost::shared_ptr<Plugin> {
+		boost::shared_ptr<Plugin> p;
+		if (type == PluginInfo::LV2) {
+			p.reset (new LV2Plugin (id, rate));
+		} else if (type == PluginInfo::LADSPA && !label.empty ()) {
+			/* the library and label as the scan read them */
+			p.reset (new LadspaPlugin (path, label, rate));
+		} else {
 			throw std::runtime_error ("\"" + name + "\" is of a format that does not run on a route");
 		}
-		boost::shared_ptr<Plugin> p (new LV2Plugin (id, rate));
 		p->set_info_key ((int) type, id);
 		return p;
 	};
@@ -348,6 +354,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
+	auto const started = std::chrono::steady_clock::now ();
 	for (auto const& c : _played) {
 		c->automation_run (position, nframes, Route::rt_block_rolling ());
 	}
@@ -408,6 +415,44 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
 		}
 	}
+	record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
+			      std::chrono::steady_clock::now () - started)
+			      .count ());
+}
+
+void
+PluginInsert::record_cycle (uint64_t us) noexcept
+{
+	if (_clear_stats.exchange (false)) {
+		_stat_count.store (0);
+	}
+	uint64_t const n = _stat_count.load ();
+	if (n == 0) {
+		_stat_min.store (us);
+		_stat_max.store (us);
+		_stat_sum.store (0);
+		_stat_sum2.store (0);
+	} else {
+		_stat_min.store (std::min (_stat_min.load (), us));
+		_stat_max.store (std::max (_stat_max.load (), us));
+	}
+	_stat_sum.store (_stat_sum.load () + (double) us);
+	_stat_sum2.store (_stat_sum2.load () + (double) us * (double) us);
+	_stat_count.store (n + 1);
+}
+
+bool
+PluginInsert::get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const
+{
+	uint64_t const n = _stat_count.load ();
+	if (n == 0 || _clear_stats.load ()) {
+		return false;
+	}
+	min = _stat_min.load ();
+	max = _stat_max.load ();
+	avg = _stat_sum.load () / (double) n;
+	dev = std::sqrt (std::max (0.0, _stat_sum2.load () / (double) n - avg * avg));
+	return true;
 }
 
 XMLNode&

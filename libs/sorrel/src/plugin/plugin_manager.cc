@@ -1,11 +1,11 @@
 #include "sorrel/plugin_manager.h"
 
 #include <dlfcn.h>
-#include <ladspa.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <sys/stat.h>
 #include <vamp/vamp.h>
 
 #include <set>
@@ -47,6 +47,18 @@ public:
 private:
 	void* _handle;
 };
+
+bool
+file_stamp (std::string const& path, int64_t& mtime, int64_t& size)
+{
+	struct stat st;
+	if (stat (path.c_str (), &st) != 0) {
+		return false;
+	}
+	mtime = (int64_t) st.st_mtime;
+	size = (int64_t) st.st_size;
+	return true;
+}
 
 std::vector<std::string>
 libraries_on (std::string const& path)
@@ -109,10 +121,11 @@ PluginManager::set_status (PluginInfo::Type t, std::string const& id, PluginStat
 }
 
 void
-PluginManager::refresh (bool)
+PluginManager::refresh (bool cache_only)
 {
+	_cancel_scan = false;
 	PluginScanMessage ("", "Scanning LADSPA plugins", false); /* EMIT SIGNAL */
-	ladspa_refresh ();
+	ladspa_refresh (cache_only);
 	PluginScanMessage ("", "Scanning LV2 plugins", false); /* EMIT SIGNAL */
 	lv2_refresh ();
 	PluginScanMessage ("", "Scanning Vamp plugins", false); /* EMIT SIGNAL */
@@ -123,35 +136,53 @@ PluginManager::refresh (bool)
 }
 
 void
-PluginManager::ladspa_refresh ()
+PluginManager::ladspa_refresh (bool cache_only)
 {
 	_ladspa.clear ();
+	bool changed = false;
 	for (std::string const& lib : libraries_on (ladspa_search_path ())) {
-		PluginScanMessage ("LADSPA", lib, false); /* EMIT SIGNAL */
-		ScannedLibrary l (lib);
-		LADSPA_Descriptor_Function df = (LADSPA_Descriptor_Function) l.symbol ("ladspa_descriptor");
-		if (!df) {
+		if (_cancel_scan) {
+			break;
+		}
+		ScannedFile f;
+		if (!file_stamp (lib, f.mtime, f.size)) {
 			continue;
 		}
-		for (unsigned long i = 0;; ++i) {
-			const LADSPA_Descriptor* d = df (i);
-			if (!d) {
-				break;
-			}
-			auto info = std::make_shared<PluginInfo> ();
-			info->type = PluginInfo::LADSPA;
-			info->name = d->Name ? d->Name : "";
-			info->unique_id = std::to_string (d->UniqueID);
-			info->path = lib;
-			info->index = i;
-			for (unsigned long p = 0; p < d->PortCount; ++p) {
-				const LADSPA_PortDescriptor pd = d->PortDescriptors[p];
-				if (LADSPA_IS_PORT_AUDIO (pd) && LADSPA_IS_PORT_OUTPUT (pd)) {
-					++info->n_audio_outputs;
-				}
-			}
-			_ladspa.push_back (info);
+		auto const b = _blacklist.find (lib);
+		if (b != _blacklist.end () && b->second.mtime == f.mtime && b->second.size == f.size) {
+			PluginScanMessage ("LADSPA", lib, false); /* EMIT SIGNAL */
+			continue;
 		}
+		auto const c = _cache.find (lib);
+		if (cache_only && c != _cache.end () && c->second.mtime == f.mtime && c->second.size == f.size) {
+			f.plugins = c->second.plugins;
+		} else {
+			PluginScanMessage ("LADSPA", lib, true); /* EMIT SIGNAL */
+			bool cancelled = false;
+			bool const ok = scan_ladspa_library (lib, f, cancelled);
+			if (cancelled) {
+				continue;
+			}
+			changed = true;
+			if (!ok) {
+				Kiln::warning
+					<< string_compose ("The LADSPA library %1 is blacklisted: %2", lib, f.reason)
+					<< endmsg;
+				PluginScanMessage ("Blacklisted", lib + ": " + f.reason, false); /* EMIT SIGNAL */
+				f.plugins.clear ();
+				_blacklist[lib] = f;
+				_cache.erase (lib);
+				continue;
+			}
+			_blacklist.erase (lib);
+			_cache[lib] = f;
+		}
+		for (PluginInfo const& i : f.plugins) {
+			_ladspa.push_back (std::make_shared<PluginInfo> (i));
+		}
+	}
+	if (changed) {
+		save_scan_files ();
 	}
 }
 
@@ -185,7 +216,12 @@ PluginManager::lv2_refresh ()
 			info->path = b;
 			lilv_free (b);
 		}
+		if (LilvNode* a = lilv_plugin_get_author_name (p)) {
+			info->creator = lilv_node_as_string (a);
+			lilv_node_free (a);
+		}
 		info->index = 0;
+		info->n_audio_inputs = lilv_plugin_get_num_ports_of_class (p, audio, input, nullptr);
 		info->n_audio_outputs = lilv_plugin_get_num_ports_of_class (p, audio, output, nullptr);
 		const uint32_t audio_in = lilv_plugin_get_num_ports_of_class (p, audio, input, nullptr);
 		bool midi_in = false;

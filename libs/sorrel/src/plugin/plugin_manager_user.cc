@@ -154,6 +154,7 @@ PluginManager::load_user_files ()
 	load_statuses ();
 	load_tags ();
 	load_presets ();
+	load_scan_files ();
 }
 
 void

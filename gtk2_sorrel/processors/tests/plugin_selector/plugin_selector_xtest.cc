@@ -1,0 +1,387 @@
+/* The plug-in manager on a running program with a track playing a tone:
+ * a plug-in found by name is inserted where the box was double-clicked,
+ * its generic editor moves the engine's control and the render, and the
+ * setting is kept by the session; the quick menu inserts favourites. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include <gtkmm/main.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+#include "processors/plugin_load_stats_gui.h"
+#include "processors/plugin_selector.h"
+#include "processors/plugin_ui_window.h"
+#include "processors/processor_box.h"
+#include "tests/mixer_fixture.h"
+#include "tests/wav_file.h"
+
+using boost::shared_ptr;
+using SORREL::PluginInsert;
+
+namespace {
+
+int const rate = 48000;
+char const* const reverb = "VK Ambia Plus Stereo";
+
+double
+render_rms (SORREL::Session& s)
+{
+	double sum = 0;
+	size_t n = 0;
+	std::atomic<int> done (-1);
+	int r = s.start_render_from_reset (
+		rate / 4, rate / 2,
+		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (SORREL::pframes_t i = 0; i < nf; ++i) {
+				sum += (double) ch[0][i] * ch[0][i];
+			}
+			n += nf;
+			return 0;
+		},
+		[&] (bool completed) { done = completed; });
+	EXPECT_EQ (r, 0);
+	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
+	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
+		Glib::usleep (1000);
+	}
+	EXPECT_EQ (done.load (), 1) << "the render did not complete";
+	if (done.load () < 0) {
+		s.end_render ();
+	}
+	return n ? sqrt (sum / n) : 0;
+}
+
+Gtk::MenuItem*
+item (Gtk::Menu* m, std::string const& label)
+{
+	if (!m) {
+		return 0;
+	}
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && mi->get_label () == label) {
+			return mi;
+		}
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST (PluginSearch, EveryTermMustOccurInOneField)
+{
+	struct {
+		char const* text;
+		char const* search;
+		bool match;
+	} const cases[] = {
+		{ "DYNAMIC DE-ESSER", "ESS DYN", true }, { "DE-ESSER", "ESS DYN", false }, { "DE-ESSER", "", true },
+		{ "DE-ESSER", "  ESS  ", true },         { "REVERB", "REVERB X", false },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.match, PluginSelector::match_search_strings (c.text, c.search))
+			<< c.text << " / " << c.search;
+	}
+	SORREL::PluginInfo p;
+	p.type = SORREL::PluginInfo::LADSPA;
+	p.creator = "Steve Harris <steve@plugin.org.uk>";
+	EXPECT_EQ ("Steve Harris ", PluginSelector::creator_text (p)) << "a LADSPA maker's address is left out";
+	p.creator = "X";
+	EXPECT_EQ ("Unknown", PluginSelector::creator_text (p));
+	p.type = SORREL::PluginInfo::LV2;
+	p.creator = "Calf Studio Gear <x@y>";
+	EXPECT_EQ ("Calf Studio Gear <x@y>", PluginSelector::creator_text (p));
+}
+
+class PluginSelectorTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-plugin-selector-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		ASSERT_NO_FATAL_FAILURE (start_session ());
+		SORREL::Session* s = ui->session ();
+		write_wav (home + "/tone.wav", rate, 2,
+			   [] (int i, int) { return 0.25 * sin (2.0 * M_PI * 1000.0 * i / rate); });
+		auto srcs = s->import_audio_file (home + "/tone.wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		auto tl = s->new_audio_track (2, 2, nullptr, 1, "Tone");
+		ASSERT_EQ (tl.size (), 1u);
+		tl.front ()->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "tone"), 0);
+		SORREL::PluginManager::instance ().refresh ();
+		run_pending ();
+	}
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 900);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (1));
+		ui->main_window_ref ().present ();
+		shared_ptr<SORREL::Route> r = route ();
+		ASSERT_TRUE (r);
+		SORREL::ProcessorList pl;
+		for (auto const& p : r->processors ()) {
+			if (boost::dynamic_pointer_cast<PluginInsert> (p) &&
+			    !boost::dynamic_pointer_cast<PluginInsert> (p)->is_channelstrip ()) {
+				pl.push_back (p);
+			}
+		}
+		ASSERT_EQ (0, r->remove_processors (pl));
+		run_pending ();
+	}
+
+	/* the one track */
+	shared_ptr<SORREL::Route> route () const
+	{
+		for (auto const& r : *ui->session ()->get_routes ()) {
+			if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+				return r;
+			}
+		}
+		return shared_ptr<SORREL::Route> ();
+	}
+	ProcessorBox& box () const { return strip (route ()->name ())->processors_box (); }
+
+	/* the plug-in inserts the user put on the track */
+	std::vector<shared_ptr<PluginInsert>> inserts () const
+	{
+		std::vector<shared_ptr<PluginInsert>> v;
+		for (auto const& p : route ()->processors ()) {
+			shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && !pi->is_channelstrip ()) {
+				v.push_back (pi);
+			}
+		}
+		return v;
+	}
+};
+
+TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
+{
+	PluginSelector* sel = m->plugin_selector ();
+	ASSERT_TRUE (sel);
+	std::vector<std::string> found;
+	bool drove = false;
+	/* the manager runs modally: the user's part happens inside its run */
+	Glib::signal_timeout ().connect_once (
+		[&] () {
+			drove = true;
+			sel->search_entry ().set_text ("ambia stereo");
+			for (auto const& p : sel->shown_plugins ()) {
+				found.push_back (p->name);
+			}
+			Gtk::TreeModel::Children rows = sel->plugin_display ().get_model ()->children ();
+			for (Gtk::TreeModel::iterator i = rows.begin (); i != rows.end (); ++i) {
+				std::shared_ptr<SORREL::PluginInfo> pi = (*i)[sel->plugin_columns.plugin];
+				if (pi->name == reverb) {
+					sel->plugin_display ().get_selection ()->select (i);
+				}
+			}
+			sel->add_plugin_button ().clicked ();
+			sel->response (Gtk::RESPONSE_APPLY);
+		},
+		200);
+	/* a double click below the rows opens the manager for this box */
+	GdkEventButton ev = {};
+	ev.type = GDK_2BUTTON_PRESS;
+	ev.button = 1;
+	ev.y = 10000;
+	box ().display ().child_button_pressed (&ev, nullptr);
+	ASSERT_TRUE (drove);
+	EXPECT_EQ (std::vector<std::string> (1, reverb), found) << "both words, in the name alone";
+	EXPECT_FALSE (sel->get_visible ());
+
+	ASSERT_EQ (1u, inserts ().size ());
+	shared_ptr<PluginInsert> pi = inserts ().front ();
+	EXPECT_EQ (reverb, pi->name ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () >= 1; }));
+
+	/* the generic editor's slider moves the engine's control and the sound */
+	uint32_t port = 0;
+	while (port < pi->plugin ()->port_count () && pi->plugin ()->port_info (port).name != "Dry/Wet") {
+		++port;
+	}
+	shared_ptr<SORREL::AutomationControl> c = pi->control (port);
+	ASSERT_TRUE (c);
+	c->set_value (0.0, Kiln::Controllable::NoGroup);
+	double const dry = render_rms (*ui->session ());
+	box ().generic_edit_processor (pi);
+	PluginUIWindow* w = 0;
+	ASSERT_TRUE (run_until ([&] {
+		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
+		return w && w->get_mapped ();
+	}));
+	Gtk::HScale* slider = w->controls ().slider (port);
+	ASSERT_TRUE (slider);
+	EXPECT_DOUBLE_EQ (0.0, slider->get_value ());
+	slider->set_value (1.0);
+	EXPECT_DOUBLE_EQ (1.0, c->get_value ());
+	double const wet = render_rms (*ui->session ());
+	EXPECT_GT (std::fabs (wet - dry), 0.01 * dry) << "dry " << dry << " wet " << wet;
+	/* and the control moves the slider */
+	c->set_value (0.5, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return std::fabs (slider->get_value () - 0.5) < 1e-6; }));
+
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	ASSERT_NO_FATAL_FAILURE (show_mixer (1));
+	ASSERT_EQ (1u, inserts ().size ());
+	EXPECT_EQ (reverb, inserts ().front ()->name ());
+	EXPECT_NEAR (0.5, inserts ().front ()->control (port)->get_value (), 1e-6);
+}
+
+TEST_F (PluginSelectorTest, QuickMenuInsertsAFavourite)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : pm.lv2_plugin_info ()) {
+		if (p->name == reverb) {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	PluginSelector* sel = m->plugin_selector ();
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::MenuItem* favs = item (sel->plugin_menu (), "Favorites");
+		return favs && item (favs->get_submenu (), std::string (reverb) + " (LV2)");
+	}));
+	Gtk::MenuItem* fav =
+		item (item (sel->plugin_menu (), "Favorites")->get_submenu (), std::string (reverb) + " (LV2)");
+	EXPECT_TRUE (item (sel->plugin_menu (), "By Creator"));
+	EXPECT_TRUE (item (sel->plugin_menu (), "By Tags"));
+	box ().set_insert_position (0);
+	ASSERT_TRUE (box ().choose_plugin ());
+	fav->activate ();
+	ASSERT_EQ (1u, inserts ().size ());
+	EXPECT_EQ (reverb, inserts ().front ()->name ());
+	/* the receiver is used once */
+	fav = item (item (sel->plugin_menu (), "Favorites")->get_submenu (), std::string (reverb) + " (LV2)");
+	fav->activate ();
+	EXPECT_EQ (1u, inserts ().size ());
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+}
+
+TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	PluginSelector* sel = m->plugin_selector ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	bool drove = false;
+	std::vector<std::string> tags;
+	bool listed_while_hidden = true, listed_in_hidden_filter = false;
+	Glib::signal_timeout ().connect_once (
+		[&] () {
+			drove = true;
+			sel->search_entry ().set_text ("ambia stereo");
+			Gtk::TreeModel::iterator i = sel->plugin_display ().get_model ()->children ().begin ();
+			if (!i) {
+				sel->response (Gtk::RESPONSE_CLOSE);
+				return;
+			}
+			info = (*i)[sel->plugin_columns.plugin];
+			sel->plugin_display ().get_selection ()->select (i);
+			/* every change of the entry is stored at once */
+			sel->tag_entry ().set_text ("Space verb");
+			tags = pm.get_tags (info);
+			/* the Fav cell, as a click on it toggles it */
+			Gtk::CellRendererToggle* fav = dynamic_cast<Gtk::CellRendererToggle*> (
+				sel->plugin_display ().get_column_cell_renderer (0));
+			g_signal_emit_by_name (fav->gobj (), "toggled", "0");
+			/* hidden: out of the list unless the list shows hidden ones */
+			sel->filter_button (5).set_active (false);
+			sel->filter_button (0).set_active (true);
+			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Hidden);
+			sel->refill ();
+			auto const shown = sel->shown_plugins ();
+			listed_while_hidden = std::find (shown.begin (), shown.end (), info) != shown.end ();
+			sel->filter_button (4).set_active (true);
+			auto const hidden = sel->shown_plugins ();
+			listed_in_hidden_filter = std::find (hidden.begin (), hidden.end (), info) != hidden.end ();
+			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
+			sel->filter_button (5).set_active (true);
+			sel->response (Gtk::RESPONSE_CLOSE);
+		},
+		200);
+	sel->show_manager ();
+	ASSERT_TRUE (drove);
+	ASSERT_TRUE (info);
+	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
+	EXPECT_FALSE (listed_while_hidden);
+	EXPECT_TRUE (listed_in_hidden_filter);
+
+	/* stored when the dialog closed, and read back */
+	pm.load_user_files ();
+	EXPECT_EQ (SORREL::PluginManager::Favorite, pm.get_status (info));
+	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), pm.get_tags (info));
+	/* the quick menu, rebuilt at the close, lists it under its tags */
+	Gtk::MenuItem* by_tags = item (sel->plugin_menu (), "By Tags");
+	ASSERT_TRUE (by_tags);
+	Gtk::MenuItem* space = item (by_tags->get_submenu (), "space");
+	ASSERT_TRUE (space);
+	EXPECT_TRUE (item (space->get_submenu (), std::string (reverb) + " (LV2)"));
+
+	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+	pm.set_tags (info->type, info->unique_id, "");
+	pm.save_statuses ();
+	pm.save_tags ();
+}
+
+TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : pm.lv2_plugin_info ()) {
+		if (p->name == reverb) {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> pi (new PluginInsert (*ui->session (), info->name,
+						       PluginInsert::factory_for (*info, (double) rate),
+						       route ()->n_channels ()));
+	ASSERT_EQ (0, route ()->add_processor (pi));
+	uint64_t mn, mx;
+	double avg, dev;
+	pi->clear_stats ();
+	render_rms (*ui->session ());
+	ASSERT_TRUE (pi->get_stats (mn, mx, avg, dev));
+	EXPECT_LE ((double) mn, avg);
+	EXPECT_LE (avg, (double) mx);
+	EXPECT_GE (dev, 0.0);
+
+	/* the editor's CPU Profile shows them */
+	box ().generic_edit_processor (pi);
+	PluginUIWindow* w = 0;
+	ASSERT_TRUE (run_until ([&] {
+		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
+		return w && w->get_mapped ();
+	}));
+	EXPECT_FALSE (w->load_stats ());
+	w->cpu_expander ().set_expanded (true);
+	ASSERT_TRUE (w->load_stats ());
+	EXPECT_GE (w->load_stats ()->avg_load_key (), 0.0);
+	EXPECT_NE (std::string::npos, w->load_stats ()->avg_label ().get_text ().find ("[ms]"));
+	w->cpu_expander ().set_expanded (false);
+	EXPECT_EQ (-1.0, w->load_stats ()->avg_load_key ());
+	route ()->remove_processor (pi, 0, true);
+	run_pending ();
+}

@@ -1,0 +1,183 @@
+/* The plug-in scan over the system's plug-ins, the project's own and two
+ * broken LADSPA libraries, in a configuration folder of the test's own. */
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+
+using namespace SORREL;
+
+namespace {
+
+bool
+has (PluginInfoList const& l, std::string const& name, std::string const& creator_part = std::string ())
+{
+	return std::any_of (l.begin (), l.end (), [&] (std::shared_ptr<PluginInfo> const& p) {
+		return p->name == name && p->creator.find (creator_part) != std::string::npos;
+	});
+}
+
+struct ScanRecorder {
+	std::vector<std::string> blacklisted;
+	bool closed = false;
+	int timeouts = 0;
+	Kiln::ScopedConnectionList c;
+	explicit ScanRecorder (PluginManager& m)
+	{
+		m.PluginScanMessage.connect_same_thread (c, [this] (std::string t, std::string what, bool) {
+			if (t == "Blacklisted") {
+				blacklisted.push_back (what);
+			}
+			closed = closed || t == "closeme";
+		});
+		m.PluginScanTimeout.connect_same_thread (c, [this] (int t) { timeouts += t > 0; });
+	}
+};
+
+class PluginScan : public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		g_unlink (PluginManager::cache_file ().c_str ());
+		g_unlink (PluginManager::blacklist_file ().c_str ());
+		manager ().load_user_files ();
+		manager ().set_scan_timeout (20);
+	}
+	static PluginManager& manager () { return PluginManager::instance (); }
+};
+
+} // namespace
+
+TEST_F (PluginScan, FindsTheSystemsAndOurOwnAndBlacklistsTheBrokenLibraries)
+{
+	ScanRecorder rec (manager ());
+	manager ().refresh (false);
+	EXPECT_TRUE (rec.closed) << "the scan finishes";
+
+	PluginInfoList const& ladspa = manager ().ladspa_plugin_info ();
+	PluginInfoList const& lv2 = manager ().lv2_plugin_info ();
+	/* the Debian peers the benchmarks install, each format */
+	EXPECT_TRUE (has (ladspa, "TAP Equalizer", "Tom Szilagyi")) << ladspa.size ();
+	EXPECT_TRUE (has (ladspa, "Fast Lookahead limiter", "Steve Harris"));
+	EXPECT_TRUE (has (lv2, "Calf Reverb", "Calf"));
+	EXPECT_TRUE (std::any_of (lv2.begin (), lv2.end (), [] (std::shared_ptr<PluginInfo> const& p) {
+		return p->unique_id.find ("http://drobilla.net/plugins/fomp/") == 0;
+	}));
+	/* the project's own: the channel strip (LADSPA) and the reverb (LV2) */
+	EXPECT_TRUE (std::any_of (ladspa.begin (), ladspa.end (), [] (std::shared_ptr<PluginInfo> const& p) {
+		return p->creator == "Tidewave Audio";
+	}));
+	EXPECT_TRUE (has (lv2, "VK Ambia Plus Stereo"));
+
+	/* the crashing and the hanging library, each blacklisted with its reason */
+	std::map<std::string, std::string> const bl = manager ().blacklist ();
+	std::string const crash = std::string (BROKEN_DIR) + "/broken_crash.so";
+	std::string const hang = std::string (BROKEN_DIR) + "/broken_hang.so";
+	ASSERT_EQ (1u, bl.count (crash));
+	ASSERT_EQ (1u, bl.count (hang));
+	EXPECT_NE (std::string::npos, bl.at (crash).find ("crashed")) << bl.at (crash);
+	EXPECT_NE (std::string::npos, bl.at (hang).find ("timed out")) << bl.at (hang);
+	EXPECT_EQ (2u, rec.blacklisted.size ());
+	EXPECT_GT (rec.timeouts, 0) << "the time left was reported while waiting";
+	for (auto const& p : ladspa) {
+		EXPECT_NE (crash, p->path);
+		EXPECT_NE (hang, p->path);
+	}
+}
+
+TEST_F (PluginScan, CacheAndBlacklistAreKeptAndUsed)
+{
+	manager ().refresh (false);
+	size_t const n = manager ().ladspa_plugin_info ().size ();
+	ASSERT_GT (n, 0u);
+	ASSERT_TRUE (Glib::file_test (PluginManager::cache_file (), Glib::FILE_TEST_EXISTS));
+	ASSERT_TRUE (Glib::file_test (PluginManager::blacklist_file (), Glib::FILE_TEST_EXISTS));
+
+	/* read back from the files: the broken ones are not tried again, the
+	 * others come from the cache with all they said */
+	manager ().load_user_files ();
+	EXPECT_EQ (2u, manager ().blacklist ().size ());
+	ScanRecorder rec (manager ());
+	manager ().set_scan_timeout (0);
+	manager ().refresh (true);
+	EXPECT_TRUE (rec.blacklisted.empty ());
+	EXPECT_EQ (0, rec.timeouts) << "nothing was run, so nothing hung";
+	EXPECT_EQ (n, manager ().ladspa_plugin_info ().size ());
+	EXPECT_TRUE (has (manager ().ladspa_plugin_info (), "TAP Equalizer", "Tom Szilagyi"));
+	auto const p = std::find_if (manager ().ladspa_plugin_info ().begin (), manager ().ladspa_plugin_info ().end (),
+				     [] (std::shared_ptr<PluginInfo> const& i) { return i->name == "TAP Equalizer"; });
+	EXPECT_FALSE ((*p)->label.empty ());
+	EXPECT_GT ((*p)->n_audio_outputs, 0u);
+}
+
+TEST_F (PluginScan, DamagedCacheIsScannedAgain)
+{
+	{
+		std::ofstream f (PluginManager::cache_file ());
+		f << "<PluginCache><Library path=";
+	}
+	manager ().load_user_files ();
+	manager ().refresh (true);
+	EXPECT_TRUE (has (manager ().ladspa_plugin_info (), "TAP Equalizer", "Tom Szilagyi"));
+}
+
+TEST_F (PluginScan, CancelStopsTheScan)
+{
+	Kiln::ScopedConnectionList c;
+	manager ().PluginScanMessage.connect_same_thread (c, [] (std::string t, std::string, bool) {
+		if (t == "LADSPA") {
+			manager ().cancel_plugin_scan ();
+		}
+	});
+	manager ().refresh (false);
+	EXPECT_TRUE (manager ().cancelled ());
+	EXPECT_TRUE (manager ().ladspa_plugin_info ().empty ());
+	EXPECT_TRUE (manager ().blacklist ().empty ()) << "a cancelled library is not blamed";
+}
+
+TEST_F (PluginScan, AnUntimedHangCanBeCancelled)
+{
+	manager ().set_scan_timeout (0);
+	Kiln::ScopedConnectionList c;
+	std::string at;
+	int beats = 0;
+	manager ().PluginScanMessage.connect_same_thread (c, [&] (std::string t, std::string lib, bool) {
+		if (t == "LADSPA") {
+			at = lib;
+		}
+	});
+	/* what the scan dialog's Cancel does while the library hangs */
+	manager ().PluginScanTimeout.connect_same_thread (c, [&] (int) {
+		if (at.find ("broken_hang") != std::string::npos && ++beats == 3) {
+			manager ().cancel_plugin_scan ();
+		}
+	});
+	manager ().refresh (false);
+	EXPECT_GE (beats, 3) << "the scan went on beating while it waited";
+	EXPECT_TRUE (manager ().cancelled ());
+	EXPECT_EQ (0u, manager ().blacklist ().count (std::string (BROKEN_DIR) + "/broken_hang.so"));
+}
+
+TEST_F (PluginScan, AScannedLadspaPluginCanBeMade)
+{
+	manager ().refresh (true);
+	for (char const* name : { "TAP Equalizer", "Fast Lookahead limiter" }) {
+		auto const i = std::find_if (manager ().ladspa_plugin_info ().begin (),
+					     manager ().ladspa_plugin_info ().end (),
+					     [&] (std::shared_ptr<PluginInfo> const& p) { return p->name == name; });
+		ASSERT_NE (manager ().ladspa_plugin_info ().end (), i) << name;
+		boost::shared_ptr<Plugin> p = PluginInsert::factory_for (**i, 48000.0) ();
+		ASSERT_TRUE (p);
+		EXPECT_EQ (name, p->name ());
+		EXPECT_EQ ((*i)->unique_id, std::to_string (p->unique_id ()));
+		EXPECT_EQ ((*i)->n_audio_outputs, p->n_audio_outputs ());
+	}
+}
