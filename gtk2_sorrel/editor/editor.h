@@ -311,19 +311,8 @@ public:
 	bool all_region_actions_enabled () const { return _all_region_actions_enabled; }
 	/* the region list clears it while it selects regions on its own behalf */
 	void set_region_list_follows_selection (bool yn) { _region_list_follows_selection = yn; }
-	/* region commands of the table that had none of their own */
-	void set_loop_from_region (bool play);
-	void set_punch_from_region ();
-	void add_location_from_region ();
-	void add_locations_from_region ();
-	void play_selected_region ();
 	/* the selection, range and playback actions: editor_actions_edit.cc */
 	void register_edit_range_actions ();
-	void set_loop_from_selection (bool play);
-	void set_punch_from_selection ();
-	void set_session_extents_from_selection ();
-	void play_from_edit_point ();
-	void play_edit_range ();
 	/* the actions that run an action script: editor_actions_scripts.cc */
 	void register_script_actions ();
 	void trigger_script_by_name (std::string const& name);

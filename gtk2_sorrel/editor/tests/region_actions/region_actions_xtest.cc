@@ -351,7 +351,7 @@ TEST_F (RegionActionsTest, EachKindOfActionRuns)
 		{ "add-range-marker-from-region",
 		  { 0, 1 },
 		  [&] {
-			  SORREL::Location* l = range_named ("regions");
+			  SORREL::Location* l = range_named ("regions1");
 			  return l && l->start () == 48000 && l->end () == 167999;
 		  } },
 		{ "add-range-markers-from-region",
