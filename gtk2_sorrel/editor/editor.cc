@@ -824,14 +824,19 @@ Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context,
 }
 
 void
-Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
 					 Gtk::SelectionData const&, guint, guint time)
 {
 	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	/* nothing here takes files or regions in yet: the source is told */
-	context->drag_finish (false, false, time);
+	/* regions from the side lists; files are not taken in here yet */
+	bool done = false;
+	if (_track_canvas->drag_dest_find_target (context) == "regions") {
+		boost::shared_ptr<SORREL::Region> r = EditorRegions::get_dragged_region ();
+		done = r && drop_region (r, x, y);
+	}
+	context->drag_finish (done, false, time);
 }
 
 double
@@ -872,6 +877,10 @@ Editor::set_session (SORREL::Session* s)
 	_routes->set_session (s);
 	_playlist_selector->set_session (s);
 	_group_tabs->set_session (s);
+	_regions->set_session (s);
+	_sources->set_session (s);
+	_snapshots->set_session (s);
+	_route_groups->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
