@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,10 @@
 #include "editor/editor_route_groups.h"
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
@@ -262,6 +265,37 @@ TEST_F (EditorListsTest, NamesTagsAndFlagsEditedInTheListChangeTheRegion)
 	r->set_locked (false);
 	r->set_muted (false);
 	EXPECT_TRUE (run_until ([&] { return !flag (r, c.locked) && !flag (r, c.muted); }));
+}
+
+TEST_F (EditorListsTest, SelectingRowsSelectsTheirRegionsOnTheCanvas)
+{
+	shared_ptr<Region> a = place ("Track 1", "One", 48000);
+	/* not the same stretch of the tone: the list would take them for copies */
+	shared_ptr<Region> b = place ("Track 2", "Two", 96000, 24000);
+	ASSERT_TRUE (run_until ([&] {
+		return regions ().row_of (a) && regions ().row_of (b) && lane ("Track 1")->view ()->find_view (a) &&
+		       lane ("Track 2")->view ()->find_view (b);
+	}));
+	Glib::RefPtr<Gtk::TreeSelection> sel = regions ().display ().get_selection ();
+	sel->unselect_all ();
+	sel->select (regions ().row_of (a));
+	sel->select (regions ().row_of (b));
+	run_pending ();
+	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
+	std::set<shared_ptr<Region>> on_canvas;
+	for (RegionView* rv : ed->get_selection ().regions) {
+		on_canvas.insert (rv->region ());
+	}
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, b }), on_canvas);
+
+	/* one row less, one region less; none, none */
+	sel->unselect (regions ().row_of (a));
+	run_pending ();
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (b, ed->get_selection ().regions.front ()->region ());
+	sel->unselect_all ();
+	run_pending ();
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 }
 
 TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
