@@ -13,6 +13,7 @@
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/notebook.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/dndtreeview.h"
@@ -40,6 +41,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
@@ -339,6 +341,35 @@ TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 	SorrelCanvas::Duple const below = ed->track_canvas ()->canvas_to_window (
 		SorrelCanvas::Duple (10, ed->trackview_group_canvas_y () + 5000));
 	EXPECT_FALSE (ed->drop_region (dragged, (int) below.x, (int) below.y));
+}
+
+TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)
+{
+	shared_ptr<Region> r = place ("Track 1", "By hand", 48000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	only_the_main_window ();
+	ASSERT_TRUE (run_until (
+		[&] { return regions ().display ().get_visible () && regions ().display ().get_bin_window (); }));
+	settle (5);
+
+	Gdk::Rectangle const from = screen_cell (regions ().display (), path_of (r), 0);
+	RouteTimeAxisView* target = lane ("Track 2");
+	samplepos_t const at = 144000;
+	SorrelCanvas::Duple const w = ed->track_canvas ()->canvas_to_window (
+		SorrelCanvas::Duple (ed->sample_to_pixel (at), ed->trackview_group_canvas_y () + target->y_position () +
+								       target->effective_height () / 2.0));
+	int cx, cy;
+	ed->track_canvas ()->get_window ()->get_origin (cx, cy);
+	size_t const undo_before = s->history ().undo_depth ();
+	ASSERT_TRUE (drag_between (from.get_x () + 20, from.get_y () + from.get_height () / 2, cx + (int) w.x,
+				   cy + (int) w.y, 12));
+	ASSERT_TRUE (run_until ([&] { return playlist ("Track 2")->region_list ().size () == 1; }));
+	EXPECT_NEAR ((double) at, (double) playlist ("Track 2")->region_list ().front ()->position (), 480.0 * 2);
+	EXPECT_EQ (48000, r->position ()) << "the original stays";
+	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
 }
 
 TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
