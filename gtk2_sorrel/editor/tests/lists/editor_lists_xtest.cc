@@ -31,6 +31,7 @@
 #include "app/sorrel_ui.h"
 #include "controls/prompter.h"
 #include "editor/editor.h"
+#include "editor/editor_group_tabs.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_route_groups.h"
 #include "editor/editor_snapshots.h"
@@ -475,6 +476,41 @@ TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 	list.remove_button ().clicked ();
 	EXPECT_FALSE (s->route_group_by_name ("Kit"));
 	EXPECT_TRUE (run_until ([&] { return list.model ()->children ().empty (); }));
+}
+
+TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
+{
+	EditorRouteGroups& list = *ed->route_group_list ();
+	size_t const groups = s->route_groups ().size ();
+
+	/* the add button opens the new group dialog; cancelled, no group */
+	{
+		Answers a { { { false, Gtk::RESPONSE_CANCEL } } };
+		a.start ();
+		list.add_button ().clicked ();
+		ASSERT_TRUE (run_until ([&] { return a.done == 1 && !Answers::visible (false); }));
+	}
+	run_pending ();
+	EXPECT_EQ (groups, s->route_groups ().size ());
+	EXPECT_EQ (groups, list.model ()->children ().size ());
+
+	/* a right click below the rows: the group menu, for no group */
+	ed->show_editor_list (true);
+	ed->the_notebook ().set_current_page (ed->the_notebook ().page_num (list.widget ()));
+	ASSERT_TRUE (run_until ([&] { return (bool) list.display ().get_bin_window (); }));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.y = 2000;
+	ev.window = list.display ().get_bin_window () ? list.display ().get_bin_window ()->gobj () : nullptr;
+	ASSERT_TRUE (ev.window) << "the list is realized";
+	list.display ().event ((GdkEvent*) &ev);
+	ASSERT_TRUE (ed->editor_group_tabs ()->menu ());
+	EXPECT_TRUE (ed->editor_group_tabs ()->menu ()->get_visible ());
+	for (Gtk::MenuItem& i : ed->editor_group_tabs ()->menu ()->items ()) {
+		EXPECT_NE ("Edit Group...", std::string (i.get_label ()));
+	}
+	ed->editor_group_tabs ()->menu ()->popdown ();
 }
 
 TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
