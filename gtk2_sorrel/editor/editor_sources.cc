@@ -4,13 +4,16 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
+#include "controls/choice.h"
 #include "guikit/keyboard.h"
 #include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 #include "sorrel/silent_file_source.h"
 #include "sorrel/source.h"
 
@@ -100,6 +103,7 @@ EditorSources::EditorSources (Editor* e)
 	_selection_changed_connection = _view.get_selection ()->signal_changed ().connect (
 		sigc::mem_fun (*this, &EditorSources::selection_changed));
 	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorSources::key_press), false);
+	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSources::button_press), false);
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorSources::clock_format_changed));
 }
@@ -279,9 +283,101 @@ EditorSources::tag_edit (std::string const& path, std::string const& text)
 	}
 }
 
+std::vector<boost::weak_ptr<Source>>
+EditorSources::select_regions_of_selected_sources ()
+{
+	std::vector<boost::weak_ptr<Source>> srcs;
+	_editor->get_selection ().clear_regions (true);
+	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
+		Gtk::TreeModel::iterator i = _store->get_iter (p);
+		shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
+		if (!r || r->n_channels () == 0) {
+			continue;
+		}
+		shared_ptr<Source> src = r->source (0);
+		srcs.push_back (src);
+		/* every region on the tracks' playlists that plays this source */
+		for (shared_ptr<Playlist> const& pl : _session->playlists ().get_used ()) {
+			for (shared_ptr<Region> const& u : pl->region_list ()) {
+				bool uses = false;
+				for (uint32_t n = 0; n < u->n_channels (); ++n) {
+					uses = uses || u->source (n) == src;
+				}
+				if (uses) {
+					_selection_changed_connection.block (true);
+					_editor->set_selected_regionview_from_region_list (u, Selection::Add);
+					_selection_changed_connection.block (false);
+				}
+			}
+		}
+	}
+	return srcs;
+}
+
+void
+EditorSources::remove_selected_sources ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::string> choices;
+	choices.push_back (_ ("No, do nothing."));
+	choices.push_back (_ ("Only remove the Regions that use these Sources."));
+	choices.push_back (_ ("Yes, remove the Regions and Sources (cannot be undone!)"));
+	SorrelWidgets::Choice prompter (_ ("Remove selected Sources"),
+					_ ("Do you want to remove the selected Sources?\nThis operation cannot be "
+					   "undone.\nThe source files will "
+					   "not actually be deleted until you execute Session->Cleanup."),
+					choices, true);
+	int const answer = prompter.run ();
+	if ((answer != 1 && answer != 2) || _view.get_selection ()->count_selected_rows () == 0) {
+		return;
+	}
+	std::vector<boost::weak_ptr<Source>> const srcs = select_regions_of_selected_sources ();
+	_editor->remove_selected_regions ();
+	if (answer == 2) {
+		for (boost::weak_ptr<Source> const& w : srcs) {
+			shared_ptr<Source> src = w.lock ();
+			_session->remove_source (w);
+			/* the session does not announce it: the row goes here */
+			for (Gtk::TreeModel::iterator i = _store->children ().begin ();
+			     src && i != _store->children ().end (); ++i) {
+				shared_ptr<Region> r = (*i)[_columns.region];
+				if (r && r->n_channels () && r->source (0) == src) {
+					_store->erase (i);
+					break;
+				}
+			}
+		}
+	}
+}
+
+bool
+EditorSources::button_press (GdkEventButton* ev)
+{
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		show_context_menu (ev->button, ev->time);
+	}
+	return false;
+}
+
+void
+EditorSources::show_context_menu (int, int time)
+{
+	using namespace Gtk::Menu_Helpers;
+	_context_menu.reset (new Gtk::Menu);
+	_context_menu->items ().push_back (MenuElem (_ ("Remove the selected Sources"),
+						     sigc::mem_fun (*this, &EditorSources::remove_selected_sources)));
+	_context_menu->popup (1, time);
+}
+
 bool
 EditorSources::key_press (GdkEventKey* ev)
 {
+	if (ev->keyval == GDK_KEY_BackSpace) {
+		remove_selected_sources ();
+		return true;
+	}
 	if (ev->keyval != GDK_KEY_Tab && ev->keyval != GDK_KEY_ISO_Left_Tab) {
 		return false;
 	}

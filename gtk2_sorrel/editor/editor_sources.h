@@ -9,10 +9,14 @@
  */
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treestore.h>
 
@@ -24,7 +28,8 @@
 
 namespace SORREL {
 class Region;
-}
+class Source;
+} // namespace SORREL
 
 class EditorSources : public EditorComponent, public SORREL::SessionHandlePtr, public sigc::trackable
 {
@@ -70,6 +75,10 @@ public:
 	Gtk::TreeView& display () { return _view; }
 
 	void tag_edit (std::string const& path, std::string const& text);
+	/* asks, then removes the regions that use the selected rows' sources
+	 * and, on request, the sources too */
+	void remove_selected_sources ();
+	Gtk::Menu* context_menu () const { return _context_menu.get (); }
 
 private:
 	void add_source (boost::shared_ptr<SORREL::Region>);
@@ -78,12 +87,17 @@ private:
 	void selection_changed ();
 	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	bool key_press (GdkEventKey*);
+	bool button_press (GdkEventButton*);
+	void show_context_menu (int button, int time);
+	/* selects on the canvas every region that uses the selected rows' sources */
+	std::vector<boost::weak_ptr<SORREL::Source>> select_regions_of_selected_sources ();
 
 	Columns _columns;
 	Gtk::ScrolledWindow _scrolled_window;
 	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
 	Glib::RefPtr<Gtk::TreeStore> _store;
 	Gtk::CellEditable* _tags_edit_cell;
+	std::unique_ptr<Gtk::Menu> _context_menu;
 	sigc::connection _selection_changed_connection;
 	sigc::connection _clock_mode_connection;
 };

@@ -410,6 +410,28 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 	/* tags edited there go to the region */
 	list.tag_edit ("0", "drums");
 	EXPECT_EQ ("drums", whole->tags ());
+
+	/* removing the regions that use the source: "No" keeps them, the
+	 * second answer removes them from the playlists but keeps the source */
+	shared_ptr<Region> user = place ("Track 1", "User", 48000);
+	place ("Track 2", "Other", 48000);
+	ASSERT_TRUE (run_until ([&] { return lane ("Track 1")->view ()->find_view (user) != 0; }));
+	list.display ().get_selection ()->select (Gtk::TreeModel::Path ("0"));
+	{
+		Answers a { { { false, 0 } } };
+		a.start ();
+		list.remove_selected_sources ();
+	}
+	EXPECT_EQ (1u, playlist ("Track 1")->region_list ().size ());
+	{
+		Answers a { { { false, 1 } } };
+		a.start ();
+		list.remove_selected_sources ();
+		EXPECT_TRUE (a.texts.at (0).find ("Do you want to remove the selected Sources?") != std::string::npos);
+	}
+	EXPECT_TRUE (playlist ("Track 1")->region_list ().empty ());
+	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ()) << "it plays the same source";
+	EXPECT_EQ (1u, list.model ()->children ().size ()) << "the source stays";
 }
 
 TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
