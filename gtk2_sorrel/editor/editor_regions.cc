@@ -8,8 +8,10 @@
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
+#include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "guikit/utils.h"
@@ -748,8 +750,10 @@ EditorRegions::button_press (GdkEventButton* ev)
 		r = region_at (path.to_string ());
 	}
 	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		/* the list has no menu of its own yet */
-		return false;
+		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/PopupRegionMenu"))) {
+			m->popup (ev->button, ev->time);
+		}
+		return true;
 	}
 	if (r && Guikit::Keyboard::is_button2_event (ev)) {
 		if (!Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
