@@ -6,6 +6,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
 #include "guikit/cell_renderer_pixbuf_multi.h"
@@ -209,6 +210,26 @@ EditorRoutes::key_press (GdkEventKey* ev)
 						Kiln::Controllable::NoGroup);
 		}
 		return true;
+	case GDK_KEY_Tab:
+	case GDK_KEY_ISO_Left_Tab: {
+		if (_name_entry) {
+			_name_entry->editing_done ();
+			_name_entry = nullptr;
+		}
+		Gtk::TreeModel::Path p;
+		Gtk::TreeViewColumn* col = 0;
+		_display.get_cursor (p, col);
+		int const rows = (int) _model->children ().size ();
+		if (p.empty () || rows == 0) {
+			return true;
+		}
+		bool const back =
+			Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier);
+		Gtk::TreeModel::Path next;
+		next.push_back (back ? (p.back () + rows - 1) % rows : (p.back () + 1) % rows);
+		_display.set_cursor (next, *_view_columns[NameColumn], true);
+		return true;
+	}
 	case GDK_KEY_r:
 		if (get_relevant_routes (rl) && _session) {
 			for (shared_ptr<Route> const& r : *rl) {
@@ -359,6 +380,7 @@ EditorRoutes::setup_columns ()
 	/* name */
 	Gtk::CellRendererText* name_cell = Gtk::manage (new Gtk::CellRendererText);
 	name_cell->signal_edited ().connect (sigc::mem_fun (*this, &EditorRoutes::name_edit));
+	name_cell->signal_editing_started ().connect (sigc::mem_fun (*this, &EditorRoutes::name_edit_started));
 	Gtk::TreeViewColumn* name = Gtk::manage (new Gtk::TreeViewColumn ("", *name_cell));
 	name->add_attribute (name_cell->property_text (), _columns.route_name);
 	name->add_attribute (name_cell->property_editable (), _columns.renamable);
@@ -1000,8 +1022,21 @@ EditorRoutes::route_property_changed (Kiln::PropertyChange const& what, boost::w
 }
 
 void
+EditorRoutes::name_edit_started (Gtk::CellEditable* ce, Glib::ustring const& path)
+{
+	_name_entry = ce;
+	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
+		e->set_name ("RouteNameEditorEntry");
+		if (shared_ptr<Stripable> st = stripable_at (path)) {
+			e->set_text (st->name ());
+		}
+	}
+}
+
+void
 EditorRoutes::name_edit (std::string const& path, std::string const& new_text)
 {
+	_name_entry = nullptr;
 	Gtk::TreeModel::iterator i = _model->get_iter (path);
 	if (!i || new_text.empty ()) {
 		return;

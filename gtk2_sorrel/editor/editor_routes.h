@@ -186,6 +186,7 @@ private:
 	void sync_presentation_info_from_treeview ();
 	void initial_display ();
 	void name_edit (std::string const& path, std::string const& new_text);
+	void name_edit_started (Gtk::CellEditable*, Glib::ustring const& path);
 	void queue_idle_update ();
 	bool idle_update_mute_rec_solo_etc ();
 	void queue_order_sync ();
@@ -195,6 +196,7 @@ private:
 
 	ModelColumns _columns;
 	Gtk::Menu* _context_menu = nullptr;
+	Gtk::CellEditable* _name_entry = nullptr; // the name cell's editor while a rename runs
 	Gtk::ScrolledWindow _scroller;
 	Gtk::TreeView _display;
 	Glib::RefPtr<Gtk::ListStore> _model;

@@ -436,3 +436,40 @@ TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
 	EXPECT_EQ (0.0, r4->mute_control ()->get_value ());
 	EXPECT_EQ (0.0, r4->rec_enable_control ()->get_value ());
 }
+
+TEST_F (EditorRoutesTest, TabEndsARenameAndMovesToTheNextName)
+{
+	if (!row ("Named 1")) {
+		add_tracks ("Named", 2);
+	}
+	window->present ();
+	ASSERT_TRUE (run_until ([&] { return list->display ().get_bin_window (); }));
+	Gtk::TreeModel::Path const first (path_of ("Named 1"));
+	list->display ().set_cursor (first, *list->view_column (EditorRoutes::NameColumn), true);
+	run_pending ();
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e) << "the name is being edited";
+	EXPECT_EQ ("RouteNameEditorEntry", std::string (e->get_name ()));
+	EXPECT_EQ ("Named 1", std::string (e->get_text ()));
+	e->set_text ("Renamed");
+
+	GdkEventKey k = {};
+	k.type = GDK_KEY_PRESS;
+	k.keyval = GDK_KEY_Tab;
+	EXPECT_TRUE (list->key_press (&k));
+	run_pending ();
+	EXPECT_TRUE (s->route_by_name ("Renamed")) << "the edit ended and was taken";
+	Gtk::TreeModel::Path at;
+	Gtk::TreeViewColumn* col = 0;
+	list->display ().get_cursor (at, col);
+	Gtk::TreeModel::Path next = first;
+	next.next ();
+	EXPECT_EQ (next.to_string (), at.to_string ());
+	EXPECT_EQ (list->view_column (EditorRoutes::NameColumn), col);
+	Gtk::Entry* e2 = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e2) << "the next name is being edited";
+	EXPECT_EQ (std::string (Glib::ustring ((*list->model ()->get_iter (next))[list->columns ().route_name])),
+		   std::string (e2->get_text ()));
+	e2->editing_done ();
+	run_pending ();
+}
