@@ -847,8 +847,13 @@ Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& c
 	if (!SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	if (data.get_target () == "regions" || data.get_target () == "sources") {
-		/* regions are not taken in yet: the source is told */
+	/* regions from the side lists; files and text through the import */
+	if (data.get_target () == "regions") {
+		boost::shared_ptr<SORREL::Region> r = EditorRegions::get_dragged_region ();
+		context->drag_finish (r && drop_region (r, x, y), false, time);
+		return;
+	}
+	if (data.get_target () == "sources") {
 		context->drag_finish (false, false, time);
 		return;
 	}
@@ -896,6 +901,10 @@ Editor::set_session (SORREL::Session* s)
 	_playlist_selector->set_session (s);
 	_group_tabs->set_session (s);
 	_summary->set_session (s);
+	_regions->set_session (s);
+	_sources->set_session (s);
+	_snapshots->set_session (s);
+	_route_groups->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;

@@ -455,6 +455,19 @@ public:
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
+	/* the side panel's lists */
+	EditorRegions* region_list () const { return _regions.get (); }
+	EditorSources* source_list () const { return _sources.get (); }
+	EditorSnapshots* snapshot_list () const { return _snapshots.get (); }
+	EditorRouteGroups* route_group_list () const { return _route_groups.get (); }
+	EditorRoutes* routes_list () const { return _routes.get (); }
+	EditorGroupTabs* editor_group_tabs () const { return _group_tabs.get (); }
+	/* a region dragged out of a side list, dropped at a point of the track
+	 * canvas (its window's coordinates): a copy on that lane's playlist at
+	 * that position, one undo step; false when nothing is there to take it */
+	bool drop_region (boost::shared_ptr<SORREL::Region>, int x, int y);
+	/* the source list's region at the edit point of the selected tracks */
+	void insert_source_list_selection (float times);
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
 	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
 	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }

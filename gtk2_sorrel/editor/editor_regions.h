@@ -1,27 +1,155 @@
-/* EditorRegions: the side panel's page of the session's regions, a component of the
- * editor. Its rows come with the session's objects; until then the page is
- * an empty list. GUI thread only.
+/* EditorRegions: the side panel's page "Regions": one row per region on a
+ * playlist the session's tracks use, with its name (and channel count),
+ * tags, start and length in the primary clock's mode and its lock, glue,
+ * mute and opaque flags. Names, tags and flags are edited in place and go
+ * to the engine; the rows follow the engine's regions, playlists and the
+ * clock's mode. Rows are dragged onto the canvas as "regions".
+ *
+ * GUI thread only; engine notices arrive there through the GUI event loop.
  */
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include <boost/shared_ptr.hpp>
+
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/treeview.h>
+#include <gtkmm/treestore.h>
+
+#include "guikit/dndtreeview.h"
+#include "kiln/property_basics.h"
+#include "kiln/scoped_connections.h"
+#include "sorrel/session_handle.h"
+#include "sorrel/types.h"
 
 #include "editor/editor_component.h"
 
-class EditorRegions : public EditorComponent
+namespace SORREL {
+class Region;
+class Session;
+} // namespace SORREL
+
+class XMLNode;
+
+/* A position or length as the side lists show it, in the primary clock's
+ * mode; "invalid" (and an error naming `who`) for a negative one. The
+ * text is cut to fit the buffer. */
+void format_list_position (SORREL::Session const&, int clock_mode, SORREL::samplepos_t, char* buf, size_t bufsize,
+			   bool plain, char const* who);
+/* the primary clock's mode, timecode without a clock */
+int primary_clock_mode ();
+
+class EditorRegions : public EditorComponent, public SORREL::SessionHandlePtr, public sigc::trackable
 {
 public:
-	explicit EditorRegions (Editor* e)
-		: EditorComponent (e)
-	{
-		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-		_scroller.add (_display);
-	}
+	explicit EditorRegions (Editor*);
+	~EditorRegions ();
 
-	Gtk::Widget& widget () { return _scroller; }
+	Gtk::Widget& widget () { return _scrolled_window; }
+
+	void set_session (SORREL::Session*) override;
+	void session_going_away () override;
+
+	void redisplay ();
+	void hold_rebuild () { _rebuild_suspended = true; }
+	void release_rebuild ();
+	void clear ();
+
+	XMLNode& get_state () const;
+	int set_state (XMLNode const&);
+
+	void update_row (boost::shared_ptr<SORREL::Region>);
+	void destroy_region (boost::shared_ptr<SORREL::Region>);
+
+	/* the region being dragged out of a side list, if any */
+	static boost::shared_ptr<SORREL::Region> get_dragged_region ();
+	boost::shared_ptr<SORREL::Region> get_single_selection () const;
+	void selection_mapover (sigc::slot<void, boost::shared_ptr<SORREL::Region>>);
+
+	void format_position (SORREL::samplepos_t, char* buf, size_t bufsize, bool plain = true) const;
+
+	struct Columns : public Gtk::TreeModel::ColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (tags);
+			add (start_text);
+			add (length_text);
+			add (locked);
+			add (glued);
+			add (muted);
+			add (opaque);
+			add (source_tooltip);
+			add (region);
+			add (name_color);
+			add (position_samples);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> tags;
+		Gtk::TreeModelColumn<std::string> start_text;
+		Gtk::TreeModelColumn<std::string> length_text;
+		Gtk::TreeModelColumn<bool> locked;
+		Gtk::TreeModelColumn<bool> glued;
+		Gtk::TreeModelColumn<bool> muted;
+		Gtk::TreeModelColumn<bool> opaque;
+		Gtk::TreeModelColumn<std::string> source_tooltip;
+		Gtk::TreeModelColumn<boost::shared_ptr<SORREL::Region>> region;
+		Gtk::TreeModelColumn<Gdk::Color> name_color;
+		Gtk::TreeModelColumn<int64_t> position_samples;
+	};
+
+	/* for tests and the editor */
+	Columns const& columns () const { return _columns; }
+	Glib::RefPtr<Gtk::TreeStore> model () const { return _store; }
+	Gtk::TreeView& display () { return _view; }
+	Gtk::TreeModel::Row row_of (boost::shared_ptr<SORREL::Region>) const;
+
+	/* the cells' handlers (row path) */
+	void name_edit (std::string const& path, std::string const& text);
+	void tag_edit (std::string const& path, std::string const& text);
+	void locked_changed (std::string const& path);
+	void glued_changed (std::string const& path);
+	void muted_changed (std::string const& path);
+	void opaque_changed (std::string const& path);
 
 private:
-	Gtk::TreeView _display;
-	Gtk::ScrolledWindow _scroller;
+	void add_region (boost::shared_ptr<SORREL::Region>);
+	void region_changed (boost::shared_ptr<SORREL::Region>, Kiln::PropertyChange const&);
+	void populate_row (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&, Kiln::PropertyChange const&);
+	void populate_row_position (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_length (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_name (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
+	void populate_row_source (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
+	void clock_format_changed ();
+	void connect_playlists ();
+	void selection_changed ();
+	bool selection_filter (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
+	void name_editing_started (Gtk::CellEditable*, Glib::ustring const&);
+	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
+	bool key_press (GdkEventKey*);
+	bool button_press (GdkEventButton*);
+	bool focus_in (GdkEventFocus*);
+	bool focus_out (GdkEventFocus*);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
+	boost::shared_ptr<SORREL::Region> region_at (std::string const& path) const;
+
+	Columns _columns;
+	Glib::RefPtr<Gtk::TreeStore> _store;
+	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
+	Gtk::ScrolledWindow _scrolled_window;
+
+	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::RowReference> _rows_by_region;
+	bool _rebuild_suspended;
+
+	sigc::connection _selection_changed_connection;
+	sigc::connection _clock_mode_connection;
+	Gtk::Widget* _focus_before_list;
+	Gtk::CellEditable* _name_edit_cell;
+	Gtk::CellEditable* _tags_edit_cell;
+
+	Kiln::ScopedConnectionList _playlist_connections;
+	Kiln::ScopedConnectionList _region_connections;
 };

@@ -6,12 +6,15 @@
 #include <glibmm/main.h>
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 
 #include "guikit/cell_renderer_pixbuf_multi.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/mute_control.h"
+#include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/region.h"
 #include "sorrel/route.h"
@@ -21,6 +24,7 @@
 #include "sorrel/solo_safe_control.h"
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
+#include "sorrel/utils.h"
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
@@ -81,6 +85,9 @@ EditorRoutes::EditorRoutes (Editor* e)
 	/* a lane's row goes before the lane */
 	TimeAxisView::CatchDeletion.connect (
 		*this, invalidator (*this), [this] (TimeAxisView* tv) { route_removed (tv); }, Guikit::UI::instance ());
+	_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRoutes::button_press), false);
+	_display.signal_button_release_event ().connect (sigc::mem_fun (*this, &EditorRoutes::button_release), false);
+	_scroller.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorRoutes::key_press), false);
 	_display.show ();
 	_scroller.show ();
 }
@@ -88,6 +95,272 @@ EditorRoutes::EditorRoutes (Editor* e)
 EditorRoutes::~EditorRoutes ()
 {
 	_order_sync_connection.disconnect ();
+	delete _context_menu;
+}
+
+/* ---- the list's commands ---- */
+
+void
+EditorRoutes::build_menu ()
+{
+	using namespace Gtk::Menu_Helpers;
+	_context_menu = new Gtk::Menu;
+	_context_menu->set_name ("SorrelContextMenu");
+	MenuList& items = _context_menu->items ();
+	items.push_back (MenuElem (_ ("Show All"), sigc::mem_fun (*this, &EditorRoutes::show_all_routes)));
+	items.push_back (MenuElem (_ ("Hide All"), sigc::mem_fun (*this, &EditorRoutes::hide_all_routes)));
+	items.push_back (
+		MenuElem (_ ("Show All Audio Tracks"), sigc::mem_fun (*this, &EditorRoutes::show_all_audiotracks)));
+	items.push_back (
+		MenuElem (_ ("Hide All Audio Tracks"), sigc::mem_fun (*this, &EditorRoutes::hide_all_audiotracks)));
+	items.push_back (
+		MenuElem (_ ("Show All Midi Tracks"), sigc::mem_fun (*this, &EditorRoutes::show_all_miditracks)));
+	items.push_back (
+		MenuElem (_ ("Hide All Midi Tracks"), sigc::mem_fun (*this, &EditorRoutes::hide_all_miditracks)));
+	items.push_back (MenuElem (_ ("Show All Busses"), sigc::mem_fun (*this, &EditorRoutes::show_all_audiobus)));
+	items.push_back (MenuElem (_ ("Hide All Busses"), sigc::mem_fun (*this, &EditorRoutes::hide_all_audiobus)));
+	items.push_back (MenuElem (_ ("Only Show Tracks with Regions Under Playhead"),
+				   sigc::mem_fun (*this, &EditorRoutes::show_tracks_with_regions_at_playhead)));
+}
+
+bool
+EditorRoutes::button_press (GdkEventButton* ev)
+{
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (!_context_menu) {
+			build_menu ();
+		}
+		_context_menu->popup (ev->button, ev->time);
+		return true;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col;
+	int cx, cy;
+	if (!_display.get_path_at_pos ((int) ev->x, (int) ev->y, path, col, cx, cy)) {
+		_display.get_selection ()->unselect_all ();
+		_display.grab_focus ();
+		return true;
+	}
+	for (int c = VisibleColumn; c < NViewColumns; ++c) {
+		if (_view_columns[c] == col) {
+			/* a state icon toggles without moving the selection */
+			_state_click_pending = true;
+		}
+	}
+	if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
+		Gtk::TreeModel::iterator i = _model->get_iter (path);
+		if (TimeAxisView* tv = i ? (TimeAxisView*) (*i)[_columns.lane] : 0) {
+			_editor->ensure_time_axis_view_is_visible (*tv, true);
+		}
+	}
+	return false;
+}
+
+bool
+EditorRoutes::button_release (GdkEventButton*)
+{
+	_state_click_pending = false;
+	return false;
+}
+
+bool
+EditorRoutes::get_relevant_routes (shared_ptr<RouteList> rl)
+{
+	Gtk::TreeModel::iterator i;
+	std::vector<Gtk::TreeModel::Path> sel = _display.get_selection ()->get_selected_rows ();
+	if (!sel.empty ()) {
+		i = _model->get_iter (sel.front ());
+	} else {
+		int x, y, bx, by;
+		_display.get_pointer (x, y);
+		_display.convert_widget_to_bin_window_coords (x, y, bx, by);
+		Gtk::TreeModel::Path path;
+		Gtk::TreeViewColumn* col;
+		int cx, cy;
+		if (_display.get_path_at_pos (bx, by, path, col, cx, cy)) {
+			i = _model->get_iter (path);
+		}
+	}
+	if (i) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> ((TimeAxisView*) (*i)[_columns.lane])) {
+			if (rtv->route ()) {
+				rl->push_back (rtv->route ());
+			}
+		}
+	}
+	return !rl->empty ();
+}
+
+bool
+EditorRoutes::key_press (GdkEventKey* ev)
+{
+	shared_ptr<RouteList> rl (new RouteList);
+	switch (ev->keyval) {
+	case GDK_KEY_s:
+		if (get_relevant_routes (rl) && _session) {
+			double const v = rl->front ()->solo_control ()->self_soloed () ? 0.0 : 1.0;
+			_session->set_controls (route_list_to_control_list (rl, &Stripable::solo_control), v,
+						Kiln::Controllable::NoGroup);
+		}
+		return true;
+	case GDK_KEY_m:
+		if (get_relevant_routes (rl) && _session) {
+			double const v = rl->front ()->mute_control ()->muted () ? 0.0 : 1.0;
+			_session->set_controls (route_list_to_control_list (rl, &Stripable::mute_control), v,
+						Kiln::Controllable::NoGroup);
+		}
+		return true;
+	case GDK_KEY_Tab:
+	case GDK_KEY_ISO_Left_Tab: {
+		if (_name_entry) {
+			_name_entry->editing_done ();
+			_name_entry = nullptr;
+		}
+		Gtk::TreeModel::Path p;
+		Gtk::TreeViewColumn* col = 0;
+		_display.get_cursor (p, col);
+		int const rows = (int) _model->children ().size ();
+		if (p.empty () || rows == 0) {
+			return true;
+		}
+		bool const back =
+			Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier);
+		Gtk::TreeModel::Path next;
+		next.push_back (back ? (p.back () + rows - 1) % rows : (p.back () + 1) % rows);
+		_display.set_cursor (next, *_view_columns[NameColumn], true);
+		return true;
+	}
+	case GDK_KEY_r:
+		if (get_relevant_routes (rl) && _session) {
+			for (shared_ptr<Route> const& r : *rl) {
+				shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+				if (!t) {
+					continue;
+				}
+				double const v = t->rec_enable_control ()->get_value () == 0 ? 1.0 : 0.0;
+				_session->set_controls (route_list_to_control_list (rl, &Stripable::rec_enable_control),
+							v, Kiln::Controllable::NoGroup);
+				break;
+			}
+		}
+		return false;
+	default:
+		return false;
+	}
+}
+
+void
+EditorRoutes::set_all_tracks_visibility (bool yn)
+{
+	suspend_redisplay ();
+	for (Gtk::TreeModel::Row row : _model->children ()) {
+		if (TimeAxisView* tv = row[_columns.lane]) {
+			tv->set_marked_for_display (yn);
+			row[_columns.shown] = yn;
+		}
+	}
+	sync_presentation_info_from_treeview ();
+	resume_redisplay ();
+	redisplay ();
+}
+
+void
+EditorRoutes::set_all_audio_midi_visibility (int kind, bool yn)
+{
+	suspend_redisplay ();
+	for (Gtk::TreeModel::Row row : _model->children ()) {
+		RouteUI* rui = dynamic_cast<RouteUI*> ((TimeAxisView*) row[_columns.lane]);
+		if (!rui || !rui->route ()) {
+			continue;
+		}
+		bool take = false;
+		if (rui->is_midi_track ()) {
+			take = kind == 0 || kind == 3;
+		} else {
+			take = kind == 0 || (kind == 1 && rui->is_audio_track ()) || (kind == 2 && !rui->is_track ());
+		}
+		if (take) {
+			TimeAxisView* tv = row[_columns.lane];
+			tv->set_marked_for_display (yn);
+			row[_columns.shown] = yn;
+		}
+	}
+	sync_presentation_info_from_treeview ();
+	resume_redisplay ();
+	redisplay ();
+}
+
+void
+EditorRoutes::show_tracks_with_regions_at_playhead ()
+{
+	if (!_session) {
+		return;
+	}
+	samplepos_t const pos = _session->transport_sample ();
+	suspend_redisplay ();
+	for (Gtk::TreeModel::Row row : _model->children ()) {
+		TimeAxisView* tv = row[_columns.lane];
+		if (!tv) {
+			continue;
+		}
+		shared_ptr<Track> t =
+			boost::dynamic_pointer_cast<Track> (shared_ptr<Stripable> (row[_columns.stripable]));
+		bool shown = false;
+		if (t && t->playlist ()) {
+			for (shared_ptr<Region> const& r : t->playlist ()->region_list ()) {
+				shown = shown || (r->position () <= pos && pos < r->end ());
+			}
+		}
+		tv->set_marked_for_display (shown);
+		row[_columns.shown] = shown;
+	}
+	sync_presentation_info_from_treeview ();
+	resume_redisplay ();
+	redisplay ();
+}
+
+void
+EditorRoutes::move_selected_tracks (bool up)
+{
+	if (!_session) {
+		return;
+	}
+	StripableList sl = _session->get_stripables ();
+	if (sl.size () < 2) {
+		return;
+	}
+	sl.sort (Stripable::Sorter (false));
+	std::vector<std::pair<shared_ptr<Stripable>, TimeAxisView*>> v;
+	for (shared_ptr<Stripable> const& s : sl) {
+		v.push_back (std::make_pair (s, _editor->time_axis_view_from_stripable (s)));
+	}
+	if (!up) {
+		std::reverse (v.begin (), v.end ());
+	}
+	TimeAxisView* scroll_to = 0;
+	{
+		PresentationChangeSuspension pcs;
+		shared_ptr<Stripable> neighbour;
+		for (auto const& p : v) {
+			if (p.first->is_selected ()) {
+				if (neighbour) {
+					PresentationInfo::order_t const mine = p.first->presentation_info ().order ();
+					PresentationInfo::order_t const theirs =
+						neighbour->presentation_info ().order ();
+					neighbour->set_presentation_order (mine);
+					p.first->set_presentation_order (theirs);
+					if (!scroll_to) {
+						scroll_to = p.second;
+					}
+				}
+			} else if (p.second) {
+				neighbour = p.first;
+			}
+		}
+	}
+	if (scroll_to) {
+		_editor->ensure_time_axis_view_is_visible (*scroll_to, false);
+	}
 }
 
 void
@@ -107,6 +380,7 @@ EditorRoutes::setup_columns ()
 	/* name */
 	Gtk::CellRendererText* name_cell = Gtk::manage (new Gtk::CellRendererText);
 	name_cell->signal_edited ().connect (sigc::mem_fun (*this, &EditorRoutes::name_edit));
+	name_cell->signal_editing_started ().connect (sigc::mem_fun (*this, &EditorRoutes::name_edit_started));
 	Gtk::TreeViewColumn* name = Gtk::manage (new Gtk::TreeViewColumn ("", *name_cell));
 	name->add_attribute (name_cell->property_text (), _columns.route_name);
 	name->add_attribute (name_cell->property_editable (), _columns.renamable);
@@ -748,8 +1022,21 @@ EditorRoutes::route_property_changed (Kiln::PropertyChange const& what, boost::w
 }
 
 void
+EditorRoutes::name_edit_started (Gtk::CellEditable* ce, Glib::ustring const& path)
+{
+	_name_entry = ce;
+	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
+		e->set_name ("RouteNameEditorEntry");
+		if (shared_ptr<Stripable> st = stripable_at (path)) {
+			e->set_text (st->name ());
+		}
+	}
+}
+
+void
 EditorRoutes::name_edit (std::string const& path, std::string const& new_text)
 {
+	_name_entry = nullptr;
 	Gtk::TreeModel::iterator i = _model->get_iter (path);
 	if (!i || new_text.empty ()) {
 		return;

@@ -18,12 +18,14 @@
 #include <boost/weak_ptr.hpp>
 
 #include <gtkmm/liststore.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
+#include "sorrel/types.h"
 
 #include "editor/editor_component.h"
 
@@ -147,11 +149,32 @@ public:
 	void solo_changed_so_update_mute ();
 	void update_input_active_display ();
 
+	/* the list's commands: its menu, keys and the editor's track moves */
+	void show_all_routes () { set_all_tracks_visibility (true); }
+	void hide_all_routes () { set_all_tracks_visibility (false); }
+	void show_all_audiotracks () { set_all_audio_midi_visibility (1, true); }
+	void hide_all_audiotracks () { set_all_audio_midi_visibility (1, false); }
+	void show_all_audiobus () { set_all_audio_midi_visibility (2, true); }
+	void hide_all_audiobus () { set_all_audio_midi_visibility (2, false); }
+	void show_all_miditracks () { set_all_audio_midi_visibility (3, true); }
+	void hide_all_miditracks () { set_all_audio_midi_visibility (3, false); }
+	void show_tracks_with_regions_at_playhead ();
+	void move_selected_tracks (bool up);
+	bool key_press (GdkEventKey*);
+	Gtk::Menu* context_menu () const { return _context_menu; }
+
 	/* how many times the rows were laid out, the state icons refreshed */
 	uint64_t redisplays () const { return _redisplays; }
 	uint64_t state_refreshes () const { return _state_refreshes; }
 
 private:
+	void set_all_tracks_visibility (bool);
+	/* 0 every route lane, 1 audio tracks, 2 audio busses, 3 MIDI tracks */
+	void set_all_audio_midi_visibility (int kind, bool);
+	bool get_relevant_routes (boost::shared_ptr<SORREL::RouteList>);
+	void build_menu ();
+	bool button_press (GdkEventButton*);
+	bool button_release (GdkEventButton*);
 	void setup_columns ();
 	void reordered (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
 	void row_deleted (Gtk::TreeModel::Path const&);
@@ -163,6 +186,7 @@ private:
 	void sync_presentation_info_from_treeview ();
 	void initial_display ();
 	void name_edit (std::string const& path, std::string const& new_text);
+	void name_edit_started (Gtk::CellEditable*, Glib::ustring const& path);
 	void queue_idle_update ();
 	bool idle_update_mute_rec_solo_etc ();
 	void queue_order_sync ();
@@ -171,6 +195,8 @@ private:
 	bool ignore_session () const;
 
 	ModelColumns _columns;
+	Gtk::Menu* _context_menu = nullptr;
+	Gtk::CellEditable* _name_entry = nullptr; // the name cell's editor while a rename runs
 	Gtk::ScrolledWindow _scroller;
 	Gtk::TreeView _display;
 	Glib::RefPtr<Gtk::ListStore> _model;

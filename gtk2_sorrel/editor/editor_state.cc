@@ -2,6 +2,7 @@
  * and title, the side notebook of lists, the maximised editing space, the
  * GUI lock after a time without activity, and the step-entry timer. */
 #include "editor/editor.h"
+#include "editor/editor_snapshots.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -295,6 +296,7 @@ void
 Editor::session_state_saved (std::string const&)
 {
 	update_title ();
+	_snapshots->redisplay ();
 }
 
 void

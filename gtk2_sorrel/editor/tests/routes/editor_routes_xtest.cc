@@ -312,3 +312,164 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	run_pending ();
 	EXPECT_EQ (before + 1, list->state_refreshes ());
 }
+
+TEST_F (EditorRoutesTest, TheStateColumnsFollowTheEngine)
+{
+	if (!row ("Followed")) {
+		add_tracks ("Followed", 1);
+	}
+	shared_ptr<SORREL::Route> r = s->route_by_name ("Followed");
+	EditorRoutes::ModelColumns const& c = list->columns ();
+	auto icon = [&] (Gtk::TreeModelColumn<uint32_t> const& col) { return uint32_t (row ("Followed")[col]); };
+
+	/* each control set in the engine, not through the list: its icon follows */
+	struct Case {
+		char const* what;
+		boost::shared_ptr<Kiln::Controllable> control;
+		Gtk::TreeModelColumn<uint32_t> const* col;
+		uint32_t on;
+	} const cases[] = {
+		{ "mute", r->mute_control (), &c.mute_icon, 1 },
+		{ "solo", r->solo_control (), &c.solo_icon, 1 },
+		{ "solo isolate", r->solo_isolate_control (), &c.isolate_icon, 1 },
+		{ "solo safe", r->solo_safe_control (), &c.solo_safe_icon, 1 },
+		{ "record", r->rec_enable_control (), &c.rec_icon, 2 },
+		{ "record safe", r->rec_safe_control (), &c.rec_safe_icon, 1 },
+	};
+	for (Case const& k : cases) {
+		ASSERT_TRUE (k.control) << k.what;
+		k.control->set_value (1.0, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (run_until ([&] { return icon (*k.col) == k.on; })) << k.what;
+		k.control->set_value (0.0, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (run_until ([&] { return icon (*k.col) == 0; })) << k.what;
+	}
+	r->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !bool (row ("Followed")[c.active_on]); }));
+	r->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return bool (row ("Followed")[c.active_on]); }));
+}
+
+TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
+{
+	if (!row ("Mover 1")) {
+		add_tracks ("Mover", 4);
+	}
+	EditorRoutes::ModelColumns const& c = list->columns ();
+	auto shown = [&] (std::string const& n) { return bool (row (n)[c.shown]); };
+
+	/* the menu's items, in order */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.window = list->display ().get_bin_window ()->gobj ();
+	list->display ().event ((GdkEvent*) &ev);
+	ASSERT_TRUE (list->context_menu ());
+	std::vector<std::string> labels;
+	for (Gtk::MenuItem& i : list->context_menu ()->items ()) {
+		labels.push_back (i.get_label ());
+	}
+	list->context_menu ()->popdown ();
+	EXPECT_EQ (std::vector<std::string> ({ "Show All", "Hide All", "Show All Audio Tracks", "Hide All Audio Tracks",
+					       "Show All Midi Tracks", "Hide All Midi Tracks", "Show All Busses",
+					       "Hide All Busses", "Only Show Tracks with Regions Under Playhead" }),
+		   labels);
+
+	list->hide_all_audiotracks ();
+	EXPECT_FALSE (shown ("Mover 1"));
+	EXPECT_TRUE (s->route_by_name ("Mover 1")->presentation_info ().hidden ());
+	list->hide_all_audiobus ();
+	list->show_all_routes ();
+	EXPECT_TRUE (shown ("Mover 1") && shown ("Mover 4"));
+	EXPECT_FALSE (s->route_by_name ("Mover 1")->presentation_info ().hidden ());
+
+	/* no track of this session has a region under the playhead: all go */
+	list->show_tracks_with_regions_at_playhead ();
+	EXPECT_FALSE (shown ("Mover 3"));
+	EXPECT_FALSE (list->views ().front ()->marked_for_display ());
+	list->show_all_routes ();
+
+	/* moving a selected block up past its neighbour keeps its inner order */
+	std::vector<shared_ptr<SORREL::Stripable>> m;
+	for (int i = 1; i <= 4; ++i) {
+		m.push_back (s->route_by_name ("Mover " + std::to_string (i)));
+	}
+	std::vector<uint32_t> before;
+	for (auto const& x : m) {
+		before.push_back (x->presentation_info ().order ());
+	}
+	for (auto const& x : s->get_stripables ()) {
+		x->set_selected (false);
+	}
+	m[1]->set_selected (true);
+	m[2]->set_selected (true);
+	list->move_selected_tracks (true);
+	EXPECT_EQ (before[0], m[1]->presentation_info ().order ());
+	EXPECT_EQ (before[1], m[2]->presentation_info ().order ());
+	EXPECT_EQ (before[2], m[0]->presentation_info ().order ());
+	EXPECT_EQ (before[3], m[3]->presentation_info ().order ());
+	list->move_selected_tracks (false);
+	for (size_t i = 0; i < m.size (); ++i) {
+		EXPECT_EQ (before[i], m[i]->presentation_info ().order ()) << i;
+	}
+	for (auto const& x : m) {
+		x->set_selected (false);
+	}
+
+	/* keys: s and m toggle the selected row's route, r its record enable */
+	list->display ().get_selection ()->unselect_all ();
+	list->display ().get_selection ()->select (row ("Mover 4"));
+	shared_ptr<SORREL::Route> r4 = s->route_by_name ("Mover 4");
+	GdkEventKey k = {};
+	k.type = GDK_KEY_PRESS;
+	for (guint key : { GDK_KEY_s, GDK_KEY_m, GDK_KEY_r }) {
+		k.keyval = key;
+		EXPECT_EQ (key != GDK_KEY_r, list->key_press (&k));
+	}
+	EXPECT_EQ (1.0, r4->solo_control ()->get_value ());
+	EXPECT_EQ (1.0, r4->mute_control ()->get_value ());
+	EXPECT_EQ (1.0, r4->rec_enable_control ()->get_value ());
+	for (guint key : { GDK_KEY_s, GDK_KEY_m, GDK_KEY_r }) {
+		k.keyval = key;
+		list->key_press (&k);
+	}
+	EXPECT_EQ (0.0, r4->solo_control ()->get_value ());
+	EXPECT_EQ (0.0, r4->mute_control ()->get_value ());
+	EXPECT_EQ (0.0, r4->rec_enable_control ()->get_value ());
+}
+
+TEST_F (EditorRoutesTest, TabEndsARenameAndMovesToTheNextName)
+{
+	if (!row ("Named 1")) {
+		add_tracks ("Named", 2);
+	}
+	window->present ();
+	ASSERT_TRUE (run_until ([&] { return list->display ().get_bin_window (); }));
+	Gtk::TreeModel::Path const first (path_of ("Named 1"));
+	list->display ().set_cursor (first, *list->view_column (EditorRoutes::NameColumn), true);
+	run_pending ();
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e) << "the name is being edited";
+	EXPECT_EQ ("RouteNameEditorEntry", std::string (e->get_name ()));
+	EXPECT_EQ ("Named 1", std::string (e->get_text ()));
+	e->set_text ("Renamed");
+
+	GdkEventKey k = {};
+	k.type = GDK_KEY_PRESS;
+	k.keyval = GDK_KEY_Tab;
+	EXPECT_TRUE (list->key_press (&k));
+	run_pending ();
+	EXPECT_TRUE (s->route_by_name ("Renamed")) << "the edit ended and was taken";
+	Gtk::TreeModel::Path at;
+	Gtk::TreeViewColumn* col = 0;
+	list->display ().get_cursor (at, col);
+	Gtk::TreeModel::Path next = first;
+	next.next ();
+	EXPECT_EQ (next.to_string (), at.to_string ());
+	EXPECT_EQ (list->view_column (EditorRoutes::NameColumn), col);
+	Gtk::Entry* e2 = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e2) << "the next name is being edited";
+	EXPECT_EQ (std::string (Glib::ustring ((*list->model ()->get_iter (next))[list->columns ().route_name])),
+		   std::string (e2->get_text ()));
+	e2->editing_done ();
+	run_pending ();
+}

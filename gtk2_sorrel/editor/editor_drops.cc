@@ -1,0 +1,70 @@
+/* Regions brought onto the lanes from the side lists: dropped from a drag,
+ * or inserted at the edit point. */
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/region_factory.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+
+#include "config/i18n.h"
+#include "editor/editor.h"
+#include "editor/editor_sources.h"
+#include "lanes/playlist_undo.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+
+using SORREL::samplepos_t;
+
+bool
+Editor::drop_region (boost::shared_ptr<SORREL::Region> region, int x, int y)
+{
+	if (!_session || !region) {
+		return false;
+	}
+	SorrelCanvas::Duple const d = _track_canvas->window_to_canvas (SorrelCanvas::Duple (x, y));
+	std::pair<TimeAxisView*, double> const under = trackview_by_y_position (d.y, false);
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first);
+	boost::shared_ptr<SORREL::Playlist> pl =
+		rtv && rtv->is_track () ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+	if (!pl) {
+		return false;
+	}
+	samplepos_t const at = std::max (samplepos_t (0), pixel_to_sample (std::max (0.0, d.x)));
+	begin_reversible_command (_ ("insert dragged region"));
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
+	pl->add_region (SORREL::RegionFactory::create (region, true), at);
+	undo.add_commands (*_session);
+	commit_reversible_command ();
+	return true;
+}
+
+void
+Editor::insert_source_list_selection (float times)
+{
+	boost::shared_ptr<SORREL::Region> region = _sources->get_single_selection ();
+	if (!_session || !region || times <= 0) {
+		return;
+	}
+	samplepos_t const at = get_preferred_edit_position ();
+	bool opened = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<SORREL::Playlist> pl =
+			rtv && rtv->is_track () ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		if (!pl) {
+			continue;
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("insert region"));
+			opened = true;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		pl->duplicate (SORREL::RegionFactory::create (region, true), at, region->length (), times);
+		undo.add_commands (*_session);
+	}
+	if (opened) {
+		commit_reversible_command ();
+	}
+}

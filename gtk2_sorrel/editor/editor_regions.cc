@@ -1,0 +1,853 @@
+#include "editor/editor_regions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <gtkmm/cellrenderertext.h>
+#include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/window.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
+#include "guikit/utils.h"
+#include "horolog/timecode.h"
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/silent_file_source.h"
+#include "sorrel/source.h"
+#include "sorrel/tempo.h"
+#include "sorrel/track.h"
+
+#include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
+#include "editor/editor.h"
+#include "lanes/selection.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+
+using namespace SORREL;
+using boost::shared_ptr;
+
+int
+primary_clock_mode ()
+{
+	SORREL_UI* ui = SORREL_UI::instance ();
+	if (!ui || !ui->primary_clock_ptr ()) {
+		return AudioClock::Timecode;
+	}
+	return ui->primary_clock_ptr ()->mode ();
+}
+
+void
+format_list_position (Session const& s, int mode, samplepos_t pos, char* buf, size_t bufsize, bool plain,
+		      char const* who)
+{
+	if (bufsize == 0) {
+		return;
+	}
+	if (pos < 0) {
+		Kiln::error << string_compose (_ ("%1::format_position: negative timecode position: %2"), who, pos)
+			    << endmsg;
+		snprintf (buf, bufsize, "invalid");
+		return;
+	}
+	switch (mode) {
+	case AudioClock::BBT: {
+		BBT_Time const bbt = s.tempo_map ().bbt_at_sample (pos);
+		snprintf (buf, bufsize, plain ? "%03d|%02d|%04d" : "(%03d|%02d|%04d)", (int) bbt.bars, (int) bbt.beats,
+			  (int) bbt.ticks);
+		break;
+	}
+	case AudioClock::MinSec: {
+		/* single precision, as the lists have always shown it */
+		samplecnt_t const rate = s.sample_rate ();
+		float const r = (float) rate;
+		int const hours = (int) floorf ((float) pos / (3600.0f * r));
+		pos -= (samplepos_t) (floorf ((float) (hours * rate)) * 3600);
+		int const mins = (int) floorf ((float) pos / (60.0f * r));
+		pos -= (samplepos_t) (floorf ((float) (mins * rate)) * 60);
+		float const secs = (float) pos / r;
+		snprintf (buf, bufsize, plain ? "%02d:%02d:%06.3f" : "(%02d:%02d:%06.3f)", hours, mins, secs);
+		break;
+	}
+	case AudioClock::Seconds:
+		snprintf (buf, bufsize, plain ? "%.1f" : "(%.1f)", (float) pos / (float) s.sample_rate ());
+		break;
+	case AudioClock::Samples:
+		snprintf (buf, bufsize, plain ? "%lld" : "(%lld)", (long long) pos);
+		break;
+	default: {
+		Timecode::Time tc;
+		s.timecode_time (pos, tc);
+		snprintf (buf, bufsize, plain ? "%02d:%02d:%02d:%02d" : "(%02d:%02d:%02d:%02d)", (int) tc.hours,
+			  (int) tc.minutes, (int) tc.seconds, (int) tc.frames);
+		break;
+	}
+	}
+}
+
+namespace {
+
+int
+text_width (Gtk::Widget& w, char const* text)
+{
+	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (text);
+	int width, height;
+	l->get_pixel_size (width, height);
+	return width;
+}
+
+/* a header label with its tooltip */
+void
+set_header (Gtk::TreeViewColumn* c, std::string const& text, std::string const& tip, float xalign)
+{
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+	l->set_alignment (xalign, 0.5);
+	l->set_tooltip_text (tip);
+	l->show ();
+	c->set_widget (*l);
+	c->set_alignment (xalign);
+}
+
+bool
+missing_source (shared_ptr<Region> const& r)
+{
+	return r->n_channels () > 0 && boost::dynamic_pointer_cast<SilentFileSource> (r->source (0));
+}
+
+} // namespace
+
+EditorRegions::EditorRegions (Editor* e)
+	: EditorComponent (e)
+	, _store (Gtk::TreeStore::create (_columns))
+	, _rebuild_suspended (false)
+	, _focus_before_list (0)
+	, _name_edit_cell (0)
+	, _tags_edit_cell (0)
+{
+	_view.set_size_request (100, -1);
+	_view.set_rules_hint (true);
+	_view.set_name ("RegionList");
+	_view.set_reorderable (false);
+	_view.set_enable_search (false);
+
+	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+
+	int const time_width = text_width (_view, "000|000|000");
+	int const tag_width = text_width (_view, "2099-10-10 10:10:30");
+
+	struct TextCol {
+		char const* header;
+		char const* tip;
+		Gtk::TreeModelColumn<std::string>* col;
+		int width;
+		float align;
+	};
+	TextCol const texts[] = {
+		{ _ ("Region"), _ ("Region name, with number of channels in []'s"), &_columns.name, 120, 0.0f },
+		{ _ ("Tags"), _ ("Tags"), &_columns.tags, tag_width, 0.0f },
+		{ _ ("Start"), _ ("Position of start of region"), &_columns.start_text, time_width, 1.0f },
+		{ _ ("Length"), _ ("Length of the region"), &_columns.length_text, time_width, 1.0f },
+	};
+	for (TextCol const& t : texts) {
+		Gtk::CellRendererText* cell = Gtk::manage (new Gtk::CellRendererText);
+		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn ("", *cell));
+		if (t.col == &_columns.name) {
+			c->add_attribute (cell->property_markup (), *t.col);
+			c->add_attribute (cell->property_foreground_gdk (), _columns.name_color);
+		} else {
+			c->add_attribute (cell->property_text (), *t.col);
+		}
+		cell->property_xalign () = t.align;
+		c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+		c->set_fixed_width (std::max (t.width, 10));
+		c->set_expand (t.col == &_columns.name);
+		set_header (c, t.header, t.tip, t.align);
+		_view.append_column (*c);
+		if (t.col == &_columns.name) {
+			c->set_sort_column (_columns.name);
+			cell->property_editable () = true;
+			cell->signal_edited ().connect (
+				[this] (Glib::ustring const& p, Glib::ustring const& text) { name_edit (p, text); });
+			cell->signal_editing_started ().connect (
+				sigc::mem_fun (*this, &EditorRegions::name_editing_started));
+		} else if (t.col == &_columns.tags) {
+			c->set_sort_column (_columns.tags);
+			cell->property_editable () = true;
+			cell->signal_edited ().connect (
+				[this] (Glib::ustring const& p, Glib::ustring const& text) { tag_edit (p, text); });
+			cell->signal_editing_started ().connect (
+				sigc::mem_fun (*this, &EditorRegions::tag_editing_started));
+		} else if (t.col == &_columns.start_text) {
+			c->set_sort_column (_columns.position_samples);
+		}
+	}
+
+	struct FlagCol {
+		char const* header;
+		char const* tip;
+		Gtk::TreeModelColumn<bool>* col;
+		void (EditorRegions::*toggled) (std::string const&);
+	};
+	FlagCol const flags[] = {
+		{ Q_ ("Lock|L"), _ ("Region position locked?"), &_columns.locked, &EditorRegions::locked_changed },
+		{ Q_ ("Glued|G"), _ ("Region position glued to Bars|Beats time?"), &_columns.glued,
+		  &EditorRegions::glued_changed },
+		{ Q_ ("Mute|M"), _ ("Region muted?"), &_columns.muted, &EditorRegions::muted_changed },
+		{ Q_ ("Opaque|O"), _ ("Region opaque (blocks regions below it from being heard)?"), &_columns.opaque,
+		  &EditorRegions::opaque_changed },
+	};
+	for (FlagCol const& f : flags) {
+		Gtk::CellRendererToggle* cell = Gtk::manage (new Gtk::CellRendererToggle);
+		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn ("", *cell));
+		c->add_attribute (cell->property_active (), *f.col);
+		cell->property_activatable () = true;
+		cell->property_xalign () = 0.5;
+		c->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+		c->set_fixed_width (20);
+		c->set_expand (false);
+		set_header (c, f.header, f.tip, 0.5);
+		_view.append_column (*c);
+		void (EditorRegions::*h) (std::string const&) = f.toggled;
+		cell->signal_toggled ().connect ([this, h] (Glib::ustring const& p) { (this->*h) (p); });
+	}
+
+	_view.set_fixed_height_mode (true);
+	_view.set_model (_store);
+	_view.set_headers_visible (true);
+	if (UIConfiguration::instance ().get_use_tooltips ()) {
+		_view.set_tooltip_column (_columns.source_tooltip.index ());
+	}
+
+	_scrolled_window.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_scrolled_window.add (_view);
+
+	_view.get_selection ()->set_select_function (sigc::mem_fun (*this, &EditorRegions::selection_filter));
+	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+	_selection_changed_connection = _view.get_selection ()->signal_changed ().connect (
+		sigc::mem_fun (*this, &EditorRegions::selection_changed));
+
+	_view.add_object_drag (_columns.region.index (), "regions");
+
+	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::button_press), false);
+	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::key_press), false);
+	_scrolled_window.signal_focus_in_event ().connect (sigc::mem_fun (*this, &EditorRegions::focus_in), false);
+	_scrolled_window.signal_focus_out_event ().connect (sigc::mem_fun (*this, &EditorRegions::focus_out));
+	_view.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorRegions::enter_notify), false);
+	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorRegions::leave_notify), false);
+
+	_clock_mode_connection =
+		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorRegions::clock_format_changed));
+}
+
+EditorRegions::~EditorRegions ()
+{
+	_clock_mode_connection.disconnect ();
+}
+
+void
+EditorRegions::set_session (Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	_playlist_connections.drop_connections ();
+	if (!_session) {
+		clear ();
+		return;
+	}
+	Guikit::UI* gui = Guikit::UI::instance ();
+	/* a new track, a track gone or a track's other playlist: the rows again */
+	_session->RouteAdded.connect (
+		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
+	_session->RouteRemoved.connect (
+		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
+	redisplay ();
+}
+
+void
+EditorRegions::session_going_away ()
+{
+	_playlist_connections.drop_connections ();
+	_region_connections.drop_connections ();
+	SessionHandlePtr::session_going_away ();
+	clear ();
+}
+
+void
+EditorRegions::connect_playlists ()
+{
+	_playlist_connections.drop_connections ();
+	if (!_session) {
+		return;
+	}
+	Guikit::UI* gui = Guikit::UI::instance ();
+	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+		shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+		if (!t) {
+			continue;
+		}
+		t->PlaylistChanged.connect (
+			_playlist_connections, invalidator (*this), [this] () { redisplay (); }, gui);
+		shared_ptr<Playlist> pl = t->playlist ();
+		if (!pl) {
+			continue;
+		}
+		pl->RegionAdded.connect (
+			_playlist_connections, invalidator (*this),
+			[this] (boost::weak_ptr<Region> w) {
+				if (shared_ptr<Region> r = w.lock ()) {
+					add_region (r);
+				}
+			},
+			gui);
+		pl->RegionRemoved.connect (
+			_playlist_connections, invalidator (*this),
+			[this] (boost::weak_ptr<Region> w) {
+				if (shared_ptr<Region> r = w.lock ()) {
+					destroy_region (r);
+				}
+			},
+			gui);
+	}
+}
+
+void
+EditorRegions::redisplay ()
+{
+	if (_rebuild_suspended || !_session) {
+		return;
+	}
+	int sort_col;
+	Gtk::SortType order;
+	bool const sorted = _store->get_sort_column_id (sort_col, order);
+
+	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
+	_store->clear ();
+	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+	_rows_by_region.clear ();
+	_region_connections.drop_connections ();
+
+	connect_playlists ();
+	/* the regions of the playlists the tracks use; the others are not heard */
+	for (shared_ptr<Playlist> const& pl : _session->playlists ().get_used ()) {
+		for (shared_ptr<Region> const& r : pl->region_list ()) {
+			add_region (r);
+		}
+	}
+
+	if (sorted) {
+		_store->set_sort_column (sort_col, order);
+	} else {
+		_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+	}
+	_view.set_model (_store);
+}
+
+void
+EditorRegions::release_rebuild ()
+{
+	_rebuild_suspended = false;
+	redisplay ();
+}
+
+void
+EditorRegions::clear ()
+{
+	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
+	_store->clear ();
+	_view.set_model (_store);
+	_rows_by_region.clear ();
+	_region_connections.drop_connections ();
+}
+
+XMLNode&
+EditorRegions::get_state () const
+{
+	return *new XMLNode ("RegionList");
+}
+
+int
+EditorRegions::set_state (XMLNode const& node)
+{
+	return node.name () == "RegionList" ? 0 : 1;
+}
+
+Gtk::TreeModel::Row
+EditorRegions::row_of (shared_ptr<Region> r) const
+{
+	auto i = _rows_by_region.find (r.get ());
+	if (i == _rows_by_region.end () || !i->second.is_valid ()) {
+		return Gtk::TreeModel::Row ();
+	}
+	return *_store->get_iter (i->second.get_path ());
+}
+
+void
+EditorRegions::add_region (shared_ptr<Region> r)
+{
+	if (!r || !_session || _rows_by_region.count (r.get ())) {
+		return;
+	}
+	Gtk::TreeModel::Row row = *_store->append ();
+	row[_columns.region] = r;
+	_rows_by_region[r.get ()] = Gtk::TreeModel::RowReference (_store, _store->get_path (row));
+	populate_row (r, row, Kiln::PropertyChange ());
+
+	boost::weak_ptr<Region> w (r);
+	r->PropertyChanged.connect (
+		_region_connections, invalidator (*this),
+		[this, w] (Kiln::PropertyChange const& what) {
+			if (shared_ptr<Region> rr = w.lock ()) {
+				region_changed (rr, what);
+			}
+		},
+		Guikit::UI::instance ());
+}
+
+void
+EditorRegions::region_changed (shared_ptr<Region> r, Kiln::PropertyChange const& what)
+{
+	Gtk::TreeModel::Row row = row_of (r);
+	if (!row) {
+		return;
+	}
+	shared_ptr<Playlist> pl = r->playlist ();
+	bool active = false;
+	if (pl && _session) {
+		for (shared_ptr<Playlist> const& u : _session->playlists ().get_used ()) {
+			active = active || u == pl;
+		}
+	}
+	if (active) {
+		populate_row (r, row, what);
+	} else {
+		destroy_region (r);
+	}
+}
+
+void
+EditorRegions::destroy_region (shared_ptr<Region> r)
+{
+	Gtk::TreeModel::Row row = row_of (r);
+	if (!row) {
+		return;
+	}
+	_rows_by_region.erase (r.get ());
+	_store->erase (row);
+}
+
+void
+EditorRegions::update_row (shared_ptr<Region> r)
+{
+	if (!_session) {
+		return;
+	}
+	if (Gtk::TreeModel::Row row = row_of (r)) {
+		populate_row (r, row, Kiln::PropertyChange ());
+	}
+}
+
+void
+EditorRegions::populate_row (shared_ptr<Region> r, Gtk::TreeModel::Row const& row, Kiln::PropertyChange const& what)
+{
+	bool const all = what.empty ();
+	Gdk::Color c;
+	SORREL_UI_UTILS::set_color_from_rgba (
+		c, UIConfiguration::instance ().color (missing_source (r) ? "region list missing source"
+									  : "region list whole file"));
+	row[_columns.name_color] = c;
+
+	if (all || what.contains (Properties::position)) {
+		populate_row_position (r, row);
+	}
+	if (all || what.contains (Properties::locked)) {
+		row[_columns.locked] = r->locked ();
+	}
+	if (all || what.contains (Properties::position_lock_style)) {
+		row[_columns.glued] = r->position_lock_style () == MusicTime;
+	}
+	if (all || what.contains (Properties::muted)) {
+		row[_columns.muted] = r->muted ();
+	}
+	if (all || what.contains (Properties::opaque)) {
+		row[_columns.opaque] = r->opaque ();
+	}
+	if (all || what.contains (Properties::length)) {
+		populate_row_length (r, row);
+	}
+	if (all) {
+		populate_row_source (r, row);
+	}
+	if (all || what.contains (Properties::name) || what.contains (Properties::tags)) {
+		populate_row_name (r, row);
+	}
+}
+
+void
+EditorRegions::populate_row_position (shared_ptr<Region> r, Gtk::TreeModel::Row const& row)
+{
+	char buf[16];
+	row[_columns.position_samples] = r->position ();
+	format_position (r->position (), buf, sizeof (buf));
+	row[_columns.start_text] = buf;
+}
+
+void
+EditorRegions::populate_row_length (shared_ptr<Region> r, Gtk::TreeModel::Row const& row)
+{
+	char buf[16];
+	if (primary_clock_mode () == AudioClock::BBT) {
+		TempoMap const& tm = _session->tempo_map ();
+		double const beats = tm.beat_at_sample (r->last_sample ()) - tm.beat_at_sample (r->position ());
+		BBT_Time const bbt = tm.bbt_at_beat (beats);
+		snprintf (buf, sizeof (buf), "%03d|%02d|%04d", (int) bbt.bars, (int) bbt.beats, (int) bbt.ticks);
+	} else {
+		format_position (r->length (), buf, sizeof (buf));
+	}
+	row[_columns.length_text] = buf;
+}
+
+void
+EditorRegions::populate_row_name (shared_ptr<Region> r, Gtk::TreeModel::Row const& row)
+{
+	std::string const name = Guikit::markup_escape_text (r->name ());
+	row[_columns.name] = r->n_channels () > 1 ? string_compose ("%1  [%2]", name, r->n_channels ()) : name;
+	row[_columns.tags] = r->tags ();
+}
+
+void
+EditorRegions::populate_row_source (shared_ptr<Region> r, Gtk::TreeModel::Row const& row)
+{
+	if (r->n_channels () == 0) {
+		row[_columns.source_tooltip] = std::string ();
+		return;
+	}
+	std::string const name = Guikit::markup_escape_text (r->source (0)->name ());
+	row[_columns.source_tooltip] = missing_source (r) ? std::string (_ ("MISSING ")) + name : name;
+}
+
+void
+EditorRegions::format_position (samplepos_t pos, char* buf, size_t bufsize, bool plain) const
+{
+	if (!_session) {
+		snprintf (buf, bufsize, "%s", "");
+		return;
+	}
+	format_list_position (*_session, primary_clock_mode (), pos, buf, bufsize, plain, "EditorRegions");
+}
+
+void
+EditorRegions::clock_format_changed ()
+{
+	if (!_session) {
+		return;
+	}
+	Kiln::PropertyChange c;
+	c.add (Properties::start);
+	c.add (Properties::length);
+	c.add (Properties::position);
+	c.add (Properties::sync_position);
+	for (auto const& i : _rows_by_region) {
+		Gtk::TreeModel::Row row = *_store->get_iter (i.second.get_path ());
+		shared_ptr<Region> r = row[_columns.region];
+		populate_row (r, row, c);
+	}
+}
+
+shared_ptr<Region>
+EditorRegions::region_at (std::string const& path) const
+{
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	if (!i) {
+		return shared_ptr<Region> ();
+	}
+	return (*i)[_columns.region];
+}
+
+/* ---- interaction ---- */
+
+void
+EditorRegions::selection_changed ()
+{
+	_editor->get_selection ().clear_regions (true);
+	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
+	for (Gtk::TreeModel::Path const& p : rows) {
+		shared_ptr<Region> r = region_at (p.to_string ());
+		if (!r) {
+			continue;
+		}
+		_selection_changed_connection.block (true);
+		_editor->set_selected_regionview_from_region_list (r, Selection::Add);
+		_selection_changed_connection.block (false);
+	}
+}
+
+bool
+EditorRegions::selection_filter (Glib::RefPtr<Gtk::TreeModel> const& m, Gtk::TreeModel::Path const& p, bool selected)
+{
+	if (selected) {
+		return true;
+	}
+	Gtk::TreeModel::iterator i = m->get_iter (p);
+	if (!i) {
+		return true;
+	}
+	return (bool) shared_ptr<Region> ((*i)[_columns.region]);
+}
+
+void
+EditorRegions::name_editing_started (Gtk::CellEditable* ce, Glib::ustring const& path)
+{
+	_name_edit_cell = ce;
+	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
+		e->set_name ("RegionNameEditorEntry");
+		if (shared_ptr<Region> r = region_at (path)) {
+			e->set_text (r->name ());
+		}
+	}
+}
+
+void
+EditorRegions::tag_editing_started (Gtk::CellEditable* ce, Glib::ustring const& path)
+{
+	_tags_edit_cell = ce;
+	if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (ce)) {
+		e->set_name ("RegionTagEditorEntry");
+		if (shared_ptr<Region> r = region_at (path)) {
+			e->set_text (r->tags ());
+		}
+	}
+}
+
+void
+EditorRegions::name_edit (std::string const& path, std::string const& text)
+{
+	_name_edit_cell = 0;
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	if (!i) {
+		return;
+	}
+	(*i)[_columns.name] = text;
+	shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		/* a name the engine refuses leaves the old one, shown again */
+		r->rename (text);
+		populate_row_name (r, *i);
+	}
+}
+
+void
+EditorRegions::tag_edit (std::string const& path, std::string const& text)
+{
+	_tags_edit_cell = 0;
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	if (!i) {
+		return;
+	}
+	(*i)[_columns.tags] = text;
+	shared_ptr<Region> r = (*i)[_columns.region];
+	if (r) {
+		r->set_tags (text);
+		populate_row_name (r, *i);
+	}
+}
+
+void
+EditorRegions::locked_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
+	if (r) {
+		r->set_locked (!(*i)[_columns.locked]);
+	}
+}
+
+void
+EditorRegions::glued_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
+	/* only MIDI regions can follow music time; they announce no change */
+	shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
+	if (mr) {
+		mr->set_position_lock_style ((*i)[_columns.glued] ? AudioTime : MusicTime);
+		Kiln::PropertyChange c (Properties::position_lock_style);
+		populate_row (r, *i, c);
+	}
+}
+
+void
+EditorRegions::muted_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
+	if (r) {
+		r->set_muted (!(*i)[_columns.muted]);
+	}
+}
+
+void
+EditorRegions::opaque_changed (std::string const& path)
+{
+	Gtk::TreeModel::iterator i = _store->get_iter (path);
+	shared_ptr<Region> r = i ? shared_ptr<Region> ((*i)[_columns.region]) : shared_ptr<Region> ();
+	if (r) {
+		r->set_opaque (!(*i)[_columns.opaque]);
+	}
+}
+
+bool
+EditorRegions::key_press (GdkEventKey* ev)
+{
+	if (ev->keyval != GDK_KEY_Tab && ev->keyval != GDK_KEY_ISO_Left_Tab) {
+		return false;
+	}
+	if (_name_edit_cell) {
+		_name_edit_cell->editing_done ();
+		_name_edit_cell = 0;
+	}
+	if (_tags_edit_cell) {
+		_tags_edit_cell->editing_done ();
+		_tags_edit_cell = 0;
+	}
+	Gtk::TreeModel::Path p;
+	Gtk::TreeViewColumn* col = 0;
+	_view.get_cursor (p, col);
+	if (p.empty () || _store->children ().empty ()) {
+		return true;
+	}
+	int n = p.back ();
+	int const rows = (int) _store->children ().size ();
+	bool const back = Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier);
+	n = back ? (n + rows - 1) % rows : (n + 1) % rows;
+	Gtk::TreeModel::Path next;
+	next.push_back (n);
+	_view.set_cursor (next, *_view.get_column (0), true);
+	return true;
+}
+
+bool
+EditorRegions::button_press (GdkEventButton* ev)
+{
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* column;
+	int cx, cy;
+	shared_ptr<Region> r;
+	if (_view.get_path_at_pos ((int) ev->x, (int) ev->y, path, column, cx, cy)) {
+		r = region_at (path.to_string ());
+	}
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/PopupRegionMenu"))) {
+			m->popup (ev->button, ev->time);
+		}
+		return true;
+	}
+	if (r && Guikit::Keyboard::is_button2_event (ev)) {
+		if (!Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
+			_editor->consider_auditioning (r);
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
+EditorRegions::focus_in (GdkEventFocus*)
+{
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scrolled_window.get_toplevel ());
+	_focus_before_list = win ? win->get_focus () : 0;
+	_name_edit_cell = 0;
+	_tags_edit_cell = 0;
+	return true;
+}
+
+bool
+EditorRegions::focus_out (GdkEventFocus*)
+{
+	if (_focus_before_list) {
+		_focus_before_list->grab_focus ();
+		_focus_before_list = 0;
+	}
+	_name_edit_cell = 0;
+	_tags_edit_cell = 0;
+	return false;
+}
+
+bool
+EditorRegions::enter_notify (GdkEventCrossing*)
+{
+	if (_name_edit_cell || _tags_edit_cell) {
+		return true;
+	}
+	Guikit::Keyboard::magic_widget_grab_focus ();
+	return false;
+}
+
+bool
+EditorRegions::leave_notify (GdkEventCrossing*)
+{
+	if (_focus_before_list) {
+		_focus_before_list->grab_focus ();
+		_focus_before_list = 0;
+	}
+	Guikit::Keyboard::magic_widget_drop_focus ();
+	return false;
+}
+
+shared_ptr<Region>
+EditorRegions::get_dragged_region ()
+{
+	Guikit::DnDTreeViewBase::DragData const& d = Guikit::DnDTreeViewBase::drag_data;
+	if (!d.source || d.data_column < 0) {
+		return shared_ptr<Region> ();
+	}
+	Glib::RefPtr<Gtk::TreeModel> m = d.source->get_model ();
+	std::vector<Gtk::TreeModel::Path> rows = d.source->get_selection ()->get_selected_rows ();
+	if (!m || rows.empty ()) {
+		return shared_ptr<Region> ();
+	}
+	Gtk::TreeModel::iterator i = m->get_iter (rows.front ());
+	if (!i) {
+		return shared_ptr<Region> ();
+	}
+	shared_ptr<Region> r;
+	i->get_value (d.data_column, r);
+	return r;
+}
+
+shared_ptr<Region>
+EditorRegions::get_single_selection () const
+{
+	std::vector<Gtk::TreeModel::Path> rows =
+		const_cast<Guikit::DnDTreeView<shared_ptr<Region>>&> (_view).get_selection ()->get_selected_rows ();
+	if (rows.size () != 1) {
+		return shared_ptr<Region> ();
+	}
+	return region_at (rows.front ().to_string ());
+}
+
+void
+EditorRegions::selection_mapover (sigc::slot<void, shared_ptr<Region>> sl)
+{
+	if (!_session) {
+		return;
+	}
+	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
+		if (shared_ptr<Region> r = region_at (p.to_string ())) {
+			sl (r);
+		}
+	}
+}

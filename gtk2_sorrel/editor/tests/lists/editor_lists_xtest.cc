@@ -1,0 +1,644 @@
+/* The editor's side lists in a running program on a session of two
+ * tracks: the region list's rows, texts and cells against the engine's
+ * regions, a region dragged from it onto a lane, the source list's insert
+ * at the edit point, the group list's rows and clicks against the
+ * session's groups, and the snapshot list loading, removing and renaming
+ * snapshots of the session's folder. */
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+#include <gtkmm/notebook.h>
+
+#include "guikit/action_manager.h"
+#include "guikit/dndtreeview.h"
+#include "horolog/timecode.h"
+#include "kiln/undo.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/route_group.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+
+#include "app/sorrel_ui.h"
+#include "controls/prompter.h"
+#include "editor/editor.h"
+#include "editor/editor_group_tabs.h"
+#include "editor/editor_regions.h"
+#include "editor/editor_route_groups.h"
+#include "editor/editor_snapshots.h"
+#include "editor/editor_sources.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/pointer.h"
+#include "tests/wav_file.h"
+#include "transport/audio_clock.h"
+#include "transport/main_clock.h"
+
+using boost::shared_ptr;
+using SORREL::Region;
+using SORREL::samplepos_t;
+
+namespace {
+
+class EditorListsTest : public AppFixture
+{
+protected:
+	static inline SORREL::Region::SourceList sources;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-lists-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		write_wav (home + "/tone.wav", 192000);
+		auto srcs = ui->session ()->import_audio_file (home + "/tone.wav");
+		sources.assign (srcs.begin (), srcs.end ());
+	}
+
+	static void TearDownTestSuite ()
+	{
+		sources.clear ();
+		remove_home ();
+	}
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+		ed->reset_x_origin (0);
+		ed->reset_y_origin (0);
+		ed->reset_zoom (480);
+		ed->get_selection ().clear ();
+		set_clock (AudioClock::Timecode);
+		for (char const* t : { "Track 1", "Track 2" }) {
+			playlist (t)->clear ();
+		}
+		run_pending ();
+	}
+
+	shared_ptr<SORREL::Playlist> playlist (std::string const& track) const
+	{
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))->playlist ();
+	}
+
+	RouteTimeAxisView* lane (std::string const& track) const
+	{
+		return dynamic_cast<RouteTimeAxisView*> (ed->time_axis_view_from_stripable (s->route_by_name (track)));
+	}
+
+	static void set_clock (AudioClock::Mode m)
+	{
+		ui->primary_clock_ptr ()->set_mode (m);
+		run_pending ();
+	}
+
+	/* a region of n channels of the tone, at pos on a track */
+	shared_ptr<Region> place (std::string const& track, std::string const& name, samplepos_t pos,
+				  samplepos_t len = 48000, size_t channels = 1)
+	{
+		/* the tone is mono: its one source on every channel */
+		SORREL::Region::SourceList srcs (channels, sources.front ());
+		shared_ptr<Region> r = SORREL::AudioRegion::create (*s, srcs, name, 0, len);
+		playlist (track)->add_region (r, pos);
+		return r;
+	}
+
+	EditorRegions& regions () const { return *ed->region_list (); }
+
+	std::string cell (shared_ptr<Region> r, Gtk::TreeModelColumn<std::string> const& c) const
+	{
+		Gtk::TreeModel::Row row = regions ().row_of (r);
+		return row ? std::string (row[c]) : std::string ("(no row)");
+	}
+
+	bool flag (shared_ptr<Region> r, Gtk::TreeModelColumn<bool> const& c) const
+	{
+		Gtk::TreeModel::Row row = regions ().row_of (r);
+		return row && row[c];
+	}
+
+	std::string path_of (shared_ptr<Region> r) const
+	{
+		return regions ().model ()->get_path (regions ().row_of (r)).to_string ();
+	}
+
+	Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+};
+
+TEST_F (EditorListsTest, TheRegionListHoldsEveryRegionOfTheSessionsTracks)
+{
+	shared_ptr<Region> a = place ("Track 1", "Kick & <Snare>", 90000);
+	shared_ptr<Region> b = place ("Track 2", "Wide", 200000, 48000, 2);
+	shared_ptr<Region> c = place ("Track 2", "Later", 300000);
+	EXPECT_TRUE (
+		run_until ([&] { return regions ().row_of (a) && regions ().row_of (b) && regions ().row_of (c); }));
+	EXPECT_EQ (3u, regions ().model ()->children ().size ());
+
+	/* escaped for markup, so the name reads as typed; channels in brackets */
+	EXPECT_EQ ("Kick &amp; &lt;Snare&gt;", cell (a, regions ().columns ().name));
+	EXPECT_EQ ("Wide  [2]", cell (b, regions ().columns ().name));
+
+	/* one removed from its playlist loses its row; the rest stay */
+	playlist ("Track 2")->remove_region (c);
+	EXPECT_TRUE (run_until ([&] { return !regions ().row_of (c); }));
+	EXPECT_TRUE (regions ().row_of (a) && regions ().row_of (b));
+
+	/* the engine's moves and mutes reach the cells */
+	a->set_position (96000);
+	b->set_muted (true);
+	EXPECT_TRUE (run_until ([&] { return flag (b, regions ().columns ().muted); }));
+	set_clock (AudioClock::Samples);
+	EXPECT_EQ ("96000", cell (a, regions ().columns ().start_text));
+}
+
+TEST_F (EditorListsTest, StartAndLengthFollowThePrimaryClocksMode)
+{
+	shared_ptr<Region> r = place ("Track 1", "Clocked", 90000, 192000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+
+	Timecode::Time tc;
+	s->timecode_time (90000, tc);
+	char tc_text[32];
+	snprintf (tc_text, sizeof (tc_text), "%02d:%02d:%02d:%02d", (int) tc.hours, (int) tc.minutes, (int) tc.seconds,
+		  (int) tc.frames);
+	SORREL::BBT_Time const bbt = s->tempo_map ().bbt_at_sample (90000);
+	char bbt_text[32];
+	snprintf (bbt_text, sizeof (bbt_text), "%03d|%02d|%04d", (int) bbt.bars, (int) bbt.beats, (int) bbt.ticks);
+
+	struct Case {
+		AudioClock::Mode mode;
+		std::string start;
+		std::string length; // empty: not checked
+	} const cases[] = {
+		{ AudioClock::Samples, "90000", "192000" },
+		{ AudioClock::Seconds, "1.9", "4.0" },
+		{ AudioClock::MinSec, "00:00:01.875", "00:00:04.000" },
+		{ AudioClock::Timecode, tc_text, "" },
+		{ AudioClock::BBT, bbt_text, "" },
+	};
+	for (Case const& c : cases) {
+		set_clock (c.mode);
+		EXPECT_EQ (c.start, cell (r, regions ().columns ().start_text)) << "mode " << c.mode;
+		if (!c.length.empty ()) {
+			EXPECT_EQ (c.length, cell (r, regions ().columns ().length_text)) << "mode " << c.mode;
+		}
+	}
+	/* the name is not touched by a mode change */
+	EXPECT_EQ ("Clocked", cell (r, regions ().columns ().name));
+
+	/* the shared formatting: parentheses unless plain, and "invalid" for a
+	 * negative position in every mode, also when not plain */
+	char buf[16];
+	format_list_position (*s, AudioClock::Samples, 90000, buf, sizeof (buf), false, "EditorRegions");
+	EXPECT_STREQ ("(90000)", buf);
+	for (int mode : { 0, 1, 2, 3, 4, 17 }) {
+		format_list_position (*s, mode, -1, buf, sizeof (buf), false, "EditorRegions");
+		EXPECT_STREQ ("invalid", buf) << "mode " << mode;
+	}
+	format_list_position (*s, AudioClock::MinSec, 6024000, buf, sizeof (buf), true, "EditorRegions");
+	EXPECT_STREQ ("00:02:05.500", buf);
+	format_list_position (*s, AudioClock::Seconds, 6024000, buf, sizeof (buf), false, "EditorRegions");
+	EXPECT_STREQ ("(125.5)", buf);
+	format_list_position (*s, 17, 90000, buf, sizeof (buf), true, "EditorRegions");
+	EXPECT_EQ (std::string (tc_text), buf) << "an unknown mode is timecode";
+	format_list_position (*s, AudioClock::Samples, 1234567890123456789LL, buf, sizeof (buf), true, "x");
+	EXPECT_EQ (15u, strlen (buf)) << "cut to the buffer";
+}
+
+TEST_F (EditorListsTest, NamesTagsAndFlagsEditedInTheListChangeTheRegion)
+{
+	shared_ptr<Region> r = place ("Track 1", "Take", 48000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+	EditorRegions::Columns const& c = regions ().columns ();
+
+	regions ().name_edit (path_of (r), "Verse & Chorus");
+	EXPECT_EQ ("Verse & Chorus", r->name ());
+	EXPECT_EQ ("Verse &amp; Chorus", cell (r, c.name));
+	/* a name the engine refuses is not taken, and the cell shows the old one */
+	regions ().name_edit (path_of (r), "bad/name");
+	EXPECT_EQ ("Verse & Chorus", r->name ());
+	EXPECT_EQ ("Verse &amp; Chorus", cell (r, c.name));
+	regions ().tag_edit (path_of (r), "keeper");
+	EXPECT_EQ ("keeper", r->tags ());
+
+	/* each toggle sets the opposite of the cell; the cell follows the engine */
+	struct Toggle {
+		void (EditorRegions::*click) (std::string const&);
+		Gtk::TreeModelColumn<bool> const* col;
+		bool (Region::*get) () const;
+	} const toggles[] = {
+		{ &EditorRegions::locked_changed, &c.locked, &Region::locked },
+		{ &EditorRegions::muted_changed, &c.muted, &Region::muted },
+		{ &EditorRegions::opaque_changed, &c.opaque, &Region::opaque },
+	};
+	for (Toggle const& t : toggles) {
+		bool const before = ((*r).*t.get) ();
+		ASSERT_EQ (before, flag (r, *t.col));
+		(regions ().*t.click) (path_of (r));
+		EXPECT_EQ (!before, ((*r).*t.get) ());
+		EXPECT_TRUE (run_until ([&] { return flag (r, *t.col) == !before; }));
+		(regions ().*t.click) (path_of (r));
+		EXPECT_EQ (before, ((*r).*t.get) ());
+		EXPECT_TRUE (run_until ([&] { return flag (r, *t.col) == before; }));
+	}
+	/* set in the engine: the cells follow */
+	r->set_locked (true);
+	r->set_muted (true);
+	EXPECT_TRUE (run_until ([&] { return flag (r, c.locked) && flag (r, c.muted); }));
+	r->set_locked (false);
+	r->set_muted (false);
+	EXPECT_TRUE (run_until ([&] { return !flag (r, c.locked) && !flag (r, c.muted); }));
+}
+
+TEST_F (EditorListsTest, SelectingRowsSelectsTheirRegionsOnTheCanvas)
+{
+	shared_ptr<Region> a = place ("Track 1", "One", 48000);
+	/* not the same stretch of the tone: the list would take them for copies */
+	shared_ptr<Region> b = place ("Track 2", "Two", 96000, 24000);
+	ASSERT_TRUE (run_until ([&] {
+		return regions ().row_of (a) && regions ().row_of (b) && lane ("Track 1")->view ()->find_view (a) &&
+		       lane ("Track 2")->view ()->find_view (b);
+	}));
+	Glib::RefPtr<Gtk::TreeSelection> sel = regions ().display ().get_selection ();
+	sel->unselect_all ();
+	sel->select (regions ().row_of (a));
+	sel->select (regions ().row_of (b));
+	run_pending ();
+	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
+	std::set<shared_ptr<Region>> on_canvas;
+	for (RegionView* rv : ed->get_selection ().regions) {
+		on_canvas.insert (rv->region ());
+	}
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, b }), on_canvas);
+
+	/* one row less, one region less; none, none */
+	sel->unselect (regions ().row_of (a));
+	run_pending ();
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	EXPECT_EQ (b, ed->get_selection ().regions.front ()->region ());
+	sel->unselect_all ();
+	run_pending ();
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
+}
+
+TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
+{
+	shared_ptr<Region> r = place ("Track 1", "Dragged", 48000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+
+	/* what the list's drag start leaves for the canvas: its view, its
+	 * region column and the selected row */
+	regions ().display ().get_selection ()->unselect_all ();
+	regions ().display ().get_selection ()->select (regions ().row_of (r));
+	Guikit::DnDTreeViewBase::drag_data.source = &regions ().display ();
+	Guikit::DnDTreeViewBase::drag_data.data_column = regions ().columns ().region.index ();
+	Guikit::DnDTreeViewBase::drag_data.object_type = "regions";
+	shared_ptr<Region> dragged = EditorRegions::get_dragged_region ();
+	Guikit::DnDTreeViewBase::drag_data = Guikit::DnDTreeViewBase::DragData ();
+	ASSERT_EQ (r, dragged);
+
+	RouteTimeAxisView* target = lane ("Track 2");
+	ASSERT_TRUE (target);
+	samplepos_t const at = 240000;
+	SorrelCanvas::Duple const w = ed->track_canvas ()->canvas_to_window (
+		SorrelCanvas::Duple (ed->sample_to_pixel (at), ed->trackview_group_canvas_y () + target->y_position () +
+								       target->effective_height () / 2.0));
+	size_t const undo_before = s->history ().undo_depth ();
+	ASSERT_TRUE (ed->drop_region (dragged, (int) w.x, (int) w.y));
+
+	SORREL::RegionList const there = playlist ("Track 2")->region_list ();
+	ASSERT_EQ (1u, there.size ());
+	/* within the pixel the drop point stands for */
+	EXPECT_NEAR ((double) at, (double) there.front ()->position (), 480.0);
+	EXPECT_NE (r, there.front ()) << "a copy, the original stays";
+	EXPECT_EQ (48000, r->position ());
+	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+	EXPECT_TRUE (run_until ([&] { return (bool) regions ().row_of (there.front ()); })) << "listed too";
+
+	s->undo (1);
+	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ());
+
+	/* below the last lane nothing takes it */
+	SorrelCanvas::Duple const below = ed->track_canvas ()->canvas_to_window (
+		SorrelCanvas::Duple (10, ed->trackview_group_canvas_y () + 5000));
+	EXPECT_FALSE (ed->drop_region (dragged, (int) below.x, (int) below.y));
+}
+
+TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)
+{
+	shared_ptr<Region> r = place ("Track 1", "By hand", 48000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	only_the_main_window ();
+	ASSERT_TRUE (run_until (
+		[&] { return regions ().display ().get_visible () && regions ().display ().get_bin_window (); }));
+	settle (5);
+
+	Gdk::Rectangle const from = screen_cell (regions ().display (), path_of (r), 0);
+	RouteTimeAxisView* target = lane ("Track 2");
+	samplepos_t const at = 144000;
+	SorrelCanvas::Duple const w = ed->track_canvas ()->canvas_to_window (
+		SorrelCanvas::Duple (ed->sample_to_pixel (at), ed->trackview_group_canvas_y () + target->y_position () +
+								       target->effective_height () / 2.0));
+	int cx, cy;
+	ed->track_canvas ()->get_window ()->get_origin (cx, cy);
+	size_t const undo_before = s->history ().undo_depth ();
+	ASSERT_TRUE (drag_between (from.get_x () + 20, from.get_y () + from.get_height () / 2, cx + (int) w.x,
+				   cy + (int) w.y, 12));
+	ASSERT_TRUE (run_until ([&] { return playlist ("Track 2")->region_list ().size () == 1; }));
+	EXPECT_NEAR ((double) at, (double) playlist ("Track 2")->region_list ().front ()->position (), 480.0 * 2);
+	EXPECT_EQ (48000, r->position ()) << "the original stays";
+	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+}
+
+TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
+{
+	/* the import left one whole-file region for the tone */
+	ASSERT_EQ (1u, s->whole_file_regions ().size ());
+	shared_ptr<Region> whole = s->whole_file_regions ().front ();
+	EditorSources& list = *ed->source_list ();
+	list.redisplay ();
+	ASSERT_EQ (1u, list.model ()->children ().size ());
+	Gtk::TreeModel::Row row = *list.model ()->children ().begin ();
+	EXPECT_EQ (whole->n_channels () > 1 ? whole->name () + "[" + std::to_string (whole->n_channels ()) + "]"
+					    : whole->name (),
+		   std::string (row[list.columns ().name]));
+	EXPECT_EQ ("--", std::string (row[list.columns ().position_text]));
+
+	list.display ().get_selection ()->select (row);
+	ASSERT_EQ (whole, list.get_single_selection ());
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	s->request_locate (96000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 96000; }));
+	ed->get_selection ().set (TrackViewList (std::list<TimeAxisView*> { lane ("Track 1"), lane ("Track 2") }));
+
+	size_t const undo_before = s->history ().undo_depth ();
+	ed->insert_source_list_selection (1);
+	for (char const* t : { "Track 1", "Track 2" }) {
+		SORREL::RegionList const l = playlist (t)->region_list ();
+		ASSERT_EQ (1u, l.size ()) << t;
+		EXPECT_EQ (96000, l.front ()->position ()) << t;
+		EXPECT_EQ (whole->length (), l.front ()->length ()) << t;
+	}
+	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ()) << "both tracks in one step";
+	s->undo (1);
+	EXPECT_TRUE (playlist ("Track 1")->region_list ().empty ());
+	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ());
+
+	/* tags edited there go to the region */
+	list.tag_edit ("0", "drums");
+	EXPECT_EQ ("drums", whole->tags ());
+
+	/* removing the regions that use the source: "No" keeps them, the
+	 * second answer removes them from the playlists but keeps the source */
+	shared_ptr<Region> user = place ("Track 1", "User", 48000);
+	place ("Track 2", "Other", 48000);
+	ASSERT_TRUE (run_until ([&] { return lane ("Track 1")->view ()->find_view (user) != 0; }));
+	list.display ().get_selection ()->select (Gtk::TreeModel::Path ("0"));
+	{
+		Answers a { { { false, 0 } } };
+		a.start ();
+		list.remove_selected_sources ();
+	}
+	EXPECT_EQ (1u, playlist ("Track 1")->region_list ().size ());
+	{
+		Answers a { { { false, 1 } } };
+		a.start ();
+		list.remove_selected_sources ();
+		EXPECT_TRUE (a.texts.at (0).find ("Do you want to remove the selected Sources?") != std::string::npos);
+	}
+	EXPECT_TRUE (playlist ("Track 1")->region_list ().empty ());
+	EXPECT_TRUE (playlist ("Track 2")->region_list ().empty ()) << "it plays the same source";
+	EXPECT_EQ (1u, list.model ()->children ().size ()) << "the source stays";
+}
+
+TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
+{
+	EditorRouteGroups& list = *ed->route_group_list ();
+	EditorRouteGroups::Columns const& c = list.columns ();
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
+	s->add_route_group (g);
+	g->add (s->route_by_name ("Track 1"));
+	ASSERT_TRUE (run_until ([&] { return list.model ()->children ().size () == 1; }));
+	Gtk::TreeModel::Row row = *list.model ()->children ().begin ();
+	EXPECT_EQ ("Drums", std::string (row[c.group_name]));
+	EXPECT_EQ (g, (SORREL::RouteGroup*) row[c.route_group]);
+	Gtk::TreeModel::Path const p ("0");
+
+	/* every toggle flips the group's flag, and the row shows it back */
+	struct Case {
+		int col;
+		Gtk::TreeModelColumn<bool> const* cell;
+		bool (SORREL::RouteGroup::*get) () const;
+	} const cases[] = {
+		{ 3, &c.enabled, &SORREL::RouteGroup::is_active },
+		{ 4, &c.shares_gain, &SORREL::RouteGroup::is_gain },
+		{ 5, &c.relative_gain, &SORREL::RouteGroup::is_relative },
+		{ 6, &c.shares_mute, &SORREL::RouteGroup::is_mute },
+		{ 7, &c.shares_solo, &SORREL::RouteGroup::is_solo },
+		{ 8, &c.shares_recenable, &SORREL::RouteGroup::is_recenable },
+		{ 9, &c.shares_monitoring, &SORREL::RouteGroup::is_monitoring },
+		{ 10, &c.shares_selection, &SORREL::RouteGroup::is_select },
+		{ 11, &c.shares_route_active, &SORREL::RouteGroup::is_route_active },
+	};
+	for (Case const& k : cases) {
+		bool const before = (g->*k.get) ();
+		EXPECT_TRUE (list.click_cell (p, k.col));
+		EXPECT_EQ (!before, (g->*k.get) ()) << "column " << k.col;
+		EXPECT_TRUE (run_until ([&] {
+			return bool ((*list.model ()->children ().begin ())[*k.cell]) == !before;
+		})) << "column "
+		    << k.col;
+	}
+
+	/* "V" hides the group and its lanes; again shows them */
+	RouteTimeAxisView* member = lane ("Track 1");
+	ASSERT_TRUE (member && member->marked_for_display ());
+	EXPECT_TRUE (list.click_cell (p, 2));
+	EXPECT_TRUE (g->is_hidden ());
+	EXPECT_TRUE (run_until ([&] { return !member->marked_for_display (); }));
+	EXPECT_TRUE (lane ("Track 2")->marked_for_display ()) << "not a member";
+	EXPECT_TRUE (list.click_cell (p, 2));
+	EXPECT_FALSE (g->is_hidden ());
+	EXPECT_TRUE (run_until ([&] { return member->marked_for_display (); }));
+
+	/* renamed in place; the same name renames nothing */
+	list.name_edit ("0", "Kit");
+	EXPECT_EQ ("Kit", g->name ());
+	EXPECT_TRUE (run_until (
+		[&] { return std::string ((*list.model ()->children ().begin ())[c.group_name]) == "Kit"; }));
+
+	/* the remove button: nothing without a selection, else the group */
+	list.display ().get_selection ()->unselect_all ();
+	list.remove_button ().clicked ();
+	EXPECT_TRUE (s->route_group_by_name ("Kit"));
+	list.display ().get_selection ()->select (p);
+	list.remove_button ().clicked ();
+	EXPECT_FALSE (s->route_group_by_name ("Kit"));
+	EXPECT_TRUE (run_until ([&] { return list.model ()->children ().empty (); }));
+}
+
+TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
+{
+	EditorRouteGroups& list = *ed->route_group_list ();
+	size_t const groups = s->route_groups ().size ();
+
+	/* the add button opens the new group dialog; cancelled, no group */
+	{
+		Answers a { { { false, Gtk::RESPONSE_CANCEL } } };
+		a.start ();
+		list.add_button ().clicked ();
+		ASSERT_TRUE (run_until ([&] { return a.done == 1 && !Answers::visible (false); }));
+	}
+	run_pending ();
+	EXPECT_EQ (groups, s->route_groups ().size ());
+	EXPECT_EQ (groups, list.model ()->children ().size ());
+
+	/* a right click below the rows: the group menu, for no group */
+	ed->show_editor_list (true);
+	ed->the_notebook ().set_current_page (ed->the_notebook ().page_num (list.widget ()));
+	ASSERT_TRUE (run_until ([&] { return (bool) list.display ().get_bin_window (); }));
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 3;
+	ev.y = 2000;
+	ev.window = list.display ().get_bin_window () ? list.display ().get_bin_window ()->gobj () : nullptr;
+	ASSERT_TRUE (ev.window) << "the list is realized";
+	list.display ().event ((GdkEvent*) &ev);
+	ASSERT_TRUE (ed->editor_group_tabs ()->menu ());
+	EXPECT_TRUE (ed->editor_group_tabs ()->menu ()->get_visible ());
+	for (Gtk::MenuItem& i : ed->editor_group_tabs ()->menu ()->items ()) {
+		EXPECT_NE ("Edit Group...", std::string (i.get_label ()));
+	}
+	ed->editor_group_tabs ()->menu ()->popdown ();
+}
+
+TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
+{
+	/* a second snapshot with a track the first one does not have */
+	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->save_state ("Alt"));
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Only in Alt").size ());
+	ASSERT_EQ (0, s->save_state ("Alt"));
+	/* saving "Alt" switched nothing: the session is still "Song" */
+	std::string const first = s->snapshot_name ();
+	ASSERT_EQ (0, s->save_state ("Spare"));
+	EditorSnapshots* list = ed->snapshot_list ();
+	list->redisplay ();
+
+	auto names = [&] {
+		std::vector<std::string> n;
+		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+			n.push_back (std::string (r[list->columns ().state_name]));
+		}
+		std::sort (n.begin (), n.end ());
+		return n;
+	};
+	auto select = [&] (std::string const& name) {
+		for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+			if (std::string (r[list->columns ().state_name]) == name) {
+				/* the load empties the list: the rows are gone after it */
+				list->display ().get_selection ()->select (r);
+				return;
+			}
+		}
+	};
+	auto selected = [&] {
+		Gtk::TreeModel::iterator i = list->display ().get_selection ()->get_selected ();
+		return i ? std::string ((*i)[list->columns ().state_name]) : std::string ();
+	};
+	EXPECT_EQ (std::vector<std::string> ({ "Alt", "Song", "Spare" }), names ());
+	EXPECT_EQ (first, selected ()) << "the current one is selected, and nothing loads";
+	EXPECT_EQ (first, ui->session ()->snapshot_name ());
+	for (Gtk::TreeModel::Row const& r : list->model ()->children ()) {
+		EXPECT_EQ (10u, std::string (r[list->columns ().date_text]).find (' ')) << "%F %H:%M";
+	}
+
+	/* switching: the session follows, with the track that snapshot has */
+	if (ui->session ()->route_by_name ("Only in Alt")) {
+		ui->session ()->remove_route (ui->session ()->route_by_name ("Only in Alt"));
+	}
+	ui->session ()->set_clean ();
+	select ("Alt");
+	ASSERT_TRUE (run_until ([&] { return ui->session () && ui->session ()->snapshot_name () == "Alt"; }));
+	EXPECT_TRUE (ui->session ()->route_by_name ("Only in Alt"));
+	EXPECT_TRUE (run_until ([&] { return selected () == "Alt"; })) << "the new session refills the list";
+	ui->session ()->set_clean ();
+	select (first);
+	ASSERT_TRUE (run_until ([&] { return ui->session () && ui->session ()->snapshot_name () == first; }));
+	EXPECT_FALSE (ui->session ()->route_by_name ("Only in Alt"));
+	s = ui->session ();
+
+	/* the menu: nothing for the current one, both items for another */
+	list->popup_context_menu (3, GDK_CURRENT_TIME, first);
+	for (Gtk::MenuItem& i : list->row_menu ().items ()) {
+		EXPECT_FALSE (i.get_sensitive ());
+	}
+	list->row_menu ().popdown ();
+	list->popup_context_menu (3, GDK_CURRENT_TIME, "Spare");
+	ASSERT_EQ (2u, list->row_menu ().items ().size ());
+	for (Gtk::MenuItem& i : list->row_menu ().items ()) {
+		EXPECT_TRUE (i.get_sensitive ());
+	}
+	list->row_menu ().popdown ();
+
+	/* removing: "No" keeps it, "Yes" removes the file and the row */
+	{
+		Answers a { { { false, 0 } } };
+		a.start ();
+		list->remove ("Spare");
+		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Spare")));
+	}
+	{
+		Answers a { { { false, 1 } } };
+		a.start ();
+		list->remove ("Spare");
+		EXPECT_FALSE (std::filesystem::exists (s->state_file_path ("Spare")));
+		EXPECT_EQ (std::vector<std::string> ({ "Alt", "Song" }), names ());
+	}
+
+	/* renaming: a blank name does nothing; a real one renames the file */
+	{
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [] (GtkWidget* d) {
+				       Gtk::Dialog* dlg = dynamic_cast<Gtk::Dialog*> (Glib::wrap (d));
+				       static_cast<SorrelWidgets::Prompter*> (dlg)->entry ().set_text ("   ");
+			       } } } };
+		a.start ();
+		list->rename ("Alt");
+		EXPECT_EQ (std::vector<std::string> ({ "Alt", "Song" }), names ());
+	}
+	{
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [] (GtkWidget* d) {
+				       Gtk::Dialog* dlg = dynamic_cast<Gtk::Dialog*> (Glib::wrap (d));
+				       static_cast<SorrelWidgets::Prompter*> (dlg)->entry ().set_text ("Bridge");
+			       } } } };
+		a.start ();
+		list->rename ("Alt");
+		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
+		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
+	}
+}
+
+} // namespace
