@@ -2,11 +2,13 @@
  * audio ports, then the route's MIDI port when it has one).
  *
  * Ports are made when the route is built (non-audio thread, before the
- * process graph runs the route); the audio thread only reads the port
- * list of a running route. Connections change in non-audio threads and
- * may block; changed is emitted in the thread that made the change. */
+ * process graph runs the route); ports added or removed later change the
+ * list under the engine's process lock, which no cycle runs without.
+ * Connections change in non-audio threads and may block; changed is
+ * emitted in the thread that made the change. */
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,10 +94,20 @@ public:
 	/* breaks every connection of every port */
 	int disconnect (void* src);
 	/* A route's channel layout is fixed when the route is built (its
-	 * buffers, polarity controls and saved ports follow it), so an IO
-	 * takes no further port; add_port then fails (-1). */
-	bool can_add_port (DataType) const { return false; }
+	 * buffers, strip and polarity controls follow it): only an IO whose
+	 * owner feeds new ports (a route's outputs, each extra port carrying
+	 * the route's last channel) takes audio ports; add_port fails (-1)
+	 * elsewhere. A new port is connected to connection when that is not
+	 * empty. */
+	bool can_add_port (DataType t) const { return t.symbol () == DataType::AUDIO && _feed; }
 	int add_port (std::string const& connection, void* src, DataType);
+	/* Breaks the port's connections and drops it; the later ports take
+	 * the freed numbers. -1 for a port not of this IO's audio ports or
+	 * for its last port. */
+	int remove_port (Port*, void* src);
+	/* gives the nth audio port its buffer; set by the owner before the
+	 * process graph runs the IO */
+	void set_port_feed (std::function<void (AudioPort&, uint32_t)> f) { _feed = f; }
 
 	/* connections made through this IO, with the caller's source */
 	Kiln::Signal2<void, IOChange, void*> changed;
@@ -111,18 +123,23 @@ public:
 	 * or null */
 	void set_midi_port (Port* p) { _midi_port = p; }
 
-	/* the ports and their recorded connections */
+	/* the ports and their recorded connections; a saved count of ports
+	 * other than the one made is taken as far as the IO allows */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
 
 private:
 	std::string port_name (uint32_t n) const;
+	/* the port list changes while no process cycle runs */
+	void append_port (boost::shared_ptr<AudioPort>);
+	boost::shared_ptr<AudioPort> take_port (uint32_t n);
 
 	std::string _name;
 	Direction _direction;
 	std::vector<boost::shared_ptr<AudioPort>> _ports;
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;
+	std::function<void (AudioPort&, uint32_t)> _feed;
 };
 
 } // namespace SORREL
