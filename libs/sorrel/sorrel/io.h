@@ -3,12 +3,14 @@
  *
  * Ports are made when the route is built (non-audio thread, before the
  * process graph runs the route); ports added or removed later change the
- * list under the engine's process lock, which no cycle runs without.
+ * list under the engine's process lock, which no cycle runs without,
+ * and their own lock, which the other threads' look-ups take.
  * Connections change in non-audio threads and may block; changed is
  * emitted in the thread that made the change. */
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ public:
 	/* ports per data type, the MIDI port included */
 	ChanCount n_ports () const
 	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
 		ChanCount c (DataType::AUDIO, (uint32_t) _ports.size ());
 		c.set_midi (_midi_port ? 1 : 0);
 		return c;
@@ -66,9 +69,11 @@ public:
 	/* the port of that full name is one of this IO's */
 	bool has_port (std::string const& full_name) const;
 
-	/* The nth audio port, or null. */
+	/* The nth audio port, or null (also when another thread's removal
+	 * has just taken it). */
 	boost::shared_ptr<AudioPort> audio (uint32_t n) const
 	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
 		return n < _ports.size () ? _ports[n] : boost::shared_ptr<AudioPort> ();
 	}
 
@@ -102,8 +107,8 @@ public:
 	bool can_add_port (DataType t) const { return t.symbol () == DataType::AUDIO && _feed; }
 	int add_port (std::string const& connection, void* src, DataType);
 	/* Breaks the port's connections and drops it; the later ports take
-	 * the freed numbers. -1 for a port not of this IO's audio ports or
-	 * for its last port. */
+	 * the freed numbers. -1 where no port can be added, for a port not of
+	 * this IO's audio ports and for its last port. */
 	int remove_port (Port*, void* src);
 	/* gives the nth audio port its buffer; set by the owner before the
 	 * process graph runs the IO */
@@ -132,10 +137,12 @@ private:
 	std::string port_name (uint32_t n) const;
 	/* the port list changes while no process cycle runs */
 	void append_port (boost::shared_ptr<AudioPort>);
-	boost::shared_ptr<AudioPort> take_port (uint32_t n);
+	/* and out of the back end */
+	void take_port (uint32_t n);
 
 	std::string _name;
 	Direction _direction;
+	mutable std::mutex _ports_lock;
 	std::vector<boost::shared_ptr<AudioPort>> _ports;
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;

@@ -286,7 +286,10 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	ASSERT_EQ (1u, changes.size ());
 	EXPECT_EQ (IOChange::ConfigurationChanged, changes[0].first);
 
-	/* refused: another IO's port, a MIDI port, the last port */
+	/* refused: an input's port (a track's channels are fixed), another IO's
+	 * port, a MIDI port, the last port */
+	EXPECT_EQ (-1, track->input ()->remove_port (track->input ()->audio (0).get (), nullptr));
+	EXPECT_EQ (2u, track->input ()->n_ports ().n_audio ());
 	EXPECT_EQ (-1, out->remove_port (stereo->output ()->audio (0).get (), nullptr));
 	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
 	EXPECT_EQ (-1, midi->input ()->remove_port (midi->input ()->ports ().back (), nullptr));
@@ -315,6 +318,40 @@ TEST_F (IOBundleTest, AddedAndRemovedPortsAreSaved)
 	EXPECT_FALSE (gtr->output ()->audio (3)->connected ());
 	EXPECT_EQ (1u, m->output ()->n_ports ().n_audio ());
 	EXPECT_EQ (2u, gtr->input ()->n_ports ().n_audio ()) << "inputs as made";
+}
+
+TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
+{
+	std::string const verb1 = stereo->input ()->audio (0)->full_name ();
+	std::string const verb2 = stereo->input ()->audio (1)->full_name ();
+	boost::shared_ptr<UserBundle> b (new UserBundle ("Verb pair"));
+	b->add_channel ("L", DataType::AUDIO);
+	b->add_port_to_channel (0, verb1);
+	b->add_channel ("R & more", DataType::AUDIO);
+	b->add_port_to_channel (1, verb2);
+	b->add_port_to_channel (1, verb1);
+	b->add_channel ("<midi>", DataType::MIDI);
+	boost::shared_ptr<UserBundle> outs (new UserBundle ("Sends", false));
+	outs->add_channel ("1", DataType::AUDIO);
+	s->add_bundle (b);
+	s->add_bundle (outs);
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+
+	s = load_session ("io");
+	std::vector<boost::shared_ptr<UserBundle>> got;
+	boost::shared_ptr<Session::BundleList> const all = s->bundles ();
+	for (auto const& x : *all) {
+		if (boost::shared_ptr<UserBundle> u = boost::dynamic_pointer_cast<UserBundle> (x)) {
+			got.push_back (u);
+		}
+	}
+	ASSERT_EQ (2u, got.size ());
+	EXPECT_TRUE (*got[0] == *b) << "name, direction, channels, types and ports";
+	EXPECT_TRUE (*got[1] == *outs);
+	EXPECT_TRUE (got[1]->ports_are_outputs ());
+	EXPECT_EQ (std::vector<std::string> ({ verb2, verb1 }), got[0]->channel_ports (1));
+	EXPECT_EQ (DataType::MIDI, got[0]->channel_type (2));
 }
 
 } // namespace

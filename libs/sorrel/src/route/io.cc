@@ -77,6 +77,7 @@ IO::connected_to (std::string const& other) const
 std::vector<Port*>
 IO::ports () const
 {
+	std::lock_guard<std::mutex> lm (_ports_lock);
 	std::vector<Port*> v;
 	for (auto const& p : _ports) {
 		v.push_back (p.get ());
@@ -176,15 +177,25 @@ IO::append_port (boost::shared_ptr<AudioPort> p)
 	if (_feed) {
 		_feed (*p, (uint32_t) _ports.size ());
 	}
-	between_cycles ([&] () { _ports.push_back (p); });
+	between_cycles ([&] () {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_ports.push_back (p);
+	});
 }
 
-boost::shared_ptr<AudioPort>
+void
 IO::take_port (uint32_t n)
 {
 	boost::shared_ptr<AudioPort> p = _ports[n];
-	between_cycles ([&] () { _ports.erase (_ports.begin () + n); });
-	return p;
+	between_cycles ([&] () {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_ports.erase (_ports.begin () + n);
+	});
+	/* out of the back end now, though a look-up elsewhere may still hold
+	 * it a moment: its number may be taken next */
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->remove_port (p.get ());
+	}
 }
 
 int
@@ -206,6 +217,9 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 int
 IO::remove_port (Port* port, void* src)
 {
+	if (!_feed) {
+		return -1;
+	}
 	uint32_t n = 0;
 	while (n < _ports.size () && _ports[n].get () != port) {
 		++n;
@@ -216,7 +230,7 @@ IO::remove_port (Port* port, void* src)
 	/* our ports at the other ends forget it, so no later port of this
 	 * name is connected in its place */
 	port->disconnect_all ();
-	take_port (n).reset ();
+	take_port (n);
 	for (uint32_t i = n; i < _ports.size (); ++i) {
 		_ports[i]->set_name (port_name (i));
 	}
@@ -281,7 +295,7 @@ IO::set_state (XMLNode const& node, int version)
 	bool configured = false;
 	while (!saved.empty () && _ports.size () > saved.size ()) {
 		_ports.back ()->disconnect_all ();
-		take_port ((uint32_t) _ports.size () - 1).reset ();
+		take_port ((uint32_t) _ports.size () - 1);
 		configured = true;
 	}
 	while (_ports.size () < saved.size () && can_add_port (DataType::AUDIO)) {
