@@ -190,7 +190,18 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 	}));
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) != plain; })) << "drawn so";
 
-	EXPECT_EQ (0, jack_disconnect (clients.front (), "keys:out_r", in.c_str ()));
+	/* and its undoing by that program clears the cell */
+	ASSERT_EQ (0, jack_disconnect (clients.front (), "keys:out_r", in.c_str ()));
+	EXPECT_TRUE (until ([&] {
+		if (!find_cell (g, "keys:out_r", in, r, c)) {
+			return false;
+		}
+		bc[g.row_side ()] = g.body ().row_lines ()[r].bc;
+		bc[g.column_side ()] = g.body ().column_lines ()[c].bc;
+		return g.get_state (bc) == PortMatrixNode::NotAssociated;
+	})) << "the engine's port forgets it";
+	EXPECT_FALSE (s->engine ().connected_to ("keys:out_r", in));
+	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) == plain; })) << "drawn so";
 }
 
 TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
