@@ -17,6 +17,7 @@
 #include "config/utils.h"
 #include "routing/global_port_matrix.h"
 #include "routing/port_matrix_body.h"
+#include "routing/port_matrix_component.h"
 #include "routing_fixture.h"
 #include "tests/pointer.h"
 
@@ -392,4 +393,64 @@ TEST_F (ConnectionManagerTest, ALongLabelIsCutAt63Bytes)
 	ASSERT_GT (whole.size (), 63u);
 	EXPECT_EQ (whole.substr (0, 63), m[0].first);
 	g.context_menu ()->popdown ();
+}
+
+TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
+{
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "MartenZeta Busses"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	std::string const out1 = s->master_out ()->output ()->audio (0)->full_name ();
+	size_t r, c;
+	double cx, cy;
+	ASSERT_TRUE (find_cell (g, out1, in, r, c) && g.body ().cell_centre (r, c, cx, cy));
+	/* just past the grid's edge, beside the cell, where that line's label is */
+	double const half = PortMatrixComponent::grid_spacing () / 2;
+	bool const rows_left = g.arrangement () == PortMatrix::RowsOnLeft;
+	size_t const nr = g.body ().row_lines ().size (), nc = g.body ().column_lines ().size ();
+	double row_x, col_y;
+	if (rows_left) {
+		row_x = cx - c * 2 * half - half - 4;
+		col_y = cy + (nr - 1 - r) * 2 * half + half + 4;
+	} else {
+		row_x = cx + (nc - 1 - c) * 2 * half + half + 4;
+		col_y = cy - r * 2 * half - half - 4;
+	}
+	int ox, oy;
+	g.body ().get_window ()->get_origin (ox, oy);
+	std::string const master = s->master_out ()->output ()->bundle ()->name ();
+	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
+
+	/* the menu's bundle items, and the items of the first one's submenu */
+	auto menu_at = [&] (double x, double y) {
+		std::vector<std::string> labels;
+		EXPECT_TRUE (click_at (ox + (int) x, oy + (int) y, 3));
+		EXPECT_TRUE (until ([&] { return g.context_menu () && g.context_menu ()->get_mapped (); }));
+		for (Gtk::MenuItem& i : g.context_menu ()->items ()) {
+			if (Gtk::Menu* sub = i.get_submenu ()) {
+				labels.push_back (i.get_label ());
+				for (Gtk::MenuItem& j : sub->items ()) {
+					labels.push_back ("  " + j.get_label ());
+				}
+			}
+		}
+		g.context_menu ()->popdown ();
+		run_pending ();
+		return labels;
+	};
+	/* the master's outputs are sources: on the side its label is on */
+	bool const master_on_rows = g.row_side () == 0;
+	std::vector<std::string> const of_master { master, "  Add audio port", "  Remove 'audio__out 1'",
+						   "  Disconnect all from 'audio__out 1'" };
+	std::vector<std::string> const of_track { track, "  Disconnect all" };
+	EXPECT_EQ (master_on_rows ? of_master : of_track, menu_at (row_x, cy)) << "the row's label";
+	EXPECT_EQ (master_on_rows ? of_track : of_master, menu_at (cx, col_y)) << "the column's label";
 }
