@@ -36,6 +36,20 @@ IOSelector::IOSelector (Gtk::Window* parent, SORREL::Session* s, boost::shared_p
 {
 	setup_all_ports ();
 	init ();
+	/* ports added or removed: refilled once the change is through */
+	_io->changed.connect (
+		_io_connection, invalidator (*this),
+		[this] (SORREL::IOChange, void*) {
+			Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &IOSelector::io_changed));
+		},
+		Guikit::UI::instance ());
+}
+
+void
+IOSelector::io_changed ()
+{
+	set_type (shown_type_of (*_io));
+	setup_all_ports ();
 }
 
 void

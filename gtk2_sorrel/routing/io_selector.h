@@ -34,9 +34,12 @@ public:
 	int other_side () const { return _other; }
 
 private:
+	void io_changed ();
+
 	boost::shared_ptr<SORREL::IO> _io;
 	int _ours;
 	int _other;
+	Kiln::ScopedConnection _io_connection;
 };
 
 class IOSelectorWindow : public SorrelWindow

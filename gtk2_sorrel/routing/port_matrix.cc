@@ -660,7 +660,9 @@ PortMatrix::can_add_channels (shared_ptr<Bundle> b) const
 bool
 PortMatrix::can_remove_channels (shared_ptr<Bundle> b) const
 {
-	return (bool) io_from_bundle (b);
+	/* an IO keeps its last port: no item that can only be refused */
+	shared_ptr<IO> io = io_from_bundle (b);
+	return io && io->n_ports ().n_total () > 1;
 }
 
 std::string

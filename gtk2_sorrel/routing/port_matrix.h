@@ -97,6 +97,11 @@ public:
 	virtual bool can_remove_channels (boost::shared_ptr<SORREL::Bundle>) const;
 	virtual bool can_rename_channels (boost::shared_ptr<SORREL::Bundle>) const { return false; }
 	virtual void rename_channel (SORREL::BundleChannel) {}
+	/* by default a port added to or removed from the bundle's IO; a
+	 * refusal is told in a dialog run at once */
+	virtual void add_channel (boost::shared_ptr<SORREL::Bundle>, SORREL::DataType);
+	virtual void remove_channel (SORREL::BundleChannel);
+	virtual void remove_all_channels (boost::weak_ptr<SORREL::Bundle>);
 	virtual std::string disassociation_verb () const = 0;
 	virtual std::string channel_noun () const;
 
@@ -132,6 +137,12 @@ protected:
 	PortGroupList _side_lists[2];
 
 private:
+	/* the menu's items hold the bundle weakly */
+	bool can_add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType) const;
+	void add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType);
+	void remove_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
+	void rename_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
+
 	void notebook_page_selected (GtkNotebookPage*, guint);
 	void hscroll_changed ();
 	void vscroll_changed ();

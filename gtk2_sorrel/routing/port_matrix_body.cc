@@ -246,6 +246,32 @@ PortMatrixBody::node_at (double x, double y, PortMatrixNode& n) const
 }
 
 bool
+PortMatrixBody::label_at (double x, double y, BundleChannel& row, BundleChannel& column) const
+{
+	double gx, gy;
+	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
+	double const s = PortMatrixComponent::grid_spacing ();
+	double const rx = rows_left ? 0 : gx + _alloc_grid_width;
+	if (x >= rx && x < rx + _row_labels_width && y >= gy && y < gy + _alloc_grid_height) {
+		size_t const r = (size_t) ((y - gy + _yoffset) / s);
+		if (r < _rows.size ()) {
+			row = _rows[r].bc;
+		}
+		return true;
+	}
+	double const cy = rows_left ? gy + _alloc_grid_height : 0;
+	if (y >= cy && y < cy + _column_labels_height && x >= gx && x < gx + _alloc_grid_width) {
+		size_t const c = (size_t) ((x - gx + _xoffset) / s);
+		if (c < _columns.size ()) {
+			column = _columns[c].bc;
+		}
+		return true;
+	}
+	return false;
+}
+
+bool
 PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 {
 	if ((ev->button != 1 && ev->button != 3) || ev->type != GDK_BUTTON_PRESS) {
@@ -253,6 +279,12 @@ PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 	}
 	PortMatrixNode n;
 	if (!node_at (ev->x, ev->y, n)) {
+		/* a label's menu holds its own bundle alone */
+		BundleChannel row, column;
+		if (ev->button == 3 && label_at (ev->x, ev->y, row, column)) {
+			_matrix->popup_menu (column, row, ev->time);
+			return true;
+		}
 		return false;
 	}
 	if (ev->button == 3) {

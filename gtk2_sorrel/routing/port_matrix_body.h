@@ -49,6 +49,9 @@ public:
 	std::vector<Line> const& column_lines () const { return _columns; }
 	/* the cell at a point of the body, if any */
 	bool node_at (double x, double y, PortMatrixNode&) const;
+	/* over a row's or a column's label: its channel (none past the last
+	 * line); false elsewhere */
+	bool label_at (double x, double y, SORREL::BundleChannel& row, SORREL::BundleChannel& column) const;
 	/* where a cell's centre is drawn now */
 	bool cell_centre (size_t row, size_t column, double& x, double& y) const;
 

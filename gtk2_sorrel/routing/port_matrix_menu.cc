@@ -3,9 +3,15 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+
 #include "kiln/compose.h"
+#include "sorrel/io.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "routing/port_matrix.h"
 #include "routing/port_matrix_body.h"
@@ -14,13 +20,36 @@ using boost::shared_ptr;
 using boost::weak_ptr;
 using SORREL::Bundle;
 using SORREL::BundleChannel;
+using SORREL::DataType;
 
 namespace {
+
+/* a label made from a format shows at most 63 bytes, cut where no
+ * character is split */
+std::string
+capped (std::string s)
+{
+	size_t const max = 63;
+	if (s.size () <= max) {
+		return s;
+	}
+	size_t n = max;
+	while (n > 0 && (s[n] & 0xc0) == 0x80) {
+		--n;
+	}
+	return s.substr (0, n);
+}
+
+std::string
+type_name (DataType t)
+{
+	return t.symbol () == DataType::MIDI ? _ ("MIDI") : _ ("audio");
+}
 
 Gtk::MenuItem*
 append_item (Gtk::Menu& m, std::string const& label, std::function<void ()> f)
 {
-	Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (label, true));
+	Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (capped (label), true));
 	i->signal_activate ().connect (f);
 	m.append (*i);
 	return i;
@@ -59,6 +88,48 @@ PortMatrix::popup_menu (BundleChannel column, BundleChannel row, uint32_t time)
 			append_item (*sub, string_compose (_ ("%1 all from '%2'"), verb, n),
 				     [this, w, ch, side] () { disassociate_all_on_channel (w, ch, side); });
 		};
+		if (can_add_channels (b)) {
+			/* the shown types first */
+			for (int pass = 0; pass < 2; ++pass) {
+				for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+					if (should_show (t) == (pass == 0) && can_add_channel_proxy (w, t)) {
+						append_item (*sub,
+							     string_compose (_ ("Add %1 %2"), type_name (t),
+									     channel_noun ()),
+							     [this, w, t] () { add_channel_proxy (w, t); });
+					}
+				}
+			}
+		}
+		if (can_rename_channels (b) && k != -1) {
+			std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name (k));
+			append_item (*sub, string_compose (_ ("Rename '%1'..."), n),
+				     [this, w, k] () { rename_channel_proxy (w, k); });
+		}
+		auto remove_one = [this, w, sub] (uint32_t ch) {
+			shared_ptr<Bundle> b = w.lock ();
+			if (!b) {
+				return;
+			}
+			std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name (ch));
+			append_item (*sub, string_compose (_ ("Remove '%1'"), n),
+				     [this, w, ch] () { remove_channel_proxy (w, ch); });
+		};
+		if (can_remove_channels (b) && b->nchannels ().n_total () != 0) {
+			if (k != -1) {
+				remove_one (k);
+			} else {
+				append_item (*sub, _ ("Remove all"), [this, w] () { remove_all_channels (w); });
+				if (b->nchannels ().n_total () > 1) {
+					for (uint32_t i = 0; i < b->nchannels ().n_total (); ++i) {
+						if (should_show (b->channel_type (i))) {
+							remove_one (i);
+						}
+					}
+				}
+			}
+		}
+
 		uint32_t const c = count_of_our_type (b->nchannels ());
 		if ((_only_bundles && c > 0) || c == 1) {
 			all ();
@@ -158,4 +229,97 @@ PortMatrix::disassociate_all ()
 		}
 	}
 	_grid_body->rebuild_and_draw_grid ();
+}
+
+bool
+PortMatrix::can_add_channel_proxy (weak_ptr<Bundle> w, DataType t) const
+{
+	shared_ptr<Bundle> b = w.lock ();
+	shared_ptr<SORREL::IO> io = b ? io_from_bundle (b) : shared_ptr<SORREL::IO> ();
+	/* a bundle of no IO: as far as the grid lets it grow (the bundle editor's own) */
+	return io ? io->can_add_port (t) : (b && can_add_channels (b));
+}
+
+void
+PortMatrix::add_channel_proxy (weak_ptr<Bundle> w, DataType t)
+{
+	if (shared_ptr<Bundle> b = w.lock ()) {
+		add_channel (b, t);
+	}
+}
+
+void
+PortMatrix::remove_channel_proxy (weak_ptr<Bundle> w, uint32_t channel)
+{
+	if (shared_ptr<Bundle> b = w.lock ()) {
+		remove_channel (BundleChannel (b, (int) channel));
+	}
+}
+
+void
+PortMatrix::rename_channel_proxy (weak_ptr<Bundle> w, uint32_t channel)
+{
+	if (shared_ptr<Bundle> b = w.lock ()) {
+		rename_channel (BundleChannel (b, (int) channel));
+	}
+}
+
+void
+PortMatrix::add_channel (shared_ptr<Bundle> b, DataType t)
+{
+	shared_ptr<SORREL::IO> io = io_from_bundle (b);
+	if (!io) {
+		return;
+	}
+	/* the grid follows a new port through the engine's notices */
+	if (io->add_port (std::string (), this, t) == -1) {
+		SorrelMessageDialog msg (_ ("It is not possible to add a port here."), false, Gtk::MESSAGE_INFO,
+					 Gtk::BUTTONS_OK, false);
+		msg.set_title (_ ("Cannot add port"));
+		msg.run ();
+	}
+}
+
+void
+PortMatrix::remove_channel (BundleChannel bc)
+{
+	shared_ptr<SORREL::IO> io = bc.bundle ? io_from_bundle (bc.bundle) : shared_ptr<SORREL::IO> ();
+	if (!io || bc.channel < 0) {
+		return;
+	}
+	std::vector<SORREL::Port*> const ports = io->ports ();
+	if ((size_t) bc.channel >= ports.size ()) {
+		return;
+	}
+	std::string msg;
+	if (io->n_ports ().n_total () == 1) {
+		msg = _ ("The last port cannot be removed");
+	} else if (io->remove_port (ports[bc.channel], this) == -1) {
+		msg = _ ("This port cannot be removed.");
+	}
+	if (msg.empty ()) {
+		return;
+	}
+	SorrelDialog d (_ ("Port removal not allowed"), false, false);
+	Gtk::Label l (msg);
+	d.get_vbox ()->pack_start (l, true, true, 0);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	d.set_modal (true);
+	d.show_all ();
+	d.run ();
+}
+
+void
+PortMatrix::remove_all_channels (weak_ptr<Bundle> w)
+{
+	shared_ptr<Bundle> b = w.lock ();
+	if (!b) {
+		return;
+	}
+	/* from the last, so the lower indices stay valid while ports go */
+	for (int i = (int) b->nchannels ().n_total () - 1; i >= 0; --i) {
+		if (should_show (b->channel_type ((uint32_t) i))) {
+			remove_channel (BundleChannel (b, i));
+		}
+	}
 }

@@ -2,11 +2,15 @@
  * audio ports, then the route's MIDI port when it has one).
  *
  * Ports are made when the route is built (non-audio thread, before the
- * process graph runs the route); the audio thread only reads the port
- * list of a running route. Connections change in non-audio threads and
- * may block; changed is emitted in the thread that made the change. */
+ * process graph runs the route); ports added or removed later change the
+ * list under the engine's process lock, which no cycle runs without,
+ * and their own lock, which the other threads' look-ups take.
+ * Connections change in non-audio threads and may block; changed is
+ * emitted in the thread that made the change. */
 #pragma once
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,7 @@ public:
 	/* ports per data type, the MIDI port included */
 	ChanCount n_ports () const
 	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
 		ChanCount c (DataType::AUDIO, (uint32_t) _ports.size ());
 		c.set_midi (_midi_port ? 1 : 0);
 		return c;
@@ -64,9 +69,11 @@ public:
 	/* the port of that full name is one of this IO's */
 	bool has_port (std::string const& full_name) const;
 
-	/* The nth audio port, or null. */
+	/* The nth audio port, or null (also when another thread's removal
+	 * has just taken it). */
 	boost::shared_ptr<AudioPort> audio (uint32_t n) const
 	{
+		std::lock_guard<std::mutex> lm (_ports_lock);
 		return n < _ports.size () ? _ports[n] : boost::shared_ptr<AudioPort> ();
 	}
 
@@ -92,10 +99,20 @@ public:
 	/* breaks every connection of every port */
 	int disconnect (void* src);
 	/* A route's channel layout is fixed when the route is built (its
-	 * buffers, polarity controls and saved ports follow it), so an IO
-	 * takes no further port; add_port then fails (-1). */
-	bool can_add_port (DataType) const { return false; }
+	 * buffers, strip and polarity controls follow it): only an IO whose
+	 * owner feeds new ports (a route's outputs, each extra port carrying
+	 * the route's last channel) takes audio ports; add_port fails (-1)
+	 * elsewhere. A new port is connected to connection when that is not
+	 * empty. */
+	bool can_add_port (DataType t) const { return t.symbol () == DataType::AUDIO && _feed; }
 	int add_port (std::string const& connection, void* src, DataType);
+	/* Breaks the port's connections and drops it; the later ports take
+	 * the freed numbers. -1 where no port can be added, for a port not of
+	 * this IO's audio ports and for its last port. */
+	int remove_port (Port*, void* src);
+	/* gives the nth audio port its buffer; set by the owner before the
+	 * process graph runs the IO */
+	void set_port_feed (std::function<void (AudioPort&, uint32_t)> f) { _feed = f; }
 
 	/* connections made through this IO, with the caller's source */
 	Kiln::Signal2<void, IOChange, void*> changed;
@@ -111,18 +128,25 @@ public:
 	 * or null */
 	void set_midi_port (Port* p) { _midi_port = p; }
 
-	/* the ports and their recorded connections */
+	/* the ports and their recorded connections; a saved count of ports
+	 * other than the one made is taken as far as the IO allows */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
 
 private:
 	std::string port_name (uint32_t n) const;
+	/* the port list changes while no process cycle runs */
+	void append_port (boost::shared_ptr<AudioPort>);
+	/* and out of the back end */
+	void take_port (uint32_t n);
 
 	std::string _name;
 	Direction _direction;
+	mutable std::mutex _ports_lock;
 	std::vector<boost::shared_ptr<AudioPort>> _ports;
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;
+	std::function<void (AudioPort&, uint32_t)> _feed;
 };
 
 } // namespace SORREL

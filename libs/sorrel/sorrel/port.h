@@ -115,6 +115,8 @@ protected:
 private:
 	/* the other end, one of ours, was disconnected from this port */
 	void forget_connection (std::string const& other);
+	/* the other end, one of ours, was renamed */
+	void rename_connection (std::string const& was, std::string const& now);
 
 	std::string _name;
 	DataType _type;

@@ -244,4 +244,114 @@ TEST_F (IOBundleTest, APhysicalBundleTakesAnInputAndTheMidiPortCounts)
 	EXPECT_EQ (-1, midi->input ()->add_port ("", nullptr, DataType::AUDIO));
 }
 
+TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
+{
+	boost::shared_ptr<IO> out = track->output ();
+	EXPECT_TRUE (out->can_add_port (DataType::AUDIO));
+	EXPECT_FALSE (out->can_add_port (DataType::MIDI));
+	EXPECT_FALSE (track->input ()->can_add_port (DataType::AUDIO)) << "the strip's channels are fixed";
+	EXPECT_EQ (-1, track->input ()->add_port ("", nullptr, DataType::AUDIO));
+	EXPECT_EQ (-1, out->add_port ("", nullptr, DataType::MIDI));
+
+	std::string const verb1 = stereo->input ()->audio (0)->full_name ();
+	std::string const master1 = s->master_out ()->input ()->audio (0)->full_name ();
+	ASSERT_EQ (0, out->connect (0, master1));
+	changes.clear ();
+	int src;
+	ASSERT_EQ (0, out->add_port (verb1, &src, DataType::AUDIO));
+	ASSERT_EQ (3u, out->n_ports ().n_audio ());
+	EXPECT_EQ ("Gtr/audio_out 3", out->audio (2)->name ());
+	EXPECT_TRUE (engine->connected_to (out->audio (2)->full_name (), verb1));
+	EXPECT_EQ (3u, out->bundle ()->n_total ());
+	ASSERT_TRUE (eventually ([&] { return stereo->input ()->audio (0)->connected_to ("Gtr/audio_out 3"); }))
+		<< "our port at the other end takes it in";
+	ASSERT_EQ (1u, changes.size ());
+	EXPECT_EQ (IOChange::ConfigurationChanged, changes[0].first);
+	EXPECT_EQ (&src, changes[0].second);
+
+	/* the later ports take the freed numbers and keep their connections,
+	 * also in the record of our port at the other end */
+	changes.clear ();
+	ASSERT_EQ (0, out->remove_port (out->audio (0).get (), &src));
+	ASSERT_EQ (2u, out->n_ports ().n_audio ());
+	EXPECT_EQ ("Gtr/audio_out 1", out->audio (0)->name ());
+	EXPECT_EQ ("Gtr/audio_out 2", out->audio (1)->name ());
+	std::string const moved = out->audio (1)->full_name ();
+	EXPECT_TRUE (engine->connected_to (moved, verb1));
+	EXPECT_TRUE (stereo->input ()->audio (0)->connected_to (moved));
+	EXPECT_FALSE (stereo->input ()->audio (0)->connected_to ("Gtr/audio_out 3"));
+	EXPECT_FALSE (s->master_out ()->input ()->audio (0)->connected_to (out->audio (0)->full_name ()))
+		<< "the removed port's connection does not pass to the port now of its name";
+	EXPECT_FALSE (engine->connected_to (out->audio (0)->full_name (), master1));
+	ASSERT_EQ (1u, changes.size ());
+	EXPECT_EQ (IOChange::ConfigurationChanged, changes[0].first);
+
+	/* refused: an input's port (a track's channels are fixed), another IO's
+	 * port, a MIDI port, the last port */
+	EXPECT_EQ (-1, track->input ()->remove_port (track->input ()->audio (0).get (), nullptr));
+	EXPECT_EQ (2u, track->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (-1, out->remove_port (stereo->output ()->audio (0).get (), nullptr));
+	boost::shared_ptr<MidiTrack> midi = s->new_midi_track (1, "Keys").front ();
+	EXPECT_EQ (-1, midi->input ()->remove_port (midi->input ()->ports ().back (), nullptr));
+	ASSERT_EQ (0, out->remove_port (out->audio (0).get (), nullptr));
+	EXPECT_EQ (-1, out->remove_port (out->audio (0).get (), nullptr));
+	EXPECT_EQ (1u, out->n_ports ().n_audio ());
+	EXPECT_TRUE (engine->connected_to (out->audio (0)->full_name (), verb1));
+}
+
+TEST_F (IOBundleTest, AddedAndRemovedPortsAreSaved)
+{
+	std::string const verb2 = stereo->input ()->audio (1)->full_name ();
+	ASSERT_EQ (0, track->output ()->add_port (verb2, nullptr, DataType::AUDIO));
+	ASSERT_EQ (0, track->output ()->add_port ("", nullptr, DataType::AUDIO));
+	ASSERT_EQ (0, mono->output ()->remove_port (mono->output ()->audio (1).get (), nullptr));
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+
+	s = load_session ("io");
+	boost::shared_ptr<Route> gtr = s->route_by_name ("Gtr");
+	boost::shared_ptr<Route> m = s->route_by_name ("Mono");
+	ASSERT_TRUE (gtr && m);
+	ASSERT_EQ (4u, gtr->output ()->n_ports ().n_audio ());
+	EXPECT_EQ ("Gtr/audio_out 4", gtr->output ()->audio (3)->name ());
+	EXPECT_TRUE (engine->connected_to (gtr->output ()->audio (2)->full_name (), verb2));
+	EXPECT_FALSE (gtr->output ()->audio (3)->connected ());
+	EXPECT_EQ (1u, m->output ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, gtr->input ()->n_ports ().n_audio ()) << "inputs as made";
+}
+
+TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
+{
+	std::string const verb1 = stereo->input ()->audio (0)->full_name ();
+	std::string const verb2 = stereo->input ()->audio (1)->full_name ();
+	boost::shared_ptr<UserBundle> b (new UserBundle ("Verb pair"));
+	b->add_channel ("L", DataType::AUDIO);
+	b->add_port_to_channel (0, verb1);
+	b->add_channel ("R & more", DataType::AUDIO);
+	b->add_port_to_channel (1, verb2);
+	b->add_port_to_channel (1, verb1);
+	b->add_channel ("<midi>", DataType::MIDI);
+	boost::shared_ptr<UserBundle> outs (new UserBundle ("Sends", false));
+	outs->add_channel ("1", DataType::AUDIO);
+	s->add_bundle (b);
+	s->add_bundle (outs);
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+
+	s = load_session ("io");
+	std::vector<boost::shared_ptr<UserBundle>> got;
+	boost::shared_ptr<Session::BundleList> const all = s->bundles ();
+	for (auto const& x : *all) {
+		if (boost::shared_ptr<UserBundle> u = boost::dynamic_pointer_cast<UserBundle> (x)) {
+			got.push_back (u);
+		}
+	}
+	ASSERT_EQ (2u, got.size ());
+	EXPECT_TRUE (*got[0] == *b) << "name, direction, channels, types and ports";
+	EXPECT_TRUE (*got[1] == *outs);
+	EXPECT_TRUE (got[1]->ports_are_outputs ());
+	EXPECT_EQ (std::vector<std::string> ({ verb2, verb1 }), got[0]->channel_ports (1));
+	EXPECT_EQ (DataType::MIDI, got[0]->channel_type (2));
+}
+
 } // namespace

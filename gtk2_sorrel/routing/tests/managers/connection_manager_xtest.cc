@@ -10,10 +10,14 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
+#include "sorrel/io.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "config/utils.h"
 #include "routing/global_port_matrix.h"
 #include "routing/port_matrix_body.h"
+#include "routing/port_matrix_component.h"
 #include "routing_fixture.h"
 #include "tests/pointer.h"
 
@@ -82,6 +86,14 @@ protected:
 		return false;
 	}
 
+public:
+	static bool find_cell_of (GlobalPortMatrix& g, std::string const& src, std::string const& dst, size_t& row,
+				  size_t& col)
+	{
+		return find_cell (g, src, dst, row, col);
+	}
+
+protected:
 	/* the screen point of that cell's centre */
 	static bool cell_on_screen (GlobalPortMatrix& g, std::string const& src, std::string const& dst, int& x, int& y)
 	{
@@ -179,7 +191,18 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 	}));
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) != plain; })) << "drawn so";
 
-	EXPECT_EQ (0, jack_disconnect (clients.front (), "keys:out_r", in.c_str ()));
+	/* and its undoing by that program clears the cell */
+	ASSERT_EQ (0, jack_disconnect (clients.front (), "keys:out_r", in.c_str ()));
+	EXPECT_TRUE (until ([&] {
+		if (!find_cell (g, "keys:out_r", in, r, c)) {
+			return false;
+		}
+		bc[g.row_side ()] = g.body ().row_lines ()[r].bc;
+		bc[g.column_side ()] = g.body ().column_lines ()[c].bc;
+		return g.get_state (bc) == PortMatrixNode::NotAssociated;
+	})) << "the engine's port forgets it";
+	EXPECT_FALSE (s->engine ().connected_to ("keys:out_r", in));
+	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) == plain; })) << "drawn so";
 }
 
 TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
@@ -260,4 +283,174 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 	m.second[1]->activate ();
 	g.context_menu ()->popdown ();
 	EXPECT_TRUE (until ([&] { return !s->engine ().connected_to ("keys:out_r", in); }));
+}
+
+/* the submenu of the bundle of that name in the menu of a right click on
+ * the cell of those two ports: its labels and items */
+static std::vector<std::pair<std::string, Gtk::MenuItem*>>
+submenu_at (GlobalPortMatrix& g, std::string const& src, std::string const& dst, std::string const& bundle)
+{
+	std::vector<std::pair<std::string, Gtk::MenuItem*>> v;
+	size_t r, c;
+	double cx, cy;
+	if (!ConnectionManagerTest::find_cell_of (g, src, dst, r, c) || !g.body ().cell_centre (r, c, cx, cy)) {
+		return v;
+	}
+	int x, y;
+	g.body ().get_window ()->get_origin (x, y);
+	EXPECT_TRUE (click_at (x + (int) cx, y + (int) cy, 3));
+	EXPECT_TRUE (until ([&] { return g.context_menu () && g.context_menu ()->get_mapped (); }));
+	for (Gtk::MenuItem& i : g.context_menu ()->items ()) {
+		if (i.get_label () == bundle && i.get_submenu ()) {
+			for (Gtk::MenuItem& j : i.get_submenu ()->items ()) {
+				v.push_back (std::make_pair (j.get_label (), &j));
+			}
+		}
+	}
+	return v;
+}
+
+static std::vector<std::string>
+labels_of (std::vector<std::pair<std::string, Gtk::MenuItem*>> const& m)
+{
+	std::vector<std::string> v;
+	for (auto const& i : m) {
+		v.push_back (i.first);
+	}
+	return v;
+}
+
+TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
+{
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "MartenZeta Busses"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+
+	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	ASSERT_EQ (2u, out->n_ports ().n_audio ());
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	std::string const out1 = out->audio (0)->full_name ();
+	std::string const master = out->bundle ()->name ();
+
+	auto m = submenu_at (g, out1, in, master);
+	EXPECT_EQ ((std::vector<std::string> { "Add audio port", "Remove 'audio__out 1'",
+					       "Disconnect all from 'audio__out 1'" }),
+		   labels_of (m));
+	ASSERT_FALSE (m.empty ());
+	m[0].second->activate ();
+	g.context_menu ()->popdown ();
+	ASSERT_EQ (3u, out->n_ports ().n_audio ());
+	std::string const out3 = out->audio (2)->full_name ();
+	size_t r, c;
+	EXPECT_TRUE (until ([&] { return find_cell (g, out3, in, r, c); })) << "the grid shows the new port";
+	screenshot ("connection-manager-added-port");
+
+	m = submenu_at (g, out3, in, master);
+	ASSERT_EQ (3u, m.size ());
+	EXPECT_EQ ("Remove 'audio__out 3'", m[1].first);
+	m[1].second->activate ();
+	g.context_menu ()->popdown ();
+	EXPECT_EQ (2u, out->n_ports ().n_audio ());
+	EXPECT_FALSE (s->engine ().port_engine ()->get_port_by_name (out3));
+	EXPECT_TRUE (until ([&] { return !find_cell (g, out3, in, r, c); })) << "and drops it";
+
+	/* the track's one input is neither added to nor removed */
+	m = submenu_at (g, out1, in, s->route_by_name ("Lead")->input ()->bundle ()->name ());
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect all" }), labels_of (m));
+	g.context_menu ()->popdown ();
+}
+
+TEST_F (ConnectionManagerTest, ALongLabelIsCutAt63Bytes)
+{
+	std::string const port = "a_port_whose_name_is_long_enough_to_pass_the_cap";
+	/* two channels: a menu item names the one clicked */
+	if (!s->engine ().port_engine ()->get_port_by_name ("pads:" + port)) {
+		foreign_port ("pads", port, true);
+		foreign_port ("pads", port + "_too", true);
+	}
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	size_t r, c;
+	ASSERT_TRUE (until ([&] {
+		return pick (src, "Other") && pick (dst, "MartenZeta Tracks") &&
+		       find_cell (g, "pads:" + port, in, r, c);
+	}));
+
+	auto m = submenu_at (g, "pads:" + port, in, "pads");
+	ASSERT_EQ (1u, m.size ());
+	std::string const whole = "Disconnect all from '" + SORREL_UI_UTILS::escape_underscores (port) + "'";
+	ASSERT_GT (whole.size (), 63u);
+	EXPECT_EQ (whole.substr (0, 63), m[0].first);
+	g.context_menu ()->popdown ();
+}
+
+TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
+{
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "MartenZeta Busses"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	std::string const out1 = s->master_out ()->output ()->audio (0)->full_name ();
+	size_t r, c;
+	double cx, cy;
+	ASSERT_TRUE (find_cell (g, out1, in, r, c) && g.body ().cell_centre (r, c, cx, cy));
+	/* just past the grid's edge, beside the cell, where that line's label is */
+	double const half = PortMatrixComponent::grid_spacing () / 2;
+	bool const rows_left = g.arrangement () == PortMatrix::RowsOnLeft;
+	size_t const nr = g.body ().row_lines ().size (), nc = g.body ().column_lines ().size ();
+	double row_x, col_y;
+	if (rows_left) {
+		row_x = cx - c * 2 * half - half - 4;
+		col_y = cy + (nr - 1 - r) * 2 * half + half + 4;
+	} else {
+		row_x = cx + (nc - 1 - c) * 2 * half + half + 4;
+		col_y = cy - r * 2 * half - half - 4;
+	}
+	int ox, oy;
+	g.body ().get_window ()->get_origin (ox, oy);
+	std::string const master = s->master_out ()->output ()->bundle ()->name ();
+	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
+
+	/* the menu's bundle items, and the items of the first one's submenu */
+	auto menu_at = [&] (double x, double y) {
+		std::vector<std::string> labels;
+		EXPECT_TRUE (click_at (ox + (int) x, oy + (int) y, 3));
+		EXPECT_TRUE (until ([&] { return g.context_menu () && g.context_menu ()->get_mapped (); }));
+		for (Gtk::MenuItem& i : g.context_menu ()->items ()) {
+			if (Gtk::Menu* sub = i.get_submenu ()) {
+				labels.push_back (i.get_label ());
+				for (Gtk::MenuItem& j : sub->items ()) {
+					labels.push_back ("  " + j.get_label ());
+				}
+			}
+		}
+		g.context_menu ()->popdown ();
+		run_pending ();
+		return labels;
+	};
+	/* the master's outputs are sources: on the side its label is on */
+	bool const master_on_rows = g.row_side () == 0;
+	std::vector<std::string> const of_master { master, "  Add audio port", "  Remove 'audio__out 1'",
+						   "  Disconnect all from 'audio__out 1'" };
+	std::vector<std::string> const of_track { track, "  Disconnect all" };
+	EXPECT_EQ (master_on_rows ? of_master : of_track, menu_at (row_x, cy)) << "the row's label";
+	EXPECT_EQ (master_on_rows ? of_track : of_master, menu_at (cx, col_y)) << "the column's label";
 }

@@ -489,14 +489,24 @@ AudioEngine::emit_pending_xruns ()
 	if (fw >= 0 && _backend) {
 		_backend->freewheel (fw == 1);
 	}
-	/* A server may show a connection's change to its clients a cycle
-	 * after it told of it: a change is looked at once more a little later,
-	 * so whoever read the old view on the first notice reads again. */
+	/* A server may show a connection's change to its clients a while
+	 * after it told of it (a JACK server's view of a connection another
+	 * program broke was seen to lag half a second), and nothing tells
+	 * when it caught up: after a notice the ports are looked at once a
+	 * little later, then at every round for two seconds, so whoever read
+	 * the old view reads again. One engine: the deadline is the file's. */
+	static std::atomic<int64_t> settle_until_us { 0 };
+	const int64_t settle_us = 2000000;
 	const int64_t now_us = g_get_monotonic_time ();
 	const bool changed = _ports_changed.exchange (false);
 	const int64_t second_look = _ports_second_look_us.load ();
 	if (changed || (second_look && now_us >= second_look)) {
-		_ports_second_look_us.store (changed ? now_us + 100000 : 0);
+		if (changed) {
+			settle_until_us.store (now_us + settle_us);
+		}
+		_ports_second_look_us.store (changed                            ? now_us + 100000
+					     : now_us < settle_until_us.load () ? now_us + 1
+										: 0);
 		if (refresh_ports ()) {
 			/* looked at again at the notifier's next round */
 			_ports_changed.store (true);

@@ -4,8 +4,10 @@
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
+#include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 
 namespace SORREL {
@@ -75,6 +77,7 @@ IO::connected_to (std::string const& other) const
 std::vector<Port*>
 IO::ports () const
 {
+	std::lock_guard<std::mutex> lm (_ports_lock);
 	std::vector<Port*> v;
 	for (auto const& p : _ports) {
 		v.push_back (p.get ());
@@ -152,13 +155,94 @@ IO::disconnect (void* src)
 	return 0;
 }
 
-int
-IO::add_port (std::string const&, void*, DataType)
+namespace {
+
+template <typename F>
+void
+between_cycles (F f)
 {
-	/* see can_add_port */
-	Kiln::error << string_compose ("%1: no port can be added, a route's ports are fixed when it is made", _name)
-		    << endmsg;
-	return -1;
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		Kiln::TsanLock lm (e->process_lock ());
+		f ();
+	} else {
+		f ();
+	}
+}
+
+} // namespace
+
+void
+IO::append_port (boost::shared_ptr<AudioPort> p)
+{
+	if (_feed) {
+		_feed (*p, (uint32_t) _ports.size ());
+	}
+	between_cycles ([&] () {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_ports.push_back (p);
+	});
+}
+
+void
+IO::take_port (uint32_t n)
+{
+	boost::shared_ptr<AudioPort> p = _ports[n];
+	between_cycles ([&] () {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		_ports.erase (_ports.begin () + n);
+	});
+	/* out of the back end now, though a look-up elsewhere may still hold
+	 * it a moment: its number may be taken next */
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		e->remove_port (p.get ());
+	}
+}
+
+int
+IO::add_port (std::string const& connection, void* src, DataType t)
+{
+	if (!can_add_port (t)) {
+		return -1;
+	}
+	/* registered with the back end before the cycle may see it */
+	append_port (boost::shared_ptr<AudioPort> (
+		new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
+	if (!connection.empty ()) {
+		_ports.back ()->connect (connection);
+	}
+	changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+	return 0;
+}
+
+int
+IO::remove_port (Port* port, void* src)
+{
+	if (!_feed) {
+		return -1;
+	}
+	uint32_t n = 0;
+	while (n < _ports.size () && _ports[n].get () != port) {
+		++n;
+	}
+	if (n == _ports.size () || n_ports ().n_total () < 2) {
+		return -1;
+	}
+	/* our ports at the other ends forget it, so no later port of this
+	 * name is connected in its place */
+	port->disconnect_all ();
+	take_port (n);
+	for (uint32_t i = n; i < _ports.size (); ++i) {
+		_ports[i]->set_name (port_name (i));
+	}
+	if (_feed) {
+		between_cycles ([&] () {
+			for (uint32_t i = n; i < _ports.size (); ++i) {
+				_feed (*_ports[i], i);
+			}
+		});
+	}
+	changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+	return 0;
 }
 
 boost::shared_ptr<Bundle>
@@ -207,12 +291,27 @@ IO::set_state (XMLNode const& node, int version)
 		return -1;
 	}
 	/* ports are matched by position: a renamed route keeps its wiring */
+	XMLNodeList const saved = node.children ("Port");
+	bool configured = false;
+	while (!saved.empty () && _ports.size () > saved.size ()) {
+		_ports.back ()->disconnect_all ();
+		take_port ((uint32_t) _ports.size () - 1);
+		configured = true;
+	}
+	while (_ports.size () < saved.size () && can_add_port (DataType::AUDIO)) {
+		append_port (boost::shared_ptr<AudioPort> (
+			new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
+		configured = true;
+	}
 	uint32_t i = 0;
-	for (XMLNode* child : node.children ("Port")) {
+	for (XMLNode* child : saved) {
 		if (i < _ports.size ()) {
 			_ports[i]->set_state (*child, version);
 		}
 		++i;
+	}
+	if (configured) {
+		changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
 	}
 	return 0;
 }

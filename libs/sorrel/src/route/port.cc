@@ -44,10 +44,20 @@ Port::set_name (std::string const& n)
 	if (n == _name) {
 		return;
 	}
+	const std::string was = full_name ();
 	{
 		/* the notifier thread reads the name while it reconnects */
 		std::lock_guard<std::mutex> op (_op_lock);
 		_name = n;
+	}
+	/* our ports at the other ends keep the connection under the new name */
+	std::vector<std::string> others;
+	get_connections (others);
+	for (std::string const& o : others) {
+		Port* peer = _manager ? _manager->find_port (o) : nullptr;
+		if (peer && peer != this) {
+			peer->rename_connection (was, full_name ());
+		}
 	}
 	PortEngine* pe = _manager ? _manager->port_engine () : nullptr;
 	if (PortEngine::PortHandle h = port_handle ()) {
@@ -263,6 +273,19 @@ Port::forget_connection (std::string const& other)
 	_seen.erase (other);
 	_suspect.erase (other);
 	_dropped[other] = g_get_monotonic_time ();
+}
+
+void
+Port::rename_connection (std::string const& was, std::string const& now)
+{
+	std::lock_guard<std::mutex> lm (_connections_lock);
+	if (_connections.erase (was)) {
+		_connections.insert (now);
+		if (_seen.erase (was)) {
+			_seen.insert (now);
+		}
+	}
+	_suspect.erase (was);
 }
 
 void

@@ -163,6 +163,10 @@ Route::init ()
 	_input.reset (new IO (name (), IO::Input));
 	_output.reset (new IO (name (), IO::Output));
 	_input->ensure_ports (_n_channels);
+	/* an output past the route's channels carries its last one */
+	_output->set_port_feed ([this] (AudioPort& p, uint32_t i) {
+		p.set_buffer (_bufs[std::min<size_t> (i, _bufs.size () - 1)].data (), max_block);
+	});
 	_output->ensure_ports (is_master () ? _n_channels : nbufs);
 	for (uint32_t i = 0; i < _output->n_ports ().n_audio (); ++i) {
 		_output->audio (i)->set_buffer (_bufs[std::min (i, nbufs - 1)].data (), max_block);

@@ -122,7 +122,9 @@ Track::update_capture_latency ()
 	samplecnt_t out = 0;
 	if (boost::shared_ptr<Route> m = _session.master_out (); m && _alignment_style == ExistingMaterial) {
 		for (uint32_t c = 0; c < m->output ()->n_ports ().n_audio (); ++c) {
-			out = std::max<samplecnt_t> (out, m->output ()->audio (c)->public_latency_range (true).max);
+			if (boost::shared_ptr<AudioPort> p = m->output ()->audio (c)) {
+				out = std::max<samplecnt_t> (out, p->public_latency_range (true).max);
+			}
 		}
 	}
 	_capture_latency.store (in + out);

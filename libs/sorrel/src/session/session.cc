@@ -39,6 +39,7 @@
 #include "sorrel/session_metadata.h"
 #include "sorrel/sorrel.h"
 #include "sorrel/template_utils.h"
+#include "sorrel/user_bundles_state.h"
 #include "sorrel/vca_manager.h"
 
 #include "session_lock.h"
@@ -629,6 +630,14 @@ Session::state (bool full)
 		groups->add_child_nocopy (g->get_state ());
 	}
 
+	/* a session without user bundles saves as before */
+	XMLNode& ub = user_bundles_state (*this);
+	if (ub.children ().empty ()) {
+		delete &ub;
+	} else {
+		node->add_child_nocopy (ub);
+	}
+
 	XMLNode* routes = node->add_child ("Routes");
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
@@ -749,6 +758,9 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	add_routes (rl);
+	if (XMLNode* bn = node.child ("Bundles")) {
+		set_user_bundles_state (*this, *bn);
+	}
 	if (XMLNode* sn = node.child ("Selection")) {
 		_selection->set_state (*sn, version);
 	}

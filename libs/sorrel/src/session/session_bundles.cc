@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <kiln/xml++.h>
+
 #include "sorrel/audioengine.h"
+#include "sorrel/user_bundles_state.h"
 
 namespace SORREL {
 
@@ -119,6 +122,64 @@ Session::setup_bundles ()
 		_physical_bundles.swap (made);
 	}
 	BundleAddedOrRemoved (); /* EMIT SIGNAL */
+}
+
+} // namespace SORREL
+
+namespace SORREL {
+
+XMLNode&
+user_bundles_state (Session const& s)
+{
+	XMLNode* node = new XMLNode ("Bundles");
+	/* held: the loop walks the copy it points to */
+	boost::shared_ptr<Session::BundleList> const all = s.bundles ();
+	for (boost::shared_ptr<Bundle> const& b : *all) {
+		if (!boost::dynamic_pointer_cast<UserBundle> (b)) {
+			continue;
+		}
+		XMLNode* bn = node->add_child ("Bundle");
+		bn->set_property ("name", b->name ());
+		bn->set_property ("direction", std::string (b->ports_are_inputs () ? "Input" : "Output"));
+		for (uint32_t c = 0; c < b->n_total (); ++c) {
+			XMLNode* cn = bn->add_child ("Channel");
+			cn->set_property ("name", b->channel_name (c));
+			cn->set_property ("type", std::string (b->channel_type (c).to_string ()));
+			for (std::string const& p : b->channel_ports (c)) {
+				cn->add_child ("Port")->set_property ("name", p);
+			}
+		}
+	}
+	return *node;
+}
+
+void
+set_user_bundles_state (Session& s, XMLNode const& node)
+{
+	bool any = false;
+	for (XMLNode const* bn : node.children ("Bundle")) {
+		std::string name, dir;
+		bn->get_property ("name", name);
+		bn->get_property ("direction", dir);
+		boost::shared_ptr<UserBundle> b (new UserBundle (name, dir != "Output"));
+		for (XMLNode const* cn : bn->children ("Channel")) {
+			std::string cname, type;
+			cn->get_property ("name", cname);
+			cn->get_property ("type", type);
+			b->add_channel (cname, type == "midi" ? DataType::MIDI : DataType::AUDIO);
+			for (XMLNode const* pn : cn->children ("Port")) {
+				std::string p;
+				if (pn->get_property ("name", p) && !p.empty ()) {
+					b->add_port_to_channel (b->n_total () - 1, p);
+				}
+			}
+		}
+		s.add_bundle (b, false);
+		any = true;
+	}
+	if (any) {
+		s.BundleAddedOrRemoved (); /* EMIT SIGNAL */
+	}
 }
 
 } // namespace SORREL

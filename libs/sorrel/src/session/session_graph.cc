@@ -381,9 +381,12 @@ Session::update_latency_compensation ()
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
 		const LatencyRange l { (uint32_t) r->output_latency (), (uint32_t) r->output_latency () };
+		/* a port may be removed meanwhile in another thread */
 		for (uint32_t c = 0; c < r->output ()->n_ports ().n_audio (); ++c) {
-			r->output ()->audio (c)->set_private_latency_range (l, false);
-			r->output ()->audio (c)->set_public_latency_range (l, false);
+			if (boost::shared_ptr<AudioPort> p = r->output ()->audio (c)) {
+				p->set_private_latency_range (l, false);
+				p->set_public_latency_range (l, false);
+			}
 		}
 	}
 	LatencyUpdated (); /* EMIT SIGNAL */

@@ -196,6 +196,71 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 		SorrelTest::eventually ([&] { return jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
 }
 
+TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
+{
+	auto s = make_session ("outside");
+	auto t = add_tone_track (*s, 1, 0.5, rate);
+	Listener l;
+	ASSERT_TRUE (l.client);
+	std::string const in = "Unit-Test:Tone/audio_in 1";
+	std::string const out = "Unit-Test:Master/audio_out 1";
+	ASSERT_EQ (0, jack_connect (l.client, "listener:out", in.c_str ()));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return t->input ()->connected_to ("listener:out"); }))
+		<< "a connection made outside is taken in";
+
+	/* one taken in from outside, one the engine made, on an input and an output */
+	struct {
+		std::string ours, other;
+		boost::shared_ptr<IO> io;
+	} const cases[] = {
+		{ in, "listener:out", t->input () },
+		{ in, "system:capture_1", t->input () },
+		{ out, "system:playback_1", s->master_out ()->output () },
+	};
+	for (auto const& c : cases) {
+		ASSERT_TRUE (c.io->connected_to (c.other)) << c.other;
+		std::string const src = c.io->direction () == IO::Input ? c.other : c.ours;
+		std::string const dst = c.io->direction () == IO::Input ? c.ours : c.other;
+		ASSERT_EQ (0, jack_disconnect (l.client, src.c_str (), dst.c_str ())) << c.other;
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return !c.io->connected_to (c.other); }))
+			<< c.other << ": broken outside, gone here too";
+		EXPECT_FALSE (engine->connected_to (c.ours, c.other)) << c.other;
+	}
+	ASSERT_EQ (s->save_state (""), 0);
+	std::string const saved = SorrelTest::read_file (folder ("outside") + "/outside.sorrel");
+	EXPECT_EQ (saved.find ("listener:out"), std::string::npos) << "not saved either";
+	EXPECT_EQ (saved.find ("system:capture_1"), std::string::npos);
+}
+
+TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
+{
+	Listener l;
+	ASSERT_TRUE (l.client);
+	{
+		auto s = make_session ("added");
+		auto t = add_tone_track (*s, 1, 0.5, rate);
+		boost::shared_ptr<IO> out = s->master_out ()->output ();
+		ASSERT_EQ (0, out->add_port ("listener:in", nullptr, DataType::AUDIO));
+		ASSERT_EQ (3u, out->n_ports ().n_audio ());
+		EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
+		s->request_transport_speed (1.0);
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }))
+			<< "the new port carries the master's last channel";
+		s->request_transport_speed (0.0);
+		ASSERT_EQ (s->save_state (""), 0);
+		engine->remove_session ();
+	}
+	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
+	auto s = load_session ("added");
+	ASSERT_EQ (3u, s->master_out ()->output ()->n_ports ().n_audio ());
+	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
+	boost::shared_ptr<IO> out = s->master_out ()->output ();
+	ASSERT_EQ (0, out->remove_port (out->audio (2).get (), nullptr));
+	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
+	EXPECT_FALSE (jack_connected ("Unit-Test:Master/audio_out 2", "listener:in"));
+	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 2", "system:playback_2"));
+}
+
 TEST_F (JackTest, ServerDeathHaltsTheEngine)
 {
 	auto s = make_session ("dies");

@@ -1,0 +1,184 @@
+/* The bundle manager on a JACK server: "New" makes a bundle and opens its
+ * editor, whose grid puts a track's input into the bundle's channel; the
+ * bundle shows in the connection manager's grid, is saved with the
+ * session and listed again after a reload, and "Delete" takes it away. */
+#include <gtest/gtest.h>
+
+#include <glibmm/main.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/bundle.h"
+#include "sorrel/session.h"
+
+#include "routing/bundle_editor.h"
+#include "routing/bundle_manager.h"
+#include "routing/global_port_matrix.h"
+#include "routing/port_matrix_body.h"
+#include "routing_fixture.h"
+#include "tests/pointer.h"
+
+using SORREL::BundleChannel;
+using SORREL::DataType;
+using SORREL::UserBundle;
+
+namespace {
+
+bool
+pick (Gtk::Notebook& n, std::string const& name)
+{
+	for (int p = 0; p < n.get_n_pages (); ++p) {
+		Gtk::Widget* w = n.get_nth_page (p);
+		Gtk::Label* l = w ? dynamic_cast<Gtk::Label*> (n.get_tab_label (*w)) : nullptr;
+		if (l && (l->get_label () == name || l->get_label () == "<b>" + name + "</b>")) {
+			n.set_current_page (p);
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+class BundleManagerTest : public RoutingFixture
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_TRUE (ui && ui->session ());
+		s = ui->session ();
+		if (!s->route_by_name ("Lead")) {
+			s->new_audio_track (1, 2, nullptr, 1, "Lead");
+			foreign_port ("keys", "out_l", true);
+			foreign_port ("keys", "out_r", true);
+		}
+		run_pending ();
+	}
+
+	static std::vector<std::string> names (BundleManager& m)
+	{
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row r : m.tree_view ().get_model ()->children ()) {
+			v.push_back (r[m.columns ().name]);
+		}
+		return v;
+	}
+
+	static boost::shared_ptr<UserBundle> user_bundle (SORREL::Session* s, std::string const& name)
+	{
+		boost::shared_ptr<SORREL::Session::BundleList> const all = s->bundles ();
+		for (auto const& b : *all) {
+			boost::shared_ptr<UserBundle> u = boost::dynamic_pointer_cast<UserBundle> (b);
+			if (u && u->name () == name) {
+				return u;
+			}
+		}
+		return boost::shared_ptr<UserBundle> ();
+	}
+
+	/* the bundle among the bundles of a grid's side */
+	static bool shown (PortGroupList const& l, std::string const& name)
+	{
+		for (PortGroup::BundleRecord const* r : l.bundles ()) {
+			if (r->bundle->name () == name) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	SORREL::Session* s = nullptr;
+};
+
+TEST_F (BundleManagerTest, ANewBundleIsEditedShownSavedAndDeleted)
+{
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	{
+		BundleManager m (s);
+		EXPECT_EQ ("Bundle Manager", m.get_title ());
+		EXPECT_TRUE (names (m).empty ());
+		EXPECT_FALSE (m.edit_button ().is_sensitive ()) << "nothing selected";
+		EXPECT_FALSE (m.delete_button ().is_sensitive ());
+
+		/* what the editor showed, seen from inside its run () */
+		std::string title, direction;
+		std::vector<std::string> listed_while_open;
+		bool associated = false;
+		Glib::signal_timeout ().connect_once (
+			[&] () {
+				BundleEditor* e = nullptr;
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					if (BundleEditor* b = dynamic_cast<BundleEditor*> (w)) {
+						e = b;
+					}
+				}
+				if (!e) {
+					return;
+				}
+				title = e->get_title ();
+				direction = e->direction ().get_active_text ();
+				listed_while_open = names (m);
+				e->name_entry ().set_text ("Lead in");
+				run_pending ();
+				/* the track's input into the bundle's channel "1" */
+				BundleEditorMatrix& g = e->matrix ();
+				pick (g.row_side () == 0 ? g.row_notebook () : g.column_notebook (),
+				      "MartenZeta Tracks");
+				run_pending ();
+				for (PortMatrixBody::Line const& a : g.body ().row_lines ()) {
+					for (PortMatrixBody::Line const& b : g.body ().column_lines ()) {
+						BundleChannel bc[2];
+						bc[g.row_side ()] = a.bc;
+						bc[g.column_side ()] = b.bc;
+						if (bc[0].bundle->channel_ports (bc[0].channel) ==
+							    std::vector<std::string> { in } &&
+						    bc[1].bundle->name () == "Lead in") {
+							g.set_state (bc, true);
+							associated = g.get_state (bc) == PortMatrixNode::Associated;
+						}
+					}
+				}
+				screenshot ("bundle-editor");
+				e->hide ();
+			},
+			200);
+		m.new_button ().clicked ();
+
+		EXPECT_EQ ("Edit Bundle", title) << "New opens the editor";
+		EXPECT_EQ ("Destination", direction);
+		EXPECT_EQ ((std::vector<std::string> { "Bundle" }), listed_while_open) << "listed at once";
+		EXPECT_TRUE (associated);
+		EXPECT_EQ ((std::vector<std::string> { "Lead in" }), names (m)) << "the row follows the name";
+		boost::shared_ptr<UserBundle> b = user_bundle (s, "Lead in");
+		ASSERT_TRUE (b) << "in the session after the editor closed";
+		EXPECT_EQ (1u, b->nchannels ().n_audio ());
+		EXPECT_EQ ("1", b->channel_name (0));
+		EXPECT_EQ (std::vector<std::string> { in }, b->channel_ports (0));
+	}
+
+	/* a bundle of inputs, among the connection manager's destinations */
+	{
+		GlobalPortMatrixWindow w (s, DataType::AUDIO);
+		w.show_all ();
+		run_pending ();
+		GlobalPortMatrix& g = w.port_matrix ();
+		EXPECT_TRUE (shown (g.row_side () == 1 ? *g.rows () : *g.columns (), "Lead in"));
+		EXPECT_FALSE (shown (g.row_side () == 0 ? *g.rows () : *g.columns (), "Lead in"));
+	}
+
+	ASSERT_EQ (0, s->save_state (""));
+	reload_session ();
+	s = ui->session ();
+	boost::shared_ptr<UserBundle> b = user_bundle (s, "Lead in");
+	ASSERT_TRUE (b) << "reloaded with the session";
+	EXPECT_EQ (std::vector<std::string> { in }, b->channel_ports (0));
+
+	BundleManager m (s);
+	ASSERT_EQ ((std::vector<std::string> { "Lead in" }), names (m));
+	m.tree_view ().get_selection ()->select (m.tree_view ().get_model ()->children ().begin ());
+	EXPECT_TRUE (m.edit_button ().is_sensitive ());
+	EXPECT_TRUE (m.delete_button ().is_sensitive ());
+	m.delete_button ().clicked ();
+	EXPECT_TRUE (names (m).empty ());
+	EXPECT_FALSE (user_bundle (s, "Lead in")) << "deleted without a question";
+	EXPECT_FALSE (m.delete_button ().is_sensitive ());
+}
