@@ -146,6 +146,10 @@ public:
 	 * current session, or the load failed) */
 	int load_session (std::string const& path, std::string const& snapshot,
 			  std::string template_folder = std::string ());
+	int load_snapshot (std::string const& path, std::string const& snapshot) override
+	{
+		return load_session (path, snapshot);
+	}
 	/* builds the engine session and binds it: 0, or -1 after telling why */
 	int load_session_stage_two (std::string const& path, std::string const& snapshot, std::string template_folder);
 	/* the engine setup dialog answered a load that waited for it */

@@ -82,6 +82,9 @@ public:
 	/* the add-tracks dialog, and the duplicate-tracks dialog for the
 	 * current selection */
 	virtual void add_route () {}
+	/* another snapshot of a session folder loaded in place of the current
+	 * session: 0, or -1 when nothing was loaded */
+	virtual int load_snapshot (std::string const& /*path*/, std::string const& /*snapshot*/) { return -1; }
 	virtual void start_duplicate_routes () {}
 	/* the parameters a track setup script's "route_setup" declares */
 	virtual std::map<std::string, std::string> route_setup_info (std::string const& script_path);

@@ -30,7 +30,7 @@
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -45,7 +45,7 @@ using boost::shared_ptr;
 int
 primary_clock_mode ()
 {
-	SORREL_UI* ui = SORREL_UI::instance ();
+	ApplicationHooks* ui = ApplicationHooks::instance ();
 	if (!ui || !ui->primary_clock_ptr ()) {
 		return AudioClock::Timecode;
 	}

@@ -14,7 +14,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
 
-#include "app/sorrel_ui.h"
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 
@@ -87,7 +87,9 @@ EditorSnapshots::selection_changed ()
 	}
 	_view.set_sensitive (false);
 	/* the load replaces the session; the new one refills this list */
-	SORREL_UI::instance ()->load_session (_session->path (), name);
+	if (ApplicationHooks* h = ApplicationHooks::instance ()) {
+		h->load_snapshot (_session->path (), name);
+	}
 	_view.set_sensitive (true);
 }
 

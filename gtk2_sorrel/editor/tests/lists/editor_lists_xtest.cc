@@ -28,7 +28,6 @@
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
-#include "app/sorrel_ui.h"
 #include "controls/prompter.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
