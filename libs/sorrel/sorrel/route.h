@@ -445,6 +445,11 @@ protected:
 	/* MIDI track: adds what its regions play in this block to the MIDI
 	 * that came in (audio thread) */
 	virtual void add_playback_midi (samplepos_t, pframes_t, bool) {}
+	/* audio thread, at the end of process (): the buffers hold what the
+	 * processing made of this block, before the mute */
+	virtual void processed (samplepos_t, pframes_t) noexcept {}
+	/* a frozen track plays what it rendered: the processing is bypassed */
+	std::atomic<bool> _processing_bypassed { false };
 	void build_strip ();
 	/* audio thread: zero the subnormal samples of the route's channels */
 	void flush_denormals (pframes_t nframes) noexcept;
