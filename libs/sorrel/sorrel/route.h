@@ -149,6 +149,9 @@ public:
 	/* Processors */
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
 	ProcessorList processors () const;
+	/* a send or a port insert among the processors: the signal leaves
+	 * the route (or comes back into it) on its way */
+	bool has_external_redirects () const;
 	void foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const&);
 	/* Where an edit of the processors was refused: the slot, and the
 	 * channels there. */
