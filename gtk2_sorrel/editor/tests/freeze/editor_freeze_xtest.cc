@@ -1,5 +1,6 @@
-/* Freezing the clicked lane's track, bouncing the clicked range and
- * combining regions, through the editor of a running program. */
+/* Freezing the clicked lane's track, bouncing the clicked range,
+ * combining regions and removing lanes, through the editor of a running
+ * program. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,4 +221,122 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 	s->undo (1);
 	run_pending ();
 	EXPECT_EQ (parts, spans (pl)) << "combine undone";
+}
+
+namespace {
+
+/* the labels of the buttons under w, in packing order */
+void
+button_labels (Gtk::Widget& w, std::vector<std::string>& out)
+{
+	if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (&w)) {
+		out.push_back (b->get_label ());
+		return;
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			button_labels (*child, out);
+		}
+	}
+}
+
+} // namespace
+
+/* Removing the selected lanes asks first, as many words as there are
+ * tracks; the master bus is never removed; "No" keeps everything, and a
+ * removal makes no undo step. */
+TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
+{
+	struct Case {
+		char const* why;
+		int tracks;
+		bool with_master;
+		int answer;
+		char const* title;
+		char const* question;
+		std::vector<std::string> buttons;
+	};
+	Case const cases[] = {
+		{ "two tracks and the master, kept",
+		  2,
+		  true,
+		  0,
+		  "Remove tracks",
+		  "Do you really want to remove 2 tracks?",
+		  { "No, do nothing.", "Yes, remove them." } },
+		{ "two tracks and the master, removed",
+		  2,
+		  true,
+		  1,
+		  "Remove tracks",
+		  "Do you really want to remove 2 tracks?",
+		  { "No, do nothing.", "Yes, remove them." } },
+		{ "one track, removed",
+		  1,
+		  false,
+		  1,
+		  "Remove track",
+		  "Do you really want to remove 1 track?",
+		  { "No, do nothing.", "Yes, remove it." } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		std::vector<boost::shared_ptr<SORREL::AudioTrack>> tracks;
+		for (int i = 0; i < c.tracks; ++i) {
+			tracks.push_back (tone_track ("Gone", 1));
+		}
+		/* a new track's lane is selected on its own */
+		ed->get_selection ().clear ();
+		for (auto const& t : tracks) {
+			ed->get_selection ().add (lane (t));
+		}
+		if (c.with_master) {
+			ed->get_selection ().add (lane (s->master_out ()));
+		}
+		uint32_t const routes = s->nroutes ();
+		uint32_t const depth = s->undo_depth ();
+		std::string title, text;
+		std::vector<std::string> shown;
+		bool asked = false;
+		sigc::connection answering = Glib::signal_timeout ().connect (
+			[&] () {
+				/* any question of removal, so a wrong title fails instead of waiting */
+				Gtk::MessageDialog* d = nullptr;
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					if (w->get_visible () && w->get_title ().find ("Remove") == 0) {
+						d = dynamic_cast<Gtk::MessageDialog*> (w);
+					}
+				}
+				if (!d || !d->get_mapped ()) {
+					return true;
+				}
+				title = d->get_title ();
+				text = d->property_text ().get_value ();
+				button_labels (*d->get_action_area (), shown);
+				asked = true;
+				d->response (c.answer);
+				return false;
+			},
+			20);
+		ed->remove_tracks ();
+		EXPECT_TRUE (run_until ([&] { return asked; }));
+		answering.disconnect ();
+		run_pending ();
+		EXPECT_EQ (c.title, title);
+		EXPECT_NE (std::string::npos, text.find (c.question)) << text;
+		EXPECT_NE (std::string::npos, text.find ("This action cannot be undone")) << text;
+		std::sort (shown.begin (), shown.end ());
+		std::vector<std::string> want = c.buttons;
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (want, shown);
+		EXPECT_EQ (c.answer ? routes - c.tracks : routes, s->nroutes ());
+		EXPECT_TRUE (s->master_out ()) << "the master stays";
+		EXPECT_EQ (depth, s->undo_depth ());
+		for (auto const& t : tracks) {
+			if (!c.answer) {
+				s->remove_route (t);
+			}
+		}
+		run_pending ();
+	}
 }
