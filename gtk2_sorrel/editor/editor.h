@@ -50,6 +50,7 @@ class VCA;
 class Track;
 class AudioRegion;
 class Filter;
+class InterThreadInfo;
 class Progress;
 class ImportStatus;
 class Source;
@@ -1313,8 +1314,22 @@ public:
 	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
 	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
 	void normalize_region ();
+	/* freezing the clicked audio track in a worker, a modal progress
+	 * window up; bouncing the clicked range of the selected tracks;
+	 * combining the selected regions of each lane: ops/editor_freeze.cc */
+	void freeze_route ();
+	void unfreeze_route ();
+	void bounce_range_selection (bool replace, bool enable_processing);
+	void combine_regions ();
+	void uncombine_regions ();
+	/* the record of the freeze under way, null when none runs */
+	SORREL::InterThreadInfo* current_interthread_info () const { return _current_interthread_info; }
 
 private:
+	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
+	static void* _freeze_thread (void*);
+	void* freeze_thread ();
+	void combine_or_uncombine (bool combine);
 	bool _suppress_region_toggle_handlers = false;
 	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
 				 void (SORREL::Region::*set) (bool));

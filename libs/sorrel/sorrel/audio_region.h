@@ -124,6 +124,12 @@ public:
 	static double fade_in_gain (FadeShape, double x);
 	static double inverse_gain (FadeShape, double gain);
 
+	/* A compound region (see compound.h) keeps the regions it was made
+	 * of, in their stacking order, lowest first; saved with it. Empty for
+	 * any other region. */
+	RegionList const& compound_parts () const { return _compound_parts; }
+	void set_compound_parts (RegionList const& parts) { _compound_parts = parts; }
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -134,6 +140,7 @@ private:
 	AudioRegion (Session&, SourceList const&, XMLNode const&);
 
 	void read_gain (XMLNode const&);
+	void read_compound_parts (XMLNode const&);
 	void init_lists ();
 	void read_fades_and_envelope (XMLNode const&);
 	void write_fades_and_envelope (XMLNode&) const;
@@ -162,6 +169,7 @@ private:
 	std::atomic<double> _fade_in_length { 0.0 };
 	std::atomic<double> _fade_out_length { 0.0 };
 	Kiln::ScopedConnectionList _list_connections;
+	RegionList _compound_parts;
 };
 
 } // namespace SORREL

@@ -150,6 +150,9 @@ public:
 	/* Processors */
 	Glib::Threads::RWLock& processor_lock () const { return _processor_lock; }
 	ProcessorList processors () const;
+	/* a send or a port insert among the processors: the signal leaves
+	 * the route (or comes back into it) on its way */
+	bool has_external_redirects () const;
 	void foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const&);
 	/* Where an edit of the processors was refused: the slot, and the
 	 * channels there. */
@@ -446,6 +449,11 @@ protected:
 	/* MIDI track: adds what its regions play in this block to the MIDI
 	 * that came in (audio thread) */
 	virtual void add_playback_midi (samplepos_t, pframes_t, bool) {}
+	/* audio thread, at the end of process (): the buffers hold what the
+	 * processing made of this block, before the mute */
+	virtual void processed (samplepos_t, pframes_t) noexcept {}
+	/* a frozen track plays what it rendered: the processing is bypassed */
+	std::atomic<bool> _processing_bypassed { false };
 	void build_strip ();
 	/* audio thread: zero the subnormal samples of the route's channels */
 	void flush_denormals (pframes_t nframes) noexcept;

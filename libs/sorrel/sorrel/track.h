@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sorrel/disk_writer.h"
+#include "sorrel/import_status.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/route.h"
@@ -54,12 +55,36 @@ public:
 	 * now on, though the process thread may hold the track a while longer */
 	void removed_from_session ();
 
-	/* Freezing renders a track's processing into new audio. The program
-	 * does not freeze tracks yet, so a track is never frozen; FreezeChange
-	 * is there for the views that follow it. */
+	/* Freezing renders the track's processing (up to its main outputs,
+	 * its mute left out) from the session's start to past its playlist's
+	 * end into new audio files, which it then plays instead, its
+	 * processing bypassed; unfreezing goes back to live processing. Both
+	 * are saved with the track. Only an audio track whose processing
+	 * keeps its channel count can be frozen. freeze () runs in a worker
+	 * (it waits for a render), writes the progress into the record and
+	 * stops when it sees its cancel flag; cancelled or failed, it leaves
+	 * no file and the track as it was. 0 on success. FreezeChange is
+	 * emitted (in the calling thread) when the state changed. */
 	enum FreezeState { NoFreeze = 0, Frozen = 1, UnFrozen = 2 };
 	FreezeState freeze_state () const { return _freeze_state; }
+	bool can_be_frozen () const;
+	int freeze (InterThreadInfo&);
+	void unfreeze ();
+	/* what a frozen track plays; null while it is not frozen */
+	boost::shared_ptr<Playlist> frozen_playlist () const { return _frozen_playlist; }
 	Kiln::Signal0<void> FreezeChange;
+	/* how long the processing may ring on after the playlist's end */
+	static samplecnt_t freeze_tail (samplecnt_t rate) { return 2 * rate; }
+
+	/* Bounce: [start, end) of the playlist as new audio files in the
+	 * session's audio folder and a region over them (named after the
+	 * track, not placed in any playlist; its sources are the session's).
+	 * With processing, through the track's processing as freeze renders
+	 * it (an audio track whose processing keeps its channel count only);
+	 * without, the playlist's own channels. Null when there is nothing to
+	 * bounce, when it was cancelled or failed; then nothing is left. */
+	boost::shared_ptr<Region> bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo&,
+						bool with_processing);
 
 	/* Every track records in the normal mode (new takes layered over
 	 * what is there); TrackModeChanged tells the views of a change. */
@@ -114,13 +139,35 @@ protected:
 	/* audio thread: this block of the inputs to the disk writer while the
 	 * session records and the track is armed, or the take's end */
 	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling);
-	/* non-audio: use_playlist switched to another */
+	/* non-audio: use_playlist switched to another, or a freeze changed
+	 * what is played */
 	virtual void playlist_changed () {}
+	/* what the track plays: the frozen playlist while frozen */
+	boost::shared_ptr<Playlist> playing_playlist () const
+	{
+		return _frozen_playlist ? _frozen_playlist : _playlist;
+	}
+	void processed (samplepos_t position, pframes_t nframes) noexcept override;
 
 private:
 	boost::shared_ptr<DiskWriter> _disk_writer;
 	std::atomic<samplecnt_t> _capture_latency { 0 };
 	bool _playlist_released = false;
+	boost::shared_ptr<Playlist> _frozen_playlist;
+	/* the render of the processing that freeze and bounce collect (the
+	 * process thread writes it while armed) */
+	struct Capture {
+		samplepos_t start;
+		std::vector<std::vector<Sample>> chans;
+	};
+	std::atomic<Capture*> _capture { nullptr };
+	/* [start, end) through the processing into chans; 0 when complete */
+	int render_processing (samplepos_t start, samplepos_t end, InterThreadInfo&,
+			       std::vector<std::vector<Sample>>& chans);
+	/* new session sources of the channels, or none (nothing left) */
+	std::vector<boost::shared_ptr<Source>> write_sources (std::string const& name,
+							      std::vector<std::vector<Sample>> const& chans);
+	void set_frozen_playlist (boost::shared_ptr<Playlist>);
 	std::vector<Sample const*> _capture_ptrs;
 	std::vector<Sample> _zeros;
 	Kiln::ScopedConnectionList _track_connections;

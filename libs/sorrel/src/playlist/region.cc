@@ -612,6 +612,19 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& nod
 	init_lists ();
 	read_gain (node);
 	read_fades_and_envelope (node);
+	read_compound_parts (node);
+}
+
+void
+AudioRegion::read_compound_parts (XMLNode const& node)
+{
+	if (XMLNode const* parts = node.child ("CompoundParts")) {
+		RegionList got;
+		for (XMLNode const* c : parts->children ("Region")) {
+			got.push_back (AudioRegion::create (session (), *c));
+		}
+		_compound_parts = got;
+	}
 }
 
 boost::shared_ptr<AudioRegion>
@@ -706,6 +719,12 @@ AudioRegion::get_state ()
 	node.set_property ("type", std::string ("audio"));
 	node.set_property ("scale-amplitude", scale_amplitude ());
 	write_fades_and_envelope (node);
+	if (!_compound_parts.empty ()) {
+		XMLNode* parts = node.add_child ("CompoundParts");
+		for (auto const& r : _compound_parts) {
+			parts->add_child_nocopy (r->get_state ());
+		}
+	}
 	return node;
 }
 
@@ -717,6 +736,7 @@ AudioRegion::set_state (XMLNode const& node, int version)
 	}
 	read_gain (node);
 	read_fades_and_envelope (node);
+	read_compound_parts (node);
 	return 0;
 }
 

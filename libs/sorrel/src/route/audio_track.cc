@@ -26,7 +26,7 @@ AudioTrack::~AudioTrack () {}
 void
 AudioTrack::playlist_changed ()
 {
-	_disk_reader->set_playlist (_playlist);
+	_disk_reader->set_playlist (playing_playlist ());
 }
 
 bool

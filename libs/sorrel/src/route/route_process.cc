@@ -203,6 +203,11 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	bs.set (_buf_ptrs.data (), (uint32_t) _buf_ptrs.size (), nframes);
 	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
 	run_meter (MeterInput, bs, position, nframes);
+	if (_processing_bypassed.load (std::memory_order_relaxed)) {
+		run_meter (MeterOutput, bs, position, nframes);
+		_processor_lock.reader_unlock ();
+		return;
+	}
 
 	/* polarity: each channel glides through zero to its new sign */
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
@@ -276,6 +281,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	/* the masters' gain, glided like the trim */
 	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
 	run_meter (MeterOutput, bs, position, nframes);
+	processed (position, nframes);
 	_processor_lock.reader_unlock ();
 }
 

@@ -62,6 +62,18 @@ Route::processors () const
 	return _processors;
 }
 
+bool
+Route::has_external_redirects () const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+	for (auto const& p : _processors) {
+		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void
 Route::foreach_processor (std::function<void (boost::weak_ptr<Processor>)> const& f)
 {

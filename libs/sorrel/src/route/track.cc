@@ -1,11 +1,21 @@
 #include "sorrel/track.h"
 
+#include <kiln/error.h>
 #include <kiln/xml++.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include <unistd.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 
 namespace SORREL {
 
@@ -182,7 +192,7 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 	{
 		/* the process thread must not be inside the old one when it goes */
 		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
-		_rt_playlist.store (p.get ());
+		_rt_playlist.store (playing_playlist ().get ());
 	}
 	if (old && !_playlist_released) {
 		old->release ();
@@ -228,6 +238,9 @@ Track::get_state ()
 		node.set_property ("audio-playlist", _playlist->id ());
 	}
 	node.set_property ("alignment-choice", (int) _alignment_choice);
+	if (_frozen_playlist) {
+		node.set_property ("frozen-playlist", _frozen_playlist->id ());
+	}
 	return node;
 }
 
@@ -250,7 +263,208 @@ Track::set_state (XMLNode const& node, int version)
 	node.get_property ("alignment-choice", align);
 	_alignment_choice = align == UseCaptureTime || align == UseExistingMaterial ? (AlignChoice) align : Automatic;
 	update_capture_latency ();
+	Kiln::ID fid (uint64_t (0));
+	if (node.get_property ("frozen-playlist", fid)) {
+		boost::shared_ptr<Playlist> p = _session.playlists ().by_id (fid);
+		if (!p) {
+			throw Session::Failed ("track \"" + name () + "\" plays a frozen playlist (id " + fid.to_s () +
+					       ") that the session does not have");
+		}
+		set_frozen_playlist (p);
+	} else if (_frozen_playlist) {
+		set_frozen_playlist (boost::shared_ptr<Playlist> ());
+	}
 	return 0;
+}
+
+bool
+Track::can_be_frozen () const
+{
+	/* what is rendered must fit the channels the track plays */
+	return (presentation_info ().flags () & PresentationInfo::AudioTrack) && n_buffers () == _n_channels;
+}
+
+void
+Track::processed (samplepos_t position, pframes_t nframes) noexcept
+{
+	Capture* c = _capture.load (std::memory_order_acquire);
+	if (!c || !rt_block_rolling () || c->chans.empty ()) {
+		return;
+	}
+	const samplepos_t len = (samplepos_t) c->chans[0].size ();
+	const samplepos_t from = std::max (position, c->start);
+	const samplepos_t to = std::min (position + (samplepos_t) nframes, c->start + len);
+	for (uint32_t ch = 0; from < to && ch < c->chans.size () && ch < _bufs.size (); ++ch) {
+		memcpy (c->chans[ch].data () + (from - c->start), _bufs[ch].data () + (from - position),
+			sizeof (Sample) * (size_t) (to - from));
+	}
+}
+
+int
+Track::render_processing (samplepos_t start, samplepos_t end, InterThreadInfo& info,
+			  std::vector<std::vector<Sample>>& chans)
+{
+	if (end <= start) {
+		return -1;
+	}
+	Capture cap;
+	cap.start = start;
+	cap.chans.assign (n_buffers (), std::vector<Sample> ((size_t) (end - start), 0.f));
+	const double len = (double) (end - start);
+	std::mutex m;
+	std::condition_variable cv;
+	bool finished = false;
+	bool complete = false;
+	_capture.store (&cap, std::memory_order_release);
+	const int r = _session.start_render_from_reset (
+		start, end,
+		[&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t pos) {
+			info.progress.store ((float) ((double) (pos + nf - start) / len));
+			return info.cancel.load () ? 1 : 0;
+		},
+		[&] (bool completed) {
+			std::lock_guard<std::mutex> lm (m);
+			complete = completed;
+			finished = true;
+			cv.notify_all ();
+		});
+	if (r == 0) {
+		std::unique_lock<std::mutex> lm (m);
+		cv.wait (lm, [&] { return finished; });
+	}
+	_capture.store (nullptr, std::memory_order_release);
+	{
+		/* a block still writing the capture is over once this is had */
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+	}
+	if (r != 0 || !complete || info.cancel.load ()) {
+		return -1;
+	}
+	chans.swap (cap.chans);
+	return 0;
+}
+
+std::vector<boost::shared_ptr<Source>>
+Track::write_sources (std::string const& name, std::vector<std::vector<Sample>> const& chans)
+{
+	std::vector<boost::shared_ptr<AudioFileSource>> made;
+	try {
+		for (size_t c = 0; c < chans.size (); ++c) {
+			made.push_back (AudioFileSource::create (
+				_session, chans.size () > 1 ? name + "-" + std::to_string (c + 1) : name,
+				chans[c].data (), (samplecnt_t) chans[c].size ()));
+		}
+	} catch (AudioFileSource::Failed const& e) {
+		Kiln::error << e.what () << endmsg;
+		/* a half-made set is of no use */
+		for (auto const& f : made) {
+			::unlink (f->path ().c_str ());
+		}
+		return {};
+	}
+	std::vector<boost::shared_ptr<Source>> out;
+	for (auto const& f : made) {
+		_session.add_source (f);
+		out.push_back (f);
+	}
+	return out;
+}
+
+void
+Track::set_frozen_playlist (boost::shared_ptr<Playlist> p)
+{
+	if (p == _frozen_playlist) {
+		return;
+	}
+	if (p) {
+		_session.playlists ().add (p);
+		p->use ();
+	}
+	boost::shared_ptr<Playlist> old = _frozen_playlist;
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		_frozen_playlist = p;
+		_rt_playlist.store (playing_playlist ().get ());
+		_processing_bypassed.store ((bool) p);
+	}
+	if (old) {
+		old->release ();
+		_session.playlists ().remove (old);
+	}
+	_freeze_state = p ? Frozen : (old ? UnFrozen : _freeze_state);
+	playlist_changed ();
+	_session.set_dirty ();
+	FreezeChange (); /* EMIT SIGNAL */
+}
+
+int
+Track::freeze (InterThreadInfo& info)
+{
+	if (!can_be_frozen () || _frozen_playlist || !_playlist) {
+		return -1;
+	}
+	const std::pair<samplepos_t, samplepos_t> ext = _playlist->get_extent ();
+	const samplepos_t end = std::max<samplepos_t> (0, ext.second) + freeze_tail (_session.sample_rate ());
+	std::vector<std::vector<Sample>> chans;
+	if (render_processing (0, end, info, chans)) {
+		return -1;
+	}
+	std::vector<boost::shared_ptr<Source>> srcs = write_sources (name () + "-frozen", chans);
+	if (srcs.empty ()) {
+		return -1;
+	}
+	boost::shared_ptr<AudioRegion> r = AudioRegion::create (_session, srcs, name () + "-frozen");
+	/* it plays exactly what was rendered */
+	r->set_fade_in_active (false);
+	r->set_fade_out_active (false);
+	boost::shared_ptr<Playlist> p (new Playlist (_session, _playlist->name () + ".frozen", true));
+	p->set_orig_track_id (id ());
+	p->add_region (r, 0);
+	set_frozen_playlist (p);
+	info.progress.store (1.f);
+	return 0;
+}
+
+void
+Track::unfreeze ()
+{
+	if (_frozen_playlist) {
+		set_frozen_playlist (boost::shared_ptr<Playlist> ());
+	}
+}
+
+boost::shared_ptr<Region>
+Track::bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& info, bool with_processing)
+{
+	if (end <= start || !_playlist || !(presentation_info ().flags () & PresentationInfo::AudioTrack) ||
+	    (with_processing && !can_be_frozen ())) {
+		return boost::shared_ptr<Region> ();
+	}
+	std::vector<std::vector<Sample>> chans;
+	if (with_processing) {
+		if (render_processing (start, end, info, chans)) {
+			return boost::shared_ptr<Region> ();
+		}
+	} else {
+		chans.assign (_n_channels, std::vector<Sample> ((size_t) (end - start), 0.f));
+		const samplecnt_t chunk = 65536;
+		for (samplepos_t at = start; at < end; at += chunk) {
+			if (info.cancel.load ()) {
+				return boost::shared_ptr<Region> ();
+			}
+			const samplecnt_t n = std::min (chunk, end - at);
+			for (uint32_t c = 0; c < _n_channels; ++c) {
+				_playlist->read (chans[c].data () + (at - start), at, n, c);
+			}
+			info.progress.store ((float) ((double) (at + n - start) / (double) (end - start)));
+		}
+	}
+	std::vector<boost::shared_ptr<Source>> srcs = write_sources (_playlist->name () + "-bounce", chans);
+	if (srcs.empty ()) {
+		return boost::shared_ptr<Region> ();
+	}
+	info.progress.store (1.f);
+	return AudioRegion::create (_session, srcs, _playlist->name () + "-bounce");
 }
 
 } // namespace SORREL

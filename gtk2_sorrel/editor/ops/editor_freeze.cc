@@ -1,0 +1,251 @@
+/* Freezing the clicked track, bouncing the clicked range and combining
+ * regions into compound ones. The freeze runs in a worker thread while
+ * the GUI thread keeps the interface alive under a modal progress window;
+ * the bounce and the combine run in the GUI thread. */
+#include "editor/editor.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <list>
+#include <vector>
+
+#include <gtkmm/main.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/thread.h"
+#include "kiln/xml++.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/compound.h"
+#include "sorrel/import_status.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/session_event.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "editing_dialogs/interthread_progress_window.h"
+#include "editor/cursor_context.h"
+#include "lanes/mouse_cursors.h"
+#include "lanes/playlist_undo.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "lanes/time_selection.h"
+#include "lanes/track_view_list.h"
+
+using namespace SORREL;
+
+void
+Editor::freeze_route ()
+{
+	if (!_session) {
+		return;
+	}
+	/* the freeze renders from the start: the transport must be still */
+	_session->request_transport_speed (0.0, true, TRS_UI);
+	usleep (250000);
+	if (!_clicked_routeview || !_clicked_routeview->is_audio_track ()) {
+		return;
+	}
+	boost::shared_ptr<Track> track = _clicked_routeview->track ();
+	if (!track->can_be_frozen ()) {
+		SorrelMessageDialog d (
+			_ ("This track/bus cannot be frozen because the signal adds or loses channels "
+			   "before reaching the outputs.\nThis is typically caused by plugins that generate "
+			   "stereo output from mono input or vice versa."));
+		d.set_title (_ ("Cannot freeze"));
+		d.run ();
+		return;
+	}
+	if (track->has_external_redirects ()) {
+		SorrelMessageDialog d (
+			string_compose (_ ("<b>%1</b>\n\nThis track has at least one send/insert/return as part of "
+					   "its signal flow.\n\nFreezing will only process the signal as far as the "
+					   "first send/insert/return."),
+					Glib::Markup::escape_text (track->name ())),
+			true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_NONE, true);
+		d.add_button (_ ("Freeze anyway"), Gtk::RESPONSE_OK);
+		d.add_button (_ ("Don't freeze"), Gtk::RESPONSE_CANCEL);
+		d.set_title (_ ("Freeze Limits"));
+		if (d.run () != Gtk::RESPONSE_OK) {
+			return;
+		}
+	}
+
+	InterThreadInfo info;
+	_current_interthread_info = &info;
+	InterthreadProgressWindow progress (&info, _ ("Freeze"), _ ("Cancel Freeze"));
+	pthread_t thread;
+	if (pthread_create_and_store ("freezer", &thread, _freeze_thread, this) != 0) {
+		_current_interthread_info = nullptr;
+		progress.hide ();
+		Kiln::error << _ ("Cannot start the freeze") << endmsg;
+		return;
+	}
+	CursorContext::Handle const busy = CursorContext::create (*this, _cursors->watch ());
+	progress.show ();
+	while (!info.done.load () && !info.cancel.load ()) {
+		gtk_main_iteration ();
+	}
+	pthread_join (thread, nullptr);
+	_current_interthread_info = nullptr;
+}
+
+void*
+Editor::_freeze_thread (void* arg)
+{
+	return static_cast<Editor*> (arg)->freeze_thread ();
+}
+
+void*
+Editor::freeze_thread ()
+{
+	/* the freeze may send requests to the session */
+	SessionEvent::create_per_thread_pool ("freeze events", 64);
+	InterThreadInfo* info = _current_interthread_info;
+	_clicked_routeview->track ()->freeze (*info);
+	info->done = true;
+	return nullptr;
+}
+
+void
+Editor::unfreeze_route ()
+{
+	if (_clicked_routeview && _clicked_routeview->is_track ()) {
+		_clicked_routeview->track ()->unfreeze ();
+	}
+}
+
+void
+Editor::bounce_range_selection (bool replace, bool enable_processing)
+{
+	if (!_session || _selection->time.empty ()) {
+		return;
+	}
+	TrackSelection const views = _selection->tracks;
+	if (enable_processing) {
+		for (TimeAxisView* tv : views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->track () && replace && !rtv->track ()->can_be_frozen ()) {
+				SorrelMessageDialog d (_ (
+					"You can't perform this operation because the processing of the signal will "
+					"cause one or more of the tracks to end up with a region with more channels "
+					"than this track has inputs.\n\nYou can do this without processing, which is "
+					"a different operation."));
+				d.set_title (_ ("Cannot bounce"));
+				d.run ();
+				return;
+			}
+		}
+	}
+	AudioRange const* clicked = nullptr;
+	for (AudioRange const& r : _selection->time) {
+		if (r.id == _clicked_selection || !clicked) {
+			clicked = &r;
+		}
+	}
+	samplepos_t const start = clicked->start;
+	samplepos_t const end = clicked->end;
+
+	bool opened = false;
+	for (TimeAxisView* tv : views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		boost::shared_ptr<Playlist> pl = rtv ? rtv->playlist () : boost::shared_ptr<Playlist> ();
+		if (!pl || !rtv->track ()) {
+			continue;
+		}
+		InterThreadInfo info;
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		boost::shared_ptr<Region> made = rtv->track ()->bounce_range (start, end + 1, info, enable_processing);
+		if (!made) {
+			continue;
+		}
+		if (replace) {
+			/* the playlist's ranges include their end */
+			std::list<AudioRange> ranges;
+			ranges.push_back (AudioRange (start, end, 0));
+			pl->cut (ranges);
+			pl->add_region (made, start);
+		}
+		if (!opened) {
+			begin_reversible_command (_ ("bounce range"));
+			opened = true;
+		}
+		undo.add_commands (*_session);
+	}
+	if (opened) {
+		commit_reversible_command ();
+	}
+}
+
+void
+Editor::combine_regions ()
+{
+	combine_or_uncombine (true);
+}
+
+void
+Editor::uncombine_regions ()
+{
+	combine_or_uncombine (false);
+}
+
+void
+Editor::combine_or_uncombine (bool combine)
+{
+	if (!_session || _selection->regions.empty ()) {
+		return;
+	}
+	/* each lane once, with the regions selected on it */
+	std::vector<std::pair<RouteTimeAxisView*, RegionList>> lanes;
+	for (RegionView* rv : _selection->regions) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		if (!rtv) {
+			continue;
+		}
+		auto at = std::find_if (lanes.begin (), lanes.end (), [rtv] (auto const& l) { return l.first == rtv; });
+		if (at == lanes.end ()) {
+			lanes.emplace_back (rtv, RegionList ());
+			at = lanes.end () - 1;
+		}
+		at->second.push_back (rv->region ());
+	}
+	begin_reversible_command (combine ? _ ("combine regions") : _ ("uncombine regions"));
+	std::vector<boost::shared_ptr<Region>> made;
+	for (auto const& l : lanes) {
+		boost::shared_ptr<Playlist> pl = l.first->playlist ();
+		if (!pl) {
+			continue;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		if (combine) {
+			if (boost::shared_ptr<Region> c = SORREL::combine_regions (*pl, l.second)) {
+				made.push_back (c);
+			}
+		} else {
+			for (auto const& r : l.second) {
+				SORREL::uncombine_region (*pl, r);
+			}
+		}
+		undo.add_commands (*_session);
+	}
+	if (combine) {
+		_selection->clear_regions ();
+		for (auto const& l : lanes) {
+			for (auto const& r : made) {
+				if (RegionView* rv = l.first->view () ? l.first->view ()->find_view (r) : nullptr) {
+					_selection->add (rv);
+				}
+			}
+		}
+	}
+	commit_reversible_command ();
+}
