@@ -2,6 +2,7 @@
  * may take its regions from, and which of them can act on what the user
  * points at now. */
 #include "editor/editor.h"
+#include "editor/editor_sources.h"
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/toggleaction.h>
@@ -146,8 +147,6 @@ Editor::register_region_actions ()
 		"set-tempo-from-region",
 		"show-region-list-editor",
 		"bounce-regions-unprocessed",
-		"combine-regions",
-		"uncombine-regions",
 		"loudness-analyze-region",
 		"spectral-analyze-region",
 		"quantize-region",
@@ -157,7 +156,6 @@ Editor::register_region_actions ()
 		"insert-patch-change",
 		"insert-patch-change-context",
 		"fork-region",
-		"insert-region-from-source-list",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -243,8 +241,8 @@ Editor::register_region_actions ()
 		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, op (&Editor::tag_selected_region),
 		  false },
 		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel, none, false },
-		{ "combine-regions", N_ ("Combine"), Sel, none, false },
-		{ "uncombine-regions", N_ ("Uncombine"), Sel, none, false },
+		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
+		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel, none, false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel, none, false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
@@ -283,8 +281,8 @@ Editor::register_region_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false), false },
 		{ "trim-to-next-region", N_ ("Trim to Next"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true), false },
-		{ "insert-region-from-source-list", N_ ("Insert Region from Source List"), SourceListSelection, none,
-		  false },
+		{ "insert-region-from-source-list", N_ ("Insert Region from Source List"), SourceListSelection,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_source_list_selection), 1.0f), false },
 		{ "set-region-sync-position", N_ ("Set Sync Position"), SelEditPoint,
 		  op (&Editor::set_region_sync_position), false },
 		{ "place-transient", N_ ("Place Transient"), SelEditPoint, op (&Editor::place_transient), false },
@@ -337,8 +335,7 @@ Editor::sensitize_the_right_region_actions (bool)
 	RegionSelection rs;
 	bool have_selection = false;
 	bool have_entered = false;
-	/* the source list has no rows to choose from yet */
-	bool const have_source = false;
+	bool const have_source = _sources && _sources->get_single_selection ();
 	bool have_edit_point = false;
 
 	if (!_selection->regions.empty ()) {

@@ -243,7 +243,7 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (SORREL::SyncPoint); });
 
 		items.push_back (SeparatorElem ());
-		append_off (items, _ ("Insert Selected Region"));
+		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (1); });
 		append_off (items, _ ("Insert Existing Media"));
 	}
 	items.push_back (SeparatorElem ());
@@ -323,8 +323,8 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
 	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
 	items.push_back (SeparatorElem ());
-	append_off (items, _ ("Consolidate Range"));
-	append_off (items, _ ("Bounce Range to Source List"));
+	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
+	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
 	append (items, _ ("Export Range..."), [this] () { export_selection (); });
 	/* "Export Video Range..." needs a loaded video: there is no video timeline */
 }
