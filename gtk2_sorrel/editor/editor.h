@@ -1166,6 +1166,16 @@ public:
 	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
 	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
 	void normalize_region ();
+	/* insert and remove time on the selected lanes, through the
+	 * insert/remove time dialog: ops/editor_insert_time.cc */
+	void do_insert_time ();
+	void do_remove_time ();
+	void insert_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool all_playlists,
+			  bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
+			  bool move_tempos);
+	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
+			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
+	void register_time_shift_actions ();
 
 private:
 	bool _suppress_region_toggle_handlers = false;

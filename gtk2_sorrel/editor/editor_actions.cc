@@ -124,6 +124,7 @@ Editor::register_actions ()
 	}
 
 	register_region_edit_actions ();
+	register_time_shift_actions ();
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;
