@@ -89,6 +89,7 @@ class GUIObjectState;
 class CursorContext;
 class RegionSelection;
 class RegionLayeringOrderEditor;
+class RhythmFerret;
 class TimeSelection;
 namespace Guikit {
 class Bindings;
@@ -1176,6 +1177,8 @@ public:
 	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
 			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
 	void register_time_shift_actions ();
+	/* the onset-analysis window, made on first use and kept */
+	void show_rhythm_ferret ();
 
 private:
 	bool _suppress_region_toggle_handlers = false;
@@ -1636,6 +1639,7 @@ private:
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;
 	std::unique_ptr<RegionLayeringOrderEditor> _layering_order_editor;
+	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 
 public:
 	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }

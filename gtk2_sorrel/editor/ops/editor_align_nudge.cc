@@ -485,6 +485,7 @@ Editor::register_region_edit_actions ()
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"),
 		  sigc::mem_fun (*this, &Editor::split_region_at_transients) },
 		{ "normalize-region", N_ ("Normalize..."), sigc::mem_fun (*this, &Editor::normalize_region) },
+		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), sigc::mem_fun (*this, &Editor::show_rhythm_ferret) },
 		{ "strip-region-silence", N_ ("Strip Silence..."),
 		  sigc::mem_fun (*this, &Editor::strip_region_silence) },
 		{ "nudge-forward", N_ ("Nudge Later"),
