@@ -49,6 +49,7 @@
 #include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
+#include "editing_dialogs/rhythm_ferret.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
@@ -421,6 +422,7 @@ Editor::~Editor ()
 	_xfade_out_images.clear ();
 	_drags.reset ();
 	_layering_order_editor.reset ();
+	_rhythm_ferret.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();

@@ -93,6 +93,7 @@ class GUIObjectState;
 class CursorContext;
 class RegionSelection;
 class RegionLayeringOrderEditor;
+class RhythmFerret;
 class TimeSelection;
 namespace Guikit {
 class Bindings;
@@ -1324,6 +1325,18 @@ public:
 	void uncombine_regions ();
 	/* the record of the freeze under way, null when none runs */
 	SORREL::InterThreadInfo* current_interthread_info () const { return _current_interthread_info; }
+	/* insert and remove time on the selected lanes, through the
+	 * insert/remove time dialog: ops/editor_insert_time.cc */
+	void do_insert_time ();
+	void do_remove_time ();
+	void insert_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool all_playlists,
+			  bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
+			  bool move_tempos);
+	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
+			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
+	void register_time_shift_actions ();
+	/* the onset-analysis window, made on first use and kept */
+	void show_rhythm_ferret ();
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
@@ -1793,6 +1806,7 @@ private:
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;
 	std::unique_ptr<RegionLayeringOrderEditor> _layering_order_editor;
+	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 
 public:
 	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }

@@ -130,6 +130,7 @@ Editor::register_actions ()
 	register_script_actions ();
 	register_action (g, "cycle-zoom-focus", _ ("Next Zoom Focus"),
 			 sigc::mem_fun (*this, &Editor::cycle_zoom_focus));
+	register_time_shift_actions ();
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;

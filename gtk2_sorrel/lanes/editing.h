@@ -32,6 +32,13 @@ enum ImportDisposition {
 	ImportDistinctChannels = 3,
 };
 
+/* what insert time does with the regions crossing its position */
+enum InsertTimeOption {
+	InsertTimeStay = 0,
+	InsertTimeMove = 1,
+	InsertTimeSplit = 2,
+};
+
 /* an argument of the edit-position lookups; never stored */
 enum EditIgnoreOption {
 	EDIT_IGNORE_NONE = 0,

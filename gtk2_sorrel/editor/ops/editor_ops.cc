@@ -110,14 +110,22 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 		return;
 	}
 	if (can_ferret && positions.size () > 20) {
-		/* no onset-analysis window to tune the analysis in: continue or not */
 		SorrelMessageDialog msg (
 			string_compose (_ ("You are about to split\n%1\ninto %2 pieces.\nThis could take a long time."),
 					r->name (), positions.size () + 1),
 			false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK_CANCEL, true);
+		msg.add_button (_ ("Call for the Ferret!"), Gtk::RESPONSE_APPLY);
 		msg.set_title (_ ("Excessive split?"));
-		msg.set_secondary_text (_ ("Press OK to continue with this split operation"));
-		if (msg.run () != Gtk::RESPONSE_OK) {
+		msg.set_secondary_text (
+			_ ("Press OK to continue with this split operation\nor ask the Ferret dialog to "
+			   "tune the analysis"));
+		int const answer = msg.run ();
+		msg.hide ();
+		if (answer == Gtk::RESPONSE_APPLY) {
+			show_rhythm_ferret ();
+			return;
+		}
+		if (answer != Gtk::RESPONSE_OK) {
 			return;
 		}
 	}

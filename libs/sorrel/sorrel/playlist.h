@@ -96,6 +96,14 @@ public:
 	/* Every region starting at or after start, but those left out, moves
 	 * by distance (not before 0). */
 	void ripple (samplepos_t start, samplecnt_t distance, RegionList const& exclude);
+	/* Every region starting at or after at moves by distance (not before
+	 * 0); one that crosses at (starts before it and ends at or after it)
+	 * moves only with move_intersected. Regions glued to music time stay
+	 * unless ignore_music_glue. */
+	void shift (samplepos_t at, samplecnt_t distance, bool move_intersected, bool ignore_music_glue);
+	/* Every region crossing at is split there (at is the first sample of
+	 * the right piece). */
+	void split (MusicSample const& at);
 	/* Every region starting at or after start moves distance later
 	 * (forwards) or earlier, stopping at 0. */
 	void nudge_after (samplepos_t start, samplecnt_t distance, bool forwards);

@@ -275,6 +275,15 @@ public:
 	 * that keeps its time: the two are twisted against each other */
 	void gui_twist_tempi (TempoSection*, Tempo const&, samplepos_t grabbed, samplepos_t pointer);
 
+	/* Every section but the initial ones at or after where moves distance
+	 * later in time, keeping its lock style (one locked to music time
+	 * takes the quarter note or bar it lands on). False, and no change,
+	 * when the map would not follow. */
+	bool insert_time (samplepos_t where, samplecnt_t distance);
+	/* Sections in [where, where + distance) go, later ones move back by
+	 * distance; true when the map changed. */
+	bool remove_time (samplepos_t where, samplecnt_t distance);
+
 	TempoSection* next_tempo_section (TempoSection const*) const;
 	TempoSection* previous_tempo_section (TempoSection const*) const;
 	/* where a section would go, as pulse and sample, if it were moved to bbt */
@@ -347,6 +356,10 @@ private:
 	/* solves the map; keeps the change (and tells) or goes back */
 	bool finish (Saved&, bool tell = true);
 	bool solve ();
+	/* moves sections by distance (dropping those inside a removed span)
+	 * through audio time, then gives them their lock style back */
+	bool shift_sections (samplepos_t where, samplecnt_t distance, bool remove);
+
 	void clear ();
 	void copy_from (TempoMap const&);
 	double minute_at_sample (samplepos_t s) const { return (double) s / (60.0 * _rate); }

@@ -94,13 +94,10 @@ std::set<std::string> const unbuilt = {
 	"split-multichannel-region",
 	"pitch-shift-region",
 	"transpose-region",
-	"show-rhythm-ferret",
 	"export-region",
 	"set-tempo-from-region",
 	"show-region-list-editor",
 	"bounce-regions-unprocessed",
-	"combine-regions",
-	"uncombine-regions",
 	"loudness-analyze-region",
 	"spectral-analyze-region",
 	"quantize-region",
@@ -110,7 +107,6 @@ std::set<std::string> const unbuilt = {
 	"insert-patch-change",
 	"insert-patch-change-context",
 	"fork-region",
-	"insert-region-from-source-list",
 };
 
 Glib::RefPtr<Gtk::Action>

@@ -21,6 +21,7 @@
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
+#include "editing_dialogs/rhythm_ferret.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
@@ -384,6 +385,26 @@ TEST_F (RegionEditKeysTest, SplitAtTransientsAsksBeforeManyPieces)
 		ASSERT_EQ (1u, a.done);
 		EXPECT_EQ (0u, a.texts[0].find ("You are about to split\ntone\ninto 22 pieces.")) << a.texts[0];
 		EXPECT_EQ ((Spans { { 48000, 96000 } }), spans ()) << "cancelled";
+	}
+	{
+		Answers a { { { true, GTK_RESPONSE_APPLY } } };
+		a.start ();
+		split_at (twenty_one);
+		ASSERT_EQ (1u, a.done);
+		EXPECT_EQ ((Spans { { 48000, 96000 } }), spans ()) << "the onset window called instead";
+		RhythmFerret* ferret = nullptr;
+		GList* tops = gtk_window_list_toplevels ();
+		for (GList* l = tops; l; l = l->next) {
+			if (gtk_widget_get_mapped (GTK_WIDGET (l->data))) {
+				if (RhythmFerret* f = dynamic_cast<RhythmFerret*> (Glib::wrap (GTK_WINDOW (l->data)))) {
+					ferret = f;
+				}
+			}
+		}
+		g_list_free (tops);
+		ASSERT_TRUE (ferret);
+		ferret->hide ();
+		run_pending ();
 	}
 	{
 		Answers a { { { true, GTK_RESPONSE_OK } } };

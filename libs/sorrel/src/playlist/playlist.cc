@@ -335,6 +335,43 @@ Playlist::ripple (samplepos_t start, samplecnt_t distance, RegionList const& exc
 	thaw ();
 }
 
+void
+Playlist::shift (samplepos_t at, samplecnt_t distance, bool move_intersected, bool ignore_music_glue)
+{
+	if (distance == 0) {
+		return;
+	}
+	RegionList moving;
+	for (boost::shared_ptr<Region> const& r : region_list ()) {
+		if (r->last_sample () < at) {
+			continue;
+		}
+		if (r->position () < at && !move_intersected) {
+			continue;
+		}
+		if (!ignore_music_glue && r->position_lock_style () != AudioTime) {
+			continue;
+		}
+		moving.push_back (r);
+	}
+	freeze ();
+	for (boost::shared_ptr<Region> const& r : moving) {
+		r->set_position (std::max<samplepos_t> (0, r->position () + distance));
+	}
+	thaw ();
+}
+
+void
+Playlist::split (MusicSample const& at)
+{
+	RegionList const crossing = regions_at (at.sample);
+	freeze ();
+	for (boost::shared_ptr<Region> const& r : crossing) {
+		split_region (r, at.sample);
+	}
+	thaw ();
+}
+
 boost::shared_ptr<Region>
 Playlist::split_region (boost::shared_ptr<Region> r, samplepos_t pos)
 {

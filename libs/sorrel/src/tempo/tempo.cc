@@ -715,6 +715,63 @@ TempoMap::gui_twist_tempi (TempoSection* section, Tempo const& tempo, samplepos_
 	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 }
 
+bool
+TempoMap::shift_sections (samplepos_t where, samplecnt_t distance, bool remove)
+{
+	if (distance <= 0) {
+		return false;
+	}
+	samplepos_t const end = where + distance;
+	Saved s = save ();
+	std::vector<std::pair<MetricSection*, PositionLockStyle>> moved;
+	bool changed = false;
+	auto move = [&] (auto& sections) {
+		for (auto i = sections.begin (); i != sections.end ();) {
+			MetricSection* m = *i;
+			samplepos_t const at = m->sample ();
+			if (i == sections.begin () || at < where) {
+				++i;
+				continue;
+			}
+			changed = true;
+			if (remove && at < end) {
+				/* finish deletes it once the change holds */
+				i = sections.erase (i);
+				continue;
+			}
+			moved.emplace_back (m, m->_lock_style);
+			m->_lock_style = AudioTime;
+			m->_minute = minute_at_sample (remove ? at - distance : at + distance);
+			++i;
+		}
+	};
+	move (_tempos);
+	move (_meters);
+	if (!changed) {
+		return false;
+	}
+	if (solve ()) {
+		/* solving gave the music-time ones the quarter or bar they
+		 * landed on */
+		for (auto const& m : moved) {
+			m.first->_lock_style = m.second;
+		}
+	}
+	return finish (s);
+}
+
+bool
+TempoMap::insert_time (samplepos_t where, samplecnt_t distance)
+{
+	return shift_sections (where, distance, false);
+}
+
+bool
+TempoMap::remove_time (samplepos_t where, samplecnt_t distance)
+{
+	return shift_sections (where, distance, true);
+}
+
 TempoSection*
 TempoMap::next_tempo_section (TempoSection const* t) const
 {

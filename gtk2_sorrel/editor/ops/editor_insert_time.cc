@@ -1,0 +1,172 @@
+/* Insert and remove time on the selected lanes: the editor picks the
+ * playlists (each once) and hands them, with the dialog's choices, to the
+ * engine's time shift, which makes the one undo step. GUI thread only. */
+#include <set>
+
+#include "guikit/action_manager.h"
+#include "kiln/error.h"
+#include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/time_shift.h"
+#include "sorrel/track.h"
+
+#include "config/actions.h"
+#include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "editing_dialogs/insert_remove_time_dialog.h"
+#include "editor/editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+
+using namespace SORREL;
+
+namespace {
+
+void
+tell (std::string const& text)
+{
+	SorrelMessageDialog msg (text, true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+	msg.run ();
+}
+
+/* every playlist made for the track, and the one it uses */
+PlaylistVector
+playlists_for_track (Session& s, boost::shared_ptr<Track> t)
+{
+	PlaylistVector r;
+	std::set<boost::shared_ptr<Playlist>> seen;
+	auto take = [&] (boost::shared_ptr<Playlist> const& pl) {
+		if (pl && seen.insert (pl).second) {
+			r.push_back (pl);
+		}
+	};
+	take (t->playlist ());
+	for (auto const& list : { s.playlists ().get_used (), s.playlists ().get_unused () }) {
+		for (boost::shared_ptr<Playlist> const& pl : list) {
+			if (pl->orig_track_id () == t->id ()) {
+				take (pl);
+			}
+		}
+	}
+	return r;
+}
+
+} // namespace
+
+void
+Editor::register_time_shift_actions ()
+{
+	for (Glib::RefPtr<Gtk::Action> const& a : {
+		     ActionManager::register_action (editor_action_group, "insert-time", _ ("Insert Time"),
+						     sigc::mem_fun (*this, &Editor::do_insert_time)),
+		     ActionManager::register_action (editor_action_group, "remove-time", _ ("Remove Time"),
+						     sigc::mem_fun (*this, &Editor::do_remove_time)),
+	     }) {
+		ActionManager::session_sensitive_actions.push_back (a);
+	}
+}
+
+void
+Editor::do_insert_time ()
+{
+	if (get_selection ().tracks.empty ()) {
+		tell (_ ("You must first select some tracks to Insert Time."));
+		return;
+	}
+	if (Config->get_edit_mode () == Lock) {
+		tell (_ ("You cannot insert time in Lock Edit mode."));
+		return;
+	}
+	InsertRemoveTimeDialog d (*this, false);
+	if (d.run () != Gtk::RESPONSE_OK || d.distance () == 0) {
+		return;
+	}
+	insert_time (d.position (), d.distance (), d.intersected_region_action (), d.all_playlists (), d.move_glued (),
+		     d.move_markers (), d.move_glued_markers (), d.move_locked_markers (), d.move_tempos ());
+}
+
+void
+Editor::do_remove_time ()
+{
+	if (get_selection ().tracks.empty ()) {
+		tell (_ ("You must first select some tracks to Remove Time."));
+		return;
+	}
+	if (Config->get_edit_mode () == Lock) {
+		tell (_ ("You cannot remove time in Lock Edit mode."));
+		return;
+	}
+	InsertRemoveTimeDialog d (*this, true);
+	if (d.run () != Gtk::RESPONSE_OK || d.distance () == 0) {
+		return;
+	}
+	remove_time (d.position (), d.distance (), Editing::InsertTimeSplit, d.move_glued (), d.move_markers (),
+		     d.move_glued_markers (), d.move_locked_markers (), d.move_tempos ());
+}
+
+void
+Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption opt, bool all_playlists,
+		     bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
+		     bool move_tempos)
+{
+	if (!_session || Config->get_edit_mode () == Lock) {
+		return;
+	}
+	PlaylistVector playlists;
+	std::set<boost::shared_ptr<Playlist>> seen;
+	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+		PlaylistVector lane;
+		if (all_playlists) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->track ()) {
+				lane = playlists_for_track (*_session, rtv->track ());
+			}
+		} else if (boost::shared_ptr<Playlist> pl = tv->playlist ()) {
+			lane.push_back (pl);
+		}
+		for (boost::shared_ptr<Playlist> const& pl : lane) {
+			if (seen.insert (pl).second) {
+				playlists.push_back (pl);
+			}
+		}
+	}
+	TimeShiftOptions o;
+	o.split_intersected = opt == Editing::InsertTimeSplit;
+	o.move_intersected = opt == Editing::InsertTimeMove;
+	o.move_glued = move_glued;
+	o.move_markers = move_markers;
+	o.move_glued_markers = move_glued_markers;
+	o.move_locked_markers = move_locked_markers;
+	o.move_tempos = move_tempos;
+	o.sub_num = get_grid_music_divisions (0);
+	SORREL::insert_time (*_session, playlists, pos, distance, o);
+}
+
+void
+Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption, bool move_glued,
+		     bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos)
+{
+	if (!_session) {
+		return;
+	}
+	if (Config->get_edit_mode () == Lock) {
+		Kiln::error << _ ("Cannot insert or delete time when in Lock edit.") << endmsg;
+		return;
+	}
+	PlaylistVector playlists;
+	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+		if (boost::shared_ptr<Playlist> pl = tv->playlist ()) {
+			playlists.push_back (pl);
+		}
+	}
+	TimeShiftOptions o;
+	o.move_glued = move_glued;
+	o.move_markers = move_markers;
+	o.move_glued_markers = move_glued_markers;
+	o.move_locked_markers = move_locked_markers;
+	o.move_tempos = move_tempos;
+	o.sub_num = get_grid_music_divisions (0);
+	SORREL::remove_time (*_session, playlists, pos, distance, o);
+}
