@@ -66,6 +66,7 @@ class DragManager;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
+class QuantizeDialog;
 class RulerDialog;
 class TimeFXDialog;
 class SorrelMarker;
@@ -1166,9 +1167,15 @@ public:
 	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
 	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
 	void normalize_region ();
+	/* MIDI note edits of the selected MIDI regions, one undo step each:
+	 * ops/editor_midi_edits.cc */
+	void quantize_region ();
+	void insert_patch_change ();
 
 private:
 	bool _suppress_region_toggle_handlers = false;
+	/* kept so that its values last between uses */
+	std::shared_ptr<QuantizeDialog> _quantize_dialog;
 	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
 				 void (SORREL::Region::*set) (bool));
 	/* the audio regions pointed at, changed one by one; one undo step */
