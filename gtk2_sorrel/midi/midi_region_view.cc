@@ -186,6 +186,7 @@ MidiRegionView::redisplay_model ()
 					}
 				}
 				i = _events.erase (i);
+				_selection.erase (item);
 				delete item;
 			} else {
 				if (item->item ()->visible ()) {
