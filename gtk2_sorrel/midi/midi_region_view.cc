@@ -62,6 +62,7 @@ MidiRegionView::make_note_group ()
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
+	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
 	delete _note_group;

@@ -167,6 +167,8 @@ private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool key_press (GdkEventKey*);
+	void take_keyboard ();
+	void drop_keyboard ();
 	/* the editor's grid at the region, in beats (1 when not musical) */
 	Horolog::Beats grid_beats () const;
 	Horolog::Beats snap_to_grid (Horolog::Beats source_time) const;
@@ -177,6 +179,7 @@ private:
 	enum PointerState { None, AddingNote, MovingNotes };
 	PointerState _pointer_state = None;
 	SorrelCanvas::Duple _press_point;
+	bool _keyboard_grabbed = false;
 
 	void connect_lane ();
 	void redisplay_ghosts ();

@@ -9,6 +9,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
+#include "tableau/canvas.h"
 #include "tableau/item.h"
 
 #include "config/i18n.h"
@@ -336,8 +337,40 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		return button_release (&ev->button);
 	case GDK_KEY_PRESS:
 		return key_press (&ev->key);
+	case GDK_ENTER_NOTIFY:
+		if (!_selection.empty ()) {
+			take_keyboard ();
+		}
+		return RegionView::canvas_group_event (ev);
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			drop_keyboard ();
+		}
+		return RegionView::canvas_group_event (ev);
 	default:
 		return RegionView::canvas_group_event (ev);
+	}
+}
+
+void
+MidiRegionView::take_keyboard ()
+{
+	/* the keys go to the canvas before the editor's bindings */
+	if (Gtk::Widget* c = dynamic_cast<Gtk::Widget*> (group->canvas ())) {
+		c->grab_focus ();
+	}
+	if (!_keyboard_grabbed) {
+		Guikit::Keyboard::magic_widget_grab_focus ();
+		_keyboard_grabbed = true;
+	}
+}
+
+void
+MidiRegionView::drop_keyboard ()
+{
+	if (_keyboard_grabbed) {
+		Guikit::Keyboard::magic_widget_drop_focus ();
+		_keyboard_grabbed = false;
 	}
 }
 
@@ -368,6 +401,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 			}
 			add_to_selection (hit);
 		}
+		take_keyboard ();
 		_pointer_state = MovingNotes;
 	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw) {
 		_pointer_state = AddingNote;

@@ -25,6 +25,7 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -75,7 +76,15 @@ protected:
 			ed->set_mouse_mode (Editing::MouseObject, true);
 			ed->get_selection ().clear ();
 		}
+		/* the next test's lane at the top of the canvas */
+		if (s && track) {
+			s->remove_route (track);
+			track.reset ();
+			run_pending ();
+		}
 	}
+
+	boost::shared_ptr<SORREL::MidiTrack> track;
 
 	/* the screen point of a point of the view */
 	static void screen (MidiRegionView* v, Duple p, int& x, int& y)
@@ -100,6 +109,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 {
 	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Keys");
 	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
 	const std::string path = Glib::build_filename (s->midi_path (), "keys.mid");
 	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
 	ASSERT_TRUE (src);
@@ -190,4 +200,62 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	}
 	EXPECT_EQ (s->undo_depth (), depth);
 	ASSERT_TRUE (run_until ([&] { return v->events ().empty (); })) << "the items go with their notes";
+}
+
+/* With a note selected by a click in Content mode and the pointer over
+ * its region, the real keys reach the view before the editor's bindings:
+ * Up transposes by a semitone and Delete removes the note, each one
+ * undo step. */
+TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pads");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "pads.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (4, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "pad", 0, 480000);
+	tl.front ()->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
+	run_pending ();
+	SORREL::MidiModel& m = src->model ();
+	const uint32_t depth = s->undo_depth ();
+
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	int x, y;
+	screen (v, at (v, 3.0, 62), x, y);
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->selected_notes ().size () == 1; })) << "the click selects the note";
+	EXPECT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+
+	xdo_step ("key Up");
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (3840, 3840, 63) }; }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (v->selected_notes ().size (), 1u) << "still selected";
+
+	xdo_step ("key Delete");
+	ASSERT_TRUE (run_until ([&] { return notes_of (m).empty (); }));
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (r->playlist ()->region_list ().size (), 1u) << "the region stays";
+
+	s->undo ();
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
+	s->undo ();
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 62) }));
 }
