@@ -181,6 +181,9 @@ public:
 
 	void rebuild_notes ();
 	Kiln::Signal0<void> ContentsChanged;
+	/* after ContentsChanged, when a command changed the model (never
+	 * under the source's lock, unlike a rebuild after a write) */
+	Kiln::Signal0<void> Edited;
 
 	/* Commands of this model, owned by the caller until applied. */
 	NoteDiffCommand* new_note_diff_command (std::string const& name);

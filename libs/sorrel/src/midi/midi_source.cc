@@ -200,6 +200,7 @@ MidiModel::edited_contents ()
 	}
 	_edited = true;
 	ContentsChanged (); /* EMIT SIGNAL */
+	Edited ();          /* EMIT SIGNAL */
 }
 
 MidiModel::NoteDiffCommand*
