@@ -13,8 +13,9 @@
  * In the modes that edit the contents it takes the pointer and the keys
  * itself: in Draw mode a click adds a note one grid step long at the grid
  * line before the pointer, a drag of a note moves the selected notes by
- * whole grid steps and rows, a delete click removes a note, and the keys
- * delete, transpose and change velocities. Every edit is one note diff
+ * whole grid steps and rows, a delete click removes a note, the keys
+ * delete, transpose and change velocities, and so does the wheel over
+ * selected notes. Every edit is one note diff
  * command of the model, redisplayed before the edit returns.
  *
  * Made by its lane's MidiStreamView, which calls init and then
@@ -167,6 +168,8 @@ private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool key_press (GdkEventKey*);
+	/* the wheel changes the selected notes' velocities */
+	bool scroll (GdkEventScroll*);
 	void take_keyboard ();
 	void drop_keyboard ();
 	/* the editor's grid at the region, in beats (1 when not musical) */

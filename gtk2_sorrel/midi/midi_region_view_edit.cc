@@ -337,6 +337,11 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		return button_release (&ev->button);
 	case GDK_KEY_PRESS:
 		return key_press (&ev->key);
+	case GDK_SCROLL:
+		if (scroll (&ev->scroll)) {
+			return true;
+		}
+		return RegionView::canvas_group_event (ev);
 	case GDK_ENTER_NOTIFY:
 		if (!_selection.empty ()) {
 			take_keyboard ();
@@ -447,6 +452,25 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		}
 	}
 	apply_diff ();
+	return true;
+}
+
+bool
+MidiRegionView::scroll (GdkEventScroll* ev)
+{
+	using Guikit::Keyboard;
+	/* the primary or tertiary modifier alone zooms and scrolls the editor */
+	if (_selection.empty () || Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier) ||
+	    Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
+		return false;
+	}
+	if (ev->direction != GDK_SCROLL_UP && ev->direction != GDK_SCROLL_DOWN) {
+		return false;
+	}
+	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
+	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) &&
+			      Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier);
+	change_velocities (ev->direction == GDK_SCROLL_UP, fine, false, together);
 	return true;
 }
 

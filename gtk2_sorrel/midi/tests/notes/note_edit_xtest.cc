@@ -204,8 +204,8 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 
 /* With a note selected by a click in Content mode and the pointer over
  * its region, the real keys reach the view before the editor's bindings:
- * Up transposes by a semitone and Delete removes the note, each one
- * undo step. */
+ * Up transposes by a semitone, the wheel steps the velocity and Delete
+ * removes the note, each one undo step. */
 TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 {
 	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pads");
@@ -248,6 +248,22 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (3840, 3840, 63) }; }));
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	EXPECT_EQ (v->selected_notes ().size (), 1u) << "still selected";
+
+	/* the wheel: a step of 1 up, then 1 down */
+	auto velocity = [&] {
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		return m.notes ().empty () ? -1 : (int) (*m.notes ().begin ())->velocity ();
+	};
+	ASSERT_EQ (velocity (), 100);
+	xdo_step ("click 4");
+	ASSERT_TRUE (run_until ([&] { return velocity () == 101; })) << "wheel up";
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+	xdo_step ("click 5");
+	ASSERT_TRUE (run_until ([&] { return velocity () == 100; })) << "wheel down";
+	EXPECT_EQ (s->undo_depth (), depth + 3);
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (s->undo_depth (), depth + 1);
 
 	xdo_step ("key Delete");
 	ASSERT_TRUE (run_until ([&] { return notes_of (m).empty (); }));
