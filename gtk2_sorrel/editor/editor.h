@@ -70,6 +70,7 @@ class DragManager;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
+class QuantizeDialog;
 class RulerDialog;
 class TimeFXDialog;
 class SorrelMarker;
@@ -1337,6 +1338,10 @@ public:
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
+	/* MIDI note edits of the selected MIDI regions, one undo step each:
+	 * ops/editor_midi_edits.cc */
+	void quantize_region ();
+	void insert_patch_change ();
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
@@ -1344,6 +1349,8 @@ private:
 	void* freeze_thread ();
 	void combine_or_uncombine (bool combine);
 	bool _suppress_region_toggle_handlers = false;
+	/* kept so that its values last between uses */
+	std::shared_ptr<QuantizeDialog> _quantize_dialog;
 	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
 				 void (SORREL::Region::*set) (bool));
 	/* the audio regions pointed at, changed one by one; one undo step */

@@ -62,6 +62,7 @@ MidiRegionView::make_note_group ()
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
+	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
 	delete _note_group;
@@ -186,6 +187,7 @@ MidiRegionView::redisplay_model ()
 					}
 				}
 				i = _events.erase (i);
+				_selection.erase (item);
 				delete item;
 			} else {
 				if (item->item ()->visible ()) {

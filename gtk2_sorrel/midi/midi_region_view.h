@@ -10,6 +10,14 @@
  * selection's list of MIDI region views, and gives its ghosts in other
  * lanes a copy of every note.
  *
+ * In the modes that edit the contents it takes the pointer and the keys
+ * itself: in Draw mode a click adds a note one grid step long at the grid
+ * line before the pointer, a drag of a note moves the selected notes by
+ * whole grid steps and rows, a delete click removes a note, the keys
+ * delete, transpose and change velocities, and so does the wheel over
+ * selected notes. Every edit is one note diff
+ * command of the model, redisplayed before the edit returns.
+ *
  * Made by its lane's MidiStreamView, which calls init and then
  * display_model. GUI thread only; model changes reach it through the GUI
  * event loop. */
@@ -25,6 +33,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "tableau/types.h"
 
 #include "lanes/region_view.h"
 
@@ -121,7 +130,60 @@ public:
 	SelectedNotes const& selected_notes () const { return _selection; }
 	std::set<Tessera::event_id_t> const& pending_select_ids () const { return _pending_select_ids; }
 
+	/* ---- note edits: one note diff command of the model per edit ---- */
+	typedef SORREL::MidiModel::NoteDiffCommand::Property Property;
+	void start_note_diff_command (std::string const& name);
+	void note_diff_add_note (NotePtr const&, bool select, bool show_velocity = false);
+	void note_diff_remove_note (NoteBase*);
+	void note_diff_add_change (NoteBase*, Property, Horolog::Beats);
+	void note_diff_add_change (NoteBase*, Property, uint8_t);
+	/* hands the open command to the model and shows its result */
+	void apply_diff (bool as_subcommand = false, bool was_copy = false);
+	void abort_command ();
+
+	void change_note_time (NoteBase*, Horolog::Beats delta, bool relative);
+	void change_note_note (NoteBase*, int8_t value, bool relative);
+	void change_note_velocity (NoteBase*, int8_t value, bool relative);
+
+	void transpose (bool up, bool fine, bool clamp_at_limits);
+	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
+	void delete_selection ();
+	/* position: samples from the region's position; y in the view */
+	void create_note_at (SORREL::samplepos_t position, double y, Horolog::Beats length, uint32_t state,
+			     bool shift_snap);
+	uint8_t get_velocity_for_add (Horolog::Beats) const;
+
+	/* ---- geometry: x from the region's start, y in the view ---- */
+	uint8_t y_to_note (double y) const;
+	/* the source time at x */
+	Horolog::Beats pixel_to_source_beats (double x) const;
+	/* the note item at a point of the view, or null */
+	NoteBase* note_at (double x, double y) const;
+
+	/* in the modes that edit the contents: the pointer draws, selects and
+	 * moves notes, the keys delete, transpose and change velocities */
+	bool canvas_group_event (GdkEvent*) override;
+
 private:
+	bool button_press (GdkEventButton*);
+	bool button_release (GdkEventButton*);
+	bool key_press (GdkEventKey*);
+	/* the wheel changes the selected notes' velocities */
+	bool scroll (GdkEventScroll*);
+	void take_keyboard ();
+	void drop_keyboard ();
+	/* the editor's grid at the region, in beats (1 when not musical) */
+	Horolog::Beats grid_beats () const;
+	Horolog::Beats snap_to_grid (Horolog::Beats source_time) const;
+
+	SORREL::MidiModel::NoteDiffCommand* _open_note_diff = nullptr;
+	std::set<NotePtr> _select_when_shown;
+	/* what a press of button 1 started */
+	enum PointerState { None, AddingNote, MovingNotes };
+	PointerState _pointer_state = None;
+	SorrelCanvas::Duple _press_point;
+	bool _keyboard_grabbed = false;
+
 	void connect_lane ();
 	void redisplay_ghosts ();
 	void make_note_group ();

@@ -98,8 +98,8 @@ NoteBase::set_item (Item* it)
 {
 	_item = it;
 	_item->set_data ("notebase", this);
-	/* note editing on the canvas is not built: the items take no events
-	 * of their own, so clicks reach the region under them */
+	/* the items take no events of their own: clicks reach the region
+	 * view, which finds the note under the pointer itself */
 	_item->set_ignore_events (true);
 }
 

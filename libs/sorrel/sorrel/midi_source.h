@@ -14,6 +14,7 @@
  * length so that saving loses nothing and a later load plays the file. */
 #pragma once
 
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,13 +24,17 @@
 #include <glibmm/threads.h>
 
 #include <horolog/beats.h>
+#include <kiln/command.h>
 #include <kiln/signals.h>
 #include <tessera/event.h>
 #include <tessera/note.h>
+#include <tessera/patch_change.h>
 
 #include "sorrel/source.h"
 
 namespace SORREL {
+
+class Session;
 
 /* The events of a source as they are in the file, and the notes they make
  * (a note-on paired with the next note-off of its channel and number),
@@ -39,9 +44,18 @@ namespace SORREL {
  * is its place among the note-ons, so the same file gives the same ids
  * in every run and a saved selection of notes finds them again.
  *
+ * Program changes (with the bank selects just before them at their time
+ * and channel) are read as patch changes the same way.
+ *
  * Readers of the notes hold read_lock (); rebuild_notes takes the write
  * lock while it swaps the new notes in and then emits ContentsChanged
- * (in the rebuilding thread, without the lock). */
+ * (in the rebuilding thread, without the lock).
+ *
+ * Edits go through diff commands (GUI thread), which change the note and
+ * patch-change objects themselves, so that their ids and the pointers the
+ * editor holds stay valid through undo and redo; the event list is then
+ * written again from the notes, the patch changes and the other events.
+ * An edited model is written to its file when the session is saved. */
 class MidiModel
 {
 public:
@@ -54,6 +68,95 @@ public:
 	};
 	typedef std::multiset<NotePtr, EarlierNoteComparator> Notes;
 	typedef boost::shared_ptr<Glib::Threads::RWLock::ReaderLock> ReadLock;
+	typedef Tessera::PatchChange<Horolog::Beats> PatchChangeType;
+	typedef boost::shared_ptr<PatchChangeType> PatchChangePtr;
+	struct EarlierPatchChangeComparator {
+		bool operator() (PatchChangePtr const& a, PatchChangePtr const& b) const
+		{
+			return a->time () < b->time ();
+		}
+	};
+	typedef std::multiset<PatchChangePtr, EarlierPatchChangeComparator> PatchChanges;
+
+	/* Additions, removals and property changes of notes: one undo step. */
+	class NoteDiffCommand : public ::Command
+	{
+	public:
+		enum Property {
+			NoteNumber = 0,
+			Velocity = 1,
+			StartTime = 2,
+			Length = 3,
+			Channel = 4,
+		};
+
+		NoteDiffCommand (MidiModel&, std::string const& name);
+
+		/* the note gets an id of this model's */
+		void add (NotePtr const&);
+		void remove (NotePtr const&);
+		/* note number, velocity and channel */
+		void change (NotePtr const&, Property, uint8_t value);
+		/* start time and length; a start before 0 is taken as 0 */
+		void change (NotePtr const&, Property, Horolog::Beats value);
+
+		std::list<NotePtr> const& added_notes () const { return _added; }
+		std::list<NotePtr> const& removed_notes () const { return _removed; }
+		bool adds_or_removes () const { return !_added.empty () || !_removed.empty (); }
+		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
+
+		void operator() () override;
+		void undo () override;
+
+	private:
+		struct Change {
+			NotePtr note;
+			Property property;
+			uint8_t old_value;
+			uint8_t new_value;
+			Horolog::Beats old_time;
+			Horolog::Beats new_time;
+		};
+		void set (Change const&, bool forward);
+
+		MidiModel& _model;
+		std::list<NotePtr> _added;
+		std::list<NotePtr> _removed;
+		std::list<Change> _changes;
+	};
+
+	/* Additions, removals and changes of patch changes: one undo step. */
+	class PatchChangeDiffCommand : public ::Command
+	{
+	public:
+		PatchChangeDiffCommand (MidiModel&, std::string const& name);
+
+		void add (PatchChangePtr const&);
+		void remove (PatchChangePtr const&);
+		void change_time (PatchChangePtr const&, Horolog::Beats);
+		void change_channel (PatchChangePtr const&, uint8_t);
+		void change_program (PatchChangePtr const&, uint8_t);
+		/* 14 bits, or -1 for none */
+		void change_bank (PatchChangePtr const&, int);
+
+		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
+
+		void operator() () override;
+		void undo () override;
+
+	private:
+		struct Change {
+			PatchChangePtr patch;
+			PatchChangeType before;
+			PatchChangeType after;
+		};
+		Change& change_of (PatchChangePtr const&);
+
+		MidiModel& _model;
+		std::list<PatchChangePtr> _added;
+		std::list<PatchChangePtr> _removed;
+		std::list<Change> _changes;
+	};
 
 	MidiModel () {}
 	MidiModel (MidiModel const&) = delete;
@@ -73,11 +176,47 @@ public:
 	uint8_t lowest_note () const { return _lowest; }
 	uint8_t highest_note () const { return _highest; }
 
+	/* in time order; read under read_lock () */
+	PatchChanges const& patch_changes () const { return _patch_changes; }
+
 	void rebuild_notes ();
 	Kiln::Signal0<void> ContentsChanged;
+	/* after ContentsChanged, when a command changed the model (never
+	 * under the source's lock, unlike a rebuild after a write) */
+	Kiln::Signal0<void> Edited;
+
+	/* Commands of this model, owned by the caller until applied. */
+	NoteDiffCommand* new_note_diff_command (std::string const& name);
+	PatchChangeDiffCommand* new_patch_change_diff_command (std::string const& name);
+	/* Runs the command and enters it into the session's history (taking
+	 * it over): as a step of its own, or joining the step the caller has
+	 * opened with begin_reversible_command. */
+	void apply_command (Session&, ::Command*);
+	void apply_command_as_subcommand (Session&, ::Command*);
+
+	/* changed by a command since the file was last read or written */
+	bool edited () const { return _edited; }
+	void set_edited (bool yn) { _edited = yn; }
 
 private:
+	friend class NoteDiffCommand;
+	friend class PatchChangeDiffCommand;
+
+	/* under the write lock: the notes and patch changes kept in order */
+	void insert_note (NotePtr const&);
+	void erase_note (NotePtr const&);
+	void insert_patch_change (PatchChangePtr const&);
+	void erase_patch_change (PatchChangePtr const&);
+	/* after an edit: the events written from the notes and the rest */
+	void edited_contents ();
+	void note_range ();
+
 	Events _events;
+	/* what is neither a note nor a patch change, as read */
+	Events _other_events;
+	PatchChanges _patch_changes;
+	Tessera::event_id_t _next_note_id = 0;
+	bool _edited = false;
 	uint8_t _note_mode = 0;
 	mutable Glib::Threads::RWLock _notes_lock;
 	Notes _notes;
@@ -142,6 +281,9 @@ public:
 	void mark_streaming_write_started (Glib::Threads::Mutex::Lock const&, uint8_t note_mode);
 	void append_event_beats (Glib::Threads::Mutex::Lock const&, MidiModel::Event const&);
 	void mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&);
+	/* Writes an edited model to the file (safely: a failed write leaves
+	 * the file as it was); throws Failed naming it. */
+	void write_edits (Glib::Threads::Mutex::Lock const&);
 
 	/* Where on the timeline the material was recorded. */
 	samplepos_t natural_position () const { return _natural_position; }

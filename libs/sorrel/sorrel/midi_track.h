@@ -88,6 +88,8 @@ private:
 	SerializedRCUManager<PlaybackEvents> _playback;
 	Kiln::ScopedConnectionList _layout_connections;
 	Kiln::ScopedConnection _playlist_connection;
+	/* the played sources' edits */
+	Kiln::ScopedConnectionList _source_connections;
 	MidiBuffer _playback_buf;
 	MidiBuffer _merge_buf;
 	uint8_t _sounding[16][128] = {}; // notes on per channel, by count

@@ -120,6 +120,15 @@ TEST_F (SessionTest, MidiRegionsPlayThroughTheInstrument)
 	expect_note (render (), at + rate / 2, at + rate / 2 + rate / 4, "cut short by the region's end");
 	r->set_length (3 * rate);
 
+	/* an edited note plays where the edit put it, and back where it was after the undo */
+	MidiModel& model = r->midi_source ()->model ();
+	MidiModel::NoteDiffCommand* c = model.new_note_diff_command ("move");
+	c->change (*model.notes ().begin (), MidiModel::NoteDiffCommand::StartTime, Horolog::Beats (2, 0));
+	model.apply_command (*s, c);
+	expect_note (render (), at + rate, at + rate * 3 / 2, "moved a beat later");
+	s->undo ();
+	expect_note (render (), at + rate / 2, at + rate, "moved back");
+
 	/* twice the tempo: the beat comes sooner after the region's start */
 	s->tempo_map ().add_tempo (0, 240, 4);
 	expect_note (render (), r->position () + rate / 4, r->position () + rate / 2, "at twice the tempo");

@@ -33,6 +33,7 @@ public:
 	event_id_t id () const { return _id; }
 
 	void set_time (Time t) { _time = t; }
+	void set_channel (uint8_t c) { _channel = c & 0xf; }
 	void set_program (uint8_t p) { _program = p & 0x7f; }
 	void set_bank (int b) { _bank = b; }
 

@@ -100,11 +100,9 @@ std::set<std::string> const unbuilt = {
 	"bounce-regions-unprocessed",
 	"loudness-analyze-region",
 	"spectral-analyze-region",
-	"quantize-region",
 	"legatize-region",
 	"transform-region",
 	"remove-overlap",
-	"insert-patch-change",
 	"insert-patch-change-context",
 	"fork-region",
 };

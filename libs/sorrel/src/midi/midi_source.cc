@@ -19,12 +19,17 @@ void
 MidiModel::rebuild_notes ()
 {
 	Notes fresh;
+	PatchChanges patches;
+	Events others;
 	/* the notes sounding on each channel and number, oldest first */
 	std::map<int, std::deque<NotePtr>> open;
+	/* the bank selects of each channel not yet taken by a program change */
+	std::map<int, size_t> bank_msb, bank_lsb;
+	std::vector<bool> taken (_events.size (), false);
 	Tessera::event_id_t next_id = 0;
 	Horolog::Beats last;
-	uint8_t lo = 127, hi = 0;
-	for (Event const& e : _events) {
+	for (size_t i = 0; i < _events.size (); ++i) {
+		Event const& e = _events[i];
 		last = std::max (last, e.time ());
 		if (e.size () < 2 || e.size () > 3) {
 			continue;
@@ -38,8 +43,7 @@ MidiModel::rebuild_notes ()
 			n->set_id (next_id++);
 			open[key].push_back (n);
 			fresh.insert (n);
-			lo = std::min (lo, num);
-			hi = std::max (hi, num);
+			taken[i] = true;
 		} else if (status == 0x80 || status == 0x90) {
 			std::deque<NotePtr>& q = open[key];
 			if (q.empty ()) {
@@ -48,6 +52,27 @@ MidiModel::rebuild_notes ()
 			q.front ()->set_length (e.time () - q.front ()->time ());
 			q.front ()->set_off_velocity (vel);
 			q.pop_front ();
+			taken[i] = true;
+		} else if (status == 0xb0 && e.size () == 3 && (num == 0 || num == 32)) {
+			(num == 0 ? bank_msb : bank_lsb)[chn] = i;
+		} else if (status == 0xc0 && e.size () == 2) {
+			int bank = -1;
+			auto sel = [&] (std::map<int, size_t>& m) -> int {
+				auto it = m.find (chn);
+				if (it == m.end () || taken[it->second] || _events[it->second].time () != e.time ()) {
+					return -1;
+				}
+				taken[it->second] = true;
+				const int v = _events[it->second].buffer ()[2] & 0x7f;
+				m.erase (it);
+				return v;
+			};
+			const int msb = sel (bank_msb), lsb = sel (bank_lsb);
+			if (msb >= 0 || lsb >= 0) {
+				bank = (std::max (msb, 0) << 7) | std::max (lsb, 0);
+			}
+			patches.insert (PatchChangePtr (new PatchChangeType (e.time (), chn, num, bank)));
+			taken[i] = true;
 		}
 	}
 	for (auto& k : open) {
@@ -55,13 +80,378 @@ MidiModel::rebuild_notes ()
 			n->set_length (last - n->time ());
 		}
 	}
+	for (size_t i = 0; i < _events.size (); ++i) {
+		if (!taken[i]) {
+			others.push_back (_events[i]);
+		}
+	}
 	{
 		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
 		_notes.swap (fresh);
-		_lowest = lo;
-		_highest = hi;
+		_patch_changes.swap (patches);
+		_other_events.swap (others);
+		_next_note_id = next_id;
+		note_range ();
 	}
 	ContentsChanged (); /* EMIT SIGNAL */
+}
+
+void
+MidiModel::note_range ()
+{
+	_lowest = 127;
+	_highest = 0;
+	for (NotePtr const& n : _notes) {
+		_lowest = std::min (_lowest, n->note ());
+		_highest = std::max (_highest, n->note ());
+	}
+}
+
+void
+MidiModel::insert_note (NotePtr const& n)
+{
+	_notes.insert (n);
+}
+
+void
+MidiModel::erase_note (NotePtr const& n)
+{
+	/* by identity: notes at one time are equal to the set */
+	for (auto it = _notes.lower_bound (n); it != _notes.end () && !(n->time () < (*it)->time ()); ++it) {
+		if (*it == n) {
+			_notes.erase (it);
+			return;
+		}
+	}
+	for (auto it = _notes.begin (); it != _notes.end (); ++it) {
+		if (*it == n) { // its time changed behind the set's back
+			_notes.erase (it);
+			return;
+		}
+	}
+}
+
+void
+MidiModel::insert_patch_change (PatchChangePtr const& p)
+{
+	_patch_changes.insert (p);
+}
+
+void
+MidiModel::erase_patch_change (PatchChangePtr const& p)
+{
+	for (auto it = _patch_changes.begin (); it != _patch_changes.end (); ++it) {
+		if (*it == p) {
+			_patch_changes.erase (it);
+			return;
+		}
+	}
+}
+
+void
+MidiModel::edited_contents ()
+{
+	/* at one time: note-offs, the other events, patch changes, note-ons,
+	 * then the offs of notes of no length, so every note pairs again */
+	struct Timed {
+		Horolog::Beats time;
+		int rank;
+		size_t seq;
+		Event ev;
+	};
+	std::vector<Timed> all;
+	auto put = [&all] (Horolog::Beats t, int rank, std::initializer_list<uint8_t> bytes) {
+		std::vector<uint8_t> b (bytes);
+		all.push_back (Timed { t, rank, all.size (), Event (1, t, (uint32_t) b.size (), b.data ()) });
+	};
+	{
+		Glib::Threads::RWLock::WriterLock lm (_notes_lock);
+		for (Event const& e : _other_events) {
+			all.push_back (Timed { e.time (), 1, all.size (), e });
+		}
+		for (PatchChangePtr const& p : _patch_changes) {
+			const uint8_t ch = p->channel ();
+			if (p->bank () >= 0) {
+				put (p->time (), 2, { uint8_t (0xb0 | ch), 0, p->bank_msb () });
+				put (p->time (), 2, { uint8_t (0xb0 | ch), 32, p->bank_lsb () });
+			}
+			put (p->time (), 2, { uint8_t (0xc0 | ch), p->program () });
+		}
+		for (NotePtr const& n : _notes) {
+			const uint8_t ch = n->channel ();
+			put (n->time (), 3, { uint8_t (0x90 | ch), n->note (), std::max<uint8_t> (n->velocity (), 1) });
+			put (n->end_time (), n->length () > Horolog::Beats () ? 0 : 4,
+			     { uint8_t (0x80 | ch), n->note (), n->off_velocity () });
+		}
+		note_range ();
+	}
+	std::sort (all.begin (), all.end (), [] (Timed const& a, Timed const& b) {
+		if (a.time != b.time) {
+			return a.time < b.time;
+		}
+		if (a.rank != b.rank) {
+			return a.rank < b.rank;
+		}
+		return a.seq < b.seq;
+	});
+	_events.clear ();
+	for (Timed const& t : all) {
+		_events.push_back (t.ev);
+	}
+	_edited = true;
+	ContentsChanged (); /* EMIT SIGNAL */
+	Edited ();          /* EMIT SIGNAL */
+}
+
+MidiModel::NoteDiffCommand*
+MidiModel::new_note_diff_command (std::string const& name)
+{
+	return new NoteDiffCommand (*this, name);
+}
+
+MidiModel::PatchChangeDiffCommand*
+MidiModel::new_patch_change_diff_command (std::string const& name)
+{
+	return new PatchChangeDiffCommand (*this, name);
+}
+
+void
+MidiModel::apply_command (Session& s, ::Command* cmd)
+{
+	s.begin_reversible_command (cmd->name ());
+	(*cmd) ();
+	s.add_command (cmd);
+	s.commit_reversible_command ();
+}
+
+void
+MidiModel::apply_command_as_subcommand (Session& s, ::Command* cmd)
+{
+	(*cmd) ();
+	s.add_command (cmd);
+}
+
+MidiModel::NoteDiffCommand::NoteDiffCommand (MidiModel& m, std::string const& name)
+	: Command (name)
+	, _model (m)
+{
+}
+
+void
+MidiModel::NoteDiffCommand::add (NotePtr const& n)
+{
+	n->set_id (_model._next_note_id++);
+	_added.push_back (n);
+}
+
+void
+MidiModel::NoteDiffCommand::remove (NotePtr const& n)
+{
+	_removed.push_back (n);
+}
+
+void
+MidiModel::NoteDiffCommand::change (NotePtr const& n, Property p, uint8_t value)
+{
+	Change c { n, p, 0, value, Horolog::Beats (), Horolog::Beats () };
+	switch (p) {
+	case NoteNumber:
+		c.old_value = n->note ();
+		c.new_value = value & 0x7f;
+		break;
+	case Velocity:
+		c.old_value = n->velocity ();
+		c.new_value = value & 0x7f;
+		break;
+	case Channel:
+		c.old_value = n->channel ();
+		c.new_value = value & 0x0f;
+		break;
+	case StartTime:
+	case Length:
+		change (n, p, Horolog::Beats::ticks (value));
+		return;
+	}
+	_changes.push_back (c);
+}
+
+void
+MidiModel::NoteDiffCommand::change (NotePtr const& n, Property p, Horolog::Beats value)
+{
+	if (p != StartTime && p != Length) {
+		change (n, p, (uint8_t) std::max<int64_t> (0, std::min<int64_t> (255, value.to_ticks ())));
+		return;
+	}
+	value = std::max (value, Horolog::Beats ());
+	_changes.push_back (Change { n, p, 0, 0, p == StartTime ? n->time () : n->length (), value });
+}
+
+void
+MidiModel::NoteDiffCommand::set (Change const& c, bool forward)
+{
+	const uint8_t v = forward ? c.new_value : c.old_value;
+	switch (c.property) {
+	case NoteNumber:
+		c.note->set_note (v);
+		break;
+	case Velocity:
+		c.note->set_velocity (v);
+		break;
+	case Channel:
+		c.note->set_channel (v);
+		break;
+	case StartTime:
+		_model.erase_note (c.note);
+		c.note->set_time (forward ? c.new_time : c.old_time);
+		_model.insert_note (c.note);
+		break;
+	case Length:
+		c.note->set_length (forward ? c.new_time : c.old_time);
+		break;
+	}
+}
+
+void
+MidiModel::NoteDiffCommand::operator() ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (NotePtr const& n : _added) {
+			_model.insert_note (n);
+		}
+		for (NotePtr const& n : _removed) {
+			_model.erase_note (n);
+		}
+		for (Change const& c : _changes) {
+			set (c, true);
+		}
+	}
+	_model.edited_contents ();
+}
+
+void
+MidiModel::NoteDiffCommand::undo ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (auto c = _changes.rbegin (); c != _changes.rend (); ++c) {
+			set (*c, false);
+		}
+		for (NotePtr const& n : _removed) {
+			_model.insert_note (n);
+		}
+		for (NotePtr const& n : _added) {
+			_model.erase_note (n);
+		}
+	}
+	_model.edited_contents ();
+}
+
+MidiModel::PatchChangeDiffCommand::PatchChangeDiffCommand (MidiModel& m, std::string const& name)
+	: Command (name)
+	, _model (m)
+{
+}
+
+void
+MidiModel::PatchChangeDiffCommand::add (PatchChangePtr const& p)
+{
+	_added.push_back (p);
+}
+
+void
+MidiModel::PatchChangeDiffCommand::remove (PatchChangePtr const& p)
+{
+	_removed.push_back (p);
+}
+
+MidiModel::PatchChangeDiffCommand::Change&
+MidiModel::PatchChangeDiffCommand::change_of (PatchChangePtr const& p)
+{
+	for (Change& c : _changes) {
+		if (c.patch == p) {
+			return c;
+		}
+	}
+	_changes.push_back (Change { p, *p, *p });
+	return _changes.back ();
+}
+
+void
+MidiModel::PatchChangeDiffCommand::change_time (PatchChangePtr const& p, Horolog::Beats t)
+{
+	change_of (p).after.set_time (std::max (t, Horolog::Beats ()));
+}
+
+void
+MidiModel::PatchChangeDiffCommand::change_channel (PatchChangePtr const& p, uint8_t c)
+{
+	change_of (p).after.set_channel (c);
+}
+
+void
+MidiModel::PatchChangeDiffCommand::change_program (PatchChangePtr const& p, uint8_t prog)
+{
+	change_of (p).after.set_program (prog);
+}
+
+void
+MidiModel::PatchChangeDiffCommand::change_bank (PatchChangePtr const& p, int bank)
+{
+	change_of (p).after.set_bank (bank < 0 ? -1 : (bank & 0x3fff));
+}
+
+namespace {
+
+void
+copy_patch (MidiModel::PatchChangeType& to, MidiModel::PatchChangeType const& from)
+{
+	to.set_time (from.time ());
+	to.set_channel (from.channel ());
+	to.set_program (from.program ());
+	to.set_bank (from.bank ());
+}
+
+} // namespace
+
+void
+MidiModel::PatchChangeDiffCommand::operator() ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (PatchChangePtr const& p : _added) {
+			_model.insert_patch_change (p);
+		}
+		for (PatchChangePtr const& p : _removed) {
+			_model.erase_patch_change (p);
+		}
+		for (Change const& c : _changes) {
+			_model.erase_patch_change (c.patch);
+			copy_patch (*c.patch, c.after);
+			_model.insert_patch_change (c.patch);
+		}
+	}
+	_model.edited_contents ();
+}
+
+void
+MidiModel::PatchChangeDiffCommand::undo ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (auto c = _changes.rbegin (); c != _changes.rend (); ++c) {
+			_model.erase_patch_change (c->patch);
+			copy_patch (*c->patch, c->before);
+			_model.insert_patch_change (c->patch);
+		}
+		for (PatchChangePtr const& p : _removed) {
+			_model.insert_patch_change (p);
+		}
+		for (PatchChangePtr const& p : _added) {
+			_model.erase_patch_change (p);
+		}
+	}
+	_model.edited_contents ();
 }
 
 MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
@@ -166,6 +556,22 @@ MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
 	}
 	_model.rebuild_notes ();
 	_missing = false; // the file is there now, with these events
+	_length_known = true;
+}
+
+void
+MidiSource::write_edits (Glib::Threads::Mutex::Lock const&)
+{
+	if (!_model.edited ()) {
+		return;
+	}
+	try {
+		Tessera::SMF::write (_path, _model.events ());
+	} catch (Tessera::SMF::Failed const& e) {
+		throw Failed (e.what ());
+	}
+	_model.set_edited (false);
+	_missing = false;
 	_length_known = true;
 }
 

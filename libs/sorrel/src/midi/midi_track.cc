@@ -61,10 +61,15 @@ MidiTrack::lay_out_playback ()
 	boost::shared_ptr<PlaybackEvents> ev (new PlaybackEvents);
 	boost::shared_ptr<Playlist> pl = playlist ();
 	TempoMap const& map = _session.tempo_map ();
+	_source_connections.drop_connections ();
 	for (boost::shared_ptr<Region> const& r : pl ? pl->region_list () : std::list<boost::shared_ptr<Region>> ()) {
 		boost::shared_ptr<MidiRegion> mr = boost::dynamic_pointer_cast<MidiRegion> (r);
 		boost::shared_ptr<MidiSource> src = mr ? mr->midi_source () : boost::shared_ptr<MidiSource> ();
-		if (!src || r->muted ()) {
+		if (!src) {
+			continue;
+		}
+		src->model ().Edited.connect_same_thread (_source_connections, [this] () { lay_out_playback (); });
+		if (r->muted ()) {
 			continue;
 		}
 		const samplepos_t from = r->position (), to = r->position () + r->length ();

@@ -1,5 +1,6 @@
 #include "sorrel/session.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session_directory.h"
@@ -960,6 +961,24 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 		return -1;
 	}
 	const std::string path = pending ? Glib::build_filename (_path, snap + pending_suffix) : state_file_path (snap);
+
+	/* notes edited since the last save go to their files with the state
+	 * (not with a pending state, which a crash recovery may drop) */
+	if (!pending) {
+		for (auto const& s : sources ()) {
+			boost::shared_ptr<MidiSource> ms = boost::dynamic_pointer_cast<MidiSource> (s.second);
+			if (!ms) {
+				continue;
+			}
+			try {
+				Glib::Threads::Mutex::Lock lm (ms->mutex ());
+				ms->write_edits (lm);
+			} catch (MidiSource::Failed const& e) {
+				Kiln::error << e.what () << endmsg;
+				return -1;
+			}
+		}
+	}
 
 	{
 		std::unique_ptr<XMLNode> root (&get_state ());

@@ -1,0 +1,315 @@
+/* The quantise and patch change dialogs of a running program with a
+ * session: their widgets, what the editor's commands do to the selected
+ * MIDI region's notes and patch changes after OK (one undo step, undone
+ * exactly), that Cancel changes nothing, and that the quantise dialog
+ * keeps its values for the next use. */
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtk/gtk.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+
+#include "editing_dialogs/patch_change_dialog.h"
+#include "editing_dialogs/quantize_dialog.h"
+#include "editor/editor.h"
+#include "lanes/selection.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+template <class D>
+D*
+shown_dialog ()
+{
+	D* r = nullptr;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		GtkWidget* w = GTK_WIDGET (l->data);
+		if (GTK_IS_DIALOG (w) && gtk_widget_get_mapped (w)) {
+			if (D* d = dynamic_cast<D*> (Glib::wrap (GTK_WINDOW (w)))) {
+				r = d;
+			}
+		}
+	}
+	g_list_free (tops);
+	return r;
+}
+
+/* Answers the next dialog of that class: set () works its widgets, then
+ * the button of the response is clicked. */
+template <class D>
+struct Answer {
+	Answer (std::function<void (D&)> s, int r)
+		: set (s)
+		, response (r)
+	{
+	}
+	std::function<void (D&)> set;
+	int response;
+	bool answered = false;
+	sigc::connection timer;
+
+	void start ()
+	{
+		timer = Glib::signal_timeout ().connect (
+			[this] {
+				D* d = shown_dialog<D> ();
+				if (!d) {
+					return true;
+				}
+				set (*d);
+				GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d->gobj ()), response);
+				EXPECT_TRUE (b);
+				if (b) {
+					gtk_button_clicked (GTK_BUTTON (b));
+				}
+				answered = true;
+				return false;
+			},
+			5);
+	}
+};
+
+/* start and length in ticks, note */
+typedef std::tuple<int64_t, int64_t, int> N;
+
+class MidiEditsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-midi-edits-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+	}
+	void TearDown () override
+	{
+		if (ed) {
+			ed->get_selection ().clear ();
+		}
+	}
+
+	/* a track with one selected region over a file of these notes */
+	boost::shared_ptr<SORREL::MidiSource> selected_region (std::string const& name, std::vector<N> const& notes)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		EXPECT_EQ (1u, tl.size ());
+		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		EXPECT_TRUE (src);
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			for (N const& n : notes) {
+				uint8_t on[] = { 0x90, (uint8_t) std::get<2> (n), 100 };
+				src->append_event_beats (
+					lm,
+					SORREL::MidiModel::Event (1, Horolog::Beats::ticks (std::get<0> (n)), 3, on));
+			}
+			/* the offs after all ons: the notes do not overlap their own number */
+			for (N const& n : notes) {
+				uint8_t off[] = { 0x80, (uint8_t) std::get<2> (n), 0 };
+				src->append_event_beats (
+					lm,
+					SORREL::MidiModel::Event (
+						1, Horolog::Beats::ticks (std::get<0> (n) + std::get<1> (n)), 3, off));
+			}
+			std::stable_sort (src->model ().events ().begin (), src->model ().events ().end (),
+					  [] (auto const& a, auto const& b) { return a.time () < b.time (); });
+			src->mark_streaming_write_completed (lm);
+		}
+		/* ten seconds at 120 per minute: twenty beats from the session's start */
+		boost::shared_ptr<SORREL::MidiRegion> r =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 480000);
+		tl.front ()->playlist ()->add_region (r, 0);
+		RegionSelection rs;
+		EXPECT_TRUE (run_until ([&] {
+			RegionSelection one;
+			ed->get_regionviews_by_id (r->id (), one);
+			if (one.empty ()) {
+				return false;
+			}
+			rs.push_back (one.front ());
+			return true;
+		}));
+		ed->get_selection ().set (rs);
+		run_pending ();
+		return src;
+	}
+
+	static std::vector<N> notes_of (SORREL::MidiModel const& m)
+	{
+		std::vector<N> got;
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		for (auto const& n : m.notes ()) {
+			got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+		}
+		return got;
+	}
+
+	template <class D>
+	void answer (char const* action, Answer<D>& a)
+	{
+		a.start ();
+		ActionManager::get_action ("Region", action)->activate ();
+		a.timer.disconnect ();
+		run_pending ();
+		EXPECT_TRUE (a.answered) << action << " showed its dialog";
+	}
+};
+
+} // namespace
+
+TEST_F (MidiEditsTest, QuantizeDialogMovesTheNotesAsOneStepAndKeepsItsValues)
+{
+	const std::vector<N> was = { N (200, 1000, 60), N (1800, 500, 62), N (4000, 1000, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Quantize", was);
+	ASSERT_EQ (notes_of (src->model ()), was);
+	const uint32_t depth = s->undo_depth ();
+
+	Answer<QuantizeDialog> cancel (
+		[] (QuantizeDialog& d) {
+			EXPECT_EQ (d.get_title (), "Quantize");
+			EXPECT_TRUE (d.snap_note_start_button.get_active ());
+			EXPECT_FALSE (d.snap_note_end_button.get_active ());
+			EXPECT_EQ (d.start_grid_combo ().get_active_text (), "Main Grid");
+			EXPECT_EQ (d.end_grid_combo ().get_active_text (), "Main Grid");
+			EXPECT_DOUBLE_EQ (d.strength_spinner ().get_value (), 100);
+			EXPECT_DOUBLE_EQ (d.threshold_spinner ().get_value (), 0);
+			EXPECT_FALSE (d.swing_button ().get_active ());
+			EXPECT_EQ (d.swing (), 0.f) << "off, whatever the spin shows";
+			EXPECT_DOUBLE_EQ (d.swing_spinner ().get_value (), 100);
+			/* the limits of the spins */
+			struct Limit {
+				Gtk::SpinButton* spin;
+				double low, high;
+			} const limits[] = { { &d.strength_spinner (), 0, 100 },
+					     { &d.swing_spinner (), -130, 130 },
+					     { &d.threshold_spinner (), -1920, 1920 } };
+			for (Limit const& l : limits) {
+				const double v = l.spin->get_value ();
+				l.spin->set_value (-5000);
+				EXPECT_DOUBLE_EQ (l.spin->get_value (), l.low);
+				l.spin->set_value (5000);
+				EXPECT_DOUBLE_EQ (l.spin->get_value (), l.high);
+				EXPECT_EQ (l.spin->get_digits (), 0u);
+				l.spin->set_value (v);
+			}
+			struct Grid {
+				char const* name;
+				double beats;
+			} const grids[] = { { "1/4 Note", 1.0 },
+					    { "1/8 Note", 0.5 },
+					    { "1/6 (16th triplet)", 1.0 / 6 },
+					    { "1/28 (32nd septuplet)", 1.0 / 28 },
+					    { "no such grid", 1.0 } };
+			for (Grid const& g : grids) {
+				EXPECT_DOUBLE_EQ (d.grid_size_to_musical_time (g.name), g.beats) << g.name;
+			}
+			bool musical = false;
+			const Horolog::Beats main = ed->get_grid_type_as_beats (musical, 0);
+			EXPECT_DOUBLE_EQ (d.grid_size_to_musical_time ("Main Grid"), musical ? main.to_double () : 1.0);
+
+			d.start_grid_combo ().set_active (1); // 1/4 Note
+			d.end_grid_combo ().set_active (2);   // 1/8 Note
+			d.snap_note_end_button.set_active (true);
+			d.strength_spinner ().set_value (50);
+		},
+		Gtk::RESPONSE_CANCEL);
+	answer ("quantize-region", cancel);
+	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	Answer<QuantizeDialog> ok (
+		[] (QuantizeDialog& d) {
+			EXPECT_EQ (d.start_grid_combo ().get_active_text (), "1/4 Note") << "kept from the last use";
+			EXPECT_TRUE (d.snap_note_end_button.get_active ());
+			EXPECT_DOUBLE_EQ (d.strength_spinner ().get_value (), 50);
+			EXPECT_DOUBLE_EQ (d.start_grid_size (), 1.0);
+			EXPECT_DOUBLE_EQ (d.end_grid_size (), 0.5);
+			EXPECT_FLOAT_EQ (d.strength (), 50.f);
+			d.threshold_spinner ().set_value (100); // every edge is more than 100 ticks off
+		},
+		Gtk::RESPONSE_OK);
+	answer ("quantize-region", ok);
+	/* starts half way to the quarters; ends half way to the eighths */
+	const std::vector<N> want = { N (100, 980, 60), N (1860, 250, 62), N (3920, 980, 64) };
+	EXPECT_EQ (notes_of (src->model ()), want);
+	EXPECT_EQ (s->undo_depth (), depth + 1) << "one step for the region";
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
+}
+
+TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
+{
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Patch", { N (0, 1920, 60) });
+	const uint32_t depth = s->undo_depth ();
+
+	Answer<PatchChangeDialog> cancel (
+		[] (PatchChangeDialog& d) {
+			EXPECT_EQ (d.get_title (), "Patch Change");
+			EXPECT_DOUBLE_EQ (d.channel ().get_value (), 1);
+			EXPECT_DOUBLE_EQ (d.program ().get_value (), 1);
+			EXPECT_DOUBLE_EQ (d.bank_msb ().get_value (), 0);
+			EXPECT_DOUBLE_EQ (d.bank_lsb ().get_value (), 0);
+			EXPECT_FALSE (gtk_dialog_get_widget_for_response (GTK_DIALOG (d.gobj ()), GTK_RESPONSE_REJECT))
+				<< "no delete button when inserting";
+			d.program ().set_value (9);
+		},
+		Gtk::RESPONSE_CANCEL);
+	answer ("insert-patch-change", cancel);
+	EXPECT_TRUE (src->model ().patch_changes ().empty ());
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* a beat and a half in, at 120 per minute */
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	s->request_locate (36000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 36000; }));
+	Answer<PatchChangeDialog> ok (
+		[] (PatchChangeDialog& d) {
+			d.channel ().set_value (10);
+			d.program ().set_value (5);
+			d.bank_msb ().set_value (1);
+			d.bank_lsb ().set_value (2);
+			EXPECT_EQ (d.get_14bit_bank (), 130);
+			const PatchChangeDialog::PatchChange p = d.patch ();
+			EXPECT_EQ (p.channel (), 9);
+			EXPECT_EQ (p.program (), 4);
+			EXPECT_EQ (p.bank_msb (), 1);
+			EXPECT_EQ (p.bank_lsb (), 2);
+		},
+		Gtk::RESPONSE_ACCEPT);
+	answer ("insert-patch-change", ok);
+	ASSERT_EQ (src->model ().patch_changes ().size (), 1u);
+	auto const& p = *src->model ().patch_changes ().begin ();
+	EXPECT_EQ (p->channel (), 9);
+	EXPECT_EQ (p->program (), 4);
+	EXPECT_EQ (p->bank (), 130);
+	EXPECT_EQ (p->time (), Horolog::Beats (1, 960));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_TRUE (src->model ().patch_changes ().empty ());
+}

@@ -1,0 +1,116 @@
+#include <vector>
+
+#include <gtkmm/stock.h>
+
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/quantize.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+
+#include "config/i18n.h"
+#include "editing_dialogs/patch_change_dialog.h"
+#include "editing_dialogs/quantize_dialog.h"
+#include "editor/editor.h"
+#include "midi/midi_region_view.h"
+
+namespace {
+
+/* the quarter note on the timeline where the region's source starts */
+double
+source_origin (SORREL::Session& s, SORREL::MidiRegion const& r)
+{
+	return s.tempo_map ().quarter_note_at_sample (r.position () - r.start ());
+}
+
+} // namespace
+
+void
+Editor::quantize_region ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiRegionView*> views;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			views.push_back (mrv);
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	if (!_quantize_dialog) {
+		_quantize_dialog.reset (new QuantizeDialog (*this));
+	}
+	QuantizeDialog& d = *_quantize_dialog;
+	if (d.get_mapped ()) {
+		return;
+	}
+	d.present ();
+	const int r = d.run ();
+	d.hide ();
+	if (r != Gtk::RESPONSE_OK || !_session) {
+		return;
+	}
+	SORREL::Quantize q (d.snap_note_start_button.get_active (), d.snap_note_end_button.get_active (),
+			    d.start_grid_size (), d.end_grid_size (), d.strength (), d.swing (), d.threshold ());
+
+	begin_reversible_command (_ ("quantize"));
+	for (MidiRegionView* mrv : views) {
+		boost::shared_ptr<SORREL::MidiRegion> region = mrv->midi_region ();
+		SORREL::MidiModel& model = region->midi_source ()->model ();
+		/* the selected notes, or all of the region's */
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		std::vector<SORREL::MidiModel::NotePtr> notes (chosen.begin (), chosen.end ());
+		/* the grid counts from the session's first beat */
+		const Horolog::Beats origin = Horolog::Beats::from_double (-source_origin (*_session, *region));
+		SORREL::MidiModel::NoteDiffCommand* cmd = q (model, notes, origin);
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::insert_patch_change ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<boost::shared_ptr<SORREL::MidiRegion>> regions;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			regions.push_back (mrv->midi_region ());
+		}
+	}
+	if (regions.empty ()) {
+		return;
+	}
+	const SORREL::samplepos_t pos = get_preferred_edit_position ();
+	PatchChangeDialog d (PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0), Gtk::Stock::ADD, false, true);
+	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
+		return;
+	}
+	const PatchChangeDialog::PatchChange p = d.patch ();
+	begin_reversible_command (_ ("insert patch change"));
+	for (boost::shared_ptr<SORREL::MidiRegion> const& r : regions) {
+		if (pos < r->position () || pos > r->last_sample ()) {
+			continue;
+		}
+		SORREL::MidiModel& model = r->midi_source ()->model ();
+		const double at = _session->tempo_map ().quarter_note_at_sample (pos) - source_origin (*_session, *r);
+		SORREL::MidiModel::PatchChangeDiffCommand* cmd =
+			model.new_patch_change_diff_command (_ ("insert patch change"));
+		cmd->add (SORREL::MidiModel::PatchChangePtr (new PatchChangeDialog::PatchChange (
+			Horolog::Beats::from_double (at), p.channel (), p.program (), p.bank ())));
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	commit_reversible_command ();
+}

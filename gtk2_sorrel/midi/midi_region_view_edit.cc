@@ -1,0 +1,507 @@
+/* MidiRegionView: note edits through the model's diff commands, and the
+ * pointer and keys that call them in the modes that edit the contents. */
+#include <algorithm>
+#include <cmath>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "guikit/keyboard.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+#include "tableau/canvas.h"
+#include "tableau/item.h"
+
+#include "config/i18n.h"
+#include "lanes/public_editor.h"
+#include "lanes/route_time_axis.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/note_base.h"
+
+using Horolog::Beats;
+using SORREL::MidiModel;
+typedef MidiModel::NoteDiffCommand Cmd;
+
+namespace {
+
+/* an 8-bit sum kept within 0..127: past the top stays at 127, below 0 at 0 */
+uint8_t
+clamped_sum (uint8_t v)
+{
+	if (v < 128) {
+		return v;
+	}
+	return v < 192 ? 127 : 0;
+}
+
+} // namespace
+
+void
+MidiRegionView::start_note_diff_command (std::string const& name)
+{
+	if (_open_note_diff || !_model) {
+		return;
+	}
+	trackview.editor.begin_reversible_command (name);
+	_open_note_diff = _model->new_note_diff_command (name);
+}
+
+void
+MidiRegionView::note_diff_add_note (NotePtr const& n, bool select, bool)
+{
+	if (_open_note_diff) {
+		_open_note_diff->add (n);
+	}
+	if (select) {
+		_select_when_shown.insert (n);
+	}
+}
+
+void
+MidiRegionView::note_diff_remove_note (NoteBase* item)
+{
+	if (_open_note_diff && item && item->note ()) {
+		_open_note_diff->remove (item->note ());
+	}
+}
+
+void
+MidiRegionView::note_diff_add_change (NoteBase* item, Property p, Beats v)
+{
+	if (_open_note_diff) {
+		_open_note_diff->change (item->note (), p, v);
+	}
+}
+
+void
+MidiRegionView::note_diff_add_change (NoteBase* item, Property p, uint8_t v)
+{
+	if (_open_note_diff) {
+		_open_note_diff->change (item->note (), p, v);
+	}
+}
+
+void
+MidiRegionView::apply_diff (bool as_subcommand, bool was_copy)
+{
+	if (!_open_note_diff) {
+		return;
+	}
+	const bool adds_or_removes = _open_note_diff->adds_or_removes ();
+	if (!was_copy && adds_or_removes) {
+		for (NoteBase* item : _selection) {
+			_select_when_shown.insert (item->note ());
+		}
+	}
+	SORREL::Session& s = *trackview.editor.session ();
+	if (as_subcommand) {
+		_model->apply_command_as_subcommand (s, _open_note_diff);
+	} else {
+		_model->apply_command (s, _open_note_diff);
+	}
+	_open_note_diff = nullptr;
+	/* the model announces through the GUI loop; the items must be there now */
+	for (NotePtr const& n : _select_when_shown) {
+		_pending_select_ids.insert (n->id ());
+	}
+	redisplay_model ();
+	_select_when_shown.clear ();
+	if (!as_subcommand) {
+		trackview.editor.commit_reversible_command ();
+	}
+}
+
+void
+MidiRegionView::abort_command ()
+{
+	delete _open_note_diff;
+	_open_note_diff = nullptr;
+	_select_when_shown.clear ();
+	trackview.editor.abort_reversible_command ();
+	clear_editor_note_selection ();
+}
+
+void
+MidiRegionView::change_note_time (NoteBase* item, Beats delta, bool relative)
+{
+	if (!_open_note_diff) {
+		return;
+	}
+	Beats t = delta;
+	if (relative) {
+		const Beats start = item->note ()->time ();
+		t = (delta < Beats () && start < -delta) ? Beats () : start + delta;
+	}
+	note_diff_add_change (item, Cmd::StartTime, t);
+}
+
+void
+MidiRegionView::change_note_note (NoteBase* item, int8_t value, bool relative)
+{
+	const uint8_t v = relative ? (uint8_t) (item->note ()->note () + value) : (uint8_t) value;
+	note_diff_add_change (item, Cmd::NoteNumber, clamped_sum (v));
+}
+
+void
+MidiRegionView::change_note_velocity (NoteBase* item, int8_t value, bool relative)
+{
+	const uint8_t v = relative ? clamped_sum ((uint8_t) (item->note ()->velocity () + value)) : (uint8_t) value;
+	item->set_selected (item->selected ());
+	note_diff_add_change (item, Cmd::Velocity, v);
+}
+
+void
+MidiRegionView::transpose (bool up, bool fine, bool clamp_at_limits)
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	const int step = (fine ? 1 : 12) * (up ? 1 : -1);
+	if (!clamp_at_limits) {
+		for (NoteBase* item : _selection) {
+			const int n = item->note ()->note () + step;
+			if ((up && n > 127) || (!up && n <= 0)) {
+				return;
+			}
+		}
+	}
+	start_note_diff_command (_ ("transpose"));
+	for (NoteBase* item : _selection) {
+		change_note_note (item, (int8_t) step, true);
+	}
+	apply_diff ();
+}
+
+void
+MidiRegionView::change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together)
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	const int step = (fine ? 1 : 10) * (up ? 1 : -1);
+	if (!clamp_at_limits) {
+		for (NoteBase* item : _selection) {
+			const int v = item->note ()->velocity ();
+			if ((step < 0 && v < -step) || v + step > 127) {
+				return;
+			}
+		}
+	}
+	start_note_diff_command (_ ("change velocities"));
+	NoteBase* first = *_selection.begin ();
+	const uint8_t together = clamped_sum ((uint8_t) (first->note ()->velocity () + step));
+	for (NoteBase* item : _selection) {
+		if (all_together && item != first) {
+			change_note_velocity (item, (int8_t) together, false);
+		} else {
+			change_note_velocity (item, (int8_t) step, true);
+		}
+	}
+	apply_diff ();
+}
+
+void
+MidiRegionView::delete_selection ()
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	start_note_diff_command (_ ("delete selection"));
+	for (NoteBase* item : _selection) {
+		if (item->selected ()) {
+			note_diff_remove_note (item);
+		}
+	}
+	/* the items are about to go */
+	_selection.clear ();
+	trackview.editor.get_selection ().remove (this);
+	apply_diff ();
+}
+
+uint8_t
+MidiRegionView::get_velocity_for_add (Beats time) const
+{
+	if (!_model) {
+		return 64;
+	}
+	MidiModel::ReadLock lm (_model->read_lock ());
+	MidiModel::Notes const& notes = _model->notes ();
+	if (notes.empty ()) {
+		return 64;
+	}
+	auto next =
+		std::find_if (notes.begin (), notes.end (), [&] (NotePtr const& n) { return !(n->time () < time); });
+	if (next == notes.begin ()) {
+		return (*next)->velocity ();
+	}
+	if (next == notes.end ()) {
+		return (*notes.rbegin ())->velocity ();
+	}
+	NotePtr const& prev = *std::prev (next);
+	const double f = (time - prev->time ()).to_double () / ((*next)->time () - prev->time ()).to_double ();
+	return (uint8_t) (prev->velocity () + f * ((*next)->velocity () - prev->velocity ()));
+}
+
+void
+MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats length, uint32_t, bool)
+{
+	if (length < Beats () || !_model) {
+		return;
+	}
+	const Beats start = snap_to_grid (pixel_to_source_beats (trackview.editor.sample_to_pixel (position)));
+	const uint8_t number = y_to_note (y);
+	NotePtr n (new NoteType (0, start, length, number, get_velocity_for_add (start)));
+	{
+		MidiModel::ReadLock lm (_model->read_lock ());
+		for (NotePtr const& m : _model->notes ()) {
+			if (m->time () == start && m->note () == number && m->channel () == 0 &&
+			    m->length () == length) {
+				return; // there already
+			}
+		}
+	}
+	if (MidiStreamView* sv = midi_stream_view ()) {
+		sv->update_note_range (number);
+	}
+	start_note_diff_command (_ ("add note"));
+	note_diff_add_note (n, true, false);
+	apply_diff ();
+}
+
+/* ---- geometry ---- */
+
+uint8_t
+MidiRegionView::y_to_note (double y) const
+{
+	const double nh = note_height ();
+	const int n = _lowest_shown_note + (int) std::ceil ((contents_height () + 1 - y) / nh) - 1;
+	return (uint8_t) std::max ((int) _lowest_shown_note, std::min ((int) _highest_shown_note, n));
+}
+
+Beats
+MidiRegionView::pixel_to_source_beats (double x) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	const double qn = map.quarter_note_at_sample (_region->position () + trackview.editor.pixel_to_sample (x));
+	return std::max (Beats (), Beats::from_double (qn - origin));
+}
+
+Beats
+MidiRegionView::grid_beats () const
+{
+	bool musical = false;
+	const Beats g = trackview.editor.get_grid_type_as_beats (musical, _region->position ());
+	return (musical && g > Beats ()) ? g : Beats (1, 0);
+}
+
+Beats
+MidiRegionView::snap_to_grid (Beats t) const
+{
+	/* the grid counts from the session's first beat */
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const int64_t origin =
+		Beats::from_double (map.quarter_note_at_sample (_region->position () - _region->start ())).to_ticks ();
+	const int64_t g = grid_beats ().to_ticks ();
+	int64_t abs = t.to_ticks () + origin;
+	abs -= ((abs % g) + g) % g;
+	return std::max (Beats (), Beats::ticks (abs - origin));
+}
+
+NoteBase*
+MidiRegionView::note_at (double x, double y) const
+{
+	for (auto const& e : _events) {
+		NoteBase* item = e.second;
+		if (item->item ()->visible () && x >= item->x0 () && x < item->x1 () && y >= item->y0 () &&
+		    y < item->y1 ()) {
+			return item;
+		}
+	}
+	return nullptr;
+}
+
+/* ---- pointer and keys ---- */
+
+bool
+MidiRegionView::canvas_group_event (GdkEvent* ev)
+{
+	if (in_destructor || !_model || !trackview.editor.internal_editing ()) {
+		return RegionView::canvas_group_event (ev);
+	}
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		return button_press (&ev->button);
+	case GDK_BUTTON_RELEASE:
+		return button_release (&ev->button);
+	case GDK_KEY_PRESS:
+		return key_press (&ev->key);
+	case GDK_SCROLL:
+		if (scroll (&ev->scroll)) {
+			return true;
+		}
+		return RegionView::canvas_group_event (ev);
+	case GDK_ENTER_NOTIFY:
+		if (!_selection.empty ()) {
+			take_keyboard ();
+		}
+		return RegionView::canvas_group_event (ev);
+	case GDK_LEAVE_NOTIFY:
+		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			drop_keyboard ();
+		}
+		return RegionView::canvas_group_event (ev);
+	default:
+		return RegionView::canvas_group_event (ev);
+	}
+}
+
+void
+MidiRegionView::take_keyboard ()
+{
+	/* the keys go to the canvas before the editor's bindings */
+	if (Gtk::Widget* c = dynamic_cast<Gtk::Widget*> (group->canvas ())) {
+		c->grab_focus ();
+	}
+	if (!_keyboard_grabbed) {
+		Guikit::Keyboard::magic_widget_grab_focus ();
+		_keyboard_grabbed = true;
+	}
+}
+
+void
+MidiRegionView::drop_keyboard ()
+{
+	if (_keyboard_grabbed) {
+		Guikit::Keyboard::magic_widget_drop_focus ();
+		_keyboard_grabbed = false;
+	}
+}
+
+bool
+MidiRegionView::button_press (GdkEventButton* ev)
+{
+	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+	NoteBase* hit = note_at (p.x, p.y);
+	if (Guikit::Keyboard::is_delete_event (ev)) {
+		if (hit) {
+			start_note_diff_command (_ ("delete note"));
+			if (hit->selected ()) {
+				remove_from_selection (hit);
+			}
+			note_diff_remove_note (hit);
+			apply_diff ();
+		}
+		return true;
+	}
+	if (ev->button != 1) {
+		return RegionView::canvas_group_event ((GdkEvent*) ev);
+	}
+	_press_point = p;
+	if (hit) {
+		if (!hit->selected ()) {
+			if (!Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
+				clear_selection_internal ();
+			}
+			add_to_selection (hit);
+		}
+		take_keyboard ();
+		_pointer_state = MovingNotes;
+	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw) {
+		_pointer_state = AddingNote;
+	} else {
+		clear_selection ();
+		_pointer_state = None;
+		return true;
+	}
+	group->grab ();
+	return true;
+}
+
+bool
+MidiRegionView::button_release (GdkEventButton* ev)
+{
+	if (ev->button != 1 || _pointer_state == None) {
+		return RegionView::canvas_group_event ((GdkEvent*) ev);
+	}
+	group->ungrab ();
+	const PointerState was = _pointer_state;
+	_pointer_state = None;
+	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+	if (was == AddingNote) {
+		create_note_at (trackview.editor.pixel_to_sample (_press_point.x), _press_point.y, grid_beats (),
+				ev->state, false);
+		return true;
+	}
+	/* a move by whole grid steps and whole rows */
+	const int64_t g = grid_beats ().to_ticks ();
+	const int64_t dt = (pixel_to_source_beats (p.x) - pixel_to_source_beats (_press_point.x)).to_ticks ();
+	const int64_t steps = (int64_t) std::llround ((double) dt / g);
+	const int rows = (int) y_to_note (p.y) - (int) y_to_note (_press_point.y);
+	if (steps == 0 && rows == 0) {
+		return true;
+	}
+	start_note_diff_command (_ ("move notes"));
+	for (NoteBase* item : _selection) {
+		if (steps != 0) {
+			change_note_time (item, Beats::ticks (steps * g), true);
+		}
+		if (rows != 0) {
+			change_note_note (item, (int8_t) rows, true);
+		}
+	}
+	apply_diff ();
+	return true;
+}
+
+bool
+MidiRegionView::scroll (GdkEventScroll* ev)
+{
+	using Guikit::Keyboard;
+	/* the primary or tertiary modifier alone zooms and scrolls the editor */
+	if (_selection.empty () || Keyboard::modifier_state_equals (ev->state, Keyboard::PrimaryModifier) ||
+	    Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
+		return false;
+	}
+	if (ev->direction != GDK_SCROLL_UP && ev->direction != GDK_SCROLL_DOWN) {
+		return false;
+	}
+	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
+	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) &&
+			      Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier);
+	change_velocities (ev->direction == GDK_SCROLL_UP, fine, false, together);
+	return true;
+}
+
+bool
+MidiRegionView::key_press (GdkEventKey* ev)
+{
+	using Guikit::Keyboard;
+	const uint32_t state = ev->state;
+	const bool plain = !(state & Keyboard::RelevantModifierKeyMask);
+	switch (ev->keyval) {
+	case GDK_BackSpace:
+	case GDK_Delete:
+		if (!plain || _selection.empty ()) {
+			return false;
+		}
+		delete_selection ();
+		return true;
+	case GDK_Up:
+	case GDK_Down: {
+		const bool up = ev->keyval == GDK_Up;
+		const bool fine = !Keyboard::modifier_state_contains (state, Keyboard::SecondaryModifier);
+		const bool clamp = Keyboard::modifier_state_contains (state, Keyboard::TertiaryModifier);
+		if (Keyboard::modifier_state_contains (state, Keyboard::PrimaryModifier)) {
+			change_velocities (up, fine, clamp,
+					   Keyboard::modifier_state_contains (state, Keyboard::Level4Modifier));
+		} else {
+			transpose (up, fine, clamp);
+		}
+		return true;
+	}
+	default:
+		return false;
+	}
+}

@@ -1,0 +1,277 @@
+/* Note editing in a MIDI region of a running program, with the real
+ * pointer: clicks in Draw mode add notes one grid step long at the grid
+ * line under the pointer, a drag moves a note by whole grid steps, a
+ * delete click removes one; each is one undo step, the saved file holds
+ * exactly the notes left, and undo takes every step back in turn. */
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "tableau/canvas.h"
+#include "tessera/smf.h"
+
+#include "editor/editor.h"
+#include "lanes/selection.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer.h"
+
+using SorrelCanvas::Duple;
+
+namespace {
+
+/* start and length in ticks, note number */
+typedef std::tuple<int64_t, int64_t, int> N;
+
+std::vector<N>
+notes_of (SORREL::MidiModel const& m)
+{
+	std::vector<N> got;
+	SORREL::MidiModel::ReadLock lm (m.read_lock ());
+	for (auto const& n : m.notes ()) {
+		got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+	}
+	std::sort (got.begin (), got.end ());
+	return got;
+}
+
+class NoteEditTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-note-edit-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+		only_the_main_window ();
+		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
+		ed->reposition_and_zoom (0, 480);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ed->set_grid_to (Editing::GridTypeBeat);
+		run_pending ();
+	}
+	void TearDown () override
+	{
+		if (ed) {
+			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->get_selection ().clear ();
+		}
+		/* the next test's lane at the top of the canvas */
+		if (s && track) {
+			s->remove_route (track);
+			track.reset ();
+			run_pending ();
+		}
+	}
+
+	boost::shared_ptr<SORREL::MidiTrack> track;
+
+	/* the screen point of a point of the view */
+	static void screen (MidiRegionView* v, Duple p, int& x, int& y)
+	{
+		Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+		const Duple w = v->get_canvas_group ()->item_to_window (p);
+		x += (int) w.x;
+		y += (int) w.y;
+	}
+
+	/* the middle of a note's row at that many beats into the region */
+	static Duple at (MidiRegionView* v, double beats, uint8_t note)
+	{
+		return Duple (beats * 50.0, v->note_to_y (note) + v->note_height () / 2);
+	}
+};
+
+} // namespace
+
+TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Keys");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	const std::string path = Glib::build_filename (s->midi_path (), "keys.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		/* no notes yet: a controller far on gives the file its length */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t cc[] = { 0xb0, 7, 100 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (19, 0), 3, cc));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 480000);
+	tl.front ()->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	run_pending ();
+	ASSERT_GT (v->highest_shown_note (), v->lowest_shown_note () + 4);
+	ASSERT_GT (v->note_height (), 6.0) << "rows the pointer can hit";
+	const uint8_t lo = v->lowest_shown_note ();
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	run_pending ();
+	const uint32_t depth = s->undo_depth ();
+	SORREL::MidiModel& m = src->model ();
+
+	/* four clicks, each half way into a beat: the notes start on the beat */
+	std::vector<N> drawn;
+	for (int i = 0; i < 4; ++i) {
+		const uint8_t note = lo + 1 + i;
+		int x, y;
+		screen (v, at (v, 1.5 + 2 * i, note), x, y);
+		ASSERT_TRUE (click_at (x, y));
+		drawn.emplace_back ((1 + 2 * i) * 1920, 1920, note);
+		std::sort (drawn.begin (), drawn.end ());
+		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == drawn.size (); })) << "click " << i;
+		EXPECT_EQ (notes_of (m), drawn);
+		EXPECT_EQ (s->undo_depth (), depth + 1 + i);
+	}
+
+	/* the second note, dragged eight beats later in its row */
+	{
+		int x0, y0, x1, y1;
+		screen (v, at (v, 3.5, lo + 2), x0, y0);
+		screen (v, at (v, 11.5, lo + 2), x1, y1);
+		ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+	}
+	const std::vector<N> moved = { N (1920, 1920, lo + 1), N (5 * 1920, 1920, lo + 3), N (7 * 1920, 1920, lo + 4),
+				       N (11 * 1920, 1920, lo + 2) };
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == moved; })) << "moved";
+	EXPECT_EQ (s->undo_depth (), depth + 5);
+
+	/* the fourth, removed by a delete click */
+	{
+		int x, y;
+		screen (v, at (v, 7.5, lo + 4), x, y);
+		ASSERT_TRUE (move_pointer (x, y));
+		ASSERT_TRUE (xdo ({ "keydown", "shift" }));
+		ASSERT_TRUE (xdo ({ "click", "3" }));
+		ASSERT_TRUE (xdo ({ "keyup", "shift" }));
+		settle ();
+	}
+	const std::vector<N> left = { N (1920, 1920, lo + 1), N (5 * 1920, 1920, lo + 3), N (11 * 1920, 1920, lo + 2) };
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == left; })) << "deleted";
+	EXPECT_EQ (s->undo_depth (), depth + 6);
+	run_until ([&] { return v->events ().size () == 3; });
+	EXPECT_EQ (v->events ().size (), 3u) << "an item per note";
+
+	/* the saved file, read back by the engine's reader, holds those three */
+	ASSERT_EQ (s->save_state (""), 0);
+	SORREL::MidiModel back;
+	back.events () = Tessera::SMF::read (path);
+	back.rebuild_notes ();
+	EXPECT_EQ (notes_of (back), left);
+
+	/* undo takes each step back */
+	s->undo ();
+	EXPECT_EQ (notes_of (m), moved);
+	s->undo ();
+	EXPECT_EQ (notes_of (m), drawn);
+	for (int i = 3; i >= 0; --i) {
+		s->undo ();
+		EXPECT_EQ (notes_of (m).size (), (size_t) i);
+	}
+	EXPECT_EQ (s->undo_depth (), depth);
+	ASSERT_TRUE (run_until ([&] { return v->events ().empty (); })) << "the items go with their notes";
+}
+
+/* With a note selected by a click in Content mode and the pointer over
+ * its region, the real keys reach the view before the editor's bindings:
+ * Up transposes by a semitone, the wheel steps the velocity and Delete
+ * removes the note, each one undo step. */
+TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pads");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "pads.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (4, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "pad", 0, 480000);
+	tl.front ()->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
+	run_pending ();
+	SORREL::MidiModel& m = src->model ();
+	const uint32_t depth = s->undo_depth ();
+
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	int x, y;
+	screen (v, at (v, 3.0, 62), x, y);
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->selected_notes ().size () == 1; })) << "the click selects the note";
+	EXPECT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+
+	xdo_step ("key Up");
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (3840, 3840, 63) }; }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (v->selected_notes ().size (), 1u) << "still selected";
+
+	/* the wheel: a step of 1 up, then 1 down */
+	auto velocity = [&] {
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		return m.notes ().empty () ? -1 : (int) (*m.notes ().begin ())->velocity ();
+	};
+	ASSERT_EQ (velocity (), 100);
+	xdo_step ("click 4");
+	ASSERT_TRUE (run_until ([&] { return velocity () == 101; })) << "wheel up";
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+	xdo_step ("click 5");
+	ASSERT_TRUE (run_until ([&] { return velocity () == 100; })) << "wheel down";
+	EXPECT_EQ (s->undo_depth (), depth + 3);
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+
+	xdo_step ("key Delete");
+	ASSERT_TRUE (run_until ([&] { return notes_of (m).empty (); }));
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_EQ (r->playlist ()->region_list ().size (), 1u) << "the region stays";
+
+	s->undo ();
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
+	s->undo ();
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 62) }));
+}

@@ -1,0 +1,321 @@
+/* Editing the notes and patch changes of a MIDI source's model: every
+ * diff command is one undo step that undo and redo take back and forth
+ * exactly, the events written from the edit pair into the same notes
+ * again, and a saved session holds the edited notes in its file; the
+ * quantise operator moves off-grid notes by its strength. */
+
+#include <glibmm/miscutils.h>
+
+#include <tessera/smf.h>
+
+#include <functional>
+#include <tuple>
+
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/quantize.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using Horolog::Beats;
+
+namespace {
+
+typedef MidiModel::NoteDiffCommand Cmd;
+/* start and length in ticks, note, velocity, channel */
+typedef std::tuple<int64_t, int64_t, int, int, int> N;
+
+std::vector<N>
+notes_of (MidiModel const& m)
+{
+	std::vector<N> got;
+	MidiModel::ReadLock lm (m.read_lock ());
+	for (MidiModel::NotePtr const& n : m.notes ()) {
+		got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note (), n->velocity (),
+				  n->channel ());
+	}
+	std::sort (got.begin (), got.end ());
+	return got;
+}
+
+/* the notes that the model's events make when read as a file would be */
+std::vector<N>
+notes_of_events (MidiModel::Events const& ev)
+{
+	MidiModel fresh;
+	fresh.events () = ev;
+	fresh.rebuild_notes ();
+	return notes_of (fresh);
+}
+
+class MidiEditTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SorrelTest::SessionTest::SetUp ();
+		s = make_session ("Edit");
+		ASSERT_EQ (1u, s->new_midi_track (1, "Keys").size ()); // makes the MIDI folder
+		path = Glib::build_filename (s->midi_path (), "edit.mid");
+		src = SourceFactory::createWritable (*s, path);
+		ASSERT_TRUE (src);
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		auto put = [&] (int64_t t, std::vector<uint8_t> b) {
+			src->append_event_beats (
+				lm, MidiModel::Event (1, Beats::ticks (t), (uint32_t) b.size (), b.data ()));
+		};
+		put (0, { 0x90, 60, 100 });
+		put (1920, { 0x80, 60, 0 });
+		put (1920, { 0xb1, 7, 90 }); // a controller the edits keep
+		put (1920, { 0x91, 64, 80 });
+		put (3840, { 0x81, 64, 0 });
+		put (3840, { 0xb0, 0, 1 });
+		put (3840, { 0xb0, 32, 2 });
+		put (3840, { 0xc0, 5 });
+		src->mark_streaming_write_completed (lm);
+	}
+	void TearDown () override
+	{
+		src.reset ();
+		s.reset ();
+		SorrelTest::SessionTest::TearDown ();
+	}
+	MidiModel& model () { return src->model (); }
+	MidiModel::NotePtr note (size_t i)
+	{
+		MidiModel::ReadLock lm (model ().read_lock ());
+		auto it = model ().notes ().begin ();
+		std::advance (it, i);
+		return *it;
+	}
+
+	std::unique_ptr<Session> s;
+	std::string path;
+	boost::shared_ptr<MidiSource> src;
+};
+
+const std::vector<N> original = { N (0, 1920, 60, 100, 0), N (1920, 1920, 64, 80, 1) };
+
+TEST_F (MidiEditTest, EachDiffCommandIsOneStepThatUndoAndRedoTakeBackAndForth)
+{
+	ASSERT_EQ (notes_of (model ()), original);
+	struct Case {
+		char const* what;
+		std::function<void (Cmd&)> fill;
+		std::vector<N> want;
+	};
+	const std::vector<Case> cases = {
+		{ "add a note",
+		  [&] (Cmd& c) {
+			  c.add (MidiModel::NotePtr (
+				  new MidiModel::NoteType (2, Beats (3, 0), Beats (0, 480), 67, 70)));
+		  },
+		  { N (0, 1920, 60, 100, 0), N (1920, 1920, 64, 80, 1), N (5760, 480, 67, 70, 2) } },
+		{ "remove a note", [&] (Cmd& c) { c.remove (note (0)); }, { N (1920, 1920, 64, 80, 1) } },
+		{ "note number",
+		  [&] (Cmd& c) { c.change (note (0), Cmd::NoteNumber, uint8_t (72)); },
+		  { N (0, 1920, 72, 100, 0), N (1920, 1920, 64, 80, 1) } },
+		{ "velocity",
+		  [&] (Cmd& c) { c.change (note (1), Cmd::Velocity, uint8_t (5)); },
+		  { N (0, 1920, 60, 100, 0), N (1920, 1920, 64, 5, 1) } },
+		{ "start past the next note",
+		  [&] (Cmd& c) { c.change (note (0), Cmd::StartTime, Beats (2, 960)); },
+		  { N (1920, 1920, 64, 80, 1), N (4800, 1920, 60, 100, 0) } },
+		{ "length",
+		  [&] (Cmd& c) { c.change (note (0), Cmd::Length, Beats (0, 15)); },
+		  { N (0, 15, 60, 100, 0), N (1920, 1920, 64, 80, 1) } },
+		{ "length of nothing",
+		  [&] (Cmd& c) { c.change (note (1), Cmd::Length, Beats ()); },
+		  { N (0, 1920, 60, 100, 0), N (1920, 0, 64, 80, 1) } },
+		{ "channel",
+		  [&] (Cmd& c) { c.change (note (0), Cmd::Channel, uint8_t (9)); },
+		  { N (0, 1920, 60, 100, 9), N (1920, 1920, 64, 80, 1) } },
+		{ "the same note twice, removed and added in one",
+		  [&] (Cmd& c) {
+			  c.change (note (1), Cmd::StartTime, Beats (0, 10));
+			  c.change (note (1), Cmd::StartTime, Beats (0, 20));
+			  c.remove (note (0));
+			  c.add (MidiModel::NotePtr (new MidiModel::NoteType (0, Beats (), Beats (1, 0), 48, 64)));
+		  },
+		  { N (0, 1920, 48, 64, 0), N (20, 1920, 64, 80, 1) } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const uint32_t depth = s->undo_depth ();
+		Cmd* c = model ().new_note_diff_command ("edit notes");
+		k.fill (*c);
+		model ().apply_command (*s, c);
+		EXPECT_EQ (notes_of (model ()), k.want);
+		EXPECT_EQ (notes_of_events (model ().events ()), k.want) << "the events pair into the same notes";
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), "edit notes");
+		s->undo ();
+		EXPECT_EQ (notes_of (model ()), original);
+		EXPECT_EQ (notes_of_events (model ().events ()), original);
+		s->redo ();
+		EXPECT_EQ (notes_of (model ()), k.want);
+		s->undo ();
+		EXPECT_EQ (notes_of (model ()), original);
+	}
+
+	/* as a part of the caller's step: two commands, one undo */
+	const uint32_t depth = s->undo_depth ();
+	s->begin_reversible_command ("two");
+	Cmd* a = model ().new_note_diff_command ("a");
+	a->change (note (0), Cmd::Velocity, uint8_t (1));
+	model ().apply_command_as_subcommand (*s, a);
+	Cmd* b = model ().new_note_diff_command ("b");
+	b->change (note (1), Cmd::Velocity, uint8_t (2));
+	model ().apply_command_as_subcommand (*s, b);
+	s->commit_reversible_command ();
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (notes_of (model ()), (std::vector<N> { N (0, 1920, 60, 1, 0), N (1920, 1920, 64, 2, 1) }));
+	s->undo ();
+	EXPECT_EQ (notes_of (model ()), original);
+
+	/* the controller and the patch change are kept through all of it */
+	int controllers = 0, programs = 0;
+	for (auto const& e : model ().events ()) {
+		controllers += (e.buffer ()[0] == 0xb1 && e.buffer ()[1] == 7);
+		programs += (e.buffer ()[0] == 0xc0 && e.buffer ()[1] == 5);
+	}
+	EXPECT_EQ (controllers, 1);
+	EXPECT_EQ (programs, 1);
+}
+
+TEST_F (MidiEditTest, PatchChangeDiffCommandsEditTheProgramChangesWithTheirBanks)
+{
+	typedef std::tuple<int64_t, int, int, int> P; // time, channel, program, bank
+	auto patches = [&] () {
+		std::vector<P> got;
+		MidiModel::ReadLock lm (model ().read_lock ());
+		for (auto const& p : model ().patch_changes ()) {
+			got.emplace_back (p->time ().to_ticks (), p->channel (), p->program (), p->bank ());
+		}
+		return got;
+	};
+	auto bytes = [&] () {
+		std::vector<std::vector<uint8_t>> got;
+		for (auto const& e : model ().events ()) {
+			if ((e.buffer ()[0] & 0xf0) == 0xc0 ||
+			    ((e.buffer ()[0] & 0xf0) == 0xb0 && e.buffer ()[1] != 7)) {
+				got.emplace_back (e.buffer (), e.buffer () + e.size ());
+			}
+		}
+		return got;
+	};
+	const std::vector<P> was = { P (3840, 0, 5, 130) };
+	ASSERT_EQ (patches (), was) << "the bank selects before the program change are its bank";
+	MidiModel::PatchChangePtr p = *model ().patch_changes ().begin ();
+
+	MidiModel::PatchChangeDiffCommand* c = model ().new_patch_change_diff_command ("patch");
+	c->change_time (p, Beats (1, 0));
+	c->change_channel (p, 9);
+	c->change_program (p, 0);
+	c->change_bank (p, 0x3fff);
+	c->add (MidiModel::PatchChangePtr (new MidiModel::PatchChangeType (Beats (4, 0), 2, 7)));
+	model ().apply_command (*s, c);
+	EXPECT_EQ (patches (), (std::vector<P> { P (1920, 9, 0, 0x3fff), P (7680, 2, 7, -1) }));
+	EXPECT_EQ (bytes (), (std::vector<std::vector<uint8_t>> {
+				     { 0xb9, 0, 127 }, { 0xb9, 32, 127 }, { 0xc9, 0 }, { 0xc2, 7 } }));
+	s->undo ();
+	EXPECT_EQ (patches (), was);
+	EXPECT_EQ (bytes (), (std::vector<std::vector<uint8_t>> { { 0xb0, 0, 1 }, { 0xb0, 32, 2 }, { 0xc0, 5 } }));
+	s->redo ();
+	EXPECT_EQ (patches ().size (), 2u);
+	s->undo ();
+
+	MidiModel::PatchChangeDiffCommand* r = model ().new_patch_change_diff_command ("delete patch");
+	r->remove (p);
+	model ().apply_command (*s, r);
+	EXPECT_TRUE (patches ().empty ());
+	EXPECT_TRUE (bytes ().empty ());
+	s->undo ();
+	EXPECT_EQ (patches (), was);
+}
+
+TEST_F (MidiEditTest, EditedNotesAreWrittenToTheFileWhenTheSessionIsSaved)
+{
+	Cmd* c = model ().new_note_diff_command ("edit");
+	c->remove (note (0));
+	c->change (note (1), Cmd::NoteNumber, uint8_t (65));
+	c->add (MidiModel::NotePtr (new MidiModel::NoteType (3, Beats (5, 0), Beats (0, 960), 40, 33)));
+	model ().apply_command (*s, c);
+	const std::vector<N> want = { N (1920, 1920, 65, 80, 1), N (9600, 960, 40, 33, 3) };
+
+	EXPECT_EQ (notes_of_events (Tessera::SMF::read (path)), original) << "not before the save";
+	ASSERT_EQ (s->save_state (""), 0);
+	EXPECT_EQ (notes_of_events (Tessera::SMF::read (path)), want);
+	EXPECT_FALSE (model ().edited ());
+
+	s.reset ();
+	src.reset ();
+	s = load_session ("Edit");
+	boost::shared_ptr<MidiSource> back;
+	for (auto const& k : s->sources ()) {
+		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (k.second)) {
+			back = m;
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_EQ (notes_of (back->model ()), want);
+}
+
+TEST_F (MidiEditTest, QuantizeMovesOffGridNotesByItsStrength)
+{
+	struct Case {
+		char const* what;
+		bool start, end;
+		double grid;
+		float strength, swing, threshold;
+		int64_t from_start, from_length;
+		int64_t to_start, to_length;
+	};
+	/* a quarter grid is 1920 ticks, an eighth 960 */
+	const Case cases[] = {
+		{ "late start, full", true, false, 1.0, 100, 0, 0, 2000, 1000, 1920, 1000 },
+		{ "late start, half", true, false, 1.0, 50, 0, 0, 2000, 1000, 1960, 1000 },
+		{ "early start, full", true, false, 1.0, 100, 0, 0, 1800, 500, 1920, 500 },
+		{ "early start, half", true, false, 1.0, 50, 0, 0, 1800, 500, 1860, 500 },
+		{ "a tie goes later", true, false, 1.0, 100, 0, 0, 960, 100, 1920, 100 },
+		{ "eighths", true, false, 0.5, 100, 0, 0, 1000, 100, 960, 100 },
+		{ "end too, full", true, true, 1.0, 100, 0, 0, 2000, 1800, 1920, 1920 },
+		{ "end too, half", true, true, 1.0, 50, 0, 0, 2000, 1800, 1960, 1860 },
+		{ "end only", false, true, 1.0, 100, 0, 0, 100, 1700, 100, 1820 },
+		{ "an end on its start lies a grid after", false, true, 1.0, 100, 0, 0, 100, 100, 100, 1920 },
+		{ "within the threshold", true, false, 1.0, 100, 0, 100, 1950, 10, 1950, 10 },
+		{ "beyond the threshold", true, false, 1.0, 100, 0, 100, 2100, 10, 1920, 10 },
+		{ "swing of an off-beat", true, false, 0.5, 100, 100, 0, 1000, 10, 1280, 10 },
+		{ "swing leaves the beats", true, false, 0.5, 100, 100, 0, 1900, 10, 1920, 10 },
+		{ "nothing before the start", true, false, 1.0, 100, -130, 0, 10, 10, 0, 10 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		Cmd* setup = model ().new_note_diff_command ("place");
+		setup->change (note (0), Cmd::StartTime, Beats::ticks (k.from_start));
+		setup->change (note (0), Cmd::Length, Beats::ticks (k.from_length));
+		model ().apply_command (*s, setup);
+		MidiModel::NotePtr n;
+		for (MidiModel::NotePtr const& m : model ().notes ()) {
+			if (m->note () == 60) {
+				n = m;
+			}
+		}
+		ASSERT_TRUE (n);
+		Quantize q (k.start, k.end, k.grid, k.grid, k.strength, k.swing, k.threshold);
+		const uint32_t depth = s->undo_depth ();
+		model ().apply_command (*s, q (model (), { n }));
+		EXPECT_EQ (n->time ().to_ticks (), k.to_start);
+		EXPECT_EQ (n->length ().to_ticks (), k.to_length);
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		s->undo ();
+		EXPECT_EQ (n->time ().to_ticks (), k.from_start);
+		EXPECT_EQ (n->length ().to_ticks (), k.from_length);
+		s->undo ();
+	}
+	EXPECT_EQ (notes_of (model ()), original);
+}
+
+} // namespace
