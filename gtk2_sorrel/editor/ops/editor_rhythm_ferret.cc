@@ -1,5 +1,5 @@
-#include "editing_dialogs/rhythm_ferret.h"
 #include "editor/editor.h"
+#include "editor/rhythm_ferret.h"
 
 void
 Editor::show_rhythm_ferret ()

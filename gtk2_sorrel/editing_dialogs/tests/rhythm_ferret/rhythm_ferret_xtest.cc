@@ -18,8 +18,8 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
-#include "editing_dialogs/rhythm_ferret.h"
 #include "editor/editor.h"
+#include "editor/rhythm_ferret.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"

@@ -21,8 +21,8 @@
 #include "tableau/canvas.h"
 #include "tableau/line.h"
 
-#include "editing_dialogs/rhythm_ferret.h"
 #include "editor/editor.h"
+#include "editor/rhythm_ferret.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

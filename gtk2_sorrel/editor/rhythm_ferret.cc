@@ -1,4 +1,4 @@
-#include "editing_dialogs/rhythm_ferret.h"
+#include "editor/rhythm_ferret.h"
 
 #include <algorithm>
 #include <cmath>
