@@ -282,6 +282,11 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		spec.src_quality = c.format->src_quality ();
 		spec.normalize = c.format->normalize ();
 		spec.normalize_target_dbfs = c.format->normalize_dbfs ();
+		spec.normalize_loudness = c.format->normalize_loudness ();
+		spec.normalize_target_lufs = c.format->normalize_lufs ();
+		spec.normalize_true_peak_dbtp = c.format->normalize_dbtp ();
+		spec.file_format = c.format->format_id ();
+		spec.dither = c.format->dither_type ();
 		/* known before the render starts: the writer checks the free space */
 		spec.frames = (uint64_t) std::ceil ((double) std::max<samplecnt_t> (0, span->get_length ()) *
 						    spec.output_rate / session_rate);
