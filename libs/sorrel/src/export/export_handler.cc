@@ -18,6 +18,7 @@
 #include "kiln/scoped_connections.h"
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/export_post_command.h"
 #include "sorrel/export_writer.h"
 #include "sorrel/file_source.h"
 #include "sorrel/midi_source.h"
@@ -107,6 +108,8 @@ struct ExportHandler::Job {
 	std::vector<float> interleaved;
 	std::vector<float> drained;
 	samplecnt_t written = 0;
+	/* run on the finished file, when the format has one */
+	std::string command;
 };
 
 namespace {
@@ -304,6 +307,14 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			_status->add_error (refused);
 			continue;
 		}
+		job->command = c.format->command ();
+		if (!job->command.empty ()) {
+			ExportPostCommand check (job->command);
+			if (!check.parse ()) {
+				_status->add_error (check.error ());
+				continue;
+			}
+		}
 		job->writer.reset (new ExportWriter (c.filename->get_path (c.format), spec));
 		if (!job->writer->open ()) {
 			_status->add_error (job->writer->error ());
@@ -441,6 +452,18 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				_status->add_error (job->writer->error ());
 				ok = false;
 			}
+		}
+	}
+
+	/* the files are complete: what the commands do to them is theirs */
+	for (auto& job : _jobs) {
+		if (!ok || job->command.empty () || _status->aborted ()) {
+			continue;
+		}
+		_status->active_job = ExportStatus::PostCommand;
+		ExportPostCommand cmd (job->command);
+		if (!cmd.run (job->writer->path (), span->name ())) {
+			_status->add_error (cmd.error ());
 		}
 	}
 
