@@ -12,6 +12,7 @@
  * thread, never from the audio thread. */
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,11 @@ public:
 
 	/* Runs the program (looked up on PATH when its name has no slash)
 	 * with no input; false with error() set when it cannot start or does
-	 * not exit with status 0. */
-	bool run (std::string const& path, std::string const& timespan_name);
+	 * not exit with status 0. While it runs, stop is asked now and then:
+	 * when it says so the program is ended (an export that is aborted
+	 * does not wait for a command that never ends). */
+	bool run (std::string const& path, std::string const& timespan_name,
+		  std::function<bool ()> const& stop = std::function<bool ()> ());
 
 	std::string const& error () const { return _error; }
 

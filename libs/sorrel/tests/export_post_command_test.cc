@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,4 +102,15 @@ TEST (ExportPostCommand, AFileNameIsOneArgumentAndRunsNothing)
 		EXPECT_NE (f.error ().find (c.error_holds), std::string::npos) << f.error ();
 	}
 	std::system (("rm -rf '" + dir + "'").c_str ());
+}
+
+/* A command that never ends is ended when its export is aborted. */
+TEST (ExportPostCommand, AnAbortEndsACommandThatDoesNotEnd)
+{
+	ExportPostCommand cmd ("/bin/sleep 100000");
+	std::atomic<int> asked { 0 };
+	/* the export is aborted once the command is known to be running */
+	EXPECT_FALSE (cmd.run ("/tmp/x.wav", "span", [&asked] () { return ++asked > 3; }));
+	EXPECT_NE (cmd.error ().find ("aborted"), std::string::npos) << cmd.error ();
+	EXPECT_GT (asked.load (), 3);
 }

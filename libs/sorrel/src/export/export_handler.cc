@@ -462,7 +462,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		}
 		_status->active_job = ExportStatus::PostCommand;
 		ExportPostCommand cmd (job->command);
-		if (!cmd.run (job->writer->path (), span->name ())) {
+		if (!cmd.run (job->writer->path (), span->name (), [this] () { return _status->aborted (); })) {
 			_status->add_error (cmd.error ());
 		}
 	}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ ExportPostCommand::argv (std::string const& path, std::string const& timespan_na
 }
 
 bool
-ExportPostCommand::run (std::string const& path, std::string const& timespan_name)
+ExportPostCommand::run (std::string const& path, std::string const& timespan_name, std::function<bool ()> const& stop)
 {
 	if (_words.empty () && !parse ()) {
 		return false;
@@ -139,11 +140,28 @@ ExportPostCommand::run (std::string const& path, std::string const& timespan_nam
 		return false;
 	}
 	int status = 0;
-	while (waitpid (pid, &status, 0) < 0) {
-		if (errno != EINTR) {
+	bool stopped = false;
+	for (;;) {
+		const pid_t w = waitpid (pid, &status, stop && !stopped ? WNOHANG : 0);
+		if (w == pid) {
+			break;
+		}
+		if (w < 0 && errno != EINTR) {
 			_error = std::string ("lost the post-export command: ") + strerror (errno);
 			return false;
 		}
+		if (w == 0) {
+			if (stop ()) {
+				kill (pid, SIGKILL);
+				stopped = true;
+			} else {
+				usleep (20000);
+			}
+		}
+	}
+	if (stopped) {
+		_error = "the post-export command '" + args[0] + "' was ended: the export was aborted";
+		return false;
 	}
 	if (WIFEXITED (status) && WEXITSTATUS (status) == 0) {
 		return true;
