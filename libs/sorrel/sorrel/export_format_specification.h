@@ -1,7 +1,7 @@
 /* ExportFormatSpecification: everything about the file an export writes:
  * file type and extension, sample rate (0: the session's), sample format,
- * dithering, rate-conversion quality, normalising, broadcast-wave chunk
- * and the silence options, read from and written to its XML state.
+ * dithering, rate-conversion quality, normalising (peak or loudness),
+ * broadcast-wave chunk, the silence options and the post-export command, read from and written to its XML state.
  *
  * Set up from one thread before the export starts; read-only while it
  * runs. set_state and get_state allocate. */
@@ -40,6 +40,12 @@ public:
 	bool has_broadcast_info () const { return _broadcast_info; }
 	bool normalize () const { return _normalize; }
 	float normalize_dbfs () const { return _normalize_dbfs; }
+	/* normalise to an integrated loudness, the true peak under a limit */
+	bool normalize_loudness () const { return _normalize_loudness; }
+	float normalize_lufs () const { return _normalize_lufs; }
+	float normalize_dbtp () const { return _normalize_dbtp; }
+	/* run on each file written; see ExportPostCommand for its placeholders */
+	std::string const& command () const { return _command; }
 	bool trim_beginning () const { return _trim_beginning; }
 	bool trim_end () const { return _trim_end; }
 	uint32_t channel_limit () const { return _channel_limit; }
@@ -48,6 +54,11 @@ public:
 	void set_sample_format (SampleFormat f) { _sample_format = f; }
 	void set_normalize (bool yn) { _normalize = yn; }
 	void set_normalize_dbfs (float db) { _normalize_dbfs = db; }
+	void set_normalize_loudness (bool yn) { _normalize_loudness = yn; }
+	void set_normalize_lufs (float lufs) { _normalize_lufs = lufs; }
+	void set_normalize_dbtp (float db) { _normalize_dbtp = db; }
+	void set_command (std::string const& c) { _command = c; }
+	void set_format_id (FormatId);
 	void set_broadcast_info (bool yn) { _broadcast_info = yn; }
 
 	void set_soundcloud_upload (bool yn) { _soundcloud_upload = yn; }
@@ -73,6 +84,10 @@ private:
 	bool _broadcast_info = false;
 	bool _normalize = false;
 	float _normalize_dbfs = 0.f;
+	bool _normalize_loudness = false;
+	float _normalize_lufs = -23.f;
+	float _normalize_dbtp = -1.f;
+	std::string _command;
 	bool _trim_beginning = false;
 	bool _trim_end = false;
 	bool _add_silence = false;

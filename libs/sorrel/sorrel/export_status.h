@@ -19,7 +19,7 @@ namespace SORREL {
 class ExportStatus
 {
 public:
-	enum Job { Exporting = 0, Normalizing, Encoding };
+	enum Job { Exporting = 0, Normalizing, Encoding, Tagging, Uploading, PostCommand };
 
 	/* Who asked for the export to end (the engine's request sources). */
 	enum RequestSource { TRS_Engine = 0, TRS_MMC, TRS_MTC, TRS_LTC, TRS_MIDIClock, TRS_UI };

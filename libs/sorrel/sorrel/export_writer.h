@@ -1,9 +1,11 @@
 /* ExportWriter: the file end of an export. Takes interleaved float frames
  * at the session rate, converts the rate (libsamplerate), optionally
- * normalises (the converted audio is kept in an unlinked scratch file and
- * written out in a second pass once its peak is known), and writes one
- * WAV file (libsndfile) in the chosen sample format, with an optional
- * broadcast-wave chunk.
+ * normalises to a sample peak or to an integrated loudness (EBU R128,
+ * held under a true-peak ceiling) and trims silence at either end (for
+ * both the converted audio is kept in an unlinked scratch file and
+ * written out in a second pass), pads silence, dithers to 16 or 24 bits,
+ * and writes one WAV, AIFF, FLAC or Ogg Vorbis file (libsndfile) in the
+ * chosen sample format, with an optional broadcast-wave chunk (WAV).
  *
  * The file is written under a temporary name in the destination folder
  * and renamed into place only by a successful finish(); a writer that is
@@ -26,6 +28,7 @@
  * audio thread. */
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -47,10 +50,27 @@ public:
 		uint32_t channels = 2;
 		uint32_t input_rate = 48000;
 		uint32_t output_rate = 48000;
+		ExportFormatBase::FormatId file_format = ExportFormatBase::F_WAV;
+		/* ignored by Ogg Vorbis, which has none */
 		ExportFormatBase::SampleFormat sample_format = ExportFormatBase::SF_16;
+		/* applied to 16- and 24-bit integer files only */
+		ExportFormatBase::DitherType dither = ExportFormatBase::D_None;
 		ExportFormatBase::SRCQuality src_quality = ExportFormatBase::SRC_SincBest;
 		bool normalize = false;
 		float normalize_target_dbfs = 0.f;
+		/* normalise to an integrated loudness instead of the sample peak,
+		 * the true peak held at or under its limit */
+		bool normalize_loudness = false;
+		float normalize_target_lufs = -23.f;
+		float normalize_true_peak_dbtp = -1.f;
+		/* drops the frames before the first and after the last one above
+		 * the threshold (linear; 0: only digital silence is dropped) */
+		bool trim_start = false;
+		bool trim_end = false;
+		float trim_threshold = 0.f;
+		/* frames of silence put before and after the audio, at the output rate */
+		uint32_t pad_start = 0;
+		uint32_t pad_end = 0;
 		bool broadcast_info = false;
 		SF_BROADCAST_INFO bwf {};
 		/* frames the file will get at the output rate; 0 when not known */
@@ -83,6 +103,10 @@ public:
 	std::string const& error () const { return _error; }
 	uint64_t frames_written () const { return _frames_out; }
 	float peak () const { return _peak; }
+	/* of the audio before normalising, once finish() ran the second pass;
+	 * -HUGE_VAL when unmeasured or silent */
+	double loudness_lufs () const { return _lufs; }
+	double true_peak () const { return _true_peak; }
 	Spec const& spec () const { return _spec; }
 
 	/* Number of normalising cycles finish() will run (0 without
@@ -91,6 +115,8 @@ public:
 
 	static int src_converter (ExportFormatBase::SRCQuality);
 	static bool format_supported (ExportFormatBase::SampleFormat);
+	/* whether the file type holds that sample format */
+	static bool format_supported (ExportFormatBase::FormatId, ExportFormatBase::SampleFormat);
 	/* bytes of one sample in the file */
 	static uint32_t sample_bytes (ExportFormatBase::SampleFormat);
 
@@ -100,6 +126,7 @@ public:
 private:
 	/* the temporary file, as libsndfile writes it (see the .cc) */
 	struct File;
+	struct Loudness;
 
 	bool fail (std::string const&);
 	bool check_free_space ();
@@ -107,7 +134,10 @@ private:
 	bool convert_and_store (float const* in, uint32_t frames, bool end);
 	bool store (float const* buf, uint32_t frames);
 	bool emit (float const* buf, uint32_t frames);
-	bool normalize_pass (NormalizeProgress const&);
+	bool second_pass (NormalizeProgress const&);
+	bool needs_second_pass () const;
+	bool pad (uint32_t frames);
+	bool quantize_and_write (float const* buf, uint32_t frames);
 	void close_files ();
 
 	std::string _path;
@@ -121,6 +151,17 @@ private:
 	FILE* _scratch = nullptr;
 	std::vector<float> _src_out;
 	std::vector<float> _gain_buf;
+	std::vector<int> _int_buf;
+	std::unique_ptr<Loudness> _loudness;
+	/* noise-shaping error of each channel, two samples back */
+	std::vector<float> _shape_err;
+	uint32_t _dither_seed = 0x12345678u;
+	/* first and one past the last frame above the trim threshold */
+	uint64_t _first_loud = UINT64_MAX;
+	uint64_t _end_loud = 0;
+	double _lufs = -HUGE_VAL;
+	double _true_peak = -HUGE_VAL;
+	bool _padded_start = false;
 
 	uint64_t _frames_in = 0;
 	uint64_t _frames_out = 0;

@@ -139,3 +139,47 @@ TEST (ExportFormat, RefusesWhatItCannotWriteAndKeepsItsSettings)
 		EXPECT_TRUE (spec.has_broadcast_info ()) << c.why;
 	}
 }
+
+/* The other file types, loudness normalising and the post-export command
+ * are read and written back. */
+TEST (ExportFormat, FileTypesLoudnessAndCommandRoundTrip)
+{
+	struct Case {
+		char const* id;
+		ExportFormatBase::FormatId want;
+	};
+	const Case cases[] = { { "F_AIFF", ExportFormatBase::F_AIFF },
+			       { "F_FLAC", ExportFormatBase::F_FLAC },
+			       { "F_Ogg", ExportFormatBase::F_Ogg } };
+	for (auto const& c : cases) {
+		std::string doc = tool_document ("48000", "SF_24", "false", "true");
+		doc.replace (doc.find ("F_WAV"), 5, c.id);
+		doc.replace (doc.find ("target=\"0\""), 10,
+			     "target=\"-2\" loudness=\"true\" lufs=\"-16.5\" dbtp=\"-1.5\"");
+		doc.replace (doc.find ("<Encoding"), 0, "<Command value=\"tag '%f' --as &quot;x y&quot;\"/>");
+		ExportFormatSpecification spec;
+		ASSERT_EQ (parse (spec, doc), 0) << c.id << ": " << spec.error ();
+		EXPECT_EQ (spec.format_id (), c.want);
+		EXPECT_TRUE (spec.normalize_loudness ());
+		EXPECT_FLOAT_EQ (spec.normalize_lufs (), -16.5f);
+		EXPECT_FLOAT_EQ (spec.normalize_dbtp (), -1.5f);
+		EXPECT_FLOAT_EQ (spec.normalize_dbfs (), -2.f);
+		EXPECT_EQ (spec.command (), "tag '%f' --as \"x y\"");
+
+		XMLNode& state = spec.get_state ();
+		ExportFormatSpecification copy;
+		EXPECT_EQ (copy.set_state (state), 0) << copy.error ();
+		delete &state;
+		EXPECT_EQ (copy.format_id (), c.want);
+		EXPECT_EQ (copy.normalize_loudness (), true);
+		EXPECT_FLOAT_EQ (copy.normalize_lufs (), -16.5f);
+		EXPECT_FLOAT_EQ (copy.normalize_dbtp (), -1.5f);
+		EXPECT_EQ (copy.command (), spec.command ());
+	}
+
+	ExportFormatSpecification spec;
+	spec.set_format_id (ExportFormatBase::F_FLAC);
+	EXPECT_EQ (spec.extension (), "flac");
+	spec.set_format_id (ExportFormatBase::F_Ogg);
+	EXPECT_EQ (spec.extension (), "ogg");
+}

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -306,6 +308,56 @@ TEST_F (ExportSession, OneRenderFeedsEveryConfigOfATimespan)
 		pk = std::max (pk, std::fabs (x));
 	}
 	EXPECT_NEAR (pk, 1.f, 1e-3f);
+}
+
+/* Two spans and two formats in one run: four files, each handed to its
+ * format's post-export command once it is complete. */
+TEST_F (ExportSession, EverySpanIsWrittenInEveryFormatAndGivenToTheCommand)
+{
+	make_session (rate / 2);
+	ExportHandlerPtr h = get_export_handler (*session);
+	const std::string log = tmp + "/commands";
+	const std::string command = "/bin/sh -c 'test -s \"$1\" && printf \"%s\\n\" \"$1\" >> \"$0\"' " + log + " %f";
+	ExportFormatSpecPtr wav = format ("SF_16");
+	ExportFormatSpecPtr flac = format ("SF_24", 44100);
+	flac->set_format_id (ExportFormatBase::F_FLAC);
+	wav->set_command (command);
+	flac->set_command (command);
+
+	const samplepos_t start = session->current_start_sample (), mid = start + rate / 4;
+	const struct {
+		char const* name;
+		samplepos_t from, to;
+	} spans[] = { { "one", start, mid }, { "two", mid, session->current_end_sample () } };
+	for (auto const& sp : spans) {
+		ExportTimespanPtr ts = h->add_timespan ();
+		ts->set_range (sp.from, sp.to);
+		ts->set_name (sp.name);
+		add_master_export (tmp, "w", wav, std::function<void (uint32_t)> (), 0, ts);
+		add_master_export (tmp, "f", flac, std::function<void (uint32_t)> (), 0, ts);
+	}
+	ExportStatusPtr st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+	EXPECT_EQ (st->total_timespans.load (), 2u);
+
+	std::vector<std::string> logged;
+	std::ifstream in (log);
+	for (std::string line; std::getline (in, line);) {
+		logged.push_back (line);
+	}
+	std::sort (logged.begin (), logged.end ());
+	const std::vector<std::string> want = { tmp + "/f_one.flac", tmp + "/f_two.flac", tmp + "/w_one.wav",
+						tmp + "/w_two.wav" };
+	EXPECT_EQ (logged, want);
+	for (auto const& path : want) {
+		SF_INFO info;
+		read (path, info);
+		const bool is_flac = path.find (".flac") != std::string::npos;
+		EXPECT_EQ (info.format,
+			   is_flac ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16))
+			<< path;
+		EXPECT_NEAR ((double) info.frames, (is_flac ? 44100 : rate) / 4.0, 2) << path;
+	}
 }
 
 TEST_F (ExportSession, FailuresAreReportedAndLeaveNoFile)

@@ -70,7 +70,8 @@ ExportFormatBase::register_export_enums ()
 		return;
 	}
 	ew.register_distinct (typeid (Type).name (), { T_None, T_Sndfile }, { "T_None", "T_Sndfile" });
-	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV }, { "F_None", "F_WAV" });
+	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV, F_AIFF, F_FLAC, F_Ogg },
+			      { "F_None", "F_WAV", "F_AIFF", "F_FLAC", "F_Ogg" });
 	ew.register_distinct (typeid (SampleFormat).name (),
 			      { SF_None, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double },
 			      { "SF_None", "SF_8", "SF_16", "SF_24", "SF_32", "SF_U8", "SF_Float", "SF_Double" });
@@ -108,6 +109,9 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 
 	root.get_property ("name", s._name);
 	root.get_property ("id", s._id);
+	if (XMLNode const* cmd = root.child ("Command")) {
+		cmd->get_property ("value", s._command);
+	}
 
 	XMLNode const* enc = root.child ("Encoding");
 	if (!enc) {
@@ -116,8 +120,8 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 	if (!read_enum (enc, "id", s._format_id) || !read_enum (enc, "type", s._type)) {
 		return fail ("unknown export file type");
 	}
-	if (s._format_id != F_WAV || s._type != T_Sndfile) {
-		return fail ("only WAV files can be exported");
+	if (s._format_id == F_None || s._type != T_Sndfile) {
+		return fail ("unknown export file type");
 	}
 	enc->get_property ("extension", s._extension);
 	enc->get_property ("name", s._format_name);
@@ -162,6 +166,9 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 		if (XMLNode const* n = proc->child ("Normalize")) {
 			read_bool (n, "enabled", s._normalize);
 			n->get_property ("target", s._normalize_dbfs);
+			read_bool (n, "loudness", s._normalize_loudness);
+			n->get_property ("lufs", s._normalize_lufs);
+			n->get_property ("dbtp", s._normalize_dbtp);
 		}
 		if (XMLNode const* sil = proc->child ("Silence")) {
 			if (XMLNode const* st = sil->child ("Start")) {
@@ -192,6 +199,29 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 	return 0;
 }
 
+void
+ExportFormatSpecification::set_format_id (FormatId id)
+{
+	static const struct {
+		FormatId id;
+		char const* extension;
+		char const* name;
+	} types[] = {
+		{ F_WAV, "wav", "WAV" },
+		{ F_AIFF, "aiff", "AIFF" },
+		{ F_FLAC, "flac", "FLAC" },
+		{ F_Ogg, "ogg", "Ogg Vorbis" },
+	};
+	for (auto const& t : types) {
+		if (t.id == id) {
+			_type = T_Sndfile;
+			_format_id = id;
+			_extension = t.extension;
+			_format_name = t.name;
+		}
+	}
+}
+
 XMLNode&
 ExportFormatSpecification::get_state () const
 {
@@ -199,6 +229,10 @@ ExportFormatSpecification::get_state () const
 	XMLNode* root = new XMLNode ("ExportFormatSpecification");
 	root->set_property ("name", _name);
 	root->set_property ("id", _id);
+
+	if (!_command.empty ()) {
+		root->add_child ("Command")->set_property ("value", _command);
+	}
 
 	XMLNode* enc = root->add_child ("Encoding");
 	enc->set_property ("id", ew.write (_format_id));
@@ -227,6 +261,9 @@ ExportFormatSpecification::get_state () const
 	XMLNode* norm = proc->add_child ("Normalize");
 	norm->set_property ("enabled", yes_no (_normalize));
 	norm->set_property ("target", _normalize_dbfs);
+	norm->set_property ("loudness", yes_no (_normalize_loudness));
+	norm->set_property ("lufs", _normalize_lufs);
+	norm->set_property ("dbtp", _normalize_dbtp);
 	XMLNode* sil = proc->add_child ("Silence");
 	sil->add_child ("Start")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_beginning));
 	sil->add_child ("End")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_end));

@@ -18,6 +18,7 @@
 #include "kiln/scoped_connections.h"
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/export_post_command.h"
 #include "sorrel/export_writer.h"
 #include "sorrel/file_source.h"
 #include "sorrel/midi_source.h"
@@ -107,6 +108,8 @@ struct ExportHandler::Job {
 	std::vector<float> interleaved;
 	std::vector<float> drained;
 	samplecnt_t written = 0;
+	/* run on the finished file, when the format has one */
+	std::string command;
 };
 
 namespace {
@@ -282,6 +285,11 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		spec.src_quality = c.format->src_quality ();
 		spec.normalize = c.format->normalize ();
 		spec.normalize_target_dbfs = c.format->normalize_dbfs ();
+		spec.normalize_loudness = c.format->normalize_loudness ();
+		spec.normalize_target_lufs = c.format->normalize_lufs ();
+		spec.normalize_true_peak_dbtp = c.format->normalize_dbtp ();
+		spec.file_format = c.format->format_id ();
+		spec.dither = c.format->dither_type ();
 		/* known before the render starts: the writer checks the free space */
 		spec.frames = (uint64_t) std::ceil ((double) std::max<samplecnt_t> (0, span->get_length ()) *
 						    spec.output_rate / session_rate);
@@ -298,6 +306,14 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		if (!refused.empty ()) {
 			_status->add_error (refused);
 			continue;
+		}
+		job->command = c.format->command ();
+		if (!job->command.empty ()) {
+			ExportPostCommand check (job->command);
+			if (!check.parse ()) {
+				_status->add_error (check.error ());
+				continue;
+			}
 		}
 		job->writer.reset (new ExportWriter (c.filename->get_path (c.format), spec));
 		if (!job->writer->open ()) {
@@ -436,6 +452,18 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				_status->add_error (job->writer->error ());
 				ok = false;
 			}
+		}
+	}
+
+	/* the files are complete: what the commands do to them is theirs */
+	for (auto& job : _jobs) {
+		if (!ok || job->command.empty () || _status->aborted ()) {
+			continue;
+		}
+		_status->active_job = ExportStatus::PostCommand;
+		ExportPostCommand cmd (job->command);
+		if (!cmd.run (job->writer->path (), span->name (), [this] () { return _status->aborted (); })) {
+			_status->add_error (cmd.error ());
 		}
 	}
 

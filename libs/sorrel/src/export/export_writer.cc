@@ -14,6 +14,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <ebur128.h>
+
 #include <kiln/file_utils.h>
 
 namespace SORREL {
@@ -111,6 +113,31 @@ refused_destination (std::string const& path)
 	return std::string ();
 }
 
+char const*
+file_type_name (ExportFormatBase::FormatId f)
+{
+	switch (f) {
+	case ExportFormatBase::F_AIFF:
+		return "AIFF";
+	case ExportFormatBase::F_FLAC:
+		return "FLAC";
+	case ExportFormatBase::F_Ogg:
+		return "Ogg Vorbis";
+	default:
+		return "WAV";
+	}
+}
+
+/* xorshift: cheap, and the same noise for the same export */
+inline float
+uniform (uint32_t& s)
+{
+	s ^= s << 13;
+	s ^= s >> 17;
+	s ^= s << 5;
+	return (float) s / 4294967296.f - 0.5f;
+}
+
 std::string
 megabytes (uint64_t b)
 {
@@ -161,6 +188,20 @@ pwrite_all (int fd, void const* buf, size_t n, off_t at)
  * in the file, and the sizes of the chunk and of the RIFF in the header
  * (which libsndfile writes whole, at the start, when it opens and when it
  * closes) are written two larger. Other formats pass through unchanged. */
+struct ExportWriter::Loudness {
+	explicit Loudness (uint32_t channels, uint32_t rate)
+		: st (ebur128_init (channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+	{
+	}
+	~Loudness ()
+	{
+		if (st) {
+			ebur128_destroy (&st);
+		}
+	}
+	ebur128_state* st;
+};
+
 struct ExportWriter::File {
 	explicit File (int f)
 		: fd (f)
@@ -303,6 +344,22 @@ ExportWriter::format_supported (ExportFormatBase::SampleFormat f)
 	}
 }
 
+bool
+ExportWriter::format_supported (ExportFormatBase::FormatId id, ExportFormatBase::SampleFormat f)
+{
+	switch (id) {
+	case ExportFormatBase::F_WAV:
+	case ExportFormatBase::F_AIFF:
+		return format_supported (f);
+	case ExportFormatBase::F_FLAC:
+		return f == ExportFormatBase::SF_16 || f == ExportFormatBase::SF_24;
+	case ExportFormatBase::F_Ogg:
+		return true;
+	default:
+		return false;
+	}
+}
+
 int
 ExportWriter::src_converter (ExportFormatBase::SRCQuality q)
 {
@@ -403,8 +460,12 @@ ExportWriter::open ()
 	if (_spec.channels == 0) {
 		return fail ("no channels to export");
 	}
-	if (!format_supported (_spec.sample_format)) {
-		return fail ("unsupported sample format");
+	if (!format_supported (_spec.file_format, _spec.sample_format)) {
+		return fail (std::string ("unsupported sample format for ") + file_type_name (_spec.file_format) +
+			     " files");
+	}
+	if (_spec.broadcast_info && _spec.file_format != ExportFormatBase::F_WAV) {
+		return fail ("broadcast-wave information is written to WAV files only");
 	}
 	if (_spec.input_rate == 0 || _spec.output_rate == 0) {
 		return fail ("invalid sample rate");
@@ -434,10 +495,33 @@ ExportWriter::open ()
 	memset (&info, 0, sizeof (info));
 	info.samplerate = _spec.output_rate;
 	info.channels = _spec.channels;
-	/* a WAV's 32-bit sizes would wrap past 4 GiB: a longer file is RF64 */
+	/* a WAV's 32-bit sizes would wrap past 4 GiB: a longer file is RF64;
+	 * AIFF has the same sizes and no such variant */
 	_riff_frames = riff_room / ((uint64_t) _spec.channels * sample_bytes (_spec.sample_format));
-	_rf64 = _spec.frames > _riff_frames;
-	info.format = (_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (int) _spec.sample_format;
+	const uint64_t total = _spec.frames + _spec.pad_start + _spec.pad_end;
+	switch (_spec.file_format) {
+	case ExportFormatBase::F_AIFF:
+		if (total > _riff_frames) {
+			unlink (_tmp_path.c_str ());
+			_tmp_path.clear ();
+			::close (fd);
+			return fail ("the export is longer than an AIFF file can hold");
+		}
+		info.format = SF_FORMAT_AIFF | (int) _spec.sample_format;
+		break;
+	case ExportFormatBase::F_FLAC:
+		_riff_frames = UINT64_MAX;
+		info.format = SF_FORMAT_FLAC | (int) _spec.sample_format;
+		break;
+	case ExportFormatBase::F_Ogg:
+		_riff_frames = UINT64_MAX;
+		info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+		break;
+	default:
+		_rf64 = total > _riff_frames;
+		info.format = (_rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | (int) _spec.sample_format;
+		break;
+	}
 
 	_file.reset (new File (fd));
 	SF_VIRTUAL_IO io = File::io ();
@@ -446,7 +530,8 @@ ExportWriter::open ()
 		_file.reset ();
 		unlink (_tmp_path.c_str ());
 		_tmp_path.clear ();
-		return fail (std::string ("cannot write WAV file: ") + sf_strerror (nullptr));
+		return fail (std::string ("cannot write ") + file_type_name (_spec.file_format) +
+			     " file: " + sf_strerror (nullptr));
 	}
 
 	/* Integer formats clip instead of wrapping around on overs. */
@@ -471,14 +556,22 @@ ExportWriter::open ()
 		_src_out.resize ((size_t) (std::ceil (cycle_frames * ratio) + 64) * _spec.channels);
 	}
 
-	if (_spec.normalize) {
+	if (needs_second_pass ()) {
 		_scratch = std::tmpfile ();
 		if (!_scratch) {
 			abandon ();
 			return fail (std::string ("cannot create a scratch file for normalising: ") + strerror (errno));
 		}
 	}
+	if (_spec.normalize && _spec.normalize_loudness) {
+		_loudness.reset (new Loudness (_spec.channels, _spec.output_rate));
+		if (!_loudness->st) {
+			abandon ();
+			return fail ("cannot set up the loudness measurement");
+		}
+	}
 	_gain_buf.resize ((size_t) cycle_frames * _spec.channels);
+	_shape_err.assign (_spec.channels, 0.f);
 	return true;
 }
 
@@ -544,13 +637,22 @@ ExportWriter::store (float const* buf, uint32_t frames)
 {
 	const size_t n = (size_t) frames * _spec.channels;
 	float pk = _peak;
+	const float thresh = _spec.trim_threshold;
 	for (size_t i = 0; i < n; ++i) {
 		float a = std::fabs (buf[i]);
 		if (a > pk) {
 			pk = a;
 		}
+		if (a > thresh) {
+			const uint64_t f = _frames_out + i / _spec.channels;
+			_first_loud = std::min (_first_loud, f);
+			_end_loud = std::max (_end_loud, f + 1);
+		}
 	}
 	_peak = pk;
+	if (_loudness && ebur128_add_frames_float (_loudness->st, buf, frames) != EBUR128_SUCCESS) {
+		return fail ("the loudness measurement failed");
+	}
 
 	if (_scratch) {
 		if (fwrite (buf, sizeof (float), n, _scratch) != n) {
@@ -567,13 +669,14 @@ ExportWriter::emit (float const* buf, uint32_t frames)
 {
 	/* an export longer than it said (or than an unknown length allowed)
 	 * fails rather than wrap the sizes of a WAV header */
-	if (!_rf64 && _frames_emitted + frames > _riff_frames) {
-		return fail ("the export is longer than a WAV file can hold");
+	if (!_padded_start) {
+		_padded_start = true;
+		if (!pad (_spec.pad_start)) {
+			return false;
+		}
 	}
-	_frames_emitted += frames;
-	sf_count_t w = sf_writef_float (_sf, buf, frames);
-	if (w != (sf_count_t) frames) {
-		return fail (std::string ("cannot write to the export file: ") + sf_strerror (_sf));
+	if (!quantize_and_write (buf, frames)) {
+		return false;
 	}
 	if (!_scratch) {
 		_frames_out += frames;
@@ -581,30 +684,126 @@ ExportWriter::emit (float const* buf, uint32_t frames)
 	return true;
 }
 
+bool
+ExportWriter::pad (uint32_t frames)
+{
+	/* not the gain buffer: the first block to emit may be in it */
+	const std::vector<float> silence ((size_t) std::min (frames, cycle_frames) * _spec.channels, 0.f);
+	while (frames > 0) {
+		const uint32_t n = std::min (frames, cycle_frames);
+		if (!quantize_and_write (silence.data (), n)) {
+			return false;
+		}
+		frames -= n;
+	}
+	return true;
+}
+
+bool
+ExportWriter::quantize_and_write (float const* buf, uint32_t frames)
+{
+	if (!_rf64 && _frames_emitted + frames > _riff_frames) {
+		return fail (std::string ("the export is longer than a ") + file_type_name (_spec.file_format) +
+			     " file can hold");
+	}
+	_frames_emitted += frames;
+
+	const bool integer =
+		_spec.file_format != ExportFormatBase::F_Ogg &&
+		(_spec.sample_format == ExportFormatBase::SF_16 || _spec.sample_format == ExportFormatBase::SF_24);
+	sf_count_t w;
+	if (_spec.dither == ExportFormatBase::D_None || !integer) {
+		w = sf_writef_float (_sf, buf, frames);
+	} else {
+		/* quantised here, to the file's depth, and handed over as full-scale
+		 * integers that libsndfile only shifts down */
+		const int bits = _spec.sample_format == ExportFormatBase::SF_16 ? 16 : 24;
+		const float scale = (float) (1 << (bits - 1));
+		const size_t n = (size_t) frames * _spec.channels;
+		_int_buf.resize (n);
+		for (size_t i = 0; i < n; ++i) {
+			const float x = buf[i] * scale;
+			float v = x;
+			float noise;
+			switch (_spec.dither) {
+			case ExportFormatBase::D_Rect:
+				noise = uniform (_dither_seed);
+				break;
+			case ExportFormatBase::D_Shaped: {
+				/* first-order error feedback moves the noise up the spectrum */
+				v = x - _shape_err[i % _spec.channels];
+				noise = uniform (_dither_seed) + uniform (_dither_seed);
+				break;
+			}
+			default:
+				noise = uniform (_dither_seed) + uniform (_dither_seed);
+				break;
+			}
+			float q = std::nearbyint (v + noise);
+			q = std::min (std::max (q, -scale), scale - 1.f);
+			if (_spec.dither == ExportFormatBase::D_Shaped) {
+				_shape_err[i % _spec.channels] = std::min (std::max (q - v, -4.f), 4.f);
+			}
+			_int_buf[i] = (int) q * (1 << (32 - bits));
+		}
+		w = sf_writef_int (_sf, _int_buf.data (), frames);
+	}
+	if (w != (sf_count_t) frames) {
+		return fail (std::string ("cannot write to the export file: ") + sf_strerror (_sf));
+	}
+	return true;
+}
+
+bool
+ExportWriter::needs_second_pass () const
+{
+	return _spec.normalize || _spec.trim_start || _spec.trim_end;
+}
+
 uint32_t
 ExportWriter::normalize_cycles () const
 {
-	if (!_spec.normalize) {
+	if (!needs_second_pass ()) {
 		return 0;
 	}
 	return (uint32_t) ((_frames_out + cycle_frames - 1) / cycle_frames);
 }
 
 bool
-ExportWriter::normalize_pass (NormalizeProgress const& progress)
+ExportWriter::second_pass (NormalizeProgress const& progress)
 {
 	/* A silent export stays silent rather than dividing by zero. */
 	float gain = 1.f;
-	if (_peak > 0.f) {
-		gain = (float) (std::pow (10.0, _spec.normalize_target_dbfs / 20.0) / _peak);
+	const double ceiling = std::pow (10.0, _spec.normalize_target_dbfs / 20.0);
+	const double tp_limit = std::pow (10.0, _spec.normalize_true_peak_dbtp / 20.0);
+	if (_loudness) {
+		double lufs = -HUGE_VAL, tp = 0;
+		ebur128_loudness_global (_loudness->st, &lufs);
+		for (uint32_t c = 0; c < _spec.channels; ++c) {
+			double p = 0;
+			if (ebur128_true_peak (_loudness->st, c, &p) == EBUR128_SUCCESS) {
+				tp = std::max (tp, p);
+			}
+		}
+		_lufs = lufs;
+		_true_peak = tp > 0 ? tp : -HUGE_VAL;
+		if (std::isfinite (lufs) && tp > 0) {
+			double g = std::pow (10.0, (_spec.normalize_target_lufs - lufs) / 20.0);
+			gain = (float) std::min (g, tp_limit / tp);
+		}
+	} else if (_spec.normalize && _peak > 0.f) {
+		gain = (float) (ceiling / _peak);
 	}
 
-	if (fflush (_scratch) != 0 || fseek (_scratch, 0, SEEK_SET) != 0) {
+	const uint64_t first = _spec.trim_start ? std::min (_first_loud, _frames_out) : 0;
+	const uint64_t end = std::max (first, _spec.trim_end ? _end_loud : _frames_out);
+	if (fflush (_scratch) != 0 ||
+	    fseeko (_scratch, (off_t) (first * _spec.channels * sizeof (float)), SEEK_SET) != 0) {
 		return fail (std::string ("cannot read the normalising scratch file: ") + strerror (errno));
 	}
 
 	const uint32_t total = normalize_cycles ();
-	uint64_t left = _frames_out;
+	uint64_t left = end - first;
 	uint32_t cycle = 0;
 	while (left > 0) {
 		uint32_t n = (uint32_t) std::min<uint64_t> (left, cycle_frames);
@@ -637,7 +836,19 @@ ExportWriter::finish (NormalizeProgress const& progress)
 		abandon ();
 		return false;
 	}
-	if (_scratch && !normalize_pass (progress)) {
+	if (_scratch && !second_pass (progress)) {
+		abandon ();
+		return false;
+	}
+	/* also the leading silence of an export that had nothing in it */
+	if (!_padded_start) {
+		_padded_start = true;
+		if (!pad (_spec.pad_start)) {
+			abandon ();
+			return false;
+		}
+	}
+	if (!pad (_spec.pad_end)) {
 		abandon ();
 		return false;
 	}
@@ -689,6 +900,7 @@ ExportWriter::close_files ()
 		fclose (_scratch);
 		_scratch = nullptr;
 	}
+	_loudness.reset ();
 }
 
 void
