@@ -38,6 +38,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/speakers.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/vca_manager.h"
 
@@ -223,6 +224,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
+	/* before any route: their speaker panners pan over it */
+	_speakers.reset (new Speakers);
 	/* before anything is read: another program may be writing it */
 	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
 		_lock.reset (new SessionLock (_path));
@@ -249,6 +252,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
 			create_master_bus (bus_profile->master_out_channels);
+			default_speakers ();
 		}
 		if (save_state (_snapshot_name)) {
 			throw Failed ("Cannot write the session file \"" + state + "\"");
@@ -394,6 +398,12 @@ Session::create_master_bus (uint32_t channels)
 	RouteList rl;
 	rl.push_back (m);
 	add_routes (rl);
+}
+
+void
+Session::default_speakers ()
+{
+	_speakers->setup_default_speakers (_master_out ? _master_out->output ()->n_ports ().n_audio () : 0);
 }
 
 void
@@ -624,6 +634,7 @@ Session::state (bool full)
 
 	node->add_child_nocopy (tempo_map ().get_state ());
 	node->add_child_nocopy (vca_manager ().get_state ());
+	node->add_child_nocopy (_speakers->get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
 		groups->add_child_nocopy (g->get_state ());
@@ -740,6 +751,10 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("UnusedPlaylists")) {
 		_playlists->load_unused (*this, *pn);
 	}
+	XMLNode* speakers_node = node.child ("Speakers");
+	if (speakers_node && _speakers->set_state (*speakers_node, version)) {
+		throw Failed ("the speaker layout in the session file is damaged");
+	}
 	load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
@@ -749,6 +764,10 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	add_routes (rl);
+	if (!speakers_node) {
+		/* a file from before the session kept one */
+		default_speakers ();
+	}
 	if (XMLNode* sn = node.child ("Selection")) {
 		_selection->set_state (*sn, version);
 	}
