@@ -155,8 +155,10 @@ public:
 	/* the first that fits, or empty */
 	std::string default_panner (uint32_t in, uint32_t out) const;
 	/* a panner of that kind, or none when it does not fit the counts */
-	boost::shared_ptr<Panner> make (std::string const& uri, uint32_t in, uint32_t out,
-					boost::shared_ptr<Pannable>) const;
+	/* a speaker panner pans over the layout given, or an even ring of
+	 * its outputs without one */
+	boost::shared_ptr<Panner> make (std::string const& uri, uint32_t in, uint32_t out, boost::shared_ptr<Pannable>,
+					boost::shared_ptr<Speakers> layout = boost::shared_ptr<Speakers> ()) const;
 };
 
 class PannerShell
@@ -175,6 +177,11 @@ public:
 	std::string current_panner_uri () const { return _panner ? _panner->uri () : std::string (); }
 	/* the kind chosen by the user; empty for the default of the counts */
 	std::string const& user_selected_panner_uri () const { return _user_uri; }
+
+	/* the layout the shell's speaker panners pan over: the session's;
+	 * set before configure () */
+	void set_speakers (boost::shared_ptr<Speakers> s) { _speakers = s; }
+	boost::shared_ptr<Speakers> speakers () const { return _speakers; }
 
 	/* a new panner for these counts (the chosen kind while it fits);
 	 * Changed when it is another */
@@ -211,6 +218,7 @@ private:
 	std::atomic<Panner*> _rt_panner { nullptr };
 	std::atomic<bool> _bypassed { false };
 	std::string _user_uri;
+	boost::shared_ptr<Speakers> _speakers;
 	uint32_t _in = 0;
 	uint32_t _out = 0;
 };

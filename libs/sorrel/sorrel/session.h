@@ -70,6 +70,7 @@ class CoreSelection;
 class SessionLock;
 class TempoMap;
 class VCAManager;
+class Speakers;
 
 /* What a clean-up moved aside or a flush deleted: the files (their paths
  * before the move), and the bytes they hold. */
@@ -572,6 +573,10 @@ public:
 
 	/* The session's VCA masters. */
 	VCAManager& vca_manager ();
+	/* The speaker layout every speaker panner of the session pans over,
+	 * kept in the session file; a new session's has one speaker per
+	 * master output. */
+	boost::shared_ptr<Speakers> speakers () const { return _speakers; }
 	/* automation: a master was made, removed, assigned or unassigned:
 	 * the process thread plays the masters' gains anew */
 	void vca_assignments_changed () { rebuild_process_graph (false); }
@@ -1127,6 +1132,8 @@ private:
 	void tempo_map_changed ();
 	std::list<std::unique_ptr<RouteGroup>> _route_groups;
 	std::unique_ptr<VCAManager> _vca_manager; // made on first use
+	boost::shared_ptr<Speakers> _speakers;
+	void default_speakers ();
 	/* new routes join the group and take the pin mode */
 	void join_group_and_pins (Route&, RouteGroup*, bool strict_io);
 	/* before the routes, which join them by name and number */

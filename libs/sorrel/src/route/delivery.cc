@@ -97,6 +97,7 @@ InternalSend::create (Session& s, boost::shared_ptr<Route> owner, boost::shared_
 		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (owner->send_pan_control (slot),
 									    boost::shared_ptr<AutomationControl> ())),
 				 nullptr, false));
+	shell->set_speakers (s.speakers ());
 	boost::shared_ptr<InternalSend> send (new InternalSend (s, owner, target, slot, amp, meter, shell));
 	shell->configure (send->pans_required (), send->pan_outs ());
 	return send;

@@ -135,18 +135,21 @@ protected:
 
 /* one input over a ring of speakers: the pair either side of the
  * direction shares it, at constant power (vector base amplitude panning
- * in the plane) */
+ * in the plane). Speaker i feeds output i; an output without a speaker
+ * stays silent. The layout is the session's, or an even ring of the
+ * outputs without one. */
 class SpeakerPanner : public Panner
 {
 public:
-	SpeakerPanner (uint32_t in, uint32_t out, boost::shared_ptr<Pannable> p)
+	SpeakerPanner (uint32_t in, uint32_t out, boost::shared_ptr<Pannable> p, boost::shared_ptr<Speakers> layout)
 		: Panner (vbap_uri, in, out, p)
-		, _speakers (new Speakers (out))
+		, _speakers (layout ? layout : boost::shared_ptr<Speakers> (new Speakers (out)))
 	{
-		for (Speaker const& s : _speakers->speakers ()) {
-			_ring.push_back (s.angles ().azi);
+		for (Ring& r : _rings) {
+			r.speakers.resize (out);
 		}
-		std::sort (_ring.begin (), _ring.end ());
+		prepare ();
+		_speakers->Changed.connect_same_thread (_layout_connection, [this] () { prepare (); });
 	}
 	boost::shared_ptr<Speakers> get_speakers () const override { return _speakers; }
 	Kiln::AngularVector signal_position (uint32_t) const override
@@ -168,34 +171,89 @@ protected:
 	{
 		const uint32_t n = out ();
 		std::fill (g, g + n, 0.f);
+		/* take the newest prepared ring, if there is one */
+		if (_shared.load (std::memory_order_relaxed) & fresh) {
+			_front = _shared.exchange (_front, std::memory_order_acq_rel) & ~fresh;
+		}
+		Ring const& ring = _rings[_front];
+		const uint32_t count = ring.count;
+		if (count == 0) {
+			return;
+		}
+		if (count == 1) {
+			g[ring.speakers[0].output] = 1.f;
+			return;
+		}
 		const double azi = std::fmod (std::fmod (pos, 1.0) + 1.0, 1.0) * 360.0;
-		/* the speakers were laid out evenly, so their ids follow the ring */
-		uint32_t a = n - 1;
-		for (uint32_t i = 0; i < n; ++i) {
-			if (_ring[i] <= azi) {
+		uint32_t a = count - 1;
+		for (uint32_t i = 0; i < count; ++i) {
+			if (ring.speakers[i].azi <= azi) {
 				a = i;
 			}
 		}
-		const uint32_t b = (a + 1) % n;
-		const double from = _ring[a] * M_PI / 180.0;
-		const double to = _ring[b] * M_PI / 180.0;
+		const uint32_t b = (a + 1) % count;
+		const double from = ring.speakers[a].azi * M_PI / 180.0;
+		const double to = ring.speakers[b].azi * M_PI / 180.0;
 		const double t = azi * M_PI / 180.0;
 		/* solve ga * ua + gb * ub = u for the pair's unit vectors */
 		const double det = std::cos (from) * std::sin (to) - std::sin (from) * std::cos (to);
-		double ga = (std::cos (t) * std::sin (to) - std::sin (t) * std::cos (to)) / det;
-		double gb = (std::cos (from) * std::sin (t) - std::sin (from) * std::cos (t)) / det;
+		double ga, gb;
+		if (std::fabs (det) < 1e-9) {
+			/* one direction or opposite ones: the nearer takes it, both
+			 * share it halfway */
+			const double da = std::fabs (std::remainder (azi - ring.speakers[a].azi, 360.0));
+			const double dbb = std::fabs (std::remainder (azi - ring.speakers[b].azi, 360.0));
+			ga = da <= dbb + 1e-9 ? 1.0 : 0.0;
+			gb = dbb <= da + 1e-9 ? 1.0 : 0.0;
+		} else {
+			ga = (std::cos (t) * std::sin (to) - std::sin (t) * std::cos (to)) / det;
+			gb = (std::cos (from) * std::sin (t) - std::sin (from) * std::cos (t)) / det;
+		}
 		ga = std::max (0.0, ga);
 		gb = std::max (0.0, gb);
 		const double norm = std::sqrt (ga * ga + gb * gb);
 		if (norm > 0.0) {
-			g[a] = (float) (ga / norm);
-			g[b] = (float) (gb / norm);
+			g[ring.speakers[a].output] += (float) (ga / norm);
+			g[ring.speakers[b].output] += (float) (gb / norm);
 		}
 	}
 
 private:
+	struct Placed {
+		double azi;
+		uint32_t output;
+	};
+	/* the speakers that have an output, by azimuth */
+	struct Ring {
+		std::vector<Placed> speakers; // sized to the outputs, never grown
+		uint32_t count = 0;
+	};
+	static constexpr int fresh = 4;
+
+	/* Any non-audio thread: fills the spare ring and hands it over; the
+	 * process thread takes it at its next block (a triple buffer, so
+	 * neither side waits or sees a ring being written). */
+	void prepare ()
+	{
+		Glib::Threads::Mutex::Lock lm (_prepare_lock);
+		Ring& r = _rings[_back];
+		std::vector<Speaker> const& sp = _speakers->speakers ();
+		r.count = std::min ((uint32_t) sp.size (), out ());
+		for (uint32_t i = 0; i < r.count; ++i) {
+			r.speakers[i] = Placed { std::fmod (std::fmod (sp[i].angles ().azi, 360.0) + 360.0, 360.0), i };
+		}
+		std::sort (r.speakers.begin (), r.speakers.begin () + r.count,
+			   [] (Placed const& x, Placed const& y) { return x.azi < y.azi; });
+		_back = _shared.exchange (_back | fresh, std::memory_order_acq_rel) & ~fresh;
+	}
+
 	boost::shared_ptr<Speakers> _speakers;
-	std::vector<double> _ring;
+	Kiln::ScopedConnection _layout_connection;
+	Glib::Threads::Mutex _prepare_lock;
+	Ring _rings[3];
+	int _back = 0;                          // the preparing side's
+	mutable std::atomic<int> _shared { 1 }; // the ring in between, with fresh when it is newer
+	mutable int _front = 2;                 // the process thread's
 };
 
 } // namespace
@@ -483,7 +541,8 @@ PannerManager::default_panner (uint32_t in, uint32_t out) const
 }
 
 boost::shared_ptr<Panner>
-PannerManager::make (std::string const& uri, uint32_t in, uint32_t out, boost::shared_ptr<Pannable> p) const
+PannerManager::make (std::string const& uri, uint32_t in, uint32_t out, boost::shared_ptr<Pannable> p,
+		     boost::shared_ptr<Speakers> layout) const
 {
 	if (!get_available_panners (in, out).count (uri)) {
 		return boost::shared_ptr<Panner> ();
@@ -497,7 +556,7 @@ PannerManager::make (std::string const& uri, uint32_t in, uint32_t out, boost::s
 	if (uri == stereo_uri) {
 		return boost::shared_ptr<Panner> (new StereoPanner (in, out, p));
 	}
-	return boost::shared_ptr<Panner> (new SpeakerPanner (in, out, p));
+	return boost::shared_ptr<Panner> (new SpeakerPanner (in, out, p, layout));
 }
 
 /* ---- PannerShell ---- */
@@ -517,7 +576,7 @@ PannerShell::set_panner (std::string const& uri)
 	if (_panner && _panner->uri () == uri && _panner->in () == _in && _panner->out () == _out) {
 		return false;
 	}
-	boost::shared_ptr<Panner> p = PannerManager::instance ().make (uri, _in, _out, _pannable);
+	boost::shared_ptr<Panner> p = PannerManager::instance ().make (uri, _in, _out, _pannable, _speakers);
 	if (!p && !_panner) {
 		return false;
 	}

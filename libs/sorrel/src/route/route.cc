@@ -182,6 +182,7 @@ Route::init ()
 	_panner_shell.reset (
 		new PannerShell (boost::shared_ptr<Pannable> (new Pannable (_pan_control, stereo_width_control ())),
 				 &_session.engine ().process_lock ()));
+	_panner_shell->set_speakers (_session.speakers ());
 	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
 	if (is_monitor ()) {

@@ -39,6 +39,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/speakers.h"
 #include "sorrel/template_utils.h"
 #include "sorrel/user_bundles_state.h"
 #include "sorrel/vca_manager.h"
@@ -225,6 +226,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
+	/* before any route: their speaker panners pan over it */
+	_speakers.reset (new Speakers);
 	/* before anything is read: another program may be writing it */
 	if (Glib::file_test (_path, Glib::FILE_TEST_IS_DIR)) {
 		_lock.reset (new SessionLock (_path));
@@ -251,6 +254,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 			copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
 			create_master_bus (bus_profile->master_out_channels);
+			default_speakers ();
 		}
 		if (save_state (_snapshot_name)) {
 			throw Failed ("Cannot write the session file \"" + state + "\"");
@@ -396,6 +400,12 @@ Session::create_master_bus (uint32_t channels)
 	RouteList rl;
 	rl.push_back (m);
 	add_routes (rl);
+}
+
+void
+Session::default_speakers ()
+{
+	_speakers->setup_default_speakers (_master_out ? _master_out->output ()->n_ports ().n_audio () : 0);
 }
 
 void
@@ -626,6 +636,7 @@ Session::state (bool full)
 
 	node->add_child_nocopy (tempo_map ().get_state ());
 	node->add_child_nocopy (vca_manager ().get_state ());
+	node->add_child_nocopy (_speakers->get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
 		groups->add_child_nocopy (g->get_state ());
@@ -750,6 +761,10 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode* pn = node.child ("UnusedPlaylists")) {
 		_playlists->load_unused (*this, *pn);
 	}
+	XMLNode* speakers_node = node.child ("Speakers");
+	if (speakers_node && _speakers->set_state (*speakers_node, version)) {
+		throw Failed ("the speaker layout in the session file is damaged");
+	}
 	load_groups_and_vcas (node, version);
 	RouteList rl;
 	if (XMLNode* rn = node.child ("Routes")) {
@@ -761,6 +776,10 @@ Session::set_state (XMLNode const& node, int version)
 	add_routes (rl);
 	if (XMLNode* bn = node.child ("Bundles")) {
 		set_user_bundles_state (*this, *bn);
+	}
+	if (!speakers_node) {
+		/* a file from before the session kept one */
+		default_speakers ();
 	}
 	if (XMLNode* sn = node.child ("Selection")) {
 		_selection->set_state (*sn, version);
