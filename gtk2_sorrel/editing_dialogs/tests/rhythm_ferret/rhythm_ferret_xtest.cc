@@ -139,6 +139,8 @@ protected:
 
 TEST_F (RhythmFerretTest, StartingValues)
 {
+	/* the action waits for a region to work on */
+	selected_region ();
 	RhythmFerret* f = show ();
 	ASSERT_TRUE (f);
 	EXPECT_EQ ("Rhythm Ferret", f->get_title ());
