@@ -896,6 +896,7 @@ Editor::set_session (SORREL::Session* s)
 	_playlist_selector->set_session (s);
 	_group_tabs->set_session (s);
 	_summary->set_session (s);
+	_locations->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;

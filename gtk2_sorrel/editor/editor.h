@@ -469,6 +469,7 @@ public:
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
+	EditorLocations* locations_page () const { return _locations.get (); }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
 	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }

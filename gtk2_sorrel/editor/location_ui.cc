@@ -239,16 +239,16 @@ void
 LocationUI::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	_session_connections.drop_connections ();
+	_list_connections.drop_connections ();
 	if (_session) {
 		Guikit::UI* gui = Guikit::UI::instance ();
 		SORREL::Locations* ls = _session->locations ();
 		ls->added.connect (
-			_session_connections, invalidator (*this), [this] (Location* l) { location_added (l); }, gui);
+			_list_connections, invalidator (*this), [this] (Location* l) { location_added (l); }, gui);
 		ls->removed.connect (
-			_session_connections, invalidator (*this), [this] (Location* l) { location_removed (l); }, gui);
+			_list_connections, invalidator (*this), [this] (Location* l) { location_removed (l); }, gui);
 		ls->changed.connect (
-			_session_connections, invalidator (*this), [this] () { refresh_location_list (); }, gui);
+			_list_connections, invalidator (*this), [this] () { refresh_location_list (); }, gui);
 		_loop_row.set_session (s);
 		_punch_row.set_session (s);
 	}
@@ -258,7 +258,7 @@ LocationUI::set_session (SORREL::Session* s)
 void
 LocationUI::session_going_away ()
 {
-	_session_connections.drop_connections ();
+	_list_connections.drop_connections ();
 	clear_rows ();
 	_loop_row.set_location (nullptr);
 	_punch_row.set_location (nullptr);

@@ -105,7 +105,7 @@ private:
 	Gtk::ScrolledWindow _range_scroller;
 	Gtk::Button _add_marker_button;
 	Gtk::Button _add_range_button;
-	Kiln::ScopedConnectionList _session_connections;
+	Kiln::ScopedConnectionList _list_connections;
 
 	void clear_rows ();
 	LocationEditRow* add_row (SORREL::Location*);

@@ -11,6 +11,7 @@
 #include "sorrel/session.h"
 
 #include "editor/editor.h"
+#include "editor/editor_locations.h"
 #include "editor/location_ui.h"
 #include "editor/marker.h"
 #include "tests/app_fixture.h"
@@ -189,4 +190,25 @@ TEST_F (LocationsWindowTest, TheEnginesLocationsShowInTheWindow)
 	EXPECT_TRUE (run_until ([&] { return list.loop_row ().location () == loop; }));
 	s->locations ()->remove (loop);
 	EXPECT_TRUE (run_until ([&] { return !list.loop_row ().location (); }));
+}
+
+/* The editor's "Ranges & Marks" page has its own rows of the same
+ * locations: an edit there shows in the window, and the other way. */
+TEST_F (LocationsWindowTest, TheEditorsPageAndTheWindowEditTheSameLocations)
+{
+	ASSERT_TRUE (ed->locations_page ());
+	LocationUI& page = ed->locations_page ()->list ();
+	LocationUI& list = win->locations ();
+	Location* mark = new Location (*s, 5000, 5000, "coda", Location::IsMark);
+	s->locations ()->add (mark);
+	ASSERT_TRUE (run_until ([&] { return page.row_of (mark) && list.row_of (mark); }));
+	EXPECT_NE (page.row_of (mark), list.row_of (mark));
+
+	page.row_of (mark)->name_entry ().set_text ("tail");
+	EXPECT_TRUE (run_until ([&] { return list.row_of (mark)->name_entry ().get_text () == "tail"; }));
+	list.row_of (mark)->name_entry ().set_text ("end");
+	EXPECT_TRUE (run_until ([&] { return page.row_of (mark)->name_entry ().get_text () == "end"; }));
+
+	page.row_of (mark)->remove_button ().clicked ();
+	EXPECT_TRUE (run_until ([&] { return !page.row_of (mark) && !list.row_of (mark); }));
 }
