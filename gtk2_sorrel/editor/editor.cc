@@ -907,6 +907,7 @@ Editor::set_session (SORREL::Session* s)
 	_sources->set_session (s);
 	_snapshots->set_session (s);
 	_route_groups->set_session (s);
+	_locations->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
@@ -958,8 +959,13 @@ Editor::set_session (SORREL::Session* s)
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (std::string const& k) { parameter_changed (k); },
 		gui);
-	parameter_changed ("show-summary");
-	parameter_changed ("show-group-tabs");
+	/* every setting once, as if it had just changed */
+	boost::function<void (std::string)> pc (
+		boost::bind (&Editor::parameter_changed, this, boost::placeholders::_1));
+	if (SORREL::Config) {
+		SORREL::Config->map_parameters (pc);
+	}
+	_session->config.map_parameters (pc);
 }
 
 void

@@ -319,6 +319,21 @@ public:
 	/* the actions that run an action script: editor_actions_scripts.cc */
 	void register_script_actions ();
 	void trigger_script_by_name (std::string const& name);
+	/* the track, video monitor and import actions: editor_actions_track.cc */
+	void register_track_actions ();
+	void toggle_solo ();
+	void toggle_mute ();
+	void toggle_record_enable ();
+	void toggle_solo_isolate ();
+	void toggle_tracks_active ();
+	void toggle_midi_input_active (bool flip_others);
+	void move_selected_tracks (bool up);
+	void toggle_sound_midi_notes ();
+	void edit_current_tempo ();
+	void edit_current_meter ();
+	void set_pellum_proc ();
+	void set_pellum_viewoption (int);
+	void add_external_audio_action (Editing::ImportMode);
 
 	/* the height of every time bar and ruler label */
 	static double timebar_height;
@@ -457,6 +472,7 @@ public:
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
+	EditorLocations* locations_page () const { return _locations.get (); }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
 	/* the side panel's lists */
 	EditorRegions* region_list () const { return _regions.get (); }

@@ -128,6 +128,7 @@ Editor::register_actions ()
 	register_region_actions ();
 	register_edit_range_actions ();
 	register_script_actions ();
+	register_track_actions ();
 	register_action (g, "cycle-zoom-focus", _ ("Next Zoom Focus"),
 			 sigc::mem_fun (*this, &Editor::cycle_zoom_focus));
 	register_time_shift_actions ();

@@ -1,27 +1,36 @@
-/* EditorLocations: the side panel's page of the session's markers and ranges, a component of the
- * editor. Its rows come with the session's objects; until then the page is
- * an empty list. GUI thread only.
+/* EditorLocations: the side panel's page of the session's markers and
+ * ranges, a component of the editor: the same list as the locations
+ * window's, with its own rows. GUI thread only.
  */
 #pragma once
 
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/treeview.h>
+
+#include "sorrel/session_handle.h"
 
 #include "editor/editor_component.h"
+#include "editor/location_ui.h"
 
-class EditorLocations : public EditorComponent
+class EditorLocations : public EditorComponent, public SORREL::SessionHandlePtr
 {
 public:
 	explicit EditorLocations (Editor* e)
 		: EditorComponent (e)
 	{
-		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-		_scroller.add (_display);
+		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+		_scroller.add (_list);
 	}
 
 	Gtk::Widget& widget () { return _scroller; }
+	LocationUI& list () { return _list; }
+
+	void set_session (SORREL::Session* s) override
+	{
+		SessionHandlePtr::set_session (s);
+		_list.set_session (s);
+	}
 
 private:
-	Gtk::TreeView _display;
 	Gtk::ScrolledWindow _scroller;
+	LocationUI _list;
 };

@@ -77,13 +77,13 @@ struct ModeAction {
 };
 
 ModeAction const mode_actions[] = {
-	{ MouseObject, "set-mouse-mode-object", N_ ("Grab (Object Tool)") },
+	{ MouseObject, "set-mouse-mode-object", N_ ("Object Tool") },
 	{ MouseRange, "set-mouse-mode-range", N_ ("Range Tool") },
 	{ MouseCut, "set-mouse-mode-cut", N_ ("Cut Tool") },
-	{ MouseTimeFX, "set-mouse-mode-timefx", N_ ("Stretch Mode") },
+	{ MouseTimeFX, "set-mouse-mode-timefx", N_ ("Time FX Tool") },
 	{ MouseAudition, "set-mouse-mode-audition", N_ ("Audition Tool") },
 	{ MouseDraw, "set-mouse-mode-draw", N_ ("Note Drawing Tool") },
-	{ MouseContent, "set-mouse-mode-content", N_ ("Internal Edit (Content Tool)") },
+	{ MouseContent, "set-mouse-mode-content", N_ ("Content Tool") },
 };
 
 bool

@@ -117,17 +117,17 @@ struct Bar {
 };
 
 Bar const bars[] = {
-	{ "toggle-minsec-ruler", N_ ("Mins:Secs"), "minsec", false },
+	{ "toggle-minsec-ruler", N_ ("Min:Sec"), "minsec", false },
 	{ "toggle-timecode-ruler", N_ ("Timecode"), "timecode", true },
 	{ "toggle-samples-ruler", N_ ("Samples"), "samples", false },
-	{ "toggle-bbt-ruler", N_ ("Bars:Beats"), "bbt", true },
+	{ "toggle-bbt-ruler", N_ ("Bars & Beats"), "bbt", true },
 	{ "toggle-meter-ruler", N_ ("Meter"), "meter", true },
 	{ "toggle-tempo-ruler", N_ ("Tempo"), "tempo", true },
-	{ "toggle-range-ruler", N_ ("Range Markers"), "rangemarker", true },
-	{ "toggle-loop-punch-ruler", N_ ("Loop/Punch Ranges"), "transportmarker", true },
+	{ "toggle-range-ruler", N_ ("Ranges"), "rangemarker", true },
+	{ "toggle-loop-punch-ruler", N_ ("Loop/Punch"), "transportmarker", true },
 	{ "toggle-cd-marker-ruler", N_ ("CD Markers"), "cdmarker", true },
-	{ "toggle-marker-ruler", N_ ("Location Markers"), "marker", true },
-	{ "toggle-video-ruler", N_ ("Video Timeline"), "videotl", false },
+	{ "toggle-marker-ruler", N_ ("Markers"), "marker", true },
+	{ "toggle-video-ruler", N_ ("Video"), "videotl", false },
 };
 
 /* handlers that touch canvas items run in the GUI thread only */

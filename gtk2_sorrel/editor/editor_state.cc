@@ -426,6 +426,12 @@ Editor::parameter_changed (std::string const& key)
 	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
 		/* the labels change, not the scale */
 		update_just_timecode ();
+	} else if (key == "sound-midi-notes") {
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "sound-midi-notes");
+		bool const yn = UIConfiguration::instance ().get_sound_midi_notes ();
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
 	}
 }
 

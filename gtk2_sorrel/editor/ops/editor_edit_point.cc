@@ -307,9 +307,10 @@ Editor::keyboard_selection_begin (EditIgnoreOption ign)
 		return;
 	}
 	samplepos_t const start = keyboard_range_point (*this, *_session, ign);
-	samplepos_t end = start;
-	if (!_selection->time.empty () && _selection->time.end_sample () > start) {
-		end = _selection->time.end_sample ();
+	samplepos_t end = _selection->time.empty () ? 0 : _selection->time.end_sample ();
+	if (end < start) {
+		/* an open range until it is finished: four hours on */
+		end = start + 14400 * _session->sample_rate ();
 	}
 	begin_reversible_selection_op (_ ("Start Range"));
 	if (_selection->tracks.empty ()) {
@@ -317,6 +318,9 @@ Editor::keyboard_selection_begin (EditIgnoreOption ign)
 	}
 	_selection->set (start, end);
 	commit_reversible_selection_op ();
+	if (_session->get_play_range ()) {
+		_session->request_cancel_play_range ();
+	}
 }
 
 void
@@ -326,12 +330,10 @@ Editor::keyboard_selection_finish (bool, EditIgnoreOption ign)
 		return;
 	}
 	samplepos_t const end = keyboard_range_point (*this, *_session, ign);
-	samplepos_t start = end;
-	if (!_selection->time.empty () && _selection->time.start () < end) {
-		start = _selection->time.start ();
-	}
+	/* an end before the start leaves no range */
+	samplepos_t const start = _selection->time.empty () ? 0 : _selection->time.start ();
 	begin_reversible_selection_op (_ ("Finish Range"));
-	if (_selection->tracks.empty ()) {
+	if (edit_point () == EditAtPlayhead && _selection->tracks.empty ()) {
 		select_all_visible_lanes ();
 	}
 	_selection->set (start, end);

@@ -320,6 +320,41 @@ TEST_F (EditCommandsTest, KeyboardRangesAndLaneSets)
 	EXPECT_FALSE (sel.selected (a)) << "no lane selected: the regions are inverted";
 }
 
+/* A range begun with no range to end it runs four hours on until it is
+ * finished; an end before its start leaves none; finishing fills the lane
+ * selection only with the playhead as edit point. */
+TEST_F (EditCommandsTest, KeyboardRangesOpenAndClose)
+{
+	Selection& sel = ed->get_selection ();
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	sel.clear_time ();
+	locate (1 * sec);
+	act ("Common", "start-range");
+	ASSERT_FALSE (sel.time.empty ());
+	EXPECT_EQ (1 * sec, sel.time.start ());
+	EXPECT_EQ (1 * sec + 14400 * sec, sel.time.end_sample ());
+	locate (3 * sec);
+	act ("Common", "finish-range");
+	EXPECT_EQ (1 * sec, sel.time.start ());
+	EXPECT_EQ (3 * sec, sel.time.end_sample ());
+	locate (sec / 2);
+	act ("Common", "finish-range");
+	EXPECT_TRUE (sel.time.empty ());
+
+	locate (1 * sec);
+	act ("Common", "start-range");
+	ASSERT_FALSE (sel.tracks.empty ());
+	sel.clear_tracks ();
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	locate (2 * sec);
+	act ("Common", "finish-range-from-playhead");
+	EXPECT_EQ (2 * sec, sel.time.end_sample ());
+	EXPECT_TRUE (sel.tracks.empty ());
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	act ("Common", "finish-range");
+	EXPECT_FALSE (sel.tracks.empty ());
+}
+
 TEST_F (EditCommandsTest, SoloSelectionSolosTheSelectedTracksAndPlaysTheRange)
 {
 	Selection& sel = ed->get_selection ();

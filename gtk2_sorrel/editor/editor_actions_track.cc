@@ -1,0 +1,334 @@
+/* The editor's commands on the selected lanes' tracks and busses, the
+ * tempo and meter at the primary clock, the video monitor's controls, the
+ * regions list's and the import commands. */
+#include "editor/editor.h"
+
+#include <gtkmm/toggleaction.h>
+
+#include "guikit/action_manager.h"
+#include "kiln/error.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/mute_control.h"
+#include "sorrel/session.h"
+#include "sorrel/solo_control.h"
+#include "sorrel/tempo.h"
+#include "sorrel/track.h"
+
+#include "config/actions.h"
+#include "config/application_hooks.h"
+#include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
+#include "transport/main_clock.h"
+
+using namespace ActionManager;
+
+void
+Editor::register_track_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> g = editor_action_group;
+	struct {
+		char const* name;
+		char const* label;
+		sigc::slot<void> slot;
+		ActionList* list;
+	} const actions[] = {
+		{ "edit-current-tempo", N_ ("Edit Current Tempo"), sigc::mem_fun (*this, &Editor::edit_current_tempo),
+		  nullptr },
+		{ "edit-current-meter", N_ ("Edit Current Meter"), sigc::mem_fun (*this, &Editor::edit_current_meter),
+		  nullptr },
+		{ "track-record-enable-toggle", N_ ("Toggle Record Enable"),
+		  sigc::mem_fun (*this, &Editor::toggle_record_enable), &track_selection_sensitive_actions },
+		{ "track-solo-toggle", N_ ("Toggle Solo"), sigc::mem_fun (*this, &Editor::toggle_solo),
+		  &stripable_selection_sensitive_actions },
+		{ "track-mute-toggle", N_ ("Toggle Mute"), sigc::mem_fun (*this, &Editor::toggle_mute),
+		  &stripable_selection_sensitive_actions },
+		{ "track-solo-isolate-toggle", N_ ("Toggle Solo Isolate"),
+		  sigc::mem_fun (*this, &Editor::toggle_solo_isolate), &stripable_selection_sensitive_actions },
+		{ "move-selected-tracks-up", N_ ("Move Selected Tracks Up"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::move_selected_tracks), true),
+		  &stripable_selection_sensitive_actions },
+		{ "move-selected-tracks-down", N_ ("Move Selected Tracks Down"),
+		  sigc::bind (sigc::mem_fun (*this, &Editor::move_selected_tracks), false),
+		  &stripable_selection_sensitive_actions },
+		{ "toggle-track-active", N_ ("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active),
+		  &route_selection_sensitive_actions },
+		{ "remove-track", N_ ("Remove"), sigc::mem_fun (*this, &Editor::remove_tracks),
+		  &stripable_selection_sensitive_actions },
+	};
+	for (auto const& a : actions) {
+		Glib::RefPtr<Gtk::Action> act = register_action (g, a.name, _ (a.label), a.slot);
+		session_sensitive_actions.push_back (act);
+		if (a.list) {
+			a.list->push_back (act);
+		}
+	}
+	session_sensitive_actions.push_back (
+		register_toggle_action (g, "sound-midi-notes", _ ("Sound Selected MIDI Notes"),
+					sigc::mem_fun (*this, &Editor::toggle_sound_midi_notes)));
+	register_action (g, "toggle-midi-input-active",
+			 _ ("Toggle MIDI Input Active for Editor-Selected Tracks/Busses"),
+			 sigc::bind (sigc::mem_fun (*this, &Editor::toggle_midi_input_active), false));
+
+	/* the external video monitor's controls */
+	register_toggle_action (g, "TogglePellumView", _ ("Video Monitor"),
+				sigc::mem_fun (*this, &Editor::set_pellum_proc));
+	struct {
+		char const* name;
+		char const* label;
+	} const view_options[] = {
+		{ "toggle-vmon-ontop", N_ ("Always on Top") },   { "toggle-vmon-timecode", N_ ("Timecode") },
+		{ "toggle-vmon-frame", N_ ("Frame number") },    { "toggle-vmon-osdbg", N_ ("Timecode Background") },
+		{ "toggle-vmon-fullscreen", N_ ("Fullscreen") }, { "toggle-vmon-letterbox", N_ ("Letterbox") },
+	};
+	int option = 1;
+	for (auto const& o : view_options) {
+		register_toggle_action (g, o.name, _ (o.label),
+					sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), option++));
+	}
+	Glib::RefPtr<Gtk::Action> original =
+		register_action (g, "zoom-vmon-100", _ ("Original Size"),
+				 sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), 7));
+	session_sensitive_actions.push_back (original);
+	/* only a running monitor has a size to restore */
+	original->set_sensitive (false);
+
+	/* importing */
+	Glib::RefPtr<Gtk::Action> to_source_list = register_action (
+		g, "addExternalAudioToRegionList", _ ("Import to Source List..."),
+		sigc::bind (sigc::mem_fun (*this, &Editor::add_external_audio_action), Editing::ImportAsRegion));
+	session_sensitive_actions.push_back (to_source_list);
+	write_sensitive_actions.push_back (to_source_list);
+	write_sensitive_actions.push_back (register_action (g, "importFromSession", _ ("Import from Session"),
+							    sigc::mem_fun (*this, &Editor::session_import_dialog)));
+
+	/* commands the editor does not have yet: offered once they exist */
+	Glib::RefPtr<Gtk::ActionGroup> list = create_action_group (key_bindings, "RegionList");
+	for (Glib::RefPtr<Gtk::Action> const& a : {
+		     register_action (list, "rlAudition", _ ("Audition"), [] () {}),
+		     register_action (list, "removeUnusedRegions", _ ("Remove Unused"), [] () {}),
+		     register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {}),
+		     register_action (g, "bring-into-session", _ ("Bring all media into session folder"), [] () {}),
+	     }) {
+		a->set_sensitive (false);
+	}
+}
+
+/* the first eligible lane decides, so that all end up alike */
+void
+Editor::toggle_solo ()
+{
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<SORREL::ControlList> cl (new SORREL::ControlList);
+	bool new_state = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
+		if (!stv || !stv->stripable () || !stv->stripable ()->solo_control ()) {
+			continue;
+		}
+		if (cl->empty ()) {
+			new_state = !stv->stripable ()->solo_control ()->soloed ();
+		}
+		cl->push_back (stv->stripable ()->solo_control ());
+	}
+	_session->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+}
+
+void
+Editor::toggle_mute ()
+{
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<SORREL::ControlList> cl (new SORREL::ControlList);
+	bool new_state = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
+		if (!stv || !stv->stripable () || !stv->stripable ()->mute_control ()) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::MuteControl> mc = stv->stripable ()->mute_control ();
+		if (cl->empty ()) {
+			new_state = !mc->muted ();
+		}
+		mc->start_touch (_session->audible_sample ());
+		cl->push_back (mc);
+	}
+	_session->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+}
+
+void
+Editor::toggle_record_enable ()
+{
+	bool first = true;
+	bool new_state = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track ()) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::AutomationControl> rec = rtv->track ()->rec_enable_control ();
+		if (first) {
+			new_state = rec->get_value () == 0;
+			first = false;
+		}
+		rec->set_value (new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
+	}
+}
+
+void
+Editor::toggle_solo_isolate ()
+{
+}
+
+void
+Editor::toggle_tracks_active ()
+{
+	bool first = true;
+	bool new_state = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->route ()) {
+			continue;
+		}
+		if (first) {
+			new_state = !rtv->route ()->active ();
+			first = false;
+		}
+		rtv->route ()->set_active (new_state);
+	}
+}
+
+void
+Editor::toggle_midi_input_active (bool flip_others)
+{
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
+	bool onoff = false;
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_midi_track ()) {
+			continue;
+		}
+		rl->push_back (rtv->route ());
+		/* the last one decides */
+		onoff = !rtv->midi_track ()->input_active ();
+	}
+	_session->set_exclusive_input_active (rl, onoff, flip_others);
+}
+
+/* Each selected strip swaps places with its unselected neighbour; a strip
+ * already at the end stays, and so does the block behind it. */
+void
+Editor::move_selected_tracks (bool up)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<boost::shared_ptr<SORREL::Stripable>> order;
+	for (TimeAxisView* tv : _track_views) {
+		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
+		if (stv && stv->stripable () && !stv->stripable ()->is_master () && !stv->stripable ()->is_monitor ()) {
+			order.push_back (stv->stripable ());
+		}
+	}
+	std::sort (order.begin (), order.end (), [] (auto const& a, auto const& b) {
+		return a->presentation_info ().order () < b->presentation_info ().order ();
+	});
+	std::set<boost::shared_ptr<SORREL::Stripable>> selected;
+	for (TimeAxisView* tv : _selection->tracks) {
+		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
+			selected.insert (stv->stripable ());
+		}
+	}
+	if (selected.empty ()) {
+		return;
+	}
+	bool moved = false;
+	if (up) {
+		for (size_t i = 1; i < order.size (); ++i) {
+			if (selected.count (order[i]) && !selected.count (order[i - 1])) {
+				std::swap (order[i], order[i - 1]);
+				moved = true;
+			}
+		}
+	} else {
+		for (size_t i = order.size (); i-- > 1;) {
+			if (selected.count (order[i - 1]) && !selected.count (order[i])) {
+				std::swap (order[i], order[i - 1]);
+				moved = true;
+			}
+		}
+	}
+	if (!moved) {
+		return;
+	}
+	/* the lanes and the lists follow the new order */
+	std::vector<SORREL::PresentationInfo::order_t> slots;
+	for (auto const& s : order) {
+		slots.push_back (s->presentation_info ().order ());
+	}
+	std::sort (slots.begin (), slots.end ());
+	for (size_t i = 0; i < order.size (); ++i) {
+		order[i]->set_presentation_order (slots[i]);
+	}
+}
+
+void
+Editor::toggle_sound_midi_notes ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = get_toggle_action ("Editor", "sound-midi-notes", true);
+	if (t->get_active () != UIConfiguration::instance ().get_sound_midi_notes ()) {
+		UIConfiguration::instance ().set_sound_midi_notes (t->get_active ());
+	}
+}
+
+void
+Editor::edit_current_tempo ()
+{
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
+	if (_session && clock) {
+		edit_tempo_section (&_session->tempo_map ().tempo_section_at_sample (clock->absolute_time ()));
+	}
+}
+
+void
+Editor::edit_current_meter ()
+{
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
+	if (_session && clock) {
+		edit_meter_section (&_session->tempo_map ().meter_section_at_sample (clock->absolute_time ()));
+	}
+}
+
+/* no video monitor can be started: the toggles fall back to off */
+void
+Editor::set_pellum_proc ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = get_toggle_action ("Editor", "TogglePellumView", true);
+	if (t->get_active ()) {
+		Kiln::warning << _ ("The video monitor is not available.") << endmsg;
+		t->set_active (false);
+	}
+}
+
+void
+Editor::set_pellum_viewoption (int)
+{
+	Kiln::warning << _ ("The video monitor is not available.") << endmsg;
+}
+
+void
+Editor::add_external_audio_action (Editing::ImportMode)
+{
+	external_audio_dialog ();
+}
