@@ -195,6 +195,8 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	, _chooser (Gtk::FILE_CHOOSER_ACTION_OPEN)
 {
 	_chooser.set_select_multiple (true);
+	/* a folder, not the recent list: a typed name is only taken in a folder */
+	_chooser.set_current_folder (Glib::get_home_dir ());
 	struct Filter {
 		char const* name;
 		bool audio;

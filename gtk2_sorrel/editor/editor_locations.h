@@ -17,7 +17,9 @@ public:
 	explicit EditorLocations (Editor* e)
 		: EditorComponent (e)
 	{
-		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+		/* scrolled both ways: the page's two lists would otherwise make the
+		 * main window taller than it was asked to be */
+		_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
 		_scroller.add (_list);
 	}
 

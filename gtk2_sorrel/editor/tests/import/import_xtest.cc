@@ -155,6 +155,8 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 		SoundFileOmega* dlg = ed->import_dialog ();
 		ASSERT_TRUE (dlg);
 		ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+		/* in the recent list a typed name is never taken */
+		EXPECT_FALSE (dlg->chooser ().get_current_folder ().empty ()) << "the browser opens on a folder";
 		ASSERT_TRUE (choose_all_of (dlg, home + "/both", 2));
 		dlg->where_combo ().set_active_text ("playhead");
 		dlg->mode_combo ().set_active_text ("as new tracks");
