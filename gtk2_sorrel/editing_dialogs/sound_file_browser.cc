@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/stock.h>
@@ -250,10 +252,73 @@ SoundFileBrowser::set_session (SORREL::Session* s)
 	_preview.set_session (s);
 }
 
+namespace {
+
+/* the chooser's own location entry (the toolkit offers no call for its
+ * text): the first shown entry inside it */
+GtkWidget*
+location_entry (GtkWidget* w)
+{
+	if (GTK_IS_ENTRY (w)) {
+		return gtk_widget_get_mapped (w) ? w : nullptr;
+	}
+	if (!GTK_IS_CONTAINER (w)) {
+		return nullptr;
+	}
+	GtkWidget* found = nullptr;
+	auto look = [] (GtkWidget* c, gpointer data) {
+		GtkWidget** f = static_cast<GtkWidget**> (data);
+		if (!*f) {
+			*f = location_entry (c);
+		}
+	};
+	gtk_container_forall (GTK_CONTAINER (w), look, &found);
+	return found;
+}
+
+bool
+regular_file (std::string const& p)
+{
+	struct stat st;
+	return stat (p.c_str (), &st) == 0 && S_ISREG (st.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string>
+SoundFileBrowser::chosen_files () const
+{
+	Gtk::FileChooserWidget& fc = const_cast<Gtk::FileChooserWidget&> (_chooser);
+	std::vector<std::string> const files = fc.get_filenames ();
+	/* a folder row (or nothing) chosen: a typed file name wins */
+	if (std::any_of (files.begin (), files.end (),
+			 [] (std::string const& f) { return !Glib::file_test (f, Glib::FILE_TEST_IS_DIR); })) {
+		return files;
+	}
+	GtkWidget* e = location_entry (GTK_WIDGET (fc.gobj ()));
+	std::string typed = e ? gtk_entry_get_text (GTK_ENTRY (e)) : "";
+	if (!typed.empty () && !Glib::path_is_absolute (typed)) {
+		typed = Glib::build_filename (fc.get_current_folder (), typed);
+	}
+	if (!typed.empty () && regular_file (typed)) {
+		return std::vector<std::string> { typed };
+	}
+	return files;
+}
+
+bool
+SoundFileBrowser::on_key_release_event (GdkEventKey* ev)
+{
+	/* typing in the location entry tells no one: look again */
+	bool const r = SorrelDialog::on_key_release_event (ev);
+	selection_changed ();
+	return r;
+}
+
 void
 SoundFileBrowser::selection_changed ()
 {
-	std::vector<std::string> const files = _chooser.get_filenames ();
+	std::vector<std::string> const files = chosen_files ();
 	bool ok = !files.empty ();
 	if (ok) {
 		_preview.stop_audition ();
@@ -432,7 +497,7 @@ void
 SoundFileOmega::do_something ()
 {
 	PublicEditor* ed = PublicEditor::instance ();
-	std::vector<std::string> const paths = _chooser.get_filenames ();
+	std::vector<std::string> const paths = chosen_files ();
 	if (!_session || !ed || paths.empty () || _import_in_progress) {
 		return;
 	}

@@ -69,10 +69,14 @@ public:
 	Gtk::FileChooserWidget& chooser () { return _chooser; }
 	SoundFileBox& preview () { return _preview; }
 	Gtk::Button& import_button () { return *_import_button; }
+	/* the files chosen in the list, or else the regular file whose name
+	 * is typed in the chooser's location entry */
+	std::vector<std::string> chosen_files () const;
 
 protected:
 	virtual void do_something () {}
 	void on_hide () override;
+	bool on_key_release_event (GdkEventKey*) override;
 
 	Gtk::FileChooserWidget _chooser;
 	SoundFileBox _preview;

@@ -30,6 +30,7 @@
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -365,3 +366,42 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 }
 
 } // namespace
+
+/* A file name typed into the browser's location entry with the keys is
+ * imported, also while the list shows only a folder chosen. */
+TEST_F (ImportTest, ATypedFileNameIsImported)
+{
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	dlg->mode_combo ().set_active_text ("as new tracks");
+	dlg->mapping_combo ().set_active_text ("one track per file");
+	Gtk::FileChooserWidget& fc = dlg->chooser ();
+	fc.unselect_all ();
+	fc.set_current_folder (home);
+	ASSERT_TRUE (run_until ([&] { return fc.get_current_folder () == home; }));
+	dlg->present ();
+	run_pending ();
+	pointer_on (fc, "click 1");
+	run_pending ();
+	xdo_step ("key ctrl+l");
+	run_pending ();
+	xdo_step ("type --delay 10 " + home + "/take2.wav");
+	ASSERT_TRUE (run_until ([&] { return dlg->import_button ().is_sensitive (); }))
+		<< "a typed file name leaves Import insensitive: "
+		<< (dlg->chosen_files ().empty () ? "" : dlg->chosen_files ().front ());
+	ASSERT_EQ (dlg->chosen_files (), std::vector<std::string> { home + "/take2.wav" });
+	pointer_on (dlg->import_button (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return !dlg->get_mapped (); }));
+	run_pending ();
+	typedef std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> Tracks;
+	Tracks const got = new_tracks (s, before);
+	ASSERT_EQ (got.size (), 1u);
+	ASSERT_EQ (got[0].size (), 1u);
+	EXPECT_EQ (got[0][0].second, 2u) << "the stereo file";
+}
