@@ -62,16 +62,19 @@ Editor::located ()
 		/* the locate set_session asks for places the playhead without
 		 * scrolling the saved view; a queued zoom places the view itself;
 		 * a playhead already there (a playhead drag's, a repeated locate)
-		 * gives the view nothing to follow */
+		 * gives the view nothing to follow; while a command's centre waits
+		 * for its own report, a late report of an earlier locate neither
+		 * follows nor drops it */
 		samplepos_t const centre = _locate_centre;
-		_locate_centre = -1;
 		if (centre >= 0 && centre == _session->audible_sample ()) {
+			_locate_centre = -1;
 			samplecnt_t const page = current_page_samples ();
 			samplepos_t const left = leftmost_sample_to_be ();
 			if (centre < left || centre >= left + page) {
 				center_screen_internal (centre, page);
 			}
-		} else if (_follow_playhead && !_pending_initial_locate && was != _session->audible_sample () &&
+		} else if (centre < 0 && _follow_playhead && !_pending_initial_locate &&
+			   was != _session->audible_sample () &&
 			   !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead ();
 		}

@@ -231,6 +231,41 @@ TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhere
 	}
 }
 
+/* A report of an earlier locate arriving after a command asked to centre
+ * at its own locate neither follows the playhead nor drops the centre. */
+TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentre)
+{
+	int const rate = s->sample_rate ();
+	bool const had_range = s->locations ()->session_range_location ();
+	s->maybe_update_session_range (20 * rate, 600 * rate);
+	SORREL::Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	range->set (20 * rate, 600 * rate);
+	run_pending ();
+	SORREL::samplecnt_t const page = ed->current_page_samples ();
+	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
+
+	transport ("GotoEnd");
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+
+	ed->center_screen_at_locate (20 * rate);
+	/* a follow move with the playhead still at the end, then the end's
+	 * own report, late */
+	ed->reset_x_origin (560 * rate);
+	ed->located ();
+	s->request_locate (20 * rate);
+	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 20 * rate; }));
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
+	if (!had_range) {
+		s->locations ()->remove (range);
+		run_pending ();
+	}
+}
+
 TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 {
 	int const rate = s->sample_rate ();
