@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -46,6 +47,16 @@ class PluginScan : public ::testing::Test
 protected:
 	void SetUp () override
 	{
+		/* under the address sanitizer a crashing library would end the
+		 * scanner with the sanitizer's report and exit code, not with the
+		 * signal a crash gives: the scanner inherits this */
+		char const* a = getenv ("ASAN_OPTIONS");
+		std::string asan = a ? a : "";
+		if (asan.find ("handle_segv=0") == std::string::npos) {
+			asan += (asan.empty () ? "" : ":") +
+				std::string ("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0");
+			setenv ("ASAN_OPTIONS", asan.c_str (), 1);
+		}
 		g_unlink (PluginManager::cache_file ().c_str ());
 		g_unlink (PluginManager::blacklist_file ().c_str ());
 		manager ().load_user_files ();
