@@ -112,6 +112,12 @@ heard (Session& s, samplecnt_t frames, std::function<Rendered (Session&, samplec
 TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAndReload)
 {
 	std::shared_ptr<PluginInfo> verb = lv2_plugin (reverb_uri);
+#if defined(__SANITIZE_THREAD__)
+	if (!verb) {
+		/* the thread checker's build makes the engine without the plug-ins */
+		GTEST_SKIP () << "the reverb plug-in is not in this build";
+	}
+#endif
 	ASSERT_TRUE (verb) << "the reverb plug-in is not in the run tree";
 	const samplecnt_t tone = rate / 2;
 	const samplecnt_t frames = tone + Track::freeze_tail (rate);

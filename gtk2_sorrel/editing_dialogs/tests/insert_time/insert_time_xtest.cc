@@ -70,6 +70,8 @@ struct Answer {
 	bool ok = true;
 
 	bool seen = false;
+	/* the button was clicked: until then the dialog is left to it */
+	bool clicked = false;
 	std::string message;
 	sigc::connection timer = {};
 
@@ -85,6 +87,9 @@ struct Answer {
 			return true;
 		}
 		if (seen) {
+			if (!clicked) {
+				return true;
+			}
 			/* still open after the button: a refused length */
 			d->response (Gtk::RESPONSE_CANCEL);
 			return false;
@@ -98,7 +103,10 @@ struct Answer {
 		if (ok) {
 			/* from a source of its own: a refusal's message runs a loop
 			 * of its own, in which this timer is to answer it */
-			Glib::signal_idle ().connect_once ([d] { d->doit_button ().clicked (); });
+			Glib::signal_idle ().connect_once ([this, d] {
+				clicked = true;
+				d->doit_button ().clicked ();
+			});
 			return true;
 		}
 		GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d->gobj ()), GTK_RESPONSE_CANCEL);

@@ -493,10 +493,11 @@ AudioEngine::emit_pending_xruns ()
 	 * after it told of it (a JACK server's view of a connection another
 	 * program broke was seen to lag half a second), and nothing tells
 	 * when it caught up: after a notice the ports are looked at once a
-	 * little later, then at every round for two seconds, so whoever read
-	 * the old view reads again. One engine: the deadline is the file's. */
+	 * little later, then at every round for five seconds (a loaded
+	 * machine lags longer), so whoever read the old view reads again.
+	 * One engine: the deadline is the file's. */
 	static std::atomic<int64_t> settle_until_us { 0 };
-	const int64_t settle_us = 2000000;
+	const int64_t settle_us = 5000000;
 	const int64_t now_us = g_get_monotonic_time ();
 	const bool changed = _ports_changed.exchange (false);
 	const int64_t second_look = _ports_second_look_us.load ();
