@@ -62,7 +62,11 @@ public:
 	Port (Port const&) = delete;
 	Port& operator= (Port const&) = delete;
 
-	std::string const& name () const { return _name; }
+	std::string name () const
+	{
+		std::lock_guard<std::mutex> lm (_name_lock);
+		return _name;
+	}
 	/* "<client>:<name>" as the back end knows it */
 	std::string full_name () const;
 	void set_name (std::string const&);
@@ -118,6 +122,8 @@ private:
 	/* the other end, one of ours, was renamed */
 	void rename_connection (std::string const& was, std::string const& now);
 
+	/* the notifier thread reads the name while the GUI renames */
+	mutable std::mutex _name_lock;
 	std::string _name;
 	DataType _type;
 	bool _is_output;

@@ -35,19 +35,20 @@ Port::~Port ()
 std::string
 Port::full_name () const
 {
-	return _manager ? _manager->make_port_name_non_relative (_name) : _name;
+	const std::string n = name ();
+	return _manager ? _manager->make_port_name_non_relative (n) : n;
 }
 
 void
 Port::set_name (std::string const& n)
 {
-	if (n == _name) {
+	if (n == name ()) {
 		return;
 	}
 	const std::string was = full_name ();
 	{
-		/* the notifier thread reads the name while it reconnects */
 		std::lock_guard<std::mutex> op (_op_lock);
+		std::lock_guard<std::mutex> lm (_name_lock);
 		_name = n;
 	}
 	/* our ports at the other ends keep the connection under the new name */
@@ -80,7 +81,7 @@ Port::reestablish ()
 	if (port_handle ()) {
 		return 0;
 	}
-	PortEngine::PortHandle h = pe->register_port (_name, _type, flags ());
+	PortEngine::PortHandle h = pe->register_port (name (), _type, flags ());
 	if (!h) {
 		return -1;
 	}
@@ -386,7 +387,7 @@ Port::get_state () const
 {
 	XMLNode* node = new XMLNode ("Port");
 	node->set_property ("type", std::string (_type.to_string ()));
-	node->set_property ("name", _name);
+	node->set_property ("name", name ());
 	std::lock_guard<std::mutex> lm (_connections_lock);
 	for (auto const& c : _connections) {
 		XMLNode* cn = new XMLNode ("Connection");
