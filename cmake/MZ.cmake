@@ -54,10 +54,12 @@ function(mz_add_gtest name)
   else()
     set(command ${name})
   endif()
-  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}" ${T_ENV})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # with-xvfb.sh prints the threads of a program still running shortly before this
+  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
+          "MZ_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENV})
   if(T_SHARDS AND T_SHARDS GREATER 1)
     math(EXPR last "${T_SHARDS} - 1")
     foreach(i RANGE ${last})

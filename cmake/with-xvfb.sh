@@ -16,8 +16,24 @@ read -r -t 30 num <&4 || { echo "with-xvfb: the X server did not start" >&2; kil
 exec 4<&-
 export DISPLAY=":$num"
 unset XAUTHORITY
-"$@"
+# A program that hangs is shown thread by thread shortly before the test's
+# time-out ends it, so that a hang seen once in CI can be mended.
+"$@" &
+pid=$!
+dog=
+if [ "${MZ_TEST_TIMEOUT:-0}" -gt 30 ] && command -v gdb >/dev/null; then
+	(
+		sleep $((MZ_TEST_TIMEOUT - 20)) >/dev/null 2>&1
+		if kill -0 $pid 2>/dev/null; then
+			echo "with-xvfb: $1 is still running after $((MZ_TEST_TIMEOUT - 20)) s; its threads:" >&2
+			gdb -p $pid -batch -nx -ex 'thread apply all bt' </dev/null >&2 2>&1
+		fi
+	) &
+	dog=$!
+fi
+wait $pid
 rc=$?
+[ -n "$dog" ] && kill $dog 2>/dev/null
 kill $xpid 2>/dev/null
 wait $xpid 2>/dev/null
 exit $rc
