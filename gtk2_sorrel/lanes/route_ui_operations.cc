@@ -14,6 +14,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
@@ -26,6 +27,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
+#include "lanes/group_tabs.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
 #include "session_dialogs/save_template_dialog.h"
@@ -206,6 +208,9 @@ RouteUI::fan_out (bool to_busses, bool group)
 	}
 
 	_route->output ()->disconnect (this);
+	if (boost::shared_ptr<PannerShell> ps = _route->panner_shell ()) {
+		ps->set_bypassed (true);
+	}
 	if (boost::shared_ptr<AutomationControl> ma = _route->master_assign_control ()) {
 		ma->start_touch (_session->audible_sample ());
 		ma->set_value (0.0, Kiln::Controllable::NoGroup);
@@ -262,6 +267,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 			_session->add_route_group (rg);
 			rg->set_gain (false);
 		}
+		GroupTabs::set_group_color (rg, _route->presentation_info ().color ());
 		for (boost::shared_ptr<Route> const& r : to_group) {
 			rg->add (r);
 		}

@@ -1,6 +1,6 @@
 /* A route template saved from a track's lane, with its strip settings and
  * an aux send, and used by the add-tracks dialog: the new track has the
- * same processors and settings. */
+ * same processors and settings. An instrument fanned out from its lane. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,9 @@
 #include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
@@ -26,6 +28,7 @@
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_template_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 
 namespace {
 
@@ -201,4 +204,38 @@ TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
 	s->remove_route (lead);
 	s->remove_route (verb);
 	g_unlink (path.c_str ());
+}
+
+/* An instrument whose outputs form one group is not fanned out: the user
+ * is told, and no bus or track is made. */
+TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> synth;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
+			synth = p;
+		}
+	}
+	ASSERT_TRUE (synth);
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
+		synth, nullptr, nullptr, 1, "Synth");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	ASSERT_TRUE (t->the_instrument ());
+	run_pending ();
+	RouteTimeAxisView* lane = 0;
+	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (t)); }));
+	size_t const routes = s->get_routelist ().size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	lane->fan_out (true, true);
+	ASSERT_EQ (1u, a.done);
+	EXPECT_NE (std::string::npos, a.texts[0].find ("Instrument has only 1 output bus. Nothing to fan out."))
+		<< a.texts[0];
+	EXPECT_EQ (routes, s->get_routelist ().size ());
+	s->remove_route (t);
 }
