@@ -82,10 +82,14 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	_playlist_menu = 0;
 	/* no lane keeps a stream or a mirror of this one */
 	while (!_underlay_streams.empty ()) {
-		remove_underlay (_underlay_streams.front ());
+		StreamView* v = _underlay_streams.front ();
+		remove_underlay (v);
+		_underlay_streams.remove (v);
 	}
 	while (!_underlay_mirrors.empty ()) {
-		_underlay_mirrors.front ()->remove_underlay (_view);
+		RouteTimeAxisView* m = _underlay_mirrors.front ();
+		m->remove_underlay (_view);
+		_underlay_mirrors.remove (m);
 	}
 	delete _view;
 	_view = 0;
