@@ -990,6 +990,7 @@ Editor::session_going_away ()
 	set_entered_track (0);
 	_selection->clear ();
 	_cut_buffer->clear ();
+	_last_audition_region.reset ();
 	abort_reversible_command ();
 	drop_lanes ();
 	rulers_session_gone ();

@@ -201,6 +201,9 @@ public:
 	 * editor_playlists.cc, editor_import.cc, editor_export.cc,
 	 * editor_videotimeline.cc) */
 	void consider_auditioning (boost::shared_ptr<SORREL::Region>) override;
+	/* each region chosen in the region list in turn: the last one is heard */
+	void audition_region_from_region_list ();
+	boost::shared_ptr<SORREL::Region> last_audition_region () const { return _last_audition_region; }
 	void session_import_dialog () override;
 	void new_region_from_selection () override;
 	void separate_region_from_selection () override;
@@ -1829,6 +1832,8 @@ private:
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;
 	std::unique_ptr<RegionLayeringOrderEditor> _layering_order_editor;
+	/* a second request for it stops its audition */
+	boost::shared_ptr<SORREL::Region> _last_audition_region;
 	std::unique_ptr<RhythmFerret> _rhythm_ferret;
 
 public:

@@ -105,10 +105,12 @@ Editor::register_track_actions ()
 	write_sensitive_actions.push_back (register_action (g, "importFromSession", _ ("Import from Session"),
 							    sigc::mem_fun (*this, &Editor::session_import_dialog)));
 
-	/* commands the editor does not have yet: offered once they exist */
 	Glib::RefPtr<Gtk::ActionGroup> list = create_action_group (key_bindings, "RegionList");
+	session_sensitive_actions.push_back (register_action (
+		list, "rlAudition", _ ("Audition"), sigc::mem_fun (*this, &Editor::audition_region_from_region_list)));
+
+	/* commands the editor does not have yet: offered once they exist */
 	for (Glib::RefPtr<Gtk::Action> const& a : {
-		     register_action (list, "rlAudition", _ ("Audition"), [] () {}),
 		     register_action (list, "removeUnusedRegions", _ ("Remove Unused"), [] () {}),
 		     register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {}),
 		     register_action (g, "bring-into-session", _ ("Bring all media into session folder"), [] () {}),

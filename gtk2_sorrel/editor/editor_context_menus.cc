@@ -88,6 +88,9 @@ Editor::popup_track_context_menu (int button, int time, ItemType type, bool with
 	case StreamItem:
 		m = _clicked_routeview && !_clicked_routeview->is_track () ? build_track_bus_context_menu ()
 									   : build_track_context_menu ();
+		if (_clicked_routeview) {
+			_clicked_routeview->build_underlay_menu (m);
+		}
 		break;
 	default:
 		return;

@@ -1,18 +1,27 @@
 #include "lanes/route_time_axis.h"
 
+#include <algorithm>
+
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
+#include <gtkmm/stock.h>
 
+#include "controls/prompter.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
+#include "kiln/command.h"
 #include "kiln/compose.h"
 #include "kiln/enumwriter.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
+#include "kiln/xml++.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -24,6 +33,7 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_keyboard.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "lanes/public_editor.h"
@@ -70,6 +80,17 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	clear_property_cache ();
 	delete _playlist_menu;
 	_playlist_menu = 0;
+	/* no lane keeps a stream or a mirror of this one */
+	while (!_underlay_streams.empty ()) {
+		StreamView* v = _underlay_streams.front ();
+		remove_underlay (v);
+		_underlay_streams.remove (v);
+	}
+	while (!_underlay_mirrors.empty ()) {
+		RouteTimeAxisView* m = _underlay_mirrors.front ();
+		m->remove_underlay (_view);
+		_underlay_mirrors.remove (m);
+	}
 	delete _view;
 	_view = 0;
 	teardown_automation ();
@@ -140,6 +161,9 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 			_lane_meter.set_fader_name ("AudioTrackFader");
 		}
 		update_playlist_tip ();
+		track ()->PlaylistChanged.connect (
+			_lane_connections, invalidator (*this), [this] () { update_playlist_tip (); },
+			Guikit::UI::instance ());
 	} else {
 		_lane_meter.set_fader_name ("AudioBusFader");
 		Gtk::Fixed* blank = Gtk::manage (new Gtk::Fixed ());
@@ -701,61 +725,210 @@ RouteTimeAxisView::route_group_click (GdkEventButton* ev)
 bool
 RouteTimeAxisView::playlist_click (GdkEventButton* ev)
 {
-	if (ev->button != 1 && ev->button != 3) {
-		return false;
+	if (ev->button != 1) {
+		return true;
 	}
 	build_playlist_menu ();
-	_playlist_menu->popup (ev->button, ev->time);
+	conditionally_add_to_selection ();
+	Guikit::anchored_menu_popup (_playlist_menu, &_playlist_button, std::string (), 1, ev->time);
 	return true;
 }
+
+bool
+RouteTimeAxisView::group_shares_selection () const
+{
+	SORREL::RouteGroup* g = route_group ();
+	return g && g->is_active () && g->is_select ();
+}
+
+std::string
+RouteTimeAxisView::group_take_infix () const
+{
+	SORREL::RouteGroup* g = route_group ();
+	return g ? "." + g->name () + "." : std::string ();
+}
+
+namespace {
+
+/* "name.N" becomes "name.N+1", any other name "name.1" */
+std::string
+bump_playlist_name (std::string const& name)
+{
+	std::string::size_type const dot = name.rfind ('.');
+	if (dot != std::string::npos && dot + 1 < name.size () &&
+	    name.find_first_not_of ("0123456789", dot + 1) == std::string::npos && name.size () - dot <= 9) {
+		return name.substr (0, dot + 1) + std::to_string (std::stol (name.substr (dot + 1)) + 1);
+	}
+	return name + ".1";
+}
+
+bool
+playlist_name_taken (SORREL::Session& s, std::string const& name)
+{
+	return (bool) s.playlists ().by_name (name);
+}
+
+/* asks until the name is one no playlist has; false when cancelled */
+bool
+ask_playlist_name (SORREL::Session& s, std::string const& title, std::string const& prompt, Gtk::StockID const* stock,
+		   std::string const& button, std::string& name)
+{
+	SorrelWidgets::Prompter p (true);
+	p.set_title (title);
+	p.set_prompt (prompt);
+	if (stock) {
+		p.add_button (*stock, Gtk::RESPONSE_ACCEPT);
+	} else {
+		p.add_button (button, Gtk::RESPONSE_ACCEPT);
+		p.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	}
+	p.set_initial_text (name);
+	p.show_all ();
+	while (p.run () == Gtk::RESPONSE_ACCEPT) {
+		std::string entered;
+		p.get_result (entered);
+		if (entered.empty ()) {
+			continue;
+		}
+		if (playlist_name_taken (s, entered)) {
+			SorrelMessageDialog msg (_ ("Given playlist name is not unique."), false, Gtk::MESSAGE_INFO,
+						 Gtk::BUTTONS_OK);
+			msg.run ();
+			p.set_initial_text (bump_playlist_name (entered));
+			continue;
+		}
+		name = entered;
+		return true;
+	}
+	return false;
+}
+
+/* undoes a track's switch to a new playlist by switching back */
+class PlaylistSwitchCommand : public Command
+{
+public:
+	PlaylistSwitchCommand (boost::shared_ptr<SORREL::Track> t, boost::shared_ptr<SORREL::Playlist> before,
+			       boost::shared_ptr<SORREL::Playlist> after)
+		: Command (_ ("switch playlist"))
+		, _track (t)
+		, _before (before)
+		, _after (after)
+	{
+	}
+	void operator() () override { use (_after); }
+	void undo () override { use (_before); }
+
+private:
+	void use (boost::shared_ptr<SORREL::Playlist> const& pl)
+	{
+		boost::shared_ptr<SORREL::Track> t = _track.lock ();
+		if (t && pl && t->playlist () != pl) {
+			t->use_playlist (pl);
+		}
+	}
+	boost::weak_ptr<SORREL::Track> _track;
+	/* held, so that the step can always go back to them */
+	boost::shared_ptr<SORREL::Playlist> _before;
+	boost::shared_ptr<SORREL::Playlist> _after;
+};
+
+} // namespace
 
 void
 RouteTimeAxisView::update_playlist_tip ()
 {
 	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
-	_playlist_button.set_tooltip_text (pl ? string_compose (_ ("Playlist (%1)"), pl->name ()) : _ ("Playlist"));
+	if (!pl) {
+		return;
+	}
+	std::string const infix = group_take_infix ();
+	std::string::size_type const at = infix.empty () ? std::string::npos : pl->name ().find (infix);
+	if (group_shares_selection () && at != std::string::npos) {
+		_playlist_button.set_tooltip_text (
+			string_compose (_ ("Take: %1.%2"), Guikit::markup_escape_text (route_group ()->name ()),
+					Guikit::markup_escape_text (pl->name ().substr (at + infix.size ()))));
+		return;
+	}
+	_playlist_button.set_tooltip_text (std::string (_ ("Playlist")) + ": " +
+					   Guikit::markup_escape_text (pl->name ()));
 }
 
 void
 RouteTimeAxisView::build_playlist_menu ()
 {
-	delete _playlist_menu;
-	_playlist_menu = new Gtk::Menu;
-	_playlist_menu->set_name ("SorrelContextMenu");
 	boost::shared_ptr<SORREL::Track> t = track ();
 	if (!t || !_session) {
 		return;
 	}
+	delete _playlist_menu;
+	_playlist_menu = new Gtk::Menu;
+	_playlist_menu->set_name ("SorrelContextMenu");
 	using namespace Gtk::Menu_Helpers;
 	MenuList& items = _playlist_menu->items ();
 
-	/* the current playlist and those no track uses, to switch to */
+	/* the playlists made for this track, oldest first, and the current one */
+	std::vector<boost::shared_ptr<SORREL::Playlist>> mine;
+	for (auto const& list : { _session->playlists ().get_used (), _session->playlists ().get_unused () }) {
+		for (boost::shared_ptr<SORREL::Playlist> const& pl : list) {
+			if (pl->orig_track_id () == t->id () || pl == t->playlist ()) {
+				mine.push_back (pl);
+			}
+		}
+	}
+	std::sort (mine.begin (), mine.end (), SORREL::SessionPlaylists::ByID ());
+	mine.erase (std::unique (mine.begin (), mine.end ()), mine.end ());
+
 	Gtk::RadioMenuItem::Group group;
-	std::vector<boost::shared_ptr<SORREL::Playlist>> choices;
-	if (t->playlist ()) {
-		choices.push_back (t->playlist ());
-	}
-	for (auto const& pl : _session->playlists ().get_unused ()) {
-		choices.push_back (pl);
-	}
-	for (auto const& pl : choices) {
+	for (boost::shared_ptr<SORREL::Playlist> const& pl : mine) {
 		Gtk::RadioMenuItem* item = Gtk::manage (new Gtk::RadioMenuItem (group, pl->name ()));
-		item->set_active (pl == t->playlist ());
-		item->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::use_playlist),
-							      boost::weak_ptr<SORREL::Playlist> (pl)));
+		item->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::use_playlist),
+							     item, boost::weak_ptr<SORREL::Playlist> (pl)));
+		if (t->playlist () && pl->id () == t->playlist ()->id ()) {
+			item->set_active (true);
+		}
 		items.push_back (*item);
 	}
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_ ("New Playlist"), sigc::mem_fun (*this, &RouteTimeAxisView::use_new_playlist)));
+	bool const takes = group_shares_selection ();
 	items.push_back (SeparatorElem ());
 	items.push_back (
-		MenuElem (_ ("Select from All..."), [this] () { editor.playlist_selector ().show_for (this); }));
+		MenuElem (_ ("Rename..."), sigc::mem_fun (*this, &RouteTimeAxisView::rename_current_playlist)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (takes ? _ ("New Take") : _ ("New..."),
+				   sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_menu_command),
+					       &PublicEditor::new_playlists)));
+	items.push_back (MenuElem (takes ? _ ("Copy Take") : _ ("New Copy..."),
+				   sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_menu_command),
+					       &PublicEditor::copy_playlists)));
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_ ("Clear Current"),
+				   sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::playlist_menu_command),
+					       &PublicEditor::clear_playlists)));
+	items.push_back (SeparatorElem ());
+	items.push_back (
+		MenuElem (_ ("Select from All..."), sigc::mem_fun (*this, &RouteTimeAxisView::show_playlist_selector)));
 	_playlist_menu->show_all ();
 }
 
 void
-RouteTimeAxisView::use_playlist (boost::weak_ptr<SORREL::Playlist> wp)
+RouteTimeAxisView::playlist_menu_command (void (PublicEditor::*command) (TimeAxisView*))
 {
+	_asking_playlist_names = true;
+	(editor.*command) (this);
+	_asking_playlist_names = false;
+}
+
+void
+RouteTimeAxisView::show_playlist_selector ()
+{
+	editor.playlist_selector ().show_for (this);
+}
+
+void
+RouteTimeAxisView::use_playlist (Gtk::RadioMenuItem* item, boost::weak_ptr<SORREL::Playlist> wp)
+{
+	if (item && !item->get_active ()) {
+		return;
+	}
 	boost::shared_ptr<SORREL::Playlist> pl = wp.lock ();
 	boost::shared_ptr<SORREL::Track> t = track ();
 	if (!pl || !t || pl == t->playlist ()) {
@@ -766,19 +939,113 @@ RouteTimeAxisView::use_playlist (boost::weak_ptr<SORREL::Playlist> wp)
 	if (_view) {
 		_view->redisplay_track ();
 	}
+	if (!group_shares_selection ()) {
+		return;
+	}
+	std::string const infix = group_take_infix ();
+	std::string::size_type const at = pl->name ().find (infix);
+	if (at == std::string::npos) {
+		return;
+	}
+	std::string const take = pl->name ().substr (at + infix.size ());
+	for (boost::shared_ptr<SORREL::Route> const& r : route_group ()->route_list ()) {
+		if (r == _route) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Track> other = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (!other || other->freeze_state () == SORREL::Track::Frozen) {
+			continue;
+		}
+		std::string const wanted = r->name () + infix + take;
+		if (boost::shared_ptr<SORREL::Playlist> existing = _session->playlists ().by_name (wanted)) {
+			other->use_playlist (existing);
+		} else if (other->use_new_playlist () == 0) {
+			other->playlist ()->set_name (wanted);
+		}
+	}
+}
+
+std::string
+RouteTimeAxisView::resolve_new_group_playlist_name (
+	std::string const&, std::vector<boost::shared_ptr<SORREL::Playlist>> const& playlists) const
+{
+	std::string const infix = group_take_infix ();
+	int highest = 0;
+	for (boost::shared_ptr<SORREL::Playlist> const& pl : playlists) {
+		std::string::size_type const at = infix.empty () ? std::string::npos : pl->name ().find (infix);
+		if (at != std::string::npos) {
+			highest = std::max (highest, Kiln::atoi (pl->name ().substr (at + infix.size ())));
+		}
+	}
+	return _route->name () + infix + std::to_string (highest + 1);
 }
 
 void
-RouteTimeAxisView::use_new_playlist ()
+RouteTimeAxisView::use_new_playlist (bool prompt, std::vector<boost::shared_ptr<SORREL::Playlist>> const& playlists,
+				     bool copy)
 {
 	boost::shared_ptr<SORREL::Track> t = track ();
-	if (!t) {
+	boost::shared_ptr<SORREL::Playlist> old = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+	if (!old || !_session) {
 		return;
 	}
-	t->use_new_playlist ();
+	std::string name = old->name ();
+	if (group_shares_selection ()) {
+		name = resolve_new_group_playlist_name (name, playlists);
+	}
+	while (playlist_name_taken (*_session, name)) {
+		name = bump_playlist_name (name);
+	}
+	if (prompt && _asking_playlist_names) {
+		Gtk::StockID const stock = Gtk::Stock::NEW;
+		if (!ask_playlist_name (*_session, copy ? _ ("New Copy Playlist") : _ ("New Playlist"),
+					copy ? _ ("Name for playlist copy:") : _ ("Name for new playlist:"), &stock,
+					std::string (), name)) {
+			return;
+		}
+	}
+	if (name.empty () || t->use_new_playlist () != 0) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	if (copy) {
+		/* copies of the old one's regions, in its layering */
+		SORREL::RegionList regions = old->region_list ();
+		regions.sort ([] (boost::shared_ptr<SORREL::Region> const& a,
+				  boost::shared_ptr<SORREL::Region> const& b) { return a->layer () < b->layer (); });
+		pl->freeze ();
+		for (boost::shared_ptr<SORREL::Region> const& r : regions) {
+			pl->add_region (SORREL::RegionFactory::create (r), r->position ());
+		}
+		pl->thaw ();
+	}
+	pl->set_name (name);
+	_session->add_command (new PlaylistSwitchCommand (t, old, pl));
 	update_playlist_tip ();
 	if (_view) {
 		_view->redisplay_track ();
+	}
+}
+
+void
+RouteTimeAxisView::rename_current_playlist ()
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	if (!pl || !_session) {
+		return;
+	}
+	std::string name = pl->name ();
+	if (ask_playlist_name (*_session, _ ("Rename Playlist"), _ ("New name for playlist:"), 0, _ ("Rename"), name)) {
+		pl->set_name (name);
+		update_playlist_tip ();
+	}
+}
+
+void
+RouteTimeAxisView::clear_playlist ()
+{
+	if (boost::shared_ptr<SORREL::Playlist> pl = playlist ()) {
+		editor.clear_playlist (pl);
 	}
 }
 
@@ -1046,4 +1313,79 @@ RouteTimeAxisView::build_display_menu ()
 		items.push_back (MenuElem (_ ("Remove"), sigc::mem_fun (editor, &PublicEditor::remove_tracks)));
 	}
 	display_menu->show_all ();
+}
+
+void
+RouteTimeAxisView::add_underlay (StreamView* v, bool)
+{
+	if (!v || std::find (_underlay_streams.begin (), _underlay_streams.end (), v) != _underlay_streams.end ()) {
+		return;
+	}
+	RouteTimeAxisView& owner = v->trackview ();
+	if (std::find (owner._underlay_mirrors.begin (), owner._underlay_mirrors.end (), this) !=
+	    owner._underlay_mirrors.end ()) {
+		Kiln::fatal << _ ("programming error: underlay reference pointer pairs are inconsistent!") << endmsg;
+		return;
+	}
+	_underlay_streams.push_back (v);
+	owner._underlay_mirrors.push_back (this);
+	v->foreach_regionview (sigc::mem_fun (*this, &TimeAxisView::add_ghost));
+}
+
+void
+RouteTimeAxisView::remove_underlay (StreamView* v)
+{
+	auto it = v ? std::find (_underlay_streams.begin (), _underlay_streams.end (), v) : _underlay_streams.end ();
+	if (it == _underlay_streams.end ()) {
+		return;
+	}
+	RouteTimeAxisView& owner = v->trackview ();
+	auto m = std::find (owner._underlay_mirrors.begin (), owner._underlay_mirrors.end (), this);
+	if (m == owner._underlay_mirrors.end ()) {
+		Kiln::fatal << _ ("programming error: underlay reference pointer pairs are inconsistent!") << endmsg;
+		return;
+	}
+	v->foreach_regionview (sigc::mem_fun (*this, &TimeAxisView::remove_ghost));
+	_underlay_streams.erase (it);
+	owner._underlay_mirrors.erase (m);
+	if (_underlay_xml_node && owner.route ()) {
+		_underlay_xml_node->remove_nodes_and_delete ("id", owner.route ()->id ().to_s ());
+	}
+}
+
+int
+RouteTimeAxisView::set_underlay_state ()
+{
+	if (!_underlay_xml_node) {
+		return 0;
+	}
+	XMLNodeList const kids = _underlay_xml_node->children ();
+	for (XMLNode* child : kids) {
+		std::string id;
+		if (child->name () != "Underlay" || !child->get_property ("id", id)) {
+			continue;
+		}
+		if (RouteTimeAxisView* v =
+			    dynamic_cast<RouteTimeAxisView*> (editor.get_stripable_time_axis_by_id (Kiln::ID (id)))) {
+			add_underlay (v->view (), false);
+		}
+	}
+	return 0;
+}
+
+void
+RouteTimeAxisView::build_underlay_menu (Gtk::Menu* menu)
+{
+	if (!menu || _underlay_streams.empty ()) {
+		return;
+	}
+	using namespace Gtk::Menu_Helpers;
+	Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+	sub->set_name ("SorrelContextMenu");
+	for (StreamView* v : _underlay_streams) {
+		sub->items ().push_back (
+			MenuElem (string_compose (_ ("Remove \"%1\""), v->trackview ().name ()),
+				  sigc::bind (sigc::mem_fun (*this, &RouteTimeAxisView::remove_underlay), v)));
+	}
+	menu->items ().push_back (MenuElem (_ ("Underlays"), *sub));
 }

@@ -110,8 +110,40 @@ public:
 	Gtk::Menu* display_menu_ptr () const { return display_menu; }
 	/* the playlist menu of the playlist button and the display menu */
 	void build_playlist_menu ();
+	/* A new empty playlist for the track, or a copy of its current one,
+	 * under a name no playlist has: the group's next take when the group
+	 * shares selection, else a bumped name. The name is asked for when
+	 * prompt is given and the command came from this lane's menu. The
+	 * playlists are those of the session before the command began, so
+	 * every lane of a group gets the same take. The switch is one step
+	 * of the editor's open command. */
+	void use_new_playlist (bool prompt, std::vector<boost::shared_ptr<SORREL::Playlist>> const&, bool copy);
+	/* the route's name, the group's and the next take after the highest
+	 * take of the group among the playlists */
+	std::string resolve_new_group_playlist_name (std::string const& basis,
+						     std::vector<boost::shared_ptr<SORREL::Playlist>> const&) const;
+	void rename_current_playlist ();
+	/* the current playlist's regions go, in the editor's open command */
+	void clear_playlist ();
+	void show_playlist_selector ();
+	/* the route is in an active group that shares selection */
+	bool group_shares_selection () const;
+	/* ".Group.", the infix of the group's take names */
+	std::string group_take_infix () const;
 	/* the route is a mix bus: shown by its own editor flag */
 	bool is_mix_bus () const;
+
+	/* ---- underlays: another lane's regions drawn in this one as ghosts ---- */
+	/* a stream already shown changes nothing */
+	void add_underlay (StreamView*, bool update_xml = true);
+	void remove_underlay (StreamView*);
+	/* the underlays of the saved state; 0 */
+	int set_underlay_state ();
+	/* an "Underlays" submenu of one remove item per underlay, when there
+	 * is one */
+	void build_underlay_menu (Gtk::Menu*);
+	std::list<StreamView*> const& underlay_streams () const { return _underlay_streams; }
+	std::list<RouteTimeAxisView*> const& underlay_mirrors () const { return _underlay_mirrors; }
 
 	/* ---- automation child lanes ---- */
 	bool automation_click (GdkEventButton*);
@@ -198,6 +230,12 @@ protected:
 	RouteGroupMenu* _route_group_menu;
 	/* while the display menu sets its radio items' first states */
 	bool _ignore_layer_display;
+	/* each lane lists the other's stream exactly when that lane lists it
+	 * as a mirror */
+	std::list<StreamView*> _underlay_streams;
+	std::list<RouteTimeAxisView*> _underlay_mirrors;
+	/* the saved underlays, when a state holds some */
+	XMLNode* _underlay_xml_node = nullptr;
 	Kiln::ScopedConnectionList _lane_connections;
 	LaneMeter _lane_meter;
 
@@ -209,8 +247,11 @@ protected:
 	/* 6 for a mono route's meter, else 3 */
 	int meter_width () const;
 	bool playlist_click (GdkEventButton*);
-	void use_new_playlist ();
-	void use_playlist (boost::weak_ptr<SORREL::Playlist>);
+	/* the other tracks of a take-sharing group follow to the same take */
+	void use_playlist (Gtk::RadioMenuItem*, boost::weak_ptr<SORREL::Playlist>);
+	/* the editor's playlist command on this lane, asking for names */
+	void playlist_menu_command (void (PublicEditor::*) (TimeAxisView*));
+	bool _asking_playlist_names = false;
 	/* the display menu's alignment choices; none unless the selected
 	 * tracks share one choice */
 	Gtk::Menu* build_alignment_menu (TrackViewList const&);

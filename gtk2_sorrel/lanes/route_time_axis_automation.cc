@@ -463,6 +463,9 @@ RouteTimeAxisView::region_view_added (RegionView* rv)
 			child->add_ghost (rv);
 		}
 	}
+	for (RouteTimeAxisView* m : _underlay_mirrors) {
+		m->add_ghost (rv);
+	}
 }
 
 void

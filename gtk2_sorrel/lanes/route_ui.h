@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ class RouteGroup;
 
 class IOSelectorWindow;
 class PatchChangeGridDialog;
+class SaveTemplateDialog;
 class StripableColorDialog;
 class SorrelWindow;
 namespace Gtk {
@@ -138,8 +140,12 @@ public:
 	 * (route_ui_operations.cc) */
 	/* asks for a new name; a colon only when the user confirms it */
 	void route_rename ();
-	/* asks for a name and writes the route as a track or bus template */
+	/* asks for a name and a description in a dialog that does not block,
+	 * then writes the route as a track or bus template */
 	void save_as_template ();
+	/* a name taken already is replaced only when the user agrees; a
+	 * refusal leaves the dialog open for another name */
+	void save_as_template_dialog_response (int response, SaveTemplateDialog*);
 	/* the route's protection follows denormal_menu_item */
 	void toggle_denormal_protection ();
 	/* the route's plug-ins with their input and output pins */
@@ -217,6 +223,18 @@ public:
 	bool show_sends_release (GdkEventButton*);
 	void send_blink (bool onoff);
 	bool show_sends_blinking () const { return _send_blink_connection.connected (); }
+	/* the show-sends button's context menu: sends into this bus from
+	 * all or the selected routes, and the gains of the sends into it */
+	void build_sends_menu ();
+	Gtk::Menu* sends_menu () const { return _sends_menu.get (); }
+	/* one aux send into this bus on every track (and bus) without one */
+	void create_sends (SORREL::Placement, bool include_buses);
+	/* the same on the editor's selected lanes: their audio tracks, or
+	 * every route with include_buses */
+	void create_selected_sends (SORREL::Placement, bool include_buses);
+	void set_sends_gain_to_zero ();
+	void set_sends_gain_to_unity ();
+	void set_sends_gain_from_track ();
 
 	/* the delivery (main outputs or a send) the view shows; empty until
 	 * a mixer strip sets it */
@@ -321,6 +339,9 @@ private:
 
 	sigc::connection _blink_connection;
 	sigc::connection _send_blink_connection;
+	std::unique_ptr<Gtk::Menu> _sends_menu;
+	void add_sends (SORREL::RouteList const& senders, SORREL::Placement);
+	void set_sends_gain (std::function<double (SORREL::Route&)> const&);
 	static boost::weak_ptr<SORREL::Route> _showing_sends_to;
 	sigc::connection _gui_config_connection;
 	Kiln::ScopedConnection _freeze_connection;

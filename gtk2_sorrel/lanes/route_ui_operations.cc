@@ -12,7 +12,9 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route_group.h"
@@ -21,11 +23,14 @@
 #include "sorrel/track.h"
 
 #include "config/application_hooks.h"
+#include "config/delete_when_idle.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
+#include "lanes/group_tabs.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
+#include "session_dialogs/save_template_dialog.h"
 
 using namespace SORREL;
 
@@ -67,23 +72,23 @@ RouteUI::save_as_template ()
 	}
 	std::string const dir = SORREL::user_route_template_directory ();
 	if (dir.empty () || g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
-		SorrelMessageDialog msg (string_compose (_ ("Cannot create the template folder \"%1\"."), dir));
-		msg.run ();
+		Kiln::error << string_compose (_ ("Cannot create route template directory %1"), dir) << endmsg;
 		return;
 	}
-	SorrelWidgets::Prompter p (true);
-	p.set_title (_ ("Save As Template"));
-	p.set_prompt (_ ("Template name:"));
-	p.set_name ("RouteTemplateWindow");
-	p.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	p.add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
-	p.set_initial_text (_route->name ());
-	p.show_all ();
-	if (p.run () != Gtk::RESPONSE_ACCEPT) {
+	SaveTemplateDialog* d = new SaveTemplateDialog (_route->name (), _route->comment ());
+	d->signal_response ().connect (
+		sigc::bind (sigc::mem_fun (*this, &RouteUI::save_as_template_dialog_response), d), true);
+	d->show ();
+}
+
+void
+RouteUI::save_as_template_dialog_response (int response, SaveTemplateDialog* d)
+{
+	if (response != Gtk::RESPONSE_ACCEPT || !_route) {
+		delete_when_idle (d);
 		return;
 	}
-	std::string name;
-	p.get_result (name);
+	std::string const name = d->get_template_name ();
 	/* the name is a file name in the template folder: no way out of it */
 	std::string file = name;
 	for (char& c : file) {
@@ -92,22 +97,23 @@ RouteUI::save_as_template ()
 		}
 	}
 	if (file.empty () || file == "." || file == "..") {
-		SorrelMessageDialog msg (_ ("A template needs a name."));
+		SorrelMessageDialog msg (*d, _ ("A template needs a name."));
 		msg.run ();
 		return;
 	}
-	std::string const path = Glib::build_filename (dir, file + ".template");
-	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-		SorrelMessageDialog q (string_compose (_ ("A template named \"%1\" exists already. Replace it?"), name),
-				       false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO);
-		if (q.run () != Gtk::RESPONSE_YES) {
-			return;
-		}
+	std::string const path =
+		Glib::build_filename (SORREL::user_route_template_directory (), file + SORREL::template_suffix);
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) &&
+	    !SORREL_UI_UTILS::overwrite_file_dialog (
+		    *d, _ ("Confirm Template Overwrite"),
+		    _ ("A template already exists with that name. Do you want to overwrite it?"))) {
+		d->show ();
+		return;
 	}
-	if (_route->save_as_template (path, name, std::string ()) != 0) {
-		SorrelMessageDialog msg (string_compose (_ ("The template \"%1\" could not be written."), path));
-		msg.run ();
+	if (_route->save_as_template (path, name, d->get_description ()) != 0) {
+		Kiln::error << string_compose (_ ("The template \"%1\" could not be written."), path) << endmsg;
 	}
+	delete_when_idle (d);
 }
 
 void
@@ -202,6 +208,9 @@ RouteUI::fan_out (bool to_busses, bool group)
 	}
 
 	_route->output ()->disconnect (this);
+	if (boost::shared_ptr<PannerShell> ps = _route->panner_shell ()) {
+		ps->set_bypassed (true);
+	}
 	if (boost::shared_ptr<AutomationControl> ma = _route->master_assign_control ()) {
 		ma->start_touch (_session->audible_sample ());
 		ma->set_value (0.0, Kiln::Controllable::NoGroup);
@@ -258,6 +267,7 @@ RouteUI::fan_out (bool to_busses, bool group)
 			_session->add_route_group (rg);
 			rg->set_gain (false);
 		}
+		GroupTabs::set_group_color (rg, _route->presentation_info ().color ());
 		for (boost::shared_ptr<Route> const& r : to_group) {
 			rg->add (r);
 		}

@@ -20,6 +20,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_regions.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -169,11 +170,29 @@ Editor::new_region_from_selection ()
 void
 Editor::consider_auditioning (boost::shared_ptr<Region> r)
 {
-	if (!boost::dynamic_pointer_cast<AudioRegion> (r)) {
+	if (!_session) {
 		return;
 	}
-	Kiln::warning << string_compose (_ ("\"%1\" cannot be auditioned: the engine has no auditioner."), r->name ())
-		      << endmsg;
+	if (!boost::dynamic_pointer_cast<AudioRegion> (r)) {
+		_session->cancel_audition ();
+		return;
+	}
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		if (r == _last_audition_region) {
+			return;
+		}
+	}
+	_session->audition_region (r);
+	_last_audition_region = r;
+}
+
+void
+Editor::audition_region_from_region_list ()
+{
+	if (_regions) {
+		_regions->selection_mapover (sigc::mem_fun (*this, &Editor::consider_auditioning));
+	}
 }
 
 void

@@ -6,7 +6,6 @@
 #include "kiln/compose.h"
 #include "kiln/memento_command.h"
 #include "sorrel/playlist.h"
-#include "sorrel/region_factory.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -32,25 +31,13 @@ Editor::clear_playlist (boost::shared_ptr<Playlist> pl)
 
 namespace {
 
-/* a new playlist for the track, named after it, holding copies of what
- * the old one holds (when copy) in the old one's layering */
-void
-use_new_playlist (Track& t, bool copy)
+std::vector<boost::shared_ptr<Playlist>>
+all_playlists (Session& s)
 {
-	boost::shared_ptr<Playlist> old = t.playlist ();
-	if (t.use_new_playlist () != 0 || !copy || !old) {
-		return;
-	}
-	boost::shared_ptr<Playlist> pl = t.playlist ();
-	RegionList regions = old->region_list ();
-	regions.sort ([] (boost::shared_ptr<Region> const& a, boost::shared_ptr<Region> const& b) {
-		return a->layer () < b->layer ();
-	});
-	pl->freeze ();
-	for (boost::shared_ptr<Region> const& r : regions) {
-		pl->add_region (RegionFactory::create (r), r->position ());
-	}
-	pl->thaw ();
+	std::vector<boost::shared_ptr<Playlist>> all = s.playlists ().get_used ();
+	std::vector<boost::shared_ptr<Playlist>> const unused = s.playlists ().get_unused ();
+	all.insert (all.end (), unused.begin (), unused.end ());
+	return all;
 }
 
 } // namespace
@@ -59,13 +46,10 @@ void
 Editor::new_playlists (TimeAxisView* tv)
 {
 	begin_reversible_command (_ ("new playlists"));
-	mapover_tracks (
-		[] (RouteTimeAxisView& r, uint32_t) {
-			if (boost::shared_ptr<Track> t = r.track ()) {
-				use_new_playlist (*t, false);
-			}
-		},
-		tv, &RouteGroup::is_select);
+	std::vector<boost::shared_ptr<Playlist>> const all =
+		_session ? all_playlists (*_session) : std::vector<boost::shared_ptr<Playlist>> ();
+	mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, false); }, tv,
+			&RouteGroup::is_select);
 	commit_reversible_command ();
 }
 
@@ -73,13 +57,10 @@ void
 Editor::copy_playlists (TimeAxisView* tv)
 {
 	begin_reversible_command (_ ("copy playlists"));
-	mapover_tracks (
-		[] (RouteTimeAxisView& r, uint32_t) {
-			if (boost::shared_ptr<Track> t = r.track ()) {
-				use_new_playlist (*t, true);
-			}
-		},
-		tv, &RouteGroup::is_select);
+	std::vector<boost::shared_ptr<Playlist>> const all =
+		_session ? all_playlists (*_session) : std::vector<boost::shared_ptr<Playlist>> ();
+	mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, true); }, tv,
+			&RouteGroup::is_select);
 	commit_reversible_command ();
 }
 
@@ -87,13 +68,7 @@ void
 Editor::clear_playlists (TimeAxisView* tv)
 {
 	begin_reversible_command (_ ("clear playlists"));
-	mapover_tracks (
-		[this] (RouteTimeAxisView& r, uint32_t) {
-			if (boost::shared_ptr<Track> t = r.track ()) {
-				clear_playlist (t->playlist ());
-			}
-		},
-		tv, &RouteGroup::is_select);
+	mapover_tracks ([] (RouteTimeAxisView& r, uint32_t) { r.clear_playlist (); }, tv, &RouteGroup::is_select);
 	commit_reversible_command ();
 }
 

@@ -1,0 +1,43 @@
+/* The region on top is the one heard: choosing another top region of a
+ * stack in the layering window changes what the track's playlist
+ * renders there, and the undo brings the first one back. */
+#include "editing_dialogs/region_layering_order_editor.h"
+
+#include "lane_menu_fixture.h"
+
+TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Stack");
+	boost::shared_ptr<SORREL::AudioRegion> quiet =
+		add_region (t, level_sources ("under", 0.25f), "quiet", 0, 24000);
+	boost::shared_ptr<SORREL::AudioRegion> loud = add_region (t, level_sources ("over", 0.5f), "loud", 0, 24000);
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	auto rendered = [&] {
+		std::vector<SORREL::Sample> buf (100, 0.f);
+		EXPECT_TRUE (t->playlist ()->read (buf.data (), 12000, 100, 0, true));
+		return buf[50];
+	};
+	EXPECT_FLOAT_EQ (0.5f, rendered ()) << "the later region lies on top";
+
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	ed->set_clicked_axisview (lane);
+	ActionManager::get_action ("Region", "choose-top-region")->activate ();
+	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	Gtk::TreeModel::iterator quiet_row;
+	for (Gtk::TreeModel::iterator i = w->list ().get_model ()->children ().begin (); i; ++i) {
+		if (std::string ((*i)[w->columns ().name]) == "quiet") {
+			quiet_row = i;
+		}
+	}
+	ASSERT_TRUE (quiet_row);
+	/* the choice refills the list */
+	w->list ().get_selection ()->select (quiet_row);
+	EXPECT_FLOAT_EQ (0.25f, rendered ()) << "the chosen region is heard";
+	s->undo (1);
+	EXPECT_FLOAT_EQ (0.5f, rendered ());
+	w->hide ();
+	s->remove_route (t);
+}

@@ -1,0 +1,241 @@
+/* A route template saved from a track's lane, with its strip settings and
+ * an aux send, and used by the add-tracks dialog: the new track has the
+ * same processors and settings. An instrument fanned out from its lane. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <glib/gstdio.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include "kiln/xml++.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
+#include "sorrel/route_group.h"
+#include "sorrel/send.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "lanes/public_editor.h"
+#include "lanes/route_time_axis.h"
+#include "session_dialogs/add_route_dialog.h"
+#include "session_dialogs/save_template_dialog.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+
+namespace {
+
+SaveTemplateDialog*
+shown_template_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		SaveTemplateDialog* d = dynamic_cast<SaveTemplateDialog*> (w);
+		if (d && d->get_visible ()) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+/* answers the next shown dialog of that title from inside its modal loop */
+void
+answer_dialog (std::string const& title, int response, bool& answered)
+{
+	Glib::signal_timeout ().connect (
+		[title, response, &answered] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_visible () && w->get_title () == title && GTK_IS_DIALOG (w->gobj ())) {
+					gtk_dialog_response (GTK_DIALOG (w->gobj ()), response);
+					answered = true;
+					return false;
+				}
+			}
+			return true;
+		},
+		50);
+}
+
+/* what a template carries: the state without who and where the route is */
+std::string
+settings_of (SORREL::Route& r)
+{
+	std::unique_ptr<XMLNode> n (&r.get_state ());
+	n->remove_property_recursively ("id");
+	n->remove_property ("name");
+	n->remove_property ("audio-playlist");
+	n->remove_nodes_and_delete ("IO");
+	n->remove_nodes_and_delete ("PresentationInfo");
+	XMLTree t;
+	t.set_root (new XMLNode (*n));
+	return t.write_buffer ();
+}
+
+GtkWidget*
+find_button (GtkWidget* w, std::string const& label)
+{
+	if (GTK_IS_BUTTON (w) && gtk_button_get_label (GTK_BUTTON (w)) &&
+	    label == gtk_button_get_label (GTK_BUTTON (w))) {
+		return w;
+	}
+	GtkWidget* r = 0;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !r; k = k->next) {
+			r = find_button (GTK_WIDGET (k->data), label);
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
+class RouteTemplateTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		/* the other suites of this program may have started it */
+		if (ui) {
+			return;
+		}
+		start_on_new_session ("/tmp/mz-route-template-XXXXXX");
+	}
+};
+
+} // namespace
+
+TEST_F (RouteTemplateTest, ATemplateSavedFromALaneMakesTheSameTrack)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::AudioTrack> lead = s->new_audio_track (1, 2, nullptr, 1, "Lead").front ();
+	boost::shared_ptr<SORREL::Route> verb = s->new_audio_route (2, 2, nullptr, 1, "Plate").front ();
+	lead->set_comment ("the lead voice");
+	for (auto const& p : lead->processors ()) {
+		if (auto ins = boost::dynamic_pointer_cast<SORREL::PluginInsert> (p)) {
+			for (auto const& c : ins->controls ()) {
+				c->set_value (c->lower () + (c->upper () - c->lower ()) * 0.7);
+			}
+		}
+	}
+	/* after the strip's controls, of which the fader is one */
+	lead->gain_control ()->set_value (0.3);
+	boost::shared_ptr<SORREL::InternalSend> send = s->add_internal_send (verb, -1, lead);
+	ASSERT_TRUE (send);
+	send->gain_control ()->set_value (0.25, Kiln::Controllable::NoGroup);
+	run_pending ();
+	RouteTimeAxisView* lane = 0;
+	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (lead)); }));
+
+	/* the dialog offers the route's name and comment and does not block */
+	lane->save_as_template ();
+	SaveTemplateDialog* d = shown_template_dialog ();
+	ASSERT_TRUE (d);
+	EXPECT_EQ (lead->name (), d->get_template_name ());
+	EXPECT_EQ ("the lead voice", d->get_description ());
+	d->name_entry ().set_text ("Lead Voice");
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_pending ();
+	std::string const path = Glib::build_filename (SORREL::user_route_template_directory (),
+						       std::string ("Lead Voice") + SORREL::template_suffix);
+	ASSERT_TRUE (Glib::file_test (path, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (shown_template_dialog ());
+
+	/* the same name again asks; declining keeps the dialog and the file */
+	std::string const saved = Glib::file_get_contents (path);
+	lead->gain_control ()->set_value (0.9);
+	lane->save_as_template ();
+	d = shown_template_dialog ();
+	ASSERT_TRUE (d);
+	d->name_entry ().set_text ("Lead Voice");
+	bool answered = false;
+	answer_dialog ("Confirm Template Overwrite", Gtk::RESPONSE_CANCEL, answered);
+	d->response (Gtk::RESPONSE_ACCEPT);
+	run_pending ();
+	EXPECT_TRUE (answered);
+	EXPECT_EQ (d, shown_template_dialog ()) << "still open for another name";
+	EXPECT_EQ ("Lead Voice", d->get_template_name ());
+	EXPECT_EQ (saved, Glib::file_get_contents (path));
+	d->response (Gtk::RESPONSE_CANCEL);
+	run_pending ();
+	EXPECT_FALSE (shown_template_dialog ());
+	lead->gain_control ()->set_value (0.3);
+
+	/* the add-tracks dialog offers it and makes the same track */
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	run_pending ();
+	AddRouteDialog* add = ui->add_route_dialog_ptr ();
+	ASSERT_TRUE (add && add->get_visible ());
+	bool listed = false;
+	for (auto row : add->template_list ().get_model ()->children ()) {
+		std::string name;
+		row.get_value (0, name);
+		if (name == "Lead Voice") {
+			add->template_list ().get_selection ()->select (row);
+			listed = true;
+		}
+	}
+	ASSERT_TRUE (listed);
+	SORREL::RouteList const before = s->get_routelist ();
+	gtk_button_clicked (GTK_BUTTON (find_button (GTK_WIDGET (add->gobj ()), "Add and Close")));
+	run_pending ();
+	SORREL::RouteList made_list;
+	for (boost::shared_ptr<SORREL::Route> const& r : s->get_routelist ()) {
+		if (std::find (before.begin (), before.end (), r) == before.end ()) {
+			made_list.push_back (r);
+		}
+	}
+	ASSERT_EQ (1u, made_list.size ());
+	boost::shared_ptr<SORREL::Route> made = made_list.front ();
+	EXPECT_TRUE (made->is_track ());
+	EXPECT_EQ (settings_of (*lead), settings_of (*made));
+	boost::shared_ptr<SORREL::InternalSend> made_send = made->aux_send_for (*verb);
+	ASSERT_TRUE (made_send) << "the send into the same bus";
+	EXPECT_NEAR (0.25, made_send->gain_control ()->get_value (), 1e-6);
+	EXPECT_EQ (lead->placement_of (*send), made->placement_of (*made_send));
+
+	s->remove_route (made);
+	s->remove_route (lead);
+	s->remove_route (verb);
+	g_unlink (path.c_str ());
+}
+
+/* An instrument whose outputs form one group is not fanned out: the user
+ * is told, and no bus or track is made. */
+TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> synth;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
+			synth = p;
+		}
+	}
+	ASSERT_TRUE (synth);
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
+		synth, nullptr, nullptr, 1, "Synth");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	ASSERT_TRUE (t->the_instrument ());
+	run_pending ();
+	RouteTimeAxisView* lane = 0;
+	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (t)); }));
+	size_t const routes = s->get_routelist ().size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	lane->fan_out (true, true);
+	ASSERT_EQ (1u, a.done);
+	EXPECT_NE (std::string::npos, a.texts[0].find ("Instrument has only 1 output bus. Nothing to fan out."))
+		<< a.texts[0];
+	EXPECT_EQ (routes, s->get_routelist ().size ());
+	s->remove_route (t);
+}
