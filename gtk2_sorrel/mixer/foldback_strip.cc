@@ -1,6 +1,7 @@
 #include "mixer/foldback_strip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menuitem.h>
@@ -21,6 +22,7 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
 #include "mixer/io_button.h"
 #include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
@@ -29,9 +31,10 @@ using boost::shared_ptr;
 using namespace SORREL;
 using namespace SorrelWidgets;
 
-FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Route> from)
+FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Route> from, shared_ptr<Route> bus)
 	: _send (send)
 	, _from (from)
+	, _bus (bus)
 	, _adj (0, 0, 1, 0.01, 0.1)
 {
 	_name.set_elements (SorrelButton::led_default_elements);
@@ -45,7 +48,20 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	 * own line, ellipsized; the pre/post switch beside the level */
 	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	_name.set_layout_ellipsize_width (50 * PANGO_SCALE);
-	pack_start (_name, false, false);
+	_top.pack_start (_name, true, true);
+	_pan.set_no_show_all ();
+	if (bus && bus->input () && bus->input ()->n_ports ().n_audio () == 2) {
+		const double scale = UIConfiguration::instance ().get_ui_scale ();
+		const int knob = std::max (19, (int) rint (19 * scale));
+		_name.set_layout_ellipsize_width (std::max (50 - 19, (int) rint (50 - 19 * scale)) * PANGO_SCALE);
+		_pan.set_size_request (knob, knob);
+		_pan.set_tooltip_prefix (_ ("Pan: "));
+		_pan.set_name ("trim knob");
+		_top.pack_start (_pan, false, false);
+		_pan.set_controllable (send->pan_control ());
+		_pan.show ();
+	}
+	pack_start (_top, false, false);
 	_bottom.pack_start (_pre, false, false);
 	_bottom.pack_start (*_slider, true, true);
 	pack_start (_bottom, false, false);
@@ -54,6 +70,7 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	_name.signal_clicked.connect ([this] () {
 		_send->enable_control ()->set_value (_send->enabled () ? 0 : 1, Kiln::Controllable::NoGroup);
 	});
+	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackSendRow::name_press), false);
 	_pre.signal_clicked.connect ([this] () {
 		_send->pre_fader_control ()->set_value (_send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
 	});
@@ -74,6 +91,67 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	level_changed ();
 	states_changed ();
 	show_all ();
+}
+
+FoldbackSendRow::~FoldbackSendRow ()
+{
+	_connections.drop_connections ();
+	_pan.set_controllable (boost::shared_ptr<Kiln::Controllable> ());
+}
+
+bool
+FoldbackSendRow::name_press (GdkEventButton* ev)
+{
+	/* a left click switches the send; the menu is on the right button */
+	if (ev->button != 3 || ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	Gtk::Menu* m = build_send_menu ();
+	_menu.reset (m);
+	m->popup (ev->button, ev->time);
+	return true;
+}
+
+Gtk::Menu*
+FoldbackSendRow::build_send_menu ()
+{
+	if (!_send) {
+		return nullptr;
+	}
+	Gtk::Menu* m = new Gtk::Menu;
+	m->set_name ("SorrelContextMenu");
+	auto add = [m] (std::string const& text, sigc::slot<void> const& act) {
+		Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (text));
+		i->signal_activate ().connect (act);
+		m->append (*i);
+	};
+	/* a negative gain stands for the sending route's own */
+	add (_ ("Copy track/bus gain to send"), [this] () { set_gain (-0.1f); });
+	add (_ ("Set send gain to -inf"), [this] () { set_gain (0.f); });
+	add (_ ("Set send gain to 0dB"), [this] () { set_gain (1.f); });
+	add (_ ("Remove This Send"), [this] () { remove_me (); });
+	m->show_all ();
+	return m;
+}
+
+void
+FoldbackSendRow::set_gain (float g)
+{
+	if (g < 0) {
+		g = (float) _from->gain_control ()->get_value ();
+	}
+	_send->gain_control ()->set_value ((double) g, Kiln::Controllable::NoGroup);
+}
+
+void
+FoldbackSendRow::remove_me ()
+{
+	/* the strip rebuilds its list, deleting this row, once the sender
+	 * tells it: nothing of the row is touched after */
+	shared_ptr<Route> from = _from;
+	shared_ptr<Route> bus = _bus;
+	_connections.drop_connections ();
+	from->remove_foldback_send (bus);
 }
 
 void
@@ -384,7 +462,7 @@ FoldbackStrip::update_send_box ()
 				  return x->presentation_info ().order () < y->presentation_info ().order ();
 			  });
 	for (shared_ptr<Route> const& r : senders) {
-		FoldbackSendRow* row = new FoldbackSendRow (r->foldback_send_for (*_route), r);
+		FoldbackSendRow* row = new FoldbackSendRow (r->foldback_send_for (*_route), r, _route);
 		_send_display.pack_start (*row, false, false);
 		_rows.push_back (row);
 		r->processors_changed.connect (

@@ -34,28 +34,44 @@ class IOButton;
 class Mixer_UI;
 class ProcessorBox;
 
-/* one sending route's row: its name with the send's on/off LED, the
- * pre/post state, and the send level */
+/* one sending route's row: its name with the send's on/off LED (and,
+ * for a stereo bus, the send's pan), the pre/post state, and the send
+ * level */
 class FoldbackSendRow : public Gtk::VBox
 {
 public:
-	FoldbackSendRow (boost::shared_ptr<SORREL::FoldbackSend> send, boost::shared_ptr<SORREL::Route> from);
+	FoldbackSendRow (boost::shared_ptr<SORREL::FoldbackSend> send, boost::shared_ptr<SORREL::Route> from,
+			 boost::shared_ptr<SORREL::Route> bus);
+	~FoldbackSendRow () override;
 
 	boost::shared_ptr<SORREL::FoldbackSend> send () const { return _send; }
 	boost::shared_ptr<SORREL::Route> sender () const { return _from; }
 	SorrelWidgets::SorrelButton& name_button () { return _name; }
 	SorrelWidgets::SorrelButton& pre_button () { return _pre; }
 	SorrelWidgets::HSliderController& level_slider () { return *_slider; }
+	/* shown only for a bus of two channels */
+	SorrelWidgets::SorrelKnob& pan_knob () { return _pan; }
+	/* the send's own menu (gains, removal), as a right click on the name
+	 * pops it up; the caller owns it */
+	Gtk::Menu* build_send_menu ();
+	Gtk::Menu* popped_menu () const { return _menu.get (); }
 
 private:
 	void level_adjusted ();
 	void level_changed ();
 	void states_changed ();
+	void set_gain (float);
+	void remove_me ();
+	bool name_press (GdkEventButton*);
 
 	boost::shared_ptr<SORREL::FoldbackSend> _send;
 	boost::shared_ptr<SORREL::Route> _from;
+	boost::shared_ptr<SORREL::Route> _bus;
+	std::unique_ptr<Gtk::Menu> _menu;
+	Gtk::HBox _top;
 	Gtk::HBox _bottom;
 	SorrelWidgets::SorrelButton _name;
+	SorrelWidgets::SorrelKnob _pan;
 	SorrelWidgets::SorrelButton _pre;
 	Gtk::Adjustment _adj;
 	std::unique_ptr<SorrelWidgets::HSliderController> _slider;

@@ -274,6 +274,12 @@ Panner2d::handle_state_change ()
 	}
 	p->SignalPositionChanged.connect (
 		panconnect, invalidator (*this), [this] () { handle_position_change (); }, Guikit::UI::instance ());
+	/* speakers moved, added or removed in the layout editor show at once */
+	if (boost::shared_ptr<Speakers> layout = p->get_speakers ()) {
+		layout->Changed.connect (
+			panconnect, invalidator (*this), [this] () { handle_layout_change (); },
+			Guikit::UI::instance ());
+	}
 	const bool elevation = p->what_can_be_automated ().count (Tessera::Parameter (PanElevationAutomation)) > 0;
 	if (elevation != have_elevation) {
 		have_elevation = elevation;
@@ -300,6 +306,24 @@ Panner2d::handle_position_change ()
 	boost::shared_ptr<Speakers> layout = p ? p->get_speakers () : boost::shared_ptr<Speakers> ();
 	for (size_t i = 0; layout && i < speakers.size () && i < layout->size (); ++i) {
 		speakers[i]->position = layout->speakers ()[i].angles ();
+	}
+	queue_draw ();
+}
+
+void
+Panner2d::handle_layout_change ()
+{
+	boost::shared_ptr<Panner> p = shell->panner ();
+	boost::shared_ptr<Speakers> layout = p ? p->get_speakers () : boost::shared_ptr<Speakers> ();
+	if (!layout) {
+		return;
+	}
+	/* speaker i feeds output i: an output past the layout's end is silent */
+	for (size_t i = 0; i < speakers.size (); ++i) {
+		speakers[i]->visible = i < layout->size ();
+		if (speakers[i]->visible) {
+			speakers[i]->position = layout->speakers ()[i].angles ();
+		}
 	}
 	queue_draw ();
 }

@@ -89,6 +89,7 @@ private:
 	void label_signals ();
 	void handle_position_change ();
 	void handle_state_change ();
+	void handle_layout_change ();
 	bool bypassed () const;
 
 	boost::shared_ptr<SORREL::PannerShell> shell;

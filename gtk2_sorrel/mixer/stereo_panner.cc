@@ -143,7 +143,7 @@ StereoPanner::set_tooltip ()
 boost::weak_ptr<Kiln::Controllable>
 StereoPanner::proxy_controllable () const
 {
-	return boost::weak_ptr<Kiln::Controllable> (width_binding.get_controllable ());
+	return boost::weak_ptr<Kiln::Controllable> (position_binding.get_controllable ());
 }
 
 PannerEditor*

@@ -1,7 +1,8 @@
 /* FoldbackSend: a route's send into a foldback bus, a bus outside the
  * main mix that feeds a performer's own monitor mix. A route sends once
  * at most to each foldback bus, at the send's level, before or after its
- * fader as the send's pre-fader switch says.
+ * fader as the send's pre-fader switch says, panned between the sides
+ * of a stereo bus.
  *
  * The send is owned by its route; the session's process graph holds it
  * too while a cycle may read its controls. Saved with the route, the bus
@@ -35,6 +36,9 @@ public:
 	boost::shared_ptr<AutomationControl> gain_control () const { return _gain; }
 	boost::shared_ptr<AutomationControl> pre_fader_control () const { return _pre; }
 	boost::shared_ptr<AutomationControl> enable_control () const { return _enable; }
+	/* where the send sits between a stereo bus's two sides (0 left, 0.5
+	 * both, 1 right); a bus of another width takes it unpanned */
+	boost::shared_ptr<AutomationControl> pan_control () const { return _pan; }
 	bool pre_fader () const;
 	bool enabled () const;
 
@@ -62,6 +66,7 @@ private:
 	boost::shared_ptr<AutomationControl> _gain;
 	boost::shared_ptr<AutomationControl> _pre;
 	boost::shared_ptr<AutomationControl> _enable;
+	boost::shared_ptr<AutomationControl> _pan;
 };
 
 } // namespace SORREL

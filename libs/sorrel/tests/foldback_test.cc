@@ -167,3 +167,64 @@ TEST_F (FoldbackTest, FoldbackBussesAndSendsSurviveSaveAndReload)
 	EXPECT_NEAR (before.first, after.first, 1e-4);
 	EXPECT_NEAR (before.second, after.second, 1e-4);
 }
+
+/* A send's pan moves it between a stereo bus's sides as a balance: the
+ * centre leaves both as they were, hard left silences the right; a mono
+ * bus takes the send whole wherever its pan is; the pan is kept. */
+TEST_F (FoldbackTest, ASendsPanMovesItBetweenAStereoBussSides)
+{
+	auto s = make_session ("foldback-pan");
+	auto a = add_tone_track (*s, 1, 0.2, frames, "A", fa);
+	auto cue = s->new_audio_route (2, 2, nullptr, 1, "Cue", PresentationInfo::FoldbackBus).front ();
+	auto mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+	auto sa = a->add_foldback_send (cue);
+	auto sm = a->add_foldback_send (mono);
+	ASSERT_TRUE (sa && sm);
+	EXPECT_DOUBLE_EQ (0.5, sa->pan_control ()->get_value ()) << "a new send sits in the middle";
+
+	auto sides = [&] (boost::shared_ptr<Route> const& bus) {
+		const Out o = render (*s, bus);
+		std::vector<double> l;
+		for (auto const& c : o.foldback.chans) {
+			l.push_back (tone_level (c, fa, rate));
+		}
+		return l;
+	};
+	const auto centre = sides (cue);
+	ASSERT_EQ (2u, centre.size ());
+	ASSERT_GT (centre[0], 0.01);
+	ASSERT_GT (centre[1], 0.01);
+	const double mono_centre = sides (mono).at (0);
+	ASSERT_GT (mono_centre, 0.01);
+
+	struct Case {
+		double pan, left, right;
+	};
+	for (Case const& c :
+	     { Case { 0.0, 1.0, 0.0 }, Case { 0.25, 1.0, 0.5 }, Case { 0.75, 0.5, 1.0 }, Case { 1.0, 0.0, 1.0 } }) {
+		sa->pan_control ()->set_value (c.pan);
+		sm->pan_control ()->set_value (c.pan);
+		const auto l = sides (cue);
+		EXPECT_NEAR (c.left, l[0] / centre[0], 0.01) << "pan " << c.pan;
+		EXPECT_NEAR (c.right, l[1] / centre[1], 0.01) << "pan " << c.pan;
+		EXPECT_NEAR (1.0, sides (mono).at (0) / mono_centre, 0.01) << "pan " << c.pan << " on the mono bus";
+	}
+
+	sa->pan_control ()->set_value (0.0);
+	ASSERT_EQ (0, s->save_state ());
+	/* nothing of the old session held past its end */
+	sa.reset ();
+	sm.reset ();
+	a.reset ();
+	mono.reset ();
+	cue.reset ();
+	s.reset ();
+	s = load_session ("foldback-pan");
+	cue = s->route_by_name ("Cue");
+	auto reloaded = s->route_by_name ("A");
+	ASSERT_TRUE (cue && reloaded && reloaded->foldback_send_for (*cue));
+	EXPECT_DOUBLE_EQ (0.0, reloaded->foldback_send_for (*cue)->pan_control ()->get_value ());
+	const auto l = sides (cue);
+	EXPECT_LT (l[1], 1e-3) << "the reloaded send is still hard left";
+	EXPECT_NEAR (1.0, l[0] / centre[0], 0.01);
+}

@@ -283,3 +283,76 @@ TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollo
 	}
 	SORREL::Config->set_solo_control_is_listen_control (was);
 }
+
+/* A stereo bus's rows carry a pan knob on the send's pan, both ways; a
+ * mono bus's rows have none. A right click on a row's name pops up the
+ * send's own menu: its gains and its removal. */
+TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemovesIt)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (route ("Track 1")->foldback_send_for (*cue) || route ("Track 1")->add_foldback_send (cue));
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && row_of ("Track 1"); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (cue);
+	ASSERT_TRUE (run_until ([&] { return row_of ("Track 1") != nullptr; }));
+	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
+	FoldbackSendRow* row = row_of ("Track 1");
+	SorrelWidgets::SorrelKnob& knob = row->pan_knob ();
+	ASSERT_TRUE (run_until ([&] { return knob.get_mapped (); })) << "a stereo bus's row shows its pan";
+	EXPECT_EQ (knob.get_controllable (), send->pan_control ());
+
+	send->pan_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (drag (knob, 0, -15));
+	EXPECT_TRUE (run_until ([&] { return send->pan_control ()->get_value () != 0.5; })) << "the drag left the pan";
+	send->pan_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return knob.position () == 0.f; })) << "the engine's pan turns the knob";
+	send->pan_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+
+	/* the send's menu by a real right click on the name */
+	const bool on = send->enabled ();
+	pointer_on (row->name_button (), "click 3");
+	ASSERT_TRUE (run_until ([&] { return row->popped_menu () && row->popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (row->popped_menu ()),
+		   (std::vector<std::string> { "Copy track/bus gain to send", "Set send gain to -inf",
+					       "Set send gain to 0dB", "Remove This Send" }));
+	row->popped_menu ()->popdown ();
+	EXPECT_EQ (on, send->enabled ()) << "the right click did not switch the send";
+
+	route ("Track 1")->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	struct Case {
+		char const* item;
+		double gain;
+	} const cases[] = { { "Set send gain to -inf", 0.0 },
+			    { "Copy track/bus gain to send", 0.5 },
+			    { "Set send gain to 0dB", 1.0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		std::unique_ptr<Gtk::Menu> menu (row->build_send_menu ());
+		ASSERT_TRUE (activate (menu.get (), c.item));
+		EXPECT_DOUBLE_EQ (c.gain, send->gain_control ()->get_value ());
+	}
+	route ("Track 1")->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+
+	/* a mono bus: no knob */
+	shared_ptr<SORREL::Route> mono = route ("Mono Cue");
+	if (!mono) {
+		mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+		run_pending ();
+	}
+	ASSERT_TRUE (route ("Track 2")->add_foldback_send (mono));
+	fs.set_route (mono);
+	ASSERT_TRUE (
+		run_until ([&] { return row_of ("Track 2") && row_of ("Track 2")->name_button ().get_mapped (); }));
+	EXPECT_FALSE (row_of ("Track 2")->pan_knob ().get_visible ());
+	fs.set_route (cue);
+	ASSERT_TRUE (run_until ([&] { return row_of ("Track 1") != nullptr; }));
+
+	/* "Remove This Send" takes the send from its track; the row goes */
+	row = row_of ("Track 1");
+	pointer_on (row->name_button (), "click 3");
+	ASSERT_TRUE (run_until ([&] { return row->popped_menu () && row->popped_menu ()->get_mapped (); }));
+	ASSERT_TRUE (activate (row->popped_menu (), "Remove This Send"));
+	EXPECT_FALSE (route ("Track 1")->foldback_send_for (*cue));
+	EXPECT_TRUE (run_until ([&] { return row_of ("Track 1") == nullptr; }));
+	ASSERT_TRUE (route ("Track 1")->add_foldback_send (cue));
+}

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
@@ -158,6 +162,71 @@ TEST_F (MonitorSectionTest, SoloModelButtonsWriteTheConfigurationAndFollowIt)
 	ActionManager::get_toggle_action ("Solo", "toggle-exclusive-solo")->set_active (false);
 	EXPECT_FALSE (Config->get_exclusive_solo ()) << "the action writes the option back";
 	Config->set_solo_control_is_listen_control (false);
+}
+
+/* The main menu's "Monitor Section" holds the section's global switches
+ * and the solo model; each item runs its action on the monitor processor
+ * or the engine's configuration, and its check follows the engine. */
+TEST_F (MonitorSectionTest, TheMonitorMenuSwitchesTheMonitorAndTheSoloModel)
+{
+	Gtk::MenuItem* top =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/Transport/MonitorMenu"));
+	ASSERT_TRUE (top) << "no Monitor Section menu in the menu bar";
+	EXPECT_EQ ("Monitor Section", top->get_label ());
+	ASSERT_TRUE (top->get_submenu ());
+	std::vector<std::string> labels;
+	for (Gtk::Widget* w : top->get_submenu ()->get_children ()) {
+		/* the menu's own hidden tear-off and placeholder are not entries */
+		if (!w->get_visible ()) {
+			continue;
+		}
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		labels.push_back (i && i->get_child () ? std::string (i->get_label ()) : "-");
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Use Monitor Section", "-", "Mute", "Dim", "Mono", "-", "In-place solo",
+					       "After Fade Listen (AFL) solo", "Pre Fade Listen (PFL) solo", "-",
+					       "Toggle exclusive solo mode", "Toggle mute overrides solo mode" }),
+		   labels);
+
+	auto item = [] (std::string const& name) {
+		return dynamic_cast<Gtk::CheckMenuItem*> (
+			ActionManager::get_widget ("/ui/Main/Transport/MonitorMenu/" + name));
+	};
+	struct Case {
+		const char* name;
+		std::function<bool ()> state;
+	};
+	Case const cases[] = {
+		{ "monitor-cut-all", [&] { return mp->cut_all (); } },
+		{ "monitor-dim-all", [&] { return mp->dim_all (); } },
+		{ "monitor-mono", [&] { return mp->mono (); } },
+		{ "toggle-exclusive-solo", [] { return Config->get_exclusive_solo (); } },
+		{ "toggle-mute-overrides-solo", [] { return Config->get_solo_mute_override (); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		Gtk::CheckMenuItem* i = item (c.name);
+		ASSERT_TRUE (i);
+		EXPECT_TRUE (i->is_sensitive ()) << "sensitive with a monitor bus";
+		const bool was = c.state ();
+		EXPECT_EQ (was, i->get_active ());
+		i->activate ();
+		EXPECT_TRUE (run_until ([&] { return c.state () != was; }));
+		EXPECT_TRUE (run_until ([&] { return i->get_active () != was; })) << "the check follows";
+		i->activate ();
+		EXPECT_TRUE (run_until ([&] { return c.state () == was; }));
+	}
+	/* the engine changed elsewhere moves the check */
+	mp->set_cut_all (true);
+	EXPECT_TRUE (run_until ([&] { return item ("monitor-cut-all")->get_active (); }));
+	mp->set_cut_all (false);
+	EXPECT_TRUE (run_until ([&] { return !item ("monitor-cut-all")->get_active (); }));
+
+	item ("solo-use-pfl")->activate ();
+	EXPECT_TRUE (run_until ([] { return Config->get_solo_control_is_listen_control (); }));
+	EXPECT_EQ (SORREL::PreFaderListen, Config->get_listen_position ());
+	item ("solo-use-in-place")->activate ();
+	EXPECT_TRUE (run_until ([] { return !Config->get_solo_control_is_listen_control (); }));
 }
 
 /* "Soloing" lights while something is listened to and clears every solo

@@ -30,12 +30,14 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/speakers.h"
 
 #include "app/gtk_sorrel_enums.h"
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_strip_fader.h"
+#include "controls/binding_proxy.h"
 #include "lanes/route_group_menu.h"
 #include "mixer/meter_scales.h"
 #include "mixer/mixer_strip.h"
@@ -1277,6 +1279,161 @@ TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
 	win->bypass ().set_active (false);
 	EXPECT_FALSE (ps->bypassed ());
 	holder.reset ();
+}
+
+namespace {
+
+/* the panners with what they hand the learning proxy in view */
+struct MonoPeek : MonoPanner {
+	using MonoPanner::MonoPanner;
+	using MonoPanner::on_button_press_event;
+	using MonoPanner::proxy_controllable;
+};
+struct StereoPeek : StereoPanner {
+	using StereoPanner::on_button_press_event;
+	using StereoPanner::proxy_controllable;
+	using StereoPanner::StereoPanner;
+};
+
+GdkEventButton
+press (guint button, guint state, double y)
+{
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = button;
+	ev.state = state;
+	ev.x = 10;
+	ev.y = y;
+	return ev;
+}
+
+} // namespace
+
+/* The panners' learning proxies hold the position controls. The bind
+ * gesture (Control with the middle button) over the upper band is offered
+ * to the proxy; with no control surface to learn with it is not taken,
+ * so it moves nothing, starts no drag and is left to the parents. */
+TEST_F (MixerStripTest, ThePannersLearningProxiesHoldThePositionAndLeaveTheBindGesture)
+{
+	struct Gesture {
+		guint button, state;
+		bool bind;
+	} const gestures[] = {
+		{ 2, GDK_CONTROL_MASK, true },
+		{ 2, GDK_CONTROL_MASK | GDK_MOD2_MASK, true }, // Num Lock is not a modifier here
+		{ 2, GDK_CONTROL_MASK | GDK_SHIFT_MASK, false },
+		{ 2, 0, false },
+		{ 1, GDK_CONTROL_MASK, false },
+	};
+	for (Gesture const& g : gestures) {
+		GdkEventButton ev = press (g.button, g.state, 5);
+		EXPECT_EQ (g.bind, SorrelWidgets::BindingProxy::is_bind_action (&ev)) << g.button << " " << g.state;
+	}
+
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	window.reset (new Gtk::Window);
+	window->set_title ("Learning");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 4));
+	window->add (*box);
+	MonoPeek* mp = Gtk::manage (new MonoPeek (mono->panner_shell ()));
+	StereoPeek* sp = Gtk::manage (new StereoPeek (ps));
+	mp->set_size_request (-1, 35);
+	sp->set_size_request (-1, 35);
+	box->pack_start (*mp, false, false);
+	box->pack_start (*sp, false, false);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	boost::shared_ptr<AutomationControl> saz = stereo->pan_azimuth_control ();
+	EXPECT_EQ (az, mp->proxy_controllable ().lock ());
+	EXPECT_EQ (saz, sp->proxy_controllable ().lock ()) << "the stereo panner's proxy is its position";
+
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	saz->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	const uint32_t depth = session->undo_depth ();
+	int started = 0;
+	mp->DragStarted.connect ([&] () { ++started; });
+	sp->PositionDragStarted.connect ([&] () { ++started; });
+	sp->WidthDragStarted.connect ([&] () { ++started; });
+	for (double y : { 5.0, 25.0 }) {
+		GdkEventButton ev = press (2, GDK_CONTROL_MASK, y);
+		EXPECT_FALSE (mp->on_button_press_event (&ev)) << "the mono panner at " << y;
+		EXPECT_FALSE (sp->on_button_press_event (&ev)) << "the stereo panner at " << y;
+	}
+	/* and with the real pointer, over each panner's upper band */
+	for (Gtk::Widget* w : { (Gtk::Widget*) mp, (Gtk::Widget*) sp }) {
+		pointer_at (*w, w->get_allocation ().get_width () / 4, 5, "keydown ctrl click 2 keyup ctrl");
+		settle (5);
+	}
+	EXPECT_DOUBLE_EQ (0.5, az->get_value ());
+	EXPECT_DOUBLE_EQ (0.5, saz->get_value ());
+	EXPECT_EQ (0, started) << "the gesture started no drag";
+	EXPECT_FALSE (mp->dragging ());
+	EXPECT_FALSE (sp->dragging ());
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* The speaker panner follows its layout: a speaker moved in the layout
+ * is drawn where it went, a removed one's output is no longer drawn, and
+ * one added back shows again, without anything else telling the widget. */
+TEST_F (MixerStripTest, TheSpeakerPannerRedrawsWhenItsLayoutChanges)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> ps (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	boost::shared_ptr<Speakers> layout (new Speakers (4));
+	ps->set_speakers (layout);
+	ps->configure (1, 4);
+	ASSERT_EQ (layout, ps->panner ()->get_speakers ());
+
+	window.reset (new Gtk::Window);
+	window->set_title ("Speaker layout");
+	window->move (20, 20);
+	Panner2d* p2d = Gtk::manage (new Panner2d (ps, 200));
+	p2d->set_size_request (200, 200);
+	window->add (*p2d);
+	p2d->reset (1);
+	p2d->show ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return p2d->get_window () && p2d->get_window ()->is_viewable (); }));
+	settle ();
+	ASSERT_EQ (4u, p2d->speaker_targets ().size ());
+	PixelBox const box = { 0, 0, p2d->get_allocation ().get_width (), p2d->get_allocation ().get_height () };
+	auto picture = [&] () {
+		pointer_to_corner ();
+		pump_events ();
+		return grab_pixels (*p2d);
+	};
+	Glib::RefPtr<Gdk::Pixbuf> const four = picture ();
+
+	/* the first speaker, straight ahead, moved a quarter of the way round */
+	const int first = layout->speakers ()[0].id ();
+	ASSERT_TRUE (layout->move_speaker (first, Kiln::AngularVector (45.0, 0.0)));
+	EXPECT_TRUE (until ([&] { return p2d->speaker_targets ()[0]->position.azi == 45.0; }));
+	Glib::RefPtr<Gdk::Pixbuf> const moved = picture ();
+	EXPECT_GT (differing_pixels (four, moved, box), 20) << "the moved speaker is drawn where it went";
+
+	ASSERT_TRUE (layout->move_speaker (first, Kiln::AngularVector (0.0, 0.0)));
+	EXPECT_TRUE (until ([&] { return p2d->speaker_targets ()[0]->position.azi == 0.0; }));
+	EXPECT_EQ (0, differing_pixels (four, picture (), box)) << "and back where it was";
+
+	/* the last speaker gone: its output is silent and not drawn */
+	ASSERT_TRUE (layout->remove_speaker (layout->speakers ()[3].id ()));
+	EXPECT_TRUE (until ([&] { return !p2d->speaker_targets ()[3]->visible; }));
+	EXPECT_TRUE (p2d->speaker_targets ()[2]->visible);
+	Glib::RefPtr<Gdk::Pixbuf> const three = picture ();
+	EXPECT_GT (differing_pixels (four, three, box), 20);
+
+	layout->add_speaker (Kiln::AngularVector (270.0, 0.0));
+	EXPECT_TRUE (until ([&] { return p2d->speaker_targets ()[3]->visible; }));
+	EXPECT_EQ (0, differing_pixels (four, picture (), box)) << "the speaker added back where the old one was";
 }
 
 /* The mono panner's keys, wheel, double-click thirds, centre hold and

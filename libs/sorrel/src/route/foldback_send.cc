@@ -32,12 +32,23 @@ switch_range (float normal)
 	return d;
 }
 
+ParameterDescriptor
+pan_range ()
+{
+	ParameterDescriptor d (PanAzimuthAutomation);
+	d.lower = 0.f;
+	d.upper = 1.f;
+	d.normal = 0.5f;
+	return d;
+}
+
 } // namespace
 
 FoldbackSend::FoldbackSend ()
 	: _gain (new AutomationControl ("foldback-level", level_range ()))
 	, _pre (new AutomationControl ("foldback-pre-fader", switch_range (0.f)))
 	, _enable (new AutomationControl ("foldback-enable", switch_range (1.f)))
+	, _pan (new AutomationControl ("foldback-pan", pan_range ()))
 {
 }
 
@@ -77,6 +88,7 @@ FoldbackSend::get_state () const
 	node->add_child_nocopy (_gain->get_state ());
 	node->add_child_nocopy (_pre->get_state ());
 	node->add_child_nocopy (_enable->get_state ());
+	node->add_child_nocopy (_pan->get_state ());
 	return *node;
 }
 
@@ -92,7 +104,7 @@ FoldbackSend::from_state (XMLNode const& node, int version)
 	for (XMLNode* child : node.children ("Controllable")) {
 		std::string name;
 		child->get_property ("name", name);
-		for (auto const& c : { s->_gain, s->_pre, s->_enable }) {
+		for (auto const& c : { s->_gain, s->_pre, s->_enable, s->_pan }) {
 			if (c->name () == name) {
 				c->restore_state (*child, version);
 			}

@@ -175,10 +175,13 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 			if (to->is_foldback_bus ()) {
 				boost::shared_ptr<FoldbackSend> fb = r->foldback_send_for (*to);
 				if (fb && fb->enabled ()) {
-					ProcessGraph::Feed f { to,      fb->gain_control ().get (),
-							       nullptr, fb->pre_fader_control ().get (),
-							       {},      {},
-							       {},      false };
+					/* panned only between the two sides of a stereo bus */
+					AutomationControl const* pan =
+						to->n_channels () == 2 ? fb->pan_control ().get () : nullptr;
+					ProcessGraph::Feed f { to,  fb->gain_control ().get (),
+							       pan, fb->pre_fader_control ().get (),
+							       {},  {},
+							       {},  false };
 					f.foldback = fb;
 					node.feeds.push_back (f);
 				}
