@@ -60,11 +60,17 @@ struct TypeRow {
 	char const* extension;
 };
 TypeRow const types[] = {
-	{ ExportFormatBase::F_WAV, N_ ("WAV"), "wav" },
-	{ ExportFormatBase::F_AIFF, N_ ("AIFF"), "aiff" },
-	{ ExportFormatBase::F_FLAC, N_ ("FLAC"), "flac" },
-	{ ExportFormatBase::F_Ogg, N_ ("Ogg Vorbis"), "ogg" },
+	{ ExportFormatBase::F_WAV, N_ ("WAV"), "wav" },    { ExportFormatBase::F_AIFF, N_ ("AIFF"), "aiff" },
+	{ ExportFormatBase::F_FLAC, N_ ("FLAC"), "flac" }, { ExportFormatBase::F_Ogg, N_ ("Ogg Vorbis"), "ogg" },
+	{ ExportFormatBase::F_MP3, N_ ("MP3"), "mp3" },
 };
+
+/* the lossy codecs choose their own sample format */
+bool
+lossy (ExportFormatBase::FormatId id)
+{
+	return id == ExportFormatBase::F_Ogg || id == ExportFormatBase::F_MP3;
+}
 
 struct DepthRow {
 	ExportFormatBase::SampleFormat format;
@@ -483,16 +489,19 @@ ExportDialog::check ()
 	std::vector<std::string> errors, warnings;
 	const ExportFormatBase::FormatId id = format_id ();
 	const ExportFormatBase::SampleFormat sf = sample_format ();
-	if (id != ExportFormatBase::F_Ogg && !ExportWriter::format_supported (id, sf)) {
+	if (!lossy (id) && !ExportWriter::format_supported (id, sf)) {
 		errors.push_back (string_compose (_ ("%1 files cannot hold %2 samples."),
 						  _type_combo.get_active_text (), _depth_combo.get_active_text ()));
 	}
-	const bool whole_samples =
-		id != ExportFormatBase::F_Ogg && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
+	const bool whole_samples = !lossy (id) && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
 	if (_dither_combo.get_active_row_number () > 0 && !whole_samples) {
 		errors.push_back (_ ("Dithering is for 16- and 24-bit files only."));
 	}
-	_depth_combo.set_sensitive (id != ExportFormatBase::F_Ogg);
+	const uint32_t rate = sample_rate () ? sample_rate () : _session->nominal_sample_rate ();
+	if (id == ExportFormatBase::F_MP3 && rate > 48000) {
+		errors.push_back (_ ("MP3 files hold sample rates up to 48 kHz."));
+	}
+	_depth_combo.set_sensitive (!lossy (id));
 	_normalize_spin.set_sensitive (_normalize_button.get_active ());
 
 	const std::string folder = _folder_entry.get_text ();
@@ -583,8 +592,7 @@ ExportDialog::do_export ()
 
 	ExportFormatSpecPtr format = handler->add_format ();
 	format->set_format_id (format_id ());
-	format->set_sample_format (format_id () == ExportFormatBase::F_Ogg ? ExportFormatBase::SF_Float
-									   : sample_format ());
+	format->set_sample_format (lossy (format_id ()) ? ExportFormatBase::SF_Float : sample_format ());
 	format->set_sample_rate (sample_rate ());
 	format->set_dither_type ((ExportFormatBase::DitherType) std::max (0, _dither_combo.get_active_row_number ()));
 	format->set_normalize (_normalize_button.get_active ());

@@ -21,9 +21,16 @@
 #include "sorrel/port.h"
 #include "sorrel/session.h"
 
+#include "guikit/action_manager.h"
+
 #include "editor/editor.h"
 #include "export/export_dialog.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -102,18 +109,19 @@ protected:
 			s->route_by_name ("Track " + std::to_string (n + 1)));
 	}
 
-	/* the track's sawtooth over the first second, its fades off so that
-	 * every sample is the source's */
-	void add_region (int n)
+	/* the track's sawtooth from its start, at pos for length samples; its
+	 * fades off so that every sample is the source's */
+	boost::shared_ptr<SORREL::Region> add_region (int n, samplepos_t pos = 0, samplepos_t length = sec)
 	{
 		auto srcs = s->import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
-			SORREL::AudioRegion::create (*s, sl, "saw", 0, sec));
+			SORREL::AudioRegion::create (*s, sl, "saw", 0, length));
 		r->set_fade_in_active (false);
 		r->set_fade_out_active (false);
-		track (n)->playlist ()->add_region (r, 0);
-		s->maybe_update_session_range (0, sec);
+		track (n)->playlist ()->add_region (r, pos);
+		s->maybe_update_session_range (0, pos + length);
+		return r;
 	}
 
 	/* a row of spans or channels checked when its name is one of names */
@@ -216,7 +224,16 @@ TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheCh
 		return v;
 	}()) << "no file beside it";
 
+	/* two spans at once: a file each, named after its span */
+	check_only (d.span_rows (), { "part", "Song" });
+	d.label_entry ().set_text ("both");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_EQ (to - from, read_file (out + "/both_part.flac").info.frames);
+	EXPECT_EQ (s->current_end_sample () - s->current_start_sample (),
+		   read_file (out + "/both_Song.flac").info.frames);
+
 	/* the same name again: the window says it overwrites */
+	check_only (d.span_rows (), { "part" });
 	d.label_entry ().set_text ("take two");
 	d.label_entry ().set_text ("take one");
 	EXPECT_NE (std::string::npos, d.warning_text ().find ("will be overwritten")) << d.warning_text ();
@@ -268,20 +285,27 @@ TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNoth
 		const char* type;
 		const char* depth;
 		const char* dither;
+		const char* rate;
 		const char* folder; // beneath out, or none
 		const char* says;
 	} const cases[] = {
-		{ "FLAC", "32-bit integer", "None", nullptr, "FLAC files cannot hold 32-bit integer samples." },
-		{ "FLAC", "32-bit float", "None", nullptr, "FLAC files cannot hold 32-bit float samples." },
-		{ "WAV", "32-bit float", "Triangular", nullptr, "Dithering is for 16- and 24-bit files only." },
-		{ "Ogg Vorbis", "16-bit integer", "Shaped", nullptr, "Dithering is for 16- and 24-bit files only." },
-		{ "WAV", "16-bit integer", "None", "missing", "does not exist" },
+		{ "FLAC", "32-bit integer", "None", "Session rate", nullptr,
+		  "FLAC files cannot hold 32-bit integer samples." },
+		{ "FLAC", "32-bit float", "None", "Session rate", nullptr,
+		  "FLAC files cannot hold 32-bit float samples." },
+		{ "WAV", "32-bit float", "Triangular", "Session rate", nullptr,
+		  "Dithering is for 16- and 24-bit files only." },
+		{ "Ogg Vorbis", "16-bit integer", "Shaped", "Session rate", nullptr,
+		  "Dithering is for 16- and 24-bit files only." },
+		{ "MP3", "16-bit integer", "None", "96000 Hz", nullptr, "MP3 files hold sample rates up to 48 kHz." },
+		{ "WAV", "16-bit integer", "None", "Session rate", "missing", "does not exist" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.says);
 		choose (d.type_combo (), c.type);
 		choose (d.depth_combo (), c.depth);
 		choose (d.dither_combo (), c.dither);
+		choose (d.rate_combo (), c.rate);
 		d.folder_entry ().set_text (c.folder ? out + "/" + c.folder : out);
 		EXPECT_NE (std::string::npos, d.warning_text ().find (c.says)) << d.warning_text ();
 		EXPECT_FALSE (d.export_button ()->get_sensitive ());
@@ -292,6 +316,7 @@ TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNoth
 	/* nothing chosen to export */
 	choose (d.type_combo (), "WAV");
 	choose (d.dither_combo (), "None");
+	choose (d.rate_combo (), "Session rate");
 	d.folder_entry ().set_text (out);
 	EXPECT_TRUE (d.export_button ()->get_sensitive ()) << d.warning_text ();
 	check_only (d.span_rows (), {});
@@ -340,4 +365,46 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
 	e.set_session (s);
 	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
+}
+
+TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentThroughItsTrack)
+{
+	samplepos_t const pos = sec / 2, len = sec / 4;
+	boost::shared_ptr<SORREL::Region> r = add_region (1, pos, len);
+	boost::shared_ptr<SORREL::Region> other = add_region (0, 0, sec);
+	RouteTimeAxisView* lane = ed->rtav_from_route (track (1));
+	ASSERT_TRUE (lane);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] { return (rv = lane->view ()->find_view (r)) != 0; }));
+	RegionView* orv = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (orv = ed->rtav_from_route (track (0))->view ()->find_view (other)) != 0; }));
+	RegionSelection sel;
+	sel.push_back (rv);
+	sel.push_back (orv);
+	ed->get_selection ().set (sel);
+	run_pending ();
+
+	std::string title, source;
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* w) {
+			       ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (d);
+			       title = gtk_window_get_title (GTK_WINDOW (w));
+			       Glib::ustring name;
+			       d->channel_rows ()->children ().begin ()->get_value (1, name);
+			       source = name;
+			       d->folder_entry ().set_text (out);
+			       d->label_entry ().set_text ("region");
+		       } } } };
+	a.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	EXPECT_EQ ("Export Region", title);
+	EXPECT_EQ ("Track output: Track 2", source);
+	Audio const got = read_file (out + "/region.wav");
+	ASSERT_FALSE (got.v.empty ()) << "no file";
+	EXPECT_EQ (len, got.info.frames) << "the region's extent, no more";
+	/* the region's own track only: the other track's sawtooth is not in it */
+	expect_saw (got, 1, 0, 1e-5);
 }
