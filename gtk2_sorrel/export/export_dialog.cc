@@ -119,6 +119,8 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _preset_remove (_ ("Remove"))
 	, _normalize_button (_ ("Normalize to"))
 	, _normalize_spin (0.1, 1)
+	, _true_peak_spin (0.1, 1)
+	, _true_peak_label (_ ("true peak at most (dBTP)"))
 	, _folder_button (_ ("Browse..."))
 	, _span_name_button (_ ("Add the span's name"))
 {
@@ -183,6 +185,13 @@ ExportDialog::build_pages ()
 	_normalize_spin.set_increments (0.1, 1);
 	_normalize_spin.set_digits (1);
 	_normalize_spin.set_value (0);
+	_normalize_mode.append_text (_ ("dBFS peak"));
+	_normalize_mode.append_text (_ ("LUFS loudness"));
+	_normalize_mode.set_active (0);
+	_true_peak_spin.set_range (-20, 0);
+	_true_peak_spin.set_increments (0.1, 1);
+	_true_peak_spin.set_digits (1);
+	_true_peak_spin.set_value (-1);
 	_label_entry.set_text (_type == SingleRegionExport ? _region_name : _session->name ());
 	_folder_entry.set_text (_session->export_path ());
 	_span_name_button.set_active (false);
@@ -200,7 +209,9 @@ ExportDialog::build_pages ()
 	Gtk::HBox* norm = Gtk::manage (new Gtk::HBox (false, 6));
 	norm->pack_start (_normalize_button, false, false);
 	norm->pack_start (_normalize_spin, false, false);
-	norm->pack_start (*Gtk::manage (new Gtk::Label (_ ("dBFS"))), false, false);
+	norm->pack_start (_normalize_mode, false, false);
+	norm->pack_start (_true_peak_label, false, false);
+	norm->pack_start (_true_peak_spin, false, false);
 	row (0, _ ("File type"), _type_combo);
 	row (1, _ ("Sample format"), _depth_combo);
 	row (2, _ ("Sample rate"), _rate_combo);
@@ -279,6 +290,7 @@ ExportDialog::build_pages ()
 			sigc::mem_fun (*this, &ExportDialog::check));
 	}
 	_normalize_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	_normalize_mode.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
 	_span_name_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
 	_folder_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
 	_label_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
@@ -503,6 +515,9 @@ ExportDialog::check ()
 	}
 	_depth_combo.set_sensitive (!lossy (id));
 	_normalize_spin.set_sensitive (_normalize_button.get_active ());
+	_normalize_mode.set_sensitive (_normalize_button.get_active ());
+	const bool loudness = _normalize_mode.get_active_row_number () == 1;
+	_true_peak_spin.set_sensitive (_normalize_button.get_active () && loudness);
 
 	const std::string folder = _folder_entry.get_text ();
 	std::error_code ec;
@@ -596,7 +611,13 @@ ExportDialog::do_export ()
 	format->set_sample_rate (sample_rate ());
 	format->set_dither_type ((ExportFormatBase::DitherType) std::max (0, _dither_combo.get_active_row_number ()));
 	format->set_normalize (_normalize_button.get_active ());
-	format->set_normalize_dbfs (_normalize_spin.get_value ());
+	format->set_normalize_loudness (_normalize_mode.get_active_row_number () == 1);
+	if (format->normalize_loudness ()) {
+		format->set_normalize_lufs (_normalize_spin.get_value ());
+		format->set_normalize_dbtp (_true_peak_spin.get_value ());
+	} else {
+		format->set_normalize_dbfs (_normalize_spin.get_value ());
+	}
 	format->set_command (_command_entry.get_text ());
 
 	/* a span renders once for all of its files */

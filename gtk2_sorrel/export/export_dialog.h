@@ -68,6 +68,10 @@ public:
 	Gtk::ComboBoxText& rate_combo () { return _rate_combo; }
 	Gtk::ComboBoxText& dither_combo () { return _dither_combo; }
 	Gtk::CheckButton& normalize_button () { return _normalize_button; }
+	/* by the sample peak (dBFS) or by the loudness (LUFS) */
+	Gtk::ComboBoxText& normalize_mode_combo () { return _normalize_mode; }
+	Gtk::SpinButton& normalize_spin () { return _normalize_spin; }
+	Gtk::SpinButton& true_peak_spin () { return _true_peak_spin; }
 	Gtk::Entry& folder_entry () { return _folder_entry; }
 	Gtk::Entry& label_entry () { return _label_entry; }
 	Gtk::CheckButton& span_name_button () { return _span_name_button; }
@@ -150,7 +154,10 @@ private:
 	Gtk::ComboBoxText _rate_combo;
 	Gtk::ComboBoxText _dither_combo;
 	Gtk::CheckButton _normalize_button;
+	Gtk::ComboBoxText _normalize_mode;
 	Gtk::SpinButton _normalize_spin;
+	Gtk::SpinButton _true_peak_spin;
+	Gtk::Label _true_peak_label;
 	Gtk::Entry _folder_entry;
 	Gtk::Button _folder_button;
 	Gtk::Entry _label_entry;

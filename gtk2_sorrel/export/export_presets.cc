@@ -46,7 +46,9 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 	f->set_property ("rate", const_cast<Gtk::ComboBoxText&> (_rate_combo).get_active_row_number ());
 	f->set_property ("dither", const_cast<Gtk::ComboBoxText&> (_dither_combo).get_active_row_number ());
 	f->set_property ("normalize", _normalize_button.get_active ());
-	f->set_property ("normalize-dbfs", _normalize_spin.get_value ());
+	f->set_property ("normalize-loudness", _normalize_mode.get_active_row_number () == 1);
+	f->set_property ("normalize-target", _normalize_spin.get_value ());
+	f->set_property ("true-peak", _true_peak_spin.get_value ());
 	f->set_property ("command", _command_entry.get_text ());
 	XMLNode* fn = n->add_child ("Filename");
 	fn->set_property ("folder", _folder_entry.get_text ());
@@ -149,8 +151,14 @@ ExportDialog::apply_preset (XMLNode const& n)
 		if (f->get_property ("normalize", yn)) {
 			_normalize_button.set_active (yn);
 		}
-		if (f->get_property ("normalize-dbfs", db)) {
+		if (f->get_property ("normalize-loudness", yn)) {
+			_normalize_mode.set_active (yn ? 1 : 0);
+		}
+		if (f->get_property ("normalize-target", db)) {
 			_normalize_spin.set_value (db);
+		}
+		if (f->get_property ("true-peak", db)) {
+			_true_peak_spin.set_value (db);
 		}
 		if (f->get_property ("command", cmd)) {
 			_command_entry.set_text (cmd);

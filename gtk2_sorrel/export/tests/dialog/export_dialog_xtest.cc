@@ -266,11 +266,19 @@ TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrac
 	check_only (d.channel_rows (), { "Track 2" });
 	d.label_entry ().set_text ("mix");
 	d.span_name_button ().set_active (true);
+	/* its peak brought to -6 dBFS */
+	d.normalize_button ().set_active (true);
+	d.normalize_spin ().set_value (-6);
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
 	EXPECT_FALSE (std::filesystem::exists (out + "/mix_Song_Track 1.wav"));
 	Audio const a = read_file (out + "/mix_Song_Track 2.wav");
 	ASSERT_FALSE (a.v.empty ()) << "no file";
 	expect_saw (a, 1, 0, 1e-5);
+	float peak = 0;
+	for (float x : a.v) {
+		peak = std::max (peak, std::fabs (x));
+	}
+	EXPECT_NEAR (std::pow (10., -6. / 20), peak, 1e-4);
 }
 
 TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)
@@ -334,6 +342,9 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 		choose (d.depth_combo (), "24-bit integer");
 		choose (d.rate_combo (), "44100 Hz");
 		d.normalize_button ().set_active (true);
+		choose (d.normalize_mode_combo (), "LUFS loudness");
+		d.normalize_spin ().set_value (-16);
+		d.true_peak_spin ().set_value (-2);
 		d.label_entry ().set_text ("master");
 		d.span_name_button ().set_active (true);
 		d.command_entry ().set_text ("flac --test %f");
@@ -353,6 +364,9 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 	EXPECT_EQ ("24-bit integer", d.depth_combo ().get_active_text ());
 	EXPECT_EQ ("44100 Hz", d.rate_combo ().get_active_text ());
 	EXPECT_TRUE (d.normalize_button ().get_active ());
+	EXPECT_EQ ("LUFS loudness", d.normalize_mode_combo ().get_active_text ());
+	EXPECT_EQ (-16, d.normalize_spin ().get_value ());
+	EXPECT_EQ (-2, d.true_peak_spin ().get_value ());
 	EXPECT_EQ ("master", d.label_entry ().get_text ());
 	EXPECT_TRUE (d.span_name_button ().get_active ());
 	EXPECT_EQ ("flac --test %f", d.command_entry ().get_text ());
