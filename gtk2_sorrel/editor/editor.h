@@ -96,6 +96,7 @@ class RegionSelection;
 class RegionLayeringOrderEditor;
 class RhythmFerret;
 class TimeSelection;
+class ExportDialog;
 namespace Guikit {
 class Bindings;
 }
@@ -1238,9 +1239,10 @@ public:
 	 * name the span */
 	std::string export_span (std::vector<ExportTarget> const&, SORREL::samplepos_t start, SORREL::samplepos_t end,
 				 std::string const& range_id, std::string const& name);
-	/* the master's mix of start up to end into a file the user names */
-	void export_mix_span (std::string const& title, SORREL::samplepos_t start, SORREL::samplepos_t end,
-			      std::string const& range_id, std::string const& name);
+	/* the export window's run: again after a refused or failed export */
+	void run_export_dialog (ExportDialog&);
+	/* the first selected audio region over its track's output */
+	void export_region ();
 	/* the targets of a stem export into folder: one file per track */
 	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
 	/* the track selection and region selection changed */

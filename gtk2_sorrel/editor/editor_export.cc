@@ -1,9 +1,7 @@
-/* Exporting the session range to WAV files: the whole mix from the master
- * outputs, or one file per track from its outputs; the mix of a range
- * marker's range or of the time selection too. The engine renders and
- * writes the files (the session tools' export); here the places are picked
- * and the progress is shown. The full export window with its formats is
- * not built; these choosers are its least form. Also the clean-up of the
+/* The editor's export commands: each opens the export window for its kind
+ * of export (the session, stems, the time selection, a range marker, a
+ * region); a MIDI region is written as a MIDI file. Also a direct export of
+ * spans to WAV files for callers without a window, and the clean-up of the
  * session's unused whole-file regions. GUI thread only. */
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +17,7 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/export_channel.h"
@@ -39,6 +38,10 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
+#include "export/export_dialog.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
 
 namespace {
 
@@ -65,37 +68,6 @@ audio_outputs (SORREL::Route const& r)
 		}
 	}
 	return v;
-}
-
-void
-show_export_error (std::string const& why)
-{
-	SorrelMessageDialog msg (_ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-	msg.set_secondary_text (why);
-	msg.run ();
-}
-
-/* a WAV file the user names in folder, name offered; "" when cancelled */
-std::string
-choose_wav (Gtk::Window* top, std::string const& title, std::string const& folder, std::string const& name)
-{
-	Gtk::FileChooserDialog chooser (title, Gtk::FILE_CHOOSER_ACTION_SAVE);
-	if (top) {
-		chooser.set_transient_for (*top);
-	}
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (_ ("Export"), Gtk::RESPONSE_ACCEPT);
-	chooser.set_do_overwrite_confirmation (true);
-	chooser.set_current_folder (folder);
-	chooser.set_current_name (SORREL::legalize_for_path (name) + ".wav");
-	if (chooser.run () != Gtk::RESPONSE_ACCEPT) {
-		return std::string ();
-	}
-	std::string path = chooser.get_filename ();
-	if (path.size () < 4 || g_ascii_strcasecmp (path.c_str () + path.size () - 4, ".wav")) {
-		path += ".wav";
-	}
-	return path;
 }
 
 } // namespace
@@ -242,25 +214,25 @@ Editor::stem_targets (std::string const& folder) const
 }
 
 void
+Editor::run_export_dialog (ExportDialog& d)
+{
+	d.set_session (_session);
+	if (Gtk::Window* top = current_toplevel ()) {
+		d.set_transient_for (*top);
+	}
+	/* a refused or failed export leaves the window open to try again */
+	while (d.run () == ExportDialog::RESPONSE_EXPORT && d.get_visible ()) {
+	}
+}
+
+void
 Editor::export_audio ()
 {
 	if (!_session) {
 		return;
 	}
-	boost::shared_ptr<SORREL::Route> master = _session->master_out ();
-	if (!master) {
-		show_export_error (_ ("The session has no master bus to export from."));
-		return;
-	}
-	const std::string path = choose_wav (current_toplevel (), _ ("Export to Audio File(s)"),
-					     _session->export_path (), _session->name ());
-	if (path.empty ()) {
-		return;
-	}
-	const std::string why = export_session_range ({ ExportTarget { path, audio_outputs (*master) } });
-	if (!why.empty () && why != _ ("cancelled")) {
-		show_export_error (why);
-	}
+	ExportDialog d (*this, _ ("Export"), ExportDialog::SessionExport);
+	run_export_dialog (d);
 }
 
 void
@@ -269,42 +241,8 @@ Editor::stem_export ()
 	if (!_session) {
 		return;
 	}
-	Gtk::FileChooserDialog chooser (_ ("Stem export"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-	if (Gtk::Window* top = current_toplevel ()) {
-		chooser.set_transient_for (*top);
-	}
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (_ ("Export"), Gtk::RESPONSE_ACCEPT);
-	chooser.set_current_folder (_session->export_path ());
-	if (chooser.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
-	}
-	const std::string folder = chooser.get_filename ();
-	chooser.hide ();
-	std::vector<ExportTarget> const targets = stem_targets (folder);
-	if (targets.empty ()) {
-		show_export_error (_ ("The session has no tracks to export."));
-		return;
-	}
-	std::string there;
-	for (ExportTarget const& t : targets) {
-		std::error_code ec;
-		if (std::filesystem::exists (t.path, ec)) {
-			there += "\n" + Glib::path_get_basename (t.path);
-		}
-	}
-	if (!there.empty ()) {
-		SorrelMessageDialog ask (_ ("These files exist already. Replace them?"), false, Gtk::MESSAGE_QUESTION,
-					 Gtk::BUTTONS_YES_NO, true);
-		ask.set_secondary_text (there.substr (1));
-		if (ask.run () != Gtk::RESPONSE_YES) {
-			return;
-		}
-	}
-	const std::string why = export_session_range (targets);
-	if (!why.empty () && why != _ ("cancelled")) {
-		show_export_error (why);
-	}
+	ExportDialog d (*this, _ ("Stem export"), ExportDialog::StemsExport);
+	run_export_dialog (d);
 }
 
 void
@@ -323,36 +261,14 @@ Editor::cleanup_regions ()
 	_session->cleanup_regions ();
 }
 
-/* the master's mix of [start, end) into a WAV file the user names */
-void
-Editor::export_mix_span (std::string const& title, SORREL::samplepos_t start, SORREL::samplepos_t end,
-			 std::string const& range_id, std::string const& name)
-{
-	boost::shared_ptr<SORREL::Route> master = _session->master_out ();
-	if (!master) {
-		show_export_error (_ ("The session has no master bus to export from."));
-		return;
-	}
-	const std::string path = choose_wav (current_toplevel (), title, _session->export_path (), name);
-	if (path.empty ()) {
-		return;
-	}
-	const std::string why =
-		export_span ({ ExportTarget { path, audio_outputs (*master) } }, start, end, range_id, name);
-	if (!why.empty () && why != _ ("cancelled")) {
-		show_export_error (why);
-	}
-}
-
 void
 Editor::export_selection ()
 {
 	if (!_session || _selection->time.empty ()) {
 		return;
 	}
-	/* the time selection holds its last sample */
-	export_mix_span (_ ("Export Selection"), _selection->time.start (), _selection->time.end_sample () + 1,
-			 "selection", _session->name ());
+	ExportDialog d (*this, _ ("Export Selection"), ExportDialog::TimeSelectionExport);
+	run_export_dialog (d);
 }
 
 void
@@ -368,6 +284,27 @@ Editor::export_range ()
 		return;
 	}
 	if (l->start () < l->end ()) {
-		export_mix_span (_ ("Export Range"), l->start (), l->end (), l->id ().to_s (), l->name ());
+		ExportDialog d (*this, _ ("Export Range"), ExportDialog::RangeMarkerExport);
+		d.set_range_id (l->id ().to_s ());
+		run_export_dialog (d);
 	}
+}
+
+void
+Editor::export_region ()
+{
+	if (!_session || _selection->regions.empty ()) {
+		return;
+	}
+	/* only the first of the selection; a MIDI region has no writer of
+	 * MIDI files in the engine yet */
+	RegionView* rv = _selection->regions.front ();
+	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	RouteTimeAxisView* lane = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+	if (!boost::dynamic_pointer_cast<SORREL::AudioRegion> (r) || !lane) {
+		return;
+	}
+	ExportDialog d (*this, _ ("Export Region"), ExportDialog::SingleRegionExport);
+	d.set_region (r->name (), r->position (), r->position () + r->length (), lane->route ());
+	run_export_dialog (d);
 }

@@ -16,7 +16,7 @@ class ExportFormatBase
 public:
 	enum Type { T_None = 0, T_Sndfile };
 
-	enum FormatId { F_None = 0, F_WAV, F_AIFF, F_FLAC, F_Ogg };
+	enum FormatId { F_None = 0, F_WAV, F_AIFF, F_FLAC, F_Ogg, F_MP3 };
 
 	/* The numeric values are libsndfile's subtype codes, so a format can be
 	 * handed to libsndfile as it is. */

@@ -52,6 +52,7 @@ public:
 
 	void set_sample_rate (uint32_t r) { _sample_rate = r; }
 	void set_sample_format (SampleFormat f) { _sample_format = f; }
+	void set_dither_type (DitherType d) { _dither_type = d; }
 	void set_normalize (bool yn) { _normalize = yn; }
 	void set_normalize_dbfs (float db) { _normalize_dbfs = db; }
 	void set_normalize_loudness (bool yn) { _normalize_loudness = yn; }

@@ -4,7 +4,7 @@
  * held under a true-peak ceiling) and trims silence at either end (for
  * both the converted audio is kept in an unlinked scratch file and
  * written out in a second pass), pads silence, dithers to 16 or 24 bits,
- * and writes one WAV, AIFF, FLAC or Ogg Vorbis file (libsndfile) in the
+ * and writes one WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (libsndfile) in the
  * chosen sample format, with an optional broadcast-wave chunk (WAV).
  *
  * The file is written under a temporary name in the destination folder
@@ -51,7 +51,7 @@ public:
 		uint32_t input_rate = 48000;
 		uint32_t output_rate = 48000;
 		ExportFormatBase::FormatId file_format = ExportFormatBase::F_WAV;
-		/* ignored by Ogg Vorbis, which has none */
+		/* ignored by Ogg Vorbis and MP3, which have none */
 		ExportFormatBase::SampleFormat sample_format = ExportFormatBase::SF_16;
 		/* applied to 16- and 24-bit integer files only */
 		ExportFormatBase::DitherType dither = ExportFormatBase::D_None;

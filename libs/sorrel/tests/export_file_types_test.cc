@@ -134,6 +134,7 @@ TEST (ExportFileTypes, EachTypeDepthAndRateReadsBackAsTheFloatExport)
 		{ ExportFormatBase::F_FLAC, ExportFormatBase::SF_24, SF_FORMAT_FLAC, SF_FORMAT_PCM_24, lsb24 },
 		/* lossy: only the level and shape, checked below */
 		{ ExportFormatBase::F_Ogg, ExportFormatBase::SF_16, SF_FORMAT_OGG, SF_FORMAT_VORBIS, -1 },
+		{ ExportFormatBase::F_MP3, ExportFormatBase::SF_16, SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III, -1 },
 	};
 	const uint32_t in_rate = 48000, frames = in_rate / 2;
 	const std::vector<float> audio = programme (frames, 2, in_rate, 0.5f);

@@ -150,7 +150,8 @@ TEST (ExportFormat, FileTypesLoudnessAndCommandRoundTrip)
 	};
 	const Case cases[] = { { "F_AIFF", ExportFormatBase::F_AIFF },
 			       { "F_FLAC", ExportFormatBase::F_FLAC },
-			       { "F_Ogg", ExportFormatBase::F_Ogg } };
+			       { "F_Ogg", ExportFormatBase::F_Ogg },
+			       { "F_MP3", ExportFormatBase::F_MP3 } };
 	for (auto const& c : cases) {
 		std::string doc = tool_document ("48000", "SF_24", "false", "true");
 		doc.replace (doc.find ("F_WAV"), 5, c.id);

@@ -94,7 +94,6 @@ std::set<std::string> const unbuilt = {
 	"split-multichannel-region",
 	"pitch-shift-region",
 	"transpose-region",
-	"export-region",
 	"set-tempo-from-region",
 	"show-region-list-editor",
 	"bounce-regions-unprocessed",

@@ -29,6 +29,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/marker.h"
+#include "export/export_dialog.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -42,6 +43,16 @@
 using SORREL::samplepos_t;
 
 namespace {
+
+/* the folder and the file name in the export window d */
+void
+name_export (GtkWidget* d, std::string const& folder, std::string const& name)
+{
+	ExportDialog* e = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (d)));
+	ASSERT_TRUE (e);
+	e->folder_entry ().set_text (folder);
+	e->label_entry ().set_text (name);
+}
 
 samplepos_t const sec = 48000;
 
@@ -435,12 +446,10 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 		return p;
 	};
 
-	/* the mix, through the menu command and its file chooser; the name gets its extension */
+	/* the mix, through the menu command and its export window; the name gets its extension */
 	const std::string mix = home + "/mix";
-	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* d) {
-			       gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (d), home.c_str ());
-			       gtk_file_chooser_set_current_name (GTK_FILE_CHOOSER (d), "mix");
-		       } } } };
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
+			[&] (GtkWidget* d) { name_export (d, home, "mix"); } } } };
 	a.start ();
 	act ("Main", "ExportAudio");
 	SF_INFO info;
@@ -506,10 +515,9 @@ TEST_F (EditCommandsTest, ExportRangeWritesTheMarkersRangeOrTheTimeSelectionAndN
 	};
 	for (Case const& c : cases) {
 		std::string title;
-		Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* d) {
+		Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* d) {
 				       title = gtk_window_get_title (GTK_WINDOW (d));
-				       gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (d), home.c_str ());
-				       gtk_file_chooser_set_current_name (GTK_FILE_CHOOSER (d), c.file);
+				       name_export (d, home, c.file);
 			       } } } };
 		a.start ();
 		Gtk::Menu* m = c.menu ();

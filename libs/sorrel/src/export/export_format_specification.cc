@@ -70,8 +70,8 @@ ExportFormatBase::register_export_enums ()
 		return;
 	}
 	ew.register_distinct (typeid (Type).name (), { T_None, T_Sndfile }, { "T_None", "T_Sndfile" });
-	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV, F_AIFF, F_FLAC, F_Ogg },
-			      { "F_None", "F_WAV", "F_AIFF", "F_FLAC", "F_Ogg" });
+	ew.register_distinct (typeid (FormatId).name (), { F_None, F_WAV, F_AIFF, F_FLAC, F_Ogg, F_MP3 },
+			      { "F_None", "F_WAV", "F_AIFF", "F_FLAC", "F_Ogg", "F_MP3" });
 	ew.register_distinct (typeid (SampleFormat).name (),
 			      { SF_None, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double },
 			      { "SF_None", "SF_8", "SF_16", "SF_24", "SF_32", "SF_U8", "SF_Float", "SF_Double" });
@@ -207,10 +207,8 @@ ExportFormatSpecification::set_format_id (FormatId id)
 		char const* extension;
 		char const* name;
 	} types[] = {
-		{ F_WAV, "wav", "WAV" },
-		{ F_AIFF, "aiff", "AIFF" },
-		{ F_FLAC, "flac", "FLAC" },
-		{ F_Ogg, "ogg", "Ogg Vorbis" },
+		{ F_WAV, "wav", "WAV" },        { F_AIFF, "aiff", "AIFF" }, { F_FLAC, "flac", "FLAC" },
+		{ F_Ogg, "ogg", "Ogg Vorbis" }, { F_MP3, "mp3", "MP3" },
 	};
 	for (auto const& t : types) {
 		if (t.id == id) {

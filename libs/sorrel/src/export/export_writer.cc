@@ -123,6 +123,8 @@ file_type_name (ExportFormatBase::FormatId f)
 		return "FLAC";
 	case ExportFormatBase::F_Ogg:
 		return "Ogg Vorbis";
+	case ExportFormatBase::F_MP3:
+		return "MP3";
 	default:
 		return "WAV";
 	}
@@ -354,6 +356,7 @@ ExportWriter::format_supported (ExportFormatBase::FormatId id, ExportFormatBase:
 	case ExportFormatBase::F_FLAC:
 		return f == ExportFormatBase::SF_16 || f == ExportFormatBase::SF_24;
 	case ExportFormatBase::F_Ogg:
+	case ExportFormatBase::F_MP3:
 		return true;
 	default:
 		return false;
@@ -516,6 +519,10 @@ ExportWriter::open ()
 	case ExportFormatBase::F_Ogg:
 		_riff_frames = UINT64_MAX;
 		info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+		break;
+	case ExportFormatBase::F_MP3:
+		_riff_frames = UINT64_MAX;
+		info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 		break;
 	default:
 		_rf64 = total > _riff_frames;
@@ -709,7 +716,7 @@ ExportWriter::quantize_and_write (float const* buf, uint32_t frames)
 	_frames_emitted += frames;
 
 	const bool integer =
-		_spec.file_format != ExportFormatBase::F_Ogg &&
+		_spec.file_format != ExportFormatBase::F_Ogg && _spec.file_format != ExportFormatBase::F_MP3 &&
 		(_spec.sample_format == ExportFormatBase::SF_16 || _spec.sample_format == ExportFormatBase::SF_24);
 	sf_count_t w;
 	if (_spec.dither == ExportFormatBase::D_None || !integer) {

@@ -1,0 +1,719 @@
+/* The export window over the session's export handler: spans, channels,
+ * the file's format and name, presets kept in the export profile store,
+ * and the export run with its progress. */
+#include "export/export_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include <glib.h>
+
+#include <glibmm/main.h>
+#include <glibmm/miscutils.h>
+
+#include <gtkmm/alignment.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/stock.h>
+#include <gtkmm/table.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/export_channel.h"
+#include "sorrel/export_channel_configuration.h"
+#include "sorrel/export_filename.h"
+#include "sorrel/export_format_specification.h"
+#include "sorrel/export_handler.h"
+#include "sorrel/export_profile_store.h"
+#include "sorrel/export_status.h"
+#include "sorrel/export_timespan.h"
+#include "sorrel/export_writer.h"
+#include "sorrel/io.h"
+#include "sorrel/location.h"
+#include "sorrel/port.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/session_utils.h"
+#include "sorrel/sorrel.h"
+#include "sorrel/track.h"
+
+#include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "lanes/public_editor.h"
+#include "lanes/selection.h"
+#include "lanes/time_selection.h"
+
+using namespace SORREL;
+
+namespace {
+
+struct TypeRow {
+	ExportFormatBase::FormatId id;
+	char const* name;
+	char const* extension;
+};
+TypeRow const types[] = {
+	{ ExportFormatBase::F_WAV, N_ ("WAV"), "wav" },    { ExportFormatBase::F_AIFF, N_ ("AIFF"), "aiff" },
+	{ ExportFormatBase::F_FLAC, N_ ("FLAC"), "flac" }, { ExportFormatBase::F_Ogg, N_ ("Ogg Vorbis"), "ogg" },
+	{ ExportFormatBase::F_MP3, N_ ("MP3"), "mp3" },
+};
+
+/* the lossy codecs choose their own sample format */
+bool
+lossy (ExportFormatBase::FormatId id)
+{
+	return id == ExportFormatBase::F_Ogg || id == ExportFormatBase::F_MP3;
+}
+
+struct DepthRow {
+	ExportFormatBase::SampleFormat format;
+	char const* name;
+};
+DepthRow const depths[] = {
+	{ ExportFormatBase::SF_16, N_ ("16-bit integer") },
+	{ ExportFormatBase::SF_24, N_ ("24-bit integer") },
+	{ ExportFormatBase::SF_32, N_ ("32-bit integer") },
+	{ ExportFormatBase::SF_Float, N_ ("32-bit float") },
+};
+
+/* 0: the session's own rate */
+uint32_t const rates[] = { 0, 22050, 44100, 48000, 88200, 96000, 192000 };
+
+char const* const dithers[] = { N_ ("None"), N_ ("Rectangular"), N_ ("Triangular"), N_ ("Shaped") };
+
+std::vector<boost::weak_ptr<AudioPort>>
+audio_outputs (Route const& r)
+{
+	std::vector<boost::weak_ptr<AudioPort>> v;
+	if (boost::shared_ptr<IO> io = r.output ()) {
+		for (uint32_t n = 0; n < io->n_ports ().n_audio (); ++n) {
+			v.push_back (io->audio (n));
+		}
+	}
+	return v;
+}
+
+std::string
+duration_text (samplepos_t len, samplecnt_t rate)
+{
+	const double s = rate > 0 ? (double) len / rate : 0;
+	char buf[64];
+	snprintf (buf, sizeof buf, "%d:%06.3f", (int) (s / 60), std::fmod (s, 60.));
+	return buf;
+}
+
+} // namespace
+
+ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, ExportType type)
+	: SorrelDialog (title, false, false)
+	, _editor (editor)
+	, _type (type)
+	, _preset_save (_ ("Save"))
+	, _preset_remove (_ ("Remove"))
+	, _normalize_button (_ ("Normalize to"))
+	, _normalize_spin (0.1, 1)
+	, _true_peak_spin (0.1, 1)
+	, _true_peak_label (_ ("true peak at most (dBTP)"))
+	, _folder_button (_ ("Browse..."))
+	, _span_name_button (_ ("Add the span's name"))
+{
+}
+
+void
+ExportDialog::set_region (std::string const& name, samplepos_t start, samplepos_t end, boost::shared_ptr<Route> track)
+{
+	_region_name = name;
+	_region_start = start;
+	_region_end = end;
+	_region_track = track;
+}
+
+void
+ExportDialog::set_session (Session* s)
+{
+	SorrelDialog::set_session (s);
+	if (!_session) {
+		return;
+	}
+	_preset_folder = Glib::build_filename (user_config_directory (), "export");
+	build_pages ();
+	fill_spans ();
+	fill_channels ();
+	fill_presets ();
+	check ();
+}
+
+void
+ExportDialog::build_pages ()
+{
+	/* the file page: preset, format, name */
+	_preset_row.set_spacing (6);
+	_preset_row.pack_start (*Gtk::manage (new Gtk::Label (_ ("Preset"))), false, false);
+	_preset_row.pack_start (_preset_combo, true, true);
+	_preset_row.pack_start (_preset_save, false, false);
+	_preset_row.pack_start (_preset_remove, false, false);
+	_preset_save.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::save_preset));
+	_preset_remove.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::remove_preset));
+	_preset_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::preset_chosen));
+
+	for (TypeRow const& t : types) {
+		_type_combo.append_text (_ (t.name));
+	}
+	for (DepthRow const& d : depths) {
+		_depth_combo.append_text (_ (d.name));
+	}
+	for (uint32_t r : rates) {
+		_rate_combo.append_text (r ? string_compose (_ ("%1 Hz"), r) : std::string (_ ("Session rate")));
+	}
+	for (char const* d : dithers) {
+		_dither_combo.append_text (_ (d));
+	}
+	_type_combo.set_active (0);
+	_depth_combo.set_active (_session->config.get_native_file_data_format () == FormatInt16   ? 0
+				 : _session->config.get_native_file_data_format () == FormatInt24 ? 1
+												  : 3);
+	_rate_combo.set_active (0);
+	_dither_combo.set_active (0);
+	_normalize_spin.set_range (-90, 0);
+	_normalize_spin.set_increments (0.1, 1);
+	_normalize_spin.set_digits (1);
+	_normalize_spin.set_value (0);
+	_normalize_mode.append_text (_ ("dBFS peak"));
+	_normalize_mode.append_text (_ ("LUFS loudness"));
+	_normalize_mode.set_active (0);
+	_true_peak_spin.set_range (-20, 0);
+	_true_peak_spin.set_increments (0.1, 1);
+	_true_peak_spin.set_digits (1);
+	_true_peak_spin.set_value (-1);
+	_label_entry.set_text (_type == SingleRegionExport ? _region_name : _session->name ());
+	_folder_entry.set_text (_session->export_path ());
+	_span_name_button.set_active (false);
+	_folder_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::choose_folder));
+
+	Gtk::Table* format = Gtk::manage (new Gtk::Table (5, 2));
+	format->set_spacings (6);
+	format->set_border_width (6);
+	auto row = [format] (int n, char const* text, Gtk::Widget& w) {
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
+		l->set_alignment (1, 0.5);
+		format->attach (*l, 0, 1, n, n + 1, Gtk::FILL, Gtk::FILL);
+		format->attach (w, 1, 2, n, n + 1);
+	};
+	Gtk::HBox* norm = Gtk::manage (new Gtk::HBox (false, 6));
+	norm->pack_start (_normalize_button, false, false);
+	norm->pack_start (_normalize_spin, false, false);
+	norm->pack_start (_normalize_mode, false, false);
+	norm->pack_start (_true_peak_label, false, false);
+	norm->pack_start (_true_peak_spin, false, false);
+	row (0, _ ("File type"), _type_combo);
+	row (1, _ ("Sample format"), _depth_combo);
+	row (2, _ ("Sample rate"), _rate_combo);
+	row (3, _ ("Dither"), _dither_combo);
+	format->attach (*norm, 1, 2, 4, 5);
+	Gtk::Frame* format_frame = Gtk::manage (new Gtk::Frame (_ ("Format")));
+	format_frame->add (*format);
+
+	Gtk::Table* name = Gtk::manage (new Gtk::Table (4, 3));
+	name->set_spacings (6);
+	name->set_border_width (6);
+	Gtk::Label* fl = Gtk::manage (new Gtk::Label (_ ("Folder")));
+	Gtk::Label* ll = Gtk::manage (new Gtk::Label (_ ("Name")));
+	Gtk::Label* cl = Gtk::manage (new Gtk::Label (_ ("Command after export")));
+	for (Gtk::Label* l : { fl, ll, cl }) {
+		l->set_alignment (1, 0.5);
+	}
+	name->attach (*fl, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
+	name->attach (_folder_entry, 1, 2, 0, 1);
+	name->attach (_folder_button, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL);
+	name->attach (*ll, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL);
+	name->attach (_label_entry, 1, 2, 1, 2);
+	name->attach (_span_name_button, 1, 3, 2, 3);
+	name->attach (*cl, 0, 1, 3, 4, Gtk::FILL, Gtk::FILL);
+	name->attach (_command_entry, 1, 3, 3, 4);
+	_command_entry.set_tooltip_text (
+		_ ("Run on each file once written, without a shell: %f the file, %d its folder, %b its name "
+		   "without extension, %N the span's name"));
+	Gtk::Frame* name_frame = Gtk::manage (new Gtk::Frame (_ ("File name")));
+	name_frame->add (*name);
+	_example_label.set_alignment (0, 0.5);
+	_example_label.set_selectable (true);
+
+	_file_page.set_spacing (6);
+	_file_page.set_border_width (6);
+	_file_page.pack_start (_preset_row, false, false);
+	_file_page.pack_start (*format_frame, false, false);
+	_file_page.pack_start (*name_frame, false, false);
+	_file_page.pack_start (_example_label, false, false);
+
+	/* the spans and the channels: a check per row */
+	auto list = [this] (Gtk::TreeView& v, Glib::RefPtr<Gtk::ListStore> m, Gtk::TreeModelColumn<bool>& use,
+			    Gtk::TreeModelColumn<std::string>& text, char const* title) {
+		v.set_model (m);
+		v.append_column_editable ("", use);
+		v.append_column (title, text);
+		if (Gtk::CellRendererToggle* t =
+			    dynamic_cast<Gtk::CellRendererToggle*> (v.get_column_cell_renderer (0))) {
+			t->signal_toggled ().connect_notify ([this] (Glib::ustring const&) { check (); }, true);
+		}
+		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
+		sw->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+		sw->set_size_request (-1, 160);
+		sw->add (v);
+		return sw;
+	};
+	_spans = Gtk::ListStore::create (_span_cols);
+	_channels = Gtk::ListStore::create (_channel_cols);
+	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Time span"));
+	_span_view.append_column (_ ("Length"), _span_cols.length);
+	Gtk::ScrolledWindow* chans = list (_channel_view, _channels, _channel_cols.use, _channel_cols.name,
+					   _type == StemsExport ? _ ("Track") : _ ("Channel"));
+	/* the model's own signal: a row changed by code is checked too */
+	_spans->signal_row_changed ().connect (
+		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { check (); });
+	_channels->signal_row_changed ().connect (
+		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { check (); });
+
+	_notebook.append_page (_file_page, _ ("File format"));
+	_notebook.append_page (*spans, _ ("Time Span"));
+	_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
+
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { &_type_combo, &_depth_combo, &_rate_combo, &_dither_combo }) {
+		static_cast<Gtk::ComboBox*> (w)->signal_changed ().connect (
+			sigc::mem_fun (*this, &ExportDialog::check));
+	}
+	_normalize_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	_normalize_mode.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	_span_name_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	_folder_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	_label_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+
+	_warning_label.set_alignment (0, 0.5);
+	_warning_label.set_line_wrap (true);
+	get_vbox ()->set_spacing (6);
+	get_vbox ()->pack_start (_notebook, true, true);
+	get_vbox ()->pack_start (_progress, false, false);
+	get_vbox ()->pack_start (_warning_label, false, false);
+	_cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	_export_button = add_button (_ ("Export"), RESPONSE_EXPORT);
+	set_default_response (RESPONSE_EXPORT);
+	set_border_width (6);
+	show_all_children ();
+	_progress.hide ();
+}
+
+void
+ExportDialog::fill_spans ()
+{
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	auto add = [this, rate] (std::string const& name, samplepos_t s, samplepos_t e, std::string const& id,
+				 bool use) {
+		Gtk::TreeModel::Row r = *_spans->append ();
+		r[_span_cols.use] = use;
+		r[_span_cols.name] = name;
+		r[_span_cols.start] = s;
+		r[_span_cols.end] = e;
+		r[_span_cols.id] = id;
+		r[_span_cols.length] = duration_text (e - s, rate);
+	};
+	TimeSelection const& time = _editor.get_selection ().time;
+	switch (_type) {
+	case SingleRegionExport:
+		add (_region_name, _region_start, _region_end, "region", true);
+		return;
+	case TimeSelectionExport:
+		if (!time.empty ()) {
+			/* the time selection holds its last sample */
+			add (_ ("selection"), time.start (), time.end_sample () + 1, "selection", true);
+		}
+		return;
+	default:
+		break;
+	}
+	if (_session->current_end_sample () > _session->current_start_sample ()) {
+		add (_session->name (), _session->current_start_sample (), _session->current_end_sample (), "session",
+		     _type != RangeMarkerExport);
+	}
+	for (Location* l : _session->locations ()->list ()) {
+		if (l->is_range_marker () && l->end () > l->start ()) {
+			add (l->name (), l->start (), l->end (), l->id ().to_s (),
+			     _type == RangeMarkerExport && l->id ().to_s () == _range_id);
+		}
+	}
+	if (_type == RangeMarkerExport) {
+		/* only that range is offered */
+		for (auto i = _spans->children ().begin (); i != _spans->children ().end ();) {
+			i = (*i)[_span_cols.use] ? ++i : _spans->erase (i);
+		}
+	}
+}
+
+void
+ExportDialog::fill_channels ()
+{
+	auto add = [this] (std::string const& name, boost::shared_ptr<Route> r, boost::weak_ptr<AudioPort> p) {
+		Gtk::TreeModel::Row row = *_channels->append ();
+		row[_channel_cols.use] = true;
+		row[_channel_cols.name] = name;
+		row[_channel_cols.route] = r;
+		row[_channel_cols.port] = p;
+	};
+	if (_type == StemsExport) {
+		for (auto const& r : *_session->get_routes ()) {
+			if (boost::dynamic_pointer_cast<Track> (r)) {
+				add (r->name (), r, boost::weak_ptr<AudioPort> ());
+			}
+		}
+		return;
+	}
+	if (_type == SingleRegionExport) {
+		if (boost::shared_ptr<Route> t = _region_track.lock ()) {
+			add (string_compose (_ ("Track output: %1"), t->name ()), t, boost::weak_ptr<AudioPort> ());
+		}
+		return;
+	}
+	if (boost::shared_ptr<Route> master = _session->master_out ()) {
+		for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*master)) {
+			boost::shared_ptr<AudioPort> port = p.lock ();
+			add (port ? port->name () : std::string (), boost::shared_ptr<Route> (), p);
+		}
+	}
+}
+
+ExportFormatBase::FormatId
+ExportDialog::format_id () const
+{
+	const int n = const_cast<Gtk::ComboBoxText&> (_type_combo).get_active_row_number ();
+	return n >= 0 && n < (int) G_N_ELEMENTS (types) ? types[n].id : ExportFormatBase::F_None;
+}
+
+std::string
+ExportDialog::extension () const
+{
+	const int n = const_cast<Gtk::ComboBoxText&> (_type_combo).get_active_row_number ();
+	return n >= 0 && n < (int) G_N_ELEMENTS (types) ? types[n].extension : "";
+}
+
+ExportFormatBase::SampleFormat
+ExportDialog::sample_format () const
+{
+	const int n = const_cast<Gtk::ComboBoxText&> (_depth_combo).get_active_row_number ();
+	return n >= 0 && n < (int) G_N_ELEMENTS (depths) ? depths[n].format : ExportFormatBase::SF_None;
+}
+
+uint32_t
+ExportDialog::sample_rate () const
+{
+	const int n = const_cast<Gtk::ComboBoxText&> (_rate_combo).get_active_row_number ();
+	return n >= 0 && n < (int) G_N_ELEMENTS (rates) ? rates[n] : 0;
+}
+
+std::vector<ExportDialog::Plan>
+ExportDialog::plans (std::vector<std::string>* errors) const
+{
+	std::vector<Plan> v;
+	std::vector<Gtk::TreeModel::Row> spans, chans;
+	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
+		if (r[_span_cols.use]) {
+			spans.push_back (r);
+		}
+	}
+	for (Gtk::TreeModel::Row const& r : _channels->children ()) {
+		if (r[_channel_cols.use]) {
+			chans.push_back (r);
+		}
+	}
+	if (spans.empty () && errors) {
+		errors->push_back (_ ("No time span is chosen."));
+	}
+	if (chans.empty () && errors) {
+		errors->push_back (_type == StemsExport ? _ ("No track is chosen.") : _ ("No channel is chosen."));
+	}
+	const std::string folder = _folder_entry.get_text ();
+	const std::string label = _label_entry.get_text ();
+	/* each file of several spans needs the span's name to be told apart */
+	const bool span_names = _span_name_button.get_active () || spans.size () > 1;
+	const bool per_route = _type == StemsExport || _type == SingleRegionExport;
+	for (Gtk::TreeModel::Row const& s : spans) {
+		const std::string span_name = s[_span_cols.name];
+		std::vector<std::pair<std::string, std::vector<boost::weak_ptr<AudioPort>>>> files;
+		if (per_route) {
+			for (Gtk::TreeModel::Row const& c : chans) {
+				boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ();
+				if (r) {
+					files.push_back ({ _type == StemsExport ? r->name () : std::string (),
+							   audio_outputs (*r) });
+				}
+			}
+		} else {
+			std::vector<boost::weak_ptr<AudioPort>> ports;
+			for (Gtk::TreeModel::Row const& c : chans) {
+				ports.push_back (c[_channel_cols.port]);
+			}
+			files.push_back ({ std::string (), ports });
+		}
+		for (auto const& f : files) {
+			std::string name = label;
+			for (std::string const& part : { span_names ? span_name : std::string (), f.first }) {
+				if (!part.empty ()) {
+					name += (name.empty () ? "" : "_") + part;
+				}
+			}
+			if (name.empty ()) {
+				name = _ ("export");
+			}
+			Plan p;
+			p.span_name = span_name;
+			p.span_id = s[_span_cols.id];
+			p.start = s[_span_cols.start];
+			p.end = s[_span_cols.end];
+			p.ports = f.second;
+			p.path = Glib::build_filename (folder, legalize_for_path (name) + "." + extension ());
+			v.push_back (p);
+		}
+	}
+	return v;
+}
+
+std::vector<std::string>
+ExportDialog::planned_paths () const
+{
+	std::vector<std::string> v;
+	for (Plan const& p : plans (nullptr)) {
+		v.push_back (p.path);
+	}
+	return v;
+}
+
+void
+ExportDialog::check ()
+{
+	if (!_export_button) {
+		return;
+	}
+	std::vector<std::string> errors, warnings;
+	const ExportFormatBase::FormatId id = format_id ();
+	const ExportFormatBase::SampleFormat sf = sample_format ();
+	if (!lossy (id) && !ExportWriter::format_supported (id, sf)) {
+		errors.push_back (string_compose (_ ("%1 files cannot hold %2 samples."),
+						  _type_combo.get_active_text (), _depth_combo.get_active_text ()));
+	}
+	const bool whole_samples = !lossy (id) && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
+	if (_dither_combo.get_active_row_number () > 0 && !whole_samples) {
+		errors.push_back (_ ("Dithering is for 16- and 24-bit files only."));
+	}
+	const uint32_t rate = sample_rate () ? sample_rate () : _session->nominal_sample_rate ();
+	if (id == ExportFormatBase::F_MP3 && rate > 48000) {
+		errors.push_back (_ ("MP3 files hold sample rates up to 48 kHz."));
+	}
+	_depth_combo.set_sensitive (!lossy (id));
+	_normalize_spin.set_sensitive (_normalize_button.get_active ());
+	_normalize_mode.set_sensitive (_normalize_button.get_active ());
+	const bool loudness = _normalize_mode.get_active_row_number () == 1;
+	_true_peak_spin.set_sensitive (_normalize_button.get_active () && loudness);
+
+	const std::string folder = _folder_entry.get_text ();
+	std::error_code ec;
+	if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
+		errors.push_back (string_compose (_ ("The folder \"%1\" does not exist."), folder));
+	}
+	std::vector<Plan> const v = plans (&errors);
+	std::set<std::string> paths;
+	std::string there, example;
+	for (Plan const& p : v) {
+		if (!paths.insert (p.path).second) {
+			errors.push_back (string_compose (_ ("Two files would be named %1."), p.path));
+		}
+		if (std::filesystem::exists (p.path, ec)) {
+			there += "\n" + p.path;
+		}
+		if (paths.size () <= 3) {
+			example += "\n" + p.path;
+		}
+	}
+	if (!there.empty ()) {
+		warnings.push_back (_ ("These existing files will be overwritten:") + there);
+	}
+	std::string text;
+	for (std::string const& e : errors) {
+		text += (text.empty () ? "" : "\n") + string_compose (_ ("Error: %1"), e);
+	}
+	for (std::string const& w : warnings) {
+		text += (text.empty () ? "" : "\n") + string_compose (_ ("Warning: %1"), w);
+	}
+	_warning_label.set_text (text);
+	_example_label.set_text (v.empty () ? std::string ()
+					    : _ ("Writes:") + example + (v.size () > 3 ? "\n..." : ""));
+	_export_button->set_sensitive (errors.empty () && !_exporting);
+}
+
+void
+ExportDialog::choose_folder ()
+{
+	Gtk::FileChooserDialog chooser (*this, _ ("Export to folder"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
+	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	chooser.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	chooser.set_current_folder (_folder_entry.get_text ());
+	if (chooser.run () == Gtk::RESPONSE_OK) {
+		_folder_entry.set_text (chooser.get_filename ());
+	}
+}
+
+void
+ExportDialog::on_response (int id)
+{
+	/* neither response hides the window before the export has ended */
+	if (id == RESPONSE_EXPORT) {
+		if (!_exporting && _export_button && _export_button->get_sensitive ()) {
+			do_export ();
+		}
+		return;
+	}
+	if (_exporting) {
+		if (boost::shared_ptr<ExportStatus> st = get_export_status (*_session)) {
+			st->abort ();
+		}
+		return;
+	}
+	hide ();
+}
+
+void
+ExportDialog::do_export ()
+{
+	_failure.clear ();
+	AudioEngine* engine = AudioEngine::instance ();
+	if (!engine || !engine->running ()) {
+		_failure = _ ("The audio engine is not running.");
+		SorrelMessageDialog msg (*this, _ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg.set_secondary_text (_failure);
+		msg.run ();
+		return;
+	}
+	ExportHandlerPtr handler = get_export_handler (*_session);
+	boost::shared_ptr<ExportStatus> status = get_export_status (*_session);
+	if (status->running ()) {
+		_failure = _ ("An export is already running.");
+		return;
+	}
+	handler->reset ();
+
+	ExportFormatSpecPtr format = handler->add_format ();
+	format->set_format_id (format_id ());
+	format->set_sample_format (lossy (format_id ()) ? ExportFormatBase::SF_Float : sample_format ());
+	format->set_sample_rate (sample_rate ());
+	format->set_dither_type ((ExportFormatBase::DitherType) std::max (0, _dither_combo.get_active_row_number ()));
+	format->set_normalize (_normalize_button.get_active ());
+	format->set_normalize_loudness (_normalize_mode.get_active_row_number () == 1);
+	if (format->normalize_loudness ()) {
+		format->set_normalize_lufs (_normalize_spin.get_value ());
+		format->set_normalize_dbtp (_true_peak_spin.get_value ());
+	} else {
+		format->set_normalize_dbfs (_normalize_spin.get_value ());
+	}
+	format->set_command (_command_entry.get_text ());
+
+	/* a span renders once for all of its files */
+	std::map<std::string, ExportTimespanPtr> spans;
+	for (Plan const& p : plans (nullptr)) {
+		ExportTimespanPtr& span = spans[p.span_id];
+		if (!span) {
+			span = handler->add_timespan ();
+			span->set_range (p.start, p.end);
+			span->set_range_id (p.span_id);
+			span->set_name (p.span_name);
+		}
+		ExportChannelConfigPtr channels = handler->add_channel_config ();
+		for (auto const& port : p.ports) {
+			PortExportChannel* c = new PortExportChannel ();
+			c->add_port (port);
+			channels->register_channel (ExportChannelPtr (c));
+		}
+		ExportFilenamePtr name = handler->add_filename ();
+		std::string base = Glib::path_get_basename (p.path);
+		base.resize (base.size () - extension ().size () - 1);
+		name->set_folder (Glib::path_get_dirname (p.path));
+		name->set_label (base);
+		name->include_label = true;
+		handler->add_export_config (span, channels, format, name, BroadcastInfoPtr ());
+	}
+	if (handler->do_export () != 0) {
+		_failure = status->has_errors () ? status->errors () : std::string (_ ("The export did not start."));
+		status->finish (ExportStatus::TRS_UI);
+	} else {
+		run_progress (status);
+	}
+	if (!_failure.empty () && _failure != _ ("cancelled")) {
+		SorrelMessageDialog msg (*this, _ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg.set_secondary_text (_failure);
+		msg.run ();
+		return;
+	}
+	if (_failure.empty ()) {
+		/* the export report (analysis/) opens here once it is built, over
+		 * the session and this export's status */
+		hide ();
+	}
+}
+
+void
+ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
+{
+	AudioEngine* engine = AudioEngine::instance ();
+	_exporting = true;
+	_notebook.set_sensitive (false);
+	_export_button->set_sensitive (false);
+	_cancel_button->set_label (_ ("Stop Export"));
+	_cancel_button->set_use_stock (false);
+	_warning_label.hide ();
+	_progress.set_fraction (0);
+	_progress.show ();
+	while (status->running ()) {
+		/* the handler ends an export whose engine went away; never outwait it */
+		if (!engine->running () && !status->aborted ()) {
+			status->add_error (_ ("The audio engine stopped during the export."));
+			status->abort (true);
+		}
+		const uint32_t n = status->timespan, of = status->total_timespans;
+		const double total = (double) status->total_samples_current_timespan;
+		if (status->active_job == ExportStatus::Normalizing) {
+			_progress.set_text (string_compose (_ ("Normalizing (timespan %1 of %2)"), n, of));
+			const uint32_t cycles = status->total_normalize_cycles;
+			_progress.set_fraction (
+				cycles ? std::min (1.0, (double) status->current_normalize_cycle / cycles) : 0);
+		} else if (status->active_job == ExportStatus::PostCommand) {
+			_progress.set_text (_ ("Running the command after export"));
+			_progress.pulse ();
+		} else {
+			_progress.set_text (string_compose (_ ("Exporting (timespan %1 of %2)"), n, of));
+			_progress.set_fraction (
+				total > 0 ? std::min (1.0, status->processed_samples_current_timespan / total) : 0);
+		}
+		if (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		} else {
+			g_usleep (10000);
+		}
+	}
+	get_export_handler (*_session)->wait ();
+	if (status->has_errors ()) {
+		_failure = status->errors ();
+	} else if (status->aborted ()) {
+		_failure = _ ("cancelled");
+	}
+	status->finish (ExportStatus::TRS_UI);
+	_exporting = false;
+	_progress.hide ();
+	_warning_label.show ();
+	_notebook.set_sensitive (true);
+	_cancel_button->set_use_stock (true);
+	_cancel_button->set_label (Gtk::Stock::CANCEL.id);
+	check ();
+}

@@ -1,0 +1,200 @@
+/* The export window: which spans of the timeline, which channels, in
+ * which file format and under which name, with presets of all of that;
+ * the engine's export handler writes the files while the window shows
+ * its progress. The kind of export (the session, a range marker, the time
+ * selection, one region, or stems) decides what the span and channel pages
+ * offer. GUI thread only. */
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxentrytext.h>
+#include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/treeview.h>
+
+#include "sorrel/export_format_base.h"
+#include "sorrel/types.h"
+
+#include "config/sorrel_dialog.h"
+
+class PublicEditor;
+class XMLNode;
+
+namespace SORREL {
+class AudioPort;
+class ExportStatus;
+class Route;
+} // namespace SORREL
+
+class ExportDialog : public SorrelDialog
+{
+public:
+	enum ExportType { SessionExport = 0, RangeMarkerExport, TimeSelectionExport, SingleRegionExport, StemsExport };
+
+	/* range_id: the range marker's id for RangeMarkerExport; region_span and
+	 * region_track: the region's extent and its track for SingleRegionExport */
+	ExportDialog (PublicEditor&, std::string const& title, ExportType);
+
+	void set_range_id (std::string const& id) { _range_id = id; }
+	void set_region (std::string const& name, SORREL::samplepos_t start, SORREL::samplepos_t end,
+			 boost::shared_ptr<SORREL::Route> track);
+
+	void set_session (SORREL::Session*) override;
+
+	/* the errors that block Export and the warnings, as shown */
+	std::string warning_text () const { return _warning_label.get_text (); }
+	/* the file paths the export would write */
+	std::vector<std::string> planned_paths () const;
+	/* what the last export did not do; empty when it wrote everything */
+	std::string const& failure () const { return _failure; }
+
+	/* the pages' controls, for the file page's format and name, the spans
+	 * and the channels (the rows hold a check in column 0 and a name in 1) */
+	Gtk::ComboBoxText& type_combo () { return _type_combo; }
+	Gtk::ComboBoxText& depth_combo () { return _depth_combo; }
+	Gtk::ComboBoxText& rate_combo () { return _rate_combo; }
+	Gtk::ComboBoxText& dither_combo () { return _dither_combo; }
+	Gtk::CheckButton& normalize_button () { return _normalize_button; }
+	/* by the sample peak (dBFS) or by the loudness (LUFS) */
+	Gtk::ComboBoxText& normalize_mode_combo () { return _normalize_mode; }
+	Gtk::SpinButton& normalize_spin () { return _normalize_spin; }
+	Gtk::SpinButton& true_peak_spin () { return _true_peak_spin; }
+	Gtk::Entry& folder_entry () { return _folder_entry; }
+	Gtk::Entry& label_entry () { return _label_entry; }
+	Gtk::CheckButton& span_name_button () { return _span_name_button; }
+	Gtk::Entry& command_entry () { return _command_entry; }
+	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
+	Gtk::Button& preset_save_button () { return _preset_save; }
+	Gtk::Button& preset_remove_button () { return _preset_remove; }
+	Gtk::Button* export_button () const { return _export_button; }
+	Glib::RefPtr<Gtk::ListStore> span_rows () const { return _spans; }
+	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
+
+	/* the Export button's response */
+	static const int RESPONSE_EXPORT = Gtk::RESPONSE_ACCEPT;
+
+protected:
+	void on_response (int) override;
+
+private:
+	struct SpanCols : public Gtk::TreeModelColumnRecord {
+		SpanCols ()
+		{
+			add (use);
+			add (name);
+			add (start);
+			add (end);
+			add (id);
+			add (length);
+		}
+		Gtk::TreeModelColumn<bool> use;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<SORREL::samplepos_t> start;
+		Gtk::TreeModelColumn<SORREL::samplepos_t> end;
+		Gtk::TreeModelColumn<std::string> id;
+		Gtk::TreeModelColumn<std::string> length;
+	};
+	struct ChannelCols : public Gtk::TreeModelColumnRecord {
+		ChannelCols ()
+		{
+			add (use);
+			add (name);
+			add (route);
+			add (port);
+		}
+		Gtk::TreeModelColumn<bool> use;
+		Gtk::TreeModelColumn<std::string> name;
+		/* stems and regions: the whole route; otherwise one port of the mix */
+		Gtk::TreeModelColumn<boost::weak_ptr<SORREL::Route>> route;
+		Gtk::TreeModelColumn<boost::weak_ptr<SORREL::AudioPort>> port;
+	};
+
+	/* one file of the export: a span, the ports that go into it, its path */
+	struct Plan {
+		std::string span_name;
+		std::string span_id;
+		SORREL::samplepos_t start;
+		SORREL::samplepos_t end;
+		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
+		std::string path;
+	};
+
+	PublicEditor& _editor;
+	ExportType _type;
+	std::string _range_id;
+	std::string _region_name;
+	SORREL::samplepos_t _region_start = 0;
+	SORREL::samplepos_t _region_end = 0;
+	boost::weak_ptr<SORREL::Route> _region_track;
+	std::string _preset_folder;
+	std::string _failure;
+	bool _exporting = false;
+
+	Gtk::Notebook _notebook;
+	Gtk::VBox _file_page;
+	Gtk::HBox _preset_row;
+	Gtk::ComboBoxEntryText _preset_combo;
+	Gtk::Button _preset_save;
+	Gtk::Button _preset_remove;
+	Gtk::ComboBoxText _type_combo;
+	Gtk::ComboBoxText _depth_combo;
+	Gtk::ComboBoxText _rate_combo;
+	Gtk::ComboBoxText _dither_combo;
+	Gtk::CheckButton _normalize_button;
+	Gtk::ComboBoxText _normalize_mode;
+	Gtk::SpinButton _normalize_spin;
+	Gtk::SpinButton _true_peak_spin;
+	Gtk::Label _true_peak_label;
+	Gtk::Entry _folder_entry;
+	Gtk::Button _folder_button;
+	Gtk::Entry _label_entry;
+	Gtk::CheckButton _span_name_button;
+	Gtk::Entry _command_entry;
+	Gtk::Label _example_label;
+
+	SpanCols _span_cols;
+	Glib::RefPtr<Gtk::ListStore> _spans;
+	Gtk::TreeView _span_view;
+	ChannelCols _channel_cols;
+	Glib::RefPtr<Gtk::ListStore> _channels;
+	Gtk::TreeView _channel_view;
+
+	Gtk::Label _warning_label;
+	Gtk::ProgressBar _progress;
+	Gtk::Button* _cancel_button = nullptr;
+	Gtk::Button* _export_button = nullptr;
+
+	void build_pages ();
+	void fill_spans ();
+	void fill_channels ();
+	void check ();
+	std::vector<Plan> plans (std::vector<std::string>* errors) const;
+	SORREL::ExportFormatBase::FormatId format_id () const;
+	SORREL::ExportFormatBase::SampleFormat sample_format () const;
+	std::string extension () const;
+	uint32_t sample_rate () const;
+	void choose_folder ();
+	void do_export ();
+	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
+
+	std::string preset_store () const;
+	void fill_presets ();
+	void save_preset ();
+	void remove_preset ();
+	void preset_chosen ();
+	void apply_preset (XMLNode const&);
+	XMLNode* preset_state (std::string const& id, std::string const& name) const;
+};

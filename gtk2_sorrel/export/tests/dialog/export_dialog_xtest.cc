@@ -1,0 +1,424 @@
+/* The export window of a running program on a session of two tracks, each
+ * playing a sawtooth of its own: a range exported as 24-bit FLAC holds the
+ * session's mix of that range, a stem export writes one file per track
+ * with only that track, impossible formats are refused in the window with
+ * the reason, and presets come back with the choices they were saved with. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/io.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
+#include "sorrel/port.h"
+#include "sorrel/session.h"
+
+#include "guikit/action_manager.h"
+
+#include "editor/editor.h"
+#include "export/export_dialog.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/streamview.h"
+#include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/wav_file.h"
+
+using SORREL::samplepos_t;
+
+namespace {
+
+samplepos_t const sec = 48000;
+
+double
+saw (int track, samplepos_t i)
+{
+	int const period = track == 0 ? 997 : 1009;
+	return 0.1 + 0.4 * (double) (i % period) / period;
+}
+
+struct Audio {
+	SF_INFO info = SF_INFO ();
+	std::vector<float> v; // interleaved
+	float at (sf_count_t f, int c) const { return v[f * info.channels + c]; }
+};
+
+Audio
+read_file (std::string const& path)
+{
+	Audio a;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &a.info);
+	if (!sf) {
+		return a;
+	}
+	a.v.resize (a.info.frames * a.info.channels);
+	sf_readf_float (sf, a.v.data (), a.info.frames);
+	sf_close (sf);
+	return a;
+}
+
+class ExportDialogTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	std::string out;
+
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-export-dialog-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+		ASSERT_TRUE (ui->session ());
+		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		for (int n = 0; n < 2; ++n) {
+			write_wav (home + "/saw" + std::to_string (n) + ".wav", (int) sec, 1,
+				   [n] (int i, int) { return saw (n, i); });
+		}
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ASSERT_TRUE (ed && ui->session ());
+		s = ui->session ();
+		for (int n = 0; n < 2; ++n) {
+			track (n)->playlist ()->clear ();
+		}
+		out = home + "/out";
+		std::filesystem::remove_all (out);
+		std::filesystem::create_directories (out);
+	}
+
+	boost::shared_ptr<SORREL::Track> track (int n) const
+	{
+		return boost::dynamic_pointer_cast<SORREL::Track> (
+			s->route_by_name ("Track " + std::to_string (n + 1)));
+	}
+
+	/* the track's sawtooth from its start, at pos for length samples; its
+	 * fades off so that every sample is the source's */
+	boost::shared_ptr<SORREL::Region> add_region (int n, samplepos_t pos = 0, samplepos_t length = sec)
+	{
+		auto srcs = s->import_audio_file (home + "/saw" + std::to_string (n) + ".wav");
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		auto r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (
+			SORREL::AudioRegion::create (*s, sl, "saw", 0, length));
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		track (n)->playlist ()->add_region (r, pos);
+		s->maybe_update_session_range (0, pos + length);
+		return r;
+	}
+
+	/* a row of spans or channels checked when its name is one of names */
+	static void check_only (Glib::RefPtr<Gtk::ListStore> m, std::vector<std::string> const& names)
+	{
+		for (Gtk::TreeModel::Row r : m->children ()) {
+			Glib::ustring name;
+			r.get_value (1, name);
+			r.set_value (0, std::find (names.begin (), names.end (), name) != names.end ());
+		}
+	}
+
+	static void choose (Gtk::ComboBoxText& c, std::string const& text)
+	{
+		for (int i = 0; i < (int) c.get_model ()->children ().size (); ++i) {
+			c.set_active (i);
+			if (c.get_active_text () == text) {
+				return;
+			}
+		}
+		ADD_FAILURE () << "no choice " << text;
+	}
+
+	void press_export (ExportDialog& d)
+	{
+		ASSERT_TRUE (d.export_button ()->get_sensitive ()) << d.warning_text ();
+		d.export_button ()->clicked ();
+		run_pending ();
+		EXPECT_EQ ("", d.failure ());
+	}
+
+	/* the file holds gain times the track's sawtooth in every channel,
+	 * from offset into the source on */
+	static void expect_saw (Audio const& a, int n, samplepos_t offset, double tolerance)
+	{
+		ASSERT_GT (a.info.frames, 200);
+		for (int c = 0; c < a.info.channels; ++c) {
+			double const k = a.at (100, c) / saw (n, offset + 100);
+			ASSERT_GT (k, 0.3) << "channel " << c;
+			sf_count_t bad = -1;
+			for (sf_count_t f = 0; f < a.info.frames && bad < 0; ++f) {
+				if (std::fabs (a.at (f, c) - k * saw (n, offset + f)) > tolerance) {
+					bad = f;
+				}
+			}
+			EXPECT_EQ (-1, bad) << "channel " << c << ": " << a.at (bad < 0 ? 0 : bad, c);
+		}
+	}
+};
+
+} // namespace
+
+TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheChosenName)
+{
+	add_region (0);
+	samplepos_t const from = sec / 4, to = 3 * sec / 4;
+	SORREL::Location* range = new SORREL::Location (*s, from, to, "part", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range);
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	check_only (d.span_rows (), { "part" });
+	choose (d.type_combo (), "FLAC");
+	choose (d.depth_combo (), "24-bit integer");
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("take one");
+	EXPECT_EQ (std::vector<std::string> { out + "/take one.flac" }, d.planned_paths ());
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+
+	Audio const a = read_file (out + "/take one.flac");
+	ASSERT_FALSE (a.v.empty ()) << "no file";
+	EXPECT_EQ (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, a.info.format);
+	EXPECT_EQ (to - from, a.info.frames) << "the range, no more";
+	EXPECT_EQ (48000, a.info.samplerate);
+	EXPECT_EQ ((int) s->master_out ()->output ()->n_ports ().n_audio (), a.info.channels);
+	/* within a 24-bit step of the master's mix of the range, as the engine
+	 * renders it into a float file */
+	std::vector<boost::weak_ptr<SORREL::AudioPort>> master;
+	for (uint32_t n = 0; n < s->master_out ()->output ()->n_ports ().n_audio (); ++n) {
+		master.push_back (s->master_out ()->output ()->audio (n));
+	}
+	std::string const ref = home + "/reference.wav";
+	ASSERT_EQ ("", ed->export_span ({ Editor::ExportTarget { ref, master } }, from, to, "ref", "ref"));
+	Audio const r = read_file (ref);
+	ASSERT_EQ (a.v.size (), r.v.size ());
+	float peak = 0, diff = 0;
+	for (size_t i = 0; i < r.v.size (); ++i) {
+		peak = std::max (peak, std::fabs (r.v[i]));
+		diff = std::max (diff, std::fabs (a.v[i] - r.v[i]));
+	}
+	EXPECT_GT (peak, 0.1f) << "the track is heard";
+	EXPECT_LT (diff, 2.5e-7f);
+	EXPECT_EQ (std::vector<std::string> { "take one.flac" }, [&] {
+		std::vector<std::string> v;
+		for (auto const& e : std::filesystem::directory_iterator (out)) {
+			v.push_back (e.path ().filename ().string ());
+		}
+		return v;
+	}()) << "no file beside it";
+
+	/* two spans at once: a file each, named after its span */
+	check_only (d.span_rows (), { "part", "Song" });
+	d.label_entry ().set_text ("both");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_EQ (to - from, read_file (out + "/both_part.flac").info.frames);
+	EXPECT_EQ (s->current_end_sample () - s->current_start_sample (),
+		   read_file (out + "/both_Song.flac").info.frames);
+
+	/* the same name again: the window says it overwrites */
+	check_only (d.span_rows (), { "part" });
+	d.label_entry ().set_text ("take two");
+	d.label_entry ().set_text ("take one");
+	EXPECT_NE (std::string::npos, d.warning_text ().find ("will be overwritten")) << d.warning_text ();
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+}
+
+TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrack)
+{
+	add_region (0);
+	add_region (1);
+	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	choose (d.depth_combo (), "32-bit float");
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	for (int n = 0; n < 2; ++n) {
+		SCOPED_TRACE (n);
+		Audio const a = read_file (out + "/Track " + std::to_string (n + 1) + ".wav");
+		ASSERT_FALSE (a.v.empty ()) << "no file";
+		EXPECT_EQ (sec, a.info.frames);
+		expect_saw (a, n, 0, 1e-5);
+	}
+
+	/* one track left out: its file is not written */
+	std::filesystem::remove_all (out);
+	std::filesystem::create_directories (out);
+	check_only (d.channel_rows (), { "Track 2" });
+	d.label_entry ().set_text ("mix");
+	d.span_name_button ().set_active (true);
+	/* its peak brought to -6 dBFS */
+	d.normalize_button ().set_active (true);
+	d.normalize_spin ().set_value (-6);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_FALSE (std::filesystem::exists (out + "/mix_Song_Track 1.wav"));
+	Audio const a = read_file (out + "/mix_Song_Track 2.wav");
+	ASSERT_FALSE (a.v.empty ()) << "no file";
+	expect_saw (a, 1, 0, 1e-5);
+	float peak = 0;
+	for (float x : a.v) {
+		peak = std::max (peak, std::fabs (x));
+	}
+	EXPECT_NEAR (std::pow (10., -6. / 20), peak, 1e-4);
+}
+
+TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+	struct Case {
+		const char* type;
+		const char* depth;
+		const char* dither;
+		const char* rate;
+		const char* folder; // beneath out, or none
+		const char* says;
+	} const cases[] = {
+		{ "FLAC", "32-bit integer", "None", "Session rate", nullptr,
+		  "FLAC files cannot hold 32-bit integer samples." },
+		{ "FLAC", "32-bit float", "None", "Session rate", nullptr,
+		  "FLAC files cannot hold 32-bit float samples." },
+		{ "WAV", "32-bit float", "Triangular", "Session rate", nullptr,
+		  "Dithering is for 16- and 24-bit files only." },
+		{ "Ogg Vorbis", "16-bit integer", "Shaped", "Session rate", nullptr,
+		  "Dithering is for 16- and 24-bit files only." },
+		{ "MP3", "16-bit integer", "None", "96000 Hz", nullptr, "MP3 files hold sample rates up to 48 kHz." },
+		{ "WAV", "16-bit integer", "None", "Session rate", "missing", "does not exist" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.says);
+		choose (d.type_combo (), c.type);
+		choose (d.depth_combo (), c.depth);
+		choose (d.dither_combo (), c.dither);
+		choose (d.rate_combo (), c.rate);
+		d.folder_entry ().set_text (c.folder ? out + "/" + c.folder : out);
+		EXPECT_NE (std::string::npos, d.warning_text ().find (c.says)) << d.warning_text ();
+		EXPECT_FALSE (d.export_button ()->get_sensitive ());
+		d.response (ExportDialog::RESPONSE_EXPORT);
+		run_pending ();
+		EXPECT_TRUE (std::filesystem::is_empty (out));
+	}
+	/* nothing chosen to export */
+	choose (d.type_combo (), "WAV");
+	choose (d.dither_combo (), "None");
+	choose (d.rate_combo (), "Session rate");
+	d.folder_entry ().set_text (out);
+	EXPECT_TRUE (d.export_button ()->get_sensitive ()) << d.warning_text ();
+	check_only (d.span_rows (), {});
+	EXPECT_NE (std::string::npos, d.warning_text ().find ("No time span is chosen.")) << d.warning_text ();
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+}
+
+TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
+{
+	std::string const name = "CD master / \"loud\"";
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		choose (d.type_combo (), "FLAC");
+		choose (d.depth_combo (), "24-bit integer");
+		choose (d.rate_combo (), "44100 Hz");
+		d.normalize_button ().set_active (true);
+		choose (d.normalize_mode_combo (), "LUFS loudness");
+		d.normalize_spin ().set_value (-16);
+		d.true_peak_spin ().set_value (-2);
+		d.label_entry ().set_text ("master");
+		d.span_name_button ().set_active (true);
+		d.command_entry ().set_text ("flac --test %f");
+		d.preset_combo ().get_entry ()->set_text (name);
+		d.preset_save_button ().clicked ();
+		run_pending ();
+	}
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	EXPECT_EQ ("WAV", d.type_combo ().get_active_text ()) << "a new window starts from the defaults";
+	auto rows = d.preset_combo ().get_model ()->children ();
+	ASSERT_EQ (1u, rows.size ());
+	d.preset_combo ().set_active (0);
+	run_pending ();
+	EXPECT_EQ (name, d.preset_combo ().get_active_text ());
+	EXPECT_EQ ("FLAC", d.type_combo ().get_active_text ());
+	EXPECT_EQ ("24-bit integer", d.depth_combo ().get_active_text ());
+	EXPECT_EQ ("44100 Hz", d.rate_combo ().get_active_text ());
+	EXPECT_TRUE (d.normalize_button ().get_active ());
+	EXPECT_EQ ("LUFS loudness", d.normalize_mode_combo ().get_active_text ());
+	EXPECT_EQ (-16, d.normalize_spin ().get_value ());
+	EXPECT_EQ (-2, d.true_peak_spin ().get_value ());
+	EXPECT_EQ ("master", d.label_entry ().get_text ());
+	EXPECT_TRUE (d.span_name_button ().get_active ());
+	EXPECT_EQ ("flac --test %f", d.command_entry ().get_text ());
+
+	/* saved again under its name: still one; removed: none */
+	d.preset_save_button ().clicked ();
+	EXPECT_EQ (1u, d.preset_combo ().get_model ()->children ().size ());
+	d.preset_remove_button ().clicked ();
+	EXPECT_EQ (0u, d.preset_combo ().get_model ()->children ().size ());
+	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
+	e.set_session (s);
+	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
+}
+
+TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentThroughItsTrack)
+{
+	samplepos_t const pos = sec / 2, len = sec / 4;
+	boost::shared_ptr<SORREL::Region> r = add_region (1, pos, len);
+	boost::shared_ptr<SORREL::Region> other = add_region (0, 0, sec);
+	RouteTimeAxisView* lane = ed->rtav_from_route (track (1));
+	ASSERT_TRUE (lane);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] { return (rv = lane->view ()->find_view (r)) != 0; }));
+	RegionView* orv = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (orv = ed->rtav_from_route (track (0))->view ()->find_view (other)) != 0; }));
+	RegionSelection sel;
+	sel.push_back (rv);
+	sel.push_back (orv);
+	ed->get_selection ().set (sel);
+	run_pending ();
+
+	std::string title, source;
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* w) {
+			       ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (d);
+			       title = gtk_window_get_title (GTK_WINDOW (w));
+			       Glib::ustring name;
+			       d->channel_rows ()->children ().begin ()->get_value (1, name);
+			       source = name;
+			       d->folder_entry ().set_text (out);
+			       d->label_entry ().set_text ("region");
+		       } } } };
+	a.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	EXPECT_EQ ("Export Region", title);
+	EXPECT_EQ ("Track output: Track 2", source);
+	Audio const got = read_file (out + "/region.wav");
+	ASSERT_FALSE (got.v.empty ()) << "no file";
+	EXPECT_EQ (len, got.info.frames) << "the region's extent, no more";
+	/* the region's own track only: the other track's sawtooth is not in it */
+	expect_saw (got, 1, 0, 1e-5);
+}
