@@ -441,7 +441,7 @@ TEST_F (OptionsTest, SessionPropertiesChangesSurviveSaveAndReload)
 	}
 }
 
-TEST_F (OptionsTest, SessionPropertiesFileTypeRulesAndTakeNameSensitivity)
+TEST_F (OptionsTest, SessionPropertiesWindowRules)
 {
 	SORREL::SessionConfiguration& c = ui->session ()->config;
 	c.set_native_file_header_format (SORREL::WAVE);
@@ -473,6 +473,16 @@ TEST_F (OptionsTest, SessionPropertiesFileTypeRulesAndTakeNameSensitivity)
 	EXPECT_TRUE (run_until ([&] { return rows (sf->combo ()) == 3u; }, 3000));
 	EXPECT_EQ ("24-bit integer", sf->combo ()->get_active_text ());
 	EXPECT_EQ (SORREL::FormatInt24, c.get_native_file_data_format ());
+
+	/* the offsets are read again at the new frame rate */
+	c.set_timecode_format (Timecode::timecode_30);
+	c.set_slave_timecode_offset (" 00:00:00:15");
+	ClockOption* slave = row_of<ClockOption> (w, "slave-timecode-offset");
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 24000; }, 3000));
+	c.set_timecode_format (Timecode::timecode_25);
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }, 3000))
+		<< slave->clock ().current_time ();
+	c.set_timecode_format (Timecode::timecode_30);
 }
 
 /* The palette's first swatch drawn in the colour set on the page, and in
