@@ -179,7 +179,9 @@ GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int
 	SorrelMeter::ResetGroupPeakDisplays.connect (sigc::mem_fun (*this, &GainMeterBase::reset_group_peak_display));
 	SorrelMeter::RedrawMetrics.connect (sigc::mem_fun (*this, &GainMeterBase::redraw_metrics));
 
-	UIConfiguration::instance ().ColorsChanged.connect ([this] () { color_handler (false); });
+	/* the connection ends with the meter */
+	UIConfiguration::instance ().ColorsChanged.connect (
+		sigc::bind (sigc::mem_fun (*this, &GainMeterBase::color_handler), false));
 	UIConfiguration::instance ().DPIChanged.connect ([this] () { color_handler (true); });
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <cairomm/context.h>
 #include <gtkmm/label.h>
 
@@ -39,10 +41,13 @@ Panner2d::Panner2d (boost::shared_ptr<PannerShell> p, int h)
 		set_colors ();
 		have_colors = true;
 	}
-	UIConfiguration::instance ().ColorsChanged.connect ([this] () {
-		set_colors ();
-		queue_draw ();
-	});
+	/* the connection ends with the panner */
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::track_obj (
+		[this] () {
+			set_colors ();
+			queue_draw ();
+		},
+		*this));
 	shell->Changed.connect (
 		connections, invalidator (*this), [this] () { handle_state_change (); }, Guikit::UI::instance ());
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <cairomm/context.h>
 #include <gtkmm/label.h>
 #include <gtkmm/table.h>
@@ -47,10 +49,13 @@ StereoPanner::StereoPanner (boost::shared_ptr<PannerShell> p)
 		shell_connections, invalidator (*this), [this] () { queue_draw (); }, gui);
 	shell->PannableChanged.connect (
 		shell_connections, invalidator (*this), [this] () { pannable_handler (); }, gui);
-	UIConfiguration::instance ().ColorsChanged.connect ([this] () {
-		set_colors ();
-		queue_draw ();
-	});
+	/* the connection ends with the panner */
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::track_obj (
+		[this] () {
+			set_colors ();
+			queue_draw ();
+		},
+		*this));
 	set_tooltip ();
 }
 

@@ -1,0 +1,584 @@
+/* Option rows, the session properties window and the colour-theme page in
+ * the running program: every row kind follows its variable both ways, the
+ * window's edits reach the session and survive a save and reload, and a
+ * palette edit redraws in the edited colour until the stock theme is
+ * restored. */
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "sorrel/session.h"
+#include "sorrel/session_configuration.h"
+
+#include "config/gui_paths.h"
+#include "config/ui_configuration.h"
+#include "preferences/color_theme_manager.h"
+#include "preferences/option.h"
+#include "preferences/option_editor.h"
+#include "preferences/session_option_editor.h"
+#include "tests/app_fixture.h"
+#include "tests/pixels.h"
+
+namespace {
+
+/* the row of that key on any of the editor's pages */
+template <typename R>
+R*
+row_of (OptionEditor& ed, std::string const& key)
+{
+	for (auto const& p : ed.pages ()) {
+		for (OptionEditorComponent* c : p.second->components) {
+			Option* o = dynamic_cast<Option*> (c);
+			if (o && o->id () == key) {
+				return dynamic_cast<R*> (o);
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+class OptionsTest : public AppFixture
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		if (!fresh_folders ("/tmp/mz-options-XXXXXX")) {
+			return;
+		}
+		start_ui ();
+		start_session ();
+	}
+
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override { ASSERT_TRUE (ui && ui->session ()); }
+};
+
+#define CFG_GET(var) [&c] () { return c.get_##var (); }
+#define CFG_SET(var) [&c] (auto v) { return c.set_##var (v); }
+
+/* One case per row kind: a change made elsewhere shows in the widget, and
+ * the user's change reaches the variable. */
+TEST_F (OptionsTest, EveryRowKindFollowsItsVariableBothWays)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	Gtk::Window win;
+	win.add (ed);
+	win.show_all ();
+
+	struct Case {
+		char const* kind;
+		std::function<void ()> change_elsewhere;
+		std::function<bool ()> widget_shows_it;
+		std::function<void ()> user_change;
+		std::function<bool ()> variable_holds_it;
+	};
+	std::vector<Case> cases;
+
+	BoolOption* b = new BoolOption ("count-in", "Count in", CFG_GET (count_in), CFG_SET (count_in));
+	ed.add_option ("Rows", b);
+	cases.push_back ({ "bool", [&] { c.set_count_in (true); }, [&] { return b->button ()->get_active (); },
+			   [&] { b->button ()->set_active (false); }, [&] { return !c.get_count_in (); } });
+
+	BoolComboOption* bc = new BoolComboOption ("use-region-fades", "Fades", "on", "off", CFG_GET (use_region_fades),
+						   CFG_SET (use_region_fades));
+	ed.add_option ("Rows", bc);
+	cases.push_back ({ "bool combo", [&] { c.set_use_region_fades (false); },
+			   [&] { return bc->combo ()->get_active_row_number () == 0; },
+			   [&] { bc->combo ()->set_active (1); }, [&] { return c.get_use_region_fades (); } });
+
+	ComboOption<SORREL::HeaderFormat>* hf = new ComboOption<SORREL::HeaderFormat> (
+		"native-file-header-format", "Type", CFG_GET (native_file_header_format),
+		CFG_SET (native_file_header_format));
+	hf->add (SORREL::BWF, "bwf");
+	hf->add (SORREL::WAVE, "wave");
+	hf->add (SORREL::CAF, "caf");
+	ed.add_option ("Rows", hf);
+	cases.push_back ({ "combo", [&] { c.set_native_file_header_format (SORREL::CAF); },
+			   [&] { return hf->combo ()->get_active_row_number () == 2; },
+			   [&] { hf->combo ()->set_active (0); },
+			   [&] { return c.get_native_file_header_format () == SORREL::BWF; } });
+
+	ComboStringOption* cs = new ComboStringOption ("take-name", "Take", CFG_GET (take_name), CFG_SET (take_name));
+	cs->set_popdown_strings ({ "One", "Two", "Three" });
+	ed.add_option ("Rows", cs);
+	cases.push_back ({ "string combo", [&] { c.set_take_name ("Three"); },
+			   [&] { return cs->combo ()->get_active_text () == "Three"; },
+			   [&] { cs->combo ()->set_active (1); }, [&] { return c.get_take_name () == "Two"; } });
+
+	/* shown divided by its scale, written multiplied */
+	SpinOption<float>* sp = new SpinOption<float> ("video-pullup", "Pull", CFG_GET (video_pullup),
+						       CFG_SET (video_pullup), -10, 10, 1, 5, "%", 2, 1);
+	ed.add_option ("Numbers", sp);
+	cases.push_back ({ "spin", [&] { c.set_video_pullup (4.f); }, [&] { return sp->spin ()->get_value () == 2.0; },
+			   [&] { sp->spin ()->set_value (3); }, [&] { return c.get_video_pullup () == 6.f; } });
+
+	SORREL::SessionConfiguration c2;
+	OptionEditorContainer ed2 (&c2, "More");
+	win.remove ();
+	Gtk::VBox both;
+	both.pack_start (ed);
+	both.pack_start (ed2);
+	win.add (both);
+	win.show_all ();
+	{
+		SORREL::SessionConfiguration& c = c2;
+		HSliderOption* hs = new HSliderOption ("video-pullup", "Log", CFG_GET (video_pullup),
+						       CFG_SET (video_pullup), 0, 4, 1, 1, 1.0, true);
+		ed2.add_option ("Sliders", hs);
+		cases.push_back ({ "log slider", [&c] { c.set_video_pullup (1000.f); },
+				   [hs] { return std::abs (hs->adjustment ().get_value () - 3.0) < 1e-5; },
+				   [hs] { hs->adjustment ().set_value (2.0); },
+				   [&c] { return std::abs (c.get_video_pullup () - 100.f) < 1e-3; } });
+	}
+
+	SORREL::SessionConfiguration c3;
+	OptionEditorContainer ed3 (&c3, "Gain");
+	both.pack_start (ed3);
+	ed3.show_all ();
+	{
+		SORREL::SessionConfiguration& c = c3;
+		FaderOption* fo =
+			new FaderOption ("video-pullup", "Gain", CFG_GET (video_pullup), CFG_SET (video_pullup));
+		ed3.add_option ("Faders", fo);
+		cases.push_back ({ "fader", [&c] { c.set_video_pullup (0.5f); },
+				   [fo] { return fo->db_display ().get_text () == "-6.02"; },
+				   [fo] {
+					   fo->db_display ().set_text ("-12");
+					   fo->on_activate ();
+				   },
+				   [&c] { return std::abs (c.get_video_pullup () - std::pow (10.f, -0.6f)) < 1e-3; } });
+	}
+
+	ClockOption* co = new ClockOption ("slave-timecode-offset", "Offset", CFG_GET (slave_timecode_offset),
+					   CFG_SET (slave_timecode_offset));
+	co->set_session (ui->session ());
+	ed.add_option ("Clocks", co);
+	/* 30 frames a second at 48 kHz */
+	cases.push_back ({ "clock", [&] { c.set_slave_timecode_offset (" 00:00:01:15"); },
+			   [&] { return co->clock ().current_time () == 48000 + 24000; },
+			   [&] {
+				   co->clock ().set (96000, true);
+				   co->clock ().ValueEdited ();
+			   },
+			   [&] { return c.get_slave_timecode_offset () == " 00:00:02:00"; } });
+
+	std::string const d1 = home + "/one", d2 = home + "/two";
+	g_mkdir (d1.c_str (), 0755);
+	g_mkdir (d2.c_str (), 0755);
+	SORREL::SessionConfiguration c4;
+	OptionEditorContainer ed4 (&c4, "Folders");
+	both.pack_start (ed4);
+	ed4.show_all ();
+	{
+		SORREL::SessionConfiguration& c = c4;
+		DirectoryOption* dir =
+			new DirectoryOption ("take-name", "Folder", CFG_GET (take_name), CFG_SET (take_name));
+		ed4.add_option ("Folders", dir);
+		cases.push_back ({ "folder", [&c, d1] { c.set_take_name (d1); },
+				   [dir, d1] { return dir->chooser ().get_current_folder () == d1; },
+				   [dir, d2] { dir->chooser ().select_filename (d2); },
+				   [&c, d2] { return c.get_take_name () == d2; } });
+	}
+
+	EntryOption* en = new EntryOption ("timecode-generator-offset", "Entry", CFG_GET (timecode_generator_offset),
+					   CFG_SET (timecode_generator_offset));
+	ed.add_option ("Texts", en);
+	cases.push_back ({ "entry", [&] { c.set_timecode_generator_offset ("from elsewhere"); },
+			   [&] { return en->entry ()->get_text () == "from elsewhere"; },
+			   [&] {
+				   en->entry ()->set_text ("typed");
+				   en->activated ();
+			   },
+			   [&] { return c.get_timecode_generator_offset () == "typed"; } });
+
+	SearchPathOption* spo = new SearchPathOption ("midi-search-path", "Search", "/the/session",
+						      CFG_GET (midi_search_path), CFG_SET (midi_search_path));
+	ed.add_option ("Texts", spo);
+	cases.push_back ({ "search path", [&] { c.set_midi_search_path (d1 + ":" + d2); },
+			   [&] {
+				   return spo->entries ().size () == 2 &&
+					  spo->entries ().front ()->entry.get_text () == d1 &&
+					  spo->entries ().back ()->entry.get_text () == d2;
+			   },
+			   [&] { spo->remove_path (spo->entries ().front ()); },
+			   [&] { return c.get_midi_search_path () == d2; } });
+
+	run_pending ();
+	for (Case& k : cases) {
+		SCOPED_TRACE (k.kind);
+		k.change_elsewhere ();
+		EXPECT_TRUE (run_until (k.widget_shows_it, 3000)) << "the change made elsewhere is shown";
+		k.user_change ();
+		EXPECT_TRUE (run_until (k.variable_holds_it, 3000)) << "the user's change is written";
+		EXPECT_TRUE (run_until (k.variable_holds_it, 50)) << "and stays after the announcement comes back";
+	}
+	win.remove ();
+	both.remove (ed);
+	both.remove (ed2);
+	both.remove (ed3);
+	both.remove (ed4);
+}
+
+TEST_F (OptionsTest, RowsReadOnlyTheirExactKeyAndRefusedValuesSnapBack)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	bool value = false;
+	bool accept = true;
+	BoolOption* b = new BoolOption (
+		"count-in", "Count in", [&] { return value; },
+		[&] (bool v) {
+			if (accept) {
+				value = v;
+			}
+			return accept;
+		});
+	ed.add_option ("Page", b);
+
+	value = true;
+	for (char const* other : { "count-i", "count-in-x", "", "Count-in" }) {
+		ed.parameter_changed (other);
+		EXPECT_FALSE (b->button ()->get_active ()) << other;
+	}
+	ed.parameter_changed ("count-in");
+	EXPECT_TRUE (b->button ()->get_active ());
+
+	accept = false;
+	b->button ()->set_active (false);
+	EXPECT_TRUE (b->button ()->get_active ()) << "a refused value goes back to the configuration's";
+	EXPECT_TRUE (value);
+
+	BoolOption* none =
+		new BoolOption ("x", "Nothing", boost::function<bool ()> (), boost::function<bool (bool)> ());
+	ed.add_option ("Page", none);
+	none->button ()->set_active (true);
+	EXPECT_FALSE (none->button ()->get_active ()) << "no getter, no setter: unchecked";
+
+	/* the full stop is refused as it is typed; nothing is written yet */
+	c.set_take_name ("Take1");
+	EntryOption* e = new EntryOption ("take-name", "Take", CFG_GET (take_name), CFG_SET (take_name));
+	e->set_invalid_chars (".");
+	ed.add_option ("Page", e);
+	int pos = 0;
+	e->entry ()->set_text ("");
+	e->entry ()->insert_text ("a.b.c", -1, pos);
+	EXPECT_EQ ("abc", e->entry ()->get_text ());
+	EXPECT_EQ ("Take1", c.get_take_name ());
+	e->activated ();
+	EXPECT_EQ ("abc", c.get_take_name ());
+
+	/* a value without a row keeps the row shown; one added later is found */
+	c.set_native_file_header_format (SORREL::WAVE);
+	ComboOption<SORREL::HeaderFormat>* co = new ComboOption<SORREL::HeaderFormat> (
+		"native-file-header-format", "Type", CFG_GET (native_file_header_format),
+		CFG_SET (native_file_header_format));
+	co->add (SORREL::BWF, "bwf");
+	co->add (SORREL::WAVE, "wave");
+	ed.add_option ("Page", co);
+	EXPECT_EQ (1, co->combo ()->get_active_row_number ());
+	c.set_native_file_header_format (SORREL::FLAC);
+	ed.parameter_changed ("native-file-header-format");
+	EXPECT_EQ (1, co->combo ()->get_active_row_number ());
+	EXPECT_EQ (SORREL::FLAC, c.get_native_file_header_format ()) << "nothing written back";
+	co->add (SORREL::FLAC, "flac");
+	ed.parameter_changed ("native-file-header-format");
+	EXPECT_EQ (2, co->combo ()->get_active_row_number ());
+}
+
+TEST_F (OptionsTest, PagesTreeAndRowPlacement)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	std::vector<std::string> order;
+	struct Recorder : public OptionEditorHeading {
+		Recorder (std::vector<std::string>& o, std::string n)
+			: OptionEditorHeading (n)
+			, _o (o)
+			, _n (n)
+		{
+		}
+		void parameter_changed (std::string const&) { _o.push_back (_n); }
+		std::vector<std::string>& _o;
+		std::string _n;
+	};
+	ed.add_option ("General", new Recorder (order, "g"));
+	ed.add_option ("Appearance/Colors", new Recorder (order, "c"));
+	ed.add_option ("Appearance", new Recorder (order, "a1"));
+	ed.add_option ("Appearance", new Recorder (order, "a2"));
+
+	Gtk::TreeModel::Children top = ed.treeview ().get_model ()->children ();
+	ASSERT_EQ (2u, top.size ()) << "one row for Appearance, made once";
+	EXPECT_EQ (3, ed.notebook ().get_n_pages ());
+
+	ed.parameter_changed ("any");
+	EXPECT_EQ ((std::vector<std::string> { "a1", "a2", "c", "g" }), order) << "pages by path, rows in order added";
+
+	ed.set_current_page ("Appearance/Colors");
+	EXPECT_EQ (&ed.pages ().at ("Appearance/Colors")->box,
+		   ed.notebook ().get_nth_page (ed.notebook ().get_current_page ()));
+	ed.set_current_page ("appearance");
+	EXPECT_EQ (&ed.pages ().at ("Appearance/Colors")->box,
+		   ed.notebook ().get_nth_page (ed.notebook ().get_current_page ()))
+		<< "names match exactly";
+
+	/* a heading takes an empty row and its title, and a note a third */
+	OptionEditorPage* g = ed.pages ().at ("General");
+	EXPECT_EQ (3u, g->table.property_n_rows ()) << "row 0 stays empty";
+	OptionEditorHeading* h = new OptionEditorHeading ("Noted");
+	h->set_note ("why");
+	ed.add_option ("General", h);
+	EXPECT_EQ (6u, g->table.property_n_rows ());
+	ed.add_option ("General", new OptionEditorBlank ());
+	EXPECT_EQ (7u, g->table.property_n_rows ());
+}
+
+TEST_F (OptionsTest, SearchPathRowsKeepTheSessionFolderOutAndJoinWhatIsLeft)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	SearchPathOption* spo = new SearchPathOption ("audio-search-path", "Search", "/the/session",
+						      CFG_GET (audio_search_path), CFG_SET (audio_search_path));
+	ed.add_option ("Page", spo);
+	EXPECT_TRUE (spo->entries ().empty ()) << "an empty text gives the session line only";
+	EXPECT_NE (std::string::npos, spo->fixed_label ().get_text ().find ("/the/session"));
+
+	spo->add_chosen ("/x");
+	EXPECT_EQ ("/x", c.get_audio_search_path ());
+	run_pending ();
+	spo->add_chosen ("/y");
+	EXPECT_EQ ("/x:/y", c.get_audio_search_path ());
+	run_pending ();
+	ASSERT_EQ (2u, spo->entries ().size ());
+
+	/* an emptied first line leaves no separator in front */
+	spo->entries ().front ()->entry.set_text ("");
+	spo->add_chosen ("/z");
+	EXPECT_EQ ("/y:/z", c.get_audio_search_path ());
+	run_pending ();
+	ASSERT_EQ (2u, spo->entries ().size ()) << "rebuilt from the stored text";
+
+	while (!spo->entries ().empty ()) {
+		spo->remove_path (spo->entries ().front ());
+		run_pending ();
+	}
+	EXPECT_EQ ("", c.get_audio_search_path ());
+}
+
+/* The window's rows over the session's own configuration, one per kind;
+ * each change is saved with the session and read back from its file. */
+TEST_F (OptionsTest, SessionPropertiesChangesSurviveSaveAndReload)
+{
+	SORREL::Session* s = ui->session ();
+	SessionOptionEditor* w = new SessionOptionEditor (s);
+	w->show ();
+	run_pending ();
+	EXPECT_EQ ("Timecode", w->notebook ().get_tab_label_text (
+				       *w->notebook ().get_nth_page (w->notebook ().get_current_page ())));
+
+	std::string const extra = home + "/media";
+	g_mkdir (extra.c_str (), 0755);
+	struct Case {
+		char const* key;
+		std::function<void ()> user_change;
+		std::function<bool (SORREL::SessionConfiguration&)> holds;
+	};
+	std::vector<Case> const cases = {
+		{ "count-in", [&] { row_of<BoolOption> (*w, "count-in")->button ()->set_active (true); },
+		  [] (SORREL::SessionConfiguration& c) { return c.get_count_in (); } },
+		{ "timecode-format",
+		  [&] {
+			  row_of<ComboOption<Timecode::TimecodeFormat>> (*w, "timecode-format")
+				  ->combo ()
+				  ->set_active (3);
+		  },
+		  [] (SORREL::SessionConfiguration& c) { return c.get_timecode_format () == Timecode::timecode_25; } },
+		{ "video-pullup", [&] { row_of<ComboOption<float>> (*w, "video-pullup")->combo ()->set_active (6); },
+		  [] (SORREL::SessionConfiguration& c) { return c.get_video_pullup () == -4.0667f; } },
+		{ "destructive-xfade-msecs",
+		  [&] { row_of<SpinOption<float>> (*w, "destructive-xfade-msecs")->spin ()->set_value (250); },
+		  [] (SORREL::SessionConfiguration& c) { return c.get_destructive_xfade_msecs () == 250; } },
+		{ "take-name",
+		  [&] {
+			  EntryOption* e = row_of<EntryOption> (*w, "take-name");
+			  e->entry ()->set_text ("Night.Take");
+			  e->activated ();
+		  },
+		  [] (SORREL::SessionConfiguration& c) { return c.get_take_name () == "NightTake"; } },
+		{ "audio-search-path", [&] { row_of<SearchPathOption> (*w, "audio-search-path")->add_chosen (extra); },
+		  [&] (SORREL::SessionConfiguration& c) { return c.get_audio_search_path () == extra; } },
+		{ "timecode-generator-offset",
+		  [&] {
+			  ClockOption* o = row_of<ClockOption> (*w, "timecode-generator-offset");
+			  o->clock ().set (48000 * 3, true);
+			  o->save_clock_time ();
+		  },
+		  [] (SORREL::SessionConfiguration& c) {
+			  return c.get_timecode_generator_offset () == " 00:00:03:00";
+		  } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.key);
+		ASSERT_NO_FATAL_FAILURE (k.user_change ());
+		EXPECT_TRUE (run_until ([&] { return k.holds (s->config); }, 3000));
+	}
+
+	ASSERT_EQ (0, s->save_state (""));
+	delete w;
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	ASSERT_NE (s, ui->session ());
+	for (Case const& k : cases) {
+		EXPECT_TRUE (k.holds (ui->session ()->config)) << k.key << " after the reload";
+	}
+}
+
+TEST_F (OptionsTest, SessionPropertiesWindowRules)
+{
+	SORREL::SessionConfiguration& c = ui->session ()->config;
+	c.set_native_file_header_format (SORREL::WAVE);
+	c.set_native_file_data_format (SORREL::FormatFloat);
+	c.set_track_name_take (false);
+	SessionOptionEditor w (ui->session ());
+	run_pending ();
+
+	auto* sf = row_of<ComboOption<SORREL::SampleFormat>> (w, "native-file-data-format");
+	auto* hf = row_of<ComboOption<SORREL::HeaderFormat>> (w, "native-file-header-format");
+	EntryOption* take = row_of<EntryOption> (w, "take-name");
+	ASSERT_TRUE (sf && hf && take);
+	EXPECT_FALSE (take->entry ()->get_sensitive ()) << "built with take names off";
+	row_of<BoolOption> (w, "track-name-take")->button ()->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return take->entry ()->get_sensitive (); }, 3000));
+
+	auto rows = [] (Gtk::ComboBoxText* cb) { return cb->get_model ()->children ().size (); };
+	EXPECT_EQ (3u, rows (sf->combo ()));
+	EXPECT_EQ (0, sf->combo ()->get_active_row_number ());
+
+	hf->combo ()->set_active (7); /* FLAC */
+	EXPECT_TRUE (run_until ([&] { return c.get_native_file_data_format () == SORREL::FormatInt24; }, 3000))
+		<< "no float samples in FLAC";
+	EXPECT_TRUE (run_until ([&] { return sf->combo ()->get_active_row_number () == 0; }, 3000));
+	EXPECT_EQ (2u, rows (sf->combo ()));
+	EXPECT_EQ ("24-bit integer", sf->combo ()->get_active_text ());
+
+	hf->combo ()->set_active (2); /* WAVE */
+	EXPECT_TRUE (run_until ([&] { return rows (sf->combo ()) == 3u; }, 3000));
+	EXPECT_EQ ("24-bit integer", sf->combo ()->get_active_text ());
+	EXPECT_EQ (SORREL::FormatInt24, c.get_native_file_data_format ());
+
+	/* the offsets are read again at the new frame rate */
+	c.set_timecode_format (Timecode::timecode_30);
+	c.set_slave_timecode_offset (" 00:00:00:15");
+	ClockOption* slave = row_of<ClockOption> (w, "slave-timecode-offset");
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 24000; }, 3000));
+	c.set_timecode_format (Timecode::timecode_25);
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }, 3000))
+		<< slave->clock ().current_time ();
+	c.set_timecode_format (Timecode::timecode_30);
+}
+
+/* The palette's first swatch drawn in the colour set on the page, and in
+ * its stock colour again after Restore Defaults; the edit is kept in the
+ * user's own copy of the theme. */
+TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	ASSERT_FALSE (uic.colors.empty ());
+	std::string const first = uic.colors.begin ()->first;
+	uint32_t const stock = uic.color (first);
+
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Colors");
+	ColorThemeManager* page = new ColorThemeManager;
+	ed.add_option ("Colors", page);
+	Gtk::Window win;
+	win.add (ed);
+	win.set_default_size (700, 600);
+	win.show_all ();
+	page->tabs ().set_current_page (1);
+	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }, 3000));
+
+	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
+	uint32_t const before = swatch ();
+	uint32_t const edited = stock == 0xff0000ff ? 0x00ff00ff : 0xff0000ff;
+	ASSERT_NE (edited >> 8, before);
+
+	page->edit_palette_color (first);
+	double r, g, b, a;
+	Guikit::color_to_rgba (edited, r, g, b, a);
+	Gdk::Color col;
+	col.set_rgb_p (r, g, b);
+	page->color_editor ().get_colorsel ()->set_current_color (col);
+	page->color_editor ().get_colorsel ()->set_current_alpha (65535);
+	page->palette_color_response (Gtk::RESPONSE_ACCEPT, first);
+	EXPECT_EQ (edited, uic.color (first));
+	EXPECT_TRUE (run_until ([&] { return swatch () == (edited >> 8); }, 3000)) << std::hex << swatch ();
+
+	std::string const own =
+		Glib::build_filename (GuiPaths::user_config_directory (), uic.color_file_name (true, true));
+	EXPECT_TRUE (run_until ([&] { return Glib::file_test (own, Glib::FILE_TEST_EXISTS); }, 3000))
+		<< "kept in the user's theme: " << own;
+
+	page->reset ().clicked ();
+	EXPECT_EQ (stock, uic.color (first));
+	EXPECT_TRUE (run_until ([&] { return swatch () == before; }, 3000)) << std::hex << swatch ();
+	EXPECT_TRUE (Glib::file_test (own + ".old", Glib::FILE_TEST_EXISTS)) << "the own copy is kept aside";
+	win.remove ();
+}
+
+TEST_F (OptionsTest, ColourPageGroupsAliasesAndSizesItsChooser)
+{
+	ColorThemeManager page;
+	UIConfiguration& uic = UIConfiguration::instance ();
+	Glib::RefPtr<Gtk::TreeModel> m = page.alias_list ().get_model ();
+	/* every alias is a row, grouped by the part before its first colon */
+	size_t shown = 0;
+	for (Gtk::TreeIter i = m->children ().begin (); i != m->children ().end (); ++i) {
+		Glib::ustring name;
+		i->get_value (0, name);
+		std::string key;
+		i->get_value (3, key);
+		shown += key.empty () ? 0 : 1;
+		EXPECT_EQ (std::string::npos, name.find (':')) << name;
+		for (Gtk::TreeIter k = i->children ().begin (); k != i->children ().end (); ++k) {
+			k->get_value (3, key);
+			EXPECT_EQ (std::string (name) + ":", key.substr (0, name.size () + 1));
+			++shown;
+		}
+	}
+	EXPECT_EQ (uic.color_aliases.size (), shown);
+	EXPECT_EQ (uic.modifiers.size (), page.modifier_rows ().get_children ().size ());
+
+	struct {
+		size_t n;
+		int w, h;
+	} const sizes[] = { { 100, 200, 200 }, { 99, 198, 218 }, { 1, 20, 20 }, { 0, 0, 0 } };
+	for (auto const& s : sizes) {
+		int w, h;
+		ColorThemeManager::palette_request_for (s.n, w, h);
+		EXPECT_EQ (s.w, w) << s.n;
+		EXPECT_EQ (s.h, h) << s.n;
+	}
+
+	/* the chooser retargets at each click; Cancel puts the old target back */
+	ASSERT_FALSE (uic.color_aliases.empty ());
+	std::string const alias = uic.color_aliases.begin ()->first;
+	std::string const was = uic.color_aliases.begin ()->second;
+	std::string const other = uic.colors.rbegin ()->first;
+	page.choose_color_from_palette (alias);
+	ASSERT_TRUE (page.alias_chooser ());
+	GdkEvent release = {};
+	release.type = GDK_BUTTON_RELEASE;
+	EXPECT_TRUE (page.alias_palette_event (&release, other, alias));
+	EXPECT_EQ (other, uic.color_aliases[alias]);
+	page.alias_palette_response (Gtk::RESPONSE_REJECT, alias, was);
+	EXPECT_EQ (was, uic.color_aliases[alias]);
+}
