@@ -26,10 +26,14 @@ public:
 		return i == _playlists.end () ? 0 : i->second;
 	}
 	void increase_n_playlists (SORREL::DataType t) { ++_playlists[t]; }
+	/* how many of the buffer's note buffers were taken */
+	uint32_t n_midi_notes () const { return _midi_notes; }
+	void increase_n_midi_notes () { ++_midi_notes; }
 
 private:
 	std::map<uint32_t, uint32_t> _playlists;
 	std::map<Tessera::Parameter, uint32_t> _lists;
+	uint32_t _midi_notes = 0;
 };
 
 struct PasteContext {

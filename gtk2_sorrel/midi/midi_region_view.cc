@@ -65,8 +65,10 @@ MidiRegionView::~MidiRegionView ()
 	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
+	clear_drag_previews ();
 	delete _note_group;
 	_note_group = 0;
+	delete _step_cursor;
 }
 
 void
@@ -443,6 +445,7 @@ MidiRegionView::reset_width_dependent_items (double w)
 	if (_enable_display) {
 		redisplay_model ();
 	}
+	place_step_cursor ();
 }
 
 void

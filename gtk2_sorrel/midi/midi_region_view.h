@@ -35,18 +35,26 @@
 #include "sorrel/midi_track.h"
 #include "tableau/types.h"
 
+#include "lanes/editing.h"
 #include "lanes/region_view.h"
 
 class Hit;
+class MidiCutBuffer;
 class MidiGhostRegion;
 class MidiStreamView;
 class MidiTimeAxisView;
 class Note;
 class NoteBase;
+struct PasteContext;
 class RouteTimeAxisView;
+class Selection;
 
 namespace SORREL {
 class MidiRegion;
+}
+
+namespace SorrelCanvas {
+class Rectangle;
 }
 
 class MidiRegionView : public RegionView
@@ -144,6 +152,11 @@ public:
 	void change_note_time (NoteBase*, Horolog::Beats delta, bool relative);
 	void change_note_note (NoteBase*, int8_t value, bool relative);
 	void change_note_velocity (NoteBase*, int8_t value, bool relative);
+	void change_note_channel (NoteBase*, int8_t value, bool relative);
+	/* ask for a channel or a velocity, as the first selected note's, and
+	 * give it to every selected note: "channel edit", "velocity edit" */
+	void channel_edit ();
+	void velocity_edit ();
 
 	void transpose (bool up, bool fine, bool clamp_at_limits);
 	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
@@ -152,6 +165,44 @@ public:
 	void create_note_at (SORREL::samplepos_t position, double y, Horolog::Beats length, uint32_t state,
 			     bool shift_snap);
 	uint8_t get_velocity_for_add (Horolog::Beats) const;
+
+	/* ---- moving, copying and resizing the selected notes ----
+	 * dt: whole ticks, already snapped; rows: note rows. A move keeps the
+	 * intervals: the earliest note stops at the source's start, the
+	 * highest at 127. Each is one command, "move notes" or "copy notes";
+	 * a copy selects only the copies. */
+	void move_selected_notes (int64_t dt, int rows, bool copy);
+	/* front: the starts go to the edges; the edges are source times, an
+	 * end gives a length of at least one tick, a start at or past a
+	 * note's end leaves the note; "resize notes" */
+	void resize_selected_notes (bool front, std::function<Horolog::Beats (NotePtr const&)> const& edge);
+
+	/* ---- step entry ----
+	 * the cursor marks where the next step note goes and how long it is,
+	 * in beats from the region's position */
+	void show_step_edit_cursor (Horolog::Beats position);
+	void move_step_edit_cursor (Horolog::Beats position);
+	void set_step_edit_cursor_width (Horolog::Beats width);
+	void hide_step_edit_cursor ();
+	SorrelCanvas::Rectangle const* step_edit_cursor () const { return _step_cursor; }
+	/* one note at a source time, selected, as "step add"; the region grows to hold it */
+	void step_add_note (uint8_t channel, uint8_t number, uint8_t velocity, Horolog::Beats position,
+			    Horolog::Beats length);
+	/* the selected notes' ends later by length (a grid step for none),
+	 * as "change note lengths" */
+	void step_sustain (Horolog::Beats length);
+
+	/* ---- the note cut buffer ---- */
+	/* copies of the selected notes, for the editor's cut buffer to own */
+	MidiCutBuffer* selection_as_cut_buffer () const;
+	/* cut and copy add a buffer; delete, cut and clear take the selected
+	 * notes out as one "midi edit" command */
+	void cut_copy_clear (Editing::CutCopyOp);
+	/* the next note buffer of the cut buffer at pos (session samples),
+	 * after the pastes already made at the same place; true when one
+	 * was taken */
+	bool paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
+	void paste_internal (SORREL::samplepos_t pos, unsigned paste_count, float times, MidiCutBuffer const&);
 
 	/* ---- geometry: x from the region's start, y in the view ---- */
 	uint8_t y_to_note (double y) const;
@@ -167,6 +218,18 @@ public:
 private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
+	bool motion (GdkEventMotion*);
+	/* the shapes a drag shows where its notes will go, and its band */
+	void clear_drag_previews ();
+	void show_drag_previews (SorrelCanvas::Duple const& p);
+	void finish_drag (SorrelCanvas::Duple const& p, uint32_t state);
+	/* the drag's time in whole ticks and rows since the press */
+	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
+	/* the edge a resize drag gives a note */
+	Horolog::Beats resized_edge (NotePtr const&, SorrelCanvas::Duple const& p, bool front) const;
+	Horolog::Beats snap_to_nearest_grid (Horolog::Beats source_time) const;
+	Horolog::Beats region_end_in_source () const;
+	Horolog::Beats region_start_in_source () const;
 	bool key_press (GdkEventKey*);
 	/* the wheel changes the selected notes' velocities */
 	bool scroll (GdkEventScroll*);
@@ -179,9 +242,19 @@ private:
 	SORREL::MidiModel::NoteDiffCommand* _open_note_diff = nullptr;
 	std::set<NotePtr> _select_when_shown;
 	/* what a press of button 1 started */
-	enum PointerState { None, AddingNote, MovingNotes };
+	enum PointerState { None, AddingNote, MovingNotes, ResizingStart, ResizingEnd, RubberBanding };
 	PointerState _pointer_state = None;
 	SorrelCanvas::Duple _press_point;
+	NoteBase* _press_note = nullptr;
+	uint32_t _press_state = 0;
+	bool _drag_moved = false;
+	bool _was_selected = false;
+	std::list<SorrelCanvas::Rectangle*> _drag_previews;
+
+	SorrelCanvas::Rectangle* _step_cursor = nullptr;
+	Horolog::Beats _step_cursor_position;
+	Horolog::Beats _step_cursor_width = Horolog::Beats (1, 0);
+	void place_step_cursor ();
 	bool _keyboard_grabbed = false;
 
 	void connect_lane ();

@@ -15,6 +15,7 @@
 #include "config/i18n.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/note_base.h"
@@ -94,6 +95,11 @@ MidiRegionView::apply_diff (bool as_subcommand, bool was_copy)
 			_select_when_shown.insert (item->note ());
 		}
 	}
+	/* known before the command runs: in the GUI thread the model's
+	 * announcement may redisplay at once */
+	for (NotePtr const& n : _select_when_shown) {
+		_pending_select_ids.insert (n->id ());
+	}
 	SORREL::Session& s = *trackview.editor.session ();
 	if (as_subcommand) {
 		_model->apply_command_as_subcommand (s, _open_note_diff);
@@ -101,10 +107,7 @@ MidiRegionView::apply_diff (bool as_subcommand, bool was_copy)
 		_model->apply_command (s, _open_note_diff);
 	}
 	_open_note_diff = nullptr;
-	/* the model announces through the GUI loop; the items must be there now */
-	for (NotePtr const& n : _select_when_shown) {
-		_pending_select_ids.insert (n->id ());
-	}
+	/* the items must be there now, whenever the model announces */
 	redisplay_model ();
 	_select_when_shown.clear ();
 	if (!as_subcommand) {
@@ -149,6 +152,49 @@ MidiRegionView::change_note_velocity (NoteBase* item, int8_t value, bool relativ
 	const uint8_t v = relative ? clamped_sum ((uint8_t) (item->note ()->velocity () + value)) : (uint8_t) value;
 	item->set_selected (item->selected ());
 	note_diff_add_change (item, Cmd::Velocity, v);
+}
+
+void
+MidiRegionView::change_note_channel (NoteBase* item, int8_t value, bool relative)
+{
+	const int c = relative ? item->note ()->channel () + value : value;
+	note_diff_add_change (item, Cmd::Channel, (uint8_t) std::max (0, std::min (15, c)));
+}
+
+void
+MidiRegionView::channel_edit ()
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	MidiChannelDialog d ((*_selection.begin ())->note ()->channel ());
+	if (d.run () != Gtk::RESPONSE_OK) {
+		return;
+	}
+	d.hide ();
+	start_note_diff_command (_ ("channel edit"));
+	for (NoteBase* item : _selection) {
+		change_note_channel (item, (int8_t) d.active_channel (), false);
+	}
+	apply_diff ();
+}
+
+void
+MidiRegionView::velocity_edit ()
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	MidiVelocityDialog d ((*_selection.begin ())->note ()->velocity ());
+	if (d.run () != Gtk::RESPONSE_OK) {
+		return;
+	}
+	d.hide ();
+	start_note_diff_command (_ ("velocity edit"));
+	for (NoteBase* item : _selection) {
+		change_note_velocity (item, (int8_t) d.velocity (), false);
+	}
+	apply_diff ();
 }
 
 void
@@ -335,6 +381,11 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		return button_press (&ev->button);
 	case GDK_BUTTON_RELEASE:
 		return button_release (&ev->button);
+	case GDK_MOTION_NOTIFY:
+		if (motion (&ev->motion)) {
+			return true;
+		}
+		return RegionView::canvas_group_event (ev);
 	case GDK_KEY_PRESS:
 		return key_press (&ev->key);
 	case GDK_SCROLL:
@@ -399,7 +450,11 @@ MidiRegionView::button_press (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	_press_point = p;
+	_press_state = ev->state;
+	_press_note = hit;
+	_drag_moved = false;
 	if (hit) {
+		_was_selected = hit->selected ();
 		if (!hit->selected ()) {
 			if (!Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
 				clear_selection_internal ();
@@ -408,12 +463,27 @@ MidiRegionView::button_press (GdkEventButton* ev)
 		}
 		take_keyboard ();
 		_pointer_state = MovingNotes;
+		/* the outer quarters of a note wide enough to aim at take its edges */
+		const double w = hit->x1 () - hit->x0 ();
+		if (dynamic_cast<Note*> (hit) && w >= 8) {
+			const double f = (p.x - hit->x0 ()) / w;
+			if (f < 0.25) {
+				_pointer_state = ResizingStart;
+			} else if (f > 0.75) {
+				_pointer_state = ResizingEnd;
+			}
+		}
 	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw) {
+		/* the new note becomes the selection, unless extending */
+		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
+			clear_selection ();
+		}
 		_pointer_state = AddingNote;
 	} else {
-		clear_selection ();
-		_pointer_state = None;
-		return true;
+		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
+			clear_selection ();
+		}
+		_pointer_state = RubberBanding;
 	}
 	group->grab ();
 	return true;
@@ -426,32 +496,7 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	group->ungrab ();
-	const PointerState was = _pointer_state;
-	_pointer_state = None;
-	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
-	if (was == AddingNote) {
-		create_note_at (trackview.editor.pixel_to_sample (_press_point.x), _press_point.y, grid_beats (),
-				ev->state, false);
-		return true;
-	}
-	/* a move by whole grid steps and whole rows */
-	const int64_t g = grid_beats ().to_ticks ();
-	const int64_t dt = (pixel_to_source_beats (p.x) - pixel_to_source_beats (_press_point.x)).to_ticks ();
-	const int64_t steps = (int64_t) std::llround ((double) dt / g);
-	const int rows = (int) y_to_note (p.y) - (int) y_to_note (_press_point.y);
-	if (steps == 0 && rows == 0) {
-		return true;
-	}
-	start_note_diff_command (_ ("move notes"));
-	for (NoteBase* item : _selection) {
-		if (steps != 0) {
-			change_note_time (item, Beats::ticks (steps * g), true);
-		}
-		if (rows != 0) {
-			change_note_note (item, (int8_t) rows, true);
-		}
-	}
-	apply_diff ();
+	finish_drag (group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
 	return true;
 }
 

@@ -255,3 +255,22 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 	editor.commit_reversible_command ();
 	return r;
 }
+
+bool
+MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx)
+{
+	MidiStreamView* sv = midi_view ();
+	if (!sv) {
+		return false;
+	}
+	MidiRegionView* top = nullptr;
+	for (RegionView* rv : sv->region_view_list ()) {
+		boost::shared_ptr<SORREL::Region> r = rv->region ();
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && r->position () <= pos && pos < r->position () + r->length () &&
+		    (!top || r->layer () >= top->region ()->layer ())) {
+			top = mrv;
+		}
+	}
+	return top && top->paste (pos, cut_buffer, ctx);
+}

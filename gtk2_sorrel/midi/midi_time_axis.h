@@ -22,6 +22,8 @@
 #include "lanes/route_time_axis.h"
 
 class MidiStreamView;
+struct PasteContext;
+class Selection;
 
 class MidiTimeAxisView : public RouteTimeAxisView
 {
@@ -49,6 +51,10 @@ public:
 	 * without it recorded by the caller; null without a session, a playlist or a source */
 	boost::shared_ptr<SORREL::Region> add_region (SORREL::samplepos_t start, SORREL::samplecnt_t length,
 						      bool commit);
+
+	/* the cut buffer's next note buffer into the topmost region under pos;
+	 * false when no region is there */
+	bool paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
 
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;

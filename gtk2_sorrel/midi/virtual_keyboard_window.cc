@@ -5,4 +5,9 @@
 VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	: SorrelWindow (_ ("Virtual MIDI Keyboard"))
 {
+	_keyboard.set_octave (4);
+	_keyboard.SwitchOctave.connect (
+		[this] (bool up) { _keyboard.set_octave (_keyboard.octave () + (up ? 1 : -1)); });
+	add (_keyboard);
+	_keyboard.show ();
 }

@@ -1,7 +1,9 @@
 /* The editor's clipboard commands: cut, copy, delete and clear of the
  * selected regions and control points or of the time range on the track
  * and automation lanes, and paste of the cut buffer onto the lanes. Each
- * change is one undoable command. MIDI notes are not cut or pasted here. */
+ * change is one undoable command. In the modes that edit the contents the
+ * selected notes of each MIDI region view are cut and copied instead, and
+ * notes are pasted into the MIDI region under the paste position. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -27,6 +29,8 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_time_axis.h"
 #include "mixer/mixer_strip.h"
 
 using SORREL::samplepos_t;
@@ -108,6 +112,11 @@ Editor::cut_copy (Editing::CutCopyOp op)
 		return;
 	}
 	if (internal_editing ()) {
+		/* a copy changes nothing: no step to undo */
+		if (op == Editing::Copy) {
+			cut_copy_midi (op);
+			return;
+		}
 		begin_reversible_command (word + " MIDI");
 		cut_copy_midi (op);
 		commit_reversible_command ();
@@ -151,7 +160,16 @@ Editor::cut_copy (Editing::CutCopyOp op)
 void
 Editor::cut_copy_midi (Editing::CutCopyOp op)
 {
-	/* no MIDI region views: only the controller points */
+	/* a copy of the list: a cut takes the views out of the selection */
+	std::list<RegionView*> const views (_selection->midi_regions.begin (), _selection->midi_regions.end ());
+	for (RegionView* rv : views) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			if (!mrv->selected_notes ().empty ()) {
+				_last_cut_copy_source_track = &mrv->get_time_axis_view ();
+			}
+			mrv->cut_copy_clear (op);
+		}
+	}
 	Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
 	if (!_selection->points.empty ()) {
 		cut_copy_points (op, latest, true);
@@ -376,7 +394,10 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 	} else {
 		PasteContext ctx (_paste_count, times, ItemCounts (), false);
 		for (TimeAxisView* tv : targets) {
-			if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
+			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
+			if (mtv && internal_editing () && !_cut_buffer->midi_notes.empty ()) {
+				mtv->paste_notes (position, *_cut_buffer, ctx);
+			} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 				atv->paste (position, *_cut_buffer, ctx, division);
 			} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 				rtv->paste (position, *_cut_buffer, ctx, division);

@@ -1,0 +1,117 @@
+/* MidiRegionView: the selected notes into the editor's cut buffer, and the
+ * cut buffer's notes pasted into the region, each removal or paste one
+ * note diff command. */
+#include <cmath>
+
+#include "kiln/stateful_diff_command.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
+
+#include "config/i18n.h"
+#include "lanes/midi_cut_buffer.h"
+#include "lanes/paste_context.h"
+#include "lanes/public_editor.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "midi/midi_region_view.h"
+#include "midi/note_base.h"
+
+using Horolog::Beats;
+
+MidiCutBuffer*
+MidiRegionView::selection_as_cut_buffer () const
+{
+	SORREL::MidiModel::Notes notes;
+	for (NoteBase* item : _selection) {
+		notes.insert (NotePtr (new NoteType (*item->note ())));
+	}
+	MidiCutBuffer* cb = new MidiCutBuffer ();
+	cb->set (notes);
+	return cb;
+}
+
+void
+MidiRegionView::cut_copy_clear (Editing::CutCopyOp op)
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	if (op == Editing::Cut || op == Editing::Copy) {
+		trackview.editor.get_cut_buffer ().add (selection_as_cut_buffer ());
+	}
+	if (op == Editing::Copy) {
+		return;
+	}
+	start_note_diff_command ("midi edit");
+	for (NoteBase* item : _selection) {
+		note_diff_remove_note (item);
+	}
+	/* the items are about to go */
+	_selection.clear ();
+	trackview.editor.get_selection ().remove (this);
+	apply_diff ();
+}
+
+bool
+MidiRegionView::paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx)
+{
+	const uint32_t nth = ctx.counts.n_midi_notes ();
+	if (nth >= cut_buffer.midi_notes.size ()) {
+		return false;
+	}
+	auto i = cut_buffer.midi_notes.begin ();
+	std::advance (i, nth);
+	ctx.counts.increase_n_midi_notes ();
+	if ((*i)->empty ()) {
+		return true;
+	}
+	paste_internal (pos, ctx.count, ctx.times, **i);
+	trackview.editor.commit_reversible_command ();
+	return true;
+}
+
+void
+MidiRegionView::paste_internal (SORREL::samplepos_t pos, unsigned paste_count, float times, MidiCutBuffer const& mcb)
+{
+	if (mcb.empty () || !_model) {
+		return;
+	}
+	start_note_diff_command (_ ("paste"));
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+
+	/* successive pastes at one place follow on by the buffer's span in whole grid steps */
+	const double grid = grid_beats ().to_double ();
+	const Beats first = (*mcb.notes ().begin ())->time ();
+	const Beats last = (*mcb.notes ().rbegin ())->end_time ();
+	const double span = std::ceil ((last - first).to_double () / grid) * grid;
+	const Beats start =
+		Beats::from_double (std::max (0.0, map.quarter_note_at_sample (pos) - origin) + span * paste_count);
+
+	clear_editor_note_selection ();
+	Beats end_of_last;
+	const int repeats = times < 1 ? 0 : (int) std::floor (times);
+	for (int r = 0; r < repeats; ++r) {
+		const Beats base = start + Beats::from_double (span * r);
+		for (NotePtr const& n : mcb.notes ()) {
+			NotePtr c (new NoteType (*n));
+			c->set_id (Tessera::next_event_id ());
+			c->set_time (base + (n->time () - first));
+			note_diff_add_note (c, true);
+			end_of_last = std::max (end_of_last, c->end_time ());
+		}
+	}
+
+	/* a paste past the region's end lengthens it in the same step */
+	if (end_of_last > Beats ()) {
+		const SORREL::samplepos_t end =
+			(SORREL::samplepos_t) map.sample_at_quarter_note (origin + end_of_last.to_double ());
+		if (end > _region->position () + _region->length () - 1) {
+			_region->clear_changes ();
+			_region->set_length (end - _region->position ());
+			trackview.editor.session ()->add_command (new Kiln::StatefulDiffCommand (_region));
+		}
+	}
+	apply_diff (true);
+}

@@ -1,0 +1,495 @@
+/* Note drags and the note clipboard in a MIDI region of a running program,
+ * with the real pointer and the editor's actions: each drag of a table
+ * (move, copy, resize either edge, draw a long note) is one undo step
+ * whose notes the model holds, and undo gives back the notes before it;
+ * a band over empty space selects the notes inside it; cut, copy and
+ * paste move notes through the editor's cut buffer. */
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "tableau/canvas.h"
+
+#include "editor/editor.h"
+#include "lanes/selection.h"
+#include "midi/midi_note_dialogs.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer.h"
+
+using SorrelCanvas::Duple;
+
+namespace {
+
+/* start and length in ticks, note number */
+typedef std::tuple<int64_t, int64_t, int> N;
+const int64_t B = 1920;
+
+std::vector<N>
+notes_of (SORREL::MidiModel const& m)
+{
+	std::vector<N> got;
+	SORREL::MidiModel::ReadLock lm (m.read_lock ());
+	for (auto const& n : m.notes ()) {
+		got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+	}
+	std::sort (got.begin (), got.end ());
+	return got;
+}
+
+template <class D>
+D*
+shown_dialog ()
+{
+	D* r = nullptr;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		GtkWidget* w = GTK_WIDGET (l->data);
+		if (GTK_IS_DIALOG (w) && gtk_widget_get_mapped (w)) {
+			if (D* d = dynamic_cast<D*> (Glib::wrap (GTK_WINDOW (w)))) {
+				r = d;
+			}
+		}
+	}
+	g_list_free (tops);
+	return r;
+}
+
+/* works the next shown dialog of that class once it is up */
+template <class D>
+void
+answer_next (std::function<void (D&)> f)
+{
+	Glib::signal_timeout ().connect (
+		[f] {
+			D* d = shown_dialog<D> ();
+			if (!d) {
+				return true;
+			}
+			f (*d);
+			return false;
+		},
+		20);
+}
+
+class NoteDragTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	boost::shared_ptr<SORREL::MidiTrack> track;
+	boost::shared_ptr<SORREL::MidiRegion> region;
+	boost::shared_ptr<SORREL::MidiSource> src;
+	MidiRegionView* v = nullptr;
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-note-drag-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+		only_the_main_window ();
+		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
+		ed->reposition_and_zoom (0, 480);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ed->set_grid_to (Editing::GridTypeBeat);
+		ed->set_edit_point_preference (Editing::EditAtPlayhead);
+		ed->get_cut_buffer ().clear ();
+		run_pending ();
+	}
+	void TearDown () override
+	{
+		if (ed) {
+			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->get_selection ().clear ();
+		}
+		if (s && track) {
+			s->remove_route (track);
+			track.reset ();
+			run_pending ();
+		}
+	}
+
+	/* a track whose region, 20 beats long, holds these notes (beats, beats, note) */
+	void make_region (std::string const& name, std::vector<std::tuple<int, int, int>> const& notes)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		ASSERT_EQ (1u, tl.size ());
+		track = tl.front ();
+		src = SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		ASSERT_TRUE (src);
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			std::vector<std::tuple<int, bool, int>> evs;
+			for (auto const& n : notes) {
+				evs.emplace_back (std::get<0> (n), true, std::get<2> (n));
+				evs.emplace_back (std::get<0> (n) + std::get<1> (n), false, std::get<2> (n));
+			}
+			std::sort (evs.begin (), evs.end (), [] (auto const& a, auto const& b) {
+				return std::get<0> (a) != std::get<0> (b) ? std::get<0> (a) < std::get<0> (b)
+									  : std::get<1> (a) < std::get<1> (b);
+			});
+			for (auto const& e : evs) {
+				uint8_t ev[] = { (uint8_t) (std::get<1> (e) ? 0x90 : 0x80), (uint8_t) std::get<2> (e),
+						 (uint8_t) (std::get<1> (e) ? 100 : 0) };
+				src->append_event_beats (
+					lm, SORREL::MidiModel::Event (1, Horolog::Beats (std::get<0> (e), 0), 3, ev));
+			}
+			uint8_t cc[] = { 0xb0, 7, 100 };
+			src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (19, 0), 3, cc));
+			src->mark_streaming_write_completed (lm);
+		}
+		region = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 480000);
+		track->playlist ()->add_region (region, 0);
+		MidiTimeAxisView* lane = nullptr;
+		ASSERT_TRUE (run_until (
+			[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+		lane->set_height (300);
+		ASSERT_TRUE (run_until ([&] {
+			return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (region))) &&
+			       v->events ().size () == notes.size ();
+		}));
+		/* rows for every note the cases use, each one the pointer can hit */
+		lane->midi_view ()->apply_note_range (52, 75, true);
+		run_pending ();
+		ASSERT_EQ (v->lowest_shown_note (), 52);
+		ASSERT_GT (v->note_height (), 6.0);
+	}
+
+	/* the screen point at that many beats into the region, in a note's row */
+	void screen (double beats, uint8_t note, int& x, int& y)
+	{
+		Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+		const Duple w = v->get_canvas_group ()->item_to_window (
+			Duple (beats * 50.0, v->note_to_y (note) + v->note_height () / 2));
+		x += (int) w.x;
+		y += (int) w.y;
+	}
+
+	void drag (double b0, uint8_t n0, double b1, uint8_t n1, std::string const& held = "")
+	{
+		int x0, y0, x1, y1;
+		screen (b0, n0, x0, y0);
+		screen (b1, n1, x1, y1);
+		if (!held.empty ()) {
+			ASSERT_TRUE (xdo ({ "keydown", held }));
+		}
+		const bool ok = drag_between (x0, y0, x1, y1);
+		if (!held.empty ()) {
+			ASSERT_TRUE (xdo ({ "keyup", held }));
+		}
+		ASSERT_TRUE (ok);
+	}
+
+	void click_on (double b, uint8_t n)
+	{
+		int x, y;
+		screen (b, n, x, y);
+		ASSERT_TRUE (click_at (x, y));
+	}
+
+	static void act (char const* name) { ActionManager::get_action ("Editor", name)->activate (); }
+};
+
+} // namespace
+
+TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
+{
+	/* two notes: beats 2..4 on 62 and 8..9 on 65 */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Drags", { { 2, 2, 62 }, { 8, 1, 65 } }));
+	SORREL::MidiModel& m = src->model ();
+	const std::vector<N> before = { N (2 * B, 2 * B, 62), N (8 * B, B, 65) };
+	ASSERT_EQ (notes_of (m), before);
+
+	struct Case {
+		char const* what;
+		Editing::MouseMode mode;
+		double b0;
+		uint8_t n0;
+		double b1;
+		uint8_t n1;
+		char const* held;
+		std::vector<N> after;
+	};
+	const std::vector<Case> cases = {
+		{ "move by two beats and two rows",
+		  Editing::MouseContent,
+		  3.0,
+		  62,
+		  5.0,
+		  64,
+		  "",
+		  { N (4 * B, 2 * B, 64), N (8 * B, B, 65) } },
+		{ "a move before the source's start stops there",
+		  Editing::MouseContent,
+		  3.0,
+		  62,
+		  0.2,
+		  62,
+		  "",
+		  { N (0, 2 * B, 62), N (8 * B, B, 65) } },
+		{ "copy with the copy modifier",
+		  Editing::MouseContent,
+		  3.0,
+		  62,
+		  12.0,
+		  61,
+		  "alt",
+		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (11 * B, 2 * B, 61) } },
+		{ "the end to the grid line nearest",
+		  Editing::MouseContent,
+		  3.9,
+		  62,
+		  6.2,
+		  62,
+		  "",
+		  { N (2 * B, 4 * B, 62), N (8 * B, B, 65) } },
+		{ "the end before the start leaves one tick",
+		  Editing::MouseContent,
+		  3.9,
+		  62,
+		  0.2,
+		  62,
+		  "",
+		  { N (2 * B, 1, 62), N (8 * B, B, 65) } },
+		{ "the start earlier, the end kept",
+		  Editing::MouseContent,
+		  2.1,
+		  62,
+		  0.9,
+		  62,
+		  "",
+		  { N (1 * B, 3 * B, 62), N (8 * B, B, 65) } },
+		{ "a drag in Draw mode draws a note to the pointer's grid line",
+		  Editing::MouseDraw,
+		  14.5,
+		  60,
+		  17.2,
+		  60,
+		  "",
+		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (14 * B, 3 * B, 60) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_mouse_mode (c.mode, true);
+		run_pending ();
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (drag (c.b0, c.n0, c.b1, c.n1, c.held));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
+		EXPECT_EQ (notes_of (m), c.after);
+		s->undo ();
+		EXPECT_EQ (notes_of (m), before) << "undone";
+		ASSERT_TRUE (run_until ([&] { return v->events ().size () == before.size (); }));
+		v->clear_selection ();
+		run_pending ();
+	}
+
+	/* the start dragged past the end leaves the note and the undo list */
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	const uint32_t depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (drag (2.1, 62, 6.0, 62));
+	EXPECT_EQ (notes_of (m), before);
+	EXPECT_EQ (s->undo_depth (), depth);
+}
+
+TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Band", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	const uint32_t depth = s->undo_depth ();
+	/* from before the first note, below its row, to after the third, above its row */
+	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 7.5, 65));
+	std::set<int> picked;
+	for (NoteBase* n : v->selected_notes ()) {
+		picked.insert ((int) n->note ()->time ().to_ticks () / B);
+	}
+	EXPECT_EQ (picked, (std::set<int> { 2, 4, 6 }));
+	EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+
+	/* a band with the tertiary modifier adds the fourth */
+	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
+	EXPECT_EQ (v->selected_notes ().size (), 4u);
+}
+
+TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
+{
+	/* notes at beats 1, 2 and 2.5 would need ticks: the grid is a beat, so whole beats */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Clip", { { 1, 1, 60 }, { 2, 1, 62 }, { 12, 2, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	/* the first two, with a band */
+	ASSERT_NO_FATAL_FAILURE (drag (0.5, 59, 3.5, 63));
+	ASSERT_EQ (v->selected_notes ().size (), 2u);
+	const uint32_t depth = s->undo_depth ();
+
+	act ("editor-copy");
+	run_pending ();
+	EXPECT_EQ (s->undo_depth (), depth) << "a copy changes no note";
+	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
+
+	/* two pastes at beat 5 follow on by the two beats the notes span */
+	s->request_locate (5 * 24000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 5 * 24000; }));
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	const std::vector<N> once = { N (B, B, 60), N (2 * B, B, 62), N (5 * B, B, 60), N (6 * B, B, 62),
+				      N (12 * B, 2 * B, 64) };
+	EXPECT_EQ (notes_of (m), once);
+	EXPECT_EQ (v->selected_notes ().size (), 2u) << "the pasted notes, selected";
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	std::vector<N> twice = once;
+	twice.emplace_back (7 * B, B, 60);
+	twice.emplace_back (8 * B, B, 62);
+	std::sort (twice.begin (), twice.end ());
+	EXPECT_EQ (notes_of (m), twice);
+
+	/* a cut takes the selected (last pasted) notes out, one step */
+	act ("editor-cut");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 3; }));
+	EXPECT_EQ (notes_of (m), once);
+	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
+
+	/* pasted near the region's end the region grows to the last note's end */
+	s->request_locate (19 * 24000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 19 * 24000; }));
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 4; }));
+	std::vector<N> grown = once;
+	grown.emplace_back (19 * B, B, 60);
+	grown.emplace_back (20 * B, B, 62);
+	std::sort (grown.begin (), grown.end ());
+	EXPECT_EQ (notes_of (m), grown);
+	EXPECT_EQ (region->length (), 21 * 24000);
+
+	s->undo ();
+	EXPECT_EQ (notes_of (m), once);
+	EXPECT_EQ (region->length (), 480000) << "the length comes back with the notes";
+	s->undo ();
+	EXPECT_EQ (notes_of (m), twice);
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64) }));
+}
+
+/* The channel and velocity dialogs give the value chosen in them to every
+ * selected note as one step; Cancel changes nothing. */
+TEST_F (NoteDragTest, ChannelAndVelocityDialogsSetTheSelectedNotes)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Dialogs", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 5.5, 63));
+	ASSERT_EQ (v->selected_notes ().size (), 2u);
+	auto values = [&] {
+		std::vector<std::tuple<int, int, int>> got; // note, channel, velocity
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		for (auto const& n : m.notes ()) {
+			got.emplace_back (n->note (), n->channel (), n->velocity ());
+		}
+		std::sort (got.begin (), got.end ());
+		return got;
+	};
+	typedef std::vector<std::tuple<int, int, int>> V;
+	const uint32_t depth = s->undo_depth ();
+
+	/* channel 10 by a click on its button, then OK */
+	answer_next<MidiChannelDialog> ([] (MidiChannelDialog& d) {
+		EXPECT_TRUE (d.button (0).get_active ()) << "the first note's channel shown";
+		EXPECT_TRUE (click (d.button (9)));
+		EXPECT_FALSE (d.button (0).get_active ()) << "one button down";
+		d.response (Gtk::RESPONSE_OK);
+	});
+	v->channel_edit ();
+	EXPECT_EQ (values (), (V { { 60, 9, 100 }, { 62, 9, 100 }, { 64, 0, 100 } }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+
+	/* a velocity typed past the top is kept at 127; Return accepts */
+	answer_next<MidiVelocityDialog> ([] (MidiVelocityDialog& d) {
+		EXPECT_EQ (d.velocity (), 100);
+		d.spinner ().set_text ("300");
+		d.spinner ().activate ();
+	});
+	v->velocity_edit ();
+	EXPECT_EQ (values (), (V { { 60, 9, 127 }, { 62, 9, 127 }, { 64, 0, 100 } }));
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+
+	answer_next<MidiVelocityDialog> ([] (MidiVelocityDialog& d) {
+		d.spinner ().set_value (5);
+		d.response (Gtk::RESPONSE_CANCEL);
+	});
+	v->velocity_edit ();
+	EXPECT_EQ (s->undo_depth (), depth + 2) << "cancelled";
+
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (values (), (V { { 60, 0, 100 }, { 62, 0, 100 }, { 64, 0, 100 } }));
+}
+
+/* A step-entry sequence: each note goes in at the cursor, which then moves
+ * on by its width; a sustain lengthens the note just entered; each is one
+ * step, and the region grows to hold a note past its end. */
+TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Steps", {}));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	const uint32_t depth = s->undo_depth ();
+	Horolog::Beats at (4, 0);
+	const Horolog::Beats width (0, 960);
+	v->set_step_edit_cursor_width (width);
+	v->show_step_edit_cursor (at);
+	run_pending ();
+	ASSERT_TRUE (v->step_edit_cursor ());
+	EXPECT_TRUE (v->step_edit_cursor ()->visible ());
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 200.0, 1.0) << "four beats in";
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().width (), 25.0, 1.0) << "half a beat wide";
+
+	for (uint8_t note : { 60, 64, 67 }) {
+		v->step_add_note (0, note, 90, at, width);
+		at += width;
+		v->move_step_edit_cursor (at);
+	}
+	v->step_sustain (Horolog::Beats (1, 0));
+	run_pending ();
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 275.0, 1.0) << "after the third note";
+	EXPECT_EQ (notes_of (m),
+		   (std::vector<N> { N (4 * B, B / 2, 60), N (4 * B + B / 2, B / 2, 64), N (5 * B, B + B / 2, 67) }));
+	EXPECT_EQ (s->undo_depth (), depth + 4);
+	ASSERT_EQ (v->selected_notes ().size (), 1u) << "the last note entered";
+	EXPECT_EQ ((*v->selected_notes ().begin ())->note ()->note (), 67);
+
+	/* a note past the region's end makes the region longer */
+	v->step_add_note (0, 72, 90, Horolog::Beats (20, 0), Horolog::Beats (2, 0));
+	EXPECT_EQ (region->length (), 22 * 24000);
+	v->hide_step_edit_cursor ();
+	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
+
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (notes_of (m),
+		   (std::vector<N> { N (4 * B, B / 2, 60), N (4 * B + B / 2, B / 2, 64), N (5 * B, B / 2, 67) }))
+		<< "the sustain undone";
+}
