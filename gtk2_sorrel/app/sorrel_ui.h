@@ -305,6 +305,13 @@ public:
 	void archive_session ();
 	/* the session as a template, through its dialog (not modal) */
 	void save_template ();
+	void manage_templates ();
+	/* offers a strip scale that suits the screen, once per start; the
+	   second form takes the scale the screen suggests */
+	void marten_screensizing ();
+	void marten_screensizing (float suggested);
+	void edit_metadata ();
+	void import_metadata ();
 	void save_template_dialog_response (int, SaveTemplateDialog*);
 	/* the add-tracks dialog and its answers */
 	void add_route ();
