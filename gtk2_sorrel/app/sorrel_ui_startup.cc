@@ -76,6 +76,11 @@ SORREL_UI::starting ()
 		return -1;
 	}
 
+	if (nsm_init ()) {
+		_exit_status = 1;
+		return -1;
+	}
+
 	startup_fsm.reset (new StartupFSM (*ec));
 	startup_fsm->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::sfsm_response));
 	/* may answer before it returns */
