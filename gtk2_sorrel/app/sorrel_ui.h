@@ -79,6 +79,7 @@ class TimeInfoBox;
 class PublicEditor;
 class RCOptionEditor;
 class SorrelKeyboard;
+class NSM_Client;
 class SessionDialog;
 
 namespace SorrelWidgets {
@@ -119,6 +120,10 @@ public:
 
 	/* start-up */
 	int starting ();
+	/* under a session manager (NSM_URL set): announce, wait for its open
+	   command; -1 when the start must end */
+	int nsm_init ();
+	NSM_Client* nsm_client () const { return session_manager_client; }
 	void sfsm_response (StartupFSM::Result);
 	int load_session_from_startup_fsm ();
 	void startup_done ();
@@ -305,6 +310,13 @@ public:
 	void archive_session ();
 	/* the session as a template, through its dialog (not modal) */
 	void save_template ();
+	void manage_templates ();
+	/* offers a strip scale that suits the screen, once per start; the
+	   second form takes the scale the screen suggests */
+	void marten_screensizing ();
+	void marten_screensizing (float suggested);
+	void edit_metadata ();
+	void import_metadata ();
 	void save_template_dialog_response (int, SaveTemplateDialog*);
 	/* the add-tracks dialog and its answers */
 	void add_route ();
@@ -595,6 +607,11 @@ private:
 
 	std::unique_ptr<StartupFSM> startup_fsm;
 	std::string announcement_text;
+	/* the session manager's client, kept to the program's end */
+	NSM_Client* session_manager_client = nullptr;
+	/* the modified state last told to the session manager */
+	bool session_manager_dirty = false;
+	void report_to_session_manager ();
 
 	bool _feedback_exists;
 	bool disk_speed_dialog_active;

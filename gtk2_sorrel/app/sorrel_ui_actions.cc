@@ -145,15 +145,20 @@ SORREL_UI::install_actions ()
 		  N_ ("Save Template..."),
 		  sigc::mem_fun (*this, &SORREL_UI::save_template),
 		  { session } },
-		{ "ManageTemplates", N_ ("Templates"), later ("ManageTemplates"), { session } },
+		{ "ManageTemplates",
+		  N_ ("Templates"),
+		  sigc::mem_fun (*this, &SORREL_UI::manage_templates),
+		  { session } },
 	};
 	for (Cmd const& c : session_cmds) {
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
 	add_to (register_action (main_actions, "Metadata", _ ("Metadata")), { session });
-	add_to (register_action (main_actions, "EditMetadata", _ ("Edit Metadata..."), later ("EditMetadata")),
+	add_to (register_action (main_actions, "EditMetadata", _ ("Edit Metadata..."),
+				 sigc::mem_fun (*this, &SORREL_UI::edit_metadata)),
 		{ session });
-	add_to (register_action (main_actions, "ImportMetadata", _ ("Import Metadata..."), later ("ImportMetadata")),
+	add_to (register_action (main_actions, "ImportMetadata", _ ("Import Metadata..."),
+				 sigc::mem_fun (*this, &SORREL_UI::import_metadata)),
 		{ session });
 	add_to (register_action (main_actions, "Export", _ ("Export")), { session });
 	add_to (register_action (main_actions, "FlushWastebasket", _ ("Flush Wastebasket"),

@@ -618,6 +618,7 @@ SORREL_UI::every_second ()
 	update_disk_space ();
 	update_timecode_format ();
 	update_peak_thread_work ();
+	report_to_session_manager ();
 }
 
 void

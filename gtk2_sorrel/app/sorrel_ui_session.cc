@@ -56,6 +56,8 @@
 #include "session_dialogs/missing_plugin_dialog.h"
 #include "session_dialogs/session_archive_dialog.h"
 #include "session_dialogs/session_dialog.h"
+#include "session_dialogs/session_metadata_dialog.h"
+#include "session_dialogs/template_dialog.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
 #include "transport/shuttle_control.h"
@@ -1184,6 +1186,29 @@ SORREL_UI::archive_session ()
 					 false);
 		msg.run ();
 	}
+}
+
+void
+SORREL_UI::manage_templates ()
+{
+	TemplateDialog td;
+	td.run ();
+}
+
+void
+SORREL_UI::edit_metadata ()
+{
+	SessionMetadataEditor dialog;
+	dialog.set_session (_session);
+	dialog.run ();
+}
+
+void
+SORREL_UI::import_metadata ()
+{
+	SessionMetadataImporter dialog;
+	dialog.set_session (_session);
+	dialog.run ();
 }
 
 void

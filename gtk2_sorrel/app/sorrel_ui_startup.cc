@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
+#include "app/pingback.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/command_line.h"
@@ -71,6 +72,11 @@ SORREL_UI::starting ()
 	if (!ec) {
 		cerr << "audio-midi engine setup failed." << endl;
 		/* the program ends without its main loop: not a normal end */
+		_exit_status = 1;
+		return -1;
+	}
+
+	if (nsm_init ()) {
 		_exit_status = 1;
 		return -1;
 	}
@@ -219,8 +225,9 @@ SORREL_UI::check_announcements ()
 	    !Kiln::read_regular_file (path, announcement_text, why, size_t (1) << 20)) {
 		Kiln::warning << why << endmsg;
 	}
-	/* what was read is what this run shows; the fetch that refreshes the
-	 * cache for the next start is the announcement module's */
+	/* what was read is what this run shows; the fetch refreshes the
+	 * cache for the next start */
+	SORREL::pingback (PROGRAM_VERSION, path);
 }
 
 XMLNode*

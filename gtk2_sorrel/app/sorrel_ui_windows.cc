@@ -1,5 +1,6 @@
 /* The application object: its window proxies and the creators of the
  * windows that need arguments. */
+#include "guikit/bindings.h"
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 
@@ -122,7 +123,9 @@ SORREL_UI::create_global_port_matrix (SORREL::DataType type)
 KeyEditor*
 SORREL_UI::create_key_editor ()
 {
-	/* the toolkit extension keeps no sets of key bindings yet, so there
-	 * is no tab to add */
-	return new KeyEditor;
+	KeyEditor* ke = new KeyEditor;
+	for (Guikit::Bindings* b : Guikit::Bindings::all ()) {
+		ke->add_tab (b->name (), *b);
+	}
+	return ke;
 }

@@ -24,7 +24,7 @@ WriteMemoryCallback (void* ptr, size_t size, size_t nmemb, void* data)
 	HttpGet::MemStruct* mem = static_cast<HttpGet::MemStruct*> (data);
 	const size_t realsize = size * nmemb;
 
-	if (mem->failed || realsize > HttpGet::max_body_size - mem->size) {
+	if (mem->failed || realsize > mem->limit - mem->size) {
 		mem->failed = true;
 		return 0; /* makes libcurl end the transfer with a write error */
 	}
@@ -33,7 +33,7 @@ WriteMemoryCallback (void* ptr, size_t size, size_t nmemb, void* data)
 	 * doubling keeps a large body from being copied once per chunk */
 	const size_t need = mem->size + realsize + 1;
 	if (need > mem->capacity) {
-		const size_t cap = std::max (need, std::min (mem->capacity * 2, HttpGet::max_body_size + 1));
+		const size_t cap = std::max (need, std::min (mem->capacity * 2, mem->limit + 1));
 		char* grown = static_cast<char*> (realloc (mem->data, cap));
 		if (!grown) {
 			mem->failed = true;
@@ -98,7 +98,34 @@ HttpGet::reset_buffer ()
 		free (_mem.data);
 	}
 	_mem = MemStruct ();
+	_mem.limit = _body_limit;
 	_error[0] = 0;
+}
+
+void
+HttpGet::https_only ()
+{
+	if (_curl) {
+		curl_easy_setopt (_curl, CURLOPT_PROTOCOLS_STR, "https");
+		curl_easy_setopt (_curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+	}
+}
+
+void
+HttpGet::set_timeout (long seconds)
+{
+	if (_curl) {
+		curl_easy_setopt (_curl, CURLOPT_TIMEOUT, seconds);
+	}
+}
+
+void
+HttpGet::set_body_limit (size_t bytes)
+{
+	_body_limit = std::min (bytes, max_body_size);
+	if (_curl) {
+		curl_easy_setopt (_curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) _body_limit);
+	}
 }
 
 void

@@ -35,6 +35,14 @@ public:
 	 * allocate without bound. */
 	static const size_t max_body_size;
 
+	/* for what an outside server says that is shown: no plain HTTP, also
+	   not through a redirect */
+	void https_only ();
+	/* at most this many seconds for the whole transfer */
+	void set_timeout (long seconds);
+	/* bodies larger than this (at most max_body_size) are refused */
+	void set_body_limit (size_t bytes);
+
 	static const char* ca_info;
 	static const char* ca_path;
 
@@ -43,12 +51,14 @@ public:
 			: data (0)
 			, size (0)
 			, capacity (0)
+			, limit (max_body_size)
 			, failed (false)
 		{
 		}
 		char* data;
 		size_t size;
 		size_t capacity; /* bytes allocated at data, the terminator included */
+		size_t limit;
 		bool failed;
 	};
 
@@ -63,6 +73,7 @@ private:
 	int _result;
 	char _error[CURL_ERROR_SIZE];
 	MemStruct _mem;
+	size_t _body_limit = max_body_size;
 };
 
 char* http_get (const char* url, int* status, bool with_error_logging);

@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "guikit/bindings.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
@@ -184,6 +186,21 @@ SorrelKeyboard::user_keybindings_file_name (std::string const& revision)
 		name += "-" + revision.substr (0, dash);
 	}
 	return name + binding_filename_suffix;
+}
+
+void
+SorrelKeyboard::reset_bindings ()
+{
+	if (!user_keybindings_path.empty () && exists (user_keybindings_path)) {
+		const std::string old = user_keybindings_path + ".old";
+		g_unlink (old.c_str ());
+		g_rename (user_keybindings_path.c_str (), old.c_str ());
+	}
+	for (Guikit::Bindings* b : Guikit::Bindings::all ()) {
+		b->clear ();
+	}
+	setup_keybindings ();
+	Guikit::Bindings::associate_all ();
 }
 
 void

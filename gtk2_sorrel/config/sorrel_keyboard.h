@@ -35,6 +35,9 @@ public:
 	int set_state (XMLNode const&, int version);
 
 	void setup_keybindings ();
+	/* every set back to the default file's keys; the user's own file is
+	   kept beside as ".old" */
+	void reset_bindings ();
 	static void find_bindings_files (std::map<std::string, std::string>&);
 	/* the user's own binding file for a version text */
 	static std::string user_keybindings_file_name (std::string const& revision);

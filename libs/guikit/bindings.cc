@@ -465,3 +465,103 @@ Bindings::save_file (std::string const& path)
 	/* the tree writes a temporary file and renames it */
 	return tree.write (path) ? 0 : -1;
 }
+
+namespace Guikit {
+
+void
+Bindings::get_all_actions (std::vector<std::string>& paths, std::vector<std::string>& labels,
+			   std::vector<std::string>& tooltips, std::vector<std::string>& keys,
+			   std::vector<Glib::RefPtr<Gtk::Action>>& actions) const
+{
+	std::vector<std::string> all_paths, all_labels, all_tooltips, all_keys;
+	ActionManager::ActionList all_actions;
+	ActionManager::get_all_actions (all_paths, all_labels, all_tooltips, all_keys, all_actions);
+	for (size_t i = 0; i < all_paths.size (); ++i) {
+		const std::string group = all_paths[i].substr (0, all_paths[i].find ('/'));
+		if (ActionManager::group_owner (group) != this) {
+			continue;
+		}
+		paths.push_back ("<Actions>/" + all_paths[i]);
+		labels.push_back (all_labels[i]);
+		tooltips.push_back (all_tooltips[i]);
+		keys.push_back (all_keys[i]);
+		actions.push_back (all_actions[i]);
+	}
+}
+
+bool
+Bindings::is_bound (KeyboardKey k, Operation op) const
+{
+	return op == Press && _keys.find (k) != _keys.end ();
+}
+
+std::string
+Bindings::bound_name (KeyboardKey k, Operation op) const
+{
+	if (!is_bound (k, op)) {
+		return std::string ();
+	}
+	const std::string path = action_for (k);
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (path, false);
+	return act && !act->get_label ().empty () ? std::string (act->get_label ()) : path;
+}
+
+namespace {
+
+void
+save_user_bindings ()
+{
+	if (Keyboard::can_save_keybindings () && !Keyboard::user_keybindings_path.empty ()) {
+		Bindings::save_file (Keyboard::user_keybindings_path);
+	}
+}
+
+} // namespace
+
+bool
+Bindings::replace (KeyboardKey k, Operation op, std::string const& action_path, bool can_save)
+{
+	if (op != Press || k.key () == 0 || !ActionManager::get_action (action_path, false)) {
+		return false;
+	}
+	/* one key per action: the old key goes */
+	for (auto i = _keys.begin (); i != _keys.end ();) {
+		i = i->second == action_path ? _keys.erase (i) : std::next (i);
+	}
+	_keys[k] = action_path;
+	associate ();
+	if (can_save) {
+		save_user_bindings ();
+	}
+	return true;
+}
+
+bool
+Bindings::remove (Operation op, std::string const& action_path, bool can_save)
+{
+	if (op != Press) {
+		return false;
+	}
+	bool removed = false;
+	for (auto i = _keys.begin (); i != _keys.end ();) {
+		if (i->second == action_path) {
+			i = _keys.erase (i);
+			removed = true;
+		} else {
+			++i;
+		}
+	}
+	if (removed) {
+		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (action_path, false)) {
+			if (!act->get_accel_path ().empty ()) {
+				Gtk::AccelMap::change_entry (act->get_accel_path (), 0, Gdk::ModifierType (0), true);
+			}
+		}
+		if (can_save) {
+			save_user_bindings ();
+		}
+	}
+	return removed;
+}
+
+} // namespace Guikit

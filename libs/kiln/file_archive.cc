@@ -93,6 +93,12 @@ FileArchive::FileArchive (std::string const& path)
 {
 }
 
+bool
+FileArchive::too_large (int64_t bytes) const
+{
+	return _entry_size_limit > 0 && bytes > _entry_size_limit;
+}
+
 int
 FileArchive::fail (Failure f, std::string const& why)
 {
@@ -298,6 +304,9 @@ FileArchive::check_entries (std::string const& destdir)
 			if (why.empty () && !hard && type != AE_IFREG && type != AE_IFDIR && !is_symlink) {
 				why = "is neither a file, a folder nor a link";
 			}
+			if (why.empty () && too_large (archive_entry_size_is_set (e) ? archive_entry_size (e) : 0)) {
+				why = "is larger than " + std::to_string (_entry_size_limit) + " bytes";
+			}
 			if (!why.empty ()) {
 				return fail (UnsafeEntry, "the archive entry \"" + name + "\" " + why);
 			}
@@ -459,11 +468,23 @@ FileArchive::inflate (std::string const& destdir)
 		size_t len;
 		la_int64_t off;
 		int dr;
+		bool oversized = false;
 		while ((dr = archive_read_data_block (r.a, &buf, &len, &off)) == ARCHIVE_OK) {
+			/* a header may understate what follows it */
+			if (too_large (off + (la_int64_t) len)) {
+				oversized = true;
+				break;
+			}
 			if (archive_write_data_block (out, buf, len, off) != ARCHIVE_OK) {
 				dr = ARCHIVE_FATAL;
 				break;
 			}
+		}
+		if (oversized) {
+			fail (UnsafeEntry, "the archive entry \"" + name + "\" is larger than " +
+						   std::to_string (_entry_size_limit) + " bytes");
+			failed = true;
+			break;
 		}
 		if (dr != ARCHIVE_EOF || archive_write_finish_entry (out) != ARCHIVE_OK) {
 			fail (CannotWrite, "cannot unpack \"" + name + "\": " +

@@ -22,6 +22,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <glibmm/refptr.h>
 #include <gtkmm/action.h>
@@ -104,6 +105,24 @@ public:
 	XMLNode& get_state () const;
 
 	void save_as_html (std::ostream&) const;
+
+	/* What the key-binding editor lists and changes. Only key presses
+	 * bind keys: a Release asks about nothing and changes nothing. */
+
+	/* the actions of the groups this set owns, by group and name: paths
+	   "<Actions>/group/name", and the key's display text or
+	   ActionManager::unbound_string */
+	void get_all_actions (std::vector<std::string>& paths, std::vector<std::string>& labels,
+			      std::vector<std::string>& tooltips, std::vector<std::string>& keys,
+			      std::vector<Glib::RefPtr<Gtk::Action>>& actions) const;
+	bool is_bound (KeyboardKey, Operation) const;
+	/* the bound action's label, or its path when it has none */
+	std::string bound_name (KeyboardKey, Operation) const;
+	/* the key runs the action ("group/name") and nothing else does; with
+	   can_save the user's binding file is written (once saving is allowed) */
+	bool replace (KeyboardKey, Operation, std::string const& action_path, bool can_save = true);
+	/* the action loses its key */
+	bool remove (Operation, std::string const& action_path, bool can_save = true);
 
 	/* puts each key on its action's accelerator path, so menus show it;
 	 * a key that another action holds already stays with that one */

@@ -4,7 +4,8 @@
    Unpacking checks every entry first and writes nothing when any entry
    would land outside the target folder (an absolute name, a ".." step, a
    link that leads out once the links before it on its way are followed,
-   an entry behind a link, a device or a pipe).
+   an entry behind a link, a device or a pipe), or when an entry is larger
+   than the limit the caller set.
 
    One thread per object; the progress signal is emitted in that thread.
    File-system and CPU heavy: never from the audio thread. */
@@ -12,6 +13,7 @@
 #ifndef KILN_FILE_ARCHIVE_H
 #define KILN_FILE_ARCHIVE_H
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,6 +62,10 @@ public:
 	std::string const& error () const { return _error; }
 	Failure failure () const { return _failure; }
 
+	/* Unpacking refuses an entry of more bytes than this, whether its
+	   header says so or its data runs past it; 0 (the default) for none. */
+	void set_entry_size_limit (int64_t bytes) { _entry_size_limit = bytes; }
+
 	/* done and total: bytes read of the archive while unpacking, files
 	   written while creating */
 	Signal2<void, size_t, size_t> progress;
@@ -82,8 +88,10 @@ private:
 	std::string _path;
 	std::string _error;
 	Failure _failure = NoFailure;
+	int64_t _entry_size_limit = 0;
 
 	int fail (Failure, std::string const& why);
+	bool too_large (int64_t bytes) const;
 	int check_entries (std::string const& destdir);
 };
 

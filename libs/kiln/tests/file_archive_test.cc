@@ -161,6 +161,29 @@ TEST (FileArchive, EntriesLeavingTheFolderRefuseTheWholeArchive)
 	EXPECT_FALSE (fs::exists ("/tmp/kiln-archive-evil.txt"));
 }
 
+TEST (FileArchive, AnEntryOverTheSizeLimitRefusesTheWholeArchive)
+{
+	TempDir dir;
+	write_file (dir.path / "s" / "small.txt", "tiny");
+	write_file (dir.path / "s" / "big.bin", std::string (5000, 'b'));
+	const fs::path file = dir.path / "a.tar.xz";
+	ASSERT_EQ (FileArchive (file.string ()).create ((dir.path / "s").string ()), 0);
+
+	const fs::path target = dir.path / "target";
+	fs::create_directory (target);
+	FileArchive a (file.string ());
+	a.set_entry_size_limit (4999);
+	EXPECT_EQ (a.inflate (target.string ()), -1);
+	EXPECT_EQ (a.failure (), FileArchive::UnsafeEntry);
+	EXPECT_NE (a.error ().find ("\"s/big.bin\""), std::string::npos) << a.error ();
+	EXPECT_TRUE (fs::is_empty (target));
+
+	/* the limit is inclusive */
+	a.set_entry_size_limit (5000);
+	EXPECT_EQ (a.inflate (target.string ()), 0) << a.error ();
+	EXPECT_EQ (fs::file_size (target / "s" / "big.bin"), 5000u);
+}
+
 TEST (FileArchive, ALinkAlreadyInTheTargetIsNotWrittenThrough)
 {
 	TempDir dir;

@@ -9,6 +9,9 @@
 
 namespace SORREL {
 
+/* the file name suffix of an exported set of templates */
+extern const char* const template_archive_suffix;
+
 struct TemplateInfo {
 	std::string name;
 	std::string path; // the template's folder

@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 
 #include <kiln/memento_command.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -212,6 +213,56 @@ TEST_F (SessionTest, ATemplatesDescriptionStaysWithItsSessions)
 	}
 	auto s = load_session ("gig");
 	EXPECT_EQ (SessionMetadata::Metadata ()->description (), "Live set");
+}
+
+/* Every item of the metadata goes into the state file and comes back
+ * with the session; another session starts with none of them, and a
+ * number the file holds damaged reads as 0. */
+TEST_F (SessionTest, MetadataItemsStayWithTheirSession)
+{
+	{
+		auto s = make_session ("album");
+		SessionMetadata* m = SessionMetadata::Metadata ();
+		m->set_title ("Night & <Day>");
+		m->set_user_email ("me@example.org");
+		m->set_mixer ("Ann");
+		m->set_course ("Recording 101");
+		m->set_barcode ("4006381333931");
+		m->set_year (1999);
+		m->set_track_number (7);
+		m->set_total_discs (0);
+		m->set_description ("line one\nline two");
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	{
+		auto s = make_session ("other");
+		EXPECT_TRUE (SessionMetadata::Metadata ()->empty ());
+		EXPECT_EQ (SessionMetadata::Metadata ()->year (), 0u);
+	}
+	{
+		auto s = load_session ("album");
+		SessionMetadata* m = SessionMetadata::Metadata ();
+		EXPECT_EQ (m->title (), "Night & <Day>");
+		EXPECT_EQ (m->user_email (), "me@example.org");
+		EXPECT_EQ (m->mixer (), "Ann");
+		EXPECT_EQ (m->course (), "Recording 101");
+		EXPECT_EQ (m->barcode (), "4006381333931");
+		EXPECT_EQ (m->year (), 1999u);
+		EXPECT_EQ (m->track_number (), 7u);
+		EXPECT_EQ (m->total_discs (), 0u);
+		EXPECT_EQ (m->description (), "line one\nline two");
+		EXPECT_EQ (m->artist (), "");
+	}
+
+	XMLNode node (SessionMetadata::xml_node_name);
+	node.add_child ("year")->add_content ("19x9");
+	node.add_child ("disc_number")->add_content ("99999999999");
+	node.add_child ("artist")->add_content ("Bo");
+	SessionMetadata other;
+	other.set_state (node, 3000);
+	EXPECT_EQ (other.year (), 0u);
+	EXPECT_EQ (other.disc_number (), 0u);
+	EXPECT_EQ (other.artist (), "Bo");
 }
 
 TEST_F (SessionTest, SaveAsWithCopiedMediaSwitchesOverAndWithoutMediaKeepsTheRoutes)

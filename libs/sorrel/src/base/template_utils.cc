@@ -16,6 +16,8 @@
 
 namespace SORREL {
 
+const char* const template_archive_suffix = ".tar.xz";
+
 std::string
 session_template_state_file (std::string const& folder)
 {
@@ -28,6 +30,21 @@ session_template_state_file (std::string const& folder)
 }
 
 namespace {
+
+/* the root's "description": its text, or that of its "content" element
+ * as the template manager writes it */
+std::string
+description_of (XMLNode const& root)
+{
+	XMLNode const* d = root.child ("description");
+	if (!d) {
+		return std::string ();
+	}
+	if (XMLNode const* c = d->child ("content")) {
+		return c->child_content ();
+	}
+	return d->child_content ();
+}
 
 /* the templates of one folder, sorted by name; folders without a template
  * file are told about once each, as the user made them for one */
@@ -62,9 +79,7 @@ templates_in (std::string const& dir, bool read_xml, bool warn, std::vector<Temp
 				XMLTree tree;
 				if (tree.read (state) && tree.root ()) {
 					tree.root ()->get_property ("modified-with", ti.modified_with);
-					if (XMLNode* desc = tree.root ()->child ("description")) {
-						ti.description = desc->child_content ();
-					}
+					ti.description = description_of (*tree.root ());
 				}
 			}
 			found.push_back (ti);
@@ -133,11 +148,7 @@ find_route_templates (std::vector<TemplateInfo>& templates)
 			continue;
 		}
 		tree.root ()->get_property ("modified-with", t.modified_with);
-		if (XMLNode* d = tree.root ()->child ("description")) {
-			if (!d->children ().empty ()) {
-				t.description = d->children ().front ()->content ();
-			}
-		}
+		t.description = description_of (*tree.root ());
 		templates.push_back (t);
 	}
 	std::sort (templates.begin (), templates.end (),

@@ -249,7 +249,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		}
 		/* a damaged defaults file is reported and the built-in defaults stay */
 		config.load_state ();
-		SessionMetadata::Metadata ()->set_description (std::string ());
+		SessionMetadata::Metadata ()->clear ();
 		if (!mix_template.empty ()) {
 			copy_template (mix_template);
 		} else if (bus_profile && bus_profile->master_out_channels > 0) {
@@ -667,7 +667,7 @@ Session::state (bool full)
 	}
 	if (full) {
 		node->add_child_nocopy (_selection->get_state ());
-		if (!SessionMetadata::Metadata ()->description ().empty ()) {
+		if (!SessionMetadata::Metadata ()->empty ()) {
 			node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
 		}
 	}
@@ -794,10 +794,11 @@ Session::set_state (XMLNode const& node, int version)
 	/* a session made from a template keeps the template's description */
 	if (XMLNode* mn = node.child (SessionMetadata::xml_node_name)) {
 		SessionMetadata::Metadata ()->set_state (*mn);
-	} else if (XMLNode* dn = node.child ("description")) {
-		SessionMetadata::Metadata ()->set_description (dn->child_content ());
 	} else {
-		SessionMetadata::Metadata ()->set_description (std::string ());
+		SessionMetadata::Metadata ()->clear ();
+		if (XMLNode* dn = node.child ("description")) {
+			SessionMetadata::Metadata ()->set_description (dn->child_content ());
+		}
 	}
 	save_extra_xml (node);
 	return 0;

@@ -1,35 +1,80 @@
 #include "sorrel/session_metadata.h"
 
+#include <cstdlib>
+
 #include <kiln/xml++.h>
 
 namespace SORREL {
 
 const std::string SessionMetadata::xml_node_name = "Metadata";
+SessionMetadata* SessionMetadata::_metadata = 0;
 
 SessionMetadata*
 SessionMetadata::Metadata ()
 {
-	static SessionMetadata* m = new SessionMetadata;
-	return m;
+	if (!_metadata) {
+		_metadata = new SessionMetadata;
+	}
+	return _metadata;
+}
+
+std::string
+SessionMetadata::text (char const* name) const
+{
+	auto i = _values.find (name);
+	return i == _values.end () ? std::string () : i->second;
+}
+
+void
+SessionMetadata::set_text (char const* name, std::string const& v)
+{
+	if (v.empty ()) {
+		_values.erase (name);
+	} else {
+		_values[name] = v;
+	}
+}
+
+uint32_t
+SessionMetadata::number (char const* name) const
+{
+	const std::string t = text (name);
+	/* a damaged or hand-edited file may hold anything here */
+	char* end = 0;
+	const unsigned long long n = strtoull (t.c_str (), &end, 10);
+	if (t.empty () || *end != '\0' || n > UINT32_MAX) {
+		return 0;
+	}
+	return (uint32_t) n;
+}
+
+void
+SessionMetadata::set_number (char const* name, uint32_t v)
+{
+	set_text (name, v == 0 ? std::string () : std::to_string (v));
 }
 
 XMLNode&
 SessionMetadata::get_state () const
 {
 	XMLNode* node = new XMLNode (xml_node_name);
-	node->add_child ("description")->add_content (_description);
+	for (auto const& v : _values) {
+		node->add_child (v.first)->add_content (v.second);
+	}
 	return *node;
 }
 
 void
-SessionMetadata::set_state (XMLNode const& node)
+SessionMetadata::set_state (XMLNode const& node, int /*version*/)
 {
-	_description.clear ();
+	_values.clear ();
 	if (node.name () != xml_node_name) {
 		return;
 	}
-	if (XMLNode const* d = node.child ("description")) {
-		_description = d->child_content ();
+	for (XMLNode const* c : node.children ()) {
+		if (!c->is_content ()) {
+			set_text (c->name ().c_str (), c->child_content ());
+		}
 	}
 }
 

@@ -1,0 +1,63 @@
+/* The once-per-start check of the mixer strips' scale against the
+ * screen. */
+#include <cmath>
+
+#include <gtkmm/label.h>
+
+#include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/sorrel_dialog.h"
+#include "config/ui_configuration.h"
+#include "console/marten_vca_strips.h"
+
+void
+SORREL_UI::marten_screensizing ()
+{
+	marten_screensizing (ScreenSizer::instance ().suggested_scale);
+}
+
+void
+SORREL_UI::marten_screensizing (float suggested)
+{
+	UIConfiguration& config = UIConfiguration::instance ();
+	/* compared in single precision: 1.1 against 1.0 differs by 0.10000002 */
+	const float current = (float) config.get_marten_strip_scale ();
+	const bool too_small = (double) (suggested - current) > 0.1;
+	const bool too_tall = suggested < current;
+	if (!config.get_marten_screen_height_warning () || !(too_small || too_tall)) {
+		return;
+	}
+
+	SorrelDialog d (_ ("Mixer Strip Scale"), true);
+	d.set_position (Gtk::WIN_POS_CENTER);
+	Gtk::Label l;
+	l.set_markup (too_tall ? _ ("\nMarten has detected that your mixer strips\nmight be too tall for your monitor "
+				    "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
+				    "this value in Preferences->GUI.\n")
+			       : _ ("\nMarten has detected that your mixer strips\nmight be too small for your monitor "
+				    "resolution.\n\nA more suitable scale has been selected.\n\nYou can later change "
+				    "this value in Preferences->GUI.\n"));
+	l.set_justify (Gtk::JUSTIFY_CENTER);
+	d.get_vbox ()->pack_start (l, true, true, 0);
+	d.add_button (_ ("OK, Select an appropriate mixer\nscale for me."), Gtk::RESPONSE_OK);
+	d.add_button (_ ("Never ask me about this again;\nI'll manage it myself in\nPreferences>Appearance>Mixer"),
+		      Gtk::RESPONSE_CANCEL);
+	d.show_all ();
+
+	switch (d.run ()) {
+	case Gtk::RESPONSE_CANCEL:
+		config.set_marten_screen_height_warning (false);
+		break;
+	case Gtk::RESPONSE_OK: {
+		const float scale = floorf (20.f * suggested) * 0.05f;
+		config.set_marten_strip_scale ((double) scale);
+		if (scale < 1.0f) {
+			config.set_marten_tall_strips (false);
+		}
+		_main_window.resize (1, 1);
+		break;
+	}
+	default:
+		break;
+	}
+}
