@@ -897,6 +897,7 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 				session_connections, invalidator (*this), [this] (bool yn) { audition_active (yn); },
 				gui);
 		} else {
+			/* no GUI event loop (a test without one): the emitting thread */
 			session->AuditionActive.connect_same_thread (session_connections,
 								     [this] (bool yn) { audition_active (yn); });
 		}
@@ -1129,14 +1130,15 @@ ExportReport::audition (std::string path, unsigned channels, int page)
 		Kiln::warning << string_compose (_ ("Could not read file: %1 (%2)."), path, strerror (errno)) << endmsg;
 		return;
 	}
+	/* the engine reports the start in this thread, before it returns */
+	audition_page = page;
 	try {
 		/* the session's auditioner resamples a file of another rate itself */
 		session->audition_file (path);
 	} catch (std::exception const& e) {
+		audition_page = -1;
 		Kiln::error << _ ("Could not access soundfile: ") << path << endmsg;
-		return;
 	}
-	audition_page = page;
 }
 
 void
