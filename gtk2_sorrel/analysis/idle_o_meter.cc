@@ -61,7 +61,10 @@ IdleOMeter::on_show ()
 {
 	SorrelDialog::on_show ();
 	reset ();
-	_idle_connection = Glib::signal_idle ().connect (sigc::mem_fun (*this, &IdleOMeter::idle), 200);
+	/* a 1 ms timeout at idle priority rather than an idle source: an idle
+	 * source is always pending, and code that drains the pending events
+	 * (while events_pending: iteration) would never return while shown */
+	_idle_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &IdleOMeter::idle), 1, 200);
 }
 
 void

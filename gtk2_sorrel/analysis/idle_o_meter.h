@@ -1,7 +1,8 @@
 /* IdleOMeter: the diagnostic dialog that measures how regularly the GUI
  * main loop gets idle. Built on first use by the "idle-o-meter" window
  * proxy and kept while hidden. Every show starts a fresh measurement;
- * while hidden it measures nothing.
+ * while hidden it measures nothing. It measures at idle priority with a
+ * 1 ms floor, so the main loop is never left with work always pending.
  *
  * GUI thread only; building it allocates its widgets.
  */

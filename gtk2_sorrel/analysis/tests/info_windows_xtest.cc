@@ -81,10 +81,10 @@ TEST_F (InfoWindowsTest, IdleTimingStatistics)
 	m.show ();
 	EXPECT_TRUE (m.measuring ());
 	EXPECT_EQ (m.max_label ().get_text (), "-") << "every show starts afresh";
-	/* the idle callback keeps the main loop busy while shown: a few passes of it */
-	for (int i = 0; i < 20; ++i) {
-		Gtk::Main::iteration (false);
-	}
+	/* draining the pending events ends while it measures */
+	run_pending ();
+	g_usleep (5000);
+	run_pending ();
 	EXPECT_TRUE (m.measuring ()) << "it stays connected";
 	m.hide ();
 }
