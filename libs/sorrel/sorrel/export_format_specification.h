@@ -62,6 +62,10 @@ public:
 	void set_format_id (FormatId);
 	void set_broadcast_info (bool yn) { _broadcast_info = yn; }
 
+	/* analyse each exported file for the export report */
+	bool analyse () const { return _analyse; }
+	void set_analyse (bool yn) { _analyse = yn; }
+
 	void set_soundcloud_upload (bool yn) { _soundcloud_upload = yn; }
 	bool soundcloud_upload () const { return _soundcloud_upload; }
 
@@ -94,6 +98,7 @@ private:
 	bool _add_silence = false;
 	uint32_t _channel_limit = 256;
 	bool _soundcloud_upload = false;
+	bool _analyse = false;
 	std::string _error;
 };
 

@@ -12,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "sorrel/export_analysis.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -45,6 +46,10 @@ public:
 	std::string errors () const;
 	bool has_errors () const { return _has_errors.load (); }
 
+	/* The analysis of each file whose format asked for one, by path. */
+	void add_analysis (std::string const& path, ExportAnalysisPtr);
+	AnalysisResults result_map () const;
+
 	std::atomic<Job> active_job;
 	std::atomic<samplecnt_t> processed_samples_current_timespan;
 	std::atomic<samplecnt_t> total_samples_current_timespan;
@@ -60,6 +65,7 @@ private:
 	std::atomic<bool> _has_errors;
 	mutable std::mutex _error_lock;
 	std::string _errors;
+	AnalysisResults _results;
 };
 
 typedef boost::shared_ptr<ExportStatus> ExportStatusPtr;

@@ -107,6 +107,8 @@ public:
 	 * -HUGE_VAL when unmeasured or silent */
 	double loudness_lufs () const { return _lufs; }
 	double true_peak () const { return _true_peak; }
+	/* the gain the normalising pass applied (1 without one) */
+	float normalize_gain () const { return _normalize_gain; }
 	Spec const& spec () const { return _spec; }
 
 	/* Number of normalising cycles finish() will run (0 without
@@ -169,6 +171,7 @@ private:
 	uint64_t _riff_frames = 0; // the most a plain WAV of this format holds
 	bool _rf64 = false;
 	float _peak = 0.f;
+	float _normalize_gain = 1.f;
 	bool _finished = false;
 };
 

@@ -30,6 +30,8 @@ std::string user_route_template_directory ();
 std::string sorrel_data_search_path ();
 
 const char* revision ();
+/* The engine's build configuration, as lines of text for the user. */
+const char* sorrel_config_info ();
 
 /* Works out the session folder and snapshot from a path given by the
  * user: a session folder (snapshot: the folder's name), a state file, or

@@ -114,6 +114,21 @@ TEST (ExportFormat, ReadsTheToolsDocument)
 	EXPECT_EQ (copy.name (), spec.name ());
 }
 
+/* The analyse flag is kept with the format; a document without it asks
+ * for no analysis. */
+TEST (ExportFormat, TheAnalyseFlagIsKept)
+{
+	ExportFormatSpecification spec;
+	ASSERT_EQ (parse (spec, tool_document ("48000", "SF_16", "false", "false")), 0);
+	EXPECT_FALSE (spec.analyse ());
+	spec.set_analyse (true);
+	XMLNode& state = spec.get_state ();
+	ExportFormatSpecification copy;
+	EXPECT_EQ (copy.set_state (state), 0) << copy.error ();
+	delete &state;
+	EXPECT_TRUE (copy.analyse ());
+}
+
 TEST (ExportFormat, RefusesWhatItCannotWriteAndKeepsItsSettings)
 {
 	struct Case {

@@ -266,6 +266,34 @@ TEST_F (ExportSession, RendersTheSessionRangeThroughTheStrips)
 	EXPECT_NEAR (rms (mix, 2, 1), expect, expect * 0.06);
 }
 
+/* A format that asks for analysis gets its file measured, with the
+ * normalising gain it had; one that does not gets none. */
+TEST_F (ExportSession, AnalysedFormatsGiveAnAnalysisPerFile)
+{
+	make_session (rate);
+	ExportFormatSpecPtr measured = format ("SF_Float");
+	measured->set_analyse (true);
+	measured->set_normalize (true);
+	measured->set_normalize_dbfs (-1.f);
+	add_master_export (tmp, "measured", measured);
+	add_master_export (tmp, "plain", format ("SF_Float"));
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+
+	const AnalysisResults results = st->result_map ();
+	ASSERT_EQ (results.size (), 1u);
+	EXPECT_EQ (results.begin ()->first, tmp + "/measured.wav");
+	ExportAnalysisPtr a = results.begin ()->second;
+	EXPECT_TRUE (a->was_normalized);
+	EXPECT_NEAR (20 * std::log10 (a->sample_peak), -1.0, 0.05);
+	EXPECT_GT (a->normalization_gain, 1.f) << "a quiet tone is raised";
+	EXPECT_EQ (a->channel_count, 2u);
+
+	get_export_handler (*session)->reset ();
+	add_master_export (tmp, "again", format ("SF_Float"));
+	EXPECT_TRUE (run_export ()->result_map ().empty ()) << "a new export forgets the last one's results";
+}
+
 TEST_F (ExportSession, FaderGainScalesTheExport)
 {
 	make_session (rate);

@@ -13,7 +13,10 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <ebur128.h>
 #include <martenzeta_version.h>
+#include <samplerate.h>
+#include <sndfile.h>
 
 #include "sorrel/chan_count.h"
 #include "sorrel/filename_extensions.h"
@@ -206,6 +209,29 @@ const char*
 revision ()
 {
 	return MARTENZETA_VERSION;
+}
+
+const char*
+sorrel_config_info ()
+{
+	static const std::string info = [] {
+		std::string s;
+		s += std::string ("Version: ") + MARTENZETA_VERSION + "\n";
+		s += std::string ("Compiler: ") + __VERSION__ + "\n";
+#ifdef NDEBUG
+		s += "Build: optimised\n";
+#else
+		s += "Build: debug\n";
+#endif
+		s += std::string ("Audio files: ") + sf_version_string () + "\n";
+		s += std::string ("Sample-rate conversion: ") + src_get_version () + "\n";
+		int major = 0, minor = 0, patch = 0;
+		ebur128_get_version (&major, &minor, &patch);
+		s += "Loudness measurement: libebur128 " + std::to_string (major) + "." + std::to_string (minor) + "." +
+		     std::to_string (patch) + "\n";
+		return s;
+	}();
+	return info.c_str ();
 }
 
 int

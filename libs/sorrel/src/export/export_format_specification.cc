@@ -109,6 +109,7 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 
 	root.get_property ("name", s._name);
 	root.get_property ("id", s._id);
+	root.get_property ("analyse", s._analyse);
 	if (XMLNode const* cmd = root.child ("Command")) {
 		cmd->get_property ("value", s._command);
 	}
@@ -227,6 +228,7 @@ ExportFormatSpecification::get_state () const
 	XMLNode* root = new XMLNode ("ExportFormatSpecification");
 	root->set_property ("name", _name);
 	root->set_property ("id", _id);
+	root->set_property ("analyse", _analyse);
 
 	if (!_command.empty ()) {
 		root->add_child ("Command")->set_property ("value", _command);

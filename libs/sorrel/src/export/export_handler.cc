@@ -110,6 +110,7 @@ struct ExportHandler::Job {
 	samplecnt_t written = 0;
 	/* run on the finished file, when the format has one */
 	std::string command;
+	bool analyse = false;
 };
 
 namespace {
@@ -308,6 +309,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 			continue;
 		}
 		job->command = c.format->command ();
+		job->analyse = c.format->analyse ();
 		if (!job->command.empty ()) {
 			ExportPostCommand check (job->command);
 			if (!check.parse ()) {
@@ -453,6 +455,22 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				ok = false;
 			}
 		}
+	}
+
+	/* measured before a post-export command can change the file */
+	for (auto& job : _jobs) {
+		if (!ok || !job->analyse || _status->aborted ()) {
+			continue;
+		}
+		ExportAnalysisPtr a (new ExportAnalysis);
+		std::string why;
+		if (!analyse_export_file (job->writer->path (), *a, why)) {
+			_status->add_error (why);
+			continue;
+		}
+		a->was_normalized = job->writer->spec ().normalize;
+		a->normalization_gain = job->writer->normalize_gain ();
+		_status->add_analysis (job->writer->path (), a);
 	}
 
 	/* the files are complete: what the commands do to them is theirs */

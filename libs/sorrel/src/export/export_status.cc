@@ -23,6 +23,7 @@ ExportStatus::init (samplecnt_t total_samples)
 	{
 		std::lock_guard<std::mutex> lm (_error_lock);
 		_errors.clear ();
+		_results.clear ();
 	}
 	_has_errors = false;
 	_aborted = false;
@@ -68,6 +69,20 @@ ExportStatus::errors () const
 {
 	std::lock_guard<std::mutex> lm (_error_lock);
 	return _errors;
+}
+
+void
+ExportStatus::add_analysis (std::string const& path, ExportAnalysisPtr a)
+{
+	std::lock_guard<std::mutex> lm (_error_lock);
+	_results[path] = a;
+}
+
+AnalysisResults
+ExportStatus::result_map () const
+{
+	std::lock_guard<std::mutex> lm (_error_lock);
+	return _results;
 }
 
 } // namespace SORREL

@@ -801,6 +801,7 @@ ExportWriter::second_pass (NormalizeProgress const& progress)
 	} else if (_spec.normalize && _peak > 0.f) {
 		gain = (float) (ceiling / _peak);
 	}
+	_normalize_gain = gain;
 
 	const uint64_t first = _spec.trim_start ? std::min (_first_loud, _frames_out) : 0;
 	const uint64_t end = std::max (first, _spec.trim_end ? _end_loud : _frames_out);

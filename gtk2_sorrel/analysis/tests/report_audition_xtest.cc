@@ -1,0 +1,145 @@
+/* The export report's audition over a running session: play and stop,
+ * the engine's start and end reports on the buttons and the tab's icon,
+ * the playhead that follows the progress, and seeking by a click. */
+#include "tests/gtk_fixture.h"
+
+#include <cmath>
+
+#include <glib/gstdio.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm.h>
+#include <sndfile.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/export_analysis.h"
+#include "sorrel/export_status.h"
+#include "sorrel/session.h"
+
+#include "analysis/export_report.h"
+#include "app/gtk_sorrel_enums.h"
+
+using namespace SORREL;
+
+namespace {
+
+class ReportAuditionTest : public GtkTest
+{
+protected:
+	static Session* session;
+	static std::string root;
+
+	static void SetUpTestSuite ()
+	{
+		GtkTest::SetUpTestSuite ();
+		setup_gtk_sorrel_enums ();
+		char const* base = getenv ("MZ_TEST_TMP");
+		std::string const parent = base ? base : Glib::get_tmp_dir ();
+		g_mkdir_with_parents (parent.c_str (), 0755);
+		std::string tmpl = Glib::build_filename (parent, "auditionXXXXXX");
+		root = g_mkdtemp (&tmpl[0]);
+		AudioEngine* e = AudioEngine::create ();
+		e->stop ();
+		e->set_backend ("None (Dummy)", "test", "");
+		e->set_sample_rate (48000);
+		ASSERT_EQ (0, e->start ());
+		session = new Session (*e, root + "/S", "S");
+	}
+
+	static void TearDownTestSuite ()
+	{
+		delete session;
+		session = 0;
+		AudioEngine::instance ()->stop ();
+	}
+
+	static void run_pending ()
+	{
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	}
+
+	static std::string tone (std::string const& name)
+	{
+		const int frames = 48000 * 4;
+		std::vector<float> v (frames);
+		for (int i = 0; i < frames; ++i) {
+			v[i] = 0.3f * (float) std::sin (2 * M_PI * 440.0 * i / 48000);
+		}
+		SF_INFO info {};
+		info.channels = 1;
+		info.samplerate = 48000;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		const std::string path = root + "/" + name;
+		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		sf_writef_float (sf, v.data (), frames);
+		sf_close (sf);
+		return path;
+	}
+
+	static bool icon_shown (ExportReport& r, int page)
+	{
+		Gtk::Box* tab =
+			dynamic_cast<Gtk::Box*> (r.notebook ().get_tab_label (*r.notebook ().get_nth_page (page)));
+		std::vector<Gtk::Widget*> kids = tab->get_children ();
+		return kids.front ()->get_visible ();
+	}
+};
+
+Session* ReportAuditionTest::session = 0;
+std::string ReportAuditionTest::root;
+
+} // namespace
+
+TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
+{
+	ExportStatusPtr status (new ExportStatus);
+	for (char const* n : { "a.wav", "b.wav" }) {
+		const std::string p = tone (n);
+		ExportAnalysisPtr a (new ExportAnalysis);
+		std::string err;
+		ASSERT_TRUE (analyse_export_file (p, *a, err)) << err;
+		status->add_analysis (p, a);
+	}
+	ExportReport r (session, status);
+	run_pending ();
+	ASSERT_TRUE (r.play () && r.stop ());
+	EXPECT_TRUE (r.play ()->get_sensitive ());
+	EXPECT_FALSE (r.stop ()->get_sensitive ());
+
+	r.notebook ().set_current_page (1);
+	r.play ()->clicked ();
+	run_pending ();
+	EXPECT_TRUE (session->is_auditioning ());
+	EXPECT_EQ (r.auditioned_page (), 1);
+	EXPECT_FALSE (r.play ()->get_sensitive ()) << "the engine's start report switches the buttons";
+	EXPECT_TRUE (r.stop ()->get_sensitive ());
+	EXPECT_TRUE (icon_shown (r, 1));
+	EXPECT_FALSE (icon_shown (r, 0));
+
+	r.audition_progress (48000, 4 * 48000);
+	for (CimgPlayheadArea* a : r.playheads (1)) {
+		EXPECT_FLOAT_EQ (a->playhead, 0.25f);
+	}
+	for (CimgPlayheadArea* a : r.playheads (0)) {
+		EXPECT_EQ (a->playhead, -1.f) << "only the auditioned page follows";
+	}
+
+	r.audition_seek (0, 0.5f);
+	EXPECT_LT (session->audition_position (), 2 * 48000) << "a click on another page does not seek";
+	r.audition_seek (1, 0.75f);
+	EXPECT_GE (session->audition_position (), 3 * 48000 - 4800);
+
+	r.notebook ().set_current_page (0);
+	for (CimgPlayheadArea* a : r.playheads (1)) {
+		EXPECT_EQ (a->playhead, -1.f) << "leaving the page hides its playheads";
+	}
+	r.notebook ().set_current_page (1);
+
+	r.stop ()->clicked ();
+	run_pending ();
+	EXPECT_FALSE (session->is_auditioning ());
+	EXPECT_EQ (r.auditioned_page (), -1);
+	EXPECT_TRUE (r.play ()->get_sensitive ());
+	EXPECT_FALSE (icon_shown (r, 1));
+}
