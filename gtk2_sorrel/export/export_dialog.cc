@@ -44,6 +44,7 @@
 #include "sorrel/sorrel.h"
 #include "sorrel/track.h"
 
+#include "analysis/export_report.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/public_editor.h"
@@ -121,6 +122,7 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _normalize_spin (0.1, 1)
 	, _true_peak_spin (0.1, 1)
 	, _true_peak_label (_ ("true peak at most (dBTP)"))
+	, _analyse_button (_ ("Analyze Exported Audio"))
 	, _folder_button (_ ("Browse..."))
 	, _span_name_button (_ ("Add the span's name"))
 {
@@ -197,7 +199,7 @@ ExportDialog::build_pages ()
 	_span_name_button.set_active (false);
 	_folder_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::choose_folder));
 
-	Gtk::Table* format = Gtk::manage (new Gtk::Table (5, 2));
+	Gtk::Table* format = Gtk::manage (new Gtk::Table (6, 2));
 	format->set_spacings (6);
 	format->set_border_width (6);
 	auto row = [format] (int n, char const* text, Gtk::Widget& w) {
@@ -217,6 +219,7 @@ ExportDialog::build_pages ()
 	row (2, _ ("Sample rate"), _rate_combo);
 	row (3, _ ("Dither"), _dither_combo);
 	format->attach (*norm, 1, 2, 4, 5);
+	format->attach (_analyse_button, 1, 2, 5, 6);
 	Gtk::Frame* format_frame = Gtk::manage (new Gtk::Frame (_ ("Format")));
 	format_frame->add (*format);
 
@@ -619,6 +622,7 @@ ExportDialog::do_export ()
 		format->set_normalize_dbfs (_normalize_spin.get_value ());
 	}
 	format->set_command (_command_entry.get_text ());
+	format->set_analyse (_analyse_button.get_active ());
 
 	/* a span renders once for all of its files */
 	std::map<std::string, ExportTimespanPtr> spans;
@@ -657,9 +661,11 @@ ExportDialog::do_export ()
 		return;
 	}
 	if (_failure.empty ()) {
-		/* the export report (analysis/) opens here once it is built, over
-		 * the session and this export's status */
 		hide ();
+		if (!status->aborted () && !status->result_map ().empty ()) {
+			ExportReport report (_session, status);
+			report.run ();
+		}
 	}
 }
 

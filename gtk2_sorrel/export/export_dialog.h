@@ -75,6 +75,7 @@ public:
 	Gtk::Entry& folder_entry () { return _folder_entry; }
 	Gtk::Entry& label_entry () { return _label_entry; }
 	Gtk::CheckButton& span_name_button () { return _span_name_button; }
+	Gtk::CheckButton& analyse_button () { return _analyse_button; }
 	Gtk::Entry& command_entry () { return _command_entry; }
 	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
 	Gtk::Button& preset_save_button () { return _preset_save; }
@@ -158,6 +159,7 @@ private:
 	Gtk::SpinButton _normalize_spin;
 	Gtk::SpinButton _true_peak_spin;
 	Gtk::Label _true_peak_label;
+	Gtk::CheckButton _analyse_button;
 	Gtk::Entry _folder_entry;
 	Gtk::Button _folder_button;
 	Gtk::Entry _label_entry;

@@ -46,6 +46,7 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 	f->set_property ("rate", const_cast<Gtk::ComboBoxText&> (_rate_combo).get_active_row_number ());
 	f->set_property ("dither", const_cast<Gtk::ComboBoxText&> (_dither_combo).get_active_row_number ());
 	f->set_property ("normalize", _normalize_button.get_active ());
+	f->set_property ("analyse", _analyse_button.get_active ());
 	f->set_property ("normalize-loudness", _normalize_mode.get_active_row_number () == 1);
 	f->set_property ("normalize-target", _normalize_spin.get_value ());
 	f->set_property ("true-peak", _true_peak_spin.get_value ());
@@ -151,6 +152,7 @@ ExportDialog::apply_preset (XMLNode const& n)
 		if (f->get_property ("normalize", yn)) {
 			_normalize_button.set_active (yn);
 		}
+		_analyse_button.set_active (f->get_property ("analyse", yn) && yn);
 		if (f->get_property ("normalize-loudness", yn)) {
 			_normalize_mode.set_active (yn ? 1 : 0);
 		}

@@ -23,6 +23,7 @@
 
 #include "guikit/action_manager.h"
 
+#include "analysis/export_report.h"
 #include "editor/editor.h"
 #include "export/export_dialog.h"
 #include "lanes/region_view.h"
@@ -238,6 +239,48 @@ TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheCh
 	d.label_entry ().set_text ("take one");
 	EXPECT_NE (std::string::npos, d.warning_text ().find ("will be overwritten")) << d.warning_text ();
 	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+}
+
+TEST_F (ExportDialogTest, AnAnalysedExportOpensItsReportWithAPagePerFileAndAPlainOneNone)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+
+	/* the report runs modally: it is read and closed from a timer */
+	int reports = 0, pages = -1;
+	auto close_report = [&] () {
+		GList* tops = gtk_window_list_toplevels ();
+		for (GList* l = tops; l; l = l->next) {
+			Gtk::Widget* w = Glib::wrap (GTK_WIDGET (l->data));
+			if (ExportReport* r = dynamic_cast<ExportReport*> (w)) {
+				if (r->get_visible ()) {
+					++reports;
+					pages = r->notebook ().get_n_pages ();
+					r->response (Gtk::RESPONSE_CLOSE);
+				}
+			}
+		}
+		g_list_free (tops);
+		return true;
+	};
+	sigc::connection timer = Glib::signal_timeout ().connect (close_report, 50);
+
+	d.label_entry ().set_text ("plain");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_EQ (0, reports) << "nothing analysed, no report";
+
+	d.show ();
+	d.analyse_button ().set_active (true);
+	d.label_entry ().set_text ("analysed");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	timer.disconnect ();
+	EXPECT_EQ (1, reports);
+	EXPECT_EQ (1, pages) << "one file, one page";
+	EXPECT_FALSE (read_file (out + "/analysed.wav").v.empty ());
 }
 
 TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrack)
