@@ -3,7 +3,8 @@
  * the insert then plays, a right-button press takes one away, and the
  * instance buttons change the count the diagram shows. The latency
  * override window over the same insert; the DSP load window over the
- * session's inserts. */
+ * session's inserts; the project's phaser with its own editor embedded
+ * through suil, a click in it reaching the engine's control. */
 #include <cstdlib>
 
 #include <gtkmm/frame.h>
@@ -15,6 +16,8 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -24,6 +27,7 @@
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
 #include "processors/latency_gui.h"
+#include "processors/lv2_plugin_ui.h"
 #include "processors/plugin_dspload_window.h"
 #include "processors/plugin_pin_dialog.h"
 #include "tests/pixels.h"
@@ -299,5 +303,44 @@ TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
 	EXPECT_EQ (0, t->remove_processor (insert));
 	EXPECT_EQ (0, t->remove_processor (second));
 	session->remove_route (t);
+	run_pending ();
+}
+
+TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)
+{
+	dialog->hide ();
+	boost::shared_ptr<PluginInsert> phaser (new PluginInsert (
+		*session, "Phaser",
+		[] () {
+			return boost::shared_ptr<Plugin> (
+				new LV2Plugin ("http://martenzeta.invalid/vk/lv2/mtPhaser/mono", 48000));
+		},
+		1));
+	ASSERT_TRUE (LV2PluginUI::has_editor (*phaser));
+	EXPECT_FALSE (LV2PluginUI::has_editor (*insert));
+	Gtk::Window w;
+	w.move (0, 0);
+	w.resize (550, 400);
+	LV2PluginUI ui (phaser);
+	w.add (ui);
+	ASSERT_TRUE (ui.start ());
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	/* the editor draws its own picture */
+	ASSERT_TRUE (until ([&] {
+		Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (w);
+		return colours_in (p, PixelBox { 0, 0, p->get_width (), p->get_height () }) > 200;
+	}));
+	boost::shared_ptr<AutomationControl> wide = phaser->control (4);
+	ASSERT_TRUE (wide);
+	ASSERT_EQ (0.0, wide->get_value ());
+	/* the "Wide" voicing toggle, at (-1.215, 0.57) in the editor's own
+	 * coordinates */
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (ui, ox, oy));
+	ASSERT_TRUE (click_at (ox + 32, oy + 86));
+	ASSERT_TRUE (until ([&] { return wide->get_value () == 1.0; })) << wide->get_value ();
+	ui.stop ();
+	EXPECT_FALSE (ui.running ());
 	run_pending ();
 }
