@@ -21,7 +21,10 @@
  * safe; it is given the channels the insert was built for. */
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+
+#include <boost/weak_ptr.hpp>
 #include <functional>
 #include <vector>
 
@@ -92,6 +95,54 @@ public:
 	ChanMapping output_map () const;
 	ChanMapping thru_map () const;
 
+	/* Pin routing. One instance's maps: its input pins (side chains
+	 * included, numbered as natural_input_streams counts them) to insert
+	 * inputs (route channels, then side-chain channels), its output pins
+	 * to route channels. The thru map carries insert inputs straight to
+	 * outputs. Once a map is set by hand, a route channel that no output
+	 * pin and no thru connection writes is silent after the insert; two
+	 * pins on one channel add up. Non-audio thread; the change waits for
+	 * the block under way. */
+	ChanMapping input_map (uint32_t instance) const;
+	ChanMapping output_map (uint32_t instance) const;
+	void set_input_map (uint32_t instance, ChanMapping const&);
+	void set_output_map (uint32_t instance, ChanMapping const&);
+	void set_thru_map (ChanMapping const&);
+	/* maps set by hand (not the layout over the instances) */
+	bool custom_mapping () const { return _custom; }
+	/* back to the layout the instance count gives */
+	void reset_map (bool emit = true);
+
+	/* Instances side by side, the count set by hand (1 up to the route's
+	 * channels, or 32 at most); the maps go back to the layout. False
+	 * when the count is out of range or an instance cannot be made. */
+	bool set_count (uint32_t count);
+	/* the count the route's width gives */
+	uint32_t automatic_count () const { return _automatic_count; }
+	bool manual_count () const { return get_count () != _automatic_count; }
+
+	/* Output presets: the insert's outputs cut to the first n route
+	 * channels (0: all of them); the others are silent after it. */
+	bool set_preset_out (uint32_t n);
+	uint32_t preset_out () const { return _preset_out; }
+
+	/* Side chain: another route's output, post fader, reaches the
+	 * side-chain channels in the same block, delayed to meet the signal
+	 * at the insert (the process graph plays the source first). Null
+	 * removes it. False for the insert's own route or a source that
+	 * has no channels. */
+	bool set_sidechain_source (boost::shared_ptr<Route> const&, Route const* own = nullptr);
+	boost::shared_ptr<Route> sidechain_source () const { return _sidechain_source.lock (); }
+	bool has_sidechain () const { return _n_key > 0; }
+	uint32_t n_sidechain_channels () const { return _n_key; }
+	/* The process graph's: the source as it plays now (null: none, or
+	 * not before this insert) and the key's delay (any non-audio thread). */
+	void set_sidechain_feed (Route const* source, samplecnt_t delay);
+	samplecnt_t sidechain_delay () const { return _key_delay.load (); }
+
+	/* instances, maps, presets or side chain changed (the calling thread) */
+	Kiln::Signal0<void> PluginConfigChanged;
+
 	/* True for the channel-strip library's processors. */
 	bool is_channelstrip () const { return _is_channelstrip; }
 	void set_is_channelstrip (bool y) { _is_channelstrip = y; }
@@ -120,8 +171,16 @@ public:
 	void bind_control (uint32_t port, boost::shared_ptr<AutomationControl>);
 
 	void run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noexcept override;
-	/* what the plug-in writes on its "latency" output, while active */
+	/* what the plug-in writes on its "latency" output, while active, or
+	 * the user's latency in its place */
 	samplecnt_t signal_latency () const override;
+	samplecnt_t plugin_latency () const;
+	/* The latency the user states for the insert instead of the plug-in's
+	 * own, in samples (any thread; the route takes it at its next block). */
+	void set_user_latency (samplecnt_t);
+	void unset_user_latency ();
+	bool user_latency_in_force () const { return _user_latency.load () >= 0; }
+	samplecnt_t user_latency () const { return std::max<samplecnt_t> (0, _user_latency.load ()); }
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
@@ -146,6 +205,7 @@ private:
 	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
 	boost::shared_ptr<ReadOnlyControl> _latency_output;
+	std::atomic<samplecnt_t> _user_latency { -1 };                   // -1: none
 	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
 	/* the insert's own controls, whose automation run() plays once per block */
 	std::vector<boost::shared_ptr<AutomationControl>> _played;
@@ -165,6 +225,34 @@ private:
 	};
 	std::vector<Wiring> _wiring; // by instance
 	uint32_t _channels;
+	std::function<boost::shared_ptr<Plugin> ()> _factory;
+	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
+	std::vector<uint32_t> _ins, _keys, _outs;
+	uint32_t _automatic_count = 1;
+	void layout (uint32_t count, std::vector<Wiring>&, std::vector<std::vector<Sample>>&, Sample*& silence) const;
+
+	/* maps set by hand: run() plays them instead of the layout */
+	bool _custom = false;
+	uint32_t _preset_out = 0;
+	std::vector<ChanMapping> _in_maps, _out_maps;
+	ChanMapping _thru;
+	/* what the mapped run reads and writes: copies of the route channels,
+	 * the side chain, and each instance's outputs */
+	std::vector<std::vector<Sample>> _in_copy, _key;
+	std::vector<std::vector<std::vector<Sample>>> _scratch;
+	uint32_t _n_key = 0;
+	/* what the graph says of the source; the route lives while a graph
+	 * that plays it does */
+	std::atomic<Route const*> _key_route { nullptr };
+	std::atomic<samplecnt_t> _key_delay { 0 };
+	/* the key's delay lines, up to a second long */
+	std::vector<std::vector<Sample>> _key_line;
+	size_t _key_write = 0;
+	boost::weak_ptr<Route> _sidechain_source;
+	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
+	void size_mapped_buffers ();
+	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;
+	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0; }
 	std::vector<std::vector<Sample>> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
 

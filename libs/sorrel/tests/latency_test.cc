@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
+
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -228,4 +231,36 @@ TEST_F (SessionTest, ProcessorChangesWaitForTheLastBlocker)
 	s->route_processors_changed (RouteProcessorChange ());
 	s->emit_pending_rt_notices ();
 	EXPECT_EQ (aligned, 2);
+}
+
+/* A latency the user states for an insert stands for the plug-in's own in
+ * the paths' alignment, until it is taken back; the state keeps it. */
+TEST_F (SessionTest, AUserLatencyStandsForThePluginsOwn)
+{
+	auto s = make_session ("user-latency");
+	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	boost::shared_ptr<Route> t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<PluginInsert> delay (new PluginInsert (
+		*s, "delay",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate)); },
+		t->n_buffers ()));
+	ASSERT_EQ (0, t->add_processor (delay));
+	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; })) << s->worst_output_latency ();
+	delay->set_user_latency (100);
+	EXPECT_TRUE (delay->user_latency_in_force ());
+	EXPECT_EQ (64, delay->plugin_latency ());
+	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 100; })) << s->worst_output_latency ();
+
+	std::unique_ptr<XMLNode> state (&delay->get_state ());
+	boost::shared_ptr<PluginInsert> again (new PluginInsert (
+		*s, "delay",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate)); },
+		t->n_buffers ()));
+	again->set_state (*state, 0);
+	EXPECT_TRUE (again->user_latency_in_force ());
+	EXPECT_EQ (100, again->user_latency ());
+
+	delay->unset_user_latency ();
+	EXPECT_FALSE (delay->user_latency_in_force ());
+	ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == 64; })) << s->worst_output_latency ();
 }

@@ -1,8 +1,12 @@
 /* What the LADSPA host hands a plug-in: a buffer on every port before it
  * runs, silence on the inputs a route does not feed. */
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <kiln/xml++.h>
 
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -186,4 +190,198 @@ TEST_F (SessionTest, AnInsertTellsItsPinsChannelMapping)
 		EXPECT_EQ (c.out, audio_pairs (pi.output_map (), c.sources * n));
 		EXPECT_EQ (c.thru, audio_pairs (pi.thru_map (), c.channels));
 	}
+}
+
+/* Pin routing by hand: what each configuration makes of route channels
+ * carrying c + 1, with the probe's sums above (io_1_1 writes 11 x). */
+TEST_F (SessionTest, HandMadePinRoutingIsWhatTheBlockPlays)
+{
+	auto map = [] (std::initializer_list<std::pair<uint32_t, uint32_t>> pairs) {
+		ChanMapping m;
+		for (auto const& p : pairs) {
+			m.set (DataType::AUDIO, p.first, p.second);
+		}
+		return m;
+	};
+	struct Case {
+		const char* what;
+		uint32_t channels;
+		const char* label;
+		std::function<bool (PluginInsert&)> configure;
+		std::vector<float> want;
+	};
+	const Case cases[] = {
+		{ "inputs swapped",
+		  2,
+		  "io_1_1",
+		  [&] (PluginInsert& pi) {
+			  pi.set_input_map (0, map ({ { 0, 1 } }));
+			  pi.set_input_map (1, map ({ { 0, 0 } }));
+			  return true;
+		  },
+		  { 22, 11 } },
+		{ "outputs swapped",
+		  2,
+		  "io_1_1",
+		  [&] (PluginInsert& pi) {
+			  pi.set_output_map (0, map ({ { 0, 1 } }));
+			  pi.set_output_map (1, map ({ { 0, 0 } }));
+			  return true;
+		  },
+		  { 22, 11 } },
+		/* the first channel goes past the plug-in onto where its output was */
+		{ "a thru connection",
+		  2,
+		  "io_1_1",
+		  [&] (PluginInsert& pi) {
+			  return pi.set_count (1) && (pi.set_output_map (0, map ({ { 0, 1 } })), true) &&
+				 (pi.set_thru_map (map ({ { 0, 1 } })), true);
+		  },
+		  { 2, 11 } },
+		{ "two outputs on one channel add up, the other is silent",
+		  2,
+		  "io_1_1",
+		  [&] (PluginInsert& pi) {
+			  pi.set_output_map (1, map ({ { 0, 0 } }));
+			  return true;
+		  },
+		  { 33, 0 } },
+		{ "one instance on four channels",
+		  4,
+		  "io_2_2",
+		  [] (PluginInsert& pi) { return pi.set_count (1); },
+		  { 13, 43, 3, 4 } },
+		{ "a second instance takes the extra channels",
+		  4,
+		  "io_2_2",
+		  [] (PluginInsert& pi) { return pi.set_count (1) && pi.set_count (2); },
+		  { 13, 43, 37, 87 } },
+		{ "an extra instance past the route's channels hears silence",
+		  2,
+		  "io_1_1",
+		  [] (PluginInsert& pi) { return pi.set_count (3); },
+		  { 11, 22 } },
+		{ "a mono output preset",
+		  2,
+		  "io_2_2",
+		  [] (PluginInsert& pi) { return pi.set_preset_out (1); },
+		  { 13, 0 } },
+		{ "maps reset to the layout",
+		  2,
+		  "io_1_1",
+		  [&] (PluginInsert& pi) {
+			  pi.set_input_map (0, map ({ { 0, 1 } }));
+			  pi.reset_map ();
+			  return !pi.custom_mapping ();
+		  },
+		  { 11, 22 } },
+		{ "a count out of range is refused",
+		  2,
+		  "io_1_1",
+		  [] (PluginInsert& pi) { return !pi.set_count (0); },
+		  { 11, 22 } },
+	};
+	auto s = make_session ("pins");
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const std::string label = c.label;
+		PluginInsert pi (
+			*s, label,
+			[label] () {
+				return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, label, rate));
+			},
+			c.channels);
+		ASSERT_TRUE (c.configure (pi));
+		std::vector<std::vector<Sample>> data (c.channels, std::vector<Sample> (Route::max_block));
+		std::vector<Sample*> ptrs;
+		for (auto& d : data) {
+			ptrs.push_back (d.data ());
+		}
+		for (float scale : { 3.f, 1.f }) {
+			const pframes_t n = scale > 1.f ? 512 : 64;
+			for (uint32_t ch = 0; ch < c.channels; ++ch) {
+				std::fill (data[ch].begin (), data[ch].begin () + n, scale * (float) (ch + 1));
+			}
+			BufferSet bs;
+			bs.set (ptrs.data (), c.channels, n);
+			pi.run (bs, 0, n);
+			for (uint32_t ch = 0; ch < c.channels; ++ch) {
+				for (pframes_t i = 0; i < n; ++i) {
+					ASSERT_EQ (data[ch][i], scale * c.want[ch])
+						<< "channel " << ch << " sample " << i << " of " << n;
+				}
+			}
+		}
+	}
+}
+
+/* What the processor box draws follows the hand-made maps. */
+TEST_F (SessionTest, HandMadeMapsAreWhatTheInsertTells)
+{
+	auto s = make_session ("pin-maps");
+	PluginInsert pi (
+		*s, "io_1_1",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, "io_1_1", rate)); }, 2);
+	int told = 0;
+	Kiln::ScopedConnection c;
+	pi.PluginConfigChanged.connect_same_thread (c, [&] () { ++told; });
+	ChanMapping m;
+	m.set (DataType::AUDIO, 0, 1);
+	pi.set_input_map (0, m);
+	EXPECT_EQ (1, told);
+	EXPECT_TRUE (pi.custom_mapping ());
+	EXPECT_EQ ("0>1 1>1", audio_pairs (pi.input_map (), 2));
+	EXPECT_EQ ("0>0 1>1", audio_pairs (pi.output_map (), 2));
+	ASSERT_TRUE (pi.set_preset_out (1));
+	EXPECT_EQ ("0>0", audio_pairs (pi.output_map (), 2));
+	EXPECT_EQ ("", audio_pairs (pi.thru_map (), 2));
+	ASSERT_TRUE (pi.set_count (1));
+	EXPECT_FALSE (pi.custom_mapping ());
+	EXPECT_EQ (1u, pi.get_count ());
+	EXPECT_TRUE (pi.manual_count ());
+	EXPECT_EQ ("0>0", audio_pairs (pi.input_map (), 1));
+}
+
+/* A session keeps the routing made by hand: a fresh insert given the
+ * saved state plays what the first played. */
+TEST_F (SessionTest, HandMadePinRoutingIsKeptInTheState)
+{
+	auto s = make_session ("pin-state");
+	auto make = [&] () {
+		return boost::shared_ptr<PluginInsert> (new PluginInsert (
+			*s, "io_1_1",
+			[] () {
+				return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, "io_1_1", rate));
+			},
+			3));
+	};
+	auto play = [] (PluginInsert& pi) {
+		std::vector<std::vector<Sample>> data (3, std::vector<Sample> (64));
+		std::vector<Sample*> ptrs;
+		for (uint32_t c = 0; c < 3; ++c) {
+			std::fill (data[c].begin (), data[c].end (), (float) (c + 1));
+			ptrs.push_back (data[c].data ());
+		}
+		BufferSet bs;
+		bs.set (ptrs.data (), 3, 64);
+		pi.run (bs, 0, 64);
+		return std::vector<float> { data[0][0], data[1][0], data[2][0] };
+	};
+	boost::shared_ptr<PluginInsert> a = make ();
+	ASSERT_TRUE (a->set_count (2));
+	ChanMapping in, thru;
+	in.set (DataType::AUDIO, 0, 2);
+	a->set_input_map (1, in);
+	thru.set (DataType::AUDIO, 2, 0);
+	a->set_thru_map (thru);
+	const std::vector<float> want { 11, 33, 1 };
+	ASSERT_EQ (want, play (*a));
+
+	std::unique_ptr<XMLNode> state (&a->get_state ());
+	boost::shared_ptr<PluginInsert> b = make ();
+	ASSERT_EQ (3u, b->get_count ());
+	b->set_state (*state, 0);
+	EXPECT_EQ (2u, b->get_count ());
+	EXPECT_TRUE (b->custom_mapping ());
+	EXPECT_EQ (want, play (*b));
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
@@ -39,52 +40,27 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
 	, _channels (channels)
+	, _factory (factory)
 {
 	boost::shared_ptr<Plugin> first = factory ();
 	_plugins.push_back (first);
 
-	std::vector<uint32_t> ins, keys, outs;
 	for (uint32_t p = 0; p < first->port_count (); ++p) {
 		Plugin::PortInfo const& pi = first->port_info (p);
 		if (pi.is_audio) {
-			(pi.is_input ? (pi.sidechain ? keys : ins) : outs).push_back (p);
+			(pi.is_input ? (pi.sidechain ? _keys : _ins) : _outs).push_back (p);
 		}
 	}
-	const uint32_t width = (uint32_t) std::max (ins.size (), outs.size ());
+	const uint32_t width = (uint32_t) std::max (_ins.size (), _outs.size ());
 	/* an instrument plays the route's MIDI once, however wide the route */
 	const uint32_t count = (width > 0 && width < channels && !first->has_midi_input ()) ? channels / width : 1;
+	_automatic_count = count;
 	for (uint32_t i = 1; i < count; ++i) {
 		_plugins.push_back (factory ());
 	}
-
-	auto own = [this] () {
-		_buffers.emplace_back (Route::max_block, 0.f);
-		return _buffers.back ().data ();
-	};
-	if (!keys.empty () || count * ins.size () > channels) {
-		_silence = own ();
-	}
-	const bool copy_inputs = first->inplace_broken ();
-	_wiring.resize (count);
-	for (uint32_t i = 0; i < count; ++i) {
-		Wiring& w = _wiring[i];
-		for (uint32_t j = 0; j < ins.size (); ++j) {
-			const uint32_t c = i * width + j;
-			if (c < channels) {
-				w.in.push_back ({ ins[j], (int32_t) c, copy_inputs ? own () : nullptr });
-			} else {
-				w.in.push_back ({ ins[j], -1, _silence });
-			}
-		}
-		for (uint32_t k : keys) {
-			w.in.push_back ({ k, -1, _silence });
-		}
-		w.reads_silence = !keys.empty () || (i * width + ins.size () > channels);
-		for (uint32_t j = 0; j < outs.size (); ++j) {
-			const uint32_t c = i * width + j;
-			w.out.push_back ({ outs[j], c < channels ? (int32_t) c : -1, c < channels ? nullptr : own () });
-		}
-	}
+	layout (count, _wiring, _buffers, _silence);
+	/* made under the process lock, and not yet run: no lock of its own */
+	default_maps (_in_maps, _out_maps, _thru);
 
 	_controls.resize (first->port_count ());
 	_outputs.resize (first->port_count ());
@@ -109,8 +85,68 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 	_latency_output = control_output_by_name ("latency");
 }
 
+void
+PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<std::vector<Sample>>& buffers,
+		      Sample*& silence) const
+{
+	std::vector<uint32_t> const &ins = _ins, &keys = _keys, &outs = _outs;
+	const uint32_t channels = _channels;
+	const uint32_t width = (uint32_t) std::max (ins.size (), outs.size ());
+	buffers.clear ();
+	buffers.reserve (1 + count * (ins.size () + outs.size ()));
+	auto own = [&buffers] () {
+		buffers.emplace_back (Route::max_block, 0.f);
+		return buffers.back ().data ();
+	};
+	silence = own ();
+	const bool copy_inputs = _plugins.front ()->inplace_broken ();
+	wiring.assign (count, Wiring ());
+	for (uint32_t i = 0; i < count; ++i) {
+		Wiring& w = wiring[i];
+		for (uint32_t j = 0; j < ins.size (); ++j) {
+			const uint32_t c = i * width + j;
+			if (c < channels) {
+				w.in.push_back ({ ins[j], (int32_t) c, copy_inputs ? own () : nullptr });
+			} else {
+				w.in.push_back ({ ins[j], -1, silence });
+			}
+		}
+		for (uint32_t k : keys) {
+			w.in.push_back ({ k, -1, silence });
+		}
+		w.reads_silence = !keys.empty () || (i * width + ins.size () > channels);
+		for (uint32_t j = 0; j < outs.size (); ++j) {
+			const uint32_t c = i * width + j;
+			w.out.push_back ({ outs[j], c < channels ? (int32_t) c : -1, c < channels ? nullptr : own () });
+		}
+	}
+}
+
 samplecnt_t
 PluginInsert::signal_latency () const
+{
+	if (!active ()) {
+		return 0;
+	}
+	return user_latency_in_force () ? user_latency () : plugin_latency ();
+}
+
+void
+PluginInsert::set_user_latency (samplecnt_t l)
+{
+	_user_latency.store (std::max<samplecnt_t> (0, l));
+	_session.route_processors_changed (RouteProcessorChange ());
+}
+
+void
+PluginInsert::unset_user_latency ()
+{
+	_user_latency.store (-1);
+	_session.route_processors_changed (RouteProcessorChange ());
+}
+
+samplecnt_t
+PluginInsert::plugin_latency () const
 {
 	if (!_latency_output || !active ()) {
 		return 0;
@@ -137,6 +173,19 @@ ChanMapping
 PluginInsert::input_map () const
 {
 	ChanMapping m;
+	if (mapped ()) {
+		const uint32_t n = natural_input_streams ().n_audio ();
+		for (uint32_t i = 0; i < _in_maps.size (); ++i) {
+			for (uint32_t j = 0; j < n; ++j) {
+				bool v;
+				const uint32_t c = _in_maps[i].get (DataType::AUDIO, j, &v);
+				if (v) {
+					m.set (DataType::AUDIO, i * n + j, c);
+				}
+			}
+		}
+		return m;
+	}
 	uint32_t pin = 0;
 	for (Wiring const& w : _wiring) {
 		uint32_t key = 0;
@@ -156,6 +205,19 @@ ChanMapping
 PluginInsert::output_map () const
 {
 	ChanMapping m;
+	if (mapped ()) {
+		const uint32_t n = natural_output_streams ().n_audio ();
+		for (uint32_t i = 0; i < _out_maps.size (); ++i) {
+			for (uint32_t j = 0; j < n; ++j) {
+				bool v;
+				const uint32_t c = _out_maps[i].get (DataType::AUDIO, j, &v);
+				if (v) {
+					m.set (DataType::AUDIO, i * n + j, c);
+				}
+			}
+		}
+		return m;
+	}
 	uint32_t pin = 0;
 	for (Wiring const& w : _wiring) {
 		for (Pin const& p : w.out) {
@@ -171,6 +233,9 @@ PluginInsert::output_map () const
 ChanMapping
 PluginInsert::thru_map () const
 {
+	if (mapped ()) {
+		return _thru;
+	}
 	ChanMapping m;
 	std::vector<bool> written (_channels, false);
 	for (Wiring const& w : _wiring) {
@@ -188,6 +253,295 @@ PluginInsert::thru_map () const
 		}
 	}
 	return m;
+}
+
+ChanMapping
+PluginInsert::input_map (uint32_t instance) const
+{
+	return instance < _in_maps.size () ? _in_maps[instance] : ChanMapping ();
+}
+
+ChanMapping
+PluginInsert::output_map (uint32_t instance) const
+{
+	return instance < _out_maps.size () ? _out_maps[instance] : ChanMapping ();
+}
+
+void
+PluginInsert::reset_map (bool emit)
+{
+	std::vector<ChanMapping> in, out;
+	ChanMapping thru;
+	default_maps (in, out, thru);
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_in_maps.swap (in);
+		_out_maps.swap (out);
+		_thru = thru;
+		_custom = false;
+	}
+	if (emit) {
+		PluginConfigChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
+PluginInsert::default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const
+{
+	in.assign (_wiring.size (), ChanMapping ());
+	out.assign (_wiring.size (), ChanMapping ());
+	thru = ChanMapping ();
+	std::vector<bool> written (_channels, false);
+	const auto kept = [this] (uint32_t c) { return _preset_out == 0 || c < _preset_out; };
+	for (uint32_t i = 0; i < _wiring.size (); ++i) {
+		Wiring const& w = _wiring[i];
+		uint32_t key = 0;
+		for (uint32_t j = 0; j < w.in.size (); ++j) {
+			if (w.in[j].channel >= 0) {
+				in[i].set (DataType::AUDIO, j, (uint32_t) w.in[j].channel);
+			} else if (j >= _ins.size ()) {
+				in[i].set (DataType::AUDIO, j, _channels + key++);
+			}
+		}
+		for (uint32_t j = 0; j < w.out.size (); ++j) {
+			const int32_t c = w.out[j].channel;
+			if (c >= 0 && kept ((uint32_t) c)) {
+				out[i].set (DataType::AUDIO, j, (uint32_t) c);
+				written[c] = true;
+			}
+		}
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		if (!written[c] && kept (c)) {
+			thru.set (DataType::AUDIO, c, c);
+		}
+	}
+}
+
+void
+PluginInsert::size_mapped_buffers ()
+{
+	/* allocated outside the lock, swapped in under it */
+	std::vector<std::vector<Sample>> in_copy (_channels, std::vector<Sample> (Route::max_block, 0.f));
+	std::vector<std::vector<std::vector<Sample>>> scratch (
+		_plugins.size (),
+		std::vector<std::vector<Sample>> (_outs.size (), std::vector<Sample> (Route::max_block, 0.f)));
+	std::vector<std::vector<Sample>> key (_n_key, std::vector<Sample> (Route::max_block, 0.f));
+	std::vector<std::vector<Sample>> line (
+		_n_key, std::vector<Sample> ((size_t) _session.sample_rate () + Route::max_block, 0.f));
+	Kiln::TsanLock pl (_session.engine ().process_lock ());
+	_in_copy.swap (in_copy);
+	_scratch.swap (scratch);
+	if (_key.size () != key.size ()) {
+		_key.swap (key);
+		_key_line.swap (line);
+		_key_write = 0;
+	}
+}
+
+void
+PluginInsert::set_input_map (uint32_t instance, ChanMapping const& m)
+{
+	if (instance >= _plugins.size ()) {
+		return;
+	}
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_in_maps[instance] = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::set_output_map (uint32_t instance, ChanMapping const& m)
+{
+	if (instance >= _plugins.size ()) {
+		return;
+	}
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_out_maps[instance] = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::set_thru_map (ChanMapping const& m)
+{
+	size_mapped_buffers ();
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_thru = m;
+		_custom = true;
+	}
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+bool
+PluginInsert::set_count (uint32_t count)
+{
+	if (count == 0 || count > std::max<uint32_t> (32, _channels) || _plugins.front ()->has_midi_input ()) {
+		return count == get_count ();
+	}
+	std::vector<boost::shared_ptr<Plugin>> plugins (_plugins.begin (),
+							_plugins.begin () + std::min (count, get_count ()));
+	try {
+		while (plugins.size () < count) {
+			boost::shared_ptr<Plugin> p = _factory ();
+			p->activate ();
+			plugins.push_back (p);
+		}
+	} catch (std::exception const&) {
+		return false;
+	}
+	std::vector<Wiring> wiring;
+	std::vector<std::vector<Sample>> buffers;
+	Sample* silence = nullptr;
+	layout (count, wiring, buffers, silence);
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_plugins.swap (plugins);
+		_wiring.swap (wiring);
+		_buffers.swap (buffers);
+		_silence = silence;
+	}
+	size_mapped_buffers ();
+	reset_map (false);
+	_session.route_processors_changed (RouteProcessorChange ());
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+bool
+PluginInsert::set_preset_out (uint32_t n)
+{
+	if (n > _channels) {
+		return false;
+	}
+	size_mapped_buffers ();
+	_preset_out = n;
+	reset_map (false);
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+bool
+PluginInsert::set_sidechain_source (boost::shared_ptr<Route> const& src, Route const* own)
+{
+	if (src && (src.get () == own || src->n_buffers () == 0)) {
+		return false;
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_sidechain_source = src;
+		_n_key = src ? src->n_buffers () : 0;
+		/* the graph's rebuild below names the source again */
+		_key_route.store (nullptr);
+	}
+	size_mapped_buffers ();
+	/* the source plays first from now on */
+	_session.io_processors_changed ();
+	PluginConfigChanged (); /* EMIT SIGNAL */
+	return true;
+}
+
+void
+PluginInsert::set_sidechain_feed (Route const* source, samplecnt_t delay)
+{
+	const samplecnt_t most = _key_line.empty () ? 0 : (samplecnt_t) (_key_line.front ().size () - Route::max_block);
+	_key_delay.store (std::min (delay, most));
+	_key_route.store (_key_line.empty () ? nullptr : source);
+}
+
+void
+PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nframes) noexcept
+{
+	if (_in_copy.size () < _channels || _scratch.size () < _plugins.size ()) {
+		return;
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		memcpy (_in_copy[c].data (), bufs.channel (c), sizeof (Sample) * nframes);
+	}
+	Route const* const src = _key_route.load (std::memory_order_acquire);
+	const uint32_t n_key = src ? (uint32_t) _key.size () : 0;
+	if (n_key > 0) {
+		/* the source played this block already; through the key's delay */
+		Sample const* const* from = src->send_buffers (false);
+		const uint32_t n_from = src->n_buffers ();
+		const size_t size = _key_line.front ().size ();
+		const size_t delay = (size_t) _key_delay.load (std::memory_order_relaxed);
+		for (uint32_t c = 0; c < n_key; ++c) {
+			Sample* line = _key_line[c].data ();
+			Sample* out = _key[c].data ();
+			size_t w = _key_write, r = (_key_write + size - delay) % size;
+			for (pframes_t i = 0; i < nframes; ++i) {
+				line[w] = c < n_from ? from[c][i] : 0.f;
+				out[i] = line[r];
+				w = w + 1 == size ? 0 : w + 1;
+				r = r + 1 == size ? 0 : r + 1;
+			}
+		}
+		_key_write = (_key_write + nframes) % size;
+	}
+	const uint32_t n_in = (uint32_t) (_ins.size () + _keys.size ());
+	for (uint32_t i = 0; i < _plugins.size (); ++i) {
+		Plugin& pl = *_plugins[i];
+		memset (_silence, 0, sizeof (Sample) * nframes);
+		for (uint32_t j = 0; j < n_in; ++j) {
+			const uint32_t port = j < _ins.size () ? _ins[j] : _keys[j - _ins.size ()];
+			bool v;
+			const uint32_t src = _in_maps[i].get (DataType::AUDIO, j, &v);
+			Sample* b = _silence;
+			if (v && src < _channels) {
+				b = _in_copy[src].data ();
+			} else if (v && src - _channels < n_key) {
+				b = _key[src - _channels].data ();
+			}
+			pl.connect_audio (port, b);
+		}
+		for (uint32_t j = 0; j < _outs.size (); ++j) {
+			pl.connect_audio (_outs[j], _scratch[i][j].data ());
+		}
+		pl.connect_midi (midi);
+		pl.run (nframes);
+	}
+	for (uint32_t c = 0; c < _channels; ++c) {
+		Sample* d = bufs.channel (c);
+		bool written = false;
+		for (uint32_t i = 0; i < _plugins.size (); ++i) {
+			for (uint32_t j = 0; j < _outs.size (); ++j) {
+				bool v;
+				if (_out_maps[i].get (DataType::AUDIO, j, &v) != c || !v) {
+					continue;
+				}
+				Sample const* s = _scratch[i][j].data ();
+				if (written) {
+					for (pframes_t k = 0; k < nframes; ++k) {
+						d[k] += s[k];
+					}
+				} else {
+					memcpy (d, s, sizeof (Sample) * nframes);
+				}
+				written = true;
+			}
+		}
+		if (written) {
+			continue;
+		}
+		bool v;
+		const uint32_t src = _thru.get (DataType::AUDIO, c, &v);
+		if (v && src < _channels) {
+			memcpy (d, _in_copy[src].data (), sizeof (Sample) * nframes);
+		} else if (v && src - _channels < n_key) {
+			memcpy (d, _key[src - _channels].data (), sizeof (Sample) * nframes);
+		} else {
+			memset (d, 0, sizeof (Sample) * nframes);
+		}
+	}
 }
 
 std::function<boost::shared_ptr<Plugin> ()>
@@ -372,14 +726,20 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			midi = &_immediate_buf;
 		}
 	}
-	for (uint32_t i = 0; i < _plugins.size (); ++i) {
-		Plugin& pl = *_plugins[i];
-		Wiring const& w = _wiring[i];
-		for (uint32_t p = 0; p < _controls.size (); ++p) {
-			if (_controls[p]) {
-				pl.set_control (p, (float) _controls[p]->get_value ());
+	for (auto const& p : _plugins) {
+		for (uint32_t c = 0; c < _controls.size (); ++c) {
+			if (_controls[c]) {
+				p->set_control (c, (float) _controls[c]->get_value ());
 			}
 		}
+	}
+	const bool by_map = mapped ();
+	if (by_map) {
+		run_mapped (bufs, midi, nframes);
+	}
+	for (uint32_t i = 0; i < _plugins.size () && !by_map; ++i) {
+		Plugin& pl = *_plugins[i];
+		Wiring const& w = _wiring[i];
 		/* a plug-in may have written where it should only read */
 		if (w.reads_silence) {
 			memset (_silence, 0, sizeof (Sample) * nframes);
@@ -401,7 +761,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		pl.connect_midi (midi);
 		pl.run (nframes);
 	}
-	if (_strict_io.load (std::memory_order_relaxed) && _plugins.size () == 1) {
+	if (!by_map && _strict_io.load (std::memory_order_relaxed) && _plugins.size () == 1) {
 		std::vector<Pin> const& outs = _wiring.front ().out;
 		const uint32_t n = (uint32_t) outs.size ();
 		if (n > 0 && n < _channels) {
@@ -464,6 +824,33 @@ PluginInsert::get_state ()
 	node.set_property ("label", p->label ());
 	node.set_property ("unique-id", p->unique_id ());
 	node.set_property ("count", (uint32_t) _plugins.size ());
+	if (_preset_out > 0) {
+		node.set_property ("preset-out", _preset_out);
+	}
+	if (user_latency_in_force ()) {
+		node.set_property ("user-latency", (int64_t) user_latency ());
+	}
+	if (_custom) {
+		/* "pin:channel ..." per instance, and the thru map's "output:input ..." */
+		auto text = [] (ChanMapping const& m, uint32_t n) {
+			std::string t;
+			for (uint32_t i = 0; i < n; ++i) {
+				bool v;
+				const uint32_t c = m.get (DataType::AUDIO, i, &v);
+				if (v) {
+					t += (t.empty () ? "" : " ") + std::to_string (i) + ":" + std::to_string (c);
+				}
+			}
+			return t;
+		};
+		for (uint32_t i = 0; i < _plugins.size (); ++i) {
+			XMLNode* m = node.add_child ("PinMap");
+			m->set_property ("instance", i);
+			m->set_property ("inputs", text (_in_maps[i], natural_input_streams ().n_audio ()));
+			m->set_property ("outputs", text (_out_maps[i], natural_output_streams ().n_audio ()));
+		}
+		node.add_child ("ThruMap")->set_property ("map", text (_thru, _channels));
+	}
 	for (uint32_t i = 0; i < _controls.size (); ++i) {
 		if (_controls[i] && _controls[i]->name () == p->port_info (i).name) {
 			XMLNode& c = _controls[i]->get_state ();
@@ -478,6 +865,49 @@ int
 PluginInsert::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
+	uint32_t count;
+	if (node.get_property ("count", count) && count != get_count () && count > 0) {
+		set_count (count);
+	}
+	int64_t latency;
+	if (node.get_property ("user-latency", latency) && latency >= 0) {
+		_user_latency.store ((samplecnt_t) latency);
+	}
+	uint32_t preset = 0;
+	node.get_property ("preset-out", preset);
+	if (preset != _preset_out) {
+		set_preset_out (preset);
+	}
+	/* the pairs of a map's text, each within the pins and channels there are */
+	auto parse = [] (std::string const& t, uint32_t keys, uint32_t values) {
+		ChanMapping m;
+		std::istringstream in (t);
+		std::string pair;
+		while (in >> pair) {
+			unsigned a, b;
+			char colon;
+			std::istringstream p (pair);
+			if (p >> a >> colon >> b && colon == ':' && a < keys && b < values) {
+				m.set (DataType::AUDIO, a, b);
+			}
+		}
+		return m;
+	};
+	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
+	for (XMLNode* child : node.children ()) {
+		std::string t;
+		uint32_t i;
+		if (child->name () == "PinMap" && child->get_property ("instance", i) && i < get_count ()) {
+			if (child->get_property ("inputs", t)) {
+				set_input_map (i, parse (t, natural_input_streams ().n_audio (), inputs));
+			}
+			if (child->get_property ("outputs", t)) {
+				set_output_map (i, parse (t, natural_output_streams ().n_audio (), _channels));
+			}
+		} else if (child->name () == "ThruMap" && child->get_property ("map", t)) {
+			set_thru_map (parse (t, _channels, _channels));
+		}
+	}
 	for (XMLNode* child : node.children ()) {
 		if (child->name () != "Controllable") {
 			continue;

@@ -17,6 +17,18 @@
 
 namespace SORREL {
 
+namespace {
+
+/* a plug-in keyed by another route: the process graph plays that one first */
+bool
+keyed (boost::shared_ptr<Processor> const& p)
+{
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	return pi && pi->sidechain_source ();
+}
+
+} // namespace
+
 boost::shared_ptr<PluginInsert>
 Route::the_instrument () const
 {
@@ -113,7 +125,7 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	}
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
-	if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+	if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) || keyed (p)) {
 		_session.io_processors_changed ();
 	}
 	return 0;
@@ -161,7 +173,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	for (auto const& p : gone) {
-		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) || keyed (p)) {
 			_session.io_processors_changed ();
 			break;
 		}

@@ -10,6 +10,7 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_port.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
@@ -45,6 +46,17 @@ schedule (ProcessGraph& g, pframes_t frames)
 			after[k].insert (to);
 			/* feeders come in the graph's order, as they mix in series */
 			g.nodes[to].incoming.push_back (f.stage.get ());
+		}
+	}
+	/* a side chain's source has played its block before the plug-in reads it */
+	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
+		for (auto const& p : g.nodes[k].route->processors ()) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			boost::shared_ptr<Route> src = pi ? pi->sidechain_source () : boost::shared_ptr<Route> ();
+			auto j = src ? index.find (src.get ()) : index.end ();
+			if (j != index.end () && j->second < k) {
+				after[j->second].insert (k);
+			}
 		}
 	}
 	/* Routes whose ports are connected to each other read what the other
@@ -124,12 +136,34 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 {
 	const std::vector<boost::shared_ptr<Route>> routes (rl.begin (), rl.end ());
 	AutomationControl const* level = nullptr;
+	/* side chains: the plug-ins of each route that another route keys */
+	std::map<Route const*, std::vector<std::pair<boost::shared_ptr<PluginInsert>, Route const*>>> keyed;
+	for (auto const& r : routes) {
+		for (auto const& p : r->processors ()) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			boost::shared_ptr<Route> src = pi ? pi->sidechain_source () : boost::shared_ptr<Route> ();
+			if (src && src != r) {
+				keyed[r.get ()].push_back (std::make_pair (pi, src.get ()));
+			}
+		}
+	}
+	auto keys = [&] (Route const& from, Route const& to) {
+		auto i = keyed.find (&to);
+		if (i != keyed.end ()) {
+			for (auto const& k : i->second) {
+				if (k.second == &from) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
 	std::vector<size_t> order;
 	/* the monitor bus comes after everything it may hear */
 	const bool sorted = RouteGraph::sort (
 		routes.size (),
 		[&] (size_t a, size_t b) {
-			return feeds (*routes[a], *routes[b], &level) ||
+			return feeds (*routes[a], *routes[b], &level) || keys (*routes[a], *routes[b]) ||
 			       (routes[b]->is_monitor () && !routes[a]->is_monitor ());
 		},
 		order);
@@ -227,9 +261,29 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 	auto source_latency = [&] (ProcessGraph::Node const& n, ProcessGraph::Feed const& f) {
 		return f.tap ? in[n.route.get ()] + f.tap_latency : n.route->output_latency ();
 	};
+	std::set<Route const*> played;
 	for (auto const& n : g.nodes) {
-		const samplecnt_t out = in[n.route.get ()] + n.route->signal_latency ();
-		n.route->set_output_latency (out);
+		Route* const r = n.route.get ();
+		/* side chains from routes played before: the key is delayed to meet
+		 * the signal where the plug-in sits; a later key holds back what a
+		 * bus takes in (a track's input comes from its disk, not held) */
+		auto kd = keyed.find (r);
+		for (size_t q = 0; kd != keyed.end () && q < kd->second.size (); ++q) {
+			PluginInsert& pi = *kd->second[q].first;
+			Route const* src = kd->second[q].second;
+			if (!played.count (src)) {
+				pi.set_sidechain_feed (nullptr, 0);
+				continue;
+			}
+			if (!r->is_track ()) {
+				in[r] = std::max (in[r], src->output_latency () - r->latency_before (pi));
+			}
+			pi.set_sidechain_feed (src, std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) -
+										      src->output_latency ()));
+		}
+		played.insert (r);
+		const samplecnt_t out = in[r] + r->signal_latency ();
+		r->set_output_latency (out);
 		for (auto const& f : n.feeds) {
 			in[f.to] = std::max (in[f.to], source_latency (n, f));
 		}

@@ -1,0 +1,227 @@
+#include "processors/lv2_plugin_ui.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <lilv/lilv.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+#include <suil/suil.h>
+
+#include "kiln/error.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/lv2_plugin.h"
+#include "sorrel/plugin_insert.h"
+
+#include "config/timers.h"
+
+using namespace SORREL;
+
+namespace {
+
+/* the editor found for a plug-in: its URI, kind, bundle and library */
+struct EditorInfo {
+	std::string ui, type, bundle, binary;
+};
+
+LilvWorld*
+world ()
+{
+	static LilvWorld* w = nullptr;
+	if (!w) {
+		w = lilv_world_new ();
+		lilv_world_load_all (w);
+	}
+	return w;
+}
+
+bool
+find_editor (std::string const& plugin_uri, EditorInfo& out)
+{
+	LilvWorld* w = world ();
+	LilvNode* uri = lilv_new_uri (w, plugin_uri.c_str ());
+	LilvPlugin const* p = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (w), uri);
+	lilv_node_free (uri);
+	if (!p) {
+		return false;
+	}
+	bool found = false;
+	LilvUIs* uis = lilv_plugin_get_uis (p);
+	LilvNode* host_type = lilv_new_uri (w, LV2_UI__GtkUI);
+	LILV_FOREACH (uis, i, uis)
+	{
+		LilvUI const* ui = lilv_uis_get (uis, i);
+		LilvNode const* type = nullptr;
+		if (!lilv_ui_is_supported (ui, suil_ui_supported, host_type, &type) || !type) {
+			continue;
+		}
+		char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
+		char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+		if (bundle && binary) {
+			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary };
+			found = true;
+		}
+		lilv_free (bundle);
+		lilv_free (binary);
+		if (found) {
+			break;
+		}
+	}
+	lilv_node_free (host_type);
+	lilv_uis_free (uis);
+	return found;
+}
+
+LV2_URID
+map_uri (LV2_URID_Map_Handle, char const* uri)
+{
+	return LV2Plugin::urid (uri);
+}
+
+char const*
+unmap_urid (LV2_URID_Unmap_Handle, LV2_URID u)
+{
+	/* the map keeps its strings for the program's life */
+	static thread_local std::string s;
+	s = LV2Plugin::unurid (u);
+	return s.c_str ();
+}
+
+} // namespace
+
+LV2PluginUI::LV2PluginUI (boost::shared_ptr<PluginInsert> pi)
+	: _insert (pi)
+{
+}
+
+LV2PluginUI::~LV2PluginUI ()
+{
+	stop ();
+}
+
+bool
+LV2PluginUI::has_editor (PluginInsert const& pi)
+{
+	EditorInfo e;
+	return dynamic_cast<LV2Plugin*> (pi.plugin ().get ()) && find_editor (pi.plugin ()->label (), e);
+}
+
+bool
+LV2PluginUI::start ()
+{
+	if (_instance) {
+		return true;
+	}
+	LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (_insert->plugin ().get ());
+	EditorInfo e;
+	if (!lv2 || !find_editor (lv2->label (), e)) {
+		Kiln::error << "\"" << _insert->name () << "\" has no editor of its own that can be shown here"
+			    << endmsg;
+		return false;
+	}
+	static LV2_URID_Map map = { nullptr, map_uri };
+	static LV2_URID_Unmap unmap = { nullptr, unmap_urid };
+	static LV2_Feature const map_f = { LV2_URID__map, &map };
+	static LV2_Feature const unmap_f = { LV2_URID__unmap, &unmap };
+	static LV2_Feature const* features[] = { &map_f, &unmap_f, nullptr };
+	_host = suil_host_new (&LV2PluginUI::write_from_ui, &LV2PluginUI::port_index, nullptr, nullptr);
+	_instance = suil_instance_new (_host, this, LV2_UI__GtkUI, lv2->label ().c_str (), e.ui.c_str (),
+				       e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), features);
+	if (!_instance) {
+		Kiln::error << "the editor of \"" << _insert->name () << "\" could not be built" << endmsg;
+		suil_host_free (_host);
+		_host = nullptr;
+		return false;
+	}
+	if (LV2UI_Idle_Interface const* idle = static_cast<LV2UI_Idle_Interface const*> (
+		    suil_instance_extension_data (_instance, LV2_UI__idleInterface))) {
+		_idle = idle->idle;
+		_idle_handle = suil_instance_get_handle (_instance);
+	}
+	GtkWidget* w = static_cast<GtkWidget*> (suil_instance_get_widget (_instance));
+	/* ours until the instance is freed, whatever the box does with it */
+	g_object_ref (w);
+	_widget = w;
+	pack_start (*Glib::wrap (w), true, true);
+	show_all ();
+	/* every value once, then what changes */
+	_sent.assign (_insert->plugin ()->port_count (), NAN);
+	update ();
+	_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+	return true;
+}
+
+void
+LV2PluginUI::stop ()
+{
+	_timer.disconnect ();
+	if (_instance) {
+		for (Gtk::Widget* c : get_children ()) {
+			remove (*c);
+		}
+		suil_instance_free (_instance);
+		_instance = nullptr;
+		g_object_unref (G_OBJECT (_widget));
+		_widget = nullptr;
+	}
+	if (_host) {
+		suil_host_free (_host);
+		_host = nullptr;
+	}
+	_idle = nullptr;
+	_idle_handle = nullptr;
+}
+
+void
+LV2PluginUI::update ()
+{
+	if (!_instance) {
+		return;
+	}
+	for (uint32_t p = 0; p < _sent.size (); ++p) {
+		double v;
+		if (boost::shared_ptr<AutomationControl> c = _insert->control (p)) {
+			v = c->get_value ();
+		} else if (boost::shared_ptr<ReadOnlyControl> o = _insert->control_output (p)) {
+			v = o->get_value ();
+		} else {
+			continue;
+		}
+		const float f = (float) v;
+		if (f != _sent[p]) {
+			_sent[p] = f;
+			suil_instance_port_event (_instance, p, sizeof (float), 0, &f);
+		}
+	}
+	if (_idle && _idle (_idle_handle) != 0) {
+		/* the editor closed itself */
+		_idle = nullptr;
+	}
+}
+
+void
+LV2PluginUI::write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	if (format != 0 || size != sizeof (float) || !buffer) {
+		return;
+	}
+	float v;
+	memcpy (&v, buffer, sizeof (v));
+	if (boost::shared_ptr<AutomationControl> c = self->_insert->control (port)) {
+		c->set_value (v, Kiln::Controllable::NoGroup);
+		/* the editor knows what it wrote */
+		if (port < self->_sent.size ()) {
+			self->_sent[port] = (float) c->get_value ();
+		}
+	}
+}
+
+uint32_t
+LV2PluginUI::port_index (void* controller, char const* symbol)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	const int p = self->_insert->plugin ()->port_by_name (symbol ? symbol : "");
+	return p < 0 ? LV2UI_INVALID_PORT_INDEX : (uint32_t) p;
+}

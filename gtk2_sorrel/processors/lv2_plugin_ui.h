@@ -1,0 +1,52 @@
+/* LV2PluginUI: an LV2 plug-in's own editor, embedded through suil in a
+ * GTK+ 2 box (GTK+ 2 editors as they are, X11 editors in suil's
+ * wrapper). The editor's writes set the insert's controls; the controls'
+ * values (inputs and outputs) reach the editor on the super-rapid timer
+ * when they change, and its idle interface runs there too. The editor
+ * instance lives from start() to stop(), that is while the window shows.
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+#include <gtkmm/box.h>
+
+struct SuilHostImpl;
+struct SuilInstanceImpl;
+
+namespace SORREL {
+class PluginInsert;
+}
+
+class LV2PluginUI : public Gtk::VBox
+{
+public:
+	explicit LV2PluginUI (boost::shared_ptr<SORREL::PluginInsert>);
+	~LV2PluginUI () override;
+
+	/* whether the plug-in has an editor this host can embed */
+	static bool has_editor (SORREL::PluginInsert const&);
+
+	/* builds the editor; false (reported on the error stream) when it
+	 * cannot be built */
+	bool start ();
+	void stop ();
+	bool running () const { return _instance != nullptr; }
+
+private:
+	boost::shared_ptr<SORREL::PluginInsert> _insert;
+	SuilHostImpl* _host = nullptr;
+	SuilInstanceImpl* _instance = nullptr;
+	void* _widget = nullptr; // the editor's GtkWidget
+	int (*_idle) (void*) = nullptr;
+	void* _idle_handle = nullptr;
+	std::vector<float> _sent; // by port, what the editor was last told
+	sigc::connection _timer;
+
+	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
+	static uint32_t port_index (void* controller, char const* symbol);
+	void update ();
+};

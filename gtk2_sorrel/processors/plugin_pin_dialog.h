@@ -1,0 +1,96 @@
+/* PluginPinWidget: the routing diagram of one plug-in insert and the row
+ * of controls over it. The insert's inputs (route channels, then its
+ * side-chain channels) run along the top, its outputs along the bottom,
+ * each plug-in instance is a box between them with its input pins on its
+ * top edge and its output pins on its bottom edge. A drag from one
+ * element to another connects them: an insert input to an instance's
+ * input pin, an instance's output pin to an insert output, or an insert
+ * input straight to an insert output (thru). A right-button press on a
+ * pin or an insert output takes its connections away; one on the empty
+ * diagram offers "Reset".
+ *
+ * PluginPinDialog: the window that holds the widget of one insert.
+ *
+ * GUI thread only. The widget never redraws inside the insert's
+ * notification: it queues a redraw for the main loop. */
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+
+#include "kiln/signals.h"
+
+#include "config/sorrel_window.h"
+
+namespace SORREL {
+class PluginInsert;
+}
+
+class PluginPinWidget : public Gtk::VBox
+{
+public:
+	explicit PluginPinWidget (boost::shared_ptr<SORREL::PluginInsert>);
+	~PluginPinWidget () override;
+
+	enum ElementKind {
+		InsertInput,  // a route channel or side-chain channel into the insert
+		InsertOutput, // a route channel after the insert
+		PinInput,     // an instance's input pin
+		PinOutput,    // an instance's output pin
+	};
+	struct Element {
+		ElementKind kind;
+		uint32_t instance; // pins only
+		uint32_t index;
+		double x, y;
+	};
+
+	/* where an element is drawn, in the diagram's window coordinates;
+	 * false when there is none such */
+	bool element_position (ElementKind, uint32_t instance, uint32_t index, int& x, int& y) const;
+	Gtk::DrawingArea& diagram () { return _diagram; }
+	Gtk::Button& add_instance_button () { return _add_instance; }
+	Gtk::Button& remove_instance_button () { return _remove_instance; }
+
+private:
+	boost::shared_ptr<SORREL::PluginInsert> _insert;
+	Gtk::HBox _controls;
+	Gtk::Label _instances_label;
+	Gtk::Button _add_instance;
+	Gtk::Button _remove_instance;
+	Gtk::DrawingArea _diagram;
+	Gtk::Menu _reset_menu;
+	std::vector<Element> _elements;
+	int _dragging = -1;
+	double _pointer_x = 0, _pointer_y = 0;
+	bool _redraw_queued = false;
+	sigc::connection _idle_connection;
+	Kiln::ScopedConnectionList _connections;
+
+	void layout ();
+	int element_at (double x, double y) const;
+	void connect_elements (Element const&, Element const&);
+	void disconnect_element (Element const&);
+	void add_remove_instance (bool add);
+	void queue_redisplay ();
+	void redisplay ();
+	bool expose (GdkEventExpose*);
+	bool press (GdkEventButton*);
+	bool release (GdkEventButton*);
+	bool motion (GdkEventMotion*);
+	void error_message (std::string const&) const;
+};
+
+class PluginPinDialog : public SorrelWindow
+{
+public:
+	explicit PluginPinDialog (boost::shared_ptr<SORREL::PluginInsert>);
+	PluginPinWidget& widget () { return _widget; }
+
+private:
+	PluginPinWidget _widget;
+};
