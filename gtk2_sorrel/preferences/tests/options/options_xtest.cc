@@ -434,8 +434,12 @@ TEST_F (OptionsTest, SessionPropertiesChangesSurviveSaveAndReload)
 
 	ASSERT_EQ (0, s->save_state (""));
 	delete w;
+	/* the new session may be built where the old one was */
+	bool old_gone = false;
+	Kiln::ScopedConnection gone;
+	s->Destroyed.connect_same_thread (gone, [&old_gone] () { old_gone = true; });
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
-	ASSERT_NE (s, ui->session ());
+	ASSERT_TRUE (old_gone) << "the reload kept the old session";
 	for (Case const& k : cases) {
 		EXPECT_TRUE (k.holds (ui->session ()->config)) << k.key << " after the reload";
 	}
