@@ -230,7 +230,9 @@ EditorRouteGroups::property_changed (RouteGroup* g)
 		FlagHolder guard (_in_property_update);
 		for (Gtk::TreeModel::Row row : _model->children ()) {
 			if ((RouteGroup*) row[_columns.route_group] == g) {
-				row[_columns.group_name] = g->name ();
+				/* an unnamed group keeps showing that it is */
+				row[_columns.group_name] =
+					g->name ().empty () ? std::string (_ ("unnamed")) : g->name ();
 				fill_row (row, g, false);
 				break;
 			}

@@ -22,6 +22,17 @@
 
 using namespace SORREL;
 
+namespace {
+
+/* a group without a name shows one, on every change of the group too */
+std::string
+row_text (RouteGroup const& g)
+{
+	return g.name ().empty () ? std::string (_ ("unnamed")) : g.name ();
+}
+
+} // namespace
+
 void
 Mixer_UI::setup_group_display ()
 {
@@ -107,7 +118,7 @@ Mixer_UI::add_route_group (RouteGroup* group)
 	row[group_columns.visible] = !group->is_hidden ();
 	row[group_columns.group] = group;
 	bool const unnamed = group->name ().empty ();
-	row[group_columns.text] = unnamed ? std::string (_ ("unnamed")) : group->name ();
+	row[group_columns.text] = row_text (*group);
 
 	group->PropertyChanged.connect (
 		_group_connections, invalidator (*this),
@@ -189,7 +200,7 @@ Mixer_UI::route_group_property_changed (RouteGroup* group, Kiln::PropertyChange 
 		for (Gtk::TreeModel::Row row : group_model->children ()) {
 			if ((RouteGroup*) row[group_columns.group] == group) {
 				row[group_columns.visible] = !group->is_hidden ();
-				row[group_columns.text] = group->name ();
+				row[group_columns.text] = row_text (*group);
 				break;
 			}
 		}
