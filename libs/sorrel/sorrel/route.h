@@ -573,7 +573,7 @@ protected:
 	 * when its state changes or it is touched: clear while none of them
 	 * plays, records or was touched */
 	std::vector<AutomationControl*> _rt_controls;
-	std::shared_ptr<std::atomic<bool>> _automation_cue;
+	std::shared_ptr<std::atomic<bool>> _automation_cue = std::make_shared<std::atomic<bool>> (true);
 	static thread_local bool _rt_block_rolling;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run

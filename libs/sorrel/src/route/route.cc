@@ -185,7 +185,6 @@ Route::init ()
 	_panner_shell->set_speakers (_session.speakers ());
 	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
-	_automation_cue = std::make_shared<std::atomic<bool>> (true);
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
 			_rt_controls.push_back (c->get ());
