@@ -97,6 +97,11 @@ public:
 		}
 	}
 
+	/* Audio thread: the control wants automation_run at the next block */
+	bool rt_cued () const noexcept { return _rt_writing || _rt_cue.load (std::memory_order_relaxed); }
+	/* see AutomationList::set_rt_group_cue */
+	void set_rt_group_cue (std::shared_ptr<std::atomic<bool>> cue) { _list->set_rt_group_cue (std::move (cue)); }
+
 	/* Not the audio thread: writes what the audio thread noted into the
 	 * list (a pass ends where the transport stopped or jumped) and emits
 	 * Changed when playback moved the value. */

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include <kiln/signals.h>
@@ -65,6 +66,10 @@ public:
 	 * each touch: the audio thread looks at the list only while it is set
 	 * (null: none) */
 	void set_rt_cue (std::atomic<bool>*);
+	/* a flag raised with the cue, after it, shared by the controls of one
+	 * owner (a route) so that the owner skips them all while it is clear
+	 * (null: none) */
+	void set_rt_group_cue (std::shared_ptr<std::atomic<bool>>);
 	/* Latch: touched in this pass */
 	bool touched () const { return _touched.load (); }
 	/* the transport stopped: a latch not held any more plays again */
@@ -87,6 +92,7 @@ private:
 	std::atomic<bool> _touch_begun { false };
 	std::mutex _cue_lock;
 	std::atomic<bool>* _cue = nullptr;
+	std::shared_ptr<std::atomic<bool>> _group_cue;
 	void cue_rt ();
 };
 

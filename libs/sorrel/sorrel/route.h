@@ -569,6 +569,11 @@ protected:
 	std::vector<gain_t> _automation_gain; // a block of trim automation
 	/* audio thread: the route's own controls take their lists' values */
 	void automation_run (samplepos_t, pframes_t, bool rolling) noexcept;
+	/* the controls automation_run plays, and a flag any of them raises
+	 * when its state changes or it is touched: clear while none of them
+	 * plays, records or was touched */
+	std::vector<AutomationControl*> _rt_controls;
+	std::shared_ptr<std::atomic<bool>> _automation_cue = std::make_shared<std::atomic<bool>> (true);
 	static thread_local bool _rt_block_rolling;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run

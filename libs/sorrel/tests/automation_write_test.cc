@@ -3,6 +3,8 @@
  * list as write passes (Write over the whole roll, Touch while held, Latch
  * from the first touch to the stop), and the curve outside what a pass
  * rolled over stays as it was. Playback tells its changes on Changed. */
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "sorrel/audio_track.h"
@@ -349,5 +351,75 @@ TEST_F (SessionTest, AWritePassThroughARouteWritesAHeldValueAsTwoPoints)
 		EXPECT_GE (got.back ().first, 50.0 * block) << "and stopped past where the stop was asked";
 		EXPECT_EQ (c.value, got.front ().second);
 		EXPECT_EQ (c.value, got.back ().second);
+	}
+}
+
+/* A route looks at its own controls only while one of them plays, records
+ * or was touched: after rolling with everything off, a list switched to
+ * Play plays, a touch made while off is not taken later for a brief touch,
+ * and a Touch pass records the value held. */
+TEST_F (SessionTest, ARouteThatIdledStillPlaysAndRecordsItsControls)
+{
+	auto s = make_session ("idle-route");
+	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Voc");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<AudioTrack> t = tl.front ();
+	auto roll_on = [&] (samplecnt_t blocks) {
+		const samplepos_t until = s->transport_sample () + blocks * block;
+		return eventually ([&] { return s->transport_sample () >= until; });
+	};
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (roll_on (20));
+
+	struct Case {
+		const char* what;
+		boost::shared_ptr<AutomationControl> c;
+	} const cases[] = {
+		{ "gain", t->gain_control () },
+		{ "trim", t->trim_control () },
+		{ "pan", t->pan_azimuth_control () },
+		{ "master assign", t->master_assign_control () },
+		{ "the last send's level", t->send_level_control (n_mix_busses - 1) },
+		{ "a send's pan", t->send_pan_control (3) },
+		{ "a send's switch", t->send_enable_control (5) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.c);
+		const double v = c.c->toggled () ? (c.c->get_value () > 0.5 ? c.c->lower () : c.c->upper ())
+						 : 0.5 * (c.c->lower () + c.c->normal ());
+		c.c->alist ()->fast_simple_add (0, v);
+		c.c->alist ()->fast_simple_add (100.0 * rate, v);
+		c.c->set_automation_state (Play);
+		EXPECT_TRUE (eventually ([&] { return std::fabs (c.c->get_value () - v) < 1e-9; }));
+		c.c->set_automation_state (Off);
+		c.c->alist ()->clear ();
+		ASSERT_TRUE (roll_on (20));
+	}
+
+	boost::shared_ptr<AutomationControl> send = t->send_level_control (n_mix_busses - 2);
+	ASSERT_TRUE (send);
+	send->set_value (0.75);
+	send->start_touch (s->transport_sample ());
+	send->stop_touch (s->transport_sample ());
+	ASSERT_TRUE (roll_on (10));
+	send->set_automation_state (Touch);
+	ASSERT_TRUE (roll_on (10));
+	const samplepos_t touched_at = s->transport_sample ();
+	send->start_touch (touched_at);
+	send->set_value (1.5);
+	ASSERT_TRUE (roll_on (10));
+	send->stop_touch (s->transport_sample ());
+	ASSERT_TRUE (roll_on (10));
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] {
+		AutomationControl::flush_all_rt ();
+		return !send->alist ()->empty () && !send->alist ()->in_write_pass ();
+	}));
+	const Points got = points (*send->alist ());
+	ASSERT_FALSE (got.empty ());
+	EXPECT_EQ (1.5, got.back ().second);
+	for (auto const& p : got) {
+		EXPECT_NE (0.75, p.second) << "at " << p.first << ": the touch while off taken for a brief touch";
 	}
 }

@@ -100,11 +100,21 @@ AutomationList::set_rt_cue (std::atomic<bool>* cue)
 }
 
 void
+AutomationList::set_rt_group_cue (std::shared_ptr<std::atomic<bool>> cue)
+{
+	std::lock_guard<std::mutex> lm (_cue_lock);
+	_group_cue = std::move (cue);
+}
+
+void
 AutomationList::cue_rt ()
 {
 	std::lock_guard<std::mutex> lm (_cue_lock);
 	if (_cue) {
 		_cue->store (true);
+	}
+	if (_group_cue) {
+		_group_cue->store (true);
 	}
 }
 

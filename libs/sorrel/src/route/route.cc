@@ -185,6 +185,22 @@ Route::init ()
 	_panner_shell->set_speakers (_session.speakers ());
 	_panner_shell->configure (std::min<uint32_t> (_n_channels, 2), _output->n_ports ().n_audio ());
 	setup_main_outs ();
+	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
+		if (*c) {
+			_rt_controls.push_back (c->get ());
+		}
+	}
+	for (auto const& c : _panner_shell->pannable ()->own_controls ()) {
+		_rt_controls.push_back (c.get ());
+	}
+	for (auto const* l : { &_send_level, &_send_enable, &_send_pan, &_send_pre }) {
+		for (auto const& c : *l) {
+			_rt_controls.push_back (c.get ());
+		}
+	}
+	for (AutomationControl* c : _rt_controls) {
+		c->set_rt_group_cue (_automation_cue);
+	}
 	if (is_monitor ()) {
 		_monitor_processor.reset (new MonitorProcessor (_session, _n_channels));
 		Glib::Threads::RWLock::WriterLock lm (_processor_lock);

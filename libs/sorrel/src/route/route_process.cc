@@ -103,6 +103,9 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 	 * and only here (the strip's insert leaves what it is bound to); the
 	 * strip's other controls play as their insert runs; mute, solo and
 	 * the other switches of the route do not play */
+	if (!_automation_cue->load (std::memory_order_relaxed)) {
+		return;
+	}
 	for (auto const* c : { &_trim_control, &_gain_control, &_pan_control, &_master_assign }) {
 		if (*c) {
 			(*c)->automation_run (position, nframes, rolling);
@@ -117,6 +120,21 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 	for (auto const* l : { &_send_enable, &_send_pan, &_send_pre }) {
 		for (auto const& c : *l) {
 			c->automation_run (position, nframes, rolling);
+		}
+	}
+	for (AutomationControl const* c : _rt_controls) {
+		if (c->rt_cued ()) {
+			return;
+		}
+	}
+	/* cleared before the controls are looked at again: a change made in
+	 * between has either been seen here or raised the flag anew */
+	_automation_cue->store (false);
+	std::atomic_thread_fence (std::memory_order_seq_cst);
+	for (AutomationControl const* c : _rt_controls) {
+		if (c->rt_cued ()) {
+			_automation_cue->store (true, std::memory_order_relaxed);
+			return;
 		}
 	}
 }
