@@ -67,6 +67,7 @@ class ScrollGroup;
 class AudioClock;
 class SoundFileOmega;
 class DragManager;
+class EditNoteDialog;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
@@ -235,6 +236,8 @@ public:
 	void split_region_at_points (boost::shared_ptr<SORREL::Region>, std::list<SORREL::samplepos_t>&,
 				     bool can_ferret, bool select_new = false) override;
 	void edit_notes (MidiRegionView*) override;
+	/* the dialog applies its answer, whatever it is, and goes */
+	void note_edit_done (int response, EditNoteDialog*);
 	void set_close_video_sensitive (bool) override;
 	void toggle_ruler_video (bool) override;
 	void toggle_pellum_proc (int state) override;

@@ -153,6 +153,7 @@ public:
 	void change_note_note (NoteBase*, int8_t value, bool relative);
 	void change_note_velocity (NoteBase*, int8_t value, bool relative);
 	void change_note_channel (NoteBase*, int8_t value, bool relative);
+	void change_note_length (NoteBase*, Horolog::Beats length);
 	/* ask for a channel or a velocity, as the first selected note's, and
 	 * give it to every selected note: "channel edit", "velocity edit" */
 	void channel_edit ();
@@ -208,6 +209,9 @@ public:
 	uint8_t y_to_note (double y) const;
 	/* the source time at x */
 	Horolog::Beats pixel_to_source_beats (double x) const;
+	/* a source time as a session sample and back, by the tempo map */
+	SORREL::samplepos_t source_beats_to_absolute_samples (Horolog::Beats) const;
+	Horolog::Beats absolute_samples_to_source_beats (SORREL::samplepos_t) const;
 	/* the note item at a point of the view, or null */
 	NoteBase* note_at (double x, double y) const;
 

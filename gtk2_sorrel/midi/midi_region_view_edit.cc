@@ -155,6 +155,29 @@ MidiRegionView::change_note_velocity (NoteBase* item, int8_t value, bool relativ
 }
 
 void
+MidiRegionView::change_note_length (NoteBase* item, Beats length)
+{
+	/* a note keeps at least a tick, as a resize leaves it */
+	note_diff_add_change (item, Cmd::Length, std::max (length, Beats::ticks (1)));
+}
+
+SORREL::samplepos_t
+MidiRegionView::source_beats_to_absolute_samples (Beats b) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	return (SORREL::samplepos_t) std::llround (map.sample_at_quarter_note (origin + b.to_double ()));
+}
+
+Beats
+MidiRegionView::absolute_samples_to_source_beats (SORREL::samplepos_t s) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	return Beats::from_double (map.quarter_note_at_sample (s) - origin);
+}
+
+void
 MidiRegionView::change_note_channel (NoteBase* item, int8_t value, bool relative)
 {
 	const int c = relative ? item->note ()->channel () + value : value;
