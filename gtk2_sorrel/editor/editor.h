@@ -1158,6 +1158,7 @@ public:
 	void edit_region (RegionView*);
 	bool mouse_rename_region (SorrelCanvas::Item*, GdkEvent*);
 	void show_region_properties ();
+	void show_midi_list_editor ();
 	void hide_marker (SorrelCanvas::Item*, GdkEvent*);
 	void collect_new_region_view (RegionView*);
 	void collect_and_select_new_region_view (RegionView*);

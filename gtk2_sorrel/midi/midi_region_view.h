@@ -41,6 +41,7 @@
 class Hit;
 class MidiCutBuffer;
 class MidiGhostRegion;
+class MidiListEditor;
 class MidiStreamView;
 class MidiTimeAxisView;
 class Note;
@@ -158,6 +159,9 @@ public:
 	 * give it to every selected note: "channel edit", "velocity edit" */
 	void channel_edit ();
 	void velocity_edit ();
+	/* the region's note list, made on first use and kept with the view */
+	void show_list_editor ();
+	MidiListEditor* list_editor () const { return _list_editor; }
 
 	void transpose (bool up, bool fine, bool clamp_at_limits);
 	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
@@ -275,4 +279,5 @@ private:
 	std::set<Tessera::event_id_t> _pending_select_ids;
 	Kiln::ScopedConnection _model_contents_connection;
 	Events::iterator _lookup_hint;
+	MidiListEditor* _list_editor = nullptr;
 };

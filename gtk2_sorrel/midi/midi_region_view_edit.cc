@@ -15,9 +15,11 @@
 #include "config/i18n.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "midi/midi_list_editor.h"
 #include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 
 using Horolog::Beats;
@@ -152,6 +154,19 @@ MidiRegionView::change_note_velocity (NoteBase* item, int8_t value, bool relativ
 	const uint8_t v = relative ? clamped_sum ((uint8_t) (item->note ()->velocity () + value)) : (uint8_t) value;
 	item->set_selected (item->selected ());
 	note_diff_add_change (item, Cmd::Velocity, v);
+}
+
+void
+MidiRegionView::show_list_editor ()
+{
+	if (!_list_editor) {
+		MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&trackview);
+		if (!lane) {
+			return;
+		}
+		_list_editor = new MidiListEditor (trackview.session (), midi_region (), lane->midi_track ());
+	}
+	_list_editor->present ();
 }
 
 void

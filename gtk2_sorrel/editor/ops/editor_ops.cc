@@ -273,6 +273,16 @@ Editor::edit_notes (MidiRegionView* mrv)
 }
 
 void
+Editor::show_midi_list_editor ()
+{
+	for (RegionView* rv : _selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->show_list_editor ();
+		}
+	}
+}
+
+void
 Editor::note_edit_done (int r, EditNoteDialog* d)
 {
 	d->done (r);
