@@ -1,7 +1,7 @@
 /* The note list of a MIDI region in a running program, opened by the
- * region action: its rows are the region's notes in order; a typed cell
- * and the delete key change the selected rows' notes as one undo step
- * each, and the rows follow the model, undo included. */
+ * region action: its rows are the region's notes in order; a typed cell,
+ * a wheel turn and the delete key change the notes as one undo step each,
+ * and the rows follow the model, undo included. */
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/entry.h>
 
@@ -202,4 +202,42 @@ TEST_F (NoteListTest, TheDeleteKeyTakesTheSelectedNotesOutAsOneStep)
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
 	EXPECT_EQ (list->rows ()->children ().size (), 3u);
+}
+
+TEST_F (NoteListTest, AWheelTurnStepsTheNotesUnderIt)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Wheel", { { 2 * B, B, 60 }, { 4 * B, B / 4, 64 }, { 6 * B, B, 70 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+	const uint32_t depth = s->undo_depth ();
+
+	/* up over the velocity of a selected row: every selected note, and
+	 * the same rows selected again */
+	select_rows ({ 0, 2 });
+	Gdk::Rectangle r = screen_cell (list->view (), "0", 4);
+	ASSERT_TRUE (move_pointer (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2));
+	ASSERT_TRUE (xdo ({ "click", "4" }));
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	EXPECT_EQ (notes_of (m),
+		   (Ns { N (2 * B, B, 60, 0, 101), N (4 * B, B / 4, 64, 0, 100), N (6 * B, B, 70, 0, 101) }));
+	EXPECT_EQ (list->view ().get_selection ()->count_selected_rows (), 2);
+
+	/* down over the length of an unselected quarter-beat note: zero, then
+	 * a tick at the least */
+	r = screen_cell (list->view (), "1", 5);
+	ASSERT_TRUE (move_pointer (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2));
+	ASSERT_TRUE (xdo ({ "click", "5" }));
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 2; }));
+	EXPECT_EQ (std::get<1> (notes_of (m)[1]), 0);
+	EXPECT_EQ (list->view ().get_selection ()->count_selected_rows (), 1) << "only the row under the pointer";
+	ASSERT_TRUE (xdo ({ "click", "5" }));
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 3; }));
+	EXPECT_EQ (std::get<1> (notes_of (m)[1]), 1);
+
+	for (int i = 0; i < 3; ++i) {
+		s->undo ();
+	}
+	run_pending ();
+	EXPECT_EQ (notes_of (m), before);
 }
