@@ -67,6 +67,7 @@ class ScrollGroup;
 class AudioClock;
 class SoundFileOmega;
 class DragManager;
+class EditNoteDialog;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
@@ -235,6 +236,8 @@ public:
 	void split_region_at_points (boost::shared_ptr<SORREL::Region>, std::list<SORREL::samplepos_t>&,
 				     bool can_ferret, bool select_new = false) override;
 	void edit_notes (MidiRegionView*) override;
+	/* the dialog applies its answer, whatever it is, and goes */
+	void note_edit_done (int response, EditNoteDialog*);
 	void set_close_video_sensitive (bool) override;
 	void toggle_ruler_video (bool) override;
 	void toggle_pellum_proc (int state) override;
@@ -1155,6 +1158,7 @@ public:
 	void edit_region (RegionView*);
 	bool mouse_rename_region (SorrelCanvas::Item*, GdkEvent*);
 	void show_region_properties ();
+	void show_midi_list_editor ();
 	void hide_marker (SorrelCanvas::Item*, GdkEvent*);
 	void collect_new_region_view (RegionView*);
 	void collect_and_select_new_region_view (RegionView*);

@@ -19,6 +19,7 @@
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_list_editor.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
@@ -69,6 +70,7 @@ MidiRegionView::~MidiRegionView ()
 	delete _note_group;
 	_note_group = 0;
 	delete _step_cursor;
+	delete _list_editor;
 }
 
 void

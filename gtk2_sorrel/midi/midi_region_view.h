@@ -41,6 +41,7 @@
 class Hit;
 class MidiCutBuffer;
 class MidiGhostRegion;
+class MidiListEditor;
 class MidiStreamView;
 class MidiTimeAxisView;
 class Note;
@@ -153,10 +154,14 @@ public:
 	void change_note_note (NoteBase*, int8_t value, bool relative);
 	void change_note_velocity (NoteBase*, int8_t value, bool relative);
 	void change_note_channel (NoteBase*, int8_t value, bool relative);
+	void change_note_length (NoteBase*, Horolog::Beats length);
 	/* ask for a channel or a velocity, as the first selected note's, and
 	 * give it to every selected note: "channel edit", "velocity edit" */
 	void channel_edit ();
 	void velocity_edit ();
+	/* the region's note list, made on first use and kept with the view */
+	void show_list_editor ();
+	MidiListEditor* list_editor () const { return _list_editor; }
 
 	void transpose (bool up, bool fine, bool clamp_at_limits);
 	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
@@ -208,6 +213,9 @@ public:
 	uint8_t y_to_note (double y) const;
 	/* the source time at x */
 	Horolog::Beats pixel_to_source_beats (double x) const;
+	/* a source time as a session sample and back, by the tempo map */
+	SORREL::samplepos_t source_beats_to_absolute_samples (Horolog::Beats) const;
+	Horolog::Beats absolute_samples_to_source_beats (SORREL::samplepos_t) const;
 	/* the note item at a point of the view, or null */
 	NoteBase* note_at (double x, double y) const;
 
@@ -271,4 +279,5 @@ private:
 	std::set<Tessera::event_id_t> _pending_select_ids;
 	Kiln::ScopedConnection _model_contents_connection;
 	Events::iterator _lookup_hint;
+	MidiListEditor* _list_editor = nullptr;
 };

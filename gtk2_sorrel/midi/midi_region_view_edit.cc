@@ -15,9 +15,11 @@
 #include "config/i18n.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "midi/midi_list_editor.h"
 #include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 
 using Horolog::Beats;
@@ -152,6 +154,42 @@ MidiRegionView::change_note_velocity (NoteBase* item, int8_t value, bool relativ
 	const uint8_t v = relative ? clamped_sum ((uint8_t) (item->note ()->velocity () + value)) : (uint8_t) value;
 	item->set_selected (item->selected ());
 	note_diff_add_change (item, Cmd::Velocity, v);
+}
+
+void
+MidiRegionView::show_list_editor ()
+{
+	if (!_list_editor) {
+		MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&trackview);
+		if (!lane) {
+			return;
+		}
+		_list_editor = new MidiListEditor (trackview.session (), midi_region (), lane->midi_track ());
+	}
+	_list_editor->present ();
+}
+
+void
+MidiRegionView::change_note_length (NoteBase* item, Beats length)
+{
+	/* a note keeps at least a tick, as a resize leaves it */
+	note_diff_add_change (item, Cmd::Length, std::max (length, Beats::ticks (1)));
+}
+
+SORREL::samplepos_t
+MidiRegionView::source_beats_to_absolute_samples (Beats b) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	return (SORREL::samplepos_t) std::llround (map.sample_at_quarter_note (origin + b.to_double ()));
+}
+
+Beats
+MidiRegionView::absolute_samples_to_source_beats (SORREL::samplepos_t s) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
+	return Beats::from_double (map.quarter_note_at_sample (s) - origin);
 }
 
 void

@@ -26,6 +26,8 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "midi/edit_note_dialog.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -259,9 +261,32 @@ Editor::fit_selection ()
 }
 
 void
-Editor::edit_notes (MidiRegionView*)
+Editor::edit_notes (MidiRegionView* mrv)
 {
-	/* no MIDI region view is ever made: there are no notes to edit */
+	MidiRegionView::SelectedNotes const notes = mrv->selected_notes ();
+	if (notes.empty ()) {
+		return;
+	}
+	EditNoteDialog* d = new EditNoteDialog (mrv, notes);
+	d->show_all ();
+	d->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::note_edit_done), d));
+}
+
+void
+Editor::show_midi_list_editor ()
+{
+	for (RegionView* rv : _selection->regions) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->show_list_editor ();
+		}
+	}
+}
+
+void
+Editor::note_edit_done (int r, EditNoteDialog* d)
+{
+	d->done (r);
+	delete d;
 }
 
 void
