@@ -11,6 +11,7 @@
 #include "guikit/action_manager.h"
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
+#include "sorrel/luascripting.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
@@ -199,6 +200,39 @@ TEST_F (LuaHooksTest, TheUiScriptsFileBringsBackActionScriptsAndHooks)
 	Glib::file_set_contents (path, "<UIScripts><ActionScript>");
 	EXPECT_EQ (-1, li->load_state ());
 	EXPECT_TRUE (li->lua_action_name (12, name));
+}
+
+TEST_F (LuaHooksTest, TheProgramsNumberMarkersActionAndSaveOnStopHookDoTheirWork)
+{
+	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
+	cat.refresh ();
+	SORREL::Session* s = ui->session ();
+	s->locations ()->add (new SORREL::Location (*s, 5 * 48000, 5 * 48000, "b", SORREL::Location::IsMark));
+	s->locations ()->add (new SORREL::Location (*s, 1 * 48000, 1 * 48000, "a", SORREL::Location::IsMark));
+
+	SORREL::LuaScriptInfoPtr action = cat.by_name ("Number Markers", SORREL::LuaScriptInfo::EditorAction);
+	ASSERT_TRUE (action);
+	ASSERT_TRUE (li->set_lua_action (8, action->name, Glib::file_get_contents (action->path)));
+	li->call_action (8);
+	std::vector<std::string> marks;
+	for (SORREL::Location* l : s->locations ()->list ()) {
+		if (l->is_mark () && (l->start () == 1 * 48000 || l->start () == 5 * 48000)) {
+			marks.push_back (std::to_string (l->start () / 48000) + " " + l->name ());
+		}
+	}
+	std::sort (marks.begin (), marks.end ());
+	EXPECT_EQ ((std::vector<std::string> { "1 Mark 1", "5 Mark 2" }), marks);
+
+	SORREL::LuaScriptInfoPtr hook =
+		cat.by_name ("Save When the Transport Stops", SORREL::LuaScriptInfo::EditorHook);
+	ASSERT_TRUE (hook);
+	ASSERT_TRUE (li->register_lua_slot (hook->name, Glib::file_get_contents (hook->path),
+					    SORREL::LuaScriptParamList ()));
+	s->set_dirty ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	s->request_stop ();
+	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->dirty (); })) << "saved when it stopped";
 }
 
 } // namespace
