@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include <glib.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/stock.h>
@@ -10,12 +12,18 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/failed_constructor.h"
+#include "kiln/xml++.h"
 #include "luabridge/luabridge.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/session.h"
+#include "sorrel/sorrel.h"
 
 #include "config/i18n.h"
+#include "lanes/editing.h"
+#include "lanes/public_editor.h"
+#include "scripting/lua_callback.h"
 #include "scripting/script_selector.h"
 
 LuaInstance* LuaInstance::_instance = 0;
@@ -54,13 +62,20 @@ LuaInstance::LuaInstance ()
 	lua->sandbox (false);
 	lua_State* L = lua->getState ();
 	register_classes (L);
+	bind_editor (L);
 	/* script files open with their descriptor, which means nothing here */
 	lua->do_command ("function sorrel () end");
 	lua_newtable (L);
 	lua_setglobal (L, actions_table);
 }
 
-LuaInstance::~LuaInstance () {}
+LuaInstance::~LuaInstance ()
+{
+	timer_s.disconnect ();
+	timer_ds.disconnect ();
+	callback_connections.drop_connections ();
+	callbacks.clear ();
+}
 
 void
 LuaInstance::register_classes (lua_State* L)
@@ -68,70 +83,113 @@ LuaInstance::register_classes (lua_State* L)
 	SORREL::LuaBindings::stddef (L);
 	SORREL::LuaBindings::common (L);
 	SORREL::LuaBindings::session (L);
+
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SorrelUI")
+		.beginClass<PublicEditor> ("Editor")
+		.addFunction ("access_action", &PublicEditor::access_action)
+		.addFunction ("playhead_cursor_sample", &PublicEditor::playhead_cursor_sample)
+		.addFunction ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
+		.addFunction ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
+		.addFunction ("goto_nth_marker", &PublicEditor::goto_nth_marker)
+		.addFunction ("jump_forward_to_mark", &PublicEditor::jump_forward_to_mark)
+		.addFunction ("jump_backward_to_mark", &PublicEditor::jump_backward_to_mark)
+		.addFunction ("snap_mode", &PublicEditor::snap_mode)
+		.addFunction ("set_snap_mode", &PublicEditor::set_snap_mode)
+		.addFunction ("set_zoom_focus", &PublicEditor::set_zoom_focus)
+		.addFunction ("select_all_tracks", &PublicEditor::select_all_tracks)
+		.addFunction ("deselect_all", &PublicEditor::deselect_all)
+		.addFunction ("play_selection", &PublicEditor::play_selection)
+		.endClass ()
+		.endNamespace ()
+		.beginNamespace ("Editing")
+		.addConst ("SnapOff", Editing::SnapOff)
+		.addConst ("SnapNormal", Editing::SnapNormal)
+		.addConst ("SnapMagnetic", Editing::SnapMagnetic)
+		.addConst ("ZoomFocusLeft", Editing::ZoomFocusLeft)
+		.addConst ("ZoomFocusRight", Editing::ZoomFocusRight)
+		.addConst ("ZoomFocusCenter", Editing::ZoomFocusCenter)
+		.addConst ("ZoomFocusPlayhead", Editing::ZoomFocusPlayhead)
+		.addConst ("ZoomFocusMouse", Editing::ZoomFocusMouse)
+		.addConst ("ZoomFocusEdit", Editing::ZoomFocusEdit)
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+void
+LuaInstance::bind_editor (lua_State* L)
+{
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		luabridge::push (L, e);
+	} else {
+		lua_pushnil (L);
+	}
+	lua_setglobal (L, "Editor");
 }
 
 void
 LuaInstance::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	SORREL::LuaBindings::set_session (lua->getState (), s);
+	lua_State* L = lua->getState ();
+	SORREL::LuaBindings::set_session (L, s);
+	bind_editor (L);
+	if (!_session) {
+		return;
+	}
+	load_state ();
+	for (auto const& c : callbacks) {
+		c.second->set_session (_session);
+	}
+	SetSession (); /* EMIT SIGNAL */
+	if (!timer_s.connected ()) {
+		timer_s = Glib::signal_timeout ().connect (
+			[this] () {
+				LuaTimerS (); /* EMIT SIGNAL */
+				return true;
+			},
+			1000);
+		timer_ds = Glib::signal_timeout ().connect (
+			[this] () {
+				LuaTimerDS (); /* EMIT SIGNAL */
+				return true;
+			},
+			100);
+	}
 }
 
 bool
-LuaInstance::set_lua_action (int slot, std::string const& name, std::string const& script,
+LuaInstance::install_action (int slot, std::string const& name, std::string const& script,
 			     SORREL::LuaScriptParamList const& args)
 {
 	if (slot < 0 || slot >= max_slots) {
 		return false;
 	}
 	lua_State* L = lua->getState ();
-	int const top = lua_gettop (L);
-	auto fail = [&] (std::string const& e) {
-		std::cerr << "LuaException:" << e << std::endl;
-		lua_settop (L, top);
+	std::string err;
+	if (!install_lua_factory (L, script, args, err)) {
+		std::cerr << "LuaException:" << err << std::endl;
 		return false;
-	};
-	if (luaL_loadbuffer (L, script.data (), script.size (), "=action script") != LUA_OK) {
-		return fail (pop_error (L));
-	}
-	/* the script's globals go into a table of its own, over the shared ones */
-	lua_newtable (L);
-	lua_newtable (L);
-	lua_getglobal (L, "_G");
-	lua_setfield (L, -2, "__index");
-	lua_setmetatable (L, -2);
-	int const env = lua_gettop (L);
-	lua_pushvalue (L, env);
-	lua_setupvalue (L, env - 1, 1);
-	lua_pushvalue (L, env - 1);
-	if (lua_pcall (L, 0, 0, 0) != LUA_OK) {
-		return fail (pop_error (L));
-	}
-	lua_getfield (L, env, "factory");
-	if (!lua_isfunction (L, -1)) {
-		return fail ("the script has no factory function");
-	}
-	{
-		luabridge::LuaRef t = luabridge::LuaRef::newTable (L);
-		SORREL::LuaScriptParams::params_to_ref (&t, args);
-		t.push ();
-	}
-	if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
-		return fail (pop_error (L));
-	}
-	if (!lua_isfunction (L, -1)) {
-		return fail ("the factory returned no function");
 	}
 	lua_getglobal (L, actions_table);
 	lua_pushvalue (L, -2);
 	lua_rawseti (L, -2, slot + 1);
-	lua_settop (L, top);
-
+	lua_pop (L, 2);
 	names[slot] = name;
-	ActionSlotChanged (slot, name); /* EMIT SIGNAL */
-	if (_session) {
-		_session->set_dirty ();
+	sources[slot] = script;
+	slot_args[slot] = args;
+	return true;
+}
+
+bool
+LuaInstance::set_lua_action (int slot, std::string const& name, std::string const& script,
+			     SORREL::LuaScriptParamList const& args)
+{
+	if (!install_action (slot, name, script, args)) {
+		return false;
 	}
+	ActionSlotChanged (slot, name); /* EMIT SIGNAL */
+	set_dirty ();
 	return true;
 }
 
@@ -147,10 +205,10 @@ LuaInstance::remove_lua_action (int slot)
 	lua_rawseti (L, -2, slot + 1);
 	lua_pop (L, 1);
 	names[slot].clear ();
+	sources[slot].clear ();
+	slot_args[slot].clear ();
 	ActionSlotChanged (slot, std::string ()); /* EMIT SIGNAL */
-	if (_session) {
-		_session->set_dirty ();
-	}
+	set_dirty ();
 	return true;
 }
 
@@ -161,6 +219,7 @@ LuaInstance::call_action (int slot)
 		return;
 	}
 	lua_State* L = lua->getState ();
+	bind_editor (L);
 	int const top = lua_gettop (L);
 	lua_getglobal (L, actions_table);
 	lua_rawgeti (L, -1, slot + 1);
@@ -173,6 +232,9 @@ LuaInstance::call_action (int slot)
 		lua_pushnil (L);
 		lua_rawseti (L, -2, slot + 1);
 		names[slot].clear ();
+		sources[slot].clear ();
+		slot_args[slot].clear ();
+		set_dirty ();
 	}
 	lua_settop (L, top);
 	lua->collect_garbage_step (0);
@@ -264,4 +326,249 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 	origin->value = spi->path;
 	params.push_back (origin);
 	return set_lua_action (slot, spd.name (), script, params);
+}
+
+void
+LuaInstance::add_hook (std::shared_ptr<LuaCallback> cb)
+{
+	Kiln::ID const id = cb->id ();
+	if (!callbacks.insert (std::make_pair (id, cb)).second) {
+		return;
+	}
+	/* dropped from the event loop: the hook may be in its own call */
+	cb->DropRequested.connect_same_thread (callback_connections, [this, id] () {
+		Glib::signal_idle ().connect_once ([this, id] () { unregister_lua_slot (id); });
+	});
+	HookSlotChanged (id, cb->name (), cb->signals ()); /* EMIT SIGNAL */
+}
+
+bool
+LuaInstance::register_lua_slot (std::string const& name, std::string const& script,
+				SORREL::LuaScriptParamList const& args)
+{
+	LuaSignal::Set signals;
+	{
+		LuaState l;
+		Kiln::ScopedConnection printing;
+		l.Print.connect_same_thread (
+			printing, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+		l.sandbox (true);
+		lua_State* L = l.getState ();
+		LuaSignal::register_hooks (L);
+		l.do_command ("function sorrel () end");
+		if (l.do_command (script) == 0) {
+			lua_getglobal (L, "signals");
+			if (lua_isfunction (L, -1)) {
+				if (lua_pcall (L, 0, 1, 0) == LUA_OK) {
+					LuaSignal::set_from_lua (L, -1, signals);
+				} else {
+					std::cerr << "LuaException:" << pop_error (L) << std::endl;
+				}
+			}
+			lua_settop (L, 0);
+		}
+	}
+	if (signals.none ()) {
+		std::cerr << "Script registered no hooks." << std::endl;
+		return false;
+	}
+	std::shared_ptr<LuaCallback> cb;
+	try {
+		cb.reset (new LuaCallback (_session, name, script, signals, args));
+	} catch (failed_constructor const&) {
+		return false;
+	}
+	add_hook (cb);
+	set_dirty ();
+	return true;
+}
+
+bool
+LuaInstance::unregister_lua_slot (Kiln::ID const& id)
+{
+	Callbacks::iterator i = callbacks.find (id);
+	if (i == callbacks.end ()) {
+		return false;
+	}
+	HookSlotChanged (id, std::string (), LuaSignal::Set ()); /* EMIT SIGNAL */
+	callbacks.erase (i);
+	set_dirty ();
+	return true;
+}
+
+bool
+LuaInstance::lua_slot (Kiln::ID const& id, std::string& name, std::string& script, LuaSignal::Set& signals,
+		       SORREL::LuaScriptParamList& args) const
+{
+	Callbacks::const_iterator i = callbacks.find (id);
+	return i != callbacks.end () && i->second->lua_slot (name, script, signals, args);
+}
+
+std::vector<Kiln::ID>
+LuaInstance::lua_slots () const
+{
+	std::vector<Kiln::ID> v;
+	for (auto const& c : callbacks) {
+		v.push_back (c.first);
+	}
+	return v;
+}
+
+std::vector<std::string>
+LuaInstance::lua_slot_names () const
+{
+	std::vector<std::string> v;
+	for (auto const& c : callbacks) {
+		v.push_back (c.second->name ());
+	}
+	return v;
+}
+
+std::string
+LuaInstance::ui_scripts_path ()
+{
+	return Glib::build_filename (SORREL::user_config_directory (-1), "ui_scripts");
+}
+
+void
+LuaInstance::set_dirty ()
+{
+	if (restoring || !_session || _session->deletion_in_progress ()) {
+		return;
+	}
+	save_state ();
+	_session->set_dirty ();
+}
+
+XMLNode&
+LuaInstance::get_action_state ()
+{
+	lua_State* L = lua->getState ();
+	std::string text = "scripts = {}\n";
+	for (int i = 0; i < max_slots; ++i) {
+		if (!names[i].empty ()) {
+			text += lua_record_chunk (L, ("scripts[" + std::to_string (i + 1) + "]").c_str (), names[i],
+						  sources[i], slot_args[i]);
+		}
+	}
+	gchar* b64 = g_base64_encode (reinterpret_cast<guchar const*> (text.data ()), text.size ());
+	XMLNode* node = new XMLNode ("ActionScript");
+	node->set_property ("lua", "Lua 5.3");
+	node->add_content (b64);
+	g_free (b64);
+	return *node;
+}
+
+XMLNode&
+LuaInstance::get_hook_state ()
+{
+	XMLNode* node = new XMLNode ("ActionHooks");
+	for (auto const& c : callbacks) {
+		node->add_child_nocopy (c.second->get_state ());
+	}
+	return *node;
+}
+
+int
+LuaInstance::save_state ()
+{
+	if (!_session) {
+		return -1;
+	}
+	std::string const path = ui_scripts_path ();
+	XMLNode* root = new XMLNode ("UIScripts");
+	root->add_child_nocopy (get_action_state ());
+	root->add_child_nocopy (get_hook_state ());
+	XMLTree tree;
+	tree.set_root (root);
+	if (!tree.write (path)) {
+		Kiln::error << string_compose (_ ("UI script file %1 not saved"), path) << endmsg;
+		return -1;
+	}
+	return 0;
+}
+
+int
+LuaInstance::load_state ()
+{
+	std::string const path = ui_scripts_path ();
+	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		return -1;
+	}
+	Kiln::info << string_compose (_ ("Loading user ui scripts file %1"), path) << endmsg;
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root ()) {
+		Kiln::error << string_compose (_ ("cannot read ui scripts file \"%1\""), path) << endmsg;
+		return -1;
+	}
+	return set_state (*tree.root ());
+}
+
+int
+LuaInstance::set_state (XMLNode const& root)
+{
+	restoring = true;
+	for (XMLNode const* child : root.children ("ActionScript")) {
+		for (XMLNode const* c : child->children ()) {
+			if (!c->is_content ()) {
+				continue;
+			}
+			gsize len = 0;
+			guchar* raw = g_base64_decode (c->content ().c_str (), &len);
+			std::string const text (reinterpret_cast<char*> (raw), len);
+			g_free (raw);
+
+			/* the saved records are data: read them where they reach nothing */
+			LuaState reader;
+			reader.sandbox (true);
+			lua_State* R = reader.getState ();
+			if (luaL_loadbuffer (R, text.data (), text.size (), "=ui scripts") != LUA_OK) {
+				std::cerr << "LuaException:" << pop_error (R) << std::endl;
+				continue;
+			}
+			/* the chunk runs in a table of its own, kept below it */
+			lua_newtable (R);
+			lua_pushvalue (R, -2);
+			lua_pushvalue (R, -2);
+			lua_setupvalue (R, -2, 1);
+			if (lua_pcall (R, 0, 0, 0) != LUA_OK) {
+				std::cerr << "LuaException:" << pop_error (R) << std::endl;
+				continue;
+			}
+			bool had[max_slots];
+			for (int i = 0; i < max_slots; ++i) {
+				had[i] = !names[i].empty ();
+				if (had[i]) {
+					remove_lua_action (i);
+				}
+			}
+			lua_getfield (R, -1, "scripts");
+			for (int i = 0; i < max_slots && lua_istable (R, -1); ++i) {
+				lua_rawgeti (R, -1, i + 1);
+				std::string name, script;
+				SORREL::LuaScriptParamList args;
+				if (lua_record_from_table (R, name, script, args)) {
+					install_action (i, name, script, args);
+				}
+				lua_pop (R, 1);
+			}
+			for (int i = 0; i < max_slots; ++i) {
+				if (!names[i].empty ()) {
+					ActionSlotChanged (i, names[i]); /* EMIT SIGNAL */
+				}
+			}
+		}
+		break;
+	}
+	for (XMLNode const* child : root.children ("ActionHooks")) {
+		for (XMLNode const* c : child->children ()) {
+			try {
+				add_hook (std::shared_ptr<LuaCallback> (new LuaCallback (_session, *c)));
+			} catch (failed_constructor const&) {
+			}
+		}
+		break;
+	}
+	restoring = false;
+	return 0;
 }

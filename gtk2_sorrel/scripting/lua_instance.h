@@ -1,5 +1,8 @@
-/* LuaInstance: the GUI's Lua interpreter and its numbered action-script
- * slots (0 to 31). An action script defines a function factory that
+/* LuaInstance: the GUI's Lua interpreter, its numbered action-script
+ * slots (0 to 31) and the hooks (each a LuaCallback with an interpreter
+ * of its own). Slots and hooks are kept in the user's "ui_scripts" file,
+ * rewritten after each change while a session is attached and read when
+ * one is. An action script defines a function factory that
  * returns the function to run; installing runs the factory once with the
  * script's arguments (a table of its parameters), calling the slot runs
  * what it returned. A script whose action raises an error
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +22,17 @@
 #include <cairo.h>
 #include <sigc++/signal.h>
 
+#include "kiln/id.h"
 #include "kiln/scoped_connections.h"
+#include "kiln/signals.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/session_handle.h"
 
+#include "scripting/lua_signal.h"
+
+class LuaCallback;
 class LuaState;
+class XMLNode;
 struct lua_State;
 
 class LuaInstance : public SORREL::SessionHandlePtr
@@ -31,9 +41,11 @@ public:
 	static LuaInstance* instance ();
 	~LuaInstance ();
 
-	/* what every GUI interpreter offers scripts: the engine's classes and
-	 * its session (the GUI's own classes have no bindings yet) */
+	/* what every GUI interpreter offers scripts: the engine's classes,
+	 * its session and the GUI's own ("SorrelUI", "Editing") */
 	static void register_classes (lua_State*);
+	/* the global "Editor": the running editor, nil before there is one */
+	static void bind_editor (lua_State*);
 
 	static int const max_slots = 32;
 
@@ -57,6 +69,30 @@ public:
 
 	sigc::signal<void, int, std::string> ActionSlotChanged;
 
+	/* false when the script names no signals or cannot be installed */
+	bool register_lua_slot (std::string const& name, std::string const& script,
+				SORREL::LuaScriptParamList const& args);
+	bool unregister_lua_slot (Kiln::ID const&);
+	bool lua_slot (Kiln::ID const&, std::string& name, std::string& script, LuaSignal::Set&,
+		       SORREL::LuaScriptParamList&) const;
+	std::vector<std::string> lua_slot_names () const;
+	std::vector<Kiln::ID> lua_slots () const;
+
+	/* an empty name: the hook was removed */
+	sigc::signal<void, Kiln::ID, std::string, LuaSignal::Set> HookSlotChanged;
+
+	/* sources of the hooks' timer and session signals */
+	Kiln::Signal0<void> LuaTimerS;
+	Kiln::Signal0<void> LuaTimerDS;
+	Kiln::Signal0<void> SetSession;
+
+	/* the "ui_scripts" file: 0 done, -1 not (no session, no file, unreadable) */
+	int save_state ();
+	int load_state ();
+	int set_state (XMLNode const&);
+	XMLNode& get_action_state ();
+	XMLNode& get_hook_state ();
+
 private:
 	LuaInstance ();
 	static LuaInstance* _instance;
@@ -64,4 +100,19 @@ private:
 	std::unique_ptr<LuaState> lua;
 	Kiln::ScopedConnection print_connection;
 	std::string names[max_slots];
+	std::string sources[max_slots];
+	SORREL::LuaScriptParamList slot_args[max_slots];
+
+	typedef std::map<Kiln::ID, std::shared_ptr<LuaCallback>> Callbacks;
+	Callbacks callbacks;
+	Kiln::ScopedConnectionList callback_connections;
+	sigc::connection timer_s;
+	sigc::connection timer_ds;
+	bool restoring = false;
+
+	bool install_action (int slot, std::string const& name, std::string const& script,
+			     SORREL::LuaScriptParamList const& args);
+	void add_hook (std::shared_ptr<LuaCallback>);
+	void set_dirty ();
+	static std::string ui_scripts_path ();
 };

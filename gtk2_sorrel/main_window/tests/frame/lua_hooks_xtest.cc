@@ -1,0 +1,238 @@
+/* The GUI interpreter on a running program: an action script reaching
+ * the engine and the editor from its action, hooks on engine signals,
+ * hooks that fail, and the user's ui_scripts file read back. */
+#include <algorithm>
+
+#include <glib/gstdio.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "scripting/lua_instance.h"
+#include "sorrel/location.h"
+#include "sorrel/luascripting.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
+
+#include "frame_fixture.h"
+
+namespace {
+
+class LuaHooksTest : public MainWindowTest
+{
+protected:
+	LuaInstance* li = 0;
+	SORREL::Locations::LocationList locations_before;
+
+	void SetUp ()
+	{
+		li = LuaInstance::instance ();
+		only_the_main_window ();
+		locations_before = ui->session ()->locations ()->list ();
+	}
+
+	void TearDown ()
+	{
+		/* what the scripts added would show in the next tests */
+		SORREL::Session* s = ui->session ();
+		for (SORREL::Location* l : s->locations ()->list ()) {
+			if (std::find (locations_before.begin (), locations_before.end (), l) ==
+			    locations_before.end ()) {
+				s->locations ()->remove (l);
+			}
+		}
+		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name ("Scripted")) {
+			s->remove_route (r);
+		}
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
+		for (Kiln::ID const& id : li->lua_slots ()) {
+			li->unregister_lua_slot (id);
+		}
+	}
+
+	/* a file the hook writes its count into, named by a script argument */
+	std::string counter_file () const { return Glib::build_filename (g_get_tmp_dir (), "mz_hook_count"); }
+
+	SORREL::LuaScriptParamList counter_args () const
+	{
+		SORREL::LuaScriptParamPtr p (new SORREL::LuaScriptParam ("path", "", counter_file (), false, false));
+		return SORREL::LuaScriptParamList { p };
+	}
+
+	int count () const
+	{
+		try {
+			return std::stoi (Glib::file_get_contents (counter_file ()));
+		} catch (...) {
+			return 0;
+		}
+	}
+
+	static std::string const counting_hook;
+};
+
+std::string const LuaHooksTest::counting_hook =
+	"function signals () return LuaSignal.Set ():add ({ [LuaSignal.TransportStateChange] = true }) end\n"
+	"function factory (args) local n = 0 return function (signal, session)\n"
+	"  assert (signal == LuaSignal.TransportStateChange and session:name () == Session:name ())\n"
+	"  n = n + 1\n"
+	"  local f = io.open (args['path'], 'w') f:write (tostring (n)) f:close ()\n"
+	"end end\n";
+
+TEST_F (LuaHooksTest, AnActionScriptRunFromItsActionAddsATrackAndAMarkerThroughSessionAndEditor)
+{
+	SORREL::Session* s = ui->session ();
+	s->request_stop ();
+	s->request_locate (3 * 48000);
+	ASSERT_TRUE (run_until ([s] { return s->transport_sample () == 3 * 48000 && !s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([] { return PublicEditor::instance ()->playhead_cursor_sample () == 3 * 48000; }));
+
+	ASSERT_TRUE (li->set_lua_action (6, "Track and mark",
+					 "function factory () return function ()\n"
+					 "  Session:new_audio_track (1, 2, 1, 'Scripted')\n"
+					 "  Editor:add_location_from_playhead_cursor ()\n"
+					 "end end\n"));
+	ActionManager::get_action ("LuaAction", "script-action-7")->activate ();
+
+	EXPECT_TRUE (run_until ([s] { return s->route_by_name ("Scripted") != 0; })) << "the track is in the engine";
+	bool mark = false;
+	for (SORREL::Location* l : s->locations ()->list ()) {
+		mark = mark || (l->is_mark () && l->start () == 3 * 48000);
+	}
+	EXPECT_TRUE (mark) << "a marker at the playhead";
+	std::string name;
+	EXPECT_TRUE (li->lua_action_name (6, name)) << "a script that works keeps its slot";
+}
+
+TEST_F (LuaHooksTest, AHookOnTheTransportCountsItsEmissionsAndAFailingHookIsDroppedWhileTheProgramGoesOn)
+{
+	g_unlink (counter_file ().c_str ());
+	std::vector<std::pair<std::string, LuaSignal::Set>> told;
+	sigc::connection c = li->HookSlotChanged.connect (
+		[&told] (Kiln::ID, std::string n, LuaSignal::Set s) { told.push_back (std::make_pair (n, s)); });
+
+	/* scripts that name no signal, or cannot make their function, make no hook */
+	for (char const* bad :
+	     { "function factory () return function () end end",
+	       "function signals () return nil end function factory () return function () end end",
+	       "function signals () return LuaSignal.Set ():add ({ [LuaSignal.Located] = true }) end" }) {
+		EXPECT_FALSE (li->register_lua_slot ("Bad", bad, SORREL::LuaScriptParamList ())) << bad;
+	}
+	EXPECT_TRUE (told.empty ());
+
+	ASSERT_TRUE (li->register_lua_slot ("Counter", counting_hook, counter_args ()));
+	ASSERT_EQ (1u, told.size ());
+	EXPECT_EQ ("Counter", told[0].first);
+	EXPECT_EQ (std::string (34, '0') + "1" + std::string (14, '0'), told[0].second.to_string ());
+
+	SORREL::Session* s = ui->session ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	ASSERT_TRUE (run_until ([this] { return count () >= 1; }));
+	int const rolling = count ();
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([this, rolling] { return count () > rolling; })) << "the stop is counted too";
+
+	/* a hook that raises is dropped; the other hooks and the program go on */
+	ASSERT_TRUE (li->register_lua_slot (
+		"Breaks",
+		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.TransportStateChange] = true }) end\n"
+		"function factory () return function () error ('broken hook') end end\n",
+		SORREL::LuaScriptParamList ()));
+	EXPECT_EQ (2u, li->lua_slot_names ().size ());
+	int const before = count ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([this] { return li->lua_slot_names ().size () == 1; })) << "the failing hook goes";
+	EXPECT_EQ ("Counter", li->lua_slot_names ()[0]);
+	EXPECT_EQ ("", told.back ().first) << "its removal is told";
+	EXPECT_TRUE (run_until ([this, before] { return count () > before; })) << "the counting hook still counts";
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	c.disconnect ();
+}
+
+TEST_F (LuaHooksTest, TheUiScriptsFileBringsBackActionScriptsAndHooks)
+{
+	SORREL::LuaScriptParamPtr p (new SORREL::LuaScriptParam ("mark", "", "from \"args\"\n", false, false));
+	ASSERT_TRUE (li->set_lua_action (12, "Named mark",
+					 "function factory (a) return function () Session:locations ():add_mark "
+					 "(Session, 96000, a['mark']) end end",
+					 SORREL::LuaScriptParamList { p }));
+	ASSERT_TRUE (li->register_lua_slot ("Counter", counting_hook, counter_args ()));
+	Kiln::ID const id = li->lua_slots ().at (0);
+
+	std::string const path = Glib::build_filename (SORREL::user_config_directory (-1), "ui_scripts");
+	ASSERT_EQ (0, li->save_state ());
+	std::string const saved = Glib::file_get_contents (path);
+
+	li->remove_lua_action (12);
+	li->unregister_lua_slot (id);
+	std::string name;
+	ASSERT_FALSE (li->lua_action_name (12, name));
+	Glib::file_set_contents (path, saved);
+
+	ASSERT_EQ (0, li->load_state ());
+	ASSERT_TRUE (li->lua_action_name (12, name));
+	EXPECT_EQ ("Named mark", name);
+	li->call_action (12);
+	SORREL::Session* s = ui->session ();
+	bool found = false;
+	for (SORREL::Location* l : s->locations ()->list ()) {
+		found = found || l->name () == "from \"args\"\n";
+	}
+	EXPECT_TRUE (found) << "the action runs with its saved argument";
+
+	std::string script;
+	LuaSignal::Set signals;
+	SORREL::LuaScriptParamList args;
+	ASSERT_TRUE (li->lua_slot (id, name, script, signals, args)) << "the hook keeps its id";
+	EXPECT_EQ ("Counter", name);
+	EXPECT_EQ (counting_hook, script);
+	EXPECT_TRUE (signals.test (LuaSignal::TransportStateChange));
+	EXPECT_EQ (1u, signals.count ());
+
+	/* a damaged file loses nothing that is loaded */
+	Glib::file_set_contents (path, "<UIScripts><ActionScript>");
+	EXPECT_EQ (-1, li->load_state ());
+	EXPECT_TRUE (li->lua_action_name (12, name));
+}
+
+TEST_F (LuaHooksTest, TheProgramsNumberMarkersActionAndSaveOnStopHookDoTheirWork)
+{
+	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
+	cat.refresh ();
+	SORREL::Session* s = ui->session ();
+	s->locations ()->add (new SORREL::Location (*s, 5 * 48000, 5 * 48000, "b", SORREL::Location::IsMark));
+	s->locations ()->add (new SORREL::Location (*s, 1 * 48000, 1 * 48000, "a", SORREL::Location::IsMark));
+
+	SORREL::LuaScriptInfoPtr action = cat.by_name ("Number Markers", SORREL::LuaScriptInfo::EditorAction);
+	ASSERT_TRUE (action);
+	ASSERT_TRUE (li->set_lua_action (8, action->name, Glib::file_get_contents (action->path)));
+	li->call_action (8);
+	std::vector<std::string> marks;
+	for (SORREL::Location* l : s->locations ()->list ()) {
+		if (l->is_mark () && (l->start () == 1 * 48000 || l->start () == 5 * 48000)) {
+			marks.push_back (std::to_string (l->start () / 48000) + " " + l->name ());
+		}
+	}
+	std::sort (marks.begin (), marks.end ());
+	EXPECT_EQ ((std::vector<std::string> { "1 Mark 1", "5 Mark 2" }), marks);
+
+	SORREL::LuaScriptInfoPtr hook =
+		cat.by_name ("Save When the Transport Stops", SORREL::LuaScriptInfo::EditorHook);
+	ASSERT_TRUE (hook);
+	ASSERT_TRUE (li->register_lua_slot (hook->name, Glib::file_get_contents (hook->path),
+					    SORREL::LuaScriptParamList ()));
+	s->set_dirty ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	s->request_stop ();
+	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->dirty (); })) << "saved when it stopped";
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+#include "scripting/lua_callback.h"
+
+#include <iostream>
+
+#include <glib.h>
+#include <lua5.3/lua.hpp>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/failed_constructor.h"
+#include "kiln/xml++.h"
+#include "luabridge/luabridge.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/luabindings.h"
+#include "sorrel/luastate.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "guikit/gtk_ui.h"
+#include "scripting/lua_instance.h"
+
+namespace {
+
+std::string
+pop_error (lua_State* L)
+{
+	std::string e = lua_isstring (L, -1) ? lua_tostring (L, -1) : "error without a message";
+	lua_pop (L, 1);
+	return e;
+}
+
+/* Lua's own quoting, so that any text reads back as it was */
+std::string
+quote (lua_State* L, std::string const& s)
+{
+	lua_getglobal (L, "string");
+	lua_getfield (L, -1, "format");
+	lua_pushliteral (L, "%q");
+	lua_pushlstring (L, s.data (), s.size ());
+	lua_call (L, 2, 1);
+	size_t len = 0;
+	char const* q = lua_tolstring (L, -1, &len);
+	std::string r (q, len);
+	lua_pop (L, 2);
+	return r;
+}
+
+const char* const hook_table = "_mz_hook_function";
+
+} // namespace
+
+bool
+install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptParamList const& args, std::string& err)
+{
+	int const top = lua_gettop (L);
+	auto fail = [&] (std::string const& e) {
+		err = e;
+		lua_settop (L, top);
+		return false;
+	};
+	if (luaL_loadbuffer (L, script.data (), script.size (), "=script") != LUA_OK) {
+		return fail (pop_error (L));
+	}
+	/* the script's globals go into a table of its own, over the shared ones */
+	lua_newtable (L);
+	lua_newtable (L);
+	lua_getglobal (L, "_G");
+	lua_setfield (L, -2, "__index");
+	lua_setmetatable (L, -2);
+	int const env = lua_gettop (L);
+	lua_pushvalue (L, env);
+	lua_setupvalue (L, env - 1, 1);
+	lua_pushvalue (L, env - 1);
+	if (lua_pcall (L, 0, 0, 0) != LUA_OK) {
+		return fail (pop_error (L));
+	}
+	lua_getfield (L, env, "factory");
+	if (!lua_isfunction (L, -1)) {
+		return fail ("the script has no factory function");
+	}
+	{
+		luabridge::LuaRef t = luabridge::LuaRef::newTable (L);
+		SORREL::LuaScriptParams::params_to_ref (&t, args);
+		t.push ();
+	}
+	if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
+		return fail (pop_error (L));
+	}
+	if (!lua_isfunction (L, -1)) {
+		return fail ("the factory returned no function");
+	}
+	lua_replace (L, top + 1);
+	lua_settop (L, top + 1);
+	return true;
+}
+
+std::string
+lua_record_chunk (lua_State* L, char const* var, std::string const& name, std::string const& script,
+		  SORREL::LuaScriptParamList const& args)
+{
+	std::string r = std::string (var) + " = { n = " + quote (L, name) + ", s = " + quote (L, script) + ", a = {";
+	for (SORREL::LuaScriptParamPtr const& p : args) {
+		if (!p->optional || p->is_set) {
+			r += " [" + quote (L, p->name) + "] = " + quote (L, p->value) + ",";
+		}
+	}
+	return r + " } }\n";
+}
+
+bool
+lua_record_from_table (lua_State* L, std::string& name, std::string& script, SORREL::LuaScriptParamList& args)
+{
+	if (!lua_istable (L, -1)) {
+		return false;
+	}
+	lua_getfield (L, -1, "n");
+	lua_getfield (L, -2, "s");
+	bool const ok = lua_type (L, -2) == LUA_TSTRING && lua_type (L, -1) == LUA_TSTRING;
+	if (ok) {
+		name = lua_tostring (L, -2);
+		size_t len = 0;
+		char const* s = lua_tolstring (L, -1, &len);
+		script.assign (s, len);
+	}
+	lua_pop (L, 2);
+	if (!ok) {
+		return false;
+	}
+	args.clear ();
+	if (lua_getfield (L, -1, "a") == LUA_TTABLE) {
+		lua_pushnil (L);
+		while (lua_next (L, -2)) {
+			if (lua_type (L, -2) == LUA_TSTRING && lua_type (L, -1) == LUA_TSTRING) {
+				SORREL::LuaScriptParamPtr p (new SORREL::LuaScriptParam (
+					lua_tostring (L, -2), "", lua_tostring (L, -1), false, false));
+				args.push_back (p);
+			}
+			lua_pop (L, 1);
+		}
+	}
+	lua_pop (L, 1);
+	return true;
+}
+
+LuaCallback::LuaCallback (SORREL::Session* s, std::string const& name, std::string const& script,
+			  LuaSignal::Set const& signals, SORREL::LuaScriptParamList const& args)
+	: SessionHandlePtr ()
+	, _id ("0")
+	, _name (name)
+	, _script (script)
+	, _args (args)
+	, _signals (signals)
+{
+	init ();
+	install ();
+	if (!_installed) {
+		throw failed_constructor ();
+	}
+	_id.reset ();
+	set_session (s);
+}
+
+LuaCallback::LuaCallback (SORREL::Session* s, XMLNode const& node)
+	: SessionHandlePtr ()
+	, _id ("0")
+{
+	std::string id, signals;
+	XMLNode const* content = 0;
+	for (XMLNode const* c : node.children ()) {
+		if (c->is_content ()) {
+			content = c;
+		}
+	}
+	if (node.name () != "LuaCallback" || !node.get_property ("signals", signals) || !node.get_property ("id", id) ||
+	    !node.get_property ("name", _name) || !content) {
+		throw failed_constructor ();
+	}
+	try {
+		_signals = LuaSignal::Set (signals);
+	} catch (std::exception const&) {
+		throw failed_constructor ();
+	}
+	_id = Kiln::ID (id);
+	init ();
+
+	gsize len = 0;
+	guchar* raw = g_base64_decode (content->content ().c_str (), &len);
+	std::string const text (reinterpret_cast<char*> (raw), len);
+	g_free (raw);
+
+	/* the saved record is data: read it where it can reach nothing */
+	LuaState reader;
+	reader.sandbox (true);
+	lua_State* R = reader.getState ();
+	bool read = false;
+	if (luaL_loadbuffer (R, text.data (), text.size (), "=hook state") == LUA_OK) {
+		/* the chunk runs in a table of its own, kept below it */
+		lua_newtable (R);
+		lua_pushvalue (R, -2);
+		lua_pushvalue (R, -2);
+		lua_setupvalue (R, -2, 1);
+		if (lua_pcall (R, 0, 0, 0) == LUA_OK) {
+			lua_getfield (R, -1, "s");
+			std::string n;
+			read = lua_record_from_table (R, n, _script, _args);
+		}
+	}
+	if (!read) {
+		throw failed_constructor ();
+	}
+	install ();
+	if (!_installed) {
+		throw failed_constructor ();
+	}
+	set_session (s);
+}
+
+LuaCallback::~LuaCallback ()
+{
+	connections.drop_connections ();
+	instance_connections.drop_connections ();
+}
+
+void
+LuaCallback::init ()
+{
+	lua.reset (new LuaState);
+	lua->Print.connect_same_thread (
+		instance_connections, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+	lua->sandbox (false);
+	lua_State* L = lua->getState ();
+	LuaInstance::register_classes (L);
+	LuaSignal::register_hooks (L);
+	LuaInstance::bind_editor (L);
+	lua->do_command ("function sorrel () end");
+}
+
+void
+LuaCallback::install ()
+{
+	lua_State* L = lua->getState ();
+	std::string err;
+	if (!install_lua_factory (L, _script, _args, err)) {
+		std::cerr << "LuaException:" << err << std::endl;
+		_installed = false;
+		return;
+	}
+	lua_setglobal (L, hook_table);
+	_installed = true;
+}
+
+void
+LuaCallback::set_session (SORREL::Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	if (_session) {
+		SORREL::LuaBindings::set_session (lua->getState (), _session);
+	}
+	reconnect ();
+}
+
+void
+LuaCallback::session_going_away ()
+{
+	lua->do_command ("collectgarbage();");
+	SessionHandlePtr::session_going_away ();
+	_session = 0;
+	connections.drop_connections ();
+	DropRequested (); /* EMIT SIGNAL */
+}
+
+template <typename... A>
+void
+LuaCallback::call (LuaSignal::LuaSignal sig, bool with_session, A... a)
+{
+	if (!_installed) {
+		return;
+	}
+	lua_State* L = lua->getState ();
+	int const top = lua_gettop (L);
+	lua_getglobal (L, hook_table);
+	lua_pushinteger (L, sig);
+	if (with_session && _session) {
+		luabridge::push (L, _session);
+	} else {
+		lua_pushnil (L);
+	}
+	int dummy[] = { 0, (luabridge::push (L, a), 0)... };
+	(void) dummy;
+	if (lua_pcall (L, 2 + sizeof...(A), 0, 0) != LUA_OK) {
+		Kiln::error << string_compose ("callback \"%1\": %2", _name, pop_error (L)) << endmsg;
+		_installed = false;
+		lua_pushnil (L);
+		lua_setglobal (L, hook_table);
+		lua_settop (L, top);
+		connections.drop_connections ();
+		DropRequested (); /* EMIT SIGNAL */
+		return;
+	}
+	lua_settop (L, top);
+	lua->collect_garbage ();
+}
+
+void
+LuaCallback::reconnect ()
+{
+	connections.drop_connections ();
+	if (!_installed) {
+		DropRequested (); /* EMIT SIGNAL */
+		return;
+	}
+	/* through the GUI event loop; without one this is the only thread */
+	Kiln::EventLoop* loop = Guikit::UI::theGtkUI;
+	using namespace LuaSignal;
+#define HOOK0(sig, src, with_session)                                                                                  \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this), [this] () { call (sig, with_session); }, loop);              \
+	}
+#define HOOK1(sig, src, T, with_session)                                                                               \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this), [this] (T v) { call (sig, with_session, v); }, loop);        \
+	}
+
+	if (SORREL::Config) {
+		HOOK1 (ConfigChanged, SORREL::Config->ParameterChanged, std::string, false);
+	}
+	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+		HOOK0 (EngineRunning, e->Running, false);
+		HOOK0 (EngineStopped, e->Stopped, false);
+		HOOK0 (EngineDeviceListChanged, e->DeviceListChanged, false);
+	}
+	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
+	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
+
+	if (_session) {
+		SORREL::Session* s = _session;
+		HOOK1 (SessionConfigChanged, s->config.ParameterChanged, std::string, true);
+		HOOK0 (TransportStateChange, s->TransportStateChange, true);
+		HOOK0 (DirtyChanged, s->DirtyChanged, true);
+		HOOK1 (StateSaved, s->StateSaved, std::string, true);
+		HOOK1 (Xrun, s->Xrun, SORREL::samplepos_t, true);
+		HOOK0 (TransportLooped, s->TransportLooped, true);
+		HOOK1 (SoloActive, s->SoloActive, bool, true);
+		HOOK0 (SoloChanged, s->SoloChanged, true);
+		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
+		HOOK1 (AuditionActive, s->AuditionActive, bool, true);
+		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
+		HOOK1 (PositionChanged, s->PositionChanged, SORREL::samplepos_t, true);
+		HOOK1 (Located, s->Located, SORREL::samplepos_t, true);
+		HOOK0 (RouteAdded, s->RouteAdded, true);
+		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
+		HOOK0 (RouteGroupRemoved, s->RouteGroupRemoved, true);
+		HOOK0 (RouteGroupsReordered, s->RouteGroupsReordered, true);
+	}
+#undef HOOK0
+#undef HOOK1
+
+	LuaInstance* li = LuaInstance::instance ();
+	if (_signals.test (LuaTimerS)) {
+		li->LuaTimerS.connect_same_thread (connections, [this] () { call (LuaTimerS, false); });
+	}
+	if (_signals.test (LuaTimerDS)) {
+		li->LuaTimerDS.connect_same_thread (connections, [this] () { call (LuaTimerDS, false); });
+	}
+	if (_signals.test (SetSession)) {
+		li->SetSession.connect_same_thread (connections, [this] () { call (SetSession, false); });
+	}
+}
+
+XMLNode&
+LuaCallback::get_state () const
+{
+	std::string const text = lua_record_chunk (lua->getState (), "s", _name, _script, _args);
+	gchar* b64 = g_base64_encode (reinterpret_cast<guchar const*> (text.data ()), text.size ());
+	XMLNode* node = new XMLNode ("LuaCallback");
+	node->set_property ("lua", "Lua 5.3");
+	node->set_property ("id", _id.to_s ());
+	node->set_property ("name", _name);
+	node->set_property ("signals", _signals.to_string ());
+	node->add_content (b64);
+	g_free (b64);
+	return *node;
+}
+
+bool
+LuaCallback::lua_slot (std::string& name, std::string& script, LuaSignal::Set& signals,
+		       SORREL::LuaScriptParamList& args) const
+{
+	if (!_installed) {
+		return false;
+	}
+	name = _name;
+	script = _script;
+	signals = _signals;
+	args = _args;
+	return true;
+}
