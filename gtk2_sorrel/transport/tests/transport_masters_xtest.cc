@@ -13,6 +13,7 @@
 
 #include "tests/gtk_fixture.h"
 #include "tests/pointer.h"
+#include "transport/audio_clock.h"
 #include "transport/transport_masters_window.h"
 
 using namespace SORREL;
@@ -145,6 +146,39 @@ TEST_F (TransportMastersTest, TheAddDialogGivesTheKindAndAcceptsOnEnter)
 	});
 	EXPECT_EQ (d.run (), Gtk::RESPONSE_ACCEPT);
 	EXPECT_EQ (d.get_name (), "Sync box");
+}
+
+/* the clock's left info names the source the transport follows */
+TEST_F (TransportMastersTest, TheClockShowsTheSyncSource)
+{
+	TransportMasterManager& tmm = TransportMasterManager::instance ();
+	AudioClock clock ("sync", true, "", false, false, false, true, false);
+	clock.set_session (session);
+	clock.set_mode (AudioClock::Timecode);
+	clock.set (0, true);
+	EXPECT_EQ (clock.left_info_text (), "INT/Engine");
+
+	ASSERT_EQ (tmm.add (MIDIClock, "Drums"), 0);
+	ASSERT_EQ (tmm.add (LTC, "Tape"), 0);
+	session->request_sync_source (tmm.master_by_name ("Drums"));
+	clock.set (0, true);
+	EXPECT_EQ (clock.left_info_text (), "M-Clk");
+	EXPECT_NE (clock.right_info_text (), "") << "the delta";
+
+	session->request_sync_source (tmm.master_by_name ("Tape"));
+	session->config.set_timecode_format (Timecode::timecode_30);
+	clock.set (0, true);
+	std::string const left = clock.left_info_text ();
+	EXPECT_EQ (left.substr (0, 1), "L");
+	EXPECT_NE (left.find ("#ff3333"), std::string::npos) << "25 fps heard, 30 configured: " << left;
+	session->config.set_timecode_format (Timecode::timecode_25);
+	clock.set (0, true);
+	EXPECT_NE (clock.left_info_text ().find ("#66ff66"), std::string::npos) << clock.left_info_text ();
+
+	/* external sync off: the session's own transport again */
+	session->config.set_external_sync (false);
+	clock.set (0, true);
+	EXPECT_EQ (clock.left_info_text (), "INT/LTC");
 }
 
 TEST (TransportMastersAge, TimestampTexts)

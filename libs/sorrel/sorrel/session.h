@@ -688,6 +688,8 @@ public:
 	/* follow the master (the engine's own master: the session's own
 	 * transport); turns "external-sync" on for any other */
 	void request_sync_source (boost::shared_ptr<TransportMaster>);
+	/* "external-sync" is on and the current master is not the engine's own */
+	bool transport_master_is_external () const;
 	/* The speed's size; transport_speed () gives its direction by its
 	 * sign, 0 when stopped. */
 	double engine_speed () const { return std::fabs (_transport_speed.load ()); }

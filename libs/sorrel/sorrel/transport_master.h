@@ -75,6 +75,10 @@ public:
 				 samplepos_t now) const;
 	/* the distance of the transport from the master, as markup */
 	std::string delta_string () const;
+	/* the position now as the master counts it (timecode for a timecode master) */
+	virtual std::string position_string () const;
+	/* the kind's name; the short form fits the transport bar's sync button */
+	std::string display_name (bool sh = true) const;
 	/* the session followed the master within a frame in the last cycle */
 	bool locked () const { return _locked.load (); }
 	void set_locked (bool yn) { _locked.store (yn); }
@@ -118,6 +122,7 @@ public:
 	bool fr2997 () const { return _fr2997.load (); }
 	void set_fr2997 (bool);
 	Timecode::TimecodeFormat apparent_timecode_format () const { return _format.load (); }
+	std::string position_string () const override;
 
 protected:
 	TimecodeTransportMaster (SyncSource t, std::string const& name, bool removable)

@@ -25,6 +25,13 @@ Session::request_sync_source (boost::shared_ptr<TransportMaster> m)
 	config.set_external_sync (m->type () != Engine);
 }
 
+bool
+Session::transport_master_is_external () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return config.get_external_sync () && m && m->type () != Engine;
+}
+
 void
 Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool& speed_changed)
 {

@@ -163,6 +163,44 @@ TransportMaster::delta_string () const
 	return buf;
 }
 
+std::string
+TransportMaster::position_string () const
+{
+	double speed;
+	samplepos_t pos, last, when;
+	speed_and_position (speed, pos, last, when, TransportMasterManager::instance ().sample_time ());
+	return std::to_string ((long long) pos);
+}
+
+std::string
+TransportMaster::display_name (bool sh) const
+{
+	switch (_type) {
+	case Engine:
+		return "Engine";
+	case MTC:
+		return "MTC";
+	case LTC:
+		return "LTC";
+	case MIDIClock:
+		return sh ? "M-Clk" : "MIDI Clock";
+	}
+	return std::string ();
+}
+
+std::string
+TimecodeTransportMaster::position_string () const
+{
+	double speed;
+	samplepos_t pos, last, when;
+	speed_and_position (speed, pos, last, when, TransportMasterManager::instance ().sample_time ());
+	AudioEngine* e = AudioEngine::instance ();
+	const double rate = e && e->sample_rate () > 0 ? e->sample_rate () : 48000.0;
+	Timecode::Time t;
+	Timecode::sample_to_timecode (pos, t, frame_rate (), _format.load () == Timecode::timecode_2997drop, rate);
+	return Timecode::timecode_format_time (t);
+}
+
 XMLNode&
 TransportMaster::get_state () const
 {
