@@ -21,6 +21,7 @@
 #include "sorrel/latent.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/transport_master.h"
 #include "transport/main_clock.h"
 
 #include "controls/sorrel_button.h"
@@ -345,9 +346,14 @@ SORREL_UI::parameter_changed (std::string key)
 			set_transport_sensitive ("ToggleFollowEdits", false);
 		}
 	} else if (key == "sync-source") {
-		/* the engine is the only transport master there is */
-		if (_transport_bar && (!_session || !_session->config.get_external_sync ())) {
-			_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+		if (_transport_bar) {
+			boost::shared_ptr<SORREL::TransportMaster> m =
+				SORREL::TransportMasterManager::instance ().current ();
+			if (_session && !_session->config.get_external_sync ()) {
+				_transport_bar->sync_button.set_text (Q_ ("SyncSource|Int."));
+			} else if (m) {
+				_transport_bar->sync_button.set_text (m->display_name (true));
+			}
 		}
 	} else if (key == "follow-edits") {
 		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);

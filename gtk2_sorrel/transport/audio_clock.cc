@@ -24,6 +24,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/tempo.h"
+#include "sorrel/transport_master.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
@@ -467,14 +468,40 @@ AudioClock::show_sync_info ()
 	if (!has_info || !_session) {
 		return;
 	}
-	/* the engine is the only transport master here: external sync waits
-	 * for one that never comes */
-	if (!_session->config.get_external_sync ()) {
-		set_info (left_info_label, left_info_markup, string_compose ("%1/%2", _ ("INT"), "Engine"));
-	} else {
+	boost::shared_ptr<SORREL::TransportMaster> m = SORREL::TransportMasterManager::instance ().current ();
+	if (!m) {
 		set_info (left_info_label, left_info_markup, "--pending--");
+		set_info (right_info_label, right_info_markup, "");
+		return;
 	}
-	set_info (right_info_label, right_info_markup, "");
+	if (!_session->transport_master_is_external ()) {
+		set_info (left_info_label, left_info_markup,
+			  string_compose ("%1/%2", _ ("INT"), m->display_name (true)));
+		set_info (right_info_label, right_info_markup, "");
+		return;
+	}
+	switch (m->type ()) {
+	case SORREL::Engine:
+		set_info (left_info_label, left_info_markup, m->name ());
+		set_info (right_info_label, right_info_markup, "");
+		break;
+	case SORREL::MTC:
+	case SORREL::LTC:
+		if (auto tc = boost::dynamic_pointer_cast<SORREL::TimecodeTransportMaster> (m)) {
+			const bool matching =
+				tc->apparent_timecode_format () == _session->config.get_timecode_format ();
+			set_info (left_info_label, left_info_markup,
+				  string_compose ("%1<span face=\"monospace\" foreground=\"%3\">%2</span>",
+						  m->display_name (true).substr (0, 1), m->position_string (),
+						  matching ? "#66ff66" : "#ff3333"));
+			set_info (right_info_label, right_info_markup, m->delta_string ());
+		}
+		break;
+	case SORREL::MIDIClock:
+		set_info (left_info_label, left_info_markup, m->display_name (true));
+		set_info (right_info_label, right_info_markup, m->delta_string ());
+		break;
+	}
 }
 
 void

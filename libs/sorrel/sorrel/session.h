@@ -53,6 +53,7 @@ class UndoTransaction;
 namespace SORREL {
 
 class AudioEngine;
+class TransportMaster;
 class Bundle;
 class Progress;
 class DiskReader;
@@ -684,6 +685,11 @@ public:
 	void request_transport_speed_nonzero (double speed, bool as_default, TransportRequestSource);
 	void request_stop (bool abort, bool clear_state, TransportRequestSource);
 	void request_locate (samplepos_t target, LocateTransportDisposition, TransportRequestSource);
+	/* follow the master (the engine's own master: the session's own
+	 * transport); turns "external-sync" on for any other */
+	void request_sync_source (boost::shared_ptr<TransportMaster>);
+	/* "external-sync" is on and the current master is not the engine's own */
+	bool transport_master_is_external () const;
 	/* The speed's size; transport_speed () gives its direction by its
 	 * sign, 0 when stopped. */
 	double engine_speed () const { return std::fabs (_transport_speed.load ()); }
@@ -1192,6 +1198,10 @@ private:
 	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);
+	/* process thread: the transport takes the current master's speed
+	 * and position while "external-sync" is on */
+	void follow_transport_master (pframes_t, samplepos_t& located, bool& speed_changed);
+	std::atomic<bool> _rt_external_sync { false };
 	/* the listened routes and their tap handed to the graph's builder */
 	void update_listening (std::vector<boost::shared_ptr<Route>> const&, bool listen);
 	std::atomic<bool> _soloing { false };

@@ -6,6 +6,7 @@
 #include "sorrel/session_directory.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
+#include "sorrel/transport_master.h"
 
 #include <chrono>
 #include <kiln/undo.h>
@@ -637,6 +638,7 @@ Session::state (bool full)
 	node->add_child_nocopy (tempo_map ().get_state ());
 	node->add_child_nocopy (vca_manager ().get_state ());
 	node->add_child_nocopy (_speakers->get_state ());
+	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
 		groups->add_child_nocopy (g->get_state ());
@@ -757,6 +759,11 @@ Session::set_state (XMLNode const& node, int version)
 	}
 	if (XMLNode* pn = node.child ("Playlists")) {
 		_playlists->load (*this, *pn);
+	}
+	if (XMLNode* tn = node.child ("TransportMasters")) {
+		TransportMasterManager::instance ().set_state (*tn, version);
+	} else {
+		TransportMasterManager::instance ().reset ();
 	}
 	if (XMLNode* pn = node.child ("UnusedPlaylists")) {
 		_playlists->load_unused (*this, *pn);

@@ -287,7 +287,7 @@ Session::process (pframes_t nframes)
 	 * reaches the transport meanwhile (applied at once while no engine
 	 * runs the session) must not hold it on one block or send it back.
 	 * A request made meanwhile waits for the render's end, not lost. */
-	const samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
+	samplepos_t loc = rendering ? -1 : _requested_locate.exchange (-1);
 	if (loc >= 0) {
 		_transport_sample.store (loc);
 		_rt_frac = 0.0;
@@ -303,6 +303,9 @@ Session::process (pframes_t nframes)
 			_rt_frac = 0.0;
 		}
 		speed_applied = true;
+	}
+	if (!rendering) {
+		follow_transport_master (nframes, loc, speed_applied);
 	}
 
 	if (!rendering && _count_in_request.exchange (false)) {

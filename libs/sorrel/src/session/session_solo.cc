@@ -193,7 +193,8 @@ Session::follow_options ()
 						      [this] (std::string key) { option_changed (key); });
 	config.ParameterChanged.connect_same_thread (_option_connections,
 						     [this] (std::string key) { option_changed (key); });
-	for (const char* key : { "session-monitoring", "auto-input", "auto-input-does-talkback", "monitoring-model" }) {
+	for (const char* key :
+	     { "session-monitoring", "auto-input", "auto-input-does-talkback", "monitoring-model", "external-sync" }) {
 		option_changed (key);
 	}
 	setup_solo_cut_control ();
@@ -210,6 +211,8 @@ Session::option_changed (std::string const& key)
 {
 	if (key == "session-monitoring") {
 		_rt_session_monitoring.store (config.get_session_monitoring ());
+	} else if (key == "external-sync") {
+		_rt_external_sync.store (config.get_external_sync ());
 	} else if (key == "auto-input") {
 		_rt_auto_input.store (config.get_auto_input ());
 	} else if (key == "auto-input-does-talkback") {
