@@ -52,6 +52,7 @@ public:
 	/* where an element is drawn, in the diagram's window coordinates;
 	 * false when there is none such */
 	bool element_position (ElementKind, uint32_t instance, uint32_t index, int& x, int& y) const;
+	boost::shared_ptr<SORREL::PluginInsert> insert () const { return _insert; }
 	Gtk::DrawingArea& diagram () { return _diagram; }
 	Gtk::Button& add_instance_button () { return _add_instance; }
 	Gtk::Button& remove_instance_button () { return _remove_instance; }

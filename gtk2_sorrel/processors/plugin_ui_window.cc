@@ -5,14 +5,18 @@
 #include <cstdio>
 
 #include "guikit/gtk_ui.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 
 #include "config/i18n.h"
+#include "processors/latency_gui.h"
+#include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_presets_ui.h"
+#include "processors/processor_window_proxy.h"
 
 using boost::shared_ptr;
 using namespace SORREL;
@@ -174,11 +178,14 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _save_button (_ ("Save"))
 	, _delete_button (_ ("Delete"))
 	, _ab_button (_ ("A/B"))
+	, _latency_window (0)
+	, _pinout_button (_ ("Pinout"))
 	, _presets_button (_ ("Presets..."))
 	, _description_expander (_ ("Description"))
 	, _cpu_expander (_ ("CPU Profile"))
 	, _load_stats (0)
 	, _controls (pi)
+	, _own_editor (0)
 	, _presets_window (0)
 	, _presets_ui (0)
 	, _updating (false)
@@ -191,8 +198,13 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_delete_button.set_tooltip_text (_ ("Delete the current preset"));
 	_ab_button.set_tooltip_text (_ ("Compare with the other settings"));
 	_latency_label.set_tooltip_text (_ ("The plugin's latency"));
+	_latency_button.set_tooltip_text (_ ("Edit Plugin Delay/Latency Compensation"));
+	_latency_button.add (_latency_label);
+	_latency_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::latency_button_clicked));
+	_pinout_button.set_tooltip_text (_ ("Show Plugin Pin Management Dialog"));
+	_pinout_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::manage_pins));
 	for (Gtk::Button* b : { (Gtk::Button*) &_add_button, &_save_button, &_delete_button, &_presets_button,
-				(Gtk::Button*) &_ab_button }) {
+				(Gtk::Button*) &_ab_button, &_latency_button, &_pinout_button }) {
 		b->set_name ("generic button");
 	}
 	_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::add_clicked));
@@ -205,13 +217,14 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	/* room for a preset's name before there is one */
 	_preset_dropdown.set_size_request (140, -1);
 	_top_bar.set_spacing (6);
+	_top_bar.pack_start (_pinout_button, false, false);
 	_top_bar.pack_start (_preset_dropdown, false, false);
 	_top_bar.pack_start (_add_button, false, false);
 	_top_bar.pack_start (_save_button, false, false);
 	_top_bar.pack_start (_delete_button, false, false);
 	_top_bar.pack_start (_presets_button, false, false);
 	_top_bar.pack_start (_ab_button, false, false);
-	_top_bar.pack_start (_latency_label, false, false);
+	_top_bar.pack_start (_latency_button, false, false);
 	_top_bar.pack_end (_bypass_button, false, false);
 	_vbox.set_spacing (4);
 	_vbox.set_border_width (4);
@@ -228,7 +241,12 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_cpu_expander.property_expanded ().signal_changed ().connect (
 		sigc::mem_fun (*this, &PluginUIWindow::toggle_cpu_load));
 	_vbox.pack_start (_cpu_expander, false, false);
-	_vbox.pack_start (_controls, true, true);
+	if (ask_for_own_editor && has_own_editor (*pi)) {
+		_own_editor = Gtk::manage (new LV2PluginUI (pi));
+		_vbox.pack_start (*_own_editor, true, true);
+	} else {
+		_vbox.pack_start (_controls, true, true);
+	}
 	add (_vbox);
 
 	pi->ActiveChanged.connect (
@@ -248,6 +266,25 @@ PluginUIWindow::~PluginUIWindow ()
 {
 	_connections.drop_connections ();
 	delete _presets_window;
+	delete _latency_window;
+}
+
+bool
+PluginUIWindow::has_own_editor (PluginInsert const& pi)
+{
+	return LV2PluginUI::has_editor (pi);
+}
+
+void
+PluginUIWindow::on_show ()
+{
+	/* built on the first show and kept with the window: an editor made
+	 * again on each show loses the window's place; start reports its own
+	 * failures */
+	if (_own_editor) {
+		_own_editor->start ();
+	}
+	SorrelWindow::on_show ();
 }
 
 void
@@ -305,6 +342,31 @@ PluginUIWindow::update_latency ()
 	char buf[64];
 	snprintf (buf, sizeof (buf), _ ("Latency: %lld spl"), (long long) _insert->signal_latency ());
 	_latency_label.set_text (buf);
+}
+
+void
+PluginUIWindow::latency_button_clicked ()
+{
+	if (!_latency_window) {
+		SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+		/* the engine's rate is the session's */
+		_latency_window = new LatencyWindow (_insert, e ? (samplecnt_t) e->sample_rate () : 48000,
+						     e ? e->samples_per_cycle () : 1024);
+		_latency_window->set_keep_above (true);
+		_latency_window->set_transient_for (*this);
+	}
+	_latency_window->gui ().refresh ();
+	_latency_window->show_all ();
+	_latency_window->present ();
+}
+
+void
+PluginUIWindow::manage_pins ()
+{
+	if (PluginPinWindowProxy* wp = PluginPinWindowProxy::find (_insert)) {
+		wp->get (true);
+		wp->present ();
+	}
 }
 
 void

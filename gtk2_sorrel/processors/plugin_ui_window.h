@@ -1,10 +1,11 @@
 /* PluginUIWindow: the editor window of one plug-in insert: a bar (Bypass,
  * the presets' drop-down with Add, Save and Delete, A/B compare, the
- * latency, the preset browser's button) over the plug-in's description,
- * when it has one, and the generic editor, a row for each control input
- * of the plug-in. No plug-in brings an editor of its own here, so both
- * kinds of editor show the generic one; the kind asked for is kept for
- * the window proxy's saved state.
+ * latency, which opens the latency override window, the preset
+ * browser's button, Pinout for the pin window) over the plug-in's description,
+ * when it has one, and the editor: the plug-in's own one when it was
+ * asked for and the plug-in has one this program can embed (an LV2 one,
+ * running from the window's first show on), the generic one otherwise, a row for
+ * each control input of the plug-in.
  *
  * The "Select Preset" tool window and its browser are built on the first
  * press of the button and live as long as this window.
@@ -37,6 +38,8 @@ class AutomationControl;
 class PluginInsert;
 } // namespace SORREL
 
+class LatencyWindow;
+class LV2PluginUI;
 class PluginLoadStatsGui;
 class PluginPresetsUI;
 
@@ -83,6 +86,10 @@ public:
 
 	boost::shared_ptr<SORREL::PluginInsert> insert () const { return _insert; }
 	bool own_editor_asked () const { return _own_editor_asked; }
+	/* whether the insert's plug-in has an editor of its own shown here */
+	static bool has_own_editor (SORREL::PluginInsert const&);
+	/* the plug-in's own editor, when the window shows it */
+	LV2PluginUI* own_editor () const { return _own_editor; }
 
 	/* builds the browser's window on first use and shows it */
 	void show_presets ();
@@ -96,6 +103,10 @@ public:
 	Gtk::ComboBoxText& preset_dropdown () { return _preset_dropdown; }
 	Gtk::ToggleButton& ab_button () { return _ab_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
+	Gtk::Button& latency_button () { return _latency_button; }
+	Gtk::Button& pinout_button () { return _pinout_button; }
+	/* built on the latency button's first click */
+	LatencyWindow* latency_window () const { return _latency_window; }
 	Gtk::Label& description_label () { return _description_label; }
 	Gtk::Expander& cpu_expander () { return _cpu_expander; }
 	/* built when the expander first opens */
@@ -119,7 +130,10 @@ private:
 	Gtk::Button _save_button;
 	Gtk::Button _delete_button;
 	Gtk::ToggleButton _ab_button;
+	Gtk::Button _latency_button;
 	Gtk::Label _latency_label;
+	LatencyWindow* _latency_window;
+	Gtk::Button _pinout_button;
 	Gtk::Button _presets_button;
 	Gtk::Expander _description_expander;
 	Gtk::Label _description_label;
@@ -127,6 +141,7 @@ private:
 	PluginLoadStatsGui* _load_stats;
 	void toggle_cpu_load ();
 	GenericPluginControls _controls;
+	LV2PluginUI* _own_editor;
 	Gtk::Window* _presets_window;
 	PluginPresetsUI* _presets_ui;
 	Kiln::ScopedConnectionList _connections;
@@ -135,6 +150,7 @@ private:
 	std::vector<double> _ab_other;
 	bool _updating;
 
+	void on_show () override;
 	void bypass_toggled ();
 	void active_changed ();
 	void fill_presets ();
@@ -142,4 +158,6 @@ private:
 	void add_clicked ();
 	void ab_toggled ();
 	void update_latency ();
+	void latency_button_clicked ();
+	void manage_pins ();
 };

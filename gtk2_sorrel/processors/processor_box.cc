@@ -442,6 +442,7 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	targets.push_back (Gtk::TargetEntry ("processor"));
 	_display.add_child (e, targets);
 	maybe_add_processor_to_ui_list (w);
+	maybe_add_processor_pin_mgr (w);
 	if (XMLNode* st = entry_gui_object_state (e)) {
 		e->set_control_state (st);
 		update_gui_object_state (e);
@@ -556,7 +557,11 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 		processor_selected (p); /* EMIT SIGNAL */
 	}
 	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && processor_can_be_edited (p)) {
-		edit_processor (p);
+		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
+			generic_edit_processor (p);
+		} else {
+			edit_processor (p);
+		}
 		return true;
 	}
 	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && show_io_editor (p)) {

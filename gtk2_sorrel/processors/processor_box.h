@@ -189,6 +189,8 @@ public:
 	void edit_processor (boost::shared_ptr<SORREL::Processor>);
 	void generic_edit_processor (boost::shared_ptr<SORREL::Processor>);
 	ProcessorWindowProxy* find_window_proxy (boost::shared_ptr<SORREL::Processor>) const;
+	/* builds if needed and raises a plug-in insert's pin window */
+	void manage_pins (boost::shared_ptr<SORREL::Processor>);
 	bool processor_can_be_edited (boost::shared_ptr<SORREL::Processor>) const;
 	bool one_processor_can_be_edited () const;
 	/* "<route>: <insert> (by <maker>)"; without an owner "<insert> (by <maker>)" */
@@ -286,6 +288,7 @@ private:
 	void route_name_changed ();
 	void add_processor_to_display (boost::weak_ptr<SORREL::Processor>);
 	void maybe_add_processor_to_ui_list (boost::weak_ptr<SORREL::Processor>);
+	void maybe_add_processor_pin_mgr (boost::weak_ptr<SORREL::Processor>);
 	void open_editor (boost::shared_ptr<SORREL::Processor>, bool custom);
 	bool enter_notify (GdkEventCrossing*);
 	bool leave_notify (GdkEventCrossing*);
@@ -313,6 +316,7 @@ private:
 	static void rb_ab_plugins ();
 	static void rb_edit ();
 	static void rb_edit_generic ();
+	static void rb_manage_pins ();
 
 	static void register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const&);
 	/* the bus submenus and the new and rename items, for this opening */

@@ -8,11 +8,13 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/xml++.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
 #include "mixer/route_processor_selection.h"
+#include "processors/plugin_ui_window.h"
 
 Guikit::Bindings* ProcessorBox::bindings = 0;
 Glib::RefPtr<Gtk::ActionGroup> ProcessorBox::processor_box_actions;
@@ -21,6 +23,9 @@ Glib::RefPtr<Gtk::Action> ProcessorBox::copy_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::delete_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::backspace_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::paste_action;
+
+using boost::shared_ptr;
+using SORREL::PluginInsert;
 
 void
 ProcessorBox::load_bindings ()
@@ -53,6 +58,7 @@ ProcessorBox::register_actions ()
 	register_action (g, "activate_all", _ ("Activate All"), sigc::ptr_fun (&ProcessorBox::rb_activate_all));
 	register_action (g, "deactivate_all", _ ("Deactivate All"), sigc::ptr_fun (&ProcessorBox::rb_deactivate_all));
 	register_action (g, "ab_plugins", _ ("A/B Plugins"), sigc::ptr_fun (&ProcessorBox::rb_ab_plugins));
+	register_action (g, "manage-pins", _ ("Pin Connections..."), sigc::ptr_fun (&ProcessorBox::rb_manage_pins));
 	register_action (g, "edit", _ ("Edit..."), sigc::ptr_fun (&ProcessorBox::rb_edit));
 	register_action (g, "edit-generic", _ ("Edit with generic controls..."),
 			 sigc::ptr_fun (&ProcessorBox::rb_edit_generic));
@@ -98,6 +104,17 @@ ProcessorBox::show_processor_menu (guint32 time)
 		if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("ProcessorMenu", name, false)) {
 			a->set_sensitive (one_processor_can_be_edited ());
 		}
+	}
+	/* both want exactly one plug-in insert */
+	shared_ptr<PluginInsert> single;
+	if (selected.size () == 1) {
+		single = boost::dynamic_pointer_cast<PluginInsert> (selected.front ());
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("ProcessorMenu", "manage-pins", false)) {
+		a->set_sensitive ((bool) single);
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("ProcessorMenu", "edit", false)) {
+		a->set_sensitive (single && PluginUIWindow::has_own_editor (*single));
 	}
 
 	attach_controls_menu ();

@@ -15,6 +15,7 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
+#include "processors/plugin_pin_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 
@@ -31,6 +32,23 @@ proxies ()
 {
 	static std::map<Processor const*, ProcessorWindowProxy*> m;
 	return m;
+}
+
+std::map<Processor const*, PluginPinWindowProxy*>&
+pin_proxies ()
+{
+	static std::map<Processor const*, PluginPinWindowProxy*> m;
+	return m;
+}
+
+bool
+in_route (shared_ptr<Processor> const& p, shared_ptr<Route> const& r)
+{
+	if (!p || !r) {
+		return false;
+	}
+	SORREL::ProcessorList const pl = r->processors ();
+	return std::find (pl.begin (), pl.end (), p) != pl.end ();
 }
 
 bool
@@ -207,6 +225,97 @@ ProcessorWindowProxy::processor_going_away ()
 	delete this;
 }
 
+PluginPinWindowProxy::PluginPinWindowProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p)
+	: WM::ProxyBase (name, std::string ())
+	, _route (r)
+	, _processor (p)
+{
+	shared_ptr<Processor> proc = p.lock ();
+	shared_ptr<Route> route = r.lock ();
+	if (!proc || !route) {
+		return;
+	}
+	pin_proxies ()[proc.get ()] = this;
+	Guikit::UI* gui = Guikit::UI::instance ();
+	route->processors_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_changed (); }, gui);
+	route->DropReferences.connect (
+		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
+	route->Destroyed.connect (
+		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
+}
+
+PluginPinWindowProxy::~PluginPinWindowProxy ()
+{
+	release_window ();
+	for (auto i = pin_proxies ().begin (); i != pin_proxies ().end (); ++i) {
+		if (i->second == this) {
+			pin_proxies ().erase (i);
+			break;
+		}
+	}
+}
+
+std::string
+PluginPinWindowProxy::proxy_name (Route const& r, Processor const& p)
+{
+	return string_compose ("PM-%1-%2", r.id ().to_s (), p.id ().to_s ());
+}
+
+PluginPinWindowProxy*
+PluginPinWindowProxy::find (shared_ptr<Processor> const& p)
+{
+	if (!p) {
+		return 0;
+	}
+	auto i = pin_proxies ().find (p.get ());
+	if (i == pin_proxies ().end () || i->second->_processor.lock () != p) {
+		return 0;
+	}
+	return i->second;
+}
+
+SORREL::SessionHandlePtr*
+PluginPinWindowProxy::session_handle ()
+{
+	return dynamic_cast<SorrelWindow*> (_window);
+}
+
+Gtk::Window*
+PluginPinWindowProxy::get (bool create)
+{
+	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor.lock ());
+	if (!pi || !_route.lock ()) {
+		return 0;
+	}
+	if (!_window && create) {
+		PluginPinDialog* d = new PluginPinDialog (pi);
+		_window = d;
+		d->set_session (_session);
+		d->show_all ();
+	}
+	return _window;
+}
+
+void
+PluginPinWindowProxy::route_changed ()
+{
+	if (!in_route (_processor.lock (), _route.lock ())) {
+		processor_going_away ();
+	}
+}
+
+void
+PluginPinWindowProxy::processor_going_away ()
+{
+	_route_connections.drop_connections ();
+	Gtk::Window* w = _window;
+	release_window ();
+	delete w;
+	WM::Manager::instance ().remove (this);
+	delete this;
+}
+
 /* The processor box's side of editor windows */
 
 void
@@ -221,6 +330,42 @@ ProcessorBox::maybe_add_processor_to_ui_list (weak_ptr<Processor> w)
 		wp->set_state (*ui_xml, 0);
 	}
 	WM::Manager::instance ().register_window (wp);
+}
+
+void
+ProcessorBox::maybe_add_processor_pin_mgr (weak_ptr<Processor> w)
+{
+	shared_ptr<Processor> p = w.lock ();
+	if (!p || !_route || PluginPinWindowProxy::find (p) || !ProcessorWindowProxy::wants_proxy (p)) {
+		return;
+	}
+	PluginPinWindowProxy* wp = new PluginPinWindowProxy (PluginPinWindowProxy::proxy_name (*_route, *p), _route, w);
+	wp->set_session (_session);
+	if (XMLNode* ui_xml = _session ? _session->extra_xml ("UI") : 0) {
+		wp->set_state (*ui_xml, 0);
+	}
+	WM::Manager::instance ().register_window (wp);
+}
+
+void
+ProcessorBox::manage_pins (shared_ptr<Processor> p)
+{
+	if (PluginPinWindowProxy* wp = PluginPinWindowProxy::find (p)) {
+		wp->get (true);
+		wp->present ();
+	}
+}
+
+void
+ProcessorBox::rb_manage_pins ()
+{
+	if (ProcessorBox* b = _current_processor_box) {
+		SORREL::ProcessorList pl;
+		b->get_selected_processors (pl);
+		for (shared_ptr<Processor> const& p : pl) {
+			b->manage_pins (p);
+		}
+	}
 }
 
 ProcessorWindowProxy*

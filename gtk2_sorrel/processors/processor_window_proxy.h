@@ -10,6 +10,9 @@
  * route lets the processor go, the proxy deletes its window, leaves the
  * window registry and deletes itself. A box's destruction leaves it.
  *
+ * PluginPinWindowProxy: the same for a plug-in insert's pin window, saved
+ * as "PM-<route id>-<processor id>"; it keeps no state of its own.
+ *
  * GUI thread only. */
 #pragma once
 
@@ -60,6 +63,30 @@ private:
 	Kiln::ScopedConnectionList _route_connections;
 
 	void drop_if_wrong_kind ();
+	void route_changed ();
+	void processor_going_away ();
+};
+
+class PluginPinWindowProxy : public WM::ProxyBase
+{
+public:
+	PluginPinWindowProxy (std::string const& name, boost::weak_ptr<SORREL::Route>,
+			      boost::weak_ptr<SORREL::Processor>);
+	~PluginPinWindowProxy ();
+
+	/* "PM-%1-%2": the route's id and the processor's */
+	static std::string proxy_name (SORREL::Route const&, SORREL::Processor const&);
+	/* the insert's proxy, or none */
+	static PluginPinWindowProxy* find (boost::shared_ptr<SORREL::Processor> const&);
+
+	SORREL::SessionHandlePtr* session_handle () override;
+	Gtk::Window* get (bool create = false) override;
+
+private:
+	boost::weak_ptr<SORREL::Route> _route;
+	boost::weak_ptr<SORREL::Processor> _processor;
+	Kiln::ScopedConnectionList _route_connections;
+
 	void route_changed ();
 	void processor_going_away ();
 };

@@ -5,7 +5,9 @@
  * own presets (from a bundle of the test's) and loads them; a user preset
  * saved and loaded in the browser sets the plug-in's controls; an
  * unreadable presets file is reported and kept as it is; the inspector
- * shows the route chosen in its list. */
+ * shows the route chosen in its list; the box's menu opens an insert's
+ * pin window, a double click the phaser's own embedded editor; the
+ * window menu opens the plug-ins' DSP load window. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,10 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "processors/latency_gui.h"
+#include "processors/lv2_plugin_ui.h"
+#include "processors/plugin_dspload_window.h"
+#include "processors/plugin_pin_dialog.h"
 #include "processors/plugin_presets_ui.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -177,6 +183,48 @@ protected:
 		ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
 		settle ();
 		run_pending ();
+	}
+
+	/* a real click on an item of a popped-up menu */
+	static void click_item (Gtk::Menu& menu, std::string const& path)
+	{
+		ASSERT_TRUE (run_until ([&] { return menu.get_mapped (); })) << "the menu opened";
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (path));
+		ASSERT_TRUE (i) << path;
+		ASSERT_TRUE (run_until ([&] { return i->get_mapped (); })) << path;
+		ASSERT_TRUE (i->get_sensitive ()) << path;
+		int x, y;
+		ASSERT_TRUE (screen_origin (*i, x, y));
+		ASSERT_TRUE (click_at (x + i->get_width () / 2, y + i->get_height () / 2));
+		ASSERT_TRUE (run_until ([&] { return !menu.get_mapped (); })) << "the menu closed";
+		run_pending ();
+	}
+
+	/* the box's context menu on the track's row, and one of its items */
+	void choose_from_menu (int i, char const* name)
+	{
+		Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+		ASSERT_TRUE (menu);
+		SorrelWidgets::SorrelButton& b = box (i).entries ().front ()->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + b.get_height () / 2, 3));
+		ASSERT_NO_FATAL_FAILURE (click_item (*menu, std::string ("/ProcessorMenu/") + name));
+	}
+
+	/* a window out of the way of the strips, so that their rows stay under the pointer */
+	void move_clear_of_strips (Gtk::Window& w)
+	{
+		SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
+		int rx, ry;
+		ASSERT_TRUE (screen_origin (row, rx, ry));
+		int const px = rx + row.get_width () + 60;
+		w.move (px, 234);
+		ASSERT_TRUE (run_until ([&] {
+			int x, y;
+			w.get_position (x, y);
+			return x == px;
+		}));
 	}
 
 	PluginUIWindow* editor (int i) const
@@ -605,4 +653,133 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	ASSERT_TRUE (r->set_name ("Track 2"));
 	run_pending ();
 	rp->hide ();
+}
+
+TEST_F (ProcessorWindowsTest, PinConnectionsInTheMenuOpensThatInsertsPinWindow)
+{
+	shared_ptr<PluginInsert> pi = phaser (1);
+	PluginPinWindowProxy* pp = PluginPinWindowProxy::find (pi);
+	ASSERT_TRUE (pp);
+	EXPECT_EQ ("PM-" + track (1)->id ().to_s () + "-" + pi->id ().to_s (), pp->name ());
+	EXPECT_FALSE (pp->get (false)) << "built on first use only";
+
+	ASSERT_NO_FATAL_FAILURE (choose_from_menu (1, "manage-pins"));
+	PluginPinDialog* d = 0;
+	ASSERT_TRUE (run_until ([&] {
+		d = dynamic_cast<PluginPinDialog*> (pp->get (false));
+		return d && d->get_mapped ();
+	}));
+	EXPECT_EQ (pi, d->widget ().insert ());
+	ASSERT_TRUE (PluginPinWindowProxy::find (phaser (0)));
+	EXPECT_FALSE (PluginPinWindowProxy::find (phaser (0))->get (false)) << "only the clicked box's insert";
+
+	/* hidden and asked for again: the same window */
+	d->hide ();
+	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*d));
+	ASSERT_NO_FATAL_FAILURE (choose_from_menu (1, "manage-pins"));
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped (); }));
+	EXPECT_EQ (d, pp->get (false));
+
+	/* the insert takes its pin window along */
+	ASSERT_EQ (0, track (1)->remove_processor (pi));
+	ASSERT_TRUE (run_until ([&] { return rows (1) == 0 && !PluginPinWindowProxy::find (pi); }));
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	EXPECT_FALSE (saved_window ("PM-" + track (1)->id ().to_s () + "-" + pi->id ().to_s ()));
+}
+
+TEST_F (ProcessorWindowsTest, ADoubleClickEmbedsThePhasersOwnEditorAndTheGenericItemTheRows)
+{
+	ASSERT_TRUE (PluginUIWindow::has_own_editor (*phaser (0)));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
+	ASSERT_TRUE (editor (0)->own_editor ());
+	EXPECT_TRUE (editor (0)->own_editor ()->running ());
+	EXPECT_FALSE (editor (0)->controls ().get_parent ()) << "no generic rows beside it";
+	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*editor (0)));
+
+	ASSERT_NO_FATAL_FAILURE (choose_from_menu (0, "edit-generic"));
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped () && !editor (0)->own_editor (); }));
+	EXPECT_TRUE (editor (0)->controls ().get_mapped ());
+	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*editor (0)));
+
+	/* and "Edit..." brings the plug-in's own editor back */
+	ASSERT_NO_FATAL_FAILURE (choose_from_menu (0, "edit"));
+	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped () && editor (0)->own_editor (); }));
+	EXPECT_TRUE (editor (0)->own_editor ()->running ());
+	/* hidden and shown again: the same editor, still running */
+	PluginUIWindow* w = editor (0);
+	LV2PluginUI* own = w->own_editor ();
+	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*w));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return !w->get_visible (); }));
+	double_click_row (0);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	EXPECT_EQ (w, editor (0));
+	EXPECT_EQ (own, w->own_editor ());
+	EXPECT_TRUE (own->running ());
+}
+
+TEST_F (ProcessorWindowsTest, TheWindowMenusDSPLoadItemListsTheTracksPlugins)
+{
+	Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/WindowMenu"));
+	ASSERT_TRUE (top && top->get_submenu ());
+	ASSERT_TRUE (run_until ([&] { return top->get_mapped (); }));
+	int x, y;
+	ASSERT_TRUE (screen_origin (*top, x, y));
+	ASSERT_TRUE (click_at (x + top->get_width () / 2, y + top->get_height () / 2));
+	ASSERT_NO_FATAL_FAILURE (click_item (*top->get_submenu (), "/ui/Main/WindowMenu/toggle-plugin-dsp-load"));
+
+	PluginDSPLoadWindow* w = 0;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* t : Gtk::Window::list_toplevels ()) {
+			if ((w = dynamic_cast<PluginDSPLoadWindow*> (t)) && t->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	auto frames = [w] () {
+		std::vector<std::string> f;
+		for (Gtk::Widget* c : w->plugin_box ().get_children ()) {
+			if (Gtk::Frame* fr = dynamic_cast<Gtk::Frame*> (c)) {
+				f.push_back (fr->get_label ());
+			}
+		}
+		return f;
+	};
+	ASSERT_TRUE (run_until ([&] { return frames ().size () == 2; }));
+	EXPECT_EQ (
+		(std::vector<std::string> { "Track 1 - " + phaser (0)->name (), "Track 2 - " + phaser (1)->name () }),
+		frames ());
+	w->hide ();
+}
+
+TEST_F (ProcessorWindowsTest, TheEditorsBarOpensTheLatencyAndPinWindowsOfItsInsert)
+{
+	shared_ptr<PluginInsert> pi = phaser (1);
+	box (1).generic_edit_processor (pi);
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	PluginUIWindow* w = editor (1);
+	auto click = [] (Gtk::Widget& b) {
+		ASSERT_TRUE (run_until ([&] { return b.get_mapped (); }));
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (click_at (x + b.get_width () / 2, y + b.get_height () / 2));
+		run_pending ();
+	};
+
+	/* the override window states this insert's latency */
+	pi->set_user_latency (100);
+	ASSERT_NO_FATAL_FAILURE (click (w->latency_button ()));
+	ASSERT_TRUE (run_until ([&] { return w->latency_window () && w->latency_window ()->get_mapped (); }));
+	EXPECT_EQ (100.0, w->latency_window ()->gui ().adjustment ().get_value ());
+	w->latency_window ()->hide ();
+	pi->unset_user_latency ();
+
+	ASSERT_NO_FATAL_FAILURE (click (w->pinout_button ()));
+	PluginPinWindowProxy* pp = PluginPinWindowProxy::find (pi);
+	ASSERT_TRUE (pp);
+	ASSERT_TRUE (run_until ([&] { return pp->get (false) && pp->get (false)->get_mapped (); }));
+	EXPECT_EQ (pi, dynamic_cast<PluginPinDialog&> (*pp->get (false)).widget ().insert ());
+	pp->get (false)->hide ();
 }
