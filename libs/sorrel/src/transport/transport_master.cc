@@ -527,8 +527,10 @@ MIDIClock_TransportMaster::parse (uint8_t const* d, size_t n, samplepos_t when, 
 TransportMasterManager&
 TransportMasterManager::instance ()
 {
-	static TransportMasterManager m;
-	return m;
+	/* never destroyed: the process thread may still run a cycle while
+	 * the program's statics go at exit */
+	static TransportMasterManager* m = new TransportMasterManager;
+	return *m;
 }
 
 TransportMasterManager::TransportMasterManager ()
