@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -24,6 +25,7 @@
 #include "analysis/simple_progress_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
+#include "lanes/region_selection.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
@@ -150,6 +152,12 @@ protected:
 	 * (keeping its figures) and, when asked, cancels the progress dialog */
 	bool analyse_range (std::string const& item, bool cancel, std::string* figures, bool* progress_seen)
 	{
+		return analyse ([&] () { EXPECT_TRUE (choose_range_item (ed, item)) << item; }, cancel, figures,
+				progress_seen);
+	}
+
+	bool analyse (std::function<void ()> const& start, bool cancel, std::string* figures, bool* progress_seen)
+	{
 		bool reported = false;
 		sigc::connection w = Glib::signal_idle ().connect ([&] () {
 			if (SimpleProgressDialog* p = shown<SimpleProgressDialog> ()) {
@@ -171,7 +179,7 @@ protected:
 			}
 			return true;
 		});
-		EXPECT_TRUE (choose_range_item (ed, item)) << item;
+		start ();
 		w.disconnect ();
 		run_pending ();
 		return reported;
@@ -194,6 +202,32 @@ TEST_F (EditorAnalysisTest, RangeLoudnessOfATone)
 	EXPECT_NEAR (figure (figures, "Integrated Loudness:"), 10 * std::log10 (amplitude * amplitude / 2), 0.1);
 	EXPECT_NEAR (figure (figures, "Peak:"), 20 * std::log10 (amplitude), 0.1);
 	EXPECT_FALSE (shown<SimpleProgressDialog> ()) << "the progress dialog is gone";
+}
+
+/* The region action measures the selected region as it plays: here half
+ * the tone's level, so 6 dB less. */
+TEST_F (EditorAnalysisTest, RegionLoudnessOfAScaledTone)
+{
+	auto t = select_track ("Region", "/tone.wav");
+	ASSERT_TRUE (t);
+	boost::shared_ptr<SORREL::AudioRegion> r =
+		boost::dynamic_pointer_cast<SORREL::AudioRegion> (t->playlist ()->top_region_at (rate));
+	ASSERT_TRUE (r);
+	r->set_scale_amplitude (0.5);
+	RegionSelection rs;
+	ASSERT_TRUE (run_until ([&] {
+		ed->get_regionviews_by_id (r->id (), rs);
+		return !rs.empty ();
+	}));
+	ed->get_selection ().set (rs);
+	run_pending ();
+	std::string figures;
+	bool progress = false;
+	ASSERT_TRUE (analyse ([] () { ActionManager::get_action ("Region", "loudness-analyze-region")->activate (); },
+			      false, &figures, &progress));
+	EXPECT_TRUE (progress);
+	EXPECT_NEAR (figure (figures, "Integrated Loudness:"),
+		     10 * std::log10 (amplitude * amplitude / 2) + 20 * std::log10 (0.5), 0.1);
 }
 
 TEST_F (EditorAnalysisTest, CancelledRangeLoudnessReportsNothing)
