@@ -23,10 +23,12 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
+#include "kiln/failed_constructor.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/playlist.h"
+#include "sorrel/polarity_maximizer.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -364,8 +366,12 @@ Editor::Editor ()
 	_controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
 	_vertical_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Editor::tie_vertical_scrolling));
 	setup_button_bindings ();
-	/* the engine has no polarity optimiser, so the probe can only fail */
-	_polarity_optimizer_available = false;
+	try {
+		SORREL::PolarityMaximizer probe (SORREL::PolarityMaximizer::SrcList (), 0, 0, 48000);
+		_polarity_optimizer_available = true;
+	} catch (failed_constructor const&) {
+		_polarity_optimizer_available = false;
+	}
 	_constructed = true;
 
 	boost::function<void (std::string)> pc (

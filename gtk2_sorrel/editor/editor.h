@@ -1363,6 +1363,12 @@ public:
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
+	/* the selection's loudness reports and polarity search, each behind
+	 * a progress dialog: ops/editor_analysis.cc */
+	void loudness_analyze_range_selection ();
+	void loudness_analyze_region_selection ();
+	void polarity_optimize_selection ();
+	void try_polarity_optimize_selection ();
 	/* MIDI note edits of the selected MIDI regions, one undo step each:
 	 * ops/editor_midi_edits.cc */
 	void quantize_region ();

@@ -135,7 +135,8 @@ Editor::register_region_actions ()
 	}
 
 	/* the engine has no natural position, position lock style, channel
-	 * separation, MIDI note editing, compound regions or analysis yet */
+	 * separation, MIDI note editing or compound regions yet, and the
+	 * spectrum window is not built */
 	_unbuilt_region_actions = {
 		"naturalize-region",
 		"toggle-region-lock-style",
@@ -144,7 +145,6 @@ Editor::register_region_actions ()
 		"transpose-region",
 		"set-tempo-from-region",
 		"bounce-regions-unprocessed",
-		"loudness-analyze-region",
 		"spectral-analyze-region",
 		"legatize-region",
 		"transform-region",
@@ -238,7 +238,8 @@ Editor::register_region_actions ()
 		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel, none, false },
 		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
 		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
-		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel, none, false },
+		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
+		  op (&Editor::loudness_analyze_region_selection), false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel, none, false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
 		  op (&Editor::reset_region_gain_envelopes), false },

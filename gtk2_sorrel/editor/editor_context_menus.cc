@@ -272,11 +272,11 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
-	append_off (items, _ ("Loudness Analysis"));
+	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (); });
+	/* the spectrum window is not built yet */
 	append_off (items, _ ("Spectral Analysis"));
-	/* "Optimize Polarity" needs the polarity analysis, which the engine lacks */
 	if (_polarity_optimizer_available) {
-		append_off (items, _ ("Optimize Polarity"));
+		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (); });
 	}
 	items.push_back (SeparatorElem ());
 	append_off (items, _ ("Move Range Start to Previous Region Boundary"));

@@ -97,7 +97,6 @@ std::set<std::string> const unbuilt = {
 	"set-tempo-from-region",
 	"show-region-list-editor",
 	"bounce-regions-unprocessed",
-	"loudness-analyze-region",
 	"spectral-analyze-region",
 	"legatize-region",
 	"transform-region",
