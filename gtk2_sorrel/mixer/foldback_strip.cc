@@ -719,7 +719,12 @@ FoldbackStrip::create_selected_sends (bool include_busses)
 		if (!wanted || !r->is_selected () || r->is_master () || r->is_monitor () || r == bus) {
 			continue;
 		}
-		r->add_foldback_send (bus);
+		/* the menu says prefader: a monitor mix does not follow the faders */
+		bool const had = (bool) r->foldback_send_for (*bus);
+		shared_ptr<FoldbackSend> const send = r->add_foldback_send (bus);
+		if (send && !had) {
+			send->pre_fader_control ()->set_value (1, Kiln::Controllable::NoGroup);
+		}
 	}
 }
 

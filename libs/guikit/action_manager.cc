@@ -177,8 +177,12 @@ set_sensitive (ActionList const& actions, bool yn)
 void
 set_sensitive (Glib::RefPtr<Gtk::ActionGroup> group, bool yn)
 {
+	/* each action, not the group: a group made insensitive would keep an
+	 * action insensitive that is made sensitive on its own afterwards */
 	if (group) {
-		group->set_sensitive (yn);
+		for (Glib::RefPtr<Gtk::Action> const& a : group->get_actions ()) {
+			a->set_sensitive (yn);
+		}
 	}
 }
 

@@ -225,6 +225,10 @@ TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMe
 	Gtk::Menu* sends = fs.build_sends_menu ();
 	ASSERT_TRUE (activate (sends, "Assign selected tracks (prefader)"));
 	ASSERT_TRUE (route ("Track 1")->foldback_send_for (*b) && route ("Track 2")->foldback_send_for (*b));
+	/* Track 2 sent to this bus already: its send stays as it was */
+	EXPECT_TRUE (run_until ([&] { return route ("Track 1")->foldback_send_for (*b)->pre_fader (); }))
+		<< "a new send is prefader, as the menu says";
+	EXPECT_FALSE (route ("Track 2")->foldback_send_for (*b)->pre_fader ());
 	EXPECT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
 	route ("Track 1")->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
 	struct Row {

@@ -4,6 +4,8 @@
  * labels follow every change, wherever it was made. */
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -44,6 +46,9 @@ protected:
 	{
 		s = ui->session ();
 		ASSERT_TRUE (s);
+		/* new routes take random colours: the same ones on every run, so
+		 * that the screenshot compares */
+		srandom (192);
 		gtr = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
 		vox = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
 		verb = s->new_audio_route (2, 2, nullptr, 1, "Verb").front ();

@@ -227,6 +227,17 @@ TEST_F (MonitorSectionTest, TheMonitorMenuSwitchesTheMonitorAndTheSoloModel)
 	EXPECT_EQ (SORREL::PreFaderListen, Config->get_listen_position ());
 	item ("solo-use-in-place")->activate ();
 	EXPECT_TRUE (run_until ([] { return !Config->get_solo_control_is_listen_control (); }));
+
+	/* off and on again from the menu: the switch stays within reach while
+	 * there is no bus */
+	Gtk::CheckMenuItem* use = item ("UseMonitorSection");
+	ASSERT_TRUE (use);
+	use->activate ();
+	ASSERT_TRUE (run_until ([&] { return !s->monitor_out (); }));
+	EXPECT_TRUE (use->is_sensitive ()) << "the monitor section can be used again";
+	use->activate ();
+	EXPECT_TRUE (run_until ([&] { return s->monitor_out () && ms->monitor_processor (); }));
+	EXPECT_TRUE (item ("monitor-mono")->is_sensitive ());
 }
 
 /* "Soloing" lights while something is listened to and clears every solo
