@@ -200,8 +200,8 @@ TEST (ExportAnalysis, EdgeFiles)
 	EXPECT_FALSE (SORREL::analyse_export_file (d.path + "/text.wav", a, err));
 }
 
-/* The column that holds the file's peak is marked, in the channel that
- * has it. */
+/* A column that comes within 1 dB of full scale is marked, in the
+ * channel that has it; a quieter file's own peak marks nothing. */
 TEST (ExportAnalysis, ThePeakColumnIsMarked)
 {
 	Dir d;
@@ -215,4 +215,9 @@ TEST (ExportAnalysis, ThePeakColumnIsMarked)
 	EXPECT_TRUE (a.marked_columns[0].empty ());
 	EXPECT_EQ (a.marked_columns[1], std::set<int64_t> ({ 600 }));
 	EXPECT_FLOAT_EQ (a.waveform_peaks[1][600][1], 0.9f);
+
+	std::vector<float> quiet = tone (2, 4.0, 220, 0.5f);
+	ExportAnalysis q;
+	ASSERT_TRUE (SORREL::analyse_export_file (write (d.path + "/quiet.wav", 2, quiet), q, err)) << err;
+	EXPECT_TRUE (q.marked_columns[0].empty () && q.marked_columns[1].empty ()) << "-6 dBFS is not near full scale";
 }

@@ -184,11 +184,14 @@ analyse_export_file (std::string const& path, ExportAnalysis& a, std::string& er
 	a.has_loudness = true;
 	a.has_true_peak = true;
 
-	if (peak > 0.f) {
+	/* columns that come within 1 dB of full scale, as the level figures
+	 * warn of: a steady tone at its own peak marks nothing */
+	const float near_full = 0.891251f; // -1 dBFS
+	if (peak >= near_full) {
 		for (unsigned c = 0; c < a.channel_count; ++c) {
 			for (unsigned x = 0; x < ExportAnalysis::columns; ++x) {
 				float const* p = a.waveform_peaks[c][x];
-				if (std::max (-p[0], p[1]) >= peak) {
+				if (std::max (-p[0], p[1]) >= near_full) {
 					a.marked_columns[c].insert (x);
 				}
 			}
