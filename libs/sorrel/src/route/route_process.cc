@@ -129,8 +129,9 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 	}
 	/* cleared before the controls are looked at again: a change made in
 	 * between has either been seen here or raised the flag anew */
-	_automation_cue->store (false);
-	std::atomic_thread_fence (std::memory_order_seq_cst);
+	/* an exchange orders the clearing before the looks below, as a fence
+	 * would (and the thread checker sees it) */
+	_automation_cue->exchange (false, std::memory_order_seq_cst);
 	for (AutomationControl const* c : _rt_controls) {
 		if (c->rt_cued ()) {
 			_automation_cue->store (true, std::memory_order_relaxed);
