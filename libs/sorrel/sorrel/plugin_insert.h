@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <boost/weak_ptr.hpp>
 #include <functional>
@@ -132,7 +133,11 @@ public:
 	 * removes it. False for the insert's own route or a source that
 	 * has no channels. */
 	bool set_sidechain_source (boost::shared_ptr<Route> const&, Route const* own = nullptr);
-	boost::shared_ptr<Route> sidechain_source () const { return _sidechain_source.lock (); }
+	boost::shared_ptr<Route> sidechain_source () const
+	{
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		return _sidechain_source.lock ();
+	}
 	bool has_sidechain () const { return _n_key > 0; }
 	uint32_t n_sidechain_channels () const { return _n_key; }
 	/* The process graph's: the source as it plays now (null: none, or
@@ -248,6 +253,8 @@ private:
 	/* the key's delay lines, up to a second long */
 	std::vector<std::vector<Sample>> _key_line;
 	size_t _key_write = 0;
+	/* the notifier thread's graph rebuild reads it while the GUI sets it */
+	mutable std::mutex _sidechain_lock;
 	boost::weak_ptr<Route> _sidechain_source;
 	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
 	void size_mapped_buffers ();

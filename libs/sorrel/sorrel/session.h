@@ -1091,7 +1091,7 @@ private:
 	void setup_solo_cut_control ();
 	/* the routes the monitor bus listens to, and where it takes them;
 	 * read by the process graph's builder */
-	mutable Glib::Threads::Mutex _listen_lock;
+	mutable std::mutex _listen_lock;
 	std::set<Route const*> _listened;
 	bool _listen_pre = false;
 	/* the master's connections the monitor bus took over */

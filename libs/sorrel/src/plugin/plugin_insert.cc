@@ -437,6 +437,7 @@ PluginInsert::set_sidechain_source (boost::shared_ptr<Route> const& src, Route c
 	}
 	{
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
 		_sidechain_source = src;
 		_n_key = src ? src->n_buffers () : 0;
 		/* the graph's rebuild below names the source again */

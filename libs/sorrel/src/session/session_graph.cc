@@ -373,7 +373,7 @@ Session::rebuild_process_graph (bool tell)
 		}
 		Listening listening;
 		{
-			Glib::Threads::Mutex::Lock lm (_listen_lock);
+			std::lock_guard<std::mutex> lm (_listen_lock);
 			listening.routes = _listened;
 			listening.pre = _listen_pre;
 		}

@@ -86,7 +86,7 @@ Session::update_listening (std::vector<boost::shared_ptr<Route>> const& routes, 
 	}
 	const bool pre = Config->get_listen_position () == PreFaderListen;
 	{
-		Glib::Threads::Mutex::Lock lm (_listen_lock);
+		std::lock_guard<std::mutex> lm (_listen_lock);
 		if (now == _listened && pre == _listen_pre) {
 			return;
 		}
