@@ -255,10 +255,10 @@ Client::osc_open (char const*, char const*, lo_arg** argv, int, lo_message, void
 	Client* c = static_cast<Client*> (user_data);
 	free (c->client_id);
 	free (c->client_path);
-	c->client_id = copy_of (&argv[2]->s);
-	c->client_path = copy_of (&argv[0]->s);
+	c->client_id = copy_of (arg_string (argv[2]));
+	c->client_path = copy_of (arg_string (argv[0]));
 	char* out_msg = 0;
-	const int r = c->command_open (&argv[0]->s, &argv[1]->s, &argv[2]->s, &out_msg);
+	const int r = c->command_open (arg_string (argv[0]), arg_string (argv[1]), arg_string (argv[2]), &out_msg);
 	c->reply ("/nsm/client/open", r, out_msg);
 	free (out_msg);
 	return 0;
@@ -286,12 +286,12 @@ int
 Client::osc_announce_reply (char const*, char const*, lo_arg** argv, int, lo_message msg, void* user_data)
 {
 	Client* c = static_cast<Client*> (user_data);
-	if (strcmp (&argv[0]->s, "/nsm/server/announce")) {
+	if (strcmp (arg_string (argv[0]), "/nsm/server/announce")) {
 		return -1;
 	}
 	c->active = true;
 	free (c->manager_name);
-	c->manager_name = copy_of (&argv[2]->s);
+	c->manager_name = copy_of (arg_string (argv[2]));
 	if (c->manager_address) {
 		lo_address_free (c->manager_address);
 	}
@@ -306,7 +306,7 @@ int
 Client::osc_error (char const*, char const*, lo_arg** argv, int, lo_message, void* user_data)
 {
 	Client* c = static_cast<Client*> (user_data);
-	if (strcmp (&argv[0]->s, "/nsm/server/announce")) {
+	if (strcmp (arg_string (argv[0]), "/nsm/server/announce")) {
 		return -1;
 	}
 	c->active = false;

@@ -10,11 +10,29 @@
  */
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include <lo/lo.h>
 
 namespace NSM {
+
+/* An OSC argument sits on a 4-byte boundary, which the lo_arg union (8-byte
+ * members) does not promise: read it as bytes, never through the union. */
+inline char const*
+arg_string (lo_arg const* a)
+{
+	return reinterpret_cast<char const*> (a);
+}
+
+inline int32_t
+arg_int (lo_arg const* a)
+{
+	int32_t v;
+	std::memcpy (&v, a, sizeof v);
+	return v;
+}
 
 class Client
 {

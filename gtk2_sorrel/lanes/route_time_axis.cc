@@ -1250,8 +1250,8 @@ RouteTimeAxisView::build_display_menu ()
 	}
 
 	if (_route && !is_midi_track () && _route->the_instrument ()) {
-		items.push_back (
-			MenuElem (_ ("Patch Selector..."), sigc::mem_fun (*this, &RouteUI::select_midi_patch)));
+		items.push_back (MenuElem (_ ("Patch Selector..."),
+					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::select_midi_patch)));
 		items.push_back (SeparatorElem ());
 	}
 
@@ -1295,7 +1295,8 @@ RouteTimeAxisView::build_display_menu ()
 		}
 		i->set_sensitive (!_session || !_session->transport_rolling ());
 		i->signal_activate ().connect (
-			sigc::bind (sigc::mem_fun (*this, &RouteUI::set_route_active), click_sets_active, true));
+			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active),
+				    click_sets_active, true));
 		display_menu->append (*i);
 		items.push_back (SeparatorElem ());
 	}
@@ -1329,7 +1330,7 @@ RouteTimeAxisView::add_underlay (StreamView* v, bool)
 	}
 	_underlay_streams.push_back (v);
 	owner._underlay_mirrors.push_back (this);
-	v->foreach_regionview (sigc::mem_fun (*this, &TimeAxisView::add_ghost));
+	v->foreach_regionview (sigc::mem_fun (static_cast<TimeAxisView&> (*this), &TimeAxisView::add_ghost));
 }
 
 void
@@ -1345,7 +1346,7 @@ RouteTimeAxisView::remove_underlay (StreamView* v)
 		Kiln::fatal << _ ("programming error: underlay reference pointer pairs are inconsistent!") << endmsg;
 		return;
 	}
-	v->foreach_regionview (sigc::mem_fun (*this, &TimeAxisView::remove_ghost));
+	v->foreach_regionview (sigc::mem_fun (static_cast<TimeAxisView&> (*this), &TimeAxisView::remove_ghost));
 	_underlay_streams.erase (it);
 	owner._underlay_mirrors.erase (m);
 	if (_underlay_xml_node && owner.route ()) {

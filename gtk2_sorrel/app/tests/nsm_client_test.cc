@@ -56,8 +56,8 @@ struct FakeManager {
 		FakeManager* m = static_cast<FakeManager*> (data);
 		Seen s { path, {} };
 		for (int i = 0; i < argc; ++i) {
-			s.strings.push_back (types[i] == 's'   ? std::string (&argv[i]->s)
-					     : types[i] == 'i' ? std::to_string (argv[i]->i)
+			s.strings.push_back (types[i] == 's'   ? std::string (NSM::arg_string (argv[i]))
+					     : types[i] == 'i' ? std::to_string (NSM::arg_int (argv[i]))
 							       : "?");
 		}
 		m->seen.push_back (s);
