@@ -25,30 +25,19 @@ using namespace SORREL;
 
 namespace {
 
-/* the processors' proxies; a proxy is found only while its processor is
- * the one it was made for, so a reused address finds nothing */
-std::map<Processor const*, ProcessorWindowProxy*>&
-proxies ()
+/* each kind of proxy has a registry of its own */
+std::map<Processor const*, RouteProcessorProxy*>&
+editor_proxies ()
 {
-	static std::map<Processor const*, ProcessorWindowProxy*> m;
+	static std::map<Processor const*, RouteProcessorProxy*> m;
 	return m;
 }
 
-std::map<Processor const*, PluginPinWindowProxy*>&
+std::map<Processor const*, RouteProcessorProxy*>&
 pin_proxies ()
 {
-	static std::map<Processor const*, PluginPinWindowProxy*> m;
+	static std::map<Processor const*, RouteProcessorProxy*> m;
 	return m;
-}
-
-bool
-in_route (shared_ptr<Processor> const& p, shared_ptr<Route> const& r)
-{
-	if (!p || !r) {
-		return false;
-	}
-	SORREL::ProcessorList const pl = r->processors ();
-	return std::find (pl.begin (), pl.end (), p) != pl.end ();
 }
 
 bool
@@ -60,19 +49,19 @@ frozen (shared_ptr<Route> const& r)
 
 } // namespace
 
-ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p)
+RouteProcessorProxy::RouteProcessorProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p,
+					  Registry& registry)
 	: WM::ProxyBase (name, std::string ())
 	, _route (r)
 	, _processor (p)
-	, _built_custom (true)
-	, _wants_custom (true)
+	, _registry (registry)
 {
 	shared_ptr<Processor> proc = p.lock ();
 	shared_ptr<Route> route = r.lock ();
 	if (!proc || !route) {
 		return;
 	}
-	proxies ()[proc.get ()] = this;
+	_registry[proc.get ()] = this;
 	Guikit::UI* gui = Guikit::UI::instance ();
 	/* the route lets go of a processor without asking its holders to */
 	route->processors_changed.connect (
@@ -84,16 +73,61 @@ ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, weak_ptr<Ro
 		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
 }
 
-ProcessorWindowProxy::~ProcessorWindowProxy ()
+RouteProcessorProxy::~RouteProcessorProxy ()
 {
 	/* the window is deleted by processor_going_away, never here */
 	release_window ();
-	for (auto i = proxies ().begin (); i != proxies ().end (); ++i) {
+	for (auto i = _registry.begin (); i != _registry.end (); ++i) {
 		if (i->second == this) {
-			proxies ().erase (i);
+			_registry.erase (i);
 			break;
 		}
 	}
+}
+
+RouteProcessorProxy*
+RouteProcessorProxy::find_in (Registry& registry, shared_ptr<Processor> const& p)
+{
+	if (!p) {
+		return 0;
+	}
+	auto i = registry.find (p.get ());
+	if (i == registry.end () || i->second->_processor.lock () != p) {
+		return 0;
+	}
+	return i->second;
+}
+
+void
+RouteProcessorProxy::route_changed ()
+{
+	shared_ptr<Processor> p = _processor.lock ();
+	shared_ptr<Route> r = _route.lock ();
+	SORREL::ProcessorList pl;
+	if (r) {
+		pl = r->processors ();
+	}
+	if (!p || std::find (pl.begin (), pl.end (), p) == pl.end ()) {
+		processor_going_away ();
+	}
+}
+
+void
+RouteProcessorProxy::processor_going_away ()
+{
+	_route_connections.drop_connections ();
+	Gtk::Window* w = _window;
+	release_window ();
+	delete w;
+	WM::Manager::instance ().remove (this);
+	delete this;
+}
+
+ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p)
+	: RouteProcessorProxy (name, r, p, editor_proxies ())
+	, _built_custom (true)
+	, _wants_custom (true)
+{
 }
 
 std::string
@@ -105,14 +139,7 @@ ProcessorWindowProxy::proxy_name (Route const& r, Processor const& p)
 ProcessorWindowProxy*
 ProcessorWindowProxy::find (shared_ptr<Processor> const& p)
 {
-	if (!p) {
-		return 0;
-	}
-	auto i = proxies ().find (p.get ());
-	if (i == proxies ().end () || i->second->_processor.lock () != p) {
-		return 0;
-	}
-	return i->second;
+	return static_cast<ProcessorWindowProxy*> (find_in (editor_proxies (), p));
 }
 
 bool
@@ -200,60 +227,9 @@ ProcessorWindowProxy::set_state (XMLNode const& node, int version)
 	return WM::ProxyBase::set_state (node, version);
 }
 
-void
-ProcessorWindowProxy::route_changed ()
-{
-	shared_ptr<Processor> p = _processor.lock ();
-	shared_ptr<Route> r = _route.lock ();
-	SORREL::ProcessorList pl;
-	if (r) {
-		pl = r->processors ();
-	}
-	if (!p || std::find (pl.begin (), pl.end (), p) == pl.end ()) {
-		processor_going_away ();
-	}
-}
-
-void
-ProcessorWindowProxy::processor_going_away ()
-{
-	_route_connections.drop_connections ();
-	Gtk::Window* w = _window;
-	release_window ();
-	delete w;
-	WM::Manager::instance ().remove (this);
-	delete this;
-}
-
 PluginPinWindowProxy::PluginPinWindowProxy (std::string const& name, weak_ptr<Route> r, weak_ptr<Processor> p)
-	: WM::ProxyBase (name, std::string ())
-	, _route (r)
-	, _processor (p)
+	: RouteProcessorProxy (name, r, p, pin_proxies ())
 {
-	shared_ptr<Processor> proc = p.lock ();
-	shared_ptr<Route> route = r.lock ();
-	if (!proc || !route) {
-		return;
-	}
-	pin_proxies ()[proc.get ()] = this;
-	Guikit::UI* gui = Guikit::UI::instance ();
-	route->processors_changed.connect (
-		_route_connections, invalidator (*this), [this] () { route_changed (); }, gui);
-	route->DropReferences.connect (
-		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
-	route->Destroyed.connect (
-		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
-}
-
-PluginPinWindowProxy::~PluginPinWindowProxy ()
-{
-	release_window ();
-	for (auto i = pin_proxies ().begin (); i != pin_proxies ().end (); ++i) {
-		if (i->second == this) {
-			pin_proxies ().erase (i);
-			break;
-		}
-	}
 }
 
 std::string
@@ -265,14 +241,7 @@ PluginPinWindowProxy::proxy_name (Route const& r, Processor const& p)
 PluginPinWindowProxy*
 PluginPinWindowProxy::find (shared_ptr<Processor> const& p)
 {
-	if (!p) {
-		return 0;
-	}
-	auto i = pin_proxies ().find (p.get ());
-	if (i == pin_proxies ().end () || i->second->_processor.lock () != p) {
-		return 0;
-	}
-	return i->second;
+	return static_cast<PluginPinWindowProxy*> (find_in (pin_proxies (), p));
 }
 
 SORREL::SessionHandlePtr*
@@ -295,25 +264,6 @@ PluginPinWindowProxy::get (bool create)
 		d->show_all ();
 	}
 	return _window;
-}
-
-void
-PluginPinWindowProxy::route_changed ()
-{
-	if (!in_route (_processor.lock (), _route.lock ())) {
-		processor_going_away ();
-	}
-}
-
-void
-PluginPinWindowProxy::processor_going_away ()
-{
-	_route_connections.drop_connections ();
-	Gtk::Window* w = _window;
-	release_window ();
-	delete w;
-	WM::Manager::instance ().remove (this);
-	delete this;
 }
 
 /* The processor box's side of editor windows */

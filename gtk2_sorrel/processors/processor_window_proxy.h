@@ -16,6 +16,7 @@
  * GUI thread only. */
 #pragma once
 
+#include <map>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -31,12 +32,37 @@ class Processor;
 class Route;
 } // namespace SORREL
 
-class ProcessorWindowProxy : public WM::ProxyBase
+/* What both proxies share: the route and processor they stand for, a
+ * registry to be found in, and their end when the route lets go. */
+class RouteProcessorProxy : public WM::ProxyBase
+{
+protected:
+	typedef std::map<SORREL::Processor const*, RouteProcessorProxy*> Registry;
+
+	RouteProcessorProxy (std::string const& name, boost::weak_ptr<SORREL::Route>,
+			     boost::weak_ptr<SORREL::Processor>, Registry&);
+	~RouteProcessorProxy ();
+
+	/* only while the entry's processor is the one asked for, so that a
+	 * reused address finds nothing */
+	static RouteProcessorProxy* find_in (Registry&, boost::shared_ptr<SORREL::Processor> const&);
+
+	boost::weak_ptr<SORREL::Route> _route;
+	boost::weak_ptr<SORREL::Processor> _processor;
+
+private:
+	Registry& _registry;
+	Kiln::ScopedConnectionList _route_connections;
+
+	void route_changed ();
+	void processor_going_away ();
+};
+
+class ProcessorWindowProxy : public RouteProcessorProxy
 {
 public:
 	ProcessorWindowProxy (std::string const& name, boost::weak_ptr<SORREL::Route>,
 			      boost::weak_ptr<SORREL::Processor>);
-	~ProcessorWindowProxy ();
 
 	/* "P-%1-%2": the route's id and the processor's */
 	static std::string proxy_name (SORREL::Route const&, SORREL::Processor const&);
@@ -56,23 +82,17 @@ public:
 	bool built_custom () const { return _built_custom; }
 
 private:
-	boost::weak_ptr<SORREL::Route> _route;
-	boost::weak_ptr<SORREL::Processor> _processor;
 	bool _built_custom;
 	bool _wants_custom;
-	Kiln::ScopedConnectionList _route_connections;
 
 	void drop_if_wrong_kind ();
-	void route_changed ();
-	void processor_going_away ();
 };
 
-class PluginPinWindowProxy : public WM::ProxyBase
+class PluginPinWindowProxy : public RouteProcessorProxy
 {
 public:
 	PluginPinWindowProxy (std::string const& name, boost::weak_ptr<SORREL::Route>,
 			      boost::weak_ptr<SORREL::Processor>);
-	~PluginPinWindowProxy ();
 
 	/* "PM-%1-%2": the route's id and the processor's */
 	static std::string proxy_name (SORREL::Route const&, SORREL::Processor const&);
@@ -81,12 +101,4 @@ public:
 
 	SORREL::SessionHandlePtr* session_handle () override;
 	Gtk::Window* get (bool create = false) override;
-
-private:
-	boost::weak_ptr<SORREL::Route> _route;
-	boost::weak_ptr<SORREL::Processor> _processor;
-	Kiln::ScopedConnectionList _route_connections;
-
-	void route_changed ();
-	void processor_going_away ();
 };
