@@ -482,6 +482,8 @@ TEST_F (AppTest, XrunsWhileRecordingMarkAndStopAsTheOptionsSay)
 		run_pending ();
 		EXPECT_EQ (c.message, r.text) << c.why;
 		EXPECT_TRUE (visible_message_boxes ().empty ()) << c.why;
+		/* an xrun of the machine's own may be marked with its notice still queued */
+		run_until ([&] { return (c.marks ? size_t (delivered) : 0) == xrun_marks (s, false); });
 		EXPECT_EQ (c.marks ? size_t (delivered) : 0, xrun_marks (s, true)) << c.why;
 		EXPECT_EQ (c.recording && !c.stop, s.actively_recording ()) << c.why;
 
