@@ -11,6 +11,25 @@
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 
+/* the dialog's button with that label, or none */
+inline GtkWidget*
+find_button (GtkWidget* w, std::string const& label)
+{
+	if (GTK_IS_BUTTON (w) && gtk_button_get_label (GTK_BUTTON (w)) &&
+	    label == gtk_button_get_label (GTK_BUTTON (w))) {
+		return w;
+	}
+	GtkWidget* r = 0;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !r; k = k->next) {
+			r = find_button (GTK_WIDGET (k->data), label);
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
 inline void
 collect_text (GtkWidget* w, std::string& labels, std::vector<std::string>& rows)
 {

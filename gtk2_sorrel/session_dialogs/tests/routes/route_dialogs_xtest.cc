@@ -39,24 +39,6 @@ namespace {
 
 const char* const probe_synth = "urn:martenzeta:test:probe-synth";
 
-GtkWidget*
-find_button (GtkWidget* w, std::string const& label)
-{
-	if (GTK_IS_BUTTON (w) && gtk_button_get_label (GTK_BUTTON (w)) &&
-	    label == gtk_button_get_label (GTK_BUTTON (w))) {
-		return w;
-	}
-	GtkWidget* r = 0;
-	if (GTK_IS_CONTAINER (w)) {
-		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
-		for (GList* k = kids; k && !r; k = k->next) {
-			r = find_button (GTK_WIDGET (k->data), label);
-		}
-		g_list_free (kids);
-	}
-	return r;
-}
-
 RouteGroupDialog*
 shown_group_dialog ()
 {
