@@ -225,6 +225,10 @@ Panner2d::find_closest_object (double x, double y, bool& is_signal)
 	}
 	Target* closest = 0;
 	for (Target* s : speakers) {
+		/* a hidden speaker is not drawn, so it cannot be clicked */
+		if (!s->visible) {
+			continue;
+		}
 		screen_point (*s, true, px, py);
 		const float d = (float) hypot (px - x, py - y);
 		if (d < best) {

@@ -133,11 +133,17 @@ void
 PannerUI::build_pan_widget ()
 {
 	const std::string uri = _panner ? _panner->uri () : std::string ();
+	const int in = _panner ? (int) _panner->in () : -1;
+	const int out = _panner ? (int) _panner->out () : -1;
 	const bool built = _pan_widget || _panner_2d;
-	if (built && uri == _pan_widget_uri &&
+	/* the speaker panner's widget reads the shell's current panner, so
+	 * only the counts tell that its speakers and signals are stale */
+	if (built && uri == _pan_widget_uri && in == _shown_inputs && out == _shown_outputs &&
 	    (_pan_widget ? _pan_widget->get_panner () == _panner : _panner_2d->get_shell ()->panner () == _panner)) {
 		return;
 	}
+	_shown_inputs = in;
+	_shown_outputs = out;
 	_pan_widget.reset ();
 	_panner_2d.reset ();
 	if (uri != "urn:martenzeta:panner:vbap") {

@@ -142,5 +142,8 @@ private:
 	Gtk::CheckMenuItem* _bypass_item = nullptr;
 	bool _suspend_menu_callbacks = false;
 	std::string _pan_widget_uri;
+	/* the panner's channel counts the widget was built for */
+	int _shown_inputs = -1;
+	int _shown_outputs = -1;
 	double _touch_from = 0.0;
 };

@@ -559,6 +559,11 @@ protected:
 	std::vector<std::vector<Sample>> _bufs;
 	std::vector<std::vector<Sample>> _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
+	/* the outputs past the channels, and every output's buffer in order
+	 * (the channels', then these): what a speaker panner spreads over.
+	 * Grown under the process lock, never shrunk. */
+	std::vector<std::vector<Sample>> _spread_bufs;
+	std::vector<Sample*> _pan_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	/* audio thread: the mute gains reached, and each buffer's polarity
 	 * gain (-1 inverted), glided like the trim */

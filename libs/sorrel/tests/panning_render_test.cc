@@ -1,6 +1,7 @@
 /* Panning as it is heard: renders of mono and stereo tracks through each
  * panner, the bypass, pan and width automation, and the laws of the
  * panners on their own (the stereo limits, the speaker panner). */
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -356,4 +357,83 @@ TEST (SpeakerPanner, SharesOneInputBetweenTheTwoNearestSpeakersAtConstantPower)
 		}
 		EXPECT_NEAR (1.0, power, 1e-5);
 	}
+}
+
+/* outputs added to a mono track bring the speaker panner, which the
+ * render spreads over all four of them */
+TEST_F (PanningTest, AMonoTrackWithFourOutputsIsSpreadOverTheSpeakersByTheSpeakerPanner)
+{
+	const int frames = rate / 2;
+	auto s = make_session ("speakers");
+	s->speakers ()->setup_default_speakers (4); // 0, 90, 180 and 270 degrees
+	auto t = add_tone_track (*s, 1, amp, frames, "Mono", freq);
+	ASSERT_TRUE (t);
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	t->panner_shell ()->Changed.connect_same_thread (c, [&] () { ++changes; });
+	ASSERT_EQ (0, t->output ()->add_port (std::string (), nullptr, DataType (DataType::AUDIO)));
+	EXPECT_EQ (1, changes) << "three outputs";
+	ASSERT_EQ (0, t->output ()->add_port (std::string (), nullptr, DataType (DataType::AUDIO)));
+	EXPECT_EQ (2, changes) << "four outputs";
+	ASSERT_TRUE (t->panner ());
+	EXPECT_EQ ("urn:martenzeta:panner:vbap", t->panner ()->uri ());
+	EXPECT_EQ (1u, t->panner ()->in ());
+	ASSERT_EQ (4u, t->panner ()->out ());
+
+	Sample const* outs[4];
+	for (uint32_t o = 0; o < 4; ++o) {
+		outs[o] = t->output ()->audio (o)->buffer ().data ();
+	}
+	/* each block's outputs, read as the render hands the block on */
+	auto render = [&] () {
+		std::vector<std::vector<float>> got (4);
+		std::atomic<bool> done { false };
+		EXPECT_EQ (0, s->start_render_from_reset (
+				      0, frames,
+				      [&] (Sample const* const*, uint32_t, pframes_t nf, samplepos_t) {
+					      for (uint32_t o = 0; o < 4; ++o) {
+						      got[o].insert (got[o].end (), outs[o], outs[o] + nf);
+					      }
+					      return 0;
+				      },
+				      [&] (bool) { done = true; }));
+		EXPECT_TRUE (eventually ([&] () { return done.load (); }));
+		std::vector<double> l;
+		for (auto const& g : got) {
+			l.push_back (rms (g, g.size () / 3, g.size () * 5 / 6));
+		}
+		return l;
+	};
+
+	const double tone = amp / std::sqrt (2.0);
+	const double half = std::sqrt (0.5);
+	struct Case {
+		char const* why;
+		double turn;
+		bool bypassed;
+		double level[4]; // of the tone's
+	} const cases[] = {
+		{ "on the first speaker: all of it there", 0.0, false, { 1, 0, 0, 0 } },
+		{ "on the second", 0.25, false, { 0, 1, 0, 0 } },
+		{ "between the third and the fourth", 0.625, false, { 0, 0, half, half } },
+		{ "across the turn", 0.875, false, { half, 0, 0, half } },
+		{ "bypassed: unpanned everywhere", 0.25, true, { 1, 1, 1, 1 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		t->pan_azimuth_control ()->set_value (k.turn);
+		t->panner_shell ()->set_bypassed (k.bypassed);
+		std::vector<double> const l = render ();
+		ASSERT_EQ (4u, l.size ());
+		for (int o = 0; o < 4; ++o) {
+			expect_level (tone * k.level[o], l[o], "output " + std::to_string (o + 1));
+		}
+	}
+	t->panner_shell ()->set_bypassed (false);
+
+	/* back to two outputs: the mono law again */
+	ASSERT_EQ (0, t->output ()->remove_port (t->output ()->audio (3).get (), nullptr));
+	ASSERT_EQ (0, t->output ()->remove_port (t->output ()->audio (2).get (), nullptr));
+	ASSERT_TRUE (t->panner ());
+	EXPECT_EQ ("urn:martenzeta:panner:mono", t->panner ()->uri ());
 }

@@ -1,7 +1,8 @@
 /* The foldback strip in the mixer of a running program, on a session of
  * two tracks: it comes with the first foldback bus, lists the routes that
- * send to the bus, follows and sets the send levels and states, and steps
- * to the session's other foldback busses. */
+ * send to the bus, follows and sets the send levels and states, steps
+ * to the session's other foldback busses, and pans with the panner that
+ * fits the bus's outputs. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +11,11 @@
 
 #include "sorrel/automation_control.h"
 #include "sorrel/foldback_send.h"
+#include "sorrel/io.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/speakers.h"
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -21,7 +25,12 @@
 #include "mixer/foldback_strip.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/mono_panner.h"
+#include "mixer/panner_2d.h"
+#include "mixer/panner_ui.h"
+#include "mixer/stereo_panner.h"
 #include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using boost::shared_ptr;
@@ -359,4 +368,88 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 	EXPECT_FALSE (route ("Track 1")->foldback_send_for (*cue));
 	EXPECT_TRUE (run_until ([&] { return row_of ("Track 1") == nullptr; }));
 	ASSERT_TRUE (route ("Track 1")->add_foldback_send (cue));
+}
+
+/* The strip's panner holder shows the panner its bus's shell picks: the
+ * mono (or balance) panner, the stereo panner when it is chosen, and the
+ * speaker panner once a mono bus has four outputs, whose window a double
+ * click opens and whose marker, dragged there, moves the engine's azimuth. */
+TEST_F (FoldbackStripTest, ThePannerFollowsTheBussesOutputsAndTheSpeakerPannersWindowMovesItsAzimuth)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	PannerUI& holder = fs.panners ();
+	Gtk::Widget& top = *holder.get_toplevel ();
+	auto picture = [&] () {
+		pointer_to_corner ();
+		run_pending ();
+		return grab_pixels (top);
+	};
+	auto shown = [&] (Gtk::Widget* w) { return w && w->get_mapped (); };
+
+	fs.set_route (cue);
+	ASSERT_TRUE (run_until ([&] { return shown (holder.mono_widget ()); })) << "a stereo bus balances";
+	PixelBox const stereo_box = box_in (holder, top);
+	Glib::RefPtr<Gdk::Pixbuf> const balance = picture ();
+	shared_ptr<SORREL::PannerShell> ps = cue->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	ASSERT_TRUE (run_until ([&] { return shown (holder.stereo_widget ()); }));
+	EXPECT_GT (differing_pixels (balance, picture (), stereo_box), 50) << "the stereo panner looks its own";
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+
+	s->speakers ()->setup_default_speakers (4);
+	shared_ptr<SORREL::Route> mono = route ("Mono Cue");
+	if (!mono) {
+		mono = s->new_audio_route (1, 1, nullptr, 1, "Mono Cue", PresentationInfo::FoldbackBus).front ();
+		run_pending ();
+	}
+	fs.set_route (mono);
+	ASSERT_TRUE (run_until ([&] { return shown (holder.mono_widget ()); }));
+	Glib::RefPtr<Gdk::Pixbuf> const two = picture ();
+	for (int i = 0; i < 2; ++i) {
+		ASSERT_EQ (0, mono->output ()->add_port (std::string (), nullptr,
+							 SORREL::DataType (SORREL::DataType::AUDIO)));
+	}
+	ASSERT_TRUE (run_until ([&] { return shown (holder.panner_2d ()); })) << "four outputs: the speaker panner";
+	EXPECT_EQ ("urn:martenzeta:panner:vbap", mono->panner_shell ()->current_panner_uri ());
+	EXPECT_FALSE (holder.mono_widget ());
+	Panner2d& small = *holder.panner_2d ();
+	EXPECT_EQ (4u, small.speaker_targets ().size ());
+	EXPECT_GT (differing_pixels (two, picture (), box_in (holder, top)), 100) << "and it is drawn";
+
+	pointer_on (small, "click --repeat 2 --delay 80 1");
+	ASSERT_TRUE (run_until ([&] {
+		return holder.panner_2d_window () && holder.panner_2d_window ()->is_visible ();
+	})) << "a double click opens the window";
+	Panner2d& big = holder.panner_2d_window ()->panner ();
+	ASSERT_TRUE (run_until ([&] { return big.get_window () && big.get_window ()->is_viewable (); }));
+	run_pending ();
+
+	/* the marker dragged from where it is drawn to the circle's right-hand
+	 * edge: three quarters of the turn */
+	shared_ptr<SORREL::AutomationControl> az = mono->pan_azimuth_control ();
+	az->set_value (0.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return big.position ().position.azi == 0.0; }));
+	double mx, my;
+	big.screen_point (big.position (), true, mx, my);
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (big, ox, oy));
+	const int cx = ox + (int) (big.get_hoffset () + big.get_radius ());
+	const int cy = oy + (int) (big.get_voffset () + big.get_radius ());
+	ASSERT_TRUE (drag_between (ox + (int) (big.get_hoffset () + mx), oy + (int) (big.get_voffset () + my),
+				   cx + (int) big.get_radius () + 20, cy));
+	EXPECT_TRUE (run_until ([&] { return std::fabs (az->get_value () - 0.75) < 0.01; })) << az->get_value ();
+	EXPECT_TRUE (run_until ([&] { return std::fabs (small.position ().position.azi - 270.0) < 4; }))
+		<< "the strip's panner follows";
+
+	/* back to two outputs: the mono panner again, and the window goes */
+	for (uint32_t n = 3; n >= 2; --n) {
+		ASSERT_EQ (0, mono->output ()->remove_port (mono->output ()->audio (n).get (), nullptr));
+	}
+	EXPECT_TRUE (run_until ([&] { return shown (holder.mono_widget ()) && !holder.panner_2d_window (); }));
+	s->speakers ()->setup_default_speakers (2);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	fs.set_route (cue);
+	run_pending ();
 }

@@ -22,6 +22,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/io.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
@@ -737,6 +738,44 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
 }
 
+/* Outputs added to a track bring the speaker panner to its shell; the
+ * strip's holder, bound off screen, follows, and the fader section's pan
+ * knob turns the speaker panner's azimuth. */
+TEST_F (MixerStripTest, AStripWhoseTrackHasFourOutputsPansWithTheSpeakerPanner)
+{
+	show ({ mono });
+	MixerStrip* track = strips[0];
+	PannerUI& p = track->panner ();
+	for (int i = 0; i < 2; ++i) {
+		ASSERT_EQ (0, mono->output ()->add_port (std::string (), nullptr, DataType (DataType::AUDIO)));
+	}
+	ASSERT_TRUE (mono->panner ());
+	EXPECT_EQ ("urn:martenzeta:panner:vbap", mono->panner ()->uri ());
+	EXPECT_TRUE (until ([&] { return p.panner () == mono->panner () && p.panner_2d (); }));
+	EXPECT_TRUE (until ([&] { return p.available_panners ().count ("urn:martenzeta:panner:vbap") == 1; }));
+	EXPECT_EQ (1u, p.available_panners ().size ());
+	EXPECT_FALSE (p.panner_2d ()->is_drawable ()) << "the holder is not placed";
+
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	MartenStripFader* section = track->fader_section ()->fader_section ();
+	ASSERT_TRUE (section->pan_knob->visible ());
+	EXPECT_EQ (az, section->pan_knob->control ());
+	ASSERT_TRUE (drag (*section->pan_knob, 0, -40));
+	EXPECT_NE (0.5, az->get_value ()) << "the knob turns the speaker panner";
+	EXPECT_DOUBLE_EQ (az->get_value (), mono->panner ()->get_position ());
+	EXPECT_TRUE (until (
+		[&] { return fabs (p.panner_2d ()->position ().position.azi - az->get_value () * 360) < 1e-6; }));
+
+	for (uint32_t n = 3; n >= 2; --n) {
+		ASSERT_EQ (0, mono->output ()->remove_port (mono->output ()->audio (n).get (), nullptr));
+	}
+	EXPECT_EQ ("urn:martenzeta:panner:mono", mono->panner ()->uri ());
+	EXPECT_TRUE (until ([&] { return p.panner () == mono->panner () && p.mono_widget () && !p.panner_2d (); }));
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+}
+
 TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 {
 	MixerStrip* s = show ({ mono });
@@ -1430,6 +1469,18 @@ TEST_F (MixerStripTest, TheSpeakerPannerRedrawsWhenItsLayoutChanges)
 	EXPECT_TRUE (p2d->speaker_targets ()[2]->visible);
 	Glib::RefPtr<Gdk::Pixbuf> const three = picture ();
 	EXPECT_GT (differing_pixels (four, three, box), 20);
+
+	/* a click where the hidden one would be hit (the right of the circle,
+	 * the mirror of 270 degrees) chooses no speaker */
+	double hx, hy;
+	p2d->screen_point (*p2d->speaker_targets ()[3], true, hx, hy);
+	pointer_at (*p2d, (int) (p2d->get_hoffset () + hx), (int) (p2d->get_voffset () + hy), "click 1");
+	settle (10);
+	EXPECT_DOUBLE_EQ (0.0, az->get_value ()) << "the hidden speaker was hit";
+	pointer_at (*p2d, (int) (p2d->get_hoffset () + 2), (int) (p2d->get_voffset () + p2d->get_radius ()), "click 1");
+	EXPECT_TRUE (until ([&] { return az->get_value () == 0.25; })) << "a shown one still is";
+	az->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return p2d->position ().position.azi == 0.0; }));
 
 	layout->add_speaker (Kiln::AngularVector (270.0, 0.0));
 	EXPECT_TRUE (until ([&] { return p2d->speaker_targets ()[3]->visible; }));

@@ -163,9 +163,26 @@ Route::init ()
 	_input.reset (new IO (name (), IO::Input));
 	_output.reset (new IO (name (), IO::Output));
 	_input->ensure_ports (_n_channels);
-	/* an output past the route's channels carries its last one */
+	_pan_ptrs = _buf_ptrs;
+	/* an output past the route's channels has a buffer of its own, which
+	 * a speaker panner fills and which otherwise carries the last channel */
 	_output->set_port_feed ([this] (AudioPort& p, uint32_t i) {
-		p.set_buffer (_bufs[std::min<size_t> (i, _bufs.size () - 1)].data (), max_block);
+		if (i < _bufs.size ()) {
+			p.set_buffer (_bufs[i].data (), max_block);
+			return;
+		}
+		const size_t extra = i - _bufs.size ();
+		if (extra >= _spread_bufs.size ()) {
+			/* made before the port is shown to a cycle, and kept */
+			std::vector<std::vector<Sample>> more (extra + 1 - _spread_bufs.size (),
+							       std::vector<Sample> (max_block, 0.f));
+			Kiln::TsanLock pl (_session.engine ().process_lock ());
+			for (auto& b : more) {
+				_spread_bufs.push_back (std::move (b));
+				_pan_ptrs.push_back (_spread_bufs.back ().data ());
+			}
+		}
+		p.set_buffer (_spread_bufs[extra].data (), max_block);
 	});
 	_output->ensure_ports (is_master () ? _n_channels : nbufs);
 	for (uint32_t i = 0; i < _output->n_ports ().n_audio (); ++i) {

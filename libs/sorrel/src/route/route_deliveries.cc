@@ -3,6 +3,7 @@
 
 #include "sorrel/amp.h"
 #include "sorrel/delivery.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
@@ -15,9 +16,13 @@ Route::setup_main_outs ()
 	_main_amp.reset (new Amp (_session, "amp", _gain_control, _output->n_ports ()));
 	_main_outs.reset (new Delivery (_session, self, name (), Delivery::Main, _main_amp, _meter, _panner_shell));
 	_main_outs->set_display_to_user (false);
-	/* the fader's scale follows what the outputs carry */
-	_output->changed.connect_same_thread (_output_connection,
-					      [this] (IOChange, void*) { _main_amp->configure (_output->n_ports ()); });
+	/* the fader's scale and the panner follow what the outputs carry */
+	_output->changed.connect_same_thread (_output_connection, [this] (IOChange c, void*) {
+		_main_amp->configure (_output->n_ports ());
+		if (c.type & IOChange::ConfigurationChanged) {
+			_panner_shell->configure (_main_outs->pans_required (), _main_outs->pan_outs ());
+		}
+	});
 	_internal_sends.resize (_send_enable.size ());
 }
 

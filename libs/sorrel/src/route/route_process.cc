@@ -79,14 +79,20 @@ namespace {
 /* audio thread: from the last block's gain to the target over this one, so
  * steps stay inaudible; the gain reached is kept for the next block */
 void
-glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes)
+glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes,
+	    std::vector<std::vector<Sample>>* more = nullptr)
 {
 	if (target == 1.f && current == 1.f) {
 		return;
 	}
-	gain_ramp (current, target, nframes, [&bufs] (pframes_t i, gain_t g) {
+	gain_ramp (current, target, nframes, [&bufs, more] (pframes_t i, gain_t g) {
 		for (auto& b : bufs) {
 			b[i] *= g;
+		}
+		if (more) {
+			for (auto& b : *more) {
+				b[i] *= g;
+			}
 		}
 	});
 	current = target;
@@ -193,7 +199,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	_pre_send_gain_end = _mute_master->mute_gain_at (MuteMaster::PreFader);
 	const bool pre_tap = rt_any_pre_fader_send () || _pre_listen_tap.load (std::memory_order_relaxed);
 	auto silence = [&] () {
-		for (auto* l : { &_bufs, &_pre_bufs }) {
+		for (auto* l : { &_bufs, &_pre_bufs, &_spread_bufs }) {
 			for (auto& b : *l) {
 				memset (b.data (), 0, sizeof (Sample) * nframes);
 			}
@@ -288,6 +294,11 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	if (custom >= index) {
 		run_meter (MeterCustom, bs, position, nframes);
 	}
+	if (!_pan_insert) {
+		for (auto& b : _spread_bufs) {
+			memcpy (b.data (), _bufs.back ().data (), sizeof (Sample) * nframes);
+		}
+	}
 	if (pre_tap && !_pan_insert) {
 		for (size_t c = 0; c < _pre_bufs.size (); ++c) {
 			memcpy (_pre_bufs[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
@@ -298,7 +309,7 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 		_session.note_latency_change_rt ();
 	}
 	/* the masters' gain, glided like the trim */
-	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes);
+	glide_gain (_bufs, _vca_gain_rt, _vca_gain.load (std::memory_order_relaxed), nframes, &_spread_bufs);
 	run_meter (MeterOutput, bs, position, nframes);
 	processed (position, nframes);
 	_processor_lock.reader_unlock ();
@@ -323,7 +334,7 @@ Route::finish_outputs (pframes_t nframes)
 	if (nframes > max_block) {
 		nframes = max_block;
 	}
-	glide_gain (_bufs, _main_mute_gain, _mute_master->mute_gain_at (MuteMaster::Main), nframes);
+	glide_gain (_bufs, _main_mute_gain, _mute_master->mute_gain_at (MuteMaster::Main), nframes, &_spread_bufs);
 	publish_outputs (nframes);
 }
 
