@@ -824,7 +824,7 @@ SORREL_UI::transport_goto_wallclock ()
 	}
 	int64_t const pos = local.tm_hour * 3600 * rate + local.tm_min * 60 * rate + local.tm_sec * rate;
 	_session->request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-	editor->center_screen (pos);
+	editor->center_screen_at_locate (pos);
 }
 
 void

@@ -266,6 +266,45 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	}
 }
 
+/* A redraw that follows the old playhead before the wall clock's locate
+ * is reported, as on a slow machine, still leaves the time of day centred. */
+TEST_F (TransportCommandsTest, GoToWallClockCentresTheTimeOfDay)
+{
+	int const rate = s->sample_rate ();
+	ASSERT_TRUE (ed->follow_playhead ());
+	auto seconds_of_day = [] {
+		time_t const now = time (0);
+		struct tm local;
+		localtime_r (&now, &local);
+		return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+	};
+	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
+	SORREL::samplecnt_t const page = ed->current_page_samples ();
+	int const before = seconds_of_day ();
+	if (before * (int64_t) rate < 100 * rate + 2 * page || before > 24 * 3600 - 5) {
+		GTEST_SKIP () << "too near midnight for the view to move";
+	}
+	locate_away (0);
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+	/* the view off the playhead, so that following it moves the view */
+	ed->reset_x_origin (100 * rate);
+	ASSERT_TRUE (view_settles ());
+	ASSERT_EQ (100 * rate, ed->leftmost_sample ());
+
+	ActionManager::get_action ("Transport", "GotoWallClock")->activate ();
+	/* the old playhead's follow redraw, before the locate's report */
+	ed->map_position_change (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () >= (SORREL::samplepos_t) before * rate; }));
+	SORREL::samplepos_t const at = s->transport_sample ();
+	EXPECT_EQ (0, at % rate) << "a whole second";
+	EXPECT_LE (at, (SORREL::samplepos_t) (before + 5) * rate);
+	ASSERT_TRUE (view_settles ());
+	settle (25);
+	ASSERT_TRUE (view_settles ());
+	EXPECT_NEAR (at - page / 2, ed->leftmost_sample (), rate / 10) << "the time of day in the middle";
+}
+
 TEST_F (TransportCommandsTest, PlayLoopRangeShowsAHiddenLoopRange)
 {
 	int const rate = s->sample_rate ();
