@@ -18,6 +18,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/dndtreeview.h"
+#include "guikit/keyboard.h"
 #include "horolog/timecode.h"
 #include "kiln/undo.h"
 #include "sorrel/audio_file_source.h"
@@ -753,6 +754,39 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 	EXPECT_TRUE (has ("tone")) << "a track plays it";
 	EXPECT_EQ (undo_before, s->history ().undo_depth ());
 	EXPECT_EQ (1u, regions ().model ()->children ().size ()) << "the played region keeps its row";
+}
+
+/* With the real pointer: over the region or the source list the list
+ * takes the plain keys (the keyboard's magic focus), so that Backspace
+ * and Tab reach it; leaving it gives them back. */
+TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
+{
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	struct Case {
+		char const* what;
+		Gtk::Widget& page;
+		Gtk::TreeView& view;
+	} const cases[] = {
+		{ "regions", regions ().widget (), regions ().display () },
+		{ "sources", ed->source_list ()->widget (), ed->source_list ()->display () },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		nb.set_current_page (nb.page_num (c.page));
+		only_the_main_window ();
+		ASSERT_TRUE (run_until ([&] { return c.view.get_visible () && c.view.get_bin_window (); }));
+		settle (5);
+		int x, y, ox, oy;
+		ASSERT_TRUE (centre_of (c.view, x, y));
+		ASSERT_TRUE (screen_origin (c.view, ox, oy));
+		ASSERT_TRUE (move_pointer (ox - 60, oy + 20)) << "on the canvas, left of the list";
+		EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
+		ASSERT_TRUE (move_pointer (x, y));
+		EXPECT_TRUE (run_until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }));
+		ASSERT_TRUE (move_pointer (ox - 60, oy + 20));
+		EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
+	}
 }
 
 } // namespace
