@@ -108,10 +108,11 @@ Editor::register_track_actions ()
 	Glib::RefPtr<Gtk::ActionGroup> list = create_action_group (key_bindings, "RegionList");
 	session_sensitive_actions.push_back (register_action (
 		list, "rlAudition", _ ("Audition"), sigc::mem_fun (*this, &Editor::audition_region_from_region_list)));
+	session_sensitive_actions.push_back (register_action (list, "removeUnusedRegions", _ ("Remove Unused"),
+							      sigc::mem_fun (*this, &Editor::cleanup_regions)));
 
 	/* commands the editor does not have yet: offered once they exist */
 	for (Glib::RefPtr<Gtk::Action> const& a : {
-		     register_action (list, "removeUnusedRegions", _ ("Remove Unused"), [] () {}),
 		     register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {}),
 		     register_action (g, "bring-into-session", _ ("Bring all media into session folder"), [] () {}),
 	     }) {

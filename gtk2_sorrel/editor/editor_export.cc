@@ -33,11 +33,11 @@
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
 
-#include "controls/choice.h"
-
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_regions.h"
+#include "editor/editor_sources.h"
 #include "export/export_dialog.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -251,14 +251,9 @@ Editor::cleanup_regions ()
 	if (!_session) {
 		return;
 	}
-	SorrelWidgets::Choice ask (
-		_ ("Remove unused regions"),
-		_ ("Do you really want to remove unused regions?\n(This is destructive and cannot be undone)"),
-		{ _ ("No, do nothing."), _ ("Yes, remove.") }, true);
-	if (ask.run () != 1) {
-		return;
-	}
-	_session->cleanup_regions ();
+	_regions->remove_unused_regions ();
+	/* the engine does not announce the whole-file regions it dropped */
+	_sources->redisplay ();
 }
 
 void

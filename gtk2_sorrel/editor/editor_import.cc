@@ -29,6 +29,7 @@
 #include "editing_dialogs/interthread_progress_window.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/editor_sources.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
@@ -118,6 +119,8 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		st.all_done = true;
 	}
 	st.clear ();
+	/* the whole-file regions it made: the engine announces none */
+	_sources->redisplay ();
 	if (!errors.empty ()) {
 		std::string text;
 		for (std::string const& e : errors) {

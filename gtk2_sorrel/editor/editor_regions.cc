@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <list>
 #include <vector>
 
 #include <gtkmm/cellrenderertext.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
+#include "controls/choice.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
@@ -34,6 +36,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
@@ -242,6 +245,12 @@ EditorRegions::EditorRegions (Editor* e)
 		sigc::mem_fun (*this, &EditorRegions::selection_changed));
 
 	_view.add_object_drag (_columns.region.index (), "regions");
+	std::list<Gtk::TargetEntry> drops;
+	drops.push_back (Gtk::TargetEntry ("text/uri-list"));
+	drops.push_back (Gtk::TargetEntry ("text/plain"));
+	drops.push_back (Gtk::TargetEntry ("application/x-rootwin-drop"));
+	_view.add_drop_targets (drops);
+	_view.signal_drag_data_received ().connect (sigc::mem_fun (*this, &EditorRegions::drag_data_received));
 
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::button_press), false);
 	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorRegions::key_press), false);
@@ -805,6 +814,60 @@ EditorRegions::leave_notify (GdkEventCrossing*)
 	}
 	Guikit::Keyboard::magic_widget_drop_focus ();
 	return false;
+}
+
+void
+EditorRegions::drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int,
+				   Gtk::SelectionData const& data, guint, guint time)
+{
+	if (data.get_target () == "GTK_TREE_MODEL_ROW") {
+		/* a row dragged within the list: no canvas drag may go on with it */
+		if (DragManager* d = _editor->drags ()) {
+			d->abort ();
+		}
+		return;
+	}
+	std::vector<std::string> paths;
+	if (_editor->convert_drop_to_paths (paths, data) != 0) {
+		return;
+	}
+	SORREL::samplepos_t pos = 0;
+	bool const copy = UIConfiguration::instance ().get_only_copy_imported_files () ||
+			  (context && (context->get_actions () &
+				       (Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK)) == Gdk::ACTION_COPY);
+	if (copy) {
+		_editor->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsRegion, SORREL::SrcBest,
+				    SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+				    boost::shared_ptr<SORREL::PluginInfo> ());
+	} else {
+		_editor->do_embed (paths, Editing::ImportDistinctFiles, Editing::ImportAsRegion, pos,
+				   boost::shared_ptr<SORREL::PluginInfo> ());
+	}
+	if (context) {
+		context->drag_finish (true, false, time);
+	}
+}
+
+void
+EditorRegions::remove_unused_regions ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<std::string> choices;
+	choices.push_back (_ ("No, do nothing."));
+	choices.push_back (_ ("Yes, remove."));
+	SorrelWidgets::Choice prompter (
+		_ ("Remove unused regions"),
+		_ ("Do you really want to remove unused regions?\n(This is destructive and cannot be undone)"), choices,
+		true);
+	if (prompter.run () != 1) {
+		return;
+	}
+	_rebuild_suspended = true;
+	_session->cleanup_regions ();
+	_rebuild_suspended = false;
+	redisplay ();
 }
 
 shared_ptr<Region>

@@ -70,6 +70,12 @@ public:
 
 	void format_position (SORREL::samplepos_t, char* buf, size_t bufsize, bool plain = true) const;
 
+	/* asks first; drops the whole-file regions no playlist plays */
+	void remove_unused_regions ();
+	/* files dropped on the list come in as regions of the source list */
+	void drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, Gtk::SelectionData const&,
+				 guint info, guint time);
+
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{

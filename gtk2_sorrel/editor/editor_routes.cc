@@ -8,6 +8,7 @@
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include "guikit/cell_renderer_pixbuf_multi.h"
 #include "guikit/gtk_ui.h"
@@ -88,6 +89,10 @@ EditorRoutes::EditorRoutes (Editor* e)
 	_display.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorRoutes::button_press), false);
 	_display.signal_button_release_event ().connect (sigc::mem_fun (*this, &EditorRoutes::button_release), false);
 	_scroller.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorRoutes::key_press), false);
+	_scroller.signal_focus_in_event ().connect (sigc::mem_fun (*this, &EditorRoutes::focus_in), false);
+	_scroller.signal_focus_out_event ().connect (sigc::mem_fun (*this, &EditorRoutes::focus_out));
+	_display.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorRoutes::enter_notify), false);
+	_display.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorRoutes::leave_notify), false);
 	_display.show ();
 	_scroller.show ();
 }
@@ -160,6 +165,44 @@ bool
 EditorRoutes::button_release (GdkEventButton*)
 {
 	_state_click_pending = false;
+	return false;
+}
+
+bool
+EditorRoutes::focus_in (GdkEventFocus*)
+{
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scroller.get_toplevel ());
+	_saved_focus = win ? win->get_focus () : nullptr;
+	_name_entry = nullptr;
+	return true;
+}
+
+bool
+EditorRoutes::focus_out (GdkEventFocus*)
+{
+	if (_saved_focus) {
+		_saved_focus->grab_focus ();
+		_saved_focus = nullptr;
+	}
+	return false;
+}
+
+bool
+EditorRoutes::enter_notify (GdkEventCrossing*)
+{
+	if (_name_entry) {
+		return true;
+	}
+	/* plain keys reach the list while the pointer is over it */
+	Guikit::Keyboard::magic_widget_grab_focus ();
+	return false;
+}
+
+bool
+EditorRoutes::leave_notify (GdkEventCrossing*)
+{
+	focus_out (nullptr);
+	Guikit::Keyboard::magic_widget_drop_focus ();
 	return false;
 }
 

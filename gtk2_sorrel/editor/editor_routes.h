@@ -175,6 +175,10 @@ private:
 	void build_menu ();
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
+	bool focus_in (GdkEventFocus*);
+	bool focus_out (GdkEventFocus*);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
 	void setup_columns ();
 	void reordered (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
 	void row_deleted (Gtk::TreeModel::Path const&);
@@ -197,6 +201,7 @@ private:
 	ModelColumns _columns;
 	Gtk::Menu* _context_menu = nullptr;
 	Gtk::CellEditable* _name_entry = nullptr; // the name cell's editor while a rename runs
+	Gtk::Widget* _saved_focus = nullptr;      // the window's focus before the list took it
 	Gtk::ScrolledWindow _scroller;
 	Gtk::TreeView _display;
 	Glib::RefPtr<Gtk::ListStore> _model;

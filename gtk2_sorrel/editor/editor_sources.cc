@@ -3,6 +3,7 @@
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 #include "controls/choice.h"
 #include "guikit/keyboard.h"
@@ -104,6 +105,10 @@ EditorSources::EditorSources (Editor* e)
 		sigc::mem_fun (*this, &EditorSources::selection_changed));
 	_scrolled_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorSources::key_press), false);
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSources::button_press), false);
+	_scrolled_window.signal_focus_in_event ().connect (sigc::mem_fun (*this, &EditorSources::focus_in), false);
+	_scrolled_window.signal_focus_out_event ().connect (sigc::mem_fun (*this, &EditorSources::focus_out));
+	_view.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorSources::enter_notify), false);
+	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorSources::leave_notify), false);
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorSources::clock_format_changed));
 }
@@ -397,4 +402,46 @@ EditorSources::key_press (GdkEventKey* ev)
 	next.push_back (back ? (p.back () + rows - 1) % rows : (p.back () + 1) % rows);
 	_view.set_cursor (next, *_view.get_column (1), true);
 	return true;
+}
+
+bool
+EditorSources::focus_in (GdkEventFocus*)
+{
+	Gtk::Window* win = dynamic_cast<Gtk::Window*> (_scrolled_window.get_toplevel ());
+	_focus_before_list = win ? win->get_focus () : 0;
+	_tags_edit_cell = 0;
+	return true;
+}
+
+bool
+EditorSources::focus_out (GdkEventFocus*)
+{
+	if (_focus_before_list) {
+		_focus_before_list->grab_focus ();
+		_focus_before_list = 0;
+	}
+	_tags_edit_cell = 0;
+	return false;
+}
+
+bool
+EditorSources::enter_notify (GdkEventCrossing*)
+{
+	if (_tags_edit_cell) {
+		return true;
+	}
+	/* plain keys (Backspace) reach the list while the pointer is over it */
+	Guikit::Keyboard::magic_widget_grab_focus ();
+	return false;
+}
+
+bool
+EditorSources::leave_notify (GdkEventCrossing*)
+{
+	if (_focus_before_list) {
+		_focus_before_list->grab_focus ();
+		_focus_before_list = 0;
+	}
+	Guikit::Keyboard::magic_widget_drop_focus ();
+	return false;
 }

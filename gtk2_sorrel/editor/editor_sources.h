@@ -88,6 +88,10 @@ private:
 	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	bool key_press (GdkEventKey*);
 	bool button_press (GdkEventButton*);
+	bool focus_in (GdkEventFocus*);
+	bool focus_out (GdkEventFocus*);
+	bool enter_notify (GdkEventCrossing*);
+	bool leave_notify (GdkEventCrossing*);
 	void show_context_menu (int button, int time);
 	/* selects on the canvas every region that uses the selected rows' sources */
 	std::vector<boost::weak_ptr<SORREL::Source>> select_regions_of_selected_sources ();
@@ -97,6 +101,7 @@ private:
 	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
 	Glib::RefPtr<Gtk::TreeStore> _store;
 	Gtk::CellEditable* _tags_edit_cell;
+	Gtk::Widget* _focus_before_list = nullptr;
 	std::unique_ptr<Gtk::Menu> _context_menu;
 	sigc::connection _selection_changed_connection;
 	sigc::connection _clock_mode_connection;

@@ -88,6 +88,9 @@ public:
 	void assign_selection_to_master (uint32_t which);
 	void assign_recenabled_to_master (uint32_t which);
 	void assign_soloed_to_master (uint32_t which);
+	/* a bus fed by the group's members (aux: through sends) */
+	void subgroup (SORREL::RouteGroup*, bool aux, SORREL::Placement);
+	void un_subgroup (SORREL::RouteGroup*);
 	void activate_all ();
 	void disable_all ();
 

@@ -108,13 +108,21 @@ GroupTabs::get_menu (RouteGroup* g, bool in_tab_area)
 			}
 		}
 		append_separator (m);
-		/* the engine cannot make a bus for a group yet: the items show
-		 * where they belong but do nothing */
 		bool const feeds = can_feed_a_bus (*g);
+		if (g->has_subgroup ()) {
+			append_item (m, _ ("Remove Subgroup Bus"),
+				     sigc::bind (sigc::mem_fun (*this, &GroupTabs::un_subgroup), g));
+		} else if (feeds) {
+			append_item (m, _ ("Add New Subgroup Bus"),
+				     sigc::bind (sigc::mem_fun (*this, &GroupTabs::subgroup), g, false, PreFader));
+		}
 		if (feeds) {
-			append_item (m, _ ("Add New Subgroup Bus"), sigc::slot<void> ())->set_sensitive (false);
-			append_item (m, _ ("Add New Aux Bus (pre-fader)"), sigc::slot<void> ())->set_sensitive (false);
-			append_item (m, _ ("Add New Aux Bus (post-fader)"), sigc::slot<void> ())->set_sensitive (false);
+			append_item (m, _ ("Add New Aux Bus (pre-fader)"),
+				     sigc::bind (sigc::mem_fun (*this, &GroupTabs::subgroup), g, true, PreFader));
+			append_item (m, _ ("Add New Aux Bus (post-fader)"),
+				     sigc::bind (sigc::mem_fun (*this, &GroupTabs::subgroup), g, true, PostFader));
+		}
+		if (g->has_subgroup () || feeds) {
 			append_separator (m);
 		}
 	}
@@ -276,6 +284,18 @@ GroupTabs::remove_group (RouteGroup* g)
 	_session->remove_route_group (g);
 	/* the former members redraw in their own colours */
 	emit_gui_changed_for_members (former);
+}
+
+void
+GroupTabs::subgroup (RouteGroup* g, bool aux, Placement placement)
+{
+	g->make_subgroup (aux, placement);
+}
+
+void
+GroupTabs::un_subgroup (RouteGroup* g)
+{
+	g->destroy_subgroup ();
 }
 
 void

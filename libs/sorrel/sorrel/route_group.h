@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include <kiln/id.h>
 #include <kiln/property_basics.h>
 #include <kiln/signals.h>
 #include <kiln/stateful.h>
@@ -88,6 +89,16 @@ public:
 	/* only when it is the group's master */
 	void unassign_master (boost::shared_ptr<VCA>);
 
+	/* A bus the members feed, named after the group: their outputs go
+	 * into its inputs instead of the master or, for an aux bus, an
+	 * aux send of each member feeds it from before or after the member's
+	 * fader. One at most; kept by its id with the group's state. Removing
+	 * it removes the bus; members it took from the master go back to it. */
+	bool has_subgroup () const { return (bool) subgroup_bus (); }
+	boost::shared_ptr<Route> subgroup_bus () const;
+	void make_subgroup (bool aux, Placement);
+	void destroy_subgroup ();
+
 	/* name, a flag, the colour or the members changed */
 	Kiln::Signal0<void> Changed;
 	/* the same, saying what: Properties::name for the name, else a
@@ -119,6 +130,9 @@ private:
 	uint32_t _rgba = 0;
 	std::list<boost::weak_ptr<Route>> _routes;
 	boost::weak_ptr<VCA> _group_master;
+	/* the bus may be loaded after the group: found by its id when asked */
+	Kiln::ID _subgroup_bus_id { (uint64_t) 0 };
+	bool _has_subgroup_bus = false;
 };
 
 } // namespace SORREL

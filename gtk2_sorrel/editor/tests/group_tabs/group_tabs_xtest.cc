@@ -5,6 +5,7 @@
  * engine's groups, routes and VCA masters. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,7 +21,10 @@
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
 #include "sorrel/route_group.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
@@ -450,7 +454,7 @@ TEST_F (GroupTabsTest, TheMenuShowsWhatTheGroupAndThePlaceAllow)
 		"-", "Edit Group...", "Collect Group", "Remove Group", "-",
 	};
 	std::vector<std::string> const bus_items = {
-		"-", "(Add New Subgroup Bus)", "(Add New Aux Bus (pre-fader))", "(Add New Aux Bus (post-fader))", "-",
+		"-", "Add New Subgroup Bus", "Add New Aux Bus (pre-fader)", "Add New Aux Bus (post-fader)", "-",
 	};
 	auto join = [] (std::vector<std::vector<std::string>> const& parts) {
 		std::vector<std::string> v;
@@ -629,6 +633,47 @@ TEST_F (GroupTabsTest, EachMenuCommandChangesTheEngineAsItSays)
 		}
 		EXPECT_EQ (c.want, state ()) << c.what;
 	}
+}
+
+/* The bus items of the menu: a subgroup bus named after the group takes
+ * the members' outputs, and the menu then offers to remove it instead;
+ * an aux bus is fed through a send of each member. */
+TEST_F (GroupTabsTest, TheBusItemsMakeAndRemoveTheGroupsBus)
+{
+	RouteGroup* g = add_group ("Sub", { 1, 2 });
+	size_t const routes = s->get_routes ()->size ();
+	auto activate = [&] (std::string const& label) {
+		Gtk::MenuItem* i = item_at (mixer_tabs ().get_menu (g, true), { label });
+		if (i) {
+			i->activate ();
+			run_pending ();
+		}
+		return i != nullptr;
+	};
+	ASSERT_TRUE (activate ("Add New Subgroup Bus"));
+	ASSERT_TRUE (g->has_subgroup ());
+	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	EXPECT_EQ ("Sub", g->subgroup_bus ()->name ());
+	EXPECT_TRUE (track (1)->output ()->connected_to (g->subgroup_bus ()->input ()->audio (0)->full_name ()));
+	std::vector<std::string> const l = labels (mixer_tabs ().get_menu (g, true));
+	auto at = std::find (l.begin (), l.end (), "Remove Subgroup Bus");
+	ASSERT_LE (4, l.end () - at);
+	EXPECT_EQ (std::vector<std::string> ({ "Remove Subgroup Bus", "Add New Aux Bus (pre-fader)",
+					       "Add New Aux Bus (post-fader)", "-" }),
+		   std::vector<std::string> (at, at + 4));
+	EXPECT_FALSE (item_at (mixer_tabs ().menu (), { "Add New Subgroup Bus" }));
+
+	ASSERT_TRUE (activate ("Remove Subgroup Bus"));
+	EXPECT_FALSE (g->has_subgroup ());
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_FALSE (s->route_by_name ("Sub"));
+
+	ASSERT_TRUE (activate ("Add New Aux Bus (post-fader)"));
+	ASSERT_TRUE (g->has_subgroup ());
+	EXPECT_TRUE (track (2)->aux_send_for (*g->subgroup_bus ()));
+	EXPECT_FALSE (track (3)->aux_send_for (*g->subgroup_bus ())) << "not a member";
+	ASSERT_TRUE (activate ("Remove Subgroup Bus"));
+	EXPECT_EQ (routes, s->get_routes ()->size ());
 }
 
 TEST_F (GroupTabsTest, CollectingAGroupMovesItsMembersTogether)

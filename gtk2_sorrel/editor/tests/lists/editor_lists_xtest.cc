@@ -6,6 +6,7 @@
  * snapshots of the session's folder. */
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/dndtreeview.h"
+#include "guikit/keyboard.h"
 #include "horolog/timecode.h"
 #include "kiln/undo.h"
 #include "sorrel/audio_file_source.h"
@@ -28,6 +30,7 @@
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
+#include "config/ui_configuration.h"
 #include "controls/prompter.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
@@ -637,6 +640,152 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 		list->rename ("Alt");
 		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
 		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
+	}
+}
+
+/* Data dropped onto the region list, as a drag from a file manager
+ * brings it: a local file comes in as a whole-file region of the source
+ * list at no place on a track when files are only copied; otherwise it
+ * would be embedded, which the engine cannot do, and the user is told.
+ * Rows dragged inside the list and text without a file bring nothing. */
+TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
+{
+	write_wav (home + "/dropped.wav", 48000);
+	std::string const uri = Glib::filename_to_uri (home + "/dropped.wav");
+	auto drop = [&] (char const* target, std::string const& text) {
+		GtkSelectionData raw;
+		memset (&raw, 0, sizeof (raw));
+		raw.target = gdk_atom_intern (target, FALSE);
+		raw.type = raw.target;
+		raw.format = 8;
+		raw.data = (guchar*) text.c_str ();
+		raw.length = (gint) text.size ();
+		raw.display = gdk_display_get_default ();
+		Gtk::SelectionData data (&raw, true);
+		regions ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 10, 10, data, 0, 0);
+		run_pending ();
+	};
+	auto dropped = [&] {
+		size_t n = 0;
+		for (shared_ptr<Region> const& r : s->whole_file_regions ()) {
+			n += r->name ().find ("dropped") != std::string::npos;
+		}
+		return n;
+	};
+	size_t const regions_before = regions ().model ()->children ().size ();
+	bool const only_copy = UIConfiguration::instance ().get_only_copy_imported_files ();
+
+	drop ("GTK_TREE_MODEL_ROW", "x");
+	drop ("text/plain", "http://example.invalid/dropped.wav\n");
+	EXPECT_EQ (0u, dropped ());
+
+	UIConfiguration::instance ().set_only_copy_imported_files (false);
+	{
+		Answers a { { { true, Gtk::RESPONSE_OK } } };
+		a.start ();
+		drop ("text/uri-list", uri + "\r\n");
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts.front ().find ("not embedded"));
+	}
+	EXPECT_EQ (0u, dropped ());
+
+	UIConfiguration::instance ().set_only_copy_imported_files (true);
+	drop ("text/uri-list", uri + "\r\n");
+	UIConfiguration::instance ().set_only_copy_imported_files (only_copy);
+	ASSERT_EQ (1u, dropped ());
+	for (char const* t : { "Track 1", "Track 2" }) {
+		EXPECT_TRUE (playlist (t)->region_list ().empty ()) << "on no track";
+	}
+	EXPECT_EQ (regions_before, regions ().model ()->children ().size ());
+	bool listed = false;
+	for (Gtk::TreeModel::Row const& r : ed->source_list ()->model ()->children ()) {
+		listed |= std::string (r[ed->source_list ()->columns ().name]).find ("dropped") != std::string::npos;
+	}
+	EXPECT_TRUE (listed) << "the source list shows it at once";
+}
+
+/* "Remove Unused" asks first; its "Yes" drops the whole-file regions of
+ * files that no playlist plays, and the source list follows. It cannot
+ * be undone, so it leaves no undo step. */
+TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
+{
+	write_wav (home + "/unused.wav", 24000);
+	s->import_audio_file (home + "/unused.wav");
+	ed->source_list ()->redisplay ();
+	place ("Track 1", "Played", 48000);
+	auto names = [&] {
+		std::set<std::string> n;
+		for (Gtk::TreeModel::Row const& r : ed->source_list ()->model ()->children ()) {
+			n.insert (std::string (r[ed->source_list ()->columns ().name]));
+		}
+		return n;
+	};
+	auto has = [&] (char const* part) {
+		for (std::string const& n : names ()) {
+			if (n.find (part) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	};
+	ASSERT_TRUE (has ("unused"));
+	ASSERT_TRUE (has ("tone"));
+	size_t const whole_before = s->whole_file_regions ().size ();
+	size_t const undo_before = s->history ().undo_depth ();
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("RegionList", "removeUnusedRegions");
+	ASSERT_TRUE (act);
+	ASSERT_TRUE (act->get_sensitive ());
+	{
+		Answers a { { { false, 0 } } };
+		a.start ();
+		act->activate ();
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts.front ().find ("Do you really want to remove unused regions?"));
+	}
+	EXPECT_EQ (whole_before, s->whole_file_regions ().size ());
+	EXPECT_TRUE (has ("unused"));
+	{
+		Answers a { { { false, 1 } } };
+		a.start ();
+		act->activate ();
+	}
+	EXPECT_LT (s->whole_file_regions ().size (), whole_before);
+	EXPECT_FALSE (has ("unused"));
+	EXPECT_TRUE (has ("tone")) << "a track plays it";
+	EXPECT_EQ (undo_before, s->history ().undo_depth ());
+	EXPECT_EQ (1u, regions ().model ()->children ().size ()) << "the played region keeps its row";
+}
+
+/* With the real pointer: over the region or the source list the list
+ * takes the plain keys (the keyboard's magic focus), so that Backspace
+ * and Tab reach it; leaving it gives them back. */
+TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
+{
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	struct Case {
+		char const* what;
+		Gtk::Widget& page;
+		Gtk::TreeView& view;
+	} const cases[] = {
+		{ "regions", regions ().widget (), regions ().display () },
+		{ "sources", ed->source_list ()->widget (), ed->source_list ()->display () },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		nb.set_current_page (nb.page_num (c.page));
+		only_the_main_window ();
+		ASSERT_TRUE (run_until ([&] { return c.view.get_visible () && c.view.get_bin_window (); }));
+		settle (5);
+		int x, y, ox, oy;
+		ASSERT_TRUE (centre_of (c.view, x, y));
+		ASSERT_TRUE (screen_origin (c.view, ox, oy));
+		ASSERT_TRUE (move_pointer (ox - 60, oy + 20)) << "on the canvas, left of the list";
+		EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
+		ASSERT_TRUE (move_pointer (x, y));
+		EXPECT_TRUE (run_until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }));
+		ASSERT_TRUE (move_pointer (ox - 60, oy + 20));
+		EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
 	}
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include <gtkmm/entry.h>
 #include <gtkmm/main.h>
 
 #include "sorrel/audio_track.h"
@@ -23,9 +24,11 @@
 #include "editor/editor.h"
 #include "editor/editor_routes.h"
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 using boost::shared_ptr;
 
@@ -471,5 +474,62 @@ TEST_F (EditorRoutesTest, TabEndsARenameAndMovesToTheNextName)
 	EXPECT_EQ (std::string (Glib::ustring ((*list->model ()->get_iter (next))[list->columns ().route_name])),
 		   std::string (e2->get_text ()));
 	e2->editing_done ();
+	run_pending ();
+}
+
+/* With the real pointer: over the list it takes the plain keys (the
+ * keyboard's magic focus), leaving it gives them back; while a name is
+ * being edited the entry keeps them. A typed "m" with the pointer over an
+ * unselected row mutes that row's track. */
+TEST_F (EditorRoutesTest, ThePointerOverTheListTakesThePlainKeys)
+{
+	if (!row ("Hover 1")) {
+		add_tracks ("Hover", 2);
+	}
+	window->present ();
+	ASSERT_TRUE (run_until (
+		[&] { return list->display ().get_bin_window () && window->property_has_toplevel_focus (); }));
+	settle (5);
+	int wx, wy;
+	ASSERT_TRUE (screen_origin (*window, wx, wy));
+	int const off_x = wx + window->get_width () + 40, off_y = wy + 20;
+	auto over = [&] (std::string const& name) {
+		list->display ().scroll_to_row (Gtk::TreeModel::Path (path_of (name)));
+		run_pending ();
+		Gdk::Rectangle const c = screen_cell (list->display (), path_of (name), EditorRoutes::NameColumn);
+		return move_pointer (c.get_x () + c.get_width () / 2, c.get_y () + c.get_height () / 2);
+	};
+
+	ASSERT_TRUE (move_pointer (off_x, off_y));
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ());
+	ASSERT_TRUE (over ("Hover 1"));
+	EXPECT_TRUE (run_until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }));
+	ASSERT_TRUE (move_pointer (off_x, off_y));
+	EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
+
+	/* a name edit keeps the keys for its entry */
+	list->display ().set_cursor (Gtk::TreeModel::Path (path_of ("Hover 1")),
+				     *list->view_column (EditorRoutes::NameColumn), true);
+	run_pending ();
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e);
+	ASSERT_TRUE (over ("Hover 2"));
+	run_pending ();
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ());
+	e->editing_done ();
+	ASSERT_TRUE (move_pointer (off_x, off_y));
+	run_pending ();
+
+	shared_ptr<SORREL::Route> two = s->route_by_name ("Hover 2");
+	ASSERT_TRUE (two);
+	two->mute_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	list->display ().get_selection ()->unselect_all ();
+	list->display ().grab_focus ();
+	ASSERT_TRUE (over ("Hover 2"));
+	ASSERT_TRUE (run_until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "m" }));
+	EXPECT_TRUE (run_until ([&] { return two->mute_control ()->muted (); }));
+	EXPECT_EQ (0u, list->display ().get_selection ()->count_selected_rows ()) << "the row was not selected";
+	ASSERT_TRUE (move_pointer (off_x, off_y));
 	run_pending ();
 }

@@ -4,7 +4,11 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/automation_control.h"
+#include "sorrel/io.h"
+#include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
@@ -177,6 +181,89 @@ RouteGroup::unassign_master (boost::shared_ptr<VCA> m)
 	changed (Kiln::PropertyChange (g_quark_from_static_string ("group-master")));
 }
 
+boost::shared_ptr<Route>
+RouteGroup::subgroup_bus () const
+{
+	return _has_subgroup_bus ? _session.route_by_id (_subgroup_bus_id) : boost::shared_ptr<Route> ();
+}
+
+void
+RouteGroup::make_subgroup (bool aux, Placement placement)
+{
+	if (has_subgroup ()) {
+		return;
+	}
+	RouteList const members = route_list ();
+	/* as many inputs as the widest member sends out */
+	uint32_t channels = 0;
+	for (auto const& r : members) {
+		if (r->output ()) {
+			channels = std::max (channels, r->output ()->n_ports ().n_audio ());
+		}
+	}
+	RouteList const made = _session.new_audio_route ((int) std::max (channels, 1u), 2, nullptr, 1, _name);
+	if (made.empty ()) {
+		return;
+	}
+	boost::shared_ptr<Route> bus = made.front ();
+	for (auto const& r : members) {
+		if (aux) {
+			/* before the strip's gain stage, or after everything */
+			int at = -1;
+			if (placement == PreFader) {
+				int n = 0;
+				for (auto const& p : r->processors ()) {
+					if (r->placement_of (*p) == PostFader) {
+						at = n;
+						break;
+					}
+					++n;
+				}
+			}
+			r->add_processor (InternalSend::create_aux (_session, r, bus), at);
+		} else if (r->output ()) {
+			r->output ()->connect_ports_to_bundle (bus->input ()->bundle (), true, true, this);
+			/* into the bus instead of the master */
+			if (boost::shared_ptr<AutomationControl> m = r->master_assign_control ()) {
+				m->set_value (0.0, Kiln::Controllable::NoGroup);
+			}
+		}
+	}
+	_subgroup_bus_id = bus->id ();
+	_has_subgroup_bus = true;
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("subgroup-bus")));
+}
+
+void
+RouteGroup::destroy_subgroup ()
+{
+	boost::shared_ptr<Route> bus = subgroup_bus ();
+	_has_subgroup_bus = false;
+	if (!bus) {
+		return;
+	}
+	for (auto const& r : route_list ()) {
+		if (boost::shared_ptr<InternalSend> s = r->aux_send_for (*bus)) {
+			r->remove_processor (s);
+		}
+		bool fed = false;
+		for (Port* p : bus->input ()->ports ()) {
+			if (r->output () && r->output ()->connected_to (p->full_name ())) {
+				fed = true;
+				for (uint32_t n = 0; n < r->output ()->n_ports ().n_audio (); ++n) {
+					r->output ()->disconnect (n, p->full_name ());
+				}
+			}
+		}
+		boost::shared_ptr<AutomationControl> m = r->master_assign_control ();
+		if (fed && m) {
+			m->set_value (1.0, Kiln::Controllable::NoGroup);
+		}
+	}
+	_session.remove_route (bus);
+	changed (Kiln::PropertyChange (g_quark_from_static_string ("subgroup-bus")));
+}
+
 XMLNode&
 RouteGroup::get_state ()
 {
@@ -202,6 +289,9 @@ RouteGroup::get_state ()
 	node->set_property ("routes", ids);
 	if (int32_t const n = group_master_number ()) {
 		node->set_property ("group-master", n);
+	}
+	if (has_subgroup ()) {
+		node->set_property ("subgroup-bus", _subgroup_bus_id.to_s ());
 	}
 	return *node;
 }
@@ -232,6 +322,11 @@ RouteGroup::set_state (XMLNode const& node, int)
 	/* members join from their own state, as the routes are made, and
 	 * their assignments to the master come with their own state too; the
 	 * session's masters are loaded before its groups */
+	std::string bus;
+	_has_subgroup_bus = node.get_property ("subgroup-bus", bus) && !bus.empty ();
+	if (_has_subgroup_bus) {
+		_subgroup_bus_id = Kiln::ID (bus);
+	}
 	int32_t master = 0;
 	_group_master.reset ();
 	if (node.get_property ("group-master", master) && master > 0) {
