@@ -1,0 +1,153 @@
+/* The plug-in editor's response analysis on the strip library's bus tone
+ * equaliser, a bell at 300 Hz whose gain is set in dB: the analysis
+ * instance really runs it, so the boost or cut shows at its frequency in
+ * the spectrum and moves the white curve on the screen. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <kiln/tsan_lock.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/ladspa_plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/track.h"
+
+#include "processors/plugin_eq_gui.h"
+#include "processors/plugin_ui_window.h"
+#include "processors/processor_box.h"
+#include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
+
+using boost::shared_ptr;
+using SORREL::PluginInsert;
+
+class PluginAnalysisTest : public MixerFixture
+{
+protected:
+	static void SetUpTestSuite () { start_suite ("/tmp/mz-plugin-analysis-XXXXXX", 1); }
+
+	void SetUp () override
+	{
+		ui->main_window_ref ().resize (1200, 900);
+		ASSERT_NO_FATAL_FAILURE (show_mixer (1));
+		shared_ptr<SORREL::Route> r = track ();
+		ASSERT_TRUE (r);
+		double const rate = (double) s->sample_rate ();
+		{
+			/* the strip library's instances share tables a new one writes */
+			Kiln::TsanLock pl (s->engine ().process_lock ());
+			pi.reset (new PluginInsert (
+				*s, "Tone EQ",
+				[rate] () {
+					return shared_ptr<SORREL::Plugin> (new SORREL::LadspaPlugin (
+						SORREL::Route::strip_library (), "plugin_marten_eq", rate));
+				},
+				r->n_channels ()));
+		}
+		pi->control_by_name ("Enable")->set_value (1.0);
+		ASSERT_EQ (0, r->add_processor (pi));
+		ProcessorBox& box = strip (r->name ())->processors_box ();
+		ASSERT_TRUE (run_until ([&] { return box.find_window_proxy (pi); }));
+		box.generic_edit_processor (pi);
+		ASSERT_TRUE (run_until ([&] {
+			w = dynamic_cast<PluginUIWindow*> (box.get_processor_ui (pi));
+			return w && w->get_mapped ();
+		}));
+		w->analysis_expander ().set_expanded (true);
+		eq = w->analysis ();
+		ASSERT_TRUE (eq);
+		ASSERT_TRUE (eq->impulse_fft ());
+		ASSERT_TRUE (run_until ([&] { return eq->analysis_area ().get_mapped () && eq->updating (); }));
+	}
+
+	void TearDown () override
+	{
+		if (pi) {
+			track ()->remove_processor (pi, 0, true);
+			run_pending ();
+		}
+	}
+
+	shared_ptr<SORREL::Route> track () const
+	{
+		for (auto const& r : *s->get_routes ()) {
+			if (boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+				return r;
+			}
+		}
+		return shared_ptr<SORREL::Route> ();
+	}
+
+	/* the plug-in eases into a new gain over some thousand samples: enough
+	 * runs for the spectrum to settle */
+	void set_mid_gain (double dB)
+	{
+		pi->control_by_name ("Mid Gain")->set_value (dB);
+		for (int i = 0; i < 12; ++i) {
+			eq->run_impulse_analysis ();
+		}
+	}
+
+	float level_at (float hz) const
+	{
+		GTKSorrel::FFT const& f = *eq->impulse_fft ();
+		uint32_t const bin = (uint32_t) lroundf (hz / (eq->sample_rate () / 2.f) * (float) f.bin_count ());
+		return 10.f * log10f (f.bin_power (bin));
+	}
+
+	/* the top of the white curve in pixel column x */
+	static int curve_top (Glib::RefPtr<Gdk::Pixbuf> const& p, int x)
+	{
+		for (int y = 0; y < p->get_height (); ++y) {
+			uint32_t const c = pixel_at (p, x, y);
+			if ((c >> 16 & 0xff) > 0xe0 && (c >> 8 & 0xff) > 0xe0 && (c & 0xff) > 0xe0) {
+				return y;
+			}
+		}
+		return -1;
+	}
+
+	shared_ptr<PluginInsert> pi;
+	PluginUIWindow* w = 0;
+	PluginEqGui* eq = 0;
+};
+
+TEST_F (PluginAnalysisTest, BellShowsItsGainAtItsFrequency)
+{
+	for (double gain : { 6.0, -6.0, 0.0 }) {
+		SCOPED_TRACE (gain);
+		set_mid_gain (gain);
+		EXPECT_NEAR (gain, level_at (300.f), 0.5);
+		/* far from the bell and the shelves' corners the path is flat */
+		EXPECT_NEAR (0.0, level_at (15000.f), 0.5);
+	}
+	/* the running insert keeps its own instance */
+	EXPECT_NE (pi->plugin (), pi->get_impulse_analysis_plugin ());
+}
+
+TEST_F (PluginAnalysisTest, CurveRisesWithTheBoost)
+{
+	pointer_to_corner ();
+	Gtk::DrawingArea& area = eq->analysis_area ();
+	int const x = (int) lroundf (eq->frequency_x (300.f / (eq->sample_rate () / 2.f)));
+	int const h = area.get_allocation ().get_height ();
+	ASSERT_GT (h, 100);
+
+	set_mid_gain (0.0);
+	Glib::RefPtr<Gdk::Pixbuf> flat = grab_pixels (area);
+	set_mid_gain (9.0);
+	Glib::RefPtr<Gdk::Pixbuf> boosted = grab_pixels (area);
+
+	int const y0 = curve_top (flat, x), y1 = curve_top (boosted, x);
+	ASSERT_GE (y0, 0);
+	ASSERT_GE (y1, 0);
+	/* 0 dB is the middle of the default range of +-12 dB; +9 dB a good
+	 * part of the way up */
+	EXPECT_NEAR (h / 2, y0, 4);
+	EXPECT_NEAR (h / 2 - 9.0 / 24.0 * h, y1, 6);
+	EXPECT_GT (differing_pixels (flat, boosted, { 0, 0, area.get_allocation ().get_width (), h }), 100);
+}
