@@ -1,16 +1,20 @@
 /* The plug-in editor's response analysis on the strip library's bus tone
  * equaliser, a bell at 300 Hz whose gain is set in dB: the analysis
  * instance really runs it, so the boost or cut shows at its frequency in
- * the spectrum and moves the white curve on the screen. */
+ * the spectrum and moves the white curve on the screen; the live spectrum
+ * of the track playing noise through it shows the same boost. */
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include <kiln/tsan_lock.h>
 
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -21,6 +25,7 @@
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
+#include "tests/wav_file.h"
 
 using boost::shared_ptr;
 using SORREL::PluginInsert;
@@ -28,7 +33,27 @@ using SORREL::PluginInsert;
 class PluginAnalysisTest : public MixerFixture
 {
 protected:
-	static void SetUpTestSuite () { start_suite ("/tmp/mz-plugin-analysis-XXXXXX", 1); }
+	static void SetUpTestSuite ()
+	{
+		start_suite ("/tmp/mz-plugin-analysis-XXXXXX", 1);
+		SORREL::Session* s = ui->session ();
+		ASSERT_TRUE (s);
+		/* white noise, the same every run */
+		uint32_t seed = 1;
+		write_wav (home + "/noise.wav", 8 * 48000, 1, [&seed] (int, int) {
+			seed = seed * 1664525u + 1013904223u;
+			return 0.25 * ((double) (seed >> 8) / (double) (1u << 24) - 0.5);
+		});
+		auto srcs = s->import_audio_file (home + "/noise.wav");
+		ASSERT_FALSE (srcs.empty ());
+		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+		for (auto const& r : *s->get_routes ()) {
+			if (auto t = boost::dynamic_pointer_cast<SORREL::Track> (r)) {
+				t->playlist ()->add_region (SORREL::AudioRegion::create (*s, sl, "noise"), 0);
+			}
+		}
+		run_pending ();
+	}
 
 	void SetUp () override
 	{
@@ -92,11 +117,29 @@ protected:
 		}
 	}
 
+	uint32_t bin_of (GTKSorrel::FFT const& f, float hz) const
+	{
+		return (uint32_t) lroundf (hz / (eq->sample_rate () / 2.f) * (float) f.bin_count ());
+	}
+
 	float level_at (float hz) const
 	{
 		GTKSorrel::FFT const& f = *eq->impulse_fft ();
-		uint32_t const bin = (uint32_t) lroundf (hz / (eq->sample_rate () / 2.f) * (float) f.bin_count ());
-		return 10.f * log10f (f.bin_power (bin));
+		return 10.f * log10f (f.bin_power (bin_of (f, hz)));
+	}
+
+	/* output over input of the live spectrum around a frequency (a third
+	 * of an octave: single bins of noise scatter) */
+	float live_ratio_at (float hz) const
+	{
+		GTKSorrel::FFT const& in = *eq->signal_input_fft ();
+		GTKSorrel::FFT const& out = *eq->signal_output_fft ();
+		double pin = 0, pout = 0;
+		for (uint32_t b = bin_of (in, hz / 1.12f); b <= bin_of (in, hz * 1.12f); ++b) {
+			pin += in.bin_power (b);
+			pout += out.bin_power (b);
+		}
+		return pin > 0 ? (float) (10.0 * log10 (pout / pin)) : -1000.f;
 	}
 
 	/* the top of the white curve in pixel column x */
@@ -150,4 +193,17 @@ TEST_F (PluginAnalysisTest, CurveRisesWithTheBoost)
 	EXPECT_NEAR (h / 2, y0, 4);
 	EXPECT_NEAR (h / 2 - 9.0 / 24.0 * h, y1, 6);
 	EXPECT_GT (differing_pixels (flat, boosted, { 0, 0, area.get_allocation ().get_width (), h }), 100);
+}
+
+TEST_F (PluginAnalysisTest, LiveSpectrumOfThePlayingTrackShowsTheBoost)
+{
+	set_mid_gain (6.0);
+	eq->live_signal ().set_active (1);
+	s->request_transport_speed (1.0);
+	/* a collection that began before the noise played compares silence */
+	bool const seen = run_until ([&] { return std::fabs (live_ratio_at (300.f) - 6.f) < 1.f; });
+	float const high = live_ratio_at (15000.f);
+	s->request_stop ();
+	EXPECT_TRUE (seen) << live_ratio_at (300.f);
+	EXPECT_NEAR (0.0, high, 1.0);
 }
