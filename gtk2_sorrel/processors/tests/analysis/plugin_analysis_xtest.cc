@@ -2,9 +2,11 @@
  * equaliser, a bell at 300 Hz whose gain is set in dB: the analysis
  * instance really runs it, so the boost or cut shows at its frequency in
  * the spectrum and moves the white curve on the screen; the live spectrum
- * of the track playing noise through it shows the same boost. */
+ * of the track playing noise through it shows the same boost. A look-ahead
+ * limiter's reported latency is left out of its response. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <kiln/tsan_lock.h>
@@ -14,6 +16,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/latent.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -61,19 +64,10 @@ protected:
 		ASSERT_NO_FATAL_FAILURE (show_mixer (1));
 		shared_ptr<SORREL::Route> r = track ();
 		ASSERT_TRUE (r);
-		double const rate = (double) s->sample_rate ();
-		{
-			/* the strip library's instances share tables a new one writes */
-			Kiln::TsanLock pl (s->engine ().process_lock ());
-			pi.reset (new PluginInsert (
-				*s, "Tone EQ",
-				[rate] () {
-					return shared_ptr<SORREL::Plugin> (new SORREL::LadspaPlugin (
-						SORREL::Route::strip_library (), "plugin_marten_eq", rate));
-				},
-				r->n_channels ()));
+		pi = strip_insert ("plugin_marten_eq");
+		if (auto c = pi->control_by_name ("Enable")) {
+			c->set_value (1.0);
 		}
-		pi->control_by_name ("Enable")->set_value (1.0);
 		ASSERT_EQ (0, r->add_processor (pi));
 		ProcessorBox& box = strip (r->name ())->processors_box ();
 		ASSERT_TRUE (run_until ([&] { return box.find_window_proxy (pi); }));
@@ -87,6 +81,21 @@ protected:
 		ASSERT_TRUE (eq);
 		ASSERT_TRUE (eq->impulse_fft ());
 		ASSERT_TRUE (run_until ([&] { return eq->analysis_area ().get_mapped () && eq->updating (); }));
+	}
+
+	/* one of the strip library's processors, as a user's insert */
+	shared_ptr<PluginInsert> strip_insert (std::string const& label) const
+	{
+		double const rate = (double) s->sample_rate ();
+		/* the library's instances share tables a new one writes */
+		Kiln::TsanLock pl (s->engine ().process_lock ());
+		return shared_ptr<PluginInsert> (new PluginInsert (
+			*s, label,
+			[rate, label] () {
+				return shared_ptr<SORREL::Plugin> (
+					new SORREL::LadspaPlugin (SORREL::Route::strip_library (), label, rate));
+			},
+			track ()->n_channels ()));
 	}
 
 	void TearDown () override
@@ -206,4 +215,41 @@ TEST_F (PluginAnalysisTest, LiveSpectrumOfThePlayingTrackShowsTheBoost)
 	s->request_stop ();
 	EXPECT_TRUE (seen) << live_ratio_at (300.f);
 	EXPECT_NEAR (0.0, high, 1.0);
+}
+
+/* An impulse through a look-ahead limiter is one sample, scaled and late by
+ * the latency it reports: with that latency left out the response is flat
+ * and its phase 0 at every frequency. */
+TEST_F (PluginAnalysisTest, ReportedLatencyIsLeftOutOfTheResponse)
+{
+	shared_ptr<PluginInsert> lim = strip_insert ("plugin_master_post");
+	ASSERT_EQ (0, track ()->add_processor (lim));
+	ASSERT_TRUE (run_until ([&] { return lim->signal_latency () > 0; }));
+	{
+		PluginEqGui view (lim);
+		view.start_listening ();
+		for (int i = 0; i < 4; ++i) {
+			view.run_impulse_analysis ();
+		}
+		GTKSorrel::FFT const& f = *view.impulse_fft ();
+		auto level = [&] (float hz) { return 10.f * log10f (f.bin_power (bin_of (f, hz))); };
+		float const ref = level (1000.f);
+		EXPECT_GT (ref, -40.f);
+		for (float hz : { 50.f, 300.f, 1000.f, 5000.f, 18000.f }) {
+			SCOPED_TRACE (hz);
+			EXPECT_NEAR (ref, level (hz), 0.1);
+			EXPECT_NEAR (0.0, f.bin_phase (bin_of (f, hz)), 0.01);
+		}
+		/* with latency compensation off the delay is in the response */
+		SORREL::Latent::_zero_latency = true;
+		view.run_impulse_analysis ();
+		SORREL::Latent::_zero_latency = false;
+		float turned = 0.f;
+		for (float hz : { 300.f, 1000.f, 5000.f, 18000.f }) {
+			turned = std::max (turned, std::fabs (f.bin_phase (bin_of (f, hz))));
+		}
+		EXPECT_GT (turned, 0.5f);
+	}
+	track ()->remove_processor (lim, 0, true);
+	run_pending ();
 }
