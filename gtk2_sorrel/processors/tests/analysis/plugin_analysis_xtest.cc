@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 
 #include <kiln/tsan_lock.h>
 
@@ -179,6 +180,41 @@ TEST_F (PluginAnalysisTest, BellShowsItsGainAtItsFrequency)
 	}
 	/* the running insert keeps its own instance */
 	EXPECT_NE (pi->plugin (), pi->get_impulse_analysis_plugin ());
+}
+
+/* The read-out under the pointer: Hz up to 999, two decimals of kHz up to
+ * 9999 Hz and one above, the level in a signed field of six, the phase
+ * while it is shown; 1 kHz lies at the middle of the width. */
+TEST_F (PluginAnalysisTest, ReadOutTellsFrequencyLevelAndPhase)
+{
+	set_mid_gain (6.0);
+	float const width = (float) eq->analysis_area ().get_allocation ().get_width ();
+	float const nyquist = eq->sample_rate () / 2.f;
+	EXPECT_NEAR (width / 2.f, eq->frequency_x (1000.f / nyquist), 0.01);
+	struct Case {
+		float x;
+		bool phase;
+		const char* pattern;
+	};
+	const Case cases[] = {
+		{ 0.f, true, "^1Hz +[+-]0\\.0dB +[+-]0\\.0\u00b0$" },
+		{ eq->frequency_x (300.f / nyquist), true,
+		  "^(29[0-9]|30[0-9])Hz +[+][56]\\.[0-9]dB +[+-][0-9]+\\.[0-9]\u00b0$" },
+		{ eq->frequency_x (300.f / nyquist), false, "^(29[0-9]|30[0-9])Hz +[+][56]\\.[0-9]dB$" },
+		{ eq->frequency_x (5000.f / nyquist), true,
+		  "^[45]\\.[0-9]{2}kHz +[+-]0\\.[0-9]dB +[+-][0-9]+\\.[0-9]\u00b0$" },
+		{ eq->frequency_x (15000.f / nyquist), false, "^1[45]\\.[0-9]kHz +[+-]0\\.[0-9]dB$" },
+		/* past the last bin: nothing to tell */
+		{ width, true, "^$" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.x);
+		eq->show_phase ().set_active (c.phase);
+		eq->update_pointer_info (c.x);
+		std::string const t = eq->pointer_info ().get_text ();
+		EXPECT_TRUE (std::regex_match (t, std::regex (c.pattern))) << t;
+	}
+	eq->show_phase ().set_active (true);
 }
 
 TEST_F (PluginAnalysisTest, CurveRisesWithTheBoost)
