@@ -29,6 +29,7 @@
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using boost::shared_ptr;
@@ -215,6 +216,29 @@ TEST_F (PluginAnalysisTest, ReadOutTellsFrequencyLevelAndPhase)
 		EXPECT_TRUE (std::regex_match (t, std::regex (c.pattern))) << t;
 	}
 	eq->show_phase ().set_active (true);
+}
+
+/* The read-out and the dotted cursor follow the real pointer into the
+ * area and go when it leaves. */
+TEST_F (PluginAnalysisTest, PointerBringsTheReadOutAndTheCursor)
+{
+	set_mid_gain (6.0);
+	Gtk::DrawingArea& area = eq->analysis_area ();
+	pointer_to_corner ();
+	ASSERT_TRUE (until ([&] { return eq->pointer_info ().get_text ().empty (); }));
+	Glib::RefPtr<Gdk::Pixbuf> before = grab_pixels (area);
+	int x, y;
+	ASSERT_TRUE (centre_of (area, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (until ([&] { return eq->pointer_info ().get_text ().find ("dB") != std::string::npos; }));
+	Glib::RefPtr<Gdk::Pixbuf> on = grab_pixels (area);
+	int const w = area.get_allocation ().get_width (), h = area.get_allocation ().get_height ();
+	/* the cursor's column, near 1 kHz in the middle */
+	EXPECT_GT (differing_pixels (before, on, { w / 2 - 3, 0, w / 2 + 3, h }), h / 8);
+	EXPECT_EQ (0, differing_pixels (before, on, { 0, 0, w / 2 - 3, h }));
+	pointer_to_corner ();
+	ASSERT_TRUE (until ([&] { return eq->pointer_info ().get_text ().empty (); }));
+	EXPECT_EQ (0, differing_pixels (before, grab_pixels (area), { 0, 0, w, h }));
 }
 
 TEST_F (PluginAnalysisTest, CurveRisesWithTheBoost)
