@@ -390,3 +390,23 @@ TEST_F (PluginAnalysisTest, ReportedLatencyIsLeftOutOfTheResponse)
 	track ()->remove_processor (lim, 0, true);
 	run_pending ();
 }
+
+/* The four-times-a-second update runs only while the view is on the
+ * screen: the window's unmapping stops it, its mapping starts it again;
+ * closing the area hides the view, which is kept for the next opening. */
+TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
+{
+	EXPECT_TRUE (eq->updating ());
+	w->hide ();
+	EXPECT_TRUE (run_until ([&] { return !eq->updating (); }));
+	w->show ();
+	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
+	w->analysis_expander ().set_expanded (false);
+	EXPECT_FALSE (eq->updating ());
+	EXPECT_EQ (eq, w->analysis ());
+	w->analysis_expander ().set_expanded (true);
+	EXPECT_EQ (eq, w->analysis ());
+	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
+	set_mid_gain (6.0);
+	EXPECT_NEAR (6.0, level_at (300.f), 0.5) << "listening again";
+}
