@@ -14,6 +14,7 @@
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
+#include "processors/plugin_eq_gui.h"
 #include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_presets_ui.h"
 #include "processors/processor_window_proxy.h"
@@ -184,6 +185,7 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _description_expander (_ ("Description"))
 	, _cpu_expander (_ ("CPU Profile"))
 	, _load_stats (0)
+	, _analysis_expander (_ ("Plugin analysis"))
 	, _controls (pi)
 	, _own_editor (0)
 	, _presets_window (0)
@@ -241,6 +243,9 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_cpu_expander.property_expanded ().signal_changed ().connect (
 		sigc::mem_fun (*this, &PluginUIWindow::toggle_cpu_load));
 	_vbox.pack_start (_cpu_expander, false, false);
+	_analysis_expander.property_expanded ().signal_changed ().connect (
+		sigc::mem_fun (*this, &PluginUIWindow::toggle_plugin_analysis));
+	_vbox.pack_start (_analysis_expander, false, false);
 	if (ask_for_own_editor && has_own_editor (*pi)) {
 		_own_editor = Gtk::manage (new LV2PluginUI (pi));
 		_vbox.pack_start (*_own_editor, true, true);
@@ -314,6 +319,23 @@ PluginUIWindow::toggle_cpu_load ()
 		_load_stats->start_updating ();
 	} else {
 		_load_stats->stop_updating ();
+	}
+}
+
+void
+PluginUIWindow::toggle_plugin_analysis ()
+{
+	if (_analysis_expander.get_expanded ()) {
+		if (!_eqgui) {
+			_eqgui.reset (new PluginEqGui (_insert));
+		}
+		_analysis_expander.add (*_eqgui);
+		_eqgui->show_all ();
+		_eqgui->start_listening ();
+	} else if (_eqgui) {
+		_eqgui->hide ();
+		_eqgui->stop_listening ();
+		_analysis_expander.remove ();
 	}
 }
 

@@ -14,6 +14,7 @@
  * event loop. */
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -40,6 +41,7 @@ class PluginInsert;
 
 class LatencyWindow;
 class LV2PluginUI;
+class PluginEqGui;
 class PluginLoadStatsGui;
 class PluginPresetsUI;
 
@@ -111,6 +113,9 @@ public:
 	Gtk::Expander& cpu_expander () { return _cpu_expander; }
 	/* built when the expander first opens */
 	PluginLoadStatsGui* load_stats () const { return _load_stats; }
+	Gtk::Expander& analysis_expander () { return _analysis_expander; }
+	/* built when the expander first opens, kept while it is closed */
+	PluginEqGui* analysis () const { return _eqgui.get (); }
 	/* the controls' values as a new user preset of that name; false when
 	 * it could not be saved */
 	bool add_preset (std::string const& label);
@@ -140,6 +145,9 @@ private:
 	Gtk::Expander _cpu_expander;
 	PluginLoadStatsGui* _load_stats;
 	void toggle_cpu_load ();
+	Gtk::Expander _analysis_expander;
+	std::unique_ptr<PluginEqGui> _eqgui;
+	void toggle_plugin_analysis ();
 	GenericPluginControls _controls;
 	LV2PluginUI* _own_editor;
 	Gtk::Window* _presets_window;

@@ -187,6 +187,25 @@ public:
 	bool user_latency_in_force () const { return _user_latency.load () >= 0; }
 	samplecnt_t user_latency () const { return std::max<samplecnt_t> (0, _user_latency.load ()); }
 
+	/* Response analysis. A separate instance of the plug-in, made on first
+	 * call and kept, for a caller to run on test signals of its own outside
+	 * the process cycle (non-audio thread; may throw what the factory
+	 * throws). It is not active until the caller activates it. */
+	boost::shared_ptr<Plugin> get_impulse_analysis_plugin ();
+	/* gives that instance the current values of the insert's controls;
+	 * in the thread that runs it, before it runs */
+	void sync_impulse_analysis_plugin () const;
+
+	/* Live signal: the route's channels before and after the insert over
+	 * the next n samples run() plays. Allocates (non-audio thread, one at
+	 * a time); false while an earlier collection is under way. */
+	bool collect_signal_for_analysis (samplecnt_t n);
+	/* the collection is complete; its channels stay as they are until the
+	 * next request (the requesting thread) */
+	bool signal_analysis_ready () const { return _collect_state.load (std::memory_order_acquire) == CollectReady; }
+	std::vector<std::vector<Sample>> const& analysis_input () const { return _collect_in; }
+	std::vector<std::vector<Sample>> const& analysis_output () const { return _collect_out; }
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -207,6 +226,16 @@ private:
 	void record_cycle (uint64_t us) noexcept;
 
 	std::vector<boost::shared_ptr<Plugin>> _plugins;
+	boost::shared_ptr<Plugin> _analysis_plugin;
+
+	/* the live collection: the requesting thread sizes the buffers while
+	 * the state is not Collecting; run() fills them while it is */
+	enum { CollectIdle, Collecting, CollectReady };
+	std::atomic<int> _collect_state { CollectIdle };
+	samplecnt_t _collect_size = 0;
+	samplecnt_t _collect_fill = 0;
+	std::vector<std::vector<Sample>> _collect_in, _collect_out;
+	void collect (BufferSet const&, pframes_t nframes, bool output) noexcept;
 	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
 	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
 	boost::shared_ptr<ReadOnlyControl> _latency_output;

@@ -385,3 +385,66 @@ TEST_F (SessionTest, HandMadePinRoutingIsKeptInTheState)
 	EXPECT_TRUE (b->custom_mapping ());
 	EXPECT_EQ (want, play (*b));
 }
+
+/* The response analysis's own instance follows the insert's controls
+ * without touching the running one, and a live collection spans blocks:
+ * the route's channels before and after the insert, then it holds still
+ * until it is asked again. */
+TEST_F (SessionTest, AnalysisHasAnInstanceOfItsOwnAndCollectsTheLiveSignal)
+{
+	auto s = make_session ("analysis");
+	const uint32_t channels = 2;
+	PluginInsert pi (
+		*s, "probe",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate)); },
+		channels);
+	boost::shared_ptr<Plugin> a = pi.get_impulse_analysis_plugin ();
+	ASSERT_TRUE (a);
+	EXPECT_NE (a, pi.plugin ());
+	EXPECT_EQ (a, pi.get_impulse_analysis_plugin ());
+	const int level = a->port_by_name ("level");
+	pi.control_by_name ("level")->set_value (0.5);
+	pi.sync_impulse_analysis_plugin ();
+	EXPECT_FLOAT_EQ (0.5f, a->control ((uint32_t) level));
+
+	const pframes_t n = 64;
+	std::vector<std::vector<Sample>> data (channels, std::vector<Sample> (n));
+	std::vector<Sample*> ptrs;
+	for (auto& d : data) {
+		ptrs.push_back (d.data ());
+	}
+	BufferSet bs;
+	bs.set (ptrs.data (), channels, n);
+	samplepos_t pos = 0;
+	auto block = [&] () {
+		for (uint32_t c = 0; c < channels; ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				data[c][i] = (float) (c + 1) * (float) (pos + i + 1);
+			}
+		}
+		pi.run (bs, pos, n);
+		pos += n;
+	};
+
+	EXPECT_FALSE (pi.collect_signal_for_analysis (0));
+	block ();
+	ASSERT_TRUE (pi.collect_signal_for_analysis (100));
+	EXPECT_FALSE (pi.collect_signal_for_analysis (100)) << "one collection at a time";
+	block ();
+	EXPECT_FALSE (pi.signal_analysis_ready ());
+	block ();
+	ASSERT_TRUE (pi.signal_analysis_ready ());
+	block ();
+	/* began at sample 64 of the run */
+	ASSERT_EQ (channels, pi.analysis_input ().size ());
+	for (uint32_t c = 0; c < channels; ++c) {
+		ASSERT_EQ (100u, pi.analysis_input ()[c].size ());
+		for (uint32_t i = 0; i < 100; ++i) {
+			const float x = (float) (c + 1) * (float) (n + i + 1);
+			ASSERT_FLOAT_EQ (x, pi.analysis_input ()[c][i]) << c << " " << i;
+			ASSERT_FLOAT_EQ (0.5f * x, pi.analysis_output ()[c][i]) << c << " " << i;
+		}
+	}
+	EXPECT_TRUE (pi.collect_signal_for_analysis (10));
+	EXPECT_FALSE (pi.signal_analysis_ready ());
+}

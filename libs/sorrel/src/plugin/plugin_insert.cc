@@ -710,6 +710,11 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		return;
 	}
 	auto const started = std::chrono::steady_clock::now ();
+	/* read once: the requester may start a collection while this block runs */
+	const bool collecting = _collect_state.load (std::memory_order_acquire) == Collecting;
+	if (collecting) {
+		collect (bufs, nframes, false);
+	}
 	for (auto const& c : _played) {
 		c->automation_run (position, nframes, Route::rt_block_rolling ());
 	}
@@ -776,9 +781,67 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
 		}
 	}
+	if (collecting) {
+		collect (bufs, nframes, true);
+	}
 	record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
 			      std::chrono::steady_clock::now () - started)
 			      .count ());
+}
+
+boost::shared_ptr<Plugin>
+PluginInsert::get_impulse_analysis_plugin ()
+{
+	if (!_analysis_plugin) {
+		/* a new instance may write tables its library shares with the
+		 * running ones */
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		_analysis_plugin = _factory ();
+	}
+	return _analysis_plugin;
+}
+
+void
+PluginInsert::sync_impulse_analysis_plugin () const
+{
+	if (!_analysis_plugin) {
+		return;
+	}
+	for (uint32_t c = 0; c < _controls.size () && c < _analysis_plugin->port_count (); ++c) {
+		if (_controls[c]) {
+			_analysis_plugin->set_control (c, (float) _controls[c]->get_value ());
+		}
+	}
+}
+
+bool
+PluginInsert::collect_signal_for_analysis (samplecnt_t n)
+{
+	if (n <= 0 || _collect_state.load (std::memory_order_acquire) == Collecting) {
+		return false;
+	}
+	_collect_in.assign (_channels, std::vector<Sample> ((size_t) n, 0.f));
+	_collect_out.assign (_channels, std::vector<Sample> ((size_t) n, 0.f));
+	_collect_size = n;
+	_collect_fill = 0;
+	_collect_state.store (Collecting, std::memory_order_release);
+	return true;
+}
+
+void
+PluginInsert::collect (BufferSet const& bufs, pframes_t nframes, bool output) noexcept
+{
+	const samplecnt_t take = std::min<samplecnt_t> (nframes, _collect_size - _collect_fill);
+	std::vector<std::vector<Sample>>& to = output ? _collect_out : _collect_in;
+	for (uint32_t c = 0; c < _channels; ++c) {
+		memcpy (to[c].data () + _collect_fill, bufs.channel (c), sizeof (Sample) * (size_t) take);
+	}
+	if (output) {
+		_collect_fill += take;
+		if (_collect_fill >= _collect_size) {
+			_collect_state.store (CollectReady, std::memory_order_release);
+		}
+	}
 }
 
 void
