@@ -20,6 +20,7 @@
 #include "sorrel/gui_support.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -622,6 +623,25 @@ TEST_F (PreferencesTest, PreferInlineIsUsableOnlyWithBothInlineAndOpenGui)
 	EXPECT_FALSE (cs->view ().get_visible ());
 }
 
+TEST_F (PreferencesTest, TheScanTimeOutSliderIsTheScannersWaitInWholeTenths)
+{
+	HSliderOption* row = dynamic_cast<VstTimeOutSliderOption*> (row_of (ed, "vst-scan-timeout"));
+	ASSERT_TRUE (row);
+	int32_t const before = SORREL::Config->get_vst_scan_timeout ();
+	struct Case {
+		double position;
+		int32_t stored;
+	} const cases[] = { { 0, 0 }, { 3000, 3000 }, { 1234.7, 1234 }, { 4000, 3000 } };
+	for (Case const& c : cases) {
+		row->adjustment ().set_value (c.position);
+		run_pending ();
+		EXPECT_EQ (c.stored, SORREL::Config->get_vst_scan_timeout ()) << c.position;
+		EXPECT_EQ (c.stored, SORREL::PluginManager::instance ().scan_timeout ()) << c.position;
+	}
+	SORREL::Config->set_vst_scan_timeout (before);
+	run_pending ();
+}
+
 TEST_F (PreferencesTest, ColumnVisibilityTouchesOnlyItsColumnsBit)
 {
 	UIConfiguration& c = UIConfiguration::instance ();
@@ -651,7 +671,7 @@ TEST_F (PreferencesTest, ColumnVisibilityTouchesOnlyItsColumnsBit)
 	c.set_action_table_columns (before);
 }
 
-TEST_F (PreferencesTest, ThemeAndQuirkRowsReachWhatDrawsAndTracksWindows)
+TEST_F (PreferencesTest, AppearanceThemeAndQuirkRowsReachWhatDrawsAndTracksWindows)
 {
 	UIConfiguration& c = UIConfiguration::instance ();
 	Gtk::CheckButton* flat = dynamic_cast<BoolOption*> (row_of (ed, "flat-buttons"))->button ();
@@ -660,6 +680,15 @@ TEST_F (PreferencesTest, ThemeAndQuirkRowsReachWhatDrawsAndTracksWindows)
 		flat->set_active (on);
 		run_pending ();
 		EXPECT_EQ (on, Guikit::CairoWidget::flat_buttons ());
+	}
+	Gtk::CheckButton* tips = dynamic_cast<BoolOption*> (row_of (ed, "use-tooltips"))->button ();
+	bool const shown = c.get_use_tooltips ();
+	for (bool on : { !shown, shown }) {
+		tips->set_active (on);
+		run_pending ();
+		gboolean enabled = !on;
+		g_object_get (gtk_settings_get_default (), "gtk-enable-tooltips", &enabled, nullptr);
+		EXPECT_EQ (on, bool (enabled));
 	}
 	Gtk::CheckButton* wm = dynamic_cast<BoolOption*> (row_of (ed, "use-wm-visibility"))->button ();
 	EXPECT_EQ ("If you have trouble toggling between hidden Editor and Mixer windows, try changing this setting.",
