@@ -437,6 +437,8 @@ public:
 
 	Gtk::Adjustment& adjustment () { return _adj; }
 	Gtk::HScale& slider () { return _hscale; }
+	/* the slider shows the stored value itself, not a scaled or log one */
+	bool plain () const { return _mult == 1.0 && !_log; }
 
 protected:
 	boost::function<float ()> _get;

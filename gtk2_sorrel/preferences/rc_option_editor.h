@@ -11,10 +11,12 @@
 
 #include "preferences/option.h"
 #include "preferences/option_editor.h"
+#include "transport/transport_masters_window.h"
 
 namespace SORREL {
 class RCConfiguration;
-}
+class Session;
+} // namespace SORREL
 
 class RCOptionEditor : public OptionEditorContainer, public SorrelWidgets::Tabbable
 {
@@ -24,6 +26,12 @@ public:
 
 	/* the rows first, then the sensitivities that hang on the key */
 	void parameter_changed (std::string const&);
+
+	/* the transport masters list follows the session */
+	void set_session (SORREL::Session*);
+
+	/* a full plug-in scan with its progress dialog */
+	void plugin_scan_refresh ();
 
 	Gtk::Window* use_own_window (bool and_pack_it);
 	/* "Preferences" with the tab state as its child */
@@ -38,9 +46,19 @@ private:
 	void add_editor_page ();
 	void add_mixer_pages ();
 	void add_audio_pages ();
+	void add_metering_page ();
+	void add_transport_pages ();
+	void add_plugin_pages ();
+	void add_appearance_pages ();
+	void add_theme_and_video_pages ();
 
 	SORREL::RCConfiguration* _rc_config;
 	BoolOption* _solo_control_is_listen_control;
 	ComboOption<SORREL::ListenPosition>* _listen_position;
+	TransportMastersWidget _transport_masters_widget;
+	BoolOption* _sync_framerate;
+	BoolOption* _ltc_send_continuously;
+	HSliderOption* _ltc_volume_slider;
+	BoolOption* _plugin_prefer_inline;
 	sigc::connection _ui_config_connection;
 };

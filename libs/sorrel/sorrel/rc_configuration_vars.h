@@ -51,6 +51,9 @@ CONFIG_VARIABLE (bool, use_monitor_bus, "use-monitor-bus", false)
 CONFIG_VARIABLE (bool, copy_demo_sessions, "copy-demo-sessions", true)
 CONFIG_VARIABLE (bool, use_macvst, "use-macvst", true)
 CONFIG_VARIABLE (bool, verify_remove_last_capture, "verify-remove-last-capture", true)
+CONFIG_VARIABLE (bool, show_video_export_info, "show-video-export-info", true)
+CONFIG_VARIABLE (bool, show_video_server_dialog, "show-video-server-dialog", false)
+CONFIG_VARIABLE (bool, video_advanced_setup, "video-advanced-setup", false)
 
 CONFIG_VARIABLE (float, automation_interval_msecs, "automation-interval-msecs", 30.0f)
 CONFIG_VARIABLE (float, audio_capture_buffer_seconds, "capture-buffer-seconds", 5.0f)
@@ -79,6 +82,9 @@ CONFIG_VARIABLE (double, automation_thinning_factor, "automation-thinning-factor
 
 CONFIG_VARIABLE_SPECIAL (std::string, default_session_parent_dir, "default-session-parent-dir", "~",
 			 SORREL::expand_folder_name)
+CONFIG_VARIABLE (std::string, video_server_url, "video-server-url", "http://127.0.0.1:1554/")
+CONFIG_VARIABLE (std::string, video_server_docroot, "video-server-docroot", "")
+CONFIG_VARIABLE (std::string, pellum_binary, "pellum-binary", "") /* empty: the installed monitor */
 
 CONFIG_VARIABLE (SORREL::AFLPosition, afl_position, "afl-position", SORREL::AFLFromAfterProcessors)
 CONFIG_VARIABLE (SORREL::FadeShape, default_fade_shape, "default-fade-shape", SORREL::FadeConstantPower)

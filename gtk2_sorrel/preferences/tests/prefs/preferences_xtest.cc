@@ -3,6 +3,8 @@
  * changes the widget, and follows it when it changes elsewhere. */
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -10,12 +12,30 @@
 
 #include "kiln/xml++.h"
 
+#include "guikit/cairo_widget.h"
+#include "peakdraw/wave_view.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/gui_support.h"
+#include "sorrel/meter.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
 
 #include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
+#include "preferences/color_theme_manager.h"
 #include "preferences/option.h"
 #include "preferences/rc_option_editor.h"
+#include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/wav_file.h"
 
 namespace {
 
@@ -122,13 +142,33 @@ driver_for (Option* o, Driver& d)
 		d.shows = [cb] (std::string const& v) { return cb->get_active_row_number () == (truthy (v) ? 1 : 0); };
 		return true;
 	}
+	if (ColumVisibilityOption* cv = dynamic_cast<ColumVisibilityOption*> (o)) {
+		Gtk::CheckButton* first = cv->button (0);
+		d.shown = [cv] () {
+			std::string bits;
+			for (unsigned i = 0; i < 6; ++i) {
+				bits += cv->button (i)->get_active () ? '1' : '0';
+			}
+			return bits;
+		};
+		d.change = [first] () { first->set_active (!first->get_active ()); };
+		d.shows = [first] (std::string const& v) { return bool (std::stoul (v) & 1u) == first->get_active (); };
+		return true;
+	}
 	if (HSliderOption* h = dynamic_cast<HSliderOption*> (o)) {
 		Gtk::Adjustment* a = &h->adjustment ();
 		d.shown = [a] () { return std::to_string (a->get_value ()); };
 		d.change = [a] () {
-			a->set_value (a->get_value () < a->get_upper () / 2 ? a->get_upper () : a->get_lower ());
+			a->set_value (a->get_value () < (a->get_lower () + a->get_upper ()) / 2 ? a->get_upper ()
+												: a->get_lower ());
 		};
-		d.shows = [a] (std::string const& v) { return std::stod (v) == a->get_value (); };
+		/* the sliders hold single-precision values; a scaled or clamped
+		 * one is no plain image of its value */
+		if (h->plain () && !dynamic_cast<ClipLevelOptions*> (o)) {
+			d.shows = [a] (std::string const& v) {
+				return float (std::stod (v)) == float (a->get_value ());
+			};
+		}
 		return true;
 	}
 	if (FaderOption* f = dynamic_cast<FaderOption*> (o)) {
@@ -152,7 +192,11 @@ driver_for (Option* o, Driver& d)
 	       combo_driver<SORREL::RegionSelectionAfterSplit> (o, d) || combo_driver<SORREL::ListenPosition> (o, d) ||
 	       combo_driver<SORREL::PFLPosition> (o, d) || combo_driver<SORREL::AFLPosition> (o, d) ||
 	       combo_driver<SORREL::MonitorModel> (o, d) || combo_driver<SORREL::DenormalModel> (o, d) ||
-	       spin_driver<double> (o, d) || spin_driver<uint32_t> (o, d) || spin_driver<int32_t> (o, d);
+	       combo_driver<uint32_t> (o, d) || combo_driver<SORREL::MeterType> (o, d) ||
+	       combo_driver<SORREL::MeterLineUp> (o, d) || combo_driver<SORREL::VUMeterStandard> (o, d) ||
+	       combo_driver<SORREL::LoopFadeChoice> (o, d) || combo_driver<SORREL::WaveformScale> (o, d) ||
+	       combo_driver<SORREL::WaveformShape> (o, d) || spin_driver<double> (o, d) ||
+	       spin_driver<uint32_t> (o, d) || spin_driver<int32_t> (o, d);
 }
 
 std::vector<std::string>
@@ -336,4 +380,461 @@ TEST_F (PreferencesTest, NoMonitorBusTurnsListenOffAndGreysItsRows)
 	EXPECT_TRUE (solo->tip_widget ().get_sensitive ());
 	EXPECT_TRUE (listen->tip_widget ().get_sensitive ());
 	EXPECT_FALSE (c->get_solo_control_is_listen_control ());
+}
+
+namespace {
+
+Option*
+row_of (RCOptionEditor* ed, std::string const& key)
+{
+	for (auto const& p : ed->pages ()) {
+		for (OptionEditorComponent* oc : p.second->components) {
+			Option* o = dynamic_cast<Option*> (oc);
+			if (o && o->id () == key) {
+				return o;
+			}
+		}
+	}
+	return nullptr;
+}
+
+template <typename T>
+T*
+component_of (OptionEditorPage const& p)
+{
+	for (OptionEditorComponent* c : p.components) {
+		if (T* t = dynamic_cast<T*> (c)) {
+			return t;
+		}
+	}
+	return nullptr;
+}
+
+bool
+is_inside (Gtk::Widget* w, Gtk::Widget const* outer)
+{
+	for (; w; w = w->get_parent ()) {
+		if (w == outer) {
+			return true;
+		}
+	}
+	return false;
+}
+
+std::vector<std::string> const later_pages = {
+	"Metering",         "Transport",         "Transport/LTC",     "Transport/MIDI",
+	"Control Surfaces", "Plugins",           "Plugins/VST",       "Plugins/Audio Unit",
+	"Appearance",       "Appearance/Editor", "Appearance/Mixer",  "Appearance/Toolbar",
+	"Appearance/Theme", "Appearance/Colors", "Appearance/Quirks", "Video",
+};
+
+} // namespace
+
+TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
+{
+	std::vector<std::string> toolbar = { "show-toolbar-recpunch", "show-toolbar-monitoring", "show-toolbar-latency",
+					     "show-toolbar-selclock", "show-secondary-clock",    "show-mini-timeline",
+					     "show-editor-meter",     "action-table-columns" };
+	if (SORREL::Profile->get_small_screen ()) {
+		toolbar.erase (toolbar.begin () + 4);
+	}
+	std::vector<std::pair<std::string, std::vector<std::string>>> const pages = {
+		{ "Metering",
+		  { "meter-hold", "meter-falloff", "meter-line-up-level", "meter-line-up-din", "meter-vu-standard",
+		    "meter-peak", "meter-type-master", "meter-type-bus", "meter-type-track",
+		    "save-export-analysis-image", "save-export-mixer-screenshot" } },
+		{ "Transport",
+		  { "stop-at-session-end", "latched-record-enable", "disable-disarm-during-roll", "quieten-at-speed",
+		    "preroll-seconds", "loop-is-mode", "loop-fade-choice", "stop-recording-on-xrun",
+		    "create-xrun-marker", "timecode-sync-frame-rate" } },
+		{ "Transport/LTC", { "send-ltc", "ltc-send-continuously", "ltc-output-volume" } },
+		{ "Transport/MIDI",
+		  { "send-midi-clock", "send-mtc", "mtc-qf-speed-tolerance", "mmc-control", "send-mmc",
+		    "mmc-receive-device-id", "mmc-send-device-id" } },
+		{ "Control Surfaces", {} },
+		{ "Plugins",
+		  { "show-plugin-scan-window", "plugins-stop-with-transport", "new-plugins-active",
+		    "limit-n-automatables", "conceal-lv1-if-lv2-exists", "open-gui-after-adding-plugin",
+		    "show-inline-display-by-default", "prefer-inline-over-gui", "ask-replace-instrument",
+		    "ask-setup-instrument" } },
+		{ "Plugins/VST", { "use-macvst", "discover-vst-on-start", "vst-scan-timeout" } },
+		{ "Plugins/Audio Unit", { "discover-audio-units" } },
+		{ "Appearance",
+		  { "cairo-image-surface", "widget-prelight", "use-tooltips", "super-rapid-clock-update",
+		    "blink-rec-arm", "blink-alert-indicators", "marten-strip-scale", "marten-allow-tall-strips",
+		    "marten-screen-height-warning" } },
+		{ "Appearance/Editor",
+		  { "show-name-highlight", "color-regions-using-track-color", "show-region-name", "vertical-region-gap",
+		    "show-waveforms-while-recording", "show-waveform-clipping", "waveform-clip-level", "waveform-scale",
+		    "waveform-shape", "show-track-meters", "editor-stereo-only-meters",
+		    "display-first-midi-bank-as-zero", "never-display-periodic-midi", "use-note-bars-for-velocity",
+		    "use-note-color-for-velocity" } },
+		{ "Appearance/Mixer", { "colored-faders", "max-inline-controls" } },
+		{ "Appearance/Toolbar", toolbar },
+		{ "Appearance/Theme",
+		  { "flat-buttons", "boxy-buttons", "meter-style-led", "timeline-item-gradient-depth" } },
+		{ "Appearance/Colors", {} },
+		{ "Appearance/Quirks", { "use-wm-visibility" } },
+		{ "Video", {} },
+	};
+	for (auto const& p : pages) {
+		auto it = ed->pages ().find (p.first);
+		ASSERT_NE (it, ed->pages ().end ()) << p.first;
+		EXPECT_EQ (keys_of (*it->second), p.second) << p.first;
+	}
+	EXPECT_TRUE (component_of<ControlSurfacesOptions> (*ed->pages ().at ("Control Surfaces")));
+	EXPECT_TRUE (component_of<ColorThemeManager> (*ed->pages ().at ("Appearance/Colors")));
+	EXPECT_TRUE (component_of<VideoTimelineOptions> (*ed->pages ().at ("Video")));
+}
+
+/* Every row of the later pages changed through its widget, both
+ * configurations written to files, the old values set back, and the files
+ * read again: every key and every widget show the change once more. */
+TEST_F (PreferencesTest, EveryLaterRowComesBackFromTheSavedConfiguration)
+{
+	struct Row {
+		std::string key;
+		Driver d;
+		std::string before, changed, shown;
+	};
+	std::vector<Row> rows;
+	for (std::string const& page : later_pages) {
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			if (Option* o = dynamic_cast<Option*> (c)) {
+				Row r;
+				r.key = o->id ();
+				ASSERT_TRUE (driver_for (o, r.d)) << r.key;
+				rows.push_back (r);
+			}
+		}
+	}
+	for (Row& r : rows) {
+		SCOPED_TRACE (r.key);
+		r.before = value_of (r.key);
+		r.d.change ();
+		ASSERT_TRUE (run_until ([&] { return value_of (r.key) != r.before; }, 2000));
+		r.changed = value_of (r.key);
+		r.shown = r.d.shown ();
+	}
+
+	std::string const rc_file = home + "/saved-rc.xml";
+	std::string const ui_file = home + "/saved-ui.xml";
+	XMLTree rc;
+	rc.set_root (&SORREL::Config->get_state ());
+	ASSERT_TRUE (rc.write (rc_file));
+	XMLTree gui;
+	gui.set_root (&UIConfiguration::instance ().get_state ());
+	ASSERT_TRUE (gui.write (ui_file));
+
+	for (Row const& r : rows) {
+		store_elsewhere (r.key, r.before);
+	}
+	run_pending ();
+	for (Row const& r : rows) {
+		ASSERT_EQ (value_of (r.key), r.before) << r.key;
+	}
+
+	XMLTree rc_in (rc_file);
+	XMLTree gui_in (ui_file);
+	ASSERT_TRUE (rc_in.root () && gui_in.root ());
+	SORREL::Config->set_state (*rc_in.root (), Kiln::Stateful::current_state_version);
+	UIConfiguration::instance ().set_state (*gui_in.root (), Kiln::Stateful::current_state_version);
+	run_pending ();
+	for (Row const& r : rows) {
+		EXPECT_EQ (value_of (r.key), r.changed) << r.key;
+		EXPECT_EQ (r.d.shown (), r.shown) << r.key;
+	}
+
+	for (Row const& r : rows) {
+		store_elsewhere (r.key, r.before);
+	}
+	run_pending ();
+}
+
+TEST_F (PreferencesTest, AFallOffChosenOnTheMeteringPageIsTheMetersDecay)
+{
+	SORREL::PeakMeter meter (*ui->session (), "falloff probe", 2);
+	Gtk::ComboBox* cb = dynamic_cast<Gtk::ComboBox*> (&row_of (ed, "meter-falloff")->tip_widget ());
+	ASSERT_TRUE (cb);
+	float const before = SORREL::Config->get_meter_falloff ();
+	struct Case {
+		int entry;
+		float rate;
+	} const cases[] = { { 0, 0.f }, { 1, 6.6f }, { 2, 8.6f }, { 6, 32.f } };
+	for (Case const& c : cases) {
+		cb->set_active (c.entry);
+		run_pending ();
+		EXPECT_EQ (meter.falloff (), c.rate) << c.entry;
+	}
+	SORREL::Config->set_meter_falloff (before);
+	run_pending ();
+	EXPECT_EQ (meter.falloff (), before);
+}
+
+TEST_F (PreferencesTest, TheLtcRowsFollowTheGeneratorAndTheMastersListStandsOnTheTransportPage)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	Option* continuously = row_of (ed, "ltc-send-continuously");
+	Option* level = row_of (ed, "ltc-output-volume");
+	ASSERT_TRUE (continuously && level);
+	for (bool on : { false, true, false }) {
+		c->set_send_ltc (on);
+		run_pending ();
+		EXPECT_EQ (on, continuously->tip_widget ().get_sensitive ());
+		EXPECT_EQ (on, level->tip_widget ().get_sensitive ());
+		EXPECT_TRUE (row_of (ed, "send-ltc")->tip_widget ().get_sensitive ());
+	}
+	/* no timecode master is current here */
+	EXPECT_FALSE (row_of (ed, "timecode-sync-frame-rate")->tip_widget ().get_sensitive ());
+
+	FooOption* masters = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	ASSERT_TRUE (masters);
+	EXPECT_TRUE (dynamic_cast<TransportMastersWidget*> (&masters->tip_widget ()));
+	EXPECT_TRUE (is_inside (&masters->tip_widget (), &ed->pages ().at ("Transport")->table));
+}
+
+TEST_F (PreferencesTest, PreferInlineIsUsableOnlyWithBothInlineAndOpenGui)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	Option* row = row_of (ed, "prefer-inline-over-gui");
+	ASSERT_TRUE (row);
+	bool const stored = c.get_prefer_inline_over_gui ();
+	struct Case {
+		bool open_gui, inline_display, usable;
+	} const cases[] = {
+		{ false, false, false },
+		{ false, true, false },
+		{ true, false, false },
+		{ true, true, true },
+	};
+	for (Case const& k : cases) {
+		c.set_open_gui_after_adding_plugin (k.open_gui);
+		c.set_show_inline_display_by_default (k.inline_display);
+		run_pending ();
+		EXPECT_EQ (k.usable, row->tip_widget ().get_sensitive ()) << k.open_gui << k.inline_display;
+		EXPECT_EQ (stored, c.get_prefer_inline_over_gui ());
+	}
+
+	/* this engine has no surface protocol: the page says so */
+	ControlSurfacesOptions* cs = component_of<ControlSurfacesOptions> (*ed->pages ().at ("Control Surfaces"));
+	ASSERT_TRUE (cs);
+	EXPECT_EQ (0u, cs->view ().get_model ()->children ().size ());
+	EXPECT_TRUE (cs->none_label ().get_visible ());
+	EXPECT_FALSE (cs->view ().get_visible ());
+}
+
+TEST_F (PreferencesTest, TheScanTimeOutSliderIsTheScannersWaitInWholeTenths)
+{
+	HSliderOption* row = dynamic_cast<VstTimeOutSliderOption*> (row_of (ed, "vst-scan-timeout"));
+	ASSERT_TRUE (row);
+	int32_t const before = SORREL::Config->get_vst_scan_timeout ();
+	struct Case {
+		double position;
+		int32_t stored;
+	} const cases[] = { { 0, 0 }, { 3000, 3000 }, { 1234.7, 1234 }, { 4000, 3000 } };
+	for (Case const& c : cases) {
+		row->adjustment ().set_value (c.position);
+		run_pending ();
+		EXPECT_EQ (c.stored, SORREL::Config->get_vst_scan_timeout ()) << c.position;
+		EXPECT_EQ (c.stored, SORREL::PluginManager::instance ().scan_timeout ()) << c.position;
+	}
+	SORREL::Config->set_vst_scan_timeout (before);
+	run_pending ();
+}
+
+TEST_F (PreferencesTest, ColumnVisibilityTouchesOnlyItsColumnsBit)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	ColumVisibilityOption* cols = dynamic_cast<ColumVisibilityOption*> (row_of (ed, "action-table-columns"));
+	ASSERT_TRUE (cols);
+	uint32_t const before = c.get_action_table_columns ();
+	struct Case {
+		uint32_t stored;
+		unsigned column;
+		bool on;
+		uint32_t written;
+	} const cases[] = {
+		{ 0x3f, 2, false, 0x3b },
+		{ 0x100, 0, true, 0x101 }, // a bit above the six columns stays
+		{ 0x00, 5, true, 0x20 },
+	};
+	for (Case const& k : cases) {
+		c.set_action_table_columns (k.stored);
+		run_pending ();
+		for (unsigned i = 0; i < 6; ++i) {
+			EXPECT_EQ (bool (k.stored & (1u << i)), cols->button (i)->get_active ()) << i;
+		}
+		cols->button (k.column)->set_active (k.on);
+		run_pending ();
+		EXPECT_EQ (k.written, c.get_action_table_columns ());
+	}
+	c.set_action_table_columns (before);
+}
+
+TEST_F (PreferencesTest, AppearanceThemeAndQuirkRowsReachWhatDrawsAndTracksWindows)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	Gtk::CheckButton* flat = dynamic_cast<BoolOption*> (row_of (ed, "flat-buttons"))->button ();
+	bool const before = c.get_flat_buttons ();
+	for (bool on : { !before, before }) {
+		flat->set_active (on);
+		run_pending ();
+		EXPECT_EQ (on, Guikit::CairoWidget::flat_buttons ());
+	}
+	Gtk::CheckButton* tips = dynamic_cast<BoolOption*> (row_of (ed, "use-tooltips"))->button ();
+	bool const shown = c.get_use_tooltips ();
+	for (bool on : { !shown, shown }) {
+		tips->set_active (on);
+		run_pending ();
+		gboolean enabled = !on;
+		g_object_get (gtk_settings_get_default (), "gtk-enable-tooltips", &enabled, nullptr);
+		EXPECT_EQ (on, bool (enabled));
+	}
+	Gtk::CheckButton* wm = dynamic_cast<BoolOption*> (row_of (ed, "use-wm-visibility"))->button ();
+	EXPECT_EQ ("If you have trouble toggling between hidden Editor and Mixer windows, try changing this setting.",
+		   wm->get_tooltip_text ());
+}
+
+TEST_F (PreferencesTest, TheVideoServerFieldsAreEditableOnlyInTheAdvancedSetup)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	VideoTimelineOptions* v = component_of<VideoTimelineOptions> (*ed->pages ().at ("Video"));
+	ASSERT_TRUE (v);
+	std::string const url = c->get_video_server_url ();
+	EXPECT_EQ (url, v->server_url ().get_text ());
+	for (bool on : { false, true, false }) {
+		v->advanced_setup ().set_active (on);
+		run_pending ();
+		EXPECT_EQ (on, c->get_video_advanced_setup ());
+		EXPECT_EQ (on, v->server_url ().get_sensitive ());
+		EXPECT_EQ (on, v->server_docroot ().get_sensitive ());
+	}
+	/* every edit is stored, a half-typed address too */
+	v->server_url ().set_text ("http://vid");
+	EXPECT_EQ ("http://vid", c->get_video_server_url ());
+	c->set_video_server_url (url);
+	run_pending ();
+	EXPECT_EQ (url, v->server_url ().get_text ());
+
+	v->monitor_path ().set_text ("");
+	EXPECT_EQ ("", c->get_pellum_binary ());
+	EXPECT_FALSE (v->choose_monitor (home + "/no-such-monitor"));
+	EXPECT_EQ ("", c->get_pellum_binary ());
+	std::filesystem::create_directories (home + "/Mon.app/Contents/MacOS");
+	{
+		std::ofstream (home + "/Mon.app/Contents/MacOS/pellum") << "#!/bin/sh\n";
+	}
+	EXPECT_TRUE (v->choose_monitor (home + "/Mon.app"));
+	EXPECT_EQ (home + "/Mon.app", c->get_pellum_binary ());
+	run_pending ();
+	EXPECT_EQ (home + "/Mon.app", v->monitor_path ().get_text ());
+	c->set_pellum_binary ("");
+	run_pending ();
+}
+
+/* A steady tone at -6 dBFS in the editor: with the clip level moved below
+ * it on the Appearance/Editor page, its peaks are drawn in the clip colour
+ * at once; moved back above it, they are drawn as before. */
+TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
+{
+	using SorrelWaveView::WaveView;
+	SORREL::Session* s = ui->session ();
+	Editor* editor = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (editor);
+	ASSERT_TRUE (show_editor ());
+	editor->reposition_and_zoom (0, 256);
+	ASSERT_TRUE (run_until ([editor] { return editor->pending_visual_change ().pending == 0; }));
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	cfg.set_waveform_scale (SORREL::Linear);
+	cfg.set_vertical_region_gap (0);
+	cfg.set_show_waveform_clipping (true);
+
+	std::string const wav = home + "/steady.wav";
+	write_wav (wav, 48000 * 2, 1, [] (int i, int) { return 0.5 * sin (2 * M_PI * 440 * i / 48000.0); });
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (wav);
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Steady");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioRegion> r =
+		SORREL::AudioRegion::create (*s, SORREL::Region::SourceList (srcs.begin (), srcs.end ()), "steady");
+	tl.front ()->playlist ()->add_region (r, 0);
+	run_pending ();
+	AudioTimeAxisView* lane =
+		dynamic_cast<AudioTimeAxisView*> (editor->time_axis_view_from_stripable (tl.front ()));
+	ASSERT_TRUE (lane);
+	editor->ensure_time_axis_view_is_visible (*lane, false);
+	AudioRegionView* rv = dynamic_cast<AudioRegionView*> (lane->audio_view ()->find_view (r));
+	ASSERT_TRUE (rv);
+	ASSERT_TRUE (run_until ([&] { return rv->wave_views ().size () == 1; }));
+	WaveView* w = rv->wave_views ()[0];
+	auto settle = [&] () {
+		ASSERT_TRUE (run_until ([&] {
+			run_pending ();
+			return w->tiles_pending () == 0;
+		}));
+		for (int i = 0; i < 20; ++i) {
+			run_pending ();
+			g_usleep (10000);
+		}
+	};
+	Gtk::Widget& canvas = *editor->track_canvas ();
+	auto pixel = [&] (double x, double y) {
+		SorrelCanvas::Duple const p = w->item_to_window (SorrelCanvas::Duple (x, y));
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (canvas.get_window ()),
+								    (int) p.x, (int) p.y, 1, 1);
+		guint8 const* c = pb->get_pixels ();
+		return (uint32_t) ((c[0] << 16) | (c[1] << 8) | c[2]);
+	};
+	auto distance = [] (uint32_t a, uint32_t b) {
+		int d = 0;
+		for (int shift : { 0, 8, 16 }) {
+			d += std::abs (int ((a >> shift) & 0xff) - int ((b >> shift) & 0xff));
+		}
+		return d;
+	};
+	HSliderOption* clip = dynamic_cast<ClipLevelOptions*> (row_of (ed, "waveform-clip-level"));
+	ASSERT_TRUE (clip);
+	EXPECT_TRUE (clip->slider ().get_sensitive ());
+	double const level = cfg.get_waveform_clip_level ();
+
+	int const h = (int) std::lrint (w->height ());
+	double const half = (h - 1) / 2.0;
+	int const top = (int) std::lrint (half - 0.5 * half); // the tone's peak row
+	uint32_t const clip_rgb = cfg.color ("clipped waveform") >> 8;
+	clip->adjustment ().set_value (-0.5);
+	settle ();
+	std::vector<uint32_t> unclipped;
+	for (double x : { 100.0, 200.0, 300.0 }) {
+		unclipped.push_back (pixel (x, top + 1));
+	}
+	screenshot ("prefs-clip-level-above");
+
+	clip->adjustment ().set_value (-10.0);
+	EXPECT_EQ (-10.0, cfg.get_waveform_clip_level ());
+	settle ();
+	screenshot ("prefs-clip-level-below");
+	for (int i = 0; i < 3; ++i) {
+		double const x = 100.0 + 100.0 * i;
+		SCOPED_TRACE (x);
+		uint32_t const now = pixel (x, top + 1);
+		EXPECT_NE (unclipped[i], now);
+		EXPECT_LT (distance (now, clip_rgb), distance (unclipped[i], clip_rgb));
+		/* the middle of the band carries no mark */
+		EXPECT_NE (now, pixel (x, half - 0.25 * half));
+	}
+
+	/* greyed out while clipping is not shown; the level stays */
+	cfg.set_show_waveform_clipping (false);
+	run_pending ();
+	EXPECT_FALSE (clip->slider ().get_sensitive ());
+	EXPECT_EQ (-10.0, cfg.get_waveform_clip_level ());
+	cfg.set_show_waveform_clipping (true);
+	run_pending ();
+
+	clip->adjustment ().set_value (-0.5);
+	settle ();
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_EQ (unclipped[i], pixel (100.0 + 100.0 * i, top + 1));
+	}
+	cfg.set_waveform_clip_level (level);
+	run_pending ();
 }

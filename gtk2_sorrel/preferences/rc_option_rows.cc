@@ -1,0 +1,305 @@
+#include "preferences/rc_option_rows.h"
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/stock.h>
+
+#include "kiln/compose.h"
+#include "peakdraw/wave_view.h"
+#include "sorrel/control_protocol_manager.h"
+#include "sorrel/rc_configuration.h"
+
+#include "config/i18n.h"
+#include "config/ui_configuration.h"
+
+namespace {
+
+int
+rows_of (Gtk::Table& t)
+{
+	return int (t.property_n_rows ());
+}
+
+} // namespace
+
+ColumVisibilityOption::ColumVisibilityOption (std::string const& id, std::string const& name, unsigned int n,
+					      boost::function<uint32_t ()> get, boost::function<bool (uint32_t)> set)
+	: Option (id, name)
+	, _vbox (false, 0)
+	, _heading (name)
+	, _get (get)
+	, _set (set)
+{
+	for (unsigned int i = 0; i < n; ++i) {
+		Gtk::CheckButton* b = Gtk::manage (new Gtk::CheckButton (
+			string_compose (_ ("Column %1 (Actions %2 + %3)"), i + 1, 2 * i + 1, 2 * i + 2)));
+		b->signal_toggled ().connect (
+			sigc::bind (sigc::mem_fun (*this, &ColumVisibilityOption::column_toggled), i));
+		_vbox.pack_start (*b, true, false);
+		_buttons.push_back (b);
+	}
+	set_state_from_config ();
+}
+
+void
+ColumVisibilityOption::set_state_from_config ()
+{
+	uint32_t const v = _get ? _get () : 0;
+	for (unsigned int i = 0; i < _buttons.size (); ++i) {
+		bool const on = v & (1u << i);
+		if (_buttons[i]->get_active () != on) {
+			_buttons[i]->set_active (on);
+		}
+	}
+}
+
+void
+ColumVisibilityOption::add_to_page (OptionEditorPage* p)
+{
+	_heading.add_to_page (p);
+	add_widget_to_page (p, &_vbox);
+}
+
+void
+ColumVisibilityOption::column_toggled (unsigned int i)
+{
+	uint32_t const v = _get ? _get () : 0;
+	/* from the stored value: other bits may have changed meanwhile */
+	uint32_t const x = _buttons[i]->get_active () ? (v | (1u << i)) : (v & ~(1u << i));
+	if (x != v && _set) {
+		_set (x);
+	}
+}
+
+ClipLevelOptions::ClipLevelOptions ()
+	: HSliderOption (
+		  "waveform-clip-level", _ ("Waveform Clip Level (dBFS)"),
+		  [] () { return float (UIConfiguration::instance ().get_waveform_clip_level ()); },
+		  [] (float v) { return UIConfiguration::instance ().set_waveform_clip_level (double (v)); }, -50.0,
+		  -0.5, 0.1, 1.0, 1.0, false)
+	, _reading (false)
+{
+}
+
+void
+ClipLevelOptions::parameter_changed (std::string const& p)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	if (p == "waveform-clip-level") {
+		SorrelWaveView::WaveView::set_clip_level (c.get_waveform_clip_level ());
+		/* the stored level may lie above the slider's top: showing it
+		 * there must not store the top */
+		_reading = true;
+		HSliderOption::set_state_from_config ();
+		_reading = false;
+	}
+	if (p == "show-waveform-clipping") {
+		_hscale.set_sensitive (c.get_show_waveform_clipping ());
+	}
+}
+
+void
+ClipLevelOptions::set_state_from_config ()
+{
+	parameter_changed ("waveform-clip-level");
+	parameter_changed ("show-waveform-clipping");
+}
+
+void
+ClipLevelOptions::changed ()
+{
+	if (!_reading) {
+		HSliderOption::changed ();
+	}
+}
+
+VstTimeOutSliderOption::VstTimeOutSliderOption (SORREL::RCConfiguration* c)
+	: HSliderOption (
+		  "vst-scan-timeout", _ ("Scan Time Out"), [c] () { return float (c->get_vst_scan_timeout ()); },
+		  [c] (float v) { return c->set_vst_scan_timeout (int32_t (v)); }, 0, 3000, 50, 50, 1.0, false)
+{
+	_label.set_alignment (1.0, 0.5);
+	_hscale.set_digits (0);
+	_hscale.set_draw_value (false);
+	_hscale.add_mark (0, Gtk::POS_TOP, _ ("\u221e")); // infinity
+	_hscale.add_mark (300, Gtk::POS_TOP, _ ("30 sec"));
+	_hscale.add_mark (600, Gtk::POS_TOP, _ ("1 min"));
+	_hscale.add_mark (1200, Gtk::POS_TOP, _ ("2 mins"));
+	_hscale.add_mark (1800, Gtk::POS_TOP, _ ("3 mins"));
+	_hscale.add_mark (2400, Gtk::POS_TOP, _ ("4 mins"));
+	_hscale.add_mark (3000, Gtk::POS_TOP, _ ("5 mins"));
+	_hscale.set_tooltip_text (_ ("Specify the default timeout for plugin instantiation. Plugins that require more "
+				     "time to load will be blacklisted. A value of 0 disables the timeout."));
+}
+
+ControlSurfacesOptions::ControlSurfacesOptions ()
+	: _store (Gtk::ListStore::create (_columns))
+	, _view (_store)
+	, _none (_ ("No control surface protocols are available."))
+{
+	/* the engine starts and stops no protocol here: the state is shown only */
+	_view.append_column (_ ("Enable"), _columns.enabled);
+	_view.append_column (_ ("Control Surface Protocol"), _columns.name);
+	if (Gtk::TreeViewColumn* c = _view.get_column (1)) {
+		c->set_resizable (true);
+		c->set_expand (true);
+	}
+	_none.set_alignment (0, 0.5);
+	int const n = rows_of (table);
+	table.resize (n + 2, 3);
+	table.attach (_view, 0, 3, n, n + 1, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+	table.attach (_none, 0, 3, n + 1, n + 2, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+}
+
+void
+ControlSurfacesOptions::set_state_from_config ()
+{
+	_store->clear ();
+	for (SORREL::ControlProtocolInfo const* i :
+	     SORREL::ControlProtocolManager::instance ().control_protocol_info ()) {
+		Gtk::TreeModel::Row r = *_store->append ();
+		r[_columns.name] = i->name;
+		r[_columns.enabled] = i->protocol != nullptr;
+	}
+	bool const none = _store->children ().empty ();
+	_view.set_visible (!none);
+	_none.set_visible (none);
+	_view.set_no_show_all (none);
+	_none.set_no_show_all (!none);
+}
+
+VideoTimelineOptions::VideoTimelineOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _export_info (_ ("Show Video Export Info before export"))
+	, _server_dialog (_ ("Show Video Server Startup Dialog"))
+	, _advanced (_ ("Advanced Setup (remote video server)"))
+	, _browse (_ ("Browse..."))
+{
+	Gtk::AttachOptions const ef = Gtk::EXPAND | Gtk::FILL;
+	int n = rows_of (table);
+	table.resize (n + 9, 4);
+
+	table.attach (_export_info, 1, 4, n, n + 1, ef, ef, 0, 0);
+	_export_info.set_tooltip_markup (_ (
+		"<b>When enabled</b> an information window with details is displayed before the video-export dialog."));
+	_export_info.signal_toggled ().connect (
+		[this] () { _rc->set_show_video_export_info (_export_info.get_active ()); });
+
+	table.attach (_server_dialog, 1, 4, n + 1, n + 2, ef, ef, 0, 0);
+	_server_dialog.set_tooltip_markup (
+		_ ("<b>When enabled</b> the video server is never launched automatically without confirmation"));
+	_server_dialog.signal_toggled ().connect (
+		[this] () { _rc->set_show_video_server_dialog (_server_dialog.get_active ()); });
+
+	table.attach (_advanced, 1, 4, n + 2, n + 3, Gtk::FILL, ef, 0, 0);
+	_advanced.set_tooltip_markup (
+		_ ("<b>When enabled</b> you can specify a custom video-server URL and docroot. - Do not enable this "
+		   "option unless you know what you are doing."));
+	_advanced.signal_toggled ().connect ([this] () { _rc->set_video_advanced_setup (_advanced.get_active ()); });
+
+	Gtk::Label* l = Gtk::manage (new Gtk::Label (_ ("Video Server URL:")));
+	l->set_alignment (0, 0.5);
+	table.attach (*l, 1, 2, n + 3, n + 4, Gtk::FILL, ef, 0, 0);
+	table.attach (_url, 2, 4, n + 3, n + 4, Gtk::FILL, ef, 0, 0);
+	_url.set_tooltip_text (_ ("Base URL of the video server including http prefix. This is usually 'http://"
+				  "hostname.example.org:1554/' and defaults to 'http://127.0.0.1:1554/' when the "
+				  "video server is running locally"));
+
+	l = Gtk::manage (new Gtk::Label (_ ("Video Folder:")));
+	l->set_alignment (0, 0.5);
+	table.attach (*l, 1, 2, n + 4, n + 5, Gtk::FILL, ef, 0, 0);
+	table.attach (_docroot, 2, 4, n + 4, n + 5, ef, ef, 0, 0);
+	_docroot.set_tooltip_text (
+		_ ("Local path to the video-server document-root. Only files below this directory will be accessible "
+		   "by the video-server. If the server run on a remote host, it should point to a network mounted "
+		   "folder of the server's docroot or be left empty if it is unavailable. It is used for the local "
+		   "video-monitor and file-browsing when opening/adding a video file."));
+
+	table.attach (*Gtk::manage (new Gtk::Label ("")), 0, 4, n + 5, n + 6, ef, ef, 0, 0);
+
+	l = Gtk::manage (new Gtk::Label ());
+	l->set_markup (string_compose ("<b>%1</b>", _ ("Video Monitor")));
+	l->set_alignment (0, 0.5);
+	table.attach (*l, 0, 4, n + 6, n + 7, ef, ef, 0, 0);
+
+	l = Gtk::manage (new Gtk::Label (
+		string_compose (_ ("Custom Path to Video Monitor (%1) - leave empty for default:"), "PellumView.app")));
+	l->set_alignment (0, 0.5);
+	table.attach (*l, 1, 4, n + 7, n + 8, Gtk::FILL, ef, 0, 0);
+	table.attach (_monitor, 2, 3, n + 8, n + 9, ef, ef, 0, 0);
+	table.attach (_browse, 3, 4, n + 8, n + 9, Gtk::FILL, ef, 0, 0);
+	_monitor.set_tooltip_text (
+		_ ("Set a custom path to the Video Monitor Executable, changing this requires a restart."));
+
+	/* every edit is stored; an equal text is not announced again */
+	_url.signal_changed ().connect ([this] () { _rc->set_video_server_url (_url.get_text ()); });
+	_url.signal_activate ().connect ([this] () { _rc->set_video_server_url (_url.get_text ()); });
+	_docroot.signal_changed ().connect ([this] () { _rc->set_video_server_docroot (_docroot.get_text ()); });
+	_docroot.signal_activate ().connect ([this] () { _rc->set_video_server_docroot (_docroot.get_text ()); });
+	_monitor.signal_changed ().connect ([this] () { _rc->set_pellum_binary (_monitor.get_text ()); });
+	_browse.signal_clicked ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::browse_clicked));
+}
+
+void
+VideoTimelineOptions::set_state_from_config ()
+{
+	for (char const* k : { "video-server-url", "video-server-docroot", "show-video-export-info",
+			       "show-video-server-dialog", "video-advanced-setup", "pellum-binary" }) {
+		parameter_changed (k);
+	}
+}
+
+void
+VideoTimelineOptions::parameter_changed (std::string const& p)
+{
+	if (p == "video-server-url") {
+		_url.set_text (_rc->get_video_server_url ());
+	} else if (p == "video-server-docroot") {
+		_docroot.set_text (_rc->get_video_server_docroot ());
+	} else if (p == "show-video-export-info") {
+		_export_info.set_active (_rc->get_show_video_export_info ());
+	} else if (p == "show-video-server-dialog") {
+		_server_dialog.set_active (_rc->get_show_video_server_dialog ());
+	} else if (p == "video-advanced-setup") {
+		bool const yn = _rc->get_video_advanced_setup ();
+		_advanced.set_active (yn);
+		_docroot.set_sensitive (yn);
+		_url.set_sensitive (yn);
+	} else if (p == "pellum-binary") {
+		_monitor.set_text (_rc->get_pellum_binary ());
+	}
+}
+
+bool
+VideoTimelineOptions::choose_monitor (std::string const& path)
+{
+	if (path.empty ()) {
+		return false;
+	}
+	auto usable = [] (std::string const& f) {
+		return Glib::file_test (f, Glib::FILE_TEST_EXISTS) ||
+		       Glib::file_test (f, Glib::FILE_TEST_IS_EXECUTABLE);
+	};
+	/* a bundle is stored as itself, not as the program inside it */
+	if (!usable (Glib::build_filename (path, "Contents/MacOS/pellum")) && !usable (path)) {
+		return false;
+	}
+	_rc->set_pellum_binary (path);
+	return true;
+}
+
+void
+VideoTimelineOptions::browse_clicked ()
+{
+	Gtk::FileChooserDialog d (_ ("Set Video Monitor Executable"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+	d.set_filename (_rc->get_pellum_binary ());
+	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	if (d.run () != Gtk::RESPONSE_OK) {
+		return;
+	}
+	choose_monitor (d.get_filename ());
+}

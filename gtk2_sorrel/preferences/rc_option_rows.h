@@ -1,0 +1,135 @@
+/* The preferences window's own rows: a bit set of table columns as check
+ * buttons, the waveform clip level and plug-in scan time-out sliders, the
+ * list of control-surface protocols and the video server settings.
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/treeview.h>
+
+#include "preferences/option.h"
+#include "preferences/option_editor.h"
+
+namespace SORREL {
+class RCConfiguration;
+struct ControlProtocolInfo;
+} // namespace SORREL
+
+/* bit i of the value shows column i + 1; bits above the n columns are
+ * carried through untouched */
+class ColumVisibilityOption : public Option
+{
+public:
+	ColumVisibilityOption (std::string const& id, std::string const& name, unsigned int n,
+			       boost::function<uint32_t ()> get, boost::function<bool (uint32_t)> set);
+
+	void set_state_from_config ();
+	void add_to_page (OptionEditorPage*);
+	Gtk::Widget& tip_widget () { return _vbox; }
+
+	Gtk::CheckButton* button (unsigned int column) { return _buttons.at (column); }
+
+private:
+	void column_toggled (unsigned int column);
+
+	Gtk::VBox _vbox;
+	OptionEditorHeading _heading;
+	boost::function<uint32_t ()> _get;
+	boost::function<bool (uint32_t)> _set;
+	std::vector<Gtk::CheckButton*> _buttons;
+};
+
+/* the level above which waveforms show as clipped; the waveform views
+ * take every stored level at once */
+class ClipLevelOptions : public HSliderOption
+{
+public:
+	ClipLevelOptions ();
+
+	void parameter_changed (std::string const&);
+	void set_state_from_config ();
+	void changed ();
+
+private:
+	bool _reading;
+};
+
+/* how long a plug-in scan waits for one library, in tenths of a second;
+ * 0 waits for ever */
+class VstTimeOutSliderOption : public HSliderOption
+{
+public:
+	VstTimeOutSliderOption (SORREL::RCConfiguration*);
+};
+
+/* the engine's control-surface protocols, or a line saying there are none */
+class ControlSurfacesOptions : public OptionEditorMiniPage
+{
+public:
+	ControlSurfacesOptions ();
+
+	void parameter_changed (std::string const&) {}
+	void set_state_from_config ();
+
+	Gtk::TreeView& view () { return _view; }
+	Gtk::Label& none_label () { return _none; }
+
+private:
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (name);
+			add (enabled);
+		}
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<bool> enabled;
+	};
+
+	Columns _columns;
+	Glib::RefPtr<Gtk::ListStore> _store;
+	Gtk::TreeView _view;
+	Gtk::Label _none;
+};
+
+/* the video server's address and folder, its dialogs and the video monitor */
+class VideoTimelineOptions : public OptionEditorMiniPage
+{
+public:
+	VideoTimelineOptions (SORREL::RCConfiguration*);
+
+	void parameter_changed (std::string const&);
+	void set_state_from_config ();
+
+	Gtk::Entry& server_url () { return _url; }
+	Gtk::Entry& server_docroot () { return _docroot; }
+	Gtk::Entry& monitor_path () { return _monitor; }
+	Gtk::CheckButton& export_info () { return _export_info; }
+	Gtk::CheckButton& server_dialog () { return _server_dialog; }
+	Gtk::CheckButton& advanced_setup () { return _advanced; }
+
+	/* what the browse dialog does with a chosen file; false when it is
+	 * neither an executable nor a bundle holding one */
+	bool choose_monitor (std::string const& path);
+
+private:
+	void browse_clicked ();
+
+	SORREL::RCConfiguration* _rc;
+	Gtk::Entry _url;
+	Gtk::Entry _docroot;
+	Gtk::Entry _monitor;
+	Gtk::CheckButton _export_info;
+	Gtk::CheckButton _server_dialog;
+	Gtk::CheckButton _advanced;
+	Gtk::Button _browse;
+};
