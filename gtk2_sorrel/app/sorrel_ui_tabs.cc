@@ -396,6 +396,9 @@ SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 	if (mixer) {
 		mixer->set_session (s);
 	}
+	if (rc_option_editor) {
+		rc_option_editor->set_session (s);
+	}
 	Meterbridge::instance ()->set_session (s);
 }
 

@@ -69,6 +69,7 @@ RCOptionEditor::RCOptionEditor ()
 	add_editor_page ();
 	add_mixer_pages ();
 	add_audio_pages ();
+	add_transport_page ();
 
 	Gtk::VBox::show_all ();
 
@@ -403,6 +404,21 @@ RCOptionEditor::add_audio_pages ()
 			 PROGRAM_NAME));
 	add_option (metronome, rec_only);
 	add_option (metronome, new OptionEditorBlank ());
+}
+
+void
+RCOptionEditor::add_transport_page ()
+{
+	std::string const transport = _ ("Transport");
+	add_option (transport, new OptionEditorHeading (_ ("Transport Masters")));
+	/* the list itself: no label, and no variable of its own */
+	add_option (transport, new FooOption (&_transport_masters));
+}
+
+void
+RCOptionEditor::set_session (SORREL::Session* s)
+{
+	_transport_masters.SessionHandlePtr::set_session (s);
 }
 
 void

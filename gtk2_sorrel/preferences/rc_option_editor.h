@@ -11,6 +11,7 @@
 
 #include "preferences/option.h"
 #include "preferences/option_editor.h"
+#include "transport/transport_masters_window.h"
 
 namespace SORREL {
 class RCConfiguration;
@@ -29,6 +30,9 @@ public:
 	/* "Preferences" with the tab state as its child */
 	XMLNode& get_state ();
 
+	/* the transport masters row follows the session */
+	void set_session (SORREL::Session*);
+
 	/* the least size of its own window, whatever page is shown */
 	static constexpr int usable_width = 600;
 	static constexpr int usable_height = 400;
@@ -38,9 +42,11 @@ private:
 	void add_editor_page ();
 	void add_mixer_pages ();
 	void add_audio_pages ();
+	void add_transport_page ();
 
 	SORREL::RCConfiguration* _rc_config;
 	BoolOption* _solo_control_is_listen_control;
 	ComboOption<SORREL::ListenPosition>* _listen_position;
 	sigc::connection _ui_config_connection;
+	TransportMastersWidget _transport_masters;
 };

@@ -11,6 +11,7 @@
 #include "kiln/xml++.h"
 
 #include "sorrel/rc_configuration.h"
+#include "sorrel/transport_master.h"
 
 #include "config/ui_configuration.h"
 #include "preferences/option.h"
@@ -336,4 +337,28 @@ TEST_F (PreferencesTest, NoMonitorBusTurnsListenOffAndGreysItsRows)
 	EXPECT_TRUE (solo->tip_widget ().get_sensitive ());
 	EXPECT_TRUE (listen->tip_widget ().get_sensitive ());
 	EXPECT_FALSE (c->get_solo_control_is_listen_control ());
+}
+
+/* The transport masters list is the same widget as its tool window's: it
+ * sits under its heading with no label, lists the engine's masters and
+ * has the program's session for its Use buttons. */
+TEST_F (PreferencesTest, TheTransportPageShowsTheMastersListWithTheSession)
+{
+	auto it = ed->pages ().find ("Transport");
+	ASSERT_NE (it, ed->pages ().end ());
+	std::vector<OptionEditorComponent*> const c (it->second->components.begin (), it->second->components.end ());
+	ASSERT_EQ (c.size (), 2u);
+	OptionEditorHeading* heading = dynamic_cast<OptionEditorHeading*> (c[0]);
+	ASSERT_TRUE (heading);
+	Gtk::Label* title = dynamic_cast<Gtk::Label*> (&heading->tip_widget ());
+	ASSERT_TRUE (title);
+	EXPECT_NE (title->get_text ().find ("Transport Masters"), std::string::npos);
+
+	EXPECT_FALSE (dynamic_cast<Option*> (c[1])) << "a row of its own key would show a label";
+	TransportMastersWidget* w = dynamic_cast<TransportMastersWidget*> (&c[1]->tip_widget ());
+	ASSERT_TRUE (w);
+	EXPECT_EQ (w->get_parent (), &it->second->table);
+	EXPECT_EQ (w->session (), ui->session ());
+	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
+	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
 }
