@@ -362,3 +362,26 @@ TEST_F (PreferencesTest, TheTransportPageShowsTheMastersListWithTheSession)
 	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
 	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
 }
+
+/* In its own window the widest page, the masters' table, is shown whole:
+ * the window follows the pages' size and is only kept from being small. */
+TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
+{
+	Gtk::Window* w = ed->use_own_window (true);
+	ASSERT_TRUE (w);
+	ed->set_current_page ("Transport");
+	w->show ();
+	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
+	run_pending ();
+	OptionEditorComponent* row = ed->pages ().at ("Transport")->components.back ();
+	TransportMastersWidget* tm = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
+	ASSERT_TRUE (tm);
+	ASSERT_TRUE (tm->get_mapped ());
+	EXPECT_GE (tm->get_allocation ().get_width (), tm->size_request ().width) << "the table is cut off";
+	Gtk::Allocation const b = tm->add_button.get_allocation ();
+	EXPECT_LE (b.get_x () + b.get_width (), w->get_allocation ().get_width ());
+	EXPECT_LE (b.get_y () + b.get_height (), w->get_allocation ().get_height ());
+	EXPECT_GE (w->get_allocation ().get_width (), RCOptionEditor::usable_width);
+	EXPECT_GE (w->get_allocation ().get_height (), RCOptionEditor::usable_height);
+	w->hide ();
+}
