@@ -49,6 +49,7 @@
 #include "jack_test_server.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
+#include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 #include "tests/pointer.h"
 
@@ -809,6 +810,40 @@ TEST (StartupPhase, UnderASessionManager)
 	end_phase ();
 }
 
+/* the manager names a session that cannot be loaded: the start ends with
+ * a reason and the session's file is as it was */
+TEST (StartupPhase, UnderASessionManagerWithADamagedSession)
+{
+	if (!in_phase ("UnderASessionManagerWithADamagedSession")) {
+		GTEST_SKIP () << "runs as a phase of Startup.UnderASessionManager";
+	}
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "nsm", "Bad", "MartenZeta.nBAD");
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	std::string const file = Glib::build_filename (folder, "MartenZeta.sorrel");
+	std::string const text = "<?xml version=\"1.0\"?><Session version=\"9999\" name=\"MartenZeta\" "
+				 "sample-rate=\"48000\"><Config/></Session>";
+	ASSERT_TRUE (g_file_set_contents (file.c_str (), text.c_str (), -1, 0));
+	ThreadedManager manager (folder);
+	setenv ("NSM_URL", manager.url ().c_str (), 1);
+
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	/* the load's own message says what is wrong; the user closes it */
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	ASSERT_TRUE (start_engine_in_setup_dialog ());
+	EXPECT_TRUE (run_until ([&] () { return msgs.has (Transmitter::Error, "NSM: no session created"); }));
+	ASSERT_EQ (a.texts.size (), 1u);
+	EXPECT_NE (a.texts[0].find ("did not load successfully"), std::string::npos) << a.texts[0];
+	EXPECT_FALSE (ui->session ());
+	EXPECT_EQ (ui->exit_status (), 1) << "the start ends as a failed one";
+	EXPECT_FALSE (ui->startup_machine () && ui->startup_machine ()->session_chooser () &&
+		      ui->startup_machine ()->session_chooser ()->get_mapped ())
+		<< "no other session is offered in the manager's place";
+	EXPECT_EQ (Glib::file_get_contents (file), text);
+	end_phase ();
+}
+
 TEST (Startup, UnderASessionManager)
 {
 	if (getenv (phase_variable)) {
@@ -828,6 +863,7 @@ TEST (Startup, UnderASessionManager)
 	ASSERT_TRUE (g_file_set_contents (marker.c_str (), "", 0, 0));
 
 	EXPECT_EQ (run_phase ("UnderASessionManager"), 0);
+	EXPECT_EQ (run_phase ("UnderASessionManagerWithADamagedSession"), 0);
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }
