@@ -123,6 +123,8 @@ public:
 	/* under a session manager (NSM_URL set): announce, wait for its open
 	   command; -1 when the start must end */
 	int nsm_init ();
+	/* the manager's session is loaded: its name is the manager's to choose */
+	void nsm_session_loaded ();
 	NSM_Client* nsm_client () const { return session_manager_client; }
 	void sfsm_response (StartupFSM::Result);
 	int load_session_from_startup_fsm ();

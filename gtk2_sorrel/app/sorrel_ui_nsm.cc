@@ -53,18 +53,23 @@ SORREL_UI::nsm_init ()
 		return -1;
 	}
 
-	if (!_session) {
-		Kiln::error << _ ("NSM: no session created") << endmsg;
-		return -1;
-	}
+	/* the open request waits in the platform layer; the start-up machine
+	 * takes it and loads (or makes) the session once the engine runs */
+	return 0;
+}
 
+void
+SORREL_UI::nsm_session_loaded ()
+{
+	if (!session_manager_client || !_session) {
+		return;
+	}
 	/* the manager names the session: the program does not choose another */
 	for (const char* name : { "SaveAs", "Rename", "New", "Open", "Recent", "Close" }) {
 		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Main", name, false)) {
 			act->set_sensitive (false);
 		}
 	}
-	return 0;
 }
 
 void

@@ -94,6 +94,13 @@ SORREL_UI::sfsm_response (StartupFSM::Result r)
 	switch (r) {
 	case StartupFSM::SessionChosen:
 		if (load_session_from_startup_fsm ()) {
+			if (session_manager_client) {
+				/* the manager named the session; another is not ours to offer */
+				Kiln::error << _ ("NSM: no session created") << endmsg;
+				_exit_status = 1;
+				queue_finish ();
+				return;
+			}
 			startup_fsm->reset ();
 			return;
 		}
@@ -133,9 +140,10 @@ SORREL_UI::startup_done ()
 {
 	Guikit::Application* app = Guikit::Application::instance ();
 	app->ShouldQuit.connect (sigc::mem_fun (*this, &SORREL_UI::queue_finish));
-	app->ShouldLoad.connect (sigc::mem_fun (*this, &SORREL_UI::load_from_application_api));
+	app->connect_open (sigc::mem_fun (*this, &SORREL_UI::load_from_application_api));
 
 	use_config ();
+	nsm_session_loaded ();
 
 	WM::Manager::instance ().show_visible ();
 	status_bar_visibility.update ();

@@ -60,7 +60,8 @@ StartupFSM::StartupFSM (EngineControl& amd)
 
 	Guikit::Application* app = Guikit::Application::instance ();
 	app->ShouldQuit.connect (sigc::mem_fun (*this, &StartupFSM::queue_finish));
-	app->ShouldLoad.connect (sigc::mem_fun (*this, &StartupFSM::load_from_application_api));
+	/* a session manager's open may already wait */
+	app->connect_open (sigc::mem_fun (*this, &StartupFSM::load_from_application_api));
 	Guikit::Keyboard::HideMightMeanQuit.connect (sigc::mem_fun (*this, &StartupFSM::dialog_hidden));
 }
 

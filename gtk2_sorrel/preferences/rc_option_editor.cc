@@ -969,8 +969,14 @@ RCOptionEditor::use_own_window (bool and_pack_it)
 		win->set_name ("PreferencesWindow");
 		win->set_title (_ ("Preferences"));
 		/* its natural size, but never so small that a short page
-		 * shrinks it under the tree */
-		win->set_size_request (usable_width, usable_height);
+		 * shrinks it under the tree; a size request would also cap a
+		 * page wider than that */
+		win->signal_size_request ().connect (
+			[] (Gtk::Requisition* r) {
+				r->width = std::max (r->width, usable_width);
+				r->height = std::max (r->height, usable_height);
+			},
+			true);
 		win->resize (1, 1);
 		win->set_resizable (false);
 	}

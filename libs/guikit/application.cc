@@ -23,9 +23,33 @@ Application::ready ()
 }
 
 void
+Application::request_open (std::string const& utf8_path)
+{
+	if (ShouldLoad.empty ()) {
+		/* the latest request is the one that counts */
+		_pending_open = utf8_path;
+		return;
+	}
+	ShouldLoad (utf8_path);
+}
+
+sigc::connection
+Application::connect_open (sigc::slot<void, std::string> const& s)
+{
+	sigc::connection c = ShouldLoad.connect (s);
+	if (!_pending_open.empty ()) {
+		std::string const p = _pending_open;
+		_pending_open.clear ();
+		ShouldLoad (p);
+	}
+	return c;
+}
+
+void
 Application::cleanup ()
 {
 	_ready = false;
+	_pending_open.clear ();
 	ShouldQuit.clear ();
 	ShouldLoad.clear ();
 }

@@ -1,7 +1,8 @@
 /* The session-manager client against a manager of the test's own (a
  * liblo server on the loopback): the announce and its reply, the open and
  * save commands with their replies, the modified-state reports, and
- * commands from any other address dropped unanswered. */
+ * commands from any other address dropped unanswered; an open that comes
+ * before the program listens for documents waits for it. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,10 @@
 
 #include <lo/lo.h>
 
+#include "guikit/application.h"
+
 #include "app/nsm_client.h"
+#include "config/command_line.h"
 
 namespace {
 
@@ -171,4 +175,54 @@ TEST (NsmClient, AnUnusableManagerAddressFailsTheStart)
 {
 	TestClient client;
 	EXPECT_EQ (client.init ("not a url"), -1);
+}
+
+/* The manager opens during the handshake, before the start-up has
+ * anything that loads documents: the request waits and goes, once, to
+ * the first listener. */
+TEST (NsmClient, AnOpenBeforeAnyoneListensGoesToTheFirstListener)
+{
+	Guikit::Application* app = Guikit::Application::instance ();
+	ASSERT_TRUE (app->ShouldLoad.empty ()) << "this test needs the program not yet listening";
+
+	FakeManager manager;
+	NSM_Client client;
+	const std::string url = manager.url ();
+	ASSERT_EQ (client.init (url.c_str ()), 0);
+	client.announce ("MartenZeta", ":dirty:", "sorrel6");
+	manager.pump ();
+	ASSERT_TRUE (manager.client);
+	lo_send_from (manager.client, manager.server, LO_TT_IMMEDIATE, "/reply", "ssss", "/nsm/server/announce",
+		      "welcome", "Fake Manager", ":");
+	lo_send_from (manager.client, manager.server, LO_TT_IMMEDIATE, "/nsm/client/open", "sss",
+		      "/tmp/nsm/Song/MartenZeta.nWXYZ", "Song", "nWXYZ");
+	client.check (200);
+	client.check (200);
+	ASSERT_STREQ (client.get_client_id (), "nWXYZ");
+	EXPECT_EQ (SORREL_COMMAND_LINE::backend_client_name, "nWXYZ");
+	manager.pump ();
+	ASSERT_EQ (manager.seen.size (), 2u);
+	EXPECT_EQ (manager.seen[1].strings, (std::vector<std::string> { "/nsm/client/open", "OK" }));
+
+	std::vector<std::string> first, second;
+	sigc::connection a = app->connect_open ([&first] (std::string p) { first.push_back (p); });
+	EXPECT_EQ (first, std::vector<std::string> { "/tmp/nsm/Song/MartenZeta.nWXYZ" });
+	sigc::connection b = app->connect_open ([&second] (std::string p) { second.push_back (p); });
+	EXPECT_TRUE (second.empty ()) << "handed on once";
+
+	/* with someone listening a request goes straight to every listener */
+	app->request_open ("/tmp/other");
+	EXPECT_EQ (first.size (), 2u);
+	EXPECT_EQ (second, std::vector<std::string> { "/tmp/other" });
+	a.disconnect ();
+	b.disconnect ();
+
+	/* a later early request replaces the one before it */
+	app->request_open ("/tmp/one");
+	app->request_open ("/tmp/two");
+	std::vector<std::string> late;
+	sigc::connection c = app->connect_open ([&late] (std::string p) { late.push_back (p); });
+	EXPECT_EQ (late, std::vector<std::string> { "/tmp/two" });
+	c.disconnect ();
+	SORREL_COMMAND_LINE::backend_client_name.clear ();
 }

@@ -4,7 +4,10 @@
  *
  * On X11 there is no application menu or dock to send them, so the
  * requests come from whoever calls request_quit() and request_open() (the
- * session-manager client). GUI thread only; nothing blocks.
+ * session-manager client). An open that comes while nobody listens
+ * (the manager answers before the start-up has a session to load into) is
+ * kept and handed to the next listener that connects through
+ * connect_open. GUI thread only; nothing blocks.
  */
 #pragma once
 
@@ -29,7 +32,9 @@ public:
 
 	/* issue the platform's requests (the session-manager client does) */
 	void request_quit () { ShouldQuit (); }
-	void request_open (std::string const& utf8_path) { ShouldLoad (utf8_path); }
+	void request_open (std::string const& utf8_path);
+	/* connects to ShouldLoad and hands the slot the open that waits */
+	sigc::connection connect_open (sigc::slot<void, std::string> const&);
 
 	sigc::signal<void> ShouldQuit;
 	sigc::signal<void, std::string> ShouldLoad;
@@ -37,6 +42,7 @@ public:
 private:
 	Application ();
 	bool _ready;
+	std::string _pending_open;
 };
 
 } // namespace Guikit

@@ -4,10 +4,16 @@
  * (a damaged recent list, a template folder without a template, a listed
  * folder that is gone) is told and loses nothing.
  *
+ * Under a session manager the manager's open, which comes while the
+ * program still waits for its answer, makes the session where it says.
+ *
  * Each start is a process of its own (this program run again with one
  * phase selected), as the program has one application object per run. */
 #include <gtest/gtest.h>
 
+#include <lo/lo.h>
+
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +21,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +45,11 @@
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
 #include "engine_setup/engine_dialog.h"
+#include "guikit/action_manager.h"
 #include "jack_test_server.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
+#include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 #include "tests/pointer.h"
 
@@ -694,6 +703,167 @@ TEST (Startup, FromAFreshConfiguration)
 	setenv ("SORREL_DATA_PATH", (std::string (res) + ":" + home + "/data").c_str (), 1);
 	g_mkdir_with_parents ((home + "/second").c_str (), 0755);
 	EXPECT_EQ (run_phase ("DemoCopy"), 0);
+	std::string rm = "rm -rf " + home;
+	(void) system (rm.c_str ());
+}
+
+namespace {
+
+/* A session manager of the test's own, on its own liblo thread, as a real
+ * one answers while the program blocks in its handshake: it accepts the
+ * announce and sends the open straight after. */
+struct ThreadedManager {
+	lo_server_thread thread;
+	std::string open_path;
+	std::mutex lock;
+	std::vector<std::vector<std::string>> seen;
+	lo_address client = 0;
+
+	explicit ThreadedManager (std::string const& path)
+		: open_path (path)
+	{
+		thread = lo_server_thread_new_with_proto (0, LO_UDP, 0);
+		lo_server_thread_add_method (thread, 0, 0, &ThreadedManager::note, this);
+		lo_server_thread_start (thread);
+	}
+	~ThreadedManager ()
+	{
+		lo_server_thread_stop (thread);
+		lo_server_thread_free (thread);
+		if (client) {
+			lo_address_free (client);
+		}
+	}
+	std::string url () const
+	{
+		char* u = lo_server_thread_get_url (thread);
+		std::string r (u);
+		free (u);
+		return r;
+	}
+	lo_server server () const { return lo_server_thread_get_server (thread); }
+	bool has (std::vector<std::string> const& m)
+	{
+		std::lock_guard<std::mutex> g (lock);
+		return std::find (seen.begin (), seen.end (), m) != seen.end ();
+	}
+	void send_save ()
+	{
+		std::lock_guard<std::mutex> g (lock);
+		lo_send_from (client, server (), LO_TT_IMMEDIATE, "/nsm/client/save", "");
+	}
+	static int note (char const* path, char const* types, lo_arg** argv, int argc, lo_message msg, void* data)
+	{
+		ThreadedManager* m = static_cast<ThreadedManager*> (data);
+		std::lock_guard<std::mutex> g (m->lock);
+		std::vector<std::string> s { path };
+		for (int i = 0; i < argc; ++i) {
+			s.push_back (types[i] == 's' ? std::string (&argv[i]->s) : "#");
+		}
+		m->seen.push_back (s);
+		if (std::string (path) == "/nsm/server/announce" && !m->client) {
+			char* u = lo_address_get_url (lo_message_get_source (msg));
+			m->client = lo_address_new_from_url (u);
+			free (u);
+			lo_send_from (m->client, m->server (), LO_TT_IMMEDIATE, "/reply", "ssss",
+				      "/nsm/server/announce", "hello", "Test Manager", ":server-control:");
+			lo_send_from (m->client, m->server (), LO_TT_IMMEDIATE, "/nsm/client/open", "sss",
+				      m->open_path.c_str (), "Song", "nTEST");
+		}
+		return 0;
+	}
+};
+
+} // namespace
+
+TEST (StartupPhase, UnderASessionManager)
+{
+	if (!in_phase ("UnderASessionManager")) {
+		GTEST_SKIP () << "runs as a phase of Startup.UnderASessionManager";
+	}
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "nsm", "Song", "MartenZeta.nTEST");
+	ThreadedManager manager (folder);
+	setenv ("NSM_URL", manager.url ().c_str (), 1);
+
+	SORREL_UI* ui = start_program ();
+	EXPECT_TRUE (manager.has ({ "/reply", "/nsm/client/open", "OK" }));
+	ASSERT_TRUE (ui->startup_machine ()) << "the handshake let the start go on";
+	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "the manager's new session asks for the engine set-up";
+	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the manager's session did not open";
+	EXPECT_EQ (ui->session ()->path (), folder + "/");
+	std::string const file = Glib::build_filename (folder, ui->session ()->snapshot_name () + ".sorrel");
+	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR));
+	for (const char* name : { "SaveAs", "Rename", "New", "Open", "Recent", "Close" }) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", name, false);
+		ASSERT_TRUE (a) << name;
+		EXPECT_FALSE (a->get_sensitive ()) << name << ": the manager names the session";
+	}
+
+	/* the modified state goes to the manager; its save writes the session */
+	ui->session ()->set_dirty ();
+	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/nsm/client/is_dirty" }); }));
+	ASSERT_EQ (g_unlink (file.c_str ()), 0);
+	manager.send_save ();
+	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/reply", "/nsm/client/save", "OK" }); }));
+	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) << "saved under its own name";
+	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/nsm/client/is_clean" }); }));
+	end_phase ();
+}
+
+/* the manager names a session that cannot be loaded: the start ends with
+ * a reason and the session's file is as it was */
+TEST (StartupPhase, UnderASessionManagerWithADamagedSession)
+{
+	if (!in_phase ("UnderASessionManagerWithADamagedSession")) {
+		GTEST_SKIP () << "runs as a phase of Startup.UnderASessionManager";
+	}
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "nsm", "Bad", "MartenZeta.nBAD");
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	std::string const file = Glib::build_filename (folder, "MartenZeta.sorrel");
+	std::string const text = "<?xml version=\"1.0\"?><Session version=\"9999\" name=\"MartenZeta\" "
+				 "sample-rate=\"48000\"><Config/></Session>";
+	ASSERT_TRUE (g_file_set_contents (file.c_str (), text.c_str (), -1, 0));
+	ThreadedManager manager (folder);
+	setenv ("NSM_URL", manager.url ().c_str (), 1);
+
+	Messages msgs;
+	SORREL_UI* ui = start_program ();
+	/* the load's own message says what is wrong; the user closes it */
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	ASSERT_TRUE (start_engine_in_setup_dialog ());
+	EXPECT_TRUE (run_until ([&] () { return msgs.has (Transmitter::Error, "NSM: no session created"); }));
+	ASSERT_EQ (a.texts.size (), 1u);
+	EXPECT_NE (a.texts[0].find ("did not load successfully"), std::string::npos) << a.texts[0];
+	EXPECT_FALSE (ui->session ());
+	EXPECT_EQ (ui->exit_status (), 1) << "the start ends as a failed one";
+	EXPECT_FALSE (ui->startup_machine () && ui->startup_machine ()->session_chooser () &&
+		      ui->startup_machine ()->session_chooser ()->get_mapped ())
+		<< "no other session is offered in the manager's place";
+	EXPECT_EQ (Glib::file_get_contents (file), text);
+	end_phase ();
+}
+
+TEST (Startup, UnderASessionManager)
+{
+	if (getenv (phase_variable)) {
+		GTEST_SKIP ();
+	}
+	char tmpl[] = "/tmp/mz-nsm-start-XXXXXX";
+	std::string const home = mkdtemp (tmpl);
+	setenv ("HOME", home.c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
+	const char* res = getenv ("MZ_RESOURCES");
+	ASSERT_TRUE (res);
+	setenv ("SORREL_CONFIG_PATH", res, 1);
+	setenv ("SORREL_DATA_PATH", res, 1);
+	/* not a new user: the manager's open is the first thing to handle */
+	std::string const marker = SORREL::been_here_before_path (-1);
+	g_mkdir_with_parents (Glib::path_get_dirname (marker).c_str (), 0755);
+	ASSERT_TRUE (g_file_set_contents (marker.c_str (), "", 0, 0));
+
+	EXPECT_EQ (run_phase ("UnderASessionManager"), 0);
+	EXPECT_EQ (run_phase ("UnderASessionManagerWithADamagedSession"), 0);
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }

@@ -23,6 +23,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
 #include "config/ui_configuration.h"
@@ -837,4 +838,40 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 	}
 	cfg.set_waveform_clip_level (level);
 	run_pending ();
+}
+
+/* The masters list has the program's session for its Use buttons and
+ * lists the engine's masters. */
+TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
+{
+	FooOption* row = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	ASSERT_TRUE (row);
+	TransportMastersWidget* w = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
+	ASSERT_TRUE (w);
+	EXPECT_EQ (w->session (), ui->session ());
+	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
+	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
+}
+
+/* In its own window the widest page, the masters' table, is shown whole:
+ * the window follows the pages' size and is only kept from being small. */
+TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
+{
+	Gtk::Window* w = ed->use_own_window (true);
+	ASSERT_TRUE (w);
+	ed->set_current_page ("Transport");
+	w->show ();
+	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
+	run_pending ();
+	FooOption* row = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	ASSERT_TRUE (row);
+	TransportMastersWidget* tm = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
+	ASSERT_TRUE (tm);
+	ASSERT_TRUE (tm->get_mapped ());
+	EXPECT_GE (tm->get_allocation ().get_width (), tm->size_request ().width) << "the table is cut off";
+	Gtk::Allocation const b = tm->add_button.get_allocation ();
+	EXPECT_LE (b.get_x () + b.get_width (), w->get_allocation ().get_width ());
+	EXPECT_GE (w->get_allocation ().get_width (), RCOptionEditor::usable_width);
+	EXPECT_GE (w->get_allocation ().get_height (), RCOptionEditor::usable_height);
+	w->hide ();
 }
