@@ -2,7 +2,8 @@
  * diff command is one undo step that undo and redo take back and forth
  * exactly, the events written from the edit pair into the same notes
  * again, and a saved session holds the edited notes in its file; the
- * quantise operator moves off-grid notes by its strength. */
+ * quantise operator moves off-grid notes by its strength; the transpose
+ * operator moves the notes it is given and no others. */
 
 #include <glibmm/miscutils.h>
 
@@ -14,6 +15,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
+#include "sorrel/transpose.h"
 
 #include "session_fixture.h"
 
@@ -316,6 +318,43 @@ TEST_F (MidiEditTest, QuantizeMovesOffGridNotesByItsStrength)
 		s->undo ();
 	}
 	EXPECT_EQ (notes_of (model ()), original);
+}
+
+TEST_F (MidiEditTest, TransposeMovesTheNotesGivenAndStopsAtTheNoteRange)
+{
+	struct Case {
+		int semitones;
+		bool first, second; // which notes are given
+		int to_first, to_second;
+	};
+	/* the notes are 60 and 64 */
+	const Case cases[] = {
+		{ 12, true, true, 72, 76 },  { 12, true, false, 72, 64 }, { 12, false, true, 60, 76 },
+		{ -12, true, true, 48, 52 }, { 19, true, true, 79, 83 },  { 65, true, true, 125, 127 },
+		{ -62, true, true, 0, 2 },   { 0, true, true, 60, 64 },   { 60, false, false, 60, 64 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.semitones << " on " << k.first << k.second);
+		std::vector<MidiModel::NotePtr> given;
+		if (k.first) {
+			given.push_back (note (0));
+		}
+		if (k.second) {
+			given.push_back (note (1));
+		}
+		Cmd* cmd = Transpose (k.semitones) (model (), given);
+		const bool changes = k.to_first != 60 || k.to_second != 64;
+		EXPECT_EQ (!cmd->empty (), changes) << "an unchanged note is no change";
+		const uint32_t depth = s->undo_depth ();
+		model ().apply_command (*s, cmd);
+		EXPECT_EQ (note (0)->note (), k.to_first);
+		EXPECT_EQ (note (1)->note (), k.to_second);
+		EXPECT_EQ (notes_of_events (model ().events ()), notes_of (model ())) << "the events follow";
+		if (s->undo_depth () == depth + 1) {
+			s->undo ();
+		}
+		EXPECT_EQ (notes_of (model ()), original);
+	}
 }
 
 } // namespace

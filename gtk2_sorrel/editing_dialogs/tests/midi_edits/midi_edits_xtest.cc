@@ -2,7 +2,8 @@
  * session: their widgets, what the editor's commands do to the selected
  * MIDI region's notes and patch changes after OK (one undo step, undone
  * exactly), that Cancel changes nothing, and that the quantise dialog
- * keeps its values for the next use. */
+ * keeps its values for the next use; the transpose dialog worked with the
+ * real pointer and keys. */
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,9 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/transpose_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -312,4 +315,84 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	s->undo ();
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
+}
+
+TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
+{
+	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62), N (1920, 960, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Transpose", was);
+	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	const uint32_t depth = s->undo_depth ();
+
+	/* the spins typed into and the button clicked, as a hand does; then
+	 * what the dialog offers */
+	struct Typed {
+		char const* octaves;
+		char const* semitones;
+		int response;
+		int want;
+	};
+	auto run = [&] (Typed const& t) {
+		bool answered = false;
+		sigc::connection timer = Glib::signal_timeout ().connect (
+			[&] {
+				TransposeDialog* d = shown_dialog<TransposeDialog> ();
+				if (!d || !d->get_window () || !d->octaves_spinner ().get_realized ()) {
+					return true;
+				}
+				timer.disconnect ();
+				EXPECT_EQ (d->get_title (), "Transpose MIDI");
+				EXPECT_EQ (d->semitones (), 0) << "untouched";
+				d->present ();
+				settle ();
+				for (auto f : { std::make_pair (&d->octaves_spinner (), t.octaves),
+						std::make_pair (&d->semitones_spinner (), t.semitones) }) {
+					EXPECT_TRUE (click (*f.first));
+					xdo_step ("key ctrl+a");
+					xdo ({ "type", "--delay", "10", "--", f.second });
+					settle ();
+					EXPECT_EQ (f.first->get_text (), f.second) << "typed";
+					xdo_step ("key Tab");
+				}
+				EXPECT_EQ (d->semitones (), t.want) << t.octaves << " octaves " << t.semitones;
+				GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d->gobj ()), t.response);
+				EXPECT_TRUE (b);
+				answered = true;
+				if (b) {
+					EXPECT_TRUE (click (*Glib::wrap (b)));
+				}
+				return false;
+			},
+			20);
+		ActionManager::get_action ("Region", "transpose-region")->activate ();
+		timer.disconnect ();
+		run_pending ();
+		EXPECT_TRUE (answered);
+	};
+
+	/* the ranges: at most four octaves and twelve semitones each way */
+	run ({ "-9", "-20", GTK_RESPONSE_CANCEL, -60 });
+	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* two of the three notes selected: only they move */
+	mrv->select_notes ({ 0, 2 });
+	run_pending ();
+	ASSERT_EQ (mrv->selected_notes ().size (), 2u);
+	run ({ "2", "-5", GTK_RESPONSE_ACCEPT, 19 });
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 79), N (960, 960, 62), N (1920, 960, 83) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
+
+	/* none selected: every note of the region */
+	mrv->clear_selection_internal ();
+	run_pending ();
+	run ({ "1", "0", GTK_RESPONSE_ACCEPT, 12 });
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 72), N (960, 960, 74), N (1920, 960, 76) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
 }
