@@ -20,6 +20,7 @@
 #include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
+#include "midi/step_editor.h"
 
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
@@ -273,4 +274,33 @@ MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buf
 		}
 	}
 	return top && top->paste (pos, cut_buffer, ctx);
+}
+
+void
+MidiTimeAxisView::start_step_editing ()
+{
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (!mt) {
+		return;
+	}
+	if (!_step_editor) {
+		_step_editor.reset (new StepEditor (editor, mt, *this));
+	}
+	_step_editor->start_step_editing ();
+}
+
+void
+MidiTimeAxisView::stop_step_editing ()
+{
+	if (_step_editor) {
+		_step_editor->stop_step_editing ();
+	}
+}
+
+void
+MidiTimeAxisView::check_step_edit ()
+{
+	if (_step_editor) {
+		_step_editor->check_step_edit ();
+	}
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -23,6 +24,7 @@
 
 class MidiStreamView;
 struct PasteContext;
+class StepEditor;
 class Selection;
 
 class MidiTimeAxisView : public RouteTimeAxisView
@@ -59,6 +61,12 @@ public:
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;
 
+	/* step entry: the lane's step editor, made on first use */
+	void start_step_editing () override;
+	void stop_step_editing () override;
+	void check_step_edit ();
+	StepEditor* step_editor () const { return _step_editor.get (); }
+
 private:
 	void note_range_changed ();
 	/* the notes drawn anew, so that each becomes a note or a hit */
@@ -67,4 +75,5 @@ private:
 	SORREL::NoteMode _note_mode;
 	SORREL::ColorMode _color_mode;
 	sigc::connection _note_range_changed_connection;
+	std::unique_ptr<StepEditor> _step_editor;
 };
