@@ -5,7 +5,9 @@
  * (the note mode, kept by the track and as "note-mode") in the colours of
  * its colour mode ("color-mode"), gives the ghosts of its regions to its
  * automation lanes as the regions appear, and reports the notes selected
- * in its regions.
+ * in its regions. Its header chooses the instrument's model and custom
+ * device mode among the known patch-name documents ("midnam-model-name",
+ * "midnam-custom-device-mode"), shown from 160 pixels of height.
  *
  * Made and owned by the editor, which calls set_route right after
  * construction. GUI thread only. */
@@ -16,6 +18,9 @@
 #include <set>
 #include <utility>
 
+#include <gtkmm/box.h>
+
+#include "controls/sorrel_dropdown.h"
 #include "kiln/id.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -25,6 +30,13 @@
 class MidiStreamView;
 struct PasteContext;
 class StepEditor;
+
+namespace MIDI {
+namespace Name {
+class MasterDeviceNames;
+struct CustomDeviceMode;
+} // namespace Name
+} // namespace MIDI
 class Selection;
 
 class MidiTimeAxisView : public RouteTimeAxisView
@@ -38,6 +50,7 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route>) override;
 	void first_idle () override;
 	void route_active_changed () override;
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void update_control_names ();
 
 	/* the lane's container, as the MIDI one it always is */
@@ -61,6 +74,23 @@ public:
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;
 
+	/* ---- instrument names ---- */
+	/* the current model's names, or null */
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> get_device_names ();
+	MIDI::Name::CustomDeviceMode const* get_device_mode ();
+	void model_changed (std::string const& model);
+	void custom_device_mode_changed (std::string const& mode);
+	void setup_midnam_patches ();
+	void maybe_trigger_model_change ();
+	void update_patch_selector ();
+	void use_midnam_info ();
+	SorrelWidgets::SorrelDropdown& midnam_model_selector () { return _midnam_model_selector; }
+	SorrelWidgets::SorrelDropdown& midnam_custom_device_mode_selector ()
+	{
+		return _midnam_custom_device_mode_selector;
+	}
+	Gtk::VBox& midi_controls_box () { return _midi_controls_box; }
+
 	/* step entry: the lane's step editor, made on first use */
 	void start_step_editing () override;
 	void stop_step_editing () override;
@@ -76,4 +106,8 @@ private:
 	SORREL::ColorMode _color_mode;
 	sigc::connection _note_range_changed_connection;
 	std::unique_ptr<StepEditor> _step_editor;
+	SorrelWidgets::SorrelDropdown _midnam_model_selector;
+	SorrelWidgets::SorrelDropdown _midnam_custom_device_mode_selector;
+	Gtk::VBox _midi_controls_box;
+	Kiln::ScopedConnection _midnam_connection;
 };
