@@ -24,6 +24,7 @@
 #include "config/utils.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
+#include "lanes/selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/patch_change_widget.h"
@@ -461,4 +462,62 @@ MidiTimeAxisView::use_midnam_info ()
 {
 	setup_midnam_patches ();
 	update_patch_selector ();
+}
+
+/* ---- note selection by pitch ---- */
+
+void
+MidiTimeAxisView::note_selection_op (char const* name, bool clear,
+				     std::function<void (MidiRegionView&, uint16_t)> const& step)
+{
+	/* the engine plays every channel of a track */
+	const uint16_t mask = 0xffff;
+	editor.begin_reversible_selection_op (name);
+	if (clear) {
+		editor.get_selection ().clear_midi_notes (true);
+	}
+	if (StreamView* sv = view ()) {
+		auto each = [&] (RegionView* rv) {
+			if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+				step (*mrv, mask);
+			}
+		};
+		if (sv->num_selected_regionviews () > 0) {
+			sv->foreach_selected_regionview (each);
+		} else {
+			sv->foreach_regionview (each);
+		}
+	}
+	editor.commit_reversible_selection_op ();
+}
+
+void
+MidiTimeAxisView::set_note_selection (uint8_t note)
+{
+	note_selection_op ("Set Note Selection", true, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, false);
+	});
+}
+
+void
+MidiTimeAxisView::add_note_selection (uint8_t note)
+{
+	note_selection_op ("Add Note Selection", false, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, false);
+	});
+}
+
+void
+MidiTimeAxisView::extend_note_selection (uint8_t note)
+{
+	note_selection_op ("Extend Note Selection", false, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, true);
+	});
+}
+
+void
+MidiTimeAxisView::toggle_note_selection (uint8_t note)
+{
+	note_selection_op ("Toggle Note Selection", false,
+			   [note] (MidiRegionView& v, uint16_t mask) { v.toggle_matching_notes (note, mask); });
 }

@@ -13,6 +13,7 @@
  * construction. GUI thread only. */
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 
 #include "lanes/route_time_axis.h"
 
+class MidiRegionView;
 class MidiStreamView;
 struct PasteContext;
 class StepEditor;
@@ -71,6 +73,13 @@ public:
 	 * false when no region is there */
 	bool paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
 
+	/* notes by pitch across the lane's selected regions, or all its
+	 * regions when none is selected; one selection undo step each */
+	void set_note_selection (uint8_t note);
+	void add_note_selection (uint8_t note);
+	void extend_note_selection (uint8_t note);
+	void toggle_note_selection (uint8_t note);
+
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;
 
@@ -99,6 +108,7 @@ public:
 
 private:
 	void note_range_changed ();
+	void note_selection_op (char const* name, bool clear, std::function<void (MidiRegionView&, uint16_t)> const&);
 	/* the notes drawn anew, so that each becomes a note or a hit */
 	void redraw_notes ();
 

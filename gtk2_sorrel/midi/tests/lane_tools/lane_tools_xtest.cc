@@ -1,9 +1,11 @@
-/* The instrument name choosers of a MIDI lane in a running program with a
- * session: hidden while no patch-name document is known and below 160
+/* A MIDI lane's tools in a running program with a session. The instrument
+ * name choosers: hidden while no patch-name document is known and below 160
  * pixels; once a document loads, its models by manufacturer, chosen with
  * the real pointer, stored with the lane and handed to the route; a model
  * change keeps a mode of the same name, a model without modes falls back
- * to Generic and keeps the stored choice. */
+ * to Generic and keeps the stored choice. Note selection by pitch: across
+ * every region of the lane or only the selected ones, set, add, extend and
+ * toggle, each one selection undo step. */
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,11 +19,17 @@
 
 #include "notewire/midnam.h"
 #include "sorrel/instrument_info.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "lanes/selection.h"
+#include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
@@ -68,13 +76,13 @@ item_of (Gtk::Menu& m, std::string const& label)
 	return nullptr;
 }
 
-class InstrumentNamesTest : public AppFixture
+class MidiLaneToolsTest : public AppFixture
 {
 protected:
 	static inline Editor* ed = nullptr;
 	SORREL::Session* s = nullptr;
 
-	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-instrument-names-XXXXXX"); }
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-midi-lane-tools-XXXXXX"); }
 	static void TearDownTestSuite ()
 	{
 		MIDI::Name::MidiPatchManager::instance ().reset ();
@@ -127,7 +135,7 @@ protected:
 
 } // namespace
 
-TEST_F (InstrumentNamesTest, ModelsAndModesAreChosenStoredAndHandedToTheRoute)
+TEST_F (MidiLaneToolsTest, ModelsAndModesAreChosenStoredAndHandedToTheRoute)
 {
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
 	pm.reset ();
@@ -201,4 +209,84 @@ TEST_F (InstrumentNamesTest, ModelsAndModesAreChosenStoredAndHandedToTheRoute)
 	lane->set_height (159);
 	run_pending ();
 	EXPECT_FALSE (lane->midi_controls_box ().get_visible ());
+}
+
+TEST_F (MidiLaneToolsTest, NotesAreSelectedByPitchAcrossTheLanesRegions)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pitches");
+	ASSERT_EQ (tl.size (), 1u);
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+
+	/* two regions of the same notes: 60, 62, 60, 64 a beat apart */
+	std::vector<MidiRegionView*> views;
+	for (int i = 0; i < 2; ++i) {
+		const std::string name = "pitches" + std::to_string (i);
+		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		ASSERT_TRUE (src);
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			const uint8_t notes[] = { 60, 62, 60, 64 };
+			for (int k = 0; k < 4; ++k) {
+				uint8_t on[] = { 0x90, notes[k], 100 }, off[] = { 0x80, notes[k], 0 };
+				src->append_event_beats (lm,
+							 SORREL::MidiModel::Event (1, Horolog::Beats (k, 0), 3, on));
+				src->append_event_beats (lm,
+							 SORREL::MidiModel::Event (1, Horolog::Beats (k, 960), 3, off));
+			}
+			src->mark_streaming_write_completed (lm);
+		}
+		boost::shared_ptr<SORREL::MidiRegion> r =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 4 * 24000);
+		t->playlist ()->add_region (r, i * 5 * 24000);
+		MidiRegionView* v = nullptr;
+		ASSERT_TRUE (run_until ([&] {
+			RegionSelection one;
+			ed->get_regionviews_by_id (r->id (), one);
+			return !one.empty () && (v = dynamic_cast<MidiRegionView*> (one.front ())) != nullptr;
+		}));
+		views.push_back (v);
+	}
+	/* the selected notes of each view, by number in time order */
+	auto selected = [&] () {
+		std::vector<std::vector<int>> got;
+		for (MidiRegionView* v : views) {
+			SORREL::MidiModel::Notes notes;
+			v->selection_as_notelist (notes);
+			std::vector<int> numbers;
+			for (auto const& n : notes) {
+				numbers.push_back (n->note ());
+			}
+			got.push_back (numbers);
+		}
+		return got;
+	};
+	typedef std::vector<std::vector<int>> Sel;
+
+	lane->set_note_selection (60);
+	EXPECT_EQ (selected (), (Sel { { 60, 60 }, { 60, 60 } })) << "every region, none being selected";
+	lane->add_note_selection (64);
+	EXPECT_EQ (selected (), (Sel { { 60, 60, 64 }, { 60, 60, 64 } }));
+	lane->set_note_selection (62);
+	EXPECT_EQ (selected (), (Sel { { 62 }, { 62 } })) << "set starts afresh";
+	lane->extend_note_selection (64);
+	EXPECT_EQ (selected (), (Sel { { 62, 64 }, { 62, 64 } })) << "62 to 64";
+	lane->extend_note_selection (60);
+	EXPECT_EQ (selected (), (Sel { { 60, 62, 60, 64 }, { 60, 62, 60, 64 } })) << "60 to 64";
+	lane->set_note_selection (60);
+	views[0]->remove_from_selection (
+		views[0]->find_canvas_note (*views[0]->midi_region ()->midi_source ()->model ().notes ().begin ()));
+	lane->toggle_note_selection (60);
+	EXPECT_EQ (selected (), (Sel { { 60 }, {} })) << "each 60 flipped on its own";
+
+	/* one region selected: only its notes, the others' selection gone */
+	RegionSelection rs;
+	rs.push_back (views[1]);
+	ed->get_selection ().set (rs);
+	run_pending ();
+	lane->set_note_selection (64);
+	EXPECT_EQ (selected (), (Sel { {}, { 64 } }));
 }
