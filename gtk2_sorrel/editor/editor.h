@@ -1374,6 +1374,7 @@ public:
 	void quantize_region ();
 	void insert_patch_change ();
 	void transpose_regions ();
+	void transform_regions ();
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

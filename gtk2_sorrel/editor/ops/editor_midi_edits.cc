@@ -7,6 +7,7 @@
 #include "sorrel/quantize.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
+#include "sorrel/transform.h"
 #include "sorrel/transpose.h"
 
 #include "config/i18n.h"
@@ -14,6 +15,7 @@
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
 #include "midi/midi_region_view.h"
+#include "midi/transform_dialog.h"
 #include "midi/transpose_dialog.h"
 
 namespace {
@@ -139,6 +141,46 @@ Editor::transpose_regions ()
 	}
 	const SORREL::Transpose t (d.semitones ());
 	begin_reversible_command (_ ("transpose"));
+	for (MidiRegionView* mrv : views) {
+		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		SORREL::MidiModel::NoteDiffCommand* cmd =
+			t (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::transform_regions ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiRegionView*> views;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			views.push_back (mrv);
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	TransformDialog d;
+	d.present ();
+	const int r = d.run ();
+	d.hide ();
+	if (r != Gtk::RESPONSE_OK || !_session) {
+		return;
+	}
+	const SORREL::Transform t (d.get ());
+	begin_reversible_command (_ ("transform"));
 	for (MidiRegionView* mrv : views) {
 		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
 		SORREL::MidiModel::Notes chosen;
