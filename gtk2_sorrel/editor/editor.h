@@ -1373,6 +1373,8 @@ public:
 	 * ops/editor_midi_edits.cc */
 	void quantize_region ();
 	void insert_patch_change ();
+	void transpose_regions ();
+	void transform_regions ();
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

@@ -28,6 +28,7 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "midi/midi_time_axis.h"
 #include "mixer/mixer_strip.h"
 #include "transport/audio_clock.h"
 
@@ -642,6 +643,10 @@ Editor::stop_step_editing ()
 bool
 Editor::check_step_edit ()
 {
-	/* each MIDI lane checks its own step entry; there are none yet */
+	for (TimeAxisView* tv : _track_views) {
+		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+			mtv->check_step_edit ();
+		}
+	}
 	return true;
 }

@@ -1,42 +1,17 @@
 #include "midi/midi_note_dialogs.h"
 
-#include <string>
-
 #include <gtkmm/stock.h>
 
 #include "config/i18n.h"
 
 MidiChannelDialog::MidiChannelDialog (uint8_t active_channel)
 	: SorrelDialog ("MIDI Channel Chooser", true)
-	, _grid (4, 4, true)
-	, _active (active_channel & 0xf)
+	, _selector (active_channel & 0xf)
 {
-	for (uint8_t c = 0; c < 16; ++c) {
-		Gtk::ToggleButton& b = _buttons[c];
-		b.set_label (std::to_string (c + 1));
-		b.set_active (c == _active);
-		b.signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &MidiChannelDialog::toggled), c));
-		_grid.attach (b, c % 4, c % 4 + 1, c / 4, c / 4 + 1);
-	}
-	_grid.show_all ();
-	get_vbox ()->pack_start (_grid, true, true);
+	_selector.show_all ();
+	get_vbox ()->pack_start (_selector, true, true);
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-}
-
-void
-MidiChannelDialog::toggled (uint8_t channel)
-{
-	if (_setting) {
-		return;
-	}
-	/* exactly one is down: the one pressed last, even pressed again */
-	_setting = true;
-	_active = channel;
-	for (uint8_t c = 0; c < 16; ++c) {
-		_buttons[c].set_active (c == channel);
-	}
-	_setting = false;
 }
 
 MidiVelocityDialog::MidiVelocityDialog (uint8_t current_velocity)

@@ -13,26 +13,20 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
-#include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
 
 #include "config/sorrel_dialog.h"
+#include "midi/midi_channel_selector.h"
 
 class MidiChannelDialog : public SorrelDialog
 {
 public:
 	explicit MidiChannelDialog (uint8_t active_channel);
 
-	uint8_t active_channel () const { return _active; }
-	Gtk::ToggleButton& button (uint8_t channel) { return _buttons[channel & 0xf]; }
+	uint8_t active_channel () const { return _selector.get_active_channel (); }
+	Gtk::ToggleButton& button (uint8_t channel) { return _selector.channel_button (channel & 0xf); }
 
 private:
-	Gtk::Table _grid;
-	Gtk::ToggleButton _buttons[16];
-	uint8_t _active;
-	bool _setting = false;
-
-	void toggled (uint8_t channel);
+	SingleMidiChannelSelector _selector;
 };
 
 class MidiVelocityDialog : public SorrelDialog

@@ -134,6 +134,12 @@ public:
 	void invert_selection ();
 	/* the notes with these ids, now or when the next redisplay shows them */
 	void select_notes (std::list<Tessera::event_id_t> const&);
+	/* the notes of that number on the mask's channels (bit n: channel n);
+	 * without add the editor's note selection is emptied first; with
+	 * extend every number between the selected ones and this one */
+	void select_matching_notes (uint8_t number, uint16_t channel_mask, bool add, bool extend);
+	/* the notes of that number on the mask's channels flip selection */
+	void toggle_matching_notes (uint8_t number, uint16_t channel_mask);
 	/* the notes of the selected items (all notes when none is and all_if_none) */
 	void selection_as_notelist (SORREL::MidiModel::Notes&, bool all_if_none = false) const;
 	SelectedNotes const& selected_notes () const { return _selection; }

@@ -1,25 +1,34 @@
 #include "midi/midi_time_axis.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/enumwriter.h"
 #include "kiln/string_convert.h"
+#include "notewire/midnam.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/operations.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 
+#include "config/i18n.h"
 #include "config/utils.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
+#include "lanes/selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
+#include "midi/patch_change_widget.h"
+#include "midi/step_editor.h"
 
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
@@ -105,6 +114,23 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 		_color_mode = cm;
 	}
 	set_color_mode (_color_mode, true, false);
+
+	_midnam_model_selector.set_tooltip_text (_ ("External MIDI Device"));
+	_midnam_custom_device_mode_selector.set_tooltip_text (_ ("External Device Mode"));
+	_midi_controls_box.set_homogeneous (false);
+	_midi_controls_box.set_border_width (2);
+	_midi_controls_box.pack_start (_midnam_model_selector, false, false, 2);
+	_midi_controls_box.pack_start (_midnam_custom_device_mode_selector, false, false, 2);
+	_midnam_model_selector.show ();
+	_midnam_custom_device_mode_selector.show ();
+	update_patch_selector ();
+	MIDI::Name::MidiPatchManager::instance ().PatchesChanged.connect (
+		_midnam_connection, invalidator (*this), [this] () { use_midnam_info (); }, Guikit::UI::instance ());
+	use_midnam_info ();
+	maybe_trigger_model_change ();
+	custom_device_mode_changed (gui_property ("midnam-custom-device-mode"));
+	controls_vbox.pack_start (_midi_controls_box, false, false, 0);
+	_midi_controls_box.set_visible (current_height () >= 160);
 
 	SORREL::NoteMode nm = _note_mode;
 	std::string const stored_mode = gui_property ("note-mode");
@@ -273,4 +299,225 @@ MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buf
 		}
 	}
 	return top && top->paste (pos, cut_buffer, ctx);
+}
+
+void
+MidiTimeAxisView::start_step_editing ()
+{
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (!mt) {
+		return;
+	}
+	if (!_step_editor) {
+		_step_editor.reset (new StepEditor (editor, mt, *this));
+	}
+	_step_editor->start_step_editing ();
+}
+
+void
+MidiTimeAxisView::stop_step_editing ()
+{
+	if (_step_editor) {
+		_step_editor->stop_step_editing ();
+	}
+}
+
+void
+MidiTimeAxisView::check_step_edit ()
+{
+	if (_step_editor) {
+		_step_editor->check_step_edit ();
+	}
+}
+
+void
+MidiTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
+{
+	RouteTimeAxisView::set_height (h, m);
+	_midi_controls_box.set_visible (current_height () >= 160);
+}
+
+/* ---- instrument names ---- */
+
+std::shared_ptr<MIDI::Name::MasterDeviceNames>
+MidiTimeAxisView::get_device_names ()
+{
+	/* no plug-in format we host supplies a document of its own, so the
+	 * stored model is the only one */
+	std::string const model = gui_property ("midnam-model-name");
+	return MIDI::Name::MidiPatchManager::instance ().device_names (model);
+}
+
+MIDI::Name::CustomDeviceMode const*
+MidiTimeAxisView::get_device_mode ()
+{
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> names = get_device_names ();
+	return names ? names->custom_device_mode_by_name (gui_property ("midnam-custom-device-mode")) : nullptr;
+}
+
+void
+MidiTimeAxisView::setup_midnam_patches ()
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	_midnam_model_selector.clear_items ();
+	for (auto const& maker : pm.devices_by_manufacturer ()) {
+		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		for (std::string const& model : maker.second) {
+			if (pm.is_custom_model (model)) {
+				continue;
+			}
+			Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (model));
+			item->signal_activate ().connect ([this, model] () { model_changed (model); });
+			sub->append (*item);
+			item->show ();
+		}
+		if (sub->get_children ().empty ()) {
+			delete sub;
+			continue;
+		}
+		Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (maker.first));
+		item->set_submenu (*sub);
+		_midnam_model_selector.menu ().append (*item);
+		item->show ();
+	}
+	if (!get_device_names ()) {
+		model_changed ("Generic");
+	}
+}
+
+void
+MidiTimeAxisView::model_changed (std::string const& requested)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	std::vector<std::string> modes = pm.custom_device_mode_names_by_model (requested);
+	std::string model = requested;
+	bool const used = !modes.empty ();
+	if (!used) {
+		model = "Generic";
+		modes = pm.custom_device_mode_names_by_model (model);
+	}
+	std::string const current = gui_property ("midnam-custom-device-mode");
+	if (pm.is_custom_model (model)) {
+		_midnam_model_selector.set_text (_ ("Plugin Provided"));
+		remove_gui_property ("midnam-model-name");
+	} else {
+		_midnam_model_selector.set_text (model);
+		if (used) {
+			set_gui_property ("midnam-model-name", model);
+		}
+	}
+	_midnam_custom_device_mode_selector.clear_items ();
+	for (std::string const& mode : modes) {
+		_midnam_custom_device_mode_selector.add_menu_elem (
+			mode, [this, mode] () { custom_device_mode_changed (mode); });
+	}
+	if (!current.empty () && std::find (modes.begin (), modes.end (), current) != modes.end ()) {
+		custom_device_mode_changed (current);
+	} else if (!modes.empty ()) {
+		custom_device_mode_changed (modes.front ());
+	}
+	_midnam_custom_device_mode_selector.set_visible (modes.size () >= 2);
+	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
+		d->refresh ();
+	}
+}
+
+void
+MidiTimeAxisView::custom_device_mode_changed (std::string const& mode)
+{
+	std::string const model = gui_property ("midnam-model-name");
+	set_gui_property ("midnam-custom-device-mode", mode);
+	_midnam_custom_device_mode_selector.set_text (mode);
+	if (_route) {
+		_route->instrument_info ().set_external_instrument (model, mode);
+	}
+}
+
+void
+MidiTimeAxisView::maybe_trigger_model_change ()
+{
+	/* without an instrument plug-in's own document, the documents' models */
+	setup_midnam_patches ();
+}
+
+void
+MidiTimeAxisView::update_patch_selector ()
+{
+	if (_route) {
+		maybe_trigger_model_change ();
+	}
+	if (!MIDI::Name::MidiPatchManager::instance ().knows_models ()) {
+		_midnam_model_selector.hide ();
+		_midnam_custom_device_mode_selector.hide ();
+		return;
+	}
+	_midnam_model_selector.show ();
+	if (_midnam_custom_device_mode_selector.menu ().get_children ().size () >= 2) {
+		_midnam_custom_device_mode_selector.show ();
+	}
+}
+
+void
+MidiTimeAxisView::use_midnam_info ()
+{
+	setup_midnam_patches ();
+	update_patch_selector ();
+}
+
+/* ---- note selection by pitch ---- */
+
+void
+MidiTimeAxisView::note_selection_op (char const* name, bool clear,
+				     std::function<void (MidiRegionView&, uint16_t)> const& step)
+{
+	/* the engine plays every channel of a track */
+	const uint16_t mask = 0xffff;
+	editor.begin_reversible_selection_op (name);
+	if (clear) {
+		editor.get_selection ().clear_midi_notes (true);
+	}
+	if (StreamView* sv = view ()) {
+		auto each = [&] (RegionView* rv) {
+			if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+				step (*mrv, mask);
+			}
+		};
+		if (sv->num_selected_regionviews () > 0) {
+			sv->foreach_selected_regionview (each);
+		} else {
+			sv->foreach_regionview (each);
+		}
+	}
+	editor.commit_reversible_selection_op ();
+}
+
+void
+MidiTimeAxisView::set_note_selection (uint8_t note)
+{
+	note_selection_op ("Set Note Selection", true, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, false);
+	});
+}
+
+void
+MidiTimeAxisView::add_note_selection (uint8_t note)
+{
+	note_selection_op ("Add Note Selection", false, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, false);
+	});
+}
+
+void
+MidiTimeAxisView::extend_note_selection (uint8_t note)
+{
+	note_selection_op ("Extend Note Selection", false, [note] (MidiRegionView& v, uint16_t mask) {
+		v.select_matching_notes (note, mask, true, true);
+	});
+}
+
+void
+MidiTimeAxisView::toggle_note_selection (uint8_t note)
+{
+	note_selection_op ("Toggle Note Selection", false,
+			   [note] (MidiRegionView& v, uint16_t mask) { v.toggle_matching_notes (note, mask); });
 }

@@ -5,24 +5,40 @@
  * (the note mode, kept by the track and as "note-mode") in the colours of
  * its colour mode ("color-mode"), gives the ghosts of its regions to its
  * automation lanes as the regions appear, and reports the notes selected
- * in its regions.
+ * in its regions. Its header chooses the instrument's model and custom
+ * device mode among the known patch-name documents ("midnam-model-name",
+ * "midnam-custom-device-mode"), shown from 160 pixels of height.
  *
  * Made and owned by the editor, which calls set_route right after
  * construction. GUI thread only. */
 #pragma once
 
+#include <functional>
 #include <list>
+#include <memory>
 #include <set>
 #include <utility>
 
+#include <gtkmm/box.h>
+
+#include "controls/sorrel_dropdown.h"
 #include "kiln/id.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 
 #include "lanes/route_time_axis.h"
 
+class MidiRegionView;
 class MidiStreamView;
 struct PasteContext;
+class StepEditor;
+
+namespace MIDI {
+namespace Name {
+class MasterDeviceNames;
+struct CustomDeviceMode;
+} // namespace Name
+} // namespace MIDI
 class Selection;
 
 class MidiTimeAxisView : public RouteTimeAxisView
@@ -36,6 +52,7 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route>) override;
 	void first_idle () override;
 	void route_active_changed () override;
+	void set_height (uint32_t h, TrackHeightMode m = OnlySelf) override;
 	void update_control_names ();
 
 	/* the lane's container, as the MIDI one it always is */
@@ -56,15 +73,51 @@ public:
 	 * false when no region is there */
 	bool paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
 
+	/* notes by pitch across the lane's selected regions, or all its
+	 * regions when none is selected; one selection undo step each */
+	void set_note_selection (uint8_t note);
+	void add_note_selection (uint8_t note);
+	void extend_note_selection (uint8_t note);
+	void toggle_note_selection (uint8_t note);
+
 	/* for each region with selected notes, its id and those notes */
 	void get_per_region_note_selection (NoteSelectionList&) const;
 
+	/* ---- instrument names ---- */
+	/* the current model's names, or null */
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> get_device_names ();
+	MIDI::Name::CustomDeviceMode const* get_device_mode ();
+	void model_changed (std::string const& model);
+	void custom_device_mode_changed (std::string const& mode);
+	void setup_midnam_patches ();
+	void maybe_trigger_model_change ();
+	void update_patch_selector ();
+	void use_midnam_info ();
+	SorrelWidgets::SorrelDropdown& midnam_model_selector () { return _midnam_model_selector; }
+	SorrelWidgets::SorrelDropdown& midnam_custom_device_mode_selector ()
+	{
+		return _midnam_custom_device_mode_selector;
+	}
+	Gtk::VBox& midi_controls_box () { return _midi_controls_box; }
+
+	/* step entry: the lane's step editor, made on first use */
+	void start_step_editing () override;
+	void stop_step_editing () override;
+	void check_step_edit ();
+	StepEditor* step_editor () const { return _step_editor.get (); }
+
 private:
 	void note_range_changed ();
+	void note_selection_op (char const* name, bool clear, std::function<void (MidiRegionView&, uint16_t)> const&);
 	/* the notes drawn anew, so that each becomes a note or a hit */
 	void redraw_notes ();
 
 	SORREL::NoteMode _note_mode;
 	SORREL::ColorMode _color_mode;
 	sigc::connection _note_range_changed_connection;
+	std::unique_ptr<StepEditor> _step_editor;
+	SorrelWidgets::SorrelDropdown _midnam_model_selector;
+	SorrelWidgets::SorrelDropdown _midnam_custom_device_mode_selector;
+	Gtk::VBox _midi_controls_box;
+	Kiln::ScopedConnection _midnam_connection;
 };

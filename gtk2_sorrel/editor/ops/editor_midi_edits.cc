@@ -7,12 +7,16 @@
 #include "sorrel/quantize.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
+#include "sorrel/transform.h"
+#include "sorrel/transpose.h"
 
 #include "config/i18n.h"
 #include "editing_dialogs/patch_change_dialog.h"
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
 #include "midi/midi_region_view.h"
+#include "midi/transform_dialog.h"
+#include "midi/transpose_dialog.h"
 
 namespace {
 
@@ -110,6 +114,83 @@ Editor::insert_patch_change ()
 			model.new_patch_change_diff_command (_ ("insert patch change"));
 		cmd->add (SORREL::MidiModel::PatchChangePtr (new PatchChangeDialog::PatchChange (
 			Horolog::Beats::from_double (at), p.channel (), p.program (), p.bank ())));
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::transpose_regions ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiRegionView*> views;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			views.push_back (mrv);
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	TransposeDialog d;
+	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
+		return;
+	}
+	const SORREL::Transpose t (d.semitones ());
+	begin_reversible_command (_ ("transpose"));
+	for (MidiRegionView* mrv : views) {
+		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		SORREL::MidiModel::NoteDiffCommand* cmd =
+			t (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	commit_reversible_command ();
+}
+
+void
+Editor::transform_regions ()
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiRegionView*> views;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			views.push_back (mrv);
+		}
+	}
+	if (views.empty ()) {
+		return;
+	}
+	TransformDialog d;
+	d.present ();
+	const int r = d.run ();
+	d.hide ();
+	if (r != Gtk::RESPONSE_OK || !_session) {
+		return;
+	}
+	const SORREL::Transform t (d.get ());
+	begin_reversible_command (_ ("transform"));
+	for (MidiRegionView* mrv : views) {
+		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		SORREL::MidiModel::NoteDiffCommand* cmd =
+			t (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
 		model.apply_command_as_subcommand (*_session, cmd);
 	}
 	commit_reversible_command ();

@@ -34,6 +34,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/midi_port.h"
@@ -130,6 +131,8 @@ public:
 	 * given; 0 on success, -1 (the error stream says why) when it cannot
 	 * be made. */
 	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
+	/* the external instrument's names that the GUI chose (GUI thread) */
+	InstrumentInfo& instrument_info () { return _instrument_info; }
 
 	/* VCA masters (Slavable): the route's level is scaled by the gain of
 	 * each master that governs it, its masters' masters included. */
@@ -454,6 +457,7 @@ protected:
 	virtual void processed (samplepos_t, pframes_t) noexcept {}
 	/* a frozen track plays what it rendered: the processing is bypassed */
 	std::atomic<bool> _processing_bypassed { false };
+	InstrumentInfo _instrument_info;
 	void build_strip ();
 	/* audio thread: zero the subnormal samples of the route's channels */
 	void flush_denormals (pframes_t nframes) noexcept;

@@ -2,7 +2,9 @@
  * diff command is one undo step that undo and redo take back and forth
  * exactly, the events written from the edit pair into the same notes
  * again, and a saved session holds the edited notes in its file; the
- * quantise operator moves off-grid notes by its strength. */
+ * quantise operator moves off-grid notes by its strength; the transpose
+ * operator moves the notes it is given and no others; the transform
+ * operator folds its program over each note. */
 
 #include <glibmm/miscutils.h>
 
@@ -14,6 +16,8 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
+#include "sorrel/transform.h"
+#include "sorrel/transpose.h"
 
 #include "session_fixture.h"
 
@@ -313,6 +317,142 @@ TEST_F (MidiEditTest, QuantizeMovesOffGridNotesByItsStrength)
 		s->undo ();
 		EXPECT_EQ (n->time ().to_ticks (), k.from_start);
 		EXPECT_EQ (n->length ().to_ticks (), k.from_length);
+		s->undo ();
+	}
+	EXPECT_EQ (notes_of (model ()), original);
+}
+
+TEST_F (MidiEditTest, TransposeMovesTheNotesGivenAndStopsAtTheNoteRange)
+{
+	struct Case {
+		int semitones;
+		bool first, second; // which notes are given
+		int to_first, to_second;
+	};
+	/* the notes are 60 and 64 */
+	const Case cases[] = {
+		{ 12, true, true, 72, 76 },  { 12, true, false, 72, 64 }, { 12, false, true, 60, 76 },
+		{ -12, true, true, 48, 52 }, { 19, true, true, 79, 83 },  { 65, true, true, 125, 127 },
+		{ -62, true, true, 0, 2 },   { 0, true, true, 60, 64 },   { 60, false, false, 60, 64 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.semitones << " on " << k.first << k.second);
+		std::vector<MidiModel::NotePtr> given;
+		if (k.first) {
+			given.push_back (note (0));
+		}
+		if (k.second) {
+			given.push_back (note (1));
+		}
+		Cmd* cmd = Transpose (k.semitones) (model (), given);
+		const bool changes = k.to_first != 60 || k.to_second != 64;
+		EXPECT_EQ (!cmd->empty (), changes) << "an unchanged note is no change";
+		const uint32_t depth = s->undo_depth ();
+		model ().apply_command (*s, cmd);
+		EXPECT_EQ (note (0)->note (), k.to_first);
+		EXPECT_EQ (note (1)->note (), k.to_second);
+		EXPECT_EQ (notes_of_events (model ().events ()), notes_of (model ())) << "the events follow";
+		if (s->undo_depth () == depth + 1) {
+			s->undo ();
+		}
+		EXPECT_EQ (notes_of (model ()), original);
+	}
+}
+
+TEST_F (MidiEditTest, TransformFoldsItsProgramOverEachNote)
+{
+	typedef Transform::Value V;
+	typedef Transform::Operation O;
+	auto push = [] (V::Source s, double v = 0, Cmd::Property p = Cmd::NoteNumber) {
+		O o;
+		o.value.source = s;
+		o.value.value = v;
+		o.value.prop = p;
+		return o;
+	};
+	auto op = [] (O::Operator x) {
+		O o;
+		o.op = x;
+		return o;
+	};
+	struct Case {
+		char const* what;
+		Cmd::Property prop;
+		std::list<O> ops;
+		std::vector<N> want;
+	};
+	/* the notes: 60 velocity 100 channel 0 at 0, 64 velocity 80 channel 1 a beat later */
+	const Case cases[] = {
+		{ "velocity halved",
+		  Cmd::Velocity,
+		  { push (V::THIS_NOTE, 0, Cmd::Velocity), push (V::LITERAL, 2), op (O::DIV) },
+		  { N (0, 1920, 60, 50, 0), N (1920, 1920, 64, 40, 1) } },
+		{ "velocity doubled stops at 127",
+		  Cmd::Velocity,
+		  { push (V::THIS_NOTE, 0, Cmd::Velocity), push (V::LITERAL, 2), op (O::MULT) },
+		  { N (0, 1920, 60, 127, 0), N (1920, 1920, 64, 127, 1) } },
+		{ "the previous note's number; the first is its own previous",
+		  Cmd::NoteNumber,
+		  { push (V::PREV_NOTE, 0, Cmd::NoteNumber) },
+		  { N (0, 1920, 60, 100, 0), N (1920, 1920, 60, 80, 1) } },
+		{ "equal steps from 10 to 20",
+		  Cmd::Velocity,
+		  { push (V::INDEX), push (V::LITERAL, 10), op (O::MULT), push (V::N_NOTES), push (V::LITERAL, 1),
+		    op (O::SUB), op (O::DIV), push (V::LITERAL, 10), op (O::ADD) },
+		  { N (0, 1920, 60, 10, 0), N (1920, 1920, 64, 20, 1) } },
+		{ "left to right: (number + 2) mod 7",
+		  Cmd::NoteNumber,
+		  { push (V::THIS_NOTE, 0, Cmd::NoteNumber), push (V::LITERAL, 2), op (O::ADD), push (V::LITERAL, 7),
+		    op (O::MOD) },
+		  { N (0, 1920, 6, 100, 0), N (1920, 1920, 3, 80, 1) } },
+		{ "starts a beat and a half later",
+		  Cmd::StartTime,
+		  { push (V::THIS_NOTE, 0, Cmd::StartTime), push (V::LITERAL, 1.5), op (O::ADD) },
+		  { N (2880, 1920, 60, 100, 0), N (4800, 1920, 64, 80, 1) } },
+		{ "a length of nothing is a tick",
+		  Cmd::Length,
+		  { push (V::LITERAL, 0) },
+		  { N (0, 1, 60, 100, 0), N (1920, 1, 64, 80, 1) } },
+		{ "a channel past 16 is the last",
+		  Cmd::Channel,
+		  { push (V::LITERAL, 20) },
+		  { N (0, 1920, 60, 100, 15), N (1920, 1920, 64, 80, 15) } },
+		{ "a division by zero leaves the notes",
+		  Cmd::Velocity,
+		  { push (V::THIS_NOTE, 0, Cmd::Velocity), push (V::LITERAL, 0), op (O::DIV) },
+		  original },
+		{ "an operator with one operand leaves the notes",
+		  Cmd::Velocity,
+		  { push (V::LITERAL, 3), op (O::ADD) },
+		  original },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		Transform::Program p;
+		p.prop = k.prop;
+		p.ops = k.ops;
+		Cmd* cmd = Transform (p) (model (), { note (0), note (1) });
+		EXPECT_EQ (cmd->empty (), k.want == original);
+		const uint32_t depth = s->undo_depth ();
+		model ().apply_command (*s, cmd);
+		EXPECT_EQ (notes_of (model ()), k.want);
+		EXPECT_EQ (notes_of_events (model ().events ()), k.want) << "the events follow";
+		if (s->undo_depth () == depth + 1) {
+			s->undo ();
+		}
+		EXPECT_EQ (notes_of (model ()), original);
+	}
+
+	/* a random number from 1 to 10, as the dialog writes it */
+	Transform::Program p;
+	p.prop = Cmd::Velocity;
+	p.ops = { push (V::RANDOM), push (V::LITERAL, 9), op (O::MULT), push (V::LITERAL, 1), op (O::ADD) };
+	for (int i = 0; i < 20; ++i) {
+		model ().apply_command (*s, Transform (p) (model (), { note (0), note (1) }));
+		for (size_t n = 0; n < 2; ++n) {
+			EXPECT_GE (note (n)->velocity (), 1);
+			EXPECT_LE (note (n)->velocity (), 10);
+		}
 		s->undo ();
 	}
 	EXPECT_EQ (notes_of (model ()), original);

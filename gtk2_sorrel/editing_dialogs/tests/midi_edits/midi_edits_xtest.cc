@@ -2,7 +2,8 @@
  * session: their widgets, what the editor's commands do to the selected
  * MIDI region's notes and patch changes after OK (one undo step, undone
  * exactly), that Cancel changes nothing, and that the quantise dialog
- * keeps its values for the next use. */
+ * keeps its values for the next use; the transpose and transform dialogs
+ * worked with the real pointer and keys. */
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,10 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/transform_dialog.h"
+#include "midi/transpose_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -312,4 +316,214 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	s->undo ();
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
+}
+
+TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
+{
+	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62), N (1920, 960, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Transpose", was);
+	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	const uint32_t depth = s->undo_depth ();
+
+	/* the spins typed into and the button clicked, as a hand does; then
+	 * what the dialog offers */
+	struct Typed {
+		char const* octaves;
+		char const* semitones;
+		int response;
+		int want;
+	};
+	auto run = [&] (Typed const& t) {
+		bool answered = false;
+		sigc::connection timer = Glib::signal_timeout ().connect (
+			[&] {
+				TransposeDialog* d = shown_dialog<TransposeDialog> ();
+				if (!d || !d->get_window () || !d->octaves_spinner ().get_realized ()) {
+					return true;
+				}
+				timer.disconnect ();
+				EXPECT_EQ (d->get_title (), "Transpose MIDI");
+				EXPECT_EQ (d->semitones (), 0) << "untouched";
+				d->present ();
+				settle ();
+				for (auto f : { std::make_pair (&d->octaves_spinner (), t.octaves),
+						std::make_pair (&d->semitones_spinner (), t.semitones) }) {
+					EXPECT_TRUE (click (*f.first));
+					xdo_step ("key ctrl+a");
+					xdo ({ "type", "--delay", "10", "--", f.second });
+					settle ();
+					EXPECT_EQ (f.first->get_text (), f.second) << "typed";
+					xdo_step ("key Tab");
+				}
+				EXPECT_EQ (d->semitones (), t.want) << t.octaves << " octaves " << t.semitones;
+				GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d->gobj ()), t.response);
+				EXPECT_TRUE (b);
+				answered = true;
+				if (b) {
+					EXPECT_TRUE (click (*Glib::wrap (b)));
+				}
+				return false;
+			},
+			20);
+		ActionManager::get_action ("Region", "transpose-region")->activate ();
+		timer.disconnect ();
+		run_pending ();
+		EXPECT_TRUE (answered);
+	};
+
+	/* the ranges: at most four octaves and twelve semitones each way */
+	run ({ "-9", "-20", GTK_RESPONSE_CANCEL, -60 });
+	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* two of the three notes selected: only they move */
+	mrv->select_notes ({ 0, 2 });
+	run_pending ();
+	ASSERT_EQ (mrv->selected_notes ().size (), 2u);
+	run ({ "2", "-5", GTK_RESPONSE_ACCEPT, 19 });
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 79), N (960, 960, 62), N (1920, 960, 83) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
+
+	/* none selected: every note of the region */
+	mrv->clear_selection_internal ();
+	run_pending ();
+	run ({ "1", "0", GTK_RESPONSE_ACCEPT, 12 });
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 72), N (960, 960, 74), N (1920, 960, 76) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
+}
+
+TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
+{
+	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Transform", was);
+	const uint32_t depth = s->undo_depth ();
+	typedef SORREL::Transform::Operation O;
+	typedef SORREL::Transform::Value V;
+	/* what a program is, in short: each push by its source, each operator by its code */
+	auto program_of = [] (TransformDialog const& d) {
+		std::vector<std::pair<int, double>> v;
+		for (O const& o : d.get ().ops) {
+			v.emplace_back (o.op == O::PUSH ? 100 + (int) o.value.source : (int) o.op,
+					o.value.source == V::LITERAL ? o.value.value : 0);
+		}
+		return v;
+	};
+	typedef std::vector<std::pair<int, double>> P;
+
+	auto run = [&] (std::function<void (TransformDialog&)> const& work, int response) {
+		bool answered = false;
+		sigc::connection timer = Glib::signal_timeout ().connect (
+			[&] {
+				TransformDialog* d = shown_dialog<TransformDialog> ();
+				if (!d || !d->add_row_button ().get_realized ()) {
+					return true;
+				}
+				timer.disconnect ();
+				d->present ();
+				settle ();
+				work (*d);
+				GtkWidget* b = gtk_dialog_get_widget_for_response (GTK_DIALOG (d->gobj ()), response);
+				EXPECT_TRUE (b);
+				answered = true;
+				if (b) {
+					EXPECT_TRUE (click (*Glib::wrap (b)));
+				}
+				return false;
+			},
+			20);
+		ActionManager::get_action ("Region", "transform-region")->activate ();
+		timer.disconnect ();
+		run_pending ();
+		EXPECT_TRUE (answered);
+	};
+
+	run (
+		[&] (TransformDialog& d) {
+			EXPECT_EQ (d.get_title (), "Transform");
+			EXPECT_EQ (d.get ().prop, SORREL::MidiModel::NoteDiffCommand::Velocity);
+			EXPECT_EQ (program_of (d), (P { { 101, 0 } })) << "set velocity to this note's velocity";
+			/* two rows added and the first removed, with the pointer */
+			EXPECT_TRUE (click (d.add_row_button ()));
+			EXPECT_TRUE (click (d.add_row_button ()));
+			settle ();
+			std::vector<Gtk::Widget*> rows = d.operations_box ().get_children ();
+			ASSERT_EQ (rows.size (), 2u);
+			auto* second = dynamic_cast<TransformDialog::OperationChooser*> (rows[1]);
+			ASSERT_TRUE (second);
+			second->operator_combo.set_active (2);             // "*"
+			second->value_chooser.source_combo.set_active (4); // "exactly"
+			second->value_chooser.value_spinner.set_value (2);
+			EXPECT_EQ (program_of (d),
+				   (P { { 101, 0 }, { 101, 0 }, { O::ADD, 0 }, { 105, 2 }, { O::MULT, 0 } }));
+			auto* first = dynamic_cast<TransformDialog::OperationChooser*> (rows[0]);
+			EXPECT_TRUE (click (first->remove_button));
+			settle ();
+			EXPECT_EQ (d.operations_box ().get_children ().size (), 1u);
+			EXPECT_EQ (program_of (d), (P { { 101, 0 }, { 105, 2 }, { O::MULT, 0 } }));
+
+			/* the start value's ranges follow the property */
+			TransformDialog::ValueChooser& v = d.value_chooser ();
+			v.source_combo.set_active (4);
+			v.value_spinner.set_value (127);
+			d.property_combo ().set_active (4); // channel
+			EXPECT_DOUBLE_EQ (v.value_spinner.get_value (), 16);
+			EXPECT_DOUBLE_EQ (v.get_value (), 15) << "channels count from 0 inside";
+			d.property_combo ().set_active (2); // start time
+			EXPECT_EQ (v.value_spinner.get_digits (), 2u);
+			EXPECT_DOUBLE_EQ (v.value_spinner.get_adjustment ()->get_step_increment (), 0.125);
+			EXPECT_DOUBLE_EQ (second->value_chooser.value_spinner.get_adjustment ()->get_upper (), 127)
+				<< "a row keeps the velocity range";
+			/* a random number either way round, equal steps in their order */
+			d.property_combo ().set_active (1);
+			v.source_combo.set_active (5);
+			v.value_spinner.set_value (10);
+			v.max_spinner.set_value (1);
+			EXPECT_EQ (program_of (d), (P { { 106, 0 },
+							{ 105, 9 },
+							{ O::MULT, 0 },
+							{ 105, 1 },
+							{ O::ADD, 0 },
+							{ 105, 2 },
+							{ O::MULT, 0 } }));
+			v.source_combo.set_active (6);
+			std::vector<std::pair<int, double>> steps = program_of (d);
+			ASSERT_GE (steps.size (), 9u);
+			EXPECT_EQ (steps[1], std::make_pair (105, -9.0));
+			EXPECT_EQ (steps[7], std::make_pair (105, 10.0));
+		},
+		GTK_RESPONSE_CANCEL);
+	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* the note numbers raised by seven: no note selected, so every note */
+	run (
+		[&] (TransformDialog& d) {
+			d.property_combo ().set_active (0); // note number
+			d.value_chooser ().property_combo.set_active (0);
+			EXPECT_TRUE (click (d.add_row_button ()));
+			settle ();
+			std::vector<Gtk::Widget*> rows = d.operations_box ().get_children ();
+			ASSERT_EQ (rows.size (), 1u);
+			auto* row = dynamic_cast<TransformDialog::OperationChooser*> (rows[0]);
+			ASSERT_TRUE (row);
+			row->value_chooser.source_combo.set_active (4);
+			settle ();
+			/* typed, as a hand does */
+			EXPECT_TRUE (click (row->value_chooser.value_spinner));
+			xdo_step ("key ctrl+a");
+			xdo ({ "type", "--delay", "10", "--", "7" });
+			xdo_step ("key Tab");
+			EXPECT_DOUBLE_EQ (row->value_chooser.value_spinner.get_value (), 7);
+		},
+		GTK_RESPONSE_OK);
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (0, 960, 67), N (960, 960, 69) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	s->undo ();
+	EXPECT_EQ (notes_of (src->model ()), was);
 }

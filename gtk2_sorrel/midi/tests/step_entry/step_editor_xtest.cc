@@ -1,0 +1,154 @@
+/* Step entry on a MIDI lane in a running program with a session: turning
+ * it on makes a one-bar region at the edit point and shows the cursor
+ * there; notes go in at the step position, which moves on by each note
+ * (by a tick inside a chord, by the chord's longest note after it), each
+ * note one undo step; a note of the pitch just entered starts a tick late;
+ * rests, moves and beat sync move the position; turning it off hides the
+ * cursor. */
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "editor/editor.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_time_axis.h"
+#include "midi/step_editor.h"
+#include "tests/app_fixture.h"
+
+using Horolog::Beats;
+
+namespace {
+
+/* start and length in ticks from the source's start, note */
+typedef std::tuple<int64_t, int64_t, int> N;
+
+class StepEditorTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-step-entry-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+		ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	}
+
+	MidiTimeAxisView* lane_for (boost::shared_ptr<SORREL::Route> r)
+	{
+		MidiTimeAxisView* lane = nullptr;
+		EXPECT_TRUE (run_until (
+			[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (r))) != nullptr; }));
+		return lane;
+	}
+
+	static std::vector<N> notes_of (SORREL::MidiModel const& m)
+	{
+		std::vector<N> got;
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		for (auto const& n : m.notes ()) {
+			got.emplace_back (n->time ().to_ticks (), n->length ().to_ticks (), n->note ());
+		}
+		return got;
+	}
+};
+
+} // namespace
+
+TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Steps");
+	ASSERT_EQ (tl.size (), 1u);
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+
+	/* two beats in, at 120 per minute */
+	const SORREL::samplepos_t at = 2 * 24000;
+	ASSERT_EQ (s->sample_rate (), 48000u);
+	s->request_locate (at);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == at; }));
+	const uint32_t depth = s->undo_depth ();
+
+	t->set_step_editing (true);
+	run_pending ();
+	StepEditor* se = lane->step_editor ();
+	ASSERT_TRUE (se);
+	ASSERT_TRUE (se->step_region ());
+	EXPECT_EQ (se->step_region ()->position (), at);
+	EXPECT_EQ (se->step_region ()->length (), 4 * 24000) << "a bar of 4/4";
+	EXPECT_EQ (s->undo_depth (), depth + 1) << "the new region is a step of its own";
+	EXPECT_EQ (se->beat_position (), Beats ());
+	ASSERT_TRUE (se->step_region_view ()) << "the region's view came with it";
+	MidiRegionView* v = se->step_region_view ();
+	ASSERT_TRUE (v->step_edit_cursor ());
+	EXPECT_TRUE (v->step_edit_cursor ()->visible ());
+	SORREL::MidiModel& model = se->step_region ()->midi_source ()->model ();
+
+	/* four quarter notes, one a zero length that takes the note length */
+	const Beats quarter (1, 0);
+	se->step_add_note (0, 60, 100, quarter);
+	se->step_add_note (0, 62, 100, quarter);
+	se->step_add_note (0, 64, 100, Beats ());
+	se->step_add_note (0, 65, 100, quarter);
+	const std::vector<N> four = { N (0, 1920, 60), N (1920, 1920, 62), N (3840, 1920, 64), N (5760, 1920, 65) };
+	EXPECT_EQ (notes_of (model), four);
+	EXPECT_EQ (se->beat_position (), Beats (4, 0));
+	EXPECT_EQ (s->undo_depth (), depth + 5) << "one step a note";
+	EXPECT_EQ (se->step_region ()->length (), 4 * 24000) << "four beats fit";
+
+	/* a chord past the bar: its notes a tick apart, the region grown */
+	se->step_edit_toggle_chord ();
+	EXPECT_TRUE (se->step_edit_within_chord ());
+	se->step_add_note (1, 67, 90, Beats (0, 960));
+	se->step_add_note (1, 71, 90, quarter);
+	EXPECT_EQ (se->beat_position (), Beats (4, 2));
+	se->step_edit_toggle_chord ();
+	EXPECT_FALSE (se->step_edit_within_chord ());
+	EXPECT_EQ (se->beat_position (), Beats (5, 2)) << "moved on by the longest note";
+	EXPECT_GE (se->step_region ()->length (), 5 * 24000);
+
+	/* sync up to the beat, a rest, the same pitch twice */
+	se->step_edit_beat_sync ();
+	EXPECT_EQ (se->beat_position (), Beats (6, 0));
+	se->step_edit_rest (Beats (0, 960));
+	se->step_add_note (0, 72, 100, Beats (0, 960));
+	se->step_add_note (0, 72, 100, Beats (0, 960));
+	std::vector<N> want = four;
+	want.insert (want.end (), { N (7680, 960, 67), N (7681, 1920, 71), N (12480, 960, 72), N (13441, 959, 72) });
+	EXPECT_EQ (notes_of (model), want) << "the repeat a tick late, so both sound";
+	EXPECT_EQ (se->beat_position (), Beats (7, 960));
+
+	/* back and forth: never before the start, never past the end */
+	se->move_step_edit_beat_pos (-Beats (1, 0));
+	EXPECT_EQ (se->beat_position (), Beats (6, 960));
+	se->move_step_edit_beat_pos (-Beats (100, 0));
+	EXPECT_EQ (se->beat_position (), Beats ());
+	se->move_step_edit_beat_pos (Beats (100, 0));
+	EXPECT_EQ (se->beat_position (), Beats::from_double (se->step_region ()->length () / 24000.0));
+
+	/* each note undoes on its own */
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (notes_of (model).size (), want.size () - 2);
+
+	t->set_step_editing (false);
+	run_pending ();
+	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
+	EXPECT_FALSE (se->step_region ());
+}

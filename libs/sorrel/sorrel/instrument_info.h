@@ -1,0 +1,41 @@
+/* InstrumentInfo: what a route's instrument calls its patches: the model
+ * and custom device mode of an external instrument, chosen in the GUI,
+ * looked up in the patch-name documents the GUI has loaded.
+ *
+ * GUI thread only, like the patch-name documents. */
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kiln/signals.h"
+
+namespace MIDI {
+namespace Name {
+struct ChannelNameSet;
+}
+} // namespace MIDI
+
+namespace SORREL {
+
+class InstrumentInfo
+{
+public:
+	void set_external_instrument (std::string const& model, std::string const& mode);
+	std::string const& model () const { return _model; }
+	std::string const& mode () const { return _mode; }
+
+	/* the names of a channel (0 to 15) in that model and mode; null
+	 * when the documents name nothing there */
+	std::shared_ptr<MIDI::Name::ChannelNameSet> get_patches (uint8_t channel) const;
+
+	/* the model or the mode changed */
+	Kiln::Signal0<void> Changed;
+
+private:
+	std::string _model;
+	std::string _mode;
+};
+
+} // namespace SORREL
