@@ -266,12 +266,16 @@ private:
 	bool button_press (GdkEventButton* ev, T* child)
 	{
 		if (_swallow_box_event && !child) {
-			/* the event box's copy of a press already handled for a child */
 			_swallow_box_event = false;
-			return true;
+			/* the event box's copy of a press already handled for a child;
+			 * a child that kept its press leaves no copy to swallow */
+			if (ev->time == _swallow_time) {
+				return true;
+			}
 		}
 		if (child) {
 			_swallow_box_event = true;
+			_swallow_time = ev->time;
 		}
 		if (ev->button == 1 || ev->button == 3) {
 			bool const control = ev->state & GDK_CONTROL_MASK;
@@ -326,10 +330,13 @@ private:
 	{
 		if (_swallow_box_event && !child) {
 			_swallow_box_event = false;
-			return true;
+			if (ev->time == _swallow_time) {
+				return true;
+			}
 		}
 		if (child) {
 			_swallow_box_event = true;
+			_swallow_time = ev->time;
 		}
 		return child_button_released (ev, child); /* EMIT SIGNAL */
 	}
@@ -532,6 +539,7 @@ private:
 	T* _active_child;
 	Gtk::Window* _drag_icon_window;
 	bool _swallow_box_event;
+	guint32 _swallow_time = 0;
 	Gtk::Label* _drop_placeholder;
 	T* _dragged_child;
 

@@ -40,6 +40,8 @@ struct Window : public Gtk::Window {
 	int changed = 0;
 	int pressed = 0;
 	Row* pressed_on = 0;
+	/* the owner keeps the press: it goes no further up */
+	bool keep = false;
 
 	Window ()
 		: list (std::list<Gtk::TargetEntry> (1, Gtk::TargetEntry ("row")))
@@ -52,7 +54,7 @@ struct Window : public Gtk::Window {
 		list.child_button_pressed.connect ([this] (GdkEventButton*, Row* r) {
 			++pressed;
 			pressed_on = r;
-			return false;
+			return keep;
 		});
 		list.set_size_request (100, 140);
 		add (list);
@@ -62,13 +64,13 @@ struct Window : public Gtk::Window {
 
 	/* a press as the toolkit delivers it: to the row's window (the
 	 * box's own below the rows for none), then up to the parents */
-	void press (int row, guint button, guint state)
+	void press (int row, guint button, guint state, guint32 time = GDK_CURRENT_TIME)
 	{
 		GdkEventButton ev = GdkEventButton ();
 		ev.type = GDK_BUTTON_PRESS;
 		ev.window = row >= 0 ? rows[row]->box.get_window ()->gobj () : list.get_window ()->gobj ();
 		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
+		ev.time = time;
 		ev.x = 10;
 		ev.y = row >= 0 ? 10 : 130;
 		ev.button = button;
@@ -163,6 +165,25 @@ TEST_F (DnDVBoxTest, PressesSelectByTheRulesOfTheirButtonsAndModifiers)
 	EXPECT_EQ ((std::vector<int> { 3 }), w.looks ());
 	w.list.set_active_child (0);
 	EXPECT_TRUE (w.looks ().empty ());
+}
+
+/* A row's press the owner keeps never reaches the box itself, so the
+ * next press below the rows is the owner's again (a context menu opened
+ * on a row, then one on the empty space below). */
+TEST_F (DnDVBoxTest, APressBelowTheRowsAfterOneTheOwnerKeptStillReachesTheOwner)
+{
+	Window w;
+	settle (10);
+	w.keep = true;
+	w.press (1, 3, 0, 1000);
+	pump_events ();
+	EXPECT_EQ (w.rows[1], w.pressed_on);
+	int const pressed = w.pressed;
+	w.press (-1, 3, 0, 1200);
+	pump_events ();
+	EXPECT_EQ (1, w.pressed - pressed);
+	EXPECT_EQ (0, w.pressed_on);
+	EXPECT_TRUE (w.selection (false).empty ());
 }
 
 TEST_F (DnDVBoxTest, PositionsOfAHeightCountRowsAndTheirFractions)
