@@ -691,8 +691,7 @@ RCOptionEditor::add_plugin_pages ()
 
 	std::string const vst = _ ("Plugins/VST");
 	add_option (vst, new OptionEditorHeading (_ ("VST")));
-	add_option (vst,
-		    RC_BOOL ("use-macvst", use_macvst, _ ("Enable Mac VST support (requires restart or re-scan)")));
+	/* Mac VST and Audio Units exist only on macOS: their rows would switch nothing here */
 	b = RC_BOOL ("discover-vst-on-start", discover_vst_on_start,
 		     _ ("Scan for [new] VST Plugins on Application Start"));
 	set_tip (b, _ ("<b>When enabled</b> new VST plugins are searched, tested and added to the cache index on "
@@ -700,15 +699,6 @@ RCOptionEditor::add_plugin_pages ()
 		       "'Scan' manually"));
 	add_option (vst, b);
 	add_option (vst, new VstTimeOutSliderOption (c));
-
-	std::string const au = _ ("Plugins/Audio Unit");
-	add_option (au, new OptionEditorHeading (_ ("Audio Unit")));
-	b = RC_BOOL ("discover-audio-units", discover_audio_units,
-		     _ ("Scan for [new] AudioUnit Plugins on Application Start"));
-	set_tip (b, _ ("<b>When enabled</b> Audio Unit Plugins are discovered on application start. When disabled "
-		       "AU plugins will only be available after triggering a 'Scan' manually. The first successful "
-		       "scan will enable AU auto-scan, Any crash during plugin discovery will disable it."));
-	add_option (au, b);
 
 	add_option (plugins, new OptionEditorHeading (_ ("LV1/LV2")));
 	add_option (plugins, RC_BOOL ("conceal-lv1-if-lv2-exists", conceal_lv1_if_lv2_exists,

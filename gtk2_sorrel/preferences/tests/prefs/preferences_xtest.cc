@@ -423,10 +423,11 @@ is_inside (Gtk::Widget* w, Gtk::Widget const* outer)
 }
 
 std::vector<std::string> const later_pages = {
-	"Metering",         "Transport",         "Transport/LTC",     "Transport/MIDI",
-	"Control Surfaces", "Plugins",           "Plugins/VST",       "Plugins/Audio Unit",
-	"Appearance",       "Appearance/Editor", "Appearance/Mixer",  "Appearance/Toolbar",
-	"Appearance/Theme", "Appearance/Colors", "Appearance/Quirks", "Video",
+	"Metering",          "Transport",          "Transport/LTC",
+	"Transport/MIDI",    "Control Surfaces",   "Plugins",
+	"Plugins/VST",       "Appearance",         "Appearance/Editor",
+	"Appearance/Mixer",  "Appearance/Toolbar", "Appearance/Theme",
+	"Appearance/Colors", "Appearance/Quirks",  "Video",
 };
 
 } // namespace
@@ -458,8 +459,7 @@ TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
 		    "limit-n-automatables", "conceal-lv1-if-lv2-exists", "open-gui-after-adding-plugin",
 		    "show-inline-display-by-default", "prefer-inline-over-gui", "ask-replace-instrument",
 		    "ask-setup-instrument" } },
-		{ "Plugins/VST", { "use-macvst", "discover-vst-on-start", "vst-scan-timeout" } },
-		{ "Plugins/Audio Unit", { "discover-audio-units" } },
+		{ "Plugins/VST", { "discover-vst-on-start", "vst-scan-timeout" } },
 		{ "Appearance",
 		  { "cairo-image-surface", "widget-prelight", "use-tooltips", "super-rapid-clock-update",
 		    "blink-rec-arm", "blink-alert-indicators", "marten-strip-scale", "marten-allow-tall-strips",
