@@ -424,6 +424,7 @@ Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 
 Editor::~Editor ()
 {
+	_visual_change_fallback.disconnect ();
 	_xfade_in_images.clear ();
 	_xfade_out_images.clear ();
 	_drags.reset ();

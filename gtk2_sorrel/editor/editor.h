@@ -1606,6 +1606,9 @@ private:
 	VisualChange _pending_visual_change;
 	bool _visual_change_done;
 	uint64_t _visual_changes_done;
+	/* a render that never comes (the canvas hidden or covered) must not
+	 * hold a change back for ever */
+	sigc::connection _visual_change_fallback;
 	SorrelCanvas::Rectangle* _canvas_drop_zone;
 	sigc::connection _scroll_connection;
 	sigc::connection _control_scroll_connection;

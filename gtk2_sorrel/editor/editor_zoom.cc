@@ -10,6 +10,7 @@
 
 #include <gdkmm/screen.h>
 #include <glib.h>
+#include <glibmm/main.h>
 
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
@@ -132,6 +133,17 @@ Editor::idle_visual_changer ()
 		if (_track_canvas) {
 			_track_canvas->queue_draw ();
 		}
+		if (!_visual_change_fallback.connected ()) {
+			_visual_change_fallback = Glib::signal_timeout ().connect (
+				[this] () {
+					_visual_change_done = false;
+					if (_pending_visual_change.pending) {
+						ensure_visual_change_idle_handler ();
+					}
+					return false;
+				},
+				100);
+		}
 		return 0;
 	}
 	_pending_visual_change.being_handled = true;
@@ -147,6 +159,7 @@ Editor::idle_visual_changer ()
 void
 Editor::pre_render ()
 {
+	_visual_change_fallback.disconnect ();
 	_visual_change_done = false;
 	if (_pending_visual_change.pending) {
 		ensure_visual_change_idle_handler ();

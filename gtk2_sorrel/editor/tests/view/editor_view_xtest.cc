@@ -843,3 +843,17 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	first->hide_all_automation ();
 	ed->get_selection ().clear_tracks ();
 }
+
+/* With the editor's window hidden no render comes; zoom changes queued
+ * meanwhile still apply. */
+TEST_F (EditorViewTest, ZoomChangesApplyWhileTheCanvasIsNotRendered)
+{
+	int64_t const before = ed->get_current_zoom ();
+	ui->main_window_ref ().hide ();
+	ASSERT_TRUE (run_until ([] { return !ed->track_canvas ()->get_mapped (); }));
+	for (int64_t spp : { before * 2, before * 4, before }) {
+		ed->reposition_and_zoom (0, (double) spp);
+		EXPECT_TRUE (run_until ([spp] { return ed->get_current_zoom () == spp; })) << spp;
+	}
+	ui->main_window_ref ().present ();
+}
