@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/toggleaction.h>
 
@@ -32,12 +34,15 @@
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
+#include "config/gui_paths.h"
 #include "editor/editor.h"
+#include "guikit/bindings.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -311,6 +316,198 @@ TEST_F (RegionActionsTest, EveryTableActionIsInItsGroupTableAndMenu)
 		ASSERT_TRUE (a) << t.first;
 		EXPECT_EQ (t.second, a->property_label ().get_value ());
 	}
+}
+
+/* the actions of the menus and items under a menu shell, at any depth */
+void
+related_actions (Gtk::MenuShell& shell, std::set<GtkAction*>& found)
+{
+	for (Gtk::Widget* w : shell.get_children ()) {
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!item) {
+			continue;
+		}
+		if (GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (item->gobj ()))) {
+			found.insert (a);
+		}
+		if (Gtk::Menu* sub = item->get_submenu ()) {
+			related_actions (*sub, found);
+		}
+	}
+}
+
+/* The editor's groups offer every action from the menu bar or a key of
+ * the editor's or the global binding set. An "alternate-" twin is there
+ * for a second key and counts where its plain action does. */
+TEST_F (RegionActionsTest, EveryEditorActionIsInTheMenuBarOrOnAKey)
+{
+	Gtk::MenuShell* bar = dynamic_cast<Gtk::MenuShell*> (ActionManager::get_widget ("/Main"));
+	ASSERT_TRUE (bar);
+	std::set<GtkAction*> in_menus;
+	related_actions (*bar, in_menus);
+	Guikit::Bindings* keys = Guikit::Bindings::get_bindings ("Editor");
+	Guikit::Bindings* global = Guikit::Bindings::get_bindings ("Global");
+	ASSERT_TRUE (keys && global);
+
+	/* the few that neither has, and why */
+	std::map<std::string, char const*> const left_out = {
+		{ "Editor/crop", "a second name of \"Editor/editor-crop\" for scripts and bindings" },
+		{ "Editor/toggle-midi-input-active",
+		  "the mixer's action of that name is the one a menu item would find" },
+		{ "Region/tag-selected-regions",
+		  "the region context menu's; the menu bar names \"main-menu-tag-selected-regions\"" },
+		{ "Region/reset-region-gain", "the same command as \"Reset Gain\" of the Gain menu" },
+		{ "Region/insert-patch-change-context", "works on the point a context menu was opened at" },
+		{ "Region/choose-top-region-context-menu", "works on the point a context menu was opened at" },
+		{ "RegionList/rlAudition", "acts on the regions list's own selection" },
+		{ "RegionList/removeUnusedRegions", "acts on the regions list; the Session menu cleans up regions" },
+	};
+	auto reachable = [&] (Glib::RefPtr<Gtk::Action> const& a, std::string const& path) {
+		return in_menus.count (a->gobj ()) ||
+		       keys->get_binding_for_action (path) != Guikit::KeyboardKey::null_key () ||
+		       global->get_binding_for_action (path) != Guikit::KeyboardKey::null_key ();
+	};
+	size_t checked = 0, skipped = 0;
+	for (char const* group : { "Editor", "Region", "MouseMode", "Rulers", "Zoom", "Snap", "RegionList" }) {
+		Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (group);
+		ASSERT_TRUE (g) << group;
+		for (Glib::RefPtr<Gtk::Action> const& a : g->get_actions ()) {
+			std::string const name = a->get_name ();
+			std::string const path = std::string (group) + "/" + name;
+			SCOPED_TRACE (path);
+			if (left_out.count (path)) {
+				++skipped;
+				continue;
+			}
+			std::string plain = name;
+			while (plain.compare (0, 10, "alternate-") == 0) {
+				plain = plain.substr (10);
+			}
+			Glib::RefPtr<Gtk::Action> p = g->get_action (plain);
+			ASSERT_TRUE (p) << "the twin's plain action";
+			EXPECT_EQ (a->property_label ().get_value (), p->property_label ().get_value ());
+			EXPECT_TRUE (reachable (p, std::string (group) + "/" + plain));
+			++checked;
+		}
+	}
+	EXPECT_EQ (left_out.size (), skipped) << "every left-out name is registered";
+	EXPECT_LT (300u, checked);
+}
+
+/* Each item the menu file puts in the menu bar is built, under the path
+ * its menus give, with the action of that name: none is dropped for a
+ * name no group registers, and none of the editor's names finds another
+ * group's action of the same name. */
+TEST_F (RegionActionsTest, EveryMenuBarItemOfTheFileIsBuilt)
+{
+	std::string file;
+	ASSERT_TRUE (GuiPaths::find_file (GuiPaths::config_search_path (), "sorrel.menus", file));
+	std::ifstream in (file);
+	std::string line;
+	std::vector<std::string> at;
+	bool in_bar = false;
+	size_t items = 0;
+	auto attr = [] (std::string const& l, std::string const& key) {
+		size_t const p = l.find (key + "=\"");
+		if (p == std::string::npos) {
+			return std::string ();
+		}
+		size_t const b = p + key.size () + 2;
+		return l.substr (b, l.find ('"', b) - b);
+	};
+	while (std::getline (in, line)) {
+		if (line.find ("<menubar name=\"Main\"") != std::string::npos) {
+			in_bar = true;
+			at = { "/ui/Main" };
+		} else if (!in_bar) {
+			continue;
+		} else if (line.find ("</menubar>") != std::string::npos) {
+			break;
+		} else if (line.find ("<menu ") != std::string::npos) {
+			std::string const name = attr (line, "name");
+			at.push_back (at.back () + "/" + (name.empty () ? attr (line, "action") : name));
+			EXPECT_TRUE (ActionManager::get_widget (at.back ())) << at.back ();
+		} else if (line.find ("</menu>") != std::string::npos) {
+			at.pop_back ();
+		} else if (line.find ("<menuitem ") != std::string::npos) {
+			std::string const action = attr (line, "action");
+			std::string const path = at.back () + "/" + action;
+			Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget (path));
+			ASSERT_TRUE (item) << path;
+			GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (item->gobj ()));
+			ASSERT_TRUE (a) << path;
+			EXPECT_EQ (action, gtk_action_get_name (a)) << path;
+			/* a name the editor registers runs the editor's command */
+			for (char const* group : { "Editor", "Region", "MouseMode", "Rulers", "Zoom", "Snap" }) {
+				if (Glib::RefPtr<Gtk::Action> e =
+					    ActionManager::get_action (group, action.c_str (), false)) {
+					EXPECT_EQ (e->gobj (), a) << path << " is " << group << "'s";
+					break;
+				}
+			}
+			++items;
+		}
+	}
+	EXPECT_TRUE (in_bar);
+	EXPECT_LT (300u, items);
+	for (char const* m : { "Session", "Transport", "Edit", "Region", "Track", "View", "WindowMenu", "Help" }) {
+		EXPECT_TRUE (ActionManager::get_widget (std::string ("/ui/Main/") + m)) << m;
+	}
+}
+
+/* The pointer opens View in the real menu bar and chooses "Show Editor
+ * List": the list comes up beside the canvas and shows its own pixels. */
+TEST_F (RegionActionsTest, TheViewMenuShowsTheEditorList)
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "show-editor-list");
+	ASSERT_TRUE (t);
+	bool const was = t->get_active ();
+	Gtk::Widget& list = ed->the_notebook ();
+	t->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !list.get_mapped (); }));
+	Gtk::Window& win = ui->main_window_ref ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (win);
+
+	Gtk::MenuItem* view = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/View"));
+	ASSERT_TRUE (view && view->get_submenu ());
+	/* a menu left open would hold the pointer from the tests after this one */
+	struct Closer {
+		Gtk::MenuShell* bar;
+		~Closer ()
+		{
+			if (bar) {
+				bar->deactivate ();
+			}
+		}
+	} const closer { dynamic_cast<Gtk::MenuShell*> (ActionManager::get_widget ("/Main")) };
+	ASSERT_TRUE (run_until ([&] { return view->get_mapped (); }));
+	int x, y;
+	ASSERT_TRUE (centre_of (*view, x, y));
+	ASSERT_TRUE (click_at (x, y));
+	Gtk::Menu& menu = *view->get_submenu ();
+	ASSERT_TRUE (run_until ([&] { return menu.get_mapped (); })) << "the menu opened";
+	Gtk::MenuItem* item =
+		dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/View/show-editor-list"));
+	ASSERT_TRUE (item);
+	ASSERT_TRUE (run_until ([&] { return item->get_mapped (); }));
+	EXPECT_EQ ("Show Editor List", item->get_label ());
+	ASSERT_TRUE (centre_of (*item, x, y));
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return !menu.get_mapped (); })) << "the menu closed";
+
+	ASSERT_TRUE (run_until ([&] { return t->get_active () && list.get_mapped (); }));
+	run_pending ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (win);
+	PixelBox const box = box_in (list, win);
+	int const area = (box.x1 - box.x0) * (box.y1 - box.y0);
+	ASSERT_LT (1000, area);
+	EXPECT_LT (area / 4, differing_pixels (before, after, box)) << "the list stands where the canvas was";
+	EXPECT_LT (3u, colours_in (after, box)) << "the list draws more than its background";
+
+	t->set_active (was);
+	run_pending ();
 }
 
 /* One action of each kind does what it names on the selected regions:
