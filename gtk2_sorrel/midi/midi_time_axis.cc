@@ -41,6 +41,8 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorrel
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
 	_note_range_changed_connection.disconnect ();
+	drop_controller_menu ();
+	delete _poly_pressure_menu;
 }
 
 MidiStreamView*
@@ -417,6 +419,9 @@ MidiTimeAxisView::model_changed (std::string const& requested)
 		custom_device_mode_changed (modes.front ());
 	}
 	_midnam_custom_device_mode_selector.set_visible (modes.size () >= 2);
+	/* the controllers are named after the new model */
+	drop_controller_menu ();
+	build_automation_action_menu (false);
 	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
 		d->refresh ();
 	}

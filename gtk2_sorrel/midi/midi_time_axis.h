@@ -7,7 +7,10 @@
  * automation lanes as the regions appear, and reports the notes selected
  * in its regions. Its header chooses the instrument's model and custom
  * device mode among the known patch-name documents ("midnam-model-name",
- * "midnam-custom-device-mode"), shown from 160 pixels of height.
+ * "midnam-custom-device-mode"), shown from 160 pixels of height. Its
+ * automation menu adds, for the channels the track plays, the bender,
+ * channel pressure and controller lanes, named after the model's
+ * controllers when it names any.
  *
  * Made and owned by the editor, which calls set_route right after
  * construction. GUI thread only. */
@@ -15,14 +18,17 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 
 #include <gtkmm/box.h>
+#include <gtkmm/menu.h>
 
 #include "controls/sorrel_dropdown.h"
 #include "kiln/id.h"
+#include "sorrel/automation_type.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 
@@ -100,6 +106,21 @@ public:
 	}
 	Gtk::VBox& midi_controls_box () { return _midi_controls_box; }
 
+	/* ---- controller menus and MIDI automation lanes ---- */
+	/* the route lane's menu and then the bender, pressure, controller and
+	 * polyphonic pressure entries of the channels the track plays */
+	void build_automation_action_menu (bool for_selection) override;
+	Gtk::CheckMenuItem* automation_child_menu_item (Tessera::Parameter const&) override;
+	/* the MIDI parameters' lanes show the controller data of the regions */
+	void create_automation_child (Tessera::Parameter const&, bool show) override;
+	void show_all_automation (bool apply_to_selection = false) override;
+	void show_existing_automation (bool apply_to_selection = false) override;
+	/* every played channel's item of param's type and id ticked or not */
+	void change_all_channel_tracks_visibility (bool shown, Tessera::Parameter const& param);
+	/* built on the first need, kept until the model changes */
+	Gtk::Menu* controller_menu () const { return _controller_menu; }
+	Gtk::Menu* poly_pressure_menu () const { return _poly_pressure_menu; }
+
 	/* step entry: the lane's step editor, made on first use */
 	void start_step_editing () override;
 	void stop_step_editing () override;
@@ -107,6 +128,20 @@ public:
 	StepEditor* step_editor () const { return _step_editor.get (); }
 
 private:
+	void build_controller_menu ();
+	void drop_controller_menu ();
+	void add_single_channel_controller_item (Gtk::Menu_Helpers::MenuList&, int controller, std::string const& name);
+	void add_multi_channel_controller_item (Gtk::Menu_Helpers::MenuList&, int controller, std::string const& name);
+	void add_channel_command_menu_item (Gtk::Menu_Helpers::MenuList&, std::string const& label,
+					    SORREL::AutomationType, uint8_t command);
+	/* a check item of param that shows or hides its lane */
+	Gtk::CheckMenuItem* add_toggle_item (Gtk::Menu_Helpers::MenuList&, std::string const& label,
+					     Tessera::Parameter const& param, bool markup);
+	/* the lanes of the parameters the track's regions hold data for */
+	void show_region_automation ();
+	/* read afresh each time: it is the track's */
+	uint16_t playback_channel_mask () const;
+
 	void note_range_changed ();
 	void note_selection_op (char const* name, bool clear, std::function<void (MidiRegionView&, uint16_t)> const&);
 	/* the notes drawn anew, so that each becomes a note or a hit */
@@ -120,4 +155,8 @@ private:
 	SorrelWidgets::SorrelDropdown _midnam_custom_device_mode_selector;
 	Gtk::VBox _midi_controls_box;
 	Kiln::ScopedConnection _midnam_connection;
+	Gtk::Menu* _controller_menu = nullptr;
+	Gtk::Menu* _poly_pressure_menu = nullptr;
+	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _controller_items;
+	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _channel_command_items;
 };

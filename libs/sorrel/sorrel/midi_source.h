@@ -28,6 +28,7 @@
 #include <kiln/signals.h>
 #include <tessera/event.h>
 #include <tessera/note.h>
+#include <tessera/parameter.h>
 #include <tessera/patch_change.h>
 
 #include "sorrel/source.h"
@@ -158,6 +159,48 @@ public:
 		std::list<Change> _changes;
 	};
 
+	/* One value of a controller, the pitch bender (14 bits) or channel
+	 * pressure on one channel: what a controller lane draws and edits. */
+	struct ControlPoint {
+		Horolog::Beats time;
+		uint16_t value;
+		bool operator== (ControlPoint const& o) const { return time == o.time && value == o.value; }
+	};
+	typedef std::vector<ControlPoint> ControlPoints;
+
+	/* Additions, removals and moves of the points of one parameter: one
+	 * undo step. Values are clamped to the parameter's range. */
+	class ControlDiffCommand : public ::Command
+	{
+	public:
+		ControlDiffCommand (MidiModel&, std::string const& name, Tessera::Parameter const&);
+
+		void add (ControlPoint const&);
+		void remove (ControlPoint const&);
+		void move (ControlPoint const& from, ControlPoint const& to);
+
+		Tessera::Parameter const& parameter () const { return _param; }
+		bool empty () const override { return _ops.empty (); }
+
+		void operator() () override;
+		void undo () override;
+
+	private:
+		struct Op {
+			bool add;
+			ControlPoint point;
+			/* a removal found its point (and so undo puts it back) */
+			bool done;
+		};
+
+		MidiModel& _model;
+		Tessera::Parameter _param;
+		std::vector<Op> _ops;
+	};
+
+	/* controller (13), pitch bender (15) and channel pressure (16) */
+	static bool is_control_parameter (Tessera::Parameter const&);
+
 	MidiModel () {}
 	MidiModel (MidiModel const&) = delete;
 	MidiModel& operator= (MidiModel const&) = delete;
@@ -179,6 +222,11 @@ public:
 	/* in time order; read under read_lock () */
 	PatchChanges const& patch_changes () const { return _patch_changes; }
 
+	/* the points of a parameter in time order; takes the read lock */
+	ControlPoints control_points (Tessera::Parameter const&) const;
+	/* the parameters that have points here */
+	std::set<Tessera::Parameter> contained_automation () const;
+
 	void rebuild_notes ();
 	Kiln::Signal0<void> ContentsChanged;
 	/* after ContentsChanged, when a command changed the model (never
@@ -188,6 +236,8 @@ public:
 	/* Commands of this model, owned by the caller until applied. */
 	NoteDiffCommand* new_note_diff_command (std::string const& name);
 	PatchChangeDiffCommand* new_patch_change_diff_command (std::string const& name);
+	/* an empty pointer for a parameter that is no control parameter */
+	ControlDiffCommand* new_control_diff_command (std::string const& name, Tessera::Parameter const&);
 	/* Runs the command and enters it into the session's history (taking
 	 * it over): as a step of its own, or joining the step the caller has
 	 * opened with begin_reversible_command. */
@@ -201,6 +251,7 @@ public:
 private:
 	friend class NoteDiffCommand;
 	friend class PatchChangeDiffCommand;
+	friend class ControlDiffCommand;
 
 	/* under the write lock: the notes and patch changes kept in order */
 	void insert_note (NotePtr const&);

@@ -56,6 +56,12 @@ public:
 	void set_input_active (bool);
 	Kiln::Signal0<void> InputActiveChanged;
 
+	/* The channels the track plays, bit n for channel n + 1; all at
+	 * first. The editor's controller menus offer these channels. GUI
+	 * thread. */
+	uint16_t playback_channel_mask () const { return _playback_channel_mask; }
+	void set_playback_channel_mask (uint16_t m) { _playback_channel_mask = m; }
+
 	/* Sustained at first; saved with the track. GUI thread. */
 	NoteMode note_mode () const { return _note_mode; }
 	void set_note_mode (NoteMode m) { _note_mode = m; }
@@ -98,6 +104,7 @@ private:
 	std::atomic<bool> _panic_pending { false };
 	bool _step_editing = false;
 	NoteMode _note_mode = Sustained;
+	uint16_t _playback_channel_mask = 0xffff;
 	Kiln::ScopedConnectionList _midi_connections;
 };
 

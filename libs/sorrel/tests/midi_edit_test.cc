@@ -2,6 +2,8 @@
  * diff command is one undo step that undo and redo take back and forth
  * exactly, the events written from the edit pair into the same notes
  * again, and a saved session holds the edited notes in its file; the
+ * points of a controller, the bender or channel pressure are edited the
+ * same way; the
  * quantise operator moves off-grid notes by its strength; the transpose
  * operator moves the notes it is given and no others; the transform
  * operator folds its program over each note. */
@@ -238,6 +240,109 @@ TEST_F (MidiEditTest, PatchChangeDiffCommandsEditTheProgramChangesWithTheirBanks
 	EXPECT_TRUE (bytes ().empty ());
 	s->undo ();
 	EXPECT_EQ (patches (), was);
+}
+
+TEST_F (MidiEditTest, ControlDiffCommandsEditTheControllerPointsAsOneStepEach)
+{
+	typedef MidiModel::ControlPoint Pt;
+	typedef MidiModel::ControlPoints Pts;
+	const Tessera::Parameter cc7 (13, 1, 7), bender (15, 1, 0), pressure (16, 1, 0);
+	const Pts was = { Pt { Beats (1, 0), 90 } };
+	ASSERT_EQ (model ().control_points (cc7), was);
+	EXPECT_TRUE (model ().control_points (Tessera::Parameter (13, 0, 7)).empty ()) << "another channel";
+	EXPECT_EQ (model ().contained_automation (), (std::set<Tessera::Parameter> { cc7 }))
+		<< "the bank selects before a program change are the patch change's";
+
+	struct Case {
+		char const* what;
+		Tessera::Parameter param;
+		std::function<void (MidiModel::ControlDiffCommand&)> fill;
+		Pts want;
+		std::vector<uint8_t> bytes; // of the first point after the edit
+	};
+	const std::vector<Case> cases = {
+		{ "add",
+		  cc7,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.add (Pt { Beats (0, 480), 10 });
+		  },
+		  { Pt { Beats (0, 480), 10 }, Pt { Beats (1, 0), 90 } },
+		  { 0xb1, 7, 10 } },
+		{ "remove",
+		  cc7,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.remove (Pt { Beats (1, 0), 90 });
+		  },
+		  {},
+		  {} },
+		{ "move",
+		  cc7,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.move (Pt { Beats (1, 0), 90 }, Pt { Beats (2, 0), 100 });
+		  },
+		  { Pt { Beats (2, 0), 100 } },
+		  { 0xb1, 7, 100 } },
+		{ "remove what is not there",
+		  cc7,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.remove (Pt { Beats (1, 0), 91 });
+		  },
+		  was,
+		  { 0xb1, 7, 90 } },
+		{ "a value above the range",
+		  cc7,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.remove (Pt { Beats (1, 0), 90 });
+			  c.add (Pt { Beats (0, 1), 500 });
+		  },
+		  { Pt { Beats (0, 1), 127 } },
+		  { 0xb1, 7, 127 } },
+		{ "the bender in fourteen bits",
+		  bender,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.add (Pt { Beats (3, 0), 0x2001 });
+		  },
+		  { Pt { Beats (3, 0), 0x2001 } },
+		  { 0xe1, 0x01, 0x40 } },
+		{ "channel pressure",
+		  pressure,
+		  [] (MidiModel::ControlDiffCommand& c) {
+			  c.add (Pt { Beats (3, 0), 64 });
+		  },
+		  { Pt { Beats (3, 0), 64 } },
+		  { 0xd1, 64 } },
+	};
+	auto first_bytes = [&] (Tessera::Parameter const& p) {
+		const uint8_t status = (p.type () == 13 ? 0xb0 : p.type () == 15 ? 0xe0 : 0xd0) | p.channel ();
+		for (auto const& e : model ().events ()) {
+			if (e.buffer ()[0] == status) {
+				return std::vector<uint8_t> (e.buffer (), e.buffer () + e.size ());
+			}
+		}
+		return std::vector<uint8_t> ();
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const uint32_t depth = s->undo_depth ();
+		const Pts before = model ().control_points (k.param);
+		MidiModel::ControlDiffCommand* c = model ().new_control_diff_command ("edit controller", k.param);
+		ASSERT_TRUE (c);
+		k.fill (*c);
+		model ().apply_command (*s, c);
+		EXPECT_EQ (model ().control_points (k.param), k.want);
+		EXPECT_EQ (first_bytes (k.param), k.bytes) << "the events played";
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		s->undo ();
+		EXPECT_EQ (model ().control_points (k.param), before);
+		s->redo ();
+		EXPECT_EQ (model ().control_points (k.param), k.want);
+		s->undo ();
+		EXPECT_EQ (model ().control_points (cc7), was);
+		EXPECT_EQ (notes_of (model ()), original) << "the notes are left alone";
+	}
+	EXPECT_FALSE (model ().new_control_diff_command ("gain", Tessera::Parameter (1, 0, 0)));
+	EXPECT_FALSE (model ().new_control_diff_command ("no channel", Tessera::Parameter (13, 16, 7)));
+	EXPECT_FALSE (model ().new_control_diff_command ("no controller", Tessera::Parameter (13, 0, 128)));
 }
 
 TEST_F (MidiEditTest, EditedNotesAreWrittenToTheFileWhenTheSessionIsSaved)

@@ -1,6 +1,7 @@
 /* MIDI tracks play their regions through their instrument: notes sound
  * where their beats lie on the timeline, stop at their region's end, move
- * with the tempo, and a muted region is silent. Checked by rendering. */
+ * with the tempo, a muted region is silent, and controller points play as
+ * drawn. Checked by rendering. */
 #include <atomic>
 
 #include <glibmm/miscutils.h>
@@ -324,4 +325,57 @@ TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
 		<< "each message once, in order";
 	t->set_input_active (true);
 	engine->start ();
+}
+
+/* A controller ramp drawn into a region's model plays at the track's
+ * instrument as those values in order, and an undone point no more. */
+TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
+{
+	auto s = make_session ("midi-cc");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (t->add_processor (pi, 0), 0);
+	boost::shared_ptr<MidiRegion> r =
+		MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "cc")), "cc", 0, 3 * rate);
+	t->playlist ()->add_region (r, rate);
+
+	MidiModel& model = r->midi_source ()->model ();
+	const Tessera::Parameter volume (13, 2, 7);
+	MidiModel::ControlDiffCommand* c = model.new_control_diff_command ("draw", volume);
+	ASSERT_TRUE (c);
+	const uint16_t ramp[] = { 0, 32, 64, 96, 127 };
+	for (int i = 0; i < 5; ++i) {
+		c->add (MidiModel::ControlPoint { Horolog::Beats (0, i * 960), ramp[i] });
+	}
+	model.apply_command (*s, c);
+
+	auto played = [&] () {
+		probe->seen.clear ();
+		std::atomic<bool> done { false };
+		EXPECT_EQ (s->start_render_from_reset (
+				   0, 5 * rate,
+				   [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; },
+				   [&] (bool) { done = true; }),
+			   0);
+		EXPECT_TRUE (eventually ([&] { return done.load (); }));
+		std::vector<int> values;
+		for (std::vector<uint8_t> const& m : probe->seen) {
+			if (m.size () == 3 && m[0] == 0xb2 && m[1] == 7) {
+				values.push_back (m[2]);
+			}
+		}
+		return values;
+	};
+	EXPECT_EQ (played (), (std::vector<int> { 0, 32, 64, 96, 127 }));
+
+	MidiModel::ControlDiffCommand* m = model.new_control_diff_command ("move", volume);
+	m->move (MidiModel::ControlPoint { Horolog::Beats (0, 960), 32 },
+		 MidiModel::ControlPoint { Horolog::Beats (0, 960), 40 });
+	model.apply_command (*s, m);
+	EXPECT_EQ (played (), (std::vector<int> { 0, 40, 64, 96, 127 }));
+	s->undo ();
+	s->undo ();
+	EXPECT_TRUE (played ().empty ()) << "the drawing undone";
 }

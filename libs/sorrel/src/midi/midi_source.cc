@@ -454,6 +454,222 @@ MidiModel::PatchChangeDiffCommand::undo ()
 	_model.edited_contents ();
 }
 
+namespace {
+
+enum { ControllerType = 13, BenderType = 15, PressureType = 16 };
+
+uint16_t
+control_max (Tessera::Parameter const& p)
+{
+	return p.type () == BenderType ? 16383 : 127;
+}
+
+/* the value when e is a point of p */
+bool
+control_value (MidiModel::Event const& e, Tessera::Parameter const& p, uint16_t& v)
+{
+	uint8_t const* b = e.buffer ();
+	const uint32_t n = e.size ();
+	if (n < 2 || (b[0] & 0x0f) != p.channel ()) {
+		return false;
+	}
+	switch (p.type ()) {
+	case ControllerType:
+		if (n == 3 && (b[0] & 0xf0) == 0xb0 && b[1] == p.id ()) {
+			v = b[2] & 0x7f;
+			return true;
+		}
+		break;
+	case BenderType:
+		if (n == 3 && (b[0] & 0xf0) == 0xe0) {
+			v = uint16_t ((b[1] & 0x7f) | ((b[2] & 0x7f) << 7));
+			return true;
+		}
+		break;
+	case PressureType:
+		if ((b[0] & 0xf0) == 0xd0) {
+			v = b[1] & 0x7f;
+			return true;
+		}
+		break;
+	}
+	return false;
+}
+
+MidiModel::Event
+control_event (Tessera::Parameter const& p, MidiModel::ControlPoint const& pt)
+{
+	const uint8_t ch = p.channel () & 0x0f;
+	uint8_t b[3] = { 0, 0, 0 };
+	uint32_t n = 3;
+	switch (p.type ()) {
+	case ControllerType:
+		b[0] = 0xb0 | ch;
+		b[1] = uint8_t (p.id () & 0x7f);
+		b[2] = uint8_t (pt.value & 0x7f);
+		break;
+	case BenderType:
+		b[0] = 0xe0 | ch;
+		b[1] = uint8_t (pt.value & 0x7f);
+		b[2] = uint8_t ((pt.value >> 7) & 0x7f);
+		break;
+	default:
+		b[0] = 0xd0 | ch;
+		b[1] = uint8_t (pt.value & 0x7f);
+		n = 2;
+		break;
+	}
+	return MidiModel::Event (1, pt.time, n, b);
+}
+
+} // namespace
+
+bool
+MidiModel::is_control_parameter (Tessera::Parameter const& p)
+{
+	return p.channel () < 16 && ((p.type () == ControllerType && p.id () < 128) || p.type () == BenderType ||
+				     (p.type () == PressureType && p.id () == 0));
+}
+
+MidiModel::ControlPoints
+MidiModel::control_points (Tessera::Parameter const& p) const
+{
+	ControlPoints pts;
+	Glib::Threads::RWLock::ReaderLock lm (_notes_lock);
+	for (Event const& e : _other_events) {
+		uint16_t v;
+		if (control_value (e, p, v)) {
+			pts.push_back (ControlPoint { e.time (), v });
+		}
+	}
+	std::stable_sort (pts.begin (), pts.end (),
+			  [] (ControlPoint const& a, ControlPoint const& b) { return a.time < b.time; });
+	return pts;
+}
+
+std::set<Tessera::Parameter>
+MidiModel::contained_automation () const
+{
+	std::set<Tessera::Parameter> got;
+	Glib::Threads::RWLock::ReaderLock lm (_notes_lock);
+	for (Event const& e : _other_events) {
+		uint8_t const* b = e.buffer ();
+		if (e.size () < 2) {
+			continue;
+		}
+		const uint8_t ch = b[0] & 0x0f;
+		switch (b[0] & 0xf0) {
+		case 0xb0:
+			if (e.size () == 3) {
+				got.insert (Tessera::Parameter (ControllerType, ch, b[1] & 0x7f));
+			}
+			break;
+		case 0xe0:
+			if (e.size () == 3) {
+				got.insert (Tessera::Parameter (BenderType, ch, 0));
+			}
+			break;
+		case 0xd0:
+			got.insert (Tessera::Parameter (PressureType, ch, 0));
+			break;
+		}
+	}
+	return got;
+}
+
+MidiModel::ControlDiffCommand*
+MidiModel::new_control_diff_command (std::string const& name, Tessera::Parameter const& p)
+{
+	return is_control_parameter (p) ? new ControlDiffCommand (*this, name, p) : nullptr;
+}
+
+MidiModel::ControlDiffCommand::ControlDiffCommand (MidiModel& m, std::string const& name, Tessera::Parameter const& p)
+	: Command (name)
+	, _model (m)
+	, _param (p)
+{
+}
+
+void
+MidiModel::ControlDiffCommand::add (ControlPoint const& pt)
+{
+	ControlPoint c { std::max (pt.time, Horolog::Beats ()), std::min (pt.value, control_max (_param)) };
+	_ops.push_back (Op { true, c, false });
+}
+
+void
+MidiModel::ControlDiffCommand::remove (ControlPoint const& pt)
+{
+	_ops.push_back (Op { false, pt, false });
+}
+
+void
+MidiModel::ControlDiffCommand::move (ControlPoint const& from, ControlPoint const& to)
+{
+	remove (from);
+	add (to);
+}
+
+namespace {
+
+/* kept in time order, a new point after those at its time */
+void
+insert_control (MidiModel::Events& ev, MidiModel::Event const& e)
+{
+	auto at =
+		std::upper_bound (ev.begin (), ev.end (), e, [] (MidiModel::Event const& a, MidiModel::Event const& b) {
+			return a.time () < b.time ();
+		});
+	ev.insert (at, e);
+}
+
+bool
+erase_control (MidiModel::Events& ev, Tessera::Parameter const& p, MidiModel::ControlPoint const& pt)
+{
+	for (auto it = ev.begin (); it != ev.end (); ++it) {
+		uint16_t v;
+		if (it->time () == pt.time && control_value (*it, p, v) && v == pt.value) {
+			ev.erase (it);
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+void
+MidiModel::ControlDiffCommand::operator() ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (Op& o : _ops) {
+			if (o.add) {
+				insert_control (_model._other_events, control_event (_param, o.point));
+			} else {
+				o.done = erase_control (_model._other_events, _param, o.point);
+			}
+		}
+	}
+	_model.edited_contents ();
+}
+
+void
+MidiModel::ControlDiffCommand::undo ()
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_model._notes_lock);
+		for (auto o = _ops.rbegin (); o != _ops.rend (); ++o) {
+			if (o->add) {
+				erase_control (_model._other_events, _param, o->point);
+			} else if (o->done) {
+				insert_control (_model._other_events, control_event (_param, o->point));
+			}
+		}
+	}
+	_model.edited_contents ();
+}
+
 MidiSource::MidiSource (Session& s, std::string const& path, uint32_t flags)
 	: Source (s, Glib::path_get_basename (path))
 	, _path (resolve (path))
