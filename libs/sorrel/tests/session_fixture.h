@@ -71,17 +71,23 @@ double rms (std::vector<float> const& v, size_t from, size_t to);
 std::shared_ptr<SORREL::PluginInfo> lv2_plugin (std::string const& uri);
 
 /* A processor that keeps the first channel of what it runs on, up to
- * its capacity (the process thread's until full(), the test's after). */
+ * its capacity (the process thread's until full(), the test's after).
+ * Rendered only, it keeps a render's blocks and none of the engine's
+ * cycles that run until the render takes over. */
 class Tap : public SORREL::Processor
 {
 public:
-	Tap (SORREL::Session& s, size_t capacity)
+	Tap (SORREL::Session& s, size_t capacity, bool rendered_only = false)
 		: Processor (s, "tap")
 		, _got (capacity)
+		, _rendered_only (rendered_only)
 	{
 	}
 	void run (SORREL::BufferSet& bufs, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
 	{
+		if (_rendered_only && !_session.rendering ()) {
+			return;
+		}
 		/* acquire: what the test read before its clear () is done with */
 		size_t k = _n.load (std::memory_order_acquire);
 		for (SORREL::pframes_t i = 0; i < n && k < _got.size (); ++i) {
@@ -101,6 +107,7 @@ public:
 private:
 	std::vector<float> _got;
 	std::atomic<size_t> _n { 0 };
+	const bool _rendered_only;
 };
 
 /* waits (without a deadline on the result) until cond holds; gives up

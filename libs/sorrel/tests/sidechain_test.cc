@@ -68,13 +68,6 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-#if defined(__SANITIZE_THREAD__)
-		/* under the thread checker's slow build the first block after a
-		 * latency change sometimes plays before the delay is in place */
-		if (c.latent) {
-			continue;
-		}
-#endif
 		auto s = make_session (std::string ("key") + std::to_string (&c - cases));
 		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		std::vector<boost::shared_ptr<AudioTrack>> tracks;
@@ -104,8 +97,10 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 			},
 			main->n_buffers ()));
 		ASSERT_EQ (0, main->add_processor (keyed));
-		/* what the plug-in wrote, before the master's own processing */
-		auto heard = boost::make_shared<Tap> (*s, (size_t) frames);
+		/* what the plug-in wrote in the render, before the master's own
+		 * processing: a cycle of the stopped transport may still run
+		 * between the clear and the render's first block */
+		auto heard = boost::make_shared<Tap> (*s, (size_t) frames, true);
 		ASSERT_EQ (0, main->add_processor (heard));
 		/* neither the route itself nor a route without channels */
 		EXPECT_FALSE (keyed->set_sidechain_source (main, main.get ()));
