@@ -116,7 +116,17 @@ protected:
 		if (!find_cell (g, src, dst, r, c) || !g.body ().cell_centre (r, c, cx, cy)) {
 			return 0xffffffff;
 		}
-		run_pending ();
+		/* The toolkit holds a toplevel's drawing until the server has
+		 * answered its resize (a tab switch resizes the window): what
+		 * the window shows meanwhile is the old layout. Past a round
+		 * trip with nothing left to handle, no resize is pending. */
+		for (int i = 0; i < 100; ++i) {
+			run_pending ();
+			gdk_display_sync (gdk_display_get_default ());
+			if (!Gtk::Main::events_pending ()) {
+				break;
+			}
+		}
 		gdk_window_process_all_updates ();
 		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (
 			Glib::RefPtr<Gdk::Drawable> (g.body ().get_window ()), (int) cx, (int) cy, 1, 1);
@@ -202,11 +212,7 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 		return g.get_state (bc) == PortMatrixNode::NotAssociated;
 	})) << "the engine's port forgets it";
 	EXPECT_FALSE (s->engine ().connected_to ("keys:out_r", in));
-#if !defined(__SANITIZE_ADDRESS__)
-	/* under the address sanitizer the cleared cell is not redrawn in
-	 * time although its state is right: open, checked in the full build */
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) == plain; })) << "drawn so";
-#endif
 }
 
 TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
