@@ -5,6 +5,8 @@
 #include <cairomm/context.h>
 #include <pangomm/layout.h>
 
+#include "guikit/keyboard.h"
+
 #include "routing/port_matrix.h"
 
 using namespace SORREL;
@@ -281,11 +283,19 @@ PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 	if (!node_at (ev->x, ev->y, n)) {
 		/* a label's menu holds its own bundle alone */
 		BundleChannel row, column;
-		if (ev->button == 3 && label_at (ev->x, ev->y, row, column)) {
-			_matrix->popup_menu (column, row, ev->time);
+		if (ev->button != 3 || !label_at (ev->x, ev->y, row, column)) {
+			return false;
+		}
+		if (Guikit::Keyboard::is_delete_event (ev)) {
+			/* a bundle's own label (channel -1) removes nothing */
+			BundleChannel const& w = row.bundle ? row : column;
+			if (w.bundle && w.channel >= 0) {
+				_matrix->remove_channel (w);
+			}
 			return true;
 		}
-		return false;
+		_matrix->popup_menu (column, row, ev->time);
+		return true;
 	}
 	if (ev->button == 3) {
 		_matrix->popup_menu (n.column, n.row, ev->time);

@@ -1,6 +1,7 @@
 /* Connecting an IO to a bundle and asking whether two bundles are
  * connected, on the dummy back end's ports and the session's routes. */
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
+
+#include <kiln/tsan_lock.h>
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -297,6 +300,31 @@ TEST_F (IOBundleTest, AnOutputTakesAndDropsPortsAtRunTime)
 	EXPECT_EQ (-1, out->remove_port (out->audio (0).get (), nullptr));
 	EXPECT_EQ (1u, out->n_ports ().n_audio ());
 	EXPECT_TRUE (engine->connected_to (out->audio (0)->full_name (), verb1));
+}
+
+TEST_F (IOBundleTest, APortCountChangesOnlyBetweenCycles)
+{
+	IO io ("Count", IO::Output);
+	io.ensure_ports (2);
+	ASSERT_EQ (2u, io.n_ports ().n_audio ());
+	std::string const fourth = engine->make_port_name_non_relative ("Count/audio_out 4");
+	std::thread grow;
+	{
+		/* as a cycle would: the new ports register, the list waits */
+		Kiln::TsanLock pl (engine->process_lock ());
+		grow = std::thread ([&] () { io.ensure_ports (4); });
+		EXPECT_TRUE (eventually ([&] () { return engine->get_port_by_name (fourth) != nullptr; }));
+		EXPECT_EQ (2u, io.n_ports ().n_audio ());
+	}
+	grow.join ();
+	ASSERT_EQ (4u, io.n_ports ().n_audio ());
+	EXPECT_EQ ("Count/audio_out 4", io.audio (3)->name ());
+
+	io.ensure_ports (1);
+	EXPECT_EQ (1u, io.n_ports ().n_audio ());
+	EXPECT_EQ ("Count/audio_out 1", io.audio (0)->name ());
+	EXPECT_FALSE (engine->get_port_by_name (fourth)) << "a dropped port leaves the engine";
+	EXPECT_FALSE (engine->get_port_by_name (engine->make_port_name_non_relative ("Count/audio_out 2")));
 }
 
 TEST_F (IOBundleTest, AddedAndRemovedPortsAreSaved)

@@ -15,6 +15,7 @@
 #include "routing/global_port_matrix.h"
 #include "routing/port_matrix_body.h"
 #include "routing_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer.h"
 
 using SORREL::BundleChannel;
@@ -181,4 +182,62 @@ TEST_F (BundleManagerTest, ANewBundleIsEditedShownSavedAndDeleted)
 	EXPECT_TRUE (names (m).empty ());
 	EXPECT_FALSE (user_bundle (s, "Lead in")) << "deleted without a question";
 	EXPECT_FALSE (m.delete_button ().is_sensitive ());
+}
+
+/* the first text entry inside a dialog */
+static GtkEntry*
+entry_in (GtkWidget* w)
+{
+	if (GTK_IS_ENTRY (w)) {
+		return GTK_ENTRY (w);
+	}
+	GtkEntry* r = nullptr;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !r; k = k->next) {
+			r = entry_in (GTK_WIDGET (k->data));
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
+TEST_F (BundleManagerTest, TheChannelNameDialogNamesANewChannelAndRenamesOne)
+{
+	boost::shared_ptr<UserBundle> b (new UserBundle ("Pads"));
+	b->add_channel ("kick", SORREL::DataType::AUDIO);
+	BundleEditor e (s, b);
+	BundleEditorMatrix& g = e.matrix ();
+
+	/* what each dialog showed: its title and its entry's text */
+	std::vector<std::string> seen;
+	auto type = [&] (std::string const& name) {
+		return [&seen, name] (GtkWidget* d) {
+			GtkEntry* en = entry_in (d);
+			seen.push_back (std::string (gtk_window_get_title (GTK_WINDOW (d))) + ": " +
+					(en ? gtk_entry_get_text (en) : "(no entry)"));
+			if (en) {
+				gtk_entry_set_text (en, name.c_str ());
+			}
+		};
+	};
+	Answers a { { { false, Gtk::RESPONSE_ACCEPT, type ("snare") },
+		      { false, Gtk::RESPONSE_CANCEL, type ("ignored") },
+		      { false, Gtk::RESPONSE_ACCEPT, type ("hat") } } };
+	a.shot_name = "channel-name";
+	a.start ();
+
+	g.add_channel (b, SORREL::DataType::AUDIO);
+	ASSERT_EQ (2u, b->n_total ()) << "added, named as typed";
+	EXPECT_EQ ("snare", b->channel_name (1));
+	EXPECT_EQ (SORREL::DataType::AUDIO, b->channel_type (1));
+
+	g.add_channel (b, SORREL::DataType::AUDIO);
+	EXPECT_EQ (2u, b->n_total ()) << "a cancelled dialog adds nothing";
+
+	g.rename_channel (BundleChannel (b, 0));
+	EXPECT_EQ ("hat", b->channel_name (0));
+	EXPECT_EQ ("snare", b->channel_name (1));
+	EXPECT_EQ (3u, a.done);
+	EXPECT_EQ ((std::vector<std::string> { "Add Channel: ", "Add Channel: ", "Rename Channel: kick" }), seen);
 }

@@ -19,6 +19,7 @@
 #include "routing/port_matrix_body.h"
 #include "routing/port_matrix_component.h"
 #include "routing_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer.h"
 
 using SORREL::BundleChannel;
@@ -116,7 +117,17 @@ protected:
 		if (!find_cell (g, src, dst, r, c) || !g.body ().cell_centre (r, c, cx, cy)) {
 			return 0xffffffff;
 		}
-		run_pending ();
+		/* The toolkit holds a toplevel's drawing until the server has
+		 * answered its resize (a tab switch resizes the window): what
+		 * the window shows meanwhile is the old layout. Past a round
+		 * trip with nothing left to handle, no resize is pending. */
+		for (int i = 0; i < 100; ++i) {
+			run_pending ();
+			gdk_display_sync (gdk_display_get_default ());
+			if (!Gtk::Main::events_pending ()) {
+				break;
+			}
+		}
 		gdk_window_process_all_updates ();
 		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (
 			Glib::RefPtr<Gdk::Drawable> (g.body ().get_window ()), (int) cx, (int) cy, 1, 1);
@@ -202,11 +213,7 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 		return g.get_state (bc) == PortMatrixNode::NotAssociated;
 	})) << "the engine's port forgets it";
 	EXPECT_FALSE (s->engine ().connected_to ("keys:out_r", in));
-#if !defined(__SANITIZE_ADDRESS__)
-	/* under the address sanitizer the cleared cell is not redrawn in
-	 * time although its state is right: open, checked in the full build */
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) == plain; })) << "drawn so";
-#endif
 }
 
 TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
@@ -457,4 +464,74 @@ TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
 	std::vector<std::string> const of_track { track, "  Disconnect all" };
 	EXPECT_EQ (master_on_rows ? of_master : of_track, menu_at (row_x, cy)) << "the row's label";
 	EXPECT_EQ (master_on_rows ? of_track : of_master, menu_at (cx, col_y)) << "the column's label";
+}
+
+TEST_F (ConnectionManagerTest, TheDeleteGestureOnALabelRemovesItsPortOrSaysWhyNot)
+{
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	w.show_all ();
+	ASSERT_TRUE (until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
+	GlobalPortMatrix& g = w.port_matrix ();
+	Gtk::Notebook& src = g.row_side () == 0 ? g.row_notebook () : g.column_notebook ();
+	Gtk::Notebook& dst = g.row_side () == 1 ? g.row_notebook () : g.column_notebook ();
+	ASSERT_TRUE (pick (src, "MartenZeta Busses"));
+	ASSERT_TRUE (pick (dst, "MartenZeta Tracks"));
+	run_pending ();
+
+	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	ASSERT_EQ (0, out->add_port ("", nullptr, DataType::AUDIO));
+	std::string const out3 = out->audio (2)->full_name ();
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	size_t r, c;
+	ASSERT_TRUE (until ([&] { return find_cell (g, out3, in, r, c); }));
+
+	/* the screen point of the label of that side's channel of a cell */
+	auto label_of = [&] (std::string const& from, int side, int& x, int& y) {
+		size_t r, c;
+		double cx, cy;
+		if (!find_cell (g, from, in, r, c) || !g.body ().cell_centre (r, c, cx, cy)) {
+			return false;
+		}
+		double const half = PortMatrixComponent::grid_spacing () / 2;
+		size_t const nr = g.body ().row_lines ().size (), nc = g.body ().column_lines ().size ();
+		bool const rows_left = g.arrangement () == PortMatrix::RowsOnLeft;
+		g.body ().get_window ()->get_origin (x, y);
+		if (side == g.row_side ()) {
+			x += (int) (rows_left ? cx - c * 2 * half - half - 4 : cx + (nc - 1 - c) * 2 * half + half + 4);
+			y += (int) cy;
+		} else {
+			x += (int) cx;
+			y += (int) (rows_left ? cy + (nr - 1 - r) * 2 * half + half + 4 : cy - r * 2 * half - half - 4);
+		}
+		return true;
+	};
+	auto delete_gesture = [&] (int x, int y) {
+		EXPECT_TRUE (xdo ({ "keydown", "shift" }));
+		EXPECT_TRUE (click_at (x, y, 3));
+		EXPECT_TRUE (xdo ({ "keyup", "shift" }));
+		settle ();
+	};
+
+	/* on the master's third output: it goes, and no menu comes */
+	int x, y;
+	ASSERT_TRUE (label_of (out3, 0, x, y));
+	delete_gesture (x, y);
+	EXPECT_TRUE (until ([&] { return out->n_ports ().n_audio () == 2u; })) << "the port is removed";
+	EXPECT_FALSE (s->engine ().port_engine ()->get_port_by_name (out3));
+	EXPECT_TRUE (!g.context_menu () || !g.context_menu ()->get_mapped ());
+	EXPECT_TRUE (until ([&] { return !find_cell (g, out3, in, r, c); })) << "and the grid drops it";
+
+	/* on the track's one input: a modal refusal */
+	std::string const out1 = out->audio (0)->full_name ();
+	ASSERT_TRUE (until ([&] { return find_cell (g, out1, in, r, c); }));
+	Answers a { { { false, Gtk::RESPONSE_ACCEPT } } };
+	a.shot_name = "port-removal-refused";
+	a.start ();
+	ASSERT_TRUE (label_of (out1, 1, x, y));
+	delete_gesture (x, y);
+	EXPECT_TRUE (until ([&] { return a.done == 1; })) << "the refusal is shown";
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("The last port cannot be removed")) << a.texts[0];
+	EXPECT_EQ (1u, s->route_by_name ("Lead")->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, out->n_ports ().n_audio ());
 }

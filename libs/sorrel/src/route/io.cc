@@ -12,6 +12,22 @@
 
 namespace SORREL {
 
+namespace {
+
+template <typename F>
+void
+between_cycles (F f)
+{
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		Kiln::TsanLock lm (e->process_lock ());
+		f ();
+	} else {
+		f ();
+	}
+}
+
+} // namespace
+
 void
 IO::set_name (std::string const& n)
 {
@@ -34,13 +50,23 @@ IO::port_name (uint32_t n) const
 void
 IO::ensure_ports (uint32_t n)
 {
-	while (_ports.size () > n) {
-		_ports.pop_back ();
+	/* ports register and unregister with the back end outside the locks:
+	 * a server may wait for a cycle, and a cycle for the process lock */
+	std::vector<boost::shared_ptr<AudioPort>> made;
+	for (uint32_t i = n_ports ().n_audio (); i < n; ++i) {
+		made.push_back (boost::shared_ptr<AudioPort> (new AudioPort (port_name (i), _direction == Output)));
 	}
-	while (_ports.size () < n) {
-		_ports.push_back (boost::shared_ptr<AudioPort> (
-			new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
-	}
+	std::vector<boost::shared_ptr<AudioPort>> gone;
+	between_cycles ([&] () {
+		std::lock_guard<std::mutex> lm (_ports_lock);
+		while (_ports.size () > n) {
+			gone.push_back (_ports.back ());
+			_ports.pop_back ();
+		}
+		for (auto const& p : made) {
+			_ports.push_back (p);
+		}
+	});
 }
 
 int
@@ -154,22 +180,6 @@ IO::disconnect (void* src)
 	changed (IOChange (IOChange::ConnectionsChanged), src); /* EMIT SIGNAL */
 	return 0;
 }
-
-namespace {
-
-template <typename F>
-void
-between_cycles (F f)
-{
-	if (AudioEngine* e = AudioEngine::instance ()) {
-		Kiln::TsanLock lm (e->process_lock ());
-		f ();
-	} else {
-		f ();
-	}
-}
-
-} // namespace
 
 void
 IO::append_port (boost::shared_ptr<AudioPort> p)
