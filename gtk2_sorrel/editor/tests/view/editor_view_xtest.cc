@@ -844,16 +844,16 @@ TEST_F (EditorViewTest, LanesScrollByPagesAndLanes)
 	ed->get_selection ().clear_tracks ();
 }
 
-/* With the editor's window hidden no render comes; zoom changes queued
- * meanwhile still apply. */
+/* While the canvas's window holds its drawing no render comes; zoom
+ * changes queued meanwhile still apply. */
 TEST_F (EditorViewTest, ZoomChangesApplyWhileTheCanvasIsNotRendered)
 {
 	int64_t const before = ed->get_current_zoom ();
-	ui->main_window_ref ().hide ();
-	ASSERT_TRUE (run_until ([] { return !ed->track_canvas ()->get_mapped (); }));
+	GdkWindow* w = ed->track_canvas ()->get_window ()->gobj ();
+	gdk_window_freeze_updates (w);
 	for (int64_t spp : { before * 2, before * 4, before }) {
 		ed->reposition_and_zoom (0, (double) spp);
 		EXPECT_TRUE (run_until ([spp] { return ed->get_current_zoom () == spp; })) << spp;
 	}
-	ui->main_window_ref ().present ();
+	gdk_window_thaw_updates (w);
 }
