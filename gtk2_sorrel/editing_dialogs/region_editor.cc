@@ -74,8 +74,6 @@ RegionEditor::RegionEditor (SORREL::Session* s, boost::shared_ptr<SORREL::Region
 	_audition_button.set_can_focus (false);
 	_audition_button.set_events (_audition_button.get_events () &
 				     ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
-	/* the engine has no auditioner to play the region through */
-	_audition_button.set_sensitive (false);
 
 	_name_entry.set_name ("RegionEditorEntry");
 	Gtk::Label* const labels[] = { &_name_label,          &_position_label,      &_end_label,   &_length_label,
@@ -176,6 +174,34 @@ RegionEditor::connect_editor_events ()
 		sigc::mem_fun (*this, &RegionEditor::sync_offset_absolute_clock_changed));
 	_sync_offset_relative_clock.ValueEdited.connect (
 		sigc::mem_fun (*this, &RegionEditor::sync_offset_relative_clock_changed));
+	_audition_button.signal_toggled ().connect (sigc::mem_fun (*this, &RegionEditor::audition_button_toggled));
+	if (_session) {
+		_session->AuditionActive.connect (
+			_audition_connection, invalidator (*this), [this] (bool on) { audition_state_changed (on); },
+			Guikit::UI::instance ());
+	}
+}
+
+void
+RegionEditor::audition_button_toggled ()
+{
+	if (!_session) {
+		return;
+	}
+	if (_audition_button.get_active ()) {
+		_session->audition_region (_region);
+	} else {
+		_session->cancel_audition ();
+	}
+}
+
+void
+RegionEditor::audition_state_changed (bool on)
+{
+	/* any audition that stops releases the toggle; its handler then cancels */
+	if (!on) {
+		_audition_button.set_active (false);
+	}
 }
 
 void

@@ -49,6 +49,7 @@ public:
 	void length_clock_changed ();
 	void sync_offset_relative_clock_changed ();
 	void sync_offset_absolute_clock_changed ();
+	void audition_button_toggled ();
 
 protected:
 	bool on_delete_event (GdkEventAny*) override;
@@ -76,11 +77,13 @@ private:
 	AudioClock _sync_offset_absolute_clock;
 	AudioClock _start_clock;
 	Kiln::ScopedConnection _state_connection;
+	Kiln::ScopedConnection _audition_connection;
 	Gtk::Label _sources_label;
 	Gtk::ListViewText _sources;
 
 	void bounds_changed (Kiln::PropertyChange const&);
 	void name_changed ();
+	void audition_state_changed (bool);
 	void name_entry_changed ();
 	void set_clock_mode_from_primary ();
 	void connect_editor_events ();

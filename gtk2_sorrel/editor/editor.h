@@ -206,6 +206,8 @@ public:
 	/* each region chosen in the region list in turn: the last one is heard */
 	void audition_region_from_region_list ();
 	boost::shared_ptr<SORREL::Region> last_audition_region () const { return _last_audition_region; }
+	void show_a_region (boost::shared_ptr<SORREL::Region>);
+	void hide_a_region (boost::shared_ptr<SORREL::Region>);
 	void session_import_dialog () override;
 	void new_region_from_selection () override;
 	void separate_region_from_selection () override;

@@ -190,6 +190,22 @@ Editor::consider_auditioning (boost::shared_ptr<Region> r)
 }
 
 void
+Editor::show_a_region (boost::shared_ptr<Region> r)
+{
+	if (r) {
+		r->set_hidden (false);
+	}
+}
+
+void
+Editor::hide_a_region (boost::shared_ptr<Region> r)
+{
+	if (r) {
+		r->set_hidden (true);
+	}
+}
+
+void
 Editor::audition_region_from_region_list ()
 {
 	if (_regions) {

@@ -44,6 +44,8 @@ extern Kiln::PropertyDescriptor<bool> opaque;
 extern Kiln::PropertyDescriptor<bool> locked;
 extern Kiln::PropertyDescriptor<bool> video_locked;
 extern Kiln::PropertyDescriptor<bool> position_locked;
+/* kept out of the editor's sight by the user */
+extern Kiln::PropertyDescriptor<bool> hidden;
 extern Kiln::PropertyDescriptor<int> position_lock_style;
 /* announced when the region's transients changed */
 extern Kiln::PropertyDescriptor<bool> valid_transients;
@@ -85,6 +87,7 @@ public:
 	bool locked () const { return _locked; }
 	bool video_locked () const { return _video_locked; }
 	bool position_locked () const { return _position_locked; }
+	bool hidden () const { return _hidden; }
 	virtual PositionLockStyle position_lock_style () const { return AudioTime; }
 
 	virtual void set_position (samplepos_t);
@@ -96,6 +99,7 @@ public:
 	void set_locked (bool);
 	void set_video_locked (bool);
 	void set_position_locked (bool);
+	void set_hidden (bool);
 
 	/* Moves the front edge to a new first sample, the end staying where
 	 * it is (the start follows, kept within the sources). */
@@ -213,6 +217,7 @@ protected:
 	Kiln::Property<bool> _locked;
 	Kiln::Property<bool> _video_locked;
 	Kiln::Property<bool> _position_locked;
+	Kiln::Property<bool> _hidden;
 	layer_t _layer = 0;
 	bool _selected_for_solo = false;
 	std::string _tags;

@@ -299,3 +299,46 @@ TEST_F (SessionTest, StackingAndSyncPointsSurviveAReload)
 	by_name["A"]->lower_to_bottom ();
 	EXPECT_EQ (by_name["A"]->layer (), 0u);
 }
+
+/* hiding a region is announced, undoes and redoes as a diff command, and
+ * the flag survives a save and a reload (a region never hidden loads
+ * shown) */
+TEST_F (SessionTest, AHiddenRegionUndoesAndSurvivesAReload)
+{
+	{
+		auto s = make_session ("hiddenreload");
+		auto t = add_tone_track (*s, 1, 0.1, 48000);
+		boost::shared_ptr<Playlist> pl = t->playlist ();
+		Regions rs = place (*s, pl, pl->region_list ().front ()->sources (), { { 0, 1000 }, { 2000, 1000 } });
+		boost::shared_ptr<Region> r = rs[0];
+		EXPECT_FALSE (r->hidden ());
+		std::vector<bool> told;
+		Kiln::ScopedConnection c;
+		r->PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const& what) {
+			if (what.contains (Properties::hidden)) {
+				told.push_back (r->hidden ());
+			}
+		});
+		s->begin_reversible_command ("hide region");
+		r->clear_changes ();
+		r->set_hidden (true);
+		r->set_hidden (true);
+		s->add_command (new Kiln::StatefulDiffCommand (r));
+		s->commit_reversible_command ();
+		EXPECT_TRUE (r->hidden ());
+		s->undo (1);
+		EXPECT_FALSE (r->hidden ());
+		s->redo (1);
+		EXPECT_TRUE (r->hidden ());
+		EXPECT_EQ ((std::vector<bool> { true, false, true }), told) << "once per change";
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	auto s = load_session ("hiddenreload");
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tone"));
+	ASSERT_TRUE (t);
+	std::map<std::string, bool> hidden;
+	for (auto const& r : t->playlist ()->region_list ()) {
+		hidden[r->name ()] = r->hidden ();
+	}
+	EXPECT_EQ ((std::map<std::string, bool> { { "A", true }, { "B", false } }), hidden);
+}

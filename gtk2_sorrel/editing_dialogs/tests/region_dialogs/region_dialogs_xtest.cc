@@ -37,6 +37,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -454,6 +455,68 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 		run_pending ();
 		EXPECT_EQ (r->position () + r->length () - 1, re->end_clock ().current_time ()) << "the window follows";
 	}
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* The region editor's audition toggle, clicked, plays its region through
+ * the session's auditioner and, clicked again, stops it; any audition
+ * that is cancelled, this one's or another region's, releases it. */
+TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Heard");
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "heard", 48000, 24000);
+	boost::shared_ptr<SORREL::Region> other = add_region (t, "other", 96000, 6000);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (r->id (), rs);
+		rv = rs.empty () ? 0 : rs.front ();
+		return rv != 0;
+	}));
+	rv->show_region_editor ();
+	RegionEditor* re = rv->region_editor ();
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->audition_button ().get_mapped (); }));
+	re->get_window ()->raise ();
+	run_pending ();
+	Gtk::ToggleButton& b = re->audition_button ();
+	ASSERT_TRUE (b.get_sensitive ());
+
+	ASSERT_TRUE (click (b));
+	ASSERT_TRUE (run_until ([&] { return b.get_active (); }));
+	EXPECT_TRUE (s->is_auditioning ());
+	EXPECT_EQ (r->length (), s->audition_length ());
+	run_pending ();
+	EXPECT_TRUE (b.get_active ()) << "its own start keeps the toggle in";
+
+	ASSERT_TRUE (click (b));
+	ASSERT_TRUE (run_until ([&] { return !b.get_active (); }));
+	EXPECT_FALSE (s->is_auditioning ());
+
+	struct Case {
+		char const* what;
+		std::function<void ()> stop;
+	} const cases[] = {
+		{ "its own audition cancelled", [&] { s->cancel_audition (); } },
+		{ "another region's audition cancelled",
+		  [&] {
+			  s->audition_region (other);
+			  run_pending ();
+			  EXPECT_EQ (other->length (), s->audition_length ());
+			  s->cancel_audition ();
+		  } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (click (b));
+		ASSERT_TRUE (run_until ([&] { return b.get_active () && s->is_auditioning (); }));
+		c.stop ();
+		EXPECT_TRUE (run_until ([&] { return !b.get_active (); }));
+		EXPECT_FALSE (s->is_auditioning ());
+	}
+
+	re->hide ();
 	s->remove_route (t);
 	run_pending ();
 }

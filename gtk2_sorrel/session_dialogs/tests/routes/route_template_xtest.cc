@@ -221,3 +221,60 @@ TEST_F (RouteTemplateTest, AnInstrumentWithOneOutputGroupIsNotFannedOut)
 	EXPECT_EQ (routes, s->get_routelist ().size ());
 	s->remove_route (t);
 }
+
+/* An instrument with two output groups fans out into one stereo bus per
+ * group, fed by that group's outputs, and the busses are grouped under
+ * the instrument's name. */
+TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> quad;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:fanout-probe") {
+			quad = p;
+		}
+	}
+	ASSERT_TRUE (quad) << "the four-output test instrument is not installed";
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 4), false,
+		quad, nullptr, nullptr, 1, "Quad");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	ASSERT_TRUE (t->the_instrument ());
+	/* new tracks are at most stereo: widened to the instrument's outputs */
+	t->output ()->ensure_ports (4);
+	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
+	run_pending ();
+	RouteTimeAxisView* lane = 0;
+	ASSERT_TRUE (run_until ([&] { return (lane = PublicEditor::instance ()->rtav_from_route (t)); }));
+	size_t const routes = s->get_routelist ().size ();
+
+	lane->fan_out (true, true);
+	run_pending ();
+	EXPECT_EQ (routes + 2, s->get_routelist ().size ());
+	char const* const busses[] = { "Out 1+2(Quad)", "Out 3+4(Quad)" };
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+	for (int b = 0; b < 2; ++b) {
+		SCOPED_TRACE (busses[b]);
+		boost::shared_ptr<SORREL::Route> r = s->route_by_name (busses[b]);
+		ASSERT_TRUE (r);
+		made.push_back (r);
+		EXPECT_FALSE (boost::dynamic_pointer_cast<SORREL::Track> (r)) << "a bus";
+		ASSERT_EQ (2u, r->input ()->n_ports ().n_audio ());
+		for (uint32_t c = 0; c < 2; ++c) {
+			for (uint32_t p = 0; p < 4; ++p) {
+				EXPECT_EQ (p == (uint32_t) (2 * b) + c,
+					   t->output ()->audio (p)->connected_to (r->input ()->audio (c)->full_name ()))
+					<< "output " << p << " to input " << c;
+			}
+		}
+		ASSERT_TRUE (r->route_group ());
+		EXPECT_EQ (t->the_instrument ()->name (), r->route_group ()->name ());
+	}
+	for (boost::shared_ptr<SORREL::Route> const& r : made) {
+		s->remove_route (r);
+	}
+	s->remove_route (t);
+}

@@ -74,6 +74,7 @@ Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt
 	, _locked (Properties::locked, false)
 	, _video_locked (Properties::video_locked, false)
 	, _position_locked (Properties::position_locked, false)
+	, _hidden (Properties::hidden, false)
 {
 	register_properties ();
 	for (auto& src : _sources) {
@@ -95,6 +96,7 @@ Region::Region (Session& s, SourceList const& srcs, XMLNode const& node)
 	, _locked (Properties::locked, false)
 	, _video_locked (Properties::video_locked, false)
 	, _position_locked (Properties::position_locked, false)
+	, _hidden (Properties::hidden, false)
 {
 	register_properties ();
 	for (auto& src : _sources) {
@@ -124,6 +126,7 @@ Region::register_properties ()
 	add_property (_locked);
 	add_property (_video_locked);
 	add_property (_position_locked);
+	add_property (_hidden);
 }
 
 std::vector<samplepos_t>
@@ -437,6 +440,16 @@ Region::set_video_locked (bool l)
 }
 
 void
+Region::set_hidden (bool h)
+{
+	if (!differs (_hidden, h)) {
+		return;
+	}
+	_hidden = h;
+	send_change (Properties::hidden);
+}
+
+void
 Region::set_position_locked (bool l)
 {
 	if (!differs (_position_locked, l)) {
@@ -526,6 +539,7 @@ Region::get_state ()
 	node->set_property ("locked", _locked.val ());
 	node->set_property ("video-locked", _video_locked.val ());
 	node->set_property ("position-locked", _position_locked.val ());
+	node->set_property ("hidden", _hidden.val ());
 	node->set_property ("sync-marked", _sync_marked.val ());
 	node->set_property ("sync-position", _sync_position.val ());
 	if (!_tags.empty ()) {
@@ -575,6 +589,7 @@ Region::set_state_locked (XMLNode const& node, int)
 	read_into (node, "locked", _locked);
 	read_into (node, "video-locked", _video_locked);
 	read_into (node, "position-locked", _position_locked);
+	read_into (node, "hidden", _hidden);
 	read_into (node, "sync-marked", _sync_marked);
 	read_into (node, "sync-position", _sync_position);
 	if (node.get_property ("tags", _tags)) {
