@@ -250,8 +250,8 @@ ProcessorBox::choose_insert ()
 	}
 	boost::shared_ptr<PortInsert> insert (
 		new PortInsert (*_session, new_io_name (*_session, _ ("insert")), _route->n_buffers ()));
+	/* the IO changes its ports between cycles itself */
 	try {
-		Kiln::TsanLock lm (AudioEngine::instance ()->process_lock ());
 		insert->ensure_io (_route->n_buffers ());
 	} catch (PortManager::PortRegistrationFailure const& e) {
 		Kiln::error << string_compose (_ ("Cannot set up new insert: %1"), e.what ()) << endmsg;
@@ -274,7 +274,6 @@ ProcessorBox::choose_send ()
 		outs = _session->master_out ()->output ()->n_ports ();
 	}
 	try {
-		Kiln::TsanLock lm (AudioEngine::instance ()->process_lock ());
 		send->ensure_io (outs.n_audio ());
 	} catch (PortManager::PortRegistrationFailure const& e) {
 		Kiln::error << string_compose (_ ("Cannot set up new send: %1"), e.what ()) << endmsg;
