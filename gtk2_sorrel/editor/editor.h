@@ -1201,6 +1201,10 @@ public:
 	 * the longest in end_out. */
 	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
 					  SORREL::samplepos_t* end_out = 0);
+	/* For a file an import made sources from before: asks whether to
+	 * import it again (1) or skip it (2; with all_or_nothing off, cancel
+	 * the whole import). 1 without asking for a new file. */
+	int check_whether_and_how_to_import (std::string const& path, bool all_or_nothing);
 	/* One worker run of the engine's import over these files, the GUI
 	 * turning meanwhile in the progress window; its sources placed by
 	 * the mode (place_sources). Refused files are added to errors. 0, or

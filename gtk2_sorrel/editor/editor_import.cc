@@ -27,6 +27,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/interthread_progress_window.h"
+#include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
@@ -90,12 +91,29 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	bool ok = true;
 	{
 		ImportProgressWindow progress (&st, _ ("Import"), _ ("Cancel Import"));
-		progress.show_all ();
 		if (disposition == Editing::ImportMergeFiles) {
+			bool cancelled = false;
+			for (std::string const& path : paths) {
+				if (check_whether_and_how_to_import (path, false) == 2) {
+					cancelled = true;
+					break;
+				}
+			}
+			if (cancelled) {
+				st.all_done = true;
+				return;
+			}
+			progress.show_all ();
 			ok = import_sndfiles (paths, disposition, mode, quality, pos, target, 1, errors) == 0;
 		} else {
 			size_t nth = 0;
 			for (std::string const& path : paths) {
+				if (check_whether_and_how_to_import (path, true) == 2) {
+					/* skipped: the next file still gets its own number */
+					++st.current;
+					continue;
+				}
+				progress.show_all ();
 				if (at_timestamp) {
 					pos = -1;
 				}
@@ -114,6 +132,8 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				int const track_target = disposition == Editing::ImportSerializeFiles ? 1 : -1;
 				ok = import_sndfiles (std::vector<std::string> (1, path), disposition, mode, quality,
 						      pos, target, track_target, errors) == 0;
+				/* one run per file: the window counts them over the whole call */
+				++st.current;
 			}
 		}
 		st.all_done = true;
@@ -133,6 +153,29 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	if (ok) {
 		_session->save_state ("");
 	}
+}
+
+int
+Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_nothing)
+{
+	std::string const wave_name = Glib::path_get_basename (path);
+	if (!_session || _session->count_sources_by_origin (path) == 0) {
+		return 1;
+	}
+	std::string const prompt =
+		all_or_nothing
+			? string_compose (_ ("The session already contains a source file named %1.  Do you want to "
+					     "import %1 as a new file, or skip it?"),
+					  wave_name)
+			: string_compose (_ ("The session already contains a source file named %1.  Do you want to "
+					     "import %2 as a new source, or skip it?"),
+					  wave_name, wave_name);
+	SorrelMessageDialog dialog (prompt, false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+	dialog.add_button ("Import", 1);
+	dialog.add_button (all_or_nothing ? "Skip" : "Cancel", 2);
+	int const answer = dialog.run ();
+	dialog.hide ();
+	return answer;
 }
 
 int
@@ -388,9 +431,8 @@ Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Ed
 void
 Editor::session_import_dialog ()
 {
-	SorrelMessageDialog msg (_ ("Importing from another session is not available."), false, Gtk::MESSAGE_INFO,
-				 Gtk::BUTTONS_OK, false);
-	msg.run ();
+	SessionImportDialog dialog (_session);
+	dialog.run ();
 }
 
 void

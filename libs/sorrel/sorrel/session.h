@@ -469,6 +469,8 @@ public:
 	void remove_source (boost::weak_ptr<Source>);
 	boost::shared_ptr<Source> source_by_id (Kiln::ID const&) const;
 	std::map<Kiln::ID, boost::shared_ptr<Source>> sources () const;
+	/* How many sources an import made from the file at that path. */
+	uint32_t count_sources_by_origin (std::string const& path) const;
 	/* Names of the sources of that type whose files the load did not find
 	 * and that stand in for them (audio: SilentFileSource, silence; MIDI:
 	 * an empty MidiSource flagged missing). */
@@ -494,6 +496,9 @@ public:
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource>> import_audio_file (std::string const& path);
+	/* Takes back what import_audio_file made: the sources, their
+	 * whole-file regions and their files. */
+	void drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const&);
 	/* The worker of a file import, in a non-audio thread: each of the
 	 * status's paths in order, an audio file as above (at the status's
 	 * conversion quality) or a Standard MIDI File into a MIDI source, each

@@ -29,6 +29,9 @@ public:
 
 	std::string const& name () const { return _name; }
 	Session& session () const { return _session; }
+	/* the file an import made this from; empty for recorded ones */
+	std::string const& origin () const { return _origin; }
+	void set_origin (std::string const& o) { _origin = o; }
 
 	virtual samplecnt_t length () const = 0;
 	bool empty () const { return length () == 0; }
@@ -44,6 +47,7 @@ public:
 protected:
 	Session& _session;
 	std::string _name;
+	std::string _origin;
 	std::atomic<int> _use_count { 0 };
 };
 

@@ -240,3 +240,36 @@ TEST_F (ImportFilesTest, CancelLeavesNothing)
 	EXPECT_EQ (1u, st.current);
 	expect_nothing_left ();
 }
+
+/* A caller that hands the files over one run each has them numbered
+ * across its whole call; the sources keep the file they came from, also
+ * through a save and a load. */
+TEST_F (ImportFilesTest, FilesAreNumberedAcrossRunsAndSourcesKnowTheirFile)
+{
+	write_tone (folder ("one.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 0.1);
+	write_tone (folder ("two.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.1);
+	ImportStatus st;
+	st.current = 2;
+	st.total = 3;
+	st.paths = { folder ("one.wav") };
+	s->import_files (st);
+	EXPECT_EQ (2u, st.current) << "the second file of the call";
+	EXPECT_EQ (3u, st.total);
+
+	EXPECT_EQ (2u, s->count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (0u, s->count_sources_by_origin (folder ("two.wav")));
+	ImportStatus again;
+	again.paths = { folder ("two.wav"), folder ("one.wav") };
+	s->import_files (again);
+	EXPECT_EQ (2u, again.current);
+	EXPECT_EQ (2u, again.total);
+	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
+
+	s->save_state ("");
+	s.reset ();
+	s = load_session ("imports");
+	ASSERT_TRUE (s);
+	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
+	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
+}

@@ -21,6 +21,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/source.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
@@ -146,6 +147,10 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 		{ "one track per channel", { { { 3 * sec, 1 } }, { { 3 * sec, 1 } }, { { 3 * sec, 1 } } } },
 		{ "sequence files", { { { 3 * sec, 1 }, { 4 * sec, 2 } } } },
 	};
+	/* the same files again in the later cases: each is asked about and
+	 * imported anew */
+	Answers again { std::vector<Answers::Step> (4, Answers::Step { true, 1 }) };
+	again.start ();
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.mapping);
 		std::set<std::string> before;
@@ -328,6 +333,9 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 	ASSERT_GE (y, 0) << "the lane is on the canvas";
 	ASSERT_GT (at, 0);
 
+	/* the file came in an earlier test: each drop asks and imports it anew */
+	Answers again { std::vector<Answers::Step> (8, Answers::Step { true, 1 }) };
+	again.start ();
 	std::string const uri = Glib::filename_to_uri (home + "/take1.wav");
 	struct Case {
 		char const* target;
@@ -404,4 +412,105 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 	ASSERT_EQ (got.size (), 1u);
 	ASSERT_EQ (got[0].size (), 1u);
 	EXPECT_EQ (got[0][0].second, 2u) << "the stereo file";
+}
+
+namespace {
+
+/* the text of the first progress bar in w, or empty */
+std::string
+bar_text (GtkWidget* w)
+{
+	if (GTK_IS_PROGRESS_BAR (w)) {
+		char const* t = gtk_progress_bar_get_text (GTK_PROGRESS_BAR (w));
+		return t ? t : "";
+	}
+	std::string r;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && r.empty (); k = k->next) {
+			r = bar_text (GTK_WIDGET (k->data));
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
+} // namespace
+
+/* Files imported one run each are counted over the whole call in the
+ * progress window. A file an import brought in before is asked about:
+ * Skip (or Cancel, for a merge) leaves it out, Import brings it again. */
+TEST_F (ImportTest, FilesAreCountedOverTheCallAndOnesImportedBeforeAreAskedAbout)
+{
+	for (char const* name : { "/count1.wav", "/count2.wav" }) {
+		SF_INFO info = {};
+		info.samplerate = 44100;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + name).c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) 44100, 1000);
+		for (int i = 0; i < 30; ++i) {
+			sf_writef_short (sf, frames.data (), 44100);
+		}
+		sf_close (sf);
+	}
+	std::vector<std::string> const paths = { home + "/count1.wav", home + "/count2.wav" };
+	std::set<std::string> shown;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+		[&shown] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_visible () && w->get_title () == "Import") {
+					std::string const t = bar_text (GTK_WIDGET (w->gobj ()));
+					if (!t.empty ()) {
+						shown.insert (t);
+					}
+				}
+			}
+			return true;
+		},
+		10);
+	size_t sources = s->sources ().size ();
+	samplepos_t pos = 0;
+	ed->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsRegion, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	poll.disconnect ();
+	run_pending ();
+	ASSERT_EQ (sources + 2, s->sources ().size ());
+	EXPECT_TRUE (shown.count ("Importing file: 2 of 2")) << "the second file is the second of two";
+	EXPECT_FALSE (shown.count ("Importing file: 1 of 1"));
+	for (std::string const& t : shown) {
+		EXPECT_NE (std::string::npos, t.find ("of 2")) << t;
+	}
+
+	struct Case {
+		Editing::ImportDisposition disposition;
+		int answer;
+		char const* button;
+		size_t more;
+	} const cases[] = {
+		{ Editing::ImportDistinctFiles, 2, "Skip", 0 },
+		{ Editing::ImportDistinctFiles, 1, "Skip", 1 },
+		{ Editing::ImportMergeFiles, 2, "Cancel", 0 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.button + std::to_string (c.answer));
+		sources = s->sources ().size ();
+		std::string other;
+		Answers a { { { true, c.answer, [&other, &c] (GtkWidget* d) {
+				       other = find_button (d, c.button) ? c.button : "";
+			       } } } };
+		a.start ();
+		pos = 0;
+		ed->do_import ({ paths[0] }, c.disposition, Editing::ImportAsRegion, SORREL::SrcQuick,
+			       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+			       boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos,
+			   a.texts[0].find ("The session already contains a source file named count1.wav."))
+			<< a.texts[0];
+		EXPECT_EQ (c.button, other) << "the second button";
+		EXPECT_EQ (sources + c.more, s->sources ().size ());
+	}
 }

@@ -18,6 +18,9 @@ Source::get_state ()
 	XMLNode* node = new XMLNode ("Source");
 	node->set_property ("name", _name);
 	node->set_property ("id", id ());
+	if (!_origin.empty ()) {
+		node->set_property ("origin", _origin);
+	}
 	return *node;
 }
 
@@ -25,6 +28,7 @@ int
 Source::set_state (XMLNode const& node, int)
 {
 	node.get_property ("name", _name);
+	node.get_property ("origin", _origin);
 	Kiln::ID id;
 	if (node.get_property ("id", id)) {
 		_id = id;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -221,6 +223,7 @@ import_audio (Session& session, std::string const& path, SrcQuality quality, Imp
 		std::vector<Sample> ().swap (chans[c]);
 	}
 	for (auto& s : made) {
+		s->set_origin (path);
 		session.add_source (s);
 	}
 	if (!made.empty () && !made.front ()->empty ()) {
@@ -260,6 +263,7 @@ import_smf (Session& session, std::string const& path)
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
 	src->set_name (base);
+	src->set_origin (path);
 	session.add_source (src);
 	const samplecnt_t len = session.tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
 	if (len > 0) {
@@ -343,12 +347,39 @@ Session::cancel_audition ()
 }
 
 void
+Session::drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
+{
+	std::set<Kiln::ID> ids;
+	for (auto const& s : made) {
+		ids.insert (s->id ());
+		remove_source (s);
+	}
+	drop_whole_file_regions_of (ids);
+	drop_files (made);
+}
+
+uint32_t
+Session::count_sources_by_origin (std::string const& path) const
+{
+	uint32_t n = 0;
+	for (auto const& s : sources ()) {
+		if (s.second->origin () == path) {
+			++n;
+		}
+	}
+	return n;
+}
+
+void
 Session::import_files (ImportStatus& status)
 {
-	status.total = (uint32_t) status.paths.size ();
+	/* a caller importing files one run each numbers them itself: current
+	 * is then the number of this run's first file, total of them all */
+	uint32_t const first = std::max<uint32_t> (status.current, 1);
+	status.total = std::max<uint32_t> (status.total, first - 1 + (uint32_t) status.paths.size ());
 	for (size_t i = 0; i < status.paths.size () && !status.cancel.load (); ++i) {
 		std::string const& path = status.paths[i];
-		status.current = (uint32_t) i + 1;
+		status.current = first + (uint32_t) i;
 		status.progress = 0.f;
 		status.set_doing_what ("Importing " + Glib::path_get_basename (path));
 		try {
