@@ -27,6 +27,41 @@ source_origin (SORREL::Session& s, SORREL::MidiRegion const& r)
 	return s.tempo_map ().quarter_note_at_sample (r.position () - r.start ());
 }
 
+/* the selected or entered MIDI region views whose notes can be edited */
+template <typename Regions>
+std::vector<MidiRegionView*>
+editable_midi_views (Regions const& regions)
+{
+	std::vector<MidiRegionView*> views;
+	for (RegionView* rv : regions) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
+			views.push_back (mrv);
+		}
+	}
+	return views;
+}
+
+/* the operation's diff of each view's chosen notes, as subcommands of the
+ * open undo step; a diff that changes nothing is dropped */
+template <typename Op>
+void
+apply_to_chosen_notes (SORREL::Session& session, std::vector<MidiRegionView*> const& views, Op const& op)
+{
+	for (MidiRegionView* mrv : views) {
+		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		SORREL::MidiModel::NoteDiffCommand* cmd =
+			op (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
+		model.apply_command_as_subcommand (session, cmd);
+	}
+}
+
 } // namespace
 
 void
@@ -35,13 +70,7 @@ Editor::quantize_region ()
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
-			views.push_back (mrv);
-		}
-	}
+	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
 	if (views.empty ()) {
 		return;
 	}
@@ -125,13 +154,7 @@ Editor::transpose_regions ()
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
-			views.push_back (mrv);
-		}
-	}
+	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
 	if (views.empty ()) {
 		return;
 	}
@@ -141,18 +164,7 @@ Editor::transpose_regions ()
 	}
 	const SORREL::Transpose t (d.semitones ());
 	begin_reversible_command (_ ("transpose"));
-	for (MidiRegionView* mrv : views) {
-		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
-		SORREL::MidiModel::Notes chosen;
-		mrv->selection_as_notelist (chosen, true);
-		SORREL::MidiModel::NoteDiffCommand* cmd =
-			t (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
-		if (cmd->empty ()) {
-			delete cmd;
-			continue;
-		}
-		model.apply_command_as_subcommand (*_session, cmd);
-	}
+	apply_to_chosen_notes (*_session, views, t);
 	commit_reversible_command ();
 }
 
@@ -162,13 +174,7 @@ Editor::transform_regions ()
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
-			views.push_back (mrv);
-		}
-	}
+	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
 	if (views.empty ()) {
 		return;
 	}
@@ -181,17 +187,6 @@ Editor::transform_regions ()
 	}
 	const SORREL::Transform t (d.get ());
 	begin_reversible_command (_ ("transform"));
-	for (MidiRegionView* mrv : views) {
-		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
-		SORREL::MidiModel::Notes chosen;
-		mrv->selection_as_notelist (chosen, true);
-		SORREL::MidiModel::NoteDiffCommand* cmd =
-			t (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
-		if (cmd->empty ()) {
-			delete cmd;
-			continue;
-		}
-		model.apply_command_as_subcommand (*_session, cmd);
-	}
+	apply_to_chosen_notes (*_session, views, t);
 	commit_reversible_command ();
 }
