@@ -42,6 +42,7 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
+#include "app/nsm_client.h"
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
 #include "engine_setup/engine_dialog.h"
@@ -758,7 +759,7 @@ struct ThreadedManager {
 		std::lock_guard<std::mutex> g (m->lock);
 		std::vector<std::string> s { path };
 		for (int i = 0; i < argc; ++i) {
-			s.push_back (types[i] == 's' ? std::string (&argv[i]->s) : "#");
+			s.push_back (types[i] == 's' ? std::string (NSM::arg_string (argv[i])) : "#");
 		}
 		m->seen.push_back (s);
 		if (std::string (path) == "/nsm/server/announce" && !m->client) {
