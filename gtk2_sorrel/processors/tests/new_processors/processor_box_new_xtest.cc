@@ -235,6 +235,11 @@ TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
 	ASSERT_EQ (0, track ()->add_processor (sent));
 	ASSERT_EQ (0, bus ()->add_processor (heard, 0));
 	send->gain_control ()->set_value (0.5);
+	/* the engine runs between the additions and while the gain glides:
+	 * both sums count the same blocks at the settled level from here */
+	g_usleep (200000);
+	sent->sum.store (0.0);
+	heard->sum.store (0.0);
 	ASSERT_EQ (0, s->render (0, 48000 / 4,
 				 [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, SORREL::samplepos_t) {
 					 return 0;
