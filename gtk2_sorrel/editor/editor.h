@@ -682,8 +682,14 @@ public:
 	void map_transport_state ();
 	void map_position_change (SORREL::samplepos_t);
 	void located ();
-	/* where a locate command centres the view once its locate is reported */
+	/* the periodic update of the playhead and the follow scroll */
+	void super_rapid_screen_update ();
+	/* where a locate command centres the view once its locate is reported,
+	 * and since when it waits: a locate that lands elsewhere (rolling on,
+	 * clamped) must not hold following off for good */
 	SORREL::samplepos_t _locate_centre = -1;
+	int64_t _locate_centre_since = 0;
+	bool locate_centre_waiting ();
 	void transport_looped ();
 	void control_step_tracks_up ();
 	void control_step_tracks_down ();
@@ -1739,7 +1745,6 @@ private:
 	void visual_changer (VisualChange const&);
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
-	void super_rapid_screen_update ();
 	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
 

@@ -96,8 +96,9 @@ Editor::super_rapid_screen_update ()
 		_last_update_time = 0;
 		return;
 	}
-	/* no follow requests pile up while the view is busy */
-	if (!_follow_playhead || _pending_visual_change.being_handled) {
+	/* no follow requests pile up while the view is busy; a locate
+	 * command's own report places the view */
+	if (!_follow_playhead || _pending_visual_change.being_handled || locate_centre_waiting ()) {
 		return;
 	}
 	if (!_stationary_playhead) {

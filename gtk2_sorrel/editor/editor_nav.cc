@@ -65,7 +65,7 @@ Editor::located ()
 		 * gives the view nothing to follow; while a command's centre waits
 		 * for its own report, a late report of an earlier locate neither
 		 * follows nor drops it */
-		samplepos_t const centre = _locate_centre;
+		samplepos_t const centre = locate_centre_waiting () ? _locate_centre : -1;
 		if (centre >= 0 && centre == _session->audible_sample ()) {
 			_locate_centre = -1;
 			samplecnt_t const page = current_page_samples ();

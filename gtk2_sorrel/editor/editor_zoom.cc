@@ -233,7 +233,17 @@ void
 Editor::center_screen_at_locate (samplepos_t p)
 {
 	_locate_centre = p;
+	_locate_centre_since = g_get_monotonic_time ();
 	center_screen (p);
+}
+
+bool
+Editor::locate_centre_waiting ()
+{
+	if (_locate_centre >= 0 && g_get_monotonic_time () - _locate_centre_since > 1000000) {
+		_locate_centre = -1;
+	}
+	return _locate_centre >= 0;
 }
 
 void

@@ -51,10 +51,15 @@ private:
 };
 
 /* Held by shared pointers where the port manager hands them out (see
- * PortManager::get_port_by_name). */
+ * PortManager::get_port_by_name); made through make_port. */
 class Port : public boost::enable_shared_from_this<Port>
 {
 public:
+	/* once its owning pointer exists: the manager hands it out only then,
+	 * as another thread must not read the owner while it is being made */
+	void owned () { _owned.store (true, std::memory_order_release); }
+	bool is_owned () const { return _owned.load (std::memory_order_acquire); }
+
 	/* name: the short name, without the client name */
 	Port (std::string const& name, DataType type, bool is_output);
 	virtual ~Port ();
@@ -128,6 +133,7 @@ private:
 	DataType _type;
 	bool _is_output;
 	std::atomic<PortEngine::PortHandle> _handle { nullptr };
+	std::atomic<bool> _owned { false };
 	/* held through a change and the back end's calls for it, so a look
 	 * at the back end's connections never crosses one */
 	mutable std::mutex _op_lock;
@@ -167,5 +173,14 @@ public:
 private:
 	AudioBuffer _buffer;
 };
+
+template <typename P, typename... Args>
+boost::shared_ptr<P>
+make_port (Args&&... args)
+{
+	boost::shared_ptr<P> p (new P (std::forward<Args> (args)...));
+	p->owned ();
+	return p;
+}
 
 } // namespace SORREL

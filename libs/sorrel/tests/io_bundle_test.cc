@@ -313,9 +313,9 @@ TEST_F (IOBundleTest, APortCountChangesOnlyBetweenCycles)
 		/* as a cycle would: the new ports register, the list waits */
 		Kiln::TsanLock pl (engine->process_lock ());
 		grow = std::thread ([&] () { io.ensure_ports (4); });
-		/* registered with the back end; the engine's own look-up would read
-		 * the port's owner while the other thread is still making it */
-		EXPECT_TRUE (eventually ([&] () { return engine->port_name_exists (fourth); }));
+		/* the engine hands the new port out, from this thread, only once the
+		 * other has made its owner */
+		EXPECT_TRUE (eventually ([&] () { return engine->get_port_by_name (fourth) != nullptr; }));
 		EXPECT_EQ (2u, io.n_ports ().n_audio ());
 	}
 	grow.join ();

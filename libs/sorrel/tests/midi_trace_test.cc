@@ -40,7 +40,7 @@ protected:
 		SessionTest::SetUp ();
 		session = make_session ("Trace");
 		track = session->new_midi_track (1, "Keys").front ();
-		feeder.reset (new MidiPort ("feeder", true));
+		feeder = make_port<MidiPort> ("feeder", true);
 		ASSERT_TRUE (feeder->port_handle ());
 		ASSERT_EQ (feeder->connect (track->midi_input ()->full_name ()), 0);
 		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t t) {

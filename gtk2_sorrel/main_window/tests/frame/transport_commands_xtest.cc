@@ -256,7 +256,12 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	ed->reset_x_origin (560 * rate);
 	ed->located ();
 	s->request_locate (20 * rate);
-	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 20 * rate; }));
+	for (int i = 0; i < 2000 && s->transport_sample () != 20 * rate; ++i) {
+		g_usleep (1000);
+	}
+	ASSERT_EQ (20 * rate, s->transport_sample ());
+	/* the periodic update sees the new position before its report */
+	ed->super_rapid_screen_update ();
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());

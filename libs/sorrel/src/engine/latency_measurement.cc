@@ -25,10 +25,10 @@ int
 LatencyMeasurement::prepare ()
 {
 	if (!_out) {
-		_out.reset (new AudioPort ("latency_out", true));
-		_in.reset (new AudioPort ("latency_in", false));
-		_midi_out.reset (new MidiPort ("latency_midi_out", true));
-		_midi_in.reset (new MidiPort ("latency_midi_in", false));
+		_out = make_port<AudioPort> ("latency_out", true);
+		_in = make_port<AudioPort> ("latency_in", false);
+		_midi_out = make_port<MidiPort> ("latency_midi_out", true);
+		_midi_in = make_port<MidiPort> ("latency_midi_in", false);
 	}
 	for (Port* p : { (Port*) _out.get (), (Port*) _in.get (), (Port*) _midi_out.get (), (Port*) _midi_in.get () }) {
 		p->reestablish ();

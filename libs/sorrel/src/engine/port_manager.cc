@@ -69,7 +69,7 @@ PortManager::get_port_by_name (std::string const& n) const
 	 * being destroyed has no owner left and gives an empty pointer */
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 	Port* p = find_port (n);
-	return p ? p->weak_from_this ().lock () : boost::shared_ptr<Port> ();
+	return p && p->is_owned () ? p->weak_from_this ().lock () : boost::shared_ptr<Port> ();
 }
 
 int

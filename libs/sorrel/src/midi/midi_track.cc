@@ -36,7 +36,7 @@ midi_out_name (std::string const& track)
 MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 	: Track (s, name, PresentationInfo::MidiTrack, n_channels)
 	, _playback (boost::shared_ptr<PlaybackEvents> (new PlaybackEvents))
-	, _midi_out (new MidiPort (midi_out_name (name), true))
+	, _midi_out (make_port<MidiPort> (midi_out_name (name), true))
 {
 	NameChanged.connect_same_thread (_midi_connections,
 					 [this] () { _midi_out->set_name (midi_out_name (this->name ())); });

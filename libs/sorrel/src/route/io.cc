@@ -54,7 +54,7 @@ IO::ensure_ports (uint32_t n)
 	 * a server may wait for a cycle, and a cycle for the process lock */
 	std::vector<boost::shared_ptr<AudioPort>> made;
 	for (uint32_t i = n_ports ().n_audio (); i < n; ++i) {
-		made.push_back (boost::shared_ptr<AudioPort> (new AudioPort (port_name (i), _direction == Output)));
+		made.push_back (make_port<AudioPort> (port_name (i), _direction == Output));
 	}
 	std::vector<boost::shared_ptr<AudioPort>> gone;
 	between_cycles ([&] () {
@@ -215,8 +215,7 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 		return -1;
 	}
 	/* registered with the back end before the cycle may see it */
-	append_port (boost::shared_ptr<AudioPort> (
-		new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
+	append_port (make_port<AudioPort> (port_name ((uint32_t) _ports.size ()), _direction == Output));
 	if (!connection.empty ()) {
 		_ports.back ()->connect (connection);
 	}
@@ -309,8 +308,7 @@ IO::set_state (XMLNode const& node, int version)
 		configured = true;
 	}
 	while (_ports.size () < saved.size () && can_add_port (DataType::AUDIO)) {
-		append_port (boost::shared_ptr<AudioPort> (
-			new AudioPort (port_name ((uint32_t) _ports.size ()), _direction == Output)));
+		append_port (make_port<AudioPort> (port_name ((uint32_t) _ports.size ()), _direction == Output));
 		configured = true;
 	}
 	uint32_t i = 0;

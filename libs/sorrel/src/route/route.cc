@@ -190,7 +190,7 @@ Route::init ()
 	}
 
 	if (takes_midi ()) {
-		_midi_input.reset (new MidiPort (midi_in_name (name ()), false));
+		_midi_input = make_port<MidiPort> (midi_in_name (name ()), false);
 		_input->set_midi_port (_midi_input.get ());
 	}
 
