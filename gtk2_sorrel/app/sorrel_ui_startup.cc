@@ -149,6 +149,9 @@ SORREL_UI::startup_done ()
 	status_bar_visibility.update ();
 
 	SORREL::BootMessage (string_compose (_ ("%1 is ready for use"), PROGRAM_NAME)); /* EMIT SIGNAL */
+
+	/* once per start, with the windows up */
+	marten_screensizing ();
 }
 
 void

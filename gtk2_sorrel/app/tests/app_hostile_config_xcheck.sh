@@ -63,6 +63,16 @@ while xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1; 
 	sleep 0.2
 done
 main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
+# with the GUI configuration's defaults the strip scale is questioned;
+# closing the question changes nothing
+q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned"
+end=$((SECONDS + limit))
+while xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1; do
+	[ $SECONDS -lt $end ] || fail "the strip scale question could not be closed"
+	timeout 5 xdotool windowactivate --sync "$q" >/dev/null 2>&1
+	xdotool key --clearmodifiers --window "$q" Escape >/dev/null 2>&1
+	sleep 0.2
+done
 
 end=$((SECONDS + limit))
 while kill -0 "$pid" 2>/dev/null; do

@@ -95,6 +95,17 @@ done
 start_engine || fail "the engine set-up did not start the engine"
 main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
 
+# the strips' default scale is too tall for a 1024-pixel screen: once the
+# start is complete the question comes, and Return takes its first answer
+q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned on a 1024-pixel screen"
+end=$((SECONDS + limit))
+while xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1; do
+	[ $SECONDS -lt $end ] || fail "the strip scale question did not take its answer"
+	timeout 5 xdotool windowactivate --sync "$q" >/dev/null 2>&1
+	xdotool key --clearmodifiers --window "$q" Return >/dev/null 2>&1
+	sleep 0.2
+done
+
 # the session was made on the running engine, at its rate
 grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state written by the engine"
 [ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"
@@ -109,6 +120,8 @@ grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configurat
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/instant.xml" || fail "the main window's state was not saved"
 grep -q '<Keyboard .*constraint-modifier=' "$tmp/cfg/martenzeta/6/config" || fail "the modifier roles were not saved"
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
+grep -q '"marten-strip-scale" value="0.9' "$tmp/cfg/martenzeta/6/ui_config" || fail "the suggested strip scale was not kept"
+grep -q '"marten-allow-tall-strips" value="0"' "$tmp/cfg/martenzeta/6/ui_config" || fail "tall strips stayed allowed below scale 1"
 ! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"
 ! grep -q 'CRITICAL' "$tmp/out.log" || fail "the toolkit complained while the program ran or quit"
 # widgets destroyed while still inside their containers at quit
@@ -122,6 +135,9 @@ no_wrapper_warnings "quit"
 pid=$!
 start_engine || fail "the engine set-up did not start the engine again"
 main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open again"
+# the scale now suits the screen: no second question
+sleep 1
+! xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1 || fail "the strip scale was questioned again"
 # closed through the window manager this time
 quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"

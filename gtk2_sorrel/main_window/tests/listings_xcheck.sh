@@ -13,6 +13,9 @@ export HOME="$tmp" XDG_CONFIG_HOME="$tmp/cfg" TMPDIR="$tmp/t"
 # this version ran here before: no new-user wizard
 mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6/.a6"
 mkdir -p "$tmp/bin" "$tmp/t" "$tmp/cfg/martenzeta/6"
+# a user who manages the strip scale alone: no question at start-up
+printf '<?xml version="1.0"?>\n<Sorrel><UI><Option name="marten-screen-height-warning" value="0"/></UI></Sorrel>\n' \
+	>"$tmp/cfg/martenzeta/6/ui_config"
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH
 # the desktop's opener stands in: it notes what it was asked to open
 cat >"$tmp/bin/xdg-open" <<'EOS'

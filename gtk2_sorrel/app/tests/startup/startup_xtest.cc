@@ -45,6 +45,7 @@
 #include "app/nsm_client.h"
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
+#include "config/ui_configuration.h"
 #include "engine_setup/engine_dialog.h"
 #include "guikit/action_manager.h"
 #include "jack_test_server.h"
@@ -110,7 +111,10 @@ make_program ()
 	static char arg0[] = "MartenZeta";
 	static char* argv_[] = { arg0, 0 };
 	static char** argv = argv_;
-	return new SORREL_UI (&argc, &argv, "/nonexistent");
+	SORREL_UI* ui = new SORREL_UI (&argc, &argv, "/nonexistent");
+	/* the strip scale question is the program's own run's to answer */
+	UIConfiguration::instance ().set_marten_screen_height_warning (false);
+	return ui;
 }
 
 SORREL_UI*
