@@ -926,6 +926,10 @@ SORREL_UI::session_dialog_response_handler (int response, SessionDialog* d)
 	std::string folder = d->session_folder ();
 	std::string const parent = SORREL::Config->get_default_session_parent_dir ();
 
+	/* under a session manager the manager owns opening: the choice makes one */
+	if (session_manager_client) {
+		is_new = true;
+	}
 	if (!is_new) {
 		std::string f, n;
 		int const rv = SORREL::inflate_session (name, parent, f, n);
@@ -959,7 +963,7 @@ SORREL_UI::session_dialog_response_handler (int response, SessionDialog* d)
 	}
 
 	if (Glib::file_test (folder, Glib::FILE_TEST_EXISTS)) {
-		if (is_new) {
+		if (is_new && !session_manager_client) {
 			SorrelMessageDialog msg (
 				string_compose (_ ("This session\n%1\nalready exists. Do you want to open it?"),
 						Glib::build_filename (folder, name)),
