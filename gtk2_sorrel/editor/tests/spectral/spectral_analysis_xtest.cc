@@ -1,7 +1,8 @@
 /* The spectral analysis window opened by the editor's commands in a
  * running program with a session: the peak of a tone region at its
  * frequency, one row per track of a range (a bus left out), the window
- * kept and switched between modes, and what the graph draws. */
+ * kept and switched between modes, what the graph draws and the
+ * frequency read-out under the pointer. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,7 @@
 #include "lanes/time_axis_view.h"
 #include "tests/app_fixture.h"
 #include "tests/pixels.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -265,6 +267,18 @@ TEST_F (SpectralAnalysisTest, RangeGivesOneRowPerTrack)
 	EXPECT_TRUE (rows[1].color == dynamic_cast<RouteUI*> (lanes.back ())->route_color ());
 	EXPECT_NEAR (peak_hz (*rows[0].result), 1000.0, (double) rate / 16384);
 	EXPECT_NEAR (peak_hz (*rows[1].result), 3000.0, (double) rate / 16384);
+
+	/* re-analysed with the range gone, each track keeps a row with
+	 * nothing in it to draw */
+	ed->get_selection ().clear_time ();
+	run_pending ();
+	ASSERT_EQ (ed->get_selection ().tracks.size (), 3u);
+	w->reanalyze_button ().clicked ();
+	rows = rows_of (*w);
+	ASSERT_EQ (rows.size (), 2u);
+	for (Row const& r : rows) {
+		EXPECT_EQ (r.result->minimum (false), r.result->maximum (false)) << r.name;
+	}
 }
 
 /* Two tones draw two different pictures; with the row's "Show" unticked
@@ -296,4 +310,29 @@ TEST_F (SpectralAnalysisTest, DrawnGraphFollowsTheTone)
 	EXPECT_GT (differing_pixels (one, one_hidden, all), 200) << "unticking takes the curve away";
 	EXPECT_EQ (differing_pixels (one_hidden, three_hidden, all), 0) << "only the scales are left";
 	EXPECT_GT (colours_in (one_hidden, all), 3u) << "the scales and the grid are drawn";
+}
+
+/* The frequency under the pointer shows inside the plot only, and goes
+ * when the pointer leaves. */
+TEST_F (SpectralAnalysisTest, PointerReadOutInsideThePlot)
+{
+	auto t = tone_track ("Read-out", 1000);
+	ASSERT_TRUE (t && select_region (t));
+	AnalysisWindow* w = analyse_regions ();
+	ASSERT_TRUE (w);
+	Glib::RefPtr<Gdk::Pixbuf> const still = graph_pixels (*w);
+	PixelBox const all { 0, 0, still->get_width (), still->get_height () };
+
+	int x0, y0;
+	ASSERT_TRUE (screen_origin (w->graph (), x0, y0));
+	int const mid_y = y0 + w->graph ().get_allocation ().get_height () / 2;
+
+	ASSERT_TRUE (move_pointer (x0 + 30, mid_y));
+	EXPECT_EQ (differing_pixels (still, grab_pixels (w->graph ()), all), 0) << "over the dB labels";
+
+	ASSERT_TRUE (move_pointer (x0 + w->graph ().get_allocation ().get_width () / 2, mid_y));
+	EXPECT_GT (differing_pixels (still, grab_pixels (w->graph ()), all), 50) << "in the plot";
+
+	pointer_to_corner ();
+	EXPECT_EQ (differing_pixels (still, grab_pixels (w->graph ()), all), 0) << "gone with the pointer";
 }
