@@ -336,3 +336,22 @@ TEST_F (SpectralAnalysisTest, PointerReadOutInsideThePlot)
 	pointer_to_corner ();
 	EXPECT_EQ (differing_pixels (still, grab_pixels (w->graph ()), all), 0) << "gone with the pointer";
 }
+
+/* Closed by its title bar, the window is only hidden: the next request
+ * shows the same window again. */
+TEST_F (SpectralAnalysisTest, ClosedWindowComesBack)
+{
+	auto t = tone_track ("Closed", 1000);
+	ASSERT_TRUE (t && select_region (t));
+	AnalysisWindow* w = analyse_regions ();
+	ASSERT_TRUE (w);
+	GdkEvent* e = gdk_event_new (GDK_DELETE);
+	e->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+	gtk_main_do_event (e);
+	gdk_event_free (e);
+	run_pending ();
+	EXPECT_FALSE (shown_window ());
+	EXPECT_EQ (analyse_regions (), w);
+	ASSERT_EQ (rows_of (*w).size (), 1u);
+	EXPECT_NEAR (peak_hz (*rows_of (*w)[0].result), 1000.0, (double) rate / 16384);
+}
