@@ -40,6 +40,7 @@
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
+#include "analysis/analysis_window.h"
 #include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
@@ -430,6 +431,7 @@ Editor::~Editor ()
 	_drags.reset ();
 	_layering_order_editor.reset ();
 	_rhythm_ferret.reset ();
+	_analysis_window.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
 	_enter_stack.clear ();
@@ -915,6 +917,9 @@ Editor::set_session (SORREL::Session* s)
 	_snapshots->set_session (s);
 	_route_groups->set_session (s);
 	_locations->set_session (s);
+	if (_analysis_window) {
+		_analysis_window->set_session (s);
+	}
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;

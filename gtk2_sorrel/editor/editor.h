@@ -96,6 +96,7 @@ class CursorContext;
 class RegionSelection;
 class RegionLayeringOrderEditor;
 class RhythmFerret;
+class AnalysisWindow;
 class TimeSelection;
 class ExportDialog;
 namespace Guikit {
@@ -1381,6 +1382,9 @@ public:
 	void loudness_analyze_region_selection ();
 	void polarity_optimize_selection ();
 	void try_polarity_optimize_selection ();
+	/* the selection's averaged spectra in the spectral analysis window */
+	void spectral_analyze_range_selection ();
+	void spectral_analyze_region_selection ();
 	/* MIDI note edits of the selected MIDI regions, one undo step each:
 	 * ops/editor_midi_edits.cc */
 	void quantize_region ();
@@ -1863,6 +1867,9 @@ private:
 	/* a second request for it stops its audition */
 	boost::shared_ptr<SORREL::Region> _last_audition_region;
 	std::unique_ptr<RhythmFerret> _rhythm_ferret;
+	/* made on the first spectral analysis and kept */
+	std::unique_ptr<AnalysisWindow> _analysis_window;
+	void spectral_analyze (bool regions);
 
 public:
 	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }

@@ -135,19 +135,11 @@ Editor::register_region_actions ()
 	}
 
 	/* the engine has no natural position, position lock style, channel
-	 * separation, MIDI note editing or compound regions yet, and the
-	 * spectrum window is not built */
+	 * separation, MIDI note editing or compound regions yet */
 	_unbuilt_region_actions = {
-		"naturalize-region",
-		"toggle-region-lock-style",
-		"split-multichannel-region",
-		"pitch-shift-region",
-		"set-tempo-from-region",
-		"bounce-regions-unprocessed",
-		"spectral-analyze-region",
-		"legatize-region",
-		"remove-overlap",
-		"insert-patch-change-context",
+		"naturalize-region",  "toggle-region-lock-style", "split-multichannel-region",
+		"pitch-shift-region", "set-tempo-from-region",    "bounce-regions-unprocessed",
+		"legatize-region",    "remove-overlap",           "insert-patch-change-context",
 		"fork-region",
 	};
 
@@ -238,7 +230,8 @@ Editor::register_region_actions ()
 		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
 		  op (&Editor::loudness_analyze_region_selection), false },
-		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel, none, false },
+		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
+		  op (&Editor::spectral_analyze_region_selection), false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
 		  op (&Editor::reset_region_gain_envelopes), false },
 		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered,

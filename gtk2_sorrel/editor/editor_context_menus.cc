@@ -273,8 +273,7 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (); });
-	/* the spectrum window is not built yet */
-	append_off (items, _ ("Spectral Analysis"));
+	append (items, _ ("Spectral Analysis"), [this] () { spectral_analyze_range_selection (); });
 	if (_polarity_optimizer_available) {
 		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (); });
 	}

@@ -1,7 +1,8 @@
 /* FFT: the power and phase spectrum of blocks of a fixed number of
  * samples, averaged over the blocks analysed since the last reset. Used
  * by the plug-in response analysis on impulse responses (rectangular) and
- * on live input and output (Hann window).
+ * on live input and output (Hann window), and by the spectral analysis
+ * window's graph one windowed block at a time.
  *
  * Not thread-safe: one thread per object (the GUI thread). The buffers and
  * the plan are made at construction; analysing allocates nothing, except

@@ -1,7 +1,8 @@
 /* The analyses of the selection: loudness of the time ranges or of the
- * regions (reported in an export report) and the polarity search over the
- * selected tracks (proposed in its result window). They run in the GUI
- * thread; the progress dialog's updates keep its Cancel clickable. */
+ * regions (reported in an export report), their averaged spectra (in the
+ * spectral analysis window) and the polarity search over the selected
+ * tracks (proposed in its result window). They run in the GUI thread; the
+ * progress dialog's updates keep its Cancel clickable. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "analysis/analysis_window.h"
 #include "analysis/export_report.h"
 #include "analysis/flipscan_ui.h"
 #include "analysis/simple_progress_dialog.h"
@@ -121,6 +123,37 @@ Editor::loudness_analyze_region_selection ()
 			ag.analyze_region (r);
 		}
 	});
+}
+
+void
+Editor::spectral_analyze (bool regions)
+{
+	if (!_analysis_window) {
+		_analysis_window.reset (new AnalysisWindow ());
+		if (_session) {
+			_analysis_window->set_session (_session);
+		}
+		_analysis_window->show_all ();
+	}
+	if (regions) {
+		_analysis_window->set_regionmode ();
+	} else {
+		_analysis_window->set_rangemode ();
+	}
+	_analysis_window->analyze ();
+	_analysis_window->present ();
+}
+
+void
+Editor::spectral_analyze_range_selection ()
+{
+	spectral_analyze (false);
+}
+
+void
+Editor::spectral_analyze_region_selection ()
+{
+	spectral_analyze (true);
 }
 
 void

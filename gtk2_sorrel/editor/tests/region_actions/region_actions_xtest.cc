@@ -102,7 +102,6 @@ std::set<std::string> const unbuilt = {
 	"set-tempo-from-region",
 	"show-region-list-editor",
 	"bounce-regions-unprocessed",
-	"spectral-analyze-region",
 	"legatize-region",
 	"transform-region",
 	"remove-overlap",
