@@ -44,6 +44,8 @@ public:
 	/* what every GUI interpreter offers scripts: the engine's classes,
 	 * its session and the GUI's own ("SorrelUI", "Editing") */
 	static void register_classes (lua_State*);
+	/* talking to the user ("LuaDialog"); register_classes calls it */
+	static void bind_dialog (lua_State*);
 	/* the global "Editor": the running editor, nil before there is one */
 	static void bind_editor (lua_State*);
 
