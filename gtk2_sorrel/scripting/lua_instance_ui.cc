@@ -95,6 +95,148 @@ dv_iter (lua_State* L)
 	return 1;
 }
 
+/* A view of a vector's numbers from some element on, indexed from 1 as
+ * Lua arrays are. It holds its vector's Lua value, so that the numbers
+ * stay while the view does. */
+struct DoubleArray {
+	DoubleArray (DoubleVector* v, size_t first, luabridge::LuaRef const& owner)
+		: v (v)
+		, first (first)
+		, owner (owner)
+	{
+	}
+	DoubleVector* v;
+	size_t first;
+	luabridge::LuaRef owner;
+
+	size_t size () const { return first < v->size () ? v->size () - first : 0; }
+};
+
+/* the view at idx, or a Lua error; nothing of C++ is alive when it raises */
+DoubleArray*
+array_arg (lua_State* L, int idx)
+{
+	DoubleArray* a = 0;
+	char const* err = 0;
+	try {
+		a = luabridge::Stack<DoubleArray*>::get (L, idx);
+	} catch (std::exception const&) {
+		err = "DoubleArray expected";
+	}
+	if (!a) {
+		luaL_argerror (L, idx, err ? err : "DoubleArray expected");
+	}
+	return a;
+}
+
+void
+push_array (lua_State* L, DoubleVector* v, size_t first, int owner)
+{
+	luabridge::Stack<boost::shared_ptr<DoubleArray>>::push (
+		L,
+		boost::shared_ptr<DoubleArray> (new DoubleArray (v, first, luabridge::LuaRef::fromStack (L, owner))));
+}
+
+int
+dv_to_array (lua_State* L)
+{
+	DoubleVector* v = 0;
+	try {
+		v = luabridge::Stack<DoubleVector*>::get (L, 1);
+	} catch (std::exception const&) {
+	}
+	if (!v) {
+		return luaL_argerror (L, 1, "DoubleVector expected");
+	}
+	push_array (L, v, 0, 1);
+	return 1;
+}
+
+int
+da_index (lua_State* L)
+{
+	if (!lua_isinteger (L, 2)) {
+		return luabridge::detail::index_meta (L);
+	}
+	DoubleArray* a = array_arg (L, 1);
+	lua_Integer const k = lua_tointeger (L, 2);
+	if (k < 1 || (size_t) k > a->size ()) {
+		lua_pushnil (L);
+	} else {
+		lua_pushnumber (L, (*a->v)[a->first + k - 1]);
+	}
+	return 1;
+}
+
+int
+da_newindex (lua_State* L)
+{
+	if (!lua_isinteger (L, 2)) {
+		return luabridge::detail::newindex_meta (L);
+	}
+	DoubleArray* a = array_arg (L, 1);
+	lua_Integer const k = lua_tointeger (L, 2);
+	lua_Number const x = luaL_checknumber (L, 3);
+	if (k < 1 || (size_t) k > a->size ()) {
+		return luaL_error (L, "index %d outside the array", (int) k);
+	}
+	(*a->v)[a->first + k - 1] = x;
+	return 0;
+}
+
+int
+da_array (lua_State* L)
+{
+	array_arg (L, 1);
+	lua_settop (L, 1);
+	return 1;
+}
+
+int
+da_get_table (lua_State* L)
+{
+	DoubleArray* a = array_arg (L, 1);
+	lua_createtable (L, (int) a->size (), 0);
+	for (size_t i = 0; i < a->size (); ++i) {
+		lua_pushnumber (L, (*a->v)[a->first + i]);
+		lua_rawseti (L, -2, (lua_Integer) i + 1);
+	}
+	return 1;
+}
+
+/* the table's numbers from the first element on; no more than fit */
+int
+da_set_table (lua_State* L)
+{
+	DoubleArray* a = array_arg (L, 1);
+	luaL_checktype (L, 2, LUA_TTABLE);
+	lua_Integer const n = (lua_Integer) lua_rawlen (L, 2);
+	if ((size_t) n > a->size ()) {
+		return luaL_error (L, "%d values do not fit into an array of %d", (int) n, (int) a->size ());
+	}
+	for (lua_Integer i = 1; i <= n; ++i) {
+		lua_rawgeti (L, 2, i);
+		(*a->v)[a->first + i - 1] = luaL_checknumber (L, -1);
+		lua_pop (L, 1);
+	}
+	return 0;
+}
+
+int
+da_offset (lua_State* L)
+{
+	DoubleArray* a = array_arg (L, 1);
+	lua_Integer const k = luaL_checkinteger (L, 2);
+	if (k < 0 || (size_t) k > a->size ()) {
+		return luaL_error (L, "offset %d outside the array", (int) k);
+	}
+	DoubleVector* const v = a->v;
+	size_t const first = a->first + k;
+	a->owner.push ();
+	push_array (L, v, first, lua_gettop (L));
+	return 1;
+}
+
 void
 set_dash (Cairo::Context* c, DoubleVector* dashes, double offset)
 {
@@ -108,6 +250,12 @@ LuaInstance::bind_cairo (lua_State* L)
 {
 	luabridge::getGlobalNamespace (L)
 		.beginNamespace ("C")
+		.beginClass<DoubleArray> ("DoubleArray")
+		.addLuaCFunction ("array", &da_array)
+		.addLuaCFunction ("get_table", &da_get_table)
+		.addLuaCFunction ("set_table", &da_set_table)
+		.addLuaCFunction ("offset", &da_offset)
+		.endClass ()
 		.beginClass<DoubleVector> ("DoubleVector")
 		.addConstructor<void (*) ()> ()
 		.addExtFunction ("empty", &dv_empty)
@@ -118,8 +266,20 @@ LuaInstance::bind_cairo (lua_State* L)
 		.addExtFunction ("push_back", &dv_push_back)
 		.addExtFunction ("clear", &dv_clear)
 		.addExtFunction ("add", &dv_add)
+		.addLuaCFunction ("to_array", &dv_to_array)
 		.endClass ()
 		.endNamespace ();
+	/* elements by number, members by name */
+	lua_rawgetp (L, LUA_REGISTRYINDEX, &luabridge::detail::ClassKey<DoubleArray>::info);
+	for (char const* t : { "class", "const" }) {
+		lua_getfield (L, -1, t);
+		lua_pushcfunction (L, &da_index);
+		lua_setfield (L, -2, "__index");
+		lua_pushcfunction (L, &da_newindex);
+		lua_setfield (L, -2, "__newindex");
+		lua_pop (L, 1);
+	}
+	lua_pop (L, 1);
 
 	luabridge::getGlobalNamespace (L)
 		.beginNamespace ("Cairo")

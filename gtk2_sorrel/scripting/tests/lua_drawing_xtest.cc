@@ -136,6 +136,16 @@ TEST_F (LuaDrawingTest, LayoutsContainersAndConstantsAreWhatScriptsExpect)
 		  "7.0\t2" },
 		{ "local v = C.DoubleVector () v:add ({ 4 }) v:clear () print (v:empty (), pcall (v.at, v, 0))",
 		  "true\tfalse\tC++ exception: index 0 outside the vector" },
+		{ "local v = C.DoubleVector () v:add ({ 1, 2, 3 }) local a = v:to_array () a[2] = 5\n"
+		  "print (a[1], a[2], a[4], v:at (1), #a:get_table ())",
+		  "1.0\t5.0\tnil\t5.0\t3" },
+		{ "local v = C.DoubleVector () v:add ({ 1, 2, 3 }) local a = v:to_array ():offset (1) a:set_table ({ "
+		  "7, 8 })\n"
+		  "print (a[1], v:at (1), v:at (2), pcall (a.set_table, a, { 1, 2, 3 }))",
+		  "7.0\t7.0\t8.0\tfalse\t3 values do not fit into an array of 2" },
+		{ "local a = (function () local v = C.DoubleVector () v:push_back (4) return v:to_array () end) ()\n"
+		  "collectgarbage () print (a[1], a:array ():sameinstance (a))",
+		  "4.0\ttrue" },
 		{ "local i = Cairo.ImageSurface (Cairo.Format.ARGB32, 10, 10) local c = i:context ()\n"
 		  "local d = C.DoubleVector () d:add ({ 2, 1 }) c:set_dash (d, 0) c:set_line_width (1)\n"
 		  "c:set_line_cap (Cairo.LineCap.Round) c:move_to (0, 5) c:line_to (10, 5) c:stroke () c:unset_dash "
