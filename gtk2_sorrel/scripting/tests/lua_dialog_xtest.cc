@@ -255,6 +255,27 @@ TEST_F (LuaDialogTest, DescriptorsMakeTheirWidgetsInTheGridOrAreSkipped)
 	EXPECT_TRUE (d->widgets ().empty ());
 	EXPECT_FALSE (find_button (GTK_WIDGET (d->gobj ()), "gtk-ok"));
 
+	/* a grid taller than 512 pixels scrolls inside a dialog of that height */
+	std::string many;
+	for (int i = 0; i < 40; ++i) {
+		many += "{ type = 'entry', key = 'k" + std::to_string (i) + "', title = 'Row' },";
+	}
+	ASSERT_TRUE (run ("d = LuaDialog.Dialog ('Tall', { " + many + " })"));
+	int requested = 0;
+	int shown = 0;
+	Answers a;
+	a.steps = { { false, Gtk::RESPONSE_ACCEPT, [&requested, &shown] (GtkWidget* w) {
+			     gtk_widget_get_size_request (w, 0, &requested);
+			     shown = w->allocation.height;
+		     } } };
+	a.start ();
+	ASSERT_TRUE (run ("rv = d:run ()"));
+	ASSERT_EQ (1u, a.done);
+	EXPECT_EQ (512, requested);
+	EXPECT_GE (shown, 512);
+	EXPECT_LT (shown, 640) << "not the grid's own height";
+	EXPECT_EQ ("", value ("rv.k39"));
+
 	/* a column that is not an integer is the script's error */
 	printed.clear ();
 	EXPECT_NE (0, lua.do_command ("d = LuaDialog.Dialog ('Bad', { { type = 'label', title = 'x', col = 0.5 } })"));
