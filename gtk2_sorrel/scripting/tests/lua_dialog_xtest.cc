@@ -322,6 +322,7 @@ TEST_F (LuaDialogTest, AcceptedDefaultsComeBackAsTheirDescriptorsSay)
 
 TEST_F (LuaDialogTest, MessagesReturnTheButtonPressedAndFallBackToInformationAndOK)
 {
+	EXPECT_EQ ("nil", value ("LuaSignal")) << "the hook signals are for hook interpreters only";
 	EXPECT_EQ ("-1 2 1", value ("LuaDialog.Response.None .. ' ' .. LuaDialog.Response.Close .. ' ' .. "
 				    "LuaDialog.ButtonType.Close"));
 	struct Row {
