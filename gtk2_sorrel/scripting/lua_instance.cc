@@ -114,6 +114,8 @@ LuaInstance::register_classes (lua_State* L)
 		.addConst ("ZoomFocusEdit", Editing::ZoomFocusEdit)
 		.endNamespace ();
 	lua_settop (L, 0);
+	bind_cairo (L);
+	bind_dialog (L);
 }
 
 void

@@ -44,6 +44,10 @@ public:
 	/* what every GUI interpreter offers scripts: the engine's classes,
 	 * its session and the GUI's own ("SorrelUI", "Editing") */
 	static void register_classes (lua_State*);
+	/* drawing ("C", "Cairo") and talking to the user ("LuaDialog");
+	 * register_classes calls both */
+	static void bind_cairo (lua_State*);
+	static void bind_dialog (lua_State*);
 	/* the global "Editor": the running editor, nil before there is one */
 	static void bind_editor (lua_State*);
 
@@ -59,7 +63,7 @@ public:
 	void call_action (int slot);
 	bool lua_action_name (int slot, std::string& name) const;
 	std::vector<std::string> lua_action_names () const;
-	/* the interpreter has no drawing bindings: no script's icon can be drawn */
+	/* action scripts draw no icons yet: their buttons show their slot */
 	bool lua_action_has_icon (int) const { return false; }
 	static void render_action_icon (cairo_t*, int, int, uint32_t, void*) {}
 

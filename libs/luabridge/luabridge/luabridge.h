@@ -699,6 +699,27 @@ cfunc_member (lua_State* L)
 	return protect<&cfunc_member_body<C, F>> (L);
 }
 
+/* Class (args...) in Lua: a new object that Lua owns, deleted when its
+ * value is collected. */
+template <class T, class... A>
+struct Construct {
+	static int body (lua_State* L)
+	{
+		auto args = Converted<A...>::get (L, 2, std::index_sequence_for<A...> ());
+		T* p = std::apply ([] (auto&&... a) { return new T (std::forward<decltype (a)> (a)...); }, args);
+		boost::shared_ptr<T> owner (p);
+		push_object (L, p, false, owner);
+		return 1;
+	}
+};
+
+template <class T, class... A>
+int
+call_constructor (lua_State* L)
+{
+	return protect<&Construct<T, A...>::body> (L);
+}
+
 /* Data members. */
 template <class C, class V>
 int
@@ -820,6 +841,18 @@ public:
 		return *this;
 	}
 
+	/* Calling the class's table makes an object owned by Lua:
+	 * addConstructor<void (*) (int, std::string)> (). */
+	template <class Sig>
+	Class& addConstructor ()
+	{
+		lua_getmetatable (_L, -3); // static table's
+		lua_pushcfunction (_L, &ConstructorOf<Sig>::call);
+		lua_setfield (_L, -2, "__call");
+		lua_pop (_L, 1);
+		return *this;
+	}
+
 	template <class F>
 	Class& addStaticFunction (char const* name, F f)
 	{
@@ -919,6 +952,13 @@ private:
 			lua_pop (_L, 1);
 		}
 	}
+
+	template <class Sig>
+	struct ConstructorOf;
+	template <class... A>
+	struct ConstructorOf<void (*) (A...)> {
+		static int call (lua_State* L) { return detail::call_constructor<T, A...> (L); }
+	};
 
 	lua_State* _L;
 	Namespace* _parent;

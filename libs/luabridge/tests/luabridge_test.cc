@@ -86,6 +86,23 @@ as_base (boost::shared_ptr<Derived> d)
 {
 	return d;
 }
+/* made by scripts, owned by their values */
+struct Made {
+	static int alive;
+	Made (int n, std::string const& s)
+		: text (s + std::to_string (n))
+	{
+		if (n < 0) {
+			throw std::runtime_error ("negative");
+		}
+		++alive;
+	}
+	~Made () { --alive; }
+	std::string text;
+	std::string get () const { return text; }
+};
+int Made::alive = 0;
+
 Base const*
 const_base ()
 {
@@ -120,6 +137,10 @@ protected:
 			.deriveSharedPtrClass<Derived, Base> ("Derived")
 			.addFunction ("scale", &Derived::scale)
 			.setGuarded ()
+			.endClass ()
+			.beginClass<Made> ("Made")
+			.addConstructor<void (*) (int, std::string const&)> ()
+			.addFunction ("get", &Made::get)
 			.endClass ()
 			.addFunction ("make", &make_derived)
 			.addFunction ("as_base", &as_base)
@@ -254,6 +275,28 @@ TEST_F (LuaBindingTest, LuaHoldsSharedOwnersUntilCollectedOrInvalidated)
 	EXPECT_EQ (Derived::alive, 0) << "invalidation releases the owners at once";
 	EXPECT_EQ (run ("print (e:get ())").substr (0, 4), "ERR:");
 	EXPECT_EQ (run ("print (d ~= nil)"), "true");
+}
+
+TEST_F (LuaBindingTest, ConstructedObjectsLiveAsLongAsTheirLuaValue)
+{
+	EXPECT_EQ (run ("m = T.Made (3, 'x') print (m:get ())"), "x3");
+	EXPECT_EQ (Made::alive, 1);
+	EXPECT_EQ (run ("m = nil"), "");
+	collect_garbage ();
+	EXPECT_EQ (Made::alive, 0) << "collected with its value";
+
+	struct Row {
+		const char* chunk;
+		const char* error; /* part of the message */
+	};
+	for (Row const& r : { Row { "T.Made ('a', 'x')", "bad argument #2" }, Row { "T.Made (1)", "bad argument #3" },
+			      Row { "T.Made (-1, 'x')", "negative" } }) {
+		std::string const out = run (r.chunk);
+		EXPECT_EQ (out.substr (0, 4), "ERR:") << r.chunk;
+		EXPECT_NE (out.find (r.error), std::string::npos) << r.chunk << ": " << out;
+	}
+	collect_garbage ();
+	EXPECT_EQ (Made::alive, 0) << "a failed constructor leaves nothing";
 }
 
 TEST_F (LuaBindingTest, LuaRefCallsAreProtected)
