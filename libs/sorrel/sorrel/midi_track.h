@@ -18,6 +18,10 @@
 
 #include <vector>
 
+#include <glibmm/threads.h>
+
+#include <kiln/ringbuffer.h>
+
 #include "sorrel/midi_buffer.h"
 #include "sorrel/rcu.h"
 #include "sorrel/track.h"
@@ -41,6 +45,13 @@ public:
 	/* the next cycle sends all notes off, all sound off and a controller
 	 * reset on all 16 channels */
 	void request_panic () { _panic_pending.store (true, std::memory_order_release); }
+
+	/* One MIDI message (1 to 3 bytes, a status byte first) that the
+	 * track's instrument gets at the start of the next cycle, whether the
+	 * transport rolls or the input is active: the editor's auditions.
+	 * False for what is no such message or when the queue is full. Any
+	 * non-audio thread. */
+	bool write_immediate_event (size_t size, uint8_t const* buf);
 
 	/* Step entry: the GUI enters notes one by one instead of the track
 	 * recording them. Not kept in the state; StepEditStatusChange tells
@@ -102,6 +113,13 @@ private:
 	samplepos_t _rt_next = -1;       // where the last rolling block ended
 	boost::shared_ptr<MidiPort> _midi_out;
 	std::atomic<bool> _panic_pending { false };
+	struct ImmediateEvent {
+		uint8_t size;
+		uint8_t bytes[3];
+	};
+	/* written under the lock (the ring has one writer), read by the audio thread */
+	Kiln::RingBuffer<ImmediateEvent> _immediate_events { 512 };
+	Glib::Threads::Mutex _immediate_write_lock;
 	bool _step_editing = false;
 	NoteMode _note_mode = Sustained;
 	uint16_t _playback_channel_mask = 0xffff;

@@ -379,3 +379,46 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 	s->undo ();
 	EXPECT_TRUE (played ().empty ()) << "the drawing undone";
 }
+
+/* An audition sounds through the track's instrument at once, with the
+ * transport stopped and the input off, until its note-off; what is no MIDI
+ * message is refused. */
+TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth);
+	auto s = make_session ("midi-audition");
+	boost::shared_ptr<MidiTrack> t =
+		s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
+				   nullptr, 1, "Keys")
+			.front ();
+	ASSERT_TRUE (t);
+	ASSERT_EQ (engine->stop (), 0);
+	t->set_input_active (false);
+	boost::shared_ptr<Tap> heard (new Tap (*s, 8 * block));
+	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	auto level = [&] () {
+		heard->clear ();
+		for (int i = 0; i < 8; ++i) {
+			engine->process_callback (block);
+		}
+		std::vector<float> const got = heard->got ();
+		return rms (got, 0, got.size ());
+	};
+
+	EXPECT_LT (level (), 1e-6) << "silent before the audition";
+	const uint8_t on[3] = { 0x93, 69, 100 }, off[3] = { 0x83, 69, 100 }, data_first[2] = { 69, 0x93 };
+	EXPECT_FALSE (t->write_immediate_event (2, data_first));
+	EXPECT_FALSE (t->write_immediate_event (4, on));
+	EXPECT_FALSE (t->write_immediate_event (0, on));
+	EXPECT_LT (level (), 1e-6) << "nothing refused is played";
+	ASSERT_TRUE (t->write_immediate_event (3, on));
+	EXPECT_GT (level (), 0.01) << "the note sounds while stopped, the input off";
+	EXPECT_GT (level (), 0.01) << "and holds until its note-off";
+	ASSERT_TRUE (t->write_immediate_event (3, off));
+	EXPECT_LT (level (), 1e-6) << "its note-off ends it";
+
+	s->master_out ()->remove_processor (heard);
+	t->set_input_active (true);
+	engine->start ();
+}

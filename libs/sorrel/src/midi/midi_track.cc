@@ -172,6 +172,12 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 		/* stopped, turned or jumped: what was sounding stops now */
 		end_sounding_notes (0);
 	}
+	/* after a stop's note-offs, so that an audition of a note that was
+	 * sounding is not cut at once */
+	ImmediateEvent ie;
+	while (_immediate_events.read (&ie, 1) == 1) {
+		_playback_buf.push_back (0, ie.size, ie.bytes);
+	}
 	if (forwards) {
 		const samplecnt_t span = (samplecnt_t) std::ceil (speed * nframes);
 		samplepos_t ls, le;
@@ -200,6 +206,18 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 }
 
 MidiTrack::~MidiTrack () {}
+
+bool
+MidiTrack::write_immediate_event (size_t size, uint8_t const* buf)
+{
+	if (size < 1 || size > 3 || !buf || !(buf[0] & 0x80)) {
+		return false;
+	}
+	ImmediateEvent ev = { (uint8_t) size, { 0, 0, 0 } };
+	std::copy (buf, buf + size, ev.bytes);
+	Glib::Threads::Mutex::Lock lm (_immediate_write_lock);
+	return _immediate_events.write (&ev, 1) == 1;
+}
 
 void
 MidiTrack::set_input_active (bool yn)
