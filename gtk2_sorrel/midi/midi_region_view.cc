@@ -534,6 +534,7 @@ MidiRegionView::add_to_selection (NoteBase* item)
 	const bool was_empty = _selection.empty ();
 	if (_selection.insert (item).second) {
 		item->set_selected (true);
+		start_playing_midi_note (item->note ());
 	}
 	if (was_empty) {
 		trackview.editor.get_selection ().add (this);

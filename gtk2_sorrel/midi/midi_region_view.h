@@ -27,6 +27,7 @@
 #include <list>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -177,6 +178,12 @@ public:
 			     bool shift_snap);
 	uint8_t get_velocity_for_add (Horolog::Beats) const;
 
+	/* ---- audition through the lane's track, while the editor sounds notes ---- */
+	void play_midi_note (NotePtr const&);
+	void start_playing_midi_note (NotePtr const&);
+	void start_playing_midi_chord (std::vector<NotePtr> const&);
+	bool mute_note_audition () const { return _mute_note_audition; }
+
 	/* ---- moving, copying and resizing the selected notes ----
 	 * dt: whole ticks, already snapped; rows: note rows. A move keeps the
 	 * intervals: the earliest note stops at the source's start, the
@@ -264,6 +271,8 @@ private:
 	bool _drag_moved = false;
 	bool _was_selected = false;
 	std::list<SorrelCanvas::Rectangle*> _drag_previews;
+	int _drag_audition_rows = 0; // the rows a move drag last sounded
+	bool _mute_note_audition = false;
 
 	SorrelCanvas::Rectangle* _step_cursor = nullptr;
 	Horolog::Beats _step_cursor_position;

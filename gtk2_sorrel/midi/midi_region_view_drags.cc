@@ -205,6 +205,19 @@ MidiRegionView::show_drag_previews (Duple const& p)
 			const auto y = row (pitch);
 			preview (Rect (x0, y.first, x1, y.second), false);
 		}
+		if (rows != _drag_audition_rows) {
+			/* the notes as they would sound where the drag puts them */
+			_drag_audition_rows = rows;
+			std::vector<NotePtr> moved;
+			for (NoteBase* item : _selection) {
+				NotePtr c (new NoteType (*item->note ()));
+				c->set_note ((uint8_t) std::max (0, std::min (127, c->note () + rows)));
+				moved.push_back (c);
+			}
+			if (!moved.empty ()) {
+				start_playing_midi_chord (moved);
+			}
+		}
 		break;
 	}
 	case ResizingStart:

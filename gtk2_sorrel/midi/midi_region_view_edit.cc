@@ -350,7 +350,12 @@ MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats le
 	}
 	start_note_diff_command (_ ("add note"));
 	note_diff_add_note (n, true, false);
+	/* sounded once, as the new note, not again as it is selected */
+	const bool muted = _mute_note_audition;
+	_mute_note_audition = true;
 	apply_diff ();
+	_mute_note_audition = muted;
+	play_midi_note (n);
 }
 
 /* ---- geometry ---- */
@@ -491,6 +496,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	_press_state = ev->state;
 	_press_note = hit;
 	_drag_moved = false;
+	_drag_audition_rows = 0;
 	if (hit) {
 		_was_selected = hit->selected ();
 		if (!hit->selected ()) {

@@ -1,0 +1,522 @@
+/* The piano roll of a MIDI track's lane in a running program whose
+ * track has an instrument of the test's own: notes sound through it as
+ * they are drawn, selected and dragged (and not while the editor is told
+ * not to sound them); the keyboard beside the lane plays the keys clicked
+ * and glided over and selects notes by pitch; the note-range bar and the
+ * lane's menus move the notes on screen and change the display modes of
+ * every selected MIDI lane. */
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/menuitem.h>
+
+#include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "tableau/canvas.h"
+
+#include "config/ui_configuration.h"
+#include "editor/editor.h"
+#include "lanes/selection.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_scroomer.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "midi/piano_roll_header.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer.h"
+
+using SorrelCanvas::Duple;
+
+namespace {
+
+typedef std::array<uint8_t, 3> Msg;
+
+/* An instrument that keeps the messages it is handed (written in the
+ * audio thread, counted for the GUI's). */
+class Probe : public SORREL::Plugin
+{
+public:
+	Probe ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "probe"; }
+	std::string label () const override { return "probe"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 3; }
+	bool has_midi_input () const override { return true; }
+	void connect_midi (SORREL::MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override
+	{
+		if (!_in) {
+			return;
+		}
+		_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
+			const size_t n = count.load (std::memory_order_relaxed);
+			if (n < seen.size () && size == 3) {
+				seen[n] = { d[0], d[1], d[2] };
+				count.store (n + 1, std::memory_order_release);
+			}
+		});
+	}
+	/* the messages from the n-th on */
+	std::vector<Msg> since (size_t n) const
+	{
+		const size_t c = count.load (std::memory_order_acquire);
+		return std::vector<Msg> (seen.begin () + std::min (n, c), seen.begin () + c);
+	}
+
+	std::array<Msg, 256> seen {};
+	std::atomic<size_t> count { 0 };
+
+private:
+	SORREL::MidiBuffer const* _in = nullptr;
+};
+
+class PianoRollTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-piano-roll-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ASSERT_TRUE (show_editor ());
+		only_the_main_window ();
+		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
+		ed->reposition_and_zoom (0, 480);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ed->set_grid_to (Editing::GridTypeBeat);
+		UIConfiguration::instance ().set_sound_midi_notes (true);
+		run_pending ();
+	}
+	void TearDown () override
+	{
+		if (ed) {
+			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->get_selection ().clear ();
+		}
+		UIConfiguration::instance ().set_sound_midi_notes (false);
+		for (auto const& r : made) {
+			s->remove_route (r);
+		}
+		made.clear ();
+		run_pending ();
+	}
+
+	/* a MIDI track with the probe as its instrument and a region of
+	 * notes (number, start beat), each a beat long */
+	struct Lane {
+		boost::shared_ptr<SORREL::MidiTrack> track;
+		boost::shared_ptr<Probe> probe;
+		boost::shared_ptr<SORREL::MidiSource> src;
+		MidiTimeAxisView* lane = nullptr;
+		MidiRegionView* view = nullptr;
+	};
+	Lane make_lane (std::string const& name, std::vector<std::pair<uint8_t, int>> const& notes, uint32_t height)
+	{
+		Lane l;
+		l.track = s->new_midi_track (1, name).front ();
+		made.push_back (l.track);
+		l.probe.reset (new Probe);
+		boost::shared_ptr<Probe> p = l.probe;
+		EXPECT_EQ (0,
+			   l.track->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+							   *s, "probe", [p] () { return p; }, 2)),
+						   0));
+		l.src = SORREL::SourceFactory::createWritable (*s,
+							       Glib::build_filename (s->midi_path (), name + ".mid"));
+		{
+			Glib::Threads::Mutex::Lock lm (l.src->mutex ());
+			l.src->mark_streaming_write_started (lm, 0);
+			/* four keys a beat: offs before ons at one beat */
+			std::multimap<int, Msg> ordered;
+			for (auto const& n : notes) {
+				ordered.insert ({ 4 * n.second + 1, { 0x90, n.first, 100 } });
+				ordered.insert ({ 4 * (n.second + 1), { 0x80, n.first, 64 } });
+			}
+			for (auto const& e : ordered) {
+				l.src->append_event_beats (lm,
+							   SORREL::MidiModel::Event (1, Horolog::Beats (e.first / 4, 0),
+										     3, e.second.data ()));
+			}
+			const uint8_t cc[] = { 0xb0, 7, 100 };
+			l.src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (19, 0), 3, cc));
+			l.src->mark_streaming_write_completed (lm);
+		}
+		boost::shared_ptr<SORREL::MidiRegion> r =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, l.src), "phrase", 0, 480000);
+		l.track->playlist ()->add_region (r, 0);
+		EXPECT_TRUE (run_until (
+			[&] { return (l.lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (l.track))); }));
+		if (!l.lane) {
+			return l;
+		}
+		l.lane->set_height (height);
+		EXPECT_TRUE (run_until (
+			[&] { return (l.view = dynamic_cast<MidiRegionView*> (l.lane->view ()->find_view (r))); }));
+		run_pending ();
+		return l;
+	}
+
+	static NoteBase* item_of (MidiRegionView* v, uint8_t note)
+	{
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == note) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	/* the screen point of a point of a region view */
+	static void screen (MidiRegionView* v, Duple p, int& x, int& y)
+	{
+		Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+		const Duple w = v->get_canvas_group ()->item_to_window (p);
+		x += (int) w.x;
+		y += (int) w.y;
+	}
+	static Duple at (MidiRegionView* v, double beats, uint8_t note)
+	{
+		return Duple (beats * 50.0, v->note_to_y (note) + v->note_height () / 2);
+	}
+
+	/* the screen point of the middle of a key */
+	static void key (PianoRollHeader& h, uint8_t note, int& x, int& y)
+	{
+		ASSERT_TRUE (screen_origin (h, x, y));
+		x += h.get_width () * 3 / 4;
+		y += (int) ((h.row_top (note) + h.row_bottom (note)) / 2);
+	}
+
+	/* messages since n, once count reaches n + want */
+	static std::vector<Msg> wait_for (Probe& p, size_t n, size_t want)
+	{
+		run_until ([&] { return p.count.load (std::memory_order_acquire) >= n + want; });
+		return p.since (n);
+	}
+
+	static Gtk::MenuItem* item (Gtk::Menu& m, std::string const& label)
+	{
+		for (Gtk::Widget* w : m.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				return i;
+			}
+		}
+		return nullptr;
+	}
+	/* a display menu entry, in a submenu when given one */
+	static void choose (MidiTimeAxisView* lane, std::string const& sub, std::string const& entry)
+	{
+		lane->build_display_menu ();
+		Gtk::MenuItem* i = item (*lane->display_menu_ptr (), sub);
+		ASSERT_TRUE (i && i->get_submenu ()) << sub;
+		Gtk::MenuItem* e = item (*i->get_submenu (), entry);
+		ASSERT_TRUE (e) << entry;
+		e->activate ();
+		run_pending ();
+	}
+};
+
+Msg
+on (uint8_t n, uint8_t v)
+{
+	return { 0x90, n, v };
+}
+Msg
+off (uint8_t n, uint8_t v)
+{
+	return { 0x80, n, v };
+}
+
+} // namespace
+
+TEST_F (PianoRollTest, NotesSoundAsTheyAreDrawnSelectedAndDragged)
+{
+	Lane l = make_lane ("Sounding", { { 60, 1 }, { 64, 3 } }, 300);
+	ASSERT_TRUE (l.view);
+	MidiRegionView* v = l.view;
+	Probe& p = *l.probe;
+	ASSERT_TRUE (v->lowest_shown_note () <= 59 && v->highest_shown_note () >= 66)
+		<< (int) v->lowest_shown_note () << ".." << (int) v->highest_shown_note ();
+
+	/* a drawn note sounds once, with its velocity; its player ends it
+	 * and, as it goes, ends it again */
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	run_pending ();
+	size_t n = p.count;
+	{
+		int x, y;
+		screen (v, at (v, 5.5, 62), x, y);
+		ASSERT_TRUE (click_at (x, y));
+	}
+	ASSERT_TRUE (run_until ([&] { return item_of (v, 62); }));
+	const uint8_t vel = item_of (v, 62)->note ()->velocity ();
+	EXPECT_EQ (wait_for (p, n, 3), (std::vector<Msg> { on (62, vel), off (62, 64), off (62, 64) }));
+
+	/* selecting by pitch is silent; adding a note to the selection sounds
+	 * it (the next message is that note's) */
+	v->clear_selection ();
+	n = p.count;
+	v->select_matching_notes (60, 0xffff, true, false);
+	EXPECT_EQ (1u, v->selected_notes ().size ());
+	v->add_to_selection (item_of (v, 64));
+	EXPECT_EQ (wait_for (p, n, 1).front (), on (64, 100)) << "the pitch's notes were not sounded";
+
+	/* not while the editor is told not to */
+	run_until ([&] { return p.count >= n + 3; });
+	v->clear_selection ();
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	n = p.count;
+	v->add_to_selection (item_of (v, 60));
+	UIConfiguration::instance ().set_sound_midi_notes (true);
+	v->clear_selection ();
+	v->add_to_selection (item_of (v, 64));
+	EXPECT_EQ (wait_for (p, n, 1).front (), on (64, 100)) << "nothing while muted";
+
+	/* a drag two rows up sounds the notes where it would put them */
+	run_until ([&] { return p.count >= n + 3; });
+	v->clear_selection ();
+	n = p.count;
+	{
+		int x0, y0, x1, y1;
+		screen (v, at (v, 1.5, 60), x0, y0);
+		screen (v, at (v, 1.5, 62), x1, y1);
+		ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+	}
+	ASSERT_TRUE (run_until ([&] { return item_of (v, 62) && !item_of (v, 60); })) << "moved";
+	std::vector<Msg> got = wait_for (p, n, 4);
+	ASSERT_FALSE (got.empty ());
+	EXPECT_EQ (got.front (), on (60, 100)) << "the pressed note, as it is selected";
+	EXPECT_NE (std::find (got.begin (), got.end (), on (62, 100)), got.end ()) << "and the note two rows up";
+	for (Msg const& m : got) {
+		EXPECT_TRUE (m[1] >= 60 && m[1] <= 62) << "nothing beyond the drag: " << (int) m[1];
+	}
+}
+
+TEST_F (PianoRollTest, TheKeyboardPlaysTheKeysAndSelectsByPitch)
+{
+	Lane l = make_lane ("Keys", { { 60, 1 }, { 64, 3 } }, 300);
+	ASSERT_TRUE (l.view);
+	PianoRollHeader* h = l.lane->piano_roll_header ();
+	ASSERT_TRUE (h && l.lane->note_range_scroomer ());
+	ASSERT_TRUE (run_until ([&] { return h->get_mapped () && h->get_width () >= 20; }));
+	Probe& p = *l.probe;
+
+	/* a click plays the key's note on the lane's channel, velocity 100 */
+	size_t n = p.count;
+	int x, y;
+	key (*h, 62, x, y);
+	ASSERT_TRUE (click_at (x, y));
+	EXPECT_EQ (wait_for (p, n, 2), (std::vector<Msg> { on (62, 100), off (62, 100) }));
+	EXPECT_EQ (62, h->hover_note ()) << "the key under the pointer is lit";
+
+	/* a glide: each key it reaches sounds alone, the last one ends at the release */
+	n = p.count;
+	int x1, y1;
+	key (*h, 65, x1, y1);
+	ASSERT_TRUE (drag_between (x, y, x1, y1, 12));
+	std::vector<Msg> got = wait_for (p, n, 8);
+	ASSERT_GE (got.size (), 8u);
+	EXPECT_EQ (got.front (), on (62, 100));
+	EXPECT_EQ (got.back (), off (65, 100));
+	for (size_t i = 0; i < got.size (); ++i) {
+		EXPECT_EQ (got[i][0], i % 2 ? 0x80 : 0x90) << "one note at a time, message " << i;
+		if (i % 2) {
+			EXPECT_EQ (got[i][1], got[i - 1][1]) << "its own note ends, message " << i;
+		}
+	}
+	EXPECT_EQ (255, h->sounding_note ());
+
+	/* the middle button selects the notes of that pitch in the lane */
+	key (*h, 64, x, y);
+	ASSERT_TRUE (click_at (x, y, 2));
+	ASSERT_TRUE (run_until ([&] { return l.view->selected_notes ().size () == 1; }));
+	EXPECT_EQ (64, (*l.view->selected_notes ().begin ())->note ()->note ());
+
+	/* the keyboard and the bar stand only beside a lane tall enough */
+	l.lane->set_height (129);
+	run_pending ();
+	EXPECT_FALSE (h->get_visible ());
+	EXPECT_FALSE (l.lane->note_range_scroomer ()->get_visible ());
+	l.lane->set_height (130);
+	run_pending ();
+	EXPECT_TRUE (h->get_visible ());
+}
+
+/* the colour at a point of a widget's window, read from the screen */
+static uint32_t
+screen_pixel (Gtk::Widget& w, int x, int y)
+{
+	Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.get_window ()), x, y, 1, 1);
+	guint8 const* px = pb->get_pixels ();
+	return (px[0] << 16) | (px[1] << 8) | px[2];
+}
+
+TEST_F (PianoRollTest, TheNoteRangeBarAndMenusMoveTheNotesOnScreen)
+{
+	/* the whole lane on screen, rows of a few pixels at the full range */
+	Lane l = make_lane ("Range", { { 60, 1 }, { 72, 3 } }, 340);
+	ASSERT_TRUE (l.view);
+	MidiRegionView* v = l.view;
+	MidiStreamView* sv = l.lane->midi_view ();
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	ASSERT_TRUE (canvas);
+	ed->get_selection ().set (l.lane);
+
+	/* where a note's item is on the canvas window, and what is drawn there */
+	auto note_centre = [&] (uint8_t note) {
+		NoteBase* i = item_of (v, note);
+		EXPECT_TRUE (i);
+		return i ? v->get_canvas_group ()->item_to_window (
+				   Duple ((i->x0 () + i->x1 ()) / 2, (i->y0 () + i->y1 ()) / 2))
+			 : Duple ();
+	};
+	auto drawn = [&] () {
+		run_pending ();
+		canvas->get_window ()->process_updates (true);
+	};
+	auto shows_note_at = [&] (Duple const& p) {
+		/* the region's fill a little to the right of the note, on the same row */
+		const uint32_t bg = screen_pixel (*canvas, (int) p.x + 40, (int) p.y);
+		return screen_pixel (*canvas, (int) p.x, (int) p.y) != bg;
+	};
+
+	choose (l.lane, "Note Range", "Fit Contents");
+	drawn ();
+	EXPECT_TRUE (sv->lowest_note () <= 60 && sv->lowest_note () > 40) << (int) sv->lowest_note ();
+	EXPECT_TRUE (sv->highest_note () >= 72 && sv->highest_note () < 90) << (int) sv->highest_note ();
+	const Duple fit = note_centre (60);
+	EXPECT_TRUE (shows_note_at (fit)) << "the note drawn where its item is";
+
+	choose (l.lane, "Note Range", "Show Full Range");
+	drawn ();
+	EXPECT_EQ (0, sv->lowest_note ());
+	EXPECT_EQ (127, sv->highest_note ());
+	EXPECT_EQ ("0", l.lane->gui_property ("note-range-min"));
+	EXPECT_EQ ("127", l.lane->gui_property ("note-range-max"));
+	const Duple full = note_centre (60);
+	EXPECT_LT (full.y, fit.y - 20) << "the lowest note of the contents rises from the bottom";
+	EXPECT_TRUE (shows_note_at (full));
+	EXPECT_FALSE (shows_note_at (fit)) << "and is gone from where it was";
+
+	/* the bar's handle at the lower end, dragged up: the range starts higher
+	 * and the notes move down the lane */
+	MidiScroomer* bar = l.lane->note_range_scroomer ();
+	ASSERT_TRUE (bar && bar->get_mapped ());
+	int bx, by;
+	ASSERT_TRUE (screen_origin (*bar, bx, by));
+	bx += bar->get_width () / 2;
+	GdkRectangle r = { 0, 0, bar->get_width (), 0 };
+	bar->set_comp_rect (r, SorrelWidgets::Scroomer::Handle2);
+	const int bottom = by + r.y + r.height / 2;
+	EXPECT_EQ (SorrelWidgets::Scroomer::Handle2, bar->point_in (r.y + r.height / 2));
+	ASSERT_TRUE (drag_between (bx, bottom, bx, bottom - bar->get_height () / 4));
+	drawn ();
+	EXPECT_GT (sv->lowest_note (), 20);
+	EXPECT_EQ (127, sv->highest_note ()) << "the upper end stays";
+	EXPECT_LT (sv->lowest_note (), 60);
+	const Duple raised = note_centre (60);
+	EXPECT_GT (raised.y, full.y + 10);
+	EXPECT_TRUE (shows_note_at (raised));
+
+	/* the slider, dragged down by its middle, moves the range down as a whole */
+	const int span = sv->highest_note () - sv->lowest_note ();
+	bar->set_comp_rect (r, SorrelWidgets::Scroomer::Slider);
+	ASSERT_TRUE (drag_between (bx, by + r.y + r.height / 2, bx, by + r.y + r.height / 2 + 20));
+	drawn ();
+	EXPECT_LT (sv->highest_note (), 127);
+	EXPECT_EQ (span, sv->highest_note () - sv->lowest_note ()) << "the span kept";
+	EXPECT_LT (note_centre (60).y, raised.y) << "the notes rise again";
+}
+
+TEST_F (PianoRollTest, TheModeMenusChangeEverySelectedMidiLane)
+{
+	Lane a = make_lane ("ModesA", { { 60, 1 } }, 200);
+	Lane b = make_lane ("ModesB", { { 60, 1 } }, 200);
+	ASSERT_TRUE (a.view && b.view);
+	/* an audio lane among the selected ones is left alone */
+	boost::shared_ptr<SORREL::Route> audio = s->new_audio_track (1, 2, nullptr, 1, "Audio").front ();
+	made.push_back (audio);
+	TimeAxisView* alane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (alane = ed->rtav_from_route (audio)); }));
+	TrackViewList sel;
+	sel.push_back (a.lane);
+	sel.push_back (alane);
+	sel.push_back (b.lane);
+	ed->get_selection ().set (sel);
+
+	choose (a.lane, "Note Mode", "Percussive");
+	for (Lane const* l : { &a, &b }) {
+		EXPECT_EQ (SORREL::Percussive, l->lane->note_mode ());
+		EXPECT_EQ (SORREL::Percussive, l->track->note_mode ());
+		EXPECT_TRUE (run_until ([&] { return dynamic_cast<Hit*> (item_of (l->view, 60)); }))
+			<< "drawn as a hit";
+	}
+	a.lane->build_display_menu ();
+	Gtk::Menu* modes = item (*a.lane->display_menu_ptr (), "Note Mode")->get_submenu ();
+	EXPECT_TRUE (dynamic_cast<Gtk::CheckMenuItem*> (item (*modes, "Percussive"))->get_active ());
+
+	choose (b.lane, "Color Mode", "Channel Colors");
+	for (Lane const* l : { &a, &b }) {
+		EXPECT_EQ (SORREL::ChannelColors, l->lane->color_mode ());
+		EXPECT_EQ ("ChannelColors", l->lane->gui_property ("color-mode"));
+	}
+
+	/* only the selected lanes */
+	ed->get_selection ().set (b.lane);
+	choose (a.lane, "Note Range", "Show Full Range");
+	EXPECT_EQ (0, b.lane->midi_view ()->lowest_note ());
+	EXPECT_NE (0, a.lane->midi_view ()->lowest_note ());
+}
+
+TEST (MidiScroomer, GreysByComponent)
+{
+	struct Case {
+		int component;
+		double fg, bg;
+	} const cases[] = {
+		{ 0, 0.24, 0.33 }, { 1, 0.91, 0.0 }, { 2, 0.38, 0.77 }, { 3, 0.91, 0.0 }, { 4, 0.24, 0.33 }
+	};
+	for (Case const& c : cases) {
+		double got[6] = { -1, -1, -1, -1, -1, -1 };
+		MidiScroomer::get_colors (got, c.component);
+		for (int i = 0; i < 6; ++i) {
+			EXPECT_EQ (got[i], i < 3 ? c.fg : c.bg) << "component " << c.component << " value " << i;
+		}
+	}
+	double untouched[6] = { 7, 7, 7, 7, 7, 7 };
+	MidiScroomer::get_colors (untouched, 5);
+	for (double d : untouched) {
+		EXPECT_EQ (7, d);
+	}
+}
