@@ -421,10 +421,12 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
+		remove_ghost_note ();
 		return button_press (&ev->button);
 	case GDK_BUTTON_RELEASE:
 		return button_release (&ev->button);
 	case GDK_MOTION_NOTIFY:
+		pointer_hover (ev->motion.x, ev->motion.y, ev->motion.state);
 		if (motion (&ev->motion)) {
 			return true;
 		}
@@ -440,10 +442,12 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		if (!_selection.empty ()) {
 			take_keyboard ();
 		}
+		pointer_hover (ev->crossing.x, ev->crossing.y, ev->crossing.state);
 		return RegionView::canvas_group_event (ev);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			drop_keyboard ();
+			pointer_gone ();
 		}
 		return RegionView::canvas_group_event (ev);
 	default:

@@ -27,6 +27,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/verbose_cursor.h"
 #include "lanes/selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_scroomer.h"
@@ -34,6 +35,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "midi/piano_roll_header.h"
+#include "sorrel/parameter_descriptor.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -497,6 +499,92 @@ TEST_F (PianoRollTest, TheModeMenusChangeEverySelectedMidiLane)
 	choose (a.lane, "Note Range", "Show Full Range");
 	EXPECT_EQ (0, b.lane->midi_view ()->lowest_note ());
 	EXPECT_NE (0, a.lane->midi_view ()->lowest_note ());
+}
+
+/* In Draw mode a ghost note shows what a click would add: at the grid
+ * line before the pointer, a grid step long, at the pointer's pitch, with
+ * its read-out beside the pointer and its key lit; over a note that
+ * note's read-out instead; it follows a new grid and goes with the pointer. */
+TEST_F (PianoRollTest, TheGhostNoteShowsWhatAClickWouldAdd)
+{
+	Lane l = make_lane ("Ghost", { { 60, 1 } }, 300);
+	ASSERT_TRUE (l.view);
+	MidiRegionView* v = l.view;
+	PianoRollHeader* h = l.lane->piano_roll_header ();
+	ASSERT_TRUE (h);
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapMagnetic);
+	run_pending ();
+
+	int x, y;
+	screen (v, at (v, 5.3, 62), x, y);
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->ghost_note (); })) << "a ghost under the pointer";
+	MidiRegionView::NotePtr g = v->ghost_note ()->note ();
+	EXPECT_EQ (Horolog::Beats (5, 0), g->time ()) << "the grid line before the pointer";
+	EXPECT_EQ (Horolog::Beats (1, 0), g->length ()) << "a grid step";
+	EXPECT_EQ (62, g->note ());
+	EXPECT_EQ (0, g->channel ());
+	EXPECT_EQ (v->get_velocity_for_add (g->time ()), g->velocity ());
+	EXPECT_TRUE (ed->verbose_cursor ()->visible ());
+	EXPECT_EQ (62, h->hover_note ()) << "its key lit";
+	EXPECT_EQ ("62 " + SORREL::ParameterDescriptor::midi_note_name (62) + "\nCh 1 Vel " +
+			   std::to_string (g->velocity ()),
+		   v->get_note_name (g, 62));
+	EXPECT_EQ (0u, v->events ().count (g)) << "never a note of the model";
+
+	/* a finer grid makes it again, shorter */
+	ed->set_grid_to (Editing::GridTypeBeatDiv2);
+	run_pending ();
+	ASSERT_TRUE (v->ghost_note ());
+	EXPECT_EQ (Horolog::Beats (0, 960), v->ghost_note ()->note ()->length ());
+	ed->set_grid_to (Editing::GridTypeNone);
+	run_pending ();
+	ASSERT_TRUE (v->ghost_note ());
+	EXPECT_EQ (Horolog::Beats (1, 0), v->ghost_note ()->note ()->length ()) << "a beat without a musical grid";
+	ed->set_grid_to (Editing::GridTypeBeat);
+	run_pending ();
+
+	/* over a note: no ghost, the note's key */
+	screen (v, at (v, 1.5, 60), x, y);
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (run_until ([&] { return !v->ghost_note () && h->hover_note () == 60; }));
+
+	/* out of the region: nothing */
+	screen (v, at (v, 1.5, 60), x, y);
+	ASSERT_TRUE (move_pointer (x, y - 1000));
+	ASSERT_TRUE (run_until ([&] { return !ed->verbose_cursor ()->visible (); }));
+	EXPECT_FALSE (v->ghost_note ());
+	EXPECT_EQ (255, h->hover_note ());
+}
+
+/* The grid line under a position, 24000 samples a beat: with shift snap
+ * the line at or before it (one step back on a line), without it the
+ * nearest; a region that starts into its source counts from the source. */
+TEST_F (PianoRollTest, SnappingToTheGridLineUnderneath)
+{
+	Lane l = make_lane ("Snap", { { 60, 1 } }, 200);
+	ASSERT_TRUE (l.view);
+	struct Case {
+		double beats;
+		int32_t divisions;
+		bool shift;
+		Horolog::Beats want;
+	} const cases[] = {
+		{ 5.3, 1, true, Horolog::Beats (5, 0) },   { 5.7, 1, true, Horolog::Beats (5, 0) },
+		{ 6.0, 1, true, Horolog::Beats (5, 0) },   { 5.7, 1, false, Horolog::Beats (6, 0) },
+		{ 5.3, 1, false, Horolog::Beats (5, 0) },  { 5.3, 2, true, Horolog::Beats (5, 0) },
+		{ 5.6, 2, true, Horolog::Beats (5, 960) },
+	};
+	for (Case const& c : cases) {
+		if (c.divisions == 2) {
+			ed->set_grid_to (Editing::GridTypeBeatDiv2);
+		}
+		EXPECT_EQ (c.want,
+			   l.view->snap_sample_to_grid_underneath ((int64_t) (c.beats * 24000), c.divisions, c.shift))
+			<< c.beats << " " << c.divisions << " " << c.shift;
+		ed->set_grid_to (Editing::GridTypeBeat);
+	}
 }
 
 TEST (MidiScroomer, GreysByComponent)
