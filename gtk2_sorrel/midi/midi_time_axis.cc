@@ -25,9 +25,11 @@
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
+#include "midi/midi_channel_selector_window.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_scroomer.h"
 #include "midi/midi_streamview.h"
+#include "midi/note_base.h"
 #include "midi/patch_change_widget.h"
 #include "midi/piano_roll_header.h"
 #include "midi/step_editor.h"
@@ -42,6 +44,7 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorrel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	_channel_selector.reset ();
 	delete _piano_roll_header;
 	_piano_roll_header = nullptr;
 	delete _note_range_scroomer;
@@ -219,6 +222,13 @@ MidiTimeAxisView::set_color_mode (SORREL::ColorMode mode, bool force, bool redis
 	}
 	if (mode == _color_mode && !force) {
 		return;
+	}
+	if (_channel_selector) {
+		if (mode == SORREL::ChannelColors) {
+			_channel_selector->set_channel_colors (NoteBase::midi_channel_colors);
+		} else {
+			_channel_selector->set_default_channel_color ();
+		}
 	}
 	_color_mode = mode;
 	set_gui_property ("color-mode", Kiln::EnumWriter::instance ().write (mode));

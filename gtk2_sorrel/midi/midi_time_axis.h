@@ -39,6 +39,7 @@
 #include "lanes/route_time_axis.h"
 #include "midi/midi_streamview.h"
 
+class MidiChannelSelectorWindow;
 class MidiRegionView;
 class MidiScroomer;
 class PianoRollHeader;
@@ -88,6 +89,10 @@ public:
 	void set_note_highlight (uint8_t note);
 	/* the channel new notes go to: the highest the track plays, 0 when it plays all or none */
 	uint8_t get_channel_for_add () const;
+	/* the track's MIDI channel control window: made and shown on first
+	 * use, then shown or hidden in turn; nothing on a bus */
+	void toggle_channel_selector ();
+	MidiChannelSelectorWindow* channel_selector () const { return _channel_selector.get (); }
 
 	/* a new empty region of its own new source on the track's playlist,
 	 * from start for length; with commit as an undo step of its own,
@@ -173,6 +178,7 @@ private:
 
 	PianoRollHeader* _piano_roll_header = nullptr;
 	MidiScroomer* _note_range_scroomer = nullptr;
+	std::unique_ptr<MidiChannelSelectorWindow> _channel_selector;
 	Gtk::RadioMenuItem* _percussive_mode_item = nullptr;
 	SORREL::NoteMode _note_mode;
 	SORREL::ColorMode _color_mode;

@@ -6,9 +6,11 @@
 #include "config/i18n.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
+#include "midi/midi_channel_selector_window.h"
 #include "midi/midi_scroomer.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
 #include "midi/piano_roll_header.h"
 
 void
@@ -144,6 +146,27 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 		MenuElem (_ ("Fit Contents"), [this] () { set_note_range (MidiStreamView::ContentsNoteRange, true); }));
 	items.push_back (MenuElem (_ ("Note Range"), *range_menu));
 	items.push_back (MenuElem (_ ("Note Mode"), *manage (build_note_mode_menu ())));
+	items.push_back (MenuElem (_ ("Channel Selector..."), [this] () { toggle_channel_selector (); }));
 	/* "Patch Selector..." stays the route lane's, offered where the route has an instrument and is no MIDI track */
 	items.push_back (MenuElem (_ ("Color Mode"), *manage (build_color_mode_menu ())));
+}
+
+void
+MidiTimeAxisView::toggle_channel_selector ()
+{
+	if (_channel_selector) {
+		_channel_selector->cycle_visibility ();
+		return;
+	}
+	boost::shared_ptr<SORREL::MidiTrack> t = midi_track ();
+	if (!t) {
+		return;
+	}
+	_channel_selector.reset (new MidiChannelSelectorWindow (t));
+	if (_color_mode == SORREL::ChannelColors) {
+		_channel_selector->set_channel_colors (NoteBase::midi_channel_colors);
+	} else {
+		_channel_selector->set_default_channel_color ();
+	}
+	_channel_selector->show_all ();
 }

@@ -4,7 +4,8 @@
  * not to sound them); the keyboard beside the lane plays the keys clicked
  * and glided over and selects notes by pitch; the note-range bar and the
  * lane's menus move the notes on screen and change the display modes of
- * every selected MIDI lane. */
+ * every selected MIDI lane; its channel control window sets the track's
+ * channel modes. */
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +30,7 @@
 #include "editor/editor.h"
 #include "editor/verbose_cursor.h"
 #include "lanes/selection.h"
+#include "midi/midi_channel_selector_window.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_scroomer.h"
 #include "midi/midi_streamview.h"
@@ -585,6 +587,119 @@ TEST_F (PianoRollTest, SnappingToTheGridLineUnderneath)
 			<< c.beats << " " << c.divisions << " " << c.shift;
 		ed->set_grid_to (Editing::GridTypeBeat);
 	}
+}
+
+/* The channel control window, opened from the lane's menu and worked with
+ * the real pointer: each side's mode and channel buttons change the
+ * track's mode and mask, the row becomes one forced channel in force mode,
+ * and the window follows changes made elsewhere. */
+TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
+{
+	using namespace SORREL;
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Channels").front ();
+	made.push_back (t);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+
+	lane->build_display_menu ();
+	Gtk::MenuItem* open = item (*lane->display_menu_ptr (), "Channel Selector...");
+	ASSERT_TRUE (open);
+	open->activate ();
+	MidiChannelSelectorWindow* w = lane->channel_selector ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
+	EXPECT_EQ ("MIDI Channel Control", w->get_title ());
+
+	/* all channels: sixteen insensitive buttons a side, no bulk buttons */
+	for (bool capture : { true, false }) {
+		auto const& b = capture ? w->capture_buttons () : w->playback_buttons ();
+		ASSERT_EQ (16u, b.size ());
+		EXPECT_EQ ("1", b[0]->get_label ());
+		EXPECT_EQ ("16", b[15]->get_label ());
+		for (auto* x : b) {
+			EXPECT_FALSE (x->get_sensitive ());
+		}
+		for (auto* x : capture ? w->capture_bulk () : w->playback_bulk ()) {
+			EXPECT_FALSE (x->get_sensitive ());
+		}
+		EXPECT_TRUE ((capture ? w->capture_mode_radio (AllChannels) : w->playback_mode_radio (AllChannels))
+				     .get_active ());
+	}
+
+	/* the selected channels: a click adds or takes out a channel */
+	t->set_playback_channel_mask (0x0001);
+	ASSERT_TRUE (click (w->playback_mode_radio (FilterChannels)));
+	ASSERT_TRUE (run_until ([&] { return t->playback_channel_mode () == FilterChannels; }));
+	ASSERT_TRUE (run_until ([&] { return w->playback_buttons ()[2]->get_sensitive (); }));
+	EXPECT_TRUE (w->playback_buttons ()[0]->get_active ()) << "the mask shown";
+	ASSERT_TRUE (click (*w->playback_buttons ()[2]));
+	EXPECT_TRUE (run_until ([&] { return t->playback_channel_mask () == 0x0005; }));
+	ASSERT_TRUE (click (*w->playback_buttons ()[2]));
+	EXPECT_TRUE (run_until ([&] { return t->playback_channel_mask () == 0x0001; }));
+
+	/* All, None, Invert */
+	t->set_playback_channel_mask (0x00ff);
+	struct {
+		int button;
+		uint16_t want;
+	} const bulk[] = { { 2, 0xff00 }, { 0, 0xffff }, { 1, 0x0000 } };
+	for (auto const& b : bulk) {
+		ASSERT_TRUE (w->playback_bulk ()[b.button]->get_sensitive ());
+		ASSERT_TRUE (click (*w->playback_bulk ()[b.button]));
+		EXPECT_TRUE (run_until ([&] { return t->playback_channel_mask () == b.want; })) << b.button;
+	}
+
+	/* one forced channel: the lowest of the mask, then the one clicked */
+	t->set_playback_channel_mask (0x0006);
+	ASSERT_TRUE (click (w->playback_mode_radio (ForceChannel)));
+	ASSERT_TRUE (run_until ([&] { return t->playback_channel_mode () == ForceChannel; }));
+	EXPECT_EQ (0x0006, t->playback_channel_mask ()) << "the mask passed on unchanged";
+	ASSERT_TRUE (run_until ([&] { return dynamic_cast<Gtk::RadioButton*> (w->playback_buttons ()[1]); }));
+	for (int n = 0; n < 16; ++n) {
+		EXPECT_EQ (n == 1, w->playback_buttons ()[n]->get_active ()) << n;
+	}
+	EXPECT_EQ ("Click to force all MIDI channel messages to channel 4",
+		   w->playback_buttons ()[3]->get_tooltip_text ());
+	EXPECT_FALSE (w->playback_bulk ()[0]->get_sensitive ());
+	ASSERT_TRUE (click (*w->playback_buttons ()[8]));
+	EXPECT_TRUE (run_until ([&] { return t->playback_channel_mask () == 0x0100; }));
+	EXPECT_FALSE (w->playback_buttons ()[1]->get_active ());
+
+	/* back to the selected channels: toggle buttons showing the mask */
+	ASSERT_TRUE (click (w->playback_mode_radio (FilterChannels)));
+	ASSERT_TRUE (run_until ([&] {
+		return t->playback_channel_mode () == FilterChannels &&
+		       !dynamic_cast<Gtk::RadioButton*> (w->playback_buttons ()[0]);
+	}));
+	EXPECT_TRUE (w->playback_buttons ()[8]->get_active ());
+	t->set_playback_channel_mask (0x0011);
+	ASSERT_TRUE (run_until ([&] { return w->playback_buttons ()[4]->get_active (); }));
+	for (int n = 0; n < 16; ++n) {
+		EXPECT_EQ (n == 0 || n == 4, w->playback_buttons ()[n]->get_active ()) << n;
+	}
+
+	/* the capture side, changed elsewhere, shows itself */
+	t->set_capture_channel_mode (FilterChannels, 0x0300);
+	ASSERT_TRUE (run_until ([&] { return w->capture_mode_radio (FilterChannels).get_active (); }));
+	ASSERT_TRUE (run_until ([&] { return w->capture_buttons ()[9]->get_active (); }));
+	EXPECT_TRUE (w->capture_buttons ()[8]->get_active ());
+	EXPECT_FALSE (w->capture_buttons ()[0]->get_active ());
+	ASSERT_TRUE (click (*w->capture_buttons ()[8]));
+	EXPECT_TRUE (run_until ([&] { return t->capture_channel_mask () == 0x0200; }));
+	EXPECT_EQ (0x0011, t->playback_channel_mask ()) << "the other side untouched";
+
+	/* the lane's channel colours reach the buttons */
+	lane->set_color_mode (ChannelColors, false, false);
+	const uint32_t c = NoteBase::midi_channel_colors[5];
+	Gdk::Color want;
+	want.set_rgb_p (((c >> 24) & 0xff) / 255.0, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0);
+	Glib::RefPtr<Gtk::RcStyle> rc = w->playback_buttons ()[5]->get_modifier_style ();
+	EXPECT_EQ (want.get_red () >> 8, rc->get_bg (Gtk::STATE_ACTIVE).get_red () >> 8);
+
+	/* the menu entry again hides the fully shown window */
+	lane->toggle_channel_selector ();
+	EXPECT_TRUE (run_until ([&] { return !w->get_visible (); }));
+	lane->set_color_mode (MeterColors, false, false);
 }
 
 TEST (MidiScroomer, GreysByComponent)
