@@ -461,6 +461,15 @@ TEST_F (PianoRollTest, TheNoteRangeBarAndMenusMoveTheNotesOnScreen)
 	EXPECT_LT (sv->highest_note (), 127);
 	EXPECT_EQ (span, sv->highest_note () - sv->lowest_note ()) << "the span kept";
 	EXPECT_LT (note_centre (60).y, raised.y) << "the notes rise again";
+
+	/* a double click on the bar fits the lane to its contents again */
+	bar->set_comp_rect (r, SorrelWidgets::Scroomer::Slider);
+	ASSERT_TRUE (move_pointer (bx, by + r.y + r.height / 2));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "40", "1" }));
+	settle ();
+	EXPECT_TRUE (run_until ([&] { return sv->lowest_note () > 40 && sv->lowest_note () <= 60; }))
+		<< (int) sv->lowest_note ();
+	EXPECT_TRUE (sv->highest_note () >= 72 && sv->highest_note () < 90) << (int) sv->highest_note ();
 }
 
 TEST_F (PianoRollTest, TheModeMenusChangeEverySelectedMidiLane)
