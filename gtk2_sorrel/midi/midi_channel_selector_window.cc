@@ -221,9 +221,9 @@ MidiChannelSelectorWindow::mode_changed (bool capture)
 		break;
 	}
 	if (s.buttons.empty ()) {
+		/* the row owns its buttons: removed, they go */
 		for (Gtk::Widget* w : s.row.get_children ()) {
 			s.row.remove (*w);
-			delete w;
 		}
 		Gtk::RadioButtonGroup group;
 		for (uint16_t n = 0; n < 16; ++n) {
@@ -231,7 +231,7 @@ MidiChannelSelectorWindow::mode_changed (bool capture)
 			snprintf (label, sizeof (label), "%d", n + 1);
 			Gtk::ToggleButton* b;
 			if (m == SORREL::ForceChannel) {
-				Gtk::RadioButton* r = new Gtk::RadioButton (group, label);
+				Gtk::RadioButton* r = Gtk::manage (new Gtk::RadioButton (group, label));
 				r->set_mode (false);
 				r->set_active (n == force);
 				r->set_tooltip_text (string_compose (
@@ -240,7 +240,7 @@ MidiChannelSelectorWindow::mode_changed (bool capture)
 					n + 1));
 				b = r;
 			} else {
-				b = new Gtk::ToggleButton (label);
+				b = Gtk::manage (new Gtk::ToggleButton (label));
 				b->set_tooltip_text (
 					string_compose (capture ? _ ("Click to toggle recording of channel %1")
 								: _ ("Click to toggle playback of channel %1"),
