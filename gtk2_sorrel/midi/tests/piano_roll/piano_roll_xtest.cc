@@ -307,7 +307,8 @@ TEST_F (PianoRollTest, NotesSoundAsTheyAreDrawnSelectedAndDragged)
 	v->add_to_selection (item_of (v, 64));
 	EXPECT_EQ (wait_for (p, n, 1).front (), on (64, 100)) << "nothing while muted";
 
-	/* a drag two rows up sounds the notes where it would put them */
+	/* a drag two rows up sounds the notes where it would put them, and
+	 * lights the key they would get while it goes */
 	run_until ([&] { return p.count >= n + 3; });
 	v->clear_selection ();
 	n = p.count;
@@ -315,12 +316,22 @@ TEST_F (PianoRollTest, NotesSoundAsTheyAreDrawnSelectedAndDragged)
 		int x0, y0, x1, y1;
 		screen (v, at (v, 1.5, 60), x0, y0);
 		screen (v, at (v, 1.5, 62), x1, y1);
-		ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+		ASSERT_TRUE (move_pointer (x0, y0));
+		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+		for (int i = 1; i <= 8; ++i) {
+			ASSERT_TRUE (move_pointer (x0, y0 + (y1 - y0) * i / 8));
+		}
+		settle ();
+		EXPECT_EQ (62, l.lane->piano_roll_header ()->hover_note ()) << "the key the note goes to";
+		EXPECT_TRUE (ed->verbose_cursor ()->visible ());
+		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+		settle ();
 	}
 	ASSERT_TRUE (run_until ([&] { return item_of (v, 62) && !item_of (v, 60); })) << "moved";
 	std::vector<Msg> got = wait_for (p, n, 4);
 	ASSERT_FALSE (got.empty ());
 	EXPECT_EQ (got.front (), on (60, 100)) << "the pressed note, as it is selected";
+	EXPECT_FALSE (ed->verbose_cursor ()->visible ()) << "the read-out goes with the drag";
 	EXPECT_NE (std::find (got.begin (), got.end (), on (62, 100)), got.end ()) << "and the note two rows up";
 	for (Msg const& m : got) {
 		EXPECT_TRUE (m[1] >= 60 && m[1] <= 62) << "nothing beyond the drag: " << (int) m[1];
