@@ -1185,6 +1185,7 @@ RouteTimeAxisView::build_display_menu ()
 	}
 	build_size_menu ();
 	items.push_back (MenuElem (_ ("Height"), *size_menu));
+	append_extra_display_menu_items ();
 	items.push_back (SeparatorElem ());
 
 	TrackViewList const sel (editor.get_selection ().tracks);

@@ -70,6 +70,8 @@ public:
 	bool can_edit_name () const override;
 	bool name_entry_changed (std::string const&) override;
 	void build_display_menu () override;
+	/* a kind of lane's own entries, right after "Height" */
+	virtual void append_extra_display_menu_items () {}
 	void drop_display_menu () override;
 	/* this track's, or every selected track's, when the item is active */
 	void set_align_choice (Gtk::RadioMenuItem*, SORREL::AlignChoice, bool apply_to_selection);

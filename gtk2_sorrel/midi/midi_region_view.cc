@@ -96,6 +96,8 @@ MidiRegionView::init (bool wait_for_data)
 
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
+	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
+	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
 }
 
 boost::shared_ptr<SORREL::MidiRegion>
@@ -268,6 +270,7 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 void
 MidiRegionView::clear_events ()
 {
+	remove_ghost_note ();
 	clear_selection_internal ();
 	for (GhostRegion* g : ghosts) {
 		if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
@@ -534,6 +537,7 @@ MidiRegionView::add_to_selection (NoteBase* item)
 	const bool was_empty = _selection.empty ();
 	if (_selection.insert (item).second) {
 		item->set_selected (true);
+		start_playing_midi_note (item->note ());
 	}
 	if (was_empty) {
 		trackview.editor.get_selection ().add (this);

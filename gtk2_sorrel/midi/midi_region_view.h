@@ -15,7 +15,10 @@
  * line before the pointer, a drag of a note moves the selected notes by
  * whole grid steps and rows, a delete click removes a note, the keys
  * delete, transpose and change velocities, and so does the wheel over
- * selected notes. Every edit is one note diff
+ * selected notes. In Draw mode a ghost note shows what a click would
+ * add, and the verbose cursor reads out the note under the pointer. Notes
+ * sound through the lane's track as they are created, selected and
+ * dragged to another pitch. Every edit is one note diff
  * command of the model, redisplayed before the edit returns.
  *
  * Made by its lane's MidiStreamView, which calls init and then
@@ -27,6 +30,7 @@
 #include <list>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -177,6 +181,33 @@ public:
 			     bool shift_snap);
 	uint8_t get_velocity_for_add (Horolog::Beats) const;
 
+	/* ---- audition through the lane's track, while the editor sounds notes ---- */
+	void play_midi_note (NotePtr const&);
+	void start_playing_midi_note (NotePtr const&);
+	void start_playing_midi_chord (std::vector<NotePtr> const&);
+	bool mute_note_audition () const { return _mute_note_audition; }
+
+	/* ---- the ghost note of Draw mode and the note read-outs ----
+	 * x, y: the pointer in the canvas window */
+	void create_ghost_note (double x, double y, uint32_t state);
+	void update_ghost_note (double x, double y, uint32_t state);
+	void remove_ghost_note ();
+	NoteBase const* ghost_note () const { return _ghost_note; }
+	/* the ghost note follows a new grid */
+	void snap_changed ();
+	void show_verbose_cursor (std::string const& text, double xoffset, double yoffset) const;
+	/* also unlights the keyboard */
+	void hide_verbose_cursor ();
+	/* the read-out of a note about to get that number, its key lit */
+	void show_verbose_cursor_for_new_note_value (NotePtr const&, uint8_t value) const;
+	/* "number name" and "Ch channel Vel velocity", on two lines */
+	std::string get_note_name (NotePtr const&, uint8_t value) const;
+	/* position: samples from the region's start; the grid line under it
+	 * (with shift_snap the one at or before it), in beats from the source's start */
+	Horolog::Beats snap_sample_to_grid_underneath (int64_t position, int32_t divisions, bool shift_snap) const;
+	/* the editor's grid at a session sample, one beat when it is not musical */
+	Horolog::Beats get_grid_beats (SORREL::samplepos_t) const;
+
 	/* ---- moving, copying and resizing the selected notes ----
 	 * dt: whole ticks, already snapped; rows: note rows. A move keeps the
 	 * intervals: the earliest note stops at the source's start, the
@@ -264,6 +295,16 @@ private:
 	bool _drag_moved = false;
 	bool _was_selected = false;
 	std::list<SorrelCanvas::Rectangle*> _drag_previews;
+	int _drag_audition_rows = 0; // the rows a move drag last sounded
+	bool _mute_note_audition = false;
+	NoteBase* _ghost_note = nullptr;
+	double _ghost_last_x = 0;
+	double _ghost_last_y = 0;
+	bool _note_read_out = false; // the verbose cursor shows a note under the pointer
+	Kiln::ScopedConnectionList _ghost_connections;
+	/* the ghost and the read-outs as the pointer moves with no button held */
+	void pointer_hover (double x, double y, uint32_t state);
+	void pointer_gone ();
 
 	SorrelCanvas::Rectangle* _step_cursor = nullptr;
 	Horolog::Beats _step_cursor_position;

@@ -205,6 +205,24 @@ MidiRegionView::show_drag_previews (Duple const& p)
 			const auto y = row (pitch);
 			preview (Rect (x0, y.first, x1, y.second), false);
 		}
+		if (_press_note) {
+			/* the pressed note's read-out, at the pitch it would get */
+			const int to = std::max (0, std::min (127, _press_note->note ()->note () + rows));
+			show_verbose_cursor_for_new_note_value (_press_note->note (), (uint8_t) to);
+		}
+		if (rows != _drag_audition_rows) {
+			/* the notes as they would sound where the drag puts them */
+			_drag_audition_rows = rows;
+			std::vector<NotePtr> moved;
+			for (NoteBase* item : _selection) {
+				NotePtr c (new NoteType (*item->note ()));
+				c->set_note ((uint8_t) std::max (0, std::min (127, c->note () + rows)));
+				moved.push_back (c);
+			}
+			if (!moved.empty ()) {
+				start_playing_midi_chord (moved);
+			}
+		}
 		break;
 	}
 	case ResizingStart:
@@ -263,6 +281,9 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 	const PointerState was = _pointer_state;
 	_pointer_state = None;
 	clear_drag_previews ();
+	if (was == MovingNotes) {
+		hide_verbose_cursor ();
+	}
 	switch (was) {
 	case AddingNote: {
 		/* a click gives one grid step, a drag reaches the grid line nearest the pointer */

@@ -350,7 +350,12 @@ MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats le
 	}
 	start_note_diff_command (_ ("add note"));
 	note_diff_add_note (n, true, false);
+	/* sounded once, as the new note, not again as it is selected */
+	const bool muted = _mute_note_audition;
+	_mute_note_audition = true;
 	apply_diff ();
+	_mute_note_audition = muted;
+	play_midi_note (n);
 }
 
 /* ---- geometry ---- */
@@ -416,10 +421,12 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 	}
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS:
+		remove_ghost_note ();
 		return button_press (&ev->button);
 	case GDK_BUTTON_RELEASE:
 		return button_release (&ev->button);
 	case GDK_MOTION_NOTIFY:
+		pointer_hover (ev->motion.x, ev->motion.y, ev->motion.state);
 		if (motion (&ev->motion)) {
 			return true;
 		}
@@ -435,10 +442,12 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		if (!_selection.empty ()) {
 			take_keyboard ();
 		}
+		pointer_hover (ev->crossing.x, ev->crossing.y, ev->crossing.state);
 		return RegionView::canvas_group_event (ev);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			drop_keyboard ();
+			pointer_gone ();
 		}
 		return RegionView::canvas_group_event (ev);
 	default:
@@ -491,6 +500,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	_press_state = ev->state;
 	_press_note = hit;
 	_drag_moved = false;
+	_drag_audition_rows = 0;
 	if (hit) {
 		_was_selected = hit->selected ();
 		if (!hit->selected ()) {

@@ -30,6 +30,8 @@ MidiRegionView::select_matching_notes (uint8_t number, uint16_t channel_mask, bo
 		high = std::max (high, number);
 	}
 	bool first = true;
+	/* a whole pitch at once would be a cluster, not an audition */
+	_mute_note_audition = true;
 	SORREL::MidiModel::ReadLock lm (_model->read_lock ());
 	for (NotePtr const& n : _model->notes ()) {
 		const bool add_this = first ? add : true;
@@ -47,6 +49,7 @@ MidiRegionView::select_matching_notes (uint8_t number, uint16_t channel_mask, bo
 		}
 		add_to_selection (item);
 	}
+	_mute_note_audition = false;
 }
 
 void

@@ -25,9 +25,13 @@
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
+#include "midi/midi_channel_selector_window.h"
 #include "midi/midi_region_view.h"
+#include "midi/midi_scroomer.h"
 #include "midi/midi_streamview.h"
+#include "midi/note_base.h"
 #include "midi/patch_change_widget.h"
+#include "midi/piano_roll_header.h"
 #include "midi/step_editor.h"
 
 MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
@@ -40,6 +44,11 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorrel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	_channel_selector.reset ();
+	delete _piano_roll_header;
+	_piano_roll_header = nullptr;
+	delete _note_range_scroomer;
+	_note_range_scroomer = nullptr;
 	_note_range_changed_connection.disconnect ();
 	drop_controller_menu ();
 	delete _poly_pressure_menu;
@@ -76,6 +85,12 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 	delete _view;
 	MidiStreamView* sv = new MidiStreamView (*this);
 	_view = sv;
+	if (is_track ()) {
+		_piano_roll_header = new PianoRollHeader (*sv);
+		_note_range_scroomer = new MidiScroomer (sv->note_range_adjustment ());
+		_note_range_scroomer->DoubleClicked.connect (
+			[this] () { set_note_range (MidiStreamView::ContentsNoteRange, false); });
+	}
 
 	RouteTimeAxisView::set_route (r);
 
@@ -107,6 +122,7 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 		if (editor.have_idled ()) {
 			first_idle ();
 		}
+		pack_piano_roll ();
 	}
 
 	SORREL::ColorMode cm = _color_mode;
@@ -178,8 +194,12 @@ MidiTimeAxisView::note_range_changed ()
 }
 
 void
-MidiTimeAxisView::set_note_mode (SORREL::NoteMode mode)
+MidiTimeAxisView::set_note_mode (SORREL::NoteMode mode, bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		for_selected_midi_lanes ([mode] (MidiTimeAxisView& l) { l.set_note_mode (mode, false); });
+		return;
+	}
 	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
 	if (mode == _note_mode && (!mt || mt->note_mode () == mode)) {
 		return;
@@ -193,10 +213,22 @@ MidiTimeAxisView::set_note_mode (SORREL::NoteMode mode)
 }
 
 void
-MidiTimeAxisView::set_color_mode (SORREL::ColorMode mode, bool force, bool redisplay)
+MidiTimeAxisView::set_color_mode (SORREL::ColorMode mode, bool force, bool redisplay, bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		for_selected_midi_lanes (
+			[=] (MidiTimeAxisView& l) { l.set_color_mode (mode, force, redisplay, false); });
+		return;
+	}
 	if (mode == _color_mode && !force) {
 		return;
+	}
+	if (_channel_selector) {
+		if (mode == SORREL::ChannelColors) {
+			_channel_selector->set_channel_colors (NoteBase::midi_channel_colors);
+		} else {
+			_channel_selector->set_default_channel_color ();
+		}
 	}
 	_color_mode = mode;
 	set_gui_property ("color-mode", Kiln::EnumWriter::instance ().write (mode));
@@ -337,6 +369,12 @@ MidiTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 {
 	RouteTimeAxisView::set_height (h, m);
 	_midi_controls_box.set_visible (current_height () >= 160);
+	/* a keyboard of a few rows is of no use */
+	for (Gtk::Widget* w : { (Gtk::Widget*) _piano_roll_header, (Gtk::Widget*) _note_range_scroomer }) {
+		if (w) {
+			w->set_visible (current_height () >= 130);
+		}
+	}
 }
 
 /* ---- instrument names ---- */

@@ -10,7 +10,10 @@
  * "midnam-custom-device-mode"), shown from 160 pixels of height. Its
  * automation menu adds, for the channels the track plays, the bender,
  * channel pressure and controller lanes, named after the model's
- * controllers when it names any.
+ * controllers when it names any. A track's lane has a piano keyboard
+ * and a note-range bar in a column at the header's right end, shown
+ * from 130 pixels of height; its context menu sets the note range, the
+ * note mode and the colour mode of every selected MIDI lane.
  *
  * Made and owned by the editor, which calls set_route right after
  * construction. GUI thread only. */
@@ -25,6 +28,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 
 #include "controls/sorrel_dropdown.h"
 #include "kiln/id.h"
@@ -33,9 +37,12 @@
 #include "sorrel/midi_track.h"
 
 #include "lanes/route_time_axis.h"
+#include "midi/midi_streamview.h"
 
+class MidiChannelSelectorWindow;
 class MidiRegionView;
-class MidiStreamView;
+class MidiScroomer;
+class PianoRollHeader;
 struct PasteContext;
 class StepEditor;
 
@@ -64,10 +71,28 @@ public:
 	/* the lane's container, as the MIDI one it always is */
 	MidiStreamView* midi_view () const;
 
+	/* ---- display modes; with apply_to_selection, on every selected MIDI lane instead ---- */
 	SORREL::NoteMode note_mode () const { return _note_mode; }
-	void set_note_mode (SORREL::NoteMode);
+	void set_note_mode (SORREL::NoteMode, bool apply_to_selection = false);
 	SORREL::ColorMode color_mode () const { return _color_mode; }
-	void set_color_mode (SORREL::ColorMode, bool force, bool redisplay);
+	void set_color_mode (SORREL::ColorMode, bool force, bool redisplay, bool apply_to_selection = false);
+	void set_note_range (MidiStreamView::VisibleNoteRange, bool apply_to_selection);
+	/* new menus, for the caller to attach */
+	Gtk::Menu* build_note_mode_menu ();
+	Gtk::Menu* build_color_mode_menu ();
+	void append_extra_display_menu_items () override;
+
+	/* ---- the keyboard and the note-range bar beside a track's lane ---- */
+	PianoRollHeader* piano_roll_header () const { return _piano_roll_header; }
+	MidiScroomer* note_range_scroomer () const { return _note_range_scroomer; }
+	/* the key of that note lit on the keyboard (255: none) */
+	void set_note_highlight (uint8_t note);
+	/* the channel new notes go to: the highest the track plays, 0 when it plays all or none */
+	uint8_t get_channel_for_add () const;
+	/* the track's MIDI channel control window: made and shown on first
+	 * use, then shown or hidden in turn; nothing on a bus */
+	void toggle_channel_selector ();
+	MidiChannelSelectorWindow* channel_selector () const { return _channel_selector.get (); }
 
 	/* a new empty region of its own new source on the track's playlist,
 	 * from start for length; with commit as an undo step of its own,
@@ -143,10 +168,18 @@ private:
 	uint16_t playback_channel_mask () const;
 
 	void note_range_changed ();
+	/* the keyboard and the bar in a column at the header's right end */
+	void pack_piano_roll ();
 	void note_selection_op (char const* name, bool clear, std::function<void (MidiRegionView&, uint16_t)> const&);
 	/* the notes drawn anew, so that each becomes a note or a hit */
 	void redraw_notes ();
 
+	void for_selected_midi_lanes (std::function<void (MidiTimeAxisView&)> const&);
+
+	PianoRollHeader* _piano_roll_header = nullptr;
+	MidiScroomer* _note_range_scroomer = nullptr;
+	std::unique_ptr<MidiChannelSelectorWindow> _channel_selector;
+	Gtk::RadioMenuItem* _percussive_mode_item = nullptr;
 	SORREL::NoteMode _note_mode;
 	SORREL::ColorMode _color_mode;
 	sigc::connection _note_range_changed_connection;

@@ -18,6 +18,11 @@
 
 #include <vector>
 
+#include <glibmm/threads.h>
+
+#include <kiln/ringbuffer.h>
+
+#include "sorrel/channel_mode.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/rcu.h"
 #include "sorrel/track.h"
@@ -42,6 +47,13 @@ public:
 	 * reset on all 16 channels */
 	void request_panic () { _panic_pending.store (true, std::memory_order_release); }
 
+	/* One MIDI message (1 to 3 bytes, a status byte first) that the
+	 * track's instrument gets at the start of the next cycle, whether the
+	 * transport rolls or the input is active: the editor's auditions.
+	 * False for what is no such message or when the queue is full. Any
+	 * non-audio thread. */
+	bool write_immediate_event (size_t size, uint8_t const* buf);
+
 	/* Step entry: the GUI enters notes one by one instead of the track
 	 * recording them. Not kept in the state; StepEditStatusChange tells
 	 * of every change, in the setter's thread. */
@@ -59,8 +71,24 @@ public:
 	/* The channels the track plays, bit n for channel n + 1; all at
 	 * first. The editor's controller menus offer these channels. GUI
 	 * thread. */
-	uint16_t playback_channel_mask () const { return _playback_channel_mask; }
-	void set_playback_channel_mask (uint16_t m) { _playback_channel_mask = m; }
+	uint16_t playback_channel_mask () const { return _playback_channels.load () & 0xffff; }
+	void set_playback_channel_mask (uint16_t);
+
+	/* How the track treats the channels of what it plays (its regions)
+	 * and of what comes in at its input: all pass (at first), only those
+	 * of the mask pass, or all are moved to the mask's lowest channel.
+	 * Saved with the track; each change is told by its signal, in the
+	 * changing thread. GUI thread. */
+	ChannelMode playback_channel_mode () const { return (ChannelMode) (_playback_channels.load () >> 16); }
+	ChannelMode capture_channel_mode () const { return (ChannelMode) (_capture_channels.load () >> 16); }
+	uint16_t capture_channel_mask () const { return _capture_channels.load () & 0xffff; }
+	void set_playback_channel_mode (ChannelMode, uint16_t mask);
+	void set_capture_channel_mode (ChannelMode, uint16_t mask);
+	void set_capture_channel_mask (uint16_t);
+	Kiln::Signal0<void> PlaybackChannelMaskChanged;
+	Kiln::Signal0<void> PlaybackChannelModeChanged;
+	Kiln::Signal0<void> CaptureChannelMaskChanged;
+	Kiln::Signal0<void> CaptureChannelModeChanged;
 
 	/* Sustained at first; saved with the track. GUI thread. */
 	NoteMode note_mode () const { return _note_mode; }
@@ -102,9 +130,22 @@ private:
 	samplepos_t _rt_next = -1;       // where the last rolling block ended
 	boost::shared_ptr<MidiPort> _midi_out;
 	std::atomic<bool> _panic_pending { false };
+	struct ImmediateEvent {
+		uint8_t size;
+		uint8_t bytes[3];
+	};
+	/* written under the lock (the ring has one writer), read by the audio thread */
+	Kiln::RingBuffer<ImmediateEvent> _immediate_events { 512 };
+	Glib::Threads::Mutex _immediate_write_lock;
 	bool _step_editing = false;
 	NoteMode _note_mode = Sustained;
-	uint16_t _playback_channel_mask = 0xffff;
+	/* mode << 16 | mask, read whole by the audio thread */
+	std::atomic<uint32_t> _playback_channels { 0xffff };
+	std::atomic<uint32_t> _capture_channels { 0xffff };
+	void set_channels (std::atomic<uint32_t>&, ChannelMode, uint16_t mask, Kiln::Signal0<void>& mode_changed,
+			   Kiln::Signal0<void>& mask_changed);
+	/* audio thread: false for an event the channels drop; a kept one may move */
+	static bool pass_channel (uint32_t channels, uint8_t* bytes, uint32_t size);
 	Kiln::ScopedConnectionList _midi_connections;
 };
 

@@ -379,3 +379,145 @@ TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)
 	s->undo ();
 	EXPECT_TRUE (played ().empty ()) << "the drawing undone";
 }
+
+/* An audition sounds through the track's instrument at once, with the
+ * transport stopped and the input off, until its note-off; what is no MIDI
+ * message is refused. */
+TEST_F (SessionTest, AnAuditionedNoteSoundsThroughTheTracksInstrument)
+{
+	std::shared_ptr<PluginInfo> synth = lv2_plugin ("urn:martenzeta:test:probe-synth");
+	ASSERT_TRUE (synth);
+	auto s = make_session ("midi-audition");
+	boost::shared_ptr<MidiTrack> t =
+		s->new_midi_track (ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), true, synth, nullptr,
+				   nullptr, 1, "Keys")
+			.front ();
+	ASSERT_TRUE (t);
+	ASSERT_EQ (engine->stop (), 0);
+	t->set_input_active (false);
+	boost::shared_ptr<Tap> heard (new Tap (*s, 8 * block));
+	ASSERT_EQ (s->master_out ()->add_processor (heard, 0), 0);
+	auto level = [&] () {
+		heard->clear ();
+		for (int i = 0; i < 8; ++i) {
+			engine->process_callback (block);
+		}
+		std::vector<float> const got = heard->got ();
+		return rms (got, 0, got.size ());
+	};
+
+	EXPECT_LT (level (), 1e-6) << "silent before the audition";
+	const uint8_t on[3] = { 0x93, 69, 100 }, off[3] = { 0x83, 69, 100 }, data_first[2] = { 69, 0x93 };
+	EXPECT_FALSE (t->write_immediate_event (2, data_first));
+	EXPECT_FALSE (t->write_immediate_event (4, on));
+	EXPECT_FALSE (t->write_immediate_event (0, on));
+	EXPECT_LT (level (), 1e-6) << "nothing refused is played";
+	ASSERT_TRUE (t->write_immediate_event (3, on));
+	EXPECT_GT (level (), 0.01) << "the note sounds while stopped, the input off";
+	EXPECT_GT (level (), 0.01) << "and holds until its note-off";
+	ASSERT_TRUE (t->write_immediate_event (3, off));
+	EXPECT_LT (level (), 1e-6) << "its note-off ends it";
+
+	s->master_out ()->remove_processor (heard);
+	t->set_input_active (true);
+	engine->start ();
+}
+
+/* A track's playback and capture channel modes: what its regions play and
+ * what comes in at its input passes by channel, or moves to one channel;
+ * each change is told once, and the modes are kept in the state. */
+TEST_F (SessionTest, ChannelModesFilterOrForceWhatTheTrackPlaysAndTakesIn)
+{
+	auto s = make_session ("midi-channels");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
+					     *s, "probe", [probe] () { return probe; }, 2)),
+				     0),
+		   0);
+	t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, one_note (*s, "c")), "c", 0, rate),
+				    0);
+	EXPECT_EQ (AllChannels, t->playback_channel_mode ());
+	EXPECT_EQ (AllChannels, t->capture_channel_mode ());
+
+	typedef std::vector<std::vector<uint8_t>> Msgs;
+	struct Case {
+		ChannelMode mode;
+		uint16_t mask;
+		Msgs played; // the region's note on channel 1
+		Msgs taken;  // a note-on on channel 3 at the input
+	} const cases[] = {
+		{ AllChannels, 0x0002, { { 0x90, 69, 100 }, { 0x80, 69, 0 } }, { { 0x92, 60, 90 } } },
+		{ FilterChannels, 0x0002, {}, {} },
+		{ FilterChannels, 0x0005, { { 0x90, 69, 100 }, { 0x80, 69, 0 } }, { { 0x92, 60, 90 } } },
+		{ ForceChannel, 0x0028, { { 0x93, 69, 100 }, { 0x83, 69, 0 } }, { { 0x93, 60, 90 } } },
+	};
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	for (Case const& c : cases) {
+		t->set_playback_channel_mode (c.mode, c.mask);
+		t->set_capture_channel_mode (c.mode, c.mask);
+		EXPECT_EQ (c.mode, t->playback_channel_mode ());
+		EXPECT_EQ (c.mask, t->capture_channel_mask ());
+
+		/* half a second rolling over the note at beat 1 */
+		pe->midi_clear (pe->get_buffer (feeder, block));
+		probe->seen.clear ();
+		s->request_locate (rate / 2 - 8 * block);
+		s->request_transport_speed (1.0);
+		for (samplecnt_t n = 0; n < rate / 2 + 16 * block; n += block) {
+			engine->process_callback (block);
+		}
+		s->request_stop ();
+		for (int i = 0; i < 8; ++i) {
+			engine->process_callback (block);
+		}
+		Msgs played;
+		for (auto const& m : probe->seen) {
+			if (m.size () == 3 && (m[0] & 0xe0) == 0x80) {
+				played.push_back (m);
+			}
+		}
+		EXPECT_EQ (c.played, played) << "played, mode " << c.mode << " mask " << c.mask;
+
+		probe->seen.clear ();
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		const uint8_t on[] = { 0x92, 60, 90 };
+		pe->midi_event_put (buf, 0, on, 3);
+		engine->process_callback (block);
+		pe->midi_clear (buf);
+		EXPECT_EQ (c.taken, probe->seen) << "taken in, mode " << c.mode << " mask " << c.mask;
+	}
+	pe->unregister_port (feeder);
+	engine->start ();
+
+	/* each change once, and only a change */
+	int modes = 0, masks = 0;
+	Kiln::ScopedConnectionList c;
+	t->PlaybackChannelModeChanged.connect_same_thread (c, [&] { ++modes; });
+	t->PlaybackChannelMaskChanged.connect_same_thread (c, [&] { ++masks; });
+	t->set_playback_channel_mode (ForceChannel, 0x0028);
+	t->set_playback_channel_mask (0x0028);
+	EXPECT_EQ (0, modes + masks);
+	t->set_playback_channel_mask (0x0100);
+	t->set_playback_channel_mode (FilterChannels, 0x0100);
+	EXPECT_EQ (1, modes);
+	EXPECT_EQ (1, masks);
+	t->set_capture_channel_mode (FilterChannels, 0x0300);
+
+	ASSERT_EQ (s->save_state (), 0);
+	const std::string name = t->name ();
+	t.reset ();
+	s.reset ();
+	auto again = load_session ("midi-channels");
+	boost::shared_ptr<MidiTrack> m = boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name (name));
+	ASSERT_TRUE (m);
+	EXPECT_EQ (FilterChannels, m->playback_channel_mode ());
+	EXPECT_EQ (0x0100, m->playback_channel_mask ());
+	EXPECT_EQ (FilterChannels, m->capture_channel_mode ());
+	EXPECT_EQ (0x0300, m->capture_channel_mask ());
+}

@@ -143,14 +143,44 @@ MidiTrack::end_sounding_notes (pframes_t at)
 	}
 }
 
+bool
+MidiTrack::pass_channel (uint32_t channels, uint8_t* b, uint32_t size)
+{
+	/* system messages have no channel */
+	if (size < 1 || (b[0] & 0xf0) == 0xf0) {
+		return true;
+	}
+	const uint16_t mask = channels & 0xffff;
+	switch ((ChannelMode) (channels >> 16)) {
+	case FilterChannels:
+		return mask & (1 << (b[0] & 0x0f));
+	case ForceChannel:
+		for (uint8_t c = 0; c < 16; ++c) {
+			if (mask & (1 << c)) {
+				b[0] = (uint8_t) ((b[0] & 0xf0) | c);
+				break;
+			}
+		}
+		return true;
+	default:
+		return true;
+	}
+}
+
 void
 MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to, double offset, double speed)
 {
 	auto i = std::lower_bound (ev.begin (), ev.end (), from,
 				   [] (PlaybackEvent const& e, samplepos_t t) { return e.time < t; });
+	const uint32_t channels = _playback_channels.load (std::memory_order_relaxed);
 	for (; i != ev.end () && i->time < to; ++i) {
 		const pframes_t at = (pframes_t) (offset + (double) (i->time - from) / speed);
-		const uint8_t status = i->bytes[0] & 0xf0, chn = i->bytes[0] & 0x0f, note = i->bytes[1] & 0x7f;
+		uint8_t bytes[3] = { i->bytes[0], i->bytes[1], i->bytes[2] };
+		if (!pass_channel (channels, bytes, i->size)) {
+			continue;
+		}
+		/* what sounds is counted on the channel it sounds on */
+		const uint8_t status = bytes[0] & 0xf0, chn = bytes[0] & 0x0f, note = bytes[1] & 0x7f;
 		if (status == 0x90 && i->bytes[2] > 0) {
 			if (_sounding[chn][note] < 255) {
 				++_sounding[chn][note];
@@ -158,19 +188,42 @@ MidiTrack::play_span (PlaybackEvents const& ev, samplepos_t from, samplepos_t to
 		} else if ((status == 0x80 || status == 0x90) && _sounding[chn][note] > 0) {
 			--_sounding[chn][note];
 		}
-		_playback_buf.push_back (at, i->size, i->bytes);
+		_playback_buf.push_back (at, i->size, bytes);
 	}
 }
 
 void
 MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 {
+	const uint32_t capture = _capture_channels.load (std::memory_order_relaxed);
+	if ((capture >> 16) != AllChannels && !_midi_buf.empty ()) {
+		/* the input's channels, before anything is added to it */
+		_merge_buf.clear ();
+		_midi_buf.for_each ([this, capture] (pframes_t t, uint32_t size, uint8_t const* d) {
+			uint8_t b[3] = { 0, 0, 0 };
+			if (size > 3) {
+				_merge_buf.push_back (t, size, d);
+				return;
+			}
+			std::copy (d, d + size, b);
+			if (pass_channel (capture, b, size)) {
+				_merge_buf.push_back (t, size, b);
+			}
+		});
+		_midi_buf.swap (_merge_buf);
+	}
 	_playback_buf.clear ();
 	const double speed = _session.rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
 	if (!forwards || pos != _rt_next) {
 		/* stopped, turned or jumped: what was sounding stops now */
 		end_sounding_notes (0);
+	}
+	/* after a stop's note-offs, so that an audition of a note that was
+	 * sounding is not cut at once */
+	ImmediateEvent ie;
+	while (_immediate_events.read (&ie, 1) == 1) {
+		_playback_buf.push_back (0, ie.size, ie.bytes);
 	}
 	if (forwards) {
 		const samplecnt_t span = (samplecnt_t) std::ceil (speed * nframes);
@@ -202,6 +255,63 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 MidiTrack::~MidiTrack () {}
 
 void
+MidiTrack::set_channels (std::atomic<uint32_t>& channels, ChannelMode mode, uint16_t mask,
+			 Kiln::Signal0<void>& mode_changed, Kiln::Signal0<void>& mask_changed)
+{
+	if (mode < AllChannels || mode > ForceChannel) {
+		return;
+	}
+	const uint32_t now = ((uint32_t) mode << 16) | mask;
+	const uint32_t was = channels.exchange (now);
+	if (was == now) {
+		return;
+	}
+	_session.set_dirty ();
+	if ((was >> 16) != (uint32_t) mode) {
+		mode_changed (); /* EMIT SIGNAL */
+	}
+	if ((was & 0xffff) != mask) {
+		mask_changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
+MidiTrack::set_playback_channel_mode (ChannelMode mode, uint16_t mask)
+{
+	set_channels (_playback_channels, mode, mask, PlaybackChannelModeChanged, PlaybackChannelMaskChanged);
+}
+
+void
+MidiTrack::set_capture_channel_mode (ChannelMode mode, uint16_t mask)
+{
+	set_channels (_capture_channels, mode, mask, CaptureChannelModeChanged, CaptureChannelMaskChanged);
+}
+
+void
+MidiTrack::set_playback_channel_mask (uint16_t mask)
+{
+	set_playback_channel_mode (playback_channel_mode (), mask);
+}
+
+void
+MidiTrack::set_capture_channel_mask (uint16_t mask)
+{
+	set_capture_channel_mode (capture_channel_mode (), mask);
+}
+
+bool
+MidiTrack::write_immediate_event (size_t size, uint8_t const* buf)
+{
+	if (size < 1 || size > 3 || !buf || !(buf[0] & 0x80)) {
+		return false;
+	}
+	ImmediateEvent ev = { (uint8_t) size, { 0, 0, 0 } };
+	std::copy (buf, buf + size, ev.bytes);
+	Glib::Threads::Mutex::Lock lm (_immediate_write_lock);
+	return _immediate_events.write (&ev, 1) == 1;
+}
+
+void
 MidiTrack::set_input_active (bool yn)
 {
 	if (_midi_input_active.exchange (yn) == yn) {
@@ -217,6 +327,10 @@ MidiTrack::get_state ()
 	XMLNode& node = Track::get_state ();
 	node.set_property ("input-active", input_active ());
 	node.set_property ("note-mode", Kiln::EnumWriter::instance ().write (_note_mode));
+	node.set_property ("playback-channel-mode", (int) playback_channel_mode ());
+	node.set_property ("playback-channel-mask", (int) playback_channel_mask ());
+	node.set_property ("capture-channel-mode", (int) capture_channel_mode ());
+	node.set_property ("capture-channel-mask", (int) capture_channel_mask ());
 	return node;
 }
 
@@ -241,6 +355,16 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	}
 	if (_midi_input_active.exchange (yn) != yn) {
 		InputActiveChanged (); /* EMIT SIGNAL */
+	}
+	/* a mode this version does not know leaves the channels as they are */
+	for (auto side :
+	     { std::make_pair ("playback", &_playback_channels), std::make_pair ("capture", &_capture_channels) }) {
+		int mode = 0, mask = 0;
+		if (node.get_property (std::string (side.first) + "-channel-mode", mode) &&
+		    node.get_property (std::string (side.first) + "-channel-mask", mask) && mode >= AllChannels &&
+		    mode <= ForceChannel) {
+			side.second->store (((uint32_t) mode << 16) | (uint16_t) mask);
+		}
 	}
 	return 0;
 }
