@@ -11,9 +11,13 @@
 #include "kiln/xml++.h"
 #include "luabridge/luabridge.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
 #include "guikit/gtk_ui.h"
@@ -330,9 +334,38 @@ LuaCallback::reconnect ()
 		HOOK0 (EngineRunning, e->Running, false);
 		HOOK0 (EngineStopped, e->Stopped, false);
 		HOOK0 (EngineDeviceListChanged, e->DeviceListChanged, false);
+		HOOK1 (BufferSizeChanged, e->BufferSizeChanged, SORREL::pframes_t, false);
+		HOOK1 (SampleRateChanged, e->SampleRateChanged, SORREL::samplecnt_t, false);
+		if (_signals.test (EngineHalted)) {
+			/* the reason's text lives only as long as the emission */
+			e->Halted.connect_same_thread (connections, [this, loop] (char const* r) {
+				bool const given = r != 0;
+				std::string const reason = given ? r : "";
+				auto deliver = [this, given, reason] () {
+					call (EngineHalted, false, given ? reason.c_str () : (char const*) 0);
+				};
+				if (loop) {
+					loop->call_slot (invalidator (*this), deliver);
+				} else {
+					deliver ();
+				}
+			});
+		}
 	}
 	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
 	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
+	HOOK0 (PluginListChanged, SORREL::PluginManager::instance ().PluginListChanged, false);
+	if (_signals.test (PluginStatusChanged)) {
+		SORREL::PluginManager::instance ().PluginStatusChanged.connect (
+			connections, invalidator (*this),
+			[this] (SORREL::PluginInfo::Type t, std::string id,
+				SORREL::PluginManager::PluginStatusType st) {
+				call (PluginStatusChanged, false, (int) t, id, (int) st);
+			},
+			loop);
+	}
+	HOOK0 (DiskOverrun, SORREL::DiskWriter::Overrun, false);
+	HOOK0 (DiskUnderrun, SORREL::DiskReader::Underrun, false);
 
 	if (_session) {
 		SORREL::Session* s = _session;
@@ -351,6 +384,24 @@ LuaCallback::reconnect ()
 		HOOK1 (Located, s->Located, SORREL::samplepos_t, true);
 		HOOK0 (RouteAdded, s->RouteAdded, true);
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
+		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
+		HOOK1 (RouteGroupAdded, s->RouteGroupAdded, SORREL::RouteGroup*, true);
+		if (_signals.test (RouteAddedToRouteGroup)) {
+			s->RouteAddedToRouteGroup.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
+					call (RouteAddedToRouteGroup, true, g, r);
+				},
+				loop);
+		}
+		if (_signals.test (RouteRemovedFromRouteGroup)) {
+			s->RouteRemovedFromRouteGroup.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
+					call (RouteRemovedFromRouteGroup, true, g, r);
+				},
+				loop);
+		}
 		HOOK0 (RouteGroupRemoved, s->RouteGroupRemoved, true);
 		HOOK0 (RouteGroupsReordered, s->RouteGroupsReordered, true);
 	}
