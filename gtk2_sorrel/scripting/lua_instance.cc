@@ -24,6 +24,7 @@
 #include "lanes/editing.h"
 #include "lanes/public_editor.h"
 #include "scripting/lua_callback.h"
+#include "scripting/lua_process.h"
 #include "scripting/script_selector.h"
 
 LuaInstance* LuaInstance::_instance = 0;
@@ -114,6 +115,7 @@ LuaInstance::register_classes (lua_State* L)
 		.addConst ("ZoomFocusEdit", Editing::ZoomFocusEdit)
 		.endNamespace ();
 	lua_settop (L, 0);
+	LuaProcess::bind_actionlist (L);
 }
 
 void
@@ -223,7 +225,11 @@ LuaInstance::call_action (int slot)
 	int const top = lua_gettop (L);
 	lua_getglobal (L, actions_table);
 	lua_rawgeti (L, -1, slot + 1);
+	/* other programs are in reach of what the user runs, not of a
+	 * script's top level when it is installed */
+	LuaProcess::bind_processes (L);
 	int const rc = lua_isfunction (L, -1) ? lua_pcall (L, 0, 0, 0) : LUA_OK;
+	LuaProcess::unbind_processes (L);
 	if (rc != LUA_OK) {
 		/* a failing script is dropped, quietly for the buttons */
 		Kiln::error << string_compose (_ ("Action script \"%1\" failed and was removed: %2"), names[slot],

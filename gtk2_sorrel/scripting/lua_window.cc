@@ -28,6 +28,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "scripting/lua_instance.h"
+#include "scripting/lua_process.h"
 
 using namespace SORREL;
 
@@ -394,6 +395,7 @@ LuaWindow::reinit_lua ()
 	lua_State* L = interpreter->getState ();
 	LuaInstance::register_classes (L);
 	LuaInstance::bind_editor (L);
+	LuaProcess::bind_processes (L);
 }
 
 void

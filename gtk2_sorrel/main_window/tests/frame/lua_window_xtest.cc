@@ -8,6 +8,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "scripting/lua_instance.h"
 #include "scripting/lua_window.h"
 #include "sorrel/luascripting.h"
 #include "tests/dialog_answers.h"
@@ -223,6 +224,77 @@ TEST_F (LuaWindowTest, TextsThatAreNoSavableScriptAreRefusedWithTheirReason)
 	EXPECT_EQ (1, scratch ());
 	EXPECT_EQ ("#1", w->current ()->name);
 	EXPECT_EQ ("Scratch Buffer #1", selector ());
+}
+
+TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThroughAShell)
+{
+	char tmpl[] = "/tmp/mz-lua-exec-XXXXXX";
+	std::string const dir = mkdtemp (tmpl);
+	struct Case {
+		std::string script;
+		std::string printed;
+	} const cases[] = {
+		/* the exit status is not passed on */
+		{ "print (os.execute (\"sh -c 'exit 3'\"))", "0\n" },
+		/* quotes keep a word whole; a semicolon is just a character */
+		{ "print (os.execute (\"touch '" + dir + "/a b;c'\"))", "0\n" },
+		{ "print (os.execute ('test -e / ; touch " + dir + "/y'))", "0\n" },
+		{ "print (os.execute ('touch " + dir + "/$USER'))", "0\n" },
+		{ "print (os.execute ('no-such-program-of-mz'))", "-1\n" },
+		{ "print (os.execute (''))", "-1\n" },
+		{ "print (os.execute (\"touch 'unclosed\"))", "-1\n" },
+		{ "print (os.forkexec ('no-such-program-of-mz', 'x'))", "false\n" },
+		{ "print (os.forkexec ('touch', '" + dir + "/forked'))", "false\n" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		w->clear ();
+		type (c.script);
+		w->run_button_ref ().signal_clicked ();
+		EXPECT_EQ (c.printed + "> OK\n", output ());
+	}
+	EXPECT_TRUE (Glib::file_test (dir + "/a b;c", Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (dir + "/y", Glib::FILE_TEST_EXISTS)) << "no shell ran the second command";
+	EXPECT_TRUE (Glib::file_test (dir + "/$USER", Glib::FILE_TEST_EXISTS)) << "nor expanded a variable";
+	EXPECT_TRUE (run_until ([&dir] { return Glib::file_test (dir + "/forked", Glib::FILE_TEST_EXISTS); }));
+
+	w->clear ();
+	type ("os.forkexec ()");
+	w->run_button_ref ().signal_clicked ();
+	EXPECT_NE (std::string::npos, output ().find ("invalid number of arguments, forkexec (command, ...)"));
+	EXPECT_EQ (std::string::npos, output ().find ("> OK"));
+
+	/* an action script's function reaches them, its top level does not */
+	LuaInstance* li = LuaInstance::instance ();
+	std::string const top = dir + "/top";
+	EXPECT_FALSE (li->set_lua_action (
+		8, "Top", "os.execute ('touch " + top + "')\nfunction factory () return function () end end"));
+	ASSERT_TRUE (li->set_lua_action (
+		8, "Acts", "function factory () return function () os.execute ('touch " + dir + "/acted') end end"));
+	li->call_action (8);
+	EXPECT_TRUE (Glib::file_test (dir + "/acted", Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (top, Glib::FILE_TEST_EXISTS));
+	li->remove_lua_action (8);
+
+	for (char const* f : { "a b;c", "$USER", "forked", "acted" }) {
+		g_unlink ((dir + "/" + f).c_str ());
+	}
+	g_rmdir (dir.c_str ());
+}
+
+TEST_F (LuaWindowTest, TheActionListHoldsEveryLabelledActionByGroupButTheHiddenGroups)
+{
+	type ("local t = SorrelUI.actionlist ()\n"
+	      "print (t.Common['Scripting'])\n"
+	      "for _, g in ipairs ({ 'Main_menu', 'JACK', 'redirectmenu', 'RegionList', 'ProcessorMenu' }) do\n"
+	      "  assert (t[g] == nil, g)\n"
+	      "end\n"
+	      "for g, acts in pairs (t) do for label, path in pairs (acts) do\n"
+	      "  assert (label ~= '' and path:find (g .. '/', 1, true) == 1, path)\n"
+	      "end end\n");
+	w->run_button_ref ().signal_clicked ();
+	std::string const out = output ();
+	EXPECT_NE (std::string::npos, out.find ("Common/toggle-luawindow\n> OK\n")) << out;
 }
 
 } // namespace
