@@ -59,7 +59,10 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 {
 	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
 	ASSERT_TRUE (run_until ([this] { return w->run_button_ref ().get_mapped (); }));
-	EXPECT_NE (std::string::npos, w->get_title ().find ("Lua"));
+	SORREL::Session* s = ui->session ();
+	s->set_dirty ();
+	std::string const title = "*" + s->name () + " - Lua - " + Glib::get_application_name ();
+	EXPECT_TRUE (run_until ([&] { return w->get_title () == title; })) << w->get_title ();
 
 	/* a new scratch buffer: its template runs as comments */
 	w->new_buffer ();
@@ -77,7 +80,7 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 	EXPECT_TRUE (w->save_button_ref ().get_sensitive ());
 	pointer_on (w->run_button_ref (), "click 1");
 	EXPECT_TRUE (run_until ([this] { return output ().find ("> OK") != std::string::npos; }));
-	EXPECT_EQ ("hello\t3\n" + ui->session ()->name () + "\n> OK\n", output ());
+	EXPECT_EQ ("hello\t3\n" + s->name () + "\n> OK\n", output ());
 
 	struct Case {
 		char const* script;
@@ -105,6 +108,14 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 	type ("print (factory == nil)");
 	w->run_button_ref ().signal_clicked ();
 	EXPECT_EQ ("false\n> OK\n", output ()) << "a failed factory script leaves its factory";
+
+	/* closed, it only hides: shown again with its text and output */
+	EXPECT_FALSE (w->hide_window (0));
+	EXPECT_FALSE (w->get_visible ());
+	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
+	ASSERT_TRUE (run_until ([this] { return w->get_mapped (); }));
+	EXPECT_EQ ("false\n> OK\n", output ());
+	EXPECT_EQ ("print (factory == nil)", w->script_view_ref ().get_buffer ()->get_text (true));
 }
 
 TEST_F (LuaWindowTest, SavingWritesAScriptFileOfTheUsersFolderNamedByItsType)
