@@ -277,6 +277,13 @@ template <typename... A>
 void
 LuaCallback::call (LuaSignal::LuaSignal sig, bool with_session, A... a)
 {
+	call_on (sig, with_session ? _session : (SORREL::Session*) 0, a...);
+}
+
+template <typename O, typename... A>
+void
+LuaCallback::call_on (LuaSignal::LuaSignal sig, O* object, A... a)
+{
 	if (!_installed) {
 		return;
 	}
@@ -284,8 +291,8 @@ LuaCallback::call (LuaSignal::LuaSignal sig, bool with_session, A... a)
 	int const top = lua_gettop (L);
 	lua_getglobal (L, hook_table);
 	lua_pushinteger (L, sig);
-	if (with_session && _session) {
-		luabridge::push (L, _session);
+	if (object) {
+		luabridge::push (L, object);
 	} else {
 		lua_pushnil (L);
 	}
@@ -321,6 +328,19 @@ LuaCallback::reconnect ()
 		(src).connect (                                                                                        \
 			connections, invalidator (*this), [this] () { call (sig, with_session); }, loop);              \
 	}
+/* the engine's own signals hand the engine to the script */
+#define ENGINE_HOOK0(sig, src)                                                                                         \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this),                                                              \
+			[this] () { call_on (sig, SORREL::AudioEngine::instance ()); }, loop);                         \
+	}
+#define ENGINE_HOOK1(sig, src, T)                                                                                      \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this),                                                              \
+			[this] (T v) { call_on (sig, SORREL::AudioEngine::instance (), v); }, loop);                   \
+	}
 #define HOOK1(sig, src, T, with_session)                                                                               \
 	if (_signals.test (sig)) {                                                                                     \
 		(src).connect (                                                                                        \
@@ -331,18 +351,19 @@ LuaCallback::reconnect ()
 		HOOK1 (ConfigChanged, SORREL::Config->ParameterChanged, std::string, false);
 	}
 	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-		HOOK0 (EngineRunning, e->Running, false);
-		HOOK0 (EngineStopped, e->Stopped, false);
-		HOOK0 (EngineDeviceListChanged, e->DeviceListChanged, false);
-		HOOK1 (BufferSizeChanged, e->BufferSizeChanged, SORREL::pframes_t, false);
-		HOOK1 (SampleRateChanged, e->SampleRateChanged, SORREL::samplecnt_t, false);
+		ENGINE_HOOK0 (EngineRunning, e->Running);
+		ENGINE_HOOK0 (EngineStopped, e->Stopped);
+		ENGINE_HOOK0 (EngineDeviceListChanged, e->DeviceListChanged);
+		ENGINE_HOOK1 (BufferSizeChanged, e->BufferSizeChanged, SORREL::pframes_t);
+		ENGINE_HOOK1 (SampleRateChanged, e->SampleRateChanged, SORREL::samplecnt_t);
 		if (_signals.test (EngineHalted)) {
 			/* the reason's text lives only as long as the emission */
 			e->Halted.connect_same_thread (connections, [this, loop] (char const* r) {
 				bool const given = r != 0;
 				std::string const reason = given ? r : "";
 				auto deliver = [this, given, reason] () {
-					call (EngineHalted, false, given ? reason.c_str () : (char const*) 0);
+					call_on (EngineHalted, SORREL::AudioEngine::instance (),
+						 given ? reason.c_str () : (char const*) 0);
 				};
 				if (loop) {
 					loop->call_slot (invalidator (*this), deliver);
@@ -405,6 +426,8 @@ LuaCallback::reconnect ()
 		HOOK0 (RouteGroupRemoved, s->RouteGroupRemoved, true);
 		HOOK0 (RouteGroupsReordered, s->RouteGroupsReordered, true);
 	}
+#undef ENGINE_HOOK0
+#undef ENGINE_HOOK1
 #undef HOOK0
 #undef HOOK1
 

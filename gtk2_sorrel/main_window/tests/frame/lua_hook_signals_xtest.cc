@@ -1,6 +1,6 @@
-/* Hooks on the route-group, plug-in list and disk signals of a running
+/* Hooks on the route-group, plug-in list, disk and engine signals of a running
  * program: each emission reaches the hook in the GUI thread with the
- * signal's own arguments. */
+ * signal's own arguments and the object that emitted it. */
 #include <glib/gstdio.h>
 
 #include <glibmm/fileutils.h>
@@ -8,6 +8,7 @@
 
 #include "scripting/lua_instance.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
@@ -50,14 +51,16 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 		"Groups",
 		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.RouteGroupAdded] = true,\n"
 		"  [LuaSignal.RouteAddedToRouteGroup] = true, [LuaSignal.PluginListChanged] = true,\n"
-		"  [LuaSignal.DiskUnderrun] = true }) end\n"
+		"  [LuaSignal.DiskUnderrun] = true, [LuaSignal.EngineDeviceListChanged] = true }) end\n"
 		"function factory (args) return function (signal, obj, a, b)\n"
 		"  local f = io.open (args['path'], 'a')\n"
 		"  if signal == LuaSignal.RouteGroupAdded then f:write ('added ' .. a:name () .. '\\n')\n"
 		"  elseif signal == LuaSignal.RouteAddedToRouteGroup then\n"
 		"    f:write ('joined ' .. a:name () .. ' ' .. b:name () .. '\\n')\n"
 		"  elseif signal == LuaSignal.PluginListChanged then f:write ('plugins ' .. tostring (obj) .. '\\n')\n"
-		"  elseif signal == LuaSignal.DiskUnderrun then f:write ('underrun\\n') end\n"
+		"  elseif signal == LuaSignal.DiskUnderrun then f:write ('underrun\\n')\n"
+		"  elseif signal == LuaSignal.EngineDeviceListChanged then\n"
+		"    f:write ('devices running ' .. tostring (obj:running ()) .. '\\n') end\n"
 		"  f:close ()\n"
 		"end end\n",
 		SORREL::LuaScriptParamList { p }));
@@ -75,7 +78,9 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 
 	SORREL::PluginManager::instance ().PluginListChanged (); /* EMIT SIGNAL */
 	SORREL::DiskReader::Underrun ();                         /* EMIT SIGNAL */
-	EXPECT_TRUE (run_until ([&] { return logged () == joined + "plugins nil\nunderrun\n"; })) << logged ();
+	SORREL::AudioEngine::instance ()->DeviceListChanged ();  /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return logged () == joined + "plugins nil\nunderrun\ndevices running true\n"; }))
+		<< logged () << ": class signals give no object, the engine's give the engine";
 
 	s->remove_route (tracks.front ());
 	s->remove_route_group (g);
