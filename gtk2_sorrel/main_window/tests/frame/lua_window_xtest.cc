@@ -109,8 +109,13 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 	w->run_button_ref ().signal_clicked ();
 	EXPECT_EQ ("false\n> OK\n", output ()) << "a failed factory script leaves its factory";
 
-	/* closed, it only hides: shown again with its text and output */
-	EXPECT_FALSE (w->hide_window (0));
+	/* closed by the window manager, it only hides: shown again with its
+	 * text and output */
+	GdkEvent* close = gdk_event_new (GDK_DELETE);
+	close->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+	gtk_main_do_event (close);
+	gdk_event_free (close);
+	run_pending ();
 	EXPECT_FALSE (w->get_visible ());
 	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
 	ASSERT_TRUE (run_until ([this] { return w->get_mapped (); }));
