@@ -552,9 +552,8 @@ LuaWindow::delete_script ()
 		}
 	}
 	bool scratch = false;
-	/* a copy: switching may not touch the list, but keep it safe */
-	std::vector<ScriptBufferPtr> const list = script_buffers;
-	for (ScriptBufferPtr const& b : list) {
+	/* the last scratch buffer ends as the current one */
+	for (ScriptBufferPtr const& b : script_buffers) {
 		if (b->flags & ScriptBuffer::Scratch) {
 			script_selection_changed (b, false);
 			scratch = true;
