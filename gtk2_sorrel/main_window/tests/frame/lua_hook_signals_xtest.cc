@@ -21,7 +21,7 @@ namespace {
 class LuaHookSignalsTest : public MainWindowTest
 {
 protected:
-	std::string const log = Glib::build_filename (g_get_tmp_dir (), "mz_hook_signals");
+	std::string const log = Glib::build_filename (home, "hook_signals");
 
 	void SetUp () { g_unlink (log.c_str ()); }
 
