@@ -26,6 +26,7 @@
 #include "midi/midi_tracer.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
+#include "scripting/lua_window.h"
 #include "transport/main_clock.h"
 
 using namespace ActionManager;
@@ -183,7 +184,14 @@ SORREL_UI::install_actions ()
 	for (Cmd const& c : common_cmds) {
 		add_to (register_action (common_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
-	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), later ("toggle-luawindow"));
+	register_action (common_actions, "toggle-luawindow", Q_ ("Window|Scripting"), [] () {
+		LuaWindow* w = LuaWindow::instance ();
+		if (w->fully_visible ()) {
+			w->hide_window (0);
+		} else {
+			w->show_window ();
+		}
+	});
 	register_action (common_actions, "toggle-meterbridge", Q_ ("Window|Meterbridge"),
 			 sigc::mem_fun (*this, &SORREL_UI::toggle_meterbridge));
 	add_to (register_action (common_actions, "NewMIDITracer", _ ("MIDI Tracer"),

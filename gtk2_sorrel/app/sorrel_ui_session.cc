@@ -52,6 +52,7 @@
 #include "kiln/xml++.h"
 #include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
+#include "scripting/lua_window.h"
 #include "session_dialogs/missing_filesource_dialog.h"
 #include "session_dialogs/missing_plugin_dialog.h"
 #include "session_dialogs/session_archive_dialog.h"
@@ -394,6 +395,7 @@ SORREL_UI::set_session (Session* s)
 	}
 	shuttle_box->set_session (s);
 	LuaInstance::instance ()->set_session (s);
+	LuaWindow::instance ()->set_session (s);
 	mini_timeline->set_session (s);
 	if (time_info_box) {
 		time_info_box->set_session (s);

@@ -11,9 +11,13 @@
 #include "kiln/xml++.h"
 #include "luabridge/luabridge.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
+#include "sorrel/disk_writer.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
 #include "guikit/gtk_ui.h"
@@ -273,6 +277,13 @@ template <typename... A>
 void
 LuaCallback::call (LuaSignal::LuaSignal sig, bool with_session, A... a)
 {
+	call_on (sig, with_session ? _session : (SORREL::Session*) 0, a...);
+}
+
+template <typename O, typename... A>
+void
+LuaCallback::call_on (LuaSignal::LuaSignal sig, O* object, A... a)
+{
 	if (!_installed) {
 		return;
 	}
@@ -280,8 +291,8 @@ LuaCallback::call (LuaSignal::LuaSignal sig, bool with_session, A... a)
 	int const top = lua_gettop (L);
 	lua_getglobal (L, hook_table);
 	lua_pushinteger (L, sig);
-	if (with_session && _session) {
-		luabridge::push (L, _session);
+	if (object) {
+		luabridge::push (L, object);
 	} else {
 		lua_pushnil (L);
 	}
@@ -317,6 +328,19 @@ LuaCallback::reconnect ()
 		(src).connect (                                                                                        \
 			connections, invalidator (*this), [this] () { call (sig, with_session); }, loop);              \
 	}
+/* the engine's own signals hand the engine to the script */
+#define ENGINE_HOOK0(sig, src)                                                                                         \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this),                                                              \
+			[this] () { call_on (sig, SORREL::AudioEngine::instance ()); }, loop);                         \
+	}
+#define ENGINE_HOOK1(sig, src, T)                                                                                      \
+	if (_signals.test (sig)) {                                                                                     \
+		(src).connect (                                                                                        \
+			connections, invalidator (*this),                                                              \
+			[this] (T v) { call_on (sig, SORREL::AudioEngine::instance (), v); }, loop);                   \
+	}
 #define HOOK1(sig, src, T, with_session)                                                                               \
 	if (_signals.test (sig)) {                                                                                     \
 		(src).connect (                                                                                        \
@@ -327,12 +351,42 @@ LuaCallback::reconnect ()
 		HOOK1 (ConfigChanged, SORREL::Config->ParameterChanged, std::string, false);
 	}
 	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
-		HOOK0 (EngineRunning, e->Running, false);
-		HOOK0 (EngineStopped, e->Stopped, false);
-		HOOK0 (EngineDeviceListChanged, e->DeviceListChanged, false);
+		ENGINE_HOOK0 (EngineRunning, e->Running);
+		ENGINE_HOOK0 (EngineStopped, e->Stopped);
+		ENGINE_HOOK0 (EngineDeviceListChanged, e->DeviceListChanged);
+		ENGINE_HOOK1 (BufferSizeChanged, e->BufferSizeChanged, SORREL::pframes_t);
+		ENGINE_HOOK1 (SampleRateChanged, e->SampleRateChanged, SORREL::samplecnt_t);
+		if (_signals.test (EngineHalted)) {
+			/* the reason's text lives only as long as the emission */
+			e->Halted.connect_same_thread (connections, [this, loop] (char const* r) {
+				bool const given = r != 0;
+				std::string const reason = given ? r : "";
+				auto deliver = [this, given, reason] () {
+					call_on (EngineHalted, SORREL::AudioEngine::instance (),
+						 given ? reason.c_str () : (char const*) 0);
+				};
+				if (loop) {
+					loop->call_slot (invalidator (*this), deliver);
+				} else {
+					deliver ();
+				}
+			});
+		}
 	}
 	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
 	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
+	HOOK0 (PluginListChanged, SORREL::PluginManager::instance ().PluginListChanged, false);
+	if (_signals.test (PluginStatusChanged)) {
+		SORREL::PluginManager::instance ().PluginStatusChanged.connect (
+			connections, invalidator (*this),
+			[this] (SORREL::PluginInfo::Type t, std::string id,
+				SORREL::PluginManager::PluginStatusType st) {
+				call (PluginStatusChanged, false, (int) t, id, (int) st);
+			},
+			loop);
+	}
+	HOOK0 (DiskOverrun, SORREL::DiskWriter::Overrun, false);
+	HOOK0 (DiskUnderrun, SORREL::DiskReader::Underrun, false);
 
 	if (_session) {
 		SORREL::Session* s = _session;
@@ -351,9 +405,29 @@ LuaCallback::reconnect ()
 		HOOK1 (Located, s->Located, SORREL::samplepos_t, true);
 		HOOK0 (RouteAdded, s->RouteAdded, true);
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
+		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
+		HOOK1 (RouteGroupAdded, s->RouteGroupAdded, SORREL::RouteGroup*, true);
+		if (_signals.test (RouteAddedToRouteGroup)) {
+			s->RouteAddedToRouteGroup.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
+					call (RouteAddedToRouteGroup, true, g, r);
+				},
+				loop);
+		}
+		if (_signals.test (RouteRemovedFromRouteGroup)) {
+			s->RouteRemovedFromRouteGroup.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteGroup* g, boost::weak_ptr<SORREL::Route> r) {
+					call (RouteRemovedFromRouteGroup, true, g, r);
+				},
+				loop);
+		}
 		HOOK0 (RouteGroupRemoved, s->RouteGroupRemoved, true);
 		HOOK0 (RouteGroupsReordered, s->RouteGroupsReordered, true);
 	}
+#undef ENGINE_HOOK0
+#undef ENGINE_HOOK1
 #undef HOOK0
 #undef HOOK1
 

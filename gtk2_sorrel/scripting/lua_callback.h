@@ -69,6 +69,9 @@ private:
 	void install ();
 	template <typename... A>
 	void call (LuaSignal::LuaSignal, bool with_session, A... a);
+	/* the object (nil when null) follows the signal's number */
+	template <typename O, typename... A>
+	void call_on (LuaSignal::LuaSignal, O* object, A... a);
 
 	std::unique_ptr<LuaState> lua;
 	Kiln::ID _id;

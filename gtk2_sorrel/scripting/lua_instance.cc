@@ -24,6 +24,7 @@
 #include "lanes/editing.h"
 #include "lanes/public_editor.h"
 #include "scripting/lua_callback.h"
+#include "scripting/lua_process.h"
 #include "scripting/script_selector.h"
 
 LuaInstance* LuaInstance::_instance = 0;
@@ -116,6 +117,7 @@ LuaInstance::register_classes (lua_State* L)
 	lua_settop (L, 0);
 	bind_cairo (L);
 	bind_dialog (L);
+	LuaProcess::bind_actionlist (L);
 }
 
 void
@@ -225,7 +227,12 @@ LuaInstance::call_action (int slot)
 	int const top = lua_gettop (L);
 	lua_getglobal (L, actions_table);
 	lua_rawgeti (L, -1, slot + 1);
-	if (lua_isfunction (L, -1) && lua_pcall (L, 0, 0, 0) != LUA_OK) {
+	/* other programs are in reach of what the user runs, not of a
+	 * script's top level when it is installed */
+	LuaProcess::bind_processes (L);
+	int const rc = lua_isfunction (L, -1) ? lua_pcall (L, 0, 0, 0) : LUA_OK;
+	LuaProcess::unbind_processes (L);
+	if (rc != LUA_OK) {
 		/* a failing script is dropped, quietly for the buttons */
 		Kiln::error << string_compose (_ ("Action script \"%1\" failed and was removed: %2"), names[slot],
 					       pop_error (L))
@@ -249,6 +256,18 @@ LuaInstance::lua_action_name (int slot, std::string& name) const
 		return false;
 	}
 	name = names[slot];
+	return true;
+}
+
+bool
+LuaInstance::lua_action (int slot, std::string& name, std::string& script, SORREL::LuaScriptParamList& args) const
+{
+	if (slot < 0 || slot >= max_slots || names[slot].empty ()) {
+		return false;
+	}
+	name = names[slot];
+	script = sources[slot];
+	args = slot_args[slot];
 	return true;
 }
 
@@ -278,13 +297,24 @@ tell (std::string const& text)
 bool
 LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 {
-	/* hooks and session scripts have no home here yet */
-	if (type != SORREL::LuaScriptInfo::EditorAction) {
+	std::string title;
+	std::vector<std::string> taken;
+	switch (type) {
+	case SORREL::LuaScriptInfo::EditorAction:
+		title = _ ("Add Shortcut or Lua Script");
+		taken = lua_action_names ();
+		break;
+	case SORREL::LuaScriptInfo::EditorHook:
+		title = _ ("Add Lua Callback Hook");
+		taken = lua_slot_names ();
+		break;
+	default:
+		/* the engine hosts no session scripts */
 		return false;
 	}
 	SORREL::LuaScriptInfoPtr spi;
 	{
-		ScriptSelector ss (_ ("Add Shortcut or Lua Script"), type);
+		ScriptSelector ss (title, type);
 		if (ss.run () != Gtk::RESPONSE_ACCEPT) {
 			return false;
 		}
@@ -316,7 +346,6 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 		}
 	}
 
-	std::vector<std::string> const taken = lua_action_names ();
 	ScriptParameterDialog spd (_ ("Set Script Parameters"), spi, taken, params);
 	if (spd.need_interation ()) {
 		if (spd.run () != Gtk::RESPONSE_ACCEPT) {
@@ -327,6 +356,9 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 	SORREL::LuaScriptParamPtr origin (new SORREL::LuaScriptParam ("x-script-origin", "", spi->path, false, true));
 	origin->value = spi->path;
 	params.push_back (origin);
+	if (type == SORREL::LuaScriptInfo::EditorHook) {
+		return register_lua_slot (spd.name (), script, params);
+	}
 	return set_lua_action (slot, spd.name (), script, params);
 }
 

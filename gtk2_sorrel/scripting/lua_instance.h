@@ -62,13 +62,15 @@ public:
 	bool remove_lua_action (int slot);
 	void call_action (int slot);
 	bool lua_action_name (int slot, std::string& name) const;
+	/* the slot's name, script text and arguments; false for an empty slot */
+	bool lua_action (int slot, std::string& name, std::string& script, SORREL::LuaScriptParamList& args) const;
 	std::vector<std::string> lua_action_names () const;
 	/* action scripts draw no icons yet: their buttons show their slot */
 	bool lua_action_has_icon (int) const { return false; }
 	static void render_action_icon (cairo_t*, int, int, uint32_t, void*) {}
 
-	/* lets the user pick an installed script of that kind and its
-	 * parameters, and installs it; only action scripts so far */
+	/* lets the user pick an installed action script (into the slot) or
+	 * hook and its parameters, and installs it; false for other kinds */
 	bool interactive_add (SORREL::LuaScriptInfo::ScriptType, int slot);
 
 	sigc::signal<void, int, std::string> ActionSlotChanged;

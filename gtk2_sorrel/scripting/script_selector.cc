@@ -244,3 +244,21 @@ ScriptParameterDialog::value_changed (int i, Gtk::Entry* e)
 	_lsp[i]->value = e->get_text ();
 	update_sensitivity ();
 }
+
+SessionScriptManager::SessionScriptManager (std::string const& title, std::vector<std::string> const& names)
+	: SorrelDialog (title)
+{
+	for (std::string const& n : names) {
+		_names.append_text (n);
+	}
+	_names.set_active (0);
+
+	get_vbox ()->set_spacing (6);
+	get_vbox ()->pack_start (*Gtk::manage (new Gtk::Label (_ ("Select Script to unload"), false)), false, false);
+	get_vbox ()->pack_start (_names, false, false);
+
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	add_button (Gtk::Stock::REMOVE, Gtk::RESPONSE_ACCEPT);
+	set_default_response (Gtk::RESPONSE_CANCEL);
+	show_all ();
+}

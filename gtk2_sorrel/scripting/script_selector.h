@@ -2,6 +2,8 @@
  * engine's catalogue, showing its type, author and description.
  * ScriptParameterDialog: asks for the name of a new script instance and
  * its parameters, writing them into the caller's records.
+ * SessionScriptManager: offers script names for the user to pick one to
+ * unload (Remove answers accept).
  *
  * GUI thread only; both are made for one question and run modally by
  * their caller. */
@@ -72,4 +74,18 @@ private:
 	Gtk::Button* _add;
 	std::vector<std::string> const& _existing_names;
 	SORREL::LuaScriptParamList& _lsp;
+};
+
+class SessionScriptManager : public SorrelDialog
+{
+public:
+	SessionScriptManager (std::string const& title, std::vector<std::string> const& names);
+
+	std::string name () const { return _names.get_active_text (); }
+
+	/* for tests */
+	Gtk::ComboBoxText& names_ref () { return _names; }
+
+private:
+	Gtk::ComboBoxText _names;
 };

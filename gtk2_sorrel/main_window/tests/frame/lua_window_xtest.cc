@@ -1,0 +1,316 @@
+/* The scripting window on a running program: scripts typed and run print
+ * into its output, reach the session, and are saved as script files of
+ * the user's folder that the catalogue then offers as buffers. */
+#include <regex>
+
+#include <glib/gstdio.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "scripting/lua_instance.h"
+#include "scripting/lua_window.h"
+#include "sorrel/luascripting.h"
+#include "tests/dialog_answers.h"
+
+#include "frame_fixture.h"
+#include "tests/pointer.h"
+
+namespace {
+
+class LuaWindowTest : public MainWindowTest
+{
+protected:
+	LuaWindow* w = 0;
+	std::vector<std::string> written;
+
+	void SetUp ()
+	{
+		only_the_main_window ();
+		w = LuaWindow::instance ();
+		w->clear ();
+	}
+
+	void TearDown ()
+	{
+		for (std::string const& p : written) {
+			g_unlink (p.c_str ());
+		}
+		SORREL::LuaScripting::instance ().refresh (true);
+		w->hide_window (0);
+		run_pending ();
+	}
+
+	void type (std::string const& text) { w->script_view_ref ().get_buffer ()->set_text (text); }
+	std::string output () const { return w->output_view_ref ().get_buffer ()->get_text (true); }
+	std::string selector () const { return w->buffer_selector_ref ().get_text (); }
+
+	/* the output's line "> Saved as PATH", its path */
+	std::string saved_path () const
+	{
+		std::smatch m;
+		std::string const out = output ();
+		static std::regex const saved ("> Saved as ([^\n]*)\n");
+		return std::regex_search (out, m, saved) ? m[1].str () : std::string ();
+	}
+};
+
+TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
+{
+	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
+	ASSERT_TRUE (run_until ([this] { return w->run_button_ref ().get_mapped (); }));
+	SORREL::Session* s = ui->session ();
+	s->set_dirty ();
+	std::string const title = "*" + s->name () + " - Lua - " + Glib::get_application_name ();
+	EXPECT_TRUE (run_until ([&] { return w->get_title () == title; })) << w->get_title ();
+
+	/* a new scratch buffer: its template runs as comments */
+	w->new_buffer ();
+	LuaWindow::ScriptBufferPtr first = w->current ();
+	EXPECT_EQ ('#', first->name[0]);
+	EXPECT_EQ ("Scratch Buffer " + first->name, selector ());
+	w->run_button_ref ().signal_clicked ();
+	EXPECT_EQ ("> OK\n", output ());
+	w->clear ();
+	EXPECT_FALSE (w->save_button_ref ().get_sensitive ());
+	EXPECT_TRUE (w->delete_button_ref ().get_sensitive ());
+
+	type ("print ('hello', 1 + 2)\nprint (Session:name ())");
+	EXPECT_EQ ("Scratch Buffer " + first->name + " *", selector ()) << "typing marks the buffer";
+	EXPECT_TRUE (w->save_button_ref ().get_sensitive ());
+	pointer_on (w->run_button_ref (), "click 1");
+	EXPECT_TRUE (run_until ([this] { return output ().find ("> OK") != std::string::npos; }));
+	EXPECT_EQ ("hello\t3\n" + s->name () + "\n> OK\n", output ());
+
+	struct Case {
+		char const* script;
+		char const* output_has;
+		bool ok;
+	} const cases[] = {
+		{ "kept = 41", "> OK", true },
+		{ "print (kept + 1)", "42\n", true }, /* the interpreter lives from run to run */
+		{ "sorrel { type = 'Snippet', name = 'x' } print ('header')", "header\n", true },
+		{ "error ('plain')", "plain", false },
+		{ "function factory (a) return function () print ('acted') end end", "acted\n", false },
+		{ "function factory (a) return function () error ('in action') end end", "LuaException: ", false },
+		{ "function factory ( broken", "", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		w->clear ();
+		type (c.script);
+		w->run_button_ref ().signal_clicked ();
+		std::string const out = output ();
+		EXPECT_NE (std::string::npos, out.find (c.output_has)) << out;
+		EXPECT_EQ (c.ok, out.find ("> OK") != std::string::npos) << out;
+	}
+	w->clear ();
+	type ("print (factory == nil)");
+	w->run_button_ref ().signal_clicked ();
+	EXPECT_EQ ("false\n> OK\n", output ()) << "a failed factory script leaves its factory";
+
+	/* closed by the window manager, it only hides: shown again with its
+	 * text and output */
+	GdkEvent* close = gdk_event_new (GDK_DELETE);
+	close->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+	gtk_main_do_event (close);
+	gdk_event_free (close);
+	run_pending ();
+	EXPECT_FALSE (w->get_visible ());
+	ActionManager::get_action ("Common", "toggle-luawindow")->activate ();
+	ASSERT_TRUE (run_until ([this] { return w->get_mapped (); }));
+	EXPECT_EQ ("false\n> OK\n", output ());
+	EXPECT_EQ ("print (factory == nil)", w->script_view_ref ().get_buffer ()->get_text (true));
+}
+
+TEST_F (LuaWindowTest, SavingWritesAScriptFileOfTheUsersFolderNamedByItsType)
+{
+	struct Case {
+		char const* type;
+		char const* prefix;
+		char const* label;
+	} const cases[] = {
+		{ "Snippet", "s_", "Snippet: " },
+		{ "EditorAction", "a_", "Action: '" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.type);
+		w->new_buffer ();
+		std::string const name = std::string ("Saved ") + c.type;
+		std::string const text = std::string ("sorrel { type = '") + c.type + "', name = '" + name +
+					 "' }\nfunction factory () return function () print ('x') end end\n";
+		type (text);
+		w->clear ();
+		w->save_button_ref ().signal_clicked ();
+		std::string const path = saved_path ();
+		ASSERT_FALSE (path.empty ()) << output ();
+		written.push_back (path);
+		EXPECT_EQ (SORREL::LuaScripting::user_script_dir (), Glib::path_get_dirname (path));
+		EXPECT_TRUE (std::regex_match (Glib::path_get_basename (path),
+					       std::regex (std::string (c.prefix) + "[0-9a-f]{9}\\.lua")))
+			<< path;
+		EXPECT_EQ (text, Glib::file_get_contents (path)) << "the text unchanged";
+		EXPECT_EQ (std::string ("Scratch Buffer ") + name, selector ());
+		EXPECT_FALSE (w->save_button_ref ().get_sensitive ());
+
+		/* saved again after an edit: in place */
+		type (text + "-- more\n");
+		w->clear ();
+		w->save_button_ref ().signal_clicked ();
+		EXPECT_EQ (path, saved_path ());
+		EXPECT_EQ (text + "-- more\n", Glib::file_get_contents (path));
+
+		/* the catalogue offers it as a file buffer, read when chosen */
+		LuaWindow::ScriptBufferPtr file;
+		ASSERT_TRUE (run_until ([&] {
+			for (LuaWindow::ScriptBufferPtr const& b : w->buffers ()) {
+				if (b->path == path && !(b->flags & LuaWindow::ScriptBuffer::Scratch)) {
+					file = b;
+				}
+			}
+			return file != 0;
+		}));
+		EXPECT_FALSE (file->flags & LuaWindow::ScriptBuffer::Loaded);
+		w->select_buffer (file);
+		EXPECT_EQ (text + "-- more\n", w->script_view_ref ().get_buffer ()->get_text (true));
+		EXPECT_EQ (std::string (c.label) + name + (c.label[0] == 'A' ? "'" : ""), selector ());
+		EXPECT_TRUE (w->delete_button_ref ().get_sensitive ());
+
+		/* edited and reverted: the file's text again */
+		type ("-- scribble");
+		EXPECT_TRUE (w->revert_button_ref ().get_sensitive ());
+		w->revert_buffer ();
+		EXPECT_EQ (text + "-- more\n", w->script_view_ref ().get_buffer ()->get_text (true));
+		EXPECT_FALSE (w->save_button_ref ().get_sensitive ());
+	}
+
+	/* a second save of the same descriptor name into a new file is refused */
+	w->new_buffer ();
+	type ("sorrel { type = 'Snippet', name = 'Saved Snippet' }\nfunction factory () return function () end end\n");
+	Answers a;
+	a.steps = { { true, Gtk::RESPONSE_OK } };
+	a.start ();
+	w->clear ();
+	w->save_button_ref ().signal_clicked ();
+	ASSERT_EQ (1u, a.done);
+	EXPECT_NE (std::string::npos, a.texts[0].find ("Script with given name 'Saved Snippet' already exists."));
+	EXPECT_EQ ("", output ());
+	EXPECT_TRUE (w->save_button_ref ().get_sensitive ()) << "still unsaved";
+}
+
+TEST_F (LuaWindowTest, TextsThatAreNoSavableScriptAreRefusedWithTheirReason)
+{
+	struct Case {
+		char const* script;
+		char const* message;
+	} const cases[] = {
+		{ "print ('no factory')", "Missing script header." },
+		{ "function factory () return function () end end", "Invalid or missing script-name or script-type." },
+		{ "sorrel { type = 'EditorHook', name = 'H' }\nfunction factory () return function () end end",
+		  "Invalid script-type." },
+	};
+	w->new_buffer ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		type (c.script);
+		Answers a;
+		a.steps = { { true, Gtk::RESPONSE_OK } };
+		a.start ();
+		w->clear ();
+		w->save_button_ref ().signal_clicked ();
+		ASSERT_EQ (1u, a.done);
+		EXPECT_NE (std::string::npos, a.texts[0].find (c.message)) << a.texts[0];
+		EXPECT_EQ ("", output ()) << "nothing saved";
+		EXPECT_TRUE (w->current ()->flags & LuaWindow::ScriptBuffer::Scratch);
+		EXPECT_FALSE (w->current ()->flags & LuaWindow::ScriptBuffer::FileBacked);
+	}
+	/* deleting every scratch buffer leaves a new first one */
+	auto scratch = [this] {
+		int n = 0;
+		for (LuaWindow::ScriptBufferPtr const& b : w->buffers ()) {
+			n += (b->flags & LuaWindow::ScriptBuffer::Scratch) ? 1 : 0;
+		}
+		return n;
+	};
+	for (int i = 0; i < 50 && scratch () > 1; ++i) {
+		w->delete_buffer ();
+	}
+	ASSERT_EQ (1, scratch ());
+	w->delete_buffer ();
+	EXPECT_EQ (1, scratch ());
+	EXPECT_EQ ("#1", w->current ()->name);
+	EXPECT_EQ ("Scratch Buffer #1", selector ());
+}
+
+TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThroughAShell)
+{
+	char tmpl[] = "/tmp/mz-lua-exec-XXXXXX";
+	std::string const dir = mkdtemp (tmpl);
+	struct Case {
+		std::string script;
+		std::string printed;
+	} const cases[] = {
+		/* the exit status is not passed on */
+		{ "print (os.execute (\"sh -c 'exit 3'\"))", "0\n" },
+		/* quotes keep a word whole; a semicolon is just a character */
+		{ "print (os.execute (\"touch '" + dir + "/a b;c'\"))", "0\n" },
+		{ "print (os.execute ('test -e / ; touch " + dir + "/y'))", "0\n" },
+		{ "print (os.execute ('touch " + dir + "/$USER'))", "0\n" },
+		{ "print (os.execute ('no-such-program-of-mz'))", "-1\n" },
+		{ "print (os.execute (''))", "-1\n" },
+		{ "print (os.execute (\"touch 'unclosed\"))", "-1\n" },
+		{ "print (os.forkexec ('no-such-program-of-mz', 'x'))", "false\n" },
+		{ "print (os.forkexec ('touch', '" + dir + "/forked'))", "false\n" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		w->clear ();
+		type (c.script);
+		w->run_button_ref ().signal_clicked ();
+		EXPECT_EQ (c.printed + "> OK\n", output ());
+	}
+	EXPECT_TRUE (Glib::file_test (dir + "/a b;c", Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (dir + "/y", Glib::FILE_TEST_EXISTS)) << "no shell ran the second command";
+	EXPECT_TRUE (Glib::file_test (dir + "/$USER", Glib::FILE_TEST_EXISTS)) << "nor expanded a variable";
+	EXPECT_TRUE (run_until ([&dir] { return Glib::file_test (dir + "/forked", Glib::FILE_TEST_EXISTS); }));
+
+	w->clear ();
+	type ("os.forkexec ()");
+	w->run_button_ref ().signal_clicked ();
+	EXPECT_NE (std::string::npos, output ().find ("invalid number of arguments, forkexec (command, ...)"));
+	EXPECT_EQ (std::string::npos, output ().find ("> OK"));
+
+	/* an action script's function reaches them, its top level does not */
+	LuaInstance* li = LuaInstance::instance ();
+	std::string const top = dir + "/top";
+	EXPECT_FALSE (li->set_lua_action (
+		8, "Top", "os.execute ('touch " + top + "')\nfunction factory () return function () end end"));
+	ASSERT_TRUE (li->set_lua_action (
+		8, "Acts", "function factory () return function () os.execute ('touch " + dir + "/acted') end end"));
+	li->call_action (8);
+	EXPECT_TRUE (Glib::file_test (dir + "/acted", Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (top, Glib::FILE_TEST_EXISTS));
+	li->remove_lua_action (8);
+
+	for (char const* f : { "a b;c", "$USER", "forked", "acted" }) {
+		g_unlink ((dir + "/" + f).c_str ());
+	}
+	g_rmdir (dir.c_str ());
+}
+
+TEST_F (LuaWindowTest, TheActionListHoldsEveryLabelledActionByGroupButTheHiddenGroups)
+{
+	type ("local t = SorrelUI.actionlist ()\n"
+	      "print (t.Common['Scripting'])\n"
+	      "for _, g in ipairs ({ 'Main_menu', 'JACK', 'redirectmenu', 'RegionList', 'ProcessorMenu' }) do\n"
+	      "  assert (t[g] == nil, g)\n"
+	      "end\n"
+	      "for g, acts in pairs (t) do for label, path in pairs (acts) do\n"
+	      "  assert (label ~= '' and path:find (g .. '/', 1, true) == 1, path)\n"
+	      "end end\n");
+	w->run_button_ref ().signal_clicked ();
+	std::string const out = output ();
+	EXPECT_NE (std::string::npos, out.find ("Common/toggle-luawindow\n> OK\n")) << out;
+}
+
+} // namespace
