@@ -871,6 +871,24 @@ Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& c
 	drop_paths (context, x, y, data, time);
 }
 
+void
+Editor::show_verbose_text (std::string const& text, double xoffset, double yoffset)
+{
+	if (_verbose_cursor) {
+		_verbose_cursor->set (text);
+		_verbose_cursor->show ();
+		_verbose_cursor->set_offset (SorrelCanvas::Duple (xoffset, yoffset));
+	}
+}
+
+void
+Editor::hide_verbose_text ()
+{
+	if (_verbose_cursor) {
+		_verbose_cursor->hide ();
+	}
+}
+
 double
 Editor::clamp_verbose_cursor_x (double x) const
 {

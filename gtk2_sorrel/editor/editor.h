@@ -503,6 +503,8 @@ public:
 	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
 	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
 	VerboseCursor* verbose_cursor () const { return _verbose_cursor.get (); }
+	void show_verbose_text (std::string const&, double xoffset, double yoffset);
+	void hide_verbose_text ();
 	/* keep the verbose cursor's text on the canvas */
 	double clamp_verbose_cursor_x (double) const;
 	double clamp_verbose_cursor_y (double) const;

@@ -430,6 +430,9 @@ public:
 	virtual void set_toggleaction (std::string const& group, std::string const& name, bool) = 0;
 	virtual MouseCursors* cursors () const = 0;
 	virtual VerboseCursor* verbose_cursor () const = 0;
+	/* a read-out at the pointer, offset by (x, y) pixels; and hidden */
+	virtual void show_verbose_text (std::string const&, double xoffset, double yoffset) = 0;
+	virtual void hide_verbose_text () = 0;
 	/* object mode with the range part of the smart mode on */
 	virtual bool get_smart_mode () const = 0;
 	/* the pointer in canvas coordinates */

@@ -11,7 +11,6 @@
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
 
-#include "editor/verbose_cursor.h"
 #include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
@@ -137,19 +136,13 @@ MidiRegionView::snap_changed ()
 void
 MidiRegionView::show_verbose_cursor (std::string const& text, double xoffset, double yoffset) const
 {
-	if (VerboseCursor* vc = trackview.editor.verbose_cursor ()) {
-		vc->set (text);
-		vc->show ();
-		vc->set_offset (Duple (xoffset, yoffset));
-	}
+	trackview.editor.show_verbose_text (text, xoffset, yoffset);
 }
 
 void
 MidiRegionView::hide_verbose_cursor ()
 {
-	if (VerboseCursor* vc = trackview.editor.verbose_cursor ()) {
-		vc->hide ();
-	}
+	trackview.editor.hide_verbose_text ();
 	if (MidiTimeAxisView* mtv = midi_lane (trackview)) {
 		mtv->set_note_highlight (255);
 	}

@@ -186,11 +186,19 @@ protected:
 
 	void pointer_to (Duple p)
 	{
-		pointer_at (*ed->track_canvas (), (int) std::lrint (p.x), (int) std::lrint (p.y));
+		/* the lane headers may settle a pixel wider or narrower while the
+		 * pointer travels: aim again from where the canvas is now */
+		int tries = 0;
 		ASSERT_TRUE (run_until ([&] {
 			int x, y;
 			ed->track_canvas ()->get_pointer (x, y);
-			return x == (int) std::lrint (p.x) && y == (int) std::lrint (p.y);
+			if (x == (int) std::lrint (p.x) && y == (int) std::lrint (p.y)) {
+				return true;
+			}
+			if (tries++ % 50 == 0) {
+				pointer_at (*ed->track_canvas (), (int) std::lrint (p.x), (int) std::lrint (p.y));
+			}
+			return false;
 		}));
 		run_pending ();
 	}
