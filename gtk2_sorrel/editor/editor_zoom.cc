@@ -183,7 +183,7 @@ Editor::visual_changer (VisualChange const& vc)
 		_vertical_adjustment.set_value (vc.y_origin);
 	}
 	if (vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin | VisualChange::VideoTimeline)) {
-		_video_timeline->update_video_timeline ();
+		update_video_timeline ();
 	}
 	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
 			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));

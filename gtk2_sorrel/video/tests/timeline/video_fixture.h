@@ -28,6 +28,7 @@
 #include "tableau/canvas.h"
 #include "tableau/image.h"
 
+#include "editor/drags/editor_drag_video.h"
 #include "editor/editor.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"

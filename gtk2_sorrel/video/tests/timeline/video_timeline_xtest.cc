@@ -167,3 +167,30 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
 	ed->set_video_timeline_height (4);
 }
+
+/* Dragging the video bar moves the video in whole frames, one undo step;
+ * with the offset locked it does not move. */
+TEST_F (VideoTest, DraggingTheBarMovesTheVideoByWholeFrames)
+{
+	tl->set_offset_samples (0);
+	tl->save_undo ();
+	SorrelCanvas::Item* bar = ed->marker_bar_group (VideoBarItem);
+	double const y = Editor::timebar_height;
+	double const x0 = ed->sample_to_pixel (48000);
+	double const x1 = x0 + 37.3;
+	drag_in_steps (new VideoTimeLineDrag (ed, bar), SorrelCanvas::Duple (x0, y), SorrelCanvas::Duple (x1, y));
+	int64_t const moved = tl->offset_samples ();
+	EXPECT_GT (moved, 0);
+	EXPECT_NEAR ((double) moved, (x1 - x0) * ed->get_current_zoom (), apv ());
+	EXPECT_NEAR (std::fmod ((double) moved, (double) apv ()), 0.0, 1.0) << "a whole number of frames";
+	EXPECT_EQ ("Move Video", s->next_undo ());
+
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (0, tl->offset_samples ());
+
+	tl->set_offset_locked (true);
+	drag_in_steps (new VideoTimeLineDrag (ed, bar), SorrelCanvas::Duple (x0, y), SorrelCanvas::Duple (x1, y));
+	EXPECT_EQ (0, tl->offset_samples ()) << "locked";
+	tl->set_offset_locked (false);
+}
