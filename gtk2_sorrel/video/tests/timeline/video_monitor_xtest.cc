@@ -2,6 +2,8 @@
  * that keeps every command line it gets: what a locate and a roll send,
  * the window state it reports, its end, and a file name that would carry
  * a second command. */
+#include <cstring>
+
 #include "video/tests/timeline/video_fixture.h"
 
 TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
@@ -94,4 +96,45 @@ TEST_F (VideoTest, ASettingWithALineBreakIsNotRestored)
 	m.set_session (s);
 	EXPECT_EQ ("10 20", m.get_custom_setting ("window xy"));
 	EXPECT_EQ ("", m.get_custom_setting ("window size"));
+}
+
+/* The monitor's reply lines: state replies become action-state texts when
+ * they change, key presses become keys, and anything else, a line without
+ * its line break included, is ignored. */
+TEST_F (VideoTest, TheMonitorsRepliesBecomeStatesAndKeys)
+{
+	VideoMonitor m (*ed, home + "/fake-pellum");
+	m.set_session (s);
+	std::vector<std::string> texts;
+	std::vector<unsigned int> keys;
+	Kiln::ScopedConnectionList c;
+	m.ViewStateChanged.connect_same_thread (c, [&] (std::string t) { texts.push_back (t); });
+	m.KeyReceived.connect_same_thread (c, [&] (unsigned int k) { keys.push_back (k); });
+
+	struct {
+		char const* chunk;
+		std::vector<std::string> texts;
+	} const cases[] = {
+		{ "@201 windowontop=1\n", { "pellum-window-ontop-on" } },
+		{ "@201 windowontop=1\n", {} }, /* unchanged */
+		{ "@201 windowontop=0#fullscreen=1\n", { "pellum-window-ontop-off" } },
+		{ "@201 osdmode=74\n",
+		  { "pellum-window-osd-frame-off", "pellum-window-osd-timecode-on", "pellum-window-osd-box-on" } },
+		{ "@201 letterbox=1", {} }, /* no line break: not taken */
+		{ "@201 windowpos=10 20\nwindowsize=1\n@201 what=1\n", {} },
+		{ "@201 fullscreen=1\n@201 letterbox=0\n",
+		  { "pellum-window-fullscreen-on", "pellum-window-letterbox-off" } },
+	};
+	for (auto const& k : cases) {
+		texts.clear ();
+		m.parse_output (k.chunk, strlen (k.chunk));
+		EXPECT_EQ (k.texts, texts) << k.chunk;
+	}
+	EXPECT_EQ ("0", m.get_custom_setting ("window ontop"));
+	EXPECT_EQ ("74", m.get_custom_setting ("osd mode"));
+	EXPECT_EQ ("10 20", m.get_custom_setting ("window xy"));
+	EXPECT_EQ ("0", m.get_custom_setting ("window letterbox")) << "the last complete reply";
+
+	m.parse_output ("@310 keypress=65\n", 17);
+	EXPECT_EQ (std::vector<unsigned int> { 65 }, keys);
 }
