@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,11 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
+#include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/image.h"
 
@@ -33,6 +37,7 @@
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/pixels.h"
+#include "tests/wav_file.h"
 #include "video/add_video_dialog.h"
 #include "video/tests/fake_video_server.h"
 #include "video/video_image_frame.h"

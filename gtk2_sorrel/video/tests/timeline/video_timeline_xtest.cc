@@ -194,3 +194,28 @@ TEST_F (VideoTest, DraggingTheBarMovesTheVideoByWholeFrames)
 	EXPECT_EQ (0, tl->offset_samples ()) << "locked";
 	tl->set_offset_locked (false);
 }
+
+/* The audio taken from a video comes in as a track whose region is locked
+ * to the video; the extracted file goes. */
+TEST_F (VideoTest, TheVideosAudioComesInLockedToTheVideo)
+{
+	std::string const wav = home + "/extracted.wav";
+	write_wav (wav, 48000);
+	std::set<boost::shared_ptr<SORREL::Route>> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r);
+	}
+	ed->embed_audio_from_video (wav, 4800, true);
+	run_pending ();
+	boost::shared_ptr<SORREL::Region> region;
+	for (auto const& r : *s->get_routes ()) {
+		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (t && !before.count (r)) {
+			region = t->playlist ()->top_region_at (4800);
+		}
+	}
+	ASSERT_TRUE (region) << "a new track with the audio at the video's offset";
+	EXPECT_EQ (4800, region->position ());
+	EXPECT_TRUE (region->video_locked ());
+	EXPECT_FALSE (g_file_test (wav.c_str (), G_FILE_TEST_EXISTS));
+}
