@@ -56,7 +56,8 @@ VideoMonitor::~VideoMonitor ()
 {
 	clock_connection.disconnect ();
 	state_connection.disconnect ();
-	/* the reader thread must not deliver into a half-destroyed object */
+	/* the reader thread ends first: its replies still use this object */
+	process->terminate ();
 	drop_connections ();
 	process.reset ();
 }
@@ -449,6 +450,10 @@ VideoMonitor::state_reply (string const& key, string const& value)
 void
 VideoMonitor::terminated ()
 {
+	/* the notice of an earlier run, delivered after a new start */
+	if (process->is_running ()) {
+		return;
+	}
 	process->terminate ();
 	MonitorEnded (); /* EMIT SIGNAL */
 }

@@ -94,6 +94,11 @@ VideoTimeLine::set_session (SORREL::Session* s)
 	}
 	string filename;
 	bool const has_filename = node->get_property ("Filename", filename);
+	XMLNode* vmon = _session->extra_xml ("Videomonitor");
+	bool monitor_was_active = false;
+	if (vmon && !vmon->get_property ("active", monitor_was_active)) {
+		monitor_was_active = false;
+	}
 	if (has_height) {
 		editor->set_video_timeline_height (height);
 	}
@@ -101,10 +106,7 @@ VideoTimeLine::set_session (SORREL::Session* s)
 		video_file_info (filename, local_file);
 	}
 
-	XMLNode* vmon = _session->extra_xml ("Videomonitor");
-	bool active = false;
-	if (vmon && vmon->get_property ("active", active) && active && !_xjadeo_bin.empty () &&
-	    !video_filename_.empty () && local_file) {
+	if (monitor_was_active && !_xjadeo_bin.empty () && !video_filename_.empty () && local_file) {
 		open_video_monitor ();
 	}
 

@@ -138,3 +138,30 @@ TEST_F (VideoTest, TheMonitorsRepliesBecomeStatesAndKeys)
 	m.parse_output ("@310 keypress=65\n", 17);
 	EXPECT_EQ (std::vector<unsigned int> { 65 }, keys);
 }
+
+/* A monitor open when the session is saved opens again with it. */
+TEST_F (VideoTest, AnOpenMonitorComesBackWithTheSession)
+{
+	/* the lane's node: as the open-video command writes it */
+	XMLNode* node = new XMLNode ("Videotimeline");
+	node->set_property ("Filename", home + "/clip one.mov");
+	node->set_property ("LocalFile", true);
+	s->add_extra_xml (*node);
+	toggle ("TogglePellumView")->set_active (true);
+	ASSERT_TRUE (tl->monitor_running ());
+	ASSERT_EQ (0, ui->save_state_canfail ("", false));
+	bool active = false;
+	EXPECT_TRUE (s->extra_xml ("Videomonitor")->get_property ("active", active));
+	EXPECT_TRUE (active);
+
+	std::ofstream (log, std::ios::trunc).close ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	EXPECT_TRUE (tl->monitor_running ());
+	EXPECT_TRUE (run_until ([&] { return sent ("load " + home + "/clip one.mov"); }, 5000));
+	EXPECT_TRUE (toggle ("TogglePellumView")->get_active ());
+
+	toggle ("TogglePellumView")->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
+	ASSERT_EQ (0, ui->save_state_canfail ("", false));
+}
