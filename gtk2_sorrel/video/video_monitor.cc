@@ -111,10 +111,10 @@ VideoMonitor::open (string filename)
 	       "notify keyboard", "notify settings", "window letterbox on", "osd mode 10" }) {
 		send (c);
 	}
-	XJSettings settings;
+	MonitorSettings settings;
 	{
 		std::lock_guard<std::mutex> l (settings_lock);
-		settings = xjadeo_settings;
+		settings = monitor_settings;
 	}
 	for (auto const& s : settings) {
 		send (s.first + " " + s.second);
@@ -205,12 +205,12 @@ VideoMonitor::set_session (SORREL::Session* s)
 		return;
 	}
 	std::lock_guard<std::mutex> l (settings_lock);
-	xjadeo_settings.clear ();
+	monitor_settings.clear ();
 	for (XMLNode const* child : node->children ()) {
 		string k, v;
 		/* the values are sent as commands: one line each */
 		if (child->get_property ("k", k) && child->get_property ("v", v) && one_line (k) && one_line (v)) {
-			xjadeo_settings[k] = v;
+			monitor_settings[k] = v;
 		}
 	}
 }
@@ -224,7 +224,7 @@ VideoMonitor::save_session ()
 	XMLNode* node = _session->extra_xml ("PMSettings", true);
 	node->remove_nodes_and_delete ("PMSetting");
 	std::lock_guard<std::mutex> l (settings_lock);
-	for (auto const& s : xjadeo_settings) {
+	for (auto const& s : monitor_settings) {
 		XMLNode* child = node->add_child ("PMSetting");
 		child->set_property ("k", s.first);
 		child->set_property ("v", s.second);
@@ -235,14 +235,14 @@ string
 VideoMonitor::get_custom_setting (string const& k)
 {
 	std::lock_guard<std::mutex> l (settings_lock);
-	return xjadeo_settings[k];
+	return monitor_settings[k];
 }
 
 bool
 VideoMonitor::set_custom_setting (string const& k, string const& v)
 {
 	std::lock_guard<std::mutex> l (settings_lock);
-	xjadeo_settings[k] = v;
+	monitor_settings[k] = v;
 	return true;
 }
 
@@ -409,7 +409,7 @@ VideoMonitor::state_reply (string const& key, string const& value)
 		{
 			std::lock_guard<std::mutex> l (settings_lock);
 			knownstate |= r.bit;
-			string const& stored = xjadeo_settings[r.setting];
+			string const& stored = monitor_settings[r.setting];
 			bool changed;
 			int const v = atoi (value.c_str ());
 			if (r.bit == 1) {
@@ -435,7 +435,7 @@ VideoMonitor::state_reply (string const& key, string const& value)
 			if (r.bit & 15) {
 				starting &= ~r.bit;
 			}
-			xjadeo_settings[r.setting] = value;
+			monitor_settings[r.setting] = value;
 		}
 		if (mark_dirty) {
 			_session->set_dirty ();

@@ -64,13 +64,13 @@ public:
 	Kiln::Signal1<void, unsigned int> KeyReceived;
 
 private:
-	typedef std::map<std::string, std::string> XJSettings;
+	typedef std::map<std::string, std::string> MonitorSettings;
 
 	PublicEditor& editor;
 	std::unique_ptr<VideoToolProcess> process;
 	float fps_ = 0;
 	mutable std::mutex settings_lock;
-	XJSettings xjadeo_settings;
+	MonitorSettings monitor_settings;
 	int64_t manually_seeked_frame = 0;
 	int64_t video_offset_sent = 0;
 	bool offset_sent = false;

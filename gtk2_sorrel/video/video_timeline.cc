@@ -106,7 +106,7 @@ VideoTimeLine::set_session (SORREL::Session* s)
 		video_file_info (filename, local_file);
 	}
 
-	if (monitor_was_active && !_xjadeo_bin.empty () && !video_filename_.empty () && local_file) {
+	if (monitor_was_active && !monitor_exe.empty () && !video_filename_.empty () && local_file) {
 		open_video_monitor ();
 	}
 

@@ -88,7 +88,7 @@ public:
 	std::string const& server_url () const { return video_server_url; }
 	std::string const& server_docroot () const { return server_docroot_; }
 	std::string const& video_filename () const { return video_filename_; }
-	bool monitor_program_found () const { return !_xjadeo_bin.empty (); }
+	bool monitor_program_found () const { return !monitor_exe.empty (); }
 	std::list<VideoImageFrame*> const& frames () const { return video_frames; }
 
 	void set_offset_samples (int64_t s) { video_offset = s; }
@@ -119,7 +119,7 @@ private:
 	SorrelCanvas::Container* videotl_group;
 	int bar_height;
 
-	std::string _xjadeo_bin;
+	std::string monitor_exe;
 	int64_t video_start_offset = 0;
 	int64_t video_offset = 0;
 	int64_t video_offset_p = 0;
@@ -134,8 +134,8 @@ private:
 	std::string server_docroot_;
 
 	std::mutex version_lock;
-	std::string xjadeo_version;
-	std::string harvid_version;
+	std::string monitor_version_text;
+	std::string server_version_text;
 
 	std::list<VideoImageFrame*> video_frames;
 	bool flush_frames = false;

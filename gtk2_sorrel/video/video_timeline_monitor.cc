@@ -68,38 +68,38 @@ void
 VideoTimeLine::pellum_readversion (string d, size_t)
 {
 	std::lock_guard<std::mutex> l (version_lock);
-	xjadeo_version += d;
+	monitor_version_text += d;
 }
 
 void
 VideoTimeLine::mirvox_readversion (string d, size_t)
 {
 	std::lock_guard<std::mutex> l (version_lock);
-	harvid_version += d;
+	server_version_text += d;
 }
 
 void
 VideoTimeLine::find_pellum ()
 {
-	if (!VideoToolPaths::pellum_exe (_xjadeo_bin)) {
+	if (!VideoToolPaths::pellum_exe (monitor_exe)) {
 		Kiln::warning << _ ("Video-monitor 'pellum' was not found. Please install pellum (a custom path to "
 				    "pellum can be specified by setting the PMREMOTE environment variable. It should "
 				    "point to an application compatible with pellum's remote-control interface "
 				    "'pmremote').\n\nsee also the manual's video setup page.")
 			      << endmsg;
 	}
-	if (_xjadeo_bin.empty ()) {
+	if (monitor_exe.empty ()) {
 		return;
 	}
-	string const text =
-		version_run (_xjadeo_bin, *this, &VideoTimeLine::pellum_readversion, version_lock, xjadeo_version);
+	string const text = version_run (monitor_exe, *this, &VideoTimeLine::pellum_readversion, version_lock,
+					 monitor_version_text);
 	int major = 0, minor = 0, micro = 0;
 	string::size_type const at = text.find (" version ");
 	bool const ok = at != string::npos &&
 			sscanf (text.c_str () + at + 9, "%d.%d.%d", &major, &minor, &micro) == 3 &&
 			(major > 0 || (major == 0 && minor > 7) || (major == 0 && minor == 7 && micro > 6));
 	if (!ok) {
-		_xjadeo_bin.clear ();
+		monitor_exe.clear ();
 		Kiln::warning << _ ("Video-monitor 'pellum' is too old. Please install pellum version 0.7.7 or later. ")
 			      << endmsg;
 	}
@@ -115,7 +115,8 @@ VideoTimeLine::find_mirvox ()
 	if (!VideoToolPaths::mirvox_exe (exe) || exe.empty ()) {
 		return;
 	}
-	string const text = version_run (exe, *this, &VideoTimeLine::mirvox_readversion, version_lock, harvid_version);
+	string const text =
+		version_run (exe, *this, &VideoTimeLine::mirvox_readversion, version_lock, server_version_text);
 	int major = 0, minor = 0, micro = 0;
 	string::size_type const at = text.find ("mirvox v");
 	if (at != string::npos && sscanf (text.c_str () + at + 8, "%d.%d.%d", &major, &minor, &micro) == 3) {
@@ -129,11 +130,11 @@ VideoTimeLine::find_mirvox ()
 void
 VideoTimeLine::open_video_monitor ()
 {
-	if (_xjadeo_bin.empty ()) {
+	if (monitor_exe.empty ()) {
 		return;
 	}
 	if (!vmonitor) {
-		vmonitor = new VideoMonitor (*editor, _xjadeo_bin);
+		vmonitor = new VideoMonitor (*editor, monitor_exe);
 		vmonitor->set_session (_session);
 		vmonitor->set_offset (video_offset);
 		vmonitor->MonitorEnded.connect (sigc::mem_fun (*this, &VideoTimeLine::terminated_video_monitor));

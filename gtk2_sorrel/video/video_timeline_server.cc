@@ -104,7 +104,7 @@ VideoTimeLine::video_file_info (string filename, bool local)
 		std::cout << "Video file is not accessible on the local host: video monitoring is not supported"
 			  << std::endl;
 		ViewStateChanged ("set-pellum-sensitive-off"); /* EMIT SIGNAL */
-	} else if (!_xjadeo_bin.empty ()) {
+	} else if (!monitor_exe.empty ()) {
 		ViewStateChanged ("set-pellum-sensitive-on"); /* EMIT SIGNAL */
 		if (monitor_running ()) {
 			/* it opens again with the new file once it has ended */
