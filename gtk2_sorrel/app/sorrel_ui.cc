@@ -240,6 +240,7 @@ SORREL_UI::connect_engine_signals ()
 
 SORREL_UI::~SORREL_UI ()
 {
+	stop_video_server (false);
 	teardown_log ();
 	UIConfiguration::instance ().save_state ();
 	SORREL_UI_UTILS::inhibit_screensaver (false);

@@ -102,6 +102,9 @@ struct BusProfile;
 struct PluginInfo;
 } // namespace SORREL
 
+class VideoTimeLine;
+class VideoToolProcess;
+
 class SORREL_UI : public Guikit::UI,
 		  public SORREL::SessionHandlePtr,
 		  public TransportControlProvider,
@@ -281,6 +284,20 @@ public:
 	void install_actions ();
 	/* a command whose window or engine support is not there yet: says so */
 	void not_available (const char* what);
+
+	/* the session's video (sorrel_ui_video.cc) */
+	VideoTimeLine* video_timeline () const;
+	/* true when a video server answers */
+	bool start_video_server (Gtk::Window* parent, bool interactive);
+	void stop_video_server (bool ask);
+	void add_video (Gtk::Window* parent);
+	void remove_video ();
+	void flush_videotimeline_cache (bool monitor_only);
+	/* the chosen video transcoded into the session's video folder: path
+	 * and local become the transcoded file's */
+	bool transcode_video_for_import (std::string& path, bool& local);
+	/* the video server this program started, or none */
+	VideoToolProcess* video_server_process = nullptr;
 	void escape ();
 	void close_current_dialog ();
 	void toggle_meterbridge ();

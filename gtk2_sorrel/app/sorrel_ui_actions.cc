@@ -116,9 +116,11 @@ SORREL_UI::install_actions ()
 		add_to (register_action (main_actions, c.name, _ (c.label), c.slot), c.lists);
 	}
 	add_to (register_action (main_actions, "Scripting", Q_ ("Session|Scripting")), { session });
-	add_to (register_action (main_actions, "OpenVideo", _ ("Open Video..."), later ("OpenVideo")), { session });
-	Glib::RefPtr<Gtk::Action> close_video =
-		register_action (main_actions, "CloseVideo", _ ("Remove Video"), later ("CloseVideo"));
+	add_to (register_action (main_actions, "OpenVideo", _ ("Open Video..."),
+				 sigc::bind (sigc::mem_fun (*this, &SORREL_UI::add_video), (Gtk::Window*) 0)),
+		{ session });
+	Glib::RefPtr<Gtk::Action> close_video = register_action (main_actions, "CloseVideo", _ ("Remove Video"),
+								 sigc::mem_fun (*this, &SORREL_UI::remove_video));
 	close_video->set_sensitive (false);
 
 	Cmd const session_cmds[] = {

@@ -22,6 +22,7 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "processors/processor_box.h"
+#include "video/video_timeline.h"
 
 using SorrelWidgets::SorrelButton;
 using SorrelWidgets::Tabbable;
@@ -54,6 +55,7 @@ SORREL_UI::create_editor ()
 	} catch (failed_constructor&) {
 		return -1;
 	}
+	video_timeline ()->start_video_server = [this] () { start_video_server (0, false); };
 	editor->StateChange.connect (sigc::mem_fun (*this, &SORREL_UI::tabbable_state_change));
 	return 0;
 }

@@ -74,6 +74,7 @@
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
+#include "video/video_timeline.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -425,6 +426,8 @@ Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 
 Editor::~Editor ()
 {
+	/* its thumbnails are items of the canvas */
+	_video_timeline.reset ();
 	_visual_change_fallback.disconnect ();
 	_xfade_in_images.clear ();
 	_xfade_out_images.clear ();
@@ -693,6 +696,7 @@ Editor::initialize_canvas ()
 	/* the video bar has no background: its group takes the events */
 	_videotl_group->Event.connect (
 		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_videotl_bar_event), _videotl_group));
+	_video_timeline.reset (new VideoTimeLine (this, _videotl_group, (int) (timebar_height * _videotl_bar_height)));
 
 	struct {
 		Rectangle** r;
@@ -938,6 +942,7 @@ Editor::set_session (SORREL::Session* s)
 	if (_analysis_window) {
 		_analysis_window->set_session (s);
 	}
+	_video_timeline->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
@@ -1024,6 +1029,7 @@ Editor::session_going_away ()
 	abort_reversible_command ();
 	drop_lanes ();
 	rulers_session_gone ();
+	_video_timeline->close_session ();
 	SessionHandlePtr::session_going_away ();
 }
 

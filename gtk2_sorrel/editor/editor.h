@@ -74,6 +74,7 @@ class MeterMarker;
 class QuantizeDialog;
 class RulerDialog;
 class TimeFXDialog;
+class VideoTimeLine;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
@@ -921,8 +922,13 @@ public:
 	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
 	/* in time-bar units, 2 to 8 */
 	void set_video_timeline_height (int);
-	bool is_video_timeline_locked () const { return _video_timeline_locked; }
+	bool is_video_timeline_locked () const;
 	void toggle_video_timeline_locked ();
+	void set_video_timeline_locked (bool);
+	/* flush: every thumbnail is made anew */
+	void update_video_timeline (bool flush = false);
+	/* the video lane, made with the canvas */
+	VideoTimeLine* video_timeline () const { return _video_timeline.get (); }
 	/* a context click on the ruler labels presents the ruler dialog */
 	bool ruler_label_button_release (GdkEventButton*);
 	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
@@ -1695,8 +1701,9 @@ private:
 	Kiln::ScopedConnectionList _marker_connections;
 	sigc::connection _marker_selection_connection;
 	sigc::connection _loop_punch_zoom_connection;
-	/* the video timeline's offset lock, kept until there is a video timeline */
-	bool _video_timeline_locked = false;
+	std::unique_ptr<VideoTimeLine> _video_timeline;
+	/* a monitor option's toggle set from what the monitor reports */
+	bool _pellum_option_from_monitor = false;
 
 	/* drags and autoscroll */
 	std::unique_ptr<DragManager> _drags;

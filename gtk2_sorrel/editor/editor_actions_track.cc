@@ -313,23 +313,6 @@ Editor::edit_current_meter ()
 	}
 }
 
-/* no video monitor can be started: the toggles fall back to off */
-void
-Editor::set_pellum_proc ()
-{
-	Glib::RefPtr<Gtk::ToggleAction> t = get_toggle_action ("Editor", "TogglePellumView", true);
-	if (t->get_active ()) {
-		Kiln::warning << _ ("The video monitor is not available.") << endmsg;
-		t->set_active (false);
-	}
-}
-
-void
-Editor::set_pellum_viewoption (int)
-{
-	Kiln::warning << _ ("The video monitor is not available.") << endmsg;
-}
-
 void
 Editor::add_external_audio_action (Editing::ImportMode)
 {

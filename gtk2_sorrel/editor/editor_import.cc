@@ -5,6 +5,7 @@
  * the import window. GUI thread only. */
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "kiln/compose.h"
@@ -436,13 +437,31 @@ Editor::session_import_dialog ()
 }
 
 void
-Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool)
+Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool lock_to_video)
 {
-	/* no video timeline to lock to; the extracted file goes in any case */
 	std::vector<std::string> paths (1, path);
+	std::set<boost::shared_ptr<SORREL::Route>> before;
+	if (_session) {
+		boost::shared_ptr<SORREL::RouteList> rl = _session->get_routes ();
+		before.insert (rl->begin (), rl->end ());
+	}
 	if (import_audio_files_as_tracks (paths, pos) > 0 && _session) {
+		if (lock_to_video) {
+			/* the audio's region on the track the import made */
+			boost::shared_ptr<SORREL::RouteList> rl = _session->get_routes ();
+			for (boost::shared_ptr<SORREL::Route> const& r : *rl) {
+				boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+				if (!t || before.count (r) || !t->playlist ()) {
+					continue;
+				}
+				if (boost::shared_ptr<SORREL::Region> region = t->playlist ()->top_region_at (pos)) {
+					region->set_video_locked (true);
+				}
+			}
+		}
 		_session->save_state ("");
 	}
+	/* the extracted file goes in any case */
 	::g_unlink (path.c_str ());
 }
 

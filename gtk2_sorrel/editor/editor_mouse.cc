@@ -43,6 +43,7 @@
 #include "editor/drags/editor_drag_tempo.h"
 #include "editor/drags/editor_drag_time.h"
 #include "editor/drags/editor_drag_timefx.h"
+#include "editor/drags/editor_drag_video.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker.h"
@@ -896,6 +897,9 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		return;
 	case NewTransportRangeDrag:
 		_drags->set (new RangeMarkerBarDrag (this, item, RangeMarkerBarDrag::NewTransportRange), ev);
+		return;
+	case EditorMouse::VideoTimeLineDrag:
+		_drags->set (new ::VideoTimeLineDrag (this, item), ev);
 		return;
 	case EditorMouse::RemoveTransient:
 		remove_transient (item);

@@ -27,6 +27,7 @@
 #include "editor/marker.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
+#include "video/video_timeline.h"
 
 using namespace Editing;
 using namespace SorrelCanvas;
@@ -710,8 +711,13 @@ Editor::popup_ruler_menu (samplepos_t where, ItemType t)
 		check (_ ("Lock"), is_video_timeline_locked (),
 		       sigc::mem_fun (*this, &Editor::toggle_video_timeline_locked));
 		separator ();
-		/* no video monitor program on this system: nothing to start */
-		check (_ ("Video Monitor"), false, sigc::slot<void> ())->set_sensitive (false);
+		Glib::RefPtr<Gtk::ToggleAction> vmon =
+			ActionManager::get_toggle_action ("Editor", "TogglePellumView", false);
+		bool const can_monitor =
+			vmon && _video_timeline->monitor_program_found () && _video_timeline->duration_samples () > 0;
+		check (_ ("Video Monitor"), vmon && vmon->get_active (), [vmon] () {
+			vmon->set_active (!vmon->get_active ());
+		})->set_sensitive (can_monitor);
 		break;
 	}
 	default:
@@ -732,13 +738,21 @@ Editor::set_video_timeline_height (int height)
 	}
 	_videotl_bar_height = height;
 	_videotl_label.set_size_request (-1, (int) (timebar_height * height));
+	_video_timeline->set_height ((int) (timebar_height * height));
 	update_ruler_visibility ();
+	queue_visual_videotimeline_update ();
+}
+
+bool
+Editor::is_video_timeline_locked () const
+{
+	return _video_timeline->offset_locked ();
 }
 
 void
 Editor::toggle_video_timeline_locked ()
 {
-	_video_timeline_locked = !_video_timeline_locked;
+	_video_timeline->toggle_offset_locked ();
 }
 
 bool

@@ -28,6 +28,7 @@
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "video/video_timeline.h"
 
 using namespace Editing;
 using SORREL::samplecnt_t;
@@ -180,6 +181,9 @@ Editor::visual_changer (VisualChange const& vc)
 	}
 	if (vc.pending & VisualChange::YOrigin) {
 		_vertical_adjustment.set_value (vc.y_origin);
+	}
+	if (vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin | VisualChange::VideoTimeline)) {
+		update_video_timeline ();
 	}
 	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
 			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));

@@ -1,0 +1,288 @@
+/* The application's video glue: opening a video into the session and
+ * removing it, the video server it needs and the refresh of the video
+ * lane. GUI thread. */
+#include <sys/stat.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <glibmm/timer.h>
+#include <gtkmm/label.h>
+#include <gtkmm/stock.h>
+
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/xml++.h"
+
+#include "sorrel/rc_configuration.h"
+#include "sorrel/session.h"
+
+#include "app/sorrel_ui.h"
+#include "config/i18n.h"
+#include "config/program_name.h"
+#include "editor/editor.h"
+#include "video/add_video_dialog.h"
+#include "video/video_server_dialog.h"
+#include "video/video_timeline.h"
+#include "video/video_tool_process.h"
+#include "video/video_utils.h"
+
+using std::string;
+
+VideoTimeLine*
+SORREL_UI::video_timeline () const
+{
+	Editor* ed = dynamic_cast<Editor*> (editor);
+	return ed ? ed->video_timeline () : 0;
+}
+
+bool
+SORREL_UI::start_video_server (Gtk::Window* parent, bool interactive)
+{
+	VideoTimeLine* tl = video_timeline ();
+	if (!_session || !tl) {
+		return false;
+	}
+	if (interactive && tl->check_server ()) {
+		popup_error (
+			video_server_process
+				? _ ("The Video Server is already started.")
+				: _ ("An external Video Server is configured and can be reached. Not starting a new "
+				     "instance."));
+	}
+
+	for (int attempt = 1;; ++attempt) {
+		if (tl->check_server ()) {
+			return true;
+		}
+		if (attempt > 1) {
+			Kiln::warning << _ ("Could not connect to the Video Server. Start it or configure its access "
+					    "URL in Preferences.")
+				      << endmsg;
+		}
+
+		VideoServerDialog dialog (_session);
+		if (parent) {
+			dialog.set_transient_for (*parent);
+		}
+		if (SORREL::Config->get_show_video_server_dialog () || attempt > 1) {
+			int const r = dialog.run ();
+			dialog.hide ();
+			if (r != Gtk::RESPONSE_ACCEPT) {
+				return false;
+			}
+			if (dialog.dont_show_again ()) {
+				SORREL::Config->set_show_video_server_dialog (false);
+			}
+		} else {
+			dialog.hide ();
+		}
+
+		string const exe = dialog.get_executable ();
+		string docroot = dialog.get_docroot ();
+		if (docroot.empty ()) {
+			docroot = VideoUtils::video_get_docroot (SORREL::Config);
+		}
+		struct stat sb;
+		if (lstat (docroot.c_str (), &sb) != 0 || !S_ISDIR (sb.st_mode)) {
+			Kiln::warning << _ ("Specified docroot is not an existing directory.") << endmsg;
+			continue;
+		}
+		if (lstat (exe.c_str (), &sb) != 0 || !S_ISREG (sb.st_mode) ||
+		    !(sb.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) {
+			Kiln::warning << _ ("Given Video Server is not an executable file.") << endmsg;
+			continue;
+		}
+
+		string const port = std::to_string (dialog.get_listen_port ()).substr (0, 5);
+		std::vector<string> const args { "-P",   dialog.get_listen_address ().substr (0, 15),
+						 "-p",   port,
+						 "-C",   std::to_string (dialog.get_cache_size ()).substr (0, 5),
+						 docroot };
+		stop_video_server (false);
+
+		if (docroot != "/") {
+			SORREL::Config->set_video_server_url ("http://127.0.0.1:" + port + "/");
+			SORREL::Config->set_video_server_docroot (docroot);
+			SORREL::Config->set_video_advanced_setup (true);
+		} else {
+			SORREL::Config->set_video_advanced_setup (false);
+		}
+		/* the timeline follows the configuration in the GUI loop; this
+		 * wait must ask the new address */
+		tl->parameter_changed ("video-advanced-setup");
+
+		video_server_process = new VideoToolProcess (exe, args);
+		if (video_server_process->start (VideoToolProcess::DiscardStderr)) {
+			Kiln::warning << _ ("Cannot launch the video-server") << endmsg;
+			continue;
+		}
+
+		int timeout = 120;
+		while (!tl->check_server ()) {
+			Glib::usleep (50000);
+			gui_idle_handler ();
+			if (--timeout <= 0 || !video_server_process->is_running ()) {
+				break;
+			}
+		}
+		if (timeout <= 0) {
+			Kiln::warning << _ ("Video-server was started but does not respond to requests...") << endmsg;
+		} else if (!tl->check_server_docroot ()) {
+			delete video_server_process;
+			video_server_process = 0;
+		}
+	}
+}
+
+void
+SORREL_UI::stop_video_server (bool ask)
+{
+	if (!video_server_process) {
+		if (ask) {
+			Kiln::warning << string_compose (_ ("Video-Server was not launched by %1. The request to stop "
+							    "it is ignored."),
+							 PROGRAM_NAME)
+				      << endmsg;
+		}
+		return;
+	}
+	if (ask) {
+		SorrelDialog confirm (_ ("Stop Video-Server"), true);
+		Gtk::Label m (_ ("Do you really want to stop the Video Server?"));
+		confirm.get_vbox ()->pack_start (m, true, true);
+		confirm.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+		confirm.add_button (_ ("Yes, Stop It"), Gtk::RESPONSE_ACCEPT);
+		confirm.show_all ();
+		if (confirm.run () != Gtk::RESPONSE_ACCEPT) {
+			return;
+		}
+	}
+	delete video_server_process;
+	video_server_process = 0;
+}
+
+bool
+SORREL_UI::transcode_video_for_import (string&, bool&)
+{
+	/* the transcode dialog runs the import's ffmpeg passes */
+	Kiln::warning << _ ("Transcoding video is not available.") << endmsg;
+	return false;
+}
+
+void
+SORREL_UI::add_video (Gtk::Window* parent)
+{
+	VideoTimeLine* tl = video_timeline ();
+	if (!_session || !tl) {
+		return;
+	}
+	if (!start_video_server (parent, false)) {
+		Kiln::warning << _ ("Could not connect to the Video Server. Start it or configure its access URL in "
+				    "Preferences.")
+			      << endmsg;
+		return;
+	}
+
+	AddVideoDialog* dialog = dynamic_cast<AddVideoDialog*> (add_video_dialog.get (true));
+	if (!dialog) {
+		return;
+	}
+	if (parent) {
+		dialog->set_transient_for (*parent);
+	}
+	if (dialog->is_visible ()) {
+		return;
+	}
+	dialog->set_monitor_available (tl->monitor_program_found ());
+	int const r = dialog->run ();
+	dialog->hide ();
+	if (r != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+
+	bool local_file;
+	string path = dialog->file_name (local_file);
+	string const orig_path = path;
+	bool const orig_local_file = local_file;
+	bool const auto_set_session_fps = dialog->auto_set_session_fps ();
+
+	if (local_file && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		Kiln::warning << string_compose (_ ("could not open %1"), path) << endmsg;
+		return;
+	}
+	if (!local_file && path.empty ()) {
+		Kiln::warning << _ ("no video-file selected") << endmsg;
+		return;
+	}
+
+	if (dialog->import_option () == 1 && !transcode_video_for_import (path, local_file)) {
+		return;
+	}
+
+	string const video_folder = Glib::build_filename (_session->path (), "videofiles");
+	if (local_file && path.compare (0, video_folder.size (), video_folder) == 0) {
+		path = path.substr (video_folder.size ());
+		if (!path.empty () && path[0] == '/') {
+			path = path.substr (1);
+		}
+	}
+
+	tl->set_auto_session_fps (auto_set_session_fps);
+	if (!tl->video_file_info (path, local_file)) {
+		return;
+	}
+
+	XMLNode* node = new XMLNode ("Videotimeline");
+	node->set_property ("Filename", path);
+	node->set_property ("AutoFPS", auto_set_session_fps);
+	node->set_property ("LocalFile", local_file);
+	if (orig_local_file) {
+		node->set_property ("OriginalVideoFile", orig_path);
+	}
+	_session->add_extra_xml (*node);
+	tl->save_session ();
+	_session->set_dirty ();
+
+	_session->maybe_update_session_range (std::max<int64_t> (0, tl->offset_samples ()),
+					      std::max<int64_t> (0, tl->offset_samples () + tl->duration_samples ()));
+
+	if (dialog->launch_pellum () && local_file) {
+		editor->set_pellum_sensitive (true);
+		editor->toggle_pellum_proc (1);
+	} else {
+		editor->toggle_pellum_proc (0);
+	}
+	editor->toggle_ruler_video (true);
+}
+
+void
+SORREL_UI::remove_video ()
+{
+	VideoTimeLine* tl = video_timeline ();
+	if (!_session || !tl) {
+		return;
+	}
+	tl->close_session ();
+	editor->toggle_ruler_video (false);
+	tl->set_offset_locked (false);
+	tl->set_offset_samples (0);
+
+	for (char const* name : { "Videotimeline", "Videomonitor", "Videoexport" }) {
+		XMLNode* node = new XMLNode (name);
+		_session->add_extra_xml (*node);
+	}
+	stop_video_server (false);
+}
+
+void
+SORREL_UI::flush_videotimeline_cache (bool monitor_only)
+{
+	VideoTimeLine* tl = video_timeline ();
+	if (!tl) {
+		return;
+	}
+	if (!monitor_only) {
+		tl->flush_cache ();
+	}
+	editor->queue_visual_videotimeline_update ();
+}

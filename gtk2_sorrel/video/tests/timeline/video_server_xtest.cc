@@ -1,0 +1,79 @@
+/* Launching the video server when none answers: the dialog's values reach
+ * a server program of the test's own as its argument vector, listening on
+ * the local host and serving the session's folder; a second attempt asks
+ * again. */
+#include "video/tests/timeline/video_fixture.h"
+#include "video/video_server_dialog.h"
+
+TEST_F (VideoTest, TheServerIsLaunchedForTheLocalHostOnTheSessionsFolder)
+{
+	std::string const exe = home + "/fake-mirvox";
+	std::string const args = home + "/mirvox-args";
+	std::ofstream (exe) << "#!/bin/sh\necho \"$@\" > \"$MV_LOG\"\n";
+	chmod (exe.c_str (), 0755);
+	setenv ("MV_LOG", args.c_str (), 1);
+
+	/* nothing answers at the built-in address */
+	SORREL::Config->set_video_advanced_setup (false);
+	SORREL::Config->set_show_video_server_dialog (true);
+	run_pending ();
+	ASSERT_FALSE (tl->check_server ());
+
+	std::string shown_docroot;
+	Answers a { { { false, GTK_RESPONSE_ACCEPT,
+			[&] (GtkWidget* w) {
+				VideoServerDialog* d = dynamic_cast<VideoServerDialog*> (Glib::wrap (GTK_WINDOW (w)));
+				ASSERT_TRUE (d);
+				shown_docroot = d->get_docroot ();
+				EXPECT_EQ ("127.0.0.1", d->get_listen_address ());
+				d->executable_entry ().set_text (exe);
+			} },
+		      /* it ended without answering: the dialog again */
+		      { false, GTK_RESPONSE_CANCEL } } };
+	a.start ();
+	EXPECT_FALSE (ui->start_video_server (0, false));
+	EXPECT_EQ (2u, a.done);
+
+	std::string folder = s->path ();
+	if (folder.back () != '/') {
+		folder += '/';
+	}
+	EXPECT_EQ (folder, shown_docroot) << "the session's folder, not the whole file system";
+	std::ifstream in (args);
+	std::string line;
+	std::getline (in, line);
+	EXPECT_EQ ("-P 127.0.0.1 -p 1554 -C 256 " + folder, line);
+	EXPECT_TRUE (SORREL::Config->get_video_advanced_setup ());
+	EXPECT_EQ ("http://127.0.0.1:1554/", SORREL::Config->get_video_server_url ());
+	EXPECT_EQ (folder, SORREL::Config->get_video_server_docroot ());
+
+	ui->stop_video_server (false);
+	SORREL::Config->set_show_video_server_dialog (false);
+	SORREL::Config->set_video_server_url (server->url () + "/");
+	SORREL::Config->set_video_server_docroot ("/");
+	run_pending ();
+}
+
+/* A program that is not there, or not executable, is never started. */
+TEST_F (VideoTest, AServerProgramThatCannotRunIsRefused)
+{
+	SORREL::Config->set_video_advanced_setup (false);
+	SORREL::Config->set_show_video_server_dialog (true);
+	run_pending ();
+	std::string const plain = home + "/not-a-program";
+	std::ofstream (plain) << "x";
+	Answers a { { { false, GTK_RESPONSE_ACCEPT,
+			[&] (GtkWidget* w) {
+				dynamic_cast<VideoServerDialog*> (Glib::wrap (GTK_WINDOW (w)))
+					->executable_entry ()
+					.set_text (plain);
+			} },
+		      { false, GTK_RESPONSE_CANCEL } } };
+	a.start ();
+	EXPECT_FALSE (ui->start_video_server (0, false));
+	EXPECT_EQ (2u, a.done);
+	EXPECT_FALSE (ui->video_server_process);
+	SORREL::Config->set_show_video_server_dialog (false);
+	SORREL::Config->set_video_advanced_setup (true);
+	run_pending ();
+}
