@@ -26,10 +26,13 @@ class TranscodeDialogTest : public AppFixture
 protected:
 	static void SetUpTestSuite ()
 	{
-		if (!fresh_folders ("/tmp/mz-transcode-dialog-XXXXXX")) {
-			return;
+		/* one application object for the whole program */
+		if (!ui) {
+			if (!fresh_folders ("/tmp/mz-transcode-dialog-XXXXXX")) {
+				return;
+			}
+			start_ui ();
 		}
-		start_ui ();
 		start_session ();
 		ASSERT_TRUE (ui->session ());
 		ASSERT_TRUE (make_video (home + "/in.mp4"));
