@@ -28,6 +28,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "video/transcode_ffmpeg.h"
+#include "video/video_output_file.h"
 
 using std::string;
 
@@ -44,76 +45,6 @@ WidthPreset const width_presets[] = {
 	{ " 720 (PAL)", 720 },       { " 640 (vga, ega)", 640 }, { " 352 (cif)", 352 },
 	{ " 320 (cga, qvga)", 320 }, { " 176 (qcif)", 176 },
 };
-
-string
-video_docroot ()
-{
-	if (SORREL::Config && SORREL::Config->get_video_advanced_setup ()) {
-		return SORREL::Config->get_video_server_docroot ();
-	}
-	return "/";
-}
-
-bool
-make_folder (string const& folder)
-{
-	if (g_mkdir_with_parents (folder.c_str (), 0755) != 0) {
-		Kiln::error << string_compose (_ ("Cannot create video folder \"%1\" (%2)"), folder, strerror (errno))
-			    << endmsg;
-		return false;
-	}
-	return true;
-}
-
-/* the session's video folder, unless the video server could not read it */
-string
-video_dest_dir (string const& video_folder, string const& docroot)
-{
-	string dir =
-		(docroot.empty () || video_folder.compare (0, docroot.size (), docroot) == 0) ? video_folder : docroot;
-	if (dir.empty () || dir[dir.size () - 1] != '/') {
-		dir += '/';
-	}
-	make_folder (dir);
-	return dir;
-}
-
-string
-video_dest_file (string const& dir, string const& infile)
-{
-	string base = Glib::path_get_basename (infile);
-	string::size_type const dot = base.rfind ('.');
-	if (dot != string::npos) {
-		base = base.substr (0, dot);
-	}
-	return Glib::build_filename (dir, base + ".avi");
-}
-
-/* asks before writing where the server cannot read or over an existing file */
-bool
-confirm_video_outfn (Gtk::Window& parent, string const& outfn, string const& docroot)
-{
-	if (!docroot.empty () && outfn.compare (0, docroot.size (), docroot) != 0) {
-		SorrelDialog d (_ ("Destination is outside Video Server's docroot. "), true);
-		Gtk::Label m (_ ("The destination file path is outside of the Video Server's docroot. The file will "
-				 "not be readable by the Video Server. Do you still want to continue?"));
-		d.get_vbox ()->pack_start (m);
-		d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-		d.add_button (_ ("Continue"), Gtk::RESPONSE_ACCEPT);
-		d.show_all ();
-		if (d.run () != Gtk::RESPONSE_ACCEPT) {
-			return false;
-		}
-	}
-	if (Glib::file_test (outfn, Glib::FILE_TEST_EXISTS)) {
-		if (!SORREL_UI_UTILS::overwrite_file_dialog (
-			    parent, _ ("Confirm Overwrite"),
-			    _ ("A file with the same name already exists. Do you want to overwrite it?"))) {
-			return false;
-		}
-	}
-	return make_folder (Glib::path_get_dirname (outfn));
-}
 
 string
 format_duration (int64_t frames, double fps)
@@ -179,9 +110,10 @@ TranscodeVideoDialog::TranscodeVideoDialog (SORREL::Session* s, string infile)
 	height_spinner.set_sensitive (false);
 	bitrate_spinner.set_sensitive (false);
 
-	string const dstdir = video_dest_dir (
-		_session ? SORREL::SessionDirectory (_session->path ()).video_path () : string (), video_docroot ());
-	path_entry.set_text (video_dest_file (dstdir, infile));
+	string const dstdir = VideoOutputFile::dest_dir (
+		_session ? SORREL::SessionDirectory (_session->path ()).video_path () : string (),
+		VideoOutputFile::docroot ());
+	path_entry.set_text (VideoOutputFile::dest_file (dstdir, infile));
 
 	options_box->pack_start (*left_label (_ ("<b>File Information</b>"), true), false, true, 4);
 
@@ -381,7 +313,7 @@ TranscodeVideoDialog::launch_transcode ()
 		return;
 	}
 	string const outfn = path_entry.get_text ();
-	if (!confirm_video_outfn (*this, outfn, video_docroot ())) {
+	if (!VideoOutputFile::confirm (*this, outfn, VideoOutputFile::docroot ())) {
 		return;
 	}
 	progress_label_.set_text (_ ("Transcoding Video.."));

@@ -8,22 +8,14 @@
 
 #include <gtk/gtk.h>
 
-#include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "video/export_video_infobox.h"
+#include "video/tests/dialogs/video_session_fixture.h"
 
 namespace {
 
-class ExportInfoboxTest : public AppFixture
+class ExportInfoboxTest : public VideoSessionTest
 {
-protected:
-	static void SetUpTestSuite ()
-	{
-		/* one application object for the whole program */
-		if (!ui && fresh_folders ("/tmp/mz-export-infobox-XXXXXX")) {
-			start_ui ();
-		}
-	}
 };
 
 } // namespace

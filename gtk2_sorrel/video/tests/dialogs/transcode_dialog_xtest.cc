@@ -13,70 +13,26 @@
 
 #include "sorrel/session.h"
 
-#include "tests/app_fixture.h"
-#include "video/tests/video_fixture.h"
+#include "video/tests/dialogs/video_session_fixture.h"
 #include "video/transcode_video_dialog.h"
 
 using namespace video_test;
 
 namespace {
 
-class TranscodeDialogTest : public AppFixture
+class TranscodeDialogTest : public VideoSessionTest
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		/* one application object for the whole program */
-		if (!ui) {
-			if (!fresh_folders ("/tmp/mz-transcode-dialog-XXXXXX")) {
-				return;
-			}
-			start_ui ();
-		}
-		start_session ();
-		ASSERT_TRUE (ui->session ());
-		ASSERT_TRUE (make_video (home + "/in.mp4"));
-		ASSERT_TRUE (make_video (home + "/vga.mp4", 1, "640x480"));
-		char const* p = getenv ("PATH");
-		saved_path = p ? p : "";
-	}
-
-	static void TearDownTestSuite () { remove_home (); }
-
 	void SetUp () override
 	{
-		ASSERT_TRUE (ui && ui->session ());
-		s = ui->session ();
+		VideoSessionTest::SetUp ();
 		video_dir = Glib::build_filename (s->path (), "video");
 		std::error_code ec;
 		std::filesystem::remove_all (video_dir, ec);
 	}
 
-	void TearDown () override { setenv ("PATH", saved_path.c_str (), 1); }
+	static int wait_response (TranscodeVideoDialog& d) { return VideoSessionTest::wait_response (d); }
 
-	static std::vector<std::string> rows (Gtk::ComboBoxText& c)
-	{
-		std::vector<std::string> r;
-		for (int i = 0; i < (int) c.get_model ()->children ().size (); ++i) {
-			Glib::ustring t;
-			c.get_model ()->children ()[i].get_value (0, t);
-			r.push_back (t);
-		}
-		return r;
-	}
-
-	/* the dialog's answer, once its runs have ended */
-	static int wait_response (TranscodeVideoDialog& d)
-	{
-		int got = 0;
-		sigc::connection c = d.signal_response ().connect ([&got] (int r) { got = r; });
-		run_until ([&got] () { return got != 0; }, 60000);
-		c.disconnect ();
-		return got;
-	}
-
-	static inline std::string saved_path;
-	SORREL::Session* s = nullptr;
 	std::string video_dir;
 };
 
