@@ -1023,7 +1023,10 @@ ExportVideoDialog::finished ()
 	} else if (_twopass && _firstpass) {
 		_firstpass = false;
 		transcoder.reset ();
-		encode_pass (2);
+		/* the second pass probes its input, whose end comes through the event
+		   loop that is delivering this notice: start it once that is done */
+		Glib::signal_idle ().connect_once (
+			sigc::bind (sigc::mem_fun (*this, &ExportVideoDialog::encode_pass), 2));
 	} else {
 		if (twopass_checkbox.get_active ()) {
 			string const passlog = Glib::build_filename (

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <glib/gstdio.h>
+#include <sys/stat.h>
 
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
@@ -192,4 +196,87 @@ TEST_F (ExportVideoTest, ARangeOutsideTheVideoWritesNothing)
 	EXPECT_EQ (Gtk::RESPONSE_CANCEL, answer);
 	EXPECT_NE (std::string::npos, w.all ().find ("export-range does not include video")) << w.all ();
 	EXPECT_FALSE (Glib::file_test (out, Glib::FILE_TEST_EXISTS));
+}
+
+/* Two passes of a DVD preset, as a fake ffmpeg sees them: the first
+ * without audio into /dev/null, the second into the output with the
+ * streams mapped; the pass log and the temporary audio are removed. */
+TEST_F (ExportVideoTest, TwoPassesOfADvdPreset)
+{
+	std::string const bin = home + "/fakebin";
+	std::string const log = home + "/passes.txt";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	std::ofstream (bin + "/ffmpeg_mirvox")
+		<< "#!/bin/sh\nfor a; do printf '%s ' \"$a\"; done >> '" << log << "'\necho >> '" << log << "'\n";
+	chmod ((bin + "/ffmpeg_mirvox").c_str (), 0755);
+	setenv ("PATH", (bin + ":" + saved_path).c_str (), 1);
+	g_unlink (log.c_str ());
+
+	ExportVideoDialog d;
+	open (d);
+	d.input_entry ().set_text (home + "/in.mp4");
+	d.output_entry ().set_text (home + "/dvd/export.avi");
+	auto const presets = rows (d.preset_options ());
+	d.preset_options ().set_active (std::find (presets.begin (), presets.end (), "dvd-PAL") - presets.begin ());
+	d.two_pass_box ().set_active (true);
+	std::string const out = home + "/dvd/export.mpg";
+	std::ofstream (home + "/dvd/ffmpeg2pass") << "left by pass 1";
+
+	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, [&] () {
+		int answer = 0;
+		sigc::connection c = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+		d.export_button ().clicked ();
+		run_until ([&answer] () { return answer != 0; }, 60000);
+		c.disconnect ();
+		return answer;
+	}());
+
+	std::ifstream f (log);
+	std::string pass1, pass2;
+	std::getline (f, pass1);
+	std::getline (f, pass2);
+	std::string const in = home + "/in.mp4", audio = d.audio_file ();
+	std::string const passlog = home + "/dvd/ffmpeg2pass";
+	EXPECT_NE (std::string::npos,
+		   pass1.find ("-i " + in + " -i " + audio + " -an -y -aspect 4:3 -f mp4 -pass 1 -passlogfile " +
+			       passlog +
+			       " -t 2 -target pal-dvd -metadata comment=Created with MartenZeta -y /dev/null "))
+		<< pass1;
+	EXPECT_NE (std::string::npos,
+		   pass2.find ("-i " + in + " -i " + audio + " -aspect 4:3 -pass 2 -passlogfile " + passlog +
+			       " -t 2 -target pal-dvd -metadata comment=Created with MartenZeta -map 0:0 -map 1:0 -y " +
+			       out + " "))
+		<< pass2;
+	EXPECT_FALSE (Glib::file_test (passlog, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (audio, Glib::FILE_TEST_EXISTS));
+}
+
+/* Abort while ffmpeg writes: the partial output and the temporary audio
+ * go, the answer is cancel. The fake writes, then waits for "q". */
+TEST_F (ExportVideoTest, AbortLeavesNoPartialFile)
+{
+	std::string const bin = home + "/fakebin";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	std::ofstream (bin + "/ffmpeg_mirvox") << "#!/bin/sh\nfor a; do last=$a; done\necho partial > \"$last\"\n"
+						  "while :; do c=$(dd bs=1 count=1 2>/dev/null); [ \"$c\" = q ] && "
+						  "exit 0; [ -z \"$c\" ] && exit 1; done\n";
+	chmod ((bin + "/ffmpeg_mirvox").c_str (), 0755);
+	setenv ("PATH", (bin + ":" + saved_path).c_str (), 1);
+
+	ExportVideoDialog d;
+	open (d);
+	d.input_entry ().set_text (home + "/in.mp4");
+	std::string const out = home + "/aborted/export.avi";
+	d.output_entry ().set_text (out);
+	int answer = 0;
+	sigc::connection c = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+	d.export_button ().clicked ();
+	ASSERT_TRUE (run_until ([&out] () { return Glib::file_test (out, Glib::FILE_TEST_EXISTS); }));
+	EXPECT_TRUE (Glib::file_test (d.audio_file (), Glib::FILE_TEST_EXISTS)) << "the mix, waiting for ffmpeg";
+	d.abort_button ().clicked ();
+	run_until ([&answer] () { return answer != 0; });
+	c.disconnect ();
+	EXPECT_EQ (Gtk::RESPONSE_CANCEL, answer);
+	EXPECT_FALSE (Glib::file_test (out, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (d.audio_file (), Glib::FILE_TEST_EXISTS));
 }
