@@ -29,6 +29,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/session_metadata.h"
 
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
@@ -989,8 +990,10 @@ ExportVideoDialog::encode_pass (int pass)
 		transcoder->set_av_offset (vo / rate);
 	}
 
-	/* the session's own tags are not kept by the engine yet; the comment says who made it */
 	TranscodeFfmpeg::FFSettings meta = transcoder->default_meta_data ();
+	if (meta_checkbox.get_active ()) {
+		SORREL::SessionMetadata::Metadata ()->av_export_tag (meta);
+	}
 	if (debug_checkbox.get_active ()) {
 		transcoder->set_debug_output (true);
 	}

@@ -76,6 +76,7 @@ public:
 	Gtk::CheckButton& normalize_box () { return normalize_checkbox; }
 	Gtk::CheckButton& optimizations_box () { return optimizations_checkbox; }
 	Gtk::CheckButton& bframes_box () { return bframes_checkbox; }
+	Gtk::CheckButton& metadata_box () { return meta_checkbox; }
 	Gtk::Label& optimizations_text () { return optimizations_label; }
 	Gtk::SpinButton& width_field () { return width_spinner; }
 	Gtk::SpinButton& height_field () { return height_spinner; }

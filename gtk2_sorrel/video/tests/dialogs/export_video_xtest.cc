@@ -19,6 +19,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
+#include "sorrel/session_metadata.h"
 
 #include "lanes/time_selection.h"
 #include "tests/wav_file.h"
@@ -279,4 +280,52 @@ TEST_F (ExportVideoTest, AbortLeavesNoPartialFile)
 	EXPECT_EQ (Gtk::RESPONSE_CANCEL, answer);
 	EXPECT_FALSE (Glib::file_test (out, Glib::FILE_TEST_EXISTS));
 	EXPECT_FALSE (Glib::file_test (d.audio_file (), Glib::FILE_TEST_EXISTS));
+}
+
+/* "Include Session Metadata" adds the session's tags to the program's own
+ * comment, under ffmpeg's names; unticked, only the comment goes. */
+TEST_F (ExportVideoTest, SessionMetadataGoesIntoTheFile)
+{
+	std::string const bin = home + "/fakebin";
+	std::string const log = home + "/meta.txt";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	std::ofstream (bin + "/ffmpeg_mirvox") << "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done > '" << log << "'\n";
+	chmod ((bin + "/ffmpeg_mirvox").c_str (), 0755);
+	setenv ("PATH", (bin + ":" + saved_path).c_str (), 1);
+
+	SORREL::SessionMetadata* md = SORREL::SessionMetadata::Metadata ();
+	md->set_title ("Test Song");
+	md->set_year (2026);
+	md->set_track_number (3);
+	md->set_total_tracks (9);
+
+	struct Case {
+		bool tick;
+		char const* expected;
+	} const cases[] = {
+		{ false, "|-metadata|comment=Created with MartenZeta|-map|" },
+		{ true, "|-metadata|comment=Created with MartenZeta|-metadata|date=2026|-metadata|title=Test "
+			"Song|-metadata|track=3/9|-map|" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.tick);
+		ExportVideoDialog d;
+		open (d);
+		d.input_entry ().set_text (home + "/in.mp4");
+		d.output_entry ().set_text (home + "/meta/export.avi");
+		d.metadata_box ().set_active (c.tick);
+		int answer = 0;
+		sigc::connection con = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+		d.export_button ().clicked ();
+		run_until ([&answer] () { return answer != 0; }, 60000);
+		con.disconnect ();
+		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, answer);
+		std::ifstream f (log);
+		std::string const args ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+		EXPECT_NE (std::string::npos, args.find (c.expected)) << args;
+	}
+	md->set_title ("");
+	md->set_year (0);
+	md->set_track_number (0);
+	md->set_total_tracks (0);
 }
