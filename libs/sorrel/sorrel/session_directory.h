@@ -27,6 +27,8 @@ public:
 	std::string dead_path () const;
 	/* peaks: the sources' waveform peak files */
 	std::string peak_path () const;
+	/* video: transcoded videos and the videos' extracted sound */
+	std::string video_path () const;
 
 private:
 	std::string _root;

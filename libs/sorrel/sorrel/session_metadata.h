@@ -98,6 +98,11 @@ public:
 		_values.clear ();
 	}
 
+	/* the items a video file's metadata can carry, under ffmpeg's names
+	   (title, artist, album, date, track, ...); only those told are added,
+	   replacing entries of those names */
+	void av_export_tag (std::map<std::string, std::string>& meta) const;
+
 	/* "Metadata" with one child per item told, its text the value */
 	XMLNode& get_state () const;
 	/* a node that is no "Metadata" leaves the record empty; version is

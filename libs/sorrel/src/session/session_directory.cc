@@ -43,4 +43,10 @@ SessionDirectory::peak_path () const
 	return Glib::build_filename (_root, "peaks");
 }
 
+std::string
+SessionDirectory::video_path () const
+{
+	return Glib::build_filename (_root, "video");
+}
+
 } // namespace SORREL

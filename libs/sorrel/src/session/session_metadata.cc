@@ -78,4 +78,38 @@ SessionMetadata::set_state (XMLNode const& node, int /*version*/)
 	}
 }
 
+void
+SessionMetadata::av_export_tag (std::map<std::string, std::string>& meta) const
+{
+	static char const* const texts[][2] = {
+		{ "title", "title" },
+		{ "artist", "artist" },
+		{ "album_artist", "album_artist" },
+		{ "album", "album" },
+		{ "comment", "comment" },
+		{ "copyright", "copyright" },
+		{ "genre", "genre" },
+		{ "composer", "composer" },
+		{ "description", "description" },
+		{ "organization", "publisher" },
+	};
+	for (auto const& t : texts) {
+		std::string const v = text (t[0]);
+		if (!v.empty ()) {
+			meta[t[1]] = v;
+		}
+	}
+	if (year ()) {
+		meta["date"] = std::to_string (year ());
+	}
+	if (track_number ()) {
+		meta["track"] = std::to_string (track_number ()) +
+				(total_tracks () ? "/" + std::to_string (total_tracks ()) : std::string ());
+	}
+	if (disc_number ()) {
+		meta["disc"] = std::to_string (disc_number ()) +
+			       (total_discs () ? "/" + std::to_string (total_discs ()) : std::string ());
+	}
+}
+
 } // namespace SORREL
