@@ -23,6 +23,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "midi/patch_change.h"
 
 using namespace SorrelCanvas;
 using SORREL::samplepos_t;
@@ -214,6 +215,8 @@ MidiRegionView::redisplay_model ()
 
 	redisplay_ghosts ();
 	_pending_select_ids.clear ();
+	display_patch_changes ();
+	display_sysexes ();
 }
 
 void
@@ -280,6 +283,7 @@ MidiRegionView::clear_events ()
 	for (auto& e : items) {
 		delete e.second;
 	}
+	clear_flags ();
 	_note_group->clear (true);
 	_lookup_hint = _events.end ();
 }
@@ -423,6 +427,10 @@ MidiRegionView::set_height (double h)
 	}
 	if (name_text) {
 		name_text->raise_to_top ();
+	}
+	const double fh = flag_height ();
+	for (auto const& p : _patch_change_items) {
+		p.second->set_height (fh);
 	}
 }
 
