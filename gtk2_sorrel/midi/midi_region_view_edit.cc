@@ -591,6 +591,17 @@ MidiRegionView::key_press (GdkEventKey* ev)
 		}
 		return true;
 	}
+	case GDK_c:
+	case GDK_v:
+		if (!plain) {
+			return false;
+		}
+		if (ev->keyval == GDK_c) {
+			channel_edit ();
+		} else {
+			velocity_edit ();
+		}
+		return true;
 	default:
 		return false;
 	}

@@ -1,12 +1,16 @@
 /* The context menu of a note, opened by a right click on the note in a
  * running program: what it offers for the notes selected, its Edit...
  * opening the note dialog and its Delete removing the selected notes as
- * one undo step. */
+ * one undo step; and the keys that ask for a channel or a velocity. */
+#include <functional>
+
+#include <glibmm/main.h>
 #include <gtkmm/menuitem.h>
 
 #include "editor/editor.h"
 #include "lanes/selection.h"
 #include "midi/edit_note_dialog.h"
+#include "midi/midi_note_dialogs.h"
 #include "note_window_fixture.h"
 #include "tableau/canvas.h"
 
@@ -174,4 +178,80 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	s->undo ();
 	EXPECT_EQ (notes_of (src->model ()).size (), 3u);
+}
+
+/* With notes selected and the pointer over the region, c asks for a
+ * channel and v for a velocity, each given to the selected notes as one
+ * undo step. */
+TEST_F (NoteMenuTest, TheCAndVKeysAskForAChannelAndAVelocity)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("keys", { { 2 * B, B, 60 }, { 4 * B, B, 62 }, { 6 * B, B, 64 } }));
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane);
+	lane->set_height (300);
+	run_pending ();
+	v->clear_selection ();
+	v->add_to_selection (note_at_beat (2));
+	v->add_to_selection (note_at_beat (4));
+	/* the pointer onto the region from outside it: the view takes the keys */
+	{
+		Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+		int x, y;
+		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+		const SorrelCanvas::Rect r =
+			note_at_beat (6)->item ()->item_to_window (note_at_beat (6)->item ()->bounding_box ());
+		ASSERT_TRUE (move_pointer (x + (int) r.x1 + 400, y + (int) r.y1));
+		ASSERT_TRUE (move_pointer (x + (int) r.x1 + 20, y + (int) r.y1));
+	}
+	const uint32_t depth = s->undo_depth ();
+	struct Case {
+		char const* key;
+		std::function<void (Gtk::Dialog*)> answer;
+		Ns want;
+		char const* undo_name;
+	} const cases[] = {
+		{ "c",
+		  [] (Gtk::Dialog* d) {
+			  MidiChannelDialog* c = dynamic_cast<MidiChannelDialog*> (d);
+			  ASSERT_TRUE (c);
+			  c->button (4).set_active (true);
+			  c->response (Gtk::RESPONSE_OK);
+		  },
+		  { N (2 * B, B, 60, 4, 100), N (4 * B, B, 62, 4, 100), N (6 * B, B, 64, 0, 100) },
+		  "channel edit" },
+		{ "v",
+		  [] (Gtk::Dialog* d) {
+			  MidiVelocityDialog* c = dynamic_cast<MidiVelocityDialog*> (d);
+			  ASSERT_TRUE (c);
+			  c->spinner ().set_value (30);
+			  c->response (Gtk::RESPONSE_OK);
+		  },
+		  { N (2 * B, B, 60, 4, 30), N (4 * B, B, 62, 4, 30), N (6 * B, B, 64, 0, 100) },
+		  "velocity edit" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.key);
+		bool answered = false;
+		sigc::connection poll = Glib::signal_timeout ().connect (
+			[&] () {
+				for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+					Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
+					if (d && d->get_mapped () &&
+					    (dynamic_cast<MidiChannelDialog*> (d) ||
+					     dynamic_cast<MidiVelocityDialog*> (d))) {
+						c.answer (d);
+						answered = true;
+						return false;
+					}
+				}
+				return true;
+			},
+			20);
+		ASSERT_TRUE (xdo ({ "key", c.key }));
+		EXPECT_TRUE (run_until ([&] { return answered; }));
+		poll.disconnect ();
+		EXPECT_TRUE (run_until ([&] { return notes_of (src->model ()) == c.want; }));
+		EXPECT_EQ (s->next_undo (), c.undo_name);
+	}
+	EXPECT_EQ (s->undo_depth (), depth + 2);
 }
