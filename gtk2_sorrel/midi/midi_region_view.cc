@@ -8,6 +8,7 @@
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
@@ -97,6 +98,16 @@ MidiRegionView::init (bool wait_for_data)
 
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
+	if (SORREL::Config) {
+		SORREL::Config->ParameterChanged.connect (
+			_engine_config_connection, invalidator (*this),
+			[this] (std::string const& p) {
+				if (p == "display-first-midi-bank-as-zero") {
+					display_patch_changes ();
+				}
+			},
+			Guikit::UI::instance ());
+	}
 }
 
 boost::shared_ptr<SORREL::MidiRegion>

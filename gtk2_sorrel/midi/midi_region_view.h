@@ -347,5 +347,7 @@ private:
 	void drop_retired_patch_changes ();
 	std::vector<boost::shared_ptr<PatchChange>> _retired_patch_changes;
 	sigc::connection _retire_connection;
+	/* the flags name banks from 0 or 1 as the engine's configuration says */
+	Kiln::ScopedConnection _engine_config_connection;
 	void commit_patch_change_command (SORREL::MidiModel::PatchChangeDiffCommand*);
 };

@@ -12,7 +12,9 @@
 using SORREL::samplepos_t;
 
 PatchChangeDrag::PatchChangeDrag (Editor* e, PatchChange* p, MidiRegionView* r)
-	: Drag (e, p->flag (), true)
+	/* the region's group holds the grab: its events reach the editor,
+	 * which hands the motion and the release to the drag */
+	: Drag (e, r->get_canvas_group (), true)
 	, _region_view (r)
 	, _patch_change (p)
 {

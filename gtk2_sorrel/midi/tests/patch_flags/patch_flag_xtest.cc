@@ -1,8 +1,8 @@
 /* The flags of patch changes and system messages in a MIDI region of a
  * running program: where they show and what they say, and the edits of a
- * patch change through its flag (keys, wheel, drag, menu, dialog), each
- * one undo step of the model, read back from the saved file and undone
- * in turn. */
+ * patch change through its flag (keys, wheel, drag, menu, dialog, the
+ * real pointer), each one undo step of the model, read back from the
+ * saved file and undone in turn. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +22,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -39,6 +40,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/patch_change.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 using Horolog::Beats;
 using SorrelCanvas::Duple;
@@ -240,6 +242,11 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	EXPECT_EQ (first->flag ()->text (), "1:5") << "no names: bank and program from 1";
 	EXPECT_FALSE (at_end->flag ()->visible ()) << "at the region's end";
 	EXPECT_EQ (at_end->flag ()->text (), "16384:10") << "the highest bank";
+	ASSERT_TRUE (SORREL::Config);
+	SORREL::Config->set_first_midi_bank_is_zero (true);
+	EXPECT_TRUE (run_until ([&] { return first->flag ()->text () == "0:5"; })) << "banks counted from 0";
+	SORREL::Config->set_first_midi_bank_is_zero (false);
+	EXPECT_TRUE (run_until ([&] { return first->flag ()->text () == "1:5"; }));
 	EXPECT_EQ (first->flag ()->height (),
 		   v->midi_stream_view ()->child_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2)
 		<< "as tall as the lane's regions, less the name";
@@ -470,4 +477,27 @@ TEST_F (PatchFlagTest, TheFlagsMenuOffersTheInstrumentsPatches)
 		run_pending ();
 		pm.remove_custom_midnam ("Box Plug");
 	}
+}
+
+/* The real pointer drags a flag: the press on its box, the release two
+ * beats on, the patch change moved there (to the beat) as one step. */
+TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
+{
+	MidiRegionView* v = region_of (patch (4, 0, 4, 0), "pointer");
+	ASSERT_TRUE (v);
+	PatchChange* f = flag_at (v, 4 * 1920);
+	ASSERT_TRUE (f && f->flag ()->visible ());
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (f->flag ()->canvas ());
+	int x, y;
+	ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+	/* on the box, at the foot of the pole */
+	const Duple at = f->flag ()->item_to_window (Duple (2, f->flag ()->height () - 3));
+	const uint32_t depth = s->undo_depth ();
+	ASSERT_TRUE (drag_between (x + (int) at.x, y + (int) at.y, x + (int) at.x + 100, y + (int) at.y));
+	EXPECT_TRUE (
+		run_until ([&] { return patches_of (src->model ()) == std::vector<P> ({ P (6 * 1920, 0, 4, 0) }); }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->next_undo (), "move patch change");
+	ASSERT_TRUE (flag_at (v, 6 * 1920));
+	EXPECT_NEAR (flag_at (v, 6 * 1920)->flag ()->position ().x, 300, 0.5);
 }
