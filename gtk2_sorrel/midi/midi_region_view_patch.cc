@@ -452,6 +452,7 @@ MidiRegionView::patch_entered (PatchChange* item)
 {
 	VerboseCursor* vc = trackview.editor.verbose_cursor ();
 	if (!vc) {
+		take_keyboard ();
 		return;
 	}
 	PatchChangePtr const& p = item->patch ();
@@ -463,6 +464,8 @@ MidiRegionView::patch_entered (PatchChange* item)
 				 _ ("Channel "), p->channel () + 1));
 	vc->set_offset (SorrelCanvas::Duple (10, 20));
 	vc->show ();
+	/* the arrow keys step the patch under the pointer */
+	take_keyboard ();
 }
 
 void

@@ -480,7 +480,8 @@ TEST_F (PatchFlagTest, TheFlagsMenuOffersTheInstrumentsPatches)
 }
 
 /* The real pointer drags a flag: the press on its box, the release two
- * beats on, the patch change moved there (to the beat) as one step. */
+ * beats on, the patch change moved there (to the beat) as one step; the
+ * real keys and wheel over it step its program. */
 TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
 {
 	MidiRegionView* v = region_of (patch (4, 0, 4, 0), "pointer");
@@ -500,4 +501,16 @@ TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
 	EXPECT_EQ (s->next_undo (), "move patch change");
 	ASSERT_TRUE (flag_at (v, 6 * 1920));
 	EXPECT_NEAR (flag_at (v, 6 * 1920)->flag ()->position ().x, 300, 0.5);
+
+	/* over the flag the arrow keys and the wheel step its program */
+	ASSERT_TRUE (move_pointer (x + (int) at.x + 100, y + (int) at.y - 30));
+	ASSERT_TRUE (move_pointer (x + (int) at.x + 100, y + (int) at.y));
+	ASSERT_TRUE (xdo ({ "key", "Up" }));
+	EXPECT_TRUE (
+		run_until ([&] { return patches_of (src->model ()) == std::vector<P> ({ P (6 * 1920, 0, 5, 0) }); }));
+	ASSERT_TRUE (xdo ({ "click", "4" }));
+	EXPECT_TRUE (
+		run_until ([&] { return patches_of (src->model ()) == std::vector<P> ({ P (6 * 1920, 0, 6, 0) }); }));
+	EXPECT_EQ (s->undo_depth (), depth + 3);
+	EXPECT_EQ (s->next_undo (), "alter patch change");
 }
