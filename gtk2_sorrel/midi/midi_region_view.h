@@ -8,14 +8,16 @@
  * note went are deleted. Notes outside the visible range keep hidden
  * items. It keeps its own selection of notes, mirrored into the editor
  * selection's list of MIDI region views, and gives its ghosts in other
- * lanes a copy of every note.
+ * lanes a copy of every note. The model's patch changes and system
+ * messages show as flags above the notes (PatchChange, SysEx).
  *
  * In the modes that edit the contents it takes the pointer and the keys
  * itself: in Draw mode a click adds a note one grid step long at the grid
  * line before the pointer, a drag of a note moves the selected notes by
  * whole grid steps and rows, a delete click removes a note, the keys
- * delete, transpose and change velocities, and so does the wheel over
- * selected notes. Every edit is one note diff
+ * delete, transpose and change velocities (c and v ask for a channel and
+ * a velocity), and so does the wheel over selected notes; a right click
+ * on a note opens the editor's note menu. Every edit is one note diff
  * command of the model, redisplayed before the edit returns.
  *
  * Made by its lane's MidiStreamView, which calls init and then
