@@ -514,3 +514,40 @@ TEST_F (PatchFlagTest, ThePointerDragsAFlagAlongItsRegion)
 	EXPECT_EQ (s->undo_depth (), depth + 3);
 	EXPECT_EQ (s->next_undo (), "alter patch change");
 }
+
+/* A patch change added in the view is saved with the session and comes
+ * back as a flag when the session is opened again. */
+TEST_F (PatchFlagTest, AnAddedPatchChangeComesBackWithTheSession)
+{
+	MidiRegionView* v = region_of (patch (0, 0, 4, 0), "Kept");
+	ASSERT_TRUE (v);
+	const Kiln::ID region = v->region ()->id ();
+	v->add_patch_change (10 * 24000, SORREL::MidiModel::PatchChangeType (Beats (), 3, 20, 300));
+	const std::vector<P> want = { P (0, 0, 4, 0), P (10 * 1920, 3, 20, 300) };
+	ASSERT_EQ (patches_of (src->model ()), want);
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	track.reset ();
+	src.reset ();
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	track = boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->route_by_name ("Kept"));
+	ASSERT_TRUE (track);
+	boost::shared_ptr<SORREL::Region> back = track->playlist ()->region_by_id (region);
+	ASSERT_TRUE (back);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+	MidiRegionView* bv = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (bv = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (back))); }));
+	ASSERT_TRUE (run_until ([&] { return bv->patch_change_items ().size () == 2u; }));
+	PatchChange* added = flag_at (bv, 10 * 1920);
+	ASSERT_TRUE (added);
+	EXPECT_EQ (added->patch ()->channel (), 3);
+	EXPECT_EQ (added->patch ()->program (), 20);
+	EXPECT_EQ (added->patch ()->bank (), 300);
+	EXPECT_EQ (added->flag ()->text (), "301:21");
+	EXPECT_TRUE (added->flag ()->visible ());
+}
