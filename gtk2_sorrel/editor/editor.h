@@ -1899,6 +1899,8 @@ public:
 	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
 	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
+	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) override;
+	Gtk::Menu& note_context_menu () { return _note_context_menu; }
 	void separate_regions_using_location (SORREL::Location&);
 	Gtk::Menu& track_context_menu () { return _track_context_menu; }
 	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
@@ -1931,6 +1933,7 @@ private:
 	Gtk::Menu _xfade_in_context_menu;
 	Gtk::Menu _xfade_out_context_menu;
 	Gtk::Menu _control_point_context_menu;
+	Gtk::Menu _note_context_menu;
 	Gtk::MenuItem* _region_name_item = nullptr;
 	/* set while the toggles are given a state: nothing written back */
 	bool _toggles_follow_config = false;

@@ -333,6 +333,8 @@ public:
 	virtual int32_t get_grid_music_divisions (uint32_t modifier_state) = 0;
 
 	virtual void edit_notes (MidiRegionView*) = 0;
+	/* the menu of the note whose canvas item that is */
+	virtual void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) = 0;
 	virtual void queue_visual_videotimeline_update () = 0;
 	virtual void set_close_video_sensitive (bool) = 0;
 	virtual void toggle_ruler_video (bool) = 0;

@@ -8,6 +8,7 @@
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
@@ -23,6 +24,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "midi/patch_change.h"
 
 using namespace SorrelCanvas;
 using SORREL::samplepos_t;
@@ -98,6 +100,16 @@ MidiRegionView::init (bool wait_for_data)
 		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
 	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
 	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
+	if (SORREL::Config) {
+		SORREL::Config->ParameterChanged.connect (
+			_engine_config_connection, invalidator (*this),
+			[this] (std::string const& p) {
+				if (p == "display-first-midi-bank-as-zero") {
+					display_patch_changes ();
+				}
+			},
+			Guikit::UI::instance ());
+	}
 }
 
 boost::shared_ptr<SORREL::MidiRegion>
@@ -216,6 +228,8 @@ MidiRegionView::redisplay_model ()
 
 	redisplay_ghosts ();
 	_pending_select_ids.clear ();
+	display_patch_changes ();
+	display_sysexes ();
 }
 
 void
@@ -283,6 +297,7 @@ MidiRegionView::clear_events ()
 	for (auto& e : items) {
 		delete e.second;
 	}
+	clear_flags ();
 	_note_group->clear (true);
 	_lookup_hint = _events.end ();
 }
@@ -426,6 +441,10 @@ MidiRegionView::set_height (double h)
 	}
 	if (name_text) {
 		name_text->raise_to_top ();
+	}
+	const double fh = flag_height ();
+	for (auto const& p : _patch_change_items) {
+		p.second->set_height (fh);
 	}
 }
 

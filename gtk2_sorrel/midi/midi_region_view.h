@@ -8,17 +8,19 @@
  * note went are deleted. Notes outside the visible range keep hidden
  * items. It keeps its own selection of notes, mirrored into the editor
  * selection's list of MIDI region views, and gives its ghosts in other
- * lanes a copy of every note.
+ * lanes a copy of every note. The model's patch changes and system
+ * messages show as flags above the notes (PatchChange, SysEx).
  *
  * In the modes that edit the contents it takes the pointer and the keys
  * itself: in Draw mode a click adds a note one grid step long at the grid
  * line before the pointer, a drag of a note moves the selected notes by
  * whole grid steps and rows, a delete click removes a note, the keys
- * delete, transpose and change velocities, and so does the wheel over
- * selected notes. In Draw mode a ghost note shows what a click would
- * add, and the verbose cursor reads out the note under the pointer. Notes
- * sound through the lane's track as they are created, selected and
- * dragged to another pitch. Every edit is one note diff
+ * delete, transpose and change velocities (c and v ask for a channel and
+ * a velocity), and so does the wheel over selected notes; a right click
+ * on a note opens the editor's note menu. In Draw mode a ghost note shows
+ * what a click would add, and the verbose cursor reads out the note under
+ * the pointer. Notes sound through the lane's track as they are created,
+ * selected and dragged to another pitch. Every edit is one note diff
  * command of the model, redisplayed before the edit returns.
  *
  * Made by its lane's MidiStreamView, which calls init and then
@@ -43,6 +45,8 @@
 #include "lanes/region_view.h"
 
 class Hit;
+class PatchChange;
+class SysEx;
 class MidiCutBuffer;
 class MidiGhostRegion;
 class MidiListEditor;
@@ -55,8 +59,15 @@ class RouteTimeAxisView;
 class Selection;
 
 namespace SORREL {
+class InstrumentInfo;
 class MidiRegion;
+} // namespace SORREL
+
+namespace MIDI {
+namespace Name {
+class PatchPrimaryKey;
 }
+} // namespace MIDI
 
 namespace SorrelCanvas {
 class Rectangle;
@@ -256,6 +267,43 @@ public:
 	/* the note item at a point of the view, or null */
 	NoteBase* note_at (double x, double y) const;
 
+	/* ---- patch changes and system messages: flags above the notes ---- */
+	typedef SORREL::MidiModel::PatchChangePtr PatchChangePtr;
+	typedef SORREL::MidiModel::PatchChangeType PatchChangeType;
+	struct PatchChangePtrHash {
+		size_t operator() (PatchChangePtr const& p) const { return std::hash<PatchChangeType*> () (p.get ()); }
+	};
+	typedef std::unordered_map<PatchChangePtr, boost::shared_ptr<PatchChange>, PatchChangePtrHash> PatchChanges;
+	/* by the model event's id */
+	typedef std::unordered_map<Tessera::event_id_t, boost::shared_ptr<SysEx>> SysExes;
+	PatchChanges const& patch_change_items () const { return _patch_change_items; }
+	SysExes const& sysex_items () const { return _sysex_items; }
+	SORREL::InstrumentInfo& instrument_info () const;
+
+	void add_canvas_patch_change (PatchChangePtr const&, std::string const& text);
+	void display_patch_changes ();
+	void display_patch_changes_on_channel (uint8_t channel);
+	void display_sysexes ();
+	boost::shared_ptr<SysEx> find_canvas_sys_ex (Tessera::event_id_t) const;
+	void remove_canvas_patch_change (PatchChange*);
+	/* the patch in force on a channel at a source time; (0, 0) before any */
+	void get_patch_key_at (Horolog::Beats time, uint8_t channel, MIDI::Name::PatchPrimaryKey&) const;
+
+	/* each one undo step of the model's patch-change diff command;
+	 * position: samples from the region's position */
+	void add_patch_change (SORREL::samplecnt_t position, PatchChangeType const&);
+	void move_patch_change (PatchChange&, Horolog::Beats time);
+	void change_patch_change (PatchChangePtr old, PatchChangeType const& new_patch);
+	void change_patch_change (PatchChange&, MIDI::Name::PatchPrimaryKey const&);
+	void delete_patch_change (PatchChange*);
+	/* the bank or the program by delta, kept within its range */
+	void step_patch (PatchChange&, bool bank, int delta);
+	/* the patch-change dialog; its delete button deletes */
+	void edit_patch_change (PatchChange*);
+	/* the pointer over a flag: its bank, name and channel in the editor's read-out */
+	void patch_entered (PatchChange*);
+	void patch_left (PatchChange*);
+
 	/* in the modes that edit the contents: the pointer draws, selects and
 	 * moves notes, the keys delete, transpose and change velocities */
 	bool canvas_group_event (GdkEvent*) override;
@@ -327,4 +375,21 @@ private:
 	Kiln::ScopedConnection _model_contents_connection;
 	Events::iterator _lookup_hint;
 	MidiListEditor* _list_editor = nullptr;
+
+	PatchChanges _patch_change_items;
+	SysExes _sysex_items;
+	/* a flag's x and height, and whether its time lies in the region */
+	double flag_x (Horolog::Beats) const;
+	double flag_height () const;
+	bool flag_time_in_region (Horolog::Beats) const;
+	void clear_flags ();
+	/* a flag taken out while its own event or menu may be running: hidden
+	 * now, deleted when the GUI is idle */
+	void retire_patch_change (PatchChanges::iterator);
+	void drop_retired_patch_changes ();
+	std::vector<boost::shared_ptr<PatchChange>> _retired_patch_changes;
+	sigc::connection _retire_connection;
+	/* the flags name banks from 0 or 1 as the engine's configuration says */
+	Kiln::ScopedConnection _engine_config_connection;
+	void commit_patch_change_command (SORREL::MidiModel::PatchChangeDiffCommand*);
 };

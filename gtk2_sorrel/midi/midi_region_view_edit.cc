@@ -540,6 +540,13 @@ MidiRegionView::button_press (GdkEventButton* ev)
 bool
 MidiRegionView::button_release (GdkEventButton* ev)
 {
+	if (Guikit::Keyboard::is_context_menu_event (ev) && _pointer_state == None) {
+		const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+		if (NoteBase* hit = note_at (p.x, p.y)) {
+			trackview.editor.popup_note_context_menu (hit->item (), (GdkEvent*) ev);
+			return true;
+		}
+	}
 	if (ev->button != 1 || _pointer_state == None) {
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
@@ -594,6 +601,17 @@ MidiRegionView::key_press (GdkEventKey* ev)
 		}
 		return true;
 	}
+	case GDK_c:
+	case GDK_v:
+		if (!plain) {
+			return false;
+		}
+		if (ev->keyval == GDK_c) {
+			channel_edit ();
+		} else {
+			velocity_edit ();
+		}
+		return true;
 	default:
 		return false;
 	}

@@ -9,6 +9,8 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
+#include "notewire/midnam.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -41,6 +43,12 @@ PatchChangeWidget::PatchChangeWidget (boost::shared_ptr<SORREL::Route> r)
 	_channel.signal_value_changed ().connect (sigc::mem_fun (*this, &PatchChangeWidget::refresh));
 	_bank.signal_value_changed ().connect (sigc::mem_fun (*this, &PatchChangeWidget::refresh));
 	_program.signal_changed ().connect (sigc::mem_fun (*this, &PatchChangeWidget::send_patch));
+	if (_route) {
+		_route->instrument_info ().Changed.connect (
+			_names_connections, invalidator (*this), [this] () { refresh (); }, Guikit::UI::instance ());
+	}
+	MIDI::Name::MidiPatchManager::instance ().PatchesChanged.connect (
+		_names_connections, invalidator (*this), [this] () { refresh (); }, Guikit::UI::instance ());
 	show_all ();
 }
 
@@ -55,8 +63,17 @@ PatchChangeWidget::refresh ()
 	const int was = _program.get_active_row_number ();
 	_ignore = true;
 	_program.clear_items ();
+	/* the patch-name documents of the instrument chosen for the route,
+	 * where the plug-in names nothing itself */
+	std::shared_ptr<MIDI::Name::ChannelNameSet> set =
+		_route ? _route->instrument_info ().get_patches (chn) : std::shared_ptr<MIDI::Name::ChannelNameSet> ();
 	for (int p = 0; p < 128; ++p) {
-		std::string const name = names ? names->midnam_program_name (chn, bank, (uint8_t) p) : std::string ();
+		std::string name = names ? names->midnam_program_name (chn, bank, (uint8_t) p) : std::string ();
+		if (name.empty () && set) {
+			if (MIDI::Name::Patch const* known = set->find_patch (bank, (uint8_t) p)) {
+				name = known->name;
+			}
+		}
 		_program.append_text (name.empty () ? std::to_string (p + 1) : string_compose ("%1 %2", p + 1, name));
 	}
 	if (was >= 0) {

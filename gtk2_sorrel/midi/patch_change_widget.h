@@ -2,7 +2,9 @@
  * an instrument; a choice goes to the instrument at once as a bank select
  * (controllers 0 and 32) and a program change on the chosen channel.
  * The programs are named from the instrument's MIDI note-name document
- * when it has one, else only numbered.
+ * when it has one, else from the patch-name documents of the instrument
+ * model chosen for the route, else only numbered; a change of either
+ * renames them.
  *
  * PatchChangeGridDialog: the route's patch selector window around it.
  *
@@ -44,6 +46,7 @@ private:
 	Gtk::SpinButton _bank;
 	Gtk::ComboBoxText _program;
 	bool _ignore = false;
+	Kiln::ScopedConnectionList _names_connections;
 
 	void send_patch ();
 };

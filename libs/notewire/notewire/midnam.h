@@ -12,6 +12,7 @@
  * channels from 1). GUI thread only. */
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,27 @@ class XMLNode;
 
 namespace MIDI {
 namespace Name {
+
+/* a bank (0 to 16383) and a program (0 to 127), clamped when set */
+class PatchPrimaryKey
+{
+public:
+	PatchPrimaryKey (int bank = 0, int program = 0) { set (bank, program); }
+	void set (int bank, int program)
+	{
+		_bank = (uint16_t) std::max (0, std::min (16383, bank));
+		_program = (uint8_t) std::max (0, std::min (127, program));
+	}
+	void set_bank (int b) { set (b, _program); }
+	void set_program (int p) { set (_bank, p); }
+	uint16_t bank () const { return _bank; }
+	uint8_t program () const { return _program; }
+	bool operator== (PatchPrimaryKey const& o) const { return _bank == o._bank && _program == o._program; }
+
+private:
+	uint16_t _bank;
+	uint8_t _program;
+};
 
 struct Patch {
 	/* 14 bits, or -1 when the bank sends no bank select */

@@ -30,6 +30,11 @@ public:
 	 * when the documents name nothing there */
 	std::shared_ptr<MIDI::Name::ChannelNameSet> get_patches (uint8_t channel) const;
 
+	/* what a patch change shows: the documents' name for the patch, else
+	 * its numbers as the user counts them (the program from 1, the bank
+	 * from 1 unless the configuration counts banks from 0) */
+	std::string get_patch_name (uint16_t bank, uint8_t program, uint8_t channel) const;
+
 	/* the model or the mode changed */
 	Kiln::Signal0<void> Changed;
 

@@ -66,6 +66,12 @@ TEST (InstrumentInfoTest, ChannelNamesComeFromTheChosenModelAndMode)
 	info.set_external_instrument ("Other", "One");
 	EXPECT_EQ (changes, 3) << "the same choice again is no change";
 
+	/* a patch change shows the documents' name, else its numbers from 1 */
+	info.set_external_instrument ("Box Plug", "One");
+	EXPECT_EQ (info.get_patch_name (0, 0, 1), "Organ");
+	EXPECT_EQ (info.get_patch_name (0, 5, 1), "1:6");
+	EXPECT_EQ (info.get_patch_name (16383, 127, 0), "16384:128");
+
 	/* the names outlive the manager's hold on them */
 	std::shared_ptr<MIDI::Name::ChannelNameSet> kept;
 	info.set_external_instrument ("Box Plug", "One");

@@ -10,6 +10,7 @@
 #include "toolkit_fixture.h"
 
 #include "tableau/canvas.h"
+#include "tableau/flag.h"
 #include "tableau/line.h"
 #include "tableau/rectangle.h"
 #include "tableau/ruler.h"
@@ -990,4 +991,43 @@ TEST_F (CanvasTest, KeysReachTheItemUnderThePointerOrTheGrab)
 	EXPECT_TRUE (heard.empty ()) << "over no item the keys reach none";
 	w.remove ();
 	delete vp;
+}
+
+/* A flag's box grows with its text and sits at the top of its pole, or
+ * at the bottom when inverted; a point on the box or the pole picks the
+ * flag or a part of it, whose events the flag then gets. */
+TEST_F (CanvasTest, AFlagsBoxHoldsItsTextOnItsPole)
+{
+	DamageCanvas c;
+	Flag* plain = new Flag (c.root (), 60, 0x000000ff, 0xffffffff, Duple (100, 1));
+	Flag* inverted = new Flag (c.root (), 60, 0x000000ff, 0xffffffff, Duple (300, 1), true);
+	for (Flag* f : { plain, inverted }) {
+		SCOPED_TRACE (f->inverted () ? "inverted" : "plain");
+		f->set_text ("Grand Piano");
+		const Coord w = f->width ();
+		EXPECT_GT (w, 30) << "the box holds the text";
+		EXPECT_EQ ("Grand Piano", f->text ());
+		f->set_text ("P");
+		EXPECT_LT (f->width (), w) << "and shrinks with it";
+		const Rect bb = f->bounding_box ();
+		EXPECT_LE (bb.y0, 0);
+		EXPECT_GE (bb.y1, 60) << "the pole is as tall as the flag";
+
+		const Duple near_top (f->position ().x + 2, f->position ().y + 3);
+		const Duple near_bottom (f->position ().x + 2, f->position ().y + 57);
+		for (Duple const& p : { near_top, near_bottom }) {
+			Item* got = c.root ()->item_at (p);
+			ASSERT_TRUE (got);
+			EXPECT_TRUE (got == f || got->parent () == f) << "the flag's events";
+		}
+		Image img (400, 70);
+		c.root ()->render (Rect (0, 0, 400, 70), img.ctx);
+		const int x = (int) f->position ().x + 1;
+		EXPECT_EQ (f->inverted () ? 0u : 0xffffffffu, img.px (x, 4)) << "the box at the top";
+		EXPECT_EQ (f->inverted () ? 0xffffffffu : 0u, img.px (x, 58)) << "or at the bottom";
+
+		f->set_height (30);
+		EXPECT_GE (f->bounding_box ().y1, 30);
+		EXPECT_LT (f->bounding_box ().y1, 31) << "a lower flag";
+	}
 }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <filesystem>
 
+#include "notewire/midnam.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
@@ -186,6 +188,47 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	for (auto const& r : { bus, keys, audio }) {
 		s->remove_route (r);
 	}
+	run_pending ();
+}
+
+/* Without names of the plug-in's own, the programs take the names of the
+ * patch-name documents of the instrument model chosen for the route, on
+ * the channels the model names, and follow a change of model. */
+TEST_F (PatchChangeTest, TheSelectorNamesProgramsFromTheChosenModelsDocuments)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Named", false, nullptr, nullptr).front ();
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	std::string why;
+	ASSERT_TRUE (pm.add_custom_midnam (
+		"Acme Box",
+		"<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Acme Box</Model>"
+		"<CustomDeviceMode Name=\"One\"><ChannelNameSetAssignments>"
+		"<ChannelNameSetAssign Channel=\"1\" NameSet=\"Set\"/></ChannelNameSetAssignments>"
+		"</CustomDeviceMode><ChannelNameSet Name=\"Set\"><PatchBank Name=\"B\"><PatchNameList>"
+		"<Patch Number=\"1\" Name=\"Grand_Piano\"/><Patch Number=\"2\" Name=\"Organ\"/>"
+		"</PatchNameList></PatchBank></ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
+		why))
+		<< why;
+	{
+		PatchChangeGridDialog d (bus);
+		PatchChangeWidget& w = d.widget ();
+		w.program ().set_active (1);
+		EXPECT_EQ ("2", w.program ().get_active_text ()) << "no model chosen";
+		bus->instrument_info ().set_external_instrument ("Acme Box", "One");
+		EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "2 Organ"; }));
+		w.program ().set_active (0);
+		EXPECT_EQ ("1 Grand_Piano", w.program ().get_active_text ());
+		w.channel ().set_value (2);
+		EXPECT_EQ ("1", w.program ().get_active_text ()) << "a channel the model does not name";
+		w.channel ().set_value (1);
+		bus->instrument_info ().set_external_instrument ("Other", "One");
+		EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "1"; }));
+	}
+	pm.remove_custom_midnam ("Acme Box");
+	s->remove_route (bus);
 	run_pending ();
 }
 

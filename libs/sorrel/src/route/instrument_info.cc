@@ -1,6 +1,8 @@
 #include "sorrel/instrument_info.h"
 
+#include "kiln/compose.h"
 #include "notewire/midnam.h"
+#include "sorrel/rc_configuration.h"
 
 namespace SORREL {
 
@@ -30,6 +32,18 @@ InstrumentInfo::get_patches (uint8_t channel) const
 	}
 	/* shares the device's lifetime */
 	return std::shared_ptr<MIDI::Name::ChannelNameSet> (dev, const_cast<MIDI::Name::ChannelNameSet*> (set));
+}
+
+std::string
+InstrumentInfo::get_patch_name (uint16_t bank, uint8_t program, uint8_t channel) const
+{
+	std::shared_ptr<MIDI::Name::ChannelNameSet> set = get_patches (channel);
+	MIDI::Name::Patch const* p = set ? set->find_patch (bank, program) : nullptr;
+	if (p && !p->name.empty ()) {
+		return p->name;
+	}
+	const int first_bank = (Config && Config->get_first_midi_bank_is_zero ()) ? 0 : 1;
+	return string_compose ("%1:%2", bank + first_bank, program + 1);
 }
 
 } // namespace SORREL
