@@ -278,6 +278,12 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
 						      [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
+	setup_click_io ();
+	Config->ParameterChanged.connect_same_thread (_rc_option_connection,
+						      [this] (std::string const& p) { rc_option_changed (p); });
+	for (char const* p : { "history-depth", "click-sound", "use-click-emphasis" }) {
+		rc_option_changed (p);
+	}
 	setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
 								  [this] () { setup_bundles (); });
@@ -308,6 +314,8 @@ Session::~Session ()
 	_deletion_in_progress.store (true);
 	_block_size_connection.disconnect ();
 	_port_order_connection.disconnect ();
+	_click_port_connection.disconnect ();
+	_rc_option_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
@@ -1015,6 +1023,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	}
 	remove_stale_temporary_files ();
 	if (!pending) {
+		save_history (snap);
 		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
 		::unlink (p.c_str ());
 		if (switch_to_snapshot) {
