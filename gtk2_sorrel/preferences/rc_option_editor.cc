@@ -165,6 +165,7 @@ RCOptionEditor::add_general_pages ()
 
 	std::string const session = _ ("General/Session");
 	add_option (session, new OptionEditorHeading (Kiln::sgettext (GETTEXT_PACKAGE, N_ ("Options|Undo"))));
+	add_option (session, new UndoOptions (c));
 	add_option (session, RC_BOOL ("verify-remove-last-capture", verify_remove_last_capture,
 				      _ ("Verify removal of last capture")));
 	add_option (session, new OptionEditorHeading (_ ("Session Management")));
@@ -353,6 +354,9 @@ RCOptionEditor::add_audio_pages ()
 	RCConfiguration* const c = _rc_config;
 	std::string const audio = _ ("Audio");
 
+	add_option (audio, new OptionEditorHeading (_ ("Buffering")));
+	add_option (audio, new BufferingOptions (c));
+
 	add_option (audio, new OptionEditorHeading (_ ("Denormals")));
 	add_option (audio, RC_BOOL ("denormal-protection", denormal_protection,
 				    _ ("Use DC bias to protect against denormals")));
@@ -414,6 +418,8 @@ RCOptionEditor::add_audio_pages ()
 	add_option (midi, new OptionEditorBlank ());
 
 	std::string const metronome = _ ("Metronome");
+	add_option (metronome, new OptionEditorHeading (_ ("Metronome")));
+	add_option (metronome, new ClickOptions (c));
 	add_option (metronome, new OptionEditorHeading (_ ("Options")));
 	BoolOption* rec_only =
 		RC_BOOL ("click-record-only", click_record_only, _ ("Enable metronome only while recording"));

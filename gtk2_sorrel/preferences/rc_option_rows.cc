@@ -14,6 +14,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/sound_file_browser.h"
 
 namespace {
 
@@ -302,4 +303,313 @@ VideoTimelineOptions::browse_clicked ()
 		return;
 	}
 	choose_monitor (d.get_filename ());
+}
+
+UndoOptions::UndoOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _limit_adj (0, 0, 512, 1, 10, 0)
+	, _save_adj (0, 0, 512, 1, 10, 0)
+	, _limit_button (_ ("Limit undo history to"))
+	, _limit_spin (_limit_adj, 0, 0)
+	, _save_button (_ ("Save undo history of"))
+	, _save_spin (_save_adj, 0, 0)
+	, _showing (false)
+{
+	_limit_button.signal_toggled ().connect (sigc::mem_fun (*this, &UndoOptions::limit_undo_toggled));
+	_limit_spin.signal_value_changed ().connect (sigc::mem_fun (*this, &UndoOptions::limit_undo_changed));
+	_save_button.signal_toggled ().connect (sigc::mem_fun (*this, &UndoOptions::save_undo_toggled));
+	_save_spin.signal_value_changed ().connect (sigc::mem_fun (*this, &UndoOptions::save_undo_changed));
+}
+
+void
+UndoOptions::add_to_page (OptionEditorPage* p)
+{
+	int const n = rows_of (p->table);
+	p->table.resize (n + 2, 3);
+	auto row = [p] (int r, Gtk::CheckButton& b, Gtk::SpinButton& s) {
+		p->table.attach (b, 1, 2, r, r + 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+		Gtk::HBox* box = Gtk::manage (new Gtk::HBox (false, 4));
+		box->pack_start (s, false, false);
+		box->pack_start (*Gtk::manage (left_aligned_label (_ ("commands"))), true, true);
+		p->table.attach (*box, 2, 3, r, r + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	};
+	row (n, _limit_button, _limit_spin);
+	row (n + 1, _save_button, _save_spin);
+}
+
+void
+UndoOptions::parameter_changed (std::string const& p)
+{
+	bool const was = _showing;
+	_showing = true;
+	if (p == "history-depth") {
+		int32_t const d = _rc->get_history_depth ();
+		_limit_button.set_active (d != 0);
+		_limit_spin.set_sensitive (d != 0);
+		_limit_spin.set_value (d);
+	} else if (p == "save-history") {
+		bool const x = _rc->get_save_history ();
+		_save_button.set_active (x);
+		_save_spin.set_sensitive (x);
+	} else if (p == "save-history-depth") {
+		_save_spin.set_value (_rc->get_save_history_depth ());
+	}
+	_showing = was;
+}
+
+void
+UndoOptions::set_state_from_config ()
+{
+	parameter_changed ("save-history");
+	parameter_changed ("history-depth");
+	parameter_changed ("save-history-depth");
+}
+
+void
+UndoOptions::limit_undo_toggled ()
+{
+	if (_showing) {
+		return;
+	}
+	bool const x = _limit_button.get_active ();
+	_limit_spin.set_sensitive (x);
+	int32_t const steps = x ? 16 : 0;
+	_limit_spin.set_value (steps);
+	_rc->set_history_depth (steps);
+}
+
+void
+UndoOptions::limit_undo_changed ()
+{
+	if (!_showing) {
+		_rc->set_history_depth (_limit_spin.get_value_as_int ());
+	}
+}
+
+void
+UndoOptions::save_undo_toggled ()
+{
+	if (!_showing) {
+		_rc->set_save_history (_save_button.get_active ());
+	}
+}
+
+void
+UndoOptions::save_undo_changed ()
+{
+	if (!_showing) {
+		_rc->set_save_history_depth (_save_spin.get_value_as_int ());
+	}
+}
+
+BufferingOptions::BufferingOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _label (_ ("Preset:"))
+	, _playback (
+		  "playback-buffer-seconds", _ ("Playback (seconds of buffering)"),
+		  [c] () { return c->get_audio_playback_buffer_seconds (); },
+		  [c] (float v) { return c->set_audio_playback_buffer_seconds (v); }, 1, 60, 1, 4, 1.0, false)
+	, _capture (
+		  "capture-buffer-seconds", _ ("Recording (seconds of buffering)"),
+		  [c] () { return c->get_audio_capture_buffer_seconds (); },
+		  [c] (float v) { return c->set_audio_capture_buffer_seconds (v); }, 1, 60, 1, 4, 1.0, false)
+{
+	/* the row number is the preset's value */
+	for (char const* t : { N_ ("Small sessions (4-16 tracks)"), N_ ("Medium sessions (16-64 tracks)"),
+			       N_ ("Large sessions (64+ tracks)"), N_ ("Custom (set by sliders below)") }) {
+		_combo.append_text (_ (t));
+	}
+	_combo.signal_changed ().connect (sigc::mem_fun (*this, &BufferingOptions::preset_changed), true);
+	_label.set_name ("OptionsLabel");
+	_label.set_alignment (0.0, 0.5);
+}
+
+void
+BufferingOptions::add_to_page (OptionEditorPage* p)
+{
+	add_widgets_to_page (p, &_label, &_combo, true);
+	_playback.add_to_page (p);
+	_capture.add_to_page (p);
+}
+
+void
+BufferingOptions::set_state_from_config ()
+{
+	parameter_changed ("buffering-preset");
+	_playback.set_state_from_config ();
+	_capture.set_state_from_config ();
+}
+
+void
+BufferingOptions::parameter_changed (std::string const& p)
+{
+	if (p == "buffering-preset") {
+		int const preset = int (_rc->get_buffering_preset ());
+		if (preset >= 0 && preset <= 3) {
+			bool const custom = preset == 3;
+			_playback.set_sensitive (custom);
+			_capture.set_sensitive (custom);
+			_combo.set_active (preset);
+		}
+	}
+	if (p == _playback.id ()) {
+		_playback.set_state_from_config ();
+	}
+	if (p == _capture.id ()) {
+		_capture.set_state_from_config ();
+	}
+}
+
+void
+BufferingOptions::preset_changed ()
+{
+	int const row = _combo.get_active_row_number ();
+	if (row >= 0) {
+		_rc->set_buffering_preset (SORREL::BufferingPreset (row));
+	}
+}
+
+ClickOptions::ClickOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _click_browse (_ ("Browse..."))
+	, _emphasis_browse (_ ("Browse..."))
+{
+	table.resize (4, 4);
+	Gtk::AttachOptions const fill = Gtk::FILL;
+	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
+
+	_use_emphasis.add (*Gtk::manage (left_aligned_label (_ ("Emphasis on first beat"))));
+	table.attach (_use_emphasis, 1, 3, 0, 1, fill, expand_fill, 0, 0);
+	_use_emphasis.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_emphasis_on_click_toggled),
+						 true);
+	_use_default.add (*Gtk::manage (left_aligned_label (_ ("Use built-in default sounds"))));
+	table.attach (_use_default, 1, 3, 1, 2, fill, expand_fill, 0, 0);
+	_use_default.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_default_click_toggled), true);
+
+	table.attach (*Gtk::manage (left_aligned_label (_ ("Audio file:"))), 1, 2, 2, 3, fill, expand_fill, 0, 0);
+	table.attach (_click_path, 2, 3, 2, 3, fill, expand_fill, 0, 0);
+	table.attach (_click_browse, 3, 4, 2, 3, fill, expand_fill, 0, 0);
+	_click_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_browse_clicked), true);
+
+	table.attach (*Gtk::manage (left_aligned_label (_ ("Emphasis audio file:"))), 1, 2, 3, 4, fill, expand_fill, 0,
+		      0);
+	table.attach (_emphasis_path, 2, 3, 3, 4, fill, expand_fill, 0, 0);
+	table.attach (_emphasis_browse, 3, 4, 3, 4, fill, expand_fill, 0, 0);
+	_emphasis_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_emphasis_browse_clicked),
+						    true);
+
+	_gain = new FaderOption (
+		"click-gain", _ ("Gain level"), [c] () { return c->get_click_gain (); },
+		[c] (float v) { return c->set_click_gain (v); });
+	_gain->add_to_page (this);
+	_gain->set_state_from_config ();
+
+	_click_path.signal_activate ().connect (sigc::mem_fun (*this, &ClickOptions::click_changed), true);
+	_emphasis_path.signal_activate ().connect (sigc::mem_fun (*this, &ClickOptions::click_emphasis_changed), true);
+
+	/* decided once: the built-in sounds when neither path is set */
+	bool const builtin = _rc->get_click_sound ().empty () && _rc->get_click_emphasis_sound ().empty ();
+	if (builtin) {
+		_use_default.set_active (true);
+		_use_emphasis.set_active (_rc->get_use_click_emphasis ());
+	} else {
+		_use_default.set_active (false);
+		_use_emphasis.set_active (false);
+	}
+}
+
+ClickOptions::~ClickOptions ()
+{
+	delete _gain;
+}
+
+void
+ClickOptions::set_state_from_config ()
+{
+	parameter_changed ("click-sound");
+	parameter_changed ("click-emphasis-sound");
+	parameter_changed ("use-click-emphasis");
+}
+
+void
+ClickOptions::parameter_changed (std::string const& p)
+{
+	if (p == "click-sound") {
+		_click_path.set_text (_rc->get_click_sound ());
+	} else if (p == "click-emphasis-sound") {
+		_emphasis_path.set_text (_rc->get_click_emphasis_sound ());
+	} else if (p == "use-click-emphasis") {
+		_use_emphasis.set_active (_rc->get_use_click_emphasis ());
+	} else if (p == "click-gain") {
+		_gain->set_state_from_config ();
+	}
+}
+
+void
+ClickOptions::use_emphasis_on_click_toggled ()
+{
+	_rc->set_use_click_emphasis (_use_emphasis.get_active ());
+}
+
+void
+ClickOptions::use_default_click_toggled ()
+{
+	bool const builtin = _use_default.get_active ();
+	if (builtin) {
+		_rc->set_click_sound (std::string ());
+		_rc->set_click_emphasis_sound (std::string ());
+	}
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { &_click_path, &_click_browse, &_emphasis_path, &_emphasis_browse }) {
+		w->set_sensitive (!builtin);
+	}
+}
+
+bool
+ClickOptions::choose (std::string const& title, std::string& path)
+{
+	SoundFileChooser sfdb (title, nullptr);
+	sfdb.show_all ();
+	sfdb.present ();
+	if (sfdb.run () != Gtk::RESPONSE_OK) {
+		return false;
+	}
+	path = sfdb.get_filename ();
+	return true;
+}
+
+void
+ClickOptions::click_browse_clicked ()
+{
+	std::string path;
+	if (choose (_ ("Choose Click"), path)) {
+		_click_path.set_text (path);
+		_rc->set_click_sound (path);
+	}
+}
+
+void
+ClickOptions::click_emphasis_browse_clicked ()
+{
+	std::string path;
+	if (choose (_ ("Choose Click Emphasis"), path)) {
+		_emphasis_path.set_text (path);
+		_rc->set_click_emphasis_sound (path);
+	}
+}
+
+void
+ClickOptions::click_changed ()
+{
+	std::string const t = _click_path.get_text ();
+	_click_path.set_text (t);
+	_rc->set_click_sound (t);
+}
+
+void
+ClickOptions::click_emphasis_changed ()
+{
+	std::string const t = _emphasis_path.get_text ();
+	_emphasis_path.set_text (t);
+	_rc->set_click_emphasis_sound (t);
 }
