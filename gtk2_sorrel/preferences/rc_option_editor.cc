@@ -179,6 +179,15 @@ RCOptionEditor::add_general_pages ()
 	add_option (session, new SpinOption<uint32_t> ("max-recent-sessions", _ ("Maximum number of recent sessions"),
 						       RC_GET (max_recent_sessions), RC_SET (max_recent_sessions), 0,
 						       1000, 1, 20));
+
+	std::string const translation = _ ("General/Translation");
+	add_option (translation, new OptionEditorHeading (_ ("Internationalization")));
+	BoolOption* i18n = new BoolOption ("enable-translation", _ ("Use translations"),
+					   SORREL::translations_are_enabled, SORREL::set_translations_enabled);
+	i18n->set_note (string_compose (_ ("These settings will only take effect after %1 is restarted (if available "
+					   "for your language preferences)."),
+					PROGRAM_NAME));
+	add_option (translation, i18n);
 }
 
 void

@@ -330,6 +330,7 @@ TEST_F (PreferencesTest, EveryPageHoldsItsRowsInOrder)
 	}
 	std::vector<std::pair<std::string, std::vector<std::string>>> const pages = {
 		{ "General", general },
+		{ "General/Translation", { "enable-translation" } },
 		{ "General/Session",
 		  { "history-depth", "save-history", "save-history-depth", "verify-remove-last-capture",
 		    "periodic-safety-backups", "only-copy-imported-files", "default-session-parent-dir",
@@ -370,7 +371,11 @@ TEST_F (PreferencesTest, EveryRowShowsSetsAndFollowsItsKey)
 	for (auto const& p : ed->pages ()) {
 		std::vector<std::pair<std::string, Driver>> keyed;
 		for (OptionEditorComponent* c : p.second->components) {
-			if (Option* o = dynamic_cast<Option*> (c)) {
+			Option* o = dynamic_cast<Option*> (c);
+			if (o && o->id () == "enable-translation") {
+				continue; // no configuration's: a test of its own
+			}
+			if (o) {
 				Driver d;
 				ASSERT_TRUE (driver_for (o, d))
 					<< p.first << ": " << o->id () << ": no driver for this row kind";
@@ -1112,4 +1117,21 @@ TEST_F (PreferencesTest, TheClickRowsChooseTheSoundsOfTheSessionsClick)
 	EXPECT_EQ (c->get_click_sound (), "") << "unticking brings no path back";
 	k->use_default ().set_active (true);
 	run_pending ();
+}
+
+/* Read at start-up, before the configuration: the row writes it at once
+ * and says it takes effect after a restart. */
+TEST_F (PreferencesTest, TheTranslationRowSwitchesTranslationsForTheNextStart)
+{
+	Option* row = row_of (ed, "enable-translation");
+	BoolOption* b = dynamic_cast<BoolOption*> (row);
+	ASSERT_TRUE (b);
+	EXPECT_EQ (b->button ()->get_active (), SORREL::translations_are_enabled ());
+	bool const was = SORREL::translations_are_enabled ();
+	b->button ()->set_active (!was);
+	run_pending ();
+	EXPECT_EQ (SORREL::translations_are_enabled (), !was);
+	b->button ()->set_active (was);
+	run_pending ();
+	EXPECT_EQ (SORREL::translations_are_enabled (), was);
 }
