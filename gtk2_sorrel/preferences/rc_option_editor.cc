@@ -77,6 +77,7 @@ RCOptionEditor::RCOptionEditor ()
 
 	add_general_pages ();
 	add_editor_page ();
+	add_modifier_page ();
 	add_mixer_pages ();
 	add_audio_pages ();
 	add_metering_page ();
@@ -290,6 +291,15 @@ RCOptionEditor::add_editor_page ()
 	split->add (ExistingNewlyCreatedBoth,
 		    _ ("Preserve the existing selection, AND select all newly-created regions"));
 	add_option (editor, split);
+}
+
+void
+RCOptionEditor::add_modifier_page ()
+{
+	std::string const modifiers = _ ("Editor/Modifiers");
+	add_option (modifiers, new OptionEditorHeading (_ ("Keyboard Modifiers")));
+	add_option (modifiers, new KeyboardOptions);
+	add_option (modifiers, new OptionEditorBlank ());
 }
 
 void

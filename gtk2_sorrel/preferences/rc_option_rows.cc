@@ -7,12 +7,16 @@
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/stock.h>
 
+#include <map>
+
 #include "kiln/compose.h"
+#include "kiln/sgettext.h"
 #include "peakdraw/wave_view.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/rc_configuration.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 
@@ -612,4 +616,263 @@ ClickOptions::click_emphasis_changed ()
 	std::string const t = _emphasis_path.get_text ();
 	_emphasis_path.set_text (t);
 	_rc->set_click_emphasis_sound (t);
+}
+
+KeyboardOptions::Modifier const KeyboardOptions::modifiers[] = {
+	{ N_ ("Unmodified"), 0 },
+	{ N_ ("Key|Shift"), GDK_SHIFT_MASK },
+	{ N_ ("Command"), GDK_MOD2_MASK },
+	{ N_ ("Control"), GDK_CONTROL_MASK },
+	{ N_ ("Option"), GDK_MOD1_MASK },
+	{ N_ ("Command-Shift"), GDK_MOD2_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Command-Option"), GDK_MOD2_MASK | GDK_MOD1_MASK },
+	{ N_ ("Command-Control"), GDK_MOD2_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Command-Option-Control"), GDK_MOD2_MASK | GDK_MOD1_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Option-Control"), GDK_MOD1_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Option-Shift"), GDK_MOD1_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Control-Shift"), GDK_CONTROL_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Shift-Command-Option"), GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD5_MASK },
+	{ nullptr, 0 },
+};
+
+namespace {
+
+std::string
+shown_name (char const* name)
+{
+	return Kiln::sgettext (GETTEXT_PACKAGE, name);
+}
+
+/* where each role is read and written */
+struct RoleAccess {
+	uint32_t* mask;
+	void (*set) (uint32_t);
+};
+
+void
+set_copy_modifier (uint32_t m)
+{
+	Guikit::Keyboard::set_modifier (m, Guikit::Keyboard::CopyModifier);
+}
+
+RoleAccess const role_access[KeyboardOptions::NRoles] = {
+	{ &Guikit::Keyboard::edit_mod, &Guikit::Keyboard::set_edit_modifier },
+	{ &Guikit::Keyboard::delete_mod, &Guikit::Keyboard::set_delete_modifier },
+	{ &Guikit::Keyboard::insert_note_mod, &Guikit::Keyboard::set_insert_note_modifier },
+	{ &Guikit::Keyboard::CopyModifier, &set_copy_modifier },
+	{ &SorrelKeyboard::constraint_mod, &SorrelKeyboard::set_constraint_modifier },
+	{ &SorrelKeyboard::push_points_mod, &SorrelKeyboard::set_push_points_modifier },
+	{ &SorrelKeyboard::trim_contents_mod, &SorrelKeyboard::set_trim_contents_modifier },
+	{ &SorrelKeyboard::trim_anchored_mod, &SorrelKeyboard::set_trim_anchored_modifier },
+	{ &SorrelKeyboard::note_size_relative_mod, &SorrelKeyboard::set_note_size_relative_modifier },
+	{ &Guikit::Keyboard::snap_mod, &Guikit::Keyboard::set_snap_modifier },
+	{ &Guikit::Keyboard::snap_delta_mod, &Guikit::Keyboard::set_snap_delta_modifier },
+	{ &SorrelKeyboard::trim_overlap_mod, &SorrelKeyboard::set_trim_overlap_modifier },
+	{ &SorrelKeyboard::fine_adjust_mod, &SorrelKeyboard::set_fine_adjust_modifier },
+};
+
+struct ButtonAccess {
+	uint32_t* button;
+	void (*set) (uint32_t);
+};
+
+ButtonAccess const button_access[KeyboardOptions::NButtons] = {
+	{ &Guikit::Keyboard::edit_but, &Guikit::Keyboard::set_edit_button },
+	{ &Guikit::Keyboard::delete_but, &Guikit::Keyboard::set_delete_button },
+	{ &Guikit::Keyboard::insert_note_but, &Guikit::Keyboard::set_insert_note_button },
+};
+
+} // namespace
+
+KeyboardOptions::KeyboardOptions ()
+{
+	using Guikit::Keyboard;
+	/* the delete button may be any of twelve */
+	for (int b = 0; b < NButtons; ++b) {
+		_adjustments[b] = Gtk::manage (new Gtk::Adjustment (3, 1, b == DeleteButton ? 12 : 5, 1, 10, 0));
+	}
+	std::string const restart =
+		_ ("\nChanges to this setting will only persist after your project has been saved.");
+	std::vector<std::string> names;
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		names.push_back (shown_name (m->name));
+	}
+	auto joined = [] (std::string const& a, std::string const& b) { return string_compose (_ ("%1-%2"), a, b); };
+	std::string const click = _ ("<b>Recommended Setting: %1</b>%2");
+	struct Row {
+		char const* label;
+		char const* format;
+		std::string recommended;
+	} const rows[NRoles] = {
+		{ N_ ("Edit using:"), N_ ("<b>Recommended Setting: %1 + button 3 (right mouse button)</b>%2"),
+		  Keyboard::primary_modifier_name () },
+		{ N_ ("Delete using:"), N_ ("<b>Recommended Setting: %1 + button 3 (right mouse button)</b>%2"),
+		  Keyboard::tertiary_modifier_name () },
+		{ N_ ("Insert note using:"), N_ ("<b>Recommended Setting: %1 + button 1 (left mouse button)</b>%2"),
+		  Keyboard::primary_modifier_name () },
+		{ N_ ("Copy items using:"), nullptr, Keyboard::secondary_modifier_name () },
+		{ N_ ("Constrain drag using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Push points using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::level4_modifier_name ()) },
+		{ N_ ("Trim contents using:"), nullptr, Keyboard::primary_modifier_name () },
+		{ N_ ("Anchored trim using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::tertiary_modifier_name ()) },
+		{ N_ ("Resize notes relatively using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Ignore snap using:"), nullptr, Keyboard::secondary_modifier_name () },
+		{ N_ ("Snap relatively using:"), nullptr,
+		  joined (Keyboard::tertiary_modifier_name (), Keyboard::primary_modifier_name ()) },
+		{ N_ ("Resize overlapped regions using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Fine adjust using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::secondary_modifier_name ()) },
+	};
+	/* a heading before the role of that number */
+	std::map<int, char const*> const headings = {
+		{ EditRole, N_ ("When Clicking:") },
+		{ CopyRole, N_ ("When Beginning a Drag:") },
+		{ TrimContentsRole, N_ ("When Beginning a Trim:") },
+		{ SnapRole, N_ ("While Dragging:") },
+		{ TrimOverlapRole, N_ ("While Trimming:") },
+		{ FineAdjustRole, N_ ("While Dragging Control Points:") },
+	};
+	Gtk::AttachOptions const fill = Gtk::FILL;
+	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
+
+	Gtk::Label* l = Gtk::manage (left_aligned_label (_ ("Select Keyboard layout:")));
+	l->set_name ("OptionsLabel");
+	table.attach (*l, 1, 2, 0, 1, fill, fill);
+	table.attach (_layout, 2, 3, 0, 1, expand_fill, fill);
+	for (auto const& b : Keyboard::binding_files) {
+		_layout.append_text (b.first);
+	}
+	_layout.set_active_text (Keyboard::_current_binding_name);
+	_layout.signal_changed ().connect (sigc::mem_fun (*this, &KeyboardOptions::bindings_changed));
+
+	int row = 1;
+	for (int r = 0; r < NRoles; ++r) {
+		auto h = headings.find (r);
+		if (h != headings.end ()) {
+			Gtk::Label* t = Gtk::manage (left_aligned_label (
+				string_compose ("<b>%1</b>", Glib::Markup::escape_text (_ (h->second)))));
+			t->set_use_markup (true);
+			t->set_name ("OptionEditorHeading");
+			table.attach (*t, 0, 2, row, row + 1, expand_fill, fill);
+			++row;
+		}
+		Gtk::ComboBoxText& cb = _modifiers[r];
+		for (std::string const& n : names) {
+			cb.append_text (n);
+		}
+		cb.signal_changed ().connect (
+			sigc::bind (sigc::mem_fun (*this, &KeyboardOptions::modifier_chosen), Role (r)));
+		cb.set_tooltip_markup (
+			string_compose (rows[r].format ? _ (rows[r].format) : click, rows[r].recommended, restart));
+		Gtk::Label* label = Gtk::manage (left_aligned_label (_ (rows[r].label)));
+		label->set_name ("OptionsLabel");
+		table.attach (*label, 1, 2, row, row + 1, fill, fill);
+		table.attach (cb, 2, 3, row, row + 1, expand_fill, fill);
+		if (r < NButtons) {
+			Gtk::Label* plus = Gtk::manage (new Gtk::Label (_ ("+ button")));
+			plus->set_name ("OptionsLabel");
+			table.attach (*plus, 4, 5, row, row + 1, fill, fill);
+			_spins[r] = Gtk::manage (new Gtk::SpinButton (*_adjustments[r], 0, 0));
+			_spins[r]->set_name ("OptionsEntry");
+			table.attach (*_spins[r], 5, 6, row, row + 1, Gtk::SHRINK, fill);
+			_adjustments[r]->signal_value_changed ().connect (
+				sigc::bind (sigc::mem_fun (*this, &KeyboardOptions::button_changed), Button (r)));
+		}
+		++row;
+	}
+
+	_reset_heading = new OptionEditorHeading (_ ("Reset"));
+	_reset_heading->add_to_page (this);
+	_reset = new RcActionButton (_ ("Reset to recommended defaults"),
+				     sigc::mem_fun (*this, &KeyboardOptions::reset_to_defaults));
+	_reset->add_to_page (this);
+
+	set_state_from_config ();
+}
+
+KeyboardOptions::~KeyboardOptions ()
+{
+	delete _reset;
+	delete _reset_heading;
+}
+
+void
+KeyboardOptions::add_to_page (OptionEditorPage* p)
+{
+	int const n = rows_of (p->table);
+	p->table.resize (n + 1, 3);
+	p->table.attach (box, 1, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+}
+
+void
+KeyboardOptions::set_state_from_config ()
+{
+	for (int b : { DeleteButton, InsertNoteButton, EditButton }) {
+		_adjustments[b]->set_value (*button_access[b].button);
+	}
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		for (int r = 0; r < NRoles; ++r) {
+			if (*role_access[r].mask == m->mask) {
+				_modifiers[r].set_active_text (shown_name (m->name));
+			}
+		}
+	}
+}
+
+void
+KeyboardOptions::modifier_chosen (Role r)
+{
+	std::string const text = _modifiers[r].get_active_text ();
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		if (shown_name (m->name) == text) {
+			role_access[r].set (m->mask);
+			return;
+		}
+	}
+}
+
+void
+KeyboardOptions::button_changed (Button b)
+{
+	button_access[b].set (uint32_t (_spins[b]->get_value_as_int ()));
+}
+
+void
+KeyboardOptions::bindings_changed ()
+{
+	std::string const name = _layout.get_active_text ();
+	auto i = Guikit::Keyboard::binding_files.find (name);
+	if (i != Guikit::Keyboard::binding_files.end () && Guikit::Keyboard::load_keybindings (i->second) == 0) {
+		Guikit::Keyboard::save_keybindings ();
+	}
+}
+
+void
+KeyboardOptions::reset_to_defaults ()
+{
+	using Guikit::Keyboard;
+	uint32_t const primary = Keyboard::PrimaryModifier;
+	uint32_t const secondary = Keyboard::SecondaryModifier;
+	uint32_t const tertiary = Keyboard::TertiaryModifier;
+	uint32_t const level4 = Keyboard::Level4Modifier;
+	Keyboard::set_edit_modifier (primary);
+	Keyboard::set_edit_button (3);
+	Keyboard::set_delete_modifier (tertiary);
+	Keyboard::set_delete_button (3);
+	Keyboard::set_insert_note_modifier (primary);
+	Keyboard::set_insert_note_button (1);
+	Keyboard::set_modifier (secondary, Keyboard::CopyModifier);
+	SorrelKeyboard::set_constraint_modifier (tertiary);
+	SorrelKeyboard::set_push_points_modifier (primary | level4);
+	SorrelKeyboard::set_trim_contents_modifier (primary);
+	SorrelKeyboard::set_trim_anchored_modifier (primary | tertiary);
+	SorrelKeyboard::set_note_size_relative_modifier (tertiary);
+	Keyboard::set_snap_modifier (secondary);
+	Keyboard::set_snap_delta_modifier (tertiary | primary);
+	SorrelKeyboard::set_trim_overlap_modifier (tertiary);
+	/* the secondary alone, whatever the row's tip says */
+	SorrelKeyboard::set_fine_adjust_modifier (secondary);
+	set_state_from_config ();
 }

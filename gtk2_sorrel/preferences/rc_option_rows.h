@@ -150,6 +150,65 @@ private:
 	FaderOption* _gain;
 };
 
+/* the modifier keys and mouse buttons of the editor's mouse operations,
+ * written to the keyboard objects at once, and the key-binding set */
+class KeyboardOptions : public OptionEditorMiniPage
+{
+public:
+	/* the roles, in the order of their rows */
+	enum Role {
+		EditRole,
+		DeleteRole,
+		InsertNoteRole,
+		CopyRole,
+		ConstraintRole,
+		PushPointsRole,
+		TrimContentsRole,
+		TrimAnchoredRole,
+		NoteSizeRelativeRole,
+		SnapRole,
+		SnapDeltaRole,
+		TrimOverlapRole,
+		FineAdjustRole,
+		NRoles
+	};
+	enum Button { EditButton, DeleteButton, InsertNoteButton, NButtons };
+
+	KeyboardOptions ();
+	~KeyboardOptions ();
+
+	void parameter_changed (std::string const&) {}
+	void set_state_from_config ();
+	void add_to_page (OptionEditorPage*);
+
+	void reset_to_defaults ();
+
+	Gtk::ComboBoxText& layout () { return _layout; }
+	Gtk::ComboBoxText& modifier (Role r) { return _modifiers[r]; }
+	Gtk::SpinButton& button (Button b) { return *_spins[b]; }
+	Gtk::Button& reset_button () { return *_reset->button (); }
+
+	/* the names offered, with their GDK masks, in order */
+	struct Modifier {
+		char const* name;
+		unsigned int mask;
+	};
+	static Modifier const modifiers[];
+
+private:
+	void bindings_changed ();
+	void modifier_chosen (Role);
+	void button_changed (Button);
+
+	Gtk::ComboBoxText _layout;
+	Gtk::ComboBoxText _modifiers[NRoles];
+	/* owned by their spin buttons, which the table holds */
+	Gtk::Adjustment* _adjustments[NButtons];
+	Gtk::SpinButton* _spins[NButtons];
+	OptionEditorHeading* _reset_heading;
+	RcActionButton* _reset;
+};
+
 /* the level above which waveforms show as clipped; the waveform views
  * take every stored level at once */
 class ClipLevelOptions : public HSliderOption

@@ -12,6 +12,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
+#include "kiln/sgettext.h"
 #include "kiln/xml++.h"
 
 #include "guikit/cairo_widget.h"
@@ -29,6 +30,7 @@
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
@@ -342,6 +344,7 @@ TEST_F (PreferencesTest, EveryPageHoldsItsRowsInOrder)
 		    "automation-follows-regions", "new-automation-points-on-lane", "default-fade-shape",
 		    "region-equivalency", "layer-model", "range-selection-after-split",
 		    "region-selection-after-split" } },
+		{ "Editor/Modifiers", {} },
 		{ "Mixer",
 		  { "solo-control-is-listen-control", "exclusive-solo", "show-solo-mutes", "solo-mute-override",
 		    "solo-mute-gain", "listen-position", "pfl-position", "afl-position", "mute-affects-pre-fader",
@@ -1134,4 +1137,114 @@ TEST_F (PreferencesTest, TheTranslationRowSwitchesTranslationsForTheNextStart)
 	b->button ()->set_active (was);
 	run_pending ();
 	EXPECT_EQ (SORREL::translations_are_enabled (), was);
+}
+
+/* The modifier rows write the keyboard's roles, which the editor's mouse
+ * handling tests: a choice here changes what a click does. */
+TEST_F (PreferencesTest, TheModifierRowsSetWhatTheEditorsClicksAndDragsMean)
+{
+	using Guikit::Keyboard;
+	KeyboardOptions* k = component_of<KeyboardOptions> (*ed->pages ().at ("Editor/Modifiers"));
+	ASSERT_TRUE (k);
+	/* every role and button as it was, for the tests after */
+	std::vector<uint32_t*> const roles = { &Keyboard::edit_mod,
+					       &Keyboard::delete_mod,
+					       &Keyboard::insert_note_mod,
+					       &Keyboard::CopyModifier,
+					       &SorrelKeyboard::constraint_mod,
+					       &SorrelKeyboard::push_points_mod,
+					       &SorrelKeyboard::trim_contents_mod,
+					       &SorrelKeyboard::trim_anchored_mod,
+					       &SorrelKeyboard::note_size_relative_mod,
+					       &Keyboard::snap_mod,
+					       &Keyboard::snap_delta_mod,
+					       &SorrelKeyboard::trim_overlap_mod,
+					       &SorrelKeyboard::fine_adjust_mod,
+					       &Keyboard::edit_but,
+					       &Keyboard::delete_but,
+					       &Keyboard::insert_note_but };
+	std::vector<uint32_t> saved;
+	for (uint32_t* r : roles) {
+		saved.push_back (*r);
+	}
+	EXPECT_EQ (std::string (k->layout ().get_active_text ()), Keyboard::_current_binding_name);
+
+	struct Pick {
+		KeyboardOptions::Role role;
+		int entry;
+		uint32_t mask;
+	} const picks[] = {
+		{ KeyboardOptions::EditRole, 0, 0 },
+		{ KeyboardOptions::ConstraintRole, 1, GDK_SHIFT_MASK },
+		{ KeyboardOptions::SnapRole, 12, GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD5_MASK },
+		{ KeyboardOptions::CopyRole, 4, GDK_MOD1_MASK },
+		{ KeyboardOptions::FineAdjustRole, 11, GDK_CONTROL_MASK | GDK_SHIFT_MASK },
+	};
+	for (Pick const& p : picks) {
+		SCOPED_TRACE (p.role);
+		k->modifier (p.role).set_active (p.entry);
+		EXPECT_EQ (*roles[p.role], p.mask);
+	}
+	EXPECT_EQ (std::string (k->modifier (KeyboardOptions::ConstraintRole).get_active_text ()), "Shift");
+
+	/* a click with the chosen button and modifier edits, the old one no longer */
+	k->modifier (KeyboardOptions::EditRole).set_active (4);
+	k->button (KeyboardOptions::EditButton).set_value (2);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 2;
+	ev.state = GDK_MOD1_MASK;
+	EXPECT_TRUE (Keyboard::is_edit_event (&ev));
+	ev.button = 3;
+	ev.state = GDK_CONTROL_MASK;
+	EXPECT_FALSE (Keyboard::is_edit_event (&ev));
+	k->modifier (KeyboardOptions::DeleteRole).set_active (3);
+	k->button (KeyboardOptions::DeleteButton).set_value (12);
+	ev.button = 12;
+	EXPECT_TRUE (Keyboard::is_delete_event (&ev));
+	EXPECT_TRUE (SorrelKeyboard::indicates_constraint (GDK_SHIFT_MASK));
+
+	/* a mask no entry names leaves the row as it was */
+	std::string const before = k->modifier (KeyboardOptions::PushPointsRole).get_active_text ();
+	SorrelKeyboard::set_push_points_modifier (GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD1_MASK);
+	k->set_state_from_config ();
+	EXPECT_EQ (std::string (k->modifier (KeyboardOptions::PushPointsRole).get_active_text ()), before);
+	EXPECT_EQ (SorrelKeyboard::push_points_mod, uint32_t (GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD1_MASK));
+
+	/* the spins hold their ranges: a button beyond is shown and stored as the bound */
+	Keyboard::set_edit_button (8);
+	k->set_state_from_config ();
+	EXPECT_EQ (k->button (KeyboardOptions::EditButton).get_value (), 5);
+	EXPECT_EQ (Keyboard::edit_but, 5u);
+	double lo, hi;
+	k->button (KeyboardOptions::DeleteButton).get_range (lo, hi);
+	EXPECT_EQ (lo, 1);
+	EXPECT_EQ (hi, 12);
+	k->button (KeyboardOptions::InsertNoteButton).get_range (lo, hi);
+	EXPECT_EQ (hi, 5);
+
+	k->reset_button ().clicked ();
+	EXPECT_EQ (Keyboard::edit_mod, Keyboard::PrimaryModifier);
+	EXPECT_EQ (Keyboard::edit_but, 3u);
+	EXPECT_EQ (Keyboard::insert_note_but, 1u);
+	EXPECT_EQ (SorrelKeyboard::push_points_mod, Keyboard::PrimaryModifier | Keyboard::Level4Modifier);
+	EXPECT_EQ (SorrelKeyboard::fine_adjust_mod, Keyboard::SecondaryModifier) << "the secondary alone";
+	std::string const secondary = k->modifier (KeyboardOptions::FineAdjustRole).get_active_text ();
+	uint32_t shown = ~0u;
+	for (KeyboardOptions::Modifier const* m = KeyboardOptions::modifiers; m->name; ++m) {
+		if (Kiln::sgettext (GETTEXT_PACKAGE, m->name) == secondary) {
+			shown = m->mask;
+		}
+	}
+	EXPECT_EQ (shown, Keyboard::SecondaryModifier);
+	std::string const tip = k->modifier (KeyboardOptions::FineAdjustRole).get_tooltip_markup ();
+	EXPECT_NE (tip.find (Keyboard::primary_modifier_name () + "-" + Keyboard::secondary_modifier_name ()),
+		   std::string::npos)
+		<< tip;
+
+	for (size_t i = 0; i < roles.size (); ++i) {
+		*roles[i] = saved[i];
+	}
+	Keyboard::reset_relevant_modifier_key_mask ();
+	k->set_state_from_config ();
 }
