@@ -434,6 +434,7 @@ RCOptionEditor::add_audio_pages ()
 	add_option (midi, new OptionEditorHeading (_ ("MIDI Port Options")));
 	add_option (midi, RC_BOOL ("midi-input-follows-selection", midi_input_follows_selection,
 				   _ ("MIDI input follows MIDI track selection")));
+	add_option (midi, new MidiPortOptions);
 	add_option (midi, new OptionEditorBlank ());
 
 	std::string const metronome = _ ("Metronome");

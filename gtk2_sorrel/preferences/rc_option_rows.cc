@@ -5,17 +5,21 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
 #include <map>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/sgettext.h"
 #include "peakdraw/wave_view.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/rc_configuration.h"
 
 #include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
@@ -875,4 +879,191 @@ KeyboardOptions::reset_to_defaults ()
 	/* the secondary alone, whatever the row's tip says */
 	SorrelKeyboard::set_fine_adjust_modifier (secondary);
 	set_state_from_config ();
+}
+
+MidiPortOptions::MidiPortOptions ()
+{
+	setup_midi_port_view (_outputs, false);
+	setup_midi_port_view (_inputs, true);
+
+	for (auto const& part : { std::make_pair (std::string (_ ("MIDI Inputs")), &_inputs),
+				  std::make_pair (std::string (_ ("MIDI Outputs")), &_outputs) }) {
+		/* the heading's label belongs to the table */
+		OptionEditorHeading (part.first).add_to_page (this);
+		int const n = rows_of (table);
+		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
+		sw->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+		sw->set_size_request (-1, 180);
+		sw->add (*part.second);
+		table.resize (n + 1, 3);
+		table.attach (*sw, 0, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	}
+	_inputs.show ();
+	_outputs.show ();
+	table.signal_map ().connect (sigc::mem_fun (*this, &MidiPortOptions::on_map), true);
+	table.signal_unmap ().connect (sigc::mem_fun (*this, &MidiPortOptions::on_unmap), true);
+}
+
+void
+MidiPortOptions::setup_midi_port_view (Gtk::TreeView& view, bool for_input)
+{
+	int const name_col = view.append_column_editable (_ ("Name (click twice to edit)"), _columns.pretty_name) - 1;
+	Gtk::TreeViewColumn* nc = view.get_column (name_col);
+	nc->set_resizable (true);
+	nc->set_expand (true);
+
+	struct Toggle {
+		Gtk::TreeModelColumn<bool> const* column;
+		std::string header;
+		std::string tip;
+		bool centred;
+		void (MidiPortOptions::*handler) (std::string const&, Gtk::TreeView*);
+	};
+	std::vector<Toggle> toggles = {
+		{ &_columns.music_data, _ ("Music Data"),
+		  string_compose (_ ("If ticked, %1 will consider this port to be a source of music performance data."),
+				  PROGRAM_NAME),
+		  true, &MidiPortOptions::midi_music_column_toggled },
+		{ &_columns.control_data, _ ("Control Data"),
+		  string_compose (_ ("If ticked, %1 will consider this port to be a source of control data."),
+				  PROGRAM_NAME),
+		  true, &MidiPortOptions::midi_control_column_toggled },
+	};
+	if (for_input) {
+		toggles.push_back (
+			{ &_columns.selection, _ ("Follow Selection"),
+			  string_compose (_ ("If ticked, and \"MIDI input follows selection\" is enabled,\n%1 will "
+					     "automatically connect the first selected MIDI track to this port.\n"),
+					  PROGRAM_NAME),
+			  false, &MidiPortOptions::midi_selection_column_toggled });
+	}
+	for (Toggle const& t : toggles) {
+		Gtk::CellRendererToggle* r = Gtk::manage (new Gtk::CellRendererToggle);
+		Gtk::TreeViewColumn* c =
+			Gtk::manage (new Gtk::TreeViewColumn (t.centred ? std::string () : t.header, *r));
+		c->add_attribute (r->property_active (), *t.column);
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (t.header));
+		l->set_tooltip_text (t.tip);
+		l->show ();
+		c->set_widget (*l);
+		if (t.centred) {
+			c->set_alignment (0.5);
+		}
+		view.append_column (*c);
+		r->set_activatable (true);
+		r->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, t.handler), &view));
+	}
+	Gtk::CellRendererText* nr = dynamic_cast<Gtk::CellRendererText*> (nc->get_first_cell_renderer ());
+	if (nr) {
+		nr->property_editable () = true;
+		nr->signal_edited ().connect (
+			sigc::bind (sigc::mem_fun (*this, &MidiPortOptions::pretty_name_edit), &view));
+	}
+	view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	view.set_tooltip_column (5);
+}
+
+bool
+MidiPortOptions::refill_midi_ports (bool for_input, Gtk::TreeView& view)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	std::vector<std::string> ports;
+	if (e) {
+		e->get_known_midi_ports (ports);
+	}
+	if (ports.empty ()) {
+		view.hide ();
+		return false;
+	}
+	Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create (_columns);
+	for (std::string const& p : ports) {
+		SORREL::MidiPortInformation const info = e->midi_port_information (p);
+		if (!info.exists || info.input != for_input) {
+			continue;
+		}
+		Gtk::TreeModel::Row row = *store->append ();
+		row[_columns.pretty_name] = info.pretty_name;
+		row[_columns.music_data] = (info.properties & SORREL::MidiPortMusic) != 0;
+		row[_columns.control_data] = (info.properties & SORREL::MidiPortControl) != 0;
+		row[_columns.selection] = (info.properties & SORREL::MidiPortSelection) != 0;
+		row[_columns.name] = p;
+		row[_columns.short_name] = e->short_port_name_from_port_name (p);
+	}
+	view.set_model (store);
+	return true;
+}
+
+void
+MidiPortOptions::refill ()
+{
+	refill_midi_ports (true, _inputs);
+	refill_midi_ports (false, _outputs);
+}
+
+void
+MidiPortOptions::on_map ()
+{
+	refill ();
+	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+		for (Kiln::Signal0<void>* s :
+		     { &e->PortRegisteredOrUnregistered, &e->MidiPortInfoChanged, &e->MidiSelectionPortsChanged }) {
+			s->connect (
+				_engine_connections, invalidator (*this), [this] () { refill (); },
+				Guikit::UI::instance ());
+		}
+	}
+}
+
+void
+MidiPortOptions::on_unmap ()
+{
+	_engine_connections.drop_connections ();
+}
+
+void
+MidiPortOptions::pretty_name_edit (std::string const& path, std::string const& text, Gtk::TreeView* view)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = view->get_model ();
+	Gtk::TreeModel::iterator i = m ? m->get_iter (path) : Gtk::TreeModel::iterator ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	if (i && e) {
+		e->set_port_pretty_name ((*i)[_columns.name], text);
+	}
+}
+
+void
+MidiPortOptions::toggle_flag (std::string const& path, Gtk::TreeView* view, Gtk::TreeModelColumn<bool> const& col,
+			      int flag)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = view->get_model ();
+	Gtk::TreeModel::iterator i = m ? m->get_iter (path) : Gtk::TreeModel::iterator ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	if (!i || !e) {
+		return;
+	}
+	/* the cell shows the change once the engine tells it */
+	std::string const name = (*i)[_columns.name];
+	if ((*i)[col]) {
+		e->remove_midi_port_flags (name, SORREL::MidiPortFlags (flag));
+	} else {
+		e->add_midi_port_flags (name, SORREL::MidiPortFlags (flag));
+	}
+}
+
+void
+MidiPortOptions::midi_music_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.music_data, SORREL::MidiPortMusic);
+}
+
+void
+MidiPortOptions::midi_control_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.control_data, SORREL::MidiPortControl);
+}
+
+void
+MidiPortOptions::midi_selection_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.selection, SORREL::MidiPortSelection);
 }

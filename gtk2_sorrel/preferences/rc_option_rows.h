@@ -209,6 +209,59 @@ private:
 	RcActionButton* _reset;
 };
 
+/* the MIDI ports of the devices and other programs, inputs and outputs
+ * apart: their kinds of data, which inputs follow the MIDI track
+ * selection, their names. Written to the engine at once; shown as the
+ * engine announces them, while the page is shown. */
+class MidiPortOptions : public OptionEditorMiniPage, public sigc::trackable
+{
+public:
+	MidiPortOptions ();
+
+	void parameter_changed (std::string const&) {}
+	void set_state_from_config () {}
+
+	void refill ();
+
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (pretty_name);
+			add (music_data);
+			add (control_data);
+			add (selection);
+			add (name);
+			add (short_name);
+		}
+		Gtk::TreeModelColumn<std::string> pretty_name;
+		Gtk::TreeModelColumn<bool> music_data;
+		Gtk::TreeModelColumn<bool> control_data;
+		Gtk::TreeModelColumn<bool> selection;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> short_name;
+	};
+	Columns const& columns () const { return _columns; }
+	Gtk::TreeView& inputs () { return _inputs; }
+	Gtk::TreeView& outputs () { return _outputs; }
+
+	void pretty_name_edit (std::string const& path, std::string const& text, Gtk::TreeView*);
+	void midi_music_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_control_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_selection_column_toggled (std::string const& path, Gtk::TreeView*);
+
+private:
+	void setup_midi_port_view (Gtk::TreeView&, bool for_input);
+	bool refill_midi_ports (bool for_input, Gtk::TreeView&);
+	void on_map ();
+	void on_unmap ();
+	void toggle_flag (std::string const& path, Gtk::TreeView*, Gtk::TreeModelColumn<bool> const&, int flag);
+
+	Kiln::ScopedConnectionList _engine_connections;
+	Columns _columns;
+	Gtk::TreeView _inputs;
+	Gtk::TreeView _outputs;
+};
+
 /* the level above which waveforms show as clipped; the waveform views
  * take every stored level at once */
 class ClipLevelOptions : public HSliderOption

@@ -3,6 +3,7 @@
  * rings, and the click plays its sounds on its own output. */
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
 #include "sorrel/io.h"
+#include "sorrel/port_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/tempo.h"
@@ -275,4 +277,39 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	EXPECT_GT (loudest, 0.1f);
 	EXPECT_TRUE (onsets (master->got (), ms10).empty ());
 	engine->start ();
+}
+
+/* The flags of a MIDI port of another program are the engine's, told on
+ * every change; a flagged port that went is still known, as gone. */
+TEST_F (SessionTest, MidiPortFlagsAreKeptAndToldForPortsThatCameAndWent)
+{
+	int info = 0, selection = 0;
+	Kiln::ScopedConnectionList conns;
+	engine->MidiPortInfoChanged.connect_same_thread (conns, [&info] () { ++info; });
+	engine->MidiSelectionPortsChanged.connect_same_thread (conns, [&selection] () { ++selection; });
+	const std::string gone = "keyboard:midi_out";
+	std::vector<std::string> known;
+	engine->get_known_midi_ports (known);
+	EXPECT_TRUE (std::find (known.begin (), known.end (), gone) == known.end ());
+
+	engine->add_midi_port_flags (gone, MidiPortMusic);
+	engine->add_midi_port_flags (gone, MidiPortSelection);
+	engine->add_midi_port_flags (gone, MidiPortMusic);
+	EXPECT_EQ (info, 2) << "an equal flag is no change";
+	EXPECT_EQ (selection, 1);
+	known.clear ();
+	engine->get_known_midi_ports (known);
+	EXPECT_TRUE (std::find (known.begin (), known.end (), gone) != known.end ());
+	MidiPortInformation i = engine->midi_port_information (gone);
+	EXPECT_FALSE (i.exists);
+	EXPECT_EQ (i.properties, MidiPortFlags (MidiPortMusic | MidiPortSelection));
+
+	engine->remove_midi_port_flags (gone, MidiPortMusic);
+	engine->remove_midi_port_flags (gone, MidiPortSelection);
+	EXPECT_EQ (info, 4);
+	EXPECT_EQ (selection, 2);
+	EXPECT_EQ (engine->midi_port_information (gone).properties, MidiPortFlags (0));
+	known.clear ();
+	engine->get_known_midi_ports (known);
+	EXPECT_TRUE (std::find (known.begin (), known.end (), gone) == known.end ()) << "no flags, not kept";
 }
