@@ -276,7 +276,14 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	s->master_out ()->remove_processor (master);
 	EXPECT_GT (loudest, 0.1f);
 	EXPECT_TRUE (onsets (master->got (), ms10).empty ());
-	engine->start ();
+	ASSERT_EQ (engine->start (), 0);
+
+	/* the session keeps where its click goes */
+	ASSERT_EQ (s->save_state (""), 0);
+	s.reset ();
+	s = load_session ("click120");
+	ASSERT_TRUE (s->click_io ());
+	EXPECT_TRUE (eventually ([&] { return s->click_io ()->connected_to (outs.front ()); }));
 }
 
 /* The flags of a MIDI port of another program are the engine's, told on
