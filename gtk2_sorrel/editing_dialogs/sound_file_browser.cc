@@ -344,6 +344,26 @@ SoundFileBrowser::on_hide ()
 	SorrelDialog::on_hide ();
 }
 
+SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s)
+	: SoundFileBrowser (title, s)
+{
+	_chooser.set_select_multiple (false);
+	/* choosing needs no session, importing does */
+	_import_button->hide ();
+	_import_button->set_no_show_all (true);
+	_ok = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+}
+
+std::string
+SoundFileChooser::get_filename ()
+{
+	std::vector<std::string> const files = chosen_files ();
+	if (files.empty () || !Glib::file_test (files.front (), Glib::FILE_TEST_EXISTS)) {
+		return std::string ();
+	}
+	return files.front ();
+}
+
 SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, uint32_t selected_audio_tracks,
 				uint32_t selected_midi_tracks, bool, Editing::ImportMode mode_hint)
 	: SoundFileBrowser (title, s)

@@ -88,6 +88,21 @@ private:
 	void on_response (int) override;
 };
 
+/* the browser as a chooser of one file, with no import; the session may
+ * be none */
+class SoundFileChooser : public SoundFileBrowser
+{
+public:
+	SoundFileChooser (std::string const& title, SORREL::Session*);
+
+	/* the chosen file when it is there, else empty */
+	std::string get_filename ();
+	Gtk::Button& ok_button () { return *_ok; }
+
+private:
+	Gtk::Button* _ok;
+};
+
 class SoundFileOmega : public SoundFileBrowser
 {
 public:

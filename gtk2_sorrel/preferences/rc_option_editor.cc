@@ -77,6 +77,7 @@ RCOptionEditor::RCOptionEditor ()
 
 	add_general_pages ();
 	add_editor_page ();
+	add_modifier_page ();
 	add_mixer_pages ();
 	add_audio_pages ();
 	add_metering_page ();
@@ -165,6 +166,7 @@ RCOptionEditor::add_general_pages ()
 
 	std::string const session = _ ("General/Session");
 	add_option (session, new OptionEditorHeading (Kiln::sgettext (GETTEXT_PACKAGE, N_ ("Options|Undo"))));
+	add_option (session, new UndoOptions (c));
 	add_option (session, RC_BOOL ("verify-remove-last-capture", verify_remove_last_capture,
 				      _ ("Verify removal of last capture")));
 	add_option (session, new OptionEditorHeading (_ ("Session Management")));
@@ -178,6 +180,15 @@ RCOptionEditor::add_general_pages ()
 	add_option (session, new SpinOption<uint32_t> ("max-recent-sessions", _ ("Maximum number of recent sessions"),
 						       RC_GET (max_recent_sessions), RC_SET (max_recent_sessions), 0,
 						       1000, 1, 20));
+
+	std::string const translation = _ ("General/Translation");
+	add_option (translation, new OptionEditorHeading (_ ("Internationalization")));
+	BoolOption* i18n = new BoolOption ("enable-translation", _ ("Use translations"),
+					   SORREL::translations_are_enabled, SORREL::set_translations_enabled);
+	i18n->set_note (string_compose (_ ("These settings will only take effect after %1 is restarted (if available "
+					   "for your language preferences)."),
+					PROGRAM_NAME));
+	add_option (translation, i18n);
 }
 
 void
@@ -283,6 +294,15 @@ RCOptionEditor::add_editor_page ()
 }
 
 void
+RCOptionEditor::add_modifier_page ()
+{
+	std::string const modifiers = _ ("Editor/Modifiers");
+	add_option (modifiers, new OptionEditorHeading (_ ("Keyboard Modifiers")));
+	add_option (modifiers, new KeyboardOptions);
+	add_option (modifiers, new OptionEditorBlank ());
+}
+
+void
 RCOptionEditor::add_mixer_pages ()
 {
 	RCConfiguration* const c = _rc_config;
@@ -353,6 +373,9 @@ RCOptionEditor::add_audio_pages ()
 	RCConfiguration* const c = _rc_config;
 	std::string const audio = _ ("Audio");
 
+	add_option (audio, new OptionEditorHeading (_ ("Buffering")));
+	add_option (audio, new BufferingOptions (c));
+
 	add_option (audio, new OptionEditorHeading (_ ("Denormals")));
 	add_option (audio, RC_BOOL ("denormal-protection", denormal_protection,
 				    _ ("Use DC bias to protect against denormals")));
@@ -411,9 +434,12 @@ RCOptionEditor::add_audio_pages ()
 	add_option (midi, new OptionEditorHeading (_ ("MIDI Port Options")));
 	add_option (midi, RC_BOOL ("midi-input-follows-selection", midi_input_follows_selection,
 				   _ ("MIDI input follows MIDI track selection")));
+	add_option (midi, new MidiPortOptions);
 	add_option (midi, new OptionEditorBlank ());
 
 	std::string const metronome = _ ("Metronome");
+	add_option (metronome, new OptionEditorHeading (_ ("Metronome")));
+	add_option (metronome, new ClickOptions (c));
 	add_option (metronome, new OptionEditorHeading (_ ("Options")));
 	BoolOption* rec_only =
 		RC_BOOL ("click-record-only", click_record_only, _ ("Enable metronome only while recording"));

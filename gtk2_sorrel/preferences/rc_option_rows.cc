@@ -5,15 +5,24 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stock.h>
 
+#include <map>
+
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/sgettext.h"
 #include "peakdraw/wave_view.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/rc_configuration.h"
 
 #include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/sound_file_browser.h"
 
 namespace {
 
@@ -302,4 +311,759 @@ VideoTimelineOptions::browse_clicked ()
 		return;
 	}
 	choose_monitor (d.get_filename ());
+}
+
+UndoOptions::UndoOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _limit_adj (0, 0, 512, 1, 10, 0)
+	, _save_adj (0, 0, 512, 1, 10, 0)
+	, _limit_button (_ ("Limit undo history to"))
+	, _limit_spin (_limit_adj, 0, 0)
+	, _save_button (_ ("Save undo history of"))
+	, _save_spin (_save_adj, 0, 0)
+	, _showing (false)
+{
+	_limit_button.signal_toggled ().connect (sigc::mem_fun (*this, &UndoOptions::limit_undo_toggled));
+	_limit_spin.signal_value_changed ().connect (sigc::mem_fun (*this, &UndoOptions::limit_undo_changed));
+	_save_button.signal_toggled ().connect (sigc::mem_fun (*this, &UndoOptions::save_undo_toggled));
+	_save_spin.signal_value_changed ().connect (sigc::mem_fun (*this, &UndoOptions::save_undo_changed));
+}
+
+void
+UndoOptions::add_to_page (OptionEditorPage* p)
+{
+	int const n = rows_of (p->table);
+	p->table.resize (n + 2, 3);
+	auto row = [p] (int r, Gtk::CheckButton& b, Gtk::SpinButton& s) {
+		p->table.attach (b, 1, 2, r, r + 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
+		Gtk::HBox* box = Gtk::manage (new Gtk::HBox (false, 4));
+		box->pack_start (s, false, false);
+		box->pack_start (*Gtk::manage (left_aligned_label (_ ("commands"))), true, true);
+		p->table.attach (*box, 2, 3, r, r + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
+	};
+	row (n, _limit_button, _limit_spin);
+	row (n + 1, _save_button, _save_spin);
+}
+
+void
+UndoOptions::parameter_changed (std::string const& p)
+{
+	bool const was = _showing;
+	_showing = true;
+	if (p == "history-depth") {
+		int32_t const d = _rc->get_history_depth ();
+		_limit_button.set_active (d != 0);
+		_limit_spin.set_sensitive (d != 0);
+		_limit_spin.set_value (d);
+	} else if (p == "save-history") {
+		bool const x = _rc->get_save_history ();
+		_save_button.set_active (x);
+		_save_spin.set_sensitive (x);
+	} else if (p == "save-history-depth") {
+		_save_spin.set_value (_rc->get_save_history_depth ());
+	}
+	_showing = was;
+}
+
+void
+UndoOptions::set_state_from_config ()
+{
+	parameter_changed ("save-history");
+	parameter_changed ("history-depth");
+	parameter_changed ("save-history-depth");
+}
+
+void
+UndoOptions::limit_undo_toggled ()
+{
+	if (_showing) {
+		return;
+	}
+	bool const x = _limit_button.get_active ();
+	_limit_spin.set_sensitive (x);
+	int32_t const steps = x ? 16 : 0;
+	_limit_spin.set_value (steps);
+	_rc->set_history_depth (steps);
+}
+
+void
+UndoOptions::limit_undo_changed ()
+{
+	if (!_showing) {
+		_rc->set_history_depth (_limit_spin.get_value_as_int ());
+	}
+}
+
+void
+UndoOptions::save_undo_toggled ()
+{
+	if (!_showing) {
+		_rc->set_save_history (_save_button.get_active ());
+	}
+}
+
+void
+UndoOptions::save_undo_changed ()
+{
+	if (!_showing) {
+		_rc->set_save_history_depth (_save_spin.get_value_as_int ());
+	}
+}
+
+BufferingOptions::BufferingOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _label (_ ("Preset:"))
+	, _playback (
+		  "playback-buffer-seconds", _ ("Playback (seconds of buffering)"),
+		  [c] () { return c->get_audio_playback_buffer_seconds (); },
+		  [c] (float v) { return c->set_audio_playback_buffer_seconds (v); }, 1, 60, 1, 4, 1.0, false)
+	, _capture (
+		  "capture-buffer-seconds", _ ("Recording (seconds of buffering)"),
+		  [c] () { return c->get_audio_capture_buffer_seconds (); },
+		  [c] (float v) { return c->set_audio_capture_buffer_seconds (v); }, 1, 60, 1, 4, 1.0, false)
+{
+	/* the row number is the preset's value */
+	for (char const* t : { N_ ("Small sessions (4-16 tracks)"), N_ ("Medium sessions (16-64 tracks)"),
+			       N_ ("Large sessions (64+ tracks)"), N_ ("Custom (set by sliders below)") }) {
+		_combo.append_text (_ (t));
+	}
+	_combo.signal_changed ().connect (sigc::mem_fun (*this, &BufferingOptions::preset_changed), true);
+	_label.set_name ("OptionsLabel");
+	_label.set_alignment (0.0, 0.5);
+}
+
+void
+BufferingOptions::add_to_page (OptionEditorPage* p)
+{
+	add_widgets_to_page (p, &_label, &_combo, true);
+	_playback.add_to_page (p);
+	_capture.add_to_page (p);
+}
+
+void
+BufferingOptions::set_state_from_config ()
+{
+	parameter_changed ("buffering-preset");
+	_playback.set_state_from_config ();
+	_capture.set_state_from_config ();
+}
+
+void
+BufferingOptions::parameter_changed (std::string const& p)
+{
+	if (p == "buffering-preset") {
+		int const preset = int (_rc->get_buffering_preset ());
+		if (preset >= 0 && preset <= 3) {
+			bool const custom = preset == 3;
+			_playback.set_sensitive (custom);
+			_capture.set_sensitive (custom);
+			_combo.set_active (preset);
+		}
+	}
+	if (p == _playback.id ()) {
+		_playback.set_state_from_config ();
+	}
+	if (p == _capture.id ()) {
+		_capture.set_state_from_config ();
+	}
+}
+
+void
+BufferingOptions::preset_changed ()
+{
+	int const row = _combo.get_active_row_number ();
+	if (row >= 0) {
+		_rc->set_buffering_preset (SORREL::BufferingPreset (row));
+	}
+}
+
+ClickOptions::ClickOptions (SORREL::RCConfiguration* c)
+	: _rc (c)
+	, _click_browse (_ ("Browse..."))
+	, _emphasis_browse (_ ("Browse..."))
+{
+	table.resize (4, 4);
+	Gtk::AttachOptions const fill = Gtk::FILL;
+	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
+
+	_use_emphasis.add (*Gtk::manage (left_aligned_label (_ ("Emphasis on first beat"))));
+	table.attach (_use_emphasis, 1, 3, 0, 1, fill, expand_fill, 0, 0);
+	_use_emphasis.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_emphasis_on_click_toggled),
+						 true);
+	_use_default.add (*Gtk::manage (left_aligned_label (_ ("Use built-in default sounds"))));
+	table.attach (_use_default, 1, 3, 1, 2, fill, expand_fill, 0, 0);
+	_use_default.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_default_click_toggled), true);
+
+	table.attach (*Gtk::manage (left_aligned_label (_ ("Audio file:"))), 1, 2, 2, 3, fill, expand_fill, 0, 0);
+	table.attach (_click_path, 2, 3, 2, 3, fill, expand_fill, 0, 0);
+	table.attach (_click_browse, 3, 4, 2, 3, fill, expand_fill, 0, 0);
+	_click_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_browse_clicked), true);
+
+	table.attach (*Gtk::manage (left_aligned_label (_ ("Emphasis audio file:"))), 1, 2, 3, 4, fill, expand_fill, 0,
+		      0);
+	table.attach (_emphasis_path, 2, 3, 3, 4, fill, expand_fill, 0, 0);
+	table.attach (_emphasis_browse, 3, 4, 3, 4, fill, expand_fill, 0, 0);
+	_emphasis_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_emphasis_browse_clicked),
+						    true);
+
+	_gain = new FaderOption (
+		"click-gain", _ ("Gain level"), [c] () { return c->get_click_gain (); },
+		[c] (float v) { return c->set_click_gain (v); });
+	_gain->add_to_page (this);
+	_gain->set_state_from_config ();
+
+	_click_path.signal_activate ().connect (sigc::mem_fun (*this, &ClickOptions::click_changed), true);
+	_emphasis_path.signal_activate ().connect (sigc::mem_fun (*this, &ClickOptions::click_emphasis_changed), true);
+
+	/* decided once: the built-in sounds when neither path is set */
+	bool const builtin = _rc->get_click_sound ().empty () && _rc->get_click_emphasis_sound ().empty ();
+	if (builtin) {
+		_use_default.set_active (true);
+		_use_emphasis.set_active (_rc->get_use_click_emphasis ());
+	} else {
+		_use_default.set_active (false);
+		_use_emphasis.set_active (false);
+	}
+}
+
+ClickOptions::~ClickOptions ()
+{
+	delete _gain;
+}
+
+void
+ClickOptions::set_state_from_config ()
+{
+	parameter_changed ("click-sound");
+	parameter_changed ("click-emphasis-sound");
+	parameter_changed ("use-click-emphasis");
+}
+
+void
+ClickOptions::parameter_changed (std::string const& p)
+{
+	if (p == "click-sound") {
+		_click_path.set_text (_rc->get_click_sound ());
+	} else if (p == "click-emphasis-sound") {
+		_emphasis_path.set_text (_rc->get_click_emphasis_sound ());
+	} else if (p == "use-click-emphasis") {
+		_use_emphasis.set_active (_rc->get_use_click_emphasis ());
+	} else if (p == "click-gain") {
+		_gain->set_state_from_config ();
+	}
+}
+
+void
+ClickOptions::use_emphasis_on_click_toggled ()
+{
+	_rc->set_use_click_emphasis (_use_emphasis.get_active ());
+}
+
+void
+ClickOptions::use_default_click_toggled ()
+{
+	bool const builtin = _use_default.get_active ();
+	if (builtin) {
+		_rc->set_click_sound (std::string ());
+		_rc->set_click_emphasis_sound (std::string ());
+	}
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { &_click_path, &_click_browse, &_emphasis_path, &_emphasis_browse }) {
+		w->set_sensitive (!builtin);
+	}
+}
+
+bool
+ClickOptions::choose (std::string const& title, std::string& path)
+{
+	SoundFileChooser sfdb (title, nullptr);
+	sfdb.show_all ();
+	sfdb.present ();
+	if (sfdb.run () != Gtk::RESPONSE_OK) {
+		return false;
+	}
+	path = sfdb.get_filename ();
+	return true;
+}
+
+void
+ClickOptions::click_browse_clicked ()
+{
+	std::string path;
+	if (choose (_ ("Choose Click"), path)) {
+		_click_path.set_text (path);
+		_rc->set_click_sound (path);
+	}
+}
+
+void
+ClickOptions::click_emphasis_browse_clicked ()
+{
+	std::string path;
+	if (choose (_ ("Choose Click Emphasis"), path)) {
+		_emphasis_path.set_text (path);
+		_rc->set_click_emphasis_sound (path);
+	}
+}
+
+void
+ClickOptions::click_changed ()
+{
+	std::string const t = _click_path.get_text ();
+	_click_path.set_text (t);
+	_rc->set_click_sound (t);
+}
+
+void
+ClickOptions::click_emphasis_changed ()
+{
+	std::string const t = _emphasis_path.get_text ();
+	_emphasis_path.set_text (t);
+	_rc->set_click_emphasis_sound (t);
+}
+
+KeyboardOptions::Modifier const KeyboardOptions::modifiers[] = {
+	{ N_ ("Unmodified"), 0 },
+	{ N_ ("Key|Shift"), GDK_SHIFT_MASK },
+	{ N_ ("Command"), GDK_MOD2_MASK },
+	{ N_ ("Control"), GDK_CONTROL_MASK },
+	{ N_ ("Option"), GDK_MOD1_MASK },
+	{ N_ ("Command-Shift"), GDK_MOD2_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Command-Option"), GDK_MOD2_MASK | GDK_MOD1_MASK },
+	{ N_ ("Command-Control"), GDK_MOD2_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Command-Option-Control"), GDK_MOD2_MASK | GDK_MOD1_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Option-Control"), GDK_MOD1_MASK | GDK_CONTROL_MASK },
+	{ N_ ("Option-Shift"), GDK_MOD1_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Control-Shift"), GDK_CONTROL_MASK | GDK_SHIFT_MASK },
+	{ N_ ("Shift-Command-Option"), GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD5_MASK },
+	{ nullptr, 0 },
+};
+
+namespace {
+
+std::string
+shown_name (char const* name)
+{
+	return Kiln::sgettext (GETTEXT_PACKAGE, name);
+}
+
+/* where each role is read and written */
+struct RoleAccess {
+	uint32_t* mask;
+	void (*set) (uint32_t);
+};
+
+void
+set_copy_modifier (uint32_t m)
+{
+	Guikit::Keyboard::set_modifier (m, Guikit::Keyboard::CopyModifier);
+}
+
+RoleAccess const role_access[KeyboardOptions::NRoles] = {
+	{ &Guikit::Keyboard::edit_mod, &Guikit::Keyboard::set_edit_modifier },
+	{ &Guikit::Keyboard::delete_mod, &Guikit::Keyboard::set_delete_modifier },
+	{ &Guikit::Keyboard::insert_note_mod, &Guikit::Keyboard::set_insert_note_modifier },
+	{ &Guikit::Keyboard::CopyModifier, &set_copy_modifier },
+	{ &SorrelKeyboard::constraint_mod, &SorrelKeyboard::set_constraint_modifier },
+	{ &SorrelKeyboard::push_points_mod, &SorrelKeyboard::set_push_points_modifier },
+	{ &SorrelKeyboard::trim_contents_mod, &SorrelKeyboard::set_trim_contents_modifier },
+	{ &SorrelKeyboard::trim_anchored_mod, &SorrelKeyboard::set_trim_anchored_modifier },
+	{ &SorrelKeyboard::note_size_relative_mod, &SorrelKeyboard::set_note_size_relative_modifier },
+	{ &Guikit::Keyboard::snap_mod, &Guikit::Keyboard::set_snap_modifier },
+	{ &Guikit::Keyboard::snap_delta_mod, &Guikit::Keyboard::set_snap_delta_modifier },
+	{ &SorrelKeyboard::trim_overlap_mod, &SorrelKeyboard::set_trim_overlap_modifier },
+	{ &SorrelKeyboard::fine_adjust_mod, &SorrelKeyboard::set_fine_adjust_modifier },
+};
+
+struct ButtonAccess {
+	uint32_t* button;
+	void (*set) (uint32_t);
+};
+
+ButtonAccess const button_access[KeyboardOptions::NButtons] = {
+	{ &Guikit::Keyboard::edit_but, &Guikit::Keyboard::set_edit_button },
+	{ &Guikit::Keyboard::delete_but, &Guikit::Keyboard::set_delete_button },
+	{ &Guikit::Keyboard::insert_note_but, &Guikit::Keyboard::set_insert_note_button },
+};
+
+} // namespace
+
+KeyboardOptions::KeyboardOptions ()
+{
+	using Guikit::Keyboard;
+	/* the delete button may be any of twelve */
+	for (int b = 0; b < NButtons; ++b) {
+		_adjustments[b] = Gtk::manage (new Gtk::Adjustment (3, 1, b == DeleteButton ? 12 : 5, 1, 10, 0));
+	}
+	std::string const restart =
+		_ ("\nChanges to this setting will only persist after your project has been saved.");
+	std::vector<std::string> names;
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		names.push_back (shown_name (m->name));
+	}
+	auto joined = [] (std::string const& a, std::string const& b) { return string_compose (_ ("%1-%2"), a, b); };
+	std::string const click = _ ("<b>Recommended Setting: %1</b>%2");
+	struct Row {
+		char const* label;
+		char const* format;
+		std::string recommended;
+	} const rows[NRoles] = {
+		{ N_ ("Edit using:"), N_ ("<b>Recommended Setting: %1 + button 3 (right mouse button)</b>%2"),
+		  Keyboard::primary_modifier_name () },
+		{ N_ ("Delete using:"), N_ ("<b>Recommended Setting: %1 + button 3 (right mouse button)</b>%2"),
+		  Keyboard::tertiary_modifier_name () },
+		{ N_ ("Insert note using:"), N_ ("<b>Recommended Setting: %1 + button 1 (left mouse button)</b>%2"),
+		  Keyboard::primary_modifier_name () },
+		{ N_ ("Copy items using:"), nullptr, Keyboard::secondary_modifier_name () },
+		{ N_ ("Constrain drag using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Push points using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::level4_modifier_name ()) },
+		{ N_ ("Trim contents using:"), nullptr, Keyboard::primary_modifier_name () },
+		{ N_ ("Anchored trim using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::tertiary_modifier_name ()) },
+		{ N_ ("Resize notes relatively using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Ignore snap using:"), nullptr, Keyboard::secondary_modifier_name () },
+		{ N_ ("Snap relatively using:"), nullptr,
+		  joined (Keyboard::tertiary_modifier_name (), Keyboard::primary_modifier_name ()) },
+		{ N_ ("Resize overlapped regions using:"), nullptr, Keyboard::tertiary_modifier_name () },
+		{ N_ ("Fine adjust using:"), nullptr,
+		  joined (Keyboard::primary_modifier_name (), Keyboard::secondary_modifier_name ()) },
+	};
+	/* a heading before the role of that number */
+	std::map<int, char const*> const headings = {
+		{ EditRole, N_ ("When Clicking:") },
+		{ CopyRole, N_ ("When Beginning a Drag:") },
+		{ TrimContentsRole, N_ ("When Beginning a Trim:") },
+		{ SnapRole, N_ ("While Dragging:") },
+		{ TrimOverlapRole, N_ ("While Trimming:") },
+		{ FineAdjustRole, N_ ("While Dragging Control Points:") },
+	};
+	Gtk::AttachOptions const fill = Gtk::FILL;
+	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
+
+	Gtk::Label* l = Gtk::manage (left_aligned_label (_ ("Select Keyboard layout:")));
+	l->set_name ("OptionsLabel");
+	table.attach (*l, 1, 2, 0, 1, fill, fill);
+	table.attach (_layout, 2, 3, 0, 1, expand_fill, fill);
+	for (auto const& b : Keyboard::binding_files) {
+		_layout.append_text (b.first);
+	}
+	_layout.set_active_text (Keyboard::_current_binding_name);
+	_layout.signal_changed ().connect (sigc::mem_fun (*this, &KeyboardOptions::bindings_changed));
+
+	int row = 1;
+	for (int r = 0; r < NRoles; ++r) {
+		auto h = headings.find (r);
+		if (h != headings.end ()) {
+			Gtk::Label* t = Gtk::manage (left_aligned_label (
+				string_compose ("<b>%1</b>", Glib::Markup::escape_text (_ (h->second)))));
+			t->set_use_markup (true);
+			t->set_name ("OptionEditorHeading");
+			table.attach (*t, 0, 2, row, row + 1, expand_fill, fill);
+			++row;
+		}
+		Gtk::ComboBoxText& cb = _modifiers[r];
+		for (std::string const& n : names) {
+			cb.append_text (n);
+		}
+		cb.signal_changed ().connect (
+			sigc::bind (sigc::mem_fun (*this, &KeyboardOptions::modifier_chosen), Role (r)));
+		cb.set_tooltip_markup (
+			string_compose (rows[r].format ? _ (rows[r].format) : click, rows[r].recommended, restart));
+		Gtk::Label* label = Gtk::manage (left_aligned_label (_ (rows[r].label)));
+		label->set_name ("OptionsLabel");
+		table.attach (*label, 1, 2, row, row + 1, fill, fill);
+		table.attach (cb, 2, 3, row, row + 1, expand_fill, fill);
+		if (r < NButtons) {
+			Gtk::Label* plus = Gtk::manage (new Gtk::Label (_ ("+ button")));
+			plus->set_name ("OptionsLabel");
+			table.attach (*plus, 4, 5, row, row + 1, fill, fill);
+			_spins[r] = Gtk::manage (new Gtk::SpinButton (*_adjustments[r], 0, 0));
+			_spins[r]->set_name ("OptionsEntry");
+			table.attach (*_spins[r], 5, 6, row, row + 1, Gtk::SHRINK, fill);
+			_adjustments[r]->signal_value_changed ().connect (
+				sigc::bind (sigc::mem_fun (*this, &KeyboardOptions::button_changed), Button (r)));
+		}
+		++row;
+	}
+
+	_reset_heading = new OptionEditorHeading (_ ("Reset"));
+	_reset_heading->add_to_page (this);
+	_reset = new RcActionButton (_ ("Reset to recommended defaults"),
+				     sigc::mem_fun (*this, &KeyboardOptions::reset_to_defaults));
+	_reset->add_to_page (this);
+
+	set_state_from_config ();
+}
+
+KeyboardOptions::~KeyboardOptions ()
+{
+	delete _reset;
+	delete _reset_heading;
+}
+
+void
+KeyboardOptions::add_to_page (OptionEditorPage* p)
+{
+	int const n = rows_of (p->table);
+	p->table.resize (n + 1, 3);
+	p->table.attach (box, 1, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+}
+
+void
+KeyboardOptions::set_state_from_config ()
+{
+	for (int b : { DeleteButton, InsertNoteButton, EditButton }) {
+		_adjustments[b]->set_value (*button_access[b].button);
+	}
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		for (int r = 0; r < NRoles; ++r) {
+			if (*role_access[r].mask == m->mask) {
+				_modifiers[r].set_active_text (shown_name (m->name));
+			}
+		}
+	}
+}
+
+void
+KeyboardOptions::modifier_chosen (Role r)
+{
+	std::string const text = _modifiers[r].get_active_text ();
+	for (Modifier const* m = modifiers; m->name; ++m) {
+		if (shown_name (m->name) == text) {
+			role_access[r].set (m->mask);
+			return;
+		}
+	}
+}
+
+void
+KeyboardOptions::button_changed (Button b)
+{
+	button_access[b].set (uint32_t (_spins[b]->get_value_as_int ()));
+}
+
+void
+KeyboardOptions::bindings_changed ()
+{
+	std::string const name = _layout.get_active_text ();
+	auto i = Guikit::Keyboard::binding_files.find (name);
+	if (i != Guikit::Keyboard::binding_files.end () && Guikit::Keyboard::load_keybindings (i->second) == 0) {
+		Guikit::Keyboard::save_keybindings ();
+	}
+}
+
+void
+KeyboardOptions::reset_to_defaults ()
+{
+	using Guikit::Keyboard;
+	uint32_t const primary = Keyboard::PrimaryModifier;
+	uint32_t const secondary = Keyboard::SecondaryModifier;
+	uint32_t const tertiary = Keyboard::TertiaryModifier;
+	uint32_t const level4 = Keyboard::Level4Modifier;
+	Keyboard::set_edit_modifier (primary);
+	Keyboard::set_edit_button (3);
+	Keyboard::set_delete_modifier (tertiary);
+	Keyboard::set_delete_button (3);
+	Keyboard::set_insert_note_modifier (primary);
+	Keyboard::set_insert_note_button (1);
+	Keyboard::set_modifier (secondary, Keyboard::CopyModifier);
+	SorrelKeyboard::set_constraint_modifier (tertiary);
+	SorrelKeyboard::set_push_points_modifier (primary | level4);
+	SorrelKeyboard::set_trim_contents_modifier (primary);
+	SorrelKeyboard::set_trim_anchored_modifier (primary | tertiary);
+	SorrelKeyboard::set_note_size_relative_modifier (tertiary);
+	Keyboard::set_snap_modifier (secondary);
+	Keyboard::set_snap_delta_modifier (tertiary | primary);
+	SorrelKeyboard::set_trim_overlap_modifier (tertiary);
+	/* the secondary alone, whatever the row's tip says */
+	SorrelKeyboard::set_fine_adjust_modifier (secondary);
+	set_state_from_config ();
+}
+
+MidiPortOptions::MidiPortOptions ()
+{
+	setup_midi_port_view (_outputs, false);
+	setup_midi_port_view (_inputs, true);
+
+	for (auto const& part : { std::make_pair (std::string (_ ("MIDI Inputs")), &_inputs),
+				  std::make_pair (std::string (_ ("MIDI Outputs")), &_outputs) }) {
+		/* the heading's label belongs to the table */
+		OptionEditorHeading (part.first).add_to_page (this);
+		int const n = rows_of (table);
+		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
+		sw->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+		sw->set_size_request (-1, 180);
+		sw->add (*part.second);
+		table.resize (n + 1, 3);
+		table.attach (*sw, 0, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0, 0);
+	}
+	_inputs.show ();
+	_outputs.show ();
+	table.signal_map ().connect (sigc::mem_fun (*this, &MidiPortOptions::on_map), true);
+	table.signal_unmap ().connect (sigc::mem_fun (*this, &MidiPortOptions::on_unmap), true);
+}
+
+void
+MidiPortOptions::setup_midi_port_view (Gtk::TreeView& view, bool for_input)
+{
+	int const name_col = view.append_column_editable (_ ("Name (click twice to edit)"), _columns.pretty_name) - 1;
+	Gtk::TreeViewColumn* nc = view.get_column (name_col);
+	nc->set_resizable (true);
+	nc->set_expand (true);
+
+	struct Toggle {
+		Gtk::TreeModelColumn<bool> const* column;
+		std::string header;
+		std::string tip;
+		bool centred;
+		void (MidiPortOptions::*handler) (std::string const&, Gtk::TreeView*);
+	};
+	std::vector<Toggle> toggles = {
+		{ &_columns.music_data, _ ("Music Data"),
+		  string_compose (_ ("If ticked, %1 will consider this port to be a source of music performance data."),
+				  PROGRAM_NAME),
+		  true, &MidiPortOptions::midi_music_column_toggled },
+		{ &_columns.control_data, _ ("Control Data"),
+		  string_compose (_ ("If ticked, %1 will consider this port to be a source of control data."),
+				  PROGRAM_NAME),
+		  true, &MidiPortOptions::midi_control_column_toggled },
+	};
+	if (for_input) {
+		toggles.push_back (
+			{ &_columns.selection, _ ("Follow Selection"),
+			  string_compose (_ ("If ticked, and \"MIDI input follows selection\" is enabled,\n%1 will "
+					     "automatically connect the first selected MIDI track to this port.\n"),
+					  PROGRAM_NAME),
+			  false, &MidiPortOptions::midi_selection_column_toggled });
+	}
+	for (Toggle const& t : toggles) {
+		Gtk::CellRendererToggle* r = Gtk::manage (new Gtk::CellRendererToggle);
+		Gtk::TreeViewColumn* c =
+			Gtk::manage (new Gtk::TreeViewColumn (t.centred ? std::string () : t.header, *r));
+		c->add_attribute (r->property_active (), *t.column);
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (t.header));
+		l->set_tooltip_text (t.tip);
+		l->show ();
+		c->set_widget (*l);
+		if (t.centred) {
+			c->set_alignment (0.5);
+		}
+		view.append_column (*c);
+		r->set_activatable (true);
+		r->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, t.handler), &view));
+	}
+	Gtk::CellRendererText* nr = dynamic_cast<Gtk::CellRendererText*> (nc->get_first_cell_renderer ());
+	if (nr) {
+		nr->property_editable () = true;
+		nr->signal_edited ().connect (
+			sigc::bind (sigc::mem_fun (*this, &MidiPortOptions::pretty_name_edit), &view));
+	}
+	view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
+	view.set_tooltip_column (5);
+}
+
+bool
+MidiPortOptions::refill_midi_ports (bool for_input, Gtk::TreeView& view)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	std::vector<std::string> ports;
+	if (e) {
+		e->get_known_midi_ports (ports);
+	}
+	if (ports.empty ()) {
+		view.hide ();
+		return false;
+	}
+	Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create (_columns);
+	for (std::string const& p : ports) {
+		SORREL::MidiPortInformation const info = e->midi_port_information (p);
+		if (!info.exists || info.input != for_input) {
+			continue;
+		}
+		Gtk::TreeModel::Row row = *store->append ();
+		row[_columns.pretty_name] = info.pretty_name;
+		row[_columns.music_data] = (info.properties & SORREL::MidiPortMusic) != 0;
+		row[_columns.control_data] = (info.properties & SORREL::MidiPortControl) != 0;
+		row[_columns.selection] = (info.properties & SORREL::MidiPortSelection) != 0;
+		row[_columns.name] = p;
+		row[_columns.short_name] = e->short_port_name_from_port_name (p);
+	}
+	view.set_model (store);
+	return true;
+}
+
+void
+MidiPortOptions::refill ()
+{
+	refill_midi_ports (true, _inputs);
+	refill_midi_ports (false, _outputs);
+}
+
+void
+MidiPortOptions::on_map ()
+{
+	refill ();
+	if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+		for (Kiln::Signal0<void>* s :
+		     { &e->PortRegisteredOrUnregistered, &e->MidiPortInfoChanged, &e->MidiSelectionPortsChanged }) {
+			s->connect (
+				_engine_connections, invalidator (*this), [this] () { refill (); },
+				Guikit::UI::instance ());
+		}
+	}
+}
+
+void
+MidiPortOptions::on_unmap ()
+{
+	_engine_connections.drop_connections ();
+}
+
+void
+MidiPortOptions::pretty_name_edit (std::string const& path, std::string const& text, Gtk::TreeView* view)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = view->get_model ();
+	Gtk::TreeModel::iterator i = m ? m->get_iter (path) : Gtk::TreeModel::iterator ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	if (i && e) {
+		e->set_port_pretty_name ((*i)[_columns.name], text);
+	}
+}
+
+void
+MidiPortOptions::toggle_flag (std::string const& path, Gtk::TreeView* view, Gtk::TreeModelColumn<bool> const& col,
+			      int flag)
+{
+	Glib::RefPtr<Gtk::TreeModel> m = view->get_model ();
+	Gtk::TreeModel::iterator i = m ? m->get_iter (path) : Gtk::TreeModel::iterator ();
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	if (!i || !e) {
+		return;
+	}
+	/* the cell shows the change once the engine tells it */
+	std::string const name = (*i)[_columns.name];
+	if ((*i)[col]) {
+		e->remove_midi_port_flags (name, SORREL::MidiPortFlags (flag));
+	} else {
+		e->add_midi_port_flags (name, SORREL::MidiPortFlags (flag));
+	}
+}
+
+void
+MidiPortOptions::midi_music_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.music_data, SORREL::MidiPortMusic);
+}
+
+void
+MidiPortOptions::midi_control_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.control_data, SORREL::MidiPortControl);
+}
+
+void
+MidiPortOptions::midi_selection_column_toggled (std::string const& path, Gtk::TreeView* view)
+{
+	toggle_flag (path, view, _columns.selection, SORREL::MidiPortSelection);
 }

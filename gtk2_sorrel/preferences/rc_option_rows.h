@@ -12,9 +12,11 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
 #include "preferences/option.h"
@@ -47,6 +49,217 @@ private:
 	boost::function<uint32_t ()> _get;
 	boost::function<bool (uint32_t)> _set;
 	std::vector<Gtk::CheckButton*> _buttons;
+};
+
+/* how many undo steps the engine keeps and saves; each row reads as a
+ * sentence: the check button, the number, "commands" */
+class UndoOptions : public OptionEditorComponent
+{
+public:
+	UndoOptions (SORREL::RCConfiguration*);
+
+	void parameter_changed (std::string const&);
+	void set_state_from_config ();
+	void add_to_page (OptionEditorPage*);
+	Gtk::Widget& tip_widget () { return _limit_button; }
+
+	Gtk::CheckButton& limit_button () { return _limit_button; }
+	Gtk::SpinButton& limit_spin () { return _limit_spin; }
+	Gtk::CheckButton& save_button () { return _save_button; }
+	Gtk::SpinButton& save_spin () { return _save_spin; }
+
+private:
+	void limit_undo_toggled ();
+	void limit_undo_changed ();
+	void save_undo_toggled ();
+	void save_undo_changed ();
+
+	SORREL::RCConfiguration* _rc;
+	Gtk::Adjustment _limit_adj;
+	Gtk::Adjustment _save_adj;
+	Gtk::CheckButton _limit_button;
+	Gtk::SpinButton _limit_spin;
+	Gtk::CheckButton _save_button;
+	Gtk::SpinButton _save_spin;
+	/* while a value is shown, the widgets' handlers store nothing */
+	bool _showing;
+};
+
+/* seconds of disk buffering: a preset by session size, or the two
+ * sliders, movable only with the custom preset */
+class BufferingOptions : public OptionEditorComponent
+{
+public:
+	BufferingOptions (SORREL::RCConfiguration*);
+
+	void parameter_changed (std::string const&);
+	void set_state_from_config ();
+	void add_to_page (OptionEditorPage*);
+	Gtk::Widget& tip_widget () { return _combo; }
+
+	Gtk::ComboBoxText& combo () { return _combo; }
+	HSliderOption& playback () { return _playback; }
+	HSliderOption& capture () { return _capture; }
+
+private:
+	void preset_changed ();
+
+	SORREL::RCConfiguration* _rc;
+	Gtk::Label _label;
+	HSliderOption _playback;
+	HSliderOption _capture;
+	Gtk::ComboBoxText _combo;
+};
+
+/* the metronome's sounds: the built-in ones or two files, the emphasis
+ * on a bar's first beat, and the click's gain */
+class ClickOptions : public OptionEditorMiniPage
+{
+public:
+	ClickOptions (SORREL::RCConfiguration*);
+	~ClickOptions ();
+
+	void parameter_changed (std::string const&);
+	void set_state_from_config ();
+
+	Gtk::CheckButton& use_default () { return _use_default; }
+	Gtk::CheckButton& use_emphasis () { return _use_emphasis; }
+	Gtk::Entry& click_entry () { return _click_path; }
+	Gtk::Entry& emphasis_entry () { return _emphasis_path; }
+	Gtk::Button& click_browse () { return _click_browse; }
+	Gtk::Button& emphasis_browse () { return _emphasis_browse; }
+	FaderOption& gain () { return *_gain; }
+
+private:
+	void use_emphasis_on_click_toggled ();
+	void use_default_click_toggled ();
+	void click_browse_clicked ();
+	void click_emphasis_browse_clicked ();
+	void click_changed ();
+	void click_emphasis_changed ();
+	/* the chooser's file, or nothing when it was not accepted */
+	bool choose (std::string const& title, std::string& path);
+
+	SORREL::RCConfiguration* _rc;
+	Gtk::CheckButton _use_default;
+	Gtk::CheckButton _use_emphasis;
+	Gtk::Entry _click_path;
+	Gtk::Entry _emphasis_path;
+	Gtk::Button _click_browse;
+	Gtk::Button _emphasis_browse;
+	FaderOption* _gain;
+};
+
+/* the modifier keys and mouse buttons of the editor's mouse operations,
+ * written to the keyboard objects at once, and the key-binding set */
+class KeyboardOptions : public OptionEditorMiniPage
+{
+public:
+	/* the roles, in the order of their rows */
+	enum Role {
+		EditRole,
+		DeleteRole,
+		InsertNoteRole,
+		CopyRole,
+		ConstraintRole,
+		PushPointsRole,
+		TrimContentsRole,
+		TrimAnchoredRole,
+		NoteSizeRelativeRole,
+		SnapRole,
+		SnapDeltaRole,
+		TrimOverlapRole,
+		FineAdjustRole,
+		NRoles
+	};
+	enum Button { EditButton, DeleteButton, InsertNoteButton, NButtons };
+
+	KeyboardOptions ();
+	~KeyboardOptions ();
+
+	void parameter_changed (std::string const&) {}
+	void set_state_from_config ();
+	void add_to_page (OptionEditorPage*);
+
+	void reset_to_defaults ();
+
+	Gtk::ComboBoxText& layout () { return _layout; }
+	Gtk::ComboBoxText& modifier (Role r) { return _modifiers[r]; }
+	Gtk::SpinButton& button (Button b) { return *_spins[b]; }
+	Gtk::Button& reset_button () { return *_reset->button (); }
+
+	/* the names offered, with their GDK masks, in order */
+	struct Modifier {
+		char const* name;
+		unsigned int mask;
+	};
+	static Modifier const modifiers[];
+
+private:
+	void bindings_changed ();
+	void modifier_chosen (Role);
+	void button_changed (Button);
+
+	Gtk::ComboBoxText _layout;
+	Gtk::ComboBoxText _modifiers[NRoles];
+	/* owned by their spin buttons, which the table holds */
+	Gtk::Adjustment* _adjustments[NButtons];
+	Gtk::SpinButton* _spins[NButtons];
+	OptionEditorHeading* _reset_heading;
+	RcActionButton* _reset;
+};
+
+/* the MIDI ports of the devices and other programs, inputs and outputs
+ * apart: their kinds of data, which inputs follow the MIDI track
+ * selection, their names. Written to the engine at once; shown as the
+ * engine announces them, while the page is shown. */
+class MidiPortOptions : public OptionEditorMiniPage, public sigc::trackable
+{
+public:
+	MidiPortOptions ();
+
+	void parameter_changed (std::string const&) {}
+	void set_state_from_config () {}
+
+	void refill ();
+
+	struct Columns : public Gtk::TreeModelColumnRecord {
+		Columns ()
+		{
+			add (pretty_name);
+			add (music_data);
+			add (control_data);
+			add (selection);
+			add (name);
+			add (short_name);
+		}
+		Gtk::TreeModelColumn<std::string> pretty_name;
+		Gtk::TreeModelColumn<bool> music_data;
+		Gtk::TreeModelColumn<bool> control_data;
+		Gtk::TreeModelColumn<bool> selection;
+		Gtk::TreeModelColumn<std::string> name;
+		Gtk::TreeModelColumn<std::string> short_name;
+	};
+	Columns const& columns () const { return _columns; }
+	Gtk::TreeView& inputs () { return _inputs; }
+	Gtk::TreeView& outputs () { return _outputs; }
+
+	void pretty_name_edit (std::string const& path, std::string const& text, Gtk::TreeView*);
+	void midi_music_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_control_column_toggled (std::string const& path, Gtk::TreeView*);
+	void midi_selection_column_toggled (std::string const& path, Gtk::TreeView*);
+
+private:
+	void setup_midi_port_view (Gtk::TreeView&, bool for_input);
+	bool refill_midi_ports (bool for_input, Gtk::TreeView&);
+	void on_map ();
+	void on_unmap ();
+	void toggle_flag (std::string const& path, Gtk::TreeView*, Gtk::TreeModelColumn<bool> const&, int flag);
+
+	Kiln::ScopedConnectionList _engine_connections;
+	Columns _columns;
+	Gtk::TreeView _inputs;
+	Gtk::TreeView _outputs;
 };
 
 /* the level above which waveforms show as clipped; the waveform views

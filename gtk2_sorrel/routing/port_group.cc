@@ -417,9 +417,14 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			}
 		}
 	}
-	/* The session has no auditioner, click, timecode, sync or virtual
-	 * keyboard ports, and no control surfaces: nothing for "Misc" but
-	 * the program's own ports below. */
+	/* The session has no auditioner, timecode, sync or virtual keyboard
+	 * ports, and no control surfaces: of those only the click's output
+	 * comes to "Misc", before the program's own ports below. */
+	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
+		if (shared_ptr<IO> click = session->click_io ()) {
+			program->add_bundle (click->bundle (), click);
+		}
+	}
 
 	AudioEngine* engine = AudioEngine::instance ();
 	PortEngine* pe = engine ? engine->port_engine () : nullptr;

@@ -43,6 +43,13 @@ uint32_t Keyboard::GainFineScaleModifier = GDK_CONTROL_MASK;
 uint32_t Keyboard::GainExtraFineScaleModifier = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_mod = GDK_MOD1_MASK;
 uint32_t Keyboard::snap_delta_mod = GDK_MOD1_MASK | GDK_CONTROL_MASK;
+uint32_t Keyboard::edit_but = 3;
+uint32_t Keyboard::edit_mod = GDK_CONTROL_MASK;
+uint32_t Keyboard::delete_but = 3;
+uint32_t Keyboard::delete_mod = GDK_SHIFT_MASK;
+uint32_t Keyboard::insert_note_but = 1;
+uint32_t Keyboard::insert_note_mod = GDK_CONTROL_MASK;
+std::string Keyboard::_current_binding_name;
 
 uint32_t Keyboard::RelevantModifierKeyMask = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_MOD4_MASK;
 sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
@@ -60,7 +67,8 @@ Keyboard::Keyboard ()
 		_snooper_id = gtk_key_snooper_install (&Keyboard::snooper, 0);
 	}
 	RelevantModifierKeyMask = PrimaryModifier | SecondaryModifier | TertiaryModifier | Level4Modifier |
-				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod;
+				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod | edit_mod |
+				  delete_mod | insert_note_mod;
 }
 
 Keyboard::~Keyboard ()
@@ -77,7 +85,8 @@ void
 Keyboard::reset_relevant_modifier_key_mask ()
 {
 	RelevantModifierKeyMask = PrimaryModifier | SecondaryModifier | TertiaryModifier | Level4Modifier |
-				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod;
+				  CopyModifier | RangeSelectModifier | snap_mod | snap_delta_mod | edit_mod |
+				  delete_mod | insert_note_mod;
 	RelevantModifierKeysChanged (); /* EMIT SIGNAL */
 }
 
@@ -113,13 +122,50 @@ Keyboard::is_button2_event (GdkEventButton* ev)
 bool
 Keyboard::is_edit_event (GdkEventButton* ev)
 {
-	return ev && ev->button == 3 && modifier_state_equals (ev->state, PrimaryModifier);
+	return ev && ev->button == edit_but && modifier_state_equals (ev->state, edit_mod);
 }
 
 bool
 Keyboard::is_delete_event (GdkEventButton* ev)
 {
-	return ev && ev->button == 3 && modifier_state_equals (ev->state, TertiaryModifier);
+	return ev && ev->button == delete_but && modifier_state_equals (ev->state, delete_mod);
+}
+
+void
+Keyboard::set_edit_modifier (uint32_t m)
+{
+	set_modifier (m, edit_mod);
+}
+
+void
+Keyboard::set_delete_modifier (uint32_t m)
+{
+	set_modifier (m, delete_mod);
+}
+
+void
+Keyboard::set_insert_note_modifier (uint32_t m)
+{
+	set_modifier (m, insert_note_mod);
+}
+
+void
+Keyboard::set_snap_modifier (uint32_t m)
+{
+	set_modifier (m, snap_mod);
+}
+
+void
+Keyboard::set_snap_delta_modifier (uint32_t m)
+{
+	set_modifier (m, snap_delta_mod);
+}
+
+void
+Keyboard::set_modifier (uint32_t newval, uint32_t& var)
+{
+	var = newval;
+	reset_relevant_modifier_key_mask ();
 }
 
 bool
@@ -229,7 +275,21 @@ Keyboard::load_keybindings (std::string const& path)
 		Kiln::error << "key bindings file \"" << path << "\" could not be used: " << why << endmsg;
 		return -1;
 	}
+	for (auto const& b : binding_files) {
+		if (b.second == path) {
+			_current_binding_name = b.first;
+		}
+	}
 	return 0;
+}
+
+int
+Keyboard::save_keybindings ()
+{
+	if (!_can_save_keybindings || user_keybindings_path.empty ()) {
+		return -1;
+	}
+	return Bindings::save_file (user_keybindings_path);
 }
 
 XMLNode&
@@ -240,6 +300,12 @@ Keyboard::get_state ()
 	node->set_property ("range-select-modifier", RangeSelectModifier);
 	node->set_property ("snap-modifier", snap_mod);
 	node->set_property ("snap-delta-modifier", snap_delta_mod);
+	node->set_property ("edit-button", edit_but);
+	node->set_property ("edit-modifier", edit_mod);
+	node->set_property ("delete-button", delete_but);
+	node->set_property ("delete-modifier", delete_mod);
+	node->set_property ("insert-note-button", insert_note_but);
+	node->set_property ("insert-note-modifier", insert_note_mod);
 	return *node;
 }
 
@@ -250,6 +316,12 @@ Keyboard::set_state (XMLNode const& node, int)
 	node.get_property ("range-select-modifier", RangeSelectModifier);
 	node.get_property ("snap-modifier", snap_mod);
 	node.get_property ("snap-delta-modifier", snap_delta_mod);
+	node.get_property ("edit-button", edit_but);
+	node.get_property ("edit-modifier", edit_mod);
+	node.get_property ("delete-button", delete_but);
+	node.get_property ("delete-modifier", delete_mod);
+	node.get_property ("insert-note-button", insert_note_but);
+	node.get_property ("insert-note-modifier", insert_note_mod);
 	return 0;
 }
 
@@ -284,4 +356,16 @@ std::string
 Keyboard::secondary_modifier_name ()
 {
 	return modifier_name (SecondaryModifier);
+}
+
+std::string
+Keyboard::tertiary_modifier_name ()
+{
+	return modifier_name (TertiaryModifier);
+}
+
+std::string
+Keyboard::level4_modifier_name ()
+{
+	return modifier_name (Level4Modifier);
 }

@@ -48,6 +48,26 @@ public:
 	static uint32_t GainExtraFineScaleModifier;
 	static uint32_t snap_mod;
 	static uint32_t snap_delta_mod;
+	/* the clicks that edit, delete and insert a note: a button with
+	 * exactly that modifier state */
+	static uint32_t edit_but;
+	static uint32_t edit_mod;
+	static uint32_t delete_but;
+	static uint32_t delete_mod;
+	static uint32_t insert_note_but;
+	static uint32_t insert_note_mod;
+
+	/* the roles the preferences set; each takes effect with the next event */
+	static void set_edit_button (uint32_t b) { edit_but = b; }
+	static void set_edit_modifier (uint32_t);
+	static void set_delete_button (uint32_t b) { delete_but = b; }
+	static void set_delete_modifier (uint32_t);
+	static void set_insert_note_button (uint32_t b) { insert_note_but = b; }
+	static void set_insert_note_modifier (uint32_t);
+	static void set_snap_modifier (uint32_t);
+	static void set_snap_delta_modifier (uint32_t);
+	/* one of the role variables above, such as CopyModifier */
+	static void set_modifier (uint32_t newval, uint32_t& variable);
 
 	/* the modifiers key and mouse handling look at */
 	static uint32_t RelevantModifierKeyMask;
@@ -62,7 +82,7 @@ public:
 	static bool is_context_menu_event (GdkEventButton*);
 	/* a middle-button click */
 	static bool is_button2_event (GdkEventButton*);
-	/* button 3 with exactly Primary, or with exactly Tertiary */
+	/* the edit and the delete click */
 	static bool is_edit_event (GdkEventButton*);
 	static bool is_delete_event (GdkEventButton*);
 	/* the key is held down now, as the key events of every window said */
@@ -70,6 +90,8 @@ public:
 	/* the key names of the roles' modifiers, for texts that name them */
 	static std::string primary_modifier_name ();
 	static std::string secondary_modifier_name ();
+	static std::string tertiary_modifier_name ();
+	static std::string level4_modifier_name ();
 	static std::string modifier_name (uint32_t mask);
 
 	/* the widget taking plain keys during an entry */
@@ -97,8 +119,13 @@ public:
 	static const char* binding_filename_suffix;
 
 	/* reads a key-binding file into the binding sets; a damaged file
-	 * changes nothing and is reported on the error stream, naming it */
+	 * changes nothing and is reported on the error stream, naming it.
+	 * 0 when read; the name of binding_files it has is then current. */
 	static int load_keybindings (std::string const& path);
+	static std::string _current_binding_name;
+	/* the binding sets as they are now, as the user's own file (when
+	 * saving is allowed); 0 when written */
+	static int save_keybindings ();
 
 	/* the node "Keyboard" with the toolkit's own properties */
 	virtual XMLNode& get_state ();

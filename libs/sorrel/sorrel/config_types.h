@@ -81,6 +81,10 @@ enum RegionSelectionAfterSplit {
 
 enum RegionEquivalence { Exact = 0, Enclosed = 1, Overlap = 2, LayerTime = 3 };
 
+/* the disk buffers by session size; the engine sets both buffer lengths
+ * for the first three, the user for Custom */
+enum BufferingPreset { SmallSession = 0, MediumSession = 1, LargeSession = 2, CustomBuffering = 3 };
+
 enum ShuttleUnits { Percentage = 0, Semitones = 1 };
 
 /* sprung: the shuttle's speed holds only while it is dragged */

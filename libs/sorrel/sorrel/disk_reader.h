@@ -54,11 +54,15 @@ public:
 	DiskReader (Session&, uint32_t n_channels, samplecnt_t ring_samples);
 	~DiskReader ();
 
-	uint32_t n_channels () const { return (uint32_t) _rings.size (); }
+	uint32_t n_channels () const { return _n_channels; }
 	/* non-audio: what the rings hold ahead of the next read */
 	samplecnt_t buffered () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space (); }
 	/* what the rings can hold */
-	samplecnt_t capacity () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1; }
+	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
+	/* non-audio: rings of that many samples; the butler takes them in at
+	 * the next refill from the transport's place, when the process thread
+	 * keeps off the rings */
+	void set_ring_samples (samplecnt_t);
 
 	/* non-audio: what the rings are filled from; what they hold is read
 	 * again (also when the playlist's regions change) */
@@ -109,6 +113,10 @@ private:
 
 	Session& _session;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
+	uint32_t const _n_channels;
+	std::atomic<samplecnt_t> _capacity { 0 };
+	std::mutex _resize_lock;
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _new_rings;
 
 	/* a seek is asked (process thread) by bumping _seek_req; the butler
 	 * empties the rings, fills them from _seek_target, sets _ring_pos and

@@ -58,7 +58,13 @@ public:
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
-	uint32_t n_channels () const { return (uint32_t) _rings.size (); }
+	uint32_t n_channels () const { return _n_channels; }
+	/* what the rings can hold */
+	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
+	/* non-audio: rings of that many samples, made at once between two
+	 * cycles when no take is being captured or written, else once the
+	 * take is done (take_finished) */
+	void set_ring_samples (samplecnt_t);
 
 	/* process thread: one block of every channel captured at the
 	 * transport position; latency is how long ago it was played */
@@ -100,7 +106,12 @@ private:
 	bool open_files ();
 	void close_files ();
 
+	void apply_ring_samples ();
+
 	Session& _session;
+	uint32_t const _n_channels;
+	std::atomic<samplecnt_t> _capacity { 0 };
+	std::atomic<samplecnt_t> _wanted_ring { 0 }; // 0: as they are
 	std::mutex _name_lock;
 	std::string _name;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;

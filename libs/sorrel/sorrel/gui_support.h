@@ -21,7 +21,10 @@ extern Kiln::Signal1<void, std::string> BootMessage;
 /* asks the GUI to handle its pending events */
 extern Kiln::Signal0<void> GUIIdle;
 
+/* whether the program shows its texts translated; a change takes effect
+ * at the next start. The setter is true when it changed the setting. */
 bool translations_are_enabled ();
+bool set_translations_enabled (bool);
 
 /* Run-time profile flags that the GUI sets at start-up and tests later
  * (narrow screen, single-product build). Main thread. */

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -25,6 +26,20 @@ namespace SORREL {
 
 class MidiPort;
 class Port;
+
+/* what the user says a MIDI port of a device or another program carries */
+enum MidiPortFlags {
+	MidiPortMusic = 0x1,     // music performance data
+	MidiPortControl = 0x2,   // control data
+	MidiPortSelection = 0x4, // the selected MIDI track's input follows it
+};
+
+struct MidiPortInformation {
+	std::string pretty_name;
+	bool input = false; // it sends to us
+	MidiPortFlags properties = MidiPortFlags (0);
+	bool exists = false; // the back end has it now
+};
 
 class PortManager
 {
@@ -91,6 +106,18 @@ public:
 	 * feed their parsers (see MidiPort::set_trace). */
 	void trace_midi_ports (pframes_t nframes);
 
+	/* The MIDI ports of the devices and the other programs: those the
+	 * back end has, in its order, then those given flags before that are
+	 * gone now. A change of flags or of a MIDI port's pretty name is told
+	 * by MidiPortInfoChanged, and by MidiSelectionPortsChanged as well
+	 * when the selection flag changed (in the thread that made it). */
+	void get_known_midi_ports (std::vector<std::string>&) const;
+	MidiPortInformation midi_port_information (std::string const&) const;
+	void add_midi_port_flags (std::string const&, MidiPortFlags);
+	void remove_midi_port_flags (std::string const&, MidiPortFlags);
+	Kiln::Signal0<void> MidiPortInfoChanged;
+	Kiln::Signal0<void> MidiSelectionPortsChanged;
+
 	/* both ports are connected to each other */
 	bool connected_to (std::string const& a, std::string const& b) const;
 
@@ -120,6 +147,9 @@ private:
 
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
+	void change_midi_port_flags (std::string const&, MidiPortFlags, bool on);
+	mutable std::mutex _midi_flags_lock;
+	std::map<std::string, MidiPortFlags> _midi_flags; // by full name
 	/* the back end's port names at the last refresh (notifier thread) */
 	std::vector<std::string> _known_ports;
 };

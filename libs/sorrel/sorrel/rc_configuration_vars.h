@@ -51,6 +51,8 @@ CONFIG_VARIABLE (bool, use_monitor_bus, "use-monitor-bus", false)
 CONFIG_VARIABLE (bool, copy_demo_sessions, "copy-demo-sessions", true)
 CONFIG_VARIABLE (bool, use_macvst, "use-macvst", true)
 CONFIG_VARIABLE (bool, verify_remove_last_capture, "verify-remove-last-capture", true)
+CONFIG_VARIABLE (bool, save_history, "save-history", true)
+CONFIG_VARIABLE (bool, use_click_emphasis, "use-click-emphasis", true)
 CONFIG_VARIABLE (bool, show_video_export_info, "show-video-export-info", true)
 CONFIG_VARIABLE (bool, show_video_server_dialog, "show-video-server-dialog", false)
 CONFIG_VARIABLE (bool, video_advanced_setup, "video-advanced-setup", false)
@@ -72,6 +74,8 @@ CONFIG_VARIABLE (int32_t, mmc_receive_device_id, "mmc-receive-device-id", 0x7f)
 CONFIG_VARIABLE (int32_t, mmc_send_device_id, "mmc-send-device-id", 0)
 CONFIG_VARIABLE (int32_t, mtc_qf_speed_tolerance, "mtc-qf-speed-tolerance", 5)
 CONFIG_VARIABLE (int32_t, processor_usage, "processor-usage", -1)
+CONFIG_VARIABLE (int32_t, history_depth, "history-depth", 0) /* undo steps kept; 0: all */
+CONFIG_VARIABLE (int32_t, save_history_depth, "save-history-depth", 20)
 CONFIG_VARIABLE (int32_t, vst_scan_timeout, "vst-scan-timeout", 1200) /* tenths of a second */
 
 CONFIG_VARIABLE (uint32_t, limit_n_automatables, "limit-n-automatables", 512)
@@ -84,9 +88,12 @@ CONFIG_VARIABLE_SPECIAL (std::string, default_session_parent_dir, "default-sessi
 			 SORREL::expand_folder_name)
 CONFIG_VARIABLE (std::string, video_server_url, "video-server-url", "http://127.0.0.1:1554/")
 CONFIG_VARIABLE (std::string, video_server_docroot, "video-server-docroot", "")
+CONFIG_VARIABLE (std::string, click_sound, "click-sound", "") /* empty: the built-in click */
+CONFIG_VARIABLE (std::string, click_emphasis_sound, "click-emphasis-sound", "")
 CONFIG_VARIABLE (std::string, pellum_binary, "pellum-binary", "") /* empty: the installed monitor */
 
 CONFIG_VARIABLE (SORREL::AFLPosition, afl_position, "afl-position", SORREL::AFLFromAfterProcessors)
+CONFIG_VARIABLE (SORREL::BufferingPreset, buffering_preset, "buffering-preset", SORREL::MediumSession)
 CONFIG_VARIABLE (SORREL::FadeShape, default_fade_shape, "default-fade-shape", SORREL::FadeConstantPower)
 CONFIG_VARIABLE (SORREL::DenormalModel, denormal_model, "denormal-model", SORREL::DenormalFTZDAZ)
 CONFIG_VARIABLE (SORREL::EditMode, edit_mode, "edit-mode", SORREL::Slide)

@@ -57,6 +57,7 @@ class TransportMaster;
 class Bundle;
 class Progress;
 class DiskReader;
+class IO;
 class DiskWriter;
 class AudioSource;
 class AudioFileSource;
@@ -724,6 +725,17 @@ public:
 	void request_count_in_record ();
 	bool count_in_pending () const { return _counting_in.load (); }
 
+	/* The metronome's own output "Click", where the clicks and the
+	 * count-in go; while it is connected nowhere they go into the master
+	 * instead, so that they are heard. The clicks are "click-sound" and
+	 * "click-emphasis-sound" (on the first beat of a bar, with
+	 * "use-click-emphasis"), the built-in tones where a path is empty or
+	 * its file cannot be read. */
+	boost::shared_ptr<IO> click_io () const { return _click_io; }
+	/* the sound a click or an emphasised one plays now (empty: the
+	 * built-in tone) */
+	std::vector<Sample> click_sound (bool emphasis) const;
+
 	/* Record state: armed (Enabled) becomes Recording when the transport
 	 * rolls and goes back to Enabled when it stops. A stop request
 	 * disarms unless "latched-record-enable" is on. Read from any thread
@@ -979,6 +991,25 @@ private:
 	 * tone, higher on the first beat of a bar */
 	float click_value (samplecnt_t into, bool accent) const;
 	void click_option_changed (std::string const&);
+	/* the options of the engine configuration that the session follows:
+	 * the undo depth, the disk buffers and the click sounds */
+	void rc_option_changed (std::string const&);
+	void load_click_sounds ();
+	void setup_click_io ();
+	/* process thread: the block of _click to the click's output, and a
+	 * sounding one to the master while that is connected nowhere */
+	void rt_deliver_click (pframes_t nframes, bool sounding);
+	boost::shared_ptr<IO> _click_io;
+	std::atomic<bool> _click_to_master { true };
+	/* swapped between cycles; read by the process thread only then */
+	std::vector<Sample> _click_file;
+	std::vector<Sample> _click_emphasis_file;
+	std::atomic<bool> _click_emphasis { true };
+	Kiln::ScopedConnection _rc_option_connection;
+	Kiln::ScopedConnection _click_port_connection;
+	/* with "save-history": the newest "save-history-depth" undo steps
+	 * beside the state file */
+	void save_history (std::string const& snapshot);
 	std::atomic<bool> _clicking { false };
 	std::atomic<bool> _click_record_only { false };
 	samplecnt_t _rt_click_into = -1; // into the sounding click, -1 none

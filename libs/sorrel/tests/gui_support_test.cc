@@ -101,3 +101,16 @@ TEST_F (OldConfigTest, BeenHereBeforeMarkerLivesInTheVersionsFolder)
 {
 	EXPECT_EQ (SORREL::user_config_directory (-1) + "/.a6", SORREL::been_here_before_path (-1));
 }
+
+/* The translation setting is read before the configuration is, so it
+ * lives in a file of its own in the configuration folder. */
+TEST_F (OldConfigTest, TranslationsStayOffAcrossRunsUntilTurnedOnAgain)
+{
+	EXPECT_TRUE (SORREL::translations_are_enabled ()) << "on by default";
+	EXPECT_FALSE (SORREL::set_translations_enabled (true)) << "no change";
+	EXPECT_TRUE (SORREL::set_translations_enabled (false));
+	EXPECT_FALSE (SORREL::translations_are_enabled ());
+	EXPECT_FALSE (SORREL::set_translations_enabled (false));
+	EXPECT_TRUE (SORREL::set_translations_enabled (true));
+	EXPECT_TRUE (SORREL::translations_are_enabled ());
+}

@@ -8,11 +8,15 @@
 #include <functional>
 #include <thread>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
+#include "kiln/sgettext.h"
 #include "kiln/xml++.h"
 
 #include "guikit/cairo_widget.h"
+#include "kiln/undo.h"
 #include "peakdraw/wave_view.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -26,6 +30,7 @@
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
+#include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
@@ -200,6 +205,82 @@ driver_for (Option* o, Driver& d)
 	       spin_driver<uint32_t> (o, d) || spin_driver<int32_t> (o, d);
 }
 
+/* a sound file the click rows may be given */
+std::string
+click_file ()
+{
+	std::string const f = Glib::build_filename (Glib::get_tmp_dir (), "mz-prefs-click.wav");
+	if (!Glib::file_test (f, Glib::FILE_TEST_EXISTS)) {
+		write_wav (f, 480, 1, [] (int i, int) { return 0.5 * std::sin (i * 0.3); });
+	}
+	return f;
+}
+
+void
+toggle_driver (Gtk::CheckButton* cb, Driver& d)
+{
+	d.shown = [cb] () { return std::to_string (cb->get_active ()); };
+	d.change = [cb] () { cb->set_active (!cb->get_active ()); };
+	d.shows = [cb] (std::string const& v) { return truthy (v) == cb->get_active (); };
+}
+
+/* an entry that stores its text on Enter (also while insensitive) */
+void
+entry_driver (Gtk::Entry* e, Driver& d)
+{
+	d.shown = [e] () { return std::string (e->get_text ()); };
+	d.change = [e] () {
+		e->set_text (e->get_text ().empty () ? click_file () : std::string ());
+		g_signal_emit_by_name (e->gobj (), "activate");
+	};
+	d.shows = [e] (std::string const& v) { return v == e->get_text (); };
+}
+
+/* the keyed rows of the components that stand for several keys */
+std::vector<std::pair<std::string, Driver>>
+component_rows (OptionEditorComponent* c)
+{
+	std::vector<std::pair<std::string, Driver>> rows;
+	auto add = [&rows] (std::string const& key) -> Driver& {
+		rows.emplace_back (key, Driver ());
+		return rows.back ().second;
+	};
+	if (UndoOptions* u = dynamic_cast<UndoOptions*> (c)) {
+		Gtk::CheckButton* limit = &u->limit_button ();
+		Gtk::SpinButton* steps = &u->limit_spin ();
+		Driver& d = add ("history-depth");
+		d.shown = [limit, steps] () {
+			return std::to_string (limit->get_active ()) + std::to_string (steps->get_value ());
+		};
+		d.change = [limit] () { limit->set_active (!limit->get_active ()); };
+		d.shows = [limit, steps] (std::string const& v) {
+			return (std::stoi (v) != 0) == limit->get_active () &&
+			       std::min (std::stoi (v), 512) == steps->get_value ();
+		};
+		toggle_driver (&u->save_button (), add ("save-history"));
+		Gtk::SpinButton* saved = &u->save_spin ();
+		Driver& s = add ("save-history-depth");
+		s.shown = [saved] () { return std::to_string (saved->get_value ()); };
+		s.change = [saved] () { saved->set_value (saved->get_value () < 512 ? saved->get_value () + 1 : 0); };
+		s.shows = [saved] (std::string const& v) {
+			return std::min (std::stoi (v), 512) == saved->get_value ();
+		};
+	} else if (BufferingOptions* b = dynamic_cast<BufferingOptions*> (c)) {
+		Gtk::ComboBoxText* cb = &b->combo ();
+		Driver& d = add ("buffering-preset");
+		d.shown = [cb] () { return std::to_string (cb->get_active_row_number ()); };
+		d.change = [cb] () { cb->set_active ((cb->get_active_row_number () + 1) % 4); };
+		driver_for (&b->playback (), add (b->playback ().id ()));
+		driver_for (&b->capture (), add (b->capture ().id ()));
+	} else if (ClickOptions* k = dynamic_cast<ClickOptions*> (c)) {
+		entry_driver (&k->click_entry (), add ("click-sound"));
+		entry_driver (&k->emphasis_entry (), add ("click-emphasis-sound"));
+		toggle_driver (&k->use_emphasis (), add ("use-click-emphasis"));
+		driver_for (&k->gain (), add (k->gain ().id ()));
+	}
+	return rows;
+}
+
 std::vector<std::string>
 keys_of (OptionEditorPage const& p)
 {
@@ -207,6 +288,9 @@ keys_of (OptionEditorPage const& p)
 	for (OptionEditorComponent* c : p.components) {
 		if (Option* o = dynamic_cast<Option*> (c)) {
 			keys.push_back (o->id ());
+		}
+		for (auto const& r : component_rows (c)) {
+			keys.push_back (r.first);
 		}
 	}
 	return keys;
@@ -248,9 +332,11 @@ TEST_F (PreferencesTest, EveryPageHoldsItsRowsInOrder)
 	}
 	std::vector<std::pair<std::string, std::vector<std::string>>> const pages = {
 		{ "General", general },
+		{ "General/Translation", { "enable-translation" } },
 		{ "General/Session",
-		  { "verify-remove-last-capture", "periodic-safety-backups", "only-copy-imported-files",
-		    "default-session-parent-dir", "max-recent-sessions" } },
+		  { "history-depth", "save-history", "save-history-depth", "verify-remove-last-capture",
+		    "periodic-safety-backups", "only-copy-imported-files", "default-session-parent-dir",
+		    "max-recent-sessions" } },
 		{ "Editor",
 		  { "name-new-markers", "draggable-playhead", "draggable-playhead-speed", "extra-ui-extents-time",
 		    "use-time-rulers-to-zoom-with-vertical-drag", "use-double-click-to-zoom-to-selection",
@@ -258,17 +344,19 @@ TEST_F (PreferencesTest, EveryPageHoldsItsRowsInOrder)
 		    "automation-follows-regions", "new-automation-points-on-lane", "default-fade-shape",
 		    "region-equivalency", "layer-model", "range-selection-after-split",
 		    "region-selection-after-split" } },
+		{ "Editor/Modifiers", {} },
 		{ "Mixer",
 		  { "solo-control-is-listen-control", "exclusive-solo", "show-solo-mutes", "solo-mute-override",
 		    "solo-mute-gain", "listen-position", "pfl-position", "afl-position", "mute-affects-pre-fader",
 		    "mute-affects-post-fader", "mute-affects-control-outs", "mute-affects-main-outs" } },
 		{ "Signal Flow", { "monitoring-model", "auto-input-does-talkback" } },
 		{ "Audio",
-		  { "denormal-protection", "denormal-model", "auto-analyse-audio",
-		    "replicate-missing-region-channels" } },
+		  { "buffering-preset", "playback-buffer-seconds", "capture-buffer-seconds", "denormal-protection",
+		    "denormal-model", "auto-analyse-audio", "replicate-missing-region-channels" } },
 		{ "MIDI",
 		  { "initial-program-change", "sound-midi-notes", "vkeybd-layout", "midi-input-follows-selection" } },
-		{ "Metronome", { "click-record-only" } },
+		{ "Metronome",
+		  { "click-sound", "click-emphasis-sound", "use-click-emphasis", "click-gain", "click-record-only" } },
 	};
 	for (auto const& p : pages) {
 		auto it = ed->pages ().find (p.first);
@@ -284,16 +372,27 @@ TEST_F (PreferencesTest, EveryRowShowsSetsAndFollowsItsKey)
 {
 	int rows = 0;
 	for (auto const& p : ed->pages ()) {
+		std::vector<std::pair<std::string, Driver>> keyed;
 		for (OptionEditorComponent* c : p.second->components) {
 			Option* o = dynamic_cast<Option*> (c);
-			if (!o) {
-				continue;
+			if (o && o->id () == "enable-translation") {
+				continue; // no configuration's: a test of its own
 			}
+			if (o) {
+				Driver d;
+				ASSERT_TRUE (driver_for (o, d))
+					<< p.first << ": " << o->id () << ": no driver for this row kind";
+				keyed.emplace_back (o->id (), d);
+			}
+			for (auto const& r : component_rows (c)) {
+				keyed.push_back (r);
+			}
+		}
+		for (auto const& kd : keyed) {
+			std::string const key = kd.first;
+			Driver const& d = kd.second;
 			++rows;
-			std::string const key = o->id ();
 			SCOPED_TRACE (p.first + ": " + key);
-			Driver d;
-			ASSERT_TRUE (driver_for (o, d)) << "no driver for this row kind";
 
 			std::string const before = value_of (key);
 			ASSERT_NE (before, "<none>") << "bound to no variable of either configuration";
@@ -874,4 +973,278 @@ TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
 	EXPECT_GE (w->get_allocation ().get_width (), RCOptionEditor::usable_width);
 	EXPECT_GE (w->get_allocation ().get_height (), RCOptionEditor::usable_height);
 	w->hide ();
+}
+
+/* The undo rows read as two sentences; showing a depth writes nothing,
+ * turning the limit on starts at 16, and the session keeps that many. */
+TEST_F (PreferencesTest, TheUndoRowsLimitAndSaveTheHistory)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	UndoOptions* u = component_of<UndoOptions> (*ed->pages ().at ("General/Session"));
+	ASSERT_TRUE (u);
+	int32_t const depth = c->get_history_depth ();
+	int32_t const saved = c->get_save_history_depth ();
+	bool const save = c->get_save_history ();
+
+	c->set_history_depth (40);
+	run_pending ();
+	EXPECT_TRUE (u->limit_button ().get_active ());
+	EXPECT_EQ (u->limit_spin ().get_value (), 40);
+	EXPECT_EQ (c->get_history_depth (), 40) << "showing it stored nothing";
+	EXPECT_EQ (ui->session ()->history ().depth (), 40u);
+
+	u->limit_button ().set_active (false);
+	run_pending ();
+	EXPECT_EQ (c->get_history_depth (), 0);
+	EXPECT_FALSE (u->limit_spin ().get_sensitive ());
+	u->limit_button ().set_active (true);
+	run_pending ();
+	EXPECT_EQ (c->get_history_depth (), 16) << "not the 40 chosen before";
+	EXPECT_EQ (u->limit_spin ().get_value (), 16);
+	EXPECT_EQ (ui->session ()->history ().depth (), 16u);
+	u->limit_spin ().set_value (0);
+	run_pending ();
+	EXPECT_EQ (c->get_history_depth (), 0);
+	EXPECT_FALSE (u->limit_button ().get_active ());
+	EXPECT_FALSE (u->limit_spin ().get_sensitive ());
+
+	c->set_save_history (true);
+	c->set_save_history_depth (600);
+	run_pending ();
+	EXPECT_EQ (u->save_spin ().get_value (), 512);
+	EXPECT_EQ (c->get_save_history_depth (), 600) << "until the spin button is changed";
+	u->save_spin ().set_value (30);
+	run_pending ();
+	u->save_button ().set_active (false);
+	run_pending ();
+	EXPECT_FALSE (c->get_save_history ());
+	EXPECT_FALSE (u->save_spin ().get_sensitive ());
+	EXPECT_EQ (c->get_save_history_depth (), 30);
+	u->save_button ().set_active (true);
+	run_pending ();
+	EXPECT_TRUE (u->save_spin ().get_sensitive ());
+	EXPECT_EQ (u->save_spin ().get_value (), 30);
+
+	c->set_history_depth (depth);
+	c->set_save_history_depth (saved);
+	c->set_save_history (save);
+	run_pending ();
+}
+
+/* The sliders move only with the custom preset; the other presets set
+ * both lengths, and the tracks' rings follow them. */
+TEST_F (PreferencesTest, TheBufferSlidersMoveOnlyWithTheCustomPreset)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	BufferingOptions* b = component_of<BufferingOptions> (*ed->pages ().at ("Audio"));
+	ASSERT_TRUE (b);
+	SORREL::BufferingPreset const preset = c->get_buffering_preset ();
+	std::vector<std::string> told;
+	Kiln::ScopedConnection conn;
+	c->ParameterChanged.connect_same_thread (conn, [&told] (std::string const& k) { told.push_back (k); });
+	struct Case {
+		int row;
+		bool movable;
+	} const cases[] = { { 3, true }, { 0, false }, { 2, false }, { 3, true }, { 1, false } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.row);
+		b->combo ().set_active (k.row);
+		run_pending ();
+		EXPECT_EQ (int (c->get_buffering_preset ()), k.row);
+		EXPECT_EQ (b->playback ().slider ().get_sensitive (), k.movable);
+		EXPECT_EQ (b->capture ().slider ().get_sensitive (), k.movable);
+		EXPECT_EQ (float (b->playback ().adjustment ().get_value ()), c->get_audio_playback_buffer_seconds ());
+		EXPECT_EQ (float (b->capture ().adjustment ().get_value ()), c->get_audio_capture_buffer_seconds ());
+	}
+	told.clear ();
+	b->combo ().set_active (1);
+	run_pending ();
+	EXPECT_TRUE (told.empty ()) << "the entry already chosen";
+	EXPECT_EQ (b->playback ().adjustment ().get_lower (), 1);
+	EXPECT_EQ (b->playback ().adjustment ().get_upper (), 60);
+	conn.disconnect ();
+	c->set_buffering_preset (preset);
+	run_pending ();
+}
+
+/* The built-in sounds until a file is given; a path is taken on Enter
+ * only, and ticking the built-in sounds again empties both paths. */
+TEST_F (PreferencesTest, TheClickRowsChooseTheSoundsOfTheSessionsClick)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	ClickOptions* k = component_of<ClickOptions> (*ed->pages ().at ("Metronome"));
+	ASSERT_TRUE (k);
+	ASSERT_EQ (c->get_click_sound (), "");
+	EXPECT_TRUE (k->use_default ().get_active ());
+	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &k->click_entry (), &k->emphasis_entry (),
+								    &k->click_browse (), &k->emphasis_browse () }) {
+		EXPECT_FALSE (w->get_sensitive ());
+	}
+
+	k->use_default ().set_active (false);
+	run_pending ();
+	EXPECT_TRUE (k->click_entry ().get_sensitive ());
+	std::string const file = click_file ();
+	k->click_entry ().set_text (file);
+	run_pending ();
+	EXPECT_EQ (c->get_click_sound (), "") << "typed, not entered";
+	k->click_entry ().activate ();
+	k->emphasis_entry ().set_text (file);
+	k->emphasis_entry ().activate ();
+	run_pending ();
+	EXPECT_EQ (c->get_click_sound (), file);
+	EXPECT_EQ (c->get_click_emphasis_sound (), file);
+	EXPECT_FALSE (ui->session ()->click_sound (false).empty ()) << "the session's click plays the file";
+	EXPECT_FALSE (ui->session ()->click_sound (true).empty ());
+
+	{
+		/* built with a path: its own sounds, the emphasis as stored */
+		c->set_use_click_emphasis (false);
+		ClickOptions other (c);
+		other.set_state_from_config ();
+		EXPECT_FALSE (other.use_default ().get_active ());
+		EXPECT_TRUE (other.click_entry ().get_sensitive ());
+		EXPECT_EQ (std::string (other.click_entry ().get_text ()), file);
+		EXPECT_FALSE (other.use_emphasis ().get_active ());
+		c->set_use_click_emphasis (true);
+	}
+
+	k->use_default ().set_active (true);
+	run_pending ();
+	EXPECT_EQ (c->get_click_sound (), "");
+	EXPECT_EQ (c->get_click_emphasis_sound (), "");
+	EXPECT_EQ (std::string (k->click_entry ().get_text ()), "");
+	EXPECT_TRUE (ui->session ()->click_sound (false).empty ());
+	k->use_default ().set_active (false);
+	run_pending ();
+	EXPECT_EQ (c->get_click_sound (), "") << "unticking brings no path back";
+	k->use_default ().set_active (true);
+	run_pending ();
+}
+
+/* Read at start-up, before the configuration: the row writes it at once
+ * and says it takes effect after a restart. */
+TEST_F (PreferencesTest, TheTranslationRowSwitchesTranslationsForTheNextStart)
+{
+	Option* row = row_of (ed, "enable-translation");
+	BoolOption* b = dynamic_cast<BoolOption*> (row);
+	ASSERT_TRUE (b);
+	EXPECT_EQ (b->button ()->get_active (), SORREL::translations_are_enabled ());
+	bool const was = SORREL::translations_are_enabled ();
+	b->button ()->set_active (!was);
+	run_pending ();
+	EXPECT_EQ (SORREL::translations_are_enabled (), !was);
+	b->button ()->set_active (was);
+	run_pending ();
+	EXPECT_EQ (SORREL::translations_are_enabled (), was);
+}
+
+/* The modifier rows write the keyboard's roles, which the editor's mouse
+ * handling tests: a choice here changes what a click does. */
+TEST_F (PreferencesTest, TheModifierRowsSetWhatTheEditorsClicksAndDragsMean)
+{
+	using Guikit::Keyboard;
+	KeyboardOptions* k = component_of<KeyboardOptions> (*ed->pages ().at ("Editor/Modifiers"));
+	ASSERT_TRUE (k);
+	/* every role and button as it was, for the tests after */
+	std::vector<uint32_t*> const roles = { &Keyboard::edit_mod,
+					       &Keyboard::delete_mod,
+					       &Keyboard::insert_note_mod,
+					       &Keyboard::CopyModifier,
+					       &SorrelKeyboard::constraint_mod,
+					       &SorrelKeyboard::push_points_mod,
+					       &SorrelKeyboard::trim_contents_mod,
+					       &SorrelKeyboard::trim_anchored_mod,
+					       &SorrelKeyboard::note_size_relative_mod,
+					       &Keyboard::snap_mod,
+					       &Keyboard::snap_delta_mod,
+					       &SorrelKeyboard::trim_overlap_mod,
+					       &SorrelKeyboard::fine_adjust_mod,
+					       &Keyboard::edit_but,
+					       &Keyboard::delete_but,
+					       &Keyboard::insert_note_but };
+	std::vector<uint32_t> saved;
+	for (uint32_t* r : roles) {
+		saved.push_back (*r);
+	}
+	EXPECT_EQ (std::string (k->layout ().get_active_text ()), Keyboard::_current_binding_name);
+
+	struct Pick {
+		KeyboardOptions::Role role;
+		int entry;
+		uint32_t mask;
+	} const picks[] = {
+		{ KeyboardOptions::EditRole, 0, 0 },
+		{ KeyboardOptions::ConstraintRole, 1, GDK_SHIFT_MASK },
+		{ KeyboardOptions::SnapRole, 12, GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD5_MASK },
+		{ KeyboardOptions::CopyRole, 4, GDK_MOD1_MASK },
+		{ KeyboardOptions::FineAdjustRole, 11, GDK_CONTROL_MASK | GDK_SHIFT_MASK },
+	};
+	for (Pick const& p : picks) {
+		SCOPED_TRACE (p.role);
+		k->modifier (p.role).set_active (p.entry);
+		EXPECT_EQ (*roles[p.role], p.mask);
+	}
+	EXPECT_EQ (std::string (k->modifier (KeyboardOptions::ConstraintRole).get_active_text ()), "Shift");
+
+	/* a click with the chosen button and modifier edits, the old one no longer */
+	k->modifier (KeyboardOptions::EditRole).set_active (4);
+	k->button (KeyboardOptions::EditButton).set_value (2);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = 2;
+	ev.state = GDK_MOD1_MASK;
+	EXPECT_TRUE (Keyboard::is_edit_event (&ev));
+	ev.button = 3;
+	ev.state = GDK_CONTROL_MASK;
+	EXPECT_FALSE (Keyboard::is_edit_event (&ev));
+	k->modifier (KeyboardOptions::DeleteRole).set_active (3);
+	k->button (KeyboardOptions::DeleteButton).set_value (12);
+	ev.button = 12;
+	EXPECT_TRUE (Keyboard::is_delete_event (&ev));
+	EXPECT_TRUE (SorrelKeyboard::indicates_constraint (GDK_SHIFT_MASK));
+
+	/* a mask no entry names leaves the row as it was */
+	std::string const before = k->modifier (KeyboardOptions::PushPointsRole).get_active_text ();
+	SorrelKeyboard::set_push_points_modifier (GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD1_MASK);
+	k->set_state_from_config ();
+	EXPECT_EQ (std::string (k->modifier (KeyboardOptions::PushPointsRole).get_active_text ()), before);
+	EXPECT_EQ (SorrelKeyboard::push_points_mod, uint32_t (GDK_SHIFT_MASK | GDK_MOD2_MASK | GDK_MOD1_MASK));
+
+	/* the spins hold their ranges: a button beyond is shown and stored as the bound */
+	Keyboard::set_edit_button (8);
+	k->set_state_from_config ();
+	EXPECT_EQ (k->button (KeyboardOptions::EditButton).get_value (), 5);
+	EXPECT_EQ (Keyboard::edit_but, 5u);
+	double lo, hi;
+	k->button (KeyboardOptions::DeleteButton).get_range (lo, hi);
+	EXPECT_EQ (lo, 1);
+	EXPECT_EQ (hi, 12);
+	k->button (KeyboardOptions::InsertNoteButton).get_range (lo, hi);
+	EXPECT_EQ (hi, 5);
+
+	k->reset_button ().clicked ();
+	EXPECT_EQ (Keyboard::edit_mod, Keyboard::PrimaryModifier);
+	EXPECT_EQ (Keyboard::edit_but, 3u);
+	EXPECT_EQ (Keyboard::insert_note_but, 1u);
+	EXPECT_EQ (SorrelKeyboard::push_points_mod, Keyboard::PrimaryModifier | Keyboard::Level4Modifier);
+	EXPECT_EQ (SorrelKeyboard::fine_adjust_mod, Keyboard::SecondaryModifier) << "the secondary alone";
+	std::string const secondary = k->modifier (KeyboardOptions::FineAdjustRole).get_active_text ();
+	uint32_t shown = ~0u;
+	for (KeyboardOptions::Modifier const* m = KeyboardOptions::modifiers; m->name; ++m) {
+		if (Kiln::sgettext (GETTEXT_PACKAGE, m->name) == secondary) {
+			shown = m->mask;
+		}
+	}
+	EXPECT_EQ (shown, Keyboard::SecondaryModifier);
+	std::string const tip = k->modifier (KeyboardOptions::FineAdjustRole).get_tooltip_markup ();
+	EXPECT_NE (tip.find (Keyboard::primary_modifier_name () + "-" + Keyboard::secondary_modifier_name ()),
+		   std::string::npos)
+		<< tip;
+
+	for (size_t i = 0; i < roles.size (); ++i) {
+		*roles[i] = saved[i];
+	}
+	Keyboard::reset_relevant_modifier_key_mask ();
+	k->set_state_from_config ();
 }

@@ -268,8 +268,8 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 		  "MartenZeta Tracks: Audio 1[audio_out 1 audio_out 2] Audio 2[audio_out 1 audio_out 2] Keys[audio_out "
 		  "1 "
 		  "audio_out 2]",
-		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: martenzeta[extra] | Hardware: system[capture_1 "
-		  "capture_2]" },
+		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: Click[audio_out 1] martenzeta[extra] | Hardware: "
+		  "system[capture_1 capture_2]" },
 		{ DataType::AUDIO, true, "MartenZeta Busses, MartenZeta Tracks, Hardware",
 		  "MartenZeta Tracks: Audio 1[audio_in 1] Audio 2[audio_in 1] Keys[audio_in 1 audio_in 2 midi_in 1]",
 		  "Hardware: system[playback_1 playback_2]" },

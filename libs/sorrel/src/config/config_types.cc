@@ -65,6 +65,8 @@ register_all ()
 		  "ExistingNewlyCreatedLeft", "ExistingNewlyCreatedRight", "ExistingNewlyCreatedBoth" });
 	distinct<RegionEquivalence> ({ Exact, Enclosed, Overlap, LayerTime },
 				     { "Exact", "Enclosed", "Overlap", "LayerTime" });
+	distinct<BufferingPreset> ({ SmallSession, MediumSession, LargeSession, CustomBuffering },
+				   { "SmallSession", "MediumSession", "LargeSession", "CustomBuffering" });
 	distinct<ShuttleUnits> ({ Percentage, Semitones }, { "Percentage", "Semitones" });
 	distinct<ShuttleBehaviour> ({ Sprung, Wheel }, { "Sprung", "Wheel" });
 	distinct<InsertMergePolicy> ({ InsertMergeReject, InsertMergeRelax, InsertMergeReplace,

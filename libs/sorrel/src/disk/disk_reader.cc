@@ -54,16 +54,35 @@ DiskReader::set_in_butler (bool yn)
 
 DiskReader::DiskReader (Session& s, uint32_t n_channels, samplecnt_t ring_samples)
 	: _session (s)
+	, _n_channels (std::max<uint32_t> (1, n_channels))
 {
 	const uint32_t sz = (uint32_t) std::clamp<samplecnt_t> (ring_samples, 8192, 1 << 26);
 	for (uint32_t c = 0; c < std::max<uint32_t> (1, n_channels); ++c) {
 		_rings.emplace_back (new Kiln::RingBuffer<Sample> (sz));
 	}
+	_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1);
 	_before.assign (_rings.size (), 0.f);
 	_run.assign (run_samples, 0.f);
 }
 
 DiskReader::~DiskReader () {}
+
+void
+DiskReader::set_ring_samples (samplecnt_t ring_samples)
+{
+	const uint32_t sz = (uint32_t) std::clamp<samplecnt_t> (ring_samples, 8192, 1 << 26);
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> made;
+	for (uint32_t c = 0; c < n_channels (); ++c) {
+		made.emplace_back (new Kiln::RingBuffer<Sample> (sz));
+	}
+	{
+		std::lock_guard<std::mutex> lm (_resize_lock);
+		_new_rings.swap (made);
+	}
+	/* the next read asks the butler for the rings again */
+	contents_changed ();
+	_session.wake_butler ();
+}
 
 void
 DiskReader::set_playlist (boost::shared_ptr<Playlist> p)
@@ -408,6 +427,15 @@ DiskReader::refill (samplecnt_t chunk)
 	if (req != _seek_done.load (std::memory_order_relaxed)) {
 		/* the process thread keeps off the rings until _seek_done is req */
 		const samplepos_t target = _seek_target.load (std::memory_order_relaxed);
+		std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> old;
+		{
+			std::lock_guard<std::mutex> lm (_resize_lock);
+			if (!_new_rings.empty ()) {
+				old.swap (_rings);
+				_rings.swap (_new_rings);
+				_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1, std::memory_order_release);
+			}
+		}
 		for (auto const& r : _rings) {
 			r->reset ();
 		}

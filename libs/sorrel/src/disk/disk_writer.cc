@@ -8,6 +8,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/tsan_lock.h>
+
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "sorrel/write_source.h"
@@ -70,12 +72,14 @@ DiskWriter::emit_pending ()
 
 DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples)
 	: _session (s)
+	, _n_channels (n_channels)
 	, _name (name)
 {
 	for (uint32_t c = 0; c < n_channels; ++c) {
 		_rings.emplace_back (
 			new Kiln::RingBuffer<Sample> ((uint32_t) std::max<samplecnt_t> (ring_samples, 8192)));
 	}
+	_capacity.store (_rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1);
 	_chunk.resize (65536);
 	new_write_sources ();
 }
@@ -314,11 +318,54 @@ DiskWriter::flush ()
 std::vector<DiskWriter::Take>
 DiskWriter::take_finished ()
 {
-	std::lock_guard<std::mutex> lm (_takes_lock);
 	std::vector<Take> t;
-	t.swap (_takes);
-	_passes.clear ();
+	{
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		t.swap (_takes);
+		_passes.clear ();
+	}
+	apply_ring_samples ();
 	return t;
+}
+
+void
+DiskWriter::set_ring_samples (samplecnt_t ring_samples)
+{
+	_wanted_ring.store (std::max<samplecnt_t> (ring_samples, 8192));
+	apply_ring_samples ();
+}
+
+void
+DiskWriter::apply_ring_samples ()
+{
+	const samplecnt_t want = _wanted_ring.load ();
+	if (want == 0 || _state.load (std::memory_order_acquire) != Idle) {
+		return;
+	}
+	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> rings;
+	for (uint32_t c = 0; c < _n_channels; ++c) {
+		rings.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) want));
+	}
+	/* capture() writes the rings in every cycle of an armed roll, and a
+	 * cycle is what starts a take: none runs while the lock is held */
+	auto swap = [&] () {
+		if (_state.load (std::memory_order_acquire) != Idle) {
+			return;
+		}
+		_rings.swap (rings);
+		_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1, std::memory_order_release);
+		samplecnt_t w = want;
+		_wanted_ring.compare_exchange_strong (w, 0);
+	};
+	if (_n_channels == 0) {
+		return;
+	}
+	if (AudioEngine* e = AudioEngine::instance ()) {
+		Kiln::TsanLock lm (e->process_lock ());
+		swap ();
+	} else {
+		swap ();
+	}
 }
 
 std::string

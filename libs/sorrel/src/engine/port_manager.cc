@@ -1,5 +1,7 @@
 #include "sorrel/port_manager.h"
 
+#include <algorithm>
+
 #include <thread>
 
 #include "sorrel/midi_port.h"
@@ -201,7 +203,93 @@ PortManager::set_port_pretty_name (std::string const& n, std::string const& pret
 {
 	PortEngine* pe = port_engine ();
 	PortEngine::PortHandle h = pe ? pe->get_port_by_name (make_port_name_non_relative (n)) : nullptr;
-	return h ? pe->set_pretty_name (h, pretty) : -1;
+	if (!h) {
+		return -1;
+	}
+	const int r = pe->set_pretty_name (h, pretty);
+	if (r == 0 && pe->port_data_type (h).symbol () == DataType::MIDI) {
+		MidiPortInfoChanged (); /* EMIT SIGNAL */
+	}
+	return r;
+}
+
+void
+PortManager::get_known_midi_ports (std::vector<std::string>& names) const
+{
+	std::vector<std::string> all;
+	if (PortEngine* pe = port_engine ()) {
+		pe->get_ports (std::string (), DataType::MIDI, PortFlags (0), all);
+	}
+	for (std::string const& n : all) {
+		if (!port_is_mine (n)) {
+			names.push_back (n);
+		}
+	}
+	std::lock_guard<std::mutex> lm (_midi_flags_lock);
+	for (auto const& f : _midi_flags) {
+		if (std::find (all.begin (), all.end (), f.first) == all.end ()) {
+			names.push_back (f.first);
+		}
+	}
+}
+
+MidiPortInformation
+PortManager::midi_port_information (std::string const& n) const
+{
+	MidiPortInformation info;
+	{
+		std::lock_guard<std::mutex> lm (_midi_flags_lock);
+		auto i = _midi_flags.find (n);
+		if (i != _midi_flags.end ()) {
+			info.properties = i->second;
+		}
+	}
+	PortEngine* pe = port_engine ();
+	PortEngine::PortHandle h = pe ? pe->get_port_by_name (n) : nullptr;
+	if (h && pe->port_data_type (h).symbol () == DataType::MIDI) {
+		info.exists = true;
+		info.input = (pe->get_port_flags (h) & IsOutput) != 0;
+		info.pretty_name = pe->get_pretty_name (n);
+	}
+	if (info.pretty_name.empty ()) {
+		info.pretty_name = short_port_name_from_port_name (n);
+	}
+	return info;
+}
+
+void
+PortManager::add_midi_port_flags (std::string const& n, MidiPortFlags f)
+{
+	change_midi_port_flags (n, f, true);
+}
+
+void
+PortManager::remove_midi_port_flags (std::string const& n, MidiPortFlags f)
+{
+	change_midi_port_flags (n, f, false);
+}
+
+void
+PortManager::change_midi_port_flags (std::string const& n, MidiPortFlags f, bool on)
+{
+	{
+		std::lock_guard<std::mutex> lm (_midi_flags_lock);
+		auto i = _midi_flags.find (n);
+		const int was = i == _midi_flags.end () ? 0 : int (i->second);
+		const int now = on ? (was | int (f)) : (was & ~int (f));
+		if (now == was) {
+			return;
+		}
+		if (now == 0) {
+			_midi_flags.erase (n);
+		} else {
+			_midi_flags[n] = MidiPortFlags (now);
+		}
+	}
+	MidiPortInfoChanged (); /* EMIT SIGNAL */
+	if (f & MidiPortSelection) {
+		MidiSelectionPortsChanged (); /* EMIT SIGNAL */
+	}
 }
 
 LatencyRange

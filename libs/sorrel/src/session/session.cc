@@ -227,6 +227,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
 	init_history ();
+	/* before the state is read, which has its connections */
+	_click.assign (Route::max_block, 0.f);
+	setup_click_io ();
 	/* before any route: their speaker panners pan over it */
 	_speakers.reset (new Speakers);
 	/* before anything is read: another program may be writing it */
@@ -273,11 +276,15 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	follow_transport_ranges ();
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
-	_click.assign (Route::max_block, 0.f);
 	tempo_map (); /* before the process thread reads it */
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
 						      [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
+	Config->ParameterChanged.connect_same_thread (_rc_option_connection,
+						      [this] (std::string const& p) { rc_option_changed (p); });
+	for (char const* p : { "history-depth", "click-sound", "use-click-emphasis" }) {
+		rc_option_changed (p);
+	}
 	setup_bundles ();
 	_engine.PortRegisteredOrUnregistered.connect_same_thread (_physical_bundle_connection,
 								  [this] () { setup_bundles (); });
@@ -308,6 +315,8 @@ Session::~Session ()
 	_deletion_in_progress.store (true);
 	_block_size_connection.disconnect ();
 	_port_order_connection.disconnect ();
+	_click_port_connection.disconnect ();
+	_rc_option_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();
 	_order_connection.disconnect ();
 	_number_connections.drop_connections ();
@@ -638,6 +647,9 @@ Session::state (bool full)
 	node->add_child_nocopy (tempo_map ().get_state ());
 	node->add_child_nocopy (vca_manager ().get_state ());
 	node->add_child_nocopy (_speakers->get_state ());
+	if (_click_io) {
+		node->add_child ("Click")->add_child_nocopy (_click_io->get_state ());
+	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
@@ -771,6 +783,12 @@ Session::set_state (XMLNode const& node, int version)
 	XMLNode* speakers_node = node.child ("Speakers");
 	if (speakers_node && _speakers->set_state (*speakers_node, version)) {
 		throw Failed ("the speaker layout in the session file is damaged");
+	}
+	/* where the click went; an output that will not take it stays as made */
+	if (XMLNode const* click = node.child ("Click"); click && _click_io) {
+		if (XMLNode const* io = click->child ("IO")) {
+			_click_io->set_state (*io, version);
+		}
 	}
 	load_groups_and_vcas (node, version);
 	RouteList rl;
@@ -1015,6 +1033,7 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	}
 	remove_stale_temporary_files ();
 	if (!pending) {
+		save_history (snap);
 		const std::string p = Glib::build_filename (_path, snap + pending_suffix);
 		::unlink (p.c_str ());
 		if (switch_to_snapshot) {

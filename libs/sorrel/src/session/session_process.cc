@@ -137,6 +137,9 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		rt_click (pos, nframes);
 	} else {
 		_rt_click_into = -1;
+		/* the click's output is silent between clicks */
+		std::fill_n (_click.data (), std::min<size_t> (nframes, _click.size ()), 0.f);
+		rt_deliver_click (std::min<pframes_t> (nframes, (pframes_t) _click.size ()), false);
 	}
 	if (_auditioning.load (std::memory_order_relaxed) && !_render_active.load (std::memory_order_relaxed)) {
 		rt_audition (nframes);
@@ -164,8 +167,7 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 void
 Session::rt_count_in (pframes_t nframes)
 {
-	Route* m = _master_out.get ();
-	if (!m || _click.size () < nframes) {
+	if (_click.size () < nframes) {
 		return;
 	}
 	/* a click on every beat, higher on the first */
@@ -175,13 +177,19 @@ Session::rt_count_in (pframes_t nframes)
 		const samplecnt_t t = _rt_count_in_done + i;
 		_click[i] = t < length ? click_value (t % beat, t < beat) : 0.f;
 	}
-	Sample const* chans[2] = { _click.data (), _click.data () };
-	m->mix_into_input (chans, 2, 1.f, nframes);
+	rt_deliver_click (nframes, true);
 }
 
 float
 Session::click_value (samplecnt_t into, bool accent) const
 {
+	accent = accent && _click_emphasis.load (std::memory_order_relaxed);
+	std::vector<Sample> const& file = accent ? _click_emphasis_file : _click_file;
+	if (!file.empty ()) {
+		return into >= 0 && into < (samplecnt_t) file.size ()
+			       ? _click_gain.load (std::memory_order_relaxed) * file[(size_t) into]
+			       : 0.f;
+	}
 	const samplecnt_t burst = std::max<samplecnt_t> (1, _sample_rate / 50);
 	if (into < 0 || into >= burst) {
 		return 0.f;
@@ -194,9 +202,8 @@ Session::click_value (samplecnt_t into, bool accent) const
 void
 Session::rt_click (samplepos_t pos, pframes_t nframes)
 {
-	Route* m = _master_out.get ();
 	TempoMap const* map = _tempo_map.get ();
-	if (!m || !map || _click.size () < nframes) {
+	if (!map || _click.size () < nframes) {
 		return;
 	}
 	/* the beats that fall in this block; while the map is being changed
@@ -224,8 +231,7 @@ Session::rt_click (samplepos_t pos, pframes_t nframes)
 		}
 		_click[i] = _rt_click_into >= 0 ? click_value (_rt_click_into++, _rt_click_accent) : 0.f;
 	}
-	Sample const* chans[2] = { _click.data (), _click.data () };
-	m->mix_into_input (chans, 2, 1.f, nframes);
+	rt_deliver_click (nframes, true);
 }
 
 void

@@ -1,0 +1,181 @@
+/* The MIDI page's port tables over a JACK server with MIDI ports of other
+ * programs: each port in its table, its flags and name written to the
+ * engine and shown once the engine tells them. */
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+
+#include <algorithm>
+
+#include <glibmm/miscutils.h>
+
+#include "sorrel/audioengine.h"
+#include "sorrel/port_manager.h"
+#include "sorrel/session.h"
+
+#include "jack_test_server.h"
+#include "preferences/rc_option_editor.h"
+#include "preferences/rc_option_rows.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+/* the full names a table shows, with one column each */
+std::vector<std::string>
+names_in (MidiPortOptions& m, Gtk::TreeView& v)
+{
+	std::vector<std::string> r;
+	if (Glib::RefPtr<Gtk::TreeModel> model = v.get_model ()) {
+		for (Gtk::TreeModel::Row const& row : model->children ()) {
+			r.push_back (row[m.columns ().name]);
+		}
+	}
+	return r;
+}
+
+Gtk::TreeModel::Row
+row_of (MidiPortOptions& m, Gtk::TreeView& v, std::string const& name)
+{
+	for (Gtk::TreeModel::Row const& row : v.get_model ()->children ()) {
+		if (std::string (row[m.columns ().name]) == name) {
+			return row;
+		}
+	}
+	ADD_FAILURE () << "no row " << name;
+	return *v.get_model ()->children ().begin ();
+}
+
+} // namespace
+
+class MidiPortsTest : public AppFixture
+{
+protected:
+	static inline SorrelTest::JackTestServer* server = nullptr;
+	static inline jack_client_t* other = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-midiports-XXXXXX")) {
+			return;
+		}
+		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
+		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
+		ASSERT_TRUE (server->start ()) << server->error ();
+		start_ui ();
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+		other = jack_client_open ("keys", JackNoStartServer, nullptr);
+		ASSERT_TRUE (other);
+		ASSERT_TRUE (jack_port_register (other, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+		ASSERT_TRUE (jack_port_register (other, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
+		ASSERT_EQ (0, jack_activate (other));
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (other) {
+			jack_client_close (other);
+			other = nullptr;
+		}
+		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+			e->stop ();
+		}
+		if (server) {
+			server->stop ();
+			delete server;
+			server = nullptr;
+		}
+		unsetenv ("JACK_DEFAULT_SERVER");
+		std::string const cmd = "rm -rf '" + home + "'";
+		if (!home.empty () && system (cmd.c_str ()) != 0) {
+			ADD_FAILURE () << cmd;
+		}
+	}
+
+	void SetUp () override
+	{
+		if (!server) {
+			GTEST_SKIP () << "no jackd: the MIDI port tables are not tried";
+		}
+		ASSERT_TRUE (ui && ui->preferences_ptr ());
+		for (auto const& p : ui->preferences_ptr ()->pages ()) {
+			for (OptionEditorComponent* c : p.second->components) {
+				if (MidiPortOptions* m = dynamic_cast<MidiPortOptions*> (c)) {
+					ports = m;
+				}
+			}
+		}
+		ASSERT_TRUE (ports);
+	}
+
+	MidiPortOptions* ports = nullptr;
+};
+
+TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	/* shown, the page follows the engine */
+	ui->show_tabbable (ui->preferences_ptr ());
+	ui->preferences_ptr ()->set_current_page ("MIDI");
+	std::string const out = "keys:out", in = "keys:in";
+	ASSERT_TRUE (run_until (
+		[&] {
+			std::vector<std::string> const i = names_in (*ports, ports->inputs ());
+			return std::find (i.begin (), i.end (), out) != i.end ();
+		},
+		5000));
+	EXPECT_EQ (names_in (*ports, ports->inputs ()), std::vector<std::string> { out }) << "it sends to us";
+	EXPECT_EQ (names_in (*ports, ports->outputs ()), std::vector<std::string> { in });
+	EXPECT_EQ (ports->inputs ().get_columns ().size (), 4u);
+	EXPECT_EQ (ports->outputs ().get_columns ().size (), 3u) << "no Follow Selection for outputs";
+
+	struct Case {
+		const char* column;
+		SORREL::MidiPortFlags flag;
+		void (MidiPortOptions::*toggle) (std::string const&, Gtk::TreeView*);
+		Gtk::TreeModelColumn<bool> const MidiPortOptions::Columns::*cell;
+	} const cases[] = {
+		{ "music", SORREL::MidiPortMusic, &MidiPortOptions::midi_music_column_toggled,
+		  &MidiPortOptions::Columns::music_data },
+		{ "control", SORREL::MidiPortControl, &MidiPortOptions::midi_control_column_toggled,
+		  &MidiPortOptions::Columns::control_data },
+		{ "selection", SORREL::MidiPortSelection, &MidiPortOptions::midi_selection_column_toggled,
+		  &MidiPortOptions::Columns::selection },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.column);
+		for (bool on : { true, false }) {
+			(ports->*c.toggle) ("0", &ports->inputs ());
+			EXPECT_EQ ((e->midi_port_information (out).properties & c.flag) != 0, on);
+			ASSERT_TRUE (run_until (
+				[&] {
+					return bool (row_of (*ports, ports->inputs (),
+							     out)[ports->columns ().*c.cell]) == on;
+				},
+				5000))
+				<< "the row shows the engine's flag";
+		}
+	}
+
+	ports->pretty_name_edit ("0", "Stage Piano", &ports->outputs ());
+	EXPECT_EQ (e->midi_port_information (in).pretty_name, "Stage Piano");
+	ASSERT_TRUE (run_until (
+		[&] {
+			return std::string (row_of (*ports, ports->outputs (), in)[ports->columns ().pretty_name]) ==
+			       "Stage Piano";
+		},
+		5000));
+
+	/* a port that goes leaves its table; its flags stay with the engine */
+	e->add_midi_port_flags (in, SORREL::MidiPortControl);
+	jack_port_unregister (other, jack_port_by_name (other, in.c_str ()));
+	ASSERT_TRUE (run_until ([&] { return names_in (*ports, ports->outputs ()).empty (); }, 5000));
+	EXPECT_FALSE (e->midi_port_information (in).exists);
+	EXPECT_EQ (e->midi_port_information (in).properties, SORREL::MidiPortControl);
+	e->remove_midi_port_flags (in, SORREL::MidiPortControl);
+}
