@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_metadata.h"
 
 #include "guikit/action_manager.h"
 
@@ -474,6 +476,100 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 	EXPECT_EQ (len, got.info.frames) << "the region's extent, no more";
 	/* the region's own track only: the other track's sawtooth is not in it */
 	expect_saw (got, 1, 0, 1e-5);
+}
+
+TEST_F (ExportDialogTest, EveryChoiceOnThePagesMarksTheSessionModifiedButSettingUpDoesNot)
+{
+	add_region (0);
+	s->set_clean ();
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	EXPECT_FALSE (s->dirty ()) << "opening the window changes nothing";
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+	} const cases[] = {
+		{ "file type", [&] { choose (d.type_combo (), "FLAC"); } },
+		{ "sample format", [&] { choose (d.depth_combo (), "24-bit integer"); } },
+		{ "sample rate", [&] { choose (d.rate_combo (), "44100 Hz"); } },
+		{ "normalising", [&] { d.normalize_button ().set_active (true); } },
+		{ "its target", [&] { d.normalize_spin ().set_value (-3); } },
+		{ "tags", [&] { d.tag_button ().set_active (false); } },
+		{ "folder", [&] { d.folder_entry ().set_text (out); } },
+		{ "name", [&] { d.label_entry ().set_text ("other"); } },
+		{ "command", [&] { d.command_entry ().set_text ("true"); } },
+		{ "span", [&] { check_only (d.span_rows (), {}); } },
+		{ "channel", [&] { check_only (d.channel_rows (), {}); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		s->set_clean ();
+		c.change ();
+		run_pending ();
+		EXPECT_TRUE (s->dirty ());
+	}
+	s->set_clean ();
+}
+
+TEST_F (ExportDialogTest, TheSessionsMetadataTagsTheFileTypesThatCarryTagsWhenAsked)
+{
+	add_region (0);
+	SORREL::SessionMetadata& m = *SORREL::SessionMetadata::Metadata ();
+	m.set_title ("Night \"Drive\"");
+	m.set_artist ("Kr\xc3\xa4he");
+	m.set_album ("Roads");
+	m.set_year (2026);
+	m.set_track_number (7);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+	choose (d.depth_combo (), "24-bit integer");
+	auto tags = [] (std::string const& path) {
+		std::string v;
+		SF_INFO info {};
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		if (!sf) {
+			return std::string ("no file");
+		}
+		for (int f : { SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_TRACKNUMBER }) {
+			char const* t = sf_get_string (sf, f);
+			v += std::string (t ? t : "") + "|";
+		}
+		sf_close (sf);
+		return v;
+	};
+	std::string const all = "Night \"Drive\"|Kr\xc3\xa4he|Roads|2026|7|";
+	struct Case {
+		char const* type;
+		char const* file;
+		bool shown;
+	} const cases[] = {
+		{ "FLAC", "tagged.flac", true }, { "Ogg Vorbis", "tagged.ogg", true }, { "MP3", "tagged.mp3", true },
+		{ "WAV", "tagged.wav", false },  { "AIFF", "tagged.aiff", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.type);
+		d.show ();
+		choose (d.type_combo (), c.type);
+		EXPECT_EQ (c.shown, d.tag_button ().get_visible ());
+		EXPECT_TRUE (d.tag_button ().get_active ());
+		d.label_entry ().set_text ("tagged");
+		ASSERT_NO_FATAL_FAILURE (press_export (d));
+		EXPECT_EQ (c.shown ? all : "|||||", tags (out + "/" + c.file));
+	}
+	/* not asked for: no tags */
+	d.show ();
+	choose (d.type_combo (), "FLAC");
+	d.tag_button ().set_active (false);
+	d.label_entry ().set_text ("plain");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_EQ ("|||||", tags (out + "/plain.flac"));
+	m.clear ();
+	s->set_clean ();
 }
 
 /* Last, as it adds a MIDI track to the session the other tests share. */
