@@ -672,4 +672,25 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 	ed->get_selection ().clear ();
 	EXPECT_EQ (1u, c.done);
 	EXPECT_TRUE (std::filesystem::is_empty (out));
+
+	/* a folder that takes no new file: the write fails, says why, and the
+	 * chooser comes back */
+	Answers f { {
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&] (GtkWidget* w) {
+			  ASSERT_TRUE (chooser (w));
+			  chooser (w)->chooser ().set_current_folder ("/proc");
+		  } },
+		{ true, Gtk::RESPONSE_OK },
+		{ false, Gtk::RESPONSE_CANCEL, [&] (GtkWidget* w) { EXPECT_TRUE (chooser (w)); } },
+	} };
+	ed->get_selection ().set (sel);
+	f.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (3u, f.done);
+	EXPECT_NE (std::string::npos, f.texts[1].find ("The MIDI file was not written")) << f.texts[1];
+	EXPECT_NE (std::string::npos, f.texts[1].find (m->name () + ".mid")) << f.texts[1];
+	EXPECT_TRUE (std::filesystem::is_empty (out));
 }
