@@ -49,6 +49,7 @@ class RouteGroup;
 class VCA;
 class Track;
 class AudioRegion;
+class MidiRegion;
 class Filter;
 class InterThreadInfo;
 class Progress;
@@ -100,6 +101,7 @@ class RhythmFerret;
 class AnalysisWindow;
 class TimeSelection;
 class ExportDialog;
+class MidiExportDialog;
 namespace Guikit {
 class Bindings;
 }
@@ -1266,8 +1268,12 @@ public:
 				 std::string const& range_id, std::string const& name);
 	/* the export window's run: again after a refused or failed export */
 	void run_export_dialog (ExportDialog&);
-	/* the first selected audio region over its track's output */
+	/* the first selected region: an audio region over its track's
+	 * output, a MIDI region as a MIDI file */
 	void export_region ();
+	/* writes the region where the dialog points, once any file there may
+	 * be replaced; true when written */
+	bool process_midi_export_dialog (MidiExportDialog&, boost::shared_ptr<SORREL::MidiRegion>);
 	/* the targets of a stem export into folder: one file per track */
 	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
 	/* the track selection and region selection changed */

@@ -28,6 +28,7 @@
 #include "sorrel/export_status.h"
 #include "sorrel/export_timespan.h"
 #include "sorrel/io.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -35,10 +36,12 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/utils.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_sources.h"
 #include "export/export_dialog.h"
+#include "export/midi_export_dialog.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -291,10 +294,20 @@ Editor::export_region ()
 	if (!_session || _selection->regions.empty ()) {
 		return;
 	}
-	/* only the first of the selection; a MIDI region has no writer of
-	 * MIDI files in the engine yet */
+	/* only the first of the selection */
 	RegionView* rv = _selection->regions.front ();
 	boost::shared_ptr<SORREL::Region> r = rv->region ();
+	if (boost::shared_ptr<SORREL::MidiRegion> mr = boost::dynamic_pointer_cast<SORREL::MidiRegion> (r)) {
+		MidiExportDialog d (*this, mr);
+		d.set_session (_session);
+		if (Gtk::Window* top = current_toplevel ()) {
+			d.set_transient_for (*top);
+		}
+		/* a declined overwrite or a failed write asks again */
+		while (d.run () == Gtk::RESPONSE_ACCEPT && !process_midi_export_dialog (d, mr)) {
+		}
+		return;
+	}
 	RouteTimeAxisView* lane = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
 	if (!boost::dynamic_pointer_cast<SORREL::AudioRegion> (r) || !lane) {
 		return;
@@ -302,4 +315,34 @@ Editor::export_region ()
 	ExportDialog d (*this, _ ("Export Region"), ExportDialog::SingleRegionExport);
 	d.set_region (r->name (), r->position (), r->position () + r->length (), lane->route ());
 	run_export_dialog (d);
+}
+
+bool
+Editor::process_midi_export_dialog (MidiExportDialog& dialog, boost::shared_ptr<SORREL::MidiRegion> region)
+{
+	const std::string path = dialog.get_path ();
+	if (path.empty ()) {
+		return false;
+	}
+	std::error_code ec;
+	if (std::filesystem::exists (std::filesystem::symlink_status (path, ec))) {
+		if (!SORREL_UI_UTILS::overwrite_file_dialog (
+			    dialog, _ ("Confirm MIDI File Overwrite"),
+			    _ ("A file with the same name already exists. Do you want to overwrite it?"))) {
+			return false;
+		}
+		/* a folder in the way is not removed: writing then fails and says so */
+		if (!std::filesystem::is_directory (path, ec)) {
+			std::filesystem::remove (path, ec);
+		}
+	}
+	std::string why;
+	if (!region->do_export (path, &why)) {
+		SorrelMessageDialog msg (dialog, _ ("The MIDI file was not written"), false, Gtk::MESSAGE_ERROR,
+					 Gtk::BUTTONS_OK, true);
+		msg.set_secondary_text (why);
+		msg.run ();
+		return false;
+	}
+	return true;
 }

@@ -123,6 +123,7 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _true_peak_spin (0.1, 1)
 	, _true_peak_label (_ ("true peak at most (dBTP)"))
 	, _analyse_button (_ ("Analyze Exported Audio"))
+	, _tag_button (_ ("Tag file with session's metadata"))
 	, _folder_button (_ ("Browse..."))
 	, _span_name_button (_ ("Add the span's name"))
 {
@@ -150,6 +151,7 @@ ExportDialog::set_session (Session* s)
 	fill_channels ();
 	fill_presets ();
 	check ();
+	_setup_complete = true;
 }
 
 void
@@ -197,9 +199,10 @@ ExportDialog::build_pages ()
 	_label_entry.set_text (_type == SingleRegionExport ? _region_name : _session->name ());
 	_folder_entry.set_text (_session->export_path ());
 	_span_name_button.set_active (false);
+	_tag_button.set_active (true);
 	_folder_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::choose_folder));
 
-	Gtk::Table* format = Gtk::manage (new Gtk::Table (6, 2));
+	Gtk::Table* format = Gtk::manage (new Gtk::Table (7, 2));
 	format->set_spacings (6);
 	format->set_border_width (6);
 	auto row = [format] (int n, char const* text, Gtk::Widget& w) {
@@ -220,6 +223,7 @@ ExportDialog::build_pages ()
 	row (3, _ ("Dither"), _dither_combo);
 	format->attach (*norm, 1, 2, 4, 5);
 	format->attach (_analyse_button, 1, 2, 5, 6);
+	format->attach (_tag_button, 1, 2, 6, 7);
 	Gtk::Frame* format_frame = Gtk::manage (new Gtk::Frame (_ ("Format")));
 	format_frame->add (*format);
 
@@ -263,7 +267,7 @@ ExportDialog::build_pages ()
 		v.append_column (title, text);
 		if (Gtk::CellRendererToggle* t =
 			    dynamic_cast<Gtk::CellRendererToggle*> (v.get_column_cell_renderer (0))) {
-			t->signal_toggled ().connect_notify ([this] (Glib::ustring const&) { check (); }, true);
+			t->signal_toggled ().connect_notify ([this] (Glib::ustring const&) { edited (); }, true);
 		}
 		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
 		sw->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -279,24 +283,32 @@ ExportDialog::build_pages ()
 					   _type == StemsExport ? _ ("Track") : _ ("Channel"));
 	/* the model's own signal: a row changed by code is checked too */
 	_spans->signal_row_changed ().connect (
-		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { check (); });
+		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { edited (); });
 	_channels->signal_row_changed ().connect (
-		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { check (); });
+		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { edited (); });
 
 	_notebook.append_page (_file_page, _ ("File format"));
 	_notebook.append_page (*spans, _ ("Time Span"));
 	_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
 
-	for (Gtk::Widget* w :
-	     std::initializer_list<Gtk::Widget*> { &_type_combo, &_depth_combo, &_rate_combo, &_dither_combo }) {
-		static_cast<Gtk::ComboBox*> (w)->signal_changed ().connect (
-			sigc::mem_fun (*this, &ExportDialog::check));
+	for (Gtk::ComboBox* c :
+	     { static_cast<Gtk::ComboBox*> (&_type_combo), static_cast<Gtk::ComboBox*> (&_depth_combo),
+	       static_cast<Gtk::ComboBox*> (&_rate_combo), static_cast<Gtk::ComboBox*> (&_dither_combo),
+	       static_cast<Gtk::ComboBox*> (&_normalize_mode) }) {
+		c->signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
-	_normalize_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
-	_normalize_mode.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
-	_span_name_button.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::check));
-	_folder_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
-	_label_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::check));
+	for (Gtk::ToggleButton* b :
+	     { static_cast<Gtk::ToggleButton*> (&_normalize_button),
+	       static_cast<Gtk::ToggleButton*> (&_span_name_button), static_cast<Gtk::ToggleButton*> (&_analyse_button),
+	       static_cast<Gtk::ToggleButton*> (&_tag_button) }) {
+		b->signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
+	}
+	for (Gtk::Entry* e : { &_folder_entry, &_label_entry, &_command_entry }) {
+		e->signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
+	}
+	for (Gtk::SpinButton* b : { &_normalize_spin, &_true_peak_spin }) {
+		b->signal_value_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
+	}
 
 	_warning_label.set_alignment (0, 0.5);
 	_warning_label.set_line_wrap (true);
@@ -517,6 +529,7 @@ ExportDialog::check ()
 		errors.push_back (_ ("MP3 files hold sample rates up to 48 kHz."));
 	}
 	_depth_combo.set_sensitive (!lossy (id));
+	_tag_button.set_visible (ExportWriter::carries_tags (id));
 	_normalize_spin.set_sensitive (_normalize_button.get_active ());
 	_normalize_mode.set_sensitive (_normalize_button.get_active ());
 	const bool loudness = _normalize_mode.get_active_row_number () == 1;
@@ -555,6 +568,22 @@ ExportDialog::check ()
 	_example_label.set_text (v.empty () ? std::string ()
 					    : _ ("Writes:") + example + (v.size () > 3 ? "\n..." : ""));
 	_export_button->set_sensitive (errors.empty () && !_exporting);
+}
+
+void
+ExportDialog::edited ()
+{
+	check ();
+	maybe_set_session_dirty ();
+}
+
+void
+ExportDialog::maybe_set_session_dirty ()
+{
+	/* the choices made while the window sets itself up are not the user's */
+	if (_setup_complete && _session) {
+		_session->set_dirty ();
+	}
 }
 
 void
@@ -623,6 +652,7 @@ ExportDialog::do_export ()
 	}
 	format->set_command (_command_entry.get_text ());
 	format->set_analyse (_analyse_button.get_active ());
+	format->set_tag (_tag_button.get_active ());
 
 	/* a span renders once for all of its files */
 	std::map<std::string, ExportTimespanPtr> spans;

@@ -76,6 +76,8 @@ public:
 	Gtk::Entry& label_entry () { return _label_entry; }
 	Gtk::CheckButton& span_name_button () { return _span_name_button; }
 	Gtk::CheckButton& analyse_button () { return _analyse_button; }
+	/* shown for the file types that carry tags */
+	Gtk::CheckButton& tag_button () { return _tag_button; }
 	Gtk::Entry& command_entry () { return _command_entry; }
 	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
 	Gtk::Button& preset_save_button () { return _preset_save; }
@@ -143,6 +145,8 @@ private:
 	std::string _preset_folder;
 	std::string _failure;
 	bool _exporting = false;
+	/* set once the pages are filled: from then on a change is the user's */
+	bool _setup_complete = false;
 
 	Gtk::Notebook _notebook;
 	Gtk::VBox _file_page;
@@ -160,6 +164,7 @@ private:
 	Gtk::SpinButton _true_peak_spin;
 	Gtk::Label _true_peak_label;
 	Gtk::CheckButton _analyse_button;
+	Gtk::CheckButton _tag_button;
 	Gtk::Entry _folder_entry;
 	Gtk::Button _folder_button;
 	Gtk::Entry _label_entry;
@@ -183,6 +188,9 @@ private:
 	void fill_spans ();
 	void fill_channels ();
 	void check ();
+	/* a choice of the pages changed */
+	void edited ();
+	void maybe_set_session_dirty ();
 	std::vector<Plan> plans (std::vector<std::string>* errors) const;
 	SORREL::ExportFormatBase::FormatId format_id () const;
 	SORREL::ExportFormatBase::SampleFormat sample_format () const;

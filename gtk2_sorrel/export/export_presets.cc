@@ -47,6 +47,7 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 	f->set_property ("dither", const_cast<Gtk::ComboBoxText&> (_dither_combo).get_active_row_number ());
 	f->set_property ("normalize", _normalize_button.get_active ());
 	f->set_property ("analyse", _analyse_button.get_active ());
+	f->set_property ("tag", _tag_button.get_active ());
 	f->set_property ("normalize-loudness", _normalize_mode.get_active_row_number () == 1);
 	f->set_property ("normalize-target", _normalize_spin.get_value ());
 	f->set_property ("true-peak", _true_peak_spin.get_value ());
@@ -127,6 +128,7 @@ ExportDialog::preset_chosen ()
 		std::string s;
 		if (n->get_property ("name", s) && s == name) {
 			apply_preset (*n);
+			maybe_set_session_dirty ();
 			return;
 		}
 	}
@@ -153,6 +155,8 @@ ExportDialog::apply_preset (XMLNode const& n)
 			_normalize_button.set_active (yn);
 		}
 		_analyse_button.set_active (f->get_property ("analyse", yn) && yn);
+		/* presets from before tags tag */
+		_tag_button.set_active (!f->get_property ("tag", yn) || yn);
 		if (f->get_property ("normalize-loudness", yn)) {
 			_normalize_mode.set_active (yn ? 1 : 0);
 		}

@@ -61,6 +61,8 @@ public:
 	void set_command (std::string const& c) { _command = c; }
 	void set_format_id (FormatId);
 	void set_broadcast_info (bool yn) { _broadcast_info = yn; }
+	/* the session's metadata as the file's tags, where its type carries them */
+	void set_tag (bool yn) { _tag = yn; }
 
 	/* analyse each exported file for the export report */
 	bool analyse () const { return _analyse; }

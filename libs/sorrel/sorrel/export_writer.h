@@ -5,7 +5,8 @@
  * both the converted audio is kept in an unlinked scratch file and
  * written out in a second pass), pads silence, dithers to 16 or 24 bits,
  * and writes one WAV, AIFF, FLAC, Ogg Vorbis or MP3 file (libsndfile) in the
- * chosen sample format, with an optional broadcast-wave chunk (WAV).
+ * chosen sample format, with an optional broadcast-wave chunk (WAV) and
+ * tags (FLAC, Ogg Vorbis, MP3).
  *
  * The file is written under a temporary name in the destination folder
  * and renamed into place only by a successful finish(); a writer that is
@@ -34,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <samplerate.h>
@@ -75,6 +77,9 @@ public:
 		SF_BROADCAST_INFO bwf {};
 		/* frames the file will get at the output rate; 0 when not known */
 		uint64_t frames = 0;
+		/* libsndfile's string fields (SF_STR_*) with their texts, for
+		 * the file types that carry them */
+		std::vector<std::pair<int, std::string>> tags;
 	};
 
 	/* Progress of the normalising pass: (cycle done, total cycles). */
@@ -117,6 +122,8 @@ public:
 
 	static int src_converter (ExportFormatBase::SRCQuality);
 	static bool format_supported (ExportFormatBase::SampleFormat);
+	/* whether the file type carries tags (FLAC, Ogg Vorbis, MP3) */
+	static bool carries_tags (ExportFormatBase::FormatId);
 	/* whether the file type holds that sample format */
 	static bool format_supported (ExportFormatBase::FormatId, ExportFormatBase::SampleFormat);
 	/* bytes of one sample in the file */

@@ -56,6 +56,13 @@ public:
 	 * length) after the tempo map changed. */
 	void follow_tempo_map ();
 
+	/* Writes what the region plays as a standard MIDI file at path, timed
+	 * from the region's start: a note still sounding at its end stops
+	 * there, and a note-off whose note-on lies before its start is left
+	 * out. False when the file cannot be written, with the reason in
+	 * error (when given); what was at path is then left as it was. */
+	bool do_export (std::string const& path, std::string* error = nullptr) const;
+
 	/* The region's own setters: the musical values follow. */
 	void set_position (samplepos_t) override;
 	void set_start (samplepos_t) override;

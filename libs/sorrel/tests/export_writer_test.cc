@@ -284,6 +284,51 @@ TEST (ExportWriter, BroadcastInfoIsWritten)
 	EXPECT_EQ (got.time_reference_low, 96000u);
 }
 
+/* Tags read back from each file type that carries them, with text beyond
+ * plain ASCII; a type without them refuses tags and leaves no file. */
+TEST (ExportWriter, TagsAreWrittenWhereTheFileTypeCarriesThem)
+{
+	TmpDir dir;
+	std::vector<std::pair<int, std::string>> const tags {
+		{ SF_STR_TITLE, "Zw\xc3\xb6lf \"Takte\"" }, { SF_STR_ARTIST, "The Band" }, { SF_STR_ALBUM, "First" },
+		{ SF_STR_COMMENT, "mixed twice" },          { SF_STR_DATE, "2026" },
+	};
+	struct Case {
+		ExportFormatBase::FormatId id;
+		char const* name;
+	} const cases[] = {
+		{ ExportFormatBase::F_FLAC, "t.flac" },
+		{ ExportFormatBase::F_Ogg, "t.ogg" },
+		{ ExportFormatBase::F_MP3, "t.mp3" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		ExportWriter::Spec spec;
+		spec.file_format = c.id;
+		spec.tags = tags;
+		ExportWriter w (dir.path + "/" + c.name, spec);
+		ASSERT_TRUE (w.open ()) << w.error ();
+		ASSERT_TRUE (write_all (w, sine (4800, 2, 48000, 1000, 0.1f), 2, 4800));
+		SF_INFO info {};
+		SNDFILE* sf = sf_open ((dir.path + "/" + c.name).c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf) << sf_strerror (nullptr);
+		for (auto const& t : tags) {
+			char const* got = sf_get_string (sf, t.first);
+			EXPECT_EQ (t.second, got ? got : "(none)") << "field " << t.first;
+		}
+		sf_close (sf);
+	}
+	for (ExportFormatBase::FormatId id : { ExportFormatBase::F_WAV, ExportFormatBase::F_AIFF }) {
+		ExportWriter::Spec spec;
+		spec.file_format = id;
+		spec.tags = tags;
+		ExportWriter w (dir.path + "/untagged", spec);
+		EXPECT_FALSE (w.open ());
+		EXPECT_NE (std::string::npos, w.error ().find ("tags")) << w.error ();
+	}
+	EXPECT_EQ (3u, dir.entries ().size ());
+}
+
 /* A float WAV has the 18-byte format chunk (extension size 0) and the
  * "fact" chunk with its length, as the format asks of non-PCM data; the
  * samples read back as written, and sox reads it without a warning. */

@@ -2,30 +2,42 @@
  * playing a sawtooth of its own: a range exported as 24-bit FLAC holds the
  * session's mix of that range, a stem export writes one file per track
  * with only that track, impossible formats are refused in the window with
- * the reason, and presets come back with the choices they were saved with. */
+ * the reason, and presets come back with the choices they were saved with.
+ * A MIDI region is written as a MIDI file through its own chooser. */
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <sndfile.h>
+
+#include <glibmm/miscutils.h>
+
+#include <tessera/smf.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
+#include "sorrel/session_metadata.h"
 
 #include "guikit/action_manager.h"
 
 #include "analysis/export_report.h"
 #include "editor/editor.h"
 #include "export/export_dialog.h"
+#include "export/midi_export_dialog.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -464,4 +476,221 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 	EXPECT_EQ (len, got.info.frames) << "the region's extent, no more";
 	/* the region's own track only: the other track's sawtooth is not in it */
 	expect_saw (got, 1, 0, 1e-5);
+}
+
+TEST_F (ExportDialogTest, EveryChoiceOnThePagesMarksTheSessionModifiedButSettingUpDoesNot)
+{
+	add_region (0);
+	s->set_clean ();
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	EXPECT_FALSE (s->dirty ()) << "opening the window changes nothing";
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+	} const cases[] = {
+		{ "file type", [&] { choose (d.type_combo (), "FLAC"); } },
+		{ "sample format", [&] { choose (d.depth_combo (), "24-bit integer"); } },
+		{ "sample rate", [&] { choose (d.rate_combo (), "44100 Hz"); } },
+		{ "normalising", [&] { d.normalize_button ().set_active (true); } },
+		{ "its target", [&] { d.normalize_spin ().set_value (-3); } },
+		{ "tags", [&] { d.tag_button ().set_active (false); } },
+		{ "folder", [&] { d.folder_entry ().set_text (out); } },
+		{ "name", [&] { d.label_entry ().set_text ("other"); } },
+		{ "command", [&] { d.command_entry ().set_text ("true"); } },
+		{ "span", [&] { check_only (d.span_rows (), {}); } },
+		{ "channel", [&] { check_only (d.channel_rows (), {}); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		s->set_clean ();
+		c.change ();
+		run_pending ();
+		EXPECT_TRUE (s->dirty ());
+	}
+	s->set_clean ();
+}
+
+TEST_F (ExportDialogTest, TheSessionsMetadataTagsTheFileTypesThatCarryTagsWhenAsked)
+{
+	add_region (0);
+	SORREL::SessionMetadata& m = *SORREL::SessionMetadata::Metadata ();
+	m.set_title ("Night \"Drive\"");
+	m.set_artist ("Kr\xc3\xa4he");
+	m.set_album ("Roads");
+	m.set_year (2026);
+	m.set_track_number (7);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+	choose (d.depth_combo (), "24-bit integer");
+	auto tags = [] (std::string const& path) {
+		std::string v;
+		SF_INFO info {};
+		SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+		if (!sf) {
+			return std::string ("no file");
+		}
+		for (int f : { SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_TRACKNUMBER }) {
+			char const* t = sf_get_string (sf, f);
+			v += std::string (t ? t : "") + "|";
+		}
+		sf_close (sf);
+		return v;
+	};
+	std::string const all = "Night \"Drive\"|Kr\xc3\xa4he|Roads|2026|7|";
+	struct Case {
+		char const* type;
+		char const* file;
+		bool shown;
+	} const cases[] = {
+		{ "FLAC", "tagged.flac", true }, { "Ogg Vorbis", "tagged.ogg", true }, { "MP3", "tagged.mp3", true },
+		{ "WAV", "tagged.wav", false },  { "AIFF", "tagged.aiff", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.type);
+		d.show ();
+		choose (d.type_combo (), c.type);
+		EXPECT_EQ (c.shown, d.tag_button ().get_visible ());
+		EXPECT_TRUE (d.tag_button ().get_active ());
+		d.label_entry ().set_text ("tagged");
+		ASSERT_NO_FATAL_FAILURE (press_export (d));
+		EXPECT_EQ (c.shown ? all : "|||||", tags (out + "/" + c.file));
+	}
+	/* not asked for: no tags */
+	d.show ();
+	choose (d.type_combo (), "FLAC");
+	d.tag_button ().set_active (false);
+	d.label_entry ().set_text ("plain");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_EQ ("|||||", tags (out + "/plain.flac"));
+	m.clear ();
+	s->set_clean ();
+}
+
+/* Last, as it adds a MIDI track to the session the other tests share. */
+TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBeforeItReplacesOne)
+{
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	ASSERT_TRUE (keys);
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "keys.mid"));
+	ASSERT_TRUE (src);
+	{
+		/* beats 1 and 2 of the source; the region starts at beat 0.5 */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t const on1[] = { 0x90, 60, 100 }, off1[] = { 0x80, 60, 0 };
+		uint8_t const on2[] = { 0x90, 67, 90 }, off2[] = { 0x80, 67, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on1));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 960), 3, off1));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, on2));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (3, 0), 3, off2));
+		src->mark_streaming_write_completed (lm);
+	}
+	/* a quarter is half a second at 120 per minute */
+	boost::shared_ptr<SORREL::MidiRegion> m =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", sec / 4, 2 * sec);
+	keys->playlist ()->add_region (m, sec);
+	boost::shared_ptr<SORREL::Region> audio = add_region (0, 0, sec);
+	RegionView* mv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RouteTimeAxisView* l = ed->rtav_from_route (keys);
+		return l && l->view () && (mv = l->view ()->find_view (m)) != 0;
+	}));
+	RegionView* av = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (av = ed->rtav_from_route (track (0))->view ()->find_view (audio)) != 0; }));
+	RegionSelection sel;
+	sel.push_back (mv);
+	sel.push_back (av);
+	ed->get_selection ().set (sel);
+	run_pending ();
+
+	/* a file of that name is there already */
+	std::string const path = out + "/" + m->name () + ".mid";
+	{
+		std::ofstream old (path);
+		old << "not MIDI";
+	}
+	auto chooser = [] (GtkWidget* w) -> MidiExportDialog* {
+		return dynamic_cast<MidiExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+	};
+	std::string title, suggested, again;
+	Answers a { {
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&] (GtkWidget* w) {
+			  MidiExportDialog* d = chooser (w);
+			  ASSERT_TRUE (d);
+			  title = gtk_window_get_title (GTK_WINDOW (w));
+			  suggested = d->get_path ();
+			  d->chooser ().set_current_folder (out);
+		  } },
+		/* the overwrite question, declined: the chooser comes back */
+		{ false, Gtk::RESPONSE_CANCEL },
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&] (GtkWidget* w) {
+			  ASSERT_TRUE (chooser (w));
+			  again = chooser (w)->get_path ();
+		  } },
+		{ false, Gtk::RESPONSE_ACCEPT },
+	} };
+	a.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (4u, a.done);
+	EXPECT_EQ ("Export MIDI: " + m->name (), title);
+	EXPECT_EQ (s->export_path () + "/" + m->name () + ".mid", suggested);
+	EXPECT_EQ (path, again) << "the same choice after declining";
+	EXPECT_NE (std::string::npos, a.texts[1].find ("A file with the same name already exists")) << a.texts[1];
+	EXPECT_NE (std::string::npos, a.texts[1].find ("Overwrite")) << a.texts[1];
+
+	/* the region's notes from its start, by the engine's reader */
+	std::vector<std::pair<int, double>> got;
+	for (Tessera::SMF::MidiEvent const& e : Tessera::SMF::read (path)) {
+		got.emplace_back (e.buffer ()[0] << 8 | e.buffer ()[1], e.time ().to_double ());
+	}
+	EXPECT_EQ ((std::vector<std::pair<int, double>> {
+			   { 0x903c, 0.5 }, { 0x803c, 1.0 }, { 0x9043, 1.5 }, { 0x8043, 2.5 } }),
+		   got);
+
+	/* Cancel writes nothing */
+	std::filesystem::remove (path);
+	Answers c { { { false, Gtk::RESPONSE_CANCEL, [&] (GtkWidget* w) {
+			       ASSERT_TRUE (chooser (w));
+			       chooser (w)->chooser ().set_current_folder (out);
+		       } } } };
+	ed->get_selection ().set (sel);
+	c.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	EXPECT_EQ (1u, c.done);
+	EXPECT_TRUE (std::filesystem::is_empty (out));
+
+	/* a folder that takes no new file: the write fails, says why, and the
+	 * chooser comes back */
+	Answers f { {
+		{ false, Gtk::RESPONSE_ACCEPT,
+		  [&] (GtkWidget* w) {
+			  ASSERT_TRUE (chooser (w));
+			  chooser (w)->chooser ().set_current_folder ("/proc");
+		  } },
+		{ true, Gtk::RESPONSE_OK },
+		{ false, Gtk::RESPONSE_CANCEL, [&] (GtkWidget* w) { EXPECT_TRUE (chooser (w)); } },
+	} };
+	ed->get_selection ().set (sel);
+	f.start ();
+	ActionManager::get_action ("Region", "export-region")->activate ();
+	run_pending ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (3u, f.done);
+	EXPECT_NE (std::string::npos, f.texts[1].find ("The MIDI file was not written")) << f.texts[1];
+	EXPECT_NE (std::string::npos, f.texts[1].find (m->name () + ".mid")) << f.texts[1];
+	EXPECT_TRUE (std::filesystem::is_empty (out));
 }

@@ -24,6 +24,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_metadata.h"
 #include "sorrel/silent_file_source.h"
 
 #include "export_span_cursor.h"
@@ -31,6 +32,25 @@
 namespace SORREL {
 
 namespace {
+
+/* the session's metadata as libsndfile's string fields; what is not told
+ * is left out */
+std::vector<std::pair<int, std::string>>
+metadata_tags (SessionMetadata const& m)
+{
+	std::vector<std::pair<int, std::string>> v {
+		{ SF_STR_TITLE, m.title () },
+		{ SF_STR_ARTIST, m.artist () },
+		{ SF_STR_ALBUM, m.album () },
+		{ SF_STR_COPYRIGHT, m.copyright () },
+		{ SF_STR_COMMENT, m.comment () },
+		{ SF_STR_GENRE, m.genre () },
+		{ SF_STR_DATE, m.year () ? std::to_string (m.year ()) : std::string () },
+		{ SF_STR_TRACKNUMBER, m.track_number () ? std::to_string (m.track_number ()) : std::string () },
+	};
+	v.erase (std::remove_if (v.begin (), v.end (), [] (auto const& t) { return t.second.empty (); }), v.end ());
+	return v;
+}
 
 /* the folder's real path (links resolved), or "" */
 std::string
@@ -301,6 +321,10 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				(samplepos_t) ((double) bi.get_time_reference () * spec.output_rate / session_rate));
 			spec.broadcast_info = true;
 			spec.bwf = bi.record ();
+		}
+
+		if (c.format->tag () && ExportWriter::carries_tags (spec.file_format)) {
+			spec.tags = metadata_tags (*SessionMetadata::Metadata ());
 		}
 
 		const std::string refused = refused_destination (session, c.filename->get_path (c.format));

@@ -455,6 +455,12 @@ ExportWriter::fail (std::string const& msg)
 }
 
 bool
+ExportWriter::carries_tags (ExportFormatBase::FormatId id)
+{
+	return id == ExportFormatBase::F_FLAC || id == ExportFormatBase::F_Ogg || id == ExportFormatBase::F_MP3;
+}
+
+bool
 ExportWriter::open ()
 {
 	if (_sf || _finished) {
@@ -543,6 +549,19 @@ ExportWriter::open ()
 
 	/* Integer formats clip instead of wrapping around on overs. */
 	sf_command (_sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+	if (!_spec.tags.empty () && !carries_tags (_spec.file_format)) {
+		abandon ();
+		return fail (std::string ("tags are not written to ") + file_type_name (_spec.file_format) + " files");
+	}
+	/* before the first frame: the encoders write their tags with it */
+	for (auto const& t : _spec.tags) {
+		if (!t.second.empty () && sf_set_string (_sf, t.first, t.second.c_str ()) != 0) {
+			const std::string why = sf_strerror (_sf);
+			abandon ();
+			return fail ("cannot write the tags: " + why);
+		}
+	}
 
 	if (_spec.broadcast_info) {
 		SF_BROADCAST_INFO bwf = _spec.bwf;

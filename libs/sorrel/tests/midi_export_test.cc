@@ -1,0 +1,123 @@
+/* A MIDI region written as a standard MIDI file holds what the region
+ * plays, timed from the region's start: notes cut at either end of the
+ * region are closed at its end or left out, and a file that cannot be
+ * written is refused with its reason. Read back with the SMF reader. */
+#include <sys/stat.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <tessera/smf.h>
+
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+class MidiExportTest : public SorrelTest::SessionTest
+{
+protected:
+	struct Note {
+		uint8_t channel;
+		uint8_t number;
+		double on;
+		double off;
+	};
+
+	/* at 120 per minute a quarter is 24000 samples: the region plays
+	 * beats 1 to 5 of its source from sample 48000 */
+	boost::shared_ptr<MidiRegion> region (Session& s, std::vector<Note> const& notes)
+	{
+		std::list<boost::shared_ptr<MidiTrack>> tl = s.new_midi_track (1, "Keys");
+		boost::shared_ptr<MidiSource> src =
+			SourceFactory::createWritable (s, Glib::build_filename (s.midi_path (), "keys.mid"));
+		std::vector<MidiModel::Event> ev;
+		for (Note const& n : notes) {
+			const uint8_t on[] = { (uint8_t) (0x90 | n.channel), n.number, 100 };
+			const uint8_t off[] = { (uint8_t) (0x80 | n.channel), n.number, 0 };
+			ev.push_back (MidiModel::Event (1, Horolog::Beats::from_double (n.on), 3, on));
+			ev.push_back (MidiModel::Event (1, Horolog::Beats::from_double (n.off), 3, off));
+		}
+		std::stable_sort (ev.begin (), ev.end (), [] (MidiModel::Event const& a, MidiModel::Event const& b) {
+			return a.time () < b.time ();
+		});
+		{
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			src->mark_streaming_write_started (lm, 0);
+			for (MidiModel::Event const& e : ev) {
+				src->append_event_beats (lm, e);
+			}
+			src->mark_streaming_write_completed (lm);
+		}
+		boost::shared_ptr<MidiRegion> r =
+			MidiRegion::create (s, Region::SourceList (1, src), "phrase", 24000, 96000);
+		tl.front ()->playlist ()->add_region (r, 48000);
+		return r;
+	}
+
+	/* (status, note, time in beats) of every event */
+	static std::vector<std::tuple<int, int, double>> contents (std::string const& path)
+	{
+		std::vector<std::tuple<int, int, double>> v;
+		for (Tessera::SMF::MidiEvent const& e : Tessera::SMF::read (path)) {
+			v.emplace_back (e.buffer ()[0], e.size () > 1 ? e.buffer ()[1] : -1, e.time ().to_double ());
+		}
+		return v;
+	}
+};
+
+TEST_F (MidiExportTest, TheFileHoldsTheRegionsNotesFromItsStartAndClosesThoseCutAtItsEnd)
+{
+	std::unique_ptr<Session> s = make_session ("MidiExport");
+	boost::shared_ptr<MidiRegion> r = region (*s, {
+							      { 0, 60, 0.0, 1.0 }, // ends where the region starts
+							      { 0, 59, 0.5, 2.0 }, // begins before it
+							      { 1, 62, 1.5, 2.5 },
+							      { 0, 64, 3.0, 6.0 }, // sounds past its end
+							      { 0, 65, 6.0, 7.0 }, // after it
+						      });
+	ASSERT_EQ (r->position (), 48000);
+	const std::string path = Glib::build_filename (s->path (), "phrase.mid");
+	std::string why;
+	ASSERT_TRUE (r->do_export (path, &why)) << why;
+	typedef std::tuple<int, int, double> E;
+	EXPECT_EQ (contents (path), (std::vector<E> { E { 0x91, 62, 0.5 }, E { 0x81, 62, 1.5 }, E { 0x90, 64, 2.0 },
+						      E { 0x80, 64, 4.0 } }));
+
+	/* moved and trimmed at its front: the note that began before the new
+	 * start is left out with its note-off */
+	r->set_position (0);
+	r->trim_front (24000);
+	ASSERT_EQ (r->start (), 48000);
+	ASSERT_EQ (r->position (), 24000);
+	ASSERT_TRUE (r->do_export (path, &why)) << why;
+	EXPECT_EQ (contents (path), (std::vector<E> { E { 0x90, 64, 1.0 }, E { 0x80, 64, 3.0 } }));
+}
+
+TEST_F (MidiExportTest, AFileThatCannotBeWrittenIsRefusedWithItsReasonAndLeavesTheOldOne)
+{
+	std::unique_ptr<Session> s = make_session ("MidiExportFail");
+	boost::shared_ptr<MidiRegion> r = region (*s, { { 0, 60, 1.0, 2.0 } });
+	std::string why;
+	const std::string missing = Glib::build_filename (s->path (), "no such folder", "phrase.mid");
+	EXPECT_FALSE (r->do_export (missing, &why));
+	EXPECT_NE (why.find ("phrase.mid"), std::string::npos) << why;
+	EXPECT_FALSE (Glib::file_test (missing, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (r->do_export (missing));
+
+	/* a folder in the way of the file */
+	const std::string taken = Glib::build_filename (s->path (), "taken.mid");
+	ASSERT_EQ (::mkdir (taken.c_str (), 0755), 0);
+	why.clear ();
+	EXPECT_FALSE (r->do_export (taken, &why));
+	EXPECT_FALSE (why.empty ());
+	EXPECT_TRUE (Glib::file_test (taken, Glib::FILE_TEST_IS_DIR));
+}
+
+} // namespace
