@@ -1391,6 +1391,8 @@ public:
 	void insert_patch_change ();
 	void transpose_regions ();
 	void transform_regions ();
+	/* each note ends at the next one's start; shrink only: overlaps cut */
+	void legatize_region (bool shrink_only);
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

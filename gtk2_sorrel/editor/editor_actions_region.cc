@@ -137,10 +137,10 @@ Editor::register_region_actions ()
 	/* the engine has no natural position, position lock style, channel
 	 * separation, MIDI note editing or compound regions yet */
 	_unbuilt_region_actions = {
-		"naturalize-region",  "toggle-region-lock-style", "split-multichannel-region",
-		"pitch-shift-region", "set-tempo-from-region",    "bounce-regions-unprocessed",
-		"legatize-region",    "remove-overlap",           "insert-patch-change-context",
-		"fork-region",
+		"naturalize-region",           "toggle-region-lock-style",
+		"split-multichannel-region",   "pitch-shift-region",
+		"set-tempo-from-region",       "bounce-regions-unprocessed",
+		"insert-patch-change-context", "fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -239,9 +239,11 @@ Editor::register_region_actions ()
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
 		  op (&Editor::toggle_gain_envelope_active), true },
 		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
-		{ "legatize-region", N_ ("Legatize"), SelEntered, none, false },
+		{ "legatize-region", N_ ("Legatize"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), false), false },
 		{ "transform-region", N_ ("Transform..."), SelEntered, op (&Editor::transform_regions), false },
-		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered, none, false },
+		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), true), false },
 		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered, op (&Editor::insert_patch_change),
 		  false },
 		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered, none, false },

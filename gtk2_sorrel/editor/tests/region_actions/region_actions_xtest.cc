@@ -102,9 +102,7 @@ std::set<std::string> const unbuilt = {
 	"set-tempo-from-region",
 	"show-region-list-editor",
 	"bounce-regions-unprocessed",
-	"legatize-region",
 	"transform-region",
-	"remove-overlap",
 	"insert-patch-change-context",
 	"fork-region",
 };
