@@ -1027,6 +1027,9 @@ public:
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
+	/* the range between the playhead and the edit point as the time
+	 * selection, in place of the one there was */
+	void select_range_between ();
 	/* [start, end] as the time selection, with the clicked lane */
 	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 
