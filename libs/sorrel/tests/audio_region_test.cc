@@ -1,5 +1,6 @@
 /* What an audio region tells its views: gain changes and a source rate
- * that differs from the session's. */
+ * that differs from the session's; a region separated into one region
+ * per channel. */
 #include <functional>
 
 #include <kiln/scoped_connections.h>
@@ -91,4 +92,46 @@ TEST_F (SessionTest, ARegionsTransientsMoveWithItAndAreEditedOneByOne)
 		EXPECT_EQ (st.after, r->transients ());
 		EXPECT_EQ (st.notices, notices);
 	}
+}
+
+TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
+{
+	auto s = make_session ("mono");
+	std::string const path = folder ("stereo.wav");
+	write_tone (path, 48000, 2, 440, 0.1, 48000);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	ASSERT_EQ (2u, imported.size ());
+	Region::SourceList const both (imported.begin (), imported.end ());
+	boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, both, "take", 1000, 20000);
+	r->set_position (5000);
+	r->set_scale_amplitude (0.5f);
+	r->set_muted (true);
+	r->set_fade_in_length (300);
+
+	std::vector<boost::shared_ptr<Region>> out;
+	r->separate_by_channel (out);
+	ASSERT_EQ (2u, out.size ());
+	for (uint32_t n = 0; n < 2; ++n) {
+		SCOPED_TRACE (n);
+		boost::shared_ptr<AudioRegion> m = boost::dynamic_pointer_cast<AudioRegion> (out[n]);
+		ASSERT_TRUE (m);
+		EXPECT_EQ (1u, m->n_channels ());
+		EXPECT_EQ (both[n], m->source (0));
+		EXPECT_EQ ("take." + std::to_string (n + 1), m->name ());
+		EXPECT_NE (r->id (), m->id ());
+		EXPECT_EQ (5000, m->position ());
+		EXPECT_EQ (1000, m->start ());
+		EXPECT_EQ (20000, m->length ());
+		EXPECT_EQ (0.5f, m->scale_amplitude ());
+		EXPECT_TRUE (m->muted ());
+		EXPECT_EQ (300, m->fade_in_length ());
+		EXPECT_FALSE (m->playlist ()) << "in no playlist";
+	}
+	EXPECT_EQ (2u, r->n_channels ()) << "the region itself stays";
+	EXPECT_EQ ("take", r->name ());
+
+	/* one channel: nothing to separate */
+	out.clear ();
+	AudioRegion::create (*s, Region::SourceList (1, both[0]), "left")->separate_by_channel (out);
+	EXPECT_TRUE (out.empty ());
 }
