@@ -275,6 +275,9 @@ public:
 	void separate_region_from_loop ();
 	void separate_region_from_punch ();
 	void separate_under_selected_regions ();
+	/* the engine's one-channel regions of each multichannel region; the
+	 * playlists and the history are left as they are */
+	void split_multichannel_region ();
 	void trim_region (bool front);
 	void trim_to_region (bool forward);
 	void trim_region_to_location (SORREL::Location const&, char const* name);

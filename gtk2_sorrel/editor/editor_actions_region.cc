@@ -134,13 +134,11 @@ Editor::register_region_actions ()
 		g = ActionManager::create_action_group (key_bindings, "Region");
 	}
 
-	/* the engine has no natural position, position lock style, channel
-	 * separation, MIDI note editing or compound regions yet */
+	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
-		"naturalize-region",           "toggle-region-lock-style",
-		"split-multichannel-region",   "pitch-shift-region",
-		"set-tempo-from-region",       "bounce-regions-unprocessed",
-		"insert-patch-change-context", "fork-region",
+		"naturalize-region",     "toggle-region-lock-style",   "pitch-shift-region",
+		"set-tempo-from-region", "bounce-regions-unprocessed", "insert-patch-change-context",
+		"fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -172,7 +170,8 @@ Editor::register_region_actions ()
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },
 		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
-		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered, none, false },
+		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
+		  op (&Editor::split_multichannel_region), false },
 		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), true), false },
 		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,

@@ -1,8 +1,9 @@
-/* Editor commands on the time selection in a running program: each edge
- * of the range moved to the region boundary before or after it, as one
+/* Editor commands in a running program: each edge of the time selection
+ * moved to the region boundary before or after it, as one
  * selection step that the selection undo and redo take back and make
  * again; the range between the playhead and the edit point selected in
- * place of the old one. */
+ * place of the old one; Make Mono Regions, offered for multichannel
+ * regions, leaving the playlists and the history as they are. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ namespace {
 
 typedef std::pair<samplepos_t, samplepos_t> Range;
 
-class RangeCommandsTest : public AppFixture
+class EditorCommandsTest : public AppFixture
 {
 protected:
 	static inline Editor* ed = nullptr;
@@ -42,7 +43,7 @@ protected:
 
 	static void SetUpTestSuite ()
 	{
-		if (!fresh_folders ("/tmp/mz-range-commands-XXXXXX")) {
+		if (!fresh_folders ("/tmp/mz-editor-commands-XXXXXX")) {
 			return;
 		}
 		start_ui ();
@@ -112,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F (RangeCommandsTest, RangeEdgesMoveToTheRegionBoundariesOfTheSelectedLanes)
+TEST_F (EditorCommandsTest, RangeEdgesMoveToTheRegionBoundariesOfTheSelectedLanes)
 {
 	struct Case {
 		char const* action;
@@ -170,7 +171,7 @@ TEST_F (RangeCommandsTest, RangeEdgesMoveToTheRegionBoundariesOfTheSelectedLanes
 	EXPECT_EQ (time_selection (), Range (-1, -1));
 }
 
-TEST_F (RangeCommandsTest, SelectEditRangeSelectsFromThePlayheadToTheEditPoint)
+TEST_F (EditorCommandsTest, SelectEditRangeSelectsFromThePlayheadToTheEditPoint)
 {
 	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", "select-range-between-cursors");
 	ASSERT_TRUE (a);
@@ -215,4 +216,58 @@ TEST_F (RangeCommandsTest, SelectEditRangeSelectsFromThePlayheadToTheEditPoint)
 	run_pending ();
 	EXPECT_TRUE (sel.time.empty ());
 	EXPECT_EQ (ed->current_mouse_mode (), MouseObject);
+}
+
+TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLeavesThePlaylists)
+{
+	write_wav (home + "/stereo.wav", 48000, 2, [] (int, int c) { return c ? -0.5f : 0.5f; });
+	auto stereo = s->import_audio_file (home + "/stereo.wav");
+	ASSERT_EQ (2u, stereo.size ());
+	boost::shared_ptr<SORREL::Playlist> pl =
+		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
+	boost::shared_ptr<SORREL::Region> two = SORREL::AudioRegion::create (
+		*s, SORREL::Region::SourceList (stereo.begin (), stereo.end ()), "two", 0, 20000);
+	pl->add_region (two, 300000);
+	ASSERT_TRUE (run_until ([&] { return lane ("Track 2")->view ()->find_view (two) != 0; }));
+	boost::shared_ptr<SORREL::Region> one =
+		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 1"))
+			->playlist ()
+			->region_list ()
+			.front ();
+
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", "split-multichannel-region");
+	ASSERT_TRUE (a);
+	struct Case {
+		char const* what;
+		std::vector<boost::shared_ptr<SORREL::Region>> selected;
+		bool offered;
+	} const cases[] = {
+		{ "a stereo and a mono region", { two, one }, true },
+		{ "a mono region", { one }, false },
+		{ "a stereo region", { two }, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		RegionSelection rs;
+		for (auto const& r : k.selected) {
+			RegionSelection v;
+			ed->get_regionviews_by_id (r->id (), v);
+			ASSERT_EQ (1u, v.size ());
+			rs.push_back (v.front ());
+		}
+		ed->get_selection ().set (rs);
+		run_pending ();
+		EXPECT_EQ (k.offered, a->get_sensitive ());
+		if (!k.offered) {
+			continue;
+		}
+		uint32_t const depth = s->undo_depth ();
+		a->activate ();
+		run_pending ();
+		EXPECT_EQ (depth, s->undo_depth ()) << "no undo step";
+		ASSERT_EQ (2u, pl->region_list ().size ());
+		EXPECT_EQ (2u, two->n_channels ()) << "the region stays as it was";
+		EXPECT_EQ (300000, two->position ());
+	}
+	pl->remove_region (two);
 }
