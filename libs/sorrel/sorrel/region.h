@@ -90,6 +90,11 @@ public:
 	bool hidden () const { return _hidden; }
 	virtual PositionLockStyle position_lock_style () const { return AudioTime; }
 
+	/* Where the contents lay when their source was recorded, and the
+	 * move back there. */
+	samplepos_t natural_position () const;
+	void move_to_natural_position ();
+
 	/* One new region per channel, each over that channel's source alone
 	 * and otherwise like this one, appended to out; in no playlist. A
 	 * region of one channel, or of notes, makes none. */

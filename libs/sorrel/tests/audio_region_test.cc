@@ -1,9 +1,11 @@
 /* What an audio region tells its views: gain changes and a source rate
  * that differs from the session's; a region separated into one region
- * per channel. */
+ * per channel; a region moved back to its natural position. */
 #include <functional>
+#include <memory>
 
 #include <kiln/scoped_connections.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -134,4 +136,48 @@ TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
 	out.clear ();
 	AudioRegion::create (*s, Region::SourceList (1, both[0]), "left")->separate_by_channel (out);
 	EXPECT_TRUE (out.empty ());
+}
+
+/* The natural position: where a region's contents lay on the timeline
+ * when its source was recorded; the source keeps it in its state. */
+TEST_F (SessionTest, ARegionMovesBackToWhereItsContentsWereRecorded)
+{
+	auto s = make_session ("natural");
+	std::string const path = folder ("take.wav");
+	write_tone (path, 48000, 1, 440, 0.1, 48000);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	ASSERT_EQ (1u, imported.size ());
+	boost::shared_ptr<AudioFileSource> src = imported.front ();
+	EXPECT_EQ (0, src->natural_position ()) << "an import has none of its own";
+
+	struct Case {
+		samplepos_t recorded_at, start, placed_at, natural;
+	} const cases[] = {
+		{ 0, 0, 30000, 0 },
+		{ 96000, 0, 10000, 96000 },
+		{ 96000, 2000, 98000, 98000 },
+		{ 96000, 2000, 500000, 98000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.recorded_at << " " << k.start << " " << k.placed_at);
+		src->set_natural_position (k.recorded_at);
+		boost::shared_ptr<AudioRegion> r =
+			AudioRegion::create (*s, Region::SourceList (1, src), "r", k.start, 10000);
+		r->set_position (k.placed_at);
+		EXPECT_EQ (k.natural, r->natural_position ());
+		r->move_to_natural_position ();
+		EXPECT_EQ (k.natural, r->position ());
+		EXPECT_EQ (k.start, r->start ());
+		EXPECT_EQ (10000, r->length ());
+	}
+
+	/* kept in the source's state */
+	src->set_natural_position (123456);
+	std::unique_ptr<XMLNode> node (&src->get_state ());
+	src->set_natural_position (0);
+	src->set_state (*node, 0);
+	EXPECT_EQ (123456, src->natural_position ());
+	XMLNode plain ("Source");
+	src->set_state (plain, 0);
+	EXPECT_EQ (0, src->natural_position ()) << "none in the state: none";
 }

@@ -340,6 +340,18 @@ Region::sync_offset (int& direction) const
 }
 
 samplepos_t
+Region::natural_position () const
+{
+	return _sources.empty () ? _position.val () : _sources.front ()->natural_position () + _start;
+}
+
+void
+Region::move_to_natural_position ()
+{
+	set_position (std::max<samplepos_t> (0, natural_position ()));
+}
+
+samplepos_t
 Region::sync_position () const
 {
 	int dir;
