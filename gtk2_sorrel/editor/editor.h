@@ -306,6 +306,8 @@ public:
 	void set_sync_point (SORREL::samplepos_t, RegionSelection const&);
 	void set_region_sync_position ();
 	void remove_region_sync ();
+	/* each region back where its contents were recorded */
+	void naturalize_region ();
 	void register_region_edit_actions ();
 
 	/* the "Region" action group, its table and its sensitivity:

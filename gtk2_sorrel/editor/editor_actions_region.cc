@@ -136,9 +136,8 @@ Editor::register_region_actions ()
 
 	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
-		"naturalize-region",     "toggle-region-lock-style",   "pitch-shift-region",
-		"set-tempo-from-region", "bounce-regions-unprocessed", "insert-patch-change-context",
-		"fork-region",
+		"toggle-region-lock-style",   "pitch-shift-region",          "set-tempo-from-region",
+		"bounce-regions-unprocessed", "insert-patch-change-context", "fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -161,7 +160,8 @@ Editor::register_region_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Lower), false },
 		{ "lower-region-to-bottom", N_ ("Lower to Bottom"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), LowerToBottom), false },
-		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, none, false },
+		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, op (&Editor::naturalize_region),
+		  false },
 		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
 		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
 		  true },
@@ -394,6 +394,7 @@ Editor::sensitize_the_right_region_actions (bool)
 		(r->muted () ? muted : unmuted) = true;
 		(r->opaque () ? opaque : not_opaque) = true;
 		transients |= !r->transients ().empty ();
+		moved |= r->position () != r->natural_position ();
 	}
 
 	set ("split-region-at-transients", transients);

@@ -3,13 +3,15 @@
  * selection step that the selection undo and redo take back and make
  * again; the range between the playhead and the edit point selected in
  * place of the old one; Make Mono Regions, offered for multichannel
- * regions, leaving the playlists and the history as they are. */
+ * regions, leaving the playlists and the history as they are; Move to
+ * Original Position, offered for moved regions, as one undo step. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
@@ -270,4 +272,75 @@ TEST_F (EditorCommandsTest, MakeMonoRegionsIsOfferedForMultichannelRegionsAndLea
 		EXPECT_EQ (300000, two->position ());
 	}
 	pl->remove_region (two);
+}
+
+TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegions)
+{
+	boost::shared_ptr<SORREL::Playlist> pl =
+		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
+	pl->clear ();
+	/* the source was recorded at 0: a region's natural place is its start */
+	sources.front ()->set_natural_position (0);
+	boost::shared_ptr<SORREL::Region> moved = SORREL::AudioRegion::create (*s, sources, "moved", 10000, 5000);
+	boost::shared_ptr<SORREL::Region> other = SORREL::AudioRegion::create (*s, sources, "other", 30000, 5000);
+	boost::shared_ptr<SORREL::Region> home = SORREL::AudioRegion::create (*s, sources, "home", 20000, 5000);
+	pl->add_region (moved, 60000);
+	pl->add_region (other, 90000);
+	pl->add_region (home, 20000);
+	ASSERT_TRUE (run_until ([&] {
+		return lane ("Track 2")->view ()->find_view (moved) && lane ("Track 2")->view ()->find_view (other) &&
+		       lane ("Track 2")->view ()->find_view (home);
+	}));
+	/* the region under the pointer would count too */
+	pointer_at (ui->main_window_ref (), 5, 5);
+	ASSERT_TRUE (run_until ([] { return !ed->within_track_canvas (); }));
+	run_pending ();
+	Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", "naturalize-region");
+	ASSERT_TRUE (a);
+	auto positions = [&] () {
+		return std::vector<samplepos_t> { moved->position (), other->position (), home->position () };
+	};
+	std::vector<samplepos_t> const was = positions ();
+	struct Case {
+		char const* what;
+		std::vector<boost::shared_ptr<SORREL::Region>> selected;
+		bool offered;
+		char const* step;
+		std::vector<samplepos_t> after;
+	} const cases[] = {
+		{ "one moved region", { moved }, true, "move region to original position", { 10000, 90000, 20000 } },
+		{ "two moved regions",
+		  { moved, other },
+		  true,
+		  "move regions to original position",
+		  { 10000, 30000, 20000 } },
+		{ "a region in its place and a moved one",
+		  { home, other },
+		  true,
+		  "move regions to original position",
+		  { 60000, 30000, 20000 } },
+		{ "a region in its place", { home }, false, "", was },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		RegionSelection rs;
+		for (auto const& r : k.selected) {
+			rs.push_back (lane ("Track 2")->view ()->find_view (r));
+		}
+		ed->get_selection ().set (rs);
+		run_pending ();
+		EXPECT_EQ (k.offered, a->get_sensitive ());
+		if (!k.offered) {
+			continue;
+		}
+		uint32_t const depth = s->undo_depth ();
+		a->activate ();
+		run_pending ();
+		EXPECT_EQ (positions (), k.after);
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (k.step, s->next_undo ());
+		s->undo ();
+		run_pending ();
+		EXPECT_EQ (positions (), was);
+	}
 }
