@@ -527,3 +527,49 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 	s->undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
 }
+
+TEST_F (MidiEditsTest, LegatizeAndRemoveOverlapEndTheNotesAtTheNextStartAsOneStep)
+{
+	const std::vector<N> was = { N (0, 1500, 60), N (960, 500, 62), N (1920, 500, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Legato", was);
+	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	run_pending ();
+	struct Case {
+		char const* action;
+		std::vector<size_t> selected; // none: all the region's notes
+		char const* step;
+		std::vector<N> want;
+	};
+	const Case cases[] = {
+		{ "legatize-region", {}, "legatize", { N (0, 960, 60), N (960, 960, 62), N (1920, 500, 64) } },
+		{ "remove-overlap", {}, "remove overlap", { N (0, 960, 60), N (960, 500, 62), N (1920, 500, 64) } },
+		{ "legatize-region", { 0, 2 }, "legatize", { N (0, 1920, 60), N (960, 500, 62), N (1920, 500, 64) } },
+		{ "remove-overlap", { 1, 2 }, "remove overlap", was },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.action << " of " << k.selected.size () << " selected");
+		mrv->clear_selection_internal ();
+		if (!k.selected.empty ()) {
+			mrv->select_notes (std::list<Tessera::event_id_t> (k.selected.begin (), k.selected.end ()));
+		}
+		run_pending ();
+		ASSERT_EQ (mrv->selected_notes ().size (), k.selected.size ());
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", k.action);
+		ASSERT_TRUE (a);
+		EXPECT_TRUE (a->get_sensitive ()) << "offered for a MIDI region";
+		const uint32_t depth = s->undo_depth ();
+		a->activate ();
+		run_pending ();
+		EXPECT_EQ (notes_of (src->model ()), k.want);
+		if (k.want == was) {
+			EXPECT_EQ (s->undo_depth (), depth) << "nothing changed, no step";
+			continue;
+		}
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), k.step);
+		s->undo ();
+		EXPECT_EQ (notes_of (src->model ()), was);
+	}
+}
