@@ -629,6 +629,8 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 			  title = gtk_window_get_title (GTK_WINDOW (w));
 			  suggested = d->get_path ();
 			  d->chooser ().set_current_folder (out);
+			  /* the chooser takes a new folder in its own time */
+			  EXPECT_TRUE (run_until ([&] { return d->get_path () == path; }));
 		  } },
 		/* the overwrite question, declined: the chooser comes back */
 		{ false, Gtk::RESPONSE_CANCEL },
