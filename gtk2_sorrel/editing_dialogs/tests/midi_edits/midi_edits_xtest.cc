@@ -453,6 +453,52 @@ TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
 	pm.remove_custom_midnam ("Box Names");
 }
 
+/* A stretched MIDI region gets its notes' times and lengths scaled in a
+ * source of its own, as one step; the old source keeps its notes. */
+TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
+{
+	const std::vector<N> was = { N (0, 960, 60), N (960, 480, 62), N (2880, 1920, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Stretch", was);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	boost::shared_ptr<SORREL::Playlist> pl = mrv->region ()->playlist ();
+	ASSERT_TRUE (pl);
+	const uint32_t depth = s->undo_depth ();
+
+	struct Case {
+		float ratio;
+		std::vector<N> want;
+	} const cases[] = {
+		{ 2.f, { N (0, 1920, 60), N (1920, 960, 62), N (5760, 3840, 64) } },
+		{ 0.5f, { N (0, 480, 60), N (480, 240, 62), N (1440, 960, 64) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.ratio);
+		RegionSelection rs;
+		ed->get_regionviews_by_id (pl->region_list ().front ()->id (), rs);
+		ASSERT_EQ (rs.size (), 1u);
+		EXPECT_EQ (ed->time_stretch (rs, c.ratio), 0);
+		run_pending ();
+		ASSERT_EQ (pl->n_regions (), 1u);
+		auto r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
+		ASSERT_TRUE (r && r->midi_source ());
+		EXPECT_NE (r->midi_source (), src);
+		EXPECT_EQ (r->position (), 0);
+		EXPECT_EQ (r->length (), (SORREL::samplecnt_t) (480000 * c.ratio));
+		EXPECT_EQ (notes_of (r->midi_source ()->model ()), c.want);
+		EXPECT_EQ (notes_of (src->model ()), was);
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), "stretch/shrink");
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (pl->n_regions (), 1u);
+		auto back = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
+		ASSERT_TRUE (back);
+		EXPECT_EQ (back->midi_source (), src);
+		EXPECT_EQ (pl->region_list ().front ()->length (), 480000);
+	}
+}
+
 TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 {
 	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62), N (1920, 960, 64) };
