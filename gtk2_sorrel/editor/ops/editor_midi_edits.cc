@@ -118,17 +118,20 @@ Editor::insert_patch_change ()
 		return;
 	}
 	std::vector<boost::shared_ptr<SORREL::MidiRegion>> regions;
+	MidiRegionView* first = nullptr;
 	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
 			regions.push_back (mrv->midi_region ());
+			first = first ? first : mrv;
 		}
 	}
 	if (regions.empty ()) {
 		return;
 	}
 	const SORREL::samplepos_t pos = get_preferred_edit_position ();
-	PatchChangeDialog d (PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0), Gtk::Stock::ADD, false, true);
+	PatchChangeDialog d (nullptr, _session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
+			     first->instrument_info (), Gtk::Stock::ADD, false, true);
 	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
 		return;
 	}
