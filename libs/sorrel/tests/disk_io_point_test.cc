@@ -1,10 +1,12 @@
 /* A track's disk I/O point: what the track plays enters its chain there,
  * so the processors before it hear nothing of the playback and those
- * after it (the fader among them) shape it; the point is kept with the
- * session. */
+ * after it (the fader among them) shape it; what it records is taken
+ * there; the point is kept with the session. */
 #include <cmath>
 
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/playlist.h"
 
 #include "session_fixture.h"
 
@@ -18,6 +20,25 @@ db (double g)
 {
 	return 20.0 * log10 (g);
 }
+
+/* a steady tone in place of what it runs on */
+class Tone : public Processor
+{
+public:
+	explicit Tone (Session& s)
+		: Processor (s, "tone")
+	{
+	}
+	void run (BufferSet& b, samplepos_t pos, pframes_t n) noexcept override
+	{
+		for (uint32_t c = 0; c < b.count (); ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				b.channel (c)[i] =
+					0.25f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) (pos + i) / 48000.0);
+			}
+		}
+	}
+};
 
 } // namespace
 
@@ -88,6 +109,44 @@ TEST_F (SessionTest, TheDiskIOPointIsWherePlaybackEntersTheChain)
 	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
 	bus->set_disk_io_point (DiskIOPostFader);
 	EXPECT_EQ (DiskIOPreFader, bus->disk_io_point ());
+}
+
+/* The take holds what reached the disk writer: the silent input before
+ * a tone made by the track's first processor, the tone itself after it,
+ * the tone through the strip after every processor. */
+TEST_F (SessionTest, TheTakeIsWhatReachedTheDiskIOPoint)
+{
+	struct Row {
+		DiskIOPoint point;
+		uint32_t custom;
+		double min_peak, max_peak;
+		char const* why;
+	} const rows[] = {
+		{ DiskIOPreFader, 0, 0.0, 0.0, "before the tone: the silent input" },
+		{ DiskIOCustom, 1, 0.24, 0.26, "after the tone, before the strip" },
+		{ DiskIOPostFader, 0, 0.05, 0.3, "after the strip" },
+	};
+	int k = 0;
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		auto s = make_session ("take-" + std::to_string (k++));
+		auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+		ASSERT_EQ (0, t->add_processor (boost::make_shared<Tone> (*s), 0));
+		t->set_disk_io_point (row.point);
+		t->set_custom_disk_io_position (row.custom);
+		t->rec_enable_control ()->set_value (1.0);
+		s->maybe_enable_record ();
+		s->request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 40 * block; }));
+		s->request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+		ASSERT_EQ (1u, t->playlist ()->n_regions ());
+		auto take = boost::dynamic_pointer_cast<AudioRegion> (t->playlist ()->region_list ().front ());
+		ASSERT_TRUE (take);
+		const double peak = take->maximum_amplitude ();
+		EXPECT_GE (peak, row.min_peak);
+		EXPECT_LE (peak, row.max_peak);
+	}
 }
 
 TEST_F (SessionTest, TheDiskIOPointSurvivesASaveAndALoad)
