@@ -410,6 +410,19 @@ public:
 	uint32_t custom_meter_position () const { return _custom_meter_position.load (); }
 	void set_custom_meter_position (uint32_t);
 
+	/* A track's disk reader and writer: what it plays enters its chain
+	 * there and what it records is taken there, so the processors before
+	 * the point shape the take and those after it the playback (a MIDI
+	 * track's stays before them, whatever is set). Saved with the track;
+	 * on other routes nothing changes (GUI thread). */
+	DiskIOPoint disk_io_point () const { return (DiskIOPoint) _disk_io_point.load (); }
+	void set_disk_io_point (DiskIOPoint);
+	/* at DiskIOCustom they sit before the processor of this index, after
+	 * them all from the processor count on */
+	uint32_t custom_disk_io_position () const { return _custom_disk_io_position.load (); }
+	void set_custom_disk_io_position (uint32_t);
+	Kiln::Signal0<void> disk_io_changed;
+
 	/* An inactive route processes nothing and sends silence; saved with
 	 * the route. GUI thread. */
 	bool active () const { return _active.load (); }
@@ -455,6 +468,16 @@ protected:
 	/* audio thread, at the end of process (): the buffers hold what the
 	 * processing made of this block, before the mute */
 	virtual void processed (samplepos_t, pframes_t) noexcept {}
+	/* Track, audio thread, when its disk I/O sits past the chain's start:
+	 * the live input alone fills the buffers first, then at the point the
+	 * buffers are recorded and what the track plays comes in */
+	virtual void fill_live_input (samplepos_t position, pframes_t nframes, bool rolling)
+	{
+		fill_buffers (position, nframes, rolling);
+	}
+	virtual void run_disk_io (samplepos_t, pframes_t, bool) {}
+	std::atomic<int> _disk_io_point { DiskIOPreFader };
+	std::atomic<uint32_t> _custom_disk_io_position { 0 };
 	/* a frozen track plays what it rendered: the processing is bypassed */
 	std::atomic<bool> _processing_bypassed { false };
 	InstrumentInfo _instrument_info;
