@@ -131,6 +131,15 @@ public:
 	 * given; 0 on success, -1 (the error stream says why) when it cannot
 	 * be made. */
 	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
+	/* What the user may settle for a new plug-in (bits). */
+	enum PluginSetupOptions { None = 0x0, CanReplace = 0x1, MultiOut = 0x2 };
+	/* Raised in the adding thread (the GUI's) before a plug-in the user
+	 * adds goes in, when there is something to settle: the route, the new
+	 * insert, the options. The answer: 0 add, 1 or a negative one cancel,
+	 * 2 replace the route's instrument, plus 4 when the outputs are to
+	 * fan out. Without a handler the plug-in is added. */
+	static Kiln::Signal3<int, boost::shared_ptr<Route>, boost::shared_ptr<PluginInsert>, PluginSetupOptions>
+		PluginSetup;
 	/* the external instrument's names that the GUI chose (GUI thread) */
 	InstrumentInfo& instrument_info () { return _instrument_info; }
 
@@ -534,6 +543,12 @@ protected:
 	std::vector<std::pair<boost::weak_ptr<Processor>, bool>> _ab_states;
 	/* an "lv2" processor state's insert; throws what the host throws */
 	boost::shared_ptr<PluginInsert> lv2_insert_from_state (XMLNode const&, int version);
+	/* Asks PluginSetup about a new plug-in and puts the seed it leaves in
+	 * force: -1 when the user cancelled, else 0, with the instrument to
+	 * replace in `replaced` (null: none). */
+	/* add_processors once the user settled the new plug-ins */
+	int add_processors_now (ProcessorList const&, boost::shared_ptr<Processor> before, ProcessorStreams* err);
+	int setup_new_plugin (boost::shared_ptr<PluginInsert> const&, boost::shared_ptr<PluginInsert>& replaced);
 
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;
