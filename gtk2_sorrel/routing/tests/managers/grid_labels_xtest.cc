@@ -2,6 +2,7 @@
  * server: the column names stand on a 45 degree slope, reaching past the
  * last column, and the real pointer over a cell lights the labels of
  * its row and column. */
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -185,4 +186,38 @@ TEST_F (GridLabelsTest, PointerOverACellLightsItsRowAndColumnLabels)
 	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (b);
 	EXPECT_EQ (0, differing_pixels (plain, after, row_box));
 	EXPECT_EQ (0, differing_pixels (plain, after, col_box));
+}
+
+TEST_F (GridLabelsTest, PointerOverARowLabelLightsTheConnectedColumns)
+{
+	PortMatrixBody& b = body ();
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	ASSERT_EQ (0, s->engine ().connect ("keys:out_l", in));
+	size_t r, c;
+	double cx, cy;
+	ASSERT_TRUE (until ([&] { return find_cell ("keys:out_l", in, r, c) && b.cell_centre (r, c, cx, cy); }));
+
+	double const sp = PortMatrixComponent::grid_spacing ();
+	bool const rows_left = w->port_matrix ().arrangement () == PortMatrix::RowsOnLeft;
+	double ox0, oy0;
+	b.column_labels_origin (ox0, oy0);
+	int const col_x = (int) cx;
+	int const col_y = (int) oy0 + (rows_left ? 3 : (int) b.column_labels_height () - 3);
+	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (b);
+	EXPECT_NE (lit, pixel_at (plain, col_x, col_y));
+
+	/* on the row's channel name, clear of the grid */
+	int const row_x = rows_left ? (int) b.row_labels_width () - 4 : (int) b.alloc_scroll_width () + 3;
+	int ox, oy;
+	b.get_window ()->get_origin (ox, oy);
+	ASSERT_TRUE (move_pointer (ox + row_x, oy + (int) (cy - sp / 2) + 3));
+	ASSERT_TRUE (until ([&] { return !b.mouseover ().empty (); }));
+	EXPECT_FALSE (b.mouseover ()[0].column.bundle) << "a label, not a cell";
+	std::vector<BundleChannel> const& cols = b.column_highlights ();
+	EXPECT_NE (cols.end (), std::find (cols.begin (), cols.end (), b.column_lines ()[c].bc));
+	EXPECT_EQ (lit, pixel_at (grab_pixels (b), col_x, col_y)) << "the connected column's label";
+
+	ASSERT_TRUE (move_pointer (0, 0));
+	s->engine ().disconnect ("keys:out_l", in);
+	run_pending ();
 }
