@@ -68,6 +68,7 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	s.reset ();
 	s = load_session ("Scripts");
 	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_FALSE (s->dirty ()) << "loading its scripts leaves the session clean";
 	s->master_out ()->gain_control ()->set_value (1.0);
 	cycles (*s, 4);
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the parameter came back with the script";
