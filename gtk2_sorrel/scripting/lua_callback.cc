@@ -13,9 +13,11 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
+#include "sorrel/location.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -385,6 +387,12 @@ LuaCallback::reconnect ()
 			},
 			loop);
 	}
+	if (_signals.test (Change)) {
+		/* the change set is not handed on */
+		SORREL::PresentationInfo::Change.connect (
+			connections, invalidator (*this),
+			[this] (Kiln::PropertyChange const&) { call (Change, false); }, loop);
+	}
 	HOOK0 (DiskOverrun, SORREL::DiskWriter::Overrun, false);
 	HOOK0 (DiskUnderrun, SORREL::DiskReader::Underrun, false);
 
@@ -399,6 +407,8 @@ LuaCallback::reconnect ()
 		HOOK1 (SoloActive, s->SoloActive, bool, true);
 		HOOK0 (SoloChanged, s->SoloChanged, true);
 		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
+		HOOK1 (AudioLoopLocationChanged, s->auto_loop_location_changed, SORREL::Location*, true);
+		HOOK1 (AudioPunchLocationChanged, s->auto_punch_location_changed, SORREL::Location*, true);
 		HOOK1 (AuditionActive, s->AuditionActive, bool, true);
 		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
 		HOOK1 (PositionChanged, s->PositionChanged, SORREL::samplepos_t, true);

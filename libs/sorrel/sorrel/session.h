@@ -59,6 +59,8 @@ class Progress;
 class DiskReader;
 class IO;
 class DiskWriter;
+class LuaScriptParam;
+struct SessionScripts;
 class AudioSource;
 class AudioFileSource;
 class ImportStatus;
@@ -260,6 +262,23 @@ public:
 	 * owner of the session to save it under the snapshot (empty: the
 	 * current one) */
 	Kiln::Signal1<void, std::string> SaveSessionRequested;
+
+	/* Session scripts: Lua the process thread runs at the start of every
+	 * cycle, before anything else, in an interpreter of their own (the
+	 * sandbox without files). A script's factory (params) returns the
+	 * function called with the cycle's sample count. They are kept in
+	 * the session's state and registered again when it is loaded.
+	 * register_lua_function throws luabridge::LuaException when the
+	 * script fails to compile or its factory fails, SessionException for
+	 * an empty or taken name. A script that raises an error while it runs
+	 * is removed, with an error message. GUI thread. */
+	void register_lua_function (std::string const& name, std::string const& script,
+				    std::vector<boost::shared_ptr<LuaScriptParam>> const& args);
+	/* false when no script has that name */
+	bool unregister_lua_function (std::string const& name);
+	std::vector<std::string> registered_lua_functions ();
+	/* after a session script was registered or removed; any thread */
+	Kiln::Signal0<void> LuaScriptsChanged;
 
 	/* sessions and track creation */
 	/* The auditioner: one file or region played into the master bus
@@ -1096,6 +1115,13 @@ private:
 	 * stops the load. */
 	std::string ask_for_missing_file (std::string const& path, DataType);
 	void process_routes (pframes_t nframes, samplepos_t pos, bool rolling);
+	void run_session_scripts (pframes_t nframes);
+	void drop_session_scripts ();
+	XMLNode* session_scripts_state ();
+	void load_session_scripts (XMLNode const&);
+	static std::shared_ptr<SessionScripts> new_session_scripts ();
+	/* shared_ptr: its type stays private to the scripting sources */
+	std::shared_ptr<SessionScripts> _session_scripts = new_session_scripts ();
 	/* one route's block and its feeds: into the routes fed, or into the
 	 * feeds' stages when routes run in parallel */
 	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,

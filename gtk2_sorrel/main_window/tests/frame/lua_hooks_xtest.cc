@@ -2,6 +2,7 @@
  * the engine and the editor from its action, hooks on engine signals,
  * hooks that fail, and the user's ui_scripts file read back. */
 #include <algorithm>
+#include <functional>
 
 #include <glib/gstdio.h>
 
@@ -12,6 +13,7 @@
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
@@ -154,6 +156,54 @@ TEST_F (LuaHooksTest, AHookOnTheTransportCountsItsEmissionsAndAFailingHookIsDrop
 	s->request_stop ();
 	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
 	c.disconnect ();
+}
+
+TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignalCarries)
+{
+	SORREL::Session* s = ui->session ();
+	SORREL::Location* range = new SORREL::Location (*s, 48000, 96000, "hooked", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range);
+	struct Case {
+		char const* signal;
+		std::function<void ()> emit;
+		char const* seen; /* signal number, whether an object came, the argument */
+	} const cases[] = {
+		{ "Change", [] { SORREL::PresentationInfo::send_static_change (Kiln::PropertyChange ()); },
+		  "12 false nil" },
+		{ "AudioLoopLocationChanged", [s, range] { s->set_auto_loop_location (range); }, "25 true hooked" },
+		{ "AudioLoopLocationChanged", [s] { s->set_auto_loop_location (0); }, "25 true nil" },
+		{ "AudioPunchLocationChanged", [s, range] { s->set_auto_punch_location (range); }, "26 true hooked" },
+		{ "AudioPunchLocationChanged", [s] { s->set_auto_punch_location (0); }, "26 true nil" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.signal) + " " + c.seen);
+		g_unlink (counter_file ().c_str ());
+		std::string const script =
+			std::string ("function signals () return LuaSignal.Set ():add ({ [LuaSignal.") + c.signal +
+			"] = true }) end\n"
+			"function factory (args) return function (signal, object, a)\n"
+			"  local f = io.open (args['path'], 'a')\n"
+			"  f:write (string.format ('%d %s %s\\n', signal, tostring (object ~= nil),\n"
+			"    a == nil and 'nil' or a:name ()))\n"
+			"  f:close ()\n"
+			"end end\n";
+		ASSERT_TRUE (li->register_lua_slot ("Seen", script, counter_args ()));
+		c.emit ();
+		auto seen = [this, &c] {
+			std::string t;
+			try {
+				t = Glib::file_get_contents (counter_file ());
+			} catch (...) {
+			}
+			return t.find (std::string (c.seen) + "\n") != std::string::npos;
+		};
+		EXPECT_TRUE (run_until (seen));
+		for (Kiln::ID const& id : li->lua_slots ()) {
+			li->unregister_lua_slot (id);
+		}
+	}
+	s->locations ()->remove (range);
+	g_unlink (counter_file ().c_str ());
 }
 
 TEST_F (LuaHooksTest, TheUiScriptsFileBringsBackActionScriptsAndHooks)

@@ -325,6 +325,7 @@ Session::~Session ()
 	SourceFactory::cancel_peak_work (*this);
 	/* the destruction notice; the engine detaches the session on it */
 	DropReferences (); /* EMIT SIGNAL */
+	drop_session_scripts ();
 	stop_butler ();
 	stop_disk_writer ();
 	{
@@ -685,6 +686,7 @@ Session::state (bool full)
 			node->add_child_nocopy (SessionMetadata::Metadata ()->get_state ());
 		}
 	}
+	node->add_child_nocopy (*session_scripts_state ());
 	add_extra_xml_to (*node);
 	return *node;
 }
@@ -824,6 +826,10 @@ Session::set_state (XMLNode const& node, int version)
 		if (XMLNode* dn = node.child ("description")) {
 			SessionMetadata::Metadata ()->set_description (dn->child_content ());
 		}
+	}
+	/* last: a script may look for anything else the session holds */
+	if (XMLNode* sn = node.child ("Scripts")) {
+		load_session_scripts (*sn);
 	}
 	save_extra_xml (node);
 	return 0;

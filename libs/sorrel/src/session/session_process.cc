@@ -261,6 +261,7 @@ Session::process (pframes_t nframes)
 	if (nframes > Route::max_block) {
 		nframes = Route::max_block;
 	}
+	run_session_scripts (nframes);
 	if (_render_armed.load ()) {
 		_render_armed = false;
 		_render_pos.store (_render_start);

@@ -1,0 +1,166 @@
+/* Session scripts: registered, run by the session's process cycle with
+ * their parameters, refused when they cannot start, dropped with a message
+ * when they fail while running, and kept with the session's state. */
+
+#include <string>
+#include <vector>
+
+#include <glibmm/fileutils.h>
+#include <gtest/gtest.h>
+
+#include "luabridge/luabridge.h"
+
+#include "sorrel/luascripting.h"
+#include "sorrel/route.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+/* sets the master's gain to its "gain" parameter once 1000 samples went by */
+const std::string fader = "function factory (args)\n"
+			  "  local seen = 0\n"
+			  "  local g = tonumber (args['gain'])\n"
+			  "  return function (n)\n"
+			  "    seen = seen + n\n"
+			  "    if seen >= 1000 then Session:master_out ():gain_control ():set_value (g) end\n"
+			  "  end\n"
+			  "end\n";
+
+LuaScriptParamList
+gain_arg (std::string const& v)
+{
+	LuaScriptParamPtr p (new LuaScriptParam ("gain", "Gain", v, false, false));
+	return LuaScriptParamList (1, p);
+}
+
+class SessionScriptsTest : public SorrelTest::SessionTest
+{
+protected:
+	double master_gain (Session& s) { return s.master_out ()->gain_control ()->get_value (); }
+	void cycles (Session& s, int n)
+	{
+		for (int i = 0; i < n; ++i) {
+			s.process (256);
+		}
+	}
+};
+
+TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
+{
+	std::unique_ptr<Session> s = make_session ("Scripts");
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+
+	s->register_lua_function ("Fader", fader, gain_arg ("0.25"));
+	EXPECT_EQ (changes, 1);
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_TRUE (s->dirty ());
+	cycles (*s, 3);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
+	cycles (*s, 1);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25);
+
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	s = load_session ("Scripts");
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_FALSE (s->dirty ()) << "loading its scripts leaves the session clean";
+	s->master_out ()->gain_control ()->set_value (1.0);
+	cycles (*s, 4);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the parameter came back with the script";
+
+	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	EXPECT_FALSE (s->unregister_lua_function ("Nothing"));
+	EXPECT_TRUE (s->unregister_lua_function ("Fader"));
+	EXPECT_EQ (changes, 2);
+	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	s->master_out ()->gain_control ()->set_value (1.0);
+	cycles (*s, 4);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 1.0);
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	s = load_session ("Scripts");
+	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+}
+
+TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
+{
+	std::unique_ptr<Session> s = make_session ("Refused");
+	s->register_lua_function ("Taken", fader, gain_arg ("1"));
+	struct Case {
+		char const* name;
+		char const* script;
+		bool lua_error; /* else a session refusal */
+		char const* what;
+	} const cases[] = {
+		{ "", "function factory () return function () end end", false, "needs a name" },
+		{ "Taken", "function factory () return function () end end", false, "exists already" },
+		{ "Syntax", "function factory (", true, "session script" },
+		{ "NoFactory", "x = 1", true, "no factory function" },
+		{ "Throws", "function factory () error ('cannot start') end", true, "cannot start" },
+		{ "NoFunction", "function factory () return 5 end", true, "returned no function" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		try {
+			s->register_lua_function (c.name, c.script, LuaScriptParamList ());
+			ADD_FAILURE () << "registered";
+		} catch (luabridge::LuaException const& e) {
+			EXPECT_TRUE (c.lua_error);
+			EXPECT_NE (std::string (e.what ()).find (c.what), std::string::npos) << e.what ();
+		} catch (SessionException const& e) {
+			EXPECT_FALSE (c.lua_error);
+			EXPECT_NE (std::string (e.what ()).find (c.what), std::string::npos) << e.what ();
+		}
+	}
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Taken" }));
+}
+
+TEST_F (SessionScriptsTest, AScriptThatFailsWhileRunningIsDroppedWithAMessage)
+{
+	std::unique_ptr<Session> s = make_session ("Dropped");
+	SorrelTest::Messages messages;
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->register_lua_function ("Breaks",
+				  "function factory ()\n"
+				  "  local n = 0\n"
+				  "  return function () n = n + 1 if n == 2 then error ('broke on cycle 2') end end\n"
+				  "end\n",
+				  LuaScriptParamList ());
+	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	cycles (*s, 4);
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (changes, 3);
+	EXPECT_EQ (messages.count ("Session script 'Breaks' raised an error and was removed"), 1) << messages.text;
+	EXPECT_EQ (messages.count ("broke on cycle 2"), 1) << messages.text;
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5) << "the other script went on running";
+}
+
+TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
+{
+	std::unique_ptr<Session> s = make_session ("Damaged");
+	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	std::string const file = folder ("Damaged") + "/Damaged.sorrel";
+	std::string text;
+	ASSERT_TRUE (Glib::file_test (file, Glib::FILE_TEST_EXISTS)) << file;
+	text = Glib::file_get_contents (file);
+	size_t const at = text.find ("<Script name=\"Fader\">");
+	ASSERT_NE (at, std::string::npos);
+	text.insert (at, "<Script name=\"Bad\"><Code>function factory (</Code></Script>");
+	Glib::file_set_contents (file, text);
+
+	SorrelTest::Messages messages;
+	s = load_session ("Damaged");
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (messages.count ("Session script 'Bad' could not be loaded"), 1) << messages.text;
+}
+
+} // namespace
