@@ -22,6 +22,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
@@ -48,6 +49,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "export/soundcloud_export_selector.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
@@ -260,6 +262,8 @@ ExportDialog::build_pages ()
 	_file_page.pack_start (*format_frame, false, false);
 	_file_page.pack_start (*name_frame, false, false);
 	_file_page.pack_start (_example_label, false, false);
+	_upload_box.reset (new SoundcloudExportSelector);
+	_file_page.pack_start (*_upload_box, false, false);
 
 	/* the spans and the channels: a check per row */
 	auto list = [this] (Gtk::TreeView& v, Glib::RefPtr<Gtk::ListStore> m, Gtk::TreeModelColumn<bool>& use,
@@ -323,6 +327,8 @@ ExportDialog::build_pages ()
 	set_default_response (RESPONSE_EXPORT);
 	set_border_width (6);
 	show_all_children ();
+	/* no page offers an upload, so its options stay out of sight */
+	_upload_box->hide ();
 	_progress.hide ();
 }
 
@@ -638,6 +644,19 @@ ExportDialog::do_export ()
 		return;
 	}
 	handler->reset ();
+	handler->upload.email = _upload_box->email_entry.get_text ();
+	handler->upload.password = _upload_box->password_entry.get_text ();
+	handler->upload.make_public = _upload_box->public_toggle.get_active ();
+	handler->upload.open_in_browser = _upload_box->browser_toggle.get_active ();
+	handler->upload.downloadable = _upload_box->downloadable_toggle.get_active ();
+	/* reports come from the export's thread: the box is drawn in this one */
+	_upload_connections.drop_connections ();
+	handler->SoundcloudProgress.connect (
+		_upload_connections, invalidator (*this),
+		[this] (double total, double now, std::string title) {
+			soundcloud_upload_progress (total, now, title);
+		},
+		Guikit::UI::instance ());
 
 	ExportFormatSpecPtr format = handler->add_format ();
 	format->set_format_id (format_id ());
@@ -705,6 +724,12 @@ ExportDialog::do_export ()
 	}
 }
 
+void
+ExportDialog::soundcloud_upload_progress (double total, double now, std::string title)
+{
+	_upload_box->do_progress_callback (total, now, title);
+}
+
 /* one picture per exported file, named after it; the rest are links to
  * the first (the mixer looked the same for all of them) */
 void
@@ -767,6 +792,9 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 			const uint32_t cycles = status->total_normalize_cycles;
 			_progress.set_fraction (
 				cycles ? std::min (1.0, (double) status->current_normalize_cycle / cycles) : 0);
+		} else if (status->active_job == ExportStatus::Uploading) {
+			_progress.set_text (string_compose (_ ("Uploading (timespan %1 of %2)"), n, of));
+			_progress.pulse ();
 		} else if (status->active_job == ExportStatus::PostCommand) {
 			_progress.set_text (_ ("Running the command after export"));
 			_progress.pulse ();

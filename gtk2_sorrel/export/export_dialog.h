@@ -25,12 +25,14 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
+#include "kiln/signals.h"
 #include "sorrel/export_format_base.h"
 #include "sorrel/types.h"
 
 #include "config/sorrel_dialog.h"
 
 class PublicEditor;
+class SoundcloudExportSelector;
 class XMLNode;
 
 namespace SORREL {
@@ -79,6 +81,8 @@ public:
 	/* shown for the file types that carry tags */
 	Gtk::CheckButton& tag_button () { return _tag_button; }
 	Gtk::Entry& command_entry () { return _command_entry; }
+	/* the online upload's options, shown only while a page asks to upload */
+	SoundcloudExportSelector& upload_box () const { return *_upload_box; }
 	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
 	Gtk::Button& preset_save_button () { return _preset_save; }
 	Gtk::Button& preset_remove_button () { return _preset_remove; }
@@ -171,6 +175,8 @@ private:
 	Gtk::CheckButton _span_name_button;
 	Gtk::Entry _command_entry;
 	Gtk::Label _example_label;
+	boost::shared_ptr<SoundcloudExportSelector> _upload_box;
+	Kiln::ScopedConnectionList _upload_connections;
 
 	SpanCols _span_cols;
 	Glib::RefPtr<Gtk::ListStore> _spans;
@@ -200,6 +206,7 @@ private:
 	void do_export ();
 	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
 	void write_mixer_pictures (std::vector<Plan> const&);
+	void soundcloud_upload_progress (double total, double now, std::string title);
 
 	std::string preset_store () const;
 	void fill_presets ();

@@ -1,6 +1,6 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
- * strips, one PNG per size, and the mixer's small logo, into the folder
- * given. */
+ * strips, one PNG per size, the mixer's small logo and the upload options'
+ * cloud, into the folder given. */
 
 #include <cmath>
 #include <iostream>
@@ -48,6 +48,35 @@ draw_icon (int size, std::string const& path)
 	s->write_to_png (path);
 }
 
+/* a cloud with an arrow going up into it */
+void
+draw_cloud (int size, std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, size, size);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	double const u = size / 16.0;
+	cr->set_source_rgb (0.55, 0.62, 0.70);
+	cr->arc (5.5 * u, 8.5 * u, 3.0 * u, 0, 2 * M_PI);
+	cr->fill ();
+	cr->arc (9.0 * u, 6.5 * u, 4.0 * u, 0, 2 * M_PI);
+	cr->fill ();
+	cr->arc (12.5 * u, 9.0 * u, 2.5 * u, 0, 2 * M_PI);
+	cr->fill ();
+	rounded (cr, 2.5 * u, 8.5 * u, 12.5 * u, 3.0 * u, 1.5 * u);
+	cr->fill ();
+	cr->set_source_rgb (1, 1, 1);
+	cr->move_to (8.5 * u, 4.5 * u);
+	cr->line_to (11.0 * u, 7.5 * u);
+	cr->line_to (9.3 * u, 7.5 * u);
+	cr->line_to (9.3 * u, 10.5 * u);
+	cr->line_to (7.7 * u, 10.5 * u);
+	cr->line_to (7.7 * u, 7.5 * u);
+	cr->line_to (6.0 * u, 7.5 * u);
+	cr->close_path ();
+	cr->fill ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -63,5 +92,6 @@ main (int argc, char** argv)
 	}
 	/* the mixer's side column shows it above its lists */
 	draw_icon (24, dir + "/MartenZeta-tiny_logo.png");
+	draw_cloud (48, dir + "/soundcloud.png");
 	return 0;
 }

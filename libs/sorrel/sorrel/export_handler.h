@@ -20,11 +20,13 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
+#include "kiln/signals.h"
 #include "sorrel/export_element_factory.h"
 #include "sorrel/export_status.h"
 
@@ -56,6 +58,19 @@ public:
 	/* Waits for a running export to end (for callers that do not poll);
 	 * it ends by itself when the engine stops under it. */
 	void wait ();
+
+	/* The account and choices of an upload to the online service, set by
+	 * the export window before each export; never saved. */
+	struct Upload {
+		std::string email;
+		std::string password;
+		bool make_public = false;
+		bool open_in_browser = false;
+		bool downloadable = false;
+	};
+	Upload upload;
+	/* a running upload's total and sent bytes and its title */
+	Kiln::Signal3<void, double, double, std::string> SoundcloudProgress;
 
 private:
 	struct Config {

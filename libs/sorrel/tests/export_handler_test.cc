@@ -294,6 +294,23 @@ TEST_F (ExportSession, AnalysedFormatsGiveAnAnalysisPerFile)
 	EXPECT_TRUE (run_export ()->result_map ().empty ()) << "a new export forgets the last one's results";
 }
 
+/* no client of the online service here: a format that asks for an upload
+ * still has its file written, and the export says it was not uploaded */
+TEST_F (ExportSession, AnUploadIsReportedAsNotDoneAndTheFileStays)
+{
+	make_session (rate / 4);
+	ExportFormatSpecPtr up = format ("SF_Float");
+	up->set_soundcloud_upload (true);
+	add_master_export (tmp, "up", up);
+	get_export_handler (*session)->upload.password = "secret";
+	ExportStatusPtr st = run_export ();
+	ASSERT_TRUE (st->has_errors ());
+	EXPECT_NE (st->errors ().find ("not uploaded"), std::string::npos) << st->errors ();
+	EXPECT_EQ (st->errors ().find ("secret"), std::string::npos);
+	SF_INFO info;
+	EXPECT_EQ (read (tmp + "/up.wav", info).size (), (size_t) (rate / 4) * 2);
+}
+
 TEST_F (ExportSession, FaderGainScalesTheExport)
 {
 	make_session (rate);

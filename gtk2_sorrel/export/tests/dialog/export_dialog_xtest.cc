@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include <gdkmm/pixbuf.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <tessera/smf.h>
@@ -23,6 +24,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/export_handler.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
@@ -40,6 +42,7 @@
 #include "editor/editor.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
+#include "export/soundcloud_export_selector.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -365,6 +368,67 @@ TEST_F (ExportDialogTest, AMixerPictureIsSavedBesideEachExportedFileWhenAsked)
 	EXPECT_TRUE (std::filesystem::equivalent (first, second)) << "the same picture, linked";
 	EXPECT_TRUE (std::filesystem::exists (out + "/Track 2.wav"));
 	EXPECT_FALSE (std::filesystem::exists (first + ".part"));
+}
+
+/* the upload options: out of sight (no page offers an upload), their
+ * values handed to the export, progress shown as the bytes go */
+TEST_F (ExportDialogTest, TheUploadOptionsGoToTheExportAndShowItsProgress)
+{
+	SORREL::SessionMetadata* user = SORREL::SessionMetadata::_metadata;
+	if (!user) {
+		user = SORREL::SessionMetadata::_metadata = new SORREL::SessionMetadata;
+	}
+	user->set_user_email ("mix@example.org");
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	SoundcloudExportSelector& box = d.upload_box ();
+	EXPECT_FALSE (box.get_visible ()) << "no page asks for an upload";
+	EXPECT_EQ ("mix@example.org", box.email_entry.get_text ());
+	EXPECT_FALSE (box.password_entry.get_visibility ()) << "the password is typed hidden";
+	EXPECT_FALSE (box.public_toggle.get_active () || box.browser_toggle.get_active () ||
+		      box.downloadable_toggle.get_active ());
+
+	box.password_entry.set_text ("pw");
+	box.downloadable_toggle.set_active (true);
+	d.folder_entry ().set_text (out);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	SORREL::ExportHandlerPtr h = SORREL::get_export_handler (*s);
+	EXPECT_EQ ("mix@example.org", h->upload.email);
+	EXPECT_EQ ("pw", h->upload.password);
+	EXPECT_TRUE (h->upload.downloadable);
+	EXPECT_FALSE (h->upload.make_public || h->upload.open_in_browser);
+
+	/* the engine's reports reach the bar through the GUI's loop */
+	struct Case {
+		double total, done;
+		double fraction;
+		std::string text;
+	} const cases[] = {
+		{ 2048, 512, 0.25, "take: 512 of 2048 bytes uploaded" },
+		{ 0, 0, 0, "take: 0 of 0 bytes uploaded" },
+		{ 4e6, 1e6, 0.25, "take: 1e+06 of 4e+06 bytes uploaded" },
+	};
+	for (Case const& c : cases) {
+		h->SoundcloudProgress (c.total, c.done, "take");
+		run_pending ();
+		EXPECT_DOUBLE_EQ (c.fraction, box.upload_bar.get_fraction ()) << c.text;
+		EXPECT_EQ (c.text, box.upload_bar.get_text ());
+	}
+	s->save_state ("");
+	std::string saved;
+	for (auto const& e : std::filesystem::recursive_directory_iterator (home)) {
+		if (e.is_regular_file () && e.path ().extension () != ".wav") {
+			std::string const text = Glib::file_get_contents (e.path ().string ());
+			if (text.find ("pw\"") != std::string::npos || text.find (">pw<") != std::string::npos) {
+				saved += e.path ().string () + " ";
+			}
+		}
+	}
+	EXPECT_EQ ("", saved) << "the password is kept nowhere";
+	user->set_user_email ("");
 }
 
 TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)

@@ -128,6 +128,7 @@ struct ExportHandler::Job {
 	std::vector<float> interleaved;
 	std::vector<float> drained;
 	samplecnt_t written = 0;
+	bool upload = false;
 	/* run on the finished file, when the format has one */
 	std::string command;
 	bool analyse = false;
@@ -334,6 +335,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		}
 		job->command = c.format->command ();
 		job->analyse = c.format->analyse ();
+		job->upload = c.format->soundcloud_upload ();
 		if (!job->command.empty ()) {
 			ExportPostCommand check (job->command);
 			if (!check.parse ()) {
@@ -506,6 +508,15 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		ExportPostCommand cmd (job->command);
 		if (!cmd.run (job->writer->path (), span->name (), [this] () { return _status->aborted (); })) {
 			_status->add_error (cmd.error ());
+		}
+	}
+
+	/* no client of the online service is built in: the file stays written */
+	for (auto& job : _jobs) {
+		if (ok && job->upload && !_status->aborted ()) {
+			_status->add_error ("'" + job->writer->path () +
+					    "' was written but not uploaded: this system has no client for the online "
+					    "service");
 		}
 	}
 
