@@ -10,8 +10,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -443,6 +447,136 @@ convert (xmlNodePtr node)
 	return n;
 }
 
+/* Builds the nodes straight from the parser's events, for a well-formed
+ * document without a DTD: no libxml2 tree to build, walk and free. Anything
+ * else (a DTD, an entity reference, an error) is left to the tree parse,
+ * so that errors and refusals read the same either way. */
+struct SaxBuild {
+	XMLNode* root = nullptr;
+	/* the open elements, each with the text read since its last child */
+	std::vector<std::pair<XMLNode*, std::string>> open;
+	bool give_up = false;
+
+	static SaxBuild& of (void* ctx)
+	{
+		return *static_cast<SaxBuild*> (static_cast<xmlParserCtxtPtr> (ctx)->_private);
+	}
+
+	static void stop (void* ctx)
+	{
+		of (ctx).give_up = true;
+		xmlStopParser (static_cast<xmlParserCtxtPtr> (ctx));
+	}
+
+	void flush ()
+	{
+		std::pair<XMLNode*, std::string>& top = open.back ();
+		if (!is_blank (top.second)) {
+			top.first->add_child_nocopy (*new XMLNode ("text", top.second));
+		}
+		top.second.clear ();
+	}
+
+	static void start (void* ctx, xmlChar const* localname, xmlChar const*, xmlChar const*, int, xmlChar const**,
+			   int nb_attributes, int, xmlChar const** attributes)
+	{
+		SaxBuild& b = of (ctx);
+		XMLNode* n = new XMLNode (reinterpret_cast<char const*> (localname));
+		for (int i = 0; i < nb_attributes; ++i) {
+			xmlChar const* const* a = attributes + 5 * i;
+			n->set_property (reinterpret_cast<char const*> (a[0]),
+					 std::string (reinterpret_cast<char const*> (a[3]),
+						      reinterpret_cast<char const*> (a[4])));
+		}
+		if (b.open.empty ()) {
+			if (b.root) {
+				delete n;
+				stop (ctx);
+				return;
+			}
+			b.root = n;
+		} else {
+			b.flush ();
+			b.open.back ().first->add_child_nocopy (*n);
+		}
+		b.open.emplace_back (n, std::string ());
+	}
+
+	static void end (void* ctx, xmlChar const*, xmlChar const*, xmlChar const*)
+	{
+		SaxBuild& b = of (ctx);
+		if (b.open.empty ()) {
+			stop (ctx);
+			return;
+		}
+		b.flush ();
+		b.open.pop_back ();
+	}
+
+	static void text (void* ctx, xmlChar const* ch, int len)
+	{
+		SaxBuild& b = of (ctx);
+		if (!b.open.empty ()) {
+			b.open.back ().second.append (reinterpret_cast<char const*> (ch), len);
+		}
+	}
+
+	static void subset (void* ctx, xmlChar const*, xmlChar const*, xmlChar const*) { stop (ctx); }
+	static void reference (void* ctx, xmlChar const*) { stop (ctx); }
+	static xmlEntityPtr entity (void* ctx, xmlChar const*)
+	{
+		stop (ctx);
+		return nullptr;
+	}
+};
+
+/* the root of a strict parse of a document without a DTD, or null */
+XMLNode*
+sax_parse (char const* data, size_t size, int options)
+{
+	xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt (data, static_cast<int> (size));
+	if (!ctxt) {
+		return nullptr;
+	}
+	xmlSAXHandler* sax = static_cast<xmlSAXHandler*> (xmlMalloc (sizeof (xmlSAXHandler)));
+	if (!sax) {
+		xmlFreeParserCtxt (ctxt);
+		return nullptr;
+	}
+	memset (sax, 0, sizeof (xmlSAXHandler));
+	xmlSAXVersion (sax, 2);
+	sax->startElementNs = &SaxBuild::start;
+	sax->endElementNs = &SaxBuild::end;
+	sax->characters = &SaxBuild::text;
+	sax->cdataBlock = &SaxBuild::text;
+	sax->internalSubset = &SaxBuild::subset;
+	sax->externalSubset = &SaxBuild::subset;
+	sax->reference = &SaxBuild::reference;
+	sax->getEntity = &SaxBuild::entity;
+	sax->comment = nullptr;
+	sax->processingInstruction = nullptr;
+	if (ctxt->sax != reinterpret_cast<xmlSAXHandlerPtr> (&xmlDefaultSAXHandler)) {
+		xmlFree (ctxt->sax);
+	}
+	ctxt->sax = sax;
+	ctxt->userData = ctxt;
+	SaxBuild b;
+	ctxt->_private = &b;
+	xmlCtxtUseOptions (ctxt, options);
+	xmlParseDocument (ctxt);
+	bool const ok = ctxt->wellFormed && !b.give_up && b.root && b.open.empty ();
+	if (ctxt->myDoc) {
+		xmlFreeDoc (ctxt->myDoc);
+		ctxt->myDoc = nullptr;
+	}
+	xmlFreeParserCtxt (ctxt);
+	if (!ok) {
+		delete b.root;
+		return nullptr;
+	}
+	return b.root;
+}
+
 } // anonymous namespace
 
 XMLTree::XMLTree ()
@@ -551,6 +685,18 @@ XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 	}
 
 	ErrorCapture capture;
+	int const strict = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+	if (!salvage) {
+		ErrorScope scope (capture);
+		/* with no DTD only the predefined entities exist: decoding them keeps
+		 * an attribute's '&' from coming back as "&#38;" */
+		if (XMLNode* root = sax_parse (data, size, strict | XML_PARSE_NOENT)) {
+			set_root (root);
+			return true;
+		}
+		capture.message.clear ();
+	}
+
 	xmlDocPtr doc;
 	{
 		ErrorScope scope (capture);

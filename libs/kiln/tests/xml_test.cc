@@ -524,3 +524,33 @@ TEST (XMLTree, ADamagedFileGivesWhatCouldBeRead)
 	unlink (file.c_str ());
 	rmdir (dir.c_str ());
 }
+
+/* a sound document reads the same through the fast path as through the
+ * parser's own tree (which a salvaging read uses) */
+TEST (XMLTree, TheFastReadGivesTheTreeReadsNodes)
+{
+	char tmpl[] = "/tmp/mz-xml-fast-XXXXXX";
+	std::string const dir = mkdtemp (tmpl);
+	std::string const file = dir + "/f.xml";
+	char const* const docs[] = {
+		"<R a=\"&lt;&amp;&gt;&quot;&apos;\" b=\"&#9;&#10;x&#x41;\"/>",
+		"<R>one <![CDATA[<two>]]> three<!-- gone --> four<?pi gone?>five</R>",
+		"<R>\n  <A/>\n  text &amp; more\n  <B>  </B>\n</R>",
+		"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- before -->\n<R><A x=\"1\" y=\"2\"><B/></A>tail</R>",
+		"<n:R xmlns:n=\"urn:x\" n:a=\"1\"><n:C/></n:R>",
+		"<R v=\"Gr\xc3\xb6\xc3\x9f"
+		"e\">\xe2\x82\xac</R>",
+	};
+	for (char const* doc : docs) {
+		FILE* f = fopen (file.c_str (), "w");
+		fputs (doc, f);
+		fclose (f);
+		XMLTree fast, tree;
+		ASSERT_TRUE (fast.read_buffer (doc)) << doc << ": " << fast.error_message ();
+		ASSERT_TRUE (tree.read_salvaging (file)) << doc;
+		EXPECT_TRUE (*fast.root () == *tree.root ())
+			<< doc << "\nfast: " << fast.write_buffer () << "\ntree: " << tree.write_buffer ();
+	}
+	unlink (file.c_str ());
+	rmdir (dir.c_str ());
+}
