@@ -21,6 +21,8 @@
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
+#include "midi/note_player.h"
 
 using Horolog::Beats;
 typedef SORREL::MidiModel::NoteDiffCommand Cmd;
@@ -111,6 +113,8 @@ MidiListEditor::MidiListEditor (SORREL::Session* s, boost::shared_ptr<SORREL::Mi
 	list_view.set_headers_visible (true);
 	list_view.set_rules_hint (true);
 	list_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+	list_view.get_selection ()->signal_changed ().connect (
+		sigc::mem_fun (*this, &MidiListEditor::selection_changed));
 
 	scroller.add (list_view);
 	scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -562,4 +566,22 @@ MidiListEditor::delete_selected_note ()
 		cmd->remove (m);
 	}
 	model ().apply_command (*_session, cmd);
+}
+
+void
+MidiListEditor::selection_changed ()
+{
+	if (!UIConfiguration::instance ().get_sound_midi_notes () || !region_track) {
+		return;
+	}
+	NotePlayer* player = new NotePlayer (region_track);
+	for (Gtk::TreeModel::Path const& p : list_view.get_selection ()->get_selected_rows ()) {
+		if (list_model->get_iter (p)) {
+			if (NotePtr n = note_at (p)) {
+				player->add (n);
+			}
+		}
+	}
+	/* it ends its notes and goes by itself */
+	player->play ();
 }

@@ -111,6 +111,8 @@ private:
 	SORREL::MidiModel& model () const;
 	void editing_started (Gtk::CellEditable*, Glib::ustring const& path, int column);
 	void editing_canceled ();
+	/* plays the selected notes on the region's track when asked to */
+	void selection_changed ();
 	void clear_editing_state ();
 	/* the edit moved to another cell and started there */
 	void move_edit (Gtk::TreePath path, int column);

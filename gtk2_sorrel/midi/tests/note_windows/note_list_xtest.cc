@@ -7,10 +7,13 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/parameter_descriptor.h"
+#include "sorrel/plugin_insert.h"
 
+#include "config/ui_configuration.h"
 #include "lanes/selection.h"
 #include "midi/midi_list_editor.h"
 #include "note_window_fixture.h"
+#include "tests/midi_probe.h"
 
 namespace {
 
@@ -240,4 +243,49 @@ TEST_F (NoteListTest, AWheelTurnStepsTheNotesUnderIt)
 	}
 	run_pending ();
 	EXPECT_EQ (notes_of (m), before);
+}
+
+/* with "sound-midi-notes" on, each change of the selected rows plays the
+ * selected notes on the region's track; off, nothing is heard */
+TEST_F (NoteListTest, SelectedRowsSoundTheirNotesWhenAsked)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Sound", { { 0, B, 60 }, { B, B, 64 }, { 2 * B, B, 67 } }));
+	boost::shared_ptr<Probe> probe (new Probe);
+	ASSERT_EQ (0, track->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+						    *s, "probe", [probe] () { return probe; }, 2)),
+					    0));
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+	/* what came once the players have gone (each ends after 100 ms) */
+	auto heard = [&] (size_t from) {
+		for (int i = 0; i < 50; ++i) {
+			run_pending ();
+			g_usleep (10000);
+		}
+		return probe->since (from);
+	};
+
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	size_t n = probe->count;
+	select_rows ({ 1 });
+	EXPECT_TRUE (heard (n).empty ()) << "off: nothing sounds";
+
+	UIConfiguration::instance ().set_sound_midi_notes (true);
+	n = probe->count;
+	select_rows ({ 0, 2 });
+	/* the last change holds both notes; each is ended by its player */
+	std::vector<Msg> got = heard (n);
+	UIConfiguration::instance ().set_sound_midi_notes (false);
+	std::vector<Msg> const ons { { 0x90, 60, 100 }, { 0x90, 67, 100 } };
+	ASSERT_GE (got.size (), 2u);
+	std::vector<Msg> last_ons;
+	for (Msg const& m : got) {
+		if ((m[0] & 0xf0) == 0x90) {
+			last_ons.push_back (m);
+		}
+	}
+	ASSERT_GE (last_ons.size (), 2u);
+	EXPECT_EQ (std::vector<Msg> (last_ons.end () - 2, last_ons.end ()), ons);
+	EXPECT_EQ (std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x80; }),
+		   std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x90; }) * 2)
+		<< "every note ended (twice: at its time and as its player goes)";
 }

@@ -39,61 +39,12 @@
 #include "midi/piano_roll_header.h"
 #include "sorrel/parameter_descriptor.h"
 #include "tests/app_fixture.h"
+#include "tests/midi_probe.h"
 #include "tests/pointer.h"
 
 using SorrelCanvas::Duple;
 
 namespace {
-
-typedef std::array<uint8_t, 3> Msg;
-
-/* An instrument that keeps the messages it is handed (written in the
- * audio thread, counted for the GUI's). */
-class Probe : public SORREL::Plugin
-{
-public:
-	Probe ()
-	{
-		PortInfo out;
-		out.is_audio = true;
-		_ports.assign (2, out);
-		_controls.assign (2, 0.f);
-	}
-	std::string name () const override { return "probe"; }
-	std::string label () const override { return "probe"; }
-	std::string maker () const override { return ""; }
-	uint32_t unique_id () const override { return 3; }
-	bool has_midi_input () const override { return true; }
-	void connect_midi (SORREL::MidiBuffer const* b) noexcept override { _in = b; }
-	void activate () override {}
-	void deactivate () override {}
-	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
-	void run (SORREL::pframes_t) noexcept override
-	{
-		if (!_in) {
-			return;
-		}
-		_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
-			const size_t n = count.load (std::memory_order_relaxed);
-			if (n < seen.size () && size == 3) {
-				seen[n] = { d[0], d[1], d[2] };
-				count.store (n + 1, std::memory_order_release);
-			}
-		});
-	}
-	/* the messages from the n-th on */
-	std::vector<Msg> since (size_t n) const
-	{
-		const size_t c = count.load (std::memory_order_acquire);
-		return std::vector<Msg> (seen.begin () + std::min (n, c), seen.begin () + c);
-	}
-
-	std::array<Msg, 256> seen {};
-	std::atomic<size_t> count { 0 };
-
-private:
-	SORREL::MidiBuffer const* _in = nullptr;
-};
 
 class PianoRollTest : public AppFixture
 {
