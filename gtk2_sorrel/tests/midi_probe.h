@@ -40,10 +40,11 @@ public:
 		if (!_in) {
 			return;
 		}
+		/* shorter messages are kept with zeros after their bytes */
 		_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
 			const size_t n = count.load (std::memory_order_relaxed);
-			if (n < seen.size () && size == 3) {
-				seen[n] = { d[0], d[1], d[2] };
+			if (n < seen.size () && size >= 1 && size <= 3) {
+				seen[n] = { d[0], size > 1 ? d[1] : (uint8_t) 0, size > 2 ? d[2] : (uint8_t) 0 };
 				count.store (n + 1, std::memory_order_release);
 			}
 		});

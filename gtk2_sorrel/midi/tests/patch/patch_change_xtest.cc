@@ -24,26 +24,18 @@
 #include "lanes/route_time_axis.h"
 #include "midi/patch_change_widget.h"
 #include "tests/app_fixture.h"
+#include "tests/midi_probe.h"
 
 namespace {
 
-/* An instrument with a note-name document of its own that keeps the first
- * messages it is handed (written in the audio thread, counted for the GUI's). */
-class NamedProbe : public SORREL::Plugin, public SORREL::MidnamProvider
+/* An instrument with a note-name document of its own that keeps the
+ * messages it is handed. */
+class NamedProbe : public Probe, public SORREL::MidnamProvider
 {
 public:
-	NamedProbe ()
-	{
-		PortInfo out;
-		out.is_audio = true;
-		_ports.assign (2, out);
-		_controls.assign (2, 0.f);
-	}
 	std::string name () const override { return "named probe"; }
 	std::string label () const override { return "named probe"; }
-	std::string maker () const override { return ""; }
 	uint32_t unique_id () const override { return 2; }
-	bool has_midi_input () const override { return true; }
 	bool read_midnam () override
 	{
 		const bool changed = _names != names_to_read;
@@ -54,31 +46,11 @@ public:
 	{
 		return bank == 0 && program == 0 ? _names : std::string ();
 	}
-	void connect_midi (SORREL::MidiBuffer const* b) noexcept override { _in = b; }
-	void activate () override {}
-	void deactivate () override {}
-	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
-	void run (SORREL::pframes_t) noexcept override
-	{
-		if (!_in) {
-			return;
-		}
-		_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
-			const size_t n = count.load (std::memory_order_relaxed);
-			if (n < seen.size ()) {
-				seen[n] = { d[0], size > 1 ? d[1] : (uint8_t) 0, size > 2 ? d[2] : (uint8_t) 0 };
-				count.store (n + 1, std::memory_order_release);
-			}
-		});
-	}
 
 	std::string names_to_read = "Grand";
-	std::array<std::array<uint8_t, 3>, 16> seen {};
-	std::atomic<size_t> count { 0 };
 
 private:
 	std::string _names;
-	SORREL::MidiBuffer const* _in = nullptr;
 };
 
 class PatchChangeTest : public AppFixture
