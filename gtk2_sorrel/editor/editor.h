@@ -278,6 +278,9 @@ public:
 	void separate_region_from_loop ();
 	void separate_region_from_punch ();
 	void separate_under_selected_regions ();
+	/* the engine's one-channel regions of each multichannel region; the
+	 * playlists and the history are left as they are */
+	void split_multichannel_region ();
 	void trim_region (bool front);
 	void trim_to_region (bool forward);
 	void trim_region_to_location (SORREL::Location const&, char const* name);
@@ -306,6 +309,8 @@ public:
 	void set_sync_point (SORREL::samplepos_t, RegionSelection const&);
 	void set_region_sync_position ();
 	void remove_region_sync ();
+	/* each region back where its contents were recorded */
+	void naturalize_region ();
 	void register_region_edit_actions ();
 
 	/* the "Region" action group, its table and its sensitivity:
@@ -1037,6 +1042,9 @@ public:
 	void set_selection_from_loop ();
 	void set_selection_from_punch ();
 	void set_selection_from_region ();
+	/* the range between the playhead and the edit point as the time
+	 * selection, in place of the one there was */
+	void select_range_between ();
 	/* [start, end] as the time selection, with the clicked lane */
 	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 
@@ -1405,6 +1413,8 @@ public:
 	void insert_patch_change ();
 	void transpose_regions ();
 	void transform_regions ();
+	/* each note ends at the next one's start; shrink only: overlaps cut */
+	void legatize_region (bool shrink_only);
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

@@ -42,6 +42,8 @@ Editor::register_edit_range_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), false) },
 		{ "select-all-within-cursors", N_ ("Select All Inside Edit Range"),
 		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), true) },
+		{ "select-range-between-cursors", N_ ("Select Edit Range"),
+		  sigc::mem_fun (*this, &Editor::select_range_between) },
 		{ "select-all-in-punch-range", N_ ("Select All in Punch Range"),
 		  sigc::mem_fun (*this, &Editor::select_all_selectables_using_punch) },
 		{ "select-all-in-loop-range", N_ ("Select All in Loop Range"),
@@ -71,6 +73,26 @@ Editor::register_edit_range_actions ()
 	for (auto const& a : actions) {
 		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));
 	}
+	struct {
+		char const* name;
+		char const* label;
+		bool move_end, next;
+	} const range_moves[] = {
+		{ "move-range-start-to-previous-region-boundary", N_ ("Move Range Start to Previous Region Boundary"),
+		  false, false },
+		{ "move-range-start-to-next-region-boundary", N_ ("Move Range Start to Next Region Boundary"), false,
+		  true },
+		{ "move-range-end-to-previous-region-boundary", N_ ("Move Range End to Previous Region Boundary"), true,
+		  false },
+		{ "move-range-end-to-next-region-boundary", N_ ("Move Range End to Next Region Boundary"), true, true },
+	};
+	for (auto const& m : range_moves) {
+		session_sensitive_actions.push_back (register_action (
+			g, m.name, _ (m.label),
+			sigc::bind (
+				sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary),
+				m.move_end, m.next)));
+	}
 	/* cropping needs a time range to crop to */
 	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {
 		time_selection_sensitive_actions.push_back (crop);
@@ -80,11 +102,6 @@ Editor::register_edit_range_actions ()
 		char const* name;
 		char const* label;
 	} const unbuilt[] = {
-		{ "select-range-between-cursors", N_ ("Select Edit Range") },
-		{ "move-range-start-to-previous-region-boundary", N_ ("Move Range Start to Previous Region Boundary") },
-		{ "move-range-start-to-next-region-boundary", N_ ("Move Range Start to Next Region Boundary") },
-		{ "move-range-end-to-previous-region-boundary", N_ ("Move Range End to Previous Region Boundary") },
-		{ "move-range-end-to-next-region-boundary", N_ ("Move Range End to Next Region Boundary") },
 		{ "play-from-edit-point-and-return", N_ ("Play from Edit Point and Return") },
 		{ "set-auto-punch-range", N_ ("Set Auto Punch In/Out from Playhead") },
 		{ "set-tempo-from-edit-range", N_ ("Set Tempo from Edit Range = Bar") },

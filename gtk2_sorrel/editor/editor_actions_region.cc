@@ -134,13 +134,10 @@ Editor::register_region_actions ()
 		g = ActionManager::create_action_group (key_bindings, "Region");
 	}
 
-	/* the engine has no natural position, position lock style, channel
-	 * separation, MIDI note editing or compound regions yet */
+	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
-		"naturalize-region",  "toggle-region-lock-style", "split-multichannel-region",
-		"pitch-shift-region", "set-tempo-from-region",    "bounce-regions-unprocessed",
-		"legatize-region",    "remove-overlap",           "insert-patch-change-context",
-		"fork-region",
+		"toggle-region-lock-style",   "pitch-shift-region",          "set-tempo-from-region",
+		"bounce-regions-unprocessed", "insert-patch-change-context", "fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -163,7 +160,8 @@ Editor::register_region_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Lower), false },
 		{ "lower-region-to-bottom", N_ ("Lower to Bottom"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), LowerToBottom), false },
-		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, none, false },
+		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, op (&Editor::naturalize_region),
+		  false },
 		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
 		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
 		  true },
@@ -172,7 +170,8 @@ Editor::register_region_actions ()
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },
 		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
-		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered, none, false },
+		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
+		  op (&Editor::split_multichannel_region), false },
 		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), true), false },
 		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,
@@ -239,9 +238,11 @@ Editor::register_region_actions ()
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
 		  op (&Editor::toggle_gain_envelope_active), true },
 		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
-		{ "legatize-region", N_ ("Legatize"), SelEntered, none, false },
+		{ "legatize-region", N_ ("Legatize"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), false), false },
 		{ "transform-region", N_ ("Transform..."), SelEntered, op (&Editor::transform_regions), false },
-		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered, none, false },
+		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), true), false },
 		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered, op (&Editor::insert_patch_change),
 		  false },
 		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered, none, false },
@@ -393,6 +394,7 @@ Editor::sensitize_the_right_region_actions (bool)
 		(r->muted () ? muted : unmuted) = true;
 		(r->opaque () ? opaque : not_opaque) = true;
 		transients |= !r->transients ().empty ();
+		moved |= r->position () != r->natural_position ();
 	}
 
 	set ("split-region-at-transients", transients);

@@ -34,6 +34,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "processors/plugin_setup_dialog.h"
 
 using namespace SORREL;
 using boost::shared_ptr;
@@ -82,6 +83,9 @@ EditorRoutes::EditorRoutes (Editor* e)
 
 	_model->signal_row_deleted ().connect (sigc::mem_fun (*this, &EditorRoutes::row_deleted));
 	_model->signal_rows_reordered ().connect (sigc::mem_fun (*this, &EditorRoutes::reordered));
+
+	/* the engine asks about a new plug-in in the adding (GUI) thread */
+	SORREL::Route::PluginSetup.connect_same_thread (*this, &PluginSetupDialog::run_request);
 
 	/* a lane's row goes before the lane */
 	TimeAxisView::CatchDeletion.connect (

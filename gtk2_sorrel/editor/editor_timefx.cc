@@ -1,17 +1,25 @@
 /* Time stretch of audio regions: the dialog takes the parameters, a
  * worker thread runs the engine's stretcher while the GUI keeps going,
  * and the results replace the regions in their playlists as one undo
- * step. A cancelled or failed run changes nothing. */
+ * step. A cancelled or failed run changes nothing. MIDI regions are
+ * stretched by scaling their events' times into a new source, in the
+ * same step. */
 #include <pthread.h>
 
+#include <cmath>
 #include <iostream>
+#include <set>
 #include <thread>
 
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
@@ -20,6 +28,7 @@
 #include "config/i18n.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 
 using namespace SORREL;
@@ -36,25 +45,104 @@ int const opt_window_long = 0x200000;
 int const opt_formant_preserved = 0x1000000;
 int const opt_pitch_high_quality = 0x2000000;
 
+/* The region with every event of its source at ratio times its time,
+ * in a new source (others may share the old one), as long as ratio times
+ * the old; null when no file can be written for it. */
+boost::shared_ptr<MidiRegion>
+stretched_midi_region (Session& session, MidiRegion const& r, double ratio)
+{
+	boost::shared_ptr<MidiSource> old = r.midi_source ();
+	std::set<std::string> taken;
+	for (auto const& s : session.sources ()) {
+		if (boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (s.second)) {
+			taken.insert (m->path ());
+		}
+	}
+	std::string path;
+	for (int n = 1;; ++n) {
+		path = Glib::build_filename (session.midi_path (),
+					     r.name () + "-stretched-" + std::to_string (n) + ".mid");
+		if (!taken.count (path) && !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+			break;
+		}
+	}
+	boost::shared_ptr<MidiSource> src = SourceFactory::createWritable (session, path);
+	if (!src) {
+		return boost::shared_ptr<MidiRegion> ();
+	}
+	MidiModel::Events events;
+	{
+		Glib::Threads::Mutex::Lock lm (old->mutex ());
+		events = old->model ().events ();
+	}
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, old->model ().note_mode ());
+		for (MidiModel::Event const& e : events) {
+			src->append_event_beats (
+				lm, MidiModel::Event (e.event_type (),
+						      Horolog::Beats::from_double (e.time ().to_double () * ratio),
+						      e.size (), e.buffer ()));
+		}
+		src->mark_streaming_write_completed (lm);
+	}
+	samplecnt_t const start = (samplecnt_t) llround ((double) r.start () * ratio);
+	samplecnt_t const length = std::max<samplecnt_t> (1, (samplecnt_t) llround ((double) r.length () * ratio));
+	return MidiRegion::create (session, Region::SourceList (1, src), r.name (), start, length);
+}
+
 } // namespace
 
 int
 Editor::time_stretch (RegionSelection& regions, float fraction)
 {
 	std::list<boost::shared_ptr<Region>> audio;
+	std::vector<boost::shared_ptr<MidiRegion>> midi;
 	for (RegionView* rv : regions) {
 		if (boost::dynamic_pointer_cast<AudioRegion> (rv->region ())) {
 			audio.push_back (rv->region ());
+		} else if (boost::shared_ptr<MidiRegion> m = boost::dynamic_pointer_cast<MidiRegion> (rv->region ())) {
+			if (m->midi_source () && m->playlist ()) {
+				midi.push_back (m);
+			}
 		}
 	}
 	begin_reversible_command (_ ("stretch/shrink"));
-	int const status = time_fx (audio, fraction, false);
+	int status = 0;
+	double ratio = fraction;
+	if (!audio.empty ()) {
+		status = time_fx (audio, fraction, false);
+		if (status <= 0) {
+			abort_reversible_command ();
+			return status < 0 ? status : 0;
+		}
+		/* the MIDI follows the ratio the dialog ended with */
+		ratio = _current_timefx ? _current_timefx->request.time_fraction : fraction;
+	}
+	if (_session && ratio > 0.0 && ratio != 1.0) {
+		PlaylistUndoRecorder undo;
+		for (boost::shared_ptr<MidiRegion> const& r : midi) {
+			boost::shared_ptr<MidiRegion> nr = stretched_midi_region (*_session, *r, ratio);
+			boost::shared_ptr<Playlist> pl = r->playlist ();
+			if (!nr || !pl) {
+				continue;
+			}
+			undo.record (pl);
+			samplepos_t const at = r->position ();
+			pl->freeze ();
+			pl->remove_region (r);
+			pl->add_region (nr, at);
+			pl->thaw ();
+			++status;
+		}
+		undo.add_commands (*_session);
+	}
 	if (status > 0) {
 		commit_reversible_command ();
 	} else {
 		abort_reversible_command ();
 	}
-	return status < 0 ? status : 0;
+	return 0;
 }
 
 int

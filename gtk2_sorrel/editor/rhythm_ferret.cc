@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <list>
 
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
+#include "kiln/compose.h"
+#include "kiln/error.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/onset_detector.h"
 #include "sorrel/session.h"
 #include "sorrel/transient_detector.h"
 
@@ -27,15 +31,34 @@ RhythmFerret::RhythmFerret (Editor& e)
 	, _percussion_sensitivity_adjustment (40, 0, 100, 1, 10, 0)
 	, _percussion_sensitivity_slider (_percussion_sensitivity_adjustment)
 	, _analyse_button (_ ("Analyze"))
+	, _peak_threshold_adjustment (0.3, 0, 1, 0.01, 0.1, 0)
+	, _peak_threshold_slider (_peak_threshold_adjustment)
+	, _silence_floor_adjustment (-90, -120, 0, 1, 10, 0)
+	, _silence_floor_slider (_silence_floor_adjustment)
+	, _trigger_gap_adjustment (3, 0, 100, 1, 10, 0)
+	, _trigger_gap_spinner (_trigger_gap_adjustment, 0, 0)
 	, _apply_action_button (Gtk::Stock::APPLY)
 {
+	_mode_names = { _ ("Percussive Onset"), _ ("Note Onset") };
+	/* in the order of the detector's functions */
+	_onset_function_names = {
+		_ ("Energy Based"),    _ ("Spectral Difference"), _ ("High-Frequency Content"),   _ ("Complex Domain"),
+		_ ("Phase Deviation"), _ ("Kullback-Liebler"),    _ ("Modified Kullback-Liebler")
+	};
 	_operation_choice.append_text (_ ("Split region"));
 	_operation_choice.set_active (0);
-	_mode_choice.append_text (_ ("Percussive Onset"));
+	for (std::string const& m : _mode_names) {
+		_mode_choice.append_text (m);
+	}
 	_mode_choice.set_active (0);
+	_mode_choice.signal_changed ().connect (sigc::mem_fun (*this, &RhythmFerret::analysis_mode_changed));
+	for (std::string const& f : _onset_function_names) {
+		_onset_function_choice.append_text (f);
+	}
+	_onset_function_choice.set_active (OnsetDetector::ComplexDomain);
 	_cut_threshold_slider.set_digits (3);
 
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (4, 3, false));
+	Gtk::Table* t = Gtk::manage (new Gtk::Table (7, 3, false));
 	t->set_spacings (12);
 	int row = 0;
 	auto add = [&] (std::string const& label, Gtk::Widget& w, char const* unit) {
@@ -50,6 +73,10 @@ RhythmFerret::RhythmFerret (Editor& e)
 		++row;
 	};
 	add (_ ("Mode"), _mode_choice, nullptr);
+	add (_ ("Detection function"), _onset_function_choice, nullptr);
+	add (_ ("Trigger gap (postproc)"), _trigger_gap_spinner, _ ("ms"));
+	add (_ ("Peak threshold"), _peak_threshold_slider, nullptr);
+	add (_ ("Silence threshold"), _silence_floor_slider, _ ("dB"));
 	add (_ ("Sensitivity"), _percussion_sensitivity_slider, nullptr);
 	add (_ ("Cut Pos Threshold"), _cut_threshold_slider, _ ("dB"));
 	add (_ ("Operation"), _operation_choice, nullptr);
@@ -63,6 +90,40 @@ RhythmFerret::RhythmFerret (Editor& e)
 	add_action_widget (_analyse_button, 1);
 	add_action_widget (_apply_action_button, 0);
 	show_all ();
+	analysis_mode_changed ();
+}
+
+int
+RhythmFerret::get_analysis_mode () const
+{
+	return _mode_choice.get_active_text () == _mode_names[1] ? 1 : 0;
+}
+
+int
+RhythmFerret::get_note_onset_function () const
+{
+	std::string const t = _onset_function_choice.get_active_text ();
+	for (size_t i = 0; i < _onset_function_names.size (); ++i) {
+		if (_onset_function_names[i] == t) {
+			return (int) i;
+		}
+	}
+	Kiln::fatal << string_compose (_ ("programming error: %1 (%2)"), "illegal note onset function string", t)
+		    << endmsg;
+	abort (); /*NOTREACHED*/
+	return -1;
+}
+
+void
+RhythmFerret::analysis_mode_changed ()
+{
+	bool const perc = get_analysis_mode () == 0;
+	_cut_threshold_slider.set_sensitive (perc);
+	_percussion_sensitivity_slider.set_sensitive (perc);
+	_trigger_gap_spinner.set_sensitive (!perc);
+	_onset_function_choice.set_sensitive (!perc);
+	_peak_threshold_slider.set_sensitive (!perc);
+	_silence_floor_slider.set_sensitive (!perc);
 }
 
 void
@@ -92,7 +153,11 @@ RhythmFerret::run_analysis ()
 		if (!ar) {
 			continue;
 		}
-		run_percussion_onset_analysis (*ar, _analysis_results);
+		if (get_analysis_mode () == 1) {
+			run_note_onset_analysis (*ar, _analysis_results);
+		} else {
+			run_percussion_onset_analysis (*ar, _analysis_results);
+		}
 		ar->set_transients (_analysis_results);
 		_analysis_results.clear ();
 	}
@@ -112,6 +177,27 @@ RhythmFerret::run_percussion_onset_analysis (AudioRegion const& r, std::vector<s
 		}
 		results.insert (results.end (), these.begin (), these.end ());
 		t.update_positions (r, c, results);
+	}
+}
+
+void
+RhythmFerret::run_note_onset_analysis (AudioRegion const& r, std::vector<samplepos_t>& results)
+{
+	float const rate = (float) _session->sample_rate ();
+	OnsetDetector t (rate);
+	for (uint32_t c = 0; c < r.n_channels (); ++c) {
+		t.set_function (get_note_onset_function ());
+		t.set_silence_threshold ((float) _silence_floor_adjustment.get_value ());
+		t.set_peak_threshold ((float) _peak_threshold_adjustment.get_value ());
+		t.reset ();
+		std::vector<samplepos_t> these;
+		if (t.run ("", r, c, these) != 0) {
+			continue;
+		}
+		results.insert (results.end (), these.begin (), these.end ());
+	}
+	if (!results.empty ()) {
+		OnsetDetector::cleanup_onsets (results, rate, (float) _trigger_gap_adjustment.get_value ());
 	}
 }
 

@@ -47,9 +47,11 @@
 #include "analysis/export_report.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
+#include "mixer/mixer_ui.h"
 
 using namespace SORREL;
 
@@ -656,7 +658,8 @@ ExportDialog::do_export ()
 
 	/* a span renders once for all of its files */
 	std::map<std::string, ExportTimespanPtr> spans;
-	for (Plan const& p : plans (nullptr)) {
+	std::vector<Plan> const planned = plans (nullptr);
+	for (Plan const& p : planned) {
 		ExportTimespanPtr& span = spans[p.span_id];
 		if (!span) {
 			span = handler->add_timespan ();
@@ -683,6 +686,9 @@ ExportDialog::do_export ()
 		status->finish (ExportStatus::TRS_UI);
 	} else {
 		run_progress (status);
+		if (!status->aborted () && UIConfiguration::instance ().get_save_export_mixer_screenshot ()) {
+			write_mixer_pictures (planned);
+		}
 	}
 	if (!_failure.empty () && _failure != _ ("cancelled")) {
 		SorrelMessageDialog msg (*this, _ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
@@ -695,6 +701,43 @@ ExportDialog::do_export ()
 		if (!status->aborted () && !status->result_map ().empty ()) {
 			ExportReport report (_session, status);
 			report.run ();
+		}
+	}
+}
+
+/* one picture per exported file, named after it; the rest are links to
+ * the first (the mixer looked the same for all of them) */
+void
+ExportDialog::write_mixer_pictures (std::vector<Plan> const& planned)
+{
+	std::vector<std::string> paths;
+	for (Plan const& p : planned) {
+		std::string base = p.path;
+		base.resize (base.size () - extension ().size () - 1);
+		paths.push_back (base + "-mixer.png");
+	}
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	if (paths.empty () || !mixer) {
+		return;
+	}
+	Kiln::info << string_compose (_ ("Writing Mixer Screenshot: %1."), paths.front ()) << endmsg;
+	if (!mixer->screenshot (paths.front ())) {
+		Kiln::error << string_compose (_ ("Could not write the mixer screenshot %1"), paths.front ()) << endmsg;
+		return;
+	}
+	for (size_t i = 1; i < paths.size (); ++i) {
+		Kiln::info << string_compose (_ ("Copying Mixer Screenshot: %1."), paths[i]) << endmsg;
+		std::error_code ec;
+		std::filesystem::remove (paths[i], ec);
+		std::filesystem::create_hard_link (paths.front (), paths[i], ec);
+		if (ec) {
+			std::filesystem::copy_file (paths.front (), paths[i],
+						    std::filesystem::copy_options::overwrite_existing, ec);
+		}
+		if (ec) {
+			Kiln::error << string_compose (_ ("Could not copy the mixer screenshot to %1: %2"), paths[i],
+						       ec.message ())
+				    << endmsg;
 		}
 	}
 }

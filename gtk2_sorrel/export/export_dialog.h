@@ -199,6 +199,7 @@ private:
 	void choose_folder ();
 	void do_export ();
 	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
+	void write_mixer_pictures (std::vector<Plan> const&);
 
 	std::string preset_store () const;
 	void fill_presets ();

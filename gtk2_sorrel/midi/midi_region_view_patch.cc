@@ -435,13 +435,14 @@ void
 MidiRegionView::edit_patch_change (PatchChange* item)
 {
 	PatchChangePtr const p = item->patch ();
-	PatchChangeDialog d (*p, Gtk::Stock::APPLY, true, true);
+	PatchChangeDialog::TimeConverter const tc = {
+		[this] (Horolog::Beats b) { return source_beats_to_absolute_samples (b); },
+		[this] (SORREL::samplepos_t s) { return absolute_samples_to_source_beats (s); },
+	};
+	PatchChangeDialog d (&tc, trackview.session (), *p, instrument_info (), Gtk::Stock::APPLY, true, true);
 	const int r = d.run ();
 	if (r == Gtk::RESPONSE_ACCEPT) {
-		PatchChangeType changed = d.patch ();
-		/* the dialog leaves the time to its caller */
-		changed.set_time (p->time ());
-		change_patch_change (p, changed);
+		change_patch_change (p, d.patch ());
 	} else if (r == Gtk::RESPONSE_REJECT) {
 		delete_patch_change (item);
 	}

@@ -104,6 +104,9 @@ public:
 	/* none unless the plug-in draws a picture of its own */
 	PluginInlineDisplay* inline_display () const { return _inline_display.get (); }
 	void toggle_inline_display_visibility ();
+	/* "Send Options": none when the processor has no options */
+	Gtk::Menu* build_send_options_menu ();
+	void toggle_allow_feedback ();
 	void set_control_state (XMLNode const*);
 	void add_control_state (XMLNode*) const;
 	std::string state_id () const;
@@ -304,6 +307,17 @@ private:
 	void processor_menu_unmapped ();
 	/* the menu's "Controls": the one selected row's controls menu */
 	void attach_controls_menu ();
+	/* the menu's "Send Options": the one selected row's options */
+	void attach_send_options_menu ();
+	/* a track's disk reader and writer move; other routes stay (the
+	 * point is a SORREL::DiskIOPoint) */
+	void set_disk_io_position (int point);
+	/* the three disk I/O toggles show the track's point */
+	void update_disk_io_items ();
+	static void rb_set_disk_io_position (int point);
+	/* set while the menu shows the track's point in the toggles */
+	static bool _ignore_disk_io_change;
+	static Glib::RefPtr<Gtk::Action> disk_io_action;
 
 	static void rb_cut ();
 	static void rb_copy ();

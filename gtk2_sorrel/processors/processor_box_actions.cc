@@ -5,11 +5,15 @@
  * opens. */
 #include "processors/processor_box.h"
 
+#include <gtkmm/checkmenuitem.h>
+
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/xml++.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
+#include "sorrel/track.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
@@ -23,6 +27,8 @@ Glib::RefPtr<Gtk::Action> ProcessorBox::copy_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::delete_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::backspace_action;
 Glib::RefPtr<Gtk::Action> ProcessorBox::paste_action;
+Glib::RefPtr<Gtk::Action> ProcessorBox::disk_io_action;
+bool ProcessorBox::_ignore_disk_io_change = false;
 
 using boost::shared_ptr;
 using SORREL::PluginInsert;
@@ -64,6 +70,22 @@ ProcessorBox::register_actions ()
 			 sigc::ptr_fun (&ProcessorBox::rb_edit_generic));
 	/* a submenu, filled for the selected row when the menu opens */
 	register_action (g, "controls", _ ("Controls"));
+	register_action (g, "send_options", _ ("Send Options"));
+	disk_io_action = register_action (g, "disk-io-menu", _ ("Disk I/O ..."));
+	struct DiskIO {
+		char const* name;
+		char const* label;
+		int point;
+	} const disk_io[] = {
+		{ "disk-io-prefader", _ ("Pre-Fader"), SORREL::DiskIOPreFader },
+		{ "disk-io-postfader", _ ("Post-Fader"), SORREL::DiskIOPostFader },
+		{ "disk-io-custom", _ ("Custom"), SORREL::DiskIOCustom },
+	};
+	for (DiskIO const& d : disk_io) {
+		ActionManager::register_toggle_action (
+			g, d.name, d.label,
+			sigc::bind (sigc::ptr_fun (&ProcessorBox::rb_set_disk_io_position), d.point));
+	}
 	register_new_actions (g);
 }
 
@@ -118,6 +140,8 @@ ProcessorBox::show_processor_menu (guint32 time)
 	}
 
 	attach_controls_menu ();
+	attach_send_options_menu ();
+	update_disk_io_items ();
 
 	update_new_menu_items ();
 
@@ -206,5 +230,97 @@ ProcessorBox::rb_ab_plugins ()
 {
 	if (_current_processor_box) {
 		_current_processor_box->processor_operation (OperationAB);
+	}
+}
+
+void
+ProcessorBox::attach_send_options_menu ()
+{
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ProcessorMenu/send_options"));
+	if (!item) {
+		return;
+	}
+	std::list<ProcessorEntry*> const sel = _display.selection ();
+	Gtk::Menu* m = 0;
+	if (sel.size () == 1 && _route && !_route->is_monitor ()) {
+		m = sel.front ()->build_send_options_menu ();
+	}
+	if (m) {
+		item->set_submenu (*m);
+		item->set_sensitive (true);
+	} else {
+		item->unset_submenu ();
+		item->set_sensitive (false);
+	}
+}
+
+void
+ProcessorBox::update_disk_io_items ()
+{
+	if (!disk_io_action) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Track> const t = boost::dynamic_pointer_cast<SORREL::Track> (_route);
+	if (!t) {
+		disk_io_action->set_sensitive (false);
+		return;
+	}
+	disk_io_action->set_sensitive (true);
+	bool const was = _ignore_disk_io_change;
+	_ignore_disk_io_change = true;
+	struct Item {
+		char const* name;
+		SORREL::DiskIOPoint point;
+	} const items[] = {
+		{ "disk-io-prefader", SORREL::DiskIOPreFader },
+		{ "disk-io-postfader", SORREL::DiskIOPostFader },
+		{ "disk-io-custom", SORREL::DiskIOCustom },
+	};
+	for (Item const& i : items) {
+		ActionManager::get_toggle_action ("ProcessorMenu", i.name)->set_active (t->disk_io_point () == i.point);
+	}
+	_ignore_disk_io_change = was;
+}
+
+void
+ProcessorBox::set_disk_io_position (int point)
+{
+	if (boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (_route)) {
+		t->set_disk_io_point ((SORREL::DiskIOPoint) point);
+	}
+}
+
+void
+ProcessorBox::rb_set_disk_io_position (int point)
+{
+	if (_current_processor_box && !_ignore_disk_io_change) {
+		_current_processor_box->set_disk_io_position (point);
+	}
+}
+
+Gtk::Menu*
+ProcessorEntry::build_send_options_menu ()
+{
+	boost::shared_ptr<SORREL::InternalSend> const send =
+		boost::dynamic_pointer_cast<SORREL::InternalSend> (_processor);
+	if (!send) {
+		return 0;
+	}
+	Gtk::Menu* menu = Gtk::manage (new Gtk::Menu);
+	menu->set_name ("SorrelContextMenu");
+	Gtk::CheckMenuItem* c = Gtk::manage (new Gtk::CheckMenuItem (_ ("Allow Feedback Loop")));
+	c->set_active (send->allow_feedback ());
+	c->signal_activate ().connect (sigc::mem_fun (*this, &ProcessorEntry::toggle_allow_feedback));
+	menu->append (*c);
+	menu->show_all ();
+	return menu;
+}
+
+void
+ProcessorEntry::toggle_allow_feedback ()
+{
+	if (boost::shared_ptr<SORREL::InternalSend> s =
+		    boost::dynamic_pointer_cast<SORREL::InternalSend> (_processor)) {
+		s->set_allow_feedback (!s->allow_feedback ());
 	}
 }

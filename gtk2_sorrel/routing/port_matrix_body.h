@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <cairomm/context.h>
 #include <gtkmm/eventbox.h>
 
 #include "routing/port_group.h"
@@ -38,6 +39,11 @@ public:
 	std::pair<uint32_t, uint32_t> max_size () const;
 	uint32_t column_labels_border_x () const { return _column_labels_border_x; }
 	uint32_t column_labels_height () const { return _column_labels_height; }
+	uint32_t row_labels_width () const { return _row_labels_width; }
+	/* how far the slanted column names reach sideways past the columns */
+	uint32_t column_labels_overhang () const { return _overhang; }
+	/* the column labels' top left corner on the body, before scrolling */
+	void column_labels_origin (double& x, double& y) const;
 
 	/* the channels shown down the rows and across the columns */
 	struct Line {
@@ -55,6 +61,13 @@ public:
 	/* where a cell's centre is drawn now */
 	bool cell_centre (size_t row, size_t column, double& x, double& y) const;
 
+	/* the cells or labels under the pointer; their labels and those of
+	 * the channels connected to a pointed label are drawn lit */
+	void set_mouseover (std::vector<PortMatrixNode> const&);
+	std::vector<PortMatrixNode> const& mouseover () const { return _mouseover; }
+	std::vector<SORREL::BundleChannel> const& row_highlights () const { return _row_highlights; }
+	std::vector<SORREL::BundleChannel> const& column_highlights () const { return _column_highlights; }
+
 	sigc::signal<void> DimensionsChanged;
 
 protected:
@@ -62,13 +75,35 @@ protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
 	bool on_button_press_event (GdkEventButton*) override;
+	bool on_motion_notify_event (GdkEventMotion*) override;
+	bool on_leave_notify_event (GdkEventCrossing*) override;
 
 private:
 	void collect (boost::shared_ptr<PortGroup>, std::vector<Line>&) const;
-	std::string line_text (Line const&) const;
 	void compute_rectangles ();
 	void update_states ();
 	PortMatrixNode::State state_of (size_t row, size_t column);
+	void measure_labels ();
+	/* first line of a channel (or of its bundle for channel -1); -1 if
+	 * not shown */
+	int line_of (std::vector<Line> const&, SORREL::BundleChannel const&) const;
+	/* the channel under a point of a strip's own coordinates, and
+	 * whether the point is on its bundle's name */
+	SORREL::BundleChannel row_label_channel (double x, double y, bool& on_bundle) const;
+	SORREL::BundleChannel column_label_channel (double x, double y, bool& on_bundle) const;
+	std::vector<PortMatrixNode> mouseover_at (double x, double y) const;
+	void highlight_associated (bool row, SORREL::BundleChannel const&);
+	void draw_row_labels (Cairo::RefPtr<Cairo::Context> const&, double rx, double ry);
+	void draw_column_labels (Cairo::RefPtr<Cairo::Context> const&, double cx, double cy);
+	void row_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
+			     boost::shared_ptr<SORREL::Bundle>);
+	void row_channel_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
+			      SORREL::BundleChannel const&);
+	void column_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
+				boost::shared_ptr<SORREL::Bundle>);
+	void column_channel_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
+				 SORREL::BundleChannel const&);
+	std::vector<std::pair<double, double>> column_channel_shape (double x, double y) const;
 
 	PortMatrix* _matrix;
 	std::vector<Line> _rows;
@@ -84,5 +119,15 @@ private:
 	uint32_t _row_labels_width;
 	uint32_t _column_labels_height;
 	uint32_t _column_labels_border_x;
-	int _text_height;
+	double _font_size;
+	double _longest_row_channel;
+	double _longest_row_bundle;
+	double _longest_column_channel;
+	double _longest_column_bundle;
+	double _highest_text;
+	double _descender_height;
+	uint32_t _overhang;
+	std::vector<PortMatrixNode> _mouseover;
+	std::vector<SORREL::BundleChannel> _row_highlights;
+	std::vector<SORREL::BundleChannel> _column_highlights;
 };

@@ -49,13 +49,14 @@ namespace LuaDialog {
 class Message
 {
 public:
-	enum MessageType {
+	/* of a fixed type: a script may pass any number, which falls back */
+	enum MessageType : int {
 		Info,
 		Warning,
 		Question,
 		Error,
 	};
-	enum ButtonType {
+	enum ButtonType : int {
 		OK,
 		Close,
 		Cancel,

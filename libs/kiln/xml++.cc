@@ -188,15 +188,7 @@ XMLNode::add_child_copy (XMLNode const& node)
 XMLProperty const*
 XMLNode::property (char const* name) const
 {
-	if (!name) {
-		return nullptr;
-	}
-	for (XMLProperty const* p : _proplist) {
-		if (p->name () == name) {
-			return p;
-		}
-	}
-	return nullptr;
+	return const_cast<XMLNode*> (this)->property (name);
 }
 
 XMLProperty*
@@ -205,8 +197,11 @@ XMLNode::property (char const* name)
 	if (!name) {
 		return nullptr;
 	}
+	/* one length for the whole list: a big session looks up millions */
+	const size_t len = strlen (name);
 	for (XMLProperty* p : _proplist) {
-		if (p->name () == name) {
+		std::string const& n = p->name ();
+		if (n.size () == len && memcmp (n.data (), name, len) == 0) {
 			return p;
 		}
 	}
@@ -229,6 +224,10 @@ XMLNode::set_property (char const* name, std::string const& value)
 	if (XMLProperty* p = property (name)) {
 		p->set_value (value);
 		return true;
+	}
+	if (_proplist.empty ()) {
+		/* most nodes hold a few: spare them the first regrowths */
+		_proplist.reserve (8);
 	}
 	_proplist.push_back (new XMLProperty (name, value));
 	return true;
@@ -560,9 +559,10 @@ XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 			_error = "out of memory";
 			return false;
 		}
-		/* no entity substitution, no DTD loading, no network */
+		/* no entity substitution, no DTD loading, no network; short texts
+		 * kept inside their nodes (the tree is only read, then freed) */
 		int const options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR |
-				    (salvage ? XML_PARSE_RECOVER : 0);
+				    XML_PARSE_COMPACT | (salvage ? XML_PARSE_RECOVER : 0);
 		doc = xmlCtxtReadMemory (ctxt, data, static_cast<int> (size), url, nullptr, options);
 		if ((!doc || salvage) && capture.message.empty ()) {
 			xmlErrorPtr err = xmlCtxtGetLastError (ctxt);
@@ -584,8 +584,10 @@ XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 		_error = "document has no root element";
 		return false;
 	}
-	/* user-defined entities could pull in outside files or blow up in size */
-	if (has_entity_refs (r, 0)) {
+	/* user-defined entities could pull in outside files or blow up in size;
+	 * without a DTD none can be declared, so a strict parse has none */
+	const bool may_have_entities = salvage || doc->intSubset || doc->extSubset;
+	if (may_have_entities && has_entity_refs (r, 0)) {
 		xmlFreeDoc (doc);
 		_error = "entity references are not supported";
 		return false;

@@ -54,25 +54,24 @@ done
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
+# a key on the window with that title until it goes
+key_until_gone () {
+	local w=$1 title=$2 key=$3 end=$((SECONDS + limit))
+	while xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+		[ $SECONDS -lt $end ] || return 1
+		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
+		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
+		sleep 0.2
+	done
+}
+
 w=$(window_named '^Audio/MIDI Setup$') || fail "the program did not get as far as its engine set-up"
-end=$((SECONDS + limit))
-while xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1; do
-	[ $SECONDS -lt $end ] || fail "the engine set-up did not start the engine"
-	timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-	xdotool key --clearmodifiers --window "$w" Return >/dev/null 2>&1
-	sleep 0.2
-done
+key_until_gone "$w" '^Audio/MIDI Setup$' Return || fail "the engine set-up did not start the engine"
 main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the session"
 # with the GUI configuration's defaults the strip scale is questioned;
 # closing the question changes nothing
 q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned"
-end=$((SECONDS + limit))
-while xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1; do
-	[ $SECONDS -lt $end ] || fail "the strip scale question could not be closed"
-	timeout 5 xdotool windowactivate --sync "$q" >/dev/null 2>&1
-	xdotool key --clearmodifiers --window "$q" Escape >/dev/null 2>&1
-	sleep 0.2
-done
+key_until_gone "$q" '^Mixer Strip Scale$' Escape || fail "the strip scale question could not be closed"
 
 end=$((SECONDS + limit))
 while kill -0 "$pid" 2>/dev/null; do

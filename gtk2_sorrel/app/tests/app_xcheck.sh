@@ -50,15 +50,21 @@ quit_with () {
 
 # The engine set-up shows at each start (the dummy back end needs one):
 # Return on it starts the engine.
-start_engine () {
-	local w end=$((SECONDS + limit))
-	w=$(window_named '^Audio/MIDI Setup$') || return 1
-	while xdotool search --onlyvisible --name '^Audio/MIDI Setup$' >/dev/null 2>&1; do
+# a key on the window with that title until it goes
+key_until_gone () {
+	local w=$1 title=$2 key=$3 end=$((SECONDS + limit))
+	while xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
 		[ $SECONDS -lt $end ] || return 1
 		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-		xdotool key --clearmodifiers --window "$w" Return >/dev/null 2>&1
+		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
 		sleep 0.2
 	done
+}
+
+start_engine () {
+	local w
+	w=$(window_named '^Audio/MIDI Setup$') || return 1
+	key_until_gone "$w" '^Audio/MIDI Setup$' Return
 }
 
 openbox --sm-disable >/dev/null 2>&1 &
@@ -98,13 +104,7 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 # the strips' default scale is too tall for a 1024-pixel screen: once the
 # start is complete the question comes, and Return takes its first answer
 q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned on a 1024-pixel screen"
-end=$((SECONDS + limit))
-while xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1; do
-	[ $SECONDS -lt $end ] || fail "the strip scale question did not take its answer"
-	timeout 5 xdotool windowactivate --sync "$q" >/dev/null 2>&1
-	xdotool key --clearmodifiers --window "$q" Return >/dev/null 2>&1
-	sleep 0.2
-done
+key_until_gone "$q" '^Mixer Strip Scale$' Return || fail "the strip scale question did not take its answer"
 
 # the session was made on the running engine, at its rate
 grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state written by the engine"

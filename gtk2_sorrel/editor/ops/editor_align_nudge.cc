@@ -439,6 +439,24 @@ Editor::remove_region_sync ()
 }
 
 void
+Editor::naturalize_region ()
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session || rs.empty ()) {
+		return;
+	}
+	begin_reversible_command (rs.size () > 1 ? _ ("move regions to original position")
+						 : _ ("move region to original position"));
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<Region> r = rv->region ();
+		r->clear_changes ();
+		r->move_to_natural_position ();
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
+}
+
+void
 Editor::register_region_edit_actions ()
 {
 	using namespace ActionManager;

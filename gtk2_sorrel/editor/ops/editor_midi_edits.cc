@@ -2,6 +2,7 @@
 
 #include <gtkmm/stock.h>
 
+#include "sorrel/legatize.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/quantize.h"
@@ -117,17 +118,20 @@ Editor::insert_patch_change ()
 		return;
 	}
 	std::vector<boost::shared_ptr<SORREL::MidiRegion>> regions;
+	MidiRegionView* first = nullptr;
 	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
 			regions.push_back (mrv->midi_region ());
+			first = first ? first : mrv;
 		}
 	}
 	if (regions.empty ()) {
 		return;
 	}
 	const SORREL::samplepos_t pos = get_preferred_edit_position ();
-	PatchChangeDialog d (PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0), Gtk::Stock::ADD, false, true);
+	PatchChangeDialog d (nullptr, _session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
+			     first->instrument_info (), Gtk::Stock::ADD, false, true);
 	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
 		return;
 	}
@@ -189,4 +193,39 @@ Editor::transform_regions ()
 	begin_reversible_command (_ ("transform"));
 	apply_to_chosen_notes (*_session, views, t);
 	commit_reversible_command ();
+}
+
+void
+Editor::legatize_region (bool shrink_only)
+{
+	if (!_session) {
+		return;
+	}
+	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
+	if (views.empty ()) {
+		return;
+	}
+	const SORREL::Legatize l (shrink_only);
+	/* notes already in place make no undo step */
+	bool open = false;
+	for (MidiRegionView* mrv : views) {
+		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
+		SORREL::MidiModel::Notes chosen;
+		mrv->selection_as_notelist (chosen, true);
+		SORREL::MidiModel::NoteDiffCommand* cmd =
+			l (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+		if (cmd->empty ()) {
+			delete cmd;
+			continue;
+		}
+		if (!open) {
+			begin_reversible_command (shrink_only ? _ ("remove overlap") : _ ("legatize"));
+			open = true;
+		}
+		model.apply_command_as_subcommand (*_session, cmd);
+	}
+	if (open) {
+		commit_reversible_command ();
+		_session->set_dirty ();
+	}
 }

@@ -223,6 +223,31 @@ Editor::set_selection_from_range (SORREL::Location& loc)
 }
 
 void
+Editor::select_range_between ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!_selection->time.empty ()) {
+		_selection->clear_time ();
+	}
+	samplepos_t const playhead = _session->audible_sample ();
+	samplepos_t const edit = get_preferred_edit_position ();
+	samplepos_t const start = std::min (playhead, edit);
+	samplepos_t const end = std::max (playhead, edit);
+	if (start == end) {
+		return;
+	}
+	range_mode_unless_smart_object ();
+	begin_reversible_selection_op (_ ("Select Range Between"));
+	_selection->set (start, end);
+	if (_selection->tracks.empty ()) {
+		select_all_visible_lanes ();
+	}
+	commit_reversible_selection_op ();
+}
+
+void
 Editor::set_selection_from_loop ()
 {
 	if (SORREL::Location* l = _session ? _session->locations ()->auto_loop_location () : nullptr) {

@@ -79,6 +79,15 @@ Editor::separate_region_from_punch ()
 }
 
 void
+Editor::split_multichannel_region ()
+{
+	std::vector<boost::shared_ptr<Region>> mono;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		rv->region ()->separate_by_channel (mono);
+	}
+}
+
+void
 Editor::separate_under_selected_regions ()
 {
 	RegionSelection const rs = get_regions_from_selection_and_entered ();

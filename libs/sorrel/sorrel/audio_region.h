@@ -76,6 +76,9 @@ public:
 	 * gain; a transparent one adds to them. Audio-thread safe. */
 	samplecnt_t read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
 
+	/* named after this one with the channel's number from 1 */
+	void separate_by_channel (std::vector<boost::shared_ptr<Region>>&) const override;
+
 	Sample maximum_amplitude () const;
 
 	/* the shortest fade a region gets: its default, and the least a

@@ -26,6 +26,8 @@ public:
 
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;
+	void fill_live_input (samplepos_t position, pframes_t nframes, bool rolling) override;
+	void run_disk_io (samplepos_t position, pframes_t nframes, bool rolling) override;
 	void playlist_changed () override;
 
 private:
@@ -37,6 +39,13 @@ private:
 	std::vector<Sample> _speed_run;
 	boost::shared_ptr<DiskReader> _disk_reader;
 	std::vector<Sample*> _play_ptrs;
+	/* what reached the disk I/O point when it sits past the chain's start */
+	std::vector<std::vector<Sample>> _live;
+	std::vector<Sample const*> _live_ptrs;
+	/* the inputs are there only in the device's cycle, not in a render */
+	bool live_input_heard () const;
+	void add_live_input (pframes_t nframes);
+	void copy_mono (pframes_t nframes);
 };
 
 } // namespace SORREL

@@ -60,6 +60,13 @@ enum MeterPoint {
 	MeterCustom = 4     // before the processor at the route's custom position
 };
 
+/* where a track's disk reader and writer sit among its processors */
+enum DiskIOPoint {
+	DiskIOPreFader = 0,  // before them all
+	DiskIOPostFader = 1, // after them all, before the main outputs
+	DiskIOCustom = 2     // before the processor at the track's custom position
+};
+
 enum MonitorModel {
 	HardwareMonitoring = 0, /* via the audio driver */
 	SoftwareMonitoring = 1, /* by the program */

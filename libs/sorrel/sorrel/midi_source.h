@@ -336,10 +336,6 @@ public:
 	 * the file as it was); throws Failed naming it. */
 	void write_edits (Glib::Threads::Mutex::Lock const&);
 
-	/* Where on the timeline the material was recorded. */
-	samplepos_t natural_position () const { return _natural_position; }
-	void set_natural_position (samplepos_t p) { _natural_position = p; }
-
 	/* Renames the source (its file keeps its name). */
 	void set_name (std::string const& n) { _name = n; }
 
@@ -354,7 +350,6 @@ private:
 	uint32_t _flags;
 	MidiModel _model;
 	Glib::Threads::Mutex _lock;
-	samplepos_t _natural_position = 0;
 	bool _missing = false;
 	bool _length_known = true;
 	Horolog::Beats _missing_length;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,9 @@ public:
 
 	uint32_t n_audio_inputs () const;
 	uint32_t n_audio_outputs () const;
+	/* The audio output counts the plug-in can be set up with (0: any
+	 * count); a fixed plug-in has only its own. */
+	virtual std::set<uint32_t> possible_output () const { return { n_audio_outputs () }; }
 
 	virtual void activate () = 0;
 	virtual void deactivate () = 0;

@@ -125,7 +125,17 @@ public:
 	/* Output presets: the insert's outputs cut to the first n route
 	 * channels (0: all of them); the others are silent after it. */
 	bool set_preset_out (uint32_t n);
+	bool set_preset_out (ChanCount const& c) { return set_preset_out (c.n_audio ()); }
 	uint32_t preset_out () const { return _preset_out; }
+
+	/* The counts and maps the insert starts from when its route takes it
+	 * (the setup dialog's copy of a replaced instrument's pins). Zero
+	 * counts start from the layout; counts other than the insert's own
+	 * are ignored. */
+	void pre_seed (ChanCount const& in, ChanCount const& out, ChanMapping const& in_map, ChanMapping const& out_map,
+		       ChanMapping const& thru_map);
+	/* the route puts the seed in force, once (non-audio thread) */
+	void apply_pre_seed ();
 
 	/* Side chain: another route's output, post fader, reaches the
 	 * side-chain channels in the same block, delayed to meet the signal
@@ -268,6 +278,8 @@ private:
 	/* maps set by hand: run() plays them instead of the layout */
 	bool _custom = false;
 	uint32_t _preset_out = 0;
+	ChanCount _seed_in, _seed_out;
+	ChanMapping _seed_in_map, _seed_out_map, _seed_thru;
 	std::vector<ChanMapping> _in_maps, _out_maps;
 	ChanMapping _thru;
 	/* what the mapped run reads and writes: copies of the route channels,

@@ -90,6 +90,16 @@ public:
 	bool hidden () const { return _hidden; }
 	virtual PositionLockStyle position_lock_style () const { return AudioTime; }
 
+	/* Where the contents lay when their source was recorded, and the
+	 * move back there. */
+	samplepos_t natural_position () const;
+	void move_to_natural_position ();
+
+	/* One new region per channel, each over that channel's source alone
+	 * and otherwise like this one, appended to out; in no playlist. A
+	 * region of one channel, or of notes, makes none. */
+	virtual void separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) const { (void) out; }
+
 	virtual void set_position (samplepos_t);
 	virtual void set_length (samplecnt_t);
 	/* Offset into the sources; kept within them. */

@@ -131,6 +131,15 @@ public:
 	 * given; 0 on success, -1 (the error stream says why) when it cannot
 	 * be made. */
 	int add_instrument (PluginInfo const&, Plugin::PresetRecord const* preset = nullptr);
+	/* What the user may settle for a new plug-in (bits). */
+	enum PluginSetupOptions { None = 0x0, CanReplace = 0x1, MultiOut = 0x2 };
+	/* Raised in the adding thread (the GUI's) before a plug-in the user
+	 * adds goes in, when there is something to settle: the route, the new
+	 * insert, the options. The answer: 0 add, 1 or a negative one cancel,
+	 * 2 replace the route's instrument, plus 4 when the outputs are to
+	 * fan out. Without a handler the plug-in is added. */
+	static Kiln::Signal3<int, boost::shared_ptr<Route>, boost::shared_ptr<PluginInsert>, PluginSetupOptions>
+		PluginSetup;
 	/* the external instrument's names that the GUI chose (GUI thread) */
 	InstrumentInfo& instrument_info () { return _instrument_info; }
 
@@ -410,6 +419,19 @@ public:
 	uint32_t custom_meter_position () const { return _custom_meter_position.load (); }
 	void set_custom_meter_position (uint32_t);
 
+	/* A track's disk reader and writer: what it plays enters its chain
+	 * there and what it records is taken there, so the processors before
+	 * the point shape the take and those after it the playback (a MIDI
+	 * track's stays before them, whatever is set). Saved with the track;
+	 * on other routes nothing changes (GUI thread). */
+	DiskIOPoint disk_io_point () const { return (DiskIOPoint) _disk_io_point.load (); }
+	void set_disk_io_point (DiskIOPoint);
+	/* at DiskIOCustom they sit before the processor of this index, after
+	 * them all from the processor count on */
+	uint32_t custom_disk_io_position () const { return _custom_disk_io_position.load (); }
+	void set_custom_disk_io_position (uint32_t);
+	Kiln::Signal0<void> disk_io_changed;
+
 	/* An inactive route processes nothing and sends silence; saved with
 	 * the route. GUI thread. */
 	bool active () const { return _active.load (); }
@@ -455,6 +477,16 @@ protected:
 	/* audio thread, at the end of process (): the buffers hold what the
 	 * processing made of this block, before the mute */
 	virtual void processed (samplepos_t, pframes_t) noexcept {}
+	/* Track, audio thread, when its disk I/O sits past the chain's start:
+	 * the live input alone fills the buffers first, then at the point the
+	 * buffers are recorded and what the track plays comes in */
+	virtual void fill_live_input (samplepos_t position, pframes_t nframes, bool rolling)
+	{
+		fill_buffers (position, nframes, rolling);
+	}
+	virtual void run_disk_io (samplepos_t, pframes_t, bool) {}
+	std::atomic<int> _disk_io_point { DiskIOPreFader };
+	std::atomic<uint32_t> _custom_disk_io_position { 0 };
 	/* a frozen track plays what it rendered: the processing is bypassed */
 	std::atomic<bool> _processing_bypassed { false };
 	InstrumentInfo _instrument_info;
@@ -511,6 +543,12 @@ protected:
 	std::vector<std::pair<boost::weak_ptr<Processor>, bool>> _ab_states;
 	/* an "lv2" processor state's insert; throws what the host throws */
 	boost::shared_ptr<PluginInsert> lv2_insert_from_state (XMLNode const&, int version);
+	/* Asks PluginSetup about a new plug-in and puts the seed it leaves in
+	 * force: -1 when the user cancelled, else 0, with the instrument to
+	 * replace in `replaced` (null: none). */
+	/* add_processors once the user settled the new plug-ins */
+	int add_processors_now (ProcessorList const&, boost::shared_ptr<Processor> before, ProcessorStreams* err);
+	int setup_new_plugin (boost::shared_ptr<PluginInsert> const&, boost::shared_ptr<PluginInsert>& replaced);
 
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;

@@ -32,6 +32,10 @@ public:
 	/* the file an import made this from; empty for recorded ones */
 	std::string const& origin () const { return _origin; }
 	void set_origin (std::string const& o) { _origin = o; }
+	/* where the first sample lay on the timeline when it was recorded
+	 * (kept in the state of the kinds of source that record) */
+	samplepos_t natural_position () const { return _natural_position; }
+	void set_natural_position (samplepos_t p) { _natural_position = p; }
 
 	virtual samplecnt_t length () const = 0;
 	bool empty () const { return length () == 0; }
@@ -48,6 +52,7 @@ protected:
 	Session& _session;
 	std::string _name;
 	std::string _origin;
+	samplepos_t _natural_position = 0;
 	std::atomic<int> _use_count { 0 };
 };
 

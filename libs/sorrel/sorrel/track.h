@@ -136,9 +136,12 @@ protected:
 	/* the route's, then record safe and monitoring (arming is not kept) */
 	std::vector<boost::shared_ptr<AutomationControl>> own_controls () const override;
 
-	/* audio thread: this block of the inputs to the disk writer while the
-	 * session records and the track is armed, or the take's end */
-	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling);
+	/* audio thread: this block of the inputs (or of these channels, what
+	 * the processors before the disk writer made of them) to the disk
+	 * writer while the session records and the track is armed, or the
+	 * take's end */
+	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling,
+			     Sample const* const* chans = nullptr);
 	/* non-audio: use_playlist switched to another, or a freeze changed
 	 * what is played */
 	virtual void playlist_changed () {}

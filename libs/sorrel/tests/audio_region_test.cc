@@ -1,8 +1,11 @@
 /* What an audio region tells its views: gain changes and a source rate
- * that differs from the session's. */
+ * that differs from the session's; a region separated into one region
+ * per channel; a region moved back to its natural position. */
 #include <functional>
+#include <memory>
 
 #include <kiln/scoped_connections.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -91,4 +94,90 @@ TEST_F (SessionTest, ARegionsTransientsMoveWithItAndAreEditedOneByOne)
 		EXPECT_EQ (st.after, r->transients ());
 		EXPECT_EQ (st.notices, notices);
 	}
+}
+
+TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
+{
+	auto s = make_session ("mono");
+	std::string const path = folder ("stereo.wav");
+	write_tone (path, 48000, 2, 440, 0.1, 48000);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	ASSERT_EQ (2u, imported.size ());
+	Region::SourceList const both (imported.begin (), imported.end ());
+	boost::shared_ptr<AudioRegion> r = AudioRegion::create (*s, both, "take", 1000, 20000);
+	r->set_position (5000);
+	r->set_scale_amplitude (0.5f);
+	r->set_muted (true);
+	r->set_fade_in_length (300);
+
+	std::vector<boost::shared_ptr<Region>> out;
+	r->separate_by_channel (out);
+	ASSERT_EQ (2u, out.size ());
+	for (uint32_t n = 0; n < 2; ++n) {
+		SCOPED_TRACE (n);
+		boost::shared_ptr<AudioRegion> m = boost::dynamic_pointer_cast<AudioRegion> (out[n]);
+		ASSERT_TRUE (m);
+		EXPECT_EQ (1u, m->n_channels ());
+		EXPECT_EQ (both[n], m->source (0));
+		EXPECT_EQ ("take." + std::to_string (n + 1), m->name ());
+		EXPECT_NE (r->id (), m->id ());
+		EXPECT_EQ (5000, m->position ());
+		EXPECT_EQ (1000, m->start ());
+		EXPECT_EQ (20000, m->length ());
+		EXPECT_EQ (0.5f, m->scale_amplitude ());
+		EXPECT_TRUE (m->muted ());
+		EXPECT_EQ (300, m->fade_in_length ());
+		EXPECT_FALSE (m->playlist ()) << "in no playlist";
+	}
+	EXPECT_EQ (2u, r->n_channels ()) << "the region itself stays";
+	EXPECT_EQ ("take", r->name ());
+
+	/* one channel: nothing to separate */
+	out.clear ();
+	AudioRegion::create (*s, Region::SourceList (1, both[0]), "left")->separate_by_channel (out);
+	EXPECT_TRUE (out.empty ());
+}
+
+/* The natural position: where a region's contents lay on the timeline
+ * when its source was recorded; the source keeps it in its state. */
+TEST_F (SessionTest, ARegionMovesBackToWhereItsContentsWereRecorded)
+{
+	auto s = make_session ("natural");
+	std::string const path = folder ("take.wav");
+	write_tone (path, 48000, 1, 440, 0.1, 48000);
+	std::vector<boost::shared_ptr<AudioFileSource>> imported = s->import_audio_file (path);
+	ASSERT_EQ (1u, imported.size ());
+	boost::shared_ptr<AudioFileSource> src = imported.front ();
+	EXPECT_EQ (0, src->natural_position ()) << "an import has none of its own";
+
+	struct Case {
+		samplepos_t recorded_at, start, placed_at, natural;
+	} const cases[] = {
+		{ 0, 0, 30000, 0 },
+		{ 96000, 0, 10000, 96000 },
+		{ 96000, 2000, 98000, 98000 },
+		{ 96000, 2000, 500000, 98000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.recorded_at << " " << k.start << " " << k.placed_at);
+		src->set_natural_position (k.recorded_at);
+		boost::shared_ptr<AudioRegion> r =
+			AudioRegion::create (*s, Region::SourceList (1, src), "r", k.start, 10000);
+		r->set_position (k.placed_at);
+		EXPECT_EQ (k.natural, r->natural_position ());
+		r->move_to_natural_position ();
+		EXPECT_EQ (k.natural, r->position ());
+		EXPECT_EQ (k.start, r->start ());
+		EXPECT_EQ (10000, r->length ());
+	}
+
+	/* kept in the source's state */
+	src->set_natural_position (123456);
+	std::unique_ptr<XMLNode> node (&src->get_state ());
+	src->set_natural_position (0);
+	src->set_state (*node, 0);
+	EXPECT_EQ (123456, src->natural_position ());
+	XMLNode plain ("Source");
+	src->set_state (plain, 0);
+	EXPECT_EQ (0, src->natural_position ()) << "none in the state: none";
 }

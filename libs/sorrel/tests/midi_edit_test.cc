@@ -6,7 +6,8 @@
  * same way; the
  * quantise operator moves off-grid notes by its strength; the transpose
  * operator moves the notes it is given and no others; the transform
- * operator folds its program over each note. */
+ * operator folds its program over each note; the legatize operator ends
+ * each note given at the next later start, or only cuts the overlaps. */
 
 #include <glibmm/miscutils.h>
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <tuple>
 
+#include "sorrel/legatize.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
@@ -460,6 +462,60 @@ TEST_F (MidiEditTest, TransposeMovesTheNotesGivenAndStopsAtTheNoteRange)
 		if (s->undo_depth () == depth + 1) {
 			s->undo ();
 		}
+		EXPECT_EQ (notes_of (model ()), original);
+	}
+}
+
+TEST_F (MidiEditTest, LegatizeEndsEachNoteAtTheNextStartOrOnlyCutsOverlaps)
+{
+	struct Case {
+		char const* what;
+		int64_t a_start, a_length, b_start, b_length; // a is 60, b is 64
+		bool shrink_only;
+		bool give_a, give_b;
+		int64_t a_to, b_to; // lengths after
+	};
+	const Case cases[] = {
+		{ "an overlap is cut", 0, 3000, 1920, 1920, false, true, true, 1920, 1920 },
+		{ "an overlap is cut, shrinking", 0, 3000, 1920, 1920, true, true, true, 1920, 1920 },
+		{ "a gap is closed", 0, 500, 1920, 700, false, true, true, 1920, 700 },
+		{ "a gap stays, shrinking", 0, 500, 1920, 700, true, true, true, 500, 700 },
+		{ "by start, not by number", 1920, 3000, 0, 100, false, true, true, 3000, 1920 },
+		{ "notes starting together both end last", 0, 500, 0, 700, false, true, true, 500, 700 },
+		{ "a note not given does not count", 0, 500, 1920, 700, false, true, false, 500, 700 },
+	};
+	MidiModel::NotePtr a = note (0), b = note (1);
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		Cmd* setup = model ().new_note_diff_command ("place");
+		setup->change (a, Cmd::StartTime, Beats::ticks (k.a_start));
+		setup->change (a, Cmd::Length, Beats::ticks (k.a_length));
+		setup->change (b, Cmd::StartTime, Beats::ticks (k.b_start));
+		setup->change (b, Cmd::Length, Beats::ticks (k.b_length));
+		model ().apply_command (*s, setup);
+		std::vector<MidiModel::NotePtr> given;
+		if (k.give_a) {
+			given.push_back (a);
+		}
+		if (k.give_b) {
+			given.push_back (b);
+		}
+		Cmd* cmd = Legatize (k.shrink_only) (model (), given);
+		EXPECT_EQ (cmd->name (), k.shrink_only ? "remove overlap" : "legatize");
+		const bool changes = k.a_to != k.a_length || k.b_to != k.b_length;
+		EXPECT_EQ (!cmd->empty (), changes) << "a kept length is no change";
+		const uint32_t depth = s->undo_depth ();
+		model ().apply_command (*s, cmd);
+		EXPECT_EQ (a->length ().to_ticks (), k.a_to);
+		EXPECT_EQ (b->length ().to_ticks (), k.b_to);
+		EXPECT_EQ (a->time ().to_ticks (), k.a_start) << "starts stay";
+		EXPECT_EQ (b->time ().to_ticks (), k.b_start);
+		EXPECT_EQ (notes_of_events (model ().events ()), notes_of (model ())) << "the events follow";
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		s->undo ();
+		EXPECT_EQ (a->length ().to_ticks (), k.a_length);
+		EXPECT_EQ (b->length ().to_ticks (), k.b_length);
+		s->undo ();
 		EXPECT_EQ (notes_of (model ()), original);
 	}
 }

@@ -40,6 +40,19 @@ class SessionScriptsTest : public SorrelTest::SessionTest
 {
 protected:
 	double master_gain (Session& s) { return s.master_out ()->gain_control ()->get_value (); }
+	/* off the engine: the test runs its cycles itself, none beside them */
+	std::unique_ptr<Session> make_session (std::string const& name)
+	{
+		std::unique_ptr<Session> s = SessionTest::make_session (name);
+		engine->remove_session ();
+		return s;
+	}
+	std::unique_ptr<Session> load_session (std::string const& name)
+	{
+		std::unique_ptr<Session> s = SessionTest::load_session (name);
+		engine->remove_session ();
+		return s;
+	}
 	void cycles (Session& s, int n)
 	{
 		for (int i = 0; i < n; ++i) {

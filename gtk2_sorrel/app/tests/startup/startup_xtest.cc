@@ -812,6 +812,43 @@ TEST (StartupPhase, UnderASessionManager)
 	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/reply", "/nsm/client/save", "OK" }); }));
 	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) << "saved under its own name";
 	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/nsm/client/is_clean" }); }));
+
+	/* the chooser's answer makes a session, even in a folder that exists,
+	 * without the question whether to open what is there */
+	std::string const other = Glib::build_filename (Glib::get_home_dir (), "nsm", "Other");
+	ASSERT_EQ (g_mkdir_with_parents (other.c_str (), 0755), 0);
+	ui->start_session_load (false);
+	SessionDialog* chooser = 0;
+	ASSERT_TRUE (run_until ([&] () {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((chooser = dynamic_cast<SessionDialog*> (w)) && chooser->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	chooser->name_entry_ref ().set_text (Glib::build_filename (other, "Other"));
+	bool asked = false;
+	sigc::connection watch = Glib::signal_timeout ().connect (
+		[&asked] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (w->get_name () == "OpenExistingDialog" && w->get_mapped ()) {
+					asked = true;
+					static_cast<Gtk::Dialog*> (w)->response (Gtk::RESPONSE_NO);
+				}
+			}
+			return true;
+		},
+		20);
+	chooser->response (Gtk::RESPONSE_ACCEPT);
+	run_until ([&] () { return ui->session () && ui->session ()->name () == "Other"; });
+	if (!ui->session () || ui->session ()->name () != "Other") {
+		start_engine_in_setup_dialog ();
+	}
+	EXPECT_TRUE (run_until ([&] () { return ui->session () && ui->session ()->name () == "Other"; }));
+	watch.disconnect ();
+	EXPECT_FALSE (asked) << "the manager owns opening: no question about the folder";
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (other, "Other.sorrel"), Glib::FILE_TEST_IS_REGULAR));
 	end_phase ();
 }
 

@@ -14,6 +14,8 @@
 #include <gtk/gtk.h>
 
 #include "guikit/action_manager.h"
+#include "notewire/midnam.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -30,6 +32,7 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/patch_change.h"
 #include "midi/transform_dialog.h"
 #include "midi/transpose_dialog.h"
 #include "tests/app_fixture.h"
@@ -318,6 +321,184 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
 }
 
+namespace {
+
+/* banks with numbers, one named twice, one without a number; names with
+ * underscores */
+std::string const named_patches =
+	"<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Box</Model>"
+	"<CustomDeviceMode Name=\"One\"><ChannelNameSetAssignments>"
+	"<ChannelNameSetAssign Channel=\"1\" NameSet=\"Set\"/></ChannelNameSetAssignments>"
+	"</CustomDeviceMode><ChannelNameSet Name=\"Set\">"
+	"<PatchBank Name=\"Keys_A\"><MIDICommands><ControlChange Control=\"0\" Value=\"0\"/>"
+	"<ControlChange Control=\"32\" Value=\"0\"/></MIDICommands><PatchNameList>"
+	"<Patch Number=\"1\" Name=\"Grand_Piano\" ProgramChange=\"0\"/>"
+	"<Patch Number=\"2\" Name=\"Organ\" ProgramChange=\"16\"/></PatchNameList></PatchBank>"
+	"<PatchBank Name=\"Strings\"><MIDICommands><ControlChange Control=\"0\" Value=\"1\"/>"
+	"<ControlChange Control=\"32\" Value=\"2\"/></MIDICommands><PatchNameList>"
+	"<Patch Number=\"1\" Name=\"Violin\" ProgramChange=\"40\"/>"
+	"<Patch Number=\"2\" Name=\"Cello\" ProgramChange=\"42\"/></PatchNameList></PatchBank>"
+	"<PatchBank Name=\"Strings\"><MIDICommands><ControlChange Control=\"0\" Value=\"3\"/>"
+	"</MIDICommands><PatchNameList><Patch Number=\"1\" Name=\"Harp\" ProgramChange=\"46\"/>"
+	"</PatchNameList></PatchBank>"
+	"<PatchBank Name=\"Loose\"><PatchNameList><Patch Number=\"1\" Name=\"Bell\" ProgramChange=\"9\"/>"
+	"</PatchNameList></PatchBank>"
+	"<PatchBank Name=\"Brass\"><MIDICommands><ControlChange Control=\"0\" Value=\"2\"/>"
+	"</MIDICommands><PatchNameList><Patch Number=\"1\" Name=\"French_Horn\" ProgramChange=\"60\"/>"
+	"</PatchNameList></PatchBank>"
+	"</ChannelNameSet></MasterDeviceNames></MIDINameDocument>";
+
+std::vector<std::string>
+rows_of (Gtk::ComboBoxText& c)
+{
+	std::vector<std::string> v;
+	Glib::RefPtr<Gtk::TreeModel> m = c.get_model ();
+	for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
+		Glib::ustring t;
+		i->get_value (0, t);
+		v.push_back (t);
+	}
+	return v;
+}
+
+} // namespace
+
+/* The bank and patch lists come from the instrument's names; choosing
+ * from them sets the numbers, and the numbers choose in the lists. */
+TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	std::string why;
+	ASSERT_TRUE (pm.add_custom_midnam ("Box Names", named_patches, why)) << why;
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Named", { N (0, 1920, 60) });
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	mrv->instrument_info ().set_external_instrument ("Box Names", "One");
+	const uint32_t depth = s->undo_depth ();
+
+	Answer<PatchChangeDialog> ok (
+		[] (PatchChangeDialog& d) {
+			EXPECT_FALSE (d.time_clock ()) << "no time row when inserting";
+			EXPECT_EQ (rows_of (d.bank_combo ()),
+				   std::vector<std::string> ({ "Keys A", "Strings", "Strings", "Loose", "Brass" }));
+			EXPECT_EQ (d.bank_combo ().get_active_text (), "Keys A") << "bank 0 is the first";
+			EXPECT_EQ (rows_of (d.patch_combo ()), std::vector<std::string> ({ "Grand Piano", "Organ" }));
+			EXPECT_EQ (d.patch_combo ().get_active_text (), "Grand Piano") << "program 1";
+
+			d.patch_combo ().set_active_text ("Organ");
+			EXPECT_DOUBLE_EQ (d.program ().get_value (), 17);
+
+			/* of the two named alike, the later */
+			d.bank_combo ().set_active_text ("Strings");
+			EXPECT_EQ (rows_of (d.patch_combo ()), std::vector<std::string> ({ "Harp" }));
+			EXPECT_EQ (d.get_14bit_bank (), 3 << 7);
+			EXPECT_EQ (d.patch_combo ().get_active_row_number (), -1) << "no harp at program 17";
+
+			/* numbers choose the bank and the patch */
+			d.bank_msb ().set_value (1);
+			d.bank_lsb ().set_value (2);
+			d.program ().set_value (43);
+			EXPECT_EQ (d.bank_combo ().get_active_row_number (), 1);
+			EXPECT_EQ (d.patch_combo ().get_active_text (), "Cello");
+			d.patch_combo ().set_active_text ("Violin");
+			EXPECT_DOUBLE_EQ (d.program ().get_value (), 41);
+
+			/* a bank without a number leaves the numbers as they are */
+			d.bank_combo ().set_active_text ("Loose");
+			EXPECT_EQ (rows_of (d.patch_combo ()), std::vector<std::string> ({ "Bell" }));
+			EXPECT_EQ (d.get_14bit_bank (), 130);
+			d.bank_combo ().set_active_text ("Brass");
+			d.patch_combo ().set_active_text ("French Horn");
+			EXPECT_EQ (d.get_14bit_bank (), 256);
+			EXPECT_DOUBLE_EQ (d.program ().get_value (), 61);
+		},
+		Gtk::RESPONSE_ACCEPT);
+	answer ("insert-patch-change", ok);
+	ASSERT_EQ (src->model ().patch_changes ().size (), 1u);
+	SORREL::MidiModel::PatchChangePtr p = *src->model ().patch_changes ().begin ();
+	EXPECT_EQ (p->program (), 60);
+	EXPECT_EQ (p->bank (), 256);
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+
+	/* edited from its flag: the time row shows where it is, and an edit
+	 * by name is one step */
+	mrv->redisplay_model ();
+	run_pending ();
+	ASSERT_EQ (mrv->patch_change_items ().size (), 1u);
+	PatchChange* flag = mrv->patch_change_items ().begin ()->second.get ();
+	const Horolog::Beats was = p->time ();
+	Answer<PatchChangeDialog> edit (
+		[] (PatchChangeDialog& d) {
+			ASSERT_TRUE (d.time_clock ());
+			EXPECT_EQ (d.bank_combo ().get_active_text (), "Brass");
+			EXPECT_EQ (d.patch_combo ().get_active_text (), "French Horn");
+			d.bank_combo ().set_active_text ("Keys A");
+			d.patch_combo ().set_active_text ("Organ");
+		},
+		Gtk::RESPONSE_ACCEPT);
+	edit.start ();
+	mrv->edit_patch_change (flag);
+	edit.timer.disconnect ();
+	run_pending ();
+	EXPECT_TRUE (edit.answered);
+	ASSERT_EQ (src->model ().patch_changes ().size (), 1u);
+	p = *src->model ().patch_changes ().begin ();
+	EXPECT_EQ (p->program (), 16);
+	EXPECT_EQ (p->bank (), 0);
+	EXPECT_EQ (p->time (), was) << "the time as it was";
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+	s->undo ();
+	p = *src->model ().patch_changes ().begin ();
+	EXPECT_EQ (p->program (), 60);
+	pm.remove_custom_midnam ("Box Names");
+}
+
+/* A stretched MIDI region gets its notes' times and lengths scaled in a
+ * source of its own, as one step; the old source keeps its notes. */
+TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
+{
+	const std::vector<N> was = { N (0, 960, 60), N (960, 480, 62), N (2880, 1920, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Stretch", was);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	boost::shared_ptr<SORREL::Playlist> pl = mrv->region ()->playlist ();
+	ASSERT_TRUE (pl);
+	const uint32_t depth = s->undo_depth ();
+
+	struct Case {
+		float ratio;
+		std::vector<N> want;
+	} const cases[] = {
+		{ 2.f, { N (0, 1920, 60), N (1920, 960, 62), N (5760, 3840, 64) } },
+		{ 0.5f, { N (0, 480, 60), N (480, 240, 62), N (1440, 960, 64) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.ratio);
+		RegionSelection rs;
+		ed->get_regionviews_by_id (pl->region_list ().front ()->id (), rs);
+		ASSERT_EQ (rs.size (), 1u);
+		EXPECT_EQ (ed->time_stretch (rs, c.ratio), 0);
+		run_pending ();
+		ASSERT_EQ (pl->n_regions (), 1u);
+		auto r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
+		ASSERT_TRUE (r && r->midi_source ());
+		EXPECT_NE (r->midi_source (), src);
+		EXPECT_EQ (r->position (), 0);
+		EXPECT_EQ (r->length (), (SORREL::samplecnt_t) (480000 * c.ratio));
+		EXPECT_EQ (notes_of (r->midi_source ()->model ()), c.want);
+		EXPECT_EQ (notes_of (src->model ()), was);
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), "stretch/shrink");
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (pl->n_regions (), 1u);
+		auto back = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
+		ASSERT_TRUE (back);
+		EXPECT_EQ (back->midi_source (), src);
+		EXPECT_EQ (pl->region_list ().front ()->length (), 480000);
+	}
+}
+
 TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 {
 	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62), N (1920, 960, 64) };
@@ -526,4 +707,50 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	s->undo ();
 	EXPECT_EQ (notes_of (src->model ()), was);
+}
+
+TEST_F (MidiEditsTest, LegatizeAndRemoveOverlapEndTheNotesAtTheNextStartAsOneStep)
+{
+	const std::vector<N> was = { N (0, 1500, 60), N (960, 500, 62), N (1920, 500, 64) };
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Legato", was);
+	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	run_pending ();
+	struct Case {
+		char const* action;
+		std::vector<size_t> selected; // none: all the region's notes
+		char const* step;
+		std::vector<N> want;
+	};
+	const Case cases[] = {
+		{ "legatize-region", {}, "legatize", { N (0, 960, 60), N (960, 960, 62), N (1920, 500, 64) } },
+		{ "remove-overlap", {}, "remove overlap", { N (0, 960, 60), N (960, 500, 62), N (1920, 500, 64) } },
+		{ "legatize-region", { 0, 2 }, "legatize", { N (0, 1920, 60), N (960, 500, 62), N (1920, 500, 64) } },
+		{ "remove-overlap", { 1, 2 }, "remove overlap", was },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.action << " of " << k.selected.size () << " selected");
+		mrv->clear_selection_internal ();
+		if (!k.selected.empty ()) {
+			mrv->select_notes (std::list<Tessera::event_id_t> (k.selected.begin (), k.selected.end ()));
+		}
+		run_pending ();
+		ASSERT_EQ (mrv->selected_notes ().size (), k.selected.size ());
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", k.action);
+		ASSERT_TRUE (a);
+		EXPECT_TRUE (a->get_sensitive ()) << "offered for a MIDI region";
+		const uint32_t depth = s->undo_depth ();
+		a->activate ();
+		run_pending ();
+		EXPECT_EQ (notes_of (src->model ()), k.want);
+		if (k.want == was) {
+			EXPECT_EQ (s->undo_depth (), depth) << "nothing changed, no step";
+			continue;
+		}
+		EXPECT_EQ (s->undo_depth (), depth + 1);
+		EXPECT_EQ (s->next_undo (), k.step);
+		s->undo ();
+		EXPECT_EQ (notes_of (src->model ()), was);
+	}
 }

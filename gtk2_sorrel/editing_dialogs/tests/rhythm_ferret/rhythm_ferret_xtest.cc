@@ -1,7 +1,8 @@
 /* The onset-analysis window of a running program with a session, worked
  * through its buttons: the clicks of a click track found as the region's
  * onsets, an analysis replacing the one before, hiding taking them off,
- * and the split at them as one undo step. */
+ * and the split at them as one undo step; the note onset mode with its
+ * own controls. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,11 +127,11 @@ protected:
 		return f;
 	}
 
-	static void expect_clicks (std::vector<samplepos_t> const& found)
+	static void expect_clicks (std::vector<samplepos_t> const& found, samplepos_t within = 96 /* 2 ms */)
 	{
 		ASSERT_EQ (found.size (), clicks.size ());
 		for (size_t k = 0; k < found.size (); ++k) {
-			EXPECT_NEAR (found[k], region_at + clicks[k], 96) << "click " << k; // 2 ms
+			EXPECT_NEAR (found[k], region_at + clicks[k], within) << "click " << k;
 		}
 	}
 };
@@ -153,6 +154,30 @@ TEST_F (RhythmFerretTest, StartingValues)
 	EXPECT_DOUBLE_EQ (40, f->sensitivity ().get_value ());
 	EXPECT_FLOAT_EQ (0.f, RhythmFerret::detector_threshold (-80));
 	EXPECT_NEAR (0.501, RhythmFerret::detector_threshold (-6), 0.001);
+	EXPECT_EQ ("Complex Domain", f->onset_function_choice ().get_active_text ());
+	EXPECT_EQ (3, f->get_note_onset_function ());
+	EXPECT_DOUBLE_EQ (0.3, f->peak_threshold ().get_value ());
+	EXPECT_DOUBLE_EQ (-90, f->silence_threshold ().get_value ());
+	EXPECT_DOUBLE_EQ (-120, f->silence_threshold ().get_lower ());
+	EXPECT_DOUBLE_EQ (3, f->trigger_gap ().get_value ());
+	EXPECT_DOUBLE_EQ (100, f->trigger_gap ().get_upper ());
+
+	/* each mode's own controls, and only those, can be used */
+	Gtk::Widget* const percussive[] = { &f->cut_threshold_slider (), &f->sensitivity_slider () };
+	Gtk::Widget* const note[] = { &f->onset_function_choice (), &f->peak_threshold_slider (),
+				      &f->silence_threshold_slider (), &f->trigger_gap_spinner () };
+	for (int mode : { 0, 1, 0 }) {
+		SCOPED_TRACE (mode);
+		f->mode_choice ().set_active (mode);
+		run_pending ();
+		EXPECT_EQ (mode, f->get_analysis_mode ());
+		for (Gtk::Widget* w : percussive) {
+			EXPECT_EQ (mode == 0, w->get_sensitive ());
+		}
+		for (Gtk::Widget* w : note) {
+			EXPECT_EQ (mode == 1, w->get_sensitive ());
+		}
+	}
 	f->hide ();
 	run_pending ();
 }
@@ -201,6 +226,31 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 	run_pending ();
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (region_at, pl->region_list ().front ()->position ());
+	f->hide ();
+	run_pending ();
+}
+
+/* The note onset mode finds each click as a note with the function
+ * chosen; a silence threshold above the clicks finds none. */
+TEST_F (RhythmFerretTest, NoteOnsets)
+{
+	boost::shared_ptr<SORREL::AudioRegion> r = selected_region ();
+	RhythmFerret* f = show ();
+	ASSERT_TRUE (f);
+	f->mode_choice ().set_active_text ("Note Onset");
+	for (char const* fn : { "Complex Domain", "Spectral Difference", "Energy Based" }) {
+		f->onset_function_choice ().set_active_text (fn);
+		SCOPED_TRACE (f->onset_function_choice ().get_active_text ());
+		f->analyse_button ().clicked ();
+		run_pending ();
+		expect_clicks (r->transients (), 48 * 12);
+	}
+	f->silence_threshold ().set_value (-3);
+	f->analyse_button ().clicked ();
+	run_pending ();
+	EXPECT_TRUE (r->transients ().empty ());
+	f->silence_threshold ().set_value (-90);
+	f->mode_choice ().set_active_text ("Percussive Onset");
 	f->hide ();
 	run_pending ();
 }

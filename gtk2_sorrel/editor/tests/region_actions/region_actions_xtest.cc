@@ -94,19 +94,9 @@ table_rows ()
 
 /* the actions whose command the program lacks so far */
 std::set<std::string> const unbuilt = {
-	"naturalize-region",
-	"toggle-region-lock-style",
-	"split-multichannel-region",
-	"pitch-shift-region",
-	"transpose-region",
-	"set-tempo-from-region",
-	"show-region-list-editor",
-	"bounce-regions-unprocessed",
-	"legatize-region",
-	"transform-region",
-	"remove-overlap",
-	"insert-patch-change-context",
-	"fork-region",
+	"toggle-region-lock-style", "pitch-shift-region",          "transpose-region",
+	"set-tempo-from-region",    "show-region-list-editor",     "bounce-regions-unprocessed",
+	"transform-region",         "insert-patch-change-context", "fork-region",
 };
 
 Glib::RefPtr<Gtk::Action>

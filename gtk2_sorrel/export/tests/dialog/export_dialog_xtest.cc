@@ -15,6 +15,7 @@
 
 #include <sndfile.h>
 
+#include <gdkmm/pixbuf.h>
 #include <glibmm/miscutils.h>
 
 #include <tessera/smf.h>
@@ -35,6 +36,7 @@
 #include "guikit/action_manager.h"
 
 #include "analysis/export_report.h"
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
@@ -336,6 +338,35 @@ TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrac
 	EXPECT_NEAR (std::pow (10., -6. / 20), peak, 1e-4);
 }
 
+/* with the option on, a picture of the mixer beside each file: the
+ * first written, the others the same picture */
+TEST_F (ExportDialogTest, AMixerPictureIsSavedBesideEachExportedFileWhenAsked)
+{
+	add_region (0);
+	add_region (1);
+	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_FALSE (std::filesystem::exists (out + "/Track 1-mixer.png")) << "off by default";
+
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (true);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (false);
+	std::string const first = out + "/Track 1-mixer.png", second = out + "/Track 2-mixer.png";
+	Glib::RefPtr<Gdk::Pixbuf> pic = Gdk::Pixbuf::create_from_file (first);
+	ASSERT_TRUE (pic);
+	EXPECT_GT (pic->get_width (), 100);
+	EXPECT_GT (pic->get_height (), 100);
+	ASSERT_TRUE (std::filesystem::exists (second));
+	EXPECT_TRUE (std::filesystem::equivalent (first, second)) << "the same picture, linked";
+	EXPECT_TRUE (std::filesystem::exists (out + "/Track 2.wav"));
+	EXPECT_FALSE (std::filesystem::exists (first + ".part"));
+}
+
 TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)
 {
 	add_region (0);
@@ -629,6 +660,8 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 			  title = gtk_window_get_title (GTK_WINDOW (w));
 			  suggested = d->get_path ();
 			  d->chooser ().set_current_folder (out);
+			  /* the chooser takes a new folder in its own time */
+			  EXPECT_TRUE (run_until ([&] { return d->get_path () == path; }));
 		  } },
 		/* the overwrite question, declined: the chooser comes back */
 		{ false, Gtk::RESPONSE_CANCEL },

@@ -3,13 +3,14 @@
  * heard there at the send's level; a new external send added when its
  * routing window closes; renaming a processor through the rename dialog;
  * a new insert and clearing the post-fader processors after the
- * confirmation. And the send and port insert editors in windows of
- * their own. */
+ * confirmation; the disk I/O toggles and an aux send's options. And the
+ * send and port insert editors in windows of their own. */
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -21,6 +22,7 @@
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 #include "processors/io_processor_ui.h"
 #include "processors/plugin_selector.h"
@@ -602,4 +604,87 @@ TEST_F (ProcessorBoxNewTest, TheSendWindowMetersTheSendWhileItLives)
 	SendUIWindow w (aux, s);
 	EXPECT_FALSE (w.ui ()->io ()) << "an aux send has no ports";
 	EXPECT_TRUE (aux->metering ());
+}
+
+/* The three disk I/O toggles show the track's point when the menu opens,
+ * without moving it; the one chosen moves the track's disk reader and
+ * writer. A bus has no disk I/O to offer. */
+TEST_F (ProcessorBoxNewTest, TheDiskIOTogglesShowAndSetTheTracksPoint)
+{
+	shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (track ());
+	ASSERT_TRUE (t);
+	t->set_disk_io_point (SORREL::DiskIOCustom);
+	struct Row {
+		char const* name;
+		SORREL::DiskIOPoint point;
+	} const rows[] = {
+		{ "disk-io-prefader", SORREL::DiskIOPreFader },
+		{ "disk-io-postfader", SORREL::DiskIOPostFader },
+		{ "disk-io-custom", SORREL::DiskIOCustom },
+	};
+	auto toggle = [] (char const* n) {
+		return dynamic_cast<Gtk::CheckMenuItem*> (
+			ActionManager::get_widget (std::string ("/ProcessorMenu/disk-io-menu/") + n));
+	};
+	for (Row const& chosen : rows) {
+		SCOPED_TRACE (chosen.name);
+		const SORREL::DiskIOPoint before = t->disk_io_point ();
+		ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+		EXPECT_TRUE (item ("disk-io-menu")->get_sensitive ());
+		EXPECT_EQ (before, t->disk_io_point ()) << "opening the menu leaves the track alone";
+		for (Row const& r : rows) {
+			ASSERT_TRUE (toggle (r.name)) << r.name;
+			EXPECT_EQ (r.point == before, toggle (r.name)->get_active ()) << r.name;
+		}
+		if (!toggle (chosen.name)->get_active ()) {
+			toggle (chosen.name)->activate ();
+		}
+		ASSERT_NO_FATAL_FAILURE (close_menu ());
+		EXPECT_EQ (chosen.point, t->disk_io_point ());
+	}
+
+	ProcessorBox& bus_box = strip ("Bus")->processors_box ();
+	Gtk::Widget& d = bus_box.display ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (d, x, y));
+	ASSERT_TRUE (click_at (x + d.get_width () / 2, y + d.get_height () - 5, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the bus's menu opened";
+	EXPECT_FALSE (item ("disk-io-menu")->get_sensitive ()) << "a bus";
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+	EXPECT_EQ (SORREL::DiskIOCustom, t->disk_io_point ());
+	t->set_disk_io_point (SORREL::DiskIOPreFader);
+}
+
+/* "Send Options" holds "Allow Feedback Loop" for an aux send, ticked as
+ * the send allows it, and switches the send's permission; with no row or
+ * another kind of row selected it is insensitive. */
+TEST_F (ProcessorBoxNewTest, TheSendOptionsSwitchAnAuxSendsFeedbackPermission)
+{
+	shared_ptr<SORREL::InternalSend> send = s->add_internal_send (bus (), -1, track ());
+	ASSERT_TRUE (send);
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+	EXPECT_FALSE (item ("send_options")->get_sensitive ()) << "nothing selected";
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+
+	for (bool const allowed : { false, true }) {
+		SCOPED_TRACE (allowed ? "allowed" : "not allowed");
+		ASSERT_EQ (allowed, send->allow_feedback ());
+		ASSERT_NO_FATAL_FAILURE (open_menu_on_first_row ());
+		Gtk::MenuItem* opts = item ("send_options");
+		ASSERT_TRUE (opts);
+		EXPECT_TRUE (opts->get_sensitive ());
+		Gtk::Menu* sub = opts->get_submenu ();
+		ASSERT_TRUE (sub);
+		std::vector<Gtk::Widget*> const kids = sub->get_children ();
+		ASSERT_EQ (1u, kids.size ());
+		Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (kids.front ());
+		ASSERT_TRUE (c);
+		EXPECT_EQ ("Allow Feedback Loop", c->get_label ());
+		EXPECT_EQ (allowed, c->get_active ());
+		c->activate ();
+		ASSERT_NO_FATAL_FAILURE (close_menu ());
+		EXPECT_EQ (!allowed, send->allow_feedback ());
+	}
+	track ()->remove_processor (send);
 }

@@ -54,6 +54,8 @@ register_all ()
 			   "MeterPeak0dB", "MeterMCP" });
 	distinct<MeterPoint> ({ MeterInput, MeterPreFader, MeterPostFader, MeterOutput, MeterCustom },
 			      { "MeterInput", "MeterPreFader", "MeterPostFader", "MeterOutput", "MeterCustom" });
+	distinct<DiskIOPoint> ({ DiskIOPreFader, DiskIOPostFader, DiskIOCustom },
+			       { "DiskIOPreFader", "DiskIOPostFader", "DiskIOCustom" });
 	distinct<MonitorModel> ({ HardwareMonitoring, SoftwareMonitoring, ExternalMonitoring },
 				{ "HardwareMonitoring", "SoftwareMonitoring", "ExternalMonitoring" });
 	distinct<RangeSelectionAfterSplit> ({ ClearSel, PreserveSel, ForceSel },

@@ -3,6 +3,7 @@
  * (running), which only tries the lock so that a cycle never waits. */
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <lua5.3/lua.hpp>
@@ -31,6 +32,9 @@ struct SessionScripts {
 	std::unique_ptr<LuaState> lua; /* made with the first script */
 	Kiln::ScopedConnection print_connection;
 	std::vector<Script> scripts;
+	/* kept with scripts under the lock: a cycle with none costs one load */
+	std::atomic<bool> any { false };
+	void counted () { any.store (!scripts.empty (), std::memory_order_relaxed); }
 };
 
 std::shared_ptr<SessionScripts>
@@ -123,6 +127,7 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 		lua_State* L = ss.lua->getState ();
 		push_factory_function (L, script, args);
 		ss.scripts.push_back ({ name, script, args, luaL_ref (L, LUA_REGISTRYINDEX) });
+		ss.counted ();
 	}
 	set_dirty ();
 	LuaScriptsChanged (); /* EMIT SIGNAL */
@@ -141,6 +146,7 @@ Session::unregister_lua_function (std::string const& name)
 		}
 		luaL_unref (ss.lua->getState (), LUA_REGISTRYINDEX, i->fn);
 		ss.scripts.erase (i);
+		ss.counted ();
 		ss.lua->collect_garbage ();
 	}
 	set_dirty ();
@@ -164,6 +170,9 @@ void
 Session::run_session_scripts (pframes_t nframes)
 {
 	SessionScripts& ss (*_session_scripts);
+	if (!ss.any.load (std::memory_order_relaxed)) {
+		return;
+	}
 	std::unique_lock<std::mutex> lm (ss.lock, std::try_to_lock);
 	if (!lm.owns_lock () || ss.scripts.empty ()) {
 		return;
@@ -181,6 +190,7 @@ Session::run_session_scripts (pframes_t nframes)
 		luaL_unref (L, LUA_REGISTRYINDEX, i->fn);
 		i = ss.scripts.erase (i);
 	}
+	ss.counted ();
 	ss.lua->collect_garbage_step ();
 	lm.unlock ();
 	if (failed.empty ()) {
@@ -200,6 +210,7 @@ Session::drop_session_scripts ()
 	SessionScripts& ss (*_session_scripts);
 	std::lock_guard<std::mutex> lm (ss.lock);
 	ss.scripts.clear ();
+	ss.counted ();
 	ss.print_connection.disconnect ();
 	/* the interpreter holds engine objects: it goes before they do */
 	ss.lua.reset ();

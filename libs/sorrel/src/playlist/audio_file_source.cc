@@ -431,6 +431,9 @@ AudioFileSource::get_state ()
 	/* what a stand-in needs should the file go missing */
 	node.set_property ("length", _length);
 	node.set_property ("sample-rate", _file_rate);
+	if (_natural_position != 0) {
+		node.set_property ("natural-position", _natural_position);
+	}
 	return node;
 }
 
@@ -448,6 +451,9 @@ AudioFileSource::state_file_name (Session const& s, std::string const& path)
 int
 AudioFileSource::set_state (XMLNode const& node, int version)
 {
+	if (!node.get_property ("natural-position", _natural_position)) {
+		_natural_position = 0;
+	}
 	return Source::set_state (node, version);
 }
 

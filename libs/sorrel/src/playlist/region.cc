@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <kiln/xml++.h>
 
@@ -336,6 +337,18 @@ Region::sync_offset (int& direction) const
 	}
 	direction = -1;
 	return _start - _sync_position;
+}
+
+samplepos_t
+Region::natural_position () const
+{
+	return _sources.empty () ? _position.val () : _sources.front ()->natural_position () + _start;
+}
+
+void
+Region::move_to_natural_position ()
+{
+	set_position (std::max<samplepos_t> (0, natural_position ()));
 }
 
 samplepos_t
@@ -683,6 +696,25 @@ AudioRegion::create (Session& s, XMLNode const& node)
 		throw Session::Failed ("a region in the session file has no sources");
 	}
 	return boost::shared_ptr<AudioRegion> (new AudioRegion (s, srcs, node));
+}
+
+void
+AudioRegion::separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) const
+{
+	if (_sources.size () < 2) {
+		return;
+	}
+	/* this region's state, but for its id and with one source */
+	std::unique_ptr<XMLNode> node (&const_cast<AudioRegion&> (*this).get_state ());
+	node->remove_property ("id");
+	for (uint32_t n = 1; n < _sources.size (); ++n) {
+		node->remove_property ("source-" + std::to_string (n));
+	}
+	for (uint32_t n = 0; n < _sources.size (); ++n) {
+		node->set_property ("source-0", _sources[n]->id ());
+		node->set_property ("name", name () + "." + std::to_string (n + 1));
+		out.push_back (AudioRegion::create (session (), *node));
+	}
 }
 
 boost::shared_ptr<AudioSource>

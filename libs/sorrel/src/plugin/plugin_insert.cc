@@ -429,6 +429,44 @@ PluginInsert::set_preset_out (uint32_t n)
 	return true;
 }
 
+void
+PluginInsert::pre_seed (ChanCount const& in, ChanCount const& out, ChanMapping const& in_map,
+			ChanMapping const& out_map, ChanMapping const& thru_map)
+{
+	_seed_in = in;
+	_seed_out = out;
+	_seed_in_map = in_map;
+	_seed_out_map = out_map;
+	_seed_thru = thru_map;
+}
+
+void
+PluginInsert::apply_pre_seed ()
+{
+	const ChanCount in = _seed_in;
+	const ChanCount out = _seed_out;
+	_seed_in = _seed_out = ChanCount ();
+	if (out.n_audio () == 0 || in != input_streams () || out != output_streams ()) {
+		return;
+	}
+	/* the pins this plug-in has, on the channels the insert has */
+	const auto within = [] (ChanMapping const& m, uint32_t keys, uint32_t values) {
+		ChanMapping r;
+		for (uint32_t k = 0; k < keys; ++k) {
+			bool valid;
+			const uint32_t v = m.get (DataType::AUDIO, k, &valid);
+			if (valid && v < values) {
+				r.set (DataType::AUDIO, k, v);
+			}
+		}
+		return r;
+	};
+	const uint32_t inputs = _channels + std::max<uint32_t> (_n_key, (uint32_t) _keys.size ());
+	set_input_map (0, within (_seed_in_map, natural_input_streams ().n_audio (), inputs));
+	set_output_map (0, within (_seed_out_map, natural_output_streams ().n_audio (), _channels));
+	set_thru_map (within (_seed_thru, _channels, _channels));
+}
+
 bool
 PluginInsert::set_sidechain_source (boost::shared_ptr<Route> const& src, Route const* own)
 {

@@ -18,6 +18,10 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) s.sample_rate ());
 	_disk_reader.reset (new DiskReader (s, n_channels, ring));
 	_play_ptrs.assign (n_channels, nullptr);
+	_live.assign (std::max<uint32_t> (2, n_channels), std::vector<Sample> (max_block, 0.f));
+	for (auto const& b : _live) {
+		_live_ptrs.push_back (b.data ());
+	}
 	s.add_disk_reader (_disk_reader);
 }
 
@@ -43,7 +47,6 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 {
 	capture_inputs (position, nframes, rolling);
 	const MonitorState ms = monitoring_state ();
-	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	Playlist const* pl = _rt_playlist.load ();
 	if (rolling && pl) {
 		/* read also when not heard: the reader keeps up with the transport */
@@ -54,20 +57,82 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 			memset (b.data (), 0, sizeof (Sample) * nframes);
 		}
 	}
-	/* the inputs are there only in the device's cycle, not in a render */
-	if ((ms & MonitoringInput) && AudioEngine::in_process_callback () && !_session.engine ().freewheeling ()) {
-		for (uint32_t c = 0; c < nch && c < _input->n_ports ().n_audio (); ++c) {
-			if (Sample const* in = _input->audio (c)->backend_input (nframes)) {
-				Sample* b = _bufs[c].data ();
-				for (pframes_t i = 0; i < nframes; ++i) {
-					b[i] += in[i];
-				}
+	if ((ms & MonitoringInput) && live_input_heard ()) {
+		add_live_input (nframes);
+	}
+	copy_mono (nframes);
+}
+
+bool
+AudioTrack::live_input_heard () const
+{
+	return AudioEngine::in_process_callback () && !_session.engine ().freewheeling ();
+}
+
+void
+AudioTrack::add_live_input (pframes_t nframes)
+{
+	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
+	for (uint32_t c = 0; c < nch && c < _input->n_ports ().n_audio (); ++c) {
+		if (Sample const* in = _input->audio (c)->backend_input (nframes)) {
+			Sample* b = _bufs[c].data ();
+			for (pframes_t i = 0; i < nframes; ++i) {
+				b[i] += in[i];
 			}
 		}
 	}
+}
+
+void
+AudioTrack::copy_mono (pframes_t nframes)
+{
 	/* a mono track feeds its one channel to both sides of the strip */
+	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
 	for (uint32_t c = nch; c < _bufs.size (); ++c) {
 		memcpy (_bufs[c].data (), _bufs[nch - 1].data (), sizeof (Sample) * nframes);
+	}
+}
+
+void
+AudioTrack::fill_live_input (samplepos_t, pframes_t nframes, bool)
+{
+	/* the processors before the disk I/O point work on the input whether
+	 * it is heard or not: what they make of it is what is recorded */
+	for (auto& b : _bufs) {
+		memset (b.data (), 0, sizeof (Sample) * nframes);
+	}
+	if (live_input_heard ()) {
+		add_live_input (nframes);
+	}
+	copy_mono (nframes);
+}
+
+void
+AudioTrack::run_disk_io (samplepos_t position, pframes_t nframes, bool rolling)
+{
+	for (uint32_t c = 0; c < _live.size () && c < _bufs.size (); ++c) {
+		memcpy (_live[c].data (), _bufs[c].data (), sizeof (Sample) * nframes);
+	}
+	capture_inputs (position, nframes, rolling, _live_ptrs.data ());
+	const MonitorState ms = monitoring_state ();
+	Playlist const* pl = _rt_playlist.load ();
+	if (rolling && pl) {
+		read_playlist (*pl, position, nframes);
+	}
+	if (!rolling || !pl || !(ms & MonitoringDisk)) {
+		for (auto& b : _bufs) {
+			memset (b.data (), 0, sizeof (Sample) * nframes);
+		}
+	}
+	copy_mono (nframes);
+	if ((ms & MonitoringInput) && live_input_heard ()) {
+		for (uint32_t c = 0; c < _live.size () && c < _bufs.size (); ++c) {
+			Sample* b = _bufs[c].data ();
+			Sample const* l = _live[c].data ();
+			for (pframes_t i = 0; i < nframes; ++i) {
+				b[i] += l[i];
+			}
+		}
 	}
 }
 

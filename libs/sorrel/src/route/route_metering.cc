@@ -81,6 +81,27 @@ Route::set_custom_meter_position (uint32_t index)
 }
 
 void
+Route::set_disk_io_point (DiskIOPoint p)
+{
+	if (!is_track () || (int) p < DiskIOPreFader || (int) p > DiskIOCustom) {
+		return;
+	}
+	if (_disk_io_point.exchange (p) != p) {
+		_session.set_dirty ();
+		disk_io_changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
+Route::set_custom_disk_io_position (uint32_t index)
+{
+	if (_custom_disk_io_position.exchange (index) != index) {
+		_session.set_dirty ();
+		disk_io_changed (); /* EMIT SIGNAL */
+	}
+}
+
+void
 Route::run_meter (int where, BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 {
 	if (_meter_point.load (std::memory_order_relaxed) == where) {
@@ -95,6 +116,10 @@ Route::add_meter_state (XMLNode& node) const
 	node.set_property ("meter-type", meter_type ());
 	if (_custom_meter_position.load () != UINT32_MAX) {
 		node.set_property ("custom-meter-position", _custom_meter_position.load ());
+	}
+	if (is_track ()) {
+		node.set_property ("disk-io-point", disk_io_point ());
+		node.set_property ("custom-disk-io-position", _custom_disk_io_position.load ());
 	}
 }
 
@@ -123,6 +148,20 @@ Route::set_meter_state (XMLNode const& node)
 	}
 	uint32_t pos;
 	_custom_meter_position.store (node.get_property ("custom-meter-position", pos) ? pos : UINT32_MAX);
+	if (is_track ()) {
+		DiskIOPoint dp;
+		if (!node.get_property ("disk-io-point", dp)) {
+			dp = DiskIOPreFader;
+		} else if ((int) dp < DiskIOPreFader || (int) dp > DiskIOCustom) {
+			Kiln::warning << string_compose ("route \"%1\": unknown disk I/O point, reading and writing "
+							 "before the processors",
+							 name ())
+				      << endmsg;
+			dp = DiskIOPreFader;
+		}
+		_disk_io_point.store (dp);
+		_custom_disk_io_position.store (node.get_property ("custom-disk-io-position", pos) ? pos : 0);
+	}
 	configure_meter ();
 	meter_change (); /* EMIT SIGNAL */
 }

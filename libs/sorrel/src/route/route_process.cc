@@ -217,7 +217,24 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 	_rt_block_rolling = rolling;
 	automation_run (position, nframes, rolling);
-	fill_buffers (position, nframes, rolling);
+	uint32_t disk_at = 0;
+	if (is_track ()) {
+		switch (_disk_io_point.load (std::memory_order_relaxed)) {
+		case DiskIOPostFader:
+			disk_at = UINT32_MAX;
+			break;
+		case DiskIOCustom:
+			disk_at = _custom_disk_io_position.load (std::memory_order_relaxed);
+			break;
+		default:
+			break;
+		}
+	}
+	if (disk_at == 0) {
+		fill_buffers (position, nframes, rolling);
+	} else {
+		fill_live_input (position, nframes, rolling);
+	}
 	if (_denormal_protection.load (std::memory_order_relaxed)) {
 		flush_denormals (nframes);
 	}
@@ -229,6 +246,9 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	bs.set_midi (_midi_input ? &_midi_buf : nullptr);
 	run_meter (MeterInput, bs, position, nframes);
 	if (_processing_bypassed.load (std::memory_order_relaxed)) {
+		if (disk_at > 0) {
+			run_disk_io (position, nframes, rolling);
+		}
 		run_meter (MeterOutput, bs, position, nframes);
 		_processor_lock.reader_unlock ();
 		return;
@@ -266,6 +286,9 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	uint32_t const custom = _custom_meter_position.load (std::memory_order_relaxed);
 	uint32_t index = 0;
 	for (auto const& p : _processors) {
+		if (index > 0 && index == disk_at) {
+			run_disk_io (position, nframes, rolling);
+		}
 		if (index++ == custom) {
 			run_meter (MeterCustom, bs, position, nframes);
 		}
@@ -290,6 +313,9 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 			run_panning (nframes);
 			run_meter (MeterPostFader, bs, position, nframes);
 		}
+	}
+	if (disk_at > 0 && disk_at >= index) {
+		run_disk_io (position, nframes, rolling);
 	}
 	if (custom >= index) {
 		run_meter (MeterCustom, bs, position, nframes);

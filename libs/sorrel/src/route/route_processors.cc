@@ -2,6 +2,7 @@
 #include "sorrel/route.h"
 
 #include <algorithm>
+#include <set>
 
 #include <kiln/error.h>
 #include <kiln/tsan_lock.h>
@@ -42,6 +43,55 @@ Route::the_instrument () const
 	return boost::shared_ptr<PluginInsert> ();
 }
 
+Kiln::Signal3<int, boost::shared_ptr<Route>, boost::shared_ptr<PluginInsert>, Route::PluginSetupOptions>
+	Route::PluginSetup;
+
+int
+Route::setup_new_plugin (boost::shared_ptr<PluginInsert> const& pi, boost::shared_ptr<PluginInsert>& replaced)
+{
+	replaced.reset ();
+	if (!pi || pi->is_channelstrip ()) {
+		return 0;
+	}
+	/* the setup reads it */
+	pi->set_strict_io (_strict_io);
+	if (PluginSetup.empty ()) {
+		return 0;
+	}
+	int options = None;
+	boost::shared_ptr<PluginInsert> old = the_instrument ();
+	if (old && old != pi && pi->plugin ()->has_midi_input ()) {
+		options |= CanReplace;
+	}
+	std::set<uint32_t> const outs = pi->plugin ()->possible_output ();
+	if (outs.size () > 1 || outs.count (0)) {
+		options |= MultiOut;
+	}
+	if (options == None) {
+		return 0;
+	}
+	boost::shared_ptr<Route> self;
+	try {
+		self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
+	} catch (boost::bad_weak_ptr const&) {
+	}
+	if (!self) {
+		/* a route nobody holds yet has nobody to ask for it */
+		return 0;
+	}
+	boost::optional<int> const r = PluginSetup (self, pi, (PluginSetupOptions) options);
+	const int mode = r ? *r : 0;
+	/* a window closed without an answer cancels too */
+	if (mode < 0 || (mode & 3) == 1) {
+		return -1;
+	}
+	if ((mode & 3) == 2 && (options & CanReplace)) {
+		replaced = old;
+	}
+	pi->apply_pre_seed ();
+	return 0;
+}
+
 int
 Route::add_instrument (PluginInfo const& info, Plugin::PresetRecord const* preset)
 {
@@ -62,9 +112,22 @@ Route::add_instrument (PluginInfo const& info, Plugin::PresetRecord const* prese
 			pi->take_plugin_controls ();
 		}
 	}
-	pi->set_strict_io (_strict_io);
+	boost::shared_ptr<PluginInsert> replaced;
+	if (setup_new_plugin (pi, replaced) != 0) {
+		return 0;
+	}
+	int at = 0;
+	if (replaced) {
+		Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+		at = (int) std::distance (_processors.begin (),
+					  std::find (_processors.begin (), _processors.end (), replaced));
+	}
 	/* before the strip: the strip works on what the instrument plays */
-	return add_processor (pi, 0);
+	const int r = add_processor (pi, at);
+	if (r == 0 && replaced) {
+		remove_processor (replaced);
+	}
+	return r;
 }
 
 ProcessorList
@@ -206,6 +269,50 @@ Route::add_processors (ProcessorList const& procs, boost::shared_ptr<Processor> 
 			pi->set_strict_io (_strict_io);
 		}
 	}
+	/* the user settles each new plug-in; a cancelled one stays out */
+	ProcessorList list;
+	ProcessorList replaced;
+	for (auto const& p : procs) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		boost::shared_ptr<PluginInsert> old;
+		bool ours;
+		{
+			Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
+			ours = std::find (_processors.begin (), _processors.end (), p) != _processors.end ();
+		}
+		if (pi && !ours && setup_new_plugin (pi, old) != 0) {
+			continue;
+		}
+		if (old && std::find (replaced.begin (), replaced.end (), old) == replaced.end ()) {
+			replaced.push_back (old);
+		}
+		list.push_back (p);
+	}
+	if (list.empty ()) {
+		return 0;
+	}
+	/* a replacement takes the old instrument's place */
+	if (!replaced.empty () && !before) {
+		before = replaced.front ();
+	}
+	if (add_processors_now (list, before, err) != 0) {
+		return -1;
+	}
+	if (!replaced.empty ()) {
+		remove_processors (replaced);
+	}
+	return 0;
+}
+
+int
+Route::add_processors_now (ProcessorList const& procs, boost::shared_ptr<Processor> before, ProcessorStreams* err)
+{
+	auto refuse = [&] (uint32_t slot) {
+		if (err) {
+			*err = ProcessorStreams (slot, ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));
+		}
+		return -1;
+	};
 	{
 		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
 		auto at = _processors.end ();

@@ -59,7 +59,13 @@ Route::latency_before (Processor const& p) const
 int
 Route::add_processor_by_index (boost::shared_ptr<Processor> p, int index, ProcessorStreams* err, bool)
 {
-	boost::shared_ptr<Processor> before = before_processor_for_index (index);
+	boost::shared_ptr<PluginInsert> replaced;
+	if (setup_new_plugin (boost::dynamic_pointer_cast<PluginInsert> (p), replaced) != 0) {
+		/* the user chose not to add it */
+		return 0;
+	}
+	/* a replacement takes the old instrument's place */
+	boost::shared_ptr<Processor> before = replaced ? replaced : before_processor_for_index (index);
 	int at = -1;
 	if (before) {
 		Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
@@ -69,6 +75,9 @@ Route::add_processor_by_index (boost::shared_ptr<Processor> p, int index, Proces
 		}
 	}
 	const int r = add_processor (p, at);
+	if (r == 0 && replaced) {
+		remove_processor (replaced);
+	}
 	if (r != 0 && err) {
 		*err = ProcessorStreams ((uint32_t) std::max (index, 0),
 					 ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));

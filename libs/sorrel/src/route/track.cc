@@ -152,7 +152,7 @@ Track::set_align_choice (AlignChoice c, bool force)
 }
 
 void
-Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling)
+Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sample const* const* chans)
 {
 	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
@@ -169,7 +169,8 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling)
 	const pframes_t skip = from > position ? (pframes_t) (from - position) : 0;
 	const pframes_t keep = (pframes_t) ((to >= 0 && to < end ? to : end) - position) - skip;
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
-		Sample const* d = _input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr;
+		Sample const* d = chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
+					: (_input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr);
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
 	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency);

@@ -257,6 +257,7 @@ Session::finish_capture (bool discard)
 			try {
 				for (auto const& p : take.paths) {
 					boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
+					src->set_natural_position (take.position);
 					add_source (src);
 					sl.push_back (src);
 				}
