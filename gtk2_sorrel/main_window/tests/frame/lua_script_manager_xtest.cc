@@ -266,6 +266,18 @@ TEST_F (LuaScriptManagerTest, HooksAddedFromTheCatalogueAreListedWithTheirSignal
 	std::vector<std::string> const left = li->lua_slot_names ();
 	EXPECT_EQ (2u, left.size ());
 	EXPECT_EQ (0, std::count (left.begin (), left.end (), "Locate Watch"));
+
+	/* session scripts: without a session the page offers nothing, and a
+	 * cancelled selector installs nothing */
+	m->session_going_away ();
+	EXPECT_FALSE (m->load_session_button_ref ().get_sensitive ());
+	Answers cancel;
+	cancel.steps = { { false, Gtk::RESPONSE_CANCEL } };
+	cancel.start ();
+	EXPECT_FALSE (li->interactive_add (SORREL::LuaScriptInfo::Session, -1));
+	EXPECT_EQ (1u, cancel.done);
+	EXPECT_TRUE (ui->session ()->registered_lua_functions ().empty ());
+	m->set_session (ui->session ());
 }
 
 TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadAndIsRemoved)
@@ -316,7 +328,10 @@ TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadA
 	select_row (v2, 0);
 	EXPECT_TRUE (m->del_session_button_ref ().get_sensitive ());
 	m->del_session_button_ref ().clicked ();
-	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	EXPECT_TRUE (s->registered_lua_functions ().empty ()) << "removed at once, without asking which";
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (dynamic_cast<SessionScriptManager*> (w) && w->get_visible ());
+	}
 	EXPECT_TRUE (run_until ([&] { return column (v2, 1).empty (); })) << "the list follows the session";
 	s->master_out ()->gain_control ()->set_value (1.0);
 	run_pending ();
