@@ -1,6 +1,7 @@
 /* The script manager window on a running program: action scripts bound
  * to slots from it and run, hooks added from the catalogue and removed,
- * and what its lists and buttons show of the GUI interpreter. */
+ * session scripts loaded into the engine and removed, and what its lists
+ * and buttons show of the GUI interpreter and the session. */
 #include <algorithm>
 
 #include <glib/gstdio.h>
