@@ -19,6 +19,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
@@ -377,6 +378,8 @@ LuaCallback::reconnect ()
 	}
 	HOOK0 (FeedbackDetected, SORREL::Session::FeedbackDetected, false);
 	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
+	HOOK1 (StartTimeChanged, SORREL::Session::StartTimeChanged, SORREL::samplepos_t, false);
+	HOOK1 (EndTimeChanged, SORREL::Session::EndTimeChanged, SORREL::samplepos_t, false);
 	HOOK0 (PluginListChanged, SORREL::PluginManager::instance ().PluginListChanged, false);
 	if (_signals.test (PluginStatusChanged)) {
 		SORREL::PluginManager::instance ().PluginStatusChanged.connect (
@@ -392,6 +395,16 @@ LuaCallback::reconnect ()
 		SORREL::PresentationInfo::Change.connect (
 			connections, invalidator (*this),
 			[this] (Kiln::PropertyChange const&) { call (Change, false); }, loop);
+	}
+	if (_signals.test (RegionPropertyChanged)) {
+		SORREL::Region::RegionPropertyChanged.connect (
+			connections, invalidator (*this),
+			[this] (boost::shared_ptr<SORREL::Region> r, Kiln::PropertyChange const& what) {
+				/* the script gets its own copy of the set */
+				call (RegionPropertyChanged, false, r,
+				      boost::shared_ptr<Kiln::PropertyChange const> (new Kiln::PropertyChange (what)));
+			},
+			loop);
 	}
 	HOOK0 (DiskOverrun, SORREL::DiskWriter::Overrun, false);
 	HOOK0 (DiskUnderrun, SORREL::DiskReader::Underrun, false);

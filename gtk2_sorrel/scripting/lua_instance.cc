@@ -299,7 +299,16 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 {
 	std::string title;
 	std::vector<std::string> taken;
+	char const* param_function = "action_params";
 	switch (type) {
+	case SORREL::LuaScriptInfo::Session:
+		if (!_session) {
+			return false;
+		}
+		title = _ ("Add Lua Session Script");
+		taken = _session->registered_lua_functions ();
+		param_function = "sess_params";
+		break;
 	case SORREL::LuaScriptInfo::EditorAction:
 		title = _ ("Add Shortcut or Lua Script");
 		taken = lua_action_names ();
@@ -309,7 +318,6 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 		taken = lua_slot_names ();
 		break;
 	default:
-		/* the engine hosts no session scripts */
 		return false;
 	}
 	SORREL::LuaScriptInfoPtr spi;
@@ -338,7 +346,7 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 		LuaState lua;
 		lua.sandbox (false);
 		register_classes (lua.getState ());
-		params = SORREL::LuaScriptParams::script_params (lua, spi->path, "action_params", true);
+		params = SORREL::LuaScriptParams::script_params (lua, spi->path, param_function, true);
 	}
 	for (SORREL::LuaScriptParamPtr const& p : params) {
 		if (p->preseeded && p->name == "x-script-abort") {
@@ -358,6 +366,21 @@ LuaInstance::interactive_add (SORREL::LuaScriptInfo::ScriptType type, int slot)
 	params.push_back (origin);
 	if (type == SORREL::LuaScriptInfo::EditorHook) {
 		return register_lua_slot (spd.name (), script, params);
+	}
+	if (type == SORREL::LuaScriptInfo::Session) {
+		/* the script manager follows the session's own change signal */
+		try {
+			_session->register_lua_function (spd.name (), script, params);
+		} catch (luabridge::LuaException const& e) {
+			tell (string_compose (_ ("Session script '%1' instantiation failed: %2"), spd.name (),
+					      e.what ()));
+		} catch (SORREL::SessionException const& e) {
+			tell (string_compose (_ ("Loading Session script '%1' failed: %2"), spd.name (), e.what ()));
+		} catch (...) {
+			tell (string_compose (_ ("Loading Session script '%1' failed: %2"), spd.name (),
+					      _ ("Unknown Exception")));
+		}
+		return false;
 	}
 	return set_lua_action (slot, spd.name (), script, params);
 }

@@ -5,8 +5,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <gtkmm/messagedialog.h>
+
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "luabridge/luabridge.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/session.h"
 
 #include "config/i18n.h"
 #include "scripting/lua_instance.h"
@@ -110,6 +115,8 @@ LuaScriptManager::LuaScriptManager ()
 	_s_view.set_model (_s_store);
 	_s_view.append_column (_ ("Name"), _s_model.name);
 	expanding_columns (_s_view);
+	_s_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &LuaScriptManager::add_sess_btn_clicked));
+	_s_del_button.signal_clicked ().connect (sigc::mem_fun (*this, &LuaScriptManager::del_sess_btn_clicked));
 	_s_view.get_selection ()->signal_changed ().connect (
 		sigc::mem_fun (*this, &LuaScriptManager::session_script_selection_changed));
 	add_page (_notebook, _s_view, *button_row ({ &_s_add_button, &_s_del_button }),
@@ -134,13 +141,20 @@ LuaScriptManager::set_session (SORREL::Session* s)
 {
 	SorrelWindow::set_session (s);
 	setup_session_scripts ();
-	session_script_selection_changed ();
+	if (!_session) {
+		return;
+	}
+	_session->LuaScriptsChanged.connect (
+		_session_script_connection, invalidator (*this), [this] () { setup_session_scripts (); },
+		Guikit::UI::instance ());
+	setup_session_scripts ();
 }
 
 void
 LuaScriptManager::session_going_away ()
 {
 	SorrelWindow::session_going_away ();
+	_session_script_connection.disconnect ();
 	session_script_selection_changed ();
 	hide_all ();
 }
@@ -177,8 +191,15 @@ LuaScriptManager::setup_callbacks ()
 void
 LuaScriptManager::setup_session_scripts ()
 {
-	/* the engine hosts none */
 	_s_store->clear ();
+	if (!_session) {
+		return;
+	}
+	for (std::string const& name : _session->registered_lua_functions ()) {
+		Gtk::TreeModel::Row r = *_s_store->append ();
+		r[_s_model.name] = name;
+	}
+	session_script_selection_changed ();
 }
 
 void
@@ -202,8 +223,8 @@ LuaScriptManager::callback_selection_changed ()
 void
 LuaScriptManager::session_script_selection_changed ()
 {
-	_s_add_button.set_sensitive (false);
-	_s_del_button.set_sensitive (false);
+	_s_add_button.set_sensitive (_session != 0);
+	_s_del_button.set_sensitive (_session && _s_view.get_selection ()->get_selected ());
 }
 
 void
@@ -297,5 +318,30 @@ LuaScriptManager::del_callback_btn_clicked ()
 {
 	if (Gtk::TreeModel::iterator i = _c_view.get_selection ()->get_selected ()) {
 		LuaInstance::instance ()->unregister_lua_slot (Kiln::ID (std::string ((*i)[_c_model.id])));
+	}
+}
+
+void
+LuaScriptManager::add_sess_btn_clicked ()
+{
+	if (_session) {
+		LuaInstance::instance ()->interactive_add (SORREL::LuaScriptInfo::Session, -1);
+	}
+}
+
+void
+LuaScriptManager::del_sess_btn_clicked ()
+{
+	Gtk::TreeModel::iterator i = _s_view.get_selection ()->get_selected ();
+	if (!_session || !i) {
+		return;
+	}
+	std::string const name = (*i)[_s_model.name];
+	try {
+		_session->unregister_lua_function (name);
+	} catch (luabridge::LuaException const& e) {
+		Gtk::MessageDialog msg (string_compose (_ ("Session script '%1' removal failed: %2"), name, e.what ()),
+					false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
 	}
 }

@@ -4,8 +4,8 @@
  * follows the interpreter's change signals. It holds no script state of
  * its own. Built on first use by the "script-manager" window proxy.
  *
- * The engine hosts no session scripts, so their page lists none and its
- * buttons stay insensitive.
+ * The session-script page lists what the session runs and follows the
+ * session's change signal.
  *
  * GUI thread only; building it allocates its widgets.
  */
@@ -19,6 +19,7 @@
 #include <gtkmm/treeview.h>
 
 #include "kiln/id.h"
+#include "kiln/signals.h"
 
 #include "config/sorrel_window.h"
 #include "scripting/lua_signal.h"
@@ -42,6 +43,8 @@ public:
 	Gtk::Button& add_callback_button_ref () { return _c_add_button; }
 	Gtk::Button& del_callback_button_ref () { return _c_del_button; }
 	Gtk::Button& load_session_button_ref () { return _s_add_button; }
+	Gtk::Button& del_session_button_ref () { return _s_del_button; }
+	Gtk::TreeView& session_view_ref () { return _s_view; }
 
 private:
 	void setup_actions ();
@@ -61,6 +64,8 @@ private:
 	void call_action_btn_clicked ();
 	void add_callback_btn_clicked ();
 	void del_callback_btn_clicked ();
+	void add_sess_btn_clicked ();
+	void del_sess_btn_clicked ();
 
 	Gtk::Notebook _notebook;
 
@@ -117,4 +122,6 @@ private:
 
 	Gtk::Button _s_add_button;
 	Gtk::Button _s_del_button;
+
+	Kiln::ScopedConnection _session_script_connection;
 };

@@ -196,6 +196,10 @@ public:
 	bool apply_changes (Kiln::PropertyBase const&) override;
 	using Kiln::Stateful::apply_changes;
 
+	/* Every region's PropertyChanged, with the region, for those who
+	 * watch all of them; not while the region is made or goes away. */
+	static Kiln::Signal2<void, boost::shared_ptr<Region>, Kiln::PropertyChange const&> RegionPropertyChanged;
+
 protected:
 	friend class Playlist;
 
@@ -234,6 +238,7 @@ protected:
 	/* the transients, from the region's position */
 	std::vector<samplecnt_t> _transients;
 	boost::weak_ptr<Playlist> _playlist;
+	Kiln::ScopedConnection _announce_change;
 };
 
 } // namespace SORREL

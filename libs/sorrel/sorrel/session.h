@@ -958,6 +958,10 @@ public:
 	 * changed them: the feeds form a loop, or they do not. */
 	static Kiln::Signal0<void> FeedbackDetected;
 	static Kiln::Signal0<void> SuccessfulGraphSort;
+	/* The session range's start, or its end, moved (any session's, in the
+	 * thread that moved it); carries the new position. */
+	static Kiln::Signal1<void, samplepos_t> StartTimeChanged;
+	static Kiln::Signal1<void, samplepos_t> EndTimeChanged;
 
 	/* Set from the GUI's command line before any session loads: the
 	 * plug-ins of loaded sessions start disabled, or bypassed. */

@@ -100,6 +100,18 @@ TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
 	EXPECT_TRUE (s->registered_lua_functions ().empty ());
 }
 
+TEST_F (SessionScriptsTest, AScriptAsItsFileHoldsItWithItsHeaderRuns)
+{
+	std::unique_ptr<Session> s = make_session ("Header");
+	s->register_lua_function ("Fader",
+				  "sorrel { type = 'Session', name = 'Fader' }\n"
+				  "function sess_params () return { ['gain'] = { title = 'Gain' } } end\n" +
+					  fader,
+				  gain_arg ("0.5"));
+	cycles (*s, 4);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);
+}
+
 TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
 {
 	std::unique_ptr<Session> s = make_session ("Refused");

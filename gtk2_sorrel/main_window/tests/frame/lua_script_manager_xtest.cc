@@ -1,6 +1,7 @@
 /* The script manager window on a running program: action scripts bound
  * to slots from it and run, hooks added from the catalogue and removed,
- * and what its lists and buttons show of the GUI interpreter. */
+ * session scripts loaded into the engine and removed, and what its lists
+ * and buttons show of the GUI interpreter and the session. */
 #include <algorithm>
 
 #include <glib/gstdio.h>
@@ -54,6 +55,9 @@ protected:
 			li->unregister_lua_slot (id);
 		}
 		SORREL::Session* s = ui->session ();
+		for (std::string const& n : s->registered_lua_functions ()) {
+			s->unregister_lua_function (n);
+		}
 		for (SORREL::Location* l : s->locations ()->list ()) {
 			if (std::find (locations_before.begin (), locations_before.end (), l) ==
 			    locations_before.end ()) {
@@ -264,9 +268,76 @@ TEST_F (LuaScriptManagerTest, HooksAddedFromTheCatalogueAreListedWithTheirSignal
 	EXPECT_EQ (2u, left.size ());
 	EXPECT_EQ (0, std::count (left.begin (), left.end (), "Locate Watch"));
 
-	/* session scripts: the engine hosts none, nothing asks */
+	/* session scripts: without a session the page offers nothing, and a
+	 * cancelled selector installs nothing */
+	m->session_going_away ();
 	EXPECT_FALSE (m->load_session_button_ref ().get_sensitive ());
+	Answers cancel;
+	cancel.steps = { { false, Gtk::RESPONSE_CANCEL } };
+	cancel.start ();
 	EXPECT_FALSE (li->interactive_add (SORREL::LuaScriptInfo::Session, -1));
+	EXPECT_EQ (1u, cancel.done);
+	EXPECT_TRUE (ui->session ()->registered_lua_functions ().empty ());
+	m->set_session (ui->session ());
+}
+
+TEST_F (LuaScriptManagerTest, ASessionScriptLoadedHereRunsSurvivesSaveAndReloadAndIsRemoved)
+{
+	/* sets the master's gain to its parameter from its first cycle on */
+	script_file ("master_trim.lua",
+		     "sorrel { type = 'Session', name = 'Master Trim' }\n"
+		     "function sess_params () return { ['gain'] = { title = 'Gain', default = "
+		     "'0.5' } } end\n"
+		     "function factory (args) local g = tonumber (args['gain'])\n"
+		     "  return function (n) Session:master_out ():gain_control ():set_value (g) end\n"
+		     "end\n");
+	SORREL::Session* s = ui->session ();
+	auto gain = [] () { return ui->session ()->master_out ()->gain_control ()->get_value (); };
+	s->master_out ()->gain_control ()->set_value (1.0);
+	m->notebook_ref ().set_current_page (2);
+	Gtk::TreeView& v = m->session_view_ref ();
+	ASSERT_TRUE (run_until ([this] { return m->load_session_button_ref ().get_mapped (); }));
+	EXPECT_TRUE (column (v, 1).empty ());
+	EXPECT_TRUE (m->load_session_button_ref ().get_sensitive ()) << "a session is attached";
+	EXPECT_FALSE (m->del_session_button_ref ().get_sensitive ()) << "nothing selected";
+
+	/* the parameter dialog asks: the script declares a parameter */
+	Answers a = choose ("Master Trim");
+	a.steps.push_back ({ false, Gtk::RESPONSE_ACCEPT, [] (GtkWidget* d) {
+				    ASSERT_TRUE (dynamic_cast<ScriptParameterDialog*> (Glib::wrap (GTK_WINDOW (d))));
+			    } });
+	a.start ();
+	pointer_on (m->load_session_button_ref (), "click 1");
+	ASSERT_TRUE (run_until ([&] { return a.done == 2 && column (v, 1).size () == 1; }));
+	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, column (v, 1));
+	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
+	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "the engine's cycles run it";
+
+	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	EXPECT_EQ (std::vector<std::string> { "Master Trim" }, s->registered_lua_functions ());
+	s->master_out ()->gain_control ()->set_value (1.0);
+	EXPECT_TRUE (run_until ([&] { return gain () == 0.5; })) << "it runs again after the reload";
+	show_manager (false);
+	show_manager (true);
+	ASSERT_TRUE (run_until ([this] { return (m = find_manager ()) && m->get_mapped (); }));
+	m->notebook_ref ().set_current_page (2);
+	Gtk::TreeView& v2 = m->session_view_ref ();
+	ASSERT_TRUE (run_until ([&] { return column (v2, 1) == std::vector<std::string> { "Master Trim" }; }));
+
+	select_row (v2, 0);
+	EXPECT_TRUE (m->del_session_button_ref ().get_sensitive ());
+	m->del_session_button_ref ().clicked ();
+	EXPECT_TRUE (s->registered_lua_functions ().empty ()) << "removed at once, without asking which";
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (dynamic_cast<SessionScriptManager*> (w) && w->get_visible ());
+	}
+	EXPECT_TRUE (run_until ([&] { return column (v2, 1).empty (); })) << "the list follows the session";
+	s->master_out ()->gain_control ()->set_value (1.0);
+	run_pending ();
+	EXPECT_EQ (1.0, gain ());
+	ASSERT_EQ (0, s->save_state (""));
 }
 
 } // namespace

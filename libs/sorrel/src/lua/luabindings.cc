@@ -407,6 +407,10 @@ LuaBindings::common (lua_State* L)
 	luabridge::getGlobalNamespace (L)
 		.beginNamespace ("SORREL")
 
+		/* what changed, as the hooks on property changes get it */
+		.beginClass<Kiln::PropertyChange> ("PropertyChange")
+		.endClass ()
+
 		.beginSharedPtrClass<Kiln::Controllable> ("Controllable")
 		.setGuarded ()
 		.addFunction ("name", &Kiln::Controllable::name)

@@ -120,6 +120,8 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 			LuaBindings::common (L);
 			LuaBindings::session (L);
 			LuaBindings::set_session (L, this);
+			/* a script file opens with its catalogue header, a call of this */
+			ss.lua->do_command ("function sorrel () end");
 			ss.lua->Print.connect_same_thread (
 				ss.print_connection,
 				+[] (std::string s) { Kiln::info << "session script: " << s << endmsg; });

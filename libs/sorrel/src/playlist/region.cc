@@ -61,6 +61,8 @@ make_bounds_change ()
 
 Kiln::PropertyChange bounds_change = make_bounds_change ();
 
+Kiln::Signal2<void, boost::shared_ptr<Region>, Kiln::PropertyChange const&> Region::RegionPropertyChanged;
+
 Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt_t length, std::string const& name)
 	: _session (s)
 	, _sources (srcs)
@@ -128,6 +130,11 @@ Region::register_properties ()
 	add_property (_video_locked);
 	add_property (_position_locked);
 	add_property (_hidden);
+	PropertyChanged.connect_same_thread (_announce_change, [this] (Kiln::PropertyChange const& what) {
+		if (boost::shared_ptr<Region> self = weak_from_this ().lock ()) {
+			RegionPropertyChanged (self, what); /* EMIT SIGNAL */
+		}
+	});
 }
 
 std::vector<samplepos_t>

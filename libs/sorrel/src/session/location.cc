@@ -66,10 +66,16 @@ Location::tell (samplepos_t old_start, samplepos_t old_end)
 	if (_start != old_start) {
 		start_changed ();    /* EMIT SIGNAL */
 		StartChanged (this); /* EMIT SIGNAL */
+		if (is_session_range ()) {
+			Session::StartTimeChanged (_start); /* EMIT SIGNAL */
+		}
 	}
 	if (_end != old_end && !is_mark ()) {
 		end_changed ();    /* EMIT SIGNAL */
 		EndChanged (this); /* EMIT SIGNAL */
+		if (is_session_range ()) {
+			Session::EndTimeChanged (_end); /* EMIT SIGNAL */
+		}
 	}
 	if (_start != old_start || _end != old_end) {
 		changed ();     /* EMIT SIGNAL */

@@ -61,6 +61,8 @@ Kiln::Signal0<int> Session::AskAboutPendingState;
 Kiln::Signal2<int, samplecnt_t, samplecnt_t> Session::AskAboutSampleRateMismatch;
 Kiln::Signal0<void> Session::FeedbackDetected;
 Kiln::Signal0<void> Session::SuccessfulGraphSort;
+Kiln::Signal1<void, samplepos_t> Session::StartTimeChanged;
+Kiln::Signal1<void, samplepos_t> Session::EndTimeChanged;
 bool Session::_disable_all_loaded_plugins = false;
 bool Session::_bypass_all_loaded_plugins = false;
 
