@@ -20,9 +20,13 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
@@ -686,5 +690,198 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	s->remove_route (t);
 	s->locations ()->remove (got);
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+	run_pending ();
+}
+
+namespace {
+
+/* a format-1 file of 480 pulses a quarter: with tempos, 120 then 90
+ * quarter notes a minute from quarter 4 on in 4/4, in a track of their
+ * own; then one note */
+void
+write_midi (std::string const& path, bool tempos)
+{
+	std::vector<uint8_t> b = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xe0 };
+	std::vector<uint8_t> meta = { 0x00, 0xff, 0x2f, 0x00 };
+	if (tempos) {
+		meta = { 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18,
+			 0x08, 0x8f, 0x00, 0xff, 0x51, 0x03, 0x0a, 0x2c, 0x2a, 0x00, 0xff, 0x2f, 0x00 };
+	}
+	std::vector<uint8_t> const notes = { 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00 };
+	std::vector<uint8_t> const* const tracks[] = { &meta, &notes };
+	for (std::vector<uint8_t> const* trk : tracks) {
+		std::vector<uint8_t> const head = { 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) trk->size () };
+		b.insert (b.end (), head.begin (), head.end ());
+		b.insert (b.end (), trk->begin (), trk->end ());
+	}
+	std::ofstream (path, std::ios::binary).write ((char const*) b.data (), (std::streamsize) b.size ());
+}
+
+std::shared_ptr<SORREL::PluginInfo>
+probe_synth ()
+{
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
+			return p;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
+} // namespace
+
+/* MIDI files imported with their tempo map: the first that has one (the
+ * second here) gives the session its tempos at their positions; without
+ * the option the map stays. */
+TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
+{
+	struct Case {
+		SORREL::MidiTempoMapDisposition tempo;
+		char const* name;
+		std::vector<std::pair<double, double>> want; // quarter, quarter notes a minute
+	} const cases[] = {
+		{ SORREL::SMFTempoUse, "used", { { 0.0, 120.0 }, { 4.0, 90.0 } } },
+		{ SORREL::SMFTempoIgnore, "ignored", { { 0.0, 100.0 } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.name);
+		s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+		ASSERT_TRUE (s->tempo_map ().add_tempo (0.0, 100.0, 4.0));
+		std::string const plain = home + "/plain-" + c.name + ".mid";
+		std::string const two = home + "/two-" + c.name + ".mid";
+		write_midi (plain, false);
+		write_midi (two, true);
+		std::set<std::string> before;
+		for (auto const& r : *s->get_routes ()) {
+			before.insert (r->name ());
+		}
+		samplepos_t pos = 0;
+		ed->do_import ({ plain, two }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+			       SORREL::SMFTrackName, c.tempo, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		SORREL::TempoMap const& map = s->tempo_map ();
+		ASSERT_EQ (c.want.size (), map.n_tempos ());
+		for (size_t i = 0; i < c.want.size (); ++i) {
+			EXPECT_DOUBLE_EQ (c.want[i].first, map.tempos ()[i]->quarter ()) << i;
+			EXPECT_NEAR (c.want[i].second, map.tempos ()[i]->quarter_notes_per_minute (), 0.001) << i;
+		}
+		if (c.tempo == SORREL::SMFTempoUse) {
+			/* four quarters at 120 a minute */
+			EXPECT_EQ (2 * sec, map.tempos ()[1]->sample ());
+			ASSERT_EQ (1u, map.n_meters ());
+			EXPECT_EQ (4.0, map.meters ()[0]->divisions_per_bar ());
+		}
+		std::vector<boost::shared_ptr<SORREL::Route>> made;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				made.push_back (r);
+			}
+		}
+		EXPECT_FALSE (made.empty ()) << "the files came in";
+		for (auto const& r : made) {
+			s->remove_route (r);
+		}
+		run_pending ();
+	}
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+}
+
+/* Files imported as new tape tracks: each audio file gets a tape track
+ * of its own holding its region; a MIDI file gets none. */
+TEST_F (ImportTest, FilesImportedAsTapeTracksGetTapeTracks)
+{
+	std::vector<std::string> paths;
+	for (char const* name : { "/tape1.wav", "/tape2.wav" }) {
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + name).c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) sec, 1000);
+		sf_writef_short (sf, frames.data (), sec);
+		sf_close (sf);
+		paths.push_back (home + name);
+	}
+	write_midi (home + "/tape.mid", false);
+	paths.push_back (home + "/tape.mid");
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = sec;
+	ed->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsTapeTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			made.push_back (r);
+		}
+	}
+	ASSERT_EQ (2u, made.size ()) << "a track for each audio file, none for the MIDI file";
+	for (auto const& r : made) {
+		SCOPED_TRACE (r->name ());
+		boost::shared_ptr<SORREL::AudioTrack> t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (r);
+		ASSERT_TRUE (t);
+		EXPECT_EQ (SORREL::Destructive, t->mode ());
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+		EXPECT_EQ (sec, t->playlist ()->region_list ().front ()->position ());
+	}
+	for (auto const& r : made) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+/* A MIDI file imported from the browser as new tracks: each new MIDI
+ * track gets the instrument chosen there. The tempo-map choice is shown
+ * only while a MIDI file is chosen. */
+TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> const synth = probe_synth ();
+	ASSERT_TRUE (synth) << "the test instrument is installed";
+	g_mkdir (std::string (home + "/midi").c_str (), 0755);
+	write_midi (home + "/midi/keys.mid", false);
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
+	EXPECT_FALSE (dlg->tempo_map_button ().get_visible ()) << "no MIDI file, no tempo map";
+	ASSERT_TRUE (choose_all_of (dlg, home + "/midi", 1));
+	EXPECT_TRUE (dlg->tempo_map_button ().get_visible ());
+	dlg->mode_combo ().set_active_text ("as new tracks");
+	bool found = false;
+	for (auto row : dlg->instrument_combo ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == synth->unique_id) {
+			dlg->instrument_combo ().set_active (row);
+			found = true;
+		}
+	}
+	ASSERT_TRUE (found) << "the browser offers the test instrument";
+	dlg->import_button ().clicked ();
+	run_pending ();
+	std::vector<boost::shared_ptr<SORREL::MidiTrack>> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			boost::shared_ptr<SORREL::MidiTrack> t = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+			ASSERT_TRUE (t) << r->name ();
+			made.push_back (t);
+		}
+	}
+	ASSERT_EQ (1u, made.size ());
+	EXPECT_EQ (1u, made[0]->playlist ()->region_list ().size ());
+	ASSERT_TRUE (made[0]->the_instrument ());
+	EXPECT_EQ (synth->unique_id, made[0]->the_instrument ()->plugin ()->label ());
+	EXPECT_TRUE (made[0]->strict_io ());
+	s->remove_route (made[0]);
 	run_pending ();
 }
