@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include "kiln/compose.h"
+#include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/session.h"
 #include "tessera/smf.h"
@@ -369,6 +370,7 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	: SoundFileBrowser (title, s)
 	, _options (1, 1, false)
 	, _copy_to_session (_ ("Copy files to session"))
+	, _tempo_map_button (_ ("Use MIDI Tempo Map (if defined)"))
 	, _selected_audio_tracks (selected_audio_tracks)
 	, _selected_midi_tracks (selected_midi_tracks)
 {
@@ -405,12 +407,30 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	add_row (_ ("Insert at:"), _where_combo);
 	add_row (_ ("Mapping:"), _mapping_combo);
 	add_row (_ ("Conversion quality:"), _src_combo);
+	add_row (_ ("Instrument:"), _instrument_combo);
+	_options.attach (_tempo_map_button, 1, 2, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
+	++row;
 	_options.attach (_copy_to_session, 1, 2, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
 	get_vbox ()->pack_start (_options, false, false);
 
 	_mode_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::mode_changed));
+	/* only a MIDI file has a tempo map to offer */
+	_tempo_map_button.set_no_show_all (true);
+	_chooser.signal_selection_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::midi_chosen));
+	midi_chosen ();
 	reset (selected_audio_tracks, selected_midi_tracks);
 	set_mode (mode_hint);
+}
+
+void
+SoundFileOmega::midi_chosen ()
+{
+	bool midi = false;
+	for (std::string const& p : chosen_files ()) {
+		std::string const ext = Kiln::downcase (p.substr (std::min (p.size (), p.rfind ('.'))));
+		midi = midi || ext == ".mid" || ext == ".midi" || ext == ".smf";
+	}
+	_tempo_map_button.set_visible (midi);
 }
 
 void
@@ -539,7 +559,12 @@ SoundFileOmega::do_something ()
 	_preview.stop_audition ();
 	_import_in_progress = true;
 	hide ();
+	/* the editor's import takes the engine's other pointer kind */
+	std::shared_ptr<SORREL::PluginInfo> const synth = _instrument_combo.selected_instrument ();
+	boost::shared_ptr<SORREL::PluginInfo> const instrument =
+		synth ? boost::shared_ptr<SORREL::PluginInfo> (synth.get (), [synth] (SORREL::PluginInfo*) {})
+		      : boost::shared_ptr<SORREL::PluginInfo> ();
 	ed->do_import (paths, get_channel_disposition (), get_mode (), get_src_quality (), SORREL::SMFTrackName,
-		       SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+		       get_use_smf_tempo_map () ? SORREL::SMFTempoUse : SORREL::SMFTempoIgnore, pos, instrument);
 	_import_in_progress = false;
 }

@@ -25,6 +25,7 @@
 
 #include "config/sorrel_dialog.h"
 #include "lanes/editing.h"
+#include "session_dialogs/instrument_selector.h"
 #include "sorrel/types.h"
 
 class SoundFileBox : public Gtk::VBox, public SORREL::SessionHandlePtr
@@ -122,11 +123,16 @@ public:
 	Gtk::ComboBoxText& mapping_combo () { return _mapping_combo; }
 	Gtk::ComboBoxText& src_combo () { return _src_combo; }
 	Gtk::CheckButton& copy_button () { return _copy_to_session; }
+	Gtk::CheckButton& tempo_map_button () { return _tempo_map_button; }
+	InstrumentSelector& instrument_combo () { return _instrument_combo; }
+	bool get_use_smf_tempo_map () const { return _tempo_map_button.get_active (); }
 
 	void do_something () override;
 
 private:
 	void mode_changed ();
+	/* the tempo-map choice shown while a MIDI file is chosen */
+	void midi_chosen ();
 
 	Gtk::Table _options;
 	Gtk::ComboBoxText _mode_combo;
@@ -134,6 +140,8 @@ private:
 	Gtk::ComboBoxText _mapping_combo;
 	Gtk::ComboBoxText _src_combo;
 	Gtk::CheckButton _copy_to_session;
+	Gtk::CheckButton _tempo_map_button;
+	InstrumentSelector _instrument_combo;
 	std::map<std::string, Editing::ImportDisposition> _disposition_by_text;
 	uint32_t _selected_audio_tracks = 0;
 	uint32_t _selected_midi_tracks = 0;

@@ -38,6 +38,7 @@
 #include "sorrel/location.h"
 #include "sorrel/tempo.h"
 #include "tableau/ruler.h"
+#include "tessera/smf.h"
 
 #include "editor/ruler_scales.h"
 #include "lanes/public_editor.h"
@@ -1236,15 +1237,22 @@ public:
 	 * -1 when cancelled or nothing came. */
 	int import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition, Editing::ImportMode,
 			     SORREL::SrcQuality, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
-			     int track_target, std::vector<std::string>& errors);
+			     int track_target, std::vector<std::string>& errors,
+			     std::shared_ptr<SORREL::PluginInfo> const& instrument);
 	/* Regions of imported sources into tracks: one region of a file's
 	 * channels, or one per channel (ImportDistinctChannels), onto the
-	 * target track, a selected one (ImportToTrack) or a new one;
-	 * serialized files one after another. pos -1 is the start. The
-	 * target is kept for the next run only when track_target is 1. */
+	 * target track, a selected one (ImportToTrack) or a new one (a new
+	 * MIDI track gets the instrument), or each onto a tape track of its
+	 * own (ImportAsTapeTrack: audio only); serialized files one after
+	 * another. pos -1 is the start. The target is kept for the next run
+	 * only when track_target is 1. */
 	void place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const&, Editing::ImportDisposition,
 			    Editing::ImportMode, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
-			    int track_target, std::string const& name);
+			    int track_target, std::string const& name,
+			    std::shared_ptr<SORREL::PluginInfo> const& instrument);
+	/* The session's tempo map made anew from a MIDI file's tempo and
+	 * meter changes, its first at pos. */
+	void import_smf_tempo_map (Tessera::SMF::TempoMap const&, SORREL::samplepos_t pos);
 	/* Drops of files: the local paths of a URI list (or of text holding
 	 * one), 0, or -1 when there is none. drop_paths imports them at the
 	 * drop point (x, y in the canvas widget) once the drop is answered; a

@@ -19,10 +19,14 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
+#include "sorrel/tempo.h"
+#include "tessera/smf.h"
 
 #include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "config/i18n.h"
@@ -67,8 +71,8 @@ Editor::external_audio_dialog ()
 
 void
 Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
-		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition,
-		   SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo>)
+		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition tempo,
+		   SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
 {
 	if (!_session || paths.empty ()) {
 		return;
@@ -78,6 +82,32 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
 		return;
 	}
+	if (tempo == SORREL::SMFTempoUse) {
+		/* the first MIDI file with a tempo map gives the session its own */
+		for (std::string const& path : paths) {
+			/* a FIFO or a device would never end */
+			if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+				continue;
+			}
+			Tessera::SMF::TempoMap map;
+			try {
+				map = Tessera::SMF::read_tempo_map (path);
+			} catch (Tessera::SMF::Failed const&) {
+				continue;
+			}
+			if (!map.tempos.empty ()) {
+				/* files at their own timestamps: the map starts the session */
+				import_smf_tempo_map (map, std::max<SORREL::samplepos_t> (pos, 0));
+				break;
+			}
+		}
+	}
+	/* the engine's tracks hold their plug-ins' descriptions by the
+	 * standard pointer: this one keeps the caller's alive */
+	std::shared_ptr<SORREL::PluginInfo> const synth =
+		instrument
+			? std::shared_ptr<SORREL::PluginInfo> (instrument.get (), [instrument] (SORREL::PluginInfo*) {})
+			: std::shared_ptr<SORREL::PluginInfo> ();
 	if (!_import_status) {
 		_import_status.reset (new SORREL::ImportStatus);
 		_import_status->all_done = true;
@@ -105,7 +135,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				return;
 			}
 			progress.show_all ();
-			ok = import_sndfiles (paths, disposition, mode, quality, pos, target, 1, errors) == 0;
+			ok = import_sndfiles (paths, disposition, mode, quality, pos, target, 1, errors, synth) == 0;
 		} else {
 			size_t nth = 0;
 			for (std::string const& path : paths) {
@@ -132,7 +162,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				}
 				int const track_target = disposition == Editing::ImportSerializeFiles ? 1 : -1;
 				ok = import_sndfiles (std::vector<std::string> (1, path), disposition, mode, quality,
-						      pos, target, track_target, errors) == 0;
+						      pos, target, track_target, errors, synth) == 0;
 				/* one run per file: the window counts them over the whole call */
 				++st.current;
 			}
@@ -154,6 +184,38 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	if (ok) {
 		_session->save_state ("");
 	}
+}
+
+void
+Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplepos_t pos)
+{
+	if (!_session || smf.tempos.empty () || smf.ppqn == 0) {
+		return;
+	}
+	SORREL::TempoMap map (_session->sample_rate ());
+	SORREL::Meter last (4.0, 4.0);
+	bool first = true;
+	for (Tessera::SMF::Tempo const& t : smf.tempos) {
+		SORREL::Tempo const tempo (60000000.0 / t.microseconds_per_quarter_note, 32.0 / t.notes_per_note);
+		SORREL::Meter const meter (t.numerator, t.denominator);
+		double const quarter = (double) t.time_pulses / smf.ppqn;
+		if (first) {
+			/* the map's own first sections become the file's, where the
+			 * import goes */
+			map.replace_meter (*map.meters ().front (), meter, SORREL::BBT_Time (1, 1, 0), pos,
+					   SORREL::AudioTime);
+			map.replace_tempo (*map.tempos ().front (), tempo, 0.0, pos, SORREL::AudioTime);
+			first = false;
+		} else {
+			map.add_tempo (tempo, quarter / 4.0, 0, SORREL::MusicTime);
+			if (meter.divisions_per_bar () != last.divisions_per_bar () ||
+			    meter.note_divisor () != last.note_divisor ()) {
+				map.add_meter (meter, map.bbt_at_quarter_note (quarter), 0, SORREL::MusicTime);
+			}
+		}
+		last = meter;
+	}
+	_session->tempo_map () = map;
 }
 
 int
@@ -182,7 +244,8 @@ Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_no
 int
 Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition disposition,
 			 Editing::ImportMode mode, SORREL::SrcQuality quality, SORREL::samplepos_t& pos,
-			 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors)
+			 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors,
+			 std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
 	SORREL::ImportStatus& st = *_import_status;
 	st.clear ();
@@ -211,14 +274,15 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 		return -1;
 	}
 	std::string name = Glib::path_get_basename (paths.front ());
-	place_sources (st.sources, disposition, mode, pos, target, track_target, name);
+	place_sources (st.sources, disposition, mode, pos, target, track_target, name, instrument);
 	return 0;
 }
 
 void
 Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sources,
 		       Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
-		       boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name)
+		       boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name,
+		       std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
 	if (mode == Editing::ImportAsRegion) {
 		/* the whole-file regions in the source list are all */
@@ -261,6 +325,30 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		} else {
 			region = SORREL::AudioRegion::create (*_session, sl, name, 0, sl.front ()->length ());
 		}
+		if (mode == Editing::ImportAsTapeTrack) {
+			/* a tape track of its own for each audio region, named by
+			 * the engine; MIDI has no tape mode */
+			if (midi) {
+				continue;
+			}
+			std::list<boost::shared_ptr<SORREL::AudioTrack>> t =
+				_session->new_audio_track ((int) sl.size (), 2, nullptr, 1, std::string (),
+							   SORREL::PresentationInfo::max_order, SORREL::Destructive);
+			if (t.empty ()) {
+				continue;
+			}
+			if (SORREL::Config->get_strict_io ()) {
+				t.front ()->set_strict_io (true);
+			}
+			boost::shared_ptr<SORREL::Playlist> pl = t.front ()->playlist ();
+			pl->clear_changes ();
+			pl->add_region (region, pos);
+			_session->add_command (new Kiln::StatefulDiffCommand (pl));
+			if (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles) {
+				pos += region->length ();
+			}
+			continue;
+		}
 		if (!target && mode == Editing::ImportToTrack) {
 			/* the first selected track that takes this kind */
 			for (TimeAxisView* tv : _selection->tracks) {
@@ -276,7 +364,10 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		if (!fits) {
 			target.reset ();
 			if (midi) {
-				std::list<boost::shared_ptr<SORREL::MidiTrack>> t = _session->new_midi_track (1, name);
+				std::list<boost::shared_ptr<SORREL::MidiTrack>> t =
+					_session->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+								  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
+								  instrument, nullptr, nullptr, 1, name);
 				if (!t.empty ()) {
 					target = t.front ();
 				}

@@ -102,8 +102,10 @@ struct Timed {
 	std::vector<uint8_t> bytes;
 };
 
+/* metas: the tempo (0x51) and time-signature (0x58) events, their type
+ * byte first */
 void
-read_track (Reader& r, size_t& order, std::vector<Timed>& out)
+read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed>& metas)
 {
 	int64_t ticks = 0;
 	uint8_t running = 0;
@@ -113,7 +115,13 @@ read_track (Reader& r, size_t& order, std::vector<Timed>& out)
 		if (status == 0xff) {
 			uint8_t type = r.byte ();
 			uint32_t len = r.vlq ();
+			size_t const at = r.pos ();
 			r.skip (len);
+			if (type == 0x51 || type == 0x58) {
+				Timed t { ticks, order++, { type } };
+				t.bytes.insert (t.bytes.end (), r.data ().begin () + at, r.data ().begin () + at + len);
+				metas.push_back (std::move (t));
+			}
 			if (type == 0x2f) {
 				return; // end of track
 			}
@@ -204,14 +212,14 @@ complete_message (uint8_t const* b, uint32_t n)
 	return true;
 }
 
-} // namespace
-
-std::vector<SMF::MidiEvent>
-SMF::read (std::string const& path)
+/* the events and the tempo and meter metas of every track, in the order
+ * read; the file's division */
+uint16_t
+parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& metas)
 {
 	std::ifstream f (path, std::ios::binary);
 	if (!f) {
-		throw Failed ("cannot open MIDI file \"" + path + "\": " + strerror (errno));
+		throw SMF::Failed ("cannot open MIDI file \"" + path + "\": " + strerror (errno));
 	}
 	std::vector<uint8_t> d ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
 
@@ -235,7 +243,6 @@ SMF::read (std::string const& path)
 	}
 	head.skip (hlen - 6);
 
-	std::vector<Timed> events;
 	size_t order = 0;
 	for (uint16_t t = 0; t < ntracks && !head.done (); ++t) {
 		if (d.size () - head.pos () < 8) {
@@ -249,11 +256,21 @@ SMF::read (std::string const& path)
 		}
 		if (is_track) {
 			Reader tr (path, d, head.pos (), head.pos () + len);
-			read_track (tr, order, events);
+			read_track (tr, order, events, metas);
 		}
 		head.skip (len);
 	}
 
+	return division;
+}
+
+} // namespace
+
+std::vector<SMF::MidiEvent>
+SMF::read (std::string const& path)
+{
+	std::vector<Timed> events, metas;
+	uint16_t const division = parse (path, events, metas);
 	std::stable_sort (events.begin (), events.end (),
 			  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
 
@@ -266,6 +283,45 @@ SMF::read (std::string const& path)
 					  e.bytes.data ()));
 	}
 	return out;
+}
+
+SMF::TempoMap
+SMF::read_tempo_map (std::string const& path)
+{
+	std::vector<Timed> events, metas;
+	TempoMap map;
+	map.ppqn = parse (path, events, metas);
+	std::stable_sort (metas.begin (), metas.end (),
+			  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
+	Tempo now { 0, 500000, 4, 4, 24, 8 };
+	for (Timed const& m : metas) {
+		std::vector<uint8_t> const& b = m.bytes;
+		if (b[0] == 0x51) {
+			uint32_t const us =
+				b.size () == 4 ? ((uint32_t) b[1] << 16) | ((uint32_t) b[2] << 8) | b[3] : 0;
+			if (us == 0) {
+				throw Failed ("MIDI file \"" + path + "\" has a damaged tempo");
+			}
+			now.microseconds_per_quarter_note = us;
+		} else {
+			/* a denominator is a power of two: past 2^7 nothing writes one */
+			if (b.size () != 5 || b[1] == 0 || b[2] > 7 || b[4] == 0) {
+				throw Failed ("MIDI file \"" + path + "\" has a damaged time signature");
+			}
+			now.numerator = b[1];
+			now.denominator = 1 << b[2];
+			now.clocks_per_click = b[3];
+			now.notes_per_note = b[4];
+		}
+		now.time_pulses = m.ticks;
+		/* changes at one time are one change */
+		if (!map.tempos.empty () && map.tempos.back ().time_pulses == m.ticks) {
+			map.tempos.back () = now;
+		} else {
+			map.tempos.push_back (now);
+		}
+	}
+	return map;
 }
 
 void

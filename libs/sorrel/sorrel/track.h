@@ -86,9 +86,11 @@ public:
 	boost::shared_ptr<Region> bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo&,
 						bool with_processing);
 
-	/* Every track records in the normal mode (new takes layered over
-	 * what is there); TrackModeChanged tells the views of a change. */
+	/* The mode the track was made in, saved with it; every mode records
+	 * new takes layered over what is there. TrackModeChanged tells the
+	 * views of a change. */
 	TrackMode mode () const { return _mode; }
+	void set_mode (TrackMode);
 	Kiln::Signal0<void> TrackModeChanged;
 
 	/* the speed the track plays at took a new value (the session's

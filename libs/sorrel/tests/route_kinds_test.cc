@@ -153,6 +153,22 @@ TEST_F (SessionTest, RouteKindsAndTheirSettingsSurviveSaveAndLoad)
 	EXPECT_NEAR (c->lower () + (c->upper () - c->lower ()) * 0.25, c->get_value (), 1e-6);
 }
 
+/* A track keeps the mode it was made in through save and load. */
+TEST_F (SessionTest, ATracksModeSurvivesSaveAndLoad)
+{
+	{
+		auto s = make_session ("modes");
+		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Tape", PresentationInfo::max_order, Destructive)
+				       .size ());
+		ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Plain").size ());
+		EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
+		ASSERT_EQ (0, s->save_state ());
+	}
+	auto s = load_session ("modes");
+	EXPECT_EQ (Destructive, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Tape"))->mode ());
+	EXPECT_EQ (Normal, boost::dynamic_pointer_cast<Track> (s->route_by_name ("Plain"))->mode ());
+}
+
 TEST_F (SessionTest, VcaGainScalesItsRoutesAndFollowsTheMaster)
 {
 	auto s = make_session ("vca");

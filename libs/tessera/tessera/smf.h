@@ -1,8 +1,8 @@
 /* Tessera::SMF: Standard MIDI Files read into and written from a list of
  * timed MIDI events (channel messages and system-exclusive messages; meta
- * events are not kept). Times are Horolog::Beats: a file's own division
- * is converted on reading, and files are written as format 0 at 1920
- * ticks per quarter note.
+ * events are not kept, the tempo map is read on its own). Times are
+ * Horolog::Beats: a file's own division is converted on reading, and
+ * files are written as format 0 at 1920 ticks per quarter note.
  *
  * Any non-audio thread; reading and writing allocate and do file I/O.
  * Writing goes to a temporary name that is renamed over the target, so a
@@ -40,6 +40,26 @@ public:
 	/* Every track's events merged in time order (events at one time keep
 	 * the order of their tracks, then of the file). */
 	static std::vector<MidiEvent> read (std::string const& path);
+
+	/* A change of tempo or meter: both as they stand from its time on
+	 * (until a file gives them, 120 quarter notes a minute in 4/4). */
+	struct Tempo {
+		int64_t time_pulses; // in the file's own pulses per quarter note
+		uint32_t microseconds_per_quarter_note;
+		int numerator;
+		int denominator;
+		int clocks_per_click;
+		int notes_per_note; // 32nd notes per quarter note
+	};
+	struct TempoMap {
+		uint16_t ppqn = 0;
+		std::vector<Tempo> tempos; // in time order, one per time
+	};
+
+	/* The tempo and time-signature events of every track; a file without
+	 * any gives none. Fails as read does, and on a tempo or time signature
+	 * that holds no usable value. */
+	static TempoMap read_tempo_map (std::string const& path);
 
 	/* Writes the events in time order (stable); refuses negative times
 	 * and messages that are not complete channel or system-exclusive

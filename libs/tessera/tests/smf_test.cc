@@ -93,6 +93,61 @@ TEST_F (SMFTest, ReadsOtherDivisionsRunningStatusAndSeveralTracks)
 	EXPECT_EQ (bytes (out[2]), (std::vector<uint8_t> { 0x80, 60, 0 }));
 }
 
+/* The tempo and meter changes of all tracks, in time order, each with
+ * both values as they stand then; changes at one time are one; a file
+ * without any has none, and a meta that holds no value is refused. */
+TEST_F (SMFTest, TempoMapHoldsTheChangesOfEveryTrack)
+{
+	/* format 1, 480 ticks per quarter: 120 bpm in 3/4 at 0, 90 bpm at
+	 * 1920 in the tempo track, 6/8 at 3840 in the other track */
+	put (file ("t.mid"),
+	     {
+		     'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    1,    0,    2,    0x01, 0xe0, 'M',
+		     'T',  'r',  'k',  0,    0,    0,    27,   0x00, 0xff, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08,
+		     0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x8f, 0x00, 0xff, 0x51, 0x03, 0x0a, 0x2c, 0x2a,
+		     0x00, 0xff, 0x2f, 0x00, 'M',  'T',  'r',  'k',  0,    0,    0,    17,   0x00, 0x90, 60,
+		     100,  0x9e, 0x00, 0xff, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08, 0x00, 0xff, 0x2f, 0x00,
+	     });
+	SMF::TempoMap const m = SMF::read_tempo_map (file ("t.mid"));
+	EXPECT_EQ (480, m.ppqn);
+	struct Want {
+		int64_t at;
+		uint32_t us;
+		int num, den;
+	} const want[] = { { 0, 500000, 3, 4 }, { 1920, 666666, 3, 4 }, { 3840, 666666, 6, 8 } };
+	ASSERT_EQ (3u, m.tempos.size ());
+	for (size_t i = 0; i < 3; ++i) {
+		SCOPED_TRACE (i);
+		EXPECT_EQ (want[i].at, m.tempos[i].time_pulses);
+		EXPECT_EQ (want[i].us, m.tempos[i].microseconds_per_quarter_note);
+		EXPECT_EQ (want[i].num, m.tempos[i].numerator);
+		EXPECT_EQ (want[i].den, m.tempos[i].denominator);
+		EXPECT_EQ (8, m.tempos[i].notes_per_note);
+	}
+	EXPECT_EQ (1u, SMF::read (file ("t.mid")).size ()) << "the note alone is an event";
+
+	SMF::write (file ("plain.mid"), { ev (0, { 0x90, 60, 100 }) });
+	EXPECT_TRUE (SMF::read_tempo_map (file ("plain.mid")).tempos.empty ());
+
+	std::vector<uint8_t> const head = {
+		'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k'
+	};
+	std::vector<uint8_t> const bad[] = {
+		{ 0, 0, 0, 7, 0x00, 0xff, 0x51, 0x03, 0, 0, 0 },      // no time per quarter
+		{ 0, 0, 0, 6, 0x00, 0xff, 0x51, 0x02, 0x07, 0xa1 },   // too short
+		{ 0, 0, 0, 8, 0x00, 0xff, 0x58, 0x04, 0, 2, 24, 8 },  // no beats
+		{ 0, 0, 0, 8, 0x00, 0xff, 0x58, 0x04, 4, 40, 24, 8 }, // a denominator past any
+		{ 0, 0, 0, 9, 0x00, 0xff, 0x58, 0x04, 4, 2, 24, 8 },  // the track past the end
+	};
+	for (auto const& tail : bad) {
+		SCOPED_TRACE (&tail - bad);
+		std::vector<uint8_t> b = head;
+		b.insert (b.end (), tail.begin (), tail.end ());
+		put (file ("bad.mid"), b);
+		EXPECT_THROW (SMF::read_tempo_map (file ("bad.mid")), SMF::Failed);
+	}
+}
+
 TEST_F (SMFTest, DamagedFilesAreRefused)
 {
 	std::vector<uint8_t> const head = {

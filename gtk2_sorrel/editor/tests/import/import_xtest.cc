@@ -15,16 +15,25 @@
 #include <string>
 
 #include <glibmm/convert.h>
+#include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/selectiondata.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/source.h"
+#include "sorrel/tempo.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
+#include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
@@ -513,4 +522,366 @@ TEST_F (ImportTest, FilesAreCountedOverTheCallAndOnesImportedBeforeAreAskedAbout
 		EXPECT_EQ (c.button, other) << "the second button";
 		EXPECT_EQ (sources + c.more, s->sources ().size ());
 	}
+}
+
+namespace {
+
+/* the row of the element model with that name under the row named kind */
+Gtk::TreeModel::iterator
+element_row (SessionImportDialog& d, std::string const& kind, std::string const& name = std::string ())
+{
+	for (Gtk::TreeModel::iterator h = d.element_model ()->children ().begin ();
+	     h != d.element_model ()->children ().end (); ++h) {
+		if ((std::string) (*h)[d.columns ().name] != kind) {
+			continue;
+		}
+		if (name.empty ()) {
+			return h;
+		}
+		for (Gtk::TreeModel::iterator e = h->children ().begin (); e != h->children ().end (); ++e) {
+			if ((std::string) (*e)[d.columns ().name] == name) {
+				return e;
+			}
+		}
+	}
+	return Gtk::TreeModel::iterator ();
+}
+
+/* a click on the row's Import box: the box flips, then the dialog acts */
+void
+tick (SessionImportDialog& d, Gtk::TreeModel::iterator const& row)
+{
+	Gtk::CellRendererToggle* box =
+		dynamic_cast<Gtk::CellRendererToggle*> (d.element_view ().get_column_cell_renderer (1));
+	g_signal_emit_by_name (box->gobj (), "toggled", d.element_model ()->get_string (row).c_str ());
+}
+
+} // namespace
+
+/* Another session's track, marker and tempo map, ticked in the session
+ * import dialog and imported, come into this session: the track with its
+ * audio, the marker where it was, the tempo map after its question. A
+ * kind ticked as a whole asks first and Cancel ticks nothing; a row's
+ * information is shown on activation, a kind's is not. */
+TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
+{
+	/* the other session: this one with a track, a marker and a tempo
+	 * change, saved and copied aside, then taken back here */
+	{
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + "/far.wav").c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) sec, 2000);
+		sf_writef_short (sf, frames.data (), sec);
+		sf_close (sf);
+	}
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = sec / 2;
+	ed->do_import ({ home + "/far.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Route> far;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			far = r;
+		}
+	}
+	ASSERT_TRUE (far) << "the track to import later";
+	std::string const far_name = far->name ();
+	SORREL::Location* verse = new SORREL::Location (*s, 2 * sec, 2 * sec, "Verse", SORREL::Location::IsMark);
+	s->locations ()->add (verse);
+	ASSERT_TRUE (s->tempo_map ().add_tempo (8.0, 90.0, 4.0));
+	s->save_state ("");
+	std::string const copy = home + "/copy/" + Glib::path_get_basename (s->path ());
+	std::filesystem::create_directories (home + "/copy");
+	std::filesystem::copy (s->path (), copy, std::filesystem::copy_options::recursive);
+	std::string const state = Glib::build_filename (copy, s->snapshot_name () + SORREL::statefile_suffix);
+	ASSERT_TRUE (std::filesystem::is_regular_file (state)) << state;
+	s->remove_route (far);
+	s->locations ()->remove (verse);
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+	run_pending ();
+	size_t const routes = s->get_routes ()->size ();
+
+	/* the answers: the kind's question Cancel then OK, the tempo map's
+	 * question OK, the marker's information */
+	Answers a { { { true, GTK_RESPONSE_CANCEL },
+		      { true, GTK_RESPONSE_OK },
+		      { true, GTK_RESPONSE_OK },
+		      { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	bool ran = false;
+	Glib::signal_idle ().connect_once ([&] {
+		SessionImportDialog* d = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (SessionImportDialog* sd = dynamic_cast<SessionImportDialog*> (w);
+			    sd && sd->get_visible ()) {
+				d = sd;
+			}
+		}
+		if (!d) {
+			return;
+		}
+		ran = true;
+		EXPECT_EQ ("/", d->file_entry ().get_text ());
+		EXPECT_EQ (0u, d->element_model ()->children ().size ());
+		d->file_entry ().set_text (state);
+		d->load_session (state);
+		EXPECT_EQ (6u, d->element_model ()->children ().size ()) << "one row per kind";
+		Gtk::TreeModel::iterator locations = element_row (*d, "Locations");
+		Gtk::TreeModel::iterator marker = element_row (*d, "Locations", "Verse");
+		Gtk::TreeModel::iterator track = element_row (*d, "Tracks", far_name);
+		Gtk::TreeModel::iterator tempo = element_row (*d, "Tempo map", "Tempo map");
+		if (!locations || !marker || !track || !tempo) {
+			ADD_FAILURE () << "the marker, the track and the tempo map are listed";
+			d->response (Gtk::RESPONSE_CANCEL);
+			return;
+		}
+		tick (*d, locations);
+		EXPECT_FALSE ((*locations)[d->columns ().queued]) << "Cancel";
+		EXPECT_FALSE ((*marker)[d->columns ().queued]) << "Cancel";
+		tick (*d, locations);
+		EXPECT_TRUE ((*marker)[d->columns ().queued]) << "OK ticks every element";
+		tick (*d, track);
+		EXPECT_TRUE ((*track)[d->columns ().queued]);
+		tick (*d, tempo);
+		EXPECT_TRUE ((*tempo)[d->columns ().queued]) << "answered OK";
+		d->element_view ().row_activated (d->element_model ()->get_path (locations),
+						  *d->element_view ().get_column (0));
+		d->element_view ().row_activated (d->element_model ()->get_path (marker),
+						  *d->element_view ().get_column (0));
+		d->import_button ().clicked ();
+	});
+	ed->session_import_dialog ();
+	run_pending ();
+	ASSERT_TRUE (ran) << "the dialog was shown";
+	ASSERT_EQ (4u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("This will select all elements of this type!")) << a.texts[0];
+	EXPECT_NE (std::string::npos, a.texts[2].find ("replace the current tempo map")) << a.texts[2];
+	EXPECT_NE (std::string::npos, a.texts[3].find ("Marker at")) << a.texts[3];
+
+	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	boost::shared_ptr<SORREL::Track> t = track_named (far_name);
+	ASSERT_TRUE (t) << far_name;
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (sec / 2, r->position ());
+	EXPECT_EQ (sec, r->length ());
+	SORREL::Location* got = nullptr;
+	for (SORREL::Location* l : s->locations ()->list ()) {
+		if (l->name () == "Verse") {
+			got = l;
+		}
+	}
+	ASSERT_TRUE (got);
+	EXPECT_EQ (2 * sec, got->start ());
+	ASSERT_EQ (2u, s->tempo_map ().n_tempos ());
+	EXPECT_DOUBLE_EQ (8.0, s->tempo_map ().tempos ()[1]->quarter ());
+	EXPECT_DOUBLE_EQ (90.0, s->tempo_map ().tempos ()[1]->note_types_per_minute ());
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (dynamic_cast<SessionImportDialog*> (w)) << "the dialog goes when its run ends";
+	}
+	s->remove_route (t);
+	s->locations ()->remove (got);
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+	run_pending ();
+}
+
+namespace {
+
+/* a format-1 file of 480 pulses a quarter: with tempos, 120 then 90
+ * quarter notes a minute from quarter 4 on in 4/4, in a track of their
+ * own; then one note */
+void
+write_midi (std::string const& path, bool tempos)
+{
+	std::vector<uint8_t> b = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xe0 };
+	std::vector<uint8_t> meta = { 0x00, 0xff, 0x2f, 0x00 };
+	if (tempos) {
+		meta = { 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x58, 0x04, 0x04, 0x02, 0x18,
+			 0x08, 0x8f, 0x00, 0xff, 0x51, 0x03, 0x0a, 0x2c, 0x2a, 0x00, 0xff, 0x2f, 0x00 };
+	}
+	std::vector<uint8_t> const notes = { 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00 };
+	std::vector<uint8_t> const* const tracks[] = { &meta, &notes };
+	for (std::vector<uint8_t> const* trk : tracks) {
+		std::vector<uint8_t> const head = { 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) trk->size () };
+		b.insert (b.end (), head.begin (), head.end ());
+		b.insert (b.end (), trk->begin (), trk->end ());
+	}
+	std::ofstream (path, std::ios::binary).write ((char const*) b.data (), (std::streamsize) b.size ());
+}
+
+std::shared_ptr<SORREL::PluginInfo>
+probe_synth ()
+{
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-synth") {
+			return p;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
+} // namespace
+
+/* MIDI files imported with their tempo map: the first that has one (the
+ * second here) gives the session its tempos at their positions; without
+ * the option the map stays. */
+TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
+{
+	struct Case {
+		SORREL::MidiTempoMapDisposition tempo;
+		char const* name;
+		std::vector<std::pair<double, double>> want; // quarter, quarter notes a minute
+	} const cases[] = {
+		{ SORREL::SMFTempoUse, "used", { { 0.0, 120.0 }, { 4.0, 90.0 } } },
+		{ SORREL::SMFTempoIgnore, "ignored", { { 0.0, 100.0 } } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.name);
+		s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+		ASSERT_TRUE (s->tempo_map ().add_tempo (0.0, 100.0, 4.0));
+		std::string const plain = home + "/plain-" + c.name + ".mid";
+		std::string const two = home + "/two-" + c.name + ".mid";
+		write_midi (plain, false);
+		write_midi (two, true);
+		std::set<std::string> before;
+		for (auto const& r : *s->get_routes ()) {
+			before.insert (r->name ());
+		}
+		samplepos_t pos = 0;
+		ed->do_import ({ plain, two }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+			       SORREL::SMFTrackName, c.tempo, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		SORREL::TempoMap const& map = s->tempo_map ();
+		ASSERT_EQ (c.want.size (), map.n_tempos ());
+		for (size_t i = 0; i < c.want.size (); ++i) {
+			EXPECT_DOUBLE_EQ (c.want[i].first, map.tempos ()[i]->quarter ()) << i;
+			EXPECT_NEAR (c.want[i].second, map.tempos ()[i]->quarter_notes_per_minute (), 0.001) << i;
+		}
+		if (c.tempo == SORREL::SMFTempoUse) {
+			/* four quarters at 120 a minute */
+			EXPECT_EQ (2 * sec, map.tempos ()[1]->sample ());
+			ASSERT_EQ (1u, map.n_meters ());
+			EXPECT_EQ (4.0, map.meters ()[0]->divisions_per_bar ());
+		}
+		std::vector<boost::shared_ptr<SORREL::Route>> made;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				made.push_back (r);
+			}
+		}
+		EXPECT_FALSE (made.empty ()) << "the files came in";
+		for (auto const& r : made) {
+			s->remove_route (r);
+		}
+		run_pending ();
+	}
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+}
+
+/* Files imported as new tape tracks: each audio file gets a tape track
+ * of its own holding its region; a MIDI file gets none. */
+TEST_F (ImportTest, FilesImportedAsTapeTracksGetTapeTracks)
+{
+	std::vector<std::string> paths;
+	for (char const* name : { "/tape1.wav", "/tape2.wav" }) {
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + name).c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) sec, 1000);
+		sf_writef_short (sf, frames.data (), sec);
+		sf_close (sf);
+		paths.push_back (home + name);
+	}
+	write_midi (home + "/tape.mid", false);
+	paths.push_back (home + "/tape.mid");
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = sec;
+	ed->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsTapeTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			made.push_back (r);
+		}
+	}
+	ASSERT_EQ (2u, made.size ()) << "a track for each audio file, none for the MIDI file";
+	for (auto const& r : made) {
+		SCOPED_TRACE (r->name ());
+		boost::shared_ptr<SORREL::AudioTrack> t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (r);
+		ASSERT_TRUE (t);
+		EXPECT_EQ (SORREL::Destructive, t->mode ());
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+		EXPECT_EQ (sec, t->playlist ()->region_list ().front ()->position ());
+	}
+	for (auto const& r : made) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+/* A MIDI file imported from the browser as new tracks: each new MIDI
+ * track gets the instrument chosen there. The tempo-map choice is shown
+ * only while a MIDI file is chosen. */
+TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> const synth = probe_synth ();
+	ASSERT_TRUE (synth) << "the test instrument is installed";
+	g_mkdir (std::string (home + "/midi").c_str (), 0755);
+	write_midi (home + "/midi/keys.mid", false);
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
+	EXPECT_FALSE (dlg->tempo_map_button ().get_visible ()) << "no MIDI file, no tempo map";
+	ASSERT_TRUE (choose_all_of (dlg, home + "/midi", 1));
+	EXPECT_TRUE (dlg->tempo_map_button ().get_visible ());
+	dlg->mode_combo ().set_active_text ("as new tracks");
+	bool found = false;
+	for (auto row : dlg->instrument_combo ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (p && p->unique_id == synth->unique_id) {
+			dlg->instrument_combo ().set_active (row);
+			found = true;
+		}
+	}
+	ASSERT_TRUE (found) << "the browser offers the test instrument";
+	dlg->import_button ().clicked ();
+	run_pending ();
+	std::vector<boost::shared_ptr<SORREL::MidiTrack>> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			boost::shared_ptr<SORREL::MidiTrack> t = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+			ASSERT_TRUE (t) << r->name ();
+			made.push_back (t);
+		}
+	}
+	ASSERT_EQ (1u, made.size ());
+	EXPECT_EQ (1u, made[0]->playlist ()->region_list ().size ());
+	ASSERT_TRUE (made[0]->the_instrument ());
+	EXPECT_EQ (synth->unique_id, made[0]->the_instrument ()->plugin ()->label ());
+	EXPECT_TRUE (made[0]->strict_io ());
+	s->remove_route (made[0]);
+	run_pending ();
 }

@@ -231,6 +231,15 @@ Track::use_new_playlist ()
 	return use_playlist (p);
 }
 
+void
+Track::set_mode (TrackMode m)
+{
+	if (m != _mode) {
+		_mode = m;
+		TrackModeChanged (); /* EMIT SIGNAL */
+	}
+}
+
 XMLNode&
 Track::get_state ()
 {
@@ -239,6 +248,9 @@ Track::get_state ()
 		node.set_property ("audio-playlist", _playlist->id ());
 	}
 	node.set_property ("alignment-choice", (int) _alignment_choice);
+	if (_mode != Normal) {
+		node.set_property ("mode", (int) _mode);
+	}
 	if (_frozen_playlist) {
 		node.set_property ("frozen-playlist", _frozen_playlist->id ());
 	}
@@ -263,6 +275,9 @@ Track::set_state (XMLNode const& node, int version)
 	int align = Automatic;
 	node.get_property ("alignment-choice", align);
 	_alignment_choice = align == UseCaptureTime || align == UseExistingMaterial ? (AlignChoice) align : Automatic;
+	int mode = Normal;
+	node.get_property ("mode", mode);
+	set_mode (mode == NonLayered || mode == Destructive ? (TrackMode) mode : Normal);
 	update_capture_latency ();
 	Kiln::ID fid (uint64_t (0));
 	if (node.get_property ("frozen-playlist", fid)) {

@@ -304,7 +304,7 @@ place (List const& made, RouteList const& rl, VCAList const& vl, PresentationInf
 
 std::list<boost::shared_ptr<AudioTrack>>
 Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint32_t how_many,
-			  std::string const& name_template, PresentationInfo::order_t order, TrackMode)
+			  std::string const& name_template, PresentationInfo::order_t order, TrackMode mode)
 {
 	std::list<boost::shared_ptr<AudioTrack>> made;
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
@@ -316,6 +316,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 		try {
 			t.reset (new AudioTrack (*this, name, channels));
 			t->init ();
+			t->set_mode (mode);
 			t->use_new_playlist ();
 			auto_connect_route (*t);
 		} catch (std::exception const& e) {
