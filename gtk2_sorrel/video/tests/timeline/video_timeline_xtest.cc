@@ -4,6 +4,8 @@
  * server fails. */
 #include "video/tests/timeline/video_fixture.h"
 
+#include "sorrel/session_directory.h"
+
 using SorrelCanvas::Duple;
 
 TEST_F (VideoTest, TheLaneShowsTheServersFramesAtTheirFramesPositions)
@@ -105,7 +107,7 @@ TEST_F (VideoTest, CloseVideoFollowsTheVideosAvailability)
  * and removing it leaves empty nodes. */
 TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 {
-	std::string const folder = Glib::build_filename (s->path (), "videofiles");
+	std::string const folder = SORREL::SessionDirectory (s->path ()).video_path ();
 	g_mkdir_with_parents (folder.c_str (), 0755);
 	std::string const clip = Glib::build_filename (folder, "clip.mov");
 	ASSERT_TRUE (g_file_set_contents (clip.c_str (), "x", 1, 0));
