@@ -1,6 +1,7 @@
 /* The open-video dialog's import through the transcode dialog and the
- * real ffmpeg, and the Export Video action through the notice before it,
- * against the test's video server. */
+ * real ffmpeg, and Session > Export > Export to Video File... through the
+ * notice before it, against the test's video server; both started from
+ * the program's menu items. */
 #include "video/tests/timeline/video_fixture.h"
 
 #include "sorrel/session_directory.h"
@@ -9,6 +10,19 @@
 #include "video/export_video_infobox.h"
 #include "video/tests/video_fixture.h"
 #include "video/transcode_video_dialog.h"
+
+namespace {
+
+/* a menu item of the menu bar, clicked as the user would */
+void
+click_menu_item (std::string const& path)
+{
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/" + path));
+	ASSERT_TRUE (item) << path;
+	item->activate ();
+}
+
+} // namespace
 
 /* Importing transcodes into the session's video folder, brings the
  * extracted audio in at the video's offset and opens the copy, stored
@@ -26,10 +40,12 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 	}
 
 	int transcode_answer = 0;
+	AddVideoDialog* add = nullptr;
 	Answers a { { { false, GTK_RESPONSE_ACCEPT,
 			[&] (GtkWidget* w) {
 				AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
 				ASSERT_TRUE (d);
+				add = d;
 				d->chooser ().set_filename (in);
 				run_until ([&] { return d->chooser ().get_filename () == in; }, 2000);
 				d->import_choice ().set_active (1);
@@ -49,7 +65,11 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 		       } } } };
 	a.start ();
 	server->clear_paths ();
-	ui->add_video (0);
+	click_menu_item ("Session/OpenVideo");
+	/* the dialog keeps its choices: the next opening references again */
+	if (add) {
+		add->import_choice ().set_active (0);
+	}
 	ASSERT_EQ (2u, a.done);
 	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, transcode_answer);
 
@@ -97,7 +117,7 @@ TEST_F (VideoTest, ExportVideoShowsTheNoticeThenTheDialogWithTheVideosPlace)
 			       shown = d->video_placement ();
 		       } } } };
 	a.start ();
-	ActionManager::get_action ("Main", "ExportVideo")->activate ();
+	click_menu_item ("Session/Export/ExportVideo");
 	ASSERT_EQ (2u, a.done);
 	EXPECT_FALSE (SORREL::Config->get_show_video_export_info ());
 	EXPECT_EQ (9600, shown.offset);
@@ -111,7 +131,7 @@ TEST_F (VideoTest, ExportVideoShowsTheNoticeThenTheDialogWithTheVideosPlace)
 				   EXPECT_TRUE (dynamic_cast<ExportVideoDialog*> (Glib::wrap (GTK_WINDOW (w))));
 			   } } } };
 	again.start ();
-	ActionManager::get_action ("Main", "ExportVideo")->activate ();
+	click_menu_item ("Session/Export/ExportVideo");
 	EXPECT_EQ (1u, again.done);
 	tl->set_offset_samples (0);
 }
