@@ -232,18 +232,30 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	set_session_fps_checkbox.set_active (true);
 	set_action_ok (false);
 
-	_chooser.signal_selection_changed ().connect (sigc::mem_fun (*this, &AddVideoDialog::file_selection_changed),
-						      true);
-	_chooser.signal_file_activated ().connect (sigc::mem_fun (*this, &AddVideoDialog::file_activated), true);
-	notebook.signal_switch_page ().connect (
-		sigc::hide (sigc::hide (sigc::mem_fun (*this, &AddVideoDialog::page_switch))), true);
-	_seek_slider.signal_value_changed ().connect (sigc::mem_fun (*this, &AddVideoDialog::seek_preview), true);
-	reload_button.signal_clicked ().connect (sigc::mem_fun (*this, &AddVideoDialog::mirvox_load_docroot), true);
-	mirvox_list_view.get_selection ()->signal_changed ().connect (
-		sigc::mem_fun (*this, &AddVideoDialog::mirvox_list_view_selected), true);
-	mirvox_list_view.signal_row_activated ().connect (
-		sigc::mem_fun (*this, &AddVideoDialog::mirvox_list_view_activated), true);
+	handlers = {
+		_chooser.signal_selection_changed ().connect (
+			sigc::mem_fun (*this, &AddVideoDialog::file_selection_changed), true),
+		_chooser.signal_file_activated ().connect (sigc::mem_fun (*this, &AddVideoDialog::file_activated),
+							   true),
+		notebook.signal_switch_page ().connect (
+			sigc::hide (sigc::hide (sigc::mem_fun (*this, &AddVideoDialog::page_switch))), true),
+		_seek_slider.signal_value_changed ().connect (sigc::mem_fun (*this, &AddVideoDialog::seek_preview),
+							      true),
+		reload_button.signal_clicked ().connect (sigc::mem_fun (*this, &AddVideoDialog::mirvox_load_docroot),
+							 true),
+		mirvox_list_view.get_selection ()->signal_changed ().connect (
+			sigc::mem_fun (*this, &AddVideoDialog::mirvox_list_view_selected), true),
+		mirvox_list_view.signal_row_activated ().connect (
+			sigc::mem_fun (*this, &AddVideoDialog::mirvox_list_view_activated), true),
+	};
 	show_all_children ();
+}
+
+AddVideoDialog::~AddVideoDialog ()
+{
+	for (sigc::connection& c : handlers) {
+		c.disconnect ();
+	}
 }
 
 bool

@@ -37,6 +37,7 @@ class AddVideoDialog : public SorrelDialog
 {
 public:
 	AddVideoDialog (SORREL::Session*);
+	~AddVideoDialog ();
 
 	/* the chosen file; local tells whether it is a path of this machine */
 	std::string file_name (bool& local);
@@ -114,6 +115,8 @@ private:
 	Gtk::TreeView mirvox_list_view;
 	bool server_page_in_use = false;
 	bool index_requested = false;
+	/* the widgets' own signals, which they still emit while they go */
+	std::vector<sigc::connection> handlers;
 
 	bool on_server_page ();
 	bool is_folder (Gtk::TreeModel::Row const&) const;

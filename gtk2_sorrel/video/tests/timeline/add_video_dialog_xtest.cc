@@ -140,6 +140,58 @@ TEST_F (VideoTest, TheServerListGoesFolderByFolderAndShowsNoEntryOutsideTheDocro
 	EXPECT_EQ (4u, d->server_entries ().size ());
 }
 
+/* Open Video with a file of the server's list: the session refers to the
+ * server's file, which is not transcoded. */
+TEST_F (VideoTest, OpenVideoTakesAFileOfTheServersList)
+{
+	/* the listing only: the program's own dialog answers */
+	ListedDialog l (server, s, home);
+	l.d->hide ();
+	int page = -1;
+	AddVideoDialog* program_dialog = nullptr;
+	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* w) {
+			       AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (d);
+			       program_dialog = d;
+			       page = d->pages ().get_current_page ();
+			       d->import_choice ().set_active (1);
+			       d->pages ().set_current_page (1);
+			       d->reload_docroot ().clicked ();
+			       ListedDialog::pump ();
+			       Glib::RefPtr<Gtk::TreeModel> m = d->server_list ().get_model ();
+			       for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end ();
+				    ++i) {
+				       std::string shown;
+				       i->get_value (1, shown);
+				       if (shown == "remote.mov") {
+					       d->server_list ().get_selection ()->select (i);
+				       }
+			       }
+			       ListedDialog::pump ();
+		       } } } };
+	a.start ();
+	ActionManager::get_action ("Main", "OpenVideo")->activate ();
+	/* the program's dialog keeps its page and choice: back to the files */
+	if (program_dialog) {
+		program_dialog->pages ().set_current_page (0);
+		program_dialog->import_choice ().set_active (0);
+	}
+	ASSERT_EQ (1u, a.done);
+	EXPECT_EQ (0, page) << "the local files first";
+	XMLNode* node = s->extra_xml ("Videotimeline");
+	ASSERT_TRUE (node);
+	std::string v;
+	EXPECT_TRUE (node->get_property ("Filename", v));
+	EXPECT_EQ ("remote.mov", v);
+	bool local = true;
+	EXPECT_TRUE (node->get_property ("LocalFile", local));
+	EXPECT_FALSE (local);
+	EXPECT_EQ ("remote.mov", tl->video_filename ());
+
+	ui->remove_video ();
+	run_pending ();
+}
+
 /* A listed file's information and its frame at the slider's place, fitted
  * into the preview with black bars; a frame the server does not give
  * leaves the cross. */
