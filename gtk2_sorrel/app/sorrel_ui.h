@@ -99,11 +99,11 @@ class Location;
 class Route;
 class RouteGroup;
 struct BusProfile;
+class SystemExec;
 struct PluginInfo;
 } // namespace SORREL
 
 class VideoTimeLine;
-class VideoToolProcess;
 
 class SORREL_UI : public Guikit::UI,
 		  public SORREL::SessionHandlePtr,
@@ -282,8 +282,6 @@ public:
 
 	/* the main window */
 	void install_actions ();
-	/* a command whose window or engine support is not there yet: says so */
-	void not_available (const char* what);
 
 	/* the session's video (sorrel_ui_video.cc) */
 	VideoTimeLine* video_timeline () const;
@@ -296,8 +294,9 @@ public:
 	/* the chosen video transcoded into the session's video folder: path
 	 * and local become the transcoded file's */
 	bool transcode_video_for_import (std::string& path, bool& local);
+	void export_video (bool range);
 	/* the video server this program started, or none */
-	VideoToolProcess* video_server_process = nullptr;
+	SORREL::SystemExec* video_server_process = nullptr;
 	void escape ();
 	void close_current_dialog ();
 	void toggle_meterbridge ();

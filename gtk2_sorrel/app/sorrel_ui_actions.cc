@@ -90,9 +90,6 @@ SORREL_UI::install_actions ()
 		sigc::slot<void> slot;
 		Lists lists;
 	};
-	auto later = [this] (const char* what) {
-		return sigc::bind (sigc::mem_fun (*this, &SORREL_UI::not_available), what);
-	};
 
 	Cmd const main_cmds[] = {
 		{ "New", N_ ("New..."), sigc::bind (sigc::mem_fun (*this, &SORREL_UI::start_session_load), true), {} },
@@ -124,7 +121,10 @@ SORREL_UI::install_actions ()
 	close_video->set_sensitive (false);
 
 	Cmd const session_cmds[] = {
-		{ "ExportVideo", N_ ("Export to Video File..."), later ("ExportVideo"), { session } },
+		{ "ExportVideo",
+		  N_ ("Export to Video File..."),
+		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::export_video), false),
+		  { session } },
 		{ "SnapshotStay",
 		  N_ ("Snapshot (& keep working on current version) ..."),
 		  sigc::bind (sigc::mem_fun (*this, &SORREL_UI::snapshot_session), false),
@@ -474,13 +474,6 @@ SORREL_UI::install_actions ()
 	add_to (register_action (midi, "panic", _ ("Panic (Send MIDI all-notes-off)"),
 				 sigc::mem_fun (*this, &SORREL_UI::midi_panic)),
 		{ session, transport });
-}
-
-void
-SORREL_UI::not_available (const char* what)
-{
-	Kiln::warning << string_compose (_ ("\"%1\" is not available in this version of %2"), what, PROGRAM_NAME)
-		      << endmsg;
 }
 
 void

@@ -11,19 +11,25 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/open_uri.h"
 #include "kiln/xml++.h"
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
+#include "sorrel/system_exec.h"
 
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "editor/editor.h"
+#include "lanes/selection.h"
 #include "video/add_video_dialog.h"
+#include "video/export_video_dialog.h"
+#include "video/export_video_infobox.h"
+#include "video/transcode_video_dialog.h"
 #include "video/video_server_dialog.h"
 #include "video/video_timeline.h"
-#include "video/video_tool_process.h"
 #include "video/video_utils.h"
 
 using std::string;
@@ -111,8 +117,10 @@ SORREL_UI::start_video_server (Gtk::Window* parent, bool interactive)
 		 * wait must ask the new address */
 		tl->parameter_changed ("video-advanced-setup");
 
-		video_server_process = new VideoToolProcess (exe, args);
-		if (video_server_process->start (VideoToolProcess::DiscardStderr)) {
+		std::vector<string> argv { exe };
+		argv.insert (argv.end (), args.begin (), args.end ());
+		video_server_process = new SORREL::SystemExec (exe, argv);
+		if (video_server_process->start (SORREL::SystemExec::IgnoreAndClose)) {
 			Kiln::warning << _ ("Cannot launch the video-server") << endmsg;
 			continue;
 		}
@@ -162,11 +170,76 @@ SORREL_UI::stop_video_server (bool ask)
 }
 
 bool
-SORREL_UI::transcode_video_for_import (string&, bool&)
+SORREL_UI::transcode_video_for_import (string& path, bool& local)
 {
-	/* the transcode dialog runs the import's ffmpeg passes */
-	Kiln::warning << _ ("Transcoding video is not available.") << endmsg;
-	return false;
+	TranscodeVideoDialog* td = new TranscodeVideoDialog (_session, path);
+	int const r = td->run ();
+	td->hide ();
+	if (r != Gtk::RESPONSE_ACCEPT) {
+		delete td;
+		return false;
+	}
+
+	int const option = td->import_option ();
+	string const audio = td->audio_file ();
+	if (!audio.empty ()) {
+		if (td->ltc_requested ()) {
+			Kiln::warning
+				<< _ ("Aligning the video by its timecode is not available; the extracted audio is "
+				      "imported unaligned.")
+				<< endmsg;
+		}
+		editor->embed_audio_from_video (audio, video_timeline ()->offset_samples (), option != 2);
+	}
+
+	bool ok = true;
+	if (option == 1) {
+		path = td->output_file ();
+		local = true;
+	} else if (option != 0) {
+		ok = false;
+	}
+	delete td;
+	return ok;
+}
+
+void
+SORREL_UI::export_video (bool range)
+{
+	if (!_session) {
+		return;
+	}
+	if (SORREL::Config->get_show_video_export_info ()) {
+		ExportVideoInfobox infobox (_session);
+		int const r = infobox.run ();
+		if (infobox.dont_show_again ()) {
+			SORREL::Config->set_show_video_export_info (false);
+		}
+		if (r == Gtk::RESPONSE_YES) {
+			Kiln::open_uri (string (ExportVideoInfobox::manual_base ()) +
+					"/video-timeline/operations/#export");
+		}
+	}
+
+	ExportVideoDialog* dialog = dynamic_cast<ExportVideoDialog*> (export_video_dialog.get (true));
+	if (!dialog) {
+		return;
+	}
+	dialog->set_session (_session);
+	ExportVideoDialog::VideoPlacement p;
+	if (VideoTimeLine* tl = video_timeline ()) {
+		p.offset = tl->offset_samples ();
+		p.duration = tl->duration_samples ();
+		p.apv = tl->get_apv ();
+	}
+	dialog->set_video_placement (p);
+	dialog->apply_state (editor->get_selection ().time, range);
+	dialog->run ();
+	dialog->hide ();
+	/* the choices made travel with the session, exported or not */
+	if (_session) {
+		_session->add_extra_xml (dialog->get_state ());
+	}
 }
 
 void
@@ -219,7 +292,7 @@ SORREL_UI::add_video (Gtk::Window* parent)
 		return;
 	}
 
-	string const video_folder = Glib::build_filename (_session->path (), "videofiles");
+	string const video_folder = SORREL::SessionDirectory (_session->path ()).video_path ();
 	if (local_file && path.compare (0, video_folder.size (), video_folder) == 0) {
 		path = path.substr (video_folder.size ());
 		if (!path.empty () && path[0] == '/') {

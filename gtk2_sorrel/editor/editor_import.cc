@@ -530,27 +530,44 @@ Editor::session_import_dialog ()
 void
 Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool lock_to_video)
 {
-	std::vector<std::string> paths (1, path);
-	std::set<boost::shared_ptr<SORREL::Route>> before;
-	if (_session) {
-		boost::shared_ptr<SORREL::RouteList> rl = _session->get_routes ();
-		before.insert (rl->begin (), rl->end ());
+	if (!_session || (_import_status && !_import_status->all_done)) {
+		if (_session) {
+			Kiln::error << _ ("An import is running already: the video's audio was not imported.")
+				    << endmsg;
+		}
+		::g_unlink (path.c_str ());
+		return;
 	}
-	if (import_audio_files_as_tracks (paths, pos) > 0 && _session) {
-		if (lock_to_video) {
-			/* the audio's region on the track the import made */
-			boost::shared_ptr<SORREL::RouteList> rl = _session->get_routes ();
-			for (boost::shared_ptr<SORREL::Route> const& r : *rl) {
-				boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
-				if (!t || before.count (r) || !t->playlist ()) {
-					continue;
-				}
-				if (boost::shared_ptr<SORREL::Region> region = t->playlist ()->top_region_at (pos)) {
-					region->set_video_locked (true);
-				}
+	if (!_import_status) {
+		_import_status.reset (new SORREL::ImportStatus);
+	}
+	SORREL::ImportStatus& st = *_import_status;
+	st.current = 1;
+	st.total = 1;
+	st.all_done = false;
+	std::vector<std::string> errors;
+	boost::shared_ptr<SORREL::Track> track;
+	int rv;
+	{
+		ImportProgressWindow progress (&st, _ ("Import"), _ ("Cancel Import"));
+		progress.show_all ();
+		rv = import_sndfiles (std::vector<std::string> (1, path), Editing::ImportDistinctFiles,
+				      Editing::ImportAsTrack, SORREL::SrcBest, pos, track, 1, errors);
+	}
+	if (rv == 0 && track) {
+		/* the new track holds the one region the import placed at pos */
+		if (lock_to_video && track->playlist ()) {
+			if (boost::shared_ptr<SORREL::Region> region = track->playlist ()->top_region_at (pos)) {
+				region->set_video_locked (true);
 			}
 		}
 		_session->save_state ("");
+	}
+	st.all_done = true;
+	st.clear ();
+	_sources->redisplay ();
+	for (std::string const& e : errors) {
+		Kiln::error << e << endmsg;
 	}
 	/* the extracted file goes in any case */
 	::g_unlink (path.c_str ());

@@ -56,6 +56,7 @@ public:
 	/* the video timeline's placement; without one (duration 0) the input
 	   video counts as lying at 0 for its own length */
 	void set_video_placement (VideoPlacement const& p) { _placement = p; }
+	VideoPlacement const& video_placement () const { return _placement; }
 
 	void apply_state (TimeSelection& tme, bool range);
 	XMLNode& get_state ();

@@ -22,6 +22,7 @@
 
 #include "config/i18n.h"
 #include "config/program_name.h"
+#include "video/video_utils.h"
 
 using std::string;
 
@@ -31,44 +32,6 @@ char const* const tools_site = "https://ffmpeg.org/";
 char const* const maker_site = "https://martenzeta.example.org/";
 char const* const server_site = "https://mirvox.example.org/";
 char const* const setup_manual = "https://manual.martenzeta.example.org/video-timeline/setup/";
-
-/* the video server's CSV rule, which ffprobe's "csv" writer also follows */
-void
-parse_csv (string const& text, std::vector<std::vector<string>>& rows)
-{
-	rows.clear ();
-	std::vector<string> row;
-	string field;
-	bool quoted = false;
-	bool row_ended = false;
-	for (char c : text) {
-		if (c == '"') {
-			quoted = !quoted;
-			row_ended = false;
-		} else if (c == ',' && !quoted) {
-			row.push_back (field);
-			field.clear ();
-			row_ended = false;
-		} else if ((c == '\r' || c == '\n') && !quoted) {
-			if (!row_ended) {
-				row.push_back (field);
-				field.clear ();
-				rows.push_back (row);
-				row.clear ();
-			}
-			row_ended = true;
-		} else {
-			field += c;
-			row_ended = false;
-		}
-	}
-	if (!field.empty ()) {
-		row.push_back (field);
-	}
-	if (!row.empty ()) {
-		rows.push_back (row);
-	}
-}
 
 /* "25", "25/1" or "30000/1001"; locale-independent */
 double
@@ -184,7 +147,8 @@ TranscodeFfmpeg::probe ()
 	}
 
 	std::vector<std::vector<string>> rows;
-	parse_csv (_ffoutput, rows);
+	/* ffprobe's "csv" writer follows the video server's CSV rule */
+	VideoUtils::ParseCSV (_ffoutput, rows);
 	read_probe (rows);
 	return true;
 }

@@ -18,12 +18,12 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/system_exec.h"
 
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/utils.h"
 #include "lanes/public_editor.h"
-#include "video/video_tool_process.h"
 
 using std::string;
 
@@ -40,16 +40,25 @@ one_line (string const& s)
 
 } // namespace
 
-VideoMonitor::VideoMonitor (PublicEditor& ed, string program)
+VideoMonitor::VideoMonitor (PublicEditor& ed, string exe)
 	: editor (ed)
-	, process (new VideoToolProcess (program, { "-R", "-J" }))
+	, program (exe)
 {
-	Guikit::UI* gui = Guikit::UI::instance ();
+	new_process ();
+	KeyReceived.connect (
+		*this, invalidator (*this), [this] (unsigned int k) { forward_keyevent (k); }, Guikit::UI::instance ());
+}
+
+void
+VideoMonitor::new_process ()
+{
+	if (process) {
+		process->terminate ();
+	}
+	process.reset (new SORREL::SystemExec (program, std::vector<string> { program, "-R", "-J" }));
 	process->ReadStdout.connect_same_thread (*this, [this] (string s, size_t n) { parse_output (s, n); });
 	process->Terminated.connect (
-		*this, invalidator (*this), [this] () { terminated (); }, gui);
-	KeyReceived.connect (
-		*this, invalidator (*this), [this] (unsigned int k) { forward_keyevent (k); }, gui);
+		*this, invalidator (*this), [this] () { terminated (); }, Guikit::UI::instance ());
 }
 
 VideoMonitor::~VideoMonitor ()
@@ -71,7 +80,8 @@ VideoMonitor::is_started () const
 bool
 VideoMonitor::send (string const& line)
 {
-	return process->write_to_stdin (line + "\n");
+	string const text = line + "\n";
+	return process->write_to_stdin (text) == text.size ();
 }
 
 bool
@@ -83,7 +93,8 @@ VideoMonitor::start ()
 	manually_seeked_frame = 0;
 	sync_by_manual_seek = false;
 	clock_connection.disconnect ();
-	return process->start (VideoToolProcess::DiscardStderr) == 0;
+	new_process ();
+	return process->start (SORREL::SystemExec::IgnoreAndClose) == 0;
 }
 
 bool

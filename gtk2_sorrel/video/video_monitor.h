@@ -26,7 +26,9 @@
 #include "sorrel/session_handle.h"
 
 class PublicEditor;
-class VideoToolProcess;
+namespace SORREL {
+class SystemExec;
+}
 
 class VideoMonitor : public SORREL::SessionHandlePtr, public sigc::trackable, public Kiln::ScopedConnectionList
 {
@@ -67,7 +69,10 @@ private:
 	typedef std::map<std::string, std::string> MonitorSettings;
 
 	PublicEditor& editor;
-	std::unique_ptr<VideoToolProcess> process;
+	std::string program;
+	/* one runner a run: a runner starts once */
+	std::unique_ptr<SORREL::SystemExec> process;
+	void new_process ();
 	float fps_ = 0;
 	mutable std::mutex settings_lock;
 	MonitorSettings monitor_settings;

@@ -11,10 +11,10 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/video_tool_paths.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
-#include "video/video_tool_paths.h"
 #include "video/video_utils.h"
 
 using std::string;
@@ -60,7 +60,7 @@ VideoServerDialog::VideoServerDialog (SORREL::Session* s)
 
 	path_entry.set_text ("/usr/bin/mirvox");
 	string exe;
-	if (VideoToolPaths::mirvox_exe (exe)) {
+	if (SORREL::SorrelVideoToolPaths::mirvox_exe (exe)) {
 		path_entry.set_text (exe);
 	} else {
 		Kiln::warning << string_compose (_ ("The external video server 'mirvox' can not be found.\nThe tool is "

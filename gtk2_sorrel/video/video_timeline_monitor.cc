@@ -12,13 +12,13 @@
 #include "guikit/gtk_ui.h"
 
 #include "sorrel/session.h"
+#include "sorrel/system_exec.h"
+#include "sorrel/video_tool_paths.h"
 
 #include "config/i18n.h"
 #include "lanes/public_editor.h"
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"
-#include "video/video_tool_paths.h"
-#include "video/video_tool_process.h"
 #include "video/video_utils.h"
 
 using std::string;
@@ -30,7 +30,7 @@ string
 version_run (string const& exe, VideoTimeLine& tl, void (VideoTimeLine::*reader) (string, size_t), std::mutex& lock,
 	     string& text)
 {
-	VideoToolProcess p (exe, { "--version" });
+	SORREL::SystemExec p (exe, std::vector<string> { exe, "--version" });
 	Kiln::ScopedConnectionList c;
 	p.ReadStdout.connect_same_thread (c, [&tl, reader] (string s, size_t n) { (tl.*reader) (s, n); });
 	p.Terminated.connect_same_thread (c, [&tl, reader] () { (tl.*reader) ("\n", 1); });
@@ -38,10 +38,9 @@ version_run (string const& exe, VideoTimeLine& tl, void (VideoTimeLine::*reader)
 		std::lock_guard<std::mutex> l (lock);
 		text.clear ();
 	}
-	if (p.start (VideoToolProcess::MergeStderr)) {
+	if (p.start (SORREL::SystemExec::MergeWithStdout)) {
 		return string ();
 	}
-	p.wait (1);
 	for (int timeout = 300; timeout > 0; --timeout) {
 		{
 			std::lock_guard<std::mutex> l (lock);
@@ -81,7 +80,7 @@ VideoTimeLine::mirvox_readversion (string d, size_t)
 void
 VideoTimeLine::find_pellum ()
 {
-	if (!VideoToolPaths::pellum_exe (monitor_exe)) {
+	if (!SORREL::SorrelVideoToolPaths::pellum_exe (monitor_exe)) {
 		Kiln::warning << _ ("Video-monitor 'pellum' was not found. Please install pellum (a custom path to "
 				    "pellum can be specified by setting the PMREMOTE environment variable. It should "
 				    "point to an application compatible with pellum's remote-control interface "
@@ -112,7 +111,7 @@ VideoTimeLine::find_mirvox ()
 		return;
 	}
 	string exe;
-	if (!VideoToolPaths::mirvox_exe (exe) || exe.empty ()) {
+	if (!SORREL::SorrelVideoToolPaths::mirvox_exe (exe) || exe.empty ()) {
 		return;
 	}
 	string const text =

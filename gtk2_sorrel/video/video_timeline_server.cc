@@ -9,6 +9,7 @@
 
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
@@ -48,7 +49,7 @@ VideoTimeLine::video_file_info (string filename, bool local)
 {
 	local_file = local;
 	if (_session && local && !Glib::path_is_absolute (filename)) {
-		filename = Glib::build_filename (Glib::build_filename (_session->path (), "videofiles"), filename);
+		filename = Glib::build_filename (SORREL::SessionDirectory (_session->path ()).video_path (), filename);
 	}
 	video_filename_ = filename;
 

@@ -241,6 +241,54 @@ VideoUtils::video_query_info (string video_server_url, string filepath, double& 
 	return video_aspect_ratio >= 0.01 && video_file_fps >= 0.01;
 }
 
+string
+VideoUtils::url_unescape (string const& s)
+{
+	CURL* curl = curl_easy_init ();
+	if (!curl) {
+		return string ();
+	}
+	int len = 0;
+	char* d = curl_easy_unescape (curl, s.c_str (), (int) s.size (), &len);
+	string r;
+	if (d) {
+		r.assign (d, (size_t) len);
+		curl_free (d);
+	}
+	curl_easy_cleanup (curl);
+	return r;
+}
+
+bool
+VideoUtils::server_path_is_safe (string const& encoded)
+{
+	if (encoded.empty ()) {
+		return false;
+	}
+	/* anything else would change the request it is put into */
+	for (char c : encoded) {
+		if (!g_ascii_isalnum (c) && !strchr ("-._~%/+", c)) {
+			return false;
+		}
+	}
+	string const path = url_unescape (encoded);
+	if (path.empty () || path[0] == '/' || path.find_first_of (string ("\r\n\0", 3)) != string::npos) {
+		return false;
+	}
+	string::size_type start = 0;
+	while (start <= path.size ()) {
+		string::size_type end = path.find ('/', start);
+		if (end == string::npos) {
+			end = path.size ();
+		}
+		if (path.compare (start, end - start, "..") == 0) {
+			return false;
+		}
+		start = end + 1;
+	}
+	return true;
+}
+
 void
 VideoUtils::video_draw_cross (Glib::RefPtr<Gdk::Pixbuf> img)
 {

@@ -43,6 +43,13 @@ bool confirm_video_outfn (Gtk::Window& parent, std::string outfn, std::string do
 
 void ParseCSV (std::string const&, std::vector<std::vector<std::string>>&);
 
+/* a URL-encoded text decoded; empty when it does not decode */
+std::string url_unescape (std::string const&);
+/* A file path from a server listing, as it goes into the server's
+ * requests: URL-encoded text only, and decoded a relative path of one
+ * line that names nothing above the docroot. */
+bool server_path_is_safe (std::string const& encoded);
+
 bool video_query_info (std::string server_url, std::string path, double& fps, long long& duration, double& start_offset,
 		       double& aspect);
 

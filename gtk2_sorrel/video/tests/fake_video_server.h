@@ -1,6 +1,7 @@
 /* A video server of the tests' own on the loopback: it answers the status,
- * settings, information, flush and frame requests with fixed answers, each
- * frame a plain colour of its number, and keeps the paths it was asked for.
+ * settings, information, flush, folder-listing and frame requests with
+ * fixed answers, each frame a plain colour of its number (four bytes a
+ * pixel, or three for "format=rgb"), and keeps the paths it was asked for.
  * One connection at a time, in a thread of its own. */
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +72,12 @@ public:
 		std::lock_guard<std::mutex> l (m);
 		docroot = d;
 	}
+	/* the CSV answer to the folder listing at path ("/index/" and below) */
+	void set_listing (std::string const& path, std::string const& csv)
+	{
+		std::lock_guard<std::mutex> l (m);
+		listings[path] = csv;
+	}
 	/* the next n frame requests are answered "busy" */
 	void set_busy (int n) { busy = n; }
 	/* frames answered with this status instead, 0 for frames */
@@ -124,6 +132,7 @@ private:
 	std::string info = "1,x,y,1.5,25,250";
 	std::string docroot = "/";
 	std::vector<std::string> seen;
+	std::map<std::string, std::string> listings;
 
 	void serve ()
 	{
@@ -180,6 +189,8 @@ private:
 			reply (c, 200, docroot + ",x\n");
 		} else if (path.compare (0, 12, "/info/?file=") == 0) {
 			reply (c, 200, info);
+		} else if (listings.count (path)) {
+			reply (c, 200, listings[path]);
 		} else if (path == "/admin/flush_cache") {
 			reply (c, 200, "");
 		} else if (path.compare (0, 8, "/?frame=") == 0) {
@@ -202,9 +213,16 @@ private:
 		int const w = atoi (query_value (path, "w").c_str ());
 		int const h = atoi (query_value (path, "h").c_str ());
 		Colour const col = frame_colour (n);
+		bool const rgb = query_value (path, "format") == "rgb";
 		std::string body;
 		body.reserve ((size_t) w * h * 4);
 		for (int i = 0; i < w * h; ++i) {
+			if (rgb) {
+				body += (char) col.r;
+				body += (char) col.g;
+				body += (char) col.b;
+				continue;
+			}
 			body += (char) col.b;
 			body += (char) col.g;
 			body += (char) col.r;

@@ -13,7 +13,8 @@ public:
 	/* ffmpeg_mirvox and ffprobe_mirvox are preferred over plain ffmpeg and
 	   ffprobe; true when both programs were found */
 	static bool transcoder_exe (std::string& ffmpeg_exe, std::string& ffprobe_exe);
-	/* PMREMOTE names the monitor when set, else "pellum" in PATH */
+	/* the configured "pellum-binary" when set, else the program PMREMOTE
+	   names, else "pellum" in PATH */
 	static bool pellum_exe (std::string& exe);
 	static bool mirvox_exe (std::string& exe);
 };

@@ -103,6 +103,9 @@ TEST_F (VideoTest, ASettingWithALineBreakIsNotRestored)
  * its line break included, is ignored. */
 TEST_F (VideoTest, TheMonitorsRepliesBecomeStatesAndKeys)
 {
+	/* compared with no stored settings: a monitor run before this test
+	 * leaves its own with the session */
+	s->extra_xml ("PMSettings", true)->remove_nodes_and_delete ("PMSetting");
 	VideoMonitor m (*ed, home + "/fake-pellum");
 	m.set_session (s);
 	std::vector<std::string> texts;

@@ -4,6 +4,8 @@
  * server fails. */
 #include "video/tests/timeline/video_fixture.h"
 
+#include "sorrel/session_directory.h"
+
 using SorrelCanvas::Duple;
 
 TEST_F (VideoTest, TheLaneShowsTheServersFramesAtTheirFramesPositions)
@@ -105,7 +107,7 @@ TEST_F (VideoTest, CloseVideoFollowsTheVideosAvailability)
  * and removing it leaves empty nodes. */
 TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 {
-	std::string const folder = Glib::build_filename (s->path (), "videofiles");
+	std::string const folder = SORREL::SessionDirectory (s->path ()).video_path ();
 	g_mkdir_with_parents (folder.c_str (), 0755);
 	std::string const clip = Glib::build_filename (folder, "clip.mov");
 	ASSERT_TRUE (g_file_set_contents (clip.c_str (), "x", 1, 0));
@@ -217,5 +219,47 @@ TEST_F (VideoTest, TheVideosAudioComesInLockedToTheVideo)
 	ASSERT_TRUE (region) << "a new track with the audio at the video's offset";
 	EXPECT_EQ (4800, region->position ());
 	EXPECT_TRUE (region->video_locked ());
+	EXPECT_FALSE (g_file_test (wav.c_str (), G_FILE_TEST_EXISTS));
+}
+
+/* Not locked when not asked: imported under the import's progress window,
+ * the session saved, the extracted file gone. */
+TEST_F (VideoTest, TheVideosAudioIsImportedUnderTheProgressWindow)
+{
+	std::string const wav = home + "/extracted two.wav";
+	write_wav (wav, 48000);
+	std::set<boost::shared_ptr<SORREL::Route>> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r);
+	}
+	std::vector<std::string> shown;
+	guint const id = g_signal_lookup ("show", GTK_TYPE_WIDGET);
+	gulong const hook = g_signal_add_emission_hook (
+		id, 0,
+		[] (GSignalInvocationHint*, guint, const GValue* v, gpointer data) -> gboolean {
+			GObject* o = (GObject*) g_value_get_object (v);
+			if (GTK_IS_WINDOW (o) && gtk_window_get_title (GTK_WINDOW (o))) {
+				((std::vector<std::string>*) data)->push_back (gtk_window_get_title (GTK_WINDOW (o)));
+			}
+			return TRUE;
+		},
+		&shown, 0);
+	s->set_dirty ();
+	ed->embed_audio_from_video (wav, 9600, false);
+	g_signal_remove_emission_hook (id, hook);
+	run_pending ();
+
+	EXPECT_NE (std::find (shown.begin (), shown.end (), "Import"), shown.end ());
+	boost::shared_ptr<SORREL::Region> region;
+	for (auto const& r : *s->get_routes ()) {
+		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (t && !before.count (r)) {
+			region = t->playlist ()->top_region_at (9600);
+		}
+	}
+	ASSERT_TRUE (region);
+	EXPECT_EQ (9600, region->position ());
+	EXPECT_FALSE (region->video_locked ());
+	EXPECT_FALSE (s->dirty ()) << "saved";
 	EXPECT_FALSE (g_file_test (wav.c_str (), G_FILE_TEST_EXISTS));
 }

@@ -5,6 +5,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "sorrel/rc_configuration.h"
 #include "sorrel/system_exec.h"
 
 namespace SORREL {
@@ -25,6 +26,12 @@ find_one (char const* const* names)
 	return std::string ();
 }
 
+bool
+executable (std::string const& p)
+{
+	return Glib::file_test (p, Glib::FILE_TEST_IS_EXECUTABLE) && !Glib::file_test (p, Glib::FILE_TEST_IS_DIR);
+}
+
 } // namespace
 
 bool
@@ -40,9 +47,18 @@ SorrelVideoToolPaths::transcoder_exe (std::string& ffmpeg_exe, std::string& ffpr
 bool
 SorrelVideoToolPaths::pellum_exe (std::string& exe)
 {
+	exe.clear ();
+	/* a configured monitor that is not there is not replaced by another */
+	std::string const configured = Config ? Config->get_pellum_binary () : std::string ();
+	if (!configured.empty ()) {
+		if (!executable (configured)) {
+			return false;
+		}
+		exe = configured;
+		return true;
+	}
 	char const* env = getenv ("PMREMOTE");
-	if (env && *env && Glib::file_test (env, Glib::FILE_TEST_IS_EXECUTABLE) &&
-	    !Glib::file_test (env, Glib::FILE_TEST_IS_DIR)) {
+	if (env && *env && executable (env)) {
 		exe = env;
 		return true;
 	}
