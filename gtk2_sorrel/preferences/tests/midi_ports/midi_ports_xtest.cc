@@ -134,23 +134,37 @@ TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
 	EXPECT_EQ (ports->inputs ().get_columns ().size (), 4u);
 	EXPECT_EQ (ports->outputs ().get_columns ().size (), 3u) << "no Follow Selection for outputs";
 
+	/* plain functions, not member-function pointers: with its
+	 * undefined-behaviour checks, GCC 12 keeps the object of such a call
+	 * only on the path for a virtual member, and a non-virtual one is
+	 * called on a stale address */
+	using Toggle = void (*) (MidiPortOptions&, std::string const&, Gtk::TreeView*);
 	struct Case {
 		const char* column;
 		SORREL::MidiPortFlags flag;
-		void (MidiPortOptions::*toggle) (std::string const&, Gtk::TreeView*);
+		Toggle toggle;
 		Gtk::TreeModelColumn<bool> const MidiPortOptions::Columns::*cell;
 	} const cases[] = {
-		{ "music", SORREL::MidiPortMusic, &MidiPortOptions::midi_music_column_toggled,
+		{ "music", SORREL::MidiPortMusic,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_music_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::music_data },
-		{ "control", SORREL::MidiPortControl, &MidiPortOptions::midi_control_column_toggled,
+		{ "control", SORREL::MidiPortControl,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_control_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::control_data },
-		{ "selection", SORREL::MidiPortSelection, &MidiPortOptions::midi_selection_column_toggled,
+		{ "selection", SORREL::MidiPortSelection,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_selection_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::selection },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.column);
 		for (bool on : { true, false }) {
-			(ports->*c.toggle) ("0", &ports->inputs ());
+			c.toggle (*ports, "0", &ports->inputs ());
 			EXPECT_EQ ((e->midi_port_information (out).properties & c.flag) != 0, on);
 			ASSERT_TRUE (run_until (
 				[&] {
