@@ -1001,6 +1001,8 @@ Editor::set_session (SORREL::Session* s)
 		SORREL::Config->map_parameters (pc);
 	}
 	_session->config.map_parameters (pc);
+	connect_midi_selection_follow ();
+	follow_midi_selection ();
 }
 
 void

@@ -1294,6 +1294,9 @@ public:
 	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
+	/* editor_midi_follow.cc */
+	void connect_midi_selection_follow ();
+	void follow_midi_selection ();
 	void region_selection_changed ();
 	/* automation: control point edits (editor_control_points.cc) */
 	void edit_control_point (SorrelCanvas::Item*);

@@ -85,6 +85,7 @@ Editor::connect_selection_signals ()
 		/* the next paste starts again at the paste position */
 		_paste_count = 0;
 		track_selection_changed ();
+		follow_midi_selection ();
 	});
 	_region_selection_change_connection =
 		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));

@@ -309,6 +309,7 @@ public:
 	bool canvas_group_event (GdkEvent*) override;
 
 private:
+	bool inserting_note (uint32_t state) const;
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool motion (GdkEventMotion*);

@@ -478,6 +478,14 @@ MidiRegionView::drop_keyboard ()
 }
 
 bool
+MidiRegionView::inserting_note (uint32_t state) const
+{
+	/* the content tool draws a note, as Draw does, while the insert-note modifier is held */
+	return trackview.editor.current_mouse_mode () == Editing::MouseContent &&
+	       Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::insert_note_mod);
+}
+
+bool
 MidiRegionView::button_press (GdkEventButton* ev)
 {
 	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
@@ -521,7 +529,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 				_pointer_state = ResizingEnd;
 			}
 		}
-	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw) {
+	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
 		/* the new note becomes the selection, unless extending */
 		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
 			clear_selection ();

@@ -187,7 +187,7 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 		_note_read_out = true;
 		return;
 	}
-	if (trackview.editor.current_mouse_mode () != Editing::MouseDraw) {
+	if (trackview.editor.current_mouse_mode () != Editing::MouseDraw && !inserting_note (state)) {
 		if (_ghost_note || _note_read_out) {
 			pointer_gone ();
 		}

@@ -77,6 +77,7 @@ RCOptionEditor::RCOptionEditor ()
 
 	add_general_pages ();
 	add_editor_page ();
+	add_snap_page ();
 	add_modifier_page ();
 	add_mixer_pages ();
 	add_audio_pages ();
@@ -291,6 +292,29 @@ RCOptionEditor::add_editor_page ()
 	split->add (ExistingNewlyCreatedBoth,
 		    _ ("Preserve the existing selection, AND select all newly-created regions"));
 	add_option (editor, split);
+}
+
+void
+RCOptionEditor::add_snap_page ()
+{
+	std::string const snap = _ ("Editor/Snap");
+	add_option (snap, new OptionEditorHeading (_ ("General Snap options:")));
+	add_option (snap, new SpinOption<uint32_t> ("snap-threshold", _ ("Snap Threshold (pixels)"),
+						    UI_GET (snap_threshold), UI_SET (snap_threshold), 10, 200, 1, 10));
+	add_option (snap, UI_BOOL ("show-snapped-cursor", show_snapped_cursor, _ ("Show \"snapped cursor\"")));
+	add_option (snap, UI_BOOL ("rubberbanding-snaps-to-grid", rubberbanding_snaps_to_grid,
+				   _ ("Snap rubberband selection to grid")));
+	add_option (snap, UI_BOOL ("grid-follows-internal", grid_follows_internal,
+				   _ ("Grid switches to alternate selection for Internal Edit tools")));
+	add_option (snap, UI_BOOL ("rulers-follow-grid", rulers_follow_grid,
+				   _ ("Rulers automatically change to follow the Grid mode selection")));
+
+	add_option (snap, new OptionEditorHeading (_ ("When \"Snap\" is enabled, snap to:")));
+	add_option (snap, UI_BOOL ("snap-to-marks", snap_to_marks, _ ("Markers")));
+	add_option (snap, UI_BOOL ("snap-to-region-sync", snap_to_region_sync, _ ("Region Sync Points")));
+	add_option (snap, UI_BOOL ("snap-to-region-start", snap_to_region_start, _ ("Region Starts")));
+	add_option (snap, UI_BOOL ("snap-to-region-end", snap_to_region_end, _ ("Region Ends")));
+	add_option (snap, UI_BOOL ("snap-to-grid", snap_to_grid, _ ("Grid")));
 }
 
 void

@@ -44,6 +44,7 @@ public:
 private:
 	void add_general_pages ();
 	void add_editor_page ();
+	void add_snap_page ();
 	void add_modifier_page ();
 	void add_mixer_pages ();
 	void add_audio_pages ();

@@ -115,6 +115,12 @@ public:
 	MidiPortInformation midi_port_information (std::string const&) const;
 	void add_midi_port_flags (std::string const&, MidiPortFlags);
 	void remove_midi_port_flags (std::string const&, MidiPortFlags);
+	/* The flags are kept across runs in the file midi_port_flags of the
+	 * user's configuration folder, written on every change; loading
+	 * replaces the flags with the file's and tells it as a change. A
+	 * damaged file is moved aside with a warning. */
+	void load_midi_port_flags ();
+	static std::string midi_port_flags_file ();
 	Kiln::Signal0<void> MidiPortInfoChanged;
 	Kiln::Signal0<void> MidiSelectionPortsChanged;
 
@@ -148,7 +154,9 @@ private:
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
 	void change_midi_port_flags (std::string const&, MidiPortFlags, bool on);
+	void save_midi_port_flags () const;
 	mutable std::mutex _midi_flags_lock;
+	mutable std::mutex _midi_flags_save_lock;
 	std::map<std::string, MidiPortFlags> _midi_flags; // by full name
 	/* the back end's port names at the last refresh (notifier thread) */
 	std::vector<std::string> _known_ports;

@@ -2,6 +2,7 @@
  * history and what is saved of it, the buffer lengths resize the tracks'
  * rings, and the click plays its sounds on its own output. */
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -284,6 +285,76 @@ TEST_F (SessionTest, TheClickPlaysItsSoundsOnEveryBeatOfA120BpmSession)
 	s = load_session ("click120");
 	ASSERT_TRUE (s->click_io ());
 	EXPECT_TRUE (eventually ([&] { return s->click_io ()->connected_to (outs.front ()); }));
+}
+
+/* The flags go to the configuration folder's file on every change and are
+ * read from it whole; a damaged file or one that is no regular file gives
+ * a warning, and a damaged one is moved aside, not overwritten. */
+TEST_F (SessionTest, MidiPortFlagsAreKeptInTheConfigurationFolder)
+{
+	const std::string port = "pads:midi_out", file = PortManager::midi_port_flags_file ();
+	ASSERT_FALSE (file.empty ());
+	auto saved = [&file] () {
+		std::vector<std::pair<std::string, int>> got;
+		XMLTree t (file);
+		for (XMLNode const* n : t.root () ? t.root ()->children ("Port") : XMLNodeList ()) {
+			std::string name;
+			int f = -1;
+			n->get_property ("name", name);
+			n->get_property ("flags", f);
+			got.emplace_back (name, f);
+		}
+		return got;
+	};
+	typedef std::vector<std::pair<std::string, int>> Saved;
+	engine->add_midi_port_flags (port, MidiPortMusic);
+	engine->add_midi_port_flags (port, MidiPortSelection);
+	EXPECT_EQ (saved (), (Saved { { port, MidiPortMusic | MidiPortSelection } }));
+	engine->remove_midi_port_flags (port, MidiPortMusic);
+	engine->remove_midi_port_flags (port, MidiPortSelection);
+	EXPECT_EQ (saved (), Saved ());
+
+	int info = 0;
+	Kiln::ScopedConnectionList conns;
+	engine->MidiPortInfoChanged.connect_same_thread (conns, [&info] () { ++info; });
+	struct Case {
+		const char* what;
+		const char* text;
+		MidiPortFlags read;
+		bool aside;
+	} const cases[] = {
+		{ "a port, an unknown bit, a port without a name",
+		  "<MidiPortFlags><Port name=\"pads:midi_out\" flags=\"70\"/><Port flags=\"1\"/>"
+		  "<Port name=\"x\" flags=\"many\"/></MidiPortFlags>",
+		  MidiPortFlags (MidiPortControl | MidiPortSelection), false },
+		{ "cut off", "<MidiPortFlags><Port name=\"pads:midi_out\" fl", MidiPortFlags (0), true },
+		{ "another document", "<PluginStatuses/>", MidiPortFlags (0), true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		::unlink ((file + ".damaged").c_str ());
+		{
+			std::ofstream f (file);
+			f << c.text;
+		}
+		info = 0;
+		engine->load_midi_port_flags ();
+		EXPECT_EQ (engine->midi_port_information (port).properties, c.read);
+		EXPECT_EQ (info, c.aside ? 0 : 1);
+		EXPECT_EQ (Glib::file_test (file + ".damaged", Glib::FILE_TEST_EXISTS), c.aside);
+		EXPECT_EQ (Glib::file_test (file, Glib::FILE_TEST_EXISTS), !c.aside);
+		engine->remove_midi_port_flags (port, MidiPortControl);
+		engine->remove_midi_port_flags (port, MidiPortSelection);
+	}
+	/* a FIFO in its place is not read, and is left there */
+	::unlink (file.c_str ());
+	::unlink ((file + ".damaged").c_str ());
+	ASSERT_EQ (0, mkfifo (file.c_str (), 0600));
+	engine->load_midi_port_flags ();
+	EXPECT_EQ (engine->midi_port_information (port).properties, MidiPortFlags (0));
+	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_EXISTS));
+	EXPECT_FALSE (Glib::file_test (file + ".damaged", Glib::FILE_TEST_EXISTS));
+	::unlink (file.c_str ());
 }
 
 /* The flags of a MIDI port of another program are the engine's, told on

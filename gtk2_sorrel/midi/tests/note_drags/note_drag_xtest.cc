@@ -12,6 +12,7 @@
 #include <glibmm/miscutils.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -308,6 +309,66 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 	ASSERT_NO_FATAL_FAILURE (drag (2.1, 62, 6.0, 62));
 	EXPECT_EQ (notes_of (m), before);
 	EXPECT_EQ (s->undo_depth (), depth);
+}
+
+/* In Content mode a click on empty space with the insert-note modifier
+ * held puts in a note one grid step long, as one undo step, and a ghost
+ * note shows where while the modifier is held; the modifier is the one
+ * the keyboard has now, and without it the click adds nothing. */
+TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
+{
+	using Guikit::Keyboard;
+	ASSERT_NO_FATAL_FAILURE (make_region ("Insert", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	const std::vector<N> before = { N (2 * B, 2 * B, 62) };
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	const uint32_t saved = Keyboard::insert_note_mod;
+	struct Case {
+		char const* what;
+		uint32_t mod;
+		char const* held;
+		bool adds;
+	} const cases[] = {
+		{ "a plain click", GDK_CONTROL_MASK, "", false },
+		{ "with the modifier", GDK_CONTROL_MASK, "ctrl", true },
+		{ "the old modifier once another is chosen", GDK_MOD1_MASK, "ctrl", false },
+		{ "with the modifier chosen", GDK_MOD1_MASK, "alt", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Keyboard::set_insert_note_modifier (c.mod);
+		const uint32_t depth = s->undo_depth ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (14.5, 60, x, y));
+		ASSERT_TRUE (move_pointer (x - 20, y));
+		if (*c.held) {
+			ASSERT_TRUE (xdo ({ "keydown", c.held }));
+		}
+		const bool moved = move_pointer (x, y);
+		settle ();
+		run_pending ();
+		const bool ghost = v->ghost_note ();
+		const bool clicked = moved && click_at (x, y);
+		if (*c.held) {
+			ASSERT_TRUE (xdo ({ "keyup", c.held }));
+		}
+		ASSERT_TRUE (clicked);
+		EXPECT_EQ (ghost, c.adds) << "a ghost note while the modifier is held";
+		if (c.adds) {
+			ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
+			EXPECT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, 62), N (14 * B, B, 60) }));
+			s->undo ();
+			ASSERT_TRUE (run_until ([&] { return v->events ().size () == before.size (); }));
+		} else {
+			run_pending ();
+			EXPECT_EQ (s->undo_depth (), depth);
+		}
+		EXPECT_EQ (notes_of (m), before);
+		v->clear_selection ();
+		run_pending ();
+	}
+	Keyboard::set_insert_note_modifier (saved);
 }
 
 TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)

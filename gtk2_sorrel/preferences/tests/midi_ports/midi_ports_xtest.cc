@@ -9,14 +9,24 @@
 
 #include <glibmm/miscutils.h>
 
+#include "kiln/xml++.h"
+
 #include "sorrel/audioengine.h"
+#include "sorrel/midi_port.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
+#include "editor/editor.h"
 #include "jack_test_server.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "preferences/option.h"
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -62,6 +72,16 @@ protected:
 		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
 		ASSERT_TRUE (server->start ()) << server->error ();
 		start_ui ();
+		/* flags kept from an earlier run, for a port not there now */
+		{
+			XMLNode* root = new XMLNode ("MidiPortFlags");
+			XMLNode* p = root->add_child ("Port");
+			p->set_property ("name", std::string ("keys:earlier"));
+			p->set_property ("flags", int (SORREL::MidiPortControl));
+			XMLTree t;
+			t.set_root (root);
+			ASSERT_TRUE (t.write (SORREL::PortManager::midi_port_flags_file ()));
+		}
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
 		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
 		ASSERT_EQ (0, e->start ());
@@ -134,23 +154,37 @@ TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
 	EXPECT_EQ (ports->inputs ().get_columns ().size (), 4u);
 	EXPECT_EQ (ports->outputs ().get_columns ().size (), 3u) << "no Follow Selection for outputs";
 
+	/* plain functions, not member-function pointers: with its
+	 * undefined-behaviour checks, GCC 12 keeps the object of such a call
+	 * only on the path for a virtual member, and a non-virtual one is
+	 * called on a stale address */
+	using Toggle = void (*) (MidiPortOptions&, std::string const&, Gtk::TreeView*);
 	struct Case {
 		const char* column;
 		SORREL::MidiPortFlags flag;
-		void (MidiPortOptions::*toggle) (std::string const&, Gtk::TreeView*);
+		Toggle toggle;
 		Gtk::TreeModelColumn<bool> const MidiPortOptions::Columns::*cell;
 	} const cases[] = {
-		{ "music", SORREL::MidiPortMusic, &MidiPortOptions::midi_music_column_toggled,
+		{ "music", SORREL::MidiPortMusic,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_music_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::music_data },
-		{ "control", SORREL::MidiPortControl, &MidiPortOptions::midi_control_column_toggled,
+		{ "control", SORREL::MidiPortControl,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_control_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::control_data },
-		{ "selection", SORREL::MidiPortSelection, &MidiPortOptions::midi_selection_column_toggled,
+		{ "selection", SORREL::MidiPortSelection,
+		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
+			  m.midi_selection_column_toggled (p, v);
+		  },
 		  &MidiPortOptions::Columns::selection },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.column);
 		for (bool on : { true, false }) {
-			(ports->*c.toggle) ("0", &ports->inputs ());
+			c.toggle (*ports, "0", &ports->inputs ());
 			EXPECT_EQ ((e->midi_port_information (out).properties & c.flag) != 0, on);
 			ASSERT_TRUE (run_until (
 				[&] {
@@ -178,4 +212,110 @@ TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
 	EXPECT_FALSE (e->midi_port_information (in).exists);
 	EXPECT_EQ (e->midi_port_information (in).properties, SORREL::MidiPortControl);
 	e->remove_midi_port_flags (in, SORREL::MidiPortControl);
+}
+
+/* The selection flag ticked with the pointer, and the option that turns
+ * following on: the first selected MIDI track's input is connected to the
+ * flagged port, and only that track's; selecting another moves the
+ * connection. The flags are read from the configuration folder's file at
+ * the start, are in it at once, and reading it back gives them again. */
+TEST_F (MidiPortsTest, TheFirstSelectedMidiTrackFollowsTheFlaggedPorts)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	SORREL::Session* s = ui->session ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (s && ed);
+	EXPECT_EQ (e->midi_port_information ("keys:earlier").properties, SORREL::MidiPortControl)
+		<< "read at the start";
+	e->remove_midi_port_flags ("keys:earlier", SORREL::MidiPortControl);
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tracks = s->new_midi_track (2, "Keys");
+	ASSERT_EQ (tracks.size (), 2u);
+	boost::shared_ptr<SORREL::MidiTrack> a = tracks.front (), b = tracks.back ();
+	run_pending ();
+	RouteTimeAxisView* la = nullptr;
+	RouteTimeAxisView* lb = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (la = ed->rtav_from_route (a)) && (lb = ed->rtav_from_route (b)); }));
+	std::string const out = "keys:out";
+	ed->get_selection ().set (la);
+	run_pending ();
+	EXPECT_FALSE (a->midi_input ()->connected_to (out)) << "nothing follows while the option is off";
+
+	ui->show_tabbable (ui->preferences_ptr ());
+	ui->preferences_ptr ()->set_current_page ("MIDI");
+	Gtk::TreeView& inputs = ports->inputs ();
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (inputs.get_toplevel ());
+	ASSERT_TRUE (top);
+	top->present ();
+	ASSERT_TRUE (run_until (
+		[&] {
+			return inputs.get_mapped () && inputs.get_model () &&
+			       !inputs.get_model ()->children ().empty ();
+		},
+		5000));
+	settle ();
+	run_pending ();
+	ASSERT_EQ (names_in (*ports, inputs), std::vector<std::string> { out });
+
+	/* the Follow Selection cell, then the option's box, with the pointer */
+	Gdk::Rectangle const cell = screen_cell (inputs, "0", 3);
+	ASSERT_TRUE (click_at (cell.get_x () + cell.get_width () / 2, cell.get_y () + cell.get_height () / 2));
+	ASSERT_TRUE (run_until (
+		[&] { return (e->midi_port_information (out).properties & SORREL::MidiPortSelection) != 0; }, 5000));
+	EXPECT_FALSE (a->midi_input ()->connected_to (out)) << "the option is still off";
+	Gtk::CheckButton* follows = nullptr;
+	for (OptionEditorComponent* c : ui->preferences_ptr ()->pages ().at ("MIDI")->components) {
+		BoolOption* o = dynamic_cast<BoolOption*> (c);
+		if (o && o->id () == "midi-input-follows-selection") {
+			follows = o->button ();
+		}
+	}
+	ASSERT_TRUE (follows);
+	ASSERT_FALSE (follows->get_active ());
+	ASSERT_TRUE (click (*follows));
+	ASSERT_TRUE (run_until ([&] { return SORREL::Config->get_midi_input_follows_selection (); }, 2000));
+	EXPECT_TRUE (run_until ([&] { return a->midi_input ()->connected_to (out); }, 5000));
+	EXPECT_FALSE (b->midi_input ()->connected_to (out));
+
+	/* another track selected: the connection moves; a selection with the
+	 * first one in it again leaves it with the first */
+	ed->get_selection ().set (lb);
+	EXPECT_TRUE (run_until ([&] { return b->midi_input ()->connected_to (out); }, 5000));
+	EXPECT_TRUE (run_until ([&] { return !a->midi_input ()->connected_to (out); }, 5000));
+	std::list<TimeAxisView*> const both = { la, lb };
+	ed->get_selection ().set (TrackViewList (both));
+	EXPECT_TRUE (run_until ([&] { return a->midi_input ()->connected_to (out); }, 5000));
+	EXPECT_TRUE (run_until ([&] { return !b->midi_input ()->connected_to (out); }, 5000));
+
+	/* kept: the file has the flag, and reading it brings it back */
+	std::string const file = SORREL::PortManager::midi_port_flags_file ();
+	XMLTree saved (file);
+	ASSERT_TRUE (saved.root ()) << file;
+	std::vector<std::pair<std::string, int>> entries;
+	for (XMLNode const* n : saved.root ()->children ("Port")) {
+		std::string name;
+		int f = 0;
+		n->get_property ("name", name);
+		n->get_property ("flags", f);
+		entries.emplace_back (name, f);
+	}
+	EXPECT_EQ (entries, (std::vector<std::pair<std::string, int>> { { out, SORREL::MidiPortSelection } }));
+	e->remove_midi_port_flags (out, SORREL::MidiPortSelection);
+	EXPECT_EQ (e->midi_port_information (out).properties, SORREL::MidiPortFlags (0));
+	ASSERT_TRUE (saved.write (file));
+	e->load_midi_port_flags ();
+	EXPECT_EQ (e->midi_port_information (out).properties, SORREL::MidiPortSelection);
+	ASSERT_TRUE (run_until ([&] { return bool (row_of (*ports, inputs, out)[ports->columns ().selection]); }, 5000))
+		<< "the table shows what was read";
+
+	/* off again: the connections stay as they are */
+	ASSERT_TRUE (click (*follows));
+	ASSERT_TRUE (run_until ([&] { return !SORREL::Config->get_midi_input_follows_selection (); }, 2000));
+	ed->get_selection ().set (lb);
+	run_pending ();
+	EXPECT_TRUE (a->midi_input ()->connected_to (out));
+	e->remove_midi_port_flags (out, SORREL::MidiPortSelection);
+	ed->get_selection ().clear ();
+	s->remove_route (a);
+	s->remove_route (b);
+	run_pending ();
 }

@@ -22,6 +22,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/gui_support.h"
+#include "sorrel/location.h"
 #include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
@@ -41,6 +42,7 @@
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 namespace {
@@ -1247,4 +1249,117 @@ TEST_F (PreferencesTest, TheModifierRowsSetWhatTheEditorsClicksAndDragsMean)
 	}
 	Keyboard::reset_relevant_modifier_key_mask ();
 	k->set_state_from_config ();
+}
+
+/* The snap page's rows in the window, and the editor snapping by them: a
+ * threshold typed in whole pixels is how near a marker must be, and the
+ * marker box ticked off with the pointer takes markers out of the
+ * targets. */
+TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
+{
+	OptionEditorPage const& page = *ed->pages ().at ("Editor/Snap");
+	EXPECT_EQ (keys_of (page),
+		   (std::vector<std::string> { "snap-threshold", "show-snapped-cursor", "rubberbanding-snaps-to-grid",
+					       "grid-follows-internal", "rulers-follow-grid", "snap-to-marks",
+					       "snap-to-region-sync", "snap-to-region-start", "snap-to-region-end",
+					       "snap-to-grid" }));
+	std::vector<std::string> labels;
+	std::map<std::string, Gtk::CheckButton*> boxes;
+	for (OptionEditorComponent* c : page.components) {
+		if (BoolOption* b = dynamic_cast<BoolOption*> (c)) {
+			labels.push_back (dynamic_cast<Gtk::Label*> (b->button ()->get_child ())->get_text ());
+			boxes[b->id ()] = b->button ();
+		} else if (OptionEditorHeading* h = dynamic_cast<OptionEditorHeading*> (c)) {
+			labels.push_back (dynamic_cast<Gtk::Label&> (h->tip_widget ()).get_text ());
+		}
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "General Snap options:", "Show \"snapped cursor\"",
+						       "Snap rubberband selection to grid",
+						       "Grid switches to alternate selection for Internal Edit tools",
+						       "Rulers automatically change to follow the Grid mode selection",
+						       "When \"Snap\" is enabled, snap to:", "Markers",
+						       "Region Sync Points", "Region Starts", "Region Ends", "Grid" }));
+	SpinOption<uint32_t>* threshold = component_of<SpinOption<uint32_t>> (page);
+	ASSERT_TRUE (threshold);
+	Gtk::SpinButton* spin = threshold->spin ();
+	double lo, hi, step, pg;
+	spin->get_range (lo, hi);
+	spin->get_increments (step, pg);
+	EXPECT_EQ (std::vector<double> ({ lo, hi, step, pg }), std::vector<double> ({ 10, 200, 1, 10 }));
+	EXPECT_EQ (spin->get_digits (), 0u);
+
+	Editor* e = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (e);
+	UIConfiguration& c = UIConfiguration::instance ();
+	c.set_snap_threshold (25);
+	c.set_snap_to_marks (true);
+	c.set_snap_to_grid (false);
+	Editing::SnapMode const mode = e->snap_mode ();
+	e->set_snap_mode (Editing::SnapMagnetic);
+	SORREL::samplecnt_t const px = e->get_current_zoom ();
+	SORREL::samplepos_t const at = 2000 * px;
+	SORREL::Location* mark = new SORREL::Location (*ui->session (), at, at, "snap", SORREL::Location::IsMark);
+	ui->session ()->locations ()->add (mark);
+	auto snapped = [e] (SORREL::samplepos_t p) {
+		SORREL::MusicSample m (p, 0);
+		e->snap_to (m);
+		return m.sample;
+	};
+
+	/* in a window of its own or in the main window's tab, on top */
+	ui->show_tabbable (ed);
+	ed->set_current_page ("Editor/Snap");
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (spin->get_toplevel ());
+	ASSERT_TRUE (top);
+	top->present ();
+	ASSERT_TRUE (run_until ([spin, top] { return top->get_mapped () && spin->get_mapped (); }, 5000));
+	settle ();
+	run_pending ();
+	EXPECT_EQ (spin->get_value (), 25);
+	EXPECT_EQ (snapped (at + 20 * px), at);
+	EXPECT_EQ (snapped (at + 30 * px), at + 30 * px) << "beyond 25 pixels";
+
+	/* typed into the spin button: a whole number of pixels, held to its bounds */
+	auto type_in = [spin] (std::string const& text) {
+		int x, y;
+		ASSERT_TRUE (centre_of (*spin, x, y));
+		ASSERT_TRUE (move_pointer (x - spin->get_allocation ().get_width () / 4, y));
+		ASSERT_TRUE (xdo ({ "click", "1" }));
+		settle ();
+		run_pending ();
+		ASSERT_TRUE (run_until ([spin] { return spin->has_focus (); }, 2000));
+		/* the old text selected, so the typing replaces it */
+		ASSERT_TRUE (xdo ({ "key", "End", "shift+Home" }));
+		ASSERT_TRUE (xdo ({ "type", "--delay", "20", text }));
+		ASSERT_TRUE (xdo ({ "key", "Return" }));
+		settle ();
+		run_pending ();
+	};
+	struct Typed {
+		char const* text;
+		uint32_t stored;
+	} const typed[] = { { "40", 40 }, { "500", 200 }, { "3", 10 }, { "35", 35 } };
+	for (Typed const& t : typed) {
+		SCOPED_TRACE (t.text);
+		ASSERT_NO_FATAL_FAILURE (type_in (t.text));
+		EXPECT_TRUE (run_until ([&] { return c.get_snap_threshold () == t.stored; }, 2000))
+			<< c.get_snap_threshold ();
+		EXPECT_EQ (spin->get_value (), t.stored);
+	}
+	EXPECT_EQ (snapped (at + 30 * px), at) << "within 35 pixels";
+
+	/* the marker box ticked off: markers no longer pull, whatever the threshold */
+	ASSERT_TRUE (boxes["snap-to-marks"]->get_active ());
+	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
+	EXPECT_TRUE (run_until ([&] { return !c.get_snap_to_marks (); }, 2000));
+	EXPECT_EQ (snapped (at + 20 * px), at + 20 * px);
+	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
+	EXPECT_TRUE (run_until ([&] { return c.get_snap_to_marks (); }, 2000));
+	EXPECT_EQ (snapped (at + 20 * px), at);
+
+	ui->session ()->locations ()->remove (mark);
+	e->set_snap_mode (mode);
+	c.set_snap_threshold (25);
+	c.set_snap_to_grid (true);
+	run_pending ();
 }

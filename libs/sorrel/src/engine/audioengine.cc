@@ -35,6 +35,7 @@ AudioEngine::create ()
 {
 	if (!_instance) {
 		_instance = new AudioEngine ();
+		_instance->load_midi_port_flags ();
 	}
 	return _instance;
 }

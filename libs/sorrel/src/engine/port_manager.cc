@@ -4,8 +4,16 @@
 
 #include <thread>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+#include <kiln/compose.h>
+#include <kiln/error.h>
+#include <kiln/xml++.h>
+
 #include "sorrel/midi_port.h"
 #include "sorrel/port.h"
+#include "sorrel/sorrel.h"
 
 namespace SORREL {
 
@@ -286,9 +294,93 @@ PortManager::change_midi_port_flags (std::string const& n, MidiPortFlags f, bool
 			_midi_flags[n] = MidiPortFlags (now);
 		}
 	}
+	save_midi_port_flags ();
 	MidiPortInfoChanged (); /* EMIT SIGNAL */
 	if (f & MidiPortSelection) {
 		MidiSelectionPortsChanged (); /* EMIT SIGNAL */
+	}
+}
+
+std::string
+PortManager::midi_port_flags_file ()
+{
+	std::string const dir = user_config_directory ();
+	return dir.empty () ? std::string () : Glib::build_filename (dir, "midi_port_flags");
+}
+
+void
+PortManager::load_midi_port_flags ()
+{
+	std::string const path = midi_port_flags_file ();
+	if (path.empty () || !Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		return;
+	}
+	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+		Kiln::warning << string_compose ("The MIDI port flags are not read: %1 is not a regular file", path)
+			      << endmsg;
+		return;
+	}
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "MidiPortFlags") {
+		/* kept aside rather than overwritten by the next change */
+		std::string const aside = path + ".damaged";
+		std::string const why =
+			tree.error_message ().empty () ? "not a MidiPortFlags document" : tree.error_message ();
+		if (g_rename (path.c_str (), aside.c_str ()) == 0) {
+			Kiln::warning << string_compose ("The MIDI port flags in %1 cannot be read (%2); the file was "
+							 "moved to %3 and no port has flags",
+							 path, why, aside)
+				      << endmsg;
+		} else {
+			Kiln::warning << string_compose ("The MIDI port flags in %1 cannot be read (%2)", path, why)
+				      << endmsg;
+		}
+		return;
+	}
+	std::map<std::string, MidiPortFlags> flags;
+	for (XMLNode const* n : tree.root ()->children ("Port")) {
+		std::string name;
+		int f = 0;
+		if (!n->get_property ("name", name) || name.empty () || !n->get_property ("flags", f)) {
+			continue;
+		}
+		f &= MidiPortMusic | MidiPortControl | MidiPortSelection;
+		if (f) {
+			flags[name] = MidiPortFlags (f);
+		}
+	}
+	{
+		std::lock_guard<std::mutex> lm (_midi_flags_lock);
+		_midi_flags.swap (flags);
+	}
+	MidiPortInfoChanged ();       /* EMIT SIGNAL */
+	MidiSelectionPortsChanged (); /* EMIT SIGNAL */
+}
+
+void
+PortManager::save_midi_port_flags () const
+{
+	std::string const path = midi_port_flags_file ();
+	if (path.empty ()) {
+		return;
+	}
+	/* one writer at a time, each with the flags as they are when it writes */
+	std::lock_guard<std::mutex> sl (_midi_flags_save_lock);
+	XMLNode* root = new XMLNode ("MidiPortFlags");
+	{
+		std::lock_guard<std::mutex> lm (_midi_flags_lock);
+		for (auto const& f : _midi_flags) {
+			XMLNode* n = root->add_child ("Port");
+			n->set_property ("name", f.first);
+			n->set_property ("flags", int (f.second));
+		}
+	}
+	XMLTree tree;
+	tree.set_root (root);
+	if (!tree.write (path)) {
+		Kiln::error << string_compose ("Cannot write the MIDI port flags to %1: %2", path,
+					       tree.error_message ())
+			    << endmsg;
 	}
 }
 
