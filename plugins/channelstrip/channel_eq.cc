@@ -25,10 +25,26 @@ enum : uint8_t {
 };
 enum : int { kHigh = 0, kHighMid = 1, kLowMid = 2, kLow = 3, kLowPassSec = 4, kHighPassSec = 5 };
 
+// The bands (sections 0-3) and the filters (4-5) are switched as two groups.
+constexpr int kGroupStart[2] = {kHigh, kLowPassSec};
+constexpr int kGroupEnd[2] = {kLowPassSec, 6};
+
+// Frames of a left-out group's input kept for it to catch up on: enough for
+// the slowest section (the high-pass at its lowest knob position) to forget
+// what came before.
+constexpr uint32_t kKept = 8192;
+
 struct ChannelEq {
   Instance head;
   Section sec[6];
   uint32_t hi_bell, lo_bell;
+  // A group switched out and settled is left out of the chain; while one
+  // is, the input it would take goes into kept (the bands' and the
+  // filters' inputs are the same while both are out).
+  uint32_t out[2];
+  uint32_t out_frames[2];  // frames left out, up to kKept
+  uint32_t kept_w;
+  float kept[kKept][2];
 };
 
 // Above pi/2 the tangent turns negative and the section unstable; that only
@@ -130,45 +146,129 @@ void redesign(ChannelEq& q, int k) {
 void tick(ChannelEq& q) {
   for (int k = 0; k < 6; ++k) {
     Section& s = q.sec[k];
-    s.wet = smooth(s.wet, s.wet_t);
-    s.dry = smooth(s.dry, s.dry_t);
+    s.wet = crossfade(s.wet, s.wet_t);
+    s.dry = crossfade(s.dry, s.dry_t);
     s.freq = smooth(s.freq, s.freq_t);
     if (k < kLowPassSec) s.gain = smooth(s.gain, s.gain_t);
     countdown_step(s, [&](Section&) { redesign(q, k); });
   }
 }
 
-// The high-pass section's gain of 2 is halved in the output mix.
-void halve_high_pass(SkewedChain<6>& c, const ChannelEq& q) {
-  c.weights(kHighPassSec, 0.5 * q.sec[kHighPassSec].wet, q.sec[kHighPassSec].dry);
+// The high-pass section's gain of 2 is halved in the output mix; it is
+// the last section of any chain it is in.
+template <int kN>
+void halve_high_pass(SkewedChain<kN>& c, const ChannelEq& q) {
+  c.weights(kN - 1, 0.5 * q.sec[kHighPassSec].wet, q.sec[kHighPassSec].dry);
 }
 
-template <bool kStereo>
+// Runs sections kB .. kB + kN - 1 as the chain; the groups outside it are
+// left out. A left-out group before the chain takes the chain's input, one
+// after it the chain's output, and that is what is kept for it.
+template <bool kStereo, int kB, int kN>
 STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
   const float* inL = q.head.port[kInL];
   const float* inR = kStereo ? q.head.port[kInR] : nullptr;
   float* outL = q.head.port[kOutL];
   float* outR = kStereo ? q.head.port[kOutR] : nullptr;
-  SkewedChain<6> c(q.sec);
-  halve_high_pass(c, q);
+  constexpr bool kKeepIn = kB > 0, kKeepOut = kB + kN < 6;
+  const uint32_t w = q.kept_w;
+  auto keep = [&](int64_t i, float l, float r) {
+    float* k = q.kept[(w + static_cast<uint32_t>(i)) & (kKept - 1)];
+    k[0] = l;
+    k[1] = r;
+  };
+  SkewedChain<kN> c(q.sec + kB);
+  if (kB + kN == 6) halve_high_pass(c, q);
   run_skewed(
       c, n, q.head.counter, q.head.mask,
       [&](int64_t i) {
         const float nz = noise_at(static_cast<uint32_t>(i));
         const float l = finite_or_zero(inL[i]) + nz;
         const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
+        if (kKeepIn) keep(i, l, r);
         return v2d{l, r};
       },
       [&](int64_t i, v2d y) {
-        outL[i] = static_cast<float>(y[0]);
-        if (kStereo) outR[i] = static_cast<float>(y[1]);
+        const float l = static_cast<float>(y[0]), r = kStereo ? static_cast<float>(y[1]) : 0.0f;
+        outL[i] = l;
+        if (kStereo) outR[i] = r;
+        if (kKeepOut) keep(i, l, r);
       },
       [&] { tick(q); },
       [&](int k) {
-        c.load(k, q.sec[k]);
-        if (k == kHighPassSec) halve_high_pass(c, q);
+        c.load(k, q.sec[kB + k]);
+        if (kB + k == kHighPassSec) halve_high_pass(c, q);
       });
-  c.store(q.sec);
+  c.store(q.sec + kB);
+}
+
+// Both groups left out: the output is the input with noise, which is what
+// the chain gives with every wet weight 0 and every dry weight 1.
+template <bool kStereo>
+STRIP_INLINE void pass(ChannelEq& q, uint32_t n) {
+  const float* inL = q.head.port[kInL];
+  const float* inR = kStereo ? q.head.port[kInR] : nullptr;
+  float* outL = q.head.port[kOutL];
+  float* outR = kStereo ? q.head.port[kOutR] : nullptr;
+  const uint32_t w = q.kept_w;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (((q.head.counter + i) & q.head.mask) == 0) tick(q);
+    const float nz = noise_at(i);
+    const float l = finite_or_zero(inL[i]) + nz;
+    const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
+    outL[i] = l;
+    if (kStereo) outR[i] = r;
+    float* k = q.kept[(w + i) & (kKept - 1)];
+    k[0] = l;
+    k[1] = r;
+  }
+}
+
+// A group switched in again first runs its sections over the input it
+// missed, so that it comes back with the state it would have had; with
+// its wet weights at 0 every section of it took the group's input.
+void catch_up(ChannelEq& q, int g) {
+  const uint32_t n = std::min(q.out_frames[g], kKept);
+  for (int k = kGroupStart[g]; k < kGroupEnd[g]; ++k) {
+    Biquad2 f(q.sec[k]);
+    for (uint32_t i = 0; i < n; ++i) {
+      const float* x = q.kept[(q.kept_w - n + i) & (kKept - 1)];
+      f.run(v2d{x[0], x[1]});
+    }
+    f.store(q.sec[k]);
+    settle(q.sec[k]);
+  }
+  q.out[g] = 0;
+  q.out_frames[g] = 0;
+}
+
+// Switched out, with the crossfade settled exactly on the input.
+bool settled_out(const ChannelEq& q, int g) {
+  for (int k = kGroupStart[g]; k < kGroupEnd[g]; ++k) {
+    const Section& s = q.sec[k];
+    if (s.wet_t != 0.0 || s.wet != 0.0 || s.dry != 1.0) return false;
+  }
+  return true;
+}
+
+template <bool kStereo>
+STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
+  for (int g = 0; g < 2; ++g) {
+    const bool out = settled_out(q, g);
+    if (!out && q.out[g]) catch_up(q, g);
+    q.out[g] = out;
+  }
+  if (q.out[0] && q.out[1])
+    pass<kStereo>(q, n);
+  else if (q.out[0])
+    process<kStereo, kLowPassSec, 2>(q, n);
+  else if (q.out[1])
+    process<kStereo, 0, kLowPassSec>(q, n);
+  else
+    process<kStereo, 0, 6>(q, n);
+  if (q.out[0] || q.out[1]) q.kept_w = (q.kept_w + n) & (kKept - 1);
+  for (int g = 0; g < 2; ++g)
+    if (q.out[g]) q.out_frames[g] = std::min(q.out_frames[g] + n, kKept);
   for (Section& s : q.sec) settle(s);
 }
 

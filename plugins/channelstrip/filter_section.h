@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -74,6 +75,14 @@ inline void settle(Section& s) {
 void design(Section& s, double gain, double freq, double q, uint32_t type);
 
 inline double smooth(double x, double target) { return 0.95 * x + 0.05 * target + kEps; }
+
+// A crossfade weight: smoothed, and set exactly on its target once within
+// 1e-10 of it (below -200 dB), where kEps alone would hold it about 2e-11
+// off for good.
+inline double crossfade(double x, double target) {
+  const double y = smooth(x, target);
+  return std::fabs(y - target) < 1e-10 ? target : y;
+}
 
 // Redesign countdown: while above 0 the section is redesigned at every tick
 // (and 32 taken off), so it follows its gliding values for about 194 ticks

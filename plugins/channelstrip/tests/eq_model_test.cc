@@ -145,6 +145,68 @@ TEST(EqModel, ChannelEqFollowsTheModelThroughChanges) {
   EXPECT_LT(worst, 1e-5);
 }
 
+// Switched out until the crossfade settles, the bands and the filters are
+// left out of the chain; switched in again after a short pause (less than
+// the input kept for them) and after a long one, they go on from the state
+// the model's sections, running all along, have. Knobs moved while they
+// are left out still glide and redesign them.
+TEST(EqModel, ChannelEqSectionsLeftOutComeBackWhereTheModelIs) {
+  struct Phase {
+    bool eq, filt;
+    int ticks;
+    bool move = false;  // halfway through, knobs of both groups move
+  };
+  // 453 ticks take a full crossfade to within 1e-10 of its end.
+  const Phase phases[] = {{true, true, 60},    {false, true, 480},         {true, true, 60},
+                          {true, false, 480},  {true, true, 60},           {false, false, 480},
+                          {true, true, 60},    {false, false, 1100, true}, {true, true, 100},
+                          {false, false, 480}, {false, true, 60},          {true, true, 60}};
+  Processor p(Library::fresh(), kChannelEq);
+  ChannelEqModel model;
+  std::mt19937 rng(21);
+  std::normal_distribution<float> g(0.0f, 0.3f);
+  float knobs[10] = {0.3f, 0.9f, 0.6f, 0.2f, 0.1f, 0.8f, 0.7f, 0.3f, 0.6f, 0.35f};
+  const char* names[10] = {"Hi Freq", "Hi Gain",     "Hi Mid Freq", "Hi Mid Gain", "Lo Freq",
+                           "Lo Gain", "Lo Mid Freq", "Lo Mid Gain", "LP Freq",     "HP Freq"};
+  const int model_slot[10] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9};
+  float mk[10];
+  auto set_knobs = [&] {
+    for (int k = 0; k < 10; ++k) {
+      p.control(names[k]) = knobs[k];
+      mk[model_slot[k]] = knobs[k];
+    }
+  };
+  set_knobs();
+  p.control("Lo Bell Enable") = 1;
+  std::vector<float> l(700), r(700), ml(700), mr(700);
+  int block = 0;
+  for (const Phase& ph : phases) {
+    SCOPED_TRACE(testing::Message() << "eq " << ph.eq << " filt " << ph.filt);
+    p.control("EQ Enable") = ph.eq;
+    p.control("Filt Enable") = ph.filt;
+    double worst = 0;
+    for (int64_t done = 0; done < 64 * ph.ticks; ++block) {
+      if (ph.move && done >= 32 * ph.ticks && knobs[3] != 0.7f) {
+        knobs[3] = 0.7f;   // Hi Mid Gain
+        knobs[9] = 0.15f;  // HP Freq
+        set_knobs();
+      }
+      const int n = 32 + (block * 41) % 600;
+      for (int i = 0; i < n; ++i) {
+        l[i] = g(rng);
+        r[i] = g(rng);
+      }
+      p.run_with({l.data(), r.data()}, n);
+      model.run(mk, ph.eq, ph.filt, false, true, l.data(), r.data(), ml.data(), mr.data(), n);
+      for (int i = 0; i < n; ++i)
+        worst = std::max({worst, double(std::fabs(p.audio(17)[i] - ml[i])),
+                          double(std::fabs(p.audio(18)[i] - mr[i]))});
+      done += n;
+    }
+    EXPECT_LT(worst, 1e-5);
+  }
+}
+
 // Bus and master tone equalisers: shared designer on gains in dB.
 TEST(EqModel, ToneEqFollowsTheModelThroughChanges) {
   for (unsigned long index : {kMartenEq, kMasterEq}) {
