@@ -552,7 +552,8 @@ Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool 
 		ImportProgressWindow progress (&st, _ ("Import"), _ ("Cancel Import"));
 		progress.show_all ();
 		rv = import_sndfiles (std::vector<std::string> (1, path), Editing::ImportDistinctFiles,
-				      Editing::ImportAsTrack, SORREL::SrcBest, pos, track, 1, errors);
+				      Editing::ImportAsTrack, SORREL::SrcBest, pos, track, 1, errors,
+				      std::shared_ptr<SORREL::PluginInfo> ());
 	}
 	if (rv == 0 && track) {
 		/* the new track holds the one region the import placed at pos */

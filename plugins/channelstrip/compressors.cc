@@ -29,9 +29,6 @@ constexpr float kOvershoot = 2.781828f;
 struct Comp {
   Instance head;
   float gain, step, makeup, meter, env, s, pk, hold, integ, floor;
-  // Switched off with the gain and the makeup settled at 1: the detector
-  // is left out and the input passed through.
-  uint32_t idle;
 };
 
 struct Kind {
@@ -372,34 +369,6 @@ STRIP_INLINE void marten_comp_mode3(Comp& c, const Params& p, const Io& io, floa
   process<3>(c, p, io, M, n);
 }
 
-// Switched off, the gain glides to 1 and the makeup to 1, each stalling
-// within a few units in the last place where its step rounds away; there
-// they are set on 1 exactly and the compressor goes idle.
-bool settled_off(Comp& c) {
-  const bool makeup = static_cast<float>(c.makeup * 0.95 + 0.05 + kEps) == c.makeup;
-  const bool gain = c.gain + (1.0f - c.gain) * 0.25f == c.gain;
-  if (!makeup || !gain) return false;
-  c.gain = c.makeup = 1.0f;
-  c.step = 0.0f;
-  return true;
-}
-
-// Idle: y = x × (1 × 1) = x, with the makeup and the meter going on per tick.
-STRIP_INLINE void pass(Comp& c, const Io& io, uint32_t n) {
-  Instance& in = c.head;
-  for (uint32_t i = (0u - in.counter) & in.mask; i < n; i += in.mask + 1) {
-    c.makeup = static_cast<float>(c.makeup * 0.95 + 0.05 + kEps);
-    c.meter = static_cast<float>(c.meter * 0.9856 + 0.014399999999999968);
-  }
-  for (int ch = 0; ch < 2; ++ch) {
-    const float* x = ch == 0 ? io.inL : (io.stereo ? io.inR : nullptr);
-    float* out = ch == 0 ? io.outL : (io.stereo ? io.outR : nullptr);
-    if (!out) continue;
-    for (uint32_t i = 0; i < n; ++i) out[i] = x ? finite_or_zero(x[i]) + noise_at(i) : 0.0f;
-  }
-  in.counter += n;
-}
-
 STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
   Instance& in = c.head;
   for (uint8_t port : {kEnable, kThreshold, kSpeed, kMode, kMakeup, kRedux})
@@ -418,18 +387,6 @@ STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
     c.floor = 0.0f;
     M = static_cast<float>(
         std::pow(10.0, 0.05 * limit(*in.port[kMakeup], 0.0f, kind.makeup_hi, 0.0f)));
-  }
-  if (c.floor == 0.0f && c.idle) {
-    // Back on: the detector starts again from its initial state.
-    c.env = c.s = c.pk = c.hold = c.integ = 0.0f;
-    c.idle = 0;
-  } else if (c.floor == 1.0f && !c.idle) {
-    c.idle = settled_off(c);
-  }
-  if (c.idle) {
-    pass(c, io, n);
-    *in.port[kRedux] = c.meter;
-    return;
   }
   const double mode_value = static_cast<double>(*in.port[kMode]) + 0.1;
   int mode = mode_value >= 0.0 && mode_value < 4.0 ? static_cast<int>(mode_value) : 0;

@@ -167,56 +167,5 @@ TEST(CompressorModel, EveryKernelFollowsTheModel) {
   }
 }
 
-// Switched off for good, every kernel follows the model while its gain and
-// makeup glide back; once they have stalled next to 1 the output becomes
-// the input exactly and stays so, and the meter goes on releasing as in
-// the model.
-TEST(CompressorModel, SwitchedOffFollowsTheModelUntilItPassesTheInput) {
-  for (int mode : {0, 1, 2, 3}) {
-    SCOPED_TRACE(mode);
-    Processor p(Library::fresh(), mode == 3 ? kMartenComp : kChannelComp);
-    CompModel model;
-    std::mt19937 rng(8);
-    std::normal_distribution<float> g(0.0f, 0.8f);
-    std::vector<float> l(700), r(700), ml(700), mr(700);
-    const char* thr_port = mode == 3 ? "Thresh" : "Threshold";
-    int passing_from = -1;
-    float gain_then = 0, makeup_then = 0;
-    for (int block = 0; block < 260; ++block) {
-      for (int i = 0; i < 700; ++i) {
-        l[i] = g(rng);
-        r[i] = g(rng);
-      }
-      const int n = 64 + (block * 53) % 600;
-      const bool enabled = block < 20;
-      p.control("Mode") = static_cast<float>(mode);
-      p.control(thr_port) = -20.0f;
-      p.control("Speed") = 0.3f;
-      p.control("Makeup") = 9.0f;
-      p.control("Enable") = enabled ? 1.0f : 0.0f;
-      const float gain = model.gain, makeup = model.makeup;
-      p.run_with({l.data(), r.data(), l.data()}, n);
-      model.run(mode, -20.0f, 0.3f, 9.0f, enabled, l.data(), r.data(), l.data(), ml.data(),
-                mr.data(), n);
-      const bool as_model = std::equal(ml.begin(), ml.begin() + n, p.audio(9)) &&
-                            std::equal(mr.begin(), mr.begin() + n, p.audio(10));
-      const bool as_input = std::equal(l.begin(), l.begin() + n, p.audio(9)) &&
-                            std::equal(r.begin(), r.begin() + n, p.audio(10));
-      if (passing_from < 0 && !as_model) {
-        passing_from = block;
-        gain_then = gain;
-        makeup_then = makeup;
-      }
-      if (passing_from >= 0) {
-        ASSERT_TRUE(as_input) << block;
-      }
-      ASSERT_EQ(p.control("redux"), model.meter) << block;
-    }
-    ASSERT_GT(passing_from, 20) << "the input passes through after the glides";
-    EXPECT_NEAR(gain_then, 1.0f, 2e-7f);
-    EXPECT_NEAR(makeup_then, 1.0f, 2e-6f);
-  }
-}
-
 }  // namespace
 }  // namespace striptest

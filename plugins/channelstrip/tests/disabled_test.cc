@@ -1,6 +1,5 @@
-// Processors switched off: once their crossfade or gain has settled they
-// pass the input through bit for bit, in place or not, mono or stereo; a
-// compressor switched on again starts as a new one would.
+// The track EQ switched off: once its crossfades have settled it passes
+// the input through bit for bit, in place or not, mono or stereo.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -59,46 +58,6 @@ const OffCase kOffCases[] = {
      16,
      17,
      18},
-    {"track compressor, mode 0",
-     kChannelComp,
-     {{"Enable", 1}, {"Mode", 0}, {"Threshold", -30}, {"Makeup", 12}},
-     {{"Enable", 0}},
-     7,
-     8,
-     9,
-     10},
-    {"track compressor, mode 1",
-     kChannelComp,
-     {{"Enable", 1}, {"Mode", 1}, {"Threshold", -30}, {"Speed", 0.5f}, {"Makeup", 20}},
-     {{"Enable", 0}},
-     7,
-     8,
-     9,
-     10},
-    {"track compressor, mode 2",
-     kChannelComp,
-     {{"Enable", 1}, {"Mode", 2}, {"Threshold", -30}, {"Makeup", 6}},
-     {{"Enable", 0}},
-     7,
-     8,
-     9,
-     10},
-    {"bus compressor, mode 3",
-     kMartenComp,
-     {{"Enable", 1}, {"Mode", 3}, {"Thresh", -20}, {"Makeup", 10}},
-     {{"Enable", 0}},
-     7,
-     8,
-     9,
-     10},
-    {"master compressor, mode 1",
-     kMasterComp,
-     {{"Enable", 1}, {"Mode", 1}, {"Threshold", -10}, {"Makeup", 3}},
-     {{"Enable", 0}},
-     7,
-     8,
-     9,
-     10},
 };
 
 void set(Processor& p, const Controls& c) {
@@ -158,30 +117,6 @@ TEST(Disabled, SettledOffPassesTheInputBitForBit) {
         }
       }
     }
-}
-
-// The detector does not run while the compressor is idle; switched on
-// again it starts from the state a new instance has, so both give the
-// same bits from there on.
-TEST(Disabled, CompressorBackOnStartsAsANewOne) {
-  for (const OffCase& c : kOffCases) {
-    if (c.index == kChannelEq) continue;
-    SCOPED_TRACE(c.what);
-    Processor back(Library::fresh(), c.index), fresh(Library::fresh(), c.index);
-    std::mt19937 rng(5);
-    switch_off_and_settle(back, c, rng, false);
-    set(back, c.on);
-    set(fresh, c.on);
-    for (int k = 0; k < 10; ++k) {
-      const auto l = program(rng, 0.6f), r = program(rng, 0.6f);
-      run_block(back, c, l, r, false);
-      run_block(fresh, c, l, r, false);
-      for (unsigned long i = 0; i < kBlock; ++i) {
-        ASSERT_TRUE(same_bits(back.audio(c.outL)[i], fresh.audio(c.outL)[i])) << k << " @" << i;
-        ASSERT_TRUE(same_bits(back.audio(c.outR)[i], fresh.audio(c.outR)[i])) << k << " @" << i;
-      }
-    }
-  }
 }
 
 }  // namespace
