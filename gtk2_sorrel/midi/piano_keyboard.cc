@@ -22,6 +22,18 @@ const Binding qwerty[] = {
 	{ "f", -3 }, { "1", -4 }, { "4", -5 }, { "8", -6 },
 };
 
+/* the other layouts, each key name from the note offset 12 (C) up; the
+ * rest and sustain keys and QWERTY's consumed keys are bound apart */
+char const* const azerty[] = { "w",     "s",     "x",      "d",      "c", "v",        "g", "b",      "h",         "n",
+			       "j",     "comma", "a",      "eacute", "z", "quotedbl", "e", "r",      "parenleft", "t",
+			       "minus", "y",     "egrave", "u",      "i", "ccedilla", "o", "agrave", "p" };
+char const* const dvorak[] = { "semicolon", "o", "q", "e", "j", "k", "i", "x", "d", "b", "h", "m", "w", "n", "v",
+			       "s",         "z", "p", "5", "y", "6", "f", "7", "g", "c", "9", "r", "0", "l" };
+/* the second key of the offsets 24 to 28 also plays */
+char const* const dvorak_second[] = { "apostrophe", "2", "comma", "3", "period" };
+char const* const single[] = { "a", "w", "s", "e", "d", "f", "t", "g",         "y",
+			       "h", "u", "j", "k", "o", "l", "p", "semicolon", "apostrophe" };
+
 const int rest_value = 128;
 const int sustain_value = 129;
 
@@ -32,9 +44,7 @@ APianoKeyboard::APianoKeyboard ()
 	for (int n = 0; n < 128; ++n) {
 		_keys[n].white = !is_black (n);
 	}
-	for (Binding const& b : qwerty) {
-		_key_bindings[b.key] = b.value;
-	}
+	set_keyboard_layout (QWERTY);
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::POINTER_MOTION_HINT_MASK | Gdk::BUTTON_PRESS_MASK |
 		    Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	set_can_focus (true);
@@ -65,6 +75,52 @@ APianoKeyboard::set_velocities (int min, int max, int key)
 	if (key > 0 && key < 128) {
 		_key_velocity = key;
 	}
+}
+
+void
+APianoKeyboard::set_keyboard_layout (int layout)
+{
+	if (layout < QWERTY || layout > QWERTZ_SINGLE) {
+		queue_draw ();
+		return;
+	}
+	_key_bindings.clear ();
+	auto from_c = [this] (char const* const* keys, size_t n) {
+		for (size_t i = 0; i < n; ++i) {
+			_key_bindings[keys[i]] = 12 + (int) i;
+		}
+	};
+	switch (layout) {
+	case QWERTY:
+	case QWERTZ:
+		for (Binding const& b : qwerty) {
+			_key_bindings[b.key] = b.value;
+		}
+		if (layout == QWERTZ) {
+			_key_bindings["y"] = 12;
+			_key_bindings["z"] = 33;
+		}
+		break;
+	case AZERTY:
+		from_c (azerty, sizeof (azerty) / sizeof (azerty[0]));
+		break;
+	case DVORAK:
+		from_c (dvorak, sizeof (dvorak) / sizeof (dvorak[0]));
+		for (int i = 0; i < 5; ++i) {
+			_key_bindings[dvorak_second[i]] = 24 + i;
+		}
+		break;
+	default:
+		from_c (single, sizeof (single) / sizeof (single[0]));
+		if (layout == QWERTZ_SINGLE) {
+			_key_bindings.erase ("y");
+			_key_bindings["z"] = 20;
+		}
+		break;
+	}
+	_key_bindings["space"] = rest_value;
+	_key_bindings["Tab"] = sustain_value;
+	queue_draw ();
 }
 
 void

@@ -1,8 +1,9 @@
 /* APianoKeyboard: a drawn piano keyboard over a range of MIDI notes,
  * played with the mouse (the height on a key gives the velocity) and
- * with the computer keys of the QWERTY layout. It makes no MIDI: it keeps
- * which of the 128 notes are pressed and sustained and reports what the
- * player does through its signals, for the owner to turn into MIDI.
+ * with the computer keys of a chosen layout (QWERTY at first). It makes
+ * no MIDI: it keeps which of the 128 notes are pressed and sustained and
+ * reports what the player does through its signals, for the owner to
+ * turn into MIDI.
  *
  * GUI thread only. */
 #pragma once
@@ -23,6 +24,11 @@ public:
 	sigc::signal<void, bool> SustainChanged;
 	sigc::signal<void, int, bool> PitchBend; // 0..16383, glide
 	sigc::signal<void, bool> SwitchOctave;   // up
+
+	/* the computer keys that play notes */
+	enum Layout { QWERTY = 0, QWERTZ = 1, AZERTY = 2, DVORAK = 3, QWERTY_SINGLE = 4, QWERTZ_SINGLE = 5 };
+	/* another number changes nothing */
+	void set_keyboard_layout (int);
 
 	void set_monophonic (bool yn) { _monophonic = yn; }
 	void set_velocities (int min, int max, int key);

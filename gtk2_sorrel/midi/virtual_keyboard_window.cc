@@ -73,7 +73,11 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	, _bend_adjustment (8192, 0, 16383, 1, 256, 0)
 	, _modulation_adjustment (0, 0, 127, 1, 8, 0)
 {
+	UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &VirtualKeyboardWindow::parameter_changed));
+	/* the configured layout is followed only once it changes */
 	_keyboard.set_can_focus (true);
+	_keyboard.set_keyboard_layout (APianoKeyboard::QWERTY_SINGLE);
 	_keyboard.set_grand_piano_highlight (false);
 
 	fill (_channel, 1, 16);
@@ -394,6 +398,33 @@ VirtualKeyboardWindow::update_octave_range ()
 	const int r = value_of (_range);
 	_keyboard.set_octave_range (r);
 	_keyboard.set_grand_piano_highlight (r > 3);
+	_keyboard.grab_focus ();
+}
+
+void
+VirtualKeyboardWindow::parameter_changed (std::string const& p)
+{
+	if (p == "vkeybd-layout") {
+		select_keyboard_layout (UIConfiguration::instance ().get_vkeybd_layout ());
+	}
+}
+
+void
+VirtualKeyboardWindow::select_keyboard_layout (std::string const& name)
+{
+	static const std::pair<char const*, APianoKeyboard::Layout> layouts[] = {
+		{ "QWERTY", APianoKeyboard::QWERTY },
+		{ "QWERTZ", APianoKeyboard::QWERTZ },
+		{ "AZERTY", APianoKeyboard::AZERTY },
+		{ "DVORAK", APianoKeyboard::DVORAK },
+		{ "QWERTY Single", APianoKeyboard::QWERTY_SINGLE },
+		{ "QWERTZ Single", APianoKeyboard::QWERTZ_SINGLE },
+	};
+	for (auto const& l : layouts) {
+		if (name == l.first) {
+			_keyboard.set_keyboard_layout (l.second);
+		}
+	}
 	_keyboard.grab_focus ();
 }
 

@@ -122,6 +122,9 @@ private:
 	void update_velocity_settings ();
 	void update_octave_key ();
 	void update_octave_range ();
+	/* the GUI configuration's "vkeybd-layout" names the computer keys */
+	void parameter_changed (std::string const&);
+	void select_keyboard_layout (std::string const&);
 
 	void cc_key_changed (size_t knob);
 	void control_change_event_handler (int cc, int value);

@@ -16,6 +16,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "midi/virtual_keyboard_window.h"
 #include "routing/port_group.h"
@@ -261,6 +262,39 @@ TEST_F (VirtualKeyboardTest, PanicEndsTheHeldKeysThenSendsAllNotesOff)
 	settle ();
 	EXPECT_EQ (next (4),
 		   (std::vector<Bytes> { { 0x81, 67, 0 }, { 0xb1, 64, 0 }, { 0xb1, 123, 0 }, { 0xb1, 121, 0 } }));
+}
+
+TEST_F (VirtualKeyboardTest, TheComputerKeysFollowTheConfiguredLayout)
+{
+	Shown s;
+	s.w.present ();
+	int x, y;
+	ASSERT_TRUE (centre_of (s.w.keyboard (), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	settle ();
+	struct Case {
+		const char* layout;
+		uint8_t note; // what "a" plays in octave 4
+	} const cases[] = {
+		{ "", 60 },        // at first the single-row layout, whatever is configured
+		{ "AZERTY", 72 },  // the second C
+		{ "Colemak", 72 }, // not a layout: unchanged
+		{ "QWERTY", 0 },   // consumed, plays nothing
+		{ "QWERTY Single", 60 },
+	};
+	for (Case const& c : cases) {
+		if (*c.layout) {
+			UIConfiguration::instance ().set_vkeybd_layout (c.layout);
+		}
+		ASSERT_TRUE (xdo ({ "key", "a" }));
+		settle ();
+		if (c.note) {
+			EXPECT_EQ (next (2), (std::vector<Bytes> { { 0x90, c.note, 100 }, { 0x80, c.note, 0 } }))
+				<< c.layout;
+		} else {
+			EXPECT_TRUE (next (0).empty ()) << c.layout;
+		}
+	}
 }
 
 TEST_F (VirtualKeyboardTest, TheRoutingGridListsThePort)
