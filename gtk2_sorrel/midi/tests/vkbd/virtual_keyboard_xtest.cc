@@ -297,6 +297,56 @@ TEST_F (VirtualKeyboardTest, TheComputerKeysFollowTheConfiguredLayout)
 	}
 }
 
+TEST_F (VirtualKeyboardTest, TheWheelSetsAnyVelocityAndTheArrowsTheOctave)
+{
+	Shown s;
+	s.w.present ();
+	int x, y;
+	ASSERT_TRUE (centre_of (s.w.velocity_chooser (), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	/* down raises, up lowers, one at a time: 100 is an item, 102 not */
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "3", "5" }));
+	ASSERT_TRUE (xdo ({ "click", "4" }));
+	settle ();
+	EXPECT_EQ (s.w.velocity_chooser ().get_text (), "102");
+	choose (s.w.velocity_chooser (), "127");
+	ASSERT_TRUE (xdo ({ "click", "5" }));
+	settle ();
+	EXPECT_EQ (s.w.velocity_chooser ().get_text (), "127") << "not above 127";
+	choose (s.w.velocity_chooser (), "8");
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "9", "4" }));
+	settle ();
+	EXPECT_EQ (s.w.velocity_chooser ().get_text (), "1") << "not below 1";
+	ASSERT_TRUE (xdo ({ "click", "5" }));
+	settle ();
+
+	ASSERT_TRUE (centre_of (s.w.keyboard (), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	settle ();
+	ASSERT_TRUE (xdo ({ "key", "a" }));
+	settle ();
+	EXPECT_EQ (next (2), (std::vector<Bytes> { { 0x90, 60, 2 }, { 0x80, 60, 0 } }))
+		<< "every key plays the velocity";
+
+	/* the arrows move the octave, within -1 to 7 */
+	ASSERT_TRUE (xdo ({ "key", "Right" }));
+	settle ();
+	EXPECT_EQ (s.w.octave_chooser ().get_text (), "5");
+	EXPECT_EQ (s.w.keyboard ().octave (), 5);
+	ASSERT_TRUE (xdo ({ "key", "a" }));
+	settle ();
+	EXPECT_EQ (next (2), (std::vector<Bytes> { { 0x90, 72, 2 }, { 0x80, 72, 0 } }));
+	choose (s.w.octave_chooser (), "7");
+	ASSERT_TRUE (xdo ({ "key", "Right" }));
+	settle ();
+	EXPECT_EQ (s.w.octave_chooser ().get_text (), "7");
+	choose (s.w.octave_chooser (), "-1");
+	ASSERT_TRUE (xdo ({ "key", "Left" }));
+	settle ();
+	EXPECT_EQ (s.w.octave_chooser ().get_text (), "-1");
+	EXPECT_EQ (s.w.keyboard ().octave (), -1);
+}
+
 TEST_F (VirtualKeyboardTest, TheRoutingGridListsThePort)
 {
 	PortGroupList l;
