@@ -1,6 +1,8 @@
 #include "midi/piano_keyboard.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -85,20 +87,21 @@ APianoKeyboard::set_keyboard_layout (int layout)
 		return;
 	}
 	_key_bindings.clear ();
+	_note_bindings.clear ();
 	auto from_c = [this] (char const* const* keys, size_t n) {
 		for (size_t i = 0; i < n; ++i) {
-			_key_bindings[keys[i]] = 12 + (int) i;
+			bind_key (keys[i], 12 + (int) i);
 		}
 	};
 	switch (layout) {
 	case QWERTY:
 	case QWERTZ:
 		for (Binding const& b : qwerty) {
-			_key_bindings[b.key] = b.value;
+			bind_key (b.key, b.value);
 		}
 		if (layout == QWERTZ) {
-			_key_bindings["y"] = 12;
-			_key_bindings["z"] = 33;
+			bind_key ("y", 12);
+			bind_key ("z", 33);
 		}
 		break;
 	case AZERTY:
@@ -107,19 +110,42 @@ APianoKeyboard::set_keyboard_layout (int layout)
 	case DVORAK:
 		from_c (dvorak, sizeof (dvorak) / sizeof (dvorak[0]));
 		for (int i = 0; i < 5; ++i) {
-			_key_bindings[dvorak_second[i]] = 24 + i;
+			bind_key (dvorak_second[i], 24 + i);
 		}
 		break;
 	default:
 		from_c (single, sizeof (single) / sizeof (single[0]));
 		if (layout == QWERTZ_SINGLE) {
 			_key_bindings.erase ("y");
-			_key_bindings["z"] = 20;
+			bind_key ("z", 20);
 		}
 		break;
 	}
-	_key_bindings["space"] = rest_value;
-	_key_bindings["Tab"] = sustain_value;
+	bind_key ("space", rest_value);
+	bind_key ("Tab", sustain_value);
+	queue_draw ();
+}
+
+void
+APianoKeyboard::bind_key (std::string const& name, int value)
+{
+	_key_bindings[name] = value;
+	_note_bindings[value] = name;
+}
+
+void
+APianoKeyboard::set_annotate_octave (bool yn)
+{
+	_annotate_octave = yn;
+	queue_resize ();
+	queue_draw ();
+}
+
+void
+APianoKeyboard::set_annotate_layout (bool yn)
+{
+	_annotate_layout = yn;
+	queue_resize ();
 	queue_draw ();
 }
 
@@ -371,7 +397,7 @@ void
 APianoKeyboard::on_size_request (Gtk::Requisition* r)
 {
 	r->width = 730;
-	r->height = 70;
+	r->height = (_annotate_layout ? 86 : 70) + (_annotate_octave ? 24 : 0);
 }
 
 void
@@ -456,6 +482,70 @@ APianoKeyboard::draw_note (Cairo::RefPtr<Cairo::Context> const& cr, int note)
 	cr->set_source_rgb (0, 0, 0);
 	cr->set_line_width (1);
 	cr->stroke ();
+	if (_annotate_octave && note % 12 == 0) {
+		annotate_note (cr, note);
+	}
+	if (_annotate_layout) {
+		annotate_layout (cr, note);
+	}
+}
+
+void
+APianoKeyboard::annotate_note (Cairo::RefPtr<Cairo::Context> const& cr, int note)
+{
+	PianoKey const& k = _keys[note];
+	char buf[32];
+	snprintf (buf, sizeof (buf), "C%d", note / 12 - 1);
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (buf);
+	l->set_font_description (_octave_font);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	/* read upwards from the key's bottom, where it fits */
+	if (th >= k.w || tw >= 0.3 * k.h) {
+		return;
+	}
+	cr->save ();
+	cr->move_to (k.x + (k.w - th) / 2, k.h - 3);
+	cr->rotate (-M_PI / 2);
+	cr->set_source_rgb (0, 0, 0);
+	cr->set_line_width (1);
+	l->show_in_cairo_context (cr);
+	cr->restore ();
+}
+
+void
+APianoKeyboard::annotate_layout (Cairo::RefPtr<Cairo::Context> const& cr, int note)
+{
+	const int offset = note - 12 * _octave;
+	if (offset < 0 || offset > 127) {
+		return;
+	}
+	auto i = _note_bindings.find (offset);
+	if (i == _note_bindings.end ()) {
+		return;
+	}
+	const guint32 uc = gdk_keyval_to_unicode (gdk_keyval_to_upper (gdk_keyval_from_name (i->second.c_str ())));
+	if (!uc) {
+		return;
+	}
+	PianoKey const& k = _keys[note];
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (Glib::ustring (1, (gunichar) uc));
+	l->set_font_description (_cue_font);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	if (tw >= k.w) {
+		return;
+	}
+	const bool black = is_black (note);
+	cr->save ();
+	cr->move_to (k.x + (k.w - tw) / 2, black ? k.h - th - 3 : 2 * k.h / 3 + 3);
+	if (black) {
+		cr->set_source_rgb (1, 1, 0.5);
+	} else {
+		cr->set_source_rgb (0, 0, 0.5);
+	}
+	l->show_in_cairo_context (cr);
+	cr->restore ();
 }
 
 bool
@@ -464,6 +554,13 @@ APianoKeyboard::on_expose_event (GdkEventExpose* ev)
 	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
 	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	cr->clip ();
+	/* the labels' sizes follow the keys' */
+	const int bw = _keys[1].w;
+	_cue_font = Pango::FontDescription ("SorrelMono");
+	_cue_font.set_absolute_size ((bw <= 9 ? 8 : bw <= 35 ? bw / 2 + 3 : 20) * PANGO_SCALE);
+	_octave_font = Pango::FontDescription ("SorrelMono");
+	_octave_font.set_absolute_size (std::min (20, std::max (8, std::min (_keys[0].w * 11 / 15, _keys[0].h / 7))) *
+					PANGO_SCALE);
 	/* the white keys first, so that the black ones lie on top */
 	for (int pass = 0; pass < 2; ++pass) {
 		for (int n = 0; n < 128; ++n) {

@@ -78,7 +78,9 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	/* the configured layout is followed only once it changes */
 	_keyboard.set_can_focus (true);
 	_keyboard.set_keyboard_layout (APianoKeyboard::QWERTY_SINGLE);
+	_keyboard.set_annotate_octave (true);
 	_keyboard.set_grand_piano_highlight (false);
+	_keyboard.set_annotate_layout (true);
 
 	fill (_channel, 1, 16);
 	_channel.set_text ("1");

@@ -163,6 +163,7 @@ TEST_F (VirtualKeyboardTest, AKeyClickSendsNoteOnAndOffOnTheChosenChannelAndVelo
 	ASSERT_TRUE (xdo ({ "click", "1" }));
 	settle ();
 	EXPECT_EQ (next (2), (std::vector<Bytes> { { 0x92, 60, 64 }, { 0x82, 60, 0 } }));
+	screenshot ("virtual-keyboard");
 
 	/* transposed, and dropped once outside the notes */
 	struct Case {
