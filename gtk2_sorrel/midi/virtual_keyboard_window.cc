@@ -199,7 +199,7 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 							 [this] (int v) { pitch_bend_event_handler (v); });
 	/* the end of a drag springs back; the wheel leaves the bend where it is */
 	_bend_slider->signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &VirtualKeyboardWindow::pitch_bend_release));
+		sigc::mem_fun (*this, &VirtualKeyboardWindow::pitch_bend_release), false);
 	_modulation_adjustment.signal_value_changed ().connect (
 		sigc::mem_fun (*this, &VirtualKeyboardWindow::modwheel_slider_adjusted));
 	_modulation_control->ValueChanged.connect_same_thread (_control_connections,

@@ -5,6 +5,7 @@
  * choices come back from the session's saved state. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 
 #include <notewire/parser.h>
@@ -209,6 +210,22 @@ TEST_F (VirtualKeyboardTest, TheBendWheelAndKeysSendPitchBend)
 	EXPECT_EQ (next (1), (std::vector<Bytes> { { 0xe0, (uint8_t) (up & 0x7f), (uint8_t) (up >> 7) } }));
 	EXPECT_NE (s.w.bend_tip ().find ("Pitchbend: " + std::to_string (up)), std::string::npos) << s.w.bend_tip ();
 
+	/* a drag springs back to the centre when it ends */
+	s.w.bend_adjustment ().set_value (8192);
+	next (1);
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	for (int dy = 5; dy <= 25; dy += 5) {
+		ASSERT_TRUE (move_pointer (x, y - dy));
+		settle ();
+	}
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle ();
+	std::vector<Bytes> dragged = next (2);
+	ASSERT_GE (dragged.size (), 2u);
+	EXPECT_GT (dragged.front ()[2], 0x40) << "up while dragged";
+	EXPECT_EQ (dragged.back (), (Bytes { 0xe0, 0x00, 0x40 })) << "and back at the centre";
+	EXPECT_EQ (s.w.bend_adjustment ().get_value (), 8192);
+
 	/* a jump: F3 and its release */
 	s.w.pitch_bend_key_event_handler (12288, false);
 	s.w.pitch_bend_key_event_handler (8192, false);
@@ -346,6 +363,40 @@ TEST_F (VirtualKeyboardTest, TheWheelSetsAnyVelocityAndTheArrowsTheOctave)
 	settle ();
 	EXPECT_EQ (s.w.octave_chooser ().get_text (), "-1");
 	EXPECT_EQ (s.w.keyboard ().octave (), -1);
+}
+
+TEST (VKBDControlTest, ItClampsAndAnnouncesOnlyChanges)
+{
+	VKBDControl c ("CC", 127, 127);
+	EXPECT_EQ (c.get_value (), 127);
+	EXPECT_EQ (c.normal (), 127);
+	std::vector<int> told;
+	int changed = 0;
+	Kiln::ScopedConnectionList l;
+	c.ValueChanged.connect_same_thread (l, [&told] (int v) { told.push_back (v); });
+	c.Changed.connect_same_thread (l,
+				       [&changed] (bool, Kiln::Controllable::GroupControlDisposition) { ++changed; });
+	struct Case {
+		double set;
+		double stored;
+		std::vector<int> told;
+	} const cases[] = {
+		{ 127, 127, {} },       // equal: nothing
+		{ NAN, 127, {} },       // not a number: nothing
+		{ 63.6, 63.6, { 63 } }, // told truncated
+		{ -5, 0, { 0 } },       { 300, 127, { 127 } },
+		{ 300, 127, { 127 } }, // above the top again: stored as it is and told again
+	};
+	for (Case const& k : cases) {
+		told.clear ();
+		changed = 0;
+		c.set_value (k.set, Kiln::Controllable::NoGroup);
+		EXPECT_EQ (c.get_value (), k.stored) << k.set;
+		EXPECT_EQ (told, k.told) << k.set;
+		EXPECT_EQ (changed, (int) k.told.size ()) << k.set;
+	}
+	c.set_value (63.6, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (c.get_user_string (), "64");
 }
 
 TEST_F (VirtualKeyboardTest, TheRoutingGridListsThePort)
