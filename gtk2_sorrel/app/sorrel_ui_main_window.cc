@@ -283,6 +283,13 @@ SORREL_UI::save_sorrel_state ()
 	}
 	if (_session) {
 		_session->add_instant_xml (*Meterbridge::instance ()->get_state (), true);
+		/* only a keyboard window that was opened has settings of its own */
+		if (VirtualKeyboardWindow* vk =
+			    dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
+			XMLNode* node = vk->get_state ();
+			node->add_child_nocopy (virtual_keyboard_window.get_state ());
+			_session->add_instant_xml (*node, true);
+		}
 		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);

@@ -1,6 +1,8 @@
 #include "midi/piano_keyboard.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
@@ -22,6 +24,18 @@ const Binding qwerty[] = {
 	{ "f", -3 }, { "1", -4 }, { "4", -5 }, { "8", -6 },
 };
 
+/* the other layouts, each key name from the note offset 12 (C) up; the
+ * rest and sustain keys and QWERTY's consumed keys are bound apart */
+char const* const azerty[] = { "w",     "s",     "x",      "d",      "c", "v",        "g", "b",      "h",         "n",
+			       "j",     "comma", "a",      "eacute", "z", "quotedbl", "e", "r",      "parenleft", "t",
+			       "minus", "y",     "egrave", "u",      "i", "ccedilla", "o", "agrave", "p" };
+char const* const dvorak[] = { "semicolon", "o", "q", "e", "j", "k", "i", "x", "d", "b", "h", "m", "w", "n", "v",
+			       "s",         "z", "p", "5", "y", "6", "f", "7", "g", "c", "9", "r", "0", "l" };
+/* the second key of the offsets 24 to 28 also plays */
+char const* const dvorak_second[] = { "apostrophe", "2", "comma", "3", "period" };
+char const* const single[] = { "a", "w", "s", "e", "d", "f", "t", "g",         "y",
+			       "h", "u", "j", "k", "o", "l", "p", "semicolon", "apostrophe" };
+
 const int rest_value = 128;
 const int sustain_value = 129;
 
@@ -32,9 +46,7 @@ APianoKeyboard::APianoKeyboard ()
 	for (int n = 0; n < 128; ++n) {
 		_keys[n].white = !is_black (n);
 	}
-	for (Binding const& b : qwerty) {
-		_key_bindings[b.key] = b.value;
-	}
+	set_keyboard_layout (QWERTY);
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::POINTER_MOTION_HINT_MASK | Gdk::BUTTON_PRESS_MASK |
 		    Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	set_can_focus (true);
@@ -65,6 +77,76 @@ APianoKeyboard::set_velocities (int min, int max, int key)
 	if (key > 0 && key < 128) {
 		_key_velocity = key;
 	}
+}
+
+void
+APianoKeyboard::set_keyboard_layout (int layout)
+{
+	if (layout < QWERTY || layout > QWERTZ_SINGLE) {
+		queue_draw ();
+		return;
+	}
+	_key_bindings.clear ();
+	_note_bindings.clear ();
+	auto from_c = [this] (char const* const* keys, size_t n) {
+		for (size_t i = 0; i < n; ++i) {
+			bind_key (keys[i], 12 + (int) i);
+		}
+	};
+	switch (layout) {
+	case QWERTY:
+	case QWERTZ:
+		for (Binding const& b : qwerty) {
+			bind_key (b.key, b.value);
+		}
+		if (layout == QWERTZ) {
+			bind_key ("y", 12);
+			bind_key ("z", 33);
+		}
+		break;
+	case AZERTY:
+		from_c (azerty, sizeof (azerty) / sizeof (azerty[0]));
+		break;
+	case DVORAK:
+		from_c (dvorak, sizeof (dvorak) / sizeof (dvorak[0]));
+		for (int i = 0; i < 5; ++i) {
+			bind_key (dvorak_second[i], 24 + i);
+		}
+		break;
+	default:
+		from_c (single, sizeof (single) / sizeof (single[0]));
+		if (layout == QWERTZ_SINGLE) {
+			_key_bindings.erase ("y");
+			bind_key ("z", 20);
+		}
+		break;
+	}
+	bind_key ("space", rest_value);
+	bind_key ("Tab", sustain_value);
+	queue_draw ();
+}
+
+void
+APianoKeyboard::bind_key (std::string const& name, int value)
+{
+	_key_bindings[name] = value;
+	_note_bindings[value] = name;
+}
+
+void
+APianoKeyboard::set_annotate_octave (bool yn)
+{
+	_annotate_octave = yn;
+	queue_resize ();
+	queue_draw ();
+}
+
+void
+APianoKeyboard::set_annotate_layout (bool yn)
+{
+	_annotate_layout = yn;
+	queue_resize ();
+	queue_draw ();
 }
 
 void
@@ -315,7 +397,7 @@ void
 APianoKeyboard::on_size_request (Gtk::Requisition* r)
 {
 	r->width = 730;
-	r->height = 70;
+	r->height = (_annotate_layout ? 86 : 70) + (_annotate_octave ? 24 : 0);
 }
 
 void
@@ -400,6 +482,70 @@ APianoKeyboard::draw_note (Cairo::RefPtr<Cairo::Context> const& cr, int note)
 	cr->set_source_rgb (0, 0, 0);
 	cr->set_line_width (1);
 	cr->stroke ();
+	if (_annotate_octave && note % 12 == 0) {
+		annotate_note (cr, note);
+	}
+	if (_annotate_layout) {
+		annotate_layout (cr, note);
+	}
+}
+
+void
+APianoKeyboard::annotate_note (Cairo::RefPtr<Cairo::Context> const& cr, int note)
+{
+	PianoKey const& k = _keys[note];
+	char buf[32];
+	snprintf (buf, sizeof (buf), "C%d", note / 12 - 1);
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (buf);
+	l->set_font_description (_octave_font);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	/* read upwards from the key's bottom, where it fits */
+	if (th >= k.w || tw >= 0.3 * k.h) {
+		return;
+	}
+	cr->save ();
+	cr->move_to (k.x + (k.w - th) / 2, k.h - 3);
+	cr->rotate (-M_PI / 2);
+	cr->set_source_rgb (0, 0, 0);
+	cr->set_line_width (1);
+	l->show_in_cairo_context (cr);
+	cr->restore ();
+}
+
+void
+APianoKeyboard::annotate_layout (Cairo::RefPtr<Cairo::Context> const& cr, int note)
+{
+	const int offset = note - 12 * _octave;
+	if (offset < 0 || offset > 127) {
+		return;
+	}
+	auto i = _note_bindings.find (offset);
+	if (i == _note_bindings.end ()) {
+		return;
+	}
+	const guint32 uc = gdk_keyval_to_unicode (gdk_keyval_to_upper (gdk_keyval_from_name (i->second.c_str ())));
+	if (!uc) {
+		return;
+	}
+	PianoKey const& k = _keys[note];
+	Glib::RefPtr<Pango::Layout> l = create_pango_layout (Glib::ustring (1, (gunichar) uc));
+	l->set_font_description (_cue_font);
+	int tw, th;
+	l->get_pixel_size (tw, th);
+	if (tw >= k.w) {
+		return;
+	}
+	const bool black = is_black (note);
+	cr->save ();
+	cr->move_to (k.x + (k.w - tw) / 2, black ? k.h - th - 3 : 2 * k.h / 3 + 3);
+	if (black) {
+		cr->set_source_rgb (1, 1, 0.5);
+	} else {
+		cr->set_source_rgb (0, 0, 0.5);
+	}
+	l->show_in_cairo_context (cr);
+	cr->restore ();
 }
 
 bool
@@ -408,6 +554,13 @@ APianoKeyboard::on_expose_event (GdkEventExpose* ev)
 	Cairo::RefPtr<Cairo::Context> cr = get_window ()->create_cairo_context ();
 	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	cr->clip ();
+	/* the labels' sizes follow the keys' */
+	const int bw = _keys[1].w;
+	_cue_font = Pango::FontDescription ("SorrelMono");
+	_cue_font.set_absolute_size ((bw <= 9 ? 8 : bw <= 35 ? bw / 2 + 3 : 20) * PANGO_SCALE);
+	_octave_font = Pango::FontDescription ("SorrelMono");
+	_octave_font.set_absolute_size (std::min (20, std::max (8, std::min (_keys[0].w * 11 / 15, _keys[0].h / 7))) *
+					PANGO_SCALE);
 	/* the white keys first, so that the black ones lie on top */
 	for (int pass = 0; pass < 2; ++pass) {
 		for (int n = 0; n < 128; ++n) {

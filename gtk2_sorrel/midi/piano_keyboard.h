@@ -1,8 +1,9 @@
 /* APianoKeyboard: a drawn piano keyboard over a range of MIDI notes,
  * played with the mouse (the height on a key gives the velocity) and
- * with the computer keys of the QWERTY layout. It makes no MIDI: it keeps
- * which of the 128 notes are pressed and sustained and reports what the
- * player does through its signals, for the owner to turn into MIDI.
+ * with the computer keys of a chosen layout (QWERTY at first). It makes
+ * no MIDI: it keeps which of the 128 notes are pressed and sustained and
+ * reports what the player does through its signals, for the owner to
+ * turn into MIDI.
  *
  * GUI thread only. */
 #pragma once
@@ -11,6 +12,7 @@
 #include <string>
 
 #include <gtkmm/drawingarea.h>
+#include <pangomm/fontdescription.h>
 
 class APianoKeyboard : public Gtk::DrawingArea
 {
@@ -24,9 +26,17 @@ public:
 	sigc::signal<void, int, bool> PitchBend; // 0..16383, glide
 	sigc::signal<void, bool> SwitchOctave;   // up
 
+	/* the computer keys that play notes */
+	enum Layout { QWERTY = 0, QWERTZ = 1, AZERTY = 2, DVORAK = 3, QWERTY_SINGLE = 4, QWERTZ_SINGLE = 5 };
+	/* another number changes nothing */
+	void set_keyboard_layout (int);
+
 	void set_monophonic (bool yn) { _monophonic = yn; }
 	void set_velocities (int min, int max, int key);
 	void set_grand_piano_highlight (bool);
+	/* "C4" on each C, and the computer key's letter on each key it plays */
+	void set_annotate_octave (bool);
+	void set_annotate_layout (bool);
 	/* the shown range follows the octave (-1..7) and the octave count (2..11) */
 	void set_octave (int);
 	void set_octave_range (int);
@@ -68,6 +78,8 @@ private:
 	PianoKey _keys[128];
 	bool _sustain_on = false;
 	bool _grand_piano_highlight = true;
+	bool _annotate_octave = false;
+	bool _annotate_layout = false;
 	int _octave = 4;
 	int _octave_range = 7;
 	int _mouse_note = -1;
@@ -79,6 +91,10 @@ private:
 	int _max_velocity = 127;
 	int _key_velocity = 100;
 	std::map<std::string, int> _key_bindings;
+	/* note offset to the key that labels it: the one bound last */
+	std::map<int, std::string> _note_bindings;
+	Pango::FontDescription _cue_font;
+	Pango::FontDescription _octave_font;
 	std::map<std::string, int> _held_keys;
 
 	void press_key (int note, int velocity);
@@ -93,4 +109,7 @@ private:
 	/* the bound value of the key at the event's place, -1 for none */
 	int key_binding (GdkEventKey*, std::string& name) const;
 	void draw_note (Cairo::RefPtr<Cairo::Context> const&, int note);
+	void bind_key (std::string const& name, int value);
+	void annotate_note (Cairo::RefPtr<Cairo::Context> const&, int note);
+	void annotate_layout (Cairo::RefPtr<Cairo::Context> const&, int note);
 };

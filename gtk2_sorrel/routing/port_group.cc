@@ -6,6 +6,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/port_engine.h"
@@ -417,12 +418,19 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			}
 		}
 	}
-	/* The session has no auditioner, timecode, sync or virtual keyboard
-	 * ports, and no control surfaces: of those only the click's output
-	 * comes to "Misc", before the program's own ports below. */
+	/* The session has no auditioner, timecode or sync ports, and no
+	 * control surfaces: of those only the click's output and the virtual
+	 * keyboard come to "Misc", before the program's own ports below. */
 	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
 		if (shared_ptr<IO> click = session->click_io ()) {
 			program->add_bundle (click->bundle (), click);
+		}
+	}
+	if (!inputs && (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL)) {
+		if (shared_ptr<AsyncMidiPort> vk = session->vkbd_output_port ()) {
+			shared_ptr<Bundle> b (new Bundle (_ ("Virtual MIDI"), false));
+			b->add_channel (_ ("Virtual Keyboard"), DataType::MIDI, vk->full_name ());
+			program->add_bundle (b);
 		}
 	}
 

@@ -52,6 +52,7 @@ class UndoTransaction;
 
 namespace SORREL {
 
+class AsyncMidiPort;
 class AudioEngine;
 class TransportMaster;
 class Bundle;
@@ -751,6 +752,12 @@ public:
 	 * "use-click-emphasis"), the built-in tones where a path is empty or
 	 * its file cannot be read. */
 	boost::shared_ptr<IO> click_io () const { return _click_io; }
+
+	/* The virtual keyboard's MIDI output "virtual-keyboard", where the
+	 * on-screen keyboard plays (see AsyncMidiPort::write): made when first
+	 * asked for, or when the state read holds its connections; saved with
+	 * the session once it exists. Non-audio threads. */
+	boost::shared_ptr<AsyncMidiPort> vkbd_output_port ();
 	/* the sound a click or an emphasised one plays now (empty: the
 	 * built-in tone) */
 	std::vector<Sample> click_sound (bool emphasis) const;
@@ -1023,6 +1030,10 @@ private:
 	 * sounding one to the master while that is connected nowhere */
 	void rt_deliver_click (pframes_t nframes, bool sounding);
 	boost::shared_ptr<IO> _click_io;
+	std::mutex _vkbd_lock;
+	boost::shared_ptr<AsyncMidiPort> _vkbd_port;
+	/* set once; the process thread feeds it each cycle */
+	std::atomic<AsyncMidiPort*> _rt_vkbd_port { nullptr };
 	std::atomic<bool> _click_to_master { true };
 	/* swapped between cycles; read by the process thread only then */
 	std::vector<Sample> _click_file;

@@ -147,3 +147,39 @@ TEST_F (PianoKeyboardTest, SustainAndMonophonicPlay)
 	EXPECT_TRUE (keys.sustained (65));
 	keys.reset ();
 }
+
+TEST_F (PianoKeyboardTest, TheLabelsNameTheOctavesAndTheComputerKeys)
+{
+	/* room for the labels, so the keys keep their places */
+	win.resize (keys.get_allocation ().get_width (), 200);
+	ASSERT_TRUE (until ([this] { return keys.get_allocation ().get_height () >= 150; }));
+	settle ();
+	EXPECT_EQ (keys.size_request ().height, 70);
+	/* the lower third of a white key, where the labels go */
+	auto lower = [this] (int note) {
+		const Gdk::Rectangle r = keys.key_rect (note);
+		return PixelBox { r.get_x () + 2, r.get_height () * 2 / 3, r.get_x () + r.get_width () - 2,
+				  r.get_height () - 2 };
+	};
+	keys.set_keyboard_layout (APianoKeyboard::QWERTY_SINGLE);
+	settle ();
+	Glib::RefPtr<Gdk::Pixbuf> plain = grab_pixels (keys);
+
+	keys.set_annotate_layout (true);
+	settle ();
+	EXPECT_EQ (keys.size_request ().height, 86);
+	Glib::RefPtr<Gdk::Pixbuf> keyed = grab_pixels (keys);
+	EXPECT_GT (differing_pixels (plain, keyed, lower (62)), 0) << "D is played by s";
+	EXPECT_EQ (differing_pixels (plain, keyed, lower (79)), 0) << "no key plays this G";
+
+	keys.set_annotate_octave (true);
+	settle ();
+	EXPECT_EQ (keys.size_request ().height, 110);
+	Glib::RefPtr<Gdk::Pixbuf> both = grab_pixels (keys);
+	EXPECT_GT (differing_pixels (keyed, both, lower (84)), 0) << "C6 on its C";
+	EXPECT_EQ (differing_pixels (keyed, both, lower (83)), 0) << "only on a C";
+
+	keys.set_annotate_octave (false);
+	keys.set_annotate_layout (false);
+	keys.set_keyboard_layout (APianoKeyboard::QWERTY);
+}

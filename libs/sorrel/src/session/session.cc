@@ -1,4 +1,5 @@
 #include "sorrel/session.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -653,6 +654,15 @@ Session::state (bool full)
 	if (_click_io) {
 		node->add_child ("Click")->add_child_nocopy (_click_io->get_state ());
 	}
+	/* a session that never had the port saves as before */
+	boost::shared_ptr<AsyncMidiPort> vk;
+	{
+		std::lock_guard<std::mutex> lm (_vkbd_lock);
+		vk = _vkbd_port;
+	}
+	if (vk) {
+		node->add_child ("VirtualKeyboard")->add_child_nocopy (vk->get_state ());
+	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
@@ -792,6 +802,11 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode const* click = node.child ("Click"); click && _click_io) {
 		if (XMLNode const* io = click->child ("IO")) {
 			_click_io->set_state (*io, version);
+		}
+	}
+	if (XMLNode const* vk = node.child ("VirtualKeyboard")) {
+		if (XMLNode const* port = vk->child ("Port")) {
+			vkbd_output_port ()->set_state (*port, version);
 		}
 	}
 	load_groups_and_vcas (node, version);

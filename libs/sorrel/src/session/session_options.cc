@@ -1,6 +1,7 @@
 /* The engine options the session follows while it is open: the undo
  * history's depth and what is saved of it, the disk buffers of the
  * tracks, and the metronome's sounds and output. */
+#include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 
 #include <sys/stat.h>
@@ -140,6 +141,17 @@ Session::click_sound (bool emphasis) const
 {
 	Kiln::TsanLock lm (_engine.process_lock ());
 	return emphasis ? _click_emphasis_file : _click_file;
+}
+
+boost::shared_ptr<AsyncMidiPort>
+Session::vkbd_output_port ()
+{
+	std::lock_guard<std::mutex> lm (_vkbd_lock);
+	if (!_vkbd_port) {
+		_vkbd_port = make_port<AsyncMidiPort> ("virtual-keyboard");
+		_rt_vkbd_port.store (_vkbd_port.get (), std::memory_order_release);
+	}
+	return _vkbd_port;
 }
 
 void

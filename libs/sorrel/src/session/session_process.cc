@@ -1,3 +1,4 @@
+#include "sorrel/async_midi_port.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
@@ -260,6 +261,12 @@ Session::process (pframes_t nframes)
 {
 	if (nframes > Route::max_block) {
 		nframes = Route::max_block;
+	}
+	if (AsyncMidiPort* vk = _rt_vkbd_port.load (std::memory_order_acquire)) {
+		/* before the routes, which take it in this cycle */
+		if (AudioEngine::in_process_callback ()) {
+			vk->cycle_start (nframes);
+		}
 	}
 	run_session_scripts (nframes);
 	if (_render_armed.load ()) {
