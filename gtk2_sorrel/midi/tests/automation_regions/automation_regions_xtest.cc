@@ -271,6 +271,122 @@ protected:
 
 } // namespace
 
+TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAndUndoTakesItAway)
+{
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Ramp", {}, 2 * beat));
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (track->add_processor (pi, 0), 0);
+	EXPECT_TRUE (played (*probe).empty ()) << "nothing drawn yet";
+
+	struct Click {
+		int beats; // into the region
+		double y;
+	};
+	const std::vector<Click> clicks = { { 1, 120 }, { 2, 90 }, { 3, 60 }, { 5, 20 } };
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	settle ();
+	std::vector<Pt> want;
+	std::vector<int> values;
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.beats);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (click (at (2 * beat + c.beats * beat, c.y)));
+		want.push_back (Pt { Horolog::Beats::ticks (c.beats * B), (uint16_t) value_at (c.y) });
+		values.push_back (value_at (c.y));
+		ASSERT_TRUE (run_until ([&] { return points (r).size () == want.size (); }));
+		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step of undo";
+		EXPECT_EQ (s->next_undo (), "add automation event");
+	}
+	EXPECT_EQ (points (r), want) << "at the beats clicked, the values of the heights";
+	for (size_t i = 1; i < values.size (); ++i) {
+		EXPECT_GT (values[i], values[i - 1]) << "a ramp";
+	}
+	EXPECT_EQ (played (*probe), values) << "played in order";
+
+	/* the line shows the points */
+	AutomationRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	MidiAutomationLine* line = v->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == clicks.size (); }));
+	paint ();
+	std::vector<Duple> spots;
+	std::vector<uint32_t> drawn;
+	for (size_t i = 0; i < clicks.size (); ++i) {
+		ControlPoint* cp = line->nth ((uint32_t) i);
+		ASSERT_TRUE (cp);
+		spots.push_back (line->canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ())));
+		drawn.push_back (pixel (spots.back ()));
+		EXPECT_NEAR (spots.back ().x, at (2 * beat + clicks[i].beats * beat, 0).x, 1.0)
+			<< "point " << i << " where it was clicked";
+	}
+
+	/* the second point dragged 30 pixels up with the pointer */
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	ControlPoint* second = line->nth (1);
+	const Duple from = line->canvas_group ().item_to_window (Duple (second->get_x (), second->get_y ()));
+	const double y1 = second->get_y () - 30;
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 5; ++i) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 30.0 * i / 5)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	std::vector<int> moved = values;
+	double f = 1.0 - y1 / line->height ();
+	line->view_to_model_coord_y (f);
+	moved[1] = (int) std::lround (f);
+	ASSERT_TRUE (run_until ([&] { return points (r)[1].value != want[1].value; }));
+	EXPECT_EQ (points (r)[1].time, want[1].time) << "moved up only";
+	EXPECT_NEAR (points (r)[1].value, moved[1], 1);
+	moved[1] = points (r)[1].value;
+	EXPECT_GT (moved[1], values[1]);
+	EXPECT_EQ (played (*probe), moved) << "plays as moved";
+
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == want; })) << "the drag undone";
+	EXPECT_EQ (played (*probe), values);
+
+	/* the third point deleted with the delete click (shift and the right button) */
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == clicks.size (); }));
+	ControlPoint* third = line->nth (2);
+	const Duple spot = line->canvas_group ().item_to_window (Duple (third->get_x (), third->get_y ()));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (spot.x - 6, spot.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (spot));
+	const uint32_t depth = s->undo_depth ();
+	xdo_step ("keydown shift");
+	xdo_step ("click 3");
+	xdo_step ("keyup shift");
+	std::vector<Pt> fewer = want;
+	fewer.erase (fewer.begin () + 2);
+	ASSERT_TRUE (run_until ([&] { return points (r) == fewer; })) << "the point deleted";
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	std::vector<int> left = values;
+	left.erase (left.begin () + 2);
+	EXPECT_EQ (played (*probe), left);
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == want; })) << "the deletion undone";
+	for (size_t i = 0; i < clicks.size (); ++i) {
+		undo ();
+	}
+	ASSERT_TRUE (run_until ([&] { return points (r).empty (); })) << "the drawing undone";
+	EXPECT_TRUE (played (*probe).empty ());
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 0; }));
+	paint ();
+	for (size_t i = 0; i < spots.size (); ++i) {
+		EXPECT_NE (pixel (spots[i]), drawn[i]) << "point " << i << " showed on the lane";
+	}
+	track->remove_processor (pi);
+}
+
 /* One view per region, each drawing its own region's points where they
  * play: a new region gets a view, a moved region takes its points along,
  * a trimmed one shows only what it plays, a removed one loses its view,
