@@ -9,6 +9,8 @@
  * GUI thread only. */
 #pragma once
 
+#include <memory>
+
 #include <boost/shared_ptr.hpp>
 
 #include "kiln/scoped_connections.h"
