@@ -18,6 +18,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/public_editor.h"
+#include "midi/step_entry.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
@@ -79,6 +80,7 @@ SORREL_UI::we_have_dependents ()
 	editor->TransportClocksUpdate.connect (sigc::mem_fun (*this, &SORREL_UI::update_transport_clocks));
 	/* before the menus: the definition's processor popup names them */
 	ProcessorBox::register_actions ();
+	StepEntry::setup_actions_and_bindings ();
 
 	tabbable_state_change (*rc_option_editor);
 	tabbable_state_change (*mixer);

@@ -15,6 +15,7 @@
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "midi/step_entry.h"
 
 using Horolog::Beats;
 
@@ -33,14 +34,22 @@ StepEditor::StepEditor (PublicEditor& e, boost::shared_ptr<SORREL::MidiTrack> t,
 	: _editor (e)
 	, _track (t)
 	, _lane (lane)
-	, _note_length (Beats::beats (1))
 {
 	_track->PlaylistChanged.connect (
 		*this, invalidator (*this), [this] () { playlist_changed (); }, Guikit::UI::instance ());
 	playlist_changed ();
 }
 
-StepEditor::~StepEditor () {}
+StepEditor::~StepEditor ()
+{
+	/* another track's step entry is not this one's to end */
+	StepEntry* w = StepEntry::existing ();
+	if (w && w->step_editor () == this) {
+		w->set_step_editor (nullptr);
+	}
+	_entry_hide_connection.disconnect ();
+	_entry_delete_connection.disconnect ();
+}
 
 std::string
 StepEditor::name () const
@@ -48,10 +57,38 @@ StepEditor::name () const
 	return _track->name ();
 }
 
-void
-StepEditor::set_note_length (Beats b)
+Beats
+StepEditor::note_length () const
 {
-	_note_length = b;
+	return StepEntry::instance ().note_length ();
+}
+
+int
+StepEditor::step_add_bank_change (uint8_t, uint8_t)
+{
+	return 0;
+}
+
+int
+StepEditor::step_add_program_change (uint8_t, uint8_t)
+{
+	return 0;
+}
+
+void
+StepEditor::step_entry_done ()
+{
+	_entry_hide_connection.disconnect ();
+	_entry_delete_connection.disconnect ();
+	_track->set_step_editing (false);
+}
+
+bool
+StepEditor::step_entry_hidden (GdkEventAny*)
+{
+	step_entry_done ();
+	/* the window lives on for the next step entry */
+	return true;
 }
 
 void
@@ -163,12 +200,26 @@ StepEditor::start_step_editing ()
 	resync_step_edit_position ();
 	prepare_step_edit_region ();
 	beat_position_from_edit_point ();
+
+	StepEntry& w = StepEntry::instance ();
+	w.set_step_editor (this);
+	_entry_delete_connection.disconnect ();
+	_entry_hide_connection.disconnect ();
+	_entry_delete_connection =
+		w.signal_delete_event ().connect (sigc::mem_fun (*this, &StepEditor::step_entry_hidden), true);
+	_entry_hide_connection = w.signal_hide ().connect (sigc::mem_fun (*this, &StepEditor::step_entry_done), true);
 	show_cursor ();
+	w.present ();
 }
 
 void
 StepEditor::stop_step_editing ()
 {
+	/* not when the window already serves another track */
+	StepEntry* w = StepEntry::existing ();
+	if (w && (w->step_editor () == this || !w->step_editor ())) {
+		w->hide ();
+	}
 	if (_step_region_view) {
 		_step_region_view->hide_step_edit_cursor ();
 	}

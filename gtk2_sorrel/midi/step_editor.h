@@ -6,12 +6,15 @@
  *
  * The MIDI lane makes one on first use and owns it; the position is shown
  * as the step cursor of the region's view. Times are beats from the step
- * region's start. GUI thread only. */
+ * region's start. While editing it is fed by the step entry window, whose
+ * closing ends step entry on the track. GUI thread only. */
 #pragma once
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <gdk/gdk.h>
+#include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 #include "horolog/beats.h"
@@ -56,10 +59,15 @@ public:
 	void reset_step_edit_beat_pos ();
 	void set_step_edit_cursor_width (Horolog::Beats);
 
-	/* what a zero length stands for; a quarter note until the step entry
-	 * window sets its own */
-	Horolog::Beats note_length () const { return _note_length; }
-	void set_note_length (Horolog::Beats);
+	/* nothing is sent for these yet */
+	int step_add_bank_change (uint8_t channel, uint8_t bank);
+	int step_add_program_change (uint8_t channel, uint8_t program);
+
+	/* what a zero length stands for: the step entry window's */
+	Horolog::Beats note_length () const;
+
+	/* the window was closed or handed to another editor */
+	void step_entry_done ();
 
 	Horolog::Beats beat_position () const { return _beat_position; }
 	boost::shared_ptr<SORREL::MidiRegion> step_region () const { return _step_region; }
@@ -73,6 +81,7 @@ private:
 	/* the step position from the edit point, the cursor moved there */
 	void beat_position_from_edit_point ();
 	void show_cursor ();
+	bool step_entry_hidden (GdkEventAny*);
 	Horolog::Beats region_samples_to_region_beats (SORREL::samplecnt_t) const;
 	SORREL::samplecnt_t region_beats_to_region_samples (Horolog::Beats) const;
 	/* region beats as beats from the region's source start */
@@ -91,5 +100,6 @@ private:
 	MidiTimeAxisView& _lane;
 	int8_t _last_pitch = -1;
 	Horolog::Beats _last_note_end;
-	Horolog::Beats _note_length;
+	sigc::connection _entry_hide_connection;
+	sigc::connection _entry_delete_connection;
 };
