@@ -9,6 +9,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -227,6 +228,64 @@ TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
 		EXPECT_EQ (t->playlist ()->n_regions (), row.regions) << row.why;
 		EXPECT_EQ (midi_files (*s), 0u) << row.why;
 	}
+	pe->unregister_port (feeder);
+	engine->start ();
+}
+
+/* With punch in and out the take keeps exactly the punch range: the notes
+ * inside it, timed from the range's start, and none of those outside. */
+TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
+{
+	auto s = make_session ("midi-record-punch");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	const samplecnt_t lat = t->capture_latency ();
+	const samplepos_t from = rate, ps = rate + 20 * block + 77, pend = rate + 60 * block + 5;
+	Location* punch = new Location (*s, ps, pend, "Punch", Location::IsAutoPunch);
+	s->locations ()->add (punch);
+	s->set_auto_punch_location (punch);
+	s->config.set_punch_in (true);
+	s->config.set_punch_out (true);
+
+	/* one note before the range, one inside, one after */
+	const Sent sent[] = {
+		{ 5, 0, { 0x90, 50, 100 } }, { 10, 0, { 0x80, 50, 0 } },   { 30, 9, { 0x90, 60, 100 } },
+		{ 40, 0, { 0x80, 60, 0 } },  { 70, 0, { 0x90, 70, 100 } }, { 75, 0, { 0x80, 70, 0 } },
+	};
+	s->maybe_enable_record ();
+	s->request_locate (from, true);
+	const samplepos_t roll_at = s->transport_sample ();
+	for (int b = 0; b < 90; ++b) {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		for (Sent const& e : sent) {
+			if (e.block == b) {
+				pe->midi_event_put (buf, e.offset, e.bytes, 3);
+			}
+		}
+		engine->process_callback (block);
+	}
+	pe->midi_clear (pe->get_buffer (feeder, block));
+	s->request_stop ();
+	s->finish_capture ();
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	boost::shared_ptr<MidiRegion> r =
+		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->position (), ps);
+	EXPECT_EQ (r->position () + r->length (), pend);
+	MidiModel::ReadLock lm = r->midi_source ()->model ().read_lock ();
+	MidiModel::Notes const& notes = r->midi_source ()->model ().notes ();
+	ASSERT_EQ (notes.size (), 1u) << "only the note inside the range";
+	EXPECT_EQ ((*notes.begin ())->note (), 60);
+	EXPECT_NEAR (note_sample (*s, *r, *notes.begin ()), roll_at + 30 * block + 9 - lat, block);
+	s->config.set_punch_in (false);
+	s->config.set_punch_out (false);
 	pe->unregister_port (feeder);
 	engine->start ();
 }
