@@ -65,6 +65,9 @@ MidiRegionView::make_note_group ()
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
+	if (_sounding_notes) {
+		end_write ();
+	}
 	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
@@ -98,6 +101,7 @@ MidiRegionView::init (bool wait_for_data)
 
 	UIConfiguration::instance ().ParameterChanged.connect (
 		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
+	connect_to_diskstream ();
 	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
 	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
 	if (SORREL::Config) {
@@ -166,6 +170,20 @@ void
 MidiRegionView::redisplay_model ()
 {
 	if (!_model) {
+		return;
+	}
+	if (_sounding_notes) {
+		/* what is shown comes from the recording, not the model: the
+		 * ended notes follow the zoom, the held ones are being extended */
+		const int64_t zoom = trackview.editor.get_current_zoom ();
+		if (zoom != _zoom_at_last_display) {
+			for (auto const& e : _events) {
+				if (e.first->end_time () != open_note_end ()) {
+					update_note (e.second);
+				}
+			}
+			_zoom_at_last_display = zoom;
+		}
 		return;
 	}
 	for (auto& e : _events) {
@@ -252,6 +270,15 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 	if (mode == SORREL::Sustained) {
 		Note* ev = new Note (*this, _note_group, n);
 		update_sustained (ev);
+		if (_sounding_notes && n->end_time () == open_note_end ()) {
+			/* still held: a note sounding on its number ends where the region does */
+			if (Note* was = _sounding_notes[n->note () & 0x7f]) {
+				was->set_outline_all ();
+			}
+			ev->rectangle ()->set_outline_what (
+				Rectangle::What (Rectangle::LEFT | Rectangle::TOP | Rectangle::BOTTOM));
+			_sounding_notes[n->note () & 0x7f] = ev;
+		}
 		item = ev;
 	} else if (mode == SORREL::Percussive) {
 		const double size = std::max (1.0, std::floor (note_height ()) - 2);

@@ -304,6 +304,21 @@ public:
 	void patch_entered (PatchChange*);
 	void patch_left (PatchChange*);
 
+	/* ---- live display of a recording ---- */
+	/* the lane's MIDI track's recorded-data notices to data_recorded */
+	void connect_to_diskstream ();
+	void data_recorded (boost::weak_ptr<SORREL::MidiSource>);
+	/* showing the notes of a take as they come in, in this (recording)
+	 * region's view: notes sounding grow with the region until their
+	 * note-off; the items are for display only, the model is not changed */
+	void begin_write ();
+	void extend_active_notes ();
+	void resolve_note (uint8_t number, Horolog::Beats end);
+	void end_write ();
+	bool showing_recording () const { return _sounding_notes != nullptr; }
+	/* the end of a note that has none yet */
+	static Horolog::Beats open_note_end () { return Horolog::Beats (2147483647, 1919); }
+
 	/* in the modes that edit the contents: the pointer draws, selects and
 	 * moves notes, the keys delete, transpose and change velocities */
 	bool canvas_group_event (GdkEvent*) override;
@@ -364,6 +379,11 @@ private:
 	void connect_lane ();
 	void redisplay_ghosts ();
 	void make_note_group ();
+
+	/* while recording: the item of the note still sounding on each number */
+	Note** _sounding_notes = nullptr;
+	int64_t _zoom_at_last_display = 0;
+	Kiln::ScopedConnectionList _record_connections;
 
 	uint8_t _lowest_shown_note = 0;
 	uint8_t _highest_shown_note = 0;

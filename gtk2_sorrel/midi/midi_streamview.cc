@@ -8,7 +8,9 @@
 #include "kiln/event_loop.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/line_set.h"
 #include "tableau/rectangle.h"
@@ -292,6 +294,90 @@ MidiStreamView::redisplay_track ()
 	}
 	layer_regions ();
 	apply_note_range (_lowest_note, _highest_note, false);
+}
+
+void
+MidiStreamView::setup_rec_box ()
+{
+	SORREL::Session* s = _trackview.editor.session ();
+	boost::shared_ptr<SORREL::MidiTrack> t = _trackview.midi_track ();
+	if (!s || !t) {
+		return;
+	}
+	const bool armed = t->rec_enable_control ()->get_value () != 0;
+	auto end_views = [this] () {
+		for (auto const& p : rec_region_list) {
+			if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (p.second)) {
+				mrv->end_write ();
+			}
+		}
+	};
+	if (!s->transport_stopped ()) {
+		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
+			/* a take goes on over a loop: one region for the roll */
+			if (rec_region_list.empty ()) {
+				boost::shared_ptr<SORREL::MidiSource> src = t->write_source ();
+				if (src) {
+					boost::shared_ptr<SORREL::MidiRegion> r = SORREL::MidiRegion::create (
+						*s, SORREL::Region::SourceList (1, src), std::string (), 0, 1);
+					r->set_position (t->current_capture_start ());
+					MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (
+						add_region_view_internal (r, false, true));
+					if (mrv) {
+						mrv->begin_write ();
+					}
+					setup_new_rec_layer_time (r);
+					rec_region_list.push_back (std::make_pair (r, (RegionView*) mrv));
+				}
+			}
+			create_rec_box (t->current_capture_start (), 0.0);
+		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
+			rec_timer_connection.disconnect ();
+			_rec_box_active = false;
+			rec_box_updating = false;
+			end_views ();
+		}
+		return;
+	}
+	if (_rec_boxes.empty () && rec_region_list.empty ()) {
+		return;
+	}
+	rec_timer_connection.disconnect ();
+	rec_box_updating = false;
+	_rec_box_active = false;
+	end_views ();
+	std::list<std::pair<boost::shared_ptr<SORREL::Region>, RegionView*>> gone;
+	gone.swap (rec_region_list);
+	for (auto const& p : gone) {
+		/* its view goes with it */
+		p.first->drop_references ();
+	}
+	for (RecBoxInfo& b : _rec_boxes) {
+		delete b.rectangle;
+	}
+	_rec_boxes.clear ();
+}
+
+void
+MidiStreamView::update_rec_box ()
+{
+	StreamView::update_rec_box ();
+	boost::shared_ptr<SORREL::MidiTrack> t = _trackview.midi_track ();
+	if (!_rec_box_active || rec_region_list.empty () || !t) {
+		return;
+	}
+	boost::shared_ptr<SORREL::Region> r = rec_region_list.back ().first;
+	const SORREL::samplepos_t start = t->current_capture_start ();
+	const SORREL::samplecnt_t len = t->current_capture_end () - start;
+	if (len > 0 && (len != r->length () || start != r->position ())) {
+		r->suspend_property_changes ();
+		r->set_position (start);
+		r->set_length (len);
+		r->resume_property_changes ();
+	}
+	if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rec_region_list.back ().second)) {
+		mrv->extend_active_notes ();
+	}
 }
 
 RegionView*

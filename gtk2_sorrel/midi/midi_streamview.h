@@ -39,8 +39,11 @@ public:
 	RegionView* create_region_view (boost::shared_ptr<SORREL::Region>, bool wait_for_data, bool recording) override;
 	RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region>, bool wait_for_data,
 					      bool recording = false) override;
-	/* recording MIDI shows nothing live yet */
-	void setup_rec_box () override {}
+	/* while the track records, a region over the take's source grows
+	 * with the capture and its view shows the notes coming in; the
+	 * region the engine makes of the take replaces it */
+	void setup_rec_box () override;
+	void update_rec_box () override;
 	void color_handler () override;
 
 	/* whether the data range grew */

@@ -15,8 +15,16 @@
  * Overrun is told by the engine's notifier thread, which also stops the
  * session recording.
  *
- * capture()/end_capture(): process thread (no lock, no allocation, no
- * I/O). flush(): the disk-writer thread. The rest: non-audio threads. */
+ * A MIDI track's writer has no channels but one ring of events: each take
+ * goes into a new writable MIDI source (a Standard MIDI File of the
+ * session's MIDI folder), timed in beats from the take's start, and
+ * MidiDataRecorded tells of each stretch written (in the disk-writer
+ * thread), whose events also wait for the GUI in a feed of their own.
+ * System-exclusive messages are not recorded.
+ *
+ * capture()/capture_midi()/end_capture(): process thread (no lock, no
+ * allocation, no I/O). flush(): the disk-writer thread. The rest: non-audio
+ * threads. */
 #pragma once
 
 #include <atomic>
@@ -35,6 +43,8 @@
 
 namespace SORREL {
 
+class MidiBuffer;
+class MidiSource;
 class Session;
 class WriteSource;
 
@@ -51,10 +61,13 @@ public:
 		std::vector<std::string> paths; // one file per channel
 		samplepos_t position;           // on the timeline, latency compensated
 		samplecnt_t length;
+		boost::shared_ptr<MidiSource> midi; // a MIDI take's source, written
 	};
 
-	/* name: the track's, which names the files */
-	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples);
+	/* name: the track's, which names the files; midi: a MIDI track's
+	 * (n_channels is then 0) */
+	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples,
+		    bool midi = false);
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
@@ -69,6 +82,10 @@ public:
 	/* process thread: one block of every channel captured at the
 	 * transport position; latency is how long ago it was played */
 	void capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency);
+	/* process thread: the events of buf from offset skip on, for keep
+	 * samples, captured as the block at position (a MIDI writer's) */
+	void capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep, samplepos_t position,
+			   samplecnt_t latency);
 	/* process thread: the take ends here (no-op when not capturing) */
 	void end_capture ();
 	bool capturing () const { return _state.load (std::memory_order_acquire) == Capturing; }
@@ -99,6 +116,16 @@ public:
 	/* a file could not be made or written: why (the take was dropped
 	 * from that point, the files kept) */
 	std::string take_error ();
+
+	bool midi () const { return _midi; }
+	/* any thread: the MIDI source the take being captured, or else the
+	 * next one, is written to (null for an audio writer) */
+	boost::shared_ptr<MidiSource> midi_write_source () const;
+	/* the source written to; disk-writer thread */
+	Kiln::Signal1<void, boost::weak_ptr<MidiSource>> MidiDataRecorded;
+	/* any thread: the events written since the last call, packed one
+	 * after another as their session sample (8 bytes) and their bytes */
+	std::vector<uint8_t> take_gui_feed ();
 
 private:
 	enum State { Idle, Capturing, Ending };
@@ -135,6 +162,23 @@ private:
 		samplecnt_t length;
 	};
 	std::vector<Pass> _passes;
+
+	/* a MIDI writer's: its ring and the take's file */
+	struct MidiEvent {
+		samplecnt_t time; // from the take's start
+		uint8_t size;
+		uint8_t bytes[3];
+	};
+	bool const _midi;
+	std::unique_ptr<Kiln::RingBuffer<MidiEvent>> _midi_ring;
+	boost::shared_ptr<MidiSource> _midi_source;
+	bool _midi_open = false;
+	size_t _midi_events = 0;
+	std::vector<MidiEvent> _midi_chunk;
+	std::mutex _feed_lock;
+	std::vector<uint8_t> _feed;
+	bool open_midi_file ();
+	void flush_midi (int state);
 
 	void new_write_sources ();
 	std::mutex mutable _sources_lock;

@@ -29,6 +29,8 @@
 
 namespace SORREL {
 
+class MidiSource;
+
 /* how the editor draws a MIDI track's notes: as bars from start to end, or
  * as hits at their start */
 enum NoteMode { Sustained = 0, Percussive = 1 };
@@ -89,6 +91,19 @@ public:
 	Kiln::Signal0<void> PlaybackChannelModeChanged;
 	Kiln::Signal0<void> CaptureChannelMaskChanged;
 	Kiln::Signal0<void> CaptureChannelModeChanged;
+
+	/* Recording: while the session records and the track is armed, what
+	 * comes in at its MIDI input (after its capture channels) goes into
+	 * a new MIDI source of the take. DataRecorded tells of each stretch
+	 * written to it, in the disk-writer thread; get_gui_feed_buffer hands
+	 * out the events written since the last call (any non-audio thread),
+	 * packed one after another as their session sample (signed, 8 bytes)
+	 * and their MIDI bytes. */
+	Kiln::Signal1<void, boost::weak_ptr<MidiSource>> DataRecorded;
+	typedef std::vector<uint8_t> GuiFeedBuffer;
+	boost::shared_ptr<GuiFeedBuffer> get_gui_feed_buffer () const;
+	/* the source the take being recorded, or else the next one, goes to */
+	boost::shared_ptr<MidiSource> write_source () const { return disk_writer ()->midi_write_source (); }
 
 	/* Sustained at first; saved with the track. GUI thread. */
 	NoteMode note_mode () const { return _note_mode; }

@@ -144,6 +144,8 @@ protected:
 	 * take's end */
 	void capture_inputs (samplepos_t position, pframes_t nframes, bool rolling,
 			     Sample const* const* chans = nullptr);
+	/* audio thread: the same for the MIDI of this block (a MIDI track's) */
+	void capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rolling, MidiBuffer const&);
 	/* non-audio: use_playlist switched to another, or a freeze changed
 	 * what is played */
 	virtual void playlist_changed () {}
@@ -155,6 +157,10 @@ protected:
 	void processed (samplepos_t position, pframes_t nframes) noexcept override;
 
 private:
+	/* audio thread: what of this block is kept (false: nothing, the take
+	 * ended) */
+	bool capture_span (samplepos_t position, pframes_t nframes, bool rolling, pframes_t& skip, pframes_t& keep,
+			   samplecnt_t& latency);
 	boost::shared_ptr<DiskWriter> _disk_writer;
 	std::atomic<samplecnt_t> _capture_latency { 0 };
 	bool _playlist_released = false;

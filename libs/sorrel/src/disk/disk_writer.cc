@@ -11,7 +11,10 @@
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/midi_buffer.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "sorrel/write_source.h"
 
 namespace SORREL {
@@ -49,6 +52,21 @@ header_format (HeaderFormat h, std::string& ext)
 	}
 }
 
+/* what a take's file may be called: no folder parts */
+std::string
+file_base (std::string name)
+{
+	for (char& c : name) {
+		if (c == '/' || c == '\\' || c == ':') {
+			c = '_';
+		}
+	}
+	return name;
+}
+
+/* events a MIDI writer's ring holds */
+const uint32_t midi_ring_events = 8192;
+
 } // namespace
 
 void
@@ -70,11 +88,17 @@ DiskWriter::emit_pending ()
 	return true;
 }
 
-DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples)
+DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi)
 	: _session (s)
-	, _n_channels (n_channels)
+	, _n_channels (midi ? 0 : n_channels)
 	, _name (name)
+	, _midi (midi)
 {
+	if (midi) {
+		n_channels = 0;
+		_midi_ring.reset (new Kiln::RingBuffer<MidiEvent> (midi_ring_events));
+		_midi_chunk.resize (1024);
+	}
 	for (uint32_t c = 0; c < n_channels; ++c) {
 		_rings.emplace_back (
 			new Kiln::RingBuffer<Sample> ((uint32_t) std::max<samplecnt_t> (ring_samples, 8192)));
@@ -98,8 +122,36 @@ DiskWriter::new_write_sources ()
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		v.emplace_back (new WriteSource (_session, name, every));
 	}
+	boost::shared_ptr<MidiSource> m;
+	if (_midi) {
+		/* the file gets its final name when the take begins; until then
+		 * one that is not there keeps the source empty */
+		const std::string base = file_base (name) + "-" + std::to_string (_take_count + 1);
+		std::string path = Glib::build_filename (_session.midi_path (), base + ".mid");
+		for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+			path = Glib::build_filename (_session.midi_path (), base + "." + std::to_string (n) + ".mid");
+		}
+		m.reset (new MidiSource (_session, path, MidiSource::Writable | MidiSource::Removable));
+	}
 	std::lock_guard<std::mutex> lm (_sources_lock);
 	_sources.swap (v);
+	_midi_source = m;
+}
+
+boost::shared_ptr<MidiSource>
+DiskWriter::midi_write_source () const
+{
+	std::lock_guard<std::mutex> lm (_sources_lock);
+	return _midi_source;
+}
+
+std::vector<uint8_t>
+DiskWriter::take_gui_feed ()
+{
+	std::vector<uint8_t> f;
+	std::lock_guard<std::mutex> lm (_feed_lock);
+	f.swap (_feed);
+	return f;
 }
 
 boost::shared_ptr<WriteSource>
@@ -174,6 +226,44 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 }
 
 void
+DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep, samplepos_t position,
+			  samplecnt_t latency)
+{
+	int st = _state.load (std::memory_order_acquire);
+	if (st == Ending || !_midi_ring) {
+		return;
+	}
+	const pframes_t end = skip + keep;
+	uint32_t n = 0;
+	buf.for_each ([&] (pframes_t t, uint32_t size, uint8_t const*) { n += t >= skip && t < end && size <= 3; });
+	if (_midi_ring->write_space () < n) {
+		note_overrun ();
+		if (st == Capturing) {
+			_state.store (Ending, std::memory_order_release);
+		}
+		return;
+	}
+	if (st == Idle) {
+		_take_position.store (position + skip - latency, std::memory_order_relaxed);
+		_captured.store (0, std::memory_order_relaxed);
+	}
+	/* loop passes go on in the same take: times count from its start */
+	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
+	buf.for_each ([&] (pframes_t t, uint32_t size, uint8_t const* d) {
+		if (t < skip || t >= end || size > 3) {
+			return;
+		}
+		MidiEvent e { base + (samplecnt_t) (t - skip), (uint8_t) size, { 0, 0, 0 } };
+		std::copy (d, d + size, e.bytes);
+		_midi_ring->write (&e, 1);
+	});
+	_captured.store (base + keep, std::memory_order_relaxed);
+	if (st == Idle) {
+		_state.store (Capturing, std::memory_order_release);
+	}
+}
+
+void
 DiskWriter::end_capture ()
 {
 	int st = Capturing;
@@ -190,11 +280,7 @@ DiskWriter::open_files ()
 		std::lock_guard<std::mutex> lm (_name_lock);
 		name = _name;
 	}
-	for (char& c : name) {
-		if (c == '/' || c == '\\' || c == ':') {
-			c = '_';
-		}
-	}
+	name = file_base (name);
 	std::string ext;
 	SF_INFO info;
 	memset (&info, 0, sizeof (info));
@@ -257,6 +343,10 @@ DiskWriter::flush ()
 	if (st == Idle) {
 		return;
 	}
+	if (_midi) {
+		flush_midi (st);
+		return;
+	}
 	if (_files.empty () && !_failed && !open_files ()) {
 		_failed = true;
 	}
@@ -311,6 +401,118 @@ DiskWriter::flush ()
 	_written = 0;
 	_failed = false;
 	/* before the next take can begin */
+	new_write_sources ();
+	_state.store (Idle, std::memory_order_release);
+}
+
+bool
+DiskWriter::open_midi_file ()
+{
+	std::string name;
+	{
+		std::lock_guard<std::mutex> lm (_name_lock);
+		name = file_base (_name);
+	}
+	const std::string dir = _session.midi_path ();
+	++_take_count;
+	const std::string base = name + "-" + std::to_string (_take_count);
+	std::string path = Glib::build_filename (dir, base + ".mid");
+	for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
+		path = Glib::build_filename (dir, base + "." + std::to_string (n) + ".mid");
+	}
+	if (!Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_error = "cannot write a take to \"" + path + "\": the folder is not there";
+		return false;
+	}
+	boost::shared_ptr<MidiSource> src = midi_write_source ();
+	src->set_path (path);
+	src->set_name (Glib::path_get_basename (path));
+	src->set_natural_position (_take_position.load (std::memory_order_relaxed));
+	Glib::Threads::Mutex::Lock lm (src->mutex ());
+	src->mark_streaming_write_started (lm, 0);
+	_midi_open = true;
+	_midi_events = 0;
+	return true;
+}
+
+void
+DiskWriter::flush_midi (int st)
+{
+	if (!_midi_open && !_failed && !open_midi_file ()) {
+		_failed = true;
+	}
+	boost::shared_ptr<MidiSource> src = midi_write_source ();
+	const samplepos_t origin = _take_position.load (std::memory_order_relaxed);
+	TempoMap const& map = _session.tempo_map ();
+	size_t wrote = 0;
+	for (;;) {
+		const uint32_t n = _midi_ring->read (_midi_chunk.data (), (uint32_t) _midi_chunk.size ());
+		if (n == 0) {
+			break;
+		}
+		if (_failed) {
+			continue;
+		}
+		std::vector<uint8_t> feed;
+		{
+			Glib::Threads::RWLock::ReaderLock tl (map.lock ());
+			const double q0 = map.quarter_note_at_sample (origin);
+			Glib::Threads::Mutex::Lock lm (src->mutex ());
+			for (uint32_t i = 0; i < n; ++i) {
+				MidiEvent const& e = _midi_chunk[i];
+				const int64_t at = origin + e.time;
+				const Horolog::Beats b =
+					Horolog::Beats::from_double (map.quarter_note_at_sample (at) - q0);
+				src->append_event_beats (lm, MidiModel::Event (1, b, e.size, e.bytes));
+				uint8_t t[sizeof (at)];
+				memcpy (t, &at, sizeof (at));
+				feed.insert (feed.end (), t, t + sizeof (at));
+				feed.insert (feed.end (), e.bytes, e.bytes + e.size);
+			}
+		}
+		{
+			std::lock_guard<std::mutex> lm (_feed_lock);
+			_feed.insert (_feed.end (), feed.begin (), feed.end ());
+		}
+		wrote += n;
+	}
+	_midi_events += wrote;
+	if (wrote > 0) {
+		MidiDataRecorded (boost::weak_ptr<MidiSource> (src)); /* EMIT SIGNAL */
+	}
+	if (st != Ending) {
+		return;
+	}
+	bool kept = false;
+	if (_midi_open) {
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		if (_midi_events > 0 && !_failed) {
+			try {
+				src->mark_streaming_write_completed (lm);
+				kept = true;
+			} catch (MidiSource::Failed const& e) {
+				std::lock_guard<std::mutex> tl (_takes_lock);
+				_error = std::string ("cannot write a take: ") + e.what ();
+			}
+		}
+	}
+	if (kept) {
+		Take t;
+		t.paths.push_back (src->path ());
+		t.position = origin;
+		t.length = _captured.load (std::memory_order_relaxed);
+		t.midi = src;
+		std::lock_guard<std::mutex> lm (_takes_lock);
+		_takes.push_back (t);
+		_passes.push_back (Pass { t.position, t.length });
+	} else if (_midi_open) {
+		/* a take without events leaves no file */
+		unlink (src->path ().c_str ());
+	}
+	_midi_open = false;
+	_midi_events = 0;
+	_failed = false;
 	new_write_sources ();
 	_state.store (Idle, std::memory_order_release);
 }

@@ -40,6 +40,10 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, uint32_t n_channels)
 {
 	NameChanged.connect_same_thread (_midi_connections,
 					 [this] () { _midi_out->set_name (midi_out_name (this->name ())); });
+	disk_writer ()->MidiDataRecorded.connect_same_thread (_midi_connections,
+							      [this] (boost::weak_ptr<MidiSource> w) {
+								      DataRecorded (w); /* EMIT SIGNAL */
+							      });
 	/* bars and beats move with the tempo map, and the notes with them */
 	s.tempo_map ().PropertyChanged.connect_same_thread (
 		_layout_connections, [this] (Kiln::PropertyChange const&) { lay_out_playback (); });
@@ -212,6 +216,8 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 		});
 		_midi_buf.swap (_merge_buf);
 	}
+	/* what came in is recorded, not what the regions play */
+	capture_midi_inputs (pos, nframes, rolling, _midi_buf);
 	_playback_buf.clear ();
 	const double speed = _session.rt_speed ();
 	const bool forwards = rolling && speed > 0.0;
@@ -253,6 +259,12 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 }
 
 MidiTrack::~MidiTrack () {}
+
+boost::shared_ptr<MidiTrack::GuiFeedBuffer>
+MidiTrack::get_gui_feed_buffer () const
+{
+	return boost::shared_ptr<GuiFeedBuffer> (new GuiFeedBuffer (disk_writer ()->take_gui_feed ()));
+}
 
 void
 MidiTrack::set_channels (std::atomic<uint32_t>& channels, ChannelMode mode, uint16_t mask,

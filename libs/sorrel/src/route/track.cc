@@ -23,7 +23,7 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	: Route (s, name, f, n_channels)
 {
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
-	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring));
+	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack));
 	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
 	_zeros.assign (max_block, 0.f);
@@ -151,23 +151,47 @@ Track::set_align_choice (AlignChoice c, bool force)
 	_session.set_dirty ();
 }
 
-void
-Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sample const* const* chans)
+bool
+Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pframes_t& skip, pframes_t& keep,
+		     samplecnt_t& latency)
 {
 	const bool rec = rolling && AudioEngine::in_process_callback () && _session.actively_recording () &&
 			 _record_enable_control->get_value () > 0.5;
 	/* a run-up before the record point, or what lies outside the punch
 	 * range, is heard, not kept */
-	const samplecnt_t latency = _capture_latency.load (std::memory_order_relaxed);
+	latency = _capture_latency.load (std::memory_order_relaxed);
 	samplepos_t from, to;
 	_session.rt_capture_window (latency, from, to);
 	const samplepos_t end = position + (samplepos_t) nframes;
 	if (!rec || (from >= 0 && from >= end) || (to >= 0 && (to <= position || to <= from))) {
 		_disk_writer->end_capture ();
+		return false;
+	}
+	skip = from > position ? (pframes_t) (from - position) : 0;
+	keep = (pframes_t) ((to >= 0 && to < end ? to : end) - position) - skip;
+	return true;
+}
+
+void
+Track::capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rolling, MidiBuffer const& buf)
+{
+	pframes_t skip, keep;
+	samplecnt_t latency;
+	if (!capture_span (position, nframes, rolling, skip, keep, latency)) {
 		return;
 	}
-	const pframes_t skip = from > position ? (pframes_t) (from - position) : 0;
-	const pframes_t keep = (pframes_t) ((to >= 0 && to < end ? to : end) - position) - skip;
+	_disk_writer->capture_midi (buf, skip, keep, position, latency);
+	_session.wake_disk_writer ();
+}
+
+void
+Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sample const* const* chans)
+{
+	pframes_t skip, keep;
+	samplecnt_t latency;
+	if (!capture_span (position, nframes, rolling, skip, keep, latency)) {
+		return;
+	}
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
 		Sample const* d = chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
 					: (_input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr);

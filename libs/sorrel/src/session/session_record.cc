@@ -23,6 +23,8 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
@@ -254,6 +256,28 @@ Session::finish_capture (bool discard)
 		RegionList existing = pl->region_list ();
 		for (DiskWriter::Take const& take : takes) {
 			Region::SourceList sl;
+			const samplepos_t skip = take.position < 0 ? -take.position : 0;
+			if (take.midi) {
+				/* written and read back already: it holds its notes */
+				if (skip >= take.length) {
+					continue;
+				}
+				add_source (take.midi);
+				sl.push_back (take.midi);
+				std::string name = Glib::path_get_basename (take.midi->path ());
+				name = name.substr (0, name.rfind ('.'));
+				add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
+				boost::shared_ptr<MidiRegion> region =
+					MidiRegion::create (*this, sl, name, skip, take.length - skip);
+				if (!config.get_layered_record_mode ()) {
+					clear_under_take (*pl, existing, take.position + skip,
+							  take.position + take.length);
+				}
+				pl->add_region (region, take.position + skip);
+				last.push_back (region);
+				++made;
+				continue;
+			}
 			try {
 				for (auto const& p : take.paths) {
 					boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
@@ -267,7 +291,6 @@ Session::finish_capture (bool discard)
 				continue;
 			}
 			/* latency compensation may put the take's start before zero */
-			const samplepos_t skip = take.position < 0 ? -take.position : 0;
 			if (skip >= take.length) {
 				continue;
 			}

@@ -1,0 +1,284 @@
+/* A MIDI take recorded through a JACK server of the test's own, from a
+ * JACK client of the test's own sending notes: while it records, the
+ * lane shows each note as it comes in (a held note grows with the take, a
+ * note-off ends it); once the transport stops the take's region holds
+ * the notes in its place. */
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/midi_port.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "editor/editor.h"
+#include "jack_test_server.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "tests/app_fixture.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+/* sends what it is given once, in its next cycle */
+struct JackSender {
+	jack_client_t* client = nullptr;
+	jack_port_t* out = nullptr;
+	std::atomic<bool> armed { false };
+	Bytes msg;
+
+	static int process (jack_nframes_t n, void* arg)
+	{
+		JackSender* s = static_cast<JackSender*> (arg);
+		void* buf = jack_port_get_buffer (s->out, n);
+		jack_midi_clear_buffer (buf);
+		if (s->armed.load (std::memory_order_acquire)) {
+			jack_midi_event_write (buf, 0, s->msg.data (), s->msg.size ());
+			s->armed.store (false, std::memory_order_release);
+		}
+		return 0;
+	}
+
+	bool open ()
+	{
+		client = jack_client_open ("notes", JackNoStartServer, nullptr);
+		if (!client) {
+			return false;
+		}
+		out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+		jack_set_process_callback (client, &JackSender::process, this);
+		return out && jack_activate (client) == 0;
+	}
+
+	void close ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+			client = nullptr;
+		}
+	}
+
+	/* msg must not change while armed */
+	void send (Bytes const& m)
+	{
+		msg = m;
+		armed.store (true, std::memory_order_release);
+	}
+	bool sent () const { return !armed.load (std::memory_order_acquire); }
+};
+
+class MidiRecordJackTest : public AppFixture
+{
+protected:
+	static inline SorrelTest::JackTestServer* server = nullptr;
+	static inline JackSender* sender = nullptr;
+
+	static void SetUpTestSuite ()
+	{
+		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-midirec-XXXXXX")) {
+			return;
+		}
+		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
+		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
+		ASSERT_TRUE (server->start ()) << server->error ();
+		start_ui ();
+		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
+		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
+		ASSERT_EQ (0, e->start ());
+		ui->post_engine ();
+		SORREL::BusProfile bp;
+		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
+		run_pending ();
+		sender = new JackSender;
+		ASSERT_TRUE (sender->open ());
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (sender) {
+			sender->close ();
+			delete sender;
+			sender = nullptr;
+		}
+		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+			e->stop ();
+		}
+		if (server) {
+			server->stop ();
+			delete server;
+			server = nullptr;
+		}
+		unsetenv ("JACK_DEFAULT_SERVER");
+		remove_home ();
+	}
+
+	void SetUp () override
+	{
+		if (!server) {
+			GTEST_SKIP () << "no jackd: the recording is not tried";
+		}
+	}
+
+	static NoteBase* item_of (MidiRegionView* v, uint8_t note)
+	{
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == note) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	}
+
+	/* sent, and through the engine's cycles */
+	void send (Bytes const& m)
+	{
+		sender->send (m);
+		ASSERT_TRUE (run_until ([] { return sender->sent (); }));
+	}
+};
+
+} // namespace
+
+TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed && s);
+	ASSERT_TRUE (show_editor ());
+	ed->reposition_and_zoom (0, 480);
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Keys");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	MidiStreamView* sv = dynamic_cast<MidiStreamView*> (lane->view ());
+	ASSERT_TRUE (sv);
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
+
+	s->request_locate (48000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
+	t->rec_enable_control ()->set_value (1.0);
+	ActionManager::get_action ("Transport", "Record")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ActionManager::get_action ("Transport", "Roll")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 + 4800; }));
+
+	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().size () == 1u && sv->rec_regions ().front ().second; }))
+		<< "a region of the take being recorded, with its view";
+	boost::shared_ptr<SORREL::Region> rec = sv->rec_regions ().front ().first;
+	MidiRegionView* rv = dynamic_cast<MidiRegionView*> (sv->rec_regions ().front ().second);
+	ASSERT_TRUE (rv);
+	EXPECT_TRUE (rv->showing_recording ());
+	EXPECT_EQ (t->write_source (), boost::dynamic_pointer_cast<SORREL::MidiRegion> (rec)->midi_source ())
+		<< "over the source being written";
+
+	/* a note-on: an item at once, which grows with the take */
+	send ({ 0x90, 60, 100 });
+	NoteBase* held = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (held = item_of (rv, 60)); })) << "the note shows while recording";
+	EXPECT_EQ (held->note ()->end_time (), MidiRegionView::open_note_end ()) << "it has no end yet";
+	const double first_x1 = held->x1 ();
+	ASSERT_TRUE (run_until ([&] { return held->x1 () > first_x1 + 20; })) << "a held note grows with the take";
+	EXPECT_NEAR (held->x1 (), ed->sample_to_pixel (rec->length ()), 30.0) << "up to the take's end";
+	EXPECT_TRUE (s->actively_recording ()) << "all before the capture ends";
+
+	/* its note-off ends it where it came, and it grows no more */
+	send ({ 0x80, 60, 0 });
+	ASSERT_TRUE (run_until ([&] { return held->note ()->end_time () != MidiRegionView::open_note_end (); }));
+	const double ended = held->x1 ();
+	send ({ 0x90, 64, 90 });
+	NoteBase* second = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (second = item_of (rv, 64)); }));
+	ASSERT_TRUE (run_until ([&] { return second->x1 () > ended + 20; }));
+	EXPECT_DOUBLE_EQ (held->x1 (), ended) << "an ended note keeps its end";
+	send ({ 0x80, 64, 0 });
+	ASSERT_TRUE (run_until ([&] { return second->note ()->end_time () != MidiRegionView::open_note_end (); }));
+	EXPECT_LT (held->x0 (), second->x0 ()) << "at their times";
+
+	/* a channel the track does not play shows nothing */
+	t->set_playback_channel_mode (SORREL::FilterChannels, 0x0001);
+	send ({ 0x91, 67, 80 });
+	send ({ 0x81, 67, 0 });
+	/* a second note-on on a number closes the first; the note-off ends the second */
+	send ({ 0x90, 72, 80 });
+	ASSERT_TRUE (run_until ([&] { return item_of (rv, 72); }));
+	send ({ 0x90, 72, 70 });
+	auto items_of_72 = [&] () {
+		std::vector<NoteBase*> v;
+		for (auto const& e : rv->events ()) {
+			if (e.first->note () == 72) {
+				v.push_back (e.second);
+			}
+		}
+		return v;
+	};
+	ASSERT_TRUE (run_until ([&] { return items_of_72 ().size () == 2u; }));
+	send ({ 0x80, 72, 0 });
+	ASSERT_TRUE (run_until ([&] {
+		for (NoteBase* i : items_of_72 ()) {
+			if (i->note ()->velocity () == 70) {
+				return i->note ()->end_time () != MidiRegionView::open_note_end ();
+			}
+		}
+		return false;
+	}));
+	std::vector<double> ends;
+	for (NoteBase* i : items_of_72 ()) {
+		ends.push_back (i->x1 ());
+	}
+	ASSERT_TRUE (run_until ([&] { return rec->length () > 48000; }));
+	run_pending ();
+	size_t k = 0;
+	for (NoteBase* i : items_of_72 ()) {
+		EXPECT_DOUBLE_EQ (i->x1 (), ends[k++]) << "neither grows any more";
+	}
+	EXPECT_FALSE (item_of (rv, 67)) << "channel 2 is not played by the track";
+	t->set_playback_channel_mode (SORREL::AllChannels, 0xffff);
+	EXPECT_TRUE (s->actively_recording ());
+	screenshot ("midi-recording");
+
+	/* the take's region replaces the one being recorded */
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().empty () && t->playlist ()->n_regions () == 1u; }));
+	boost::shared_ptr<SORREL::MidiRegion> take =
+		boost::dynamic_pointer_cast<SORREL::MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (take);
+	/* the view of the region being recorded goes by a notice of its own */
+	ASSERT_TRUE (run_until ([&] {
+		return sv->region_view_list ().size () == 1u && sv->region_view_list ().front ()->region () == take;
+	}));
+	MidiRegionView* tv = dynamic_cast<MidiRegionView*> (sv->region_view_list ().front ());
+	ASSERT_TRUE (tv);
+	EXPECT_FALSE (tv->showing_recording ());
+	std::vector<uint8_t> notes;
+	{
+		SORREL::MidiModel::ReadLock lm = take->midi_source ()->model ().read_lock ();
+		for (auto const& n : take->midi_source ()->model ().notes ()) {
+			notes.push_back (n->note ());
+		}
+	}
+	EXPECT_EQ (notes, (std::vector<uint8_t> { 60, 64, 67, 72, 72 })) << "the take holds the notes";
+	ASSERT_TRUE (run_until ([&] { return item_of (tv, 60) && item_of (tv, 64); })) << "and its view shows them";
+	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
+}

@@ -1,0 +1,291 @@
+/* MIDI tracks record what comes in at their input: the notes of a take
+ * land at their times in a new region of the track's playlist (one undo
+ * step), the GUI is told of them while they are written, and the take's
+ * file reads back after a reload. The test runs the cycles itself. */
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/tempo.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+using namespace SorrelTest;
+
+namespace {
+
+struct Sent {
+	int block;        // from the roll's start
+	pframes_t offset; // in that block
+	uint8_t bytes[3];
+};
+
+/* where a note of the region starts on the timeline */
+samplepos_t
+note_sample (Session& s, MidiRegion const& r, MidiModel::NotePtr const& n)
+{
+	TempoMap const& map = s.tempo_map ();
+	const double origin = map.quarter_note_at_sample (r.position () - r.start ());
+	return (samplepos_t) std::llround (map.sample_at_quarter_note (origin + n->time ().to_double ()));
+}
+
+samplepos_t
+note_end_sample (Session& s, MidiRegion const& r, MidiModel::NotePtr const& n)
+{
+	TempoMap const& map = s.tempo_map ();
+	const double origin = map.quarter_note_at_sample (r.position () - r.start ());
+	return (samplepos_t) std::llround (
+		map.sample_at_quarter_note (origin + n->time ().to_double () + n->length ().to_double ()));
+}
+
+size_t
+midi_files (Session& s)
+{
+	size_t n = 0;
+	Glib::Dir d (s.midi_path ());
+	for (auto const& f : d) {
+		n += f.size () > 4 && f.substr (f.size () - 4) == ".mid";
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
+{
+	auto s = make_session ("midi-record");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	/* channel 2 is filtered out of what the track takes in */
+	t->set_capture_channel_mode (FilterChannels, 0x0001);
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+
+	std::atomic<int> told { 0 };
+	Kiln::ScopedConnection c;
+	t->DataRecorded.connect_same_thread (c, [&] (boost::weak_ptr<MidiSource> w) {
+		if (w.lock () == t->write_source ()) {
+			++told;
+		}
+	});
+
+	const Sent sent[] = {
+		{ 10, 100, { 0x90, 60, 100 } }, { 20, 0, { 0x91, 62, 90 } }, { 30, 5, { 0x80, 60, 0 } },
+		{ 40, 255, { 0x90, 64, 80 } },  { 50, 17, { 0x80, 64, 0 } }, { 55, 3, { 0x81, 62, 0 } },
+	};
+	const samplepos_t from = rate + 13;
+	const int blocks = 80;
+	s->maybe_enable_record ();
+	s->request_locate (from, true);
+	ASSERT_TRUE (s->transport_rolling ());
+	const samplecnt_t lat = t->capture_latency ();
+	const samplepos_t roll_at = s->transport_sample ();
+	for (int b = 0; b < blocks; ++b) {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		for (Sent const& e : sent) {
+			if (e.block == b) {
+				pe->midi_event_put (buf, e.offset, e.bytes, 3);
+			}
+		}
+		engine->process_callback (block);
+	}
+	pe->midi_clear (pe->get_buffer (feeder, block));
+
+	/* told while the take goes on, with the events at their samples */
+	for (int i = 0; i < 5000 && told.load () == 0; ++i) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	EXPECT_GT (told.load (), 0) << "the written data is announced while recording";
+	std::vector<std::pair<int64_t, uint8_t>> fed;
+	for (int i = 0; i < 5000 && fed.size () < 4; ++i) {
+		boost::shared_ptr<MidiTrack::GuiFeedBuffer> f = t->get_gui_feed_buffer ();
+		for (size_t off = 0; off + 8 + 3 <= f->size (); off += 8 + 3) {
+			int64_t at;
+			memcpy (&at, f->data () + off, 8);
+			fed.push_back (std::make_pair (at, (*f)[off + 8]));
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+	ASSERT_EQ (fed.size (), 4u) << "the channel-1 events, for the GUI";
+	EXPECT_EQ (fed[0], std::make_pair ((int64_t) (roll_at + 10 * block + 100 - lat), (uint8_t) 0x90));
+	EXPECT_EQ (fed[3], std::make_pair ((int64_t) (roll_at + 50 * block + 17 - lat), (uint8_t) 0x80));
+
+	const uint32_t undo_before = s->undo_depth ();
+	s->request_stop ();
+	s->finish_capture ();
+	EXPECT_EQ (s->undo_depth (), undo_before + 1) << "one undo step";
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	boost::shared_ptr<MidiRegion> r =
+		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->position (), roll_at - lat);
+	EXPECT_EQ (r->length (), (samplecnt_t) blocks * block);
+	EXPECT_EQ (r->name (), "Keys-1");
+	ASSERT_EQ (1u, s->last_capture ().size ());
+	EXPECT_EQ (r, s->last_capture ().front ().lock ());
+
+	struct Want {
+		uint8_t note;
+		samplepos_t on, off;
+	} const want[] = {
+		{ 60, roll_at + 10 * block + 100 - lat, roll_at + 30 * block + 5 - lat },
+		{ 64, roll_at + 40 * block + 255 - lat, roll_at + 50 * block + 17 - lat },
+	};
+	auto check_notes = [&] (Session& x, MidiRegion const& region, const char* when) {
+		boost::shared_ptr<MidiSource> src = region.midi_source ();
+		ASSERT_TRUE (src) << when;
+		MidiModel::ReadLock lm = src->model ().read_lock ();
+		MidiModel::Notes const& notes = src->model ().notes ();
+		ASSERT_EQ (notes.size (), 2u) << when << ": channel 2 was not taken in";
+		size_t i = 0;
+		for (MidiModel::NotePtr const& n : notes) {
+			EXPECT_EQ (n->note (), want[i].note) << when;
+			EXPECT_NEAR (note_sample (x, region, n), want[i].on, block) << when;
+			EXPECT_NEAR (note_end_sample (x, region, n), want[i].off, block) << when;
+			++i;
+		}
+	};
+	check_notes (*s, *r, "recorded");
+
+	s->undo (1);
+	EXPECT_EQ (t->playlist ()->n_regions (), 0u) << "undone";
+	s->redo (1);
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u) << "redone";
+
+	pe->unregister_port (feeder);
+	engine->start ();
+	ASSERT_EQ (s->save_state (), 0);
+	const std::string path = r->midi_source ()->path ();
+	EXPECT_TRUE (Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) << path;
+	EXPECT_EQ (Glib::path_get_dirname (path), s->midi_path ());
+	r.reset ();
+	t.reset ();
+	s.reset ();
+
+	auto again = load_session ("midi-record");
+	boost::shared_ptr<MidiTrack> m = boost::dynamic_pointer_cast<MidiTrack> (again->route_by_name ("Keys"));
+	ASSERT_TRUE (m);
+	ASSERT_EQ (m->playlist ()->n_regions (), 1u);
+	boost::shared_ptr<MidiRegion> back =
+		boost::dynamic_pointer_cast<MidiRegion> (m->playlist ()->region_list ().front ());
+	ASSERT_TRUE (back);
+	EXPECT_EQ (back->midi_source ()->path (), path);
+	check_notes (*again, *back, "reloaded");
+}
+
+/* Without both the track armed and the session recording, a roll with
+ * MIDI at the input keeps no take and leaves no file. */
+TEST_F (SessionTest, NoMidiTakeWithoutArmingOrRecording)
+{
+	auto s = make_session ("midi-record-none");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	struct Row {
+		const char* why;
+		bool armed, record;
+		size_t regions;
+	} const rows[] = {
+		{ "not armed", false, true, 0 },
+		{ "armed, the session not recording", true, false, 0 },
+		{ "armed and recording, nothing coming in", true, true, 0 },
+	};
+	for (Row const& row : rows) {
+		t->rec_enable_control ()->set_value (row.armed ? 1.0 : 0.0);
+		if (row.record) {
+			s->maybe_enable_record ();
+		}
+		s->request_locate (rate, true);
+		for (int b = 0; b < 40; ++b) {
+			void* buf = pe->get_buffer (feeder, block);
+			pe->midi_clear (buf);
+			const uint8_t on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+			if (std::string (row.why).find ("nothing") == std::string::npos) {
+				pe->midi_event_put (buf, 3, b % 2 ? off : on, 3);
+			}
+			engine->process_callback (block);
+		}
+		pe->midi_clear (pe->get_buffer (feeder, block));
+		s->request_stop ();
+		s->finish_capture ();
+		s->disable_record (false, true);
+		EXPECT_EQ (t->playlist ()->n_regions (), row.regions) << row.why;
+		EXPECT_EQ (midi_files (*s), 0u) << row.why;
+	}
+	pe->unregister_port (feeder);
+	engine->start ();
+}
+
+/* With punch in and out the take keeps exactly the punch range: the notes
+ * inside it, timed from the range's start, and none of those outside. */
+TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
+{
+	auto s = make_session ("midi-record-punch");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	const samplecnt_t lat = t->capture_latency ();
+	const samplepos_t from = rate, ps = rate + 20 * block + 77, pend = rate + 60 * block + 5;
+	Location* punch = new Location (*s, ps, pend, "Punch", Location::IsAutoPunch);
+	s->locations ()->add (punch);
+	s->set_auto_punch_location (punch);
+	s->config.set_punch_in (true);
+	s->config.set_punch_out (true);
+
+	/* one note before the range, one inside, one after */
+	const Sent sent[] = {
+		{ 5, 0, { 0x90, 50, 100 } }, { 10, 0, { 0x80, 50, 0 } },   { 30, 9, { 0x90, 60, 100 } },
+		{ 40, 0, { 0x80, 60, 0 } },  { 70, 0, { 0x90, 70, 100 } }, { 75, 0, { 0x80, 70, 0 } },
+	};
+	s->maybe_enable_record ();
+	s->request_locate (from, true);
+	const samplepos_t roll_at = s->transport_sample ();
+	for (int b = 0; b < 90; ++b) {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		for (Sent const& e : sent) {
+			if (e.block == b) {
+				pe->midi_event_put (buf, e.offset, e.bytes, 3);
+			}
+		}
+		engine->process_callback (block);
+	}
+	pe->midi_clear (pe->get_buffer (feeder, block));
+	s->request_stop ();
+	s->finish_capture ();
+	ASSERT_EQ (t->playlist ()->n_regions (), 1u);
+	boost::shared_ptr<MidiRegion> r =
+		boost::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->position (), ps);
+	EXPECT_EQ (r->position () + r->length (), pend);
+	MidiModel::ReadLock lm = r->midi_source ()->model ().read_lock ();
+	MidiModel::Notes const& notes = r->midi_source ()->model ().notes ();
+	ASSERT_EQ (notes.size (), 1u) << "only the note inside the range";
+	EXPECT_EQ ((*notes.begin ())->note (), 60);
+	EXPECT_NEAR (note_sample (*s, *r, *notes.begin ()), roll_at + 30 * block + 9 - lat, block);
+	s->config.set_punch_in (false);
+	s->config.set_punch_out (false);
+	pe->unregister_port (feeder);
+	engine->start ();
+}
