@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 #include <gtkmm/window.h>
 
 #include "controls/sorrel_dropdown.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "notewire/midnam.h"
 #include "sorrel/audioengine.h"
@@ -15,6 +17,7 @@
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
+#include "sorrel/path_properties.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 
@@ -108,7 +111,8 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 		_table.attach (*w, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
 		++row;
 	}
-	if (_rows.empty ()) {
+	build_path_rows (row);
+	if (_rows.empty () && _path_choosers.empty ()) {
 		_table.attach (*Gtk::manage (new Gtk::Label (_ ("This plugin has no controls"))), 0, 2, 0, 1);
 	}
 	_content.pack_start (_table, true, true);
@@ -122,8 +126,9 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 	set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	add (_content);
 	int const programs = _program_frame ? 200 : 0;
-	set_size_request (-1,
-			  std::min (400 + programs, 40 + programs + 32 * (int) std::max<size_t> (1, _rows.size ())));
+	set_size_request (
+		-1, std::min (400 + programs,
+			      40 + programs + 32 * (int) std::max<size_t> (1, _rows.size () + _path_choosers.size ())));
 }
 
 GenericPluginControls::~GenericPluginControls ()
@@ -137,6 +142,63 @@ GenericPluginControls::~GenericPluginControls ()
 	for (ControlRow* r : _rows) {
 		delete r;
 	}
+}
+
+void
+GenericPluginControls::build_path_rows (uint32_t& row)
+{
+	PathProperties* const pp = dynamic_cast<PathProperties*> (_insert->plugin ().get ());
+	if (!pp) {
+		return;
+	}
+	std::vector<PathProperties::Property> const props = pp->path_properties ();
+	for (PathProperties::Property const& p : props) {
+		if (_path_choosers.count (p.key)) {
+			continue;
+		}
+		Gtk::FileChooserButton* const fc =
+			Gtk::manage (new Gtk::FileChooserButton (p.label, Gtk::FILE_CHOOSER_ACTION_OPEN));
+		Guikit::add_volume_shortcuts (*fc);
+		uint32_t const key = p.key;
+		fc->signal_file_set ().connect ([pp, fc, key] () { pp->set_path_property (key, fc->get_filename ()); });
+		if (!p.doc.empty ()) {
+			fc->set_tooltip_text (p.doc);
+		}
+		_path_choosers[key] = fc;
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (p.label));
+		l->set_alignment (1.0, 0.5);
+		_table.attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 4, 2);
+		_table.attach (*fc, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
+		++row;
+	}
+	if (props.empty ()) {
+		return;
+	}
+	pp->PathPropertyChanged.connect (
+		_control_connections, invalidator (*this),
+		[this] (uint32_t key, std::string path) { path_property_changed (key, path); },
+		Guikit::UI::instance ());
+	pp->announce_path_properties ();
+}
+
+void
+GenericPluginControls::path_property_changed (uint32_t key, std::string const& path)
+{
+	auto const i = _path_choosers.find (key);
+	if (i == _path_choosers.end ()) {
+		std::cerr << "warning: property change for property with no control" << std::endl;
+		return;
+	}
+	if (i->second->get_filename () != path) {
+		i->second->set_filename (path);
+	}
+}
+
+Gtk::FileChooserButton*
+GenericPluginControls::path_chooser (uint32_t key) const
+{
+	auto const i = _path_choosers.find (key);
+	return i != _path_choosers.end () ? i->second : 0;
 }
 
 GenericPluginControls::ControlRow*

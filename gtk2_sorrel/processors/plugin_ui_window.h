@@ -25,6 +25,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/filechooserbutton.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
@@ -65,7 +66,8 @@ class PluginPresetsUI;
  * whose keys play on the spins' channel and velocity; one whose plug-in
  * tells its program per channel and names them also gets a table of the
  * 16 channels' programs. Both send to the owning MIDI track, otherwise
- * straight into the insert. */
+ * straight into the insert. A plug-in's file settings get a file chooser
+ * each, which shows the plug-in's current file and hands it a chosen one. */
 class GenericPluginControls : public Gtk::ScrolledWindow
 {
 public:
@@ -76,6 +78,9 @@ public:
 	Gtk::HScale* slider (uint32_t port) const;
 	Gtk::CheckButton* toggle (uint32_t port) const;
 	Gtk::ComboBoxText* dropdown (uint32_t port) const;
+
+	/* the file chooser of a plug-in's file setting, or none */
+	Gtk::FileChooserButton* path_chooser (uint32_t key) const;
 
 	bool instrument () const { return _keyboard != 0; }
 	Gtk::Expander& keyboard_expander () { return _keyboard_expander; }
@@ -107,6 +112,7 @@ private:
 	Gtk::Table _table;
 	std::vector<ControlRow*> _rows;
 	Kiln::ScopedConnectionList _control_connections;
+	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
 
 	Gtk::Expander _keyboard_expander;
 	APianoKeyboard* _keyboard;
@@ -125,6 +131,9 @@ private:
 	ControlRow* row (uint32_t port) const;
 	void widget_moved (ControlRow*);
 	void control_changed (ControlRow*);
+
+	void build_path_rows (uint32_t& row);
+	void path_property_changed (uint32_t key, std::string const& path);
 
 	void build_keyboard ();
 	void toggle_pianokeyboard ();

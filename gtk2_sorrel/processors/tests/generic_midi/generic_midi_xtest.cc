@@ -3,12 +3,18 @@
  * owning MIDI track or straight into the insert on a bus; its program
  * table names each channel's program from the plug-in's document, sends
  * bank select and program change for a choice and follows what the
- * plug-in reports. */
+ * plug-in reports; a file setting's chooser shows the plug-in's file and
+ * hands it the one chosen in its dialog. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 
+#include <gtkmm/button.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 
@@ -16,6 +22,7 @@
 #include "notewire/midnam.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
+#include "sorrel/path_properties.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -90,6 +97,44 @@ public:
 private:
 	SORREL::MidiBuffer const* _midi = nullptr;
 	uint32_t _bank[16] = {};
+};
+
+/* A probe with one file setting, a sample. */
+class SamplerProbe : public Probe, public SORREL::PathProperties
+{
+public:
+	static const uint32_t sample_key = 7;
+
+	std::string name () const override { return "sampler probe"; }
+	std::vector<Property> path_properties () const override { return { { sample_key, "Sample", "" } }; }
+	bool set_path_property (uint32_t key, std::string const& path) override
+	{
+		if (key != sample_key) {
+			return false;
+		}
+		set_sample (path);
+		return true;
+	}
+	void announce_path_properties () override { PathPropertyChanged (sample_key, sample ()); /* EMIT SIGNAL */ }
+
+	/* the plug-in's own change, as a preset of its would make it */
+	void set_sample (std::string const& p)
+	{
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_sample = p;
+		}
+		PathPropertyChanged (sample_key, p); /* EMIT SIGNAL */
+	}
+	std::string sample () const
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _sample;
+	}
+
+private:
+	mutable std::mutex _lock;
+	std::string _sample;
 };
 
 std::string
@@ -267,4 +312,70 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 	s->remove_route (bus);
 	run_pending ();
 	pm.remove_custom_midnam (model);
+}
+
+/* the chooser shows the plug-in's file and follows its changes; a file
+ * chosen in the chooser's dialog reaches the plug-in */
+TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheChosenOne)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	std::string const dir = home + "/samples";
+	std::filesystem::create_directories (dir);
+	std::string const first = dir + "/first.wav", second = dir + "/second.wav", third = dir + "/third.wav";
+	for (std::string const& f : { first, second, third }) {
+		std::ofstream (f) << "RIFF";
+	}
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Sampler", false, nullptr, nullptr).front ();
+	boost::shared_ptr<SamplerProbe> probe (new SamplerProbe);
+	probe->set_sample (first);
+	boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (bus, probe);
+	PluginUIWindow w (pi, false);
+	Gtk::FileChooserButton* fc = w.controls ().path_chooser (SamplerProbe::sample_key);
+	ASSERT_TRUE (fc);
+	EXPECT_FALSE (w.controls ().path_chooser (SamplerProbe::sample_key + 1));
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+	EXPECT_TRUE (run_until ([&] { return fc->get_filename () == first; })) << fc->get_filename ();
+
+	probe->set_sample (third);
+	EXPECT_TRUE (run_until ([&] { return fc->get_filename () == third; })) << fc->get_filename ();
+
+	settle ();
+	ASSERT_TRUE (click (*fc));
+	Gtk::FileChooserDialog* dialog = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* t : Gtk::Window::list_toplevels ()) {
+			if (Gtk::FileChooserDialog* d = dynamic_cast<Gtk::FileChooserDialog*> (t)) {
+				if (d->get_mapped ()) {
+					dialog = d;
+				}
+			}
+		}
+		return dialog != nullptr;
+	})) << "the chooser's dialog opened";
+	EXPECT_EQ ("Sample", dialog->get_title ());
+	ASSERT_TRUE (dialog->select_filename (second));
+	EXPECT_TRUE (run_until ([&] { return dialog->get_filename () == second; }));
+	settle ();
+	Gtk::Button* open = nullptr;
+	for (Gtk::Widget* b : dialog->get_action_area ()->get_children ()) {
+		Gtk::Button* const button = dynamic_cast<Gtk::Button*> (b);
+		if (button && button->get_label () == "gtk-open") {
+			open = button;
+		}
+	}
+	ASSERT_TRUE (open);
+	EXPECT_EQ (third, probe->sample ()) << "nothing is handed over before the choice";
+	ASSERT_TRUE (click (*open));
+	EXPECT_TRUE (run_until ([&] { return probe->sample () == second; })) << probe->sample ();
+	EXPECT_TRUE (run_until ([&] { return !dialog->get_mapped (); }));
+	EXPECT_EQ (second, fc->get_filename ());
+
+	w.hide ();
+	run_pending ();
+	bus->remove_processor (pi);
+	s->remove_route (bus);
+	run_pending ();
 }
