@@ -258,58 +258,69 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 	ASSERT_TRUE (pm.add_custom_midnam (model, document, why)) << why;
 	boost::shared_ptr<SORREL::Route> bus =
 		s->new_midi_route (nullptr, 1, "Synth", false, nullptr, nullptr).front ();
-	boost::shared_ptr<ProgramProbe> probe (new ProgramProbe);
-	probe->keys[0].store (16645); /* bank 130, program 5, unnamed on channel 1 */
-	boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (bus, probe);
-	PluginUIWindow w (pi, false);
-	GenericPluginControls& g = w.controls ();
-	ASSERT_TRUE (g.program_frame ());
-	EXPECT_EQ ("MIDI Programs (volatile)", g.program_frame ()->get_label ());
-	EXPECT_EQ ("Bank 2,3 Pgm 6", g.program_selector (0)->get_text ());
-	EXPECT_EQ ("--Unset--", g.program_selector (1)->get_text ());
-	EXPECT_TRUE (g.program_selector (0)->menu ().get_children ().empty ());
-	std::vector<std::string> names;
-	for (Gtk::Widget* m : g.program_selector (2)->menu ().get_children ()) {
-		names.push_back (label_of (m));
-	}
-	EXPECT_EQ ((std::vector<std::string> { "Strings", "Choir", "Bells" }), names);
-
-	w.show ();
-	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
-	settle ();
-	/* channels 1 to 8 on the left, 9 to 16 on the right */
-	int x1, y1, x3, y3, x9, y9;
-	ASSERT_TRUE (centre_of (*g.program_selector (0), x1, y1));
-	ASSERT_TRUE (centre_of (*g.program_selector (2), x3, y3));
-	ASSERT_TRUE (centre_of (*g.program_selector (8), x9, y9));
-	EXPECT_EQ (x1, x3);
-	EXPECT_LT (y1, y3);
-	EXPECT_GT (x9, x1);
-	EXPECT_EQ (y1, y9);
-
-	SorrelWidgets::SorrelDropdown& d = *g.program_selector (2);
-	size_t const n = probe->count.load ();
-	ASSERT_TRUE (click (d));
-	ASSERT_TRUE (run_until ([&] { return d.menu ().get_mapped (); }));
-	settle ();
-	Gtk::Widget* choir = nullptr;
-	for (Gtk::Widget* m : d.menu ().get_children ()) {
-		if (label_of (m) == "Choir") {
-			choir = m;
+	boost::shared_ptr<SORREL::Route> track = s->new_midi_track (1, "Keys").front ();
+	struct Case {
+		boost::shared_ptr<SORREL::Route> route;
+		std::string title;
+	} const cases[] = { { bus, "MIDI Programs (volatile)" }, { track, "MIDI Programs (sent to track)" } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.route->name ());
+		boost::shared_ptr<ProgramProbe> probe (new ProgramProbe);
+		probe->keys[0].store (16645); /* bank 130, program 5, unnamed on channel 1 */
+		boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (k.route, probe);
+		PluginUIWindow w (pi, false);
+		GenericPluginControls& g = w.controls ();
+		ASSERT_TRUE (g.program_frame ());
+		EXPECT_EQ (k.title, g.program_frame ()->get_label ());
+		EXPECT_EQ ("Bank 2,3 Pgm 6", g.program_selector (0)->get_text ());
+		EXPECT_EQ ("--Unset--", g.program_selector (1)->get_text ());
+		EXPECT_TRUE (g.program_selector (0)->menu ().get_children ().empty ());
+		std::vector<std::string> names;
+		for (Gtk::Widget* m : g.program_selector (2)->menu ().get_children ()) {
+			names.push_back (label_of (m));
 		}
-	}
-	ASSERT_TRUE (choir);
-	ASSERT_TRUE (click (*choir));
-	ASSERT_TRUE (run_until ([&] { return probe->since (n).size () >= 3; }));
-	std::vector<Msg> const want = { { 0xb2, 0, 1 }, { 0xb2, 32, 2 }, { 0xc2, 5, 0 } };
-	EXPECT_EQ (want, probe->since (n));
-	EXPECT_TRUE (run_until ([&] { return d.get_text () == "Choir"; })) << d.get_text ();
-	EXPECT_EQ (16645u, probe->bank_patch (2));
+		EXPECT_EQ ((std::vector<std::string> { "Strings", "Choir", "Bells" }), names);
 
-	w.hide ();
-	run_pending ();
-	bus->remove_processor (pi);
+		w.show ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+		settle ();
+		/* channels 1 to 8 on the left, 9 to 16 on the right */
+		int x1, y1, x3, y3, x9, y9;
+		ASSERT_TRUE (centre_of (*g.program_selector (0), x1, y1));
+		ASSERT_TRUE (centre_of (*g.program_selector (2), x3, y3));
+		ASSERT_TRUE (centre_of (*g.program_selector (8), x9, y9));
+		EXPECT_EQ (x1, x3);
+		EXPECT_LT (y1, y3);
+		EXPECT_GT (x9, x1);
+		EXPECT_EQ (y1, y9);
+
+		SorrelWidgets::SorrelDropdown& d = *g.program_selector (2);
+		size_t const n = probe->count.load ();
+		ASSERT_TRUE (click (d));
+		ASSERT_TRUE (run_until ([&] { return d.menu ().get_mapped (); }));
+		settle ();
+		Gtk::Widget* choir = nullptr;
+		for (Gtk::Widget* m : d.menu ().get_children ()) {
+			if (label_of (m) == "Choir") {
+				choir = m;
+			}
+		}
+		ASSERT_TRUE (choir);
+		ASSERT_TRUE (click (*choir));
+		std::vector<uint8_t> const on_3 = { 0xb2, 0xc2 };
+		ASSERT_TRUE (run_until ([&] { return with_status (*probe, n, on_3).size () >= 3; }));
+		std::vector<Msg> const want = { { 0xb2, 0, 1 }, { 0xb2, 32, 2 }, { 0xc2, 5, 0 } };
+		EXPECT_EQ (want, with_status (*probe, n, on_3));
+		EXPECT_TRUE (run_until ([&] { return d.get_text () == "Choir"; })) << d.get_text ();
+		EXPECT_EQ (16645u, probe->bank_patch (2));
+
+		w.hide ();
+		run_pending ();
+		k.route->remove_processor (pi);
+		run_pending ();
+	}
 	s->remove_route (bus);
+	s->remove_route (track);
 	run_pending ();
 	pm.remove_custom_midnam (model);
 }
