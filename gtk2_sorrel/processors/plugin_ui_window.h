@@ -14,18 +14,23 @@
  * event loop. */
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/filechooserbutton.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinbutton.h>
 #include <gtkmm/table.h>
 #include <gtkmm/togglebutton.h>
 
@@ -36,8 +41,15 @@
 
 namespace SORREL {
 class AutomationControl;
+class MidiTrack;
 class PluginInsert;
 } // namespace SORREL
+
+namespace SorrelWidgets {
+class SorrelDropdown;
+}
+
+class APianoKeyboard;
 
 class LatencyWindow;
 class LV2PluginUI;
@@ -48,7 +60,14 @@ class PluginPresetsUI;
 /* The generic editor of a plug-in insert: a row for each control input,
  * in port order: a switch for a toggled port, a drop-down for a port with
  * named values, a slider for the others; each follows its control both
- * ways, automation included. */
+ * ways, automation included.
+ *
+ * An instrument gets a "MIDI Keyboard" expander (for the window to pack)
+ * whose keys play on the spins' channel and velocity; one whose plug-in
+ * tells its program per channel and names them also gets a table of the
+ * 16 channels' programs. Both send to the owning MIDI track, otherwise
+ * straight into the insert. A plug-in's file settings get a file chooser
+ * each, which shows the plug-in's current file and hands it a chosen one. */
 class GenericPluginControls : public Gtk::ScrolledWindow
 {
 public:
@@ -59,6 +78,21 @@ public:
 	Gtk::HScale* slider (uint32_t port) const;
 	Gtk::CheckButton* toggle (uint32_t port) const;
 	Gtk::ComboBoxText* dropdown (uint32_t port) const;
+
+	/* the file chooser of a plug-in's file setting, or none */
+	Gtk::FileChooserButton* path_chooser (uint32_t key) const;
+
+	bool instrument () const { return _keyboard != 0; }
+	Gtk::Expander& keyboard_expander () { return _keyboard_expander; }
+	APianoKeyboard* keyboard () const { return _keyboard; }
+	Gtk::SpinButton& channel_spin () { return _channel_spin; }
+	Gtk::SpinButton& velocity_spin () { return _velocity_spin; }
+	/* null without the program table */
+	Gtk::Frame* program_frame () const { return _program_frame; }
+	SorrelWidgets::SorrelDropdown* program_selector (uint8_t channel) const
+	{
+		return channel < 16 ? _program_selectors[channel] : 0;
+	}
 
 private:
 	struct ControlRow {
@@ -71,13 +105,46 @@ private:
 		bool updating;
 	};
 
+	boost::shared_ptr<SORREL::PluginInsert> _insert;
+	/* the owning MIDI track, when the insert is on one */
+	boost::weak_ptr<SORREL::MidiTrack> _track;
+	Gtk::VBox _content;
 	Gtk::Table _table;
 	std::vector<ControlRow*> _rows;
 	Kiln::ScopedConnectionList _control_connections;
+	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
+
+	Gtk::Expander _keyboard_expander;
+	APianoKeyboard* _keyboard;
+	Gtk::VBox _keyboard_box;
+	Gtk::Adjustment _velocity_adjustment;
+	Gtk::SpinButton _velocity_spin;
+	Gtk::Adjustment _channel_adjustment;
+	Gtk::SpinButton _channel_spin;
+
+	Gtk::Frame* _program_frame;
+	SorrelWidgets::SorrelDropdown* _program_selectors[16];
+	/* bank * 128 + program to the patch's name */
+	std::map<uint32_t, std::string> _program_names;
+	Kiln::ScopedConnectionList _program_connections;
 
 	ControlRow* row (uint32_t port) const;
 	void widget_moved (ControlRow*);
 	void control_changed (ControlRow*);
+
+	void build_path_rows (uint32_t& row);
+	void path_property_changed (uint32_t key, std::string const& path);
+
+	void build_keyboard ();
+	void toggle_pianokeyboard ();
+	void note_on_event_handler (int note, int velocity);
+	void note_off_event_handler (int note);
+	void send_midi (size_t size, uint8_t const* buf);
+
+	void build_midi_table ();
+	void midi_refill_patches ();
+	void midi_bank_patch_change (uint8_t channel);
+	void midi_bank_patch_select (uint8_t channel, uint32_t bank_program);
 };
 
 class PluginUIWindow : public SorrelWindow

@@ -172,6 +172,8 @@ public:
 
 	std::vector<boost::shared_ptr<AutomationControl>> const& controls () const { return _control_list; }
 
+	Session& session () const { return _session; }
+
 	/* The first plug-in's MIDI note names, when it provides them (else null). */
 	MidnamProvider* midnam_provider () const;
 	/* Hands a short MIDI message (1 to 3 bytes, a status byte first) to
