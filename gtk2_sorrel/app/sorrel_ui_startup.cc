@@ -32,6 +32,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "lanes/public_editor.h"
+#include "midi/patch_name_folders.h"
 
 using namespace std;
 
@@ -74,6 +75,20 @@ SORREL_UI::starting ()
 		/* the program ends without its main loop: not a normal end */
 		_exit_status = 1;
 		return -1;
+	}
+
+	{
+		/* the instruments' patch names, before any session asks for them */
+		std::string problems;
+		load_patch_name_documents (problems);
+		std::string::size_type from = 0, to;
+		while ((to = problems.find ('\n', from)) != std::string::npos) {
+			Kiln::warning << problems.substr (from, to - from) << endmsg;
+			from = to + 1;
+		}
+		if (from < problems.size ()) {
+			Kiln::warning << problems.substr (from) << endmsg;
+		}
 	}
 
 	if (nsm_init ()) {
