@@ -1,13 +1,18 @@
 #include "processors/plugin_pin_dialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <cairomm/context.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -26,15 +31,33 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	, _insert (pi)
 	, _add_instance ("+")
 	, _remove_instance ("-")
+	, _manual_config (_ ("Manual Config"))
+	, _sidechain (_ ("Sidechain"))
+	, _add_sc_audio (_ ("Audio"))
+	, _sidechain_table (1, 1)
 {
 	_add_instance.set_name ("generic button");
 	_remove_instance.set_name ("generic button");
+	_manual_config.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
+	_sidechain.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
+	_manual_config.set_name ("pinrouting custom");
+	_sidechain.set_name ("pinrouting sidechain");
+	_add_sc_audio.set_name ("pinrouting sidechain");
+	_output_presets.set_sizing_texts ({ _ ("Automatic"), _ ("Manual"), preset_label (32) });
+	_controls.pack_start (_manual_config, false, false, 4);
 	_controls.pack_start (*Gtk::manage (new Gtk::Label (_ ("Instances"))), false, false, 4);
 	_controls.pack_start (_remove_instance, false, false);
 	_controls.pack_start (_instances_label, false, false, 4);
 	_controls.pack_start (_add_instance, false, false);
+	_controls.pack_start (*Gtk::manage (new Gtk::Label (_ ("Output presets"))), false, false, 4);
+	_controls.pack_start (_output_presets, false, false);
 	pack_start (_controls, false, false);
-	pack_start (_diagram, true, true);
+	_sidechain_box.pack_start (_sidechain, false, false);
+	_sidechain_box.pack_start (_add_sc_audio, false, false);
+	_sidechain_box.pack_start (_sidechain_table, false, false);
+	_diagram_box.pack_start (_diagram, true, true);
+	_diagram_box.pack_start (_sidechain_box, false, false, 4);
+	pack_start (_diagram_box, true, true);
 	_diagram.set_size_request (400, 260);
 	_diagram.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
 	_diagram.signal_expose_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::expose));
@@ -44,6 +67,14 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	_diagram.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { layout (); });
 	_add_instance.signal_clicked ().connect ([this] () { add_remove_instance (true); });
 	_remove_instance.signal_clicked ().connect ([this] () { add_remove_instance (false); });
+	_manual_config.signal_clicked.connect ([this] () { reset_configuration (); });
+	_sidechain.signal_clicked.connect ([this] () { toggle_sidechain (); });
+	_add_sc_audio.signal_clicked.connect ([this] () {
+		if (!refused_while_recording ()) {
+			popup_input_menu (1, gtk_get_current_event_time ());
+		}
+	});
+	_input_menu.set_name ("SorrelContextMenu");
 
 	Gtk::MenuItem* reset = Gtk::manage (new Gtk::MenuItem (_ ("Reset")));
 	reset->signal_activate ().connect ([this] () { _insert->reset_map (); });
@@ -80,6 +111,19 @@ PluginPinWidget::redisplay ()
 {
 	_instances_label.set_text (std::to_string (_insert->get_count ()));
 	_remove_instance.set_sensitive (_insert->get_count () > 1);
+	const bool m = manual ();
+	_manual_config.set_active (m);
+	if (m) {
+		_output_presets.clear_items ();
+		_output_presets.set_sensitive (false);
+		_output_presets.set_text (_ ("Manual"));
+	} else {
+		_output_presets.set_sensitive (true);
+		refill_output_presets ();
+	}
+	_sidechain.set_active (_insert->has_sidechain ());
+	_add_sc_audio.set_sensitive (_insert->has_sidechain ());
+	refill_sidechain_table ();
 	layout ();
 	_diagram.queue_draw ();
 }
@@ -339,10 +383,221 @@ PluginPinWidget::add_remove_instance (bool add)
 	}
 }
 
+bool
+PluginPinWidget::manual () const
+{
+	return _insert->custom_mapping () || _insert->manual_count ();
+}
+
+void
+PluginPinWidget::reset_configuration ()
+{
+	if (manual ()) {
+		if (!_insert->set_count (_insert->automatic_count ())) {
+			error_message (_ ("Failed to reset plugin configuration."));
+			return;
+		}
+		_insert->reset_map ();
+		return;
+	}
+	/* the layout in force becomes the maps set by hand, unchanged */
+	for (uint32_t i = 0; i < _insert->get_count (); ++i) {
+		_insert->set_input_map (i, _insert->input_map (i));
+		_insert->set_output_map (i, _insert->output_map (i));
+	}
+	_insert->set_thru_map (_insert->thru_map ());
+}
+
+std::string
+PluginPinWidget::preset_label (uint32_t n)
+{
+	switch (n) {
+	case 0:
+		return _ ("Automatic");
+	case 1:
+		return _ ("Mono");
+	case 2:
+		return _ ("Stereo");
+	default:
+		return string_compose (g_dngettext (GETTEXT_PACKAGE, "%1 Channel", "%1 Channels", n), n);
+	}
+}
+
+void
+PluginPinWidget::refill_output_presets ()
+{
+	_output_presets.clear_items ();
+	std::set<uint32_t> counts = _insert->plugin ()->possible_output ();
+	if (counts.size () < 2 && !counts.count (0)) {
+		_output_presets.set_sensitive (false);
+		_output_presets.set_text (_ ("Automatic"));
+		return;
+	}
+	_output_presets.add_menu_elem (preset_label (0), [this] () { select_output_preset (0); });
+	const uint32_t p = _insert->preset_out ();
+	if (p == 0) {
+		_output_presets.set_text (preset_label (0));
+	}
+	if (counts.count (0)) {
+		counts = { 1, 2, 8, 16, 24, 32 };
+		if (p > 0) {
+			counts.insert (p);
+		}
+	}
+	for (uint32_t n : counts) {
+		_output_presets.add_menu_elem (preset_label (n), [this, n] () { select_output_preset (n); });
+		if (n == p) {
+			_output_presets.set_text (preset_label (n));
+		}
+	}
+}
+
+void
+PluginPinWidget::select_output_preset (uint32_t n)
+{
+	if (!_insert->set_preset_out (n)) {
+		error_message (_ ("Failed to change channel preset."));
+	}
+}
+
+boost::shared_ptr<Route>
+PluginPinWidget::own_route () const
+{
+	boost::shared_ptr<RouteList> routes = _insert->session ().get_routes ();
+	for (boost::shared_ptr<Route> const& r : *routes) {
+		for (boost::shared_ptr<Processor> const& p : r->processors ()) {
+			if (p == _insert) {
+				return r;
+			}
+		}
+	}
+	return boost::shared_ptr<Route> ();
+}
+
+bool
+PluginPinWidget::refused_while_recording () const
+{
+	if (!_insert->session ().actively_recording ()) {
+		return false;
+	}
+	error_message (std::string ());
+	return true;
+}
+
+void
+PluginPinWidget::toggle_sidechain ()
+{
+	if (_insert->has_sidechain ()) {
+		if (!_insert->set_sidechain_source (boost::shared_ptr<Route> ())) {
+			error_message (_ ("Failed to toggle sidechain."));
+		}
+		return;
+	}
+	/* the engine's side chain is a route's output: it is added by
+	 * choosing the route */
+	if (!popup_input_menu (1, gtk_get_current_event_time ())) {
+		error_message (_ ("Failed to toggle sidechain."));
+	}
+}
+
+bool
+PluginPinWidget::popup_input_menu (guint button, guint32 time)
+{
+	_input_menu.items ().clear ();
+	auto append = [this] (Gtk::MenuItem* item) {
+		_input_menu.append (*Gtk::manage (item));
+		item->show ();
+	};
+	const boost::shared_ptr<Route> own = own_route ();
+	const boost::shared_ptr<Route> source = _insert->sidechain_source ();
+	if (source) {
+		Gtk::MenuItem* d = new Gtk::MenuItem (_ ("Disconnect"));
+		d->signal_activate ().connect ([this] () { disconnect_sidechain (); });
+		append (d);
+		append (new Gtk::SeparatorMenuItem);
+	}
+	uint32_t added = 0;
+	RouteList routes = _insert->session ().get_routelist (true, PresentationInfo::MixerRoutes);
+	for (boost::shared_ptr<Route> const& r : routes) {
+		/* not its own route, one it feeds, the present source, nor one
+		 * without channels */
+		if (!own || r == own || own->feeds (*r) || r == source || r->n_buffers () == 0) {
+			continue;
+		}
+		Gtk::MenuItem* item = new Gtk::MenuItem (r->name (), false);
+		boost::weak_ptr<Route> wr (r);
+		item->signal_activate ().connect ([this, wr] () { set_sidechain_source (wr); });
+		append (item);
+		++added;
+	}
+	if (_input_menu.get_children ().empty ()) {
+		return false;
+	}
+	if (added == 0) {
+		/* nothing after the separator */
+		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
+		_input_menu.remove (*items.back ());
+	}
+	_input_menu.popup (button, time);
+	return true;
+}
+
+void
+PluginPinWidget::set_sidechain_source (boost::weak_ptr<Route> wr)
+{
+	const boost::shared_ptr<Route> r = wr.lock ();
+	const boost::shared_ptr<Route> own = own_route ();
+	if (!r || !own || refused_while_recording ()) {
+		return;
+	}
+	if (!_insert->set_sidechain_source (r, own.get ())) {
+		error_message (_ ("Failed to toggle sidechain."));
+	}
+}
+
+void
+PluginPinWidget::disconnect_sidechain ()
+{
+	if (!refused_while_recording ()) {
+		_insert->set_sidechain_source (boost::shared_ptr<Route> ());
+	}
+}
+
+void
+PluginPinWidget::refill_sidechain_table ()
+{
+	for (Gtk::Widget* w : _sidechain_table.get_children ()) {
+		_sidechain_table.remove (*w);
+	}
+	_sidechain_table.resize (1, 1);
+	const boost::shared_ptr<Route> source = _insert->sidechain_source ();
+	const uint32_t n = _insert->n_sidechain_channels ();
+	for (uint32_t c = 0; c < n; ++c) {
+		std::string text = source ? source->name () + " " + std::to_string (c + 1) : std::string ("-");
+		std::replace (text.begin (), text.end (), '_', ' ');
+		SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (text));
+		b->set_name ("pinrouting sidechain");
+		b->set_tooltip_text (string_compose (_ ("Side chain %1 <- %2"), c + 1, text));
+		b->signal_button_press_event ().connect (
+			[this] (GdkEventButton* ev) {
+				if (ev->button == 1 && !refused_while_recording ()) {
+					popup_input_menu (1, ev->time);
+				}
+				return false;
+			},
+			false);
+		_sidechain_table.attach (*b, 0, 1, c, c + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	}
+	_sidechain_table.show_all ();
+}
+
 void
 PluginPinWidget::error_message (std::string const& text) const
 {
-	SorrelMessageDialog msg (text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	std::string const t = _insert->session ().actively_recording ()
+				      ? std::string (_ ("Cannot perform operation while actively recording."))
+				      : text;
+	SorrelMessageDialog msg (t, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
 	msg.run ();
 }
 

@@ -9,6 +9,15 @@
  * pin or an insert output takes its connections away; one on the empty
  * diagram offers "Reset".
  *
+ * Over the diagram: the instance count, "Manual Config" (freezes the
+ * layout the insert chose as maps set by hand, or back to automatic),
+ * the output presets the plug-in offers, and "Sidechain", which gives
+ * the insert another route's output as its side chain (a menu of the
+ * routes that may feed it) or takes it away. The side-chain table names
+ * each side-chain channel's source; a press on one offers another route
+ * or "Disconnect". Every change goes to the insert, and the widget is
+ * rebuilt from its notification.
+ *
  * PluginPinDialog: the window that holds the widget of one insert.
  *
  * GUI thread only. The widget never redraws inside the insert's
@@ -16,19 +25,24 @@
 #pragma once
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/table.h>
 
 #include "kiln/signals.h"
 
 #include "config/sorrel_window.h"
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_dropdown.h"
 
 namespace SORREL {
 class PluginInsert;
-}
+class Route;
+} // namespace SORREL
 
 class PluginPinWidget : public Gtk::VBox
 {
@@ -56,6 +70,15 @@ public:
 	Gtk::DrawingArea& diagram () { return _diagram; }
 	Gtk::Button& add_instance_button () { return _add_instance; }
 	Gtk::Button& remove_instance_button () { return _remove_instance; }
+	SorrelWidgets::SorrelButton& manual_config_button () { return _manual_config; }
+	SorrelWidgets::SorrelDropdown& output_presets_dropdown () { return _output_presets; }
+	SorrelWidgets::SorrelButton& sidechain_button () { return _sidechain; }
+	SorrelWidgets::SorrelButton& add_sc_audio_button () { return _add_sc_audio; }
+	Gtk::Table& sidechain_table () { return _sidechain_table; }
+	Gtk::Menu& input_menu () { return _input_menu; }
+
+	/* the label of a preset of n output channels (0: automatic) */
+	static std::string preset_label (uint32_t n);
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
@@ -63,6 +86,14 @@ private:
 	Gtk::Label _instances_label;
 	Gtk::Button _add_instance;
 	Gtk::Button _remove_instance;
+	SorrelWidgets::SorrelButton _manual_config;
+	SorrelWidgets::SorrelDropdown _output_presets;
+	SorrelWidgets::SorrelButton _sidechain;
+	SorrelWidgets::SorrelButton _add_sc_audio;
+	Gtk::HBox _diagram_box;
+	Gtk::VBox _sidechain_box;
+	Gtk::Table _sidechain_table;
+	Gtk::Menu _input_menu;
 	Gtk::DrawingArea _diagram;
 	Gtk::Menu _reset_menu;
 	std::vector<Element> _elements;
@@ -77,6 +108,20 @@ private:
 	void connect_elements (Element const&, Element const&);
 	void disconnect_element (Element const&);
 	void add_remove_instance (bool add);
+	bool manual () const;
+	void reset_configuration ();
+	void refill_output_presets ();
+	void select_output_preset (uint32_t n);
+	void toggle_sidechain ();
+	void refill_sidechain_table ();
+	/* pops up the routes that may feed the side chain (and "Disconnect"
+	 * while one does); false when there is nothing to offer */
+	bool popup_input_menu (guint button, guint32 time);
+	void set_sidechain_source (boost::weak_ptr<SORREL::Route>);
+	void disconnect_sidechain ();
+	/* the route that holds the insert, or null */
+	boost::shared_ptr<SORREL::Route> own_route () const;
+	bool refused_while_recording () const;
 	void queue_redisplay ();
 	void redisplay ();
 	bool expose (GdkEventExpose*);

@@ -73,6 +73,8 @@ public:
 
 	Kiln::Signal1<void, bool> ActiveChanged;
 
+	Session& session () const { return _session; }
+
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
 

@@ -1,23 +1,35 @@
 /* The pin configuration window over a plug-in insert of two instances on
  * a stereo route: real pointer drags in its diagram make the connections
  * the insert then plays, a right-button press takes one away, and the
- * instance buttons change the count the diagram shows. The latency
+ * instance buttons change the count the diagram shows. "Manual Config"
+ * and the output presets reconfigure the insert; "Sidechain" keys the
+ * strip's compressor from another track, which ducks it in a render. The latency
  * override window over the same insert; the DSP load window over the
  * session's inserts; the project's phaser with its own editor embedded
  * through suil, a click in it reaching the engine's control. */
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include <gtkmm/frame.h>
 #include <vector>
 
+#include <boost/make_shared.hpp>
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
+#include <gtkmm/menuitem.h>
+#include <sndfile.h>
 
+#include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
@@ -33,6 +45,7 @@
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
+#include "tests/wav_file.h"
 
 using namespace SORREL;
 
@@ -69,6 +82,96 @@ public:
 private:
 	Sample* _bufs[2] = { nullptr, nullptr };
 };
+
+/* the same, set up with any of these output counts */
+class FlexibleTenfold : public Tenfold
+{
+public:
+	explicit FlexibleTenfold (std::set<uint32_t> const& outs)
+		: _outs (outs)
+	{
+	}
+	std::set<uint32_t> possible_output () const override { return _outs; }
+
+private:
+	std::set<uint32_t> _outs;
+};
+
+/* keeps the first channel of what a render runs through it */
+class RenderTap : public Processor
+{
+public:
+	RenderTap (Session& s, size_t capacity)
+		: Processor (s, "tap")
+		, _got (capacity)
+	{
+	}
+	void run (BufferSet& bufs, samplepos_t, pframes_t n) noexcept override
+	{
+		if (!_session.rendering ()) {
+			return;
+		}
+		size_t k = _n.load (std::memory_order_acquire);
+		for (pframes_t i = 0; i < n && k < _got.size (); ++i) {
+			_got[k++] = bufs.channel (0)[i];
+		}
+		_n.store (k, std::memory_order_release);
+	}
+	std::vector<float> got () const
+	{
+		return std::vector<float> (_got.begin (), _got.begin () + _n.load (std::memory_order_acquire));
+	}
+
+private:
+	std::vector<float> _got;
+	std::atomic<size_t> _n { 0 };
+};
+
+double
+rms_db (std::vector<float> const& v, size_t from, size_t to)
+{
+	double sum = 0;
+	for (size_t i = from; i < to; ++i) {
+		sum += (double) v[i] * v[i];
+	}
+	return 10 * std::log10 (sum / (double) (to - from) + 1e-30);
+}
+
+std::vector<std::string>
+labels (Gtk::Menu& m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m.get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+		v.push_back (l ? std::string (l->get_text ()) : "-");
+	}
+	return v;
+}
+
+Gtk::MenuItem*
+item (Gtk::Menu& m, std::string const& label)
+{
+	for (Gtk::Widget* w : m.get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+		if (l && l->get_text () == label) {
+			return i;
+		}
+	}
+	return 0;
+}
+
+/* a click on a menu's item once the menu is up */
+bool
+choose (Gtk::Menu& m, std::string const& label)
+{
+	if (!until ([&] { return m.get_mapped (); })) {
+		return false;
+	}
+	Gtk::MenuItem* i = item (m, label);
+	return i && click (*i);
+}
 
 } // namespace
 
@@ -342,5 +445,247 @@ TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)
 	ASSERT_TRUE (until ([&] { return wide->get_value () == 1.0; })) << wide->get_value ();
 	ui.stop ();
 	EXPECT_FALSE (ui.running ());
+	run_pending ();
+}
+
+TEST_F (PinDialogTest, ManualConfigFreezesTheLayoutAndGoesBackToAutomatic)
+{
+	SorrelWidgets::SorrelButton& manual = widget ().manual_config_button ();
+	EXPECT_FALSE (manual.get_active ());
+	/* a plug-in of one output count offers no presets */
+	EXPECT_FALSE (widget ().output_presets_dropdown ().is_sensitive ());
+	EXPECT_EQ ("Automatic", widget ().output_presets_dropdown ().get_text ());
+
+	ASSERT_TRUE (click (manual));
+	ASSERT_TRUE (until ([&] { return insert->custom_mapping () && manual.get_active (); }));
+	EXPECT_EQ (2u, insert->get_count ());
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ()) << "the same layout, set by hand";
+	EXPECT_EQ ("Manual", widget ().output_presets_dropdown ().get_text ());
+	EXPECT_FALSE (widget ().output_presets_dropdown ().is_sensitive ());
+
+	/* a hand-made connection and a third instance go back as well */
+	ASSERT_TRUE (drag_elements (W::InsertInput, 0, 1, W::PinInput, 0, 0));
+	ASSERT_TRUE (until ([&] { return played () == std::vector<float> ({ 20, 20 }); }));
+	ASSERT_TRUE (click (widget ().add_instance_button ()));
+	ASSERT_TRUE (until ([&] { return insert->get_count () == 3; }));
+	ASSERT_TRUE (until ([&] { return manual.get_active (); }));
+	ASSERT_TRUE (click (manual));
+	ASSERT_TRUE (until (
+		[&] { return !insert->custom_mapping () && insert->get_count () == 2 && !manual.get_active (); }));
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
+	int x, y;
+	EXPECT_FALSE (widget ().element_position (W::PinInput, 2, 0, x, y));
+}
+
+TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
+{
+	struct Case {
+		std::set<uint32_t> outs;
+		std::vector<std::string> want;
+	} const cases[] = {
+		{ { 0 }, { "Automatic", "Mono", "Stereo", "8 Channels", "16 Channels", "24 Channels", "32 Channels" } },
+		{ { 2, 4 }, { "Automatic", "Stereo", "4 Channels" } },
+		{ { 1, 2 }, { "Automatic", "Mono", "Stereo" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.want.back ());
+		dialog.reset ();
+		std::set<uint32_t> const outs = c.outs;
+		insert.reset (new PluginInsert (
+			*session, "Flexible",
+			[outs] () { return boost::shared_ptr<Plugin> (new FlexibleTenfold (outs)); }, 2));
+		dialog.reset (new PluginPinDialog (insert));
+		dialog->move (20, 20);
+		dialog->resize (500, 360);
+		dialog->show_all ();
+		ASSERT_TRUE (until ([&] {
+			return dialog->get_window () && dialog->get_window ()->is_viewable () &&
+			       widget ().diagram ().get_allocation ().get_width () > 100;
+		}));
+		settle ();
+		SorrelWidgets::SorrelDropdown& d = widget ().output_presets_dropdown ();
+		EXPECT_TRUE (d.is_sensitive ());
+		EXPECT_EQ ("Automatic", d.get_text ());
+		EXPECT_EQ (c.want, labels (d.menu ()));
+		if (!c.outs.count (1)) {
+			continue;
+		}
+		/* mono: the second channel is silent after the insert */
+		Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (widget ().diagram ());
+		ASSERT_TRUE (click (d));
+		ASSERT_TRUE (choose (d.menu (), "Mono"));
+		ASSERT_TRUE (until ([&] { return insert->preset_out () == 1 && d.get_text () == "Mono"; }));
+		EXPECT_EQ ((std::vector<float> { 10, 0 }), played ());
+		EXPECT_FALSE (insert->custom_mapping ()) << "a preset is no manual configuration";
+		settle ();
+		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (widget ().diagram ());
+		EXPECT_GT (
+			differing_pixels (before, after, PixelBox { 0, 0, after->get_width (), after->get_height () }),
+			20)
+			<< "the wire to the second output is gone";
+		ASSERT_TRUE (click (d));
+		ASSERT_TRUE (choose (d.menu (), "Automatic"));
+		ASSERT_TRUE (until ([&] { return insert->preset_out () == 0 && d.get_text () == "Automatic"; }));
+		EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
+	}
+}
+
+TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
+{
+	dialog.reset ();
+	const int frames = 48000;
+	write_wav (root + "/main.wav", frames, 1,
+		   [] (int i, int) { return 0.25 * std::sin (2 * M_PI * 1000.0 * i / 48000.0); });
+	/* silent for the first half, loud for the second */
+	write_wav (root + "/key.wav", frames, 1, [frames] (int i, int) {
+		return i < frames / 2 ? 0.0 : 0.9 * std::sin (2 * M_PI * 500.0 * i / 48000.0);
+	});
+	std::vector<boost::shared_ptr<AudioTrack>> tracks;
+	for (const char* f : { "main", "key" }) {
+		auto srcs = session->import_audio_file (root + "/" + f + ".wav");
+		ASSERT_FALSE (srcs.empty ());
+		Region::SourceList sl (srcs.begin (), srcs.end ());
+		tracks.push_back (
+			session->new_audio_track (1, 2, nullptr, 1, f == std::string ("main") ? "Main" : "Key")
+				.front ());
+		tracks.back ()->playlist ()->add_region (AudioRegion::create (*session, sl, f), 0);
+	}
+	boost::shared_ptr<Route> main = tracks[0], key = tracks[1];
+	boost::shared_ptr<PluginInsert> comp;
+	{
+		/* the library's instances share tables a new one writes */
+		Kiln::TsanLock pl (session->engine ().process_lock ());
+		double const rate = (double) session->sample_rate ();
+		comp.reset (new PluginInsert (
+			*session, "Comp",
+			[rate] () {
+				return boost::shared_ptr<Plugin> (
+					new LadspaPlugin (Route::strip_library (), "plugin_marten_comp", rate));
+			},
+			main->n_buffers ()));
+	}
+	ASSERT_EQ (0, main->add_processor (comp));
+	auto tap = boost::make_shared<RenderTap> (*session, (size_t) frames);
+	ASSERT_EQ (0, main->add_processor (tap));
+	/* keyed from the side chain, well below the key's level */
+	comp->control_by_name ("Enable")->set_value (1.0, Kiln::Controllable::NoGroup);
+	comp->control_by_name ("Mode")->set_value (3.0, Kiln::Controllable::NoGroup);
+	comp->control_by_name ("Thresh")->set_value (-30.0, Kiln::Controllable::NoGroup);
+
+	PluginPinDialog d (comp);
+	d.move (20, 20);
+	d.resize (600, 360);
+	d.show_all ();
+	PluginPinWidget& w = d.widget ();
+	ASSERT_TRUE (until ([&] {
+		return d.get_window () && d.get_window ()->is_viewable () &&
+		       w.diagram ().get_allocation ().get_width () > 100;
+	}));
+	settle ();
+	EXPECT_FALSE (w.sidechain_button ().get_active ());
+	EXPECT_FALSE (w.add_sc_audio_button ().is_sensitive ());
+	EXPECT_TRUE (w.sidechain_table ().get_children ().empty ());
+	int x, y;
+	EXPECT_FALSE (w.element_position (W::InsertInput, 0, 2, x, y)) << "no side-chain column";
+
+	/* neither its own route nor the master it feeds */
+	ASSERT_TRUE (click (w.sidechain_button ()));
+	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+	EXPECT_EQ ((std::vector<std::string> { "Key" }), labels (w.input_menu ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Key"));
+	ASSERT_TRUE (until ([&] { return comp->sidechain_source () == key && w.sidechain_button ().get_active (); }));
+	EXPECT_EQ (2u, comp->n_sidechain_channels ());
+	EXPECT_TRUE (w.add_sc_audio_button ().is_sensitive ());
+	/* the key pin takes the side chain's first channel */
+	bool valid;
+	EXPECT_EQ (2u, comp->input_map (0).get (DataType::AUDIO, 2, &valid));
+	EXPECT_TRUE (valid);
+	std::vector<std::string> sources;
+	for (Gtk::Widget* c : w.sidechain_table ().get_children ()) {
+		if (SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (c)) {
+			sources.push_back (b->get_text ());
+		}
+	}
+	std::sort (sources.begin (), sources.end ());
+	EXPECT_EQ ((std::vector<std::string> { "Key 1", "Key 2" }), sources);
+	/* the side-chain inputs are drawn past the route's */
+	auto key_colour_at = [&] (uint32_t index) {
+		int px, py;
+		if (!w.element_position (W::InsertInput, 0, index, px, py)) {
+			return false;
+		}
+		Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (w.diagram ());
+		const uint32_t c = pixel_at (p, px, py);
+		const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
+		return r > 200 && g > 100 && g < 160 && b < 80;
+	};
+	ASSERT_TRUE (until ([&] { return key_colour_at (2) && key_colour_at (3); }));
+	EXPECT_FALSE (key_colour_at (1));
+
+	/* the key is heard only through the side chain */
+	key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	ASSERT_EQ (0, session->render (0, frames,
+				       [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+	std::vector<float> const l = tap->got ();
+	ASSERT_EQ ((size_t) frames, l.size ());
+	const double open = rms_db (l, frames / 4, frames / 2);
+	const double ducked = rms_db (l, frames * 3 / 4, frames);
+	/* the main signal passes at its level on one side of the pan */
+	const double main_db = 20 * std::log10 (0.25 / std::sqrt (2.0));
+	EXPECT_NEAR (main_db - 3.01, open, 0.5);
+	/* by as much as the plug-in alone ducks the same signals, the key
+	 * through the same pan */
+	const double pan = std::pow (10.0, (open - main_db) / 20);
+	LadspaPlugin ref (Route::strip_library (), "plugin_marten_comp", 48000);
+	for (auto const& c :
+	     { std::make_pair ("Enable", 1.f), std::make_pair ("Mode", 3.f), std::make_pair ("Thresh", -30.f) }) {
+		ASSERT_GE (ref.port_by_name (c.first), 0);
+		ref.set_control ((uint32_t) ref.port_by_name (c.first), c.second);
+	}
+	ref.activate ();
+	std::vector<float> in (256), k (256), o0 (256), o1 (256), alone;
+	for (int at = 0; at < frames; at += 256) {
+		for (int i = 0; i < 256; ++i) {
+			const int n = at + i;
+			in[i] = (float) (pan * 0.25 * std::sin (2 * M_PI * 1000.0 * n / 48000.0));
+			k[i] = n < frames / 2 ? 0.f : (float) (pan * 0.9 * std::sin (2 * M_PI * 500.0 * n / 48000.0));
+		}
+		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 0), in.data ());
+		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 1), in.data ());
+		ref.connect_audio ((uint32_t) ref.port_by_name ("output", 0), o0.data ());
+		ref.connect_audio ((uint32_t) ref.port_by_name ("output", 1), o1.data ());
+		ref.connect_audio ((uint32_t) ref.port_by_name ("#sidechain"), k.data ());
+		ref.run (256);
+		alone.insert (alone.end (), o0.begin (), o0.end ());
+	}
+	const double expected = rms_db (alone, frames / 4, frames / 2) - rms_db (alone, frames * 3 / 4, frames);
+	ASSERT_GT (expected, 6.0) << "the key well above the threshold";
+	EXPECT_NEAR (expected, open - ducked, 0.5) << open << " against " << ducked;
+
+	/* the source button offers "Disconnect", and no route but the source */
+	std::vector<Gtk::Widget*> const buttons = w.sidechain_table ().get_children ();
+	ASSERT_FALSE (buttons.empty ());
+	Gtk::Widget* source = buttons.front ();
+	ASSERT_TRUE (click (*source));
+	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect" }), labels (w.input_menu ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
+	ASSERT_TRUE (until ([&] { return !comp->has_sidechain () && !w.sidechain_button ().get_active (); }));
+	ASSERT_TRUE (until ([&] { return !w.element_position (W::InsertInput, 0, 2, x, y); }));
+	EXPECT_TRUE (w.sidechain_table ().get_children ().empty ());
+
+	/* once more from the button, which takes it away again */
+	ASSERT_TRUE (click (w.sidechain_button ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Key"));
+	ASSERT_TRUE (until ([&] { return comp->has_sidechain () && key_colour_at (2); }));
+	ASSERT_TRUE (click (w.sidechain_button ()));
+	ASSERT_TRUE (until ([&] { return !comp->has_sidechain () && !w.sidechain_button ().get_active (); }));
+	ASSERT_TRUE (until ([&] { return !key_colour_at (2); }));
+
+	d.hide ();
+	EXPECT_EQ (0, main->remove_processor (tap));
+	EXPECT_EQ (0, main->remove_processor (comp));
+	session->remove_route (key);
+	session->remove_route (main);
 	run_pending ();
 }
