@@ -1,7 +1,9 @@
 /* ExportFormatSpecification: everything about the file an export writes:
  * file type and extension, sample rate (0: the session's), sample format,
  * dithering, rate-conversion quality, normalising (peak or loudness),
- * broadcast-wave chunk, the silence options and the post-export command, read from and written to its XML state.
+ * broadcast-wave chunk, silence trimming and padding, the CD marker files,
+ * codec quality and the post-export command, read from and written to its
+ * XML state.
  *
  * Set up from one thread before the export starts; read-only while it
  * runs. set_state and get_state allocate. */
@@ -11,6 +13,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "sorrel/any_time.h"
 #include "sorrel/export_format_base.h"
 
 class XMLNode;
@@ -48,9 +51,35 @@ public:
 	std::string const& command () const { return _command; }
 	bool trim_beginning () const { return _trim_beginning; }
 	bool trim_end () const { return _trim_end; }
+	/* silence put before and after the audio; a zero time adds none */
+	AnyTime const& silence_beginning () const { return _silence_beginning; }
+	AnyTime const& silence_end () const { return _silence_end; }
+	/* CD marker files written beside the audio, from the span's CD markers */
+	bool with_cue () const { return _with_cue; }
+	bool with_toc () const { return _with_toc; }
+	bool with_mp4chaps () const { return _with_mp4chaps; }
+	/* the encoder's quality for the lossy types (0..100); -1: its default */
+	int codec_quality () const { return _codec_quality; }
+	bool tag_support () const { return _tag_support; }
+	std::string const& format_name () const { return _format_name; }
 	uint32_t channel_limit () const { return _channel_limit; }
 
+	/* one line: the name (when asked), type, depth, rate and processing */
+	std::string description (bool include_name = true) const;
+
+	void set_name (std::string const& n) { _name = n; }
+	void set_id (std::string const& id) { _id = id; }
 	void set_sample_rate (uint32_t r) { _sample_rate = r; }
+	void set_src_quality (SRCQuality q) { _src_quality = q; }
+	void set_trim_beginning (bool yn) { _trim_beginning = yn; }
+	void set_trim_end (bool yn) { _trim_end = yn; }
+	void set_silence_beginning (AnyTime const& t) { _silence_beginning = t; }
+	void set_silence_end (AnyTime const& t) { _silence_end = t; }
+	void set_with_cue (bool yn) { _with_cue = yn; }
+	void set_with_toc (bool yn) { _with_toc = yn; }
+	void set_with_mp4chaps (bool yn) { _with_mp4chaps = yn; }
+	void set_codec_quality (int q) { _codec_quality = q; }
+	void set_tag_support (bool yn) { _tag_support = yn; }
 	void set_sample_format (SampleFormat f) { _sample_format = f; }
 	void set_dither_type (DitherType d) { _dither_type = d; }
 	void set_normalize (bool yn) { _normalize = yn; }
@@ -97,7 +126,12 @@ private:
 	std::string _command;
 	bool _trim_beginning = false;
 	bool _trim_end = false;
-	bool _add_silence = false;
+	AnyTime _silence_beginning;
+	AnyTime _silence_end;
+	bool _with_cue = false;
+	bool _with_toc = false;
+	bool _with_mp4chaps = false;
+	int _codec_quality = -1;
 	uint32_t _channel_limit = 256;
 	bool _soundcloud_upload = false;
 	bool _analyse = false;

@@ -73,6 +73,8 @@ public:
 		/* frames of silence put before and after the audio, at the output rate */
 		uint32_t pad_start = 0;
 		uint32_t pad_end = 0;
+		/* the lossy encoders' quality, 0 (smallest) to 100 (best); -1: their default */
+		int codec_quality = -1;
 		bool broadcast_info = false;
 		SF_BROADCAST_INFO bwf {};
 		/* frames the file will get at the output rate; 0 when not known */
@@ -107,6 +109,10 @@ public:
 	std::string const& path () const { return _path; }
 	std::string const& error () const { return _error; }
 	uint64_t frames_written () const { return _frames_out; }
+	/* frames in the file, silence padding included */
+	uint64_t frames_in_file () const { return _frames_emitted; }
+	/* frames the start trim dropped, at the output rate, once finish() ran */
+	uint64_t trimmed_start () const { return _trimmed_start; }
 	float peak () const { return _peak; }
 	/* of the audio before normalising, once finish() ran the second pass;
 	 * -HUGE_VAL when unmeasured or silent */
@@ -146,7 +152,8 @@ private:
 	bool second_pass (NormalizeProgress const&);
 	bool needs_second_pass () const;
 	bool pad (uint32_t frames);
-	bool quantize_and_write (float const* buf, uint32_t frames);
+	/* padding goes out undithered: added silence stays digital silence */
+	bool quantize_and_write (float const* buf, uint32_t frames, bool dither = true);
 	void close_files ();
 
 	std::string _path;
@@ -171,6 +178,7 @@ private:
 	double _lufs = -HUGE_VAL;
 	double _true_peak = -HUGE_VAL;
 	bool _padded_start = false;
+	uint64_t _trimmed_start = 0;
 
 	uint64_t _frames_in = 0;
 	uint64_t _frames_out = 0;

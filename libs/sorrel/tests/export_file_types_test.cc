@@ -2,10 +2,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -386,4 +388,54 @@ TEST (ExportFileTypes, SilenceIsTrimmedAndPaddedExactly)
 	spec.pad_end = 5;
 	ASSERT_TRUE (export_to (dir.path + "/s.wav", spec, std::vector<float> (4000, 0.f)));
 	EXPECT_EQ (read_file (dir.path + "/s.wav").info.frames, 15);
+}
+
+/* Silence added to a dithered file is digital silence: the dither noise
+ * belongs to the audio only. */
+TEST (ExportFileTypes, AddedSilenceIsNotDithered)
+{
+	TmpDir dir;
+	const std::vector<float> music = programme (4800, 2, 48000, 0.3f);
+	for (auto d : { ExportFormatBase::D_Rect, ExportFormatBase::D_Tri, ExportFormatBase::D_Shaped }) {
+		ExportWriter::Spec spec;
+		spec.sample_format = ExportFormatBase::SF_16;
+		spec.dither = d;
+		spec.pad_start = 500;
+		spec.pad_end = 700;
+		ASSERT_TRUE (export_to (dir.path + "/d.wav", spec, music));
+		const Readback r = read_file (dir.path + "/d.wav");
+		ASSERT_TRUE (r.ok);
+		ASSERT_EQ (r.info.frames, 500 + 4800 + 700);
+		for (size_t i = 0; i < r.data.size (); ++i) {
+			const size_t f = i / 2;
+			if (f < 500 || f >= 500 + 4800) {
+				ASSERT_EQ (r.data[i], 0.f) << "dither " << d << ", frame " << f;
+			}
+		}
+	}
+}
+
+/* The codec quality is the lossy encoders' own: the best quality gives a
+ * larger file than the smallest, and each one decodes. */
+TEST (ExportFileTypes, CodecQualityReachesTheEncoder)
+{
+	TmpDir dir;
+	const std::vector<float> music = programme (48000 * 3, 2, 48000, 0.3f);
+	for (auto type : { ExportFormatBase::F_Ogg, ExportFormatBase::F_MP3 }) {
+		std::map<int, off_t> size;
+		for (int q : { 0, 100, -1 }) {
+			ExportWriter::Spec spec;
+			spec.file_format = type;
+			spec.codec_quality = q;
+			const std::string path = dir.path + "/q" + std::to_string (q);
+			std::string why;
+			ASSERT_TRUE (export_to (path, spec, music, &why)) << why;
+			const Readback r = read_file (path);
+			ASSERT_TRUE (r.ok) << type << " " << q;
+			struct stat st;
+			ASSERT_EQ (stat (path.c_str (), &st), 0);
+			size[q] = st.st_size;
+		}
+		EXPECT_GT (size[100], size[0] * 3 / 2) << "file type " << type;
+	}
 }

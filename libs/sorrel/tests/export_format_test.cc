@@ -5,6 +5,7 @@
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 
+#include "sorrel/any_time.h"
 #include "sorrel/export_format_specification.h"
 
 using SORREL::ExportFormatBase;
@@ -49,6 +50,15 @@ tool_document (std::string const& rate, std::string const& fmt, std::string cons
 	       "<Duration format=\"Timecode\" hours=\"0\" minutes=\"0\" seconds=\"0\" "
 	       "frames=\"0\"/></Add></End></Silence>"
 	       "</Processing></ExportFormatSpecification>";
+}
+
+/* the document with its first `what` replaced */
+std::string
+with (std::string doc, std::string const& what, std::string const& by)
+{
+	const size_t at = doc.find (what);
+	EXPECT_NE (at, std::string::npos) << what;
+	return at == std::string::npos ? doc : doc.replace (at, what.size (), by);
 }
 
 int
@@ -139,8 +149,26 @@ TEST (ExportFormat, RefusesWhatItCannotWriteAndKeepsItsSettings)
 		{ tool_document ("48000", "", "false", "false"), "sample format not registered" },
 		{ tool_document ("48000", "SF_Bogus", "false", "false"), "unknown sample format" },
 		{ tool_document ("-1", "SF_16", "false", "false"), "negative rate" },
-		{ tool_document ("48000", "SF_16", "false", "false", "D_Tri"), "dithering is not done" },
-		{ tool_document ("48000", "SF_16", "false", "false", "D_None", "true"), "trimming is not done" },
+		{ tool_document ("48000", "SF_16", "false", "false", "D_Fancy"), "unknown dither type" },
+		{ tool_document ("48000", "SF_16", "false", "false", "D_None", "maybe"), "a trim that is not a flag" },
+		{ tool_document ("48000", "SF_16", "maybe", "false"), "a broadcast choice that is not a flag" },
+		{ tool_document ("48000", "SF_16", "false", "sometimes"), "a normalise choice that is not a flag" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "target=\"0\"", "target=\"loud\""),
+		  "a normalising target that is no number" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "format=\"Timecode\"",
+			"format=\"Fortnights\""),
+		  "an unknown duration format" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "minutes=\"0\"", "minutes=\"75\""),
+		  "a timecode with 75 minutes" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "<Add enabled=\"false\"><Duration",
+			"<Add enabled=\"true\"><Nothing"),
+		  "added silence without its duration" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "</EncodingOptions>",
+			"<Option name=\"codec-quality\" value=\"400\"/></EncodingOptions>"),
+		  "a codec quality out of range" },
+		{ with (tool_document ("48000", "SF_16", "false", "false"), "<Processing>",
+			"<CDMarkers cue=\"perhaps\"/><Processing>"),
+		  "a CUE choice that is not a flag" },
 		{ "<ExportFormatSpecification name=\"x\"/>", "no encoding" },
 		{ "<Something/>", "not a format" },
 	};
@@ -198,4 +226,110 @@ TEST (ExportFormat, FileTypesLoudnessAndCommandRoundTrip)
 	EXPECT_EQ (spec.extension (), "flac");
 	spec.set_format_id (ExportFormatBase::F_Ogg);
 	EXPECT_EQ (spec.extension (), "ogg");
+}
+
+/* Dithering, trimming, added silence in each kind of duration, the CD
+ * marker files, the codec quality and tagging are kept by the document:
+ * written, read back into a fresh profile and equal. */
+TEST (ExportFormat, EveryOptionOfTheProfileRoundTrips)
+{
+	ExportFormatSpecification tool;
+	ASSERT_EQ (parse (tool, tool_document ("48000", "SF_16", "false", "false", "D_Tri", "true")), 0)
+		<< tool.error ();
+	EXPECT_EQ (tool.dither_type (), ExportFormatBase::D_Tri);
+	EXPECT_TRUE (tool.trim_beginning ());
+	EXPECT_FALSE (tool.silence_beginning ().not_zero ()) << "unticked silence adds none";
+
+	SORREL::AnyTime tc;
+	tc.timecode.hours = 1;
+	tc.timecode.minutes = 2;
+	tc.timecode.seconds = 3;
+	tc.timecode.frames = 4;
+	SORREL::AnyTime bbt;
+	bbt.type = SORREL::AnyTime::BBT;
+	bbt.bbt = SORREL::BBT_Time (2, 1, 960);
+	SORREL::AnyTime samples;
+	samples.type = SORREL::AnyTime::Samples;
+	samples.samples = 12345;
+	SORREL::AnyTime seconds;
+	seconds.type = SORREL::AnyTime::Seconds;
+	seconds.seconds = 1.25;
+
+	struct Case {
+		char const* what;
+		ExportFormatBase::FormatId type;
+		ExportFormatBase::DitherType dither;
+		bool trim_start, trim_end;
+		SORREL::AnyTime start, end;
+		bool cue, toc, mp4chaps;
+		int codec_quality;
+	};
+	const Case cases[] = {
+		{ "timecode and bars", ExportFormatBase::F_WAV, ExportFormatBase::D_Rect, true, false, tc, bbt, true,
+		  false, false, -1 },
+		{ "samples and seconds", ExportFormatBase::F_FLAC, ExportFormatBase::D_Shaped, false, true, samples,
+		  seconds, false, true, false, -1 },
+		{ "no silence", ExportFormatBase::F_Ogg, ExportFormatBase::D_None, true, true, SORREL::AnyTime (),
+		  SORREL::AnyTime (), true, true, true, 40 },
+		{ "lossy", ExportFormatBase::F_MP3, ExportFormatBase::D_Tri, false, false, seconds, SORREL::AnyTime (),
+		  false, false, true, 100 },
+	};
+	for (auto const& c : cases) {
+		ExportFormatSpecification spec;
+		spec.set_name (c.what);
+		spec.set_format_id (c.type);
+		spec.set_sample_format (ExportFormatBase::SF_24);
+		spec.set_src_quality (ExportFormatBase::SRC_Linear);
+		spec.set_dither_type (c.dither);
+		spec.set_trim_beginning (c.trim_start);
+		spec.set_trim_end (c.trim_end);
+		spec.set_silence_beginning (c.start);
+		spec.set_silence_end (c.end);
+		spec.set_with_cue (c.cue);
+		spec.set_with_toc (c.toc);
+		spec.set_with_mp4chaps (c.mp4chaps);
+		spec.set_codec_quality (c.codec_quality);
+		spec.set_tag (false);
+		spec.set_tag_support (true);
+
+		XMLNode& state = spec.get_state ();
+		ExportFormatSpecification copy;
+		EXPECT_EQ (copy.set_state (state), 0) << c.what << ": " << copy.error ();
+		delete &state;
+		EXPECT_EQ (copy.name (), c.what);
+		EXPECT_EQ (copy.format_id (), c.type) << c.what;
+		EXPECT_EQ (copy.src_quality (), ExportFormatBase::SRC_Linear) << c.what;
+		EXPECT_EQ (copy.dither_type (), c.dither) << c.what;
+		EXPECT_EQ (copy.trim_beginning (), c.trim_start) << c.what;
+		EXPECT_EQ (copy.trim_end (), c.trim_end) << c.what;
+		for (auto const& side : { std::make_pair (&c.start, &copy.silence_beginning ()),
+					  std::make_pair (&c.end, &copy.silence_end ()) }) {
+			SORREL::AnyTime const& want = *side.first;
+			SORREL::AnyTime const& got = *side.second;
+			EXPECT_EQ (got.not_zero (), want.not_zero ()) << c.what;
+			if (!want.not_zero ()) {
+				continue;
+			}
+			EXPECT_EQ (got.type, want.type) << c.what;
+			EXPECT_EQ (got.timecode.hours, want.timecode.hours) << c.what;
+			EXPECT_EQ (got.timecode.minutes, want.timecode.minutes) << c.what;
+			EXPECT_EQ (got.timecode.seconds, want.timecode.seconds) << c.what;
+			EXPECT_EQ (got.timecode.frames, want.timecode.frames) << c.what;
+			EXPECT_EQ (got.bbt, want.bbt) << c.what;
+			if (want.type == SORREL::AnyTime::Seconds) {
+				EXPECT_DOUBLE_EQ (got.seconds, want.seconds) << c.what;
+			} else if (want.type == SORREL::AnyTime::Samples) {
+				EXPECT_EQ (got.samples, want.samples) << c.what;
+			}
+		}
+		EXPECT_EQ (copy.with_cue (), c.cue) << c.what;
+		EXPECT_EQ (copy.with_toc (), c.toc) << c.what;
+		EXPECT_EQ (copy.with_mp4chaps (), c.mp4chaps) << c.what;
+		EXPECT_EQ (copy.codec_quality (), c.codec_quality) << c.what;
+		EXPECT_FALSE (copy.tag ()) << c.what;
+		EXPECT_TRUE (copy.tag_support ()) << c.what;
+		EXPECT_EQ (copy.description (true), spec.description (true)) << c.what;
+		EXPECT_EQ (copy.description (true).find (c.what), 0u) << "the name leads the description";
+		EXPECT_EQ (copy.description (false).find (c.what), std::string::npos);
+	}
 }

@@ -18,13 +18,17 @@
 
 #include "kiln/xml++.h"
 
+#include "sorrel/any_time.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/export_cd_markers.h"
 #include "sorrel/export_handler.h"
+#include "sorrel/export_profile_store.h"
 #include "sorrel/io.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -715,4 +719,204 @@ TEST_F (ExportSession, TheFileStartsWhereTheTimelineDoesWhateverTheLatency)
 			EXPECT_NEAR (level[k], level.back (), level.back () * 0.01) << f << " click at " << found[k];
 		}
 	}
+}
+
+namespace {
+
+std::string
+slurp (std::string const& path)
+{
+	std::ifstream f (path);
+	return std::string ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+}
+
+/* the frames of a file above -120 dBFS (the export's silence), first and one past the last */
+std::pair<size_t, size_t>
+loud_span (std::vector<float> const& v, int channels)
+{
+	size_t first = SIZE_MAX, end = 0;
+	for (size_t i = 0; i < v.size (); ++i) {
+		if (std::fabs (v[i]) > 1e-6f) {
+			first = std::min (first, i / channels);
+			end = i / channels + 1;
+		}
+	}
+	return { first, end };
+}
+
+} // namespace
+
+/* Format profiles saved by the profile store, loaded back and exported:
+ * each file has the type, depth and rate of its profile, its silence
+ * trimmed to the audio and padded by exactly the asked durations, and a
+ * profile that asks for CUE or TOC files gets them, one track per CD
+ * marker of the span at its time in the file. */
+TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
+{
+	// a quarter second of silence each side of half a second of tone
+	std::vector<float> tone (rate, 0.f);
+	for (int i = rate / 4; i < rate * 3 / 4; ++i) {
+		tone[i] = 0.1f * (float) std::sin (2 * M_PI * 1000.0 * i / rate);
+	}
+	make_session (tone);
+	session->locations ()->add (new Location (*session, rate / 2, rate / 2, "Verse \"one\"",
+						  Location::Flags (Location::IsMark | Location::IsCDMarker)));
+	session->locations ()->add (new Location (*session, rate * 7 / 10, rate * 7 / 10, "Chorus",
+						  Location::Flags (Location::IsMark | Location::IsCDMarker)));
+	session->locations ()->add (
+		new Location (*session, rate * 6 / 10, rate * 6 / 10, "not for CD", Location::IsMark));
+
+	AnyTime samples1000;
+	samples1000.type = AnyTime::Samples;
+	samples1000.samples = 1000;
+	AnyTime half_second;
+	half_second.type = AnyTime::Seconds;
+	half_second.seconds = 0.5;
+	AnyTime one_second_tc;
+	one_second_tc.timecode.seconds = 1;
+
+	struct Case {
+		char const* name;
+		ExportFormatBase::FormatId type;
+		ExportFormatBase::SampleFormat depth;
+		int sf_format; // libsndfile's major type and subtype read back
+		bool trim_start, trim_end;
+		AnyTime pad_start, pad_end;
+		bool cue, toc;
+	};
+	const Case cases[] = {
+		{ "wav-trimmed", ExportFormatBase::F_WAV, ExportFormatBase::SF_Float, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+		  true, true, AnyTime (), AnyTime (), false, false },
+		{ "aiff-padded", ExportFormatBase::F_AIFF, ExportFormatBase::SF_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+		  false, false, samples1000, half_second, false, false },
+		{ "flac-cd", ExportFormatBase::F_FLAC, ExportFormatBase::SF_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+		  false, false, one_second_tc, AnyTime (), true, true },
+		{ "wav-trimmed-cue", ExportFormatBase::F_WAV, ExportFormatBase::SF_Float,
+		  SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, false, AnyTime (), AnyTime (), true, false },
+	};
+
+	const std::string profiles = tmp + "/profiles";
+	ASSERT_EQ (mkdir (profiles.c_str (), 0755), 0);
+	{
+		ExportProfileStore store (profiles);
+		int n = 0;
+		for (auto const& c : cases) {
+			ExportFormatSpecification spec;
+			spec.set_name (c.name);
+			spec.set_id ("profile-" + std::to_string (++n));
+			spec.set_format_id (c.type);
+			spec.set_sample_format (c.depth);
+			spec.set_dither_type (c.depth == ExportFormatBase::SF_16 ? ExportFormatBase::D_Tri
+										 : ExportFormatBase::D_None);
+			spec.set_trim_beginning (c.trim_start);
+			spec.set_trim_end (c.trim_end);
+			spec.set_silence_beginning (c.pad_start);
+			spec.set_silence_end (c.pad_end);
+			spec.set_with_cue (c.cue);
+			spec.set_with_toc (c.toc);
+			ASSERT_TRUE (store.save_format (spec)) << store.errors ();
+		}
+	}
+
+	add_master_export (tmp, "reference", format ("SF_Float"));
+	ExportProfileStore store (profiles);
+	std::vector<ExportFormatSpecPtr> loaded = store.load_formats ();
+	ASSERT_EQ (loaded.size (), sizeof (cases) / sizeof (cases[0])) << store.errors ();
+	for (auto const& spec : loaded) {
+		XMLNode& state = spec->get_state ();
+		ExportFormatSpecPtr f = get_export_handler (*session)->add_format (state);
+		delete &state;
+		ASSERT_TRUE (f) << spec->name ();
+		add_master_export (tmp, spec->name (), f);
+	}
+	ExportStatusPtr st = run_export ();
+	ASSERT_FALSE (st->has_errors ()) << st->errors ();
+
+	SF_INFO info;
+	const std::vector<float> ref = read (tmp + "/reference.wav", info);
+	ASSERT_EQ (info.frames, rate);
+	const auto loud = loud_span (ref, 2);
+	ASSERT_LT (loud.first, loud.second);
+	// the strips' output starts where the tone does and ends where it ends, give or take their tails
+	EXPECT_NEAR ((double) loud.first, rate / 4, 4.0);
+	EXPECT_NEAR ((double) loud.second, rate * 3 / 4, rate / 100);
+
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.name);
+		const std::string ext = c.type == ExportFormatBase::F_AIFF   ? ".aiff"
+					: c.type == ExportFormatBase::F_FLAC ? ".flac"
+									     : ".wav";
+		const std::vector<float> got = read (tmp + "/" + c.name + ext, info);
+		ASSERT_FALSE (got.empty ());
+		EXPECT_EQ (info.format, c.sf_format);
+		EXPECT_EQ (info.samplerate, rate);
+		EXPECT_EQ (info.channels, 2);
+
+		const size_t head = c.trim_start ? loud.first : 0;
+		const size_t tail = c.trim_end ? loud.second : (size_t) rate;
+		const size_t pad_start =
+			c.pad_start.not_zero () ? (size_t) convert_to_samples (*session, c.pad_start) : 0;
+		const size_t pad_end = c.pad_end.not_zero () ? (size_t) convert_to_samples (*session, c.pad_end) : 0;
+		ASSERT_EQ ((size_t) info.frames, pad_start + (tail - head) + pad_end);
+		for (size_t f = 0; f < pad_start; ++f) {
+			ASSERT_EQ (got[f * 2], 0.f) << "the padding is digital silence, frame " << f;
+		}
+		for (size_t f = info.frames - pad_end; f < (size_t) info.frames; ++f) {
+			ASSERT_EQ (got[f * 2 + 1], 0.f) << "the end's padding is digital silence, frame " << f;
+		}
+		// the audio is the reference's, within the depth's step
+		const float step = c.depth == ExportFormatBase::SF_16 ? 4.f / 32768 : 1e-6f;
+		float worst = 0.f;
+		for (size_t f = 0; f < tail - head; ++f) {
+			for (int ch = 0; ch < 2; ++ch) {
+				worst = std::max (worst,
+						  std::fabs (got[(pad_start + f) * 2 + ch] - ref[(head + f) * 2 + ch]));
+			}
+		}
+		EXPECT_LE (worst, step);
+
+		/* the tracks: the file's start, then each CD marker where it comes out in the file */
+		const std::string base = tmp + "/" + c.name;
+		auto cd_time = [&] (samplepos_t at) { return cd_frame_time (at + pad_start - head, rate); };
+		if (c.cue) {
+			const std::string cue = slurp (base + ".cue");
+			EXPECT_NE (cue.find ("FILE \"" + std::string (c.name) + ext + "\""), std::string::npos) << cue;
+			EXPECT_NE (cue.find ("TRACK 01 AUDIO\n    TITLE \"" + std::string (c.name) +
+					     "\"\n    INDEX 01 00:00:00"),
+				   std::string::npos)
+				<< cue;
+			EXPECT_NE (cue.find ("TRACK 02 AUDIO\n    TITLE \"Verse 'one'\"\n    INDEX 01 " +
+					     cd_time (rate / 2)),
+				   std::string::npos)
+				<< cue;
+			EXPECT_NE (cue.find ("TRACK 03 AUDIO\n    TITLE \"Chorus\"\n    INDEX 01 " +
+					     cd_time (rate * 7 / 10)),
+				   std::string::npos)
+				<< cue;
+			EXPECT_EQ (cue.find ("TRACK 04"), std::string::npos)
+				<< "a mark that is not for CD starts no track";
+		} else {
+			EXPECT_NE (access ((base + ".cue").c_str (), F_OK), 0);
+		}
+		if (c.toc) {
+			const std::string toc = slurp (base + ".toc");
+			const std::string file = "FILE \"" + std::string (c.name) + ext + "\" ";
+			const samplecnt_t total = info.frames;
+			const samplecnt_t verse = rate / 2 + pad_start - head,
+					  chorus = rate * 7 / 10 + pad_start - head;
+			EXPECT_NE (toc.find (file + "00:00:00 " + cd_frame_time (verse, rate)), std::string::npos)
+				<< toc;
+			EXPECT_NE (toc.find (file + cd_frame_time (verse, rate) + " " +
+					     cd_frame_time (chorus - verse, rate)),
+				   std::string::npos)
+				<< toc;
+			EXPECT_NE (toc.find (file + cd_frame_time (chorus, rate) + " " +
+					     cd_frame_time (total - chorus, rate)),
+				   std::string::npos)
+				<< toc;
+		} else {
+			EXPECT_NE (access ((base + ".toc").c_str (), F_OK), 0);
+		}
+	}
+	EXPECT_EQ (hidden_files (), 0) << "no temporary file is left";
 }

@@ -1,5 +1,8 @@
 #include "sorrel/export_format_specification.h"
 
+#include <cmath>
+#include <sstream>
+
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 
@@ -38,6 +41,26 @@ read_bool (XMLNode const* node, char const* prop, bool& value)
 		return false;
 	}
 	return true;
+}
+
+/* absent: the value stays; present but unreadable: false */
+bool
+flag (XMLNode const* node, char const* prop, bool& value)
+{
+	return !node || !node->property (prop) || read_bool (node, prop, value);
+}
+
+template <typename T>
+bool
+number (XMLNode const* node, char const* prop, T& value)
+{
+	return !node || !node->property (prop) || node->get_property (prop, value);
+}
+
+bool
+finite_in (float v, float lo, float hi)
+{
+	return std::isfinite (v) && v >= lo && v <= hi;
 }
 
 XMLNode const*
@@ -153,46 +176,76 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 			return fail ("unknown dither type");
 		}
 	}
+	bool flags_ok = true;
 	if (XMLNode const* o = option_node (opts, "tag-metadata")) {
-		read_bool (o, "value", s._tag);
+		flags_ok &= read_bool (o, "value", s._tag);
 	}
 	if (XMLNode const* o = option_node (opts, "tag-support")) {
-		read_bool (o, "value", s._tag_support);
+		flags_ok &= read_bool (o, "value", s._tag_support);
 	}
 	if (XMLNode const* o = option_node (opts, "broadcast-info")) {
-		read_bool (o, "value", s._broadcast_info);
+		flags_ok &= read_bool (o, "value", s._broadcast_info);
+	}
+	if (!flags_ok) {
+		return fail ("an encoding option that is neither true nor false");
+	}
+	if (XMLNode const* o = option_node (opts, "codec-quality")) {
+		if (!o->get_property ("value", s._codec_quality) || s._codec_quality < -1 || s._codec_quality > 100) {
+			return fail ("invalid codec quality");
+		}
+	}
+
+	if (XMLNode const* cd = root.child ("CDMarkers")) {
+		if (!flag (cd, "cue", s._with_cue) || !flag (cd, "toc", s._with_toc) ||
+		    !flag (cd, "mp4chaps", s._with_mp4chaps)) {
+			return fail ("a CD marker file choice that is neither true nor false");
+		}
 	}
 
 	if (XMLNode const* proc = root.child ("Processing")) {
 		if (XMLNode const* n = proc->child ("Normalize")) {
-			read_bool (n, "enabled", s._normalize);
-			n->get_property ("target", s._normalize_dbfs);
-			read_bool (n, "loudness", s._normalize_loudness);
-			n->get_property ("lufs", s._normalize_lufs);
-			n->get_property ("dbtp", s._normalize_dbtp);
+			if (!flag (n, "enabled", s._normalize) || !flag (n, "loudness", s._normalize_loudness)) {
+				return fail ("a normalising choice that is neither true nor false");
+			}
+			if (!number (n, "target", s._normalize_dbfs) || !number (n, "lufs", s._normalize_lufs) ||
+			    !number (n, "dbtp", s._normalize_dbtp) || !finite_in (s._normalize_dbfs, -90.f, 0.f) ||
+			    !finite_in (s._normalize_lufs, -90.f, 0.f) || !finite_in (s._normalize_dbtp, -90.f, 0.f)) {
+				return fail ("invalid normalising target");
+			}
 		}
 		if (XMLNode const* sil = proc->child ("Silence")) {
-			if (XMLNode const* st = sil->child ("Start")) {
-				read_bool (st->child ("Trim"), "enabled", s._trim_beginning);
+			struct Side {
+				char const* name;
+				bool& trim;
+				AnyTime& silence;
+			} sides[] = { { "Start", s._trim_beginning, s._silence_beginning },
+				      { "End", s._trim_end, s._silence_end } };
+			for (auto& side : sides) {
+				XMLNode const* n = sil->child (side.name);
+				if (!n) {
+					continue;
+				}
 				bool add = false;
-				read_bool (st->child ("Add"), "enabled", add);
-				s._add_silence |= add;
-			}
-			if (XMLNode const* en = sil->child ("End")) {
-				read_bool (en->child ("Trim"), "enabled", s._trim_end);
-				bool add = false;
-				read_bool (en->child ("Add"), "enabled", add);
-				s._add_silence |= add;
+				if (!flag (n->child ("Trim"), "enabled", side.trim) ||
+				    !flag (n->child ("Add"), "enabled", add)) {
+					return fail ("a silence choice that is neither true nor false");
+				}
+				XMLNode const* d = n->child ("Add") ? n->child ("Add")->child ("Duration") : nullptr;
+				if (add && !d) {
+					return fail ("added silence without its duration");
+				}
+				side.silence = AnyTime ();
+				std::string why;
+				/* read also when unticked, so a damaged one is refused; only a ticked one adds */
+				AnyTime t;
+				if (d && !t.read_state (*d, why)) {
+					return fail (why);
+				}
+				if (add) {
+					side.silence = t;
+				}
 			}
 		}
-	}
-
-	/* Refused rather than silently ignored: the writer does neither. */
-	if (s._dither_type != D_None) {
-		return fail ("dithering is not supported");
-	}
-	if (s._trim_beginning || s._trim_end || s._add_silence) {
-		return fail ("silence trimming and padding are not supported");
 	}
 
 	s._error.clear ();
@@ -256,6 +309,12 @@ ExportFormatSpecification::get_state () const
 	add_option ("tag-metadata", yes_no (_tag));
 	add_option ("tag-support", yes_no (_tag_support));
 	add_option ("broadcast-info", yes_no (_broadcast_info));
+	add_option ("codec-quality", std::to_string (_codec_quality));
+
+	XMLNode* cd = root->add_child ("CDMarkers");
+	cd->set_property ("cue", yes_no (_with_cue));
+	cd->set_property ("toc", yes_no (_with_toc));
+	cd->set_property ("mp4chaps", yes_no (_with_mp4chaps));
 
 	XMLNode* proc = root->add_child ("Processing");
 	XMLNode* norm = proc->add_child ("Normalize");
@@ -265,9 +324,57 @@ ExportFormatSpecification::get_state () const
 	norm->set_property ("lufs", _normalize_lufs);
 	norm->set_property ("dbtp", _normalize_dbtp);
 	XMLNode* sil = proc->add_child ("Silence");
-	sil->add_child ("Start")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_beginning));
-	sil->add_child ("End")->add_child ("Trim")->set_property ("enabled", yes_no (_trim_end));
+	auto add_side = [sil] (char const* name, bool trim, AnyTime const& silence) {
+		XMLNode* n = sil->add_child (name);
+		n->add_child ("Trim")->set_property ("enabled", yes_no (trim));
+		XMLNode* add = n->add_child ("Add");
+		add->set_property ("enabled", yes_no (silence.not_zero ()));
+		silence.add_state (*add, "Duration");
+	};
+	add_side ("Start", _trim_beginning, _silence_beginning);
+	add_side ("End", _trim_end, _silence_end);
 	return *root;
+}
+
+std::string
+ExportFormatSpecification::description (bool include_name) const
+{
+	std::ostringstream o;
+	if (include_name) {
+		o << _name << ": ";
+	}
+	o << _format_name;
+	if (_format_id != F_Ogg && _format_id != F_MP3) {
+		static const char* depths[] = { "",       "8-bit",          "16-bit", "24-bit",
+						"32-bit", "8-bit unsigned", "float",  "double" };
+		if ((unsigned) _sample_format < sizeof (depths) / sizeof (depths[0])) {
+			o << " " << depths[_sample_format];
+		}
+	}
+	if (_sample_rate) {
+		o << " " << _sample_rate << " Hz";
+	} else {
+		o << " session rate";
+	}
+	if (_normalize) {
+		o << (_normalize_loudness ? ", normalised (loudness)" : ", normalised");
+	}
+	if (_dither_type != D_None) {
+		o << ", dithered";
+	}
+	if (_trim_beginning || _trim_end) {
+		o << ", trimmed";
+	}
+	if (_silence_beginning.not_zero () || _silence_end.not_zero ()) {
+		o << ", padded";
+	}
+	if (_with_cue) {
+		o << ", CUE";
+	}
+	if (_with_toc) {
+		o << ", TOC";
+	}
+	return o.str ();
 }
 
 } // namespace SORREL

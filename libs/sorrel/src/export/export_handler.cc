@@ -17,7 +17,9 @@
 #include "kiln/ringbuffer.h"
 #include "kiln/scoped_connections.h"
 
+#include "sorrel/any_time.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/export_cd_markers.h"
 #include "sorrel/export_post_command.h"
 #include "sorrel/export_writer.h"
 #include "sorrel/file_source.h"
@@ -132,6 +134,8 @@ struct ExportHandler::Job {
 	/* run on the finished file, when the format has one */
 	std::string command;
 	bool analyse = false;
+	bool with_cue = false;
+	bool with_toc = false;
 };
 
 namespace {
@@ -312,6 +316,23 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		spec.normalize_true_peak_dbtp = c.format->normalize_dbtp ();
 		spec.file_format = c.format->format_id ();
 		spec.dither = c.format->dither_type ();
+		spec.codec_quality = c.format->codec_quality ();
+		spec.trim_start = c.format->trim_beginning ();
+		spec.trim_end = c.format->trim_end ();
+		/* a render's "silence" is rarely all zeros (the strips' noise floor
+		 * sits near -140 dBFS): what stays under -120 dBFS counts as silent */
+		spec.trim_threshold = 1e-6f;
+		/* durations in session samples, padded at the file's rate */
+		auto pad_frames = [&] (AnyTime const& t) -> uint32_t {
+			if (!t.not_zero ()) {
+				return 0;
+			}
+			const double n = (double) std::max<int64_t> (0, convert_to_samples (session, t)) *
+					 spec.output_rate / session_rate;
+			return (uint32_t) std::min (std::llround (n), (long long) UINT32_MAX);
+		};
+		spec.pad_start = pad_frames (c.format->silence_beginning ());
+		spec.pad_end = pad_frames (c.format->silence_end ());
 		/* known before the render starts: the writer checks the free space */
 		spec.frames = (uint64_t) std::ceil ((double) std::max<samplecnt_t> (0, span->get_length ()) *
 						    spec.output_rate / session_rate);
@@ -335,6 +356,8 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		}
 		job->command = c.format->command ();
 		job->analyse = c.format->analyse ();
+		job->with_cue = c.format->with_cue ();
+		job->with_toc = c.format->with_toc ();
 		job->upload = c.format->soundcloud_upload ();
 		if (!job->command.empty ()) {
 			ExportPostCommand check (job->command);
@@ -480,6 +503,29 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				_status->add_error (job->writer->error ());
 				ok = false;
 			}
+		}
+	}
+
+	for (auto& job : _jobs) {
+		if (!ok || (!job->with_cue && !job->with_toc) || _status->aborted ()) {
+			continue;
+		}
+		ExportWriter const& w = *job->writer;
+		const uint32_t out_rate = w.spec ().output_rate;
+		const std::vector<ExportCDTrack> tracks =
+			export_cd_tracks (session, _span_start, _span_end, (double) out_rate / w.spec ().input_rate,
+					  (int64_t) w.spec ().pad_start - (int64_t) w.trimmed_start (),
+					  w.frames_in_file (), span->name ());
+		const std::string base = w.path ().substr (0, w.path ().rfind ('.'));
+		const std::string title = session.name ();
+		std::string why;
+		if (job->with_cue &&
+		    !write_cue_file (base + ".cue", w.path (), w.spec ().file_format, title, tracks, out_rate, why)) {
+			_status->add_error (why);
+		}
+		if (job->with_toc &&
+		    !write_toc_file (base + ".toc", w.path (), title, tracks, w.frames_in_file (), out_rate, why)) {
+			_status->add_error (why);
 		}
 	}
 

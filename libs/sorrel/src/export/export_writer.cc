@@ -550,6 +550,20 @@ ExportWriter::open ()
 	/* Integer formats clip instead of wrapping around on overs. */
 	sf_command (_sf, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
+	if (_spec.codec_quality >= 0 &&
+	    (_spec.file_format == ExportFormatBase::F_Ogg || _spec.file_format == ExportFormatBase::F_MP3)) {
+		double q = std::min (_spec.codec_quality, 100) / 100.0;
+		/* the MP3 encoder's scale stops just short of the lowest end */
+		if (_spec.file_format == ExportFormatBase::F_MP3) {
+			q = std::max (q, 0.001);
+		}
+		if (sf_command (_sf, SFC_SET_VBR_ENCODING_QUALITY, &q, sizeof (q)) != SF_TRUE) {
+			const std::string why = sf_strerror (_sf);
+			abandon ();
+			return fail ("the encoder's quality cannot be set: " + why);
+		}
+	}
+
 	if (!_spec.tags.empty () && !carries_tags (_spec.file_format)) {
 		abandon ();
 		return fail (std::string ("tags are not written to ") + file_type_name (_spec.file_format) + " files");
@@ -717,7 +731,7 @@ ExportWriter::pad (uint32_t frames)
 	const std::vector<float> silence ((size_t) std::min (frames, cycle_frames) * _spec.channels, 0.f);
 	while (frames > 0) {
 		const uint32_t n = std::min (frames, cycle_frames);
-		if (!quantize_and_write (silence.data (), n)) {
+		if (!quantize_and_write (silence.data (), n, false)) {
 			return false;
 		}
 		frames -= n;
@@ -726,7 +740,7 @@ ExportWriter::pad (uint32_t frames)
 }
 
 bool
-ExportWriter::quantize_and_write (float const* buf, uint32_t frames)
+ExportWriter::quantize_and_write (float const* buf, uint32_t frames, bool dither)
 {
 	if (!_rf64 && _frames_emitted + frames > _riff_frames) {
 		return fail (std::string ("the export is longer than a ") + file_type_name (_spec.file_format) +
@@ -738,7 +752,7 @@ ExportWriter::quantize_and_write (float const* buf, uint32_t frames)
 		_spec.file_format != ExportFormatBase::F_Ogg && _spec.file_format != ExportFormatBase::F_MP3 &&
 		(_spec.sample_format == ExportFormatBase::SF_16 || _spec.sample_format == ExportFormatBase::SF_24);
 	sf_count_t w;
-	if (_spec.dither == ExportFormatBase::D_None || !integer) {
+	if (_spec.dither == ExportFormatBase::D_None || !integer || !dither) {
 		w = sf_writef_float (_sf, buf, frames);
 	} else {
 		/* quantised here, to the file's depth, and handed over as full-scale
@@ -824,6 +838,7 @@ ExportWriter::second_pass (NormalizeProgress const& progress)
 
 	const uint64_t first = _spec.trim_start ? std::min (_first_loud, _frames_out) : 0;
 	const uint64_t end = std::max (first, _spec.trim_end ? _end_loud : _frames_out);
+	_trimmed_start = first;
 	if (fflush (_scratch) != 0 ||
 	    fseeko (_scratch, (off_t) (first * _spec.channels * sizeof (float)), SEEK_SET) != 0) {
 		return fail (std::string ("cannot read the normalising scratch file: ") + strerror (errno));
