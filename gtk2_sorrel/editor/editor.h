@@ -1356,6 +1356,7 @@ public:
 	void toggle_opaque_region ();
 	void toggle_region_lock ();
 	void toggle_region_video_lock ();
+	void toggle_region_lock_style ();
 	/* the first region pointed at, from a dialog; no undo step */
 	void rename_region ();
 	/* tags from a dialog for the regions pointed at, or for those of the

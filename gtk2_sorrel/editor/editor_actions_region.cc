@@ -136,8 +136,8 @@ Editor::register_region_actions ()
 
 	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
-		"toggle-region-lock-style",   "pitch-shift-region",          "set-tempo-from-region",
-		"bounce-regions-unprocessed", "insert-patch-change-context", "fork-region",
+		"pitch-shift-region",          "set-tempo-from-region", "bounce-regions-unprocessed",
+		"insert-patch-change-context", "fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -165,7 +165,8 @@ Editor::register_region_actions ()
 		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
 		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
 		  true },
-		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered, none, true },
+		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered,
+		  op (&Editor::toggle_region_lock_style), true },
 		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, op (&Editor::remove_region_sync), false },
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },

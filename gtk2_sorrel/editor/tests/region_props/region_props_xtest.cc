@@ -175,6 +175,62 @@ protected:
 
 } // namespace
 
+/* "Glue to Bars and Beats" through its action: a uniform selection flips,
+ * a mixed one (the menu item shows it) all goes to audio time; one undo
+ * step, undone and redone. */
+TEST_F (RegionEditsTest, GlueToBarsAndBeatsFollowsTheSelectionsStyles)
+{
+	using SORREL::AudioTime;
+	using SORREL::MusicTime;
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Glue", "ramp.wav", { 0, 60000 }, 48000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (pl);
+	ASSERT_EQ (2u, rs.size ());
+	Glib::RefPtr<Gtk::Action> glue = ActionManager::get_action ("Region", "toggle-region-lock-style");
+	ASSERT_TRUE (glue);
+
+	typedef std::vector<SORREL::PositionLockStyle> Styles;
+	auto styles = [&] {
+		Styles v;
+		for (auto const& r : rs) {
+			v.push_back (r->position_lock_style ());
+		}
+		return v;
+	};
+	struct Case {
+		char const* what;
+		Styles before, after;
+	} const cases[] = {
+		{ "both in audio time", { AudioTime, AudioTime }, { MusicTime, MusicTime } },
+		{ "both glued", { MusicTime, MusicTime }, { AudioTime, AudioTime } },
+		{ "mixed", { MusicTime, AudioTime }, { AudioTime, AudioTime } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (size_t i = 0; i < rs.size (); ++i) {
+			rs[i]->set_position_lock_style (c.before[i]);
+		}
+		ed->get_selection ().clear ();
+		run_pending ();
+		select_all_of (pl);
+		run_pending ();
+		ASSERT_TRUE (glue->get_sensitive ());
+		uint32_t const depth = s->undo_depth ();
+		glue->activate ();
+		run_pending ();
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ ("toggle region lock style", s->next_undo ());
+		EXPECT_EQ (c.after, styles ());
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (c.before, styles ()) << "after undo";
+		s->redo (1);
+		run_pending ();
+		EXPECT_EQ (c.after, styles ()) << "after redo";
+	}
+	s->remove_route (t);
+}
+
 /* Each command changes every audio region pointed at as its own rule
  * says, as one undo step of its name; undo brings back the state before
  * and redo the state after. */
