@@ -1356,6 +1356,7 @@ public:
 	void toggle_opaque_region ();
 	void toggle_region_lock ();
 	void toggle_region_video_lock ();
+	void toggle_region_lock_style ();
 	/* the first region pointed at, from a dialog; no undo step */
 	void rename_region ();
 	/* tags from a dialog for the regions pointed at, or for those of the
@@ -1699,6 +1700,10 @@ private:
 	void dynamic_cast_marker_object (void*, MeterMarker**, TempoMarker**) const;
 	void add_locations_command (std::string const& name, std::function<void ()> change);
 	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
+	/* the stretch from start to end becomes one bar of the tempo map */
+	void define_one_bar (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void use_range_as_bar ();
+	void set_tempo_from_region ();
 	void metric_marks_follow ();
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);

@@ -104,9 +104,12 @@ Editor::register_edit_range_actions ()
 	} const unbuilt[] = {
 		{ "play-from-edit-point-and-return", N_ ("Play from Edit Point and Return") },
 		{ "set-auto-punch-range", N_ ("Set Auto Punch In/Out from Playhead") },
-		{ "set-tempo-from-edit-range", N_ ("Set Tempo from Edit Range = Bar") },
 	};
 	for (auto const& a : unbuilt) {
 		register_action (g, a.name, _ (a.label), [] () {})->set_sensitive (false);
 	}
+	/* offered whenever there is a time range, with or without a session */
+	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
+								     _ ("Set Tempo from Edit Range = Bar"),
+								     sigc::mem_fun (*this, &Editor::use_range_as_bar)));
 }

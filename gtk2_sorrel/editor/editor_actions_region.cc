@@ -136,8 +136,10 @@ Editor::register_region_actions ()
 
 	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
-		"toggle-region-lock-style",   "pitch-shift-region",          "set-tempo-from-region",
-		"bounce-regions-unprocessed", "insert-patch-change-context", "fork-region",
+		"pitch-shift-region",
+		"bounce-regions-unprocessed",
+		"insert-patch-change-context",
+		"fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -165,7 +167,8 @@ Editor::register_region_actions ()
 		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
 		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
 		  true },
-		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered, none, true },
+		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered,
+		  op (&Editor::toggle_region_lock_style), true },
 		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, op (&Editor::remove_region_sync), false },
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },
@@ -215,7 +218,8 @@ Editor::register_region_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
 		{ "alternate-set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
-		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered, none, false },
+		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered,
+		  op (&Editor::set_tempo_from_region), false },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
 		  op (&Editor::split_region_at_transients), false },
 		{ "show-region-list-editor", N_ ("List Editor..."), Sel, op (&Editor::show_midi_list_editor), false },

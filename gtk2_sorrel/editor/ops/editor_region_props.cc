@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
@@ -14,6 +15,8 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/session.h"
+
+#include "guikit/action_manager.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
@@ -94,6 +97,36 @@ void
 Editor::toggle_region_video_lock ()
 {
 	toggle_region_flag (_ ("Toggle Video Lock"), &Region::video_locked, &Region::set_video_locked);
+}
+
+void
+Editor::toggle_region_lock_style ()
+{
+	if (_suppress_region_toggle_handlers) {
+		return;
+	}
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (rs.empty () || !_session) {
+		return;
+	}
+	/* a mixed selection, shown so by the region menu's item, all goes to audio time */
+	bool mixed = false;
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", "toggle-region-lock-style", false)) {
+		std::vector<Gtk::Widget*> const proxies = a->get_proxies ();
+		if (!proxies.empty ()) {
+			if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (proxies.front ())) {
+				mixed = c->get_inconsistent ();
+			}
+		}
+	}
+	begin_reversible_command (_ ("toggle region lock style"));
+	for (RegionView* rv : rs) {
+		boost::shared_ptr<Region> r = rv->region ();
+		r->clear_changes ();
+		r->set_position_lock_style (r->position_lock_style () == AudioTime && !mixed ? MusicTime : AudioTime);
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
+	}
+	commit_reversible_command ();
 }
 
 namespace {

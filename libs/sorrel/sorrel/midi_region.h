@@ -49,12 +49,9 @@ public:
 		return _length_beats;
 	}
 
-	PositionLockStyle position_lock_style () const override { return _lock_style; }
-	void set_position_lock_style (PositionLockStyle s) { _lock_style = s; }
-
 	/* A region glued to bars and beats back to its beats (position and
 	 * length) after the tempo map changed. */
-	void follow_tempo_map ();
+	void follow_tempo_map () override;
 
 	/* Writes what the region plays as a standard MIDI file at path, timed
 	 * from the region's start: a note still sounding at its end stops
@@ -92,7 +89,6 @@ private:
 	mutable samplepos_t _music_position = -1;
 	mutable samplepos_t _music_start = -1;
 	mutable samplecnt_t _music_length = -1;
-	PositionLockStyle _lock_style = MusicTime;
 };
 
 namespace RegionFactory {

@@ -88,7 +88,13 @@ public:
 	bool video_locked () const { return _video_locked; }
 	bool position_locked () const { return _position_locked; }
 	bool hidden () const { return _hidden; }
-	virtual PositionLockStyle position_lock_style () const { return AudioTime; }
+	/* music time keeps the region at its bar and beat when the tempo map
+	 * changes; audio regions start in audio time, MIDI ones in music time */
+	PositionLockStyle position_lock_style () const { return (PositionLockStyle) _position_lock_style.val (); }
+	void set_position_lock_style (PositionLockStyle);
+	/* A region glued to bars and beats back to its musical position
+	 * after the tempo map changed. */
+	virtual void follow_tempo_map ();
 
 	/* Where the contents lay when their source was recorded, and the
 	 * move back there. */
@@ -232,7 +238,13 @@ protected:
 	Kiln::Property<bool> _video_locked;
 	Kiln::Property<bool> _position_locked;
 	Kiln::Property<bool> _hidden;
+	Kiln::Property<int> _position_lock_style;
 	layer_t _layer = 0;
+	/* where a glued region sits in quarter notes, worked out for
+	 * _glue_position (stale once the position moved) */
+	mutable double _glue_quarter_note = 0;
+	mutable samplepos_t _glue_position = -1;
+	double glue_quarter_note () const;
 	bool _selected_for_solo = false;
 	std::string _tags;
 	/* the transients, from the region's position */

@@ -256,6 +256,11 @@ public:
 	void remove_meter (MeterSection&, bool complete_operation);
 	/* a new tempo for a section where it is */
 	void gui_change_tempo (TempoSection*, Tempo const&);
+	/* new values for the first tempo, and for the tempo section that
+	 * starts at sample (none starting there: no change) */
+	void change_initial_tempo (double note_types_per_minute, double note_type, double end_note_types_per_minute);
+	void change_existing_tempo_at (samplepos_t, double note_types_per_minute, double note_type,
+				       double end_note_types_per_minute);
 	/* The drags' calls; each is refused (no change) where the map would
 	 * not follow. A tempo section to a sample: a music-time one to the
 	 * quarter note there as the map without it has it, rounded as by

@@ -1,16 +1,22 @@
 /* What an audio region tells its views: gain changes and a source rate
  * that differs from the session's; a region separated into one region
- * per channel; a region moved back to its natural position. */
+ * per channel; a region moved back to its natural position; a region
+ * glued to bars and beats. */
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <kiln/scoped_connections.h>
+#include <kiln/stateful_diff_command.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/session.h"
+#include "sorrel/tempo.h"
 
 #include "session_fixture.h"
 
@@ -180,4 +186,66 @@ TEST_F (SessionTest, ARegionMovesBackToWhereItsContentsWereRecorded)
 	XMLNode plain ("Source");
 	src->set_state (plain, 0);
 	EXPECT_EQ (0, src->natural_position ()) << "none in the state: none";
+}
+
+/* An audio region glued to bars and beats keeps its quarter note when the
+ * tempo changes, one in audio time its sample; the style is an undoable
+ * property and is saved, with the musical position, in the session. */
+TEST_F (SessionTest, AGluedAudioRegionKeepsItsBeatWhenTheTempoChanges)
+{
+	Kiln::ID glued_id (uint64_t (0)), plain_id (uint64_t (0));
+	{
+		auto s = make_session ("glued");
+		auto t = add_tone_track (*s, 1, 0.1, 48000);
+		boost::shared_ptr<Playlist> pl = t->playlist ();
+		boost::shared_ptr<Region> glued = pl->region_list ().front ();
+		boost::shared_ptr<Region> plain = AudioRegion::create (*s, glued->sources (), "plain", 0, 12000);
+		pl->add_region (plain, 24000);
+		EXPECT_EQ (AudioTime, glued->position_lock_style ()) << "audio regions start in audio time";
+
+		/* one quarter at 120 per minute is 24000 samples */
+		glued->set_position (48000);
+		glued->clear_changes ();
+		glued->set_position_lock_style (MusicTime);
+		Kiln::StatefulDiffCommand cmd (glued);
+		cmd.undo ();
+		EXPECT_EQ (AudioTime, glued->position_lock_style ());
+		cmd.redo ();
+		EXPECT_EQ (MusicTime, glued->position_lock_style ());
+
+		struct Step {
+			double bpm;
+			samplepos_t glued, plain;
+		} const steps[] = {
+			{ 60.0, 96000, 24000 },
+			{ 240.0, 24000, 24000 },
+			{ 120.0, 48000, 24000 },
+		};
+		for (Step const& st : steps) {
+			SCOPED_TRACE (st.bpm);
+			ASSERT_TRUE (s->tempo_map ().add_tempo (0.0, st.bpm, 4.0));
+			EXPECT_EQ (st.glued, glued->position ());
+			EXPECT_EQ (st.plain, plain->position ());
+		}
+
+		/* moved by hand, it is glued where it now lies */
+		glued->set_position (72000);
+		ASSERT_TRUE (s->tempo_map ().add_tempo (0.0, 60.0, 4.0));
+		EXPECT_EQ (144000, glued->position ());
+		glued_id = glued->id ();
+		plain_id = plain->id ();
+		ASSERT_EQ (0, s->save_state (""));
+	}
+
+	auto back = load_session ("glued");
+	std::map<Kiln::ID, boost::shared_ptr<Region>> rm = RegionFactory::region_map (*back);
+	ASSERT_EQ (1u, rm.count (glued_id));
+	ASSERT_EQ (1u, rm.count (plain_id));
+	boost::shared_ptr<Region> glued = rm[glued_id], plain = rm[plain_id];
+	EXPECT_EQ (MusicTime, glued->position_lock_style ());
+	EXPECT_EQ (AudioTime, plain->position_lock_style ());
+	EXPECT_EQ (144000, glued->position ());
+	ASSERT_TRUE (back->tempo_map ().add_tempo (0.0, 120.0, 4.0));
+	EXPECT_EQ (72000, glued->position ()) << "the saved quarter note is followed";
+	EXPECT_EQ (24000, plain->position ());
 }

@@ -285,6 +285,30 @@ TEST (TempoMapTest, LockStylesAndRefusedChanges)
 	EXPECT_EQ (told, 2);
 }
 
+/* The first tempo, and a section found by where it starts, take new
+ * values in place; a place where no section starts changes nothing. */
+TEST (TempoMapTest, TheInitialAndAnExistingTempoChangeInPlace)
+{
+	TempoMap m (48000);
+	TempoSection* later = m.add_tempo (Tempo (90, 4), 0, 4 * 48000, AudioTime);
+	ASSERT_TRUE (later);
+	m.change_initial_tempo (60, 8, 60);
+	EXPECT_EQ (60, m.tempos ().front ()->note_types_per_minute ());
+	EXPECT_EQ (8, m.tempos ().front ()->note_type ());
+	EXPECT_EQ (4 * 48000, later->sample ()) << "audio time stays";
+
+	std::unique_ptr<XMLNode> before (&m.get_state ());
+	m.change_existing_tempo_at (4 * 48000 + 1, 100, 4, 100);
+	std::unique_ptr<XMLNode> after (&m.get_state ());
+	EXPECT_TRUE (*before == *after) << "no section starts there";
+
+	m.change_existing_tempo_at (4 * 48000, 100, 4, 140);
+	ASSERT_EQ (2u, m.n_tempos ());
+	EXPECT_EQ (100, later->note_types_per_minute ());
+	EXPECT_EQ (140, later->end_note_types_per_minute ());
+	EXPECT_EQ (60, m.tempos ().front ()->note_types_per_minute ());
+}
+
 /* Grid points: every beat, or the bar lines of every n-th bar, with their
  * bars and beats, across a meter change. */
 TEST (TempoMapTest, GridPointsOfBeatsAndBars)

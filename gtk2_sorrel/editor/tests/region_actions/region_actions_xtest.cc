@@ -94,9 +94,13 @@ table_rows ()
 
 /* the actions whose command the program lacks so far */
 std::set<std::string> const unbuilt = {
-	"toggle-region-lock-style", "pitch-shift-region",          "transpose-region",
-	"set-tempo-from-region",    "show-region-list-editor",     "bounce-regions-unprocessed",
-	"transform-region",         "insert-patch-change-context", "fork-region",
+	"pitch-shift-region",
+	"transpose-region",
+	"show-region-list-editor",
+	"bounce-regions-unprocessed",
+	"transform-region",
+	"insert-patch-change-context",
+	"fork-region",
 };
 
 Glib::RefPtr<Gtk::Action>

@@ -21,6 +21,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/text.h"
 
@@ -174,6 +175,149 @@ protected:
 };
 
 } // namespace
+
+/* "Glue to Bars and Beats" through its action: a uniform selection flips,
+ * a mixed one (the menu item shows it) all goes to audio time; one undo
+ * step, undone and redone. */
+TEST_F (RegionEditsTest, GlueToBarsAndBeatsFollowsTheSelectionsStyles)
+{
+	using SORREL::AudioTime;
+	using SORREL::MusicTime;
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Glue", "ramp.wav", { 0, 60000 }, 48000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	std::vector<boost::shared_ptr<AudioRegion>> const rs = audio_regions (pl);
+	ASSERT_EQ (2u, rs.size ());
+	Glib::RefPtr<Gtk::Action> glue = ActionManager::get_action ("Region", "toggle-region-lock-style");
+	ASSERT_TRUE (glue);
+
+	typedef std::vector<SORREL::PositionLockStyle> Styles;
+	auto styles = [&] {
+		Styles v;
+		for (auto const& r : rs) {
+			v.push_back (r->position_lock_style ());
+		}
+		return v;
+	};
+	struct Case {
+		char const* what;
+		Styles before, after;
+	} const cases[] = {
+		{ "both in audio time", { AudioTime, AudioTime }, { MusicTime, MusicTime } },
+		{ "both glued", { MusicTime, MusicTime }, { AudioTime, AudioTime } },
+		{ "mixed", { MusicTime, AudioTime }, { AudioTime, AudioTime } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (size_t i = 0; i < rs.size (); ++i) {
+			rs[i]->set_position_lock_style (c.before[i]);
+		}
+		ed->get_selection ().clear ();
+		run_pending ();
+		select_all_of (pl);
+		run_pending ();
+		ASSERT_TRUE (glue->get_sensitive ());
+		uint32_t const depth = s->undo_depth ();
+		glue->activate ();
+		run_pending ();
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ ("toggle region lock style", s->next_undo ());
+		EXPECT_EQ (c.after, styles ());
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (c.before, styles ()) << "after undo";
+		s->redo (1);
+		run_pending ();
+		EXPECT_EQ (c.after, styles ()) << "after redo";
+	}
+	s->remove_route (t);
+}
+
+/* "Set Tempo from Region = Bar" and "Set Tempo from Edit Range = Bar":
+ * with one tempo and one meter the user is asked (Cancel changes
+ * nothing), the answer sets the global tempo or adds a marker at the
+ * start; a range starting on a tempo marker changes that marker. Each is
+ * one undo step. */
+TEST_F (RegionEditsTest, TempoFromARegionOrARangeMakesItOneBar)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = track_of ("Bar", "ramp.wav", { 24000 }, 48000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	SORREL::TempoMap& map = s->tempo_map ();
+	ASSERT_EQ (1u, map.n_tempos ());
+	ASSERT_EQ (1u, map.n_meters ());
+	double const initial = map.tempos ().front ()->note_types_per_minute ();
+	Glib::RefPtr<Gtk::Action> from_region = ActionManager::get_action ("Region", "set-tempo-from-region");
+	Glib::RefPtr<Gtk::Action> from_range = ActionManager::get_action ("Editor", "set-tempo-from-edit-range");
+	ASSERT_TRUE (from_region && from_range);
+	select_all_of (pl);
+	run_pending ();
+	ASSERT_TRUE (from_region->get_sensitive ());
+
+	/* 48000 samples over four divisions: 240 per minute */
+	struct Case {
+		char const* what;
+		int answer;
+		double global;
+		size_t tempos;
+	} const cases[] = {
+		{ "cancel", 0, initial, 1 },
+		{ "global", 2, 240.0, 1 },
+		{ "marker", 1, initial, 2 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t const depth = s->undo_depth ();
+		{
+			Answers a { { { false, c.answer } } };
+			a.start ();
+			from_region->activate ();
+			EXPECT_EQ (1u, a.done);
+		}
+		run_pending ();
+		EXPECT_EQ (c.global, map.tempos ().front ()->note_types_per_minute ());
+		ASSERT_EQ (c.tempos, map.n_tempos ());
+		if (c.answer == 0) {
+			EXPECT_EQ (depth, s->undo_depth ());
+			continue;
+		}
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ ("set tempo from region", s->next_undo ());
+		if (c.tempos == 2) {
+			EXPECT_EQ (24000, map.tempos ().back ()->sample ());
+			EXPECT_EQ (240.0, map.tempos ().back ()->note_types_per_minute ());
+			break; // the marker stays for the range below
+		}
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (initial, map.tempos ().front ()->note_types_per_minute ()) << "after undo";
+		s->redo (1);
+		run_pending ();
+		EXPECT_EQ (240.0, map.tempos ().front ()->note_types_per_minute ()) << "after redo";
+		s->undo (1);
+		run_pending ();
+	}
+
+	/* a range of two seconds from the marker: no question, the marker
+	 * takes 120 and no second one comes */
+	ed->get_selection ().clear ();
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	ed->get_selection ().set (24000, 24000 + 96000);
+	run_pending ();
+	ASSERT_TRUE (from_range->get_sensitive ());
+	uint32_t const depth = s->undo_depth ();
+	from_range->activate ();
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	ASSERT_EQ (2u, map.n_tempos ());
+	EXPECT_EQ (120.0, map.tempos ().back ()->note_types_per_minute ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (240.0, map.tempos ().back ()->note_types_per_minute ()) << "after undo";
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (1u, map.n_tempos ());
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	s->remove_route (t);
+}
 
 /* Each command changes every audio region pointed at as its own rule
  * says, as one undo step of its name; undo brings back the state before

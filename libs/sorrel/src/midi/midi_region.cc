@@ -15,12 +15,19 @@ MidiRegion::MidiRegion (Session& s, SourceList const& srcs, samplepos_t start, s
 			std::string const& name)
 	: Region (s, srcs, start, length, name)
 {
+	_position_lock_style = MusicTime;
+	_position_lock_style.clear_changes ();
 	update_music ();
 }
 
 MidiRegion::MidiRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
+	/* notes are glued to their beats unless the file says otherwise */
+	if (!node.property ("position-lock-style")) {
+		_position_lock_style = MusicTime;
+	}
+	_position_lock_style.clear_changes ();
 	update_music ();
 	read_music (node);
 }
@@ -108,10 +115,6 @@ MidiRegion::read_music (XMLNode const& node)
 	node.get_property ("quarter-note", _quarter_note);
 	node.get_property ("start-beats", _start_beats);
 	node.get_property ("length-beats", _length_beats);
-	int style = (int) _lock_style;
-	if (node.get_property ("position-lock-style", style)) {
-		_lock_style = style == 0 ? AudioTime : MusicTime;
-	}
 	_music_position = _position;
 	_music_start = _start;
 	_music_length = _length;
@@ -120,7 +123,7 @@ MidiRegion::read_music (XMLNode const& node)
 void
 MidiRegion::follow_tempo_map ()
 {
-	if (_lock_style != MusicTime) {
+	if (position_lock_style () != MusicTime) {
 		return;
 	}
 	sync ();
@@ -188,7 +191,6 @@ MidiRegion::get_state ()
 	node.set_property ("quarter-note", _quarter_note);
 	node.set_property ("start-beats", _start_beats);
 	node.set_property ("length-beats", _length_beats);
-	node.set_property ("position-lock-style", (int) _lock_style);
 	return node;
 }
 

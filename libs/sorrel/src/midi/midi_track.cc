@@ -448,9 +448,7 @@ Session::tempo_map_changed ()
 {
 	_locations->tempo_map_changed ();
 	for (auto const& r : RegionFactory::region_map (*this)) {
-		if (boost::shared_ptr<MidiRegion> m = boost::dynamic_pointer_cast<MidiRegion> (r.second)) {
-			m->follow_tempo_map ();
-		}
+		r.second->follow_tempo_map ();
 	}
 }
 

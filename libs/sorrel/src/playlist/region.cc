@@ -12,6 +12,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/source.h"
+#include "sorrel/tempo.h"
 
 namespace SORREL {
 
@@ -78,6 +79,7 @@ Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt
 	, _video_locked (Properties::video_locked, false)
 	, _position_locked (Properties::position_locked, false)
 	, _hidden (Properties::hidden, false)
+	, _position_lock_style (Properties::position_lock_style, AudioTime)
 {
 	register_properties ();
 	for (auto& src : _sources) {
@@ -100,6 +102,7 @@ Region::Region (Session& s, SourceList const& srcs, XMLNode const& node)
 	, _video_locked (Properties::video_locked, false)
 	, _position_locked (Properties::position_locked, false)
 	, _hidden (Properties::hidden, false)
+	, _position_lock_style (Properties::position_lock_style, AudioTime)
 {
 	register_properties ();
 	for (auto& src : _sources) {
@@ -130,7 +133,16 @@ Region::register_properties ()
 	add_property (_video_locked);
 	add_property (_position_locked);
 	add_property (_hidden);
+	add_property (_position_lock_style);
 	PropertyChanged.connect_same_thread (_announce_change, [this] (Kiln::PropertyChange const& what) {
+		/* a glued region moved (or glued): its bar and beat are where it now is */
+		if (what.contains (Properties::position_lock_style)) {
+			_glue_position = -1;
+		}
+		if (position_lock_style () == MusicTime &&
+		    (what.contains (Properties::position) || what.contains (Properties::position_lock_style))) {
+			glue_quarter_note ();
+		}
 		if (boost::shared_ptr<Region> self = weak_from_this ().lock ()) {
 			RegionPropertyChanged (self, what); /* EMIT SIGNAL */
 		}
@@ -470,6 +482,42 @@ Region::set_hidden (bool h)
 }
 
 void
+Region::set_position_lock_style (PositionLockStyle s)
+{
+	if (!differs (_position_lock_style, (int) s)) {
+		return;
+	}
+	_position_lock_style = (int) s;
+	_glue_position = -1;
+	send_change (Properties::position_lock_style);
+}
+
+double
+Region::glue_quarter_note () const
+{
+	if (_glue_position != _position) {
+		_glue_quarter_note = _session.tempo_map ().quarter_note_at_sample (_position);
+		_glue_position = _position;
+	}
+	return _glue_quarter_note;
+}
+
+void
+Region::follow_tempo_map ()
+{
+	if (position_lock_style () != MusicTime) {
+		return;
+	}
+	double const q = glue_quarter_note ();
+	samplepos_t const p = _session.tempo_map ().sample_at_quarter_note_rounded (q);
+	/* the same bar and beat, not one rounded sample away from it */
+	_glue_position = p;
+	Region::set_position (p);
+	_glue_quarter_note = q;
+	_glue_position = _position;
+}
+
+void
 Region::set_position_locked (bool l)
 {
 	if (!differs (_position_locked, l)) {
@@ -562,6 +610,10 @@ Region::get_state ()
 	node->set_property ("hidden", _hidden.val ());
 	node->set_property ("sync-marked", _sync_marked.val ());
 	node->set_property ("sync-position", _sync_position.val ());
+	node->set_property ("position-lock-style", _position_lock_style.val ());
+	if (_position_lock_style.val () == MusicTime) {
+		node->set_property ("quarter-note", glue_quarter_note ());
+	}
 	if (!_tags.empty ()) {
 		node->set_property ("tags", _tags);
 	}
@@ -612,6 +664,10 @@ Region::set_state_locked (XMLNode const& node, int)
 	read_into (node, "hidden", _hidden);
 	read_into (node, "sync-marked", _sync_marked);
 	read_into (node, "sync-position", _sync_position);
+	int style = _position_lock_style.val ();
+	if (node.get_property ("position-lock-style", style)) {
+		_position_lock_style = style == MusicTime ? MusicTime : AudioTime;
+	}
 	if (node.get_property ("tags", _tags)) {
 		_tags = xml_valid_text (_tags);
 	}
@@ -627,6 +683,10 @@ Region::set_state_locked (XMLNode const& node, int)
 	}
 	if (!_sync_marked) {
 		_sync_position = _start.val ();
+	}
+	/* the musical position as saved: the tempo map may be read after us */
+	if (node.get_property ("quarter-note", _glue_quarter_note)) {
+		_glue_position = _position.val ();
 	}
 	clear_changes ();
 	return 0;

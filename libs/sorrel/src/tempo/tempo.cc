@@ -595,6 +595,21 @@ TempoMap::gui_change_tempo (TempoSection* section, Tempo const& tempo)
 }
 
 void
+TempoMap::change_initial_tempo (double npm, double note_type, double end_npm)
+{
+	gui_change_tempo (_tempos.front (), Tempo (npm, note_type, end_npm));
+}
+
+void
+TempoMap::change_existing_tempo_at (samplepos_t sample, double npm, double note_type, double end_npm)
+{
+	TempoSection& t = tempo_section_at_sample (sample);
+	if (t.sample () == sample) {
+		gui_change_tempo (&t, Tempo (npm, note_type, end_npm));
+	}
+}
+
+void
 TempoMap::gui_set_tempo_position (TempoSection* section, samplepos_t sample, int sub_num)
 {
 	auto i = std::find (_tempos.begin (), _tempos.end (), section);
