@@ -28,10 +28,12 @@
 #include "config/utils.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_streamview.h"
 #include "lanes/ghostregion.h"
 #include "lanes/paste_context.h"
 #include "lanes/point_selection.h"
 #include "lanes/public_editor.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -84,6 +86,7 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 	, _logarithmic_item (0)
 	, _exponential_item (0)
 	, _shows_regions (show_regions)
+	, _view (0)
 	, _updating_state_items (false)
 	, _updating_mode_items (false)
 {
@@ -209,6 +212,11 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 		add_line (line);
 	}
 
+	if (_shows_regions && dynamic_cast<RouteTimeAxisView*> (&parent)) {
+		_view = new AutomationStreamView (*this);
+		_view->attach ();
+	}
+
 	automation_state_changed ();
 
 	UIConfiguration::instance ().ColorsChanged.connect (
@@ -227,6 +235,7 @@ AutomationTimeAxisView::~AutomationTimeAxisView ()
 		clear_property_cache ();
 	}
 	CatchDeletion (this); /* EMIT SIGNAL */
+	delete _view;
 	_line.reset ();
 }
 
@@ -342,6 +351,12 @@ AutomationTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 	if (_line) {
 		_line->set_height ((uint32_t) (h - 2.5));
 	}
+	if (_view) {
+		_view->set_height (h);
+		for (RegionView* rv : _view->region_view_list ()) {
+			rv->set_height (h);
+		}
+	}
 	if (h >= preset_height (HeightNormal)) {
 		_state_dropdown.show ();
 		name_label.show ();
@@ -367,6 +382,9 @@ AutomationTimeAxisView::set_samples_per_pixel (double spp)
 	if (_line) {
 		_line->reset ();
 	}
+	if (_view) {
+		_view->set_samples_per_pixel (spp);
+	}
 }
 
 void
@@ -375,6 +393,9 @@ AutomationTimeAxisView::entered ()
 	if (_line) {
 		_line->track_entered ();
 	}
+	if (_view) {
+		_view->foreach_regionview ([] (RegionView* rv) { rv->entered (); });
+	}
 }
 
 void
@@ -382,6 +403,9 @@ AutomationTimeAxisView::exited ()
 {
 	if (_line) {
 		_line->track_exited ();
+	}
+	if (_view) {
+		_view->foreach_regionview ([] (RegionView* rv) { rv->exited (); });
 	}
 }
 
@@ -406,6 +430,9 @@ AutomationTimeAxisView::current_state () const
 {
 	if (_line && _control) {
 		return _control->alist ()->automation_state ();
+	}
+	if (_view) {
+		return _view->automation_state ();
 	}
 	return SORREL::Off;
 }
@@ -450,6 +477,11 @@ void
 AutomationTimeAxisView::set_automation_state (SORREL::AutoState state)
 {
 	if (_updating_state_items) {
+		return;
+	}
+	if (_view) {
+		_view->set_automation_state (state);
+		automation_state_changed ();
 		return;
 	}
 	/* the control is the automatable's for this parameter */
@@ -599,6 +631,9 @@ AutomationTimeAxisView::set_interpolation (Tessera::ControlList::InterpolationSt
 	if (_control) {
 		_control->alist ()->set_interpolation (style);
 	}
+	if (_view) {
+		_view->set_interpolation (style);
+	}
 }
 
 void
@@ -631,6 +666,9 @@ AutomationTimeAxisView::clear_clicked ()
 	editor.begin_reversible_command (_ ("clear automation"));
 	if (_line) {
 		_line->clear ();
+	}
+	if (_view) {
+		_view->clear ();
 	}
 	/* MIDI data keeps its state: it plays without a mode of its own */
 	const uint32_t t = _parameter.type ();
@@ -679,13 +717,16 @@ AutomationTimeAxisView::lines () const
 	if (_line) {
 		l.push_back (_line);
 	}
+	if (_view) {
+		l.splice (l.end (), _view->get_lines ());
+	}
 	return l;
 }
 
 bool
 AutomationTimeAxisView::has_automation () const
 {
-	return _line && _line->npoints () > 0;
+	return (_line && _line->npoints () > 0) || (_view && _view->has_automation ());
 }
 
 void
@@ -741,7 +782,7 @@ void
 AutomationTimeAxisView::get_selectables (samplepos_t start, samplepos_t end, double top, double bot,
 					 std::list<Selectable*>& results, bool)
 {
-	if (!_line || !touched (top, bot)) {
+	if ((!_line && !_view) || !touched (top, bot)) {
 		return;
 	}
 	const double y = _y_position;
@@ -754,7 +795,12 @@ AutomationTimeAxisView::get_selectables (samplepos_t start, samplepos_t end, dou
 		topfrac = 1.0 - (top - y) / h;
 		botfrac = 1.0 - (bot - y) / h;
 	}
-	_line->get_selectables (start, end, botfrac, topfrac, results);
+	if (_line) {
+		_line->get_selectables (start, end, botfrac, topfrac, results);
+	}
+	if (_view) {
+		_view->get_selectables (start, end, botfrac, topfrac, results);
+	}
 }
 
 void
@@ -770,6 +816,9 @@ AutomationTimeAxisView::set_selected_points (PointSelection& points)
 {
 	if (_line) {
 		_line->set_selected_points (points);
+	}
+	if (_view) {
+		_view->set_selected_points (points);
 	}
 }
 

@@ -35,6 +35,7 @@
 
 class AutomationController;
 class AutomationLine;
+class AutomationStreamView;
 class ItemCounts;
 struct PasteContext;
 class Selection;
@@ -91,6 +92,8 @@ public:
 	void add_line (boost::shared_ptr<AutomationLine>);
 	void clear_lines ();
 	boost::shared_ptr<AutomationLine> line () const { return _line; }
+	/* the views of the track's regions, on a lane whose data they hold */
+	AutomationStreamView* region_container () const { return _view; }
 	SorrelCanvas::Rectangle* base_item () const { return _base_rect; }
 	std::list<boost::shared_ptr<AutomationLine>> lines () const;
 	bool has_automation () const;
@@ -145,6 +148,7 @@ private:
 	Gtk::RadioMenuItem* _logarithmic_item;
 	Gtk::RadioMenuItem* _exponential_item;
 	bool _shows_regions;
+	AutomationStreamView* _view;
 	bool _updating_state_items;
 	bool _updating_mode_items;
 	Kiln::ScopedConnectionList _line_list_connections;

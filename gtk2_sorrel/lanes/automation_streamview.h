@@ -1,0 +1,49 @@
+/* AutomationStreamView: the region container of a controller lane, whose
+ * data lies in the regions of its track: one automation region view per
+ * region of the track's playlist, drawn in the lane's own canvas area,
+ * following the playlist as every container does. The lane's state,
+ * interpolation, selection and clear requests reach the lines of all its
+ * views through it.
+ *
+ * GUI thread only. */
+#pragma once
+
+#include <list>
+
+#include <boost/shared_ptr.hpp>
+
+#include "sorrel/automation_list.h"
+
+#include "lanes/streamview.h"
+
+class AutomationLine;
+class AutomationRegionView;
+class AutomationTimeAxisView;
+class PointSelection;
+
+class AutomationStreamView : public StreamView
+{
+public:
+	explicit AutomationStreamView (AutomationTimeAxisView&);
+
+	void redisplay_track () override;
+	void setup_rec_box () override {}
+	RegionView* add_region_view_internal (boost::shared_ptr<SORREL::Region>, bool wait_for_data,
+					      bool recording = false) override;
+	void color_handler () override;
+
+	SORREL::AutoState automation_state () const;
+	void set_automation_state (SORREL::AutoState);
+	Tessera::ControlList::InterpolationStyle interpolation () const;
+	void set_interpolation (Tessera::ControlList::InterpolationStyle);
+	bool has_automation () const;
+	std::list<boost::shared_ptr<AutomationLine>> get_lines () const;
+	void get_selectables (SORREL::samplepos_t start, SORREL::samplepos_t end, double bottom, double top,
+			      std::list<Selectable*>&);
+	void set_selected_points (PointSelection&);
+	void clear ();
+
+private:
+	AutomationTimeAxisView& _automation_lane;
+	SORREL::AutoState _pending_state;
+};

@@ -1,0 +1,457 @@
+/* A controller lane of a MIDI track in a running program: one view per
+ * region of the track, showing the region's points of the lane's
+ * controller as a line and following the regions; points drawn there with
+ * the real pointer, each one undo step of the region's model, and played
+ * by the track as drawn; a point dragged plays as moved; undo takes the
+ * drawing away; the line shows on screen. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <gdkmm/pixbuf.h>
+#include <glibmm/miscutils.h>
+
+#include "guikit/action_manager.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/playlist.h"
+#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
+#include "sorrel/source_factory.h"
+#include "tableau/canvas.h"
+#include "tableau/rectangle.h"
+
+#include "editor/editor.h"
+#include "lanes/automation_line.h"
+#include "lanes/automation_region_view.h"
+#include "lanes/automation_streamview.h"
+#include "lanes/automation_time_axis.h"
+#include "lanes/selection.h"
+#include "midi/midi_automation_line.h"
+#include "midi/midi_time_axis.h"
+#include "tests/app_fixture.h"
+#include "tests/pointer.h"
+
+using SORREL::samplepos_t;
+using SorrelCanvas::Duple;
+
+namespace {
+
+typedef SORREL::MidiModel::ControlPoint Pt;
+const int64_t B = 1920;
+/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
+const int64_t spp = 480;
+const samplepos_t beat = 24000;
+
+/* An instrument that keeps the messages it is handed. */
+class MidiProbe : public SORREL::Plugin
+{
+public:
+	MidiProbe ()
+	{
+		SORREL::Plugin::PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+		seen.reserve (256);
+	}
+	std::string name () const override { return "probe"; }
+	std::string label () const override { return "probe"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 1; }
+	bool has_midi_input () const override { return true; }
+	void connect_midi (SORREL::MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override
+	{
+		if (_in) {
+			_in->for_each ([this] (SORREL::pframes_t, uint32_t size, uint8_t const* d) {
+				if (seen.size () < seen.capacity ()) {
+					seen.push_back (std::vector<uint8_t> (d, d + size));
+				}
+			});
+		}
+	}
+	std::vector<std::vector<uint8_t>> seen;
+
+private:
+	SORREL::MidiBuffer const* _in = nullptr;
+};
+
+class AutomationRegionsTest : public AppFixture
+{
+protected:
+	static inline Editor* ed = nullptr;
+	SORREL::Session* s = nullptr;
+	boost::shared_ptr<SORREL::MidiTrack> track;
+	MidiTimeAxisView* lane = nullptr;
+	AutomationTimeAxisView* cc_lane = nullptr;
+	const Tessera::Parameter volume { SORREL::MidiCCAutomation, 0, 7 };
+
+	static void SetUpTestSuite () { start_on_new_session ("/tmp/mz-automation-regions-XXXXXX"); }
+	static void TearDownTestSuite () { remove_home (); }
+
+	void SetUp () override
+	{
+		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+		s = ui->session ();
+		ASSERT_TRUE (ed && s);
+		ui->main_window_ref ().resize (1200, 800);
+		ASSERT_TRUE (show_editor ());
+		only_the_main_window ();
+		ASSERT_TRUE (run_until (
+			[] { return ed->track_canvas ()->get_mapped () && ed->visible_canvas_width () > 900; }));
+		ed->reset_y_origin (0);
+		ed->reset_zoom (spp);
+		ed->reset_x_origin (0);
+		ed->set_snap_mode (Editing::SnapOff);
+		settle ();
+	}
+	void TearDown () override
+	{
+		if (ed) {
+			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->get_selection ().clear ();
+		}
+		cc_lane = nullptr;
+		lane = nullptr;
+		if (s && track) {
+			s->remove_route (track);
+			track.reset ();
+			run_pending ();
+		}
+	}
+
+	void settle ()
+	{
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		run_pending ();
+	}
+
+	/* a source of a note and the points given, 8 beats long */
+	boost::shared_ptr<SORREL::MidiSource> source (std::string const& name, std::vector<Pt> const& cc = {})
+	{
+		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		EXPECT_TRUE (src);
+		if (!src) {
+			return src;
+		}
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		const uint8_t on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (0, 0), 3, on));
+		for (Pt const& p : cc) {
+			const uint8_t ev[] = { 0xb0, 7, (uint8_t) p.value };
+			src->append_event_beats (lm, SORREL::MidiModel::Event (1, p.time, 3, ev));
+		}
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (8, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+		return src;
+	}
+
+	/* a track with one region at position of a source holding cc, and
+	 * its CC 7 lane shown */
+	boost::shared_ptr<SORREL::MidiRegion> make_track (std::string const& name, std::vector<Pt> const& cc,
+							  samplepos_t position)
+	{
+		/* the session's MIDI folder comes with its first MIDI track */
+		track = s->new_midi_track (1, name).front ();
+		boost::shared_ptr<SORREL::MidiSource> src = source (name, cc);
+		boost::shared_ptr<SORREL::MidiRegion> r =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 8 * beat);
+		track->playlist ()->add_region (r, position);
+		EXPECT_TRUE (run_until ([&] {
+			return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))) != nullptr;
+		}));
+		if (!lane) {
+			return r;
+		}
+		lane->create_automation_child (volume, true);
+		cc_lane = lane->automation_child (volume).get ();
+		EXPECT_TRUE (cc_lane && cc_lane->region_container ());
+		if (cc_lane) {
+			cc_lane->set_height (160);
+		}
+		EXPECT_TRUE (run_until ([&] { return view_of (r) && view_of (r)->get_line (); }));
+		settle ();
+		return r;
+	}
+
+	AutomationRegionView* view_of (boost::shared_ptr<SORREL::Region> r) const
+	{
+		if (!cc_lane || !cc_lane->region_container ()) {
+			return nullptr;
+		}
+		return dynamic_cast<AutomationRegionView*> (cc_lane->region_container ()->find_view (r));
+	}
+
+	std::vector<Pt> points (boost::shared_ptr<SORREL::MidiRegion> r) const
+	{
+		return r->midi_source ()->model ().control_points (volume);
+	}
+
+	/* the CC 7 values the track plays over its first ten beats */
+	std::vector<int> played (MidiProbe& probe)
+	{
+		probe.seen.clear ();
+		EXPECT_EQ (s->render (0, 10 * beat,
+				      [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, samplepos_t) {
+					      return 0;
+				      }),
+			   0);
+		std::vector<int> v;
+		for (std::vector<uint8_t> const& m : probe.seen) {
+			if (m.size () == 3 && m[0] == 0xb0 && m[1] == 7) {
+				v.push_back (m[2]);
+			}
+		}
+		return v;
+	}
+
+	/* the canvas window point of a session sample, at a height in the lane */
+	Duple at (samplepos_t when, double y) const
+	{
+		return cc_lane->canvas_display ()->item_to_window (Duple (ed->sample_to_pixel_unrounded (when), y));
+	}
+
+	void pointer_to (Duple p)
+	{
+		pointer_at (*ed->track_canvas (), (int) p.x, (int) p.y);
+		ASSERT_TRUE (run_until ([&] {
+			int x, y;
+			ed->track_canvas ()->get_pointer (x, y);
+			return x == (int) p.x && y == (int) p.y;
+		}));
+		run_pending ();
+	}
+
+	void click (Duple p)
+	{
+		ASSERT_NO_FATAL_FAILURE (pointer_to (p));
+		xdo_step ("click 1");
+		run_pending ();
+	}
+
+	/* the value a click at y of the lane draws: the top of the lane above
+	 * the name strip is 127 */
+	int value_at (double y) const
+	{
+		const double h = cc_lane->current_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2;
+		return (int) std::lround (127.0 * std::max (0.0, std::min (1.0, 1.0 - y / h)));
+	}
+
+	uint32_t pixel (Duple w) const
+	{
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (
+			Glib::RefPtr<Gdk::Drawable> (ed->track_canvas ()->get_window ()), (int) w.x, (int) w.y, 1, 1);
+		guint8 const* c = pb->get_pixels ();
+		return (uint32_t) ((c[0] << 16) | (c[1] << 8) | c[2]);
+	}
+
+	void paint ()
+	{
+		for (int i = 0; i < 20; ++i) {
+			run_pending ();
+			g_usleep (10000);
+		}
+	}
+
+	void undo ()
+	{
+		ActionManager::get_action ("Editor", "undo")->activate ();
+		run_pending ();
+	}
+};
+
+} // namespace
+
+TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAndUndoTakesItAway)
+{
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Ramp", {}, 2 * beat));
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (track->add_processor (pi, 0), 0);
+	EXPECT_TRUE (played (*probe).empty ()) << "nothing drawn yet";
+
+	struct Click {
+		int beats; // into the region
+		double y;
+	};
+	const std::vector<Click> clicks = { { 1, 120 }, { 2, 90 }, { 3, 60 }, { 5, 20 } };
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	settle ();
+	std::vector<Pt> want;
+	std::vector<int> values;
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.beats);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (click (at (2 * beat + c.beats * beat, c.y)));
+		want.push_back (Pt { Horolog::Beats::ticks (c.beats * B), (uint16_t) value_at (c.y) });
+		values.push_back (value_at (c.y));
+		ASSERT_TRUE (run_until ([&] { return points (r).size () == want.size (); }));
+		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step of undo";
+		EXPECT_EQ (s->next_undo (), "add automation event");
+	}
+	EXPECT_EQ (points (r), want) << "at the beats clicked, the values of the heights";
+	for (size_t i = 1; i < values.size (); ++i) {
+		EXPECT_GT (values[i], values[i - 1]) << "a ramp";
+	}
+	EXPECT_EQ (played (*probe), values) << "played in order";
+
+	/* the line shows the points */
+	AutomationRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	MidiAutomationLine* line = v->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == clicks.size (); }));
+	paint ();
+	std::vector<Duple> spots;
+	std::vector<uint32_t> drawn;
+	for (size_t i = 0; i < clicks.size (); ++i) {
+		ControlPoint* cp = line->nth ((uint32_t) i);
+		ASSERT_TRUE (cp);
+		spots.push_back (line->canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ())));
+		drawn.push_back (pixel (spots.back ()));
+		EXPECT_NEAR (spots.back ().x, at (2 * beat + clicks[i].beats * beat, 0).x, 1.0)
+			<< "point " << i << " where it was clicked";
+	}
+
+	/* the second point dragged 30 pixels up with the pointer */
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	ControlPoint* second = line->nth (1);
+	const Duple from = line->canvas_group ().item_to_window (Duple (second->get_x (), second->get_y ()));
+	const double y1 = second->get_y () - 30;
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 5; ++i) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 30.0 * i / 5)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	std::vector<int> moved = values;
+	double f = 1.0 - y1 / line->height ();
+	line->view_to_model_coord_y (f);
+	moved[1] = (int) std::lround (f);
+	ASSERT_TRUE (run_until ([&] { return points (r)[1].value != want[1].value; }));
+	EXPECT_EQ (points (r)[1].time, want[1].time) << "moved up only";
+	EXPECT_NEAR (points (r)[1].value, moved[1], 1);
+	moved[1] = points (r)[1].value;
+	EXPECT_GT (moved[1], values[1]);
+	EXPECT_EQ (played (*probe), moved) << "plays as moved";
+
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == want; })) << "the drag undone";
+	EXPECT_EQ (played (*probe), values);
+
+	/* the third point deleted with the delete click (shift and the right button) */
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == clicks.size (); }));
+	ControlPoint* third = line->nth (2);
+	const Duple spot = line->canvas_group ().item_to_window (Duple (third->get_x (), third->get_y ()));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (spot.x - 6, spot.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (spot));
+	const uint32_t depth = s->undo_depth ();
+	xdo_step ("keydown shift");
+	xdo_step ("click 3");
+	xdo_step ("keyup shift");
+	std::vector<Pt> fewer = want;
+	fewer.erase (fewer.begin () + 2);
+	ASSERT_TRUE (run_until ([&] { return points (r) == fewer; })) << "the point deleted";
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	std::vector<int> left = values;
+	left.erase (left.begin () + 2);
+	EXPECT_EQ (played (*probe), left);
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == want; })) << "the deletion undone";
+	for (size_t i = 0; i < clicks.size (); ++i) {
+		undo ();
+	}
+	ASSERT_TRUE (run_until ([&] { return points (r).empty (); })) << "the drawing undone";
+	EXPECT_TRUE (played (*probe).empty ());
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 0; }));
+	paint ();
+	for (size_t i = 0; i < spots.size (); ++i) {
+		EXPECT_NE (pixel (spots[i]), drawn[i]) << "point " << i << " showed on the lane";
+	}
+	track->remove_processor (pi);
+}
+
+/* One view per region, each drawing its own region's points where they
+ * play: a new region gets a view, a moved region takes its points along,
+ * a trimmed one shows only what it plays, a removed one loses its view,
+ * and a point added to the model by anyone shows at once. */
+TEST_F (AutomationRegionsTest, TheViewsFollowTheRegionsOfTheTrack)
+{
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (
+		r = make_track ("Follow", { Pt { Horolog::Beats (1, 0), 20 }, Pt { Horolog::Beats (3, 0), 100 } },
+				4 * beat));
+	AutomationStreamView* sv = cc_lane->region_container ();
+	ASSERT_EQ (sv->region_view_list ().size (), 1u);
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+
+	/* where the line's points are on the timeline */
+	auto positions = [] (MidiAutomationLine& l) {
+		std::vector<samplepos_t> v;
+		for (uint32_t i = 0; i < l.npoints (); ++i) {
+			ControlPoint const* cp = l.nth (i);
+			Duple const w = l.canvas_group ().item_to_canvas (Duple (cp->get_x (), cp->get_y ()));
+			v.push_back ((samplepos_t) std::llround (w.x * spp));
+		}
+		return v;
+	};
+	EXPECT_EQ (positions (*line), (std::vector<samplepos_t> { 5 * beat, 7 * beat }));
+	EXPECT_TRUE (cc_lane->has_automation ());
+	EXPECT_EQ (cc_lane->lines ().size (), 1u);
+
+	/* moved two beats later */
+	r->set_position (6 * beat);
+	ASSERT_TRUE (run_until ([&] {
+		return !line->update_pending () && positions (*line) == std::vector<samplepos_t> { 7 * beat, 9 * beat };
+	})) << positions (*line).size ();
+
+	/* its first two beats trimmed off: only the second point is played */
+	r->trim_front (8 * beat);
+	ASSERT_TRUE (run_until ([&] {
+		return !line->update_pending () && positions (*line) == std::vector<samplepos_t> { 9 * beat };
+	})) << positions (*line).size ();
+
+	/* a point drawn elsewhere, through the model */
+	SORREL::MidiModel& m = r->midi_source ()->model ();
+	SORREL::MidiModel::ControlDiffCommand* c = m.new_control_diff_command ("add", volume);
+	c->add (Pt { Horolog::Beats (4, 0), 60 });
+	m.apply_command (*s, c);
+	ASSERT_TRUE (run_until ([&] {
+		return !line->update_pending () &&
+		       positions (*line) == std::vector<samplepos_t> { 9 * beat, 10 * beat };
+	}));
+	s->undo ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 1; }));
+
+	/* a second region of its own source, then the first one removed */
+	boost::shared_ptr<SORREL::MidiRegion> r2 = SORREL::MidiRegion::create (
+		*s, SORREL::Region::SourceList (1, source ("second", { Pt { Horolog::Beats (2, 0), 64 } })), "second",
+		0, 4 * beat);
+	track->playlist ()->add_region (r2, 20 * beat);
+	ASSERT_TRUE (run_until ([&] { return sv->region_view_list ().size () == 2 && view_of (r2); }));
+	MidiAutomationLine* line2 = view_of (r2)->midi_line ();
+	ASSERT_TRUE (run_until ([&] {
+		return !line2->update_pending () && positions (*line2) == std::vector<samplepos_t> { 22 * beat };
+	}));
+	track->playlist ()->remove_region (r);
+	ASSERT_TRUE (run_until ([&] { return sv->region_view_list ().size () == 1; }));
+	EXPECT_FALSE (view_of (r));
+	EXPECT_TRUE (view_of (r2));
+}
