@@ -455,3 +455,45 @@ TEST_F (AutomationRegionsTest, TheViewsFollowTheRegionsOfTheTrack)
 	EXPECT_FALSE (view_of (r));
 	EXPECT_TRUE (view_of (r2));
 }
+
+/* In Content mode a rectangle dragged with the pointer over a region of
+ * the controller lane selects the points inside it, and only those; the
+ * points themselves stay as they were. */
+TEST_F (AutomationRegionsTest, ARubberBandOverARegionSelectsItsPointsInside)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats (1, 0), 20 }, Pt { Horolog::Beats (3, 0), 100 },
+				     Pt { Horolog::Beats (5, 0), 60 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Band", cc, 2 * beat));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	settle ();
+	const uint32_t depth = s->undo_depth ();
+
+	/* from half a beat into the region near its top to beat 4 near the
+	 * bottom of the line: the points of beats 1 and 3 */
+	const double bottom = cc_lane->current_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 6;
+	const Duple from = at (2 * beat + beat / 2, 4);
+	const Duple to = at (2 * beat + 4 * beat, bottom);
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 6; ++i) {
+		ASSERT_NO_FATAL_FAILURE (
+			pointer_to (Duple (from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press over the region started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+
+	PointSelection const& sel = ed->get_selection ().points;
+	ASSERT_EQ (sel.size (), 2u);
+	std::vector<bool> picked;
+	for (uint32_t i = 0; i < 3; ++i) {
+		picked.push_back (line->nth (i)->selected ());
+	}
+	EXPECT_EQ (picked, (std::vector<bool> { true, true, false }));
+	EXPECT_EQ (points (r), cc) << "a selection moves no point";
+	EXPECT_EQ (s->undo_depth (), depth);
+}
