@@ -564,3 +564,39 @@ TEST_F (AutomationRegionsTest, ARangeDragOverARegionRaisesItsPointsInside)
 	EXPECT_EQ (points (r), cc) << "Escape changes nothing";
 	EXPECT_EQ (s->undo_depth (), depth);
 }
+
+/* The line between two points of a region, dragged up with the pointer
+ * in Object mode, raises both as one, in one undo step. */
+TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats (1, 0), 40 }, Pt { Horolog::Beats (3, 0), 40 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Segment", cc, 2 * beat));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	const uint32_t depth = s->undo_depth ();
+	ControlPoint* first = line->nth (0);
+	const Duple from = line->canvas_group ().item_to_window (Duple (first->get_x () + 50, first->get_y ()));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 5; ++i) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 4.0 * i)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press on the line started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	ASSERT_TRUE (run_until ([&] { return points (r)[0].value != 40; }));
+	const std::vector<Pt> got = points (r);
+	ASSERT_EQ (got.size (), 2u);
+	EXPECT_GT (got[0].value, 40);
+	EXPECT_EQ (got[1].value, got[0].value) << "as one";
+	EXPECT_EQ (got[0].time, cc[0].time);
+	EXPECT_EQ (got[1].time, cc[1].time);
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
+}
