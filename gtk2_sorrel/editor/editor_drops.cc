@@ -1,5 +1,7 @@
 /* Regions brought onto the lanes from the side lists: dropped from a drag,
  * or inserted at the edit point. */
+#include <cstring>
+
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
@@ -7,6 +9,7 @@
 #include "tableau/canvas.h"
 
 #include "config/i18n.h"
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
 #include "lanes/playlist_undo.h"
@@ -29,14 +32,32 @@ Editor::drop_region (boost::shared_ptr<SORREL::Region> region, int x, int y)
 	if (!pl) {
 		return false;
 	}
+	/* the insert drag places it, starting and ending at the drop point so
+	 * that the snap and its modifiers apply as to any drag */
+	GdkEvent ev;
+	memset (&ev, 0, sizeof (ev));
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button.x = d.x;
+	ev.button.y = d.y;
+	ev.button.button = 1;
+	ev.button.time = GDK_CURRENT_TIME;
+	if (Glib::RefPtr<Gdk::Window> w = _track_canvas->get_window ()) {
+		int px, py;
+		Gdk::ModifierType state;
+		w->get_pointer (px, py, state);
+		ev.button.state = state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK);
+	}
 	samplepos_t const at = std::max (samplepos_t (0), pixel_to_sample (std::max (0.0, d.x)));
-	begin_reversible_command (_ ("insert dragged region"));
-	PlaylistUndoRecorder undo;
-	undo.record (pl);
-	pl->add_region (SORREL::RegionFactory::create (region, true), at);
-	undo.add_commands (*_session);
-	commit_reversible_command ();
-	return true;
+	RegionInsertDrag* drag = new RegionInsertDrag (this, SORREL::RegionFactory::create (region, true), rtv, at);
+	if (!drag->primary ()) {
+		/* a lane of the other data type */
+		delete drag;
+		return false;
+	}
+	uint32_t const depth = _session->undo_depth ();
+	_drags->set (drag, &ev);
+	_drags->end_grab (&ev);
+	return _session->undo_depth () != depth;
 }
 
 void

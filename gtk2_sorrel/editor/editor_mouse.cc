@@ -50,6 +50,7 @@
 #include "editor/verbose_cursor.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_region_view.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/playlist_undo.h"
@@ -752,8 +753,13 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		handled = _clicked_regionview != 0;
 		return;
 	case RubberbandOnAutomationRegion:
-		/* automation region views come with automation lanes */
-		handled = false;
+		/* the points of a controller lane's region are picked like a lane's */
+		if (dynamic_cast<AutomationRegionView*> (_clicked_regionview)) {
+			_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
+			handled = true;
+		} else {
+			handled = false;
+		}
 		return;
 	case EditorMouse::ControlPointDrag:
 		if (item->get_data ("control_point")) {

@@ -139,9 +139,16 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 	const bool drawing = ed.internal_editing () && ed.current_mouse_mode () == Editing::MouseDraw;
 	if (drawing && ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
 		/* the click is a point, not the start of a drag of the region */
+		_pressed = true;
 		return true;
 	}
-	if (drawing && ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1 && !ed.drags ()->active ()) {
+	/* only a release of a press here: one ending a drag aborted elsewhere adds nothing */
+	const bool pressed_here = _pressed;
+	if (ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1) {
+		_pressed = false;
+	}
+	if (drawing && ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1 && pressed_here &&
+	    !ed.drags ()->active ()) {
 		SorrelCanvas::Duple p =
 			_lane.canvas_display ()->canvas_to_item (SorrelCanvas::Duple (ev->button.x, ev->button.y));
 		const double top = height () - NAME_HIGHLIGHT_SIZE;

@@ -61,4 +61,5 @@ private:
 	std::unique_ptr<TicksSamplesConverter> _source_converter;
 	boost::shared_ptr<MidiAutomationLine> _line;
 	Kiln::ScopedConnection _mouse_mode_connection;
+	bool _pressed = false;
 };

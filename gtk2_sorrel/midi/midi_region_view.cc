@@ -605,6 +605,27 @@ MidiRegionView::invert_selection ()
 }
 
 void
+MidiRegionView::select_all_notes ()
+{
+	clear_editor_note_selection ();
+	for (auto const& e : _events) {
+		add_to_selection (e.second);
+	}
+}
+
+void
+MidiRegionView::select_range (SORREL::samplepos_t start, SORREL::samplepos_t end)
+{
+	clear_editor_note_selection ();
+	for (auto const& e : _events) {
+		SORREL::samplepos_t const t = source_beats_to_absolute_samples (e.first->time ());
+		if (t >= start && t <= end) {
+			add_to_selection (e.second);
+		}
+	}
+}
+
+void
 MidiRegionView::remove_from_selection (NoteBase* item)
 {
 	_selection.erase (item);

@@ -147,6 +147,10 @@ public:
 	void clear_editor_note_selection ();
 	/* the selected notes deselected, the others selected */
 	void invert_selection ();
+	/* the editor's note selection emptied first, then every note of the view */
+	void select_all_notes ();
+	/* likewise the notes starting in [start, end] (session samples) */
+	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	/* the notes with these ids, now or when the next redisplay shows them */
 	void select_notes (std::list<Tessera::event_id_t> const&);
 	/* the notes of that number on the mask's channels (bit n: channel n);

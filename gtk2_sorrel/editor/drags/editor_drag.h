@@ -345,6 +345,22 @@ protected:
 	bool _copies_made;
 };
 
+/* places a region that lies on no lane yet (a copy dropped from a side
+ * list) on a track lane, through a view of its own until the release */
+class RegionInsertDrag : public RegionMotionDrag
+{
+public:
+	RegionInsertDrag (Editor*, boost::shared_ptr<SORREL::Region>, RouteTimeAxisView*, SORREL::samplepos_t);
+	~RegionInsertDrag () override;
+
+	void finished (GdkEvent*, bool movement_occurred) override;
+	void aborted (bool movement_occurred) override;
+	bool regions_came_from_canvas () const override { return false; }
+
+private:
+	void drop_view ();
+};
+
 /* the region drag of Splice edit mode: the selected regions are shuffled
  * past their neighbours on their own playlists as the pointer passes them */
 class RegionSpliceDrag : public RegionMoveDrag

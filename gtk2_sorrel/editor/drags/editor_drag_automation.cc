@@ -22,6 +22,7 @@
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_region_view.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_gain_line.h"
@@ -266,10 +267,15 @@ AutomationRangeDrag::AutomationRangeDrag (Editor* e, std::list<RegionView*> cons
 	std::list<std::pair<AutomationLine*, boost::shared_ptr<AutomationLine>>> lines;
 	for (RegionView* rv : views) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		AutomationRegionView* aurv = arv ? 0 : dynamic_cast<AutomationRegionView*> (rv);
 		if (arv && arv->get_gain_line ()) {
 			lines.push_back (std::make_pair ((AutomationLine*) arv->get_gain_line (),
 							 boost::shared_ptr<AutomationLine> ()));
-		} else if (!arv) {
+		} else if (aurv && aurv->get_line ()) {
+			/* controller values are whole numbers */
+			lines.push_back (std::make_pair (aurv->get_line ().get (), aurv->get_line ()));
+			_integral = true;
+		} else if (!arv && !aurv) {
 			Kiln::error << _ ("Automation range drag created for invalid region type") << endmsg;
 		}
 	}
@@ -292,6 +298,11 @@ AutomationRangeDrag::for_press (Editor* e, GdkEvent* ev)
 		return new AutomationRangeDrag (e, atv, ranges);
 	}
 	TimeAxisView* lane = at.first;
+	if (AutomationRegionView* rv = dynamic_cast<AutomationRegionView*> (e->clicked_regionview ())) {
+		return new AutomationRangeDrag (e, std::list<RegionView*> (1, rv), ranges,
+						rv->get_time_axis_view ().y_position (),
+						rv->get_time_axis_view ().current_height ());
+	}
 	if (Guikit::Keyboard::modifier_state_contains (state_of (ev), Guikit::Keyboard::TertiaryModifier)) {
 		RegionView* rv = e->clicked_regionview ();
 		if (!dynamic_cast<AudioRegionView*> (rv)) {

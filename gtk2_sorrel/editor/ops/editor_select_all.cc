@@ -18,6 +18,7 @@
 #include "lanes/selectable.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
+#include "midi/midi_region_view.h"
 
 using namespace Editing;
 using SORREL::samplepos_t;
@@ -38,6 +39,39 @@ collect (TimeAxisView* tv, samplepos_t start, samplepos_t end, bool within, std:
 	for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
 		if (!c->hidden ()) {
 			c->get_selectables (start, end, 0, whole_height, found, within);
+		}
+	}
+}
+
+/* in internal-edit mode: the notes of the selected MIDI region views, then
+ * of the one under the pointer; true when any took part */
+bool
+select_all_internal_edit (Selection& sel, RegionView* entered)
+{
+	bool any = false;
+	/* selecting notes changes the selection's lists: walk a copy */
+	std::list<RegionView*> const views (sel.regions.begin (), sel.regions.end ());
+	for (RegionView* rv : views) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->select_all_notes ();
+			any = true;
+		}
+	}
+	if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (entered)) {
+		mrv->select_all_notes ();
+		any = true;
+	}
+	return any;
+}
+
+/* the selected MIDI region views select their notes starting in [start, end] */
+void
+select_notes_between (Selection& sel, samplepos_t start, samplepos_t end)
+{
+	std::list<RegionView*> const views (sel.regions.begin (), sel.regions.end ());
+	for (RegionView* rv : views) {
+		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			mrv->select_range (start, end);
 		}
 	}
 }
@@ -75,6 +109,9 @@ Editor::get_edit_op_range (samplepos_t& start, samplepos_t& end) const
 void
 Editor::select_all_objects (Selection::Operation op)
 {
+	if (internal_editing () && select_all_internal_edit (*_selection, _entered_regionview)) {
+		return;
+	}
 	std::list<Selectable*> const found = selectables_of_working_lanes (0, latest, false);
 	begin_reversible_selection_op (_ ("select all"));
 	if (op != Selection::Extend) {
@@ -135,11 +172,17 @@ Editor::select_all_selectables_using_edit (bool after, bool from_context_menu)
 		return;
 	}
 	samplepos_t const e = get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu);
-	if (after) {
-		select_all_between_points (e, _session->current_end_sample (), false, _ ("select all after edit"));
-	} else if (e > 1) {
-		select_all_between_points (0, e - 1, false, _ ("select all before edit"));
+	if (!after && e <= 1) {
+		return;
 	}
+	samplepos_t const start = after ? e : 0;
+	samplepos_t const end = after ? _session->current_end_sample () : e - 1;
+	if (internal_editing ()) {
+		select_notes_between (*_selection, start, end);
+		return;
+	}
+	select_all_between_points (start, end, false,
+				   after ? _ ("select all after edit") : _ ("select all before edit"));
 }
 
 void
@@ -149,18 +192,29 @@ Editor::select_all_selectables_using_cursor (EditorCursor* cursor, bool after)
 		return;
 	}
 	samplepos_t const p = cursor->current_sample ();
-	if (after) {
-		select_all_between_points (p, _session->current_end_sample (), false, _ ("select all after cursor"));
-	} else if (p >= 1) {
-		select_all_between_points (0, p - 1, false, _ ("select all before cursor"));
+	if (!after && p < 1) {
+		return;
 	}
+	samplepos_t const start = after ? p : 0;
+	samplepos_t const end = after ? _session->current_end_sample () : p - 1;
+	if (internal_editing ()) {
+		select_notes_between (*_selection, start, end);
+		return;
+	}
+	select_all_between_points (start, end, false,
+				   after ? _ ("select all after cursor") : _ ("select all before cursor"));
 }
 
 void
 Editor::select_all_selectables_between (bool within)
 {
 	samplepos_t start, end;
-	if (get_edit_op_range (start, end)) {
+	if (!get_edit_op_range (start, end)) {
+		return;
+	}
+	if (internal_editing ()) {
+		select_notes_between (*_selection, start, end);
+	} else {
 		select_all_between_points (start, end, within, _ ("Select all Selectables Between"));
 	}
 }

@@ -12,6 +12,7 @@ extern char const* const duplicate_region;
 extern char const* const region_fill;
 extern char const* const selection_grab;
 extern char const* const create_region;
+extern char const* const insert_region;
 
 } // namespace Operations
 } // namespace SORREL

@@ -25,6 +25,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
@@ -373,6 +374,73 @@ TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)
 	EXPECT_NEAR ((double) at, (double) playlist ("Track 2")->region_list ().front ()->position (), 480.0 * 2);
 	EXPECT_EQ (48000, r->position ()) << "the original stays";
 	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+}
+
+/* In Ripple edit mode with a beat grid a region dragged from the list
+ * lands on the beat nearest the drop and pushes every later region of
+ * that playlist on by its length, all in one undo step that puts them
+ * back exactly. */
+TEST_F (EditorListsTest, ARegionDroppedInRippleModeSnapsAndPushesTheLaterOnesOn)
+{
+	shared_ptr<Region> r = place ("Track 1", "Pushing", 48000, 30000);
+	shared_ptr<Region> early = place ("Track 2", "Early", 0, 24000);
+	shared_ptr<Region> later = place ("Track 2", "Later", 240000);
+	shared_ptr<Region> last = place ("Track 2", "Last", 480000);
+	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	only_the_main_window ();
+	ASSERT_TRUE (run_until (
+		[&] { return regions ().display ().get_visible () && regions ().display ().get_bin_window (); }));
+	settle (5);
+
+	Editing::GridType const grid = ed->grid_type ();
+	Editing::SnapMode const snap = ed->snap_mode ();
+	SORREL::EditMode const mode = SORREL::Config->get_edit_mode ();
+	/* a beat is 24000 samples at 120 per minute */
+	ed->set_grid_to (Editing::GridTypeBeat);
+	ed->set_snap_mode (Editing::SnapNormal);
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	run_pending ();
+
+	Gdk::Rectangle const from = screen_cell (regions ().display (), path_of (r), 0);
+	RouteTimeAxisView* target = lane ("Track 2");
+	SorrelCanvas::Duple const w = ed->track_canvas ()->canvas_to_window (SorrelCanvas::Duple (
+		ed->sample_to_pixel (148000),
+		ed->trackview_group_canvas_y () + target->y_position () + target->effective_height () / 2.0));
+	int cx, cy;
+	ed->track_canvas ()->get_window ()->get_origin (cx, cy);
+	size_t const undo_before = s->history ().undo_depth ();
+	ASSERT_TRUE (drag_between (from.get_x () + 20, from.get_y () + from.get_height () / 2, cx + (int) w.x,
+				   cy + (int) w.y, 12));
+	ASSERT_TRUE (run_until ([&] { return playlist ("Track 2")->region_list ().size () == 4; }));
+	EXPECT_EQ (undo_before + 1, s->history ().undo_depth ());
+
+	shared_ptr<Region> copy;
+	for (shared_ptr<Region> const& x : playlist ("Track 2")->region_list ()) {
+		if (x != early && x != later && x != last) {
+			copy = x;
+		}
+	}
+	ASSERT_TRUE (copy);
+	EXPECT_EQ (144000, copy->position ()) << "on the nearest beat";
+	EXPECT_EQ (30000, copy->length ());
+	EXPECT_EQ (0, early->position ()) << "before the insert point: stays";
+	EXPECT_EQ (240000 + 30000, later->position ());
+	EXPECT_EQ (480000 + 30000, last->position ());
+	EXPECT_EQ (48000, r->position ()) << "the original stays";
+
+	s->undo (1);
+	EXPECT_EQ (3u, playlist ("Track 2")->region_list ().size ());
+	EXPECT_EQ (0, early->position ());
+	EXPECT_EQ (240000, later->position ());
+	EXPECT_EQ (480000, last->position ());
+
+	SORREL::Config->set_edit_mode (mode);
+	ed->set_snap_mode (snap);
+	ed->set_grid_to (grid);
+	run_pending ();
 }
 
 TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)

@@ -455,3 +455,148 @@ TEST_F (AutomationRegionsTest, TheViewsFollowTheRegionsOfTheTrack)
 	EXPECT_FALSE (view_of (r));
 	EXPECT_TRUE (view_of (r2));
 }
+
+/* In Content mode a rectangle dragged with the pointer over a region of
+ * the controller lane selects the points inside it, and only those; the
+ * points themselves stay as they were. */
+TEST_F (AutomationRegionsTest, ARubberBandOverARegionSelectsItsPointsInside)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats (1, 0), 20 }, Pt { Horolog::Beats (3, 0), 100 },
+				     Pt { Horolog::Beats (5, 0), 60 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Band", cc, 2 * beat));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	settle ();
+	const uint32_t depth = s->undo_depth ();
+
+	/* from half a beat into the region near its top to beat 4 near the
+	 * bottom of the line: the points of beats 1 and 3 */
+	const double bottom = cc_lane->current_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 6;
+	const Duple from = at (2 * beat + beat / 2, 4);
+	const Duple to = at (2 * beat + 4 * beat, bottom);
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 6; ++i) {
+		ASSERT_NO_FATAL_FAILURE (
+			pointer_to (Duple (from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press over the region started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+
+	PointSelection const& sel = ed->get_selection ().points;
+	ASSERT_EQ (sel.size (), 2u);
+	std::vector<bool> picked;
+	for (uint32_t i = 0; i < 3; ++i) {
+		picked.push_back (line->nth (i)->selected ());
+	}
+	EXPECT_EQ (picked, (std::vector<bool> { true, true, false }));
+	EXPECT_EQ (points (r), cc) << "a selection moves no point";
+	EXPECT_EQ (s->undo_depth (), depth);
+}
+
+/* In Draw mode a drag inside the time selection of a controller lane
+ * raises the region's points inside it, with guard points at the range's
+ * edges keeping the values outside, as one undo step that gives the
+ * points back exactly; Escape leaves them as they were. */
+TEST_F (AutomationRegionsTest, ARangeDragOverARegionRaisesItsPointsInside)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats (1, 0), 40 }, Pt { Horolog::Beats (3, 0), 40 },
+				     Pt { Horolog::Beats (5, 0), 40 }, Pt { Horolog::Beats (7, 0), 40 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Range", cc, 2 * beat));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 4; }));
+	/* the session's beats 4 to 8: the points of the source's beats 3 and 5 */
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->get_selection ().set (cc_lane);
+	ed->get_selection ().set (4 * beat, 8 * beat);
+	settle ();
+	ASSERT_FALSE (ed->get_selection ().time.empty ());
+	const uint32_t depth = s->undo_depth ();
+	const double y = line->nth (1)->get_y ();
+
+	auto drag = [&] (bool escape) {
+		const Duple from = at (6 * beat, y + 4);
+		ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+		xdo_step ("mousedown 1");
+		ASSERT_TRUE (run_until ([] { return ed->drag_active (); })) << "the press started a drag";
+		for (int i = 1; i <= 5; ++i) {
+			ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 4.0 * i)));
+		}
+		if (escape) {
+			xdo_step ("key Escape");
+		}
+		xdo_step ("mouseup 1");
+		ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	};
+
+	ASSERT_NO_FATAL_FAILURE (drag (false));
+	/* at each edge of the range a guard point keeps the value outside and
+	 * one just inside takes the new one */
+	ASSERT_TRUE (run_until ([&] { return points (r).size () == 8; })) << points (r).size ();
+	const std::vector<Pt> got = points (r);
+	EXPECT_EQ (got.front (), cc[0]);
+	EXPECT_EQ (got.back (), cc[3]);
+	/* source beats 2 and 6 are the range's edges */
+	EXPECT_EQ (got[1].time, Horolog::Beats (2, 0));
+	EXPECT_EQ (got[1].value, 40);
+	EXPECT_EQ (got[6].time, Horolog::Beats (6, 0));
+	EXPECT_EQ (got[6].value, 40);
+	EXPECT_EQ (got[3].time, cc[1].time);
+	EXPECT_EQ (got[4].time, cc[2].time);
+	EXPECT_GT (got[3].value, 40) << "raised";
+	for (int i : { 2, 4, 5 }) {
+		EXPECT_EQ (got[i].value, got[3].value) << "as one: " << i;
+	}
+	EXPECT_EQ (s->next_undo (), "automation range move");
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; })) << "undo gives the points back";
+
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 4; }));
+	EXPECT_FALSE (ed->get_selection ().time.empty ()) << "undo keeps the time selection";
+	ASSERT_NO_FATAL_FAILURE (drag (true));
+	run_pending ();
+	EXPECT_EQ (points (r), cc) << "Escape changes nothing";
+	EXPECT_EQ (s->undo_depth (), depth);
+}
+
+/* The line between two points of a region, dragged up with the pointer
+ * in Object mode, raises both as one, in one undo step. */
+TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats (1, 0), 40 }, Pt { Horolog::Beats (3, 0), 40 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Segment", cc, 2 * beat));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	const uint32_t depth = s->undo_depth ();
+	ControlPoint* first = line->nth (0);
+	const Duple from = line->canvas_group ().item_to_window (Duple (first->get_x () + 50, first->get_y ()));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
+	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+	xdo_step ("mousedown 1");
+	const bool started = run_until ([] { return ed->drag_active (); });
+	for (int i = 1; i <= 5; ++i) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 4.0 * i)));
+	}
+	xdo_step ("mouseup 1");
+	ASSERT_TRUE (started) << "the press on the line started a drag";
+	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	ASSERT_TRUE (run_until ([&] { return points (r)[0].value != 40; }));
+	const std::vector<Pt> got = points (r);
+	ASSERT_EQ (got.size (), 2u);
+	EXPECT_GT (got[0].value, 40);
+	EXPECT_EQ (got[1].value, got[0].value) << "as one";
+	EXPECT_EQ (got[0].time, cc[0].time);
+	EXPECT_EQ (got[1].time, cc[1].time);
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
+}

@@ -5,6 +5,7 @@
  * exactly the notes left, and undo takes every step back in turn. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -274,4 +275,101 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
 	s->undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 62) }));
+}
+
+/* In Content mode the select-all commands take the notes of the selected
+ * MIDI region, or of the one under the pointer, instead of objects; those
+ * before and after the playhead take the notes starting there. Selecting
+ * notes records no undo step. */
+TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Bells");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "bells.mid"));
+	ASSERT_TRUE (src);
+	{
+		/* notes on beats 1, 3 and 5, a beat long */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		for (int i = 0; i < 3; ++i) {
+			uint8_t on[] = { 0x90, (uint8_t) (60 + i), 100 }, off[] = { 0x80, (uint8_t) (60 + i), 0 };
+			src->append_event_beats (lm,
+						 SORREL::MidiModel::Event (1, Horolog::Beats (1 + 2 * i, 0), 3, on));
+			src->append_event_beats (lm,
+						 SORREL::MidiModel::Event (1, Horolog::Beats (2 + 2 * i, 0), 3, off));
+		}
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "chime", 0, 240000);
+	tl.front ()->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 3; }));
+	run_pending ();
+	const uint32_t depth = s->undo_depth ();
+	auto act = [] (char const* name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", name);
+		ASSERT_TRUE (a) << name;
+		a->activate ();
+		run_pending ();
+	};
+	/* the note numbers selected, lowest first */
+	auto selected = [&] {
+		std::vector<int> got;
+		for (NoteBase* n : v->selected_notes ()) {
+			got.push_back (n->note ()->note ());
+		}
+		std::sort (got.begin (), got.end ());
+		return got;
+	};
+
+	/* Content mode leaves no region selected; the region list can select one */
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	ed->get_selection ().set (static_cast<RegionView*> (v));
+	run_pending ();
+	ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
+	act ("select-all-objects");
+	EXPECT_EQ (selected (), (std::vector<int> { 60, 61, 62 }));
+	EXPECT_EQ (ed->get_selection ().regions.size (), 1u) << "the region stays selected, no other object joins";
+
+	const Editing::EditPoint was = ed->edit_point ();
+	ed->set_edit_point_preference (Editing::EditAtPlayhead, true);
+	s->request_locate (3 * 24000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 3 * 24000; }));
+	run_pending ();
+	const struct {
+		char const* action;
+		std::vector<int> notes;
+	} edges[] = {
+		/* the note on beat 3 starts at the playhead: after, not before */
+		{ "select-all-before-edit-cursor", { 60 } },
+		{ "select-all-after-edit-cursor", { 61, 62 } },
+	};
+	for (auto const& e : edges) {
+		act (e.action);
+		EXPECT_EQ (selected (), e.notes) << e.action;
+	}
+
+	/* no region selected: the one under the pointer gives its notes */
+	ed->get_selection ().clear ();
+	run_pending ();
+	ASSERT_TRUE (selected ().empty ());
+	int x, y;
+	screen (v, at (v, 8.5, v->lowest_shown_note () + 1), x, y);
+	ASSERT_TRUE (move_pointer (x + 3, y));
+	settle ();
+	ASSERT_EQ (ed->entered_regionview (), v);
+	act ("select-all-objects");
+	EXPECT_EQ (selected (), (std::vector<int> { 60, 61, 62 }));
+	EXPECT_TRUE (ed->get_selection ().regions.empty ());
+	EXPECT_EQ (s->undo_depth (), depth);
+	ed->set_edit_point_preference (was, true);
 }

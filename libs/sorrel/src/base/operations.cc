@@ -11,6 +11,7 @@ char const* const duplicate_region = "duplicate region";
 char const* const region_fill = "region fill";
 char const* const selection_grab = "selection grab";
 char const* const create_region = "create region";
+char const* const insert_region = "insert region";
 
 } // namespace Operations
 } // namespace SORREL
