@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -897,9 +898,14 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 				session_connections, invalidator (*this), [this] (bool yn) { audition_active (yn); },
 				gui);
 		} else {
-			/* no GUI event loop (a test without one): the emitting thread */
-			session->AuditionActive.connect_same_thread (session_connections,
-								     [this] (bool yn) { audition_active (yn); });
+			/* no GUI event loop (a test without one): only what this
+			 * thread emits; the butler tells of an audition's end */
+			session->AuditionActive.connect_same_thread (
+				session_connections, [this, me = std::this_thread::get_id ()] (bool yn) {
+					if (std::this_thread::get_id () == me) {
+						audition_active (yn);
+					}
+				});
 		}
 		progress_poll = Timers::rapid_connect (sigc::mem_fun (*this, &ExportReport::poll_audition));
 	}

@@ -288,7 +288,8 @@ public:
 	 * session's rate, the region without its gain and fades. Non-audio
 	 * threads start, seek and cancel; audition_file throws Failed naming
 	 * the file. An audition that reaches its end stops by itself.
-	 * AuditionActive on start and cancel, in the calling thread. The
+	 * AuditionActive on start and cancel, in the calling thread, and
+	 * false from the butler thread when it has played to its end. The
 	 * position (from the start of the file or region) is for polling. */
 	void audition_file (std::string const& path);
 	void audition_region (boost::shared_ptr<Region>);
@@ -1075,6 +1076,10 @@ private:
 	std::atomic<bool> _auditioning { false };
 	std::atomic<samplecnt_t> _audition_pos { 0 };
 	std::atomic<samplecnt_t> _audition_length { 0 };
+	/* set by the process thread when an audition plays out; the butler
+	 * tells it, since the process thread may not emit */
+	std::atomic<bool> _audition_ended { false };
+	void tell_audition_ended ();
 	/* varispeed (process thread): see rt_speed () */
 	double _rt_speed = 0.0;
 	double _rt_frac = 0.0;

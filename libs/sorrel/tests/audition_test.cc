@@ -3,6 +3,7 @@
  * itself and cancelled. */
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include <sndfile.h>
 
@@ -42,11 +43,21 @@ protected:
 	{
 		SessionTest::SetUp ();
 		s = make_session ("audition");
-		s->AuditionActive.connect_same_thread (c, [this] (bool on) { told.push_back (on); });
+		s->AuditionActive.connect_same_thread (c, [this] (bool on) {
+			std::lock_guard<std::mutex> lm (told_lock);
+			told.push_back (on);
+		});
+	}
+	/* the end of an audition is told from the butler thread */
+	std::vector<bool> heard ()
+	{
+		std::lock_guard<std::mutex> lm (told_lock);
+		return told;
 	}
 	float master_peak () const { return s->master_out ()->peak_meter ()->meter_level (0, MeterMaxPeak); }
 	std::unique_ptr<Session> s;
 	Kiln::ScopedConnection c;
+	std::mutex told_lock;
 	std::vector<bool> told;
 };
 
@@ -61,7 +72,7 @@ TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 	s->audition_file (folder ("a.wav"));
 	EXPECT_TRUE (s->is_auditioning ());
 	EXPECT_NEAR (48000.0 * 20, (double) s->audition_length (), 2.0);
-	ASSERT_EQ (std::vector<bool> ({ true }), told);
+	ASSERT_EQ (std::vector<bool> ({ true }), heard ());
 	EXPECT_FALSE (s->transport_rolling ());
 	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 0; }));
 	EXPECT_TRUE (eventually ([&] { return master_peak () > -12.f; })) << master_peak ();
@@ -71,6 +82,8 @@ TEST_F (AuditionTest, FilePlaysSeeksAndEndsByItself)
 	EXPECT_GE (s->audition_position (), near_end);
 	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); }));
 	EXPECT_EQ (s->audition_length (), s->audition_position ());
+	EXPECT_TRUE (eventually ([&] { return heard ().size () == 2; })) << "the end is told";
+	EXPECT_EQ (std::vector<bool> ({ true, false }), heard ());
 }
 
 /* A cancel stops it at once and is told; the position stays. A region
@@ -82,7 +95,7 @@ TEST_F (AuditionTest, CancelStopsAndRegionPlaysItsLength)
 	ASSERT_TRUE (eventually ([&] { return s->audition_position () > 0; }));
 	s->cancel_audition ();
 	EXPECT_FALSE (s->is_auditioning ());
-	EXPECT_EQ (std::vector<bool> ({ true, false }), told);
+	EXPECT_EQ (std::vector<bool> ({ true, false }), heard ());
 	const samplecnt_t stopped = s->audition_position ();
 	std::this_thread::sleep_for (std::chrono::milliseconds (50));
 	EXPECT_EQ (stopped, s->audition_position ());
@@ -93,6 +106,8 @@ TEST_F (AuditionTest, CancelStopsAndRegionPlaysItsLength)
 	EXPECT_EQ (2400, s->audition_length ());
 	ASSERT_TRUE (eventually ([&] { return !s->is_auditioning (); }));
 	EXPECT_EQ (2400, s->audition_position ());
+	EXPECT_TRUE (eventually ([&] { return heard ().size () == 4; }));
+	EXPECT_EQ (std::vector<bool> ({ true, false, true, false }), heard ()) << "told once, from its end";
 
 	EXPECT_THROW (s->audition_file (folder ("none.wav")), Session::Failed);
 }

@@ -9,12 +9,14 @@
 #include <gtkmm/menuitem.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "guikit/action_manager.h"
 #include "kiln/memento_command.h"
+#include "kiln/scoped_connections.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
@@ -28,11 +30,13 @@
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
+#include "config/actions.h"
 #include "editing_dialogs/audio_region_editor.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_regions.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -59,6 +63,8 @@ protected:
 		start_session ();
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		write_wav (home + "/ramp.wav", 48000, 1, [] (int i, int) { return (float) (i % 4800) / 9600.f; });
+		/* auditions that must not end by themselves while a test clicks */
+		write_wav (home + "/long.wav", 48000 * 60, 1, [] (int i, int) { return (float) (i % 4800) / 9600.f; });
 	}
 
 	static void TearDownTestSuite () { remove_home (); }
@@ -85,10 +91,10 @@ protected:
 	}
 
 	boost::shared_ptr<SORREL::Region> add_region (boost::shared_ptr<SORREL::AudioTrack> t, std::string const& name,
-						      samplepos_t at, SORREL::samplecnt_t len)
+						      samplepos_t at, SORREL::samplecnt_t len,
+						      std::string const& file = "ramp.wav")
 	{
-		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs =
-			s->import_audio_file (home + "/ramp.wav");
+		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/" + file);
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, name, 0, len);
@@ -465,8 +471,8 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Heard");
-	boost::shared_ptr<SORREL::Region> r = add_region (t, "heard", 48000, 24000);
-	boost::shared_ptr<SORREL::Region> other = add_region (t, "other", 96000, 6000);
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "heard", 48000, 48000 * 50, "long.wav");
+	boost::shared_ptr<SORREL::Region> other = add_region (t, "other", 48000 * 52, 48000 * 2, "long.wav");
 	RegionView* rv = 0;
 	ASSERT_TRUE (run_until ([&] {
 		RegionSelection rs;
@@ -514,6 +520,93 @@ TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 		c.stop ();
 		EXPECT_TRUE (run_until ([&] { return !b.get_active (); }));
 		EXPECT_FALSE (s->is_auditioning ());
+	}
+
+	re->hide ();
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* An audition that plays to its end stops by itself and the engine says
+ * so: the region editor's toggle pops out and the transport's audition
+ * indicator goes out, whether the region editor or the region list
+ * started it. */
+TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Short");
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "short", 48000, 2400);
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (r->id (), rs);
+		rv = rs.empty () ? 0 : rs.front ();
+		return rv != 0;
+	}));
+	std::function<Gtk::Widget*(Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
+		if (w.get_name () == "rude audition") {
+			return &w;
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				if (Gtk::Widget* f = find (*k)) {
+					return f;
+				}
+			}
+		}
+		return nullptr;
+	};
+	Gtk::Widget* indicator = find (ui->main_window_ref ());
+	ASSERT_TRUE (indicator);
+	ASSERT_FALSE (ActionManager::transport_sensitive_actions.empty ());
+	Glib::RefPtr<Gtk::Action> transport = ActionManager::transport_sensitive_actions.front ();
+
+	rv->show_region_editor ();
+	RegionEditor* re = rv->region_editor ();
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->audition_button ().get_mapped (); }));
+	re->get_window ()->raise ();
+	run_pending ();
+	Gtk::ToggleButton& b = re->audition_button ();
+	EditorRegions* list = ed->region_list ();
+	ASSERT_TRUE (list);
+
+	std::atomic<int> starts { 0 };
+	Kiln::ScopedConnection told;
+	s->AuditionActive.connect_same_thread (told, [&] (bool on) { starts += on ? 1 : 0; });
+
+	struct Case {
+		char const* what;
+		std::function<bool ()> start;
+	} const cases[] = {
+		{ "the region editor's toggle", [&] { return click (b); } },
+		{ "the region list's Audition",
+		  [&] {
+			  Gtk::TreeModel::Row row = list->row_of (r);
+			  Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("RegionList", "rlAudition");
+			  if (!row || !a) {
+				  return false;
+			  }
+			  list->display ().get_selection ()->unselect_all ();
+			  list->display ().get_selection ()->select (row);
+			  a->activate ();
+			  return true;
+		  } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_FALSE (s->is_auditioning ());
+		int const before = starts;
+		ASSERT_TRUE (c.start ());
+		ASSERT_TRUE (run_until ([&] { return starts == before + 1; })) << "it started";
+		EXPECT_EQ (r->length (), s->audition_length ());
+		EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); }));
+		EXPECT_EQ (r->length (), s->audition_position ()) << "played to its end, not cancelled";
+		EXPECT_TRUE (run_until ([&] { return !b.get_active (); })) << "the toggle is released";
+		EXPECT_TRUE (run_until ([&] { return !indicator->get_sensitive (); })) << "the indicator goes out";
+		EXPECT_TRUE (transport->get_sensitive ()) << "the transport is free again";
+		run_pending ();
+		EXPECT_FALSE (s->is_auditioning ()) << "the released toggle starts nothing";
+		EXPECT_EQ (before + 1, starts);
 	}
 
 	re->hide ();

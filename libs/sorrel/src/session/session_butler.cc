@@ -66,6 +66,7 @@ Session::butler_loop ()
 			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
+		tell_audition_ended ();
 		std::vector<boost::shared_ptr<DiskReader>> readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
 		 * then a chunk for each track in turn */
@@ -81,6 +82,23 @@ Session::butler_loop ()
 			}
 			busy |= r->refill (butler_chunk);
 		}
+	}
+}
+
+void
+Session::tell_audition_ended ()
+{
+	if (!_audition_ended.load ()) {
+		return;
+	}
+	bool ended;
+	{
+		/* a new audition started since is not over */
+		std::lock_guard<std::mutex> lm (_audition_lock);
+		ended = _audition_ended.exchange (false) && !_auditioning.load ();
+	}
+	if (ended) {
+		AuditionActive (false); /* EMIT SIGNAL */
 	}
 }
 

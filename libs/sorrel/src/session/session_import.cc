@@ -295,6 +295,7 @@ Session::start_audition (std::vector<std::vector<Sample>>&& chans)
 		_audition_length = len;
 		_audition_pos = 0;
 		_auditioning = len > 0;
+		_audition_ended = false;
 	}
 	/* the one before goes here, outside the lock */
 	chans.clear ();
@@ -338,7 +339,9 @@ Session::cancel_audition ()
 	bool was;
 	{
 		std::lock_guard<std::mutex> lm (_audition_lock);
+		/* one that played out but is not told yet is told here */
 		was = _auditioning.exchange (false);
+		was |= _audition_ended.exchange (false);
 		gone.swap (_audition);
 	}
 	if (was) {

@@ -250,10 +250,15 @@ Session::rt_audition (pframes_t nframes)
 		m->mix_into_input (chans, 2, 1.f, n);
 		_audition_pos.store (at + n);
 	}
+	bool ended = false;
 	if (_audition_pos.load () >= len) {
-		_auditioning = false;
+		ended = _auditioning.exchange (false);
 	}
 	_audition_lock.unlock ();
+	if (ended) {
+		_audition_ended.store (true);
+		wake_butler ();
+	}
 }
 
 void
