@@ -57,7 +57,8 @@ const char* const hook_table = "_mz_hook_function";
 } // namespace
 
 bool
-install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptParamList const& args, std::string& err)
+install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptParamList const& args, std::string& err,
+		     bool icon)
 {
 	int const top = lua_gettop (L);
 	auto fail = [&] (std::string const& e) {
@@ -96,8 +97,29 @@ install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptP
 	if (!lua_isfunction (L, -1)) {
 		return fail ("the factory returned no function");
 	}
-	lua_replace (L, top + 1);
-	lua_settop (L, top + 1);
+	if (!icon) {
+		lua_replace (L, top + 1);
+		lua_settop (L, top + 1);
+		return true;
+	}
+	int const action = lua_gettop (L);
+	lua_getfield (L, env, "icon");
+	if (lua_isfunction (L, -1)) {
+		luabridge::LuaRef t = luabridge::LuaRef::newTable (L);
+		SORREL::LuaScriptParams::params_to_ref (&t, args);
+		t.push ();
+		if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
+			return fail (pop_error (L));
+		}
+	}
+	/* anything but a drawing function: the slot draws no icon */
+	if (!lua_isfunction (L, -1)) {
+		lua_pop (L, 1);
+		lua_pushnil (L);
+	}
+	lua_copy (L, action, top + 1);
+	lua_replace (L, top + 2);
+	lua_settop (L, top + 2);
 	return true;
 }
 

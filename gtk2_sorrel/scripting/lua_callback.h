@@ -29,10 +29,11 @@ struct lua_State;
 
 /* Runs a script's top level in a table of its own (over the shared
  * globals) and its factory with the arguments; the function the factory
- * returned is left on the stack. False with the message in err and the
- * stack as it was otherwise. */
+ * returned is left on the stack. With icon, the drawing function that the
+ * script's icon factory returns (or nil without one) goes above it. False
+ * with the message in err and the stack as it was otherwise. */
 bool install_lua_factory (lua_State*, std::string const& script, SORREL::LuaScriptParamList const& args,
-			  std::string& err);
+			  std::string& err, bool icon = false);
 
 /* a Lua chunk that assigns the record { n = name, s = script, a = args }
  * to the global var */

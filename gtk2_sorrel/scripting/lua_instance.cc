@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <cairomm/context.h>
 #include <glib.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -32,6 +33,17 @@ LuaInstance* LuaInstance::_instance = 0;
 namespace {
 
 const char* const actions_table = "_mz_action_functions";
+const char* const icons_table = "_mz_action_icons";
+
+/* sets (or clears, with nil on top) the slot's entry of a table; pops */
+void
+set_slot_entry (lua_State* L, char const* table, int slot)
+{
+	lua_getglobal (L, table);
+	lua_insert (L, -2);
+	lua_rawseti (L, -2, slot + 1);
+	lua_pop (L, 1);
+}
 
 /* the error on top of the stack, popped */
 std::string
@@ -68,6 +80,8 @@ LuaInstance::LuaInstance ()
 	lua->do_command ("function sorrel () end");
 	lua_newtable (L);
 	lua_setglobal (L, actions_table);
+	lua_newtable (L);
+	lua_setglobal (L, icons_table);
 }
 
 LuaInstance::~LuaInstance ()
@@ -171,14 +185,12 @@ LuaInstance::install_action (int slot, std::string const& name, std::string cons
 	}
 	lua_State* L = lua->getState ();
 	std::string err;
-	if (!install_lua_factory (L, script, args, err)) {
+	if (!install_lua_factory (L, script, args, err, true)) {
 		std::cerr << "LuaException:" << err << std::endl;
 		return false;
 	}
-	lua_getglobal (L, actions_table);
-	lua_pushvalue (L, -2);
-	lua_rawseti (L, -2, slot + 1);
-	lua_pop (L, 2);
+	set_slot_entry (L, icons_table, slot);
+	set_slot_entry (L, actions_table, slot);
 	names[slot] = name;
 	sources[slot] = script;
 	slot_args[slot] = args;
@@ -204,10 +216,10 @@ LuaInstance::remove_lua_action (int slot)
 		return false;
 	}
 	lua_State* L = lua->getState ();
-	lua_getglobal (L, actions_table);
 	lua_pushnil (L);
-	lua_rawseti (L, -2, slot + 1);
-	lua_pop (L, 1);
+	set_slot_entry (L, actions_table, slot);
+	lua_pushnil (L);
+	set_slot_entry (L, icons_table, slot);
 	names[slot].clear ();
 	sources[slot].clear ();
 	slot_args[slot].clear ();
@@ -237,9 +249,10 @@ LuaInstance::call_action (int slot)
 		Kiln::error << string_compose (_ ("Action script \"%1\" failed and was removed: %2"), names[slot],
 					       pop_error (L))
 			    << endmsg;
-		lua_getglobal (L, actions_table);
 		lua_pushnil (L);
-		lua_rawseti (L, -2, slot + 1);
+		set_slot_entry (L, actions_table, slot);
+		lua_pushnil (L);
+		set_slot_entry (L, icons_table, slot);
 		names[slot].clear ();
 		sources[slot].clear ();
 		slot_args[slot].clear ();
@@ -269,6 +282,49 @@ LuaInstance::lua_action (int slot, std::string& name, std::string& script, SORRE
 	script = sources[slot];
 	args = slot_args[slot];
 	return true;
+}
+
+bool
+LuaInstance::lua_action_has_icon (int slot) const
+{
+	if (slot < 0 || slot >= max_slots || names[slot].empty ()) {
+		return false;
+	}
+	lua_State* L = lua->getState ();
+	lua_getglobal (L, icons_table);
+	lua_rawgeti (L, -1, slot + 1);
+	bool const yn = lua_isfunction (L, -1);
+	lua_pop (L, 2);
+	return yn;
+}
+
+void
+LuaInstance::render_icon (int slot, cairo_t* cr, int width, int height, uint32_t colour)
+{
+	if (!lua_action_has_icon (slot)) {
+		return;
+	}
+	lua_State* L = lua->getState ();
+	int const top = lua_gettop (L);
+	/* the script draws through a wrapper of the button's own context */
+	Cairo::Context ctx (cr, false);
+	lua_getglobal (L, icons_table);
+	lua_rawgeti (L, -1, slot + 1);
+	luabridge::push (L, &ctx);
+	lua_pushinteger (L, width);
+	lua_pushinteger (L, height);
+	lua_pushinteger (L, (lua_Integer) colour);
+	/* a failing icon leaves the button as it was drawn so far */
+	lua_pcall (L, 4, 0, 0);
+	lua_settop (L, top);
+	/* nothing may keep the wrapper past this call */
+	lua_gc (L, LUA_GCCOLLECT, 0);
+}
+
+void
+LuaInstance::render_action_icon (cairo_t* cr, int width, int height, uint32_t colour, void* slot)
+{
+	instance ()->render_icon ((int) reinterpret_cast<intptr_t> (slot), cr, width, height, colour);
 }
 
 std::vector<std::string>

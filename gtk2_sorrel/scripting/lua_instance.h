@@ -5,7 +5,8 @@
  * one is. An action script defines a function factory that
  * returns the function to run; installing runs the factory once with the
  * script's arguments (a table of its parameters), calling the slot runs
- * what it returned. A script whose action raises an error
+ * what it returned; an icon factory likewise gives the function that
+ * draws the slot's button. A script whose action raises an error
  * is dropped from its slot. ActionSlotChanged tells each slot's new name
  * (empty: the slot was emptied).
  *
@@ -65,9 +66,12 @@ public:
 	/* the slot's name, script text and arguments; false for an empty slot */
 	bool lua_action (int slot, std::string& name, std::string& script, SORREL::LuaScriptParamList& args) const;
 	std::vector<std::string> lua_action_names () const;
-	/* action scripts draw no icons yet: their buttons show their slot */
-	bool lua_action_has_icon (int) const { return false; }
-	static void render_action_icon (cairo_t*, int, int, uint32_t, void*) {}
+	/* a script's optional icon factory returns a function (context,
+	 * width, height, colour as RGBA) that draws the slot's button face */
+	bool lua_action_has_icon (int slot) const;
+	void render_icon (int slot, cairo_t*, int width, int height, uint32_t colour);
+	/* for SorrelButton::set_icon: the slot number is the data */
+	static void render_action_icon (cairo_t*, int width, int height, uint32_t colour, void* slot);
 
 	/* lets the user pick an installed action script (into the slot) or
 	 * hook and its parameters, and installs it; false for other kinds */

@@ -1,6 +1,7 @@
 /* The transport bar's action-script buttons over the GUI interpreter's
- * slots: what a slot's script makes of its button, a click that runs it
- * and Shift+right-click that removes it, with the real pointer. */
+ * slots: what a slot's script makes of its button (its label, or the icon
+ * it draws), a click that runs it and Shift+right-click that removes it,
+ * with the real pointer. */
 #include <cstdio>
 
 #include <glib/gstdio.h>
@@ -18,6 +19,7 @@
 #include "tests/dialog_answers.h"
 
 #include "frame_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -144,6 +146,98 @@ TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
 	EXPECT_TRUE (li->lua_action_name (2, name));
 	EXPECT_EQ ("Try", name);
 	c.disconnect ();
+}
+
+struct FacePixels {
+	int red = 0, fg = 0, colours = 0;
+};
+
+/* what the button's face shows: pixels of a pure red, of the button's
+ * text colour, and how many colours in all */
+FacePixels
+face_of (SorrelWidgets::SorrelButton& b)
+{
+	Gtk::Widget& top = *b.get_toplevel ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (top);
+	PixelBox const box = clipped (box_in (b, top), p);
+	FacePixels f;
+	f.colours = (int) colours_in (p, box);
+	for (int y = box.y0; y < box.y1; ++y) {
+		for (int x = box.x0; x < box.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16 & 0xff, g = c >> 8 & 0xff, bl = c & 0xff;
+			f.red += r > 0xf0 && g < 0x10 && bl < 0x10;
+			f.fg += std::abs (r - 0xd9) < 4 && std::abs (g - 0xd9) < 4 && std::abs (bl - 0xd9) < 4;
+		}
+	}
+	return f;
+}
+
+TEST_F (ActionScriptsTest, ASlotsIconIsDrawnOnItsButtonAtItsSizeAndColour)
+{
+	std::string const action = "function factory () return function () end end\n";
+	/* the left half red, the right half in the colour the button gives */
+	std::string const halves = "function icon () return function (ctx, w, h, c)\n"
+				   "  ctx:set_source_rgb (1, 0, 0)\n"
+				   "  ctx:rectangle (0, 0, w / 2, h)\n"
+				   "  ctx:fill ()\n"
+				   "  ctx:set_source_rgba ((c >> 24 & 255) / 255, (c >> 16 & 255) / 255,\n"
+				   "                       (c >> 8 & 255) / 255, (c & 255) / 255)\n"
+				   "  ctx:rectangle (w / 2, 0, w - w / 2, h)\n"
+				   "  ctx:fill ()\n"
+				   "end end\n";
+	SorrelWidgets::SorrelButton& b = ui->action_script_button (1);
+
+	ASSERT_TRUE (li->set_lua_action (1, "Halves", action + halves));
+	EXPECT_TRUE (li->lua_action_has_icon (1));
+	EXPECT_TRUE (b.has_icon ());
+	screenshot ("action_script_icon");
+	FacePixels const drawn = face_of (b);
+	int const area = b.get_allocation ().get_width () * b.get_allocation ().get_height ();
+	EXPECT_GT (drawn.red, area / 4) << "the icon's own colour over its half of the button";
+	EXPECT_GT (drawn.fg, area / 4) << "the button's colour over the other half";
+
+	struct Row {
+		const char* what;
+		std::string script;
+		bool installed, icon;
+	};
+	Row const rows[] = {
+		{ "no icon function", action, true, false },
+		{ "an icon factory that gives no function", action + "function icon () return 5 end", true, false },
+		{ "an icon that fails as it draws",
+		  action + "function icon () return function (ctx) ctx:set_source_rgb (1, 0, 0) error ('x') end end",
+		  true, true },
+		{ "an icon factory that fails", action + "function icon () error ('no icon') end", false, false },
+	};
+	for (Row const& r : rows) {
+		li->remove_lua_action (1);
+		EXPECT_EQ (r.installed, li->set_lua_action (1, "Plain", r.script)) << r.what;
+		EXPECT_EQ (r.icon, li->lua_action_has_icon (1)) << r.what;
+		EXPECT_EQ (r.icon, b.has_icon ()) << r.what;
+		FacePixels const f = face_of (b);
+		EXPECT_EQ (0, f.red) << r.what;
+		if (!r.icon) {
+			/* the label instead, in the text colour of an assigned slot */
+			EXPECT_EQ ("2", b.get_text ()) << r.what;
+			EXPECT_GT (f.colours, 2) << r.what;
+			EXPECT_LT (f.fg, drawn.fg / 4) << r.what;
+			if (r.installed) {
+				EXPECT_GT (f.fg, 0) << r.what;
+			}
+		}
+	}
+
+	/* re-assigned or emptied, the slot's button loses its icon */
+	ASSERT_TRUE (li->set_lua_action (1, "Halves", action + halves));
+	ASSERT_TRUE (li->set_lua_action (1, "Plain", action));
+	EXPECT_FALSE (b.has_icon ());
+	ASSERT_TRUE (li->set_lua_action (1, "Halves", action + halves));
+	li->remove_lua_action (1);
+	EXPECT_FALSE (li->lua_action_has_icon (1));
+	EXPECT_FALSE (b.has_icon ());
+	EXPECT_EQ (0, face_of (b).red);
 }
 
 /* every text entry inside w */

@@ -2,15 +2,18 @@
  * the running program: every row kind follows its variable both ways, the
  * window's edits reach the session and survive a save and reload, and a
  * palette edit redraws in the edited colour until the stock theme is
- * restored. */
+ * restored, a theme switch in the colours of each theme, and a
+ * transparency slider moved with the real pointer stores its value. */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scale.h>
 #include <gtkmm/window.h>
 
 #include "sorrel/session.h"
@@ -24,6 +27,7 @@
 #include "preferences/session_option_editor.h"
 #include "tests/app_fixture.h"
 #include "tests/pixels.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -536,6 +540,130 @@ TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack
 	EXPECT_TRUE (run_until ([&] { return swatch () == before; }, 3000)) << std::hex << swatch ();
 	EXPECT_TRUE (Glib::file_test (own + ".old", Glib::FILE_TEST_EXISTS)) << "the own copy is kept aside";
 	win.remove ();
+}
+
+/* A second theme beside the stock one: chosen in the page's theme list,
+ * the palette redraws in its colours, and in the stock ones when the
+ * stock theme is chosen again. */
+TEST_F (OptionsTest, SwitchingThemesOnTheColourPageRedrawsInEachThemesColours)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	ASSERT_FALSE (uic.colors.empty ());
+	std::string const first = uic.colors.begin ()->first;
+	std::string const stock_theme = uic.get_color_file ();
+
+	/* the stock theme's file, with another name and another first colour */
+	GuiPaths::Searchpath const sp = GuiPaths::theme_search_path ();
+	std::string stock_file;
+	ASSERT_TRUE (GuiPaths::find_file (sp, uic.color_file_name (false, false), stock_file));
+	std::string text = Glib::file_get_contents (stock_file);
+	std::string const name_attr = "theme-name=\"";
+	std::string::size_type n = text.find (name_attr);
+	ASSERT_NE (std::string::npos, n);
+	text.replace (n + name_attr.size (), text.find ('"', n + name_attr.size ()) - n - name_attr.size (), "Other");
+	std::string const value_of = "name=\"" + first + "\" value=\"";
+	std::string::size_type v = text.find (value_of);
+	ASSERT_NE (std::string::npos, v);
+	uint32_t const other = uic.color (first) == 0x00ff00ff ? 0xff0000ff : 0x00ff00ff;
+	char hex[9];
+	snprintf (hex, sizeof hex, "%08x", other);
+	text.replace (v + value_of.size (), 8, hex);
+
+	std::string const extra = home + "/extra";
+	g_mkdir_with_parents ((extra + "/themes").c_str (), 0755);
+	Glib::file_set_contents (extra + "/themes/other-martenzeta.colors", text);
+	std::string const config_path = getenv ("SORREL_CONFIG_PATH");
+	setenv ("SORREL_CONFIG_PATH", (config_path + ":" + extra).c_str (), 1);
+
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Colors");
+	ColorThemeManager* page = new ColorThemeManager;
+	ed.add_option ("Colors", page);
+	Gtk::Window win;
+	win.add (ed);
+	win.set_default_size (700, 600);
+	win.show_all ();
+	page->tabs ().set_current_page (1);
+	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }, 3000));
+
+	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
+	auto choose = [&] (std::string const& theme) {
+		Gtk::ComboBox& themes = page->theme_chooser ();
+		Glib::RefPtr<Gtk::TreeModel> m = themes.get_model ();
+		ASSERT_TRUE (m);
+		for (Gtk::TreeIter i = m->children ().begin (); i != m->children ().end (); ++i) {
+			std::string path;
+			i->get_value (1, path);
+			if (path == theme) {
+				themes.set_active (i);
+				return;
+			}
+		}
+		ADD_FAILURE () << "no theme " << theme << " in the list";
+	};
+	uint32_t const before = swatch ();
+	ASSERT_NE (other >> 8, before);
+
+	choose ("other");
+	EXPECT_EQ ("other", uic.get_color_file ());
+	EXPECT_EQ (other, uic.color (first));
+	EXPECT_TRUE (run_until ([&] { return swatch () == (other >> 8); }, 3000)) << std::hex << swatch ();
+
+	choose (stock_theme);
+	EXPECT_EQ (stock_theme, uic.get_color_file ());
+	EXPECT_TRUE (run_until ([&] { return swatch () == before; }, 3000)) << std::hex << swatch ();
+
+	win.remove ();
+	setenv ("SORREL_CONFIG_PATH", config_path.c_str (), 1);
+}
+
+/* The first modifier's slider on the Transparency tab, pressed with the
+ * middle button (which puts the slider where it is pressed) at a quarter
+ * and at three quarters of its width: the modifier keeps each value. */
+TEST_F (OptionsTest, ATransparencySliderMovedWithThePointerStoresItsModifier)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	ASSERT_FALSE (uic.modifiers.empty ());
+	std::string const name = uic.modifiers.begin ()->first;
+	Guikit::SVAModifier const was = uic.modifier (name);
+
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Colors");
+	ColorThemeManager* page = new ColorThemeManager;
+	ed.add_option ("Colors", page);
+	Gtk::Window win;
+	win.add (ed);
+	win.set_default_size (700, 600);
+	win.show_all ();
+	page->tabs ().set_current_page (2);
+
+	/* the rows are built again after each change */
+	auto slider = [&] () -> Gtk::HScale* {
+		std::vector<Gtk::Widget*> rows = page->modifier_rows ().get_children ();
+		if (rows.empty ()) {
+			return nullptr;
+		}
+		std::vector<Gtk::Widget*> parts = dynamic_cast<Gtk::Box*> (rows.front ())->get_children ();
+		return parts.size () == 2 ? dynamic_cast<Gtk::HScale*> (parts[1]) : nullptr;
+	};
+	struct Move {
+		double at, low, high;
+	};
+	for (Move const& m : { Move { 0.25, 0.1, 0.4 }, Move { 0.75, 0.6, 0.9 } }) {
+		ASSERT_TRUE (
+			run_until ([&] { return slider () && slider ()->get_allocation ().get_width () > 100; }, 3000));
+		Gtk::HScale& s = *slider ();
+		pointer_at (s, (int) (s.get_allocation ().get_width () * m.at), s.get_allocation ().get_height () / 2,
+			    "click 2");
+		EXPECT_TRUE (run_until (
+			[&] { return uic.modifier (name).a () > m.low && uic.modifier (name).a () < m.high; }, 3000))
+			<< m.at << ": " << uic.modifier (name).a ();
+		ASSERT_TRUE (run_until ([&] { return slider (); }, 3000));
+		EXPECT_DOUBLE_EQ (uic.modifier (name).a (), slider ()->get_value ()) << "the new row shows it";
+	}
+
+	win.remove ();
+	uic.set_modifier (name, was);
 }
 
 TEST_F (OptionsTest, ColourPageGroupsAliasesAndSizesItsChooser)
