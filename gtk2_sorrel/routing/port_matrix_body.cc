@@ -430,9 +430,39 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 			}
 		}
 	}
+	draw_mouseover_lines (cr, gx, gy);
 	cr->restore ();
 	(void) a;
 	return true;
+}
+
+void
+PortMatrixBody::draw_mouseover_lines (Cairo::RefPtr<Cairo::Context> const& cr, double gx, double gy)
+{
+	uint32_t const s = PortMatrixComponent::grid_spacing ();
+	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
+	set_colour (cr, 0xff0000, 0.3);
+	cr->set_line_width (4);
+	for (PortMatrixNode const& n : _mouseover) {
+		if (!PortMatrix::bundle_with_channels (n.row.bundle) ||
+		    !PortMatrix::bundle_with_channels (n.column.bundle)) {
+			continue;
+		}
+		int const r = line_of (_rows, n.row);
+		int const c = line_of (_columns, n.column);
+		if (r < 0 || c < 0) {
+			continue;
+		}
+		double const x = gx + (double) c * s - _xoffset + s / 2;
+		double const y = gy + (double) r * s - _yoffset + s / 2;
+		/* towards the row labels, then towards the column labels */
+		cr->move_to (x, y);
+		cr->line_to (rows_left ? gx - _xoffset : gx + _alloc_grid_width, y);
+		cr->stroke ();
+		cr->move_to (x, y);
+		cr->line_to (x, rows_left ? gy + _alloc_grid_height : gy - _yoffset);
+		cr->stroke ();
+	}
 }
 
 void

@@ -93,6 +93,8 @@ private:
 	SORREL::BundleChannel column_label_channel (double x, double y, bool& on_bundle) const;
 	std::vector<PortMatrixNode> mouseover_at (double x, double y) const;
 	void highlight_associated (bool row, SORREL::BundleChannel const&);
+	/* through the pointed cell, to the edges where its labels are */
+	void draw_mouseover_lines (Cairo::RefPtr<Cairo::Context> const&, double gx, double gy);
 	void draw_row_labels (Cairo::RefPtr<Cairo::Context> const&, double rx, double ry);
 	void draw_column_labels (Cairo::RefPtr<Cairo::Context> const&, double cx, double cy);
 	void row_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,

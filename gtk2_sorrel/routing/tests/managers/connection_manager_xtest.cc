@@ -109,7 +109,9 @@ protected:
 		return true;
 	}
 
-	/* the colour drawn at the centre of that cell */
+	/* the colour drawn in that cell near its centre, off the lines the
+	 * pointer resting on a cell draws through the centres of its row and
+	 * column, still inside a connection's disc */
 	static guint32 cell_pixel (GlobalPortMatrix& g, std::string const& src, std::string const& dst)
 	{
 		size_t r, c;
@@ -129,8 +131,9 @@ protected:
 			}
 		}
 		gdk_window_process_all_updates ();
+		int const off = (int) PortMatrixComponent::grid_spacing () / 8;
 		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (
-			Glib::RefPtr<Gdk::Drawable> (g.body ().get_window ()), (int) cx, (int) cy, 1, 1);
+			Glib::RefPtr<Gdk::Drawable> (g.body ().get_window ()), (int) cx + off, (int) cy + off, 1, 1);
 		guint8 const* p = pb->get_pixels ();
 		return (p[0] << 16) | (p[1] << 8) | p[2];
 	}

@@ -1,7 +1,7 @@
 /* The routing grid's labels in the audio connection manager on a JACK
  * server: the column names stand on a 45 degree slope, reaching past the
  * last column, and the real pointer over a cell lights the labels of
- * its row and column. */
+ * its row and column and draws lines through them. */
 #include <algorithm>
 #include <cmath>
 
@@ -186,6 +186,77 @@ TEST_F (GridLabelsTest, PointerOverACellLightsItsRowAndColumnLabels)
 	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (b);
 	EXPECT_EQ (0, differing_pixels (plain, after, row_box));
 	EXPECT_EQ (0, differing_pixels (plain, after, col_box));
+}
+
+/* a pixel the pointer's lines went over: red laid on what was there */
+static bool
+tinted_red (uint32_t before, uint32_t after)
+{
+	int const r0 = before >> 16 & 0xff, r1 = after >> 16 & 0xff;
+	int const g0 = before >> 8 & 0xff, g1 = after >> 8 & 0xff;
+	return r1 > r0 + 20 && g1 <= g0;
+}
+
+TEST_F (GridLabelsTest, PointerOverACellDrawsLinesThroughItsRowAndColumn)
+{
+	PortMatrixBody& b = body ();
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	size_t r, c;
+	double cx, cy;
+	ASSERT_TRUE (find_cell ("keys:out_l", in, r, c));
+	ASSERT_TRUE (b.cell_centre (r, c, cx, cy));
+	ASSERT_TRUE (b.mouseover ().empty ());
+
+	bool const rows_left = w->port_matrix ().arrangement () == PortMatrix::RowsOnLeft;
+	int const gx = rows_left ? (int) b.row_labels_width () : 0;
+	int const gy = rows_left ? 0 : (int) b.column_labels_height ();
+	int const gx1 = gx + (int) b.alloc_scroll_width (), gy1 = gy + (int) b.alloc_scroll_height ();
+	int const x = (int) cx, y = (int) cy;
+	PixelBox const grid { gx, gy, gx1, gy1 };
+	/* the lines are 4 wide, from the centre to the edges beside the
+	 * row labels and the column labels */
+	PixelBox const row_arm = rows_left ? PixelBox { gx, y - 2, x, y + 2 } : PixelBox { x, y - 2, gx1, y + 2 };
+	PixelBox const col_arm = rows_left ? PixelBox { x - 2, y, x + 2, gy1 } : PixelBox { x - 2, gy, x + 2, y };
+	/* off the lines, a pixel clear of their edges */
+	std::vector<PixelBox> const untouched {
+		{ gx, gy, x - 3, y - 3 },
+		{ x + 3, gy, gx1, y - 3 },
+		{ gx, y + 3, x - 3, gy1 },
+		{ x + 3, y + 3, gx1, gy1 },
+		rows_left ? PixelBox { x + 3, y - 3, gx1, y + 3 } : PixelBox { gx, y - 3, x - 3, y + 3 },
+		rows_left ? PixelBox { x - 3, gy, x + 3, y - 3 } : PixelBox { x - 3, y + 3, x + 3, gy1 },
+	};
+
+	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (b);
+	int ox, oy;
+	b.get_window ()->get_origin (ox, oy);
+	ASSERT_TRUE (move_pointer (ox + x, oy + y));
+	ASSERT_TRUE (until ([&] { return !b.mouseover ().empty (); }));
+	Glib::RefPtr<Gdk::Pixbuf> const hot = grab_pixels (b);
+	screenshot ("grid-mouseover-lines");
+
+	for (auto const& named : { std::make_pair ("row", row_arm), std::make_pair ("column", col_arm) }) {
+		PixelBox const& arm = named.second;
+		ASSERT_LT (arm.x0, arm.x1);
+		ASSERT_LT (arm.y0, arm.y1);
+		int missed = 0;
+		for (int py = arm.y0; py < arm.y1; ++py) {
+			for (int px = arm.x0; px < arm.x1; ++px) {
+				missed += !tinted_red (pixel_at (plain, px, py), pixel_at (hot, px, py));
+			}
+		}
+		EXPECT_EQ (0, missed) << "along the " << named.first << " from (" << arm.x0 << ", " << arm.y0
+				      << ") to (" << arm.x1 << ", " << arm.y1 << ")";
+	}
+	for (PixelBox const& o : untouched) {
+		EXPECT_EQ (0, differing_pixels (plain, hot, o))
+			<< "off the lines from (" << o.x0 << ", " << o.y0 << ") to (" << o.x1 << ", " << o.y1 << ")";
+	}
+
+	/* leaving the window takes them away */
+	ASSERT_TRUE (move_pointer (0, 0));
+	ASSERT_TRUE (until ([&] { return b.mouseover ().empty (); }));
+	EXPECT_EQ (0, differing_pixels (plain, grab_pixels (b), grid));
 }
 
 TEST_F (GridLabelsTest, PointerOverARowLabelLightsTheConnectedColumns)
