@@ -79,6 +79,8 @@ RouteUI::rec_enable_release (GdkEventButton* ev)
 		build_record_menu ();
 		if (_record_menu) {
 			_record_menu->popup (1, ev->time);
+			/* taken: the lane's own menu would open over it and keep the pointer */
+			return true;
 		}
 	}
 	return false;

@@ -182,6 +182,31 @@ TEST_F (StepEntryWindowTest, ActionsWithoutTheWindowDoNothingAndMakeNone)
 	act ("toggle-chord");
 }
 
+/* a right click on the record button opens its own menu only: the lane's
+ * menu does not open over it */
+TEST_F (StepEntryWindowTest, ARightClickOnTheRecordButtonOpensItsMenuAlone)
+{
+	ASSERT_NO_FATAL_FAILURE (new_track ("Menus"));
+	ASSERT_TRUE (click (*lane->rec_enable_button, 3));
+	Gtk::Menu* m = lane->record_menu ();
+	ASSERT_TRUE (m && run_until ([&] { return m->get_mapped (); }));
+	run_pending ();
+	std::vector<Gtk::Menu*> open;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (Gtk::Menu* o = dynamic_cast<Gtk::Menu*> (w->get_child ())) {
+			if (o->get_mapped ()) {
+				open.push_back (o);
+			}
+		}
+	}
+	EXPECT_EQ (std::vector<Gtk::Menu*> { m }, open);
+	/* out of the way of the lanes of the tests after it */
+	close_menus ();
+	s->remove_route (t);
+	t.reset ();
+	run_pending ();
+}
+
 TEST_F (StepEntryWindowTest, FourPianoKeysAtQuarterNotesGoInAtBeatsZeroToThreeEachOneUndoStep)
 {
 	ASSERT_NO_FATAL_FAILURE (new_track ("Four"));
