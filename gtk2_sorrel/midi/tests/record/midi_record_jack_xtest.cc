@@ -32,58 +32,11 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_midi_sender.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-
-/* sends what it is given once, in its next cycle */
-struct JackSender {
-	jack_client_t* client = nullptr;
-	jack_port_t* out = nullptr;
-	std::atomic<bool> armed { false };
-	Bytes msg;
-
-	static int process (jack_nframes_t n, void* arg)
-	{
-		JackSender* s = static_cast<JackSender*> (arg);
-		void* buf = jack_port_get_buffer (s->out, n);
-		jack_midi_clear_buffer (buf);
-		if (s->armed.load (std::memory_order_acquire)) {
-			jack_midi_event_write (buf, 0, s->msg.data (), s->msg.size ());
-			s->armed.store (false, std::memory_order_release);
-		}
-		return 0;
-	}
-
-	bool open ()
-	{
-		client = jack_client_open ("notes", JackNoStartServer, nullptr);
-		if (!client) {
-			return false;
-		}
-		out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-		jack_set_process_callback (client, &JackSender::process, this);
-		return out && jack_activate (client) == 0;
-	}
-
-	void close ()
-	{
-		if (client) {
-			jack_deactivate (client);
-			jack_client_close (client);
-			client = nullptr;
-		}
-	}
-
-	/* msg must not change while armed */
-	void send (Bytes const& m)
-	{
-		msg = m;
-		armed.store (true, std::memory_order_release);
-	}
-	bool sent () const { return !armed.load (std::memory_order_acquire); }
-};
 
 class MidiRecordJackTest : public AppFixture
 {
@@ -108,7 +61,7 @@ protected:
 		ASSERT_EQ (0, ui->build_session (home + "/Song", "Song", "", bp, true));
 		run_pending ();
 		sender = new JackSender;
-		ASSERT_TRUE (sender->open ());
+		ASSERT_TRUE (sender->open ("notes"));
 	}
 
 	static void TearDownTestSuite ()
@@ -151,7 +104,7 @@ protected:
 	void send (Bytes const& m)
 	{
 		sender->send (m);
-		ASSERT_TRUE (run_until ([] { return sender->sent (); }));
+		ASSERT_TRUE (run_until ([] { return sender->done (); }));
 	}
 };
 

@@ -24,6 +24,7 @@
 #include "jack_test_server.h"
 #include "midi/midi_tracer.h"
 #include "tests/app_fixture.h"
+#include "tests/jack_midi_sender.h"
 
 namespace {
 
@@ -88,56 +89,6 @@ line_of (MidiTracer& t, Bytes m, int64_t when)
 	return after.size () >= before.size () ? after.substr (before.size ()) : after;
 }
 
-/* sends what it is given once, in its next cycle */
-struct JackSender {
-	jack_client_t* client = nullptr;
-	jack_port_t* out = nullptr;
-	std::atomic<bool> armed { false };
-	std::atomic<int> sent { 0 };
-	std::atomic<uint64_t> cycles { 0 };
-	Bytes msg;
-
-	static int process (jack_nframes_t n, void* arg)
-	{
-		JackSender* s = static_cast<JackSender*> (arg);
-		void* buf = jack_port_get_buffer (s->out, n);
-		jack_midi_clear_buffer (buf);
-		if (s->armed.exchange (false)) {
-			jack_midi_event_write (buf, 0, s->msg.data (), s->msg.size ());
-			s->sent.fetch_add (1);
-		}
-		s->cycles.fetch_add (1);
-		return 0;
-	}
-
-	bool open ()
-	{
-		client = jack_client_open ("sender", JackNoStartServer, nullptr);
-		if (!client) {
-			return false;
-		}
-		out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-		jack_set_process_callback (client, &JackSender::process, this);
-		return out && jack_activate (client) == 0;
-	}
-
-	void close ()
-	{
-		if (client) {
-			jack_deactivate (client);
-			jack_client_close (client);
-			client = nullptr;
-		}
-	}
-
-	/* msg must not change while armed */
-	void send (Bytes const& m)
-	{
-		msg = m;
-		armed.store (true);
-	}
-};
-
 class MidiTracerTest : public AppFixture
 {
 protected:
@@ -162,7 +113,7 @@ protected:
 		run_pending ();
 		ASSERT_EQ (ui->session ()->new_midi_track (1, "Keys").size (), 1u);
 		sender = new JackSender;
-		ASSERT_TRUE (sender->open ());
+		ASSERT_TRUE (sender->open ("sender"));
 	}
 
 	static void TearDownTestSuite ()
