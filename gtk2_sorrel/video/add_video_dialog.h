@@ -69,8 +69,8 @@ public:
 
 	static bool check_video_file_extension (std::string const&);
 
-	static int const preview_width = 240;
-	static int const preview_height = 180;
+	static constexpr int preview_width = 240;
+	static constexpr int preview_height = 180;
 
 protected:
 	void on_show () override;
