@@ -538,8 +538,8 @@ TEST (XMLTree, TheFastReadGivesTheTreeReadsNodes)
 		"<R>\n  <A/>\n  text &amp; more\n  <B>  </B>\n</R>",
 		"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- before -->\n<R><A x=\"1\" y=\"2\"><B/></A>tail</R>",
 		"<n:R xmlns:n=\"urn:x\" n:a=\"1\"><n:C/></n:R>",
-		"<R v=\"Gr\xc3\xb6\xc3\x9f"
-		"e\">\xe2\x82\xac</R>",
+		("<R v=\"Gr\xc3\xb6\xc3\x9f"
+		 "e\">\xe2\x82\xac</R>"),
 	};
 	for (char const* doc : docs) {
 		FILE* f = fopen (file.c_str (), "w");

@@ -65,7 +65,42 @@ protected:
 		GlobalPortMatrix& g = w->port_matrix ();
 		ASSERT_TRUE (pick (g.row_side () == 0 ? g.row_notebook () : g.column_notebook (), "Other"));
 		ASSERT_TRUE (pick (g.row_side () == 1 ? g.row_notebook () : g.column_notebook (), "MartenZeta Tracks"));
+		/* JACK tells of the other program's ports in its own time, and the
+		 * window then grows to the new grid: draw nothing before both */
+		ASSERT_TRUE (until ([&] { return lists ("keys:out_r"); })) << "the other program's ports";
+		ASSERT_TRUE (until ([&] { return settled (); })) << "the window keeps changing size";
 		run_pending ();
+	}
+
+	bool lists (std::string const& port)
+	{
+		for (auto const* lines : { &body ().row_lines (), &body ().column_lines () }) {
+			for (auto const& l : *lines) {
+				if (l.bc.bundle &&
+				    l.bc.bundle->channel_ports (l.bc.channel) == std::vector<std::string> { port }) {
+					return true;
+				}
+			}
+		}
+		return false;
+	}
+
+	/* the same window and body sizes on two looks a few cycles apart */
+	bool settled ()
+	{
+		auto const look = [&] {
+			int ww, wh;
+			w->get_window ()->get_size (ww, wh);
+			Gtk::Allocation const a = body ().get_allocation ();
+			return std::vector<int> { ww, wh, a.get_width (), a.get_height () };
+		};
+		std::vector<int> const before = look ();
+		gdk_flush ();
+		for (int i = 0; i < 5; ++i) {
+			Glib::usleep (10000);
+			pump_events ();
+		}
+		return look () == before;
 	}
 
 	PortMatrixBody& body () { return w->port_matrix ().body (); }
