@@ -287,14 +287,19 @@ public:
 	VideoTimeLine* video_timeline () const;
 	/* true when a video server answers */
 	bool start_video_server (Gtk::Window* parent, bool interactive);
+	bool start_video_server_menu (Gtk::Window* parent) { return start_video_server (parent, true); }
 	void stop_video_server (bool ask);
 	void add_video (Gtk::Window* parent);
 	void remove_video ();
 	void flush_videotimeline_cache (bool monitor_only);
 	/* the chosen video transcoded into the session's video folder: path
-	 * and local become the transcoded file's */
-	bool transcode_video_for_import (std::string& path, bool& local);
-	void export_video (bool range);
+	 * and local become the transcoded file's; ltc_audio is the extracted
+	 * audio kept to align the video by, when asked to */
+	bool transcode_video_for_import (std::string& path, bool& local, std::string& ltc_audio);
+	/* the video's start placed by the timecode of its extracted audio,
+	 * which is removed */
+	void align_video_by_ltc (std::string const& audio);
+	void export_video (bool range) override;
 	/* the video server this program started, or none */
 	SORREL::SystemExec* video_server_process = nullptr;
 	void escape ();

@@ -3,6 +3,9 @@
  * lane. GUI thread. */
 #include <sys/stat.h>
 
+#include <cmath>
+
+#include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/timer.h>
@@ -14,6 +17,7 @@
 #include "kiln/open_uri.h"
 #include "kiln/xml++.h"
 
+#include "sorrel/ltc_file_reader.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
@@ -170,7 +174,7 @@ SORREL_UI::stop_video_server (bool ask)
 }
 
 bool
-SORREL_UI::transcode_video_for_import (string& path, bool& local)
+SORREL_UI::transcode_video_for_import (string& path, bool& local, string& ltc_audio)
 {
 	TranscodeVideoDialog* td = new TranscodeVideoDialog (_session, path);
 	int const r = td->run ();
@@ -184,12 +188,10 @@ SORREL_UI::transcode_video_for_import (string& path, bool& local)
 	string const audio = td->audio_file ();
 	if (!audio.empty ()) {
 		if (td->ltc_requested ()) {
-			Kiln::warning
-				<< _ ("Aligning the video by its timecode is not available; the extracted audio is "
-				      "imported unaligned.")
-				<< endmsg;
+			ltc_audio = audio;
+		} else {
+			editor->embed_audio_from_video (audio, video_timeline ()->offset_samples (), option != 2);
 		}
-		editor->embed_audio_from_video (audio, video_timeline ()->offset_samples (), option != 2);
 	}
 
 	bool ok = true;
@@ -200,7 +202,33 @@ SORREL_UI::transcode_video_for_import (string& path, bool& local)
 		ok = false;
 	}
 	delete td;
+	if (!ok && !ltc_audio.empty ()) {
+		/* nothing will be aligned by it */
+		::g_unlink (ltc_audio.c_str ());
+		ltc_audio.clear ();
+	}
 	return ok;
+}
+
+void
+SORREL_UI::align_video_by_ltc (string const& audio)
+{
+	VideoTimeLine* tl = video_timeline ();
+	std::vector<SORREL::LTCFileReader::LTCMap> ltc;
+	{
+		SORREL::LTCFileReader reader (audio, tl->file_fps (), 3);
+		ltc = reader.read_ltc (0, 15);
+	}
+	::g_unlink (audio.c_str ());
+	if (ltc.empty ()) {
+		Kiln::error << _ ("No LTC detected, video will not be aligned.") << endmsg;
+		return;
+	}
+	SORREL::samplepos_t const start =
+		(ltc.back ().timecode_sec - ltc.back ().framepos_sec) * _session->sample_rate ();
+	Kiln::info << string_compose (_ ("Align video-start to %1 [samples]"), start) << endmsg;
+	float const apv = tl->get_apv ();
+	tl->set_offset_samples ((int64_t) (std::round ((float) start / apv) * apv));
 }
 
 void
@@ -288,7 +316,8 @@ SORREL_UI::add_video (Gtk::Window* parent)
 		return;
 	}
 
-	if (dialog->import_option () == 1 && !transcode_video_for_import (path, local_file)) {
+	string ltc_audio;
+	if (dialog->import_option () == 1 && !transcode_video_for_import (path, local_file, ltc_audio)) {
 		return;
 	}
 
@@ -302,6 +331,9 @@ SORREL_UI::add_video (Gtk::Window* parent)
 
 	tl->set_auto_session_fps (auto_set_session_fps);
 	if (!tl->video_file_info (path, local_file)) {
+		if (!ltc_audio.empty ()) {
+			::g_unlink (ltc_audio.c_str ());
+		}
 		return;
 	}
 
@@ -315,6 +347,11 @@ SORREL_UI::add_video (Gtk::Window* parent)
 	_session->add_extra_xml (*node);
 	tl->save_session ();
 	_session->set_dirty ();
+
+	if (!ltc_audio.empty ()) {
+		align_video_by_ltc (ltc_audio);
+		tl->save_session ();
+	}
 
 	_session->maybe_update_session_range (std::max<int64_t> (0, tl->offset_samples ()),
 					      std::max<int64_t> (0, tl->offset_samples () + tl->duration_samples ()));
@@ -354,7 +391,9 @@ SORREL_UI::flush_videotimeline_cache (bool monitor_only)
 	if (!tl) {
 		return;
 	}
-	if (!monitor_only) {
+	if (monitor_only) {
+		tl->vmon_update ();
+	} else {
 		tl->flush_cache ();
 	}
 	editor->queue_visual_videotimeline_update ();

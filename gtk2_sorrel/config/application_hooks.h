@@ -86,6 +86,9 @@ public:
 	 * session: 0, or -1 when nothing was loaded */
 	virtual int load_snapshot (std::string const& /*path*/, std::string const& /*snapshot*/) { return -1; }
 	virtual void start_duplicate_routes () {}
+	/* the video export dialog, over the editor's time selection when
+	   use_range */
+	virtual void export_video (bool /*use_range*/) {}
 	/* the parameters a track setup script's "route_setup" declares */
 	virtual std::map<std::string, std::string> route_setup_info (std::string const& script_path);
 	/* new MIDI tracks or busses, as the add-tracks dialog makes them */

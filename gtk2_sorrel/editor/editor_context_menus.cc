@@ -23,6 +23,7 @@
 #include "sorrel/track.h"
 #include "tableau/item.h"
 
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editor/editor_cursor.h"
@@ -33,6 +34,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
+#include "video/video_timeline.h"
 
 using namespace Gtk::Menu_Helpers;
 using SORREL::samplepos_t;
@@ -328,7 +330,13 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
 	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
 	append (items, _ ("Export Range..."), [this] () { export_selection (); });
-	/* "Export Video Range..." needs a loaded video: there is no video timeline */
+	if (video_timeline () && video_timeline ()->duration_samples () > 0) {
+		append (items, _ ("Export Video Range..."), [] () {
+			if (ApplicationHooks* h = ApplicationHooks::instance ()) {
+				h->export_video (true);
+			}
+		});
+	}
 }
 
 /* ---- fades and control points ---- */

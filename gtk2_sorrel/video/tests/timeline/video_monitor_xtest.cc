@@ -39,6 +39,10 @@ TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
 	tl->set_offset_samples (s->nominal_sample_rate ());
 	tl->vmon_update ();
 	EXPECT_TRUE (run_until ([] { return sent ("set offset -25"); }, 5000));
+	/* the application's refresh of the monitor alone tells it too */
+	tl->set_offset_samples (2 * s->nominal_sample_rate ());
+	ui->flush_videotimeline_cache (true);
+	EXPECT_TRUE (run_until ([] { return sent ("set offset -50"); }, 5000));
 	tl->set_offset_samples (0);
 
 	/* a roll: seeks to later frames, in order */
