@@ -348,7 +348,13 @@ TranscodeFfmpeg::encode (string outfile, string inf_a, string inf_v, FFSettings 
 {
 	std::vector<string> argv;
 	argv.push_back (_ffmpeg_exe);
-	if (_av_offset != 0) {
+	if (_av_offset < 0) {
+		/* a negative "-itsoffset" makes ffmpeg drop the frames before zero
+		   and end the video early, under "-t" too; seeking into the input
+		   starts it at the same picture */
+		argv.push_back ("-ss");
+		argv.push_back (string_compose ("%1", -_av_offset));
+	} else if (_av_offset > 0) {
 		argv.push_back ("-itsoffset");
 		argv.push_back (string_compose ("%1", _av_offset));
 	}

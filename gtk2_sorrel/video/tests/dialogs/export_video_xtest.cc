@@ -16,6 +16,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
@@ -52,6 +53,17 @@ protected:
 			s->maybe_update_session_range (0, 2 * rate);
 		}
 		s->add_extra_xml (*new XMLNode ("Videoexport"));
+	}
+
+	/* the dialog's answer to Export, once its run is over */
+	static int wait_for_export (ExportVideoDialog& d)
+	{
+		int answer = 0;
+		sigc::connection c = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+		d.export_button ().clicked ();
+		run_until ([&answer] () { return answer != 0; }, 60000);
+		c.disconnect ();
+		return answer;
 	}
 
 	void open (ExportVideoDialog& d)
@@ -174,6 +186,106 @@ TEST_F (ExportVideoTest, ExportMuxesTheSessionsMixWithTheVideo)
 	EXPECT_FALSE (d.audio_file ().empty ());
 	EXPECT_FALSE (Glib::file_test (d.audio_file (), Glib::FILE_TEST_EXISTS)) << "the temporary audio is removed";
 	EXPECT_TRUE (s->extra_xml ("Videoexport")) << "the run saves its settings";
+}
+
+/* Asked for the selected range, the dialog offers it and selects it; the
+ * file then holds that second of the session, the video's part of it. */
+TEST_F (ExportVideoTest, ASelectedRangeExportsThatRangeAlone)
+{
+	ExportVideoDialog d;
+	d.set_session (s);
+	TimeSelection sel;
+	sel.push_back (SORREL::AudioRange (rate / 2, 3 * rate / 2 - 1, 1));
+	d.apply_state (sel, true);
+	d.show ();
+	run_pending ();
+	EXPECT_EQ ("Selected range", d.range_options ().get_active_text ());
+
+	d.input_entry ().set_text (home + "/in.mp4");
+	auto const presets = rows (d.preset_options ());
+	d.preset_options ().set_active (std::find (presets.begin (), presets.end (), "mpeg4") - presets.begin ());
+	d.output_entry ().set_text (home + "/range/export.mp4");
+	std::string const out = d.output_entry ().get_text ();
+	int answer = 0;
+	sigc::connection c = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+	d.export_button ().clicked ();
+	ASSERT_TRUE (run_until ([&answer] () { return answer != 0; }, 60000));
+	c.disconnect ();
+	ASSERT_EQ (Gtk::RESPONSE_ACCEPT, answer);
+
+	auto const streams = probe_streams (out);
+	ASSERT_EQ (2u, streams.size ());
+	for (auto const& st : streams) {
+		EXPECT_NEAR (1.0, std::stod (st.at ("duration")), 0.05) << st.at ("codec_type");
+	}
+}
+
+/* The range chosen sets the length, the lead-in and lead-out of black and
+ * the video's offset in the ffmpeg pass, as a fake ffmpeg sees it: the
+ * session's markers around and inside a video placed at 20 s, and a video
+ * starting before the timeline's zero. */
+TEST_F (ExportVideoTest, TheRangeChosenSetsLengthPaddingAndOffset)
+{
+	std::string const video = home + "/thirty.mp4";
+	if (!Glib::file_test (video, Glib::FILE_TEST_EXISTS)) {
+		ASSERT_TRUE (make_video (video, 30, "64x48"));
+	}
+	std::string const bin = home + "/fakebin";
+	std::string const log = home + "/range.txt";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	std::ofstream (bin + "/ffmpeg_mirvox") << "#!/bin/sh\nfor a; do printf '%s|' \"$a\"; done > '" << log << "'\n";
+	chmod ((bin + "/ffmpeg_mirvox").c_str (), 0755);
+	setenv ("PATH", (bin + ":" + saved_path).c_str (), 1);
+
+	SORREL::Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	struct Case {
+		int entry;
+		double session_start, session_end, video_at; // seconds
+		char const* length;
+		char const* offset;  // how far into the video the file starts ("-ss"), or none
+		char const* padding; // the "-vf" filter, or none
+	} const cases[] = {
+		{ 0, 10, 70, 20, "60", "",
+		  "color=c=black:s=64x48:d=10:sar=1/1 [pre]; color=c=black:s=64x48:d=20:sar=1/1 [post]; "
+		  "[pre] [in] [post] concat=n=3" },
+		{ 0, 30, 40, 20, "10", "10", "" },
+		{ 1, 0, 2, -5, "25", "5", "" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "entry " << c.entry << ", video at " << c.video_at);
+		g_unlink (log.c_str ());
+		ASSERT_EQ (0, range->set ((SORREL::samplepos_t) (c.session_start * rate),
+					  (SORREL::samplepos_t) (c.session_end * rate)));
+		ExportVideoDialog d;
+		ExportVideoDialog::VideoPlacement p;
+		p.offset = (int64_t) (c.video_at * rate);
+		p.duration = 30 * rate;
+		p.apv = rate / 25.f;
+		d.set_video_placement (p);
+		open (d);
+		d.range_options ().set_active (c.entry);
+		d.input_entry ().set_text (video);
+		d.output_entry ().set_text (home + "/ranges/export.avi");
+		ASSERT_EQ (Gtk::RESPONSE_ACCEPT, wait_for_export (d));
+
+		std::ifstream f (log);
+		std::string args;
+		std::getline (f, args);
+		EXPECT_NE (std::string::npos, args.find ("|-t|" + std::string (c.length) + "|")) << args;
+		if (*c.offset) {
+			EXPECT_EQ (0u, args.find ("-ss|" + std::string (c.offset) + "|-i|" + video)) << args;
+		} else {
+			EXPECT_EQ (std::string::npos, args.find ("-ss|")) << args;
+		}
+		EXPECT_EQ (std::string::npos, args.find ("-itsoffset")) << args;
+		if (*c.padding) {
+			EXPECT_NE (std::string::npos, args.find ("|-vf|" + std::string (c.padding) + "|")) << args;
+		} else {
+			EXPECT_EQ (std::string::npos, args.find ("-vf")) << args;
+		}
+	}
+	range->set (0, 2 * rate);
 }
 
 /* The video placed after the session's range: nothing to export. */

@@ -230,8 +230,10 @@ TEST_F (Transcode, EncodeCommandLines)
 	} const cases[] = {
 		{ 0, 0, 0, false, line ({ "-i", in, "-i", "mix.wav" }, {}), "plain" },
 		{ -1.25, 0, 0, true,
-		  line ({ "-itsoffset", "-1.25", "-i", in, "-i", "mix.wav" }, { "-map", "0:0", "-map", "1:0" }),
-		  "offset and stream map" },
+		  line ({ "-ss", "1.25", "-i", in, "-i", "mix.wav" }, { "-map", "0:0", "-map", "1:0" }),
+		  "an earlier video is entered later, and the stream map" },
+		{ 0.5, 0, 0, false, line ({ "-itsoffset", "0.5", "-i", in, "-i", "mix.wav" }, {}),
+		  "a later video waits" },
 		{ 0, 1.01, 0, false,
 		  line ({ "-i", in, "-i", "mix.wav" },
 			{ "-vf", "color=c=black:s=320x240:d=1:sar=1/1 [pre]; [pre] [in] concat=n=2" }),
