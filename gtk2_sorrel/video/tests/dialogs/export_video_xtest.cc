@@ -251,6 +251,9 @@ TEST_F (ExportVideoTest, TheRangeChosenSetsLengthPaddingAndOffset)
 		  "[pre] [in] [post] concat=n=3" },
 		{ 0, 30, 40, 20, "10", "10", "" },
 		{ 1, 0, 2, -5, "25", "5", "" },
+		/* the selected range asked for without a selection: no entry, the
+		   length of the video */
+		{ -1, 0, 2, 0, "30", "", "" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (testing::Message () << "entry " << c.entry << ", video at " << c.video_at);
@@ -264,7 +267,14 @@ TEST_F (ExportVideoTest, TheRangeChosenSetsLengthPaddingAndOffset)
 		p.apv = rate / 25.f;
 		d.set_video_placement (p);
 		open (d);
-		d.range_options ().set_active (c.entry);
+		if (c.entry < 0) {
+			TimeSelection none;
+			d.apply_state (none, true);
+			ASSERT_EQ (2u, rows (d.range_options ()).size ());
+		} else {
+			d.range_options ().set_active (c.entry);
+		}
+		ASSERT_EQ (c.entry, d.range_options ().get_active_row_number ());
 		d.input_entry ().set_text (video);
 		d.output_entry ().set_text (home + "/ranges/export.avi");
 		ASSERT_EQ (Gtk::RESPONSE_ACCEPT, wait_for_export (d));
