@@ -228,7 +228,7 @@ SORREL_UI::align_video_by_ltc (string const& audio)
 		(ltc.back ().timecode_sec - ltc.back ().framepos_sec) * _session->sample_rate ();
 	Kiln::info << string_compose (_ ("Align video-start to %1 [samples]"), start) << endmsg;
 	float const apv = tl->get_apv ();
-	tl->set_offset_samples ((int64_t) (std::round ((float) start / apv) * apv));
+	tl->set_offset_samples (apv > 0 ? (int64_t) (std::round ((float) start / apv) * apv) : start);
 }
 
 void
