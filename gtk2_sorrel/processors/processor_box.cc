@@ -19,6 +19,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
@@ -52,9 +53,21 @@ plugin_info_of (Plugin const& p)
 bool
 is_cuttable (boost::shared_ptr<Processor> const& p)
 {
-	/* plug-ins only: this engine has no send, return or port insert
-	 * among a route's processors */
-	return boost::dynamic_pointer_cast<PluginInsert> (p) != 0;
+	return boost::dynamic_pointer_cast<PluginInsert> (p) || boost::dynamic_pointer_cast<Send> (p) ||
+	       boost::dynamic_pointer_cast<Return> (p);
+}
+
+/* A pasted send, return or insert takes a name of its own: its ports are
+ * named after it. */
+std::string
+fresh_io_name (Session const& s, std::string const& base)
+{
+	for (uint32_t n = 1;; ++n) {
+		std::string const name = string_compose ("%1 %2", base, n);
+		if (s.io_name_is_legal (name)) {
+			return name;
+		}
+	}
 }
 
 bool
@@ -434,7 +447,8 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 		pi ? new PluginInsertProcessorEntry (this, pi, _width) : new ProcessorEntry (this, p, _width);
 	/* sends and inserts are the user's too: renamed, cut and deleted like plug-ins */
 	e->set_selectable (boost::dynamic_pointer_cast<UnknownProcessor> (p) || (pi && !pi->is_channelstrip ()) ||
-			   boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p));
+			   boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) ||
+			   boost::dynamic_pointer_cast<Return> (p));
 	std::list<Gtk::TargetEntry> targets;
 	if (pi && !pi->is_channelstrip ()) {
 		targets.push_back (Gtk::TargetEntry ("PluginPresetPtr"));
@@ -797,22 +811,40 @@ ProcessorBox::paste_processors (boost::shared_ptr<Processor> before)
 void
 ProcessorBox::paste_processor_state (XMLNodeList const& nodes, boost::shared_ptr<Processor> before)
 {
-	if (nodes.empty () || !_route) {
+	if (nodes.empty () || !_route || !_session) {
 		return;
 	}
 	ProcessorList copies;
 	for (XMLNode const* n : nodes) {
 		std::string type;
 		n->get_property ("type", type);
-		if (type == "meter" || type == "main-outs" || type == "amp" || type == "intreturn" ||
-		    type == "intsend" || type == "send" || type == "return" || type == "port") {
-			/* the route's own stages, and kinds this engine has no
-			 * processor for */
+		if (type == "meter" || type == "main-outs" || type == "amp" || type == "intreturn") {
+			/* the route's own stages */
+			continue;
+		}
+		std::string role;
+		if (type == "intsend" && (!n->get_property ("role", role) || role != "Aux")) {
+			/* a mix-bus slot's send belongs to its slot */
 			continue;
 		}
 		XMLNode copy (*n);
 		/* processors nested in a plug-in's state are not the plug-in's to bring */
 		copy.remove_nodes_and_delete ("Processor");
+		if (type == "send" || type == "return" || type == "port") {
+			std::string name;
+			copy.get_property ("name", name);
+			copy.set_property ("name", fresh_io_name (*_session, name));
+		}
+		if (type == "intsend") {
+			std::string target;
+			boost::shared_ptr<Route> bus = copy.get_property ("target", target)
+							       ? _session->route_by_id (Kiln::ID (target))
+							       : boost::shared_ptr<Route> ();
+			/* one aux send per bus, and none into itself or a track */
+			if (!bus || bus == _route || bus->is_track () || _route->aux_send_for (*bus)) {
+				continue;
+			}
+		}
 		boost::shared_ptr<Processor> p;
 		try {
 			Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
@@ -981,7 +1013,9 @@ ProcessorBox::object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEnt
 	boost::shared_ptr<Processor> before = find_drop_position (position);
 	ProcessorList pl;
 	for (ProcessorEntry* e : source->selection (true)) {
-		if (e->processor () && !boost::dynamic_pointer_cast<UnknownProcessor> (e->processor ())) {
+		/* a port insert's ports are its own: it is not dragged along */
+		if (e->processor () && !boost::dynamic_pointer_cast<UnknownProcessor> (e->processor ()) &&
+		    !boost::dynamic_pointer_cast<PortInsert> (e->processor ())) {
 			pl.push_back (e->processor ());
 		}
 	}

@@ -20,6 +20,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
@@ -27,7 +28,9 @@
 
 #include "config/actions.h"
 #include "config/i18n.h"
+#include "config/utils.h"
 #include "processors/io_processor_ui.h"
+#include "processors/return_ui.h"
 #include "processors/send_ui.h"
 #include "routing/io_selector.h"
 
@@ -479,7 +482,8 @@ ProcessorBox::show_io_editor (boost::shared_ptr<Processor> p)
 {
 	boost::shared_ptr<PortInsert> insert = boost::dynamic_pointer_cast<PortInsert> (p);
 	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (p);
-	if (!_session || (!insert && !send)) {
+	boost::shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (p);
+	if (!_session || (!insert && !send && !ret)) {
 		return false;
 	}
 	Gtk::Window* w = 0;
@@ -498,6 +502,13 @@ ProcessorBox::show_io_editor (boost::shared_ptr<Processor> p)
 		std::unique_ptr<Gtk::Window> made;
 		if (insert) {
 			made.reset (new PortInsertWindow (_session, insert));
+		} else if (ret) {
+			if (!SORREL_UI_UTILS::engine_is_running ()) {
+				return false;
+			}
+			made.reset (new ReturnUIWindow (ret, _session));
+			/* the return's name alone */
+			made->set_title (ret->name ());
 		} else {
 			made.reset (new SendUIWindow (send, _session));
 		}

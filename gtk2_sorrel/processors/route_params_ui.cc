@@ -9,13 +9,19 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
+#include "processors/io_processor_ui.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
+#include "processors/return_ui.h"
+#include "processors/send_ui.h"
 #include "routing/io_selector.h"
 
 using boost::shared_ptr;
@@ -322,23 +328,56 @@ RouteParams_UI::map_frozen ()
 void
 RouteParams_UI::redirect_selected (shared_ptr<Processor> p)
 {
-	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	if (!pi) {
+	/* an aux send is also a send: its bus is its editor */
+	if (boost::dynamic_pointer_cast<InternalSend> (p)) {
+		cleanup_view ();
+		_processor.reset ();
+		update_title ();
+		return;
+	}
+	Gtk::Widget* view = 0;
+	PortInsertUI* insert_ui = 0;
+	if (shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (p)) {
+		view = new SendUI (this, send, _session);
+	} else if (shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (p)) {
+		view = new ReturnUI (this, ret, _session);
+	} else if (shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+		view = new GenericPluginControls (pi);
+	} else if (shared_ptr<PortInsert> ins = boost::dynamic_pointer_cast<PortInsert> (p)) {
+		view = insert_ui = new PortInsertUI (this, _session, ins);
+	} else {
 		/* the fader, meters and the like have no editor here */
 		return;
 	}
-	Gtk::Widget* view = new GenericPluginControls (pi);
 	cleanup_view ();
+	weak_ptr<Processor> wp (p);
+	p->DropReferences.connect (
+		_processor_going_away_connection, invalidator (*this), [this, wp] () { processor_going_away (wp); },
+		Guikit::UI::instance ());
 	_active_view = view;
 	_redir_hpane.add (*_active_view);
+	if (insert_ui) {
+		insert_ui->redisplay ();
+	}
 	_redir_hpane.show_all ();
 	_processor = p;
 	update_title ();
 }
 
 void
+RouteParams_UI::processor_going_away (weak_ptr<Processor> wp)
+{
+	shared_ptr<Processor> p = wp.lock ();
+	if (p && p == _processor) {
+		cleanup_view ();
+		_processor.reset ();
+	}
+}
+
+void
 RouteParams_UI::cleanup_view ()
 {
+	_processor_going_away_connection.disconnect ();
 	if (_active_view) {
 		_redir_hpane.remove (*_active_view);
 		delete _active_view;

@@ -98,6 +98,8 @@ private:
 
 	Kiln::ScopedConnection _route_processors_connection;
 	Kiln::ScopedConnectionList _freeze_connections;
+	/* the shown editor's processor going away */
+	Kiln::ScopedConnection _processor_going_away_connection;
 
 	void add_routes ();
 	void route_name_changed (boost::weak_ptr<SORREL::Route>);
@@ -106,6 +108,7 @@ private:
 	void route_selected ();
 	void redirect_selected (boost::shared_ptr<SORREL::Processor>);
 	void processors_changed ();
+	void processor_going_away (boost::weak_ptr<SORREL::Processor>);
 	void map_frozen ();
 	void show_track_menu ();
 

@@ -10,6 +10,7 @@
  * stages, which are its own (and its workers') during a cycle. */
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -57,6 +58,31 @@ private:
 	std::vector<Sample const*> _out_ptrs;
 };
 
+/* A feed that closes a loop of feeds, allowed by its send: what the
+ * sender gives in one block reaches the receiver in the next, whichever
+ * of the two plays first. The sender writes one side while the receiver
+ * reads the other; the process thread turns them over after the routes
+ * of a cycle have played. */
+class LateFeed
+{
+public:
+	explicit LateFeed (uint32_t channels);
+	uint32_t channels () const { return (uint32_t) _stages[0]->bufs.size (); }
+	/* audio thread: the stage the sender fills in this block */
+	FeedStage& next () { return *_stages[1 - _ready]; }
+	/* audio thread: what the sender gave in the block before, and its length */
+	FeedStage const& ready () const { return *_stages[_ready]; }
+	pframes_t ready_frames () const { return _frames[_ready]; }
+	void set_next_frames (pframes_t n) { _frames[1 - _ready] = n; }
+	/* audio thread, between cycles */
+	void turn ();
+
+private:
+	std::unique_ptr<FeedStage> _stages[2];
+	pframes_t _frames[2] = { 0, 0 };
+	int _ready = 0;
+};
+
 class ProcessGraph
 {
 public:
@@ -88,6 +114,8 @@ public:
 		samplecnt_t tap_latency = 0;
 		/* a send into a foldback bus, held while a cycle reads its controls */
 		boost::shared_ptr<FoldbackSend> foldback = {};
+		/* a loop-closing send allowed to feed back: delivered a block late */
+		boost::shared_ptr<LateFeed> late = {};
 	};
 
 	struct Node {
@@ -100,6 +128,8 @@ public:
 		std::vector<boost::shared_ptr<AutomationControl>> master_gains;
 		/* the feeds into this route, in the graph's order */
 		std::vector<FeedStage const*> incoming;
+		/* the loop-closing feeds into this route, a block late */
+		std::vector<LateFeed const*> late_incoming;
 	};
 
 	std::vector<Node> nodes;
@@ -109,6 +139,8 @@ public:
 	/* false when feeds formed a loop: the loop's routes come last and
 	 * their feeds back into earlier routes are left out */
 	bool sorted = true;
+	/* every late feed, turned over after each cycle */
+	std::vector<LateFeed*> late_feeds;
 	/* the nodes as dependencies, for the workers; blocks longer than the
 	 * stages hold run in series */
 	boost::shared_ptr<ProcessSchedule> schedule;

@@ -94,9 +94,11 @@ public:
 	/* one of the route's processors, not a mix-bus slot's send */
 	bool is_aux () const { return _slot == no_slot; }
 
-	/* a send that closes a loop of feeds is kept; saved */
-	bool allow_feedback () const { return _allow_feedback; }
-	void set_allow_feedback (bool yn) { _allow_feedback = yn; }
+	/* A send that closes a loop of feeds is kept and delivers a block
+	 * late, instead of being left out of the process graph; saved. A
+	 * change rebuilds the graph. Non-audio thread. */
+	bool allow_feedback () const { return _allow_feedback.load (); }
+	void set_allow_feedback (bool yn);
 
 	/* audio thread: what an aux send took in this block, before its level */
 	Sample const* const* tap () const { return _tap_ptrs.data (); }
@@ -123,7 +125,7 @@ private:
 	boost::weak_ptr<Route> _target;
 	std::string _target_id; // the bus's, kept while it is not loaded yet
 	uint32_t _slot;
-	bool _allow_feedback = false;
+	std::atomic<bool> _allow_feedback { false };
 	std::vector<std::vector<Sample>> _tap;
 	std::vector<Sample*> _tap_ptrs;
 	uint32_t _n_channels;

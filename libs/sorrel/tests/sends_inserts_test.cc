@@ -8,6 +8,7 @@
 #include "sorrel/io.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/send.h"
 
 #include "session_fixture.h"
@@ -137,6 +138,11 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 		ins->ensure_io (2);
 		ins->set_measured_latency (321);
 		ASSERT_EQ (0, t->add_processor_by_index (ins, 1));
+
+		boost::shared_ptr<Return> ret (new Return (*s, "comeback", t->n_buffers ()));
+		ret->ensure_io (2);
+		ret->gain_control ()->set_value (0.4);
+		ASSERT_EQ (0, bus->add_processor_by_index (ret, 0));
 		ASSERT_EQ (0, s->save_state ());
 	}
 	auto s = load_session ("io-state");
@@ -154,7 +160,8 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 		}
 	}
 	boost::shared_ptr<PortInsert> ins = first_of<PortInsert> (t);
-	ASSERT_TRUE (aux && ext && ins);
+	boost::shared_ptr<Return> ret = first_of<Return> (bus);
+	ASSERT_TRUE (aux && ext && ins && ret);
 
 	struct Row {
 		char const* kind;
@@ -168,15 +175,20 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 		{ "aux send", "to the bus", true, 0.3, 0, 0 },
 		{ "external send", "ext send", false, 0.6, 0, 2 },
 		{ "port insert", "outboard", true, -1, 321, 2 },
+		{ "return", "comeback", true, 0.4, 0, 2 },
 	};
-	boost::shared_ptr<Processor> procs[] = { aux, ext, ins };
-	for (size_t k = 0; k < 3; ++k) {
+	boost::shared_ptr<Processor> procs[] = { aux, ext, ins, ret };
+	for (size_t k = 0; k < 4; ++k) {
 		Row const& row = rows[k];
 		SCOPED_TRACE (row.kind);
 		EXPECT_EQ (row.name, procs[k]->name ());
 		EXPECT_EQ (row.active, procs[k]->active ());
 		if (boost::shared_ptr<Delivery> d = boost::dynamic_pointer_cast<Delivery> (procs[k])) {
 			EXPECT_NEAR (row.gain, d->gain_control ()->get_value (), 1e-6);
+		}
+		if (boost::shared_ptr<Return> r = boost::dynamic_pointer_cast<Return> (procs[k])) {
+			EXPECT_NEAR (row.gain, r->gain_control ()->get_value (), 1e-6);
+			EXPECT_EQ (row.ports, r->input ()->n_ports ().n_audio ());
 		}
 		EXPECT_EQ (row.latency, procs[k]->signal_latency ());
 	}
@@ -188,6 +200,7 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 	EXPECT_EQ (2u, ins->output ()->n_ports ().n_audio ());
 	EXPECT_FALSE (s->io_name_is_legal ("outboard")) << "the insert's ports have the name";
 	EXPECT_TRUE (s->io_name_is_legal ("outboard-1"));
+	EXPECT_FALSE (s->io_name_is_legal ("comeback")) << "nor the return's";
 }
 
 /* Clearing by place takes the user's processors on that side of the
@@ -217,4 +230,89 @@ TEST_F (SessionTest, ClearingByPlaceKeepsTheStrip)
 	t->clear_processors (PostFader);
 	EXPECT_EQ (strip, shown ());
 	EXPECT_FALSE (t->internal_send_for (bus));
+}
+
+/* Two busses sending into each other through aux sends: a loop. A send
+ * that allows feedback closes it a block late, whichever of the two
+ * sends it is and whichever bus plays first; with neither allowing it
+ * the loop is refused, as the graph tells, and its closing send is not
+ * heard. */
+TEST_F (SessionTest, AFeedbackLoopClosesABlockLateOnlyWhereItsSendAllowsIt)
+{
+	auto s = make_session ("feedback");
+	/* the feeds' declick at the render's start is over before `settled` */
+	const int burst = block * 12, frames = block * 24, settled = block * 9;
+	auto t = add_tone_track (*s, 2, 0.5, burst);
+	t->master_assign_control ()->set_value (0.0);
+	boost::shared_ptr<Route> a = s->new_audio_route (2, 2, nullptr, 1, "A").front ();
+	boost::shared_ptr<Route> b = s->new_audio_route (2, 2, nullptr, 1, "B").front ();
+	/* every send at the head of its chain: the busses' strips stay out of it */
+	boost::shared_ptr<InternalSend> ta = s->add_internal_send (a, 0, t);
+	boost::shared_ptr<InternalSend> ab = s->add_internal_send (b, 0, a);
+	boost::shared_ptr<InternalSend> ba = s->add_internal_send (a, 0, b);
+	ASSERT_TRUE (ta && ab && ba);
+	for (auto const& send : { ta, ab, ba }) {
+		boost::shared_ptr<Route> from = send->owner ();
+		ASSERT_EQ (0, from->remove_processor (send));
+		ASSERT_EQ (0, from->add_processor (send, 0));
+	}
+	ab->gain_control ()->set_value (0.5);
+	ba->gain_control ()->set_value (0.5);
+	auto heard_t = boost::make_shared<Tap> (*s, (size_t) frames, true);
+	auto heard_a = boost::make_shared<Tap> (*s, (size_t) frames, true);
+	auto heard_b = boost::make_shared<Tap> (*s, (size_t) frames, true);
+	ASSERT_EQ (0, t->add_processor (heard_t, 0));
+	ASSERT_EQ (0, a->add_processor (heard_a, 0));
+	ASSERT_EQ (0, b->add_processor (heard_b, 0));
+	Kiln::ScopedConnection c;
+	std::atomic<int> loops { 0 };
+	Session::FeedbackDetected.connect_same_thread (c, [&] () { ++loops; });
+
+	struct Row {
+		bool ab_allows, ba_allows;
+		bool refused;
+		char const* why;
+	} const rows[] = {
+		{ false, true, false, "B back into A late: A plays first" },
+		{ true, false, false, "A into B late: B plays first" },
+		{ true, true, false, "both late" },
+		{ false, false, true, "refused: the send back into A is left out" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		ab->set_allow_feedback (row.ab_allows);
+		ba->set_allow_feedback (row.ba_allows);
+		loops = 0;
+		s->io_processors_changed ();
+		EXPECT_EQ (row.refused ? 1 : 0, loops.load ());
+		for (auto const& h : { heard_t, heard_a, heard_b }) {
+			h->clear ();
+		}
+		Rendered out;
+		ASSERT_EQ (0,
+			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return out.collect (ch, n, nf);
+			   }));
+		std::vector<float> const vt = heard_t->got (), va = heard_a->got (), vb = heard_b->got ();
+		ASSERT_EQ ((size_t) frames, va.size ());
+		ASSERT_GT (rms (vt, 0, burst), 0.1);
+		/* sample i of a bus as its feeds make it; d: the feed's lateness */
+		auto at = [] (std::vector<float> const& v, int i) { return i < 0 ? 0.f : v[(size_t) i]; };
+		const int d_ab = row.ab_allows ? block : 0, d_ba = row.ba_allows ? block : 0;
+		double back = 0.0;
+		for (int i = settled; i < frames; ++i) {
+			const float from_b = row.refused ? 0.f : 0.5f * at (vb, i - d_ba);
+			ASSERT_NEAR (at (vt, i) + from_b, va[(size_t) i], 1e-6) << "A at " << i;
+			ASSERT_NEAR (0.5f * at (va, i - d_ab), vb[(size_t) i], 1e-6) << "B at " << i;
+			back = std::max (back, (double) std::fabs (from_b));
+		}
+		if (row.refused) {
+			EXPECT_EQ (0.0, rms (va, (size_t) burst + block, (size_t) frames)) << "nothing comes round";
+		} else {
+			EXPECT_GT (back, 0.1) << "the signal comes round the loop";
+			/* once round the loop, later by its late sends, at a quarter */
+			const int i = burst + block / 2;
+			EXPECT_NEAR (0.25f * at (va, i - d_ab - d_ba), va[(size_t) i], 1e-6);
+		}
+	}
 }

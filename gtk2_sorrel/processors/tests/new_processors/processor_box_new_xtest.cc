@@ -19,6 +19,7 @@
 #include "guikit/action_manager.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
@@ -27,6 +28,7 @@
 #include "processors/io_processor_ui.h"
 #include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
+#include "processors/return_ui.h"
 #include "processors/send_ui.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
@@ -687,4 +689,111 @@ TEST_F (ProcessorBoxNewTest, TheSendOptionsSwitchAnAuxSendsFeedbackPermission)
 		EXPECT_EQ (!allowed, send->allow_feedback ());
 	}
 	track ()->remove_processor (send);
+}
+
+/* A return's row opens its editor, titled with the return's name alone;
+ * the editor shows the return's ports and meters it while it lives. */
+TEST_F (ProcessorBoxNewTest, AReturnsRowOpensItsEditorWhichMetersItWhileItLives)
+{
+	shared_ptr<SORREL::Return> r (new SORREL::Return (*s, "comeback", 2));
+	r->ensure_io (2);
+	{
+		ReturnUIWindow w (r, s);
+		EXPECT_EQ ("Return comeback", w.get_title ());
+		EXPECT_EQ ("ReturnUIWindow", w.get_name ());
+		ASSERT_TRUE (w.ui () && w.ui ()->io ());
+		EXPECT_EQ ("ReturnUIFrame", w.ui ()->get_name ());
+		EXPECT_EQ (r->input (), w.ui ()->io ()->io ());
+		EXPECT_TRUE (r->metering ());
+	}
+	EXPECT_FALSE (r->metering ()) << "off with the editor";
+
+	ASSERT_EQ (0, track ()->add_processor (r, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	SorrelWidgets::SorrelButton& b = box ().entries ().front ()->button ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (b, x, y));
+	ASSERT_TRUE (xdo (
+		{ "mousemove", std::to_string (x + b.get_width () / 2), std::to_string (y + b.get_height () / 2) }));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+	ReturnUIWindow* shown = 0;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (dynamic_cast<ReturnUIWindow*> (w) && w->get_mapped ()) {
+				shown = static_cast<ReturnUIWindow*> (w);
+			}
+		}
+		return shown != 0;
+	})) << "the return's editor";
+	EXPECT_EQ ("comeback", shown->get_title ());
+	EXPECT_TRUE (r->metering ());
+	shown->hide ();
+	track ()->remove_processor (r, 0, true);
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+}
+
+/* Sends and returns copied from one track paste into another as new
+ * processors with their settings, each with ports under a name of its
+ * own; an aux send pastes once per bus, and a port insert is not copied. */
+TEST_F (ProcessorBoxNewTest, CopiedSendsAndReturnsPasteWithNamesOfTheirOwn)
+{
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	ASSERT_TRUE (aux);
+	aux->gain_control ()->set_value (0.3);
+	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (), "ext");
+	ext->ensure_io (2);
+	ext->gain_control ()->set_value (0.6);
+	ASSERT_EQ (0, track ()->add_processor (ext, SORREL::PostFader));
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "back", 2));
+	ret->ensure_io (2);
+	ret->gain_control ()->set_value (0.4);
+	ASSERT_EQ (0, track ()->add_processor (ret, SORREL::PostFader));
+	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "outboard", 2));
+	pi->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (pi, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 4; }));
+	box ().copy_processors (user_processors (track ()));
+
+	shared_ptr<SORREL::Route> other = route ("Track 2");
+	ProcessorBox& into = strip ("Track 2")->processors_box ();
+	struct Row {
+		char const* ext_name;
+		char const* ret_name;
+	} const rows[] = { { "ext 1", "back 1" }, { "ext 2", "back 2" } };
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.ext_name);
+		into.paste_processors ();
+		run_pending ();
+		int auxes = 0;
+		shared_ptr<SORREL::Send> e;
+		shared_ptr<SORREL::Return> r;
+		for (auto const& p : other->processors ()) {
+			EXPECT_FALSE (boost::dynamic_pointer_cast<SORREL::PortInsert> (p)) << "the insert stays behind";
+			shared_ptr<SORREL::InternalSend> a = boost::dynamic_pointer_cast<SORREL::InternalSend> (p);
+			if (a && a->is_aux ()) {
+				++auxes;
+				EXPECT_EQ (bus (), a->target_route ());
+				EXPECT_NEAR (0.3, a->gain_control ()->get_value (), 1e-6);
+			} else if (shared_ptr<SORREL::Send> x = boost::dynamic_pointer_cast<SORREL::Send> (p)) {
+				if (x->name () == row.ext_name) {
+					e = x;
+				}
+			} else if (shared_ptr<SORREL::Return> x = boost::dynamic_pointer_cast<SORREL::Return> (p)) {
+				if (x->name () == row.ret_name) {
+					r = x;
+				}
+			}
+		}
+		EXPECT_EQ (1, auxes) << "one aux send per bus";
+		ASSERT_TRUE (e && r);
+		EXPECT_NE (ext->output ()->name (), e->output ()->name ());
+		EXPECT_EQ (2u, e->output ()->n_ports ().n_audio ());
+		EXPECT_NEAR (0.6, e->gain_control ()->get_value (), 1e-6);
+		EXPECT_EQ (2u, r->input ()->n_ports ().n_audio ());
+		EXPECT_NEAR (0.4, r->gain_control ()->get_value (), 1e-6);
+		EXPECT_NE (ret->id (), r->id ());
+	}
+	for (auto const& t : { track (), other }) {
+		ASSERT_EQ (0, t->remove_processors (user_processors (t)));
+	}
 }

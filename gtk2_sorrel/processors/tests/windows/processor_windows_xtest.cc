@@ -22,9 +22,13 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
+#include "processors/io_processor_ui.h"
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
 #include "processors/plugin_dspload_window.h"
@@ -33,7 +37,9 @@
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 #include "processors/processor_window_proxy.h"
+#include "processors/return_ui.h"
 #include "processors/route_params_ui.h"
+#include "processors/send_ui.h"
 #include "routing/io_selector.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
@@ -649,6 +655,48 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	/* any change of the route's processors empties it */
 	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");
 	ASSERT_EQ (0, r->remove_processor (rp->current_processor ()));
+	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
+
+	/* sends, returns and port inserts have their editors there too; an
+	 * aux send has none and empties the pane */
+	shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, r, "insp send");
+	send->ensure_io (2);
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "insp return", 2));
+	ret->ensure_io (2);
+	shared_ptr<SORREL::PortInsert> ins (new SORREL::PortInsert (*s, "insp insert", 2));
+	ins->ensure_io (2);
+	shared_ptr<SORREL::InternalSend> aux = SORREL::InternalSend::create_aux (*s, r, shared_ptr<SORREL::Route> ());
+	const SORREL::ProcessorList kinds { send, ret, ins, aux };
+	ASSERT_EQ (0, r->add_processors (kinds, shared_ptr<Processor> ()));
+	ASSERT_TRUE (run_until ([&] { return rp->processor_box ()->entries ().size () == 4; }));
+	struct Row {
+		shared_ptr<Processor> p;
+		std::function<bool (Gtk::Widget*)> shows;
+		char const* why;
+	} const rows[] = {
+		{ send,
+		  [&] (Gtk::Widget* w) {
+			  auto* u = dynamic_cast<SendUI*> (w);
+			  return u && u->send () == send;
+		  },
+		  "a send's editor" },
+		{ ret,
+		  [&] (Gtk::Widget* w) {
+			  auto* u = dynamic_cast<ReturnUI*> (w);
+			  return u && u->retrn () == ret;
+		  },
+		  "a return's editor" },
+		{ ins, [] (Gtk::Widget* w) { return dynamic_cast<PortInsertUI*> (w) != 0; }, "a port insert's editor" },
+		{ aux, [] (Gtk::Widget* w) { return w == 0; }, "an aux send: none" },
+	};
+	for (Row const& row : rows) {
+		SCOPED_TRACE (row.why);
+		rp->processor_box ()->processor_selected (row.p);
+		EXPECT_TRUE (row.shows (rp->active_view ()));
+		EXPECT_EQ (row.p == aux ? shared_ptr<Processor> () : row.p, rp->current_processor ());
+	}
+	rp->processor_box ()->processor_selected (ret);
+	ASSERT_EQ (0, r->remove_processors (kinds));
 	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
 	ASSERT_TRUE (r->set_name ("Track 2"));
 	run_pending ();

@@ -13,6 +13,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
@@ -26,6 +27,14 @@ keyed (boost::shared_ptr<Processor> const& p)
 {
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	return pi && pi->sidechain_source ();
+}
+
+/* sends, returns and inserts with ports of their own */
+bool
+has_ports (boost::shared_ptr<Processor> const& p)
+{
+	return boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) ||
+	       boost::dynamic_pointer_cast<Return> (p);
 }
 
 } // namespace
@@ -142,7 +151,7 @@ Route::has_external_redirects () const
 {
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
 	for (auto const& p : _processors) {
-		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p)) {
+		if (has_ports (p)) {
 			return true;
 		}
 	}
@@ -188,7 +197,7 @@ Route::add_processor (boost::shared_ptr<Processor> p, int index)
 	}
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
-	if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) || keyed (p)) {
+	if (has_ports (p) || keyed (p)) {
 		_session.io_processors_changed ();
 	}
 	return 0;
@@ -236,7 +245,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
 	for (auto const& p : gone) {
-		if (boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<PortInsert> (p) || keyed (p)) {
+		if (has_ports (p) || keyed (p)) {
 			_session.io_processors_changed ();
 			break;
 		}

@@ -9,6 +9,7 @@
 
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
@@ -125,6 +126,11 @@ Route::io_processor_from_state (XMLNode const& node, int version)
 		boost::shared_ptr<Send> s = Send::create_external (_session, self, n);
 		s->set_state (node, version);
 		return s;
+	}
+	if (type == "return") {
+		boost::shared_ptr<Return> r (new Return (_session, n, (uint32_t) _bufs.size ()));
+		r->set_state (node, version);
+		return r;
 	}
 	if (type == "port") {
 		boost::shared_ptr<PortInsert> pi (new PortInsert (_session, n, (uint32_t) _bufs.size ()));

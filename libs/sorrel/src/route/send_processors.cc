@@ -87,13 +87,23 @@ InternalSend::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 	}
 }
 
+void
+InternalSend::set_allow_feedback (bool yn)
+{
+	if (_allow_feedback.exchange (yn) != yn) {
+		_session.io_processors_changed ();
+	}
+}
+
 XMLNode&
 InternalSend::get_state ()
 {
 	XMLNode& node = Processor::get_state ();
 	node.set_property ("type", std::string ("intsend"));
+	/* a user's aux send, or a mix-bus slot's */
+	node.set_property ("role", std::string (is_aux () ? "Aux" : "Slot"));
 	node.set_property ("target", _target_id);
-	node.set_property ("allow-feedback", _allow_feedback);
+	node.set_property ("allow-feedback", _allow_feedback.load ());
 	save_level (node, gain_control ());
 	return node;
 }
@@ -107,7 +117,9 @@ InternalSend::set_state (XMLNode const& node, int version)
 		_target_id = t;
 		_target.reset ();
 	}
-	node.get_property ("allow-feedback", _allow_feedback);
+	bool fb = false;
+	node.get_property ("allow-feedback", fb);
+	_allow_feedback.store (fb);
 	load_level (node, gain_control ());
 	return 0;
 }

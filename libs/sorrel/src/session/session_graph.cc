@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 
+#include <boost/make_shared.hpp>
+
 #include "sorrel/audioengine.h"
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
@@ -41,6 +43,10 @@ schedule (ProcessGraph& g, pframes_t frames)
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
 		ProcessGraph::Node& n = g.nodes[k];
 		for (auto& f : n.feeds) {
+			if (f.late) {
+				/* reads what the sender gave a block before: no wait */
+				continue;
+			}
 			const uint32_t to = index[f.to];
 			f.stage.reset (new FeedStage (std::min (n.route->n_buffers (), f.to->n_buffers ()), frames));
 			after[k].insert (to);
@@ -130,6 +136,93 @@ struct Listening {
 	}
 };
 
+/* The aux send through which a route feeds another, when that feed goes
+ * through one (a switched-on mix-bus slot goes before it). */
+boost::shared_ptr<InternalSend>
+feeding_aux (Route const& from, Route const& to)
+{
+	if (to.is_master () || to.is_foldback_bus ()) {
+		return boost::shared_ptr<InternalSend> ();
+	}
+	const int i = from.send_index_for (to);
+	if (i >= 0 && from.send_enable_ref ((uint32_t) i)->get_value () > 0.5) {
+		return boost::shared_ptr<InternalSend> ();
+	}
+	return from.aux_send_for (to);
+}
+
+/* The feeds (a, b) that close a loop through an aux send allowed to feed
+ * back: b reaches a again along the feeds. */
+std::set<std::pair<size_t, size_t>>
+allowed_loops (std::vector<boost::shared_ptr<Route>> const& routes, RouteGraph::Feeds const& rel)
+{
+	std::set<std::pair<size_t, size_t>> late;
+	std::vector<std::pair<size_t, size_t>> candidates;
+	std::vector<std::vector<size_t>> out (routes.size ());
+	for (size_t a = 0; a < routes.size (); ++a) {
+		for (size_t b = 0; b < routes.size (); ++b) {
+			if (a == b || !rel (a, b)) {
+				continue;
+			}
+			out[a].push_back (b);
+			boost::shared_ptr<InternalSend> s = feeding_aux (*routes[a], *routes[b]);
+			if (s && s->allow_feedback ()) {
+				candidates.push_back (std::make_pair (a, b));
+			}
+		}
+	}
+	for (auto const& e : candidates) {
+		std::vector<bool> seen (routes.size (), false);
+		std::vector<size_t> todo (1, e.second);
+		seen[e.second] = true;
+		while (!todo.empty ()) {
+			const size_t i = todo.back ();
+			todo.pop_back ();
+			if (i == e.first) {
+				late.insert (e);
+				break;
+			}
+			for (size_t j : out[i]) {
+				if (!seen[j]) {
+					seen[j] = true;
+					todo.push_back (j);
+				}
+			}
+		}
+	}
+	return late;
+}
+
+/* The loop-closing feeds, on their senders' nodes, whatever the order. */
+void
+add_late_feeds (std::vector<boost::shared_ptr<Route>> const& routes, std::set<std::pair<size_t, size_t>> const& late,
+		std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<LateFeed>> const& old_late,
+		ProcessGraph& g)
+{
+	std::map<Route const*, size_t> node_of;
+	for (size_t k = 0; k < g.nodes.size (); ++k) {
+		node_of[g.nodes[k].route.get ()] = k;
+	}
+	for (auto const& e : late) {
+		Route const& from = *routes[e.first];
+		Route* to = routes[e.second].get ();
+		boost::shared_ptr<InternalSend> aux = feeding_aux (from, *to);
+		if (!aux) {
+			continue;
+		}
+		ProcessGraph::Feed f { to, aux->gain_control ().get (), nullptr, nullptr, {}, aux, {} };
+		f.tap = true;
+		f.tap_pre = from.placement_of (*aux) == PreFader;
+		const uint32_t n = std::min (from.n_buffers (), to->n_buffers ());
+		auto o = old_late.find (std::make_pair (&from, (Route const*) to));
+		f.late = o != old_late.end () && o->second->channels () == n ? o->second
+									     : boost::make_shared<LateFeed> (n);
+		g.nodes[node_of[&from]].feeds.push_back (f);
+		g.nodes[node_of[to]].late_incoming.push_back (f.late.get ());
+		g.late_feeds.push_back (f.late.get ());
+	}
+}
+
 /* false when the feeds form a loop */
 bool
 build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
@@ -160,12 +253,14 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 	};
 	std::vector<size_t> order;
 	/* the monitor bus comes after everything it may hear */
+	const RouteGraph::Feeds rel = [&] (size_t a, size_t b) {
+		return feeds (*routes[a], *routes[b], &level) || keys (*routes[a], *routes[b]) ||
+		       (routes[b]->is_monitor () && !routes[a]->is_monitor ());
+	};
+	/* a loop its send allows is cut at that send, which plays a block late */
+	const std::set<std::pair<size_t, size_t>> late = allowed_loops (routes, rel);
 	const bool sorted = RouteGraph::sort (
-		routes.size (),
-		[&] (size_t a, size_t b) {
-			return feeds (*routes[a], *routes[b], &level) || keys (*routes[a], *routes[b]) ||
-			       (routes[b]->is_monitor () && !routes[a]->is_monitor ());
-		},
+		routes.size (), [&] (size_t a, size_t b) { return !late.count (std::make_pair (a, b)) && rel (a, b); },
 		order);
 	/* a loop's routes still play, after the others, in list order */
 	std::vector<bool> placed (routes.size (), false);
@@ -180,10 +275,14 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 
 	/* the delay lines of the graph before, kept where a feed stays the same */
 	std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<FeedDelay>> old_delays;
+	std::map<std::pair<Route const*, Route const*>, boost::shared_ptr<LateFeed>> old_late;
 	for (auto const& n : g.nodes) {
 		for (auto const& f : n.feeds) {
 			if (f.delay) {
 				old_delays[std::make_pair (n.route.get (), f.to)] = f.delay;
+			}
+			if (f.late) {
+				old_late[std::make_pair (n.route.get (), f.to)] = f.late;
 			}
 		}
 	}
@@ -192,7 +291,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 	g.sorted = sorted;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
-		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {} };
+		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {}, {} };
 		for (boost::shared_ptr<VCA> const& m : r->all_masters ()) {
 			node.master_gains.push_back (m->gain_control ());
 		}
@@ -219,6 +318,9 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 					f.foldback = fb;
 					node.feeds.push_back (f);
 				}
+				continue;
+			}
+			if (late.count (std::make_pair (order[k], order[later]))) {
 				continue;
 			}
 			if (feeds (*r, *to, &level)) {
@@ -252,6 +354,7 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 		}
 		g.nodes.push_back (node);
 	}
+	add_late_feeds (routes, late, old_late, g);
 
 	/* latency: a route's input is as late as its latest feed; the others
 	 * are delayed to match, so parallel paths arrive together */
@@ -285,13 +388,17 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 		const samplecnt_t out = in[r] + r->signal_latency ();
 		r->set_output_latency (out);
 		for (auto const& f : n.feeds) {
+			/* a block late whatever it is */
+			if (f.late) {
+				continue;
+			}
 			in[f.to] = std::max (in[f.to], source_latency (n, f));
 		}
 	}
 	for (auto& n : g.nodes) {
 		for (auto& f : n.feeds) {
 			const samplecnt_t d = in[f.to] - source_latency (n, f);
-			if (d <= 0) {
+			if (d <= 0 || f.late) {
 				continue;
 			}
 			auto o = old_delays.find (std::make_pair (n.route.get (), f.to));
@@ -314,6 +421,20 @@ FeedStage::FeedStage (uint32_t channels, pframes_t frames)
 	for (auto& b : bufs) {
 		ptrs.push_back (b.data ());
 	}
+}
+
+LateFeed::LateFeed (uint32_t channels)
+	: _stages { std::unique_ptr<FeedStage> (new FeedStage (channels, Route::max_block)),
+		    std::unique_ptr<FeedStage> (new FeedStage (channels, Route::max_block)) }
+{
+}
+
+void
+LateFeed::turn ()
+{
+	_ready = 1 - _ready;
+	/* a sender that does not play in the next block gives nothing */
+	_frames[1 - _ready] = 0;
 }
 
 FeedDelay::FeedDelay (uint32_t channels, samplecnt_t delay)

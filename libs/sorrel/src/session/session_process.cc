@@ -61,6 +61,11 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 			r.mix_into_input (in->ptrs.data (), in->n, 1.f, nframes);
 		}
 	}
+	for (LateFeed const* in : n.late_incoming) {
+		/* the loop's send as it was a block before */
+		r.mix_into_input (in->ready ().ptrs.data (), in->ready ().n, 1.f,
+				  std::min (nframes, in->ready_frames ()));
+	}
 	/* the masters' gains as they are in this block; with none, unity, so a
 	 * block of the graph before an unassignment leaves no stale gain behind */
 	r.set_vca_gain_rt (Route::masters_gain (n.master_gains));
@@ -100,7 +105,11 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 				src = f.delay->run (src, r.n_buffers (), nframes);
 				nsrc = f.delay->channels ();
 			}
-			if (staged) {
+			if (f.late) {
+				stage_feed (f.late->next (), src, nsrc, f.to->n_buffers (), from, to, nframes,
+					    chan_gain);
+				f.late->set_next_frames (nframes);
+			} else if (staged) {
 				stage_feed (*f.stage, src, nsrc, f.to->n_buffers (), from, to, nframes, chan_gain);
 			} else {
 				f.to->mix_into_input (src, nsrc, from, to, nframes, chan_gain);
@@ -161,6 +170,9 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		for (auto const& n : g.nodes) {
 			run_route (g, n, pos, nframes, rolling, false);
 		}
+	}
+	for (LateFeed* lf : g.late_feeds) {
+		lf->turn ();
 	}
 	_process_graph.rt_leave ();
 }

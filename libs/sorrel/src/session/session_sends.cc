@@ -3,6 +3,7 @@
 
 #include "sorrel/io.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 
@@ -41,7 +42,7 @@ Session::io_name_is_legal (std::string const& n) const
 	boost::shared_ptr<RouteList> rl = _routes.reader ();
 	for (auto const& r : *rl) {
 		for (auto const& p : r->processors ()) {
-			if ((boost::dynamic_pointer_cast<PortInsert> (p) ||
+			if ((boost::dynamic_pointer_cast<PortInsert> (p) || boost::dynamic_pointer_cast<Return> (p) ||
 			     (boost::dynamic_pointer_cast<Send> (p) &&
 			      boost::dynamic_pointer_cast<Send> (p)->output ())) &&
 			    p->name () == n) {

@@ -10,6 +10,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/return.h"
+#include "sorrel/send.h"
 
 #include "../session_fixture.h"
 #include "jack_test_server.h"
@@ -94,5 +96,48 @@ TEST_F (PortInsertJackTest, ALoopedBackInsertPassesAudioAndMeasuresItsLatency)
 		/* the route's chain as the process thread finds it */
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return t->signal_latency () >= measured; }));
 	}
+	s->request_stop ();
+}
+
+/* An external send's ports looped back to a return on a bus: the bus
+ * hears the track's signal through the server at the return's level. */
+TEST_F (PortInsertJackTest, AReturnBringsInWhatItsPortsHoldAtItsLevel)
+{
+	auto s = make_session ("return");
+	const int frames = rate * 4;
+	auto t = add_tone_track (*s, 2, 0.25, frames);
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	boost::shared_ptr<Send> out = Send::create_external (*s, t, "out");
+	out->ensure_io (2);
+	boost::shared_ptr<Return> back (new Return (*s, "back", bus->n_buffers ()));
+	back->ensure_io (2);
+	back->gain_control ()->set_value (0.5);
+	const size_t keep = (size_t) rate / 2;
+	auto sent = boost::make_shared<SorrelTest::Tap> (*s, keep);
+	auto heard = boost::make_shared<SorrelTest::Tap> (*s, keep);
+	ASSERT_EQ (0, t->add_processor (sent));
+	ASSERT_EQ (0, t->add_processor (out));
+	ASSERT_EQ (0, bus->add_processor (back, 0));
+	ASSERT_EQ (0, bus->add_processor (heard, 1));
+	for (uint32_t c = 0; c < 2; ++c) {
+		const std::string from = "Unit-Test:" + out->output ()->audio (c)->name ();
+		const std::string to = "Unit-Test:" + back->input ()->audio (c)->name ();
+		ASSERT_EQ (0, engine->connect (from, to)) << from << " -> " << to;
+	}
+
+	s->request_locate (rate / 4, true);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate / 2; }));
+	sent->clear ();
+	heard->clear ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return sent->full () && heard->full (); }));
+	const double want = SorrelTest::rms (sent->got (), keep / 4, keep);
+	ASSERT_GT (want, 0.1);
+	EXPECT_NEAR (want * 0.5, SorrelTest::rms (heard->got (), keep / 4, keep), want * 0.01);
+
+	/* switched off, it brings nothing */
+	back->set_active (false);
+	heard->clear ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return heard->full (); }));
+	EXPECT_EQ (0.0, SorrelTest::rms (heard->got (), 0, keep));
 	s->request_stop ();
 }
