@@ -10,7 +10,11 @@
 
 TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 {
-	SORREL::Config->set_layer_model (SORREL::Manual);
+	/* the later tests of the program layer as before, however this one ends */
+	struct ManualLayering {
+		ManualLayering () { SORREL::Config->set_layer_model (SORREL::Manual); }
+		~ManualLayering () { SORREL::Config->set_layer_model (SORREL::LaterHigher); }
+	} manual;
 	UIConfiguration::instance ().set_show_waveforms_while_recording (true);
 	boost::shared_ptr<SORREL::AudioTrack> t = s->new_audio_track (1, 2, nullptr, 1, "Loop").front ();
 	zoom (480);
@@ -74,6 +78,5 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	w->list ().get_selection ()->select (first_pass);
 	EXPECT_EQ ("Loop-1.1", pl->top_region_at (at)->name ()) << "the chosen pass is on top";
 	w->hide ();
-	SORREL::Config->set_layer_model (SORREL::LaterHigher);
 	s->remove_route (t);
 }
