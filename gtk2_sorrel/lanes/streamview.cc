@@ -488,10 +488,7 @@ StreamView::create_rec_box (samplepos_t pos, double width)
 
 	RecBoxInfo b;
 	b.rectangle = r;
-	/* a later box of the same pass (after a loop) starts where the
-	 * transport is now */
-	SORREL::Session* s = ed.session ();
-	b.start = (_rec_boxes.empty () || !s) ? pos : s->transport_sample ();
+	b.start = pos;
 	b.length = 0;
 	_rec_boxes.push_back (b);
 

@@ -15,6 +15,10 @@
  * Overrun is told by the engine's notifier thread, which also stops the
  * session recording.
  *
+ * A take recorded while the transport loops is one set of files; each
+ * time the transport goes round, a new pass of the take begins, and the
+ * session makes one region of each pass (Session::finish_capture).
+ *
  * A MIDI track's writer has no channels but one ring of events: each take
  * goes into a new writable MIDI source (a Standard MIDI File of the
  * session's MIDI folder), timed in beats from the take's start, and
@@ -57,12 +61,21 @@ public:
 	/* non-audio threads: emits Overrun when one was noted; true when it did */
 	static bool emit_pending ();
 
+	/* one loop pass of a take (the whole take when it did not loop) */
+	struct Pass {
+		samplecnt_t start;    // in the take's files
+		samplepos_t position; // on the timeline, latency compensated
+		samplecnt_t length;
+	};
 	struct Take {
 		std::vector<std::string> paths; // one file per channel
 		samplepos_t position;           // on the timeline, latency compensated
 		samplecnt_t length;
 		boost::shared_ptr<MidiSource> midi; // a MIDI take's source, written
+		std::vector<Pass> passes;           // in the order they were played
 	};
+	/* passes of one take beyond this go on in its last one */
+	static constexpr uint32_t max_passes = 256;
 
 	/* name: the track's, which names the files; midi: a MIDI track's
 	 * (n_channels is then 0) */
@@ -80,18 +93,24 @@ public:
 	void set_ring_samples (samplecnt_t);
 
 	/* process thread: one block of every channel captured at the
-	 * transport position; latency is how long ago it was played */
-	void capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency);
+	 * transport position; latency is how long ago it was played; the
+	 * transport plays the loop [loop_start, loop_end) when it is not
+	 * empty, going round once it reaches its end within the block */
+	void capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency,
+		      samplepos_t loop_start = 0, samplepos_t loop_end = 0);
 	/* process thread: the events of buf from offset skip on, for keep
 	 * samples, captured as the block at position (a MIDI writer's) */
 	void capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep, samplepos_t position,
-			   samplecnt_t latency);
+			   samplecnt_t latency, samplepos_t loop_start = 0, samplepos_t loop_end = 0);
 	/* process thread: the take ends here (no-op when not capturing) */
 	void end_capture ();
 	bool capturing () const { return _state.load (std::memory_order_acquire) == Capturing; }
 	/* any thread: where the take being captured starts on the timeline and
 	 * how much of it has been captured so far (0 when none is) */
 	samplepos_t take_position () const { return _take_position.load (std::memory_order_relaxed); }
+	/* any thread: the pass being captured, as far as it came (the
+	 * take's position and nothing when none is) */
+	Pass current_pass () const;
 	samplecnt_t captured () const { return capturing () ? _captured.load (std::memory_order_relaxed) : 0; }
 
 	/* disk-writer thread: writes what the rings hold; opens the files of
@@ -106,11 +125,11 @@ public:
 	/* any thread: the source that channel n of the take being captured,
 	 * or else of the next one, is written to; null past the channels */
 	boost::shared_ptr<WriteSource> write_source (uint32_t n) const;
-	/* any thread: where take n (from 0, since the last take_finished)
-	 * starts and how much of it was captured; of the take being
-	 * captured (or the last one), as far as it came. A take that goes on
-	 * over a loop is one: a later n starts where it does, and has
-	 * nothing captured of its own. */
+	/* any thread: where pass n (from 0, since the last take_finished;
+	 * each take has one pass per loop round) starts and how much of it
+	 * was captured; of the pass being captured, as far as it came. Past
+	 * the passes: the position of the one being captured, nothing
+	 * captured. */
 	samplepos_t capture_start (uint32_t n) const;
 	samplecnt_t captured (uint32_t n) const;
 	/* a file could not be made or written: why (the take was dropped
@@ -157,11 +176,20 @@ private:
 	std::mutex mutable _takes_lock;
 	std::vector<Take> _takes;
 	std::string _error;
-	struct Pass {
-		samplepos_t position;
-		samplecnt_t length;
-	};
 	std::vector<Pass> _passes;
+
+	/* the passes after the first of the take being captured: written by
+	 * the process thread, the count published after its entry */
+	struct PassMark {
+		std::atomic<samplecnt_t> start { 0 };
+		std::atomic<samplepos_t> position { 0 };
+	};
+	PassMark _marks[max_passes - 1];
+	std::atomic<uint32_t> _mark_count { 0 };
+	void mark_loop_pass (samplecnt_t base, pframes_t nframes, samplepos_t position, samplecnt_t latency,
+			     samplepos_t loop_start, samplepos_t loop_end);
+	/* the passes of the take being captured with n samples of it */
+	std::vector<Pass> take_passes (samplecnt_t n) const;
 
 	/* a MIDI writer's: its ring and the take's file */
 	struct MidiEvent {

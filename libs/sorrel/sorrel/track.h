@@ -99,8 +99,9 @@ public:
 
 	/* the capture of this track's inputs */
 	DiskWriter* disk_writer () const { return _disk_writer.get (); }
-	/* any thread: the timeline span of the take being captured; both the
-	 * transport position while none is */
+	/* any thread: the timeline span of the pass being captured (of the
+	 * take while the transport does not loop); both the transport
+	 * position while none is */
 	samplepos_t current_capture_start () const;
 	samplepos_t current_capture_end () const;
 	/* any thread: the start and the captured length of pass n of this

@@ -2,6 +2,7 @@
  * land at their times in a new region of the track's playlist (one undo
  * step), the GUI is told of them while they are written, and the take's
  * file reads back after a reload. The test runs the cycles itself. */
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -286,6 +287,82 @@ TEST_F (SessionTest, AMidiTakeKeepsThePunchRangeOnly)
 	EXPECT_NEAR (note_sample (*s, *r, *notes.begin ()), roll_at + 30 * block + 9 - lat, block);
 	s->config.set_punch_in (false);
 	s->config.set_punch_out (false);
+	pe->unregister_port (feeder);
+	engine->start ();
+}
+
+/* Recording round a loop: one MIDI file for the take, a region for each
+ * pass over its part of the file, holding the notes played in that pass. */
+TEST_F (SessionTest, AMidiTakeRoundALoopGivesARegionPerPass)
+{
+	auto s = make_session ("midi-record-loop");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	t->rec_enable_control ()->set_value (1.0);
+	ASSERT_EQ (engine->stop (), 0);
+	PortEngine* pe = engine->port_engine ();
+	PortEngine::PortHandle feeder = pe->register_port ("feeder", DataType::MIDI, IsOutput);
+	ASSERT_TRUE (feeder);
+	ASSERT_EQ (pe->connect (pe->get_port_name (feeder), t->midi_input ()->full_name ()), 0);
+	const samplecnt_t lat = t->capture_latency ();
+	/* forty blocks round */
+	const samplepos_t ls = rate, le = rate + 40 * block;
+	Location* loop = new Location (*s, ls, le, "Loop", Location::IsAutoLoop);
+	s->locations ()->add (loop);
+	s->set_auto_loop_location (loop);
+
+	/* a note of its own in each pass, the last pass cut short */
+	const Sent sent[] = {
+		{ 10, 0, { 0x90, 60, 100 } }, { 15, 0, { 0x80, 60, 0 } },   { 50, 7, { 0x90, 62, 100 } },
+		{ 55, 0, { 0x80, 62, 0 } },   { 90, 9, { 0x90, 64, 100 } }, { 95, 0, { 0x80, 64, 0 } },
+	};
+	s->maybe_enable_record ();
+	s->request_play_loop (true, true);
+	for (int b = 0; b < 110; ++b) {
+		void* buf = pe->get_buffer (feeder, block);
+		pe->midi_clear (buf);
+		for (Sent const& e : sent) {
+			if (e.block == b) {
+				pe->midi_event_put (buf, e.offset, e.bytes, 3);
+			}
+		}
+		engine->process_callback (block);
+	}
+	pe->midi_clear (pe->get_buffer (feeder, block));
+	const uint32_t undo_before = s->undo_depth ();
+	s->request_play_loop (false, true);
+	s->finish_capture ();
+	EXPECT_EQ (s->undo_depth (), undo_before + 1) << "one undo step";
+	ASSERT_EQ (t->playlist ()->n_regions (), 3u);
+	EXPECT_EQ (midi_files (*s), 1u) << "one file for the take";
+
+	std::vector<boost::shared_ptr<MidiRegion>> passes;
+	for (auto const& r : t->playlist ()->region_list ()) {
+		passes.push_back (boost::dynamic_pointer_cast<MidiRegion> (r));
+		ASSERT_TRUE (passes.back ());
+	}
+	std::sort (passes.begin (), passes.end (),
+		   [] (auto const& a, auto const& b) { return a->start () < b->start (); });
+	for (size_t k = 0; k < 3; ++k) {
+		SCOPED_TRACE (k);
+		MidiRegion const& r = *passes[k];
+		EXPECT_EQ (r.name (), "Keys-1." + std::to_string (k + 1));
+		EXPECT_EQ (r.midi_source (), passes[0]->midi_source ());
+		EXPECT_EQ (r.position (), k == 0 ? ls - lat : ls);
+		EXPECT_EQ (r.length (), k == 0 ? 40 * block + lat : k == 1 ? 40 * block : 30 * block - lat);
+		/* the notes of the file inside this pass */
+		std::vector<int> inside;
+		MidiModel::ReadLock lm = r.midi_source ()->model ().read_lock ();
+		for (MidiModel::NotePtr const& n : r.midi_source ()->model ().notes ()) {
+			const samplepos_t at = note_sample (*s, r, n);
+			if (at >= r.position () && at < r.position () + r.length ()) {
+				inside.push_back (n->note ());
+				/* within a tick of the file's beats */
+				EXPECT_NEAR (at, ls + sent[2 * k].block % 40 * block + sent[2 * k].offset - lat, 13)
+					<< "where it was played in its pass";
+			}
+		}
+		EXPECT_EQ (inside, std::vector<int> { 60 + 2 * (int) k });
+	}
 	pe->unregister_port (feeder);
 	engine->start ();
 }

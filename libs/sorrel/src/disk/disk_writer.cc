@@ -64,6 +64,16 @@ file_base (std::string name)
 	return name;
 }
 
+/* a pass that ended as it began (the take stopped as the loop went
+ * round) leaves nothing to play */
+std::vector<DiskWriter::Pass>
+finished_passes (std::vector<DiskWriter::Pass> v)
+{
+	v.erase (std::remove_if (v.begin (), v.end (), [] (DiskWriter::Pass const& p) { return p.length <= 0; }),
+		 v.end ());
+	return v;
+}
+
 /* events a MIDI writer's ring holds */
 const uint32_t midi_ring_events = 8192;
 
@@ -161,6 +171,33 @@ DiskWriter::write_source (uint32_t n) const
 	return n < _sources.size () ? _sources[n] : boost::shared_ptr<WriteSource> ();
 }
 
+std::vector<DiskWriter::Pass>
+DiskWriter::take_passes (samplecnt_t n) const
+{
+	std::vector<Pass> v;
+	const uint32_t m = std::min<uint32_t> (_mark_count.load (std::memory_order_acquire), max_passes - 1);
+	samplecnt_t from = 0;
+	samplepos_t at = take_position ();
+	for (uint32_t i = 0; i <= m; ++i) {
+		const samplecnt_t to = i < m ? std::min (n, _marks[i].start.load (std::memory_order_relaxed)) : n;
+		v.push_back (Pass { from, at, std::max<samplecnt_t> (0, to - from) });
+		if (i < m) {
+			from = std::max (from, to);
+			at = _marks[i].position.load (std::memory_order_relaxed);
+		}
+	}
+	return v;
+}
+
+DiskWriter::Pass
+DiskWriter::current_pass () const
+{
+	if (!capturing ()) {
+		return Pass { 0, take_position (), 0 };
+	}
+	return take_passes (_captured.load (std::memory_order_relaxed)).back ();
+}
+
 samplepos_t
 DiskWriter::capture_start (uint32_t n) const
 {
@@ -168,7 +205,12 @@ DiskWriter::capture_start (uint32_t n) const
 	if (n < _passes.size ()) {
 		return _passes[n].position;
 	}
-	return take_position ();
+	if (!capturing ()) {
+		return take_position ();
+	}
+	const std::vector<Pass> v = take_passes (_captured.load (std::memory_order_relaxed));
+	const size_t m = n - _passes.size ();
+	return m < v.size () ? v[m].position : v.back ().position;
 }
 
 samplecnt_t
@@ -178,7 +220,12 @@ DiskWriter::captured (uint32_t n) const
 	if (n < _passes.size ()) {
 		return _passes[n].length;
 	}
-	return n == _passes.size () ? captured () : 0;
+	if (!capturing ()) {
+		return 0;
+	}
+	const std::vector<Pass> v = take_passes (_captured.load (std::memory_order_relaxed));
+	const size_t m = n - _passes.size ();
+	return m < v.size () ? v[m].length : 0;
 }
 
 DiskWriter::~DiskWriter ()
@@ -196,7 +243,26 @@ DiskWriter::set_name (std::string const& n)
 /* process thread */
 
 void
-DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency)
+DiskWriter::mark_loop_pass (samplecnt_t base, pframes_t nframes, samplepos_t position, samplecnt_t latency,
+			    samplepos_t loop_start, samplepos_t loop_end)
+{
+	if (loop_end <= loop_start || position < loop_start || position >= loop_end ||
+	    position + (samplepos_t) nframes < loop_end) {
+		return;
+	}
+	const uint32_t n = _mark_count.load (std::memory_order_relaxed);
+	if (n >= max_passes - 1) {
+		return;
+	}
+	/* what is played after going round reaches the inputs latency later */
+	_marks[n].start.store (base + (loop_end - position) + latency, std::memory_order_relaxed);
+	_marks[n].position.store (loop_start, std::memory_order_relaxed);
+	_mark_count.store (n + 1, std::memory_order_release);
+}
+
+void
+DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t position, samplecnt_t latency,
+		     samplepos_t loop_start, samplepos_t loop_end)
 {
 	int st = _state.load (std::memory_order_acquire);
 	if (st == Ending) {
@@ -215,11 +281,14 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 	if (st == Idle) {
 		_take_position.store (position - latency, std::memory_order_relaxed);
 		_captured.store (0, std::memory_order_relaxed);
+		_mark_count.store (0, std::memory_order_relaxed);
 	}
 	for (uint32_t c = 0; c < _rings.size (); ++c) {
 		_rings[c]->write (chans[c], nframes);
 	}
-	_captured.store (_captured.load (std::memory_order_relaxed) + nframes, std::memory_order_relaxed);
+	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
+	_captured.store (base + nframes, std::memory_order_relaxed);
+	mark_loop_pass (base, nframes, position, latency, loop_start, loop_end);
 	if (st == Idle) {
 		_state.store (Capturing, std::memory_order_release);
 	}
@@ -227,7 +296,7 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 
 void
 DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep, samplepos_t position,
-			  samplecnt_t latency)
+			  samplecnt_t latency, samplepos_t loop_start, samplepos_t loop_end)
 {
 	int st = _state.load (std::memory_order_acquire);
 	if (st == Ending || !_midi_ring) {
@@ -246,6 +315,7 @@ DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep,
 	if (st == Idle) {
 		_take_position.store (position + skip - latency, std::memory_order_relaxed);
 		_captured.store (0, std::memory_order_relaxed);
+		_mark_count.store (0, std::memory_order_relaxed);
 	}
 	/* loop passes go on in the same take: times count from its start */
 	const samplecnt_t base = _captured.load (std::memory_order_relaxed);
@@ -258,6 +328,7 @@ DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep,
 		_midi_ring->write (&e, 1);
 	});
 	_captured.store (base + keep, std::memory_order_relaxed);
+	mark_loop_pass (base, keep, position + skip, latency, loop_start, loop_end);
 	if (st == Idle) {
 		_state.store (Capturing, std::memory_order_release);
 	}
@@ -384,9 +455,10 @@ DiskWriter::flush ()
 		t.paths = _paths;
 		t.position = _take_position.load (std::memory_order_relaxed);
 		t.length = _written;
+		t.passes = finished_passes (take_passes (_written));
 		std::lock_guard<std::mutex> lm (_takes_lock);
 		_takes.push_back (t);
-		_passes.push_back (Pass { t.position, t.length });
+		_passes.insert (_passes.end (), t.passes.begin (), t.passes.end ());
 	} else {
 		for (auto const& p : _paths) {
 			unlink (p.c_str ());
@@ -503,9 +575,10 @@ DiskWriter::flush_midi (int st)
 		t.position = origin;
 		t.length = _captured.load (std::memory_order_relaxed);
 		t.midi = src;
+		t.passes = finished_passes (take_passes (t.length));
 		std::lock_guard<std::mutex> lm (_takes_lock);
 		_takes.push_back (t);
-		_passes.push_back (Pass { t.position, t.length });
+		_passes.insert (_passes.end (), t.passes.begin (), t.passes.end ());
 	} else if (_midi_open) {
 		/* a take without events leaves no file */
 		unlink (src->path ().c_str ());

@@ -180,7 +180,9 @@ Track::capture_midi_inputs (samplepos_t position, pframes_t nframes, bool rollin
 	if (!capture_span (position, nframes, rolling, skip, keep, latency)) {
 		return;
 	}
-	_disk_writer->capture_midi (buf, skip, keep, position, latency);
+	samplepos_t ls, le;
+	_session.rt_loop_range (ls, le);
+	_disk_writer->capture_midi (buf, skip, keep, position, latency, ls, le);
 	_session.wake_disk_writer ();
 }
 
@@ -197,7 +199,9 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 					: (_input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr);
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
-	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency);
+	samplepos_t ls, le;
+	_session.rt_loop_range (ls, le);
+	_disk_writer->capture (_capture_ptrs.data (), keep, position + skip, latency, ls, le);
 	_session.wake_disk_writer ();
 }
 
@@ -232,14 +236,17 @@ Track::use_playlist (boost::shared_ptr<Playlist> p)
 samplepos_t
 Track::current_capture_start () const
 {
-	return _disk_writer->capturing () ? _disk_writer->take_position () : _session.transport_sample ();
+	return _disk_writer->capturing () ? _disk_writer->current_pass ().position : _session.transport_sample ();
 }
 
 samplepos_t
 Track::current_capture_end () const
 {
-	return _disk_writer->capturing () ? _disk_writer->take_position () + _disk_writer->captured ()
-					  : _session.transport_sample ();
+	if (!_disk_writer->capturing ()) {
+		return _session.transport_sample ();
+	}
+	const DiskWriter::Pass p = _disk_writer->current_pass ();
+	return p.position + p.length;
 }
 
 int

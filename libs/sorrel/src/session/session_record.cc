@@ -256,55 +256,59 @@ Session::finish_capture (bool discard)
 		RegionList existing = pl->region_list ();
 		for (DiskWriter::Take const& take : takes) {
 			Region::SourceList sl;
-			const samplepos_t skip = take.position < 0 ? -take.position : 0;
+			std::string name;
 			if (take.midi) {
 				/* written and read back already: it holds its notes */
-				if (skip >= take.length) {
-					continue;
-				}
 				add_source (take.midi);
 				sl.push_back (take.midi);
-				std::string name = Glib::path_get_basename (take.midi->path ());
-				name = name.substr (0, name.rfind ('.'));
-				add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
-				boost::shared_ptr<MidiRegion> region =
-					MidiRegion::create (*this, sl, name, skip, take.length - skip);
-				if (!config.get_layered_record_mode ()) {
-					clear_under_take (*pl, existing, take.position + skip,
-							  take.position + take.length);
+				name = Glib::path_get_basename (take.midi->path ());
+			} else {
+				try {
+					for (auto const& p : take.paths) {
+						boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
+						src->set_natural_position (take.position);
+						add_source (src);
+						sl.push_back (src);
+					}
+				} catch (std::exception const& e) {
+					Kiln::error << "A take of \"" << t->name ()
+						    << "\" cannot be read back: " << e.what () << endmsg;
+					continue;
 				}
-				pl->add_region (region, take.position + skip);
+				name = Glib::path_get_basename (take.paths.front ());
+			}
+			name = name.substr (0, name.rfind ('.'));
+			if (take.midi) {
+				add_whole_file_region (MidiRegion::create (*this, sl, name, 0, take.length));
+			} else {
+				add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
+			}
+			/* one region per loop pass, each later one over the one before */
+			const bool looped = take.passes.size () > 1;
+			for (size_t k = 0; k < take.passes.size (); ++k) {
+				DiskWriter::Pass const& pass = take.passes[k];
+				/* latency compensation may put the take's start before zero */
+				const samplepos_t skip = pass.position < 0 ? -pass.position : 0;
+				if (skip >= pass.length) {
+					continue;
+				}
+				const std::string rname = looped ? name + "." + std::to_string (k + 1) : name;
+				boost::shared_ptr<Region> region;
+				if (take.midi) {
+					region = MidiRegion::create (*this, sl, rname, pass.start + skip,
+								     pass.length - skip);
+				} else {
+					region = AudioRegion::create (*this, sl, rname, pass.start + skip,
+								      pass.length - skip);
+				}
+				if (!config.get_layered_record_mode ()) {
+					clear_under_take (*pl, existing, pass.position + skip,
+							  pass.position + pass.length);
+				}
+				pl->add_region (region, pass.position + skip);
 				last.push_back (region);
 				++made;
-				continue;
 			}
-			try {
-				for (auto const& p : take.paths) {
-					boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, p));
-					src->set_natural_position (take.position);
-					add_source (src);
-					sl.push_back (src);
-				}
-			} catch (std::exception const& e) {
-				Kiln::error << "A take of \"" << t->name () << "\" cannot be read back: " << e.what ()
-					    << endmsg;
-				continue;
-			}
-			/* latency compensation may put the take's start before zero */
-			if (skip >= take.length) {
-				continue;
-			}
-			std::string name = Glib::path_get_basename (take.paths.front ());
-			name = name.substr (0, name.rfind ('.'));
-			add_whole_file_region (AudioRegion::create (*this, sl, name, 0, take.length));
-			boost::shared_ptr<AudioRegion> region =
-				AudioRegion::create (*this, sl, name, skip, take.length - skip);
-			if (!config.get_layered_record_mode ()) {
-				clear_under_take (*pl, existing, take.position + skip, take.position + take.length);
-			}
-			pl->add_region (region, take.position + skip);
-			last.push_back (region);
-			++made;
 		}
 		add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 	}
