@@ -181,6 +181,9 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 	}
 	const Duple p = group->window_to_item (Duple (x, y));
 	if (NoteBase* n = note_at (p.x, p.y)) {
+		if (_touch_selecting && !n->selected ()) {
+			add_to_selection (n);
+		}
 		/* over a note: its own read-out, no ghost */
 		remove_ghost_note ();
 		show_verbose_cursor_for_new_note_value (n->note (), n->note ()->note ());
