@@ -348,6 +348,8 @@ private:
 	void clear_drag_previews ();
 	void show_drag_previews (SorrelCanvas::Duple const& p);
 	void finish_drag (SorrelCanvas::Duple const& p, uint32_t state);
+	/* the editor's selection history takes the notes a click or a band left selected */
+	void record_mouse_selection_change ();
 	/* the drag's time in whole ticks and rows since the press */
 	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
 	/* the edge a resize drag gives a note */

@@ -487,6 +487,7 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 		ASSERT_TRUE (click_at (x, y));
 		ASSERT_TRUE (run_until ([&] { return selected () == std::vector<int64_t> { 2 }; }));
 		ASSERT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+		const size_t steps = ed->selection_op_history_length ();
 		xdo_step (std::string ("key --clearmodifiers ") + c.key);
 		std::vector<N> after = { c.first, N (6 * B, B, 64), N (10 * B, B, 60) };
 		std::sort (after.begin (), after.end ());
@@ -494,6 +495,9 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 		ASSERT_TRUE (run_until ([&] { return notes_of (m) == after && selected () == c.selection; }))
 			<< "selected from " << (selected ().empty () ? -1 : selected ().front ());
 		EXPECT_EQ (s->undo_depth (), depth + (edit ? 1 : 0));
+		const bool stepping = std::string (c.key).find ("Tab") != std::string::npos;
+		EXPECT_EQ (ed->selection_op_history_length (), steps + (stepping ? 1 : 0))
+			<< "a step is one selection step";
 		if (edit) {
 			s->undo ();
 		}
@@ -536,6 +540,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
 	const uint32_t depth = s->undo_depth ();
+	const size_t steps = ed->selection_op_history_length ();
 	/* from before the first note, below its row, to after the third, above its row */
 	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 7.5, 65));
 	std::set<int> picked;
@@ -544,6 +549,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	}
 	EXPECT_EQ (picked, (std::set<int> { 2, 4, 6 }));
 	EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+	EXPECT_EQ (ed->selection_op_history_length (), steps + 1) << "one selection step";
 
 	/* a band with the tertiary modifier adds the fourth */
 	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
