@@ -67,6 +67,7 @@ MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
 	_press_cursor.reset ();
+	_note_cursor.reset ();
 	if (_sounding_notes) {
 		end_write ();
 	}

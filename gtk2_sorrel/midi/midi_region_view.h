@@ -376,6 +376,11 @@ private:
 	uint32_t _press_state = 0;
 	/* the pencil, from a press that puts in a note with the content tool until its release */
 	boost::shared_ptr<CursorContext> _press_cursor;
+	/* over a note: the grabber, or a trim cursor over the edges a press resizes */
+	boost::shared_ptr<CursorContext> _note_cursor;
+	void show_note_cursor (NoteBase*, double item_x);
+	/* the press at item_x on the note takes its start (-1), its end (1) or all of it (0) */
+	static int note_edge_at (NoteBase*, double item_x);
 	bool _drag_moved = false;
 	bool _was_selected = false;
 	std::list<SorrelCanvas::Rectangle*> _drag_previews;

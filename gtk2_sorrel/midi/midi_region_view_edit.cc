@@ -640,6 +640,38 @@ MidiRegionView::inserting_note (uint32_t state) const
 	       Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::insert_note_mod);
 }
 
+int
+MidiRegionView::note_edge_at (NoteBase* note, double item_x)
+{
+	/* the outer quarters of a note wide enough to aim at take its edges */
+	const double w = note->x1 () - note->x0 ();
+	if (!dynamic_cast<Note*> (note) || w < 8) {
+		return 0;
+	}
+	const double f = (item_x - note->x0 ()) / w;
+	return f < 0.25 ? -1 : f > 0.75 ? 1 : 0;
+}
+
+void
+MidiRegionView::show_note_cursor (NoteBase* note, double item_x)
+{
+	const Editing::MouseMode mode = trackview.editor.current_mouse_mode ();
+	Editor* ed = dynamic_cast<Editor*> (&trackview.editor);
+	if (!note || !ed ||
+	    (mode != Editing::MouseContent && mode != Editing::MouseTimeFX && mode != Editing::MouseDraw)) {
+		_note_cursor.reset ();
+		return;
+	}
+	MouseCursors const& c = *ed->cursors ();
+	const int edge = note_edge_at (note, item_x);
+	Gdk::Cursor* const want = edge < 0 ? c.left_side_trim () : edge > 0 ? c.right_side_trim () : c.grabber_note ();
+	if (ed->get_canvas_cursor () != want) {
+		/* on top again: the editor's own entries may have come over ours */
+		_note_cursor.reset ();
+		_note_cursor = CursorContext::create (*ed, want);
+	}
+}
+
 void
 MidiRegionView::modifier_released (uint32_t modifier)
 {
@@ -691,17 +723,8 @@ MidiRegionView::button_press (GdkEventButton* ev)
 			add_to_selection (hit);
 		}
 		take_keyboard ();
-		_pointer_state = MovingNotes;
-		/* the outer quarters of a note wide enough to aim at take its edges */
-		const double w = hit->x1 () - hit->x0 ();
-		if (dynamic_cast<Note*> (hit) && w >= 8) {
-			const double f = (p.x - hit->x0 ()) / w;
-			if (f < 0.25) {
-				_pointer_state = ResizingStart;
-			} else if (f > 0.75) {
-				_pointer_state = ResizingEnd;
-			}
-		}
+		const int edge = note_edge_at (hit, p.x);
+		_pointer_state = edge < 0 ? ResizingStart : edge > 0 ? ResizingEnd : MovingNotes;
 	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
 		/* the new note becomes the selection, unless extending */
 		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {

@@ -534,6 +534,45 @@ TEST_F (NoteDragTest, HoldingAltSelectsTheNotesThePointerComesOver)
 	run_pending ();
 }
 
+/* Over a note the pointer shows what a press there takes: the edges a
+ * press resizes show the trim cursors, the rest the note grabber; away
+ * from notes, or outside the editing modes, none of them. */
+TEST_F (NoteDragTest, ThePointerOverANoteShowsWhatAPressTakes)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Cursors", { { 2, 2, 62 } }));
+	MouseCursors const& mc = *ed->cursors ();
+	struct Case {
+		Editing::MouseMode mode;
+		double beats;
+		Gdk::Cursor* shown; // null: none of the note cursors
+	} const cases[] = {
+		{ Editing::MouseContent, 2.1, mc.left_side_trim () },
+		{ Editing::MouseContent, 3.0, mc.grabber_note () },
+		{ Editing::MouseContent, 3.9, mc.right_side_trim () },
+		{ Editing::MouseContent, 8.0, nullptr },
+		{ Editing::MouseDraw, 3.0, mc.grabber_note () },
+		{ Editing::MouseObject, 3.0, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.mode) + " at " + std::to_string (c.beats));
+		ed->set_mouse_mode (c.mode, true);
+		run_pending ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (c.beats, 62, x, y));
+		ASSERT_TRUE (move_pointer (x - 3, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		settle ();
+		run_pending ();
+		Gdk::Cursor* const now = ed->get_canvas_cursor ();
+		if (c.shown) {
+			EXPECT_TRUE (until ([&] { return ed->get_canvas_cursor () == c.shown; }));
+		} else {
+			EXPECT_TRUE (now != mc.left_side_trim () && now != mc.right_side_trim () &&
+				     now != mc.grabber_note ());
+		}
+	}
+}
+
 TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 {
 	ASSERT_NO_FATAL_FAILURE (make_region ("Band", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
