@@ -108,6 +108,7 @@ MidiRegionView::init (bool wait_for_data)
 	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
 	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
 	Guikit::Keyboard::ModifierReleased.connect (sigc::mem_fun (*this, &MidiRegionView::modifier_released));
+	PublicEditor::DropDownKeys.connect (sigc::mem_fun (*this, &MidiRegionView::drop_down_keys));
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (
 			_engine_config_connection, invalidator (*this),

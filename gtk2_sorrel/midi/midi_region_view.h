@@ -402,6 +402,8 @@ private:
 	bool _keyboard_grabbed = false;
 	/* Alt held: every note the pointer comes over joins the selection */
 	bool _touch_selecting = false;
+	/* the keys held were let go where the view cannot see it */
+	void drop_down_keys () { _touch_selecting = false; }
 	void goto_note (bool next, bool add);
 
 	void connect_lane ();

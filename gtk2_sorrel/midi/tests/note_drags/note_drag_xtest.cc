@@ -530,6 +530,23 @@ TEST_F (NoteDragTest, HoldingAltSelectsTheNotesThePointerComesOver)
 	settle ();
 	run_pending ();
 	EXPECT_EQ (v->selected_notes ().size (), 2u) << "not once Alt is up";
+
+	/* nor once the editor drops the keys held, Alt still down */
+	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+	settle ();
+	run_pending ();
+	PublicEditor::DropDownKeys ();
+	ASSERT_NO_FATAL_FAILURE (screen (10.5, 60, x, y));
+	const bool back = move_pointer (x, y);
+	settle ();
+	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (screen (6.5, 64, x, y));
+	const bool over = move_pointer (x, y);
+	settle ();
+	run_pending ();
+	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+	ASSERT_TRUE (back && over);
+	EXPECT_EQ (v->selected_notes ().size (), 2u) << "not after the keys were dropped";
 	v->clear_selection ();
 	run_pending ();
 }
