@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guikit/gtk_ui.h"
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
 #include "sorrel/midi_region.h"
@@ -65,6 +66,8 @@ MidiRegionView::make_note_group ()
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
+	_press_cursor.reset ();
+	_note_cursor.reset ();
 	if (_sounding_notes) {
 		end_write ();
 	}
@@ -104,6 +107,8 @@ MidiRegionView::init (bool wait_for_data)
 	connect_to_diskstream ();
 	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
 	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
+	Guikit::Keyboard::ModifierReleased.connect (sigc::mem_fun (*this, &MidiRegionView::modifier_released));
+	PublicEditor::DropDownKeys.connect (sigc::mem_fun (*this, &MidiRegionView::drop_down_keys));
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (
 			_engine_config_connection, invalidator (*this),

@@ -44,6 +44,7 @@
 #include "lanes/editing.h"
 #include "lanes/region_view.h"
 
+class CursorContext;
 class Hit;
 class PatchChange;
 class SysEx;
@@ -188,6 +189,15 @@ public:
 	void show_list_editor ();
 	MidiListEditor* list_editor () const { return _list_editor; }
 
+	/* moves a note's start (later shortens it) and its end (later lengthens it) */
+	void trim_note (NoteBase*, Horolog::Beats front_delta, Horolog::Beats end_delta);
+	/* the selected notes' starts or ends by delta, or by the grid (fine: 15 ticks) when zero */
+	void change_note_lengths (bool fine, bool shorter, Horolog::Beats delta, bool start, bool end);
+	/* the selected notes a bar in time, or (fine) to the grid or by the nudge distance */
+	void nudge_notes (bool forward, bool fine);
+	/* the selection to the next or previous note on a played channel, round at the ends */
+	void goto_next_note (bool add);
+	void goto_previous_note (bool add);
 	void transpose (bool up, bool fine, bool clamp_at_limits);
 	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
 	void delete_selection ();
@@ -329,6 +339,8 @@ public:
 
 private:
 	bool inserting_note (uint32_t state) const;
+	/* the content tool's ghost note goes with the insert-note modifier */
+	void modifier_released (uint32_t modifier);
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool motion (GdkEventMotion*);
@@ -336,6 +348,8 @@ private:
 	void clear_drag_previews ();
 	void show_drag_previews (SorrelCanvas::Duple const& p);
 	void finish_drag (SorrelCanvas::Duple const& p, uint32_t state);
+	/* the editor's selection history takes the notes a click or a band left selected */
+	void record_mouse_selection_change ();
 	/* the drag's time in whole ticks and rows since the press */
 	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
 	/* the edge a resize drag gives a note */
@@ -360,6 +374,13 @@ private:
 	SorrelCanvas::Duple _press_point;
 	NoteBase* _press_note = nullptr;
 	uint32_t _press_state = 0;
+	/* the pencil, from a press that puts in a note with the content tool until its release */
+	boost::shared_ptr<CursorContext> _press_cursor;
+	/* over a note: the grabber, or a trim cursor over the edges a press resizes */
+	boost::shared_ptr<CursorContext> _note_cursor;
+	void show_note_cursor (NoteBase*, double item_x);
+	/* the press at item_x on the note takes its start (-1), its end (1) or all of it (0) */
+	static int note_edge_at (NoteBase*, double item_x);
 	bool _drag_moved = false;
 	bool _was_selected = false;
 	std::list<SorrelCanvas::Rectangle*> _drag_previews;
@@ -379,6 +400,11 @@ private:
 	Horolog::Beats _step_cursor_width = Horolog::Beats (1, 0);
 	void place_step_cursor ();
 	bool _keyboard_grabbed = false;
+	/* Alt held: every note the pointer comes over joins the selection */
+	bool _touch_selecting = false;
+	/* the keys held were let go where the view cannot see it */
+	void drop_down_keys () { _touch_selecting = false; }
+	void goto_note (bool next, bool add);
 
 	void connect_lane ();
 	void redisplay_ghosts ();

@@ -275,6 +275,13 @@ MidiRegionView::motion (GdkEventMotion* ev)
 }
 
 void
+MidiRegionView::record_mouse_selection_change ()
+{
+	trackview.editor.begin_reversible_selection_op (_ ("Mouse Selection Change"));
+	trackview.editor.commit_reversible_selection_op ();
+}
+
+void
 MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 {
 	using Guikit::Keyboard;
@@ -333,6 +340,8 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 		break;
 	case RubberBanding: {
 		if (!_drag_moved) {
+			/* a click there cleared the note selection */
+			record_mouse_selection_change ();
 			break;
 		}
 		const Rect band (std::min (p.x, _press_point.x), std::min (p.y, _press_point.y),
@@ -348,6 +357,7 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 		for (NoteBase* item : inside) {
 			add_to_selection (item);
 		}
+		record_mouse_selection_change ();
 		if (!_selection.empty ()) {
 			take_keyboard ();
 		}

@@ -2,6 +2,8 @@
  * pointer and keys that call them in the modes that edit the contents. */
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include <gdk/gdkkeysyms.h>
 
@@ -13,6 +15,9 @@
 #include "tableau/item.h"
 
 #include "config/i18n.h"
+#include "editor/cursor_context.h"
+#include "editor/editor.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "midi/midi_list_editor.h"
@@ -233,6 +238,156 @@ MidiRegionView::velocity_edit ()
 		change_note_velocity (item, (int8_t) d.velocity (), false);
 	}
 	apply_diff ();
+}
+
+void
+MidiRegionView::trim_note (NoteBase* item, Beats front_delta, Beats end_delta)
+{
+	const Beats start = item->note ()->time ();
+	const Beats end = item->note ()->end_time ();
+	const Beats length = item->note ()->length ();
+	bool change_start = false;
+	bool change_length = false;
+	Beats new_start = start;
+	Beats new_length = length;
+	if (front_delta != Beats ()) {
+		if (front_delta < Beats ()) {
+			new_start = start < -front_delta ? Beats () : start + front_delta;
+			new_length = length - front_delta;
+			change_start = change_length = true;
+		} else if (start + front_delta < end) {
+			new_start = start + front_delta;
+			new_length = length - front_delta;
+			change_start = change_length = true;
+		}
+	}
+	if (end_delta != Beats ()) {
+		if (!(end_delta < Beats () && length < -end_delta)) {
+			new_length = length + end_delta;
+			change_length = true;
+		}
+	}
+	if (change_start) {
+		note_diff_add_change (item, Cmd::StartTime, new_start);
+	}
+	if (change_length) {
+		note_diff_add_change (item, Cmd::Length, new_length);
+	}
+}
+
+void
+MidiRegionView::change_note_lengths (bool fine, bool shorter, Beats delta, bool start, bool end)
+{
+	if (delta == Beats ()) {
+		delta = fine ? Beats::ticks (Beats::PPQN / 128) : grid_beats ();
+	}
+	if (shorter) {
+		delta = -delta;
+	}
+	start_note_diff_command (_ ("change note lengths"));
+	for (NoteBase* item : _selection) {
+		trim_note (item, start ? -delta : Beats (), end ? delta : Beats ());
+	}
+	apply_diff ();
+}
+
+void
+MidiRegionView::nudge_notes (bool forward, bool fine)
+{
+	if (_selection.empty ()) {
+		return;
+	}
+	SORREL::Session* session = trackview.editor.session ();
+	/* the first selected note, not the earliest, as the user picked them */
+	const SORREL::samplepos_t ref = source_beats_to_absolute_samples ((*_selection.begin ())->note ()->time ());
+	Beats amount;
+	if (!fine) {
+		amount = Beats::from_double (session->tempo_map ().meter_at_sample (ref).divisions_per_bar ());
+	} else {
+		SORREL::samplecnt_t distance;
+		if (trackview.editor.snap_mode () != Editing::SnapOff) {
+			SORREL::samplepos_t from;
+			if (forward) {
+				from = ref < std::numeric_limits<SORREL::samplepos_t>::max () ? ref + 1 : ref;
+			} else if (ref == 0) {
+				return;
+			} else {
+				from = ref - 1;
+			}
+			/* forced: a grid line further than the snap threshold is still the step */
+			SORREL::MusicSample m (from, 0);
+			trackview.editor.snap_to (m, forward ? SORREL::RoundUpAlways : SORREL::RoundDownAlways,
+						  SORREL::SnapToGrid_Unscaled, true);
+			distance = std::llabs (m.sample - ref);
+		} else {
+			SORREL::samplecnt_t next;
+			distance = std::llabs (trackview.editor.get_nudge_distance (ref, next));
+		}
+		amount = absolute_samples_to_source_beats (ref + distance) - absolute_samples_to_source_beats (ref);
+	}
+	if (amount == Beats ()) {
+		return;
+	}
+	if (!forward) {
+		amount = -amount;
+	}
+	start_note_diff_command (_ ("nudge"));
+	for (NoteBase* item : _selection) {
+		change_note_time (item, amount, true);
+	}
+	apply_diff ();
+}
+
+void
+MidiRegionView::goto_note (bool next, bool add)
+{
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&trackview);
+	const uint16_t mask = lane && lane->midi_track () ? lane->midi_track ()->playback_channel_mask () : 0xffff;
+	NoteBase* wrap = nullptr;
+	NoteBase* target = nullptr;
+	{
+		SORREL::MidiModel::ReadLock lm (_model->read_lock ());
+		std::vector<NotePtr> notes (_model->notes ().begin (), _model->notes ().end ());
+		if (!next) {
+			std::reverse (notes.begin (), notes.end ());
+		}
+		bool armed = false;
+		for (NotePtr const& n : notes) {
+			auto i = _events.find (n);
+			if (i == _events.end () || !i->second) {
+				continue;
+			}
+			NoteBase* item = i->second;
+			const bool played = mask & (1 << n->channel ());
+			if (played && !wrap) {
+				wrap = item;
+			}
+			if (item->selected ()) {
+				armed = true;
+			} else if (armed && played) {
+				target = item;
+				break;
+			}
+		}
+	}
+	if (target && add) {
+		add_to_selection (target);
+	} else if (target || (wrap && !_events.empty ())) {
+		clear_editor_note_selection ();
+		add_to_selection (target ? target : wrap);
+	}
+}
+
+void
+MidiRegionView::goto_next_note (bool add)
+{
+	goto_note (true, add);
+}
+
+void
+MidiRegionView::goto_previous_note (bool add)
+{
+	goto_note (false, add);
 }
 
 void
@@ -485,6 +640,51 @@ MidiRegionView::inserting_note (uint32_t state) const
 	       Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::insert_note_mod);
 }
 
+int
+MidiRegionView::note_edge_at (NoteBase* note, double item_x)
+{
+	/* the outer quarters of a note wide enough to aim at take its edges */
+	const double w = note->x1 () - note->x0 ();
+	if (!dynamic_cast<Note*> (note) || w < 8) {
+		return 0;
+	}
+	const double f = (item_x - note->x0 ()) / w;
+	return f < 0.25 ? -1 : f > 0.75 ? 1 : 0;
+}
+
+void
+MidiRegionView::show_note_cursor (NoteBase* note, double item_x)
+{
+	const Editing::MouseMode mode = trackview.editor.current_mouse_mode ();
+	Editor* ed = dynamic_cast<Editor*> (&trackview.editor);
+	if (!note || !ed ||
+	    (mode != Editing::MouseContent && mode != Editing::MouseTimeFX && mode != Editing::MouseDraw)) {
+		_note_cursor.reset ();
+		return;
+	}
+	MouseCursors const& c = *ed->cursors ();
+	const int edge = note_edge_at (note, item_x);
+	Gdk::Cursor* const want = edge < 0 ? c.left_side_trim () : edge > 0 ? c.right_side_trim () : c.grabber_note ();
+	if (ed->get_canvas_cursor () != want) {
+		/* on top again: the editor's own entries may have come over ours */
+		_note_cursor.reset ();
+		_note_cursor = CursorContext::create (*ed, want);
+	}
+}
+
+void
+MidiRegionView::modifier_released (uint32_t modifier)
+{
+	/* the key's release comes to the canvas only when it has the focus */
+	if (modifier & GDK_MOD1_MASK) {
+		_touch_selecting = false;
+	}
+	if (_ghost_note && _pointer_state == None && (modifier & Guikit::Keyboard::insert_note_mod) &&
+	    trackview.editor.current_mouse_mode () == Editing::MouseContent) {
+		pointer_gone ();
+	}
+}
+
 bool
 MidiRegionView::button_press (GdkEventButton* ev)
 {
@@ -504,6 +704,11 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	if (ev->button != 1) {
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
+	if (inserting_note (ev->state)) {
+		if (Editor* ed = dynamic_cast<Editor*> (&trackview.editor)) {
+			_press_cursor = CursorContext::create (*ed, ed->cursors ()->midi_pencil ());
+		}
+	}
 	_press_point = p;
 	_press_state = ev->state;
 	_press_note = hit;
@@ -518,17 +723,8 @@ MidiRegionView::button_press (GdkEventButton* ev)
 			add_to_selection (hit);
 		}
 		take_keyboard ();
-		_pointer_state = MovingNotes;
-		/* the outer quarters of a note wide enough to aim at take its edges */
-		const double w = hit->x1 () - hit->x0 ();
-		if (dynamic_cast<Note*> (hit) && w >= 8) {
-			const double f = (p.x - hit->x0 ()) / w;
-			if (f < 0.25) {
-				_pointer_state = ResizingStart;
-			} else if (f > 0.75) {
-				_pointer_state = ResizingEnd;
-			}
-		}
+		const int edge = note_edge_at (hit, p.x);
+		_pointer_state = edge < 0 ? ResizingStart : edge > 0 ? ResizingEnd : MovingNotes;
 	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
 		/* the new note becomes the selection, unless extending */
 		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
@@ -554,6 +750,9 @@ MidiRegionView::button_release (GdkEventButton* ev)
 			trackview.editor.popup_note_context_menu (hit->item (), (GdkEvent*) ev);
 			return true;
 		}
+	}
+	if (ev->button == 1) {
+		_press_cursor.reset ();
 	}
 	if (ev->button != 1 || _pointer_state == None) {
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
@@ -589,6 +788,44 @@ MidiRegionView::key_press (GdkEventKey* ev)
 	const uint32_t state = ev->state;
 	const bool plain = !(state & Keyboard::RelevantModifierKeyMask);
 	switch (ev->keyval) {
+	case GDK_Alt_L:
+	case GDK_Alt_R:
+		if (!plain) {
+			return false;
+		}
+		if (_pointer_state != AddingNote) {
+			_touch_selecting = true;
+		}
+		return true;
+	case GDK_Escape:
+		if (plain) {
+			clear_editor_note_selection ();
+			_touch_selecting = false;
+		}
+		return false;
+	case GDK_comma:
+	case GDK_period:
+		change_note_lengths (Keyboard::modifier_state_contains (state, Keyboard::SecondaryModifier),
+				     Keyboard::modifier_state_contains (state, Keyboard::PrimaryModifier), Beats (),
+				     ev->keyval == GDK_comma, ev->keyval == GDK_period);
+		return true;
+	case GDK_Tab:
+	case GDK_ISO_Left_Tab: {
+		const bool add = Keyboard::modifier_state_contains (state, Keyboard::TertiaryModifier);
+		trackview.editor.begin_reversible_selection_op (_ ("Select Adjacent Note"));
+		if (Keyboard::modifier_state_contains (state, Keyboard::PrimaryModifier)) {
+			goto_previous_note (add);
+		} else {
+			goto_next_note (add);
+		}
+		trackview.editor.commit_reversible_selection_op ();
+		return true;
+	}
+	case GDK_Left:
+	case GDK_Right:
+		nudge_notes (ev->keyval == GDK_Right,
+			     !Keyboard::modifier_state_contains (state, Keyboard::SecondaryModifier));
+		return true;
 	case GDK_BackSpace:
 	case GDK_Delete:
 		if (!plain || _selection.empty ()) {

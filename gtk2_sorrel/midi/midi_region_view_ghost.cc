@@ -181,12 +181,17 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 	}
 	const Duple p = group->window_to_item (Duple (x, y));
 	if (NoteBase* n = note_at (p.x, p.y)) {
+		if (_touch_selecting && !n->selected ()) {
+			add_to_selection (n);
+		}
+		show_note_cursor (n, p.x);
 		/* over a note: its own read-out, no ghost */
 		remove_ghost_note ();
 		show_verbose_cursor_for_new_note_value (n->note (), n->note ()->note ());
 		_note_read_out = true;
 		return;
 	}
+	_note_cursor.reset ();
 	if (trackview.editor.current_mouse_mode () != Editing::MouseDraw && !inserting_note (state)) {
 		if (_ghost_note || _note_read_out) {
 			pointer_gone ();
@@ -204,6 +209,7 @@ void
 MidiRegionView::pointer_gone ()
 {
 	_note_read_out = false;
+	_note_cursor.reset ();
 	remove_ghost_note ();
 	hide_verbose_cursor ();
 }

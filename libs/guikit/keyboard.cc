@@ -54,6 +54,7 @@ std::string Keyboard::_current_binding_name;
 uint32_t Keyboard::RelevantModifierKeyMask = GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK | GDK_MOD4_MASK;
 sigc::signal<void> Keyboard::RelevantModifierKeysChanged;
 sigc::signal<void> Keyboard::ZoomVerticalModifierReleased;
+sigc::signal1<void, uint32_t> Keyboard::ModifierReleased;
 sigc::signal1<void, Gtk::Window*> Keyboard::HideMightMeanQuit;
 
 std::map<std::string, std::string> Keyboard::binding_files;
@@ -211,8 +212,12 @@ Keyboard::snooper (GtkWidget*, GdkEventKey* ev, gpointer)
 		keys_down ().insert (k);
 	} else if (ev->type == GDK_KEY_RELEASE) {
 		keys_down ().erase (k);
-		if (modifier_of_key (ev->keyval) & ScrollZoomVerticalModifier) {
+		uint32_t const m = modifier_of_key (ev->keyval);
+		if (m & ScrollZoomVerticalModifier) {
 			ZoomVerticalModifierReleased (); /* EMIT SIGNAL */
+		}
+		if (m) {
+			ModifierReleased (m); /* EMIT SIGNAL */
 		}
 	}
 	return FALSE;

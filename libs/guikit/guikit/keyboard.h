@@ -74,6 +74,8 @@ public:
 	static sigc::signal<void> RelevantModifierKeysChanged;
 	/* a key of the vertical-zoom scroll modifier went up */
 	static sigc::signal<void> ZoomVerticalModifierReleased;
+	/* a modifier key went up, with the modifier it had set */
+	static sigc::signal1<void, uint32_t> ModifierReleased;
 	/* rebuilds the mask from the roles, then tells */
 	static void reset_relevant_modifier_key_mask ();
 

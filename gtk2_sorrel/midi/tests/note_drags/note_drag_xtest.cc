@@ -22,6 +22,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
@@ -371,12 +372,231 @@ TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 	Keyboard::set_insert_note_modifier (saved);
 }
 
+/* A press that puts in a note with the content tool shows the editor's
+ * pencil until its release; letting go of the insert-note modifier takes
+ * the content tool's ghost note away at once, with no motion after it,
+ * where the draw tool's ghost stays. */
+TEST_F (NoteDragTest, TheInsertNoteModifierHoldsThePencilAndTakesItsGhostWithIt)
+{
+	using Guikit::Keyboard;
+	ASSERT_NO_FATAL_FAILURE (make_region ("Pencil", { { 2, 2, 62 } }));
+	const uint32_t saved = Keyboard::insert_note_mod;
+	Keyboard::set_insert_note_modifier (GDK_CONTROL_MASK);
+	Gdk::Cursor* const pencil = ed->cursors ()->midi_pencil ();
+	struct Case {
+		char const* what;
+		Editing::MouseMode mode;
+		char const* held;
+		bool pencil_while_pressed;
+		bool ghost_after_release;
+	} const cases[] = {
+		{ "content tool with the modifier", Editing::MouseContent, "ctrl", true, false },
+		{ "content tool without it", Editing::MouseContent, "", false, false },
+		{ "draw tool", Editing::MouseDraw, "ctrl", true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_mouse_mode (c.mode, true);
+		run_pending ();
+		const uint32_t depth = s->undo_depth ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (14.5, 60, x, y));
+		ASSERT_TRUE (move_pointer (x - 20, y));
+		if (*c.held) {
+			ASSERT_TRUE (xdo ({ "keydown", c.held }));
+		}
+		ASSERT_TRUE (move_pointer (x, y));
+		settle ();
+		run_pending ();
+		EXPECT_EQ (v->ghost_note () != nullptr, *c.held != 0);
+		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+		bool shown;
+		if (c.pencil_while_pressed) {
+			shown = until ([&] { return ed->get_canvas_cursor () == pencil; });
+		} else {
+			settle ();
+			run_pending ();
+			shown = ed->get_canvas_cursor () == pencil;
+		}
+		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+		EXPECT_EQ (shown, c.pencil_while_pressed) << "the pencil during the press";
+		if (c.mode == Editing::MouseContent) {
+			EXPECT_TRUE (until ([&] { return ed->get_canvas_cursor () != pencil; }))
+				<< "gone with the release";
+		}
+		/* then over empty space, where the pointer rests: the ghost follows the key alone */
+		int x2, y2;
+		ASSERT_NO_FATAL_FAILURE (screen (17.5, 60, x2, y2));
+		ASSERT_TRUE (move_pointer (x2, y2));
+		settle ();
+		run_pending ();
+		if (*c.held) {
+			ASSERT_TRUE (v->ghost_note ()) << "a ghost again after the note went in";
+			ASSERT_TRUE (xdo ({ "keyup", c.held }));
+			settle ();
+			run_pending ();
+		}
+		EXPECT_EQ (v->ghost_note () != nullptr, c.ghost_after_release) << "the ghost after the key went up";
+		while (s->undo_depth () > depth) {
+			s->undo ();
+		}
+		ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+	Keyboard::set_insert_note_modifier (saved);
+}
+
+/* With a note selected and the pointer over its region, the real keys
+ * change its length at either end by the grid or a fine step, nudge it
+ * by the grid or a bar, each one undo step, and step the selection to
+ * the next or previous note, round at the ends, without one. */
+TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Keys", { { 2, 2, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
+	SORREL::MidiModel& m = src->model ();
+	const std::vector<N> before = notes_of (m);
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	auto selected = [&] {
+		std::vector<int64_t> got;
+		for (NoteBase* n : v->selected_notes ()) {
+			got.push_back (n->note ()->time ().to_ticks () / B);
+		}
+		std::sort (got.begin (), got.end ());
+		return got;
+	};
+	struct Case {
+		char const* key;
+		N first;                        // the note at 2 beats afterwards; the others stay
+		std::vector<int64_t> selection; // starts in beats
+	} const cases[] = {
+		{ "period", N (2 * B, 3 * B, 62), { 2 } },    { "ctrl+period", N (2 * B, B, 62), { 2 } },
+		{ "comma", N (B, 3 * B, 62), { 1 } },         { "alt+period", N (2 * B, 2 * B + 15, 62), { 2 } },
+		{ "Right", N (3 * B, 2 * B, 62), { 3 } },     { "Left", N (B, 2 * B, 62), { 1 } },
+		{ "alt+Right", N (6 * B, 2 * B, 62), { 6 } }, { "Tab", N (2 * B, 2 * B, 62), { 6 } },
+		{ "ctrl+Tab", N (2 * B, 2 * B, 62), { 10 } }, { "shift+Tab", N (2 * B, 2 * B, 62), { 2, 6 } },
+		{ "Escape", N (2 * B, 2 * B, 62), {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.key);
+		const uint32_t depth = s->undo_depth ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (3, 62, x, y));
+		ASSERT_TRUE (click_at (x, y));
+		ASSERT_TRUE (run_until ([&] { return selected () == std::vector<int64_t> { 2 }; }));
+		ASSERT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
+		const size_t steps = ed->selection_op_history_length ();
+		xdo_step (std::string ("key --clearmodifiers ") + c.key);
+		std::vector<N> after = { c.first, N (6 * B, B, 64), N (10 * B, B, 60) };
+		std::sort (after.begin (), after.end ());
+		const bool edit = after != before;
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == after && selected () == c.selection; }))
+			<< "selected from " << (selected ().empty () ? -1 : selected ().front ());
+		EXPECT_EQ (s->undo_depth (), depth + (edit ? 1 : 0));
+		const bool stepping = std::string (c.key).find ("Tab") != std::string::npos;
+		EXPECT_EQ (ed->selection_op_history_length (), steps + (stepping ? 1 : 0))
+			<< "a step is one selection step";
+		if (edit) {
+			s->undo ();
+		}
+		EXPECT_EQ (notes_of (m), before);
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
+/* Alt held over a region with a selection: every note the pointer comes
+ * over joins it, until Alt goes up. */
+TEST_F (NoteDragTest, HoldingAltSelectsTheNotesThePointerComesOver)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Touch", { { 2, 2, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (3, 62, x, y));
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->selected_notes ().size () == 1; }));
+	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+	ASSERT_NO_FATAL_FAILURE (screen (10.5, 60, x, y));
+	const bool moved = move_pointer (x, y);
+	const bool touched = run_until ([&] { return v->selected_notes ().size () == 2; });
+	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+	ASSERT_TRUE (moved);
+	EXPECT_TRUE (touched) << "the note passed over joins the selection";
+	ASSERT_NO_FATAL_FAILURE (screen (6.5, 64, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	settle ();
+	run_pending ();
+	EXPECT_EQ (v->selected_notes ().size (), 2u) << "not once Alt is up";
+
+	/* nor once the editor drops the keys held, Alt still down */
+	ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+	settle ();
+	run_pending ();
+	PublicEditor::DropDownKeys ();
+	ASSERT_NO_FATAL_FAILURE (screen (10.5, 60, x, y));
+	const bool back = move_pointer (x, y);
+	settle ();
+	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (screen (6.5, 64, x, y));
+	const bool over = move_pointer (x, y);
+	settle ();
+	run_pending ();
+	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+	ASSERT_TRUE (back && over);
+	EXPECT_EQ (v->selected_notes ().size (), 2u) << "not after the keys were dropped";
+	v->clear_selection ();
+	run_pending ();
+}
+
+/* Over a note the pointer shows what a press there takes: the edges a
+ * press resizes show the trim cursors, the rest the note grabber; away
+ * from notes, or outside the editing modes, none of them. */
+TEST_F (NoteDragTest, ThePointerOverANoteShowsWhatAPressTakes)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Cursors", { { 2, 2, 62 } }));
+	MouseCursors const& mc = *ed->cursors ();
+	struct Case {
+		Editing::MouseMode mode;
+		double beats;
+		Gdk::Cursor* shown; // null: none of the note cursors
+	} const cases[] = {
+		{ Editing::MouseContent, 2.1, mc.left_side_trim () },
+		{ Editing::MouseContent, 3.0, mc.grabber_note () },
+		{ Editing::MouseContent, 3.9, mc.right_side_trim () },
+		{ Editing::MouseContent, 8.0, nullptr },
+		{ Editing::MouseDraw, 3.0, mc.grabber_note () },
+		{ Editing::MouseObject, 3.0, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.mode) + " at " + std::to_string (c.beats));
+		ed->set_mouse_mode (c.mode, true);
+		run_pending ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (c.beats, 62, x, y));
+		ASSERT_TRUE (move_pointer (x - 3, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		settle ();
+		run_pending ();
+		Gdk::Cursor* const now = ed->get_canvas_cursor ();
+		if (c.shown) {
+			EXPECT_TRUE (until ([&] { return ed->get_canvas_cursor () == c.shown; }));
+		} else {
+			EXPECT_TRUE (now != mc.left_side_trim () && now != mc.right_side_trim () &&
+				     now != mc.grabber_note ());
+		}
+	}
+}
+
 TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 {
 	ASSERT_NO_FATAL_FAILURE (make_region ("Band", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
 	const uint32_t depth = s->undo_depth ();
+	const size_t steps = ed->selection_op_history_length ();
 	/* from before the first note, below its row, to after the third, above its row */
 	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 7.5, 65));
 	std::set<int> picked;
@@ -385,6 +605,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	}
 	EXPECT_EQ (picked, (std::set<int> { 2, 4, 6 }));
 	EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+	EXPECT_EQ (ed->selection_op_history_length (), steps + 1) << "one selection step";
 
 	/* a band with the tertiary modifier adds the fourth */
 	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
