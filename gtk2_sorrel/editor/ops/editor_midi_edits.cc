@@ -112,7 +112,7 @@ Editor::quantize_region ()
 }
 
 void
-Editor::insert_patch_change ()
+Editor::insert_patch_change (bool from_context)
 {
 	if (!_session) {
 		return;
@@ -129,7 +129,7 @@ Editor::insert_patch_change ()
 	if (regions.empty ()) {
 		return;
 	}
-	const SORREL::samplepos_t pos = get_preferred_edit_position ();
+	const SORREL::samplepos_t pos = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context, false);
 	PatchChangeDialog d (nullptr, _session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
 			     first->instrument_info (), Gtk::Stock::ADD, false, true);
 	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
