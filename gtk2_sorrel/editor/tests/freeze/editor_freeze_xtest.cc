@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
@@ -486,4 +489,50 @@ TEST_F (EditorFreezeTest, BringingMediaInCopiesOutsideFilesUnderItsWindow)
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		EXPECT_FALSE (w->get_visible () && w->get_title () == "Moving embedded files into session folder");
 	}
+}
+
+/* Removing the last capture asks first while verification is on ("No"
+ * keeps the take) and not at all while it is off. */
+TEST_F (EditorFreezeTest, RemovingTheLastCaptureAsksOnlyWhileVerificationIsOn)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Take");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+	t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->maybe_enable_record ();
+	samplepos_t const from = s->transport_sample ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > from + 4800; }));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; }));
+	t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	ASSERT_FALSE (s->last_capture ().empty ());
+
+	struct Case {
+		bool verify;
+		int answer;
+		size_t regions_after;
+	};
+	for (Case const& c : { Case { true, Gtk::RESPONSE_CANCEL, 1 }, Case { false, 0, 0 } }) {
+		SCOPED_TRACE (c.verify ? "asked, declined" : "not asked");
+		SORREL::Config->set_verify_remove_last_capture (c.verify);
+		bool asked = false;
+		sigc::connection answering = Glib::signal_timeout ().connect (
+			[&] () {
+				Gtk::MessageDialog* d = message ("Destroy last capture");
+				if (!d || !d->get_mapped ()) {
+					return true;
+				}
+				asked = true;
+				d->response (c.answer);
+				return false;
+			},
+			20);
+		ActionManager::get_action ("Editor", "remove-last-capture")->activate ();
+		answering.disconnect ();
+		run_pending ();
+		EXPECT_EQ (c.verify, asked);
+		EXPECT_EQ (c.regions_after, t->playlist ()->n_regions ());
+	}
+	SORREL::Config->set_verify_remove_last_capture (true);
 }
