@@ -1390,10 +1390,18 @@ public:
 	void normalize_region ();
 	/* freezing the clicked audio track in a worker, a modal progress
 	 * window up; bouncing the clicked range of the selected tracks;
-	 * combining the selected regions of each lane: ops/editor_freeze.cc */
+	 * combining the selected regions of each lane; bouncing the selected
+	 * regions; giving MIDI regions sources of their own: ops/editor_freeze.cc */
 	void freeze_route ();
 	void unfreeze_route ();
 	void bounce_range_selection (bool replace, bool enable_processing);
+	void bounce_region_selection (bool with_processing);
+	void fork_region ();
+	/* the media from outside the session copied into it, a window naming
+	 * each file while it is copied: ops/editor_media.cc */
+	void bring_all_sources_into_session ();
+	void bring_in_callback (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
+	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
 	void combine_regions ();
 	void uncombine_regions ();
 	/* the record of the freeze under way, null when none runs */
@@ -1422,7 +1430,7 @@ public:
 	/* MIDI note edits of the selected MIDI regions, one undo step each:
 	 * ops/editor_midi_edits.cc */
 	void quantize_region ();
-	void insert_patch_change ();
+	void insert_patch_change (bool from_context = false);
 	void transpose_regions ();
 	void transform_regions ();
 	/* each note ends at the next one's start; shrink only: overlaps cut */

@@ -137,9 +137,6 @@ Editor::register_region_actions ()
 	/* commands the program does not have yet */
 	_unbuilt_region_actions = {
 		"pitch-shift-region",
-		"bounce-regions-unprocessed",
-		"insert-patch-change-context",
-		"fork-region",
 	};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
@@ -228,7 +225,8 @@ Editor::register_region_actions ()
 		  false },
 		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, op (&Editor::tag_selected_region),
 		  false },
-		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel, none, false },
+		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::bounce_region_selection), false), false },
 		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
 		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
@@ -247,10 +245,11 @@ Editor::register_region_actions ()
 		{ "transform-region", N_ ("Transform..."), SelEntered, op (&Editor::transform_regions), false },
 		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), true), false },
-		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered, op (&Editor::insert_patch_change),
-		  false },
-		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered, none, false },
-		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, none, false },
+		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), false), false },
+		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered,
+		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true), false },
+		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, op (&Editor::fork_region), false },
 		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, op (&Editor::strip_region_silence),
 		  false },
 		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, op (&Editor::set_selection_from_region),

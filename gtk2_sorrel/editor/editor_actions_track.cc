@@ -6,6 +6,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/mute_control.h"
@@ -66,6 +67,17 @@ Editor::register_track_actions ()
 			a.list->push_back (act);
 		}
 	}
+	/* twelve saved views: all the stores, then all the recalls */
+	for (int n = 1; n <= 12; ++n) {
+		session_sensitive_actions.push_back (register_action (
+			g, string_compose ("save-visual-state-%1", n), string_compose (_ ("Save View %1"), n),
+			sigc::bind (sigc::mem_fun (*this, &Editor::start_visual_state_op), n - 1)));
+	}
+	for (int n = 1; n <= 12; ++n) {
+		session_sensitive_actions.push_back (register_action (
+			g, string_compose ("goto-visual-state-%1", n), string_compose (_ ("Go to View %1"), n),
+			sigc::bind (sigc::mem_fun (*this, &Editor::cancel_visual_state_op), n - 1)));
+	}
 	session_sensitive_actions.push_back (
 		register_toggle_action (g, "sound-midi-notes", _ ("Sound Selected MIDI Notes"),
 					sigc::mem_fun (*this, &Editor::toggle_sound_midi_notes)));
@@ -111,13 +123,12 @@ Editor::register_track_actions ()
 	session_sensitive_actions.push_back (register_action (list, "removeUnusedRegions", _ ("Remove Unused"),
 							      sigc::mem_fun (*this, &Editor::cleanup_regions)));
 
-	/* commands the editor does not have yet: offered once they exist */
-	for (Glib::RefPtr<Gtk::Action> const& a : {
-		     register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {}),
-		     register_action (g, "bring-into-session", _ ("Bring all media into session folder"), [] () {}),
-	     }) {
-		a->set_sensitive (false);
-	}
+	write_sensitive_actions.push_back (
+		register_action (g, "bring-into-session", _ ("Bring all media into session folder"),
+				 sigc::mem_fun (*this, &Editor::bring_all_sources_into_session)));
+
+	/* a command the editor does not have yet: offered once it exists */
+	register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {})->set_sensitive (false);
 }
 
 /* the first eligible lane decides, so that all end up alike */

@@ -9,7 +9,6 @@
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/image.h>
-#include <gtkmm/stock.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
@@ -23,6 +22,7 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "lanes/mouse_cursors.h"
@@ -580,18 +580,17 @@ Editor::lock ()
 {
 	if (!_lock_dialog) {
 		_lock_dialog.reset (new Gtk::Dialog (string_compose (_ ("%1: Locked"), PROGRAM_NAME), true));
-		Gtk::Button* b = Gtk::manage (new Gtk::Button);
-		Gtk::Image* i = Gtk::manage (new Gtk::Image (Gtk::Stock::DIALOG_AUTHENTICATION, Gtk::ICON_SIZE_DIALOG));
-		Gtk::VBox* v = Gtk::manage (new Gtk::VBox (false, 6));
-		v->pack_start (*i, false, false);
-		v->pack_start (*Gtk::manage (new Gtk::Label (_ ("Click to unlock"))), false, false);
-		b->add (*v);
-		b->signal_clicked ().connect (sigc::mem_fun (*this, &Editor::unlock));
-		_lock_dialog->get_vbox ()->pack_start (*b, true, true);
-		_lock_dialog->set_decorated (false);
+		Gtk::Image* padlock = Gtk::manage (new Gtk::Image (SORREL_UI_UTILS::get_icon ("padlock_closed")));
+		_lock_dialog->get_vbox ()->pack_start (*padlock, true, true);
 		/* no way out but the button */
 		_lock_dialog->signal_delete_event ().connect ([] (GdkEventAny*) { return true; });
-		_lock_dialog->show_all_children ();
+		SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (_ ("Click to unlock")));
+		b->set_name ("lock button");
+		b->signal_clicked.connect (sigc::mem_fun (*this, &Editor::unlock));
+		_lock_dialog->get_vbox ()->pack_start (*b, true, true);
+		_lock_dialog->get_vbox ()->show_all ();
+		_lock_dialog->set_size_request (200, 200);
+		_lock_dialog->set_decorated (false);
 	}
 	if (!_gui_locked) {
 		ActionManager::disable_active_actions ();

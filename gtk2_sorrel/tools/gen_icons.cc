@@ -1,6 +1,6 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
- * strips, one PNG per size, the mixer's small logo and the upload options'
- * cloud, into the folder given. */
+ * strips, one PNG per size, the mixer's small logo, the upload options'
+ * cloud and the lock window's closed padlock, into the folder given. */
 
 #include <cmath>
 #include <iostream>
@@ -77,6 +77,31 @@ draw_cloud (int size, std::string const& path)
 	s->write_to_png (path);
 }
 
+/* a closed padlock: the shackle down in the body, a keyhole */
+void
+draw_padlock (int size, std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, size, size);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	double const u = size / 16.0;
+	cr->set_source_rgb (0.62, 0.64, 0.68);
+	cr->set_line_width (1.6 * u);
+	cr->arc (8 * u, 6.5 * u, 3.2 * u, M_PI, 2 * M_PI);
+	cr->line_to (11.2 * u, 8 * u);
+	cr->move_to (4.8 * u, 8 * u);
+	cr->line_to (4.8 * u, 6.5 * u);
+	cr->stroke ();
+	rounded (cr, 2.5 * u, 7.5 * u, 11 * u, 7.5 * u, 1.2 * u);
+	cr->set_source_rgb (0.85, 0.68, 0.22);
+	cr->fill ();
+	cr->set_source_rgb (0.16, 0.18, 0.21);
+	cr->arc (8 * u, 10.5 * u, 1.1 * u, 0, 2 * M_PI);
+	cr->fill ();
+	cr->rectangle (7.5 * u, 10.5 * u, 1 * u, 2.6 * u);
+	cr->fill ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -93,5 +118,6 @@ main (int argc, char** argv)
 	/* the mixer's side column shows it above its lists */
 	draw_icon (24, dir + "/MartenZeta-tiny_logo.png");
 	draw_cloud (48, dir + "/soundcloud.png");
+	draw_padlock (128, dir + "/padlock_closed.png");
 	return 0;
 }

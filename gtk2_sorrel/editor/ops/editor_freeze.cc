@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <list>
+#include <stdexcept>
 #include <vector>
 
 #include <gtkmm/main.h>
@@ -21,6 +22,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/compound.h"
 #include "sorrel/import_status.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
@@ -38,6 +41,7 @@
 #include "lanes/streamview.h"
 #include "lanes/time_selection.h"
 #include "lanes/track_view_list.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -179,6 +183,85 @@ Editor::bounce_range_selection (bool replace, bool enable_processing)
 			opened = true;
 		}
 		undo.add_commands (*_session);
+	}
+	if (opened) {
+		commit_reversible_command ();
+	}
+}
+
+/* Each selected region through its lane's track into new files and a
+ * region in the source list; the playlists stay as they are, so there is
+ * nothing to undo. */
+void
+Editor::bounce_region_selection (bool with_processing)
+{
+	if (!_session) {
+		return;
+	}
+	RegionSelection const regions = _selection->regions;
+	for (RegionView* rv : regions) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		boost::shared_ptr<Track> track = rtv ? rtv->track () : boost::shared_ptr<Track> ();
+		if (!track) {
+			continue;
+		}
+		boost::shared_ptr<Region> r = rv->region ();
+		InterThreadInfo info;
+		track->bounce_range (r->position (), r->position () + r->length (), info, with_processing);
+	}
+}
+
+void
+Editor::fork_region ()
+{
+	if (!_session) {
+		return;
+	}
+	RegionSelection const regions = get_regions_from_selection_and_entered ();
+	if (regions.empty ()) {
+		return;
+	}
+	CursorContext::Handle const busy = CursorContext::create (*this, _cursors->watch ());
+	gdk_flush ();
+
+	/* a replaced region takes its view with it: what is needed is taken first */
+	std::vector<std::pair<boost::shared_ptr<MidiRegion>, boost::shared_ptr<Track>>> todo;
+	for (RegionView* rv : regions) {
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		if (!mrv || !mrv->midi_region ()) {
+			continue;
+		}
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
+		todo.push_back (
+			std::make_pair (mrv->midi_region (), rtv ? rtv->track () : boost::shared_ptr<Track> ()));
+	}
+
+	bool opened = false;
+	for (auto const& t : todo) {
+		boost::shared_ptr<MidiRegion> const& mr = t.first;
+		boost::shared_ptr<Playlist> pl = mr->playlist ();
+		boost::shared_ptr<MidiSource> src;
+		try {
+			src = t.second && pl ? _session->create_midi_source_by_stealing_name (t.second)
+					     : boost::shared_ptr<MidiSource> ();
+			boost::shared_ptr<MidiRegion> copy = src ? mr->clone (src) : boost::shared_ptr<MidiRegion> ();
+			if (!copy) {
+				throw std::runtime_error ("no copy");
+			}
+			if (!opened) {
+				begin_reversible_command (_ ("Fork Region(s)"));
+				opened = true;
+			}
+			PlaylistUndoRecorder undo;
+			undo.record (pl);
+			pl->replace_region (mr, copy, mr->position ());
+			undo.add_commands (*_session);
+		} catch (...) {
+			if (src) {
+				_session->remove_source (src);
+			}
+			Kiln::error << string_compose (_ ("Could not unlink %1"), mr->name ()) << endmsg;
+		}
 	}
 	if (opened) {
 		commit_reversible_command ();

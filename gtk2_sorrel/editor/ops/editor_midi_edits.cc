@@ -112,7 +112,7 @@ Editor::quantize_region ()
 }
 
 void
-Editor::insert_patch_change ()
+Editor::insert_patch_change (bool from_context)
 {
 	if (!_session) {
 		return;
@@ -129,27 +129,28 @@ Editor::insert_patch_change ()
 	if (regions.empty ()) {
 		return;
 	}
-	const SORREL::samplepos_t pos = get_preferred_edit_position ();
+	const SORREL::samplepos_t pos = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context, false);
 	PatchChangeDialog d (nullptr, _session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
 			     first->instrument_info (), Gtk::Stock::ADD, false, true);
 	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
 		return;
 	}
 	const PatchChangeDialog::PatchChange p = d.patch ();
-	begin_reversible_command (_ ("insert patch change"));
+	/* each region its own undo step, as a patch change added on it is */
 	for (boost::shared_ptr<SORREL::MidiRegion> const& r : regions) {
 		if (pos < r->position () || pos > r->last_sample ()) {
 			continue;
 		}
 		SORREL::MidiModel& model = r->midi_source ()->model ();
 		const double at = _session->tempo_map ().quarter_note_at_sample (pos) - source_origin (*_session, *r);
+		begin_reversible_command (_ ("add patch change"));
 		SORREL::MidiModel::PatchChangeDiffCommand* cmd =
-			model.new_patch_change_diff_command (_ ("insert patch change"));
+			model.new_patch_change_diff_command (_ ("add patch change"));
 		cmd->add (SORREL::MidiModel::PatchChangePtr (new PatchChangeDialog::PatchChange (
 			Horolog::Beats::from_double (at), p.channel (), p.program (), p.bank ())));
 		model.apply_command_as_subcommand (*_session, cmd);
+		commit_reversible_command ();
 	}
-	commit_reversible_command ();
 }
 
 void

@@ -230,15 +230,17 @@ Editor::remove_last_capture ()
 	if (last.empty ()) {
 		return;
 	}
-	SorrelMessageDialog msg (_ ("Do you really want to destroy the last capture?\n"
-				    "Its regions leave their playlists; the clean-up removes their files."),
-				 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-	msg.set_title (_ ("Destroy last capture"));
-	msg.add_button (_ ("No, do nothing."), Gtk::RESPONSE_CANCEL);
-	msg.add_button (_ ("Yes, destroy it."), Gtk::RESPONSE_YES);
-	msg.set_default_response (Gtk::RESPONSE_CANCEL);
-	if (msg.run () != Gtk::RESPONSE_YES) {
-		return;
+	if (Config->get_verify_remove_last_capture ()) {
+		SorrelMessageDialog msg (_ ("Do you really want to destroy the last capture?\n"
+					    "Its regions leave their playlists; the clean-up removes their files."),
+					 false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+		msg.set_title (_ ("Destroy last capture"));
+		msg.add_button (_ ("No, do nothing."), Gtk::RESPONSE_CANCEL);
+		msg.add_button (_ ("Yes, destroy it."), Gtk::RESPONSE_YES);
+		msg.set_default_response (Gtk::RESPONSE_CANCEL);
+		if (msg.run () != Gtk::RESPONSE_YES) {
+			return;
+		}
 	}
 	PlaylistUndoRecorder undo;
 	begin_reversible_command (_ ("Destroy last capture"));

@@ -60,6 +60,13 @@ public:
 	 * error (when given); what was at path is then left as it was. */
 	bool do_export (std::string const& path, std::string* error = nullptr) const;
 
+	/* A copy of the region (same start, length and settings, no
+	 * playlist) over target, into which it first writes what its own
+	 * source holds, so that edits of either no longer reach the other.
+	 * Throws MidiSource::Failed when target's file cannot be written;
+	 * null without a source of its own. */
+	boost::shared_ptr<MidiRegion> clone (boost::shared_ptr<MidiSource> target) const;
+
 	/* The region's own setters: the musical values follow. */
 	void set_position (samplepos_t) override;
 	void set_start (samplepos_t) override;

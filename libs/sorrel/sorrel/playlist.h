@@ -56,6 +56,9 @@ public:
 	/* Adds a region at a position; its layer becomes the top one. */
 	void add_region (boost::shared_ptr<Region>, samplepos_t position);
 	int remove_region (boost::shared_ptr<Region>);
+	/* Puts the new region where the old one was, at position, in the old
+	 * one's place in the stacking; -1 when the old one is not here. */
+	int replace_region (boost::shared_ptr<Region> old, boost::shared_ptr<Region> now, samplepos_t position);
 	/* Copies of a region (sharing its sources) at position, then every gap
 	 * samples after; a fraction of times gives a last copy cut short. */
 	void duplicate (boost::shared_ptr<Region>, samplepos_t position, samplecnt_t gap, float times);

@@ -67,6 +67,7 @@ class AudioFileSource;
 class ImportStatus;
 class AudioRegion;
 class Region;
+class MidiSource;
 class MidiTrack;
 struct PluginInfo;
 class RouteGroup;
@@ -518,6 +519,18 @@ public:
 	 * channel of an audio file into the session's audio folder as mono
 	 * sources, one per channel. Throws Session::Failed naming the file. */
 	std::vector<boost::shared_ptr<AudioFileSource>> import_audio_file (std::string const& path);
+	/* A new, empty writable MIDI source in the session's MIDI folder for
+	 * the track, named after it; its name is one that no take of the
+	 * track's recording can come to; null when the folder cannot take it. */
+	boost::shared_ptr<MidiSource> create_midi_source_by_stealing_name (boost::shared_ptr<Track>);
+	/* Copies every audio and MIDI file the session uses from outside its
+	 * folder into its media folders (under a free name) and has the
+	 * sources use the copies; copying is told the number of each file
+	 * (from 1), the number of files and the file's name before it is
+	 * copied, in this thread. A file that cannot be copied (or is not a
+	 * plain file) is named on the error stream and stays where it is. */
+	void bring_all_sources_into_session (
+		std::function<void (uint32_t n, uint32_t total, std::string const& name)> const& copying);
 	/* Takes back what import_audio_file made: the sources, their
 	 * whole-file regions and their files. */
 	void drop_imported_sources (std::vector<boost::shared_ptr<AudioFileSource>> const&);

@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
+#include "sorrel/track.h"
 #include "tableau/canvas.h"
 
 #include "editing_dialogs/patch_change_dialog.h"
@@ -319,6 +320,49 @@ TEST_F (MidiEditsTest, PatchChangeDialogAddsOnePatchChangeAtTheEditPoint)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	s->undo ();
 	EXPECT_TRUE (src->model ().patch_changes ().empty ());
+}
+
+/* The patch change goes into each selected MIDI region under the edit
+ * point, up to a region's last sample, each as an undo step of its own. */
+TEST_F (MidiEditsTest, APatchChangeGoesIntoEachRegionUnderTheEditPoint)
+{
+	struct Case {
+		char const* name;
+		SORREL::samplepos_t at;
+		size_t changes;
+	};
+	Case const cases[] = {
+		{ "EndsThere", 0, 1 },        // its last sample is the edit point
+		{ "StartsThere", 479999, 1 }, // its first sample is
+		{ "StartsAfter", 480000, 0 },
+	};
+	std::vector<boost::shared_ptr<SORREL::MidiSource>> srcs;
+	RegionSelection all;
+	for (Case const& c : cases) {
+		srcs.push_back (selected_region (c.name, { N (0, 1920, 60) }));
+		boost::shared_ptr<SORREL::Track> t =
+			boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (c.name));
+		ASSERT_TRUE (t);
+		boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
+		r->set_position (c.at);
+		RegionSelection one;
+		ed->get_regionviews_by_id (r->id (), one);
+		ASSERT_FALSE (one.empty ());
+		all.push_back (one.front ());
+	}
+	ed->get_selection ().set (all);
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	s->request_locate (479999);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 479999; }));
+	const uint32_t depth = s->undo_depth ();
+
+	Answer<PatchChangeDialog> ok ([] (PatchChangeDialog&) {}, Gtk::RESPONSE_ACCEPT);
+	answer ("insert-patch-change", ok);
+	for (size_t i = 0; i < srcs.size (); ++i) {
+		EXPECT_EQ (cases[i].changes, srcs[i]->model ().patch_changes ().size ()) << cases[i].name;
+	}
+	EXPECT_EQ (depth + 2, s->undo_depth ());
+	EXPECT_EQ ("add patch change", s->next_undo ());
 }
 
 namespace {

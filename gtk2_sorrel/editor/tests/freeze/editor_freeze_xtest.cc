@@ -4,20 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/messagedialog.h>
 
+#include <glibmm/miscutils.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 
 #include "editor/editor.h"
+#include "guikit/action_manager.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -83,6 +94,30 @@ protected:
 	}
 
 	RouteTimeAxisView* lane (boost::shared_ptr<SORREL::Route> r) { return ed->rtav_from_route (r); }
+
+	static void run_region_action (char const* name)
+	{
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", name, false);
+		ASSERT_TRUE (a);
+		a->activate ();
+		run_pending ();
+	}
+
+	/* the region views of these regions, as the editor's selection */
+	static void select_regions (Editor& ed, std::vector<boost::shared_ptr<SORREL::Region>> const& regions)
+	{
+		ed.get_selection ().clear ();
+		for (auto const& r : regions) {
+			ASSERT_TRUE (run_until ([&] {
+				RegionSelection rs;
+				ed.get_regionviews_by_id (r->id (), rs);
+				return !rs.empty ();
+			}));
+			RegionSelection rs;
+			ed.get_regionviews_by_id (r->id (), rs);
+			ed.get_selection ().add (rs.front ());
+		}
+	}
 };
 
 /* the shown message window of that title, or null */
@@ -339,4 +374,165 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 		}
 		run_pending ();
 	}
+}
+
+/* "Bounce (without processing)" makes new files of each selected region
+ * and leaves the playlists and the undo history as they were. */
+TEST_F (EditorFreezeTest, ABounceOfTheSelectedRegionsMakesSourcesAndLeavesThePlaylists)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Regions", 2, 1000);
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	boost::shared_ptr<SORREL::Region> r = pl->region_list ().front ();
+	r->set_length (30000);
+	run_pending ();
+	select_regions (*ed, { r });
+	std::map<Kiln::ID, boost::shared_ptr<SORREL::Source>> const before = s->sources ();
+	uint32_t const depth = s->undo_depth ();
+
+	run_region_action ("bounce-regions-unprocessed");
+
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> made;
+	for (auto const& e : s->sources ()) {
+		if (!before.count (e.first)) {
+			made.push_back (boost::dynamic_pointer_cast<SORREL::AudioFileSource> (e.second));
+		}
+	}
+	ASSERT_EQ (2u, made.size ()) << "one file per channel";
+	for (auto const& f : made) {
+		ASSERT_TRUE (f);
+		EXPECT_EQ (30000, f->length ()) << "the region's length";
+	}
+	EXPECT_EQ ((Spans { { 1000, 31000 } }), spans (pl));
+	EXPECT_EQ (depth, s->undo_depth ());
+}
+
+/* "Unlink from other copies" gives each selected MIDI region a source of
+ * its own in one undo step, which undo takes back; audio regions are left
+ * alone, and with only those selected nothing is recorded. */
+TEST_F (EditorFreezeTest, UnlinkingMidiRegionsGivesThemSourcesOfTheirOwnInOneUndoStep)
+{
+	boost::shared_ptr<SORREL::AudioTrack> audio = tone_track ("Beside", 2);
+	boost::shared_ptr<SORREL::Region> audio_region = audio->playlist ()->region_list ().front ();
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	ASSERT_TRUE (keys);
+	boost::shared_ptr<SORREL::MidiSource> shared =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "shared.mid"));
+	ASSERT_TRUE (shared);
+	{
+		Glib::Threads::Mutex::Lock lm (shared->mutex ());
+		shared->mark_streaming_write_started (lm, 0);
+		uint8_t const on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+		shared->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (), 3, on));
+		shared->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, off));
+		shared->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::Playlist> pl = keys->playlist ();
+	std::vector<boost::shared_ptr<SORREL::Region>> copies;
+	for (samplepos_t at : { 0, 100000, 200000 }) {
+		copies.push_back (
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, shared), "phrase", 0, 48000));
+		pl->add_region (copies.back (), at);
+	}
+	run_pending ();
+
+	uint32_t depth = s->undo_depth ();
+	select_regions (*ed, { audio_region });
+	run_region_action ("fork-region");
+	EXPECT_EQ (depth, s->undo_depth ()) << "audio regions alone: nothing";
+	EXPECT_EQ (audio_region, audio->playlist ()->region_list ().front ());
+
+	select_regions (*ed, { copies[0], audio_region, copies[2] });
+	run_region_action ("fork-region");
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("Fork Region(s)", s->next_undo ());
+	std::set<boost::shared_ptr<SORREL::MidiSource>> own;
+	for (samplepos_t at : { 0, 200000 }) {
+		auto r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->top_region_at (at + 10));
+		ASSERT_TRUE (r);
+		EXPECT_NE (shared, r->midi_source ()) << at;
+		EXPECT_EQ (1u, r->midi_source ()->model ().notes ().size ()) << at;
+		EXPECT_EQ (at, r->position ());
+		own.insert (r->midi_source ());
+	}
+	EXPECT_EQ (2u, own.size ()) << "a source each";
+	EXPECT_EQ (copies[1], pl->top_region_at (100010)) << "not selected: still shared";
+	EXPECT_EQ (audio_region, audio->playlist ()->region_list ().front ());
+
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (copies[0], pl->top_region_at (10));
+	EXPECT_EQ (copies[2], pl->top_region_at (200010));
+	EXPECT_EQ (3u, pl->region_list ().size ());
+}
+
+/* "Bring all media into session folder" copies a file from outside the
+ * session into it while its message window is up, and the source then
+ * uses the copy. */
+TEST_F (EditorFreezeTest, BringingMediaInCopiesOutsideFilesUnderItsWindow)
+{
+	const std::string outside = home + "/outside.wav";
+	write_wav (outside, 4800);
+	boost::shared_ptr<SORREL::AudioFileSource> a (new SORREL::AudioFileSource (*s, outside));
+	s->add_source (a);
+	bool window_seen = false;
+	Glib::signal_idle ().connect_once ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			window_seen |=
+				w->get_visible () && w->get_title () == "Moving embedded files into session folder";
+		}
+	});
+	ActionManager::get_action ("Editor", "bring-into-session")->activate ();
+	run_pending ();
+	EXPECT_TRUE (window_seen);
+	EXPECT_EQ (Glib::build_filename (s->audio_path (), "outside.wav"), a->path ());
+	EXPECT_TRUE (Glib::file_test (a->path (), Glib::FILE_TEST_IS_REGULAR));
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (w->get_visible () && w->get_title () == "Moving embedded files into session folder");
+	}
+}
+
+/* Removing the last capture asks first while verification is on ("No"
+ * keeps the take) and not at all while it is off. */
+TEST_F (EditorFreezeTest, RemovingTheLastCaptureAsksOnlyWhileVerificationIsOn)
+{
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Take");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+	t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->maybe_enable_record ();
+	samplepos_t const from = s->transport_sample ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > from + 4800; }));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; }));
+	t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	ASSERT_FALSE (s->last_capture ().empty ());
+
+	struct Case {
+		bool verify;
+		int answer;
+		size_t regions_after;
+	};
+	for (Case const& c : { Case { true, Gtk::RESPONSE_CANCEL, 1 }, Case { false, 0, 0 } }) {
+		SCOPED_TRACE (c.verify ? "asked, declined" : "not asked");
+		SORREL::Config->set_verify_remove_last_capture (c.verify);
+		bool asked = false;
+		sigc::connection answering = Glib::signal_timeout ().connect (
+			[&] () {
+				Gtk::MessageDialog* d = message ("Destroy last capture");
+				if (!d || !d->get_mapped ()) {
+					return true;
+				}
+				asked = true;
+				d->response (c.answer);
+				return false;
+			},
+			20);
+		ActionManager::get_action ("Editor", "remove-last-capture")->activate ();
+		answering.disconnect ();
+		run_pending ();
+		EXPECT_EQ (c.verify, asked);
+		EXPECT_EQ (c.regions_after, t->playlist ()->n_regions ());
+	}
+	SORREL::Config->set_verify_remove_last_capture (true);
 }

@@ -97,10 +97,7 @@ std::set<std::string> const unbuilt = {
 	"pitch-shift-region",
 	"transpose-region",
 	"show-region-list-editor",
-	"bounce-regions-unprocessed",
 	"transform-region",
-	"insert-patch-change-context",
-	"fork-region",
 };
 
 Glib::RefPtr<Gtk::Action>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -429,22 +430,31 @@ TEST_F (EditorViewTest, TheLockWindowBlocksInputUntilUnlocked)
 	run_pending ();
 	EXPECT_TRUE (lock->get_visible ()) << "the window manager cannot close it";
 
-	std::function<Gtk::Button*(Gtk::Widget*)> find_button = [&] (Gtk::Widget* w) -> Gtk::Button* {
-		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
-			return b;
-		}
+	/* the closed padlock above the button */
+	std::vector<Gtk::Widget*> inside;
+	std::function<void (Gtk::Widget*)> walk = [&] (Gtk::Widget* w) {
+		inside.push_back (w);
 		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (w)) {
 			for (Gtk::Widget* k : c->get_children ()) {
-				if (Gtk::Button* b = find_button (k)) {
-					return b;
-				}
+				walk (k);
 			}
 		}
-		return nullptr;
 	};
-	Gtk::Button* unlock = find_button (lock);
+	walk (lock);
+	Gtk::Image* padlock = nullptr;
+	SorrelWidgets::SorrelButton* unlock = nullptr;
+	for (Gtk::Widget* w : inside) {
+		padlock = padlock ? padlock : dynamic_cast<Gtk::Image*> (w);
+		if (auto* b = dynamic_cast<SorrelWidgets::SorrelButton*> (w)) {
+			unlock = b->get_name () == "lock button" ? b : unlock;
+		}
+	}
+	ASSERT_TRUE (padlock);
+	ASSERT_TRUE (padlock->get_pixbuf ()) << "the icon was found";
+	EXPECT_GT (padlock->get_pixbuf ()->get_width (), 32);
 	ASSERT_TRUE (unlock);
-	unlock->clicked ();
+	EXPECT_EQ ("Click to unlock", unlock->get_text ());
+	unlock->signal_clicked ();
 	run_pending ();
 	EXPECT_FALSE (lock->get_visible ());
 	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
@@ -856,4 +866,24 @@ TEST_F (EditorViewTest, ZoomChangesApplyWhileTheCanvasIsNotRendered)
 		EXPECT_TRUE (run_until ([spp] { return ed->get_current_zoom () == spp; })) << spp;
 	}
 	gdk_window_thaw_updates (w);
+}
+
+/* The function keys over the editor: with Primary a view is saved under
+ * the key's number, alone it comes back. */
+TEST_F (EditorViewTest, FunctionKeysSaveAndRecallNumberedViews)
+{
+	ed->reposition_and_zoom (48000, 200);
+	ASSERT_TRUE (view_settled ());
+	pointer_at (*ed->track_canvas (), 60, 40);
+	ASSERT_TRUE (run_until ([] { return ed->within_track_canvas (); }));
+	xdo_step ("key ctrl+F3");
+	ed->reposition_and_zoom (0, 50);
+	ASSERT_TRUE (view_settled ());
+
+	xdo_step ("key F2");
+	ASSERT_TRUE (view_settled ());
+	EXPECT_EQ (50, ed->get_current_zoom ()) << "view 2 was never saved";
+	xdo_step ("key F3");
+	EXPECT_TRUE (run_until ([] { return ed->get_current_zoom () == 200; }));
+	EXPECT_EQ (48000, ed->leftmost_sample ());
 }

@@ -5,6 +5,7 @@
 
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "sorrel/track.h"
@@ -65,6 +66,36 @@ MidiRegion::create (Session& s, XMLNode const& node)
 		throw Session::Failed ("MIDI region \"" + name + "\" has no source");
 	}
 	return boost::shared_ptr<MidiRegion> (new MidiRegion (s, srcs, node));
+}
+
+boost::shared_ptr<MidiRegion>
+MidiRegion::clone (boost::shared_ptr<MidiSource> target) const
+{
+	boost::shared_ptr<MidiSource> own = midi_source ();
+	if (!own || !target || own == target) {
+		return boost::shared_ptr<MidiRegion> ();
+	}
+	MidiModel::Events events;
+	uint8_t note_mode;
+	{
+		Glib::Threads::Mutex::Lock lm (own->mutex ());
+		events = own->model ().events ();
+		note_mode = own->model ().note_mode ();
+	}
+	{
+		Glib::Threads::Mutex::Lock lm (target->mutex ());
+		target->mark_streaming_write_started (lm, note_mode);
+		for (MidiModel::Event const& e : events) {
+			target->append_event_beats (lm, e);
+		}
+		target->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<MidiRegion> copy =
+		boost::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (shared_from_this ()));
+	if (copy) {
+		copy->clobber_sources (target);
+	}
+	return copy;
 }
 
 boost::shared_ptr<MidiSource>

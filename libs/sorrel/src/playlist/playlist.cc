@@ -451,6 +451,38 @@ Playlist::remove_region (boost::shared_ptr<Region> r)
 	return 0;
 }
 
+int
+Playlist::replace_region (boost::shared_ptr<Region> old, boost::shared_ptr<Region> now, samplepos_t position)
+{
+	if (!now || old == now) {
+		return -1;
+	}
+	{
+		Glib::Threads::RWLock::WriterLock lm (_region_lock);
+		auto i = std::find (_regions.begin (), _regions.end (), old);
+		auto at = std::find (_stacking.begin (), _stacking.end (), old);
+		if (i == _regions.end () || at == _stacking.end ()) {
+			return -1;
+		}
+		_regions.erase (i);
+		*at = now;
+		now->_position = std::max<samplepos_t> (0, position);
+		now->set_playlist (shared_from_this ());
+		_regions.push_back (now);
+		_regions.sort (by_position);
+		relayer ();
+	}
+	_region_connections.erase (old.get ());
+	old->set_playlist (boost::weak_ptr<Playlist> ());
+	follow (now);
+	_session.maybe_update_session_range (now->position (), now->end ());
+	notify_removed (old);
+	notify_added (now);
+	notify_layering ();
+	notify_contents ();
+	return 0;
+}
+
 void
 Playlist::clear ()
 {
