@@ -385,6 +385,67 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 	run_pending ();
 }
 
+/* An instrument that tells its bank and program, and of their changes. */
+class TellingProbe : public Probe
+{
+public:
+	bool knows_bank_patch () const override { return true; }
+	int32_t bank_patch (uint8_t channel) const override { return channel == 0 ? told.load () : -1; }
+	std::atomic<int32_t> told { 130 << 7 | 5 };
+};
+
+/* On a bus whose instrument tells its bank and program, the grid shows
+ * them and follows what it tells; a bank chosen is followed by the
+ * program it told. A key of the keyboard plays at the velocity chosen. */
+TEST_F (PatchChangeTest, ABusInstrumentThatTellsItsPatchIsFollowed)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> bus = s->new_midi_route (nullptr, 1, "Told", false, nullptr, nullptr).front ();
+	boost::shared_ptr<TellingProbe> probe (new TellingProbe);
+	ASSERT_EQ (0, bus->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+						  *s, "probe", [probe] () { return probe; }, 2)),
+					  0));
+	run_pending ();
+	PatchChangeGridDialog d (bus);
+	PatchChangeWidget& w = d.widget ();
+	EXPECT_EQ (1, w.msb_spin ().get_value_as_int ());
+	EXPECT_EQ (2, w.lsb_spin ().get_value_as_int ());
+	EXPECT_EQ ("Bank 130", w.bank_selector ().get_text ());
+	EXPECT_TRUE (w.program_button (5).get_active ());
+
+	probe->told = 7;
+	probe->BankPatchChange (1); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_TRUE (w.program_button (5).get_active ()) << "another channel's change";
+	probe->BankPatchChange (0); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return w.program_button (7).get_active (); }));
+	EXPECT_FALSE (w.program_button (5).get_active ());
+	EXPECT_EQ ("Bank 0", w.bank_selector ().get_text ());
+
+	size_t n = probe->count.load (std::memory_order_acquire);
+	w.msb_spin ().set_value (1);
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 3; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xb0, 0, 1 }, { 0xb0, 32, 0 }, { 0xc0, 7, 0 } }), probe->since (n));
+
+	d.present ();
+	ASSERT_TRUE (run_until ([&] { return w.keyboard ().get_mapped (); }));
+	w.velocity_spin ().set_value (90);
+	Gdk::Rectangle const key = w.keyboard ().key_rect (w.keyboard ().min_note () + 12);
+	int x = 0, y = 0;
+	ASSERT_TRUE (screen_origin (w.keyboard (), x, y));
+	n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click_at (x + key.get_x () + key.get_width () / 2, y + key.get_y () + key.get_height () - 4));
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 2; }));
+	const uint8_t note = (uint8_t) (w.keyboard ().min_note () + 12);
+	EXPECT_EQ ((std::vector<Msg> { { 0x90, note, 90 }, { 0x80, note, 0 } }), probe->since (n))
+		<< "the velocity chosen, whatever the keyboard's";
+	EXPECT_EQ (&w.keyboard (), d.get_focus ()) << "the keyboard takes the focus";
+	d.hide ();
+	s->remove_route (bus);
+	run_pending ();
+}
+
 /* A bus with no instrument: its selection would be volatile, and there
  * is nothing to choose for until an instrument comes. */
 TEST_F (PatchChangeTest, ABusWithoutAnInstrumentIsInsensitiveUntilOneComes)
