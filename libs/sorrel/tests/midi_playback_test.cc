@@ -371,6 +371,7 @@ TEST_F (SessionTest, ATracksBankAndProgramControlsReachTheInstrumentAndAreKept)
 
 	XMLNode const state (t->get_state ());
 	t->automation_control (msb, true)->set_value (0, Kiln::Controllable::NoGroup);
+	engine->process_callback (block);
 	probe->seen.clear ();
 	ASSERT_EQ (0, t->set_state (state, Kiln::Stateful::current_state_version));
 	EXPECT_EQ (1, t->automation_control (msb, false)->get_value ());
