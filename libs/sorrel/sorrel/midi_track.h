@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 #include <vector>
@@ -21,6 +22,8 @@
 #include <glibmm/threads.h>
 
 #include <kiln/ringbuffer.h>
+
+#include <tessera/parameter.h>
 
 #include "sorrel/channel_mode.h"
 #include "sorrel/midi_buffer.h"
@@ -55,6 +58,17 @@ public:
 	 * False for what is no such message or when the queue is full. Any
 	 * non-audio thread. */
 	bool write_immediate_event (size_t size, uint8_t const* buf);
+
+	/* The track's own controllers and program of each channel: controls
+	 * of MidiCCAutomation (the id is the controller) and
+	 * MidiPgmChangeAutomation (id 0), from 0 to 127. A value set goes to
+	 * the instrument at once as that controller or program change (a bank
+	 * select followed by the channel's program, when it has that control),
+	 * and the values are saved with the track: the bank and program the patch
+	 * selector chooses. Null for any other parameter, and for one not
+	 * made yet unless create is set. GUI thread. */
+	using Route::automation_control;
+	boost::shared_ptr<AutomationControl> automation_control (Tessera::Parameter const&, bool create);
 
 	/* Step entry: the GUI enters notes one by one instead of the track
 	 * recording them. Not kept in the state; StepEditStatusChange tells
@@ -162,6 +176,9 @@ private:
 	/* audio thread: false for an event the channels drop; a kept one may move */
 	static bool pass_channel (uint32_t channels, uint8_t* bytes, uint32_t size);
 	Kiln::ScopedConnectionList _midi_connections;
+	std::map<Tessera::Parameter, boost::shared_ptr<AutomationControl>> _midi_controls;
+	Kiln::ScopedConnectionList _midi_control_connections;
+	void send_midi_control (Tessera::Parameter const&, AutomationControl const&);
 };
 
 } // namespace SORREL

@@ -327,6 +327,63 @@ TEST_F (SessionTest, ImmediateEventsReachTheInstrument)
 	engine->start ();
 }
 
+/* A MIDI track's own bank select and program controls: a value set goes
+ * to the instrument at once, what is no such control is refused, and the
+ * values come back with the track's state, a value that moves sent again. */
+TEST_F (SessionTest, ATracksBankAndProgramControlsReachTheInstrumentAndAreKept)
+{
+	auto s = make_session ("midi-program-controls");
+	boost::shared_ptr<MidiTrack> t = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiProbe> probe (new MidiProbe);
+	ASSERT_EQ (t->add_processor (boost::shared_ptr<PluginInsert> (new PluginInsert (
+					     *s, "probe", [probe] () { return probe; }, 2)),
+				     0),
+		   0);
+	ASSERT_EQ (engine->stop (), 0);
+	t->set_input_active (false);
+
+	struct Refused {
+		Tessera::Parameter p;
+		char const* why;
+	} const refused[] = {
+		{ Tessera::Parameter (MidiCCAutomation, 16, 0), "no 17th channel" },
+		{ Tessera::Parameter (MidiCCAutomation, 0, 128), "no controller 128" },
+		{ Tessera::Parameter (MidiPgmChangeAutomation, 0, 1), "one program control per channel" },
+		{ Tessera::Parameter (GainAutomation), "not a MIDI control" },
+	};
+	for (Refused const& r : refused) {
+		EXPECT_FALSE (t->automation_control (r.p, true)) << r.why;
+	}
+	const Tessera::Parameter msb (MidiCCAutomation, 2, 0), lsb (MidiCCAutomation, 2, 32),
+		pgm (MidiPgmChangeAutomation, 2, 0);
+	EXPECT_FALSE (t->automation_control (pgm, false)) << "not made unless asked";
+	t->automation_control (msb, true)->set_value (1, Kiln::Controllable::NoGroup);
+	boost::shared_ptr<AutomationControl> c = t->automation_control (pgm, true);
+	ASSERT_TRUE (c);
+	EXPECT_EQ (c, t->automation_control (pgm, false)) << "one control per parameter";
+	c->set_value (200, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (127, c->get_value ()) << "programs end at 127";
+	t->automation_control (lsb, true)->set_value (2, Kiln::Controllable::NoGroup);
+	engine->process_callback (block);
+	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t>> {
+					{ 0xb2, 0, 1 }, { 0xc2, 127 }, { 0xb2, 32, 2 }, { 0xc2, 127 } }))
+		<< "the program again after a bank select, once there is a program";
+
+	XMLNode const state (t->get_state ());
+	t->automation_control (msb, true)->set_value (0, Kiln::Controllable::NoGroup);
+	engine->process_callback (block);
+	probe->seen.clear ();
+	ASSERT_EQ (0, t->set_state (state, Kiln::Stateful::current_state_version));
+	EXPECT_EQ (1, t->automation_control (msb, false)->get_value ());
+	EXPECT_EQ (2, t->automation_control (lsb, false)->get_value ());
+	EXPECT_EQ (127, t->automation_control (pgm, false)->get_value ());
+	engine->process_callback (block);
+	EXPECT_EQ (probe->seen, (std::vector<std::vector<uint8_t>> { { 0xb2, 0, 1 }, { 0xc2, 127 } }))
+		<< "the one value that moved";
+	t->set_input_active (true);
+	engine->start ();
+}
+
 /* A controller ramp drawn into a region's model plays at the track's
  * instrument as those values in order, and an undone point no more. */
 TEST_F (SessionTest, DrawnControllerPointsPlayThroughTheInstrument)

@@ -25,6 +25,8 @@
 #include "midi/patch_change_widget.h"
 #include "tests/app_fixture.h"
 #include "tests/midi_probe.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -132,28 +134,53 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	lane->select_midi_patch ();
 	EXPECT_EQ (d, lane->patch_change_dialog ()) << "one selector per route";
 
-	/* bank 130 on channel 4, program 6: bank select (high, low), then the program */
+	/* channel 3 from the channel menu, then program 6's button: its program change */
 	PatchChangeWidget& w = d->widget ();
-	w.channel ().set_value (4);
-	w.bank ().set_value (130);
-	w.program ().set_active (5);
-	ASSERT_TRUE (run_until ([&] { return probe->count.load (std::memory_order_acquire) >= 3; }));
-	const std::array<std::array<uint8_t, 3>, 3> want = { { { 0xb3, 0, 1 }, { 0xb3, 32, 2 }, { 0xc3, 5, 0 } } };
-	for (size_t i = 0; i < want.size (); ++i) {
-		EXPECT_EQ (want[i], probe->seen[i]) << "message " << i;
+	EXPECT_EQ ("1", w.channel_selector ().get_text ()) << "a new selector starts on channel 1";
+	item (w.channel_selector ().menu (), "3")->activate ();
+	EXPECT_EQ (2, w.selected_channel ());
+	EXPECT_EQ ("3", w.channel_selector ().get_text ());
+	d->present ();
+	ASSERT_TRUE (run_until ([&] { return w.program_button (5).get_mapped (); }));
+	size_t n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click (w.program_button (5)));
+	ASSERT_TRUE (run_until ([&] { return probe->since (n).size () >= 1; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xc2, 5, 0 } }), probe->since (n));
+	for (int p = 0; p < 128; ++p) {
+		ASSERT_FALSE (w.program_button (p).get_active ()) << "an instrument that cannot tell its program";
+	}
+
+	/* the bank's low and high parts from the spins: each change selects
+	 * the bank they make, its high part first; the current program cannot
+	 * be told, so none follows */
+	struct Spin {
+		Gtk::SpinButton& spin;
+		int value;
+		std::vector<Msg> sent;
+	} const spins[] = {
+		{ w.lsb_spin (), 3, { { 0xb2, 0, 0 }, { 0xb2, 32, 3 } } },
+		{ w.msb_spin (), 2, { { 0xb2, 0, 2 }, { 0xb2, 32, 3 } } }, /* bank 259 */
+		{ w.lsb_spin (), 2, { { 0xb2, 0, 2 }, { 0xb2, 32, 2 } } },
+	};
+	for (Spin const& sp : spins) {
+		n = probe->count.load (std::memory_order_acquire);
+		sp.spin.set_value (sp.value);
+		EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= sp.sent.size (); }));
+		EXPECT_EQ (sp.sent, probe->since (n)) << "spin set to " << sp.value;
 	}
 
 	/* the names as the instrument had them when it came in, and again when they change */
-	w.bank ().set_value (0);
-	w.program ().set_active (1);
-	EXPECT_EQ ("2", w.program ().get_active_text ()) << "a program without a name";
-	w.program ().set_active (0);
-	EXPECT_EQ ("1 Grand", w.program ().get_active_text ());
+	EXPECT_EQ ("Grand", w.program_button (0).get_text ());
+	EXPECT_EQ ("Grand (Pgm-1)", w.program_button (0).get_tooltip_markup ());
+	EXPECT_EQ ("patch change button", w.program_button (0).get_name ());
+	EXPECT_EQ ("Pgm-2", w.program_button (1).get_text ()) << "a program without a name";
+	EXPECT_EQ ("patch change dim button", w.program_button (1).get_name ());
 	lane->reread_midnam ();
-	EXPECT_EQ ("1 Grand", w.program ().get_active_text ()) << "no change, the same names";
+	EXPECT_EQ ("Grand", w.program_button (0).get_text ()) << "no change, the same names";
 	probe->names_to_read = "Upright";
 	probe->UpdatedMidnam (); /* EMIT SIGNAL */
-	EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "1 Upright"; }));
+	EXPECT_TRUE (run_until ([&] { return w.program_button (0).get_text () == "Upright"; }));
+	EXPECT_EQ (0, w.selected_channel ()) << "a reload goes back to channel 1";
 
 	lane->delete_patch_change_dialog ();
 	EXPECT_FALSE (lane->patch_change_dialog ());
@@ -163,15 +190,27 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	run_pending ();
 }
 
-/* Without names of the plug-in's own, the programs take the names of the
- * patch-name documents of the instrument model chosen for the route, on
- * the channels the model names, and follow a change of model. */
-TEST_F (PatchChangeTest, TheSelectorNamesProgramsFromTheChosenModelsDocuments)
+/* On a MIDI track the grid works the track's own bank and program
+ * controls: the banks of the chosen model's documents that have a number
+ * are offered beside the current one, the current program's button is
+ * the one lit (on screen too), and a reload starts on channel 1 again. */
+TEST_F (PatchChangeTest, TheGridOnAMidiTrackSetsItsControlsAndLightsTheCurrentProgram)
 {
 	SORREL::Session* s = ui->session ();
 	ASSERT_TRUE (s);
-	boost::shared_ptr<SORREL::Route> bus =
-		s->new_midi_route (nullptr, 1, "Named", false, nullptr, nullptr).front ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed);
+	boost::shared_ptr<SORREL::MidiTrack> keys =
+		boost::dynamic_pointer_cast<SORREL::MidiTrack> (s->new_midi_track (1, "Keys").front ());
+	ASSERT_TRUE (keys);
+	boost::shared_ptr<Probe> probe (new Probe);
+	ASSERT_EQ (0, keys->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+						   *s, "probe", [probe] () { return probe; }, 2)),
+					   0));
+	auto ctl = [&] (uint32_t type, uint32_t id) {
+		return keys->automation_control (Tessera::Parameter (type, 0, id), true);
+	};
+	ctl (SORREL::MidiCCAutomation, 0)->set_value (1, Kiln::Controllable::NoGroup); /* bank 128 */
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
 	std::string why;
 	ASSERT_TRUE (pm.add_custom_midnam (
@@ -179,27 +218,260 @@ TEST_F (PatchChangeTest, TheSelectorNamesProgramsFromTheChosenModelsDocuments)
 		"<MIDINameDocument><MasterDeviceNames><Manufacturer>Acme</Manufacturer><Model>Acme Box</Model>"
 		"<CustomDeviceMode Name=\"One\"><ChannelNameSetAssignments>"
 		"<ChannelNameSetAssign Channel=\"1\" NameSet=\"Set\"/></ChannelNameSetAssignments>"
-		"</CustomDeviceMode><ChannelNameSet Name=\"Set\"><PatchBank Name=\"B\"><PatchNameList>"
-		"<Patch Number=\"1\" Name=\"Grand_Piano\"/><Patch Number=\"2\" Name=\"Organ\"/>"
-		"</PatchNameList></PatchBank></ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
+		"</CustomDeviceMode><ChannelNameSet Name=\"Set\">"
+		"<PatchBank Name=\"Pianos\"><MIDICommands><ControlChange Control=\"0\" Value=\"0\"/>"
+		"<ControlChange Control=\"32\" Value=\"0\"/></MIDICommands><PatchNameList>"
+		"<Patch Number=\"1\" Name=\"Piano\"/><Patch Number=\"2\" Name=\"Rhodes &amp; "
+		"Co\"/></PatchNameList></PatchBank>"
+		"<PatchBank Name=\"Loose\"><PatchNameList><Patch Number=\"1\" Name=\"X\"/></PatchNameList></PatchBank>"
+		"<PatchBank Name=\"Strings\"><MIDICommands><ControlChange Control=\"0\" Value=\"0\"/>"
+		"<ControlChange Control=\"32\" Value=\"1\"/></MIDICommands><PatchNameList>"
+		"<Patch Number=\"1\" Name=\"Violin\"/></PatchNameList></PatchBank>"
+		"</ChannelNameSet></MasterDeviceNames></MIDINameDocument>",
 		why))
 		<< why;
-	{
-		PatchChangeGridDialog d (bus);
-		PatchChangeWidget& w = d.widget ();
-		w.program ().set_active (1);
-		EXPECT_EQ ("2", w.program ().get_active_text ()) << "no model chosen";
-		bus->instrument_info ().set_external_instrument ("Acme Box", "One");
-		EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "2 Organ"; }));
-		w.program ().set_active (0);
-		EXPECT_EQ ("1 Grand_Piano", w.program ().get_active_text ());
-		w.channel ().set_value (2);
-		EXPECT_EQ ("1", w.program ().get_active_text ()) << "a channel the model does not name";
-		w.channel ().set_value (1);
-		bus->instrument_info ().set_external_instrument ("Other", "One");
-		EXPECT_TRUE (run_until ([&] { return w.program ().get_active_text () == "1"; }));
+	keys->instrument_info ().set_external_instrument ("Acme Box", "One");
+	run_pending ();
+	RouteTimeAxisView* lane = ed->rtav_from_route (keys);
+	ASSERT_TRUE (lane);
+	lane->select_midi_patch ();
+	PatchChangeGridDialog* d = lane->patch_change_dialog ();
+	ASSERT_TRUE (d);
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped (); }));
+	PatchChangeWidget& w = d->widget ();
+
+	EXPECT_EQ ("Bank 128", w.bank_selector ().get_text ()) << "a current bank no document names";
+	EXPECT_EQ ((std::vector<std::string> { "Pianos", "Strings", "Bank 128" }), labels (w.bank_selector ().menu ()))
+		<< "a bank without a number is not offered";
+	EXPECT_EQ (1, w.msb_spin ().get_value_as_int ());
+	EXPECT_EQ (0, w.lsb_spin ().get_value_as_int ());
+	EXPECT_EQ ("Pgm-1", w.program_button (0).get_text ());
+	EXPECT_EQ ("Pgm-128", w.program_button (127).get_text ());
+	EXPECT_TRUE (w.program_button (0).get_active ()) << "the track's program 0";
+
+	/* the grid: columns of 16 programs from the top */
+	auto at = [&] (int p) { return w.program_button (p).get_allocation (); };
+	EXPECT_EQ (at (0).get_x (), at (15).get_x ());
+	EXPECT_GT (at (15).get_y (), at (0).get_y ());
+	EXPECT_EQ (at (0).get_y (), at (16).get_y ());
+	EXPECT_GT (at (16).get_x (), at (0).get_x ());
+	EXPECT_EQ (at (15).get_y (), at (127).get_y ());
+	EXPECT_GT (at (127).get_x (), at (112 - 16).get_x ());
+
+	/* a named bank from the menu: the high part moves, the program follows */
+	size_t n = probe->count.load (std::memory_order_acquire);
+	item (w.bank_selector ().menu (), "Pianos")->activate ();
+	EXPECT_TRUE (run_until ([&] { return w.bank_selector ().get_text () == "Pianos"; }));
+	EXPECT_EQ (0, ctl (SORREL::MidiCCAutomation, 0)->get_value ());
+	EXPECT_EQ (0, w.msb_spin ().get_value_as_int ());
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 2; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xb0, 0, 0 }, { 0xc0, 0, 0 } }), probe->since (n));
+	EXPECT_EQ ("Piano", w.program_button (0).get_text ());
+	EXPECT_EQ ("Piano (Pgm-1)", w.program_button (0).get_tooltip_markup ());
+	EXPECT_EQ ("Rhodes & Co", w.program_button (1).get_text ()) << "the name as it stands";
+	EXPECT_EQ ("Rhodes &amp; Co (Pgm-2)", w.program_button (1).get_tooltip_markup ());
+	EXPECT_EQ ("Pgm-3", w.program_button (2).get_text ());
+	EXPECT_EQ ("patch change dim button", w.program_button (2).get_name ());
+
+	/* a click on program 6: the track's program, lit instead of program 1 */
+	d->present ();
+	ASSERT_TRUE (run_until ([&] { return w.program_button (5).get_mapped (); }));
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (*d);
+	n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click (w.program_button (5)));
+	EXPECT_TRUE (run_until ([&] { return w.program_button (5).get_active (); }));
+	EXPECT_EQ (5, ctl (SORREL::MidiPgmChangeAutomation, 0)->get_value ());
+	for (int p = 0; p < 128; ++p) {
+		EXPECT_EQ (p == 5, w.program_button (p).get_active ()) << "program " << p;
 	}
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 1; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xc0, 5, 0 } }), probe->since (n));
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (*d);
+	EXPECT_GT (differing_pixels (before, after, box_in (w.program_button (5), *d)), 20) << "lit";
+	EXPECT_GT (differing_pixels (before, after, box_in (w.program_button (0), *d)), 20) << "no longer lit";
+	EXPECT_EQ (0, differing_pixels (before, after, box_in (w.program_button (6), *d))) << "never lit";
+
+	/* hidden and shown again: channel 1, whatever was chosen */
+	item (w.channel_selector ().menu (), "2")->activate ();
+	EXPECT_EQ (1, w.selected_channel ());
+	EXPECT_EQ ("Bank 0", w.bank_selector ().get_text ()) << "channel 2 has no names";
+	d->hide ();
+	lane->select_midi_patch ();
+	EXPECT_EQ (d, lane->patch_change_dialog ());
+	EXPECT_EQ (0, w.selected_channel ());
+	EXPECT_EQ ("Pianos", w.bank_selector ().get_text ());
+
+	/* another model: the names go */
+	keys->instrument_info ().set_external_instrument ("Other", "One");
+	EXPECT_TRUE (run_until ([&] { return w.program_button (0).get_text () == "Pgm-1"; }));
+
+	lane->delete_patch_change_dialog ();
 	pm.remove_custom_midnam ("Acme Box");
+	s->remove_route (keys);
+	run_pending ();
+}
+
+/* With the audition on, a program change plays the notes of the range one
+ * after another on the keyboard and through the instrument; switched off,
+ * a sounding note ends at once. */
+TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> keys = s->new_midi_track (1, "Audition").front ();
+	boost::shared_ptr<Probe> probe (new Probe);
+	ASSERT_EQ (0, keys->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+						   *s, "probe", [probe] () { return probe; }, 2)),
+					   0));
+	PatchChangeGridDialog d (keys);
+	d.present ();
+	PatchChangeWidget& w = d.widget ();
+	ASSERT_TRUE (run_until ([&] { return w.audition_switch ().get_mapped (); }));
+	EXPECT_FALSE (w.audition_start_spin ().get_sensitive ()) << "no range while off";
+
+	/* the range's ends hold each other */
+	struct Range {
+		Gtk::SpinButton& moved;
+		int to;
+		int start, end;
+	} const ranges[] = {
+		{ w.audition_start_spin (), 70, 70, 70 },
+		{ w.audition_end_spin (), 40, 40, 40 },
+		{ w.audition_end_spin (), 50, 40, 50 },
+		{ w.audition_start_spin (), 48, 48, 50 },
+	};
+	for (Range const& r : ranges) {
+		r.moved.set_value (r.to);
+		EXPECT_EQ (r.start, w.audition_start_spin ().get_value_as_int ()) << "moved to " << r.to;
+		EXPECT_EQ (r.end, w.audition_end_spin ().get_value_as_int ()) << "moved to " << r.to;
+	}
+
+	ASSERT_TRUE (click (w.audition_switch ()));
+	EXPECT_TRUE (w.audition_switch ().get_active ());
+	EXPECT_TRUE (w.audition_start_spin ().get_sensitive ());
+	size_t n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click (w.program_button (3)));
+	EXPECT_TRUE (run_until ([&] { return w.keyboard ().pressed (48); })) << "the keyboard shows the note";
+	EXPECT_TRUE (run_until ([&] { return w.keyboard ().pressed (50); }));
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 7; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xc0, 3, 0 },
+				       { 0x90, 48, 100 },
+				       { 0x80, 48, 0 },
+				       { 0x90, 49, 100 },
+				       { 0x80, 49, 0 },
+				       { 0x90, 50, 100 },
+				       { 0x80, 50, 0 } }),
+		   probe->since (n));
+	EXPECT_FALSE (w.keyboard ().pressed (50));
+
+	ASSERT_TRUE (click (w.program_button (4)));
+	ASSERT_TRUE (run_until ([&] { return w.keyboard ().pressed (48); }));
+	/* the note-on reaches the instrument in the next cycle */
+	ASSERT_TRUE (run_until ([&] {
+		std::vector<Msg> const got = probe->since (0);
+		return !got.empty () && got.back () == Msg { 0x90, 48, 100 };
+	}));
+	n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click (w.audition_switch ()));
+	EXPECT_FALSE (w.audition_switch ().get_active ());
+	EXPECT_FALSE (w.keyboard ().pressed (48));
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 1; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0x80, 48, 0 } }), probe->since (n)) << "the sounding note ends";
+	EXPECT_FALSE (w.audition_start_spin ().get_sensitive ());
+	d.hide ();
+	s->remove_route (keys);
+	run_pending ();
+}
+
+/* An instrument that tells its bank and program, and of their changes. */
+class TellingProbe : public Probe
+{
+public:
+	bool knows_bank_patch () const override { return true; }
+	int32_t bank_patch (uint8_t channel) const override { return channel == 0 ? told.load () : -1; }
+	std::atomic<int32_t> told { 130 << 7 | 5 };
+};
+
+/* On a bus whose instrument tells its bank and program, the grid shows
+ * them and follows what it tells; a bank chosen is followed by the
+ * program it told. A key of the keyboard plays at the velocity chosen. */
+TEST_F (PatchChangeTest, ABusInstrumentThatTellsItsPatchIsFollowed)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> bus = s->new_midi_route (nullptr, 1, "Told", false, nullptr, nullptr).front ();
+	boost::shared_ptr<TellingProbe> probe (new TellingProbe);
+	ASSERT_EQ (0, bus->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+						  *s, "probe", [probe] () { return probe; }, 2)),
+					  0));
+	run_pending ();
+	PatchChangeGridDialog d (bus);
+	PatchChangeWidget& w = d.widget ();
+	EXPECT_EQ (1, w.msb_spin ().get_value_as_int ());
+	EXPECT_EQ (2, w.lsb_spin ().get_value_as_int ());
+	EXPECT_EQ ("Bank 130", w.bank_selector ().get_text ());
+	EXPECT_TRUE (w.program_button (5).get_active ());
+
+	probe->told = 7;
+	probe->BankPatchChange (1); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_TRUE (w.program_button (5).get_active ()) << "another channel's change";
+	probe->BankPatchChange (0); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return w.program_button (7).get_active (); }));
+	EXPECT_FALSE (w.program_button (5).get_active ());
+	EXPECT_EQ ("Bank 0", w.bank_selector ().get_text ());
+
+	size_t n = probe->count.load (std::memory_order_acquire);
+	w.msb_spin ().set_value (1);
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 3; }));
+	EXPECT_EQ ((std::vector<Msg> { { 0xb0, 0, 1 }, { 0xb0, 32, 0 }, { 0xc0, 7, 0 } }), probe->since (n));
+
+	d.present ();
+	ASSERT_TRUE (run_until ([&] { return w.keyboard ().get_mapped (); }));
+	w.velocity_spin ().set_value (90);
+	Gdk::Rectangle const key = w.keyboard ().key_rect (w.keyboard ().min_note () + 12);
+	int x = 0, y = 0;
+	ASSERT_TRUE (screen_origin (w.keyboard (), x, y));
+	n = probe->count.load (std::memory_order_acquire);
+	ASSERT_TRUE (click_at (x + key.get_x () + key.get_width () / 2, y + key.get_y () + key.get_height () - 4));
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 2; }));
+	const uint8_t note = (uint8_t) (w.keyboard ().min_note () + 12);
+	EXPECT_EQ ((std::vector<Msg> { { 0x90, note, 90 }, { 0x80, note, 0 } }), probe->since (n))
+		<< "the velocity chosen, whatever the keyboard's";
+	EXPECT_EQ (&w.keyboard (), d.get_focus ()) << "the keyboard takes the focus";
+	d.hide ();
+	s->remove_route (bus);
+	run_pending ();
+}
+
+/* A bus with no instrument: its selection would be volatile, and there
+ * is nothing to choose for until an instrument comes. */
+TEST_F (PatchChangeTest, ABusWithoutAnInstrumentIsInsensitiveUntilOneComes)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Empty", false, nullptr, nullptr).front ();
+	for (auto const& p : bus->processors ()) {
+		if (p == bus->the_instrument ()) {
+			bus->remove_processor (p);
+		}
+	}
+	run_pending ();
+	ASSERT_FALSE (bus->the_instrument ());
+	{
+		PatchChangeWidget w (bus);
+		EXPECT_FALSE (w.get_sensitive ());
+		EXPECT_EQ ("Pgm-1", w.program_button (0).get_text ());
+		EXPECT_FALSE (w.program_button (0).get_active ()) << "no program to tell";
+		boost::shared_ptr<Probe> probe (new Probe);
+		ASSERT_EQ (0, bus->add_processor (boost::shared_ptr<SORREL::PluginInsert> (new SORREL::PluginInsert (
+							  *s, "probe", [probe] () { return probe; }, 2)),
+						  0));
+		EXPECT_TRUE (run_until ([&] { return w.get_sensitive (); }));
+	}
 	s->remove_route (bus);
 	run_pending ();
 }

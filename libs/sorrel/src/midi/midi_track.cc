@@ -10,6 +10,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <kiln/compose.h>
 #include <kiln/enumwriter.h>
 #include <kiln/xml++.h>
 
@@ -312,6 +313,55 @@ MidiTrack::set_capture_channel_mask (uint16_t mask)
 	set_capture_channel_mode (capture_channel_mode (), mask);
 }
 
+boost::shared_ptr<AutomationControl>
+MidiTrack::automation_control (Tessera::Parameter const& p, bool create)
+{
+	const bool known = p.channel () < 16 && ((p.type () == MidiCCAutomation && p.id () < 128) ||
+						 (p.type () == MidiPgmChangeAutomation && p.id () == 0));
+	if (!known) {
+		return boost::shared_ptr<AutomationControl> ();
+	}
+	auto const at = _midi_controls.find (p);
+	if (at != _midi_controls.end () || !create) {
+		return at == _midi_controls.end () ? boost::shared_ptr<AutomationControl> () : at->second;
+	}
+	ParameterDescriptor desc ((AutomationType) p.type ());
+	desc.upper = 127.f;
+	desc.integer_step = true;
+	desc.step = desc.smallstep = 1.f;
+	desc.largestep = 16.f;
+	boost::shared_ptr<AutomationControl> c (new AutomationControl (
+		p.type () == MidiCCAutomation ? string_compose ("CC%1 %2", (int) p.channel () + 1, p.id ())
+					      : string_compose ("Program %1", (int) p.channel () + 1),
+		desc));
+	AutomationControl const* raw = c.get ();
+	c->Changed.connect_same_thread (_midi_control_connections,
+					[this, p, raw] (bool, Kiln::Controllable::GroupControlDisposition) {
+						send_midi_control (p, *raw);
+						_session.set_dirty ();
+					});
+	_midi_controls[p] = c;
+	return c;
+}
+
+void
+MidiTrack::send_midi_control (Tessera::Parameter const& p, AutomationControl const& c)
+{
+	const uint8_t v = (uint8_t) std::min (127, std::max (0, (int) c.get_value ()));
+	if (p.type () == MidiPgmChangeAutomation) {
+		const uint8_t msg[2] = { (uint8_t) (0xc0 | p.channel ()), v };
+		write_immediate_event (2, msg);
+	} else {
+		const uint8_t msg[3] = { (uint8_t) (0xb0 | p.channel ()), (uint8_t) p.id (), v };
+		write_immediate_event (3, msg);
+		/* instruments switch banks at the next program change only */
+		auto const pgm = _midi_controls.find (Tessera::Parameter (MidiPgmChangeAutomation, p.channel (), 0));
+		if ((p.id () == 0 || p.id () == 32) && pgm != _midi_controls.end ()) {
+			send_midi_control (pgm->first, *pgm->second);
+		}
+	}
+}
+
 bool
 MidiTrack::write_immediate_event (size_t size, uint8_t const* buf)
 {
@@ -344,6 +394,13 @@ MidiTrack::get_state ()
 	node.set_property ("playback-channel-mask", (int) playback_channel_mask ());
 	node.set_property ("capture-channel-mode", (int) capture_channel_mode ());
 	node.set_property ("capture-channel-mask", (int) capture_channel_mask ());
+	for (auto const& c : _midi_controls) {
+		XMLNode* n = node.add_child ("MidiControl");
+		n->set_property ("type", (int) c.first.type ());
+		n->set_property ("channel", (int) c.first.channel ());
+		n->set_property ("id", (int) c.first.id ());
+		n->set_property ("value", (int) c.second->get_value ());
+	}
 	return node;
 }
 
@@ -377,6 +434,20 @@ MidiTrack::set_state (XMLNode const& node, int version)
 		    node.get_property (std::string (side.first) + "-channel-mask", mask) && mode >= AllChannels &&
 		    mode <= ForceChannel) {
 			side.second->store (((uint32_t) mode << 16) | (uint16_t) mask);
+		}
+	}
+	/* the instrument gets the saved bank and program again; values out
+	 * of range or of unknown controls are left out */
+	for (XMLNode const* n : node.children ()) {
+		int type = 0, chn = 0, id = 0, value = 0;
+		if (n->name () != "MidiControl" || !n->get_property ("type", type) ||
+		    !n->get_property ("channel", chn) || !n->get_property ("id", id) ||
+		    !n->get_property ("value", value) || chn < 0 || chn > 15 || id < 0 || value < 0 || value > 127) {
+			continue;
+		}
+		if (boost::shared_ptr<AutomationControl> c = automation_control (
+			    Tessera::Parameter ((uint32_t) type, (uint8_t) chn, (uint32_t) id), true)) {
+			c->set_value (value, Kiln::Controllable::NoGroup);
 		}
 	}
 	return 0;
