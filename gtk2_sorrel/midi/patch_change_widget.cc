@@ -154,6 +154,14 @@ PatchChangeWidget::instrument_insert () const
 	return midi_track () ? boost::shared_ptr<SORREL::PluginInsert> () : _route->the_instrument ();
 }
 
+SORREL::MidnamProvider*
+PatchChangeWidget::telling_instrument () const
+{
+	boost::shared_ptr<SORREL::PluginInsert> const pi = instrument_insert ();
+	SORREL::MidnamProvider* m = pi ? pi->midnam_provider () : nullptr;
+	return m && m->knows_bank_patch () ? m : nullptr;
+}
+
 boost::shared_ptr<SORREL::AutomationControl>
 PatchChangeWidget::control (uint32_t type, uint8_t channel, uint32_t id) const
 {
@@ -209,9 +217,9 @@ PatchChangeWidget::program (uint8_t channel) const
 	if (midi_track ()) {
 		return (uint8_t) ((int) control (SORREL::MidiPgmChangeAutomation, channel, 0)->get_value () & 0xff);
 	}
-	if (boost::shared_ptr<SORREL::PluginInsert> pi = instrument_insert ()) {
-		const int32_t v = pi->plugin ()->bank_patch (channel);
-		return v == -1 ? 255 : (uint8_t) (v & 0x7f);
+	if (SORREL::MidnamProvider const* m = telling_instrument ()) {
+		const uint32_t v = m->bank_patch (channel);
+		return v == UINT32_MAX ? 255 : (uint8_t) (v & 0x7f);
 	}
 	return 255;
 }
@@ -223,9 +231,9 @@ PatchChangeWidget::bank (uint8_t channel) const
 		return (uint32_t) (int) control (SORREL::MidiCCAutomation, channel, bank_msb_cc)->get_value () * 128 +
 		       (uint32_t) (int) control (SORREL::MidiCCAutomation, channel, bank_lsb_cc)->get_value ();
 	}
-	if (boost::shared_ptr<SORREL::PluginInsert> pi = instrument_insert ()) {
-		const int32_t v = pi->plugin ()->bank_patch (channel);
-		return v == -1 ? 0 : (uint32_t) v >> 7;
+	if (SORREL::MidnamProvider const* m = telling_instrument ()) {
+		const uint32_t v = m->bank_patch (channel);
+		return v == UINT32_MAX ? 0 : v >> 7;
 	}
 	return 0;
 }
@@ -255,9 +263,9 @@ PatchChangeWidget::select_channel (uint8_t ch)
 				_ac_connections, invalidator (*this),
 				[this] (bool, Kiln::Controllable::GroupControlDisposition) { program_changed (); },
 				Guikit::UI::instance ());
-	} else if (boost::shared_ptr<SORREL::PluginInsert> pi = instrument_insert ()) {
-		if (pi->plugin ()->knows_bank_patch ()) {
-			pi->plugin ()->BankPatchChange.connect (
+	} else if (instrument_insert ()) {
+		if (SORREL::MidnamProvider* m = telling_instrument ()) {
+			m->BankPatchChanged.connect (
 				_ac_connections, invalidator (*this), [this] (uint8_t c) { bankpatch_changed (c); },
 				Guikit::UI::instance ());
 		} else {

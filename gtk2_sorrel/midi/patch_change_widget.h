@@ -33,6 +33,7 @@ namespace SORREL {
 class AutomationControl;
 class InstrumentInfo;
 class MidiTrack;
+class MidnamProvider;
 class PluginInsert;
 class Route;
 } // namespace SORREL
@@ -120,6 +121,8 @@ private:
 	boost::shared_ptr<SORREL::MidiTrack> midi_track () const;
 	/* the route's instrument, when it is no MIDI track's */
 	boost::shared_ptr<SORREL::PluginInsert> instrument_insert () const;
+	/* the route's instrument when it tells its bank and program */
+	SORREL::MidnamProvider* telling_instrument () const;
 	boost::shared_ptr<SORREL::AutomationControl> control (uint32_t type, uint8_t channel, uint32_t id) const;
 	void send (size_t size, uint8_t const* bytes);
 	void reload ();

@@ -97,13 +97,6 @@ public:
 	/* An instrument and the like: it takes the route's MIDI. Such a
 	 * plug-in runs as one instance, whatever the route's width. */
 	virtual bool has_midi_input () const { return false; }
-	/* An instrument that keeps a bank and program per channel (0 to 15)
-	 * may tell them: whether it does, and the channel's bank << 7 |
-	 * program, -1 when it cannot tell. BankPatchChange names a channel
-	 * whose bank or program changed, in the plug-in's thread. */
-	virtual bool knows_bank_patch () const { return false; }
-	virtual int32_t bank_patch (uint8_t /*channel*/) const { return -1; }
-	Kiln::Signal1<void, uint8_t> BankPatchChange;
 	/* Audio thread: the events the next run() reads (null: none). */
 	virtual void connect_midi (MidiBuffer const*) noexcept {}
 	/* A small picture of the plug-in's state that it draws itself (GUI

@@ -386,12 +386,14 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 }
 
 /* An instrument that tells its bank and program, and of their changes. */
-class TellingProbe : public Probe
+class TellingProbe : public Probe, public SORREL::MidnamProvider
 {
 public:
+	bool read_midnam () override { return false; }
+	std::string midnam_program_name (uint8_t, uint16_t, uint8_t) const override { return std::string (); }
 	bool knows_bank_patch () const override { return true; }
-	int32_t bank_patch (uint8_t channel) const override { return channel == 0 ? told.load () : -1; }
-	std::atomic<int32_t> told { 130 << 7 | 5 };
+	uint32_t bank_patch (uint8_t channel) const override { return channel == 0 ? told.load () : UINT32_MAX; }
+	std::atomic<uint32_t> told { 130 << 7 | 5 };
 };
 
 /* On a bus whose instrument tells its bank and program, the grid shows
@@ -415,10 +417,10 @@ TEST_F (PatchChangeTest, ABusInstrumentThatTellsItsPatchIsFollowed)
 	EXPECT_TRUE (w.program_button (5).get_active ());
 
 	probe->told = 7;
-	probe->BankPatchChange (1); /* EMIT SIGNAL */
+	probe->BankPatchChanged (1); /* EMIT SIGNAL */
 	run_pending ();
 	EXPECT_TRUE (w.program_button (5).get_active ()) << "another channel's change";
-	probe->BankPatchChange (0); /* EMIT SIGNAL */
+	probe->BankPatchChanged (0); /* EMIT SIGNAL */
 	EXPECT_TRUE (run_until ([&] { return w.program_button (7).get_active (); }));
 	EXPECT_FALSE (w.program_button (5).get_active ());
 	EXPECT_EQ ("Bank 0", w.bank_selector ().get_text ());
