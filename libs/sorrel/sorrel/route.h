@@ -391,6 +391,9 @@ public:
 	{
 		return pre_fader ? _pre_buf_ptrs.data () : _buf_ptrs.data ();
 	}
+	/* audio thread, after process(): the block's MIDI (the input's and
+	 * the playback's) */
+	MidiBuffer const& block_midi () const { return _midi_buf; }
 	/* audio thread: the pre-fader sends' mute gain over this block */
 	gain_t pre_send_gain_start () const { return _pre_send_gain_start; }
 	gain_t pre_send_gain_end () const { return _pre_send_gain_end; }

@@ -25,7 +25,7 @@ bool
 keyed (boost::shared_ptr<Processor> const& p)
 {
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	return pi && pi->sidechain_source ();
+	return pi && !pi->sidechain_sources ().empty ();
 }
 
 } // namespace
