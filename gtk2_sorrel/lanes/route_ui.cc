@@ -314,6 +314,15 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 		_route_connections, invalidator (*this), [this] () { route_active_changed (); }, gui);
 	_route->comment_changed.connect (
 		_route_connections, invalidator (*this), [this] () { comment_changed (); }, gui);
+	/* the plug-in setup's "Fan out" for an instrument just added */
+	_route->FanOut.connect (
+		_route_connections, invalidator (*this),
+		[this] () {
+			if (_route && _route->claim_fan_out ()) {
+				fan_out (false, true);
+			}
+		},
+		gui);
 	/* a change of the route's channels may change its polarity buttons */
 	_route->processors_changed.connect (
 		_route_connections, invalidator (*this), [this] () { setup_invert_buttons (); }, gui);

@@ -34,6 +34,7 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	, _manual_config (_ ("Manual Config"))
 	, _sidechain (_ ("Sidechain"))
 	, _add_sc_audio (_ ("Audio"))
+	, _add_sc_midi (_ ("MIDI"))
 	, _sidechain_table (1, 1)
 {
 	_add_instance.set_name ("generic button");
@@ -43,6 +44,7 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	_manual_config.set_name ("pinrouting custom");
 	_sidechain.set_name ("pinrouting sidechain");
 	_add_sc_audio.set_name ("pinrouting sidechain");
+	_add_sc_midi.set_name ("pinrouting sidechain");
 	_output_presets.set_sizing_texts ({ _ ("Automatic"), _ ("Manual"), preset_label (32) });
 	_controls.pack_start (_manual_config, false, false, 4);
 	_controls.pack_start (*Gtk::manage (new Gtk::Label (_ ("Instances"))), false, false, 4);
@@ -54,6 +56,7 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	pack_start (_controls, false, false);
 	_sidechain_box.pack_start (_sidechain, false, false);
 	_sidechain_box.pack_start (_add_sc_audio, false, false);
+	_sidechain_box.pack_start (_add_sc_midi, false, false);
 	_sidechain_box.pack_start (_sidechain_table, false, false);
 	_diagram_box.pack_start (_diagram, true, true);
 	_diagram_box.pack_start (_sidechain_box, false, false, 4);
@@ -69,11 +72,8 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	_remove_instance.signal_clicked ().connect ([this] () { add_remove_instance (false); });
 	_manual_config.signal_clicked.connect ([this] () { reset_configuration (); });
 	_sidechain.signal_clicked.connect ([this] () { toggle_sidechain (); });
-	_add_sc_audio.signal_clicked.connect ([this] () {
-		if (!refused_while_recording ()) {
-			popup_input_menu (1, gtk_get_current_event_time ());
-		}
-	});
+	_add_sc_audio.signal_clicked.connect ([this] () { add_sidechain_port (false); });
+	_add_sc_midi.signal_clicked.connect ([this] () { add_sidechain_port (true); });
 	_input_menu.set_name ("SorrelContextMenu");
 
 	Gtk::MenuItem* reset = Gtk::manage (new Gtk::MenuItem (_ ("Reset")));
@@ -123,6 +123,7 @@ PluginPinWidget::redisplay ()
 	}
 	_sidechain.set_active (_insert->has_sidechain ());
 	_add_sc_audio.set_sensitive (_insert->has_sidechain ());
+	_add_sc_midi.set_sensitive (_insert->has_sidechain ());
 	refill_sidechain_table ();
 	layout ();
 	_diagram.queue_draw ();
@@ -570,25 +571,121 @@ PluginPinWidget::refill_sidechain_table ()
 		_sidechain_table.remove (*w);
 	}
 	_sidechain_table.resize (1, 1);
-	const boost::shared_ptr<Route> source = _insert->sidechain_source ();
-	const uint32_t n = _insert->n_sidechain_channels ();
-	for (uint32_t c = 0; c < n; ++c) {
-		std::string text = source ? source->name () + " " + std::to_string (c + 1) : std::string ("-");
-		std::replace (text.begin (), text.end (), '_', ' ');
-		SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (text));
-		b->set_name ("pinrouting sidechain");
-		b->set_tooltip_text (string_compose (_ ("Side chain %1 <- %2"), c + 1, text));
-		b->signal_button_press_event ().connect (
-			[this] (GdkEventButton* ev) {
-				if (ev->button == 1 && !refused_while_recording ()) {
-					popup_input_menu (1, ev->time);
-				}
-				return false;
-			},
-			false);
-		_sidechain_table.attach (*b, 0, 1, c, c + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	const ChanCount n = _insert->n_sidechain_ports ();
+	const bool can_remove = n.n_audio () + n.n_midi () > 1;
+	uint32_t row = 0;
+	for (uint32_t p = 0; p < n.n_midi (); ++p) {
+		row += add_port_to_table (true, p, row, can_remove);
+	}
+	for (uint32_t p = 0; p < n.n_audio (); ++p) {
+		row += add_port_to_table (false, p, row, can_remove);
 	}
 	_sidechain_table.show_all ();
+}
+
+uint32_t
+PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool can_remove)
+{
+	const DataType type = midi ? DataType::MIDI : DataType::AUDIO;
+	const PluginInsert::SidechainFeed feed = _insert->sidechain_port_source (type, port);
+	std::string text ("-");
+	if (feed.source) {
+		text = feed.source->name ();
+		if (!midi && feed.channel != PluginInsert::all_channels) {
+			text += " " + std::to_string (feed.channel + 1);
+		}
+	}
+	std::replace (text.begin (), text.end (), '_', ' ');
+	SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (text));
+	b->set_name ("pinrouting sidechain");
+	b->set_tooltip_text (
+		string_compose (midi ? _ ("MIDI side chain %1 <- %2") : _ ("Side chain %1 <- %2"), port + 1, text));
+	b->signal_button_press_event ().connect (
+		[this, midi, port] (GdkEventButton* ev) {
+			if (ev->button == 1 && !refused_while_recording ()) {
+				popup_port_menu (midi, port, 1, ev->time);
+			}
+			return false;
+		},
+		false);
+	_sidechain_table.attach (*b, 0, 1, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	SorrelWidgets::SorrelButton* rm = Gtk::manage (new SorrelWidgets::SorrelButton ("-"));
+	rm->set_name ("pinrouting sidechain");
+	if (can_remove) {
+		rm->signal_clicked.connect ([this, type, port] () {
+			if (!refused_while_recording () && !_insert->remove_sidechain_port (type, port)) {
+				error_message (_ ("Failed to remove sidechain port."));
+			}
+		});
+	} else {
+		rm->set_sensitive (false);
+	}
+	_sidechain_table.attach (*rm, 1, 2, row, row + 1, Gtk::FILL, Gtk::SHRINK);
+	return 1;
+}
+
+void
+PluginPinWidget::add_sidechain_port (bool midi)
+{
+	if (!refused_while_recording () && !_insert->add_sidechain_port (midi ? DataType::MIDI : DataType::AUDIO)) {
+		error_message (_ ("Failed to add sidechain port."));
+	}
+}
+
+bool
+PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint32 time)
+{
+	const DataType type = midi ? DataType::MIDI : DataType::AUDIO;
+	_input_menu.items ().clear ();
+	auto append = [this] (Gtk::MenuItem* item) {
+		_input_menu.append (*Gtk::manage (item));
+		item->show ();
+	};
+	const boost::shared_ptr<Route> own = own_route ();
+	const boost::shared_ptr<Route> source = _insert->sidechain_port_source (type, port).source;
+	if (source) {
+		Gtk::MenuItem* d = new Gtk::MenuItem (_ ("Disconnect"));
+		d->signal_activate ().connect ([this, type, port] () {
+			if (!refused_while_recording ()) {
+				_insert->set_sidechain_port_source (type, port, boost::shared_ptr<Route> (), 0);
+			}
+		});
+		append (d);
+		append (new Gtk::SeparatorMenuItem);
+	}
+	uint32_t added = 0;
+	RouteList routes = _insert->session ().get_routelist (true, PresentationInfo::MixerRoutes);
+	for (boost::shared_ptr<Route> const& r : routes) {
+		/* not its own route, one it feeds, the port's source, nor one
+		 * without what the port takes */
+		if (!own || r == own || own->feeds (*r) || r == source ||
+		    (midi ? !r->takes_midi () : r->n_buffers () == 0)) {
+			continue;
+		}
+		Gtk::MenuItem* item = new Gtk::MenuItem (r->name (), false);
+		boost::weak_ptr<Route> wr (r);
+		item->signal_activate ().connect ([this, wr, type, port] () {
+			const boost::shared_ptr<Route> r = wr.lock ();
+			const boost::shared_ptr<Route> own = own_route ();
+			if (r && own && !refused_while_recording () &&
+			    !_insert->set_sidechain_port_source (type, port, r, PluginInsert::all_channels,
+								 own.get ())) {
+				error_message (_ ("Failed to toggle sidechain."));
+			}
+		});
+		append (item);
+		++added;
+	}
+	if (_input_menu.get_children ().empty ()) {
+		return false;
+	}
+	if (added == 0) {
+		/* nothing after the separator */
+		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
+		_input_menu.remove (*items.back ());
+	}
+	_input_menu.popup (button, time);
+	return true;
 }
 
 void

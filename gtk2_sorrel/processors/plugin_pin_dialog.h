@@ -13,10 +13,11 @@
  * layout the insert chose as maps set by hand, or back to automatic),
  * the output presets the plug-in offers, and "Sidechain", which gives
  * the insert another route's output as its side chain (a menu of the
- * routes that may feed it) or takes it away. The side-chain table names
- * each side-chain channel's source; a press on one offers another route
- * or "Disconnect". Every change goes to the insert, and the widget is
- * rebuilt from its notification.
+ * routes that may feed it) or takes it away. "Audio" and "MIDI" add a
+ * side-chain port; the side-chain table has a row per port (MIDI ports
+ * first) naming its source, where a press offers the routes that may feed
+ * it (all their channels summed) or "Disconnect", and "-" removes it. Every change goes to the insert, and the widget
+ * is rebuilt from its notification.
  *
  * PluginPinDialog: the window that holds the widget of one insert.
  *
@@ -74,6 +75,7 @@ public:
 	SorrelWidgets::SorrelDropdown& output_presets_dropdown () { return _output_presets; }
 	SorrelWidgets::SorrelButton& sidechain_button () { return _sidechain; }
 	SorrelWidgets::SorrelButton& add_sc_audio_button () { return _add_sc_audio; }
+	SorrelWidgets::SorrelButton& add_sc_midi_button () { return _add_sc_midi; }
 	Gtk::Table& sidechain_table () { return _sidechain_table; }
 	Gtk::Menu& input_menu () { return _input_menu; }
 
@@ -90,6 +92,7 @@ private:
 	SorrelWidgets::SorrelDropdown _output_presets;
 	SorrelWidgets::SorrelButton _sidechain;
 	SorrelWidgets::SorrelButton _add_sc_audio;
+	SorrelWidgets::SorrelButton _add_sc_midi;
 	Gtk::HBox _diagram_box;
 	Gtk::VBox _sidechain_box;
 	Gtk::Table _sidechain_table;
@@ -119,6 +122,10 @@ private:
 	bool popup_input_menu (guint button, guint32 time);
 	void set_sidechain_source (boost::weak_ptr<SORREL::Route>);
 	void disconnect_sidechain ();
+	/* a side-chain port's source: the menu of the routes that may feed it */
+	bool popup_port_menu (bool midi, uint32_t port, guint button, guint32 time);
+	void add_sidechain_port (bool midi);
+	uint32_t add_port_to_table (bool midi, uint32_t port, uint32_t row, bool can_remove);
 	/* the route that holds the insert, or null */
 	boost::shared_ptr<SORREL::Route> own_route () const;
 	bool refused_while_recording () const;

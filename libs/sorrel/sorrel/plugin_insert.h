@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include <boost/weak_ptr.hpp>
@@ -137,23 +138,52 @@ public:
 	/* the route puts the seed in force, once (non-audio thread) */
 	void apply_pre_seed ();
 
-	/* Side chain: another route's output, post fader, reaches the
-	 * side-chain channels in the same block, delayed to meet the signal
-	 * at the insert (the process graph plays the source first). Null
-	 * removes it. False for the insert's own route or a source that
-	 * has no channels. */
-	bool set_sidechain_source (boost::shared_ptr<Route> const&, Route const* own = nullptr);
-	boost::shared_ptr<Route> sidechain_source () const
-	{
-		std::lock_guard<std::mutex> lm (_sidechain_lock);
-		return _sidechain_source.lock ();
-	}
-	bool has_sidechain () const { return _n_key > 0; }
+	/* Side chain: inputs of the insert's own. Its audio ports follow the
+	 * route's channels among the insert's inputs (pins take them like any
+	 * input); the events of its MIDI ports join the route's MIDI for the
+	 * plug-in. A port is fed by another route, post fader: one channel of
+	 * it, or all its channels summed (all_channels), or its MIDI of the
+	 * block for a MIDI port; or by nothing (silence). Sources are played
+	 * first in the graph, their audio delayed to meet the signal at the
+	 * insert. Non-audio thread; saved with the insert. */
+	static constexpr uint32_t all_channels = UINT32_MAX;
+	static constexpr uint32_t max_sidechain_ports = 32; // of each type
+	struct SidechainFeed {
+		boost::shared_ptr<Route> source;
+		uint32_t channel;
+	};
+	/* a side chain of one unfed audio port; false when there is one */
+	bool add_sidechain ();
+	void remove_sidechain ();
+	bool has_sidechain () const { return _sc_on.load (); }
+	/* ports per data type */
+	ChanCount n_sidechain_ports () const;
 	uint32_t n_sidechain_channels () const { return _n_key; }
-	/* The process graph's: the source as it plays now (null: none, or
-	 * not before this insert) and the key's delay (any non-audio thread). */
-	void set_sidechain_feed (Route const* source, samplecnt_t delay);
-	samplecnt_t sidechain_delay () const { return _key_delay.load (); }
+	/* false without a side chain or past max_sidechain_ports */
+	bool add_sidechain_port (DataType);
+	/* the nth port of that type; false for the side chain's last port */
+	bool remove_sidechain_port (DataType, uint32_t n);
+	/* Null source: the port is fed by nothing. False for a port that does
+	 * not exist, the insert's own route, a channel the source has not and
+	 * an audio source without channels. */
+	bool set_sidechain_port_source (DataType, uint32_t n, boost::shared_ptr<Route> const&, uint32_t channel,
+					Route const* own = nullptr);
+	SidechainFeed sidechain_port_source (DataType, uint32_t n) const;
+	/* The side chain made of one audio port per channel of the route, each
+	 * fed by its channel; null removes the side chain. False as above. */
+	bool set_sidechain_source (boost::shared_ptr<Route> const&, Route const* own = nullptr);
+	/* the first port's source (null: none) */
+	boost::shared_ptr<Route> sidechain_source () const;
+	/* every route feeding a port, once each (a saved source found by its id) */
+	std::vector<boost::shared_ptr<Route>> sidechain_sources () const;
+	/* The process graph's: whether the source plays before this insert in
+	 * the graph now in use, and the delay of its audio (any non-audio
+	 * thread). */
+	void set_sidechain_feed (Route const* source, bool played, samplecnt_t delay);
+	/* ports whose source has left the session read silence */
+	void drop_lost_sidechain_feeds ();
+	/* the largest delay of a fed audio port */
+	samplecnt_t sidechain_delay () const;
 
 	/* instances, maps, presets or side chain changed (the calling thread) */
 	Kiln::Signal0<void> PluginConfigChanged;
@@ -289,16 +319,34 @@ private:
 	std::vector<std::vector<Sample>> _in_copy, _key;
 	std::vector<std::vector<std::vector<Sample>>> _scratch;
 	uint32_t _n_key = 0;
-	/* what the graph says of the source; the route lives while a graph
-	 * that plays it does */
-	std::atomic<Route const*> _key_route { nullptr };
-	std::atomic<samplecnt_t> _key_delay { 0 };
+	/* the side chain's ports as the user set them */
+	struct ScPort {
+		boost::weak_ptr<Route> source;
+		std::string source_id; // of a saved source not yet found
+		uint32_t channel = 0;
+	};
+	std::atomic<bool> _sc_on { false };
+	/* the notifier thread's graph rebuild reads them while the GUI sets them */
+	mutable std::mutex _sidechain_lock;
+	mutable std::vector<ScPort> _sc_audio, _sc_midi;
+	boost::shared_ptr<Route> sc_source (ScPort const&) const;
+	/* the ports changed: buffers, graph and listeners */
+	void sidechain_changed ();
+	/* what the graph says of each port's source; a route lives while a
+	 * graph that plays it does */
+	struct KeyFeed {
+		std::atomic<Route const*> route { nullptr };
+		std::atomic<uint32_t> channel { 0 };
+		std::atomic<samplecnt_t> delay { 0 };
+	};
+	KeyFeed _key_feeds[max_sidechain_ports];
+	KeyFeed _midi_feeds[max_sidechain_ports];
+	std::atomic<uint32_t> _n_midi_key { 0 };
+	MidiBuffer _key_midi[2];
+	MidiBuffer _no_midi { 16 };
 	/* the key's delay lines, up to a second long */
 	std::vector<std::vector<Sample>> _key_line;
 	size_t _key_write = 0;
-	/* the notifier thread's graph rebuild reads it while the GUI sets it */
-	mutable std::mutex _sidechain_lock;
-	boost::weak_ptr<Route> _sidechain_source;
 	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
 	void size_mapped_buffers ();
 	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;

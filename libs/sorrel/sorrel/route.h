@@ -140,6 +140,12 @@ public:
 	 * fan out. Without a handler the plug-in is added. */
 	static Kiln::Signal3<int, boost::shared_ptr<Route>, boost::shared_ptr<PluginInsert>, PluginSetupOptions>
 		PluginSetup;
+	/* the answer asked for the outputs of the plug-in just added to fan
+	 * out: raised once it is in, in the adding thread. Every view of the
+	 * route hears it; the one that claims it first (true once per
+	 * request, any thread) does the fan-out. */
+	Kiln::Signal0<void> FanOut;
+	bool claim_fan_out () { return _fan_out_unclaimed.exchange (false); }
 	/* the external instrument's names that the GUI chose (GUI thread) */
 	InstrumentInfo& instrument_info () { return _instrument_info; }
 
@@ -391,6 +397,9 @@ public:
 	{
 		return pre_fader ? _pre_buf_ptrs.data () : _buf_ptrs.data ();
 	}
+	/* audio thread, after process(): the block's MIDI (the input's and
+	 * the playback's) */
+	MidiBuffer const& block_midi () const { return _midi_buf; }
 	/* audio thread: the pre-fader sends' mute gain over this block */
 	gain_t pre_send_gain_start () const { return _pre_send_gain_start; }
 	gain_t pre_send_gain_end () const { return _pre_send_gain_end; }
@@ -506,6 +515,10 @@ protected:
 	uint32_t _n_channels;
 	int _mix_bus_number = 0;
 	bool _strict_io = false;
+	/* the setup's answer asked for a fan-out of the plug-in being added */
+	bool _fan_out_pending = false;
+	std::atomic<bool> _fan_out_unclaimed { false };
+	void fan_out_if_asked (int added);
 	RouteGroup* _route_group = nullptr;
 	boost::shared_ptr<MidiPort> _midi_input;
 	MidiBuffer _midi_buf;

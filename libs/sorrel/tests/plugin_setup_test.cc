@@ -2,6 +2,7 @@
  * the route's setup request adds it, keeps it out or puts it in the place
  * of the instrument, and the outputs and pins chosen there are what the
  * insert plays. */
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,11 +126,15 @@ TEST_F (PluginSetupTest, TheAnswerAddsKeepsOutOrReplacesTheInstrument)
 		int answer;
 		bool by_index; // the plug-in list's way in, else a drop's
 		std::vector<std::string> want;
+		bool fans; // the route is asked to fan the outputs out, once the plug-in is in
 	};
 	const Case cases[] = {
-		{ 0, true, { "new", "old" } }, { 0, false, { "new", "old" } }, { 1, true, { "old" } },
-		{ 1, false, { "old" } },       { -4, true, { "old" } },        { 2, true, { "new" } },
-		{ 2, false, { "new" } },       { 6, true, { "new" } },         { 6, false, { "new" } },
+		{ 0, true, { "new", "old" }, false }, { 0, false, { "new", "old" }, false },
+		{ 1, true, { "old" }, false },        { 1, false, { "old" }, false },
+		{ -4, true, { "old" }, false },       { 5, true, { "old" }, false },
+		{ 2, true, { "new" }, false },        { 2, false, { "new" }, false },
+		{ 4, true, { "new", "old" }, true },  { 4, false, { "new", "old" }, true },
+		{ 6, true, { "new" }, true },         { 6, false, { "new" }, true },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (std::to_string (c.answer) + (c.by_index ? " by index" : " dropped"));
@@ -146,6 +151,12 @@ TEST_F (PluginSetupTest, TheAnswerAddsKeepsOutOrReplacesTheInstrument)
 				return c.answer;
 			});
 		boost::shared_ptr<PluginInsert> pi = voices ("new", 2, 20.f);
+		int fanned = 0;
+		route->FanOut.connect_same_thread (asked, [&] () {
+			ProcessorList const pl = route->processors ();
+			EXPECT_NE (std::find (pl.begin (), pl.end (), pi), pl.end ()) << "fanned out before it is in";
+			++fanned;
+		});
 		if (c.by_index) {
 			EXPECT_EQ (route->add_processor_by_index (pi, 0, nullptr, true), 0);
 		} else {
@@ -153,6 +164,7 @@ TEST_F (PluginSetupTest, TheAnswerAddsKeepsOutOrReplacesTheInstrument)
 		}
 		EXPECT_EQ (options, Route::CanReplace | Route::MultiOut);
 		EXPECT_EQ (names (), c.want);
+		EXPECT_EQ (c.fans ? 1 : 0, fanned);
 	}
 }
 

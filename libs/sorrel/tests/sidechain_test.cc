@@ -1,5 +1,8 @@
 /* Side chains: another route's output reaches a plug-in's key input in
- * the same block, delayed to meet the signal at the plug-in. */
+ * the same block, delayed to meet the signal at the plug-in; the side
+ * chain's own ports, audio and MIDI, each fed by a route of its own, and
+ * kept in the insert's state. */
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,9 +16,16 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/source_factory.h"
+
+#include <glibmm/miscutils.h>
+#include <kiln/xml++.h>
 
 #include "session_fixture.h"
 
@@ -49,6 +59,44 @@ loudest (std::vector<float> const& v, size_t from, size_t to)
 	}
 	return peak;
 }
+
+/* An instrument that keeps the note-ons it is handed. */
+class NoteProbe : public Plugin
+{
+public:
+	NoteProbe ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "notes"; }
+	std::string label () const override { return "notes"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 3; }
+	bool has_midi_input () const override { return true; }
+	void connect_midi (MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override
+	{
+		if (_in) {
+			_in->for_each ([this] (pframes_t, uint32_t size, uint8_t const* d) {
+				if (size == 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0) {
+					notes.fetch_add (1);
+					last.store (d[1]);
+				}
+			});
+		}
+	}
+	std::atomic<int> notes { 0 };
+	std::atomic<int> last { -1 };
+
+private:
+	MidiBuffer const* _in = nullptr;
+};
 
 } // namespace
 
@@ -135,5 +183,135 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 		 * a click of the same level, stands far above the main click */
 		EXPECT_GT (std::fabs (l[key_peak]), 5 * std::fabs (l[main_peak]))
 			<< l[key_peak] << " against " << l[main_peak];
+	}
+}
+
+TEST_F (SessionTest, EachSideChainPortIsFedByItsOwnSource)
+{
+	const int frames = 8192, key_at = 3000;
+	write_click (tmp.file ("key.wav"), frames, key_at);
+	write_click (tmp.file ("other.wav"), frames, key_at);
+	auto s = make_session ("ports");
+	s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
+	boost::shared_ptr<AudioTrack> key;
+	for (const char* f : { "key.wav" }) {
+		auto srcs = s->import_audio_file (tmp.file (f));
+		Region::SourceList sl (srcs.begin (), srcs.end ());
+		key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
+		key->playlist ()->add_region (AudioRegion::create (*s, sl, f), 0);
+	}
+	key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	boost::shared_ptr<PluginInsert> keyed (new PluginInsert (
+		*s, "keyed",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, "io_2_2_key", rate)); },
+		main->n_buffers ()));
+	ASSERT_EQ (0, main->add_processor (keyed));
+	auto heard = boost::make_shared<Tap> (*s, (size_t) frames, true);
+	ASSERT_EQ (0, main->add_processor (heard));
+	/* what the key pin took at the key's click (the main track is silent) */
+	auto key_level = [&] () {
+		heard->clear ();
+		Rendered out;
+		EXPECT_EQ (0,
+			   s->render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return out.collect (ch, n, nf);
+			   }));
+		std::vector<float> const l = heard->got ();
+		return l.size () == (size_t) frames ? std::fabs (l[loudest (l, 0, (size_t) frames)]) / 100.f : -1.f;
+	};
+
+	EXPECT_FALSE (keyed->add_sidechain_port (DataType::AUDIO)) << "no side chain yet";
+	ASSERT_TRUE (keyed->add_sidechain ());
+	EXPECT_FALSE (keyed->add_sidechain ());
+	EXPECT_EQ (ChanCount (DataType::AUDIO, 1), keyed->n_sidechain_ports ());
+	EXPECT_FALSE (keyed->remove_sidechain_port (DataType::AUDIO, 0)) << "the side chain's last port";
+	EXPECT_FALSE (keyed->set_sidechain_port_source (DataType::AUDIO, 0, main, 0, main.get ()));
+	EXPECT_FALSE (keyed->set_sidechain_port_source (DataType::AUDIO, 0, key, 2, main.get ()));
+	EXPECT_FALSE (keyed->set_sidechain_port_source (DataType::AUDIO, 1, key, 0, main.get ()));
+	EXPECT_LT (key_level (), 1e-6) << "an unfed port";
+
+	ASSERT_TRUE (keyed->set_sidechain_port_source (DataType::AUDIO, 0, key, 0, main.get ()));
+	const float one = key_level ();
+	EXPECT_GT (one, 0.1f);
+	ASSERT_TRUE (
+		keyed->set_sidechain_port_source (DataType::AUDIO, 0, key, PluginInsert::all_channels, main.get ()));
+	/* the key track's two channels, panned alike, summed */
+	EXPECT_NEAR (2.0 * one, key_level (), 0.01 * one);
+
+	/* the key pin reads the first port: unfed, then gone so the fed one moves up */
+	ASSERT_TRUE (keyed->add_sidechain_port (DataType::AUDIO));
+	ASSERT_TRUE (keyed->set_sidechain_port_source (DataType::AUDIO, 0, boost::shared_ptr<Route> (), 0));
+	ASSERT_TRUE (keyed->set_sidechain_port_source (DataType::AUDIO, 1, key, 0, main.get ()));
+	EXPECT_LT (key_level (), 1e-6);
+	ASSERT_TRUE (keyed->remove_sidechain_port (DataType::AUDIO, 0));
+	EXPECT_NEAR (one, key_level (), 0.01 * one);
+
+	/* the state brings back the ports and their sources, by the route's id */
+	ASSERT_TRUE (keyed->add_sidechain_port (DataType::MIDI));
+	ASSERT_TRUE (keyed->set_sidechain_port_source (DataType::MIDI, 0, key, 0, main.get ()));
+	std::unique_ptr<XMLNode> state (&keyed->get_state ());
+	keyed->remove_sidechain ();
+	EXPECT_FALSE (keyed->has_sidechain ());
+	EXPECT_LT (key_level (), 1e-6) << "the side chain removed";
+	ASSERT_EQ (0, keyed->set_state (*state, 0));
+	EXPECT_TRUE (keyed->has_sidechain ());
+	ChanCount both (DataType::AUDIO, 1);
+	both.set_midi (1);
+	EXPECT_EQ (both, keyed->n_sidechain_ports ());
+	EXPECT_EQ (key, keyed->sidechain_port_source (DataType::MIDI, 0).source);
+	EXPECT_EQ (0u, keyed->sidechain_port_source (DataType::AUDIO, 0).channel);
+	EXPECT_NEAR (one, key_level (), 0.01 * one);
+
+	/* a source that leaves the session feeds nothing */
+	s->remove_route (key);
+	key.reset ();
+	EXPECT_FALSE (keyed->sidechain_port_source (DataType::AUDIO, 0).source);
+	EXPECT_LT (key_level (), 1e-6);
+}
+
+TEST_F (SessionTest, AMidiSideChainPortHandsTheSourcesNotesToThePlugin)
+{
+	auto s = make_session ("midikey");
+	boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "n.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		const uint8_t on[] = { 0x90, 64, 100 }, off[] = { 0x80, 64, 0 };
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+		src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	keys->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "n", 0, 2 * rate), 0);
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	NoteProbe* probe = nullptr;
+	boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+		*s, "notes",
+		[&probe] () {
+			probe = new NoteProbe;
+			return boost::shared_ptr<Plugin> (probe);
+		},
+		bus->n_buffers ()));
+	ASSERT_EQ (0, bus->add_processor (pi));
+	ASSERT_TRUE (probe);
+	struct Case {
+		const char* what;
+		bool fed;
+	} const cases[] = { { "a MIDI port fed by the track", true }, { "the port fed by nothing", false } };
+	ASSERT_TRUE (pi->add_sidechain ());
+	ASSERT_TRUE (pi->add_sidechain_port (DataType::MIDI));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (pi->set_sidechain_port_source (DataType::MIDI, 0,
+							    c.fed ? keys : boost::shared_ptr<Route> (), 0, bus.get ()));
+		probe->notes.store (0);
+		ASSERT_EQ (0, s->render (0, 2 * rate,
+					 [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+		EXPECT_EQ (c.fed ? 1 : 0, probe->notes.load ());
+		if (c.fed) {
+			EXPECT_EQ (64, probe->last.load ());
+		}
 	}
 }

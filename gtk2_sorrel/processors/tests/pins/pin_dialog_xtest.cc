@@ -29,6 +29,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -171,6 +172,38 @@ choose (Gtk::Menu& m, std::string const& label)
 	}
 	Gtk::MenuItem* i = item (m, label);
 	return i && click (*i);
+}
+
+/* the side-chain table's source buttons (its first column), top down */
+std::vector<SorrelWidgets::SorrelButton*>
+column (Gtk::Table& t, guint left)
+{
+	std::vector<std::pair<guint, SorrelWidgets::SorrelButton*>> v;
+	for (Gtk::Widget* c : t.get_children ()) {
+		SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (c);
+		guint l = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), c->gobj (), "left-attach", &l, "top-attach", &top,
+					 NULL);
+		if (b && l == left) {
+			v.push_back (std::make_pair (top, b));
+		}
+	}
+	std::sort (v.begin (), v.end ());
+	std::vector<SorrelWidgets::SorrelButton*> r;
+	for (auto const& p : v) {
+		r.push_back (p.second);
+	}
+	return r;
+}
+
+std::vector<std::string>
+texts (std::vector<SorrelWidgets::SorrelButton*> const& v)
+{
+	std::vector<std::string> r;
+	for (SorrelWidgets::SorrelButton* b : v) {
+		r.push_back (b->get_text ());
+	}
+	return r;
 }
 
 } // namespace
@@ -600,14 +633,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	bool valid;
 	EXPECT_EQ (2u, comp->input_map (0).get (DataType::AUDIO, 2, &valid));
 	EXPECT_TRUE (valid);
-	std::vector<std::string> sources;
-	for (Gtk::Widget* c : w.sidechain_table ().get_children ()) {
-		if (SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (c)) {
-			sources.push_back (b->get_text ());
-		}
-	}
-	std::sort (sources.begin (), sources.end ());
-	EXPECT_EQ ((std::vector<std::string> { "Key 1", "Key 2" }), sources);
+	EXPECT_EQ ((std::vector<std::string> { "Key 1", "Key 2" }), texts (column (w.sidechain_table (), 0)));
 	/* the side-chain inputs are drawn past the route's */
 	auto key_colour_at = [&] (uint32_t index) {
 		int px, py;
@@ -662,30 +688,107 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	ASSERT_GT (expected, 6.0) << "the key well above the threshold";
 	EXPECT_NEAR (expected, open - ducked, 0.5) << open << " against " << ducked;
 
-	/* the source button offers "Disconnect", and no route but the source */
-	std::vector<Gtk::Widget*> const buttons = w.sidechain_table ().get_children ();
+	/* the source button offers "Disconnect", and no route but the source;
+	 * the port is then fed by nothing */
+	std::vector<SorrelWidgets::SorrelButton*> const buttons = column (w.sidechain_table (), 0);
 	ASSERT_FALSE (buttons.empty ());
-	Gtk::Widget* source = buttons.front ();
-	ASSERT_TRUE (click (*source));
+	ASSERT_TRUE (click (*buttons.front ()));
 	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
 	EXPECT_EQ ((std::vector<std::string> { "Disconnect" }), labels (w.input_menu ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
+	ASSERT_TRUE (until ([&] {
+		return !comp->sidechain_port_source (DataType::AUDIO, 0).source &&
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "Key 2" };
+	}));
+	EXPECT_TRUE (comp->has_sidechain ());
+
+	/* the button takes the side chain away */
+	ASSERT_TRUE (click (w.sidechain_button ()));
 	ASSERT_TRUE (until ([&] { return !comp->has_sidechain () && !w.sidechain_button ().get_active (); }));
 	ASSERT_TRUE (until ([&] { return !w.element_position (W::InsertInput, 0, 2, x, y); }));
 	EXPECT_TRUE (w.sidechain_table ().get_children ().empty ());
+	ASSERT_TRUE (until ([&] { return !key_colour_at (2); }));
 
-	/* once more from the button, which takes it away again */
+	/* once more from the button */
 	ASSERT_TRUE (click (w.sidechain_button ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Key"));
 	ASSERT_TRUE (until ([&] { return comp->has_sidechain () && key_colour_at (2); }));
-	ASSERT_TRUE (click (w.sidechain_button ()));
-	ASSERT_TRUE (until ([&] { return !comp->has_sidechain () && !w.sidechain_button ().get_active (); }));
-	ASSERT_TRUE (until ([&] { return !key_colour_at (2); }));
 
 	d.hide ();
 	EXPECT_EQ (0, main->remove_processor (tap));
 	EXPECT_EQ (0, main->remove_processor (comp));
 	session->remove_route (key);
 	session->remove_route (main);
+	run_pending ();
+}
+
+TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
+{
+	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Pins").front ();
+	ASSERT_EQ (0, own->add_processor (insert));
+	boost::shared_ptr<Route> key = session->new_audio_track (1, 2, nullptr, 1, "Key_A").front ();
+	boost::shared_ptr<Route> keys (session->new_midi_track (1, "Keys").front ());
+	PluginPinWidget& w = widget ();
+	ASSERT_TRUE (insert->add_sidechain ());
+	ASSERT_TRUE (
+		until ([&] { return w.sidechain_button ().get_active () && w.add_sc_midi_button ().is_sensitive (); }));
+	/* one port, fed by nothing, that cannot go */
+	EXPECT_EQ ((std::vector<std::string> { "-" }), texts (column (w.sidechain_table (), 0)));
+	ASSERT_EQ (1u, column (w.sidechain_table (), 1).size ());
+	EXPECT_FALSE (column (w.sidechain_table (), 1).front ()->is_sensitive ());
+
+	ASSERT_TRUE (click (w.add_sc_midi_button ()));
+	ASSERT_TRUE (click (w.add_sc_audio_button ()));
+	ChanCount ports (DataType::AUDIO, 2);
+	ports.set_midi (1);
+	ASSERT_TRUE (until ([&] {
+		return insert->n_sidechain_ports () == ports && column (w.sidechain_table (), 0).size () == 3;
+	}));
+	for (SorrelWidgets::SorrelButton* b : column (w.sidechain_table (), 1)) {
+		EXPECT_TRUE (b->is_sensitive ());
+	}
+
+	/* the MIDI port (first) offers the routes that play MIDI; the audio
+	 * ports those with channels, never the insert's own route nor the master it feeds */
+	struct Case {
+		size_t row;
+		std::vector<std::string> offered;
+		const char* chosen;
+		DataType type;
+		uint32_t port;
+		std::string label;
+	} const cases[] = {
+		{ 0, { "Keys" }, "Keys", DataType::MIDI, 0, "Keys" },
+		{ 2, { "Key_A", "Keys" }, "Key_A", DataType::AUDIO, 1, "Key A" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.label);
+		ASSERT_TRUE (click (*column (w.sidechain_table (), 0)[c.row]));
+		ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+		EXPECT_EQ (c.offered, labels (w.input_menu ()));
+		ASSERT_TRUE (choose (w.input_menu (), c.chosen));
+		ASSERT_TRUE (until ([&] {
+			return insert->sidechain_port_source (c.type, c.port).source ==
+				       session->route_by_name (c.chosen) &&
+			       texts (column (w.sidechain_table (), 0))[c.row] == c.label;
+		}));
+		if (c.type.symbol () == DataType::AUDIO) {
+			/* a route chosen there feeds all its channels */
+			EXPECT_EQ (PluginInsert::all_channels, insert->sidechain_port_source (c.type, c.port).channel);
+		}
+	}
+
+	/* "-" on the MIDI row takes that port away */
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 1).front ()));
+	ASSERT_TRUE (until ([&] {
+		return insert->n_sidechain_ports () == ChanCount (DataType::AUDIO, 2) &&
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "Key A" };
+	}));
+
+	insert->remove_sidechain ();
+	EXPECT_EQ (0, own->remove_processor (insert));
+	session->remove_route (key);
+	session->remove_route (keys);
+	session->remove_route (own);
 	run_pending ();
 }

@@ -1,15 +1,21 @@
 /* A route template saved from a track's lane, with its strip settings and
  * an aux send, and used by the add-tracks dialog: the new track has the
- * same processors and settings. An instrument fanned out from its lane. */
+ * same processors and settings. An instrument fanned out from its lane,
+ * and one fanned out by the plug-in setup's "Fan out" as it is added. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <glib/gstdio.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+
+#include <gtkmm/label.h>
+
+#include <gtkmm/menuitem.h>
 
 #include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
@@ -25,6 +31,7 @@
 
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "processors/plugin_setup_dialog.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/save_template_dialog.h"
 #include "tests/app_fixture.h"
@@ -88,6 +95,29 @@ protected:
 		}
 		start_on_new_session ("/tmp/mz-route-template-XXXXXX");
 	}
+};
+
+/* an instrument of four outputs that may be set up with two or four */
+class FourVoices : public SORREL::Plugin
+{
+public:
+	FourVoices ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (4, out);
+		_controls.assign (4, 0.f);
+	}
+	std::string name () const override { return "Four"; }
+	std::string label () const override { return "four"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 4; }
+	bool has_midi_input () const override { return true; }
+	std::set<uint32_t> possible_output () const override { return { 2, 4 }; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override {}
 };
 
 } // namespace
@@ -274,6 +304,65 @@ TEST_F (RouteTemplateTest, AnInstrumentWithTwoOutputGroupsFansOutIntoTwoBusses)
 		EXPECT_EQ (t->the_instrument ()->name (), r->route_group ()->name ());
 	}
 	for (boost::shared_ptr<SORREL::Route> const& r : made) {
+		s->remove_route (r);
+	}
+	s->remove_route (t);
+}
+
+/* Added through the plug-in setup dialog with "Fan out" lit, an
+ * instrument of two output groups fans out into a track per group. */
+TEST_F (RouteTemplateTest, TheSetupDialogsFanOutFansTheNewInstrumentOut)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::RouteList rl = s->new_audio_route (4, 4, nullptr, 1, "Wide");
+	ASSERT_EQ (1u, rl.size ());
+	boost::shared_ptr<SORREL::Route> t = rl.front ();
+	/* new routes are at most stereo: widened at the outputs */
+	t->output ()->ensure_ports (4);
+	ASSERT_EQ (4u, t->output ()->n_ports ().n_audio ());
+	run_pending ();
+	ASSERT_TRUE (run_until ([&] { return PublicEditor::instance ()->rtav_from_route (t) != nullptr; }));
+	size_t const routes = s->get_routelist ().size ();
+	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
+		*s, "Four", [] () { return boost::shared_ptr<SORREL::Plugin> (new FourVoices); }, t->n_buffers ()));
+	/* "Fan out" is lit from the start and counts once more than two
+	 * outputs are chosen; Add answers */
+	bool automatic = true, lit = false;
+	Answers a { { { false, 0, [&] (GtkWidget*) {
+			       PluginSetupDialog* d = PluginSetupDialog::running ();
+			       if (!d) {
+				       return;
+			       }
+			       automatic = d->fan_out ();
+			       for (Gtk::Widget* w : d->output_presets_dropdown ().menu ().get_children ()) {
+				       Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+				       Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+				       if (l && l->get_text () == "4 Channels") {
+					       mi->activate ();
+				       }
+			       }
+			       lit = d->fan_out ();
+		       } } } };
+	a.start ();
+	ASSERT_EQ (0, t->add_processor_by_index (pi, 0, nullptr, true));
+	ASSERT_EQ (1u, a.done) << "the setup dialog did not show";
+	EXPECT_FALSE (automatic) << "the automatic count does not fan out";
+	EXPECT_TRUE (lit);
+	EXPECT_EQ (pi, t->the_instrument ());
+	ASSERT_TRUE (run_until ([&] { return s->get_routelist ().size () == routes + 2; }));
+	char const* const made[] = { "Out 1+2(Wide)", "Out 3+4(Wide)" };
+	for (int b = 0; b < 2; ++b) {
+		SCOPED_TRACE (made[b]);
+		boost::shared_ptr<SORREL::Route> r = s->route_by_name (made[b]);
+		ASSERT_TRUE (r);
+		EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::Track> (r)) << "a track";
+		for (uint32_t c = 0; c < 2; ++c) {
+			EXPECT_TRUE (
+				t->output ()->audio (2 * b + c)->connected_to (r->input ()->audio (c)->full_name ()));
+		}
+		ASSERT_TRUE (r->route_group ());
+		EXPECT_EQ ("Four", r->route_group ()->name ());
 		s->remove_route (r);
 	}
 	s->remove_route (t);

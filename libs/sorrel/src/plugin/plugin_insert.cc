@@ -467,6 +467,177 @@ PluginInsert::apply_pre_seed ()
 	set_thru_map (within (_seed_thru, _channels, _channels));
 }
 
+boost::shared_ptr<Route>
+PluginInsert::sc_source (ScPort const& p) const
+{
+	boost::shared_ptr<Route> r = p.source.lock ();
+	if (!r && !p.source_id.empty ()) {
+		/* a loaded port meets its source once the route is in the session */
+		r = _session.route_by_id (Kiln::ID (p.source_id));
+	}
+	return r;
+}
+
+void
+PluginInsert::sidechain_changed ()
+{
+	size_mapped_buffers ();
+	/* the sources play first from now on */
+	_session.io_processors_changed ();
+	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+bool
+PluginInsert::add_sidechain ()
+{
+	if (_sc_on.load ()) {
+		return false;
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		_sc_audio.assign (1, ScPort ());
+		_sc_midi.clear ();
+		_key_feeds[0].route.store (nullptr);
+		_n_midi_key.store (0);
+		_n_key = 1;
+		_sc_on.store (true);
+	}
+	sidechain_changed ();
+	return true;
+}
+
+void
+PluginInsert::remove_sidechain ()
+{
+	if (!_sc_on.load ()) {
+		return;
+	}
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		_sc_audio.clear ();
+		_sc_midi.clear ();
+		_n_midi_key.store (0);
+		_n_key = 0;
+		_sc_on.store (false);
+	}
+	sidechain_changed ();
+}
+
+ChanCount
+PluginInsert::n_sidechain_ports () const
+{
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	ChanCount c (DataType::AUDIO, (uint32_t) _sc_audio.size ());
+	c.set_midi ((uint32_t) _sc_midi.size ());
+	return c;
+}
+
+bool
+PluginInsert::add_sidechain_port (DataType t)
+{
+	const bool midi = t.symbol () == DataType::MIDI;
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		std::vector<ScPort>& v = midi ? _sc_midi : _sc_audio;
+		if (!_sc_on.load () || v.size () >= max_sidechain_ports) {
+			return false;
+		}
+		KeyFeed& f = (midi ? _midi_feeds : _key_feeds)[v.size ()];
+		f.route.store (nullptr);
+		v.push_back (ScPort ());
+		if (midi) {
+			_n_midi_key.store ((uint32_t) v.size ());
+		} else {
+			_n_key = (uint32_t) v.size ();
+		}
+	}
+	sidechain_changed ();
+	return true;
+}
+
+bool
+PluginInsert::remove_sidechain_port (DataType t, uint32_t n)
+{
+	const bool midi = t.symbol () == DataType::MIDI;
+	{
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		std::vector<ScPort>& v = midi ? _sc_midi : _sc_audio;
+		if (n >= v.size () || _sc_audio.size () + _sc_midi.size () < 2) {
+			return false;
+		}
+		v.erase (v.begin () + n);
+		KeyFeed* f = midi ? _midi_feeds : _key_feeds;
+		/* the later ports move up; the graph's rebuild names them again */
+		for (uint32_t k = n; k < max_sidechain_ports; ++k) {
+			f[k].route.store (nullptr);
+		}
+		if (midi) {
+			_n_midi_key.store ((uint32_t) v.size ());
+		} else {
+			_n_key = (uint32_t) v.size ();
+		}
+	}
+	if (!midi) {
+		/* pins on the ports past it lose them or take the next */
+		for (uint32_t i = 0; i < _in_maps.size (); ++i) {
+			ChanMapping m;
+			for (uint32_t j = 0; j < natural_input_streams ().n_audio (); ++j) {
+				bool v;
+				const uint32_t c = _in_maps[i].get (DataType::AUDIO, j, &v);
+				if (v && (c < _channels + n)) {
+					m.set (DataType::AUDIO, j, c);
+				} else if (v && c > _channels + n) {
+					m.set (DataType::AUDIO, j, c - 1);
+				}
+			}
+			if (_custom) {
+				set_input_map (i, m);
+			}
+		}
+	}
+	sidechain_changed ();
+	return true;
+}
+
+bool
+PluginInsert::set_sidechain_port_source (DataType t, uint32_t n, boost::shared_ptr<Route> const& src, uint32_t channel,
+					 Route const* own)
+{
+	const bool midi = t.symbol () == DataType::MIDI;
+	if (src && (src.get () == own ||
+		    (!midi && (src->n_buffers () == 0 || (channel != all_channels && channel >= src->n_buffers ()))))) {
+		return false;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		std::vector<ScPort>& v = midi ? _sc_midi : _sc_audio;
+		if (n >= v.size ()) {
+			return false;
+		}
+		v[n].source = src;
+		v[n].source_id.clear ();
+		v[n].channel = midi ? 0 : channel;
+		(midi ? _midi_feeds : _key_feeds)[n].route.store (nullptr);
+	}
+	sidechain_changed ();
+	return true;
+}
+
+PluginInsert::SidechainFeed
+PluginInsert::sidechain_port_source (DataType t, uint32_t n) const
+{
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	std::vector<ScPort> const& v = t.symbol () == DataType::MIDI ? _sc_midi : _sc_audio;
+	if (n >= v.size ()) {
+		return SidechainFeed { boost::shared_ptr<Route> (), 0 };
+	}
+	return SidechainFeed { sc_source (v[n]), v[n].channel };
+}
+
 bool
 PluginInsert::set_sidechain_source (boost::shared_ptr<Route> const& src, Route const* own)
 {
@@ -476,24 +647,105 @@ PluginInsert::set_sidechain_source (boost::shared_ptr<Route> const& src, Route c
 	{
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
 		std::lock_guard<std::mutex> lm (_sidechain_lock);
-		_sidechain_source = src;
-		_n_key = src ? src->n_buffers () : 0;
-		/* the graph's rebuild below names the source again */
-		_key_route.store (nullptr);
+		_sc_audio.clear ();
+		_sc_midi.clear ();
+		const uint32_t n = src ? std::min (src->n_buffers (), max_sidechain_ports) : 0;
+		for (uint32_t c = 0; c < n; ++c) {
+			ScPort p;
+			p.source = src;
+			p.channel = c;
+			_sc_audio.push_back (p);
+			_key_feeds[c].route.store (nullptr);
+		}
+		_n_midi_key.store (0);
+		_n_key = n;
+		_sc_on.store (n > 0);
 	}
-	size_mapped_buffers ();
-	/* the source plays first from now on */
-	_session.io_processors_changed ();
-	PluginConfigChanged (); /* EMIT SIGNAL */
+	sidechain_changed ();
 	return true;
 }
 
+boost::shared_ptr<Route>
+PluginInsert::sidechain_source () const
+{
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	for (auto const* v : { &_sc_audio, &_sc_midi }) {
+		for (ScPort const& p : *v) {
+			if (boost::shared_ptr<Route> r = sc_source (p)) {
+				return r;
+			}
+		}
+	}
+	return boost::shared_ptr<Route> ();
+}
+
+std::vector<boost::shared_ptr<Route>>
+PluginInsert::sidechain_sources () const
+{
+	std::vector<boost::shared_ptr<Route>> out;
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	for (auto* v : { &_sc_audio, &_sc_midi }) {
+		for (ScPort& p : *v) {
+			boost::shared_ptr<Route> r = sc_source (p);
+			if (r && !p.source_id.empty ()) {
+				p.source = r;
+				p.source_id.clear ();
+			}
+			if (r && std::find (out.begin (), out.end (), r) == out.end ()) {
+				out.push_back (r);
+			}
+		}
+	}
+	return out;
+}
+
 void
-PluginInsert::set_sidechain_feed (Route const* source, samplecnt_t delay)
+PluginInsert::set_sidechain_feed (Route const* source, bool played, samplecnt_t delay)
 {
 	const samplecnt_t most = _key_line.empty () ? 0 : (samplecnt_t) (_key_line.front ().size () - Route::max_block);
-	_key_delay.store (std::min (delay, most));
-	_key_route.store (_key_line.empty () ? nullptr : source);
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	for (size_t k = 0; k < _sc_audio.size (); ++k) {
+		if (sc_source (_sc_audio[k]).get () != source) {
+			continue;
+		}
+		KeyFeed& f = _key_feeds[k];
+		f.channel.store (_sc_audio[k].channel);
+		f.delay.store (std::min (delay, most));
+		f.route.store (played && k < _key_line.size () ? source : nullptr, std::memory_order_release);
+	}
+	for (size_t k = 0; k < _sc_midi.size (); ++k) {
+		if (sc_source (_sc_midi[k]).get () == source) {
+			_midi_feeds[k].route.store (played ? source : nullptr, std::memory_order_release);
+		}
+	}
+}
+
+void
+PluginInsert::drop_lost_sidechain_feeds ()
+{
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	for (size_t k = 0; k < _sc_audio.size (); ++k) {
+		if (!sc_source (_sc_audio[k])) {
+			_key_feeds[k].route.store (nullptr);
+		}
+	}
+	for (size_t k = 0; k < _sc_midi.size (); ++k) {
+		if (!sc_source (_sc_midi[k])) {
+			_midi_feeds[k].route.store (nullptr);
+		}
+	}
+}
+
+samplecnt_t
+PluginInsert::sidechain_delay () const
+{
+	samplecnt_t d = 0;
+	for (uint32_t k = 0; k < _n_key && k < max_sidechain_ports; ++k) {
+		if (_key_feeds[k].route.load ()) {
+			d = std::max (d, _key_feeds[k].delay.load ());
+		}
+	}
+	return d;
 }
 
 void
@@ -505,20 +757,30 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 	for (uint32_t c = 0; c < _channels; ++c) {
 		memcpy (_in_copy[c].data (), bufs.channel (c), sizeof (Sample) * nframes);
 	}
-	Route const* const src = _key_route.load (std::memory_order_acquire);
-	const uint32_t n_key = src ? (uint32_t) _key.size () : 0;
+	const uint32_t n_key = (uint32_t) std::min<size_t> (_key.size (), max_sidechain_ports);
 	if (n_key > 0) {
-		/* the source played this block already; through the key's delay */
-		Sample const* const* from = src->send_buffers (false);
-		const uint32_t n_from = src->n_buffers ();
+		/* the sources played this block already; through each key's delay */
 		const size_t size = _key_line.front ().size ();
-		const size_t delay = (size_t) _key_delay.load (std::memory_order_relaxed);
 		for (uint32_t c = 0; c < n_key; ++c) {
+			KeyFeed const& f = _key_feeds[c];
+			Route const* const src = f.route.load (std::memory_order_acquire);
+			Sample const* const* from = src ? src->send_buffers (false) : nullptr;
+			const uint32_t n_from = src ? src->n_buffers () : 0;
+			const uint32_t ch = f.channel.load (std::memory_order_relaxed);
+			const size_t delay = (size_t) f.delay.load (std::memory_order_relaxed);
 			Sample* line = _key_line[c].data ();
 			Sample* out = _key[c].data ();
 			size_t w = _key_write, r = (_key_write + size - delay) % size;
 			for (pframes_t i = 0; i < nframes; ++i) {
-				line[w] = c < n_from ? from[c][i] : 0.f;
+				Sample v = 0.f;
+				if (ch == all_channels) {
+					for (uint32_t k = 0; k < n_from; ++k) {
+						v += from[k][i];
+					}
+				} else if (ch < n_from) {
+					v = from[ch][i];
+				}
+				line[w] = v;
 				out[i] = line[r];
 				w = w + 1 == size ? 0 : w + 1;
 				r = r + 1 == size ? 0 : r + 1;
@@ -770,6 +1032,17 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			midi = &_immediate_buf;
 		}
 	}
+	/* the MIDI side chain's sources played this block already */
+	const uint32_t n_midi_key = std::min (_n_midi_key.load (std::memory_order_acquire), max_sidechain_ports);
+	for (uint32_t k = 0, flip = 0; k < n_midi_key; ++k) {
+		Route const* const src = _midi_feeds[k].route.load (std::memory_order_acquire);
+		if (!src || src->block_midi ().empty ()) {
+			continue;
+		}
+		_key_midi[flip].merge (midi ? *midi : _no_midi, src->block_midi ());
+		midi = &_key_midi[flip];
+		flip ^= 1;
+	}
 	for (auto const& p : _plugins) {
 		for (uint32_t c = 0; c < _controls.size (); ++c) {
 			if (_controls[c]) {
@@ -932,6 +1205,26 @@ PluginInsert::get_state ()
 	if (user_latency_in_force ()) {
 		node.set_property ("user-latency", (int64_t) user_latency ());
 	}
+	if (_sc_on.load ()) {
+		/* each port's source by the route's id, and the channel it takes */
+		XMLNode* sc = node.add_child ("Sidechain");
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		for (auto const* v : { &_sc_audio, &_sc_midi }) {
+			for (ScPort const& p : *v) {
+				XMLNode* port = sc->add_child ("Port");
+				port->set_property ("type", v == &_sc_midi ? "midi" : "audio");
+				const boost::shared_ptr<Route> r = sc_source (p);
+				if (r || !p.source_id.empty ()) {
+					port->set_property ("source", r ? r->id ().to_s () : p.source_id);
+					if (v == &_sc_audio) {
+						port->set_property ("channel", p.channel == all_channels
+										       ? std::string ("all")
+										       : std::to_string (p.channel));
+					}
+				}
+			}
+		}
+	}
 	if (_custom) {
 		/* "pin:channel ..." per instance, and the thru map's "output:input ..." */
 		auto text = [] (ChanMapping const& m, uint32_t n) {
@@ -979,6 +1272,45 @@ PluginInsert::set_state (XMLNode const& node, int version)
 	node.get_property ("preset-out", preset);
 	if (preset != _preset_out) {
 		set_preset_out (preset);
+	}
+	if (XMLNode const* sc = node.child ("Sidechain")) {
+		std::vector<ScPort> audio, midi;
+		for (XMLNode const* port : sc->children ()) {
+			std::string type, ch;
+			if (port->name () != "Port" || !port->get_property ("type", type) ||
+			    (type != "audio" && type != "midi")) {
+				continue;
+			}
+			ScPort p;
+			port->get_property ("source", p.source_id);
+			if (port->get_property ("channel", ch) && ch != "all") {
+				char* end = nullptr;
+				const unsigned long c = strtoul (ch.c_str (), &end, 10);
+				p.channel = end && *end == 0 && !ch.empty () && c < 1024 ? (uint32_t) c : 0;
+			} else {
+				p.channel = all_channels;
+			}
+			std::vector<ScPort>& v = type == "midi" ? midi : audio;
+			if (v.size () < max_sidechain_ports) {
+				v.push_back (p);
+			}
+		}
+		if (audio.size () + midi.size () > 0) {
+			{
+				Kiln::TsanLock pl (_session.engine ().process_lock ());
+				std::lock_guard<std::mutex> lm (_sidechain_lock);
+				_sc_audio.swap (audio);
+				_sc_midi.swap (midi);
+				for (uint32_t k = 0; k < max_sidechain_ports; ++k) {
+					_key_feeds[k].route.store (nullptr);
+					_midi_feeds[k].route.store (nullptr);
+				}
+				_n_key = (uint32_t) _sc_audio.size ();
+				_n_midi_key.store ((uint32_t) _sc_midi.size ());
+				_sc_on.store (true);
+			}
+			sidechain_changed ();
+		}
 	}
 	/* the pairs of a map's text, each within the pins and channels there are */
 	auto parse = [] (std::string const& t, uint32_t keys, uint32_t values) {

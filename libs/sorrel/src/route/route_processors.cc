@@ -26,7 +26,7 @@ bool
 keyed (boost::shared_ptr<Processor> const& p)
 {
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	return pi && pi->sidechain_source ();
+	return pi && !pi->sidechain_sources ().empty ();
 }
 
 /* sends, returns and inserts with ports of their own */
@@ -97,8 +97,22 @@ Route::setup_new_plugin (boost::shared_ptr<PluginInsert> const& pi, boost::share
 	if ((mode & 3) == 2 && (options & CanReplace)) {
 		replaced = old;
 	}
+	if (mode & 4) {
+		_fan_out_pending = true;
+	}
 	pi->apply_pre_seed ();
 	return 0;
+}
+
+void
+Route::fan_out_if_asked (int added)
+{
+	const bool asked = _fan_out_pending;
+	_fan_out_pending = false;
+	if (asked && added == 0) {
+		_fan_out_unclaimed.store (true);
+		FanOut (); /* EMIT SIGNAL */
+	}
 }
 
 int
@@ -136,6 +150,7 @@ Route::add_instrument (PluginInfo const& info, Plugin::PresetRecord const* prese
 	if (r == 0 && replaced) {
 		remove_processor (replaced);
 	}
+	fan_out_if_asked (r);
 	return r;
 }
 
@@ -305,8 +320,10 @@ Route::add_processors (ProcessorList const& procs, boost::shared_ptr<Processor> 
 		before = replaced.front ();
 	}
 	if (add_processors_now (list, before, err) != 0) {
+		_fan_out_pending = false;
 		return -1;
 	}
+	fan_out_if_asked (0);
 	if (!replaced.empty ()) {
 		remove_processors (replaced);
 	}

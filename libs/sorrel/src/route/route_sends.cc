@@ -79,6 +79,7 @@ Route::add_processor_by_index (boost::shared_ptr<Processor> p, int index, Proces
 	if (r == 0 && replaced) {
 		remove_processor (replaced);
 	}
+	fan_out_if_asked (r);
 	if (r != 0 && err) {
 		*err = ProcessorStreams ((uint32_t) std::max (index, 0),
 					 ChanCount (DataType::AUDIO, (uint32_t) _bufs.size ()));

@@ -58,10 +58,14 @@ schedule (ProcessGraph& g, pframes_t frames)
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
 		for (auto const& p : g.nodes[k].route->processors ()) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			boost::shared_ptr<Route> src = pi ? pi->sidechain_source () : boost::shared_ptr<Route> ();
-			auto j = src ? index.find (src.get ()) : index.end ();
-			if (j != index.end () && j->second < k) {
-				after[j->second].insert (k);
+			if (!pi) {
+				continue;
+			}
+			for (boost::shared_ptr<Route> const& src : pi->sidechain_sources ()) {
+				auto j = index.find (src.get ());
+				if (j != index.end () && j->second < k) {
+					after[j->second].insert (k);
+				}
 			}
 		}
 	}
@@ -234,9 +238,14 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 	for (auto const& r : routes) {
 		for (auto const& p : r->processors ()) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			boost::shared_ptr<Route> src = pi ? pi->sidechain_source () : boost::shared_ptr<Route> ();
-			if (src && src != r) {
-				keyed[r.get ()].push_back (std::make_pair (pi, src.get ()));
+			if (!pi) {
+				continue;
+			}
+			pi->drop_lost_sidechain_feeds ();
+			for (boost::shared_ptr<Route> const& src : pi->sidechain_sources ()) {
+				if (src != r) {
+					keyed[r.get ()].push_back (std::make_pair (pi, src.get ()));
+				}
 			}
 		}
 	}
@@ -375,14 +384,15 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 			PluginInsert& pi = *kd->second[q].first;
 			Route const* src = kd->second[q].second;
 			if (!played.count (src)) {
-				pi.set_sidechain_feed (nullptr, 0);
+				pi.set_sidechain_feed (src, false, 0);
 				continue;
 			}
 			if (!r->is_track ()) {
 				in[r] = std::max (in[r], src->output_latency () - r->latency_before (pi));
 			}
-			pi.set_sidechain_feed (src, std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) -
-										      src->output_latency ()));
+			pi.set_sidechain_feed (
+				src, true,
+				std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) - src->output_latency ()));
 		}
 		played.insert (r);
 		const samplecnt_t out = in[r] + r->signal_latency ();
