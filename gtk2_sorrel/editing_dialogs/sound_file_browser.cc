@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/session.h"
@@ -391,6 +392,10 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 		_src_combo.append_text (t);
 	}
 	_src_combo.set_active (0);
+	for (char const* t : { _ ("by track number"), _ ("by track name"), _ ("by instrument name") }) {
+		_track_name_combo.append_text (t);
+	}
+	_track_name_combo.set_active (0);
 	/* the engine plays only files in the session's own folders */
 	_copy_to_session.set_active (true);
 	_copy_to_session.set_sensitive (false);
@@ -407,6 +412,7 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	add_row (_ ("Insert at:"), _where_combo);
 	add_row (_ ("Mapping:"), _mapping_combo);
 	add_row (_ ("Conversion quality:"), _src_combo);
+	add_row (_ ("MIDI Track Names:"), _track_name_combo);
 	add_row (_ ("Instrument:"), _instrument_combo);
 	_options.attach (_tempo_map_button, 1, 2, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
 	++row;
@@ -533,6 +539,24 @@ SoundFileOmega::get_src_quality () const
 	return (SORREL::SrcQuality) std::max (0, std::min (n, 4));
 }
 
+SORREL::MidiTrackNameSource
+SoundFileOmega::get_midi_track_name_source () const
+{
+	std::string const t = const_cast<Gtk::ComboBoxText&> (_track_name_combo).get_active_text ();
+	if (t == _ ("by track number")) {
+		return SORREL::SMFTrackNumber;
+	}
+	if (t == _ ("by track name")) {
+		return SORREL::SMFTrackName;
+	}
+	if (t == _ ("by instrument name")) {
+		return SORREL::SMFInstrumentName;
+	}
+	Kiln::warning << string_compose (_ ("programming error: unknown midi track name source string %1"), t)
+		      << endmsg;
+	return SORREL::SMFTrackNumber;
+}
+
 void
 SoundFileOmega::do_something ()
 {
@@ -564,7 +588,8 @@ SoundFileOmega::do_something ()
 	boost::shared_ptr<SORREL::PluginInfo> const instrument =
 		synth ? boost::shared_ptr<SORREL::PluginInfo> (synth.get (), [synth] (SORREL::PluginInfo*) {})
 		      : boost::shared_ptr<SORREL::PluginInfo> ();
-	ed->do_import (paths, get_channel_disposition (), get_mode (), get_src_quality (), SORREL::SMFTrackName,
+	ed->do_import (paths, get_channel_disposition (), get_mode (), get_src_quality (),
+		       get_midi_track_name_source (),
 		       get_use_smf_tempo_map () ? SORREL::SMFTempoUse : SORREL::SMFTempoIgnore, pos, instrument);
 	_import_in_progress = false;
 }

@@ -115,6 +115,7 @@ public:
 	Editing::ImportPosition get_position () const;
 	Editing::ImportDisposition get_channel_disposition () const;
 	SORREL::SrcQuality get_src_quality () const;
+	SORREL::MidiTrackNameSource get_midi_track_name_source () const;
 	/* the track counts of the editor's selection now */
 	void reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tracks);
 
@@ -122,6 +123,7 @@ public:
 	Gtk::ComboBoxText& where_combo () { return _where_combo; }
 	Gtk::ComboBoxText& mapping_combo () { return _mapping_combo; }
 	Gtk::ComboBoxText& src_combo () { return _src_combo; }
+	Gtk::ComboBoxText& track_name_combo () { return _track_name_combo; }
 	Gtk::CheckButton& copy_button () { return _copy_to_session; }
 	Gtk::CheckButton& tempo_map_button () { return _tempo_map_button; }
 	InstrumentSelector& instrument_combo () { return _instrument_combo; }
@@ -139,6 +141,7 @@ private:
 	Gtk::ComboBoxText _where_combo;
 	Gtk::ComboBoxText _mapping_combo;
 	Gtk::ComboBoxText _src_combo;
+	Gtk::ComboBoxText _track_name_combo;
 	Gtk::CheckButton _copy_to_session;
 	Gtk::CheckButton _tempo_map_button;
 	InstrumentSelector _instrument_combo;

@@ -71,8 +71,9 @@ Editor::external_audio_dialog ()
 
 void
 Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
-		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource, SORREL::MidiTempoMapDisposition tempo,
-		   SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
+		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource track_names,
+		   SORREL::MidiTempoMapDisposition tempo, SORREL::samplepos_t& pos,
+		   boost::shared_ptr<SORREL::PluginInfo> instrument)
 {
 	if (!_session || paths.empty ()) {
 		return;
@@ -114,6 +115,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	}
 	SORREL::ImportStatus& st = *_import_status;
 	st.all_done = false;
+	st.midi_track_name_source = track_names;
 	st.current = 1;
 	st.total = (uint32_t) paths.size ();
 	bool const at_timestamp = pos == -1;
@@ -310,18 +312,24 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		groups.insert (groups.begin (), audio);
 	}
 
+	/* the tracks of one MIDI file come as sources named after them */
+	size_t const n_midi = (size_t) std::count_if (sources.begin (), sources.end (), [] (auto const& s) {
+		return (bool) boost::dynamic_pointer_cast<SORREL::MidiSource> (s);
+	});
+
 	begin_reversible_command (_ ("import"));
 	for (SORREL::Region::SourceList const& sl : groups) {
 		boost::shared_ptr<SORREL::Region> region;
 		boost::shared_ptr<SORREL::MidiSource> midi =
 			boost::dynamic_pointer_cast<SORREL::MidiSource> (sl.front ());
+		std::string const label = midi && n_midi > 1 ? midi->name () : name;
 		if (midi) {
 			SORREL::samplecnt_t const len = _session->tempo_map ().sample_at_quarter_note_rounded (
 				midi->length_beats ().to_double ());
 			if (len <= 0) {
 				continue;
 			}
-			region = SORREL::MidiRegion::create (*_session, sl, name, 0, len);
+			region = SORREL::MidiRegion::create (*_session, sl, label, 0, len);
 		} else {
 			region = SORREL::AudioRegion::create (*_session, sl, name, 0, sl.front ()->length ());
 		}
@@ -367,7 +375,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 				std::list<boost::shared_ptr<SORREL::MidiTrack>> t =
 					_session->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
 								  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
-								  instrument, nullptr, nullptr, 1, name);
+								  instrument, nullptr, nullptr, 1, label);
 				if (!t.empty ()) {
 					target = t.front ();
 				}
@@ -380,7 +388,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			}
 		}
 		if (!target) {
-			Kiln::error << string_compose (_ ("No track could be made for \"%1\""), name) << endmsg;
+			Kiln::error << string_compose (_ ("No track could be made for \"%1\""), label) << endmsg;
 			continue;
 		}
 		boost::shared_ptr<SORREL::Playlist> pl = target->playlist ();

@@ -147,7 +147,11 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 	items.push_back (MenuElem (_ ("Note Range"), *range_menu));
 	items.push_back (MenuElem (_ ("Note Mode"), *manage (build_note_mode_menu ())));
 	items.push_back (MenuElem (_ ("Channel Selector..."), [this] () { toggle_channel_selector (); }));
-	/* "Patch Selector..." stays the route lane's, offered where the route has an instrument and is no MIDI track */
+	/* a bus with an instrument has it among the route's entries already */
+	if (is_midi_track () || !_route->the_instrument ()) {
+		items.push_back (MenuElem (_ ("Patch Selector..."),
+					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::select_midi_patch)));
+	}
 	items.push_back (MenuElem (_ ("Color Mode"), *manage (build_color_mode_menu ())));
 }
 

@@ -102,10 +102,17 @@ struct Timed {
 	std::vector<uint8_t> bytes;
 };
 
+/* a track's place among the events read and the names it gives itself */
+struct TrackSpan {
+	size_t first = 0, end = 0;
+	std::string name, instrument;
+};
+
 /* metas: the tempo (0x51) and time-signature (0x58) events, their type
- * byte first */
+ * byte first; the track's first name (0x03) and instrument (0x04) texts
+ * go to span */
 void
-read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed>& metas)
+read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed>& metas, TrackSpan& span)
 {
 	int64_t ticks = 0;
 	uint8_t running = 0;
@@ -117,6 +124,12 @@ read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed
 			uint32_t len = r.vlq ();
 			size_t const at = r.pos ();
 			r.skip (len);
+			if ((type == 0x03 || type == 0x04) && len > 0) {
+				std::string& text = type == 0x03 ? span.name : span.instrument;
+				if (text.empty ()) {
+					text.assign (r.data ().begin () + at, r.data ().begin () + at + len);
+				}
+			}
 			if (type == 0x51 || type == 0x58) {
 				Timed t { ticks, order++, { type } };
 				t.bytes.insert (t.bytes.end (), r.data ().begin () + at, r.data ().begin () + at + len);
@@ -215,7 +228,8 @@ complete_message (uint8_t const* b, uint32_t n)
 /* the events and the tempo and meter metas of every track, in the order
  * read; the file's division */
 uint16_t
-parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& metas)
+parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& metas,
+       std::vector<TrackSpan>* spans = nullptr)
 {
 	std::ifstream f (path, std::ios::binary);
 	if (!f) {
@@ -256,7 +270,13 @@ parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& 
 		}
 		if (is_track) {
 			Reader tr (path, d, head.pos (), head.pos () + len);
-			read_track (tr, order, events, metas);
+			TrackSpan span;
+			span.first = events.size ();
+			read_track (tr, order, events, metas, span);
+			span.end = events.size ();
+			if (spans) {
+				spans->push_back (std::move (span));
+			}
 		}
 		head.skip (len);
 	}
@@ -266,23 +286,49 @@ parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& 
 
 } // namespace
 
+namespace {
+
+/* the events in time order (stable), in our ticks */
+std::vector<SMF::MidiEvent>
+in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16_t division)
+{
+	std::stable_sort (b, e, [] (Timed const& x, Timed const& y) { return x.ticks < y.ticks; });
+	std::vector<SMF::MidiEvent> out;
+	out.reserve (e - b);
+	for (; b != e; ++b) {
+		/* ticks of the file's division to ours, rounded to the nearest */
+		int64_t ours = (b->ticks * Horolog::Beats::PPQN + division / 2) / division;
+		out.push_back (SMF::MidiEvent (SMF::midi_event_type, Horolog::Beats::ticks (ours),
+					       (uint32_t) b->bytes.size (), b->bytes.data ()));
+	}
+	return out;
+}
+
+} // namespace
+
 std::vector<SMF::MidiEvent>
 SMF::read (std::string const& path)
 {
 	std::vector<Timed> events, metas;
 	uint16_t const division = parse (path, events, metas);
-	std::stable_sort (events.begin (), events.end (),
-			  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
+	return in_beats (events.begin (), events.end (), division);
+}
 
-	std::vector<MidiEvent> out;
-	out.reserve (events.size ());
-	for (auto const& e : events) {
-		/* ticks of the file's division to ours, rounded to the nearest */
-		int64_t ours = (e.ticks * Horolog::Beats::PPQN + division / 2) / division;
-		out.push_back (MidiEvent (midi_event_type, Horolog::Beats::ticks (ours), (uint32_t) e.bytes.size (),
-					  e.bytes.data ()));
+std::vector<SMF::Track>
+SMF::read_tracks (std::string const& path)
+{
+	std::vector<Timed> events, metas;
+	std::vector<TrackSpan> spans;
+	uint16_t const division = parse (path, events, metas, &spans);
+	std::vector<Track> tracks;
+	for (TrackSpan& s : spans) {
+		Track t;
+		t.name = std::move (s.name);
+		t.instrument = std::move (s.instrument);
+		t.events = in_beats (events.begin () + s.first, events.begin () + s.end, division);
+		tracks.push_back (std::move (t));
 	}
-	return out;
+	return tracks;
 }
 
 SMF::TempoMap

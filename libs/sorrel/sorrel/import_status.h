@@ -71,6 +71,8 @@ public:
 	bool replace_existing_source = false;
 	bool split_midi_channels = false;
 	SrcQuality quality = SrcBest;
+	/* what names the sources of a MIDI file with several tracks */
+	MidiTrackNameSource midi_track_name_source = SMFTrackNumber;
 	std::vector<boost::shared_ptr<Source>> sources;
 	/* one message per file that was refused, naming it */
 	std::vector<std::string> errors;

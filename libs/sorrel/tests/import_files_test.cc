@@ -174,6 +174,71 @@ TEST_F (ImportFilesTest, MidiFileComesInAsMidiSource)
 	EXPECT_EQ (1u, s->whole_file_regions ().size ());
 }
 
+namespace {
+
+/* a format 1 file of a conductor track and three tracks: one of notes
+ * named "Keys" played by "Grand/Piano", one named "../Bass" without an
+ * instrument, one unnamed; times at 480 pulses a quarter note */
+void
+write_three_tracks (std::string const& path)
+{
+	auto chunk = [] (std::string const& body) {
+		uint32_t const n = (uint32_t) body.size ();
+		return std::string ("MTrk") + (char) (n >> 24) + (char) (n >> 16) + (char) (n >> 8) + (char) n + body;
+	};
+	auto meta = [] (int type, std::string const& text) {
+		return std::string ("\0\xff", 2) + (char) type + (char) text.size () + text;
+	};
+	std::string const end ("\0\xff\x2f\0", 4);
+	std::string const conductor = chunk (std::string ("\0\xff\x51\x03\x07\xa1\x20", 7) + end);
+	std::string const keys = chunk (meta (3, "Keys") + meta (4, "Grand/Piano") +
+					std::string ("\0\x90\x3c\x64\x83\x60\x80\x3c\0", 9) + end);
+	std::string const bass =
+		chunk (meta (3, "../Bass") + std::string ("\x81\x70\x91\x28\x50\x78\x81\x28\0", 9) + end);
+	std::string const plain = chunk (std::string ("\0\x92\x40\x40\x10\x82\x40\0", 8) + end);
+	std::ofstream (path, std::ios::binary)
+		<< std::string ("MThd\0\0\0\6\0\1\0\4\x01\xe0", 14) << conductor << keys << bass << plain;
+}
+
+} // namespace
+
+/* Each track of a MIDI file that holds events comes in as its own source
+ * and region with that track's events, named after the file and the track
+ * by the chosen name source, the track's number where the file names
+ * nothing; names from the file never reach outside the MIDI folder. */
+TEST_F (ImportFilesTest, EachTrackOfAMidiFileIsASourceNamedAsChosen)
+{
+	write_three_tracks (folder ("band.mid"));
+	struct Case {
+		MidiTrackNameSource by;
+		std::vector<std::string> names;
+	} const cases[] = {
+		{ SMFTrackNumber, { "band-t2", "band-t3", "band-t4" } },
+		{ SMFTrackName, { "band-Keys", "band-_Bass", "band-t4" } },
+		{ SMFInstrumentName, { "band-Grand_Piano", "band-_Bass", "band-t4" } },
+	};
+	/* first note of each track: its time in quarter notes and key */
+	std::pair<double, int> const firsts[] = { { 0.0, 60 }, { 0.5, 40 }, { 0.0, 64 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.by);
+		ImportStatus st;
+		st.midi_track_name_source = c.by;
+		st.paths.push_back (folder ("band.mid"));
+		s->import_files (st);
+		ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+		ASSERT_EQ (3u, st.sources.size ());
+		for (size_t i = 0; i < 3; ++i) {
+			boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[i]);
+			ASSERT_TRUE (m);
+			EXPECT_EQ (c.names[i], m->name ());
+			EXPECT_EQ (s->midi_path (), Glib::path_get_dirname (m->path ()));
+			ASSERT_EQ (2u, m->model ().events ().size ()) << "a note on and its note off";
+			EXPECT_DOUBLE_EQ (firsts[i].first, m->model ().events ()[0].time ().to_double ());
+			EXPECT_EQ (firsts[i].second, m->model ().events ()[0].buffer ()[1]);
+		}
+	}
+}
+
 /* A FIFO, a truncated file, a file of noise, an empty file and a
  * truncated MIDI file are each refused with a message naming them, in
  * good time; the good file among them still comes in. */

@@ -41,6 +41,19 @@ public:
 	 * the order of their tracks, then of the file). */
 	static std::vector<MidiEvent> read (std::string const& path);
 
+	/* One file track: its events in time order and the first name and
+	 * instrument name it gives (empty when it gives none; bytes as in
+	 * the file, not checked for any encoding). */
+	struct Track {
+		std::string name;
+		std::string instrument;
+		std::vector<MidiEvent> events;
+	};
+
+	/* Every track of the file by itself, in file order; fails as read
+	 * does. */
+	static std::vector<Track> read_tracks (std::string const& path);
+
 	/* A change of tempo or meter: both as they stand from its time on
 	 * (until a file gives them, 120 quarter notes a minute in 4/4). */
 	struct Tempo {

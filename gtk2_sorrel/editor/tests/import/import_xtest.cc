@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glib/gstdio.h>
+#include <map>
 #include <set>
 #include <string>
 
@@ -23,6 +24,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
@@ -883,5 +886,67 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	EXPECT_EQ (synth->unique_id, made[0]->the_instrument ()->plugin ()->label ());
 	EXPECT_TRUE (made[0]->strict_io ());
 	s->remove_route (made[0]);
+	run_pending ();
+}
+
+/* A MIDI file of two named tracks imported from the browser as new
+ * tracks by track name: a MIDI track for each, named after the file and
+ * the file's track, holding that track's notes. */
+TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
+{
+	g_mkdir (std::string (home + "/band").c_str (), 0755);
+	{
+		std::vector<uint8_t> b = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0x01, 0xe0 };
+		std::vector<uint8_t> const keys = { 0x00, 0xff, 0x03, 4,    'K', 'e', 'y',  's',  0x00, 0x90, 60,
+						    100,  0x83, 0x60, 0x80, 60,  0,   0x00, 0xff, 0x2f, 0x00 };
+		std::vector<uint8_t> const bass = { 0x00, 0xff, 0x03, 4,    'B', 'a', 's',  's',  0x00, 0x91, 40,
+						    80,   0x83, 0x60, 0x81, 40,  0,   0x00, 0xff, 0x2f, 0x00 };
+		for (std::vector<uint8_t> const* trk : { &keys, &bass }) {
+			std::vector<uint8_t> const head = { 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) trk->size () };
+			b.insert (b.end (), head.begin (), head.end ());
+			b.insert (b.end (), trk->begin (), trk->end ());
+		}
+		std::ofstream (home + "/band/band.mid", std::ios::binary)
+			.write ((char const*) b.data (), (std::streamsize) b.size ());
+	}
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/band", 1));
+	dlg->mode_combo ().set_active_text ("as new tracks");
+	EXPECT_EQ (SORREL::SMFTrackNumber, dlg->get_midi_track_name_source ()) << "the first choice at first";
+	dlg->track_name_combo ().set_active_text ("by track name");
+	EXPECT_EQ (SORREL::SMFTrackName, dlg->get_midi_track_name_source ());
+	dlg->import_button ().clicked ();
+	run_pending ();
+	std::map<std::string, boost::shared_ptr<SORREL::MidiTrack>> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			made[r->name ()] = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+		}
+	}
+	ASSERT_EQ (2u, made.size ());
+	int const keys[] = { 60, 40 };
+	int i = 0;
+	for (char const* name : { "band-Keys", "band-Bass" }) {
+		SCOPED_TRACE (name);
+		boost::shared_ptr<SORREL::MidiTrack> const t = made[name];
+		ASSERT_TRUE (t);
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+		boost::shared_ptr<SORREL::MidiRegion> const r =
+			boost::dynamic_pointer_cast<SORREL::MidiRegion> (t->playlist ()->region_list ().front ());
+		ASSERT_TRUE (r);
+		EXPECT_EQ (name, r->name ());
+		ASSERT_FALSE (r->midi_source (0)->model ().events ().empty ());
+		EXPECT_EQ (keys[i++], r->midi_source (0)->model ().events ()[0].buffer ()[1]);
+	}
+	for (auto const& m : made) {
+		s->remove_route (m.second);
+	}
 	run_pending ();
 }

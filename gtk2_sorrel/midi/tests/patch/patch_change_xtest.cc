@@ -102,11 +102,13 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	}
 	run_pending ();
 
-	/* offered for a route with an instrument that is no MIDI track (that has its own) */
+	/* offered for a route with an instrument and, among its own entries,
+	 * on every MIDI lane; not on an audio lane */
 	struct Kind {
 		boost::shared_ptr<SORREL::Route> route;
 		bool offered;
-	} const kinds[] = { { bus, true }, { keys, false }, { audio, false } };
+		char const* next;
+	} const kinds[] = { { bus, true, "-" }, { keys, true, "Color Mode" }, { audio, false, "" } };
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route->name ());
 		RouteTimeAxisView* l = ed->rtav_from_route (k.route);
@@ -117,7 +119,8 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 		ASSERT_EQ (k.offered, at != got.end ());
 		if (k.offered) {
 			ASSERT_NE (got.end (), at + 1);
-			EXPECT_EQ ("-", *(at + 1));
+			EXPECT_EQ (k.next, *(at + 1));
+			EXPECT_EQ (got.end (), std::find (at + 1, got.end (), "Patch Selector...")) << "offered once";
 		}
 	}
 

@@ -233,21 +233,54 @@ import_audio (Session& session, std::string const& path, SrcQuality quality, Imp
 	return made;
 }
 
-boost::shared_ptr<MidiSource>
-import_smf (Session& session, std::string const& path)
+/* a name a file of ours may carry: one line, no folder, no hidden file,
+ * bounded; what the file gave otherwise */
+std::string
+file_safe (std::string const& text)
 {
-	std::vector<Tessera::SMF::MidiEvent> events;
-	try {
-		events = Tessera::SMF::read (path);
-	} catch (Tessera::SMF::Failed const& e) {
-		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
+	std::string out;
+	for (char c : text) {
+		unsigned char const u = (unsigned char) c;
+		out += (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) ? '_' : c;
 	}
-	std::string const base = base_name_of (path);
-	/* made with the first MIDI track or import */
-	g_mkdir_with_parents (session.midi_path ().c_str (), 0755);
-	std::string file = Glib::build_filename (session.midi_path (), base + ".mid");
+	size_t const b = out.find_first_not_of (" .");
+	size_t const e = out.find_last_not_of (' ');
+	out = b == std::string::npos ? std::string () : out.substr (b, e - b + 1);
+	if (out.size () > 64) {
+		out.resize (64);
+		/* not in the middle of a character */
+		while (!out.empty () && ((unsigned char) out.back () & 0xc0) == 0x80) {
+			out.pop_back ();
+		}
+		if (!out.empty () && ((unsigned char) out.back () & 0x80)) {
+			out.pop_back ();
+		}
+	}
+	return out;
+}
+
+/* the label of the n-th track (from 1) by the chosen source, the track's
+ * number where the file gives no such name */
+std::string
+track_label (Tessera::SMF::Track const& t, int n, MidiTrackNameSource by)
+{
+	std::string label;
+	if (by == SMFInstrumentName) {
+		label = file_safe (t.instrument);
+	}
+	if (by == SMFTrackName || (by == SMFInstrumentName && label.empty ())) {
+		label = file_safe (t.name);
+	}
+	return label.empty () ? "t" + std::to_string (n) : label;
+}
+
+boost::shared_ptr<MidiSource>
+smf_source (Session& session, std::string const& path, std::string const& name,
+	    std::vector<Tessera::SMF::MidiEvent> const& events)
+{
+	std::string file = Glib::build_filename (session.midi_path (), name + ".mid");
 	for (int n = 1; Glib::file_test (file, Glib::FILE_TEST_EXISTS); ++n) {
-		file = Glib::build_filename (session.midi_path (), base + "-" + std::to_string (n) + ".mid");
+		file = Glib::build_filename (session.midi_path (), name + "-" + std::to_string (n) + ".mid");
 	}
 	boost::shared_ptr<MidiSource> src;
 	try {
@@ -262,15 +295,63 @@ import_smf (Session& session, std::string const& path)
 		::unlink (file.c_str ());
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
-	src->set_name (base);
+	src->set_name (name);
 	src->set_origin (path);
-	session.add_source (src);
-	const samplecnt_t len = session.tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
-	if (len > 0) {
-		Region::SourceList sl (1, src);
-		session.add_whole_file_region (MidiRegion::create (session, sl, base, 0, len));
-	}
 	return src;
+}
+
+/* one source and whole-file region for each track of the file that holds
+ * events (one, empty, for a file without any) */
+std::vector<boost::shared_ptr<MidiSource>>
+import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
+{
+	std::vector<Tessera::SMF::Track> tracks;
+	try {
+		tracks = Tessera::SMF::read_tracks (path);
+	} catch (Tessera::SMF::Failed const& e) {
+		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
+	}
+	std::vector<std::pair<std::string, Tessera::SMF::Track const*>> wanted;
+	std::string const base = base_name_of (path);
+	for (size_t i = 0; i < tracks.size (); ++i) {
+		if (!tracks[i].events.empty ()) {
+			wanted.emplace_back (std::string (), &tracks[i]);
+			wanted.back ().first = track_label (tracks[i], (int) i + 1, by);
+		}
+	}
+	static Tessera::SMF::Track const none;
+	if (wanted.size () <= 1) {
+		/* a file of one voice keeps the file's name */
+		wanted.assign (1, std::make_pair (base, wanted.empty () ? &none : wanted.front ().second));
+	} else {
+		for (auto& w : wanted) {
+			w.first = base + "-" + w.first;
+		}
+	}
+	/* made with the first MIDI track or import */
+	g_mkdir_with_parents (session.midi_path ().c_str (), 0755);
+	std::vector<boost::shared_ptr<MidiSource>> made;
+	try {
+		for (auto const& w : wanted) {
+			made.push_back (smf_source (session, path, w.first, w.second->events));
+		}
+	} catch (Session::Failed const&) {
+		/* all of the file or nothing */
+		for (auto const& s : made) {
+			::unlink (s->path ().c_str ());
+		}
+		throw;
+	}
+	for (auto const& src : made) {
+		session.add_source (src);
+		const samplecnt_t len =
+			session.tempo_map ().sample_at_quarter_note_rounded (src->length_beats ().to_double ());
+		if (len > 0) {
+			Region::SourceList sl (1, src);
+			session.add_whole_file_region (MidiRegion::create (session, sl, src->name (), 0, len));
+		}
+	}
+	return made;
 }
 
 } // namespace
@@ -387,7 +468,9 @@ Session::import_files (ImportStatus& status)
 		status.set_doing_what ("Importing " + Glib::path_get_basename (path));
 		try {
 			if (is_smf (path)) {
-				status.sources.push_back (import_smf (*this, path));
+				for (auto const& s : import_smf (*this, path, status.midi_track_name_source)) {
+					status.sources.push_back (s);
+				}
 			} else {
 				for (auto const& s : import_audio (*this, path, status.quality, &status)) {
 					status.sources.push_back (s);
