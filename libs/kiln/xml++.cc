@@ -981,6 +981,17 @@ xml_invalid_char (char const* s, size_t n)
 {
 	size_t i = 0;
 	while (i < n) {
+		/* eight printable ASCII bytes at a time: no byte with its top bit
+		 * set, none below 0x20 */
+		if (n - i >= 8) {
+			uint64_t w;
+			memcpy (&w, s + i, 8);
+			const uint64_t high = 0x8080808080808080ull;
+			if (!(w & high) && !((w - 0x2020202020202020ull) & high)) {
+				i += 8;
+				continue;
+			}
+		}
 		unsigned char const c = static_cast<unsigned char> (s[i]);
 		if (c >= 0x20 && c < 0x80) {
 			++i;

@@ -76,6 +76,23 @@ ControlList::operator= (ControlList const& o)
 	return *this;
 }
 
+ControlList&
+ControlList::operator= (ControlList&& o)
+{
+	if (this != &o) {
+		{
+			std::unique_lock<std::shared_mutex> lm (_lock);
+			std::unique_lock<std::shared_mutex> olm (o._lock);
+			_interpolation = o._interpolation;
+			_lower = o._lower;
+			_upper = o._upper;
+			_events.swap (o._events);
+		}
+		mark_dirty ();
+	}
+	return *this;
+}
+
 ControlList::~ControlList ()
 {
 	for (ControlEvent* e : _events) {

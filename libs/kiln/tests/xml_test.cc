@@ -466,6 +466,16 @@ TEST (XMLText, TextPassesTheCheckWhenTheParserReadsIt)
 		{ "U+FFFF", "\xef\xbf\xbf", 0 },
 		{ "past U+10FFFF", "\xf4\x90\x80\x80", 0 },
 		{ "cut short", "a\xe2\x99", 1 },
+		/* past eight bytes the check goes a word at a time */
+		{ "long plain text", "a line of plain text, ~ and DEL \x7f", std::string::npos },
+		{ "long with breaks", "one\ttwo\nthree four five", std::string::npos },
+		{ "control code in the first word",
+		  "abc\x01"
+		  "defghijk",
+		  3 },
+		{ "control code after a word", "        \x1f", 8 },
+		{ "Latin-1 byte after a word", "ArrangeCaf\xe9 etc.", 10 },
+		{ "long two-byte text", "cr\xc3\xa9\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu", std::string::npos },
 	};
 	for (auto const& c : cases) {
 		const size_t n = c.in.size ();

@@ -144,7 +144,8 @@ private:
 
 	void read_gain (XMLNode const&);
 	void read_compound_parts (XMLNode const&);
-	void init_lists ();
+	/* fades: whether to build the default ones (a state read makes its own) */
+	void init_lists (bool fades = true);
 	void read_fades_and_envelope (XMLNode const&);
 	void write_fades_and_envelope (XMLNode&) const;
 	/* a fade list was restored (undo, redo): follow it */

@@ -80,12 +80,17 @@ public:
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
+	/* as set_state, but a state without a point is refused and leaves the
+	 * list as it was */
+	int set_state_with_points (XMLNode const&);
 
 	Kiln::Signal1<void, AutoState> automation_state_changed;
 	/* a saved state was restored (undo, redo, load) */
 	Kiln::Signal0<void> StateChanged;
 
 private:
+	int restore (XMLNode const&, bool need_points);
+
 	std::atomic<int> _state { Off };
 	std::atomic<bool> _touching { false };
 	std::atomic<bool> _touched { false };

@@ -31,3 +31,16 @@ TEST (StateText, ControlCharactersThatXmlCannotHoldAreDropped)
 	ASSERT_TRUE (tree.read_buffer (SORREL::state_to_text (root))) << tree.error_message ();
 	EXPECT_EQ (tree.root ()->property ("name")->value (), "bellhere");
 }
+
+/* the saved bytes: what each character becomes in a value and in text */
+TEST (StateText, EscapesAsTheFileHasThem)
+{
+	XMLNode root ("Session");
+	root.set_property ("name", std::string ("a\"b<&>c\n\t\r\x07"
+						"d"));
+	root.add_child ("note")->add_content ("q\"<&>\n\t\r\x07z");
+	EXPECT_EQ (SORREL::state_to_text (root), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+						 "<Session name=\"a&quot;b&lt;&amp;&gt;c&#10;&#9;&#13;d\">\n"
+						 "  <note>q\"&lt;&amp;&gt;\n\t\rz</note>\n"
+						 "</Session>\n");
+}

@@ -60,6 +60,8 @@ public:
 	/* the events from start to end, moved to start at 0 */
 	ControlList (ControlList const&, double start, double end);
 	ControlList& operator= (ControlList const&);
+	/* takes o's events without copying them; o keeps the old ones */
+	ControlList& operator= (ControlList&& o);
 	virtual ~ControlList ();
 
 	/* a new empty list of the same kind (cut and copy make these) */

@@ -247,10 +247,17 @@ read_double (char const*& in, double& v)
 	if (p == start) {
 		return false;
 	}
-	const std::string piece (start, p);
-	char* end = nullptr;
-	v = strtod (piece.c_str (), &end);
-	return end == piece.c_str () + piece.size () && !std::isinf (v);
+	/* from_chars takes no plus sign */
+	char const* const first = *start == '+' ? start + 1 : start;
+	const std::from_chars_result r = std::from_chars (first, p, v);
+	if (r.ec == std::errc::result_out_of_range) {
+		/* overflow fails; underflow takes what strtod gives */
+		const std::string piece (start, p);
+		char* end = nullptr;
+		v = strtod (piece.c_str (), &end);
+		return end == piece.c_str () + piece.size () && !std::isinf (v);
+	}
+	return r.ec == std::errc () && r.ptr == p;
 }
 
 } // namespace
@@ -258,27 +265,33 @@ read_double (char const*& in, double& v)
 int
 AutomationList::set_state (XMLNode const& node, int)
 {
+	return restore (node, false);
+}
+
+int
+AutomationList::set_state_with_points (XMLNode const& node)
+{
+	return restore (node, true);
+}
+
+int
+AutomationList::restore (XMLNode const& node, bool need_points)
+{
 	if (node.name () != xml_node_name) {
 		return -1;
 	}
-	std::string s;
-	if (node.get_property ("id", s)) {
-		set_id (s);
-	}
 	int style = (int) interpolation ();
-	if (node.get_property ("interpolation-style", style) && style >= Discrete && style <= Exponential) {
-		set_interpolation ((InterpolationStyle) style);
-	}
-	if (node.get_property ("state", s)) {
-		/* a pass never resumes from a saved state: writing becomes touching */
-		AutoState st = string_to_auto_state (s);
-		set_automation_state (st == Write ? Touch : st);
+	if (!node.get_property ("interpolation-style", style) || style < Discrete || style > Exponential) {
+		style = (int) interpolation ();
 	}
 	/* events in time order, each a time and a finite value; a damaged
 	 * line ends the list there */
-	ControlList fresh (parameter (), interpolation ());
+	ControlList fresh (parameter (), (InterpolationStyle) style);
 	fresh.set_range (lower (), upper ());
-	for (XMLNode const* c : node.children ("events")) {
+	for (XMLNode const* c : node.children ()) {
+		if (c->name () != "events") {
+			continue;
+		}
 		std::string const& text = c->child_content ();
 		char const* in = text.c_str ();
 		double when, value, last = -std::numeric_limits<double>::infinity ();
@@ -290,7 +303,20 @@ AutomationList::set_state (XMLNode const& node, int)
 			last = when;
 		}
 	}
-	ControlList::operator= (fresh);
+	if (need_points && fresh.empty ()) {
+		return -1;
+	}
+	std::string s;
+	if (node.get_property ("id", s)) {
+		set_id (s);
+	}
+	set_interpolation ((InterpolationStyle) style);
+	if (node.get_property ("state", s)) {
+		/* a pass never resumes from a saved state: writing becomes touching */
+		AutoState st = string_to_auto_state (s);
+		set_automation_state (st == Write ? Touch : st);
+	}
+	ControlList::operator= (std::move (fresh));
 	StateChanged (); /* EMIT SIGNAL */
 	return 0;
 }

@@ -109,7 +109,7 @@ AudioRegion::inverse_gain (FadeShape s, double g)
 }
 
 void
-AudioRegion::init_lists ()
+AudioRegion::init_lists (bool fades)
 {
 	_fade_in.reset (new AutomationList (Tessera::Parameter (FadeInAutomation)));
 	_fade_out.reset (new AutomationList (Tessera::Parameter (FadeOutAutomation)));
@@ -122,7 +122,12 @@ AudioRegion::init_lists ()
 	_envelope->set_range (0.0, 2.0);
 	_envelope->fast_simple_add (0.0, 1.0);
 	_envelope->fast_simple_add ((double) std::max<samplecnt_t> (1, _length), 1.0);
-	set_default_fades ();
+	if (fades) {
+		set_default_fades ();
+	} else {
+		set_fade_in_active (true);
+		set_fade_out_active (true);
+	}
 
 	_fade_in->StateChanged.connect_same_thread (_list_connections, [this] () { fade_list_restored (true); });
 	_fade_out->StateChanged.connect_same_thread (_list_connections, [this] () { fade_list_restored (false); });
@@ -327,9 +332,8 @@ AudioRegion::read_fades_and_envelope (XMLNode const& node)
 	for (Part const& p : parts) {
 		XMLNode const* c = node.child (p.name);
 		XMLNode const* l = c ? c->child (AutomationList::xml_node_name.c_str ()) : 0;
-		/* read into a copy: a list the file damaged leaves the region's own */
-		AutomationList fresh (*p.list);
-		if (!l || fresh.set_state (*l, 0) || fresh.empty ()) {
+		/* a list the file damaged leaves the region's own */
+		if (!l || p.list->set_state_with_points (*l)) {
 			damaged |= c != 0;
 			/* the shortest fade of the shape the file gives */
 			if (p.list == _fade_in) {
@@ -337,11 +341,7 @@ AudioRegion::read_fades_and_envelope (XMLNode const& node)
 			} else if (p.list == _fade_out) {
 				set_fade_out (_fade_out_shape, min_fade_length);
 			}
-			continue;
 		}
-		fresh.set_range (p.list->lower (), p.list->upper ());
-		p.list->set_state (*l, 0);
-		p.list->set_range (fresh.lower (), fresh.upper ());
 	}
 	if (damaged) {
 		_session.note_repair ("region fades or envelopes that could not be read were left at their defaults");

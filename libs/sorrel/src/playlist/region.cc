@@ -704,7 +704,8 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs, samplepos_t start,
 AudioRegion::AudioRegion (Session& s, SourceList const& srcs, XMLNode const& node)
 	: Region (s, srcs, node)
 {
-	init_lists ();
+	/* reading the fades sets each from the file or to its default */
+	init_lists (false);
 	read_gain (node);
 	read_fades_and_envelope (node);
 	read_compound_parts (node);

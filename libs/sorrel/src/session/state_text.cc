@@ -11,7 +11,18 @@ namespace {
 void
 escape (std::string& out, std::string const& s, bool attribute)
 {
-	for (unsigned char c : s) {
+	/* plain runs go out whole: almost every value is one */
+	char const* p = s.data ();
+	char const* const e = p + s.size ();
+	char const* run = p;
+	for (; p < e; ++p) {
+		const unsigned char c = (unsigned char) *p;
+		if (c >= 0x20 ? (c != '&' && c != '<' && c != '>' && (c != '"' || !attribute))
+			      : (!attribute && (c == '\n' || c == '\t' || c == '\r'))) {
+			continue;
+		}
+		out.append (run, p);
+		run = p + 1;
 		switch (c) {
 		case '&':
 			out += "&amp;";
@@ -23,26 +34,19 @@ escape (std::string& out, std::string const& s, bool attribute)
 			out += "&gt;";
 			break;
 		case '"':
-			if (attribute) {
-				out += "&quot;";
-			} else {
-				out += '"';
-			}
+			out += "&quot;";
 			break;
 		default:
 			/* line breaks and tabs in attributes would be normalised to
 			 * blanks by a reader; control characters are not XML at all */
-			if (c < 0x20 && (attribute || (c != '\n' && c != '\t' && c != '\r'))) {
-				if (c == '\n' || c == '\t' || c == '\r') {
-					char buf[8];
-					snprintf (buf, sizeof (buf), "&#%d;", c);
-					out += buf;
-				}
-			} else {
-				out += (char) c;
+			if (c == '\n' || c == '\t' || c == '\r') {
+				char buf[8];
+				snprintf (buf, sizeof (buf), "&#%d;", c);
+				out += buf;
 			}
 		}
 	}
+	out.append (run, e);
 }
 
 void
