@@ -531,16 +531,7 @@ PluginPinWidget::popup_input_menu (guint button, guint32 time)
 		append (item);
 		++added;
 	}
-	if (_input_menu.get_children ().empty ()) {
-		return false;
-	}
-	if (added == 0) {
-		/* nothing after the separator */
-		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
-		_input_menu.remove (*items.back ());
-	}
-	_input_menu.popup (button, time);
-	return true;
+	return show_input_menu (added, button, time);
 }
 
 void
@@ -633,6 +624,21 @@ PluginPinWidget::add_sidechain_port (bool midi)
 }
 
 bool
+PluginPinWidget::show_input_menu (int added, guint button, guint32 time)
+{
+	if (_input_menu.get_children ().empty ()) {
+		return false;
+	}
+	if (added == 0) {
+		/* nothing after the separator */
+		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
+		_input_menu.remove (*items.back ());
+	}
+	_input_menu.popup (button, time);
+	return true;
+}
+
+bool
 PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint32 time)
 {
 	const DataType type = midi ? DataType::MIDI : DataType::AUDIO;
@@ -676,16 +682,7 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 		append (item);
 		++added;
 	}
-	if (_input_menu.get_children ().empty ()) {
-		return false;
-	}
-	if (added == 0) {
-		/* nothing after the separator */
-		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
-		_input_menu.remove (*items.back ());
-	}
-	_input_menu.popup (button, time);
-	return true;
+	return show_input_menu (added, button, time);
 }
 
 void

@@ -124,6 +124,9 @@ private:
 	void disconnect_sidechain ();
 	/* a side-chain port's source: the menu of the routes that may feed it */
 	bool popup_port_menu (bool midi, uint32_t port, guint button, guint32 time);
+	/* the input menu as built, without a separator that ends it when no
+	 * route followed (added); false when it holds nothing */
+	bool show_input_menu (int added, guint button, guint32 time);
 	void add_sidechain_port (bool midi);
 	uint32_t add_port_to_table (bool midi, uint32_t port, uint32_t row, bool can_remove);
 	/* the route that holds the insert, or null */

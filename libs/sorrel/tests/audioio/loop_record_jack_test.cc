@@ -14,72 +14,19 @@
 #include "sorrel/playlist.h"
 #include "sorrel/session_configuration.h"
 
-#include "../session_fixture.h"
-#include "jack_test_server.h"
+#include "jack_session_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-/* a client of the test's own whose output counts its samples, so that
- * each recorded sample tells which one it was */
-class CountingClient
-{
-public:
-	CountingClient ()
-	{
-		jack_status_t st;
-		client = jack_client_open ("counter", JackNoStartServer, &st);
-		if (!client) {
-			return;
-		}
-		out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-		jack_set_process_callback (client, &CountingClient::process, this);
-		jack_activate (client);
-	}
-	~CountingClient ()
-	{
-		if (client) {
-			jack_deactivate (client);
-			jack_client_close (client);
-		}
-	}
-	/* the buffer is handed over by the server, which the thread checker does not see */
-	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
-	{
-		CountingClient* self = static_cast<CountingClient*> (arg);
-		float* o = static_cast<float*> (jack_port_get_buffer (self->out, n));
-		for (jack_nframes_t i = 0; i < n; ++i) {
-			o[i] = (float) self->count++;
-		}
-		return 0;
-	}
-	jack_client_t* client = nullptr;
-	jack_port_t* out = nullptr;
-	uint32_t count = 0; // the process thread's only
-};
-
-class LoopRecordJackTest : public SorrelTest::SessionTest
+class LoopRecordJackTest : public SorrelTest::JackSessionTest
 {
 protected:
-	void SetUp () override
+	LoopRecordJackTest ()
+		: JackSessionTest ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" })
 	{
-		ASSERT_FALSE (server.name ().empty ()) << server.error ();
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
-		ASSERT_TRUE (server.start ()) << server.error ();
-		SessionTest::SetUp ();
-		ASSERT_EQ (engine->stop (), 0);
-		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
-		ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
 	}
-	void TearDown () override
-	{
-		SessionTest::TearDown ();
-		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
-	}
-
-	SorrelTest::JackTestServer server { { "-r", "48000", "-p", "256", "-C", "2", "-P", "2" } };
 };
 
 std::vector<Sample>
@@ -100,7 +47,9 @@ TEST_F (LoopRecordJackTest, EachPassRoundTheLoopIsARegionOfItsOwnStackedOverTheL
 		SCOPED_TRACE (layered ? "layered" : "not layered");
 		auto s = make_session (layered ? "loop-layered" : "loop-replacing");
 		s->config.set_layered_record_mode (layered);
-		CountingClient src;
+		/* each recorded sample tells which one it was */
+		uint32_t count = 0; // the client's process thread's only
+		SorrelTest::FeedClient src ("counter", [&count] { return (float) count++; });
 		ASSERT_TRUE (src.client);
 		auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 		t->input ()->disconnect_all ();

@@ -13,34 +13,19 @@
 #include "sorrel/return.h"
 #include "sorrel/send.h"
 
-#include "../session_fixture.h"
-#include "jack_test_server.h"
+#include "jack_session_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-class PortInsertJackTest : public SorrelTest::SessionTest
+class PortInsertJackTest : public SorrelTest::JackSessionTest
 {
 protected:
-	void SetUp () override
+	PortInsertJackTest ()
+		: JackSessionTest ({ "-r", "48000", "-p", "256" })
 	{
-		ASSERT_FALSE (server.name ().empty ()) << server.error ();
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
-		ASSERT_TRUE (server.start ()) << server.error ();
-		SessionTest::SetUp ();
-		ASSERT_EQ (engine->stop (), 0);
-		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
-		ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
 	}
-	void TearDown () override
-	{
-		SessionTest::TearDown ();
-		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
-	}
-
-	SorrelTest::JackTestServer server { { "-r", "48000", "-p", "256" } };
 };
 
 } // namespace

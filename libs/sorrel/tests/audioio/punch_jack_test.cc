@@ -12,69 +12,19 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 
-#include "../session_fixture.h"
-#include "jack_test_server.h"
+#include "jack_session_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-/* a client of the test's own whose output carries a constant */
-class FeedClient
-{
-public:
-	FeedClient ()
-	{
-		jack_status_t st;
-		client = jack_client_open ("source", JackNoStartServer, &st);
-		if (!client) {
-			return;
-		}
-		out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-		jack_set_process_callback (client, &FeedClient::process, this);
-		jack_activate (client);
-	}
-	~FeedClient ()
-	{
-		if (client) {
-			jack_deactivate (client);
-			jack_client_close (client);
-		}
-	}
-	/* the buffer is handed over by the server, which the thread checker does not see */
-	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
-	{
-		float* o = static_cast<float*> (jack_port_get_buffer (static_cast<FeedClient*> (arg)->out, n));
-		for (jack_nframes_t i = 0; i < n; ++i) {
-			o[i] = 0.25f;
-		}
-		return 0;
-	}
-	jack_client_t* client = nullptr;
-	jack_port_t* out = nullptr;
-};
-
-class PunchJackTest : public SorrelTest::SessionTest
+class PunchJackTest : public SorrelTest::JackSessionTest
 {
 protected:
-	void SetUp () override
+	PunchJackTest ()
+		: JackSessionTest ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" })
 	{
-		ASSERT_FALSE (server.name ().empty ()) << server.error ();
-		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
-		ASSERT_TRUE (server.start ()) << server.error ();
-		SessionTest::SetUp ();
-		ASSERT_EQ (engine->stop (), 0);
-		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
-		ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
 	}
-	void TearDown () override
-	{
-		SessionTest::TearDown ();
-		server.stop ();
-		unsetenv ("JACK_DEFAULT_SERVER");
-	}
-
-	SorrelTest::JackTestServer server { { "-r", "48000", "-p", "256", "-C", "2", "-P", "2" } };
 };
 
 } // namespace
@@ -82,7 +32,7 @@ protected:
 TEST_F (PunchJackTest, TheTakeCoversExactlyThePunchRange)
 {
 	auto s = make_session ("punch");
-	FeedClient src;
+	SorrelTest::FeedClient src ("source", [] { return 0.25f; });
 	ASSERT_TRUE (src.client);
 	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
 	t->input ()->disconnect_all ();

@@ -1,0 +1,89 @@
+/* The engine's session on a JACK dummy server of the test's own, and a
+ * JACK client of the test's own whose one output plays what it is given. */
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include "../session_fixture.h"
+#include "jack_test_server.h"
+
+namespace SorrelTest {
+
+class JackSessionTest : public SessionTest
+{
+protected:
+	explicit JackSessionTest (std::vector<std::string> const& driver_args)
+		: server (driver_args)
+	{
+	}
+	void SetUp () override
+	{
+		ASSERT_FALSE (server.name ().empty ()) << server.error ();
+		setenv ("JACK_DEFAULT_SERVER", server.name ().c_str (), 1);
+		ASSERT_TRUE (server.start ()) << server.error ();
+		SessionTest::SetUp ();
+		ASSERT_EQ (engine->stop (), 0);
+		ASSERT_TRUE (engine->set_backend ("JACK", "Unit-Test", ""));
+		ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
+	}
+	void TearDown () override
+	{
+		SessionTest::TearDown ();
+		server.stop ();
+		unsetenv ("JACK_DEFAULT_SERVER");
+	}
+
+	JackTestServer server;
+};
+
+/* "<name>:out" carries one sample of next () after another, called in the
+ * client's process thread */
+class FeedClient
+{
+public:
+	FeedClient (char const* name, std::function<float ()> next)
+		: _next (std::move (next))
+	{
+		jack_status_t st;
+		client = jack_client_open (name, JackNoStartServer, &st);
+		if (!client) {
+			return;
+		}
+		out = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+		jack_set_process_callback (client, &FeedClient::process, this);
+		jack_activate (client);
+	}
+	~FeedClient ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+		}
+	}
+	FeedClient (FeedClient const&) = delete;
+	FeedClient& operator= (FeedClient const&) = delete;
+
+	jack_client_t* client = nullptr;
+	jack_port_t* out = nullptr;
+
+private:
+	/* the buffer is handed over by the server, which the thread checker does not see */
+	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
+	{
+		FeedClient* self = static_cast<FeedClient*> (arg);
+		float* o = static_cast<float*> (jack_port_get_buffer (self->out, n));
+		for (jack_nframes_t i = 0; i < n; ++i) {
+			o[i] = self->_next ();
+		}
+		return 0;
+	}
+	std::function<float ()> _next;
+};
+
+} // namespace SorrelTest
