@@ -578,9 +578,6 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 		}
 		return true;
 	}
-	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && show_io_editor (p)) {
-		return true;
-	}
 	if (!child && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && _route) {
 		/* below the rows: new plug-ins go where the click was */
 		_insert_position = _display.place_placeholder_at_y ((int) ev->y);

@@ -195,6 +195,8 @@ public:
 	/* builds if needed and raises a plug-in insert's pin window */
 	void manage_pins (boost::shared_ptr<SORREL::Processor>);
 	bool processor_can_be_edited (boost::shared_ptr<SORREL::Processor>) const;
+	/* true for an aux send, for which no editor opens */
+	bool edit_aux_send (boost::shared_ptr<SORREL::Processor>) const;
 	bool one_processor_can_be_edited () const;
 	/* "<route>: <insert> (by <maker>)"; without an owner "<insert> (by <maker>)" */
 	static std::string generate_processor_title (boost::shared_ptr<SORREL::PluginInsert>,
@@ -335,10 +337,6 @@ private:
 	static void register_new_actions (Glib::RefPtr<Gtk::ActionGroup> const&);
 	/* the bus submenus and the new and rename items, for this opening */
 	void update_new_menu_items ();
-	/* the editor window of a send or a port insert, made at its first
-	 * double click and kept while the box lives; false for other kinds */
-	bool show_io_editor (boost::shared_ptr<SORREL::Processor>);
-	std::vector<std::pair<boost::weak_ptr<SORREL::Processor>, std::unique_ptr<Gtk::Window>>> _io_editors;
 	Gtk::Menu* build_bus_menu (bool foldback, bool existing, void (*chosen) (boost::weak_ptr<SORREL::Route>));
 	void send_io_finished (int result, boost::weak_ptr<SORREL::Send>, Gtk::Window*);
 	static void rb_choose_plugin ();

@@ -29,9 +29,6 @@
 #include "config/actions.h"
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "processors/io_processor_ui.h"
-#include "processors/return_ui.h"
-#include "processors/send_ui.h"
 #include "routing/io_selector.h"
 
 using namespace SORREL;
@@ -475,47 +472,4 @@ ProcessorBox::rb_rename ()
 	if (_current_processor_box) {
 		_current_processor_box->rename_processors ();
 	}
-}
-
-bool
-ProcessorBox::show_io_editor (boost::shared_ptr<Processor> p)
-{
-	boost::shared_ptr<PortInsert> insert = boost::dynamic_pointer_cast<PortInsert> (p);
-	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (p);
-	boost::shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (p);
-	if (!_session || (!insert && !send && !ret)) {
-		return false;
-	}
-	Gtk::Window* w = 0;
-	for (auto i = _io_editors.begin (); i != _io_editors.end ();) {
-		boost::shared_ptr<Processor> q = i->first.lock ();
-		if (!q) {
-			i = _io_editors.erase (i);
-			continue;
-		}
-		if (q == p) {
-			w = i->second.get ();
-		}
-		++i;
-	}
-	if (!w) {
-		std::unique_ptr<Gtk::Window> made;
-		if (insert) {
-			made.reset (new PortInsertWindow (_session, insert));
-		} else if (ret) {
-			if (!SORREL_UI_UTILS::engine_is_running ()) {
-				return false;
-			}
-			made.reset (new ReturnUIWindow (ret, _session));
-			/* the return's name alone */
-			made->set_title (ret->name ());
-		} else {
-			made.reset (new SendUIWindow (send, _session));
-		}
-		w = made.get ();
-		_io_editors.emplace_back (boost::weak_ptr<Processor> (p), std::move (made));
-	}
-	w->show_all ();
-	w->present ();
-	return true;
 }

@@ -9,15 +9,21 @@
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
 #include "config/i18n.h"
 #include "config/utils.h"
+#include "processors/io_processor_ui.h"
 #include "processors/plugin_pin_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
+#include "processors/return_ui.h"
+#include "processors/send_ui.h"
 
 using boost::shared_ptr;
 using boost::weak_ptr;
@@ -45,6 +51,19 @@ frozen (shared_ptr<Route> const& r)
 {
 	shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
 	return t && t->freeze_state () == Track::Frozen;
+}
+
+bool
+is_aux_send (shared_ptr<Processor> const& p)
+{
+	return (bool) boost::dynamic_pointer_cast<InternalSend> (p);
+}
+
+bool
+wants_pin_proxy (shared_ptr<Processor> const& p)
+{
+	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	return pi && !pi->is_channelstrip ();
 }
 
 } // namespace
@@ -145,9 +164,13 @@ ProcessorWindowProxy::find (shared_ptr<Processor> const& p)
 bool
 ProcessorWindowProxy::wants_proxy (shared_ptr<Processor> const& p)
 {
-	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	/* the channel strip's own stages have their editors in the strip */
-	return pi && !pi->is_channelstrip ();
+	if (boost::dynamic_pointer_cast<PluginInsert> (p)) {
+		/* the channel strip's own stages have their editors in the strip */
+		return wants_pin_proxy (p);
+	}
+	/* an aux send is edited on its bus's strip, not in a window */
+	return boost::dynamic_pointer_cast<PortInsert> (p) || boost::dynamic_pointer_cast<Return> (p) ||
+	       (boost::dynamic_pointer_cast<Send> (p) && !is_aux_send (p));
 }
 
 void
@@ -173,21 +196,50 @@ ProcessorWindowProxy::get (bool create)
 		return _window;
 	}
 	_built_custom = _wants_custom;
-	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	if (!pi || frozen (r)) {
+	if (frozen (r)) {
 		return 0;
 	}
 	try {
-		PluginUIWindow* w = new PluginUIWindow (pi, _built_custom);
-		w->set_title (ProcessorBox::generate_processor_title (pi, r));
-		_window = w;
+		_window = build_window (p, r);
 	} catch (std::exception const& e) {
 		Kiln::error << string_compose (_ ("Cannot open the editor of \"%1\": %2"), p->name (), e.what ())
 			    << endmsg;
 		return 0;
 	}
+	if (!_window) {
+		return 0;
+	}
 	setup ();
 	return _window;
+}
+
+Gtk::Window*
+ProcessorWindowProxy::build_window (shared_ptr<Processor> const& p, shared_ptr<Route> const& r) const
+{
+	if (shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+		PluginUIWindow* w = new PluginUIWindow (pi, _built_custom);
+		w->set_title (ProcessorBox::generate_processor_title (pi, r));
+		return w;
+	}
+	/* the editors of sends, returns and inserts show ports, which a
+	 * stopped engine does not have */
+	if (!SORREL_UI_UTILS::engine_is_running ()) {
+		return 0;
+	}
+	Session* session = &r->session ();
+	if (shared_ptr<PortInsert> pi = boost::dynamic_pointer_cast<PortInsert> (p)) {
+		return new PortInsertWindow (session, pi);
+	}
+	if (shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (p)) {
+		ReturnUIWindow* w = new ReturnUIWindow (ret, session);
+		w->set_title (ret->name ());
+		return w;
+	}
+	shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (p);
+	if (send && !is_aux_send (p)) {
+		return new SendUIWindow (send, session);
+	}
+	return 0;
 }
 
 void
@@ -286,7 +338,7 @@ void
 ProcessorBox::maybe_add_processor_pin_mgr (weak_ptr<Processor> w)
 {
 	shared_ptr<Processor> p = w.lock ();
-	if (!p || !_route || PluginPinWindowProxy::find (p) || !ProcessorWindowProxy::wants_proxy (p)) {
+	if (!p || !_route || PluginPinWindowProxy::find (p) || !wants_pin_proxy (p)) {
 		return;
 	}
 	PluginPinWindowProxy* wp = new PluginPinWindowProxy (PluginPinWindowProxy::proxy_name (*_route, *p), _route, w);
@@ -351,7 +403,15 @@ ProcessorBox::processor_can_be_edited (shared_ptr<Processor> p) const
 	if (frozen (_route)) {
 		return false;
 	}
-	return (bool) boost::dynamic_pointer_cast<PluginInsert> (p);
+	/* aux sends count too, though they open nothing */
+	return boost::dynamic_pointer_cast<Send> (p) || boost::dynamic_pointer_cast<Return> (p) ||
+	       boost::dynamic_pointer_cast<PluginInsert> (p) || boost::dynamic_pointer_cast<PortInsert> (p);
+}
+
+bool
+ProcessorBox::edit_aux_send (shared_ptr<Processor> p) const
+{
+	return is_aux_send (p);
 }
 
 bool
@@ -382,7 +442,7 @@ ProcessorBox::generic_edit_processor (shared_ptr<Processor> p)
 void
 ProcessorBox::open_editor (shared_ptr<Processor> p, bool custom)
 {
-	if (!p || !SORREL_UI_UTILS::engine_is_running ()) {
+	if (!p || edit_aux_send (p) || !SORREL_UI_UTILS::engine_is_running ()) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {

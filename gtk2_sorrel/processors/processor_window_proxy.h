@@ -1,5 +1,6 @@
 /* ProcessorWindowProxy: the one window proxy of a route's processor that
- * has an editor window (plug-in inserts for now). It builds the editor on
+ * has an editor window (plug-in inserts, port inserts, returns and sends
+ * other than aux sends). It builds the editor on
  * first use, keeps it while hidden, remembers whether the plug-in's own
  * editor or the generic one was asked for, and saves that with the
  * window's place and visibility in the session's "UI" node under the name
@@ -86,6 +87,9 @@ private:
 	bool _wants_custom;
 
 	void drop_if_wrong_kind ();
+	/* the editor of the processor's kind, or none; may throw */
+	Gtk::Window* build_window (boost::shared_ptr<SORREL::Processor> const&,
+				   boost::shared_ptr<SORREL::Route> const&) const;
 };
 
 class PluginPinWindowProxy : public RouteProcessorProxy

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/dialog.h>
@@ -400,15 +401,24 @@ TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 }
 
-/* A double click on a send's or a port insert's row opens its editor;
- * a second one brings back the same window. */
+/* A double click on an external send's, a return's or a port insert's
+ * row opens its editor, a second one on the shown editor hides it and a
+ * third brings back the same window; an aux send counts as editable but
+ * opens nothing. */
 TEST_F (ProcessorBoxNewTest, ADoubleClickOnASendOrAnInsertOpensItsEditor)
 {
-	ASSERT_TRUE (s->add_internal_send (bus (), -1, track ()));
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus (), -1, track ());
+	ASSERT_TRUE (aux);
+	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (), "ext");
+	ext->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (ext, SORREL::PostFader));
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "back", 2));
+	ret->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (ret, SORREL::PostFader));
 	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "rack", 2));
 	pi->ensure_io (2);
 	ASSERT_EQ (0, track ()->add_processor (pi, SORREL::PostFader));
-	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 2; }));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 4; }));
 
 	/* the editor windows of one kind */
 	auto editors = [] (auto* kind) {
@@ -420,42 +430,67 @@ TEST_F (ProcessorBoxNewTest, ADoubleClickOnASendOrAnInsertOpensItsEditor)
 		}
 		return v;
 	};
-	auto mapped = [] (std::vector<Gtk::Window*> const& v) { return v.size () == 1 && v.front ()->get_mapped (); };
+	auto row = [&] (shared_ptr<SORREL::Processor> const& p) -> ProcessorEntry* {
+		for (ProcessorEntry* e : box ().entries ()) {
+			if (e->processor () == p) {
+				return e;
+			}
+		}
+		return 0;
+	};
 	auto double_click = [&] (ProcessorEntry* e) {
 		SorrelWidgets::SorrelButton& b = e->button ();
 		int x, y;
 		ASSERT_TRUE (screen_origin (b, x, y));
 		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x + b.get_width () / 2),
 				    std::to_string (y + b.get_height () / 2) }));
+		/* well after the last one, or the toolkit counts a triple click */
+		g_usleep (800000);
 		ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+		settle (5);
 	};
-	ProcessorEntry* send_row = 0;
-	ProcessorEntry* insert_row = 0;
-	for (ProcessorEntry* e : box ().entries ()) {
-		(e->processor () == pi ? insert_row : send_row) = e;
-	}
-	ASSERT_TRUE (send_row && insert_row);
-	for (int round = 0; round < 2; ++round) {
-		SCOPED_TRACE (round);
-		ASSERT_NO_FATAL_FAILURE (double_click (send_row));
-		ASSERT_TRUE (run_until ([&] { return mapped (editors ((SendUIWindow*) 0)); })) << "the send's editor";
-		/* out of the box's way, still shown */
-		editors ((SendUIWindow*) 0).front ()->move (1100, 600);
+
+	ASSERT_TRUE (row (aux));
+	EXPECT_TRUE (box ().processor_can_be_edited (aux));
+	EXPECT_FALSE (box ().find_window_proxy (aux)) << "an aux send has no window";
+	ASSERT_NO_FATAL_FAILURE (double_click (row (aux)));
+	EXPECT_TRUE (editors ((SendUIWindow*) 0).empty ()) << "an aux send opens nothing";
+
+	struct Kind {
+		shared_ptr<SORREL::Processor> p;
+		std::function<std::vector<Gtk::Window*> ()> windows;
+		int y;
+	} const kinds[] = {
+		{ ext, [&] { return editors ((SendUIWindow*) 0); }, 600 },
+		{ ret, [&] { return editors ((ReturnUIWindow*) 0); }, 350 },
+		{ pi, [&] { return editors ((PortInsertWindow*) 0); }, 100 },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.p->name ());
+		ASSERT_TRUE (box ().processor_can_be_edited (k.p));
+		ASSERT_TRUE (box ().find_window_proxy (k.p));
+		ASSERT_NO_FATAL_FAILURE (double_click (row (k.p)));
+		ASSERT_TRUE (run_until ([&] {
+			return k.windows ().size () == 1 && k.windows ().front ()->get_mapped ();
+		})) << "its editor";
+		Gtk::Window* w = k.windows ().front ();
+		EXPECT_EQ (w, box ().get_processor_ui (k.p)) << "held by the processor's proxy";
+		/* out of the box's way, so that the row stays uncovered */
+		w->move (1100, k.y);
 		settle (5);
-		ASSERT_NO_FATAL_FAILURE (double_click (insert_row));
-		ASSERT_TRUE (run_until ([&] { return mapped (editors ((PortInsertWindow*) 0)); }))
-			<< "the insert's editor";
-		editors ((PortInsertWindow*) 0).front ()->move (1100, 100);
-		settle (5);
-	}
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (dynamic_cast<SendUIWindow*> (w) || dynamic_cast<PortInsertWindow*> (w)) {
-			w->hide ();
-		}
+		ASSERT_NO_FATAL_FAILURE (double_click (row (k.p)));
+		ASSERT_TRUE (run_until ([&] { return !w->get_visible (); })) << "the second double click hides it";
+		ASSERT_NO_FATAL_FAILURE (double_click (row (k.p)));
+		ASSERT_TRUE (run_until ([&] { return w->get_mapped (); })) << "the third shows it again";
+		EXPECT_EQ (std::vector<Gtk::Window*> { w }, k.windows ()) << "the same window";
+		w->hide ();
 	}
 	track ()->remove_processor (pi, 0, true);
-	track ()->remove_processor (track ()->internal_send_for (bus ()), 0, true);
+	track ()->remove_processor (ret, 0, true);
+	track ()->remove_processor (ext, 0, true);
+	track ()->remove_processor (aux, 0, true);
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+	EXPECT_TRUE (editors ((PortInsertWindow*) 0).empty ()) << "a gone processor takes its window along";
 }
 
 /* The rename dialog gives the processor the wanted name, or the first

@@ -363,6 +363,105 @@ TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcross
 	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
 }
 
+/* An external send's and a port insert's editors are saved with their
+ * place and visibility; after a reload the send's window comes back where
+ * it was, while the insert's, a dialog, is not reopened. */
+TEST_F (ProcessorWindowsTest, SendAndInsertWindowsAreSavedAndReopenedAcrossAReload)
+{
+	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (0), "ext");
+	ext->ensure_io (2);
+	ASSERT_EQ (0, track (0)->add_processor (ext, SORREL::PostFader));
+	shared_ptr<SORREL::PortInsert> ins (new SORREL::PortInsert (*s, "rack", 2));
+	ins->ensure_io (2);
+	ASSERT_EQ (0, track (0)->add_processor (ins, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return rows (0) == 3; }));
+
+	SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
+	int rx, ry;
+	ASSERT_TRUE (screen_origin (row, rx, ry));
+	int const px = rx + row.get_width () + 60;
+	struct Kind {
+		shared_ptr<Processor> p;
+		int y;
+		bool reopened;
+		std::string name;
+	} kinds[] = {
+		{ ext, 234, true, "" },
+		{ ins, 434, false, "" },
+	};
+	for (Kind& k : kinds) {
+		SCOPED_TRACE (k.p->name ());
+		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (k.p);
+		ASSERT_TRUE (wp);
+		k.name = "P-" + track (0)->id ().to_s () + "-" + k.p->id ().to_s ();
+		EXPECT_EQ (k.name, wp->name ());
+		box (0).edit_processor (k.p);
+		ASSERT_TRUE (run_until ([&] { return wp->get (false) && wp->get (false)->get_mapped (); }));
+		Gtk::Window* w = wp->get (false);
+		w->move (px, k.y);
+		ASSERT_TRUE (run_until ([&] {
+			int x, y;
+			w->get_position (x, y);
+			return x == px && y == k.y;
+		}));
+	}
+	ASSERT_EQ (0, ui->save_state_canfail ());
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.p->name ());
+		XMLNode const* saved = saved_window (k.name);
+		ASSERT_TRUE (saved);
+		int x = -1, y = -1;
+		bool visible = false;
+		EXPECT_TRUE (saved->get_property ("x-off", x) && saved->get_property ("y-off", y));
+		EXPECT_EQ (px, x);
+		EXPECT_EQ (k.y, y);
+		EXPECT_TRUE (saved->get_property ("visible", visible) && visible);
+	}
+
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	ASSERT_NO_FATAL_FAILURE (show_mixer (2));
+	s = ui->session ();
+	ASSERT_TRUE (run_until ([&] { return strip ("Track 1") && rows (0) == 3; }));
+	/* the reloaded processors, by their ids */
+	auto reloaded = [&] (Kind const& k) {
+		for (ProcessorEntry* e : box (0).entries ()) {
+			if (e->processor ()->id () == k.p->id ()) {
+				return e->processor ();
+			}
+		}
+		return shared_ptr<Processor> ();
+	};
+	for (Kind const& k : kinds) {
+		ASSERT_TRUE (reloaded (k)) << k.name;
+		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (reloaded (k));
+		ASSERT_TRUE (wp) << k.name;
+		EXPECT_EQ (k.name, wp->name ());
+		EXPECT_TRUE (wp->visible ()) << k.name << " saved as shown";
+	}
+	WM::Manager::instance ().show_visible ();
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.name);
+		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (reloaded (k));
+		if (!k.reopened) {
+			EXPECT_FALSE (wp->get (false)) << "a dialog is not reopened";
+			continue;
+		}
+		ASSERT_TRUE (run_until ([&] { return wp->get (false) && wp->get (false)->get_mapped (); }));
+		ASSERT_TRUE (run_until ([&] {
+			int x, y;
+			wp->get (false)->get_position (x, y);
+			return x == px && y == k.y;
+		}));
+		wp->hide ();
+	}
+	SORREL::ProcessorList gone;
+	for (Kind const& k : kinds) {
+		gone.push_back (reloaded (k));
+	}
+	ASSERT_EQ (0, track (0)->remove_processors (gone));
+	ASSERT_TRUE (run_until ([&] { return rows (0) == 1; }));
+}
+
 TEST_F (ProcessorWindowsTest, TheContextMenuOpensEitherKindOfEditorForTheClickedRow)
 {
 	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
