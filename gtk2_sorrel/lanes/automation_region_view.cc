@@ -7,6 +7,9 @@
 #include "guikit/keyboard.h"
 #include "horolog/beats.h"
 #include "kiln/event_loop.h"
+#include "kiln/memento_command.h"
+#include "sorrel/automation_list.h"
+#include "sorrel/automation_type.h"
 #include "sorrel/event_type_map.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
@@ -201,6 +204,57 @@ AutomationRegionView::add_automation_event (samplepos_t when, double y)
 	c->add (pt);
 	model->apply_command (*s, c);
 	s->set_dirty ();
+	return true;
+}
+
+bool
+AutomationRegionView::paste (samplepos_t pos, uint32_t paste_count, float,
+			     boost::shared_ptr<Tessera::ControlList const> list)
+{
+	SORREL::Session* s = _lane.session ();
+	boost::shared_ptr<SORREL::AutomationList> alist = _line ? _line->the_list () : nullptr;
+	if (!alist || !list || !s) {
+		return false;
+	}
+	if (s->transport_rolling () && alist->automation_write ()) {
+		/* the engine writes this list now */
+		return false;
+	}
+	double length = 0;
+	{
+		std::shared_lock<std::shared_mutex> lm (list->lock ());
+		if (!list->empty ()) {
+			length = list->events ().back ()->when;
+		}
+	}
+	const uint32_t type = list->parameter ().type ();
+	SORREL::samplecnt_t offset;
+	if (type >= SORREL::MidiCCAutomation && type <= SORREL::MidiChannelPressureAutomation) {
+		/* controller data: all earlier copies at once, then the grid */
+		offset = trackview.editor.get_paste_offset (pos, paste_count > 0 ? 1 : 0,
+							    (SORREL::samplecnt_t) std::llround (length * paste_count));
+	} else {
+		offset = trackview.editor.get_paste_offset (pos, paste_count, (SORREL::samplecnt_t) length);
+	}
+	pos += offset;
+
+	const samplepos_t source_start = _region->position () - _region->start ();
+	const double model_pos = _source_converter->from (pos - source_start);
+	/* from samples and heights to this line's ticks and values */
+	Tessera::ControlList values (*list);
+	for (Tessera::ControlList::iterator i = values.begin (); i != values.end (); ++i) {
+		const samplepos_t at = pos - source_start + (samplepos_t) std::llround ((*i)->when);
+		(*i)->when = std::round (_source_converter->from (at) - model_pos);
+		double v = (*i)->value;
+		_line->view_to_model_coord_y (v);
+		(*i)->value = v;
+	}
+	XMLNode& before = alist->get_state ();
+	if (!alist->paste (values, model_pos)) {
+		delete &before;
+		return false;
+	}
+	s->add_command (new MementoCommand<SORREL::AutomationList> (*alist.get (), &before, &alist->get_state ()));
 	return true;
 }
 

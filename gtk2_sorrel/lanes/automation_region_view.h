@@ -14,6 +14,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "kiln/scoped_connections.h"
+#include "tessera/control_list.h"
 #include "tessera/parameter.h"
 
 #include "lanes/region_view.h"
@@ -40,6 +41,13 @@ public:
 	/* a point at when (samples from the source's start) and y (pixels
 	 * from the view's top); false when nothing was added */
 	bool add_automation_event (SORREL::samplepos_t when, double y);
+	/* a list of the editor's cut buffer (times in samples from its start,
+	 * values as heights on a line) put in at the session position pos,
+	 * moved on past earlier pastes there; one command added to the
+	 * caller's undo step; false without a line or while the engine
+	 * writes it */
+	bool paste (SORREL::samplepos_t pos, uint32_t paste_count, float times,
+		    boost::shared_ptr<Tessera::ControlList const>);
 
 	bool set_position (SORREL::samplepos_t, void* src, double* delta = 0) override;
 	void set_height (double) override;

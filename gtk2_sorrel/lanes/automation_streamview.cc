@@ -38,6 +38,7 @@ AutomationStreamView::add_region_view_internal (boost::shared_ptr<SORREL::Region
 		if (rv->region () == region) {
 			rv->set_valid (true);
 			rv->enable_display (wait_for_data);
+			display_region (static_cast<AutomationRegionView*> (rv));
 			return 0;
 		}
 	}
@@ -49,6 +50,7 @@ AutomationStreamView::add_region_view_internal (boost::shared_ptr<SORREL::Region
 	if (wait_for_data) {
 		v->enable_display (true);
 	}
+	display_region (v);
 	boost::weak_ptr<SORREL::Region> wr (region);
 	region->DropReferences.connect (
 		*this, invalidator (*this), [this, wr] () { remove_region_view (wr); }, Guikit::UI::instance ());
@@ -171,4 +173,28 @@ AutomationStreamView::clear ()
 	for (boost::shared_ptr<AutomationLine> const& l : get_lines ()) {
 		l->clear ();
 	}
+}
+
+bool
+AutomationStreamView::paste (SORREL::samplepos_t pos, uint32_t paste_count, float times,
+			     boost::shared_ptr<Tessera::ControlList const> list)
+{
+	if (_region_views.empty ()) {
+		return false;
+	}
+	_region_views.sort ([] (RegionView const* a, RegionView const* b) {
+		return a->region ()->position () < b->region ()->position ();
+	});
+	RegionView* target = _region_views.front ();
+	for (RegionView* rv : _region_views) {
+		if (rv->region ()->position () <= pos) {
+			target = rv;
+		}
+	}
+	boost::shared_ptr<SORREL::Region> r = target->region ();
+	AutomationRegionView* arv = dynamic_cast<AutomationRegionView*> (target);
+	if (!arv || pos < r->position () || pos > r->position () + r->length ()) {
+		return false;
+	}
+	return arv->paste (pos, paste_count, times, list);
 }

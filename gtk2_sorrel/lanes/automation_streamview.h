@@ -42,6 +42,12 @@ public:
 			      std::list<Selectable*>&);
 	void set_selected_points (PointSelection&);
 	void clear ();
+	/* a cut buffer list pasted into the region under pos (both its ends
+	 * included); false when pos lies outside every region */
+	bool paste (SORREL::samplepos_t pos, uint32_t paste_count, float times,
+		    boost::shared_ptr<Tessera::ControlList const>);
+	/* run after a view is added or shown again; its line keeps itself current */
+	void display_region (AutomationRegionView*) {}
 
 private:
 	AutomationTimeAxisView& _automation_lane;

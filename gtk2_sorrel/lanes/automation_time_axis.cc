@@ -28,6 +28,7 @@
 #include "config/utils.h"
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
+#include "lanes/automation_region_view.h"
 #include "lanes/automation_streamview.h"
 #include "lanes/ghostregion.h"
 #include "lanes/paste_context.h"
@@ -835,21 +836,38 @@ AutomationTimeAxisView::color_handler ()
 void
 AutomationTimeAxisView::cut_copy_clear (Selection& selection, Editing::CutCopyOp op)
 {
-	for (boost::shared_ptr<AutomationLine> const& l : lines ()) {
-		cut_copy_clear_one (*l, selection, op);
+	if (_line) {
+		cut_copy_clear_one (*_line, selection, op);
+	}
+	if (!_view) {
+		return;
+	}
+	for (RegionView* rv : _view->region_view_list ()) {
+		AutomationRegionView* arv = dynamic_cast<AutomationRegionView*> (rv);
+		boost::shared_ptr<AutomationLine> line = arv ? arv->get_line () : nullptr;
+		if (line) {
+			/* a region's line holds its whole source: only what the region plays */
+			boost::shared_ptr<SORREL::Region> r = rv->region ();
+			cut_copy_clear_one (*line, selection, op, r->position (), r->position () + r->length ());
+		}
 	}
 }
 
 void
-AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op)
+AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& selection, Editing::CutCopyOp op,
+					    samplepos_t from, samplepos_t to)
 {
 	if (selection.time.empty () || op < Editing::Delete || op > Editing::Clear) {
 		return;
 	}
 	boost::shared_ptr<SORREL::AutomationList> alist = line.the_list ();
 	SORREL::AudioRange const& r = selection.time.front ();
-	double const start = line.time_converter ().from (r.start);
-	double const end = line.time_converter ().from (r.end);
+	if (std::max (r.start, from) > std::min (r.end, to)) {
+		return;
+	}
+	/* the line's model times count from its origin on the timeline */
+	double const start = line.time_converter ().from (std::max (r.start, from) - line.origin ());
+	double const end = line.time_converter ().from (std::min (r.end, to) - line.origin ());
 	{
 		/* a range without events changes nothing and gives nothing */
 		std::shared_lock<std::shared_mutex> lm (alist->lock ());
@@ -876,12 +894,13 @@ AutomationTimeAxisView::cut_copy_clear_one (AutomationLine& line, Selection& sel
 	if (!got || op == Editing::Delete) {
 		return;
 	}
-	/* the buffer holds heights on the line, so a paste fits any lane */
+	/* the buffer holds samples from its start and heights on the line,
+	 * so a paste fits any lane */
+	samplepos_t const start_sample = line.time_converter ().to (start);
 	for (Tessera::ControlList::iterator i = got->begin (); i != got->end (); ++i) {
-		double when = (*i)->when;
 		double value = (*i)->value;
-		line.model_to_view_coord (when, value);
-		(*i)->when = when;
+		line.model_to_view_coord_y (value);
+		(*i)->when = (double) (line.time_converter ().to (start + (*i)->when) - start_sample);
 		(*i)->value = value;
 	}
 	if (op == Editing::Cut || op == Editing::Copy) {
@@ -912,8 +931,15 @@ AutomationTimeAxisView::paste (samplepos_t pos, Selection const& selection, Past
 	if (_line) {
 		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
 	}
-	/* no region lanes of automation here */
-	return false;
+	if (!_view) {
+		return false;
+	}
+	boost::shared_ptr<Tessera::ControlList> src = cut_buffer_list (selection, ctx.counts, ctx.greedy);
+	if (!src) {
+		return false;
+	}
+	ctx.counts.increase_n_lists (_parameter);
+	return _view->paste (pos, ctx.count, ctx.times, src);
 }
 
 bool

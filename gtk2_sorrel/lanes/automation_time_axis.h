@@ -16,6 +16,7 @@
  * "height", "visible". GUI thread only. */
 #pragma once
 
+#include <limits>
 #include <list>
 #include <string>
 
@@ -107,7 +108,9 @@ public:
 	 * (the caller brackets them); cut and copy put the lists taken, as
 	 * heights on the line, into the editor's cut buffer */
 	void cut_copy_clear (Selection&, Editing::CutCopyOp);
-	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp);
+	/* only over from to to, session positions */
+	void cut_copy_clear_one (AutomationLine&, Selection&, Editing::CutCopyOp, SORREL::samplepos_t from = 0,
+				 SORREL::samplepos_t to = std::numeric_limits<SORREL::samplepos_t>::max ());
 	/* the buffer's next list of this lane's parameter (with greedy, its
 	 * only list of any kind) pasted at pos; false when none fits or the
 	 * engine writes the list */

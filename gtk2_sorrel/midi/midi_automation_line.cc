@@ -11,11 +11,13 @@
 #include "guikit/gtk_ui.h"
 #include "horolog/beats.h"
 #include "kiln/event_loop.h"
+#include "notewire/midnam.h"
 #include "sorrel/automation_type.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/tempo.h"
 
 #include "lanes/time_axis_view.h"
+#include "midi/midi_time_axis.h"
 
 using SORREL::samplepos_t;
 
@@ -98,6 +100,25 @@ MidiAutomationLine::~MidiAutomationLine ()
 	_idle_load.disconnect ();
 	_mirror_connections.drop_connections ();
 	_model_connections.drop_connections ();
+}
+
+std::string
+MidiAutomationLine::get_verbose_cursor_string (double fraction) const
+{
+	if (_parameter.type () != SORREL::MidiCCAutomation) {
+		return AutomationLine::get_verbose_cursor_string (fraction);
+	}
+	MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (trackview ().get_parent ());
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> names = mtv ? mtv->get_device_names () : nullptr;
+	if (!names) {
+		return AutomationLine::get_verbose_cursor_string (fraction);
+	}
+	MIDI::Name::ValueNameList const* values =
+		names->value_name_list_by_control (mtv->gui_property ("midnam-custom-device-mode"),
+						   mtv->get_channel_for_add (), (uint8_t) _parameter.id ());
+	const uint16_t v = (uint16_t) std::floor (std::max (0.0, std::min (127.0, 127.0 * fraction)));
+	std::string const* name = values ? MIDI::Name::max_value_below (*values, v) : nullptr;
+	return name ? *name : AutomationLine::get_verbose_cursor_string (fraction);
 }
 
 samplepos_t

@@ -63,6 +63,9 @@ public:
 	static SORREL::ParameterDescriptor describe (Tessera::Parameter const&);
 	static boost::shared_ptr<SORREL::AutomationList> new_list (Tessera::Parameter const&);
 
+	/* a controller's value by the name the lane's instrument gives it */
+	std::string get_verbose_cursor_string (double fraction) const override;
+
 	/* where the source starts on the timeline */
 	SORREL::samplepos_t origin () const override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
@@ -230,6 +231,31 @@ StepEditor::stop_step_editing ()
 void
 StepEditor::check_step_edit ()
 {
+	Kiln::RingBufferNPT<unsigned char>& incoming = _track->step_edit_ring_buffer ();
+	if (!incoming.read_space ()) {
+		return;
+	}
+	std::vector<unsigned char> buf (32);
+	while (incoming.read_space ()) {
+		int64_t time;
+		uint32_t type, size;
+		if (incoming.read ((unsigned char*) &time, sizeof (time)) != sizeof (time) ||
+		    incoming.read ((unsigned char*) &type, sizeof (type)) != sizeof (type) ||
+		    incoming.read ((unsigned char*) &size, sizeof (size)) != sizeof (size)) {
+			return;
+		}
+		if (size > buf.size ()) {
+			buf.resize (size);
+		}
+		if (incoming.read (buf.data (), size) != size) {
+			return;
+		}
+		/* only note-ons are steps, the note of the window's length; one
+		 * of velocity 0 is how many keyboards end a note */
+		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] > 0) {
+			step_add_note (buf[0] & 0x0f, buf[1], buf[2], Beats ());
+		}
+	}
 }
 
 int

@@ -39,7 +39,7 @@ public:
 
 	void start_step_editing ();
 	void stop_step_editing ();
-	/* the track's step input; it keeps none yet, so there is nothing to read */
+	/* the notes played at the track's input since the last call, entered */
 	void check_step_edit ();
 
 	/* a zero length (at most a tick) is the current note length */

@@ -123,6 +123,17 @@ read_name_set (XMLNode const& node, ChannelNameSet& set)
 }
 
 void
+read_values (XMLNode const& list, ValueNameList& values)
+{
+	for (XMLNode const* v : list.children ("Value")) {
+		long val;
+		if (number (*v, "Number", 0, 16383, val)) {
+			values[(uint16_t) val] = prop (*v, "Name");
+		}
+	}
+}
+
+void
 read_device (XMLNode const& node, MasterDeviceNames& dev)
 {
 	for (XMLNode const* c : node.children ()) {
@@ -167,6 +178,8 @@ read_device (XMLNode const& node, MasterDeviceNames& dev)
 					take (*n);
 				}
 			}
+		} else if (what == "ValueNameList") {
+			read_values (*c, dev.value_lists[prop (*c, "Name")]);
 		} else if (what == "ControlNameList") {
 			ControlNameList& controls = dev.control_lists[prop (*c, "Name")];
 			for (XMLNode const* n : c->children ("Control")) {
@@ -183,12 +196,10 @@ read_device (XMLNode const& node, MasterDeviceNames& dev)
 				control.name = prop (*n, "Name");
 				if (XMLNode const* vs = n->child ("Values")) {
 					for (XMLNode const* l : vs->children ("ValueNameList")) {
-						for (XMLNode const* v : l->children ("Value")) {
-							long val;
-							if (number (*v, "Number", 0, 16383, val)) {
-								control.values[(uint16_t) val] = prop (*v, "Name");
-							}
-						}
+						read_values (*l, control.values);
+					}
+					if (XMLNode const* u = vs->child ("UsesValueNameList")) {
+						control.value_list = prop (*u, "Name");
 					}
 				}
 				controls[control.number] = control;
@@ -269,6 +280,28 @@ MasterDeviceNames::control_names (std::string const& mode, uint8_t channel) cons
 	}
 	auto l = control_lists.find (set->control_list);
 	return l == control_lists.end () ? nullptr : &l->second;
+}
+
+ValueNameList const*
+MasterDeviceNames::value_name_list_by_control (std::string const& mode, uint8_t channel, uint8_t number) const
+{
+	ControlNameList const* controls = control_names (mode, channel);
+	auto c = controls ? controls->find (number) : ControlNameList::const_iterator ();
+	if (!controls || c == controls->end ()) {
+		return nullptr;
+	}
+	if (!c->second.values.empty ()) {
+		return &c->second.values;
+	}
+	auto l = value_lists.find (c->second.value_list);
+	return l == value_lists.end () || c->second.value_list.empty () ? nullptr : &l->second;
+}
+
+std::string const*
+max_value_below (ValueNameList const& values, uint16_t v)
+{
+	auto i = values.upper_bound (v);
+	return i == values.begin () ? nullptr : &(--i)->second;
 }
 
 bool

@@ -66,7 +66,14 @@ struct Control {
 	uint16_t number = 0;
 	std::string name;
 	std::map<uint16_t, std::string> values;
+	/* the device's named value list used when values is empty */
+	std::string value_list;
 };
+
+/* value to its name */
+typedef std::map<uint16_t, std::string> ValueNameList;
+/* the name of the highest named value at or below v; null when none */
+std::string const* max_value_below (ValueNameList const&, uint16_t v);
 
 typedef std::map<uint16_t, Control> ControlNameList;
 typedef std::map<uint8_t, std::string> NoteNameList;
@@ -98,6 +105,7 @@ public:
 	std::map<std::string, ChannelNameSet> channel_name_sets;
 	std::map<std::string, NoteNameList> note_lists;
 	std::map<std::string, ControlNameList> control_lists;
+	std::map<std::string, ValueNameList> value_lists;
 
 	CustomDeviceMode const* custom_device_mode_by_name (std::string const&) const;
 	ChannelNameSet const* channel_name_set_by_channel (std::string const& mode, uint8_t channel) const;
@@ -105,6 +113,9 @@ public:
 	std::string patch_name (std::string const& mode, uint8_t channel, int bank, uint8_t program) const;
 	std::string note_name (std::string const& mode, uint8_t channel, uint8_t note) const;
 	ControlNameList const* control_names (std::string const& mode, uint8_t channel) const;
+	/* the names of a controller's values on a channel; null when unnamed */
+	ValueNameList const* value_name_list_by_control (std::string const& mode, uint8_t channel,
+							 uint8_t number) const;
 };
 
 class MIDINameDocument

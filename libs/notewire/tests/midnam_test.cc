@@ -61,7 +61,12 @@ const std::string synth = R"(<?xml version="1.0" encoding="UTF-8"?>
       <Control Type="7bit" Number="74" Name="Cutoff">
         <Values><ValueNameList><Value Number="0" Name="Closed"/></ValueNameList></Values>
       </Control>
+      <Control Type="7bit" Number="10" Name="Pan"><Values><UsesValueNameList Name="Sides"/></Values></Control>
+      <Control Type="7bit" Number="11" Name="Lost"><Values><UsesValueNameList Name="Missing"/></Values></Control>
     </ControlNameList>
+    <ValueNameList Name="Sides">
+      <Value Number="0" Name="Left"/><Value Number="64" Name="Centre"/><Value Number="65" Name="Right"/>
+    </ValueNameList>
   </MasterDeviceNames>
 </MIDINameDocument>
 )";
@@ -164,6 +169,37 @@ TEST_F (MidnamTest, ADocumentNamesPatchesNotesAndControllersByModeAndChannel)
 	m.remove_custom_midnam ("Synth Plug");
 	EXPECT_FALSE (m.document_by_model ("Synth Plug"));
 	EXPECT_EQ (changes, 3);
+}
+
+TEST_F (MidnamTest, ControllerValuesAreNamedFromTheControlOrANamedList)
+{
+	std::string why;
+	ASSERT_TRUE (MidiPatchManager::instance ().load_file (write ("acme.midnam", synth), why)) << why;
+	std::shared_ptr<MasterDeviceNames> dev = MidiPatchManager::instance ().device_names ("Acme One");
+	ASSERT_TRUE (dev);
+	struct Case {
+		uint8_t channel, control;
+		uint16_t value;
+		char const* want; // null: no name
+	};
+	const Case cases[] = {
+		{ 0, 10, 0, "Left" },    { 0, 10, 63, "Left" }, { 0, 10, 64, "Centre" }, { 0, 10, 127, "Right" },
+		{ 0, 74, 90, "Closed" }, { 0, 11, 0, nullptr }, // the list it uses is not in the document
+		{ 0, 7, 0, nullptr },                           // a controller without names
+		{ 9, 10, 0, nullptr },                          // a channel whose name set lists no controls
+	};
+	for (Case const& c : cases) {
+		ValueNameList const* l = dev->value_name_list_by_control ("Multi", c.channel, c.control);
+		std::string const* got = l ? max_value_below (*l, c.value) : nullptr;
+		if (c.want) {
+			ASSERT_TRUE (got) << "cc " << (int) c.control << " value " << c.value;
+			EXPECT_EQ (*got, c.want) << "cc " << (int) c.control << " value " << c.value;
+		} else {
+			EXPECT_FALSE (got) << "cc " << (int) c.control << " channel " << (int) c.channel;
+		}
+	}
+	ValueNameList const from_five = { { 5, "Five" } };
+	EXPECT_FALSE (max_value_below (from_five, 4)) << "nothing named at or below";
 }
 
 TEST_F (MidnamTest, HostileOrDamagedDocumentsAreRefusedWithAMessage)

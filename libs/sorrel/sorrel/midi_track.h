@@ -22,6 +22,7 @@
 #include <glibmm/threads.h>
 
 #include <kiln/ringbuffer.h>
+#include <kiln/ringbufferNPT.h>
 
 #include <tessera/parameter.h>
 
@@ -73,9 +74,16 @@ public:
 	/* Step entry: the GUI enters notes one by one instead of the track
 	 * recording them. Not kept in the state; StepEditStatusChange tells
 	 * of every change, in the setter's thread. */
-	bool step_editing () const { return _step_editing; }
+	bool step_editing () const { return _step_editing.load (); }
 	void set_step_editing (bool);
 	Kiln::Signal1<void, bool> StepEditStatusChange;
+	/* While step editing, what comes in at the track's MIDI input (after
+	 * its capture channels) is also written here by the audio thread,
+	 * each event whole or not at all: its time (a session sample, signed,
+	 * 8 bytes), its type (4 bytes, 1 for MIDI), its size n (unsigned, 4
+	 * bytes, host byte order) and its n bytes. The step editor in the GUI
+	 * thread is the one reader. */
+	Kiln::RingBufferNPT<unsigned char>& step_edit_ring_buffer () { return _step_edit_ring; }
 
 	/* Whether the track takes what comes in at its MIDI input (on at
 	 * first); off, the input's events are dropped before they reach the
@@ -166,7 +174,10 @@ private:
 	/* written under the lock (the ring has one writer), read by the audio thread */
 	Kiln::RingBuffer<ImmediateEvent> _immediate_events { 512 };
 	Glib::Threads::Mutex _immediate_write_lock;
-	bool _step_editing = false;
+	std::atomic<bool> _step_editing { false };
+	Kiln::RingBufferNPT<unsigned char> _step_edit_ring { 64 * 1024 };
+	/* audio thread */
+	void write_step_edit_input (samplepos_t position);
 	NoteMode _note_mode = Sustained;
 	/* mode << 16 | mask, read whole by the audio thread */
 	std::atomic<uint32_t> _playback_channels { 0xffff };

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <gdkmm/pixbuf.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include "guikit/action_manager.h"
+#include "notewire/midnam.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -23,8 +25,10 @@
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
+#include "tableau/text.h"
 
 #include "editor/editor.h"
+#include "editor/verbose_cursor.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
 #include "lanes/automation_streamview.h"
@@ -599,4 +603,126 @@ TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	undo ();
 	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
+}
+
+/* Points of one region copied over a time range land with the paste key
+ * in the region under the pointer, one undo step; a second paste there
+ * follows the first; a paste between regions changes nothing. */
+TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
+{
+	using Horolog::Beats;
+	const std::vector<Pt> cc = { Pt { Beats (1, 0), 40 }, Pt { Beats (2, 0), 80 }, Pt { Beats (3, 0), 100 },
+				     Pt { Beats (6, 0), 10 } };
+	boost::shared_ptr<SORREL::MidiRegion> a, b;
+	/* a over the session's beats 2 to 10, b over 12 to 20 */
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("Copied", cc, 2 * beat));
+	b = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, source ("Pasted")), "Pasted", 0, 8 * beat);
+	track->playlist ()->add_region (b, 12 * beat);
+	ASSERT_TRUE (run_until ([&] { return view_of (b) && view_of (b)->get_line (); }));
+	settle ();
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	/* a's source beats 1 to 3, on the lane under the pointer */
+	ed->get_selection ().set (3 * beat, 5 * beat);
+	ed->get_selection ().clear_tracks ();
+	settle ();
+	auto key_at = [&] (samplepos_t where, char const* k) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to (at (where, 20)));
+		xdo_step (std::string ("key ") + k);
+		run_pending ();
+	};
+	/* the lane's own copy: the editor's lane selection cannot hold a
+	 * controller lane yet, so its copy key does not reach one */
+	cc_lane->cut_copy_clear (ed->get_selection (), Editing::Copy);
+	ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u) << "the range of a's line";
+	EXPECT_EQ (points (a), cc) << "a copy leaves the points";
+
+	const uint32_t depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (key_at (14 * beat, "ctrl+v"));
+	const std::vector<Pt> once = { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 100 } };
+	ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << points (b).size ();
+	EXPECT_EQ (points (a), cc) << "the region copied from is untouched";
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_EQ (s->next_undo (), "paste");
+
+	/* again at the same place: after the first copy's two beats */
+	ASSERT_NO_FATAL_FAILURE (key_at (14 * beat, "ctrl+v"));
+	const std::vector<Pt> twice = { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 40 },
+					Pt { Beats (5, 0), 80 }, Pt { Beats (6, 0), 100 } };
+	ASSERT_TRUE (run_until ([&] { return points (b) == twice; })) << points (b).size ();
+	EXPECT_EQ (s->undo_depth (), depth + 2);
+
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << "undo takes one paste away";
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (b).empty (); }));
+
+	/* between the regions: nothing to paste into */
+	ASSERT_NO_FATAL_FAILURE (key_at (11 * beat, "ctrl+v"));
+	paint ();
+	EXPECT_TRUE (points (b).empty ());
+	EXPECT_EQ (points (a), cc);
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+}
+
+/* With an instrument whose patch-name document names a controller's
+ * values, the pointer over a point of that controller shows the value's
+ * name beside it; a value below every name, or the Generic model, shows
+ * the number. */
+TEST_F (AutomationRegionsTest, APointShowsTheNameTheInstrumentGivesItsValue)
+{
+	const std::string doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <MasterDeviceNames>
+    <Manufacturer>Test</Manufacturer>
+    <Model>Named Volume</Model>
+    <CustomDeviceMode Name="Only">
+      <ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="All"/></ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="All">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <UsesControlNameList Name="Controls"/>
+    </ChannelNameSet>
+    <ControlNameList Name="Controls">
+      <Control Type="7bit" Number="7" Name="Volume"><Values><UsesValueNameList Name="Levels"/></Values></Control>
+    </ControlNameList>
+    <ValueNameList Name="Levels"><Value Number="20" Name="Quiet"/><Value Number="100" Name="Loud"/></ValueNameList>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+	const std::string path = Glib::build_filename (home, "named.midnam");
+	Glib::file_set_contents (path, doc);
+	std::string why;
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_file (path, why)) << why;
+
+	using Horolog::Beats;
+	const std::vector<Pt> cc = { Pt { Beats (1, 0), 10 }, Pt { Beats (3, 0), 50 }, Pt { Beats (5, 0), 110 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Names", cc, 0));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+
+	SorrelCanvas::Text* text = dynamic_cast<SorrelCanvas::Text*> (ed->verbose_cursor ()->canvas_item ());
+	ASSERT_TRUE (text);
+	auto shown_over = [&] (uint32_t i) {
+		ControlPoint* cp = line->nth (i);
+		const Duple p = line->canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ()));
+		/* from beside the point on the lane, so the pointer enters it */
+		pointer_to (Duple (p.x + 30, p.y));
+		pointer_to (p);
+		EXPECT_TRUE (run_until ([&] { return ed->verbose_cursor ()->visible (); })) << "point " << i;
+		return text->text ();
+	};
+	const std::string numbers[] = { shown_over (0), shown_over (1), shown_over (2) };
+	EXPECT_NE (numbers[0], numbers[1]) << "the Generic model names nothing: the values show";
+
+	lane->model_changed ("Named Volume");
+	ASSERT_EQ (lane->gui_property ("midnam-model-name"), "Named Volume");
+	const char* const want[] = { nullptr, "Quiet", "Loud" };
+	for (uint32_t i = 0; i < 3; ++i) {
+		EXPECT_EQ (shown_over (i), want[i] ? want[i] : numbers[i]) << "point " << i;
+	}
+	lane->model_changed ("Generic");
 }

@@ -2,7 +2,7 @@
  * JACK client of the test's own sending notes: while it records, the
  * lane shows each note as it comes in (a held note grows with the take, a
  * note-off ends it); once the transport stops the take's region holds
- * the notes in its place. */
+ * the notes in its place. Notes played during step entry go in as steps. */
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
@@ -31,6 +31,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "midi/step_editor.h"
 #include "tests/app_fixture.h"
 #include "tests/jack_midi_sender.h"
 
@@ -234,4 +235,78 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	EXPECT_EQ (notes, (std::vector<uint8_t> { 60, 64, 67, 72, 72 })) << "the take holds the notes";
 	ASSERT_TRUE (run_until ([&] { return item_of (tv, 60) && item_of (tv, 64); })) << "and its view shows them";
 	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
+}
+
+/* While step entry is on, the note-ons played at the track's input are
+ * entered one after another at the step position, each the step entry
+ * window's note length, on their channel at their velocity; note-offs,
+ * note-ons of velocity 0 and other messages are not steps; with step
+ * entry off nothing is entered. */
+TEST_F (MidiRecordJackTest, NotesPlayedAtTheInputDuringStepEntryAreEnteredAsSteps)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed && s);
+	ASSERT_TRUE (show_editor ());
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	boost::shared_ptr<SORREL::MidiTrack> t = s->new_midi_track (1, "Steps").front ();
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 0; }));
+
+	t->set_step_editing (true);
+	run_pending ();
+	StepEditor* se = lane->step_editor ();
+	ASSERT_TRUE (se && se->step_region ());
+	EXPECT_EQ (se->note_length (), Horolog::Beats (1, 0)) << "the window's quarter note";
+	SORREL::MidiModel& model = se->step_region ()->midi_source ()->model ();
+	auto notes = [&] () {
+		/* start in ticks, length in ticks, channel, note, velocity */
+		std::vector<std::vector<int64_t>> got;
+		SORREL::MidiModel::ReadLock lm = model.read_lock ();
+		for (auto const& n : model.notes ()) {
+			got.push_back ({ n->time ().to_ticks (), n->length ().to_ticks (), n->channel (), n->note (),
+					 n->velocity () });
+		}
+		return got;
+	};
+
+	const std::vector<Bytes> played = {
+		{ 0x90, 60, 100 }, { 0x80, 60, 0 }, { 0x92, 62, 64 }, { 0x92, 62, 0 }, { 0xc0, 5 },
+		{ 0x90, 64, 90 },  { 0x80, 64, 0 }, { 0x90, 65, 80 }, { 0x80, 65, 0 },
+	};
+	for (Bytes const& m : played) {
+		ASSERT_NO_FATAL_FAILURE (send (m));
+	}
+	const std::vector<std::vector<int64_t>> four = {
+		{ 0, 1920, 0, 60, 100 }, { 1920, 1920, 2, 62, 64 }, { 3840, 1920, 0, 64, 90 }, { 5760, 1920, 0, 65, 80 }
+	};
+	ASSERT_TRUE (run_until ([&] { return notes ().size () >= 4u; }));
+	run_pending ();
+	EXPECT_EQ (notes (), four) << "at the quarter-note steps";
+	EXPECT_EQ (se->beat_position (), Horolog::Beats (4, 0));
+
+	t->set_step_editing (false);
+	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (send ({ 0x90, 67, 100 }));
+	ASSERT_NO_FATAL_FAILURE (send ({ 0x80, 67, 0 }));
+	for (int i = 0; i < 10; ++i) {
+		run_pending ();
+		g_usleep (20000);
+	}
+	EXPECT_EQ (notes (), four) << "nothing is entered once step entry is off";
+	t->set_step_editing (true);
+	run_pending ();
+	for (int i = 0; i < 10; ++i) {
+		run_pending ();
+		g_usleep (20000);
+	}
+	EXPECT_EQ (notes (), four) << "nor what was played while it was off";
+	t->set_step_editing (false);
+	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
+	s->remove_route (t);
+	run_pending ();
 }

@@ -218,6 +218,9 @@ MidiTrack::add_playback_midi (samplepos_t pos, pframes_t nframes, bool rolling)
 		});
 		_midi_buf.swap (_merge_buf);
 	}
+	if (_step_editing.load (std::memory_order_relaxed)) {
+		write_step_edit_input (pos);
+	}
 	/* what came in is recorded, not what the regions play */
 	capture_midi_inputs (pos, nframes, rolling, _midi_buf);
 	_playback_buf.clear ();
@@ -454,10 +457,30 @@ MidiTrack::set_state (XMLNode const& node, int version)
 }
 
 void
+MidiTrack::write_step_edit_input (samplepos_t pos)
+{
+	_midi_buf.for_each ([this, pos] (pframes_t t, uint32_t size, uint8_t const* d) {
+		/* one write a whole event, so a reader never sees half of one;
+		 * long system-exclusive messages are of no use to step entry */
+		unsigned char ev[16 + 240];
+		if (size > sizeof (ev) - 16 || _step_edit_ring.write_space () < 16 + size) {
+			return;
+		}
+		const int64_t when = pos + (int64_t) t;
+		const uint32_t type = 1;
+		memcpy (ev, &when, 8);
+		memcpy (ev + 8, &type, 4);
+		memcpy (ev + 12, &size, 4);
+		memcpy (ev + 16, d, size);
+		_step_edit_ring.write (ev, 16 + size);
+	});
+}
+
+void
 MidiTrack::set_step_editing (bool yn)
 {
-	if (yn != _step_editing) {
-		_step_editing = yn;
+	if (yn != _step_editing.load ()) {
+		_step_editing.store (yn);
 		_session.step_edit_status_change (yn);
 		StepEditStatusChange (yn); /* EMIT SIGNAL */
 	}
