@@ -73,6 +73,9 @@ Editor::region_view_family_event (GdkEvent* ev, Item* item, RegionView* rv, Item
 		if (tracks_entered) {
 			set_entered_regionview (rv);
 			sensitize_the_right_region_actions (true);
+			/* a region on an automation lane lies over the lane's
+			 * background: the keys still act on that lane */
+			keep_lane_entered (&rv->get_time_axis_view ());
 		}
 		return enter_handler (item, ev, type);
 	case GDK_LEAVE_NOTIFY:

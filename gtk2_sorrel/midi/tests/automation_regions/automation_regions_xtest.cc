@@ -605,8 +605,8 @@ TEST_F (AutomationRegionsTest, TheLineBetweenTwoPointsOfARegionMovesUpAsOne)
 	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
 }
 
-/* Points of one region copied over a time range land with the paste key
- * in the region under the pointer, one undo step; a second paste there
+/* Points of one region copied over a time range with the copy key land
+ * with the paste key in the region under the pointer, one undo step; a second paste there
  * follows the first; a paste between regions changes nothing. */
 TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 {
@@ -631,13 +631,13 @@ TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 		xdo_step (std::string ("key ") + k);
 		run_pending ();
 	};
-	/* the lane's own copy: the editor's lane selection cannot hold a
-	 * controller lane yet, so its copy key does not reach one */
-	cc_lane->cut_copy_clear (ed->get_selection (), Editing::Copy);
+	/* the copy key over a's region: no lane selected, the one under the pointer */
+	ASSERT_NO_FATAL_FAILURE (key_at (4 * beat, "ctrl+c"));
 	ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u) << "the range of a's line";
 	EXPECT_EQ (points (a), cc) << "a copy leaves the points";
 
 	const uint32_t depth = s->undo_depth ();
+
 	ASSERT_NO_FATAL_FAILURE (key_at (14 * beat, "ctrl+v"));
 	const std::vector<Pt> once = { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 100 } };
 	ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << points (b).size ();
@@ -662,6 +662,89 @@ TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 	paint ();
 	EXPECT_TRUE (points (b).empty ());
 	EXPECT_EQ (points (a), cc);
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+}
+
+/* The cut key takes a time range of a region's points, or the point
+ * clicked, out of the region in one undo step, and the paste key puts
+ * what it took into the region under the pointer in another; undo gives
+ * both regions back. */
+TEST_F (AutomationRegionsTest, TheCutKeyTakesPointsOutOfARegionForThePasteKey)
+{
+	using Horolog::Beats;
+	const std::vector<Pt> cc = { Pt { Beats (1, 0), 40 }, Pt { Beats (2, 0), 80 }, Pt { Beats (3, 0), 100 },
+				     Pt { Beats (6, 0), 10 } };
+	boost::shared_ptr<SORREL::MidiRegion> a, b;
+	/* a over the session's beats 2 to 10, b over 12 to 20 */
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("CutFrom", cc, 2 * beat));
+	b = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, source ("CutInto")), "CutInto", 0, 8 * beat);
+	track->playlist ()->add_region (b, 12 * beat);
+	ASSERT_TRUE (run_until ([&] { return view_of (b) && view_of (b)->get_line (); }));
+	MidiAutomationLine* line = view_of (a)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 4; }));
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+
+	struct Case {
+		const char* what;
+		bool range;             // a's source beats 1 to 3 as a time range, or a's third point clicked
+		std::vector<Pt> left;   // in a after the cut
+		std::vector<Pt> pasted; // in b after a paste at its source beat 2
+		const char* cut_undo;
+	};
+	const std::vector<Case> cases = {
+		/* the range keeps the values at its edges, so the line outside it stays */
+		{ "a range",
+		  true,
+		  { cc[0], cc[2], cc[3] },
+		  { Pt { Beats (2, 0), 40 }, Pt { Beats (3, 0), 80 }, Pt { Beats (4, 0), 100 } },
+		  "cut range" },
+		{ "a point", false, { cc[0], cc[1], cc[3] }, { Pt { Beats (2, 0), 100 } }, "cut objects" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->get_selection ().clear ();
+		settle ();
+		if (c.range) {
+			ed->get_selection ().set (3 * beat, 5 * beat);
+			ed->get_selection ().clear_tracks ();
+			ASSERT_NO_FATAL_FAILURE (pointer_to (at (4 * beat, 20)));
+		} else {
+			ControlPoint* cp = line->nth (2);
+			ASSERT_TRUE (cp);
+			const Duple p = line->canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ()));
+			ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (p.x + 30, p.y)));
+			ASSERT_NO_FATAL_FAILURE (click (p));
+			ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+			ASSERT_EQ (ed->get_selection ().points.size (), 1u) << "the click selects the point";
+		}
+		settle ();
+		const uint32_t depth = s->undo_depth ();
+		xdo_step ("key ctrl+x");
+		ASSERT_TRUE (run_until ([&] { return points (a) == c.left; })) << [&] {
+			std::string d;
+			for (Pt const& p : points (a)) {
+				d += std::to_string (p.time.to_ticks ()) + ":" + std::to_string (p.value) + " ";
+			}
+			return d;
+		}();
+		EXPECT_EQ (s->undo_depth (), depth + 1) << "the cut is one step";
+		EXPECT_EQ (s->next_undo (), c.cut_undo);
+		ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u);
+
+		ASSERT_NO_FATAL_FAILURE (pointer_to (at (14 * beat, 20)));
+		xdo_step ("key ctrl+v");
+		ASSERT_TRUE (run_until ([&] { return points (b) == c.pasted; })) << points (b).size ();
+		EXPECT_EQ (points (a), c.left) << "the paste leaves a as cut";
+		EXPECT_EQ (s->undo_depth (), depth + 2) << "the paste is one step";
+
+		undo ();
+		ASSERT_TRUE (run_until ([&] { return points (b).empty (); }));
+		undo ();
+		ASSERT_TRUE (run_until ([&] { return points (a) == cc; })) << "undo puts back what was cut";
+		ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 4; }));
+	}
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 }
 
