@@ -7,6 +7,7 @@
 
 #include <gtkmm/window.h>
 
+#include "config/timers.h"
 #include "controls/sorrel_dropdown.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
@@ -133,6 +134,7 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 
 GenericPluginControls::~GenericPluginControls ()
 {
+	_path_watch.disconnect ();
 	_program_connections.drop_connections ();
 	_control_connections.drop_connections ();
 	if (_keyboard_box.get_parent ()) {
@@ -179,6 +181,8 @@ GenericPluginControls::build_path_rows (uint32_t& row)
 		[this] (uint32_t key, std::string path) { path_property_changed (key, path); },
 		Guikit::UI::instance ());
 	pp->announce_path_properties ();
+	/* a plug-in's own reports of its files come from its run */
+	_path_watch = Timers::rapid_connect ([pp] () { pp->take_path_changes (); });
 }
 
 void

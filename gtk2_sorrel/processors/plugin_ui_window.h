@@ -67,7 +67,8 @@ class PluginPresetsUI;
  * tells its program per channel and names them also gets a table of the
  * 16 channels' programs. Both send to the owning MIDI track, otherwise
  * straight into the insert. A plug-in's file settings get a file chooser
- * each, which shows the plug-in's current file and hands it a chosen one. */
+ * each, which shows the plug-in's current file, also as the plug-in
+ * reports it, and hands it a chosen one. */
 class GenericPluginControls : public Gtk::ScrolledWindow
 {
 public:
@@ -113,6 +114,7 @@ private:
 	std::vector<ControlRow*> _rows;
 	Kiln::ScopedConnectionList _control_connections;
 	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
+	sigc::connection _path_watch;
 
 	Gtk::Expander _keyboard_expander;
 	APianoKeyboard* _keyboard;

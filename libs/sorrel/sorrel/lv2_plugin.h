@@ -5,6 +5,12 @@
  * MIDI event input, which reads the route's MIDI of the block as an atom
  * sequence. Other atom ports get a buffer of their own.
  *
+ * A writable property of the plug-in whose range is a path is a file
+ * setting: a file handed to it is sent as a set message into the
+ * plug-in's control input at its next run, and the set messages the
+ * plug-in writes on its notify output tell its current file. Only a
+ * regular file that can be read is handed over.
+ *
  * Construction (non-audio thread) loads the plug-in library and may throw
  * LV2Plugin::Failed with a message a user can act on: a plug-in that is
  * not there, needs a host feature this host lacks, or has CV ports.
@@ -16,11 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "sorrel/path_properties.h"
 #include "sorrel/plugin.h"
 
 namespace SORREL {
 
-class LV2Plugin : public Plugin
+class LV2Plugin : public Plugin, public PathProperties
 {
 public:
 	class Failed : public std::runtime_error
@@ -67,6 +74,12 @@ public:
 	/* the plug-in's pset:Preset resources, by their labels */
 	std::vector<PresetRecord> factory_presets () const override;
 
+	std::vector<Property> path_properties () const override { return _path_props; }
+	bool set_path_property (uint32_t key, std::string const& path) override;
+	void announce_path_properties () override;
+	std::string path_property (uint32_t key) const override;
+	void take_path_changes () override;
+
 	/* A URID for the URI, the same for the whole program (any thread). */
 	static uint32_t urid (std::string const& uri);
 	static std::string unurid (uint32_t);
@@ -90,6 +103,12 @@ private:
 	uint32_t _chunk_urid;
 	uint32_t _midi_event_urid;
 	DisplayImageSurface _display_surface {};
+
+	std::vector<Property> _path_props;
+	int _control_in = -1; // the atom input the set messages go into
+	int _notify_out = -1; // the atom output the plug-in reports on
+	void write_path_sets (uint8_t* seq) noexcept;
+	void read_path_replies (uint8_t const* seq) noexcept;
 };
 
 } // namespace SORREL

@@ -1,24 +1,33 @@
 #include "sorrel/lv2_plugin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/urid/urid.h>
 
+#include "kiln/error.h"
 #include "lv2ext/inline_display.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/route.h"
@@ -85,6 +94,9 @@ struct Node {
 };
 
 const uint32_t atom_capacity = 8192; // bytes per atom port
+/* the longest path the run passes on; the room is kept so that the audio
+ * thread never allocates */
+const size_t path_capacity = 4096;
 
 bool
 supported_feature (std::string const& uri)
@@ -114,6 +126,20 @@ struct LV2Plugin::Impl {
 	LV2_Feature queue_draw_f { MZ_LV2_INLINEDISPLAY__queue_draw, &queue_draw };
 	const LV2_Feature* features[6] = { &map_f, &unmap_f, &options_f, &bounded_f, &queue_draw_f, nullptr };
 	const MZ_LV2_Inline_Display_Interface* display = nullptr;
+
+	/* one per file setting, as _path_props; the audio thread only tries
+	 * the lock, so a busy GUI makes it wait for the next run */
+	struct PathSlot {
+		std::mutex lock;
+		std::string pending; // GUI to run, while send is set
+		bool send = false;
+		std::string reported; // run to GUI, while changed is set
+		bool changed = false;
+		std::string current; // GUI thread's
+	};
+	std::deque<PathSlot> paths;
+	LV2_Atom_Forge forge;
+	LV2_URID patch_set, patch_property, patch_value, atom_path, atom_urid, atom_object, atom_blank;
 
 	/* may come from the plug-in's run: only a flag is raised */
 	static void queue_draw_cb (void* handle) { static_cast<Plugin*> (handle)->queue_inline_display (); }
@@ -246,6 +272,73 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		}
 	}
 
+	{
+		/* the control input and notify output by their designation, else
+		 * the first atom input taking messages and the first atom output */
+		Node designation (LV2_CORE__designation), control_d (LV2_CORE__control), message (LV2_PATCH__Message);
+		for (uint32_t i = 0; i < n; ++i) {
+			if (_atom_of_port[i] < 0) {
+				continue;
+			}
+			const LilvPort* port = lilv_plugin_get_port_by_index (p, i);
+			bool designated = false;
+			if (LilvNodes* d = lilv_port_get_value (p, port, designation.n)) {
+				designated = lilv_nodes_contains (d, control_d.n);
+				lilv_nodes_free (d);
+			}
+			int& slot = _ports[i].is_input ? _control_in : _notify_out;
+			if (designated ||
+			    (slot < 0 && (!_ports[i].is_input || lilv_port_supports_event (p, port, message.n)))) {
+				slot = (int) i;
+			}
+		}
+		if (_control_in < 0 && _midi_port >= 0) {
+			_control_in = _midi_port;
+		}
+	}
+	if (_control_in >= 0) {
+		Node writable (LV2_PATCH__writable), range (LILV_NS_RDFS "range"), path (LV2_ATOM__Path),
+			label (LILV_NS_RDFS "label"), comment (LILV_NS_RDFS "comment");
+		if (LilvNodes* props = lilv_plugin_get_value (p, writable.n)) {
+			LILV_FOREACH (nodes, i, props)
+			{
+				const LilvNode* prop = lilv_nodes_get (props, i);
+				if (!lilv_node_is_uri (prop) || !lilv_world_ask (world (), prop, range.n, path.n)) {
+					continue;
+				}
+				Property pr;
+				pr.id = lilv_node_as_uri (prop);
+				pr.key = urid (pr.id);
+				pr.label = pr.id;
+				if (LilvNode* l = lilv_world_get (world (), prop, label.n, nullptr)) {
+					pr.label = lilv_node_as_string (l);
+					lilv_node_free (l);
+				}
+				if (LilvNode* c = lilv_world_get (world (), prop, comment.n, nullptr)) {
+					pr.doc = lilv_node_as_string (c);
+					lilv_node_free (c);
+				}
+				_path_props.push_back (pr);
+			}
+			lilv_nodes_free (props);
+		}
+		std::sort (_path_props.begin (), _path_props.end (),
+			   [] (Property const& a, Property const& b) { return a.key < b.key; });
+		for (size_t i = 0; i < _path_props.size (); ++i) {
+			Impl::PathSlot& ps = _impl->paths.emplace_back ();
+			ps.pending.reserve (path_capacity);
+			ps.reported.reserve (path_capacity);
+		}
+	}
+	lv2_atom_forge_init (&_impl->forge, &_impl->map);
+	_impl->patch_set = urid (LV2_PATCH__Set);
+	_impl->patch_property = urid (LV2_PATCH__property);
+	_impl->patch_value = urid (LV2_PATCH__value);
+	_impl->atom_path = urid (LV2_ATOM__Path);
+	_impl->atom_urid = urid (LV2_ATOM__URID);
+	_impl->atom_object = urid (LV2_ATOM__Object);
+	_impl->atom_blank = urid (LV2_ATOM__Blank);
+
 	_impl->rate = (float) sample_rate;
 	const LV2_URID int_type = urid (LV2_ATOM__Int), float_type = urid (LV2_ATOM__Float);
 	_impl->options = {
@@ -351,6 +444,9 @@ LV2Plugin::run (pframes_t nframes) noexcept
 		seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
 		seq->body.unit = 0;
 		seq->body.pad = 0;
+		if ((int) i == _control_in) {
+			write_path_sets (reinterpret_cast<uint8_t*> (seq));
+		}
 		if ((int) i != _midi_port || !_midi) {
 			continue;
 		}
@@ -370,6 +466,158 @@ LV2Plugin::run (pframes_t nframes) noexcept
 		});
 	}
 	lilv_instance_run (_impl->instance, nframes);
+	if (_notify_out >= 0 && !_impl->paths.empty ()) {
+		read_path_replies (reinterpret_cast<uint8_t const*> (_atom_bufs[_atom_of_port[_notify_out]].data ()));
+	}
+}
+
+void
+LV2Plugin::write_path_sets (uint8_t* buf) noexcept
+{
+	LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (buf);
+	LV2_Atom_Forge& f = _impl->forge;
+	for (size_t i = 0; i < _impl->paths.size (); ++i) {
+		Impl::PathSlot& ps = _impl->paths[i];
+		std::unique_lock<std::mutex> lm (ps.lock, std::try_to_lock);
+		if (!lm.owns_lock () || !ps.send) {
+			continue;
+		}
+		/* the message goes after the events already there, at the block's start */
+		const uint32_t used = (uint32_t) sizeof (LV2_Atom) + seq->atom.size;
+		lv2_atom_forge_set_buffer (&f, buf + used, atom_capacity - used);
+		LV2_Atom_Forge_Frame frame;
+		const bool ok =
+			lv2_atom_forge_frame_time (&f, 0) && lv2_atom_forge_object (&f, &frame, 0, _impl->patch_set) &&
+			lv2_atom_forge_key (&f, _impl->patch_property) &&
+			lv2_atom_forge_urid (&f, _path_props[i].key) && lv2_atom_forge_key (&f, _impl->patch_value) &&
+			lv2_atom_forge_path (&f, ps.pending.c_str (), (uint32_t) ps.pending.size () + 1);
+		if (!ok) {
+			/* no room in this block: the next one takes it */
+			continue;
+		}
+		lv2_atom_forge_pop (&f, &frame);
+		seq->atom.size += lv2_atom_pad_size ((uint32_t) f.offset);
+		ps.send = false;
+	}
+}
+
+void
+LV2Plugin::read_path_replies (uint8_t const* buf) noexcept
+{
+	LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (buf);
+	/* a plug-in that wrote nothing may leave the room as it was given */
+	if (seq->atom.type != _sequence_urid || seq->atom.size > atom_capacity - sizeof (LV2_Atom)) {
+		return;
+	}
+	LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+	{
+		if (ev->body.type != _impl->atom_object && ev->body.type != _impl->atom_blank) {
+			continue;
+		}
+		LV2_Atom_Object const* obj = reinterpret_cast<LV2_Atom_Object const*> (&ev->body);
+		if (obj->body.otype != _impl->patch_set) {
+			continue;
+		}
+		LV2_Atom const* prop = nullptr;
+		LV2_Atom const* value = nullptr;
+		lv2_atom_object_get (obj, _impl->patch_property, &prop, _impl->patch_value, &value, 0);
+		if (!prop || !value || prop->type != _impl->atom_urid || prop->size < sizeof (uint32_t) ||
+		    value->type != _impl->atom_path || value->size == 0) {
+			continue;
+		}
+		const uint32_t key = reinterpret_cast<LV2_Atom_URID const*> (prop)->body;
+		for (size_t i = 0; i < _path_props.size (); ++i) {
+			if (_path_props[i].key != key) {
+				continue;
+			}
+			const char* text = static_cast<const char*> (LV2_ATOM_BODY_CONST (value));
+			const size_t len = strnlen (text, value->size);
+			Impl::PathSlot& ps = _impl->paths[i];
+			std::unique_lock<std::mutex> lm (ps.lock, std::try_to_lock);
+			if (lm.owns_lock () && len <= ps.reported.capacity ()) {
+				ps.reported.assign (text, len);
+				ps.changed = true;
+			}
+		}
+	}
+}
+
+bool
+LV2Plugin::set_path_property (uint32_t key, std::string const& path)
+{
+	for (size_t i = 0; i < _path_props.size (); ++i) {
+		if (_path_props[i].key != key) {
+			continue;
+		}
+		/* only a file that can be read in full goes to the plug-in: a FIFO
+		 * or a device would block or feed it without end */
+		struct stat st;
+		const int fd = path.empty () ? -1 : ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+		const int err = errno;
+		const bool regular = fd >= 0 && fstat (fd, &st) == 0 && S_ISREG (st.st_mode);
+		if (fd >= 0) {
+			::close (fd);
+		}
+		if (!regular || path.size () >= path_capacity) {
+			Kiln::error << "The file \"" << path << "\" cannot be given to the plug-in \"" << _name
+				    << "\" as its " << _path_props[i].label << ": "
+				    << (fd < 0                          ? (path.empty () ? std::string ("no file")
+											 : std::string (strerror (err)))
+					: path.size () >= path_capacity ? std::string ("its name is too long")
+									: std::string ("it is not a regular file"))
+				    << endmsg;
+			return false;
+		}
+		Impl::PathSlot& ps = _impl->paths[i];
+		{
+			std::lock_guard<std::mutex> lm (ps.lock);
+			ps.pending.assign (path);
+			ps.send = true;
+			ps.current = path;
+		}
+		PathPropertyChanged (key, path); /* EMIT SIGNAL */
+		return true;
+	}
+	return false;
+}
+
+std::string
+LV2Plugin::path_property (uint32_t key) const
+{
+	for (size_t i = 0; i < _path_props.size (); ++i) {
+		if (_path_props[i].key == key) {
+			std::lock_guard<std::mutex> lm (_impl->paths[i].lock);
+			return _impl->paths[i].current;
+		}
+	}
+	return std::string ();
+}
+
+void
+LV2Plugin::announce_path_properties ()
+{
+	for (Property const& p : _path_props) {
+		PathPropertyChanged (p.key, path_property (p.key)); /* EMIT SIGNAL */
+	}
+}
+
+void
+LV2Plugin::take_path_changes ()
+{
+	for (size_t i = 0; i < _path_props.size (); ++i) {
+		Impl::PathSlot& ps = _impl->paths[i];
+		std::string changed;
+		{
+			std::lock_guard<std::mutex> lm (ps.lock);
+			if (!ps.changed) {
+				continue;
+			}
+			ps.changed = false;
+			changed = ps.reported;
+			ps.current = changed;
+		}
+		PathPropertyChanged (_path_props[i].key, changed); /* EMIT SIGNAL */
+	}
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midnam_provider.h"
+#include "sorrel/path_properties.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -1253,6 +1254,16 @@ PluginInsert::get_state ()
 			node.add_child_nocopy (c);
 		}
 	}
+	if (PathProperties const* pp = dynamic_cast<PathProperties const*> (p.get ())) {
+		for (PathProperties::Property const& prop : pp->path_properties ()) {
+			std::string const path = pp->path_property (prop.key);
+			if (!prop.id.empty () && !path.empty ()) {
+				XMLNode* c = node.add_child ("PathProperty");
+				c->set_property ("id", prop.id);
+				c->set_property ("path", path);
+			}
+		}
+	}
 	return node;
 }
 
@@ -1355,6 +1366,25 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		if (c && c->name () == _plugins.front ()->port_info (port).name) {
 			if (c->restore_state (*child, version)) {
 				_session.note_repair ("control values outside their range were clamped");
+			}
+		}
+	}
+	/* every instance gets the file; one the plug-in refuses now is said and left out */
+	for (XMLNode* child : node.children ()) {
+		std::string id, path;
+		if (child->name () != "PathProperty" || !child->get_property ("id", id) ||
+		    !child->get_property ("path", path)) {
+			continue;
+		}
+		for (boost::shared_ptr<Plugin> const& pl : _plugins) {
+			PathProperties* const pp = dynamic_cast<PathProperties*> (pl.get ());
+			if (!pp) {
+				continue;
+			}
+			for (PathProperties::Property const& prop : pp->path_properties ()) {
+				if (prop.id == id) {
+					pp->set_path_property (prop.key, path);
+				}
 			}
 		}
 	}

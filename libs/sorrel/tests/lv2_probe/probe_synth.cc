@@ -3,16 +3,25 @@
  * It asks for the URID map, as real instruments do. Its inline display
  * is one colour, the held note + 1 in the blue byte, on rows padded to
  * w + 3 pixels; it asks for a redraw when the note changed since the last
- * run. */
+ * run.
+ *
+ * The sampler of the same bundle has one file setting, "Sample": told a
+ * path by a set message on its control input, it reads the file, replies
+ * with the path on its notify output and plays the file's length in bytes
+ * as a constant on its output (0 before any file). */
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
 #include "lv2ext/inline_display.h"
@@ -132,10 +141,113 @@ extension_data (const char* u)
 
 const LV2_Descriptor descriptor = { uri, instantiate, connect_port, nullptr, run, nullptr, cleanup, extension_data };
 
+const char* const sampler_uri = "urn:martenzeta:test:probe-sampler";
+const char* const sample_uri = "urn:martenzeta:test:probe-sampler#sample";
+
+struct Sampler {
+	const LV2_Atom_Sequence* control = nullptr;
+	LV2_Atom_Sequence* notify = nullptr;
+	float* out = nullptr;
+	LV2_Atom_Forge forge;
+	LV2_URID object, blank, set, property, value, path, sample;
+	float length = 0.f;
+};
+
+LV2_Handle
+sampler_instantiate (const LV2_Descriptor*, double, const char*, const LV2_Feature* const* features)
+{
+	LV2_URID_Map* map = nullptr;
+	for (int i = 0; features && features[i]; ++i) {
+		if (!strcmp (features[i]->URI, LV2_URID__map)) {
+			map = static_cast<LV2_URID_Map*> (features[i]->data);
+		}
+	}
+	if (!map) {
+		return nullptr;
+	}
+	Sampler* s = new Sampler;
+	lv2_atom_forge_init (&s->forge, map);
+	s->object = map->map (map->handle, LV2_ATOM__Object);
+	s->blank = map->map (map->handle, LV2_ATOM__Blank);
+	s->set = map->map (map->handle, LV2_PATCH__Set);
+	s->property = map->map (map->handle, LV2_PATCH__property);
+	s->value = map->map (map->handle, LV2_PATCH__value);
+	s->path = map->map (map->handle, LV2_ATOM__Path);
+	s->sample = map->map (map->handle, sample_uri);
+	return s;
+}
+
+void
+sampler_connect_port (LV2_Handle h, uint32_t port, void* data)
+{
+	Sampler* s = static_cast<Sampler*> (h);
+	switch (port) {
+	case 0:
+		s->control = static_cast<const LV2_Atom_Sequence*> (data);
+		break;
+	case 1:
+		s->notify = static_cast<LV2_Atom_Sequence*> (data);
+		break;
+	case 2:
+		s->out = static_cast<float*> (data);
+		break;
+	}
+}
+
+void
+sampler_run (LV2_Handle h, uint32_t n)
+{
+	Sampler* s = static_cast<Sampler*> (h);
+	const uint32_t room = s->notify->atom.size;
+	lv2_atom_forge_set_buffer (&s->forge, reinterpret_cast<uint8_t*> (s->notify), sizeof (LV2_Atom) + room);
+	LV2_Atom_Forge_Frame seq;
+	lv2_atom_forge_sequence_head (&s->forge, &seq, 0);
+	LV2_ATOM_SEQUENCE_FOREACH (s->control, ev)
+	{
+		if (ev->body.type != s->object && ev->body.type != s->blank) {
+			continue;
+		}
+		const LV2_Atom_Object* obj = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
+		const LV2_Atom* prop = nullptr;
+		const LV2_Atom* value = nullptr;
+		lv2_atom_object_get (obj, s->property, &prop, s->value, &value, 0);
+		if (obj->body.otype != s->set || !prop || !value || value->type != s->path ||
+		    reinterpret_cast<const LV2_Atom_URID*> (prop)->body != s->sample) {
+			continue;
+		}
+		/* a test plug-in may read its file in its run */
+		const std::string file (static_cast<const char*> (LV2_ATOM_BODY_CONST (value)));
+		std::ifstream in (file, std::ios::binary | std::ios::ate);
+		s->length = in ? (float) in.tellg () : 0.f;
+		LV2_Atom_Forge_Frame frame;
+		lv2_atom_forge_frame_time (&s->forge, 0);
+		lv2_atom_forge_object (&s->forge, &frame, 0, s->set);
+		lv2_atom_forge_key (&s->forge, s->property);
+		lv2_atom_forge_urid (&s->forge, s->sample);
+		lv2_atom_forge_key (&s->forge, s->value);
+		lv2_atom_forge_path (&s->forge, file.c_str (), (uint32_t) file.size () + 1);
+		lv2_atom_forge_pop (&s->forge, &frame);
+	}
+	lv2_atom_forge_pop (&s->forge, &seq);
+	for (uint32_t i = 0; i < n; ++i) {
+		s->out[i] = s->length;
+	}
+}
+
+void
+sampler_cleanup (LV2_Handle h)
+{
+	delete static_cast<Sampler*> (h);
+}
+
+const LV2_Descriptor sampler = {
+	sampler_uri, sampler_instantiate, sampler_connect_port, nullptr, sampler_run, nullptr, sampler_cleanup, nullptr
+};
+
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor*
 lv2_descriptor (uint32_t index)
 {
-	return index == 0 ? &descriptor : nullptr;
+	return index == 0 ? &descriptor : index == 1 ? &sampler : nullptr;
 }
