@@ -488,7 +488,10 @@ StreamView::create_rec_box (samplepos_t pos, double width)
 
 	RecBoxInfo b;
 	b.rectangle = r;
-	b.start = pos;
+	/* a later box of the same pass (after a loop) starts where the
+	 * transport is now */
+	SORREL::Session* s = ed.session ();
+	b.start = (_rec_boxes.empty () || !s) ? pos : s->transport_sample ();
 	b.length = 0;
 	_rec_boxes.push_back (b);
 
