@@ -360,6 +360,8 @@ private:
 	bool key_press (GdkEventKey*);
 	/* the wheel changes the selected notes' velocities */
 	bool scroll (GdkEventScroll*);
+	/* the frame handles above the notes (outside) or below them (inside) */
+	void raise_frame_handles (bool up);
 	void take_keyboard ();
 	void drop_keyboard ();
 	/* the editor's grid at the region, in beats (1 when not musical) */

@@ -598,15 +598,28 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 			take_keyboard ();
 		}
 		pointer_hover (ev->crossing.x, ev->crossing.y, ev->crossing.state);
+		/* inside, the notes at the region's ends take the pointer */
+		raise_frame_handles (false);
 		return RegionView::canvas_group_event (ev);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
 			drop_keyboard ();
 			pointer_gone ();
+			raise_frame_handles (true);
 		}
 		return RegionView::canvas_group_event (ev);
 	default:
 		return RegionView::canvas_group_event (ev);
+	}
+}
+
+void
+MidiRegionView::raise_frame_handles (bool up)
+{
+	for (SorrelCanvas::Rectangle* h : { get_start_handle (), get_end_handle () }) {
+		if (h) {
+			up ? h->raise_to_top () : h->lower_to_bottom ();
+		}
 	}
 }
 

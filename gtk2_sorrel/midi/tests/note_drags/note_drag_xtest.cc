@@ -6,6 +6,8 @@
  * paste move notes through the editor's cut buffer. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -587,6 +589,37 @@ TEST_F (NoteDragTest, ThePointerOverANoteShowsWhatAPressTakes)
 			EXPECT_TRUE (now != mc.left_side_trim () && now != mc.right_side_trim () &&
 				     now != mc.grabber_note ());
 		}
+	}
+}
+
+/* With the pointer inside a region its frame handles go below the notes,
+ * so a note at the region's start takes the press; outside they are on
+ * top again. */
+TEST_F (NoteDragTest, TheFrameHandlesGoBelowTheNotesWhileThePointerIsInside)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Handles", { { 0, 2, 62 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	SorrelCanvas::Item* const start = v->get_start_handle ();
+	SorrelCanvas::Item* const end = v->get_end_handle ();
+	ASSERT_TRUE (start && end && start->parent () && start->parent () == end->parent ());
+	/* the two handles' places among their group's items, the lower first */
+	auto places = [&] {
+		std::list<SorrelCanvas::Item*> const& items = start->parent ()->items ();
+		long const a = std::distance (items.begin (), std::find (items.begin (), items.end (), start));
+		long const b = std::distance (items.begin (), std::find (items.begin (), items.end (), end));
+		return std::make_pair (std::min (a, b), std::max (a, b));
+	};
+	long const n = (long) start->parent ()->items ().size ();
+	ASSERT_GT (n, 2) << "the notes share the handles' group";
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (1.0, 62, x, y));
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round);
+		ASSERT_TRUE (move_pointer (x, y));
+		EXPECT_TRUE (until ([&] { return places () == std::make_pair (0L, 1L); })) << "at the bottom inside";
+		ASSERT_TRUE (move_pointer (x, y + 400));
+		EXPECT_TRUE (until ([&] { return places () == std::make_pair (n - 2, n - 1); })) << "on top outside";
 	}
 }
 
