@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -46,7 +47,25 @@ public:
 	T* reader_raw () const { return _active.load ()->get (); }
 
 	void rt_enter () const { _rt_readers.fetch_add (1); }
-	void rt_leave () const { _rt_readers.fetch_sub (1); }
+	void rt_leave () const
+	{
+		_rt_readers.fetch_sub (1);
+		_rt_left.fetch_add (1);
+	}
+
+	/* Not the audio thread: true once every reader that may still hold a
+	 * value replaced before this call has left (at most about a second). */
+	bool wait_for_readers () const
+	{
+		const uint64_t left = _rt_left.load ();
+		for (int i = 0; i < 5000; ++i) {
+			if (_rt_readers.load () == 0 || _rt_left.load () != left) {
+				return true;
+			}
+			std::this_thread::sleep_for (std::chrono::microseconds (200));
+		}
+		return false;
+	}
 
 	/* Writers: lock, copy, change the copy, update() (which unlocks). */
 	boost::shared_ptr<T> write_copy ()
@@ -92,6 +111,7 @@ private:
 	std::atomic<boost::shared_ptr<T>*> _active;
 	mutable std::mutex _lock;
 	mutable std::atomic<int> _rt_readers { 0 };
+	mutable std::atomic<uint64_t> _rt_left { 0 };
 	std::list<boost::shared_ptr<T>*> _dead;
 };
 

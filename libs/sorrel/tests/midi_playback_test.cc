@@ -3,6 +3,7 @@
  * with the tempo, a muted region is silent, and controller points play as
  * drawn. Checked by rendering. */
 #include <atomic>
+#include <memory>
 
 #include <glibmm/miscutils.h>
 
@@ -369,11 +370,11 @@ TEST_F (SessionTest, ATracksBankAndProgramControlsReachTheInstrumentAndAreKept)
 					{ 0xb2, 0, 1 }, { 0xc2, 127 }, { 0xb2, 32, 2 }, { 0xc2, 127 } }))
 		<< "the program again after a bank select, once there is a program";
 
-	XMLNode const state (t->get_state ());
+	std::unique_ptr<XMLNode> const state (&t->get_state ());
 	t->automation_control (msb, true)->set_value (0, Kiln::Controllable::NoGroup);
 	engine->process_callback (block);
 	probe->seen.clear ();
-	ASSERT_EQ (0, t->set_state (state, Kiln::Stateful::current_state_version));
+	ASSERT_EQ (0, t->set_state (*state, Kiln::Stateful::current_state_version));
 	EXPECT_EQ (1, t->automation_control (msb, false)->get_value ());
 	EXPECT_EQ (2, t->automation_control (lsb, false)->get_value ());
 	EXPECT_EQ (127, t->automation_control (pgm, false)->get_value ());

@@ -227,9 +227,16 @@ add_late_feeds (std::vector<boost::shared_ptr<Route>> const& routes, std::set<st
 	}
 }
 
+/* a side chain whose source plays before its plug-in in the new graph */
+struct SidechainFeed {
+	boost::shared_ptr<PluginInsert> insert;
+	Route const* source;
+	samplecnt_t delay;
+};
+
 /* false when the feeds form a loop */
 bool
-build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
+build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::vector<SidechainFeed>& key_feeds)
 {
 	const std::vector<boost::shared_ptr<Route>> routes (rl.begin (), rl.end ());
 	AutomationControl const* level = nullptr;
@@ -390,9 +397,9 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g)
 			if (!r->is_track ()) {
 				in[r] = std::max (in[r], src->output_latency () - r->latency_before (pi));
 			}
-			pi.set_sidechain_feed (
-				src, true,
-				std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) - src->output_latency ()));
+			key_feeds.push_back (SidechainFeed {
+				kd->second[q].first, src,
+				std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) - src->output_latency ()) });
 		}
 		played.insert (r);
 		const samplecnt_t out = in[r] + r->signal_latency ();
@@ -493,6 +500,7 @@ Session::rebuild_process_graph (bool tell)
 	bool sorted;
 	/* sends whose slot went off or whose bus went, told once no lock is held */
 	std::vector<boost::shared_ptr<InternalSend>> dropped;
+	std::vector<SidechainFeed> key_feeds;
 	{
 		/* built under the holder's lock, so concurrent rebuilds publish in
 		 * the order they read the routes */
@@ -508,7 +516,7 @@ Session::rebuild_process_graph (bool tell)
 			listening.routes = _listened;
 			listening.pre = _listen_pre;
 		}
-		sorted = build (*rl, listening, *g);
+		sorted = build (*rl, listening, *g, key_feeds);
 		if (_process_pool && _process_pool->workers () > 0) {
 			/* stages for the engine's blocks, and for a render's */
 			schedule (*g, std::min<pframes_t> (Route::max_block,
@@ -518,6 +526,13 @@ Session::rebuild_process_graph (bool tell)
 			g->vca_gains.push_back (v->gain_control ());
 		}
 		_process_graph.update (g);
+	}
+	/* a plug-in reads its keys' buffers only once no cycle runs the graph
+	 * before this one, which may not have played them first */
+	if (_process_graph.wait_for_readers ()) {
+		for (SidechainFeed const& f : key_feeds) {
+			f.insert->set_sidechain_feed (f.source, true, f.delay);
+		}
 	}
 	for (auto const& d : dropped) {
 		d->drop_references ();
