@@ -777,6 +777,14 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 		  [&] (GtkWidget* w) {
 			  ASSERT_TRUE (chooser (w));
 			  chooser (w)->chooser ().set_current_folder ("/proc");
+			  /* the chooser takes a new folder in its own time */
+			  for (int i = 0; i < 500 && chooser (w)->chooser ().get_filename ().rfind ("/proc/", 0) != 0;
+			       ++i) {
+				  while (Gtk::Main::events_pending ()) {
+					  Gtk::Main::iteration (false);
+				  }
+				  Glib::usleep (10000);
+			  }
 		  } },
 		{ true, Gtk::RESPONSE_OK },
 		{ false, Gtk::RESPONSE_CANCEL, [&] (GtkWidget* w) { EXPECT_TRUE (chooser (w)); } },
