@@ -346,6 +346,9 @@ private:
 	MidiBuffer _no_midi { 16 };
 	/* the key's delay lines, up to a second long */
 	std::vector<std::vector<Sample>> _key_line;
+	/* its count and the longest delay it holds, read without the process lock */
+	std::atomic<size_t> _key_lines { 0 };
+	std::atomic<samplecnt_t> _key_line_most { 0 };
 	size_t _key_write = 0;
 	void default_maps (std::vector<ChanMapping>& in, std::vector<ChanMapping>& out, ChanMapping& thru) const;
 	void size_mapped_buffers ();

@@ -338,6 +338,9 @@ PluginInsert::size_mapped_buffers ()
 		_key_line.swap (line);
 		_key_write = 0;
 	}
+	/* for the graph's builder, which does not take the process lock */
+	_key_lines.store (_key_line.size ());
+	_key_line_most.store (_key_line.empty () ? 0 : (samplecnt_t) (_key_line.front ().size () - Route::max_block));
 }
 
 void
@@ -703,7 +706,8 @@ PluginInsert::sidechain_sources () const
 void
 PluginInsert::set_sidechain_feed (Route const* source, bool played, samplecnt_t delay)
 {
-	const samplecnt_t most = _key_line.empty () ? 0 : (samplecnt_t) (_key_line.front ().size () - Route::max_block);
+	const samplecnt_t most = _key_line_most.load ();
+	const size_t lines = _key_lines.load ();
 	std::lock_guard<std::mutex> lm (_sidechain_lock);
 	for (size_t k = 0; k < _sc_audio.size (); ++k) {
 		if (sc_source (_sc_audio[k]).get () != source) {
@@ -712,7 +716,7 @@ PluginInsert::set_sidechain_feed (Route const* source, bool played, samplecnt_t 
 		KeyFeed& f = _key_feeds[k];
 		f.channel.store (_sc_audio[k].channel);
 		f.delay.store (std::min (delay, most));
-		f.route.store (played && k < _key_line.size () ? source : nullptr, std::memory_order_release);
+		f.route.store (played && k < lines ? source : nullptr, std::memory_order_release);
 	}
 	for (size_t k = 0; k < _sc_midi.size (); ++k) {
 		if (sc_source (_sc_midi[k]).get () == source) {
