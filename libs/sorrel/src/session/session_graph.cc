@@ -529,7 +529,7 @@ Session::rebuild_process_graph (bool tell)
 	}
 	/* a plug-in reads its keys' buffers only once no cycle runs the graph
 	 * before this one, which may not have played them first */
-	if (_process_graph.wait_for_readers ()) {
+	if (!key_feeds.empty () && _process_graph.wait_for_readers ()) {
 		for (SidechainFeed const& f : key_feeds) {
 			f.insert->set_sidechain_feed (f.source, true, f.delay);
 		}
