@@ -409,12 +409,27 @@ is_blank (std::string const& s)
 	return s.find_first_not_of (" \t\r\n") == std::string::npos;
 }
 
+/* Our documents use no namespaces: a prefixed name is kept whole, as
+ * written, whether or not its prefix was declared, so that it reads the
+ * same again once written without the declaration. */
+std::string
+qualified (xmlChar const* prefix, xmlChar const* name)
+{
+	std::string q;
+	if (prefix) {
+		q = reinterpret_cast<char const*> (prefix);
+		q += ':';
+	}
+	q += reinterpret_cast<char const*> (name);
+	return q;
+}
+
 XMLNode*
 convert (xmlNodePtr node)
 {
-	XMLNode* n = new XMLNode (reinterpret_cast<char const*> (node->name));
+	XMLNode* n = new XMLNode (qualified (node->ns ? node->ns->prefix : nullptr, node->name));
 	for (xmlAttrPtr a = node->properties; a; a = a->next) {
-		n->set_property (reinterpret_cast<char const*> (a->name), text_of (a->children));
+		n->set_property (qualified (a->ns ? a->ns->prefix : nullptr, a->name), text_of (a->children));
 	}
 	/* Adjacent text and CDATA pieces become one text child, and text that
 	   is only layout whitespace is dropped, so that what is read writes
@@ -477,16 +492,15 @@ struct SaxBuild {
 		top.second.clear ();
 	}
 
-	static void start (void* ctx, xmlChar const* localname, xmlChar const*, xmlChar const*, int, xmlChar const**,
-			   int nb_attributes, int, xmlChar const** attributes)
+	static void start (void* ctx, xmlChar const* localname, xmlChar const* prefix, xmlChar const*, int,
+			   xmlChar const**, int nb_attributes, int, xmlChar const** attributes)
 	{
 		SaxBuild& b = of (ctx);
-		XMLNode* n = new XMLNode (reinterpret_cast<char const*> (localname));
+		XMLNode* n = new XMLNode (qualified (prefix, localname));
 		for (int i = 0; i < nb_attributes; ++i) {
 			xmlChar const* const* a = attributes + 5 * i;
-			n->set_property (reinterpret_cast<char const*> (a[0]),
-					 std::string (reinterpret_cast<char const*> (a[3]),
-						      reinterpret_cast<char const*> (a[4])));
+			n->set_property (qualified (a[1], a[0]), std::string (reinterpret_cast<char const*> (a[3]),
+									      reinterpret_cast<char const*> (a[4])));
 		}
 		if (b.open.empty ()) {
 			if (b.root) {

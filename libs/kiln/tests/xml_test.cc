@@ -217,14 +217,25 @@ TEST (XMLTree, ANameThatReadsAlsoWritesBack)
 	/* names the parser takes: a character beyond the old name tables
 	   (U+6CB2C), a combining mark after the first, a colon, a dot */
 	char const* const names[] = { "\xf1\xac\xac\xacname", "e\xcc\x81", "ns:key", "a.b-c" };
-	for (char const* n : names) {
-		XMLTree t;
-		ASSERT_TRUE (t.read_buffer (std::string ("<R ") + n + "=\"1\"><" + n + "/></R>"))
-			<< n << ": " << t.error_message ();
-		XMLTree back;
-		ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << n << ": " << t.error_message ();
-		EXPECT_TRUE (*back.root () == *t.root ()) << n;
+	/* read straight and, behind a DTD, through the tree; a prefix stays
+	   part of the name either way, declared or not */
+	for (char const* head : { "", "<!DOCTYPE R>" }) {
+		for (char const* n : names) {
+			XMLTree t;
+			ASSERT_TRUE (t.read_buffer (std::string (head) + "<R " + n + "=\"1\"><" + n + "/></R>"))
+				<< n << ": " << t.error_message ();
+			ASSERT_EQ (1u, t.root ()->children ().size ());
+			EXPECT_EQ (n, t.root ()->children ().front ()->name ()) << head;
+			EXPECT_TRUE (t.root ()->property (n)) << n << " " << head;
+			XMLTree back;
+			ASSERT_TRUE (back.read_buffer (t.write_buffer ())) << n << ": " << t.error_message ();
+			EXPECT_TRUE (*back.root () == *t.root ()) << n << " " << head;
+		}
 	}
+	XMLTree declared;
+	ASSERT_TRUE (declared.read_buffer ("<R xmlns:n=\"urn:x\"><n:C n:a=\"1\"/></R>"));
+	EXPECT_TRUE (declared.root ()->child ("n:C"));
+	EXPECT_TRUE (declared.root ()->child ("n:C")->property ("n:a"));
 	/* a combining mark cannot start a name */
 	XMLTree w;
 	w.set_root (new XMLNode ("\xcc\x81"

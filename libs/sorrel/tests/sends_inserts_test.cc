@@ -83,6 +83,9 @@ TEST_F (SessionTest, AnAuxSendFeedsAnyBusAtItsLevel)
 		SCOPED_TRACE (row.why);
 		send->gain_control ()->set_value (row.level);
 		t->gain_control ()->set_value (row.fader);
+		/* the first pass takes the gains' glides from the row before,
+		 * wherever the process thread picked the new values up */
+		ASSERT_EQ (0, render ());
 		ASSERT_EQ (0, render ());
 		std::vector<float> const got = heard->got (), ref = sent->got ();
 		ASSERT_EQ ((size_t) frames, got.size ());
