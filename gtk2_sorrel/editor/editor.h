@@ -1113,6 +1113,10 @@ public:
 	 * time-stretch dialog, as one undo step; negative when cancelled or
 	 * failed */
 	int time_stretch (RegionSelection&, float fraction);
+	/* shifts the pitch of the views' audio regions through the dialog, as
+	 * one undo step; -1 when cancelled or failed */
+	int pitch_shift (RegionSelection&, float fraction);
+	void pitch_shift_region ();
 	TimeFXDialog* current_timefx () const { return _current_timefx.get (); }
 	void cancel_selection ();
 	void cancel_time_selection ();

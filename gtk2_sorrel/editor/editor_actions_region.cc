@@ -135,9 +135,7 @@ Editor::register_region_actions ()
 	}
 
 	/* commands the program does not have yet */
-	_unbuilt_region_actions = {
-		"pitch-shift-region",
-	};
+	_unbuilt_region_actions = {};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
 	sigc::slot<void> const none = [] () {};
@@ -177,7 +175,7 @@ Editor::register_region_actions ()
 		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), false), false },
 		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, op (&Editor::reset_region_gain), false },
-		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, none, false },
+		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, op (&Editor::pitch_shift_region), false },
 		{ "transpose-region", N_ ("Transpose..."), SelEntered, op (&Editor::transpose_regions), false },
 		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
 		{ "toggle-region-fade-in", N_ ("Fade In"), SelEntered,

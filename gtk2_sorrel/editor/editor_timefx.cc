@@ -1,5 +1,5 @@
-/* Time stretch of audio regions: the dialog takes the parameters, a
- * worker thread runs the engine's stretcher while the GUI keeps going,
+/* Time stretch and pitch shift of audio regions: the dialog takes the
+ * parameters, a worker thread runs the engine's stretcher while the GUI keeps going,
  * and the results replace the regions in their playlists as one undo
  * step. A cancelled or failed run changes nothing. MIDI regions are
  * stretched by scaling their events' times into a new source, in the
@@ -143,6 +143,37 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 		abort_reversible_command ();
 	}
 	return 0;
+}
+
+void
+Editor::pitch_shift_region ()
+{
+	RegionSelection audio;
+	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+		if (boost::dynamic_pointer_cast<AudioRegion> (rv->region ())) {
+			audio.push_back (rv);
+		}
+	}
+	if (!audio.empty ()) {
+		pitch_shift (audio, 1.2f);
+	}
+}
+
+int
+Editor::pitch_shift (RegionSelection& regions, float fraction)
+{
+	std::list<boost::shared_ptr<Region>> list;
+	for (RegionView* rv : regions) {
+		list.push_back (rv->region ());
+	}
+	begin_reversible_command (_ ("pitch shift"));
+	int const status = time_fx (list, fraction, true);
+	if (status > 0) {
+		commit_reversible_command ();
+	} else {
+		abort_reversible_command ();
+	}
+	return status < 0 ? -1 : 0;
 }
 
 int

@@ -94,7 +94,6 @@ table_rows ()
 
 /* the actions whose command the program lacks so far */
 std::set<std::string> const unbuilt = {
-	"pitch-shift-region",
 	"transpose-region",
 	"show-region-list-editor",
 	"transform-region",

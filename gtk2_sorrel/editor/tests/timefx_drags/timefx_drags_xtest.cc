@@ -229,6 +229,74 @@ TEST_F (TimeFXDragsTest, AStretchDragThenStretchInTheDialogDoublesTheRegionAsOne
 	ed->set_mouse_mode (MouseObject, true);
 }
 
+/* Pitch Shift... on a selected region of a 500 Hz tone, an octave up in
+ * the dialog: the region is replaced by one as long at 1000 Hz, as one
+ * undo step "pitch shift"; cancelled, nothing changes. */
+TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
+{
+	samplepos_t const pos = 4800, len = 48000;
+	write_wav (home + "/sine.wav", (int) len, 1,
+		   [] (int i, int) { return 0.5 * std::sin (2 * M_PI * 500.0 * i / 48000.0); });
+	auto srcs = s->import_audio_file (home + "/sine.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "sine", 0, len);
+	playlist ()->add_region (r, pos);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (r) != 0; }));
+	settle ();
+	auto crossings = [] (SORREL::AudioRegion const& a) {
+		std::vector<SORREL::Sample> buf ((size_t) a.length ());
+		a.read_at (buf.data (), a.position (), a.length (), 0);
+		int n = 0;
+		/* away from the ends, where the stretcher fades in and out */
+		for (size_t i = buf.size () / 4 + 1; i < buf.size () * 3 / 4; ++i) {
+			n += (buf[i - 1] < 0) != (buf[i] < 0);
+		}
+		return n;
+	};
+	int const before_crossings = crossings (dynamic_cast<SORREL::AudioRegion&> (*r));
+
+	for (bool accept : { false, true }) {
+		SCOPED_TRACE (accept ? "accepted" : "cancelled");
+		std::string const before = saved ();
+		uint32_t const depth = s->undo_depth ();
+		ed->get_selection ().set (lane ()->view ()->find_view (r));
+		bool clicked = false;
+		sigc::connection timer = Glib::signal_timeout ().connect (
+			[&] {
+				TimeFXDialog* d = ed->current_timefx ();
+				if (!d || !d->get_mapped ()) {
+					return true;
+				}
+				d->octave_adjustment ().set_value (1);
+				clicked = click_button (accept ? d->get_widget_for_response (Gtk::RESPONSE_ACCEPT)
+							       : (Gtk::Widget*) d->abort_button ());
+				return !clicked;
+			},
+			50);
+		ActionManager::get_action ("Region", "pitch-shift-region")->activate ();
+		timer.disconnect ();
+		ASSERT_TRUE (clicked);
+		settle ();
+		if (!accept) {
+			EXPECT_EQ (before, saved ());
+			EXPECT_EQ (depth, s->undo_depth ());
+			continue;
+		}
+		ASSERT_EQ (1u, playlist ()->n_regions ());
+		auto now = boost::dynamic_pointer_cast<SORREL::AudioRegion> (playlist ()->region_list ().front ());
+		ASSERT_TRUE (now);
+		EXPECT_NE (r, now);
+		EXPECT_EQ (pos, now->position ());
+		EXPECT_NEAR ((double) len, (double) now->length (), len * 0.01);
+		EXPECT_NEAR (2.0 * before_crossings, (double) crossings (*now), before_crossings * 0.05);
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ ("pitch shift", s->next_undo ());
+		s->undo (1);
+		run_pending ();
+		EXPECT_EQ (before, saved ());
+	}
+}
+
 /* The audition mode that starts a scrub drag on a press is never the
  * editor's mode (choosing it gives range mode), so the drag is handed to
  * the editor's drag manager with events at the lane's points. */
