@@ -165,6 +165,7 @@ public:
 	/* punch in, then out, then neither, press by press */
 	void set_auto_punch_range ();
 	void set_session_extents_from_selection ();
+	void toggle_skip_playback ();
 
 	/* playhead, cursor and marker moves: ops/editor_moves.cc; a
 	 * direction is 1 forward, -1 backward */

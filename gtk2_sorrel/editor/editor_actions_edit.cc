@@ -4,6 +4,7 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "config/actions.h"
@@ -73,6 +74,9 @@ Editor::register_edit_range_actions ()
 	for (auto const& a : actions) {
 		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));
 	}
+	session_sensitive_actions.push_back (
+		register_toggle_action (g, "toggle-skip-playback", _ ("Use Skip Ranges"),
+					sigc::mem_fun (*this, &Editor::toggle_skip_playback)));
 	struct {
 		char const* name;
 		char const* label;
@@ -112,4 +116,13 @@ Editor::register_edit_range_actions ()
 	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
 								     _ ("Set Tempo from Edit Range = Bar"),
 								     sigc::mem_fun (*this, &Editor::use_range_as_bar)));
+}
+
+void
+Editor::toggle_skip_playback ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "toggle-skip-playback", false);
+	if (t && SORREL::Config && t->get_active () != SORREL::Config->get_skip_playback ()) {
+		SORREL::Config->set_skip_playback (t->get_active ());
+	}
 }

@@ -16,6 +16,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "config/application_hooks.h"
@@ -427,6 +428,12 @@ Editor::parameter_changed (std::string const& key)
 	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
 		/* the labels change, not the scale */
 		update_just_timecode ();
+	} else if (key == "skip-playback") {
+		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "toggle-skip-playback");
+		bool const yn = SORREL::Config && SORREL::Config->get_skip_playback ();
+		if (a && a->get_active () != yn) {
+			a->set_active (yn);
+		}
 	} else if (key == "sound-midi-notes") {
 		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "sound-midi-notes");
 		bool const yn = UIConfiguration::instance ().get_sound_midi_notes ();

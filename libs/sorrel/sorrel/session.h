@@ -1107,6 +1107,10 @@ private:
 		new std::vector<AudioRange>) };
 	std::atomic<int> _range_index { -1 };
 	std::atomic<bool> _rt_range_done { false };
+	/* the skip ranges a forward roll jumps over; none while skip-playback is off */
+	SerializedRCUManager<std::vector<AudioRange>> _skip_ranges { boost::shared_ptr<std::vector<AudioRange>> (
+		new std::vector<AudioRange>) };
+	void skip_rt (samplepos_t pos, samplecnt_t advance);
 	bool _rt_range_recorded = false;
 	bool end_play_range_rt (samplepos_t pos, samplecnt_t advance);
 	void finish_range_play ();

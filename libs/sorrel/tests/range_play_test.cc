@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "session_fixture.h"
@@ -146,5 +148,66 @@ TEST_F (SessionTest, EndingOrCancellingRangePlayRollsOnOrStops)
 	EXPECT_FALSE (s->get_play_range ());
 	EXPECT_TRUE (s->transport_stopped ());
 	s->config.set_auto_return (true);
+	engine->start ();
+}
+
+/* With "skip-playback" on, a forward roll that reaches a skip range goes
+ * on from its end with the next block; off, or over a plain range, it
+ * plays through. Turning the option off again is heard at once. */
+TEST_F (SessionTest, APlayingTransportJumpsOverSkipRangesWhileTheOptionIsOn)
+{
+	auto s = make_session ("skips");
+	ASSERT_EQ (engine->stop (), 0);
+	const samplepos_t from = rate, to = 2 * rate;
+	Location* skip =
+		new Location (*s, from, to, "skip", Location::Flags (Location::IsRangeMarker | Location::IsSkip));
+	s->locations ()->add (skip);
+	Location* plain = new Location (*s, 3 * rate, 4 * rate, "plain", Location::IsRangeMarker);
+	s->locations ()->add (plain);
+
+	struct Row {
+		const char* why;
+		bool on;
+		bool jumps;
+	} const rows[] = {
+		{ "on", true, true },
+		{ "off", false, false },
+		{ "on again", true, true },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.why);
+		Config->set_skip_playback (r.on);
+		s->request_locate (from - 3 * block);
+		s->request_transport_speed (1.0);
+		std::vector<samplepos_t> starts; // where each block played from
+		for (int i = 0; i < 6; ++i) {
+			engine->process_callback (block);
+			s->emit_pending_rt_notices ();
+			starts.push_back (s->transport_sample () - block);
+		}
+		s->request_stop ();
+		engine->process_callback (block);
+		/* the block reaching into the range plays; the next starts past it */
+		bool inside = false;
+		for (size_t i = 0; i < starts.size (); ++i) {
+			inside = inside || (starts[i] >= from && starts[i] < to);
+		}
+		EXPECT_NE (r.jumps, inside);
+		if (r.jumps) {
+			EXPECT_EQ (to, starts[3]) << "the block after the one that reached the start";
+		}
+	}
+
+	/* a range that is not a skip range plays through */
+	Config->set_skip_playback (true);
+	s->request_locate (3 * rate - block);
+	s->request_transport_speed (1.0);
+	for (int i = 0; i < 4; ++i) {
+		engine->process_callback (block);
+	}
+	EXPECT_EQ (3 * rate + 3 * block, s->transport_sample ());
+	s->request_stop ();
+	engine->process_callback (block);
+	Config->set_skip_playback (false);
 	engine->start ();
 }

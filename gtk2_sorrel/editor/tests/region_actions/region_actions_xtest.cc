@@ -30,6 +30,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -764,6 +765,19 @@ TEST_F (RegionActionsTest, EditorRangeActionsSetTheirRangesFromTheSelection)
 		EXPECT_EQ (r[1], a->property_label ().get_value ());
 		EXPECT_EQ (r[2] == "yes", a->get_sensitive ());
 	}
+
+	/* "Use Skip Ranges" writes the program's option and follows it */
+	auto skip = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (
+		ActionManager::get_action ("Editor", "toggle-skip-playback"));
+	ASSERT_TRUE (skip);
+	for (bool on : { true, false }) {
+		skip->set_active (on);
+		EXPECT_EQ (on, SORREL::Config->get_skip_playback ());
+		SORREL::Config->set_skip_playback (!on);
+		run_pending ();
+		EXPECT_EQ (!on, skip->get_active ());
+	}
+	SORREL::Config->set_skip_playback (false);
 
 	/* cropping is offered while there is a time range to crop to */
 	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "editor-crop");

@@ -457,6 +457,9 @@ Session::process (pframes_t nframes)
 	    end_play_range_rt (pos, (samplecnt_t) std::ceil (speed * n))) {
 		return;
 	}
+	if (speed > 0.0 && record_status () != Recording) {
+		skip_rt (pos, (samplecnt_t) std::ceil (speed * n));
+	}
 	if (speed == 1.0 && _rt_frac == 0.0) {
 		const samplepos_t next = DiskReader::loop_advance (pos, n, ls, le);
 		_transport_sample.store (next);
@@ -491,6 +494,22 @@ Session::note_loop_rt (samplepos_t from, samplepos_t to)
 			_engine.wake_notifier ();
 		}
 	}
+}
+
+/* Audio thread: a block that reaches a skip range has the next one start
+ * at its end. A take is never cut short by one. */
+void
+Session::skip_rt (samplepos_t pos, samplecnt_t advance)
+{
+	_skip_ranges.rt_enter ();
+	for (AudioRange const& r : *_skip_ranges.reader_raw ()) {
+		if (pos < r.end && pos + advance >= r.start) {
+			samplepos_t none = -1;
+			_requested_locate.compare_exchange_strong (none, r.end);
+			break;
+		}
+	}
+	_skip_ranges.rt_leave ();
 }
 
 /* Audio thread: at the end of the range it plays, go on to the next

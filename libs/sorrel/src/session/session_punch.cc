@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "sorrel/location.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 namespace SORREL {
@@ -57,6 +58,13 @@ Session::follow_transport_ranges ()
 			_rt_punch_out.store (config.get_punch_out ());
 		}
 	});
+	if (Config) {
+		Config->ParameterChanged.connect_same_thread (_range_connections, [this] (std::string const& key) {
+			if (key == "skip-playback") {
+				sync_transport_ranges ();
+			}
+		});
+	}
 	_rt_punch_in.store (config.get_punch_in ());
 	_rt_punch_out.store (config.get_punch_out ());
 	sync_transport_ranges ();
@@ -80,6 +88,15 @@ Session::sync_transport_ranges ()
 		_loop_start.store (loop->start ());
 		_loop_end.store (loop->end ());
 	}
+	boost::shared_ptr<std::vector<AudioRange>> skips (new std::vector<AudioRange>);
+	if (Config && Config->get_skip_playback ()) {
+		for (Location* l : _locations->list ()) {
+			if (l->is_skip () && l->end () > l->start ()) {
+				skips->push_back (AudioRange (l->start (), l->end (), 0));
+			}
+		}
+	}
+	_skip_ranges.update (skips);
 }
 
 void
