@@ -47,15 +47,34 @@ TEST_F (VideoTest, TheProgramsOwnServerGivesTheLaneEachFrameOfASessionsVideo)
 				 &st);
 	ASSERT_EQ (0, st);
 
+	/* back to the fixture's server however this test ends */
+	std::shared_ptr<void> const restore (nullptr, [] (void*) {
+		ui->stop_video_server (false);
+		SORREL::Config->set_show_video_server_dialog (false);
+		SORREL::Config->set_video_server_url (server->url () + "/");
+		SORREL::Config->set_video_server_docroot ("/");
+		SORREL::Config->set_video_advanced_setup (true);
+		run_pending ();
+	});
+
+	/* nothing answers at a free port, whatever may listen at the built-in one */
 	int const port = free_port ();
-	SORREL::Config->set_video_advanced_setup (false);
+	std::string folder = s->path ();
+	if (folder.back () != '/') {
+		folder += '/';
+	}
+	SORREL::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (port) + "/");
+	SORREL::Config->set_video_server_docroot (folder);
+	SORREL::Config->set_video_advanced_setup (true);
 	SORREL::Config->set_show_video_server_dialog (true);
 	run_pending ();
+	ASSERT_FALSE (tl->check_server ());
 	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* w) {
 			       VideoServerDialog* d = dynamic_cast<VideoServerDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			       ASSERT_TRUE (d);
 			       d->executable_entry ().set_text (std::string (getenv ("MZ_RUN_DIR")) + "/bin/mirvox");
 			       d->listen_port_field ().set_value (port);
+			       d->docroot_field ().set_text (folder);
 		       } } } };
 	a.start ();
 	ASSERT_TRUE (ui->start_video_server (0, false));
@@ -67,11 +86,4 @@ TEST_F (VideoTest, TheProgramsOwnServerGivesTheLaneEachFrameOfASessionsVideo)
 	EXPECT_TRUE (lane_shows ([] (VideoImageFrame* f) { return colour_of (f->get_video_frame_number ()); }, 6))
 		<< "every thumbnail shows its own frame";
 	EXPECT_GE (visible ().size (), 3u);
-
-	ui->stop_video_server (false);
-	SORREL::Config->set_show_video_server_dialog (false);
-	SORREL::Config->set_video_server_url (server->url () + "/");
-	SORREL::Config->set_video_server_docroot ("/");
-	SORREL::Config->set_video_advanced_setup (true);
-	run_pending ();
 }
