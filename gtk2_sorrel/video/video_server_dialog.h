@@ -39,6 +39,7 @@ public:
 
 	Gtk::Entry& executable_entry () { return path_entry; }
 	Gtk::Entry& docroot_field () { return docroot_entry; }
+	Gtk::SpinButton& listen_port_field () { return listenport_spinner; }
 
 protected:
 	void on_show ();

@@ -173,10 +173,10 @@ protected:
 
 	static uint32_t rgb (FakeVideoServer::Colour c) { return (uint32_t) c.r << 16 | (uint32_t) c.g << 8 | c.b; }
 
-	static bool near (uint32_t a, uint32_t b)
+	static bool near (uint32_t a, uint32_t b, int tolerance = 2)
 	{
 		for (int sh = 0; sh < 24; sh += 8) {
-			if (std::abs ((int) (a >> sh & 0xff) - (int) (b >> sh & 0xff)) > 2) {
+			if (std::abs ((int) (a >> sh & 0xff) - (int) (b >> sh & 0xff)) > tolerance) {
 				return false;
 			}
 		}
@@ -194,7 +194,7 @@ protected:
 
 	/* true once every visible thumbnail shows the colour want gives it */
 	template <typename F>
-	bool lane_shows (F want)
+	bool lane_shows (F want, int tolerance = 2)
 	{
 		for (int i = 0; i < 200; ++i) {
 			run_pending ();
@@ -203,7 +203,7 @@ protected:
 				Glib::RefPtr<Gdk::Pixbuf> pic = grab_pixels (*ed->track_canvas ());
 				bool all = true;
 				for (VideoImageFrame* f : v) {
-					all = all && near (shown (pic, f), want (f));
+					all = all && near (shown (pic, f), want (f), tolerance);
 				}
 				if (all) {
 					return true;

@@ -1,0 +1,666 @@
+#include "mirvox/server.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Mirvox {
+
+namespace {
+
+/* pixels of one frame at most: 8K by 4K */
+int64_t const max_pixels = 8192LL * 4096LL;
+
+char const*
+reason (int status)
+{
+	switch (status) {
+	case 200:
+		return "OK";
+	case 400:
+		return "Bad Request";
+	case 403:
+		return "Forbidden";
+	case 404:
+		return "Not Found";
+	case 405:
+		return "Method Not Allowed";
+	case 408:
+		return "Request Timeout";
+	case 414:
+		return "URI Too Long";
+	case 415:
+		return "Unsupported Media Type";
+	case 431:
+		return "Request Header Fields Too Large";
+	case 500:
+		return "Internal Server Error";
+	case 503:
+		return "Service Unavailable";
+	}
+	return "Error";
+}
+
+Reply
+error_reply (int status, std::string const& text)
+{
+	Reply r;
+	r.status = status;
+	r.body = text + "\n";
+	return r;
+}
+
+bool
+parse_int64 (std::string const& s, int64_t& v)
+{
+	if (s.empty () || s.size () > 20) {
+		return false;
+	}
+	char* end = nullptr;
+	errno = 0;
+	long long const x = strtoll (s.c_str (), &end, 10);
+	if (errno || *end) {
+		return false;
+	}
+	v = x;
+	return true;
+}
+
+/* a CSV field the client's parser reads back as it is: quotes hold commas
+ * and line breaks, and there is no quote inside a quoted field */
+std::string
+csv_field (std::string const& s)
+{
+	std::string out = "\"";
+	for (char c : s) {
+		if (c != '"') {
+			out += c;
+		}
+	}
+	return out + "\"";
+}
+
+bool
+send_all (int fd, char const* data, size_t size)
+{
+	while (size) {
+		ssize_t const w = send (fd, data, size, MSG_NOSIGNAL);
+		if (w < 0 && errno == EINTR) {
+			continue;
+		}
+		if (w <= 0) {
+			return false;
+		}
+		data += w;
+		size -= (size_t) w;
+	}
+	return true;
+}
+
+std::string
+file_key (int fd, std::string const& resolved)
+{
+	struct stat sb;
+	fstat (fd, &sb);
+	char buf[128];
+	snprintf (buf, sizeof (buf), "|%lu:%lu:%lld:%lld.%09ld", (unsigned long) sb.st_dev, (unsigned long) sb.st_ino,
+		  (long long) sb.st_size, (long long) sb.st_mtim.tv_sec, (long) sb.st_mtim.tv_nsec);
+	return resolved + buf;
+}
+
+} // namespace
+
+/* a decoder taken from the pool, given back when the lease goes */
+class Server::Lease
+{
+public:
+	Lease (Server& s, std::list<Decoder>::iterator d, std::string const& key)
+		: _s (s)
+		, _d (d)
+		, _key (key)
+	{
+	}
+	~Lease ()
+	{
+		std::lock_guard<std::mutex> l (_s._files_lock);
+		_d->busy = false;
+		_s._decoder_free.notify_all ();
+	}
+	FrameDecoder& decoder () { return *_d->d; }
+	/* the file's identity: its resolved path, size and time */
+	std::string const& key () const { return _key; }
+
+private:
+	Server& _s;
+	std::list<Decoder>::iterator _d;
+	std::string _key;
+};
+
+Server::Server (Docroot const& root, size_t cache_bytes, Limits const& limits)
+	: _root (root)
+	, _limits (limits)
+	, _cache_limit (cache_bytes)
+{
+}
+
+Server::~Server ()
+{
+	stop ();
+	std::unique_lock<std::mutex> l (_threads_lock);
+	_threads_done.wait (l, [this] { return _active.load () == 0; });
+	if (_fd >= 0) {
+		::close (_fd);
+	}
+}
+
+bool
+Server::listen (std::string const& address, int port, std::string& error)
+{
+	in_addr a {};
+	std::string const host = address.empty () || address == "localhost" ? "127.0.0.1" : address;
+	if (inet_pton (AF_INET, host.c_str (), &a) != 1 || (ntohl (a.s_addr) >> 24) != 127) {
+		error = "the server listens on the loopback only, not on '" + address + "'";
+		return false;
+	}
+	if (port < 0 || port > 65535) {
+		error = "no such port: " + std::to_string (port);
+		return false;
+	}
+	_fd = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (_fd < 0) {
+		error = strerror (errno);
+		return false;
+	}
+	int one = 1;
+	setsockopt (_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof (one));
+	sockaddr_in sa {};
+	sa.sin_family = AF_INET;
+	sa.sin_addr = a;
+	sa.sin_port = htons ((uint16_t) port);
+	if (bind (_fd, (sockaddr*) &sa, sizeof (sa)) != 0 || ::listen (_fd, 128) != 0) {
+		error = std::string ("cannot listen on ") + host + ":" + std::to_string (port) + ": " +
+			strerror (errno);
+		::close (_fd);
+		_fd = -1;
+		return false;
+	}
+	socklen_t len = sizeof (sa);
+	getsockname (_fd, (sockaddr*) &sa, &len);
+	_port = ntohs (sa.sin_port);
+	return true;
+}
+
+void
+Server::stop ()
+{
+	_stopping = true;
+}
+
+void
+Server::run ()
+{
+	while (!_stopping) {
+		pollfd p { _fd, POLLIN, 0 };
+		int const r = poll (&p, 1, 200);
+		if (r <= 0) {
+			continue;
+		}
+		int const c = accept4 (_fd, nullptr, nullptr, SOCK_CLOEXEC);
+		if (c < 0) {
+			continue;
+		}
+		if (_active.load () >= _limits.connections) {
+			/* the client's frame fetch tries again on this answer */
+			std::string const busy =
+				"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+			send (c, busy.data (), busy.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
+			::close (c);
+			continue;
+		}
+		++_active;
+		try {
+			std::thread ([this, c] {
+				serve (c);
+				std::lock_guard<std::mutex> l (_threads_lock);
+				--_active;
+				_threads_done.notify_all ();
+			}).detach ();
+		} catch (std::exception const&) {
+			::close (c);
+			std::lock_guard<std::mutex> l (_threads_lock);
+			--_active;
+			_threads_done.notify_all ();
+		}
+	}
+}
+
+void
+Server::serve (int c)
+{
+	timeval tv { _limits.io_timeout_ms / 1000, (_limits.io_timeout_ms % 1000) * 1000 };
+	setsockopt (c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
+	setsockopt (c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
+
+	std::string req;
+	Reply reply;
+	bool complete = false;
+	char buf[4096];
+	auto const deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (_limits.io_timeout_ms);
+	while (!complete) {
+		if (std::chrono::steady_clock::now () > deadline) {
+			reply = error_reply (408, "request not complete in time");
+			break;
+		}
+		ssize_t const n = recv (c, buf, sizeof (buf), 0);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n <= 0) {
+			/* gone, or silent past the time limit: nobody to answer */
+			::close (c);
+			return;
+		}
+		req.append (buf, (size_t) n);
+		std::string::size_type const eol = req.find ('\n');
+		if ((eol == std::string::npos ? req.size () : eol) > _limits.line_bytes) {
+			reply = error_reply (414, "request line too long");
+			break;
+		}
+		complete = req.find ("\r\n\r\n") != std::string::npos || req.find ("\n\n") != std::string::npos;
+		if (!complete && req.size () > _limits.request_bytes) {
+			reply = error_reply (431, "request too large");
+			break;
+		}
+	}
+	bool head = false;
+	if (complete) {
+		head = req.compare (0, 5, "HEAD ") == 0;
+		reply = handle (req);
+	}
+	char header[256];
+	snprintf (header, sizeof (header),
+		  "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\nConnection: close\r\n\r\n",
+		  reply.status, reason (reply.status), reply.type.c_str (), reply.body.size ());
+	if (send_all (c, header, strlen (header)) && !head) {
+		send_all (c, reply.body.data (), reply.body.size ());
+	}
+	shutdown (c, SHUT_WR);
+	::close (c);
+}
+
+Reply
+Server::handle (std::string const& req)
+{
+	std::string::size_type const eol = req.find_first_of ("\r\n");
+	std::string const line = req.substr (0, eol);
+	std::string::size_type const sp1 = line.find (' ');
+	std::string::size_type const sp2 = sp1 == std::string::npos ? sp1 : line.find (' ', sp1 + 1);
+	if (sp1 == std::string::npos || sp2 == std::string::npos || line.compare (sp2 + 1, 5, "HTTP/") != 0) {
+		return error_reply (400, "not an HTTP request");
+	}
+	std::string const method = line.substr (0, sp1);
+	if (method != "GET" && method != "HEAD") {
+		return error_reply (405, "only GET and HEAD");
+	}
+	std::string host;
+	std::string::size_type p = eol;
+	while (p != std::string::npos && p < req.size ()) {
+		std::string::size_type const e = req.find ('\n', p + 1);
+		std::string h = req.substr (p + 1, e == std::string::npos ? std::string::npos : e - p - 1);
+		if (!h.empty () && h.back () == '\r') {
+			h.pop_back ();
+		}
+		if (h.size () > 5 && strncasecmp (h.c_str (), "host:", 5) == 0) {
+			host = h.substr (5);
+			host.erase (0, host.find_first_not_of (" \t"));
+		}
+		p = e;
+	}
+	return answer (line.substr (sp1 + 1, sp2 - sp1 - 1), host);
+}
+
+Reply
+Server::answer (std::string const& target, std::string const& host)
+{
+	std::string::size_type const q = target.find ('?');
+	std::string const path = target.substr (0, q);
+	std::map<std::string, std::string> query;
+	if (q != std::string::npos) {
+		std::string::size_type s = q + 1;
+		while (s <= target.size ()) {
+			std::string::size_type e = target.find ('&', s);
+			if (e == std::string::npos) {
+				e = target.size ();
+			}
+			std::string const kv = target.substr (s, e - s);
+			std::string::size_type const eq = kv.find ('=');
+			std::string value;
+			if (!url_decode (eq == std::string::npos ? std::string () : kv.substr (eq + 1), value)) {
+				return error_reply (400, "bad escape in the query");
+			}
+			if (!kv.empty ()) {
+				query[kv.substr (0, eq)] = value;
+			}
+			s = e + 1;
+		}
+	}
+
+	if (path == "/status") {
+		return status_reply ();
+	}
+	if (path == "/rc") {
+		return settings_reply ();
+	}
+	if (path == "/admin/flush_cache") {
+		flush ();
+		Reply r;
+		r.body = "cache flushed\n";
+		return r;
+	}
+	if (path == "/info" || path == "/info/") {
+		return info_reply (query);
+	}
+	if (path == "/" && query.count ("frame")) {
+		return frame_reply (query);
+	}
+	if (path.compare (0, 7, "/index/") == 0) {
+		std::string folder;
+		if (!url_decode (path.substr (7), folder)) {
+			return error_reply (400, "bad escape in the path");
+		}
+		return listing_reply (folder, host);
+	}
+	return error_reply (404, "no such request");
+}
+
+Reply
+Server::status_reply ()
+{
+	Reply r;
+	r.body = "status: ok, online.\n";
+	return r;
+}
+
+Reply
+Server::settings_reply ()
+{
+	/* the docroot as it was given: the client compares it with its own */
+	Reply r;
+	r.type = "text/csv";
+	r.body = csv_field (_root.given ()) + "," + std::to_string (_port) + "," + std::to_string (_cache_limit >> 20) +
+		 "\n";
+	return r;
+}
+
+bool
+Server::lease (std::string const& name, int64_t near, std::shared_ptr<Lease>& out, Reply& failure)
+{
+	int fd = -1;
+	std::string resolved;
+	Docroot::Result const res = _root.open_file (name, fd, resolved);
+	if (res != Docroot::Ok) {
+		failure = error_reply (Docroot::http_status (res), name + ": " + Docroot::text (res));
+		return false;
+	}
+	std::string const key = file_key (fd, resolved);
+
+	std::unique_lock<std::mutex> l (_files_lock);
+	auto const deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (_limits.io_timeout_ms);
+	OpenFile* f = nullptr;
+	for (;;) {
+		f = &_files[key];
+		f->key = key;
+		f->used = ++_use_counter;
+		/* the idle decoder that can decode on to the frame, else any idle one */
+		auto best = f->decoders.end ();
+		for (auto i = f->decoders.begin (); i != f->decoders.end (); ++i) {
+			if (i->busy || !i->d) {
+				continue;
+			}
+			if (best == f->decoders.end ()) {
+				best = i;
+			}
+			int64_t const pos = i->d->position ();
+			if (pos <= near && (best->d->position () > near || pos > best->d->position ())) {
+				best = i;
+			}
+		}
+		if (best != f->decoders.end ()) {
+			::close (fd);
+			best->busy = true;
+			out = std::make_shared<Lease> (*this, best, key);
+			return true;
+		}
+		if ((int) f->decoders.size () < _limits.decoders_per_file) {
+			break;
+		}
+		if (_decoder_free.wait_until (l, deadline) == std::cv_status::timeout) {
+			::close (fd);
+			failure = error_reply (503, "all decoders of the file are busy");
+			return false;
+		}
+	}
+
+	f->decoders.emplace_back ();
+	auto slot = std::prev (f->decoders.end ());
+	slot->busy = true;
+	l.unlock ();
+	std::string error;
+	std::unique_ptr<FrameDecoder> d = FrameDecoder::open (fd, error);
+	l.lock ();
+	if (!d) {
+		f->decoders.erase (slot);
+		if (f->decoders.empty ()) {
+			_files.erase (key);
+		}
+		_decoder_free.notify_all ();
+		failure = error_reply (415, name + ": " + error);
+		return false;
+	}
+	slot->d = std::move (d);
+
+	/* close the least used files that nobody decodes from */
+	while ((int) _files.size () > _limits.open_files) {
+		auto victim = _files.end ();
+		for (auto i = _files.begin (); i != _files.end (); ++i) {
+			bool idle = i->first != key;
+			for (auto const& dec : i->second.decoders) {
+				idle = idle && !dec.busy;
+			}
+			if (idle && (victim == _files.end () || i->second.used < victim->second.used)) {
+				victim = i;
+			}
+		}
+		if (victim == _files.end ()) {
+			break;
+		}
+		_files.erase (victim);
+	}
+	out = std::make_shared<Lease> (*this, slot, key);
+	return true;
+}
+
+Reply
+Server::info_reply (std::map<std::string, std::string> const& q)
+{
+	auto const file = q.find ("file");
+	if (file == q.end () || file->second.empty ()) {
+		return error_reply (400, "no file");
+	}
+	std::shared_ptr<Lease> l;
+	Reply failure;
+	if (!lease (file->second, 0, l, failure)) {
+		return failure;
+	}
+	VideoInfo const i = l->decoder ().info ();
+	char buf[256];
+	snprintf (buf, sizeof (buf), "1,%d,%d,%.9g,%.9g,%" PRId64 "\n", i.width, i.height, i.aspect, i.fps, i.frames);
+	Reply r;
+	r.type = "text/csv";
+	r.body = buf;
+	return r;
+}
+
+Reply
+Server::frame_reply (std::map<std::string, std::string> const& q)
+{
+	int64_t n = 0, w = 0, h = 0;
+	auto get = [&q] (char const* k) {
+		auto const i = q.find (k);
+		return i == q.end () ? std::string () : i->second;
+	};
+	if (!parse_int64 (get ("frame"), n) || !parse_int64 (get ("w"), w) || !parse_int64 (get ("h"), h) || w < 1 ||
+	    h < 1 || w > 8192 || h > 8192 || w * h > max_pixels) {
+		return error_reply (400, "frame, w and h must be numbers, w and h from 1 to 8192");
+	}
+	std::string const format = get ("format");
+	PixelFormat pf;
+	if (format == "bgra") {
+		pf = PixelFormat::BGRA;
+	} else if (format == "rgb") {
+		pf = PixelFormat::RGB;
+	} else {
+		return error_reply (400, "format must be bgra or rgb");
+	}
+	std::string const file = get ("file");
+	if (file.empty ()) {
+		return error_reply (400, "no file");
+	}
+
+	std::shared_ptr<Lease> l;
+	Reply r;
+	if (!lease (file, n, l, r)) {
+		return r;
+	}
+	FrameDecoder& d = l->decoder ();
+	n = std::max<int64_t> (0, std::min (n, d.info ().frames - 1));
+	char k[96];
+	snprintf (k, sizeof (k), "#%" PRId64 "#%" PRId64 "x%" PRId64 "#%s", n, w, h, format.c_str ());
+	std::string const key = l->key () + k;
+	r.type = "application/octet-stream";
+	r.body = cache_get (key);
+	if (!r.body.empty ()) {
+		return r;
+	}
+	std::string error;
+	if (!d.frame (n, (int) w, (int) h, pf, r.body, error)) {
+		return error_reply (500, file + ": " + error);
+	}
+	cache_put (key, r.body);
+	return r;
+}
+
+Reply
+Server::listing_reply (std::string const& folder, std::string const& host)
+{
+	std::string resolved;
+	Docroot::Result const res = _root.folder (folder, resolved);
+	if (res != Docroot::Ok) {
+		return error_reply (Docroot::http_status (res), folder + ": " + Docroot::text (res));
+	}
+	DIR* dir = opendir (resolved.c_str ());
+	if (!dir) {
+		return error_reply (403, folder + ": not readable");
+	}
+	std::vector<std::string> folders, files;
+	while (dirent* e = readdir (dir)) {
+		if (e->d_name[0] == '.') {
+			continue;
+		}
+		std::string const rel = (folder.empty () || folder.back () == '/' ? folder : folder + "/") + e->d_name;
+		bool is_folder = false;
+		if (_root.entry (rel, is_folder) == Docroot::Ok) {
+			(is_folder ? folders : files).push_back (e->d_name);
+		}
+	}
+	closedir (dir);
+	std::sort (folders.begin (), folders.end ());
+	std::sort (files.begin (), files.end ());
+
+	/* folders are named by their URL: the host the client asked, when it
+	 * is a plain host and port */
+	std::string h = host;
+	if (h.empty () || h.find_first_not_of ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.:-[]") !=
+				  std::string::npos) {
+		h = "127.0.0.1:" + std::to_string (_port);
+	}
+	std::string base = folder;
+	if (!base.empty () && base.back () != '/') {
+		base += '/';
+	}
+	Reply r;
+	r.type = "text/csv";
+	for (std::string const& f : folders) {
+		r.body += "D,http://" + h + "/index/" + url_encode (base + f, true) + "/," + csv_field (f) + "\n";
+	}
+	for (std::string const& f : files) {
+		struct stat sb;
+		std::string const full = resolved + "/" + f;
+		long long const size = stat (full.c_str (), &sb) == 0 ? (long long) sb.st_size : 0;
+		r.body += "F," + std::to_string (size) + "," + url_encode (base + f) + "," + csv_field (f) + "\n";
+	}
+	return r;
+}
+
+void
+Server::flush ()
+{
+	{
+		std::lock_guard<std::mutex> l (_cache_lock);
+		_cache.clear ();
+		_cache_index.clear ();
+		_cache_size = 0;
+	}
+	std::lock_guard<std::mutex> l (_files_lock);
+	for (auto i = _files.begin (); i != _files.end ();) {
+		OpenFile& f = i->second;
+		for (auto d = f.decoders.begin (); d != f.decoders.end ();) {
+			d = d->busy ? std::next (d) : f.decoders.erase (d);
+		}
+		i = f.decoders.empty () ? _files.erase (i) : std::next (i);
+	}
+}
+
+std::string
+Server::cache_get (std::string const& key)
+{
+	std::lock_guard<std::mutex> l (_cache_lock);
+	auto const i = _cache_index.find (key);
+	if (i == _cache_index.end ()) {
+		return std::string ();
+	}
+	_cache.splice (_cache.begin (), _cache, i->second);
+	return i->second->second;
+}
+
+void
+Server::cache_put (std::string const& key, std::string const& pixels)
+{
+	std::lock_guard<std::mutex> l (_cache_lock);
+	if (pixels.size () > _cache_limit / 4 || _cache_index.count (key)) {
+		return;
+	}
+	_cache.emplace_front (key, pixels);
+	_cache_index[key] = _cache.begin ();
+	_cache_size += pixels.size ();
+	while (_cache_size > _cache_limit && !_cache.empty ()) {
+		_cache_size -= _cache.back ().second.size ();
+		_cache_index.erase (_cache.back ().first);
+		_cache.pop_back ();
+	}
+}
+
+} // namespace Mirvox

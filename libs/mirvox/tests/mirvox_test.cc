@@ -1,0 +1,501 @@
+/* The video server against videos made by the real ffmpeg: the
+ * information it gives, frames that match ffmpeg's own decoding frame by
+ * frame, the folder listing, the requests it refuses (outside the docroot,
+ * damaged files, FIFOs, bad numbers, oversized requests), a silent client
+ * that holds up nobody, and the program's command line. */
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mirvox/server.h"
+
+namespace {
+
+/* runs a program (no shell); its output into out_file when given */
+int
+run (std::vector<std::string> const& argv, std::string const& out_file = std::string (), bool quiet = true)
+{
+	pid_t const pid = fork ();
+	if (pid == 0) {
+		if (!out_file.empty ()) {
+			int const fd = open (out_file.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2 (fd, 1);
+			dup2 (fd, 2);
+		} else if (quiet) {
+			int const fd = open ("/dev/null", O_WRONLY);
+			dup2 (fd, 1);
+			dup2 (fd, 2);
+		}
+		std::vector<char*> a;
+		for (auto const& s : argv) {
+			a.push_back ((char*) s.c_str ());
+		}
+		a.push_back (nullptr);
+		execv (a[0], a.data ());
+		_exit (127);
+	}
+	int st = 0;
+	waitpid (pid, &st, 0);
+	return WIFEXITED (st) ? WEXITSTATUS (st) : -1;
+}
+
+std::string
+slurp (std::string const& path)
+{
+	std::ifstream f (path, std::ios::binary);
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+struct Http {
+	int status = 0;
+	std::string body;
+};
+
+int
+connect_to (int port)
+{
+	int const fd = socket (AF_INET, SOCK_STREAM, 0);
+	timeval tv { 20, 0 };
+	setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
+	sockaddr_in a {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+	a.sin_port = htons ((uint16_t) port);
+	if (connect (fd, (sockaddr*) &a, sizeof (a)) != 0) {
+		close (fd);
+		return -1;
+	}
+	return fd;
+}
+
+Http
+raw_request (int port, std::string const& request)
+{
+	Http h;
+	int const fd = connect_to (port);
+	if (fd < 0) {
+		return h;
+	}
+	send (fd, request.data (), request.size (), MSG_NOSIGNAL);
+	std::string all;
+	char buf[65536];
+	ssize_t n;
+	while ((n = recv (fd, buf, sizeof (buf), 0)) > 0) {
+		all.append (buf, (size_t) n);
+	}
+	close (fd);
+	std::string::size_type const end = all.find ("\r\n\r\n");
+	if (all.compare (0, 9, "HTTP/1.1 ") != 0 || end == std::string::npos) {
+		return h;
+	}
+	h.status = atoi (all.c_str () + 9);
+	h.body = all.substr (end + 4);
+	return h;
+}
+
+Http
+get (int port, std::string const& target)
+{
+	return raw_request (port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (port) +
+					  "\r\nConnection: close\r\n\r\n");
+}
+
+std::vector<std::string>
+csv_row (std::string const& line)
+{
+	std::vector<std::string> f;
+	std::string cell;
+	bool quoted = false;
+	for (char c : line) {
+		if (c == '"') {
+			quoted = !quoted;
+		} else if (c == ',' && !quoted) {
+			f.push_back (cell);
+			cell.clear ();
+		} else if (c != '\n') {
+			cell += c;
+		}
+	}
+	f.push_back (cell);
+	return f;
+}
+
+std::string const ffmpeg = "/usr/bin/ffmpeg";
+
+/* a test picture (its frame counter changes every frame) */
+bool
+make_video (std::string const& path, std::string const& size, std::string const& rate, double seconds,
+	    std::string const& codec, std::string const& extra_filter = std::string ())
+{
+	std::string vf = "testsrc=size=" + size + ":rate=" + rate + ":duration=" + std::to_string (seconds);
+	std::vector<std::string> a { ffmpeg, "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", vf };
+	if (!extra_filter.empty ()) {
+		a.insert (a.end (), { "-vf", extra_filter });
+	}
+	a.insert (a.end (), { "-c:v", codec, "-pix_fmt", "yuv420p", "-g", "12", "-y", path });
+	if (codec == "mjpeg") {
+		a[a.size () - 5] = "yuvj420p";
+	}
+	return run (a) == 0;
+}
+
+/* every frame as ffmpeg itself decodes it, packed RGB at its own size */
+std::string
+ffmpeg_frames (std::string const& video, std::string const& scratch)
+{
+	std::string const out = scratch + "/ref.rgb";
+	run ({ ffmpeg, "-hide_banner", "-loglevel", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "rgb24", "-y",
+	       out });
+	return slurp (out);
+}
+
+double
+mean_difference (std::string const& a, std::string const& b)
+{
+	if (a.size () != b.size () || a.empty ()) {
+		return 1e9;
+	}
+	double sum = 0;
+	for (size_t i = 0; i < a.size (); ++i) {
+		sum += std::abs ((int) (unsigned char) a[i] - (int) (unsigned char) b[i]);
+	}
+	return sum / a.size ();
+}
+
+class MirvoxTest : public ::testing::Test
+{
+protected:
+	std::string dir;
+	std::string root;
+	std::unique_ptr<Mirvox::Server> server;
+	std::thread accept_thread;
+	int port = 0;
+
+	void SetUp () override
+	{
+		char tmpl[] = "/tmp/mirvox-test-XXXXXX";
+		dir = mkdtemp (tmpl);
+		root = dir + "/root";
+		mkdir (root.c_str (), 0755);
+		ASSERT_TRUE (make_video (root + "/clip.mp4", "320x240", "25", 2, "mpeg4"));
+	}
+
+	void start (Mirvox::Server::Limits const& limits = Mirvox::Server::Limits ())
+	{
+		Mirvox::Docroot d;
+		ASSERT_TRUE (d.set (root + "/"));
+		server.reset (new Mirvox::Server (d, 64 << 20, limits));
+		std::string error;
+		ASSERT_TRUE (server->listen ("127.0.0.1", 0, error)) << error;
+		port = server->port ();
+		accept_thread = std::thread ([this] { server->run (); });
+	}
+
+	void TearDown () override
+	{
+		if (server) {
+			server->stop ();
+			accept_thread.join ();
+			server.reset ();
+		}
+		run ({ "/bin/rm", "-rf", dir });
+	}
+
+	std::string frame_url (std::string const& file, int64_t n, int w, int h, char const* format = "rgb")
+	{
+		return "/?frame=" + std::to_string (n) + "&w=" + std::to_string (w) + "&h=" + std::to_string (h) +
+		       "&file=" + Mirvox::url_encode (file) + "&format=" + format;
+	}
+};
+
+} // namespace
+
+TEST_F (MirvoxTest, StatusSettingsAndFlushAnswerAsTheClientReadsThem)
+{
+	start ();
+	Http s = get (port, "/status");
+	EXPECT_EQ (200, s.status);
+	EXPECT_NE (std::string::npos, s.body.find ("status: ok, online."));
+	Http rc = get (port, "/rc?format=csv");
+	EXPECT_EQ (200, rc.status);
+	EXPECT_EQ (root + "/", csv_row (rc.body.substr (0, rc.body.find ('\n')))[0]) << "the docroot as given";
+	EXPECT_EQ (200, get (port, "/admin/flush_cache").status);
+	EXPECT_EQ (404, get (port, "/nothing").status);
+}
+
+TEST_F (MirvoxTest, InformationGivesSizeAspectRateAndLengthInFrames)
+{
+	struct Case {
+		char const* file;
+		char const* size;
+		char const* rate;
+		double seconds;
+		char const* codec;
+		char const* filter;
+		double aspect, fps;
+		int64_t frames;
+	} const cases[] = {
+		{ "a.mp4", "320x240", "25", 2, "mpeg4", "", 4.0 / 3.0, 25, 50 },
+		{ "b.avi", "160x90", "30000/1001", 1, "mjpeg", "", 16.0 / 9.0, 30000.0 / 1001, 30 },
+		/* pixels twice as wide as high: the display aspect counts them */
+		{ "c.mkv", "200x200", "24", 1, "mpeg4", "setsar=2", 2.0, 24, 24 },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (make_video (root + "/" + c.file, c.size, c.rate, c.seconds, c.codec, c.filter)) << c.file;
+	}
+	start ();
+	for (Case const& c : cases) {
+		Http r = get (port, std::string ("/info/?file=") + c.file + "&format=csv");
+		ASSERT_EQ (200, r.status) << c.file << r.body;
+		std::vector<std::string> f = csv_row (r.body);
+		ASSERT_EQ (6u, f.size ()) << c.file << ": " << r.body;
+		EXPECT_EQ ("1", f[0]);
+		EXPECT_NEAR (c.aspect, atof (f[3].c_str ()), 1e-6) << c.file;
+		EXPECT_NEAR (c.fps, atof (f[4].c_str ()), 1e-6) << c.file;
+		/* ffmpeg may round the last frame of a fractional rate either way */
+		EXPECT_NEAR ((double) c.frames, atof (f[5].c_str ()), 1) << c.file;
+	}
+}
+
+TEST_F (MirvoxTest, EachFrameNumberGivesThatFrameAsFfmpegDecodesIt)
+{
+	start ();
+	std::string const video = root + "/clip.mp4";
+	size_t const size = 320 * 240 * 3;
+	std::string const all = ffmpeg_frames (video, dir);
+	ASSERT_EQ (50 * size, all.size ());
+	auto ref = [&] (int64_t n) { return all.substr (n * size, size); };
+	/* forward by decoding on, back and far by seeking, past a key frame */
+	for (int64_t n : { 0, 1, 2, 13, 49, 30, 11, 12, 25 }) {
+		Http r = get (port, frame_url ("clip.mp4", n, 320, 240));
+		ASSERT_EQ (200, r.status) << n;
+		ASSERT_EQ (320u * 240 * 3, r.body.size ());
+		double const same = mean_difference (r.body, ref (n));
+		EXPECT_LT (same, 1.5) << "frame " << n;
+		for (int64_t other : { n - 1, n + 1 }) {
+			if (other >= 0 && other < 50) {
+				EXPECT_GT (mean_difference (r.body, ref (other)), same + 0.5)
+					<< "frame " << n << " looks like frame " << other;
+			}
+		}
+	}
+
+	/* the four-byte form is the same picture, blue first, opaque */
+	Http rgb = get (port, frame_url ("clip.mp4", 13, 320, 240));
+	Http bgra = get (port, frame_url ("clip.mp4", 13, 320, 240, "bgra"));
+	ASSERT_EQ (320u * 240 * 4, bgra.body.size ());
+	bool same = true;
+	for (size_t p = 0; p < 320u * 240 && same; ++p) {
+		same = bgra.body[p * 4] == rgb.body[p * 3 + 2] && bgra.body[p * 4 + 1] == rgb.body[p * 3 + 1] &&
+		       bgra.body[p * 4 + 2] == rgb.body[p * 3] && (unsigned char) bgra.body[p * 4 + 3] == 255;
+	}
+	EXPECT_TRUE (same);
+
+	/* a thumbnail is the frame scaled, and past the end is the last frame */
+	EXPECT_EQ (80u * 60 * 4, get (port, frame_url ("clip.mp4", 13, 80, 60, "bgra")).body.size ());
+	EXPECT_LT (mean_difference (get (port, frame_url ("clip.mp4", 500, 320, 240)).body, ref (49)), 1.5);
+}
+
+TEST_F (MirvoxTest, ManyClientsAtOnceEachGetTheirOwnFrame)
+{
+	start ();
+	std::vector<std::string> got (20);
+	std::vector<std::thread> t;
+	for (int i = 0; i < 20; ++i) {
+		t.emplace_back ([&, i] { got[i] = get (port, frame_url ("clip.mp4", i * 2, 64, 48)).body; });
+	}
+	for (auto& x : t) {
+		x.join ();
+	}
+	for (int i = 0; i < 20; ++i) {
+		ASSERT_EQ (64u * 48 * 3, got[i].size ()) << i;
+		/* asked again one at a time: the same picture */
+		EXPECT_EQ (got[i], get (port, frame_url ("clip.mp4", i * 2, 64, 48)).body) << i;
+	}
+}
+
+TEST_F (MirvoxTest, RequestsOutsideTheDocrootOrForNoVideoAreRefused)
+{
+	std::string const outside = dir + "/outside.mp4";
+	ASSERT_TRUE (make_video (outside, "64x48", "25", 1, "mpeg4"));
+	mkdir ((root + "/sub").c_str (), 0755);
+	ASSERT_EQ (0, symlink (outside.c_str (), (root + "/link-out.mp4").c_str ()));
+	ASSERT_EQ (0, symlink ((dir).c_str (), (root + "/sub/up").c_str ()));
+	ASSERT_EQ (0, symlink ((root + "/clip.mp4").c_str (), (root + "/sub/link-in.mp4").c_str ()));
+	ASSERT_EQ (0, mkfifo ((root + "/fifo.mp4").c_str (), 0644));
+	std::ofstream (root + "/noise.mp4") << std::string (5000, 'x');
+	/* a real file cut after its first part */
+	std::string const whole = slurp (root + "/clip.mp4");
+	std::ofstream (root + "/cut.mp4", std::ios::binary) << whole.substr (0, 2000);
+	start ();
+
+	struct Case {
+		std::string file;
+		int status;
+		char const* why;
+	} const cases[] = {
+		{ "clip.mp4", 200, "the file itself" },
+		{ "sub/link-in.mp4", 200, "a link that stays inside" },
+		{ "../outside.mp4", 403, "climbs out" },
+		{ "sub/../../outside.mp4", 403, "climbs out further down" },
+		{ "link-out.mp4", 403, "a link that leads out" },
+		{ "sub/up/outside.mp4", 403, "a folder link that leads out" },
+		{ dir + "/outside.mp4", 404, "an absolute name is below the docroot" },
+		{ "missing.mp4", 404, "not there" },
+		{ "fifo.mp4", 415, "a FIFO is never waited on" },
+		{ "sub", 415, "a folder" },
+		{ "noise.mp4", 415, "not a video" },
+		{ "cut.mp4", 415, "a damaged video" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.status, get (port, "/info/?file=" + Mirvox::url_encode (c.file) + "&format=csv").status)
+			<< c.file << ": " << c.why;
+		EXPECT_EQ (c.status, get (port, frame_url (c.file, 3, 32, 24)).status) << c.file << ": " << c.why;
+	}
+
+	struct Bad {
+		std::string target;
+		char const* why;
+	} const bad[] = {
+		{ "/?frame=x&w=32&h=24&file=clip.mp4&format=rgb", "a frame that is no number" },
+		{ "/?frame=1&w=0&h=24&file=clip.mp4&format=rgb", "no width" },
+		{ "/?frame=1&w=99999&h=99999&file=clip.mp4&format=rgb", "too large" },
+		{ "/?frame=1&w=32&h=24&file=clip.mp4&format=png", "a format not offered" },
+		{ "/?frame=1&w=32&h=24&format=rgb", "no file" },
+		{ "/?frame=1&w=32&h=24&file=clip%2&format=rgb", "a broken escape" },
+		{ "/?frame=1&w=32&h=24&file=clip%00.mp4&format=rgb", "a NUL in the name" },
+	};
+	for (Bad const& b : bad) {
+		EXPECT_EQ (400, get (port, b.target).status) << b.why;
+	}
+	/* the server still answers after all of it */
+	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 3, 32, 24)).status);
+}
+
+TEST_F (MirvoxTest, TheListingNamesFoldersByUrlAndFilesByServerPath)
+{
+	mkdir ((root + "/my films").c_str (), 0755);
+	ASSERT_TRUE (make_video (root + "/my films/take, one.mp4", "64x48", "25", 1, "mpeg4"));
+	std::ofstream (root + "/.hidden.mp4") << "x";
+	ASSERT_EQ (0, symlink ("/etc", (root + "/etc-link").c_str ()));
+	start ();
+	std::string const top = "http://127.0.0.1:" + std::to_string (port) + "/index/";
+
+	Http r = get (port, "/index/?format=csv");
+	ASSERT_EQ (200, r.status);
+	EXPECT_EQ ("D," + top + "my%20films/,\"my films\"\nF," + std::to_string (slurp (root + "/clip.mp4").size ()) +
+			   ",clip.mp4,\"clip.mp4\"\n",
+		   r.body)
+		<< "no hidden file, no link out of the docroot";
+
+	Http sub = get (port, "/index/my%20films/?format=csv");
+	ASSERT_EQ (200, sub.status);
+	std::vector<std::string> f = csv_row (sub.body);
+	ASSERT_EQ (4u, f.size ()) << sub.body;
+	EXPECT_EQ ("my%20films%2Ftake%2C%20one.mp4", f[2]);
+	EXPECT_EQ ("take, one.mp4", f[3]);
+	/* the listed path is what the information request takes */
+	EXPECT_EQ (200, get (port, "/info/?file=" + f[2] + "&format=csv").status);
+
+	EXPECT_EQ (403, get (port, "/index/..%2F/?format=csv").status);
+	EXPECT_EQ (403, get (port, "/index/etc-link/?format=csv").status);
+	EXPECT_EQ (404, get (port, "/index/none/?format=csv").status);
+}
+
+TEST_F (MirvoxTest, ASilentClientHoldsUpNobodyAndOversizedRequestsAreRefused)
+{
+	Mirvox::Server::Limits l;
+	l.io_timeout_ms = 30000;
+	start (l);
+	int const silent = connect_to (port);
+	ASSERT_GE (silent, 0);
+	send (silent, "GET /status HT", 14, MSG_NOSIGNAL);
+	/* answered while the first connection waits for the rest */
+	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 7, 32, 24)).status);
+
+	EXPECT_EQ (414, raw_request (port, "GET /" + std::string (9000, 'a') + " HTTP/1.1\r\n\r\n").status);
+	std::string headers = "GET /status HTTP/1.1\r\n";
+	for (int i = 0; i < 400; ++i) {
+		headers += "X-Filler-" + std::to_string (i) + ": " + std::string (40, 'b') + "\r\n";
+	}
+	EXPECT_EQ (431, raw_request (port, headers + "\r\n").status);
+	EXPECT_EQ (400, raw_request (port, "nonsense\r\n\r\n").status);
+	EXPECT_EQ (405, raw_request (port, "POST /status HTTP/1.1\r\n\r\n").status);
+	close (silent);
+}
+
+TEST_F (MirvoxTest, TheProgramTakesTheLaunchersCommandLineAndRefusesOthers)
+{
+	char const* exe = getenv ("MIRVOX_EXE");
+	ASSERT_TRUE (exe);
+	std::string const out = dir + "/out.txt";
+	EXPECT_EQ (0, run ({ exe, "--version" }, out));
+	EXPECT_EQ (0u, slurp (out).find ("mirvox v"));
+
+	struct Bad {
+		std::vector<std::string> args;
+		char const* says;
+	} const bad[] = {
+		{ {}, "no docroot" },
+		{ { "-P", "0.0.0.0", root }, "loopback only" },
+		{ { "-p", "70000", root }, "port" },
+		{ { "-p" }, "needs a value" },
+		{ { "-x", root }, "unknown option" },
+		{ { dir + "/none" }, "not a folder" },
+	};
+	for (Bad const& b : bad) {
+		std::vector<std::string> a { exe };
+		a.insert (a.end (), b.args.begin (), b.args.end ());
+		EXPECT_NE (0, run (a, out)) << b.says;
+		EXPECT_NE (std::string::npos, slurp (out).find (b.says)) << slurp (out);
+	}
+
+	/* a free port, then the server on it as the GUI starts it */
+	int const probe = socket (AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+	bind (probe, (sockaddr*) &a, sizeof (a));
+	socklen_t len = sizeof (a);
+	getsockname (probe, (sockaddr*) &a, &len);
+	int const free_port = ntohs (a.sin_port);
+	close (probe);
+
+	pid_t const pid = fork ();
+	if (pid == 0) {
+		int const fd = open ("/dev/null", O_WRONLY);
+		dup2 (fd, 2);
+		execl (exe, exe, "-P", "127.0.0.1", "-p", std::to_string (free_port).c_str (), "-C", "256",
+		       (root + "/").c_str (), (char*) nullptr);
+		_exit (127);
+	}
+	Http s;
+	for (int i = 0; i < 200 && s.status != 200; ++i) {
+		usleep (20000);
+		s = get (free_port, "/status");
+	}
+	EXPECT_EQ (200, s.status);
+	EXPECT_EQ (320u * 240 * 4, get (free_port, frame_url ("clip.mp4", 3, 320, 240, "bgra")).body.size ());
+	kill (pid, SIGTERM);
+	int st = 0;
+	waitpid (pid, &st, 0);
+	EXPECT_TRUE (WIFEXITED (st) && WEXITSTATUS (st) == 0) << "ends cleanly on SIGTERM";
+}
