@@ -128,12 +128,10 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 				continue;
 			}
 			undo.record (pl);
-			samplepos_t const at = r->position ();
-			pl->freeze ();
-			pl->remove_region (r);
-			pl->add_region (nr, at);
-			pl->thaw ();
-			++status;
+			/* in the old one's place in the stack, not raised to the top */
+			if (pl->replace_region (r, nr, r->position ()) == 0) {
+				++status;
+			}
 		}
 		undo.add_commands (*_session);
 	}
@@ -279,11 +277,11 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 				_session->add_source (src);
 			}
 			XMLNode* before = &pl->get_state ();
-			samplepos_t const at = p.first->position ();
-			pl->freeze ();
-			pl->remove_region (p.first);
-			pl->add_region (p.second, at);
-			pl->thaw ();
+			/* keeps the old region's place in the stack */
+			if (pl->replace_region (p.first, p.second, p.first->position ()) != 0) {
+				delete before;
+				continue;
+			}
 			_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
 			++d.status;
 		}

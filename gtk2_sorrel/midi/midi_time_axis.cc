@@ -420,9 +420,9 @@ MidiTimeAxisView::setup_midnam_patches ()
 		_midnam_model_selector.menu ().append (*item);
 		item->show ();
 	}
-	if (!get_device_names ()) {
-		model_changed ("Generic");
-	}
+	/* a stored model (a session just loaded) is shown and handed to the
+	 * route again: the engine keeps no instrument model of its own */
+	model_changed (get_device_names () ? gui_property ("midnam-model-name") : std::string ("Generic"));
 }
 
 void

@@ -543,6 +543,37 @@ TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
 	}
 }
 
+TEST_F (MidiEditsTest, AStretchedMidiRegionKeepsItsPlaceInTheStack)
+{
+	boost::shared_ptr<SORREL::MidiSource> src = selected_region ("Stacked", { N (0, 960, 60) });
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (ed->get_selection ().regions.front ());
+	ASSERT_TRUE (mrv);
+	boost::shared_ptr<SORREL::Region> low = mrv->region ();
+	boost::shared_ptr<SORREL::Playlist> pl = low->playlist ();
+	ASSERT_TRUE (pl);
+	/* added later, so above the selected one where they overlap */
+	boost::shared_ptr<SORREL::MidiRegion> high =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "above", 0, 480000);
+	pl->add_region (high, 240000);
+	run_pending ();
+	ASSERT_EQ (low->layer (), 0u);
+	ASSERT_EQ (high->layer (), 1u);
+
+	RegionSelection rs;
+	ed->get_regionviews_by_id (low->id (), rs);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (ed->time_stretch (rs, 2.f), 0);
+	run_pending ();
+	ASSERT_EQ (pl->n_regions (), 2u);
+	boost::shared_ptr<SORREL::Region> now = pl->top_region_at (100);
+	ASSERT_TRUE (now);
+	EXPECT_NE (now, low);
+	EXPECT_EQ (now->length (), 960000);
+	EXPECT_EQ (now->layer (), 0u);
+	EXPECT_EQ (high->layer (), 1u);
+	EXPECT_EQ (pl->top_region_at (300000), high);
+}
+
 TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 {
 	const std::vector<N> was = { N (0, 960, 60), N (960, 960, 62), N (1920, 960, 64) };

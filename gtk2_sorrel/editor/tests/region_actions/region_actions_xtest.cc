@@ -347,7 +347,7 @@ TEST_F (RegionActionsTest, EveryEditorActionIsInTheMenuBarOrOnAKey)
 		{ "Region/tag-selected-regions",
 		  "the region context menu's; the menu bar names \"main-menu-tag-selected-regions\"" },
 		{ "Region/reset-region-gain", "the same command as \"Reset Gain\" of the Gain menu" },
-		{ "Region/insert-patch-change-context", "works on the point a context menu was opened at" },
+		{ "Region/insert-patch-change-context", "the region context menu's: it works on the point clicked" },
 		{ "Region/choose-top-region-context-menu", "works on the point a context menu was opened at" },
 		{ "RegionList/rlAudition", "acts on the regions list's own selection" },
 		{ "RegionList/removeUnusedRegions", "acts on the regions list; the Session menu cleans up regions" },

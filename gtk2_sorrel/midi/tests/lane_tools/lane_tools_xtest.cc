@@ -211,6 +211,43 @@ TEST_F (MidiLaneToolsTest, ModelsAndModesAreChosenStoredAndHandedToTheRoute)
 	EXPECT_FALSE (lane->midi_controls_box ().get_visible ());
 }
 
+/* A loaded session's lane has its model and mode in its GUI state only;
+ * setting up its choosers shows them and tells the route again. */
+TEST_F (MidiLaneToolsTest, AStoredModelIsShownAndHandedToTheRouteAgain)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	pm.reset ();
+	const std::string path = Glib::build_filename (Glib::get_tmp_dir (), "mz-acme-stored.midnam");
+	std::ofstream (path) << acme;
+	std::string why;
+	ASSERT_TRUE (pm.load_file (path, why)) << why;
+	g_remove (path.c_str ());
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Stored");
+	ASSERT_EQ (tl.size (), 1u);
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	lane->set_height (200);
+	run_pending ();
+
+	lane->set_gui_property ("midnam-model-name", "Acme One");
+	lane->set_gui_property ("midnam-custom-device-mode", "Single");
+	t->instrument_info ().set_external_instrument ("", "");
+	lane->setup_midnam_patches ();
+	run_pending ();
+	EXPECT_EQ (lane->midnam_model_selector ().get_text (), "Acme One");
+	EXPECT_EQ (lane->midnam_custom_device_mode_selector ().get_text (), "Single");
+	EXPECT_EQ (t->instrument_info ().model (), "Acme One");
+	EXPECT_EQ (t->instrument_info ().mode (), "Single");
+
+	/* a stored model no document names any more: Generic */
+	pm.reset ();
+	lane->setup_midnam_patches ();
+	run_pending ();
+	EXPECT_EQ (lane->midnam_model_selector ().get_text (), "Generic");
+	EXPECT_EQ (t->instrument_info ().model (), "Generic");
+}
+
 TEST_F (MidiLaneToolsTest, NotesAreSelectedByPitchAcrossTheLanesRegions)
 {
 	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pitches");
