@@ -893,8 +893,9 @@ TEST_F (AutomationRegionsTest, ANewRegionJoinsTheStateTheLaneShows)
 	const Case cases[] = {
 		{ "a take beside", false, "Play", SORREL::Play, "Play" },
 		{ "on an emptied lane", true, "Play", SORREL::Play, "Play" },
-		{ "back to manual", false, "Manual", SORREL::Off, "Manual" },
-		{ "manual, emptied", true, "Manual", SORREL::Off, "Manual" },
+		/* a controller lane calls its manual state "Off" */
+		{ "back to off", false, "Off", SORREL::Off, "Off" },
+		{ "off, emptied", true, "Off", SORREL::Off, "Off" },
 	};
 	samplepos_t at = 12 * beat;
 	for (Case const& c : cases) {

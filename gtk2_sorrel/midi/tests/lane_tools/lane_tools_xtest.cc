@@ -226,6 +226,7 @@ TEST_F (MidiLaneToolsTest, AnInstrumentsOwnNamesAreOfferedAsPluginProvided)
 	std::string why;
 	ASSERT_TRUE (pm.load_file (path, why)) << why;
 	g_remove (path.c_str ());
+	SORREL::PluginManager::instance ().refresh ();
 	auto instrument = [] (std::string const& uri) {
 		for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
 			if (p->unique_id == uri) {
