@@ -42,10 +42,19 @@ AutomationStreamView::add_region_view_internal (boost::shared_ptr<SORREL::Region
 			return 0;
 		}
 	}
+	/* a new region (a take, a paste, a split) joins the lane in the state
+	 * the lane shows, so that the lane keeps one state for all its
+	 * regions; region lists carry no state of their own to keep */
+	SORREL::AutoState const state = automation_state ();
 	AutomationRegionView* v =
 		new AutomationRegionView (_canvas_group, _automation_lane, region, _automation_lane.parameter (),
 					  _samples_per_pixel, region_color);
 	v->init (false);
+	if (boost::shared_ptr<AutomationLine> line = v->get_line ()) {
+		if (line->the_list ()) {
+			line->the_list ()->set_automation_state (state);
+		}
+	}
 	_region_views.push_front (v);
 	if (wait_for_data) {
 		v->enable_display (true);
@@ -109,10 +118,8 @@ AutomationStreamView::automation_state () const
 void
 AutomationStreamView::set_automation_state (SORREL::AutoState state)
 {
-	if (_region_views.empty ()) {
-		_pending_state = state;
-		return;
-	}
+	/* kept with views too: a lane whose regions all go keeps its state */
+	_pending_state = state;
 	for (boost::shared_ptr<AutomationLine> const& l : get_lines ()) {
 		if (l->the_list ()) {
 			l->the_list ()->set_automation_state (state);

@@ -3,7 +3,8 @@
  * region of the track's playlist, drawn in the lane's own canvas area,
  * following the playlist as every container does. The lane's state,
  * interpolation, selection and clear requests reach the lines of all its
- * views through it.
+ * views through it. A region shown anew takes the state the lane
+ * shows, and an empty lane keeps the last state set.
  *
  * GUI thread only. */
 #pragma once

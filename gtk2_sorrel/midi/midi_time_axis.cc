@@ -16,8 +16,10 @@
 #include "sorrel/instrument_info.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/midnam_provider.h"
 #include "sorrel/operations.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
@@ -382,10 +384,31 @@ MidiTimeAxisView::set_height (uint32_t h, TrackHeightMode m)
 std::shared_ptr<MIDI::Name::MasterDeviceNames>
 MidiTimeAxisView::get_device_names ()
 {
-	/* no plug-in format we host supplies a document of its own, so the
-	 * stored model is the only one */
-	std::string const model = gui_property ("midnam-model-name");
+	std::string model = gui_property ("midnam-model-name");
+	if (model.empty ()) {
+		if (SORREL::MidnamProvider* own = instrument_names ()) {
+			model = own->midnam_model ();
+		}
+	}
 	return MIDI::Name::MidiPatchManager::instance ().device_names (model);
+}
+
+SORREL::MidnamProvider*
+MidiTimeAxisView::instrument_names () const
+{
+	boost::shared_ptr<SORREL::PluginInsert> pi =
+		_route ? _route->the_instrument () : boost::shared_ptr<SORREL::PluginInsert> ();
+	SORREL::MidnamProvider* own = pi ? pi->midnam_provider () : nullptr;
+	if (!own) {
+		return nullptr;
+	}
+	/* its document reaches the library when first asked for; one the
+	 * library refused names nothing */
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	if (!pm.document_by_model (own->midnam_model ())) {
+		own->read_midnam ();
+	}
+	return pm.is_custom_model (own->midnam_model ()) ? own : nullptr;
 }
 
 MIDI::Name::CustomDeviceMode const*
@@ -399,7 +422,14 @@ void
 MidiTimeAxisView::setup_midnam_patches ()
 {
 	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	/* asked first: reading the plug-in's document may refill the list at once */
+	SORREL::MidnamProvider* own = instrument_names ();
 	_midnam_model_selector.clear_items ();
+	if (own) {
+		std::string const model = own->midnam_model ();
+		_midnam_model_selector.add_menu_elem (_ ("Plugin Provided"),
+						      [this, model] () { model_changed (model); });
+	}
 	for (auto const& maker : pm.devices_by_manufacturer ()) {
 		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
 		for (std::string const& model : maker.second) {
@@ -479,8 +509,24 @@ MidiTimeAxisView::custom_device_mode_changed (std::string const& mode)
 void
 MidiTimeAxisView::maybe_trigger_model_change ()
 {
-	/* without an instrument plug-in's own document, the documents' models */
-	setup_midnam_patches ();
+	SORREL::MidnamProvider* own = instrument_names ();
+	if (!own) {
+		setup_midnam_patches ();
+		return;
+	}
+	std::string const plugin_model = own->midnam_model ();
+	std::string const stored = gui_property ("midnam-model-name");
+	if (!stored.empty ()) {
+		/* the user's choice of a document model wins */
+		model_changed (stored);
+		return;
+	}
+	model_changed (plugin_model);
+	std::vector<Gtk::Widget*> const items = _midnam_model_selector.menu ().get_children ();
+	Gtk::MenuItem* first = items.empty () ? nullptr : dynamic_cast<Gtk::MenuItem*> (items.front ());
+	if (!first || first->get_label () != _ ("Plugin Provided")) {
+		setup_midnam_patches ();
+	}
 }
 
 void
@@ -498,6 +544,13 @@ MidiTimeAxisView::update_patch_selector ()
 	if (_midnam_custom_device_mode_selector.menu ().get_children ().size () >= 2) {
 		_midnam_custom_device_mode_selector.show ();
 	}
+}
+
+void
+MidiTimeAxisView::processors_changed ()
+{
+	RouteTimeAxisView::processors_changed ();
+	update_patch_selector ();
 }
 
 void

@@ -52,6 +52,9 @@ class MasterDeviceNames;
 struct CustomDeviceMode;
 } // namespace Name
 } // namespace MIDI
+namespace SORREL {
+class MidnamProvider;
+}
 class Selection;
 
 class MidiTimeAxisView : public RouteTimeAxisView
@@ -124,6 +127,8 @@ public:
 	void maybe_trigger_model_change ();
 	void update_patch_selector ();
 	void use_midnam_info ();
+	/* an instrument plug-in that comes or goes may bring its own names */
+	void processors_changed () override;
 	SorrelWidgets::SorrelDropdown& midnam_model_selector () { return _midnam_model_selector; }
 	SorrelWidgets::SorrelDropdown& midnam_custom_device_mode_selector ()
 	{
@@ -153,6 +158,9 @@ public:
 	StepEditor* step_editor () const { return _step_editor.get (); }
 
 private:
+	/* the names the route's instrument plug-in supplies itself, or null */
+	SORREL::MidnamProvider* instrument_names () const;
+
 	void build_controller_menu ();
 	void drop_controller_menu ();
 	void add_single_channel_controller_item (Gtk::Menu_Helpers::MenuList&, int controller, std::string const& name);

@@ -17,7 +17,9 @@
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
@@ -31,6 +33,7 @@
 #include "lanes/stripable_time_axis.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
 #include "mixer/mixer_strip.h"
 
 using SORREL::samplepos_t;
@@ -162,17 +165,27 @@ Editor::cut_copy_midi (Editing::CutCopyOp op)
 {
 	/* a copy of the list: a cut takes the views out of the selection */
 	std::list<RegionView*> const views (_selection->midi_regions.begin (), _selection->midi_regions.end ());
+	Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
+	Horolog::Beats earliest = latest;
 	for (RegionView* rv : views) {
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 			if (!mrv->selected_notes ().empty ()) {
 				_last_cut_copy_source_track = &mrv->get_time_axis_view ();
+				/* note times are the source's: the points want the session's beats */
+				boost::shared_ptr<SORREL::Region> const r = mrv->region ();
+				double const origin =
+					_session->tempo_map ().quarter_note_at_sample (r->position () - r->start ());
+				for (NoteBase* n : mrv->selected_notes ()) {
+					earliest =
+						std::min (earliest, Horolog::Beats::from_double (
+									    origin + n->note ()->time ().to_double ()));
+				}
 			}
 			mrv->cut_copy_clear (op);
 		}
 	}
-	Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
 	if (!_selection->points.empty ()) {
-		cut_copy_points (op, latest, true);
+		cut_copy_points (op, earliest, true);
 		if (op == Editing::Delete || op == Editing::Cut) {
 			_selection->clear_points ();
 		}
@@ -231,28 +244,25 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 		samplepos_t first = std::numeric_limits<samplepos_t>::max ();
 		for (ControlPoint* p : points) {
 			AutomationLine& line = p->line ();
-			/* kept as heights on the line at session times, as a range
-			 * copy is, so that a paste gives back the same values */
-			double when = midi ? (*p->model ())->when : (double) line.session_position (p->model ());
+			/* kept as heights on the line at session samples, as a range
+			 * copy is, whatever the line's own time: every paste reads
+			 * them so */
+			samplepos_t const at = line.session_position (p->model ());
 			double value = (*p->model ())->value;
 			line.model_to_view_coord_y (value);
-			records[line.the_list ()].copy->fast_simple_add (when, value);
-			if (midi) {
-				double const w = (*p->model ())->when;
-				Horolog::Beats const b ((int32_t) w,
-							(int32_t) ((w - std::floor (w)) * Horolog::Beats::PPQN));
-				earliest = std::min (earliest, b);
-			} else {
-				first = std::min (first, line.session_position (p->model ()));
-			}
+			records[line.the_list ()].copy->fast_simple_add ((double) at, value);
+			first = std::min (first, at);
 		}
 		double offset;
 		if (midi) {
+			/* relative to the earliest of the notes and points, unsnapped */
 			Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
-			if (earliest == latest) {
-				earliest = Horolog::Beats ();
+			samplepos_t from = first;
+			if (earliest != latest) {
+				from = std::min (from, _session->tempo_map ().sample_at_quarter_note_rounded (
+							       earliest.to_double ()));
 			}
-			offset = (double) earliest.to_ticks () / Horolog::Beats::PPQN;
+			offset = (double) from;
 		} else {
 			SORREL::MusicSample m (first, 0);
 			snap_to (m, SORREL::RoundDownMaybe, SORREL::SnapToAny_Visual, false);

@@ -11,6 +11,11 @@
  * plug-in writes on its notify output tell its current file. Only a
  * regular file that can be read is handed over.
  *
+ * A plug-in that offers the program's note-names extension supplies its
+ * own MIDI name document: read_midnam() (GUI thread) registers it with
+ * the patch-name library under a model of this instance's own, taken
+ * out again when the plug-in goes.
+ *
  * Construction (non-audio thread) loads the plug-in library and may throw
  * LV2Plugin::Failed with a message a user can act on: a plug-in that is
  * not there, needs a host feature this host lacks, or has CV ports.
@@ -22,12 +27,13 @@
 #include <string>
 #include <vector>
 
+#include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin.h"
 
 namespace SORREL {
 
-class LV2Plugin : public Plugin, public PathProperties
+class LV2Plugin : public Plugin, public PathProperties, public MidnamProvider
 {
 public:
 	class Failed : public std::runtime_error
@@ -59,6 +65,12 @@ public:
 	/* through the program's LV2 inline-display extension */
 	bool has_inline_display () const override;
 	DisplayImageSurface const* render_inline_display (uint32_t width, uint32_t max_height) override;
+
+	/* through the program's LV2 note-names extension */
+	bool has_midnam () const override;
+	bool read_midnam () override;
+	std::string midnam_program_name (uint8_t channel, uint16_t bank, uint8_t program) const override;
+	std::string midnam_model () const override { return _midnam_model; }
 
 	void activate () override;
 	void deactivate () override;
@@ -103,6 +115,11 @@ private:
 	uint32_t _chunk_urid;
 	uint32_t _midi_event_urid;
 	DisplayImageSurface _display_surface {};
+
+	std::string _midnam_model;   // empty without the extension
+	std::string _midnam_text;    // the document registered
+	std::string _midnam_refused; // the last document the library refused
+	bool _midnam_registered = false;
 
 	std::vector<Property> _path_props;
 	int _control_in = -1; // the atom input the set messages go into

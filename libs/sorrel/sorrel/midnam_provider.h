@@ -1,8 +1,8 @@
 /* MidnamProvider: what a plug-in that carries a document of MIDI note
- * names (its programs' names by channel and bank) adds to Plugin. The
- * plug-in formats we host carry none; a plug-in class that has one also
- * derives from this, and callers find it through
- * PluginInsert::midnam_provider. */
+ * names (its programs' names by channel and bank) adds to Plugin. A
+ * plug-in class that may have one derives from this, and callers find it
+ * through PluginInsert::midnam_provider, which gives none for a plug-in
+ * that says it has none. */
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ class MidnamProvider
 public:
 	virtual ~MidnamProvider () {}
 
+	/* whether this plug-in supplies a document at all */
+	virtual bool has_midnam () const { return true; }
 	/* reads the document again; true when it changed. GUI thread. */
 	virtual bool read_midnam () = 0;
 	/* the program's name in the document (empty when it has none) */

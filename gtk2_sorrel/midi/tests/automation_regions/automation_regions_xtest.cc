@@ -23,6 +23,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
+#include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
@@ -35,6 +36,8 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_automation_line.h"
+#include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
@@ -746,6 +749,172 @@ TEST_F (AutomationRegionsTest, TheCutKeyTakesPointsOutOfARegionForThePasteKey)
 		ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 4; }));
 	}
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+}
+
+/* In Content mode points copied or cut with the keys keep their distance
+ * in time when pasted, whatever the tempo: the copy and every paste
+ * measure in session samples. Selected notes before the points move the
+ * copy's start to the earliest of them, as a note paste expects. */
+TEST_F (AutomationRegionsTest, PointsCopiedInContentModeLandAtTheirBeatsAtAnotherTempo)
+{
+	using Horolog::Beats;
+	SORREL::TempoMap& map = s->tempo_map ();
+	map.change_initial_tempo (60, 4, 60);
+	struct Restore {
+		SORREL::TempoMap& map;
+		~Restore () { map.change_initial_tempo (120, 4, 120); }
+	} restore { map };
+	/* a beat at 60 per minute: 100 pixels */
+	const samplepos_t S = 2 * beat;
+	const std::vector<Pt> cc = { Pt { Beats (1, 0), 40 }, Pt { Beats (2, 0), 80 }, Pt { Beats (3, 0), 100 } };
+	boost::shared_ptr<SORREL::MidiRegion> a, b;
+	/* a over the session's beats 1 to 5, b over 5 to 9 */
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("Slow", cc, S));
+	b = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, source ("SlowInto")), "SlowInto", 0,
+					8 * beat);
+	track->playlist ()->add_region (b, 5 * S);
+	ASSERT_TRUE (run_until ([&] { return view_of (b) && view_of (b)->get_line (); }));
+	MidiAutomationLine* line = view_of (a)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
+	MidiRegionView* notes = dynamic_cast<MidiRegionView*> (lane->midi_view ()->find_view (a));
+	ASSERT_TRUE (notes);
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	settle ();
+
+	struct Case {
+		const char* what;
+		const char* key;
+		bool with_note;             // a's note at its source beat 0 selected too
+		std::vector<double> buffer; // the copy's times, in samples
+		std::vector<Pt> left;       // in a afterwards
+		std::vector<Pt> pasted;     // in b after a paste at its source beat 1.5
+	};
+	const std::vector<Case> cases = {
+		{ "copy",
+		  "ctrl+c",
+		  false,
+		  { 0, (double) S },
+		  cc,
+		  { Pt { Beats (1, 960), 40 }, Pt { Beats (2, 960), 80 } } },
+		{ "cut",
+		  "ctrl+x",
+		  false,
+		  { 0, (double) S },
+		  { cc[2] },
+		  { Pt { Beats (1, 960), 40 }, Pt { Beats (2, 960), 80 } } },
+		/* the note starts a beat before the first point */
+		{ "copy with a note",
+		  "ctrl+c",
+		  true,
+		  { (double) S, 2.0 * S },
+		  cc,
+		  { Pt { Beats (2, 960), 40 }, Pt { Beats (3, 960), 80 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->get_selection ().clear ();
+		settle ();
+		ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 3; }));
+		ed->get_selection ().set (std::vector<ControlPoint*> { line->nth (0), line->nth (1) });
+		if (c.with_note) {
+			notes->select_all_notes ();
+		}
+		ASSERT_NO_FATAL_FAILURE (pointer_to (at (S + S / 2, 20)));
+		const uint32_t depth = s->undo_depth ();
+		xdo_step (std::string ("key ") + c.key);
+		ASSERT_TRUE (run_until ([&] { return ed->get_cut_buffer ().lines.size () == 1; }));
+		std::vector<double> times;
+		for (auto const& e : ed->get_cut_buffer ().lines.front ()->events ()) {
+			times.push_back (e->when);
+		}
+		EXPECT_EQ (times, c.buffer);
+		ASSERT_TRUE (run_until ([&] { return points (a) == c.left; })) << points (a).size ();
+
+		ASSERT_NO_FATAL_FAILURE (pointer_to (at (6 * S + S / 2, 20)));
+		xdo_step ("key ctrl+v");
+		ASSERT_TRUE (run_until ([&] { return points (b) == c.pasted; })) << [&] {
+			std::string d;
+			for (Pt const& p : points (b)) {
+				d += std::to_string (p.time.to_ticks ()) + ":" + std::to_string (p.value) + " ";
+			}
+			return d;
+		}();
+		while (s->undo_depth () > depth) {
+			undo ();
+		}
+		ASSERT_TRUE (run_until ([&] { return points (b).empty () && points (a) == cc; }));
+		ed->get_selection ().clear_midi_notes (true);
+	}
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+}
+
+/* A region that comes to a controller lane (a take, a paste, a split)
+ * joins the state the lane shows, so the lane keeps one state for all its
+ * regions, also after every region has gone and a new one comes. */
+TEST_F (AutomationRegionsTest, ANewRegionJoinsTheStateTheLaneShows)
+{
+	boost::shared_ptr<SORREL::MidiRegion> a;
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("Stated", { Pt { Horolog::Beats (1, 0), 64 } }, 2 * beat));
+	auto choose = [&] (std::string const& label) {
+		for (Gtk::Widget* w : cc_lane->state_dropdown ().menu ().get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			if (i && i->get_label () == label) {
+				i->activate ();
+				run_pending ();
+				return true;
+			}
+		}
+		return false;
+	};
+	auto state_of = [&] (boost::shared_ptr<SORREL::Region> r) {
+		AutomationRegionView* v = view_of (r);
+		return v && v->get_line () ? v->get_line ()->the_list ()->automation_state () : SORREL::Off;
+	};
+	int n = 0;
+	auto add = [&] (samplepos_t at) {
+		const std::string name = "Take" + std::to_string (++n);
+		boost::shared_ptr<SORREL::MidiRegion> r = SORREL::MidiRegion::create (
+			*s, SORREL::Region::SourceList (1, source (name)), name, 0, 4 * beat);
+		track->playlist ()->add_region (r, at);
+		EXPECT_TRUE (run_until ([&] { return view_of (r) && view_of (r)->get_line (); }));
+		return r;
+	};
+
+	ASSERT_TRUE (choose ("Play"));
+	EXPECT_EQ (state_of (a), SORREL::Play);
+	struct Case {
+		const char* what;
+		bool empty_first; // every region taken off the lane before the new one comes
+		const char* choice;
+		SORREL::AutoState state;
+		const char* shown;
+	};
+	const Case cases[] = {
+		{ "a take beside", false, "Play", SORREL::Play, "Play" },
+		{ "on an emptied lane", true, "Play", SORREL::Play, "Play" },
+		/* a controller lane calls its manual state "Off" */
+		{ "back to off", false, "Off", SORREL::Off, "Off" },
+		{ "off, emptied", true, "Off", SORREL::Off, "Off" },
+	};
+	samplepos_t at = 12 * beat;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (choose (c.choice));
+		if (c.empty_first) {
+			track->playlist ()->clear ();
+			ASSERT_TRUE (
+				run_until ([&] { return cc_lane->region_container ()->region_view_list ().empty (); }));
+			EXPECT_EQ (cc_lane->region_container ()->automation_state (), c.state)
+				<< "an empty lane keeps it";
+		}
+		boost::shared_ptr<SORREL::MidiRegion> r;
+		ASSERT_NO_FATAL_FAILURE (r = add (at));
+		at += 5 * beat;
+		EXPECT_EQ (state_of (r), c.state);
+		EXPECT_EQ (cc_lane->region_container ()->automation_state (), c.state);
+		EXPECT_EQ (cc_lane->state_dropdown ().get_text (), c.shown);
+	}
 }
 
 /* With an instrument whose patch-name document names a controller's

@@ -23,6 +23,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
@@ -246,6 +247,89 @@ TEST_F (MidiLaneToolsTest, AStoredModelIsShownAndHandedToTheRouteAgain)
 	run_pending ();
 	EXPECT_EQ (lane->midnam_model_selector ().get_text (), "Generic");
 	EXPECT_EQ (t->instrument_info ().model (), "Generic");
+}
+
+/* An instrument plug-in naming its own programs: the lane follows it as
+ * "Plugin Provided", first in the model list and under no manufacturer,
+ * storing no model; a document model the user picks wins until "Plugin
+ * Provided" is picked again. A plug-in whose document the library refuses
+ * is offered as nothing. */
+TEST_F (MidiLaneToolsTest, AnInstrumentsOwnNamesAreOfferedAsPluginProvided)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	pm.reset ();
+	const std::string path = Glib::build_filename (Glib::get_tmp_dir (), "mz-acme-plug.midnam");
+	std::ofstream (path) << acme;
+	std::string why;
+	ASSERT_TRUE (pm.load_file (path, why)) << why;
+	g_remove (path.c_str ());
+	SORREL::PluginManager::instance ().refresh ();
+	auto instrument = [] (std::string const& uri) {
+		for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+			if (p->unique_id == uri) {
+				return p;
+			}
+		}
+		return std::shared_ptr<SORREL::PluginInfo> ();
+	};
+	auto track_with = [&] (std::string const& uri, std::string const& name) {
+		std::shared_ptr<SORREL::PluginInfo> info = instrument (uri);
+		EXPECT_TRUE (info) << uri << " is installed";
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+			SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2),
+			false, info, nullptr, nullptr, 1, name);
+		EXPECT_EQ (tl.size (), 1u);
+		return tl.empty () ? boost::shared_ptr<SORREL::MidiTrack> () : tl.front ();
+	};
+
+	boost::shared_ptr<SORREL::MidiTrack> t = track_with ("urn:martenzeta:test:probe-named", "Named");
+	ASSERT_TRUE (t && t->the_instrument ());
+	MidiTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	lane->set_height (200);
+	run_pending ();
+	SorrelWidgets::SorrelDropdown& models = lane->midnam_model_selector ();
+	ASSERT_TRUE (run_until ([&] { return models.get_text () == "Plugin Provided"; })) << models.get_text ();
+	EXPECT_TRUE (models.get_visible ());
+	EXPECT_EQ (lane->gui_property ("midnam-model-name"), "");
+	std::vector<std::string> labels;
+	for (Gtk::Widget* w : models.menu ().get_children ()) {
+		labels.push_back (label_of (w));
+	}
+	EXPECT_EQ (labels, (std::vector<std::string> { "Plugin Provided", "Acme", "Generic", "Zed" }))
+		<< "the plug-in's own model under no manufacturer";
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> names = lane->get_device_names ();
+	ASSERT_TRUE (names);
+	EXPECT_EQ (names->patch_name (lane->gui_property ("midnam-custom-device-mode"), 0, 0, 1), "Probe Organ");
+
+	/* the user's document model wins, also when the plug-in is asked again */
+	ASSERT_NO_FATAL_FAILURE (choose (models, { "Acme", "Acme One" }));
+	EXPECT_EQ (lane->gui_property ("midnam-model-name"), "Acme One");
+	lane->maybe_trigger_model_change ();
+	EXPECT_EQ (models.get_text (), "Acme One");
+	EXPECT_EQ (lane->get_device_names ()->manufacturer, "Acme");
+
+	/* and "Plugin Provided" follows the plug-in again */
+	ASSERT_NO_FATAL_FAILURE (choose (models, { "Plugin Provided" }));
+	EXPECT_EQ (models.get_text (), "Plugin Provided");
+	EXPECT_EQ (lane->gui_property ("midnam-model-name"), "");
+	ASSERT_TRUE (lane->get_device_names ());
+	EXPECT_EQ (lane->get_device_names ()->patch_name (lane->gui_property ("midnam-custom-device-mode"), 0, 0, 0),
+		   "Probe Piano");
+
+	/* a refused document: no plug-in entry, the documents' models alone */
+	boost::shared_ptr<SORREL::MidiTrack> bad = track_with ("urn:martenzeta:test:probe-misnamed", "Misnamed");
+	ASSERT_TRUE (bad);
+	MidiTimeAxisView* bad_lane = lane_for (bad);
+	ASSERT_TRUE (bad_lane);
+	run_pending ();
+	SorrelWidgets::SorrelDropdown& bad_models = bad_lane->midnam_model_selector ();
+	EXPECT_EQ (bad_models.get_text (), "Generic");
+	EXPECT_FALSE (item_of (bad_models.menu (), "Plugin Provided"));
+
+	s->remove_route (bad);
+	s->remove_route (t);
+	run_pending ();
 }
 
 TEST_F (MidiLaneToolsTest, NotesAreSelectedByPitchAcrossTheLanesRegions)

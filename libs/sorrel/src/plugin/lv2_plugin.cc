@@ -1,6 +1,7 @@
 #include "sorrel/lv2_plugin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,8 @@
 
 #include "kiln/error.h"
 #include "lv2ext/inline_display.h"
+#include "lv2ext/midnam.h"
+#include "notewire/midnam.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/route.h"
 
@@ -104,7 +107,7 @@ supported_feature (std::string const& uri)
 	return uri == LV2_URID__map || uri == LV2_URID__unmap || uri == LV2_OPTIONS__options ||
 	       uri == LV2_BUF_SIZE__boundedBlockLength || uri == LV2_CORE__isLive ||
 	       uri == "http://lv2plug.in/ns/lv2core#hardRTCapable" || uri == LV2_CORE__inPlaceBroken ||
-	       uri == MZ_LV2_INLINEDISPLAY__queue_draw;
+	       uri == MZ_LV2_INLINEDISPLAY__queue_draw || uri == MZ_LV2_MIDNAM__update;
 }
 
 } // namespace
@@ -124,8 +127,12 @@ struct LV2Plugin::Impl {
 	LV2_Feature bounded_f { LV2_BUF_SIZE__boundedBlockLength, nullptr };
 	MZ_LV2_Inline_Display queue_draw { nullptr, queue_draw_cb };
 	LV2_Feature queue_draw_f { MZ_LV2_INLINEDISPLAY__queue_draw, &queue_draw };
-	const LV2_Feature* features[6] = { &map_f, &unmap_f, &options_f, &bounded_f, &queue_draw_f, nullptr };
+	MZ_LV2_Midnam midnam_update { nullptr, midnam_update_cb };
+	LV2_Feature midnam_update_f { MZ_LV2_MIDNAM__update, &midnam_update };
+	const LV2_Feature* features[7] = { &map_f,        &unmap_f,         &options_f, &bounded_f,
+					   &queue_draw_f, &midnam_update_f, nullptr };
 	const MZ_LV2_Inline_Display_Interface* display = nullptr;
+	const MZ_LV2_Midnam_Interface* midnam = nullptr;
 
 	/* one per file setting, as _path_props; the audio thread only tries
 	 * the lock, so a busy GUI makes it wait for the next run */
@@ -143,6 +150,21 @@ struct LV2Plugin::Impl {
 
 	/* may come from the plug-in's run: only a flag is raised */
 	static void queue_draw_cb (void* handle) { static_cast<Plugin*> (handle)->queue_inline_display (); }
+	/* never from the run, as the extension says: the signal may be emitted */
+	static void midnam_update_cb (void* handle)
+	{
+		static_cast<MidnamProvider*> (handle)->UpdatedMidnam (); /* EMIT SIGNAL */
+	}
+
+	/* a string of the plug-in's, handed back to it */
+	std::string take_text (char* t) const
+	{
+		std::string r = t ? t : "";
+		if (t) {
+			midnam->free (t);
+		}
+		return r;
+	}
 };
 
 uint32_t
@@ -352,6 +374,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	};
 	_impl->options_f.data = _impl->options.data ();
 	_impl->queue_draw.handle = static_cast<Plugin*> (this);
+	_impl->midnam_update.handle = static_cast<MidnamProvider*> (this);
 	_impl->instance = lilv_plugin_instantiate (p, sample_rate, _impl->features);
 	if (!_impl->instance) {
 		throw Failed ("the LV2 plug-in \"" + _name + "\" could not be instantiated");
@@ -360,6 +383,22 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		lilv_instance_get_extension_data (_impl->instance, MZ_LV2_INLINEDISPLAY__interface));
 	if (_impl->display && !_impl->display->render) {
 		_impl->display = nullptr;
+	}
+	_impl->midnam = static_cast<const MZ_LV2_Midnam_Interface*> (
+		lilv_instance_get_extension_data (_impl->instance, MZ_LV2_MIDNAM__interface));
+	if (_impl->midnam && (!_impl->midnam->midnam || !_impl->midnam->model || !_impl->midnam->free)) {
+		_impl->midnam = nullptr;
+	}
+	if (_impl->midnam) {
+		/* each instance may name other programs (another bank loaded):
+		 * its document is registered under a model of its own */
+		static std::atomic<uint32_t> instances { 0 };
+		std::string model =
+			_impl->take_text (_impl->midnam->model (lilv_instance_get_handle (_impl->instance)));
+		if (model.empty ()) {
+			model = _name;
+		}
+		_midnam_model = model + " [" + std::to_string (++instances) + "]";
 	}
 	for (uint32_t i = 0; i < n; ++i) {
 		if (_atom_of_port[i] >= 0) {
@@ -373,11 +412,58 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 
 LV2Plugin::~LV2Plugin ()
 {
+	if (_midnam_registered) {
+		MIDI::Name::MidiPatchManager::instance ().remove_custom_midnam (_midnam_model);
+	}
 	deactivate ();
 	if (_impl->instance) {
 		lilv_instance_free (_impl->instance);
 	}
 	delete _impl;
+}
+
+bool
+LV2Plugin::has_midnam () const
+{
+	return _impl->midnam != nullptr;
+}
+
+bool
+LV2Plugin::read_midnam ()
+{
+	if (!_impl->midnam) {
+		return false;
+	}
+	std::string const text = _impl->take_text (_impl->midnam->midnam (lilv_instance_get_handle (_impl->instance)));
+	if (text.empty () || (_midnam_registered && text == _midnam_text) || text == _midnam_refused) {
+		return false;
+	}
+	std::string why;
+	/* the library refuses what it cannot read safely and keeps what it knew */
+	if (!MIDI::Name::MidiPatchManager::instance ().add_custom_midnam (_midnam_model, text, why)) {
+		_midnam_refused = text; // told once
+		Kiln::warning << "the LV2 plug-in \"" << _name
+			      << "\" names its programs in a document that cannot be read: " << why << endmsg;
+		return false;
+	}
+	_midnam_text = text;
+	_midnam_registered = true;
+	return true;
+}
+
+std::string
+LV2Plugin::midnam_program_name (uint8_t channel, uint16_t bank, uint8_t program) const
+{
+	if (!_midnam_registered) {
+		return std::string ();
+	}
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> dev = pm.device_names (_midnam_model);
+	std::vector<std::string> const modes = pm.custom_device_mode_names_by_model (_midnam_model);
+	if (!dev || modes.empty ()) {
+		return std::string ();
+	}
+	return dev->patch_name (modes.front (), channel, bank, program);
 }
 
 bool

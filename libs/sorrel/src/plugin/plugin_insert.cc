@@ -994,7 +994,8 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 MidnamProvider*
 PluginInsert::midnam_provider () const
 {
-	return dynamic_cast<MidnamProvider*> (_plugins.front ().get ());
+	MidnamProvider* m = dynamic_cast<MidnamProvider*> (_plugins.front ().get ());
+	return m && m->has_midnam () ? m : nullptr;
 }
 
 bool

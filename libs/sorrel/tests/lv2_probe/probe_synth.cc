@@ -8,7 +8,12 @@
  * The sampler of the same bundle has one file setting, "Sample": told a
  * path by a set message on its control input, it reads the file, replies
  * with the path on its notify output and plays the file's length in bytes
- * as a constant on its output (0 before any file). */
+ * as a constant on its output (0 before any file).
+ *
+ * The named synth is the synth naming its programs through the host's
+ * note-names extension (model "Probe Named", programs 1 and 2 of bank 0
+ * "Probe Piano" and "Probe Organ"); the misnamed one offers a document
+ * that asks for an external entity, which a host must refuse. */
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +30,7 @@
 #include <lv2/urid/urid.h>
 
 #include "lv2ext/inline_display.h"
+#include "lv2ext/midnam.h"
 
 namespace {
 
@@ -141,6 +147,100 @@ extension_data (const char* u)
 
 const LV2_Descriptor descriptor = { uri, instantiate, connect_port, nullptr, run, nullptr, cleanup, extension_data };
 
+const char* const named_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument>
+  <Author>probe</Author>
+  <MasterDeviceNames>
+    <Manufacturer>Probe</Manufacturer>
+    <Model>Probe Named</Model>
+    <CustomDeviceMode Name="Default">
+      <ChannelNameSetAssignments>
+        <ChannelNameSetAssign Channel="1" NameSet="Names"/>
+      </ChannelNameSetAssignments>
+    </CustomDeviceMode>
+    <ChannelNameSet Name="Names">
+      <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+      <PatchBank Name="Main">
+        <MIDICommands><ControlChange Control="0" Value="0"/><ControlChange Control="32" Value="0"/></MIDICommands>
+        <PatchNameList>
+          <Patch Number="1" Name="Probe Piano" ProgramChange="0"/>
+          <Patch Number="2" Name="Probe Organ" ProgramChange="1"/>
+        </PatchNameList>
+      </PatchBank>
+    </ChannelNameSet>
+  </MasterDeviceNames>
+</MIDINameDocument>
+)";
+
+const char* const misnamed_doc = R"(<?xml version="1.0"?>
+<!DOCTYPE MIDINameDocument [ <!ENTITY x SYSTEM "file:///etc/passwd"> ]>
+<MIDINameDocument><MasterDeviceNames><Manufacturer>&x;</Manufacturer><Model>Probe Misnamed</Model>
+</MasterDeviceNames></MIDINameDocument>
+)";
+
+char*
+copy_text (const char* t)
+{
+	char* c = static_cast<char*> (malloc (strlen (t) + 1));
+	strcpy (c, t);
+	return c;
+}
+
+char*
+named_midnam (LV2_Handle)
+{
+	return copy_text (named_doc);
+}
+
+char*
+misnamed_midnam (LV2_Handle)
+{
+	return copy_text (misnamed_doc);
+}
+
+char*
+named_model (LV2_Handle)
+{
+	return copy_text ("Probe Named");
+}
+
+void
+free_text (char* t)
+{
+	free (t);
+}
+
+const void*
+named_extension_data (const char* u)
+{
+	static const MZ_LV2_Midnam_Interface names = { named_midnam, named_model, free_text };
+	return strcmp (u, MZ_LV2_MIDNAM__interface) ? extension_data (u) : &names;
+}
+
+const void*
+misnamed_extension_data (const char* u)
+{
+	static const MZ_LV2_Midnam_Interface names = { misnamed_midnam, named_model, free_text };
+	return strcmp (u, MZ_LV2_MIDNAM__interface) ? extension_data (u) : &names;
+}
+
+const LV2_Descriptor named = { "urn:martenzeta:test:probe-named",
+			       instantiate,
+			       connect_port,
+			       nullptr,
+			       run,
+			       nullptr,
+			       cleanup,
+			       named_extension_data };
+const LV2_Descriptor misnamed = { "urn:martenzeta:test:probe-misnamed",
+				  instantiate,
+				  connect_port,
+				  nullptr,
+				  run,
+				  nullptr,
+				  cleanup,
+				  misnamed_extension_data };
+
 const char* const sampler_uri = "urn:martenzeta:test:probe-sampler";
 const char* const sample_uri = "urn:martenzeta:test:probe-sampler#sample";
 
@@ -249,5 +349,6 @@ const LV2_Descriptor sampler = {
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor*
 lv2_descriptor (uint32_t index)
 {
-	return index == 0 ? &descriptor : index == 1 ? &sampler : nullptr;
+	const LV2_Descriptor* const all[] = { &descriptor, &sampler, &named, &misnamed };
+	return index < 4 ? all[index] : nullptr;
 }
