@@ -151,6 +151,16 @@ TEST (ExportFormatManager, WhatCannotHoldAChoiceTurnsIncompatibleAndBackWhenTheC
 		  false,
 		  false },
 		{ "a lossy quality leaves WAV out", { quality (Q_LossyCompression) }, fmt_ok ("WAV"), false, false },
+		{ "WAV chosen under a lossy quality: the quality lets go",
+		  { quality (Q_LossyCompression), fmt ("WAV") },
+		  fmt_ok ("MP3"),
+		  true,
+		  false },
+		{ "a lossless quality stays with WAV",
+		  { quality (Q_LosslessLinear), fmt ("WAV") },
+		  fmt_ok ("MP3"),
+		  false,
+		  false },
 		{ "WAV's quality again: back",
 		  { quality (Q_LossyCompression), quality (Q_LosslessLinear) },
 		  fmt_ok ("WAV"),
@@ -224,9 +234,8 @@ TEST (ExportFormatManager, AChosenFormatIsWrittenWithTheNearestSampleFormatItHol
 			ASSERT_TRUE (h->selected_sample_format ());
 			EXPECT_EQ (c.after, h->selected_sample_format ()->format) << "the list shows what is written";
 		}
-		/* the format's quality class is chosen with it */
-		ASSERT_TRUE (m.m.selected_quality ());
-		EXPECT_EQ (m.format (c.format)->get_quality (), m.m.selected_quality ()->quality);
+		/* a quality filter the format is not of lets go */
+		EXPECT_FALSE (m.m.selected_quality ());
 	}
 }
 

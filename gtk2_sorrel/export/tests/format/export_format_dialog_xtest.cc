@@ -15,6 +15,7 @@
 #include <gtkmm/cellrenderertoggle.h>
 
 #include "sorrel/any_time.h"
+#include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/export_profile_store.h"
@@ -87,7 +88,7 @@ tick (Gtk::TreeView& v, int n)
 {
 	Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (v.get_column_cell_renderer (0));
 	ASSERT_TRUE (t);
-	t->signal_toggled ().emit (std::to_string (n));
+	g_signal_emit_by_name (t->gobj (), "toggled", std::to_string (n).c_str ());
 }
 
 bool
@@ -285,8 +286,8 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (s->route_by_name ("Track"));
 	ASSERT_TRUE (t);
 	auto srcs = s->import_audio_file (home + "/tone.wav");
-	boost::shared_ptr<Region> r =
-		AudioRegion::create (*s, Region::SourceList (srcs.begin (), srcs.end ()), "tone", 0, sec);
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "tone", 0, sec);
 	t->playlist ()->add_region (r, 0);
 	s->maybe_update_session_range (0, sec);
 	std::string const out = home + "/out";

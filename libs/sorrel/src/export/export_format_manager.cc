@@ -271,8 +271,11 @@ ExportFormatManager::format_chosen (bool yn, ExportFormat* f)
 		_spec->set_format_id (f->get_format_id ());
 		_spec->set_broadcast_info (f->has_broadcast_info ());
 		_spec->set_tag_support (f->supports_tagging ());
+		/* a quality is a filter: one the chosen format is not of lets go */
 		for (auto const& q : _qualities) {
-			q->set_selected (q->quality == f->get_quality ());
+			if (q->quality != f->get_quality ()) {
+				q->set_selected (false);
+			}
 		}
 		if (HasSampleFormat* h = dynamic_cast<HasSampleFormat*> (f)) {
 			choose_sample_format (*h);
