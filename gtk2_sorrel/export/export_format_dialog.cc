@@ -561,6 +561,8 @@ ExportFormatDialog::show_sample_format_page (char const* heading, HasSampleForma
 	encoding_options_grid.attach (dither_type_tree, 1, 2, 1, 2, both, both, 0, 0);
 	if (with_tags) {
 		encoding_options_grid.attach (tag_check, 0, 2, 2, 3, both, both, 0, 0);
+		/* the check shows what the profile will do on this type */
+		tag_check.set_active (format_spec->tag ());
 	}
 	fill_sample_format_lists (part);
 	show_all_children ();
@@ -574,6 +576,7 @@ ExportFormatDialog::show_codec_quality_page (char const* heading, HasCodecQualit
 	encoding_options_grid.resize (2, 1);
 	encoding_options_grid.attach (codec_quality_selector, 0, 1, 0, 1, both, both, 0, 0);
 	encoding_options_grid.attach (tag_check, 0, 1, 1, 2, both, both, 0, 0);
+	tag_check.set_active (format_spec->tag ());
 	fill_codec_quality_lists (part);
 	show_all_children ();
 }

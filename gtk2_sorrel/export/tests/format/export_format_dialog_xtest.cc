@@ -189,6 +189,10 @@ TEST_F (ExportFormatDialogTest, AChosenFormatReddensWhatItCannotHoldAndTheChoice
 	EXPECT_EQ ("Ogg Vorbis options", d.encoding_heading ().get_text ());
 	EXPECT_TRUE (in_grid (d.encoding_grid (), d.codec_quality_combo ()));
 	EXPECT_TRUE (in_grid (d.encoding_grid (), d.tag ()));
+	EXPECT_TRUE (d.tag ().get_active ()) << "a WAV profile that tags where it can shows it on Ogg Vorbis";
+	d.tag ().set_active (false);
+	EXPECT_FALSE (spec->tag ());
+	d.tag ().set_active (true);
 	pick (d.format_view (), "Broadcast Wave");
 	EXPECT_EQ ("Broadcast Wave options", d.encoding_heading ().get_text ());
 	EXPECT_FALSE (in_grid (d.encoding_grid (), d.tag ()));
