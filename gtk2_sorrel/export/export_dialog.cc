@@ -154,6 +154,7 @@ ExportDialog::set_session (Session* s)
 	fill_spans ();
 	fill_channels ();
 	fill_presets ();
+	load_format_profiles ();
 	check ();
 	_setup_complete = true;
 }
@@ -229,7 +230,16 @@ ExportDialog::build_pages ()
 	format->attach (_analyse_button, 1, 2, 5, 6);
 	format->attach (_tag_button, 1, 2, 6, 7);
 	Gtk::Frame* format_frame = Gtk::manage (new Gtk::Frame (_ ("Format")));
-	format_frame->add (*format);
+	Gtk::VBox* format_box = Gtk::manage (new Gtk::VBox (false, 0));
+	_format_selector.set_border_width (6);
+	format_box->pack_start (_format_selector, false, false);
+	format_box->pack_start (*format, false, false);
+	format_frame->add (*format_box);
+	_format_selector.ProfileSaved.connect (sigc::mem_fun (*this, &ExportDialog::format_saved));
+	_format_selector.ProfileRemovalAsked.connect (sigc::mem_fun (*this, &ExportDialog::format_removal_asked));
+	_format_selector.NewProfileAsked.connect (sigc::mem_fun (*this, &ExportDialog::new_format_asked));
+	_format_selector.ProfileEditCancelled.connect (sigc::mem_fun (*this, &ExportDialog::format_edit_cancelled));
+	_format_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::format_profile_changed));
 
 	Gtk::Table* name = Gtk::manage (new Gtk::Table (4, 3));
 	name->set_spacings (6);
@@ -581,6 +591,10 @@ ExportDialog::check ()
 void
 ExportDialog::edited ()
 {
+	/* the page's format is the chosen profile's, edited in place */
+	if (!_showing_format && _format_state && _format_state->format) {
+		page_to_format (*_format_state->format);
+	}
 	check ();
 	maybe_set_session_dirty ();
 }
@@ -659,7 +673,17 @@ ExportDialog::do_export ()
 		Guikit::UI::instance ());
 
 	ExportFormatSpecPtr format = handler->add_format ();
+	/* what the page does not show (trimming, padding, marker files,
+	 * conversion and codec quality) comes from the chosen profile */
+	if (_format_state && _format_state->format) {
+		XMLNode& state = _format_state->format->get_state ();
+		format->set_state (state);
+		delete &state;
+	}
 	format->set_format_id (format_id ());
+	if (format_id () != ExportFormatBase::F_WAV) {
+		format->set_broadcast_info (false);
+	}
 	format->set_sample_format (lossy (format_id ()) ? ExportFormatBase::SF_Float : sample_format ());
 	format->set_sample_rate (sample_rate ());
 	format->set_dither_type ((ExportFormatBase::DitherType) std::max (0, _dither_combo.get_active_row_number ()));

@@ -30,6 +30,7 @@
 #include "sorrel/types.h"
 
 #include "config/sorrel_dialog.h"
+#include "export/export_format_selector.h"
 
 class PublicEditor;
 class SoundcloudExportSelector;
@@ -83,6 +84,8 @@ public:
 	Gtk::Entry& command_entry () { return _command_entry; }
 	/* the online upload's options, shown only while a page asks to upload */
 	SoundcloudExportSelector& upload_box () const { return *_upload_box; }
+	/* the page's format profiles, edited in the format profile editor */
+	ExportFormatSelector& format_selector () { return _format_selector; }
 	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
 	Gtk::Button& preset_save_button () { return _preset_save; }
 	Gtk::Button& preset_remove_button () { return _preset_remove; }
@@ -158,6 +161,10 @@ private:
 	Gtk::ComboBoxEntryText _preset_combo;
 	Gtk::Button _preset_save;
 	Gtk::Button _preset_remove;
+	boost::shared_ptr<ExportFormatSelector::FormatState> _format_state;
+	ExportFormatSelector _format_selector;
+	/* set while a profile's values are put on the page */
+	bool _showing_format = false;
 	Gtk::ComboBoxText _type_combo;
 	Gtk::ComboBoxText _depth_combo;
 	Gtk::ComboBoxText _rate_combo;
@@ -207,6 +214,15 @@ private:
 	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
 	void write_mixer_pictures (std::vector<Plan> const&);
 	void soundcloud_upload_progress (double total, double now, std::string title);
+
+	void load_format_profiles ();
+	void format_saved (SORREL::ExportFormatSpecPtr);
+	void format_removal_asked (SORREL::ExportFormatSpecPtr);
+	SORREL::ExportFormatSpecPtr new_format_asked (SORREL::ExportFormatSpecPtr);
+	void format_edit_cancelled (SORREL::ExportFormatSpecPtr);
+	void format_profile_changed ();
+	void page_to_format (SORREL::ExportFormatSpecification&) const;
+	void format_to_page (SORREL::ExportFormatSpecification const&);
 
 	std::string preset_store () const;
 	void fill_presets ();

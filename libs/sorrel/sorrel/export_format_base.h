@@ -1,13 +1,17 @@
 /* ExportFormatBase: the enumerations that describe an export format
  * (file type, format id, sample format, dithering, sample-rate conversion
- * quality) and their names in the enum registry.
+ * quality) and their names in the enum registry, and the selectable item
+ * that the format manager's lists are made of.
  *
  * Plain values, usable from any thread. register_export_enums() fills the
  * registry once (allocates, takes the registry's lock); call it from a
- * non-audio thread. */
+ * non-audio thread. A SelectableCompatible belongs to one thread at a time
+ * (the one editing a format) and emits its signals in it. */
 #pragma once
 
 #include <string>
+
+#include "kiln/signals.h"
 
 namespace SORREL {
 
@@ -34,6 +38,47 @@ public:
 	enum DitherType { D_None = 0, D_Rect, D_Tri, D_Shaped };
 
 	enum SRCQuality { SRC_SincBest = 0, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear };
+
+	/* One entry of a list a format is chosen from: a name, whether it is
+	 * chosen and whether it fits the other choices. A flag's signal fires
+	 * only when the flag changes. */
+	class SelectableCompatible
+	{
+	public:
+		SelectableCompatible () = default;
+		virtual ~SelectableCompatible () = default;
+
+		std::string const& name () const { return _name; }
+		bool selected () const { return _selected; }
+		bool compatible () const { return _compatible; }
+
+		void set_selected (bool yn)
+		{
+			if (_selected != yn) {
+				_selected = yn;
+				SelectedFlagChanged (yn);
+			}
+		}
+		void set_compatible (bool yn)
+		{
+			if (_compatible != yn) {
+				_compatible = yn;
+				CompatibleFlagChanged (yn);
+			}
+		}
+
+		Kiln::Signal1<void, bool> SelectedFlagChanged;
+		Kiln::Signal1<void, bool> CompatibleFlagChanged;
+
+	protected:
+		void set_name (std::string const& n) { _name = n; }
+
+	private:
+		SelectableCompatible (SelectableCompatible const&) = delete;
+		std::string _name;
+		bool _selected = false;
+		bool _compatible = true;
+	};
 
 	/* Registers the enumerations above with the support library's enum
 	 * registry under their type names; later calls do nothing. */
