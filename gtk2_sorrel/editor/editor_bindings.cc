@@ -1,6 +1,7 @@
 /* The editor's connections to the rest of the program that the mouse
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
+#include "editor/editor_regions.h"
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
@@ -85,6 +86,15 @@ Editor::region_selection_changed ()
 		tv->set_selected_regionviews (_selection->regions);
 	}
 	_region_selection_change_connection.block (false);
+	/* the region list shows the canvas's choice, unless it made it */
+	if (_regions) {
+		_regions->block_selection_handler (true);
+		if (_region_list_follows_selection) {
+			_regions->unselect_all ();
+			_regions->set_selected (_selection->regions);
+		}
+		_regions->block_selection_handler (false);
+	}
 	sensitize_the_right_region_actions (false);
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */

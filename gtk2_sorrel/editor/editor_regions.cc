@@ -38,6 +38,8 @@
 #include "config/utils.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "lanes/region_selection.h"
+#include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
 #include "transport/main_clock.h"
@@ -589,8 +591,21 @@ EditorRegions::region_at (std::string const& path) const
 /* ---- interaction ---- */
 
 void
+EditorRegions::set_selected (RegionSelection const& rs)
+{
+	for (RegionView* rv : rs) {
+		shared_ptr<Region> r = rv ? rv->region () : shared_ptr<Region> ();
+		if (Gtk::TreeModel::Row row = r ? row_of (r) : Gtk::TreeModel::Row ()) {
+			_view.get_selection ()->select (row);
+		}
+	}
+}
+
+void
 EditorRegions::selection_changed ()
 {
+	/* the canvas does not push back what it takes from here */
+	_editor->set_region_list_follows_selection (false);
 	_editor->get_selection ().clear_regions (true);
 	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
 	for (Gtk::TreeModel::Path const& p : rows) {
@@ -602,6 +617,7 @@ EditorRegions::selection_changed ()
 		_editor->set_selected_regionview_from_region_list (r, Selection::Add);
 		_selection_changed_connection.block (false);
 	}
+	_editor->set_region_list_follows_selection (true);
 }
 
 bool

@@ -41,6 +41,8 @@ void format_list_position (SORREL::Session const&, int clock_mode, SORREL::sampl
 /* the primary clock's mode, timecode without a clock */
 int primary_clock_mode ();
 
+class RegionSelection;
+
 class EditorRegions : public EditorComponent, public SORREL::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -66,6 +68,12 @@ public:
 	/* the region being dragged out of a side list, if any */
 	static boost::shared_ptr<SORREL::Region> get_dragged_region ();
 	boost::shared_ptr<SORREL::Region> get_single_selection () const;
+	/* the canvas's selection: adds the rows of the views' regions
+	 * (unselects nothing; regions without a row are skipped) */
+	void set_selected (RegionSelection const&);
+	void unselect_all () { _view.get_selection ()->unselect_all (); }
+	/* the editor pushes its selection while the list does not answer it */
+	void block_selection_handler (bool yn) { _selection_changed_connection.block (yn); }
 	void selection_mapover (sigc::slot<void, boost::shared_ptr<SORREL::Region>>);
 
 	void format_position (SORREL::samplepos_t, char* buf, size_t bufsize, bool plain = true) const;

@@ -34,6 +34,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
+#include "midi/midi_time_axis.h"
 #include "processors/plugin_setup_dialog.h"
 
 using namespace SORREL;
@@ -85,7 +86,9 @@ EditorRoutes::EditorRoutes (Editor* e)
 	_model->signal_rows_reordered ().connect (sigc::mem_fun (*this, &EditorRoutes::reordered));
 
 	/* the engine asks about a new plug-in in the adding (GUI) thread */
-	SORREL::Route::PluginSetup.connect_same_thread (*this, &PluginSetupDialog::run_request);
+	SORREL::Route::PluginSetup.connect_same_thread (
+		*this, [this] (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::PluginInsert> pi,
+			       SORREL::Route::PluginSetupOptions o) { return plugin_setup (r, pi, o); });
 
 	/* a lane's row goes before the lane */
 	TimeAxisView::CatchDeletion.connect (
@@ -108,6 +111,13 @@ EditorRoutes::~EditorRoutes ()
 }
 
 /* ---- the list's commands ---- */
+
+int
+EditorRoutes::plugin_setup (boost::shared_ptr<SORREL::Route> r, boost::shared_ptr<SORREL::PluginInsert> pi,
+			    SORREL::Route::PluginSetupOptions flags)
+{
+	return PluginSetupDialog::run_request (r, pi, flags);
+}
 
 void
 EditorRoutes::build_menu ()
@@ -321,8 +331,9 @@ EditorRoutes::set_all_audio_midi_visibility (int kind, bool yn)
 			continue;
 		}
 		bool take = false;
-		if (rui->is_midi_track ()) {
-			take = kind == 0 || kind == 3;
+		if (rui->is_midi_track () || dynamic_cast<MidiTimeAxisView*> (rui)) {
+			/* a MIDI bus goes only with everything */
+			take = kind == 0 || (kind == 3 && rui->is_midi_track ());
 		} else {
 			take = kind == 0 || (kind == 1 && rui->is_audio_track ()) || (kind == 2 && !rui->is_track ());
 		}

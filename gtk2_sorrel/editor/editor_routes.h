@@ -24,14 +24,16 @@
 
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
+#include "sorrel/route.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
 #include "editor/editor_component.h"
 
 namespace SORREL {
+class PluginInsert;
 class Stripable;
-}
+} // namespace SORREL
 
 class TimeAxisView;
 
@@ -162,6 +164,10 @@ public:
 	void move_selected_tracks (bool up);
 	bool key_press (GdkEventKey*);
 	Gtk::Menu* context_menu () const { return _context_menu; }
+	/* the engine's question about a plug-in the user adds, answered by the
+	 * plug-in setup dialog run modally (the engine's answer codes) */
+	int plugin_setup (boost::shared_ptr<SORREL::Route>, boost::shared_ptr<SORREL::PluginInsert>,
+			  SORREL::Route::PluginSetupOptions);
 
 	/* how many times the rows were laid out, the state icons refreshed */
 	uint64_t redisplays () const { return _redisplays; }

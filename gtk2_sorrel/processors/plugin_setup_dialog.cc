@@ -112,7 +112,9 @@ PluginSetupDialog::run_request (boost::shared_ptr<Route> r, boost::shared_ptr<Pl
 	_running = &d;
 	int rv = d.run ();
 	_running = nullptr;
-	if (d.fan_out ()) {
+	/* a window closed by its frame stays negative (no answer): the fan-out
+	 * bit on it would read as "add" */
+	if (rv >= 0 && d.fan_out ()) {
 		rv += 4;
 	}
 	return rv;

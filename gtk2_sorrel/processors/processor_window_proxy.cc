@@ -87,6 +87,9 @@ RouteProcessorProxy::RouteProcessorProxy (std::string const& name, weak_ptr<Rout
 		_route_connections, invalidator (*this), [this] () { route_changed (); }, gui);
 	route->DropReferences.connect (
 		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
+	/* a processor with ports asks its holders to let go as it leaves */
+	proc->DropReferences.connect (
+		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);
 	/* a closing session ends its routes without a word to their holders */
 	route->Destroyed.connect (
 		_route_connections, invalidator (*this), [this] () { processor_going_away (); }, gui);

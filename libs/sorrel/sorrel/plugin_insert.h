@@ -28,12 +28,14 @@
 
 #include <boost/weak_ptr.hpp>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "kiln/ringbuffer.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_mapping.h"
 #include "sorrel/midi_buffer.h"
+#include "sorrel/midi_delay_line.h"
 #include "sorrel/plugin.h"
 #include "sorrel/processor.h"
 
@@ -182,7 +184,7 @@ public:
 	void set_sidechain_feed (Route const* source, bool played, samplecnt_t delay);
 	/* ports whose source has left the session read silence */
 	void drop_lost_sidechain_feeds ();
-	/* the largest delay of a fed audio port */
+	/* the largest delay of a fed port */
 	samplecnt_t sidechain_delay () const;
 
 	/* instances, maps, presets or side chain changed (the calling thread) */
@@ -344,6 +346,11 @@ private:
 	std::atomic<uint32_t> _n_midi_key { 0 };
 	MidiBuffer _key_midi[2];
 	MidiBuffer _no_midi { 16 };
+	/* each MIDI port's events held back by its source's delay, as the
+	 * audio ports' lines do; swapped in under the process lock */
+	std::vector<std::unique_ptr<MidiDelayLine>> _midi_lines;
+	MidiBuffer _key_delayed;
+	void size_midi_key_lines ();
 	/* the key's delay lines, up to a second long */
 	std::vector<std::vector<Sample>> _key_line;
 	/* its count and the longest delay it holds, read without the process lock */

@@ -38,6 +38,10 @@ public:
 	 * PortManager::PortRegistrationFailure when the engine refuses them. */
 	void ensure_io (uint32_t n);
 	void set_name (std::string const&) override;
+	/* The route has let it go (non-audio thread, once no cycle runs
+	 * it): the ports go back to the engine, so that their names are
+	 * free again whoever still holds it. */
+	void drop_ports ();
 
 	/* the trip's samples, as measured or set; saved */
 	samplecnt_t latency () const { return _latency.load (); }

@@ -40,6 +40,10 @@ public:
 	 * PortManager::PortRegistrationFailure when the engine refuses them. */
 	void ensure_io (uint32_t n);
 	void set_name (std::string const&) override;
+	/* The route has let it go (non-audio thread, once no cycle runs
+	 * it): the ports go back to the engine, so that their names are
+	 * free again whoever still holds it. */
+	void drop_ports ();
 
 	boost::shared_ptr<Amp> amp () const { return _amp; }
 	boost::shared_ptr<AutomationControl> gain_control () const;

@@ -52,6 +52,10 @@ public:
 	 * when the engine refuses them. */
 	void ensure_io (uint32_t n);
 	void set_name (std::string const&) override;
+	/* The route has let it go (non-audio thread, once no cycle runs
+	 * it): the ports go back to the engine, so that their names are
+	 * free again whoever still holds it. */
+	void drop_ports ();
 
 	/* audio thread: an external send publishes its copy; the route's
 	 * buffers are left as they were */

@@ -3,11 +3,13 @@
  * own level; aux sends, external sends and port inserts keep their
  * settings over a save and a load; clearing by place keeps the strip. */
 #include <cmath>
+#include <functional>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
 #include "sorrel/mute_master.h"
 #include "sorrel/port_insert.h"
+#include "sorrel/port_manager.h"
 #include "sorrel/return.h"
 #include "sorrel/send.h"
 
@@ -204,6 +206,74 @@ TEST_F (SessionTest, SendsAndInsertsSurviveASaveAndALoad)
 	EXPECT_FALSE (s->io_name_is_legal ("outboard")) << "the insert's ports have the name";
 	EXPECT_TRUE (s->io_name_is_legal ("outboard-1"));
 	EXPECT_FALSE (s->io_name_is_legal ("comeback")) << "nor the return's";
+}
+
+/* A send, return or insert taken out of its route gives its ports back
+ * at once, though something (a window) still holds it: a new one of the
+ * same name registers its own, and the holders are told to let go. */
+TEST_F (SessionTest, ARemovedSendReturnOrInsertFreesItsPortNamesAtOnce)
+{
+	auto s = make_session ("io-names");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 10);
+	struct Kind {
+		char const* what;
+		std::function<boost::shared_ptr<Processor> ()> make;
+		std::function<std::vector<boost::shared_ptr<IO>> (boost::shared_ptr<Processor> const&)> ios;
+	} const kinds[] = {
+		{ "port insert",
+		  [&] () {
+			  boost::shared_ptr<PortInsert> p (new PortInsert (*s, "outboard", t->n_buffers ()));
+			  p->ensure_io (2);
+			  return p;
+		  },
+		  [] (boost::shared_ptr<Processor> const& p) {
+			  boost::shared_ptr<PortInsert> pi = boost::dynamic_pointer_cast<PortInsert> (p);
+			  return std::vector<boost::shared_ptr<IO>> { pi->input (), pi->output () };
+		  } },
+		{ "return",
+		  [&] () {
+			  boost::shared_ptr<Return> r (new Return (*s, "comeback", t->n_buffers ()));
+			  r->ensure_io (2);
+			  return r;
+		  },
+		  [] (boost::shared_ptr<Processor> const& p) {
+			  return std::vector<boost::shared_ptr<IO>> {
+				  boost::dynamic_pointer_cast<Return> (p)->input ()
+			  };
+		  } },
+		{ "external send",
+		  [&] () {
+			  boost::shared_ptr<Send> x = Send::create_external (*s, t, "ext send");
+			  x->ensure_io (2);
+			  return x;
+		  },
+		  [] (boost::shared_ptr<Processor> const& p) {
+			  return std::vector<boost::shared_ptr<IO>> {
+				  boost::dynamic_pointer_cast<Send> (p)->output ()
+			  };
+		  } },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.what);
+		boost::shared_ptr<Processor> held = k.make ();
+		ASSERT_EQ (0, t->add_processor_by_index (held, 0));
+		EXPECT_THROW (k.make (), PortManager::PortRegistrationFailure) << "the name is taken while it is in";
+		int told = 0;
+		Kiln::ScopedConnection c;
+		held->DropReferences.connect_same_thread (c, [&] () { ++told; });
+		ASSERT_EQ (0, t->remove_processor (held));
+		EXPECT_EQ (1, told);
+		for (auto const& io : k.ios (held)) {
+			EXPECT_EQ (0u, io->n_ports ().n_audio ());
+		}
+		boost::shared_ptr<Processor> again;
+		ASSERT_NO_THROW (again = k.make ());
+		for (auto const& io : k.ios (again)) {
+			EXPECT_EQ (2u, io->n_ports ().n_audio ());
+		}
+		ASSERT_EQ (0, t->add_processor_by_index (again, 0));
+		ASSERT_EQ (0, t->remove_processor (again));
+	}
 }
 
 /* Clearing by place takes the user's processors on that side of the

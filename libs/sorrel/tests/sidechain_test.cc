@@ -315,3 +315,115 @@ TEST_F (SessionTest, AMidiSideChainPortHandsTheSourcesNotesToThePlugin)
 		}
 	}
 }
+
+namespace {
+
+/* An instrument that writes 1 on its first output where a note-on is. */
+class NoteClick : public Plugin
+{
+public:
+	NoteClick ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "clicks"; }
+	std::string label () const override { return "clicks"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 4; }
+	bool has_midi_input () const override { return true; }
+	void connect_midi (MidiBuffer const* b) noexcept override { _in = b; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t port, Sample* b) noexcept override { _out[port & 1] = b; }
+	void run (pframes_t n) noexcept override
+	{
+		for (Sample* o : _out) {
+			if (o) {
+				memset (o, 0, sizeof (Sample) * n);
+			}
+		}
+		if (_in && _out[0]) {
+			_in->for_each ([&] (pframes_t t, uint32_t size, uint8_t const* d) {
+				if (size == 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0 && t < n) {
+					_out[0][t] = 1.f;
+				}
+			});
+		}
+	}
+
+private:
+	MidiBuffer const* _in = nullptr;
+	Sample* _out[2] = { nullptr, nullptr };
+};
+
+} // namespace
+
+/* A MIDI key is held back by the same rule as an audio one: behind a
+ * 64-sample plug-in on the keyed bus, every note reaches the plug-in 64
+ * samples later than it does with nothing before it, to the sample. */
+TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
+{
+	const int frames = 3 * rate;
+	auto s = make_session ("midikeydelay");
+	boost::shared_ptr<MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	boost::shared_ptr<MidiSource> src =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "d.mid"));
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		for (int b : { 1, 3 }) {
+			const uint8_t on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (b, 0), 3, on));
+			src->append_event_beats (lm, MidiModel::Event (1, Horolog::Beats (b + 1, 0), 3, off));
+		}
+		src->mark_streaming_write_completed (lm);
+	}
+	keys->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "d", 0, frames), 0);
+
+	/* where the clicks land on the bus, with or without the latent plug-in */
+	auto clicks = [&] (bool latent) {
+		std::vector<size_t> at;
+		boost::shared_ptr<Route> bus =
+			s->new_audio_route (2, 2, nullptr, 1, latent ? "Late" : "Early").front ();
+		if (latent) {
+			EXPECT_EQ (0, bus->add_processor (boost::shared_ptr<Processor> (new PluginInsert (
+					      *s, "delay",
+					      [] () {
+						      return boost::shared_ptr<Plugin> (
+							      new LadspaPlugin (DELAY_PROBE_PLUGIN, "delay_64", rate));
+					      },
+					      bus->n_buffers ()))));
+		}
+		boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+			*s, "clicks", [] () { return boost::shared_ptr<Plugin> (new NoteClick); }, bus->n_buffers ()));
+		EXPECT_EQ (0, bus->add_processor (pi));
+		auto heard = boost::make_shared<Tap> (*s, (size_t) frames, true);
+		EXPECT_EQ (0, bus->add_processor (heard));
+		EXPECT_TRUE (pi->add_sidechain ());
+		EXPECT_TRUE (pi->add_sidechain_port (DataType::MIDI));
+		EXPECT_TRUE (pi->set_sidechain_port_source (DataType::MIDI, 0, keys, 0, bus.get ()));
+		const samplecnt_t late = latent ? 64 : 0;
+		EXPECT_TRUE (eventually ([&] { return pi->sidechain_delay () == late; })) << pi->sidechain_delay ();
+		heard->clear ();
+		EXPECT_EQ (0, s->render (0, frames,
+					 [] (Sample const* const*, uint32_t, pframes_t, samplepos_t) { return 0; }));
+		std::vector<float> const l = heard->got ();
+		for (size_t i = 0; i < l.size (); ++i) {
+			if (l[i] > 0.5f) {
+				at.push_back (i);
+			}
+		}
+		s->remove_route (bus);
+		return at;
+	};
+	std::vector<size_t> const early = clicks (false);
+	std::vector<size_t> const late = clicks (true);
+	ASSERT_EQ (2u, early.size ());
+	ASSERT_EQ (2u, late.size ());
+	for (size_t k = 0; k < 2; ++k) {
+		EXPECT_EQ (early[k] + 64, late[k]) << "note " << k;
+	}
+}

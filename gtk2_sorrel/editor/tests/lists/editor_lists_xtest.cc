@@ -304,6 +304,42 @@ TEST_F (EditorListsTest, SelectingRowsSelectsTheirRegionsOnTheCanvas)
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 }
 
+/* The other way: regions selected on the canvas select their rows, and
+ * only theirs. */
+TEST_F (EditorListsTest, SelectingRegionsOnTheCanvasSelectsTheirRows)
+{
+	shared_ptr<Region> a = place ("Track 1", "One", 48000);
+	shared_ptr<Region> b = place ("Track 2", "Two", 96000, 24000);
+	ASSERT_TRUE (run_until ([&] {
+		return regions ().row_of (a) && regions ().row_of (b) && lane ("Track 1")->view ()->find_view (a) &&
+		       lane ("Track 2")->view ()->find_view (b);
+	}));
+	Glib::RefPtr<Gtk::TreeSelection> sel = regions ().display ().get_selection ();
+	auto rows = [&] () {
+		std::set<shared_ptr<Region>> v;
+		for (Gtk::TreeModel::Path const& p : sel->get_selected_rows ()) {
+			v.insert (shared_ptr<Region> (
+				(*regions ().display ().get_model ()->get_iter (p))[regions ().columns ().region]));
+		}
+		return v;
+	};
+	sel->unselect_all ();
+	run_pending ();
+	ed->get_selection ().set (lane ("Track 1")->view ()->find_view (a));
+	run_pending ();
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a }), rows ());
+	ed->get_selection ().add (lane ("Track 2")->view ()->find_view (b));
+	run_pending ();
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, b }), rows ());
+	EXPECT_EQ (2u, ed->get_selection ().regions.size ()) << "the rows did not push back";
+	ed->get_selection ().set (lane ("Track 2")->view ()->find_view (b));
+	run_pending ();
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ b }), rows ());
+	ed->get_selection ().clear_regions ();
+	run_pending ();
+	EXPECT_TRUE (rows ().empty ());
+}
+
 TEST_F (EditorListsTest, ARegionDraggedFromTheListLandsWhereItIsDropped)
 {
 	shared_ptr<Region> r = place ("Track 1", "Dragged", 48000);

@@ -7,10 +7,14 @@
 #include <filesystem>
 
 #include <gtkmm/entry.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/mute_control.h"
+#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/presentation_info.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -27,7 +31,10 @@
 #include "guikit/keyboard.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
+#include "midi/midi_time_axis.h"
+#include "processors/plugin_setup_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pointer.h"
 
 using boost::shared_ptr;
@@ -116,6 +123,21 @@ protected:
 		}
 		list->time_axis_views_added (lanes);
 		return made;
+	}
+
+	/* a MIDI track or bus with the lane the editor gives it */
+	shared_ptr<SORREL::Route> add_midi (std::string const& name, bool track)
+	{
+		shared_ptr<SORREL::Route> r;
+		if (track) {
+			r = s->new_midi_track (1, name).front ();
+		} else {
+			r = s->new_midi_route (nullptr, 1, name, false, nullptr, nullptr).front ();
+		}
+		MidiTimeAxisView* lane = new MidiTimeAxisView (*ed, s, *ed->track_canvas ());
+		lane->set_route (r);
+		list->time_axis_views_added (std::list<TimeAxisView*> { lane });
+		return r;
 	}
 
 	Editor* ed = nullptr;
@@ -531,5 +553,118 @@ TEST_F (EditorRoutesTest, ThePointerOverTheListTakesThePlainKeys)
 	EXPECT_TRUE (run_until ([&] { return two->mute_control ()->muted (); }));
 	EXPECT_EQ (0u, list->display ().get_selection ()->count_selected_rows ()) << "the row was not selected";
 	ASSERT_TRUE (move_pointer (off_x, off_y));
+	run_pending ();
+}
+
+/* A MIDI bus is left alone by the bus commands, which are for audio
+ * lanes, and by the MIDI track ones. */
+TEST_F (EditorRoutesTest, TheBusCommandsLeaveMidiBussesAlone)
+{
+	ASSERT_TRUE (add_midi ("Stepped", true));
+	ASSERT_TRUE (add_midi ("Midi bus", false));
+	ASSERT_TRUE (row ("Stepped") && row ("Midi bus"));
+	EditorRoutes::ModelColumns const& c = list->columns ();
+
+	auto shown = [&] (std::string const& n) { return bool (row (n)[c.shown]); };
+	list->hide_all_audiobus ();
+	EXPECT_TRUE (shown ("Midi bus")) << "not an audio bus";
+	EXPECT_TRUE (shown ("Stepped"));
+	list->hide_all_miditracks ();
+	EXPECT_TRUE (shown ("Midi bus")) << "not a MIDI track";
+	EXPECT_FALSE (shown ("Stepped"));
+	list->hide_all_routes ();
+	EXPECT_FALSE (shown ("Midi bus"));
+	list->show_all_routes ();
+	EXPECT_TRUE (shown ("Midi bus") && shown ("Stepped"));
+}
+
+namespace {
+
+/* an instrument of any output count */
+class AnyOuts : public SORREL::Plugin
+{
+public:
+	AnyOuts ()
+	{
+		PortInfo out;
+		out.is_audio = true;
+		_ports.assign (2, out);
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "AnyOuts"; }
+	std::string label () const override { return "anyouts"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 9; }
+	bool has_midi_input () const override { return true; }
+	std::set<uint32_t> possible_output () const override { return { 0 }; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override {}
+};
+
+} // namespace
+
+/* The list answers the engine's question about a plug-in being added
+ * with the plug-in setup dialog, once: Add puts it in, Cancel leaves it
+ * out, and so does closing the dialog by its window, even with "Fan out"
+ * counting. */
+TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
+{
+	/* the editor's own list answers, alone */
+	delete window;
+	window = nullptr;
+	delete list;
+	list = nullptr;
+	ASSERT_TRUE (ed->routes_list ());
+	shared_ptr<SORREL::Route> bus = s->new_audio_route (4, 4, nullptr, 1, "Wide").front ();
+	ASSERT_TRUE (bus);
+	size_t const routes = s->get_routelist ().size ();
+	struct Case {
+		const char* why;
+		int response;
+		const char* count; // chosen first, or none
+		bool added;
+	} const cases[] = {
+		{ "Add", 0, nullptr, true },
+		{ "Cancel", 1, nullptr, false },
+		{ "closed by its window with Fan out counting", Gtk::RESPONSE_DELETE_EVENT, "8 Channels", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		bool fans = false;
+		Answers a { { { false, c.response, [&] (GtkWidget*) {
+				       PluginSetupDialog* d = PluginSetupDialog::running ();
+				       if (!d || !c.count) {
+					       return;
+				       }
+				       for (Gtk::Widget* w : d->output_presets_dropdown ().menu ().get_children ()) {
+					       Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+					       Gtk::Label* l =
+						       mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+					       if (l && l->get_text () == c.count) {
+						       mi->activate ();
+					       }
+				       }
+				       fans = d->fan_out ();
+			       } } } };
+		a.start ();
+		shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
+			*s, "Any", [] () { return shared_ptr<SORREL::Plugin> (new AnyOuts); }, bus->n_buffers ()));
+		ASSERT_EQ (0, bus->add_processor_by_index (pi, 0, nullptr, true));
+		EXPECT_EQ (1u, a.done) << "the dialog showed once";
+		EXPECT_EQ (nullptr, PluginSetupDialog::running ());
+		if (c.count) {
+			EXPECT_TRUE (fans) << "Fan out counts for " << c.count;
+		}
+		SORREL::ProcessorList const pl = bus->processors ();
+		EXPECT_EQ (c.added, std::find (pl.begin (), pl.end (), pi) != pl.end ());
+		if (c.added) {
+			ASSERT_EQ (0, bus->remove_processor (pi));
+		}
+		run_pending ();
+		EXPECT_EQ (routes, s->get_routelist ().size ()) << "nothing fanned out";
+	}
+	s->remove_route (bus);
 	run_pending ();
 }

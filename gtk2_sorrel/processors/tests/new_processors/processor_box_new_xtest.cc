@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/dialog.h>
@@ -18,6 +19,9 @@
 
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/import_status.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
@@ -31,6 +35,7 @@
 #include "processors/processor_box.h"
 #include "processors/return_ui.h"
 #include "processors/send_ui.h"
+#include "tests/dialog_answers.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
 
@@ -188,6 +193,54 @@ protected:
 		i->activate ();
 		c.disconnect ();
 		EXPECT_TRUE (answered) << title << " was shown";
+		ASSERT_NO_FATAL_FAILURE (close_menu ());
+	}
+
+	ProcessorEntry* row_of (shared_ptr<SORREL::Processor> const& p) const
+	{
+		for (ProcessorEntry* e : box ().entries ()) {
+			if (e->processor () == p) {
+				return e;
+			}
+		}
+		return 0;
+	}
+
+	/* a real double click on the processor's row */
+	void double_click (shared_ptr<SORREL::Processor> const& p)
+	{
+		ProcessorEntry* e = row_of (p);
+		ASSERT_TRUE (e) << p->name ();
+		SorrelWidgets::SorrelButton& b = e->button ();
+		int x, y;
+		ASSERT_TRUE (screen_origin (b, x, y));
+		ASSERT_TRUE (xdo ({ "mousemove", std::to_string (x + b.get_width () / 2),
+				    std::to_string (y + b.get_height () / 2) }));
+		/* well after the last one, or the toolkit counts a triple click */
+		g_usleep (800000);
+		ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "60", "1" }));
+		settle (5);
+	}
+
+	/* the shown windows that edit a send, a return or an insert */
+	static size_t io_editors ()
+	{
+		size_t n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((dynamic_cast<SendUIWindow*> (w) || dynamic_cast<ReturnUIWindow*> (w) ||
+			     dynamic_cast<PortInsertWindow*> (w)) &&
+			    w->get_visible ()) {
+				++n;
+			}
+		}
+		return n;
+	}
+
+	void new_insert_from_menu ()
+	{
+		ASSERT_NO_FATAL_FAILURE (open_menu_below_rows ());
+		ASSERT_TRUE (item ("newinsert")->get_sensitive ());
+		item ("newinsert")->activate ();
 		ASSERT_NO_FATAL_FAILURE (close_menu ());
 	}
 
@@ -831,4 +884,113 @@ TEST_F (ProcessorBoxNewTest, CopiedSendsAndReturnsPasteWithNamesOfTheirOwn)
 	for (auto const& t : { track (), other }) {
 		ASSERT_EQ (0, t->remove_processors (user_processors (t)));
 	}
+}
+
+/* An insert deleted in the box while its window is open takes the window
+ * along, and its ports go with it though the object is still held (here
+ * by the test, as by a window or a clipboard): the next new insert gets
+ * the same name and registers its own ports. */
+TEST_F (ProcessorBoxNewTest, ADeletedInsertFreesItsNameForTheNextNewOne)
+{
+	ASSERT_NO_FATAL_FAILURE (new_insert_from_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	shared_ptr<SORREL::PortInsert> held =
+		boost::dynamic_pointer_cast<SORREL::PortInsert> (user_processors (track ()).back ());
+	ASSERT_TRUE (held);
+	EXPECT_EQ ("insert 1", held->name ());
+	ASSERT_NO_FATAL_FAILURE (double_click (held));
+	ASSERT_TRUE (run_until ([&] { return io_editors () == 1; })) << "its window";
+	/* out of the box's way, so that the row stays uncovered */
+	Gtk::Window* w = box ().get_processor_ui (held);
+	ASSERT_TRUE (w);
+	w->move (1100, 100);
+	settle (5);
+
+	ASSERT_NO_FATAL_FAILURE (open_menu_on_first_row ());
+	item ("delete")->activate ();
+	ASSERT_NO_FATAL_FAILURE (close_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().empty (); }));
+	EXPECT_TRUE (run_until ([&] { return io_editors () == 0; })) << "the window went with it";
+	EXPECT_FALSE (box ().find_window_proxy (held));
+	EXPECT_EQ (0u, held->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (0u, held->output ()->n_ports ().n_audio ());
+
+	ASSERT_NO_FATAL_FAILURE (new_insert_from_menu ());
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; })) << "the new insert is in";
+	shared_ptr<SORREL::PortInsert> fresh =
+		boost::dynamic_pointer_cast<SORREL::PortInsert> (user_processors (track ()).back ());
+	ASSERT_TRUE (fresh);
+	EXPECT_NE (held, fresh);
+	EXPECT_EQ ("insert 1", fresh->name ());
+	EXPECT_EQ (2u, fresh->input ()->n_ports ().n_audio ());
+	EXPECT_EQ (2u, fresh->output ()->n_ports ().n_audio ());
+}
+
+/* While the engine is stopped a double click on an external send, a
+ * return or a port insert tells why and opens nothing; on a frozen track
+ * nothing is editable and a double click on any row opens nothing. */
+TEST_F (ProcessorBoxNewTest, NoEditorOpensWhileTheEngineIsStoppedOrTheTrackIsFrozen)
+{
+	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, track (), "ext");
+	ext->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (ext, SORREL::PostFader));
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "back", 2));
+	ret->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (ret, SORREL::PostFader));
+	shared_ptr<SORREL::PortInsert> pi (new SORREL::PortInsert (*s, "rack", 2));
+	pi->ensure_io (2);
+	ASSERT_EQ (0, track ()->add_processor (pi, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 3; }));
+	shared_ptr<SORREL::Processor> const kinds[] = { ext, ret, pi };
+
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_EQ (0, e->stop ());
+	ASSERT_TRUE (run_until ([&] { return !e->running (); }));
+	for (shared_ptr<SORREL::Processor> const& p : kinds) {
+		SCOPED_TRACE (p->name ());
+		EXPECT_TRUE (box ().processor_can_be_edited (p));
+		Answers notice { { { true, Gtk::RESPONSE_CANCEL } } };
+		notice.start ();
+		ASSERT_NO_FATAL_FAILURE (double_click (p));
+		EXPECT_TRUE (run_until ([&] { return notice.done == 1; })) << "the engine notice";
+		ASSERT_EQ (1u, notice.texts.size ());
+		EXPECT_NE (std::string::npos, notice.texts[0].find ("not possible"));
+		EXPECT_EQ (0u, io_editors ());
+		EXPECT_FALSE (box ().get_processor_ui (p));
+	}
+	ASSERT_EQ (0, e->start ());
+	ASSERT_TRUE (run_until ([&] { return e->running (); }));
+	run_pending ();
+
+	/* a track that keeps its channel count can be frozen */
+	shared_ptr<SORREL::Track> t (s->new_audio_track (2, 2, nullptr, 1, "Stereo").front ());
+	ASSERT_TRUE (t && t->can_be_frozen ());
+	ASSERT_TRUE (run_until ([&] { return strip ("Stereo") != nullptr; }));
+	ProcessorBox& fb = strip ("Stereo")->processors_box ();
+	shared_ptr<SORREL::PortInsert> rack (new SORREL::PortInsert (*s, "rack 2", 2));
+	rack->ensure_io (2);
+	ASSERT_EQ (0, t->add_processor (rack, SORREL::PostFader));
+	ASSERT_TRUE (run_until ([&] { return fb.find_window_proxy (rack) != nullptr; }));
+	EXPECT_TRUE (fb.processor_can_be_edited (rack));
+	std::atomic<int> frozen { 1 };
+	std::thread worker ([&] () {
+		SORREL::InterThreadInfo info;
+		frozen.store (t->freeze (info) == 0 ? 2 : 3);
+	});
+	bool const done = run_until ([&] { return frozen.load () != 1; });
+	worker.join ();
+	ASSERT_TRUE (done);
+	ASSERT_EQ (2, frozen.load ());
+	ASSERT_EQ (SORREL::Track::Frozen, t->freeze_state ());
+	run_pending ();
+	/* a double click asks processor_can_be_edited first; the action does not */
+	EXPECT_FALSE (fb.processor_can_be_edited (rack));
+	fb.edit_processor (rack);
+	run_pending ();
+	EXPECT_EQ (0u, io_editors ());
+	EXPECT_FALSE (fb.get_processor_ui (rack));
+	t->unfreeze ();
+	run_pending ();
+	s->remove_route (t);
+	run_pending ();
 }

@@ -486,9 +486,29 @@ void
 PluginInsert::sidechain_changed ()
 {
 	size_mapped_buffers ();
+	size_midi_key_lines ();
 	/* the sources play first from now on */
 	_session.io_processors_changed ();
 	PluginConfigChanged (); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::size_midi_key_lines ()
+{
+	/* made and freed outside the lock, moved in under it */
+	const size_t n = std::min<size_t> (_n_midi_key.load (), max_sidechain_ports);
+	std::vector<std::unique_ptr<MidiDelayLine>> lines;
+	lines.reserve (max_sidechain_ports);
+	std::vector<std::unique_ptr<MidiDelayLine>> made;
+	for (size_t k = _midi_lines.size (); k < n; ++k) {
+		made.emplace_back (new MidiDelayLine);
+	}
+	Kiln::TsanLock pl (_session.engine ().process_lock ());
+	for (size_t k = 0; k < n; ++k) {
+		lines.push_back (k < _midi_lines.size () ? std::move (_midi_lines[k])
+							 : std::move (made[k - _midi_lines.size ()]));
+	}
+	_midi_lines.swap (lines);
 }
 
 bool
@@ -574,6 +594,11 @@ PluginInsert::remove_sidechain_port (DataType t, uint32_t n)
 			return false;
 		}
 		v.erase (v.begin () + n);
+		if (midi && n < _midi_lines.size ()) {
+			/* the later ports' held events move up with them */
+			_midi_lines[n]->clear ();
+			std::rotate (_midi_lines.begin () + n, _midi_lines.begin () + n + 1, _midi_lines.end ());
+		}
 		KeyFeed* f = midi ? _midi_feeds : _key_feeds;
 		/* the later ports move up; the graph's rebuild names them again */
 		for (uint32_t k = n; k < max_sidechain_ports; ++k) {
@@ -720,6 +745,8 @@ PluginInsert::set_sidechain_feed (Route const* source, bool played, samplecnt_t 
 	}
 	for (size_t k = 0; k < _sc_midi.size (); ++k) {
 		if (sc_source (_sc_midi[k]).get () == source) {
+			/* held back up to a second, like the audio lines */
+			_midi_feeds[k].delay.store (std::min (delay, (samplecnt_t) _session.sample_rate ()));
 			_midi_feeds[k].route.store (played ? source : nullptr, std::memory_order_release);
 		}
 	}
@@ -748,6 +775,11 @@ PluginInsert::sidechain_delay () const
 	for (uint32_t k = 0; k < _n_key && k < max_sidechain_ports; ++k) {
 		if (_key_feeds[k].route.load ()) {
 			d = std::max (d, _key_feeds[k].delay.load ());
+		}
+	}
+	for (uint32_t k = 0; k < _n_midi_key.load () && k < max_sidechain_ports; ++k) {
+		if (_midi_feeds[k].route.load ()) {
+			d = std::max (d, _midi_feeds[k].delay.load ());
 		}
 	}
 	return d;
@@ -1038,14 +1070,20 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			midi = &_immediate_buf;
 		}
 	}
-	/* the MIDI side chain's sources played this block already */
-	const uint32_t n_midi_key = std::min (_n_midi_key.load (std::memory_order_acquire), max_sidechain_ports);
+	/* the MIDI side chain's sources played this block already; each
+	 * port's line runs every block, fed or not, so that what it holds
+	 * comes out on time */
+	const uint32_t n_midi_key = std::min<uint32_t> (
+		{ _n_midi_key.load (std::memory_order_acquire), max_sidechain_ports, (uint32_t) _midi_lines.size () });
 	for (uint32_t k = 0, flip = 0; k < n_midi_key; ++k) {
-		Route const* const src = _midi_feeds[k].route.load (std::memory_order_acquire);
-		if (!src || src->block_midi ().empty ()) {
+		KeyFeed const& f = _midi_feeds[k];
+		Route const* const src = f.route.load (std::memory_order_acquire);
+		MidiBuffer const* from = src && !src->block_midi ().empty () ? &src->block_midi () : nullptr;
+		_midi_lines[k]->process (from, f.delay.load (std::memory_order_relaxed), nframes, _key_delayed);
+		if (_key_delayed.empty ()) {
 			continue;
 		}
-		_key_midi[flip].merge (midi ? *midi : _no_midi, src->block_midi ());
+		_key_midi[flip].merge (midi ? *midi : _no_midi, _key_delayed);
 		midi = &_key_midi[flip];
 		flip ^= 1;
 	}

@@ -56,6 +56,17 @@ PortInsert::set_name (std::string const& n)
 }
 
 void
+PortInsert::drop_ports ()
+{
+	stop_latency_detection ();
+	for (IO* io : { _output.get (), _input.get () }) {
+		io->disconnect_all ();
+		io->ensure_ports (0);
+		io->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+	}
+}
+
+void
 PortInsert::set_measured_latency (samplecnt_t l)
 {
 	_latency.store (std::max<samplecnt_t> (0, l));

@@ -73,6 +73,14 @@ Return::set_name (std::string const& n)
 }
 
 void
+Return::drop_ports ()
+{
+	_input->disconnect_all ();
+	_input->ensure_ports (0);
+	_input->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+}
+
+void
 Return::set_metering (bool yn)
 {
 	if (yn) {

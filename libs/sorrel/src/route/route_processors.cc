@@ -37,6 +37,20 @@ has_ports (boost::shared_ptr<Processor> const& p)
 	       boost::dynamic_pointer_cast<Return> (p);
 }
 
+/* a window or the clipboard may hold a removed one on: its ports go now,
+ * so a new one can take their names */
+void
+drop_ports (boost::shared_ptr<Processor> const& p)
+{
+	if (boost::shared_ptr<PortInsert> pi = boost::dynamic_pointer_cast<PortInsert> (p)) {
+		pi->drop_ports ();
+	} else if (boost::shared_ptr<Return> r = boost::dynamic_pointer_cast<Return> (p)) {
+		r->drop_ports ();
+	} else if (boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p)) {
+		s->drop_ports ();
+	}
+}
+
 } // namespace
 
 boost::shared_ptr<PluginInsert>
@@ -259,11 +273,17 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 	}
 	processors_changed (); /* EMIT SIGNAL */
 	_session.set_dirty ();
+	bool rebuild = false;
 	for (auto const& p : gone) {
-		if (has_ports (p) || keyed (p)) {
-			_session.io_processors_changed ();
-			break;
+		if (has_ports (p)) {
+			drop_ports (p);
+			/* its holders let go */
+			p->drop_references ();
 		}
+		rebuild = rebuild || has_ports (p) || keyed (p);
+	}
+	if (rebuild) {
+		_session.io_processors_changed ();
 	}
 	/* `gone` lets the processors go here, outside the lock */
 	return 0;

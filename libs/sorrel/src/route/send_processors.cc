@@ -169,6 +169,17 @@ Send::set_name (std::string const& n)
 }
 
 void
+Send::drop_ports ()
+{
+	if (!_output) {
+		return;
+	}
+	_output->disconnect_all ();
+	_output->ensure_ports (0);
+	_output->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+}
+
+void
 Send::run (BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 {
 	if (!_output) {
