@@ -268,6 +268,7 @@ public:
 	void connect_presentation_info ();
 	void connect_location_signals ();
 	void parameter_changed (std::string const&);
+	void update_region_fade_visibility ();
 	/* the piece "split" cuts off, as a copy on the same sources, at pos of
 	 * a region in pl; the original keeps what lies before */
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,

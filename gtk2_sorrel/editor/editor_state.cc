@@ -26,6 +26,8 @@
 #include "config/utils.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
+#include "lanes/audio_streamview.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -400,11 +402,29 @@ Editor::ui_parameter_changed (std::string const& key)
 }
 
 void
+Editor::update_region_fade_visibility ()
+{
+	if (!_session) {
+		return;
+	}
+	bool const yn = _session->config.get_show_region_fades ();
+	for (TimeAxisView* tv : _track_views) {
+		if (AudioTimeAxisView* atv = dynamic_cast<AudioTimeAxisView*> (tv)) {
+			if (AudioStreamView* sv = atv->audio_view ()) {
+				yn ? sv->show_all_fades () : sv->hide_all_fades ();
+			}
+		}
+	}
+}
+
+void
 Editor::parameter_changed (std::string const& key)
 {
 	edit_mode_parameter_changed (key);
 	/* without a session the rows a session hides show */
-	if (key == "show-summary") {
+	if (key == "show-region-fades") {
+		update_region_fade_visibility ();
+	} else if (key == "show-summary") {
 		bool const yn = !_session || _session->config.get_show_summary ();
 		yn ? _summary_hbox.show () : _summary_hbox.hide ();
 		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "ToggleSummary");

@@ -113,6 +113,28 @@ AudioStreamView::set_amplitude_above_axis (double a)
 	return 0;
 }
 
+void
+AudioStreamView::show_all_fades ()
+{
+	for (RegionView* rv : _region_views) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->set_fade_visibility (true);
+			/* what is too short to draw stays hidden */
+			arv->reset_fade_shapes ();
+		}
+	}
+}
+
+void
+AudioStreamView::hide_all_fades ()
+{
+	for (RegionView* rv : _region_views) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->set_fade_visibility (false);
+		}
+	}
+}
+
 /* The recording display of a take: a box per pass while the transport
  * rolls and, for a pass that began with "show-waveforms-while-recording"
  * on, a placeholder region over the track's write sources that grows

@@ -39,6 +39,11 @@ public:
 	/* the newest placeholder grown to what every channel has written */
 	void update_rec_regions (SORREL::samplepos_t start, SORREL::samplecnt_t count);
 
+	/* the fades of every audio region view of the lane, when the
+	 * session's fade display is switched */
+	void show_all_fades ();
+	void hide_all_fades ();
+
 	/* 0, or -1 for a value below 1.0 (or not a number), which changes nothing */
 	int set_amplitude_above_axis (double);
 	double get_amplitude_above_axis () const { return amplitude_above_axis; }

@@ -6,7 +6,6 @@
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/session.h"
-#include "sorrel/tempo.h"
 
 #include "config/i18n.h"
 #include "lanes/midi_cut_buffer.h"
@@ -78,16 +77,15 @@ MidiRegionView::paste_internal (SORREL::samplepos_t pos, unsigned paste_count, f
 		return;
 	}
 	start_note_diff_command (_ ("paste"));
-	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
-	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
 
 	/* successive pastes at one place follow on by the buffer's span in whole grid steps */
-	const double grid = grid_beats ().to_double ();
+	const Beats g = get_grid_beats (pos);
+	const double grid = g > Beats () ? g.to_double () : 1.0;
 	const Beats first = (*mcb.notes ().begin ())->time ();
 	const Beats last = (*mcb.notes ().rbegin ())->end_time ();
 	const double span = std::ceil ((last - first).to_double () / grid) * grid;
 	const Beats start =
-		Beats::from_double (std::max (0.0, map.quarter_note_at_sample (pos) - origin) + span * paste_count);
+		std::max (Beats (), absolute_samples_to_source_beats (pos)) + Beats::from_double (span * paste_count);
 
 	clear_editor_note_selection ();
 	Beats end_of_last;
@@ -105,8 +103,7 @@ MidiRegionView::paste_internal (SORREL::samplepos_t pos, unsigned paste_count, f
 
 	/* a paste past the region's end lengthens it in the same step */
 	if (end_of_last > Beats ()) {
-		const SORREL::samplepos_t end =
-			(SORREL::samplepos_t) map.sample_at_quarter_note (origin + end_of_last.to_double ());
+		const SORREL::samplepos_t end = source_beats_to_absolute_samples (end_of_last);
 		if (end > _region->position () + _region->length () - 1) {
 			_region->clear_changes ();
 			_region->set_length (end - _region->position ());

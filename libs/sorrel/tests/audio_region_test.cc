@@ -138,6 +138,33 @@ TEST_F (SessionTest, ARegionSeparatedByChannelGivesOneLikeItPerChannel)
 	EXPECT_EQ (2u, r->n_channels ()) << "the region itself stays";
 	EXPECT_EQ ("take", r->name ());
 
+	/* each one plays its own channel of the region, fades and gain included */
+	std::string const low = folder ("low.wav"), high = folder ("high.wav");
+	write_tone (low, 48000, 1, 300, 0.4, 48000);
+	write_tone (high, 48000, 1, 2000, 0.2, 48000);
+	Region::SourceList pair;
+	pair.push_back (s->import_audio_file (low).front ());
+	pair.push_back (s->import_audio_file (high).front ());
+	boost::shared_ptr<AudioRegion> two = AudioRegion::create (*s, pair, "pair", 700, 9000);
+	two->set_position (2000);
+	two->set_scale_amplitude (0.5f);
+	two->set_fade_in_length (400);
+	std::vector<boost::shared_ptr<Region>> split;
+	two->separate_by_channel (split);
+	ASSERT_EQ (2u, split.size ());
+	std::vector<Sample> whole[2];
+	for (uint32_t n = 0; n < 2; ++n) {
+		SCOPED_TRACE (n);
+		auto m = boost::dynamic_pointer_cast<AudioRegion> (split[n]);
+		ASSERT_TRUE (m);
+		std::vector<Sample> want (9000), got (9000, 1.f);
+		EXPECT_EQ (9000, two->read_at (want.data (), 2000, 9000, n));
+		EXPECT_EQ (9000, m->read_at (got.data (), 2000, 9000, 0));
+		EXPECT_EQ (got, want);
+		whole[n] = want;
+	}
+	EXPECT_NE (whole[0], whole[1]) << "the channels differ, so a swap would show";
+
 	/* one channel: nothing to separate */
 	out.clear ();
 	AudioRegion::create (*s, Region::SourceList (1, both[0]), "left")->separate_by_channel (out);

@@ -175,6 +175,28 @@ TEST_F (FadesTest, HandlesAndCrossfadesSitAtTheFadesEnds)
 	s->config.set_show_region_fades (true);
 }
 
+/* Switching the session's fade display off hides the crossfades of the
+ * views already drawn, and on again shows them, with no redraw of their
+ * regions. */
+TEST_F (FadesTest, SwitchingTheFadeDisplayHidesAndShowsTheDrawnFades)
+{
+	zoom (100);
+	boost::shared_ptr<SORREL::AudioRegion> r;
+	AudioRegionView* rv = add_region (0, 10000, r);
+	ASSERT_TRUE (rv);
+	r->set_fade_in (SORREL::FadeConstantPower, 2000);
+	run_pending ();
+	XFadeCurve* curve = rv->get_start_xfade_curve ();
+	ASSERT_TRUE (curve && rv->get_start_xfade_rect ());
+	ASSERT_TRUE (curve->visible ());
+	s->config.set_show_region_fades (false);
+	EXPECT_TRUE (run_until ([&] { return !curve->visible (); }));
+	EXPECT_FALSE (rv->get_start_xfade_rect ()->visible ());
+	s->config.set_show_region_fades (true);
+	EXPECT_TRUE (run_until ([&] { return curve->visible (); }));
+	EXPECT_TRUE (rv->get_start_xfade_rect ()->visible ());
+}
+
 /* Entering a region shows its fade handles in object mode only; the trim
  * handles need a fade longer than the shortest, or room in the source to
  * trim into, and no lock. */

@@ -130,8 +130,11 @@ protected:
 		}
 	}
 
-	/* a track whose region, 20 beats long, holds these notes (beats, beats, note) */
-	void make_region (std::string const& name, std::vector<std::tuple<int, int, int>> const& notes)
+	/* a track whose region (20 beats long at 120 per minute unless told
+	 * otherwise) holds these notes (source beats, beats, note) */
+	void make_region (std::string const& name, std::vector<std::tuple<double, double, int>> const& notes,
+			  SORREL::samplepos_t start = 0, SORREL::samplepos_t position = 0,
+			  SORREL::samplecnt_t length = 480000)
 	{
 		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
 		ASSERT_EQ (1u, tl.size ());
@@ -141,7 +144,7 @@ protected:
 		{
 			Glib::Threads::Mutex::Lock lm (src->mutex ());
 			src->mark_streaming_write_started (lm, 0);
-			std::vector<std::tuple<int, bool, int>> evs;
+			std::vector<std::tuple<double, bool, int>> evs;
 			for (auto const& n : notes) {
 				evs.emplace_back (std::get<0> (n), true, std::get<2> (n));
 				evs.emplace_back (std::get<0> (n) + std::get<1> (n), false, std::get<2> (n));
@@ -154,14 +157,15 @@ protected:
 				uint8_t ev[] = { (uint8_t) (std::get<1> (e) ? 0x90 : 0x80), (uint8_t) std::get<2> (e),
 						 (uint8_t) (std::get<1> (e) ? 100 : 0) };
 				src->append_event_beats (
-					lm, SORREL::MidiModel::Event (1, Horolog::Beats (std::get<0> (e), 0), 3, ev));
+					lm, SORREL::MidiModel::Event (1, Horolog::Beats::from_double (std::get<0> (e)),
+								      3, ev));
 			}
 			uint8_t cc[] = { 0xb0, 7, 100 };
 			src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (19, 0), 3, cc));
 			src->mark_streaming_write_completed (lm);
 		}
-		region = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, 0, 480000);
-		track->playlist ()->add_region (region, 0);
+		region = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), name, start, length);
+		track->playlist ()->add_region (region, position);
 		MidiTimeAxisView* lane = nullptr;
 		ASSERT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
@@ -177,13 +181,16 @@ protected:
 		ASSERT_GT (v->note_height (), 6.0);
 	}
 
-	/* the screen point at that many beats into the region, in a note's row */
+	/* the screen point at that source beat, in a note's row */
 	void screen (double beats, uint8_t note, int& x, int& y)
 	{
 		Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
 		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
+		const double at = (v->source_beats_to_absolute_samples (Horolog::Beats::from_double (beats)) -
+				   region->position ()) /
+				  480.0;
 		const Duple w = v->get_canvas_group ()->item_to_window (
-			Duple (beats * 50.0, v->note_to_y (note) + v->note_height () / 2));
+			Duple (at, v->note_to_y (note) + v->note_height () / 2));
 		x += (int) w.x;
 		y += (int) w.y;
 	}
@@ -705,6 +712,109 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	s->undo ();
 	s->undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64) }));
+}
+
+/* The copy, cut and paste keys at 90 per minute, in a region that starts
+ * a beat into its source: a paste lands at the playhead's beat in the
+ * source, later pastes there follow on by the notes' span rounded up to
+ * whole grid steps, a paste past the end lengthens the region, and each
+ * paste and cut is one step that undo takes back and redo makes again. */
+TEST_F (NoteDragTest, TheClipboardKeysPasteNotesAtTheEditPointsBeat)
+{
+	const SORREL::samplecnt_t beat = 32000;
+	ASSERT_TRUE (s->tempo_map ().add_tempo (0, 90, 4));
+	run_pending ();
+	/* source beats 2, 3 and 3.5 (span 2.25), and 12; the region shows the
+	 * source from beat 1 at the session's beat 4, for 20 beats */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Keys",
+					      { { 2, 0.5, 60 }, { 3, 0.5, 62 }, { 3.5, 0.75, 64 }, { 12, 1, 60 } },
+					      beat, 4 * beat, 20 * beat));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 4.5, 65));
+	ASSERT_EQ (v->selected_notes ().size (), 3u);
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (8, 70, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	run_pending ();
+
+	const int64_t h = B / 2, q = B / 4;
+	auto three_at = [&] (int64_t at) {
+		return std::vector<N> { N (at, h, 60), N (at + B, h, 62), N (at + B + h, 3 * q, 64) };
+	};
+	auto with = [&] (std::vector<N> base, std::vector<N> const& more) {
+		base.insert (base.end (), more.begin (), more.end ());
+		std::sort (base.begin (), base.end ());
+		return base;
+	};
+	const std::vector<N> before = with (three_at (2 * B), { N (12 * B, B, 60) });
+	const uint32_t depth = s->undo_depth ();
+	xdo_step ("key ctrl+c");
+	ASSERT_TRUE (run_until ([&] { return ed->get_cut_buffer ().midi_notes.size () == 1; }));
+	EXPECT_EQ (s->undo_depth (), depth) << "a copy is no step";
+	EXPECT_EQ (notes_of (m), before);
+
+	struct Step {
+		const char* what;
+		Editing::GridType grid;
+		SORREL::samplepos_t playhead; // session samples
+		const char* key;
+		std::vector<N> after;
+		SORREL::samplecnt_t length;
+	};
+	/* the session's beat 10 is the source's beat 7 */
+	const std::vector<Step> steps = {
+		{ "a paste at the playhead", Editing::GridTypeBeat, 10 * beat, "ctrl+v",
+		  with (before, three_at (7 * B)), 20 * beat },
+		{ "again there: the span of 2.25 beats taken as 3", Editing::GridTypeBeat, 10 * beat, "ctrl+v",
+		  with (before, with (three_at (7 * B), three_at (10 * B))), 20 * beat },
+		{ "the cut takes the selected, last pasted notes", Editing::GridTypeBeat, 10 * beat, "ctrl+x",
+		  with (before, three_at (7 * B)), 20 * beat },
+		{ "at the session's beat 6 with half beats", Editing::GridTypeBeatDiv2, 6 * beat, "ctrl+v",
+		  with (before, with (three_at (7 * B), three_at (3 * B))), 20 * beat },
+		{ "again there: 2.25 taken as 2.5", Editing::GridTypeBeatDiv2, 6 * beat, "ctrl+v",
+		  with (before, with (three_at (7 * B), with (three_at (3 * B), three_at (5 * B + h)))), 20 * beat },
+		/* the last note ends on the source's beat 21.25, the session's 24.25 */
+		{ "near the end the region grows to the last note's end", Editing::GridTypeBeatDiv2, 22 * beat,
+		  "ctrl+v",
+		  with (before, with (three_at (7 * B),
+				      with (three_at (3 * B), with (three_at (5 * B + h), three_at (19 * B))))),
+		  24 * beat + beat / 4 - 4 * beat },
+	};
+	std::vector<std::pair<std::vector<N>, SORREL::samplecnt_t>> states = { { before, 20 * beat } };
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		ed->set_grid_to (st.grid);
+		s->request_locate (st.playhead);
+		ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == st.playhead; }));
+		run_pending ();
+		const uint32_t d = s->undo_depth ();
+		xdo_step (std::string ("key ") + st.key);
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == d + 1; })) << "one step";
+		EXPECT_EQ (notes_of (m), st.after);
+		EXPECT_EQ (region->length (), st.length);
+		if (std::string (st.key) == "ctrl+v") {
+			EXPECT_EQ (v->selected_notes ().size (), 3u) << "only the pasted notes are selected";
+		}
+		states.emplace_back (notes_of (m), region->length ());
+	}
+	EXPECT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
+	for (size_t n = steps.size (); n > 0; --n) {
+		SCOPED_TRACE (steps[n - 1].what);
+		s->undo ();
+		EXPECT_EQ (notes_of (m), states[n - 1].first) << "undo";
+		EXPECT_EQ (region->length (), states[n - 1].second);
+	}
+	for (size_t n = 0; n < steps.size (); ++n) {
+		SCOPED_TRACE (steps[n].what);
+		s->redo ();
+		EXPECT_EQ (notes_of (m), states[n + 1].first) << "redo";
+		EXPECT_EQ (region->length (), states[n + 1].second);
+	}
+	ed->set_grid_to (Editing::GridTypeBeat);
+	ASSERT_TRUE (s->tempo_map ().add_tempo (0, 120, 4));
+	run_pending ();
 }
 
 /* The channel and velocity dialogs give the value chosen in them to every
