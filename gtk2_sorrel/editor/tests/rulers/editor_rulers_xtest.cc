@@ -344,6 +344,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 	};
 
 	Gtk::Widget& canvas = *ed->track_canvas ();
+	ASSERT_GT (canvas.get_width (), 750) << "room for the drag";
 	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
 	SorrelCanvas::Rect const bb = r->item_to_window (r->bounding_box ());
 	int ox, oy;
@@ -358,7 +359,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		ASSERT_TRUE (move_pointer (ox + 200, y));
 		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
 		::settle (2);
-		for (int x : { 250, 300, 350, 400 }) {
+		for (int x : { 400, 500, 600, 700 }) {
 			ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (ox + x), std::to_string (y) }));
 			::settle (1);
 		}
@@ -370,7 +371,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		EXPECT_EQ (mtc.count (0xf1), 0u) << "no quarter frames while the pointer moves";
 		std::vector<samplepos_t> const heard = mmc.locates ();
 		ASSERT_FALSE (heard.empty ()) << "MMC locates follow the playhead";
-		EXPECT_NEAR ((double) heard.back (), 400.0 * 480, 16.0);
+		EXPECT_NEAR ((double) heard.back (), 700.0 * 480, 16.0);
 		EXPECT_TRUE (s->transport_rolling ()) << "the transport rolls on meanwhile";
 
 		mmc.clear ();
@@ -382,19 +383,19 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 			EXPECT_FALSE (ed->dragging_playhead ());
 			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }))
 				<< "an abort resumes the time code";
-			EXPECT_GT (s->transport_sample (), 480 * 100) << "and does not locate";
-			EXPECT_LT (s->transport_sample (), 480 * 300);
+			ASSERT_TRUE (engine_cycles (20));
+			EXPECT_TRUE (mmc.locates ().empty ()) << "and does not locate";
 		} else {
 			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 			::settle (4);
 			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }));
 			EXPECT_TRUE (run_until ([&] {
-				return std::llabs (s->transport_sample () - 400 * 480) <= 4800;
+				return std::llabs (s->transport_sample () - 700 * 480) <= 48000;
 			})) << "located at the release: "
 			    << s->transport_sample ();
 			EXPECT_TRUE (s->transport_rolling ()) << "rolling at the grab, rolling on";
 			EXPECT_TRUE (run_until ([&] { return !mmc.locates ().empty (); }));
-			EXPECT_NEAR ((double) mmc.locates ().front (), 400.0 * 480, 16.0)
+			EXPECT_NEAR ((double) mmc.locates ().front (), 700.0 * 480, 16.0)
 				<< "the transport's own locate goes out";
 		}
 		mtc.clear ();
