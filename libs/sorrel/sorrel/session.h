@@ -53,8 +53,6 @@ class UndoTransaction;
 namespace SORREL {
 
 class AsyncMidiPort;
-class AudioPort;
-class LTCGenerator;
 class AudioEngine;
 class TransportMaster;
 class Bundle;
@@ -788,10 +786,6 @@ public:
 	 * with the session. Any thread. */
 	boost::shared_ptr<AsyncMidiPort> mmc_output_port () const { return _mmc_out; }
 	boost::shared_ptr<AsyncMidiPort> mtc_output_port () const { return _mtc_out; }
-	/* "LTC out": the transport's time as linear timecode (see
-	 * LTCGenerator) while "send-ltc" is on, at "ltc-output-volume";
-	 * while stopped only with "ltc-send-continuously" */
-	boost::shared_ptr<AudioPort> ltc_output_port () const { return _ltc_out; }
 	/* Non-audio threads: an MMC locate to that position in the next
 	 * cycle (nothing with "send-mmc" off). */
 	void send_mmc_locate (samplepos_t);
@@ -1087,13 +1081,6 @@ private:
 	void rt_mtc_label_sequence ();
 	void rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed);
 	void apply_timecode_suspension (bool);
-	void rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed);
-	boost::shared_ptr<AudioPort> _ltc_out;
-	std::unique_ptr<LTCGenerator> _ltc;
-	std::vector<Sample> _ltc_buf;
-	std::atomic<bool> _tc_send_ltc { false };
-	std::atomic<bool> _tc_ltc_continuous { true };
-	std::atomic<float> _tc_ltc_gain { 1.f };
 	boost::shared_ptr<AsyncMidiPort> _mmc_out;
 	boost::shared_ptr<AsyncMidiPort> _mtc_out;
 	std::atomic<AsyncMidiPort*> _rt_mmc_out { nullptr };

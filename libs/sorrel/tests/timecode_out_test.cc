@@ -5,15 +5,11 @@
  * the quarter frames only; the ports' connections stay with the session. */
 #include <notewire/parser.h>
 
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
-#include <sndfile.h>
-
 #include "sorrel/async_midi_port.h"
 #include "sorrel/filename_extensions.h"
-#include "sorrel/ltc_file_reader.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 
@@ -132,8 +128,6 @@ protected:
 		Config->set_send_mtc (false);
 		Config->set_mmc_send_device_id (0);
 		Config->set_mtc_qf_speed_tolerance (5);
-		Config->set_send_ltc (false);
-		Config->set_ltc_output_volume (0.125893f);
 		session.reset ();
 		mmc.reset ();
 		mtc.reset ();
@@ -310,50 +304,6 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 	watch ();
 	EXPECT_TRUE (session->mtc_output_port ()->connected_to (in));
 	EXPECT_FALSE (session->mmc_output_port ()->connected ());
-}
-
-TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
-{
-	Config->set_send_ltc (true);
-	Config->set_ltc_output_volume (0.5f);
-	session->config.set_timecode_format (Timecode::timecode_25);
-	ASSERT_EQ (engine->stop (), 0); // the test runs the cycles
-	const samplepos_t from = rate * 20 + 300;
-	session->request_locate (from, false);
-	session->request_transport_speed (1.0);
-	std::vector<float> got;
-	float peak = 0.f;
-	for (int i = 0; i < rate / block; ++i) {
-		engine->process_callback (block);
-		AudioBuffer const& b = session->ltc_output_port ()->buffer ();
-		ASSERT_TRUE (b.data ());
-		for (pframes_t k = 0; k < block; ++k) {
-			got.push_back (b.data ()[k]);
-			peak = std::max (peak, std::fabs (b.data ()[k]));
-		}
-	}
-	EXPECT_NEAR (peak, 0.5f, 0.02f) << "at the level asked for";
-	std::string const path = folder ("ltc.wav");
-	SF_INFO info {};
-	info.samplerate = rate;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_TRUE (sf);
-	sf_writef_float (sf, got.data (), (sf_count_t) got.size ());
-	sf_close (sf);
-	auto const frames = LTCFileReader (path, 25.0).read_ltc (0, 0);
-	EXPECT_GE (frames.size (), 20u);
-	for (auto const& f : frames) {
-		EXPECT_NEAR (f.timecode_sec, (double) from / rate + f.framepos_sec, 0.001) << f.framepos_sec;
-	}
-
-	/* off, the port is silent */
-	Config->set_send_ltc (false);
-	engine->process_callback (block);
-	AudioBuffer const& b = session->ltc_output_port ()->buffer ();
-	EXPECT_EQ (*std::max_element (b.data (), b.data () + block), 0.f);
-	session->request_stop ();
 }
 
 } // namespace

@@ -37,7 +37,6 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
-#include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_metadata.h"
@@ -669,12 +668,10 @@ Session::state (bool full)
 	std::vector<std::string> tc_connections;
 	_mmc_out->get_connections (tc_connections);
 	_mtc_out->get_connections (tc_connections);
-	_ltc_out->get_connections (tc_connections);
 	if (!tc_connections.empty ()) {
 		XMLNode* tc = node->add_child ("TimecodePorts");
 		tc->add_child_nocopy (_mmc_out->get_state ());
 		tc->add_child_nocopy (_mtc_out->get_state ());
-		tc->add_child_nocopy (_ltc_out->get_state ());
 	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
@@ -830,8 +827,6 @@ Session::set_state (XMLNode const& node, int version)
 				_mmc_out->set_state (*port, version);
 			} else if (name == _mtc_out->name ()) {
 				_mtc_out->set_state (*port, version);
-			} else if (name == _ltc_out->name ()) {
-				_ltc_out->set_state (*port, version);
 			}
 		}
 	}

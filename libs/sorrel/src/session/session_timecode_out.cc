@@ -11,10 +11,7 @@
 
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
-#include "sorrel/ltc_generator.h"
-#include "sorrel/port.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/route.h"
 
 namespace SORREL {
 
@@ -84,9 +81,6 @@ Session::setup_timecode_outputs ()
 	/* room for a drag's locates between two cycles */
 	_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
 	_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
-	_ltc_out = make_port<AudioPort> ("LTC out", true);
-	_ltc.reset (new LTCGenerator (_sample_rate));
-	_ltc_buf.assign (Route::max_block, 0.f);
 	_rt_mmc_out.store (_mmc_out.get (), std::memory_order_release);
 	_rt_mtc_out.store (_mtc_out.get (), std::memory_order_release);
 	Config->ParameterChanged.connect_same_thread (_timecode_connections,
@@ -110,12 +104,6 @@ Session::timecode_option_changed (std::string const& p)
 		_tc_mmc_device.store (Config->get_mmc_send_device_id () & 0x7f);
 	} else if (p == "mtc-qf-speed-tolerance") {
 		_tc_qf_tolerance.store (std::max (0, Config->get_mtc_qf_speed_tolerance ()));
-	} else if (p == "send-ltc") {
-		_tc_send_ltc.store (Config->get_send_ltc ());
-	} else if (p == "ltc-send-continuously") {
-		_tc_ltc_continuous.store (Config->get_ltc_send_continuously ());
-	} else if (p == "ltc-output-volume") {
-		_tc_ltc_gain.store (std::clamp (Config->get_ltc_output_volume (), 0.f, 1.f));
 	} else if (p == "timecode-format") {
 		_tc_drop.store (timecode_drop_frames ());
 		_tc_fps.store (timecode_frames_per_second ());
@@ -306,27 +294,8 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 			_mtc_synced = false;
 		}
 	}
-	rt_send_ltc (pos, nframes, rolling ? speed : 0.0);
 	_tc_rolling = rolling;
 	_tc_expect = pos + (samplepos_t) std::llround (speed * (double) nframes);
-}
-
-void
-Session::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
-{
-	AudioPort* p = _ltc_out.get ();
-	if (!p || !_ltc || nframes > _ltc_buf.size ()) {
-		return;
-	}
-	Sample* b = _ltc_buf.data ();
-	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_tc_suspended.load ()) {
-		_ltc->run (b, pos, nframes, speed, _tc_ltc_continuous.load (std::memory_order_relaxed),
-			   _tc_ltc_gain.load (std::memory_order_relaxed), _tc_fps.load (), _tc_drop.load ());
-	} else {
-		_ltc->silence (b, nframes);
-	}
-	p->set_buffer (b, nframes);
-	p->publish (nframes);
 }
 
 } // namespace SORREL
