@@ -6,6 +6,7 @@
 
 #include "guikit/keyboard.h"
 #include "kiln/memento_command.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "tableau/line.h"
@@ -44,6 +45,12 @@ CursorDrag::fake_locate (samplepos_t t)
 		return;
 	}
 	_cursor.set_position (t);
+	Session* s = _editor->session ();
+	if (s->timecode_transmission_suspended ()) {
+		/* the devices follow the drag while the time code waits */
+		s->send_mmc_locate (_cursor.current_sample ());
+		s->request_full_timecode ();
+	}
 	show_verbose_cursor_time (t);
 	_editor->TransportClocksUpdate (t); /* EMIT SIGNAL */
 }
@@ -61,6 +68,16 @@ CursorDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 		}
 		if (s->is_auditioning ()) {
 			s->cancel_audition ();
+		}
+		if (AudioEngine::instance ()->running ()) {
+			s->request_suspend_timecode_transmission ();
+			/* the process thread takes it up within a cycle; a stalled
+			 * engine must not hold the GUI for good */
+			for (int i = 0;
+			     i < 2000 && !s->timecode_transmission_suspended () && AudioEngine::instance ()->running ();
+			     ++i) {
+				g_usleep (1000);
+			}
 		}
 	}
 	fake_locate (where - snap_delta (state_of (ev)));
@@ -96,19 +113,29 @@ CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 {
 	_editor->set_dragging_playhead (false, 0);
 	if (!movement_occurred && _stop) {
-		/* a click on the line only stops a rolling transport */
+		/* a click on the line only stops a rolling transport; the time
+		 * code paused at the grab goes on all the same */
+		if (Session* s = _editor->session ()) {
+			s->request_resume_timecode_transmission ();
+		}
 		return;
 	}
 	motion (ev, false);
 	if (Session* s = _editor->session ()) {
 		s->request_locate (_cursor.current_sample (), _was_rolling ? MustRoll : MustStop, TRS_UI);
 		_editor->set_pending_locate_request ();
+		s->request_resume_timecode_transmission ();
 	}
 }
 
 void
 CursorDrag::aborted (bool)
 {
+	if (_editor->dragging_playhead ()) {
+		if (Session* s = _editor->session ()) {
+			s->request_resume_timecode_transmission ();
+		}
+	}
 	_editor->set_dragging_playhead (false, 0);
 	samplepos_t const back = grab_sample () - pointer_sample_offset ();
 	_cursor.set_position (std::max<samplepos_t> (0, back));

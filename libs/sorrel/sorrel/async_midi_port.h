@@ -5,8 +5,8 @@
  * next; nothing is dropped once write() took it.
  *
  * write() from any non-audio thread (writers are serialised among
- * themselves, never against the process thread); cycle_start() from the
- * process thread only (no allocation, no lock). */
+ * themselves, never against the process thread); cycle_start() and
+ * rt_put() from the process thread only (no allocation, no lock). */
 #pragma once
 
 #include <mutex>
@@ -20,11 +20,17 @@ namespace SORREL {
 class AsyncMidiPort : public MidiPort
 {
 public:
-	/* room for at least that many messages waiting at once */
-	explicit AsyncMidiPort (std::string const& name, uint32_t queue_size = 1024);
+	/* the longest system exclusive message a port takes */
+	static constexpr size_t max_sysex = 16;
+
+	/* room for at least that many messages waiting at once; with sysex,
+	 * whole system exclusive messages (0xF0 ... 0xF7) of up to max_sysex
+	 * bytes are taken as well */
+	explicit AsyncMidiPort (std::string const& name, uint32_t queue_size = 1024, bool sysex = false);
 
 	/* One channel or system message of 1 to 3 bytes, a status byte
-	 * first, at that sample offset into the next cycle (clamped to the
+	 * first (or a whole system exclusive message on a port that takes
+	 * them), at that sample offset into the next cycle (clamped to the
 	 * cycle, and never before what was written earlier). The bytes
 	 * written: size, or 0 for what is no such message or when the queue
 	 * is full. */
@@ -32,15 +38,26 @@ public:
 
 	/* process thread: the port's buffer is emptied and takes what waits */
 	void cycle_start (pframes_t nframes);
+	/* process thread, after cycle_start in the same cycle: one message
+	 * straight into this cycle's buffer, never before what is there
+	 * already. False when the port has no buffer or the buffer is full. */
+	bool rt_put (uint8_t const* msg, size_t size, pframes_t timestamp);
 
 private:
 	struct Event {
 		pframes_t time;
 		uint8_t size;
-		uint8_t bytes[3];
+		uint8_t bytes[max_sysex];
 	};
+	bool acceptable (uint8_t const* msg, size_t size) const;
+
 	Kiln::RingBuffer<Event> _queue;
 	std::mutex _write_lock;
+	bool const _sysex;
+	/* this cycle's, for rt_put */
+	void* _rt_buf = nullptr;
+	pframes_t _rt_frames = 0;
+	pframes_t _rt_last = 0;
 };
 
 } // namespace SORREL

@@ -776,6 +776,29 @@ public:
 	 * built-in tone) */
 	std::vector<Sample> click_sound (bool emphasis) const;
 
+	/* Timecode and machine control to other devices, made with the
+	 * session: "MMC out" carries locate, play (deferred) and stop as the
+	 * transport does them, while "send-mmc" is on, to device
+	 * "mmc-send-device-id"; "MTC out" carries a full-frame message on
+	 * every locate and roll start and quarter frames while rolling within
+	 * "mtc-qf-speed-tolerance" percent of normal speed, while "send-mtc"
+	 * is on. The process thread writes them; the connections are saved
+	 * with the session. Any thread. */
+	boost::shared_ptr<AsyncMidiPort> mmc_output_port () const { return _mmc_out; }
+	boost::shared_ptr<AsyncMidiPort> mtc_output_port () const { return _mtc_out; }
+	/* Non-audio threads: an MMC locate to that position in the next
+	 * cycle (nothing with "send-mmc" off). */
+	void send_mmc_locate (samplepos_t);
+	/* Quarter frames pause while a suspension holds (full frames and MMC
+	 * still go out); the process thread carries a request out in its
+	 * next cycle, at once while it does not run this session. Non-audio
+	 * threads. */
+	void request_suspend_timecode_transmission ();
+	void request_resume_timecode_transmission ();
+	bool timecode_transmission_suspended () const { return _tc_suspended.load (); }
+	/* a full-frame message of the transport's position in the next cycle */
+	void request_full_timecode () { _tc_full_request.store (true); }
+
 	/* Record state: armed (Enabled) becomes Recording when the transport
 	 * rolls and goes back to Enabled when it stops. A stop request
 	 * disarms unless "latched-record-enable" is on. Read from any thread
@@ -1044,6 +1067,43 @@ private:
 	 * sounding one to the master while that is connected nowhere */
 	void rt_deliver_click (pframes_t nframes, bool sounding);
 	boost::shared_ptr<IO> _click_io;
+	/* timecode and machine control out (session_timecode_out.cc) */
+	void setup_timecode_outputs ();
+	void timecode_option_changed (std::string const&);
+	/* process thread: the ports' buffers emptied, then what the transport
+	 * did in this block */
+	void rt_timecode_cycle_start (pframes_t nframes);
+	void rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool located);
+	void rt_send_mmc (uint8_t command, pframes_t at);
+	void rt_send_mmc_locate (samplepos_t);
+	void rt_send_full_timecode (samplepos_t);
+	void rt_mtc_resync (samplepos_t pos);
+	void rt_mtc_label_sequence ();
+	void rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed);
+	void apply_timecode_suspension (bool);
+	boost::shared_ptr<AsyncMidiPort> _mmc_out;
+	boost::shared_ptr<AsyncMidiPort> _mtc_out;
+	std::atomic<AsyncMidiPort*> _rt_mmc_out { nullptr };
+	std::atomic<AsyncMidiPort*> _rt_mtc_out { nullptr };
+	/* the options as the process thread reads them */
+	std::atomic<bool> _tc_send_mmc { false };
+	std::atomic<bool> _tc_send_mtc { false };
+	std::atomic<int> _tc_mmc_device { 0 };
+	std::atomic<int> _tc_qf_tolerance { 5 };
+	std::atomic<double> _tc_fps { 30.0 };
+	std::atomic<bool> _tc_drop { false };
+	/* 0: none; 1: suspend; 2: resume */
+	std::atomic<int> _tc_suspend_request { 0 };
+	std::atomic<bool> _tc_suspended { false };
+	std::atomic<bool> _tc_full_request { false };
+	/* process thread only */
+	bool _tc_rolling = false;
+	bool _mtc_synced = false;
+	samplepos_t _tc_expect = -1;
+	int64_t _mtc_frame = 0;
+	int _mtc_piece = 0;
+	uint8_t _mtc_pieces[8] = {};
+	Kiln::ScopedConnectionList _timecode_connections;
 	std::mutex _vkbd_lock;
 	boost::shared_ptr<AsyncMidiPort> _vkbd_port;
 	/* set once; the process thread feeds it each cycle */

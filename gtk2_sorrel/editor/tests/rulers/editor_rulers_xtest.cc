@@ -3,16 +3,22 @@
  * saved with the session, the rulers' marks follow the zoom, and the
  * bars:beats ruler and the grid follow a tempo change and its undo; a
  * click or a drag on a ruler moves the playhead, a click on the playhead
- * while rolling stops. */
+ * while rolling stops; a playhead drag pauses the time code, sends MMC
+ * locates as it goes and locates the transport at its end. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include <kiln/memento_command.h>
+#include <notewire/parser.h>
 
 #include "guikit/action_manager.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -273,6 +279,135 @@ TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
 
 	ed->set_snap_mode (snap);
 	show ("toggle-bbt-ruler", false);
+}
+
+namespace {
+
+/* what a port carries, as whole messages */
+struct Heard {
+	MIDI::Parser parser;
+	Kiln::ScopedConnection link;
+	std::mutex lock;
+	std::vector<std::vector<uint8_t>> got;
+
+	Heard ()
+	{
+		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t) {
+			std::lock_guard<std::mutex> lm (lock);
+			got.emplace_back (m, m + n);
+		});
+	}
+	size_t count (uint8_t status)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		return std::count_if (got.begin (), got.end (), [=] (auto const& m) { return m[0] == status; });
+	}
+	/* the positions of the MMC locates heard, at 30 frames a second */
+	std::vector<samplepos_t> locates ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		std::vector<samplepos_t> r;
+		for (auto const& m : got) {
+			if (m.size () == 13 && m[4] == 0x44) {
+				const int64_t frames = (((m[7] & 0x1f) * 60 + m[8]) * 60 + m[9]) * 30 + m[10];
+				r.push_back (frames * 1600 + m[11] * 16);
+			}
+		}
+		return r;
+	}
+	void clear ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		got.clear ();
+	}
+};
+
+} // namespace
+
+TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
+{
+	ASSERT_EQ (s->sample_rate (), 48000);
+	zoom_to (480, 0);
+	show ("toggle-timecode-ruler", true);
+	settle ();
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	s->config.set_timecode_format (Timecode::timecode_30);
+	SORREL::Config->set_send_mmc (true);
+	SORREL::Config->set_send_mtc (true);
+	Heard mmc, mtc;
+	s->mmc_output_port ()->set_trace (&mmc.parser);
+	s->mtc_output_port ()->set_trace (&mtc.parser);
+	auto engine_cycles = [] (int n) {
+		uint64_t const until = SORREL::AudioEngine::instance ()->processed_cycles () + n;
+		return run_until ([=] { return SORREL::AudioEngine::instance ()->processed_cycles () > until; });
+	};
+
+	Gtk::Widget& canvas = *ed->track_canvas ();
+	ASSERT_GT (canvas.get_width (), 750) << "room for the drag";
+	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
+	SorrelCanvas::Rect const bb = r->item_to_window (r->bounding_box ());
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (canvas, ox, oy));
+	int const y = oy + (int) ((bb.y0 + bb.y1) / 2);
+
+	for (bool const abort : { false, true }) {
+		SCOPED_TRACE (abort ? "aborted" : "released");
+		s->request_locate (480 * 100, SORREL::MustRoll, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && mtc.count (0xf1) > 8; }));
+
+		ASSERT_TRUE (move_pointer (ox + 200, y));
+		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+		::settle (2);
+		for (int x : { 400, 500, 600, 700 }) {
+			ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (ox + x), std::to_string (y) }));
+			::settle (1);
+		}
+		ASSERT_TRUE (run_until ([&] { return ed->dragging_playhead (); }));
+		EXPECT_TRUE (s->timecode_transmission_suspended ()) << "paused from the grab";
+		ASSERT_TRUE (engine_cycles (2));
+		mtc.clear ();
+		ASSERT_TRUE (engine_cycles (20));
+		EXPECT_EQ (mtc.count (0xf1), 0u) << "no quarter frames while the pointer moves";
+		std::vector<samplepos_t> const heard = mmc.locates ();
+		ASSERT_FALSE (heard.empty ()) << "MMC locates follow the playhead";
+		EXPECT_NEAR ((double) heard.back (), 700.0 * 480, 16.0);
+		EXPECT_TRUE (s->transport_rolling ()) << "the transport rolls on meanwhile";
+
+		mmc.clear ();
+		if (abort) {
+			ASSERT_TRUE (xdo ({ "key", "Escape" }));
+			ASSERT_TRUE (run_until ([this] { return !ed->drag_active (); })) << "Escape ended the drag";
+			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+			::settle (4);
+			EXPECT_FALSE (ed->dragging_playhead ());
+			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }))
+				<< "an abort resumes the time code";
+			ASSERT_TRUE (engine_cycles (20));
+			EXPECT_TRUE (mmc.locates ().empty ()) << "and does not locate";
+		} else {
+			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+			::settle (4);
+			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }));
+			EXPECT_TRUE (run_until ([&] {
+				return std::llabs (s->transport_sample () - 700 * 480) <= 48000;
+			})) << "located at the release: "
+			    << s->transport_sample ();
+			EXPECT_TRUE (s->transport_rolling ()) << "rolling at the grab, rolling on";
+			EXPECT_TRUE (run_until ([&] { return !mmc.locates ().empty (); }));
+			EXPECT_NEAR ((double) mmc.locates ().front (), 700.0 * 480, 16.0)
+				<< "the transport's own locate goes out";
+		}
+		mtc.clear ();
+		EXPECT_TRUE (run_until ([&] { return mtc.count (0xf1) > 8; })) << "quarter frames again";
+		s->request_stop (false, false, SORREL::TRS_UI);
+		ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
+	}
+	s->mmc_output_port ()->set_trace (nullptr);
+	s->mtc_output_port ()->set_trace (nullptr);
+	SORREL::Config->set_send_mmc (false);
+	SORREL::Config->set_send_mtc (false);
+	ed->set_snap_mode (snap);
 }
 
 TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)

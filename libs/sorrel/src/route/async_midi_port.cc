@@ -6,19 +6,32 @@
 
 namespace SORREL {
 
-AsyncMidiPort::AsyncMidiPort (std::string const& name, uint32_t queue_size)
+AsyncMidiPort::AsyncMidiPort (std::string const& name, uint32_t queue_size, bool sysex)
 	: MidiPort (name, true)
 	, _queue (queue_size + 1)
+	, _sysex (sysex)
 {
+}
+
+bool
+AsyncMidiPort::acceptable (uint8_t const* msg, size_t size) const
+{
+	if (!msg || size < 1 || !(msg[0] & 0x80)) {
+		return false;
+	}
+	if (size <= 3) {
+		return true;
+	}
+	return _sysex && size <= max_sysex && msg[0] == 0xf0 && msg[size - 1] == 0xf7;
 }
 
 int
 AsyncMidiPort::write (uint8_t const* msg, size_t size, pframes_t timestamp)
 {
-	if (!msg || size < 1 || size > 3 || !(msg[0] & 0x80)) {
+	if (!acceptable (msg, size)) {
 		return 0;
 	}
-	Event ev = { timestamp, (uint8_t) size, { 0, 0, 0 } };
+	Event ev = { timestamp, (uint8_t) size, {} };
 	std::copy (msg, msg + size, ev.bytes);
 	std::lock_guard<std::mutex> lm (_write_lock);
 	return _queue.write (&ev, 1) == 1 ? (int) size : 0;
@@ -30,11 +43,15 @@ AsyncMidiPort::cycle_start (pframes_t nframes)
 	PortEngine::PortHandle h = port_handle ();
 	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
 	void* buf = pe ? pe->get_buffer (h, nframes) : nullptr;
+	_rt_buf = nullptr;
+	_rt_last = 0;
 	if (!buf || nframes == 0) {
 		/* not registered: what waits goes out once it is */
 		return;
 	}
 	pe->midi_clear (buf);
+	_rt_buf = buf;
+	_rt_frames = nframes;
 	Kiln::RingBuffer<Event>::rw_vector v;
 	_queue.get_read_vector (&v);
 	pframes_t last = 0;
@@ -46,6 +63,7 @@ AsyncMidiPort::cycle_start (pframes_t nframes)
 			if (pe->midi_event_put (buf, t, ev.bytes, ev.size) != 0) {
 				/* the buffer is full: the rest goes next cycle */
 				_queue.increment_read_idx (taken);
+				_rt_last = last;
 				return;
 			}
 			last = t;
@@ -53,6 +71,23 @@ AsyncMidiPort::cycle_start (pframes_t nframes)
 		}
 	}
 	_queue.increment_read_idx (taken);
+	_rt_last = last;
+}
+
+bool
+AsyncMidiPort::rt_put (uint8_t const* msg, size_t size, pframes_t timestamp)
+{
+	PortEngine::PortHandle h = port_handle ();
+	PortEngine* pe = h && _manager ? _manager->port_engine () : nullptr;
+	if (!_rt_buf || !pe || !acceptable (msg, size)) {
+		return false;
+	}
+	const pframes_t t = std::max (_rt_last, std::min (timestamp, _rt_frames - 1));
+	if (pe->midi_event_put (_rt_buf, t, msg, size) != 0) {
+		return false;
+	}
+	_rt_last = t;
+	return true;
 }
 
 } // namespace SORREL

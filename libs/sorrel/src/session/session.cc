@@ -233,6 +233,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
 	setup_click_io ();
+	setup_timecode_outputs ();
 	/* before any route: their speaker panners pan over it */
 	_speakers.reset (new Speakers);
 	/* before anything is read: another program may be writing it */
@@ -663,6 +664,15 @@ Session::state (bool full)
 	if (vk) {
 		node->add_child ("VirtualKeyboard")->add_child_nocopy (vk->get_state ());
 	}
+	/* a session whose timecode ports go nowhere saves as before */
+	std::vector<std::string> tc_connections;
+	_mmc_out->get_connections (tc_connections);
+	_mtc_out->get_connections (tc_connections);
+	if (!tc_connections.empty ()) {
+		XMLNode* tc = node->add_child ("TimecodePorts");
+		tc->add_child_nocopy (_mmc_out->get_state ());
+		tc->add_child_nocopy (_mtc_out->get_state ());
+	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
 	for (auto const& g : _route_groups) {
@@ -807,6 +817,17 @@ Session::set_state (XMLNode const& node, int version)
 	if (XMLNode const* vk = node.child ("VirtualKeyboard")) {
 		if (XMLNode const* port = vk->child ("Port")) {
 			vkbd_output_port ()->set_state (*port, version);
+		}
+	}
+	if (XMLNode const* tc = node.child ("TimecodePorts")) {
+		for (XMLNode* port : tc->children ("Port")) {
+			std::string name;
+			port->get_property ("name", name);
+			if (name == _mmc_out->name ()) {
+				_mmc_out->set_state (*port, version);
+			} else if (name == _mtc_out->name ()) {
+				_mtc_out->set_state (*port, version);
+			}
 		}
 	}
 	load_groups_and_vcas (node, version);

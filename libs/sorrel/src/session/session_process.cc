@@ -285,6 +285,9 @@ Session::process (pframes_t nframes)
 			vk->cycle_start (nframes);
 		}
 	}
+	if (AudioEngine::in_process_callback ()) {
+		rt_timecode_cycle_start (nframes);
+	}
 	run_session_scripts (nframes);
 	if (_render_armed.load ()) {
 		_render_armed = false;
@@ -396,6 +399,8 @@ Session::process (pframes_t nframes)
 		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
+			/* the devices wait with it */
+			rt_send_timecode (pos, nframes, 0.0, true, loc >= 0);
 			process_routes (nframes, pos, false);
 			return;
 		}
@@ -405,6 +410,9 @@ Session::process (pframes_t nframes)
 	pframes_t n = nframes;
 	if (rendering) {
 		n = (pframes_t) std::max<samplecnt_t> (0, std::min<samplecnt_t> (nframes, _render_end - pos));
+	}
+	if (!rendering && AudioEngine::in_process_callback ()) {
+		rt_send_timecode (pos, n, speed, rolling, loc >= 0);
 	}
 	if (n > 0) {
 		process_routes (n, pos, rolling);

@@ -1,0 +1,309 @@
+/* Timecode and machine control out, on the dummy back end in real time:
+ * the MMC port carries locate, deferred play and stop as the transport
+ * does them; the MTC port a full frame on a locate and quarter frames
+ * while rolling that decode to the transport's time; a suspension pauses
+ * the quarter frames only; the ports' connections stay with the session. */
+#include <notewire/parser.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "sorrel/async_midi_port.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/midi_track.h"
+#include "sorrel/rc_configuration.h"
+
+#include "session_fixture.h"
+
+using namespace SORREL;
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+/* the whole messages a port carried, stamped with the engine's clock */
+struct Seen {
+	MIDI::Parser parser;
+	Kiln::ScopedConnection link;
+	std::mutex lock;
+	std::vector<std::pair<Bytes, int64_t>> got;
+
+	Seen ()
+	{
+		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t t) {
+			std::lock_guard<std::mutex> lm (lock);
+			got.push_back (std::make_pair (Bytes (m, m + n), t));
+		});
+	}
+	std::vector<std::pair<Bytes, int64_t>> all ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		return got;
+	}
+	void clear ()
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		got.clear ();
+	}
+	bool has (Bytes const& b)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		for (auto const& g : got) {
+			if (g.first == b) {
+				return true;
+			}
+		}
+		return false;
+	}
+	size_t count (uint8_t status)
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		size_t n = 0;
+		for (auto const& g : got) {
+			n += g.first[0] == status;
+		}
+		return n;
+	}
+};
+
+/* one decoded quarter-frame sequence: its frame count and its first
+ * piece's time */
+struct Sequence {
+	int64_t frames;
+	int64_t at;
+	uint8_t rate_code;
+};
+
+/* whole sequences of pieces 0..7 in order; false when a piece came out
+ * of order */
+bool
+decode (std::vector<std::pair<Bytes, int64_t>> const& msgs, int whole_rate, std::vector<Sequence>& out)
+{
+	int next = -1;
+	uint8_t d[8] = {};
+	int64_t at = 0;
+	for (auto const& m : msgs) {
+		if (m.first.size () != 2 || m.first[0] != 0xf1) {
+			continue;
+		}
+		const int piece = m.first[1] >> 4;
+		if (next < 0 && piece != 0) {
+			continue; // joined mid-sequence
+		}
+		if (next >= 0 && piece != next) {
+			return false;
+		}
+		if (piece == 0) {
+			at = m.second;
+		}
+		d[piece] = m.first[1] & 0x0f;
+		next = (piece + 1) % 8;
+		if (piece == 7) {
+			const int64_t fr = d[0] | (d[1] << 4);
+			const int64_t sc = d[2] | (d[3] << 4);
+			const int64_t mn = d[4] | (d[5] << 4);
+			const int64_t hr = d[6] | ((d[7] & 1) << 4);
+			out.push_back (
+				{ ((hr * 60 + mn) * 60 + sc) * whole_rate + fr, at, (uint8_t) ((d[7] >> 1) & 3) });
+		}
+	}
+	return true;
+}
+
+class TimecodeOutTest : public SorrelTest::SessionTest
+{
+protected:
+	void SetUp () override
+	{
+		SessionTest::SetUp ();
+		session = make_session ("Sync");
+		mmc.reset (new Seen);
+		mtc.reset (new Seen);
+		watch ();
+	}
+	void TearDown () override
+	{
+		unwatch ();
+		Config->set_send_mmc (false);
+		Config->set_send_mtc (false);
+		Config->set_mmc_send_device_id (0);
+		Config->set_mtc_qf_speed_tolerance (5);
+		session.reset ();
+		mmc.reset ();
+		mtc.reset ();
+		SessionTest::TearDown ();
+	}
+	void watch ()
+	{
+		session->mmc_output_port ()->set_trace (&mmc->parser);
+		session->mtc_output_port ()->set_trace (&mtc->parser);
+	}
+	void unwatch ()
+	{
+		session->mmc_output_port ()->set_trace (nullptr);
+		session->mtc_output_port ()->set_trace (nullptr);
+	}
+	/* some cycles of the process thread later */
+	void cycles (int n = 8)
+	{
+		const uint64_t until = engine->processed_cycles () + n;
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return engine->processed_cycles () > until; }));
+	}
+
+	std::unique_ptr<Session> session;
+	std::unique_ptr<Seen> mmc, mtc;
+};
+
+TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
+{
+	Config->set_send_mmc (true);
+	Config->set_mmc_send_device_id (0x11);
+	const int64_t r = rate;
+	struct Case {
+		Timecode::TimecodeFormat format;
+		samplepos_t at;
+		Bytes time; // hours with the rate code, minutes, seconds, frames, hundredths
+	} const cases[] = {
+		/* 01:02:03:07 and half a frame at 30 */
+		{ Timecode::timecode_30, r * 3723 + r / 30 * 7 + r / 60, { 0x61, 2, 3, 7, 50 } },
+		{ Timecode::timecode_25, r * 10 + r / 25 * 3, { 0x20, 0, 10, 3, 0 } },
+		{ Timecode::timecode_24, 0, { 0x00, 0, 0, 0, 0 } },
+		/* 60 frames count as 30 in MTC's terms */
+		{ Timecode::timecode_60, r * 2 + r / 60 * 10, { 0x60, 0, 2, 5, 0 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.at);
+		session->config.set_timecode_format (c.format);
+		mmc->clear ();
+		session->request_locate (c.at, false);
+		Bytes locate = { 0xf0, 0x7f, 0x11, 0x06, 0x44, 0x06, 0x01 };
+		locate.insert (locate.end (), c.time.begin (), c.time.end ());
+		locate.push_back (0xf7);
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has (locate); }));
+		/* the GUI's own locate is the same message */
+		mmc->clear ();
+		session->send_mmc_locate (c.at);
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has (locate); }));
+	}
+	session->request_transport_speed (1.0);
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has ({ 0xf0, 0x7f, 0x11, 0x06, 0x03, 0xf7 }); }));
+	session->request_stop ();
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return mmc->has ({ 0xf0, 0x7f, 0x11, 0x06, 0x01, 0xf7 }); }));
+
+	/* switched off, nothing goes out */
+	Config->set_send_mmc (false);
+	cycles ();
+	mmc->clear ();
+	session->request_locate (rate, true);
+	session->send_mmc_locate (rate);
+	cycles ();
+	session->request_stop ();
+	cycles ();
+	EXPECT_TRUE (mmc->all ().empty ());
+	EXPECT_TRUE (mtc->all ().empty ()) << "nor MTC while it is off";
+}
+
+TEST_F (TimecodeOutTest, QuarterFramesWhileRollingDecodeToTheTransportsTime)
+{
+	Config->set_send_mtc (true);
+	session->config.set_timecode_format (Timecode::timecode_25);
+	const double frame = rate / 25.0;
+	const samplepos_t from = rate * 3600 + 777; // 01:00:00:00 and a bit
+	session->request_locate (from, false);
+	const Bytes full = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0, 0, 0, 0xf7 };
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->has (full); })) << "a full frame on the locate";
+	EXPECT_EQ (mtc->count (0xf1), 0u) << "no quarter frames while stopped";
+
+	mtc->clear ();
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) >= 8 * 20; }));
+	session->request_stop ();
+	cycles ();
+	auto const msgs = mtc->all ();
+	EXPECT_TRUE (mtc->has (full)) << "and one where the roll starts";
+	std::vector<Sequence> seqs;
+	ASSERT_TRUE (decode (msgs, 25, seqs)) << "pieces in order";
+	ASSERT_GE (seqs.size (), 19u);
+	/* the first sequence starts on the first frame from where the roll did */
+	EXPECT_EQ (seqs[0].frames, (int64_t) std::ceil (from / frame));
+	for (size_t i = 0; i < seqs.size (); ++i) {
+		SCOPED_TRACE (i);
+		EXPECT_EQ (seqs[i].rate_code, 1);
+		EXPECT_EQ (seqs[i].frames, seqs[0].frames + 2 * (int64_t) i) << "two frames a sequence";
+		/* each goes out when the transport is at the frame it tells */
+		EXPECT_NEAR ((double) (seqs[i].at - seqs[0].at), (seqs[i].frames - seqs[0].frames) * frame, 1.0);
+	}
+	/* and the pieces within a sequence a quarter frame apart */
+	std::vector<int64_t> stamps;
+	for (auto const& m : msgs) {
+		if (m.first[0] == 0xf1) {
+			stamps.push_back (m.second);
+		}
+	}
+	for (size_t i = 1; i < 8; ++i) {
+		EXPECT_NEAR ((double) (stamps[i] - stamps[i - 1]), frame / 4.0, 1.0);
+	}
+}
+
+TEST_F (TimecodeOutTest, OnlyAtAboutNormalSpeedAndNotWhileSuspended)
+{
+	Config->set_send_mtc (true);
+	Config->set_mtc_qf_speed_tolerance (5);
+	struct Case {
+		double speed;
+		bool quarter_frames;
+	} const cases[] = { { 1.04, true }, { 1.5, false }, { 0.5, false }, { -1.0, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.speed);
+		session->request_locate (rate * 10, false);
+		session->request_transport_speed (c.speed);
+		cycles (16);
+		mtc->clear ();
+		cycles (16);
+		EXPECT_EQ (mtc->count (0xf1) > 0, c.quarter_frames);
+		session->request_stop ();
+		cycles ();
+	}
+
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) > 0; }));
+	session->request_suspend_timecode_transmission ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return session->timecode_transmission_suspended (); }));
+	cycles (2);
+	mtc->clear ();
+	cycles (16);
+	EXPECT_EQ (mtc->count (0xf1), 0u) << "paused";
+	session->request_full_timecode ();
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf0) == 1; })) << "a full frame still goes";
+
+	mtc->clear ();
+	session->request_resume_timecode_transmission ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return !session->timecode_transmission_suspended (); }));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return mtc->count (0xf1) >= 8; }));
+	auto const msgs = mtc->all ();
+	EXPECT_EQ (msgs.front ().first.size (), 10u) << "where the transport is, before the quarter frames";
+	session->request_stop ();
+}
+
+TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
+{
+	ASSERT_EQ (session->save_state (""), 0);
+	EXPECT_EQ (SorrelTest::read_file (folder ("Sync") + "/Sync" + statefile_suffix).find ("<TimecodePorts"),
+		   std::string::npos)
+		<< "ports that go nowhere are not saved";
+	auto track = session->new_midi_track (1, "Slave").front ();
+	const std::string in = track->midi_input ()->full_name ();
+	EXPECT_EQ (session->mmc_output_port ()->name (), "MMC out");
+	EXPECT_EQ (session->mtc_output_port ()->name (), "MTC out");
+	ASSERT_EQ (session->mtc_output_port ()->connect (in), 0);
+	ASSERT_EQ (session->save_state (""), 0);
+	track.reset ();
+	unwatch ();
+	session.reset ();
+	session = load_session ("Sync");
+	watch ();
+	EXPECT_TRUE (session->mtc_output_port ()->connected_to (in));
+	EXPECT_FALSE (session->mmc_output_port ()->connected ());
+}
+
+} // namespace
