@@ -114,7 +114,7 @@ TEST_F (LuaEditorObjectsTest, AScriptClearsTheEditorsSelection)
 	run_pending ();
 	PublicEditor* ed = PublicEditor::instance ();
 	ed->select_all_tracks ();
-	ed->get_selection ().set (0, 48000);
+	ed->get_selection ().set ((SORREL::samplepos_t) 0, (SORREL::samplepos_t) 48000);
 	ASSERT_FALSE (ed->get_selection ().tracks.empty ());
 	ASSERT_FALSE (ed->get_selection ().time.empty ());
 
