@@ -940,9 +940,8 @@ public:
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
-	/* a port of a route's input or output was connected or disconnected,
-	 * or the back end's graph changed as a whole (someone else may have
-	 * rewired a route); in the thread that saw the change */
+	/* a port of a route's input or output was connected or disconnected
+	 * through the engine; in the thread that made the change */
 	Kiln::Signal0<void> RoutesReconnected;
 	/* in the requesting thread, or the engine's notifier thread when the
 	 * process thread applied the request */

@@ -214,7 +214,7 @@ TEST_F (LuaHookSignalsTest, ExportIsolateMonitorArmAndRewiringReachTheHook)
 		{ "add a mark", [&] { s->locations ()->add (mark); }, "locations " + session + "\n" },
 		{ "remove it", [&] { s->locations ()->remove (mark); }, "locations " + session + "\n" },
 		{ "export", [&] { export_master (*s, home, "hook"); },
-		  "exported nil hooked " + Glib::build_filename (home, "hook_hooked.wav") + "\n" },
+		  "exported nil hooked " + Glib::build_filename (home, "hook.wav") + "\n" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -225,7 +225,7 @@ TEST_F (LuaHookSignalsTest, ExportIsolateMonitorArmAndRewiringReachTheHook)
 	SORREL::AudioEngine::instance ()->disconnect (in, "system:capture_2");
 	t->rec_enable_control ()->set_value (0.0);
 	s->remove_route (t);
-	g_unlink (Glib::build_filename (home, "hook_hooked.wav").c_str ());
+	g_unlink (Glib::build_filename (home, "hook.wav").c_str ());
 }
 
 } // namespace

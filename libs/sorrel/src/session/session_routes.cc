@@ -83,23 +83,19 @@ Session::port_connection_changed (std::string const& a, std::string const& b)
 	if (_deletion_in_progress.load ()) {
 		return;
 	}
-	bool ours = a.empty ();
-	if (!ours) {
-		boost::shared_ptr<RouteList> const routes = _routes.reader ();
-		for (auto const& r : *routes) {
-			for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
-				if (io && (io->has_port (a) || io->has_port (b))) {
-					ours = true;
-					break;
-				}
-			}
-			if (ours) {
-				break;
+	/* no names: the back end's graph is looked at again, which goes on
+	 * for a while after every change and tells nothing of its own */
+	if (a.empty ()) {
+		return;
+	}
+	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	for (auto const& r : *routes) {
+		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
+			if (io && (io->has_port (a) || io->has_port (b))) {
+				RoutesReconnected (); /* EMIT SIGNAL */
+				return;
 			}
 		}
-	}
-	if (ours) {
-		RoutesReconnected (); /* EMIT SIGNAL */
 	}
 }
 
