@@ -402,6 +402,11 @@ LuaCallback::reconnect ()
 	HOOK0 (SuccessfulGraphSort, SORREL::Session::SuccessfulGraphSort, false);
 	HOOK1 (StartTimeChanged, SORREL::Session::StartTimeChanged, SORREL::samplepos_t, false);
 	HOOK1 (EndTimeChanged, SORREL::Session::EndTimeChanged, SORREL::samplepos_t, false);
+	if (_signals.test (Exported)) {
+		SORREL::Session::Exported.connect (
+			connections, invalidator (*this),
+			[this] (std::string span, std::string path) { call (Exported, false, span, path); }, loop);
+	}
 	HOOK0 (PluginListChanged, SORREL::PluginManager::instance ().PluginListChanged, false);
 	if (_signals.test (PluginStatusChanged)) {
 		SORREL::PluginManager::instance ().PluginStatusChanged.connect (
@@ -441,13 +446,31 @@ LuaCallback::reconnect ()
 		HOOK0 (TransportLooped, s->TransportLooped, true);
 		HOOK1 (SoloActive, s->SoloActive, bool, true);
 		HOOK0 (SoloChanged, s->SoloChanged, true);
+		HOOK0 (IsolatedChanged, s->IsolatedChanged, true);
+		HOOK0 (MonitorChanged, s->MonitorChanged, true);
 		HOOK0 (RecordStateChanged, s->RecordStateChanged, true);
+		HOOK0 (RecordArmStateChanged, s->RecordArmStateChanged, true);
 		HOOK1 (AudioLoopLocationChanged, s->auto_loop_location_changed, SORREL::Location*, true);
 		HOOK1 (AudioPunchLocationChanged, s->auto_punch_location_changed, SORREL::Location*, true);
+		if (_signals.test (LocationsModified)) {
+			/* a location added or removed, or the list replaced */
+			SORREL::Locations* l = s->locations ();
+			auto told = [this] (SORREL::Location*) { call (LocationsModified, true); };
+			l->added.connect (connections, invalidator (*this), told, loop);
+			l->removed.connect (connections, invalidator (*this), told, loop);
+			l->changed.connect (
+				connections, invalidator (*this), [this] () { call (LocationsModified, true); }, loop);
+		}
 		HOOK1 (AuditionActive, s->AuditionActive, bool, true);
 		HOOK0 (BundleAddedOrRemoved, s->BundleAddedOrRemoved, true);
 		HOOK1 (PositionChanged, s->PositionChanged, SORREL::samplepos_t, true);
-		HOOK1 (Located, s->Located, SORREL::samplepos_t, true);
+		if (_signals.test (Located)) {
+			/* the position is PositionChanged's to tell */
+			s->Located.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::samplepos_t) { call (Located, true); }, loop);
+		}
+		HOOK0 (RoutesReconnected, s->RoutesReconnected, true);
 		HOOK0 (RouteAdded, s->RouteAdded, true);
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
 		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);

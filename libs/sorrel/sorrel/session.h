@@ -463,6 +463,10 @@ public:
 	Kiln::Signal1<void, bool> SoloActive;
 	/* a route's solo, listen or isolate state changed */
 	Kiln::Signal0<void> SoloChanged;
+	/* a route's own solo-isolate switch changed (after SoloChanged) */
+	Kiln::Signal0<void> IsolatedChanged;
+	/* a track's monitoring choice changed */
+	Kiln::Signal0<void> MonitorChanged;
 	/* the solo state of every route worked out anew from the self-solos,
 	 * the isolations and the feeds; the session calls it on every change
 	 * of them */
@@ -812,6 +816,8 @@ public:
 	/* force: disarm even when "latched-record-enable" keeps it armed */
 	void disable_record (bool rt_context, bool force = false);
 	Kiln::Signal0<void> RecordStateChanged;
+	/* a track was record-enabled or disabled */
+	Kiln::Signal0<void> RecordArmStateChanged;
 	/* any thread but the audio thread: whether a track is record-enabled */
 	bool have_rec_enabled_track () const;
 
@@ -957,6 +963,9 @@ public:
 	/* Signals */
 	Kiln::Signal0<void> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
+	/* a port of a route's input or output was connected or disconnected
+	 * through the engine; in the thread that made the change */
+	Kiln::Signal0<void> RoutesReconnected;
 	/* in the requesting thread, or the engine's notifier thread when the
 	 * process thread applied the request */
 	Kiln::Signal0<void> TransportStateChange;
@@ -1006,6 +1015,9 @@ public:
 	 * thread that moved it); carries the new position. */
 	static Kiln::Signal1<void, samplepos_t> StartTimeChanged;
 	static Kiln::Signal1<void, samplepos_t> EndTimeChanged;
+	/* An export wrote a file completely (the timespan's name, the file's
+	 * path), in the export thread. */
+	static Kiln::Signal2<void, std::string, std::string> Exported;
 
 	/* Set from the GUI's command line before any session loads: the
 	 * plug-ins of loaded sessions start disabled, or bypassed. */
@@ -1273,6 +1285,7 @@ private:
 	std::unique_ptr<ProcessPool> _process_pool;
 	Kiln::ScopedConnection _block_size_connection;
 	Kiln::ScopedConnection _port_order_connection;
+	Kiln::ScopedConnection _reconnect_connection;
 	/* the cycle the workers are in, set by the process thread before */
 	ProcessGraph const* _rt_cycle_graph = nullptr;
 	samplepos_t _rt_cycle_pos = 0;
@@ -1354,6 +1367,10 @@ private:
 
 	/* solo bookkeeping */
 	void watch_solo (Route&);
+	/* a track's arming and monitoring told as the session's */
+	void watch_track_states (Route&);
+	/* whether the connection change concerns a route's port */
+	void port_connection_changed (std::string const& a, std::string const& b);
 	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include "kiln/signals.h"
 #include "kiln/xml++.h"
 
 #include "sorrel/any_time.h"
@@ -385,9 +386,17 @@ TEST_F (ExportSession, EverySpanIsWrittenInEveryFormatAndGivenToTheCommand)
 		add_master_export (tmp, "w", wav, std::function<void (uint32_t)> (), 0, ts);
 		add_master_export (tmp, "f", flac, std::function<void (uint32_t)> (), 0, ts);
 	}
+	/* the export thread tells; joined before they are read */
+	std::vector<std::string> told;
+	Kiln::ScopedConnection c;
+	Session::Exported.connect_same_thread (
+		c, [&] (std::string span, std::string path) { told.push_back (path + " of " + span); });
 	ExportStatusPtr st = run_export ();
 	ASSERT_FALSE (st->has_errors ()) << st->errors ();
 	EXPECT_EQ (st->total_timespans.load (), 2u);
+	std::sort (told.begin (), told.end ());
+	EXPECT_EQ (told, (std::vector<std::string> { tmp + "/f_one.flac of one", tmp + "/f_two.flac of two",
+						     tmp + "/w_one.wav of one", tmp + "/w_two.wav of two" }));
 
 	std::vector<std::string> logged;
 	std::ifstream in (log);
@@ -413,6 +422,10 @@ TEST_F (ExportSession, FailuresAreReportedAndLeaveNoFile)
 {
 	make_session (rate / 4);
 	ExportHandlerPtr h = get_export_handler (*session);
+
+	int told = 0;
+	Kiln::ScopedConnection c;
+	Session::Exported.connect_same_thread (c, [&] (std::string, std::string) { ++told; });
 
 	// a folder that does not exist
 	add_master_export (tmp + "/missing", "x", format ("SF_16"));
@@ -440,6 +453,7 @@ TEST_F (ExportSession, FailuresAreReportedAndLeaveNoFile)
 	struct stat sb;
 	EXPECT_NE (stat ((tmp + "/empty.wav").c_str (), &sb), 0);
 	EXPECT_NE (stat ((tmp + "/missing").c_str (), &sb), 0);
+	EXPECT_EQ (told, 0) << "a failed export announces no file";
 }
 
 TEST_F (ExportSession, AnAbortedExportLeavesTheOldFile)

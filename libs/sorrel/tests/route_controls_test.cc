@@ -268,3 +268,37 @@ TEST_F (SessionTest, AGroupSharingGainMovesItsMembersFaders)
 	g->set_gain (false);
 	EXPECT_TRUE (gc->grouped_controls ().empty ());
 }
+
+/* The session tells of its tracks' isolating, arming and monitoring and of
+ * its routes' rewiring, and of nothing else in their place. */
+TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
+{
+	auto s = make_session ("told");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "Voc").front ();
+	std::string told;
+	Kiln::ScopedConnectionList c;
+	s->IsolatedChanged.connect_same_thread (c, [&] () { told += "I"; });
+	s->MonitorChanged.connect_same_thread (c, [&] () { told += "M"; });
+	s->RecordArmStateChanged.connect_same_thread (c, [&] () { told += "R"; });
+	s->RoutesReconnected.connect_same_thread (c, [&] () { told += "W"; });
+	std::string const in = t->input ()->audio (0)->full_name ();
+
+	struct Case {
+		char const* what;
+		std::function<void ()> act;
+		char const* told;
+	} const cases[] = {
+		{ "isolate", [&] { t->solo_isolate_control ()->set_value (1.0); }, "I" },
+		{ "arm", [&] { t->rec_enable_control ()->set_value (1.0); }, "R" },
+		{ "monitor input", [&] { t->monitoring_control ()->set_value (MonitorInput); }, "M" },
+		{ "solo", [&] { t->solo_control ()->set_value (1.0); }, "" },
+		{ "connect the input", [&] { engine->connect (in, "system:capture_2"); }, "W" },
+		{ "disconnect it", [&] { engine->disconnect ("system:capture_2", in); }, "W" },
+		{ "ports of no route", [&] { engine->connect ("system:capture_1", "system:playback_1"); }, "" },
+	};
+	for (Case const& k : cases) {
+		told.clear ();
+		k.act ();
+		EXPECT_EQ (k.told, told) << k.what;
+	}
+}

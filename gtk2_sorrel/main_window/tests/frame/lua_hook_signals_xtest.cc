@@ -1,6 +1,6 @@
 /* Hooks on the route-group, plug-in list, disk, engine, session range and
- * region signals of a running program: each emission reaches the hook in the GUI thread with the
- * signal's own arguments and the object that emitted it. */
+ * region, export, isolate, monitoring, arming and rewiring signals of a running program: each emission reaches the hook
+ * in the GUI thread with the signal's own arguments and the object that emitted it. */
 #include <glib/gstdio.h>
 
 #include <glibmm/fileutils.h>
@@ -11,6 +11,8 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/export_handler.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
@@ -143,6 +145,87 @@ TEST_F (LuaHookSignalsTest, SessionRangeAndRegionPropertySignalsReachTheHook)
 		}
 	}
 	range->set (was_start, was_end);
+}
+
+/* an export of the master's first output over [0, 4800) into the folder */
+void
+export_master (SORREL::Session& s, std::string const& folder, std::string const& label)
+{
+	SORREL::ExportHandlerPtr h = SORREL::get_export_handler (s);
+	h->reset ();
+	SORREL::ExportTimespanPtr span = h->add_timespan ();
+	span->set_range (0, 4800);
+	span->set_name ("hooked");
+	SORREL::ExportChannelConfigPtr channels = h->add_channel_config ();
+	SORREL::PortExportChannel* c = new SORREL::PortExportChannel ();
+	c->add_port (s.master_out ()->output ()->audio (0));
+	channels->register_channel (SORREL::ExportChannelPtr (c));
+	SORREL::ExportFilenamePtr name = h->add_filename ();
+	name->set_folder (folder);
+	name->set_label (label);
+	name->include_label = true;
+	h->add_export_config (span, channels, h->add_format (), name, SORREL::BroadcastInfoPtr ());
+	if (h->do_export () == 0) {
+		h->wait ();
+	}
+}
+
+TEST_F (LuaHookSignalsTest, ExportIsolateMonitorArmAndRewiringReachTheHook)
+{
+	SORREL::Session* s = ui->session ();
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->new_audio_track (1, 2, 0, 1, "Hooked");
+	ASSERT_EQ (1u, tracks.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tracks.front ();
+	std::string const in = t->input ()->audio (0)->full_name ();
+
+	SORREL::LuaScriptParamPtr p (new SORREL::LuaScriptParam ("path", "", log, false, false));
+	ASSERT_TRUE (LuaInstance::instance ()->register_lua_slot (
+		"States",
+		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.Exported] = true,\n"
+		"  [LuaSignal.IsolatedChanged] = true, [LuaSignal.MonitorChanged] = true,\n"
+		"  [LuaSignal.RecordArmStateChanged] = true, [LuaSignal.RoutesReconnected] = true,\n"
+		"  [LuaSignal.LocationsModified] = true }) end\n"
+		"function factory (args) return function (signal, obj, a, b)\n"
+		"  local f = io.open (args['path'], 'a')\n"
+		"  local names = { [LuaSignal.Exported] = 'exported', [LuaSignal.IsolatedChanged] = 'isolated',\n"
+		"    [LuaSignal.MonitorChanged] = 'monitor', [LuaSignal.RecordArmStateChanged] = 'armed',\n"
+		"    [LuaSignal.RoutesReconnected] = 'rewired', [LuaSignal.LocationsModified] = 'locations' }\n"
+		"  f:write (names[signal] .. ' ' .. (obj and obj:name () or 'nil'))\n"
+		"  if a then f:write (' ' .. a .. ' ' .. b) end\n"
+		"  f:write ('\\n')\n"
+		"  f:close ()\n"
+		"end end\n",
+		SORREL::LuaScriptParamList { p }));
+
+	std::string const session = s->name ();
+	SORREL::Location* mark = new SORREL::Location (*s, 4800, 4800, "hooked", SORREL::Location::IsMark);
+	struct Case {
+		char const* what;
+		std::function<void ()> act;
+		std::string logged;
+	} const cases[] = {
+		{ "isolate a track", [&] { t->solo_isolate_control ()->set_value (1.0); },
+		  "isolated " + session + "\n" },
+		{ "arm it", [&] { t->rec_enable_control ()->set_value (1.0); }, "armed " + session + "\n" },
+		{ "monitor its input", [&] { t->monitoring_control ()->set_value (SORREL::MonitorInput); },
+		  "monitor " + session + "\n" },
+		{ "connect its input", [&] { SORREL::AudioEngine::instance ()->connect (in, "system:capture_2"); },
+		  "rewired " + session + "\n" },
+		{ "add a mark", [&] { s->locations ()->add (mark); }, "locations " + session + "\n" },
+		{ "remove it", [&] { s->locations ()->remove (mark); }, "locations " + session + "\n" },
+		{ "export", [&] { export_master (*s, home, "hook"); },
+		  "exported nil hooked " + Glib::build_filename (home, "hook.wav") + "\n" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		g_unlink (log.c_str ());
+		c.act ();
+		EXPECT_TRUE (run_until ([&] { return logged () == c.logged; })) << logged ();
+	}
+	SORREL::AudioEngine::instance ()->disconnect (in, "system:capture_2");
+	t->rec_enable_control ()->set_value (0.0);
+	s->remove_route (t);
+	g_unlink (Glib::build_filename (home, "hook.wav").c_str ());
 }
 
 } // namespace

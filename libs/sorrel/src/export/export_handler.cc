@@ -567,6 +567,12 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	}
 
 	for (auto& job : _jobs) {
+		if (ok && !_status->aborted ()) {
+			Session::Exported (span->name (), job->writer->path ()); /* EMIT SIGNAL */
+		}
+	}
+
+	for (auto& job : _jobs) {
 		if (!ok) {
 			job->writer->abandon ();
 		}

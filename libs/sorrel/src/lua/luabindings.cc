@@ -252,6 +252,13 @@ locations_list (Locations const* l)
 	return l->list ();
 }
 
+/* a copy: the script may keep it after the location is gone */
+boost::shared_ptr<Kiln::ID>
+location_id (Location const* l)
+{
+	return boost::shared_ptr<Kiln::ID> (new Kiln::ID (l->id ()));
+}
+
 /* The engine's back ends and ports */
 
 std::vector<std::string>
@@ -405,6 +412,12 @@ void
 LuaBindings::common (lua_State* L)
 {
 	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("Kiln")
+		.beginSharedPtrClass<Kiln::ID> ("ID")
+		.addFunction ("to_s", &Kiln::ID::to_s)
+		.endClass ()
+		.endNamespace ()
+
 		.beginNamespace ("SORREL")
 
 		/* what changed, as the hooks on property changes get it */
@@ -639,6 +652,7 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("is_mark", &Location::is_mark)
 		.addFunction ("is_session_range", &Location::is_session_range)
 		.addFunction ("is_range_marker", &Location::is_range_marker)
+		.addExtFunction ("id", &location_id)
 		.endClass ()
 
 		.beginClass<Locations> ("Locations")

@@ -64,6 +64,7 @@ Kiln::Signal0<void> Session::FeedbackDetected;
 Kiln::Signal0<void> Session::SuccessfulGraphSort;
 Kiln::Signal1<void, samplepos_t> Session::StartTimeChanged;
 Kiln::Signal1<void, samplepos_t> Session::EndTimeChanged;
+Kiln::Signal2<void, std::string, std::string> Session::Exported;
 bool Session::_disable_all_loaded_plugins = false;
 bool Session::_bypass_all_loaded_plugins = false;
 
@@ -311,6 +312,9 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 				}
 			});
 	}
+	_engine.PortConnectedOrDisconnected.connect_same_thread (
+		_reconnect_connection,
+		[this] (std::string const& a, std::string const& b, bool) { port_connection_changed (a, b); });
 	start_butler ();
 }
 
@@ -319,6 +323,7 @@ Session::~Session ()
 	_deletion_in_progress.store (true);
 	_block_size_connection.disconnect ();
 	_port_order_connection.disconnect ();
+	_reconnect_connection.disconnect ();
 	_click_port_connection.disconnect ();
 	_rc_option_connection.disconnect ();
 	_physical_bundle_connection.disconnect ();

@@ -44,6 +44,7 @@ Session::add_routes (RouteList& new_routes)
 		}
 		watch_feeds (*r);
 		watch_solo (*r);
+		watch_track_states (*r);
 		r->PresentationInfoChanged.connect_same_thread (_number_connections,
 								[this] () { reassign_track_numbers (); });
 	}
@@ -56,6 +57,44 @@ Session::add_routes (RouteList& new_routes)
 		if (r->is_monitor ()) {
 			ButtonLabelsChanged (); /* EMIT SIGNAL */
 			break;
+		}
+	}
+}
+
+void
+Session::watch_track_states (Route& r)
+{
+	auto tell = [] (Kiln::Signal0<void>& s) {
+		return [&s] (bool, Kiln::Controllable::GroupControlDisposition) {
+			s (); /* EMIT SIGNAL */
+		};
+	};
+	if (boost::shared_ptr<AutomationControl> c = r.rec_enable_control ()) {
+		c->Changed.connect_same_thread (_feed_connections, tell (RecordArmStateChanged));
+	}
+	if (boost::shared_ptr<MonitorControl> c = r.monitoring_control ()) {
+		c->Changed.connect_same_thread (_feed_connections, tell (MonitorChanged));
+	}
+}
+
+void
+Session::port_connection_changed (std::string const& a, std::string const& b)
+{
+	if (_deletion_in_progress.load ()) {
+		return;
+	}
+	/* no names: the back end's graph is looked at again, which goes on
+	 * for a while after every change and tells nothing of its own */
+	if (a.empty ()) {
+		return;
+	}
+	boost::shared_ptr<RouteList> const routes = _routes.reader ();
+	for (auto const& r : *routes) {
+		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
+			if (io && (io->has_port (a) || io->has_port (b))) {
+				RoutesReconnected (); /* EMIT SIGNAL */
+				return;
+			}
 		}
 	}
 }

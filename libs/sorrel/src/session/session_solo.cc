@@ -31,6 +31,7 @@ Session::watch_solo (Route& r)
 			_feed_connections, [this] (bool self, Kiln::Controllable::GroupControlDisposition) {
 				if (self) {
 					update_route_solo_state ();
+					IsolatedChanged (); /* EMIT SIGNAL */
 				}
 			});
 	}
