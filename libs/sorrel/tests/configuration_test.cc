@@ -134,6 +134,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"send-mmc",
 		"send-mtc",
 		"show-solo-mutes",
+		"skip-playback",
 		"solo-control-is-listen-control",
 		"solo-mute-override",
 		"stop-at-session-end",

@@ -247,6 +247,8 @@ TEST_F (MidiLaneToolsTest, AStoredModelIsShownAndHandedToTheRouteAgain)
 	run_pending ();
 	EXPECT_EQ (lane->midnam_model_selector ().get_text (), "Generic");
 	EXPECT_EQ (t->instrument_info ().model (), "Generic");
+	s->remove_route (t);
+	run_pending ();
 }
 
 /* An instrument plug-in naming its own programs: the lane follows it as
