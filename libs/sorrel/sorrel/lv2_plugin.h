@@ -14,7 +14,11 @@
  * A plug-in that offers the program's note-names extension supplies its
  * own MIDI name document: read_midnam() (GUI thread) registers it with
  * the patch-name library under a model of this instance's own, taken
- * out again when the plug-in goes.
+ * out again when the plug-in goes. Such a plug-in also tells the bank and
+ * program of each channel, as the bank selects (controllers 0 and 32) and
+ * program changes the host handed it last set them; the run only stores
+ * them, and LV2Plugin::emit_pending (the engine's notifier, or any thread
+ * but the audio thread) emits BankPatchChanged for each changed channel.
  *
  * Construction (non-audio thread) loads the plug-in library and may throw
  * LV2Plugin::Failed with a message a user can act on: a plug-in that is
@@ -22,6 +26,8 @@
  * connect_audio(), connect_midi() and run() are audio-thread safe. */
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -71,6 +77,11 @@ public:
 	bool read_midnam () override;
 	std::string midnam_program_name (uint8_t channel, uint16_t bank, uint8_t program) const override;
 	std::string midnam_model () const override { return _midnam_model; }
+	bool knows_bank_patch () const override { return has_midnam () && _midi_port >= 0; }
+	uint32_t bank_patch (uint8_t channel) const override;
+	/* BankPatchChanged for what the runs of every such plug-in changed
+	 * since the last call; never the audio thread */
+	static void emit_pending ();
 
 	void activate () override;
 	void deactivate () override;
@@ -120,6 +131,13 @@ private:
 	std::string _midnam_text;    // the document registered
 	std::string _midnam_refused; // the last document the library refused
 	bool _midnam_registered = false;
+
+	/* bank * 128 + program by channel, written by the run only */
+	std::array<std::atomic<uint32_t>, 16> _bank_patch;
+	std::atomic<uint32_t> _bank_patch_changed { 0 }; // a bit per channel
+	uint16_t _bank_select[16] = {};                  // the run's own
+	void note_bank_patch (uint8_t const* bytes, uint32_t size) noexcept;
+	void emit_bank_patch_changes ();
 
 	std::vector<Property> _path_props;
 	int _control_in = -1; // the atom input the set messages go into

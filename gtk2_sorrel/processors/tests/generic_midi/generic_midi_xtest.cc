@@ -3,12 +3,14 @@
  * owning MIDI track or straight into the insert on a bus; its program
  * table names each channel's program from the plug-in's document, sends
  * bank select and program change for a choice and follows what the
- * plug-in reports; a file setting's chooser shows the plug-in's file and
+ * plug-in reports (also an LV2 instrument of the tests, which tells the
+ * programs it was handed); a file setting's chooser shows the plug-in's file and
  * hands it the one chosen in its dialog. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -20,10 +22,12 @@
 
 #include "controls/sorrel_dropdown.h"
 #include "notewire/midnam.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
@@ -323,6 +327,88 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 	s->remove_route (track);
 	run_pending ();
 	pm.remove_custom_midnam (model);
+}
+
+/* an LV2 instrument naming its programs shows them; a choice reaches
+ * the plug-in itself, and a change the track hands it shows in the table */
+TEST_F (GenericMidiTest, AnLV2InstrumentsProgramsShowAndFollowWhatItIsHanded)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-named") {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info) << "the tests' named instrument is installed";
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
+		info, nullptr, nullptr, 1, "Named");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+	boost::shared_ptr<SORREL::PluginInsert> pi = t->the_instrument ();
+	ASSERT_TRUE (pi);
+	run_pending ();
+	SORREL::LV2Plugin* lv2 = dynamic_cast<SORREL::LV2Plugin*> (pi->plugin ().get ());
+	ASSERT_TRUE (lv2);
+	/* the program the plug-in itself plays: its display's green byte - 1 */
+	auto played = [lv2] () {
+		SORREL::Plugin::DisplayImageSurface const* d = lv2->render_inline_display (4, 4);
+		uint32_t px = 0;
+		if (d) {
+			std::memcpy (&px, d->data, sizeof px);
+		}
+		return (int) ((px >> 8) & 0xff) - 1;
+	};
+
+	PluginUIWindow w (pi, false);
+	GenericPluginControls& g = w.controls ();
+	ASSERT_TRUE (g.program_frame ()) << "the table shows for an LV2 instrument with a document";
+	EXPECT_EQ ("MIDI Programs (sent to track)", g.program_frame ()->get_label ());
+	SorrelWidgets::SorrelDropdown& d = *g.program_selector (0);
+	EXPECT_EQ ("--Unset--", d.get_text ());
+	std::vector<std::string> names;
+	for (Gtk::Widget* m : d.menu ().get_children ()) {
+		names.push_back (label_of (m));
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Probe Piano", "Probe Organ" }), names);
+	EXPECT_TRUE (g.program_selector (1)->menu ().get_children ().empty ()) << "a channel it does not name";
+
+	w.show ();
+	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
+	settle ();
+	ASSERT_TRUE (click (d));
+	ASSERT_TRUE (run_until ([&] { return d.menu ().get_mapped (); }));
+	settle ();
+	Gtk::Widget* organ = nullptr;
+	for (Gtk::Widget* m : d.menu ().get_children ()) {
+		if (label_of (m) == "Probe Organ") {
+			organ = m;
+		}
+	}
+	ASSERT_TRUE (organ);
+	ASSERT_TRUE (click (*organ));
+	EXPECT_TRUE (run_until ([&] { return played () == 1; })) << played ();
+	EXPECT_TRUE (run_until ([&] { return d.get_text () == "Probe Organ"; })) << d.get_text ();
+	EXPECT_EQ (1u, lv2->bank_patch (0));
+
+	/* from the track, not the table */
+	uint8_t const bank[3] = { 0xb0, 0x20, 1 };
+	uint8_t const piano[2] = { 0xc0, 0 };
+	uint8_t const other[2] = { 0xc0, 3 };
+	t->write_immediate_event (2, piano);
+	EXPECT_TRUE (run_until ([&] { return d.get_text () == "Probe Piano"; })) << d.get_text ();
+	EXPECT_EQ (0, played ());
+	t->write_immediate_event (3, bank);
+	t->write_immediate_event (2, other);
+	EXPECT_TRUE (run_until ([&] { return d.get_text () == "Bank 1,2 Pgm 4"; })) << d.get_text ();
+
+	w.hide ();
+	run_pending ();
+	s->remove_route (t);
+	run_pending ();
 }
 
 /* the chooser shows the plug-in's file and follows its changes; a file

@@ -3,6 +3,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/disk_writer.h"
 #include "sorrel/latency_measurement.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/port.h"
 
 #include <cerrno>
@@ -482,6 +483,8 @@ AudioEngine::emit_pending_xruns ()
 	}
 	/* late disk data is noted by the process thread the same way */
 	DiskReader::emit_pending ();
+	/* and the programs instruments were told */
+	LV2Plugin::emit_pending ();
 	/* a writer that could not keep up ends the recording; its take is kept */
 	if (DiskWriter::emit_pending () && _notice_session) {
 		_notice_session->disable_record (false, true);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "lv2ext/inline_display.h"
 #include "lv2ext/midnam.h"
 #include "notewire/midnam.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/route.h"
 
@@ -108,6 +110,22 @@ supported_feature (std::string const& uri)
 	       uri == LV2_BUF_SIZE__boundedBlockLength || uri == LV2_CORE__isLive ||
 	       uri == "http://lv2plug.in/ns/lv2core#hardRTCapable" || uri == LV2_CORE__inPlaceBroken ||
 	       uri == MZ_LV2_INLINEDISPLAY__queue_draw || uri == MZ_LV2_MIDNAM__update;
+}
+
+/* the instances telling their programs, for emit_pending; one goes out
+ * of the set before it dies, so an emission never reaches a dead one */
+std::mutex&
+telling_lock ()
+{
+	static std::mutex m;
+	return m;
+}
+
+std::set<LV2Plugin*>&
+telling ()
+{
+	static std::set<LV2Plugin*> s;
+	return s;
 }
 
 } // namespace
@@ -400,6 +418,9 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		}
 		_midnam_model = model + " [" + std::to_string (++instances) + "]";
 	}
+	for (auto& k : _bank_patch) {
+		k.store (UINT32_MAX, std::memory_order_relaxed);
+	}
 	for (uint32_t i = 0; i < n; ++i) {
 		if (_atom_of_port[i] >= 0) {
 			lilv_instance_connect_port (_impl->instance, i, _atom_bufs[_atom_of_port[i]].data ());
@@ -408,10 +429,18 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		}
 	}
 	impl.release ();
+	if (knows_bank_patch ()) {
+		std::lock_guard<std::mutex> lm (telling_lock ());
+		telling ().insert (this);
+	}
 }
 
 LV2Plugin::~LV2Plugin ()
 {
+	{
+		std::lock_guard<std::mutex> lm (telling_lock ());
+		telling ().erase (this);
+	}
 	if (_midnam_registered) {
 		MIDI::Name::MidiPatchManager::instance ().remove_custom_midnam (_midnam_model);
 	}
@@ -464,6 +493,54 @@ LV2Plugin::midnam_program_name (uint8_t channel, uint16_t bank, uint8_t program)
 		return std::string ();
 	}
 	return dev->patch_name (modes.front (), channel, bank, program);
+}
+
+uint32_t
+LV2Plugin::bank_patch (uint8_t channel) const
+{
+	return channel < 16 ? _bank_patch[channel].load (std::memory_order_acquire) : UINT32_MAX;
+}
+
+/* audio thread: as a synth takes them, the bank select waits for the next
+ * program change on its channel */
+void
+LV2Plugin::note_bank_patch (uint8_t const* bytes, uint32_t size) noexcept
+{
+	uint8_t const c = bytes[0] & 0x0f;
+	uint8_t const kind = bytes[0] & 0xf0;
+	if (kind == 0xb0 && size >= 3 && (bytes[1] == 0 || bytes[1] == 32)) {
+		uint16_t& b = _bank_select[c];
+		b = bytes[1] == 0 ? (uint16_t) ((b & 127) | ((bytes[2] & 127) << 7))
+				  : (uint16_t) ((b & ~127u) | (bytes[2] & 127));
+	} else if (kind == 0xc0 && size >= 2) {
+		uint32_t const k = (uint32_t) _bank_select[c] * 128 + (bytes[1] & 127);
+		if (_bank_patch[c].exchange (k, std::memory_order_acq_rel) != k) {
+			_bank_patch_changed.fetch_or (1u << c, std::memory_order_acq_rel);
+			if (AudioEngine* e = AudioEngine::instance ()) {
+				e->wake_notifier ();
+			}
+		}
+	}
+}
+
+void
+LV2Plugin::emit_bank_patch_changes ()
+{
+	uint32_t const changed = _bank_patch_changed.exchange (0, std::memory_order_acq_rel);
+	for (uint8_t c = 0; c < 16; ++c) {
+		if (changed & (1u << c)) {
+			BankPatchChanged (c); /* EMIT SIGNAL */
+		}
+	}
+}
+
+void
+LV2Plugin::emit_pending ()
+{
+	std::lock_guard<std::mutex> lm (telling_lock ());
+	for (LV2Plugin* p : telling ()) {
+		p->emit_bank_patch_changes ();
+	}
 }
 
 bool
@@ -537,6 +614,7 @@ LV2Plugin::run (pframes_t nframes) noexcept
 			continue;
 		}
 		uint8_t* base = reinterpret_cast<uint8_t*> (seq);
+		bool const tells = _impl->midnam != nullptr;
 		_midi->for_each ([&] (pframes_t time, uint32_t size, uint8_t const* bytes) {
 			const uint32_t need = lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + size);
 			if (sizeof (LV2_Atom) + seq->atom.size + need > atom_capacity) {
@@ -549,6 +627,9 @@ LV2Plugin::run (pframes_t nframes) noexcept
 			ev->body.size = size;
 			memcpy (ev + 1, bytes, size);
 			seq->atom.size += need;
+			if (tells) {
+				note_bank_patch (bytes, size);
+			}
 		});
 	}
 	lilv_instance_run (_impl->instance, nframes);

@@ -3,7 +3,8 @@
  * It asks for the URID map, as real instruments do. Its inline display
  * is one colour, the held note + 1 in the blue byte, on rows padded to
  * w + 3 pixels; it asks for a redraw when the note changed since the last
- * run.
+ * run. The green byte is the last program it was changed to + 1 (0 before
+ * any).
  *
  * The sampler of the same bundle has one file setting, "Sample": told a
  * path by a set message on its control input, it reads the file, replies
@@ -43,6 +44,7 @@ struct Synth {
 	double rate = 48000;
 	double phase = 0;
 	int note = -1;
+	int program = -1;
 	LV2_URID midi_event = 0;
 	const MZ_LV2_Inline_Display* queue_draw = nullptr;
 	int drawn_note = -2;
@@ -97,10 +99,17 @@ run (LV2_Handle h, uint32_t n)
 	Synth* s = static_cast<Synth*> (h);
 	LV2_ATOM_SEQUENCE_FOREACH (s->midi, ev)
 	{
-		if (ev->body.type != s->midi_event || ev->body.size < 3) {
+		if (ev->body.type != s->midi_event || ev->body.size < 2) {
 			continue;
 		}
 		const uint8_t* m = reinterpret_cast<const uint8_t*> (ev + 1);
+		if ((m[0] & 0xf0) == 0xc0) {
+			s->program = m[1];
+			continue;
+		}
+		if (ev->body.size < 3) {
+			continue;
+		}
 		if ((m[0] & 0xf0) == 0x90 && m[2] > 0) {
 			s->note = m[1];
 		} else if ((m[0] & 0xf0) == 0x80 || (m[0] & 0xf0) == 0x90) {
@@ -133,7 +142,8 @@ render (LV2_Handle h, uint32_t w, uint32_t max_h)
 {
 	Synth* s = static_cast<Synth*> (h);
 	const uint32_t height = max_h < 10 ? max_h : 10;
-	s->pixels.assign ((size_t) (w + 3) * height, 0xff000000u | (uint32_t) (s->note + 1));
+	s->pixels.assign ((size_t) (w + 3) * height,
+			  0xff000000u | (uint32_t) (s->program + 1) << 8 | (uint32_t) (s->note + 1));
 	s->surface = { reinterpret_cast<unsigned char*> (s->pixels.data ()), (int) w, (int) height, (int) (w + 3) * 4 };
 	return &s->surface;
 }
