@@ -1441,6 +1441,11 @@ public:
 	void transform_regions ();
 	/* each note ends at the next one's start; shrink only: overlaps cut */
 	void legatize_region (bool shrink_only);
+	/* the same on regions chosen earlier (a menu's copy of the selection) */
+	void quantize_regions (RegionSelection const&);
+	void transpose_regions (RegionSelection const&);
+	void transform_regions (RegionSelection const&);
+	void legatize_regions (RegionSelection const&, bool shrink_only);
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

@@ -462,9 +462,10 @@ Editor::popup_control_point_context_menu (SorrelCanvas::Item* item, GdkEvent* ev
 	}
 	MenuList& items = _control_point_context_menu.items ();
 	items.clear ();
-	/* the point's dialog comes with the automation editing */
-	append_off (items, _ ("Edit..."));
-	append (items, _ ("Delete"), [cp] () { cp->line ().remove_point (*cp); });
+	append (items, _ ("Edit..."), [this, item] () { edit_control_point (item); });
+	append (items, _ ("Delete"), [this, item] () { remove_control_point (item); });
+	/* a region's gain line keeps its ends */
+	items.back ().set_sensitive (can_remove_control_point (item));
 	_control_point_context_menu.set_name ("SorrelContextMenu");
 	_control_point_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
 }

@@ -3,6 +3,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "lanes/region_selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/note_base.h"
 
@@ -17,6 +18,9 @@ Editor::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
 	}
 	MidiRegionView* mrv = &note->region_view ();
 	const size_t selected = mrv->selected_notes ().size ();
+	/* the pointer leaves the region on its way into the menu: the regions
+	 * are taken now */
+	const RegionSelection regions = get_regions_from_selection_and_entered ();
 	MenuList& items = _note_context_menu.items ();
 	items.clear ();
 	if (selected > 0) {
@@ -24,9 +28,13 @@ Editor::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
 	}
 	items.push_back (MenuElem (_ ("Edit..."), [this, mrv] () { edit_notes (mrv); }));
 	items.back ().set_sensitive (selected == 1);
-	items.push_back (MenuElem (_ ("Transpose..."), [this] () { transpose_regions (); }));
-	items.push_back (MenuElem (_ ("Quantize..."), [this] () { quantize_region (); }));
-	items.push_back (MenuElem (_ ("Transform..."), [this] () { transform_regions (); }));
+	items.push_back (MenuElem (_ ("Transpose..."), [this, regions] () { transpose_regions (regions); }));
+	items.push_back (MenuElem (_ ("Legatize"), [this, regions] () { legatize_regions (regions, false); }));
+	items.back ().set_sensitive (selected >= 2);
+	items.push_back (MenuElem (_ ("Quantize..."), [this, regions] () { quantize_regions (regions); }));
+	items.push_back (MenuElem (_ ("Remove Overlap"), [this, regions] () { legatize_regions (regions, true); }));
+	items.back ().set_sensitive (selected >= 2);
+	items.push_back (MenuElem (_ ("Transform..."), [this, regions] () { transform_regions (regions); }));
 	_note_context_menu.set_name ("SorrelContextMenu");
 	_note_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
 }

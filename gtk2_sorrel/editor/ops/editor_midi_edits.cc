@@ -68,10 +68,16 @@ apply_to_chosen_notes (SORREL::Session& session, std::vector<MidiRegionView*> co
 void
 Editor::quantize_region ()
 {
+	quantize_regions (get_regions_from_selection_and_entered ());
+}
+
+void
+Editor::quantize_regions (RegionSelection const& regions)
+{
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
+	std::vector<MidiRegionView*> views = editable_midi_views (regions);
 	if (views.empty ()) {
 		return;
 	}
@@ -156,10 +162,16 @@ Editor::insert_patch_change (bool from_context)
 void
 Editor::transpose_regions ()
 {
+	transpose_regions (get_regions_from_selection_and_entered ());
+}
+
+void
+Editor::transpose_regions (RegionSelection const& regions)
+{
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
+	std::vector<MidiRegionView*> views = editable_midi_views (regions);
 	if (views.empty ()) {
 		return;
 	}
@@ -176,10 +188,16 @@ Editor::transpose_regions ()
 void
 Editor::transform_regions ()
 {
+	transform_regions (get_regions_from_selection_and_entered ());
+}
+
+void
+Editor::transform_regions (RegionSelection const& regions)
+{
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
+	std::vector<MidiRegionView*> views = editable_midi_views (regions);
 	if (views.empty ()) {
 		return;
 	}
@@ -199,10 +217,16 @@ Editor::transform_regions ()
 void
 Editor::legatize_region (bool shrink_only)
 {
+	legatize_regions (get_regions_from_selection_and_entered (), shrink_only);
+}
+
+void
+Editor::legatize_regions (RegionSelection const& regions, bool shrink_only)
+{
 	if (!_session) {
 		return;
 	}
-	std::vector<MidiRegionView*> views = editable_midi_views (get_regions_from_selection_and_entered ());
+	std::vector<MidiRegionView*> views = editable_midi_views (regions);
 	if (views.empty ()) {
 		return;
 	}

@@ -3,13 +3,19 @@
  * removed through the editor's own press dispatch, each one undo step that
  * also switches the envelope on; the ends that keep their times and stay;
  * a point's value typed in the control point dialog, and dropped when the
- * point went while the dialog ran; points' session times. */
+ * point went while the dialog ran; points' session times; the point's
+ * context menu. */
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <list>
 #include <memory>
+
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
@@ -344,6 +350,71 @@ TEST_F (GainLineTest, APointGoneDuringItsDialogIsNotEdited)
 	ASSERT_EQ (2u, p.size ());
 	EXPECT_DOUBLE_EQ (1.0, p[0].second);
 	EXPECT_DOUBLE_EQ (1.0, p[1].second);
+}
+
+/* A point's context menu: Edit... opens its dialog and Delete removes it,
+ * except at the envelope's ends, where Delete is shown insensitive. */
+TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
+{
+	r->envelope ()->editor_add (24000, 0.5, false);
+	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
+	Gtk::Menu& menu = ed->control_point_context_menu ();
+	auto entry = [&menu] (std::string const& label) -> Gtk::MenuItem* {
+		for (Gtk::Widget* w : menu.get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				return i;
+			}
+		}
+		return nullptr;
+	};
+	struct Case {
+		int point;
+		bool removable;
+	} const cases[] = { { 0, false }, { 1, true }, { 2, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.point);
+		ed->popup_control_point_context_menu (line ().nth (c.point)->item (), nullptr);
+		ASSERT_TRUE (entry ("Edit...") && entry ("Delete"));
+		EXPECT_TRUE (entry ("Edit...")->get_sensitive ());
+		EXPECT_EQ (c.removable, entry ("Delete")->get_sensitive ());
+		if (!c.removable) {
+			entry ("Delete")->activate ();
+			menu.popdown ();
+			run_pending ();
+			EXPECT_EQ (3u, r->envelope ()->size ()) << "an end stays";
+		}
+		menu.popdown ();
+	}
+
+	bool answered = false;
+	sigc::connection tick = Glib::signal_timeout ().connect (
+		[&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				ControlPointDialog* d = dynamic_cast<ControlPointDialog*> (w);
+				if (d && d->get_mapped ()) {
+					d->entry ().set_text ("-12");
+					d->response (Gtk::RESPONSE_APPLY);
+					answered = true;
+				}
+			}
+			return !answered;
+		},
+		20);
+	ed->popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
+	entry ("Edit...")->activate ();
+	menu.popdown ();
+	tick.disconnect ();
+	EXPECT_TRUE (answered);
+	EXPECT_NEAR (std::pow (10.0, -12.0 / 20.0), points ()[1].second, 1e-3);
+
+	ed->popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
+	entry ("Delete")->activate ();
+	menu.popdown ();
+	run_pending ();
+	EXPECT_EQ (2u, r->envelope ()->size ());
+	EXPECT_EQ ("remove control point", s->next_undo ());
 }
 
 /* A selected point of a region's gain line is saved by the region's id and

@@ -1,7 +1,7 @@
 /* The context menu of a note, opened by a right click on the note in a
  * running program: what it offers for the notes selected, its Edit...
- * opening the note dialog and its Delete removing the selected notes as
- * one undo step; and the keys that ask for a channel or a velocity. */
+ * opening the note dialog, its Legatize and its Delete acting on the
+ * selected notes as one undo step each; and the keys that ask for a channel or a velocity. */
 #include <functional>
 
 #include <glibmm/main.h>
@@ -118,19 +118,25 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 		{ {},
 		  { { "Edit...", false },
 		    { "Transpose...", true },
+		    { "Legatize", false },
 		    { "Quantize...", true },
+		    { "Remove Overlap", false },
 		    { "Transform...", true } } },
 		{ { 4 },
 		  { { "Delete", true },
 		    { "Edit...", true },
 		    { "Transpose...", true },
+		    { "Legatize", false },
 		    { "Quantize...", true },
+		    { "Remove Overlap", false },
 		    { "Transform...", true } } },
 		{ { 2, 4 },
 		  { { "Delete", true },
 		    { "Edit...", false },
 		    { "Transpose...", true },
+		    { "Legatize", true },
 		    { "Quantize...", true },
+		    { "Remove Overlap", true },
 		    { "Transform...", true } } },
 	};
 	for (Case const& c : cases) {
@@ -164,6 +170,24 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	ASSERT_TRUE (d);
 	d->response (Gtk::RESPONSE_CANCEL);
 	run_pending ();
+
+	/* two notes: Legatize stretches the first to the second, one step */
+	v->clear_selection ();
+	v->add_to_selection (note_at_beat (2));
+	v->add_to_selection (note_at_beat (4));
+	{
+		const uint32_t before = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (4)));
+		entry (ed->note_context_menu (), "Legatize")->activate ();
+		ed->note_context_menu ().popdown ();
+		run_pending ();
+		EXPECT_EQ (notes_of (src->model ()).front (), N (2 * B, 2 * B, 60, 0, 100));
+		EXPECT_EQ (s->undo_depth (), before + 1);
+		EXPECT_EQ (s->next_undo (), "legatize");
+		s->undo ();
+		run_pending ();
+		EXPECT_EQ (notes_of (src->model ()).front (), N (2 * B, B, 60, 0, 100));
+	}
 
 	/* two notes: Delete takes both out as one step */
 	v->clear_selection ();
