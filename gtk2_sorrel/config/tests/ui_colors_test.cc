@@ -89,6 +89,24 @@ TEST_F (UIColorsTest, ModifiersThroughTheInstalledTheme)
 	}
 }
 
+/* a clock takes its colours by its widget name; a name the theme lacks
+ * draws the clock as one block of the missing colour, its digits unreadable */
+TEST_F (UIColorsTest, EveryClockOfTheProgramHasItsColours)
+{
+	std::unique_ptr<UIConfiguration> ui = themed ();
+	ASSERT_FALSE (ui->colors.empty ());
+	char const* const clocks[] = { "clock",           "transport clock",       "transport delta clock",
+				       "secondary clock", "secondary delta clock", "big clock",
+				       "stretch clock" };
+	for (char const* c : clocks) {
+		for (char const* part : { ": background", ": text", ": edited text", ": cursor" }) {
+			bool failed = false;
+			ui->color (std::string (c) + part, &failed);
+			EXPECT_FALSE (failed) << c << part;
+		}
+	}
+}
+
 TEST_F (UIColorsTest, SetOperationsChangeKnownEntriesAndSaveTheCopy)
 {
 	std::unique_ptr<UIConfiguration> ui = themed ();
