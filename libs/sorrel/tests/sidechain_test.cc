@@ -159,8 +159,11 @@ TEST_F (SessionTest, ASideChainFromAnotherTrackMeetsTheSignalAtThePlugin)
 			EXPECT_FALSE (keyed->has_sidechain ());
 		}
 		const samplecnt_t late = c.latent ? 64 : 0;
-		ASSERT_TRUE (eventually ([&] { return s->worst_output_latency () == late; }))
-			<< s->worst_output_latency ();
+		/* and the graph that delays the key to meet it is in place */
+		ASSERT_TRUE (eventually ([&] {
+			return s->worst_output_latency () == late && (!c.keyed || keyed->sidechain_delay () == late);
+		})) << s->worst_output_latency ()
+		    << " " << keyed->sidechain_delay ();
 
 		heard->clear ();
 		Rendered out;

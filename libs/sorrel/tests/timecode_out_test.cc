@@ -13,58 +13,15 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
 
+#include "seen_midi.h"
 #include "session_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-/* the whole messages a port carried, stamped with the engine's clock */
-struct Seen {
-	MIDI::Parser parser;
-	Kiln::ScopedConnection link;
-	std::mutex lock;
-	std::vector<std::pair<Bytes, int64_t>> got;
-
-	Seen ()
-	{
-		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t t) {
-			std::lock_guard<std::mutex> lm (lock);
-			got.push_back (std::make_pair (Bytes (m, m + n), t));
-		});
-	}
-	std::vector<std::pair<Bytes, int64_t>> all ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		return got;
-	}
-	void clear ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		got.clear ();
-	}
-	bool has (Bytes const& b)
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		for (auto const& g : got) {
-			if (g.first == b) {
-				return true;
-			}
-		}
-		return false;
-	}
-	size_t count (uint8_t status)
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		size_t n = 0;
-		for (auto const& g : got) {
-			n += g.first[0] == status;
-		}
-		return n;
-	}
-};
+using SorrelTest::Bytes;
+typedef SorrelTest::SeenMidi Seen;
 
 /* one decoded quarter-frame sequence: its frame count and its first
  * piece's time */

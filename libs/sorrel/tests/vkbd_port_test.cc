@@ -12,44 +12,15 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/port_manager.h"
 
+#include "seen_midi.h"
 #include "session_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-/* the whole messages a port carried, with their cycle offsets */
-struct Seen {
-	MIDI::Parser parser;
-	Kiln::ScopedConnection link;
-	std::mutex lock;
-	std::vector<std::pair<Bytes, int64_t>> got;
-
-	Seen ()
-	{
-		parser.any.connect_same_thread (link, [this] (MIDI::Parser&, uint8_t* m, size_t n, int64_t t) {
-			std::lock_guard<std::mutex> lm (lock);
-			got.push_back (std::make_pair (Bytes (m, m + n), t));
-		});
-	}
-	std::vector<Bytes> take ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		std::vector<Bytes> r;
-		for (auto const& g : got) {
-			r.push_back (g.first);
-		}
-		got.clear ();
-		return r;
-	}
-	size_t size ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		return got.size ();
-	}
-};
+using SorrelTest::Bytes;
+typedef SorrelTest::SeenMidi Seen;
 
 /* message i as a note on whose note and velocity count it */
 Bytes
