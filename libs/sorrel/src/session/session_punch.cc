@@ -88,7 +88,9 @@ Session::sync_transport_ranges ()
 		_loop_start.store (loop->start ());
 		_loop_end.store (loop->end ());
 	}
-	boost::shared_ptr<std::vector<AudioRange>> skips (new std::vector<AudioRange>);
+	/* the manager's writer protocol: write_copy () locks, update () unlocks */
+	boost::shared_ptr<std::vector<AudioRange>> skips = _skip_ranges.write_copy ();
+	skips->clear ();
 	if (Config && Config->get_skip_playback ()) {
 		for (Location* l : _locations->list ()) {
 			if (l->is_skip () && l->end () > l->start ()) {
