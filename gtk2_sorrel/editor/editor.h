@@ -1889,8 +1889,6 @@ private:
 	bool _region_list_cleaning = false;
 	sigc::connection _region_selection_change_connection;
 	std::map<std::string, RegionAction> _region_action_table;
-	/* the region actions whose command the program lacks: never enabled */
-	std::set<std::string> _unbuilt_region_actions;
 	bool _all_region_actions_enabled = false;
 	bool _region_list_follows_selection = true;
 	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_in_images;

@@ -103,10 +103,7 @@ Editor::register_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, RegionA
 				std::string const& label, sigc::slot<void> const& slot)
 {
 	Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (g, name, label, slot);
-	/* one without a command stays off even when a session comes */
-	if (!_unbuilt_region_actions.count (name)) {
-		ActionManager::session_sensitive_actions.push_back (a);
-	}
+	ActionManager::session_sensitive_actions.push_back (a);
 	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
 	return a;
 }
@@ -116,9 +113,7 @@ Editor::register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, 
 				       char const* name, std::string const& label, sigc::slot<void> const& slot)
 {
 	Glib::RefPtr<Gtk::Action> a = ActionManager::register_toggle_action (g, name, label, slot);
-	if (!_unbuilt_region_actions.count (name)) {
-		ActionManager::session_sensitive_actions.push_back (a);
-	}
+	ActionManager::session_sensitive_actions.push_back (a);
 	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
 }
 
@@ -133,9 +128,6 @@ Editor::register_region_actions ()
 	if (!g) {
 		g = ActionManager::create_action_group (key_bindings, "Region");
 	}
-
-	/* commands the program does not have yet */
-	_unbuilt_region_actions = {};
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
 	sigc::slot<void> const none = [] () {};
@@ -311,7 +303,7 @@ void
 Editor::sensitize_all_region_actions (bool s)
 {
 	for (auto const& e : _region_action_table) {
-		e.second.action->set_sensitive (s && !_unbuilt_region_actions.count (e.first));
+		e.second.action->set_sensitive (s);
 	}
 	_all_region_actions_enabled = s;
 }
@@ -472,11 +464,6 @@ Editor::sensitize_the_right_region_actions (bool)
 
 	if (!moved) {
 		set ("naturalize-region", false);
-	}
-
-	/* a command the program lacks is never offered */
-	for (std::string const& name : _unbuilt_region_actions) {
-		set (name.c_str (), false);
 	}
 
 	_suppress_region_toggle_handlers = false;
