@@ -146,10 +146,15 @@ SystemExec::wait (int options)
 		return -1;
 	}
 	std::unique_lock<std::mutex> lm (_lock);
-	if (options == 0) {
-		_ended_cond.wait (lm, [this] { return _ended; });
+	if (options != 0) {
+		return _ended ? _status : -1;
 	}
-	return _ended ? _status : -1;
+	_ended_cond.wait (lm, [this] { return _ended; });
+	int const status = _status;
+	lm.unlock ();
+	/* the reader still has Terminated to emit: a caller that waited sees it done */
+	join_reader ();
+	return status;
 }
 
 size_t

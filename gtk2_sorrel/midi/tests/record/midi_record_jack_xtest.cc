@@ -50,7 +50,10 @@ protected:
 		if (Glib::find_program_in_path ("jackd").empty () || !fresh_folders ("/tmp/mz-midirec-XXXXXX")) {
 			return;
 		}
-		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" }, { "--no-realtime" });
+		/* in step with its clients, so that a loaded machine delays the
+		 * engine's cycle instead of skipping it and losing what was sent */
+		server = new SorrelTest::JackTestServer ({ "-r", "48000", "-p", "256" },
+							 { "--no-realtime", "--sync", "-t", "10000" });
 		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
 		ASSERT_TRUE (server->start ()) << server->error ();
 		start_ui ();
