@@ -1,5 +1,6 @@
 /* CD marker files: a CUE sheet or a cdrdao TOC file beside an exported
- * audio file, one track per CD marker of the exported span.
+ * audio file, one track per CD marker of the exported span; and an MP4
+ * chapter file, one chapter per mark.
  *
  * Track 1 starts at the file's start; each CD marker (a mark or a range
  * start flagged as CD) after the span's start begins the next track. A
@@ -31,6 +32,17 @@ struct ExportCDTrack {
  * file frames per session frame, clamped to the file's `length`. */
 std::vector<ExportCDTrack> export_cd_tracks (Session&, samplepos_t start, samplepos_t end, double ratio, int64_t offset,
 					     uint64_t length, std::string const& first_title);
+
+/* The chapters of an MP4 chapter file: the same, from every plain mark. */
+std::vector<ExportCDTrack> export_chapters (Session&, samplepos_t start, samplepos_t end, double ratio, int64_t offset,
+					    uint64_t length, std::string const& first_title);
+
+/* "hh:mm:ss.mmm" of a frame count at a rate */
+std::string chapter_time (uint64_t frames, uint32_t rate);
+
+/* one "hh:mm:ss.mmm title" line a chapter, as chapter tools read them */
+bool write_chapters_file (std::string const& path, std::vector<ExportCDTrack> const& chapters, uint32_t rate,
+			  std::string& why);
 
 /* "mm:ss:ff" of a frame count at a rate */
 std::string cd_frame_time (uint64_t frames, uint32_t rate);

@@ -764,7 +764,8 @@ loud_span (std::vector<float> const& v, int channels)
  * each file has the type, depth and rate of its profile, its silence
  * trimmed to the audio and padded by exactly the asked durations, and a
  * profile that asks for CUE or TOC files gets them, one track per CD
- * marker of the span at its time in the file. */
+ * marker of the span at its time in the file; one that asks for MP4
+ * chapters gets a chapter file of every mark. */
 TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
 {
 	// a quarter second of silence each side of half a second of tone
@@ -796,17 +797,17 @@ TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
 		int sf_format; // libsndfile's major type and subtype read back
 		bool trim_start, trim_end;
 		AnyTime pad_start, pad_end;
-		bool cue, toc;
+		bool cue, toc, mp4;
 	};
 	const Case cases[] = {
 		{ "wav-trimmed", ExportFormatBase::F_WAV, ExportFormatBase::SF_Float, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
-		  true, true, AnyTime (), AnyTime (), false, false },
+		  true, true, AnyTime (), AnyTime (), false, false, false },
 		{ "aiff-padded", ExportFormatBase::F_AIFF, ExportFormatBase::SF_24, SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
-		  false, false, samples1000, half_second, false, false },
+		  false, false, samples1000, half_second, false, false, true },
 		{ "flac-cd", ExportFormatBase::F_FLAC, ExportFormatBase::SF_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-		  false, false, one_second_tc, AnyTime (), true, true },
+		  false, false, one_second_tc, AnyTime (), true, true, false },
 		{ "wav-trimmed-cue", ExportFormatBase::F_WAV, ExportFormatBase::SF_Float,
-		  SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, false, AnyTime (), AnyTime (), true, false },
+		  SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, false, AnyTime (), AnyTime (), true, false, true },
 	};
 
 	const std::string profiles = tmp + "/profiles";
@@ -828,6 +829,7 @@ TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
 			spec.set_silence_end (c.pad_end);
 			spec.set_with_cue (c.cue);
 			spec.set_with_toc (c.toc);
+			spec.set_with_mp4chaps (c.mp4);
 			ASSERT_TRUE (store.save_format (spec)) << store.errors ();
 		}
 	}
@@ -930,6 +932,15 @@ TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
 				<< toc;
 		} else {
 			EXPECT_NE (access ((base + ".toc").c_str (), F_OK), 0);
+		}
+		if (c.mp4) {
+			/* a chapter for every plain mark, CD or not, in milliseconds */
+			auto at = [&] (samplepos_t s) { return chapter_time (s + pad_start - head, rate) + " "; };
+			EXPECT_EQ (slurp (base + ".chapters.txt"),
+				   "00:00:00.000 " + std::string (c.name) + "\n" + at (rate / 2) + "Verse \"one\"\n" +
+					   at (rate * 6 / 10) + "not for CD\n" + at (rate * 7 / 10) + "Chorus\n");
+		} else {
+			EXPECT_NE (access ((base + ".chapters.txt").c_str (), F_OK), 0);
 		}
 	}
 	EXPECT_EQ (hidden_files (), 0) << "no temporary file is left";

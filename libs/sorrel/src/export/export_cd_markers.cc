@@ -68,14 +68,16 @@ cd_frame_time (uint64_t frames, uint32_t rate)
 	return buf;
 }
 
+namespace {
+
+template <typename Take>
 std::vector<ExportCDTrack>
-export_cd_tracks (Session& session, samplepos_t start, samplepos_t end, double ratio, int64_t offset, uint64_t length,
-		  std::string const& first_title)
+marked_tracks (Session& session, Take take, samplepos_t start, samplepos_t end, double ratio, int64_t offset,
+	       uint64_t length, std::string const& first_title)
 {
 	std::vector<std::pair<samplepos_t, std::string>> marks;
 	for (Location* l : session.locations ()->list ()) {
-		if (l->is_cd_marker () && (l->is_mark () || l->is_range_marker ()) && l->start () >= start &&
-		    l->start () < end) {
+		if (take (*l) && l->start () >= start && l->start () < end) {
 			marks.emplace_back (l->start (), l->name ());
 		}
 	}
@@ -94,6 +96,52 @@ export_cd_tracks (Session& session, samplepos_t start, samplepos_t end, double r
 		}
 	}
 	return tracks;
+}
+
+} // namespace
+
+std::vector<ExportCDTrack>
+export_cd_tracks (Session& session, samplepos_t start, samplepos_t end, double ratio, int64_t offset, uint64_t length,
+		  std::string const& first_title)
+{
+	return marked_tracks (
+		session, [] (Location const& l) { return l.is_cd_marker () && (l.is_mark () || l.is_range_marker ()); },
+		start, end, ratio, offset, length, first_title);
+}
+
+std::vector<ExportCDTrack>
+export_chapters (Session& session, samplepos_t start, samplepos_t end, double ratio, int64_t offset, uint64_t length,
+		 std::string const& first_title)
+{
+	return marked_tracks (
+		session, [] (Location const& l) { return l.is_mark () && !l.is_hidden () && !l.is_skip (); }, start,
+		end, ratio, offset, length, first_title);
+}
+
+std::string
+chapter_time (uint64_t frames, uint32_t rate)
+{
+	const uint64_t ms = rate ? frames * 1000 / rate : 0;
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%02llu:%02llu:%02llu.%03llu", (unsigned long long) (ms / 3600000),
+		  (unsigned long long) (ms / 60000 % 60), (unsigned long long) (ms / 1000 % 60),
+		  (unsigned long long) (ms % 1000));
+	return buf;
+}
+
+bool
+write_chapters_file (std::string const& path, std::vector<ExportCDTrack> const& chapters, uint32_t rate,
+		     std::string& why)
+{
+	std::string t;
+	for (ExportCDTrack const& c : chapters) {
+		std::string title = c.title;
+		/* one chapter a line */
+		std::replace_if (
+			title.begin (), title.end (), [] (char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+		t += chapter_time (c.start, rate) + " " + title + "\n";
+	}
+	return write_atomically (path, t, why);
 }
 
 bool

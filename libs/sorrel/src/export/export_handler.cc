@@ -136,6 +136,7 @@ struct ExportHandler::Job {
 	bool analyse = false;
 	bool with_cue = false;
 	bool with_toc = false;
+	bool with_mp4chaps = false;
 };
 
 namespace {
@@ -358,6 +359,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		job->analyse = c.format->analyse ();
 		job->with_cue = c.format->with_cue ();
 		job->with_toc = c.format->with_toc ();
+		job->with_mp4chaps = c.format->with_mp4chaps ();
 		job->upload = c.format->soundcloud_upload ();
 		if (!job->command.empty ()) {
 			ExportPostCommand check (job->command);
@@ -507,7 +509,7 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 	}
 
 	for (auto& job : _jobs) {
-		if (!ok || (!job->with_cue && !job->with_toc) || _status->aborted ()) {
+		if (!ok || (!job->with_cue && !job->with_toc && !job->with_mp4chaps) || _status->aborted ()) {
 			continue;
 		}
 		ExportWriter const& w = *job->writer;
@@ -526,6 +528,15 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 		if (job->with_toc &&
 		    !write_toc_file (base + ".toc", w.path (), title, tracks, w.frames_in_file (), out_rate, why)) {
 			_status->add_error (why);
+		}
+		if (job->with_mp4chaps) {
+			const std::vector<ExportCDTrack> chapters = export_chapters (
+				session, _span_start, _span_end, (double) out_rate / w.spec ().input_rate,
+				(int64_t) w.spec ().pad_start - (int64_t) w.trimmed_start (), w.frames_in_file (),
+				span->name ());
+			if (!write_chapters_file (base + ".chapters.txt", chapters, out_rate, why)) {
+				_status->add_error (why);
+			}
 		}
 	}
 
