@@ -9,8 +9,8 @@
 // callgrind (see run.sh, which drives --count) and are read back with
 // --instructions.
 //
-//   dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--instructions FILE] [KIND...]
-//   dsp_bench --list [KIND...]
+//   dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--off] [--instructions FILE] [KIND...]
+//   dsp_bench --list [--silence] [--off] [KIND...]
 //   dsp_bench --count ID [--blocks N]
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +54,9 @@ struct Subject {
 	std::string match = {}; // a peer with a match is compared only with ours of the same match
 	bool silence = false;
 	float level = 1; // the program scaled by this
+	// Switched to these after the warm-up, and run on until the switch has
+	// faded out, before the timing starts.
+	std::vector<std::pair<std::string, float>> off = {};
 
 	std::string kind () const { return id.substr (0, id.find ('/')); }
 	bool ours () const { return id.compare (kind ().size () + 1, 5, "ours/") == 0; }
@@ -356,6 +359,16 @@ public:
 		}
 		for (size_t i = 0; i + kBlock <= kProgram; i += kBlock)
 			run_block (); // past fades, ramps and the first peaks
+		if (!s.off.empty ()) {
+			for (const auto& [name, value] : s.off) {
+				if (!ladspa_ || !ladspa_->set_control (name, value)) {
+					error_ = "no control " + name;
+					return;
+				}
+			}
+			for (size_t i = 0; i + kBlock <= kProgram; i += kBlock)
+				run_block ();
+		}
 		if (silence_) {
 			static const std::vector<float> zeros (kBlock, 0.f);
 			for (unsigned c = 0; c < 2; ++c)
@@ -541,6 +554,15 @@ print_kind (const Kind& kind, const std::vector<const Subject*>& list, const std
 	for (const Subject* o : list) {
 		if (!o->ours () || !results.count (o->id))
 			continue;
+		if (!o->off.empty ()) {
+			// Against itself switched on, not against the peers.
+			const std::string on = o->kind () + "/ours/" + who (*o).substr (9);
+			if (results.count (on))
+				std::printf ("  %s / on: %.3f (instr %.3f)\n", who (*o).c_str () + 5,
+					     results.at (o->id).ns / results.at (on).ns,
+					     results.at (o->id).instr / results.at (on).instr);
+			continue;
+		}
 		Ratio worst;
 		std::printf ("  %s / peer:", who (*o).c_str () + 5);
 		for (const Subject* p : list) {
@@ -561,11 +583,12 @@ print_kind (const Kind& kind, const std::vector<const Subject*>& list, const std
 void
 usage ()
 {
-	std::fprintf (stderr,
-		      "usage: dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--instructions FILE] [KIND...]\n"
-		      "       dsp_bench --list [--silence] [KIND...]\n"
-		      "       dsp_bench --count ID [--blocks N]\n"
-		      "kinds:");
+	std::fprintf (
+		stderr,
+		"usage: dsp_bench [--rounds N] [--batch-ms MS] [--silence] [--off] [--instructions FILE] [KIND...]\n"
+		"       dsp_bench --list [--silence] [--off] [KIND...]\n"
+		"       dsp_bench --count ID [--blocks N]\n"
+		"kinds:");
 	for (const Kind& k : kKinds)
 		std::fprintf (stderr, " %s", k.id.c_str ());
 	std::fprintf (stderr, "\n");
@@ -580,7 +603,7 @@ main (int argc, char** argv)
 	int rounds = 11;
 	double batch_ms = 20;
 	unsigned blocks = 200;
-	bool list = false, silence = false;
+	bool list = false, silence = false, off = false;
 	std::string count, instructions;
 	std::vector<std::string> kinds;
 	for (int i = 1; i < argc; ++i) {
@@ -600,6 +623,8 @@ main (int argc, char** argv)
 			list = true;
 		else if (a == "--silence")
 			silence = true;
+		else if (a == "--off")
+			off = true;
 		else if (!a.empty () && a[0] != '-' &&
 			 std::any_of (kKinds.begin (), kKinds.end (), [&] (const Kind& k) { return k.id == a; }))
 			kinds.push_back (a);
@@ -622,6 +647,26 @@ main (int argc, char** argv)
 				q.silence = true;
 				with.push_back (q);
 			}
+		}
+		all = with;
+	}
+	if (off) {
+		// Each of our processors that can be switched off, switched off
+		// after the program ran through it, on the program: what a strip
+		// with its EQ, compressor or limiter out costs.
+		std::vector<Subject> with;
+		for (const Subject& s : all) {
+			with.push_back (s);
+			if (!s.ours () || s.lv2 || s.silence)
+				continue;
+			Subject q = s;
+			for (const auto& [name, value] : s.controls)
+				if (name.find ("Enable") != std::string::npos)
+					q.off.emplace_back (name, 0.0f);
+			if (q.off.empty ())
+				continue;
+			q.id = s.kind () + "/ours/off_" + who (s).substr (5);
+			with.push_back (q);
 		}
 		all = with;
 	}

@@ -3,6 +3,7 @@
 // between detector updates, smoothed makeup and a gain-reduction meter.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "strip_common.h"
 #include "strip_processors.h"
@@ -219,9 +220,22 @@ struct State {
   }
 };
 
+// Switched off, the gain glides to 1 in steps too small to land there: from
+// one or two units in the last place below it, a quarter of the distance
+// rounds back to where it was. A glide that can no longer move is set on
+// its target, so that the fade-out ends exactly at unity gain.
+STRIP_INLINE void land(State& c, float G) {
+  if (c.gain + c.step == c.gain) {
+    c.gain = G;
+    c.step = 0.0f;
+  }
+}
+
 // Detector update of modes 0, 1 and 3 from the peak m since the last one
 // (limited to 10 here: the limit commutes with the running maximum).
-template <int kM>
+// Without kGain only the detector moves: switched off and settled, every
+// target gain is 1 and the applied gain stays there. kOff: switched off.
+template <int kM, bool kGain = true, bool kOff = false>
 STRIP_INLINE void update(State& c, const Params& p) {
   const float m = std::min(10.0f, c.m);
   float G;
@@ -232,6 +246,10 @@ STRIP_INLINE void update(State& c, const Params& p) {
     o = std::max(o, 1e-12);
     const float q = c.s < o ? p.a : p.b;
     c.s = static_cast<float>((1.0f - q) * o + c.s * q);
+    if (!kGain) {
+      c.m = 1e-12f;
+      return;
+    }
     G = bits_exp(c.s);
   } else {
     double o;
@@ -245,16 +263,22 @@ STRIP_INLINE void update(State& c, const Params& p) {
     const float x = c.s > c.hold ? static_cast<float>(c.s * 2.781828) : c.s;
     c.pk = std::max(x, c.pk * p.r);
     c.hold = std::min(c.pk, std::max(c.s, c.hold));
+    if (!kGain) {
+      c.m = 1e-12f;
+      return;
+    }
     G = bits_exp(c.hold);
   }
   G = std::max(c.floor, G);
   c.m = 1e-12f;
   c.meter = std::min(c.meter, G);
   c.step = (G - c.gain) * 0.25f;
+  if (kOff) land(c, G);
 }
 
 // Mode 2, one frame: instant attack with a release that slows after
 // sustained work. The selects stand for the clamps of the integrator.
+template <bool kGain = true>
 STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   c.pk = std::max(t, p.fa * c.pk);
   c.hold = std::min(c.pk, std::max(pw, c.hold));
@@ -274,6 +298,7 @@ STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
   // single value, and rounding is monotonic, so taking the maximum after
   // rounding o' gives the same value and keeps s in single precision.
   c.s = std::max(q * c.s, static_cast<float>(std::max(o, 1e-12)));
+  if (!kGain) return 1.0f;
   // s is at least 1e-12 and at most about 11: o is at most
   // (L(27.81828) - 127) / 2 - thr, about 2.4 + 8.31, as the peak stage never
   // exceeds 27.81828 in any mode, and q × s never exceeds s.
@@ -284,7 +309,7 @@ STRIP_INLINE float update2(State& c, const Params& p, float pw, float t) {
 
 // Frames [j, stop) of a chunk starting at block position i0, none of them
 // at a control tick.
-template <int kM>
+template <int kM, bool kOff>
 STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint32_t j,
                          uint32_t stop) {
   const float makeup = c.makeup;
@@ -305,7 +330,7 @@ STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint
   }
   for (; j + 4 <= stop; j += 4) {
     c.m = std::max(c.m, f.pw[j]);
-    update<kM>(c, p);
+    update<kM, true, kOff>(c, p);
     c.m = std::max(c.m, std::max(std::max(f.pw[j + 1], f.pw[j + 2]), f.pw[j + 3]));
     const float g0 = c.gain + c.step, g1 = g0 + c.step, g2 = g1 + c.step, g3 = g2 + c.step;
     c.gain = g3;
@@ -316,7 +341,7 @@ STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint
   }
   if (j < stop) {
     c.m = std::max(c.m, f.pw[j]);
-    update<kM>(c, p);
+    update<kM, true, kOff>(c, p);
     c.gain += c.step;
     f.g[j] = c.gain * makeup;
     for (++j; j < stop; ++j) {
@@ -327,8 +352,76 @@ STRIP_INLINE void frames(State& c, const Params& p, Frames& f, uint32_t i0, uint
   }
 }
 
+// Frames [j, stop) of a chunk, switched off and settled: the detector runs
+// on as in frames(), the gain and makeup stay at exactly 1.
 template <int kM>
-STRIP_INLINE void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
+STRIP_INLINE void detector_frames(State& c, const Params& p, const Frames& f, uint32_t i0,
+                                  uint32_t j, uint32_t stop) {
+  if (kM == 2) {
+    for (; j < stop; ++j) update2<false>(c, p, f.pw[j], f.t[j]);
+    return;
+  }
+  // As in frames(): single frames up to the next update, then groups of
+  // four, each opening with its update.
+  for (; j < stop && ((i0 + j) & 3) != 0; ++j) c.m = std::max(c.m, f.pw[j]);
+  for (; j + 4 <= stop; j += 4) {
+    c.m = std::max(c.m, f.pw[j]);
+    update<kM, false>(c, p);
+    c.m = std::max(c.m, std::max(std::max(f.pw[j + 1], f.pw[j + 2]), f.pw[j + 3]));
+  }
+  if (j < stop) {
+    c.m = std::max(c.m, f.pw[j]);
+    update<kM, false>(c, p);
+    for (++j; j < stop; ++j) c.m = std::max(c.m, f.pw[j]);
+  }
+}
+
+// The inputs with noise, as they are when multiplied by a gain of 1.
+STRIP_INLINE void pass(const Io& io, uint32_t i0, uint32_t len, const Frames& f) {
+  if (io.outL) std::memcpy(io.outL + i0, f.xl, len * sizeof(float));
+  if (io.stereo && io.outR) std::memcpy(io.outR + i0, f.xr, len * sizeof(float));
+}
+
+// Switched off with the gain and makeup landed on 1: every target gain is
+// max(1, E(...)) = 1 and the makeup's step from 1 toward 1 stays at 1, so
+// the output is the input with noise, bit for bit, and the meter only
+// releases toward 1 (it never rises above it).
+template <int kM>
+STRIP_INLINE void process_off(Comp& comp, const Params& p, const Io& io, uint32_t n) {
+  Instance& in = comp.head;
+  State c(comp);
+  const uint32_t period = in.mask + 1;
+  uint32_t tick = (0u - in.counter) & in.mask;
+  Frames f;
+  for (uint32_t i0 = 0; i0 < n; i0 += kChunk) {
+    const uint32_t len = std::min(n - i0, kChunk);
+    detect<kM>(io, i0, len, f);
+    uint32_t j = 0;
+    while (j < len) {
+      if (i0 + j == tick) {
+        c.meter = std::min(1.0f, static_cast<float>(c.meter * 0.9856 + 0.014399999999999968));
+        tick += period;
+      }
+      const uint32_t stop = std::min(len, tick - i0);
+      detector_frames<kM>(c, p, f, i0, j, stop);
+      j = stop;
+    }
+    pass(io, i0, len, f);
+  }
+  // As the updates leave it (mode 2 does not use it).
+  if (kM != 2) c.step = 0.0f;
+  c.store(comp);
+  in.counter += n;
+}
+
+// The step left from the last run does not count: every run opens with an
+// update (modes 0, 1, 3) or sets the gain itself (mode 2).
+inline bool settled_off(const Comp& c) {
+  return c.floor == 1.0f && c.gain == 1.0f && c.makeup == 1.0f;
+}
+
+template <int kM, bool kOff>
+STRIP_INLINE void process_gain(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
   Instance& in = comp.head;
   State c(comp);
   const uint32_t period = in.mask + 1;
@@ -341,18 +434,31 @@ STRIP_INLINE void process(Comp& comp, const Params& p, const Io& io, float M, ui
     uint32_t j = 0;
     while (j < len) {
       if (i0 + j == tick) {
-        c.makeup = static_cast<float>(c.makeup * 0.95 + M * 0.05 + kEps);
+        const float makeup = static_cast<float>(c.makeup * 0.95 + M * 0.05 + kEps);
+        // Switched off, a makeup glide stuck within ten units in the last
+        // place above 1 (0.95 of such a distance rounds back up) lands on 1.
+        c.makeup = kOff && makeup == c.makeup ? M : makeup;
         c.meter = static_cast<float>(c.meter * 0.9856 + 0.014399999999999968);
         tick += period;
       }
       const uint32_t stop = std::min(len, tick - i0);
-      frames<kM>(c, p, f, i0, j, stop);
+      frames<kM, kOff>(c, p, f, i0, j, stop);
       j = stop;
     }
     emit(io, i0, len, f);
   }
   c.store(comp);
   in.counter += n;
+}
+
+template <int kM>
+STRIP_INLINE void process(Comp& comp, const Params& p, const Io& io, float M, uint32_t n) {
+  if (settled_off(comp))
+    process_off<kM>(comp, p, io, n);
+  else if (comp.floor == 1.0f)
+    process_gain<kM, true>(comp, p, io, M, n);
+  else
+    process_gain<kM, false>(comp, p, io, M, n);
 }
 
 // The mix-bus compressor's four kernels, selected per run call.

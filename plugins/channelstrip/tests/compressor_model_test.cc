@@ -1,6 +1,7 @@
 // The compressors against a plain frame-by-frame model of the detector
 // kernels, the gain glide, makeup and meter, through attack and release on
 // a program that changes level, mode, speed and threshold between blocks.
+// Switched off, the gain and makeup glides that stall short of 1 land on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,7 +58,9 @@ struct CompModel {
     float m = 1e-12f;
     for (int i = 0; i < n; ++i) {
       if ((counter & 63) == 0) {
-        makeup = static_cast<float>(makeup * 0.95 + M * 0.05 + ref::kEps);
+        const float next = static_cast<float>(makeup * 0.95 + M * 0.05 + ref::kEps);
+        // Switched off, a glide that no longer moves lands on its target.
+        makeup = next == makeup && !enabled ? M : next;
         meter = static_cast<float>(meter * 0.9856 + 0.014399999999999968);
       }
       const float xl = l[i], xr = r[i];
@@ -118,6 +121,10 @@ struct CompModel {
           m = 1e-12f;
           meter = std::min(meter, G);
           step = (G - gain) * 0.25f;
+          if (!enabled && gain + step == gain) {
+            gain = G;
+            step = 0;
+          }
         }
         gain += step;
       }
@@ -163,6 +170,63 @@ TEST(CompressorModel, EveryKernelFollowsTheModel) {
         ASSERT_EQ(p.audio(10)[i], mr[i]) << "block " << block << " mode " << mode << " @" << i;
       }
       ASSERT_EQ(p.control("redux"), model.meter) << block;
+    }
+  }
+}
+
+// On, off until the gain and makeup have landed on 1, on again: the
+// detector runs through the pause, so every sample and the meter stay
+// where the model (which never stops anything) has them, and while settled
+// off the output is the input itself.
+TEST(CompressorModel, SwitchedOffAndOnAgainFollowsTheModel) {
+  struct Phase {
+    bool enabled;
+    int blocks;
+  };
+  const Phase phases[] = {{true, 30}, {false, 80}, {true, 30}, {false, 4}, {true, 10}};
+  for (unsigned long index : {kChannelComp, kMartenComp, kMasterComp}) {
+    const int modes = index == kMartenComp ? 4 : 3;
+    const char* thr_port = index == kMartenComp ? "Thresh" : "Threshold";
+    for (int mode = 0; mode < modes; ++mode) {
+      SCOPED_TRACE(testing::Message() << "descriptor " << index << " mode " << mode);
+      Processor p(Library::fresh(), index);
+      CompModel model;
+      std::mt19937 rng(9);
+      std::normal_distribution<float> g(0.0f, 1.0f);
+      std::vector<float> l(700), r(700), key(700), ml(700), mr(700);
+      p.control("Mode") = static_cast<float>(mode);
+      p.control(thr_port) = -20.0f;
+      p.control("Speed") = 0.3f;
+      p.control("Makeup") = 7.0f;
+      int block = 0;
+      for (const Phase& ph : phases) {
+        p.control("Enable") = ph.enabled ? 1.0f : 0.0f;
+        for (int k = 0; k < ph.blocks; ++k, ++block) {
+          // Loud and quiet stretches, so that the detector has work to
+          // carry through the pause.
+          const float amp = (block / 7) % 2 ? 0.05f : 0.8f;
+          for (int i = 0; i < 700; ++i) {
+            l[i] = amp * g(rng);
+            r[i] = amp * g(rng);
+            key[i] = amp * g(rng);
+          }
+          const int n = 64 + (block * 151) % 630;
+          p.run_with({l.data(), r.data(), key.data()}, n);
+          model.run(mode, -20.0f, 0.3f, 7.0f, ph.enabled, l.data(), r.data(), key.data(), ml.data(),
+                    mr.data(), n);
+          // Landed: the last blocks of the long pause pass the input.
+          const bool settled = !ph.enabled && ph.blocks > 40 && k >= 60;
+          for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(p.audio(9)[i], ml[i]) << "block " << block << " @" << i;
+            ASSERT_EQ(p.audio(10)[i], mr[i]) << "block " << block << " @" << i;
+            if (settled) {
+              ASSERT_EQ(p.audio(9)[i], l[i]) << "block " << block << " @" << i;
+              ASSERT_EQ(p.audio(10)[i], r[i]) << "block " << block << " @" << i;
+            }
+          }
+          ASSERT_EQ(p.control("redux"), model.meter) << block;
+        }
+      }
     }
   }
 }

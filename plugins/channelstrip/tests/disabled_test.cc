@@ -1,5 +1,7 @@
-// The track EQ switched off: once its crossfades have settled it passes
-// the input through bit for bit, in place or not, mono or stereo.
+// Processors switched off: once their crossfades, gain and makeup have
+// settled they pass the input through bit for bit, in place or not, mono
+// or stereo (the compressors' detectors and the limiter's look-ahead run on
+// meanwhile; the model tests check where they stand when switched on).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -58,6 +60,49 @@ const OffCase kOffCases[] = {
      16,
      17,
      18},
+    // The makeup is above 0 dB, where its glide back to 1 stalls short of it.
+    {"track compressor, mode 0",
+     kChannelComp,
+     {{"Enable", 1}, {"Mode", 0}, {"Threshold", -30}, {"Makeup", 12}},
+     {{"Enable", 0}},
+     7,
+     8,
+     9,
+     10},
+    {"track compressor, mode 1",
+     kChannelComp,
+     {{"Enable", 1}, {"Mode", 1}, {"Threshold", -30}, {"Speed", 0.5f}, {"Makeup", 20}},
+     {{"Enable", 0}},
+     7,
+     8,
+     9,
+     10},
+    {"track compressor, mode 2",
+     kChannelComp,
+     {{"Enable", 1}, {"Mode", 2}, {"Threshold", -30}, {"Makeup", 6}},
+     {{"Enable", 0}},
+     7,
+     8,
+     9,
+     10},
+    {"bus compressor, mode 3",
+     kMartenComp,
+     {{"Enable", 1}, {"Mode", 3}, {"Thresh", -20}, {"Makeup", 10}},
+     {{"Enable", 0}},
+     7,
+     8,
+     9,
+     10},
+    {"master compressor, mode 1",
+     kMasterComp,
+     {{"Enable", 1}, {"Mode", 1}, {"Threshold", -10}, {"Makeup", 3}},
+     {{"Enable", 0}},
+     7,
+     8,
+     9,
+     10},
+    // Off, the limiter passes the undelayed input at once.
+    {"master limiter", kMasterPost, {{"Limiter Enable", 1}}, {{"Limiter Enable", 0}}, 7, 8, 9, 10},
 };
 
 void set(Processor& p, const Controls& c) {
@@ -109,8 +154,11 @@ TEST(Disabled, SettledOffPassesTheInputBitForBit) {
         const float* yr = p.audio(in_place ? c.inR : c.outR);
         for (unsigned long i = 0; i < kBlock; ++i) {
           ASSERT_TRUE(same_bits(yl[i], l[i])) << k << " @" << i << ": " << yl[i] << " " << l[i];
-          if (mono)  // the bus compressors take an unconnected input as silence
-            ASSERT_EQ(yr[i], c.index == kChannelEq || c.index == kChannelComp ? kUnwritten : 0.0f)
+          // Mono, the track processors and the limiter leave the right
+          // output alone; the bus compressors take an unconnected input as
+          // silence.
+          if (mono)
+            ASSERT_EQ(yr[i], c.index == kMartenComp || c.index == kMasterComp ? 0.0f : kUnwritten)
                 << k << " @" << i;
           else
             ASSERT_TRUE(same_bits(yr[i], r[i])) << k << " @" << i << ": " << yr[i] << " " << r[i];
