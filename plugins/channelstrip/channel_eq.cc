@@ -202,8 +202,41 @@ STRIP_INLINE void process(ChannelEq& q, uint32_t n) {
   c.store(q.sec + kB);
 }
 
+// Frames [i, stop) of a pass, within which neither the noise table nor the
+// kept input wraps: the input with noise to the outputs and into kept.
+template <bool kStereo>
+STRIP_INLINE void pass_frames(const float* inL, const float* inR, float* outL, float* outR,
+                              const float* nz, float* kept, uint32_t i, uint32_t stop) {
+#if defined(__SSE2__)
+  const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 inf = _mm_set1_ps(__builtin_inff());
+  auto take = [&](const float* in) {
+    const __m128 v = _mm_loadu_ps(in);
+    return _mm_and_ps(v, _mm_cmplt_ps(_mm_and_ps(v, abs_mask), inf));
+  };
+  for (; i + 4 <= stop; i += 4, nz += 4, kept += 8) {
+    const __m128 n4 = _mm_loadu_ps(nz);
+    const __m128 l = _mm_add_ps(take(inL + i), n4);
+    const __m128 r = kStereo ? _mm_add_ps(take(inR + i), n4) : _mm_setzero_ps();
+    _mm_storeu_ps(outL + i, l);
+    if (kStereo) _mm_storeu_ps(outR + i, r);
+    _mm_storeu_ps(kept, _mm_unpacklo_ps(l, r));
+    _mm_storeu_ps(kept + 4, _mm_unpackhi_ps(l, r));
+  }
+#endif
+  for (; i < stop; ++i, ++nz, kept += 2) {
+    const float l = finite_or_zero(inL[i]) + *nz;
+    const float r = kStereo ? finite_or_zero(inR[i]) + *nz : 0.0f;
+    outL[i] = l;
+    if (kStereo) outR[i] = r;
+    kept[0] = l;
+    kept[1] = r;
+  }
+}
+
 // Both groups left out: the output is the input with noise, which is what
-// the chain gives with every wet weight 0 and every dry weight 1.
+// the chain gives with every wet weight 0 and every dry weight 1. The
+// frames between two ticks go in one stretch.
 template <bool kStereo>
 STRIP_INLINE void pass(ChannelEq& q, uint32_t n) {
   const float* inL = q.head.port[kInL];
@@ -211,16 +244,16 @@ STRIP_INLINE void pass(ChannelEq& q, uint32_t n) {
   float* outL = q.head.port[kOutL];
   float* outR = kStereo ? q.head.port[kOutR] : nullptr;
   const uint32_t w = q.kept_w;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (((q.head.counter + i) & q.head.mask) == 0) tick(q);
-    const float nz = noise_at(i);
-    const float l = finite_or_zero(inL[i]) + nz;
-    const float r = kStereo ? finite_or_zero(inR[i]) + nz : 0.0f;
-    outL[i] = l;
-    if (kStereo) outR[i] = r;
-    float* k = q.kept[(w + i) & (kKept - 1)];
-    k[0] = l;
-    k[1] = r;
+  uint32_t i = 0;
+  while (i < n) {
+    const uint32_t since = (q.head.counter + i) & q.head.mask;
+    if (since == 0) tick(q);
+    uint32_t stop = std::min(n, i + (q.head.mask + 1 - since));
+    stop = std::min(stop, i + (kNoiseSize - (i & (kNoiseSize - 1))));
+    stop = std::min(stop, i + (kKept - ((w + i) & (kKept - 1))));
+    pass_frames<kStereo>(inL, inR, outL, outR, &g_noise[i & (kNoiseSize - 1)],
+                         q.kept[(w + i) & (kKept - 1)], i, stop);
+    i = stop;
   }
 }
 

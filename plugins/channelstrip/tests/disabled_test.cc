@@ -149,10 +149,12 @@ TEST(Disabled, SettledOffPassesTheInputBitForBit) {
         p.mark_outputs();
         std::copy(l.begin(), l.end(), p.audio(c.inL));
         std::copy(r.begin(), r.end(), p.audio(c.inR));
-        p.run(kBlock);
+        // Lengths that leave ticks, groups of four and chunks unaligned.
+        const unsigned long len = k == 0 ? kBlock : k == 1 ? 333 : 1021;
+        p.run(len);
         const float* yl = p.audio(in_place ? c.inL : c.outL);
         const float* yr = p.audio(in_place ? c.inR : c.outR);
-        for (unsigned long i = 0; i < kBlock; ++i) {
+        for (unsigned long i = 0; i < len; ++i) {
           ASSERT_TRUE(same_bits(yl[i], l[i])) << k << " @" << i << ": " << yl[i] << " " << l[i];
           // Mono, the track processors and the limiter leave the right
           // output alone; the bus compressors take an unconnected input as
