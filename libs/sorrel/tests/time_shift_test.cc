@@ -342,3 +342,28 @@ TEST_F (SessionTest, TimeShiftsThatChangeNothingLeaveNoUndoStep)
 	EXPECT_FALSE (insert_time (*s, {}, 0, 0, o));
 	EXPECT_EQ (s->undo_depth (), depth);
 }
+
+/* The playlist a range is copied or cut into holds its pieces from 0; it
+ * is no part of the session, whose range stays where the regions are. */
+TEST_F (SessionTest, CopyingOrRemovingARangeLeavesTheSessionRangeWhereTheRegionsAre)
+{
+	auto s = make_session ("range-kept");
+	auto t = add_tone_track (*s, 1, 0.1, sec);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	place (*s, *pl, { { 2000, 4000 } });
+	Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	ASSERT_EQ (range->set (2000, 6000), 0);
+	s->set_session_range_is_free (true);
+
+	boost::shared_ptr<Playlist> const copied = pl->copy (3000, 3999);
+	ASSERT_EQ (copied->n_regions (), 1u);
+	EXPECT_EQ (range->start (), 2000);
+	pl->cut (3000, 3499);
+	EXPECT_EQ (range->start (), 2000);
+
+	TimeShiftOptions o;
+	ASSERT_TRUE (remove_time (*s, { pl }, 4000, 1000, o));
+	EXPECT_EQ (range->start (), 2000);
+	EXPECT_EQ (range->end (), 6000);
+}

@@ -64,7 +64,10 @@ Playlist::add_region (boost::shared_ptr<Region> r, samplepos_t position)
 		relayer ();
 	}
 	follow (r);
-	_session.maybe_update_session_range (r->position (), r->end ());
+	/* a hidden playlist (a range cut or copied, held from 0) is not played */
+	if (!_hidden) {
+		_session.maybe_update_session_range (r->position (), r->end ());
+	}
 	notify_added (r);
 	notify_layering ();
 	notify_contents ();
@@ -475,7 +478,9 @@ Playlist::replace_region (boost::shared_ptr<Region> old, boost::shared_ptr<Regio
 	_region_connections.erase (old.get ());
 	old->set_playlist (boost::weak_ptr<Playlist> ());
 	follow (now);
-	_session.maybe_update_session_range (now->position (), now->end ());
+	if (!_hidden) {
+		_session.maybe_update_session_range (now->position (), now->end ());
+	}
 	notify_removed (old);
 	notify_added (now);
 	notify_layering ();
@@ -531,7 +536,9 @@ Playlist::region_changed (boost::weak_ptr<Region> w, Kiln::PropertyChange const&
 			_regions.sort (by_position);
 			layers = relayer ();
 		}
-		_session.maybe_update_session_range (r->position (), r->end ());
+		if (!_hidden) {
+			_session.maybe_update_session_range (r->position (), r->end ());
+		}
 	}
 	if (layers) {
 		notify_layering ();
