@@ -1,5 +1,8 @@
 #include "guikit/utils.h"
 
+#include <algorithm>
+
+#include <gdkmm/screen.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
@@ -81,6 +84,57 @@ markup_escape_text (std::string const& s)
 	return Glib::Markup::escape_text (s);
 }
 
+namespace {
+
+/* The anchor's rectangle in root coordinates. A widget with a window of
+ * its own (an event box) sits at that window's origin; its allocation is
+ * relative to the parent's window and must not be added again. */
+Gdk::Rectangle
+root_rectangle (Gtk::Widget& w)
+{
+	int ox = 0;
+	int oy = 0;
+	w.get_window ()->get_origin (ox, oy);
+	Gtk::Allocation const a = w.get_allocation ();
+	if (!w.get_has_window ()) {
+		ox += a.get_x ();
+		oy += a.get_y ();
+	}
+	return Gdk::Rectangle (ox, oy, a.get_width (), a.get_height ());
+}
+
+/* Below the anchor, or above it where the screen ends below; with an item
+ * to show over the anchor, at that item. The menu is moved onto the screen
+ * here rather than by the toolkit's push-in, which keeps the menu's height
+ * and scrolls its items out of sight to show a blank part with arrows. */
+void
+place_at_anchor (Gtk::Menu& menu, Gtk::Widget& anchor, int offset, int& x, int& y, bool& push_in)
+{
+	Gdk::Rectangle const r = root_rectangle (anchor);
+	Gtk::Requisition const req = menu.size_request ();
+	Glib::RefPtr<Gdk::Screen> const screen = anchor.get_screen ();
+	Gdk::Rectangle m;
+	screen->get_monitor_geometry (screen->get_monitor_at_point (r.get_x (), r.get_y ()), m);
+	int const top = m.get_y ();
+	int const bottom = m.get_y () + m.get_height ();
+	int const below = r.get_y () + r.get_height ();
+	int const above = r.get_y () - req.height;
+
+	x = r.get_x ();
+	if (offset >= 0) {
+		y = r.get_y () - offset;
+	} else if (below + req.height <= bottom || bottom - below >= r.get_y () - top) {
+		y = below;
+	} else {
+		y = above;
+	}
+	/* on the screen, its top shown first when it is taller than the screen */
+	y = std::max (top, std::min (y, bottom - req.height));
+	push_in = false;
+}
+
+} // namespace
+
 void
 anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& selected, guint button, guint32 time)
 {
@@ -104,7 +158,7 @@ anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& se
 			gtk_widget_size_request (GTK_WIDGET (item->gobj ()), &req);
 			Gtk::Label* label = dynamic_cast<Gtk::Label*> (item->get_child ());
 			if (label && label->get_text () == selected) {
-				offset = y;
+				offset = y + menu->get_border_width () + menu->get_style ()->get_ythickness ();
 				menu->select_item (*item);
 				break;
 			}
@@ -112,13 +166,8 @@ anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& se
 		}
 	}
 	menu->popup (
-		[anchor, offset] (int& x, int& py, bool& push_in) {
-			int ox, oy;
-			anchor->get_window ()->get_origin (ox, oy);
-			Gtk::Allocation const a = anchor->get_allocation ();
-			x = ox + a.get_x ();
-			py = offset < 0 ? oy + a.get_y () + a.get_height () : oy + a.get_y () - offset;
-			push_in = true;
+		[menu, anchor, offset] (int& x, int& y, bool& push_in) {
+			place_at_anchor (*menu, *anchor, offset, x, y, push_in);
 		},
 		button, time);
 }

@@ -31,7 +31,9 @@ std::string markup_escape_text (std::string const&);
 
 /* Pops the menu up at the anchor widget: the item labelled `selected`
  * lies over the anchor; without such an item (or an empty label) the
- * menu opens below the anchor's left edge. */
+ * menu opens below the anchor's left edge, or above it when it does not
+ * fit below. It is moved only as far as it must to stay on the screen,
+ * every item in sight from its first draw. */
 void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& selected, guint button, guint32 time);
 
 } // namespace Guikit
