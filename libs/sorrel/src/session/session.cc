@@ -844,6 +844,9 @@ Session::set_state (XMLNode const& node, int version)
 		}
 	}
 	add_routes (rl);
+	/* the session's own ports were given their connections before the
+	 * routes they lead to had ports */
+	_engine.reconnect_ports ();
 	if (XMLNode* bn = node.child ("Bundles")) {
 		set_user_bundles_state (*this, *bn);
 	}
