@@ -16,6 +16,7 @@
 #include "sorrel/ltc_file_reader.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/tempo.h"
 
 #include "seen_midi.h"
 #include "session_fixture.h"
