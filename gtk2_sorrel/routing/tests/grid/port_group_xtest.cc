@@ -277,8 +277,10 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 		 * only the channels of its type */
 		{ DataType::MIDI, true, "MartenZeta Tracks, MartenZeta Misc",
 		  "MartenZeta Tracks: Keys[audio_in 1 audio_in 2 midi_in 1]", "MartenZeta Misc: Sync[MMC in]" },
+		/* the virtual keyboard, the sync ports, then the program's own */
 		{ DataType::MIDI, false, "MartenZeta Misc", "",
-		  "MartenZeta Misc: Sync[MTC out MIDI clock out MMC out]" },
+		  "MartenZeta Misc: Virtual MIDI[Virtual Keyboard] Sync[MTC out MIDI clock out MMC out] "
+		  "martenzeta[midi_out 1]" },
 		{ DataType::NIL, true, "MartenZeta Busses, MartenZeta Tracks, MartenZeta Misc, Hardware",
 		  "MartenZeta Tracks: Audio 1[audio_in 1] Audio 2[audio_in 1] Keys[audio_in 1 audio_in 2 midi_in 1]",
 		  "MartenZeta Misc: Sync[MMC in] | Hardware: system[playback_1 playback_2]" },
