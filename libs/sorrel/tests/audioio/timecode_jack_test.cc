@@ -48,6 +48,9 @@ public:
 		uint8_t bytes[16];
 		size_t size;
 		samplepos_t transport;
+		/* the client missed a cycle before this message: a loaded
+		 * machine's server may leave a client out of one */
+		bool after_gap;
 	};
 
 	MidiReader (char const* name, Session& s)
@@ -93,6 +96,10 @@ private:
 		MidiReader* self = static_cast<MidiReader*> (arg);
 		void* buf = jack_port_get_buffer (self->in, n);
 		const samplepos_t at = self->_session.transport_sample ();
+		const jack_nframes_t cycle = jack_last_frame_time (self->client);
+		self->_gap = self->_gap || (self->_seen && cycle != self->_last_cycle + n);
+		self->_seen = true;
+		self->_last_cycle = cycle;
 		const uint32_t count = jack_midi_get_event_count (buf);
 		size_t k = self->_n.load (std::memory_order_relaxed);
 		for (uint32_t i = 0; i < count && k < self->_got.size (); ++i) {
@@ -107,12 +114,17 @@ private:
 			}
 			m.size = ev.size;
 			m.transport = at + ev.time;
+			m.after_gap = self->_gap;
+			self->_gap = false;
 		}
 		self->_n.store (k, std::memory_order_release);
 		return 0;
 	}
 	Session& _session;
 	std::vector<Message> _got = std::vector<Message> (20000);
+	jack_nframes_t _last_cycle = 0;
+	bool _seen = false;
+	bool _gap = false;
 	std::atomic<size_t> _n { 0 };
 };
 
@@ -149,6 +161,8 @@ public:
 	/* one cycle: its samples and where the transport was */
 	float const* samples (size_t i) const { return &_samples[i * block]; }
 	samplepos_t transport (size_t i) const { return _transport[i]; }
+	/* the client missed cycles before this one */
+	bool after_gap (size_t i) const { return _after_gap[i]; }
 
 	static constexpr size_t block = 256;
 	jack_client_t* client = nullptr;
@@ -163,6 +177,9 @@ private:
 			return 0;
 		}
 		float const* b = static_cast<float const*> (jack_port_get_buffer (self->in, n));
+		const jack_nframes_t cycle = jack_last_frame_time (self->client);
+		self->_after_gap[k] = k > 0 && cycle != self->_last_cycle + n;
+		self->_last_cycle = cycle;
 		for (size_t i = 0; i < n; ++i) {
 			self->_samples[k * block + i] = b[i];
 		}
@@ -173,6 +190,8 @@ private:
 	Session& _session;
 	std::vector<float> _samples = std::vector<float> (block * 2000);
 	std::vector<samplepos_t> _transport = std::vector<samplepos_t> (2000);
+	std::vector<char> _after_gap = std::vector<char> (2000);
+	jack_nframes_t _last_cycle = 0;
 	std::atomic<size_t> _n { 0 };
 	std::atomic<bool> _on { false };
 };
@@ -276,6 +295,9 @@ TEST_F (TimecodeJackTest, AnotherClientHearsTheLocateAndQuarterFramesOfTheTransp
 			continue;
 		}
 		const int piece = m.bytes[1] >> 4;
+		if (m.after_gap) {
+			next = -1;
+		}
 		if (next < 0 && piece != 0) {
 			continue;
 		}
@@ -334,6 +356,11 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 			float* b = const_cast<float*> (ltc.samples (i));
 			for (size_t k = 0; k < AudioReader::block; ++k) {
 				peak = std::max (peak, std::fabs (b[k]));
+			}
+			if (ltc.after_gap (i)) {
+				/* a frame cut short is no frame */
+				ltc_decoder_free (d);
+				d = ltc_decoder_create (1920, 32);
 			}
 			ltc_decoder_write_float (d, b, AudioReader::block, ltc.transport (i));
 			LTCFrameExt f;
@@ -423,6 +450,9 @@ TEST_F (TimecodeJackTest, AnotherClientCountsTheMidiClocksOfTheTempo)
 	int ticks = 0;
 	samplepos_t last = -1;
 	for (size_t i = 0; i < clk.size (); ++i) {
+		if (clk[i].after_gap) {
+			last = -1;
+		}
 		if (clk[i].size == 1 && clk[i].bytes[0] == 0xf8) {
 			if (last >= 0) {
 				EXPECT_NEAR ((double) (clk[i].transport - last), 1000.0, 2 * 256.0)
