@@ -418,12 +418,17 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			}
 		}
 	}
-	/* The session has no auditioner, timecode or sync ports, and no
-	 * control surfaces: of those only the click's output and the virtual
-	 * keyboard come to "Misc", before the program's own ports below. */
+	/* The session has no auditioner and no control surfaces: of those
+	 * only the click's output comes to "Misc", before the timecode and
+	 * sync ports and the program's own ports below. */
 	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
 		if (shared_ptr<IO> click = session->click_io ()) {
 			program->add_bundle (click->bundle (), click);
+		}
+		if (shared_ptr<AudioPort> ltc = session->ltc_output_port ()) {
+			shared_ptr<Bundle> b (new Bundle (_ ("LTC Out"), false));
+			b->add_channel (_ ("LTC Out"), DataType::AUDIO, ltc->full_name ());
+			program->add_bundle (b);
 		}
 	}
 	if (!inputs && (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL)) {
@@ -431,6 +436,28 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			shared_ptr<Bundle> b (new Bundle (_ ("Virtual MIDI"), false));
 			b->add_channel (_ ("Virtual Keyboard"), DataType::MIDI, vk->full_name ());
 			program->add_bundle (b);
+		}
+	}
+	if (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL) {
+		shared_ptr<Bundle> sync (new Bundle (_ ("Sync"), inputs));
+		std::pair<char const*, shared_ptr<Port>> const in[] = { { _ ("MMC in"), session->mmc_input_port () } };
+		std::pair<char const*, shared_ptr<Port>> const out[] = {
+			{ _ ("MTC out"), session->mtc_output_port () },
+			{ _ ("MIDI clock out"), session->midi_clock_output_port () },
+			{ _ ("MMC out"), session->mmc_output_port () },
+		};
+		auto add = [&sync] (std::pair<char const*, shared_ptr<Port>> const& c) {
+			if (c.second) {
+				sync->add_channel (c.first, DataType::MIDI, c.second->full_name ());
+			}
+		};
+		if (inputs) {
+			std::for_each (std::begin (in), std::end (in), add);
+		} else {
+			std::for_each (std::begin (out), std::end (out), add);
+		}
+		if (sync->nchannels ().n_total () > 0) {
+			program->add_bundle (sync);
 		}
 	}
 

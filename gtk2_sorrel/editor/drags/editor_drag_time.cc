@@ -133,6 +133,11 @@ CursorDrag::aborted (bool)
 {
 	if (_editor->dragging_playhead ()) {
 		if (Session* s = _editor->session ()) {
+			if (s->timecode_transmission_suspended ()) {
+				/* the devices followed the pointer; the transport
+				 * stayed where it was */
+				s->send_mmc_locate (s->transport_sample ());
+			}
 			s->request_resume_timecode_transmission ();
 		}
 	}

@@ -53,6 +53,9 @@ class UndoTransaction;
 namespace SORREL {
 
 class AsyncMidiPort;
+class AudioPort;
+class LTCGenerator;
+class MidiPort;
 class AudioEngine;
 class TransportMaster;
 class Bundle;
@@ -790,6 +793,24 @@ public:
 	 * with the session. Any thread. */
 	boost::shared_ptr<AsyncMidiPort> mmc_output_port () const { return _mmc_out; }
 	boost::shared_ptr<AsyncMidiPort> mtc_output_port () const { return _mtc_out; }
+	/* "LTC out": the transport's time as linear timecode (see
+	 * LTCGenerator) while "send-ltc" is on, at "ltc-output-volume";
+	 * while stopped only with "ltc-send-continuously". The session
+	 * configuration's "timecode-generator-offset" (a timecode text, "-"
+	 * first for a negative one) is added to the time sent; a time
+	 * below zero sends nothing. */
+	boost::shared_ptr<AudioPort> ltc_output_port () const { return _ltc_out; }
+	/* "MIDI clock out": with "send-midi-clock" on, 24 clocks to the
+	 * quarter note of the tempo map while rolling forwards; Start when
+	 * the transport starts at zero, else the song position (in
+	 * sixteenths) and Continue; Stop when it stops; a locate while
+	 * stopped sends the new song position. */
+	boost::shared_ptr<AsyncMidiPort> midi_clock_output_port () const { return _mclk_out; }
+	/* "MMC in": with "mmc-control" on, the MMC commands addressed to
+	 * "mmc-receive-device-id" (or to all, 0x7f) act on the transport:
+	 * stop, play and deferred play, locate. The process thread reads
+	 * them; the engine's notifier thread makes the requests. */
+	boost::shared_ptr<MidiPort> mmc_input_port () const { return _mmc_in; }
 	/* Non-audio threads: an MMC locate to that position in the next
 	 * cycle (nothing with "send-mmc" off). */
 	void send_mmc_locate (samplepos_t);
@@ -1093,6 +1114,34 @@ private:
 	void rt_mtc_label_sequence ();
 	void rt_mtc_quarter_frames (samplepos_t pos, pframes_t nframes, double speed);
 	void apply_timecode_suspension (bool);
+	void rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed);
+	void rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped);
+	void rt_send_song_position (AsyncMidiPort&, double quarter);
+	/* process thread: MMC commands read from "MMC in" */
+	void rt_read_mmc (pframes_t nframes);
+	void rt_take_mmc (uint8_t const* msg, size_t size);
+	/* notifier thread: what rt_read_mmc noted, as transport requests */
+	void apply_mmc_requests ();
+	void update_ltc_offset ();
+	std::atomic<samplecnt_t> _tc_ltc_offset { 0 };
+	boost::shared_ptr<MidiPort> _mmc_in;
+	std::atomic<MidiPort*> _rt_mmc_in { nullptr };
+	std::atomic<bool> _tc_mmc_control { true };
+	std::atomic<int> _tc_mmc_in_device { 0x7f };
+	/* -1: none; else the last locate received */
+	std::atomic<samplepos_t> _mmc_locate_request { -1 };
+	/* 0: none; 1: stop; 2: play */
+	std::atomic<int> _mmc_speed_request { 0 };
+	boost::shared_ptr<AsyncMidiPort> _mclk_out;
+	std::atomic<AsyncMidiPort*> _rt_mclk_out { nullptr };
+	std::atomic<bool> _tc_send_mclk { false };
+	bool _mclk_rolling = false; // process thread only
+	boost::shared_ptr<AudioPort> _ltc_out;
+	std::unique_ptr<LTCGenerator> _ltc;
+	std::vector<Sample> _ltc_buf;
+	std::atomic<bool> _tc_send_ltc { false };
+	std::atomic<bool> _tc_ltc_continuous { true };
+	std::atomic<float> _tc_ltc_gain { 1.f };
 	boost::shared_ptr<AsyncMidiPort> _mmc_out;
 	boost::shared_ptr<AsyncMidiPort> _mtc_out;
 	std::atomic<AsyncMidiPort*> _rt_mmc_out { nullptr };

@@ -148,9 +148,9 @@ TEST_F (MidiTraceTest, ThePortManagerListsItsMidiPortsAndFindsThemByName)
 		EXPECT_EQ (p->type (), DataType (DataType::MIDI));
 		names.insert (p->name ());
 	}
-	/* the session's own timecode outputs among them */
-	EXPECT_EQ (names,
-		   (std::set<std::string> { "feeder", "Keys/midi_in 1", "Keys/midi_out 1", "MMC out", "MTC out" }));
+	/* the session's own timecode, clock and machine control ports among them */
+	EXPECT_EQ (names, (std::set<std::string> { "feeder", "Keys/midi_in 1", "Keys/midi_out 1", "MMC out", "MTC out",
+						   "MIDI clock out", "MMC in" }));
 
 	boost::shared_ptr<Port> found = engine->get_port_by_name (track->midi_input ()->full_name ());
 	EXPECT_EQ (found.get (), track->midi_input ());
@@ -162,7 +162,7 @@ TEST_F (MidiTraceTest, ThePortManagerListsItsMidiPortsAndFindsThemByName)
 	feeder.reset ();
 	ports.clear ();
 	engine->get_ports (DataType::MIDI, ports);
-	EXPECT_EQ (ports.size (), 4u);
+	EXPECT_EQ (ports.size (), 6u);
 }
 
 } // namespace

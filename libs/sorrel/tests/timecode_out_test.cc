@@ -5,13 +5,18 @@
  * the quarter frames only; the ports' connections stay with the session. */
 #include <notewire/parser.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
+#include <sndfile.h>
+
 #include "sorrel/async_midi_port.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/ltc_file_reader.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/tempo.h"
 
 #include "seen_midi.h"
 #include "session_fixture.h"
@@ -76,6 +81,7 @@ protected:
 		session = make_session ("Sync");
 		mmc.reset (new Seen);
 		mtc.reset (new Seen);
+		clock.reset (new Seen);
 		watch ();
 	}
 	void TearDown () override
@@ -85,20 +91,26 @@ protected:
 		Config->set_send_mtc (false);
 		Config->set_mmc_send_device_id (0);
 		Config->set_mtc_qf_speed_tolerance (5);
+		Config->set_send_ltc (false);
+		Config->set_ltc_output_volume (0.125893f);
+		Config->set_send_midi_clock (false);
 		session.reset ();
 		mmc.reset ();
 		mtc.reset ();
+		clock.reset ();
 		SessionTest::TearDown ();
 	}
 	void watch ()
 	{
 		session->mmc_output_port ()->set_trace (&mmc->parser);
 		session->mtc_output_port ()->set_trace (&mtc->parser);
+		session->midi_clock_output_port ()->set_trace (&clock->parser);
 	}
 	void unwatch ()
 	{
 		session->mmc_output_port ()->set_trace (nullptr);
 		session->mtc_output_port ()->set_trace (nullptr);
+		session->midi_clock_output_port ()->set_trace (nullptr);
 	}
 	/* some cycles of the process thread later */
 	void cycles (int n = 8)
@@ -108,7 +120,7 @@ protected:
 	}
 
 	std::unique_ptr<Session> session;
-	std::unique_ptr<Seen> mmc, mtc;
+	std::unique_ptr<Seen> mmc, mtc, clock;
 };
 
 TEST_F (TimecodeOutTest, MmcCarriesTheTransportsLocatePlayAndStop)
@@ -253,6 +265,9 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 	EXPECT_EQ (session->mmc_output_port ()->name (), "MMC out");
 	EXPECT_EQ (session->mtc_output_port ()->name (), "MTC out");
 	ASSERT_EQ (session->mtc_output_port ()->connect (in), 0);
+	ASSERT_EQ (session->midi_clock_output_port ()->connect (in), 0);
+	const std::string mtc = session->mtc_output_port ()->full_name ();
+	ASSERT_EQ (session->mmc_input_port ()->connect (mtc), 0);
 	ASSERT_EQ (session->save_state (""), 0);
 	track.reset ();
 	unwatch ();
@@ -260,7 +275,88 @@ TEST_F (TimecodeOutTest, ThePortsConnectionsAreSavedWithTheSession)
 	session = load_session ("Sync");
 	watch ();
 	EXPECT_TRUE (session->mtc_output_port ()->connected_to (in));
+	EXPECT_TRUE (session->midi_clock_output_port ()->connected_to (in));
+	EXPECT_TRUE (session->mmc_input_port ()->connected_to (mtc));
 	EXPECT_FALSE (session->mmc_output_port ()->connected ());
+	EXPECT_FALSE (session->ltc_output_port ()->connected ());
+}
+
+TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
+{
+	Config->set_send_ltc (true);
+	Config->set_ltc_output_volume (0.5f);
+	session->config.set_timecode_format (Timecode::timecode_25);
+	/* an offset that is no timecode offsets nothing */
+	session->config.set_timecode_generator_offset ("an hour");
+	ASSERT_EQ (engine->stop (), 0); // the test runs the cycles
+	const samplepos_t from = rate * 20 + 300;
+	session->request_locate (from, false);
+	session->request_transport_speed (1.0);
+	std::vector<float> got;
+	float peak = 0.f;
+	for (int i = 0; i < rate / block; ++i) {
+		engine->process_callback (block);
+		AudioBuffer const& b = session->ltc_output_port ()->buffer ();
+		ASSERT_TRUE (b.data ());
+		for (pframes_t k = 0; k < block; ++k) {
+			got.push_back (b.data ()[k]);
+			peak = std::max (peak, std::fabs (b.data ()[k]));
+		}
+	}
+	EXPECT_NEAR (peak, 0.5f, 0.02f) << "at the level asked for";
+	std::string const path = folder ("ltc.wav");
+	SF_INFO info {};
+	info.samplerate = rate;
+	info.channels = 1;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_TRUE (sf);
+	sf_writef_float (sf, got.data (), (sf_count_t) got.size ());
+	sf_close (sf);
+	auto const frames = LTCFileReader (path, 25.0).read_ltc (0, 0);
+	EXPECT_GE (frames.size (), 20u);
+	for (auto const& f : frames) {
+		EXPECT_NEAR (f.timecode_sec, (double) from / rate + f.framepos_sec, 0.001) << f.framepos_sec;
+	}
+
+	/* off, the port is silent */
+	Config->set_send_ltc (false);
+	engine->process_callback (block);
+	AudioBuffer const& b = session->ltc_output_port ()->buffer ();
+	EXPECT_EQ (*std::max_element (b.data (), b.data () + block), 0.f);
+	session->request_stop ();
 }
 
 } // namespace
+
+TEST_F (TimecodeOutTest, MidiClockFollowsTheTempoMap)
+{
+	/* 120 a minute up to the fifth quarter note (a clock each 1000
+	 * samples), 60 from there (each 2000) */
+	ASSERT_TRUE (session->tempo_map ().add_tempo (4.0, 60.0, 4.0));
+	Config->set_send_midi_clock (true);
+	session->request_locate (rate * 2 - 10500, false);
+	cycles ();
+	EXPECT_EQ (clock->take (), (std::vector<Bytes> { { 0xf2, 14, 0 } })) << "the song position of a locate";
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return clock->count (0xf8) >= 20; }));
+	session->request_stop ();
+	cycles ();
+	auto const msgs = clock->all ();
+	ASSERT_GE (msgs.size (), 3u);
+	EXPECT_EQ (msgs[0].first, (Bytes { 0xf2, 14, 0 })) << "where the roll starts, in sixteenths";
+	EXPECT_EQ (msgs[1].first, (Bytes { 0xfb }));
+	EXPECT_EQ (msgs.back ().first, (Bytes { 0xf2, (uint8_t) (msgs.back ().first[1]), 0 }));
+	EXPECT_EQ (msgs[msgs.size () - 2].first, (Bytes { 0xfc }));
+	std::vector<int64_t> ticks;
+	for (auto const& m : msgs) {
+		if (m.first == Bytes { 0xf8 }) {
+			ticks.push_back (m.second);
+		}
+	}
+	/* the first at the next clock from 10500 samples before the change */
+	for (size_t i = 1; i < ticks.size (); ++i) {
+		const double want = i <= 10 ? 1000.0 : 2000.0;
+		EXPECT_NEAR ((double) (ticks[i] - ticks[i - 1]), want, 1.0) << "clock " << i;
+	}
+}

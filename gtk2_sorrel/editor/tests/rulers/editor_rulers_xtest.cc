@@ -383,8 +383,13 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 			EXPECT_FALSE (ed->dragging_playhead ());
 			EXPECT_TRUE (run_until ([&] { return !s->timecode_transmission_suspended (); }))
 				<< "an abort resumes the time code";
+			/* the transport is not located, but the devices that
+			 * followed the pointer go back to where it is */
+			samplepos_t const there = s->transport_sample ();
+			ASSERT_TRUE (run_until ([&] { return !mmc.locates ().empty (); }));
 			ASSERT_TRUE (engine_cycles (20));
-			EXPECT_TRUE (mmc.locates ().empty ()) << "and does not locate";
+			ASSERT_EQ (mmc.locates ().size (), 1u);
+			EXPECT_NEAR ((double) mmc.locates ().front (), (double) there, 48000.0);
 		} else {
 			ASSERT_TRUE (xdo ({ "mouseup", "1" }));
 			::settle (4);

@@ -268,18 +268,22 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 		  "MartenZeta Tracks: Audio 1[audio_out 1 audio_out 2] Audio 2[audio_out 1 audio_out 2] Keys[audio_out "
 		  "1 "
 		  "audio_out 2]",
-		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: Click[audio_out 1] martenzeta[extra] | Hardware: "
-		  "system[capture_1 capture_2]" },
+		  "Other: a[1 2] b[1] a[3] | MartenZeta Misc: Click[audio_out 1] LTC Out[LTC Out] martenzeta[extra] | "
+		  "Hardware: system[capture_1 capture_2]" },
 		{ DataType::AUDIO, true, "MartenZeta Busses, MartenZeta Tracks, Hardware",
 		  "MartenZeta Tracks: Audio 1[audio_in 1] Audio 2[audio_in 1] Keys[audio_in 1 audio_in 2 midi_in 1]",
 		  "Hardware: system[playback_1 playback_2]" },
 		/* a bundle with a channel of the type comes whole: the grid shows
 		 * only the channels of its type */
-		{ DataType::MIDI, true, "MartenZeta Tracks", "MartenZeta Tracks: Keys[audio_in 1 audio_in 2 midi_in 1]",
-		  "" },
-		{ DataType::NIL, true, "MartenZeta Busses, MartenZeta Tracks, Hardware",
+		{ DataType::MIDI, true, "MartenZeta Tracks, MartenZeta Misc",
+		  "MartenZeta Tracks: Keys[audio_in 1 audio_in 2 midi_in 1]", "MartenZeta Misc: Sync[MMC in]" },
+		/* the virtual keyboard, the sync ports, then the program's own */
+		{ DataType::MIDI, false, "MartenZeta Misc", "",
+		  "MartenZeta Misc: Virtual MIDI[Virtual Keyboard] Sync[MTC out MIDI clock out MMC out] "
+		  "martenzeta[midi_out 1]" },
+		{ DataType::NIL, true, "MartenZeta Busses, MartenZeta Tracks, MartenZeta Misc, Hardware",
 		  "MartenZeta Tracks: Audio 1[audio_in 1] Audio 2[audio_in 1] Keys[audio_in 1 audio_in 2 midi_in 1]",
-		  "Hardware: system[playback_1 playback_2]" },
+		  "MartenZeta Misc: Sync[MMC in] | Hardware: system[playback_1 playback_2]" },
 	};
 	for (Case const& k : cases) {
 		PortGroupList l;
@@ -293,7 +297,9 @@ TEST_F (GatherTest, SortsEveryPortIntoItsGroup)
 		EXPECT_EQ (1, changed) << what;
 		EXPECT_EQ (k.groups, group_names (l)) << what;
 		PortGroupList tracks;
-		tracks.add_group (group (l, "MartenZeta Tracks"));
+		if (shared_ptr<PortGroup> g = group (l, "MartenZeta Tracks")) {
+			tracks.add_group (g);
+		}
 		EXPECT_EQ (k.tracks, describe (tracks)) << what;
 		PortGroupList rest;
 		for (char const* n : { "Other", "MartenZeta Misc", "Hardware" }) {

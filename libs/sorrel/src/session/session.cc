@@ -37,6 +37,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session_metadata.h"
@@ -671,12 +672,16 @@ Session::state (bool full)
 	}
 	/* a session whose timecode ports go nowhere saves as before */
 	std::vector<std::string> tc_connections;
-	_mmc_out->get_connections (tc_connections);
-	_mtc_out->get_connections (tc_connections);
+	Port const* const tc_ports[] = { _mmc_out.get (), _mtc_out.get (), _ltc_out.get (), _mclk_out.get (),
+					 _mmc_in.get () };
+	for (Port const* p : tc_ports) {
+		p->get_connections (tc_connections);
+	}
 	if (!tc_connections.empty ()) {
 		XMLNode* tc = node->add_child ("TimecodePorts");
-		tc->add_child_nocopy (_mmc_out->get_state ());
-		tc->add_child_nocopy (_mtc_out->get_state ());
+		for (Port const* p : tc_ports) {
+			tc->add_child_nocopy (p->get_state ());
+		}
 	}
 	node->add_child_nocopy (TransportMasterManager::instance ().get_state ());
 	XMLNode* groups = node->add_child ("RouteGroups");
@@ -828,10 +833,11 @@ Session::set_state (XMLNode const& node, int version)
 		for (XMLNode* port : tc->children ("Port")) {
 			std::string name;
 			port->get_property ("name", name);
-			if (name == _mmc_out->name ()) {
-				_mmc_out->set_state (*port, version);
-			} else if (name == _mtc_out->name ()) {
-				_mtc_out->set_state (*port, version);
+			for (Port* p : { (Port*) _mmc_out.get (), (Port*) _mtc_out.get (), (Port*) _ltc_out.get (),
+					 (Port*) _mclk_out.get (), (Port*) _mmc_in.get () }) {
+				if (name == p->name ()) {
+					p->set_state (*port, version);
+				}
 			}
 		}
 	}

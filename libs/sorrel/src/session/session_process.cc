@@ -287,6 +287,7 @@ Session::process (pframes_t nframes)
 	}
 	if (AudioEngine::in_process_callback ()) {
 		rt_timecode_cycle_start (nframes);
+		rt_read_mmc (nframes);
 	}
 	run_session_scripts (nframes);
 	if (_render_armed.load ()) {

@@ -104,6 +104,7 @@ Session::emit_pending_rt_notices ()
 	if (_rt_transport_changed.exchange (false, std::memory_order_acq_rel)) {
 		TransportStateChange (); /* EMIT SIGNAL */
 	}
+	apply_mmc_requests ();
 	/* written automation into its lists, played values to the widgets */
 	AutomationControl::flush_all_rt ();
 	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {

@@ -1,17 +1,25 @@
-/* Timecode and machine control out: the MMC and MTC ports, the options
- * the process thread follows, and what it sends each block. MTC runs at
- * the session's timecode rate, or half of it above 30 frames (MTC has no
- * code for more); MMC locates label their position the same way. */
+/* Timecode, clock and machine control: the MMC, MTC, LTC and MIDI clock
+ * outputs and the MMC input, the options the process thread follows, and
+ * what it sends each block. MTC runs at the session's timecode rate, or
+ * half of it above 30 frames (MTC has no code for more); MMC locates,
+ * sent and received, label their position the same way. */
 #include "sorrel/session.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include <kiln/error.h>
 #include <kiln/xml++.h>
 
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/ltc_generator.h"
+#include "sorrel/port.h"
+#include "sorrel/port_engine.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
+#include "sorrel/tempo.h"
 
 namespace SORREL {
 
@@ -81,14 +89,22 @@ Session::setup_timecode_outputs ()
 	/* room for a drag's locates between two cycles */
 	_mmc_out = make_port<AsyncMidiPort> ("MMC out", 256, true);
 	_mtc_out = make_port<AsyncMidiPort> ("MTC out", 16, true);
+	_ltc_out = make_port<AudioPort> ("LTC out", true);
+	_ltc.reset (new LTCGenerator (_sample_rate));
+	_ltc_buf.assign (Route::max_block, 0.f);
+	_mclk_out = make_port<AsyncMidiPort> ("MIDI clock out", 64, false);
+	_mmc_in = make_port<MidiPort> ("MMC in", false);
 	_rt_mmc_out.store (_mmc_out.get (), std::memory_order_release);
 	_rt_mtc_out.store (_mtc_out.get (), std::memory_order_release);
+	_rt_mclk_out.store (_mclk_out.get (), std::memory_order_release);
+	_rt_mmc_in.store (_mmc_in.get (), std::memory_order_release);
 	Config->ParameterChanged.connect_same_thread (_timecode_connections,
 						      [this] (std::string const& p) { timecode_option_changed (p); });
 	config.ParameterChanged.connect_same_thread (_timecode_connections,
 						     [this] (std::string const& p) { timecode_option_changed (p); });
-	for (char const* p :
-	     { "send-mmc", "send-mtc", "mmc-send-device-id", "mtc-qf-speed-tolerance", "timecode-format" }) {
+	for (char const* p : { "send-mmc", "send-mtc", "mmc-send-device-id", "mtc-qf-speed-tolerance", "send-ltc",
+			       "ltc-send-continuously", "ltc-output-volume", "send-midi-clock", "mmc-control",
+			       "mmc-receive-device-id", "timecode-format" }) {
 		timecode_option_changed (p);
 	}
 }
@@ -104,9 +120,68 @@ Session::timecode_option_changed (std::string const& p)
 		_tc_mmc_device.store (Config->get_mmc_send_device_id () & 0x7f);
 	} else if (p == "mtc-qf-speed-tolerance") {
 		_tc_qf_tolerance.store (std::max (0, Config->get_mtc_qf_speed_tolerance ()));
+	} else if (p == "send-ltc") {
+		_tc_send_ltc.store (Config->get_send_ltc ());
+	} else if (p == "ltc-send-continuously") {
+		_tc_ltc_continuous.store (Config->get_ltc_send_continuously ());
+	} else if (p == "ltc-output-volume") {
+		_tc_ltc_gain.store (std::clamp (Config->get_ltc_output_volume (), 0.f, 1.f));
+	} else if (p == "send-midi-clock") {
+		_tc_send_mclk.store (Config->get_send_midi_clock ());
+	} else if (p == "mmc-control") {
+		_tc_mmc_control.store (Config->get_mmc_control ());
+	} else if (p == "mmc-receive-device-id") {
+		_tc_mmc_in_device.store (Config->get_mmc_receive_device_id () & 0x7f);
+	} else if (p == "timecode-generator-offset") {
+		update_ltc_offset ();
 	} else if (p == "timecode-format") {
 		_tc_drop.store (timecode_drop_frames ());
 		_tc_fps.store (timecode_frames_per_second ());
+		update_ltc_offset ();
+	}
+}
+
+void
+Session::update_ltc_offset ()
+{
+	/* the text the session properties' clock writes: a sign (blank or
+	 * "-"), then hours, minutes, seconds and frames of the session's
+	 * timecode */
+	std::string const text = config.get_timecode_generator_offset ();
+	char sign = 0, sep = 0;
+	unsigned h = 0, m = 0, sec = 0, f = 0;
+	int used = 0;
+	if (std::sscanf (text.c_str (), "%c%u:%u:%u%c%u%n", &sign, &h, &m, &sec, &sep, &f, &used) != 6 ||
+	    (size_t) used != text.size () || (sep != ':' && sep != ';') ||
+	    (sign != ' ' && sign != '-' && sign != '+') || m > 59 || sec > 59) {
+		Kiln::warning << "The timecode generator offset \"" << text
+			      << "\" is no timecode; the generated timecode is not offset" << endmsg;
+		_tc_ltc_offset.store (0);
+		return;
+	}
+	Timecode::Time t;
+	t.hours = h;
+	t.minutes = m;
+	t.seconds = sec;
+	t.frames = f;
+	t.rate = timecode_frames_per_second ();
+	t.drop = timecode_drop_frames ();
+	const samplecnt_t n = Timecode::timecode_to_sample (t, (double) _sample_rate);
+	_tc_ltc_offset.store (sign == '-' ? -n : n);
+}
+
+void
+Session::apply_mmc_requests ()
+{
+	const samplepos_t at = _mmc_locate_request.exchange (-1);
+	const int speed = _mmc_speed_request.exchange (0);
+	if (at >= 0) {
+		request_locate (at, false);
+	}
+	if (speed == 1) {
+		request_stop ();
+	} else if (speed == 2) {
+		request_transport_speed (1.0);
 	}
 }
 
@@ -159,7 +234,8 @@ void
 Session::rt_timecode_cycle_start (pframes_t nframes)
 {
 	for (AsyncMidiPort* p :
-	     { _rt_mmc_out.load (std::memory_order_acquire), _rt_mtc_out.load (std::memory_order_acquire) }) {
+	     { _rt_mmc_out.load (std::memory_order_acquire), _rt_mtc_out.load (std::memory_order_acquire),
+	       _rt_mclk_out.load (std::memory_order_acquire) }) {
 		if (p) {
 			p->cycle_start (nframes);
 		}
@@ -294,8 +370,158 @@ Session::rt_send_timecode (samplepos_t pos, pframes_t nframes, double speed, boo
 			_mtc_synced = false;
 		}
 	}
+	rt_send_ltc (pos, nframes, rolling ? speed : 0.0);
+	rt_send_midi_clock (pos, nframes, speed, rolling, located || jumped);
 	_tc_rolling = rolling;
 	_tc_expect = pos + (samplepos_t) std::llround (speed * (double) nframes);
+}
+
+void
+Session::rt_send_ltc (samplepos_t pos, pframes_t nframes, double speed)
+{
+	AudioPort* p = _ltc_out.get ();
+	if (!p || !_ltc || nframes > _ltc_buf.size ()) {
+		return;
+	}
+	Sample* b = _ltc_buf.data ();
+	const samplepos_t at = pos + _tc_ltc_offset.load (std::memory_order_relaxed);
+	if (_tc_send_ltc.load (std::memory_order_relaxed) && !_tc_suspended.load () && at >= 0) {
+		_ltc->run (b, at, nframes, speed, _tc_ltc_continuous.load (std::memory_order_relaxed),
+			   _tc_ltc_gain.load (std::memory_order_relaxed), _tc_fps.load (), _tc_drop.load ());
+	} else {
+		_ltc->silence (b, nframes);
+	}
+	p->set_buffer (b, nframes);
+	p->publish (nframes);
+}
+
+void
+Session::rt_send_song_position (AsyncMidiPort& p, double quarter)
+{
+	/* in sixteenths, the one at or before the transport */
+	const int beats = (int) std::clamp (std::floor (quarter * 4.0 + 1e-9), 0.0, 16383.0);
+	const uint8_t m[3] = { 0xf2, (uint8_t) (beats & 0x7f), (uint8_t) ((beats >> 7) & 0x7f) };
+	p.rt_put (m, 3, 0);
+}
+
+void
+Session::rt_send_midi_clock (samplepos_t pos, pframes_t nframes, double speed, bool rolling, bool jumped)
+{
+	AsyncMidiPort* p = _rt_mclk_out.load (std::memory_order_acquire);
+	TempoMap const* map = _tempo_map.get ();
+	if (!p || !map || !_tc_send_mclk.load (std::memory_order_relaxed)) {
+		_mclk_rolling = false;
+		return;
+	}
+	/* a clock has no way backwards, and a transport waiting for its
+	 * data has not started yet */
+	const bool moving = rolling && speed > 0.0;
+	/* while the map is being changed this block sends nothing; a
+	 * start or stop waits for the next */
+	if (!map->lock ().reader_trylock ()) {
+		return;
+	}
+	const double q = map->quarter_note_at_sample (pos);
+	const uint8_t stop = 0xfc, start = 0xfa, resume = 0xfb;
+	if (moving && !_mclk_rolling) {
+		if (pos == 0) {
+			p->rt_put (&start, 1, 0);
+		} else {
+			rt_send_song_position (*p, q);
+			p->rt_put (&resume, 1, 0);
+		}
+	} else if (!moving && _mclk_rolling) {
+		p->rt_put (&stop, 1, 0);
+		rt_send_song_position (*p, q);
+	} else if (jumped) {
+		if (moving) {
+			p->rt_put (&stop, 1, 0);
+		}
+		rt_send_song_position (*p, q);
+		if (moving) {
+			p->rt_put (&resume, 1, 0);
+		}
+	}
+	if (moving) {
+		/* at most one a sample: a bound for a tempo far too fast */
+		double k = std::ceil (q * 24.0 - 1e-9);
+		const uint8_t tick = 0xf8;
+		for (pframes_t guard = 0; guard < nframes; ++guard, k += 1.0) {
+			const double off = (map->sample_at_quarter_note (k / 24.0) - (double) pos) / speed;
+			if (off >= (double) nframes) {
+				break;
+			}
+			p->rt_put (&tick, 1, (pframes_t) std::max (0.0, std::floor (off)));
+		}
+	}
+	map->lock ().reader_unlock ();
+	_mclk_rolling = moving;
+}
+
+void
+Session::rt_take_mmc (uint8_t const* m, size_t n)
+{
+	/* F0 7F <device> 06 <command> ... F7 */
+	if (n < 6 || m[0] != 0xf0 || m[1] != 0x7f || m[3] != 0x06 || m[n - 1] != 0xf7) {
+		return;
+	}
+	const int ours = _tc_mmc_in_device.load (std::memory_order_relaxed);
+	if (m[2] != 0x7f && ours != 0x7f && m[2] != ours) {
+		return;
+	}
+	switch (m[4]) {
+	case 0x01: // stop
+		_mmc_speed_request.store (1);
+		break;
+	case 0x02: // play
+	case 0x03: // deferred play
+		_mmc_speed_request.store (2);
+		break;
+	case 0x44: {
+		/* locate to a target: 44 06 01 hr mn sc fr sf */
+		if (n < 13 || m[5] != 0x06 || m[6] != 0x01) {
+			return;
+		}
+		const double rate = mtc_rate (_tc_fps.load ());
+		Timecode::Time t;
+		t.hours = m[7] & 0x1f;
+		t.minutes = std::min<uint32_t> (59, m[8] & 0x7f);
+		t.seconds = std::min<uint32_t> (59, m[9] & 0x7f);
+		t.frames = std::min<uint32_t> ((uint32_t) std::ceil (rate) - 1, m[10] & 0x7f);
+		t.rate = rate;
+		t.drop = _tc_drop.load ();
+		const double sub = (double) std::min<uint8_t> (99, m[11] & 0x7f) / 100.0;
+		const samplepos_t at = Timecode::timecode_to_sample (t, (double) _sample_rate) +
+				       (samplepos_t) std::llround (sub * (double) _sample_rate / rate);
+		_mmc_locate_request.store (at);
+		break;
+	}
+	default:
+		return;
+	}
+	_engine.wake_notifier ();
+}
+
+void
+Session::rt_read_mmc (pframes_t nframes)
+{
+	MidiPort* port = _rt_mmc_in.load (std::memory_order_acquire);
+	PortEngine* pe = _engine.port_engine ();
+	PortEngine::PortHandle h = port ? port->port_handle () : nullptr;
+	void* buf = pe && h ? pe->get_buffer (h, nframes) : nullptr;
+	if (!buf) {
+		return;
+	}
+	const bool obey = _tc_mmc_control.load (std::memory_order_relaxed);
+	const uint32_t count = pe->get_midi_event_count (buf);
+	for (uint32_t i = 0; i < count; ++i) {
+		pframes_t t;
+		size_t size;
+		uint8_t const* data;
+		if (obey && pe->midi_event_get (t, size, &data, buf, i) == 0) {
+			rt_take_mmc (data, size);
+		}
+	}
 }
 
 } // namespace SORREL

@@ -1,13 +1,15 @@
-/* Timecode and machine control out on a JACK server the test starts
- * itself: a client of the test's own reads the engine's "MMC out" and
- * "MTC out" as another device would, and notes where the session's
- * transport was when each message came. */
+/* Timecode, clock and machine control on a JACK server the test starts
+ * itself: clients of the test's own read the engine's "MMC out", "MTC
+ * out", "LTC out" and "MIDI clock out" as other devices would, noting
+ * where the session's transport was when each message or sample came,
+ * and one sends MMC commands to "MMC in". */
 #include <atomic>
 #include <cmath>
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <ltc.h>
 
 #include "sorrel/async_midi_port.h"
 #include "sorrel/rc_configuration.h"
@@ -29,6 +31,10 @@ protected:
 	{
 		Config->set_send_mmc (false);
 		Config->set_send_mtc (false);
+		Config->set_send_ltc (false);
+		Config->set_send_midi_clock (false);
+		Config->set_mmc_control (true);
+		Config->set_mmc_receive_device_id (0x7f);
 		JackSessionTest::TearDown ();
 	}
 };
@@ -42,6 +48,9 @@ public:
 		uint8_t bytes[16];
 		size_t size;
 		samplepos_t transport;
+		/* the client missed a cycle before this message: a loaded
+		 * machine's server may leave a client out of one */
+		bool after_gap;
 	};
 
 	MidiReader (char const* name, Session& s)
@@ -87,6 +96,10 @@ private:
 		MidiReader* self = static_cast<MidiReader*> (arg);
 		void* buf = jack_port_get_buffer (self->in, n);
 		const samplepos_t at = self->_session.transport_sample ();
+		const jack_nframes_t cycle = jack_last_frame_time (self->client);
+		self->_gap = self->_gap || (self->_seen && cycle != self->_last_cycle + n);
+		self->_seen = true;
+		self->_last_cycle = cycle;
 		const uint32_t count = jack_midi_get_event_count (buf);
 		size_t k = self->_n.load (std::memory_order_relaxed);
 		for (uint32_t i = 0; i < count && k < self->_got.size (); ++i) {
@@ -101,13 +114,144 @@ private:
 			}
 			m.size = ev.size;
 			m.transport = at + ev.time;
+			m.after_gap = self->_gap;
+			self->_gap = false;
 		}
 		self->_n.store (k, std::memory_order_release);
 		return 0;
 	}
 	Session& _session;
 	std::vector<Message> _got = std::vector<Message> (20000);
+	jack_nframes_t _last_cycle = 0;
+	bool _seen = false;
+	bool _gap = false;
 	std::atomic<size_t> _n { 0 };
+};
+
+/* "<name>:in" keeps the samples that reach it, with the transport's
+ * position at the start of each cycle */
+class AudioReader
+{
+public:
+	AudioReader (char const* name, Session& s)
+		: _session (s)
+	{
+		jack_status_t st;
+		client = jack_client_open (name, JackNoStartServer, &st);
+		if (!client) {
+			return;
+		}
+		in = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+		jack_set_process_callback (client, &AudioReader::process, this);
+		jack_activate (client);
+	}
+	~AudioReader ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+		}
+	}
+	AudioReader (AudioReader const&) = delete;
+	AudioReader& operator= (AudioReader const&) = delete;
+
+	void start () { _on.store (true, std::memory_order_release); }
+	void stop () { _on.store (false, std::memory_order_release); }
+	size_t cycles () const { return _n.load (std::memory_order_acquire); }
+	/* one cycle: its samples and where the transport was */
+	float const* samples (size_t i) const { return &_samples[i * block]; }
+	samplepos_t transport (size_t i) const { return _transport[i]; }
+	/* the client missed cycles before this one */
+	bool after_gap (size_t i) const { return _after_gap[i]; }
+
+	static constexpr size_t block = 256;
+	jack_client_t* client = nullptr;
+	jack_port_t* in = nullptr;
+
+private:
+	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
+	{
+		AudioReader* self = static_cast<AudioReader*> (arg);
+		const size_t k = self->_n.load (std::memory_order_relaxed);
+		if (!self->_on.load (std::memory_order_acquire) || n != block || k >= self->_transport.size ()) {
+			return 0;
+		}
+		float const* b = static_cast<float const*> (jack_port_get_buffer (self->in, n));
+		const jack_nframes_t cycle = jack_last_frame_time (self->client);
+		self->_after_gap[k] = k > 0 && cycle != self->_last_cycle + n;
+		self->_last_cycle = cycle;
+		for (size_t i = 0; i < n; ++i) {
+			self->_samples[k * block + i] = b[i];
+		}
+		self->_transport[k] = self->_session.transport_sample ();
+		self->_n.store (k + 1, std::memory_order_release);
+		return 0;
+	}
+	Session& _session;
+	std::vector<float> _samples = std::vector<float> (block * 2000);
+	std::vector<samplepos_t> _transport = std::vector<samplepos_t> (2000);
+	std::vector<char> _after_gap = std::vector<char> (2000);
+	jack_nframes_t _last_cycle = 0;
+	std::atomic<size_t> _n { 0 };
+	std::atomic<bool> _on { false };
+};
+
+/* "<name>:out" sends a message in its next cycle */
+class MidiWriter
+{
+public:
+	explicit MidiWriter (char const* name)
+	{
+		jack_status_t st;
+		client = jack_client_open (name, JackNoStartServer, &st);
+		if (!client) {
+			return;
+		}
+		out = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+		jack_set_process_callback (client, &MidiWriter::process, this);
+		jack_activate (client);
+	}
+	~MidiWriter ()
+	{
+		if (client) {
+			jack_deactivate (client);
+			jack_client_close (client);
+		}
+	}
+	MidiWriter (MidiWriter const&) = delete;
+	MidiWriter& operator= (MidiWriter const&) = delete;
+
+	/* false while the one before has not gone out yet */
+	bool send (std::vector<uint8_t> const& m)
+	{
+		if (_ready.load (std::memory_order_acquire) || m.size () > sizeof (_msg)) {
+			return false;
+		}
+		std::copy (m.begin (), m.end (), _msg);
+		_size = m.size ();
+		_ready.store (true, std::memory_order_release);
+		return true;
+	}
+	bool sent () const { return !_ready.load (std::memory_order_acquire); }
+
+	jack_client_t* client = nullptr;
+	jack_port_t* out = nullptr;
+
+private:
+	__attribute__ ((no_sanitize ("thread"))) static int process (jack_nframes_t n, void* arg)
+	{
+		MidiWriter* self = static_cast<MidiWriter*> (arg);
+		void* buf = jack_port_get_buffer (self->out, n);
+		jack_midi_clear_buffer (buf);
+		if (self->_ready.load (std::memory_order_acquire)) {
+			jack_midi_event_write (buf, 0, self->_msg, self->_size);
+			self->_ready.store (false, std::memory_order_release);
+		}
+		return 0;
+	}
+	uint8_t _msg[16] = {};
+	size_t _size = 0;
+	std::atomic<bool> _ready { false };
 };
 
 } // namespace
@@ -151,6 +295,9 @@ TEST_F (TimecodeJackTest, AnotherClientHearsTheLocateAndQuarterFramesOfTheTransp
 			continue;
 		}
 		const int piece = m.bytes[1] >> 4;
+		if (m.after_gap) {
+			next = -1;
+		}
 		if (next < 0 && piece != 0) {
 			continue;
 		}
@@ -171,4 +318,169 @@ TEST_F (TimecodeJackTest, AnotherClientHearsTheLocateAndQuarterFramesOfTheTransp
 		}
 	}
 	EXPECT_GE (sequences, 25);
+}
+
+TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
+{
+	auto s = make_session ("ltc");
+	s->config.set_timecode_format (Timecode::timecode_25);
+	Config->set_ltc_output_volume (0.5f);
+	Config->set_send_ltc (true);
+	AudioReader ltc ("ltc-reader", *s);
+	ASSERT_TRUE (ltc.client);
+	ASSERT_EQ (engine->connect ("Unit-Test:LTC out", "ltc-reader:in"), 0);
+	/* two offsets: none, and one hour less two seconds (a negative
+	 * time is not sent) */
+	struct Case {
+		char const* offset;
+		int64_t frames; // of 25 a second
+	} const cases[] = { { " 00:00:00:00", 0 }, { "-00:00:02:00", -50 }, { " 01:00:00:00", 90000 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.offset);
+		s->config.set_timecode_generator_offset (c.offset);
+		const samplepos_t from = rate * 60 + 300;
+		s->request_locate (from, true);
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > from + rate / 4; }));
+		const size_t first = ltc.cycles ();
+		ltc.start ();
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + rate / 256; }));
+		ltc.stop ();
+		s->request_stop ();
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_stopped (); }));
+
+		LTCDecoder* d = ltc_decoder_create (1920, 32);
+		ASSERT_TRUE (d);
+		int frames = 0;
+		float peak = 0.f;
+		for (size_t i = first; i < ltc.cycles (); ++i) {
+			float* b = const_cast<float*> (ltc.samples (i));
+			for (size_t k = 0; k < AudioReader::block; ++k) {
+				peak = std::max (peak, std::fabs (b[k]));
+			}
+			if (ltc.after_gap (i)) {
+				/* a frame cut short is no frame */
+				ltc_decoder_free (d);
+				d = ltc_decoder_create (1920, 32);
+			}
+			ltc_decoder_write_float (d, b, AudioReader::block, ltc.transport (i));
+			LTCFrameExt f;
+			while (ltc_decoder_read (d, &f)) {
+				SMPTETimecode t;
+				ltc_frame_to_time (&t, &f.ltc, 0);
+				const int64_t label = ((t.hours * 60 + t.mins) * 60 + t.secs) * 25 + t.frame;
+				/* the frame starts where the transport was at that label
+				 * less the offset; the client reads the transport once
+				 * a cycle, before or after the engine's */
+				EXPECT_NEAR ((double) (label - c.frames) * 1920.0, (double) f.off_start, 2 * 256.0)
+					<< "frame " << label;
+				++frames;
+			}
+		}
+		ltc_decoder_free (d);
+		EXPECT_GE (frames, 20);
+		EXPECT_NEAR (peak, 0.5f, 0.02f) << "at the level asked for";
+	}
+
+	/* the whole time below zero: silence */
+	s->config.set_timecode_generator_offset ("-00:05:00:00");
+	s->request_locate (rate * 60, true);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate * 60 + rate / 4; }));
+	const size_t first = ltc.cycles ();
+	ltc.start ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + 20; }));
+	ltc.stop ();
+	s->request_stop ();
+	for (size_t i = first; i < ltc.cycles (); ++i) {
+		for (size_t k = 0; k < AudioReader::block; ++k) {
+			ASSERT_EQ (ltc.samples (i)[k], 0.f);
+		}
+	}
+}
+
+TEST_F (TimecodeJackTest, MmcFromAnotherClientLocatesPlaysAndStopsTheTransport)
+{
+	auto s = make_session ("mmc-in");
+	s->config.set_timecode_format (Timecode::timecode_25);
+	Config->set_mmc_receive_device_id (0x11);
+	MidiWriter w ("mmc-writer");
+	ASSERT_TRUE (w.client);
+	ASSERT_EQ (engine->connect ("mmc-writer:out", "Unit-Test:MMC in"), 0);
+	auto send = [&] (std::vector<uint8_t> const& m) {
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return w.send (m); }));
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return w.sent (); }));
+	};
+	/* 00:01:02:03 and half a frame */
+	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x44, 0x06, 0x01, 0x20, 1, 2, 3, 50, 0xf7 });
+	const samplepos_t at = rate * 62 + 1920 * 3 + 960;
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () == at; }));
+	send ({ 0xf0, 0x7f, 0x7f, 0x06, 0x02, 0xf7 }); // play, to all
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > at + rate / 10; }));
+	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x01, 0xf7 }); // stop
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return s->transport_stopped (); }));
+
+	/* another device's, and any while MMC is not obeyed, do nothing */
+	const samplepos_t here = s->transport_sample ();
+	send ({ 0xf0, 0x7f, 0x12, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 0, 1, 0, 0xf7 });
+	send ({ 0xf0, 0x7f, 0x12, 0x06, 0x03, 0xf7 });
+	Config->set_mmc_control (false);
+	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x44, 0x06, 0x01, 0x20, 0, 0, 1, 0, 0xf7 });
+	send ({ 0xf0, 0x7f, 0x11, 0x06, 0x03, 0xf7 });
+	/* a few cycles for anything wrongly taken to show */
+	send ({ 0xf8 });
+	send ({ 0xf8 });
+	EXPECT_EQ (s->transport_sample (), here);
+	EXPECT_TRUE (s->transport_stopped ());
+}
+
+TEST_F (TimecodeJackTest, AnotherClientCountsTheMidiClocksOfTheTempo)
+{
+	auto s = make_session ("mclk");
+	Config->set_send_midi_clock (true);
+	MidiReader clk ("clock-reader", *s);
+	ASSERT_TRUE (clk.client);
+	ASSERT_EQ (engine->connect ("Unit-Test:MIDI clock out", "clock-reader:in"), 0);
+	/* the map's 120 a minute: a quarter note is 24000 samples, a clock 1000 */
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate; }));
+	s->request_stop ();
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return clk.has ({ 0xfc }); }));
+	ASSERT_GT (clk.size (), 0u);
+	EXPECT_EQ (clk[0].size, 1u);
+	EXPECT_EQ (clk[0].bytes[0], 0xfa) << "Start from zero";
+	int ticks = 0;
+	samplepos_t last = -1;
+	for (size_t i = 0; i < clk.size (); ++i) {
+		if (clk[i].after_gap) {
+			last = -1;
+		}
+		if (clk[i].size == 1 && clk[i].bytes[0] == 0xf8) {
+			if (last >= 0) {
+				EXPECT_NEAR ((double) (clk[i].transport - last), 1000.0, 2 * 256.0)
+					<< "clock " << ticks;
+			}
+			last = clk[i].transport;
+			++ticks;
+		}
+	}
+	EXPECT_GE (ticks, 48);
+
+	/* from the second beat: its song position (4 sixteenths), Continue */
+	const size_t before = clk.size ();
+	s->request_locate (24000, true);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return clk.has ({ 0xfb }); }));
+	s->request_stop ();
+	/* a locate may reach the process thread a cycle before the roll: its
+	 * song position then comes twice */
+	std::vector<std::vector<uint8_t>> got;
+	for (size_t i = before; i < clk.size (); ++i) {
+		got.emplace_back (clk[i].bytes, clk[i].bytes + clk[i].size);
+		if (got.back () == std::vector<uint8_t> { 0xfb }) {
+			break;
+		}
+	}
+	ASSERT_GE (got.size (), 2u);
+	EXPECT_EQ (got.back (), std::vector<uint8_t> { 0xfb });
+	for (size_t i = 0; i + 1 < got.size (); ++i) {
+		EXPECT_EQ (got[i], (std::vector<uint8_t> { 0xf2, 4, 0 })) << "message " << i;
+	}
 }
