@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "guikit/gtk_ui.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 
@@ -150,6 +151,14 @@ RegionSelection::end_sample () const
 		e = std::max (e, rv->region ()->position () + rv->region ()->length () - 1);
 	}
 	return e;
+}
+
+uint32_t
+RegionSelection::n_midi_regions () const
+{
+	return (uint32_t) std::count_if (begin (), end (), [] (RegionView* rv) {
+		return (bool) boost::dynamic_pointer_cast<SORREL::MidiRegion> (rv->region ());
+	});
 }
 
 void

@@ -38,6 +38,7 @@ public:
 	SORREL::samplepos_t start () const;
 	/* the last sample of the latest region */
 	SORREL::samplepos_t end_sample () const;
+	uint32_t n_midi_regions () const;
 
 	/* in lane order, then by position */
 	void sort_by_position_and_track ();

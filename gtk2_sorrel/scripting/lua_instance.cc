@@ -22,13 +22,7 @@
 #include "sorrel/sorrel.h"
 
 #include "config/i18n.h"
-#include "editor/marker.h"
-#include "lanes/editing.h"
 #include "lanes/public_editor.h"
-#include "lanes/selection.h"
-#include "lanes/stripable_time_axis.h"
-#include "lanes/time_axis_view.h"
-#include "lanes/track_view_list.h"
 #include "scripting/lua_callback.h"
 #include "scripting/lua_process.h"
 #include "scripting/script_selector.h"
@@ -36,20 +30,6 @@
 LuaInstance* LuaInstance::_instance = 0;
 
 namespace {
-
-/* a copy, so a script's text outlives a renamed or deleted marker */
-std::string
-marker_name (SorrelMarker const* m)
-{
-	return m->name ();
-}
-
-/* the lanes as a plain list, which scripts get as an array */
-std::list<TimeAxisView*>
-to_tav_list (TrackViewList const* l)
-{
-	return *l;
-}
 
 const char* const actions_table = "_mz_action_functions";
 const char* const icons_table = "_mz_action_icons";
@@ -118,85 +98,10 @@ LuaInstance::register_classes (lua_State* L)
 	SORREL::LuaBindings::common (L);
 	SORREL::LuaBindings::session (L);
 
-	luabridge::getGlobalNamespace (L)
-		.beginNamespace ("SorrelUI")
-		.beginClass<PublicEditor> ("Editor")
-		.addFunction ("access_action", &PublicEditor::access_action)
-		.addFunction ("playhead_cursor_sample", &PublicEditor::playhead_cursor_sample)
-		.addFunction ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
-		.addFunction ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
-		.addFunction ("goto_nth_marker", &PublicEditor::goto_nth_marker)
-		.addFunction ("jump_forward_to_mark", &PublicEditor::jump_forward_to_mark)
-		.addFunction ("jump_backward_to_mark", &PublicEditor::jump_backward_to_mark)
-		.addFunction ("snap_mode", &PublicEditor::snap_mode)
-		.addFunction ("set_snap_mode", &PublicEditor::set_snap_mode)
-		.addFunction ("set_zoom_focus", &PublicEditor::set_zoom_focus)
-		.addFunction ("select_all_tracks", &PublicEditor::select_all_tracks)
-		.addFunction ("deselect_all", &PublicEditor::deselect_all)
-		.addFunction ("play_selection", &PublicEditor::play_selection)
-		.addFunction ("get_selection", &PublicEditor::get_selection)
-		.addFunction ("get_track_views", &PublicEditor::get_track_views)
-		.addFunction ("find_marker_from_location_id", &PublicEditor::find_marker_from_location_id)
-		.endClass ()
-		.beginClass<SorrelMarker> ("SorrelMarker")
-		.addExtFunction ("name", &marker_name)
-		.addFunction ("position", &SorrelMarker::position)
-		.addFunction ("_type", &SorrelMarker::type)
-		.endClass ()
-		.beginClass<AxisView> ("AxisView")
-		.endClass ()
-		.deriveClass<TimeAxisView, AxisView> ("TimeAxisView")
-		.addFunction ("order", &TimeAxisView::order)
-		.addFunction ("y_position", &TimeAxisView::y_position)
-		.addFunction ("effective_height", &TimeAxisView::effective_height)
-		.addFunction ("current_height", &TimeAxisView::current_height)
-		.addFunction ("set_height", &TimeAxisView::set_height)
-		.endClass ()
-		.deriveClass<StripableTimeAxisView, TimeAxisView> ("StripableTimeAxisView")
-		.endClass ()
-		.beginClass<TrackViewList> ("TrackViewList")
-		.addExtFunction ("to_tav_list", &to_tav_list)
-		.addFunction ("contains", &TrackViewList::contains)
-		.endClass ()
-		.beginClass<Selection> ("Selection")
-		.addFunction ("clear", &Selection::clear)
-		.addFunction ("clear_all", &Selection::clear_all)
-		.addFunction ("empty", &Selection::empty)
-		.endClass ()
-		.beginNamespace ("MarkerType")
-		.addConst ("Mark", SorrelMarker::Mark)
-		.addConst ("Tempo", SorrelMarker::Tempo)
-		.addConst ("Meter", SorrelMarker::Meter)
-		.addConst ("SessionStart", SorrelMarker::SessionStart)
-		.addConst ("SessionEnd", SorrelMarker::SessionEnd)
-		.addConst ("RangeStart", SorrelMarker::RangeStart)
-		.addConst ("RangeEnd", SorrelMarker::RangeEnd)
-		.addConst ("LoopStart", SorrelMarker::LoopStart)
-		.addConst ("LoopEnd", SorrelMarker::LoopEnd)
-		.addConst ("PunchIn", SorrelMarker::PunchIn)
-		.addConst ("PunchOut", SorrelMarker::PunchOut)
-		.endNamespace ()
-		.beginNamespace ("TrackHeightMode")
-		.addConst ("OnlySelf", TimeAxisView::OnlySelf)
-		.addConst ("TotalHeight", TimeAxisView::TotalHeight)
-		.addConst ("HeightPerLane", TimeAxisView::HeightPerLane)
-		.endNamespace ()
-		.endNamespace ()
-		.beginNamespace ("Editing")
-		.addConst ("SnapOff", Editing::SnapOff)
-		.addConst ("SnapNormal", Editing::SnapNormal)
-		.addConst ("SnapMagnetic", Editing::SnapMagnetic)
-		.addConst ("ZoomFocusLeft", Editing::ZoomFocusLeft)
-		.addConst ("ZoomFocusRight", Editing::ZoomFocusRight)
-		.addConst ("ZoomFocusCenter", Editing::ZoomFocusCenter)
-		.addConst ("ZoomFocusPlayhead", Editing::ZoomFocusPlayhead)
-		.addConst ("ZoomFocusMouse", Editing::ZoomFocusMouse)
-		.addConst ("ZoomFocusEdit", Editing::ZoomFocusEdit)
-		.endNamespace ();
 	lua_settop (L, 0);
 	bind_cairo (L);
 	bind_dialog (L);
-	LuaProcess::bind_actionlist (L);
+	bind_gui (L);
 }
 
 void

@@ -49,6 +49,8 @@ public:
 	 * register_classes calls both */
 	static void bind_cairo (lua_State*);
 	static void bind_dialog (lua_State*);
+	/* the GUI's classes, functions and constants ("SorrelUI", "Editing") */
+	static void bind_gui (lua_State*);
 	/* the global "Editor": the running editor, nil before there is one */
 	static void bind_editor (lua_State*);
 

@@ -383,6 +383,37 @@ struct Stack<T&, typename std::enable_if<detail::is_bound_class<typename std::re
 	}
 };
 
+/* Bound classes by value: a result becomes a copy that Lua owns, an
+ * argument is a copy of the object given. */
+template <class T>
+struct Stack<T,
+	     typename std::enable_if<detail::is_bound_class<T>::value && std::is_copy_constructible<T>::value>::type> {
+	static void push (lua_State* L, T const& v)
+	{
+		T* p = new T (v);
+		boost::shared_ptr<T> owner (p);
+		detail::push_object (L, p, false, owner);
+	}
+	static T get (lua_State* L, int i)
+	{
+		T const* p = Stack<T const*>::get (L, i);
+		if (!p) {
+			throw ArgError (i, detail::ClassKey<T>::info.name + " expected, got nil");
+		}
+		return *p;
+	}
+};
+
+/* Numbers and booleans by (non-const) reference: the call gets a copy of
+ * the Lua value, and what the function leaves in it goes back to Lua in
+ * the table of arguments (see ArgTable). */
+template <class T>
+struct Stack<T&, typename std::enable_if<(std::is_arithmetic<T>::value || std::is_enum<T>::value) &&
+					 !std::is_const<T>::value>::type> {
+	static void push (lua_State* L, T v) { Stack<T>::push (L, v); }
+	static T get (lua_State* L, int i) { return Stack<T>::get (L, i); }
+};
+
 template <class T>
 struct Stack<boost::shared_ptr<T>> {
 	static void push (lua_State* L, boost::shared_ptr<T> const& p)
@@ -633,6 +664,34 @@ struct Caller<void> {
 	}
 };
 
+/* The reference convention: a function with an argument taken by
+ * non-const reference to a plain value returns its result (if any) and
+ * then a table of all its arguments, from 1, as the call left them. */
+template <class A>
+struct IsRefArg
+	: std::integral_constant<bool, std::is_lvalue_reference<A>::value &&
+					       !std::is_const<typename std::remove_reference<A>::type>::value &&
+					       !is_bound_class<typename std::remove_reference<A>::type>::value> {
+};
+
+template <class... A>
+struct ArgTable {
+	static constexpr bool wanted = (IsRefArg<A>::value || ...);
+
+	template <class Tuple, size_t... I>
+	static int push (lua_State* L, Tuple& args, std::index_sequence<I...>)
+	{
+		if (!wanted) {
+			return 0;
+		}
+		lua_createtable (L, (int) sizeof...(A), 0);
+		int dummy[] = { 0, (Stack<A>::push (L, std::get<I> (args)), lua_rawseti (L, -2, (lua_Integer) I + 1),
+				    0)... };
+		(void) dummy;
+		return 1;
+	}
+};
+
 template <class F, class Tuple>
 struct Apply;
 template <class F, class... A>
@@ -644,7 +703,8 @@ struct Apply<F, std::tuple<A...>> {
 	{
 		F f = upvalue_function<F> (L);
 		auto args = Converted<A...>::get (L, 1, std::index_sequence_for<A...> ());
-		return Caller<R>::run (L, [&] () -> R { return std::apply (f, args); });
+		int const n = Caller<R>::run (L, [&] () -> R { return std::apply (f, args); });
+		return n + ArgTable<A...>::push (L, args, std::index_sequence_for<A...> ());
 	}
 
 	static int member_body (lua_State* L)
@@ -657,11 +717,12 @@ struct Apply<F, std::tuple<A...>> {
 			throw ArgError (1, ClassKey<C>::info.name + " expected, got nil");
 		}
 		auto args = Converted<A...>::get (L, 2, std::index_sequence_for<A...> ());
-		return Caller<R>::run (L, [&] () -> R {
+		int const n = Caller<R>::run (L, [&] () -> R {
 			return std::apply (
 				[&] (auto&&... a) -> R { return (self->*f) (std::forward<decltype (a)> (a)...); },
 				args);
 		});
+		return n + ArgTable<A...>::push (L, args, std::index_sequence_for<A...> ());
 	}
 };
 
@@ -887,6 +948,26 @@ public:
 		lua_pushcclosure (_L, &detail::call_member<S>, 1);
 		lua_setfield (_L, -2, name);
 		lua_pop (_L, 1);
+		return *this;
+	}
+
+	/* A property read (and written, with a setter) by functions taking
+	 * the object at 1 (and the value at 2), for what a getter and setter
+	 * pair cannot say: a member object handed out as the object itself. */
+	Class& addLuaProperty (char const* name, lua_CFunction getter, lua_CFunction setter = nullptr)
+	{
+		for (int t : { -1, -2 }) {
+			lua_getfield (_L, t, "__propget");
+			lua_pushcfunction (_L, getter);
+			lua_setfield (_L, -2, name);
+			lua_pop (_L, 1);
+		}
+		if (setter) {
+			lua_getfield (_L, -2, "__propset");
+			lua_pushcfunction (_L, setter);
+			lua_setfield (_L, -2, name);
+			lua_pop (_L, 1);
+		}
 		return *this;
 	}
 

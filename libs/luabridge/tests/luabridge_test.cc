@@ -109,6 +109,65 @@ const_base ()
 	return made.get ();
 }
 
+/* references: a result and arguments left changed */
+bool
+widen (int& lo, double& hi, std::string const& why)
+{
+	lo -= 1;
+	hi *= 2;
+	return !why.empty ();
+}
+void
+clear_to (Base* b, int& was)
+{
+	was = b->get ();
+	b->set (0);
+}
+
+/* a plain value class, copied in and out */
+struct Span {
+	int a = 0;
+	int b = 0;
+	int len () const { return b - a; }
+};
+Span
+span_of (int a, int b)
+{
+	Span s;
+	s.a = a;
+	s.b = b;
+	return s;
+}
+int
+span_len (Span s)
+{
+	return s.len ();
+}
+
+/* an object holding a Span handed out as itself */
+struct Holds {
+	Span s;
+};
+Holds holds;
+Holds*
+the_holder ()
+{
+	return &holds;
+}
+int
+holds_get (lua_State* L)
+{
+	Holds* h = luabridge::Stack<Holds*>::get (L, 1);
+	luabridge::Stack<Span*>::push (L, &h->s);
+	return 1;
+}
+int
+holds_set (lua_State* L)
+{
+	luabridge::Stack<Holds*>::get (L, 1)->s = luabridge::Stack<Span>::get (L, 2);
+	return 0;
+}
+
 /* An interpreter whose print collects its lines; chunks are named "=lua". */
 class LuaBindingTest : public ::testing::Test
 {
@@ -149,6 +208,18 @@ protected:
 			.addFunction ("sum", &sum)
 			.addFunction ("narrow", &narrow)
 			.addFunction ("value_of", &value_of)
+			.addFunction ("widen", &widen)
+			.addFunction ("clear_to", &clear_to)
+			.beginClass<Span> ("Span")
+			.addFunction ("len", &Span::len)
+			.addData ("a", &Span::a)
+			.endClass ()
+			.beginClass<Holds> ("Holds")
+			.addLuaProperty ("s", &holds_get, &holds_set)
+			.endClass ()
+			.addFunction ("span_of", &span_of)
+			.addFunction ("span_len", &span_len)
+			.addFunction ("the_holder", &the_holder)
 			.endNamespace ()
 			.endNamespace ();
 		lua_settop (L, 0);
@@ -219,6 +290,31 @@ TEST_F (LuaBindingTest, CallsConvertArgumentsAndResults)
 	for (auto const& c : cases) {
 		EXPECT_EQ (run (c.chunk), c.want) << c.chunk;
 	}
+}
+
+TEST_F (LuaBindingTest, ReferencesComeBackInATableAndValueClassesAsCopies)
+{
+	struct Case {
+		char const* chunk;
+		char const* want;
+	} const cases[] = {
+		/* the result, then every argument as the call left it */
+		{ "local ok, t = T.widen (5, 1.5, 'x') print (ok, #t, t[1], t[2], t[3])", "true\t3\t4\t3.0\tx" },
+		{ "local t = T.clear_to (T.make (), 0) print (#t, t[2], t[1]:get ())", "2\t1\t0" },
+		{ "print (select ('#', T.widen (1, 1, '')))", "2" },
+		{ "print (select ('#', T.seq (2)))", "1" },
+		/* a copy that Lua owns, and back in as a value */
+		{ "local s = T.span_of (3, 10) print (s:len (), T.span_len (s))", "7\t7" },
+		{ "local s = T.span_of (1, 2) s.a = 0 print (T.span_len (s))", "2" },
+		/* a member object read as itself and written whole */
+		{ "local h = T.the_holder () h.s = T.span_of (2, 6) print (h.s:len ()) h.s.a = 5 print (h.s:len ())",
+		  "4|1" },
+		{ "T.span_len (nil)", "ERR:bad argument #1 (Span expected, got nil)" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (run (c.chunk), c.want) << c.chunk;
+	}
+	EXPECT_EQ (holds.s.a, 5);
 }
 
 TEST_F (LuaBindingTest, DerivedObjectsReachBaseMembersThroughTheRightPointer)

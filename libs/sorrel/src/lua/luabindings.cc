@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "horolog/beats.h"
 #include "luabridge/luabridge.h"
 
 #include "sorrel/audio_file_source.h"
@@ -415,6 +416,15 @@ LuaBindings::common (lua_State* L)
 		.beginNamespace ("Kiln")
 		.beginSharedPtrClass<Kiln::ID> ("ID")
 		.addFunction ("to_s", &Kiln::ID::to_s)
+		.endClass ()
+		.endNamespace ()
+
+		/* musical time, as the editor's grid gives it */
+		.beginNamespace ("Horolog")
+		.beginClass<Horolog::Beats> ("Beats")
+		.addFunction ("to_double", &Horolog::Beats::to_double)
+		.addFunction ("get_beats", &Horolog::Beats::get_beats)
+		.addFunction ("get_ticks", &Horolog::Beats::get_ticks)
 		.endClass ()
 		.endNamespace ()
 

@@ -1,0 +1,638 @@
+/* The GUI's own classes, functions and constants for scripts: the
+ * namespaces "SorrelUI" and "Editing". */
+#include <list>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <lua5.3/lua.hpp>
+
+#include "kiln/id.h"
+#include "luabridge/luabridge.h"
+#include "sorrel/location.h"
+#include "sorrel/plugin_manager.h"
+#include "sorrel/processor.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+
+#include "config/sorrel_curl.h"
+#include "config/ui_configuration.h"
+#include "editor/marker.h"
+#include "lanes/editing.h"
+#include "lanes/public_editor.h"
+#include "lanes/region_view.h"
+#include "lanes/route_time_axis.h"
+#include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
+#include "lanes/time_axis_view.h"
+#include "lanes/track_view_list.h"
+#include "mixer/mixer_ui.h"
+#include "processors/processor_box.h"
+#include "scripting/lua_instance.h"
+#include "scripting/lua_process.h"
+#include "session_dialogs/add_route_dialog.h"
+
+namespace {
+
+using luabridge::ArgError;
+using luabridge::Stack;
+using luabridge::detail::Holder;
+using luabridge::detail::protect;
+using luabridge::detail::to_holder;
+
+/* a copy, so a script's text outlives a renamed or deleted marker */
+std::string
+marker_name (SorrelMarker const* m)
+{
+	return m->name ();
+}
+
+/* the lanes as a plain list, which scripts get as an array */
+std::list<TimeAxisView*>
+to_tav_list (TrackViewList const* l)
+{
+	return *l;
+}
+
+std::string
+http_get_unlogged (std::string const& url)
+{
+	return SorrelCurl::http_get (url, false);
+}
+
+void
+mixer_screenshot (std::string const& path)
+{
+	Mixer_UI* m = Mixer_UI::instance ();
+	if (m && m->session ()) {
+		m->screenshot (path);
+	}
+}
+
+std::vector<boost::shared_ptr<SORREL::Processor>>
+processor_selection ()
+{
+	SORREL::ProcessorList l;
+	if (ProcessorBox* b = ProcessorBox::current_processor_box ()) {
+		b->get_selected_processors (l);
+	}
+	return std::vector<boost::shared_ptr<SORREL::Processor>> (l.begin (), l.end ());
+}
+
+uint32_t
+lua_translate_order (RouteDialogs::InsertAt where)
+{
+	return RouteDialogs::translate_order (where);
+}
+
+UIConfiguration*
+ui_config ()
+{
+	return &UIConfiguration::instance ();
+}
+
+/* The object at 1 and whether Lua holds it as const. */
+template <class T>
+T const*
+self_arg (lua_State* L, bool& is_const)
+{
+	T const* t = Stack<T const*>::get (L, 1);
+	if (!t) {
+		throw ArgError (1, luabridge::detail::ClassKey<T>::info.name + " expected, got nil");
+	}
+	is_const = to_holder (L, 1)->is_const;
+	return t;
+}
+
+/* pushes what a member of a Lua object gives with the object's constness */
+template <class T>
+void
+push_as (lua_State* L, T const* p, bool is_const)
+{
+	if (is_const) {
+		Stack<T const*>::push (L, p);
+	} else {
+		Stack<T*>::push (L, const_cast<T*> (p));
+	}
+}
+
+/* a lane's other bases, as const as the lane */
+template <class To>
+int
+rtav_cast_body (lua_State* L)
+{
+	bool is_const;
+	To const* t = self_arg<RouteTimeAxisView> (L, is_const);
+	push_as (L, t, is_const);
+	return 1;
+}
+
+/* Selection's lists are handed out as themselves, so a script reads the
+ * selection as it is now; assigning one selects through the selection's
+ * own operations, which keep the engine's track selection and the
+ * editor's displays in step. */
+template <class V, V Selection::*m>
+int
+selection_get_body (lua_State* L)
+{
+	bool is_const;
+	Selection const* s = self_arg<Selection> (L, is_const);
+	push_as<V> (L, &(s->*m), is_const);
+	return 1;
+}
+
+Selection*
+mutable_selection (lua_State* L)
+{
+	Selection* s = Stack<Selection*>::get (L, 1);
+	if (!s) {
+		throw ArgError (1, "Selection expected, got nil");
+	}
+	return s;
+}
+
+int
+set_tracks_body (lua_State* L)
+{
+	Selection* s = mutable_selection (L);
+	TrackViewList const t = Stack<TrackViewList>::get (L, 2);
+	if (t.empty ()) {
+		s->clear_tracks ();
+	} else {
+		s->set (t);
+	}
+	return 0;
+}
+
+int
+set_regions_body (lua_State* L)
+{
+	Selection* s = mutable_selection (L);
+	RegionSelection const r = Stack<RegionSelection>::get (L, 2);
+	if (r.empty ()) {
+		s->clear_regions ();
+	} else {
+		s->set (r);
+	}
+	return 0;
+}
+
+int
+set_time_body (lua_State* L)
+{
+	Selection* s = mutable_selection (L);
+	TimeSelection const t = Stack<TimeSelection>::get (L, 2);
+	if (t.empty ()) {
+		s->clear_time ();
+		return 0;
+	}
+	s->set (t.front ().start, t.front ().end);
+	for (auto r = std::next (t.begin ()); r != t.end (); ++r) {
+		s->add (r->start, r->end);
+	}
+	return 0;
+}
+
+int
+set_markers_body (lua_State* L)
+{
+	Selection* s = mutable_selection (L);
+	MarkerSelection const m = Stack<MarkerSelection>::get (L, 2);
+	s->clear_markers ();
+	if (!m.empty ()) {
+		s->add (std::list<SorrelMarker*> (m.begin (), m.end ()));
+	}
+	return 0;
+}
+
+/* the members of a list of marker pointers */
+bool
+ml_empty (MarkerSelection const* l)
+{
+	return l->empty ();
+}
+uint32_t
+ml_size (MarkerSelection const* l)
+{
+	return (uint32_t) l->size ();
+}
+SorrelMarker*
+ml_front (MarkerSelection const* l)
+{
+	return l->empty () ? 0 : l->front ();
+}
+SorrelMarker*
+ml_back (MarkerSelection const* l)
+{
+	return l->empty () ? 0 : l->back ();
+}
+std::list<SorrelMarker*>
+ml_table (MarkerSelection const* l)
+{
+	return *l;
+}
+
+int
+ml_iter_next (lua_State* L)
+{
+	lua_Integer const i = lua_tointeger (L, lua_upvalueindex (2)) + 1;
+	lua_pushinteger (L, i);
+	lua_replace (L, lua_upvalueindex (2));
+	lua_rawgeti (L, lua_upvalueindex (1), i);
+	return 1;
+}
+
+/* for m in list:iter () do ... end, over the markers as they were */
+int
+ml_iter_body (lua_State* L)
+{
+	bool is_const;
+	MarkerSelection const* l = self_arg<MarkerSelection> (L, is_const);
+	Stack<std::list<SorrelMarker*>>::push (L, *l);
+	lua_pushinteger (L, 0);
+	lua_pushcclosure (L, &ml_iter_next, 2);
+	return 1;
+}
+
+/* The editor operations of other signatures than the binding layer
+ * takes by itself. */
+
+TrackViewList
+axis_views_from_routes (PublicEditor const* e, SORREL::RouteList const& routes)
+{
+	return e->axis_views_from_routes (boost::make_shared<SORREL::RouteList> (routes));
+}
+
+/* the selection takes region views here; anything else would stop the
+ * program, so it is refused before the editor sees it */
+void
+set_selection (PublicEditor* e, std::list<Selectable*> items, Selection::Operation op)
+{
+	int n = 0;
+	for (Selectable* i : items) {
+		++n;
+		if (!dynamic_cast<RegionView*> (i)) {
+			throw ArgError (2, "element " + std::to_string (n) + " is not a RegionView");
+		}
+	}
+	e->set_selection (items, op);
+}
+
+PublicEditor*
+editor_arg (lua_State* L)
+{
+	PublicEditor* e = Stack<PublicEditor*>::get (L, 1);
+	if (!e) {
+		throw ArgError (1, "Editor expected, got nil");
+	}
+	return e;
+}
+
+/* an instrument for new MIDI tracks, or none (nil) */
+boost::shared_ptr<SORREL::PluginInfo>
+instrument_arg (lua_State* L, int i)
+{
+	return lua_isnoneornil (L, i) ? boost::shared_ptr<SORREL::PluginInfo> ()
+				      : Stack<boost::shared_ptr<SORREL::PluginInfo>>::get (L, i);
+}
+
+/* the table of arguments of do_import and do_embed: what the script
+ * passed, with the position the import moved on to */
+void
+push_import_arguments (lua_State* L, int first, int n, int pos_index, SORREL::samplepos_t pos)
+{
+	lua_createtable (L, n, 0);
+	for (int k = 0; k < n; ++k) {
+		if (first + k == pos_index) {
+			lua_pushinteger (L, pos);
+		} else {
+			lua_pushvalue (L, first + k);
+		}
+		lua_rawseti (L, -2, k + 1);
+	}
+}
+
+int
+do_import_body (lua_State* L)
+{
+	PublicEditor* e = editor_arg (L);
+	std::vector<std::string> const paths = Stack<std::vector<std::string>>::get (L, 2);
+	Editing::ImportDisposition const disp = Stack<Editing::ImportDisposition>::get (L, 3);
+	Editing::ImportMode const mode = Stack<Editing::ImportMode>::get (L, 4);
+	SORREL::SrcQuality const q = Stack<SORREL::SrcQuality>::get (L, 5);
+	SORREL::MidiTrackNameSource const names = Stack<SORREL::MidiTrackNameSource>::get (L, 6);
+	SORREL::MidiTempoMapDisposition const tempo = Stack<SORREL::MidiTempoMapDisposition>::get (L, 7);
+	SORREL::samplepos_t pos = Stack<SORREL::samplepos_t>::get (L, 8);
+	boost::shared_ptr<SORREL::PluginInfo> const instrument = instrument_arg (L, 9);
+	e->do_import (paths, disp, mode, q, names, tempo, pos, instrument);
+	push_import_arguments (L, 2, 8, 8, pos);
+	return 1;
+}
+
+int
+do_embed_body (lua_State* L)
+{
+	PublicEditor* e = editor_arg (L);
+	std::vector<std::string> const paths = Stack<std::vector<std::string>>::get (L, 2);
+	Editing::ImportDisposition const disp = Stack<Editing::ImportDisposition>::get (L, 3);
+	Editing::ImportMode const mode = Stack<Editing::ImportMode>::get (L, 4);
+	SORREL::samplepos_t pos = Stack<SORREL::samplepos_t>::get (L, 5);
+	boost::shared_ptr<SORREL::PluginInfo> const instrument = instrument_arg (L, 6);
+	e->do_embed (paths, disp, mode, pos, instrument);
+	push_import_arguments (L, 2, 5, 5, pos);
+	return 1;
+}
+
+void
+bind_ui_configuration (lua_State* L)
+{
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SorrelUI")
+		.beginClass<UIConfiguration> ("UIConfiguration")
+#undef UI_CONFIG_VARIABLE
+#undef UI_CONFIG_VARIABLE_NO_GETTER
+#define UI_CONFIG_VARIABLE(Type, var, name, value)                                                                     \
+	.addFunction ("get_" #var, &UIConfiguration::get_##var)                                                        \
+		.addFunction ("set_" #var, &UIConfiguration::set_##var)                                                \
+		.addProperty (#var, &UIConfiguration::get_##var, &UIConfiguration::set_##var)
+#define UI_CONFIG_VARIABLE_NO_GETTER UI_CONFIG_VARIABLE
+#include "config/ui_config_vars.h"
+#undef UI_CONFIG_VARIABLE
+#undef UI_CONFIG_VARIABLE_NO_GETTER
+		.endClass ()
+		.addFunction ("config", &ui_config)
+		.endNamespace ()
+		.endNamespace ();
+}
+
+} // namespace
+
+void
+LuaInstance::bind_gui (lua_State* L)
+{
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("SorrelUI")
+		.addFunction ("http_get", &http_get_unlogged)
+		.addFunction ("mixer_screenshot", &mixer_screenshot)
+		.addFunction ("processor_selection", &processor_selection)
+
+		.beginClass<SorrelMarker> ("SorrelMarker")
+		.addExtFunction ("name", &marker_name)
+		.addFunction ("position", &SorrelMarker::position)
+		.addFunction ("_type", &SorrelMarker::type)
+		.endClass ()
+		.beginClass<AxisView> ("AxisView")
+		.endClass ()
+		.deriveClass<TimeAxisView, AxisView> ("TimeAxisView")
+		.addFunction ("order", &TimeAxisView::order)
+		.addFunction ("y_position", &TimeAxisView::y_position)
+		.addFunction ("effective_height", &TimeAxisView::effective_height)
+		.addFunction ("current_height", &TimeAxisView::current_height)
+		.addFunction ("set_height", &TimeAxisView::set_height)
+		.endClass ()
+		.deriveClass<StripableTimeAxisView, TimeAxisView> ("StripableTimeAxisView")
+		.endClass ()
+		.beginClass<Selectable> ("Selectable")
+		.endClass ()
+		.deriveClass<TimeAxisViewItem, Selectable> ("TimeAxisViewItem")
+		.endClass ()
+		.deriveClass<RegionView, TimeAxisViewItem> ("RegionView")
+		.endClass ()
+		.deriveClass<RouteUI, Selectable> ("RouteUI")
+		.endClass ()
+		.deriveClass<RouteTimeAxisView, RouteUI> ("RouteTimeAxisView")
+		.addLuaCFunction ("to_stripabletimeaxisview", &protect<&rtav_cast_body<StripableTimeAxisView>>)
+		.addLuaCFunction ("to_timeaxisview", &protect<&rtav_cast_body<TimeAxisView>>)
+		.endClass ()
+
+		.beginClass<RegionSelection> ("RegionSelection")
+		.addFunction ("start", &RegionSelection::start)
+		.addFunction ("end_sample", &RegionSelection::end_sample)
+		.addFunction ("n_midi_regions", &RegionSelection::n_midi_regions)
+		.addFunction ("regionlist", &RegionSelection::regionlist)
+		.endClass ()
+		.beginClass<TimeSelection> ("TimeSelection")
+		.addFunction ("start", &TimeSelection::start)
+		.addFunction ("end_sample", &TimeSelection::end_sample)
+		.addFunction ("length", &TimeSelection::length)
+		.endClass ()
+		.beginClass<MarkerSelection> ("MarkerSelection")
+		.addExtFunction ("empty", &ml_empty)
+		.addExtFunction ("size", &ml_size)
+		.addExtFunction ("front", &ml_front)
+		.addExtFunction ("back", &ml_back)
+		.addExtFunction ("table", &ml_table)
+		.addLuaCFunction ("iter", &protect<&ml_iter_body>)
+		.endClass ()
+		.beginClass<TrackViewList> ("TrackViewList")
+		.addExtFunction ("to_tav_list", &to_tav_list)
+		.addFunction ("contains", &TrackViewList::contains)
+		.addFunction ("routelist", &TrackViewList::routelist)
+		.endClass ()
+		.deriveClass<TrackSelection, TrackViewList> ("TrackSelection")
+		.endClass ()
+		.beginClass<Selection> ("Selection")
+		.addFunction ("clear", &Selection::clear)
+		.addFunction ("clear_all", &Selection::clear_all)
+		.addFunction ("empty", &Selection::empty)
+		.addLuaProperty ("tracks", &protect<&selection_get_body<TrackSelection, &Selection::tracks>>,
+				 &protect<&set_tracks_body>)
+		.addLuaProperty ("regions", &protect<&selection_get_body<RegionSelection, &Selection::regions>>,
+				 &protect<&set_regions_body>)
+		.addLuaProperty ("time", &protect<&selection_get_body<TimeSelection, &Selection::time>>,
+				 &protect<&set_time_body>)
+		.addLuaProperty ("markers", &protect<&selection_get_body<MarkerSelection, &Selection::markers>>,
+				 &protect<&set_markers_body>)
+		.endClass ()
+
+		.beginClass<PublicEditor> ("Editor")
+		.addFunction ("grid_type", &PublicEditor::grid_type)
+		.addFunction ("snap_mode", &PublicEditor::snap_mode)
+		.addFunction ("set_snap_mode", &PublicEditor::set_snap_mode)
+		.addFunction ("undo", &PublicEditor::undo)
+		.addFunction ("redo", &PublicEditor::redo)
+		.addFunction ("set_mouse_mode", &PublicEditor::set_mouse_mode)
+		.addFunction ("current_mouse_mode", &PublicEditor::current_mouse_mode)
+		.addFunction ("consider_auditioning", &PublicEditor::consider_auditioning)
+		.addFunction ("new_region_from_selection", &PublicEditor::new_region_from_selection)
+		.addFunction ("separate_region_from_selection", &PublicEditor::separate_region_from_selection)
+		.addFunction ("pixel_to_sample", &PublicEditor::pixel_to_sample)
+		.addFunction ("sample_to_pixel", &PublicEditor::sample_to_pixel)
+		.addFunction ("get_selection", &PublicEditor::get_selection)
+		.addFunction ("get_cut_buffer", &PublicEditor::get_cut_buffer)
+		.addFunction ("get_selection_extents", &PublicEditor::get_selection_extents)
+		.addExtFunction ("set_selection", &set_selection)
+		.addFunction ("play_selection", &PublicEditor::play_selection)
+		.addFunction ("play_with_preroll", &PublicEditor::play_with_preroll)
+		.addFunction ("maybe_locate_with_edit_preroll", &PublicEditor::maybe_locate_with_edit_preroll)
+		.addFunction ("goto_nth_marker", &PublicEditor::goto_nth_marker)
+		.addFunction ("add_location_from_playhead_cursor", &PublicEditor::add_location_from_playhead_cursor)
+		.addFunction ("remove_location_at_playhead_cursor", &PublicEditor::remove_location_at_playhead_cursor)
+		.addFunction ("update_grid", &PublicEditor::update_grid)
+		.addFunction ("remove_tracks", &PublicEditor::remove_tracks)
+		.addFunction ("set_loop_range", &PublicEditor::set_loop_range)
+		.addFunction ("set_punch_range", &PublicEditor::set_punch_range)
+		.addFunction ("effective_mouse_mode", &PublicEditor::effective_mouse_mode)
+		.addLuaCFunction ("do_import", &protect<&do_import_body>)
+		.addLuaCFunction ("do_embed", &protect<&do_embed_body>)
+		.addFunction ("export_audio", &PublicEditor::export_audio)
+		.addFunction ("stem_export", &PublicEditor::stem_export)
+		.addFunction ("export_selection", &PublicEditor::export_selection)
+		.addFunction ("export_range", &PublicEditor::export_range)
+		.addFunction ("set_zoom_focus", &PublicEditor::set_zoom_focus)
+		.addFunction ("get_zoom_focus", &PublicEditor::get_zoom_focus)
+		.addFunction ("get_current_zoom", &PublicEditor::get_current_zoom)
+		.addFunction ("reset_zoom", &PublicEditor::reset_zoom)
+		.addFunction ("clear_playlist", &PublicEditor::clear_playlist)
+		.addFunction ("new_playlists", &PublicEditor::new_playlists)
+		.addFunction ("copy_playlists", &PublicEditor::copy_playlists)
+		.addFunction ("clear_playlists", &PublicEditor::clear_playlists)
+		.addFunction ("select_all_visible_lanes", &PublicEditor::select_all_visible_lanes)
+		.addFunction ("select_all_tracks", &PublicEditor::select_all_tracks)
+		.addFunction ("deselect_all", &PublicEditor::deselect_all)
+		.addFunction ("hide_track_in_display", &PublicEditor::hide_track_in_display)
+		.addFunction ("show_track_in_display", &PublicEditor::show_track_in_display)
+		.addFunction ("set_visible_track_count", &PublicEditor::set_visible_track_count)
+		.addFunction ("fit_selection", &PublicEditor::fit_selection)
+		.addFunction ("regionview_from_region", &PublicEditor::regionview_from_region)
+		.addFunction ("set_stationary_playhead", &PublicEditor::set_stationary_playhead)
+		.addFunction ("stationary_playhead", &PublicEditor::stationary_playhead)
+		.addFunction ("set_follow_playhead", &PublicEditor::set_follow_playhead)
+		.addFunction ("follow_playhead", &PublicEditor::follow_playhead)
+		.addFunction ("dragging_playhead", &PublicEditor::dragging_playhead)
+		.addFunction ("leftmost_sample", &PublicEditor::leftmost_sample)
+		.addFunction ("current_page_samples", &PublicEditor::current_page_samples)
+		.addFunction ("visible_canvas_height", &PublicEditor::visible_canvas_height)
+		.addFunction ("horolog_zoom_step", &PublicEditor::horolog_zoom_step)
+		.addFunction ("override_visible_track_count", &PublicEditor::override_visible_track_count)
+		.addFunction ("scroll_tracks_down_line", &PublicEditor::scroll_tracks_down_line)
+		.addFunction ("scroll_tracks_up_line", &PublicEditor::scroll_tracks_up_line)
+		.addFunction ("scroll_down_one_track", &PublicEditor::scroll_down_one_track)
+		.addFunction ("scroll_up_one_track", &PublicEditor::scroll_up_one_track)
+		.addFunction ("reset_x_origin", &PublicEditor::reset_x_origin)
+		.addFunction ("get_y_origin", &PublicEditor::get_y_origin)
+		.addFunction ("reset_y_origin", &PublicEditor::reset_y_origin)
+		.addFunction ("remove_last_capture", &PublicEditor::remove_last_capture)
+		.addFunction ("maximise_editing_space", &PublicEditor::maximise_editing_space)
+		.addFunction ("restore_editing_space", &PublicEditor::restore_editing_space)
+		.addFunction ("toggle_meter_updating", &PublicEditor::toggle_meter_updating)
+		.addFunction ("get_nudge_distance", &PublicEditor::get_nudge_distance)
+		.addFunction ("get_paste_offset", &PublicEditor::get_paste_offset)
+		.addFunction ("get_grid_beat_divisions", &PublicEditor::get_grid_beat_divisions)
+		.addFunction ("get_grid_type_as_beats", &PublicEditor::get_grid_type_as_beats)
+		.addFunction ("toggle_ruler_video", &PublicEditor::toggle_ruler_video)
+		.addFunction ("toggle_pellum_proc", &PublicEditor::toggle_pellum_proc)
+		.addFunction ("get_videotl_bar_height", &PublicEditor::get_videotl_bar_height)
+		.addFunction ("set_video_timeline_height", &PublicEditor::set_video_timeline_height)
+		.addFunction ("get_stripable_time_axis_by_id", &PublicEditor::get_stripable_time_axis_by_id)
+		.addFunction ("get_track_views", &PublicEditor::get_track_views)
+		.addFunction ("rtav_from_route", &PublicEditor::rtav_from_route)
+		.addExtFunction ("axis_views_from_routes", &axis_views_from_routes)
+		.addFunction ("center_screen", &PublicEditor::center_screen)
+		.addFunction ("get_smart_mode", &PublicEditor::get_smart_mode)
+		.addFunction ("get_pointer_position", &PublicEditor::get_pointer_position)
+		.addFunction ("find_location_from_marker", &PublicEditor::find_location_from_marker)
+		.addFunction ("find_marker_from_location_id", &PublicEditor::find_marker_from_location_id)
+		.addFunction ("mouse_add_new_marker", &PublicEditor::mouse_add_new_marker)
+		.addFunction ("access_action", &PublicEditor::access_action)
+		.addFunction ("set_toggleaction", &PublicEditor::set_toggleaction)
+		.endClass ()
+
+		.addFunction ("translate_order", &lua_translate_order)
+		.beginNamespace ("InsertAt")
+		.addConst ("BeforeSelection", RouteDialogs::BeforeSelection)
+		.addConst ("AfterSelection", RouteDialogs::AfterSelection)
+		.addConst ("First", RouteDialogs::First)
+		.addConst ("Last", RouteDialogs::Last)
+		.endNamespace ()
+		.beginNamespace ("MarkerType")
+		.addConst ("Mark", SorrelMarker::Mark)
+		.addConst ("Tempo", SorrelMarker::Tempo)
+		.addConst ("Meter", SorrelMarker::Meter)
+		.addConst ("SessionStart", SorrelMarker::SessionStart)
+		.addConst ("SessionEnd", SorrelMarker::SessionEnd)
+		.addConst ("RangeStart", SorrelMarker::RangeStart)
+		.addConst ("RangeEnd", SorrelMarker::RangeEnd)
+		.addConst ("LoopStart", SorrelMarker::LoopStart)
+		.addConst ("LoopEnd", SorrelMarker::LoopEnd)
+		.addConst ("PunchIn", SorrelMarker::PunchIn)
+		.addConst ("PunchOut", SorrelMarker::PunchOut)
+		.endNamespace ()
+		.beginNamespace ("SelectionOp")
+		.addConst ("Toggle", Selection::Toggle)
+		.addConst ("Set", Selection::Set)
+		.addConst ("Extend", Selection::Extend)
+		.addConst ("Add", Selection::Add)
+		.endNamespace ()
+		.beginNamespace ("TrackHeightMode")
+		.addConst ("OnlySelf", TimeAxisView::OnlySelf)
+		.addConst ("TotalHeight", TimeAxisView::TotalHeight)
+		.addConst ("HeightPerLane", TimeAxisView::HeightPerLane)
+		.endNamespace ()
+		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+	LuaProcess::bind_actionlist (L);
+	bind_ui_configuration (L);
+	lua_settop (L, 0);
+
+	/* every constant of the editing enumerations, side by side */
+	luabridge::getGlobalNamespace (L)
+		.beginNamespace ("Editing")
+		.addConst ("GridTypeNone", Editing::GridTypeNone)
+		.addConst ("GridTypeBar", Editing::GridTypeBar)
+		.addConst ("GridTypeBeat", Editing::GridTypeBeat)
+		.addConst ("GridTypeBeatDiv2", Editing::GridTypeBeatDiv2)
+		.addConst ("GridTypeBeatDiv4", Editing::GridTypeBeatDiv4)
+		.addConst ("GridTypeBeatDiv8", Editing::GridTypeBeatDiv8)
+		.addConst ("GridTypeBeatDiv16", Editing::GridTypeBeatDiv16)
+		.addConst ("GridTypeBeatDiv32", Editing::GridTypeBeatDiv32)
+		.addConst ("GridTypeBeatDiv3", Editing::GridTypeBeatDiv3)
+		.addConst ("GridTypeBeatDiv6", Editing::GridTypeBeatDiv6)
+		.addConst ("GridTypeBeatDiv12", Editing::GridTypeBeatDiv12)
+		.addConst ("GridTypeBeatDiv24", Editing::GridTypeBeatDiv24)
+		.addConst ("GridTypeBeatDiv5", Editing::GridTypeBeatDiv5)
+		.addConst ("GridTypeBeatDiv10", Editing::GridTypeBeatDiv10)
+		.addConst ("GridTypeBeatDiv20", Editing::GridTypeBeatDiv20)
+		.addConst ("GridTypeBeatDiv7", Editing::GridTypeBeatDiv7)
+		.addConst ("GridTypeBeatDiv14", Editing::GridTypeBeatDiv14)
+		.addConst ("GridTypeBeatDiv28", Editing::GridTypeBeatDiv28)
+		.addConst ("GridTypeTimecode", Editing::GridTypeTimecode)
+		.addConst ("GridTypeMinSec", Editing::GridTypeMinSec)
+		.addConst ("GridTypeCDFrame", Editing::GridTypeCDFrame)
+		.addConst ("SnapOff", Editing::SnapOff)
+		.addConst ("SnapNormal", Editing::SnapNormal)
+		.addConst ("SnapMagnetic", Editing::SnapMagnetic)
+		.addConst ("MouseObject", Editing::MouseObject)
+		.addConst ("MouseRange", Editing::MouseRange)
+		.addConst ("MouseCut", Editing::MouseCut)
+		.addConst ("MouseTimeFX", Editing::MouseTimeFX)
+		.addConst ("MouseAudition", Editing::MouseAudition)
+		.addConst ("MouseDraw", Editing::MouseDraw)
+		.addConst ("MouseContent", Editing::MouseContent)
+		.addConst ("ZoomFocusLeft", Editing::ZoomFocusLeft)
+		.addConst ("ZoomFocusRight", Editing::ZoomFocusRight)
+		.addConst ("ZoomFocusCenter", Editing::ZoomFocusCenter)
+		.addConst ("ZoomFocusPlayhead", Editing::ZoomFocusPlayhead)
+		.addConst ("ZoomFocusMouse", Editing::ZoomFocusMouse)
+		.addConst ("ZoomFocusEdit", Editing::ZoomFocusEdit)
+		.addConst ("FollowPlayhead", Editing::FollowPlayhead)
+		.addConst ("ShowMeasures", Editing::ShowMeasures)
+		.addConst ("ShowWaveforms", Editing::ShowWaveforms)
+		.addConst ("ShowWaveformsRecording", Editing::ShowWaveformsRecording)
+		.addConst ("ImportAsRegion", Editing::ImportAsRegion)
+		.addConst ("ImportToTrack", Editing::ImportToTrack)
+		.addConst ("ImportAsTrack", Editing::ImportAsTrack)
+		.addConst ("ImportAsTapeTrack", Editing::ImportAsTapeTrack)
+		.addConst ("ImportAtTimestamp", Editing::ImportAtTimestamp)
+		.addConst ("ImportAtEditPoint", Editing::ImportAtEditPoint)
+		.addConst ("ImportAtPlayhead", Editing::ImportAtPlayhead)
+		.addConst ("ImportAtStart", Editing::ImportAtStart)
+		.addConst ("ImportDistinctFiles", Editing::ImportDistinctFiles)
+		.addConst ("ImportMergeFiles", Editing::ImportMergeFiles)
+		.addConst ("ImportSerializeFiles", Editing::ImportSerializeFiles)
+		.addConst ("ImportDistinctChannels", Editing::ImportDistinctChannels)
+		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+}
