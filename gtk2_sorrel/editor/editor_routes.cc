@@ -676,6 +676,8 @@ EditorRoutes::time_axis_views_added (std::list<TimeAxisView*> lanes)
 		if (mt) {
 			mt->InputActiveChanged.connect (
 				*this, invalidator (*this), [this] () { update_input_active_display (); }, gui);
+			mt->StepEditStatusChange.connect (
+				*this, invalidator (*this), [this] (bool) { update_rec_display (); }, gui);
 		}
 		typedef void (EditorRoutes::*Update) ();
 		std::pair<shared_ptr<AutomationControl>, Update> const controls[] = {
@@ -1292,8 +1294,11 @@ EditorRoutes::idle_update_mute_rec_solo_etc ()
 		}
 		shared_ptr<AutomationControl> rec = s->rec_enable_control ();
 		double const v = rec ? rec->get_value () : 0;
+		shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (route);
 		if (v != 0) {
 			row[_columns.rec_icon] = _session && _session->record_status () == Session::Recording ? 1 : 2;
+		} else if (mt && mt->step_editing ()) {
+			row[_columns.rec_icon] = 3;
 		} else {
 			row[_columns.rec_icon] = 0;
 		}
