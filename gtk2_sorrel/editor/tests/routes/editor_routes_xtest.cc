@@ -23,6 +23,8 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 
 #include "sorrel/midi_track.h"
@@ -450,6 +452,38 @@ TEST_F (EditorRoutesTest, AMidiTrackInStepEntryShowsTheStepIcon)
 	mt->set_step_editing (false);
 	EXPECT_TRUE (run_until ([&] { return rec () == 0; }));
 	EXPECT_EQ (0, differing_pixels (off.first, cell ().first, off.second)) << "back to the disabled picture";
+}
+
+/* A VCA's row follows its name, which the VCA tells only as a change of
+ * its presentation, and a name typed in the row renames the VCA. */
+TEST_F (EditorRoutesTest, AVcaRowFollowsAndGivesItsName)
+{
+	shared_ptr<SORREL::VCA> vca = s->vca_manager ().create_vca (1).front ();
+	ASSERT_TRUE (vca);
+	ASSERT_TRUE (run_until ([&] { return ed->time_axis_view_from_stripable (vca) != nullptr; }));
+	list->time_axis_views_added ({ ed->time_axis_view_from_stripable (vca) });
+	std::string const first = vca->name ();
+	ASSERT_TRUE (row (first));
+
+	vca->set_name ("Drum master");
+	EXPECT_TRUE (run_until ([&] { return (bool) row ("Drum master"); })) << "renamed in the engine";
+	EXPECT_FALSE (row (first));
+
+	/* typed into the name cell and taken */
+	window->present ();
+	ASSERT_TRUE (run_until ([&] { return list->display ().get_bin_window (); }));
+	list->display ().set_cursor (Gtk::TreeModel::Path (path_of ("Drum master")),
+				     *list->view_column (EditorRoutes::NameColumn), true);
+	run_pending ();
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e) << "the name is being edited";
+	e->set_text ("Strings");
+	e->activate ();
+	run_pending ();
+	EXPECT_EQ ("Strings", vca->name ()) << "renamed in the list";
+	EXPECT_TRUE (run_until ([&] { return (bool) row ("Strings"); }));
+	s->vca_manager ().remove_vca (vca);
+	run_pending ();
 }
 
 TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
