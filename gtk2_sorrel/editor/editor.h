@@ -118,6 +118,12 @@ public:
 	void set_session (SORREL::Session*);
 	void session_going_away ();
 
+	/* around edits of many regions at once (splits of a selection): the
+	 * region and source lists hold their rows off the screen and unsorted
+	 * in between */
+	Kiln::Signal0<void> RegionBulkEditStart;
+	Kiln::Signal0<void> RegionBulkEditEnd;
+
 	/* "Editor": the view settings, with the tab state as a child */
 	XMLNode& get_state ();
 	int set_state (XMLNode const&, int version);

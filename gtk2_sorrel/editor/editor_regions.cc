@@ -263,6 +263,13 @@ EditorRegions::EditorRegions (Editor* e)
 
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorRegions::clock_format_changed));
+	if (_editor) {
+		Guikit::UI* gui = Guikit::UI::instance ();
+		_editor->RegionBulkEditStart.connect (
+			_bulk_edit_start_connection, invalidator (*this), [this] () { freeze_tree_model (); }, gui);
+		_editor->RegionBulkEditEnd.connect (
+			_bulk_edit_end_connection, invalidator (*this), [this] () { thaw_tree_model (); }, gui);
+	}
 }
 
 EditorRegions::~EditorRegions ()
@@ -578,6 +585,32 @@ EditorRegions::clock_format_changed ()
 	}
 }
 
+/* while many regions change, rows are added and filled off the screen and
+ * unsorted, so neither the view nor the sort works per row */
+void
+EditorRegions::freeze_tree_model ()
+{
+	/* the view lets go of its rows' selection with the model: that is no
+	 * choice of the user's for the canvas to follow */
+	_selection_changed_connection.block (true);
+	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
+	_selection_changed_connection.block (false);
+	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+}
+
+void
+EditorRegions::thaw_tree_model ()
+{
+	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+	_selection_changed_connection.block (true);
+	_view.set_model (_store);
+	/* the rows of what the canvas holds selected, lost with the model */
+	if (_editor) {
+		set_selected (_editor->get_selection ().regions);
+	}
+	_selection_changed_connection.block (false);
+}
+
 shared_ptr<Region>
 EditorRegions::region_at (std::string const& path) const
 {
@@ -593,6 +626,10 @@ EditorRegions::region_at (std::string const& path) const
 void
 EditorRegions::set_selected (RegionSelection const& rs)
 {
+	if (!_view.get_model ()) {
+		/* held off the view by a bulk edit: no rows to select */
+		return;
+	}
 	for (RegionView* rv : rs) {
 		shared_ptr<Region> r = rv ? rv->region () : shared_ptr<Region> ();
 		if (Gtk::TreeModel::Row row = r ? row_of (r) : Gtk::TreeModel::Row ()) {

@@ -137,6 +137,8 @@ private:
 	void populate_row_name (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
 	void populate_row_source (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
 	void clock_format_changed ();
+	void freeze_tree_model ();
+	void thaw_tree_model ();
 	void connect_playlists ();
 	void selection_changed ();
 	bool selection_filter (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
@@ -164,6 +166,8 @@ private:
 	Gtk::CellEditable* _name_edit_cell;
 	Gtk::CellEditable* _tags_edit_cell;
 
+	Kiln::ScopedConnection _bulk_edit_start_connection;
+	Kiln::ScopedConnection _bulk_edit_end_connection;
 	Kiln::ScopedConnectionList _playlist_connections;
 	Kiln::ScopedConnectionList _region_connections;
 };

@@ -26,6 +26,7 @@
 #include "sorrel/stripable.h"
 #include "sorrel/track.h"
 #include "sorrel/utils.h"
+#include "sorrel/vca.h"
 
 #include "config/flag_holder.h"
 #include "config/i18n.h"
@@ -662,9 +663,14 @@ EditorRoutes::time_axis_views_added (std::list<TimeAxisView*> lanes)
 				[this, ws] () { route_property_changed (Kiln::PropertyChange (Properties::name), ws); },
 				gui);
 		}
+		bool const vca = (bool) boost::dynamic_pointer_cast<VCA> (s);
 		s->PresentationInfoChanged.connect (
 			*this, invalidator (*this),
-			[this, ws] () {
+			[this, ws, vca] () {
+				if (vca) {
+					/* a VCA tells a new name only this way */
+					route_property_changed (Kiln::PropertyChange (Properties::name), ws);
+				}
 				route_property_changed (Kiln::PropertyChange (Properties::hidden), ws);
 				queue_order_sync ();
 			},
@@ -676,6 +682,8 @@ EditorRoutes::time_axis_views_added (std::list<TimeAxisView*> lanes)
 		if (mt) {
 			mt->InputActiveChanged.connect (
 				*this, invalidator (*this), [this] () { update_input_active_display (); }, gui);
+			mt->StepEditStatusChange.connect (
+				*this, invalidator (*this), [this] (bool) { update_rec_display (); }, gui);
 		}
 		typedef void (EditorRoutes::*Update) ();
 		std::pair<shared_ptr<AutomationControl>, Update> const controls[] = {
@@ -1099,11 +1107,16 @@ EditorRoutes::name_edit (std::string const& path, std::string const& new_text)
 	if (!i || new_text.empty ()) {
 		return;
 	}
-	shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (shared_ptr<Stripable> ((*i)[_columns.stripable]));
-	if (r && r->name () != new_text) {
-		/* the engine's answer (a unique name, or a refusal) comes back
-		 * through its name notice */
+	shared_ptr<Stripable> st = (*i)[_columns.stripable];
+	if (!st || st->name () == new_text) {
+		return;
+	}
+	/* the engine's answer (a unique name, or a refusal) comes back
+	 * through its name notice */
+	if (shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (st)) {
 		r->set_name (new_text);
+	} else if (shared_ptr<VCA> v = boost::dynamic_pointer_cast<VCA> (st)) {
+		v->set_name (new_text);
 	}
 }
 
@@ -1292,8 +1305,11 @@ EditorRoutes::idle_update_mute_rec_solo_etc ()
 		}
 		shared_ptr<AutomationControl> rec = s->rec_enable_control ();
 		double const v = rec ? rec->get_value () : 0;
+		shared_ptr<MidiTrack> mt = boost::dynamic_pointer_cast<MidiTrack> (route);
 		if (v != 0) {
 			row[_columns.rec_icon] = _session && _session->record_status () == Session::Recording ? 1 : 2;
+		} else if (mt && mt->step_editing ()) {
+			row[_columns.rec_icon] = 3;
 		} else {
 			row[_columns.rec_icon] = 0;
 		}

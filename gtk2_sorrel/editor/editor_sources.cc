@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "controls/choice.h"
+#include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "guikit/utils.h"
 #include "kiln/compose.h"
@@ -111,6 +112,13 @@ EditorSources::EditorSources (Editor* e)
 	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorSources::leave_notify), false);
 	_clock_mode_connection =
 		AudioClock::ModeChanged.connect (sigc::mem_fun (*this, &EditorSources::clock_format_changed));
+	if (_editor) {
+		Guikit::UI* gui = Guikit::UI::instance ();
+		_editor->RegionBulkEditStart.connect (
+			_bulk_edit_start_connection, invalidator (*this), [this] () { freeze_tree_model (); }, gui);
+		_editor->RegionBulkEditEnd.connect (
+			_bulk_edit_end_connection, invalidator (*this), [this] () { thaw_tree_model (); }, gui);
+	}
 }
 
 EditorSources::~EditorSources ()
@@ -158,6 +166,27 @@ EditorSources::redisplay ()
 	}
 	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
 	_view.set_model (_store);
+}
+
+/* rows come and change off the screen and unsorted while many regions
+ * change at once */
+void
+EditorSources::freeze_tree_model ()
+{
+	/* the view's selection goes with the model: not the user's choice */
+	_selection_changed_connection.block (true);
+	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
+	_selection_changed_connection.block (false);
+	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+}
+
+void
+EditorSources::thaw_tree_model ()
+{
+	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
+	_selection_changed_connection.block (true);
+	_view.set_model (_store);
+	_selection_changed_connection.block (false);
 }
 
 void

@@ -21,6 +21,7 @@
 #include <gtkmm/treestore.h>
 
 #include "guikit/dndtreeview.h"
+#include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
@@ -84,6 +85,8 @@ private:
 	void add_source (boost::shared_ptr<SORREL::Region>);
 	void populate_row (Gtk::TreeModel::Row const&, boost::shared_ptr<SORREL::Region>);
 	void clock_format_changed ();
+	void freeze_tree_model ();
+	void thaw_tree_model ();
 	void selection_changed ();
 	void tag_editing_started (Gtk::CellEditable*, Glib::ustring const&);
 	bool key_press (GdkEventKey*);
@@ -105,4 +108,6 @@ private:
 	std::unique_ptr<Gtk::Menu> _context_menu;
 	sigc::connection _selection_changed_connection;
 	sigc::connection _clock_mode_connection;
+	Kiln::ScopedConnection _bulk_edit_start_connection;
+	Kiln::ScopedConnection _bulk_edit_end_connection;
 };

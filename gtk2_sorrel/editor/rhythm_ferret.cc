@@ -228,10 +228,12 @@ RhythmFerret::do_split_action ()
 	positions.unique ();
 	/* the views go with the split: only the regions are walked */
 	_editor.begin_reversible_command (_ ("split regions (rhythm ferret)"));
+	_editor.RegionBulkEditStart (); /* EMIT SIGNAL */
 	for (boost::shared_ptr<Region> const& r : regions) {
 		std::list<samplepos_t> at = positions;
 		_editor.split_region_at_points (r, at, false, false);
 	}
+	_editor.RegionBulkEditEnd (); /* EMIT SIGNAL */
 	_editor.commit_reversible_command ();
 }
 

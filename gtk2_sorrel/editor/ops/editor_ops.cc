@@ -76,11 +76,19 @@ Editor::split_regions_at (MusicSample where, RegionSelection& regions)
 				sigc::mem_fun (*this, &Editor::collect_new_region_view)));
 		}
 	}
+	/* many new pieces: the side lists take them in without a redraw each */
+	bool const bulk = regions.size () != 1;
+	if (bulk) {
+		RegionBulkEditStart (); /* EMIT SIGNAL */
+	}
 	for (size_t n = 0; n < todo.size (); ++n) {
 		/* the piece before the split point is the region itself, cut short */
 		if (split_region (todo[n].first, todo[n].second, where.sample)) {
 			latest.push_back (views[n]);
 		}
+	}
+	if (bulk) {
+		RegionBulkEditEnd (); /* EMIT SIGNAL */
 	}
 	for (sigc::connection& c : watching) {
 		c.disconnect ();

@@ -208,8 +208,17 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 	ASSERT_TRUE (f);
 	f->analyse_button ().clicked ();
 	run_pending ();
+	/* the split is announced as one bulk edit, so the side lists take the
+	 * pieces in at once */
+	int starts_told = 0, ends_told = 0;
+	Kiln::ScopedConnectionList told;
+	ed->RegionBulkEditStart.connect_same_thread (told, [&] { ++starts_told; });
+	ed->RegionBulkEditEnd.connect_same_thread (told, [&] { ends_told += starts_told; });
 	f->apply_button ().clicked ();
 	run_pending ();
+	told.drop_connections ();
+	EXPECT_EQ (1, starts_told);
+	EXPECT_EQ (1, ends_told) << "one end, after the start";
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 	EXPECT_EQ (s->next_undo (), "split regions (rhythm ferret)");
 	std::vector<samplepos_t> starts;

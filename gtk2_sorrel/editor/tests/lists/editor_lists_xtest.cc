@@ -20,6 +20,7 @@
 #include "guikit/dndtreeview.h"
 #include "guikit/keyboard.h"
 #include "horolog/timecode.h"
+#include "kiln/compose.h"
 #include "kiln/undo.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
@@ -477,6 +478,127 @@ TEST_F (EditorListsTest, ARegionDroppedInRippleModeSnapsAndPushesTheLaterOnesOn)
 	ed->set_snap_mode (snap);
 	ed->set_grid_to (grid);
 	run_pending ();
+}
+
+/* A split of many selected regions: the region and source lists take the
+ * new pieces in with their views holding no rows, unsorted, and show the
+ * rows again once, sorted by name; the canvas keeps its selection and the
+ * list shows it. A split of one region is no bulk edit. */
+TEST_F (EditorListsTest, ASplitOfManyRegionsFillsTheListsOffTheViewAndShowsThemOnce)
+{
+	std::vector<shared_ptr<Region>> placed;
+	std::vector<RegionView*> views;
+	for (int i = 0; i < 6; ++i) {
+		for (char const* t : { "Track 1", "Track 2" }) {
+			/* layered over each other, all across the split point */
+			placed.push_back (place (t, string_compose ("Bulk %1 %2", t, i), 10000 * i, 190000));
+		}
+	}
+	ASSERT_TRUE (run_until ([&] {
+		views.clear ();
+		for (shared_ptr<Region> const& r : placed) {
+			RouteTimeAxisView* l = lane (r->playlist () == playlist ("Track 1") ? "Track 1" : "Track 2");
+			if (RegionView* rv = l->view ()->find_view (r)) {
+				views.push_back (rv);
+			}
+		}
+		return views.size () == placed.size ();
+	}));
+	SORREL::RegionSelectionAfterSplit const rule = SORREL::Config->get_region_selection_after_split ();
+	SORREL::Config->set_region_selection_after_split (SORREL::Existing);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	s->request_locate (150000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 150000; }));
+	for (RegionView* rv : views) {
+		ed->get_selection ().add (rv);
+	}
+	run_pending ();
+	ASSERT_EQ (placed.size (), ed->get_selection ().regions.size ());
+
+	/* what each list's view did while the store changed */
+	struct Watch {
+		Gtk::TreeView& view;
+		Glib::RefPtr<Gtk::TreeStore> store;
+		int attached = 0;      // the view given its store again
+		int rows_in_view = 0;  // rows added while the view showed the store
+		int rows_off_view = 0; // rows added while it did not
+		std::vector<sigc::connection> c;
+		Watch (Gtk::TreeView& v, Glib::RefPtr<Gtk::TreeStore> s)
+			: view (v)
+			, store (s)
+		{
+			c.push_back (view.property_model ().signal_changed ().connect (
+				[this] { attached += (bool) view.get_model (); }));
+			c.push_back (store->signal_row_inserted ().connect (
+				[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) {
+					++(view.get_model () ? rows_in_view : rows_off_view);
+				}));
+		}
+		~Watch ()
+		{
+			for (sigc::connection& x : c) {
+				x.disconnect ();
+			}
+		}
+	};
+	{
+		Watch reg (regions ().display (), regions ().model ());
+		Watch src (ed->source_list ()->display (), ed->source_list ()->model ());
+		size_t const sources_before = src.store->children ().size ();
+		ActionManager::get_action ("Editor", "split-region")->activate ();
+		run_pending ();
+
+		EXPECT_EQ (0, reg.rows_in_view) << "no row drawn one by one";
+		EXPECT_EQ ((int) placed.size (), reg.rows_off_view) << "one new piece per region";
+		EXPECT_EQ (1, reg.attached) << "the rows shown once";
+		EXPECT_EQ (1, src.attached);
+		EXPECT_EQ (sources_before, src.store->children ().size ());
+	}
+	SORREL::Config->set_region_selection_after_split (rule);
+
+	/* every region of both playlists has its row, and only those */
+	std::set<shared_ptr<Region>> want, have;
+	for (char const* t : { "Track 1", "Track 2" }) {
+		for (shared_ptr<Region> const& r : playlist (t)->region_list ()) {
+			want.insert (r);
+		}
+	}
+	ASSERT_EQ (2 * placed.size (), want.size ());
+	for (Gtk::TreeModel::Row const& row : regions ().model ()->children ()) {
+		have.insert (shared_ptr<Region> (row[regions ().columns ().region]));
+	}
+	EXPECT_EQ (want, have);
+	int col = -1;
+	Gtk::SortType order;
+	EXPECT_TRUE (regions ().model ()->get_sort_column_id (col, order));
+	EXPECT_EQ (regions ().columns ().name.index (), col);
+
+	/* the canvas kept what was selected, and the list shows it */
+	std::set<shared_ptr<Region>> on_canvas, in_list;
+	for (RegionView* rv : ed->get_selection ().regions) {
+		on_canvas.insert (rv->region ());
+	}
+	EXPECT_EQ (std::set<shared_ptr<Region>> (placed.begin (), placed.end ()), on_canvas);
+	for (Gtk::TreeModel::Path const& p : regions ().display ().get_selection ()->get_selected_rows ()) {
+		in_list.insert (
+			shared_ptr<Region> ((*regions ().model ()->get_iter (p))[regions ().columns ().region]));
+	}
+	EXPECT_EQ (on_canvas, in_list);
+
+	/* one region: its piece comes into the list as it is shown */
+	ed->get_selection ().clear ();
+	ed->get_selection ().set (views.front ());
+	s->request_locate (100000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 100000; }));
+	{
+		Watch reg (regions ().display (), regions ().model ());
+		ActionManager::get_action ("Editor", "split-region")->activate ();
+		run_pending ();
+		EXPECT_EQ (0, reg.attached);
+		EXPECT_EQ (1, reg.rows_in_view);
+	}
+	EXPECT_EQ (2 * placed.size () + 1, regions ().model ()->children ().size ());
 }
 
 TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -21,6 +23,8 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 
 #include "sorrel/midi_track.h"
@@ -32,9 +36,11 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
 #include "midi/midi_time_axis.h"
+#include "midi/step_entry.h"
 #include "processors/plugin_setup_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using boost::shared_ptr;
@@ -372,6 +378,112 @@ TEST_F (EditorRoutesTest, TheStateColumnsFollowTheEngine)
 	EXPECT_TRUE (run_until ([&] { return !bool (row ("Followed")[c.active_on]); }));
 	r->set_active (true);
 	EXPECT_TRUE (run_until ([&] { return bool (row ("Followed")[c.active_on]); }));
+}
+
+/* A MIDI track in step entry shows the step picture in the record column
+ * while it is not record-enabled; record enable shows over it. */
+TEST_F (EditorRoutesTest, AMidiTrackInStepEntryShowsTheStepIcon)
+{
+	/* the editor's own lane: a second lane of the track would start a
+	 * second step editor, which takes the one entry window from the first
+	 * and so ends step entry */
+	shared_ptr<SORREL::MidiTrack> mt = s->new_midi_track (1, "Stepper").front ();
+	ASSERT_TRUE (mt);
+	ASSERT_TRUE (run_until ([&] { return ed->time_axis_view_from_stripable (mt) != nullptr; }));
+	list->time_axis_views_added ({ ed->time_axis_view_from_stripable (mt) });
+	ASSERT_TRUE (row ("Stepper"));
+	EditorRoutes::ModelColumns const& c = list->columns ();
+	auto rec = [&] () { return uint32_t (row ("Stepper")[c.rec_icon]); };
+
+	window->move (0, 0);
+	window->resize (420, 300);
+	window->present ();
+	Gtk::TreeView& tv = list->display ();
+	Gtk::TreeModel::Path const p (path_of ("Stepper"));
+	tv.scroll_to_row (p);
+	pointer_to_corner ();
+	/* the record cell as it is drawn now */
+	auto cell = [&] () {
+		Gdk::Rectangle r;
+		tv.get_cell_area (p, *list->view_column (EditorRoutes::RecColumn), r);
+		int x, y;
+		tv.convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
+		return std::make_pair (grab_pixels (tv), PixelBox { x, y, x + r.get_width (), y + r.get_height () });
+	};
+
+	ASSERT_TRUE (run_until ([&] { return rec () == 0; }));
+	auto const off = cell ();
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		uint32_t icon;
+	} const steps[] = {
+		{ "step entry on", [&] { mt->set_step_editing (true); }, 3 },
+		{ "record-enabled while stepping",
+		  [&] { mt->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup); }, 2 },
+		{ "record enable off, still stepping",
+		  [&] { mt->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup); }, 3 },
+	};
+	std::map<uint32_t, Glib::RefPtr<Gdk::Pixbuf>> seen;
+	for (Step const& k : steps) {
+		k.act ();
+		EXPECT_TRUE (run_until ([&] { return rec () == k.icon; })) << k.what;
+		if (StepEntry* w = StepEntry::existing ()) {
+			/* the entry window comes up with step entry: clear of the list */
+			int ww, wh;
+			w->get_size (ww, wh);
+			w->move (Gdk::Screen::get_default ()->get_width () - ww,
+				 Gdk::Screen::get_default ()->get_height () - wh);
+			ASSERT_TRUE (run_until ([&] {
+				int x, y;
+				w->get_position (x, y);
+				return x >= 420 || y >= 300;
+			}));
+			window->present ();
+			pointer_to_corner ();
+		}
+		auto const now = cell ();
+		EXPECT_GT (differing_pixels (off.first, now.first, off.second), 10)
+			<< k.what << ": not the disabled picture";
+		seen[k.icon] = now.first;
+	}
+	EXPECT_GT (differing_pixels (seen[2], seen[3], off.second), 10) << "the step picture is not the enabled one";
+
+	mt->set_step_editing (false);
+	EXPECT_TRUE (run_until ([&] { return rec () == 0; }));
+	EXPECT_EQ (0, differing_pixels (off.first, cell ().first, off.second)) << "back to the disabled picture";
+}
+
+/* A VCA's row follows its name, which the VCA tells only as a change of
+ * its presentation, and a name typed in the row renames the VCA. */
+TEST_F (EditorRoutesTest, AVcaRowFollowsAndGivesItsName)
+{
+	shared_ptr<SORREL::VCA> vca = s->vca_manager ().create_vca (1).front ();
+	ASSERT_TRUE (vca);
+	ASSERT_TRUE (run_until ([&] { return ed->time_axis_view_from_stripable (vca) != nullptr; }));
+	list->time_axis_views_added ({ ed->time_axis_view_from_stripable (vca) });
+	std::string const first = vca->name ();
+	ASSERT_TRUE (row (first));
+
+	vca->set_name ("Drum master");
+	EXPECT_TRUE (run_until ([&] { return (bool) row ("Drum master"); })) << "renamed in the engine";
+	EXPECT_FALSE (row (first));
+
+	/* typed into the name cell and taken */
+	window->present ();
+	ASSERT_TRUE (run_until ([&] { return list->display ().get_bin_window (); }));
+	list->display ().set_cursor (Gtk::TreeModel::Path (path_of ("Drum master")),
+				     *list->view_column (EditorRoutes::NameColumn), true);
+	run_pending ();
+	Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (window->get_focus ());
+	ASSERT_TRUE (e) << "the name is being edited";
+	e->set_text ("Strings");
+	e->activate ();
+	run_pending ();
+	EXPECT_EQ ("Strings", vca->name ()) << "renamed in the list";
+	EXPECT_TRUE (run_until ([&] { return (bool) row ("Strings"); }));
+	s->vca_manager ().remove_vca (vca);
+	run_pending ();
 }
 
 TEST_F (EditorRoutesTest, TheListsCommandsShowHideAndMoveTracks)
