@@ -379,6 +379,7 @@ Editor::sensitize_the_right_region_actions (bool)
 			scaled |= ar->scale_amplitude () != 1.0f;
 			(ar->fade_in_active () ? fade_in : no_fade_in) = true;
 			(ar->fade_out_active () ? fade_out : no_fade_out) = true;
+			compound |= !ar->compound_parts ().empty ();
 		}
 		midi |= (bool) boost::dynamic_pointer_cast<SORREL::MidiRegion> (r);
 		(r->locked () ? locked : unlocked) = true;

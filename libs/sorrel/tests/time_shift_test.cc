@@ -367,3 +367,32 @@ TEST_F (SessionTest, CopyingOrRemovingARangeLeavesTheSessionRangeWhereTheRegions
 	EXPECT_EQ (range->start (), 2000);
 	EXPECT_EQ (range->end (), 6000);
 }
+
+/* The session range is a location like any other: it moves with the
+ * material once, not once for the material and again as a marker. */
+TEST_F (SessionTest, TimeShiftsMoveTheSessionRangeOnce)
+{
+	auto s = make_session ("session-range");
+	auto t = add_tone_track (*s, 1, 0.1, 4 * sec);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	Location* range = s->locations ()->session_range_location ();
+	ASSERT_NE (range, nullptr);
+	ASSERT_EQ (range->start (), 0);
+	ASSERT_EQ (range->end (), 4 * sec);
+
+	TimeShiftOptions o;
+	o.move_markers = true;
+	ASSERT_TRUE (insert_time (*s, { pl }, 0, 2 * sec, o));
+	EXPECT_EQ (spans_of (*pl), (Spans { { 2 * sec, 4 * sec } }));
+	EXPECT_EQ (range->start (), 2 * sec);
+	EXPECT_EQ (range->end (), 6 * sec);
+
+	ASSERT_TRUE (remove_time (*s, { pl }, 0, sec, o));
+	EXPECT_EQ (spans_of (*pl), (Spans { { sec, 4 * sec } }));
+	EXPECT_EQ (range->start (), sec);
+	EXPECT_EQ (range->end (), 5 * sec);
+
+	s->undo (2);
+	EXPECT_EQ (range->start (), 0);
+	EXPECT_EQ (range->end (), 4 * sec);
+}

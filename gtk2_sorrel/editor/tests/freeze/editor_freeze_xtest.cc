@@ -237,6 +237,11 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 		ed->get_selection ().add (rs.front ());
 	}
 
+	run_pending ();
+	Glib::RefPtr<Gtk::Action> uncombine = ActionManager::get_action ("Region", "uncombine-regions", false);
+	ASSERT_TRUE (uncombine);
+	EXPECT_FALSE (uncombine->get_sensitive ()) << "no compound selected";
+
 	uint32_t const depth = s->undo_depth ();
 	ed->combine_regions ();
 	run_pending ();
@@ -245,8 +250,9 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ()) << "the compound is selected";
 	EXPECT_EQ (pl->region_list ().front (), ed->get_selection ().regions.front ()->region ());
 
-	ed->uncombine_regions ();
-	run_pending ();
+	/* as a user reaches it: through the action, which the compound enables */
+	EXPECT_TRUE (uncombine->get_sensitive ());
+	run_region_action ("uncombine-regions");
 	EXPECT_EQ (parts, spans (pl));
 	EXPECT_EQ (depth + 2, s->undo_depth ());
 

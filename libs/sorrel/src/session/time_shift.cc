@@ -139,18 +139,8 @@ insert_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 		return false;
 	}
 	LocationsBefore locations (s);
-	for (boost::shared_ptr<Playlist> const& pl : playlists) {
-		XMLNode* before = &pl->get_state ();
-		cmd.open ();
-		pl->freeze ();
-		if (o.split_intersected) {
-			pl->split (MusicSample (position, 0));
-		}
-		pl->shift (position, distance, o.move_intersected && !o.split_intersected, o.move_glued);
-		pl->thaw ();
-		add_memento (s, *pl, before);
-	}
-
+	/* markers before the material: the session range grows to cover the
+	 * moved playlists, and shifted after that it would move twice */
 	shift_locations (s, o, [&] (Location& l, bool&) {
 		if (l.start () < position) {
 			return false;
@@ -162,6 +152,18 @@ insert_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 		}
 		return l.set_start (l.start () + distance, false, true, o.sub_num) == 0;
 	});
+
+	for (boost::shared_ptr<Playlist> const& pl : playlists) {
+		XMLNode* before = &pl->get_state ();
+		cmd.open ();
+		pl->freeze ();
+		if (o.split_intersected) {
+			pl->split (MusicSample (position, 0));
+		}
+		pl->shift (position, distance, o.move_intersected && !o.split_intersected, o.move_glued);
+		pl->thaw ();
+		add_memento (s, *pl, before);
+	}
 
 	locations.add_if_changed (s, cmd);
 
@@ -185,18 +187,8 @@ remove_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 	}
 	LocationsBefore locations (s);
 	samplepos_t const end = position + distance;
-	for (boost::shared_ptr<Playlist> const& pl : playlists) {
-		XMLNode* before = &pl->get_state ();
-		cmd.open ();
-		pl->freeze ();
-		std::list<AudioRange> span;
-		span.push_back (AudioRange (position, end - 1, 0));
-		pl->cut (span);
-		pl->shift (position, -distance, true, o.move_glued);
-		pl->thaw ();
-		add_memento (s, *pl, before);
-	}
-
+	/* markers before the material: the session range grows to cover the
+	 * moved playlists, and shifted after that it would move twice */
 	auto inside = [&] (samplepos_t p) { return p >= position && p < end; };
 	auto adjusted = [&] (samplepos_t p) { return inside (p) ? position : (p >= end ? p - distance : p); };
 	shift_locations (s, o, [&] (Location& l, bool& go) {
@@ -229,6 +221,18 @@ remove_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 		}
 		return moved;
 	});
+
+	for (boost::shared_ptr<Playlist> const& pl : playlists) {
+		XMLNode* before = &pl->get_state ();
+		cmd.open ();
+		pl->freeze ();
+		std::list<AudioRange> span;
+		span.push_back (AudioRange (position, end - 1, 0));
+		pl->cut (span);
+		pl->shift (position, -distance, true, o.move_glued);
+		pl->thaw ();
+		add_memento (s, *pl, before);
+	}
 
 	locations.add_if_changed (s, cmd);
 
