@@ -221,8 +221,13 @@ TEST_F (AutomationLaneTest, TheAutomationButtonsMenuOpensAtTheButton)
 		l.button->get_window ()->get_origin (bx, by);
 		Gtk::Allocation const a = l.button->get_allocation ();
 		m->get_toplevel ()->get_window ()->get_origin (mx, my);
-		EXPECT_EQ (bx + a.get_x (), mx);
-		EXPECT_EQ (by + a.get_y () + a.get_height (), my);
+		/* a button with a window of its own has its corner at that window's origin */
+		if (!l.button->get_has_window ()) {
+			bx += a.get_x ();
+			by += a.get_y ();
+		}
+		EXPECT_EQ (bx, mx) << "at the button's left edge";
+		EXPECT_EQ (by + a.get_height (), my) << "just below it";
 		m->popdown ();
 		run_pending ();
 	}
