@@ -37,6 +37,15 @@ namespace {
 const double pin_size = 10.0;
 const double margin = 24.0;
 
+/* the engine's own answer first: the window may live without the
+ * application (the notice of a stopped engine otherwise) */
+bool
+engine_running ()
+{
+	AudioEngine* e = AudioEngine::instance ();
+	return (e && e->running ()) || SORREL_UI_UTILS::engine_is_running ();
+}
+
 } // namespace
 
 PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
@@ -713,7 +722,7 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	b->set_tooltip_markup (tooltip);
 	b->signal_button_press_event ().connect (
 		[this, midi, port] (GdkEventButton* ev) {
-			if (ev->button == 1 && SORREL_UI_UTILS::engine_is_running () && !refused_while_recording ()) {
+			if (ev->button == 1 && engine_running () && !refused_while_recording ()) {
 				popup_port_menu (midi, port, 1, ev->time);
 			}
 			return false;
@@ -917,8 +926,8 @@ PluginPinWidget::add_send_from (boost::weak_ptr<Port> wp, boost::weak_ptr<Route>
 	}
 	/* it goes again when the port lets go of it */
 	send->set_remove_on_disconnect (true);
-	/* before the fader: the first of the route's processors shown */
-	r->add_processor_by_index (send, 0, nullptr, true);
+	/* before the fader: first in the route's chain */
+	r->add_processor (send, 0);
 	queue_redisplay ();
 }
 

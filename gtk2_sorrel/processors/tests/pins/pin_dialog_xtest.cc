@@ -866,6 +866,9 @@ TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
 
 	/* "Disconnect": the row has no slider, and the send made for the
 	 * port leaves its route */
+	w.sidechain_io_window ()->hide ();
+	ASSERT_TRUE (until ([&] { return !w.sidechain_io_window ()->is_visible (); }));
+	settle ();
 	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
 	ASSERT_TRUE (until ([&] {

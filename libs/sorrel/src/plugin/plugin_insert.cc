@@ -499,6 +499,7 @@ PluginInsert::sidechain_io_name () const
 boost::shared_ptr<IO>
 PluginInsert::sidechain_input () const
 {
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
 	return _sc_on.load () ? _sc_io : boost::shared_ptr<IO> ();
 }
 
@@ -515,6 +516,7 @@ PluginInsert::sync_sidechain_io ()
 		io->set_port_feed ([] (AudioPort&, uint32_t) {});
 		io->set_may_lose_last_port (true);
 		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
 		_sc_io = io;
 	}
 	uint32_t n = 0;
@@ -1466,6 +1468,7 @@ PluginInsert::set_state (XMLNode const& node, int version)
 				made->set_port_feed ([] (AudioPort&, uint32_t) {});
 				made->set_may_lose_last_port (true);
 				Kiln::TsanLock pl (_session.engine ().process_lock ());
+				std::lock_guard<std::mutex> lm (_sidechain_lock);
 				_sc_io = made;
 			}
 			sidechain_changed ();
