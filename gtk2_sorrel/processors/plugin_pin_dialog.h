@@ -15,15 +15,23 @@
  * the insert another route's output as its side chain (a menu of the
  * routes that may feed it) or takes it away. "Audio" and "MIDI" add a
  * side-chain port; the side-chain table has a row per port (MIDI ports
- * first) naming its source, where a press offers the routes that may feed
- * it (all their channels summed) or "Disconnect", and "-" removes it. Every change goes to the insert, and the widget
- * is rebuilt from its notification.
+ * first) naming what feeds it, where a press offers "Disconnect", the
+ * routes that may feed it and "Routing Grid" (also a right click), and
+ * "-" removes it. A route chosen for an audio port gets a send before its
+ * fader whose ports feed the port; a port fed by a send shows a "Send"
+ * slider of its level under its row. A MIDI port takes the chosen
+ * route's MIDI. Every change goes to the insert, and the widget is
+ * rebuilt from its notification or from a change of the ports'
+ * connections.
  *
  * PluginPinDialog: the window that holds the widget of one insert.
  *
  * GUI thread only. The widget never redraws inside the insert's
  * notification: it queues a redraw for the main loop. */
 #pragma once
+
+#include <list>
+#include <memory>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -32,6 +40,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/scale.h>
 #include <gtkmm/table.h>
 
 #include "kiln/signals.h"
@@ -41,9 +50,13 @@
 #include "controls/sorrel_dropdown.h"
 
 namespace SORREL {
+class AutomationControl;
 class PluginInsert;
+class Port;
 class Route;
 } // namespace SORREL
+
+class IOSelectorWindow;
 
 class PluginPinWidget : public Gtk::VBox
 {
@@ -82,6 +95,34 @@ public:
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
 
+	/* A slider of one control, under its label, that follows the control. */
+	class Control : public sigc::trackable
+	{
+	public:
+		Control (boost::shared_ptr<SORREL::AutomationControl>, std::string const& label);
+		Gtk::HBox& box () { return _box; }
+		Gtk::HScale& slider () { return _slider; }
+
+	private:
+		boost::shared_ptr<SORREL::AutomationControl> _control;
+		Gtk::HBox _box;
+		Gtk::Label _label;
+		Gtk::Adjustment _adjustment;
+		Gtk::HScale _slider;
+		bool _ignore = false;
+		Kiln::ScopedConnectionList _connections;
+		void follow ();
+	};
+	std::list<std::unique_ptr<Control>> const& sidechain_controls () const { return _sidechain_controls; }
+	/* the side chain's routing grid, once it was opened (else null) */
+	IOSelectorWindow* sidechain_io_window () const { return _sidechain_io_window.get (); }
+
+	/* What a port feeding a side-chain port is shown as: its pretty name
+	 * up to its first "/", a capture port's number, a port of this
+	 * program without the program's name (strip: only up to its first
+	 * "/"), else its whole name. */
+	static std::string port_label (std::string const& port_name, bool strip);
+
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
 	Gtk::HBox _controls;
@@ -105,6 +146,9 @@ private:
 	bool _redraw_queued = false;
 	sigc::connection _idle_connection;
 	Kiln::ScopedConnectionList _connections;
+	Kiln::ScopedConnection _port_connection;
+	std::list<std::unique_ptr<Control>> _sidechain_controls;
+	std::unique_ptr<IOSelectorWindow> _sidechain_io_window;
 
 	void layout ();
 	int element_at (double x, double y) const;
@@ -128,6 +172,13 @@ private:
 	 * route followed (added); false when it holds nothing */
 	bool show_input_menu (int added, guint button, guint32 time);
 	void add_sidechain_port (bool midi);
+	/* a new send on the route, before its fader, feeding the audio port */
+	void add_send_from (boost::weak_ptr<SORREL::Port>, boost::weak_ptr<SORREL::Route>);
+	/* opens (or raises) the routing grid of the side chain's input */
+	void connect_sidechain ();
+	void port_connected_or_disconnected (std::string const& a, std::string const& b);
+	/* a route has a send whose ports feed one of the side chain's */
+	bool sends_to_sidechain (SORREL::Route const&) const;
 	uint32_t add_port_to_table (bool midi, uint32_t port, uint32_t row, bool can_remove);
 	/* the route that holds the insert, or null */
 	boost::shared_ptr<SORREL::Route> own_route () const;

@@ -113,6 +113,14 @@ public:
 	/* gives the nth audio port its buffer; set by the owner before the
 	 * process graph runs the IO */
 	void set_port_feed (std::function<void (AudioPort&, uint32_t)> f) { _feed = f; }
+	/* remove_port may take the last audio port (an IO whose owner keeps
+	 * other ports of its own beside these) */
+	void set_may_lose_last_port (bool y) { _may_lose_last = y; }
+
+	/* The name the back end shows for the IO's ports, "<pretty>/<port>"
+	 * each (empty: none); kept for ports made later and saved. */
+	void set_pretty_name (std::string const&);
+	std::string const& pretty_name () const { return _pretty; }
 
 	/* connections made through this IO, with the caller's source */
 	Kiln::Signal2<void, IOChange, void*> changed;
@@ -147,6 +155,9 @@ private:
 	Port* _midi_port = nullptr;
 	boost::shared_ptr<Bundle> _bundle;
 	std::function<void (AudioPort&, uint32_t)> _feed;
+	bool _may_lose_last = false;
+	std::string _pretty;
+	void apply_pretty_name ();
 };
 
 } // namespace SORREL

@@ -41,6 +41,7 @@
 
 namespace SORREL {
 
+class IO;
 class MidnamProvider;
 struct PluginInfo;
 
@@ -186,6 +187,18 @@ public:
 	void drop_lost_sidechain_feeds ();
 	/* the largest delay of a fed port */
 	samplecnt_t sidechain_delay () const;
+
+	/* The side chain's input IO: one registered input port per audio
+	 * port of the side chain, in order (null without a side chain). What
+	 * is connected to a port (another route's send or output, a device)
+	 * adds to what its source above gives it. Its ports are made and
+	 * taken with the side chain's audio ports; saved with the insert. */
+	boost::shared_ptr<IO> sidechain_input () const;
+	/* The process graph's, for the nth audio port: every route connected
+	 * to it plays before this insert in the graph now in use (false: the
+	 * port is not read), and the delay of what they give it (any
+	 * non-audio thread). */
+	void set_sidechain_port_feed (uint32_t n, bool played, samplecnt_t delay);
 
 	/* instances, maps, presets or side chain changed (the calling thread) */
 	Kiln::Signal0<void> PluginConfigChanged;
@@ -340,7 +353,16 @@ private:
 		std::atomic<Route const*> route { nullptr };
 		std::atomic<uint32_t> channel { 0 };
 		std::atomic<samplecnt_t> delay { 0 };
+		/* the port's connections, read from its back-end buffer */
+		std::atomic<bool> port_on { false };
+		std::atomic<samplecnt_t> port_delay { 0 };
 	};
+	/* made once under the process lock, never replaced: run() reads it */
+	boost::shared_ptr<IO> _sc_io;
+	/* its ports follow the side chain's audio ports (not under a lock) */
+	void sync_sidechain_io ();
+	/* a new side chain's IO name, free in the session */
+	std::string sidechain_io_name () const;
 	KeyFeed _key_feeds[max_sidechain_ports];
 	KeyFeed _midi_feeds[max_sidechain_ports];
 	std::atomic<uint32_t> _n_midi_key { 0 };

@@ -52,6 +52,11 @@ public:
 	 * when the engine refuses them. */
 	void ensure_io (uint32_t n);
 	void set_name (std::string const&) override;
+	/* A send made to feed one port (a side chain's): the session takes
+	 * it from its route once its ports are connected to nothing after a
+	 * disconnection. Saved. */
+	void set_remove_on_disconnect (bool y) { _remove_on_disconnect = y; }
+	bool remove_on_disconnect () const { return _remove_on_disconnect; }
 	/* The route has let it go (non-audio thread, once no cycle runs
 	 * it): the ports go back to the engine, so that their names are
 	 * free again whoever still holds it. */
@@ -69,6 +74,7 @@ protected:
 
 private:
 	std::atomic<int> _metering { 0 };
+	bool _remove_on_disconnect = false;
 	boost::shared_ptr<IO> _output;
 	std::vector<std::vector<Sample>> _out_bufs;
 	std::vector<Sample*> _out_ptrs;

@@ -407,6 +407,11 @@ public:
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
 	/* not a route's name, nor that of a send's or insert's ports */
 	bool io_name_is_legal (std::string const&) const;
+	/* some plug-in of a route has side-chain ports (any non-audio thread) */
+	bool has_sidechain_ports () const;
+	/* a send to be removed once disconnected, one of whose ports is a or
+	 * b, leaves its route when its ports are connected to nothing */
+	void remove_disconnected_sends (std::string const& a, std::string const& b);
 	/* Sends and returns. The busses that take sends (every route but the
 	 * tracks, the monitor bus and the auditioner), in the session's order. */
 	RouteList get_routes_with_internal_returns () const;

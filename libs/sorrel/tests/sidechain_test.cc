@@ -15,6 +15,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
@@ -22,6 +23,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/source_factory.h"
 
 #include <glibmm/miscutils.h>
@@ -428,5 +430,131 @@ TEST_F (SessionTest, AMidiSideChainPortsNotesAreDelayedLikeAnAudioKey)
 	ASSERT_EQ (2u, late.size ());
 	for (size_t k = 0; k < 2; ++k) {
 		EXPECT_EQ (early[k] + 64, late[k]) << "note " << k;
+	}
+}
+
+/* A send of another track, its ports connected to a side-chain port,
+ * reaches the plug-in's key input at the send's level, and nothing while
+ * the send is off; the send, its level and both ends' connections come
+ * back with the session. */
+TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
+{
+	const int frames = 8192, key_at = 3000;
+	write_click (tmp.file ("key.wav"), frames, key_at);
+	boost::shared_ptr<PluginInsert> keyed;
+	boost::shared_ptr<Tap> heard;
+	auto plug_in = [&] (Session& s, boost::shared_ptr<Route> const& main, XMLNode const* state) {
+		keyed.reset (new PluginInsert (
+			s, "keyed",
+			[] () {
+				return boost::shared_ptr<Plugin> (
+					new LadspaPlugin (IO_PROBE_PLUGIN, "io_2_2_key", rate));
+			},
+			main->n_buffers ()));
+		if (state) {
+			ASSERT_EQ (0, keyed->set_state (*state, 0));
+		}
+		ASSERT_EQ (0, main->add_processor (keyed));
+		heard = boost::make_shared<Tap> (s, (size_t) frames, true);
+		ASSERT_EQ (0, main->add_processor (heard));
+	};
+	/* what the key pin took at the key's click (the main track is silent) */
+	auto key_level = [&] (Session& s) {
+		heard->clear ();
+		Rendered out;
+		EXPECT_EQ (0,
+			   s.render (0, frames, [&] (Sample const* const* ch, uint32_t n, pframes_t nf, samplepos_t) {
+				   return out.collect (ch, n, nf);
+			   }));
+		std::vector<float> const l = heard->got ();
+		return l.size () == (size_t) frames ? std::fabs (l[loudest (l, 0, (size_t) frames)]) / 100.f : -1.f;
+	};
+	/* the port is read once the graph has the send's track play first */
+	auto graph_reads = [&] () {
+		return eventually ([&] { return keyed->sidechain_delay () == 0 && keyed->has_sidechain (); });
+	};
+
+	std::string sc_port;
+	{
+		auto s = make_session ("scsend");
+		s->master_out ()->limiter_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		boost::shared_ptr<Route> main = s->new_audio_track (1, 2, nullptr, 1, "Main").front ();
+		auto srcs = s->import_audio_file (tmp.file ("key.wav"));
+		Region::SourceList sl (srcs.begin (), srcs.end ());
+		boost::shared_ptr<AudioTrack> key = s->new_audio_track (1, 2, nullptr, 1, "Key").front ();
+		key->playlist ()->add_region (AudioRegion::create (*s, sl, "key.wav"), 0);
+		key->master_assign_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		plug_in (*s, main, nullptr);
+		ASSERT_TRUE (keyed->add_sidechain ());
+		boost::shared_ptr<IO> io = keyed->sidechain_input ();
+		ASSERT_TRUE (io);
+		ASSERT_EQ (1u, io->n_ports ().n_audio ());
+		sc_port = io->audio (0)->full_name ();
+		EXPECT_LT (key_level (*s), 1e-6) << "a port connected to nothing";
+
+		boost::shared_ptr<Send> send = Send::create_external (*s, key, "send 1");
+		send->ensure_io (2);
+		ASSERT_EQ (0, key->add_processor (send, 0));
+		/* the send's first port only: the track's one channel */
+		ASSERT_EQ (0, io->audio (0)->connect (send->output ()->audio (0)->full_name ()));
+		ASSERT_TRUE (graph_reads ());
+		const float full = key_level (*s);
+		EXPECT_NEAR (0.5f, full, 0.05f) << "the click at unity";
+		send->gain_control ()->set_value (0.25, Kiln::Controllable::NoGroup);
+		EXPECT_NEAR (0.25f * full, key_level (*s), 0.01f * full);
+		send->set_active (false);
+		EXPECT_LT (key_level (*s), 1e-6) << "the send off";
+		send->set_active (true);
+		EXPECT_NEAR (0.25f * full, key_level (*s), 0.01f * full);
+
+		/* a second port of the side chain fed alike adds nothing to the
+		 * first; removing the first moves the second's connection up */
+		ASSERT_TRUE (keyed->add_sidechain_port (DataType::AUDIO));
+		ASSERT_EQ (2u, io->n_ports ().n_audio ());
+		ASSERT_EQ (0, io->audio (1)->connect (send->output ()->audio (1)->full_name ()));
+		io->audio (0)->disconnect_all ();
+		EXPECT_LT (key_level (*s), 1e-6) << "the key pin reads the first port, now unfed";
+		ASSERT_TRUE (keyed->remove_sidechain_port (DataType::AUDIO, 0));
+		ASSERT_EQ (1u, io->n_ports ().n_audio ());
+		EXPECT_TRUE (io->audio (0)->connected_to (send->output ()->audio (1)->full_name ()));
+		ASSERT_TRUE (graph_reads ());
+		EXPECT_NEAR (0.25f * full, key_level (*s), 0.01f * full);
+		ASSERT_EQ (0, s->save_state ());
+	}
+	{
+		/* the test plug-in is not in the scanned folders: the route keeps
+		 * its state, given here to a new instance */
+		auto s = load_session ("scsend");
+		ASSERT_TRUE (s);
+		boost::shared_ptr<Route> main = s->route_by_name ("Main");
+		boost::shared_ptr<Route> key = s->route_by_name ("Key");
+		ASSERT_TRUE (main && key);
+		std::unique_ptr<XMLNode> state;
+		boost::shared_ptr<Send> send;
+		for (auto const& p : main->processors ()) {
+			if (p->name () == "keyed") {
+				state.reset (new XMLNode (p->get_state ()));
+				ASSERT_EQ (0, main->remove_processor (p));
+				break;
+			}
+		}
+		for (auto const& p : key->processors ()) {
+			if (boost::dynamic_pointer_cast<Send> (p) && p->name () == "send 1") {
+				send = boost::dynamic_pointer_cast<Send> (p);
+			}
+		}
+		ASSERT_TRUE (state);
+		ASSERT_TRUE (send);
+		EXPECT_NEAR (0.25, send->gain_control ()->get_value (), 1e-6);
+		plug_in (*s, main, state.get ());
+		boost::shared_ptr<IO> io = keyed->sidechain_input ();
+		ASSERT_TRUE (io);
+		ASSERT_EQ (1u, io->n_ports ().n_audio ());
+		EXPECT_EQ (sc_port, io->audio (0)->full_name ());
+		EXPECT_TRUE (eventually ([&] { return io->audio (0)->connected (); }));
+		ASSERT_TRUE (graph_reads ());
+		EXPECT_NEAR (0.125f, key_level (*s), 0.0125f) << "a quarter of the click";
+		send->set_active (false);
+		EXPECT_LT (key_level (*s), 1e-6);
 	}
 }

@@ -3,7 +3,10 @@
  * the insert then plays, a right-button press takes one away, and the
  * instance buttons change the count the diagram shows. "Manual Config"
  * and the output presets reconfigure the insert; "Sidechain" keys the
- * strip's compressor from another track, which ducks it in a render. The latency
+ * strip's compressor from another track, which ducks it in a render; a
+ * route chosen for a side-chain port feeds it through a send whose level
+ * the port's "Send" slider sets, and "Routing Grid" opens the grid of
+ * the side chain's input. The latency
  * override window over the same insert; the DSP load window over the
  * session's inserts; the project's phaser with its own editor embedded
  * through suil, a click in it reaching the engine's control. */
@@ -27,13 +30,16 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/port.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
@@ -43,6 +49,7 @@
 #include "processors/lv2_plugin_ui.h"
 #include "processors/plugin_dspload_window.h"
 #include "processors/plugin_pin_dialog.h"
+#include "routing/io_selector.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
@@ -694,7 +701,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	ASSERT_FALSE (buttons.empty ());
 	ASSERT_TRUE (click (*buttons.front ()));
 	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
-	EXPECT_EQ ((std::vector<std::string> { "Disconnect" }), labels (w.input_menu ()));
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Routing Grid" }), labels (w.input_menu ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
 	ASSERT_TRUE (until ([&] {
 		return !comp->sidechain_port_source (DataType::AUDIO, 0).source &&
@@ -749,7 +756,8 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 	}
 
 	/* the MIDI port (first) offers the routes that play MIDI; the audio
-	 * ports those with channels, never the insert's own route nor the master it feeds */
+	 * ports those with channels, never the insert's own route nor the
+	 * master it feeds; the routing grid always */
 	struct Case {
 		size_t row;
 		std::vector<std::string> offered;
@@ -758,8 +766,9 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 		uint32_t port;
 		std::string label;
 	} const cases[] = {
-		{ 0, { "Keys" }, "Keys", DataType::MIDI, 0, "Keys" },
-		{ 2, { "Key_A", "Keys" }, "Key_A", DataType::AUDIO, 1, "Key A" },
+		{ 0, { "Keys", "-", "Routing Grid" }, "Keys", DataType::MIDI, 0, "Keys" },
+		/* through a send of the route's, named for the route */
+		{ 2, { "Key_A", "Keys", "-", "Routing Grid" }, "Key_A", DataType::AUDIO, 1, "SC Key A (1)" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.label);
@@ -768,27 +777,110 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 		EXPECT_EQ (c.offered, labels (w.input_menu ()));
 		ASSERT_TRUE (choose (w.input_menu (), c.chosen));
 		ASSERT_TRUE (until ([&] {
-			return insert->sidechain_port_source (c.type, c.port).source ==
-				       session->route_by_name (c.chosen) &&
-			       texts (column (w.sidechain_table (), 0))[c.row] == c.label;
+			const bool fed = c.type.symbol () == DataType::MIDI
+						 ? insert->sidechain_port_source (c.type, c.port).source ==
+							   session->route_by_name (c.chosen)
+						 : insert->sidechain_input ()->audio (c.port)->connected ();
+			return fed && texts (column (w.sidechain_table (), 0))[c.row] == c.label;
 		}));
-		if (c.type.symbol () == DataType::AUDIO) {
-			/* a route chosen there feeds all its channels */
-			EXPECT_EQ (PluginInsert::all_channels, insert->sidechain_port_source (c.type, c.port).channel);
-		}
 	}
 
 	/* "-" on the MIDI row takes that port away */
 	ASSERT_TRUE (click (*column (w.sidechain_table (), 1).front ()));
 	ASSERT_TRUE (until ([&] {
 		return insert->n_sidechain_ports () == ChanCount (DataType::AUDIO, 2) &&
-		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "Key A" };
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "SC Key A (1)" };
 	}));
 
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));
 	session->remove_route (key);
 	session->remove_route (keys);
+	session->remove_route (own);
+	run_pending ();
+}
+
+/* A route chosen for an audio port gets a send before its fader whose
+ * ports feed the port; the port's row then holds a "Send" slider that
+ * sets the send's level (moved with the real pointer), and the port
+ * menu's "Routing Grid" opens the grid of the side chain's input. */
+TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
+{
+	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Keyed").front ();
+	ASSERT_EQ (0, own->add_processor (insert));
+	boost::shared_ptr<Route> key = session->new_audio_track (1, 2, nullptr, 1, "Voice").front ();
+	PluginPinWidget& w = widget ();
+	ASSERT_TRUE (insert->add_sidechain ());
+	ASSERT_TRUE (until ([&] { return column (w.sidechain_table (), 0).size () == 1; }));
+	EXPECT_TRUE (w.sidechain_controls ().empty ()) << "a port fed by nothing";
+
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Voice"));
+	ASSERT_TRUE (until ([&] { return w.sidechain_controls ().size () == 1; }));
+	boost::shared_ptr<Send> send;
+	for (auto const& p : key->processors ()) {
+		if (boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p)) {
+			send = s->output () ? s : send;
+		}
+	}
+	ASSERT_TRUE (send);
+	EXPECT_EQ (PreFader, key->placement_of (*send));
+	boost::shared_ptr<IO> io = insert->sidechain_input ();
+	EXPECT_TRUE (send->output ()->connected_to (io->audio (0)->full_name ()));
+	EXPECT_EQ ((std::vector<std::string> { "SC Voice (1)" }), texts (column (w.sidechain_table (), 0)));
+	/* the route feeds the side chain now: not offered again */
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Routing Grid" }), labels (w.input_menu ()));
+	w.input_menu ().popdown ();
+	settle ();
+
+	/* a press in the trough left of the knob lowers the level */
+	PluginPinWidget::Control& c = *w.sidechain_controls ().front ();
+	const double before = send->gain_control ()->get_value ();
+	ASSERT_TRUE (until ([&] { return c.slider ().get_allocation ().get_width () > 20; }));
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (c.slider (), ox, oy));
+	Gtk::Allocation const a = c.slider ().get_allocation ();
+	ASSERT_TRUE (click_at (ox + 3, oy + a.get_height () / 2));
+	ASSERT_TRUE (until ([&] { return send->gain_control ()->get_value () < before; }))
+		<< send->gain_control ()->get_value ();
+	EXPECT_NEAR (send->gain_control ()->interface_to_internal (c.slider ().get_value ()),
+		     send->gain_control ()->get_value (), 1e-6);
+	/* and follows the level set elsewhere */
+	send->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (until ([&] {
+		return std::fabs (c.slider ().get_value () - send->gain_control ()->internal_to_interface (1.0)) < 1e-6;
+	}));
+
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Routing Grid"));
+	ASSERT_TRUE (until ([&] { return w.sidechain_io_window () && w.sidechain_io_window ()->is_visible (); }));
+	EXPECT_EQ (io, w.sidechain_io_window ()->selector ().io ());
+
+	/* a right click on the source button raises the same window */
+	w.sidechain_io_window ()->hide ();
+	ASSERT_TRUE (until ([&] { return !w.sidechain_io_window ()->is_visible (); }));
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front (), 3));
+	ASSERT_TRUE (until ([&] { return w.sidechain_io_window ()->is_visible (); }));
+
+	/* "Disconnect": the row has no slider, and the send made for the
+	 * port leaves its route */
+	w.sidechain_io_window ()->hide ();
+	ASSERT_TRUE (until ([&] { return !w.sidechain_io_window ()->is_visible (); }));
+	settle ();
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
+	ASSERT_TRUE (until ([&] {
+		return w.sidechain_controls ().empty () &&
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-" };
+	}));
+	auto procs = key->processors ();
+	EXPECT_EQ (procs.end (), std::find (procs.begin (), procs.end (), send)) << "the send removed";
+	insert->remove_sidechain ();
+	ASSERT_TRUE (until ([&] { return !w.sidechain_io_window (); })) << "the grid goes with the side chain";
+	EXPECT_EQ (0, own->remove_processor (insert));
+	session->remove_route (key);
 	session->remove_route (own);
 	run_pending ();
 }

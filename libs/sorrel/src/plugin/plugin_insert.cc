@@ -10,6 +10,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midnam_provider.h"
@@ -482,9 +483,71 @@ PluginInsert::sc_source (ScPort const& p) const
 	return r;
 }
 
+std::string
+PluginInsert::sidechain_io_name () const
+{
+	/* its ports are named after it, beside the session's sends and inserts */
+	const std::string base = name () + " SC";
+	for (int n = 1;; ++n) {
+		const std::string c = n == 1 ? base : base + " " + std::to_string (n);
+		if (_session.io_name_is_legal (c)) {
+			return c;
+		}
+	}
+}
+
+boost::shared_ptr<IO>
+PluginInsert::sidechain_input () const
+{
+	std::lock_guard<std::mutex> lm (_sidechain_lock);
+	return _sc_on.load () ? _sc_io : boost::shared_ptr<IO> ();
+}
+
+void
+PluginInsert::sync_sidechain_io ()
+{
+	if (!_sc_on.load () && !_sc_io) {
+		return;
+	}
+	if (!_sc_io) {
+		boost::shared_ptr<IO> io (new IO (sidechain_io_name (), IO::Input));
+		/* the insert reads each port's buffer itself; the IO may take
+		 * every port, as the side chain may keep only MIDI ports */
+		io->set_port_feed ([] (AudioPort&, uint32_t) {});
+		io->set_may_lose_last_port (true);
+		Kiln::TsanLock pl (_session.engine ().process_lock ());
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		_sc_io = io;
+	}
+	uint32_t n = 0;
+	{
+		std::lock_guard<std::mutex> lm (_sidechain_lock);
+		n = _sc_on.load () ? (uint32_t) _sc_audio.size () : 0;
+	}
+	if (_sc_io->n_ports ().n_audio () == n) {
+		return;
+	}
+	if (n == 0) {
+		_sc_io->disconnect_all ();
+	}
+	_sc_io->ensure_ports (n);
+	_sc_io->changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+}
+
+void
+PluginInsert::set_sidechain_port_feed (uint32_t n, bool played, samplecnt_t delay)
+{
+	if (n >= max_sidechain_ports) {
+		return;
+	}
+	_key_feeds[n].port_delay.store (std::min (delay, _key_line_most.load ()));
+	_key_feeds[n].port_on.store (played && n < _key_lines.load (), std::memory_order_release);
+}
+
 void
 PluginInsert::sidechain_changed ()
 {
+	sync_sidechain_io ();
 	size_mapped_buffers ();
 	size_midi_key_lines ();
 	/* the sources play first from now on */
@@ -542,6 +605,9 @@ PluginInsert::remove_sidechain ()
 		std::lock_guard<std::mutex> lm (_sidechain_lock);
 		_sc_audio.clear ();
 		_sc_midi.clear ();
+		for (KeyFeed& f : _key_feeds) {
+			f.port_on.store (false);
+		}
 		_n_midi_key.store (0);
 		_n_key = 0;
 		_sc_on.store (false);
@@ -571,6 +637,7 @@ PluginInsert::add_sidechain_port (DataType t)
 		}
 		KeyFeed& f = (midi ? _midi_feeds : _key_feeds)[v.size ()];
 		f.route.store (nullptr);
+		f.port_on.store (false);
 		v.push_back (ScPort ());
 		if (midi) {
 			_n_midi_key.store ((uint32_t) v.size ());
@@ -594,6 +661,11 @@ PluginInsert::remove_sidechain_port (DataType t, uint32_t n)
 			return false;
 		}
 		v.erase (v.begin () + n);
+		if (!midi) {
+			for (uint32_t k = n; k < max_sidechain_ports; ++k) {
+				_key_feeds[k].port_on.store (false);
+			}
+		}
 		if (midi && n < _midi_lines.size ()) {
 			/* the later ports' held events move up with them */
 			_midi_lines[n]->clear ();
@@ -608,6 +680,13 @@ PluginInsert::remove_sidechain_port (DataType t, uint32_t n)
 			_n_midi_key.store ((uint32_t) v.size ());
 		} else {
 			_n_key = (uint32_t) v.size ();
+		}
+	}
+	if (!midi && _sc_io) {
+		/* its port goes with it, the later ones move up with their
+		 * connections */
+		if (boost::shared_ptr<AudioPort> p = _sc_io->audio (n)) {
+			_sc_io->remove_port (p.get (), this);
 		}
 	}
 	if (!midi) {
@@ -775,6 +854,8 @@ PluginInsert::sidechain_delay () const
 	for (uint32_t k = 0; k < _n_key && k < max_sidechain_ports; ++k) {
 		if (_key_feeds[k].route.load ()) {
 			d = std::max (d, _key_feeds[k].delay.load ());
+		} else if (_key_feeds[k].port_on.load ()) {
+			d = std::max (d, _key_feeds[k].port_delay.load ());
 		}
 	}
 	for (uint32_t k = 0; k < _n_midi_key.load () && k < max_sidechain_ports; ++k) {
@@ -804,12 +885,23 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 			Sample const* const* from = src ? src->send_buffers (false) : nullptr;
 			const uint32_t n_from = src ? src->n_buffers () : 0;
 			const uint32_t ch = f.channel.load (std::memory_order_relaxed);
-			const size_t delay = (size_t) f.delay.load (std::memory_order_relaxed);
+			/* what the port's connections gave it this block (its senders
+			 * played first); the route's own feed sets the delay when both do */
+			Sample const* port = nullptr;
+			if (f.port_on.load (std::memory_order_acquire) && _sc_io) {
+				if (boost::shared_ptr<AudioPort> p = _sc_io->audio (c)) {
+					port = p->backend_input (nframes);
+				}
+			}
+			const size_t delay =
+				(size_t) std::min<samplecnt_t> ((samplecnt_t) size - Route::max_block,
+								src ? f.delay.load (std::memory_order_relaxed)
+								    : f.port_delay.load (std::memory_order_relaxed));
 			Sample* line = _key_line[c].data ();
 			Sample* out = _key[c].data ();
 			size_t w = _key_write, r = (_key_write + size - delay) % size;
 			for (pframes_t i = 0; i < nframes; ++i) {
-				Sample v = 0.f;
+				Sample v = port ? port[i] : 0.f;
 				if (ch == all_channels) {
 					for (uint32_t k = 0; k < n_from; ++k) {
 						v += from[k][i];
@@ -1268,6 +1360,10 @@ PluginInsert::get_state ()
 				}
 			}
 		}
+		if (_sc_io) {
+			/* its ports' connections, by the other ends' names */
+			sc->add_child_nocopy (_sc_io->get_state ());
+		}
 	}
 	if (_custom) {
 		/* "pin:channel ..." per instance, and the thru map's "output:input ..." */
@@ -1357,13 +1453,28 @@ PluginInsert::set_state (XMLNode const& node, int version)
 				_sc_midi.swap (midi);
 				for (uint32_t k = 0; k < max_sidechain_ports; ++k) {
 					_key_feeds[k].route.store (nullptr);
+					_key_feeds[k].port_on.store (false);
 					_midi_feeds[k].route.store (nullptr);
 				}
 				_n_key = (uint32_t) _sc_audio.size ();
 				_n_midi_key.store ((uint32_t) _sc_midi.size ());
 				_sc_on.store (true);
 			}
+			XMLNode const* io = sc->child ("IO");
+			std::string io_name;
+			if (io && !_sc_io && io->get_property ("name", io_name) && !io_name.empty ()) {
+				/* the name its ports had, which the other ends recorded */
+				boost::shared_ptr<IO> made (new IO (io_name, IO::Input));
+				made->set_port_feed ([] (AudioPort&, uint32_t) {});
+				made->set_may_lose_last_port (true);
+				Kiln::TsanLock pl (_session.engine ().process_lock ());
+				std::lock_guard<std::mutex> lm (_sidechain_lock);
+				_sc_io = made;
+			}
 			sidechain_changed ();
+			if (io && _sc_io) {
+				_sc_io->set_state (*io, version);
+			}
 		}
 	}
 	/* the pairs of a map's text, each within the pins and channels there are */

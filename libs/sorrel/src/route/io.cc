@@ -41,6 +41,30 @@ IO::set_name (std::string const& n)
 	NameChanged (); /* EMIT SIGNAL */
 }
 
+void
+IO::set_pretty_name (std::string const& p)
+{
+	_pretty = p;
+	apply_pretty_name ();
+}
+
+void
+IO::apply_pretty_name ()
+{
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e) {
+		return;
+	}
+	const std::string prefix = _name + "/";
+	for (Port* p : ports ()) {
+		std::string n = p->name ();
+		if (n.compare (0, prefix.size (), prefix) == 0) {
+			n = n.substr (prefix.size ());
+		}
+		e->set_port_pretty_name (p->full_name (), _pretty.empty () ? std::string () : _pretty + "/" + n);
+	}
+}
+
 std::string
 IO::port_name (uint32_t n) const
 {
@@ -67,6 +91,9 @@ IO::ensure_ports (uint32_t n)
 			_ports.push_back (p);
 		}
 	});
+	if (!_pretty.empty () && !made.empty ()) {
+		apply_pretty_name ();
+	}
 }
 
 int
@@ -219,6 +246,9 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 	if (!connection.empty ()) {
 		_ports.back ()->connect (connection);
 	}
+	if (!_pretty.empty ()) {
+		apply_pretty_name ();
+	}
 	changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
 	return 0;
 }
@@ -233,7 +263,7 @@ IO::remove_port (Port* port, void* src)
 	while (n < _ports.size () && _ports[n].get () != port) {
 		++n;
 	}
-	if (n == _ports.size () || n_ports ().n_total () < 2) {
+	if (n == _ports.size () || (n_ports ().n_total () < 2 && !_may_lose_last)) {
 		return -1;
 	}
 	/* our ports at the other ends forget it, so no later port of this
@@ -242,6 +272,9 @@ IO::remove_port (Port* port, void* src)
 	take_port (n);
 	for (uint32_t i = n; i < _ports.size (); ++i) {
 		_ports[i]->set_name (port_name (i));
+	}
+	if (!_pretty.empty ()) {
+		apply_pretty_name ();
 	}
 	if (_feed) {
 		between_cycles ([&] () {
@@ -287,6 +320,9 @@ IO::get_state () const
 	XMLNode* node = new XMLNode ("IO");
 	node->set_property ("name", _name);
 	node->set_property ("direction", std::string (_direction == Input ? "Input" : "Output"));
+	if (!_pretty.empty ()) {
+		node->set_property ("pretty-name", _pretty);
+	}
 	for (auto const& p : _ports) {
 		node->add_child_nocopy (p->get_state ());
 	}
@@ -310,6 +346,10 @@ IO::set_state (XMLNode const& node, int version)
 	while (_ports.size () < saved.size () && can_add_port (DataType::AUDIO)) {
 		append_port (make_port<AudioPort> (port_name ((uint32_t) _ports.size ()), _direction == Output));
 		configured = true;
+	}
+	std::string pretty;
+	if (node.get_property ("pretty-name", pretty)) {
+		set_pretty_name (pretty);
 	}
 	uint32_t i = 0;
 	for (XMLNode* child : saved) {

@@ -26,7 +26,8 @@ bool
 keyed (boost::shared_ptr<Processor> const& p)
 {
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	return pi && !pi->sidechain_sources ().empty ();
+	/* fed by routes, or by ports that routes may feed */
+	return pi && (!pi->sidechain_sources ().empty () || pi->sidechain_input ());
 }
 
 /* sends, returns and inserts with ports of their own */

@@ -1,6 +1,7 @@
 /* Route: its state and the track and bus templates made from it. */
 #include "sorrel/route.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 #include <kiln/error.h>
@@ -163,7 +164,10 @@ Route::set_state (XMLNode const& node, int version)
 	}
 	restore_plugins (node, version);
 	ProcessorList procs = processors ();
-	ProcessorList added;
+	/* each of the user's processors goes back before the strip processor
+	 * that followed it when saved (a pre-fader send stays pre-fader) */
+	std::vector<std::pair<boost::shared_ptr<Processor>, boost::shared_ptr<Processor>>> added;
+	size_t waiting = 0;
 	for (XMLNode* child : node.children ("Processor")) {
 		std::string label, type;
 		child->get_property ("label", label);
@@ -181,17 +185,28 @@ Route::set_state (XMLNode const& node, int version)
 			if (ins && ins->is_channelstrip () && ins->plugin ()->label () == label) {
 				ins->set_state (*child, version);
 				known = true;
+				for (; waiting < added.size (); ++waiting) {
+					added[waiting].second = p;
+				}
 			}
 		}
 		if (!known) {
 			/* a send or insert of the user's, a plug-in, or a stand-in
 			 * keeping its settings */
 			boost::shared_ptr<Processor> io = io_processor_from_state (*child, version);
-			added.push_back (io ? io : _session.processor_from_state (*child, _n_channels, version));
+			added.push_back (
+				std::make_pair (io ? io : _session.processor_from_state (*child, _n_channels, version),
+						boost::shared_ptr<Processor> ()));
 		}
 	}
-	for (auto const& p : added) {
-		add_processor (p);
+	for (auto const& a : added) {
+		int at = -1;
+		if (a.second) {
+			ProcessorList const now = processors ();
+			auto i = std::find (now.begin (), now.end (), a.second);
+			at = i == now.end () ? -1 : (int) std::distance (now.begin (), i);
+		}
+		add_processor (a.first, at);
 	}
 	return 0;
 }

@@ -217,6 +217,9 @@ Send::get_state ()
 {
 	XMLNode& node = Processor::get_state ();
 	node.set_property ("type", std::string ("send"));
+	if (_remove_on_disconnect) {
+		node.set_property ("remove-on-disconnect", true);
+	}
 	save_level (node, gain_control ());
 	if (_output) {
 		node.add_child_nocopy (_output->get_state ());
@@ -229,6 +232,8 @@ Send::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
 	load_level (node, gain_control ());
+	_remove_on_disconnect = false;
+	node.get_property ("remove-on-disconnect", _remove_on_disconnect);
 	if (_output) {
 		_output->set_name (name ());
 		if (XMLNode const* io = node.child ("IO")) {

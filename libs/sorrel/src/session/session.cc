@@ -304,18 +304,22 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* the stages hold the engine's blocks */
 	_engine.BufferSizeChanged.connect_same_thread (_block_size_connection,
 						       [this] (pframes_t) { rebuild_process_graph (false); });
-	if (_process_pool) {
-		/* routes connected port to port keep their order */
-		_engine.PortConnectedOrDisconnected.connect_same_thread (
-			_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
-				if (a.empty () || (_engine.find_port (a) && _engine.find_port (b))) {
-					rebuild_process_graph (false);
-				}
-			});
-	}
+	/* routes connected port to port keep their order, and a side chain
+	 * reads its ports once what feeds them plays first */
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
-		_reconnect_connection,
-		[this] (std::string const& a, std::string const& b, bool) { port_connection_changed (a, b); });
+		_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
+			if ((_process_pool || has_sidechain_ports ()) &&
+			    (a.empty () || (_engine.find_port (a) && _engine.find_port (b)))) {
+				rebuild_process_graph (false);
+			}
+		});
+	_engine.PortConnectedOrDisconnected.connect_same_thread (
+		_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
+			if (!connected && !a.empty ()) {
+				remove_disconnected_sends (a, b);
+			}
+			port_connection_changed (a, b);
+		});
 	start_butler ();
 }
 

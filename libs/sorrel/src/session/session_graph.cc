@@ -83,6 +83,19 @@ schedule (ProcessGraph& g, pframes_t frames)
 		if (r.midi_input ()) {
 			v.push_back (r.midi_input ());
 		}
+		/* a send's ports and a side chain's carry the route's signal too */
+		for (auto const& p : r.processors ()) {
+			boost::shared_ptr<IO> io;
+			if (boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p)) {
+				io = s->output ();
+			} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+				io = pi->sidechain_input ();
+			}
+			if (io) {
+				const std::vector<Port*> ps = io->ports ();
+				v.insert (v.end (), ps.begin (), ps.end ());
+			}
+		}
 		return v;
 	};
 	std::map<std::string, uint32_t> port_node;
@@ -227,12 +240,73 @@ add_late_feeds (std::vector<boost::shared_ptr<Route>> const& routes, std::set<st
 	}
 }
 
-/* a side chain whose source plays before its plug-in in the new graph */
+/* a side chain whose source plays before its plug-in in the new graph;
+ * port: the side chain's audio port its connections feed (-1: the
+ * port's source route, read from that route's channels) */
 struct SidechainFeed {
 	boost::shared_ptr<PluginInsert> insert;
 	Route const* source;
 	samplecnt_t delay;
+	int port = -1;
 };
+
+/* A route connected to a side chain's port: through one of its sends
+ * (which takes the signal at its place in the chain) or its outputs. */
+struct PortKey {
+	boost::shared_ptr<PluginInsert> insert;
+	uint32_t port;
+	Route const* source;
+	boost::shared_ptr<Send> send;
+};
+
+/* what each route's side-chain ports are connected to, by route */
+std::map<Route const*, std::vector<PortKey>>
+port_keys (std::vector<boost::shared_ptr<Route>> const& routes)
+{
+	std::map<std::string, std::pair<Route const*, boost::shared_ptr<Send>>> senders;
+	for (auto const& r : routes) {
+		for (Port* p : r->output () ? r->output ()->ports () : std::vector<Port*> ()) {
+			senders[p->full_name ()] = std::make_pair (r.get (), boost::shared_ptr<Send> ());
+		}
+		for (auto const& proc : r->processors ()) {
+			boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (proc);
+			if (send && send->output ()) {
+				for (Port* p : send->output ()->ports ()) {
+					senders[p->full_name ()] = std::make_pair (r.get (), send);
+				}
+			}
+		}
+	}
+	std::map<Route const*, std::vector<PortKey>> keys;
+	std::vector<std::string> others;
+	for (auto const& r : routes) {
+		for (auto const& proc : r->processors ()) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (proc);
+			boost::shared_ptr<IO> io = pi ? pi->sidechain_input () : boost::shared_ptr<IO> ();
+			if (!io) {
+				continue;
+			}
+			std::vector<PortKey>& mine = keys[r.get ()];
+			const uint32_t n = io->n_ports ().n_audio ();
+			for (uint32_t k = 0; k < n; ++k) {
+				boost::shared_ptr<AudioPort> port = io->audio (k);
+				/* a port fed by no route of ours is read as it is */
+				mine.push_back (PortKey { pi, k, nullptr, {} });
+				others.clear ();
+				if (port) {
+					port->get_connections (others);
+				}
+				for (std::string const& o : others) {
+					auto j = senders.find (o);
+					if (j != senders.end () && j->second.first != r.get ()) {
+						mine.push_back (PortKey { pi, k, j->second.first, j->second.second });
+					}
+				}
+			}
+		}
+	}
+	return keys;
+}
 
 /* false when the feeds form a loop */
 bool
@@ -256,11 +330,20 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			}
 		}
 	}
+	const std::map<Route const*, std::vector<PortKey>> by_port = port_keys (routes);
 	auto keys = [&] (Route const& from, Route const& to) {
 		auto i = keyed.find (&to);
 		if (i != keyed.end ()) {
 			for (auto const& k : i->second) {
 				if (k.second == &from) {
+					return true;
+				}
+			}
+		}
+		auto j = by_port.find (&to);
+		if (j != by_port.end ()) {
+			for (PortKey const& k : j->second) {
+				if (k.source == &from) {
 					return true;
 				}
 			}
@@ -401,6 +484,44 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 				kd->second[q].first, src,
 				std::max<samplecnt_t> (0, in[r] + r->latency_before (pi) - src->output_latency ()) });
 		}
+		/* side-chain ports and what is connected to them: a port is read
+		 * once every route connected to it has played, its delay taken
+		 * from the latest of them */
+		auto pk = by_port.find (r);
+		if (pk != by_port.end ()) {
+			std::map<std::pair<PluginInsert*, uint32_t>, std::pair<bool, samplecnt_t>> ports;
+			std::map<std::pair<PluginInsert*, uint32_t>, boost::shared_ptr<PluginInsert>> inserts;
+			for (PortKey const& k : pk->second) {
+				const auto at = std::make_pair (k.insert.get (), k.port);
+				inserts[at] = k.insert;
+				auto& state = ports.emplace (at, std::make_pair (true, (samplecnt_t) 0)).first->second;
+				if (!k.source) {
+					continue;
+				}
+				if (!played.count (k.source)) {
+					state.first = false;
+					continue;
+				}
+				const samplecnt_t from = k.send ? in[k.source] + k.source->latency_before (*k.send)
+								: k.source->output_latency ();
+				if (!r->is_track ()) {
+					in[r] = std::max (in[r], from - r->latency_before (*k.insert));
+				}
+				state.second = std::max (
+					state.second,
+					std::max<samplecnt_t> (0, in[r] + r->latency_before (*k.insert) - from));
+			}
+			for (auto const& p : ports) {
+				PluginInsert& pi = *inserts[p.first];
+				if (!p.second.first) {
+					pi.set_sidechain_port_feed (p.first.second, false, 0);
+					continue;
+				}
+				SidechainFeed f { inserts[p.first], nullptr, p.second.second };
+				f.port = (int) p.first.second;
+				key_feeds.push_back (f);
+			}
+		}
 		played.insert (r);
 		const samplecnt_t out = in[r] + r->signal_latency ();
 		r->set_output_latency (out);
@@ -531,7 +652,11 @@ Session::rebuild_process_graph (bool tell)
 	 * before this one, which may not have played them first */
 	if (!key_feeds.empty () && _process_graph.wait_for_readers ()) {
 		for (SidechainFeed const& f : key_feeds) {
-			f.insert->set_sidechain_feed (f.source, true, f.delay);
+			if (f.port >= 0) {
+				f.insert->set_sidechain_port_feed ((uint32_t) f.port, true, f.delay);
+			} else {
+				f.insert->set_sidechain_feed (f.source, true, f.delay);
+			}
 		}
 	}
 	for (auto const& d : dropped) {

@@ -2,6 +2,7 @@
 #include "sorrel/session.h"
 
 #include "sorrel/io.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
 #include "sorrel/route.h"
@@ -48,9 +49,62 @@ Session::io_name_is_legal (std::string const& n) const
 			    p->name () == n) {
 				return false;
 			}
+			/* a side chain's ports too */
+			if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+				if (boost::shared_ptr<IO> io = pi->sidechain_input ()) {
+					if (io->name () == n) {
+						return false;
+					}
+				}
+			}
 		}
 	}
 	return true;
+}
+
+bool
+Session::has_sidechain_ports () const
+{
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		for (auto const& p : r->processors ()) {
+			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			boost::shared_ptr<IO> io = pi ? pi->sidechain_input () : boost::shared_ptr<IO> ();
+			if (io && io->n_ports ().n_audio () > 0) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void
+Session::remove_disconnected_sends (std::string const& a, std::string const& b)
+{
+	if (_deletion_in_progress.load ()) {
+		return;
+	}
+	std::vector<std::pair<boost::shared_ptr<Route>, boost::shared_ptr<Processor>>> gone;
+	boost::shared_ptr<RouteList> rl = _routes.reader ();
+	for (auto const& r : *rl) {
+		for (auto const& p : r->processors ()) {
+			boost::shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p);
+			if (!s || !s->remove_on_disconnect () || !s->output () ||
+			    !(s->output ()->has_port (a) || s->output ()->has_port (b))) {
+				continue;
+			}
+			bool connected = false;
+			for (Port* port : s->output ()->ports ()) {
+				connected = connected || port->connected ();
+			}
+			if (!connected) {
+				gone.push_back (std::make_pair (r, p));
+			}
+		}
+	}
+	for (auto const& g : gone) {
+		g.first->remove_processor (g.second);
+	}
 }
 
 } // namespace SORREL
