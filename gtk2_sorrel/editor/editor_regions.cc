@@ -38,6 +38,7 @@
 #include "config/utils.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/list_model_freeze.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -585,30 +586,21 @@ EditorRegions::clock_format_changed ()
 	}
 }
 
-/* while many regions change, rows are added and filled off the screen and
- * unsorted, so neither the view nor the sort works per row */
 void
 EditorRegions::freeze_tree_model ()
 {
-	/* the view lets go of its rows' selection with the model: that is no
-	 * choice of the user's for the canvas to follow */
-	_selection_changed_connection.block (true);
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_selection_changed_connection.block (false);
-	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+	detach_list_model (_view, _store, _selection_changed_connection);
 }
 
 void
 EditorRegions::thaw_tree_model ()
 {
-	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
-	_selection_changed_connection.block (true);
-	_view.set_model (_store);
 	/* the rows of what the canvas holds selected, lost with the model */
-	if (_editor) {
-		set_selected (_editor->get_selection ().regions);
-	}
-	_selection_changed_connection.block (false);
+	attach_list_model (_view, _store, _columns.name, _selection_changed_connection, [this] () {
+		if (_editor) {
+			set_selected (_editor->get_selection ().regions);
+		}
+	});
 }
 
 shared_ptr<Region>

@@ -24,6 +24,7 @@
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/list_model_freeze.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
 
@@ -168,25 +169,16 @@ EditorSources::redisplay ()
 	_view.set_model (_store);
 }
 
-/* rows come and change off the screen and unsorted while many regions
- * change at once */
 void
 EditorSources::freeze_tree_model ()
 {
-	/* the view's selection goes with the model: not the user's choice */
-	_selection_changed_connection.block (true);
-	_view.set_model (Glib::RefPtr<Gtk::TreeStore> ());
-	_selection_changed_connection.block (false);
-	_store->set_sort_column (-2, Gtk::SORT_ASCENDING);
+	detach_list_model (_view, _store, _selection_changed_connection);
 }
 
 void
 EditorSources::thaw_tree_model ()
 {
-	_store->set_sort_column (_columns.name, Gtk::SORT_ASCENDING);
-	_selection_changed_connection.block (true);
-	_view.set_model (_store);
-	_selection_changed_connection.block (false);
+	attach_list_model (_view, _store, _columns.name, _selection_changed_connection);
 }
 
 void
