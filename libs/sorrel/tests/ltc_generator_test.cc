@@ -6,11 +6,11 @@
 
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include "sorrel/ltc_file_reader.h"
 #include "sorrel/ltc_generator.h"
 
+#include "ltc_read_back.h"
 #include "session_fixture.h"
 
 using namespace SORREL;
@@ -23,16 +23,7 @@ const pframes_t block = 256;
 std::vector<LTCFileReader::LTCMap>
 read_back (SorrelTest::TempDir const& dir, std::vector<float> const& signal, double fps)
 {
-	std::string const path = dir.file ("ltc.wav");
-	SF_INFO info {};
-	info.samplerate = rate;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	EXPECT_TRUE (sf);
-	sf_writef_float (sf, signal.data (), (sf_count_t) signal.size ());
-	sf_close (sf);
-	return LTCFileReader (path, fps).read_ltc (0, 0);
+	return SorrelTest::ltc_read_back (dir.file ("ltc.wav"), signal, rate, fps);
 }
 
 /* blocks from a transport at pos rolling at normal speed */

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <mutex>
 
-#include <sndfile.h>
-
 #include "sorrel/async_midi_port.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/ltc_file_reader.h"
@@ -18,6 +16,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/tempo.h"
 
+#include "ltc_read_back.h"
 #include "seen_midi.h"
 #include "session_fixture.h"
 
@@ -304,16 +303,7 @@ TEST_F (TimecodeOutTest, LtcOutCarriesTheTransportsTime)
 		}
 	}
 	EXPECT_NEAR (peak, 0.5f, 0.02f) << "at the level asked for";
-	std::string const path = folder ("ltc.wav");
-	SF_INFO info {};
-	info.samplerate = rate;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_TRUE (sf);
-	sf_writef_float (sf, got.data (), (sf_count_t) got.size ());
-	sf_close (sf);
-	auto const frames = LTCFileReader (path, 25.0).read_ltc (0, 0);
+	auto const frames = SorrelTest::ltc_read_back (folder ("ltc.wav"), got, rate, 25.0);
 	EXPECT_GE (frames.size (), 20u);
 	for (auto const& f : frames) {
 		EXPECT_NEAR (f.timecode_sec, (double) from / rate + f.framepos_sec, 0.001) << f.framepos_sec;
