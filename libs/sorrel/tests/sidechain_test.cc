@@ -533,7 +533,7 @@ TEST_F (SessionTest, ASendIntoASideChainPortKeysThePluginAtTheSendsLevel)
 		boost::shared_ptr<Send> send;
 		for (auto const& p : main->processors ()) {
 			if (p->name () == "keyed") {
-				state.reset (new XMLNode (p->get_state ()));
+				state.reset (&p->get_state ()); /* ours to delete */
 				ASSERT_EQ (0, main->remove_processor (p));
 				break;
 			}

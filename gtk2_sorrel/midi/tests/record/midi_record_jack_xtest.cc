@@ -21,6 +21,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -57,6 +58,9 @@ protected:
 		setenv ("JACK_DEFAULT_SERVER", server->name ().c_str (), 1);
 		ASSERT_TRUE (server->start ()) << server->error ();
 		start_ui ();
+		/* a loaded machine makes the server late often; a marker for each
+		 * of those is no part of what is tested here */
+		SORREL::Config->set_create_xrun_marker (false);
 		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
 		ASSERT_TRUE (e->set_backend ("JACK", "test", ""));
 		ASSERT_EQ (0, e->start ());
