@@ -18,8 +18,9 @@ namespace SorrelTest {
 class JackSessionTest : public SessionTest
 {
 protected:
-	explicit JackSessionTest (std::vector<std::string> const& driver_args)
-		: server (driver_args)
+	explicit JackSessionTest (std::vector<std::string> const& driver_args,
+				  std::vector<std::string> const& server_args = std::vector<std::string> ())
+		: server (driver_args, server_args)
 	{
 	}
 	void SetUp () override

@@ -23,8 +23,10 @@ namespace {
 class TimecodeJackTest : public SorrelTest::JackSessionTest
 {
 protected:
+	/* in step with its clients: a server that went on without a late
+	 * engine would hand the readers a block the engine never wrote */
 	TimecodeJackTest ()
-		: JackSessionTest ({ "-r", "48000", "-p", "256" })
+		: JackSessionTest ({ "-r", "48000", "-p", "256" }, { "--sync", "-t", "10000" })
 	{
 	}
 	void TearDown () override
