@@ -105,6 +105,10 @@ public:
 	/* Process thread, at the end of each cycle: the traced MIDI ports
 	 * feed their parsers (see MidiPort::set_trace). */
 	void trace_midi_ports (pframes_t nframes);
+	/* Process thread, in a cycle the session did not run: our outputs
+	 * carry silence and no MIDI, not the last block again (the back
+	 * ends keep an output's buffer from one cycle to the next). */
+	void silence_outputs (pframes_t nframes);
 
 	/* The MIDI ports of the devices and the other programs: those the
 	 * back end has, in its order, then those given flags before that are

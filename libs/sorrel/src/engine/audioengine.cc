@@ -399,6 +399,11 @@ AudioEngine::process_callback (pframes_t nframes)
 		}
 		_latency->run (nframes);
 		unlock_process (_process_lock);
+	} else {
+		/* only in a cycle where nothing of ours ran: an input of our
+		 * own reads in place what our output carried last (the
+		 * latency probe's loop back) */
+		silence_outputs (nframes);
 	}
 	/* what the cycle's MIDI ports carried, outputs as written */
 	trace_midi_ports (nframes);

@@ -1,7 +1,8 @@
 #include "sorrel/port_manager.h"
 
 #include <algorithm>
-
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 #include <glib/gstdio.h>
@@ -529,6 +530,29 @@ PortManager::trace_midi_ports (pframes_t nframes)
 	}
 	_tracing.store (false);
 	_trace_clock += nframes;
+}
+
+void
+PortManager::silence_outputs (pframes_t nframes)
+{
+	/* never waits: a port being added or removed meanwhile keeps its block */
+	std::unique_lock<std::recursive_mutex> lm (_ports_lock, std::try_to_lock);
+	PortEngine* pe = port_engine ();
+	if (!lm.owns_lock () || !pe) {
+		return;
+	}
+	for (Port* p : _ports) {
+		PortEngine::PortHandle h = p->sends_output () ? p->port_handle () : nullptr;
+		void* b = h ? pe->get_buffer (h, nframes) : nullptr;
+		if (!b) {
+			continue;
+		}
+		if (p->type ().symbol () == DataType::AUDIO) {
+			memset (b, 0, sizeof (Sample) * nframes);
+		} else if (p->type ().symbol () == DataType::MIDI) {
+			pe->midi_clear (b);
+		}
+	}
 }
 
 } // namespace SORREL

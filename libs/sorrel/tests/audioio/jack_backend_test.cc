@@ -77,6 +77,7 @@ public:
 		if (peak > l->peak.load ()) {
 			l->peak.store (peak);
 		}
+		l->last.store (peak);
 		float* o = static_cast<float*> (jack_port_get_buffer (l->out, n));
 		for (jack_nframes_t i = 0; i < n; ++i) {
 			o[i] = 0.5f;
@@ -88,6 +89,8 @@ public:
 	jack_port_t* in = nullptr;
 	jack_port_t* out = nullptr;
 	std::atomic<float> peak { 0.f };
+	/* of the latest cycle */
+	std::atomic<float> last { 0.f };
 };
 
 class JackTest : public SorrelTest::SessionTest
@@ -151,6 +154,25 @@ TEST_F (JackTest, SessionPlaysThroughTheServer)
 	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("listener:in"));
 	s->request_transport_speed (1.0);
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }));
+	s->request_transport_speed (0.0);
+}
+
+TEST_F (JackTest, ACycleTheSessionSitsOutIsSilent)
+{
+	auto s = make_session ("held");
+	auto t = add_tone_track (*s, 1, 0.5, rate * 30);
+	Listener l;
+	ASSERT_TRUE (l.client);
+	ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "listener:in"), 0);
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return l.last.load () > 0.1f; }));
+	{
+		/* the server goes on; the session waits for the lock */
+		Kiln::TsanLock lm (engine->process_lock ());
+		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.last.load () == 0.f; }))
+			<< "the block played last is not played again";
+	}
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return l.last.load () > 0.1f; }));
 	s->request_transport_speed (0.0);
 }
 
