@@ -107,8 +107,11 @@ public:
 	int reestablish ();
 	/* the back end's ports went: forget the handle */
 	void drop ();
-	/* makes the recorded connections that are not made yet */
-	void reconnect ();
+	/* makes the recorded connections that are not made yet; with
+	 * unseen_only, only those not seen made since the port registered
+	 * (one seen made and gone since was undone outside, or its other
+	 * end is on its way out: refresh_connections decides) */
+	void reconnect (bool unseen_only = false);
 	/* takes connections made or broken outside into the record; a
 	 * connection whose other end went away stays recorded. True when a
 	 * broken one is to be looked at again shortly. */

@@ -465,8 +465,10 @@ PortManager::refresh_ports ()
 		for (Port* p : _ports) {
 			again |= p->refresh_connections ();
 		}
+		/* a connection undone outside since the look above is not
+		 * made again */
 		for (Port* p : _ports) {
-			p->reconnect ();
+			p->reconnect (true);
 		}
 	}
 	std::vector<std::string> now;

@@ -102,7 +102,7 @@ Port::drop ()
 }
 
 void
-Port::reconnect ()
+Port::reconnect (bool unseen_only)
 {
 	std::lock_guard<std::mutex> op (_op_lock);
 	PortEngine::PortHandle h = port_handle ();
@@ -114,7 +114,7 @@ Port::reconnect ()
 	{
 		std::lock_guard<std::mutex> lm (_connections_lock);
 		for (auto const& c : _connections) {
-			if (!_suspect.count (c)) {
+			if (!_suspect.count (c) && !(unseen_only && _seen.count (c))) {
 				want.insert (c);
 			}
 		}

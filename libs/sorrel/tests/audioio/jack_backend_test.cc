@@ -252,6 +252,17 @@ TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
 	std::string const saved = SorrelTest::read_file (folder ("outside") + "/outside.sorrel");
 	EXPECT_EQ (saved.find ("listener:out"), std::string::npos) << "not saved either";
 	EXPECT_EQ (saved.find ("system:capture_1"), std::string::npos);
+
+	/* undone outside between the refresh's look and its reconnecting */
+	ASSERT_EQ (0, jack_connect (l.client, "listener:out", in.c_str ()));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return t->input ()->connected_to ("listener:out"); }));
+	Port& p = *t->input ()->audio (0);
+	p.refresh_connections ();
+	ASSERT_EQ (0, jack_disconnect (l.client, "listener:out", in.c_str ()));
+	ASSERT_FALSE (jack_connected (in, "listener:out"));
+	p.reconnect (true);
+	EXPECT_FALSE (jack_connected (in, "listener:out")) << "not made again";
+	EXPECT_TRUE (SorrelTest::eventually ([&] { return !t->input ()->connected_to ("listener:out"); }));
 }
 
 TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
