@@ -337,12 +337,19 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 		char const* offset;
 		int64_t frames; // of 25 a second
 	} const cases[] = { { " 00:00:00:00", 0 }, { "-00:00:02:00", -50 }, { " 01:00:00:00", 90000 } };
+	/* by way of zero: the last case's stop is past the place waited
+	 * for, and a locate is made in the engine's next cycle */
+	auto roll_from = [&] (samplepos_t from) {
+		s->request_locate (0, false);
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () == 0; }));
+		s->request_locate (from, true);
+		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > from + rate / 4; }));
+	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.offset);
 		s->config.set_timecode_generator_offset (c.offset);
 		const samplepos_t from = rate * 60 + 300;
-		s->request_locate (from, true);
-		ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > from + rate / 4; }));
+		roll_from (from);
 		const size_t first = ltc.cycles ();
 		ltc.start ();
 		ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + rate / 256; }));
@@ -385,8 +392,7 @@ TEST_F (TimecodeJackTest, AnotherClientDecodesTheTransportsTimeFromTheLtcOutput)
 
 	/* the whole time below zero: silence */
 	s->config.set_timecode_generator_offset ("-00:05:00:00");
-	s->request_locate (rate * 60, true);
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return s->transport_sample () > rate * 60 + rate / 4; }));
+	roll_from (rate * 60);
 	const size_t first = ltc.cycles ();
 	ltc.start ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return ltc.cycles () > first + 20; }));
