@@ -299,6 +299,13 @@ Editor::close_region_gaps ()
 			last = r;
 			continue;
 		}
+		/* a start closer behind the previous one than the pull-back
+		 * leaves no gap to close: the previous region would shrink to
+		 * nothing */
+		if (x - pull_back + crossfade < last->position ()) {
+			last = r;
+			continue;
+		}
 		r->clear_changes ();
 		r->trim_front (x - pull_back);
 		last->clear_changes ();

@@ -557,4 +557,20 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 	EXPECT_EQ (200000, d->position ());
 	EXPECT_EQ (20000, d->length ());
 	other->remove_region (d);
+
+	/* a start 10 ms behind the previous one: no gap, and the previous
+	 * region keeps its length rather than shrinking to one sample */
+	boost::shared_ptr<SORREL::Region> e = SORREL::AudioRegion::create (*s, sources, "E", 0, 20000);
+	pl->add_region (e, region->position () + 480);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (e) != 0; }));
+	Spans const stacked = spans ();
+	select ({ region, e });
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		act ("close-region-gaps");
+		ASSERT_EQ (1u, a.done);
+	}
+	EXPECT_EQ (stacked, spans ());
+	pl->remove_region (e);
 }
