@@ -158,6 +158,8 @@ public:
 	/* hidden while a trim moves */
 	void temporarily_hide_envelope ();
 	void envelope_active_changed ();
+	/* the gain line's colour tells whether the envelope is active */
+	void set_gain_line_color ();
 	/* a point where the event is, on the line's height there; one undo
 	 * step that also switches the envelope on */
 	void add_gain_point_event (SorrelCanvas::Item*, GdkEvent*, bool with_guard_points);
@@ -194,7 +196,6 @@ private:
 
 	/* gain envelope (audio_region_view_envelope.cc) */
 	void create_gain_line ();
-	void set_gain_line_color ();
 	void gain_line_height_changed (double height);
 	boost::shared_ptr<AudioRegionGainLine> gain_line;
 

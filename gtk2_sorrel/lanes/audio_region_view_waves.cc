@@ -324,6 +324,7 @@ AudioRegionView::add_ghost (TimeAxisView& tv)
 	for (uint32_t n = 0; ar && n < nchans && n < ar->n_channels (); ++n) {
 		WaveView* wave = new WaveView (ghost->group (), ar);
 		wave->set_name (string_compose ("ghost wave for %1", get_item_name ()));
+		wave->set_ignore_events (true);
 		wave->set_channel ((int) n);
 		wave->set_samples_per_pixel (samples_per_pixel);
 		wave->set_amplitude_above_axis (amplitude_above_axis);

@@ -158,7 +158,7 @@ public:
 	SORREL::samplepos_t offset () const { return _offset; }
 	void set_maximum_time (SORREL::samplepos_t);
 	SORREL::samplepos_t maximum_time () const { return _maximum_time; }
-	void set_colors ();
+	virtual void set_colors ();
 	void set_line_color (uint32_t);
 	uint32_t get_line_color () const { return _line_color; }
 	void set_fill (bool yn) { _fill = yn; }

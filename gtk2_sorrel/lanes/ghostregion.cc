@@ -25,11 +25,14 @@ GhostRegion::GhostRegion (RegionView& rv, Container* parent, TimeAxisView& host,
 {
 	_group = new Container (parent);
 	_group->set_name ("ghost region");
+	/* a ghost only shows: clicks on it are the host lane's own */
+	_group->set_ignore_events (true);
 	_group->set_position (Duple (x, 0));
 
 	_base_rect = new Rectangle (_group, Rect (0, 1.0, 0, host.current_height ()));
 	_base_rect->set_name ("ghost region rect");
 	_base_rect->set_outline (false);
+	_base_rect->set_ignore_events (true);
 	if (!is_automation_ghost ()) {
 		_base_rect->hide ();
 	}
@@ -142,6 +145,7 @@ MidiGhostRegion::GhostEvent::GhostEvent (NoteBase* e, Container* group)
 		item = new Rectangle (group, Rect (e->x0 (), e->y0 (), e->x1 (), e->y1 ()));
 	}
 	item->set_name ("ghost note item");
+	item->set_ignore_events (true);
 }
 
 MidiGhostRegion::GhostEvent::~GhostEvent ()
@@ -171,6 +175,7 @@ void
 MidiGhostRegion::init ()
 {
 	_note_group = new Container (_group);
+	_note_group->set_ignore_events (true);
 	_note_group->set_name ("ghost notes");
 	_outline = UIConfiguration::instance ().color ("ghost track midi outline");
 	_base_rect->lower_to_bottom ();

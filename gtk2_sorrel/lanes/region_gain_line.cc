@@ -51,6 +51,13 @@ AudioRegionGainLine::AudioRegionGainLine (std::string const& name, AudioRegionVi
 }
 
 void
+AudioRegionGainLine::set_colors ()
+{
+	AutomationLine::set_colors ();
+	region_view.set_gain_line_color ();
+}
+
+void
 AudioRegionGainLine::region_changed (Kiln::PropertyChange const& what)
 {
 	if (what.contains (SORREL::Properties::start) || what.contains (SORREL::Properties::position)) {

@@ -25,6 +25,8 @@ public:
 	void remove_point (ControlPoint&) override;
 	void start_drag_single (ControlPoint*, double x, float fraction) override;
 	void end_drag (bool with_push, uint32_t final_index) override;
+	/* every rebuild recolours the line: keep the envelope's state visible */
+	void set_colors () override;
 
 	/* where the envelope's times start on the timeline: the region's
 	 * position */

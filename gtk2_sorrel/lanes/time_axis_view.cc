@@ -83,6 +83,8 @@ TimeAxisView::TimeAxisView (SORREL::Session*, PublicEditor& ed, TimeAxisView* re
 
 	_ghost_group = new Container (_canvas_display);
 	_ghost_group->set_name ("ghost for TAV");
+	/* ghosts only show: the lane beneath takes the clicks */
+	_ghost_group->set_ignore_events (true);
 	_ghost_group->lower_to_bottom ();
 	_ghost_group->show ();
 

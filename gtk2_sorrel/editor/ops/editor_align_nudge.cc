@@ -294,7 +294,15 @@ Editor::close_region_gaps ()
 			frozen.push_back (pl);
 		}
 		samplepos_t const x = r->position ();
-		if (!last || x < last->position ()) {
+		/* a gap is closed only against the previous region of the same lane */
+		if (!last || last->playlist () != pl || x < last->position ()) {
+			last = r;
+			continue;
+		}
+		/* a start closer behind the previous one than the pull-back
+		 * leaves no gap to close: the previous region would shrink to
+		 * nothing */
+		if (x - pull_back + crossfade < last->position ()) {
 			last = r;
 			continue;
 		}

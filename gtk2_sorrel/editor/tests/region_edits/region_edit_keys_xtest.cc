@@ -533,4 +533,44 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 		ASSERT_EQ (1u, a.done);
 		EXPECT_EQ (depth, s->undo_depth ()) << "cancelled";
 	}
+
+	/* a region of the next lane starts its own run: nothing on either
+	 * lane is trimmed towards the other */
+	boost::shared_ptr<SORREL::Playlist> other =
+		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
+	RouteTimeAxisView* other_lane = ed->rtav_from_route (s->route_by_name ("Track 2"));
+	boost::shared_ptr<SORREL::Region> d = SORREL::AudioRegion::create (*s, sources, "D", 0, 20000);
+	other->add_region (d, 200000);
+	ASSERT_TRUE (run_until ([&] { return other_lane->view ()->find_view (d) != 0; }));
+	Spans const before = spans ();
+	ed->get_selection ().clear ();
+	ed->get_selection ().add (lane ()->view ()->find_view (b));
+	ed->get_selection ().add (other_lane->view ()->find_view (d));
+	run_pending ();
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		act ("close-region-gaps");
+		ASSERT_EQ (1u, a.done);
+	}
+	EXPECT_EQ (before, spans ());
+	EXPECT_EQ (200000, d->position ());
+	EXPECT_EQ (20000, d->length ());
+	other->remove_region (d);
+
+	/* a start 10 ms behind the previous one: no gap, and the previous
+	 * region keeps its length rather than shrinking to one sample */
+	boost::shared_ptr<SORREL::Region> e = SORREL::AudioRegion::create (*s, sources, "E", 0, 20000);
+	pl->add_region (e, region->position () + 480);
+	ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (e) != 0; }));
+	Spans const stacked = spans ();
+	select ({ region, e });
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		act ("close-region-gaps");
+		ASSERT_EQ (1u, a.done);
+	}
+	EXPECT_EQ (stacked, spans ());
+	pl->remove_region (e);
 }

@@ -2,6 +2,9 @@
  * its menu, the fill. */
 #include "automation_lane_fixture.h"
 
+#include "lanes/ghostregion.h"
+#include "tests/pointer.h"
+
 /* Points added by clicks, dragged and removed: the list, the line's points
  * and the selection follow, and each edit is one undo step. */
 TEST_F (AutomationLaneTest, PointsAreAddedDraggedAndRemovedAsUndoSteps)
@@ -66,6 +69,35 @@ TEST_F (AutomationLaneTest, PointsAreAddedDraggedAndRemovedAsUndoSteps)
 	s->undo (3);
 	EXPECT_TRUE (list->empty ());
 	EXPECT_TRUE (run_until ([&] { return line.npoints () == 0 && !line.line_item ().visible (); }));
+	ed->set_snap_mode (Editing::SnapNormal);
+}
+
+/* In the draw mode a real click on the ghost of the track's region in its
+ * fader lane adds a point there, as a click on the lane's free part does:
+ * the ghost only shows where the regions are. */
+TEST_F (AutomationLaneTest, ADrawClickOnARegionsGhostAddsAPoint)
+{
+	ed->set_snap_mode (Editing::SnapOff);
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Ghost");
+	add_region (t, tone ("ghost"), "ghost", 24000, 96000);
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->line ());
+	ASSERT_TRUE (run_until ([atv] { return atv->ghost_list ().size () == 1; }));
+	ed->ensure_time_axis_view_is_visible (*atv, false);
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
+	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
+	ASSERT_TRUE (list->empty ());
+
+	int x, y;
+	ASSERT_TRUE (centre_of (*atv->ghost_list ().front ()->base_rect (), x, y));
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return !list->empty (); })) << "the click reached the lane";
+	EXPECT_NEAR (24000 + 48000, points_of (*list).back ().first, 2 * 480) << "where the click was";
+	EXPECT_EQ ("add automation event", s->next_undo ());
+	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_snap_mode (Editing::SnapNormal);
 }
 

@@ -192,11 +192,15 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 	EXPECT_TRUE (r->envelope_active ());
 	EXPECT_EQ (1u, ed->get_selection ().points.size ());
 	EXPECT_EQ ("add gain control point", s->next_undo ());
+	UIConfiguration const& c (UIConfiguration::instance ());
+	EXPECT_EQ (c.color ("gain line"), line ().get_line_color ())
+		<< "the line rebuilt with a selected point still shows the envelope on";
 	screenshot ("gain-line-point");
 
 	undo ();
 	EXPECT_EQ (2u, r->envelope ()->size ());
 	EXPECT_FALSE (r->envelope_active ()) << "the undo switched the envelope off again";
+	EXPECT_EQ (c.color_mod ("gain line inactive", "gain line inactive"), line ().get_line_color ());
 
 	/* the segment between the two ends, down by a quarter of the line */
 	drag (&line ().line_item (), at (24000, unity), at (24000, unity - 0.25));
