@@ -47,6 +47,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
@@ -868,6 +869,21 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
 		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
 	}
+	/* a name taken or no file name: nothing moves, and the user is told */
+	for (char const* bad : { "Song", "../Elsewhere", "a/b" }) {
+		SCOPED_TRACE (bad);
+		Messages log;
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [bad] (GtkWidget* d) {
+				       Gtk::Dialog* dlg = dynamic_cast<Gtk::Dialog*> (Glib::wrap (d));
+				       static_cast<SorrelWidgets::Prompter*> (dlg)->entry ().set_text (bad);
+			       } } } };
+		a.start ();
+		list->rename ("Bridge");
+		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
+		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
+		EXPECT_TRUE (log.has (Transmitter::Error, "The snapshot \"Bridge\" was not renamed"));
+	}
+	EXPECT_FALSE (std::filesystem::exists (std::filesystem::path (s->path ()) / ".." / "Elsewhere.sorrel"));
 }
 
 /* Data dropped onto the region list, as a drag from a file manager
