@@ -10,6 +10,7 @@
 #include "controls/choice.h"
 #include "controls/prompter.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
@@ -170,6 +171,13 @@ EditorSnapshots::rename (std::string old_name)
 	if (new_name.empty ()) {
 		return;
 	}
-	_session->rename_state (old_name, new_name);
+	/* the session refuses a name that is taken or no file name */
+	if (_session->rename_state (old_name, new_name) != 0) {
+		Kiln::error << string_compose (
+				       _ ("The snapshot \"%1\" was not renamed: \"%2\" is taken or not a usable "
+					  "snapshot name."),
+				       old_name, new_name)
+			    << endmsg;
+	}
 	redisplay ();
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
@@ -867,6 +869,21 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
 		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
 	}
+	/* a name taken or no file name: nothing moves, and the user is told */
+	for (char const* bad : { "Song", "../Elsewhere", "a/b" }) {
+		SCOPED_TRACE (bad);
+		Messages log;
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT, [bad] (GtkWidget* d) {
+				       Gtk::Dialog* dlg = dynamic_cast<Gtk::Dialog*> (Glib::wrap (d));
+				       static_cast<SorrelWidgets::Prompter*> (dlg)->entry ().set_text (bad);
+			       } } } };
+		a.start ();
+		list->rename ("Bridge");
+		EXPECT_EQ (std::vector<std::string> ({ "Bridge", "Song" }), names ());
+		EXPECT_TRUE (std::filesystem::exists (s->state_file_path ("Bridge")));
+		EXPECT_TRUE (log.has (Transmitter::Error, "The snapshot \"Bridge\" was not renamed"));
+	}
+	EXPECT_FALSE (std::filesystem::exists (std::filesystem::path (s->path ()) / ".." / "Elsewhere.sorrel"));
 }
 
 /* Data dropped onto the region list, as a drag from a file manager
@@ -1013,6 +1030,57 @@ TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
 		ASSERT_TRUE (move_pointer (ox - 60, oy + 20));
 		EXPECT_TRUE (run_until ([] { return !Guikit::Keyboard::some_magic_widget_has_focus (); }));
 	}
+}
+
+/* The divider between the canvas and the side lists, dragged leftwards
+ * by hand, widens the lists until the region list's Start and Length
+ * columns come on screen, and the editor's state keeps the place it was
+ * left at. */
+TEST_F (EditorListsTest, TheSidePanelsDividerDragsTheListsWider)
+{
+	ed->show_editor_list (true);
+	Gtk::Notebook& nb = ed->the_notebook ();
+	nb.set_current_page (nb.page_num (regions ().widget ()));
+	only_the_main_window ();
+	Gtk::TreeView& view = regions ().display ();
+	ASSERT_TRUE (run_until ([&] { return view.get_visible () && view.get_bin_window (); }));
+	settle (5);
+	/* the pane's right-hand child, the notebook's box */
+	Gtk::Widget* const panel = nb.get_parent ();
+	ASSERT_TRUE (panel);
+	auto on_screen = [&] (int column) {
+		Gdk::Rectangle seen;
+		view.get_visible_rect (seen);
+		int right = 0;
+		for (int i = 0; i <= column; ++i) {
+			right += view.get_column (i)->get_width ();
+		}
+		return right <= seen.get_x () + seen.get_width ();
+	};
+	int const before = panel->get_allocation ().get_width ();
+	ASSERT_LT (before, 300) << "the lists start narrow";
+
+	int px, py;
+	ASSERT_TRUE (screen_origin (*panel, px, py));
+	/* the divider: the two pixels left of the panel */
+	ASSERT_TRUE (drag_between (px - 1, py + 200, px - 1 - 400, py + 200, 12));
+	EXPECT_TRUE (run_until ([&] { return panel->get_allocation ().get_width () >= before + 390; }))
+		<< "from " << before << " to " << panel->get_allocation ().get_width ();
+	EXPECT_TRUE (run_until ([&] { return on_screen (2) && on_screen (3); })) << "Start and Length show";
+
+	std::unique_ptr<XMLNode> const state (&ed->get_state ());
+	float saved = -1.f;
+	ASSERT_TRUE (state->get_property ("edit-horizontal-pane-pos", saved));
+	Gtk::Allocation const whole = panel->get_parent ()->get_allocation ();
+	/* the lists get what the divider leaves of the pane, less its width */
+	float const room = (float) whole.get_width () - 2;
+	EXPECT_NEAR (1.f - panel->get_allocation ().get_width () / room, saved, 0.005f) << "where it was left";
+
+	/* back, for the tests after this one */
+	ASSERT_TRUE (screen_origin (*panel, px, py));
+	ASSERT_TRUE (drag_between (px - 1, py + 200, px - 1 + 400, py + 200, 12));
+	EXPECT_TRUE (run_until ([&] { return panel->get_allocation ().get_width () < before + 50; }))
+		<< "as narrow as the lists ask for";
 }
 
 } // namespace
