@@ -347,6 +347,12 @@ TEST_F (SessionTest, SnapshotsAreRemovedAndRenamedButNeverTheCurrentOneLost)
 	EXPECT_EQ (s->remove_state ("a"), 0);
 	EXPECT_NE (s->remove_state ("a"), 0);
 	EXPECT_NE (s->rename_state ("b", "snaps"), 0) << "would overwrite";
+	ASSERT_TRUE (Glib::file_test (folder ("snaps") + "/b" + history_suffix, Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_EQ (s->rename_state ("b", "c"), 0);
+	EXPECT_TRUE (Glib::file_test (folder ("snaps") + "/c" + history_suffix, Glib::FILE_TEST_IS_REGULAR))
+		<< "the history goes with its snapshot";
+	EXPECT_FALSE (Glib::file_test (folder ("snaps") + "/b" + history_suffix, Glib::FILE_TEST_EXISTS));
+	EXPECT_EQ (s->rename_state ("c", "b"), 0);
 	EXPECT_EQ (s->rename_state ("snaps", "main"), 0);
 	EXPECT_EQ (s->snapshot_name (), "main");
 	EXPECT_EQ (s->possible_states (), (std::vector<std::string> { "b", "main" }));

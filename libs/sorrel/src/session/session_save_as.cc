@@ -267,6 +267,12 @@ Session::rename_state (std::string const& old_name, std::string const& new_name)
 	if (::rename (from.c_str (), to.c_str ()) != 0) {
 		return -1;
 	}
+	/* its undo history goes with it, or the renamed snapshot loads without one */
+	const std::string hfrom = Glib::build_filename (_path, old_name + history_suffix);
+	const std::string hto = Glib::build_filename (_path, new_name + history_suffix);
+	if (Glib::file_test (hfrom, Glib::FILE_TEST_IS_REGULAR) && ::rename (hfrom.c_str (), hto.c_str ()) != 0) {
+		Kiln::warning << "The undo history of \"" << old_name << "\" stays in \"" << hfrom << "\"" << endmsg;
+	}
 	if (old_name == _snapshot_name) {
 		_snapshot_name = new_name;
 	}
