@@ -363,4 +363,41 @@ TEST_F (LuaEditorBindingsTest, ScriptsImportFilesAsNewTracksAndAreToldThatEmbedd
 	EXPECT_EQ (routes + 1, s->get_routes ()->size ()) << "nothing more placed";
 }
 
+/* The export members open the editor's export window of their kind, which
+ * the user closes again; the selection's export wants a time selection
+ * and opens nothing without one. */
+TEST_F (LuaEditorBindingsTest, ScriptsOpenTheExportWindowOfEachKind)
+{
+	struct Case {
+		char const* script;
+		bool time_selection;
+		char const* title; /* none: no window opens */
+	} const cases[] = {
+		{ "Editor:export_audio ()", false, "Export" },
+		{ "Editor:stem_export ()", false, "Stem export" },
+		{ "Editor:export_selection ()", true, "Export Selection" },
+		{ "Editor:export_selection ()", false, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		ed->get_selection ().clear ();
+		if (c.time_selection) {
+			ed->get_selection ().set ((SORREL::samplepos_t) 4800, (SORREL::samplepos_t) 9600);
+		}
+		run_pending ();
+		std::string title;
+		Answers a;
+		a.steps = { { false, Gtk::RESPONSE_CANCEL, [&title] (GtkWidget* d) {
+				     char const* t = gtk_window_get_title (GTK_WINDOW (d));
+				     title = t ? t : "";
+			     } } };
+		a.start ();
+		printed.clear ();
+		EXPECT_EQ (0, lua.do_command (c.script)) << printed;
+		run_pending ();
+		EXPECT_EQ (c.title ? 1u : 0u, a.done);
+		EXPECT_EQ (c.title ? c.title : "", title);
+	}
+}
+
 } // namespace
