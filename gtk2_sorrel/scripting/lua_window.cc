@@ -36,6 +36,16 @@ LuaWindow* LuaWindow::_instance = 0;
 
 namespace {
 
+/* the widget set draws a button greyed only by its visual state, which a
+ * plain set_sensitive leaves alone: a button that cannot be pressed has
+ * to look so */
+void
+set_button_sensitive (SorrelWidgets::SorrelButton& b, bool yn)
+{
+	b.set_sensitive (yn);
+	b.set_visual_insensitive (!yn);
+}
+
 char const* const scratch_template = "---- this header is (only) required to save the script\n"
 				     "-- sorrel { [\"type\"] = \"Snippet\", name = \"\" }\n"
 				     "-- function factory () return function () -- -- end end\n";
@@ -139,10 +149,10 @@ LuaWindow::LuaWindow ()
 	delete_button.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::delete_script));
 	revert_button.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::revert_script));
 
-	import_button.set_sensitive (false);
-	save_button.set_sensitive (false);
-	delete_button.set_sensitive (false);
-	revert_button.set_sensitive (false);
+	set_button_sensitive (import_button, false);
+	set_button_sensitive (save_button, false);
+	set_button_sensitive (delete_button, false);
+	set_button_sensitive (revert_button, false);
 
 	Gtk::ScrolledWindow* script_scroller = Gtk::manage (new Gtk::ScrolledWindow);
 	script_scroller->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -374,10 +384,12 @@ LuaWindow::update_gui_state ()
 	}
 	buffer_selector.set_text (label);
 	save_button.set_text ((b.flags & ScriptBuffer::ReadOnly) ? _ ("Save as") : _ ("Save"));
-	save_button.set_sensitive (b.flags & ScriptBuffer::Modified);
-	delete_button.set_sensitive ((b.flags & ScriptBuffer::Scratch) ||
-				     ((b.flags & ScriptBuffer::FileBacked) && !(b.flags & ScriptBuffer::ReadOnly)));
-	revert_button.set_sensitive ((b.flags & ScriptBuffer::Modified) && (b.flags & ScriptBuffer::FileBacked));
+	set_button_sensitive (save_button, b.flags & ScriptBuffer::Modified);
+	set_button_sensitive (delete_button,
+			      (b.flags & ScriptBuffer::Scratch) ||
+				      ((b.flags & ScriptBuffer::FileBacked) && !(b.flags & ScriptBuffer::ReadOnly)));
+	set_button_sensitive (revert_button,
+			      (b.flags & ScriptBuffer::Modified) && (b.flags & ScriptBuffer::FileBacked));
 }
 
 void

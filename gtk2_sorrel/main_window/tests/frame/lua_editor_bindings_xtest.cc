@@ -27,6 +27,7 @@
 #include "session_dialogs/add_route_dialog.h"
 
 #include "frame_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 namespace {
@@ -314,6 +315,88 @@ TEST_F (LuaEditorBindingsTest, ConstantsConfigurationAndFunctionsOfTheGui)
 	EXPECT_TRUE (f) << "the mixer's picture is written";
 	if (f) {
 		fclose (f);
+	}
+}
+
+/* A script imports a file as a new track named after it, holding its
+ * region at the given position, and gets the arguments back with the
+ * position as placing left it: distinct files each get a track of their
+ * own, so it does not move on. Embedding is refused with a message and
+ * places nothing. */
+TEST_F (LuaEditorBindingsTest, ScriptsImportFilesAsNewTracksAndAreToldThatEmbeddingIsRefused)
+{
+	std::string const path = home + "/imported.wav";
+	write_wav (path, 24000);
+	size_t const routes = s->get_routes ()->size ();
+	ASSERT_EQ (0, lua.do_command ("local a = Editor:do_import ({ '" + path +
+				      "' }, Editing.ImportDistinctFiles, Editing.ImportAsTrack, 0, 0, 0, 4800, nil)\n"
+				      "print (a[1][1], a[2], a[3], a[7])"))
+		<< printed;
+	run_pending ();
+	EXPECT_EQ (path + "\t0\t2\t4800\n", printed);
+	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	boost::shared_ptr<SORREL::AudioTrack> t =
+		boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("imported.wav"));
+	ASSERT_TRUE (t);
+	tracks.push_back (t);
+	SORREL::RegionList const regions = t->playlist ()->region_list ();
+	ASSERT_EQ (1u, regions.size ());
+	EXPECT_EQ (4800, regions.front ()->position ());
+	EXPECT_EQ (24000, regions.front ()->length ());
+	boost::shared_ptr<SORREL::AudioFileSource> src =
+		boost::dynamic_pointer_cast<SORREL::AudioFileSource> (regions.front ()->source (0));
+	ASSERT_TRUE (src);
+	EXPECT_EQ (0u, src->path ().find (s->path ())) << "copied into the session: " << src->path ();
+
+	printed.clear ();
+	Answers a;
+	a.steps = { { true, Gtk::RESPONSE_OK } };
+	a.start ();
+	ASSERT_EQ (0, lua.do_command ("local a = Editor:do_embed ({ '" + path +
+				      "' }, Editing.ImportDistinctFiles, Editing.ImportAsTrack, 9600, nil)\n"
+				      "print (a[4])"))
+		<< printed;
+	run_pending ();
+	ASSERT_EQ (1u, a.done);
+	EXPECT_NE (std::string::npos, a.texts[0].find ("not embedded")) << a.texts[0];
+	EXPECT_EQ ("9600\n", printed);
+	EXPECT_EQ (routes + 1, s->get_routes ()->size ()) << "nothing more placed";
+}
+
+/* The export members open the editor's export window of their kind, which
+ * the user closes again; the selection's export wants a time selection
+ * and opens nothing without one. */
+TEST_F (LuaEditorBindingsTest, ScriptsOpenTheExportWindowOfEachKind)
+{
+	struct Case {
+		char const* script;
+		bool time_selection;
+		char const* title; /* none: no window opens */
+	} const cases[] = {
+		{ "Editor:export_audio ()", false, "Export" },
+		{ "Editor:stem_export ()", false, "Stem export" },
+		{ "Editor:export_selection ()", true, "Export Selection" },
+		{ "Editor:export_selection ()", false, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.script);
+		ed->get_selection ().clear ();
+		if (c.time_selection) {
+			ed->get_selection ().set ((SORREL::samplepos_t) 4800, (SORREL::samplepos_t) 9600);
+		}
+		run_pending ();
+		std::string title;
+		Answers a;
+		a.steps = { { false, Gtk::RESPONSE_CANCEL, [&title] (GtkWidget* d) {
+				     char const* t = gtk_window_get_title (GTK_WINDOW (d));
+				     title = t ? t : "";
+			     } } };
+		a.start ();
+		printed.clear ();
+		EXPECT_EQ (0, lua.do_command (c.script)) << printed;
+		run_pending ();
+		EXPECT_EQ (c.title ? 1u : 0u, a.done);
+		EXPECT_EQ (c.title ? c.title : "", title);
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "tests/dialog_answers.h"
 
 #include "frame_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -121,6 +122,44 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 	ASSERT_TRUE (run_until ([this] { return w->get_mapped (); }));
 	EXPECT_EQ ("false\n> OK\n", output ());
 	EXPECT_EQ ("print (factory == nil)", w->script_view_ref ().get_buffer ()->get_text (true));
+}
+
+/* how many pixels of a button's face are drawn in its bright text colour */
+int
+bright_text_of (SorrelWidgets::SorrelButton& b)
+{
+	Gtk::Widget& top = *b.get_toplevel ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (top);
+	PixelBox const box = clipped (box_in (b, top), p);
+	int n = 0;
+	for (int y = box.y0; y < box.y1; ++y) {
+		for (int x = box.x0; x < box.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16 & 0xff, g = c >> 8 & 0xff, bl = c & 0xff;
+			n += r > 0xc8 && g > 0xc8 && bl > 0xc8;
+		}
+	}
+	return n;
+}
+
+TEST_F (LuaWindowTest, ButtonsThatCannotBePressedAreDrawnGreyed)
+{
+	w->show_window ();
+	ASSERT_TRUE (run_until ([this] { return w->run_button_ref ().get_mapped (); }));
+	w->new_buffer ();
+	run_pending ();
+	screenshot ("lua_window_buttons");
+	/* a fresh scratch buffer: nothing to save or revert, but it can be deleted */
+	EXPECT_GT (bright_text_of (w->run_button_ref ()), 0);
+	EXPECT_GT (bright_text_of (w->delete_button_ref ()), 0);
+	EXPECT_EQ (0, bright_text_of (w->save_button_ref ()));
+	EXPECT_EQ (0, bright_text_of (w->revert_button_ref ()));
+
+	type ("print (1)");
+	run_pending ();
+	EXPECT_GT (bright_text_of (w->save_button_ref ()), 0) << "an edit can be saved";
+	EXPECT_EQ (0, bright_text_of (w->revert_button_ref ())) << "a scratch buffer has no file to go back to";
 }
 
 TEST_F (LuaWindowTest, SavingWritesAScriptFileOfTheUsersFolderNamedByItsType)
