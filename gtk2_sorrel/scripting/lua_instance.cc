@@ -22,6 +22,7 @@
 #include "sorrel/sorrel.h"
 
 #include "config/i18n.h"
+#include "config/timers.h"
 #include "lanes/public_editor.h"
 #include "scripting/lua_callback.h"
 #include "scripting/lua_process.h"
@@ -131,18 +132,15 @@ LuaInstance::set_session (SORREL::Session* s)
 	}
 	SetSession (); /* EMIT SIGNAL */
 	if (!timer_s.connected ()) {
-		timer_s = Glib::signal_timeout ().connect (
-			[this] () {
-				LuaTimerS (); /* EMIT SIGNAL */
-				return true;
-			},
-			1000);
-		timer_ds = Glib::signal_timeout ().connect (
-			[this] () {
-				LuaTimerDS (); /* EMIT SIGNAL */
-				return true;
-			},
-			100);
+		/* both on the rapid timer, the seconds' one first: hook scripts
+		 * are written against both firing every 100 ms, and both pause
+		 * with it */
+		timer_s = Timers::rapid_connect ([this] () {
+			LuaTimerS (); /* EMIT SIGNAL */
+		});
+		timer_ds = Timers::rapid_connect ([this] () {
+			LuaTimerDS (); /* EMIT SIGNAL */
+		});
 	}
 }
 

@@ -386,6 +386,26 @@ TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
 	SORREL::LuaScripting::instance ().refresh ();
 }
 
+TEST_F (ActionScriptsTest, TheShortcutScriptRunsTheActionItIsGiven)
+{
+	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
+	cat.refresh ();
+	SORREL::LuaScriptInfoPtr script = cat.by_name ("Shortcut", SORREL::LuaScriptInfo::EditorAction);
+	ASSERT_TRUE (script) << "the script selector's first row has its script";
+	SORREL::LuaScriptParamList args = SORREL::LuaScriptParams::script_params (script, "action_params");
+	ASSERT_EQ (2u, args.size ());
+	for (SORREL::LuaScriptParamPtr const& p : args) {
+		p->value = p->name == "group" ? "Transport" : "ToggleRoll";
+	}
+	ASSERT_TRUE (li->set_lua_action (5, "Shortcut", Glib::file_get_contents (script->path), args));
+	SORREL::Session* s = ui->session ();
+	li->call_action (5);
+	EXPECT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	li->call_action (5);
+	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	li->remove_lua_action (5);
+}
+
 TEST_F (ActionScriptsTest, TheProgramsMixerScriptsStoreRecallAndReset)
 {
 	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();

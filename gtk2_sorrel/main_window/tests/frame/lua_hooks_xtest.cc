@@ -3,6 +3,7 @@
  * hooks that fail, and the user's ui_scripts file read back. */
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include <glib/gstdio.h>
 
@@ -203,6 +204,42 @@ TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignal
 		}
 	}
 	s->locations ()->remove (range);
+	g_unlink (counter_file ().c_str ());
+}
+
+TEST_F (LuaHooksTest, BothTimerSignalsFireAtTheRapidRate)
+{
+	g_unlink (counter_file ().c_str ());
+	ASSERT_TRUE (li->register_lua_slot ("Timers",
+					    "function signals () return LuaSignal.Set ():add ({ [LuaSignal.LuaTimerS] "
+					    "= true, [LuaSignal.LuaTimerDS] = true }) end\n"
+					    "function factory (args) return function (signal)\n"
+					    "  local f = io.open (args['path'], 'a')\n"
+					    "  f:write (string.format ('%d\\n', signal)) f:close ()\n"
+					    "end end\n",
+					    counter_args ()));
+	int seconds = 0, tenths = 0;
+	auto tally = [this, &seconds, &tenths] {
+		std::string t;
+		try {
+			t = Glib::file_get_contents (counter_file ());
+		} catch (...) {
+		}
+		std::istringstream in (t);
+		seconds = tenths = 0;
+		for (int n; in >> n;) {
+			seconds += n == LuaSignal::LuaTimerS;
+			tenths += n == LuaSignal::LuaTimerDS;
+		}
+		return tenths >= 12;
+	};
+	ASSERT_TRUE (run_until (tally));
+	/* the same ticks, the seconds' signal first in each */
+	EXPECT_GE (seconds, tenths);
+	EXPECT_LE (seconds, tenths + 1);
+	for (Kiln::ID const& id : li->lua_slots ()) {
+		li->unregister_lua_slot (id);
+	}
 	g_unlink (counter_file ().c_str ());
 }
 
