@@ -115,3 +115,14 @@ pointer_to_corner ()
 		Gtk::Main::iteration (false);
 	}
 }
+
+/* what a widget shows in its window, grabbed with the pointer out of the
+ * way: the window's pixels into p, and the widget's box in them */
+inline PixelBox
+grab_face (Gtk::Widget& w, Glib::RefPtr<Gdk::Pixbuf>& p)
+{
+	Gtk::Widget& top = *w.get_toplevel ();
+	pointer_to_corner ();
+	p = grab_pixels (top);
+	return clipped (box_in (w, top), p);
+}

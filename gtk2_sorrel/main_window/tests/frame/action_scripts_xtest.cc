@@ -157,10 +157,8 @@ struct FacePixels {
 FacePixels
 face_of (SorrelWidgets::SorrelButton& b)
 {
-	Gtk::Widget& top = *b.get_toplevel ();
-	pointer_to_corner ();
-	Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (top);
-	PixelBox const box = clipped (box_in (b, top), p);
+	Glib::RefPtr<Gdk::Pixbuf> p;
+	PixelBox const box = grab_face (b, p);
 	FacePixels f;
 	f.colours = (int) colours_in (p, box);
 	for (int y = box.y0; y < box.y1; ++y) {

@@ -128,10 +128,8 @@ TEST_F (LuaWindowTest, AScriptTypedAndRunPrintsIntoTheWindow)
 int
 bright_text_of (SorrelWidgets::SorrelButton& b)
 {
-	Gtk::Widget& top = *b.get_toplevel ();
-	pointer_to_corner ();
-	Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (top);
-	PixelBox const box = clipped (box_in (b, top), p);
+	Glib::RefPtr<Gdk::Pixbuf> p;
+	PixelBox const box = grab_face (b, p);
 	int n = 0;
 	for (int y = box.y0; y < box.y1; ++y) {
 		for (int x = box.x0; x < box.x1; ++x) {
