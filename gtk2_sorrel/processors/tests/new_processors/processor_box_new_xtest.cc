@@ -64,17 +64,23 @@ public:
 	}
 };
 
-/* the sum of squares of the first channel of what it runs on */
+/* the sum of squares of the first channel of what it runs on, counted in
+ * a render only and from `from` on: the live cycles before it and the
+ * gain's glide at its start stay out, and only the process thread writes */
 class Energy : public Processor
 {
 public:
-	explicit Energy (SORREL::Session& s)
+	explicit Energy (SORREL::Session& s, SORREL::samplepos_t from)
 		: Processor (s, "energy")
+		, _from (from)
 	{
 		set_display_to_user (false);
 	}
-	void run (SORREL::BufferSet& b, SORREL::samplepos_t, SORREL::pframes_t n) noexcept override
+	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
 	{
+		if (!_session.engine ().freewheeling () || pos < _from) {
+			return;
+		}
 		double e = sum.load ();
 		for (SORREL::pframes_t i = 0; i < n; ++i) {
 			e += (double) b.channel (0)[i] * b.channel (0)[i];
@@ -82,6 +88,9 @@ public:
 		sum.store (e);
 	}
 	std::atomic<double> sum { 0.0 };
+
+private:
+	SORREL::samplepos_t const _from;
 };
 
 } // namespace
@@ -287,17 +296,12 @@ TEST_F (ProcessorBoxNewTest, ANewAuxSendGoesToTheBusChosenInTheMenu)
 
 	/* the bus hears what the send took, at the send's level */
 	auto tone = boost::make_shared<Tone> (*s);
-	auto sent = boost::make_shared<Energy> (*s);
-	auto heard = boost::make_shared<Energy> (*s);
+	auto sent = boost::make_shared<Energy> (*s, 48000 / 10);
+	auto heard = boost::make_shared<Energy> (*s, 48000 / 10);
 	ASSERT_EQ (0, track ()->add_processor (tone, 0));
 	ASSERT_EQ (0, track ()->add_processor (sent));
 	ASSERT_EQ (0, bus ()->add_processor (heard, 0));
 	send->gain_control ()->set_value (0.5);
-	/* the engine runs between the additions and while the gain glides:
-	 * both sums count the same blocks at the settled level from here */
-	g_usleep (200000);
-	sent->sum.store (0.0);
-	heard->sum.store (0.0);
 	ASSERT_EQ (0, s->render (0, 48000 / 4,
 				 [] (SORREL::Sample const* const*, uint32_t, SORREL::pframes_t, SORREL::samplepos_t) {
 					 return 0;
