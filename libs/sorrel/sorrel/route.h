@@ -534,7 +534,8 @@ protected:
 	bool _soloed_by_masters = false;
 	/* audio thread: this block's events at the MIDI input */
 	void collect_midi (pframes_t nframes);
-	void restore_plugins (XMLNode const&, int version);
+	/* an LV2 insert from its saved state, or a stand-in keeping it */
+	boost::shared_ptr<Processor> plugin_from_state (XMLNode const&, int version);
 	/* a saved send or port insert, made for this route; none for other kinds */
 	boost::shared_ptr<Processor> io_processor_from_state (XMLNode const&, int version);
 	boost::shared_ptr<IO> _input;

@@ -167,14 +167,14 @@ TEST_F (LV2PathPropertyTest, TheSessionKeepsTheFileAndGivesItBackOnLoad)
 	ASSERT_TRUE (s);
 	boost::shared_ptr<Route> t = s->route_by_name ("T");
 	ASSERT_TRUE (t);
-	boost::shared_ptr<PluginInsert> pi;
-	for (auto const& p : t->processors ()) {
-		if (!pi) {
-			pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	/* the sampler among the strip's own inserts */
+	boost::shared_ptr<LV2Plugin> p;
+	for (auto const& x : t->processors ()) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (x);
+		if (pi && !p) {
+			p = boost::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 		}
 	}
-	ASSERT_TRUE (pi);
-	boost::shared_ptr<LV2Plugin> p = boost::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
 	ASSERT_TRUE (p);
 	uint32_t const key = p->path_properties ().at (0).key;
 	EXPECT_EQ (f, p->path_property (key));

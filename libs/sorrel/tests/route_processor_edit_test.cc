@@ -353,3 +353,36 @@ TEST_F (RouteProcessorEditTest, ShownProcessorsAreReorderedAroundTheHiddenOnes)
 	}
 	EXPECT_TRUE (a->processors () == before);
 }
+
+/* Plug-ins come back from a saved session where they were in the chain,
+ * among the strip's own processors, a send and each other. */
+TEST_F (RouteProcessorEditTest, PluginsReloadInTheirPlaces)
+{
+	boost::shared_ptr<PluginInsert> strip = a->strip_processor ("plugin_pan_amp_sum");
+	ASSERT_TRUE (strip);
+	ASSERT_EQ (0, a->add_processor (plugin ("Pre"), 0));
+	ASSERT_EQ (0, a->add_processors (ProcessorList { plugin ("Mid") }, strip));
+	boost::shared_ptr<Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Bus").front ();
+	ASSERT_TRUE (s->add_internal_send (bus, -1, a));
+	bus.reset ();
+	ASSERT_EQ (0, a->add_processor (plugin ("Post")));
+	auto names = [] (Route const& r) {
+		std::vector<std::string> v;
+		for (auto const& p : r.processors ()) {
+			v.push_back (p->name ());
+		}
+		return v;
+	};
+	std::vector<std::string> const saved = names (*a);
+	std::string const name = a->name ();
+	ASSERT_EQ (0, s->save_state (""));
+	a.reset ();
+	b.reset ();
+	s.reset ();
+
+	s = load_session ("edits");
+	ASSERT_TRUE (s);
+	boost::shared_ptr<Route> back = s->route_by_name (name);
+	ASSERT_TRUE (back);
+	EXPECT_EQ (saved, names (*back));
+}

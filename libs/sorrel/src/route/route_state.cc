@@ -162,7 +162,6 @@ Route::set_state (XMLNode const& node, int version)
 			_panner_shell->set_state (*ps, version);
 		}
 	}
-	restore_plugins (node, version);
 	ProcessorList procs = processors ();
 	/* each of the user's processors goes back before the strip processor
 	 * that followed it when saved (a pre-fader send stays pre-fader) */
@@ -172,7 +171,9 @@ Route::set_state (XMLNode const& node, int version)
 		std::string label, type;
 		child->get_property ("label", label);
 		if (!label.empty () && child->get_property ("type", type) && type == "lv2") {
-			continue; // restore_plugins' own
+			added.push_back (
+				std::make_pair (plugin_from_state (*child, version), boost::shared_ptr<Processor> ()));
+			continue;
 		}
 		if (_monitor_processor && child->get_property ("type", type) &&
 		    type == MonitorProcessor::state_type ()) {
@@ -211,34 +212,23 @@ Route::set_state (XMLNode const& node, int version)
 	return 0;
 }
 
-void
-Route::restore_plugins (XMLNode const& node, int version)
+boost::shared_ptr<Processor>
+Route::plugin_from_state (XMLNode const& child, int version)
 {
-	int index = 0;
-	for (XMLNode* child : node.children ("Processor")) {
-		std::string type, uri;
-		if (!child->get_property ("type", type) || type != "lv2" || !child->get_property ("label", uri)) {
-			continue;
-		}
-		if (Session::_disable_all_loaded_plugins) {
-			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
-			continue;
-		}
-		boost::shared_ptr<PluginInsert> pi;
+	if (!Session::_disable_all_loaded_plugins) {
 		try {
-			pi = lv2_insert_from_state (*child, version);
+			return lv2_insert_from_state (child, version);
 		} catch (std::exception const& e) {
-			std::string n;
-			child->get_property ("name", n);
+			std::string n, uri;
+			child.get_property ("name", n);
+			child.get_property ("label", uri);
 			/* the route loads without it; the user is told what is missing */
 			Kiln::warning << "\"" << name () << "\": the plug-in \"" << (n.empty () ? uri : n)
 				      << "\" cannot be loaded: " << e.what () << endmsg;
-			/* a stand-in keeps its place and settings */
-			add_processor (_session.processor_from_state (*child, _n_channels, version), index++);
-			continue;
 		}
-		add_processor (pi, index++);
 	}
+	/* a stand-in keeps its place and settings */
+	return _session.processor_from_state (child, _n_channels, version);
 }
 
 int
