@@ -111,6 +111,10 @@ heard (Session& s, samplecnt_t frames, std::function<Rendered (Session&, samplec
  * states come back from the session file. */
 TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAndReload)
 {
+	/* the reverb adds noise of its own (peaks near -80 dB) that runs on
+	 * from one render to the next; processing run twice or not at all
+	 * differs near the signal's level */
+	const double kNull = -70.0;
 	std::shared_ptr<PluginInfo> verb = lv2_plugin (reverb_uri);
 #if defined(__SANITIZE_THREAD__)
 	if (!verb) {
@@ -145,8 +149,8 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 		EXPECT_FLOAT_EQ (info.progress.load (), 1.f);
 		EXPECT_EQ (t->playlist ()->n_regions (), 1u) << "the track's own playlist stays as it was";
 		/* processing that still ran would come on top of the render */
-		EXPECT_LT (difference_db (live, heard (*s, frames, render)), -90.0) << "frozen";
-		EXPECT_LT (difference_db (live_out, render_from_reset (*s, frames)), -90.0) << "frozen, master out";
+		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "frozen";
+		EXPECT_LT (difference_db (live_out, render_from_reset (*s, frames)), kNull) << "frozen, master out";
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	{
@@ -154,12 +158,12 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 		auto t = boost::dynamic_pointer_cast<AudioTrack> (s->route_by_name ("Verb"));
 		ASSERT_TRUE (t);
 		EXPECT_EQ (t->freeze_state (), Track::Frozen);
-		EXPECT_LT (difference_db (live, heard (*s, frames, render)), -90.0) << "frozen, reloaded";
+		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "frozen, reloaded";
 
 		t->unfreeze ();
 		EXPECT_EQ (t->freeze_state (), Track::UnFrozen);
 		EXPECT_FALSE (t->frozen_playlist ());
-		EXPECT_LT (difference_db (live, heard (*s, frames, render)), -90.0) << "unfrozen";
+		EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "unfrozen";
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	auto s = load_session ("freeze");
@@ -167,7 +171,7 @@ TEST_F (SessionTest, AFrozenTrackRendersAsItsLiveProcessingAcrossUnfreezeSaveAnd
 	ASSERT_TRUE (t);
 	EXPECT_FALSE (t->frozen_playlist ());
 	EXPECT_NE (t->freeze_state (), Track::Frozen);
-	EXPECT_LT (difference_db (live, heard (*s, frames, render)), -90.0) << "unfrozen, reloaded";
+	EXPECT_LT (difference_db (live, heard (*s, frames, render)), kNull) << "unfrozen, reloaded";
 }
 
 /* A freeze that cannot be done or is cancelled leaves no file and the
