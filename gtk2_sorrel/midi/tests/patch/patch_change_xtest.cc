@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <set>
 
 #include "notewire/midnam.h"
 #include "sorrel/audio_track.h"
@@ -380,8 +381,26 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 	ASSERT_TRUE (click (w.audition_switch ()));
 	EXPECT_FALSE (w.audition_switch ().get_active ());
 	EXPECT_FALSE (w.keyboard ().pressed (48));
-	EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= 1; }));
-	EXPECT_EQ ((std::vector<Msg> { { 0x80, 48, 0 } }), probe->since (n)) << "the sounding note ends";
+	/* the sounding note ends; on a loaded machine the click can land
+	 * after the range went on to the next note, which ends then */
+	EXPECT_TRUE (run_until ([&] {
+		std::vector<Msg> const got = probe->since (n);
+		return !got.empty () && (got.back ()[0] & 0xf0) == 0x80;
+	}));
+	std::vector<Msg> const ended = probe->since (n);
+	ASSERT_FALSE (ended.empty ());
+	EXPECT_EQ ((Msg { 0x80, 48, 0 }), ended.front ()) << "the note sounding before the click";
+	std::set<int> on;
+	for (Msg const& m : ended) {
+		if ((m[0] & 0xf0) == 0x90) {
+			EXPECT_TRUE (on.insert (m[1]).second);
+		} else if ((m[0] & 0xf0) == 0x80) {
+			on.erase (m[1]);
+		}
+	}
+	EXPECT_TRUE (on.empty ()) << "no note is left sounding";
+	settle (5);
+	EXPECT_EQ (ended, probe->since (n)) << "and none follows";
 	EXPECT_FALSE (w.audition_start_spin ().get_sensitive ());
 	d.hide ();
 	s->remove_route (keys);
