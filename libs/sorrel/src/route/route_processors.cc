@@ -420,15 +420,9 @@ Route::processor_from_state (XMLNode const& node, int version)
 	std::string type, label;
 	node.get_property ("type", type);
 	node.get_property ("label", label);
-	if (type == "lv2" && !label.empty () && !Session::_disable_all_loaded_plugins) {
-		try {
-			return lv2_insert_from_state (node, version);
-		} catch (std::exception const& e) {
-			Kiln::warning << "\"" << name () << "\": the plug-in \"" << label
-				      << "\" cannot be made: " << e.what () << endmsg;
-		}
-	}
-	boost::shared_ptr<Processor> p = _session.processor_from_state (node, _n_channels, version);
+	boost::shared_ptr<Processor> p = type == "lv2" && !label.empty ()
+						 ? plugin_from_state (node, version)
+						 : _session.processor_from_state (node, _n_channels, version);
 	if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
 		pi->set_strict_io (_strict_io);
 	} else if (p && Kiln::Stateful::regenerate_xml_or_string_ids ()) {
