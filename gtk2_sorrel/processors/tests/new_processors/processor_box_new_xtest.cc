@@ -78,7 +78,7 @@ public:
 	}
 	void run (SORREL::BufferSet& b, SORREL::samplepos_t pos, SORREL::pframes_t n) noexcept override
 	{
-		if (!_session.engine ().freewheeling () || pos < _from) {
+		if (!_session.rendering () || pos < _from) {
 			return;
 		}
 		double e = sum.load ();
