@@ -1425,6 +1425,25 @@ private:
 	void watch_track_states (Route&);
 	/* whether the connection change concerns a route's port */
 	void port_connection_changed (std::string const& a, std::string const& b);
+	/* Routes made in a batch: what the connections their ports make
+	 * meanwhile call for (a new graph, RoutesReconnected) is done once,
+	 * when the batch ends, not once a connection */
+	struct ConnectionBatch {
+		explicit ConnectionBatch (Session& s)
+			: _s (s)
+		{
+			_s._connection_batch.fetch_add (1);
+		}
+		~ConnectionBatch () { _s.end_connection_batch (); }
+		ConnectionBatch (ConnectionBatch const&) = delete;
+		ConnectionBatch& operator= (ConnectionBatch const&) = delete;
+		Session& _s;
+	};
+	void end_connection_batch ();
+	std::atomic<int> _connection_batch { 0 };
+	std::mutex _batch_lock;
+	bool _batch_graph = false;
+	std::vector<std::pair<std::string, std::string>> _batch_changes;
 	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);

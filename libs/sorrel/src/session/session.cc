@@ -308,8 +308,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	 * reads its ports once what feeds them plays first */
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
 		_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
-			if ((_process_pool || has_sidechain_ports ()) &&
-			    (a.empty () || (_engine.find_port (a) && _engine.find_port (b)))) {
+			if (!a.empty () && (!_engine.find_port (a) || !_engine.find_port (b))) {
+				return;
+			}
+			if (_connection_batch.load () > 0) {
+				std::lock_guard<std::mutex> lm (_batch_lock);
+				_batch_graph = true;
+			} else if (_process_pool || has_sidechain_ports ()) {
 				rebuild_process_graph (false);
 			}
 		});
@@ -317,6 +322,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
 			if (!connected && !a.empty ()) {
 				remove_disconnected_sends (a, b);
+			}
+			if (_connection_batch.load () > 0) {
+				if (!a.empty ()) {
+					std::lock_guard<std::mutex> lm (_batch_lock);
+					_batch_changes.push_back (std::make_pair (a, b));
+				}
+				return;
 			}
 			port_connection_changed (a, b);
 		});
