@@ -408,10 +408,10 @@ Gtk::TreeModel::Row
 EditorRegions::row_of (shared_ptr<Region> r) const
 {
 	auto i = _rows_by_region.find (r.get ());
-	if (i == _rows_by_region.end () || !i->second.is_valid ()) {
+	if (i == _rows_by_region.end ()) {
 		return Gtk::TreeModel::Row ();
 	}
-	return *_store->get_iter (i->second.get_path ());
+	return *i->second;
 }
 
 void
@@ -420,9 +420,10 @@ EditorRegions::add_region (shared_ptr<Region> r)
 	if (!r || !_session || _rows_by_region.count (r.get ())) {
 		return;
 	}
-	Gtk::TreeModel::Row row = *_store->append ();
+	Gtk::TreeModel::iterator i = _store->append ();
+	Gtk::TreeModel::Row row = *i;
 	row[_columns.region] = r;
-	_rows_by_region[r.get ()] = Gtk::TreeModel::RowReference (_store, _store->get_path (row));
+	_rows_by_region[r.get ()] = i;
 	populate_row (r, row, Kiln::PropertyChange ());
 
 	boost::weak_ptr<Region> w (r);
@@ -443,13 +444,9 @@ EditorRegions::region_changed (shared_ptr<Region> r, Kiln::PropertyChange const&
 	if (!row) {
 		return;
 	}
+	/* still on a playlist a track uses */
 	shared_ptr<Playlist> pl = r->playlist ();
-	bool active = false;
-	if (pl && _session) {
-		for (shared_ptr<Playlist> const& u : _session->playlists ().get_used ()) {
-			active = active || u == pl;
-		}
-	}
+	bool const active = pl && _session && pl->used () && _session->playlists ().by_id (pl->id ()) == pl;
 	if (active) {
 		populate_row (r, row, what);
 	} else {
@@ -580,7 +577,7 @@ EditorRegions::clock_format_changed ()
 	c.add (Properties::position);
 	c.add (Properties::sync_position);
 	for (auto const& i : _rows_by_region) {
-		Gtk::TreeModel::Row row = *_store->get_iter (i.second.get_path ());
+		Gtk::TreeModel::Row row = *i.second;
 		shared_ptr<Region> r = row[_columns.region];
 		populate_row (r, row, c);
 	}

@@ -157,7 +157,9 @@ private:
 	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
 	Gtk::ScrolledWindow _scrolled_window;
 
-	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::RowReference> _rows_by_region;
+	/* a tree store's rows keep their iterators until they go (sorting
+	 * included); a row reference would be told of every row added */
+	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::iterator> _rows_by_region;
 	bool _rebuild_suspended;
 
 	sigc::connection _selection_changed_connection;
