@@ -171,7 +171,8 @@ SORREL_UI::setup_toplevel_window (Gtk::Window& window, std::string const& name, 
 	window.add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
 
-	window.signal_configure_event ().connect (sigc::mem_fun (*this, &SORREL_UI::configure_handler), true);
+	/* before the window's own handler, which ends the event */
+	window.signal_configure_event ().connect (sigc::mem_fun (*this, &SORREL_UI::configure_handler), false);
 	window.signal_window_state_event ().connect (
 		sigc::bind (sigc::mem_fun (*this, &SORREL_UI::tabbed_window_state_event_handler), owner), true);
 	window.signal_key_press_event ().connect (

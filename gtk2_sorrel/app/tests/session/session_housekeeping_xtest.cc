@@ -208,6 +208,15 @@ TEST_F (HousekeepingTest, TopLevelWindowsAreMadeAlikeAndTheirMovesSaved)
 	}
 	ASSERT_TRUE (run_until ([&] { return saved_at () >= last; }));
 	EXPECT_GE (saved_at () - last, 480000) << "the file's clock is coarse: a few ms of slack";
+
+	/* and so do the window's own moves */
+	g_unlink (config.c_str ());
+	w.show ();
+	for (int x : { 30, 60, 90 }) {
+		w.move (x, 40);
+		run_pending ();
+	}
+	EXPECT_TRUE (run_until ([&] { return saved_at () >= 0; })) << "a moved window did not save the state";
 }
 
 TEST_F (HousekeepingTest, SavingKeepsTheSettingsOfAnOpenedVideoExportDialog)
