@@ -102,6 +102,18 @@ public:
 	/* the back end told of ports or connections changing; true when it
 	 * is to be called again shortly */
 	bool refresh_ports ();
+	/* While one is held (a session loading, routes made in a batch), the
+	 * notifier leaves the ports alone, and looks at them once the last
+	 * goes: a look at each of thousands of ports for every few made would
+	 * keep the maker waiting on them. */
+	struct RefreshHold {
+		explicit RefreshHold (PortManager&);
+		~RefreshHold ();
+		RefreshHold (RefreshHold const&) = delete;
+		RefreshHold& operator= (RefreshHold const&) = delete;
+		PortManager& _pm;
+	};
+	bool refresh_held () const { return _refresh_holds.load () > 0; }
 
 	/* Process thread, at the end of each cycle: the traced MIDI ports
 	 * feed their parsers (see MidiPort::set_trace). */
@@ -170,6 +182,9 @@ private:
 	mutable std::mutex _midi_flags_lock;
 	mutable std::mutex _midi_flags_save_lock;
 	std::map<std::string, MidiPortFlags> _midi_flags; // by full name
+	std::atomic<int> _refresh_holds { 0 };
+	/* a hold went: the notifier is to look */
+	virtual void refresh_released () {}
 	/* the back end's port names and a hash of their connections at the
 	 * last refresh (notifier thread) */
 	std::vector<std::string> _known_ports;

@@ -494,6 +494,19 @@ PortManager::reconnect_ports ()
 	}
 }
 
+PortManager::RefreshHold::RefreshHold (PortManager& pm)
+	: _pm (pm)
+{
+	_pm._refresh_holds.fetch_add (1);
+}
+
+PortManager::RefreshHold::~RefreshHold ()
+{
+	if (_pm._refresh_holds.fetch_sub (1) == 1) {
+		_pm.refresh_released ();
+	}
+}
+
 bool
 PortManager::refresh_ports ()
 {

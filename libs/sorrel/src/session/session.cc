@@ -231,6 +231,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
+	/* the ports the session makes are looked at once it is made */
+	PortManager::RefreshHold hold (_engine);
 	init_history ();
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
@@ -995,11 +997,11 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 		return -1;
 	}
 	const std::string tmp = path + temp_suffix;
-	const std::string text = state_to_text (root);
 	/* checked as the loader would read it: a state it would refuse never
 	 * replaces one it takes. The text reads back as the tree it was made
 	 * from, so the tree is checked, and the file against the text. */
-	std::string why = state_text_error (root, text);
+	std::string why;
+	const std::string text = state_to_checked_text (root, why);
 	if (why.empty ()) {
 		why = state_error (root, state_format_version);
 	}

@@ -384,6 +384,7 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 {
 	std::list<boost::shared_ptr<AudioTrack>> made;
 	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	NewRouteNames names (*_routes.reader ());
@@ -422,6 +423,7 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 	}
 	RouteList made;
 	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	std::string base = name_template;
 	if (base.empty ()) {
 		node.get_property ("name", base);
@@ -508,6 +510,7 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 {
 	RouteList made;
 	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	NewRouteNames names (*_routes.reader ());
