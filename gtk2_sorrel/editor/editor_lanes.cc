@@ -300,7 +300,14 @@ Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
 void
 Editor::update_lane_meters ()
 {
+	/* only the lanes in view: one scrolled out reads its meter again on
+	 * the tick after it shows */
+	double const top = _vertical_adjustment.get_value ();
+	double const bottom = top + std::max (_visible_canvas_height, _vertical_adjustment.get_page_size ());
 	for (TimeAxisView* tv : _track_views) {
+		if (tv->hidden () || tv->y_position () >= bottom || tv->y_position () + tv->current_height () <= top) {
+			continue;
+		}
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			rtv->fast_update ();
 		}
