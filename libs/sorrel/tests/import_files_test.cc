@@ -338,3 +338,82 @@ TEST_F (ImportFilesTest, FilesAreNumberedAcrossRunsAndSourcesKnowTheirFile)
 	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
 	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
 }
+
+namespace {
+
+std::string
+bytes_of (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+void
+put_bytes (std::string const& path, std::string const& bytes)
+{
+	std::ofstream (path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+/* Files whose headers claim what they do not hold: a FLAC file of one
+ * second whose stream information claims 2^36-1 samples, an Ogg Vorbis
+ * file cut at half its length (its length unknown), a WAV file of 64
+ * channels at 1 Hz. Each is refused with a message naming it before
+ * anything is allocated for what it claims, by the import (on its worker
+ * thread, as the editor runs it) and by the audition, and leaves nothing;
+ * a file at a low rate that can be converted still comes in. */
+TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingIsAllocated)
+{
+	write_tone (folder ("one.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, 1.0);
+	std::string flac = bytes_of (folder ("one.flac"));
+	ASSERT_EQ ("fLaC", flac.substr (0, 4));
+	/* the 36-bit sample count ends the STREAMINFO block's first 18 bytes */
+	flac[21] = (char) (flac[21] | 0x0f);
+	flac.replace (22, 4, "\xff\xff\xff\xff");
+	put_bytes (folder ("huge.flac"), flac);
+
+	write_tone (folder ("whole.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 2.0);
+	std::string const ogg = bytes_of (folder ("whole.ogg"));
+	put_bytes (folder ("half.ogg"), ogg.substr (0, ogg.size () / 2));
+
+	write_tone (folder ("slow.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64, 4.0);
+	ASSERT_EQ (556u, bytes_of (folder ("slow.wav")).size ());
+
+	struct Case {
+		char const* file;
+		char const* says;
+	} const cases[] = {
+		{ "huge.flac", "claims" },
+		{ "half.ogg", "cut short" },
+		{ "slow.wav", "1 Hz cannot be converted" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		ImportStatus st;
+		st.paths.push_back (folder (c.file));
+		std::thread worker ([&] { s->import_files (st); });
+		worker.join ();
+		EXPECT_TRUE (st.done.load ());
+		EXPECT_TRUE (st.sources.empty ());
+		ASSERT_EQ (1u, st.errors.size ());
+		EXPECT_NE (std::string::npos, st.errors[0].find (folder (c.file))) << st.errors[0];
+		EXPECT_NE (std::string::npos, st.errors[0].find (c.says)) << st.errors[0];
+		expect_nothing_left ();
+		try {
+			s->audition_file (folder (c.file));
+			ADD_FAILURE () << "auditioned";
+		} catch (Session::Failed const& e) {
+			EXPECT_NE (std::string::npos, std::string (e.what ()).find (folder (c.file))) << e.what ();
+		}
+	}
+
+	/* 240 times its rate: converted in blocks of a bounded size */
+	write_tone (folder ("low.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 4, 2.0);
+	ImportStatus low;
+	low.paths.push_back (folder ("low.wav"));
+	s->import_files (low);
+	EXPECT_TRUE (low.errors.empty ()) << low.errors.front ();
+	ASSERT_EQ (4u, low.sources.size ());
+	EXPECT_NEAR (96000.0, (double) boost::dynamic_pointer_cast<AudioFileSource> (low.sources[3])->length (), 2.0);
+}
