@@ -259,15 +259,16 @@ expect_err_has "/audiofiles/$(basename "$f")' is missing" "FIFO source"
 
 # A session without a session range (its regions still there) is
 # nothing to export: said, no file, status 1.
-rm -rf "$WORK/NoRange" && cp -r "$S" "$WORK/NoRange"
-sed -i '/flags="64"/d' "$WORK/NoRange/Tone.sorrel"
-grep -q '<Region' "$WORK/NoRange/Tone.sorrel" || fail "the session without a range has no region"
-before=$(tree_digest "$WORK/NoRange")
-run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/norange.wav" "$WORK/NoRange" Tone
+N=$WORK/norange/Tone
+rm -rf "$WORK/norange" && mkdir "$WORK/norange" && cp -r "$S" "$N"
+sed -i '/flags="64"/d' "$N/Tone.sorrel"
+grep -q '<Region' "$N/Tone.sorrel" || fail "the session without a range has no region"
+before=$(tree_digest "$N")
+run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/norange.wav" "$N" Tone
 expect_status 1 "no session range"
 expect_err_has "has regions but no session range" "no session range"
 [ ! -e "$WORK/norange.wav" ] || fail "no session range: a file was written"
-[ "$before" = "$(tree_digest "$WORK/NoRange")" ] || fail "no session range: session changed"
+[ "$before" = "$(tree_digest "$N")" ] || fail "no session range: session changed"
 
 # Session scripts in the state file that never end, at loading or in every
 # cycle, are refused or removed with a message; the export still ends,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <glibmm/fileutils.h>
@@ -416,4 +417,50 @@ TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingI
 	EXPECT_TRUE (low.errors.empty ()) << low.errors.front ();
 	ASSERT_EQ (4u, low.sources.size ());
 	EXPECT_NEAR (96000.0, (double) boost::dynamic_pointer_cast<AudioFileSource> (low.sources[3])->length (), 2.0);
+}
+
+/* A session copied to a folder of another name finds the sources it has
+ * under its old name and imports new ones under its own, also after it is
+ * saved and loaded again. */
+TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnName)
+{
+	write_tone (folder ("first.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.5);
+	write_tone (folder ("second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.25);
+	ImportStatus first;
+	first.paths = { folder ("first.wav") };
+	s->import_files (first);
+	ASSERT_TRUE (first.errors.empty ()) << first.errors.front ();
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+	ASSERT_EQ (0, system (("cp -r '" + folder ("imports") + "' '" + folder ("Copy") + "'").c_str ()));
+
+	auto copy = [&] {
+		std::unique_ptr<Session> c (new Session (*engine, folder ("Copy"), "imports"));
+		engine->set_session (c.get ());
+		return c;
+	};
+	std::unique_ptr<Session> c = copy ();
+	ASSERT_EQ (1u, c->sources ().size ());
+	boost::shared_ptr<AudioFileSource> old =
+		boost::dynamic_pointer_cast<AudioFileSource> (c->sources ().begin ()->second);
+	ASSERT_TRUE (old);
+	EXPECT_EQ (folder ("Copy") + "/interchange/imports/audiofiles", Glib::path_get_dirname (old->path ()));
+	EXPECT_EQ (24000, old->length ());
+
+	ImportStatus second;
+	second.paths = { folder ("second.wav") };
+	c->import_files (second);
+	ASSERT_TRUE (second.errors.empty ()) << second.errors.front ();
+	ASSERT_EQ (1u, second.sources.size ());
+	boost::shared_ptr<AudioFileSource> made = boost::dynamic_pointer_cast<AudioFileSource> (second.sources[0]);
+	EXPECT_EQ (folder ("Copy") + "/interchange/Copy/audiofiles", Glib::path_get_dirname (made->path ()));
+	ASSERT_EQ (0, c->save_state (""));
+	c.reset ();
+
+	c = copy ();
+	std::set<samplecnt_t> lengths;
+	for (auto const& src : c->sources ()) {
+		lengths.insert (boost::dynamic_pointer_cast<AudioFileSource> (src.second)->length ());
+	}
+	EXPECT_EQ (std::set<samplecnt_t> ({ 12000, 24000 }), lengths);
 }
