@@ -18,6 +18,7 @@
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/import_status.h"
 #include "sorrel/session.h"
 #include "tessera/smf.h"
 
@@ -104,7 +105,7 @@ SoundFileBox::setup_labels (std::string const& path)
 	_play.set_sensitive (false);
 	if (looks_like_smf (path)) {
 		try {
-			size_t const n = Tessera::SMF::read (path).size ();
+			size_t const n = Tessera::SMF::read (path, SORREL::midi_import_limits ()).size ();
 			_summary.set_text (string_compose (_ ("Standard MIDI File, %1 events"), n));
 			_path = path;
 			_is_midi = true;

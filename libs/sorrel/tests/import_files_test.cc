@@ -464,3 +464,116 @@ TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnN
 	}
 	EXPECT_EQ (std::set<samplecnt_t> ({ 12000, 24000 }), lengths);
 }
+
+namespace {
+
+std::string
+be32 (uint32_t n)
+{
+	return std::string () + (char) (n >> 24) + (char) (n >> 16) + (char) (n >> 8) + (char) n;
+}
+
+std::string
+vlq (uint32_t v)
+{
+	std::string out (1, (char) (v & 0x7f));
+	while (v >>= 7) {
+		out.insert (out.begin (), (char) (0x80 | (v & 0x7f)));
+	}
+	return out;
+}
+
+/* a format 1 file of the tracks given (their bytes before the end of track) */
+std::string
+smf (uint16_t division, std::vector<std::string> const& tracks)
+{
+	std::string f = std::string ("MThd\0\0\0\6\0\1", 10) + (char) (tracks.size () >> 8) + (char) tracks.size () +
+			(char) (division >> 8) + (char) division;
+	for (std::string const& t : tracks) {
+		std::string const body = t + std::string ("\0\xff\x2f\0", 4);
+		f += "MTrk" + be32 ((uint32_t) body.size ()) + body;
+	}
+	return f;
+}
+
+std::string const one_note ("\0\x90\x3c\x64\x60\x80\x3c\0", 8);
+
+std::string
+named (std::string const& name)
+{
+	return std::string ("\0\xff\x03", 3) + (char) name.size () + name + one_note;
+}
+
+} // namespace
+
+/* Track names that are no UTF-8 (ff fe fd, or "Keys" with one byte
+ * changed) become valid text (Latin-1) before they name sources and
+ * regions, so that the session saves and loads again with them. */
+TEST_F (ImportFilesTest, TrackNamesThatAreNoTextAreMadeTextAndTheSessionSaves)
+{
+	put_bytes (folder ("odd.mid"), smf (480, { named ("\xff\xfe\xfd"), named ("Ke\xf9s") }));
+	ImportStatus st;
+	st.midi_track_name_source = SMFTrackName;
+	st.paths.push_back (folder ("odd.mid"));
+	s->import_files (st);
+	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+	ASSERT_EQ (2u, st.sources.size ());
+	EXPECT_EQ ("odd-\xc3\xbf\xc3\xbe\xc3\xbd", st.sources[0]->name ());
+	EXPECT_EQ ("odd-Ke\xc3\xb9s", st.sources[1]->name ());
+	for (auto const& r : s->whole_file_regions ()) {
+		EXPECT_TRUE (g_utf8_validate (r->name ().c_str (), -1, nullptr)) << r->name ();
+	}
+	ASSERT_EQ (0, s->save_state ("")) << "the names made the session unsaveable";
+	s.reset ();
+	s = load_session ("imports");
+	std::set<std::string> names;
+	for (auto const& src : s->sources ()) {
+		names.insert (src.second->name ());
+	}
+	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd", "odd-Ke\xc3\xb9s" }), names);
+}
+
+/* Small MIDI files that would make the import write or work without end
+ * are refused with a message naming them, in good time, and leave
+ * nothing: gaps of 2^28-1 ticks at one tick a quarter note, ten thousand
+ * tracks, a file larger than a MIDI file has any need to be. */
+TEST_F (ImportFilesTest, MidiFilesPastWhatAnImportTakesAreRefusedAndLeaveNothing)
+{
+	std::string gaps;
+	for (int i = 0; i < 50000; ++i) {
+		gaps += vlq ((1u << 28) - 1) + std::string ("\x90\x3c\x64", 3);
+	}
+	put_bytes (folder ("gaps.mid"), smf (1, { gaps }));
+	put_bytes (folder ("crowd.mid"), smf (480, std::vector<std::string> (10000, one_note)));
+	put_bytes (folder ("big.mid"), smf (480, { one_note }));
+	ASSERT_EQ (0, truncate (folder ("big.mid").c_str (), 17 << 20));
+
+	struct Case {
+		char const* file;
+		char const* says;
+	} const cases[] = {
+		{ "gaps.mid", "later than quarter note 100000" },
+		{ "crowd.mid", "10000 tracks of events, more than the 256" },
+		{ "big.mid", "larger than the 16 MB" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		ImportStatus st;
+		st.paths.push_back (folder (c.file));
+		s->import_files (st);
+		EXPECT_TRUE (st.sources.empty ());
+		ASSERT_EQ (1u, st.errors.size ());
+		EXPECT_NE (std::string::npos, st.errors[0].find (folder (c.file))) << st.errors[0];
+		EXPECT_NE (std::string::npos, st.errors[0].find (c.says)) << st.errors[0];
+		expect_nothing_left ();
+	}
+
+	/* 256 tracks and a last note at quarter note 100000 still come in */
+	put_bytes (folder ("full.mid"),
+		   smf (1, std::vector<std::string> (256, vlq (100000) + std::string ("\x90\x3c\x64", 3))));
+	ImportStatus full;
+	full.paths.push_back (folder ("full.mid"));
+	s->import_files (full);
+	EXPECT_TRUE (full.errors.empty ()) << full.errors.front ();
+	EXPECT_EQ (256u, full.sources.size ());
+}

@@ -51,32 +51,17 @@ converter_for (SrcQuality q)
 	}
 }
 
+/* what names the sources and regions of a file: its name without the
+ * extension, as valid text (a file's name may hold any bytes) */
 std::string
 base_name_of (std::string const& path)
 {
-	std::string base = Glib::path_get_basename (path);
+	std::string base = xml_valid_text (Glib::path_get_basename (path));
 	std::string::size_type dot = base.rfind ('.');
 	if (dot != std::string::npos && dot > 0) {
 		base = base.substr (0, dot);
 	}
 	return base;
-}
-
-/* A regular file starting with a MIDI file's header; anything else is
- * left to the audio reader, which tells why it refuses it. */
-bool
-is_smf (std::string const& path)
-{
-	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		return false;
-	}
-	struct stat st;
-	char head[4] = { 0, 0, 0, 0 };
-	const bool yes = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && ::read (fd, head, 4) == 4 &&
-			 !memcmp (head, "MThd", 4);
-	::close (fd);
-	return yes;
 }
 
 /* libsndfile shortens a header that claims more data than the file holds
@@ -387,12 +372,14 @@ file_safe (std::string const& text)
 std::string
 track_label (Tessera::SMF::Track const& t, int n, MidiTrackNameSource by)
 {
+	/* the file's bytes in no known encoding: made valid text (Latin-1
+	 * where they are not UTF-8), as the session file holds only that */
 	std::string label;
 	if (by == SMFInstrumentName) {
-		label = file_safe (t.instrument);
+		label = file_safe (xml_valid_text (t.instrument));
 	}
 	if (by == SMFTrackName || (by == SMFInstrumentName && label.empty ())) {
-		label = file_safe (t.name);
+		label = file_safe (xml_valid_text (t.name));
 	}
 	return label.empty () ? "t" + std::to_string (n) : label;
 }
@@ -430,7 +417,7 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 {
 	std::vector<Tessera::SMF::Track> tracks;
 	try {
-		tracks = Tessera::SMF::read_tracks (path);
+		tracks = Tessera::SMF::read_tracks (path, midi_import_limits ());
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
@@ -478,6 +465,35 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 }
 
 } // namespace
+
+Tessera::SMF::Limits
+midi_import_limits ()
+{
+	Tessera::SMF::Limits l;
+	l.file_bytes = (size_t) 16 << 20;
+	/* 14 hours at 120 quarter notes a minute */
+	l.quarter_notes = 100000;
+	l.tracks = 256;
+	l.tempo_changes = 10000;
+	/* 1000 quarter notes a minute, as fast as the tempo dialog goes */
+	l.shortest_quarter_note_us = 60000;
+	return l;
+}
+
+bool
+looks_like_smf (std::string const& path)
+{
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return false;
+	}
+	struct stat st;
+	char head[4] = { 0, 0, 0, 0 };
+	const bool yes = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && ::read (fd, head, 4) == 4 &&
+			 !memcmp (head, "MThd", 4);
+	::close (fd);
+	return yes;
+}
 
 std::vector<boost::shared_ptr<AudioFileSource>>
 Session::import_audio_file (std::string const& path)
@@ -590,7 +606,9 @@ Session::import_files (ImportStatus& status)
 		status.progress = 0.f;
 		status.set_doing_what ("Importing " + Glib::path_get_basename (path));
 		try {
-			if (is_smf (path)) {
+			/* anything else is left to the audio reader, which tells
+			 * why it refuses it */
+			if (looks_like_smf (path)) {
 				for (auto const& s : import_smf (*this, path, status.midi_track_name_source)) {
 					status.sources.push_back (s);
 				}
