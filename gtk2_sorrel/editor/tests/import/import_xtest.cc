@@ -41,6 +41,7 @@
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/pointer.h"
@@ -1118,6 +1119,23 @@ TEST_F (ImportTest, MidiFilesOfManyTracksOrTempoChangesAreTakenOrRefusedInGoodTi
 		       SORREL::SMFTrackNumber, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
 	EXPECT_EQ (100u, made ().size ());
+	/* no lane builds its thousands of controller items before it is shown:
+	 * for a hundred lanes, each told its model again and again, that was
+	 * minutes of work */
+	MidiTimeAxisView* shown = nullptr;
+	size_t lanes = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv);
+		if (m && !before.count (m->route ()->name ())) {
+			++lanes;
+			EXPECT_FALSE (m->controller_menu ()) << m->route ()->name ();
+			shown = m;
+		}
+	}
+	EXPECT_EQ (100u, lanes);
+	ASSERT_TRUE (shown);
+	shown->build_automation_action_menu (false);
+	EXPECT_TRUE (shown->controller_menu ()) << "built when the lane's automation menu is";
 	drop ();
 
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
