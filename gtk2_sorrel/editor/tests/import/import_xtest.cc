@@ -1050,6 +1050,18 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	}
 	EXPECT_EQ (routes, s->get_routes ()->size ());
 	EXPECT_EQ (sources, s->sources ().size ());
+
+	/* the browser's pane: a length it cannot know is said so, and the
+	 * audition of such a file says why it does not play */
+	SoundFileBox box;
+	box.set_session (s);
+	ASSERT_TRUE (box.setup_labels (home + "/half.ogg"));
+	EXPECT_NE (std::string::npos, box.summary ().get_text ().find ("Length: unknown"))
+		<< box.summary ().get_text ();
+	box.audition ();
+	EXPECT_NE (std::string::npos, box.summary ().get_text ().find (home + "/half.ogg"))
+		<< box.summary ().get_text ();
+	EXPECT_FALSE (s->is_auditioning ());
 }
 
 /* MIDI tracks named with bytes that are no text (ff fe fd, "Keys" with
