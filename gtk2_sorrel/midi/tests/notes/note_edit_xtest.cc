@@ -28,6 +28,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using SorrelCanvas::Duple;
@@ -74,7 +75,10 @@ protected:
 	void TearDown () override
 	{
 		if (ed) {
+			/* snapping off in the editing modes and outside them */
+			ed->set_snap_mode (Editing::SnapOff);
 			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->set_snap_mode (Editing::SnapOff);
 			ed->get_selection ().clear ();
 		}
 		/* the next test's lane at the top of the canvas */
@@ -137,6 +141,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	const uint8_t lo = v->lowest_shown_note ();
 
 	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();
 	const uint32_t depth = s->undo_depth ();
 	SORREL::MidiModel& m = src->model ();
@@ -201,6 +206,150 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	}
 	EXPECT_EQ (s->undo_depth (), depth);
 	ASSERT_TRUE (run_until ([&] { return v->events ().empty (); })) << "the items go with their notes";
+}
+
+/* A lane that plays channel 5 alone: its notes on other channels are drawn
+ * greyed, as the track does not play them, and come back when the track
+ * plays their channel again; a note drawn with the pointer goes to channel
+ * 5. It starts on the grid line before the pointer while the grid snaps,
+ * where the pointer is while it does not, and the snap modifier turns
+ * snapping round for the one click. */
+TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Lead");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	const std::string path = Glib::build_filename (s->midi_path (), "lead.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		/* a note on channel 1 over the second beat */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "line", 0, 480000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
+	run_pending ();
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	ASSERT_TRUE (canvas);
+	/* the middle of a note's rectangle in the canvas window's pixels */
+	auto middle = [&] (NoteBase const* n, int& x, int& y) {
+		const Duple w = v->get_canvas_group ()->item_to_window (
+			Duple ((n->x0 () + n->x1 ()) / 2, (n->y0 () + n->y1 ()) / 2));
+		x = (int) w.x;
+		y = (int) w.y;
+	};
+	/* the same colour but for rounding */
+	auto alike = [] (uint32_t a, uint32_t b) {
+		for (int s = 0; s < 24; s += 8) {
+			if (std::abs ((int) (a >> s & 0xff) - (int) (b >> s & 0xff)) > 2) {
+				return false;
+			}
+		}
+		return true;
+	};
+	NoteBase* first = v->events ().begin ()->second;
+	int fx, fy;
+	middle (first, fx, fy);
+	const uint32_t active = pixel_at (grab_pixels (*canvas), fx, fy);
+
+	track->set_playback_channel_mode (SORREL::FilterChannels, 1 << 4);
+	ASSERT_EQ (lane->get_channel_for_add (), 4);
+	ASSERT_TRUE (run_until ([&] { return !alike (pixel_at (grab_pixels (*canvas), fx, fy), active); }))
+		<< "a note the track does not play is drawn greyed";
+	const uint32_t inactive = pixel_at (grab_pixels (*canvas), fx, fy);
+
+	const uint8_t lo = v->lowest_shown_note ();
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const struct {
+		char const* what;
+		Editing::SnapMode snap;
+		bool modifier;
+		double at;     /* beats into the region the click lands */
+		double starts; /* beats the note starts at */
+	} clicks[] = {
+		{ "snapping: the grid line before", Editing::SnapNormal, false, 3.5, 3.0 },
+		{ "snapping, the modifier held: the pointer", Editing::SnapNormal, true, 5.5, 5.5 },
+		{ "no snapping: the pointer", Editing::SnapOff, false, 7.5, 7.5 },
+		{ "no snapping, the modifier held: the grid line before", Editing::SnapOff, true, 9.5, 9.0 },
+	};
+	SORREL::MidiModel& m = src->model ();
+	for (auto const& c : clicks) {
+		ed->set_snap_mode (c.snap);
+		run_pending ();
+		const size_t before = notes_of (m).size ();
+		int x, y;
+		screen (v, at (v, c.at, lo + 2), x, y);
+		if (c.modifier) {
+			ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+		}
+		ASSERT_TRUE (click_at (x, y));
+		if (c.modifier) {
+			ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+		}
+		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == before + 1; })) << c.what;
+		SORREL::MidiModel::NotePtr n;
+		{
+			SORREL::MidiModel::ReadLock lm (m.read_lock ());
+			for (auto const& e : m.notes ()) {
+				if (e->time ().to_double () > c.at - 1.0 && e->time ().to_double () <= c.at) {
+					n = e;
+				}
+			}
+		}
+		ASSERT_TRUE (n) << c.what;
+		EXPECT_NEAR (n->time ().to_double (), c.starts, 1.0 / 50) << c.what << ": within a pixel";
+		EXPECT_EQ (n->length (), Horolog::Beats (1, 0)) << c.what << ": one grid step";
+		EXPECT_EQ (n->channel (), 4) << c.what << ": the channel the lane plays";
+		EXPECT_EQ (n->note (), lo + 2) << c.what;
+	}
+
+	/* drawn on the lane's channel, a new note shows as one the track plays */
+	NoteBase* drawn = nullptr;
+	for (auto const& e : v->events ()) {
+		if (e.second->note ()->channel () == 4) {
+			drawn = e.second;
+		}
+	}
+	ASSERT_TRUE (drawn);
+	v->clear_selection ();
+	int dx, dy;
+	middle (drawn, dx, dy);
+	const Glib::RefPtr<Gdk::Pixbuf> shown = grab_pixels (*canvas);
+	EXPECT_TRUE (alike (pixel_at (shown, dx, dy), active)) << "at the first note's velocity";
+	EXPECT_TRUE (alike (pixel_at (shown, fx, fy), inactive)) << "still greyed after the notes were drawn";
+
+	/* the track plays channel 1 again: its note is drawn as before */
+	track->set_playback_channel_mode (SORREL::FilterChannels, 1 | 1 << 4);
+	ASSERT_TRUE (run_until ([&] { return alike (pixel_at (grab_pixels (*canvas), fx, fy), active); }));
+
+	/* the file keeps each note on its channel */
+	ASSERT_EQ (s->save_state (""), 0);
+	SORREL::MidiModel back;
+	back.events () = Tessera::SMF::read (path);
+	back.rebuild_notes ();
+	std::vector<int> channels;
+	{
+		SORREL::MidiModel::ReadLock lm (back.read_lock ());
+		for (auto const& e : back.notes ()) {
+			channels.push_back (e->channel ());
+		}
+	}
+	EXPECT_EQ (channels, (std::vector<int> { 0, 4, 4, 4, 4 }));
 }
 
 /* With a note selected by a click in Content mode and the pointer over
