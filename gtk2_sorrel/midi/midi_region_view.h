@@ -361,7 +361,7 @@ private:
 	Horolog::Beats resized_edge (NotePtr const&, SorrelCanvas::Duple const& p, bool front) const;
 	/* the two time bounds of a note being drawn, in beats from the source's
 	 * start: while the grid snaps for the state, the grid line at or before
-	 * the press and the one after the pointer's step, else the pointer's own;
+	 * the press and the one nearest the pointer, else the pointer's own;
 	 * one grid step from the press until the pointer moves */
 	std::pair<Horolog::Beats, Horolog::Beats> drawn_note_bounds (double pointer_x, bool moved,
 								     uint32_t state) const;

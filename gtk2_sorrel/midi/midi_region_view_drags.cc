@@ -175,11 +175,9 @@ MidiRegionView::drawn_note_bounds (double pointer_x, bool moved, uint32_t state)
 	if (!moved) {
 		return std::make_pair (first, first + step);
 	}
-	Beats second = snap_sample_to_grid_underneath (trackview.editor.pixel_to_sample (std::max (0.0, pointer_x)),
-						       divisions, true);
-	if (divisions != 0) {
-		second = second + step;
-	}
+	/* the end goes to the grid line nearest the pointer */
+	const Beats second = snap_sample_to_grid_underneath (
+		trackview.editor.pixel_to_sample (std::max (0.0, pointer_x)), divisions, false);
 	return std::make_pair (first, std::max (region_start_in_source (), second));
 }
 
