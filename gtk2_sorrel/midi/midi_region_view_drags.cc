@@ -280,7 +280,7 @@ MidiRegionView::motion (GdkEventMotion* ev)
 	if (_pointer_state == None) {
 		return false;
 	}
-	const Duple p = group->window_to_item (Duple (ev->x, ev->y));
+	const Duple p = group->canvas_to_item (Duple (ev->x, ev->y));
 	if (!_drag_moved && std::fabs (p.x - _press_point.x) < drag_threshold &&
 	    std::fabs (p.y - _press_point.y) < drag_threshold) {
 		return true;

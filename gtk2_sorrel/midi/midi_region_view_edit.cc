@@ -705,7 +705,7 @@ MidiRegionView::modifier_released (uint32_t modifier)
 bool
 MidiRegionView::button_press (GdkEventButton* ev)
 {
-	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+	const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
 	NoteBase* hit = note_at (p.x, p.y);
 	if (Guikit::Keyboard::is_delete_event (ev)) {
 		if (hit) {
@@ -762,7 +762,7 @@ bool
 MidiRegionView::button_release (GdkEventButton* ev)
 {
 	if (Guikit::Keyboard::is_context_menu_event (ev) && _pointer_state == None) {
-		const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+		const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
 		if (NoteBase* hit = note_at (p.x, p.y)) {
 			trackview.editor.popup_note_context_menu (hit->item (), (GdkEvent*) ev);
 			return true;
@@ -775,7 +775,7 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	group->ungrab ();
-	finish_drag (group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
+	finish_drag (group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
 	return true;
 }
 

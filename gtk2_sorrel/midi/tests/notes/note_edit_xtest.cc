@@ -522,3 +522,90 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 	EXPECT_EQ (s->undo_depth (), depth);
 	ed->set_edit_point_preference (was, true);
 }
+
+/* The canvas hands a region view its events in canvas coordinates, which
+ * differ from the window's once the editor is scrolled: with a lane below
+ * a tall one and the view scrolled down to it and eight beats on, a click
+ * in Draw mode puts a note in the row and at the beat under the pointer, a
+ * drag in Content mode takes a note up by the rows the pointer went, and
+ * a right click on a note opens the note menu. */
+TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> above = s->new_midi_track (1, "Above");
+	ASSERT_EQ (1u, above.size ());
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Scrolled");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	struct Gone {
+		SORREL::Session* s;
+		boost::shared_ptr<SORREL::MidiTrack> t;
+		~Gone () { s->remove_route (t); }
+	} gone { s, above.front () };
+	const std::string path = Glib::build_filename (s->midi_path (), "scrolled.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t cc[] = { 0xb0, 7, 100 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (39, 0), 3, cc));
+		src->mark_streaming_write_completed (lm);
+	}
+	/* forty beats at 120 per minute */
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "far", 0, 960000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* top = nullptr;
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		top = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (above.front ()));
+		lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+		return top && lane;
+	}));
+	top->set_height (400);
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	run_pending ();
+	ed->reset_x_origin (8 * 24000);
+	ed->reset_y_origin (lane->y_position ());
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
+	ASSERT_GT (ed->vertical_adjustment ().get_value (), 100.0) << "scrolled down";
+	const uint8_t lo = v->lowest_shown_note ();
+	SORREL::MidiModel& m = src->model ();
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const std::vector<N> drawn = { N (9 * 1920, 1920, lo + 1), N (12 * 1920, 1920, lo + 4) };
+	for (N const& n : drawn) {
+		int x, y;
+		screen (v, at (v, std::get<0> (n) / 1920 + 0.5, std::get<2> (n)), x, y);
+		const size_t before = notes_of (m).size ();
+		ASSERT_TRUE (click_at (x, y));
+		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == before + 1; }));
+	}
+	EXPECT_EQ (notes_of (m), drawn) << "the beats and rows under the pointer";
+
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	{
+		int x0, y0, x1, y1;
+		screen (v, at (v, 12.5, lo + 4), x0, y0);
+		screen (v, at (v, 12.5, lo + 7), x1, y1);
+		ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+	}
+	const std::vector<N> raised = { N (9 * 1920, 1920, lo + 1), N (12 * 1920, 1920, lo + 7) };
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == raised; })) << "three rows up";
+
+	{
+		int x, y;
+		screen (v, at (v, 9.5, lo + 1), x, y);
+		ASSERT_TRUE (click_at (x, y, 3));
+	}
+	ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); })) << "the note's menu";
+	ed->note_context_menu ().popdown ();
+	ed->reset_y_origin (0);
+	run_pending ();
+}
