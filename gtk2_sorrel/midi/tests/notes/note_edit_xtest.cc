@@ -80,6 +80,7 @@ protected:
 			ed->set_mouse_mode (Editing::MouseObject, true);
 			ed->set_snap_mode (Editing::SnapOff);
 			ed->get_selection ().clear ();
+			ed->reset_y_origin (0);
 		}
 		/* the next test's lane at the top of the canvas */
 		if (s && track) {
@@ -606,6 +607,5 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
 	}
 	ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); })) << "the note's menu";
 	ed->note_context_menu ().popdown ();
-	ed->reset_y_origin (0);
 	run_pending ();
 }
