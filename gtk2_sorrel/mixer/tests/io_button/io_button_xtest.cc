@@ -251,13 +251,16 @@ TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
 		c.set_up ();
 		boost::shared_ptr<Route> r = c.route ? c.route : s->route_by_name ("Echo");
 		ASSERT_TRUE (r) << c.what;
-		EXPECT_EQ (c.text, label (r, c.input)) << c.what;
+		/* the far end of a connection learns of it when the engine
+		 * next looks at the back end */
+		EXPECT_TRUE (run_until ([&] { return label (r, c.input) == c.text; }))
+			<< c.what << ": " << label (r, c.input);
 	}
 	/* a route gone names nothing: its ports stay recorded, to be made again */
 	boost::shared_ptr<Route> echo = s->route_by_name ("Echo");
 	s->remove_route (echo);
 	echo.reset ();
-	EXPECT_EQ ("Out: " + client, label (vox, false));
+	EXPECT_TRUE (run_until ([&] { return label (vox, false) == "Out: " + client; })) << label (vox, false);
 }
 
 TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
