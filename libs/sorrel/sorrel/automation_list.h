@@ -28,6 +28,13 @@ enum AutoState { Off = 0x00, Write = 0x01, Touch = 0x02, Play = 0x04, Latch = 0x
 std::string auto_state_to_string (AutoState);
 AutoState string_to_auto_state (std::string const&);
 
+/* Non-audio thread: the shared pool of the controls' write notes keeps
+ * room for one more (delta 1) or one less (-1) list that writes whole
+ * passes (Write), or for a touch (writes_pass false, delta 1). */
+void reserve_write_notes (bool writes_pass, int delta);
+/* the chunks the pool holds, free or not */
+size_t write_note_pool_chunks ();
+
 class AutomationList : public Tessera::ControlList, public Kiln::StatefulDestructible
 {
 public:

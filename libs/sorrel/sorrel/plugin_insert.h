@@ -267,10 +267,16 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 	/* The time run() took per cycle since the last clear, in
-	 * microseconds; false before a cycle ran. Any thread. */
+	 * microseconds; false before a cycle ran. Any thread. The cycles are
+	 * timed while someone looks: from a clear or a call on, until no
+	 * call came for a while. */
 	bool get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const;
 	/* starts the gathering afresh at the next cycle (any thread) */
-	void clear_stats () { _clear_stats.store (true); }
+	void clear_stats ()
+	{
+		_clear_stats.store (true);
+		look_at_stats ();
+	}
 
 private:
 	/* written by the audio thread only; read anywhere */
@@ -280,7 +286,25 @@ private:
 	std::atomic<double> _stat_sum { 0 };
 	std::atomic<double> _stat_sum2 { 0 };
 	std::atomic<bool> _clear_stats { false };
-	void record_cycle (uint64_t us) noexcept;
+	/* run() times its cycles while set, up to _stats_unread samples
+	 * after the last look */
+	mutable std::atomic<bool> _stats_on { false };
+	mutable std::atomic<samplecnt_t> _stats_unread { 0 };
+	void look_at_stats () const
+	{
+		_stats_unread.store (0, std::memory_order_relaxed);
+		_stats_on.store (true, std::memory_order_relaxed);
+	}
+	void record_cycle (uint64_t us, pframes_t nframes) noexcept;
+
+	/* raised after any change of a control's value (the bound ones
+	 * too): run() then hands every value to the plug-ins */
+	ControlChangeFlag* _controls_moved = nullptr;
+	/* raised with an automation state change or a touch of the insert's
+	 * own controls: run() plays them only while it is set */
+	std::shared_ptr<std::atomic<bool>> _automation_cue;
+	void run_automation (samplepos_t position, pframes_t nframes) noexcept;
+	void push_controls () noexcept;
 
 	std::vector<boost::shared_ptr<Plugin>> _plugins;
 	boost::shared_ptr<Plugin> _analysis_plugin;

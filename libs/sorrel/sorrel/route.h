@@ -600,7 +600,12 @@ protected:
 	std::vector<Sample*> _pre_buf_ptrs;
 	gain_t _pre_send_gain_start = 1.f;
 	gain_t _pre_send_gain_end = 1.f;
-	bool rt_any_pre_fader_send () const noexcept;
+	/* audio thread: a foldback send or any send on and before the fader */
+	bool rt_any_pre_fader_send () noexcept;
+	/* raised when a send's "pre" or "enable" moves: the process thread
+	 * looks at them again, else it keeps what it found */
+	ControlChangeFlag* _send_switches_moved = ControlChangeFlag::make ();
+	bool _rt_pre_send = false;
 	std::atomic<bool> _pre_listen_tap { false };
 	boost::shared_ptr<MonitorProcessor> _monitor_processor;
 	boost::shared_ptr<AutomationControl> _no_control;

@@ -41,6 +41,8 @@ range_of (Plugin::PortInfo const& pi)
 PluginInsert::PluginInsert (Session& s, std::string const& name,
 			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
+	, _controls_moved (ControlChangeFlag::make ())
+	, _automation_cue (std::make_shared<std::atomic<bool>> (true))
 	, _channels (channels)
 	, _factory (factory)
 {
@@ -77,6 +79,8 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			_controls[p]->alist ()->set_parameter (Tessera::Parameter (PluginAutomation, 0, p));
 			_control_list.push_back (_controls[p]);
 			_played.push_back (_controls[p]);
+			_controls[p]->watch (_controls_moved);
+			_controls[p]->set_rt_group_cue (_automation_cue);
 		} else {
 			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
 		}
@@ -157,7 +161,18 @@ PluginInsert::plugin_latency () const
 	return l > 0 && l < 1e9 ? (samplecnt_t) std::lround (l) : 0;
 }
 
-PluginInsert::~PluginInsert () {}
+PluginInsert::~PluginInsert ()
+{
+	for (auto const& c : _controls) {
+		if (c) {
+			c->unwatch (_controls_moved);
+		}
+	}
+	for (auto const& c : _played) {
+		c->set_rt_group_cue (nullptr);
+	}
+	ControlChangeFlag::drop (_controls_moved);
+}
 
 ChanCount
 PluginInsert::natural_input_streams () const
@@ -416,6 +431,8 @@ PluginInsert::set_count (uint32_t count)
 	}
 	size_mapped_buffers ();
 	reset_map (false);
+	/* new instances start from their defaults */
+	_controls_moved->raise ();
 	_session.route_processors_changed (RouteProcessorChange ());
 	PluginConfigChanged (); /* EMIT SIGNAL */
 	return true;
@@ -1019,6 +1036,8 @@ PluginInsert::load_preset (Plugin::PresetRecord const& r)
 			}
 		}
 		take_plugin_controls ();
+		/* the preset reached the instances: the controls go back to them */
+		_controls_moved->raise ();
 	}
 	_last_preset = r;
 	_preset_values.assign (_controls.size (), 0.0);
@@ -1112,7 +1131,13 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 	/* the bound control is its owner's to play: a second run in the same
 	 * block would end a write pass and start another */
 	_played.erase (std::remove (_played.begin (), _played.end (), _controls[port]), _played.end ());
+	_controls[port]->unwatch (_controls_moved);
+	_controls[port]->set_rt_group_cue (nullptr);
 	_controls[port] = c;
+	if (c) {
+		c->watch (_controls_moved);
+	}
+	_controls_moved->raise ();
 }
 
 MidnamProvider*
@@ -1139,14 +1164,18 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
-	auto const started = std::chrono::steady_clock::now ();
+	const bool timed = _stats_on.load (std::memory_order_relaxed);
+	std::chrono::steady_clock::time_point started;
+	if (timed) {
+		started = std::chrono::steady_clock::now ();
+	}
 	/* read once: the requester may start a collection while this block runs */
 	const bool collecting = _collect_state.load (std::memory_order_acquire) == Collecting;
 	if (collecting) {
 		collect (bufs, nframes, false);
 	}
-	for (auto const& c : _played) {
-		c->automation_run (position, nframes, Route::rt_block_rolling ());
+	if (_automation_cue->load (std::memory_order_relaxed)) {
+		run_automation (position, nframes);
 	}
 	MidiBuffer const* midi = bufs.midi ();
 	if (_immediate_events.read_space () > 0) {
@@ -1179,12 +1208,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		midi = &_key_midi[flip];
 		flip ^= 1;
 	}
-	for (auto const& p : _plugins) {
-		for (uint32_t c = 0; c < _controls.size (); ++c) {
-			if (_controls[c]) {
-				p->set_control (c, (float) _controls[c]->get_value ());
-			}
-		}
+	if (_controls_moved->take ()) {
+		push_controls ();
 	}
 	const bool by_map = mapped ();
 	if (by_map) {
@@ -1231,9 +1256,48 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (collecting) {
 		collect (bufs, nframes, true);
 	}
-	record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
-			      std::chrono::steady_clock::now () - started)
-			      .count ());
+	if (timed) {
+		record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
+				      std::chrono::steady_clock::now () - started)
+				      .count (),
+			      nframes);
+	}
+}
+
+void
+PluginInsert::run_automation (samplepos_t position, pframes_t nframes) noexcept
+{
+	const bool rolling = Route::rt_block_rolling ();
+	for (auto const& c : _played) {
+		c->automation_run (position, nframes, rolling);
+	}
+	for (auto const& c : _played) {
+		if (c->rt_cued ()) {
+			return;
+		}
+	}
+	/* cleared before the controls are looked at again: a change made in
+	 * between has either been seen here or raised the flag anew (the
+	 * exchange orders the two, as a fence would) */
+	_automation_cue->exchange (false, std::memory_order_seq_cst);
+	for (auto const& c : _played) {
+		if (c->rt_cued ()) {
+			_automation_cue->store (true, std::memory_order_relaxed);
+			return;
+		}
+	}
+}
+
+void
+PluginInsert::push_controls () noexcept
+{
+	for (auto const& p : _plugins) {
+		for (uint32_t c = 0; c < _controls.size (); ++c) {
+			if (_controls[c]) {
+				p->set_control (c, (float) _controls[c]->get_value ());
+			}
+		}
+	}
 }
 
 boost::shared_ptr<Plugin>
@@ -1291,31 +1355,41 @@ PluginInsert::collect (BufferSet const& bufs, pframes_t nframes, bool output) no
 	}
 }
 
+/* one cycle at a time writes these (the cycles are ordered by the
+ * engine): plain loads and stores, each published on its own */
 void
-PluginInsert::record_cycle (uint64_t us) noexcept
+PluginInsert::record_cycle (uint64_t us, pframes_t nframes) noexcept
 {
-	if (_clear_stats.exchange (false)) {
-		_stat_count.store (0);
+	const auto rx = std::memory_order_relaxed;
+	if (_clear_stats.load (rx) && _clear_stats.exchange (false, std::memory_order_acquire)) {
+		_stat_count.store (0, rx);
 	}
-	uint64_t const n = _stat_count.load ();
+	uint64_t const n = _stat_count.load (rx);
 	if (n == 0) {
-		_stat_min.store (us);
-		_stat_max.store (us);
-		_stat_sum.store (0);
-		_stat_sum2.store (0);
+		_stat_min.store (us, rx);
+		_stat_max.store (us, rx);
+		_stat_sum.store (0, rx);
+		_stat_sum2.store (0, rx);
 	} else {
-		_stat_min.store (std::min (_stat_min.load (), us));
-		_stat_max.store (std::max (_stat_max.load (), us));
+		_stat_min.store (std::min (_stat_min.load (rx), us), rx);
+		_stat_max.store (std::max (_stat_max.load (rx), us), rx);
 	}
-	_stat_sum.store (_stat_sum.load () + (double) us);
-	_stat_sum2.store (_stat_sum2.load () + (double) us * (double) us);
-	_stat_count.store (n + 1);
+	_stat_sum.store (_stat_sum.load (rx) + (double) us, rx);
+	_stat_sum2.store (_stat_sum2.load (rx) + (double) us * (double) us, rx);
+	_stat_count.store (n + 1, std::memory_order_release);
+	/* nobody looked for half a minute: no more timing until someone does */
+	const samplecnt_t unread = _stats_unread.load (rx) + nframes;
+	_stats_unread.store (unread, rx);
+	if (unread > 30 * (samplecnt_t) _session.sample_rate ()) {
+		_stats_on.store (false, rx);
+	}
 }
 
 bool
 PluginInsert::get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const
 {
-	uint64_t const n = _stat_count.load ();
+	look_at_stats ();
+	uint64_t const n = _stat_count.load (std::memory_order_acquire);
 	if (n == 0 || _clear_stats.load ()) {
 		return false;
 	}

@@ -61,8 +61,16 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flags,
 
 Route::~Route ()
 {
-	Glib::Threads::RWLock::WriterLock lm (_processor_lock);
-	_processors.clear ();
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		_processors.clear ();
+	}
+	for (auto const* l : { &_send_enable, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->unwatch (_send_switches_moved);
+		}
+	}
+	ControlChangeFlag::drop (_send_switches_moved);
 }
 
 namespace {
@@ -143,6 +151,11 @@ Route::init ()
 			new AutomationControl ("send-pan " + n, range (PanAzimuthAutomation, 0.0, 1.0, 0.5))));
 		_send_pre.push_back (boost::shared_ptr<AutomationControl> (
 			new AutomationControl ("send-pre-fader " + n, range (PluginAutomation, 0.0, 1.0, 0.0, true))));
+	}
+	for (auto const* l : { &_send_enable, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->watch (_send_switches_moved);
+		}
 	}
 
 	const uint32_t nbufs = std::max<uint32_t> (2, _n_channels);

@@ -147,17 +147,21 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 }
 
 bool
-Route::rt_any_pre_fader_send () const noexcept
+Route::rt_any_pre_fader_send () noexcept
 {
 	if (_foldback_tap.load (std::memory_order_relaxed)) {
 		return true;
 	}
-	for (size_t i = 0; i < _send_pre.size (); ++i) {
-		if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
-			return true;
+	if (_send_switches_moved->take ()) {
+		_rt_pre_send = false;
+		for (size_t i = 0; i < _send_pre.size (); ++i) {
+			if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
+				_rt_pre_send = true;
+				break;
+			}
 		}
 	}
-	return false;
+	return _rt_pre_send;
 }
 
 void
