@@ -1076,7 +1076,7 @@ private:
 	void butler_loop ();
 	/* process thread: every track's reading starts at pos; true when all
 	 * have it */
-	bool seek_playback_rt (samplepos_t pos);
+	bool seek_playback_rt (samplepos_t pos, bool rolling);
 	std::thread _butler_thread;
 	std::mutex _readers_lock;
 	std::vector<boost::weak_ptr<DiskReader>> _readers;
@@ -1290,7 +1290,7 @@ private:
 	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,
 			bool rolling, bool staged);
 	/* a worker's (or the process thread's) turn at node k of the cycle */
-	static void run_node (void* session, uint32_t k);
+	static void run_node (void* session, uint32_t k, bool staged);
 	void finish_render (bool completed);
 	/* true when the record state changed */
 	bool follow_transport_rt (bool rolling);
