@@ -192,6 +192,8 @@ protected:
 	void play_or_write (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
 	/* true when playback moved the value */
 	bool unlocked_flush_rt ();
+	/* nothing to flush and nothing that will be: the flusher lets go */
+	bool quiet ();
 
 	/* the pool's chunks (index + 1; 0 for none) that hold notes
 	 * note_chunk * k .. note_chunk * (k + 1) - 1 at k modulo their count */

@@ -11,6 +11,12 @@
  * rings always hold the timeline in playing order, and the sample
  * played just before their first is kept beside them for the cubic.
  *
+ * Until the transport first rolls, a reader's rings hold only what a
+ * roll starts from (idle_ring samples, a butler chunk and a little): a
+ * session that is opened, edited or rendered but not played keeps no
+ * more. The first roll asks for rings of the full length, and holds the
+ * transport until the butler has them at its place, as a locate does.
+ *
  * When the process thread finds a ring short it plays silence, asks for
  * the rings to be made again a little ahead and notes an underrun: the
  * class-wide Underrun is then told once by a non-audio thread
@@ -57,8 +63,12 @@ public:
 	uint32_t n_channels () const { return _n_channels; }
 	/* non-audio: what the rings hold ahead of the next read */
 	samplecnt_t buffered () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space (); }
-	/* what the rings can hold */
+	/* what the rings hold while the transport rolls */
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
+	/* the rings a reader starts with, before its first roll */
+	static constexpr samplecnt_t idle_ring = 32768;
+	/* the rings are still the small ones of a reader that never rolled */
+	bool idle_rings () const { return _idle_rings.load (std::memory_order_acquire); }
 	/* non-audio: rings of that many samples; the butler takes them in at
 	 * the next refill from the transport's place, when the process thread
 	 * keeps off the rings */
@@ -75,7 +85,7 @@ public:
 	 * Backwards (direction < 0) and from a fraction of a sample on: what
 	 * rt_read_at_speed starts from. */
 	bool rt_seek (samplepos_t pos, samplepos_t loop_start = 0, samplepos_t loop_end = 0, double frac = 0.0,
-		      int direction = 1);
+		      int direction = 1, bool rolling = false);
 	/* process thread: the rings hold what the last seek asked for */
 	bool rt_ready () const;
 	/* process thread: n samples of each of the first nch channels at pos;
@@ -109,12 +119,24 @@ private:
 	void read_backwards_into_rings (Playlist const*, samplecnt_t cnt);
 	/* process thread: a new loop asks for the rings again */
 	bool loop_changed (samplepos_t s, samplepos_t e);
+	/* process thread: an edit made the rings stale since the last look
+	 * (read first: the exchange is for the rare block after an edit) */
+	bool take_overwrite () noexcept
+	{
+		return _overwrite.load (std::memory_order_relaxed) &&
+		       _overwrite.exchange (false, std::memory_order_acq_rel);
+	}
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
 
 	Session& _session;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
 	uint32_t const _n_channels;
 	std::atomic<samplecnt_t> _capacity { 0 };
+	/* the rolling length asked for, in samples */
+	std::atomic<samplecnt_t> _full_ring { 0 };
+	std::atomic<bool> _idle_rings { true };
+	/* the process thread asks the butler for the full rings */
+	std::atomic<bool> _grow { false };
 	std::mutex _resize_lock;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _new_rings;
 

@@ -332,6 +332,8 @@ private:
 		uint32_t port;
 		int32_t channel;
 		Sample* own;
+		/* what run() last connected the port to */
+		Sample* connected = nullptr;
 	};
 	struct Wiring {
 		std::vector<Pin> in;
@@ -339,6 +341,14 @@ private:
 		bool reads_silence = false;
 	};
 	std::vector<Wiring> _wiring; // by instance
+	/* the mapped run connected the ports otherwise: every pin anew */
+	bool _pins_stale = true;
+	/* the control output ports, for run() to publish */
+	struct OutputPort {
+		uint32_t port;
+		ReadOnlyControl* control;
+	};
+	std::vector<OutputPort> _output_ports;
 	uint32_t _channels;
 	std::function<boost::shared_ptr<Plugin> ()> _factory;
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */

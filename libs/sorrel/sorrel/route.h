@@ -348,7 +348,7 @@ public:
 	gain_t send_gain_end () const { return _send_gain_end; }
 	/* Audio thread: a track streaming from disk reads from pos next;
 	 * true when its data is there (see DiskReader::rt_seek). */
-	virtual bool rt_seek_playback (samplepos_t) { return true; }
+	virtual bool rt_seek_playback (samplepos_t, bool /*rolling*/) { return true; }
 	/* Not the audio thread; with the process lock held. Back to the state
 	 * a new route starts from, so that a render starts alike every time:
 	 * every plug-in instance re-activated, the trim glide at its target. */
@@ -632,6 +632,10 @@ protected:
 	gain_t _send_gain_start = 1.f;
 	gain_t _send_gain_end = 1.f;
 	std::vector<gain_t> _polarity_gain;
+	/* the sign each buffer glides to, looked up again only after the
+	 * polarity control moved */
+	std::vector<gain_t> _polarity_target;
+	ControlChangeFlag* _polarity_moved = ControlChangeFlag::make ();
 	std::vector<gain_t> _automation_gain; // a block of trim automation
 	/* audio thread: the route's own controls take their lists' values */
 	void automation_run (samplepos_t, pframes_t, bool rolling) noexcept;

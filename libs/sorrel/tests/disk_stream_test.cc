@@ -360,3 +360,40 @@ TEST_F (DiskStream, LoopPlayWrapsSampleExactly)
 	s->request_play_loop (false, true);
 	EXPECT_FALSE (s->transport_rolling ());
 }
+
+/* Until the transport first rolls a reader keeps what a roll starts
+ * from and no more; the first roll waits for the full rings and plays
+ * from its first sample on. */
+TEST_F (DiskStream, AReaderHoldsAChunkUntilTheFirstRoll)
+{
+	std::unique_ptr<Session> s = make_session ("first-roll");
+	const int64_t frames = 4 * rate;
+	write_sparse_wav (tmp.file ("f.wav"), 1, frames, 0, frames);
+	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, tmp.file ("f.wav")));
+	s->add_source (src);
+	boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<AudioRegion> region = AudioRegion::create (*s, Region::SourceList { src }, "f");
+	tr->playlist ()->add_region (region, 0);
+	DiskReader* r = tr->disk_reader ();
+	const samplecnt_t full = r->capacity ();
+	ASSERT_GT (full, DiskReader::idle_ring);
+	/* stopped, located and located again: a chunk each time */
+	for (samplepos_t at : { (samplepos_t) 0, (samplepos_t) rate, (samplepos_t) 0 }) {
+		s->request_locate (at);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == at && r->buffered () > 0; })) << at;
+		EXPECT_TRUE (r->idle_rings ());
+		EXPECT_LT (r->buffered (), DiskReader::idle_ring);
+	}
+	std::atomic<int> underruns { 0 };
+	Kiln::ScopedConnection c;
+	DiskReader::Underrun.connect_same_thread (c, [&] { ++underruns; });
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
+	EXPECT_FALSE (r->idle_rings ());
+	EXPECT_EQ (r->capacity (), full);
+	EXPECT_TRUE (eventually ([&] { return r->buffered () > DiskReader::idle_ring; })) << "the rolling rings fill";
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	DiskReader::emit_pending ();
+	EXPECT_EQ (underruns.load (), 0) << "the first roll waited for its rings";
+}

@@ -48,6 +48,15 @@ registry ()
 	return *r;
 }
 
+/* the controls whose lists played, recorded or were touched since they
+ * were last idle: the ones the flusher looks at */
+std::set<AutomationControl*>&
+automating ()
+{
+	static std::set<AutomationControl*>* r = new std::set<AutomationControl*>;
+	return *r;
+}
+
 } // namespace
 
 struct AutomationControl::WriteNote {
@@ -183,6 +192,13 @@ reserve_write_notes (bool writes_pass, int delta)
 	}
 }
 
+void
+note_automating (AutomationControl* c)
+{
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	automating ().insert (c);
+}
+
 size_t
 write_note_pool_chunks ()
 {
@@ -258,7 +274,7 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 	fill_steps ();
 	_value.store (clamp (desc.normal));
 	_list->set_range (desc.lower, desc.upper);
-	_list->set_rt_cue (&_rt_cue);
+	_list->set_rt_cue (&_rt_cue, this);
 	std::lock_guard<std::mutex> lm (registry_lock ());
 	registry ().insert (this);
 }
@@ -270,6 +286,7 @@ AutomationControl::~AutomationControl ()
 	{
 		std::lock_guard<std::mutex> lm (registry_lock ());
 		registry ().erase (this);
+		automating ().erase (this);
 	}
 	release_note_chunks ();
 }
@@ -555,28 +572,45 @@ AutomationControl::unlocked_flush_rt ()
 	return _played_change.exchange (false, std::memory_order_acq_rel);
 }
 
+bool
+AutomationControl::quiet ()
+{
+	std::lock_guard<std::mutex> fl (flush_lock ());
+	/* the audio thread cleared its cue once it saw the list idle, after
+	 * its last note */
+	return !_rt_cue.load () && _notes_in.load () == _notes_out.load () && !_played_change.load () && !_pass_open &&
+	       !_list->touching ();
+}
+
 void
 AutomationControl::flush_all_rt ()
 {
-	std::vector<boost::shared_ptr<AutomationControl>> pending;
+	/* only the controls whose lists moved: most never do */
+	std::vector<boost::shared_ptr<AutomationControl>> look;
 	{
 		std::lock_guard<std::mutex> lm (registry_lock ());
-		for (AutomationControl* c : registry ()) {
-			if (c->_notes_in.load (std::memory_order_acquire) ==
-				    c->_notes_out.load (std::memory_order_relaxed) &&
-			    !c->_played_change.load (std::memory_order_acquire)) {
-				continue;
-			}
+		for (AutomationControl* c : automating ()) {
 			/* a control being destroyed waits for the lock and has no
 			 * owner any more */
 			boost::shared_ptr<Kiln::Controllable> sp = c->weak_from_this ().lock ();
 			if (sp) {
-				pending.push_back (boost::static_pointer_cast<AutomationControl> (sp));
+				look.push_back (boost::static_pointer_cast<AutomationControl> (sp));
 			}
 		}
 	}
-	for (auto const& c : pending) {
-		c->flush_rt ();
+	for (auto const& c : look) {
+		if (c->_notes_in.load (std::memory_order_acquire) != c->_notes_out.load (std::memory_order_relaxed) ||
+		    c->_played_change.load (std::memory_order_acquire)) {
+			c->flush_rt ();
+		}
+	}
+	/* under the lock a change notes it with: one made from here on
+	 * notes it again */
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	for (auto const& c : look) {
+		if (c->quiet ()) {
+			automating ().erase (c.get ());
+		}
 	}
 }
 

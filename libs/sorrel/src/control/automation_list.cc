@@ -108,10 +108,11 @@ AutomationList::set_automation_state (AutoState s)
 }
 
 void
-AutomationList::set_rt_cue (std::atomic<bool>* cue)
+AutomationList::set_rt_cue (std::atomic<bool>* cue, AutomationControl* owner)
 {
 	std::lock_guard<std::mutex> lm (_cue_lock);
 	_cue = cue;
+	_owner = owner;
 }
 
 void
@@ -130,6 +131,10 @@ AutomationList::cue_rt ()
 	}
 	if (_group_cue) {
 		_group_cue->store (true);
+	}
+	/* under the lock: the owner cannot be going meanwhile */
+	if (_owner) {
+		note_automating (_owner);
 	}
 }
 

@@ -83,6 +83,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			_controls[p]->set_rt_group_cue (_automation_cue);
 		} else {
 			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
+			_output_ports.push_back ({ p, _outputs[p].get () });
 		}
 	}
 	for (auto& pl : _plugins) {
@@ -906,7 +907,7 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 			 * played first); the route's own feed sets the delay when both do */
 			Sample const* port = nullptr;
 			if (f.port_on.load (std::memory_order_acquire) && _sc_io) {
-				if (boost::shared_ptr<AudioPort> p = _sc_io->audio (c)) {
+				if (AudioPort* p = _sc_io->audio_rt (c)) {
 					port = p->backend_input (nframes);
 				}
 			}
@@ -1222,7 +1223,9 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		if (w.reads_silence) {
 			memset (_silence, 0, sizeof (Sample) * nframes);
 		}
-		for (Pin const& pin : w.in) {
+		/* a port keeps its buffer from one block to the next */
+		const bool stale = _pins_stale;
+		for (Pin& pin : _wiring[i].in) {
 			Sample* b = pin.own;
 			if (pin.channel >= 0) {
 				if (b) {
@@ -1231,10 +1234,17 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 					b = bufs.channel ((uint32_t) pin.channel);
 				}
 			}
-			pl.connect_audio (pin.port, b);
+			if (stale || b != pin.connected) {
+				pl.connect_audio (pin.port, b);
+				pin.connected = b;
+			}
 		}
-		for (Pin const& pin : w.out) {
-			pl.connect_audio (pin.port, pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own);
+		for (Pin& pin : _wiring[i].out) {
+			Sample* b = pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own;
+			if (stale || b != pin.connected) {
+				pl.connect_audio (pin.port, b);
+				pin.connected = b;
+			}
 		}
 		pl.connect_midi (midi);
 		pl.run (nframes);
@@ -1248,10 +1258,10 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			}
 		}
 	}
-	for (uint32_t p = 0; p < _outputs.size (); ++p) {
-		if (_outputs[p]) {
-			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
-		}
+	_pins_stale = by_map;
+	Plugin const& first = *_plugins.front ();
+	for (OutputPort const& o : _output_ports) {
+		o.control->set_value_rt (first.control (o.port));
 	}
 	if (collecting) {
 		collect (bufs, nframes, true);

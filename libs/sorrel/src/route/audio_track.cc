@@ -34,12 +34,12 @@ AudioTrack::playlist_changed ()
 }
 
 bool
-AudioTrack::rt_seek_playback (samplepos_t pos)
+AudioTrack::rt_seek_playback (samplepos_t pos, bool rolling)
 {
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
 	return !_rt_playlist.load () ||
-	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ());
+	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction (), rolling);
 }
 
 void
@@ -73,8 +73,8 @@ void
 AudioTrack::add_live_input (pframes_t nframes)
 {
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
-	for (uint32_t c = 0; c < nch && c < _input->n_ports ().n_audio (); ++c) {
-		if (Sample const* in = _input->audio (c)->backend_input (nframes)) {
+	for (uint32_t c = 0; c < nch && c < _input->n_audio_rt (); ++c) {
+		if (Sample const* in = _input->audio_rt (c)->backend_input (nframes)) {
 			Sample* b = _bufs[c].data ();
 			for (pframes_t i = 0; i < nframes; ++i) {
 				b[i] += in[i];

@@ -71,6 +71,10 @@ Route::~Route ()
 		}
 	}
 	ControlChangeFlag::drop (_send_switches_moved);
+	if (_phase_control) {
+		_phase_control->unwatch (_polarity_moved);
+	}
+	ControlChangeFlag::drop (_polarity_moved);
 }
 
 namespace {
@@ -163,6 +167,8 @@ Route::init ()
 	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
+	_polarity_target.assign (nbufs, 1.f);
+	_phase_control->watch (_polarity_moved);
 	/* every route may be listened to before its fader */
 	_pre_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
 	for (auto& b : _pre_bufs) {

@@ -259,8 +259,13 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 
 	/* polarity: each channel glides through zero to its new sign */
+	if (_polarity_moved->take ()) {
+		for (uint32_t c = 0; c < _polarity_target.size (); ++c) {
+			_polarity_target[c] = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		}
+	}
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
-		const gain_t target = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		const gain_t target = _polarity_target[c];
 		gain_t& g = _polarity_gain[c];
 		if (g == 1.f && target == 1.f) {
 			continue;
@@ -375,9 +380,9 @@ Route::publish_outputs (pframes_t nframes)
 	if (!AudioEngine::in_process_callback ()) {
 		return;
 	}
-	const uint32_t n = _output->n_ports ().n_audio ();
+	const uint32_t n = _output->n_audio_rt ();
 	for (uint32_t i = 0; i < n; ++i) {
-		_output->audio (i)->publish (nframes);
+		_output->audio_rt (i)->publish (nframes);
 	}
 }
 

@@ -195,8 +195,9 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 		return;
 	}
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
-		Sample const* d = chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
-					: (_input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr);
+		Sample const* d =
+			chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
+			      : (_input->audio_rt (c) ? _input->audio_rt (c)->backend_input (nframes) : nullptr);
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
 	samplepos_t ls, le;
