@@ -22,7 +22,7 @@ public:
 	/* what channel n of the take being recorded is written to, with its
 	 * peaks so far; null past the track's channels */
 	boost::shared_ptr<WriteSource> write_source (uint32_t n) const { return disk_writer ()->write_source (n); }
-	bool rt_seek_playback (samplepos_t pos, bool rolling) override;
+	bool rt_seek_playback (samplepos_t pos) override;
 
 protected:
 	void fill_buffers (samplepos_t position, pframes_t nframes, bool rolling) override;

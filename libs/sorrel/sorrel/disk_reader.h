@@ -11,11 +11,12 @@
  * rings always hold the timeline in playing order, and the sample
  * played just before their first is kept beside them for the cubic.
  *
- * Until the transport first rolls, a reader's rings hold only what a
- * roll starts from (idle_ring samples, a butler chunk and a little): a
- * session that is opened, edited or rendered but not played keeps no
- * more. The first roll asks for rings of the full length, and holds the
- * transport until the butler has them at its place, as a locate does.
+ * A reader starts with rings of idle_ring samples (a butler chunk and a
+ * little), enough for what a roll starts from; at its first seek in real
+ * time the butler makes rings of the full length (unless the process
+ * only renders: see set_rings_grow). While the transport is stopped the
+ * butler fills them only that far, and on as it rolls, so a session
+ * that is open but not playing holds a chunk a channel.
  *
  * When the process thread finds a ring short it plays silence, asks for
  * the rings to be made again a little ahead and notes an underrun: the
@@ -67,8 +68,12 @@ public:
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
 	/* the rings a reader starts with, before its first roll */
 	static constexpr samplecnt_t idle_ring = 32768;
-	/* the rings are still the small ones of a reader that never rolled */
+	/* the rings are still the small ones a reader starts with */
 	bool idle_rings () const { return _idle_rings.load (std::memory_order_acquire); }
+	/* Whether readers make their full rings at their first seek (the
+	 * default); a process that only renders (which reads the playlists
+	 * directly) keeps the small ones. Any thread, before the session. */
+	static void set_rings_grow (bool);
 	/* non-audio: rings of that many samples; the butler takes them in at
 	 * the next refill from the transport's place, when the process thread
 	 * keeps off the rings */
@@ -85,7 +90,7 @@ public:
 	 * Backwards (direction < 0) and from a fraction of a sample on: what
 	 * rt_read_at_speed starts from. */
 	bool rt_seek (samplepos_t pos, samplepos_t loop_start = 0, samplepos_t loop_end = 0, double frac = 0.0,
-		      int direction = 1, bool rolling = false);
+		      int direction = 1);
 	/* process thread: the rings hold what the last seek asked for */
 	bool rt_ready () const;
 	/* process thread: n samples of each of the first nch channels at pos;

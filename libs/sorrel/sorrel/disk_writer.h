@@ -79,8 +79,8 @@ public:
 
 	/* name: the track's, which names the files; midi: a MIDI track's
 	 * (n_channels is then 0) */
-	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples,
-		    bool midi = false);
+	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi = false,
+		    bool rings_when_armed = false);
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
@@ -93,8 +93,9 @@ public:
 	void set_ring_samples (samplecnt_t);
 	/* Non-audio: the track is armed (its rings are made before this
 	 * returns, so the first block it records finds them) or no longer
-	 * (they go once no take needs them). A writer that is not armed
-	 * holds no rings. */
+	 * (they go once no take needs them). A writer made to have rings
+	 * only when armed (a track's) holds none until then; another is
+	 * armed from the start. */
 	void set_armed (bool);
 	bool has_rings () const;
 

@@ -1076,7 +1076,7 @@ private:
 	void butler_loop ();
 	/* process thread: every track's reading starts at pos; true when all
 	 * have it */
-	bool seek_playback_rt (samplepos_t pos, bool rolling);
+	bool seek_playback_rt (samplepos_t pos);
 	std::thread _butler_thread;
 	std::mutex _readers_lock;
 	std::vector<boost::weak_ptr<DiskReader>> _readers;

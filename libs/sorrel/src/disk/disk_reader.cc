@@ -16,6 +16,7 @@ Kiln::Signal0<void> DiskReader::Underrun;
 
 namespace {
 std::atomic<bool> underrun_noted { false };
+std::atomic<bool> rings_grow { true };
 /* what a speed block interpolates at a time, from each channel */
 const size_t run_samples = 8192;
 thread_local bool butler_thread = false;
@@ -38,6 +39,12 @@ DiskReader::emit_pending ()
 	}
 	Underrun (); /* EMIT SIGNAL */
 	return true;
+}
+
+void
+DiskReader::set_rings_grow (bool yn)
+{
+	rings_grow.store (yn);
 }
 
 bool
@@ -189,16 +196,17 @@ DiskReader::loop_changed (samplepos_t s, samplepos_t e)
 }
 
 bool
-DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le, double frac, int direction, bool rolling)
+DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le, double frac, int direction)
 {
 	direction = direction < 0 ? -1 : 1;
 	if (direction < 0) {
 		ls = le = 0;
 	}
 	const samplepos_t first = Varispeed::first_sample (pos, frac, direction);
-	/* the first roll: the butler makes the full rings, then fills them
+	/* the first seek: the butler makes the full rings, then fills them
 	 * from here (the request first: once it is done, so are the rings) */
-	if (rolling && !_grow.load (std::memory_order_acquire) && _idle_rings.load (std::memory_order_acquire)) {
+	if (!_grow.load (std::memory_order_acquire) && _idle_rings.load (std::memory_order_acquire) &&
+	    rings_grow.load (std::memory_order_relaxed)) {
 		loop_changed (ls, le);
 		_grow.store (true, std::memory_order_release);
 		request_seek (first, direction);
@@ -506,6 +514,10 @@ DiskReader::refill (samplecnt_t chunk)
 		return true;
 	}
 	if ((samplecnt_t) _rings[0]->write_space () < chunk) {
+		return false;
+	}
+	/* stopped, what a roll starts from is enough: more comes as it rolls */
+	if (!_session.transport_rolling () && (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
 		return false;
 	}
 	if (_dir.load (std::memory_order_relaxed) > 0) {

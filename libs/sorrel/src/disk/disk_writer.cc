@@ -113,7 +113,8 @@ DiskWriter::emit_pending ()
 	return true;
 }
 
-DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi)
+DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi,
+			bool rings_when_armed)
 	: _session (s)
 	, _n_channels (midi ? 0 : n_channels)
 	, _name (name)
@@ -124,9 +125,16 @@ DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels
 		_midi_ring.reset (new Kiln::RingBuffer<MidiEvent> (midi_ring_events));
 		_midi_chunk.resize (1024);
 	}
-	/* the rings come when the track is armed */
 	_ring_samples.store (std::max<samplecnt_t> (ring_samples, 8192));
 	_capacity.store (_n_channels == 0 ? 0 : ring_capacity (_ring_samples.load ()));
+	if (!rings_when_armed) {
+		/* no one else sees it yet: no lock */
+		_armed.store (true);
+		for (uint32_t c = 0; c < _n_channels; ++c) {
+			_rings.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) _ring_samples.load ()));
+		}
+		_has_rings.store (!_rings.empty ());
+	}
 	new_write_sources ();
 }
 

@@ -34,12 +34,12 @@ AudioTrack::playlist_changed ()
 }
 
 bool
-AudioTrack::rt_seek_playback (samplepos_t pos, bool rolling)
+AudioTrack::rt_seek_playback (samplepos_t pos)
 {
 	samplepos_t ls, le;
 	_session.rt_loop_range (ls, le);
 	return !_rt_playlist.load () ||
-	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction (), rolling);
+	       _disk_reader->rt_seek (pos, ls, le, _session.rt_fraction (), _session.rt_direction ());
 }
 
 void

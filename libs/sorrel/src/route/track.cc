@@ -23,7 +23,8 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	: Route (s, name, f, n_channels)
 {
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
-	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack));
+	/* its rings come when the track is armed */
+	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack, true));
 	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
 	_zeros.assign (max_block, 0.f);

@@ -103,12 +103,12 @@ Session::tell_audition_ended ()
 }
 
 bool
-Session::seek_playback_rt (samplepos_t pos, bool rolling)
+Session::seek_playback_rt (samplepos_t pos)
 {
 	_process_graph.rt_enter ();
 	bool ready = true;
 	for (auto const& n : _process_graph.reader_raw ()->nodes) {
-		ready &= n.route->rt_seek_playback (pos, rolling);
+		ready &= n.route->rt_seek_playback (pos);
 	}
 	_process_graph.rt_leave ();
 	return ready;

@@ -399,7 +399,7 @@ Session::process (pframes_t nframes)
 	if (streaming && (!rolling || !_rt_rolled || loc >= 0 || loop_changed || turned)) {
 		/* stopped, the readers wait to play forwards */
 		_rt_dir = rolling ? dir : 1;
-		if (!seek_playback_rt (pos, rolling) && rolling) {
+		if (!seek_playback_rt (pos) && rolling) {
 			/* the transport holds here until the butler has the place */
 			_rt_rolled = false;
 			/* the devices wait with it */
