@@ -161,7 +161,7 @@ private:
 	 * the butler's during a seek, else the process thread's */
 	std::vector<Sample> _before;
 	/* process thread: the run a speed block plays, _before first */
-	std::vector<Sample> _run;
+	SampleBuffer _run;
 	std::atomic<bool> _overwrite { false };
 	std::atomic<samplepos_t> _loop_start { 0 };
 	std::atomic<samplepos_t> _loop_end { 0 };

@@ -354,7 +354,7 @@ private:
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
 	std::vector<uint32_t> _ins, _keys, _outs;
 	uint32_t _automatic_count = 1;
-	void layout (uint32_t count, std::vector<Wiring>&, std::vector<std::vector<Sample>>&, Sample*& silence) const;
+	void layout (uint32_t count, std::vector<Wiring>&, std::vector<SampleBuffer>&, Sample*& silence) const;
 
 	/* maps set by hand: run() plays them instead of the layout */
 	bool _custom = false;
@@ -417,7 +417,7 @@ private:
 	void size_mapped_buffers ();
 	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;
 	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0; }
-	std::vector<std::vector<Sample>> _buffers; // what the pins' `own` point into
+	std::vector<SampleBuffer> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
 
 	struct ImmediateEvent {

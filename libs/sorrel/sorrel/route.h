@@ -596,7 +596,7 @@ protected:
 	void watch_foldback_send (FoldbackSend&);
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
-	std::vector<std::vector<Sample>> _pre_bufs;
+	std::vector<SampleBuffer> _pre_bufs;
 	std::vector<Sample*> _pre_buf_ptrs;
 	gain_t _pre_send_gain_start = 1.f;
 	gain_t _pre_send_gain_end = 1.f;
@@ -617,13 +617,13 @@ protected:
 	boost::shared_ptr<PhaseControl> _phase_control;
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
-	std::vector<std::vector<Sample>> _bufs;
-	std::vector<std::vector<Sample>> _in_bufs;
+	std::vector<SampleBuffer> _bufs;
+	std::vector<SampleBuffer> _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	/* the outputs past the channels, and every output's buffer in order
 	 * (the channels', then these): what a speaker panner spreads over.
 	 * Grown under the process lock, never shrunk. */
-	std::vector<std::vector<Sample>> _spread_bufs;
+	std::vector<SampleBuffer> _spread_bufs;
 	std::vector<Sample*> _pan_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	/* audio thread: the mute gains reached, and each buffer's polarity

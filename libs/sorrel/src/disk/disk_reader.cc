@@ -86,7 +86,7 @@ DiskReader::DiskReader (Session& s, uint32_t n_channels, samplecnt_t ring_sample
 	_idle_rings.store (sz < full);
 	_capacity.store ((samplecnt_t) full - 1);
 	_before.assign (_rings.size (), 0.f);
-	_run.assign (run_samples, 0.f);
+	_run.resize (run_samples);
 }
 
 DiskReader::~DiskReader () {}

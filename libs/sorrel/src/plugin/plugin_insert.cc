@@ -93,7 +93,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 }
 
 void
-PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<std::vector<Sample>>& buffers,
+PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<SampleBuffer>& buffers,
 		      Sample*& silence) const
 {
 	std::vector<uint32_t> const &ins = _ins, &keys = _keys, &outs = _outs;
@@ -102,7 +102,7 @@ PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<s
 	buffers.clear ();
 	buffers.reserve (1 + count * (ins.size () + outs.size ()));
 	auto own = [&buffers] () {
-		buffers.emplace_back (Route::max_block, 0.f);
+		buffers.emplace_back (Route::max_block);
 		return buffers.back ().data ();
 	};
 	silence = own ();
@@ -420,7 +420,7 @@ PluginInsert::set_count (uint32_t count)
 		return false;
 	}
 	std::vector<Wiring> wiring;
-	std::vector<std::vector<Sample>> buffers;
+	std::vector<SampleBuffer> buffers;
 	Sample* silence = nullptr;
 	layout (count, wiring, buffers, silence);
 	{

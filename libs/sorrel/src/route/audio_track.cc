@@ -18,7 +18,9 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) s.sample_rate ());
 	_disk_reader.reset (new DiskReader (s, n_channels, ring));
 	_play_ptrs.assign (n_channels, nullptr);
-	_live.assign (std::max<uint32_t> (2, n_channels), std::vector<Sample> (max_block, 0.f));
+	for (uint32_t i = 0; i < std::max<uint32_t> (2, n_channels); ++i) {
+		_live.emplace_back (max_block);
+	}
 	for (auto const& b : _live) {
 		_live_ptrs.push_back (b.data ());
 	}

@@ -79,8 +79,8 @@ namespace {
 /* audio thread: from the last block's gain to the target over this one, so
  * steps stay inaudible; the gain reached is kept for the next block */
 void
-glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes,
-	    std::vector<std::vector<Sample>>* more = nullptr)
+glide_gain (std::vector<SampleBuffer>& bufs, gain_t& current, gain_t target, pframes_t nframes,
+	    std::vector<SampleBuffer>* more = nullptr)
 {
 	if (target == 1.f && current == 1.f) {
 		return;

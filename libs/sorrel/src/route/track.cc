@@ -27,7 +27,7 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack, true));
 	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
-	_zeros.assign (max_block, 0.f);
+	_zeros.resize (max_block);
 	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
 }
 
