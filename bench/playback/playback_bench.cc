@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -288,22 +289,35 @@ strip_dsp_us (std::vector<std::string> const& labels, int period)
 }
 
 /* a JACK client that does nothing, on a dummy server of its own: the
- * xruns the machine gives any client over the same seconds */
+ * xruns the machine gives any client over the same seconds. It runs in
+ * a process of its own (this program again, with --null-client-of): the
+ * JACK library takes one server per process. Its stdin: 'r' zeroes the
+ * count, the end of input has it print the count and leave. */
 struct NullClient {
 	pid_t server = -1;
-	jack_client_t* client = nullptr;
-	static std::atomic<int> xruns;
-	static int count (void*)
-	{
-		++xruns;
-		return 0;
-	}
-	static int nothing (jack_nframes_t, void*) { return 0; }
+	pid_t child = -1;
+	int to_child = -1;
+	FILE* from_child = nullptr;
 	bool start (std::string const& dir, int period);
-	void stop ();
+	void reset ();
+	/* the xruns since the reset, -1 if there is no count */
+	int stop ();
 };
 
-std::atomic<int> NullClient::xruns { 0 };
+std::atomic<int> null_xruns { 0 };
+
+int
+null_count (void*)
+{
+	++null_xruns;
+	return 0;
+}
+
+int
+null_nothing (jack_nframes_t, void*)
+{
+	return 0;
+}
 
 double
 rusage_cpu (struct rusage const& ru)
@@ -324,36 +338,116 @@ NullClient::start (std::string const& dir, int period)
 	if (server < 0) {
 		return false;
 	}
-	jack_set_error_function (quiet);
-	jack_set_info_function (quiet);
-	for (int i = 0; i < 100 && !client; ++i) {
-		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-		client = jack_client_open ("null", (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
-					   name.c_str ());
-	}
-	if (!client) {
+	int in[2], out[2];
+	if (pipe2 (in, O_CLOEXEC)) {
 		stop ();
 		return false;
 	}
-	jack_set_process_callback (client, nothing, nullptr);
-	jack_set_xrun_callback (client, count, nullptr);
-	jack_activate (client);
-	xruns = 0;
+	if (pipe2 (out, O_CLOEXEC)) {
+		close (in[0]);
+		close (in[1]);
+		stop ();
+		return false;
+	}
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init (&fa);
+	posix_spawn_file_actions_adddup2 (&fa, in[0], 0);
+	posix_spawn_file_actions_adddup2 (&fa, out[1], 1);
+	std::string self = "/proc/self/exe", opt = "--null-client-of";
+	char* argv[] = { &self[0], &opt[0], const_cast<char*> (name.c_str ()), nullptr };
+	if (posix_spawn (&child, self.c_str (), &fa, nullptr, argv, environ)) {
+		child = -1;
+	}
+	posix_spawn_file_actions_destroy (&fa);
+	close (in[0]);
+	close (out[1]);
+	to_child = in[1];
+	from_child = fdopen (out[0], "r");
+	if (!from_child) {
+		close (out[0]);
+	}
+	char line[64] = "";
+	if (child < 0 || !from_child || !fgets (line, sizeof line, from_child) || strcmp (line, "ready\n") != 0) {
+		stop ();
+		return false;
+	}
 	return true;
 }
 
 void
+NullClient::reset ()
+{
+	if (to_child >= 0 && write (to_child, "r", 1) != 1) {
+		fprintf (stderr, "the null client does not take its reset\n");
+	}
+}
+
+int
 NullClient::stop ()
 {
-	if (client) {
-		jack_client_close (client);
-		client = nullptr;
+	int n = -1;
+	if (to_child >= 0) {
+		close (to_child);
+		to_child = -1;
+	}
+	if (from_child) {
+		char line[64];
+		if (fgets (line, sizeof line, from_child) && line[0] >= '0' && line[0] <= '9') {
+			n = atoi (line);
+		}
+		fclose (from_child);
+		from_child = nullptr;
+	}
+	if (child > 0) {
+		waitpid (child, nullptr, 0);
+		child = -1;
 	}
 	if (server > 0) {
 		kill (server, SIGTERM);
 		waitpid (server, nullptr, 0);
 		server = -1;
 	}
+	return n;
+}
+
+/* the null client's own process (see NullClient) */
+int
+null_client_main (const char* server)
+{
+	jack_set_error_function (quiet);
+	jack_set_info_function (quiet);
+	jack_client_t* client = nullptr;
+	for (int i = 0; i < 100 && !client; ++i) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		client = jack_client_open ("null", (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
+					   server);
+	}
+	if (!client) {
+		printf ("no server\n");
+		return 1;
+	}
+	jack_set_process_callback (client, null_nothing, nullptr);
+	jack_set_xrun_callback (client, null_count, nullptr);
+	if (jack_activate (client)) {
+		printf ("not active\n");
+		jack_client_close (client);
+		return 1;
+	}
+	printf ("ready\n");
+	fflush (stdout);
+	char c;
+	for (;;) {
+		const ssize_t r = read (0, &c, 1);
+		if (r == 1 && c == 'r') {
+			null_xruns = 0;
+		} else if (r == 0 || (r < 0 && errno != EINTR)) {
+			break;
+		}
+	}
+	printf ("%d\n", null_xruns.load ());
+	fflush (stdout);
+	jack_client_close (client);
+	return 0;
 }
 
 Result
@@ -414,7 +508,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	Kiln::ScopedConnection uc;
 	DiskReader::Underrun.connect_same_thread (uc, [&] { ++underruns; });
 	e.reset_xruns ();
-	NullClient::xruns = 0;
+	null.reset ();
 	s->request_locate (0, !o.stopped);
 	double sum = 0, peak = 0;
 	int n = 0;
@@ -434,11 +528,10 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 	const auto cpu1 = cpu_snapshot ();
 	const uint64_t cycles1 = e.processed_cycles ();
-	const int null_xruns = NullClient::xruns.load ();
-	const bool null_ran = null.client != nullptr;
+	const int null_xruns = null.stop ();
+	const bool null_ran = null_xruns >= 0;
 	const long rss2 = rss_kb ();
 	s->request_stop ();
-	null.stop ();
 	const uint32_t threads =
 		ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
 	printf ("%-13s %d stereo tracks from disk, 48 kHz, %d frames, %.0f s, %s, %u process thread%s: DSP load mean "
@@ -614,6 +707,9 @@ usage ()
 int
 main (int argc, char** argv)
 {
+	if (argc == 3 && strcmp (argv[1], "--null-client-of") == 0) {
+		return null_client_main (argv[2]);
+	}
 	Options o;
 	static const struct option longopts[] = {
 		{ "tracks", required_argument, nullptr, 't' },
