@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,8 @@ csv_row (std::string const& line)
 
 std::string const ffmpeg = "/usr/bin/ffmpeg";
 
-/* a test picture (its frame counter changes every frame) */
+/* A test picture. One encoder thread: the encoder's output depends on its
+ * thread count, and the frames must be the same on every machine. */
 bool
 make_video (std::string const& path, std::string const& size, std::string const& rate, double seconds,
 	    std::string const& codec, std::string const& extra_filter = std::string ())
@@ -150,7 +152,7 @@ make_video (std::string const& path, std::string const& size, std::string const&
 	if (!extra_filter.empty ()) {
 		a.insert (a.end (), { "-vf", extra_filter });
 	}
-	a.insert (a.end (), { "-c:v", codec, "-pix_fmt", "yuv420p", "-g", "12", "-y", path });
+	a.insert (a.end (), { "-threads", "1", "-c:v", codec, "-pix_fmt", "yuv420p", "-g", "12", "-y", path });
 	if (codec == "mjpeg") {
 		a[a.size () - 5] = "yuvj420p";
 	}
@@ -195,7 +197,10 @@ protected:
 		dir = mkdtemp (tmpl);
 		root = dir + "/root";
 		mkdir (root.c_str (), 0755);
-		ASSERT_TRUE (make_video (root + "/clip.mp4", "320x240", "25", 2, "mpeg4"));
+		/* the test picture alone changes only in its small frame counter
+		 * from one frame to the next; turning its hue a good step each
+		 * frame tells neighbours apart by far more than decoding differs */
+		ASSERT_TRUE (make_video (root + "/clip.mp4", "320x240", "25", 2, "mpeg4", "hue=H=0.6*n"));
 	}
 
 	void start (Mirvox::Server::Limits const& limits = Mirvox::Server::Limits ())
@@ -292,7 +297,7 @@ TEST_F (MirvoxTest, EachFrameNumberGivesThatFrameAsFfmpegDecodesIt)
 		EXPECT_LT (same, 1.5) << "frame " << n;
 		for (int64_t other : { n - 1, n + 1 }) {
 			if (other >= 0 && other < 50) {
-				EXPECT_GT (mean_difference (r.body, ref (other)), same + 0.5)
+				EXPECT_GT (mean_difference (r.body, ref (other)), same + 10)
 					<< "frame " << n << " looks like frame " << other;
 			}
 		}
@@ -487,8 +492,11 @@ TEST_F (MirvoxTest, TheProgramTakesTheLaunchersCommandLineAndRefusesOthers)
 		       (root + "/").c_str (), (char*) nullptr);
 		_exit (127);
 	}
+	/* it answers once it listens: a generous limit, as a busy machine or the
+	 * sanitizers start it slowly, but no longer than it runs */
 	Http s;
-	for (int i = 0; i < 200 && s.status != 200; ++i) {
+	auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (s.status != 200 && std::chrono::steady_clock::now () < end && waitpid (pid, nullptr, WNOHANG) == 0) {
 		usleep (20000);
 		s = get (free_port, "/status");
 	}
