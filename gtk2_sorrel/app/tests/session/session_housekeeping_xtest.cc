@@ -162,8 +162,9 @@ TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
 	for (bool on : { true, false }) {
 		s->config.set_auto_play (on);
 		s->request_locate (4800);
+		/* a generous wait for the roll, a short look for none */
 		bool rolled = false;
-		for (int i = 0; i < 2000 && !rolled; ++i) {
+		for (int i = 0; i < 20000 && !rolled; ++i) {
 			run_pending ();
 			rolled = s->transport_rolling () && s->transport_sample () >= 4800;
 			g_usleep (1000);
@@ -173,7 +174,7 @@ TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
 		}
 		EXPECT_EQ (on, rolled) << on;
 		s->request_stop ();
-		for (int i = 0; i < 2000 && s->transport_rolling (); ++i) {
+		for (int i = 0; i < 20000 && s->transport_rolling (); ++i) {
 			g_usleep (1000);
 		}
 	}

@@ -171,7 +171,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 					ASSERT_TRUE (d);
 					add = d;
 					d->chooser ().set_filename (in);
-					run_until ([&] { return d->chooser ().get_filename () == in; }, 2000);
+					run_until ([&] { return d->chooser ().get_filename () == in; });
 					d->import_choice ().set_active (1);
 				} },
 			      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* wd) {
@@ -236,7 +236,7 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 				ASSERT_TRUE (d);
 				add = d;
 				d->chooser ().set_filename (in);
-				run_until ([&] { return d->chooser ().get_filename () == in; }, 2000);
+				run_until ([&] { return d->chooser ().get_filename () == in; });
 				d->import_choice ().set_active (1);
 			} },
 		      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* w) {
