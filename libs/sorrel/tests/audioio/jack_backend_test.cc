@@ -231,10 +231,12 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"));
 	/* told through the notifier: the connection is gone in JACK, kept
-	 * here once the engine has looked at its ports without the listener's */
+	 * here once the engine has looked at its ports without the listener's.
+	 * The port may go while a look runs: the look after the first that
+	 * ended without it began without it. */
 	std::atomic<int> looked_without { 0 };
 	Kiln::ScopedConnectionList c;
-	engine->PortRegisteredOrUnregistered.connect_same_thread (c, [&] {
+	engine->PortsChanged.connect_same_thread (c, [&] {
 		if (!engine->port_engine ()->get_port_by_name ("listener:out")) {
 			++looked_without;
 		}
@@ -242,7 +244,7 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 	l.reset ();
 	ASSERT_TRUE (
 		SorrelTest::eventually ([&] { return !jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
-	ASSERT_TRUE (SorrelTest::eventually ([&] { return looked_without.load () > 0; }));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return looked_without.load () > 1; }));
 	EXPECT_TRUE (t->input ()->connected_to ("listener:out"));
 	ASSERT_EQ (s->save_state (""), 0);
 	EXPECT_NE (SorrelTest::read_file (folder ("missing") + "/missing.sorrel").find ("listener:out"),
