@@ -512,10 +512,16 @@ TEST_F (MirvoxTest, TheProgramOutlivesManyHugePicturesAtOnceUnderAnAddressSpaceL
 		       (char*) nullptr);
 		_exit (127);
 	}
+	/* as generous as the other start: a busy machine or the sanitizers are slow */
 	Http s;
-	for (int i = 0; i < 500 && s.status != 200; ++i) {
+	auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (s.status != 200 && std::chrono::steady_clock::now () < end && waitpid (pid, nullptr, WNOHANG) == 0) {
 		usleep (20000);
 		s = get (free_port, "/status");
+	}
+	if (s.status != 200) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
 	}
 	ASSERT_EQ (200, s.status);
 	struct Size {

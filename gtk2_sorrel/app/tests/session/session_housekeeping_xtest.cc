@@ -196,8 +196,11 @@ TEST_F (HousekeepingTest, TopLevelWindowsAreMadeAlikeAndTheirMovesSaved)
 	ui->configure_handler (&ev);
 	gint64 last = 0;
 	for (int i = 0; i < 4; ++i) {
-		ui->configure_handler (&ev);
+		/* the time before the move: only the GUI loop below saves, and a
+		 * busy machine's pause between the move and a later reading
+		 * would shorten the half second seen */
 		last = g_get_real_time ();
+		ui->configure_handler (&ev);
 		run_pending ();
 		g_usleep (150000);
 		run_pending ();
