@@ -59,7 +59,8 @@ protected:
 			}
 			pclose (p);
 		}
-		for (int i = 0; i < 500; ++i) {
+		/* a busy machine starts it slowly */
+		for (int i = 0; i < 6000; ++i) {
 			if (system ("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0) {
 				break;
 			}

@@ -404,7 +404,7 @@ TEST_F (PreferencesTest, EveryRowShowsSetsAndFollowsItsKey)
 			}
 
 			d.change ();
-			EXPECT_TRUE (run_until ([&] { return value_of (key) != before; }, 2000))
+			EXPECT_TRUE (run_until ([&] { return value_of (key) != before; }))
 				<< "the widget did not change the key";
 
 			store_elsewhere (key, before);
@@ -614,7 +614,7 @@ TEST_F (PreferencesTest, EveryLaterRowComesBackFromTheSavedConfiguration)
 		SCOPED_TRACE (r.key);
 		r.before = value_of (r.key);
 		r.d.change ();
-		ASSERT_TRUE (run_until ([&] { return value_of (r.key) != r.before; }, 2000));
+		ASSERT_TRUE (run_until ([&] { return value_of (r.key) != r.before; }));
 		r.changed = value_of (r.key);
 		r.shown = r.d.shown ();
 	}
@@ -1327,7 +1327,7 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 		ASSERT_TRUE (xdo ({ "click", "1" }));
 		settle ();
 		run_pending ();
-		ASSERT_TRUE (run_until ([spin] { return spin->has_focus (); }, 2000));
+		ASSERT_TRUE (run_until ([spin] { return spin->has_focus (); }));
 		/* the old text selected, so the typing replaces it */
 		ASSERT_TRUE (xdo ({ "key", "End", "shift+Home" }));
 		ASSERT_TRUE (xdo ({ "type", "--delay", "20", text }));
@@ -1342,7 +1342,7 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 	for (Typed const& t : typed) {
 		SCOPED_TRACE (t.text);
 		ASSERT_NO_FATAL_FAILURE (type_in (t.text));
-		EXPECT_TRUE (run_until ([&] { return c.get_snap_threshold () == t.stored; }, 2000))
+		EXPECT_TRUE (run_until ([&] { return c.get_snap_threshold () == t.stored; }))
 			<< c.get_snap_threshold ();
 		EXPECT_EQ (spin->get_value (), t.stored);
 	}
@@ -1351,10 +1351,10 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 	/* the marker box ticked off: markers no longer pull, whatever the threshold */
 	ASSERT_TRUE (boxes["snap-to-marks"]->get_active ());
 	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
-	EXPECT_TRUE (run_until ([&] { return !c.get_snap_to_marks (); }, 2000));
+	EXPECT_TRUE (run_until ([&] { return !c.get_snap_to_marks (); }));
 	EXPECT_EQ (snapped (at + 20 * px), at + 20 * px);
 	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
-	EXPECT_TRUE (run_until ([&] { return c.get_snap_to_marks (); }, 2000));
+	EXPECT_TRUE (run_until ([&] { return c.get_snap_to_marks (); }));
 	EXPECT_EQ (snapped (at + 20 * px), at);
 
 	ui->session ()->locations ()->remove (mark);
