@@ -674,7 +674,7 @@ char const* const MartenModeSelector::mrtn_comp_modes[4] = { "Leveler", "Comprs"
 char const* const MartenModeSelector::mstr_comp_modes[4] = { "Leveler", "Comprs", "Limiter", "UNDEF" };
 char const* const MartenModeSelector::legends[4] = { "Attk", "Ratio", "Rels", "Rels" };
 
-MartenModeSelector::MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* s)
+MartenModeSelector::MartenModeSelector (SorrelCanvas::Container* parent, StripView* s)
 	: MartenWidget (parent)
 	, strip (s)
 	, shown_value (0)
@@ -836,7 +836,7 @@ MartenModeSelector::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 
 /* MartenCompLegend */
 
-MartenCompLegend::MartenCompLegend (SorrelCanvas::Container* parent, MixerStrip* s)
+MartenCompLegend::MartenCompLegend (SorrelCanvas::Container* parent, StripView* s)
 	: MartenModeSelector (parent, s)
 {
 	event_connection.disconnect ();

@@ -9,8 +9,8 @@
 #include "notewire/midnam.h"
 #include "sorrel/instrument_info.h"
 
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
-#include "engine_setup/engine_dialog_helpers.h"
 #include "transport/audio_clock.h"
 
 namespace {

@@ -21,8 +21,8 @@
 
 #include "horolog/beats.h"
 
+#include "config/editing.h"
 #include "lanes/axis_view.h"
-#include "lanes/editing.h"
 #include "lanes/selection.h"
 
 namespace Kiln {

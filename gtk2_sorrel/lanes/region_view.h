@@ -19,7 +19,7 @@
 #include "kiln/signals.h"
 #include "sorrel/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/time_axis_view_item.h"
 
 class GhostRegion;

@@ -17,7 +17,7 @@
 
 #include "controls/sorrel_button.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/lane_meter.h"
 #include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"

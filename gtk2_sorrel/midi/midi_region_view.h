@@ -41,7 +41,7 @@
 #include "sorrel/midi_track.h"
 #include "tableau/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/region_view.h"
 
 class CursorContext;

@@ -43,8 +43,8 @@
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
-#include "mixer/meter_scales.h"
 #include "mixer/mixer_ui.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 using SorrelWidgets::SorrelButton;

@@ -26,8 +26,8 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
 
+#include "config/editing.h"
 #include "editor/cursor_context.h"
-#include "lanes/editing.h"
 #include "lanes/playlist_undo.h"
 
 namespace Gdk {

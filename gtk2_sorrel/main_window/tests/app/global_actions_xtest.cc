@@ -23,7 +23,7 @@
 #include "sorrel/session.h"
 
 #include "config/actions.h"
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "tests/app_fixture.h"
 #include "transport/main_clock.h"
 

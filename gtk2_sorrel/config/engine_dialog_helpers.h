@@ -1,4 +1,5 @@
-/* Drop-down helpers of the engine set-up dialog. GUI thread only. */
+/* Drop-down and label helpers of the engine set-up dialog and the MIDI
+ * dialogs. GUI thread only. */
 #pragma once
 
 #include <algorithm>

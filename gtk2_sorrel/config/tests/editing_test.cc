@@ -5,7 +5,7 @@
 #include "kiln/enumwriter.h"
 
 #include "app/gtk_sorrel_enums.h"
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 using namespace Editing;
 

@@ -1,4 +1,4 @@
-#include "mixer/meter_scales.h"
+#include "strip/meter_scales.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "guikit/colors.h"
-#include "mixer/level_meter.h"
+#include "strip/level_meter.h"
 
 using namespace SORREL;
 namespace D = LevelMeterDeflection;

@@ -2,7 +2,7 @@
  * centre in percent (rounded, the sign dropped), the width in percent. */
 #include <gtest/gtest.h>
 
-#include "mixer/panner_ui.h"
+#include "strip/panner_ui.h"
 
 TEST (PannerText, AzimuthAndWidthReadAsPercent)
 {

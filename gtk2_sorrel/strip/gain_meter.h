@@ -36,8 +36,8 @@
 #include "sorrel/config_types.h"
 #include "sorrel/session_handle.h"
 
-#include "lanes/editing.h"
-#include "mixer/level_meter.h"
+#include "config/editing.h"
+#include "strip/level_meter.h"
 
 namespace SORREL {
 class Amp;

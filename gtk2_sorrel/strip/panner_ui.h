@@ -27,7 +27,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/session_handle.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 namespace SORREL {
 class PannerShell;

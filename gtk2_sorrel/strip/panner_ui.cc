@@ -1,4 +1,4 @@
-#include "mixer/panner_ui.h"
+#include "strip/panner_ui.h"
 
 #include <cmath>
 
@@ -9,10 +9,10 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "mixer/gain_meter.h"
-#include "mixer/mono_panner.h"
-#include "mixer/panner_2d.h"
-#include "mixer/stereo_panner.h"
+#include "strip/gain_meter.h"
+#include "strip/mono_panner.h"
+#include "strip/panner_2d.h"
+#include "strip/stereo_panner.h"
 
 namespace {
 

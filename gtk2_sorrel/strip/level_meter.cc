@@ -1,4 +1,4 @@
-#include "mixer/level_meter.h"
+#include "strip/level_meter.h"
 
 #include <cmath>
 #include <cstdlib>

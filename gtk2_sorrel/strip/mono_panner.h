@@ -15,7 +15,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/automation_control.h"
 
-#include "mixer/panner_interface.h"
+#include "strip/panner_interface.h"
 
 namespace SORREL {
 class PannerShell;

@@ -1,4 +1,4 @@
-#include "mixer/stereo_panner.h"
+#include "strip/stereo_panner.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "mixer/panner_drawing.h"
+#include "strip/panner_drawing.h"
 
 using namespace SORREL;
 using Guikit::Keyboard;

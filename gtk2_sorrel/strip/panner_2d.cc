@@ -1,4 +1,4 @@
-#include "mixer/panner_2d.h"
+#include "strip/panner_2d.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "mixer/panner_drawing.h"
+#include "strip/panner_drawing.h"
 
 using namespace SORREL;
 

@@ -1,4 +1,4 @@
-#include "mixer/panner_interface.h"
+#include "strip/panner_interface.h"
 
 #include "guikit/keyboard.h"
 

@@ -1,4 +1,4 @@
-#include "mixer/gain_meter.h"
+#include "strip/gain_meter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +27,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "mixer/meter_scales.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 

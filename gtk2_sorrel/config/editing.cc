@@ -1,4 +1,4 @@
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "mixer/panner_drawing.h"
+#include "strip/panner_drawing.h"
 
 #include <cmath>
 
