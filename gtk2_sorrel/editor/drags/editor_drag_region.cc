@@ -62,7 +62,7 @@ canvas_origin (SorrelCanvas::Item const* i)
 /* RegionDrag */
 
 RegionDrag::RegionDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _primary (p)
 	, _source_lane_count (0)
 {

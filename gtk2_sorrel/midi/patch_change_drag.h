@@ -4,7 +4,7 @@
  * opens the patch-change dialog instead. GUI thread only. */
 #pragma once
 
-#include "editor/drags/editor_drag.h"
+#include "lanes/drag.h"
 
 class MidiRegionView;
 class PatchChange;
@@ -12,7 +12,7 @@ class PatchChange;
 class PatchChangeDrag : public Drag
 {
 public:
-	PatchChangeDrag (Editor*, PatchChange*, MidiRegionView*);
+	PatchChangeDrag (PublicEditor*, PatchChange*, MidiRegionView*);
 
 	void motion (GdkEvent*, bool) override;
 	void finished (GdkEvent*, bool movement_occurred) override;

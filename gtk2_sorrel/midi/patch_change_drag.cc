@@ -1,17 +1,17 @@
-#include "editor/drags/editor_drag_patch_change.h"
+#include "midi/patch_change_drag.h"
 
 #include <algorithm>
 
 #include "sorrel/midi_region.h"
 #include "tableau/flag.h"
 
-#include "editor/editor.h"
+#include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 #include "midi/patch_change.h"
 
 using SORREL::samplepos_t;
 
-PatchChangeDrag::PatchChangeDrag (Editor* e, PatchChange* p, MidiRegionView* r)
+PatchChangeDrag::PatchChangeDrag (PublicEditor* e, PatchChange* p, MidiRegionView* r)
 	/* the region's group holds the grab: its events reach the editor,
 	 * which hands the motion and the release to the drag */
 	: Drag (e, r->get_canvas_group (), true)

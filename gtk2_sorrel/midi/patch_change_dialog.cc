@@ -1,4 +1,4 @@
-#include "editing_dialogs/patch_change_dialog.h"
+#include "midi/patch_change_dialog.h"
 
 #include <algorithm>
 

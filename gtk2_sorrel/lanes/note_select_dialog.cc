@@ -1,4 +1,4 @@
-#include "midi/note_select_dialog.h"
+#include "lanes/note_select_dialog.h"
 
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/stock.h>

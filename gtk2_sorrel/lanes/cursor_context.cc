@@ -1,8 +1,8 @@
-#include "editor/cursor_context.h"
+#include "lanes/cursor_context.h"
 
-#include "editor/editor.h"
+#include "lanes/public_editor.h"
 
-CursorContext::CursorContext (Editor& editor, Gdk::Cursor* cursor)
+CursorContext::CursorContext (PublicEditor& editor, Gdk::Cursor* cursor)
 	: _editor (editor)
 	, _index (no_entry)
 {
@@ -28,7 +28,7 @@ CursorContext::~CursorContext ()
 }
 
 CursorContext::Handle
-CursorContext::create (Editor& editor, Gdk::Cursor* cursor)
+CursorContext::create (PublicEditor& editor, Gdk::Cursor* cursor)
 {
 	return Handle (new CursorContext (editor, cursor));
 }
@@ -46,7 +46,7 @@ CursorContext::change (Gdk::Cursor* cursor)
 }
 
 void
-CursorContext::set (Handle* handle, Editor& editor, Gdk::Cursor* cursor)
+CursorContext::set (Handle* handle, PublicEditor& editor, Gdk::Cursor* cursor)
 {
 	if (*handle) {
 		(*handle)->change (cursor);

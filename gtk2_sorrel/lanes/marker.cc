@@ -1,4 +1,4 @@
-#include "editor/marker.h"
+#include "lanes/marker.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "midi/midi_automation_line.h"
+#include "lanes/midi_automation_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,13 +11,12 @@
 #include "guikit/gtk_ui.h"
 #include "horolog/beats.h"
 #include "kiln/event_loop.h"
-#include "notewire/midnam.h"
 #include "sorrel/automation_type.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/tempo.h"
 
+#include "lanes/route_time_axis.h"
 #include "lanes/time_axis_view.h"
-#include "midi/midi_time_axis.h"
 
 using SORREL::samplepos_t;
 
@@ -108,17 +107,13 @@ MidiAutomationLine::get_verbose_cursor_string (double fraction) const
 	if (_parameter.type () != SORREL::MidiCCAutomation) {
 		return AutomationLine::get_verbose_cursor_string (fraction);
 	}
-	MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (trackview ().get_parent ());
-	std::shared_ptr<MIDI::Name::MasterDeviceNames> names = mtv ? mtv->get_device_names () : nullptr;
-	if (!names) {
-		return AutomationLine::get_verbose_cursor_string (fraction);
-	}
-	MIDI::Name::ValueNameList const* values =
-		names->value_name_list_by_control (mtv->gui_property ("midnam-custom-device-mode"),
-						   mtv->get_channel_for_add (), (uint8_t) _parameter.id ());
+	RouteTimeAxisView* lane = dynamic_cast<RouteTimeAxisView*> (trackview ().get_parent ());
 	const uint16_t v = (uint16_t) std::floor (std::max (0.0, std::min (127.0, 127.0 * fraction)));
-	std::string const* name = values ? MIDI::Name::max_value_below (*values, v) : nullptr;
-	return name ? *name : AutomationLine::get_verbose_cursor_string (fraction);
+	std::string name;
+	if (lane && lane->controller_value_name ((uint8_t) _parameter.id (), v, name)) {
+		return name;
+	}
+	return AutomationLine::get_verbose_cursor_string (fraction);
 }
 
 samplepos_t

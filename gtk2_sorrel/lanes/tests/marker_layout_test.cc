@@ -4,8 +4,8 @@
 
 #include <cfloat>
 
-#include "editor/marker.h"
 #include "editor/tempo_curve.h"
+#include "lanes/marker.h"
 
 typedef SorrelMarker M;
 using SorrelCanvas::Duple;

@@ -11,21 +11,21 @@
 
 #include <gdkmm/cursor.h>
 
-class Editor;
+class PublicEditor;
 
 class CursorContext
 {
 public:
 	typedef boost::shared_ptr<CursorContext> Handle;
 
-	CursorContext (Editor&, Gdk::Cursor*);
+	CursorContext (PublicEditor&, Gdk::Cursor*);
 	~CursorContext ();
 
-	static Handle create (Editor&, Gdk::Cursor*);
+	static Handle create (PublicEditor&, Gdk::Cursor*);
 	/* the entry shows that cursor from now on (at once when on top) */
 	void change (Gdk::Cursor*);
 	/* changes the handle's context, or gives it a new one */
-	static void set (Handle*, Editor&, Gdk::Cursor*);
+	static void set (Handle*, PublicEditor&, Gdk::Cursor*);
 
 	/* the stack entry; no_entry when nothing was pushed */
 	size_t index () const { return _index; }
@@ -35,6 +35,6 @@ private:
 	CursorContext (CursorContext const&) = delete;
 	CursorContext& operator= (CursorContext const&) = delete;
 
-	Editor& _editor;
+	PublicEditor& _editor;
 	size_t _index;
 };

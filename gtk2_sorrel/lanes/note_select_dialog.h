@@ -3,6 +3,7 @@
  * and stays shown pressed. Cancel, or OK with the accept response, which
  * is the default. The caller runs it and reads chosen_note () on accept.
  *
+ * The automation controller of a note-valued control asks with it.
  * GUI thread only. */
 #pragma once
 
