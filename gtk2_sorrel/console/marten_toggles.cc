@@ -1,7 +1,6 @@
 /* Toggles and buttons of the console sections, the mix-bus assign
  * switches and labels, and the compressor mode selector and legend. */
 #include <cmath>
-#include <iostream>
 
 #include <gtkmm/toggleaction.h>
 #include <pangomm/layout.h>
@@ -14,6 +13,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -693,7 +693,7 @@ MartenModeSelector::set_route (boost::shared_ptr<Route> route, boost::shared_ptr
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		std::cout << "NO auto ctrl" << std::endl;
+		Kiln::debug << "NO auto ctrl" << endmsg;
 		return;
 	}
 	shown_value = (float) c->get_value ();

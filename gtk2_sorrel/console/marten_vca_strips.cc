@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include <gdkmm/display.h>
 #include <gdkmm/general.h>
@@ -16,6 +15,7 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/route.h"
 #include "sorrel/vca.h"
@@ -747,9 +747,9 @@ ScreenSizer::ScreenSizer ()
 	_fontScaleRegular = _fontScaleBold = _fontScaleBigBold = 999;
 
 	UIConfiguration& c = UIConfiguration::instance ();
-	std::cout << "Marten:  Screen height is " << h << "; Font scale is " << c.get_font_scale () / 102400.
-		  << "; User-scale is " << c.get_marten_strip_scale () << "; Suggested scale: " << suggested_scale
-		  << std::endl;
+	Kiln::debug << "Marten:  Screen height is " << h << "; Font scale is " << c.get_font_scale () / 102400.
+		    << "; User-scale is " << c.get_marten_strip_scale () << "; Suggested scale: " << suggested_scale
+		    << endmsg;
 }
 
 ScreenSizer&

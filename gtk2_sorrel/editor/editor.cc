@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include <boost/bind/bind.hpp>
 #include <boost/function.hpp>
@@ -22,6 +21,7 @@
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/failed_constructor.h"
 #include "kiln/undo.h"
@@ -220,7 +220,7 @@ Editor::Editor ()
 
 	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
+	Kiln::debug << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << endmsg;
 	push_canvas_cursor (_cursors->grabber ());
 
 	/* the edit table: shadow, ruler labels, lane headers, canvas */

@@ -635,7 +635,7 @@ MixerStrip::set_stuff_from_route ()
 	}
 	try {
 		set_width_enum (Kiln::EnumWriter::instance ().read<Width> (w), this);
-	} catch (...) {
+	} catch (Kiln::unknown_enumeration const&) {
 		/* a damaged value: the window lays the strip out */
 	}
 }
