@@ -16,12 +16,12 @@
 
 #include "config/ui_configuration.h"
 #include "guikit/gtk_ui.h"
-#include "mixer/gain_meter.h"
-#include "mixer/level_meter.h"
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "strip/gain_meter.h"
+#include "strip/level_meter.h"
 
 #include "bench_session.h"
 

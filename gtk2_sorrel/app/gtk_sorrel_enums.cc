@@ -7,7 +7,7 @@
 #include "kiln/enumwriter.h"
 
 #include "app/startup_fsm.h"
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "transport/audio_clock.h"
 
 namespace {

@@ -543,6 +543,9 @@ public:
 	bool engine_running ();
 	SORREL::Session* current_session () const { return _session; }
 	TransportControlProvider* transport_control_provider () { return this; }
+	SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) override;
+	SorrelDialog* new_patch_selector (RouteUI&) override;
+	void save_route_template (boost::shared_ptr<SORREL::Route>) override;
 
 	/* what main returns after the main loop; non-zero when the start
 	 * failed */

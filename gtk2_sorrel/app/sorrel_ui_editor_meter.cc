@@ -14,8 +14,8 @@
 #include "app/transport_bar.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "mixer/level_meter.h"
-#include "mixer/meter_scales.h"
+#include "strip/level_meter.h"
+#include "strip/meter_scales.h"
 
 void
 SORREL_UI::drop_editor_meter ()

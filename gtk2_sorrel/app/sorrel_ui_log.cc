@@ -1,6 +1,8 @@
 /* The application object's log window: every message of the error,
- * warning and info streams with its prefix, shown and hidden by the
- * "toggle-log-window" action (the error indicator is bound to it). */
+ * warning, info and debug streams with its prefix, shown and hidden by the
+ * "toggle-log-window" action (the error indicator is bound to it). Debug
+ * messages raise no alert, and only the log shows them: the terminal does
+ * not. */
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/toggleaction.h>
@@ -37,6 +39,9 @@ protected:
 		case Transmitter::Info:
 			prefix = _ ("[INFO]: ");
 			break;
+		case Transmitter::Debug:
+			prefix = _ ("[DEBUG]: ");
+			break;
 		default:
 			return;
 		}
@@ -64,6 +69,7 @@ SORREL_UI::setup_log ()
 	log_receiver->listen_to (Kiln::fatal);
 	log_receiver->listen_to (Kiln::warning);
 	log_receiver->listen_to (Kiln::info);
+	log_receiver->listen_to (Kiln::debug);
 }
 
 void

@@ -272,6 +272,10 @@ SORREL_UI::save_sorrel_state ()
 		if (_session) {
 			_session->add_instant_xml (*new XMLNode (*v), true);
 		}
+		/* a selection names one session's regions and lanes */
+		if (v->name () == "Editor") {
+			v->remove_nodes_and_delete ("Selection");
+		}
 		SORREL::Config->add_instant_xml (*v, false);
 	}
 	/* the engine states that worked, for the next start; a set-up never

@@ -1,5 +1,6 @@
 /* The application object's adding and duplicating of tracks, busses,
- * VCA masters and foldback busses. */
+ * VCA masters and foldback busses, and the windows the route views open
+ * that are built above them. */
 #include <algorithm>
 #include <memory>
 
@@ -22,9 +23,13 @@
 #include "guikit/action_manager.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "lanes/route_ui.h"
 #include "lanes/selection.h"
+#include "midi/patch_change_widget.h"
+#include "routing/io_selector.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/duplicate_route_dialog.h"
+#include "session_dialogs/save_template_dialog.h"
 
 using namespace SORREL;
 
@@ -285,4 +290,27 @@ SORREL_UI::start_duplicate_routes ()
 	if (duplicate_routes_dialog->restart (_session) == 0) {
 		duplicate_routes_dialog->present ();
 	}
+}
+
+SorrelWindow*
+SORREL_UI::new_io_selector (SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
+{
+	return new IOSelectorWindow (s, io, false);
+}
+
+SorrelDialog*
+SORREL_UI::new_patch_selector (RouteUI& view)
+{
+	if (!view.route ()) {
+		return 0;
+	}
+	PatchChangeGridDialog* d = new PatchChangeGridDialog (view.route ());
+	view.PatchNamesChanged.connect (sigc::mem_fun (*d, &PatchChangeGridDialog::refresh));
+	return d;
+}
+
+void
+SORREL_UI::save_route_template (boost::shared_ptr<SORREL::Route> route)
+{
+	SaveTemplateDialog::save_route (route);
 }

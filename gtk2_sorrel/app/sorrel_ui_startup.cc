@@ -141,8 +141,8 @@ SORREL_UI::load_session_from_startup_fsm ()
 	SORREL::BusProfile bp;
 	bp.master_out_channels = startup_fsm->master_channel_count;
 
-	cerr << " loading from " << path << " as " << name << " templ " << templ << " is_new " << is_new << " bp "
-	     << bp.master_out_channels << endl;
+	Kiln::debug << "loading from " << path << " as " << name << " templ " << templ << " is_new " << is_new << " bp "
+		    << bp.master_out_channels << endmsg;
 
 	if (is_new) {
 		return build_session (path, name, templ, bp, true) == 0 ? 0 : -1;

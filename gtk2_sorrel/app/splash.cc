@@ -55,8 +55,8 @@ Splash::Splash ()
 
 	try {
 		image = Gdk::Pixbuf::create_from_file (path);
-	} catch (...) {
-		std::cerr << "Cannot construct splash screen image" << std::endl;
+	} catch (Glib::Exception const& e) {
+		std::cerr << "Cannot construct splash screen image: " << e.what () << std::endl;
 		throw failed_constructor ();
 	}
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
 #include <sigc++/signal.h>
 
 #include "kiln/signals.h"
@@ -23,6 +24,9 @@
 class GUIObjectState;
 class MainClock;
 class RCOptionEditor;
+class RouteUI;
+class SorrelDialog;
+class SorrelWindow;
 class TransportControlProvider;
 class XMLNode;
 
@@ -39,7 +43,9 @@ class Tabbable;
 }
 
 namespace SORREL {
+class IO;
 class PluginInfo;
+class Route;
 class RouteGroup;
 class Session;
 } // namespace SORREL
@@ -104,6 +110,15 @@ public:
 					     std::string const& name_template, bool strict_io,
 					     std::shared_ptr<SORREL::PluginInfo> instrument,
 					     SORREL::Plugin::PresetRecord* preset, uint32_t order);
+
+	/* the windows a route view opens that are built above it; the view
+	 * owns those it is given. The routing grid of one of the route's
+	 * IOs; the patch selector of the view's route, which refreshes on the
+	 * view's PatchNamesChanged; the dialog that saves the route as a
+	 * template, which ends itself */
+	virtual SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) { return 0; }
+	virtual SorrelDialog* new_patch_selector (RouteUI&) { return 0; }
+	virtual void save_route_template (boost::shared_ptr<SORREL::Route>) {}
 
 	/* the "escape" action: the editor and the mixer drop what they are
 	 * doing */

@@ -8,9 +8,9 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
-#include "mixer/mixer_strip.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "strip/strip_view.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ style (MartenKnob* k, char const* name)
 
 } // namespace
 
-MartenBusStrip::MartenBusStrip (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenBusStrip::MartenBusStrip (SorrelCanvas::Container* parent, StripView* strip)
 	: MartenStrip (parent, strip)
 {
 	auto enter = [this] (auto* w) {
@@ -323,7 +323,7 @@ MartenBusStrip::render_bg (Cairo::RefPtr<Cairo::Context> ctx)
 	render_widget_bgs (ctx, true);
 }
 
-MartenBusStripCanvas::MartenBusStripCanvas (MixerStrip* strip)
+MartenBusStripCanvas::MartenBusStripCanvas (StripView* strip)
 	: _strip (strip)
 {
 	_section = new MartenBusStrip (root (), strip);

@@ -23,7 +23,7 @@ class Marten_BusToggle;
 class MartenBusStrip : public MartenStrip
 {
 public:
-	MartenBusStrip (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenBusStrip (SorrelCanvas::Container* parent, StripView* strip);
 	~MartenBusStrip ();
 
 	void route_property_changed (Kiln::PropertyChange const&) override {}
@@ -59,11 +59,11 @@ private:
 class MartenBusStripCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenBusStripCanvas (MixerStrip* strip);
+	explicit MartenBusStripCanvas (StripView* strip);
 	/* by the strip's route: 132 the master, 210 mix, monitor, foldback
 	 * busses and the auditioner, 235 every other route (and none) */
 	float natural_height () const override;
 
 private:
-	MixerStrip* _strip;
+	StripView* _strip;
 };

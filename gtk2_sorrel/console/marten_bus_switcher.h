@@ -5,14 +5,14 @@
 #pragma once
 
 #include "console/marten_section_tab.h"
-#include "mixer/mixer_strip.h"
+#include "strip/strip_view.h"
 
 class MartenBusSwitcher : public MartenSectionTab
 {
 public:
-	MartenBusSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
+	MartenBusSwitcher (SorrelCanvas::Container* parent, StripView* strip)
 		: MartenSectionTab (parent, strip, "Sends", "Click to show Marten controls.",
-				    &MixerStrip::bus_switcher_press)
+				    &StripView::bus_switcher_press)
 	{
 	}
 };
@@ -20,6 +20,6 @@ public:
 class MartenBusSwitcherCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenBusSwitcherCanvas (MixerStrip* strip) { _section = new MartenBusSwitcher (root (), strip); }
+	explicit MartenBusSwitcherCanvas (StripView* strip) { _section = new MartenBusSwitcher (root (), strip); }
 	float natural_height () const override { return 14; }
 };

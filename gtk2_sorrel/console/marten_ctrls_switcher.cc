@@ -6,12 +6,12 @@
 #include "config/ui_configuration.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
-#include "mixer/mixer_strip.h"
 #include "sorrel/route.h"
+#include "strip/strip_view.h"
 
-MartenCtrlSwitcher::MartenCtrlSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenCtrlSwitcher::MartenCtrlSwitcher (SorrelCanvas::Container* parent, StripView* strip)
 	: MartenSectionTab (parent, strip, "Rec / Input", "Click to show redirect (signal-path) controls.",
-			    &MixerStrip::ctrls_switcher_press)
+			    &StripView::ctrls_switcher_press)
 {
 }
 

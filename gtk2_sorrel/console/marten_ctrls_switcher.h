@@ -16,7 +16,7 @@ class VCA;
 class MartenCtrlSwitcher : public MartenSectionTab
 {
 public:
-	MartenCtrlSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenCtrlSwitcher (SorrelCanvas::Container* parent, StripView* strip);
 	~MartenCtrlSwitcher ();
 
 	void set_strip_route (boost::shared_ptr<SORREL::Route> route, bool self_delete) override;
@@ -34,6 +34,6 @@ private:
 class MartenCtrlSwitcherCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenCtrlSwitcherCanvas (MixerStrip* strip) { _section = new MartenCtrlSwitcher (root (), strip); }
+	explicit MartenCtrlSwitcherCanvas (StripView* strip) { _section = new MartenCtrlSwitcher (root (), strip); }
 	float natural_height () const override { return 14; }
 };

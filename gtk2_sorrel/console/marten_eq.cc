@@ -22,7 +22,7 @@ set_scale (MartenKnob* k, std::initializer_list<char const*> labels)
 
 } // namespace
 
-MartenEQ::MartenEQ (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenEQ::MartenEQ (SorrelCanvas::Container* parent, StripView* strip)
 	: MartenStrip (parent, strip)
 {
 	auto enter = [this] (auto* w) {
@@ -206,7 +206,7 @@ MartenEQ::render_bg (Cairo::RefPtr<Cairo::Context> ctx)
 	paint_shading (ctx, W, H, 0.1);
 }
 
-MartenEQCanvas::MartenEQCanvas (MixerStrip* strip)
+MartenEQCanvas::MartenEQCanvas (StripView* strip)
 {
 	_section = new MartenEQ (root (), strip);
 }

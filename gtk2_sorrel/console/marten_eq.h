@@ -17,7 +17,7 @@ class Marten_Filter_Knob;
 class MartenEQ : public MartenStrip
 {
 public:
-	MartenEQ (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenEQ (SorrelCanvas::Container* parent, StripView* strip);
 
 	void route_property_changed (Kiln::PropertyChange const&) override {}
 	void scale_strip_to (float width, float height) override;
@@ -37,7 +37,7 @@ public:
 class MartenEQCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenEQCanvas (MixerStrip* strip);
+	explicit MartenEQCanvas (StripView* strip);
 	float natural_height () const override { return 235; }
 	MartenEQ* eq () const { return static_cast<MartenEQ*> (_section); }
 };

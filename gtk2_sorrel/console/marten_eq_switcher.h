@@ -5,13 +5,13 @@
 #pragma once
 
 #include "console/marten_section_tab.h"
-#include "mixer/mixer_strip.h"
+#include "strip/strip_view.h"
 
 class MartenEQSwitcher : public MartenSectionTab
 {
 public:
-	MartenEQSwitcher (SorrelCanvas::Container* parent, MixerStrip* strip)
-		: MartenSectionTab (parent, strip, "EQ", "Click to show EQ controls.", &MixerStrip::eq_switcher_press)
+	MartenEQSwitcher (SorrelCanvas::Container* parent, StripView* strip)
+		: MartenSectionTab (parent, strip, "EQ", "Click to show EQ controls.", &StripView::eq_switcher_press)
 	{
 	}
 };
@@ -19,6 +19,6 @@ public:
 class MartenEQSwitcherCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenEQSwitcherCanvas (MixerStrip* strip) { _section = new MartenEQSwitcher (root (), strip); }
+	explicit MartenEQSwitcherCanvas (StripView* strip) { _section = new MartenEQSwitcher (root (), strip); }
 	float natural_height () const override { return 14; }
 };

@@ -13,11 +13,11 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/event_loop.h"
-#include "mixer/gain_meter.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
+#include "strip/gain_meter.h"
 
 using namespace SORREL;
 

@@ -52,7 +52,7 @@ format_hz (char* buf, float g, float F, bool with_gain)
 
 /* MartenSendKnob */
 
-MartenSendKnob::MartenSendKnob (SorrelCanvas::Container* parent, MixerStrip* s, int n)
+MartenSendKnob::MartenSendKnob (SorrelCanvas::Container* parent, StripView* s, int n)
 	: MartenKnob (parent)
 	, strip (s)
 	, send (n)

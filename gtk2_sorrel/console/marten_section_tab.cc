@@ -1,8 +1,8 @@
 #include "console/marten_section_tab.h"
 
-#include "mixer/mixer_strip.h"
+#include "strip/strip_view.h"
 
-MartenSectionTab::MartenSectionTab (SorrelCanvas::Container* parent, MixerStrip* strip, std::string const& label,
+MartenSectionTab::MartenSectionTab (SorrelCanvas::Container* parent, StripView* strip, std::string const& label,
 				    std::string const& tooltip, PressHandler press)
 	: MartenStrip (parent, strip)
 	, hovering (false)

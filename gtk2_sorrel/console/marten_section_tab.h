@@ -13,9 +13,9 @@
 class MartenSectionTab : public MartenStrip
 {
 public:
-	typedef bool (MixerStrip::*PressHandler) (GdkEventButton*);
+	typedef bool (StripView::*PressHandler) (GdkEventButton*);
 
-	MartenSectionTab (SorrelCanvas::Container* parent, MixerStrip* strip, std::string const& label,
+	MartenSectionTab (SorrelCanvas::Container* parent, StripView* strip, std::string const& label,
 			  std::string const& tooltip, PressHandler press);
 
 	void route_property_changed (Kiln::PropertyChange const&) override { redraw (); }

@@ -30,7 +30,7 @@ set_scale (MartenKnob* k, std::initializer_list<char const*> labels)
 
 } // namespace
 
-MartenStripFader::MartenStripFader (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenStripFader::MartenStripFader (SorrelCanvas::Container* parent, StripView* strip)
 	: MartenStrip (parent, strip)
 	, comp_mode_menu (0)
 	, hold_count (0)

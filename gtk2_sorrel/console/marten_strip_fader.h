@@ -19,7 +19,7 @@ class Menu;
 class MartenStripFader : public MartenStrip
 {
 public:
-	MartenStripFader (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenStripFader (SorrelCanvas::Container* parent, StripView* strip);
 	~MartenStripFader ();
 
 	void route_property_changed (Kiln::PropertyChange const&) override;
@@ -72,7 +72,7 @@ private:
 class MartenStripFaderCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenStripFaderCanvas (MixerStrip* strip) { _section = new MartenStripFader (root (), strip); }
+	explicit MartenStripFaderCanvas (StripView* strip) { _section = new MartenStripFader (root (), strip); }
 	float natural_height () const override { return 328; }
 	MartenStripFader* fader_section () const { return static_cast<MartenStripFader*> (_section); }
 	void display_slate_text (std::string const& t) { fader_section ()->display_slate_text (t); }

@@ -1,7 +1,6 @@
 /* Toggles and buttons of the console sections, the mix-bus assign
  * switches and labels, and the compressor mode selector and legend. */
 #include <cmath>
-#include <iostream>
 
 #include <gtkmm/toggleaction.h>
 #include <pangomm/layout.h>
@@ -13,6 +12,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -673,7 +673,7 @@ char const* const MartenModeSelector::mrtn_comp_modes[4] = { "Leveler", "Comprs"
 char const* const MartenModeSelector::mstr_comp_modes[4] = { "Leveler", "Comprs", "Limiter", "UNDEF" };
 char const* const MartenModeSelector::legends[4] = { "Attk", "Ratio", "Rels", "Rels" };
 
-MartenModeSelector::MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* s)
+MartenModeSelector::MartenModeSelector (SorrelCanvas::Container* parent, StripView* s)
 	: MartenWidget (parent)
 	, strip (s)
 	, shown_value (0)
@@ -692,7 +692,7 @@ MartenModeSelector::set_route (boost::shared_ptr<Route> route, boost::shared_ptr
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		std::cout << "NO auto ctrl" << std::endl;
+		Kiln::debug << "NO auto ctrl" << endmsg;
 		return;
 	}
 	shown_value = (float) c->get_value ();
@@ -835,7 +835,7 @@ MartenModeSelector::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 
 /* MartenCompLegend */
 
-MartenCompLegend::MartenCompLegend (SorrelCanvas::Container* parent, MixerStrip* s)
+MartenCompLegend::MartenCompLegend (SorrelCanvas::Container* parent, StripView* s)
 	: MartenModeSelector (parent, s)
 {
 	event_connection.disconnect ();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 #include <gdkmm/display.h>
 #include <gdkmm/general.h>
@@ -16,15 +15,16 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
 #include "sorrel/route.h"
 #include "sorrel/vca.h"
+#include "strip/mixer_spill.h"
+#include "strip/strip_view.h"
 
 /* MartenStrip */
 
-MartenStrip::MartenStrip (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenStrip::MartenStrip (SorrelCanvas::Container* parent, StripView* strip)
 	: RouteUI (0)
 	, SorrelCanvas::Container (parent)
 	, _strip (strip)
@@ -401,7 +401,9 @@ MartenStripCanvas::on_size_allocate (Gdk::Rectangle& a)
 MartenSpillButton::MartenSpillButton (SorrelCanvas::Container* parent)
 	: MartenButton (parent)
 {
-	Mixer_UI::instance ()->spill_changed.connect (sigc::mem_fun (*this, &MartenSpillButton::set_spill_state));
+	if (MixerSpill* m = MixerSpill::instance ()) {
+		m->spill_changed.connect (sigc::mem_fun (*this, &MartenSpillButton::set_spill_state));
+	}
 	style_name = "marten spill button";
 	signal_button_press.connect (sigc::mem_fun (*this, &MartenSpillButton::spill_press));
 }
@@ -409,21 +411,26 @@ MartenSpillButton::MartenSpillButton (SorrelCanvas::Container* parent)
 int
 MartenSpillButton::active_state () const
 {
-	return Mixer_UI::instance ()->showing_spill_for (_stripable) ? 1 : 0;
+	MixerSpill* m = MixerSpill::instance ();
+	return m && m->showing_spill_for (_stripable) ? 1 : 0;
 }
 
 void
 MartenSpillButton::set_spill_state (boost::shared_ptr<SORREL::Stripable>)
 {
-	set_tooltip (Mixer_UI::instance ()->showing_spill_for (_stripable) ? _ ("Click to show normal mixer")
-									   : _ ("Click to show slaves only"));
+	MixerSpill* m = MixerSpill::instance ();
+	set_tooltip (m && m->showing_spill_for (_stripable) ? _ ("Click to show normal mixer")
+							    : _ ("Click to show slaves only"));
 	redraw ();
 }
 
 bool
 MartenSpillButton::spill_press (GdkEventButton*)
 {
-	Mixer_UI* m = Mixer_UI::instance ();
+	MixerSpill* m = MixerSpill::instance ();
+	if (!m) {
+		return true;
+	}
 	if (m->showing_spill_for (_stripable)) {
 		m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
 	} else {
@@ -458,7 +465,7 @@ MartenSpillButton::render_label (Cairo::RefPtr<Cairo::Context> const& ctx, doubl
 
 /* MartenSpillBox */
 
-MartenSpillBox::MartenSpillBox (SorrelCanvas::Container* parent, MixerStrip* strip)
+MartenSpillBox::MartenSpillBox (SorrelCanvas::Container* parent, StripView* strip)
 	: MartenStrip (parent, strip)
 {
 	spill_button = new MartenSpillButton (this);
@@ -573,7 +580,7 @@ MartenSpillBox::render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Con
 
 /* MartenVcaStrip */
 
-MartenVcaStrip::MartenVcaStrip (SorrelCanvas::Container* parent, MixerStrip* strip, boost::shared_ptr<SORREL::VCA> v)
+MartenVcaStrip::MartenVcaStrip (SorrelCanvas::Container* parent, StripView* strip, boost::shared_ptr<SORREL::VCA> v)
 	: MartenStrip (parent, strip)
 	, _vca (v)
 {
@@ -784,9 +791,9 @@ ScreenSizer::ScreenSizer ()
 	_fontScaleRegular = _fontScaleBold = _fontScaleBigBold = 999;
 
 	UIConfiguration& c = UIConfiguration::instance ();
-	std::cout << "Marten:  Screen height is " << h << "; Font scale is " << c.get_font_scale () / 102400.
-		  << "; User-scale is " << c.get_marten_strip_scale () << "; Suggested scale: " << suggested_scale
-		  << std::endl;
+	Kiln::debug << "Marten:  Screen height is " << h << "; Font scale is " << c.get_font_scale () / 102400.
+		    << "; User-scale is " << c.get_marten_strip_scale () << "; Suggested scale: " << suggested_scale
+		    << endmsg;
 }
 
 ScreenSizer&

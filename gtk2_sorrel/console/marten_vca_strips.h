@@ -31,12 +31,12 @@
 #include "console/marten_textures.h"
 #include "console/marten_widgets.h"
 
-class MixerStrip;
+class StripView;
 
 class MartenStrip : public RouteUI, public SorrelCanvas::Container
 {
 public:
-	MartenStrip (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenStrip (SorrelCanvas::Container* parent, StripView* strip);
 	~MartenStrip ();
 
 	void set_button_names () override {}
@@ -59,7 +59,7 @@ public:
 
 	SorrelCanvas::Rect const& rect () const { return _rect; }
 	std::list<MartenWidget*> const& widgets () const { return _widgets; }
-	MixerStrip* mixer_strip () const { return _strip; }
+	StripView* mixer_strip () const { return _strip; }
 	/* the strip text colour "gtk_texts" without its alpha */
 	static void text_color (double rgb[3]);
 
@@ -92,7 +92,7 @@ protected:
 	void scale_tab_to (float width, float height);
 
 	Kiln::ScopedConnectionList _route_connections;
-	MixerStrip* _strip;
+	StripView* _strip;
 	SorrelCanvas::Rect _rect;
 	std::list<MartenWidget*> _widgets;
 	cairo_pattern_t* _bg_pattern;
@@ -154,7 +154,7 @@ protected:
 class MartenSpillBox : public MartenStrip
 {
 public:
-	MartenSpillBox (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenSpillBox (SorrelCanvas::Container* parent, StripView* strip);
 	~MartenSpillBox ();
 
 	void route_property_changed (Kiln::PropertyChange const&) override {}
@@ -174,7 +174,7 @@ private:
 class MartenSpillCanvas : public MartenStripCanvas
 {
 public:
-	explicit MartenSpillCanvas (MixerStrip* strip) { _section = new MartenSpillBox (root (), strip); }
+	explicit MartenSpillCanvas (StripView* strip) { _section = new MartenSpillBox (root (), strip); }
 	float natural_height () const override { return 28; }
 	MartenSpillBox* box () const { return static_cast<MartenSpillBox*> (_section); }
 };
@@ -185,7 +185,7 @@ public:
 class MartenVcaStrip : public MartenStrip
 {
 public:
-	MartenVcaStrip (SorrelCanvas::Container* parent, MixerStrip* strip, boost::shared_ptr<SORREL::VCA> vca);
+	MartenVcaStrip (SorrelCanvas::Container* parent, StripView* strip, boost::shared_ptr<SORREL::VCA> vca);
 	~MartenVcaStrip ();
 
 	void route_property_changed (Kiln::PropertyChange const&) override {}
@@ -212,7 +212,7 @@ class MartenVcaStripCanvas : public MartenStripCanvas
 {
 public:
 	/* strip: the mixer strip, or none (the VCA master strip passes none) */
-	MartenVcaStripCanvas (MixerStrip* strip, boost::shared_ptr<SORREL::VCA> vca)
+	MartenVcaStripCanvas (StripView* strip, boost::shared_ptr<SORREL::VCA> vca)
 	{
 		_section = new MartenVcaStrip (root (), strip, vca);
 	}

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include <pangomm/layout.h>
 
@@ -13,6 +12,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_type.h"
 #include "sorrel/session.h"
@@ -165,7 +165,7 @@ MartenKnob::set_controllable (boost::shared_ptr<Stripable> s, boost::shared_ptr<
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		std::cout << "NO auto ctrl" << std::endl;
+		Kiln::debug << "NO auto ctrl" << endmsg;
 		return;
 	}
 	normal_position = (float) c->internal_to_interface (c->normal (), false);

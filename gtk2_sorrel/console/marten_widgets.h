@@ -29,7 +29,7 @@
 #include "sorrel/stripable.h"
 #include "tableau/item.h"
 
-class MixerStrip;
+class StripView;
 
 namespace SORREL {
 class VCA;
@@ -169,10 +169,10 @@ private:
 class MartenSendKnob : public MartenKnob
 {
 public:
-	MartenSendKnob (SorrelCanvas::Container* parent, MixerStrip* strip, int send);
+	MartenSendKnob (SorrelCanvas::Container* parent, StripView* strip, int send);
 	void slate_conversion_func (char* buf, float value) override;
 
-	MixerStrip* strip;
+	StripView* strip;
 	int send;
 };
 
@@ -437,7 +437,7 @@ public:
 class MartenModeSelector : public MartenWidget, public sigc::trackable, public Kiln::ScopedConnectionList
 {
 public:
-	MartenModeSelector (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenModeSelector (SorrelCanvas::Container* parent, StripView* strip);
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, boost::shared_ptr<SORREL::AutomationControl> c);
 	bool click_handler (GdkEvent* ev);
@@ -455,7 +455,7 @@ public:
 	static char const* const mstr_comp_modes[4];
 	static char const* const legends[4];
 
-	MixerStrip* strip;
+	StripView* strip;
 	float shown_value;
 	std::string style_name;
 	sigc::connection event_connection;
@@ -464,7 +464,7 @@ public:
 class MartenCompLegend : public MartenModeSelector
 {
 public:
-	MartenCompLegend (SorrelCanvas::Container* parent, MixerStrip* strip);
+	MartenCompLegend (SorrelCanvas::Container* parent, StripView* strip);
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
 };
 

@@ -10,8 +10,8 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/label.h>
 
+#include "config/editing.h"
 #include "config/sorrel_dialog.h"
-#include "lanes/editing.h"
 #include "sorrel/types.h"
 
 class AudioClock;

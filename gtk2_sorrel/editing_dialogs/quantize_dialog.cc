@@ -5,8 +5,8 @@
 
 #include "horolog/beats.h"
 
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
-#include "engine_setup/engine_dialog_helpers.h"
 #include "lanes/public_editor.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include <gtkmm/scale.h>
 #include <gtkmm/table.h>
 
+#include "config/editing.h"
 #include "config/sorrel_dialog.h"
-#include "lanes/editing.h"
 #include "session_dialogs/instrument_selector.h"
 #include "sorrel/types.h"
 

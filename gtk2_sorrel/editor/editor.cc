@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 
 #include <boost/bind/bind.hpp>
 #include <boost/function.hpp>
@@ -22,6 +21,7 @@
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/failed_constructor.h"
 #include "kiln/undo.h"
@@ -63,10 +63,9 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
-#include "editor/marker.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
-#include "editor/verbose_cursor.h"
+#include "lanes/marker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -74,6 +73,8 @@
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
+#include "lanes/verbose_cursor.h"
+#include "transport/main_clock.h"
 #include "video/video_timeline.h"
 
 using namespace SorrelCanvas;
@@ -219,7 +220,7 @@ Editor::Editor ()
 
 	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
+	Kiln::debug << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << endmsg;
 	push_canvas_cursor (_cursors->grabber ());
 
 	/* the edit table: shadow, ruler labels, lane headers, canvas */
@@ -631,7 +632,12 @@ Editor::initialize_canvas ()
 	_cursor_scroll_group->set_ignore_events (true);
 	_track_canvas->add_scroller (*_cursor_scroll_group);
 
-	_verbose_cursor.reset (new VerboseCursor (this));
+	/* times and lengths read as the primary clock shows them */
+	_verbose_cursor.reset (new VerboseCursor (
+		_no_scroll_group, [this] (samplepos_t t) { return MainClock::primary_time_text (_session, t); },
+		[this] (samplepos_t start, samplepos_t end) {
+			return MainClock::primary_duration_text (_session, start, end);
+		}));
 
 	_global_rect_group = new Container (_hvscroll_group);
 	_global_rect_group->set_name ("global rect group");

@@ -90,6 +90,7 @@ class EditorSources;
 class EditorSummary;
 class MixerStrip;
 class MouseCursors;
+class PlaylistSelector;
 class VerboseCursor;
 class SelectionMemento;
 class StreamView;
@@ -976,9 +977,9 @@ public:
 	bool preview_video_drag_active () const;
 	/* the timeline position of an event on the canvas, with its canvas
 	 * coordinates (the timeline's pixels, unscrolled) */
-	SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* pcx = 0, double* pcy = 0) const;
+	SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* pcx = 0, double* pcy = 0) const override;
 	/* where the lane area starts, in canvas coordinates */
-	double trackview_group_canvas_y () const;
+	double trackview_group_canvas_y () const override;
 	/* the lane at y and the layer at y in it; y in the lane area, or in
 	 * the canvas when not trackview_relative */
 	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative = true) const;
@@ -1148,12 +1149,12 @@ public:
 
 	/* the canvas's pointer shape is the top of a stack of cursor
 	 * contexts; the index of the entry made */
-	size_t push_canvas_cursor (Gdk::Cursor*);
-	void pop_canvas_cursor ();
-	void set_canvas_cursor (Gdk::Cursor*);
-	Gdk::Cursor* get_canvas_cursor () const;
-	size_t cursor_stack_size () const { return _cursor_stack.size (); }
-	void set_cursor_stack_entry (size_t, Gdk::Cursor*);
+	size_t push_canvas_cursor (Gdk::Cursor*) override;
+	void pop_canvas_cursor () override;
+	void set_canvas_cursor (Gdk::Cursor*) override;
+	Gdk::Cursor* get_canvas_cursor () const override;
+	size_t cursor_stack_size () const override { return _cursor_stack.size (); }
+	void set_cursor_stack_entry (size_t, Gdk::Cursor*) override;
 	Gdk::Cursor* which_mode_cursor () const;
 	Gdk::Cursor* which_track_cursor () const;
 	Gdk::Cursor* which_trim_cursor (bool left) const;
@@ -1936,7 +1937,9 @@ private:
 	void spectral_analyze (bool regions);
 
 public:
-	PlaylistSelector& playlist_selector () const override { return *_playlist_selector; }
+	PlaylistSelector& playlist_selector () const { return *_playlist_selector; }
+	void show_playlist_selector (RouteUI*) override;
+	SorrelDialog* new_region_editor (RegionView&) override;
 	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
 	void select_topmost_track () override;
 	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }

@@ -10,6 +10,7 @@
 #include <lua5.3/lua.hpp>
 
 #include "guikit/action_manager.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luascripting.h"
@@ -97,6 +98,6 @@ Editor::trigger_script_by_name (std::string const& name)
 			report_lua_error (L);
 		}
 	} catch (...) {
-		std::cerr << "Lua script failed: " << spi->path << std::endl;
+		Kiln::error << string_compose (_ ("Lua script failed: %1"), spi->path) << endmsg;
 	}
 }

@@ -13,7 +13,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "mixer/mixer_strip.h"
 

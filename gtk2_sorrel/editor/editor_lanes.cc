@@ -20,8 +20,12 @@
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
+#include "editing_dialogs/audio_region_editor.h"
+#include "editing_dialogs/playlist_selector.h"
+#include "editing_dialogs/region_editor.h"
 #include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
+#include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -381,4 +385,21 @@ Editor::reset_vertical_range ()
 	if (_vertical_adjustment.get_value () + page > upper) {
 		_vertical_adjustment.set_value (std::max (0.0, upper - page));
 	}
+}
+
+/* the windows the lanes and region views open, which are the editor's to build */
+
+void
+Editor::show_playlist_selector (RouteUI* lane)
+{
+	_playlist_selector->show_for (lane);
+}
+
+SorrelDialog*
+Editor::new_region_editor (RegionView& rv)
+{
+	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (&rv)) {
+		return new AudioRegionEditor (_session, arv->audio_region ());
+	}
+	return new RegionEditor (_session, rv.region ());
 }

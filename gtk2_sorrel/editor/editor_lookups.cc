@@ -11,7 +11,7 @@
 
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

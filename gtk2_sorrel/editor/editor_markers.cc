@@ -26,7 +26,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/selection.h"
 
 using namespace Editing;

@@ -11,7 +11,7 @@
 
 #include <gdk/gdk.h>
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 namespace EditorMouse {
 

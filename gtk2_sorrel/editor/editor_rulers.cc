@@ -24,9 +24,9 @@
 #include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"
 #include "editor/grid_lines.h"
-#include "editor/marker.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
+#include "lanes/marker.h"
 #include "video/video_timeline.h"
 
 using namespace Editing;

@@ -22,8 +22,8 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
-#include "editor/marker.h"
 #include "editor/tempo_curve.h"
+#include "lanes/marker.h"
 
 using namespace SorrelCanvas;
 using SORREL::MeterSection;

@@ -13,7 +13,7 @@
 #include "sorrel/types.h"
 #include "tableau/ruler.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 namespace RulerScales {
 

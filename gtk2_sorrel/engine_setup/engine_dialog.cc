@@ -16,12 +16,12 @@
 #include "sorrel/session.h"
 
 #include "config/application_hooks.h"
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "engine_setup/engine_dialog_helpers.h"
 #include "lanes/public_editor.h"
 
 using namespace SORREL;

@@ -9,9 +9,9 @@
 #include "sorrel/mididm.h"
 #include "sorrel/mtdm.h"
 
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
-#include "engine_setup/engine_dialog_helpers.h"
 
 using namespace SORREL;
 using namespace std;

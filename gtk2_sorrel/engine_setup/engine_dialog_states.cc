@@ -12,11 +12,11 @@
 #include "sorrel/rc_configuration.h"
 
 #include "config/application_hooks.h"
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
-#include "engine_setup/engine_dialog_helpers.h"
 
 using namespace SORREL;
 using namespace std;

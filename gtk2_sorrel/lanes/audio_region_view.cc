@@ -15,7 +15,6 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
-#include "editing_dialogs/audio_region_editor.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/route_time_axis.h"
@@ -319,14 +318,4 @@ AudioRegionView::thaw_after_trim ()
 	RegionView::thaw_after_trim ();
 	update_envelope_visibility ();
 	drag_end ();
-}
-
-void
-AudioRegionView::show_region_editor ()
-{
-	if (!_editor) {
-		_editor = new AudioRegionEditor (trackview.editor.session (), audio_region ());
-	}
-	_editor->present ();
-	_editor->show_all ();
 }

@@ -75,8 +75,6 @@ public:
 	void region_renamed () override;
 	void color_handler () override;
 	GhostRegion* add_ghost (TimeAxisView&) override;
-	/* the audio region editor, made once and kept */
-	void show_region_editor () override;
 
 	void region_scale_amplitude_changed ();
 	void parameter_changed (std::string const& key);

@@ -17,7 +17,7 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "midi/note_select_dialog.h"
+#include "lanes/note_select_dialog.h"
 
 AutomationBarController::AutomationBarController (boost::shared_ptr<SORREL::AutomationControl> c, Gtk::Adjustment* adj)
 	: SorrelWidgets::BarController (*adj, c)

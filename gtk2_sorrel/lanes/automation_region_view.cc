@@ -20,10 +20,9 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editor/drags/editor_drag.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/midi_automation_line.h"
 #include "lanes/public_editor.h"
-#include "midi/midi_automation_line.h"
 
 using SORREL::samplepos_t;
 
@@ -150,8 +149,7 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 	if (ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1) {
 		_pressed = false;
 	}
-	if (drawing && ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1 && pressed_here &&
-	    !ed.drags ()->active ()) {
+	if (drawing && ev->type == GDK_BUTTON_RELEASE && ev->button.button == 1 && pressed_here && !ed.drag_active ()) {
 		SorrelCanvas::Duple p =
 			_lane.canvas_display ()->canvas_to_item (SorrelCanvas::Duple (ev->button.x, ev->button.y));
 		const double top = height () - NAME_HIGHLIGHT_SIZE;

@@ -31,7 +31,7 @@
 #include "sorrel/types.h"
 #include "tessera/parameter.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/time_axis_view.h"
 
 class AutomationController;

@@ -4,26 +4,18 @@
  * region's width and the lane's height, shown and coloured only in
  * automation lanes. The region view owns it and passes zoom and length
  * changes on; the host lane lists it and passes height and colour changes
- * on; its destructor takes it out of both lists.
+ * on; its destructor takes it out of both lists. The ghosts of MIDI region
+ * views are the MIDI lanes' (midi/midi_ghost_region.h).
  *
  * GUI thread only. */
 #pragma once
 
-#include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include <stdint.h>
 
-#include <boost/shared_ptr.hpp>
 #include <sigc++/trackable.h>
 
-#include "horolog/beats.h"
-#include "tessera/note.h"
-
-class MidiRegionView;
-class MidiStreamView;
-class NoteBase;
 class RegionView;
 class TimeAxisView;
 
@@ -79,73 +71,4 @@ public:
 
 	/* one per channel, children of the ghost's group */
 	std::vector<SorrelWaveView::WaveView*> wave_views;
-};
-
-/* The ghost of a MIDI region view: one small copy per note or hit, laid
- * out by the visible note range of the region's own lane over the host
- * lane's height. Drawn in the host's underlay group when the host is a
- * MIDI lane, in its ghost group otherwise. The region view adds, removes
- * and redisplays the copies as its notes change. */
-class MidiGhostRegion : public GhostRegion
-{
-public:
-	/* one copied note or hit, a child of the ghost's note group */
-	class GhostEvent : public sigc::trackable
-	{
-	public:
-		GhostEvent (NoteBase*, SorrelCanvas::Container* group);
-		~GhostEvent ();
-
-		NoteBase* event;
-		SorrelCanvas::Item* item;
-		bool is_hit;
-	};
-
-	MidiGhostRegion (MidiRegionView&, MidiStreamView& host_container, TimeAxisView& source, double x);
-	MidiGhostRegion (MidiRegionView&, TimeAxisView& host, TimeAxisView& source, double x);
-	~MidiGhostRegion () override;
-
-	void set_samples_per_pixel (double) override {}
-	void set_height () override;
-	void set_colors () override;
-
-	/* the source lane's MIDI container, which gives the note range */
-	MidiStreamView* midi_view () const;
-
-	void add_note (NoteBase*);
-	void remove_note (NoteBase*);
-	void clear_events ();
-	void redisplay_model ();
-	void update_contents_height ();
-	void update_note (GhostEvent*);
-	void update_hit (GhostEvent*);
-
-	typedef boost::shared_ptr<Tessera::Note<Horolog::Beats>> NotePtr;
-	struct NotePtrHash {
-		size_t operator() (NotePtr const& p) const
-		{
-			return std::hash<Tessera::Note<Horolog::Beats>*> () (p.get ());
-		}
-	};
-	typedef std::unordered_map<NotePtr, GhostEvent*, NotePtrHash> EventList;
-	EventList const& events () const { return _events; }
-	SorrelCanvas::Container* note_group () const { return _note_group; }
-	MidiRegionView& parent_midi_view () const { return _parent_midi_view; }
-
-private:
-	void init ();
-	/* the geometry of the source lane's note range over the host lane */
-	struct Rows {
-		double height; // of one note's row
-		double item;   // of one copy
-		uint8_t lowest;
-	};
-	Rows rows () const;
-	double row_y (Rows const&, uint8_t note) const;
-	void place (GhostEvent*, Rows const&, bool from_note);
-
-	SorrelCanvas::Container* _note_group;
-	uint32_t _outline;
-	MidiRegionView& _parent_midi_view;
-	EventList _events;
 };

@@ -12,7 +12,7 @@
 #include "kiln/signals.h"
 #include "sorrel/session_handle.h"
 
-#include "mixer/level_meter.h"
+#include "strip/level_meter.h"
 
 namespace SORREL {
 class AutomationControl;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/marker.h"
+#include "lanes/marker.h"
 
 void
 MarkerSelection::range (SORREL::samplepos_t& s, SORREL::samplepos_t& e) const

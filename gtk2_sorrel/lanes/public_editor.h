@@ -21,8 +21,8 @@
 
 #include "horolog/beats.h"
 
+#include "config/editing.h"
 #include "lanes/axis_view.h"
-#include "lanes/editing.h"
 #include "lanes/selection.h"
 
 namespace Kiln {
@@ -44,6 +44,9 @@ class MeterSection;
 class TempoSection;
 } // namespace SORREL
 
+namespace Gdk {
+class Cursor;
+}
 namespace Gtk {
 class ActionGroup;
 }
@@ -60,11 +63,12 @@ class ScrollGroup;
 class MeterMarker;
 class MouseCursors;
 class DragManager;
-class PlaylistSelector;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
 class RouteTimeAxisView;
+class RouteUI;
+class SorrelDialog;
 class TimeAxisView;
 class VerboseCursor;
 struct SelectionRect;
@@ -241,8 +245,10 @@ public:
 	virtual int64_t get_current_zoom () const = 0;
 	/* zoom and scroll requests, carried out together on idle */
 	virtual void reset_zoom (int64_t samples_per_pixel) = 0;
-	/* the chooser of a track's playlist among the session's, for the editor's life */
-	virtual PlaylistSelector& playlist_selector () const = 0;
+	/* the chooser of a track's playlist among the session's, shown for that lane */
+	virtual void show_playlist_selector (RouteUI*) = 0;
+	/* a new window of the view's region's properties; the view owns it */
+	virtual SorrelDialog* new_region_editor (RegionView&) = 0;
 	/* into the current undo step */
 	virtual void clear_playlist (boost::shared_ptr<SORREL::Playlist>) = 0;
 	/* the lane and those its group selects with it, one undo step each call */
@@ -431,6 +437,20 @@ public:
 	virtual void access_action (std::string const& group, std::string const& name) = 0;
 	virtual void set_toggleaction (std::string const& group, std::string const& name, bool) = 0;
 	virtual MouseCursors* cursors () const = 0;
+	/* the canvas's pointer shape is the top of a stack of cursor
+	 * contexts (CursorContext); push gives the index of the entry made,
+	 * and pushes nothing for the invalid cursor */
+	virtual size_t push_canvas_cursor (Gdk::Cursor*) = 0;
+	virtual void pop_canvas_cursor () = 0;
+	virtual void set_canvas_cursor (Gdk::Cursor*) = 0;
+	virtual Gdk::Cursor* get_canvas_cursor () const = 0;
+	virtual size_t cursor_stack_size () const = 0;
+	virtual void set_cursor_stack_entry (size_t, Gdk::Cursor*) = 0;
+	/* the timeline position of an event on the canvas, with its canvas
+	 * coordinates (the timeline's pixels, unscrolled) */
+	virtual SORREL::samplepos_t canvas_event_sample (GdkEvent const*, double* pcx = 0, double* pcy = 0) const = 0;
+	/* where the lane area starts, in canvas coordinates */
+	virtual double trackview_group_canvas_y () const = 0;
 	virtual VerboseCursor* verbose_cursor () const = 0;
 	/* a read-out at the pointer, offset by (x, y) pixels; and hidden */
 	virtual void show_verbose_text (std::string const&, double xoffset, double yoffset) = 0;

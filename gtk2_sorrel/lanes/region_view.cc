@@ -16,9 +16,9 @@
 #include "tableau/text.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editing_dialogs/region_editor.h"
 #include "lanes/ghostregion.h"
 #include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
@@ -130,7 +130,10 @@ void
 RegionView::show_region_editor ()
 {
 	if (!_editor) {
-		_editor = new RegionEditor (trackview.editor.session (), _region);
+		_editor = trackview.editor.new_region_editor (*this);
+	}
+	if (!_editor) {
+		return;
 	}
 	_editor->present ();
 	_editor->show_all ();

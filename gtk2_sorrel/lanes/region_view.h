@@ -9,6 +9,7 @@
  * thread only. */
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <utility>
 #include <vector>
@@ -19,11 +20,11 @@
 #include "kiln/signals.h"
 #include "sorrel/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/time_axis_view_item.h"
 
 class GhostRegion;
-class RegionEditor;
+class SorrelDialog;
 
 namespace SORREL {
 class Region;
@@ -77,8 +78,13 @@ public:
 	virtual void color_handler () {}
 	/* the region's properties window, made on first use and kept with the view */
 	virtual void show_region_editor ();
+	/* the notes selected inside the view, which only MIDI region views
+	 * have: none selected (the view leaves the editor's selection too),
+	 * and those with these ids selected */
+	virtual void clear_selection () {}
+	virtual void select_notes (std::list<int32_t> const&) {}
 	void hide_region_editor ();
-	RegionEditor* region_editor () const { return _editor; }
+	SorrelDialog* region_editor () const { return _editor; }
 
 	boost::shared_ptr<SORREL::Region> region () const { return _region; }
 	std::string make_name () const;
@@ -124,7 +130,7 @@ protected:
 	bool in_destructor;
 	bool wait_for_data;
 	std::vector<GhostRegion*> ghosts;
-	RegionEditor* _editor = nullptr;
+	SorrelDialog* _editor = nullptr;
 	std::list<SorrelCanvas::Rectangle*> _coverage_frame;
 	std::list<SorrelCanvas::Rectangle*> _silent_frames;
 	SorrelCanvas::Text* _silence_text;

@@ -35,7 +35,6 @@
 #include "config/sorrel_keyboard.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
-#include "editing_dialogs/playlist_selector.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -920,7 +919,7 @@ RouteTimeAxisView::playlist_menu_command (void (PublicEditor::*command) (TimeAxi
 void
 RouteTimeAxisView::show_playlist_selector ()
 {
-	editor.playlist_selector ().show_for (this);
+	editor.show_playlist_selector (this);
 }
 
 void

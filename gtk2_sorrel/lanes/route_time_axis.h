@@ -17,7 +17,7 @@
 
 #include "controls/sorrel_button.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/lane_meter.h"
 #include "lanes/route_group_menu.h"
 #include "lanes/route_ui.h"
@@ -202,6 +202,12 @@ public:
 	virtual void processors_changed ();
 	/* the instrument's note names read again; a change refreshes the patch selector */
 	void reread_midnam ();
+	/* the instrument's name for a value of a controller on the lane's
+	 * channel; false when it names none (only MIDI lanes know names) */
+	virtual bool controller_value_name (uint8_t /*controller*/, uint16_t /*value*/, std::string& /*name*/)
+	{
+		return false;
+	}
 	void drop_instrument_ref () { _instrument_connections.drop_connections (); }
 	virtual void add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Processor>);
 	void add_existing_processor_automation_curves (boost::weak_ptr<SORREL::Processor>);

@@ -29,7 +29,6 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/track_view_list.h"
-#include "midi/patch_change_widget.h"
 
 namespace {
 
@@ -701,7 +700,7 @@ RouteTimeAxisView::reread_midnam ()
 	boost::shared_ptr<SORREL::PluginInsert> pi =
 		_route ? _route->the_instrument () : boost::shared_ptr<SORREL::PluginInsert> ();
 	SORREL::MidnamProvider* names = pi ? pi->midnam_provider () : nullptr;
-	if (names && names->read_midnam () && patch_change_dialog ()) {
-		patch_change_dialog ()->refresh ();
+	if (names && names->read_midnam ()) {
+		PatchNamesChanged (); /* EMIT SIGNAL */
 	}
 }

@@ -17,8 +17,10 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "config/application_hooks.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
+#include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/sorrel_window.h"
 #include "config/timers.h"
@@ -30,8 +32,6 @@
 #include "lanes/selection.h"
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/time_axis_view.h"
-#include "midi/patch_change_widget.h"
-#include "routing/io_selector.h"
 
 using namespace SorrelWidgets;
 
@@ -646,9 +646,12 @@ RouteUI::select_midi_patch ()
 		return;
 	}
 	if (!_patch_change_dialog) {
-		_patch_change_dialog.reset (new PatchChangeGridDialog (_route));
+		ApplicationHooks* ui = ApplicationHooks::instance ();
+		_patch_change_dialog.reset (ui ? ui->new_patch_selector (*this) : nullptr);
 	}
-	_patch_change_dialog->present ();
+	if (_patch_change_dialog) {
+		_patch_change_dialog->present ();
+	}
 }
 
 void

@@ -36,6 +36,7 @@
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 #include <sigc++/trackable.h>
 
 #include "controls/sorrel_button.h"
@@ -58,10 +59,8 @@ class MidiTrack;
 class RouteGroup;
 } // namespace SORREL
 
-class IOSelectorWindow;
-class PatchChangeGridDialog;
-class SaveTemplateDialog;
 class StripableColorDialog;
+class SorrelDialog;
 class SorrelWindow;
 namespace Gtk {
 class TextView;
@@ -129,9 +128,13 @@ public:
 	SorrelWindow* comment_editor_window () const { return _comment_editor_window.get (); }
 	Gtk::TextView* comment_editor_area () const { return _comment_editor_area; }
 
-	/* the route's patch selector, made on first use, then presented */
+	/* the route's patch selector (the application object makes it), made
+	 * on first use, then presented */
 	void select_midi_patch ();
-	PatchChangeGridDialog* patch_change_dialog () const { return _patch_change_dialog.get (); }
+	SorrelDialog* patch_change_dialog () const { return _patch_change_dialog.get (); }
+	/* the instrument's patch names were read anew; the patch selector
+	 * follows */
+	sigc::signal<void> PatchNamesChanged;
 	void delete_patch_change_dialog ();
 
 	void session_going_away () override;
@@ -141,11 +144,9 @@ public:
 	/* asks for a new name; a colon only when the user confirms it */
 	void route_rename ();
 	/* asks for a name and a description in a dialog that does not block,
-	 * then writes the route as a track or bus template */
+	 * then writes the route as a track or bus template (the application
+	 * object's dialog) */
 	void save_as_template ();
-	/* a name taken already is replaced only when the user agrees; a
-	 * refusal leaves the dialog open for another name */
-	void save_as_template_dialog_response (int response, SaveTemplateDialog*);
 	/* the route's protection follows denormal_menu_item */
 	void toggle_denormal_protection ();
 	/* the route's plug-ins with their input and output pins */
@@ -193,16 +194,16 @@ public:
 	void set_invert_sensitive (bool);
 	static constexpr uint32_t _max_invert_buttons = 3;
 
-	/* routing: the routing windows of the route's input and output,
-	 * built on first use and kept */
+	/* routing: the routing windows of the route's input and output (the
+	 * application object makes them), built on first use and kept */
 	void edit_input_configuration ();
 	void edit_output_configuration ();
 	void disconnect_input ();
 	void disconnect_output ();
 	/* the route's output has an audio port */
 	bool has_audio_outputs () const;
-	IOSelectorWindow* input_selector () const { return _input_selector.get (); }
-	IOSelectorWindow* output_selector () const { return _output_selector.get (); }
+	SorrelWindow* input_selector () const { return _input_selector.get (); }
+	SorrelWindow* output_selector () const { return _output_selector.get (); }
 
 	/* the program's own port names start with this */
 	static std::string program_port_prefix;
@@ -330,12 +331,12 @@ private:
 
 	/* made on first use */
 	std::unique_ptr<StripableColorDialog> _color_picker;
-	std::unique_ptr<IOSelectorWindow> _input_selector;
+	std::unique_ptr<SorrelWindow> _input_selector;
 	std::unique_ptr<SorrelWindow> _comment_editor_window;
-	std::unique_ptr<PatchChangeGridDialog> _patch_change_dialog;
+	std::unique_ptr<SorrelDialog> _patch_change_dialog;
 	Gtk::TextView* _comment_editor_area = nullptr;
 	void setup_comment_editor ();
-	std::unique_ptr<IOSelectorWindow> _output_selector;
+	std::unique_ptr<SorrelWindow> _output_selector;
 
 	sigc::connection _blink_connection;
 	sigc::connection _send_blink_connection;

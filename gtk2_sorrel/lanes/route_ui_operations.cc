@@ -30,7 +30,6 @@
 #include "lanes/group_tabs.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_ui.h"
-#include "session_dialogs/save_template_dialog.h"
 
 using namespace SORREL;
 
@@ -70,50 +69,9 @@ RouteUI::save_as_template ()
 	if (!_route) {
 		return;
 	}
-	std::string const dir = SORREL::user_route_template_directory ();
-	if (dir.empty () || g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
-		Kiln::error << string_compose (_ ("Cannot create route template directory %1"), dir) << endmsg;
-		return;
+	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
+		ui->save_route_template (_route);
 	}
-	SaveTemplateDialog* d = new SaveTemplateDialog (_route->name (), _route->comment ());
-	d->signal_response ().connect (
-		sigc::bind (sigc::mem_fun (*this, &RouteUI::save_as_template_dialog_response), d), true);
-	d->show ();
-}
-
-void
-RouteUI::save_as_template_dialog_response (int response, SaveTemplateDialog* d)
-{
-	if (response != Gtk::RESPONSE_ACCEPT || !_route) {
-		delete_when_idle (d);
-		return;
-	}
-	std::string const name = d->get_template_name ();
-	/* the name is a file name in the template folder: no way out of it */
-	std::string file = name;
-	for (char& c : file) {
-		if (c == '/' || c == '\\' || c == ':' || (unsigned char) c < 0x20) {
-			c = '_';
-		}
-	}
-	if (file.empty () || file == "." || file == "..") {
-		SorrelMessageDialog msg (*d, _ ("A template needs a name."));
-		msg.run ();
-		return;
-	}
-	std::string const path =
-		Glib::build_filename (SORREL::user_route_template_directory (), file + SORREL::template_suffix);
-	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) &&
-	    !SORREL_UI_UTILS::overwrite_file_dialog (
-		    *d, _ ("Confirm Template Overwrite"),
-		    _ ("A template already exists with that name. Do you want to overwrite it?"))) {
-		d->show ();
-		return;
-	}
-	if (_route->save_as_template (path, name, d->get_description ()) != 0) {
-		Kiln::error << string_compose (_ ("The template \"%1\" could not be written."), path) << endmsg;
-	}
-	delete_when_idle (d);
 }
 
 void

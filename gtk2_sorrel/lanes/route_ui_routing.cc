@@ -3,18 +3,23 @@
 
 #include "sorrel/io.h"
 
-#include "routing/io_selector.h"
+#include "config/application_hooks.h"
+#include "config/sorrel_window.h"
 
 namespace {
 
 void
-show_selector (std::unique_ptr<IOSelectorWindow>& w, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
+show_selector (std::unique_ptr<SorrelWindow>& w, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
 {
 	if (!w) {
-		if (!s || !io) {
+		ApplicationHooks* ui = ApplicationHooks::instance ();
+		if (!s || !io || !ui) {
 			return;
 		}
-		w.reset (new IOSelectorWindow (s, io, false));
+		w.reset (ui->new_io_selector (s, io));
+		if (!w) {
+			return;
+		}
 	}
 	if (w->get_visible ()) {
 		w->get_toplevel ()->get_window ()->raise ();

@@ -17,15 +17,14 @@
 #include "sorrel/stripable.h"
 
 #include "config/i18n.h"
-#include "editor/marker.h"
 #include "guikit/gtk_ui.h"
 #include "lanes/automation_line.h"
+#include "lanes/marker.h"
 #include "lanes/midi_cut_buffer.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
-#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -951,7 +950,7 @@ Selection::set (std::list<Selectable*> const& selectables)
 /* ---- MIDI region views ---- */
 
 void
-Selection::add (MidiRegionView* v)
+Selection::add_midi_region (RegionView* v)
 {
 	clear_time_and_tracks ();
 	if (std::find (midi_regions.begin (), midi_regions.end (), v) == midi_regions.end ()) {
@@ -961,12 +960,12 @@ Selection::add (MidiRegionView* v)
 }
 
 void
-Selection::toggle (MidiRegionView* v)
+Selection::toggle_midi_region (RegionView* v)
 {
 	clear_time_and_tracks ();
 	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
 	if (i == midi_regions.end ()) {
-		add (v);
+		add_midi_region (v);
 	} else {
 		midi_regions.erase (i);
 	}
@@ -974,19 +973,19 @@ Selection::toggle (MidiRegionView* v)
 }
 
 void
-Selection::set (MidiRegionView* v)
+Selection::set_midi_region (RegionView* v)
 {
 	if (v) {
 		clear_time_and_tracks ();
 	}
 	clear_objects ();
 	if (v) {
-		add (v);
+		add_midi_region (v);
 	}
 }
 
 void
-Selection::remove (MidiRegionView* v)
+Selection::remove_midi_region (RegionView* v)
 {
 	auto i = std::find (midi_regions.begin (), midi_regions.end (), v);
 	if (i != midi_regions.end ()) {
@@ -1101,7 +1100,7 @@ Selection::clear_midi_notes (bool with_signal)
 	}
 	/* each view takes itself out of the list as it clears */
 	for (auto i = midi_regions.begin (); i != midi_regions.end ();) {
-		MidiRegionView* v = static_cast<MidiRegionView*> (*i);
+		RegionView* v = *i;
 		++i;
 		v->clear_selection ();
 	}

@@ -192,12 +192,18 @@ public:
 	void clear_markers (bool with_signal = true);
 	bool selected (SorrelMarker*) const;
 
-	/* MIDI region views: no operation clears their notes */
-	void set (MidiRegionView*);
-	void add (MidiRegionView*);
-	void toggle (MidiRegionView*);
-	void remove (MidiRegionView*);
+	/* MIDI region views, which come as their RegionView: no operation
+	 * clears their notes */
+	void set_midi_region (RegionView*);
+	void add_midi_region (RegionView*);
+	void toggle_midi_region (RegionView*);
+	void remove_midi_region (RegionView*);
 	void clear_midi_regions (bool with_signal = true);
+	/* a MIDI region view is never selected as a region by mistake */
+	void set (MidiRegionView*) = delete;
+	void add (MidiRegionView*) = delete;
+	void toggle (MidiRegionView*) = delete;
+	void remove (MidiRegionView*) = delete;
 
 	/* cut buffers of notes: taking one out through toggle, remove or
 	 * clear_midi_notes deletes it, removing a list only forgets it */

@@ -5,7 +5,7 @@
 #include "kiln/string_convert.h"
 #include "kiln/xml++.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
 

@@ -23,7 +23,6 @@
 #include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
-#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -159,9 +158,7 @@ Selection::restore_midi_notes (XMLNode const& node)
 		}
 	}
 	for (RegionView* rv : views) {
-		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
-			mrv->select_notes (std::list<int32_t> (ids.begin (), ids.end ()));
-		}
+		rv->select_notes (std::list<int32_t> (ids.begin (), ids.end ()));
 	}
 	if (views.empty ()) {
 		pending_midi_notes.push_back (std::make_pair (id, ids));

@@ -24,7 +24,7 @@
 #include "kiln/scoped_connections.h"
 #include "sorrel/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 
 class RegionSelection;
 class RegionView;

@@ -31,8 +31,8 @@
 #include "sorrel/region.h"
 #include "sorrel/types.h"
 
+#include "config/editing.h"
 #include "lanes/axis_view.h"
-#include "lanes/editing.h"
 
 class GhostRegion;
 class PublicEditor;

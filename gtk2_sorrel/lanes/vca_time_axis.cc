@@ -22,7 +22,7 @@
 #include "config/utils.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/public_editor.h"
-#include "mixer/mixer_ui.h"
+#include "strip/mixer_spill.h"
 
 using namespace SorrelWidgets;
 
@@ -354,8 +354,8 @@ VCATimeAxisView::drop_all_slaves ()
 {
 	unassign_slaves ();
 	/* a spill of this master would show no strips any more */
-	Mixer_UI* m = Mixer_UI::instance ();
-	if (_vca && m->showing_spill_for (_vca)) {
+	MixerSpill* m = MixerSpill::instance ();
+	if (_vca && m && m->showing_spill_for (_vca)) {
 		m->show_spill (boost::shared_ptr<SORREL::Stripable> ());
 	}
 }

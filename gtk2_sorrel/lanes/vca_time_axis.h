@@ -16,7 +16,7 @@
 
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/stripable_time_axis.h"
-#include "mixer/gain_meter.h"
+#include "strip/gain_meter.h"
 
 namespace SORREL {
 class VCA;

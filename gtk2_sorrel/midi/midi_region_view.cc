@@ -17,10 +17,10 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
-#include "lanes/ghostregion.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_ghost_region.h"
 #include "midi/midi_list_editor.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
@@ -622,7 +622,7 @@ MidiRegionView::add_to_selection (NoteBase* item)
 		start_playing_midi_note (item->note ());
 	}
 	if (was_empty) {
-		trackview.editor.get_selection ().add (this);
+		trackview.editor.get_selection ().add_midi_region (this);
 	}
 }
 
@@ -667,7 +667,7 @@ MidiRegionView::remove_from_selection (NoteBase* item)
 	_selection.erase (item);
 	item->set_selected (false);
 	if (_selection.empty ()) {
-		trackview.editor.get_selection ().remove (this);
+		trackview.editor.get_selection ().remove_midi_region (this);
 	}
 }
 
@@ -684,7 +684,7 @@ void
 MidiRegionView::clear_selection ()
 {
 	clear_selection_internal ();
-	trackview.editor.get_selection ().remove (this);
+	trackview.editor.get_selection ().remove_midi_region (this);
 }
 
 void

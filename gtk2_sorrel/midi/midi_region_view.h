@@ -41,7 +41,7 @@
 #include "sorrel/midi_track.h"
 #include "tableau/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "lanes/region_view.h"
 
 class CursorContext;
@@ -149,7 +149,7 @@ public:
 	void remove_from_selection (NoteBase*);
 	void clear_selection_internal ();
 	/* also takes the view out of the editor selection */
-	void clear_selection ();
+	void clear_selection () override;
 	void clear_editor_note_selection ();
 	/* the selected notes deselected, the others selected */
 	void invert_selection ();
@@ -158,7 +158,7 @@ public:
 	/* likewise the notes starting in [start, end] (session samples) */
 	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	/* the notes with these ids, now or when the next redisplay shows them */
-	void select_notes (std::list<Tessera::event_id_t> const&);
+	void select_notes (std::list<Tessera::event_id_t> const&) override;
 	/* the notes of that number on the mask's channels (bit n: channel n);
 	 * without add the editor's note selection is emptied first; with
 	 * extend every number between the selected ones and this one */

@@ -48,7 +48,7 @@ MidiRegionView::cut_copy_clear (Editing::CutCopyOp op)
 	}
 	/* the items are about to go */
 	_selection.clear ();
-	trackview.editor.get_selection ().remove (this);
+	trackview.editor.get_selection ().remove_midi_region (this);
 	apply_diff ();
 }
 

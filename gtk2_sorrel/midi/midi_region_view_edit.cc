@@ -13,10 +13,10 @@
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/item.h"
+#include "tableau/rectangle.h"
 
 #include "config/i18n.h"
-#include "editor/cursor_context.h"
-#include "editor/editor.h"
+#include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
@@ -454,7 +454,7 @@ MidiRegionView::delete_selection ()
 	}
 	/* the items are about to go */
 	_selection.clear ();
-	trackview.editor.get_selection ().remove (this);
+	trackview.editor.get_selection ().remove_midi_region (this);
 	apply_diff ();
 }
 
@@ -672,20 +672,20 @@ MidiRegionView::note_edge_at (NoteBase* note, double item_x)
 void
 MidiRegionView::show_note_cursor (NoteBase* note, double item_x)
 {
-	const Editing::MouseMode mode = trackview.editor.current_mouse_mode ();
-	Editor* ed = dynamic_cast<Editor*> (&trackview.editor);
-	if (!note || !ed ||
+	PublicEditor& ed = trackview.editor;
+	const Editing::MouseMode mode = ed.current_mouse_mode ();
+	if (!note || !ed.cursors () ||
 	    (mode != Editing::MouseContent && mode != Editing::MouseTimeFX && mode != Editing::MouseDraw)) {
 		_note_cursor.reset ();
 		return;
 	}
-	MouseCursors const& c = *ed->cursors ();
+	MouseCursors const& c = *ed.cursors ();
 	const int edge = note_edge_at (note, item_x);
 	Gdk::Cursor* const want = edge < 0 ? c.left_side_trim () : edge > 0 ? c.right_side_trim () : c.grabber_note ();
-	if (ed->get_canvas_cursor () != want) {
+	if (ed.get_canvas_cursor () != want) {
 		/* on top again: the editor's own entries may have come over ours */
 		_note_cursor.reset ();
-		_note_cursor = CursorContext::create (*ed, want);
+		_note_cursor = CursorContext::create (ed, want);
 	}
 }
 
@@ -722,8 +722,8 @@ MidiRegionView::button_press (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	if (inserting_note (ev->state)) {
-		if (Editor* ed = dynamic_cast<Editor*> (&trackview.editor)) {
-			_press_cursor = CursorContext::create (*ed, ed->cursors ()->midi_pencil ());
+		if (MouseCursors* c = trackview.editor.cursors ()) {
+			_press_cursor = CursorContext::create (trackview.editor, c->midi_pencil ());
 		}
 	}
 	_press_point = p;

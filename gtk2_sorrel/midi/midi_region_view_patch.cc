@@ -20,13 +20,13 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editing_dialogs/patch_change_dialog.h"
-#include "editor/verbose_cursor.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
+#include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/patch_change.h"
+#include "midi/patch_change_dialog.h"
 
 using Horolog::Beats;
 using SORREL::MidiModel;

@@ -397,6 +397,23 @@ MidiTimeAxisView::get_device_names ()
 	return MIDI::Name::MidiPatchManager::instance ().device_names (model);
 }
 
+bool
+MidiTimeAxisView::controller_value_name (uint8_t controller, uint16_t value, std::string& name)
+{
+	std::shared_ptr<MIDI::Name::MasterDeviceNames> names = get_device_names ();
+	if (!names) {
+		return false;
+	}
+	MIDI::Name::ValueNameList const* values = names->value_name_list_by_control (
+		gui_property ("midnam-custom-device-mode"), get_channel_for_add (), controller);
+	std::string const* n = values ? MIDI::Name::max_value_below (*values, value) : nullptr;
+	if (!n) {
+		return false;
+	}
+	name = *n;
+	return true;
+}
+
 SORREL::MidnamProvider*
 MidiTimeAxisView::instrument_names () const
 {
@@ -504,7 +521,7 @@ MidiTimeAxisView::model_changed (std::string const& requested)
 		drop_controller_menu ();
 		build_automation_action_menu (false);
 	}
-	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
+	if (PatchChangeGridDialog* d = dynamic_cast<PatchChangeGridDialog*> (patch_change_dialog ())) {
 		d->refresh ();
 	}
 }

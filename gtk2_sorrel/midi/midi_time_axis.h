@@ -120,6 +120,7 @@ public:
 	/* ---- instrument names ---- */
 	/* the current model's names, or null */
 	std::shared_ptr<MIDI::Name::MasterDeviceNames> get_device_names ();
+	bool controller_value_name (uint8_t controller, uint16_t value, std::string& name) override;
 	MIDI::Name::CustomDeviceMode const* get_device_mode ();
 	void model_changed (std::string const& model);
 	void custom_device_mode_changed (std::string const& mode);

@@ -9,13 +9,12 @@
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "editor/drags/editor_drag.h"
-#include "editor/drags/editor_drag_patch_change.h"
-#include "editor/editor.h"
+#include "lanes/drag.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "midi/midi_region_view.h"
+#include "midi/patch_change_drag.h"
 
 PatchChange::PatchChange (MidiRegionView& region, SorrelCanvas::Container* parent, std::string const& text,
 			  double height, double x, double y, SORREL::InstrumentInfo& info, PatchChangePtr patch,
@@ -122,9 +121,8 @@ PatchChange::event_handler (GdkEvent* ev)
 				return true;
 			}
 			if (b->button == 1) {
-				Editor* ed = dynamic_cast<Editor*> (&e);
-				if (ed && e.drags ()) {
-					e.drags ()->set (new PatchChangeDrag (ed, this, &_region), ev,
+				if (e.drags ()) {
+					e.drags ()->set (new PatchChangeDrag (&e, this, &_region), ev,
 							 e.cursors ()->invalid ());
 				}
 				return true;

@@ -21,8 +21,8 @@
 #include "controls/sorrel_knob.h"
 #include "kiln/scoped_connections.h"
 #include "lanes/route_ui.h"
-#include "mixer/panner_ui.h"
 #include "mixer/route_processor_selection.h"
+#include "strip/panner_ui.h"
 
 namespace SORREL {
 class FoldbackSend;

@@ -19,7 +19,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "mixer/meter_scales.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 

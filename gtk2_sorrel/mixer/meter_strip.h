@@ -33,7 +33,7 @@
 
 #include "lanes/axis_view.h"
 #include "lanes/route_ui.h"
-#include "mixer/level_meter.h"
+#include "strip/level_meter.h"
 
 namespace SORREL {
 class Route;

@@ -22,7 +22,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "mixer/meter_scales.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 

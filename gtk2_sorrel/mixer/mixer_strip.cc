@@ -43,8 +43,8 @@
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
-#include "mixer/meter_scales.h"
 #include "mixer/mixer_ui.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 using SorrelWidgets::SorrelButton;
@@ -635,7 +635,7 @@ MixerStrip::set_stuff_from_route ()
 	}
 	try {
 		set_width_enum (Kiln::EnumWriter::instance ().read<Width> (w), this);
-	} catch (...) {
+	} catch (Kiln::unknown_enumeration const&) {
 		/* a damaged value: the window lays the strip out */
 	}
 }

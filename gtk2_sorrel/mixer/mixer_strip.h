@@ -41,16 +41,17 @@
 #include "sorrel/config_types.h"
 #include "sorrel/route.h"
 
+#include "config/editing.h"
 #include "config/visibility_group.h"
 #include "lanes/axis_view.h"
-#include "lanes/editing.h"
 #include "lanes/route_ui.h"
 #include "mixer/control_slave_ui.h"
-#include "mixer/gain_meter.h"
 #include "mixer/io_button.h"
-#include "mixer/level_meter.h"
-#include "mixer/panner_ui.h"
 #include "processors/processor_box.h"
+#include "strip/gain_meter.h"
+#include "strip/level_meter.h"
+#include "strip/panner_ui.h"
+#include "strip/strip_view.h"
 
 class Mixer_UI;
 class MartenSlate;
@@ -71,7 +72,7 @@ class TextView;
 class Window;
 } // namespace Gtk
 
-class MixerStrip : public AxisView, public RouteUI, public SorrelWidgets::EventBoxExt
+class MixerStrip : public AxisView, public RouteUI, public SorrelWidgets::EventBoxExt, public StripView
 {
 public:
 	MixerStrip (Mixer_UI&, SORREL::Session*, boost::shared_ptr<SORREL::Route>, bool in_mixer = true);
@@ -112,8 +113,6 @@ public:
 	void drop_send ();
 	void set_current_delivery (boost::shared_ptr<SORREL::Delivery>);
 	bool showing_send () const;
-	/* the shown delivery, for the processor box */
-	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery>> DeliveryChanged;
 	/* hides the editor windows of the route's processors; opens none */
 	void hide_redirect_editors ();
 	void hide_processor_editor (boost::weak_ptr<SORREL::Processor>);
@@ -161,16 +160,16 @@ public:
 	void switch_bus (bool yn);
 	void switch_eqs (bool yn);
 	void sync_switchers (bool eqs, bool bus, bool ctrls);
-	bool bus_switcher_press (GdkEventButton*);
-	bool eq_switcher_press (GdkEventButton*);
-	bool ctrls_switcher_press (GdkEventButton*);
+	bool bus_switcher_press (GdkEventButton*) override;
+	bool eq_switcher_press (GdkEventButton*) override;
+	bool ctrls_switcher_press (GdkEventButton*) override;
 	/* the master, monitor and foldback busses, mix busses and the
 	 * auditioner keep their sections */
 	bool switch_exempt () const;
 
 	/* Slate: a temporary text on the fader section's slate */
 	void set_slate (MartenSlate* s) { _slate = s; }
-	void set_slate_text (std::string text);
+	void set_slate_text (std::string text) override;
 	void slate_reset ();
 	bool showing_temporary_text () const { return slate_pending; }
 

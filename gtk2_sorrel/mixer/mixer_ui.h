@@ -48,9 +48,10 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/session_handle.h"
 
+#include "config/editing.h"
 #include "lanes/axis_view.h"
-#include "lanes/editing.h"
 #include "mixer/route_processor_selection.h"
+#include "strip/mixer_spill.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -90,7 +91,8 @@ protected:
 class Mixer_UI : public SorrelWidgets::Tabbable,
 		 public Kiln::ScopedConnectionList,
 		 public SORREL::SessionHandlePtr,
-		 public AxisViewProvider
+		 public AxisViewProvider,
+		 public MixerSpill
 {
 public:
 	static Mixer_UI* instance ();
@@ -221,11 +223,9 @@ public:
 	static float stepped_gain (float, bool up);
 
 	/* spill (mixer_ui_spill.cc): the strip pane shows only the strips
-	 * that feed one VCA or one mix bus; empty: the normal view again */
-	void show_spill (boost::shared_ptr<SORREL::Stripable>);
-	/* an empty stripable: true while nothing is spilled */
-	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const;
-	sigc::signal<void, boost::shared_ptr<SORREL::Stripable>> spill_changed;
+	 * that feed one VCA or one mix bus */
+	void show_spill (boost::shared_ptr<SORREL::Stripable>) override;
+	bool showing_spill_for (boost::shared_ptr<SORREL::Stripable>) const override;
 
 	/* the favourite plug-ins (mixer_ui_favorites.cc) */
 	enum ProcessorPosition { AddTop = 0, PreFader = 1, PostFader = 2, AddBottom = 3 };

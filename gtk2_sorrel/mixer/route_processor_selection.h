@@ -1,10 +1,8 @@
 /* The mixer's selection.
  *
- * ProcessorSelection holds the state of processors copied or cut in a
- * processor box, ready to be pasted into another strip.
- *
- * RouteProcessorSelection adds the selected strips. They are a mirror of
- * the session's own selection of stripables, which the editor shares:
+ * RouteProcessorSelection adds the selected strips to the processor
+ * clipboard it extends. The strips are a mirror of the session's own
+ * selection of stripables, which the editor shares:
  * add, remove and set change the engine's selection, and the views follow
  * when the engine announces the change (presentation_info_changed).
  * Selecting a strip of an active route group that shares selection
@@ -23,33 +21,14 @@
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 
-class XMLNode;
+#include "strip/processor_selection.h"
+
 class AxisView;
 class AxisViewProvider;
 
 namespace SORREL {
 class SessionHandlePtr;
 }
-
-class ProcessorSelection : public Kiln::ScopedConnectionList, public sigc::trackable
-{
-public:
-	ProcessorSelection ();
-	virtual ~ProcessorSelection ();
-
-	/* takes the node */
-	void set (XMLNode*);
-	/* takes the node, as one more child of the state held */
-	void add (XMLNode*);
-	void clear_processors ();
-
-	XMLNode const* processors () const { return _processors; }
-
-	sigc::signal<void> Changed;
-
-protected:
-	XMLNode* _processors;
-};
 
 class RouteProcessorSelection : public ProcessorSelection
 {

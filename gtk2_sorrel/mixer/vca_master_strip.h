@@ -30,7 +30,7 @@
 #include "lanes/axis_view.h"
 #include "lanes/stripable_color_dialog.h"
 #include "mixer/control_slave_ui.h"
-#include "mixer/gain_meter.h"
+#include "strip/gain_meter.h"
 
 class MartenVcaStripCanvas;
 

@@ -18,10 +18,10 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
-#include "mixer/meter_scales.h"
 #include "preferences/color_theme_manager.h"
 #include "preferences/rc_option_rows.h"
 #include "processors/plugin_scan_dialog.h"
+#include "strip/meter_scales.h"
 
 using namespace SORREL;
 

@@ -26,10 +26,10 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/route_processor_selection.h"
 #include "processors/processor_entry_parts.h"
 #include "processors/processor_window_proxy.h"
+#include "strip/processor_selection.h"
+#include "strip/strip_view.h"
 
 using namespace SORREL;
 
@@ -333,7 +333,7 @@ PluginInsertProcessorEntry::hide_things ()
 ProcessorBox* ProcessorBox::_current_processor_box = 0;
 
 ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_plugin_selector,
-			    ProcessorSelection& clipboard, MixerStrip* parent_strip, bool owned_by_mixer_window)
+			    ProcessorSelection& clipboard, StripView* parent_strip, bool owned_by_mixer_window)
 	: SessionHandlePtr (s)
 	, _parent_strip (parent_strip)
 	, _owned_by_mixer_window (owned_by_mixer_window)

@@ -36,14 +36,14 @@
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "processors/plugin_selector.h"
 
 namespace Guikit {
 class Bindings;
 }
 
-class MixerStrip;
+class StripView;
 class PluginSelector;
 class ProcessorWindowProxy;
 class ProcessorBox;
@@ -163,7 +163,7 @@ class ProcessorBox : public Gtk::HBox, public SORREL::SessionHandlePtr, public P
 public:
 	/* the clipboard is the owner's: boxes given the same share it */
 	ProcessorBox (SORREL::Session*, boost::function<PluginSelector*()> get_plugin_selector,
-		      ProcessorSelection& clipboard, MixerStrip* parent_strip, bool owned_by_mixer_window);
+		      ProcessorSelection& clipboard, StripView* parent_strip, bool owned_by_mixer_window);
 	~ProcessorBox ();
 
 	enum ProcessorOperation {
@@ -245,7 +245,7 @@ public:
 
 	Guikit::DnDVBox<ProcessorEntry>& display () { return _display; }
 	std::list<ProcessorEntry*> entries () { return _display.children (); }
-	MixerStrip* parent_strip () const { return _parent_strip; }
+	StripView* parent_strip () const { return _parent_strip; }
 	bool owned_by_mixer_window () const { return _owned_by_mixer_window; }
 	ProcessorSelection& clipboard () const { return _processor_clipboard; }
 	int insert_position () const { return _insert_position; }
@@ -353,7 +353,7 @@ private:
 	static Glib::RefPtr<Gtk::Action> rename_action;
 
 	boost::shared_ptr<SORREL::Route> _route;
-	MixerStrip* _parent_strip;
+	StripView* _parent_strip;
 	bool _owned_by_mixer_window;
 	bool _ab_forward;
 	Kiln::ScopedConnectionList _strip_connections;

@@ -17,8 +17,8 @@
 
 #include "config/actions.h"
 #include "config/i18n.h"
-#include "mixer/route_processor_selection.h"
 #include "processors/plugin_ui_window.h"
+#include "strip/processor_selection.h"
 
 Guikit::Bindings* ProcessorBox::bindings = 0;
 Glib::RefPtr<Gtk::ActionGroup> ProcessorBox::processor_box_actions;

@@ -21,9 +21,9 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "lanes/axis_view.h"
-#include "mixer/mixer_strip.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
+#include "strip/strip_view.h"
 
 using namespace SORREL;
 

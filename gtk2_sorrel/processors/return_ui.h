@@ -13,7 +13,7 @@
 #include "sorrel/io.h"
 
 #include "config/sorrel_window.h"
-#include "mixer/gain_meter.h"
+#include "strip/gain_meter.h"
 
 namespace SORREL {
 class Return;

@@ -26,7 +26,7 @@
 #include "sorrel/types.h"
 
 #include "config/sorrel_window.h"
-#include "mixer/route_processor_selection.h"
+#include "strip/processor_selection.h"
 
 namespace SORREL {
 class Processor;

@@ -14,8 +14,8 @@
 #include "sorrel/io.h"
 
 #include "config/sorrel_window.h"
-#include "mixer/gain_meter.h"
-#include "mixer/panner_ui.h"
+#include "strip/gain_meter.h"
+#include "strip/panner_ui.h"
 
 namespace SORREL {
 class Send;

@@ -15,10 +15,10 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "config/editing.h"
 #include "config/sorrel_curl.h"
 #include "config/ui_configuration.h"
-#include "editor/marker.h"
-#include "lanes/editing.h"
+#include "lanes/marker.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

@@ -437,7 +437,9 @@ AddRouteDialog::script_row_selected (std::string const& script_path)
 		/* a script that fails here is shown as one without parameters */
 		try {
 			params = ui->route_setup_info (script_path);
-		} catch (...) {
+		} catch (std::exception const& e) {
+			Kiln::warning << string_compose (_ ("The setup script %1 failed: %2"), script_path, e.what ())
+				      << endmsg;
 		}
 	}
 	trk_template_desc.set_sensitive (true);

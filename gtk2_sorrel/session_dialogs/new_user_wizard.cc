@@ -331,8 +331,10 @@ NewUserWizard::copy_demo_sessions ()
 				SORREL::store_recent_sessions (name, target);
 				Kiln::info << string_compose (_ ("Copied Demo Session %1."), name) << endmsg;
 			}
-		} catch (...) {
+		} catch (std::exception const& e) {
 			/* one broken archive keeps none of the others from coming */
+			Kiln::warning << string_compose (_ ("Could not copy demo session %1: %2"), name, e.what ())
+				      << endmsg;
 		}
 	}
 }

@@ -2,12 +2,24 @@
 
 #include <cctype>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
+#include "kiln/compose.h"
+#include "kiln/error.h"
+#include "sorrel/filename_extensions.h"
+#include "sorrel/route.h"
+#include "sorrel/sorrel.h"
+
+#include "config/delete_when_idle.h"
 #include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
+#include "config/utils.h"
 
 SaveTemplateDialog::SaveTemplateDialog (std::string const& name, std::string const& description)
 	: SorrelDialog (_ ("Save as template"), false, false)
@@ -48,4 +60,58 @@ SaveTemplateDialog::get_description () const
 		d.erase (d.size () - 1);
 	}
 	return d;
+}
+
+void
+SaveTemplateDialog::save_route (boost::shared_ptr<SORREL::Route> route)
+{
+	if (!route) {
+		return;
+	}
+	std::string const dir = SORREL::user_route_template_directory ();
+	if (dir.empty () || g_mkdir_with_parents (dir.c_str (), 0755) != 0) {
+		Kiln::error << string_compose (_ ("Cannot create route template directory %1"), dir) << endmsg;
+		return;
+	}
+	SaveTemplateDialog* d = new SaveTemplateDialog (route->name (), route->comment ());
+	d->signal_response ().connect (sigc::bind (sigc::ptr_fun (&SaveTemplateDialog::route_response), d,
+						   boost::weak_ptr<SORREL::Route> (route)),
+				       true);
+	d->show ();
+}
+
+void
+SaveTemplateDialog::route_response (int response, SaveTemplateDialog* d, boost::weak_ptr<SORREL::Route> w)
+{
+	boost::shared_ptr<SORREL::Route> route = w.lock ();
+	if (response != Gtk::RESPONSE_ACCEPT || !route) {
+		delete_when_idle (d);
+		return;
+	}
+	std::string const name = d->get_template_name ();
+	/* the name is a file name in the template folder: no way out of it */
+	std::string file = name;
+	for (char& c : file) {
+		if (c == '/' || c == '\\' || c == ':' || (unsigned char) c < 0x20) {
+			c = '_';
+		}
+	}
+	if (file.empty () || file == "." || file == "..") {
+		SorrelMessageDialog msg (*d, _ ("A template needs a name."));
+		msg.run ();
+		return;
+	}
+	std::string const path =
+		Glib::build_filename (SORREL::user_route_template_directory (), file + SORREL::template_suffix);
+	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS) &&
+	    !SORREL_UI_UTILS::overwrite_file_dialog (
+		    *d, _ ("Confirm Template Overwrite"),
+		    _ ("A template already exists with that name. Do you want to overwrite it?"))) {
+		d->show ();
+		return;
+	}
+	if (route->save_as_template (path, name, d->get_description ()) != 0) {
+		Kiln::error << string_compose (_ ("The template \"%1\" could not be written."), path) << endmsg;
+	}
+	delete_when_idle (d);
 }

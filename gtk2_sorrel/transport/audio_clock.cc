@@ -1597,7 +1597,8 @@ AudioClock::set_session (Session* s)
 			if (c->get_property ("mode", text)) {
 				try {
 					set_mode (Kiln::EnumWriter::instance ().read<Mode> (text), true);
-				} catch (...) {
+				} catch (Kiln::unknown_enumeration const&) {
+					/* a mode this version does not know: the clock keeps its own */
 				}
 			}
 			bool on;

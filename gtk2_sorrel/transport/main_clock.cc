@@ -1,9 +1,12 @@
 #include "transport/main_clock.h"
 
+#include <cstdio>
+
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
 #include "guikit/action_manager.h"
+#include "horolog/timecode.h"
 #include "kiln/error.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
@@ -163,4 +166,93 @@ MainClock::build_ops_menu ()
 	}
 	context_menu->show_all ();
 	building_menu = was;
+}
+
+namespace {
+
+AudioClock::Mode
+primary_mode ()
+{
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	return ui && ui->primary_clock_ptr () ? ui->primary_clock_ptr ()->mode () : AudioClock::Samples;
+}
+
+} // namespace
+
+std::string
+MainClock::primary_time_text (SORREL::Session* s, SORREL::samplepos_t sample)
+{
+	if (!s) {
+		return std::string ();
+	}
+	char buf[128];
+	switch (primary_mode ()) {
+	case AudioClock::Timecode: {
+		Timecode::Time t;
+		s->timecode_time (sample, t);
+		snprintf (buf, sizeof (buf), "%s", Timecode::timecode_format_time (t).c_str ());
+		break;
+	}
+	case AudioClock::BBT: {
+		SORREL::BBT_Time const b = s->tempo_map ().bbt_at_sample (sample);
+		snprintf (buf, sizeof (buf), "%02u|%02u|%02u", b.bars, b.beats, b.ticks);
+		break;
+	}
+	case AudioClock::MinSec:
+		AudioClock::print_minsec (sample, buf, sizeof (buf), s->sample_rate ());
+		break;
+	case AudioClock::Seconds:
+		snprintf (buf, sizeof (buf), "%.1f", (float) sample / (float) s->sample_rate ());
+		break;
+	default:
+		snprintf (buf, sizeof (buf), "%lli", (long long) sample);
+		break;
+	}
+	return buf;
+}
+
+std::string
+MainClock::primary_duration_text (SORREL::Session* s, SORREL::samplepos_t start, SORREL::samplepos_t end)
+{
+	if (!s) {
+		return std::string ();
+	}
+	char buf[128];
+	SORREL::samplepos_t const length = end - start;
+	switch (primary_mode ()) {
+	case AudioClock::Timecode: {
+		Timecode::Time t;
+		s->timecode_duration (length, t);
+		snprintf (buf, sizeof (buf), "%s", Timecode::timecode_format_time (t).c_str ());
+		break;
+	}
+	case AudioClock::BBT: {
+		SORREL::TempoMap const& map = s->tempo_map ();
+		SORREL::BBT_Time const sb = map.bbt_at_sample (start);
+		SORREL::BBT_Time eb = map.bbt_at_sample (end);
+		int const beats_per_bar = (int) map.meter_at_sample (start).divisions_per_bar ();
+		int ticks = (int) eb.ticks - (int) sb.ticks;
+		if (ticks < 0) {
+			--eb.beats;
+			ticks += (int) SORREL::BBT_Time::ticks_per_beat;
+		}
+		int beats = (int) eb.beats - (int) sb.beats;
+		if (beats < 0) {
+			--eb.bars;
+			beats += beats_per_bar;
+		}
+		snprintf (buf, sizeof (buf), "%02u|%02u|%02u", eb.bars - sb.bars, (unsigned) beats, (unsigned) ticks);
+		break;
+	}
+	case AudioClock::MinSec:
+		AudioClock::print_minsec (length, buf, sizeof (buf), s->sample_rate ());
+		break;
+	case AudioClock::Seconds:
+		snprintf (buf, sizeof (buf), "%.1f", (float) length / (float) s->sample_rate ());
+		break;
+	default:
+		snprintf (buf, sizeof (buf), "%lli", (long long) length);
+		break;
+	}
+	return buf;
 }

@@ -8,6 +8,8 @@
  */
 #pragma once
 
+#include <string>
+
 #include "transport/audio_clock.h"
 
 class MainClock : public AudioClock
@@ -29,6 +31,12 @@ public:
 	void edit_current_meter ();
 	void insert_new_tempo ();
 	void insert_new_meter ();
+
+	/* a position and the length from start to end as the primary clock
+	 * shows them (samples while there is none), for the read-out beside
+	 * the pointer; empty without a session */
+	static std::string primary_time_text (SORREL::Session*, SORREL::samplepos_t);
+	static std::string primary_duration_text (SORREL::Session*, SORREL::samplepos_t start, SORREL::samplepos_t end);
 
 protected:
 	void build_ops_menu ();

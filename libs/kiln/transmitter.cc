@@ -118,7 +118,7 @@ Receiver::hangup ()
 
 namespace {
 
-/* The four transmitters of one thread. They are never destroyed by the C++
+/* The five transmitters of one thread. They are never destroyed by the C++
    run time (no thread_local objects): a message written from a static
    destructor at exit still finds its stream. Other threads free theirs
    when they end. */
@@ -127,6 +127,7 @@ struct ThreadStreams {
 	Transmitter warning { Transmitter::Warning };
 	Transmitter error { Transmitter::Error };
 	Transmitter fatal { Transmitter::Fatal };
+	Transmitter debug { Transmitter::Debug };
 };
 
 pthread_key_t streams_key;
@@ -171,6 +172,8 @@ MessageStream::stream () const
 		return s.warning;
 	case Transmitter::Fatal:
 		return s.fatal;
+	case Transmitter::Debug:
+		return s.debug;
 	default:
 		return s.error;
 	}
@@ -181,5 +184,6 @@ MessageStream const error (Transmitter::Error);
 MessageStream const warning (Transmitter::Warning);
 MessageStream const info (Transmitter::Info);
 MessageStream const fatal (Transmitter::Fatal);
+MessageStream const debug (Transmitter::Debug);
 
 } // namespace Kiln

@@ -10,7 +10,7 @@ fail=0
 
 clean_tree () { # dir
 	mkdir -p "$1/tools" "$1/gtk2_sorrel/base/tests" "$1/gtk2_sorrel/top" "$1/gtk2_sorrel/tests"
-	printf '[floors]\n0 base\n1 top\n[exceptions]\n' >"$1/tools/include-floors"
+	printf '[floors]\n0 base\n1 top\n' >"$1/tools/include-floors"
 	printf '# GUI\n\n## Include floors\n\n| floor | areas |\n|---|---|\n| 1 | `top/` |\n| 0 | `base/` |\n' \
 		>"$1/gtk2_sorrel/README.md"
 	printf '#include "base/b.h"\n#include "kiln/signals.h"\n' >"$1/gtk2_sorrel/top/t.cc"
@@ -41,17 +41,16 @@ run_case upward 1 'gtk2_sorrel/base/b.cc:1: "top/t.h": top/ is on floor 1, above
 	"printf '#include \"top/t.h\"\n' >gtk2_sorrel/base/b.cc"
 run_case relative-upward 1 '"../top/t.h": top/ is on floor 1, above base/' \
 	"printf '#include \"../top/t.h\"\n' >gtk2_sorrel/base/b.cc"
-run_case test-upward 1 'gtk2_sorrel/base/tests/u_test.cc:1: "top/t.h": top/ is on floor 1' \
+# a test program links the floors it needs
+run_case test-reaches-up 0 "" \
 	"printf '#include \"top/t.h\"\n' >gtk2_sorrel/base/tests/u_test.cc"
-run_case excepted 0 "" \
-	"printf '#include \"top/t.h\"\n' >gtk2_sorrel/base/b.cc; echo 'base/b.cc  top/*  the reason' >>tools/include-floors"
-run_case unused-exception 1 'tools/include-floors:5: no include matches base/x.cc top/t.h' \
-	"echo 'base/x.cc  top/t.h  the reason' >>tools/include-floors"
-run_case exception-without-reason 1 'tools/include-floors:5: an exception is a file, the header it includes and why' \
-	"echo 'base/x.cc  top/t.h' >>tools/include-floors"
+run_case exceptions-refused 1 'tools/include-floors:4: the table has one section, [floors]: no include is excused' \
+	"printf '[exceptions]\nbase/b.cc  top/*  the reason\n' >>tools/include-floors"
 run_case cycle 1 'these areas include each other round a cycle: side -> top -> side' \
 	"sed -i 's/^1 top/1 top side/' tools/include-floors; sed -i 's/| 1 | \`top\/\` |/| 1 | \`top\/\`, \`side\/\` |/' gtk2_sorrel/README.md
 	 mkdir gtk2_sorrel/side; printf '#include \"top/t.h\"\n' >gtk2_sorrel/side/s.cc; printf '#include \"side/s.h\"\n' >gtk2_sorrel/top/u.cc"
+run_case upward-round-a-cycle 1 'these areas include each other round a cycle: base -> top -> base' \
+	"printf '#include \"top/t.h\"\n' >gtk2_sorrel/base/b.cc"
 run_case cycle-in-tests-only 0 "" \
 	"sed -i 's/^1 top/1 top side/' tools/include-floors; sed -i 's/| 1 | \`top\/\` |/| 1 | \`top\/\`, \`side\/\` |/' gtk2_sorrel/README.md
 	 mkdir -p gtk2_sorrel/side/tests; printf '#include \"top/t.h\"\n' >gtk2_sorrel/side/tests/s_test.cc; printf '#include \"side/s.h\"\n' >gtk2_sorrel/top/u.cc"

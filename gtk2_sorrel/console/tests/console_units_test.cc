@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
@@ -13,6 +14,8 @@
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
 #include "console/tests/strip/test_strip.h"
+#include "kiln/error.h"
+#include "kiln/receiver.h"
 #include "sorrel/automation_control.h"
 
 using namespace SORREL;
@@ -310,11 +313,24 @@ TEST (ConsoleReadouts, TextPerControlType)
 	EXPECT_TRUE (pan.inverted);
 }
 
+/* what the debug stream tells while it listens */
+class DebugLog : public Receiver
+{
+public:
+	DebugLog () { listen_to (Kiln::debug); }
+	~DebugLog () { hangup (); }
+	std::vector<std::string> messages;
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override { messages.push_back (msg); }
+};
+
 TEST (ConsoleScreenSizer, TellsTheScreenOnceBuilt)
 {
-	testing::internal::CaptureStdout ();
+	DebugLog log;
 	ScreenSizer const sizer;
-	std::string const line = testing::internal::GetCapturedStdout ();
+	ASSERT_EQ (1u, log.messages.size ()) << "one line, in the log at debug level";
+	std::string const line = log.messages.front ();
 	int h = -1;
 	float font = 0, user = 0, suggested = 0;
 	ASSERT_EQ (sscanf (line.c_str (),
@@ -325,7 +341,6 @@ TEST (ConsoleScreenSizer, TellsTheScreenOnceBuilt)
 	EXPECT_FLOAT_EQ (sizer.suggested_scale, ScreenSizer::scale_for_height (h));
 	EXPECT_NEAR (suggested, sizer.suggested_scale, 1e-5);
 	EXPECT_FLOAT_EQ (font, UIConfiguration::instance ().get_font_scale () / 102400.f);
-	EXPECT_EQ (line.back (), '\n');
 }
 
 namespace {

@@ -36,7 +36,7 @@ using namespace SorrelCanvas;
 double ControlPointDrag::_zero_gain_fraction = -1.0;
 
 ControlPointDrag::ControlPointDrag (Editor* e, Item* i)
-	: Drag (e, i)
+	: EditorDrag (e, i)
 	, _point (reinterpret_cast<ControlPoint*> (i->get_data ("control_point")))
 	, _fixed_grab_x (0)
 	, _fixed_grab_y (0)
@@ -148,7 +148,7 @@ ControlPointDrag::aborted (bool)
 }
 
 LineDrag::LineDrag (Editor* e, Item* i)
-	: Drag (e, i)
+	: EditorDrag (e, i)
 	, _line (reinterpret_cast<AutomationLine*> (i->get_data ("line")))
 	, _fixed_grab_x (0)
 	, _fixed_grab_y (0)
@@ -241,7 +241,7 @@ LineDrag::aborted (bool)
 
 AutomationRangeDrag::AutomationRangeDrag (Editor* e, AutomationTimeAxisView* atv,
 					  std::list<SORREL::AudioRange> const& r)
-	: Drag (e, atv->base_item ())
+	: EditorDrag (e, atv->base_item ())
 	, _ranges (r)
 	, _y_origin (atv->y_position ())
 	, _y_height (atv->effective_height ())
@@ -257,7 +257,7 @@ AutomationRangeDrag::AutomationRangeDrag (Editor* e, AutomationTimeAxisView* atv
 
 AutomationRangeDrag::AutomationRangeDrag (Editor* e, std::list<RegionView*> const& views,
 					  std::list<SORREL::AudioRange> const& r, double y_origin, double y_height)
-	: Drag (e, views.empty () ? 0 : views.front ()->get_canvas_group ())
+	: EditorDrag (e, views.empty () ? 0 : views.front ()->get_canvas_group ())
 	, _ranges (r)
 	, _y_origin (y_origin)
 	, _y_height (y_height)
@@ -517,7 +517,7 @@ AutomationRangeDrag::aborted (bool)
 }
 
 FeatureLineDrag::FeatureLineDrag (Editor* e, Item* i)
-	: Drag (e, i)
+	: EditorDrag (e, i)
 	, _line (0)
 	, _region_view (0)
 	, _region_view_grab_x (0)

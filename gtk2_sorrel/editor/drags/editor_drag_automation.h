@@ -32,7 +32,7 @@ class ControlPoint;
 class RegionView;
 class XMLNode;
 
-class ControlPointDrag : public Drag
+class ControlPointDrag : public EditorDrag
 {
 public:
 	ControlPointDrag (Editor*, SorrelCanvas::Item*);
@@ -55,7 +55,7 @@ private:
 	static double _zero_gain_fraction;
 };
 
-class LineDrag : public Drag
+class LineDrag : public EditorDrag
 {
 public:
 	LineDrag (Editor*, SorrelCanvas::Item*);
@@ -75,7 +75,7 @@ private:
 	bool _grabbed;
 };
 
-class AutomationRangeDrag : public Drag
+class AutomationRangeDrag : public EditorDrag
 {
 public:
 	/* every line of the lane, inside the ranges */
@@ -128,7 +128,7 @@ private:
 	void restore_lists ();
 };
 
-class FeatureLineDrag : public Drag
+class FeatureLineDrag : public EditorDrag
 {
 public:
 	FeatureLineDrag (Editor*, SorrelCanvas::Item*);

@@ -21,7 +21,7 @@ using namespace SORREL;
 /* ---- cut ---- */
 
 RegionCutDrag::RegionCutDrag (Editor* e, SorrelCanvas::Item* i, samplepos_t)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 {
 }
 
@@ -50,7 +50,7 @@ RegionCutDrag::finished (GdkEvent* event, bool)
 /* ---- create ---- */
 
 RegionCreateDrag::RegionCreateDrag (Editor* e, SorrelCanvas::Item* i, TimeAxisView* parent)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _view (dynamic_cast<MidiTimeAxisView*> (parent))
 {
 }

@@ -14,7 +14,7 @@
 
 class MidiTimeAxisView;
 
-class RegionCutDrag : public Drag
+class RegionCutDrag : public EditorDrag
 {
 public:
 	RegionCutDrag (Editor*, SorrelCanvas::Item*, SORREL::samplepos_t);
@@ -25,7 +25,7 @@ public:
 	void aborted (bool) override {}
 };
 
-class RegionCreateDrag : public Drag
+class RegionCreateDrag : public EditorDrag
 {
 public:
 	RegionCreateDrag (Editor*, SorrelCanvas::Item*, TimeAxisView* parent);

@@ -19,7 +19,7 @@
 using namespace SORREL;
 
 RangeMarkerBarDrag::RangeMarkerBarDrag (Editor* e, SorrelCanvas::Item* i, Operation o)
-	: Drag (e, i, false)
+	: EditorDrag (e, i, false)
 	, _outline_rect (0)
 	, _operation (o)
 {

@@ -15,7 +15,7 @@ namespace SORREL {
 class Location;
 }
 
-class RangeMarkerBarDrag : public Drag
+class RangeMarkerBarDrag : public EditorDrag
 {
 public:
 	enum Operation {

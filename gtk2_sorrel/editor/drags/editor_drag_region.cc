@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <set>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/error.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -62,7 +62,7 @@ canvas_origin (SorrelCanvas::Item const* i)
 /* RegionDrag */
 
 RegionDrag::RegionDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _primary (p)
 	, _source_lane_count (0)
 {
@@ -718,11 +718,11 @@ RegionMoveDrag::create_destination_time_axis (boost::shared_ptr<Region> region, 
 			}
 		}
 	} catch (...) {
-		std::cerr << _ ("Could not create new track after region placed in the drop zone") << std::endl;
+		Kiln::error << _ ("Could not create new track after region placed in the drop zone") << endmsg;
 		return 0;
 	}
 	if (!track) {
-		std::cerr << _ ("Could not create new track after region placed in the drop zone") << std::endl;
+		Kiln::error << _ ("Could not create new track after region placed in the drop zone") << endmsg;
 		return 0;
 	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_editor->axis_view_by_stripable (track));

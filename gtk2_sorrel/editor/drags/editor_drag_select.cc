@@ -45,7 +45,7 @@ selection_operation (uint32_t state)
 /* SelectionDrag */
 
 SelectionDrag::SelectionDrag (Editor* e, SorrelCanvas::Item* i, Operation o)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _operation (o)
 	, _add (false)
 	, _time_selection_at_start (!e->get_selection ().time.empty ())
@@ -328,7 +328,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 /* RubberbandSelectDrag */
 
 RubberbandSelectDrag::RubberbandSelectDrag (Editor* e, SorrelCanvas::Item* i)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _vertical_only (false)
 {
 }

@@ -14,13 +14,13 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
-#include "editor/verbose_cursor.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
+#include "lanes/verbose_cursor.h"
 
 using namespace SORREL;
 using SorrelCanvas::Duple;

@@ -13,7 +13,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 
 using namespace SORREL;
 
@@ -57,7 +57,7 @@ grabbed_quarter_note (Editor* e, TempoMap const& map, samplepos_t raw)
 } // namespace
 
 TempoMapDrag::TempoMapDrag (Editor* e, SorrelCanvas::Item* i)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 {
 }
 

@@ -30,7 +30,7 @@ class Rectangle;
 }
 
 /* what the tempo drags share: the map's state before, the grab holder */
-class TempoMapDrag : public Drag
+class TempoMapDrag : public EditorDrag
 {
 public:
 	TempoMapDrag (Editor*, SorrelCanvas::Item*);

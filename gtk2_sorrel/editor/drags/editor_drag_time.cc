@@ -16,7 +16,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/selection.h"
 
 using namespace SORREL;
@@ -24,7 +24,7 @@ using namespace SORREL;
 /* CursorDrag */
 
 CursorDrag::CursorDrag (Editor* e, SorrelCanvas::Item* pressed, EditorCursor& c, bool stop)
-	: Drag (e, pressed ? pressed : &c.track_canvas_item (), false)
+	: EditorDrag (e, pressed ? pressed : &c.track_canvas_item (), false)
 	, _cursor (c)
 	, _stop (stop)
 {
@@ -180,7 +180,7 @@ is_end_type (SorrelMarker::Type t)
 } // namespace
 
 MarkerDrag::MarkerDrag (Editor* e, SorrelCanvas::Item* i)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 	, _marker (static_cast<SorrelMarker*> (i->get_data ("marker")))
 {
 }

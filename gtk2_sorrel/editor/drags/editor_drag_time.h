@@ -20,7 +20,7 @@ class Location;
  * once, on release. With stop set, a grab stops a rolling transport and a
  * click does nothing more. The pressed item keeps the grab, so that the
  * release of a click on a bar still reaches the bar (a new marker). */
-class CursorDrag : public Drag
+class CursorDrag : public EditorDrag
 {
 public:
 	CursorDrag (Editor*, SorrelCanvas::Item* pressed, EditorCursor&, bool stop);
@@ -48,7 +48,7 @@ private:
 /* Moves the selected location markers by the same time; the session's
  * locations change only on release, as one command. A click changes the
  * marker selection; a double click renames. */
-class MarkerDrag : public Drag
+class MarkerDrag : public EditorDrag
 {
 public:
 	MarkerDrag (Editor*, SorrelCanvas::Item*);

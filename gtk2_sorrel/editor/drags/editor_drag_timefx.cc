@@ -18,7 +18,7 @@ using namespace SORREL;
 /* ---- scrub ---- */
 
 ScrubDrag::ScrubDrag (Editor* e, SorrelCanvas::Item* i)
-	: Drag (e, i, true)
+	: EditorDrag (e, i, true)
 {
 }
 

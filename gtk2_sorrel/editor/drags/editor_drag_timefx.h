@@ -6,7 +6,7 @@
 
 #include "editor/drags/editor_drag.h"
 
-class ScrubDrag : public Drag
+class ScrubDrag : public EditorDrag
 {
 public:
 	ScrubDrag (Editor*, SorrelCanvas::Item*);

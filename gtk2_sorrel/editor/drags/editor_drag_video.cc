@@ -25,7 +25,7 @@ char const stuck_text[] =
 } // namespace
 
 VideoTimeLineDrag::VideoTimeLineDrag (Editor* e, SorrelCanvas::Item* i)
-	: Drag (e, i, false)
+	: EditorDrag (e, i, false)
 {
 	RegionSelection rs;
 	TrackViewList empty;

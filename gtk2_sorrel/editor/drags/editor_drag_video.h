@@ -7,7 +7,7 @@
 
 #include "editor/drags/editor_drag.h"
 
-class VideoTimeLineDrag : public Drag
+class VideoTimeLineDrag : public EditorDrag
 {
 public:
 	VideoTimeLineDrag (Editor*, SorrelCanvas::Item*);

@@ -15,8 +15,8 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
-#include "editor/marker.h"
 #include "guikit/keyboard.h"
+#include "lanes/marker.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

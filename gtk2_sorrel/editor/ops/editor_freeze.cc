@@ -32,7 +32,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/interthread_progress_window.h"
-#include "editor/cursor_context.h"
+#include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"

@@ -12,10 +12,10 @@
 #include "sorrel/transpose.h"
 
 #include "config/i18n.h"
-#include "editing_dialogs/patch_change_dialog.h"
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
 #include "midi/midi_region_view.h"
+#include "midi/patch_change_dialog.h"
 #include "midi/transform_dialog.h"
 #include "midi/transpose_dialog.h"
 

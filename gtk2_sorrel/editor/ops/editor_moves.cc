@@ -13,7 +13,7 @@
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 

@@ -15,9 +15,9 @@
 
 #include "config/i18n.h"
 #include "editing_dialogs/strip_silence_dialog.h"
-#include "editor/cursor_context.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
+#include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"

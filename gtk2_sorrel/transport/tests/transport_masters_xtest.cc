@@ -11,8 +11,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
-#include "tests/gtk_fixture.h"
 #include "tests/pointer.h"
+#include "tests/ui_fixture.h"
 #include "transport/audio_clock.h"
 #include "transport/transport_masters_window.h"
 
@@ -20,14 +20,15 @@ using namespace SORREL;
 
 namespace {
 
-class TransportMastersTest : public GtkTest
+/* the manager's signals reach the window through the GUI event loop */
+class TransportMastersTest : public UITest
 {
 protected:
 	static Session* session;
 
 	static void SetUpTestSuite ()
 	{
-		GtkTest::SetUpTestSuite ();
+		UITest::SetUpTestSuite ();
 		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
 		g_mkdir_with_parents (parent.c_str (), 0755);

@@ -2,9 +2,11 @@
 
    Kiln::error << "cannot open " << path << endmsg;
 
-   Kiln::error, warning, info and fatal each name the calling thread's own
-   Transmitter of that channel (see transmitter.h), so messages written at
-   the same time from different threads never mix. The streams stay usable
+   Kiln::error, warning, info, fatal and debug each name the calling
+   thread's own Transmitter of that channel (see transmitter.h), so
+   messages written at the same time from different threads never mix.
+   Debug messages are for those who look into the program: only receivers
+   that listen to that stream get them. The streams stay usable
    until the thread has ended, static destructors at exit included. After a
    message on Kiln::fatal has been delivered the process ends with exit
    status 1. Not for the audio thread. */
@@ -62,6 +64,7 @@ extern MessageStream const error;
 extern MessageStream const warning;
 extern MessageStream const info;
 extern MessageStream const fatal;
+extern MessageStream const debug;
 
 } // namespace Kiln
 

@@ -138,6 +138,25 @@ TEST (MessageStreams, EndmsgDeliversOneMessagePerChannel)
 	EXPECT_EQ (2u, col.got.size ());
 }
 
+TEST (MessageStreams, DebugMessagesReachOnlyTheirListeners)
+{
+	Collector all, dbg;
+	all.listen_to (Kiln::error);
+	all.listen_to (Kiln::warning);
+	all.listen_to (Kiln::info);
+	all.listen_to (Kiln::fatal);
+	dbg.listen_to (Kiln::debug);
+
+	Kiln::debug << "looked into " << 2 << endmsg;
+	Kiln::info << "told" << endmsg;
+
+	ASSERT_EQ (1u, all.got.size ());
+	EXPECT_EQ ("told", all.got[0].second);
+	ASSERT_EQ (1u, dbg.got.size ());
+	EXPECT_EQ (Transmitter::Debug, dbg.got[0].first);
+	EXPECT_EQ ("looked into 2", dbg.got[0].second);
+}
+
 TEST (MessageStreams, ThreadsKeepTheirMessagesApart)
 {
 	Collector col;

@@ -26,7 +26,6 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
-#include "editing_dialogs/patch_change_dialog.h"
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
 #include "lanes/selection.h"
@@ -34,6 +33,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/patch_change.h"
+#include "midi/patch_change_dialog.h"
 #include "midi/transform_dialog.h"
 #include "midi/transpose_dialog.h"
 #include "tests/app_fixture.h"

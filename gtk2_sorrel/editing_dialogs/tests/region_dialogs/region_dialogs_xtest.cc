@@ -481,7 +481,7 @@ TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 		return rv != 0;
 	}));
 	rv->show_region_editor ();
-	RegionEditor* re = rv->region_editor ();
+	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);
 	ASSERT_TRUE (run_until ([&] { return re->audition_button ().get_mapped (); }));
 	re->get_window ()->raise ();
@@ -561,7 +561,7 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 	Glib::RefPtr<Gtk::Action> transport = ActionManager::transport_sensitive_actions.front ();
 
 	rv->show_region_editor ();
-	RegionEditor* re = rv->region_editor ();
+	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);
 	ASSERT_TRUE (run_until ([&] { return re->audition_button ().get_mapped (); }));
 	re->get_window ()->raise ();

@@ -19,9 +19,9 @@
 
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
-#include "editor/cursor_context.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "tests/app_fixture.h"
 

@@ -13,7 +13,7 @@
 #include "editor/editor.h"
 #include "editor/editor_locations.h"
 #include "editor/location_ui.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "tests/app_fixture.h"
 #include "transport/audio_clock.h"
 

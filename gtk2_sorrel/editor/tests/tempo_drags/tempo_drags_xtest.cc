@@ -20,7 +20,7 @@
 #include "config/sorrel_keyboard.h"
 #include "editor/drags/editor_drag_tempo.h"
 #include "editor/editor.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"

@@ -44,12 +44,12 @@
 #include "lanes/automation_controller.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/note_select_dialog.h"
 #include "lanes/paste_context.h"
 #include "lanes/point_selection.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
-#include "midi/note_select_dialog.h"
 #include "mixer/mixer_ui.h"
 
 #include "../audio/audio_lane_fixture.h"

@@ -629,7 +629,7 @@ TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
 	RegionView* rv = lane.view ()->find_view (r);
 	ASSERT_TRUE (rv);
 	rv->show_region_editor ();
-	RegionEditor* re = rv->region_editor ();
+	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);
 	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
 	EXPECT_EQ ("Region 'props'", re->get_title ());

@@ -28,9 +28,9 @@
 #include "sorrel/session.h"
 
 #include "editor/editor.h"
-#include "editor/marker.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
+#include "lanes/marker.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"

@@ -26,7 +26,7 @@
 #include "sorrel/transport_master.h"
 
 #include "config/actions.h"
-#include "lanes/editing.h"
+#include "config/editing.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"

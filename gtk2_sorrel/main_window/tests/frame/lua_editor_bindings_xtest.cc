@@ -18,7 +18,7 @@
 #include "sorrel/session.h"
 
 #include "config/ui_configuration.h"
-#include "editor/marker.h"
+#include "lanes/marker.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"

@@ -43,8 +43,8 @@ protected:
 	{
 		try {
 			return Glib::file_get_contents (log);
-		} catch (...) {
-			return std::string ();
+		} catch (Glib::FileError const&) {
+			return std::string (); /* not written yet */
 		}
 	}
 };

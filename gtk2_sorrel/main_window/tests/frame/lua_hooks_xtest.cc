@@ -70,8 +70,10 @@ protected:
 	{
 		try {
 			return std::stoi (Glib::file_get_contents (counter_file ()));
-		} catch (...) {
-			return 0;
+		} catch (Glib::FileError const&) {
+			return 0; /* not written yet */
+		} catch (std::logic_error const&) {
+			return 0; /* not a number yet */
 		}
 	}
 
@@ -194,7 +196,8 @@ TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignal
 			std::string t;
 			try {
 				t = Glib::file_get_contents (counter_file ());
-			} catch (...) {
+			} catch (Glib::FileError const&) {
+				/* not written yet */
 			}
 			return t.find (std::string (c.seen) + "\n") != std::string::npos;
 		};
@@ -223,7 +226,8 @@ TEST_F (LuaHooksTest, BothTimerSignalsFireAtTheRapidRate)
 		std::string t;
 		try {
 			t = Glib::file_get_contents (counter_file ());
-		} catch (...) {
+		} catch (Glib::FileError const&) {
+			/* not written yet */
 		}
 		std::istringstream in (t);
 		seconds = tenths = 0;

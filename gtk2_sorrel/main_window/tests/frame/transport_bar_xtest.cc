@@ -13,9 +13,9 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 
-#include "mixer/level_meter.h"
 #include "sorrel/io.h"
 #include "sorrel/route.h"
+#include "strip/level_meter.h"
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"
 

@@ -34,9 +34,9 @@
 #include "editor/editor.h"
 #include "guikit/colors.h"
 #include "lanes/automation_time_axis.h"
-#include "lanes/ghostregion.h"
 #include "lanes/midi_cut_buffer.h"
 #include "lanes/selection.h"
+#include "midi/midi_ghost_region.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
@@ -544,7 +544,7 @@ TEST_F (MidiLaneTest, NoteSelectionsArePerRegionViewAndMirroredInTheEditorSelect
 	sel.clear_midi_regions ();
 	EXPECT_TRUE (sel.empty ()) << "copied notes count only for the internal selection";
 	EXPECT_FALSE (sel.empty (true));
-	sel.add (v);
+	sel.add_midi_region (v);
 	sel.clear_midi_notes ();
 	EXPECT_TRUE (v->selected_notes ().empty ());
 	EXPECT_TRUE (sel.midi_regions.empty ());

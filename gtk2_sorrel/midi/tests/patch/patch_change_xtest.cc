@@ -129,7 +129,7 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 	EXPECT_FALSE (lane->patch_change_dialog ());
 	lane->build_display_menu ();
 	item (*lane->display_menu_ptr (), "Patch Selector...")->activate ();
-	PatchChangeGridDialog* d = lane->patch_change_dialog ();
+	PatchChangeGridDialog* d = dynamic_cast<PatchChangeGridDialog*> (lane->patch_change_dialog ());
 	ASSERT_TRUE (d);
 	EXPECT_TRUE (run_until ([&] { return d->get_mapped (); }));
 	EXPECT_EQ ("Select Patch for \"Synth\"", d->get_title ());
@@ -239,7 +239,7 @@ TEST_F (PatchChangeTest, TheGridOnAMidiTrackSetsItsControlsAndLightsTheCurrentPr
 	RouteTimeAxisView* lane = ed->rtav_from_route (keys);
 	ASSERT_TRUE (lane);
 	lane->select_midi_patch ();
-	PatchChangeGridDialog* d = lane->patch_change_dialog ();
+	PatchChangeGridDialog* d = dynamic_cast<PatchChangeGridDialog*> (lane->patch_change_dialog ());
 	ASSERT_TRUE (d);
 	ASSERT_TRUE (run_until ([&] { return d->get_mapped (); }));
 	PatchChangeWidget& w = d->widget ();

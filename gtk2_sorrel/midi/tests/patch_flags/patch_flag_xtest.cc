@@ -30,15 +30,15 @@
 #include "tessera/smf.h"
 
 #include "config/ui_configuration.h"
-#include "editing_dialogs/patch_change_dialog.h"
-#include "editor/drags/editor_drag_patch_change.h"
 #include "editor/editor.h"
-#include "editor/verbose_cursor.h"
 #include "lanes/selection.h"
+#include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/patch_change.h"
+#include "midi/patch_change_dialog.h"
+#include "midi/patch_change_drag.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 

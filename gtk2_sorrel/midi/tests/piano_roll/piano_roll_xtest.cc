@@ -28,8 +28,8 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "editor/verbose_cursor.h"
 #include "lanes/selection.h"
+#include "lanes/verbose_cursor.h"
 #include "midi/midi_channel_selector_window.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_scroomer.h"

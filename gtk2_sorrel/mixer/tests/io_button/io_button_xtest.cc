@@ -278,7 +278,7 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	screenshot ("io-button-routing-window");
 
 	/* the grid connects the engine's ports, and the button follows */
-	IOSelector& g = v->output_selector ()->selector ();
+	IOSelector& g = dynamic_cast<IOSelectorWindow&> (*v->output_selector ()).selector ();
 	SORREL::BundleChannel c[2];
 	c[0] = SORREL::BundleChannel (verb->output ()->bundle (), 0);
 	c[1] = SORREL::BundleChannel (s->master_out ()->input ()->bundle (), 0);
