@@ -23,6 +23,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
+#include "sorrel/sndfile_file.h"
 
 namespace SORREL {
 
@@ -495,9 +496,12 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 	/* made anew: a FIFO or a link left under that name is not written through */
 	std::string tmp = path + ".tmp";
 	::unlink (tmp.c_str ());
-	SNDFILE* sf = sf_open (tmp.c_str (), SFM_WRITE, &info);
+	/* a float WAV gets the format chunk with its extension size */
+	std::unique_ptr<SndfileFile> io;
+	std::string why;
+	SNDFILE* sf = SndfileFile::create (tmp, info, io, why);
 	if (!sf) {
-		throw Failed ("cannot write audio file \"" + tmp + "\": " + sf_strerror (nullptr));
+		throw Failed ("cannot write audio file \"" + tmp + "\": " + why);
 	}
 	sf_count_t done = 0;
 	while (done < cnt) {
@@ -507,9 +511,10 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 		}
 		done += n;
 	}
-	sf_write_sync (sf);
 	sf_close (sf);
-	if (done != cnt || rename (tmp.c_str (), path.c_str ()) != 0) {
+	bool const synced = fsync (io->fd ()) == 0;
+	io.reset ();
+	if (done != cnt || !synced || rename (tmp.c_str (), path.c_str ()) != 0) {
 		unlink (tmp.c_str ());
 		throw Failed ("cannot write audio file \"" + path + "\" (disk full or not writable?)");
 	}
