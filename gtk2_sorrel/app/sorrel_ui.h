@@ -338,6 +338,9 @@ public:
 	   second form takes the scale the screen suggests */
 	void marten_screensizing ();
 	void marten_screensizing (float suggested);
+	/* the windows that hold the strips, frames and all, within their
+	 * monitors at their contents' size */
+	bool consoles_fit_screen ();
 	void edit_metadata ();
 	void import_metadata ();
 	void save_template_dialog_response (int, SaveTemplateDialog*);

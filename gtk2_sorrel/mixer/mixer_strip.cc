@@ -763,8 +763,15 @@ MixerStrip::hide_master_spacer (bool yn)
 void
 MixerStrip::apply_strip_scale ()
 {
-	/* the console sections size themselves from the strip scale; the
-	 * strip's own width follows it in set_width_enum */
+	/* the console sections size themselves from the strip scale when
+	 * asked anew; the strip's own width follows it in set_width_enum */
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { bus_strip_canvas, eq_canvas, fader_canvas, ctrl_switcher_canvas,
+						   eq_switcher_canvas, bus_switcher_canvas, spill_canvas }) {
+		if (w) {
+			w->queue_resize ();
+		}
+	}
 }
 
 void
