@@ -525,6 +525,7 @@ public:
 
 	/* ApplicationHooks */
 	bool key_event_handler (GdkEventKey*, Gtk::Window*);
+	int setup_toplevel_window (Gtk::Window&, std::string const& name, void* owner);
 	/* the bindings chain from the focus widget, a window's or tab's set
 	 * and the global set, then the focus widget itself */
 	bool key_press_focus_accelerator_handler (Gtk::Window&, GdkEventKey*, Guikit::Bindings*);

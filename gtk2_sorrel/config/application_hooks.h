@@ -50,6 +50,9 @@ public:
 
 	/* the application's key dispatch */
 	virtual bool key_event_handler (GdkEventKey*, Gtk::Window*) = 0;
+	/* prepares a window of the program's own (a view in a window of its
+	 * own): icons, title, window class, the program's keys; 0 */
+	virtual int setup_toplevel_window (Gtk::Window&, std::string const& /*name*/, void* /*owner*/) { return 0; }
 	/* a new, empty pop-up menu; destroys the one handed out before */
 	virtual Gtk::Menu* shared_popup_menu () = 0;
 	/* the window whose display gives the keymap for emulated keys */

@@ -172,4 +172,112 @@ anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& se
 		button, time);
 }
 
+void
+bring_on_screen (Gtk::Window& w)
+{
+	Glib::RefPtr<Gdk::Window> win = w.get_window ();
+	if (!win || !w.get_mapped ()) {
+		return;
+	}
+	if (win->get_state () & (Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN)) {
+		return;
+	}
+	Glib::RefPtr<Gdk::Screen> screen = w.get_screen ();
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (screen->get_monitor_at_window (win), mon);
+	Gdk::Rectangle frame;
+	win->get_frame_extents (frame);
+	int width, height;
+	w.get_size (width, height);
+	int const deco_w = std::max (0, frame.get_width () - width);
+	int const deco_h = std::max (0, frame.get_height () - height);
+
+	/* larger than the monitor: as large as it may be, when the user may resize it */
+	if (w.get_resizable () && (frame.get_width () > mon.get_width () || frame.get_height () > mon.get_height ())) {
+		Gtk::Requisition const least = w.size_request ();
+		int const nw = std::max (least.width, std::min (width, mon.get_width () - deco_w));
+		int const nh = std::max (least.height, std::min (height, mon.get_height () - deco_h));
+		if (nw != width || nh != height) {
+			w.resize (nw, nh);
+			width = nw;
+			height = nh;
+			frame.set_width (nw + deco_w);
+			frame.set_height (nh + deco_h);
+		}
+	}
+
+	int x = frame.get_x (), y = frame.get_y ();
+	x = std::min (x, mon.get_x () + mon.get_width () - frame.get_width ());
+	y = std::min (y, mon.get_y () + mon.get_height () - frame.get_height ());
+	x = std::max (x, mon.get_x ());
+	y = std::max (y, mon.get_y ());
+	if (x != frame.get_x () || y != frame.get_y ()) {
+		/* the frame's corner, for the usual north-west gravity */
+		w.move (x, y);
+	}
+}
+
+namespace {
+
+/* the window's keeper: its idle call goes with it */
+struct OnScreenKeeper : public sigc::trackable {
+	explicit OnScreenKeeper (Gtk::Window& win)
+		: w (win)
+	{
+	}
+	~OnScreenKeeper () { idle.disconnect (); }
+
+	void queue ()
+	{
+		if (!idle.connected ()) {
+			idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &OnScreenKeeper::run),
+							     Glib::PRIORITY_LOW);
+		}
+	}
+	bool run ()
+	{
+		bring_on_screen (w);
+		return false;
+	}
+	static void gone (void* k) { delete static_cast<OnScreenKeeper*> (k); }
+
+	Gtk::Window& w;
+	sigc::connection idle;
+	/* configure events still to look at after a map: the window
+	 * manager's placement, not the user's later moves */
+	int placing = 0;
+};
+
+const char* const on_screen_key = "guikit-keep-on-screen";
+
+} // namespace
+
+void
+keep_on_screen (Gtk::Window& w)
+{
+	if (w.get_data (on_screen_key)) {
+		return;
+	}
+	OnScreenKeeper* k = new OnScreenKeeper (w);
+	w.set_data (on_screen_key, k, &OnScreenKeeper::gone);
+	/* once the window manager has placed or sized it */
+	w.signal_map_event ().connect (
+		[k] (GdkEventAny*) {
+			k->placing = 3;
+			k->queue ();
+			return false;
+		},
+		false);
+	w.signal_configure_event ().connect (
+		[k] (GdkEventConfigure*) {
+			if (k->placing > 0) {
+				--k->placing;
+				k->queue ();
+			}
+			return false;
+		},
+		false);
+	w.signal_size_allocate ().connect ([k] (Gtk::Allocation&) { k->queue (); });
+}
+
 } // namespace Guikit

@@ -8,7 +8,10 @@
  * stays on the screen and every strip shows whole, from its record button
  * down to its output button, with nothing to scroll; after the session is
  * opened again the master strip, the foldback strip and the monitor
- * section stand side by side inside the window. */
+ * section stand side by side inside the window. Windows open whole on
+ * the screen: the add-tracks dialog at the pointer near the screen's
+ * foot, the editor and the mixer in windows of their own (each at a size
+ * that shows its lanes or its strips), and the main window as it grows. */
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,13 +30,17 @@
 #include "config/ui_configuration.h"
 #include "console/marten_strip_fader.h"
 #include "console/marten_vca_strips.h"
+#include "lanes/public_editor.h"
+#include "lanes/route_time_axis.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/monitor_section.h"
+#include "session_dialogs/add_route_dialog.h"
 #include "tests/dialog_answers.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
+#include "tests/pointer.h"
 
 namespace {
 
@@ -74,6 +81,25 @@ asked_screen (int& w, int& h)
 	if (!s || sscanf (s, "%dx%d", &w, &h) != 2) {
 		w = h = 0;
 	}
+}
+
+/* the window, its window manager's frame and all, inside the screen */
+::testing::AssertionResult
+frame_on_screen (Gtk::Window& w)
+{
+	Glib::RefPtr<Gdk::Window> win = w.get_window ();
+	if (!win || !w.get_mapped ()) {
+		return ::testing::AssertionFailure () << w.get_title () << " is not shown";
+	}
+	Gdk::Rectangle f;
+	win->get_frame_extents (f);
+	Glib::RefPtr<Gdk::Screen> s = w.get_screen ();
+	if (f.get_x () < 0 || f.get_y () < 0 || f.get_x () + f.get_width () > s->get_width () ||
+	    f.get_y () + f.get_height () > s->get_height ()) {
+		return ::testing::AssertionFailure () << w.get_title () << " at " << f.get_x () << "," << f.get_y ()
+						      << ", " << f.get_width () << "x" << f.get_height ();
+	}
+	return ::testing::AssertionSuccess ();
 }
 
 /* whether a scrolled pane between w and its toplevel could scroll it up or down */
@@ -292,4 +318,73 @@ TEST_F (MixerScreenTest, AfterTheSessionOpensAgainTheOutputStripsStandSideBySide
 		}
 		expect_whole_side_by_side (outputs);
 	}
+}
+
+TEST_F (MixerScreenTest, TheAddTracksDialogOpensWholeAtThePointerNearTheFoot)
+{
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	ASSERT_TRUE (move_pointer (screen->get_width () - 20, screen->get_height () - 10));
+	ActionManager::get_action ("Main", "AddTrackBus")->activate ();
+	AddRouteDialog* d = 0;
+	ASSERT_TRUE (run_until ([&] { return (d = ui->add_route_dialog_ptr ()) && d->get_mapped (); }));
+	settle ();
+	EXPECT_TRUE (run_until ([&] { return frame_on_screen (*d); })) << frame_on_screen (*d).message ();
+	d->hide ();
+	run_pending ();
+}
+
+TEST_F (MixerScreenTest, TheEditorAndTheMixerInWindowsOfTheirOwnShowTheirLanesAndStrips)
+{
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	PublicEditor& ed = *PublicEditor::instance ();
+	ActionManager::get_action ("Common", "detach-editor")->activate ();
+	Gtk::Window* ew = 0;
+	ASSERT_TRUE (run_until ([&] { return (ew = ed.get (false)) && ew->get_mapped (); }));
+	settle ();
+	EXPECT_TRUE (frame_on_screen (*ew)) << frame_on_screen (*ew).message ();
+	RouteTimeAxisView* lane = ed.rtav_from_route (route ("Track 2"));
+	ASSERT_TRUE (lane);
+	Gdk::Rectangle const shown = shown_part (lane->controls_event_box (), *ew);
+	EXPECT_EQ (lane->controls_event_box ().get_allocation ().get_height (), shown.get_height ())
+		<< "the second track's lane header shows whole in a window of " << ew->get_width () << "x"
+		<< ew->get_height ();
+
+	ActionManager::get_action ("Common", "detach-mixer")->activate ();
+	Gtk::Window* mw = 0;
+	ASSERT_TRUE (run_until ([&] { return (mw = m->get (false)) && mw->get_mapped (); }));
+	settle ();
+	EXPECT_TRUE (frame_on_screen (*mw)) << frame_on_screen (*mw).message ();
+	EXPECT_LE (mw->get_width (), screen->get_width ());
+	for (MixerStrip* ms : { strip ("Track 1"), strip ("Bus"), m->master_strip () }) {
+		SCOPED_TRACE (ms->name ());
+		Gdk::Rectangle const r = shown_part (*ms, *mw);
+		EXPECT_EQ (ms->get_allocation ().get_height (), r.get_height ()) << "whole down";
+		EXPECT_EQ (ms->get_allocation ().get_width (), r.get_width ()) << "whole across";
+	}
+
+	ActionManager::get_action ("Common", "attach-mixer")->activate ();
+	ActionManager::get_action ("Common", "attach-editor")->activate ();
+	ASSERT_TRUE (run_until ([&] { return !m->window_visible () && !ed.window_visible (); }));
+	run_pending ();
+}
+
+TEST_F (MixerScreenTest, TheMainWindowThatGrowsWithTheConsoleStaysOnTheScreen)
+{
+	Gtk::Window& top = ui->main_window_ref ();
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	UIConfiguration& config = UIConfiguration::instance ();
+	double const chosen = config.get_marten_strip_scale ();
+	/* smaller strips, and the window down at the screen's foot */
+	config.set_marten_strip_scale (chosen - 0.05);
+	top.resize (1, 1);
+	settle ();
+	Gdk::Rectangle f;
+	top.get_window ()->get_frame_extents (f);
+	top.move (f.get_x (), screen->get_height () - f.get_height ());
+	settle ();
+	ASSERT_TRUE (frame_on_screen (top)) << frame_on_screen (top).message ();
+	/* the strips back at the chosen scale: the window grows, and stays on the screen */
+	config.set_marten_strip_scale (chosen);
+	settle ();
+	EXPECT_TRUE (run_until ([&] { return frame_on_screen (top); })) << frame_on_screen (top).message ();
 }
