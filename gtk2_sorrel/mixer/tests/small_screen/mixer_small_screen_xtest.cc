@@ -388,3 +388,32 @@ TEST_F (MixerScreenTest, TheMainWindowThatGrowsWithTheConsoleStaysOnTheScreen)
 	settle ();
 	EXPECT_TRUE (run_until ([&] { return frame_on_screen (top); })) << frame_on_screen (top).message ();
 }
+
+/* The gain and peak readouts stand side by side in the strip's width: a
+ * peak as long as "-153.5" shows whole at every scale the check chooses,
+ * down to the smallest. */
+TEST_F (MixerScreenTest, ThePeakReadoutShowsWholeAtSmallStripScales)
+{
+	UIConfiguration& config = UIConfiguration::instance ();
+	double const chosen = config.get_marten_strip_scale ();
+	MixerStrip* ms = strip ("Track 1");
+	ASSERT_TRUE (ms);
+	Gtk::Entry& peak = ms->gpm.peak_display;
+	for (double const scale : { 1.0, 0.9, 0.8, 0.7, chosen }) {
+		SCOPED_TRACE ("at strip scale " + std::to_string (scale));
+		config.set_marten_strip_scale (scale);
+		ui->main_window_ref ().resize (1, 1);
+		settle ();
+		peak.set_text ("-153.5");
+		settle ();
+		int w, h;
+		peak.get_layout ()->get_pixel_size (w, h);
+		/* what the entry's frame and inner border leave of its width */
+		int const room = peak.get_allocation ().get_width () - 2 * peak.get_style ()->get_xthickness () - 4;
+		EXPECT_LE (w, room) << "the text is " << w << " wide in " << room;
+		EXPECT_EQ (peak.get_allocation ().get_width (), shown_part (peak, ui->main_window_ref ()).get_width ());
+	}
+	config.set_marten_strip_scale (chosen);
+	ui->main_window_ref ().resize (1, 1);
+	settle ();
+}
