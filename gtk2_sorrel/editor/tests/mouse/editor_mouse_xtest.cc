@@ -42,6 +42,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/pointer_event.h"
 #include "tests/wav_file.h"
@@ -187,6 +188,47 @@ TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
 		settle ();
 	}
 	EXPECT_DOUBLE_EQ (0, ed->get_y_origin ()) << "zooming leaves the lanes where they were";
+}
+
+/* The wheel scrolls the lanes no further than the last lane at the top,
+ * with the drop zone below it; the header column there shows its own
+ * background, not copies of the master's header, and a later change of the
+ * lanes leaves the view where it is. */
+TEST_F (EditorMouseTest, TheWheelStopsWithTheLastLaneAtTheTop)
+{
+	SorrelCanvas::Duple const p = in_lane ("Track 3");
+	pointer_to (p.x, p.y);
+	RouteTimeAxisView* master = ed->rtav_from_route (s->master_out ());
+	ASSERT_TRUE (master);
+	for (int i = 0; i < 30; ++i) {
+		xdo_step ("click 5");
+	}
+	settle ();
+	Gtk::Adjustment const& v = ed->vertical_adjustment ();
+	EXPECT_LE (v.get_value (), v.get_upper () - v.get_page_size ()) << "not past the last page";
+	EXPECT_LE (v.get_value (), master->y_position ()) << "the last lane is still in view";
+	EXPECT_GT (v.get_value (), 0);
+
+	/* below the master's header, down to the canvas's foot: one plain background */
+	Gtk::Widget& header = master->controls_event_box ();
+	Gtk::Widget& top = *header.get_toplevel ();
+	Glib::RefPtr<Gdk::Pixbuf> pic;
+	PixelBox const h = grab_face (header, pic);
+	PixelBox const canvas = box_in (*ed->track_canvas (), top);
+	ASSERT_GT (canvas.y1 - h.y1, 100) << "room below the last lane";
+	PixelBox const below { h.x0 + 2, h.y1 + 4, h.x1 - 2, canvas.y1 - 4 };
+	EXPECT_GT (colours_in (pic, h), 20u) << "the master's header is drawn";
+	EXPECT_LE (colours_in (pic, below), 3u) << "nothing but background below it";
+
+	/* a lane changes: the view stays */
+	double const at = v.get_value ();
+	TimeAxisView* first = lane ("Track 1");
+	uint32_t const height = first->current_height ();
+	first->set_height (height + 20);
+	settle ();
+	EXPECT_DOUBLE_EQ (at, v.get_value ()) << "the view did not jump";
+	first->set_height (height);
+	settle ();
 }
 
 TEST_F (EditorMouseTest, TheVerticalZoomModifierStepsTheLaneUnderThePointer)
