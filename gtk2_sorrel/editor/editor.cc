@@ -784,7 +784,6 @@ Editor::track_canvas_viewport_size_allocated ()
 	_canvas_drop_zone->set (r);
 
 	if (old_height != _visible_canvas_height) {
-		/* the drop zone is as high as the view, less 20 */
 		reset_controls_layout_height (_full_canvas_height);
 		set_visible_track_count (_visible_track_count);
 	}

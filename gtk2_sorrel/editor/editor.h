@@ -1537,9 +1537,8 @@ private:
 	/* the vertical scroll range from the lanes' height and the canvas's */
 	void reset_vertical_range ();
 	/* the drop zone below the last lane at height, and the header column
-	 * as high as the lanes and the zone together */
+	 * as high as the lanes, or the canvas when they end above its foot */
 	void reset_controls_layout_height (double height);
-	double drop_zone_height () const;
 	/* delete every lane, and the list */
 	void drop_lanes ();
 	/* the lanes' level meters read new peaks (super-rapid timer) */

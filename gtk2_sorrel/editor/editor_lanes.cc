@@ -360,21 +360,15 @@ Editor::redisplay_track_views ()
 	}
 }
 
-double
-Editor::drop_zone_height () const
-{
-	return std::max (0.0, _visible_canvas_height - 20);
-}
-
 void
 Editor::reset_controls_layout_height (double height)
 {
 	if (_canvas_drop_zone) {
 		_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, height));
 	}
-	/* the headers' column is drawn down to the zone's foot, so that what
-	 * scrolls into view below the last lane is its background */
-	_controls_layout.property_height () = (guint) (height + drop_zone_height ());
+	/* the headers' column is drawn down to the canvas's foot, also where
+	 * the lanes end above it */
+	_controls_layout.property_height () = (guint) std::max (height, _visible_canvas_height);
 	reset_vertical_range ();
 }
 
@@ -382,11 +376,11 @@ void
 Editor::reset_vertical_range ()
 {
 	/* a page is the canvas below the time bars, where the lanes are (the
-	 * header column beside it is as high); below the last lane the drop
-	 * zone may scroll into view, never more */
+	 * header column beside it is as high); the view goes down to the last
+	 * lane's foot, never past it */
 	double const bars = _hvscroll_group ? _hvscroll_group->position ().y : 0;
 	double const page = std::max (0.0, _visible_canvas_height - bars);
-	double const upper = std::max (_full_canvas_height + drop_zone_height (), page);
+	double const upper = std::max (_full_canvas_height, page);
 	_vertical_adjustment.set_page_size (page);
 	_vertical_adjustment.set_upper (upper);
 	if (_vertical_adjustment.get_value () + page > upper) {

@@ -225,7 +225,8 @@ void
 Editor::tie_vertical_scrolling ()
 {
 	/* a value set past the last page (the toolkit keeps it only within
-	 * the upper bound) would show what lies below the drop zone */
+	 * the upper bound) would show what lies below the last lane, where
+	 * the header column has nothing to draw */
 	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
 	if (_vertical_adjustment.get_value () > end) {
 		_vertical_adjustment.set_value (end);

@@ -190,11 +190,10 @@ TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
 	EXPECT_DOUBLE_EQ (0, ed->get_y_origin ()) << "zooming leaves the lanes where they were";
 }
 
-/* The wheel scrolls the lanes no further than the last lane at the top,
- * with the drop zone below it; the header column there shows its own
- * background, not copies of the master's header, and a later change of the
- * lanes leaves the view where it is. */
-TEST_F (EditorMouseTest, TheWheelStopsWithTheLastLaneAtTheTop)
+/* The wheel scrolls the lanes down to the last lane's foot at the canvas's
+ * foot, no further: the master's header shows whole there, drawn, and a
+ * later change of the lanes leaves the view where it is. */
+TEST_F (EditorMouseTest, TheWheelStopsAtTheLastLane)
 {
 	SorrelCanvas::Duple const p = in_lane ("Track 3");
 	pointer_to (p.x, p.y);
@@ -205,20 +204,20 @@ TEST_F (EditorMouseTest, TheWheelStopsWithTheLastLaneAtTheTop)
 	}
 	settle ();
 	Gtk::Adjustment const& v = ed->vertical_adjustment ();
-	EXPECT_LE (v.get_value (), v.get_upper () - v.get_page_size ()) << "not past the last page";
-	EXPECT_LE (v.get_value (), master->y_position ()) << "the last lane is still in view";
 	EXPECT_GT (v.get_value (), 0);
+	EXPECT_LE (v.get_value (), v.get_upper () - v.get_page_size ()) << "not past the last page";
+	EXPECT_NEAR (master->y_position () + master->current_height (), v.get_value () + v.get_page_size (), 1)
+		<< "the last lane's foot at the view's foot";
 
-	/* below the master's header, down to the canvas's foot: one plain background */
+	/* its header whole in the header column, and drawn there */
 	Gtk::Widget& header = master->controls_event_box ();
 	Gtk::Widget& top = *header.get_toplevel ();
 	Glib::RefPtr<Gdk::Pixbuf> pic;
 	PixelBox const h = grab_face (header, pic);
 	PixelBox const canvas = box_in (*ed->track_canvas (), top);
-	ASSERT_GT (canvas.y1 - h.y1, 100) << "room below the last lane";
-	PixelBox const below { h.x0 + 2, h.y1 + 4, h.x1 - 2, canvas.y1 - 4 };
+	EXPECT_LE (h.y1, canvas.y1 + 1) << "the header ends with the canvas";
+	EXPECT_EQ (header.get_allocation ().get_height (), h.y1 - h.y0) << "whole";
 	EXPECT_GT (colours_in (pic, h), 20u) << "the master's header is drawn";
-	EXPECT_LE (colours_in (pic, below), 3u) << "nothing but background below it";
 
 	/* a lane changes: the view stays */
 	double const at = v.get_value ();
