@@ -115,6 +115,10 @@ main (int argc, char* argv[])
 	}
 
 	ui = new SORREL_UI (&argc, &argv, localedir.c_str ());
+	/* the toolkit's own start-up ignores SIGPIPE: ours goes back in */
+	if (install_sigpipe_handler ()) {
+		cerr << _ ("Cannot xinstall SIGPIPE error handler") << endl;
+	}
 	ui->run (text_receiver);
 	int const status = ui->exit_status ();
 

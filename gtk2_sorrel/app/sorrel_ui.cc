@@ -240,10 +240,10 @@ SORREL_UI::connect_engine_signals ()
 
 SORREL_UI::~SORREL_UI ()
 {
-	stop_video_server (false);
-	teardown_log ();
 	UIConfiguration::instance ().save_state ();
 	SORREL_UI_UTILS::inhibit_screensaver (false);
+	stop_video_server (false);
+	teardown_log ();
 
 	if (getenv ("SORREL_RUNNING_UNDER_VALGRIND")) {
 		big_clock.reset ();

@@ -525,7 +525,16 @@ public:
 
 	/* ApplicationHooks */
 	bool key_event_handler (GdkEventKey*, Gtk::Window*);
+	/* a new top-level window made like every other of the program: title,
+	 * icons, window class, the program's keys, its moves saved; owner is
+	 * the object whose window it is */
 	int setup_toplevel_window (Gtk::Window&, std::string const& name, void* owner);
+	/* a moved or resized window: the GUI state is saved once the moving
+	 * has stopped for half a second */
+	bool configure_handler (GdkEventConfigure*);
+	/* full screen for the editor's or mixer's window keeps the small
+	 * transport windows above it */
+	bool tabbed_window_state_event_handler (GdkEventWindowState*, void* owner);
 	/* the bindings chain from the focus widget, a window's or tab's set
 	 * and the global set, then the focus widget itself */
 	bool key_press_focus_accelerator_handler (Gtk::Window&, GdkEventKey*, Guikit::Bindings*);
@@ -732,7 +741,6 @@ private:
 	void tabs_page_removed (Gtk::Widget*, guint);
 	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& name);
 	std::vector<SorrelWidgets::Tabbable*> tabbables () const;
-	bool main_window_key_press (GdkEventKey*);
 	/* -b and -A: the listing written and opened; false when it could not be */
 	bool write_listing_and_open (std::string const& html, const char* name_template);
 	std::string menu_actions_html ();
@@ -744,6 +752,10 @@ private:
 	void count_recenabled_streams (SORREL::Route&);
 	bool main_window_delete_event (GdkEventAny*);
 	bool _session_load_in_progress = false;
+	bool configure_timeout ();
+	bool _configure_timeout_running = false;
+	/* when the last move or resize was seen, 0 before the second one */
+	int64_t _last_configure_time = 0;
 	/* a completion waiting for the engine setup dialog's answer */
 	sigc::connection _engine_dialog_connection;
 	sigc::connection _autosave_connection;

@@ -626,15 +626,25 @@ SORREL_UI::quick_snapshot_session (bool switch_to_it)
 void
 SORREL_UI::transport_stop ()
 {
-	if (_session) {
-		_session->request_stop ();
+	if (!_session) {
+		return;
 	}
+	/* stop ends what is heard: an audition first */
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		return;
+	}
+	_session->request_stop (false, true, SORREL::TRS_UI);
 }
 
 void
 SORREL_UI::transport_roll ()
 {
 	if (!_session) {
+		return;
+	}
+	/* an audition or an external master has the transport */
+	if (_session->is_auditioning () || _session->transport_master_is_external ()) {
 		return;
 	}
 	bool const rolling = _session->transport_rolling ();
@@ -655,6 +665,13 @@ void
 SORREL_UI::toggle_roll (bool with_abort, bool roll_out_of_bounded_mode)
 {
 	if (!_session) {
+		return;
+	}
+	if (_session->is_auditioning ()) {
+		_session->cancel_audition ();
+		return;
+	}
+	if (_session->transport_master_is_external ()) {
 		return;
 	}
 	if (_session->transport_rolling ()) {
@@ -958,7 +975,9 @@ SORREL_UI::toggle_record_enable (uint16_t rid)
 	}
 	boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (routes[rid]);
 	if (t && t->rec_enable_control ()) {
-		t->rec_enable_control ()->set_value (t->rec_enable_control ()->get_value () ? 0.0 : 1.0);
+		/* as the track's group shares record-enabling */
+		t->rec_enable_control ()->set_value (t->rec_enable_control ()->get_value () ? 0.0 : 1.0,
+						     Kiln::Controllable::UseGroup);
 	}
 }
 

@@ -52,6 +52,7 @@ SORREL_UI::rebuild_editor_meter ()
 		int const h = std::max (
 			5, std::min (12, (int) std::nearbyint (UIConfiguration::instance ().get_ui_scale () * 8)));
 		b.set_size_request (-1, h);
+		b.set_corner_radius (1.0);
 		b.signal_button_release_event ().connect (
 			sigc::mem_fun (*this, &SORREL_UI::editor_meter_peak_button_release), false);
 	}

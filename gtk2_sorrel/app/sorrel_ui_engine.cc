@@ -33,6 +33,7 @@
 #include "sorrel/source.h"
 #include "sorrel/source_factory.h"
 #include "sorrel/track.h"
+#include "sorrel/transport_master.h"
 
 #include "app/sorrel_ui.h"
 #include "config/delete_when_idle.h"
@@ -197,12 +198,20 @@ SORREL_UI::post_engine ()
 	primary_clock->set_mode (AudioClock::Timecode, false);
 	secondary_clock->set_mode (AudioClock::BBT, false);
 
-	/* the option toggles start in their variables' state */
-	SORREL::Config->ParameterChanged.connect (
-		forever_connections, MISSING_INVALIDATOR, [this] (std::string k) { parameter_changed (k); }, this);
-	boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
-	SORREL::Config->map_parameters (pc);
-	UIConfiguration::instance ().map_parameters (pc);
+	/* the option toggles start in their variables' state; the lanes
+	 * redisplay once after all of them */
+	{
+		std::unique_ptr<RedisplaySuspension> rs;
+		if (PublicEditor::instance ()) {
+			rs.reset (new RedisplaySuspension);
+		}
+		SORREL::Config->ParameterChanged.connect (
+			forever_connections, MISSING_INVALIDATOR, [this] (std::string k) { parameter_changed (k); },
+			this);
+		boost::function<void (std::string)> pc = [this] (std::string k) { parameter_changed (k); };
+		SORREL::Config->map_parameters (pc);
+		UIConfiguration::instance ().map_parameters (pc);
+	}
 
 	if (SORREL_COMMAND_LINE::show_key_actions) {
 		/* nobody waits for a window after a listing: one that fails ends too */
@@ -589,9 +598,17 @@ SORREL_UI::update_timecode_format ()
 		return;
 	}
 	const Timecode::TimecodeFormat ours = _session->config.get_timecode_format ();
-	/* only a timecode master locked to its source could report another
-	 * format, and the engine follows none: its own clock is the master */
-	const bool matching = true;
+	/* only a timecode master locked to its source knows the format it
+	 * really receives */
+	bool matching = true;
+	boost::shared_ptr<TransportMaster> tm = TransportMasterManager::instance ().current ();
+	if (tm && (tm->type () == MTC || tm->type () == LTC)) {
+		boost::shared_ptr<TimecodeTransportMaster> tcm =
+			boost::dynamic_pointer_cast<TimecodeTransportMaster> (tm);
+		if (tcm && tcm->locked () && tcm->apparent_timecode_format () != ours) {
+			matching = false;
+		}
+	}
 	char buf[64];
 	snprintf (buf, sizeof (buf), C_ ("Timecode", "TC: <span foreground=\"%s\">%s</span>"),
 		  matching ? "green" : "red", timecode_format_name (ours));
@@ -634,7 +651,8 @@ SORREL_UI::session_parameter_changed (std::string key)
 void
 SORREL_UI::every_point_one_seconds ()
 {
-	/* the editor's region-boundary cache comes with the editor */
+	/* the editor rebuilds its region-boundary cache when a snap needs it
+	 * and the regions changed since: nothing to do on the timer */
 }
 
 void

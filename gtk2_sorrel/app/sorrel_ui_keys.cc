@@ -3,17 +3,12 @@
  * pad. */
 #include <gtk/gtk.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/uimanager.h>
-#include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
-#include "kiln/file_utils.h"
 
 #include "app/sorrel_ui.h"
-#include "config/program_name.h"
-#include "config/utils.h"
 #include "lanes/public_editor.h"
 
 namespace {
@@ -35,38 +30,6 @@ with_bindings (Gtk::Widget* w)
 }
 
 } // namespace
-
-int
-SORREL_UI::setup_toplevel_window (Gtk::Window& window, std::string const& name, void* /*owner*/)
-{
-	static std::vector<Glib::RefPtr<Gdk::Pixbuf>> icons;
-	if (icons.empty ()) {
-		for (char const* i : { "MartenZeta-icon_16px", "MartenZeta-icon_22px", "MartenZeta-icon_32px",
-				       "MartenZeta-icon_48px" }) {
-			if (Glib::RefPtr<Gdk::Pixbuf> p = SORREL_UI_UTILS::get_icon (i, std::string ())) {
-				icons.push_back (p);
-			}
-		}
-	}
-	if (!icons.empty ()) {
-		Gtk::Window::set_default_icon_list (icons);
-	}
-	std::string title = Glib::get_application_name ();
-	if (!name.empty ()) {
-		title += " - " + name;
-	}
-	window.set_title (title);
-	window.set_wmclass (Kiln::downcase (std::string (PROGRAM_NAME)) + "_" + Kiln::downcase (name), PROGRAM_NAME);
-	window.set_can_focus (true);
-	window.add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
-	window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
-	/* the program's keys work in it as in the main window */
-	window.signal_key_press_event ().connect (
-		[this, &window] (GdkEventKey* ev) { return key_event_handler (ev, &window); }, false);
-	window.signal_key_release_event ().connect (
-		[this, &window] (GdkEventKey* ev) { return key_event_handler (ev, &window); }, false);
-	return 0;
-}
 
 bool
 SORREL_UI::key_event_handler (GdkEventKey* ev, Gtk::Window* win)

@@ -98,7 +98,6 @@ SORREL_UI::setup_windows ()
 	mixer->add_to_notebook (_tabs, _ ("Mixer"));
 	editor->add_to_notebook (_tabs, _ ("Editor"));
 
-	_main_window.add_accel_group (ActionManager::ui_manager->get_accel_group ());
 	if (Gtk::Widget* menu_bar = ActionManager::get_widget ("/Main")) {
 		menu_bar->set_name ("MainMenuBar");
 		menu_hbox.pack_start (*menu_bar, false, false);
@@ -127,8 +126,6 @@ SORREL_UI::setup_windows ()
 	 * larger screen had it, stays on this one */
 	Guikit::keep_on_screen (_main_window);
 	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
-	_main_window.signal_key_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_key_press),
-							false);
 	_main_window.add (main_vpacker);
 	transport_frame.show_all ();
 
@@ -158,6 +155,7 @@ SORREL_UI::setup_windows ()
 		page = &editor->contents ();
 	}
 
+	setup_toplevel_window (_main_window, "", this);
 	update_title ();
 	_main_window.show_all ();
 	_tabs.set_show_tabs (false);
@@ -519,12 +517,6 @@ void
 SORREL_UI::on_theme_changed ()
 {
 	_main_window.queue_draw ();
-}
-
-bool
-SORREL_UI::main_window_key_press (GdkEventKey* ev)
-{
-	return key_event_handler (ev, &_main_window);
 }
 
 Gtk::Menu*

@@ -25,6 +25,7 @@
 #include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/track_view_list.h"
+#include "video/video_timeline.h"
 
 using namespace SORREL;
 
@@ -32,6 +33,9 @@ void
 SORREL_UI::finish ()
 {
 	if (_session) {
+		if (VideoTimeLine* tl = video_timeline ()) {
+			tl->sync_session_state ();
+		}
 		if (_session->dirty ()) {
 			std::vector<std::string> actions;
 			actions.push_back (_ ("Don't quit"));
@@ -62,6 +66,9 @@ SORREL_UI::finish ()
 		point_zero_something_second_connection.disconnect ();
 		clock_signal_connection.disconnect ();
 	}
+
+	/* the server goes with us; the timeline's frames go with the editor */
+	stop_video_server (false);
 
 	save_sorrel_state ();
 
@@ -149,10 +156,20 @@ SORREL_UI::cleanup ()
 	checker.hide ();
 
 	SORREL::CleanupReport rep;
+	/* the cut buffer and the selection let go of what may be cleaned up */
+	if (editor) {
+		editor->prepare_for_cleanup ();
+	}
 	/* nothing to flush until the session is opened again */
-	ActionManager::get_action ("Main", "FlushWastebasket", true)->set_sensitive (false);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "FlushWastebasket", true)) {
+		a->set_sensitive (false);
+	}
 
-	if (_session->cleanup_sources (rep)) {
+	int const failed = _session->cleanup_sources (rep);
+	if (editor) {
+		editor->finish_cleanup ();
+	}
+	if (failed) {
 		return;
 	}
 	display_cleanup_results (rep, _ ("Cleaned Files"), false);

@@ -245,7 +245,9 @@ SORREL_UI::route_setup_info (std::string const& script_path)
 	if (lua_pcall (L, 0, 1, 0) != LUA_OK) {
 		std::string const e = lua_isstring (L, -1) ? lua_tostring (L, -1) : "missing error";
 		lua_pop (L, 1);
-		throw luabridge::LuaException (e);
+		/* the script is shown as one without parameters */
+		std::cerr << "LuaException:" << e << std::endl;
+		return rv;
 	}
 	if (lua_istable (L, -1)) {
 		lua_getglobal (L, "tostring");

@@ -31,6 +31,7 @@
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
+#include "app/nsm_client.h"
 #include "app/sorrel_ui.h"
 #include "app/splash.h"
 #include "config/delete_when_idle.h"
@@ -416,6 +417,14 @@ SORREL_UI::set_session (Session* s)
 		update_title ();
 		return;
 	}
+	/* a session bound while a session manager drives us is the manager's */
+	if (session_manager_client) {
+		_session->set_session_manager_controlled (session_manager_client->is_active ());
+	}
+	/* built now and kept hidden, so they follow the session from its start */
+	lua_script_window.get (true);
+	plugin_dsp_load_window.get (true);
+	transport_masters_window.get (true);
 	start_blinking ();
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "FlushWastebasket", true)) {
 		a->set_sensitive (true);
@@ -516,7 +525,8 @@ SORREL_UI::handle_locations_change (Location*)
 void
 SORREL_UI::store_clock_modes ()
 {
-	if (!_session) {
+	/* a load sets the clocks from the session: nothing new to keep */
+	if (!_session || _session_load_in_progress) {
 		return;
 	}
 	XMLNode* node = new XMLNode ("ClockModes");
@@ -527,6 +537,7 @@ SORREL_UI::store_clock_modes ()
 		child->set_property ("on", !c->off ());
 	}
 	_session->add_extra_xml (*node);
+	_session->set_dirty ();
 }
 
 void
@@ -562,6 +573,10 @@ SORREL_UI::save_state_canfail (std::string const& name, bool switch_to_it)
 		WM::Manager::instance ().add_state (*ui_node);
 		ui_node->add_child_nocopy (*gui_object_state->get_state ());
 		_session->add_extra_xml (*ui_node);
+		/* the export settings of a dialog that was opened */
+		if (ExportVideoDialog* evd = dynamic_cast<ExportVideoDialog*> (export_video_dialog.get (false))) {
+			_session->add_extra_xml (evd->get_state ());
+		}
 		if (const int r = _session->save_state (name, false, switch_to_it)) {
 			return r;
 		}
@@ -768,6 +783,9 @@ int
 SORREL_UI::unload_session (bool hide_windows)
 {
 	if (_session) {
+		if (VideoTimeLine* tl = video_timeline ()) {
+			tl->sync_session_state ();
+		}
 		save_sorrel_state ();
 		if (_session->dirty ()) {
 			switch (ask_about_saving_session (
@@ -823,6 +841,10 @@ SORREL_UI::unload_session (bool hide_windows)
 	stop_clocking ();
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
 	WM::Manager::instance ().set_session (0);
+	/* the video monitor and the frames belong to the session going */
+	if (VideoTimeLine* tl = video_timeline ()) {
+		tl->close_session ();
+	}
 	blink_connection.disconnect ();
 
 	drop_editor_meter ();
@@ -881,8 +903,13 @@ SORREL_UI::session_dirty_changed ()
 void
 SORREL_UI::start_session_load (bool create_new)
 {
-	if (_session && _session->dirty () && unload_session (false)) {
-		return;
+	if (_session) {
+		if (VideoTimeLine* tl = video_timeline ()) {
+			tl->sync_session_state ();
+		}
+		if (_session->dirty () && unload_session (false)) {
+			return;
+		}
 	}
 	SessionDialog* d =
 		new SessionDialog (create_new, "", SORREL::Config->get_default_session_parent_dir (), "", true);
@@ -1022,6 +1049,7 @@ SORREL_UI::open_session ()
 	} else {
 		chooser.set_current_folder (parent);
 	}
+	Guikit::add_volume_shortcuts (chooser);
 	try {
 		chooser.add_shortcut_folder (parent);
 	} catch (Glib::Error const& e) {

@@ -182,9 +182,9 @@ SORREL_UI::first_idle ()
 {
 	if (_session) {
 		_session->allow_auto_play (true);
-		if (editor) {
-			editor->first_idle ();
-		}
+	}
+	if (editor) {
+		editor->first_idle ();
 	}
 	Glib::signal_timeout ().connect (sigc::bind (sigc::ptr_fun (&_hide_splash), this), 1000);
 	Guikit::Keyboard::set_can_save_keybindings (true);

@@ -32,6 +32,7 @@ class Widget;
 class Window;
 } // namespace Gtk
 typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GdkEventConfigure GdkEventConfigure;
 
 namespace SorrelWidgets {
 class Tabbable;
@@ -50,9 +51,13 @@ public:
 
 	/* the application's key dispatch */
 	virtual bool key_event_handler (GdkEventKey*, Gtk::Window*) = 0;
-	/* prepares a window of the program's own (a view in a window of its
-	 * own): icons, title, window class, the program's keys; 0 */
+	/* a window of its own made like the program's others (title, icons,
+	 * window class, keys, its moves saved); owner is the object whose
+	 * window it is */
 	virtual int setup_toplevel_window (Gtk::Window&, std::string const& /*name*/, void* /*owner*/) { return 0; }
+	/* for a window's configure events: its moves and resizes are saved
+	 * once they stop; false, so the window handles the event too */
+	virtual bool configure_handler (GdkEventConfigure*) { return false; }
 	/* a new, empty pop-up menu; destroys the one handed out before */
 	virtual Gtk::Menu* shared_popup_menu () = 0;
 	/* the window whose display gives the keymap for emulated keys */

@@ -265,11 +265,22 @@ SorrelButton::set_tweaks (uint32_t t)
 }
 
 void
+SorrelButton::set_corner_radius (double r)
+{
+	r = std::max (0.0, r);
+	if (r == _corner_radius) {
+		return;
+	}
+	_corner_radius = r;
+	queue_draw ();
+}
+
+void
 SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_t*)
 {
 	double const w = get_width ();
 	double const h = get_height ();
-	double const r = 3.5;
+	double const r = std::min (_corner_radius, std::min (w, h) / 2);
 	ctx->begin_new_sub_path ();
 	ctx->arc (w - r - .5, r + .5, r, -M_PI / 2, 0);
 	ctx->arc (w - r - .5, h - r - .5, r, 0, M_PI / 2);

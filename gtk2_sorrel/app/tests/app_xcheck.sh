@@ -106,6 +106,31 @@ main=$(window_named '^Demo - MartenZeta$') || fail "no main window for the sessi
 q=$(window_named '^Mixer Strip Scale$') || fail "the strip scale was not questioned on a 1024-pixel screen"
 key_until_gone "$q" '^Mixer Strip Scale$' Return || fail "the strip scale question did not take its answer"
 
+# A SIGPIPE is the audio back end dying under us: one notice, however many
+# come, and the program goes on once it is answered.
+visible_windows () { xdotool search --onlyvisible --class MartenZeta 2>/dev/null | sort; }
+visible_windows >"$tmp/before"
+new_windows () { visible_windows | comm -13 "$tmp/before" -; }
+kill -PIPE "$pid"
+kill -PIPE "$pid"
+end=$((SECONDS + limit))
+until [ -n "$(new_windows)" ]; do
+	kill -0 "$pid" 2>/dev/null || fail "the program ended on a SIGPIPE"
+	[ $SECONDS -lt $end ] || fail "no notice for a dead audio back end"
+	sleep 0.1
+done
+sleep 1
+[ "$(new_windows | wc -l)" -eq 1 ] || fail "two SIGPIPEs showed more than one notice"
+notice=$(new_windows)
+end=$((SECONDS + limit))
+while visible_windows | grep -qx "$notice"; do
+	[ $SECONDS -lt $end ] || fail "the back-end notice did not take its answer"
+	timeout 5 xdotool windowactivate --sync "$notice" >/dev/null 2>&1
+	xdotool key --clearmodifiers --window "$notice" Return >/dev/null 2>&1
+	sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the back-end notice"
+
 # the session was made on the running engine, at its rate
 grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state written by the engine"
 [ -n "${MZ_SCREENSHOT:-}" ] && import -window root "$MZ_SCREENSHOT"

@@ -84,6 +84,10 @@ public:
 	static constexpr uint32_t TrackHeader = 2;
 	void set_tweaks (uint32_t);
 	uint32_t tweaks () const { return _tweaks; }
+	/* the rounding of the body's corners, in pixels (3.5 unless set);
+	 * never more than half the button's short side */
+	void set_corner_radius (double);
+	double corner_radius () const { return _corner_radius; }
 
 	/* What the button draws, or-ed together. With the indicator an LED
 	 * shows the active state, and the body stays unlit. */
@@ -139,6 +143,7 @@ private:
 	int _ellipsize_width;
 	double _angle = 0;
 	uint32_t _tweaks = 0;
+	double _corner_radius = 3.5;
 	Element _elements;
 	bool _led_left = true;
 	bool _distinct_led_click = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <gtkmm.h>
 
 #include "toolkit_fixture.h"
@@ -147,4 +149,38 @@ TEST_F (WidgetTest, ActivatableKeepsItsActionAlive)
 	a.set_related_action (Glib::RefPtr<Gtk::Action> ());
 	EXPECT_EQ (1u, raw->ref_count) << "null drops the old reference";
 	g_object_unref (raw);
+}
+
+TEST_F (WidgetTest, CornerRadiusRoundsTheBody)
+{
+	/* the outermost corner pixel is drawn by a square button and left
+	 * empty by a round one; the radius never exceeds half the height */
+	struct Case {
+		double radius;
+		bool corner_drawn;
+	};
+	const Case cases[] = { { 0.0, true }, { 3.5, false }, { 50.0, false } };
+	int previous = 256;
+	for (double r : { 0.0, 1.0, 3.5, 6.0, 50.0 }) {
+		SorrelButton b;
+		b.set_corner_radius (r);
+		EXPECT_EQ (r, b.corner_radius ());
+		Image img (b, 40, 12);
+		EXPECT_LE (img.alpha (0, 0), previous) << "rounder corners cover less, radius " << r;
+		previous = img.alpha (0, 0);
+		EXPECT_EQ (255, img.alpha (20, 6)) << "the body is drawn, radius " << r;
+		for (Case const& c : cases) {
+			if (c.radius == r) {
+				EXPECT_EQ (c.corner_drawn, img.alpha (0, 0) > 128) << "radius " << r;
+			}
+		}
+		if (r == 50.0) {
+			SorrelButton six;
+			six.set_corner_radius (6.0);
+			Image capped (six, 40, 12);
+			EXPECT_EQ (0, memcmp (img.surface->get_data (), capped.surface->get_data (),
+					      img.surface->get_stride () * 12))
+				<< "a radius beyond half the height draws as half the height";
+		}
+	}
 }

@@ -248,6 +248,10 @@ public:
 	/* False when the folder or the state file may not be written: such a
 	 * session is opened as it is and neither saves nor records. */
 	bool writable () const { return _writable; }
+	/* Under an external session manager, which names, opens and saves the
+	 * session (GUI thread). Not saved: each run is told again. */
+	void set_session_manager_controlled (bool yn) { _session_manager_controlled = yn; }
+	bool session_manager_controlled () const { return _session_manager_controlled; }
 
 	/* The safety backup: the state as the pending-state file, when there
 	 * are unsaved changes and nothing is being recorded. The next load
@@ -1303,6 +1307,7 @@ private:
 	samplecnt_t _sample_rate;
 	bool _dirty = false;
 	bool _writable = true;
+	bool _session_manager_controlled = false;
 	std::list<std::string> _unknown_processors;
 	int _loading_state_version = 0;
 	bool _recovered_pending = false;

@@ -31,6 +31,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/transport_master.h"
 
 #include "app/sorrel_ui.h"
 #include "config/actions.h"

@@ -351,6 +351,38 @@ TEST_F (AppTest, FormatAndTimecodeReadoutsShowTheSessionsOptions)
 	config.set_timecode_format (Timecode::timecode_30);
 	ui->update_timecode_format ();
 	EXPECT_EQ ("TC: <span foreground=\"green\">30</span>", ui->timecode_format_label_ref ().get_label ());
+
+	/* a timecode master that has received 25 frames a second (a full-frame
+	 * message) turns the readout red only while it is locked */
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	ASSERT_EQ (0, tmm.add (SORREL::MTC, "readout mtc"));
+	boost::shared_ptr<SORREL::TransportMaster> m = tmm.master_by_name ("readout mtc");
+	boost::shared_ptr<SORREL::MTC_TransportMaster> mtc =
+		boost::dynamic_pointer_cast<SORREL::MTC_TransportMaster> (m);
+	ASSERT_TRUE (mtc);
+	uint8_t const full_frame[10] = { 0xf0, 0x7f, 0x7f, 0x01, 0x01, (1 << 5) | 1, 2, 3, 4, 0xf7 };
+	mtc->parse (full_frame, sizeof (full_frame), 0, 48000);
+	ASSERT_EQ (Timecode::timecode_25, mtc->apparent_timecode_format ());
+	ASSERT_EQ (0, tmm.set_current (m));
+	struct Locked {
+		bool locked;
+		Timecode::TimecodeFormat session;
+		const char* shown;
+	};
+	const Locked lcases[] = {
+		{ false, Timecode::timecode_30, "TC: <span foreground=\"green\">30</span>" },
+		{ true, Timecode::timecode_30, "TC: <span foreground=\"red\">30</span>" },
+		{ true, Timecode::timecode_25, "TC: <span foreground=\"green\">25</span>" },
+	};
+	for (Locked const& c : lcases) {
+		mtc->set_locked (c.locked);
+		config.set_timecode_format (c.session);
+		ui->update_timecode_format ();
+		EXPECT_EQ (c.shown, ui->timecode_format_label_ref ().get_label ()) << "locked " << c.locked;
+	}
+	tmm.reset ();
+	ui->update_timecode_format ();
+	EXPECT_EQ ("TC: <span foreground=\"green\">25</span>", ui->timecode_format_label_ref ().get_label ());
 }
 
 namespace {

@@ -14,10 +14,12 @@
 #include <gtkmm/main.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
@@ -29,10 +31,12 @@
 #include "config/ui_configuration.h"
 #include "config/window_manager.h"
 #include "guikit/action_manager.h"
+#include "lanes/public_editor.h"
 #include "mixer/meterbridge.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
+#include "transport/main_clock.h"
 
 namespace {
 
@@ -130,6 +134,109 @@ TEST_F (HousekeepingTest, TheFpsTimerFollowsTheTimecodeRate)
 		run_pending ();
 		EXPECT_EQ (r.ms, Timers::fps_interval ()) << r.format;
 	}
+}
+
+TEST_F (HousekeepingTest, AClockModeChangeIsKeptWithTheSessionAndMarksItModified)
+{
+	SORREL::Session* s = ui->session ();
+	s->set_clean ();
+	MainClock* primary = ui->primary_clock_ptr ();
+	AudioClock::Mode const before = primary->mode ();
+	AudioClock::Mode const other = before == AudioClock::MinSec ? AudioClock::Samples : AudioClock::MinSec;
+	primary->set_mode (other);
+	EXPECT_TRUE (s->dirty ());
+	XMLNode* modes = s->extra_xml ("ClockModes");
+	ASSERT_TRUE (modes);
+	EXPECT_EQ (AudioClock::clocks.size (), modes->children ("Clock").size ()) << "every clock";
+	bool found = false;
+	for (XMLNode* c : modes->children ("Clock")) {
+		std::string name, mode;
+		c->get_property ("name", name);
+		c->get_property ("mode", mode);
+		if (name == "primary") {
+			found = true;
+			EXPECT_EQ (Kiln::EnumWriter::instance ().write (other), mode);
+		}
+	}
+	EXPECT_TRUE (found);
+	primary->set_mode (before);
+	s->set_clean ();
+}
+
+TEST_F (HousekeepingTest, TopLevelWindowsAreMadeAlikeAndTheirMovesSaved)
+{
+	Gtk::Window w;
+	EXPECT_EQ (0, ui->setup_toplevel_window (w, "Editor", 0));
+	EXPECT_EQ (Glib::get_application_name () + " - Editor", w.get_title ());
+	GtkWindow* gw = w.gobj ();
+	EXPECT_STREQ ("martenzeta_editor", gw->wmclass_name);
+	EXPECT_STREQ ("MartenZeta", gw->wmclass_class);
+	EXPECT_EQ (4u, Gtk::Window::get_default_icon_list ().size ()) << "16, 22, 32 and 48 pixels";
+	EXPECT_TRUE (w.get_can_focus ());
+	GSList* groups = gtk_accel_groups_from_object (G_OBJECT (gw));
+	EXPECT_TRUE (g_slist_find (groups, ActionManager::ui_manager->get_accel_group ()->gobj ()));
+	/* the program's keys reach the dispatch from this window: a key bound
+	 * to nothing is not handled, but is seen */
+	EXPECT_TRUE (g_signal_has_handler_pending (gw, g_signal_lookup ("key-press-event", GTK_TYPE_WIDGET), 0, true));
+
+	/* the GUI state is saved half a second after the last of a run of
+	 * moves (the first move only starts the timer; the time comes with
+	 * the second) */
+	std::string const config = std::string (getenv ("XDG_CONFIG_HOME")) + "/martenzeta/6/config";
+	auto saved_at = [&config] () -> gint64 {
+		GStatBuf st;
+		if (g_stat (config.c_str (), &st) != 0) {
+			return -1;
+		}
+		return (gint64) st.st_mtim.tv_sec * 1000000 + st.st_mtim.tv_nsec / 1000;
+	};
+	g_unlink (config.c_str ());
+	GdkEventConfigure ev = {};
+	ev.type = GDK_CONFIGURE;
+	ui->configure_handler (&ev);
+	gint64 last = 0;
+	for (int i = 0; i < 4; ++i) {
+		ui->configure_handler (&ev);
+		last = g_get_real_time ();
+		run_pending ();
+		g_usleep (150000);
+		run_pending ();
+		if (saved_at () >= 0) {
+			/* only a machine that stalled for half a second may have saved */
+			EXPECT_GE (saved_at () - last, 480000) << "saved while still moving, " << i;
+		}
+	}
+	ASSERT_TRUE (run_until ([&] { return saved_at () >= last; }));
+	EXPECT_GE (saved_at () - last, 480000) << "the file's clock is coarse: a few ms of slack";
+
+	/* and so do the window's own moves */
+	g_unlink (config.c_str ());
+	w.show ();
+	for (int x : { 30, 60, 90 }) {
+		w.move (x, 40);
+		run_pending ();
+	}
+	EXPECT_TRUE (run_until ([&] { return saved_at () >= 0; })) << "a moved window did not save the state";
+}
+
+TEST_F (HousekeepingTest, SavingKeepsTheSettingsOfAnOpenedVideoExportDialog)
+{
+	SORREL::Session* s = ui->session ();
+	s->add_extra_xml (*new XMLNode ("Videoexport"));
+	ui->save_state ("", false);
+	EXPECT_TRUE (s->extra_xml ("Videoexport")->properties ().empty ()) << "never opened: nothing of it";
+
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-video-export", false);
+	ASSERT_TRUE (t);
+	t->set_active (true);
+	run_pending ();
+	t->set_active (false);
+	run_pending ();
+	ui->save_state ("", false);
+	std::string v;
+	EXPECT_TRUE (s->extra_xml ("Videoexport")->get_property ("ChangeGeometry", v)) << "its settings are saved";
+	EXPECT_TRUE (read_file (Glib::build_filename (s->path (), s->snapshot_name () + SORREL::statefile_suffix))
+			     .find ("ChangeGeometry") != std::string::npos);
 }
 
 TEST_F (HousekeepingTest, SuperRapidClocksRunOnTheFpsTimer)
@@ -258,6 +365,14 @@ TEST_F (HousekeepingTest, CleanUpMovesOnlyUnusedFilesAsideAndFlushDeletesThem)
 		EXPECT_TRUE (flush->get_sensitive ());
 	}
 
+	/* what the editor holds on its clipboard and in its selection is let
+	 * go before the engine looks for what is unused */
+	PublicEditor* ed = ui->editor_ptr ();
+	ASSERT_TRUE (ed);
+	boost::shared_ptr<SORREL::Playlist> held (new SORREL::Playlist (*s, "held"));
+	ed->get_cut_buffer ().add (held);
+	ed->get_selection ().add (held);
+
 	uint64_t const bytes = (uint64_t) std::ifstream (unused, std::ios::binary | std::ios::ate).tellg ();
 	{
 		Answers a { { { true, GTK_RESPONSE_ACCEPT }, { false, GTK_RESPONSE_CLOSE } } };
@@ -276,6 +391,9 @@ TEST_F (HousekeepingTest, CleanUpMovesOnlyUnusedFilesAsideAndFlushDeletesThem)
 	std::string const dead = Glib::build_filename (dead_folder (), Glib::path_get_basename (unused));
 	EXPECT_TRUE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
 	EXPECT_FALSE (flush->get_sensitive ()) << "flushed only after the session is opened again";
+	EXPECT_TRUE (ed->get_cut_buffer ().playlists.empty ());
+	EXPECT_TRUE (ed->get_selection ().playlists.empty ());
+	EXPECT_EQ (1, held.use_count ()) << "nothing of the editor holds it";
 
 	{
 		Answers a { { { false, GTK_RESPONSE_CLOSE }, { true, GTK_RESPONSE_OK } } };

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -20,11 +21,14 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/transport_master.h"
 
 #include "config/actions.h"
 #include "lanes/editing.h"
 #include "tests/app_fixture.h"
+#include "tests/wav_file.h"
 #include "transport/main_clock.h"
 
 namespace {
@@ -330,6 +334,68 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
 	EXPECT_EQ (0.0, second->rec_enable_control ()->get_value ());
 	ActionManager::do_action ("Common", "ToggleRecordEnableTrack32"); /* no such route: nothing */
+
+	/* a group that shares record-enabling arms its tracks together */
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "G");
+	s->add_route_group (g);
+	g->add (first);
+	g->add (second);
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
+	EXPECT_EQ (1.0, second->rec_enable_control ()->get_value ());
+	EXPECT_EQ (1.0, first->rec_enable_control ()->get_value ()) << "armed with its group";
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack1");
+	EXPECT_EQ (0.0, first->rec_enable_control ()->get_value ());
+	EXPECT_EQ (0.0, second->rec_enable_control ()->get_value ()) << "disarmed with its group";
+	g->set_recenable (false);
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
+	EXPECT_EQ (1.0, second->rec_enable_control ()->get_value ());
+	EXPECT_EQ (0.0, first->rec_enable_control ()->get_value ()) << "the group does not share it now";
+	ActionManager::do_action ("Common", "ToggleRecordEnableTrack2");
+
+	/* This session is not the engine's, so the transport's requests take
+	 * effect at once. An audition has the transport: the transport actions
+	 * are insensitive while it runs, and what still reaches the commands
+	 * (the transport buttons, the numeric pad) rolls nothing; Start/Stop
+	 * and Stop end the audition. */
+	std::string const wav = folder + "/audition.wav";
+	write_wav (wav, 48000 * 10);
+	struct Audition {
+		const char* what;
+		std::function<void ()> command;
+		bool still_auditioning;
+	};
+	const Audition auditions[] = {
+		{ "roll", [] () { ui->transport_roll (); }, true },
+		{ "start/stop", [] () { ui->toggle_roll (false, false); }, false },
+		{ "stop", [] () { ui->transport_stop (); }, false },
+	};
+	for (Audition const& a : auditions) {
+		s->audition_file (wav);
+		ASSERT_TRUE (s->is_auditioning ());
+		EXPECT_FALSE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ()) << a.what;
+		a.command ();
+		EXPECT_EQ (0.0, s->transport_speed ()) << a.what << " while auditioning";
+		EXPECT_EQ (a.still_auditioning, s->is_auditioning ()) << a.what;
+		s->cancel_audition ();
+		run_pending ();
+	}
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "Roll")->get_sensitive ()) << "the audition is over";
+
+	/* so has an external master while the session follows it */
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	ASSERT_EQ (0, tmm.add (SORREL::MTC, "actions mtc"));
+	ASSERT_EQ (0, tmm.set_current (tmm.master_by_name ("actions mtc")));
+	s->config.set_external_sync (true);
+	for (const char* a : { "Roll", "ToggleRoll", "ToggleRollMaybe" }) {
+		ActionManager::do_action ("Transport", a);
+		EXPECT_EQ (0.0, s->transport_speed ()) << a << " under an external master";
+	}
+	s->config.set_external_sync (false);
+	ActionManager::do_action ("Transport", "Roll");
+	EXPECT_EQ (1.0, s->transport_speed ()) << "the transport is ours again";
+	ActionManager::do_action ("Transport", "Stop");
+	EXPECT_EQ (0.0, s->transport_speed ());
+	tmm.reset ();
 
 	ui->set_session (0);
 	EXPECT_FALSE (ActionManager::get_action ("Main", "Close")->get_sensitive ());

@@ -3,6 +3,10 @@
  * the window state it reports, its end, and a file name that would carry
  * a second command. */
 #include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "sorrel/filename_extensions.h"
 
 #include "video/tests/timeline/video_fixture.h"
 
@@ -168,6 +172,56 @@ TEST_F (VideoTest, AnOpenMonitorComesBackWithTheSession)
 	EXPECT_TRUE (run_until ([&] { return sent ("load " + home + "/clip one.mov"); }, 5000));
 	EXPECT_TRUE (toggle ("TogglePellumView")->get_active ());
 
+	/* closing the session takes its video and monitor down; the state
+	 * they had is kept, so the session opened again opens them again */
+	std::string const path = s->path (), name = s->snapshot_name ();
+	ASSERT_FALSE (tl->video_filename ().empty ());
+	s->set_clean ();
+	ASSERT_EQ (0, ui->unload_session (false));
+	EXPECT_TRUE (tl->video_filename ().empty ()) << "the closed session's video is still on the lane";
+	EXPECT_EQ (0, tl->duration_samples ());
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000)) << "left running without a session";
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	EXPECT_TRUE (run_until ([&] { return tl->monitor_running (); }, 5000));
+	EXPECT_EQ (home + "/clip one.mov", tl->video_filename ());
+
+	toggle ("TogglePellumView")->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
+	ASSERT_EQ (0, ui->save_state_canfail ("", false));
+}
+
+TEST_F (VideoTest, SaveAndCloseKeepsTheMonitorAsItIsAtTheClose)
+{
+	XMLNode* node = new XMLNode ("Videotimeline");
+	node->set_property ("Filename", home + "/clip one.mov");
+	node->set_property ("LocalFile", true);
+	s->add_extra_xml (*node);
+	ASSERT_EQ (0, ui->save_state_canfail ("", false)) << "saved with the monitor closed";
+	toggle ("TogglePellumView")->set_active (true);
+	ASSERT_TRUE (tl->monitor_running ());
+
+	std::string const path = s->path (), name = s->snapshot_name ();
+	s->set_dirty ();
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } }; /* "Save and close" */
+		a.start ();
+		ASSERT_EQ (0, ui->unload_session (false));
+		ASSERT_EQ (1u, a.done);
+	}
+	std::ifstream f (Glib::build_filename (path, name + SORREL::statefile_suffix));
+	std::stringstream text;
+	text << f.rdbuf ();
+	EXPECT_NE (std::string::npos, text.str ().find ("<Videomonitor active=\"1\""))
+		<< "the open monitor was not saved with the session";
+
+	ASSERT_EQ (0, ui->load_session (path, name));
+	run_pending ();
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	EXPECT_TRUE (run_until ([&] { return tl->monitor_running (); }, 5000));
 	toggle ("TogglePellumView")->set_active (false);
 	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
 	ASSERT_EQ (0, ui->save_state_canfail ("", false));
