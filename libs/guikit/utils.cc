@@ -172,16 +172,17 @@ anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& se
 		button, time);
 }
 
-void
+bool
 bring_on_screen (Gtk::Window& w)
 {
 	Glib::RefPtr<Gdk::Window> win = w.get_window ();
 	if (!win || !w.get_mapped ()) {
-		return;
+		return false;
 	}
 	if (win->get_state () & (Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN)) {
-		return;
+		return false;
 	}
+	bool changed = false;
 	Glib::RefPtr<Gdk::Screen> screen = w.get_screen ();
 	Gdk::Rectangle mon;
 	screen->get_monitor_geometry (screen->get_monitor_at_window (win), mon);
@@ -199,6 +200,7 @@ bring_on_screen (Gtk::Window& w)
 		int const nh = std::max (least.height, std::min (height, mon.get_height () - deco_h));
 		if (nw != width || nh != height) {
 			w.resize (nw, nh);
+			changed = true;
 			width = nw;
 			height = nh;
 			frame.set_width (nw + deco_w);
@@ -214,7 +216,9 @@ bring_on_screen (Gtk::Window& w)
 	if (x != frame.get_x () || y != frame.get_y ()) {
 		/* the frame's corner, for the usual north-west gravity */
 		w.move (x, y);
+		changed = true;
 	}
+	return changed;
 }
 
 namespace {
@@ -236,9 +240,14 @@ struct OnScreenKeeper : public sigc::trackable {
 	}
 	bool run ()
 	{
-		bring_on_screen (w);
+		/* whole on the screen once the window manager has answered the
+		 * map: its placement is over, and later moves are the user's */
+		if (!bring_on_screen (w) && placing < placing_events) {
+			placing = 0;
+		}
 		return false;
 	}
+	static int const placing_events = 3;
 	static void gone (void* k) { delete static_cast<OnScreenKeeper*> (k); }
 
 	Gtk::Window& w;
@@ -263,7 +272,7 @@ keep_on_screen (Gtk::Window& w)
 	/* once the window manager has placed or sized it */
 	w.signal_map_event ().connect (
 		[k] (GdkEventAny*) {
-			k->placing = 3;
+			k->placing = OnScreenKeeper::placing_events;
 			k->queue ();
 			return false;
 		},
@@ -278,6 +287,47 @@ keep_on_screen (Gtk::Window& w)
 		},
 		false);
 	w.signal_size_allocate ().connect ([k] (Gtk::Allocation&) { k->queue (); });
+}
+
+namespace {
+
+/* menus mapped now, and the tooltips' setting from before the first */
+int open_menus = 0;
+gboolean tooltips_before_menus = TRUE;
+
+gboolean
+menu_shown_or_hidden (GSignalInvocationHint*, guint, const GValue* params, gpointer shown)
+{
+	if (!GTK_IS_MENU (g_value_get_object (&params[0]))) {
+		return TRUE;
+	}
+	GtkSettings* settings = gtk_settings_get_default ();
+	if (GPOINTER_TO_INT (shown)) {
+		if (open_menus++ == 0) {
+			g_object_get (settings, "gtk-enable-tooltips", &tooltips_before_menus, NULL);
+			g_object_set (settings, "gtk-enable-tooltips", FALSE, NULL);
+		}
+	} else if (open_menus > 0 && --open_menus == 0) {
+		g_object_set (settings, "gtk-enable-tooltips", tooltips_before_menus, NULL);
+	}
+	return TRUE;
+}
+
+} // namespace
+
+void
+keep_tooltips_off_menus ()
+{
+	static bool installed = false;
+	if (installed) {
+		return;
+	}
+	installed = true;
+	/* the hooks see every widget's map and unmap; only menus count */
+	g_signal_add_emission_hook (g_signal_lookup ("map", GTK_TYPE_WIDGET), 0, menu_shown_or_hidden,
+				    GINT_TO_POINTER (1), NULL);
+	g_signal_add_emission_hook (g_signal_lookup ("unmap", GTK_TYPE_WIDGET), 0, menu_shown_or_hidden,
+				    GINT_TO_POINTER (0), NULL);
 }
 
 } // namespace Guikit

@@ -45,7 +45,14 @@ void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& se
  * Installing it twice on one window does nothing more. */
 void keep_on_screen (Gtk::Window&);
 
-/* The move and resize of keep_on_screen, once, now. */
-void bring_on_screen (Gtk::Window&);
+/* The move and resize of keep_on_screen, once, now; whether it moved or
+ * resized the window. */
+bool bring_on_screen (Gtk::Window&);
+
+/* From now on no tooltip comes up while a menu is open: the pointer that
+ * crosses a widget beside the menu on its way to an item shows nothing
+ * over it. The tooltips' own setting comes back when the last menu closes.
+ * Installing it twice does nothing more. */
+void keep_tooltips_off_menus ();
 
 } // namespace Guikit

@@ -103,7 +103,12 @@ TEST_F (OnScreenTest, AWindowShownOrGrownPastAnEdgeComesBackWhole)
 	})) << "grown at "
 	    << placed (win).x << "," << placed (win).y;
 
-	/* the user's move afterwards stays */
+	/* the user's move afterwards stays: it comes after the server has
+	 * answered every move and resize asked for so far */
+	for (int i = 0; i < 3; ++i) {
+		gdk_display_sync (gdk_display_get_default ());
+		pump_events ();
+	}
 	Placed const before = placed (win);
 	win.move (sw - before.w / 2, before.y);
 	EXPECT_TRUE (wait_for ([&] { return placed (win).x == sw - before.w / 2; }));
