@@ -323,6 +323,9 @@ keep_tooltips_off_menus ()
 		return;
 	}
 	installed = true;
+	/* a widget's signals exist once its class does, which may be before
+	 * the first widget is made; the class stays */
+	g_type_class_ref (GTK_TYPE_MENU);
 	/* the hooks see every widget's map and unmap; only menus count */
 	g_signal_add_emission_hook (g_signal_lookup ("map", GTK_TYPE_WIDGET), 0, menu_shown_or_hidden,
 				    GINT_TO_POINTER (1), NULL);

@@ -54,9 +54,15 @@ tooltips_enabled ()
 class MenuTooltipTest : public ToolkitTest
 {
 protected:
+	/* as a program does: before it makes its first widget */
+	static void SetUpTestSuite ()
+	{
+		init_toolkit ();
+		Guikit::keep_tooltips_off_menus ();
+	}
+
 	void SetUp () override
 	{
-		Guikit::keep_tooltips_off_menus ();
 		/* a tooltip that would show does so at once */
 		g_object_set (gtk_settings_get_default (), "gtk-tooltip-timeout", 10, "gtk-tooltip-browse-timeout", 10,
 			      NULL);
