@@ -338,12 +338,17 @@ public:
 	   second form takes the scale the screen suggests */
 	void marten_screensizing ();
 	void marten_screensizing (float suggested);
+	/* the windows that hold the strips, frames and all, within their
+	 * monitors at their contents' size */
+	bool consoles_fit_screen ();
 	void edit_metadata ();
 	void import_metadata ();
 	void save_template_dialog_response (int, SaveTemplateDialog*);
 	/* the add-tracks dialog and its answers */
 	void add_route ();
 	void add_route_dialog_response (int);
+	/* the dialog's answers reach add_route_dialog_response however it was opened */
+	void connect_add_route_dialog ();
 	/* where new routes go in the engine's order */
 	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
 	/* what the add-tracks dialog's answers make; failures go to the error
@@ -370,6 +375,7 @@ public:
 	/* the dialogs of this run; for tests (none before first use) */
 	SaveAsDialog* save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
+	WM::ProxyBase& add_route_dialog_proxy () { return add_route_dialog; }
 	/* the engine setup dialog, built when asked to */
 	EngineControl* engine_dialog_ptr (bool create)
 	{

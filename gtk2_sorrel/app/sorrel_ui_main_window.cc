@@ -12,6 +12,7 @@
 #include "guikit/bindings.h"
 #include "guikit/cairo_widget.h"
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
@@ -121,6 +122,9 @@ SORREL_UI::setup_windows ()
 	setup_transport ();
 	setup_tooltips ();
 
+	/* a window that grows with a taller console, or comes back where a
+	 * larger screen had it, stays on this one */
+	Guikit::keep_on_screen (_main_window);
 	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
 	_main_window.add (main_vpacker);
 	transport_frame.show_all ();
