@@ -10,6 +10,8 @@
 #include <gtk/gtk.h>
 
 #include "controls/sorrel_button.h"
+#include "guikit/bindings.h"
+#include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 #include "scripting/script_selector.h"
 #include "sorrel/audio_track.h"
@@ -115,6 +117,36 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 	/* slots past the twelfth have no button */
 	ui->update_action_script_btn (19, "Twenty");
 	EXPECT_EQ ("Unset #20", action (20)->get_label ());
+}
+
+/* the name in an open key-binding editor of the slot's action */
+std::string
+listed_as (KeyEditor& editor, std::string const& path)
+{
+	std::string shown = "?";
+	for (KeyEditor::Tab* t : editor.tabs ()) {
+		t->model->foreach_iter ([&] (Gtk::TreeModel::iterator const& it) {
+			if (std::string ((*it)[t->columns.path]) != path) {
+				return false;
+			}
+			shown = (*it)[t->columns.name];
+			return true;
+		});
+	}
+	return shown;
+}
+
+TEST_F (ActionScriptsTest, AnOpenKeyEditorListsTheSlotsActionUnderItsScript)
+{
+	KeyEditor editor;
+	for (Guikit::Bindings* b : Guikit::Bindings::all ()) {
+		editor.add_tab (b->name (), *b);
+	}
+	ASSERT_EQ ("Unset #4", listed_as (editor, "LuaAction/script-action-4"));
+	ASSERT_TRUE (li->set_lua_action (3, "Four", "function factory () return function () end end"));
+	EXPECT_EQ ("Four", listed_as (editor, "LuaAction/script-action-4"));
+	li->remove_lua_action (3);
+	EXPECT_EQ ("Unset #4", listed_as (editor, "LuaAction/script-action-4")) << "a removed script";
 }
 
 TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
