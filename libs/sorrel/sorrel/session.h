@@ -746,6 +746,11 @@ public:
 	void request_sync_source (boost::shared_ptr<TransportMaster>);
 	/* "external-sync" is on and the current master is not the engine's own */
 	bool transport_master_is_external () const;
+	/* "external-sync" is on and the master is the engine's own transport */
+	bool synced_to_engine () const;
+	/* the transport keeps to its master: always under its own or the
+	 * engine's, and while an outside master's readings are followed */
+	bool transport_locked () const;
 	/* The speed's size; transport_speed () gives its direction by its
 	 * sign, 0 when stopped. */
 	double engine_speed () const { return std::fabs (_transport_speed.load ()); }

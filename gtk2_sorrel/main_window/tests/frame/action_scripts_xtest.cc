@@ -20,6 +20,7 @@
 #include "sorrel/route.h"
 #include "tests/dialog_answers.h"
 
+#include "config/ui_configuration.h"
 #include "frame_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -57,6 +58,8 @@ protected:
 	{
 		li = LuaInstance::instance ();
 		chooser_guard = Glib::signal_timeout ().connect (&ActionScriptsTest::cancel_script_chooser, 100);
+		/* every column of buttons on the bar */
+		UIConfiguration::instance ().set_action_table_columns (63);
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		ASSERT_TRUE (run_until ([] { return ui->action_script_button (11).get_mapped (); }));
@@ -117,6 +120,20 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 	/* slots past the twelfth have no button */
 	ui->update_action_script_btn (19, "Twenty");
 	EXPECT_EQ ("Unset #20", action (20)->get_label ());
+}
+
+TEST_F (ActionScriptsTest, TheConfigurationShowsTheButtonsByColumnsOfTwo)
+{
+	/* bits 101: the first and third columns */
+	UIConfiguration::instance ().set_action_table_columns (5);
+	for (int i = 0; i < 12; ++i) {
+		bool const shown = i == 0 || i == 1 || i == 4 || i == 5;
+		EXPECT_EQ (shown, ui->action_script_button (i).get_visible ()) << "button " << i;
+	}
+	UIConfiguration::instance ().set_action_table_columns (63);
+	for (int i = 0; i < 12; ++i) {
+		EXPECT_TRUE (ui->action_script_button (i).get_visible ()) << "button " << i;
+	}
 }
 
 /* the name in an open key-binding editor of the slot's action */

@@ -16,6 +16,7 @@
 #include "mixer/meterbridge.h"
 
 #include "frame_fixture.h"
+#include "tests/dialog_answers.h"
 
 namespace {
 
@@ -144,6 +145,24 @@ TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
 	EXPECT_TRUE (pr->window_visible ());
 	act ("change-preferences-visibility");
 	EXPECT_FALSE (pr->window_visible ()) << "the button hides a window on screen";
+}
+
+TEST_F (MainWindowTest, ClosingTheMainWindowAsksBeforeQuittingAndNoKeepsItAll)
+{
+	ui->session ()->set_clean ();
+	only_the_main_window ();
+	Answers answers;
+	answers.steps = { { true, GTK_RESPONSE_NO } };
+	answers.start ();
+	GdkEvent* close = gdk_event_new (GDK_DELETE);
+	close->any.window = GDK_WINDOW (g_object_ref (ui->main_window_ref ().get_window ()->gobj ()));
+	gtk_main_do_event (close);
+	gdk_event_free (close);
+	ASSERT_TRUE (run_until ([&] { return answers.done == 1; })) << "a question after the close";
+	run_pending ();
+	EXPECT_EQ ("Quit MartenZeta?|", answers.texts[0]);
+	EXPECT_TRUE (ui->main_window_ref ().get_visible ()) << "No: the window stays";
+	EXPECT_TRUE (ui->session ()) << "and so does the session";
 }
 
 TEST_F (MainWindowTest, ThePreferencesWindowOpensAtAUsableSize)
