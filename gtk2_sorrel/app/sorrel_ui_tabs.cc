@@ -414,6 +414,10 @@ SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 		rc_option_editor->set_session (s);
 	}
 	Meterbridge::instance ()->set_session (s);
+	if (s) {
+		SORREL::BootMessage (_ ("Reload Session History"));
+		s->restore_history ("");
+	}
 }
 
 std::vector<Tabbable*>

@@ -352,6 +352,12 @@ public:
 	void undo (uint32_t n = 1);
 	void redo (uint32_t n = 1);
 	::UndoHistory& history () { return *_history; }
+	/* The undo steps saved beside the snapshot's state file (the current
+	 * snapshot's for an empty name) become the history again. Steps of
+	 * objects the engine cannot find again, or of kinds it cannot rebuild,
+	 * are left out. 0 when read (also when there is no file), -1 when the
+	 * file cannot be read. GUI thread, once the session is loaded. */
+	int restore_history (std::string const& snapshot);
 	std::string next_undo () const;
 	std::string next_redo () const;
 	uint32_t undo_depth () const;
