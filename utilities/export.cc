@@ -19,6 +19,7 @@
 #include "kiln/enumwriter.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
+#include "kiln/receiver.h"
 #include "kiln/xml++.h"
 
 #include "sorrel/audioengine.h"
@@ -32,8 +33,11 @@
 #include "sorrel/export_status.h"
 #include "sorrel/export_timespan.h"
 #include "sorrel/io.h"
+#include "sorrel/location.h"
+#include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/track.h"
 
 #include <martenzeta_version.h>
 
@@ -75,6 +79,31 @@ struct ExportSettings {
 
 /* The export has failed: the engine's reason, or the missing master bus. */
 static bool export_failed = false;
+
+/* The engine's errors on standard error: one that changes what is heard
+ * (a session script refused or removed) must not pass unsaid, while its
+ * warnings and notes stay unprinted. */
+class ErrorPrinter : public Receiver
+{
+public:
+	ErrorPrinter () { listen_to (Kiln::error); }
+	~ErrorPrinter () override { hangup (); }
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override { cerr << msg << endl; }
+};
+
+static bool
+any_region (Session const& session)
+{
+	for (auto const& r : *session.get_routes ()) {
+		boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+		if (t && t->playlist () && !t->playlist ()->empty ()) {
+			return true;
+		}
+	}
+	return false;
+}
 
 static int
 export_session (Session* session, std::string outfile, ExportSettings const& settings)
@@ -134,6 +163,13 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 	samplepos_t start, end;
 	start = session->current_start_sample ();
 	end = session->current_end_sample ();
+	if ((!session->locations ()->session_range_location () || end <= start) && any_region (*session)) {
+		/* an empty file would pass for the export of what the tracks hold */
+		cerr << "Export failed: the session \"" << session->name ()
+		     << "\" has regions but no session range (a start and an end): nothing was exported" << endl;
+		export_failed = true;
+		return -1;
+	}
 	tsp->set_range (start, end);
 	tsp->set_range_id ("session");
 
@@ -339,6 +375,7 @@ main (int argc, char* argv[])
 	}
 
 	SessionUtils::init (false);
+	ErrorPrinter errors;
 	Session* s = SessionUtils::load_session (argv[optind], argv[optind + 1]);
 
 	if (settings._samplerate == 0) {

@@ -2,12 +2,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "guikit/application.h"
+#include "kiln/error.h"
+#include "kiln/receiver.h"
+#include "sorrel/session.h"
 
 #include "app/sorrel_ui.h"
 #include "config/command_line.h"
@@ -330,9 +336,63 @@ NSM_Client::command_open (char const* name, char const*, char const* client_id, 
 	return 0;
 }
 
-int
-NSM_Client::command_save (char**)
+namespace {
+
+/* the protocol's codes of a failed command */
+int const nsm_error_general = -1;
+int const nsm_error_no_session_open = -6;
+
+/* the errors told in this thread while it lives: why a save failed */
+class ErrorsOfThisThread : public Receiver
 {
-	SORREL_UI::instance ()->save_state ("", false);
+public:
+	ErrorsOfThisThread ()
+		: _thread (std::this_thread::get_id ())
+	{
+		listen_to (Kiln::error);
+	}
+	~ErrorsOfThisThread () override { hangup (); }
+
+	std::string text () const
+	{
+		std::lock_guard<std::mutex> l (_lock);
+		return _text;
+	}
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override
+	{
+		if (std::this_thread::get_id () != _thread) {
+			return;
+		}
+		std::lock_guard<std::mutex> l (_lock);
+		_text += (_text.empty () ? "" : "; ") + std::string (msg);
+	}
+
+private:
+	std::thread::id const _thread;
+	mutable std::mutex _lock;
+	std::string _text;
+};
+
+} // namespace
+
+int
+NSM_Client::command_save (char** out_msg)
+{
+	/* a save that wrote nothing must not be answered as done: the
+	 * manager would take the session as kept */
+	SORREL_UI* ui = SORREL_UI::instance ();
+	SORREL::Session* s = ui->current_session ();
+	if (!s) {
+		*out_msg = strdup ("No session is open: nothing was saved.");
+		return nsm_error_no_session_open;
+	}
+	ErrorsOfThisThread errors;
+	if (s->deletion_in_progress () || ui->save_state_canfail ("", false) != 0) {
+		std::string const why = errors.text ();
+		*out_msg = strdup ((why.empty () ? std::string ("The session was not saved.") : why).c_str ());
+		return nsm_error_general;
+	}
 	return 0;
 }

@@ -3,7 +3,9 @@
  * with their replies, and the reports of the session's modified state.
  * Only messages from the manager's own address (the host and port that
  * NSM_URL names) are taken; anything else is dropped unanswered.
- * NSM_Client is what the program does on the commands.
+ * NSM_Client is what the program does on the commands; a save that saved
+ * nothing (no session open, or the engine refused to write) is answered
+ * "/error" with the protocol's code and the engine's reason.
  *
  * With init, every handler and send runs in the thread that calls check
  * (the GUI thread); check(0) never blocks.

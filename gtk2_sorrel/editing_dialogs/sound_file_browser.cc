@@ -18,6 +18,7 @@
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/import_status.h"
 #include "sorrel/session.h"
 #include "tessera/smf.h"
 
@@ -45,11 +46,22 @@ looks_like_smf (std::string const& path)
 std::string
 duration_text (double seconds)
 {
-	const int whole = (int) seconds;
+	const long long whole = (long long) seconds;
 	char buf[64];
-	snprintf (buf, sizeof (buf), "%d:%02d:%02d.%03d", whole / 3600, (whole / 60) % 60, whole % 60,
-		  (int) ((seconds - whole) * 1000.0));
+	snprintf (buf, sizeof (buf), "%lld:%02d:%02d.%03d", whole / 3600, (int) ((whole / 60) % 60), (int) (whole % 60),
+		  (int) ((seconds - (double) whole) * 1000.0));
 	return buf;
+}
+
+/* a header's length: libsndfile's largest count stands for one it could
+ * not find */
+std::string
+length_text (SF_INFO const& info)
+{
+	if (info.frames < 0 || info.frames == SF_COUNT_MAX || info.samplerate <= 0) {
+		return _ ("unknown (the file may be damaged or cut short)");
+	}
+	return duration_text ((double) info.frames / info.samplerate);
 }
 
 } // namespace
@@ -104,7 +116,7 @@ SoundFileBox::setup_labels (std::string const& path)
 	_play.set_sensitive (false);
 	if (looks_like_smf (path)) {
 		try {
-			size_t const n = Tessera::SMF::read (path).size ();
+			size_t const n = Tessera::SMF::read (path, SORREL::midi_import_limits ()).size ();
 			_summary.set_text (string_compose (_ ("Standard MIDI File, %1 events"), n));
 			_path = path;
 			_is_midi = true;
@@ -126,10 +138,8 @@ SoundFileBox::setup_labels (std::string const& path)
 	fi.format = info.format & SF_FORMAT_TYPEMASK;
 	sf_command (sf, SFC_GET_FORMAT_INFO, &fi, sizeof (fi));
 	sf_close (sf);
-	std::string text = string_compose (
-		_ ("Channels: %1\nSample rate: %2 Hz\nLength: %3\nFormat: %4"), info.channels, info.samplerate,
-		duration_text (info.samplerate > 0 ? (double) info.frames / info.samplerate : 0),
-		fi.name ? fi.name : "");
+	std::string text = string_compose (_ ("Channels: %1\nSample rate: %2 Hz\nLength: %3\nFormat: %4"),
+					   info.channels, info.samplerate, length_text (info), fi.name ? fi.name : "");
 	if (_session && info.samplerate != (int) _session->sample_rate ()) {
 		text += "\n" + string_compose (_ ("(converted to the session's %1 Hz)"), _session->sample_rate ());
 	}

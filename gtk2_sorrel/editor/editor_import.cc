@@ -11,6 +11,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/stateful_diff_command.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -83,6 +84,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
 		return;
 	}
+	std::vector<std::string> errors;
 	if (tempo == SORREL::SMFTempoUse) {
 		/* the first MIDI file with a tempo map gives the session its own */
 		for (std::string const& path : paths) {
@@ -92,8 +94,14 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 			}
 			Tessera::SMF::TempoMap map;
 			try {
-				map = Tessera::SMF::read_tempo_map (path);
-			} catch (Tessera::SMF::Failed const&) {
+				map = Tessera::SMF::read_tempo_map (path, SORREL::midi_import_limits ());
+			} catch (Tessera::SMF::Failed const& e) {
+				/* what is no MIDI file is passed over; a MIDI file whose
+				 * map is refused is told, and the session keeps its own */
+				if (SORREL::looks_like_smf (path)) {
+					errors.push_back (
+						string_compose (_ ("The tempo map was not imported: %1"), e.what ()));
+				}
 				continue;
 			}
 			if (!map.tempos.empty ()) {
@@ -119,7 +127,6 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	st.current = 1;
 	st.total = (uint32_t) paths.size ();
 	bool const at_timestamp = pos == -1;
-	std::vector<std::string> errors;
 	boost::shared_ptr<SORREL::Track> target;
 	bool ok = true;
 	{
@@ -197,6 +204,9 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 	SORREL::TempoMap map (_session->sample_rate ());
 	SORREL::Meter last (4.0, 4.0);
 	bool first = true;
+	/* the changes after the first all at once: one solve of the map,
+	 * however many the file has */
+	std::vector<SORREL::TempoMap::MusicChange> later;
 	for (Tessera::SMF::Tempo const& t : smf.tempos) {
 		SORREL::Tempo const tempo (60000000.0 / t.microseconds_per_quarter_note, 32.0 / t.notes_per_note);
 		SORREL::Meter const meter (t.numerator, t.denominator);
@@ -209,13 +219,17 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 			map.replace_tempo (*map.tempos ().front (), tempo, 0.0, pos, SORREL::AudioTime);
 			first = false;
 		} else {
-			map.add_tempo (tempo, quarter / 4.0, 0, SORREL::MusicTime);
-			if (meter.divisions_per_bar () != last.divisions_per_bar () ||
-			    meter.note_divisor () != last.note_divisor ()) {
-				map.add_meter (meter, map.bbt_at_quarter_note (quarter), 0, SORREL::MusicTime);
-			}
+			bool const new_meter = meter.divisions_per_bar () != last.divisions_per_bar () ||
+					       meter.note_divisor () != last.note_divisor ();
+			later.push_back ({ quarter, tempo, new_meter, meter });
 		}
 		last = meter;
+	}
+	if (!map.append_music_changes (later)) {
+		Kiln::error
+			<< _ ("The tempo map of the MIDI file was not imported: its changes do not follow one another")
+			<< endmsg;
+		return;
 	}
 	_session->tempo_map () = map;
 }
@@ -275,7 +289,8 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 	if (st.cancel.load () || st.sources.empty ()) {
 		return -1;
 	}
-	std::string name = Glib::path_get_basename (paths.front ());
+	/* a file's name may hold any bytes; a track's must be text */
+	std::string name = xml_valid_text (Glib::path_get_basename (paths.front ()));
 	place_sources (st.sources, disposition, mode, pos, target, track_target, name, instrument);
 	return 0;
 }

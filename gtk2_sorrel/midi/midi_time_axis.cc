@@ -487,9 +487,19 @@ MidiTimeAxisView::model_changed (std::string const& requested)
 		custom_device_mode_changed (modes.front ());
 	}
 	_midnam_custom_device_mode_selector.set_visible (modes.size () >= 2);
-	/* the controllers are named after the new model */
-	drop_controller_menu ();
-	build_automation_action_menu (false);
+	/* the controllers are named after the new model. Only a change of
+	 * model rebuilds them: a lane is told its model again whenever its
+	 * processors change, and a lane's first model is what its menu will
+	 * be built for when first shown; building thousands of items for
+	 * each of a hundred new lanes, each time, is what a large import
+	 * would wait on. */
+	bool const changed = model != _controller_model;
+	bool const had = _controller_menu || !_controller_model.empty ();
+	_controller_model = model;
+	if (changed && had) {
+		drop_controller_menu ();
+		build_automation_action_menu (false);
+	}
 	if (PatchChangeGridDialog* d = patch_change_dialog ()) {
 		d->refresh ();
 	}
@@ -556,6 +566,10 @@ MidiTimeAxisView::processors_changed ()
 void
 MidiTimeAxisView::use_midnam_info ()
 {
+	/* new documents may name the controllers of the same model anew */
+	if (_controller_menu) {
+		_controller_model.clear ();
+	}
 	setup_midnam_patches ();
 	update_patch_selector ();
 }

@@ -197,6 +197,8 @@ private:
 	Gtk::VBox _midi_controls_box;
 	Kiln::ScopedConnection _midnam_connection;
 	Gtk::Menu* _controller_menu = nullptr;
+	/* the instrument model the lane's controllers are named after */
+	std::string _controller_model;
 	Gtk::Menu* _poly_pressure_menu = nullptr;
 	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _controller_items;
 	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _channel_command_items;

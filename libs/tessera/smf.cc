@@ -112,12 +112,17 @@ struct TrackSpan {
  * byte first; the track's first name (0x03) and instrument (0x04) texts
  * go to span */
 void
-read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed>& metas, TrackSpan& span)
+read_track (Reader& r, size_t& order, std::vector<Timed>& out, std::vector<Timed>& metas, TrackSpan& span,
+	    int64_t last_tick, uint16_t division)
 {
 	int64_t ticks = 0;
 	uint8_t running = 0;
 	while (!r.done ()) {
 		ticks += r.vlq ();
+		if (last_tick > 0 && ticks > last_tick) {
+			r.fail ("has an event later than quarter note " + std::to_string (last_tick / division) +
+				", the last an import takes");
+		}
 		uint8_t status = r.byte ();
 		if (status == 0xff) {
 			uint8_t type = r.byte ();
@@ -228,12 +233,21 @@ complete_message (uint8_t const* b, uint32_t n)
 /* the events and the tempo and meter metas of every track, in the order
  * read; the file's division */
 uint16_t
-parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& metas,
+parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& metas, SMF::Limits const& limits,
        std::vector<TrackSpan>* spans = nullptr)
 {
 	std::ifstream f (path, std::ios::binary);
 	if (!f) {
 		throw SMF::Failed ("cannot open MIDI file \"" + path + "\": " + strerror (errno));
+	}
+	if (limits.file_bytes > 0) {
+		f.seekg (0, std::ios::end);
+		std::streamoff const size = f.tellg ();
+		f.seekg (0);
+		if (size < 0 || (uint64_t) size > limits.file_bytes) {
+			throw SMF::Failed ("MIDI file \"" + path + "\" is larger than the " +
+					   std::to_string (limits.file_bytes >> 20) + " MB a MIDI file may have here");
+		}
 	}
 	std::vector<uint8_t> d ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
 
@@ -257,6 +271,7 @@ parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& 
 	}
 	head.skip (hlen - 6);
 
+	int64_t const last_tick = limits.quarter_notes > 0 ? limits.quarter_notes * division : 0;
 	size_t order = 0;
 	for (uint16_t t = 0; t < ntracks && !head.done (); ++t) {
 		if (d.size () - head.pos () < 8) {
@@ -272,7 +287,7 @@ parse (std::string const& path, std::vector<Timed>& events, std::vector<Timed>& 
 			Reader tr (path, d, head.pos (), head.pos () + len);
 			TrackSpan span;
 			span.first = events.size ();
-			read_track (tr, order, events, metas, span);
+			read_track (tr, order, events, metas, span, last_tick, division);
 			span.end = events.size ();
 			if (spans) {
 				spans->push_back (std::move (span));
@@ -307,19 +322,28 @@ in_beats (std::vector<Timed>::iterator b, std::vector<Timed>::iterator e, uint16
 } // namespace
 
 std::vector<SMF::MidiEvent>
-SMF::read (std::string const& path)
+SMF::read (std::string const& path, Limits const& limits)
 {
 	std::vector<Timed> events, metas;
-	uint16_t const division = parse (path, events, metas);
+	uint16_t const division = parse (path, events, metas, limits);
 	return in_beats (events.begin (), events.end (), division);
 }
 
 std::vector<SMF::Track>
-SMF::read_tracks (std::string const& path)
+SMF::read_tracks (std::string const& path, Limits const& limits)
 {
 	std::vector<Timed> events, metas;
 	std::vector<TrackSpan> spans;
-	uint16_t const division = parse (path, events, metas, &spans);
+	uint16_t const division = parse (path, events, metas, limits, &spans);
+	if (limits.tracks > 0) {
+		size_t const full = (size_t) std::count_if (spans.begin (), spans.end (),
+							    [] (TrackSpan const& s) { return s.end > s.first; });
+		if (full > limits.tracks) {
+			throw Failed ("MIDI file \"" + path + "\" has " + std::to_string (full) +
+				      " tracks of events, more than the " + std::to_string (limits.tracks) +
+				      " an import takes");
+		}
+	}
 	std::vector<Track> tracks;
 	for (TrackSpan& s : spans) {
 		Track t;
@@ -332,11 +356,11 @@ SMF::read_tracks (std::string const& path)
 }
 
 SMF::TempoMap
-SMF::read_tempo_map (std::string const& path)
+SMF::read_tempo_map (std::string const& path, Limits const& limits)
 {
 	std::vector<Timed> events, metas;
 	TempoMap map;
-	map.ppqn = parse (path, events, metas);
+	map.ppqn = parse (path, events, metas, limits);
 	std::stable_sort (metas.begin (), metas.end (),
 			  [] (Timed const& a, Timed const& b) { return a.ticks < b.ticks; });
 	Tempo now { 0, 500000, 4, 4, 24, 8 };
@@ -347,6 +371,13 @@ SMF::read_tempo_map (std::string const& path)
 				b.size () == 4 ? ((uint32_t) b[1] << 16) | ((uint32_t) b[2] << 8) | b[3] : 0;
 			if (us == 0) {
 				throw Failed ("MIDI file \"" + path + "\" has a damaged tempo");
+			}
+			if (us < limits.shortest_quarter_note_us) {
+				throw Failed ("MIDI file \"" + path + "\" has a tempo of " +
+					      std::to_string (60000000 / us) +
+					      " quarter notes a minute, faster than the " +
+					      std::to_string (60000000 / limits.shortest_quarter_note_us) +
+					      " a tempo map takes");
 			}
 			now.microseconds_per_quarter_note = us;
 		} else {
@@ -365,6 +396,11 @@ SMF::read_tempo_map (std::string const& path)
 			map.tempos.back () = now;
 		} else {
 			map.tempos.push_back (now);
+		}
+		if (limits.tempo_changes > 0 && map.tempos.size () > limits.tempo_changes) {
+			throw Failed ("MIDI file \"" + path + "\" has more than the " +
+				      std::to_string (limits.tempo_changes) +
+				      " tempo and meter changes a tempo map takes");
 		}
 	}
 	return map;

@@ -257,4 +257,29 @@ expect_status 0 "FIFO source"
 expect_err_has "/audiofiles/$(basename "$f")' is missing" "FIFO source"
 [ "$(soxi -s "$WORK/fifo.wav" 2>/dev/null)" = 96000 ] || fail "FIFO source: length $(soxi -s "$WORK/fifo.wav")"
 
+# A session without a session range (its regions still there) is
+# nothing to export: said, no file, status 1.
+N=$WORK/norange/Tone
+rm -rf "$WORK/norange" && mkdir "$WORK/norange" && cp -r "$S" "$N"
+sed -i '/flags="64"/d' "$N/Tone.sorrel"
+grep -q '<Region' "$N/Tone.sorrel" || fail "the session without a range has no region"
+before=$(tree_digest "$N")
+run timeout 60 "$BIN/martenzeta6-export" -o "$WORK/norange.wav" "$N" Tone
+expect_status 1 "no session range"
+expect_err_has "has regions but no session range" "no session range"
+[ ! -e "$WORK/norange.wav" ] || fail "no session range: a file was written"
+[ "$before" = "$(tree_digest "$N")" ] || fail "no session range: session changed"
+
+# Session scripts in the state file that never end, at loading or in every
+# cycle, are refused or removed with a message; the export still ends,
+# whole, as the session sounds without them.
+rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
+sed -i 's|<Scripts/>|<Scripts><Script name="Load"><Code>function factory () while true do end end</Code></Script><Script name="Cycle"><Code>function factory () return function () while true do pcall (function () while true do end end) end end end</Code></Script></Scripts>|' "$WORK/Spin/Tone.sorrel"
+grep -q 'name="Cycle"' "$WORK/Spin/Tone.sorrel" || fail "no session scripts in $WORK/Spin/Tone.sorrel"
+run timeout 120 "$BIN/martenzeta6-export" -b float -o "$WORK/spin.wav" "$WORK/Spin" Tone
+expect_status 0 "endless session scripts"
+expect_err_has "Session script 'Load' could not be loaded: it runs too long" "endless session script at loading"
+expect_err_has "Session script 'Cycle' raised an error and was removed: it runs too long" "endless session script in a cycle"
+[ "$(soxi -s "$WORK/spin.wav" 2>/dev/null)" = 96000 ] || fail "endless session scripts: length $(soxi -s "$WORK/spin.wav")"
+
 finish

@@ -215,6 +215,18 @@ expect_out_has "saved	0" "the session saves after Ctrl-C"
 run "$BIN/martenzeta6-export" -o "$WORK/busy.wav" "$WORK/Busy" Busy
 expect_status 0 "export once the shell is done"
 
+# A session script in the state file that never ends while it loads is
+# refused with a message; the shell loads the session and goes on.
+rm -rf "$WORK/Spin" && cp -r "$S" "$WORK/Spin"
+sed -i 's|<Scripts/>|<Scripts><Script name="Spin"><Code>while true do end</Code></Script></Scripts>|' "$WORK/Spin/Built.sorrel"
+grep -q 'name="Spin"' "$WORK/Spin/Built.sorrel" || fail "no session script in $WORK/Spin/Built.sorrel"
+run timeout 120 "$LUA" <<EOF
+print ("loaded", load_session ("$WORK/Spin", "Built"):name ())
+EOF
+expect_status 0 "an endless session script"
+expect_out_has "Session script 'Spin' could not be loaded: it runs too long" "an endless session script"
+expect_out_has "loaded	Built" "the session loads without its endless script"
+
 # A lock left by a process that is gone is taken over, with a warning.
 sh -c 'exit 0' &
 dead=$!

@@ -4,7 +4,13 @@
  * in a thread of its own (a bounded number at once, "busy" past that) with
  * time limits on reading and writing, so a slow client holds only its own
  * thread. Open files are kept (a few decoders per file) and decoded frames
- * are cached up to a size. */
+ * are cached up to a size.
+ *
+ * Memory is bounded: a request may ask for a picture of a limited size
+ * (413 past it), and the pictures being made and sent, the decoders and
+ * the cache together hold no more than the server's memory limit; a
+ * request that would go past it is answered busy (503), after idle
+ * decoders were closed to make room. */
 #pragma once
 
 #include <atomic>
@@ -26,6 +32,8 @@ struct Reply {
 	int status = 200;
 	std::string type = "text/plain";
 	std::string body;
+	/* the memory the body was granted, given back when the reply goes */
+	std::shared_ptr<void> hold;
 };
 
 struct ServerLimits {
@@ -35,6 +43,13 @@ struct ServerLimits {
 	int io_timeout_ms = 10000;
 	int decoders_per_file = 4;
 	int open_files = 8;
+	/* pixels of the largest picture a request may ask for */
+	int64_t frame_pixels = 4096LL * 2304LL;
+	/* what pictures, decoders and cache may hold together; 0: a share
+	 * of the machine's memory and of the process's address space */
+	size_t memory_bytes = 0;
+	/* files being opened at once: an open decodes before its size is known */
+	int concurrent_opens = 2;
 };
 
 class Server
@@ -62,9 +77,15 @@ public:
 
 	void flush ();
 
+	/* the memory limit in force and what is granted of it now */
+	size_t memory_limit () const { return _memory_limit + _cache_limit; }
+	size_t memory_granted ();
+
 private:
+	class Grant;
 	struct Decoder {
 		std::unique_ptr<FrameDecoder> d;
+		std::shared_ptr<Grant> memory;
 		bool busy = false;
 	};
 	struct OpenFile {
@@ -86,7 +107,13 @@ private:
 	std::string cache_get (std::string const& key);
 	void cache_put (std::string const& key, std::string const& pixels);
 
+	/* bytes of the limit for the caller until the grant goes; idle
+	 * decoders are closed to find them; null when they cannot be had */
+	std::shared_ptr<Grant> grant (size_t bytes);
+	bool close_idle_decoders ();
+
 	void serve (int fd);
+	static void* serve_thread (void*);
 
 	Docroot _root;
 	Limits _limits;
@@ -101,6 +128,11 @@ private:
 	std::condition_variable _decoder_free;
 	std::map<std::string, OpenFile> _files;
 	uint64_t _use_counter = 0;
+	int _opening = 0;
+
+	std::mutex _memory_lock;
+	size_t _memory_limit = 0; /* for pictures and decoders: the cache's share aside */
+	size_t _memory_used = 0;
 
 	std::mutex _cache_lock;
 	size_t _cache_limit;

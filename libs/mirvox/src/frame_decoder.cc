@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -53,6 +54,19 @@ seek_fd (void* opaque, int64_t offset, int whence)
 	}
 	off_t const r = lseek (fd, (off_t) offset, whence & ~AVSEEK_FORCE);
 	return r < 0 ? AVERROR (errno) : (int64_t) r;
+}
+
+/* The containers that hold their media themselves. A playlist, a
+ * manifest or a concatenation script names other files or addresses,
+ * and what was checked against the docroot would not be what is read. */
+char const* const plain_formats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,mpegvideo,m4v,h264,hevc,"
+				  "ogg,flv,asf,dv,mxf,nut,yuv4mpegpipe,gif,mjpeg";
+
+/* no demuxer opens anything beside the file it was given */
+int
+refuse_io_open (AVFormatContext*, AVIOContext**, char const*, int, AVDictionary**)
+{
+	return AVERROR (EPERM);
 }
 
 std::string
@@ -134,14 +148,27 @@ FrameDecoder::open (int fd, std::string& error)
 	}
 	d->fmt->pb = d->io;
 	d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+	d->fmt->io_open = &refuse_io_open;
+	d->fmt->format_whitelist = av_strdup (plain_formats);
+	d->fmt->protocol_whitelist = av_strdup ("file");
 	int r = avformat_open_input (&d->fmt, nullptr, nullptr, nullptr);
 	if (r < 0) {
 		/* the context is freed by a failed open */
 		d->fmt = nullptr;
-		error = "not a media file: " + av_text (r);
+		error = "not a media file that holds its own pictures: " + av_text (r);
 		return nullptr;
 	}
-	if ((r = avformat_find_stream_info (d->fmt, nullptr)) < 0) {
+	/* the probe decodes with one thread, as the decoder does: a thread
+	 * per core would each hold pictures of their own */
+	std::vector<AVDictionary*> one_thread (d->fmt->nb_streams, nullptr);
+	for (AVDictionary*& o : one_thread) {
+		av_dict_set (&o, "threads", "1", 0);
+	}
+	r = avformat_find_stream_info (d->fmt, one_thread.empty () ? nullptr : one_thread.data ());
+	for (AVDictionary*& o : one_thread) {
+		av_dict_free (&o);
+	}
+	if (r < 0) {
 		error = "no stream information: " + av_text (r);
 		return nullptr;
 	}

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,8 +23,38 @@ namespace Mirvox {
 
 namespace {
 
-/* pixels of one frame at most: 8K by 4K */
-int64_t const max_pixels = 8192LL * 4096LL;
+/* a side of a picture at most: beyond it a request is no request */
+int64_t const max_side = 8192;
+/* what a memory limit of 0 comes to at most */
+size_t const default_memory = (size_t) 1 << 30;
+/* a connection's thread: decoding and scaling need far less stack than
+ * the usual 8 MiB, which 64 threads would take of the address space */
+size_t const thread_stack = (size_t) 1 << 20;
+
+/* a share of what the machine and the process's address space allow */
+size_t
+memory_for_this_machine ()
+{
+	size_t m = default_memory;
+	long const pages = sysconf (_SC_PHYS_PAGES);
+	long const page = sysconf (_SC_PAGESIZE);
+	if (pages > 0 && page > 0) {
+		m = std::min (m, (size_t) pages * (size_t) page / 4);
+	}
+	rlimit as;
+	if (getrlimit (RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
+		m = std::min (m, (size_t) as.rlim_cur / 4);
+	}
+	return m;
+}
+
+/* what an open decoder may hold: its pictures (the one shown, the next,
+ * those the codec keeps for reference) and the codec's own state */
+size_t
+decoder_bytes (VideoInfo const& i)
+{
+	return (size_t) i.width * (size_t) i.height * 12 + ((size_t) 8 << 20);
+}
 
 char const*
 reason (int status)
@@ -42,6 +74,8 @@ reason (int status)
 		return "Request Timeout";
 	case 414:
 		return "URI Too Long";
+	case 413:
+		return "Payload Too Large";
 	case 415:
 		return "Unsupported Media Type";
 	case 431:
@@ -149,11 +183,81 @@ private:
 	std::string _key;
 };
 
+/* bytes of the memory limit, given back when the grant goes */
+class Server::Grant
+{
+public:
+	Grant (Server& s, size_t bytes)
+		: _s (s)
+		, _bytes (bytes)
+	{
+	}
+	~Grant ()
+	{
+		std::lock_guard<std::mutex> l (_s._memory_lock);
+		_s._memory_used -= _bytes;
+	}
+
+private:
+	Server& _s;
+	size_t _bytes;
+};
+
 Server::Server (Docroot const& root, size_t cache_bytes, Limits const& limits)
 	: _root (root)
 	, _limits (limits)
 	, _cache_limit (cache_bytes)
 {
+	size_t const total = _limits.memory_bytes ? _limits.memory_bytes : memory_for_this_machine ();
+	/* the cache keeps at most a quarter: the rest is for the work */
+	_cache_limit = std::min (_cache_limit, total / 4);
+	_memory_limit = total - _cache_limit;
+}
+
+size_t
+Server::memory_granted ()
+{
+	std::lock_guard<std::mutex> l (_memory_lock);
+	return _memory_used;
+}
+
+std::shared_ptr<Server::Grant>
+Server::grant (size_t bytes)
+{
+	for (bool closed = false;; closed = true) {
+		{
+			std::lock_guard<std::mutex> l (_memory_lock);
+			if (bytes <= _memory_limit - _memory_used) {
+				_memory_used += bytes;
+				return std::make_shared<Grant> (*this, bytes);
+			}
+		}
+		if (closed || !close_idle_decoders ()) {
+			return nullptr;
+		}
+	}
+}
+
+bool
+Server::close_idle_decoders ()
+{
+	/* their grants go with them, outside the files' lock */
+	std::list<Decoder> gone;
+	{
+		std::lock_guard<std::mutex> l (_files_lock);
+		for (auto i = _files.begin (); i != _files.end ();) {
+			OpenFile& f = i->second;
+			for (auto d = f.decoders.begin (); d != f.decoders.end ();) {
+				auto const next = std::next (d);
+				if (!d->busy && d->d) {
+					gone.splice (gone.end (), f.decoders, d);
+				}
+				d = next;
+			}
+			i = f.decoders.empty () ? _files.erase (i) : std::next (i);
+		}
+	}
+	return !gone.empty ();
 }
 
 Server::~Server ()
@@ -231,20 +335,45 @@ Server::run ()
 			continue;
 		}
 		++_active;
-		try {
-			std::thread ([this, c] {
-				serve (c);
-				std::lock_guard<std::mutex> l (_threads_lock);
-				--_active;
-				_threads_done.notify_all ();
-			}).detach ();
-		} catch (std::exception const&) {
+		std::pair<Server*, int>* job = new (std::nothrow) std::pair<Server*, int> (this, c);
+		pthread_attr_t attr;
+		pthread_t t;
+		bool started = false;
+		if (job && pthread_attr_init (&attr) == 0) {
+			pthread_attr_setstacksize (&attr, thread_stack);
+			pthread_attr_setdetachstate (&attr, PTHREAD_CREATE_DETACHED);
+			started = pthread_create (&t, &attr, &Server::serve_thread, job) == 0;
+			pthread_attr_destroy (&attr);
+		}
+		if (!started) {
+			/* no thread to be had: the client asks again */
+			delete job;
+			std::string const busy =
+				"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+			send (c, busy.data (), busy.size (), MSG_NOSIGNAL | MSG_DONTWAIT);
 			::close (c);
 			std::lock_guard<std::mutex> l (_threads_lock);
 			--_active;
 			_threads_done.notify_all ();
 		}
 	}
+}
+
+void*
+Server::serve_thread (void* arg)
+{
+	std::unique_ptr<std::pair<Server*, int>> job (static_cast<std::pair<Server*, int>*> (arg));
+	Server& s = *job->first;
+	try {
+		s.serve (job->second);
+	} catch (...) {
+		/* only before the answer: serve closes the connection last */
+		::close (job->second);
+	}
+	std::lock_guard<std::mutex> l (s._threads_lock);
+	--s._active;
+	s._threads_done.notify_all ();
+	return nullptr;
 }
 
 void
@@ -288,7 +417,13 @@ Server::serve (int c)
 	bool head = false;
 	if (complete) {
 		head = req.compare (0, 5, "HEAD ") == 0;
-		reply = handle (req);
+		try {
+			reply = handle (req);
+		} catch (std::exception const&) {
+			/* out of memory (or worse) for this request: the server goes on */
+			reply = Reply ();
+			reply.status = 503;
+		}
 	}
 	char header[256];
 	snprintf (header, sizeof (header),
@@ -444,7 +579,7 @@ Server::lease (std::string const& name, int64_t near, std::shared_ptr<Lease>& ou
 			out = std::make_shared<Lease> (*this, best, key);
 			return true;
 		}
-		if ((int) f->decoders.size () < _limits.decoders_per_file) {
+		if ((int) f->decoders.size () < _limits.decoders_per_file && _opening < _limits.concurrent_opens) {
 			break;
 		}
 		if (_decoder_free.wait_until (l, deadline) == std::cv_status::timeout) {
@@ -457,20 +592,39 @@ Server::lease (std::string const& name, int64_t near, std::shared_ptr<Lease>& ou
 	f->decoders.emplace_back ();
 	auto slot = std::prev (f->decoders.end ());
 	slot->busy = true;
+	++_opening;
 	l.unlock ();
 	std::string error;
 	std::unique_ptr<FrameDecoder> d = FrameDecoder::open (fd, error);
+	int status = 415;
+	std::shared_ptr<Grant> memory;
+	if (d) {
+		size_t const need = decoder_bytes (d->info ());
+		if (need > _memory_limit) {
+			status = 413;
+			error = "its pictures are too large to decode in this server's memory";
+		} else if (!(memory = grant (need))) {
+			status = 503;
+			error = "busy: no memory for another decoder now";
+		}
+		if (!memory) {
+			d.reset ();
+		}
+	}
 	l.lock ();
+	--_opening;
 	if (!d) {
 		f->decoders.erase (slot);
 		if (f->decoders.empty ()) {
 			_files.erase (key);
 		}
 		_decoder_free.notify_all ();
-		failure = error_reply (415, name + ": " + error);
+		failure = error_reply (status, name + ": " + error);
 		return false;
 	}
 	slot->d = std::move (d);
+	slot->memory = std::move (memory);
+	_decoder_free.notify_all ();
 
 	/* close the least used files that nobody decodes from */
 	while ((int) _files.size () > _limits.open_files) {
@@ -523,8 +677,11 @@ Server::frame_reply (std::map<std::string, std::string> const& q)
 		return i == q.end () ? std::string () : i->second;
 	};
 	if (!parse_int64 (get ("frame"), n) || !parse_int64 (get ("w"), w) || !parse_int64 (get ("h"), h) || w < 1 ||
-	    h < 1 || w > 8192 || h > 8192 || w * h > max_pixels) {
+	    h < 1 || w > max_side || h > max_side) {
 		return error_reply (400, "frame, w and h must be numbers, w and h from 1 to 8192");
+	}
+	if (w * h > _limits.frame_pixels) {
+		return error_reply (413, "a picture has at most " + std::to_string (_limits.frame_pixels) + " pixels");
 	}
 	std::string const format = get ("format");
 	PixelFormat pf;
@@ -540,8 +697,17 @@ Server::frame_reply (std::map<std::string, std::string> const& q)
 		return error_reply (400, "no file");
 	}
 
-	std::shared_ptr<Lease> l;
+	/* the picture and its copy for the cache, until the reply is sent */
+	size_t const picture = (size_t) (w * h * FrameDecoder::bytes_per_pixel (pf));
+	if (2 * picture > _memory_limit) {
+		return error_reply (413, "the picture is too large for this server's memory");
+	}
 	Reply r;
+	r.hold = grant (2 * picture);
+	if (!r.hold) {
+		return error_reply (503, "busy: no memory for the picture now");
+	}
+	std::shared_ptr<Lease> l;
 	if (!lease (file, n, l, r)) {
 		return r;
 	}

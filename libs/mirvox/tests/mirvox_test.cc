@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -388,6 +389,160 @@ TEST_F (MirvoxTest, RequestsOutsideTheDocrootOrForNoVideoAreRefused)
 	}
 	/* the server still answers after all of it */
 	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 3, 32, 24)).status);
+}
+
+/* A file in the docroot that only names media elsewhere (a DASH manifest,
+ * a concatenation script, an HLS playlist) under a video's name is not
+ * followed: the server decodes the file it checked or nothing, and
+ * fetches no address a file names. */
+TEST_F (MirvoxTest, AFileThatNamesOtherMediaIsNotFollowed)
+{
+	std::string const outside = dir + "/outside.mp4";
+	ASSERT_TRUE (make_video (outside, "64x48", "25", 1, "mpeg4"));
+	/* something listening where a manifest points: nothing may connect */
+	int const lure = socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+	sockaddr_in a {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+	ASSERT_EQ (0, bind (lure, (sockaddr*) &a, sizeof (a)));
+	ASSERT_EQ (0, ::listen (lure, 8));
+	socklen_t len = sizeof (a);
+	getsockname (lure, (sockaddr*) &a, &len);
+	std::string const lure_url = "http://127.0.0.1:" + std::to_string (ntohs (a.sin_port)) + "/clip.mp4";
+
+	auto mpd = [] (std::string const& url) {
+		return "<?xml version=\"1.0\"?>\n"
+		       "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
+		       "mediaPresentationDuration=\"PT1S\" "
+		       "minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
+		       " <Period><AdaptationSet mimeType=\"video/mp4\">\n"
+		       "  <Representation id=\"1\" bandwidth=\"100000\" width=\"64\" height=\"48\">\n"
+		       "   <BaseURL>" +
+		       url + "</BaseURL>\n  </Representation>\n </AdaptationSet></Period>\n</MPD>\n";
+	};
+	std::ofstream (root + "/dash.mp4") << mpd ("file://" + outside);
+	std::ofstream (root + "/fetch.mp4") << mpd (lure_url);
+	/* names relative to the server's working folder */
+	std::ofstream (root + "/concat.mp4") << "ffconcat version 1.0\nfile outside.mp4\n";
+	std::ofstream (root + "/list.mp4") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+					   << outside << "\n#EXT-X-ENDLIST\n";
+	char here[4096];
+	ASSERT_TRUE (getcwd (here, sizeof (here)));
+	ASSERT_EQ (0, chdir (dir.c_str ()));
+	start ();
+	for (char const* f : { "dash.mp4", "fetch.mp4", "concat.mp4", "list.mp4" }) {
+		EXPECT_EQ (415, get (port, "/info/?file=" + std::string (f) + "&format=csv").status) << f;
+		EXPECT_EQ (415, get (port, frame_url (f, 3, 32, 24)).status) << f;
+	}
+	EXPECT_EQ (0, chdir (here));
+	EXPECT_LT (accept (lure, nullptr, nullptr), 0) << "a manifest's address was fetched";
+	close (lure);
+	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 3, 32, 24)).status);
+}
+
+/* Many large pictures at once within a small memory limit: each request
+ * gets its whole picture, or busy (503) when the memory is taken, or too
+ * large (413) past what a request may ask; the server answers on, and
+ * once the work is over and the decoders closed nothing is held. */
+TEST_F (MirvoxTest, LargePicturesAtOnceStayWithinTheMemoryLimit)
+{
+	Mirvox::Server::Limits l;
+	l.memory_bytes = 64 << 20;
+	start (l);
+	EXPECT_EQ (64u << 20, server->memory_limit ());
+	EXPECT_EQ (413, get (port, frame_url ("clip.mp4", 1, 4096, 2305, "bgra")).status) << "more pixels than allowed";
+	EXPECT_EQ (413, get (port, frame_url ("clip.mp4", 1, 4096, 2304, "bgra")).status)
+		<< "more than the memory allows at all";
+
+	std::vector<Http> got (12);
+	std::vector<std::thread> t;
+	for (int i = 0; i < 12; ++i) {
+		t.emplace_back ([&, i] { got[i] = get (port, frame_url ("clip.mp4", i * 4, 1024, 1024, "bgra")); });
+	}
+	for (auto& x : t) {
+		x.join ();
+	}
+	int whole = 0;
+	for (int i = 0; i < 12; ++i) {
+		if (got[i].status == 200) {
+			++whole;
+			EXPECT_EQ (1024u * 1024 * 4, got[i].body.size ()) << i;
+		} else {
+			EXPECT_EQ (503, got[i].status) << i;
+		}
+	}
+	EXPECT_GT (whole, 0);
+	EXPECT_EQ (200, get (port, "/admin/flush_cache").status);
+	EXPECT_EQ (0u, server->memory_granted ()) << "a request kept its memory";
+	EXPECT_EQ (200, get (port, frame_url ("clip.mp4", 5, 1024, 1024, "bgra")).status);
+}
+
+/* The program under a 2 GiB address-space limit, asked for 16 different
+ * frames at 8192x4096 and then at the largest size allowed, all at once:
+ * it refuses or answers each and is still there. */
+TEST_F (MirvoxTest, TheProgramOutlivesManyHugePicturesAtOnceUnderAnAddressSpaceLimit)
+{
+	char const* exe = getenv ("MIRVOX_EXE");
+	ASSERT_TRUE (exe);
+	int const probe = socket (AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+	bind (probe, (sockaddr*) &a, sizeof (a));
+	socklen_t len = sizeof (a);
+	getsockname (probe, (sockaddr*) &a, &len);
+	int const free_port = ntohs (a.sin_port);
+	close (probe);
+
+	pid_t const pid = fork ();
+	if (pid == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+		/* a sanitizer's shadow memory needs more than any such limit */
+		rlimit as { (rlim_t) 2 << 30, (rlim_t) 2 << 30 };
+		setrlimit (RLIMIT_AS, &as);
+#endif
+		int const fd = open ("/dev/null", O_WRONLY);
+		dup2 (fd, 2);
+		execl (exe, exe, "-p", std::to_string (free_port).c_str (), "-C", "256", (root + "/").c_str (),
+		       (char*) nullptr);
+		_exit (127);
+	}
+	Http s;
+	for (int i = 0; i < 500 && s.status != 200; ++i) {
+		usleep (20000);
+		s = get (free_port, "/status");
+	}
+	ASSERT_EQ (200, s.status);
+	struct Size {
+		int w, h;
+	};
+	for (Size const z : { Size { 8192, 4096 }, Size { 4096, 2304 } }) {
+		std::vector<Http> got (16);
+		std::vector<std::thread> t;
+		for (int i = 0; i < 16; ++i) {
+			t.emplace_back (
+				[&, i] { got[i] = get (free_port, frame_url ("clip.mp4", i * 3, z.w, z.h, "bgra")); });
+		}
+		for (auto& x : t) {
+			x.join ();
+		}
+		for (int i = 0; i < 16; ++i) {
+			SCOPED_TRACE (std::to_string (z.w) + "x" + std::to_string (z.h) + " #" + std::to_string (i));
+			EXPECT_TRUE (got[i].status == 200 || got[i].status == 503 || got[i].status == 413)
+				<< got[i].status;
+			if (got[i].status == 200) {
+				EXPECT_EQ ((size_t) z.w * z.h * 4, got[i].body.size ());
+			}
+		}
+		int st = 0;
+		ASSERT_EQ (0, waitpid (pid, &st, WNOHANG)) << "the server ended";
+		EXPECT_EQ (200, get (free_port, "/status").status);
+	}
+	EXPECT_EQ (320u * 240 * 4, get (free_port, frame_url ("clip.mp4", 3, 320, 240, "bgra")).body.size ());
+	kill (pid, SIGTERM);
+	int st = 0;
+	waitpid (pid, &st, 0);
+	EXPECT_TRUE (WIFEXITED (st) && WEXITSTATUS (st) == 0);
 }
 
 TEST_F (MirvoxTest, TheListingNamesFoldersByUrlAndFilesByServerPath)

@@ -50,6 +50,28 @@ public:
 	static boost::shared_ptr<AudioFileSource> create (Session& s, std::string const& name, Sample const* data,
 							  samplecnt_t cnt);
 
+	/* Such a file written block by block, so that no more than a block
+	 * is held however long it gets: finish renames it into place and
+	 * opens it; a writer that goes unfinished (a cancel, a failure)
+	 * takes its file with it. Throws Failed naming the file. */
+	class Writer
+	{
+	public:
+		Writer (Session& s, std::string const& name);
+		~Writer ();
+		Writer (Writer const&) = delete;
+		Writer& operator= (Writer const&) = delete;
+
+		void write (Sample const* data, samplecnt_t cnt);
+		boost::shared_ptr<AudioFileSource> finish ();
+
+	private:
+		Session& _session;
+		std::string _path;
+		std::string _tmp;
+		SNDFILE* _sf = nullptr;
+	};
+
 	std::string const& path () const { return _path; }
 	/* After the file was copied or moved (the mapping stays; the file is
 	 * opened again by that name). */

@@ -12,9 +12,21 @@
 #include <string>
 #include <vector>
 
+#include <tessera/smf.h>
+
 #include "sorrel/types.h"
 
 namespace SORREL {
+
+/* What an import takes of a MIDI file (its size, length, tracks and tempo
+ * map): past it the file, or its tempo map, is refused with a message
+ * naming the file, so that a small file cannot make the import write or
+ * work without end. */
+Tessera::SMF::Limits midi_import_limits ();
+
+/* A regular file that starts as a Standard MIDI File does; never waits
+ * on a FIFO. */
+bool looks_like_smf (std::string const& path);
 
 class ProcessThread
 {

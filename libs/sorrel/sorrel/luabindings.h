@@ -7,6 +7,12 @@
  *            the audio engine, and "SORREL.DSP" level conversions
  *   session: the Session class (routes, tracks, import, transport,
  *            locations, undo, save)
+ *   process: what a session script may reach, all of it safe to call
+ *            from the process thread: the session's names, rate,
+ *            transport position and routes, the routes' controls (read
+ *            and set) and "SORREL.DSP"; the session's calls that wait,
+ *            change its routes or write files raise an error saying so
+ *            (the script is then removed). Instead of common and session.
  *   osc:     the "SORREL.OSC" namespace
  *   set_session: publishes the session as the global "Session" (nil for
  *            none); objects of a previous session held by scripts are
@@ -26,6 +32,7 @@ namespace LuaBindings {
 void stddef (lua_State*);
 void common (lua_State*);
 void session (lua_State*);
+void process (lua_State*);
 void osc (lua_State*);
 void set_session (lua_State*, Session*);
 

@@ -247,6 +247,19 @@ public:
 	 * for audio time. Null (and no change) when refused. */
 	TempoSection* add_tempo (Tempo const&, double pulse, samplepos_t sample, PositionLockStyle);
 	MeterSection* add_meter (Meter const&, BBT_Time const& where, samplepos_t sample, PositionLockStyle);
+	/* Tempo changes after every section there is, in time order and
+	 * locked to music time, as an import brings them: each a tempo at
+	 * its quarter note and, where it says so, a meter at the bar that
+	 * quarter note falls in (as add_meter at bbt_at_quarter_note would
+	 * place it). Solved once for all, so a long list costs what it holds;
+	 * false (and no change) when the map would not follow. */
+	struct MusicChange {
+		double quarter;
+		Tempo tempo;
+		bool new_meter;
+		Meter meter;
+	};
+	bool append_music_changes (std::vector<MusicChange> const&);
 	TempoSection* replace_tempo (TempoSection&, Tempo const&, double pulse, samplepos_t sample, PositionLockStyle);
 	MeterSection* replace_meter (MeterSection&, Meter const&, BBT_Time const& where, samplepos_t sample,
 				     PositionLockStyle);

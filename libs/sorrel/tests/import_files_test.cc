@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <glibmm/fileutils.h>
@@ -337,4 +338,242 @@ TEST_F (ImportFilesTest, FilesAreNumberedAcrossRunsAndSourcesKnowTheirFile)
 	ASSERT_TRUE (s);
 	EXPECT_EQ (4u, s->count_sources_by_origin (folder ("one.wav")));
 	EXPECT_EQ (1u, s->count_sources_by_origin (folder ("two.wav")));
+}
+
+namespace {
+
+std::string
+bytes_of (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+void
+put_bytes (std::string const& path, std::string const& bytes)
+{
+	std::ofstream (path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+/* Files whose headers claim what they do not hold: a FLAC file of one
+ * second whose stream information claims 2^36-1 samples, an Ogg Vorbis
+ * file cut at half its length (its length unknown), a WAV file of 64
+ * channels at 1 Hz. Each is refused with a message naming it before
+ * anything is allocated for what it claims, by the import (on its worker
+ * thread, as the editor runs it) and by the audition, and leaves nothing;
+ * a file at a low rate that can be converted still comes in. */
+TEST_F (ImportFilesTest, FilesClaimingWhatTheyDoNotHoldAreRefusedBeforeAnythingIsAllocated)
+{
+	write_tone (folder ("one.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, 1.0);
+	std::string flac = bytes_of (folder ("one.flac"));
+	ASSERT_EQ ("fLaC", flac.substr (0, 4));
+	/* the 36-bit sample count ends the STREAMINFO block's first 18 bytes */
+	flac[21] = (char) (flac[21] | 0x0f);
+	flac.replace (22, 4, "\xff\xff\xff\xff");
+	put_bytes (folder ("huge.flac"), flac);
+
+	write_tone (folder ("whole.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 2.0);
+	std::string const ogg = bytes_of (folder ("whole.ogg"));
+	put_bytes (folder ("half.ogg"), ogg.substr (0, ogg.size () / 2));
+
+	write_tone (folder ("slow.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64, 4.0);
+	ASSERT_EQ (556u, bytes_of (folder ("slow.wav")).size ());
+
+	struct Case {
+		char const* file;
+		char const* says;
+	} const cases[] = {
+		{ "huge.flac", "claims" },
+		{ "half.ogg", "cut short" },
+		{ "slow.wav", "1 Hz cannot be converted" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		ImportStatus st;
+		st.paths.push_back (folder (c.file));
+		std::thread worker ([&] { s->import_files (st); });
+		worker.join ();
+		EXPECT_TRUE (st.done.load ());
+		EXPECT_TRUE (st.sources.empty ());
+		ASSERT_EQ (1u, st.errors.size ());
+		EXPECT_NE (std::string::npos, st.errors[0].find (folder (c.file))) << st.errors[0];
+		EXPECT_NE (std::string::npos, st.errors[0].find (c.says)) << st.errors[0];
+		expect_nothing_left ();
+		try {
+			s->audition_file (folder (c.file));
+			ADD_FAILURE () << "auditioned";
+		} catch (Session::Failed const& e) {
+			EXPECT_NE (std::string::npos, std::string (e.what ()).find (folder (c.file))) << e.what ();
+		}
+	}
+
+	/* 240 times its rate: converted in blocks of a bounded size */
+	write_tone (folder ("low.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 200, 4, 2.0);
+	ImportStatus low;
+	low.paths.push_back (folder ("low.wav"));
+	s->import_files (low);
+	EXPECT_TRUE (low.errors.empty ()) << low.errors.front ();
+	ASSERT_EQ (4u, low.sources.size ());
+	EXPECT_NEAR (96000.0, (double) boost::dynamic_pointer_cast<AudioFileSource> (low.sources[3])->length (), 2.0);
+}
+
+/* A session copied to a folder of another name finds the sources it has
+ * under its old name and imports new ones under its own, also after it is
+ * saved and loaded again. */
+TEST_F (ImportFilesTest, ASessionCopiedToAFolderOfAnotherNameImportsUnderItsOwnName)
+{
+	write_tone (folder ("first.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.5);
+	write_tone (folder ("second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, 0.25);
+	ImportStatus first;
+	first.paths = { folder ("first.wav") };
+	s->import_files (first);
+	ASSERT_TRUE (first.errors.empty ()) << first.errors.front ();
+	ASSERT_EQ (0, s->save_state (""));
+	s.reset ();
+	ASSERT_EQ (0, system (("cp -r '" + folder ("imports") + "' '" + folder ("Copy") + "'").c_str ()));
+
+	auto copy = [&] {
+		std::unique_ptr<Session> c (new Session (*engine, folder ("Copy"), "imports"));
+		engine->set_session (c.get ());
+		return c;
+	};
+	std::unique_ptr<Session> c = copy ();
+	ASSERT_EQ (1u, c->sources ().size ());
+	boost::shared_ptr<AudioFileSource> old =
+		boost::dynamic_pointer_cast<AudioFileSource> (c->sources ().begin ()->second);
+	ASSERT_TRUE (old);
+	EXPECT_EQ (folder ("Copy") + "/interchange/imports/audiofiles", Glib::path_get_dirname (old->path ()));
+	EXPECT_EQ (24000, old->length ());
+
+	ImportStatus second;
+	second.paths = { folder ("second.wav") };
+	c->import_files (second);
+	ASSERT_TRUE (second.errors.empty ()) << second.errors.front ();
+	ASSERT_EQ (1u, second.sources.size ());
+	boost::shared_ptr<AudioFileSource> made = boost::dynamic_pointer_cast<AudioFileSource> (second.sources[0]);
+	EXPECT_EQ (folder ("Copy") + "/interchange/Copy/audiofiles", Glib::path_get_dirname (made->path ()));
+	ASSERT_EQ (0, c->save_state (""));
+	c.reset ();
+
+	c = copy ();
+	std::set<samplecnt_t> lengths;
+	for (auto const& src : c->sources ()) {
+		lengths.insert (boost::dynamic_pointer_cast<AudioFileSource> (src.second)->length ());
+	}
+	EXPECT_EQ (std::set<samplecnt_t> ({ 12000, 24000 }), lengths);
+}
+
+namespace {
+
+std::string
+be32 (uint32_t n)
+{
+	return std::string () + (char) (n >> 24) + (char) (n >> 16) + (char) (n >> 8) + (char) n;
+}
+
+std::string
+vlq (uint32_t v)
+{
+	std::string out (1, (char) (v & 0x7f));
+	while (v >>= 7) {
+		out.insert (out.begin (), (char) (0x80 | (v & 0x7f)));
+	}
+	return out;
+}
+
+/* a format 1 file of the tracks given (their bytes before the end of track) */
+std::string
+smf (uint16_t division, std::vector<std::string> const& tracks)
+{
+	std::string f = std::string ("MThd\0\0\0\6\0\1", 10) + (char) (tracks.size () >> 8) + (char) tracks.size () +
+			(char) (division >> 8) + (char) division;
+	for (std::string const& t : tracks) {
+		std::string const body = t + std::string ("\0\xff\x2f\0", 4);
+		f += "MTrk" + be32 ((uint32_t) body.size ()) + body;
+	}
+	return f;
+}
+
+std::string const one_note ("\0\x90\x3c\x64\x60\x80\x3c\0", 8);
+
+std::string
+named (std::string const& name)
+{
+	return std::string ("\0\xff\x03", 3) + (char) name.size () + name + one_note;
+}
+
+} // namespace
+
+/* Track names that are no UTF-8 (ff fe fd, or "Keys" with one byte
+ * changed) become valid text (Latin-1) before they name sources and
+ * regions, so that the session saves and loads again with them. */
+TEST_F (ImportFilesTest, TrackNamesThatAreNoTextAreMadeTextAndTheSessionSaves)
+{
+	put_bytes (folder ("odd.mid"), smf (480, { named ("\xff\xfe\xfd"), named ("Ke\xf9s") }));
+	ImportStatus st;
+	st.midi_track_name_source = SMFTrackName;
+	st.paths.push_back (folder ("odd.mid"));
+	s->import_files (st);
+	ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+	ASSERT_EQ (2u, st.sources.size ());
+	EXPECT_EQ ("odd-\xc3\xbf\xc3\xbe\xc3\xbd", st.sources[0]->name ());
+	EXPECT_EQ ("odd-Ke\xc3\xb9s", st.sources[1]->name ());
+	for (auto const& r : s->whole_file_regions ()) {
+		EXPECT_TRUE (g_utf8_validate (r->name ().c_str (), -1, nullptr)) << r->name ();
+	}
+	ASSERT_EQ (0, s->save_state ("")) << "the names made the session unsaveable";
+	s.reset ();
+	s = load_session ("imports");
+	std::set<std::string> names;
+	for (auto const& src : s->sources ()) {
+		names.insert (src.second->name ());
+	}
+	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd", "odd-Ke\xc3\xb9s" }), names);
+}
+
+/* Small MIDI files that would make the import write or work without end
+ * are refused with a message naming them, in good time, and leave
+ * nothing: gaps of 2^28-1 ticks at one tick a quarter note, ten thousand
+ * tracks, a file larger than a MIDI file has any need to be. */
+TEST_F (ImportFilesTest, MidiFilesPastWhatAnImportTakesAreRefusedAndLeaveNothing)
+{
+	std::string gaps;
+	for (int i = 0; i < 50000; ++i) {
+		gaps += vlq ((1u << 28) - 1) + std::string ("\x90\x3c\x64", 3);
+	}
+	put_bytes (folder ("gaps.mid"), smf (1, { gaps }));
+	put_bytes (folder ("crowd.mid"), smf (480, std::vector<std::string> (10000, one_note)));
+	put_bytes (folder ("big.mid"), smf (480, { one_note }));
+	ASSERT_EQ (0, truncate (folder ("big.mid").c_str (), 17 << 20));
+
+	struct Case {
+		char const* file;
+		char const* says;
+	} const cases[] = {
+		{ "gaps.mid", "later than quarter note 100000" },
+		{ "crowd.mid", "10000 tracks of events, more than the 256" },
+		{ "big.mid", "larger than the 16 MB" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		ImportStatus st;
+		st.paths.push_back (folder (c.file));
+		s->import_files (st);
+		EXPECT_TRUE (st.sources.empty ());
+		ASSERT_EQ (1u, st.errors.size ());
+		EXPECT_NE (std::string::npos, st.errors[0].find (folder (c.file))) << st.errors[0];
+		EXPECT_NE (std::string::npos, st.errors[0].find (c.says)) << st.errors[0];
+		expect_nothing_left ();
+	}
+
+	/* 256 tracks and a last note at quarter note 100000 still come in */
+	put_bytes (folder ("full.mid"),
+		   smf (1, std::vector<std::string> (256, vlq (100000) + std::string ("\x90\x3c\x64", 3))));
+	ImportStatus full;
+	full.paths.push_back (folder ("full.mid"));
+	s->import_files (full);
+	EXPECT_TRUE (full.errors.empty ()) << full.errors.front ();
+	EXPECT_EQ (256u, full.sources.size ());
 }

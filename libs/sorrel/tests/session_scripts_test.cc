@@ -188,4 +188,110 @@ TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)
 	EXPECT_EQ (messages.count ("Session script 'Bad' could not be loaded"), 1) << messages.text;
 }
 
+/* Scripts without end while they load (a loop at the top level, in the
+ * factory, inside pcall or a coroutine, memory without end, a finalizer
+ * the collector would run unbounded) are refused with the bound they
+ * passed, and the interpreter serves the next script. */
+TEST_F (SessionScriptsTest, AScriptWithoutEndIsRefusedWhileItLoads)
+{
+	std::unique_ptr<Session> s = make_session ("Endless");
+	struct Case {
+		char const* name;
+		char const* script;
+		char const* says;
+	} const cases[] = {
+		{ "Top", "while true do end", "runs too long" },
+		{ "Factory", "function factory () while true do end end", "runs too long" },
+		{ "Pcall", "while true do pcall (function () while true do end end) end", "runs too long" },
+		{ "Coroutine",
+		  "local c = coroutine.wrap (function () while true do coroutine.yield () end end)\n"
+		  "while true do c () end",
+		  "runs too long" },
+		{ "Memory", "local t = {} local s = 'x' while true do s = s .. s t[#t + 1] = s end", "memory" },
+		{ "Finalizer", "setmetatable ({}, { __gc = function () while true do end end })", "finalizer" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		try {
+			s->register_lua_function (c.name, c.script, LuaScriptParamList ());
+			ADD_FAILURE () << "registered";
+		} catch (luabridge::LuaException const& e) {
+			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos) << e.what ();
+		}
+	}
+	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	cycles (*s, 4);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);
+}
+
+/* A cycle's function that does not end, grows without end or makes a call
+ * the process thread must not make (changing the routes, saving) is
+ * removed after that cycle with a message saying why; the routes are as
+ * they were and the other script goes on. */
+TEST_F (SessionScriptsTest, ACycleWithoutEndOrWithACallUnsafeThereRemovesTheScript)
+{
+	std::unique_ptr<Session> s = make_session ("Unsafe");
+	struct Case {
+		char const* name;
+		char const* body;
+		char const* says;
+	} const cases[] = {
+		{ "Loop", "while true do end", "runs too long" },
+		{ "Pcall", "while true do pcall (function () while true do end end) end", "runs too long" },
+		{ "Memory", "local t = {} while true do t[#t + 1] = string.rep ('x', 4096) end", "memory" },
+		{ "Track", "Session:new_audio_track (1, 2, 1, 'Made')", "new_audio_track is not for session scripts" },
+		{ "Remove", "Session:remove_route (Session:master_out ())", "remove_route is not for session scripts" },
+		{ "Save", "Session:save_state ('')", "save_state is not for session scripts" },
+		{ "Locate", "Session:request_locate (0, true)", "request_locate is not for session scripts" },
+	};
+	SorrelTest::Messages messages;
+	size_t const routes = s->get_routes ()->size ();
+	for (Case const& c : cases) {
+		s->register_lua_function (c.name,
+					  std::string ("function factory () return function () ") + c.body + " end end",
+					  LuaScriptParamList ());
+	}
+	s->register_lua_function ("Fader", fader, gain_arg ("0.25"));
+	cycles (*s, 1);
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		std::string const head =
+			std::string ("Session script '") + c.name + "' raised an error and was removed";
+		EXPECT_EQ (messages.count (head), 1) << messages.text;
+		size_t const line = messages.text.find (head);
+		ASSERT_NE (line, std::string::npos);
+		EXPECT_NE (messages.text.substr (line, messages.text.find ('\n', line) - line).find (c.says),
+			   std::string::npos)
+			<< messages.text;
+	}
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	cycles (*s, 3);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.25) << "the other script went on running";
+}
+
+/* The same scripts in a session file: the session loads without them,
+ * saying which could not be loaded and why, and plays. */
+TEST_F (SessionScriptsTest, AScriptWithoutEndInTheFileIsReportedAndTheSessionLoads)
+{
+	std::unique_ptr<Session> s = make_session ("EndlessFile");
+	s->register_lua_function ("Fader", fader, gain_arg ("0.5"));
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	std::string const file = folder ("EndlessFile") + "/EndlessFile.sorrel";
+	std::string text = Glib::file_get_contents (file);
+	size_t const at = text.find ("<Script name=\"Fader\">");
+	ASSERT_NE (at, std::string::npos);
+	text.insert (at, "<Script name=\"Spin\"><Code>function factory () while true do end end</Code></Script>");
+	Glib::file_set_contents (file, text);
+
+	SorrelTest::Messages messages;
+	s = load_session ("EndlessFile");
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Fader" }));
+	EXPECT_EQ (messages.count ("Session script 'Spin' could not be loaded: it runs too long"), 1) << messages.text;
+	cycles (*s, 4);
+	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5);
+}
+
 } // namespace

@@ -438,3 +438,57 @@ TEST (TempoMapTest, TheDragsMoveStretchAndTwistSections)
 		EXPECT_TRUE (*before == *after) << "no room left, or no third section: refused";
 	}
 }
+
+/* Changes appended all at once give the map that adding them one by one
+ * gives (tempos, meters at the bars bbt_at_quarter_note names, a meter in
+ * the bar of the one before taking its place), and a change out of order
+ * or without a value changes nothing. */
+TEST (TempoMapTest, ChangesAppendedAtOnceAreTheMapOfAddingThemOneByOne)
+{
+	TempoMap one (48000);
+	Meter last (4.0, 4.0);
+	std::vector<TempoMap::MusicChange> changes;
+	for (int i = 1; i < 300; ++i) {
+		Tempo const tempo (100.0 + (i % 50), 4.0);
+		Meter const meter (i % 7 == 0 ? 3 : (i % 5 == 0 ? 5 : 4), i % 11 == 0 ? 8 : 4);
+		/* some land in the bar of the meter before */
+		double const quarter = i * 1.25;
+		bool const new_meter = meter.divisions_per_bar () != last.divisions_per_bar () ||
+				       meter.note_divisor () != last.note_divisor ();
+		ASSERT_TRUE (one.add_tempo (tempo, quarter / 4.0, 0, MusicTime));
+		if (new_meter) {
+			ASSERT_TRUE (one.add_meter (meter, one.bbt_at_quarter_note (quarter), 0, MusicTime));
+		}
+		changes.push_back ({ quarter, tempo, new_meter, meter });
+		last = meter;
+	}
+	TempoMap all (48000);
+	int told = 0;
+	Kiln::ScopedConnection c;
+	all.PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const&) { ++told; });
+	ASSERT_TRUE (all.append_music_changes (changes));
+	EXPECT_EQ (1, told);
+	ASSERT_EQ (one.tempos ().size (), all.tempos ().size ());
+	ASSERT_EQ (one.meters ().size (), all.meters ().size ());
+	for (size_t i = 0; i < one.meters ().size (); ++i) {
+		EXPECT_EQ (one.meters ()[i]->bar (), all.meters ()[i]->bar ()) << i;
+		EXPECT_EQ (one.meters ()[i]->divisions_per_bar (), all.meters ()[i]->divisions_per_bar ()) << i;
+		EXPECT_EQ (one.meters ()[i]->note_divisor (), all.meters ()[i]->note_divisor ()) << i;
+	}
+	for (int k = 0; k < 400; ++k) {
+		EXPECT_EQ (one.sample_at_quarter_note_rounded (k * 0.93), all.sample_at_quarter_note_rounded (k * 0.93))
+			<< k;
+	}
+
+	TempoMap kept (48000);
+	std::vector<TempoMap::MusicChange> const bad[] = {
+		{ { 4.0, Tempo (120.0, 4.0), false, last }, { 2.0, Tempo (90.0, 4.0), false, last } },
+		{ { 4.0, Tempo (0.0, 4.0), false, last } },
+		{ { 4.0, Tempo (120.0, 4.0), true, Meter (0.0, 4.0) } },
+	};
+	for (auto const& b : bad) {
+		EXPECT_FALSE (kept.append_music_changes (b));
+		EXPECT_EQ (1u, kept.tempos ().size ());
+		EXPECT_EQ (1u, kept.meters ().size ());
+	}
+}

@@ -20,6 +20,20 @@
 
 namespace Tessera {
 
+/* What a reader takes of a file it did not write itself; past a limit it
+ * fails with a message saying which. 0: no limit. */
+struct SMFLimits {
+	size_t file_bytes = 0;
+	/* the time of the last event, in quarter notes */
+	int64_t quarter_notes = 0;
+	/* tracks that hold events */
+	size_t tracks = 0;
+	/* tempo and meter changes */
+	size_t tempo_changes = 0;
+	/* the shortest quarter note a tempo may give */
+	uint32_t shortest_quarter_note_us = 0;
+};
+
 class SMF
 {
 public:
@@ -37,9 +51,11 @@ public:
 		}
 	};
 
+	typedef SMFLimits Limits;
+
 	/* Every track's events merged in time order (events at one time keep
 	 * the order of their tracks, then of the file). */
-	static std::vector<MidiEvent> read (std::string const& path);
+	static std::vector<MidiEvent> read (std::string const& path, Limits const& = Limits ());
 
 	/* One file track: its events in time order and the first name and
 	 * instrument name it gives (empty when it gives none; bytes as in
@@ -52,7 +68,7 @@ public:
 
 	/* Every track of the file by itself, in file order; fails as read
 	 * does. */
-	static std::vector<Track> read_tracks (std::string const& path);
+	static std::vector<Track> read_tracks (std::string const& path, Limits const& = Limits ());
 
 	/* A change of tempo or meter: both as they stand from its time on
 	 * (until a file gives them, 120 quarter notes a minute in 4/4). */
@@ -72,7 +88,7 @@ public:
 	/* The tempo and time-signature events of every track; a file without
 	 * any gives none. Fails as read does, and on a tempo or time signature
 	 * that holds no usable value. */
-	static TempoMap read_tempo_map (std::string const& path);
+	static TempoMap read_tempo_map (std::string const& path, Limits const& = Limits ());
 
 	/* Writes the events in time order (stable); refuses negative times
 	 * and messages that are not complete channel or system-exclusive

@@ -222,3 +222,49 @@ TEST_F (SMFTest, NeitherAFifoNorItsLinkIsReplaced)
 }
 
 } // namespace
+
+/* What a reader's limits refuse, naming the file: a tempo faster than the
+ * shortest quarter note allowed (a quarter note of 1 µs), more tempo
+ * changes than allowed; without limits the same files read. */
+TEST_F (SMFTest, TempoMapsPastTheLimitsAreRefusedNamingTheFile)
+{
+	auto tempo_file = [&] (char const* name, uint32_t us, int changes) {
+		std::vector<uint8_t> trk;
+		for (int i = 0; i < changes; ++i) {
+			uint8_t const t[] = { (uint8_t) (i ? 0x10 : 0), 0xff,        0x51, 0x03, (uint8_t) (us >> 16),
+					      (uint8_t) (us >> 8),      (uint8_t) us };
+			trk.insert (trk.end (), t, t + sizeof (t));
+		}
+		trk.insert (trk.end (), { 0x00, 0xff, 0x2f, 0x00 });
+		std::vector<uint8_t> b = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
+		uint32_t const n = (uint32_t) trk.size ();
+		b.insert (b.end (), { (uint8_t) (n >> 24), (uint8_t) (n >> 16), (uint8_t) (n >> 8), (uint8_t) n });
+		b.insert (b.end (), trk.begin (), trk.end ());
+		put (file (name), b);
+	};
+	tempo_file ("fast.mid", 1, 1);
+	tempo_file ("many.mid", 500000, 10001);
+	tempo_file ("enough.mid", 60000, 10000);
+	SMF::Limits l;
+	l.tempo_changes = 10000;
+	l.shortest_quarter_note_us = 60000;
+	struct Case {
+		char const* name;
+		char const* says;
+	} const cases[] = {
+		{ "fast.mid", "a tempo of 60000000 quarter notes a minute, faster than the 1000" },
+		{ "many.mid", "more than the 10000 tempo and meter changes" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		try {
+			SMF::read_tempo_map (file (c.name), l);
+			ADD_FAILURE () << "read";
+		} catch (SMF::Failed const& e) {
+			EXPECT_NE (std::string (e.what ()).find (file (c.name)), std::string::npos) << e.what ();
+			EXPECT_NE (std::string (e.what ()).find (c.says), std::string::npos) << e.what ();
+		}
+		EXPECT_NO_THROW (SMF::read_tempo_map (file (c.name)));
+	}
+	EXPECT_EQ (10000u, SMF::read_tempo_map (file ("enough.mid"), l).tempos.size ());
+}

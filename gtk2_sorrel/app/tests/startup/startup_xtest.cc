@@ -720,12 +720,15 @@ namespace {
 struct ThreadedManager {
 	lo_server_thread thread;
 	std::string open_path;
+	/* asks for a save before it names the session */
+	bool save_first;
 	std::mutex lock;
 	std::vector<std::vector<std::string>> seen;
 	lo_address client = 0;
 
-	explicit ThreadedManager (std::string const& path)
+	explicit ThreadedManager (std::string const& path, bool save_before_open = false)
 		: open_path (path)
+		, save_first (save_before_open)
 	{
 		thread = lo_server_thread_new_with_proto (0, LO_UDP, 0);
 		lo_server_thread_add_method (thread, 0, 0, &ThreadedManager::note, this);
@@ -752,6 +755,24 @@ struct ThreadedManager {
 		std::lock_guard<std::mutex> g (lock);
 		return std::find (seen.begin (), seen.end (), m) != seen.end ();
 	}
+	size_t count_like (std::vector<std::string> const& head)
+	{
+		std::lock_guard<std::mutex> g (lock);
+		return std::count_if (seen.begin (), seen.end (), [&] (std::vector<std::string> const& m) {
+			return m.size () >= head.size () && std::equal (head.begin (), head.end (), m.begin ());
+		});
+	}
+	/* the last message seen that starts as given, or nothing */
+	std::vector<std::string> last_like (std::vector<std::string> const& head)
+	{
+		std::lock_guard<std::mutex> g (lock);
+		for (auto i = seen.rbegin (); i != seen.rend (); ++i) {
+			if (i->size () >= head.size () && std::equal (head.begin (), head.end (), i->begin ())) {
+				return *i;
+			}
+		}
+		return std::vector<std::string> ();
+	}
 	void send_save ()
 	{
 		std::lock_guard<std::mutex> g (lock);
@@ -772,6 +793,9 @@ struct ThreadedManager {
 			free (u);
 			lo_send_from (m->client, m->server (), LO_TT_IMMEDIATE, "/reply", "ssss",
 				      "/nsm/server/announce", "hello", "Test Manager", ":server-control:");
+			if (m->save_first) {
+				lo_send_from (m->client, m->server (), LO_TT_IMMEDIATE, "/nsm/client/save", "");
+			}
 			lo_send_from (m->client, m->server (), LO_TT_IMMEDIATE, "/nsm/client/open", "sss",
 				      m->open_path.c_str (), "Song", "nTEST");
 		}
@@ -787,11 +811,16 @@ TEST (StartupPhase, UnderASessionManager)
 		GTEST_SKIP () << "runs as a phase of Startup.UnderASessionManager";
 	}
 	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "nsm", "Song", "MartenZeta.nTEST");
-	ThreadedManager manager (folder);
+	ThreadedManager manager (folder, true);
 	setenv ("NSM_URL", manager.url ().c_str (), 1);
 
 	SORREL_UI* ui = start_program ();
 	EXPECT_TRUE (manager.has ({ "/reply", "/nsm/client/open", "OK" }));
+	/* a save before the manager named a session saved nothing: not "OK" */
+	EXPECT_EQ (manager.last_like ({ "/error", "/nsm/client/save" }),
+		   (std::vector<std::string> { "/error", "/nsm/client/save", "#",
+					       "No session is open: nothing was saved." }));
+	EXPECT_FALSE (manager.has ({ "/reply", "/nsm/client/save", "OK" }));
 	ASSERT_TRUE (ui->startup_machine ()) << "the handshake let the start go on";
 	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "the manager's new session asks for the engine set-up";
 	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the manager's session did not open";
@@ -813,6 +842,19 @@ TEST (StartupPhase, UnderASessionManager)
 	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/reply", "/nsm/client/save", "OK" }); }));
 	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_REGULAR)) << "saved under its own name";
 	EXPECT_TRUE (run_until ([&] () { return manager.has ({ "/nsm/client/is_clean" }); }));
+
+	/* a save that cannot write the file (a folder in its place) answers
+	 * the manager with the engine's reason, and the file is as it was */
+	ASSERT_EQ (g_unlink (file.c_str ()), 0);
+	ASSERT_EQ (g_mkdir (file.c_str (), 0755), 0);
+	manager.send_save ();
+	EXPECT_TRUE (run_until ([&] () { return manager.count_like ({ "/error", "/nsm/client/save" }) == 2; }));
+	std::vector<std::string> const refused = manager.last_like ({ "/error", "/nsm/client/save" });
+	ASSERT_EQ (refused.size (), 4u);
+	EXPECT_NE (refused[3].find ("The session was not saved"), std::string::npos) << refused[3];
+	EXPECT_NE (refused[3].find (file), std::string::npos) << refused[3];
+	EXPECT_TRUE (Glib::file_test (file, Glib::FILE_TEST_IS_DIR));
+	ASSERT_EQ (g_rmdir (file.c_str ()), 0);
 
 	/* the chooser's answer makes a session, even in a folder that exists,
 	 * without the question whether to open what is there */

@@ -41,6 +41,7 @@
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/pointer.h"
@@ -949,4 +950,242 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 		s->remove_route (m.second);
 	}
 	run_pending ();
+}
+
+namespace {
+
+std::string
+bytes_of (std::string const& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+void
+put_bytes (std::string const& path, std::string const& bytes)
+{
+	std::ofstream (path, std::ios::binary) << bytes;
+}
+
+void
+write_sound (std::string const& path, int format, int rate, int channels, int frames)
+{
+	SF_INFO info = {};
+	info.samplerate = rate;
+	info.channels = channels;
+	info.format = format;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_TRUE (sf) << path;
+	std::vector<float> v ((size_t) frames * channels);
+	for (size_t i = 0; i < v.size (); ++i) {
+		v[i] = 0.25f * (float) std::sin (0.01 * (double) i);
+	}
+	sf_writef_float (sf, v.data (), frames);
+	sf_close (sf);
+}
+
+std::string
+be32 (uint32_t n)
+{
+	return std::string () + (char) (n >> 24) + (char) (n >> 16) + (char) (n >> 8) + (char) n;
+}
+
+/* a format 1 file of 480 pulses a quarter note with the tracks given
+ * (their bytes before the end of track) */
+std::string
+smf_of (std::vector<std::string> const& tracks)
+{
+	std::string f = std::string ("MThd\0\0\0\6\0\1", 10) + (char) (tracks.size () >> 8) + (char) tracks.size () +
+			std::string ("\x01\xe0", 2);
+	for (std::string const& t : tracks) {
+		std::string const body = t + std::string ("\0\xff\x2f\0", 4);
+		f += "MTrk" + be32 ((uint32_t) body.size ()) + body;
+	}
+	return f;
+}
+
+std::string const one_note ("\0\x90\x3c\x64\x83\x60\x80\x3c\0", 9);
+
+std::string
+tempo_changes (uint32_t us, int n)
+{
+	std::string t;
+	for (int i = 0; i < n; ++i) {
+		t += std::string (1, (char) (i ? 0x60 : 0)) + std::string ("\xff\x51\x03", 3) + (char) (us >> 16) +
+		     (char) (us >> 8) + (char) us;
+	}
+	return t;
+}
+
+} // namespace
+
+/* Damaged or absurd audio files (a FLAC file claiming 2^36-1 samples, an
+ * Ogg Vorbis file cut at half, a WAV file of 64 channels at 1 Hz) are each
+ * named in the import's message; the program goes on, with nothing of
+ * them in the session. */
+TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
+{
+	write_sound (home + "/one.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1, 48000);
+	std::string flac = bytes_of (home + "/one.flac");
+	flac[21] = (char) (flac[21] | 0x0f);
+	flac.replace (22, 4, "\xff\xff\xff\xff");
+	put_bytes (home + "/huge.flac", flac);
+	write_sound (home + "/whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, 96000);
+	std::string const ogg = bytes_of (home + "/whole.ogg");
+	put_bytes (home + "/half.ogg", ogg.substr (0, ogg.size () / 2));
+	write_sound (home + "/slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 64, 4);
+
+	size_t const routes = s->get_routes ()->size ();
+	size_t const sources = s->sources ().size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/huge.flac", home + "/half.ogg", home + "/slow.wav" }, Editing::ImportDistinctFiles,
+		       Editing::ImportAsTrack, SORREL::SrcGood, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+		       boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	for (char const* f : { "/huge.flac", "/half.ogg", "/slow.wav" }) {
+		EXPECT_NE (std::string::npos, a.texts[0].find (home + f)) << a.texts[0];
+	}
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (sources, s->sources ().size ());
+
+	/* the browser's pane: a length it cannot know is said so, and the
+	 * audition of such a file says why it does not play */
+	SoundFileBox box;
+	box.set_session (s);
+	ASSERT_TRUE (box.setup_labels (home + "/half.ogg"));
+	EXPECT_NE (std::string::npos, box.summary ().get_text ().find ("Length: unknown"))
+		<< box.summary ().get_text ();
+	box.audition ();
+	EXPECT_NE (std::string::npos, box.summary ().get_text ().find (home + "/half.ogg"))
+		<< box.summary ().get_text ();
+	EXPECT_FALSE (s->is_auditioning ());
+}
+
+/* MIDI tracks named with bytes that are no text (ff fe fd, "Keys" with
+ * one byte changed) name new tracks as valid text, and the session saves:
+ * the import's own save, and the next. */
+TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
+{
+	auto named = [] (std::string const& n) {
+		return std::string ("\0\xff\x03", 3) + (char) n.size () + n + one_note;
+	};
+	put_bytes (home + "/odd.mid", smf_of ({ named ("\xff\xfe\xfd"), named ("Ke\xf9s") }));
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	s->set_dirty ();
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/odd.mid" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcGood,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::set<std::string> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			made.insert (r->name ());
+		}
+	}
+	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd", "odd-Ke\xc3\xb9s" }), made);
+	EXPECT_FALSE (s->dirty ()) << "the import's save was refused";
+	EXPECT_EQ (0, s->save_state (""));
+	for (auto const& n : made) {
+		s->remove_route (s->route_by_name (n));
+	}
+	run_pending ();
+}
+
+/* MIDI files that would make the import write or work without end: a
+ * hundred tracks of one note each come in as a hundred tracks; ten
+ * thousand tempo changes become the session's map; ten thousand tracks,
+ * more tempo changes than a map takes and a quarter note of 1 µs are
+ * refused with a message naming the file, the session's map as it was
+ * (the notes of a refused map still come in). */
+TEST_F (ImportTest, MidiFilesOfManyTracksOrTempoChangesAreTakenOrRefusedInGoodTime)
+{
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	auto made = [&] {
+		std::vector<boost::shared_ptr<SORREL::Route>> m;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				m.push_back (r);
+			}
+		}
+		return m;
+	};
+	auto drop = [&] {
+		for (auto const& r : made ()) {
+			s->remove_route (r);
+		}
+		run_pending ();
+	};
+	samplepos_t pos = 0;
+
+	put_bytes (home + "/hundred.mid", smf_of (std::vector<std::string> (100, one_note)));
+	ed->do_import ({ home + "/hundred.mid" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcGood,
+		       SORREL::SMFTrackNumber, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	EXPECT_EQ (100u, made ().size ());
+	/* no lane builds its thousands of controller items before it is shown:
+	 * for a hundred lanes, each told its model again and again, that was
+	 * minutes of work */
+	MidiTimeAxisView* shown = nullptr;
+	size_t lanes = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		MidiTimeAxisView* m = dynamic_cast<MidiTimeAxisView*> (tv);
+		if (m && !before.count (m->route ()->name ())) {
+			++lanes;
+			EXPECT_FALSE (m->controller_menu ()) << m->route ()->name ();
+			shown = m;
+		}
+	}
+	EXPECT_EQ (100u, lanes);
+	ASSERT_TRUE (shown);
+	shown->build_automation_action_menu (false);
+	EXPECT_TRUE (shown->controller_menu ()) << "built when the lane's automation menu is";
+	drop ();
+
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+	put_bytes (home + "/rubato.mid", smf_of ({ tempo_changes (500000, 10000) + one_note }));
+	ed->do_import ({ home + "/rubato.mid" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcGood,
+		       SORREL::SMFTrackNumber, SORREL::SMFTempoUse, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	EXPECT_EQ (10000u, s->tempo_map ().n_tempos ());
+	drop ();
+
+	struct Case {
+		char const* file;
+		std::string bytes;
+		char const* says;
+		size_t tracks;
+	} const cases[] = {
+		{ "/crowd.mid", smf_of (std::vector<std::string> (10000, one_note)), "10000 tracks of events", 0 },
+		{ "/restless.mid", smf_of ({ tempo_changes (500000, 10001) + one_note }), "tempo and meter changes",
+		  1 },
+		{ "/instant.mid", smf_of ({ tempo_changes (1, 1) + one_note }), "quarter notes a minute", 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+		put_bytes (home + c.file, c.bytes);
+		Answers a { { { true, GTK_RESPONSE_OK } } };
+		a.start ();
+		ed->do_import ({ home + c.file }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcGood,
+			       SORREL::SMFTrackNumber, SORREL::SMFTempoUse, pos,
+			       boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		ASSERT_EQ (1u, a.texts.size ());
+		EXPECT_NE (std::string::npos, a.texts[0].find (home + c.file)) << a.texts[0];
+		EXPECT_NE (std::string::npos, a.texts[0].find (c.says)) << a.texts[0];
+		EXPECT_EQ (1u, s->tempo_map ().n_tempos ());
+		EXPECT_NEAR (120.0, s->tempo_map ().tempos ()[0]->quarter_notes_per_minute (), 1e-9);
+		EXPECT_EQ (c.tracks, made ().size ());
+		drop ();
+	}
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 }

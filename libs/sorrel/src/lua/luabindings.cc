@@ -409,32 +409,14 @@ LuaBindings::stddef (lua_State* L)
 	lua_settop (L, 0);
 }
 
+namespace {
+
+/* the controls of routes and strips as scripts read and set them: what
+ * the process thread may reach as well */
 void
-LuaBindings::common (lua_State* L)
+controls (luabridge::Namespace& sorrel)
 {
-	luabridge::getGlobalNamespace (L)
-		.beginNamespace ("Kiln")
-		.beginSharedPtrClass<Kiln::ID> ("ID")
-		.addFunction ("to_s", &Kiln::ID::to_s)
-		.endClass ()
-		.endNamespace ()
-
-		/* musical time, as the editor's grid gives it */
-		.beginNamespace ("Horolog")
-		.beginClass<Horolog::Beats> ("Beats")
-		.addFunction ("to_double", &Horolog::Beats::to_double)
-		.addFunction ("get_beats", &Horolog::Beats::get_beats)
-		.addFunction ("get_ticks", &Horolog::Beats::get_ticks)
-		.endClass ()
-		.endNamespace ()
-
-		.beginNamespace ("SORREL")
-
-		/* what changed, as the hooks on property changes get it */
-		.beginClass<Kiln::PropertyChange> ("PropertyChange")
-		.endClass ()
-
-		.beginSharedPtrClass<Kiln::Controllable> ("Controllable")
+	sorrel.beginSharedPtrClass<Kiln::Controllable> ("Controllable")
 		.setGuarded ()
 		.addFunction ("name", &Kiln::Controllable::name)
 		.addFunction ("get_value", &Kiln::Controllable::get_value)
@@ -491,25 +473,14 @@ LuaBindings::common (lua_State* L)
 
 		.deriveSharedPtrClass<MonitorControl, RouteAutomationControl> ("MonitorControl")
 		.setGuarded ()
-		.endClass ()
+		.endClass ();
+}
 
-		.deriveSharedPtrClass<PhaseControl, AutomationControl> ("PhaseControl")
-		.setGuarded ()
-		.addFunction ("size", &PhaseControl::size)
-		.addFunction ("count", &PhaseControl::count)
-		.addFunction ("inverted", &PhaseControl::inverted)
-		.addFunction ("set_phase_invert", &PhaseControl::set_phase_invert)
-		.endClass ()
-
-		.beginSharedPtrClass<Processor> ("Processor")
-		.setGuarded ()
-		.addFunction ("name", &Processor::name)
-		.addFunction ("active", &Processor::active)
-		.addFunction ("set_active", &Processor::set_active)
-		.addFunction ("display_to_user", &Processor::display_to_user)
-		.endClass ()
-
-		.beginSharedPtrClass<Stripable> ("Stripable")
+/* a strip's name and its controls */
+void
+stripables (luabridge::Namespace& sorrel)
+{
+	sorrel.beginSharedPtrClass<Stripable> ("Stripable")
 		.setGuarded ()
 		.addFunction ("name", &Stripable::name)
 		.addFunction ("is_master", &Stripable::is_master)
@@ -546,9 +517,51 @@ LuaBindings::common (lua_State* L)
 		.addFunction ("rec_enable_control", &Stripable::rec_enable_control)
 		.addFunction ("rec_safe_control", &Stripable::rec_safe_control)
 		.addFunction ("monitoring_control", &Stripable::monitoring_control)
+		.endClass ();
+}
+
+} // namespace
+
+void
+LuaBindings::common (lua_State* L)
+{
+	luabridge::Namespace global = luabridge::getGlobalNamespace (L);
+	global.beginNamespace ("Kiln")
+		.beginSharedPtrClass<Kiln::ID> ("ID")
+		.addFunction ("to_s", &Kiln::ID::to_s)
+		.endClass ()
+		.endNamespace ()
+
+		/* musical time, as the editor's grid gives it */
+		.beginNamespace ("Horolog")
+		.beginClass<Horolog::Beats> ("Beats")
+		.addFunction ("to_double", &Horolog::Beats::to_double)
+		.addFunction ("get_beats", &Horolog::Beats::get_beats)
+		.addFunction ("get_ticks", &Horolog::Beats::get_ticks)
+		.endClass ()
+		.endNamespace ();
+
+	luabridge::Namespace sorrel = global.beginNamespace ("SORREL");
+	/* what changed, as the hooks on property changes get it */
+	sorrel.beginClass<Kiln::PropertyChange> ("PropertyChange").endClass ();
+	controls (sorrel);
+	sorrel.deriveSharedPtrClass<PhaseControl, AutomationControl> ("PhaseControl")
+		.setGuarded ()
+		.addFunction ("size", &PhaseControl::size)
+		.addFunction ("count", &PhaseControl::count)
+		.addFunction ("inverted", &PhaseControl::inverted)
+		.addFunction ("set_phase_invert", &PhaseControl::set_phase_invert)
 		.endClass ()
 
-		.deriveSharedPtrClass<Route, Stripable> ("Route")
+		.beginSharedPtrClass<Processor> ("Processor")
+		.setGuarded ()
+		.addFunction ("name", &Processor::name)
+		.addFunction ("active", &Processor::active)
+		.addFunction ("set_active", &Processor::set_active)
+		.addFunction ("display_to_user", &Processor::display_to_user)
+		.endClass ();
+	stripables (sorrel);
+	sorrel.deriveSharedPtrClass<Route, Stripable> ("Route")
 		.setGuarded ()
 		.addFunction ("set_name", &Route::set_name)
 		.addFunction ("is_track", &Route::is_track)
@@ -757,6 +770,105 @@ LuaBindings::session (lua_State* L)
 		.addExtFunction ("save_state", &session_save_state)
 		.endClass ()
 		.endNamespace ()
+		.endNamespace ();
+	lua_settop (L, 0);
+}
+
+namespace {
+
+/* What a session script finds in place of the session's calls that the
+ * process thread must not make: a clear refusal instead of the call. */
+template <char const* call>
+void
+refused_in_process_thread (Session*)
+{
+	throw std::runtime_error (std::string ("Session:") + call +
+				  " is not for session scripts: they run in the process thread, which must not "
+				  "wait, change the session's routes or write files");
+}
+
+char const remove_route_name[] = "remove_route";
+char const new_audio_track_name[] = "new_audio_track";
+char const new_audio_route_name[] = "new_audio_route";
+char const import_audio_name[] = "import_audio";
+char const save_state_name[] = "save_state";
+char const set_dirty_name[] = "set_dirty";
+char const undo_name[] = "undo";
+char const redo_name[] = "redo";
+char const begin_command_name[] = "begin_reversible_command";
+char const commit_command_name[] = "commit_reversible_command";
+char const abort_command_name[] = "abort_reversible_command";
+char const locations_name[] = "locations";
+char const update_range_name[] = "update_session_range_from_playlists";
+char const cancel_solo_name[] = "cancel_all_solo";
+char const transport_speed_name[] = "request_transport_speed";
+char const stop_name[] = "request_stop";
+char const locate_name[] = "request_locate";
+char const goto_start_name[] = "goto_start";
+
+} // namespace
+
+void
+LuaBindings::process (lua_State* L)
+{
+	luabridge::Namespace global = luabridge::getGlobalNamespace (L);
+	luabridge::Namespace sorrel = global.beginNamespace ("SORREL");
+	controls (sorrel);
+	sorrel.deriveSharedPtrClass<PhaseControl, AutomationControl> ("PhaseControl")
+		.setGuarded ()
+		.addFunction ("size", &PhaseControl::size)
+		.addFunction ("count", &PhaseControl::count)
+		.addFunction ("inverted", &PhaseControl::inverted)
+		.endClass ();
+	stripables (sorrel);
+	sorrel.deriveSharedPtrClass<Route, Stripable> ("Route")
+		.setGuarded ()
+		.addFunction ("is_track", &Route::is_track)
+		.addFunction ("n_channels", &Route::n_channels)
+		.endClass ()
+
+		.beginClass<Session> ("Session")
+		.setGuarded ()
+		.addFunction ("name", &Session::name)
+		.addFunction ("snapshot_name", &Session::snapshot_name)
+		.addFunction ("path", &Session::path)
+		.addFunction ("sample_rate", &Session::sample_rate)
+		.addFunction ("dirty", &Session::dirty)
+		.addExtFunction ("get_routes", &session_get_routes)
+		.addFunction ("nroutes", &Session::nroutes)
+		.addFunction ("route_by_name", &Session::route_by_name)
+		.addFunction ("master_out", &Session::master_out)
+		.addFunction ("transport_sample", &Session::transport_sample)
+		.addFunction ("transport_rolling", &Session::transport_rolling)
+		.addFunction ("transport_speed", &Session::transport_speed)
+		.addFunction ("soloing", &Session::soloing)
+		.addFunction ("listening", &Session::listening)
+		.addExtFunction ("remove_route", &refused_in_process_thread<remove_route_name>)
+		.addExtFunction ("new_audio_track", &refused_in_process_thread<new_audio_track_name>)
+		.addExtFunction ("new_audio_route", &refused_in_process_thread<new_audio_route_name>)
+		.addExtFunction ("import_audio", &refused_in_process_thread<import_audio_name>)
+		.addExtFunction ("save_state", &refused_in_process_thread<save_state_name>)
+		.addExtFunction ("set_dirty", &refused_in_process_thread<set_dirty_name>)
+		.addExtFunction ("undo", &refused_in_process_thread<undo_name>)
+		.addExtFunction ("redo", &refused_in_process_thread<redo_name>)
+		.addExtFunction ("begin_reversible_command", &refused_in_process_thread<begin_command_name>)
+		.addExtFunction ("commit_reversible_command", &refused_in_process_thread<commit_command_name>)
+		.addExtFunction ("abort_reversible_command", &refused_in_process_thread<abort_command_name>)
+		.addExtFunction ("locations", &refused_in_process_thread<locations_name>)
+		.addExtFunction ("update_session_range_from_playlists", &refused_in_process_thread<update_range_name>)
+		.addExtFunction ("cancel_all_solo", &refused_in_process_thread<cancel_solo_name>)
+		.addExtFunction ("request_transport_speed", &refused_in_process_thread<transport_speed_name>)
+		.addExtFunction ("request_stop", &refused_in_process_thread<stop_name>)
+		.addExtFunction ("request_locate", &refused_in_process_thread<locate_name>)
+		.addExtFunction ("goto_start", &refused_in_process_thread<goto_start_name>)
+		.endClass ()
+
+		.beginNamespace ("DSP")
+		.addFunction ("dB_to_coefficient", &db_to_coefficient)
+		.addFunction ("accurate_coefficient_to_dB", &coefficient_to_db)
+		.endNamespace ()
+
+		.endNamespace () // SORREL
 		.endNamespace ();
 	lua_settop (L, 0);
 }

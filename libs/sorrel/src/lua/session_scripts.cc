@@ -1,9 +1,16 @@
 /* The session's session scripts: one interpreter of their own, shared by
  * the GUI thread (registering, removing, saving) and the process thread
- * (running), which only tries the lock so that a cycle never waits. */
+ * (running), which only tries the lock so that a cycle never waits.
+ *
+ * A script is bounded wherever it runs: its loading (top level and
+ * factory) and each cycle's call get an instruction budget that a pcall
+ * or a coroutine cannot reset, the interpreter a memory cap, and it
+ * reaches only what the process thread may call (LuaBindings::process).
+ * A script past a bound is refused or removed with a message. */
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
 
 #include <lua5.3/lua.hpp>
@@ -20,7 +27,32 @@
 
 namespace SORREL {
 
+namespace {
+
+/* instructions a script may run while it loads, and in one cycle */
+long const load_budget = 10000000;
+long const cycle_budget = 1000000;
+/* instructions between looks at the budget */
+int const hook_period = 1000;
+/* what the interpreter of all of a session's scripts may hold */
+size_t const memory_cap = (size_t) 64 << 20;
+
+} // namespace
+
 struct SessionScripts {
+	/* reached from the interpreter's allocator and its count hook */
+	struct Bounds {
+		lua_Alloc base = nullptr;
+		void* base_ud = nullptr;
+		size_t used = 0;
+		/* only scripts are held to the cap: the glue around their calls
+		 * runs unprotected, where a refusal would end the program */
+		bool capped = false;
+		long budget = 0;
+		long spent = 0;
+		bool budget_spent = false;
+	};
+
 	struct Script {
 		std::string name;
 		std::string text;
@@ -29,6 +61,7 @@ struct SessionScripts {
 	};
 
 	std::mutex lock;
+	Bounds bounds;
 	std::unique_ptr<LuaState> lua; /* made with the first script */
 	Kiln::ScopedConnection print_connection;
 	std::vector<Script> scripts;
@@ -44,6 +77,98 @@ Session::new_session_scripts ()
 }
 
 namespace {
+
+SessionScripts::Bounds&
+bounds_of (lua_State* L)
+{
+	void* ud = nullptr;
+	lua_getallocf (L, &ud);
+	return *static_cast<SessionScripts::Bounds*> (ud);
+}
+
+void*
+capped_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
+{
+	SessionScripts::Bounds& b = *static_cast<SessionScripts::Bounds*> (ud);
+	size_t const old = ptr ? osize : 0;
+	if (b.capped && nsize > old && b.used - old + nsize > memory_cap) {
+		return nullptr;
+	}
+	void* r = b.base (b.base_ud, ptr, osize, nsize);
+	if (r || nsize == 0) {
+		b.used = b.used - old + nsize;
+	}
+	return r;
+}
+
+void
+count_hook (lua_State* L, lua_Debug*)
+{
+	SessionScripts::Bounds& b = bounds_of (L);
+	b.spent += hook_period;
+	if (b.spent <= b.budget) {
+		return;
+	}
+	b.budget_spent = true;
+	/* from now on at every instruction of this thread: a pcall that
+	 * caught the error must not buy the script more time */
+	lua_sethook (L, &count_hook, LUA_MASKCOUNT, 1);
+	luaL_error (L, "the script ran past its budget of %d instructions", (int) b.budget);
+}
+
+/* lua_pcall within a budget of instructions and the memory cap. On
+ * failure the error is popped and its text (or the bound that was passed)
+ * returned in why; nothing is allocated in the interpreter for it, which
+ * may be at its cap. */
+bool
+bounded_pcall (lua_State* L, int nargs, int nresults, long budget, std::string& why)
+{
+	SessionScripts::Bounds& b = bounds_of (L);
+	b.budget = budget;
+	b.spent = 0;
+	b.budget_spent = false;
+	b.capped = true;
+	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
+	int const rc = lua_pcall (L, nargs, nresults, 0);
+	b.capped = false;
+	lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
+	b.budget = LONG_MAX;
+	if (rc == LUA_OK) {
+		return true;
+	}
+	if (b.budget_spent) {
+		why = string_compose ("it runs too long (over %1 instructions at once)", budget);
+	} else if (rc == LUA_ERRMEM) {
+		/* a refusal the collector made good is no failure: only one
+		 * that ended the call is */
+		why = string_compose ("it needs more than %1 MB of memory", memory_cap >> 20);
+	} else if (lua_type (L, -1) == LUA_TSTRING) {
+		why = lua_tostring (L, -1);
+	} else {
+		why = "it raised an error that is not a text";
+	}
+	lua_pop (L, 1);
+	return false;
+}
+
+/* a finalizer runs where the collector runs (in a cycle, too) and
+ * without hooks, so no budget would end it: scripts get none */
+int
+setmetatable_without_finalizer (lua_State* L)
+{
+	if (lua_istable (L, 2)) {
+		lua_getfield (L, 2, "__gc");
+		bool const gc = !lua_isnil (L, -1);
+		lua_pop (L, 1);
+		if (gc) {
+			return luaL_error (L, "session scripts cannot give a table a finalizer (__gc)");
+		}
+	}
+	lua_pushvalue (L, lua_upvalueindex (1));
+	lua_insert (L, 1);
+	lua_call (L, lua_gettop (L) - 1, LUA_MULTRET);
+	return lua_gettop (L);
+}
 
 std::string
 pop_error (lua_State* L)
@@ -61,6 +186,8 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 	int const top = lua_gettop (L);
 	auto fail = [&] (std::string const& e) {
 		lua_settop (L, top);
+		/* what the script made goes now, not in a cycle */
+		lua_gc (L, LUA_GCCOLLECT, 0);
 		throw luabridge::LuaException (e);
 	};
 	if (luaL_loadbuffer (L, script.data (), script.size (), "=session script") != LUA_OK) {
@@ -75,10 +202,13 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 	lua_pushvalue (L, env);
 	lua_setupvalue (L, env - 1, 1);
 	lua_pushvalue (L, env - 1);
-	if (lua_pcall (L, 0, 0, 0) != LUA_OK) {
-		fail (pop_error (L));
+	std::string why;
+	if (!bounded_pcall (L, 0, 0, load_budget, why)) {
+		fail (why);
 	}
-	lua_getfield (L, env, "factory");
+	/* raw: a metamethod of the script's would run here unbounded */
+	lua_pushstring (L, "factory");
+	lua_rawget (L, env);
 	if (!lua_isfunction (L, -1)) {
 		fail ("the script has no factory function");
 	}
@@ -87,8 +217,8 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 		LuaScriptParams::params_to_ref (&t, args);
 		t.push ();
 	}
-	if (lua_pcall (L, 1, 1, 0) != LUA_OK) {
-		fail (pop_error (L));
+	if (!bounded_pcall (L, 1, 1, load_budget, why)) {
+		fail (why);
 	}
 	if (!lua_isfunction (L, -1)) {
 		fail ("the factory returned no function");
@@ -116,9 +246,17 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 			ss.lua.reset (new LuaState);
 			ss.lua->sandbox (true);
 			lua_State* L = ss.lua->getState ();
+			SessionScripts::Bounds& b = ss.bounds;
+			b.base = lua_getallocf (L, &b.base_ud);
+			b.used = (size_t) lua_gc (L, LUA_GCCOUNT, 0) * 1024 + (size_t) lua_gc (L, LUA_GCCOUNTB, 0);
+			b.budget = LONG_MAX;
+			lua_setallocf (L, &capped_alloc, &b);
+			lua_sethook (L, &count_hook, LUA_MASKCOUNT, hook_period);
+			lua_getglobal (L, "setmetatable");
+			lua_pushcclosure (L, &setmetatable_without_finalizer, 1);
+			lua_setglobal (L, "setmetatable");
 			LuaBindings::stddef (L);
-			LuaBindings::common (L);
-			LuaBindings::session (L);
+			LuaBindings::process (L);
 			LuaBindings::set_session (L, this);
 			/* a script file opens with its catalogue header, a call of this */
 			ss.lua->do_command ("function sorrel () end");
@@ -184,11 +322,12 @@ Session::run_session_scripts (pframes_t nframes)
 	for (auto i = ss.scripts.begin (); i != ss.scripts.end ();) {
 		lua_rawgeti (L, LUA_REGISTRYINDEX, i->fn);
 		lua_pushinteger (L, nframes);
-		if (lua_pcall (L, 1, 0, 0) == LUA_OK) {
+		std::string why;
+		if (bounded_pcall (L, 1, 0, cycle_budget, why)) {
 			++i;
 			continue;
 		}
-		failed.emplace_back (i->name, pop_error (L));
+		failed.emplace_back (i->name, why);
 		luaL_unref (L, LUA_REGISTRYINDEX, i->fn);
 		i = ss.scripts.erase (i);
 	}

@@ -457,8 +457,8 @@ AudioFileSource::set_state (XMLNode const& node, int version)
 	return Source::set_state (node, version);
 }
 
-boost::shared_ptr<AudioFileSource>
-AudioFileSource::create (Session& s, std::string const& name, Sample const* data, samplecnt_t cnt)
+AudioFileSource::Writer::Writer (Session& s, std::string const& name)
+	: _session (s)
 {
 	std::string dir = s.audio_path ();
 	/* the file's name goes into the session file, which holds UTF-8 only */
@@ -472,9 +472,13 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 			c = '_';
 		}
 	}
-	std::string path = Glib::build_filename (dir, base + ".wav");
-	for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
-		path = Glib::build_filename (dir, base + "-" + std::to_string (n) + ".wav");
+	/* a name nobody writes yet either: the channels of one file are
+	 * written side by side */
+	_path = Glib::build_filename (dir, base + ".wav");
+	for (int n = 1; Glib::file_test (_path, Glib::FILE_TEST_EXISTS) ||
+			Glib::file_test (_path + ".tmp", Glib::FILE_TEST_EXISTS);
+	     ++n) {
+		_path = Glib::build_filename (dir, base + "-" + std::to_string (n) + ".wav");
 	}
 
 	SF_INFO info;
@@ -493,28 +497,61 @@ AudioFileSource::create (Session& s, std::string const& name, Sample const* data
 		break;
 	}
 	/* made anew: a FIFO or a link left under that name is not written through */
-	std::string tmp = path + ".tmp";
-	::unlink (tmp.c_str ());
-	SNDFILE* sf = sf_open (tmp.c_str (), SFM_WRITE, &info);
-	if (!sf) {
-		throw Failed ("cannot write audio file \"" + tmp + "\": " + sf_strerror (nullptr));
+	_tmp = _path + ".tmp";
+	const int fd = ::open (_tmp.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if (fd < 0) {
+		throw Failed ("cannot write audio file \"" + _tmp + "\": " + strerror (errno));
 	}
+	_sf = sf_open_fd (fd, SFM_WRITE, &info, SF_TRUE);
+	if (!_sf) {
+		::unlink (_tmp.c_str ());
+		throw Failed ("cannot write audio file \"" + _tmp + "\": " + sf_strerror (nullptr));
+	}
+}
+
+AudioFileSource::Writer::~Writer ()
+{
+	if (_sf) {
+		sf_close (_sf);
+		::unlink (_tmp.c_str ());
+	}
+}
+
+void
+AudioFileSource::Writer::write (Sample const* data, samplecnt_t cnt)
+{
 	sf_count_t done = 0;
-	while (done < cnt) {
-		sf_count_t n = sf_writef_float (sf, data + done, std::min<sf_count_t> (cnt - done, 65536));
+	while (_sf && done < cnt) {
+		const sf_count_t n = sf_writef_float (_sf, data + done, std::min<sf_count_t> (cnt - done, 65536));
 		if (n <= 0) {
 			break;
 		}
 		done += n;
 	}
-	sf_write_sync (sf);
-	sf_close (sf);
-	if (done != cnt || rename (tmp.c_str (), path.c_str ()) != 0) {
-		unlink (tmp.c_str ());
-		throw Failed ("cannot write audio file \"" + path + "\" (disk full or not writable?)");
+	if (done != cnt) {
+		throw Failed ("cannot write audio file \"" + _path + "\" (disk full or not writable?)");
 	}
-	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (s, path));
-	return src;
+}
+
+boost::shared_ptr<AudioFileSource>
+AudioFileSource::Writer::finish ()
+{
+	sf_write_sync (_sf);
+	const int closed = sf_close (_sf);
+	_sf = nullptr;
+	if (closed != 0 || ::rename (_tmp.c_str (), _path.c_str ()) != 0) {
+		::unlink (_tmp.c_str ());
+		throw Failed ("cannot write audio file \"" + _path + "\" (disk full or not writable?)");
+	}
+	return boost::shared_ptr<AudioFileSource> (new AudioFileSource (_session, _path));
+}
+
+boost::shared_ptr<AudioFileSource>
+AudioFileSource::create (Session& s, std::string const& name, Sample const* data, samplecnt_t cnt)
+{
+	Writer w (s, name);
+	w.write (data, cnt);
+	return w.finish ();
 }
 
 } // namespace SORREL

@@ -273,6 +273,16 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* a folder or state file of someone else's, marked read-only (which
 	 * holds for the superuser too), or on a read-only disk */
 	_writable = may_write (_path) && may_write (state);
+	if (_writable) {
+		/* a session copied or moved to a folder of another name writes
+		 * its new sources under that name; those it has stay where they
+		 * are and are found there */
+		try {
+			create_folders ();
+		} catch (Failed const& e) {
+			Kiln::warning << e.what () << endmsg;
+		}
+	}
 	set_clean ();
 	if (_recovered_pending) {
 		/* the recovered state is not in the state file yet */

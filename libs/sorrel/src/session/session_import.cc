@@ -18,6 +18,9 @@
 
 #include <tessera/smf.h>
 
+#include <kiln/compose.h>
+#include <kiln/xml++.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/import_status.h"
 #include "sorrel/midi_region.h"
@@ -48,32 +51,17 @@ converter_for (SrcQuality q)
 	}
 }
 
+/* what names the sources and regions of a file: its name without the
+ * extension, as valid text (a file's name may hold any bytes) */
 std::string
 base_name_of (std::string const& path)
 {
-	std::string base = Glib::path_get_basename (path);
+	std::string base = xml_valid_text (Glib::path_get_basename (path));
 	std::string::size_type dot = base.rfind ('.');
 	if (dot != std::string::npos && dot > 0) {
 		base = base.substr (0, dot);
 	}
 	return base;
-}
-
-/* A regular file starting with a MIDI file's header; anything else is
- * left to the audio reader, which tells why it refuses it. */
-bool
-is_smf (std::string const& path)
-{
-	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		return false;
-	}
-	struct stat st;
-	char head[4] = { 0, 0, 0, 0 };
-	const bool yes = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && ::read (fd, head, 4) == 4 &&
-			 !memcmp (head, "MThd", 4);
-	::close (fd);
-	return yes;
 }
 
 /* libsndfile shortens a header that claims more data than the file holds
@@ -95,99 +83,197 @@ drop_files (std::vector<boost::shared_ptr<AudioFileSource>> const& made)
 	}
 }
 
-/* The channels of an audio file at the session's rate, or empty after a
- * cancel. Throws Session::Failed naming the file. */
+/* No codec libsndfile reads gives more frames than this from one byte of
+ * a file (a FLAC block of silence comes nearest): a header that claims
+ * more lies about the length. */
+const sf_count_t most_frames_per_byte = 8192;
+
+/* bytes of each sample of each channel, for the formats that store them
+ * plainly; 0 for those that compress */
+int
+plain_sample_bytes (int format)
+{
+	/* FLAC names the depth it decodes to */
+	if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+		return 0;
+	}
+	switch (format & SF_FORMAT_SUBMASK) {
+	case SF_FORMAT_PCM_S8:
+	case SF_FORMAT_PCM_U8:
+	case SF_FORMAT_ULAW:
+	case SF_FORMAT_ALAW:
+		return 1;
+	case SF_FORMAT_PCM_16:
+		return 2;
+	case SF_FORMAT_PCM_24:
+		return 3;
+	case SF_FORMAT_PCM_32:
+	case SF_FORMAT_FLOAT:
+		return 4;
+	case SF_FORMAT_DOUBLE:
+		return 8;
+	}
+	return 0;
+}
+
+/* An audio file read at the session's rate, a block at a time. What its
+ * header claims (channels, rate, length) is checked against the file
+ * before anything is allocated for it, and no block is larger than a
+ * bound, whatever the rates. Throws Session::Failed naming the file. */
+class ConvertingReader
+{
+public:
+	ConvertingReader (Session& session, std::string const& path, SrcQuality quality)
+		: _path (path)
+		, _sf (nullptr, sf_close)
+		, _src (nullptr, src_delete)
+	{
+		std::string why;
+		SNDFILE* sf = AudioFileSource::open_for_reading (path, _info, why);
+		if (!sf) {
+			fail (why);
+		}
+		_sf.reset (sf);
+		if (_info.channels < 1 || _info.channels > 64 || _info.samplerate <= 0) {
+			fail ("unsupported channel count or rate");
+		}
+		if (data_cut_short (sf)) {
+			fail ("the file is truncated");
+		}
+		/* libsndfile's word for a length it could not find: the end of
+		 * the stream is missing */
+		if (_info.frames == SF_COUNT_MAX || _info.frames < 0) {
+			fail ("its length cannot be read (the file is damaged or cut short)");
+		}
+		struct stat st;
+		const off_t size = ::stat (path.c_str (), &st) == 0 ? st.st_size : 0;
+		const int plain = plain_sample_bytes (_info.format);
+		const sf_count_t most = plain > 0 ? (sf_count_t) size / ((sf_count_t) plain * _info.channels)
+						  : (sf_count_t) size * most_frames_per_byte;
+		if (_info.frames > most) {
+			fail (string_compose ("its header claims %1 frames, more than the file can hold",
+					      _info.frames));
+		}
+		_ratio = (double) session.sample_rate () / _info.samplerate;
+		_convert = _info.samplerate != (int) session.sample_rate ();
+		if (_convert && !src_is_valid_ratio (_ratio)) {
+			fail (string_compose ("its rate of %1 Hz cannot be converted to the session's %2 Hz",
+					      _info.samplerate, session.sample_rate ()));
+		}
+		if (_convert) {
+			int err = 0;
+			_src.reset (src_new (converter_for (quality), _info.channels, &err));
+			if (!_src) {
+				fail (std::string ("rate conversion failed (") + src_strerror (err) + ")");
+			}
+		}
+		/* a block read gives at most about import_block frames out */
+		_block = std::max<sf_count_t> (
+			16, std::min<sf_count_t> (import_block, (sf_count_t) (import_block / _ratio)));
+		_in.resize ((size_t) _block * _info.channels);
+		_out.resize ((size_t) ((double) _block * std::max (1.0, _ratio) + 256) * _info.channels);
+	}
+
+	int channels () const { return _info.channels; }
+	/* the length the file gives, at the session's rate */
+	samplecnt_t expected_length () const { return (samplecnt_t) ((double) _info.frames * _ratio); }
+	float progress () const
+	{
+		return _info.frames > 0 ? std::min (1.f, (float) _read / (float) _info.frames) : 0.f;
+	}
+
+	/* Hands the next converted frames (interleaved) to take; false at
+	 * the end of the file. */
+	template <typename Take>
+	bool next (Take&& take)
+	{
+		if (_end) {
+			return false;
+		}
+		const int nch = _info.channels;
+		const sf_count_t n = sf_readf_float (_sf.get (), _in.data (), _block);
+		if (n < 0 || sf_error (_sf.get ()) != SF_ERR_NO_ERROR) {
+			fail (sf_strerror (_sf.get ()));
+		}
+		_read += n;
+		_end = n < _block;
+		if (_end && _read < _info.frames) {
+			fail ("the file ends before the length its header gives");
+		}
+		if (!_convert) {
+			take (_in.data (), (long) n);
+			return true;
+		}
+		SRC_DATA d;
+		memset (&d, 0, sizeof (d));
+		d.data_in = _in.data ();
+		d.input_frames = (long) n;
+		d.src_ratio = _ratio;
+		d.end_of_input = _end ? 1 : 0;
+		/* the converter may hold frames back: drain until it takes all
+		 * the input (and, at the end, gives no more) */
+		for (;;) {
+			d.data_out = _out.data ();
+			d.output_frames = (long) (_out.size () / nch);
+			const int err = src_process (_src.get (), &d);
+			if (err) {
+				fail (std::string ("rate conversion failed (") + src_strerror (err) + ")");
+			}
+			take (_out.data (), d.output_frames_gen);
+			d.data_in += (size_t) d.input_frames_used * nch;
+			d.input_frames -= d.input_frames_used;
+			if (d.input_frames == 0 && (!_end || d.output_frames_gen == 0)) {
+				break;
+			}
+		}
+		return true;
+	}
+
+private:
+	[[noreturn]] void fail (std::string const& why) const
+	{
+		throw Session::Failed ("Cannot import \"" + _path + "\": " + why);
+	}
+
+	std::string _path;
+	SF_INFO _info;
+	std::unique_ptr<SNDFILE, int (*) (SNDFILE*)> _sf;
+	std::unique_ptr<SRC_STATE, SRC_STATE* (*) (SRC_STATE*)> _src;
+	double _ratio = 1.0;
+	bool _convert = false;
+	sf_count_t _block = import_block;
+	std::vector<Sample> _in;
+	std::vector<Sample> _out;
+	sf_count_t _read = 0;
+	bool _end = false;
+};
+
+/* The channels of an audio file at the session's rate, in memory, or
+ * empty after a cancel. Throws Session::Failed naming the file. */
 std::vector<std::vector<Sample>>
 read_converted (Session& session, std::string const& path, SrcQuality quality, ImportStatus* st)
 {
-	SF_INFO info;
-	std::string why;
-	SNDFILE* sf = AudioFileSource::open_for_reading (path, info, why);
-	if (!sf) {
-		throw Session::Failed ("Cannot import \"" + path + "\": " + why);
-	}
-	std::unique_ptr<SNDFILE, int (*) (SNDFILE*)> closer (sf, sf_close);
-	if (info.channels < 1 || info.channels > 64 || info.samplerate <= 0) {
-		throw Session::Failed ("Cannot import \"" + path + "\": unsupported channel count or rate");
-	}
-	if (data_cut_short (sf)) {
-		throw Session::Failed ("Cannot import \"" + path + "\": the file is truncated");
-	}
-	const int nch = info.channels;
-	const bool convert = info.samplerate != (int) session.sample_rate ();
-	const double ratio = (double) session.sample_rate () / info.samplerate;
-
-	std::unique_ptr<SRC_STATE, SRC_STATE* (*) (SRC_STATE*)> src (nullptr, src_delete);
-	if (convert) {
-		int err = 0;
-		src.reset (src_new (converter_for (quality), nch, &err));
-		if (!src) {
-			throw Session::Failed ("Cannot import \"" + path + "\": rate conversion failed (" +
-					       src_strerror (err) + ")");
-		}
-	}
-
+	ConvertingReader reader (session, path, quality);
+	const int nch = reader.channels ();
 	std::vector<std::vector<Sample>> chans (nch);
-	for (auto& c : chans) {
-		c.reserve ((size_t) ((double) std::max<sf_count_t> (info.frames, 0) * (convert ? ratio : 1.0)) + 64);
-	}
-	std::vector<Sample> in ((size_t) import_block * nch);
-	std::vector<Sample> out ((size_t) ((double) import_block * ratio + 256) * nch);
-	auto append = [&] (Sample const* frames, long n) {
-		for (long i = 0; i < n; ++i) {
-			for (int c = 0; c < nch; ++c) {
-				chans[c].push_back (frames[(size_t) i * nch + c]);
-			}
+	try {
+		for (auto& c : chans) {
+			c.reserve ((size_t) reader.expected_length () + 64);
 		}
-	};
-
-	sf_count_t read = 0;
-	bool end = false;
-	while (!end) {
-		if (st && st->cancel.load ()) {
-			return std::vector<std::vector<Sample>> ();
-		}
-		const sf_count_t n = sf_readf_float (sf, in.data (), import_block);
-		if (n < 0 || sf_error (sf) != SF_ERR_NO_ERROR) {
-			throw Session::Failed ("Cannot import \"" + path + "\": " + sf_strerror (sf));
-		}
-		read += n;
-		end = n < import_block;
-		if (!convert) {
-			append (in.data (), (long) n);
-		} else {
-			SRC_DATA d;
-			memset (&d, 0, sizeof (d));
-			d.data_in = in.data ();
-			d.input_frames = (long) n;
-			d.src_ratio = ratio;
-			d.end_of_input = end ? 1 : 0;
-			/* the converter may hold frames back: drain until it takes
-			 * all the input (and, at the end, gives no more) */
-			for (;;) {
-				d.data_out = out.data ();
-				d.output_frames = (long) (out.size () / nch);
-				const int err = src_process (src.get (), &d);
-				if (err) {
-					throw Session::Failed ("Cannot import \"" + path +
-							       "\": rate conversion failed (" + src_strerror (err) +
-							       ")");
-				}
-				append (out.data (), d.output_frames_gen);
-				d.data_in += (size_t) d.input_frames_used * nch;
-				d.input_frames -= d.input_frames_used;
-				if (d.input_frames == 0 && (!end || d.output_frames_gen == 0)) {
-					break;
+		auto append = [&] (Sample const* frames, long n) {
+			for (long i = 0; i < n; ++i) {
+				for (int c = 0; c < nch; ++c) {
+					chans[c].push_back (frames[(size_t) i * nch + c]);
 				}
 			}
+		};
+		while (reader.next (append)) {
+			if (st && st->cancel.load ()) {
+				return std::vector<std::vector<Sample>> ();
+			}
 		}
-		if (st && info.frames > 0) {
-			st->progress = std::min (1.f, (float) read / (float) info.frames);
-		}
-	}
-	if (info.frames > 0 && read < info.frames) {
-		throw Session::Failed ("Cannot import \"" + path +
-				       "\": the file ends before the length its header gives");
+	} catch (std::bad_alloc const&) {
+		throw Session::Failed ("Cannot import \"" + path + "\": it is too long to hold in memory");
 	}
 	return chans;
 }
@@ -195,32 +281,54 @@ read_converted (Session& session, std::string const& path, SrcQuality quality, I
 std::vector<boost::shared_ptr<AudioFileSource>>
 import_audio (Session& session, std::string const& path, SrcQuality quality, ImportStatus* st)
 {
-	std::vector<std::vector<Sample>> chans = read_converted (session, path, quality, st);
-	if (chans.empty ()) {
-		return std::vector<boost::shared_ptr<AudioFileSource>> ();
-	}
-	const int nch = (int) chans.size ();
+	ConvertingReader reader (session, path, quality);
+	const int nch = reader.channels ();
 	std::string const base = base_name_of (path);
+	std::vector<std::unique_ptr<AudioFileSource::Writer>> writers;
+	auto failed = [&] (std::string const& why) {
+		return Session::Failed ("Cannot import \"" + path + "\": " + why);
+	};
+	try {
+		for (int c = 0; c < nch; ++c) {
+			std::string name = base;
+			if (nch == 2) {
+				name += (c == 0 ? "-L" : "-R");
+			} else if (nch > 2) {
+				name += "-" + std::to_string (c + 1);
+			}
+			writers.emplace_back (new AudioFileSource::Writer (session, name));
+		}
+		/* one channel of a block at a time: memory stays at a block */
+		std::vector<Sample> one;
+		auto write = [&] (Sample const* frames, long n) {
+			one.resize ((size_t) n);
+			for (int c = 0; c < nch; ++c) {
+				for (long i = 0; i < n; ++i) {
+					one[(size_t) i] = frames[(size_t) i * nch + c];
+				}
+				writers[c]->write (one.data (), n);
+			}
+		};
+		while (reader.next (write)) {
+			if (st && st->cancel.load ()) {
+				return std::vector<boost::shared_ptr<AudioFileSource>> ();
+			}
+			if (st) {
+				st->progress = reader.progress ();
+			}
+		}
+	} catch (AudioFileSource::Failed const& e) {
+		throw failed (e.what ());
+	}
+
 	std::vector<boost::shared_ptr<AudioFileSource>> made;
-	for (int c = 0; c < nch; ++c) {
-		if (st && st->cancel.load ()) {
-			drop_files (made);
-			return std::vector<boost::shared_ptr<AudioFileSource>> ();
+	try {
+		for (auto& w : writers) {
+			made.push_back (w->finish ());
 		}
-		std::string name = base;
-		if (nch == 2) {
-			name += (c == 0 ? "-L" : "-R");
-		} else if (nch > 2) {
-			name += "-" + std::to_string (c + 1);
-		}
-		try {
-			made.push_back (AudioFileSource::create (session, name, chans[c].data (),
-								 (samplecnt_t) chans[c].size ()));
-		} catch (AudioFileSource::Failed const& e) {
-			drop_files (made);
-			throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
-		}
-		std::vector<Sample> ().swap (chans[c]);
+	} catch (AudioFileSource::Failed const& e) {
+		drop_files (made);
+		throw failed (e.what ());
 	}
 	for (auto& s : made) {
 		s->set_origin (path);
@@ -264,12 +372,14 @@ file_safe (std::string const& text)
 std::string
 track_label (Tessera::SMF::Track const& t, int n, MidiTrackNameSource by)
 {
+	/* the file's bytes in no known encoding: made valid text (Latin-1
+	 * where they are not UTF-8), as the session file holds only that */
 	std::string label;
 	if (by == SMFInstrumentName) {
-		label = file_safe (t.instrument);
+		label = file_safe (xml_valid_text (t.instrument));
 	}
 	if (by == SMFTrackName || (by == SMFInstrumentName && label.empty ())) {
-		label = file_safe (t.name);
+		label = file_safe (xml_valid_text (t.name));
 	}
 	return label.empty () ? "t" + std::to_string (n) : label;
 }
@@ -307,7 +417,7 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 {
 	std::vector<Tessera::SMF::Track> tracks;
 	try {
-		tracks = Tessera::SMF::read_tracks (path);
+		tracks = Tessera::SMF::read_tracks (path, midi_import_limits ());
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
@@ -335,7 +445,7 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 		for (auto const& w : wanted) {
 			made.push_back (smf_source (session, path, w.first, w.second->events));
 		}
-	} catch (Session::Failed const&) {
+	} catch (...) {
 		/* all of the file or nothing */
 		for (auto const& s : made) {
 			::unlink (s->path ().c_str ());
@@ -355,6 +465,35 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 }
 
 } // namespace
+
+Tessera::SMF::Limits
+midi_import_limits ()
+{
+	Tessera::SMF::Limits l;
+	l.file_bytes = (size_t) 16 << 20;
+	/* 14 hours at 120 quarter notes a minute */
+	l.quarter_notes = 100000;
+	l.tracks = 256;
+	l.tempo_changes = 10000;
+	/* 1000 quarter notes a minute, as fast as the tempo dialog goes */
+	l.shortest_quarter_note_us = 60000;
+	return l;
+}
+
+bool
+looks_like_smf (std::string const& path)
+{
+	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0) {
+		return false;
+	}
+	struct stat st;
+	char head[4] = { 0, 0, 0, 0 };
+	const bool yes = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && ::read (fd, head, 4) == 4 &&
+			 !memcmp (head, "MThd", 4);
+	::close (fd);
+	return yes;
+}
 
 std::vector<boost::shared_ptr<AudioFileSource>>
 Session::import_audio_file (std::string const& path)
@@ -467,7 +606,9 @@ Session::import_files (ImportStatus& status)
 		status.progress = 0.f;
 		status.set_doing_what ("Importing " + Glib::path_get_basename (path));
 		try {
-			if (is_smf (path)) {
+			/* anything else is left to the audio reader, which tells
+			 * why it refuses it */
+			if (looks_like_smf (path)) {
 				for (auto const& s : import_smf (*this, path, status.midi_track_name_source)) {
 					status.sources.push_back (s);
 				}
@@ -478,6 +619,14 @@ Session::import_files (ImportStatus& status)
 			}
 		} catch (Failed const& e) {
 			status.errors.push_back (e.what ());
+		} catch (std::bad_alloc const&) {
+			/* this thread must not end the program: whatever a file does to
+			 * the import is that file's failure */
+			status.errors.push_back ("Cannot import \"" + path + "\": it needs more memory than there is");
+		} catch (std::exception const& e) {
+			status.errors.push_back ("Cannot import \"" + path + "\": " + e.what ());
+		} catch (...) {
+			status.errors.push_back ("Cannot import \"" + path + "\": it could not be read");
 		}
 		if (!status.cancel.load ()) {
 			status.progress = 1.f;

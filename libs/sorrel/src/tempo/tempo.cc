@@ -238,15 +238,25 @@ TempoMap::save () const
 bool
 TempoMap::finish (Saved& s, bool tell)
 {
-	auto in = [] (auto const& v, auto* p) { return std::find (v.begin (), v.end (), p) != v.end (); };
+	/* by address, sorted: a map of thousands of sections is checked in
+	 * n log n, not n squared, at every change */
+	auto sorted = [] (auto v) {
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	auto in = [] (auto const& sorted_v, auto* p) {
+		return std::binary_search (sorted_v.begin (), sorted_v.end (), p);
+	};
 	if (solve ()) {
+		auto const tempos = sorted (_tempos);
+		auto const meters = sorted (_meters);
 		for (auto* t : s.tempo_ptrs) {
-			if (!in (_tempos, t)) {
+			if (!in (tempos, t)) {
 				delete t;
 			}
 		}
 		for (auto* m : s.meter_ptrs) {
-			if (!in (_meters, m)) {
+			if (!in (meters, m)) {
 				delete m;
 			}
 		}
@@ -255,13 +265,15 @@ TempoMap::finish (Saved& s, bool tell)
 		}
 		return true;
 	}
+	auto const saved_tempos = sorted (s.tempo_ptrs);
+	auto const saved_meters = sorted (s.meter_ptrs);
 	for (auto* t : _tempos) {
-		if (!in (s.tempo_ptrs, t)) {
+		if (!in (saved_tempos, t)) {
 			delete t;
 		}
 	}
 	for (auto* m : _meters) {
-		if (!in (s.meter_ptrs, m)) {
+		if (!in (saved_meters, m)) {
 			delete m;
 		}
 	}
@@ -468,6 +480,60 @@ TempoMap::add_meter (Meter const& meter, BBT_Time const& where, samplepos_t samp
 	}
 	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
 	return m;
+}
+
+bool
+TempoMap::append_music_changes (std::vector<MusicChange> const& changes)
+{
+	{
+		Glib::Threads::RWLock::WriterLock lm (_lock);
+		if (_tempos.empty () || _meters.empty ()) {
+			return false;
+		}
+		double after = _tempos.back ()->_quarter;
+		for (MusicChange const& c : changes) {
+			if (!valid (c.tempo) || !std::isfinite (c.quarter) || c.quarter <= after ||
+			    (c.new_meter &&
+			     (!positive (c.meter.divisions_per_bar ()) || !positive (c.meter.note_divisor ())))) {
+				return false;
+			}
+			after = c.quarter;
+		}
+		Saved s = save ();
+		/* where the last meter stands, kept as each new one comes */
+		MeterSection* last = _meters.back ();
+		uint32_t bar = last->_bar;
+		double quarter = last->_quarter;
+		for (MusicChange const& c : changes) {
+			_tempos.push_back (new TempoSection (c.quarter, 0.0, c.tempo, MusicTime, _rate));
+			if (!c.new_meter) {
+				continue;
+			}
+			/* the bar as bbt_at_beat counts it: no meter follows this one */
+			double const in_meter = (c.quarter - quarter) * last->_divisor / 4.0;
+			double bars = std::floor (in_meter / last->_divisions);
+			double const in_bar = in_meter - bars * last->_divisions;
+			if (llround ((in_bar - std::floor (in_bar)) * 1920.0) >= 1920 &&
+			    std::floor (in_bar) + 1.0 >= last->_divisions) {
+				bars += 1.0;
+			}
+			uint32_t const at = bar + (uint32_t) bars;
+			if (at == bar) {
+				/* in the bar of the meter before: it takes that one's place */
+				static_cast<Meter&> (*last) = c.meter;
+				continue;
+			}
+			quarter += (double) (at - bar) * last->_divisions * 4.0 / last->_divisor;
+			bar = at;
+			last = new MeterSection (bar, quarter, 0.0, c.meter, MusicTime, _rate);
+			_meters.push_back (last);
+		}
+		if (!finish (s, false)) {
+			return false;
+		}
+	}
+	PropertyChanged (Kiln::PropertyChange ()); /* EMIT SIGNAL */
+	return true;
 }
 
 TempoSection*
@@ -824,63 +890,63 @@ TempoMap::predict_tempo_position (TempoSection* section, BBT_Time const& bbt) co
 
 /* ---- lookups and conversions ---- */
 
+namespace {
+
+/* The last of sections in time order whose key is at or before x (the
+ * first when none is): a binary search, as a map may have thousands. */
+template <class V, class X, class Key>
+size_t
+last_at_or_before (V const& v, X x, Key key)
+{
+	if (v.size () < 2) {
+		return 0;
+	}
+	auto const after = std::upper_bound (v.begin () + 1, v.end (), x,
+					     [&] (X const& at, auto const* o) { return at < key (o); });
+	return (size_t) (after - v.begin ()) - 1;
+}
+
+} // namespace
+
 MeterSection&
 TempoMap::meter_at_beat (double beat) const
 {
-	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]->_beat <= beat) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_meters, beat, [] (auto const* o) { return o->_beat; });
 	return *_meters[i];
 }
 
 MeterSection&
 TempoMap::meter_at_quarter_note (double quarter) const
 {
-	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]->_quarter <= quarter) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_meters, quarter, [] (auto const* o) { return o->_quarter; });
 	return *_meters[i];
 }
 
 TempoSection&
 TempoMap::tempo_at_quarter_note (double quarter) const
 {
-	size_t i = 0;
-	while (i + 1 < _tempos.size () && _tempos[i + 1]->_quarter <= quarter) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_tempos, quarter, [] (auto const* o) { return o->_quarter; });
 	return *_tempos[i];
 }
 
 TempoSection&
 TempoMap::tempo_section_at_sample (samplepos_t s) const
 {
-	size_t i = 0;
-	while (i + 1 < _tempos.size () && _tempos[i + 1]->sample () <= s) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_tempos, s, [] (auto const* o) { return o->sample (); });
 	return *_tempos[i];
 }
 
 MeterSection&
 TempoMap::meter_section_at_sample (samplepos_t s) const
 {
-	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]->sample () <= s) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_meters, s, [] (auto const* o) { return o->sample (); });
 	return *_meters[i];
 }
 
 TempoSection&
 TempoMap::tempo_section_at_minute (double minute) const
 {
-	size_t i = 0;
-	while (i + 1 < _tempos.size () && _tempos[i + 1]->_minute <= minute) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_tempos, minute, [] (auto const* o) { return o->_minute; });
 	return *_tempos[i];
 }
 
@@ -988,10 +1054,7 @@ TempoMap::bbt_at_beat (double beat) const
 double
 TempoMap::beat_at_bbt (BBT_Time const& bbt) const
 {
-	size_t i = 0;
-	while (i + 1 < _meters.size () && _meters[i + 1]->_bar <= bbt.bars) {
-		++i;
-	}
+	const size_t i = last_at_or_before (_meters, bbt.bars, [] (auto const* o) { return o->_bar; });
 	MeterSection const& m = *_meters[i];
 	uint32_t bars = bbt.bars > m._bar ? bbt.bars - m._bar : 0;
 	uint32_t beats = bbt.beats > 0 ? bbt.beats - 1 : 0;
