@@ -300,15 +300,22 @@ SORREL_UI::save_sorrel_state ()
 	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false))) {
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
-	if (_session) {
-		_session->add_instant_xml (*Meterbridge::instance ()->get_state (), true);
-		/* only a keyboard window that was opened has settings of its own */
-		if (VirtualKeyboardWindow* vk =
-			    dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
-			XMLNode* node = vk->get_state ();
-			node->add_child_nocopy (virtual_keyboard_window.get_state ());
+	/* without a session these windows' settings are the program's own */
+	auto keep = [this] (XMLNode* node) {
+		if (_session) {
 			_session->add_instant_xml (*node, true);
+		} else {
+			SORREL::Config->add_instant_xml (*node, true);
 		}
+	};
+	keep (Meterbridge::instance ()->get_state ());
+	/* only a keyboard window that was opened has settings of its own */
+	if (VirtualKeyboardWindow* vk = dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
+		XMLNode* node = vk->get_state ();
+		node->add_child_nocopy (virtual_keyboard_window.get_state ());
+		keep (node);
+	}
+	if (_session) {
 		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);
@@ -326,6 +333,7 @@ SORREL_UI::save_sorrel_state ()
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();
+	Guikit::Keyboard::save_keybindings ();
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "sorrel/solo_safe_control.h"
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "guikit/keyboard.h"
 #include "mixer/meterbridge.h"
 
 #include "frame_fixture.h"
@@ -232,6 +234,27 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	again.set_state (*saved, 0);
 	again.add_to_notebook (nb2, "Mixer");
 	EXPECT_TRUE (again.tabbed ()) << "attached again, it is a page after a restart too";
+}
+
+TEST_F (MainWindowTest, SavingTheWindowStateWritesTheUsersKeyBindings)
+{
+	Guikit::Bindings* global = Guikit::Bindings::get_bindings ("Global");
+	ASSERT_TRUE (global);
+	std::string const path = Guikit::Keyboard::user_keybindings_path;
+	ASSERT_FALSE (path.empty ());
+	bool const could = Guikit::Keyboard::can_save_keybindings ();
+	Guikit::Keyboard::set_can_save_keybindings (true);
+	std::filesystem::remove (path);
+	ASSERT_TRUE (global->replace (Guikit::KeyboardKey (GDK_CONTROL_MASK | GDK_MOD1_MASK, GDK_F7),
+				      Guikit::Bindings::Press, "Common/chat", false));
+	ASSERT_FALSE (std::filesystem::exists (path)) << "changed without saving";
+	ui->save_sorrel_state ();
+	std::ifstream f (path);
+	std::stringstream text;
+	text << f.rdbuf ();
+	EXPECT_NE (text.str ().find ("Common/chat"), std::string::npos) << text.str ();
+	global->remove (Guikit::Bindings::Press, "Common/chat", false);
+	Guikit::Keyboard::set_can_save_keybindings (could);
 }
 
 TEST_F (MainWindowTest, EachOptionKeyMovesItsToggleAndEachToggleWritesItsKey)
