@@ -463,6 +463,8 @@ public:
 	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
 	/* the transport bar's layered-record button */
 	SorrelWidgets::SorrelButton& layered_button ();
+	/* the transport bar's external-sync button */
+	SorrelWidgets::SorrelButton& sync_button ();
 	Gtk::Table* editor_meter_box () const { return editor_meter_table.get (); }
 	void reset_peak_display ();
 	void reset_route_peak_display (SORREL::Route*);
@@ -515,6 +517,7 @@ public:
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
 			      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
+	void synchronize_sync_source_and_video_pullup ();
 	/* the log: every message of the message streams, in its window */
 	Glib::RefPtr<Gtk::TextBuffer> log_text () const { return log_buffer; }
 	Gtk::Window& log_window ();
@@ -754,6 +757,7 @@ private:
 	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
 	void count_recenabled_streams (SORREL::Route&);
 	bool main_window_delete_event (GdkEventAny*);
+	bool idle_ask_about_quit ();
 	bool _session_load_in_progress = false;
 	bool configure_timeout ();
 	bool _configure_timeout_running = false;

@@ -20,7 +20,6 @@ using namespace SORREL;
 
 namespace {
 
-/* the manager's signals reach the window through the GUI event loop */
 class TransportMastersTest : public UITest
 {
 protected:
@@ -28,6 +27,7 @@ protected:
 
 	static void SetUpTestSuite ()
 	{
+		/* the manager's signals reach the window through the GUI loop */
 		UITest::SetUpTestSuite ();
 		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
@@ -88,7 +88,8 @@ TEST_F (TransportMastersTest, TheTableFollowsTheManagerAndUsePicksTheMaster)
 	EXPECT_EQ (tape->type_field.get_text (), "LTC");
 	EXPECT_TRUE (engine_row->use_button.get_active ());
 
-	win.show ();
+	/* as the Window menu shows it */
+	win.show_all ();
 	ASSERT_TRUE (until ([&] { return win.get_mapped (); }));
 	/* the columns a master has, and the Data Source list only with a port */
 	EXPECT_EQ (engine_row->remove_button.get_parent (), nullptr);
