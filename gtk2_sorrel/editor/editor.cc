@@ -975,7 +975,7 @@ Editor::set_session (SORREL::Session* s)
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
 	/* VCA masters get lanes of their own */

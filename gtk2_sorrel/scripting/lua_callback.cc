@@ -471,7 +471,15 @@ LuaCallback::reconnect ()
 				[this] (SORREL::samplepos_t) { call (Located, true); }, loop);
 		}
 		HOOK0 (RoutesReconnected, s->RoutesReconnected, true);
-		HOOK0 (RouteAdded, s->RouteAdded, true);
+		if (_signals.test (RouteAdded)) {
+			/* the script gets its own copy of the list */
+			s->RouteAdded.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteList& routes) {
+					call (RouteAdded, true, SORREL::RouteList (routes));
+				},
+				loop);
+		}
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
 		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
 		HOOK1 (RouteGroupAdded, s->RouteGroupAdded, SORREL::RouteGroup*, true);

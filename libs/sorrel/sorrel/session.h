@@ -998,7 +998,8 @@ public:
 	Kiln::Signal0<void> ButtonLabelsChanged;
 
 	/* Signals */
-	Kiln::Signal0<void> RouteAdded;
+	/* the routes that came, in the order they were added */
+	Kiln::Signal1<void, RouteList&> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
 	/* a port of a route's input or output was connected or disconnected
 	 * through the engine; in the thread that made the change */
