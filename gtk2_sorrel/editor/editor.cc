@@ -74,6 +74,7 @@
 #include "lanes/selection.h"
 #include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
+#include "scripting/lua_instance.h"
 #include "video/video_timeline.h"
 
 using namespace SorrelCanvas;
@@ -426,6 +427,9 @@ Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 
 Editor::~Editor ()
 {
+	/* the GUI's interpreter and its hooks know the editor as "Editor":
+	 * they go first */
+	LuaInstance::destroy_instance ();
 	/* its thumbnails are items of the canvas */
 	_video_timeline.reset ();
 	_visual_change_fallback.disconnect ();
