@@ -108,7 +108,7 @@ protected:
 	void receive (Transmitter::Channel, char const* msg) override
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_lines.push_back ({ msg, Kiln::pthread_name () });
+		_lines.push_back ({ msg, pthread_name () });
 	}
 
 private:
