@@ -57,6 +57,11 @@ protected:
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		/* a new user starts with the screenshot script in slot 0: these
+		 * cases start from empty slots */
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
 		chooser_guard = Glib::signal_timeout ().connect (&ActionScriptsTest::cancel_script_chooser, 100);
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);

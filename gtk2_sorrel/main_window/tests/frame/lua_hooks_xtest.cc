@@ -37,6 +37,11 @@ protected:
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		/* a new user starts with the screenshot script in slot 0: these
+		 * cases start from empty slots */
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
 		only_the_main_window ();
 		locations_before = ui->session ()->locations ()->list ();
 	}
@@ -336,6 +341,9 @@ TEST_F (LuaHooksTest, TheProgramsNumberMarkersActionAndSaveOnStopHookDoTheirWork
 
 namespace {
 
+/* what ActionSlotChanged told: slot and name */
+typedef std::vector<std::pair<int, std::string>> Announced;
+
 /* Ending the session empties the slots (each one announced empty, slot 0
  * first) and stops the timer signals without touching the scripts file;
  * the next session reads the file again, and the hooks that left with the
@@ -347,7 +355,7 @@ TEST_F (LuaHooksTest, TheSessionGoingAwayEmptiesTheSlotsAndTheNextOneReadsTheFil
 	Kiln::ID const id = li->lua_slots ().at (0);
 	std::string const saved = Glib::file_get_contents (ui_scripts ());
 
-	std::vector<std::pair<int, std::string>> told;
+	Announced told;
 	sigc::connection c =
 		li->ActionSlotChanged.connect ([&told] (int i, std::string n) { told.emplace_back (i, n); });
 	int seconds = 0;
@@ -374,9 +382,11 @@ TEST_F (LuaHooksTest, TheSessionGoingAwayEmptiesTheSlotsAndTheNextOneReadsTheFil
 	li->set_session (ui->session ());
 	ASSERT_TRUE (li->lua_action_name (3, name));
 	EXPECT_EQ ("Kept", name);
-	EXPECT_EQ (std::vector<std::pair<int, std::string>> ({ { 3, "Kept" } }), told);
+	EXPECT_EQ (Announced ({ { 3, "Kept" } }), told);
 	EXPECT_TRUE (run_until ([&] { return seconds > stopped_at; })) << "the timers run again";
 
+	/* saved: no question whether to keep the changes */
+	ASSERT_EQ (0, ui->session ()->save_state (""));
 	ASSERT_NO_FATAL_FAILURE (reload_session ());
 	auto back = [this, id] {
 		std::vector<Kiln::ID> const v = li->lua_slots ();
@@ -397,7 +407,7 @@ TEST_F (LuaHooksTest, WithoutAScriptsFileSlotZeroGetsTheMixerScreenshotScript)
 {
 	g_unlink (ui_scripts ().c_str ());
 	SORREL::LuaScripting::instance ().refresh ();
-	std::vector<std::pair<int, std::string>> told;
+	Announced told;
 	sigc::connection c =
 		li->ActionSlotChanged.connect ([&told] (int i, std::string n) { told.emplace_back (i, n); });
 	EXPECT_EQ (-1, li->load_state ());
@@ -406,7 +416,7 @@ TEST_F (LuaHooksTest, WithoutAScriptsFileSlotZeroGetsTheMixerScreenshotScript)
 	SORREL::LuaScriptParamList args;
 	ASSERT_TRUE (li->lua_action (0, name, script, args));
 	EXPECT_EQ ("Mixer Screenshot", name);
-	EXPECT_EQ (std::vector<std::pair<int, std::string>> ({ { 0, "Mixer Screenshot" } }), told);
+	EXPECT_EQ (Announced ({ { 0, "Mixer Screenshot" } }), told);
 	EXPECT_TRUE (exists (ui_scripts ())) << "the seeded slot is saved";
 	bool origin = false;
 	for (SORREL::LuaScriptParamPtr const& p : args) {
