@@ -553,6 +553,8 @@ EngineControl::backend_changed ()
 	if (!backend_setup_required) {
 		set_buffersize_popdown_strings ();
 		set_active_text_if_present (buffer_size_combo, bufsize_as_string (be->buffer_size ()));
+		/* the handlers are blocked: the duration follows the size by hand */
+		show_buffer_duration ();
 	}
 
 	if (backend_setup_required && suppress_changes == 0) {

@@ -109,6 +109,7 @@ public:
 	Gtk::ComboBoxText& driver_combo_ref () { return driver_combo; }
 	Gtk::ComboBoxText& sample_rate_combo_ref () { return sample_rate_combo; }
 	Gtk::ComboBoxText& buffer_size_combo_ref () { return buffer_size_combo; }
+	Gtk::Label& buffer_duration_label_ref () { return buffer_size_duration_label; }
 	Gtk::ComboBoxText& nperiods_combo_ref () { return nperiods_combo; }
 	Gtk::ComboBoxText& device_combo_ref () { return device_combo; }
 	Gtk::ComboBoxText& midi_option_combo_ref () { return midi_option_combo; }

@@ -210,6 +210,8 @@ EngineControl::set_current_state (State const& s)
 	}
 	set_active_text_if_present (buffer_size_combo, bufsize_as_string (s->buffer_size));
 	set_active_text_if_present (nperiods_combo, std::to_string (s->n_periods));
+	/* selected with the handlers blocked when a back-end change shows the state */
+	show_buffer_duration ();
 	input_latency.set_value (s->input_latency);
 	output_latency.set_value (s->output_latency);
 	midi_option_combo.set_active_text (s->midi_option);

@@ -117,6 +117,7 @@ AutomationController::display_effective_value ()
 		_adjustment->set_value (interface_value);
 		_suppress_echo = false;
 	}
+	refresh_label ();
 	if (SorrelWidgets::SorrelButton* b = dynamic_cast<SorrelWidgets::SorrelButton*> (_widget)) {
 		const bool active = _control->get_value () >= 0.5 * (_control->lower () + _control->upper ());
 		if (b->get_active () != active) {
@@ -133,8 +134,20 @@ AutomationController::value_adjusted ()
 	}
 	_control->set_value (_control->interface_to_internal (_adjustment->get_value (), true),
 			     Kiln::Controllable::NoGroup);
+	/* the bar wrote its text before the control had the value */
+	refresh_label ();
 	/* the control may take another value than asked (steps, switches) */
 	display_effective_value ();
+}
+
+void
+AutomationController::refresh_label ()
+{
+	/* the bar's text tells the control's value, which can move while the
+	 * adjustment stays: playback may come and go between two refreshes */
+	if (AutomationBarController* bar = dynamic_cast<AutomationBarController*> (_widget)) {
+		bar->update_label ();
+	}
 }
 
 double

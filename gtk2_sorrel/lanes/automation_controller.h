@@ -66,6 +66,8 @@ private:
 	bool on_button_release (GdkEventButton*);
 	void set_clamped (double);
 	double when () const;
+	/* the bar's text from the control's value as it is now */
+	void refresh_label ();
 
 	Gtk::Widget* _widget;
 	boost::shared_ptr<SORREL::AutomationControl> _control;

@@ -109,6 +109,16 @@ MidiRegionView::init (bool wait_for_data)
 	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
 	Guikit::Keyboard::ModifierReleased.connect (sigc::mem_fun (*this, &MidiRegionView::modifier_released));
 	PublicEditor::DropDownKeys.connect (sigc::mem_fun (*this, &MidiRegionView::drop_down_keys));
+	if (MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&trackview)) {
+		if (boost::shared_ptr<SORREL::MidiTrack> t = lane->midi_track ()) {
+			for (Kiln::Signal0<void>* s :
+			     { &t->PlaybackChannelMaskChanged, &t->PlaybackChannelModeChanged }) {
+				s->connect (
+					_channel_filter_connections, invalidator (*this),
+					[this] () { midi_channel_mode_changed (); }, Guikit::UI::instance ());
+			}
+		}
+	}
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (
 			_engine_config_connection, invalidator (*this),
@@ -145,6 +155,28 @@ MidiRegionView::lane_region_color () const
 {
 	MidiStreamView const* sv = midi_stream_view ();
 	return sv ? sv->get_region_color () : fill_color;
+}
+
+uint16_t
+MidiRegionView::get_selected_channels () const
+{
+	MidiTimeAxisView const* lane = dynamic_cast<MidiTimeAxisView const*> (&trackview);
+	boost::shared_ptr<SORREL::MidiTrack> t = lane ? lane->midi_track () : boost::shared_ptr<SORREL::MidiTrack> ();
+	if (!t || t->playback_channel_mode () != SORREL::FilterChannels) {
+		/* all pass, or all are moved to one channel that plays */
+		return 0xffff;
+	}
+	return t->playback_channel_mask ();
+}
+
+void
+MidiRegionView::midi_channel_mode_changed ()
+{
+	const uint16_t mask = get_selected_channels ();
+	for (auto const& e : _events) {
+		e.second->on_channel_selection_change (mask);
+	}
+	display_patch_changes ();
 }
 
 /* ---- the model's display ---- */
@@ -292,8 +324,7 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 		item = ev;
 	}
 	if (item) {
-		/* the engine's MIDI tracks play every channel */
-		item->on_channel_selection_change (0xffff);
+		item->on_channel_selection_change (get_selected_channels ());
 		_events.insert (std::make_pair (n, item));
 		/* before the ghosts copy it, so that they copy its visibility */
 		if (visible) {

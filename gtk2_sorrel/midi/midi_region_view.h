@@ -138,6 +138,11 @@ public:
 	SORREL::ColorMode color_mode () const;
 	uint32_t lane_region_color () const;
 	MidiStreamView* midi_stream_view () const;
+	/* the channels the track plays (bit n: channel n), as its filter lets
+	 * them through: all of them unless it filters */
+	uint16_t get_selected_channels () const;
+	/* the track changed what it plays: the notes of other channels grey */
+	void midi_channel_mode_changed ();
 
 	/* ---- note selection ---- */
 	void add_to_selection (NoteBase*);
@@ -354,6 +359,12 @@ private:
 	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
 	/* the edge a resize drag gives a note */
 	Horolog::Beats resized_edge (NotePtr const&, SorrelCanvas::Duple const& p, bool front) const;
+	/* the two time bounds of a note being drawn, in beats from the source's
+	 * start: while the grid snaps for the state, the grid line at or before
+	 * the press and the one nearest the pointer, else the pointer's own;
+	 * one grid step from the press until the pointer moves */
+	std::pair<Horolog::Beats, Horolog::Beats> drawn_note_bounds (double pointer_x, bool moved,
+								     uint32_t state) const;
 	Horolog::Beats snap_to_nearest_grid (Horolog::Beats source_time) const;
 	Horolog::Beats region_end_in_source () const;
 	Horolog::Beats region_start_in_source () const;
@@ -426,6 +437,7 @@ private:
 	SelectedNotes _selection;
 	std::set<Tessera::event_id_t> _pending_select_ids;
 	Kiln::ScopedConnection _model_contents_connection;
+	Kiln::ScopedConnectionList _channel_filter_connections;
 	Events::iterator _lookup_hint;
 	MidiListEditor* _list_editor = nullptr;
 

@@ -164,6 +164,23 @@ MidiRegionView::resized_edge (NotePtr const& n, Duple const& p, bool front) cons
 	return std::max (region_start_in_source (), std::min (region_end_in_source (), e));
 }
 
+std::pair<Beats, Beats>
+MidiRegionView::drawn_note_bounds (double pointer_x, bool moved, uint32_t state) const
+{
+	const int32_t divisions = trackview.editor.get_grid_music_divisions (state);
+	const SORREL::samplepos_t press = trackview.editor.pixel_to_sample (std::max (0.0, _press_point.x));
+	const Beats first =
+		std::max (region_start_in_source (), snap_sample_to_grid_underneath (press, divisions, true));
+	const Beats step = get_grid_beats (press + _region->position ());
+	if (!moved) {
+		return std::make_pair (first, first + step);
+	}
+	/* the end goes to the grid line nearest the pointer */
+	const Beats second = snap_sample_to_grid_underneath (
+		trackview.editor.pixel_to_sample (std::max (0.0, pointer_x)), divisions, false);
+	return std::make_pair (first, std::max (region_start_in_source (), second));
+}
+
 void
 MidiRegionView::clear_drag_previews ()
 {
@@ -240,12 +257,11 @@ MidiRegionView::show_drag_previews (Duple const& p)
 		}
 		break;
 	case AddingNote: {
-		const Beats start = snap_to_grid (pixel_to_source_beats (_press_point.x));
-		const Beats end = std::max (start + grid_beats (), snap_to_nearest_grid (pixel_to_source_beats (p.x)));
+		const auto b = drawn_note_bounds (p.x, true, _press_state);
+		const double x0 = beats_to_pixel (std::min (b.first, b.second).to_double ());
+		const double x1 = beats_to_pixel (std::max (b.first, b.second).to_double ());
 		const auto y = row (y_to_note (_press_point.y));
-		preview (Rect (beats_to_pixel (start.to_double ()), y.first, beats_to_pixel (end.to_double ()),
-			       y.second),
-			 true);
+		preview (Rect (x0, y.first, std::max (x0 + 1, x1), y.second), true);
 		break;
 	}
 	case RubberBanding:
@@ -264,7 +280,7 @@ MidiRegionView::motion (GdkEventMotion* ev)
 	if (_pointer_state == None) {
 		return false;
 	}
-	const Duple p = group->window_to_item (Duple (ev->x, ev->y));
+	const Duple p = group->canvas_to_item (Duple (ev->x, ev->y));
 	if (!_drag_moved && std::fabs (p.x - _press_point.x) < drag_threshold &&
 	    std::fabs (p.y - _press_point.y) < drag_threshold) {
 		return true;
@@ -293,17 +309,17 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 	}
 	switch (was) {
 	case AddingNote: {
-		/* a click gives one grid step, a drag reaches the grid line nearest the pointer */
-		Beats length = grid_beats ();
-		if (_drag_moved) {
-			const Beats start = snap_to_grid (pixel_to_source_beats (_press_point.x));
-			const Beats end = snap_to_nearest_grid (pixel_to_source_beats (p.x));
-			if (end > start + length) {
-				length = end - start;
-			}
+		/* a click gives one grid step; a drag left of the press draws the note backwards */
+		const auto b = drawn_note_bounds (p.x, _drag_moved, state);
+		const Beats start = std::min (b.first, b.second);
+		Beats length = std::max (b.first, b.second) - start;
+		const SORREL::samplepos_t at = source_beats_to_absolute_samples (start);
+		const Beats pixel = pixel_to_source_beats (beats_to_pixel (start.to_double ()) + 1.0) - start;
+		length = std::max (length, std::max (pixel, Beats::ticks (1)));
+		if (trackview.editor.get_grid_music_divisions (state) != 0) {
+			length = std::max (length, get_grid_beats (at));
 		}
-		create_note_at (trackview.editor.pixel_to_sample (_press_point.x), _press_point.y, length, state,
-				false);
+		create_note_at (at - _region->position (), _press_point.y, length, state, false);
 		break;
 	}
 	case MovingNotes: {

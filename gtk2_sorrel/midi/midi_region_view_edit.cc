@@ -483,18 +483,22 @@ MidiRegionView::get_velocity_for_add (Beats time) const
 }
 
 void
-MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats length, uint32_t, bool)
+MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats length, uint32_t state, bool shift_snap)
 {
-	if (length < Beats () || !_model) {
+	if (length < Beats () || !_model || !midi_region ()) {
 		return;
 	}
-	const Beats start = snap_to_grid (pixel_to_source_beats (trackview.editor.sample_to_pixel (position)));
+	const int32_t divisions = trackview.editor.get_grid_music_divisions (state);
+	const Beats start = std::max (Beats (), snap_sample_to_grid_underneath (position, divisions, shift_snap));
 	const uint8_t number = y_to_note (y);
-	NotePtr n (new NoteType (0, start, length, number, get_velocity_for_add (start)));
+	/* the channel the lane plays, or the note would not be heard */
+	MidiTimeAxisView const* lane = dynamic_cast<MidiTimeAxisView const*> (&trackview);
+	const uint8_t channel = lane ? lane->get_channel_for_add () : 0;
+	NotePtr n (new NoteType (channel, start, length, number, get_velocity_for_add (start)));
 	{
 		MidiModel::ReadLock lm (_model->read_lock ());
 		for (NotePtr const& m : _model->notes ()) {
-			if (m->time () == start && m->note () == number && m->channel () == 0 &&
+			if (m->time () == start && m->note () == number && m->channel () == channel &&
 			    m->length () == length) {
 				return; // there already
 			}
@@ -701,7 +705,7 @@ MidiRegionView::modifier_released (uint32_t modifier)
 bool
 MidiRegionView::button_press (GdkEventButton* ev)
 {
-	const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+	const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
 	NoteBase* hit = note_at (p.x, p.y);
 	if (Guikit::Keyboard::is_delete_event (ev)) {
 		if (hit) {
@@ -758,7 +762,7 @@ bool
 MidiRegionView::button_release (GdkEventButton* ev)
 {
 	if (Guikit::Keyboard::is_context_menu_event (ev) && _pointer_state == None) {
-		const SorrelCanvas::Duple p = group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y));
+		const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
 		if (NoteBase* hit = note_at (p.x, p.y)) {
 			trackview.editor.popup_note_context_menu (hit->item (), (GdkEvent*) ev);
 			return true;
@@ -771,7 +775,7 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	group->ungrab ();
-	finish_drag (group->window_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
+	finish_drag (group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
 	return true;
 }
 

@@ -83,7 +83,7 @@ MidiRegionView::update_ghost_note (double x, double y, uint32_t state)
 	x = std::max (0.0, x);
 	_ghost_last_x = x;
 	_ghost_last_y = y;
-	const Duple p = _note_group->window_to_item (Duple (x, y));
+	const Duple p = _note_group->canvas_to_item (Duple (x, y));
 	MidiTimeAxisView* mtv = midi_lane (trackview);
 	const bool percussive = mtv && mtv->note_mode () == SORREL::Percussive;
 	const SORREL::samplepos_t unsnapped = trackview.editor.pixel_to_sample (std::max (0.0, p.x));
@@ -179,7 +179,7 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 	if (_pointer_state != None) {
 		return;
 	}
-	const Duple p = group->window_to_item (Duple (x, y));
+	const Duple p = group->canvas_to_item (Duple (x, y));
 	if (NoteBase* n = note_at (p.x, p.y)) {
 		if (_touch_selecting && !n->selected ()) {
 			add_to_selection (n);

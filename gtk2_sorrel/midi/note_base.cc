@@ -185,7 +185,10 @@ NoteBase::set_selected (bool yn)
 		return;
 	}
 	_selected = yn;
-	const uint32_t fill = base_color ();
+	/* a note its track does not play stays grey, selected or not */
+	const bool active = _active_channels & (1 << _note->channel ());
+	const uint32_t fill =
+		active ? base_color () : UIConfiguration::instance ().color ("midi note inactive channel");
 	set_fill_color (fill);
 	set_outline_color (_selected ? _selected_col : outline_for (fill));
 }
@@ -193,13 +196,8 @@ NoteBase::set_selected (bool yn)
 void
 NoteBase::on_channel_selection_change (uint16_t mask)
 {
-	if (mask & (1 << _note->channel ())) {
-		set_selected (_selected);
-	} else {
-		const uint32_t fill = UIConfiguration::instance ().color ("midi note inactive channel");
-		set_fill_color (fill);
-		set_outline_color (outline_for (fill));
-	}
+	_active_channels = mask;
+	set_selected (_selected);
 }
 
 /* ---- Note ---- */

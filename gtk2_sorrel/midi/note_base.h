@@ -70,7 +70,8 @@ public:
 	/* drops the cached velocity colours and reads the theme's again */
 	static void set_colors ();
 
-	/* recoloured when its channel is in the mask, greyed when not */
+	/* recoloured when its channel is in the mask, greyed when not; the
+	 * mask is kept, so selection and redisplay keep a greyed note grey */
 	void on_channel_selection_change (uint16_t channel_mask);
 
 	static const uint32_t midi_channel_colors[16];
@@ -81,6 +82,7 @@ protected:
 	NotePtr _note;
 	bool _with_events;
 	bool _selected;
+	uint16_t _active_channels = 0xffff;
 	bool _valid;
 
 	static bool _color_init;

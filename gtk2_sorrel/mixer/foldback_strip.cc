@@ -248,6 +248,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 
 	_output_button->set_text (_ ("Output"));
 	_output_button->set_name ("mixer strip button");
+	_output_button->set_offers_bundles_only (true);
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button->set_layout_ellipsize_width (76 * PANGO_SCALE);
 

@@ -484,14 +484,17 @@ IOButton::build_output_menu ()
 	add_separator (_menu);
 	size_t const fixed = _menu.items ().size ();
 
-	DataType const main = guess_main_type (label_source (*_session, *_route, false).ports, true);
-	if (shared_ptr<SORREL::Route> m = _session->master_out ()) {
-		maybe_add_bundle_to_output_menu (m->input ()->bundle (), main);
-	}
-	SORREL::RouteList routes = _session->get_routelist (false, SORREL::PresentationInfo::MixerRoutes);
-	routes.sort (by_name);
-	for (auto const& r : routes) {
-		maybe_add_bundle_to_output_menu (r->input ()->bundle (), main);
+	DataType const main = _bundles_only ? DataType (DataType::AUDIO)
+					    : guess_main_type (label_source (*_session, *_route, false).ports, true);
+	if (!_bundles_only) {
+		if (shared_ptr<SORREL::Route> m = _session->master_out ()) {
+			maybe_add_bundle_to_output_menu (m->input ()->bundle (), main);
+		}
+		SORREL::RouteList routes = _session->get_routelist (false, SORREL::PresentationInfo::MixerRoutes);
+		routes.sort (by_name);
+		for (auto const& r : routes) {
+			maybe_add_bundle_to_output_menu (r->input ()->bundle (), main);
+		}
 	}
 	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
 	for (auto const& b : *bl) {

@@ -80,6 +80,10 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route>, RouteUI*);
 	/* what "Routing Grid" and a right click open without a route view */
 	void set_routing_grid (std::function<void ()> f) { _routing_grid = f; }
+	/* the output menu of a bus outside the main mix (a foldback bus): the
+	 * session's bundles alone, by their audio channels, no route's input,
+	 * as the engine feeds no route from such a bus */
+	void set_offers_bundles_only (bool yn) { _bundles_only = yn; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 	bool is_input () const { return _input; }
 
@@ -113,6 +117,7 @@ private:
 	boost::shared_ptr<SORREL::IO> io () const;
 
 	bool _input;
+	bool _bundles_only = false;
 	boost::shared_ptr<SORREL::Route> _route;
 	RouteUI* _route_ui = nullptr;
 	std::function<void ()> _routing_grid;

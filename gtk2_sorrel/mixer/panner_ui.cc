@@ -386,7 +386,8 @@ PannerUI::Binding::follow ()
 		return;
 	}
 	ignore = true;
-	adj.set_value (control->get_interface ());
+	/* a bar runs left to right: the rotary position, not the console's */
+	adj.set_value (control->get_interface (true));
 	ignore = false;
 }
 
@@ -396,7 +397,7 @@ PannerUI::Binding::adjusted ()
 	if (ignore || !control) {
 		return;
 	}
-	control->set_interface ((float) adj.get_value ());
+	control->set_interface ((float) adj.get_value (), true);
 }
 
 void

@@ -75,10 +75,12 @@ public:
 
 	HSliderController& slider () { return _slider; }
 
+	/* the text anew: for an owner whose value changed while the
+	 * adjustment stayed where it was */
+	void update_label ();
+
 private:
 	HSliderController _slider;
-
-	void update_label ();
 };
 
 } // namespace SorrelWidgets

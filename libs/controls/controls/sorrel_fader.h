@@ -27,6 +27,7 @@ public:
 
 	void set_default_value (double);
 	void set_text (std::string const&);
+	std::string const& text () const { return _text; }
 	int tweaks () const { return _tweaks; }
 	void set_tweaks (int t) { _tweaks = t; }
 	Gtk::Adjustment& get_adjustment () { return _adjustment; }

@@ -70,11 +70,21 @@ public:
 	 * written. Audio-thread safe. */
 	samplecnt_t read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
 
+	/* Where a region plays on into another piece of the same take, cut
+	 * there and left in place (a split), front or back: the default fade
+	 * on that side would dip where nothing was cut in the sound. */
+	struct Joins {
+		bool front;
+		bool back;
+	};
+
 	/* Playlist: mixes channel chan of [pos, pos + cnt) into buf over
 	 * what the lower layers left there. An opaque region replaces them,
 	 * except under its active fades, where they keep the inverse fade's
-	 * gain; a transparent one adds to them. Audio-thread safe. */
-	samplecnt_t read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const;
+	 * gain; a transparent one adds to them. A fade no longer than the
+	 * default on a joined side is not played. Audio-thread safe. */
+	samplecnt_t read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan,
+			       Joins joins = Joins { false, false }) const;
 
 	/* named after this one with the channel's number from 1 */
 	void separate_by_channel (std::vector<boost::shared_ptr<Region>>&) const override;
@@ -154,9 +164,13 @@ private:
 	void envelope_follow_length ();
 	/* channel chan of [pos, pos + n) of the region, n at most chunk,
 	 * with gain, envelope and fades; pos within the region */
-	void read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan) const;
+	void read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan,
+			 Joins joins = Joins { false, false }) const;
 	/* the lower layers' gain under the fades, for [pos, pos + n) */
-	void lower_gain (float* out, samplepos_t pos, samplecnt_t n) const;
+	void lower_gain (float* out, samplepos_t pos, samplecnt_t n, Joins joins) const;
+	/* the fades played, with the joined sides' default ones left out */
+	bool plays_fade_in (Joins) const;
+	bool plays_fade_out (Joins) const;
 
 	std::atomic<gain_t> _scale_amplitude { 1.f };
 	boost::shared_ptr<AutomationList> _fade_in;

@@ -62,7 +62,9 @@ public:
 	double get_value () const override { return _value.load (); }
 
 	/* Interface position 0..1 and back (logarithmic controls map on the
-	 * log scale, gains from silence up on the faders' law). */
+	 * log scale, gains from silence up on the faders' law). A pan position
+	 * runs from the right to the left unless rotary: the console's pan
+	 * knobs are drawn and turned backwards over it. */
 	double internal_to_interface (double v, bool rotary = false) const override;
 	double interface_to_internal (double p, bool rotary = false) const override;
 

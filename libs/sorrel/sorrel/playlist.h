@@ -32,6 +32,7 @@
 
 namespace SORREL {
 
+class AudioRegion;
 class Session;
 
 class Playlist : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Playlist>
@@ -228,6 +229,12 @@ private:
 	std::map<Region const*, std::unique_ptr<Kiln::ScopedConnection>> _region_connections;
 	/* every region the playlist has followed, by id, for undo */
 	std::map<Kiln::ID, boost::weak_ptr<Region>> _known;
+
+	/* another audio region of r's sources, unmuted and at its gain, that
+	 * ends where r starts (front) or starts where it ends, and goes on in
+	 * the sources from there: r carries on a piece it was split from.
+	 * Called under the region lock; audio-thread safe. */
+	bool continues (AudioRegion const& r, bool front) const;
 
 	/* the length of the range a cut or copy was made from */
 	samplecnt_t _range_length = 0;

@@ -1,6 +1,7 @@
 /* An audio region's fades, crossfades and gain envelope as the playlist
  * (the process path) plays them, sample by sample, and as the session
  * keeps and undoes them. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -387,4 +388,85 @@ TEST_F (SessionTest, ARenderPlaysARegionsFade)
 	}
 	/* the master's tape stage bends the level a little */
 	EXPECT_LT (worst, 1e-2);
+}
+
+/* Splitting a region where it lies plays as the whole one did: the
+ * render of the split track nulls against the unsplit one, sample by
+ * sample. */
+TEST_F (SessionTest, ASplitRegionRendersAsTheWholeOne)
+{
+	auto s = make_session ("render-split");
+	auto t = add_tone_track (*s, 1, 0.5, rate, "Tone", 440.0);
+	ASSERT_TRUE (t);
+	boost::shared_ptr<Playlist> pl = t->playlist ();
+	boost::shared_ptr<Region> r = pl->region_list ().front ();
+	const Rendered whole = render_from_reset (*s, rate);
+	/* off the block grid, in the middle of a wave */
+	ASSERT_TRUE (pl->split_region (r, 12345));
+	ASSERT_EQ (pl->region_list ().size (), 2u);
+	const Rendered split = render_from_reset (*s, rate);
+	ASSERT_FALSE (whole.chans.empty ());
+	ASSERT_EQ (whole.chans.size (), split.chans.size ());
+	for (size_t c = 0; c < whole.chans.size (); ++c) {
+		ASSERT_EQ (whole.chans[c].size (), split.chans[c].size ());
+		double worst = 0.0;
+		size_t at = 0;
+		for (size_t i = 0; i < whole.chans[c].size (); ++i) {
+			const double d = std::fabs (whole.chans[c][i] - split.chans[c][i]);
+			if (d > worst) {
+				worst = d;
+				at = i;
+			}
+		}
+		EXPECT_LT (worst, 1e-6) << "channel " << c << " at " << at;
+	}
+}
+
+/* The pieces of a split, each with its default fades, meet at the cut
+ * without a dip and without the layer under them coming through; given a
+ * fade of their own at the cut, or played at other gains, their fades
+ * there play again. */
+TEST_F (RegionFadesTest, ThePiecesOfASplitMeetWithoutADip)
+{
+	const samplepos_t cut = 5000;
+	struct Case {
+		const char* what;
+		std::function<void (AudioRegion& left, AudioRegion& right)> then;
+		bool dips;
+	} const cases[] = {
+		{ "left in place", [] (AudioRegion&, AudioRegion&) {}, false },
+		{ "a longer fade at the cut", [] (AudioRegion& l, AudioRegion&) { l.set_fade_out (FadeLinear, 1000); },
+		  true },
+		{ "another gain on one side", [] (AudioRegion&, AudioRegion& r) { r.set_scale_amplitude (0.9f); },
+		  true },
+		{ "the fades off",
+		  [] (AudioRegion& l, AudioRegion& r) {
+			  l.set_fade_out_active (false);
+			  r.set_fade_in_active (false);
+		  },
+		  false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		boost::shared_ptr<AudioRegion> under = place (quarter, 0, 12000);
+		boost::shared_ptr<AudioRegion> r = place (half, 1000, 10000);
+		ASSERT_GT (r->layer (), under->layer ());
+		boost::shared_ptr<AudioRegion> right =
+			boost::dynamic_pointer_cast<AudioRegion> (pl->split_region (r, cut));
+		ASSERT_TRUE (right);
+		EXPECT_TRUE (r->fade_out_active () && right->fade_in_active ()) << "the pieces keep their fades";
+		c.then (*r, *right);
+		const std::vector<Sample> got = play (*pl, cut - 200, 400);
+		double lowest = 1.0;
+		for (Sample v : got) {
+			lowest = std::min (lowest, (double) v);
+		}
+		if (c.dips) {
+			EXPECT_LT (lowest, 0.45);
+		} else {
+			EXPECT_NEAR (lowest, 0.5, 1e-6) << "the half-level region alone, throughout";
+			EXPECT_NEAR (*std::max_element (got.begin (), got.end ()), 0.5, 1e-6);
+		}
+		pl->clear ();
+	}
 }

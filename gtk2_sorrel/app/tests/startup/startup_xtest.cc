@@ -408,6 +408,15 @@ TEST (StartupPhase, RunningJackServer)
 	ASSERT_TRUE (ec.connect_button_ref ().get_visible ());
 	EXPECT_EQ (ec.connect_button_ref ().get_label (), "Connect to JACK");
 	EXPECT_EQ (ec.buffer_size_combo_ref ().get_active_text (), "256 samples") << "the server's, before connecting";
+	EXPECT_EQ (ec.buffer_duration_label_ref ().get_text (), "(5.3 ms)");
+
+	/* from the dummy at another size back to the server: its size and its duration */
+	choose (ec.backend_combo_ref (), "None (Dummy)");
+	choose (ec.buffer_size_combo_ref (), "1024 samples");
+	EXPECT_EQ (ec.buffer_duration_label_ref ().get_text (), "(21.3 ms)");
+	choose (ec.backend_combo_ref (), "JACK");
+	EXPECT_EQ (ec.buffer_size_combo_ref ().get_active_text (), "256 samples");
+	EXPECT_EQ (ec.buffer_duration_label_ref ().get_text (), "(5.3 ms)") << "the duration of the size shown";
 	ec.connect_button_ref ().clicked ();
 	ASSERT_TRUE (e->running ()) << e->last_backend_error ();
 	EXPECT_EQ (e->sample_rate (), 48000.f) << "the server's rate";

@@ -88,6 +88,37 @@ render_rms (SORREL::Session& s)
 	return n ? sqrt (sum / n) : 0;
 }
 
+/* the RMS of the master's left and right channels over half a second */
+std::pair<double, double>
+render_sides (SORREL::Session& s)
+{
+	double sum[2] = { 0, 0 };
+	size_t n = 0;
+	std::atomic<int> done (-1);
+	int r = s.start_render_from_reset (
+		rate / 4, rate / 2,
+		[&] (SORREL::Sample const* const* ch, uint32_t chans, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (uint32_t c = 0; c < 2 && c < chans; ++c) {
+				for (SORREL::pframes_t i = 0; i < nf; ++i) {
+					sum[c] += (double) ch[c][i] * ch[c][i];
+				}
+			}
+			n += nf;
+			return 0;
+		},
+		[&] (bool completed) { done = completed; });
+	EXPECT_EQ (r, 0);
+	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
+	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
+		Glib::usleep (1000);
+	}
+	EXPECT_EQ (done.load (), 1) << "the render did not complete";
+	if (done.load () < 0) {
+		s.end_render ();
+	}
+	return n ? std::make_pair (sqrt (sum[0] / n), sqrt (sum[1] / n)) : std::make_pair (0.0, 0.0);
+}
+
 } // namespace
 
 class StripTest : public UITest
@@ -780,6 +811,83 @@ TEST_F (StripTest, AnActionButtonFlipsItsAction)
 	EXPECT_FALSE (a->get_active ());
 }
 
+namespace {
+
+/* how far right of a knob's centre the dark pixels of its pointer lie on
+ * average, in pixels: those on its light cap */
+double
+pointer_offset (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	double const cx = (b.x0 + b.x1) / 2.0, cy = (b.y0 + b.y1) / 2.0, r = (b.y1 - b.y0) / 2.0;
+	double sum = 0;
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const lum = (int) (c >> 16 & 0xff) + (int) (c >> 8 & 0xff) + (int) (c & 0xff);
+			if (hypot (x + 0.5 - cx, y + 0.5 - cy) < 0.6 * r && lum < 3 * 0x60) {
+				sum += x + 0.5 - cx;
+				++n;
+			}
+		}
+	}
+	return n ? sum / n : 0;
+}
+
+} // namespace
+
+/* Turned clockwise with the real pointer, towards its R, the pan knob
+ * points to the right, the slate reads a positive angle, the track keeps
+ * an azimuth right of the centre and the export is louder on the right. */
+TEST_F (StripTest, ThePanKnobTurnedTowardsRPointsAndSoundsRight)
+{
+	pointer_away ();
+	auto const pan = track->pan_azimuth_control ();
+	pan->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+	render_sides (*session); // the processors settle on their settings
+	std::pair<double, double> const centred = render_sides (*session);
+	ASSERT_GT (centred.first, 0.01);
+	EXPECT_NEAR (centred.first, centred.second, centred.first * 1e-3);
+	MartenPanKnob* knob = canvas->strip ()->pan;
+	EXPECT_NEAR (pointer_offset (grab_pixels (*canvas), box_of (knob)), 0, 1.0) << "straight up";
+
+	int x, y;
+	ASSERT_TRUE (centre_of (*knob, x, y));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y - 100) }));
+	EXPECT_TRUE (until ([&] { return canvas->strip ()->slate->text == "45.0"; }))
+		<< "a quarter turn right reads " << canvas->strip ()->slate->text;
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle ();
+	/* a quarter of the travel: 100 pixels at 0.0025 */
+	EXPECT_NEAR (pan->get_value (), 0.75, 1e-6) << "the azimuth, 0 all left";
+	pointer_away ();
+	EXPECT_GT (pointer_offset (grab_pixels (*canvas), box_of (knob)), 1.5) << "the pointer points right";
+
+	XMLNode& state = track->get_state ();
+	double saved = -1;
+	std::function<void (XMLNode const&)> find = [&] (XMLNode const& n) {
+		std::string name;
+		if (n.get_property ("name", name) && name == "pan-azimuth") {
+			n.get_property ("value", saved);
+		}
+		for (XMLNode const* c : n.children ()) {
+			find (*c);
+		}
+	};
+	find (state);
+	delete &state;
+	EXPECT_NEAR (saved, 0.75, 1e-6) << "the saved azimuth";
+
+	std::pair<double, double> const turned = render_sides (*session);
+	EXPECT_GT (turned.second, turned.first * 1.5) << turned.first << " left, " << turned.second << " right";
+	pan->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
+}
+
 TEST_F (StripTest, DragsByKnobKind)
 {
 	TestStrip* s = canvas->strip ();
@@ -796,7 +904,7 @@ TEST_F (StripTest, DragsByKnobKind)
 		guint state;
 		double to;
 	} const cases[] = {
-		{ "a pan knob runs backwards: up moves it left", s->pan, pan, 0.5, -40, 0, 0.4 },
+		{ "a pan knob turns backwards over its position: up turns it right", s->pan, pan, 0.5, -40, 0, 0.4 },
 		{ "fine: a tenth of the step", s->hp, hp, 0.5, -40, fine, 0.51 },
 		{ "down past the bottom stays at 0", s->hp, hp, 0.05, 100, 0, 0.0 },
 		{ "less than a pixel does nothing", s->hp, hp, 0.5, -0.6, 0, 0.5 },

@@ -2,7 +2,10 @@
  * its menu, the fill. */
 #include "automation_lane_fixture.h"
 
+#include "sorrel/value_as_string.h"
+
 #include "lanes/ghostregion.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 /* Points added by clicks, dragged and removed: the list, the line's points
@@ -499,4 +502,42 @@ TEST_F (AutomationLaneTest, ALanesFillFollowsItsTracksKind)
 		EXPECT_EQ (c.color_mod (k.fill, "automation track fill"), base->fill_color ());
 	}
 	c.set_color ("midi automation track fill", midi_was);
+}
+
+/* The header's bar reads the value its control has: a drag with the real
+ * pointer sets the control after the bar wrote its text for the step, so
+ * the text is written again from the control; what the bar draws then is
+ * what writing it anew would draw. */
+TEST_F (AutomationLaneTest, TheHeaderBarReadsItsControlsValue)
+{
+	zoom (480);
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Read");
+	AutomationTimeAxisView* atv = shown_fader_lane (t);
+	ASSERT_TRUE (atv && atv->controller ());
+	AutomationController& ctl = *atv->controller ();
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (ctl.get_widget ());
+	ASSERT_TRUE (bar);
+	SorrelWidgets::SorrelFader& fader = bar->slider ();
+	boost::shared_ptr<SORREL::AutomationControl> gain = t->gain_control ();
+	gain->set_value (1.0);
+	ASSERT_TRUE (run_until ([&] { return fader.text () == "0.0 dB"; }));
+	ed->reset_y_origin (atv->y_position ());
+	run_pending ();
+
+	int x, y;
+	ASSERT_TRUE (centre_of (fader, x, y));
+	const int w = fader.get_allocation ().get_width ();
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x - w / 4), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle ();
+	ASSERT_LT (gain->get_value (), 0.9) << "the drag turned the fader down";
+	EXPECT_EQ (fader.text (), SORREL::value_as_string (gain->desc (), gain->get_value ()));
+
+	const PixelBox box = box_in (fader, fader);
+	const Glib::RefPtr<Gdk::Pixbuf> shown = grab_pixels (fader);
+	bar->update_label ();
+	EXPECT_EQ (differing_pixels (shown, grab_pixels (fader), box), 0) << "the bar drew the control's value";
+	gain->set_value (1.0);
 }

@@ -301,6 +301,8 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ed->set_mouse_mode (c.mode, true);
+		/* a note drawn on the grid: snapping on */
+		ed->set_snap_mode (c.mode == Editing::MouseDraw ? Editing::SnapNormal : Editing::SnapOff);
 		run_pending ();
 		const uint32_t depth = s->undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (drag (c.b0, c.n0, c.b1, c.n1, c.held));
@@ -332,6 +334,11 @@ TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 	SORREL::MidiModel& m = src->model ();
 	const std::vector<N> before = { N (2 * B, 2 * B, 62) };
 	ed->set_mouse_mode (Editing::MouseContent, true);
+	/* new notes on the grid whichever key inserts them: the snap modifier
+	 * (Alt by default) would turn snapping off for the Alt case */
+	ed->set_snap_mode (Editing::SnapNormal);
+	const uint32_t saved_snap = Keyboard::snap_mod;
+	Keyboard::set_snap_modifier (GDK_MOD4_MASK);
 	run_pending ();
 	const uint32_t saved = Keyboard::insert_note_mod;
 	struct Case {
@@ -379,6 +386,8 @@ TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 		run_pending ();
 	}
 	Keyboard::set_insert_note_modifier (saved);
+	Keyboard::set_snap_modifier (saved_snap);
+	ed->set_snap_mode (Editing::SnapOff);
 }
 
 /* A press that puts in a note with the content tool shows the editor's

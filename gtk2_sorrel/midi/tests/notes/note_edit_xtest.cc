@@ -28,6 +28,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using SorrelCanvas::Duple;
@@ -74,8 +75,12 @@ protected:
 	void TearDown () override
 	{
 		if (ed) {
+			/* snapping off in the editing modes and outside them */
+			ed->set_snap_mode (Editing::SnapOff);
 			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->set_snap_mode (Editing::SnapOff);
 			ed->get_selection ().clear ();
+			ed->reset_y_origin (0);
 		}
 		/* the next test's lane at the top of the canvas */
 		if (s && track) {
@@ -137,6 +142,7 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	const uint8_t lo = v->lowest_shown_note ();
 
 	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();
 	const uint32_t depth = s->undo_depth ();
 	SORREL::MidiModel& m = src->model ();
@@ -201,6 +207,150 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
 	}
 	EXPECT_EQ (s->undo_depth (), depth);
 	ASSERT_TRUE (run_until ([&] { return v->events ().empty (); })) << "the items go with their notes";
+}
+
+/* A lane that plays channel 5 alone: its notes on other channels are drawn
+ * greyed, as the track does not play them, and come back when the track
+ * plays their channel again; a note drawn with the pointer goes to channel
+ * 5. It starts on the grid line before the pointer while the grid snaps,
+ * where the pointer is while it does not, and the snap modifier turns
+ * snapping round for the one click. */
+TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Lead");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	const std::string path = Glib::build_filename (s->midi_path (), "lead.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		/* a note on channel 1 over the second beat */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "line", 0, 480000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
+	run_pending ();
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	ASSERT_TRUE (canvas);
+	/* the middle of a note's rectangle in the canvas window's pixels */
+	auto middle = [&] (NoteBase const* n, int& x, int& y) {
+		const Duple w = v->get_canvas_group ()->item_to_window (
+			Duple ((n->x0 () + n->x1 ()) / 2, (n->y0 () + n->y1 ()) / 2));
+		x = (int) w.x;
+		y = (int) w.y;
+	};
+	/* the same colour but for rounding */
+	auto alike = [] (uint32_t a, uint32_t b) {
+		for (int s = 0; s < 24; s += 8) {
+			if (std::abs ((int) (a >> s & 0xff) - (int) (b >> s & 0xff)) > 2) {
+				return false;
+			}
+		}
+		return true;
+	};
+	NoteBase* first = v->events ().begin ()->second;
+	int fx, fy;
+	middle (first, fx, fy);
+	const uint32_t active = pixel_at (grab_pixels (*canvas), fx, fy);
+
+	track->set_playback_channel_mode (SORREL::FilterChannels, 1 << 4);
+	ASSERT_EQ (lane->get_channel_for_add (), 4);
+	ASSERT_TRUE (run_until ([&] { return !alike (pixel_at (grab_pixels (*canvas), fx, fy), active); }))
+		<< "a note the track does not play is drawn greyed";
+	const uint32_t inactive = pixel_at (grab_pixels (*canvas), fx, fy);
+
+	const uint8_t lo = v->lowest_shown_note ();
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const struct {
+		char const* what;
+		Editing::SnapMode snap;
+		bool modifier;
+		double at;     /* beats into the region the click lands */
+		double starts; /* beats the note starts at */
+	} clicks[] = {
+		{ "snapping: the grid line before", Editing::SnapNormal, false, 3.5, 3.0 },
+		{ "snapping, the modifier held: the pointer", Editing::SnapNormal, true, 5.5, 5.5 },
+		{ "no snapping: the pointer", Editing::SnapOff, false, 7.5, 7.5 },
+		{ "no snapping, the modifier held: the grid line before", Editing::SnapOff, true, 9.5, 9.0 },
+	};
+	SORREL::MidiModel& m = src->model ();
+	for (auto const& c : clicks) {
+		ed->set_snap_mode (c.snap);
+		run_pending ();
+		const size_t before = notes_of (m).size ();
+		int x, y;
+		screen (v, at (v, c.at, lo + 2), x, y);
+		if (c.modifier) {
+			ASSERT_TRUE (xdo ({ "keydown", "alt" }));
+		}
+		ASSERT_TRUE (click_at (x, y));
+		if (c.modifier) {
+			ASSERT_TRUE (xdo ({ "keyup", "alt" }));
+		}
+		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == before + 1; })) << c.what;
+		SORREL::MidiModel::NotePtr n;
+		{
+			SORREL::MidiModel::ReadLock lm (m.read_lock ());
+			for (auto const& e : m.notes ()) {
+				if (e->time ().to_double () > c.at - 1.0 && e->time ().to_double () <= c.at) {
+					n = e;
+				}
+			}
+		}
+		ASSERT_TRUE (n) << c.what;
+		EXPECT_NEAR (n->time ().to_double (), c.starts, 1.0 / 50) << c.what << ": within a pixel";
+		EXPECT_EQ (n->length (), Horolog::Beats (1, 0)) << c.what << ": one grid step";
+		EXPECT_EQ (n->channel (), 4) << c.what << ": the channel the lane plays";
+		EXPECT_EQ (n->note (), lo + 2) << c.what;
+	}
+
+	/* drawn on the lane's channel, a new note shows as one the track plays */
+	NoteBase* drawn = nullptr;
+	for (auto const& e : v->events ()) {
+		if (e.second->note ()->channel () == 4) {
+			drawn = e.second;
+		}
+	}
+	ASSERT_TRUE (drawn);
+	v->clear_selection ();
+	int dx, dy;
+	middle (drawn, dx, dy);
+	const Glib::RefPtr<Gdk::Pixbuf> shown = grab_pixels (*canvas);
+	EXPECT_TRUE (alike (pixel_at (shown, dx, dy), active)) << "at the first note's velocity";
+	EXPECT_TRUE (alike (pixel_at (shown, fx, fy), inactive)) << "still greyed after the notes were drawn";
+
+	/* the track plays channel 1 again: its note is drawn as before */
+	track->set_playback_channel_mode (SORREL::FilterChannels, 1 | 1 << 4);
+	ASSERT_TRUE (run_until ([&] { return alike (pixel_at (grab_pixels (*canvas), fx, fy), active); }));
+
+	/* the file keeps each note on its channel */
+	ASSERT_EQ (s->save_state (""), 0);
+	SORREL::MidiModel back;
+	back.events () = Tessera::SMF::read (path);
+	back.rebuild_notes ();
+	std::vector<int> channels;
+	{
+		SORREL::MidiModel::ReadLock lm (back.read_lock ());
+		for (auto const& e : back.notes ()) {
+			channels.push_back (e->channel ());
+		}
+	}
+	EXPECT_EQ (channels, (std::vector<int> { 0, 4, 4, 4, 4 }));
 }
 
 /* With a note selected by a click in Content mode and the pointer over
@@ -372,4 +522,90 @@ TEST_F (NoteEditTest, SelectAllCommandsInContentModeSelectNotes)
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 	EXPECT_EQ (s->undo_depth (), depth);
 	ed->set_edit_point_preference (was, true);
+}
+
+/* The canvas hands a region view its events in canvas coordinates, which
+ * differ from the window's once the editor is scrolled: with a lane below
+ * a tall one and the view scrolled down to it and eight beats on, a click
+ * in Draw mode puts a note in the row and at the beat under the pointer, a
+ * drag in Content mode takes a note up by the rows the pointer went, and
+ * a right click on a note opens the note menu. */
+TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
+{
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> above = s->new_midi_track (1, "Above");
+	ASSERT_EQ (1u, above.size ());
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Scrolled");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	struct Gone {
+		SORREL::Session* s;
+		boost::shared_ptr<SORREL::MidiTrack> t;
+		~Gone () { s->remove_route (t); }
+	} gone { s, above.front () };
+	const std::string path = Glib::build_filename (s->midi_path (), "scrolled.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t cc[] = { 0xb0, 7, 100 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (39, 0), 3, cc));
+		src->mark_streaming_write_completed (lm);
+	}
+	/* forty beats at 120 per minute */
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "far", 0, 960000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* top = nullptr;
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		top = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (above.front ()));
+		lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+		return top && lane;
+	}));
+	top->set_height (400);
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	run_pending ();
+	ed->reset_x_origin (8 * 24000);
+	ed->reset_y_origin (lane->y_position ());
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	run_pending ();
+	ASSERT_GT (ed->vertical_adjustment ().get_value (), 100.0) << "scrolled down";
+	const uint8_t lo = v->lowest_shown_note ();
+	SORREL::MidiModel& m = src->model ();
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const std::vector<N> drawn = { N (9 * 1920, 1920, lo + 1), N (12 * 1920, 1920, lo + 4) };
+	for (N const& n : drawn) {
+		int x, y;
+		screen (v, at (v, std::get<0> (n) / 1920 + 0.5, std::get<2> (n)), x, y);
+		const size_t before = notes_of (m).size ();
+		ASSERT_TRUE (click_at (x, y));
+		ASSERT_TRUE (run_until ([&] { return notes_of (m).size () == before + 1; }));
+	}
+	EXPECT_EQ (notes_of (m), drawn) << "the beats and rows under the pointer";
+
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	{
+		int x0, y0, x1, y1;
+		screen (v, at (v, 12.5, lo + 4), x0, y0);
+		screen (v, at (v, 12.5, lo + 7), x1, y1);
+		ASSERT_TRUE (drag_between (x0, y0, x1, y1));
+	}
+	const std::vector<N> raised = { N (9 * 1920, 1920, lo + 1), N (12 * 1920, 1920, lo + 7) };
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == raised; })) << "three rows up";
+
+	{
+		int x, y;
+		screen (v, at (v, 9.5, lo + 1), x, y);
+		ASSERT_TRUE (click_at (x, y, 3));
+	}
+	ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); })) << "the note's menu";
+	ed->note_context_menu ().popdown ();
+	run_pending ();
 }

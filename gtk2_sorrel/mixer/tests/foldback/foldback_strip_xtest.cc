@@ -5,6 +5,7 @@
  * fits the bus's outputs. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "sorrel/rc_configuration.h"
 
 #include "mixer/foldback_strip.h"
+#include "mixer/io_button.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/mono_panner.h"
@@ -452,4 +454,37 @@ TEST_F (FoldbackStripTest, ThePannerFollowsTheBussesOutputsAndTheSpeakerPannersW
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 	fs.set_route (cue);
 	run_pending ();
+}
+
+/* A left click on the output button offers the session's bundles, the
+ * system's outputs among them, and no route's input: the engine feeds
+ * neither the master nor another bus from a foldback bus, so the strip
+ * offers no connection that would not be heard. */
+TEST_F (FoldbackStripTest, TheOutputMenuOffersTheSessionsBundlesAndNoRoutesInput)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route () == cue; }));
+	IOButton& out = m->foldback_strip ()->output_button ();
+	ASSERT_TRUE (run_until ([&] { return out.get_mapped (); }));
+	pointer_on (out, "click 1");
+	ASSERT_TRUE (run_until ([&] { return out.menu ().get_mapped (); })) << "the menu pops up";
+	std::vector<std::string> const offered = labels (&out.menu ());
+	out.menu ().popdown ();
+	run_pending ();
+
+	ASSERT_FALSE (out.menu_bundles ().empty ()) << "the system's playback ports";
+	shared_ptr<SORREL::Session::BundleList> const session_bundles = s->bundles ();
+	for (shared_ptr<SORREL::Bundle> const& b : out.menu_bundles ()) {
+		EXPECT_NE (std::find (session_bundles->begin (), session_bundles->end (), b), session_bundles->end ())
+			<< b->name () << " is one of the session's bundles";
+		for (shared_ptr<SORREL::Route> const& r : *s->get_routes ()) {
+			EXPECT_FALSE (b->has_same_ports (r->input ()->bundle ()))
+				<< b->name () << " feeds " << r->name ();
+		}
+	}
+	for (char const* name : { "Master", "Track 1", "Track 2" }) {
+		EXPECT_EQ (std::find (offered.begin (), offered.end (), name), offered.end ()) << name << " is offered";
+	}
+	EXPECT_EQ (offered.front (), "Disconnect");
+	EXPECT_EQ (offered.back (), "Routing Grid");
 }

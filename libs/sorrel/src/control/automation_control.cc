@@ -369,7 +369,7 @@ AutomationControl::finish_all_passes (samplepos_t when)
 }
 
 double
-AutomationControl::internal_to_interface (double v, bool) const
+AutomationControl::internal_to_interface (double v, bool rotary) const
 {
 	const double lo = _desc.lower;
 	const double hi = _desc.upper;
@@ -382,11 +382,16 @@ AutomationControl::internal_to_interface (double v, bool) const
 	if (_desc.logarithmic && lo > 0.0) {
 		return std::log (std::max (lo, v) / lo) / std::log (hi / lo);
 	}
+	if (_desc.type == PanAzimuthAutomation && !rotary) {
+		/* the console's knobs turn backwards over this position, so it runs
+		 * from the right (0) to the left (1); rotary widgets go left to right */
+		return (hi - v) / (hi - lo);
+	}
 	return (v - lo) / (hi - lo);
 }
 
 double
-AutomationControl::interface_to_internal (double p, bool) const
+AutomationControl::interface_to_internal (double p, bool rotary) const
 {
 	p = std::min (1.0, std::max (0.0, p));
 	const double lo = _desc.lower;
@@ -396,6 +401,9 @@ AutomationControl::interface_to_internal (double p, bool) const
 	}
 	if (_desc.logarithmic && lo > 0.0) {
 		return lo * std::pow (hi / lo, p);
+	}
+	if (_desc.type == PanAzimuthAutomation && !rotary) {
+		return hi - p * (hi - lo);
 	}
 	return lo + p * (hi - lo);
 }

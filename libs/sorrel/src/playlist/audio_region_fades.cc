@@ -353,8 +353,20 @@ AudioRegion::read_fades_and_envelope (XMLNode const& node)
 
 /* Reading */
 
+bool
+AudioRegion::plays_fade_in (Joins j) const
+{
+	return _fade_in_active.load () && !(j.front && _fade_in_length.load () <= (double) min_fade_length);
+}
+
+bool
+AudioRegion::plays_fade_out (Joins j) const
+{
+	return _fade_out_active.load () && !(j.back && _fade_out_length.load () <= (double) min_fade_length);
+}
+
 void
-AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan) const
+AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t chan, Joins joins) const
 {
 	/* a mono region on a stereo track plays its channel on both */
 	AudioSource const* src =
@@ -377,7 +389,7 @@ AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t c
 		}
 	}
 	const double fin = _fade_in_length.load ();
-	if (_fade_in_active.load () && off < fin) {
+	if (plays_fade_in (joins) && off < fin) {
 		const samplecnt_t m = std::min<samplecnt_t> (n, (samplecnt_t) std::ceil (fin - off));
 		if (!_fade_in->rt_safe_fill ((double) off, 1.0, gain, (uint32_t) m)) {
 			/* an edit holds the list: a straight fade for this piece */
@@ -391,7 +403,7 @@ AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t c
 	}
 	const double fout = _fade_out_length.load ();
 	const double fs = (double) _length - fout;
-	if (_fade_out_active.load () && off + n > fs) {
+	if (plays_fade_out (joins) && off + n > fs) {
 		const samplecnt_t k = std::max<samplecnt_t> (0, (samplecnt_t) std::ceil (fs - off));
 		const double t0 = off + k - fs;
 		if (!_fade_out->rt_safe_fill (t0, 1.0, gain, (uint32_t) (n - k))) {
@@ -406,7 +418,7 @@ AudioRegion::read_chunk (Sample* out, samplepos_t pos, samplecnt_t n, uint32_t c
 }
 
 void
-AudioRegion::lower_gain (float* out, samplepos_t pos, samplecnt_t n) const
+AudioRegion::lower_gain (float* out, samplepos_t pos, samplecnt_t n, Joins joins) const
 {
 	for (samplecnt_t i = 0; i < n; ++i) {
 		out[i] = 0.f;
@@ -414,7 +426,7 @@ AudioRegion::lower_gain (float* out, samplepos_t pos, samplecnt_t n) const
 	const samplepos_t off = pos - _position;
 	float g[chunk];
 	const double fin = _fade_in_length.load ();
-	if (_fade_in_active.load () && off < fin) {
+	if (plays_fade_in (joins) && off < fin) {
 		const samplecnt_t m = std::min<samplecnt_t> (n, (samplecnt_t) std::ceil (fin - off));
 		if (!_inverse_fade_in->rt_safe_fill ((double) off, 1.0, g, (uint32_t) m)) {
 			for (samplecnt_t i = 0; i < m; ++i) {
@@ -427,7 +439,7 @@ AudioRegion::lower_gain (float* out, samplepos_t pos, samplecnt_t n) const
 	}
 	const double fout = _fade_out_length.load ();
 	const double fs = (double) _length - fout;
-	if (_fade_out_active.load () && off + n > fs) {
+	if (plays_fade_out (joins) && off + n > fs) {
 		const samplecnt_t k = std::max<samplecnt_t> (0, (samplecnt_t) std::ceil (fs - off));
 		const double t0 = off + k - fs;
 		if (!_inverse_fade_out->rt_safe_fill (t0, 1.0, g, (uint32_t) (n - k))) {
@@ -457,7 +469,7 @@ AudioRegion::read_at (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t ch
 }
 
 samplecnt_t
-AudioRegion::read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan) const
+AudioRegion::read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, Joins joins) const
 {
 	if (_muted || _sources.empty ()) {
 		return 0;
@@ -470,9 +482,9 @@ AudioRegion::read_over (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t 
 	for (samplepos_t p = s0; p < s1; p += chunk) {
 		const samplecnt_t n = std::min<samplecnt_t> (chunk, s1 - p);
 		Sample* dst = buf + (p - pos);
-		read_chunk (mine, p, n, chan);
+		read_chunk (mine, p, n, chan, joins);
 		if (opaque) {
-			lower_gain (keep, p, n);
+			lower_gain (keep, p, n, joins);
 			for (samplecnt_t i = 0; i < n; ++i) {
 				dst[i] = dst[i] * keep[i] + mine[i];
 			}

@@ -916,11 +916,32 @@ Playlist::read (Sample* buf, samplepos_t pos, samplecnt_t cnt, uint32_t chan, bo
 		}
 		/* MIDI regions sound through no instrument here */
 		if (AudioRegion const* ar = dynamic_cast<AudioRegion const*> (r)) {
-			ar->read_over (buf, pos, cnt, chan);
+			AudioRegion::Joins j { false, false };
+			/* only reads that reach a default fade look for its neighbour */
+			j.front = pos < ar->position () + AudioRegion::min_fade_length && continues (*ar, true);
+			j.back = pos + cnt > ar->end () - AudioRegion::min_fade_length && continues (*ar, false);
+			ar->read_over (buf, pos, cnt, chan, j);
 		}
 	}
 	_region_lock.reader_unlock ();
 	return true;
+}
+
+bool
+Playlist::continues (AudioRegion const& r, bool front) const
+{
+	for (boost::shared_ptr<Region> const& q : _regions) {
+		AudioRegion const* a = dynamic_cast<AudioRegion const*> (q.get ());
+		if (!a || a == &r || a->muted () || a->scale_amplitude () != r.scale_amplitude () ||
+		    a->sources () != r.sources ()) {
+			continue;
+		}
+		if (front ? (a->end () == r.position () && a->start () + a->length () == r.start ())
+			  : (a->position () == r.end () && a->start () == r.start () + r.length ())) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void
