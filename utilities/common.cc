@@ -24,6 +24,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 #include "sorrel/sorrel.h"
@@ -243,6 +244,13 @@ SessionUtils::init (Setup const& setup)
 	Session::MissingFile.connect_same_thread (missing_file_connection, setup.announce_missing_files
 										   ? &skip_missing_file
 										   : &skip_missing_file_quietly);
+
+	/* the user's settings, as the program reads them ("processor-usage"
+	 * among them); an unreadable file leaves the defaults */
+	if (Config->load_state () != 0) {
+		cerr << "The user's configuration (" << Config->config_file_path ()
+		     << ") could not be read: the defaults are used\n";
+	}
 }
 
 void

@@ -23,6 +23,7 @@
 #include "kiln/xml++.h"
 
 #include "sorrel/audioengine.h"
+#include "sorrel/disk_reader.h"
 #include "sorrel/export_broadcast_info.h"
 #include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
@@ -375,6 +376,9 @@ main (int argc, char* argv[])
 	}
 
 	SessionUtils::init (false);
+	/* a render reads the playlists itself: no playback rings beyond a
+	 * chunk a channel */
+	DiskReader::set_rings_grow (false);
 	ErrorPrinter errors;
 	Session* s = SessionUtils::load_session (argv[optind], argv[optind + 1]);
 

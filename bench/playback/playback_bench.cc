@@ -9,9 +9,17 @@
  * master's) on a private dummy server of its own.
  *
  * Prints for each run the DSP load (process time per period, mean and
- * peak of 10 readings a second), the xruns, the disk underruns, how far
- * the transport got in the wall-clock time, the CPU of each busy thread
- * and of the JACK server, and the process's peak memory. */
+ * peak of 10 readings a second), the xruns (beside those of a client that
+ * does nothing on a dummy server of its own over the same seconds, with
+ * --null-client), the disk underruns, how far the transport got in the
+ * wall-clock time, the CPU of the whole process, of each busy thread and
+ * of the JACK server, the memory a track adds (stopped, and after the
+ * roll) and the process's peak memory. Run in series (--threads 1), the
+ * process thread's time per cycle less the strips' own DSP (run alone
+ * here on the same block) gives the engine's cost per track and cycle.
+ * --stopped leaves the transport where it is; --pair-serial runs each
+ * round twice, with the workers "processor-usage" asks for and in
+ * series, and prints the ratio of their CPU; --rounds repeats. */
 #include <dirent.h>
 #include <fcntl.h>
 #include <getopt.h>
@@ -23,12 +31,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -45,7 +55,11 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/playlist.h"
+#include "sorrel/process_pool.h"
+#include "sorrel/rc_configuration.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
@@ -64,7 +78,35 @@ struct Options {
 	bool jack = true;
 	bool dummy = true;
 	bool ecasound = false;
+	/* process threads ("processor-usage"): the user's setting unless given */
+	bool threads_given = false;
+	int threads = -1;
+	bool stopped = false;
+	bool null_client = false;
+	bool pair_serial = false;
+	int rounds = 1;
 };
+
+/* what one run measured */
+struct Result {
+	double process_cpu = 0; // the whole process, in cores
+	double process_thread_cpu = 0;
+	double cycles = 0;
+	bool ok = false;
+};
+
+long
+rss_kb ()
+{
+	long pages = 0, resident = 0;
+	if (FILE* f = fopen ("/proc/self/statm", "r")) {
+		if (fscanf (f, "%ld %ld", &pages, &resident) != 2) {
+			resident = 0;
+		}
+		fclose (f);
+	}
+	return resident * sysconf (_SC_PAGESIZE) / 1024;
+}
 
 long
 peak_rss_kb ()
@@ -153,24 +195,128 @@ cpu_snapshot ()
 	return m;
 }
 
+/* Prints the busy threads; gives this process's CPU in cores (its
+ * children left out) and that of its busiest thread named after the
+ * program other than the main one: the back end's process thread. */
 void
-print_cpu (std::map<std::string, long> const& before, std::map<std::string, long> const& after, double wall)
+print_cpu (std::map<std::string, long> const& before, std::map<std::string, long> const& after, double wall,
+	   double* process = nullptr, double* process_thread = nullptr)
 {
 	const double hz = (double) sysconf (_SC_CLK_TCK);
 	std::vector<std::pair<double, std::string>> busy;
+	double own = 0, pt = 0;
+	const std::string main_tid = "/" + std::to_string (getpid ());
 	for (auto const& a : after) {
 		auto b = before.find (a.first);
 		const double pct = 100.0 * (a.second - (b == before.end () ? 0 : b->second)) / hz / wall;
+		const bool child = a.first.compare (0, 8, "process ") == 0;
+		if (!child) {
+			own += pct;
+			const bool named = a.first.compare (0, 15, "playback_bench/") == 0;
+			const bool main =
+				a.first.size () > main_tid.size () &&
+				a.first.compare (a.first.size () - main_tid.size (), main_tid.size (), main_tid) == 0;
+			if (named && !main) {
+				pt = std::max (pt, pct);
+			}
+		}
 		if (pct >= 1.0) {
 			busy.push_back ({ pct, a.first });
 		}
 	}
 	std::sort (busy.rbegin (), busy.rend ());
-	printf ("    CPU (%% of one core):");
+	printf ("    CPU (%% of one core): this process %.0f%%:", own);
 	for (auto const& b : busy) {
 		printf (" %s %.0f%%", b.second.c_str (), b.first);
 	}
 	printf ("\n");
+	if (process) {
+		*process = own / 100.0;
+	}
+	if (process_thread) {
+		*process_thread = pt / 100.0;
+	}
+}
+
+/* The strips' own DSP, alone: one track's (or the master's) channel-strip
+ * processors in their order on a stereo tone, in blocks of `period`,
+ * timed by this thread's CPU clock; microseconds per block. */
+double
+strip_dsp_us (std::vector<std::string> const& labels, int period)
+{
+	std::vector<std::unique_ptr<LadspaPlugin>> chain;
+	std::vector<std::vector<float>> bufs (2, std::vector<float> ((size_t) period));
+	std::vector<float> silence ((size_t) period, 0.f), scratch ((size_t) period);
+	for (std::string const& l : labels) {
+		chain.emplace_back (new LadspaPlugin (Route::strip_library (), l, rate));
+		LadspaPlugin& p = *chain.back ();
+		uint32_t in = 0, out = 0;
+		for (uint32_t k = 0; k < p.port_count (); ++k) {
+			Plugin::PortInfo const& pi = p.port_info (k);
+			if (!pi.is_audio) {
+				continue;
+			}
+			if (pi.is_input) {
+				p.connect_audio (k, pi.sidechain || in > 1 ? silence.data () : bufs[in++].data ());
+			} else {
+				p.connect_audio (k, out < 2 ? bufs[out++].data () : scratch.data ());
+			}
+		}
+		p.activate ();
+	}
+	auto cpu_ns = [] () {
+		struct timespec ts;
+		clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+		return (double) ts.tv_sec * 1e9 + (double) ts.tv_nsec;
+	};
+	const int cycles = std::max (2000, 2000000 / period);
+	double best = 0;
+	for (int round = 0; round < 3; ++round) {
+		const double t0 = cpu_ns ();
+		for (int c = 0; c < cycles; ++c) {
+			for (int i = 0; i < period; ++i) {
+				bufs[0][(size_t) i] = bufs[1][(size_t) i] =
+					0.05f * (float) std::sin (2 * M_PI * 1000.0 * (c * period + i) / rate);
+			}
+			for (auto& p : chain) {
+				p->run ((pframes_t) period);
+			}
+		}
+		const double us = (cpu_ns () - t0) / cycles / 1000.0;
+		best = round == 0 ? us : std::min (best, us);
+	}
+	return best;
+}
+
+/* a JACK client that does nothing, on a dummy server of its own: the
+ * xruns the machine gives any client over the same seconds. It runs in
+ * a process of its own (this program again, with --null-client-of): the
+ * JACK library takes one server per process. Its stdin: 'r' zeroes the
+ * count, the end of input has it print the count and leave. */
+struct NullClient {
+	pid_t server = -1;
+	pid_t child = -1;
+	int to_child = -1;
+	FILE* from_child = nullptr;
+	bool start (std::string const& dir, int period);
+	void reset ();
+	/* the xruns since the reset, -1 if there is no count */
+	int stop ();
+};
+
+std::atomic<int> null_xruns { 0 };
+
+int
+null_count (void*)
+{
+	++null_xruns;
+	return 0;
+}
+
+int
+null_nothing (jack_nframes_t, void*)
+{
+	return 0;
 }
 
 double
@@ -179,13 +325,139 @@ rusage_cpu (struct rusage const& ru)
 	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + 1e-6 * (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
 }
 
+pid_t spawn (std::vector<std::string> args, std::string const& log);
+void quiet (const char*);
+
+bool
+NullClient::start (std::string const& dir, int period)
+{
+	const std::string name = "playback-bench-null-" + std::to_string (getpid ());
+	server = spawn (
+		{ "jackd", "-n", name, "-d", "dummy", "-r", std::to_string (rate), "-p", std::to_string (period) },
+		dir + "/null-jackd.log");
+	if (server < 0) {
+		return false;
+	}
+	int in[2], out[2];
+	if (pipe2 (in, O_CLOEXEC)) {
+		stop ();
+		return false;
+	}
+	if (pipe2 (out, O_CLOEXEC)) {
+		close (in[0]);
+		close (in[1]);
+		stop ();
+		return false;
+	}
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init (&fa);
+	posix_spawn_file_actions_adddup2 (&fa, in[0], 0);
+	posix_spawn_file_actions_adddup2 (&fa, out[1], 1);
+	std::string self = "/proc/self/exe", opt = "--null-client-of";
+	char* argv[] = { &self[0], &opt[0], const_cast<char*> (name.c_str ()), nullptr };
+	if (posix_spawn (&child, self.c_str (), &fa, nullptr, argv, environ)) {
+		child = -1;
+	}
+	posix_spawn_file_actions_destroy (&fa);
+	close (in[0]);
+	close (out[1]);
+	to_child = in[1];
+	from_child = fdopen (out[0], "r");
+	if (!from_child) {
+		close (out[0]);
+	}
+	char line[64] = "";
+	if (child < 0 || !from_child || !fgets (line, sizeof line, from_child) || strcmp (line, "ready\n") != 0) {
+		stop ();
+		return false;
+	}
+	return true;
+}
+
+void
+NullClient::reset ()
+{
+	if (to_child >= 0 && write (to_child, "r", 1) != 1) {
+		fprintf (stderr, "the null client does not take its reset\n");
+	}
+}
+
 int
+NullClient::stop ()
+{
+	int n = -1;
+	if (to_child >= 0) {
+		close (to_child);
+		to_child = -1;
+	}
+	if (from_child) {
+		char line[64];
+		if (fgets (line, sizeof line, from_child) && line[0] >= '0' && line[0] <= '9') {
+			n = atoi (line);
+		}
+		fclose (from_child);
+		from_child = nullptr;
+	}
+	if (child > 0) {
+		waitpid (child, nullptr, 0);
+		child = -1;
+	}
+	if (server > 0) {
+		kill (server, SIGTERM);
+		waitpid (server, nullptr, 0);
+		server = -1;
+	}
+	return n;
+}
+
+/* the null client's own process (see NullClient) */
+int
+null_client_main (const char* server)
+{
+	jack_set_error_function (quiet);
+	jack_set_info_function (quiet);
+	jack_client_t* client = nullptr;
+	for (int i = 0; i < 100 && !client; ++i) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		client = jack_client_open ("null", (jack_options_t) (JackNoStartServer | JackServerName), nullptr,
+					   server);
+	}
+	if (!client) {
+		printf ("no server\n");
+		return 1;
+	}
+	jack_set_process_callback (client, null_nothing, nullptr);
+	jack_set_xrun_callback (client, null_count, nullptr);
+	if (jack_activate (client)) {
+		printf ("not active\n");
+		jack_client_close (client);
+		return 1;
+	}
+	printf ("ready\n");
+	fflush (stdout);
+	char c;
+	for (;;) {
+		const ssize_t r = read (0, &c, 1);
+		if (r == 1 && c == 'r') {
+			null_xruns = 0;
+		} else if (r == 0 || (r < 0 && errno != EINTR)) {
+			break;
+		}
+	}
+	printf ("%d\n", null_xruns.load ());
+	fflush (stdout);
+	jack_client_close (client);
+	return 0;
+}
+
+Result
 run (AudioEngine& e, std::string const& backend, std::string const& dir, Options const& o)
 {
+	Result res;
 	boost::shared_ptr<AudioBackend> b = e.set_backend (backend, "playback-bench", "");
 	if (!b) {
 		fprintf (stderr, "no back end %s\n", backend.c_str ());
-		return 1;
+		return res;
 	}
 	if (backend == "JACK") {
 		b->set_driver ("Dummy");
@@ -194,7 +466,7 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	e.set_buffer_size (o.period);
 	if (e.start ()) {
 		fprintf (stderr, "%s does not start: %s\n", backend.c_str (), e.last_backend_error ().c_str ());
-		return 1;
+		return res;
 	}
 	const std::string name = "bench-" + std::string (backend == "JACK" ? "jack" : "dummy");
 	BusProfile bp;
@@ -206,22 +478,42 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	if (!Glib::file_test (wav, Glib::FILE_TEST_EXISTS)) {
 		write_tone (wav, frames);
 	}
-	for (int t = 0; t < o.tracks; ++t) {
+	/* what the tracks themselves take, stopped: made in one call, after
+	 * the butler read what a roll starts from */
+	const long rss0 = rss_kb ();
+	std::list<boost::shared_ptr<AudioTrack>> made = s->new_audio_track (2, 2, nullptr, o.tracks, "T");
+	for (int i = 0; i < 300; ++i) {
+		bool all = true;
+		for (auto const& tr : made) {
+			all &= tr->disk_reader ()->buffered () > 0;
+		}
+		if (all) {
+			break;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	const long rss1 = rss_kb ();
+	for (auto const& tr : made) {
 		std::vector<boost::shared_ptr<AudioFileSource>> srcs = s->import_audio_file (wav);
 		Region::SourceList sl (srcs.begin (), srcs.end ());
-		boost::shared_ptr<AudioTrack> tr = s->new_audio_track (2, 2, nullptr, 1, "T").front ();
 		for (samplepos_t at = 0; at < (samplepos_t) ((o.seconds + 1) * rate); at += frames) {
 			tr->playlist ()->add_region (AudioRegion::create (*s, sl, "tone"), at);
 		}
+	}
+	NullClient null;
+	if (o.null_client && !null.start (dir, o.period)) {
+		fprintf (stderr, "the null client's JACK server does not start\n");
 	}
 	std::atomic<int> underruns { 0 };
 	Kiln::ScopedConnection uc;
 	DiskReader::Underrun.connect_same_thread (uc, [&] { ++underruns; });
 	e.reset_xruns ();
-	s->request_locate (0, true);
+	null.reset ();
+	s->request_locate (0, !o.stopped);
 	double sum = 0, peak = 0;
 	int n = 0;
 	const auto cpu0 = cpu_snapshot ();
+	const uint64_t cycles0 = e.processed_cycles ();
 	const auto t0 = std::chrono::steady_clock::now ();
 	const samplepos_t from = s->transport_sample ();
 	const auto until = t0 + std::chrono::duration<double> (o.seconds);
@@ -235,17 +527,34 @@ run (AudioEngine& e, std::string const& backend, std::string const& dir, Options
 	const samplepos_t to = s->transport_sample ();
 	const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 	const auto cpu1 = cpu_snapshot ();
+	const uint64_t cycles1 = e.processed_cycles ();
+	const int null_xruns = null.stop ();
+	const bool null_ran = null_xruns >= 0;
+	const long rss2 = rss_kb ();
 	s->request_stop ();
-	printf ("%-13s %d stereo tracks from disk, 48 kHz, %d frames, %.0f s: DSP load mean %.1f%% peak %.1f%%, xruns "
-		"%u, disk underruns %d, transport %.1f s in %.1f s, peak memory %ld MB\n",
-		backend.c_str (), o.tracks, o.period, o.seconds, n ? sum / n : 0.0, peak, e.xruns (), underruns.load (),
-		(double) (to - from) / rate, wall, peak_rss_kb () / 1024);
-	print_cpu (cpu0, cpu1, wall);
+	const uint32_t threads =
+		ProcessPool::threads_for (Config->get_processor_usage (), std::thread::hardware_concurrency ());
+	printf ("%-13s %d stereo tracks from disk, 48 kHz, %d frames, %.0f s, %s, %u process thread%s: DSP load mean "
+		"%.1f%% peak %.1f%%, xruns %u",
+		backend.c_str (), o.tracks, o.period, o.seconds, o.stopped ? "stopped" : "rolling", threads,
+		threads == 1 ? "" : "s", n ? sum / n : 0.0, peak, e.xruns ());
+	if (null_ran) {
+		printf (" (a null client's on its own server meanwhile: %d)", null_xruns);
+	}
+	printf (", disk underruns %d, transport %.1f s in %.1f s\n", underruns.load (), (double) (to - from) / rate,
+		wall);
+	print_cpu (cpu0, cpu1, wall, &res.process_cpu, &res.process_thread_cpu);
+	printf ("    memory: a track adds %.2f MB stopped, %.2f MB %s; peak %ld MB\n",
+		(double) (rss1 - rss0) / 1024.0 / o.tracks, (double) (rss2 - rss0) / 1024.0 / o.tracks,
+		o.stopped ? "with its regions" : "rolled", peak_rss_kb () / 1024);
+	/* per second, as the back end ran them (fewer than the rate's after xruns) */
+	res.cycles = (double) (cycles1 - cycles0) / wall;
+	res.ok = true;
 	fflush (stdout);
 	e.remove_session ();
 	delete s;
 	e.stop ();
-	return 0;
+	return res;
 }
 
 pid_t
@@ -286,7 +595,7 @@ count_xrun (void*)
  * the track strip's processors into a loop device, the master's chain
  * from there to the server's outputs */
 int
-run_ecasound (std::string const& dir, Options const& o)
+run_ecasound (std::string const& dir, Options const& o, double* cpu)
 {
 	const std::string server = "playback-bench-peer-" + std::to_string (getpid ());
 	const pid_t jackd = spawn (
@@ -312,16 +621,21 @@ run_ecasound (std::string const& dir, Options const& o)
 		peer_xruns = 0;
 		jack_set_xrun_callback (mon, count_xrun, nullptr);
 		jack_activate (mon);
-		const std::string wav = dir + "/peer-tone.wav";
-		write_tone (wav, (int) ((o.seconds + 2) * rate));
+		/* a file of its own for each chain, as each track has: the same
+		 * 10 s tone, played over and over */
+		std::vector<std::string> wavs;
+		for (int t = 0; t < o.tracks; ++t) {
+			wavs.push_back (dir + "/peer-tone-" + std::to_string (t) + ".wav");
+			write_tone (wavs.back (), 10 * rate);
+		}
 		std::vector<std::string> args = { "ecasound", "-q", "-b:" + std::to_string (o.period),
 						  "-f:f32_le,2,48000", "-t:" + std::to_string ((int) o.seconds) };
 		std::string all = "-a:";
 		for (int t = 0; t < o.tracks; ++t) {
 			const std::string chain = "t" + std::to_string (t);
-			args.insert (args.end (),
-				     { "-a:" + chain, "-i:" + wav, "-el:plugin_channel_pre", "-el:plugin_channel_eq",
-				       "-el:plugin_channel_comp", "-el:plugin_pan_amp_sum,1,1,0.5" });
+			args.insert (args.end (), { "-a:" + chain, "-i:audioloop," + wavs[(size_t) t],
+						    "-el:plugin_channel_pre", "-el:plugin_channel_eq",
+						    "-el:plugin_channel_comp", "-el:plugin_pan_amp_sum,1,1,0.5" });
 			all += (t ? "," : "") + chain;
 		}
 		/* one loop output for all track chains: the master's input */
@@ -355,11 +669,13 @@ run_ecasound (std::string const& dir, Options const& o)
 		}
 		const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 		if (eca > 0 && WIFEXITED (status) && WEXITSTATUS (status) == 0) {
-			printf ("%-13s %d stereo tracks from one file, 48 kHz, %d frames, %.0f s: JACK DSP load mean "
+			printf ("%-13s %d stereo tracks from files of their own, 48 kHz, %d frames, %.0f s: JACK DSP "
+				"load mean "
 				"%.1f%% peak %.1f%%, xruns %d, played in %.1f s, ecasound CPU %.0f%% of one core\n",
 				"ecasound", o.tracks, o.period, o.seconds, n ? sum / n : 0.0, peak, peer_xruns.load (),
 				wall, 100.0 * rusage_cpu (ru) / wall);
 			print_cpu (cpu0, cpu1, wall);
+			*cpu = rusage_cpu (ru) / wall;
 			rv = 0;
 		} else {
 			fprintf (stderr, "ecasound failed (is LADSPA_PATH set to the channel strip's folder?):\n%s\n",
@@ -376,7 +692,14 @@ void
 usage ()
 {
 	fprintf (stderr, "usage: playback_bench [--tracks N] [--period FRAMES] [--backend jack|dummy|both] "
-			 "[--ecasound] [SECONDS]\n");
+			 "[--ecasound] [--threads N]\n"
+			 "                      [--stopped] [--null-client] [--pair-serial] [--rounds N] [SECONDS]\n"
+			 "  --threads N: \"processor-usage\" for the run (-1 all cores but one, 0 all,\n"
+			 "               1 the process thread alone); else the user's setting\n"
+			 "  --stopped: the transport does not roll\n"
+			 "  --null-client: the xruns of a client that does nothing, on a server of its own\n"
+			 "  --pair-serial: each round also in series, and the ratio of their CPU\n"
+			 "  --rounds N: that many rounds, each beside the peer's\n");
 }
 
 } // namespace
@@ -384,14 +707,25 @@ usage ()
 int
 main (int argc, char** argv)
 {
+	if (argc == 3 && strcmp (argv[1], "--null-client-of") == 0) {
+		return null_client_main (argv[2]);
+	}
 	Options o;
 	static const struct option longopts[] = {
-		{ "tracks", required_argument, nullptr, 't' },  { "period", required_argument, nullptr, 'p' },
-		{ "backend", required_argument, nullptr, 'b' }, { "ecasound", no_argument, nullptr, 'e' },
-		{ "help", no_argument, nullptr, 'h' },          { nullptr, 0, nullptr, 0 },
+		{ "tracks", required_argument, nullptr, 't' },
+		{ "period", required_argument, nullptr, 'p' },
+		{ "backend", required_argument, nullptr, 'b' },
+		{ "ecasound", no_argument, nullptr, 'e' },
+		{ "threads", required_argument, nullptr, 'j' },
+		{ "stopped", no_argument, nullptr, 's' },
+		{ "null-client", no_argument, nullptr, 'n' },
+		{ "pair-serial", no_argument, nullptr, 'P' },
+		{ "rounds", required_argument, nullptr, 'r' },
+		{ "help", no_argument, nullptr, 'h' },
+		{ nullptr, 0, nullptr, 0 },
 	};
 	int c;
-	while ((c = getopt_long (argc, argv, "t:p:b:eh", longopts, nullptr)) != -1) {
+	while ((c = getopt_long (argc, argv, "t:p:b:ej:snPr:h", longopts, nullptr)) != -1) {
 		switch (c) {
 		case 't':
 			o.tracks = atoi (optarg);
@@ -406,6 +740,22 @@ main (int argc, char** argv)
 		case 'e':
 			o.ecasound = true;
 			break;
+		case 'j':
+			o.threads = atoi (optarg);
+			o.threads_given = true;
+			break;
+		case 's':
+			o.stopped = true;
+			break;
+		case 'n':
+			o.null_client = true;
+			break;
+		case 'P':
+			o.pair_serial = true;
+			break;
+		case 'r':
+			o.rounds = atoi (optarg);
+			break;
 		default:
 			usage ();
 			return c == 'h' ? 0 : 1;
@@ -415,7 +765,7 @@ main (int argc, char** argv)
 		o.seconds = atof (argv[optind]);
 	}
 	if (o.tracks < 1 || o.tracks > 4096 || o.period < 16 || o.period > 8192 || (o.period & (o.period - 1)) ||
-	    !(o.seconds > 0) || (!o.jack && !o.dummy && !o.ecasound)) {
+	    !(o.seconds > 0) || (!o.jack && !o.dummy && !o.ecasound) || o.rounds < 1) {
 		usage ();
 		return 1;
 	}
@@ -427,19 +777,70 @@ main (int argc, char** argv)
 	if (!dir || !SORREL::init (false, true, "", false)) {
 		return 1;
 	}
+	/* the user's settings, "processor-usage" among them */
+	Config->load_state ();
+	if (o.threads_given) {
+		Config->set_processor_usage (o.threads);
+	}
 	AudioEngine* e = AudioEngine::create ();
 	int rv = 0;
-	if (o.jack) {
-		rv |= run (*e, "JACK", dir, o);
-	}
-	if (o.dummy) {
-		rv |= run (*e, "None (Dummy)", dir, o);
+	const int32_t usage = Config->get_processor_usage ();
+	/* the strips' own DSP, which the engine's cost per track leaves out */
+	const double track_dsp = strip_dsp_us (
+		{ "plugin_channel_pre", "plugin_channel_eq", "plugin_channel_comp", "plugin_pan_amp_sum" }, o.period);
+	const double master_dsp = strip_dsp_us ({ "plugin_master_pre", "plugin_master_eq", "plugin_master_comp",
+						  "plugin_pan_amp_sum", "plugin_master_post" },
+						o.period);
+	printf ("the strips alone, %d frames a block: a track's %.2f us, the master's %.2f us\n", o.period, track_dsp,
+		master_dsp);
+	auto engine_cost = [&] (Result const& r) {
+		if (!r.ok || r.cycles <= 0) {
+			return;
+		}
+		const double per_cycle = r.process_thread_cpu * 1e6 / r.cycles;
+		printf ("    process thread %.1f us a cycle; beyond the strips' DSP: %.2f us a track a cycle\n",
+			per_cycle, (per_cycle - master_dsp) / o.tracks - track_dsp);
+	};
+	for (int round = 0; round < o.rounds; ++round) {
+		for (const char* backend : { "JACK", "None (Dummy)" }) {
+			if (!(std::string (backend) == "JACK" ? o.jack : o.dummy)) {
+				continue;
+			}
+			Config->set_processor_usage (usage);
+			Result a = run (*e, backend, dir, o);
+			rv |= !a.ok;
+			if (ProcessPool::threads_for (usage, std::thread::hardware_concurrency ()) == 1) {
+				engine_cost (a);
+			}
+			if (o.pair_serial) {
+				Config->set_processor_usage (1);
+				Result b = run (*e, backend, dir, o);
+				rv |= !b.ok;
+				engine_cost (b);
+				Config->set_processor_usage (usage);
+				if (a.ok && b.ok && b.process_cpu > 0) {
+					printf ("%s: process CPU with the workers / in series: %.2fx (%.0f%% / %.0f%% "
+						"of a "
+						"core)\n",
+						backend, a.process_cpu / b.process_cpu, 100 * a.process_cpu,
+						100 * b.process_cpu);
+				}
+			}
+			if (o.ecasound && std::string (backend) == "JACK" && a.ok) {
+				double peer = 0;
+				if (run_ecasound (dir, o, &peer) == 0 && peer > 0) {
+					printf ("process CPU / ecasound's: %.2fx (%.0f%% / %.0f%% of a core)\n",
+						a.process_cpu / peer, 100 * a.process_cpu, 100 * peer);
+				}
+			}
+		}
+		if (o.ecasound && !o.jack) {
+			double peer = 0;
+			rv |= run_ecasound (dir, o, &peer);
+		}
 	}
 	AudioEngine::destroy ();
 	SORREL::cleanup ();
-	if (o.ecasound) {
-		rv |= run_ecasound (dir, o);
-	}
 	const std::string rm = std::string ("rm -rf '") + dir + "'";
 	if (system (rm.c_str ())) {
 	}

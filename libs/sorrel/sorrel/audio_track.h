@@ -40,7 +40,7 @@ private:
 	boost::shared_ptr<DiskReader> _disk_reader;
 	std::vector<Sample*> _play_ptrs;
 	/* what reached the disk I/O point when it sits past the chain's start */
-	std::vector<std::vector<Sample>> _live;
+	std::vector<SampleBuffer> _live;
 	std::vector<Sample const*> _live_ptrs;
 	/* the inputs are there only in the device's cycle, not in a render */
 	bool live_input_heard () const;

@@ -12,10 +12,15 @@
  * set_value() and the touch calls come from non-audio threads and emit
  * Changed in the calling thread. get_value(), automation_run() and the
  * audio-thread setter set_value_rt() of a ReadOnlyControl are lock-free
- * and never allocate. */
+ * and never allocate.
+ *
+ * What the audio thread notes of a written control waits for the flusher
+ * in chunks of a pool that all controls share: a control holds chunks
+ * only while it is written and the flusher has not caught up. */
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,6 +31,32 @@
 #include "sorrel/types.h"
 
 namespace SORREL {
+
+/* A flag that controls raise after each change of their value, in the
+ * thread that changed it, so that the process thread looks at a group of
+ * controls only once one of them moved. make() and drop() are for
+ * non-audio threads; raise() and take() never block. Flags are never
+ * freed: a control that still raises a dropped flag costs its next owner
+ * one needless look, no more. */
+class ControlChangeFlag
+{
+public:
+	/* a flag, raised */
+	static ControlChangeFlag* make ();
+	static void drop (ControlChangeFlag*);
+
+	void raise () noexcept { _raised.store (true, std::memory_order_release); }
+	/* whether it was raised since the last take; the values it watches
+	 * are read after this */
+	bool take () noexcept
+	{
+		return _raised.load (std::memory_order_relaxed) && _raised.exchange (false, std::memory_order_acquire);
+	}
+
+private:
+	std::atomic<bool> _raised { true };
+	ControlChangeFlag* _next_free = nullptr;
+};
 
 class AutomationControl : public Kiln::Controllable
 {
@@ -83,6 +114,22 @@ public:
 
 	bool writable () const { return _writable; }
 
+	/* The flag is raised after every change of the value from here on
+	 * (any thread but the audio thread's; a control takes up to
+	 * max_watchers flags, a flag once). unwatch before the flag is
+	 * dropped. */
+	static const int max_watchers = 3;
+	bool watch (ControlChangeFlag*);
+	void unwatch (ControlChangeFlag*);
+
+	/* what the audio thread noted (automation_control.cc): a value at a
+	 * time, or the end of a pass there */
+	struct WriteNote;
+	/* notes a control holds at most before the flusher takes them, in
+	 * chunks of the shared pool */
+	static const size_t write_notes = 2048;
+	static const size_t note_chunk = 128;
+
 	boost::shared_ptr<AutomationList> alist () const { return _list; }
 	AutoState automation_state () const { return _list->automation_state (); }
 	void set_automation_state (AutoState s) { _list->set_automation_state (s); }
@@ -129,21 +176,30 @@ protected:
 	double clamp (double) const;
 	void fill_steps ();
 
-	/* what the audio thread noted: a value at a time, or the end of a
-	 * pass there (released or jumped: End; the transport stopped: Stop) */
-	struct WriteNote {
-		double when;
-		double value;
-		enum Kind { Value, End, Stop } kind;
-	};
-	static const size_t write_notes = 2048;
+	/* raises the flags that watch the value; after each change */
+	void tell_watchers () noexcept
+	{
+		for (auto const& w : _watchers) {
+			if (ControlChangeFlag* f = w.load (std::memory_order_acquire)) {
+				f->raise ();
+			}
+		}
+	}
+
 	bool note_rt (WriteNote const&) noexcept;
+	/* the chunk under way is done with: the flusher gives it back */
+	void seal_notes_rt () noexcept;
+	void release_note_chunks () noexcept;
 	void run_list (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
 	void play_or_write (samplepos_t start, pframes_t nframes, bool rolling) noexcept;
 	/* true when playback moved the value */
 	bool unlocked_flush_rt ();
+	/* nothing to flush and nothing that will be: the flusher lets go */
+	bool quiet ();
 
-	std::unique_ptr<WriteNote[]> _notes;
+	/* the pool's chunks (index + 1; 0 for none) that hold notes
+	 * note_chunk * k .. note_chunk * (k + 1) - 1 at k modulo their count */
+	std::atomic<uint32_t> _note_chunks[write_notes / note_chunk] = {};
 	std::atomic<size_t> _notes_in { 0 };
 	std::atomic<size_t> _notes_out { 0 };
 	std::atomic<bool> _played_change { false };
@@ -165,6 +221,7 @@ protected:
 
 	ParameterDescriptor _desc;
 	std::atomic<double> _value;
+	std::atomic<ControlChangeFlag*> _watchers[max_watchers] = {};
 	bool _touching = false;
 	bool _writable = true;
 	boost::shared_ptr<AutomationList> _list;
@@ -180,7 +237,15 @@ public:
 	void set_value (double, GroupControlDisposition = NoGroup) override {}
 
 	/* Audio thread: stores a new reading without any signal. */
-	void set_value_rt (double v) { _value.store (v, std::memory_order_release); }
+	void set_value_rt (double v) noexcept
+	{
+		/* bit for bit: -0 and +0 and each NaN are kept as written */
+		const double old = _value.load (std::memory_order_relaxed);
+		if (std::memcmp (&old, &v, sizeof v) != 0) {
+			_value.store (v, std::memory_order_release);
+			tell_watchers ();
+		}
+	}
 };
 
 /* The faders' law: the 0..1 position of a linear gain on a fader whose top

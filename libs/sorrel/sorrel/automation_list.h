@@ -23,10 +23,22 @@ class XMLNode;
 
 namespace SORREL {
 
+class AutomationControl;
+
 enum AutoState { Off = 0x00, Write = 0x01, Touch = 0x02, Play = 0x04, Latch = 0x08 };
 
 std::string auto_state_to_string (AutoState);
 AutoState string_to_auto_state (std::string const&);
+
+/* Non-audio thread: the shared pool of the controls' write notes keeps
+ * room for one more (delta 1) or one less (-1) list that writes whole
+ * passes (Write), or for a touch (writes_pass false, delta 1). */
+void reserve_write_notes (bool writes_pass, int delta);
+/* the chunks the pool holds, free or not */
+size_t write_note_pool_chunks ();
+/* Non-audio thread: the control's list may play or record, or it was
+ * touched: the flusher looks at it until it is idle again. */
+void note_automating (AutomationControl*);
 
 class AutomationList : public Tessera::ControlList, public Kiln::StatefulDestructible
 {
@@ -65,7 +77,7 @@ public:
 	/* a flag of the owning control's, set after each change of state and
 	 * each touch: the audio thread looks at the list only while it is set
 	 * (null: none) */
-	void set_rt_cue (std::atomic<bool>*);
+	void set_rt_cue (std::atomic<bool>*, AutomationControl* owner = nullptr);
 	/* a flag raised with the cue, after it, shared by the controls of one
 	 * owner (a route) so that the owner skips them all while it is clear
 	 * (null: none) */
@@ -97,6 +109,7 @@ private:
 	std::atomic<bool> _touch_begun { false };
 	std::mutex _cue_lock;
 	std::atomic<bool>* _cue = nullptr;
+	AutomationControl* _owner = nullptr;
 	std::shared_ptr<std::atomic<bool>> _group_cue;
 	void cue_rt ();
 };

@@ -11,6 +11,13 @@
  * rings always hold the timeline in playing order, and the sample
  * played just before their first is kept beside them for the cubic.
  *
+ * A reader starts with rings of idle_ring samples (a butler chunk and a
+ * little), enough for what a roll starts from; at its first seek in real
+ * time the butler makes rings of the full length (unless the process
+ * only renders: see set_rings_grow). While the transport is stopped the
+ * butler fills them only that far, and on as it rolls, so a session
+ * that is open but not playing holds a chunk a channel.
+ *
  * When the process thread finds a ring short it plays silence, asks for
  * the rings to be made again a little ahead and notes an underrun: the
  * class-wide Underrun is then told once by a non-audio thread
@@ -57,8 +64,16 @@ public:
 	uint32_t n_channels () const { return _n_channels; }
 	/* non-audio: what the rings hold ahead of the next read */
 	samplecnt_t buffered () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space (); }
-	/* what the rings can hold */
+	/* what the rings hold while the transport rolls */
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
+	/* the rings a reader starts with, before its first roll */
+	static constexpr samplecnt_t idle_ring = 32768;
+	/* the rings are still the small ones a reader starts with */
+	bool idle_rings () const { return _idle_rings.load (std::memory_order_acquire); }
+	/* Whether readers make their full rings at their first seek (the
+	 * default); a process that only renders (which reads the playlists
+	 * directly) keeps the small ones. Any thread, before the session. */
+	static void set_rings_grow (bool);
 	/* non-audio: rings of that many samples; the butler takes them in at
 	 * the next refill from the transport's place, when the process thread
 	 * keeps off the rings */
@@ -109,12 +124,24 @@ private:
 	void read_backwards_into_rings (Playlist const*, samplecnt_t cnt);
 	/* process thread: a new loop asks for the rings again */
 	bool loop_changed (samplepos_t s, samplepos_t e);
+	/* process thread: an edit made the rings stale since the last look
+	 * (read first: the exchange is for the rare block after an edit) */
+	bool take_overwrite () noexcept
+	{
+		return _overwrite.load (std::memory_order_relaxed) &&
+		       _overwrite.exchange (false, std::memory_order_acq_rel);
+	}
 	void read_into_rings (Playlist const*, samplecnt_t cnt);
 
 	Session& _session;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _rings;
 	uint32_t const _n_channels;
 	std::atomic<samplecnt_t> _capacity { 0 };
+	/* the rolling length asked for, in samples */
+	std::atomic<samplecnt_t> _full_ring { 0 };
+	std::atomic<bool> _idle_rings { true };
+	/* the process thread asks the butler for the full rings */
+	std::atomic<bool> _grow { false };
 	std::mutex _resize_lock;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _new_rings;
 
@@ -134,7 +161,7 @@ private:
 	 * the butler's during a seek, else the process thread's */
 	std::vector<Sample> _before;
 	/* process thread: the run a speed block plays, _before first */
-	std::vector<Sample> _run;
+	SampleBuffer _run;
 	std::atomic<bool> _overwrite { false };
 	std::atomic<samplepos_t> _loop_start { 0 };
 	std::atomic<samplepos_t> _loop_end { 0 };

@@ -79,18 +79,25 @@ public:
 
 	/* name: the track's, which names the files; midi: a MIDI track's
 	 * (n_channels is then 0) */
-	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples,
-		    bool midi = false);
+	DiskWriter (Session&, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi = false,
+		    bool rings_when_armed = false);
 	~DiskWriter ();
 
 	void set_name (std::string const& n);
 	uint32_t n_channels () const { return _n_channels; }
-	/* what the rings can hold */
+	/* what the rings hold while the track is armed */
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
 	/* non-audio: rings of that many samples, made at once between two
 	 * cycles when no take is being captured or written, else once the
 	 * take is done (take_finished) */
 	void set_ring_samples (samplecnt_t);
+	/* Non-audio: the track is armed (its rings are made before this
+	 * returns, so the first block it records finds them) or no longer
+	 * (they go once no take needs them). A writer made to have rings
+	 * only when armed (a track's) holds none until then; another is
+	 * armed from the start. */
+	void set_armed (bool);
+	bool has_rings () const;
 
 	/* process thread: one block of every channel captured at the
 	 * transport position; latency is how long ago it was played; the
@@ -153,6 +160,10 @@ private:
 	void close_files ();
 
 	void apply_ring_samples ();
+	/* the rings' samples while armed; and whether it is */
+	std::atomic<samplecnt_t> _ring_samples { 0 };
+	std::atomic<bool> _armed { false };
+	std::atomic<bool> _has_rings { false };
 
 	Session& _session;
 	uint32_t const _n_channels;

@@ -77,6 +77,12 @@ public:
 		return n < _ports.size () ? _ports[n] : boost::shared_ptr<AudioPort> ();
 	}
 
+	/* The process thread's look at the audio ports: no lock and no
+	 * reference, as the list changes only under the engine's process
+	 * lock, which a cycle holds (null past the last). */
+	uint32_t n_audio_rt () const noexcept { return (uint32_t) _ports.size (); }
+	AudioPort* audio_rt (uint32_t n) const noexcept { return n < _ports.size () ? _ports[n].get () : nullptr; }
+
 	/* Makes the port count n, naming new ports after the IO. */
 	void ensure_ports (uint32_t n);
 

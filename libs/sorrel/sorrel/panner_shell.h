@@ -142,7 +142,7 @@ private:
 	/* the process thread's own, sized at construction */
 	std::vector<float> _gains;
 	std::vector<float> _targets;
-	std::vector<Sample> _copy;
+	SampleBuffer _copy;
 	bool _gains_valid = false;
 };
 

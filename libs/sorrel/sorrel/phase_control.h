@@ -24,7 +24,10 @@ public:
 	uint32_t count () const;
 	bool any () const { return count () > 0; }
 	/* any thread, the audio thread too; false past the last channel */
-	bool inverted (uint32_t chn) const;
+	bool inverted (uint32_t chn) const
+	{
+		return chn < _size && (_bits[chn / 64].load (std::memory_order_relaxed) >> (chn % 64)) & 1;
+	}
 	void set_phase_invert (uint32_t chn, bool yn);
 
 	void set_value (double v, GroupControlDisposition gcd = NoGroup) override;

@@ -267,10 +267,16 @@ public:
 	int set_state (XMLNode const&, int version) override;
 
 	/* The time run() took per cycle since the last clear, in
-	 * microseconds; false before a cycle ran. Any thread. */
+	 * microseconds; false before a cycle ran. Any thread. The cycles are
+	 * timed while someone looks: from a clear or a call on, until no
+	 * call came for a while. */
 	bool get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const;
 	/* starts the gathering afresh at the next cycle (any thread) */
-	void clear_stats () { _clear_stats.store (true); }
+	void clear_stats ()
+	{
+		_clear_stats.store (true);
+		look_at_stats ();
+	}
 
 private:
 	/* written by the audio thread only; read anywhere */
@@ -280,7 +286,25 @@ private:
 	std::atomic<double> _stat_sum { 0 };
 	std::atomic<double> _stat_sum2 { 0 };
 	std::atomic<bool> _clear_stats { false };
-	void record_cycle (uint64_t us) noexcept;
+	/* run() times its cycles while set, up to _stats_unread samples
+	 * after the last look */
+	mutable std::atomic<bool> _stats_on { false };
+	mutable std::atomic<samplecnt_t> _stats_unread { 0 };
+	void look_at_stats () const
+	{
+		_stats_unread.store (0, std::memory_order_relaxed);
+		_stats_on.store (true, std::memory_order_relaxed);
+	}
+	void record_cycle (uint64_t us, pframes_t nframes) noexcept;
+
+	/* raised after any change of a control's value (the bound ones
+	 * too): run() then hands every value to the plug-ins */
+	ControlChangeFlag* _controls_moved = nullptr;
+	/* raised with an automation state change or a touch of the insert's
+	 * own controls: run() plays them only while it is set */
+	std::shared_ptr<std::atomic<bool>> _automation_cue;
+	void run_automation (samplepos_t position, pframes_t nframes) noexcept;
+	void push_controls () noexcept;
 
 	std::vector<boost::shared_ptr<Plugin>> _plugins;
 	boost::shared_ptr<Plugin> _analysis_plugin;
@@ -308,6 +332,8 @@ private:
 		uint32_t port;
 		int32_t channel;
 		Sample* own;
+		/* what run() last connected the port to */
+		Sample* connected = nullptr;
 	};
 	struct Wiring {
 		std::vector<Pin> in;
@@ -315,12 +341,20 @@ private:
 		bool reads_silence = false;
 	};
 	std::vector<Wiring> _wiring; // by instance
+	/* the mapped run connected the ports otherwise: every pin anew */
+	bool _pins_stale = true;
+	/* the control output ports, for run() to publish */
+	struct OutputPort {
+		uint32_t port;
+		ReadOnlyControl* control;
+	};
+	std::vector<OutputPort> _output_ports;
 	uint32_t _channels;
 	std::function<boost::shared_ptr<Plugin> ()> _factory;
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
 	std::vector<uint32_t> _ins, _keys, _outs;
 	uint32_t _automatic_count = 1;
-	void layout (uint32_t count, std::vector<Wiring>&, std::vector<std::vector<Sample>>&, Sample*& silence) const;
+	void layout (uint32_t count, std::vector<Wiring>&, std::vector<SampleBuffer>&, Sample*& silence) const;
 
 	/* maps set by hand: run() plays them instead of the layout */
 	bool _custom = false;
@@ -383,7 +417,7 @@ private:
 	void size_mapped_buffers ();
 	void run_mapped (BufferSet&, MidiBuffer const*, pframes_t) noexcept;
 	bool mapped () const { return _custom || _n_key > 0 || _preset_out > 0; }
-	std::vector<std::vector<Sample>> _buffers; // what the pins' `own` point into
+	std::vector<SampleBuffer> _buffers; // what the pins' `own` point into
 	Sample* _silence = nullptr;
 
 	struct ImmediateEvent {

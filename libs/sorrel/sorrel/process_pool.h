@@ -3,10 +3,21 @@
  * part itself and returns once every node has run, each after all the
  * nodes that feed it.
  *
- * Per cycle nothing allocates or locks: the schedule's counters and ready
- * slots are made with the graph, sleeping workers are woken through a
- * semaphore. Workers run as the process thread does: in real time where
- * it does and the system allows. */
+ * Threads cost more than they give when the work is small: the pool
+ * measures what a cycle's nodes take and runs them on the process thread
+ * alone, in the graph's order, until that is more than a share of the
+ * period; then it wakes as many workers as the work needs, no more, each
+ * with the same nodes as in the cycle before (a balanced split of the
+ * nodes no other node feeds; a node fed by others runs on the thread
+ * that ran its last feeder). A thread with nothing left takes nodes from
+ * the end of another's share, so a worker that is slow to wake holds
+ * nothing up; the process thread waits only for nodes under way, and
+ * blocks rather than spins when they take long.
+ *
+ * Per cycle nothing allocates or locks: the schedule's counters, shares
+ * and ready slots are made with the graph, workers are woken through a
+ * semaphore each. Workers run as the process thread does: in real time
+ * where it does and the system allows. */
 #pragma once
 
 #include <atomic>
@@ -33,25 +44,40 @@ public:
 	uint32_t size () const { return (uint32_t) _inputs.size (); }
 	std::vector<uint32_t> const& receivers (uint32_t k) const { return _receivers[k]; }
 	uint32_t inputs (uint32_t k) const { return _inputs[k]; }
+	/* Between cycles: the thread whose share held node k in the cycles
+	 * that ran side by side last (-1: a node others feed, or no such
+	 * cycle yet). */
+	int32_t share_of (uint32_t k) const;
 
 private:
 	friend class ProcessPool;
 	std::vector<std::vector<uint32_t>> _receivers;
 	std::vector<uint32_t> _inputs;
+	/* the nodes no other node feeds, in the graph's order */
 	std::vector<uint32_t> _roots;
 	/* feeders still to run this cycle, per node */
 	std::unique_ptr<std::atomic<uint32_t>[]> _pending;
-	/* the ready queue: each node enters once per cycle */
+	/* nodes made ready by their feeders: each enters once per cycle */
 	std::unique_ptr<std::atomic<int32_t>[]> _ready;
 	std::atomic<uint32_t> _head { 0 };
 	std::atomic<uint32_t> _tail { 0 };
 	std::atomic<uint32_t> _remaining { 0 };
+	/* what each node took, in the clock's units, smoothed over the
+	 * cycles it was timed in (the process thread's and its workers') */
+	std::unique_ptr<float[]> _cost;
+	/* each thread's share of _roots: [first, end) of the split, and the
+	 * part still to take, front and back packed in one word */
+	std::vector<uint32_t> _split;
+	uint32_t _split_threads = 0;
+	std::unique_ptr<std::atomic<uint64_t>[]> _share;
 };
 
 class ProcessPool
 {
 public:
-	typedef void (*RunNode) (void* ctx, uint32_t node);
+	/* runs node k of the cycle's graph; staged: other nodes may run at
+	 * the same time (false: the nodes run one by one in their order) */
+	typedef void (*RunNode) (void* ctx, uint32_t node, bool staged);
 
 	/* The process threads a "processor-usage" setting asks for on a
 	 * machine of that many cores: -1 all but one, 0 all, n that many
@@ -63,32 +89,77 @@ public:
 	ProcessPool (ProcessPool const&) = delete;
 	ProcessPool& operator= (ProcessPool const&) = delete;
 
-	uint32_t workers () const { return (uint32_t) _threads.size (); }
+	uint32_t workers () const { return (uint32_t) _workers.size (); }
 
-	/* Process thread: run (ctx, k) for every node of s, on the workers
-	 * and this thread; back when all have run. */
-	void run (ProcessSchedule& s, RunNode fn, void* ctx) noexcept;
+	/* Process thread: run (ctx, k, staged) for every node of s, on the
+	 * threads the work needs within a cycle of period_ns; back when all
+	 * have run. */
+	void run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) noexcept;
+
+	/* The threads the last cycle ran on (1: the process thread alone). */
+	uint32_t cycle_threads () const { return _threads.load (std::memory_order_relaxed); }
+	/* Workers woken since the pool was made. */
+	uint64_t wakes () const { return _wakes.load (std::memory_order_relaxed); }
+
+	/* Every cycle on every thread, whatever the work (the engine's tests
+	 * run so, to have the workers in every case). Any thread. */
+	static void set_spread_always (bool);
+	static bool spread_always ();
+	/* The clock costs are measured with (nanoseconds; tests give one of
+	 * their own). Not while a cycle runs. */
+	typedef int64_t (*Clock) ();
+	void set_clock (Clock c) { _clock = c; }
+
+	/* The share of a period the process thread takes on alone before
+	 * workers join it. */
+	static constexpr double alone_share = 0.25;
 
 private:
-	void worker ();
-	/* runs nodes while the queue has some */
-	void run_ready () noexcept;
-	void finish (uint32_t node) noexcept;
+	struct Worker {
+		std::thread thread;
+		sem_t wake;
+	};
+	void worker (uint32_t index);
+	/* runs nodes while any is left to take; thread 0 is the caller */
+	void take_part (uint32_t thread) noexcept;
+	int32_t take (uint32_t thread) noexcept;
+	void finish (uint32_t node, int32_t& next) noexcept;
 	void push (uint32_t node) noexcept;
-	int32_t pop () noexcept;
-	void wake (uint32_t n) noexcept;
+	int32_t pop_ready () noexcept;
+	int32_t take_share (uint32_t share, bool front) noexcept;
+	void run_in_series (ProcessSchedule& s) noexcept;
+	void run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept;
+	void split (ProcessSchedule& s, uint32_t threads);
+	/* the threads the work of a cycle asks for */
+	uint32_t threads_needed (int64_t period_ns) noexcept;
+	void time_node (uint32_t node, int64_t& at) noexcept;
+	/* the caller, until ready () holds: spins a little, then sleeps
+	 * until a worker or a finished node posts _done */
+	template <class Ready>
+	void caller_wait (Ready ready) noexcept;
+	bool timing_nodes () const { return (_cycle & 15) == 0; }
 
-	std::vector<std::thread> _threads;
-	sem_t _wake_sem;
+	std::vector<std::unique_ptr<Worker>> _workers;
 	std::atomic<bool> _quit { false };
-	/* workers asleep that no one woke yet */
-	std::atomic<int32_t> _idle { 0 };
-	/* workers woken that have not gone back to sleep: a cycle ends only
-	 * once none is left, so none reaches into the next one */
-	std::atomic<int32_t> _awake { 0 };
-	std::atomic<ProcessSchedule*> _sched { nullptr };
+	/* the cycle taken part in: its number times two, plus one while it
+	 * is open to workers, and the workers in it times 2^32; a worker
+	 * joins only an open cycle, which the caller closes and waits to
+	 * empty before its next one touches what this one used */
+	std::atomic<uint64_t> _gate { 0 };
+	sem_t _done;
+	/* the caller blocks on _done until it is set back */
+	std::atomic<bool> _caller_waits { false };
+	ProcessSchedule* _sched = nullptr;
 	RunNode _fn = nullptr;
 	void* _ctx = nullptr;
+	Clock _clock;
+	uint64_t _cycle = 0;
+	/* the threads' busy time this cycle, in the clock's units */
+	std::atomic<int64_t> _busy { 0 };
+	/* the work of a cycle, smoothed */
+	double _work = 0.0;
+	std::atomic<uint32_t> _threads { 1 };
+	std::atomic<uint64_t> _wakes { 0 };
 	/* the process thread's scheduling, which the workers take on */
 	pthread_t _caller {};
 	bool _caller_known = false;

@@ -596,11 +596,16 @@ protected:
 	void watch_foldback_send (FoldbackSend&);
 	/* audio thread: the pre-fader copy of the buffers, taken in blocks
 	 * where a pre-fader send is on */
-	std::vector<std::vector<Sample>> _pre_bufs;
+	std::vector<SampleBuffer> _pre_bufs;
 	std::vector<Sample*> _pre_buf_ptrs;
 	gain_t _pre_send_gain_start = 1.f;
 	gain_t _pre_send_gain_end = 1.f;
-	bool rt_any_pre_fader_send () const noexcept;
+	/* audio thread: a foldback send or any send on and before the fader */
+	bool rt_any_pre_fader_send () noexcept;
+	/* raised when a send's "pre" or "enable" moves: the process thread
+	 * looks at them again, else it keeps what it found */
+	ControlChangeFlag* _send_switches_moved = ControlChangeFlag::make ();
+	bool _rt_pre_send = false;
 	std::atomic<bool> _pre_listen_tap { false };
 	boost::shared_ptr<MonitorProcessor> _monitor_processor;
 	boost::shared_ptr<AutomationControl> _no_control;
@@ -612,13 +617,13 @@ protected:
 	boost::shared_ptr<PhaseControl> _phase_control;
 
 	/* the strip's channel buffers (at least two: the strip is stereo) */
-	std::vector<std::vector<Sample>> _bufs;
-	std::vector<std::vector<Sample>> _in_bufs;
+	std::vector<SampleBuffer> _bufs;
+	std::vector<SampleBuffer> _in_bufs;
 	std::vector<Sample*> _buf_ptrs;
 	/* the outputs past the channels, and every output's buffer in order
 	 * (the channels', then these): what a speaker panner spreads over.
 	 * Grown under the process lock, never shrunk. */
-	std::vector<std::vector<Sample>> _spread_bufs;
+	std::vector<SampleBuffer> _spread_bufs;
 	std::vector<Sample*> _pan_ptrs;
 	gain_t _trim_gain = 1.f; // smoothed in the audio thread
 	/* audio thread: the mute gains reached, and each buffer's polarity
@@ -627,6 +632,10 @@ protected:
 	gain_t _send_gain_start = 1.f;
 	gain_t _send_gain_end = 1.f;
 	std::vector<gain_t> _polarity_gain;
+	/* the sign each buffer glides to, looked up again only after the
+	 * polarity control moved */
+	std::vector<gain_t> _polarity_target;
+	ControlChangeFlag* _polarity_moved = ControlChangeFlag::make ();
 	std::vector<gain_t> _automation_gain; // a block of trim automation
 	/* audio thread: the route's own controls take their lists' values */
 	void automation_run (samplepos_t, pframes_t, bool rolling) noexcept;

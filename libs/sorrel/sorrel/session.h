@@ -1302,7 +1302,7 @@ private:
 	void run_route (ProcessGraph const&, ProcessGraph::Node const&, samplepos_t pos, pframes_t nframes,
 			bool rolling, bool staged);
 	/* a worker's (or the process thread's) turn at node k of the cycle */
-	static void run_node (void* session, uint32_t k);
+	static void run_node (void* session, uint32_t k, bool staged);
 	void finish_render (bool completed);
 	/* true when the record state changed */
 	bool follow_transport_rt (bool rolling);

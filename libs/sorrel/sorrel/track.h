@@ -181,7 +181,7 @@ private:
 							      std::vector<std::vector<Sample>> const& chans);
 	void set_frozen_playlist (boost::shared_ptr<Playlist>);
 	std::vector<Sample const*> _capture_ptrs;
-	std::vector<Sample> _zeros;
+	SampleBuffer _zeros;
 	Kiln::ScopedConnectionList _track_connections;
 };
 

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <list>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -15,6 +17,50 @@
 namespace SORREL {
 
 typedef float Sample;
+
+/* Storage that starts out zero without being written: pages of their
+ * own for a large block (the system's zero pages, which cost memory only
+ * once used), calloc's for a small one; elements made without a value
+ * are left as they came. A block buffer sized for the longest block then
+ * costs what the blocks in use touch. Only for buffers made at their
+ * size: one grown again after shrinking would keep what the shrink left.
+ * Not for the audio thread. */
+void* zeroed_pages (size_t bytes);
+void free_zeroed_pages (void*, size_t bytes) noexcept;
+
+template <class T>
+struct ZeroedAllocator {
+	typedef T value_type;
+	ZeroedAllocator () = default;
+	template <class U>
+	ZeroedAllocator (ZeroedAllocator<U> const&) noexcept
+	{
+	}
+	T* allocate (size_t n) { return static_cast<T*> (zeroed_pages (n * sizeof (T))); }
+	void deallocate (T* p, size_t n) noexcept { free_zeroed_pages (p, n * sizeof (T)); }
+	template <class U>
+	void construct (U*) noexcept
+	{
+	}
+	template <class U, class... A>
+	void construct (U* p, A&&... a)
+	{
+		::new ((void*) p) U (std::forward<A> (a)...);
+	}
+	template <class U>
+	bool operator== (ZeroedAllocator<U> const&) const noexcept
+	{
+		return true;
+	}
+	template <class U>
+	bool operator!= (ZeroedAllocator<U> const&) const noexcept
+	{
+		return false;
+	}
+};
+/* a block of samples, silent when made (see ZeroedAllocator) */
+typedef std::vector<Sample, ZeroedAllocator<Sample>> SampleBuffer;
+
 typedef float gain_t;
 typedef float pan_t;
 typedef int64_t samplepos_t;

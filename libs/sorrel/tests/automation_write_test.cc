@@ -423,3 +423,57 @@ TEST_F (SessionTest, ARouteThatIdledStillPlaysAndRecordsItsControls)
 		EXPECT_NE (0.75, p.second) << "at " << p.first << ": the touch while off taken for a brief touch";
 	}
 }
+
+/* The notes of written controls live in chunks of one pool: a control
+ * that is not written holds none, and passes give theirs back, however
+ * long they are and however many controls write at once. */
+TEST (AutomationWrite, WrittenControlsTakeNotesFromOnePoolAndGiveThemBack)
+{
+	const size_t at_start = write_note_pool_chunks ();
+	std::vector<boost::shared_ptr<AutomationControl>> idle;
+	for (int i = 0; i < 2000; ++i) {
+		idle.push_back (flat_control (0.5));
+	}
+	EXPECT_EQ (write_note_pool_chunks (), at_start) << "controls that are not written take no notes";
+
+	std::vector<boost::shared_ptr<AutomationControl>> cs;
+	for (int i = 0; i < 40; ++i) {
+		cs.push_back (flat_control (0.5));
+		cs.back ()->set_automation_state (Write);
+	}
+	/* a value a block, each control its own; a block of 100 samples */
+	auto value = [] (size_t c, int b) { return 0.1 + 0.8 * (double) ((b / 3 + c) % 7) / 6.0; };
+	size_t after_first = 0;
+	for (int pass = 0; pass < 6; ++pass) {
+		/* longer than a control's notes between two flushes would hold
+		 * if they were never flushed */
+		const int blocks = 3000;
+		for (int b = 0; b < blocks; ++b) {
+			for (size_t c = 0; c < cs.size (); ++c) {
+				cs[c]->set_value (value (c, b));
+				cs[c]->automation_run ((samplepos_t) b * block, block, true);
+			}
+			if (b % 200 == 199) {
+				for (auto const& c : cs) {
+					c->flush_rt ();
+				}
+			}
+		}
+		for (auto const& c : cs) {
+			c->automation_run ((samplepos_t) blocks * block, block, false);
+			c->flush_rt ();
+		}
+		for (size_t c = 0; c < cs.size (); ++c) {
+			for (int b : { 0, 1, 1000, 2048, 2999 }) {
+				ASSERT_DOUBLE_EQ (cs[c]->alist ()->eval ((double) b * block), value (c, b))
+					<< "pass " << pass << ", control " << c << ", block " << b;
+			}
+		}
+		if (pass == 0) {
+			after_first = write_note_pool_chunks ();
+		}
+	}
+	EXPECT_GT (after_first, at_start);
+	EXPECT_EQ (write_note_pool_chunks (), after_first) << "later passes reuse the chunks";
+	EXPECT_LE (after_first - at_start, cs.size () * 8) << "a few chunks a written control";
+}

@@ -360,3 +360,59 @@ TEST_F (DiskStream, LoopPlayWrapsSampleExactly)
 	s->request_play_loop (false, true);
 	EXPECT_FALSE (s->transport_rolling ());
 }
+
+/* A stopped reader holds what a roll starts from and no more; the full
+ * rings fill as the transport rolls, and the first roll plays through. */
+TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
+{
+	std::unique_ptr<Session> s = make_session ("first-roll");
+	const int64_t frames = 4 * rate;
+	write_sparse_wav (tmp.file ("f.wav"), 1, frames, 0, frames);
+	boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, tmp.file ("f.wav")));
+	s->add_source (src);
+	boost::shared_ptr<AudioTrack> tr = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<AudioRegion> region = AudioRegion::create (*s, Region::SourceList { src }, "f");
+	tr->playlist ()->add_region (region, 0);
+	DiskReader* r = tr->disk_reader ();
+	const samplecnt_t full = r->capacity ();
+	ASSERT_GT (full, DiskReader::idle_ring);
+	/* stopped, located and located again: a chunk or two each time */
+	for (samplepos_t at : { (samplepos_t) 0, (samplepos_t) rate, (samplepos_t) 0 }) {
+		s->request_locate (at);
+		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == at && r->buffered () > 0; })) << at;
+		EXPECT_FALSE (r->idle_rings ()) << "a session in real time grows them";
+		EXPECT_LE (r->buffered (), 2 * DiskReader::idle_ring);
+	}
+	std::atomic<int> underruns { 0 };
+	Kiln::ScopedConnection c;
+	DiskReader::Underrun.connect_same_thread (c, [&] { ++underruns; });
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
+	EXPECT_EQ (r->capacity (), full);
+	EXPECT_TRUE (eventually ([&] { return r->buffered () > 2 * DiskReader::idle_ring; }))
+		<< "the rolling rings fill";
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	DiskReader::emit_pending ();
+	EXPECT_EQ (underruns.load (), 0) << "the first roll played through";
+}
+
+/* A process that only renders keeps every reader's small rings, and
+ * renders all the same (a render reads the playlists directly). */
+TEST_F (DiskStream, AProcessThatOnlyRendersKeepsTheSmallRings)
+{
+	struct Grow {
+		Grow () { DiskReader::set_rings_grow (false); }
+		~Grow () { DiskReader::set_rings_grow (true); }
+	} grow;
+	std::unique_ptr<Session> s = make_session ("render-only");
+	boost::shared_ptr<AudioTrack> t = add_tone_track (*s, 2, 0.1, rate);
+	s->request_locate (rate / 2);
+	ASSERT_TRUE (
+		eventually ([&] { return s->transport_sample () == rate / 2 && t->disk_reader ()->buffered () > 0; }));
+	EXPECT_TRUE (t->disk_reader ()->idle_rings ());
+	const Rendered out = render_from_reset (*s, rate);
+	ASSERT_EQ (out.chans.size (), 2u);
+	EXPECT_GT (rms (out.chans[0], 0, rate), 0.01);
+	EXPECT_TRUE (t->disk_reader ()->idle_rings ());
+}

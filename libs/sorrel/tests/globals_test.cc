@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 
@@ -67,5 +69,29 @@ TEST_F (Globals, FindSessionFromFoldersAndStateFiles)
 			EXPECT_EQ (snapshot, c.snapshot) << c.path;
 			EXPECT_EQ (isnew, c.isnew) << c.path;
 		}
+	}
+}
+
+/* Block buffers start silent without being written, whether they get
+ * pages of their own or come from the heap, also where a freed one's
+ * memory is reused; growing one keeps what it held. */
+TEST (SampleBuffers, StartSilentAtAnySizeAndKeepTheirSamplesWhenGrown)
+{
+	for (size_t n :
+	     { (size_t) 1, (size_t) 100, (size_t) 4095, (size_t) 4096, (size_t) 8192, (size_t) 3 * 8192 + 7 }) {
+		SCOPED_TRACE (n);
+		for (int round = 0; round < 3; ++round) {
+			SampleBuffer b (n);
+			ASSERT_EQ (n, b.size ());
+			EXPECT_EQ (n, (size_t) std::count (b.begin (), b.end (), 0.f)) << "round " << round;
+			/* dirty it, so a reuse of the same memory would show */
+			std::fill (b.begin (), b.end (), 0.5f);
+		}
+		SampleBuffer g;
+		g.resize (n);
+		std::fill (g.begin (), g.end (), 0.25f);
+		g.resize (2 * n + 1);
+		EXPECT_EQ (n, (size_t) std::count (g.begin (), g.begin () + (long) n, 0.25f));
+		EXPECT_EQ (n + 1, (size_t) std::count (g.begin () + (long) n, g.end (), 0.f));
 	}
 }

@@ -56,7 +56,7 @@ struct Recorder {
 			}
 		}
 	}
-	static void run (void* self, uint32_t k)
+	static void run (void* self, uint32_t k, bool)
 	{
 		Recorder& r = *static_cast<Recorder*> (self);
 		const int c = r.cycle.load ();
@@ -102,18 +102,126 @@ TEST (ProcessPool, EveryNodeOnceAfterItsFeeders)
 	};
 	ProcessPool pool (4);
 	ASSERT_EQ (pool.workers (), 4u);
+	ProcessPool::set_spread_always (true);
 	for (auto const& c : cases) {
 		ProcessSchedule s (c.receivers);
 		Recorder r (c.receivers);
 		for (int cycle = 0; cycle < 300; ++cycle) {
 			r.cycle = cycle;
-			pool.run (s, &Recorder::run, &r);
+			pool.run (s, &Recorder::run, &r, 1000000);
 			for (uint32_t k = 0; k < s.size (); ++k) {
 				ASSERT_EQ (r.ran[k].load (), cycle) << c.what << ": node " << k << " did not run";
 			}
 		}
 		EXPECT_EQ (r.early.load (), 0) << c.what << ": a node ran before its feeders";
 		EXPECT_EQ (r.twice.load (), 0) << c.what << ": a node ran twice in a cycle";
+	}
+	ProcessPool::set_spread_always (false);
+}
+
+namespace {
+
+/* each thread's own clock, which the nodes it runs move on by their cost */
+thread_local int64_t thread_clock = 0;
+
+int64_t
+test_clock ()
+{
+	return thread_clock;
+}
+
+struct Costs {
+	std::vector<int64_t> cost;
+	std::vector<std::vector<uint32_t>> feeders;
+	std::unique_ptr<std::atomic<int>[]> ran;
+	std::atomic<int> cycle { 0 };
+	std::atomic<int> early { 0 };
+	static void run (void* self, uint32_t k, bool)
+	{
+		Costs& c = *static_cast<Costs*> (self);
+		for (uint32_t f : c.feeders[k]) {
+			if (c.ran[f].load () != c.cycle.load ()) {
+				++c.early;
+			}
+		}
+		c.ran[k] = c.cycle.load ();
+		thread_clock += c.cost[k];
+	}
+};
+
+} // namespace
+
+/* The pool wakes only the workers a cycle's work needs: none while the
+ * process thread alone takes under a quarter of the period, more as the
+ * work grows, and each node no other feeds stays in the same thread's
+ * share from cycle to cycle, the shares about equal in cost. */
+TEST (ProcessPool, WorkersJoinOnlyAsTheWorkNeedsThem)
+{
+	const int64_t us = 1000, period = 1333 * us;
+	/* 32 tracks into a bus, tracks and bus into the master */
+	std::vector<std::vector<uint32_t>> graph (34);
+	for (uint32_t k = 0; k < 32; ++k) {
+		graph[k] = { k % 2 ? 33u : 32u };
+	}
+	graph[32] = { 33 };
+	struct Case {
+		const char* what;
+		int64_t track_cost;
+		uint32_t threads;
+	} const cases[] = {
+		{ "small: the process thread alone", 1 * us, 1 },
+		{ "just under a quarter of the period", 10 * us, 1 },
+		{ "three quarters of a period: three threads", 31 * us, 3 },
+		{ "more than the pool has: all of them", 200 * us, 5 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ProcessPool pool (4);
+		pool.set_clock (&test_clock);
+		ProcessSchedule s (graph);
+		Costs costs;
+		costs.cost.assign (graph.size (), c.track_cost);
+		/* the bus and the master cost little */
+		costs.cost[32] = costs.cost[33] = us / 4;
+		costs.feeders.resize (graph.size ());
+		costs.ran.reset (new std::atomic<int>[graph.size ()]);
+		for (uint32_t k = 0; k < graph.size (); ++k) {
+			costs.ran[k] = -1;
+			for (uint32_t to : graph[k]) {
+				costs.feeders[to].push_back (k);
+			}
+		}
+		/* the work is measured in the first cycles */
+		for (int cycle = 0; cycle < 20; ++cycle) {
+			costs.cycle = cycle;
+			pool.run (s, &Costs::run, &costs, period);
+		}
+		const uint64_t woken = pool.wakes ();
+		std::vector<int32_t> shares;
+		for (uint32_t k = 0; k < 32; ++k) {
+			shares.push_back (s.share_of (k));
+		}
+		for (int cycle = 20; cycle < 120; ++cycle) {
+			costs.cycle = cycle;
+			pool.run (s, &Costs::run, &costs, period);
+			ASSERT_EQ (pool.cycle_threads (), c.threads) << "cycle " << cycle;
+			for (uint32_t k = 0; k < graph.size (); ++k) {
+				ASSERT_EQ (costs.ran[k].load (), cycle) << "node " << k;
+			}
+		}
+		EXPECT_EQ (costs.early.load (), 0) << "a node ran before its feeders";
+		EXPECT_EQ (pool.wakes () - woken, 100u * (c.threads - 1)) << "workers woken";
+		if (c.threads > 1) {
+			std::vector<int> per_share (c.threads, 0);
+			for (uint32_t k = 0; k < 32; ++k) {
+				ASSERT_EQ (s.share_of (k), shares[k]) << "node " << k << " moved to another share";
+				ASSERT_GE (shares[k], 0);
+				++per_share[(size_t) shares[k]];
+			}
+			for (uint32_t t = 0; t < c.threads; ++t) {
+				EXPECT_NEAR (per_share[t], 32.0 / c.threads, 1.0) << "share " << t;
+			}
+		}
 	}
 }
 

@@ -1,7 +1,9 @@
 /* What the LADSPA host hands a plug-in: a buffer on every port before it
  * runs, silence on the inputs a route does not feed. */
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -447,4 +449,85 @@ TEST_F (SessionTest, AnalysisHasAnInstanceOfItsOwnAndCollectsTheLiveSignal)
 	}
 	EXPECT_TRUE (pi.collect_signal_for_analysis (10));
 	EXPECT_FALSE (pi.signal_analysis_ready ());
+}
+
+/* The host hands a control's value to every instance in the block after
+ * it moved, by whatever moved it, and leaves the port alone otherwise. */
+TEST_F (SessionTest, ControlValuesReachEveryInstanceInTheBlockAfterTheyMove)
+{
+	auto s = make_session ("moves");
+	const pframes_t n = 64;
+	PluginInsert pi (
+		*s, "probe",
+		[] () { return boost::shared_ptr<Plugin> (new LadspaPlugin (PORT_PROBE_PLUGIN, "port_probe", rate)); },
+		2);
+	const uint32_t port = (uint32_t) pi.plugin ()->port_by_name ("level");
+	boost::shared_ptr<AutomationControl> level = pi.control (port);
+	ASSERT_TRUE (level);
+	std::vector<std::vector<Sample>> data (2, std::vector<Sample> (n, 0.1f));
+	Sample* ptrs[2] = { data[0].data (), data[1].data () };
+	BufferSet bs;
+	bs.set (ptrs, 2, n);
+	samplepos_t pos = 0;
+	auto block = [&] () {
+		pi.run (bs, pos, n);
+		pos += n;
+	};
+	auto ports = [&] () {
+		std::vector<float> v;
+		for (uint32_t i = 0; i < pi.get_count (); ++i) {
+			v.push_back (pi.plugin (i)->control (port));
+		}
+		return v;
+	};
+	boost::shared_ptr<AutomationControl> other (new AutomationControl ("other", AutomationControl::Range ()));
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		/* what every instance's port holds after the next block (nan:
+		 * the control's value) */
+		float want;
+	};
+	const float value = std::numeric_limits<float>::quiet_NaN ();
+	const Step steps[] = {
+		{ "the first block gives the default", [] {}, value },
+		{ "set while no block runs", [&] { level->set_value (0.25); }, value },
+		{ "nothing moved: the port is left as the plug-in has it",
+		  [&] { pi.plugin ()->set_control (port, 0.75f); }, 0.75f },
+		{ "a second instance made by hand starts from the controls", [&] { pi.set_count (2); }, value },
+		{ "the list plays",
+		  [&] {
+			  level->alist ()->fast_simple_add (0, 0.0);
+			  level->alist ()->fast_simple_add (100000, 1.0);
+			  level->set_automation_state (Play);
+		  },
+		  value },
+		{ "the list plays on", [] {}, value },
+		{ "a touch takes over the playing list",
+		  [&] {
+			  level->set_automation_state (Touch);
+			  level->start_touch (pos);
+			  level->set_value (0.875);
+		  },
+		  0.875f },
+		{ "released, the list plays again", [&] { level->stop_touch (pos); }, value },
+		{ "off, the value stays", [&] { level->set_automation_state (Off); }, value },
+		{ "bound to another control, that one's value",
+		  [&] {
+			  other->set_value (0.5);
+			  pi.bind_control (port, other);
+		  },
+		  0.5f },
+		{ "the other control moves", [&] { other->set_value (0.125); }, 0.125f },
+	};
+	for (Step const& st : steps) {
+		st.act ();
+		block ();
+		const float want = std::isnan (st.want) ? (float) pi.control (port)->get_value () : st.want;
+		for (float got : ports ()) {
+			EXPECT_EQ (got, want) << st.what;
+		}
+	}
+	/* played values follow the list block by block */
+	EXPECT_GT (level->get_value (), 0.0);
 }

@@ -1,5 +1,7 @@
 #include "session_fixture.h"
 
+#include "sorrel/process_pool.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -139,6 +141,8 @@ SessionTest::SetUp ()
 	}
 	setenv ("XDG_CONFIG_HOME", tmp.file ("config").c_str (), 1);
 	ASSERT_TRUE (SORREL::init (false, true, "", false));
+	/* every case with the workers, however little work it has */
+	SORREL::ProcessPool::set_spread_always (true);
 	engine = SORREL::AudioEngine::create ();
 	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Unit-Test", ""));
 	ASSERT_EQ (engine->set_sample_rate (rate), 0);
@@ -155,6 +159,7 @@ SessionTest::TearDown ()
 		engine = nullptr;
 	}
 	SORREL::cleanup ();
+	SORREL::ProcessPool::set_spread_always (false);
 	/* tmp goes with the test: later tests must not make folders in it */
 	if (had_config_home) {
 		setenv ("XDG_CONFIG_HOME", saved_config_home.c_str (), 1);

@@ -299,3 +299,28 @@ TEST_F (SessionTest, ATakeOverEarlierMaterialLayersOrReplacesByTheRecordMode)
 		EXPECT_EQ (e1, t->playlist ()->region_list ().front ()->end ());
 	}
 }
+
+/* A track's recording rings exist while it is armed: made before the
+ * arming returns, so the first block records, and gone once it is not,
+ * after the take that used them. */
+TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
+{
+	auto s = make_session ("rings-on-arm");
+	auto t = s->new_audio_track (2, 2, 0, 1, "Voice").front ();
+	DiskWriter* w = t->disk_writer ();
+	EXPECT_FALSE (w->has_rings ()) << "never armed";
+	EXPECT_GT (w->capacity (), 0) << "what it holds once armed";
+	t->rec_enable_control ()->set_value (1.0);
+	EXPECT_TRUE (w->has_rings ()) << "armed";
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
+	/* disarmed while the take is written: its rings stay for it */
+	t->rec_enable_control ()->set_value (0.0);
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	EXPECT_EQ (t->playlist ()->n_regions (), 1u) << "the take is kept";
+	EXPECT_TRUE (eventually ([&] { return !w->has_rings (); })) << "released after the take";
+	t->rec_enable_control ()->set_value (1.0);
+	EXPECT_TRUE (w->has_rings ()) << "armed again";
+}

@@ -1,11 +1,13 @@
 #include "sorrel/sorrel.h"
 
 #include <errno.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include <libintl.h>
 
@@ -305,3 +307,37 @@ sample_format_from_name (std::string const& s, SampleFormat& f)
 }
 
 } // namespace SORREL
+
+namespace {
+/* from here, a block gets pages of its own */
+const size_t zeroed_page_bytes = 16384;
+} // namespace
+
+void*
+SORREL::zeroed_pages (size_t bytes)
+{
+	if (bytes >= zeroed_page_bytes) {
+		void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (p == MAP_FAILED) {
+			throw std::bad_alloc ();
+		}
+		return p;
+	}
+	if (void* p = calloc (bytes ? bytes : 1, 1)) {
+		return p;
+	}
+	throw std::bad_alloc ();
+}
+
+void
+SORREL::free_zeroed_pages (void* p, size_t bytes) noexcept
+{
+	if (!p) {
+		return;
+	}
+	if (bytes >= zeroed_page_bytes) {
+		munmap (p, bytes);
+	} else {
+		free (p);
+	}
+}

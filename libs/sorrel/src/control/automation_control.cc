@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -47,7 +48,219 @@ registry ()
 	return *r;
 }
 
+/* the controls whose lists played, recorded or were touched since they
+ * were last idle: the ones the flusher looks at */
+std::set<AutomationControl*>&
+automating ()
+{
+	static std::set<AutomationControl*>* r = new std::set<AutomationControl*>;
+	return *r;
+}
+
 } // namespace
+
+struct AutomationControl::WriteNote {
+	double when;
+	double value;
+	/* a value there; the end of a pass (released or jumped: End; the
+	 * transport stopped: Stop); nothing more in this chunk (Skip) */
+	enum Kind { Value, End, Stop, Skip } kind;
+};
+
+namespace {
+
+/* The chunks of write notes, shared by every control. They are made in
+ * non-audio threads (when a list starts writing or a control is touched)
+ * and never freed, so the audio thread only takes and the flusher only
+ * gives back: a stack of indices whose head carries a count against
+ * reuse between a look and the exchange. */
+class NotePool
+{
+public:
+	struct Chunk {
+		AutomationControl::WriteNote notes[AutomationControl::note_chunk];
+		std::atomic<uint32_t> next { 0 };
+	};
+
+	/* index + 1 of a chunk, or 0 when none is free */
+	uint32_t take () noexcept
+	{
+		uint64_t head = _free.load (std::memory_order_acquire);
+		for (;;) {
+			const uint32_t i = (uint32_t) head;
+			if (i == 0) {
+				_starved.store (true, std::memory_order_relaxed);
+				return 0;
+			}
+			const uint64_t next = ((head >> 32) + 1) << 32 | at (i).next.load (std::memory_order_relaxed);
+			if (_free.compare_exchange_weak (head, next, std::memory_order_acq_rel,
+							 std::memory_order_acquire)) {
+				_n_free.fetch_sub (1, std::memory_order_relaxed);
+				return i;
+			}
+		}
+	}
+
+	void give (uint32_t i) noexcept
+	{
+		uint64_t head = _free.load (std::memory_order_relaxed);
+		uint64_t next;
+		do {
+			at (i).next.store ((uint32_t) head, std::memory_order_relaxed);
+			next = ((head >> 32) + 1) << 32 | i;
+		} while (!_free.compare_exchange_weak (head, next, std::memory_order_release,
+						       std::memory_order_relaxed));
+		_n_free.fetch_add (1, std::memory_order_relaxed);
+	}
+
+	Chunk& at (uint32_t i) noexcept
+	{
+		--i;
+		return _blocks[i / block_chunks].load (std::memory_order_acquire)[i % block_chunks];
+	}
+
+	/* non-audio thread: at least n chunks free (as far as the pool may
+	 * grow) */
+	void reserve (int64_t n)
+	{
+		std::lock_guard<std::mutex> lm (_grow_lock);
+		while (_n_free.load () < n && _n_blocks < max_blocks) {
+			Chunk* b = new Chunk[block_chunks];
+			_blocks[_n_blocks].store (b, std::memory_order_release);
+			const uint32_t first = _n_blocks * block_chunks + 1;
+			++_n_blocks;
+			for (uint32_t k = 0; k < block_chunks; ++k) {
+				give (first + k);
+			}
+		}
+	}
+
+	/* a note was lost for want of a chunk since the last call */
+	bool starved () { return _starved.exchange (false, std::memory_order_relaxed); }
+
+	size_t chunks () const
+	{
+		std::lock_guard<std::mutex> lm (_grow_lock);
+		return (size_t) _n_blocks * block_chunks;
+	}
+
+	static NotePool& instance ()
+	{
+		/* never destroyed: controls held by static objects go last */
+		static NotePool* p = new NotePool;
+		return *p;
+	}
+
+private:
+	static const uint32_t block_chunks = 32;
+	static const uint32_t max_blocks = 8192;
+
+	std::atomic<Chunk*> _blocks[max_blocks] = {};
+	uint32_t _n_blocks = 0;
+	mutable std::mutex _grow_lock;
+	std::atomic<uint64_t> _free { 0 };
+	std::atomic<int64_t> _n_free { 0 };
+	std::atomic<bool> _starved { false };
+};
+
+/* the chunks kept free for each list that writes a whole pass, and for
+ * a touch */
+const int64_t chunks_per_writer = 2;
+std::atomic<int64_t> write_lists { 0 };
+
+/* the flags, in blocks that are never freed */
+std::mutex&
+flag_lock ()
+{
+	static std::mutex* m = new std::mutex;
+	return *m;
+}
+
+ControlChangeFlag* free_flags = nullptr;
+
+} // namespace
+
+void
+reserve_write_notes (bool writes_pass, int delta)
+{
+	int64_t lists = write_lists.load ();
+	if (writes_pass) {
+		lists = write_lists.fetch_add (delta) + delta;
+	}
+	if (delta > 0) {
+		NotePool::instance ().reserve (chunks_per_writer * (std::max<int64_t> (0, lists) + 1));
+	}
+}
+
+void
+note_automating (AutomationControl* c)
+{
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	automating ().insert (c);
+}
+
+size_t
+write_note_pool_chunks ()
+{
+	return NotePool::instance ().chunks ();
+}
+
+ControlChangeFlag*
+ControlChangeFlag::make ()
+{
+	std::lock_guard<std::mutex> lm (flag_lock ());
+	if (!free_flags) {
+		/* together, so a route's flags share cache lines */
+		const size_t n = 64;
+		ControlChangeFlag* b = new ControlChangeFlag[n];
+		for (size_t i = 0; i < n; ++i) {
+			b[i]._next_free = free_flags;
+			free_flags = &b[i];
+		}
+	}
+	ControlChangeFlag* f = free_flags;
+	free_flags = f->_next_free;
+	f->_next_free = nullptr;
+	f->raise ();
+	return f;
+}
+
+void
+ControlChangeFlag::drop (ControlChangeFlag* f)
+{
+	if (!f) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (flag_lock ());
+	f->_next_free = free_flags;
+	free_flags = f;
+}
+
+bool
+AutomationControl::watch (ControlChangeFlag* f)
+{
+	for (auto& w : _watchers) {
+		if (w.load () == f) {
+			return true;
+		}
+	}
+	for (auto& w : _watchers) {
+		ControlChangeFlag* none = nullptr;
+		if (w.compare_exchange_strong (none, f)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+AutomationControl::unwatch (ControlChangeFlag* f)
+{
+	for (auto& w : _watchers) {
+		ControlChangeFlag* was = f;
+		w.compare_exchange_strong (was, nullptr);
+	}
+}
 
 AutomationControl::AutomationControl (std::string const& name, ParameterDescriptor const& desc)
 	: Kiln::Controllable (name, flags_of (desc))
@@ -61,8 +274,7 @@ AutomationControl::AutomationControl (std::string const& name, ParameterDescript
 	fill_steps ();
 	_value.store (clamp (desc.normal));
 	_list->set_range (desc.lower, desc.upper);
-	_notes.reset (new WriteNote[write_notes]);
-	_list->set_rt_cue (&_rt_cue);
+	_list->set_rt_cue (&_rt_cue, this);
 	std::lock_guard<std::mutex> lm (registry_lock ());
 	registry ().insert (this);
 }
@@ -71,8 +283,22 @@ AutomationControl::~AutomationControl ()
 {
 	/* others may keep the list */
 	_list->set_rt_cue (nullptr);
-	std::lock_guard<std::mutex> lm (registry_lock ());
-	registry ().erase (this);
+	{
+		std::lock_guard<std::mutex> lm (registry_lock ());
+		registry ().erase (this);
+		automating ().erase (this);
+	}
+	release_note_chunks ();
+}
+
+void
+AutomationControl::release_note_chunks () noexcept
+{
+	for (auto& c : _note_chunks) {
+		if (const uint32_t i = c.exchange (0)) {
+			NotePool::instance ().give (i);
+		}
+	}
 }
 
 void
@@ -159,10 +385,14 @@ AutomationControl::set_value (double v, GroupControlDisposition gcd)
 	const double nv = clamp (v);
 	const double old = _value.exchange (nv);
 	if (old != nv) {
+		tell_watchers ();
 		Changed (true, gcd); /* EMIT SIGNAL */
 	}
 }
 
+/* Notes go to chunk (in / note_chunk) modulo the chunk count. A chunk is
+ * taken from the pool where a chunk starts, and only into a place the
+ * flusher has emptied: a place still held means the flusher is behind. */
 bool
 AutomationControl::note_rt (WriteNote const& n) noexcept
 {
@@ -170,15 +400,45 @@ AutomationControl::note_rt (WriteNote const& n) noexcept
 	if (in - _notes_out.load (std::memory_order_acquire) >= write_notes) {
 		return false; // the flusher is behind: this value is not written
 	}
-	_notes[in % write_notes] = n;
+	const size_t at = in % note_chunk;
+	std::atomic<uint32_t>& place = _note_chunks[(in / note_chunk) % (write_notes / note_chunk)];
+	uint32_t c = place.load (std::memory_order_relaxed);
+	if (at == 0) {
+		if (c != 0) {
+			return false;
+		}
+		if ((c = NotePool::instance ().take ()) == 0) {
+			return false; // no chunk to spare: the flusher makes more
+		}
+		place.store (c, std::memory_order_relaxed);
+	}
+	NotePool::instance ().at (c).notes[at] = n;
 	_notes_in.store (in + 1, std::memory_order_release);
 	return true;
+}
+
+void
+AutomationControl::seal_notes_rt () noexcept
+{
+	const size_t in = _notes_in.load (std::memory_order_relaxed);
+	const size_t at = in % note_chunk;
+	if (at == 0) {
+		return;
+	}
+	const uint32_t c =
+		_note_chunks[(in / note_chunk) % (write_notes / note_chunk)].load (std::memory_order_relaxed);
+	NotePool::instance ().at (c).notes[at].kind = WriteNote::Skip;
+	_notes_in.store (in - at + note_chunk, std::memory_order_release);
 }
 
 void
 AutomationControl::run_list (samplepos_t start, pframes_t nframes, bool rolling) noexcept
 {
 	play_or_write (start, nframes, rolling);
+	if (!_rt_writing) {
+		/* a pass ended: the flusher gives its last chunk back */
+		seal_notes_rt ();
+	}
 	if (_rt_writing || !_list->rt_idle ()) {
 		return;
 	}
@@ -233,6 +493,7 @@ AutomationControl::play_or_write (samplepos_t start, pframes_t nframes, bool rol
 	if (ok) {
 		const double nv = clamp (v);
 		if (_value.exchange (nv, std::memory_order_relaxed) != nv) {
+			tell_watchers ();
 			_played_change.store (true, std::memory_order_release);
 		}
 	}
@@ -268,8 +529,23 @@ AutomationControl::unlocked_flush_rt ()
 {
 	const size_t in = _notes_in.load (std::memory_order_acquire);
 	size_t out = _notes_out.load (std::memory_order_relaxed);
-	for (; out != in; ++out) {
-		WriteNote const n = _notes[out % write_notes];
+	NotePool& pool = NotePool::instance ();
+	if (pool.starved ()) {
+		/* notes were lost for want of chunks: more for the next ones */
+		pool.reserve (chunks_per_writer * (std::max<int64_t> (0, write_lists.load ()) + 8));
+	}
+	while (out != in) {
+		std::atomic<uint32_t>& place = _note_chunks[(out / note_chunk) % (write_notes / note_chunk)];
+		const uint32_t c = place.load (std::memory_order_relaxed);
+		WriteNote const n = pool.at (c).notes[out % note_chunk];
+		out = n.kind == WriteNote::Skip ? out - out % note_chunk + note_chunk : out + 1;
+		if (out % note_chunk == 0) {
+			place.store (0, std::memory_order_relaxed);
+			pool.give (c);
+		}
+		if (n.kind == WriteNote::Skip) {
+			continue;
+		}
 		if (n.kind == WriteNote::Value && !_pass_open) {
 			_list->start_write_pass (n.when);
 			_pass_open = true;
@@ -296,28 +572,45 @@ AutomationControl::unlocked_flush_rt ()
 	return _played_change.exchange (false, std::memory_order_acq_rel);
 }
 
+bool
+AutomationControl::quiet ()
+{
+	std::lock_guard<std::mutex> fl (flush_lock ());
+	/* the audio thread cleared its cue once it saw the list idle, after
+	 * its last note */
+	return !_rt_cue.load () && _notes_in.load () == _notes_out.load () && !_played_change.load () && !_pass_open &&
+	       !_list->touching ();
+}
+
 void
 AutomationControl::flush_all_rt ()
 {
-	std::vector<boost::shared_ptr<AutomationControl>> pending;
+	/* only the controls whose lists moved: most never do */
+	std::vector<boost::shared_ptr<AutomationControl>> look;
 	{
 		std::lock_guard<std::mutex> lm (registry_lock ());
-		for (AutomationControl* c : registry ()) {
-			if (c->_notes_in.load (std::memory_order_acquire) ==
-				    c->_notes_out.load (std::memory_order_relaxed) &&
-			    !c->_played_change.load (std::memory_order_acquire)) {
-				continue;
-			}
+		for (AutomationControl* c : automating ()) {
 			/* a control being destroyed waits for the lock and has no
 			 * owner any more */
 			boost::shared_ptr<Kiln::Controllable> sp = c->weak_from_this ().lock ();
 			if (sp) {
-				pending.push_back (boost::static_pointer_cast<AutomationControl> (sp));
+				look.push_back (boost::static_pointer_cast<AutomationControl> (sp));
 			}
 		}
 	}
-	for (auto const& c : pending) {
-		c->flush_rt ();
+	for (auto const& c : look) {
+		if (c->_notes_in.load (std::memory_order_acquire) != c->_notes_out.load (std::memory_order_relaxed) ||
+		    c->_played_change.load (std::memory_order_acquire)) {
+			c->flush_rt ();
+		}
+	}
+	/* under the lock a change notes it with: one made from here on
+	 * notes it again */
+	std::lock_guard<std::mutex> lm (registry_lock ());
+	for (auto const& c : look) {
+		if (c->quiet ()) {
+			automating ().erase (c.get ());
+		}
 	}
 }
 

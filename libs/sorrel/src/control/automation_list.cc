@@ -56,12 +56,18 @@ AutomationList::AutomationList (AutomationList const& o)
 	: ControlList (o)
 	, _state (o._state.load ())
 {
+	if (automation_state () == Write) {
+		reserve_write_notes (true, 1);
+	}
 }
 
 AutomationList::AutomationList (AutomationList const& o, double start, double end)
 	: ControlList (o, start, end)
 	, _state (o._state.load ())
 {
+	if (automation_state () == Write) {
+		reserve_write_notes (true, 1);
+	}
 }
 
 AutomationList::AutomationList (XMLNode const& node, Tessera::Parameter const& p)
@@ -73,7 +79,12 @@ AutomationList::AutomationList (XMLNode const& node, Tessera::Parameter const& p
 	set_state (node, 0);
 }
 
-AutomationList::~AutomationList () {}
+AutomationList::~AutomationList ()
+{
+	if (automation_state () == Write) {
+		reserve_write_notes (true, -1);
+	}
+}
 
 boost::shared_ptr<Tessera::ControlList>
 AutomationList::create (Tessera::Parameter const& p) const
@@ -84,8 +95,12 @@ AutomationList::create (Tessera::Parameter const& p) const
 void
 AutomationList::set_automation_state (AutoState s)
 {
-	if ((AutoState) _state.exchange (s) == s) {
+	const AutoState was = (AutoState) _state.exchange (s);
+	if (was == s) {
 		return;
+	}
+	if (s == Write || was == Write) {
+		reserve_write_notes (true, s == Write ? 1 : -1);
 	}
 	_touched.store (false);
 	cue_rt ();
@@ -93,10 +108,11 @@ AutomationList::set_automation_state (AutoState s)
 }
 
 void
-AutomationList::set_rt_cue (std::atomic<bool>* cue)
+AutomationList::set_rt_cue (std::atomic<bool>* cue, AutomationControl* owner)
 {
 	std::lock_guard<std::mutex> lm (_cue_lock);
 	_cue = cue;
+	_owner = owner;
 }
 
 void
@@ -115,6 +131,10 @@ AutomationList::cue_rt ()
 	}
 	if (_group_cue) {
 		_group_cue->store (true);
+	}
+	/* under the lock: the owner cannot be going meanwhile */
+	if (_owner) {
+		note_automating (_owner);
 	}
 }
 
@@ -151,6 +171,10 @@ AutomationList::automation_write () const
 void
 AutomationList::start_touch (double)
 {
+	/* room for what the audio thread notes while it is held */
+	if (automation_state () == Touch || automation_state () == Latch) {
+		reserve_write_notes (false, 1);
+	}
 	_touching.store (true);
 	_touched.store (true);
 	_touch_begun.store (true);

@@ -46,12 +46,6 @@ PhaseControl::count () const
 	return n;
 }
 
-bool
-PhaseControl::inverted (uint32_t chn) const
-{
-	return chn < _size && (_bits[chn / 64].load (std::memory_order_relaxed) >> (chn % 64)) & 1;
-}
-
 void
 PhaseControl::set_phase_invert (uint32_t chn, bool yn)
 {
@@ -97,6 +91,7 @@ PhaseControl::bits_changed (GroupControlDisposition gcd)
 		mask |= (uint64_t) inverted (c) << c;
 	}
 	_value.store ((double) mask);
+	tell_watchers ();
 	Changed (true, gcd); /* EMIT SIGNAL */
 }
 

@@ -1,6 +1,8 @@
 #include "sorrel/record_enable_control.h"
 
+#include "sorrel/disk_writer.h"
 #include "sorrel/route.h"
+#include "sorrel/track.h"
 
 namespace SORREL {
 
@@ -18,7 +20,17 @@ RecordEnableControl::actually_set_value (double v, GroupControlDisposition gcd)
 	if (clamp (v) > 0.5 && safe && safe->get_value () > 0.5) {
 		return;
 	}
+	/* an armed track's writer has its rings before the first block can
+	 * record; a disarmed one lets them go */
+	boost::shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (r);
+	const bool arm = clamp (v) > 0.5;
+	if (t && arm) {
+		t->disk_writer ()->set_armed (true);
+	}
 	RouteAutomationControl::actually_set_value (v, gcd);
+	if (t && !arm) {
+		t->disk_writer ()->set_armed (false);
+	}
 }
 
 RecordSafeControl::RecordSafeControl (boost::weak_ptr<Route> r)

@@ -16,6 +16,7 @@ Kiln::Signal0<void> DiskReader::Underrun;
 
 namespace {
 std::atomic<bool> underrun_noted { false };
+std::atomic<bool> rings_grow { true };
 /* what a speed block interpolates at a time, from each channel */
 const size_t run_samples = 8192;
 thread_local bool butler_thread = false;
@@ -40,6 +41,12 @@ DiskReader::emit_pending ()
 	return true;
 }
 
+void
+DiskReader::set_rings_grow (bool yn)
+{
+	rings_grow.store (yn);
+}
+
 bool
 DiskReader::in_butler ()
 {
@@ -52,17 +59,34 @@ DiskReader::set_in_butler (bool yn)
 	butler_thread = yn;
 }
 
+namespace {
+
+uint32_t
+ring_size (samplecnt_t samples)
+{
+	uint32_t sz = 1;
+	while (sz < (uint32_t) std::clamp<samplecnt_t> (samples, 8192, 1 << 26)) {
+		sz <<= 1;
+	}
+	return sz;
+}
+
+} // namespace
+
 DiskReader::DiskReader (Session& s, uint32_t n_channels, samplecnt_t ring_samples)
 	: _session (s)
 	, _n_channels (std::max<uint32_t> (1, n_channels))
 {
-	const uint32_t sz = (uint32_t) std::clamp<samplecnt_t> (ring_samples, 8192, 1 << 26);
+	const uint32_t full = ring_size (ring_samples);
+	const uint32_t sz = std::min (full, ring_size (idle_ring));
 	for (uint32_t c = 0; c < std::max<uint32_t> (1, n_channels); ++c) {
 		_rings.emplace_back (new Kiln::RingBuffer<Sample> (sz));
 	}
-	_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1);
+	_full_ring.store (full);
+	_idle_rings.store (sz < full);
+	_capacity.store ((samplecnt_t) full - 1);
 	_before.assign (_rings.size (), 0.f);
-	_run.assign (run_samples, 0.f);
+	_run.resize (run_samples);
 }
 
 DiskReader::~DiskReader () {}
@@ -70,7 +94,13 @@ DiskReader::~DiskReader () {}
 void
 DiskReader::set_ring_samples (samplecnt_t ring_samples)
 {
-	const uint32_t sz = (uint32_t) std::clamp<samplecnt_t> (ring_samples, 8192, 1 << 26);
+	const uint32_t sz = ring_size (ring_samples);
+	_full_ring.store (sz);
+	_capacity.store ((samplecnt_t) sz - 1, std::memory_order_release);
+	if (_idle_rings.load (std::memory_order_acquire)) {
+		/* the first roll makes them */
+		return;
+	}
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> made;
 	for (uint32_t c = 0; c < n_channels (); ++c) {
 		made.emplace_back (new Kiln::RingBuffer<Sample> (sz));
@@ -173,11 +203,20 @@ DiskReader::rt_seek (samplepos_t pos, samplepos_t ls, samplepos_t le, double fra
 		ls = le = 0;
 	}
 	const samplepos_t first = Varispeed::first_sample (pos, frac, direction);
+	/* the first seek: the butler makes the full rings, then fills them
+	 * from here (the request first: once it is done, so are the rings) */
+	if (!_grow.load (std::memory_order_acquire) && _idle_rings.load (std::memory_order_acquire) &&
+	    rings_grow.load (std::memory_order_relaxed)) {
+		loop_changed (ls, le);
+		_grow.store (true, std::memory_order_release);
+		request_seek (first, direction);
+		return false;
+	}
 	if (loop_changed (ls, le)) {
 		request_seek (first, direction);
 		return false;
 	}
-	if (_overwrite.exchange (false, std::memory_order_acq_rel)) {
+	if (take_overwrite ()) {
 		request_seek (first, direction);
 		return false;
 	}
@@ -227,7 +266,7 @@ DiskReader::rt_read (Sample* const* dst, uint32_t nch, samplepos_t pos, pframes_
 		}
 		return false;
 	};
-	if (loop_changed (ls, le) || _overwrite.exchange (false, std::memory_order_acq_rel)) {
+	if (loop_changed (ls, le) || take_overwrite ()) {
 		/* an edit or another loop: what the rings hold is stale */
 		request_seek (pos);
 		return silence ();
@@ -297,7 +336,7 @@ DiskReader::rt_read_at_speed (Sample* const* dst, uint32_t nch, samplepos_t pos,
 		return false;
 	};
 	const samplepos_t first = Varispeed::first_sample (pos, frac, dir);
-	if (loop_changed (ls, le) || _overwrite.exchange (false, std::memory_order_acq_rel)) {
+	if (loop_changed (ls, le) || take_overwrite ()) {
 		request_seek (first, dir);
 		return silence ();
 	}
@@ -428,13 +467,27 @@ DiskReader::refill (samplecnt_t chunk)
 		/* the process thread keeps off the rings until _seek_done is req */
 		const samplepos_t target = _seek_target.load (std::memory_order_relaxed);
 		std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> old;
+		const bool grow =
+			_grow.load (std::memory_order_acquire) && _idle_rings.load (std::memory_order_acquire);
+		if (grow) {
+			/* the first roll's: here, where allocating is allowed */
+			std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> made;
+			for (uint32_t c = 0; c < n_channels (); ++c) {
+				made.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) _full_ring.load ()));
+			}
+			std::lock_guard<std::mutex> lm (_resize_lock);
+			_new_rings.swap (made);
+		}
 		{
 			std::lock_guard<std::mutex> lm (_resize_lock);
 			if (!_new_rings.empty ()) {
 				old.swap (_rings);
 				_rings.swap (_new_rings);
-				_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1, std::memory_order_release);
 			}
+		}
+		if (grow) {
+			_idle_rings.store (false, std::memory_order_release);
+			_grow.store (false, std::memory_order_release);
 		}
 		for (auto const& r : _rings) {
 			r->reset ();
@@ -451,15 +504,20 @@ DiskReader::refill (samplecnt_t chunk)
 				pl->read (&_before[c], before, 1, c, true);
 			}
 		}
+		const samplecnt_t room = (samplecnt_t) _rings[0]->bufsize () - 1;
 		if (dir > 0) {
-			read_into_rings (pl.get (), std::min (chunk, capacity ()));
+			read_into_rings (pl.get (), std::min (chunk, room));
 		} else {
-			read_backwards_into_rings (pl.get (), std::min (chunk, capacity ()));
+			read_backwards_into_rings (pl.get (), std::min (chunk, room));
 		}
 		_seek_done.store (req, std::memory_order_release);
 		return true;
 	}
 	if ((samplecnt_t) _rings[0]->write_space () < chunk) {
+		return false;
+	}
+	/* stopped, what a roll starts from is enough: more comes as it rolls */
+	if (!_session.transport_rolling () && (samplecnt_t) _rings[0]->read_space () >= idle_ring) {
 		return false;
 	}
 	if (_dir.load (std::memory_order_relaxed) > 0) {

@@ -79,6 +79,21 @@ const uint32_t midi_ring_events = 8192;
 
 } // namespace
 
+namespace {
+
+/* what a ring asked for that many samples holds */
+samplecnt_t
+ring_capacity (samplecnt_t samples)
+{
+	samplecnt_t sz = 1;
+	while (sz < samples) {
+		sz <<= 1;
+	}
+	return sz - 1;
+}
+
+} // namespace
+
 void
 DiskWriter::note_overrun ()
 {
@@ -98,7 +113,8 @@ DiskWriter::emit_pending ()
 	return true;
 }
 
-DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi)
+DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels, samplecnt_t ring_samples, bool midi,
+			bool rings_when_armed)
 	: _session (s)
 	, _n_channels (midi ? 0 : n_channels)
 	, _name (name)
@@ -109,12 +125,16 @@ DiskWriter::DiskWriter (Session& s, std::string const& name, uint32_t n_channels
 		_midi_ring.reset (new Kiln::RingBuffer<MidiEvent> (midi_ring_events));
 		_midi_chunk.resize (1024);
 	}
-	for (uint32_t c = 0; c < n_channels; ++c) {
-		_rings.emplace_back (
-			new Kiln::RingBuffer<Sample> ((uint32_t) std::max<samplecnt_t> (ring_samples, 8192)));
+	_ring_samples.store (std::max<samplecnt_t> (ring_samples, 8192));
+	_capacity.store (_n_channels == 0 ? 0 : ring_capacity (_ring_samples.load ()));
+	if (!rings_when_armed) {
+		/* no one else sees it yet: no lock */
+		_armed.store (true);
+		for (uint32_t c = 0; c < _n_channels; ++c) {
+			_rings.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) _ring_samples.load ()));
+		}
+		_has_rings.store (!_rings.empty ());
 	}
-	_capacity.store (_rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1);
-	_chunk.resize (65536);
 	new_write_sources ();
 }
 
@@ -129,7 +149,7 @@ DiskWriter::new_write_sources ()
 	/* peaks are told to the editor ten times a second */
 	const samplecnt_t every = std::max<samplecnt_t> (1, (samplecnt_t) _session.sample_rate () / 10);
 	std::vector<boost::shared_ptr<WriteSource>> v;
-	for (uint32_t c = 0; c < _rings.size (); ++c) {
+	for (uint32_t c = 0; c < _n_channels; ++c) {
 		v.emplace_back (new WriteSource (_session, name, every));
 	}
 	boost::shared_ptr<MidiSource> m;
@@ -265,8 +285,9 @@ DiskWriter::capture (Sample const* const* chans, pframes_t nframes, samplepos_t 
 		     samplepos_t loop_start, samplepos_t loop_end)
 {
 	int st = _state.load (std::memory_order_acquire);
-	if (st == Ending) {
-		/* the last take is still being closed: this block is not captured */
+	if (st == Ending || _rings.empty ()) {
+		/* the last take is still being closed (or the track was never
+		 * armed): this block is not captured */
 		return;
 	}
 	for (auto const& r : _rings) {
@@ -337,8 +358,11 @@ DiskWriter::capture_midi (MidiBuffer const& buf, pframes_t skip, pframes_t keep,
 void
 DiskWriter::end_capture ()
 {
+	/* every block that records nothing comes here: read first */
 	int st = Capturing;
-	_state.compare_exchange_strong (st, Ending, std::memory_order_acq_rel);
+	if (_state.load (std::memory_order_relaxed) == st) {
+		_state.compare_exchange_strong (st, Ending, std::memory_order_acq_rel);
+	}
 }
 
 /* disk-writer thread */
@@ -420,6 +444,10 @@ DiskWriter::flush ()
 	}
 	if (_files.empty () && !_failed && !open_files ()) {
 		_failed = true;
+	}
+	if (_chunk.empty ()) {
+		/* this thread's, made once it writes */
+		_chunk.resize (65536);
 	}
 	/* all channels move together, so the files stay the same length */
 	for (;;) {
@@ -606,41 +634,69 @@ DiskWriter::take_finished ()
 void
 DiskWriter::set_ring_samples (samplecnt_t ring_samples)
 {
-	_wanted_ring.store (std::max<samplecnt_t> (ring_samples, 8192));
+	ring_samples = std::max<samplecnt_t> (ring_samples, 8192);
+	_ring_samples.store (ring_samples);
+	if (_n_channels > 0) {
+		_capacity.store (ring_capacity (ring_samples), std::memory_order_release);
+	}
+	_wanted_ring.store (ring_samples);
 	apply_ring_samples ();
+}
+
+void
+DiskWriter::set_armed (bool yn)
+{
+	if (_armed.exchange (yn) == yn && (!yn || has_rings ())) {
+		return;
+	}
+	if (yn) {
+		/* the rings of the size in force, whatever was asked before */
+		_wanted_ring.store (_ring_samples.load ());
+	}
+	apply_ring_samples ();
+}
+
+bool
+DiskWriter::has_rings () const
+{
+	return _has_rings.load (std::memory_order_acquire);
 }
 
 void
 DiskWriter::apply_ring_samples ()
 {
-	const samplecnt_t want = _wanted_ring.load ();
-	if (want == 0 || _state.load (std::memory_order_acquire) != Idle) {
+	if (_n_channels == 0 || _state.load (std::memory_order_acquire) != Idle) {
 		return;
 	}
+	const bool armed = _armed.load ();
+	const samplecnt_t want = armed ? _wanted_ring.load () : 0;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> rings;
-	for (uint32_t c = 0; c < _n_channels; ++c) {
+	if (armed ? want == 0 : !has_rings ()) {
+		/* as they should be: nothing to swap, no lock to take */
+		return;
+	}
+	for (uint32_t c = 0; armed && c < _n_channels; ++c) {
 		rings.emplace_back (new Kiln::RingBuffer<Sample> ((uint32_t) want));
 	}
 	/* capture() writes the rings in every cycle of an armed roll, and a
-	 * cycle is what starts a take: none runs while the lock is held */
+	 * cycle is what starts a take: none runs while the lock is held.
+	 * Unarmed, the rings go (none is then made). */
 	auto swap = [&] () {
 		if (_state.load (std::memory_order_acquire) != Idle) {
 			return;
 		}
 		_rings.swap (rings);
-		_capacity.store ((samplecnt_t) _rings[0]->bufsize () - 1, std::memory_order_release);
+		_has_rings.store (!_rings.empty (), std::memory_order_release);
 		samplecnt_t w = want;
 		_wanted_ring.compare_exchange_strong (w, 0);
 	};
-	if (_n_channels == 0) {
-		return;
-	}
 	if (AudioEngine* e = AudioEngine::instance ()) {
 		Kiln::TsanLock lm (e->process_lock ());
 		swap ();
 	} else {
 		swap ();
 	}
+	/* the old rings go here, outside the lock */
 }
 
 std::string

@@ -81,6 +81,14 @@ PortGraphBackend::set_buffer_size (uint32_t n)
 		return -1;
 	}
 	_block = n;
+	/* the ports' buffers hold a block: no cycle runs while stopped */
+	std::lock_guard<std::mutex> lm (_lock);
+	_max_block = std::max (_device_block, n);
+	for (auto const& p : _ports) {
+		if (p->type.symbol () == DataType::AUDIO) {
+			p->buffer.assign (_max_block, 0.f);
+		}
+	}
 	return 0;
 }
 
@@ -432,7 +440,16 @@ PortGraphBackend::make_physical_ports (uint32_t n_in, uint32_t n_out, std::strin
 {
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_max_block = std::max<uint32_t> (max_block, max_buffer_size);
+		/* a block of the engine's or of the device's, the larger (the
+		 * device is stopped: no cycle reads the buffers) */
+		_device_block = max_block;
+		const uint32_t was = _max_block;
+		_max_block = std::max<uint32_t> (max_block, _block);
+		for (auto const& p : _ports) {
+			if (_max_block > was && p->type.symbol () == DataType::AUDIO) {
+				p->buffer.assign (_max_block, 0.f);
+			}
+		}
 		auto keep = [] (std::vector<GraphPort*>& v, uint32_t n) { return v.size () == n; };
 		if (!keep (_capture, n_in) || !keep (_playback, n_out)) {
 			for (GraphPort* p : _capture) {

@@ -120,7 +120,10 @@ private:
 	std::vector<GraphPort*> _capture;
 	std::vector<GraphPort*> _playback;
 	std::vector<GraphPort*> _midi_physical;
-	uint32_t _max_block = max_buffer_size;
+	/* what a port's buffer holds: a block of the engine's, or the
+	 * device's when that is longer (the back ends' periods) */
+	uint32_t _max_block = 1024;
+	uint32_t _device_block = 0;
 };
 
 } // namespace SORREL

@@ -41,6 +41,8 @@ range_of (Plugin::PortInfo const& pi)
 PluginInsert::PluginInsert (Session& s, std::string const& name,
 			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
+	, _controls_moved (ControlChangeFlag::make ())
+	, _automation_cue (std::make_shared<std::atomic<bool>> (true))
 	, _channels (channels)
 	, _factory (factory)
 {
@@ -77,8 +79,11 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			_controls[p]->alist ()->set_parameter (Tessera::Parameter (PluginAutomation, 0, p));
 			_control_list.push_back (_controls[p]);
 			_played.push_back (_controls[p]);
+			_controls[p]->watch (_controls_moved);
+			_controls[p]->set_rt_group_cue (_automation_cue);
 		} else {
 			_outputs[p].reset (new ReadOnlyControl (pi.name, range_of (pi)));
+			_output_ports.push_back ({ p, _outputs[p].get () });
 		}
 	}
 	for (auto& pl : _plugins) {
@@ -88,7 +93,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 }
 
 void
-PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<std::vector<Sample>>& buffers,
+PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<SampleBuffer>& buffers,
 		      Sample*& silence) const
 {
 	std::vector<uint32_t> const &ins = _ins, &keys = _keys, &outs = _outs;
@@ -97,7 +102,7 @@ PluginInsert::layout (uint32_t count, std::vector<Wiring>& wiring, std::vector<s
 	buffers.clear ();
 	buffers.reserve (1 + count * (ins.size () + outs.size ()));
 	auto own = [&buffers] () {
-		buffers.emplace_back (Route::max_block, 0.f);
+		buffers.emplace_back (Route::max_block);
 		return buffers.back ().data ();
 	};
 	silence = own ();
@@ -157,7 +162,18 @@ PluginInsert::plugin_latency () const
 	return l > 0 && l < 1e9 ? (samplecnt_t) std::lround (l) : 0;
 }
 
-PluginInsert::~PluginInsert () {}
+PluginInsert::~PluginInsert ()
+{
+	for (auto const& c : _controls) {
+		if (c) {
+			c->unwatch (_controls_moved);
+		}
+	}
+	for (auto const& c : _played) {
+		c->set_rt_group_cue (nullptr);
+	}
+	ControlChangeFlag::drop (_controls_moved);
+}
 
 ChanCount
 PluginInsert::natural_input_streams () const
@@ -404,7 +420,7 @@ PluginInsert::set_count (uint32_t count)
 		return false;
 	}
 	std::vector<Wiring> wiring;
-	std::vector<std::vector<Sample>> buffers;
+	std::vector<SampleBuffer> buffers;
 	Sample* silence = nullptr;
 	layout (count, wiring, buffers, silence);
 	{
@@ -416,6 +432,8 @@ PluginInsert::set_count (uint32_t count)
 	}
 	size_mapped_buffers ();
 	reset_map (false);
+	/* new instances start from their defaults */
+	_controls_moved->raise ();
 	_session.route_processors_changed (RouteProcessorChange ());
 	PluginConfigChanged (); /* EMIT SIGNAL */
 	return true;
@@ -889,7 +907,7 @@ PluginInsert::run_mapped (BufferSet& bufs, MidiBuffer const* midi, pframes_t nfr
 			 * played first); the route's own feed sets the delay when both do */
 			Sample const* port = nullptr;
 			if (f.port_on.load (std::memory_order_acquire) && _sc_io) {
-				if (boost::shared_ptr<AudioPort> p = _sc_io->audio (c)) {
+				if (AudioPort* p = _sc_io->audio_rt (c)) {
 					port = p->backend_input (nframes);
 				}
 			}
@@ -1019,6 +1037,8 @@ PluginInsert::load_preset (Plugin::PresetRecord const& r)
 			}
 		}
 		take_plugin_controls ();
+		/* the preset reached the instances: the controls go back to them */
+		_controls_moved->raise ();
 	}
 	_last_preset = r;
 	_preset_values.assign (_controls.size (), 0.0);
@@ -1112,7 +1132,13 @@ PluginInsert::bind_control (uint32_t port, boost::shared_ptr<AutomationControl> 
 	/* the bound control is its owner's to play: a second run in the same
 	 * block would end a write pass and start another */
 	_played.erase (std::remove (_played.begin (), _played.end (), _controls[port]), _played.end ());
+	_controls[port]->unwatch (_controls_moved);
+	_controls[port]->set_rt_group_cue (nullptr);
 	_controls[port] = c;
+	if (c) {
+		c->watch (_controls_moved);
+	}
+	_controls_moved->raise ();
 }
 
 MidnamProvider*
@@ -1139,14 +1165,18 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	if (!active () || bufs.count () < _channels || nframes > Route::max_block) {
 		return;
 	}
-	auto const started = std::chrono::steady_clock::now ();
+	const bool timed = _stats_on.load (std::memory_order_relaxed);
+	std::chrono::steady_clock::time_point started;
+	if (timed) {
+		started = std::chrono::steady_clock::now ();
+	}
 	/* read once: the requester may start a collection while this block runs */
 	const bool collecting = _collect_state.load (std::memory_order_acquire) == Collecting;
 	if (collecting) {
 		collect (bufs, nframes, false);
 	}
-	for (auto const& c : _played) {
-		c->automation_run (position, nframes, Route::rt_block_rolling ());
+	if (_automation_cue->load (std::memory_order_relaxed)) {
+		run_automation (position, nframes);
 	}
 	MidiBuffer const* midi = bufs.midi ();
 	if (_immediate_events.read_space () > 0) {
@@ -1179,12 +1209,8 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		midi = &_key_midi[flip];
 		flip ^= 1;
 	}
-	for (auto const& p : _plugins) {
-		for (uint32_t c = 0; c < _controls.size (); ++c) {
-			if (_controls[c]) {
-				p->set_control (c, (float) _controls[c]->get_value ());
-			}
-		}
+	if (_controls_moved->take ()) {
+		push_controls ();
 	}
 	const bool by_map = mapped ();
 	if (by_map) {
@@ -1197,7 +1223,9 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 		if (w.reads_silence) {
 			memset (_silence, 0, sizeof (Sample) * nframes);
 		}
-		for (Pin const& pin : w.in) {
+		/* a port keeps its buffer from one block to the next */
+		const bool stale = _pins_stale;
+		for (Pin& pin : _wiring[i].in) {
 			Sample* b = pin.own;
 			if (pin.channel >= 0) {
 				if (b) {
@@ -1206,10 +1234,17 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 					b = bufs.channel ((uint32_t) pin.channel);
 				}
 			}
-			pl.connect_audio (pin.port, b);
+			if (stale || b != pin.connected) {
+				pl.connect_audio (pin.port, b);
+				pin.connected = b;
+			}
 		}
-		for (Pin const& pin : w.out) {
-			pl.connect_audio (pin.port, pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own);
+		for (Pin& pin : _wiring[i].out) {
+			Sample* b = pin.channel >= 0 ? bufs.channel ((uint32_t) pin.channel) : pin.own;
+			if (stale || b != pin.connected) {
+				pl.connect_audio (pin.port, b);
+				pin.connected = b;
+			}
 		}
 		pl.connect_midi (midi);
 		pl.run (nframes);
@@ -1223,17 +1258,56 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 			}
 		}
 	}
-	for (uint32_t p = 0; p < _outputs.size (); ++p) {
-		if (_outputs[p]) {
-			_outputs[p]->set_value_rt (_plugins.front ()->control (p));
-		}
+	_pins_stale = by_map;
+	Plugin const& first = *_plugins.front ();
+	for (OutputPort const& o : _output_ports) {
+		o.control->set_value_rt (first.control (o.port));
 	}
 	if (collecting) {
 		collect (bufs, nframes, true);
 	}
-	record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
-			      std::chrono::steady_clock::now () - started)
-			      .count ());
+	if (timed) {
+		record_cycle ((uint64_t) std::chrono::duration_cast<std::chrono::microseconds> (
+				      std::chrono::steady_clock::now () - started)
+				      .count (),
+			      nframes);
+	}
+}
+
+void
+PluginInsert::run_automation (samplepos_t position, pframes_t nframes) noexcept
+{
+	const bool rolling = Route::rt_block_rolling ();
+	for (auto const& c : _played) {
+		c->automation_run (position, nframes, rolling);
+	}
+	for (auto const& c : _played) {
+		if (c->rt_cued ()) {
+			return;
+		}
+	}
+	/* cleared before the controls are looked at again: a change made in
+	 * between has either been seen here or raised the flag anew (the
+	 * exchange orders the two, as a fence would) */
+	_automation_cue->exchange (false, std::memory_order_seq_cst);
+	for (auto const& c : _played) {
+		if (c->rt_cued ()) {
+			_automation_cue->store (true, std::memory_order_relaxed);
+			return;
+		}
+	}
+}
+
+void
+PluginInsert::push_controls () noexcept
+{
+	for (auto const& p : _plugins) {
+		for (uint32_t c = 0; c < _controls.size (); ++c) {
+			if (_controls[c]) {
+				p->set_control (c, (float) _controls[c]->get_value ());
+			}
+		}
+	}
 }
 
 boost::shared_ptr<Plugin>
@@ -1291,31 +1365,41 @@ PluginInsert::collect (BufferSet const& bufs, pframes_t nframes, bool output) no
 	}
 }
 
+/* one cycle at a time writes these (the cycles are ordered by the
+ * engine): plain loads and stores, each published on its own */
 void
-PluginInsert::record_cycle (uint64_t us) noexcept
+PluginInsert::record_cycle (uint64_t us, pframes_t nframes) noexcept
 {
-	if (_clear_stats.exchange (false)) {
-		_stat_count.store (0);
+	const auto rx = std::memory_order_relaxed;
+	if (_clear_stats.load (rx) && _clear_stats.exchange (false, std::memory_order_acquire)) {
+		_stat_count.store (0, rx);
 	}
-	uint64_t const n = _stat_count.load ();
+	uint64_t const n = _stat_count.load (rx);
 	if (n == 0) {
-		_stat_min.store (us);
-		_stat_max.store (us);
-		_stat_sum.store (0);
-		_stat_sum2.store (0);
+		_stat_min.store (us, rx);
+		_stat_max.store (us, rx);
+		_stat_sum.store (0, rx);
+		_stat_sum2.store (0, rx);
 	} else {
-		_stat_min.store (std::min (_stat_min.load (), us));
-		_stat_max.store (std::max (_stat_max.load (), us));
+		_stat_min.store (std::min (_stat_min.load (rx), us), rx);
+		_stat_max.store (std::max (_stat_max.load (rx), us), rx);
 	}
-	_stat_sum.store (_stat_sum.load () + (double) us);
-	_stat_sum2.store (_stat_sum2.load () + (double) us * (double) us);
-	_stat_count.store (n + 1);
+	_stat_sum.store (_stat_sum.load (rx) + (double) us, rx);
+	_stat_sum2.store (_stat_sum2.load (rx) + (double) us * (double) us, rx);
+	_stat_count.store (n + 1, std::memory_order_release);
+	/* nobody looked for half a minute: no more timing until someone does */
+	const samplecnt_t unread = _stats_unread.load (rx) + nframes;
+	_stats_unread.store (unread, rx);
+	if (unread > 30 * (samplecnt_t) _session.sample_rate ()) {
+		_stats_on.store (false, rx);
+	}
 }
 
 bool
 PluginInsert::get_stats (uint64_t& min, uint64_t& max, double& avg, double& dev) const
 {
-	uint64_t const n = _stat_count.load ();
+	look_at_stats ();
+	uint64_t const n = _stat_count.load (std::memory_order_acquire);
 	if (n == 0 || _clear_stats.load ()) {
 		return false;
 	}

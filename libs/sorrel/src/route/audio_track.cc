@@ -18,7 +18,9 @@ AudioTrack::AudioTrack (Session& s, std::string const& name, uint32_t n_channels
 		(samplecnt_t) (Config->get_audio_playback_buffer_seconds () * (float) s.sample_rate ());
 	_disk_reader.reset (new DiskReader (s, n_channels, ring));
 	_play_ptrs.assign (n_channels, nullptr);
-	_live.assign (std::max<uint32_t> (2, n_channels), std::vector<Sample> (max_block, 0.f));
+	for (uint32_t i = 0; i < std::max<uint32_t> (2, n_channels); ++i) {
+		_live.emplace_back (max_block);
+	}
 	for (auto const& b : _live) {
 		_live_ptrs.push_back (b.data ());
 	}
@@ -73,8 +75,8 @@ void
 AudioTrack::add_live_input (pframes_t nframes)
 {
 	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
-	for (uint32_t c = 0; c < nch && c < _input->n_ports ().n_audio (); ++c) {
-		if (Sample const* in = _input->audio (c)->backend_input (nframes)) {
+	for (uint32_t c = 0; c < nch && c < _input->n_audio_rt (); ++c) {
+		if (Sample const* in = _input->audio_rt (c)->backend_input (nframes)) {
 			Sample* b = _bufs[c].data ();
 			for (pframes_t i = 0; i < nframes; ++i) {
 				b[i] += in[i];

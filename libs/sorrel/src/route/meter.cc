@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sorrel/midi_buffer.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -31,6 +35,45 @@ clean (float x) noexcept
 		return x;
 	}
 	return a <= FLT_MAX ? copysignf (1e10f, x) : 0.f;
+}
+
+/* The highest magnitude of a block, NaN samples passed over (clean ()
+ * makes them silence), and whether there were any. Every sample lies
+ * within what clean () leaves alone when the peak is at most 1e10. */
+inline float
+scan (Sample const* buf, pframes_t n, bool& nan) noexcept
+{
+	pframes_t i = 0;
+	float peak = 0.f;
+	nan = false;
+#if defined(__SSE2__)
+	__m128 const magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+	__m128 m = _mm_setzero_ps ();
+	__m128 odd = _mm_setzero_ps ();
+	for (; i + 4 <= n; i += 4) {
+		__m128 const x = _mm_loadu_ps (buf + i);
+		/* a NaN in the first operand gives the second */
+		m = _mm_max_ps (_mm_and_ps (x, magnitude), m);
+		odd = _mm_or_ps (odd, _mm_cmpunord_ps (x, x));
+	}
+	float lanes[4];
+	_mm_storeu_ps (lanes, m);
+	peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+	nan = _mm_movemask_ps (odd) != 0;
+#endif
+	for (; i < n; ++i) {
+		float const a = fabsf (buf[i]);
+		peak = std::max (peak, a);
+		nan |= std::isnan (a);
+	}
+	return peak;
+}
+
+/* a block all of whose samples clean () leaves alone */
+inline bool
+plain (float peak, bool nan) noexcept
+{
+	return peak <= 1e10f && !nan;
 }
 
 /* a tiny filter state is silence, before it turns denormal */
@@ -65,6 +108,26 @@ accumulate (Sample const* buf, pframes_t nframes, float& peak, float& acc, uint3
 			cnt = 0;
 		}
 	}
+#if defined(__SSE2__)
+	bool nan;
+	const float block_peak = scan (buf, nframes, nan);
+	if (plain (block_peak, nan)) {
+		/* the same sums in the same order, four at a time; the peak is
+		 * the block's */
+		__m128 const magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+		for (; i + chunk <= nframes; i += chunk) {
+			__m128 sum = _mm_setzero_ps ();
+			for (pframes_t j = 0; j < chunk; j += 4) {
+				__m128 const x = _mm_loadu_ps (buf + i + j);
+				sum = _mm_add_ps (sum, Square ? _mm_mul_ps (x, x) : _mm_and_ps (x, magnitude));
+			}
+			float s[4];
+			_mm_storeu_ps (s, sum);
+			update ((s[0] + s[1] + s[2] + s[3]) * (1.f / chunk));
+		}
+		peak = std::max (peak, block_peak);
+	}
+#endif
 	for (; i + chunk <= nframes; i += chunk) {
 		float sum[4] = { 0.f, 0.f, 0.f, 0.f };
 		float pk[4] = { peak, peak, peak, peak };
@@ -359,11 +422,18 @@ PeakMeter::run_audio (Sample const* buf, uint32_t n, pframes_t nframes, Family f
 	float z1 = s.z1;
 	float z2 = s.z2;
 	switch (family) {
-	case PeakFamily:
-		for (pframes_t i = 0; i < nframes; ++i) {
-			peak = std::max (peak, fabsf (clean (buf[i])));
+	case PeakFamily: {
+		bool nan;
+		peak = scan (buf, nframes, nan);
+		if (!(peak <= 1e10f)) {
+			/* out of bounds: sample by sample */
+			peak = 0.f;
+			for (pframes_t i = 0; i < nframes; ++i) {
+				peak = std::max (peak, fabsf (clean (buf[i])));
+			}
 		}
 		break;
+	}
 	case RmsFamily: {
 		float const w = _rms_w;
 		accumulate<true> (buf, nframes, peak, s.acc, s.cnt, [&z1, w] (float power) { z1 += w * (power - z1); });
@@ -381,6 +451,17 @@ PeakMeter::run_audio (Sample const* buf, uint32_t n, pframes_t nframes, Family f
 	default: {
 		float const a = family == Type2 ? _t2_a : _t1_a;
 		float const g = family == Type2 ? _t2_g : family == Type1Din ? _din_g : _nordic_g;
+		bool nan;
+		peak = scan (buf, nframes, nan);
+		if (peak <= 1e10f) {
+			/* a NaN falls as silence does: it is never above z1 */
+			for (pframes_t i = 0; i < nframes; ++i) {
+				float const x = fabsf (buf[i]);
+				z1 = x > z1 ? z1 + a * (x - z1) : z1 * g;
+			}
+			break;
+		}
+		peak = 0.f;
 		for (pframes_t i = 0; i < nframes; ++i) {
 			float const x = fabsf (clean (buf[i]));
 			peak = std::max (peak, x);

@@ -314,7 +314,7 @@ Panner::Panner (std::string const& uri, uint32_t in, uint32_t out, boost::shared
 	, _pannable (p)
 	, _gains (in * out, 0.f)
 	, _targets (in * out, 0.f)
-	, _copy ((size_t) in * Route::max_block, 0.f)
+	, _copy ((size_t) in * Route::max_block)
 {
 	for (auto const& c : { p->pan_azimuth_control (), p->pan_elevation_control (), p->_width }) {
 		c->Changed.connect_same_thread (_control_connections,

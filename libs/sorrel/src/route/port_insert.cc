@@ -100,28 +100,28 @@ PortInsert::run (BufferSet& bufs, samplepos_t, pframes_t nframes) noexcept
 		return;
 	}
 	nframes = std::min (nframes, Route::max_block);
-	const uint32_t n = std::min (_output->n_ports ().n_audio (), _input->n_ports ().n_audio ());
+	const uint32_t n = std::min (_output->n_audio_rt (), _input->n_audio_rt ());
 	if (_detecting.load (std::memory_order_relaxed)) {
-		Sample const* in = n ? _input->audio (0)->backend_input (nframes) : nullptr;
+		Sample const* in = n ? _input->audio_rt (0)->backend_input (nframes) : nullptr;
 		_mtdm.process (nframes, in, _tones.data ());
 		/* the route hears silence, the other ports send it */
 		for (uint32_t c = 0; c < bufs.count (); ++c) {
 			memset (bufs.channel (c), 0, sizeof (Sample) * nframes);
 		}
 		for (uint32_t i = 0; i < n && bufs.count (); ++i) {
-			AudioPort& p = *_output->audio (i);
+			AudioPort& p = *_output->audio_rt (i);
 			p.set_buffer (i == 0 ? _tones.data () : bufs.channel (0), nframes);
 			p.publish (nframes);
 		}
 		return;
 	}
 	for (uint32_t i = 0; i < n && i < bufs.count (); ++i) {
-		AudioPort& p = *_output->audio (i);
+		AudioPort& p = *_output->audio_rt (i);
 		p.set_buffer (bufs.channel (i), nframes);
 		p.publish (nframes);
 	}
 	for (uint32_t c = 0; c < bufs.count (); ++c) {
-		Sample const* in = c < n ? _input->audio (c)->backend_input (nframes) : nullptr;
+		Sample const* in = c < n ? _input->audio_rt (c)->backend_input (nframes) : nullptr;
 		if (in) {
 			memcpy (bufs.channel (c), in, sizeof (Sample) * nframes);
 		} else {

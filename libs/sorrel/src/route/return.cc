@@ -100,12 +100,11 @@ Return::run (BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 		return;
 	}
 	nframes = std::min (nframes, Route::max_block);
-	const uint32_t np = _input->n_ports ().n_audio ();
+	const uint32_t np = _input->n_audio_rt ();
 	const uint32_t n = std::min (channels (), bufs.count ());
 	for (uint32_t c = 0; c < n; ++c) {
 		/* fewer ports than channels: the last port feeds the rest */
-		boost::shared_ptr<AudioPort> p =
-			np ? _input->audio (std::min (c, np - 1)) : boost::shared_ptr<AudioPort> ();
+		AudioPort* p = np ? _input->audio_rt (std::min (c, np - 1)) : nullptr;
 		Sample const* in = p ? p->backend_input (nframes) : nullptr;
 		if (in) {
 			memcpy (_ptrs[c], in, sizeof (Sample) * nframes);

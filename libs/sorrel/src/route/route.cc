@@ -61,8 +61,20 @@ Route::Route (Session& s, std::string const& name, PresentationInfo::Flag flags,
 
 Route::~Route ()
 {
-	Glib::Threads::RWLock::WriterLock lm (_processor_lock);
-	_processors.clear ();
+	{
+		Glib::Threads::RWLock::WriterLock lm (_processor_lock);
+		_processors.clear ();
+	}
+	for (auto const* l : { &_send_enable, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->unwatch (_send_switches_moved);
+		}
+	}
+	ControlChangeFlag::drop (_send_switches_moved);
+	if (_phase_control) {
+		_phase_control->unwatch (_polarity_moved);
+	}
+	ControlChangeFlag::drop (_polarity_moved);
 }
 
 namespace {
@@ -144,14 +156,25 @@ Route::init ()
 		_send_pre.push_back (boost::shared_ptr<AutomationControl> (
 			new AutomationControl ("send-pre-fader " + n, range (PluginAutomation, 0.0, 1.0, 0.0, true))));
 	}
+	for (auto const* l : { &_send_enable, &_send_pre }) {
+		for (auto const& c : *l) {
+			c->watch (_send_switches_moved);
+		}
+	}
 
 	const uint32_t nbufs = std::max<uint32_t> (2, _n_channels);
-	_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
-	_in_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+	for (uint32_t i = 0; i < nbufs; ++i) {
+		_bufs.emplace_back (max_block);
+		_in_bufs.emplace_back (max_block);
+	}
 	_buf_ptrs.resize (nbufs);
 	_polarity_gain.assign (nbufs, 1.f);
+	_polarity_target.assign (nbufs, 1.f);
+	_phase_control->watch (_polarity_moved);
 	/* every route may be listened to before its fader */
-	_pre_bufs.assign (nbufs, std::vector<Sample> (max_block, 0.f));
+	for (uint32_t i = 0; i < nbufs; ++i) {
+		_pre_bufs.emplace_back (max_block);
+	}
 	for (auto& b : _pre_bufs) {
 		_pre_buf_ptrs.push_back (b.data ());
 	}
@@ -174,8 +197,10 @@ Route::init ()
 		const size_t extra = i - _bufs.size ();
 		if (extra >= _spread_bufs.size ()) {
 			/* made before the port is shown to a cycle, and kept */
-			std::vector<std::vector<Sample>> more (extra + 1 - _spread_bufs.size (),
-							       std::vector<Sample> (max_block, 0.f));
+			std::vector<SampleBuffer> more;
+			for (size_t k = _spread_bufs.size (); k <= extra; ++k) {
+				more.emplace_back (max_block);
+			}
 			Kiln::TsanLock pl (_session.engine ().process_lock ());
 			for (auto& b : more) {
 				_spread_bufs.push_back (std::move (b));

@@ -79,8 +79,8 @@ namespace {
 /* audio thread: from the last block's gain to the target over this one, so
  * steps stay inaudible; the gain reached is kept for the next block */
 void
-glide_gain (std::vector<std::vector<Sample>>& bufs, gain_t& current, gain_t target, pframes_t nframes,
-	    std::vector<std::vector<Sample>>* more = nullptr)
+glide_gain (std::vector<SampleBuffer>& bufs, gain_t& current, gain_t target, pframes_t nframes,
+	    std::vector<SampleBuffer>* more = nullptr)
 {
 	if (target == 1.f && current == 1.f) {
 		return;
@@ -147,17 +147,21 @@ Route::automation_run (samplepos_t position, pframes_t nframes, bool rolling) no
 }
 
 bool
-Route::rt_any_pre_fader_send () const noexcept
+Route::rt_any_pre_fader_send () noexcept
 {
 	if (_foldback_tap.load (std::memory_order_relaxed)) {
 		return true;
 	}
-	for (size_t i = 0; i < _send_pre.size (); ++i) {
-		if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
-			return true;
+	if (_send_switches_moved->take ()) {
+		_rt_pre_send = false;
+		for (size_t i = 0; i < _send_pre.size (); ++i) {
+			if (_send_pre[i]->get_value () > 0.5 && _send_enable[i]->get_value () > 0.5) {
+				_rt_pre_send = true;
+				break;
+			}
 		}
 	}
-	return false;
+	return _rt_pre_send;
 }
 
 void
@@ -255,8 +259,13 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 	}
 
 	/* polarity: each channel glides through zero to its new sign */
+	if (_polarity_moved->take ()) {
+		for (uint32_t c = 0; c < _polarity_target.size (); ++c) {
+			_polarity_target[c] = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		}
+	}
 	for (uint32_t c = 0; c < _bufs.size (); ++c) {
-		const gain_t target = _phase_control->inverted (std::min (c, _n_channels - 1)) ? -1.f : 1.f;
+		const gain_t target = _polarity_target[c];
 		gain_t& g = _polarity_gain[c];
 		if (g == 1.f && target == 1.f) {
 			continue;
@@ -371,9 +380,9 @@ Route::publish_outputs (pframes_t nframes)
 	if (!AudioEngine::in_process_callback ()) {
 		return;
 	}
-	const uint32_t n = _output->n_ports ().n_audio ();
+	const uint32_t n = _output->n_audio_rt ();
 	for (uint32_t i = 0; i < n; ++i) {
-		_output->audio (i)->publish (nframes);
+		_output->audio_rt (i)->publish (nframes);
 	}
 }
 

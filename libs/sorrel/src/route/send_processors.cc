@@ -201,10 +201,10 @@ Send::run (BufferSet& bufs, samplepos_t pos, pframes_t nframes) noexcept
 	if (!AudioEngine::in_process_callback ()) {
 		return;
 	}
-	const uint32_t np = _output->n_ports ().n_audio ();
+	const uint32_t np = _output->n_audio_rt ();
 	for (uint32_t i = 0; i < np; ++i) {
 		/* fewer channels than ports: the last one feeds the rest */
-		AudioPort& p = *_output->audio (i);
+		AudioPort& p = *_output->audio_rt (i);
 		p.set_buffer (_out_ptrs[std::min (i, n ? n - 1 : 0)], nframes);
 		if (n) {
 			p.publish (nframes);

@@ -23,10 +23,11 @@ Track::Track (Session& s, std::string const& name, PresentationInfo::Flag f, uin
 	: Route (s, name, f, n_channels)
 {
 	const samplecnt_t ring = (samplecnt_t) (Config->get_audio_capture_buffer_seconds () * (float) s.sample_rate ());
-	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack));
+	/* its rings come when the track is armed */
+	_disk_writer.reset (new DiskWriter (s, name, n_channels, ring, f & PresentationInfo::MidiTrack, true));
 	s.add_disk_writer (_disk_writer);
 	_capture_ptrs.assign (n_channels, nullptr);
-	_zeros.assign (max_block, 0.f);
+	_zeros.resize (max_block);
 	NameChanged.connect_same_thread (_track_connections, [this] () { _disk_writer->set_name (this->name ()); });
 }
 
@@ -195,8 +196,9 @@ Track::capture_inputs (samplepos_t position, pframes_t nframes, bool rolling, Sa
 		return;
 	}
 	for (uint32_t c = 0; c < _capture_ptrs.size (); ++c) {
-		Sample const* d = chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
-					: (_input->audio (c) ? _input->audio (c)->backend_input (nframes) : nullptr);
+		Sample const* d =
+			chans ? chans[std::min<uint32_t> (c, n_buffers () - 1)]
+			      : (_input->audio_rt (c) ? _input->audio_rt (c)->backend_input (nframes) : nullptr);
 		_capture_ptrs[c] = (d ? d : _zeros.data ()) + skip;
 	}
 	samplepos_t ls, le;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <ctime>
 
 #include <pthread.h>
 #include <sched.h>
@@ -20,6 +22,29 @@ cpu_relax () noexcept
 #endif
 }
 
+int64_t
+monotonic_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_MONOTONIC, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+std::atomic<bool> spread_everywhere { false };
+
+/* how long the caller spins for nodes under way elsewhere before it
+ * blocks until they are done */
+const int64_t spin_ns = 20000;
+
+const uint64_t one_worker = (uint64_t) 1 << 32;
+
+void
+sem_wait_through_signals (sem_t* s)
+{
+	while (sem_wait (s) != 0 && errno == EINTR) {
+	}
+}
+
 } // namespace
 
 ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
@@ -27,6 +52,7 @@ ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
 	, _inputs (_receivers.size (), 0)
 	, _pending (new std::atomic<uint32_t>[_receivers.size ()])
 	, _ready (new std::atomic<int32_t>[_receivers.size ()])
+	, _cost (new float[_receivers.size ()])
 {
 	for (auto const& r : _receivers) {
 		for (uint32_t to : r) {
@@ -36,10 +62,32 @@ ProcessSchedule::ProcessSchedule (std::vector<std::vector<uint32_t>> receivers)
 	for (uint32_t k = 0; k < _inputs.size (); ++k) {
 		_pending[k].store (0, std::memory_order_relaxed);
 		_ready[k].store (-1, std::memory_order_relaxed);
+		_cost[k] = 0.f;
 		if (_inputs[k] == 0) {
 			_roots.push_back (k);
 		}
 	}
+	_split.assign (_roots.size () + 1, 0);
+	_share.reset (new std::atomic<uint64_t>[std::max<size_t> (1, _roots.size ())]);
+	for (size_t t = 0; t < std::max<size_t> (1, _roots.size ()); ++t) {
+		_share[t].store (0, std::memory_order_relaxed);
+	}
+}
+
+int32_t
+ProcessSchedule::share_of (uint32_t k) const
+{
+	auto r = std::find (_roots.begin (), _roots.end (), k);
+	if (r == _roots.end () || _split_threads == 0) {
+		return -1;
+	}
+	const uint32_t at = (uint32_t) (r - _roots.begin ());
+	for (uint32_t t = 0; t < _split_threads; ++t) {
+		if (at < _split[t + 1]) {
+			return (int32_t) t;
+		}
+	}
+	return -1;
 }
 
 uint32_t
@@ -57,35 +105,52 @@ ProcessPool::threads_for (int32_t usage, uint32_t cores)
 	return std::max (1u, n);
 }
 
-ProcessPool::ProcessPool (uint32_t workers)
+void
+ProcessPool::set_spread_always (bool yn)
 {
-	sem_init (&_wake_sem, 0, 0);
+	spread_everywhere.store (yn);
+}
+
+bool
+ProcessPool::spread_always ()
+{
+	return spread_everywhere.load (std::memory_order_relaxed);
+}
+
+ProcessPool::ProcessPool (uint32_t workers)
+	: _clock (&monotonic_ns)
+{
+	sem_init (&_done, 0, 0);
 	for (uint32_t i = 0; i < workers; ++i) {
-		_threads.emplace_back ([this] () { worker (); });
+		_workers.emplace_back (new Worker);
+		sem_init (&_workers.back ()->wake, 0, 0);
+	}
+	for (uint32_t i = 0; i < workers; ++i) {
+		_workers[i]->thread = std::thread ([this, i] () { worker (i); });
 	}
 }
 
 ProcessPool::~ProcessPool ()
 {
 	_quit.store (true);
-	for (size_t i = 0; i < _threads.size (); ++i) {
-		sem_post (&_wake_sem);
+	for (auto& w : _workers) {
+		sem_post (&w->wake);
 	}
-	for (auto& t : _threads) {
-		t.join ();
+	for (auto& w : _workers) {
+		w->thread.join ();
+		sem_destroy (&w->wake);
 	}
-	sem_destroy (&_wake_sem);
+	sem_destroy (&_done);
 }
 
 void
-ProcessPool::worker ()
+ProcessPool::worker (uint32_t index)
 {
 	pthread_setname_np (pthread_self (), "SorrelWorker");
 	uint32_t sched = 0;
+	sem_t* wake = &_workers[index]->wake;
 	for (;;) {
-		_idle.fetch_add (1);
-		while (sem_wait (&_wake_sem) != 0 && errno == EINTR) {
-		}
+		sem_wait_through_signals (wake);
 		if (_quit.load ()) {
 			return;
 		}
@@ -100,23 +165,41 @@ ProcessPool::worker ()
 		}
 		/* as the process thread does: a no-op unless the setting changed */
 		apply_denormal_model ();
-		run_ready ();
-		_awake.fetch_sub (1);
+		/* only into a cycle still open: one woken late finds the next
+		 * cycle's work, or none, and sleeps again */
+		uint64_t g = _gate.load (std::memory_order_acquire);
+		bool joined = false;
+		while (g & 1) {
+			if (_gate.compare_exchange_weak (g, g + one_worker, std::memory_order_acq_rel,
+							 std::memory_order_acquire)) {
+				joined = true;
+				break;
+			}
+		}
+		if (!joined) {
+			continue;
+		}
+		take_part (index + 1);
+		const uint64_t was = _gate.fetch_sub (one_worker, std::memory_order_acq_rel);
+		if ((was >> 32) == 1 && !(was & 1) && _caller_waits.exchange (false)) {
+			/* the last one out of a closed cycle */
+			sem_post (&_done);
+		}
 	}
 }
 
 void
 ProcessPool::push (uint32_t node) noexcept
 {
-	ProcessSchedule& s = *_sched.load (std::memory_order_relaxed);
+	ProcessSchedule& s = *_sched;
 	const uint32_t i = s._tail.fetch_add (1, std::memory_order_acq_rel);
 	s._ready[i].store ((int32_t) node, std::memory_order_release);
 }
 
 int32_t
-ProcessPool::pop () noexcept
+ProcessPool::pop_ready () noexcept
 {
-	ProcessSchedule& s = *_sched.load (std::memory_order_acquire);
+	ProcessSchedule& s = *_sched;
 	uint32_t h = s._head.load (std::memory_order_acquire);
 	for (;;) {
 		if (h >= s._tail.load (std::memory_order_acquire)) {
@@ -135,53 +218,246 @@ ProcessPool::pop () noexcept
 	return v;
 }
 
-void
-ProcessPool::wake (uint32_t n) noexcept
+int32_t
+ProcessPool::take_share (uint32_t share, bool front) noexcept
 {
-	while (n > 0) {
-		int32_t idle = _idle.load ();
-		if (idle <= 0) {
-			return;
+	ProcessSchedule& s = *_sched;
+	std::atomic<uint64_t>& w = s._share[share];
+	uint64_t v = w.load (std::memory_order_acquire);
+	for (;;) {
+		const uint32_t f = (uint32_t) (v >> 32);
+		const uint32_t b = (uint32_t) v;
+		if (f >= b) {
+			return -1;
 		}
-		if (!_idle.compare_exchange_weak (idle, idle - 1)) {
-			continue;
+		const uint64_t nv = front ? ((uint64_t) (f + 1) << 32 | b) : ((uint64_t) f << 32 | (b - 1));
+		if (w.compare_exchange_weak (v, nv, std::memory_order_acq_rel, std::memory_order_acquire)) {
+			return (int32_t) s._roots[front ? f : b - 1];
 		}
-		/* counted before it runs, so the cycle waits for it */
-		_awake.fetch_add (1);
-		sem_post (&_wake_sem);
-		--n;
 	}
 }
 
-void
-ProcessPool::finish (uint32_t node) noexcept
+int32_t
+ProcessPool::take (uint32_t thread) noexcept
 {
-	ProcessSchedule& s = *_sched.load (std::memory_order_relaxed);
-	uint32_t made = 0;
+	const uint32_t shares = _threads.load (std::memory_order_relaxed);
+	int32_t k;
+	if (thread < shares && (k = take_share (thread, true)) >= 0) {
+		return k;
+	}
+	if ((k = pop_ready ()) >= 0) {
+		return k;
+	}
+	/* the others' last nodes, so each keeps its first ones */
+	for (uint32_t i = 1; i < shares; ++i) {
+		if ((k = take_share ((thread + i) % shares, false)) >= 0) {
+			return k;
+		}
+	}
+	return -1;
+}
+
+void
+ProcessPool::finish (uint32_t node, int32_t& next) noexcept
+{
+	ProcessSchedule& s = *_sched;
+	bool pushed = false;
 	for (uint32_t to : s._receivers[node]) {
 		if (s._pending[to].fetch_sub (1, std::memory_order_acq_rel) == 1) {
-			push (to);
-			++made;
+			/* this thread takes the first itself */
+			if (next < 0) {
+				next = (int32_t) to;
+			} else {
+				push (to);
+				pushed = true;
+			}
 		}
 	}
-	/* this thread takes one of them itself */
-	if (made > 1) {
-		wake (made - 1);
+	const bool last = s._remaining.fetch_sub (1, std::memory_order_acq_rel) == 1;
+	if ((last || pushed) && _caller_waits.load () && _caller_waits.exchange (false)) {
+		/* the caller waits: all is done, or there is work for it again */
+		sem_post (&_done);
 	}
-	s._remaining.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 void
-ProcessPool::run_ready () noexcept
+ProcessPool::time_node (uint32_t node, int64_t& at) noexcept
 {
-	for (int32_t k; (k = pop ()) >= 0;) {
-		_fn (_ctx, (uint32_t) k);
-		finish ((uint32_t) k);
+	const int64_t now = _clock ();
+	float& c = _sched->_cost[node];
+	const float took = (float) (now - at);
+	c = c == 0.f ? took : c + 0.25f * (took - c);
+	at = now;
+}
+
+void
+ProcessPool::take_part (uint32_t thread) noexcept
+{
+	const bool timing = timing_nodes ();
+	const int64_t start = _clock ();
+	int64_t at = start;
+	int32_t next = -1;
+	for (;;) {
+		int32_t k = next;
+		next = -1;
+		if (k < 0 && (k = take (thread)) < 0) {
+			break;
+		}
+		_fn (_ctx, (uint32_t) k, true);
+		if (timing) {
+			time_node ((uint32_t) k, at);
+		}
+		finish ((uint32_t) k, next);
+	}
+	_busy.fetch_add (_clock () - start, std::memory_order_relaxed);
+}
+
+void
+ProcessPool::split (ProcessSchedule& s, uint32_t threads)
+{
+	/* contiguous runs of about equal cost, in the graph's order */
+	const size_t n = s._roots.size ();
+	double total = 0.0;
+	for (uint32_t r : s._roots) {
+		total += std::max (1.f, s._cost[r]);
+	}
+	s._split[0] = 0;
+	double sum = 0.0;
+	size_t i = 0;
+	for (uint32_t t = 1; t < threads; ++t) {
+		const double want = total * t / threads;
+		while (i < n && sum + 0.5 * std::max (1.f, s._cost[s._roots[i]]) < want) {
+			sum += std::max (1.f, s._cost[s._roots[i]]);
+			++i;
+		}
+		/* every thread gets a node at least */
+		i = std::max<size_t> (i, s._split[t - 1] + 1);
+		i = std::min<size_t> (i, n - (threads - t));
+		s._split[t] = (uint32_t) i;
+	}
+	s._split[threads] = (uint32_t) n;
+	s._split_threads = threads;
+}
+
+uint32_t
+ProcessPool::threads_needed (int64_t period_ns) noexcept
+{
+	const uint32_t most =
+		(uint32_t) std::min<size_t> (workers () + 1, std::max<size_t> (1, _sched->_roots.size ()));
+	if (spread_always ()) {
+		return most;
+	}
+	uint32_t t = std::min (_threads.load (std::memory_order_relaxed), most);
+	const double budget = alone_share * (double) std::max<int64_t> (1, period_ns);
+	if (_work > budget * t) {
+		t = (uint32_t) std::min<double> (most, std::ceil (_work / budget));
+	} else if (t > 1 && _work < 0.7 * budget * (t - 1)) {
+		/* down only well below a thread less, or it would come and go */
+		t = (uint32_t) std::max<double> (1, std::ceil (_work / budget));
+	}
+	return std::max (1u, t);
+}
+
+template <class Ready>
+void
+ProcessPool::caller_wait (Ready ready) noexcept
+{
+	const int64_t until = monotonic_ns () + spin_ns;
+	for (int i = 0;; ++i) {
+		if (ready ()) {
+			return;
+		}
+		cpu_relax ();
+		if ((i & 63) == 63 && monotonic_ns () > until) {
+			break;
+		}
+	}
+	/* whoever makes it ready posts once it sees the flag, and clears it */
+	for (;;) {
+		_caller_waits.store (true);
+		if (ready ()) {
+			if (!_caller_waits.exchange (false)) {
+				/* a post is on its way: take it */
+				sem_wait_through_signals (&_done);
+			}
+			return;
+		}
+		sem_wait_through_signals (&_done);
+		if (ready ()) {
+			return;
+		}
 	}
 }
 
 void
-ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx) noexcept
+ProcessPool::run_in_series (ProcessSchedule& s) noexcept
+{
+	const bool timing = timing_nodes ();
+	const int64_t start = _clock ();
+	int64_t at = start;
+	for (uint32_t k = 0; k < s.size (); ++k) {
+		_fn (_ctx, k, false);
+		if (timing) {
+			time_node (k, at);
+		}
+	}
+	_busy.store (_clock () - start, std::memory_order_relaxed);
+}
+
+void
+ProcessPool::run_side_by_side (ProcessSchedule& s, uint32_t threads) noexcept
+{
+	const uint32_t n = s.size ();
+	if (threads != s._split_threads || (_cycle & 255) == 0) {
+		split (s, threads);
+	}
+	s._head.store (0, std::memory_order_relaxed);
+	s._tail.store (0, std::memory_order_relaxed);
+	s._remaining.store (n, std::memory_order_relaxed);
+	for (uint32_t k = 0; k < n; ++k) {
+		s._pending[k].store (s._inputs[k], std::memory_order_relaxed);
+	}
+	for (uint32_t t = 0; t < threads; ++t) {
+		s._share[t].store ((uint64_t) s._split[t] << 32 | s._split[t + 1], std::memory_order_relaxed);
+	}
+	_busy.store (0, std::memory_order_relaxed);
+	/* open: what the workers read is all set before */
+	_gate.store ((_cycle << 1) | 1, std::memory_order_release);
+	for (uint32_t t = 1; t < threads; ++t) {
+		sem_post (&_workers[t - 1]->wake);
+	}
+	_wakes.fetch_add (threads - 1, std::memory_order_relaxed);
+
+	/* take part until every node has run; nodes under way elsewhere are
+	 * waited for, briefly by spinning, then asleep */
+	auto anything_to_take = [&s, threads] () {
+		if (s._head.load (std::memory_order_acquire) < s._tail.load (std::memory_order_acquire)) {
+			return true;
+		}
+		for (uint32_t t = 0; t < threads; ++t) {
+			const uint64_t v = s._share[t].load (std::memory_order_acquire);
+			if ((uint32_t) (v >> 32) < (uint32_t) v) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto done = [&s] () { return s._remaining.load (std::memory_order_acquire) == 0; };
+	for (;;) {
+		take_part (0);
+		if (done ()) {
+			break;
+		}
+		caller_wait ([&] () { return done () || anything_to_take (); });
+	}
+
+	/* closed: a worker woken late stays out; the ones in it leave soon */
+	_gate.fetch_and (~(uint64_t) 1, std::memory_order_acq_rel);
+	caller_wait ([this] () { return (_gate.load (std::memory_order_acquire) >> 32) == 0; });
+}
+
+void
+ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx, int64_t period_ns) noexcept
 {
 	const uint32_t n = s.size ();
 	if (n == 0) {
@@ -201,34 +477,20 @@ ProcessPool::run (ProcessSchedule& s, RunNode fn, void* ctx) noexcept
 		_caller = self;
 		_caller_known = true;
 	}
-	/* no worker is awake between cycles: all of this is this thread's */
+	++_cycle;
+	_sched = &s;
 	_fn = fn;
 	_ctx = ctx;
-	s._head.store (0, std::memory_order_relaxed);
-	s._tail.store (0, std::memory_order_relaxed);
-	s._remaining.store (n, std::memory_order_relaxed);
-	for (uint32_t k = 0; k < n; ++k) {
-		s._pending[k].store (s._inputs[k], std::memory_order_relaxed);
+	const uint32_t threads = workers () > 0 ? threads_needed (period_ns) : 1;
+	_threads.store (threads, std::memory_order_relaxed);
+	if (threads == 1) {
+		run_in_series (s);
+	} else {
+		run_side_by_side (s, threads);
 	}
-	_sched.store (&s, std::memory_order_release);
-	for (uint32_t k : s._roots) {
-		push (k);
-	}
-	wake ((uint32_t) s._roots.size () - 1);
-
-	/* take part until every node has run */
-	while (s._remaining.load (std::memory_order_acquire) > 0) {
-		const int32_t k = pop ();
-		if (k < 0) {
-			cpu_relax ();
-			continue;
-		}
-		_fn (_ctx, (uint32_t) k);
-		finish ((uint32_t) k);
-	}
-	while (_awake.load (std::memory_order_acquire) > 0) {
-		cpu_relax ();
-	}
+	/* a cycle's work as the threads were busy with it */
+	const double busy = (double) _busy.load (std::memory_order_relaxed);
+	_work = _work == 0.0 ? busy : _work + 0.125 * (busy - _work);
 }
 
 } // namespace SORREL

@@ -187,7 +187,7 @@ Session::rt_deliver_click (pframes_t nframes, bool sounding)
 	if (!_click_io || !AudioEngine::in_process_callback ()) {
 		return;
 	}
-	if (boost::shared_ptr<AudioPort> p = _click_io->audio (0)) {
+	if (AudioPort* p = _click_io->audio_rt (0)) {
 		p->publish (nframes);
 	}
 }

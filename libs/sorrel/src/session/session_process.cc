@@ -119,13 +119,13 @@ Session::run_route (ProcessGraph const&, ProcessGraph::Node const& n, samplepos_
 }
 
 void
-Session::run_node (void* session, uint32_t k)
+Session::run_node (void* session, uint32_t k, bool staged)
 {
 	Session& s = *static_cast<Session*> (session);
 	/* a worker stands in for the process thread */
 	AudioEngine::set_in_process_callback (s._rt_cycle_in_process);
 	ProcessGraph const& g = *s._rt_cycle_graph;
-	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, true);
+	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, staged);
 }
 
 void
@@ -164,7 +164,9 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 		_rt_cycle_frames = nframes;
 		_rt_cycle_rolling = rolling;
 		_rt_cycle_in_process = AudioEngine::in_process_callback ();
-		_process_pool->run (*g.schedule, &Session::run_node, this);
+		/* the pool runs them in series too while that is cheaper */
+		_process_pool->run (*g.schedule, &Session::run_node, this,
+				    (int64_t) nframes * 1000000000 / std::max<samplecnt_t> (1, _sample_rate));
 	} else {
 		/* feeders first: each route's input is complete when its turn comes */
 		for (auto const& n : g.nodes) {
@@ -423,9 +425,9 @@ Session::process (pframes_t nframes)
 		bool stop = _render_cancel.load () || n == 0;
 		if (!stop && _master_out) {
 			Route& m = *_master_out;
-			const uint32_t nch = m.output ()->n_ports ().n_audio ();
+			const uint32_t nch = m.output ()->n_audio_rt ();
 			for (uint32_t c = 0; c < nch && c < _master_ptrs.size (); ++c) {
-				_master_ptrs[c] = m.output ()->audio (c)->buffer ().data ();
+				_master_ptrs[c] = m.output ()->audio_rt (c)->buffer ().data ();
 			}
 			/* the render callback runs here while freewheeling: no device
 			 * waits for this thread, so the callback may block */
