@@ -27,6 +27,20 @@ find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# mz_test_timeout(VAR seconds): a test's time-out, 300 s when none is given.
+# The sanitizers' builds run several times slower, and a machine busy with
+# other builds slower again: there the time-out, a guard against a hang
+# only, is three times as long.
+function(mz_test_timeout var seconds)
+  if(NOT seconds)
+    set(seconds 300)
+  endif()
+  if(MZ_SANITIZE)
+    math(EXPR seconds "${seconds} * 3")
+  endif()
+  set(${var} ${seconds} PARENT_SCOPE)
+endfunction()
+
 # mz_add_gtest(NAME SOURCES a.cc ... LIBS x y [LABELS l ...] [ENV K=V ...] [XVFB] [JACK] [TIMEOUT s]
 #              [SHARDS n])
 # One ctest entry per test program; XVFB runs it under a virtual X server.
@@ -54,9 +68,7 @@ function(mz_add_gtest name)
   else()
     set(command ${name})
   endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
+  mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
   # with-xvfb.sh prints the threads of a program still running shortly before this
   set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
           "MZ_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENV})
@@ -90,9 +102,7 @@ function(mz_add_script_test name)
   else()
     add_test(NAME ${name} COMMAND bash ${T_SCRIPT} ${T_ARGS})
   endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
+  mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
   set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "MZ_BUILD_DIR=${CMAKE_BINARY_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}" ${T_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -21,11 +21,15 @@ unset XAUTHORITY
 "$@" &
 pid=$!
 dog=
+# gdb takes a while to read a sanitizer build's program on a busy machine:
+# a minute ahead where the time-out allows.
+lead=20
+[ "${MZ_TEST_TIMEOUT:-0}" -gt 180 ] && lead=60
 if [ "${MZ_TEST_TIMEOUT:-0}" -gt 30 ] && command -v gdb >/dev/null; then
 	(
-		sleep $((MZ_TEST_TIMEOUT - 20)) >/dev/null 2>&1
+		sleep $((MZ_TEST_TIMEOUT - lead)) >/dev/null 2>&1
 		if kill -0 $pid 2>/dev/null; then
-			echo "with-xvfb: $1 is still running after $((MZ_TEST_TIMEOUT - 20)) s; its threads:" >&2
+			echo "with-xvfb: $1 is still running after $((MZ_TEST_TIMEOUT - lead)) s; its threads:" >&2
 			gdb -p $pid -batch -nx -ex 'thread apply all bt' </dev/null >&2 2>&1
 		fi
 	) &

@@ -277,7 +277,7 @@ export_session (Session* session, std::string outfile, ExportSettings const& set
 static void
 usage ()
 {
-	printf ("martenzeta6-export - export an sorrel session from the commandline.\n\n");
+	printf ("martenzeta6-export - export a MartenZeta session from the commandline.\n\n");
 	printf ("Usage: martenzeta6-export [ OPTIONS ] <session-dir> <session/snapshot-name>\n\n");
 	printf ("Options:\n\
   -b, --bitdepth <depth>     set export-format (16, 24, 32, float)\n\
@@ -289,7 +289,7 @@ usage ()
   -V, --version              print version information and exit\n\
 \n");
 	printf ("\n\
-This tool exports the session-range of a given sorrel-session to a wave file,\n\
+This tool exports the session-range of a given MartenZeta session to a wave file,\n\
 using the master-bus outputs.\n\
 By default a 16bit signed .wav file at session-rate is exported.\n\
 If the no output-file is given, the session's export dir is used.\n\

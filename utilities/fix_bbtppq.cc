@@ -277,7 +277,8 @@ apply_one_source_per_source_fix (Session* s)
 static void
 usage ()
 {
-	printf ("%s - convert an sorrel session with 5.0 - 5.3 midi sources to be compatible with 5.4.\n\n", program);
+	printf ("%s - convert a MartenZeta session with 5.0 - 5.3 midi sources to be compatible with 5.4.\n\n",
+		program);
 	printf ("Usage: %s [ OPTIONS ] <session-dir> <snapshot-name>\n\n", program);
 	printf ("Options:\n"
 		"  -h, --help                    display this help and exit\n"
@@ -286,9 +287,9 @@ usage ()
 		"  -V, --version                 print version information and exit\n"
 		"\n");
 	printf ("\n"
-		"This Sorrel-specific utility provides an upgrade path for sessions created or\n"
-		"modified with Sorrel versions 5.0 - 5.3.\n"
-		"It creates a 5.4-compatible snapshot from affected Sorrel session files.\n"
+		"This MartenZeta-specific utility provides an upgrade path for sessions created or\n"
+		"modified with MartenZeta versions 5.0 - 5.3.\n"
+		"It creates a 5.4-compatible snapshot from affected MartenZeta session files.\n"
 		"Affected versions (5.0 - 5.3 inclusive) contain a bug which caused some\n"
 		"MIDI region properties and contents to be stored incorrectly\n"
 		"(see more below).\n"
@@ -311,13 +312,13 @@ usage ()
 		"\n"
 		"Both methods update MIDI region properties and save a new snapshot in the\n"
 		"supplied session-dir, optionally using a supplied snapshot name (-o).\n"
-		"The new snapshot may be used on Sorrel-5.4.\n"
+		"The new snapshot may be used on MartenZeta 5.4.\n"
 		"\n"
 		"Running this utility should not alter any existing files,\n"
 		"but it is recommended that you run it on a backup of the session directory.\n"
 		"\n"
 		"EXAMPLE:\n"
-		"sorrel5-fix_bbtppq -o bantam ~/studio/leghorn leghorn\n"
+		"martenzeta6-fix_bbtppq -o bantam ~/studio/leghorn leghorn\n"
 		"will create a new snapshot file ~/studio/leghorn/bantam.sorrel from\n"
 		"~/studio/leghorn/leghorn.sorrel\n"
 		"Converted midi sources will be created in\n"

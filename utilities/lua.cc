@@ -94,13 +94,31 @@ unset_session ()
 	lua->collect_garbage ();
 }
 
+/* The engine was started for the session: it is ready once it has run a
+ * whole cycle since the session was made. A back end that stops or never
+ * cycles is given up on after a while. */
+void
+wait_for_engine ()
+{
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e || !e->running ()) {
+		return;
+	}
+	/* a cycle counts as it starts: the second one after makes one whole */
+	uint64_t const was = e->processed_cycles ();
+	gint64 const until = g_get_monotonic_time () + 10 * G_USEC_PER_SEC;
+	while (e->running () && e->processed_cycles () < was + 2 && g_get_monotonic_time () < until) {
+		Glib::usleep (1000);
+	}
+}
+
 Session*
 adopt_session (Session* s)
 {
-	Glib::usleep (1000000);
 	if (!s) {
 		return 0;
 	}
+	wait_for_engine ();
 	session = s;
 	SORREL::LuaBindings::set_session (lua->getState (), session);
 	lua->collect_garbage ();

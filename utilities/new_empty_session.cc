@@ -24,7 +24,7 @@ usage ()
 		"  -V, --version              print version information and exit\n"
 		"\n"
 		"\n"
-		"This tool creates a new empty Sorrel session.\n"
+		"This tool creates a new empty MartenZeta session.\n"
 		"\n"
 		"If the session-name is unspecified, the sesion-dir-name is used.\n"
 		"If specified, the tool expects a session-name without .sorrel\n"

@@ -75,7 +75,7 @@ usage ()
 		"  -V, --version                 Print version information and exit\n"
 		"\n"
 		"\n"
-		"This tool creates a new Sorrel session, optionally based on a\n"
+		"This tool creates a new MartenZeta session, optionally based on a\n"
 		"session-template.\n"
 		"\n"
 		"If the session-name is unspecified, the sesion-dir-name is used.\n"

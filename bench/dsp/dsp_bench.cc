@@ -263,7 +263,8 @@ listed ()
 		{ "phaser/peer/fomp_cs_phaser1_lfo_5", true, fomp, "", { { "sections", 5 } }, 5, "5" },
 		{ "phaser/peer/fomp_cs_phaser1_lfo_11", true, fomp, "", { { "sections", 11 } }, 11, "11" },
 		{ "phaser/peer/fomp_cs_phaser1_lfo_16", true, fomp, "", { { "sections", 16 } }, 16, "16" },
-		{ "phaser/peer/swh_lfoPhaser", true, "http://plugin.org.uk/swh-plugins/lfoPhaser", "", {} },
+		// Six all-pass stages, fixed in its design.
+		{ "phaser/peer/swh_lfoPhaser", true, "http://plugin.org.uk/swh-plugins/lfoPhaser", "", {}, 6 },
 		{ "phaser/peer/invada_phaser_stereo",
 		  true,
 		  "http://invadarecords.com/plugins/lv2/phaser/stereo",

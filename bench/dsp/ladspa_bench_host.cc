@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -68,6 +69,15 @@ default_value (const LADSPA_PortRangeHint& h, unsigned long rate)
 	}
 }
 
+bool
+is_side_chain (const char* name)
+{
+	std::string n (name ? name : "");
+	for (char& c : n)
+		c = static_cast<char> (std::tolower (static_cast<unsigned char> (c)));
+	return n.find ("side") != std::string::npos;
+}
+
 } // namespace
 
 LadspaBenchHost::LadspaBenchHost (const std::string& library, const std::string& label, bool private_copy,
@@ -107,14 +117,15 @@ LadspaBenchHost::LadspaBenchHost (const std::string& library, const std::string&
 			return;
 		}
 		handles_.push_back (h);
-		unsigned in_seen = 0, out_seen = 0;
+		unsigned main_seen = 0, out_seen = 0;
 		for (unsigned long p = 0; p < d_->PortCount; ++p) {
 			const LADSPA_PortDescriptor pd = d_->PortDescriptors[p];
 			if (LADSPA_IS_PORT_AUDIO (pd) && LADSPA_IS_PORT_INPUT (pd)) {
-				const unsigned ch = copies == 2                  ? k
-						    : (ins == 3 && in_seen == 0) ? 0
-										 : (in_seen - (ins == 3)) % 2;
-				++in_seen;
+				// A side chain, wherever it comes, takes the left channel;
+				// the other inputs are left and right in turn.
+				const unsigned ch = copies == 2                        ? k
+						    : is_side_chain (d_->PortNames[p]) ? 0
+										       : main_seen++ % 2;
 				inputs_.push_back ({ h, p, ch });
 				d_->connect_port (h, p, silence_.data ());
 			} else if (LADSPA_IS_PORT_AUDIO (pd)) {

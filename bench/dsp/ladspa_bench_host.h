@@ -3,8 +3,9 @@
 // buffers it owns and runs fixed-size blocks.
 //
 // A plug-in with one audio input and output runs as two instances (left and
-// right), so that figures are always per stereo frame. With three inputs
-// the first is taken as a side chain and fed the left channel.
+// right), so that figures are always per stereo frame. An input named as
+// a side chain ("Sidechain", "#sidechain"), wherever it comes among the
+// ports, is fed the left channel; the other inputs left and right in turn.
 #pragma once
 
 #include <ladspa.h>

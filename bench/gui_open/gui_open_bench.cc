@@ -6,7 +6,9 @@
  * second in which the GUI thread used less than a tenth of a core; the
  * engine's threads run on meanwhile), the peak resident memory, the
  * waveform tiles drawn, and the CPU of the program and of the GUI thread
- * over --stopped seconds (5) of the stopped session.
+ * over --stopped seconds (5) of the stopped session, with each thread
+ * that used more than 0.5 % of a core meanwhile; the figures end beside
+ * their targets.
  * Needs a display (xvfb-run). */
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +20,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +129,43 @@ process_cpu ()
 	return now (CLOCK_PROCESS_CPUTIME_ID);
 }
 
+/* every thread of the program: its name and its CPU seconds so far */
+std::map<std::string, double>
+thread_cpu ()
+{
+	std::map<std::string, double> m;
+	const double tick = (double) sysconf (_SC_CLK_TCK);
+	std::error_code ec;
+	for (auto const& t : std::filesystem::directory_iterator ("/proc/self/task", ec)) {
+		std::ifstream f (t.path () / "stat");
+		std::string stat ((std::istreambuf_iterator<char> (f)), std::istreambuf_iterator<char> ());
+		/* "tid (name) state ..." with utime and stime the 14th and 15th fields */
+		const size_t open = stat.find ('('), close = stat.rfind (')');
+		if (open == std::string::npos || close == std::string::npos) {
+			continue;
+		}
+		std::istringstream rest (stat.substr (close + 2));
+		std::string field;
+		double ut = 0, st = 0;
+		for (int i = 3; i <= 15 && rest >> field; ++i) {
+			if (i == 14) {
+				ut = atof (field.c_str ());
+			} else if (i == 15) {
+				st = atof (field.c_str ());
+			}
+		}
+		m[stat.substr (open + 1, close - open - 1) + " " + t.path ().filename ().string ()] = (ut + st) / tick;
+	}
+	return m;
+}
+
+double
+load_average ()
+{
+	double l[1] = { 0 };
+	return getloadavg (l, 1) == 1 ? l[0] : -1;
+}
+
 } // namespace
 
 int
@@ -186,7 +228,7 @@ main (int argc, char* argv[])
 		} else {
 			ui->attach_to_engine ();
 			ui->main_window_ref ().resize (1280, 1000);
-			const double t0 = now (), c0 = process_cpu ();
+			const double t0 = now (), c0 = process_cpu (), g0 = now (CLOCK_THREAD_CPUTIME_ID);
 			if (ui->load_session (folder, "Big") != 0 || !ui->session ()) {
 				fprintf (stderr, "the GUI did not open the session\n");
 			} else {
@@ -208,9 +250,12 @@ main (int argc, char* argv[])
 					}
 				}
 				const double open_cpu = process_cpu () - c0;
+				const double open_gui = now (CLOCK_THREAD_CPUTIME_ID) - g0;
+				const std::map<std::string, double> threads0 = thread_cpu ();
 				const double s0 = now (), sc = process_cpu (), sg = now (CLOCK_THREAD_CPUTIME_ID);
 				run_for (stopped);
 				const double span = now () - s0;
+				const std::map<std::string, double> threads1 = thread_cpu ();
 				const double all = (process_cpu () - sc) / span,
 					     gui = (now (CLOCK_THREAD_CPUTIME_ID) - sg) / span;
 				rusage ru;
@@ -219,13 +264,32 @@ main (int argc, char* argv[])
 				if (idle_at < 0) {
 					printf ("open until idle: not idle within 600 s\n");
 				} else {
-					printf ("open until idle: %.2f s (%.1f s of CPU)\n", idle_at, open_cpu);
+					printf ("open until idle: %.2f s (%.1f s of CPU, %.1f s of them the GUI "
+						"thread's)\n",
+						idle_at, open_cpu, open_gui);
 				}
 				printf ("peak memory: %.0f MB\n", ru.ru_maxrss / 1024.0);
 				printf ("waveform tiles drawn: %llu\n",
 					(unsigned long long) SorrelWaveView::WaveViewCache::instance ().tiles_drawn ());
 				printf ("stopped, over %.1f s: the program %.1f %% of a core, the GUI thread %.1f %%\n",
 					span, 100 * all, 100 * gui);
+				printf ("threads over 0.5 %% of a core while stopped:\n");
+				for (auto const& t : threads1) {
+					auto was = threads0.find (t.first);
+					const double used = t.second - (was == threads0.end () ? 0.0 : was->second);
+					if (used / span > 0.005) {
+						printf ("  %-28s %5.1f %%\n", t.first.c_str (), 100 * used / span);
+					}
+				}
+				const bool standard = regions == 25 && (tracks == 128 || tracks == 256);
+				printf ("\nfigure (%d tracks, %d regions, load %.1f)       now        target\n", tracks,
+					tracks * regions, load_average ());
+				if (idle_at >= 0) {
+					printf ("open until idle                         %6.2f s    %s\n", idle_at,
+						standard ? (tracks == 128 ? "< 3 s" : "< 6 s") : "-");
+				}
+				printf ("stopped program                         %6.1f %%    < 10 %% of a core\n",
+					100 * all);
 				rc = idle_at < 0;
 				ui->session ()->set_clean ();
 				ui->unload_session (false);

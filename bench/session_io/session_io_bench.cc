@@ -1,9 +1,18 @@
 /* Save and load of a session with 256 tracks of 100 regions each, on the
  * dummy back end (not started: only the state work is measured), and the
  * parts of a save and a load: the state tree, its text, and the parse;
- * with libxml2's own serialiser of the same file for comparison. */
+ * with libxml2's own serialiser of the same file for comparison. The save
+ * and the load end beside their targets.
+ *
+ * --tracks N and --regions N change the session; --make DIR only makes it
+ * in DIR (named "big") and keeps it, for the Lua shell's bench. */
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +39,10 @@ using namespace SORREL;
 
 namespace {
 
-const int n_tracks = 256;
-const int n_regions = 100;
+int n_tracks = 256;
+int n_regions = 100;
+/* a folder of the caller's, kept */
+std::string made_in;
 
 struct Fixture {
 	std::string dir;
@@ -40,7 +51,7 @@ struct Fixture {
 	Fixture ()
 	{
 		char tmpl[] = "/tmp/session-io-bench-XXXXXX";
-		dir = mkdtemp (tmpl);
+		dir = made_in.empty () ? std::string (mkdtemp (tmpl)) : made_in;
 		SORREL::init (false, true, "", false);
 		engine = AudioEngine::create ();
 		engine->set_backend ("None (Dummy)", "", "");
@@ -68,8 +79,10 @@ struct Fixture {
 	~Fixture ()
 	{
 		AudioEngine::destroy ();
-		std::string cmd = "rm -rf '" + dir + "'";
-		(void) system (cmd.c_str ());
+		if (made_in.empty ()) {
+			std::string cmd = "rm -rf '" + dir + "'";
+			(void) system (cmd.c_str ());
+		}
 	}
 };
 
@@ -177,6 +190,35 @@ BM_ParseState (benchmark::State& state)
 	state.SetBytesProcessed ((int64_t) (text.size () * state.iterations ()));
 }
 
+/* the console's table, and the runs kept for the figures at the end */
+class Keeper : public benchmark::ConsoleReporter
+{
+public:
+	explicit Keeper (OutputOptions o)
+		: ConsoleReporter (o)
+	{
+	}
+	void ReportRuns (std::vector<Run> const& runs) override
+	{
+		for (Run const& r : runs) {
+			_runs[r.benchmark_name ()] = r;
+		}
+		ConsoleReporter::ReportRuns (runs);
+	}
+	Run const* find (std::string const& prefix) const
+	{
+		for (auto const& r : _runs) {
+			if (r.first.compare (0, prefix.size (), prefix) == 0) {
+				return &r.second;
+			}
+		}
+		return nullptr;
+	}
+
+private:
+	std::map<std::string, Run> _runs;
+};
+
 } // namespace
 
 BENCHMARK (BM_StateTree)->Unit (benchmark::kMillisecond);
@@ -185,4 +227,47 @@ BENCHMARK (BM_LibxmlDump)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ParseState)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SaveSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_LoadSession)->Unit (benchmark::kMillisecond)->MinTime (2.0);
-BENCHMARK_MAIN ();
+
+int
+main (int argc, char** argv)
+{
+	benchmark::Initialize (&argc, argv);
+	for (int i = 1; i < argc; ++i) {
+		const bool more = i + 1 < argc;
+		if (more && !strcmp (argv[i], "--tracks")) {
+			n_tracks = atoi (argv[++i]);
+		} else if (more && !strcmp (argv[i], "--regions")) {
+			n_regions = atoi (argv[++i]);
+		} else if (more && !strcmp (argv[i], "--make")) {
+			made_in = argv[++i];
+		} else {
+			fprintf (stderr, "usage: %s [benchmark options] [--tracks N] [--regions N] [--make DIR]\n",
+				 argv[0]);
+			return 2;
+		}
+	}
+	if (n_tracks < 1 || n_regions < 0) {
+		fprintf (stderr, "at least one track, and no fewer than no regions\n");
+		return 2;
+	}
+	if (!made_in.empty ()) {
+		/* made, saved and kept */
+		fixture ();
+		return 0;
+	}
+	Keeper keeper (isatty (1) ? benchmark::ConsoleReporter::OO_ColorTabular
+				  : benchmark::ConsoleReporter::OO_Tabular);
+	benchmark::RunSpecifiedBenchmarks (&keeper);
+	const bool standard = n_tracks == 256 && n_regions == 100;
+	printf ("\nfigure (%d tracks x %d regions)       now          target\n", n_tracks, n_regions);
+	if (auto const* r = keeper.find ("BM_SaveSession")) {
+		printf ("save, wall                             %7.0f ms   %s\n", r->GetAdjustedRealTime (),
+			standard ? "< 300 ms" : "-");
+	}
+	if (auto const* r = keeper.find ("BM_LoadSession")) {
+		printf ("load, wall                             %7.0f ms   %s\n", r->GetAdjustedRealTime (),
+			standard ? "< 500 ms" : "-");
+	}
+	benchmark::Shutdown ();
+	return 0;
+}

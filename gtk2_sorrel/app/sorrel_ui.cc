@@ -183,6 +183,7 @@ SORREL_UI::SORREL_UI (int* argcp, char** argvp[], const char* localedir)
 	theme_changed.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
 	UIConfiguration::instance ().DPIChanged.connect (sigc::mem_fun (*this, &SORREL_UI::on_theme_changed));
+	on_theme_changed ();
 
 	setup_profile ();
 

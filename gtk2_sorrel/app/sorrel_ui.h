@@ -338,12 +338,17 @@ public:
 	   second form takes the scale the screen suggests */
 	void marten_screensizing ();
 	void marten_screensizing (float suggested);
+	/* the windows that hold the strips, frames and all, within their
+	 * monitors at their contents' size */
+	bool consoles_fit_screen ();
 	void edit_metadata ();
 	void import_metadata ();
 	void save_template_dialog_response (int, SaveTemplateDialog*);
 	/* the add-tracks dialog and its answers */
 	void add_route ();
 	void add_route_dialog_response (int);
+	/* the dialog's answers reach add_route_dialog_response however it was opened */
+	void connect_add_route_dialog ();
 	/* where new routes go in the engine's order */
 	SORREL::PresentationInfo::order_t translate_order (RouteDialogs::InsertAt) const;
 	/* what the add-tracks dialog's answers make; failures go to the error
@@ -370,6 +375,7 @@ public:
 	/* the dialogs of this run; for tests (none before first use) */
 	SaveAsDialog* save_as_dialog_ptr () { return save_as_dialog.get (); }
 	AddRouteDialog* add_route_dialog_ptr () { return dynamic_cast<AddRouteDialog*> (add_route_dialog.get (false)); }
+	WM::ProxyBase& add_route_dialog_proxy () { return add_route_dialog; }
 	/* the engine setup dialog, built when asked to */
 	EngineControl* engine_dialog_ptr (bool create)
 	{
@@ -457,6 +463,8 @@ public:
 	SorrelWidgets::SorrelButton* editor_meter_peak_button () const { return editor_meter_peak_display.get (); }
 	/* the transport bar's layered-record button */
 	SorrelWidgets::SorrelButton& layered_button ();
+	/* the transport bar's external-sync button */
+	SorrelWidgets::SorrelButton& sync_button ();
 	Gtk::Table* editor_meter_box () const { return editor_meter_table.get (); }
 	void reset_peak_display ();
 	void reset_route_peak_display (SORREL::Route*);
@@ -509,6 +517,7 @@ public:
 	void display_message (const char* prefix, gint prefix_len, Glib::RefPtr<Gtk::TextBuffer::Tag>,
 			      Glib::RefPtr<Gtk::TextBuffer::Tag>, const char* msg);
 	void parameter_changed (std::string key);
+	void synchronize_sync_source_and_video_pullup ();
 	/* the log: every message of the message streams, in its window */
 	Glib::RefPtr<Gtk::TextBuffer> log_text () const { return log_buffer; }
 	Gtk::Window& log_window ();
@@ -745,6 +754,7 @@ private:
 	XMLNode* instant_settings (std::string const& name, bool with_fallback) const;
 	void count_recenabled_streams (SORREL::Route&);
 	bool main_window_delete_event (GdkEventAny*);
+	bool idle_ask_about_quit ();
 	bool _session_load_in_progress = false;
 	bool configure_timeout ();
 	bool _configure_timeout_running = false;

@@ -12,6 +12,7 @@
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
 #include "config/i18n.h"
+#include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 
 namespace {
@@ -86,6 +87,8 @@ SORREL_UI::update_action_script_btn (int i, std::string const& name)
 		act->set_tooltip (_ ("No action bound\nRight-click to assign"));
 		act->set_sensitive (false);
 	}
+	/* an open key-binding editor lists the action under its new label */
+	KeyEditor::UpdateBindings ();
 }
 
 bool

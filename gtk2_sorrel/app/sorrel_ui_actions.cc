@@ -13,6 +13,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
+#include "sorrel/transport_master.h"
 
 #include "app/sorrel_ui.h"
 #include "config/actions.h"
@@ -28,6 +29,7 @@
 #include "mixer/mixer_ui.h"
 #include "scripting/lua_window.h"
 #include "transport/main_clock.h"
+#include "video/video_timeline.h"
 
 using namespace ActionManager;
 
@@ -888,6 +890,12 @@ SORREL_UI::update_transport_clocks (SORREL::samplepos_t pos)
 	if (big_clock_window.get (false)) {
 		big_clock->set (pos, false, 0);
 	}
+	/* a preview drag of the video lane moves the monitor itself */
+	if (editor && !editor->preview_video_drag_active ()) {
+		if (VideoTimeLine* tl = video_timeline ()) {
+			tl->manual_seek_video_monitor (pos);
+		}
+	}
 }
 
 void
@@ -1054,9 +1062,21 @@ SORREL_UI::toggle_video_sync ()
 void
 SORREL_UI::toggle_external_sync ()
 {
+	if (!_session) {
+		return;
+	}
+	boost::shared_ptr<SORREL::TransportMaster> m = SORREL::TransportMasterManager::instance ().current ();
+	if (_session->config.get_video_pullup () != 0.0f && m && m->type () == SORREL::Engine) {
+		SorrelMessageDialog msg (_ ("It is not possible to use JACK as the the sync source\n when the pull "
+					    "up/down setting is non-zero."));
+		msg.run ();
+		return;
+	}
 	toggle_session_option (_session, "Transport", "ToggleExternalSync",
 			       &SORREL::SessionConfiguration::set_external_sync,
 			       &SORREL::SessionConfiguration::get_external_sync);
+	/* the sync button names the source now followed */
+	SORREL::Config->ParameterChanged ("sync-source");
 }
 
 void

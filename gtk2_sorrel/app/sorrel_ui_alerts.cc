@@ -66,9 +66,8 @@ SORREL_UI::sync_blink (bool onoff)
 		b.set_active (false);
 		return;
 	}
-	/* nothing locks the engine's transport to an outside source: an
-	 * external sync that is asked for stays unlocked and blinks */
-	b.set_active (onoff);
+	/* steady while the transport keeps to its master, blinking while it looks for it */
+	b.set_active (_session->transport_locked () || onoff);
 }
 
 void

@@ -643,8 +643,18 @@ SORREL_UI::session_parameter_changed (std::string key)
 {
 	if (key == "native-file-data-format" || key == "native-file-header-format") {
 		update_format ();
-	} else if (key == "timecode-format" || key == "video-pullup") {
+	} else if (key == "timecode-format") {
 		set_fps_timeout_connection ();
+	} else if (key == "video-pullup") {
+		set_fps_timeout_connection ();
+		synchronize_sync_source_and_video_pullup ();
+		reset_main_clocks ();
+		if (editor) {
+			editor->queue_visual_videotimeline_update ();
+		}
+	} else if (key == "track-name-number" && editor) {
+		/* the lanes are redisplayed once, with the new numbering */
+		RedisplaySuspension once;
 	}
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/sorrel_ui.h"
 #include "config/i18n.h"
+#include "config/sorrel_window.h"
 
 /* messages of any thread, handed to the GUI thread */
 class SORREL_UI::LogReceiver : public Receiver
@@ -121,8 +122,8 @@ Gtk::Window&
 SORREL_UI::log_window ()
 {
 	if (!_log_window) {
-		_log_window.reset (new Gtk::Window);
-		_log_window->set_title (_ ("Log"));
+		/* a tool window: the program's keys, its "close current dialog" among them, work in it */
+		_log_window.reset (new SorrelWindow (_ ("Log")));
 		_log_window->set_default_size (600, 300);
 		Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
 		sw->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -138,6 +139,14 @@ SORREL_UI::log_window ()
 				t->set_active (false);
 			}
 			return true;
+		});
+		/* and so is hiding it otherwise (a key, the close-all signal) */
+		_log_window->signal_hide ().connect ([] () {
+			Glib::RefPtr<Gtk::ToggleAction> t =
+				ActionManager::get_toggle_action ("Editor", "toggle-log-window", false);
+			if (t && t->get_active ()) {
+				t->set_active (false);
+			}
 		});
 	}
 	return *_log_window;

@@ -1,4 +1,5 @@
 /* The application object: its main window, actions and saved GUI state. */
+#include <glibmm/main.h>
 #include <gtkmm/accelmap.h>
 #include <gtkmm/menu.h>
 
@@ -12,6 +13,7 @@
 #include "guikit/bindings.h"
 #include "guikit/cairo_widget.h"
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
@@ -19,6 +21,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/latent.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/transport_master.h"
@@ -30,10 +33,12 @@
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 
+#include "app/screensaver.h"
 #include "app/sorrel_ui.h"
 #include "app/transport_bar.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
@@ -122,6 +127,9 @@ SORREL_UI::setup_windows ()
 	setup_transport ();
 	setup_tooltips ();
 
+	/* a window that grows with a taller console, or comes back where a
+	 * larger screen had it, stays on this one */
+	Guikit::keep_on_screen (_main_window);
 	_main_window.signal_delete_event ().connect (sigc::mem_fun (*this, &SORREL_UI::main_window_delete_event));
 	_main_window.add (main_vpacker);
 	transport_frame.show_all ();
@@ -227,9 +235,26 @@ SORREL_UI::xrun_button_release (GdkEventButton* ev)
 bool
 SORREL_UI::main_window_delete_event (GdkEventAny*)
 {
-	finish ();
-	/* still here: the user kept the session */
+	/* asked once the close has been handled; the window itself stays */
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &SORREL_UI::idle_ask_about_quit));
 	return true;
+}
+
+bool
+SORREL_UI::idle_ask_about_quit ()
+{
+	if (_session && _session->dirty ()) {
+		/* it asks about saving itself */
+		finish ();
+		return false;
+	}
+	SorrelMessageDialog msg (string_compose (_ ("Quit %1?"), PROGRAM_NAME), false, Gtk::MESSAGE_INFO,
+				 Gtk::BUTTONS_YES_NO, true);
+	msg.set_default_response (Gtk::RESPONSE_YES);
+	if (msg.run () == Gtk::RESPONSE_YES) {
+		finish ();
+	}
+	return false;
 }
 
 void
@@ -280,15 +305,22 @@ SORREL_UI::save_sorrel_state ()
 	if (EngineControl* ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (false))) {
 		SORREL::Config->add_extra_xml (ec->get_state ());
 	}
-	if (_session) {
-		_session->add_instant_xml (*Meterbridge::instance ()->get_state (), true);
-		/* only a keyboard window that was opened has settings of its own */
-		if (VirtualKeyboardWindow* vk =
-			    dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
-			XMLNode* node = vk->get_state ();
-			node->add_child_nocopy (virtual_keyboard_window.get_state ());
+	/* without a session these windows' settings are the program's own */
+	auto keep = [this] (XMLNode* node) {
+		if (_session) {
 			_session->add_instant_xml (*node, true);
+		} else {
+			SORREL::Config->add_instant_xml (*node, true);
 		}
+	};
+	keep (Meterbridge::instance ()->get_state ());
+	/* only a keyboard window that was opened has settings of its own */
+	if (VirtualKeyboardWindow* vk = dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
+		XMLNode* node = vk->get_state ();
+		node->add_child_nocopy (virtual_keyboard_window.get_state ());
+		keep (node);
+	}
+	if (_session) {
 		_session->add_instant_xml (*new XMLNode (*main), true);
 	}
 	SORREL::Config->add_instant_xml (*main, true);
@@ -318,6 +350,7 @@ SORREL_UI::save_sorrel_state ()
 
 	SORREL::Config->save_state ();
 	UIConfiguration::instance ().save_state ();
+	Guikit::Keyboard::save_keybindings ();
 }
 
 namespace {
@@ -359,9 +392,12 @@ SORREL_UI::parameter_changed (std::string key)
 			set_transport_sensitive ("ToggleAutoReturn", true);
 			set_transport_sensitive ("ToggleFollowEdits", true);
 		} else {
-			/* no transport master but the engine: always synced to it */
 			set_transport_sensitive ("ToggleAutoPlay", false);
 			set_transport_sensitive ("ToggleFollowEdits", false);
+			/* returning is the engine's to do only when it is the master */
+			if (!_session->synced_to_engine ()) {
+				set_transport_sensitive ("ToggleAutoReturn", false);
+			}
 		}
 	} else if (key == "sync-source") {
 		if (_transport_bar) {
@@ -373,6 +409,8 @@ SORREL_UI::parameter_changed (std::string key)
 				_transport_bar->sync_button.set_text (m->display_name (true));
 			}
 		}
+		/* a master of another kind may lift the pull-up's bar on external sync */
+		synchronize_sync_source_and_video_pullup ();
 	} else if (key == "follow-edits") {
 		ActionManager::map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
 	} else if (key == "send-mtc") {
@@ -444,8 +482,10 @@ SORREL_UI::parameter_changed (std::string key)
 		secondary_clock->set_editable (!delta);
 		secondary_clock->set_widget_name (delta ? "secondary delta" : "secondary");
 	} else if (key == "super-rapid-clock-update") {
-		stop_clocking ();
-		start_clocking ();
+		if (_session) {
+			stop_clocking ();
+			start_clocking ();
+		}
 	} else if (key == "use-tooltips") {
 		g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", (gboolean) c.get_use_tooltips (),
 			      NULL);
@@ -465,12 +505,69 @@ SORREL_UI::parameter_changed (std::string key)
 		SorrelWaveView::WaveView::set_image_cache_size (c.get_waveform_cache_size () * 1048576);
 	} else if (key == "use-wm-visibility") {
 		Guikit::VisibilityTracker::set_use_window_manager_visibility (c.get_use_wm_visibility ());
+	} else if (key == "widget-prelight") {
+		Guikit::CairoWidget::set_widget_prelight (c.get_widget_prelight ());
+	} else if (key == "action-table-columns" && _transport_bar) {
+		/* bit k governs the column of buttons 2k and 2k+1 */
+		uint32_t const cols = c.get_action_table_columns ();
+		for (int i = 0; i < 12; ++i) {
+			if (cols & (1u << (i / 2))) {
+				action_script_button (i).show ();
+			} else {
+				action_script_button (i).hide ();
+			}
+		}
 	} else if (key == "flat-buttons") {
-		set_flat_buttons ();
+		if (c.get_flat_buttons () != Guikit::CairoWidget::flat_buttons ()) {
+			set_flat_buttons ();
+			gtk_rc_reset_styles (gtk_settings_get_default ());
+		}
+	} else if (key == "boxy-buttons") {
+		if (c.get_boxy_buttons () != Guikit::CairoWidget::boxy_buttons ()) {
+			Guikit::CairoWidget::set_boxy_buttons (c.get_boxy_buttons ());
+			gtk_rc_reset_styles (gtk_settings_get_default ());
+		}
+	} else if (key == "snap-to-region-sync" || key == "snap-to-region-start" || key == "snap-to-region-end") {
+		if (editor) {
+			editor->mark_region_boundary_cache_dirty ();
+		}
+	} else if (key == "screen-saver-mode") {
+		switch (c.get_screen_saver_mode ()) {
+		case SORREL::InhibitNever:
+			SORREL_UI_UTILS::inhibit_screensaver (false);
+			break;
+		case SORREL::InhibitWhileRecording:
+			SORREL_UI_UTILS::inhibit_screensaver (_session &&
+							      _session->record_status () == SORREL::Session::Recording);
+			break;
+		case SORREL::InhibitAlways:
+			SORREL_UI_UTILS::inhibit_screensaver (true);
+			break;
+		}
 	} else if (key == "show-mini-timeline" || key == "show-dsp-load-info" || key == "show-disk-space-info" ||
 		   key == "show-toolbar-recpunch" || key == "show-toolbar-monitoring" ||
 		   key == "show-toolbar-selclock" || key == "show-toolbar-latency" || key == "show-editor-meter") {
 		repack_transport_hbox ();
+	}
+}
+
+void
+SORREL_UI::synchronize_sync_source_and_video_pullup ()
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Transport", "ToggleExternalSync", false);
+	if (!act) {
+		return;
+	}
+	if (_session) {
+		boost::shared_ptr<SORREL::TransportMaster> m = SORREL::TransportMasterManager::instance ().current ();
+		/* the engine's transport cannot run pulled up or down */
+		act->set_sensitive (_session->config.get_video_pullup () == 0.0f ||
+				    (m && m->type () != SORREL::Engine));
+	}
+	if (_transport_bar) {
+		_transport_bar->sync_button.set_tooltip_text (
+			act->get_sensitive () ? _ ("Enable/Disable external positional sync")
+					      : _ ("Sync to JACK is not possible: video pull up/down is set"));
 	}
 }
 
@@ -525,6 +622,11 @@ SORREL_UI::set_flat_buttons ()
 void
 SORREL_UI::on_theme_changed ()
 {
+	/* plug-in editors made from now on take the program's look */
+	UIConfiguration& c = UIConfiguration::instance ();
+	SORREL::LV2Plugin::_ui_background_color = c.color ("gtk_background");
+	SORREL::LV2Plugin::_ui_foreground_color = c.color ("gtk_foreground");
+	SORREL::LV2Plugin::_ui_scale_factor = c.get_ui_scale ();
 	_main_window.queue_draw ();
 }
 

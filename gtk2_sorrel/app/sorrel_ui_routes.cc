@@ -38,15 +38,24 @@ void
 SORREL_UI::add_route ()
 {
 	AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (add_route_dialog.get (true));
-	if (!add_route_connection.connected ()) {
-		add_route_connection =
-			d->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::add_route_dialog_response));
-	}
+	connect_add_route_dialog ();
 	if (!_session || d->get_visible ()) {
 		return;
 	}
 	d->set_position (Gtk::WIN_POS_MOUSE);
 	d->present ();
+}
+
+void
+SORREL_UI::connect_add_route_dialog ()
+{
+	/* once per dialog: a dialog built anew (its proxy dropped the old
+	 * one) ends the old connection with it */
+	AddRouteDialog* d = add_route_dialog_ptr ();
+	if (d && !add_route_connection.connected ()) {
+		add_route_connection =
+			d->signal_response ().connect (sigc::mem_fun (*this, &SORREL_UI::add_route_dialog_response));
+	}
 }
 
 void

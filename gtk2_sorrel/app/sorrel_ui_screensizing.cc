@@ -1,7 +1,9 @@
 /* The once-per-start check of the mixer strips' scale against the
  * screen. */
+#include <algorithm>
 #include <cmath>
 
+#include <gdkmm/screen.h>
 #include <gtkmm/label.h>
 
 #include "app/sorrel_ui.h"
@@ -9,6 +11,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
+#include "mixer/mixer_ui.h"
 
 void
 SORREL_UI::marten_screensizing ()
@@ -49,8 +52,14 @@ SORREL_UI::marten_screensizing (float suggested)
 		config.set_marten_screen_height_warning (false);
 		break;
 	case Gtk::RESPONSE_OK: {
-		const float scale = floorf (20.f * suggested) * 0.05f;
+		float scale = floorf (20.f * suggested) * 0.05f;
 		config.set_marten_strip_scale ((double) scale);
+		/* a mix bus's strip, the tallest, may still leave the console
+		 * taller than the screen: a step smaller, as far as 0.7 */
+		while (scale > 0.7f + 0.001f && !consoles_fit_screen ()) {
+			scale -= 0.05f;
+			config.set_marten_strip_scale ((double) scale);
+		}
 		if (scale < 1.0f) {
 			config.set_marten_tall_strips (false);
 		}
@@ -60,4 +69,37 @@ SORREL_UI::marten_screensizing (float suggested)
 	default:
 		break;
 	}
+}
+
+namespace {
+
+/* the window, frame and all, within its monitor at its contents' size */
+bool
+fits_screen (Gtk::Window& w)
+{
+	Glib::RefPtr<Gdk::Screen> screen = w.get_screen ();
+	Gdk::Rectangle monitor;
+	Glib::RefPtr<Gdk::Window> win = w.get_window ();
+	screen->get_monitor_geometry (win ? screen->get_monitor_at_window (win) : 0, monitor);
+	/* the window manager's frame counts: its title bar stands on the screen too */
+	int frame = 0;
+	if (win && win->is_visible ()) {
+		Gdk::Rectangle outer;
+		win->get_frame_extents (outer);
+		frame = std::max (0, outer.get_height () - w.get_height ());
+	}
+	return w.size_request ().height + frame <= monitor.get_height ();
+}
+
+} // namespace
+
+bool
+SORREL_UI::consoles_fit_screen ()
+{
+	if (!fits_screen (_main_window)) {
+		return false;
+	}
+	/* a mixer in a window of its own holds the strips instead */
+	Gtk::Window* own = mixer ? mixer->get (false) : 0;
+	return !own || !own->get_visible () || fits_screen (*own);
 }

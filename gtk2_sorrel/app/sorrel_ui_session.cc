@@ -489,18 +489,8 @@ SORREL_UI::set_session (Session* s)
 
 	update_format ();
 	update_title ();
-	/* no transport master drives this engine: the transport is always ours */
-	_session->config.set_external_sync (false);
-	if (_transport_bar) {
-		_transport_bar->sync_button.set_tooltip_text (_ ("External Sync is disabled until v6.1"));
-		_transport_bar->sync_button.set_sensitive (false);
-	}
-	for (std::pair<char const*, char const*> a : { std::make_pair ("Transport", "ToggleExternalSync"),
-						       std::make_pair ("Window", "toggle-transport-masters") }) {
-		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (a.first, a.second, false)) {
-			act->set_sensitive (false);
-		}
-	}
+	/* the session follows the master it was saved with: the sync button names it */
+	parameter_changed ("sync-source");
 
 	second_connection = Timers::second_connect (sigc::mem_fun (*this, &SORREL_UI::every_second));
 	point_one_second_connection =

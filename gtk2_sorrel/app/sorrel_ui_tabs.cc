@@ -1,6 +1,8 @@
 /* The application object's tabbed views: the editor, the mixer and the
  * preferences as notebook pages, in their own windows or hidden, and the
  * actions and page buttons that follow where each is. */
+#include <memory>
+
 #include <glibmm/ustring.h>
 #include <gtkmm/toggleaction.h>
 
@@ -8,6 +10,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/failed_constructor.h"
+#include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
@@ -394,16 +397,27 @@ SORREL_UI::toggle_mixer_space ()
 void
 SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 {
+	/* the lanes redisplay once, after the editor and the mixer have the session */
+	std::unique_ptr<RedisplaySuspension> rs;
+	if (PublicEditor::instance ()) {
+		rs.reset (new RedisplaySuspension);
+	}
 	if (editor) {
+		SORREL::BootMessage (_ ("Setup Editor"));
 		editor->set_session (s);
 	}
 	if (mixer) {
+		SORREL::BootMessage (_ ("Setup Mixer"));
 		mixer->set_session (s);
 	}
 	if (rc_option_editor) {
 		rc_option_editor->set_session (s);
 	}
 	Meterbridge::instance ()->set_session (s);
+	if (s) {
+		SORREL::BootMessage (_ ("Reload Session History"));
+		s->restore_history ("");
+	}
 }
 
 std::vector<Tabbable*>
@@ -715,8 +729,8 @@ SORREL_UI::toggle_editor_and_mixer ()
 void
 SORREL_UI::show_ui_prefs ()
 {
-	/* the preferences have no pages yet to open at */
 	if (rc_option_editor) {
 		show_tabbable (rc_option_editor);
+		rc_option_editor->set_current_page (_ ("Appearance"));
 	}
 }

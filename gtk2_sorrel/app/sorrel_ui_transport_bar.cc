@@ -249,8 +249,9 @@ SORREL_UI::setup_transport ()
 	for (int k = 0; k < 12; ++k) {
 		int const c = col + 2 + k / 2;
 		t.attach (b.action_script_call_btn[k], c, c + 1, k % 2, k % 2 + 1, FILL, SHRINK, 1, 1);
-		b.action_script_call_btn[k].show ();
 	}
+	/* the columns of buttons the configuration shows */
+	parameter_changed ("action-table-columns");
 	t.attach (*editor_page_button, col + 8, col + 9, 0, 1, FILL, SHRINK, 2, 1);
 	t.attach (*mixer_page_button, col + 8, col + 9, 1, 2, FILL, SHRINK, 2, 1);
 
@@ -415,8 +416,8 @@ SORREL_UI::sync_button_clicked (GdkEventButton* ev)
 	if (ev->button != 3) {
 		return false;
 	}
-	/* the preferences have no "Transport" page yet: they open as they are */
 	show_tabbable (rc_option_editor);
+	rc_option_editor->set_current_page (_ ("Transport"));
 	return true;
 }
 
@@ -426,8 +427,8 @@ SORREL_UI::click_button_clicked (GdkEventButton* ev)
 	if (ev->button != 3) {
 		return false;
 	}
-	/* the preferences have no "Metronome" page yet: they open as they are */
 	show_tabbable (rc_option_editor);
+	rc_option_editor->set_current_page (_ ("Metronome"));
 	return true;
 }
 
@@ -465,6 +466,12 @@ SorrelWidgets::SorrelButton&
 SORREL_UI::layered_button ()
 {
 	return transport_bar ().layered_button;
+}
+
+SorrelWidgets::SorrelButton&
+SORREL_UI::sync_button ()
+{
+	return transport_bar ().sync_button;
 }
 
 void

@@ -80,6 +80,8 @@ SORREL_UI::restore_proxies_and_register ()
 
 	/* the add-tracks dialog opens at the pointer, with its saved size */
 	add_route_dialog.set_state_mask (Guikit::WindowProxy::Size);
+	/* the Window menu shows it through its proxy, not through add_route */
+	add_route_dialog.signal_map.connect (sigc::mem_fun (*this, &SORREL_UI::connect_add_route_dialog));
 }
 
 SessionOptionEditor*

@@ -181,7 +181,9 @@ StartupFSM::dialog_response_handler (int response, DialogID id)
 		}
 		if (response == Gtk::RESPONSE_OK) {
 			close_dialog (new_user_dialog);
-			show_session_dialog (new_session_required);
+			/* a session named on the command line is the one to open
+			 * on the first start as on every other */
+			handle_waiting_for_session_path ();
 		} else {
 			/* the wizard stays until the program ends */
 			_signal_response (QuitRequested); /* EMIT SIGNAL */

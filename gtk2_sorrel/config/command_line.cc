@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "kiln/compose.h"
 #include "kiln/debug.h"
 #include "sorrel/session.h"
 
@@ -55,7 +56,10 @@ int
 print_help (const char*)
 {
 	cout << _ ("Usage: ") << PROGRAM_NAME << _ (" [ OPTIONS ] [ SESSION-NAME ]") << "\n\n"
-	     << _ ("Sorrel is a multichannel hard disk recorder (HDR) and digital audio workstation (DAW).") << "\n\n"
+	     << string_compose (
+			_ ("%1 is a multichannel hard disk recorder (HDR) and digital audio workstation (DAW)."),
+			PROGRAM_NAME)
+	     << "\n\n"
 	     << _ ("Options:\n") << _ ("  -a, --no-announcements      Do not contact website for announcements\n")
 	     << _ ("  -A, --actions               Print all possible menu action names\n")
 	     << _ ("  -b, --bindings              Display all current key bindings\n")

@@ -1,6 +1,7 @@
 #include "config/sorrel_window.h"
 
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
 
 #include "config/application_hooks.h"
 #include "config/utils.h"
@@ -32,6 +33,8 @@ SorrelWindow::init ()
 	set_border_width (10);
 	add_events (Gdk::FOCUS_CHANGE_MASK);
 	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
+	/* placed at the pointer or where it was saved, it still lands whole on the screen */
+	Guikit::keep_on_screen (*this);
 
 	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
 		set_transient_for (*parent);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "config/i18n.h"
-#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
@@ -100,7 +99,7 @@ MartenBusStrip::MartenBusStrip (SorrelCanvas::Container* parent, MixerStrip* str
 	drive_knob = enter (new MartenKnob (this));
 	style (drive_knob, "marten drive knob");
 	drive_knob->set_tooltip (_ ("Tape Saturation Drive"));
-	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MartenBusStrip::meter));
+	meter_connection = console_super_rapid_connect (*this, sigc::mem_fun (*this, &MartenBusStrip::meter));
 }
 
 MartenBusStrip::~MartenBusStrip ()

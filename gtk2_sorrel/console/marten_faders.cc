@@ -6,7 +6,6 @@
 
 #include "config/i18n.h"
 
-#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
@@ -121,7 +120,7 @@ MartenFader::set_fader_route (boost::shared_ptr<Route> route)
 	connect_control ();
 	/* also follow changes that come without a signal */
 	_timer_connection.disconnect ();
-	_timer_connection = Timers::rapid_connect ([this] () {
+	_timer_connection = console_rapid_connect (*this, [this] () {
 		/* a hidden console reads nothing: it catches up on the tick after it shows */
 		if (canvas () && canvas ()->mapped ()) {
 			update_display ();

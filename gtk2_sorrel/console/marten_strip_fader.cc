@@ -6,7 +6,6 @@
 #include <gtkmm/menuitem.h>
 
 #include "config/i18n.h"
-#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "guikit/action_manager.h"
@@ -99,7 +98,7 @@ MartenStripFader::MartenStripFader (SorrelCanvas::Container* parent, MixerStrip*
 	mute_button->signal_button_release.connect (sigc::mem_fun (*this, &MartenStripFader::mt_mute_release));
 	solo_button->signal_button_press.connect (sigc::mem_fun (*this, &MartenStripFader::mt_solo_press));
 	solo_button->signal_button_release.connect (sigc::mem_fun (*this, &MartenStripFader::mt_solo_release));
-	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MartenStripFader::meter));
+	meter_connection = console_super_rapid_connect (*this, sigc::mem_fun (*this, &MartenStripFader::meter));
 	SORREL::Config->ParameterChanged.connect (
 		config_connections, invalidator (*this), [this] (std::string const& k) { config_changed (k); },
 		Guikit::UI::instance ());

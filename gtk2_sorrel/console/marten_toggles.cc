@@ -6,7 +6,6 @@
 #include <gtkmm/toggleaction.h>
 #include <pangomm/layout.h>
 
-#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
@@ -462,7 +461,7 @@ MartenBigToggle::set_controllable (boost::shared_ptr<Stripable> s, boost::shared
 	solo_connections.drop_connections ();
 	MartenToggle::set_controllable (s, c);
 	_timer_connection.disconnect ();
-	_timer_connection = Timers::rapid_connect ([this] () {
+	_timer_connection = console_rapid_connect (*this, [this] () {
 		/* a hidden console reads nothing: it catches up on the tick after it shows */
 		if (canvas () && canvas ()->mapped ()) {
 			update_display ();

@@ -329,6 +329,50 @@ MartenStripCanvas::MartenStripCanvas ()
 {
 }
 
+MartenStripCanvas::~MartenStripCanvas ()
+{
+	_rapid.disconnect ();
+	_super_rapid.disconnect ();
+}
+
+void
+MartenStripCanvas::on_map ()
+{
+	SorrelCanvas::GtkCanvas::on_map ();
+	if (!_rapid.connected ()) {
+		_rapid = Timers::rapid_connect ([this] () { rapid_ticks (); });
+	}
+	if (!_super_rapid.connected ()) {
+		_super_rapid = Timers::super_rapid_connect ([this] () { super_rapid_ticks (); });
+	}
+}
+
+void
+MartenStripCanvas::on_unmap ()
+{
+	_rapid.disconnect ();
+	_super_rapid.disconnect ();
+	SorrelCanvas::GtkCanvas::on_unmap ();
+}
+
+sigc::connection
+console_rapid_connect (SorrelCanvas::Item const& item, sigc::slot<void> const& s)
+{
+	if (MartenStripCanvas* c = dynamic_cast<MartenStripCanvas*> (item.canvas ())) {
+		return c->rapid_ticks.connect (s);
+	}
+	return Timers::rapid_connect (s);
+}
+
+sigc::connection
+console_super_rapid_connect (SorrelCanvas::Item const& item, sigc::slot<void> const& s)
+{
+	if (MartenStripCanvas* c = dynamic_cast<MartenStripCanvas*> (item.canvas ())) {
+		return c->super_rapid_ticks.connect (s);
+	}
+	return Timers::super_rapid_connect (s);
+}
+
 void
 MartenStripCanvas::set_route (boost::shared_ptr<SORREL::Route> route, bool self_delete)
 {
@@ -427,7 +471,7 @@ MartenSpillBox::MartenSpillBox (SorrelCanvas::Container* parent, MixerStrip* str
 	correlation_meter = new MartenPhaseMeter (this);
 	_widgets.push_back (correlation_meter);
 	correlation_meter->set_tooltip (_ ("Stereo Correlation Meter"));
-	meter_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MartenSpillBox::meter));
+	meter_connection = console_super_rapid_connect (*this, sigc::mem_fun (*this, &MartenSpillBox::meter));
 }
 
 MartenSpillBox::~MartenSpillBox ()

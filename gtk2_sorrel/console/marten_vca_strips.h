@@ -102,7 +102,7 @@ class MartenStripCanvas : public SorrelCanvas::GtkCanvas
 {
 public:
 	MartenStripCanvas ();
-	~MartenStripCanvas () {}
+	~MartenStripCanvas ();
 
 	void set_route (boost::shared_ptr<SORREL::Route> route, bool self_delete);
 
@@ -114,11 +114,22 @@ public:
 	/* (int) (natural size × s) in single precision, truncated */
 	static int scaled (float natural, float s) { return (int) (natural * s); }
 
+	/* the shared timers' ticks while the canvas is mapped (see
+	 * console_rapid_connect) */
+	sigc::signal<void> rapid_ticks;
+	sigc::signal<void> super_rapid_ticks;
+
 protected:
 	void on_size_request (GtkRequisition*) override;
 	void on_size_allocate (Gdk::Rectangle&) override;
+	void on_map () override;
+	void on_unmap () override;
 
 	MartenStrip* _section;
+
+private:
+	sigc::connection _rapid;
+	sigc::connection _super_rapid;
 };
 
 /* The button that spills its stripable (a mix bus, a VCA): the mixer then

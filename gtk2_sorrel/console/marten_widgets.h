@@ -17,6 +17,7 @@
 #include <boost/shared_ptr.hpp>
 #include <gdkmm/pixbuf.h>
 #include <sigc++/connection.h>
+#include <sigc++/slot.h>
 #include <sigc++/trackable.h>
 
 #include "controls/binding_proxy.h"
@@ -37,6 +38,13 @@ class VCA;
 /* a scale's text as it is drawn: a leading hyphen becomes the minus sign,
  * since at the scales' size a hyphen is a dot that reads as nothing */
 std::string scale_text (std::string const&);
+
+/* The shared timers' ticks for an item of a console strip, only while its
+ * canvas is on screen: a hidden console costs the timers nothing and
+ * catches up on the tick after it shows. An item on another canvas gets
+ * the timer itself. */
+sigc::connection console_rapid_connect (SorrelCanvas::Item const&, sigc::slot<void> const&);
+sigc::connection console_super_rapid_connect (SorrelCanvas::Item const&, sigc::slot<void> const&);
 
 class MartenWidget : public SorrelCanvas::Item
 {

@@ -788,7 +788,7 @@ Editor::track_canvas_viewport_size_allocated ()
 	_canvas_drop_zone->set (r);
 
 	if (old_height != _visible_canvas_height) {
-		reset_vertical_range ();
+		reset_controls_layout_height (_full_canvas_height);
 		set_visible_track_count (_visible_track_count);
 	}
 	_horizontal_adjustment.set_page_size (_visible_canvas_width);

@@ -1536,6 +1536,9 @@ private:
 	void queue_lane_sync ();
 	/* the vertical scroll range from the lanes' height and the canvas's */
 	void reset_vertical_range ();
+	/* the drop zone below the last lane at height, and the header column
+	 * as high as the lanes, or the canvas when they end above its foot */
+	void reset_controls_layout_height (double height);
 	/* delete every lane, and the list */
 	void drop_lanes ();
 	/* the lanes' level meters read new peaks (super-rapid timer) */

@@ -300,7 +300,14 @@ Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
 void
 Editor::update_lane_meters ()
 {
+	/* only the lanes in view: one scrolled out reads its meter again on
+	 * the tick after it shows */
+	double const top = _vertical_adjustment.get_value ();
+	double const bottom = top + std::max (_visible_canvas_height, _vertical_adjustment.get_page_size ());
 	for (TimeAxisView* tv : _track_views) {
+		if (tv->hidden () || tv->y_position () >= bottom || tv->y_position () + tv->current_height () <= top) {
+			continue;
+		}
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			rtv->fast_update ();
 		}
@@ -340,19 +347,18 @@ Editor::redisplay_track_views ()
 		}
 	}
 	_full_canvas_height = y;
-	/* the drop zone starts below the last lane */
-	if (_canvas_drop_zone) {
-		_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, _full_canvas_height));
-	}
 
 	if (!_controls_hbox) {
+		if (_canvas_drop_zone) {
+			_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, _full_canvas_height));
+		}
 		return;
 	}
-	/* the header column scrolls with the canvas: as wide as its lanes, as high as the canvas */
+	/* the header column scrolls with the canvas: as wide as its lanes */
 	Gtk::Requisition const req = _controls_hbox->size_request ();
 	_controls_layout.set_size_request (req.width, -1);
-	_controls_layout.set_size (req.width, (guint) std::max (_full_canvas_height, _visible_canvas_height));
-	reset_vertical_range ();
+	_controls_layout.property_width () = (guint) req.width;
+	reset_controls_layout_height (_full_canvas_height);
 	if (_summary) {
 		_summary->set_background_dirty ();
 	}
@@ -362,10 +368,23 @@ Editor::redisplay_track_views ()
 }
 
 void
+Editor::reset_controls_layout_height (double height)
+{
+	if (_canvas_drop_zone) {
+		_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, height));
+	}
+	/* the headers' column is drawn down to the canvas's foot, also where
+	 * the lanes end above it */
+	_controls_layout.property_height () = (guint) std::max (height, _visible_canvas_height);
+	reset_vertical_range ();
+}
+
+void
 Editor::reset_vertical_range ()
 {
 	/* a page is the canvas below the time bars, where the lanes are (the
-	 * header column beside it is as high) */
+	 * header column beside it is as high); the view goes down to the last
+	 * lane's foot, never past it */
 	double const bars = _hvscroll_group ? _hvscroll_group->position ().y : 0;
 	double const page = std::max (0.0, _visible_canvas_height - bars);
 	double const upper = std::max (_full_canvas_height, page);

@@ -224,6 +224,14 @@ Editor::control_layout_scroll (GdkEventScroll* ev)
 void
 Editor::tie_vertical_scrolling ()
 {
+	/* a value set past the last page (the toolkit keeps it only within
+	 * the upper bound) would show what lies below the last lane, where
+	 * the header column has nothing to draw */
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
+	if (_vertical_adjustment.get_value () > end) {
+		_vertical_adjustment.set_value (end);
+		return;
+	}
 	/* a pending visual change redraws the summary when it is handled */
 	if (_pending_visual_change.idle_handler_id < 0 && _summary) {
 		_summary->set_overlays_dirty ();
@@ -390,7 +398,7 @@ Editor::fit_tracks (TrackViewList& tracks)
 		}
 		++n;
 	}
-	_controls_layout.property_height () = (guint) full_canvas_height ();
+	reset_controls_layout_height (full_canvas_height ());
 	if (first_y != std::numeric_limits<double>::max ()) {
 		_vertical_adjustment.set_value (first_y);
 	}

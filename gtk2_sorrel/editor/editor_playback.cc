@@ -137,6 +137,10 @@ Editor::transition_to_rolling (bool forwards)
 	if (!_session) {
 		return;
 	}
+	/* an outside master drives the transport */
+	if (_session->transport_master_is_external ()) {
+		return;
+	}
 	/* a running audition only ends */
 	if (_session->is_auditioning ()) {
 		_session->cancel_audition ();

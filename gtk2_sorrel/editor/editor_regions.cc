@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <list>
+#include <unordered_set>
 #include <vector>
 
 #include <gtkmm/cellrenderertext.h>
@@ -360,11 +361,20 @@ EditorRegions::redisplay ()
 	_region_connections.drop_connections ();
 
 	connect_playlists ();
-	/* the regions of the playlists the tracks use; the others are not heard */
+	/* the regions of the playlists the tracks use; the others are not
+	 * heard. Each one once, where it first comes; put in from the last,
+	 * each at the start: a tree store walks its rows to append one. */
+	std::vector<shared_ptr<Region>> in_order;
+	std::unordered_set<Region const*> met;
 	for (shared_ptr<Playlist> const& pl : _session->playlists ().get_used ()) {
 		for (shared_ptr<Region> const& r : pl->region_list ()) {
-			add_region (r);
+			if (r && met.insert (r.get ()).second) {
+				in_order.push_back (r);
+			}
 		}
+	}
+	for (auto r = in_order.rbegin (); r != in_order.rend (); ++r) {
+		add_region (*r, true);
 	}
 
 	if (sorted) {
@@ -408,26 +418,31 @@ Gtk::TreeModel::Row
 EditorRegions::row_of (shared_ptr<Region> r) const
 {
 	auto i = _rows_by_region.find (r.get ());
-	if (i == _rows_by_region.end () || !i->second.is_valid ()) {
+	if (i == _rows_by_region.end ()) {
 		return Gtk::TreeModel::Row ();
 	}
-	return *_store->get_iter (i->second.get_path ());
+	return *i->second;
 }
 
 void
-EditorRegions::add_region (shared_ptr<Region> r)
+EditorRegions::add_region (shared_ptr<Region> r, bool at_start)
 {
 	if (!r || !_session || _rows_by_region.count (r.get ())) {
 		return;
 	}
-	Gtk::TreeModel::Row row = *_store->append ();
+	Gtk::TreeModel::iterator i = at_start ? _store->prepend () : _store->append ();
+	Gtk::TreeModel::Row row = *i;
 	row[_columns.region] = r;
-	_rows_by_region[r.get ()] = Gtk::TreeModel::RowReference (_store, _store->get_path (row));
+	_rows_by_region[r.get ()] = i;
 	populate_row (r, row, Kiln::PropertyChange ());
 
 	boost::weak_ptr<Region> w (r);
+	/* one record for all the rows: one each would stay until the list goes */
+	if (!_region_ir) {
+		_region_ir = invalidator (*this);
+	}
 	r->PropertyChanged.connect (
-		_region_connections, invalidator (*this),
+		_region_connections, _region_ir,
 		[this, w] (Kiln::PropertyChange const& what) {
 			if (shared_ptr<Region> rr = w.lock ()) {
 				region_changed (rr, what);
@@ -443,13 +458,9 @@ EditorRegions::region_changed (shared_ptr<Region> r, Kiln::PropertyChange const&
 	if (!row) {
 		return;
 	}
+	/* still on a playlist a track uses */
 	shared_ptr<Playlist> pl = r->playlist ();
-	bool active = false;
-	if (pl && _session) {
-		for (shared_ptr<Playlist> const& u : _session->playlists ().get_used ()) {
-			active = active || u == pl;
-		}
-	}
+	bool const active = pl && _session && pl->used () && _session->playlists ().by_id (pl->id ()) == pl;
 	if (active) {
 		populate_row (r, row, what);
 	} else {
@@ -580,7 +591,7 @@ EditorRegions::clock_format_changed ()
 	c.add (Properties::position);
 	c.add (Properties::sync_position);
 	for (auto const& i : _rows_by_region) {
-		Gtk::TreeModel::Row row = *_store->get_iter (i.second.get_path ());
+		Gtk::TreeModel::Row row = *i.second;
 		shared_ptr<Region> r = row[_columns.region];
 		populate_row (r, row, c);
 	}

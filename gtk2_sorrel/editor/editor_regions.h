@@ -19,6 +19,7 @@
 #include <gtkmm/treestore.h>
 
 #include "guikit/dndtreeview.h"
+#include "kiln/event_loop.h"
 #include "kiln/property_basics.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/session_handle.h"
@@ -129,7 +130,8 @@ public:
 	void opaque_changed (std::string const& path);
 
 private:
-	void add_region (boost::shared_ptr<SORREL::Region>);
+	/* at_start: the row goes first rather than last */
+	void add_region (boost::shared_ptr<SORREL::Region>, bool at_start = false);
 	void region_changed (boost::shared_ptr<SORREL::Region>, Kiln::PropertyChange const&);
 	void populate_row (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&, Kiln::PropertyChange const&);
 	void populate_row_position (boost::shared_ptr<SORREL::Region>, Gtk::TreeModel::Row const&);
@@ -157,7 +159,9 @@ private:
 	Guikit::DnDTreeView<boost::shared_ptr<SORREL::Region>> _view;
 	Gtk::ScrolledWindow _scrolled_window;
 
-	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::RowReference> _rows_by_region;
+	/* a tree store's rows keep their iterators until they go (sorting
+	 * included); a row reference would be told of every row added */
+	std::unordered_map<SORREL::Region const*, Gtk::TreeModel::iterator> _rows_by_region;
 	bool _rebuild_suspended;
 
 	sigc::connection _selection_changed_connection;
@@ -170,4 +174,5 @@ private:
 	Kiln::ScopedConnection _bulk_edit_end_connection;
 	Kiln::ScopedConnectionList _playlist_connections;
 	Kiln::ScopedConnectionList _region_connections;
+	Kiln::EventLoop::InvalidationRecord* _region_ir = nullptr;
 };

@@ -4,8 +4,11 @@
 #include "editor/editor.h"
 #include "editor/editor_snapshots.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+
+#include <gdkmm/screen.h>
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/image.h>
@@ -322,7 +325,24 @@ Gtk::Window*
 Editor::use_own_window (bool and_fill_it)
 {
 	bool const new_window = !get (false);
+	/* the size it had in its tab, before it leaves the tab */
+	Gtk::Allocation const in_tab = contents ().get_allocation ();
 	Gtk::Window* win = Tabbable::use_own_window (and_fill_it);
+	if (win && new_window && (_width <= 0 || _height <= 0)) {
+		/* no size kept from before: as large as it was in its tab, or as
+		 * the main window, so that its lanes show; within the screen */
+		int w = in_tab.get_width (), h = in_tab.get_height ();
+		Gtk::Window* main = ApplicationHooks::instance () ? ApplicationHooks::instance ()->main_window () : 0;
+		if ((w < 400 || h < 300) && main) {
+			main->get_size (w, h);
+		}
+		Glib::RefPtr<Gdk::Screen> screen = win->get_screen ();
+		Gdk::Rectangle monitor;
+		screen->get_monitor_geometry (
+			main && main->get_window () ? screen->get_monitor_at_window (main->get_window ()) : 0, monitor);
+		win->set_default_size (std::min (std::max (w, 400), monitor.get_width ()),
+				       std::min (std::max (h, 300), monitor.get_height ()));
+	}
 	if (win && new_window) {
 		win->set_name ("EditorWindow");
 		win->set_title (_ ("Editor"));

@@ -35,6 +35,26 @@ uint32_t TimeAxisView::button_height = 0;
 uint32_t TimeAxisView::extra_height = 0;
 uint32_t TimeAxisView::name_width_px = 100;
 Glib::RefPtr<Gtk::SizeGroup> TimeAxisView::midi_scroomer_size_group;
+int TimeAxisView::_midi_column_width = 0;
+
+std::set<Gtk::Fixed*>&
+TimeAxisView::scroomer_placeholders ()
+{
+	static std::set<Gtk::Fixed*> p;
+	return p;
+}
+
+void
+TimeAxisView::set_midi_column_width (int w)
+{
+	if (w == _midi_column_width) {
+		return;
+	}
+	_midi_column_width = w;
+	for (Gtk::Fixed* f : scroomer_placeholders ()) {
+		f->set_size_request (w, -1);
+	}
+}
 Kiln::Signal1<void, TimeAxisView*> TimeAxisView::CatchDeletion;
 
 TimeAxisView::TimeAxisView (SORREL::Session*, PublicEditor& ed, TimeAxisView* rent, SorrelCanvas::Canvas&)
@@ -137,7 +157,10 @@ TimeAxisView::TimeAxisView (SORREL::Session*, PublicEditor& ed, TimeAxisView* re
 	time_axis_vbox.show ();
 	top_hbox.show ();
 	controls_ebox.show ();
-	midi_scroomer_size_group->add_widget (scroomer_placeholder);
+	scroomer_placeholders ().insert (&scroomer_placeholder);
+	if (_midi_column_width > 0) {
+		scroomer_placeholder.set_size_request (_midi_column_width, -1);
+	}
 
 	controls_ebox.add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK |
 				  Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
@@ -159,6 +182,7 @@ TimeAxisView::TimeAxisView (SORREL::Session*, PublicEditor& ed, TimeAxisView* re
 TimeAxisView::~TimeAxisView ()
 {
 	in_destructor = true;
+	scroomer_placeholders ().erase (&scroomer_placeholder);
 
 	for (auto g : std::list<GhostRegion*> (ghosts)) {
 		delete g;

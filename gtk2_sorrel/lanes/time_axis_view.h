@@ -12,6 +12,7 @@
 #pragma once
 
 #include <list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,7 +81,12 @@ public:
 	static uint32_t button_height;
 	static uint32_t extra_height;
 	static uint32_t name_width_px;
+	/* the MIDI lanes' note columns, alike in width */
 	static Glib::RefPtr<Gtk::SizeGroup> midi_scroomer_size_group;
+	/* Every other lane's header keeps the note columns' width (0: there
+	 * are none), set on all of them here when it changes: a size group of
+	 * every lane would look at all of them for each lane added. */
+	static void set_midi_column_width (int);
 	static int const _max_order = 512;
 	static Kiln::Signal1<void, TimeAxisView*> CatchDeletion;
 
@@ -193,6 +199,8 @@ protected:
 	Gtk::Frame time_axis_frame;
 	Gtk::HBox time_axis_hbox;
 	Gtk::Fixed scroomer_placeholder;
+	static std::set<Gtk::Fixed*>& scroomer_placeholders ();
+	static int _midi_column_width;
 	uint32_t height;
 	std::string controls_base_unselected_name;
 	std::string controls_base_selected_name;

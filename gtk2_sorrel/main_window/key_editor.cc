@@ -9,7 +9,6 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <gtkmm/accelmap.h>
-#include <gtkmm/stock.h>
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
@@ -22,6 +21,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_keyboard.h"
+#include "config/utils.h"
 
 #include <gdk/gdkkeysyms.h>
 
@@ -88,9 +88,7 @@ KeyEditor::KeyEditor ()
 	notebook.signal_switch_page ().connect (sigc::mem_fun (*this, &KeyEditor::page_change), true);
 	vpacker.pack_start (notebook, true, true);
 
-	/* the run tree draws no "search" icon of its own: the toolkit's stands in */
-	Glib::RefPtr<Gdk::Pixbuf> icon = filter_entry.render_icon (Gtk::Stock::FIND, Gtk::ICON_SIZE_MENU);
-	if (icon) {
+	if (Glib::RefPtr<Gdk::Pixbuf> icon = SORREL_UI_UTILS::get_icon ("search")) {
 		filter_entry.set_icon_from_pixbuf (icon);
 	}
 	filter_entry.set_icon_tooltip_text (_ ("Click to reset search string"));

@@ -46,6 +46,10 @@ MidiTimeAxisView::MidiTimeAxisView (PublicEditor& ed, SORREL::Session* s, Sorrel
 
 MidiTimeAxisView::~MidiTimeAxisView ()
 {
+	/* the last note column gone, the other lanes' headers narrow again */
+	if (_note_column && --note_columns () == 0) {
+		TimeAxisView::set_midi_column_width (0);
+	}
 	_channel_selector.reset ();
 	delete _piano_roll_header;
 	_piano_roll_header = nullptr;

@@ -186,6 +186,9 @@ private:
 
 	PianoRollHeader* _piano_roll_header = nullptr;
 	MidiScroomer* _note_range_scroomer = nullptr;
+	/* this lane packed a note column; how many lanes have one */
+	bool _note_column = false;
+	static int& note_columns ();
 	std::unique_ptr<MidiChannelSelectorWindow> _channel_selector;
 	Gtk::RadioMenuItem* _percussive_mode_item = nullptr;
 	SORREL::NoteMode _note_mode;

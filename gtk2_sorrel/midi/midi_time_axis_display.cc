@@ -43,6 +43,17 @@ MidiTimeAxisView::pack_piano_roll ()
 	time_axis_hbox.remove (scroomer_placeholder);
 	top_hbox.pack_end (*v, false, false);
 	midi_scroomer_size_group->add_widget (*v);
+	++note_columns ();
+	v->signal_size_allocate ().connect (
+		[] (Gtk::Allocation& a) { TimeAxisView::set_midi_column_width (a.get_width ()); });
+	_note_column = true;
+}
+
+int&
+MidiTimeAxisView::note_columns ()
+{
+	static int n = 0;
+	return n;
 }
 
 void

@@ -224,9 +224,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_send_scroller.add_events (Gdk::BUTTON_PRESS_MASK);
 	_send_scroller.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::send_button_press));
 
-	/* no plug-in selector of its own to offer yet */
 	_processor_box.reset (new ProcessorBox (
-		nullptr, [] () -> PluginSelector* { return nullptr; }, _processor_selection, nullptr, false));
+		nullptr, [this] () { return _mixer.plugin_selector (); }, _processor_selection, nullptr, false));
 	_processor_box->set_no_show_all ();
 	_processor_box->show ();
 	_processor_box->set_session (s);

@@ -1,6 +1,9 @@
 #include "mixer/io_button.h"
 
 #include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
@@ -118,6 +121,106 @@ by_name (shared_ptr<SORREL::Route> const& a, shared_ptr<SORREL::Route> const& b)
 	return a->name () < b->name ();
 }
 
+/* Whose input or output each port of the session's routes is, so that a
+ * label asks only the routes its connections lead to, not every route.
+ * Made again once routes come or go or a route's ports or names change.
+ * GUI thread; the notices may come from any thread. */
+class PortOwners
+{
+public:
+	static PortOwners& instance ()
+	{
+		static PortOwners p;
+		return p;
+	}
+
+	/* the routes with one of the ports on their outputs (or inputs), in
+	 * the session's order */
+	std::vector<shared_ptr<SORREL::Route>> owners (SORREL::Session& s, std::vector<std::string> const& ports,
+						       bool outputs)
+	{
+		if (&s != _session.load () || _stale.load ()) {
+			rebuild (s);
+		}
+		std::vector<std::pair<size_t, shared_ptr<SORREL::Route>>> found;
+		for (std::string const& p : ports) {
+			auto i = _by_port.find (p);
+			if (i == _by_port.end () && !_not_routes.count (p) && s.engine ().find_port (p)) {
+				/* one of ours that came without a notice: look once more */
+				rebuild (s);
+				i = _by_port.find (p);
+				if (i == _by_port.end ()) {
+					_not_routes.insert (p);
+				}
+			}
+			if (i == _by_port.end () || i->second.output != outputs) {
+				continue;
+			}
+			if (shared_ptr<SORREL::Route> r = i->second.route.lock ()) {
+				found.push_back (std::make_pair (i->second.index, r));
+			}
+		}
+		std::sort (found.begin (), found.end (),
+			   [] (auto const& a, auto const& b) { return a.first < b.first; });
+		std::vector<shared_ptr<SORREL::Route>> v;
+		for (auto const& f : found) {
+			if (v.empty () || v.back () != f.second) {
+				v.push_back (f.second);
+			}
+		}
+		return v;
+	}
+
+private:
+	struct Owner {
+		size_t index;
+		boost::weak_ptr<SORREL::Route> route;
+		bool output;
+	};
+
+	void rebuild (SORREL::Session& s)
+	{
+		_connections.drop_connections ();
+		_by_port.clear ();
+		_not_routes.clear ();
+		_session.store (&s);
+		_stale.store (false);
+		auto stale = [this] () { _stale.store (true); };
+		s.RouteAdded.connect_same_thread (_connections, stale);
+		s.RouteRemoved.connect_same_thread (_connections, stale);
+		s.DropReferences.connect_same_thread (_connections, [this] () {
+			_stale.store (true);
+			_session.store (nullptr);
+		});
+		size_t index = 0;
+		for (shared_ptr<SORREL::Route> const& r : *s.get_routes ()) {
+			r->NameChanged.connect_same_thread (_connections, stale);
+			for (shared_ptr<SORREL::IO> const& io : { r->input (), r->output () }) {
+				if (!io) {
+					continue;
+				}
+				io->changed.connect_same_thread (_connections, [this] (SORREL::IOChange c, void*) {
+					if (c.type & SORREL::IOChange::ConfigurationChanged) {
+						_stale.store (true);
+					}
+				});
+				io->NameChanged.connect_same_thread (_connections, stale);
+				for (SORREL::Port* p : io->ports ()) {
+					_by_port[p->full_name ()] = Owner { index, r, io == r->output () };
+				}
+			}
+			++index;
+		}
+	}
+
+	std::atomic<SORREL::Session*> _session { nullptr };
+	std::atomic<bool> _stale { true };
+	std::unordered_map<std::string, Owner> _by_port;
+	/* ours, and no route's port when last looked */
+	std::unordered_set<std::string> _not_routes;
+	Kiln::ScopedConnectionList _connections;
+};
+
 } // namespace
 
 DataType
@@ -211,8 +314,18 @@ IOButton::label_source (SORREL::Session& s, SORREL::Route const& r, bool input)
 	src.connected_route_or_bundle = [sp, io, input] (DataType t) -> std::string {
 		shared_ptr<Bundle> mine = io->bundle ();
 		SORREL::AudioEngine& e = sp->engine ();
-		shared_ptr<SORREL::RouteList> routes = sp->get_routes ();
-		for (auto const& o : *routes) {
+		/* a route's bundle takes every channel of the type: the routes
+		 * the first such port goes to are the only ones to ask */
+		std::vector<std::string> first;
+		for (uint32_t c = 0; c < mine->n_total (); ++c) {
+			if (t.symbol () == DataType::NIL || mine->channel_type (c) == t) {
+				for (std::string const& p : mine->channel_ports (c)) {
+					e.get_connections (p, first);
+				}
+				break;
+			}
+		}
+		for (auto const& o : PortOwners::instance ().owners (*sp, first, input)) {
 			shared_ptr<Bundle> b = input ? o->output ()->bundle () : o->input ()->bundle ();
 			if (mine->connected_to (b, e, t, true)) {
 				return o->name ();

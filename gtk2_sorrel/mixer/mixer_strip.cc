@@ -298,6 +298,10 @@ MixerStrip::init ()
 	}
 	gain_entry_table.attach (gpm.gain_display, 0, 1, 0, 1);
 	gain_entry_table.attach (gpm.peak_display, 1, 2, 0, 1);
+	for (Gtk::Entry* e : { (Gtk::Entry*) &gpm.gain_display, (Gtk::Entry*) &gpm.peak_display }) {
+		e->signal_size_allocate ().connect (
+			[this, e] (Gtk::Allocation& a) { fit_readout (*e, a.get_width ()); });
+	}
 	strip_vbox.pack_end (bottom_table, false, false);
 	strip_vbox.pack_end (gain_entry_table, false, false);
 	strip_vbox.pack_end (*fader_canvas, false, false);
@@ -763,8 +767,48 @@ MixerStrip::hide_master_spacer (bool yn)
 void
 MixerStrip::apply_strip_scale ()
 {
-	/* the console sections size themselves from the strip scale; the
-	 * strip's own width follows it in set_width_enum */
+	/* the console sections size themselves from the strip scale when
+	 * asked anew; the strip's own width follows it in set_width_enum */
+	for (Gtk::Widget* w :
+	     std::initializer_list<Gtk::Widget*> { bus_strip_canvas, eq_canvas, fader_canvas, ctrl_switcher_canvas,
+						   eq_switcher_canvas, bus_switcher_canvas, spill_canvas }) {
+		if (w) {
+			w->queue_resize ();
+		}
+	}
+}
+
+/* The gain and peak readouts share the strip's width: the text takes the
+ * largest size, up to the style's, at which the widest reading ("-199.9")
+ * shows whole in what the entry gives it; the entry asks for the room
+ * "-80.g" needs at that size. */
+void
+MixerStrip::fit_readout (Gtk::Entry& e, int width)
+{
+	/* the style's own font, not the one given here before */
+	GtkStyle* const st = gtk_rc_get_style (GTK_WIDGET (e.gobj ()));
+	if (!st || !st->font_desc) {
+		return;
+	}
+	Pango::FontDescription f (st->font_desc, true);
+	int const room = width - 2 * e.get_style ()->get_xthickness () - 4;
+	Glib::RefPtr<Pango::Layout> l = e.create_pango_layout ("-199.9");
+	for (int size = f.get_size (); size > 5 * PANGO_SCALE; size -= PANGO_SCALE / 2) {
+		f.set_size (size);
+		l->set_font_description (f);
+		int w, h;
+		l->get_pixel_size (w, h);
+		if (w <= room) {
+			break;
+		}
+	}
+	if (e.get_style ()->get_font () == f) {
+		return;
+	}
+	e.modify_font (f);
+	int w, h;
+	e.create_pango_layout ("-80.g")->get_pixel_size (w, h);
+	e.set_size_request (w + 2, h + 6);
 }
 
 void

@@ -90,6 +90,8 @@ public:
 	bool marked_for_display () const override;
 	bool set_marked_for_display (bool yn) override;
 	void apply_strip_scale () override;
+	/* the readout's text at a size that shows it whole in that width */
+	void fit_readout (Gtk::Entry&, int width);
 
 	/* RouteUI */
 	void set_route (boost::shared_ptr<SORREL::Route>) override;

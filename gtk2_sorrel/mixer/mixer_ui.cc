@@ -33,6 +33,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/monitor_section.h"
+#include "mixer/vca_master_strip.h"
 #include "processors/plugin_selector.h"
 
 using namespace SORREL;
@@ -173,9 +174,9 @@ Mixer_UI::Mixer_UI ()
 	strip_group_box.pack_start (strip_packer, true, true);
 	strip_group_box.show_all ();
 	strip_scroller.add (strip_group_box);
-	/* strips taller than the pane scroll: the window never grows past
-	 * the screen for them */
-	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	/* the strips stand whole, one height for all panes: the strip scale
+	 * makes them fit the screen (the start-up's strip scale check) */
+	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
 
 	setup_track_display ();
 
@@ -215,7 +216,7 @@ Mixer_UI::Mixer_UI ()
 	vca_spacer.set_size_request (-1, 17);
 	vca_pane.pack_start (vca_spacer, false, false);
 	vca_scroller.add (vca_hpacker);
-	vca_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	vca_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
 	vca_pane.pack_start (vca_scroller, true, true);
 	vca_scroller_base.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	vca_scroller_base.set_name ("MixerWindow");
@@ -260,17 +261,21 @@ Mixer_UI::Mixer_UI ()
 	marten_hpacker.pack_end (marten_filler, true, true);
 	marten_scroller.add (marten_hpacker);
 	marten_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_mt_scroll_event));
-	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_AUTOMATIC);
+	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
 	marten_pane.pack_start (marten_scroller, true, true);
 
-	master_column.pack_start (master_top_spacer, false, false);
-	master_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-	master_scroller.add (master_box);
-	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (master_scroller.get_child ())) {
-		vp->set_shadow_type (Gtk::SHADOW_NONE);
+	/* A scrolled window's viewport is a resize container: a strip that
+	 * grows or comes later would leave the pane's height, which is the
+	 * strips' own here, as it was. They tell the window instead. */
+	for (Gtk::ScrolledWindow* sw : { &strip_scroller, &vca_scroller, &marten_scroller }) {
+		if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (sw->get_child ())) {
+			vp->set_resize_mode (Gtk::RESIZE_PARENT);
+		}
 	}
-	master_scroller.show_all ();
-	master_column.pack_start (master_scroller, true, true);
+
+	master_column.pack_start (master_top_spacer, false, false);
+	master_column.pack_start (master_box, true, true);
+	master_box.show ();
 	master_column.pack_start (master_bottom_spacer, false, false);
 	master_top_spacer.show ();
 	master_bottom_spacer.show ();
@@ -456,9 +461,9 @@ void
 Mixer_UI::fit_own_window (Gtk::Window& win)
 {
 	/* what the panes need with nothing scrolled */
-	Gtk::ScrolledWindow* const scrollers[] = { &strip_scroller, &marten_scroller, &vca_scroller, &master_scroller };
-	Gtk::PolicyType h[4], v[4];
-	for (int i = 0; i < 4; ++i) {
+	Gtk::ScrolledWindow* const scrollers[] = { &strip_scroller, &marten_scroller, &vca_scroller };
+	Gtk::PolicyType h[3], v[3];
+	for (int i = 0; i < 3; ++i) {
 		scrollers[i]->get_policy (h[i], v[i]);
 		scrollers[i]->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_NEVER);
 	}
@@ -468,7 +473,7 @@ Mixer_UI::fit_own_window (Gtk::Window& win)
 	int const out = out_packer.size_request ().width;
 	int const list = list_box.size_request ().width;
 	int const height = content_box.size_request ().height;
-	for (int i = 0; i < 4; ++i) {
+	for (int i = 0; i < 3; ++i) {
 		scrollers[i]->set_policy (h[i], v[i]);
 	}
 
@@ -647,6 +652,9 @@ Mixer_UI::ui_parameter_changed (std::string key)
 	}
 	for (MixerStrip* ms : strips) {
 		ms->set_width_enum ((Width) ms->get_width_enum (), ms);
+	}
+	for (VCAMasterStrip* vs : vca_strips) {
+		vs->apply_strip_scale ();
 	}
 }
 

@@ -378,7 +378,6 @@ private:
 	Gtk::HBox out_packer;
 	Gtk::VBox master_column;
 	Gtk::EventBox master_top_spacer;
-	Gtk::ScrolledWindow master_scroller;
 	SorrelWidgets::EventBoxExt master_box;
 	Gtk::EventBox master_bottom_spacer;
 	Gtk::Frame monitor_section_frame;

@@ -21,6 +21,7 @@
 #include "sorrel/session.h"
 
 #include "mixer/io_button.h"
+#include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
 #include "routing/monitor_selector.h"
 
@@ -245,9 +246,8 @@ MonitorSection::build_solo_model_table ()
 	t->show_all ();
 	vpacker.pack_start (*t, false, false, scaled (8));
 
-	/* no plug-in selector of its own to offer yet */
 	processor_box.reset (new ProcessorBox (
-		nullptr, [] () -> PluginSelector* { return nullptr; }, _processor_selection, nullptr, false));
+		nullptr, [this] () { return plugin_selector (); }, _processor_selection, nullptr, false));
 	/* only the processors action shows it */
 	processor_box->set_no_show_all ();
 	vpacker.pack_start (*processor_box, true, true, scaled (8));
@@ -839,4 +839,10 @@ MonitorSection::leave_handler (GdkEventCrossing* ev)
 		win->unset_focus ();
 	}
 	return false;
+}
+
+PluginSelector*
+MonitorSection::plugin_selector ()
+{
+	return Mixer_UI::instance ()->plugin_selector ();
 }

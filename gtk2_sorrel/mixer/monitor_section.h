@@ -44,6 +44,7 @@ class Route;
 
 class IOButton;
 class MonitorSelectorWindow;
+class PluginSelector;
 class ProcessorBox;
 
 class MonitorSection : public Gtk::EventBox, public SORREL::SessionHandlePtr
@@ -57,6 +58,9 @@ public:
 	/* binds the soloing indicator to "Main"/"cancel-solo"; the
 	 * application calls it once its actions exist */
 	void use_others_actions ();
+
+	/* the mixer's, for the processor box's new plug-ins */
+	PluginSelector* plugin_selector ();
 
 	/* what the owner places in its own container */
 	Gtk::HBox& outer_row () { return hpacker; }

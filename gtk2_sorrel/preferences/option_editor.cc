@@ -1,9 +1,11 @@
 #include "preferences/option_editor.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include <gtkmm/alignment.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/viewport.h>
 
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
@@ -298,6 +300,7 @@ OptionEditor::set_current_page (std::string const& p)
 OptionEditorContainer::OptionEditorContainer (Kiln::Configuration* c, std::string const&)
 	: OptionEditor (c)
 	, hpacker (false, 0)
+	, page_height_limit (0)
 {
 	set_border_width (4);
 	Gtk::Frame* f = Gtk::manage (new Gtk::Frame ());
@@ -305,9 +308,36 @@ OptionEditorContainer::OptionEditorContainer (Kiln::Configuration* c, std::strin
 	f->set_border_width (0);
 	f->add (treeview ());
 	hpacker.pack_start (*f, false, false, 4);
-	hpacker.pack_start (notebook (), false, false);
+	/* the notebook as tall as its tallest page, unless the screen is shorter */
+	page_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	page_scroller.set_shadow_type (Gtk::SHADOW_NONE);
+	page_scroller.add (notebook ());
+	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (page_scroller.get_child ())) {
+		vp->set_shadow_type (Gtk::SHADOW_NONE);
+		/* a page that grows asks the window for room, not only the viewport */
+		vp->set_resize_mode (Gtk::RESIZE_PARENT);
+	}
+	page_scroller.signal_size_request ().connect (
+		sigc::mem_fun (*this, &OptionEditorContainer::page_scroller_size_request));
+	hpacker.pack_start (page_scroller, false, false);
 	pack_start (hpacker, true, true);
 	show_all ();
+}
+
+void
+OptionEditorContainer::set_page_height_limit (int h)
+{
+	if (h != page_height_limit) {
+		page_height_limit = h;
+		page_scroller.queue_resize ();
+	}
+}
+
+void
+OptionEditorContainer::page_scroller_size_request (Gtk::Requisition* r)
+{
+	int const pages = notebook ().size_request ().height;
+	r->height = page_height_limit > 0 ? std::min (pages, page_height_limit) : pages;
 }
 
 OptionEditorWindow::OptionEditorWindow (Kiln::Configuration* c, std::string const& t)

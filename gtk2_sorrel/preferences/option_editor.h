@@ -19,6 +19,7 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/notebook.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
 #include <gtkmm/treestore.h>
 #include <gtkmm/treeview.h>
@@ -168,8 +169,16 @@ class OptionEditorContainer : public OptionEditor, public Gtk::VBox
 public:
 	OptionEditorContainer (Kiln::Configuration*, std::string const& title);
 
+	/* pages taller than this scroll, on a screen too short for them;
+	 * 0: no limit, every page shows whole */
+	void set_page_height_limit (int);
+
 private:
 	Gtk::HBox hpacker;
+	Gtk::ScrolledWindow page_scroller;
+	int page_height_limit;
+
+	void page_scroller_size_request (Gtk::Requisition*);
 };
 
 class OptionEditorWindow : public OptionEditor, public SorrelWindow

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <thread>
 
+#include <gdkmm/screen.h>
 #include <glib/gi18n-lib.h>
 
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/sgettext.h"
 #include "kiln/xml++.h"
@@ -96,6 +98,9 @@ RCOptionEditor::RCOptionEditor ()
 
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		Tabbable::set_state (*ui->preferences_settings (), Kiln::Stateful::loading_state_version);
+		/* settings open when asked for: where the window stood comes back,
+		 * not the window at every start */
+		_visible = false;
 	}
 
 	set_current_page (_ ("General"));
@@ -1007,7 +1012,26 @@ RCOptionEditor::use_own_window (bool and_pack_it)
 	Gtk::Window* win = Tabbable::use_own_window (and_pack_it);
 	if (win && new_window) {
 		win->set_name ("PreferencesWindow");
-		win->set_title (_ ("Preferences"));
+		if (ApplicationHooks* app = ApplicationHooks::instance ()) {
+			app->setup_toplevel_window (*win, _ ("Preferences"), this);
+		} else {
+			win->set_title (_ ("Preferences"));
+		}
+		/* a tool window: the program's "close current dialog" closes it */
+		win->add_events (Gdk::FOCUS_CHANGE_MASK);
+		win->signal_focus_in_event ().connect (
+			[win] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_in_window (ev, win); }, false);
+		win->signal_focus_out_event ().connect (
+			[win] (GdkEventFocus* ev) { return Guikit::Keyboard::focus_out_window (ev, win); }, false);
+		win->signal_unmap ().connect ([win] () { Guikit::Keyboard::leave_window (0, win); }, false);
+		/* on a short screen the pages scroll rather than the window
+		 * running past its foot (room left for the title bar) */
+		Glib::RefPtr<Gdk::Screen> screen = win->get_screen ();
+		Gtk::Window* main = ApplicationHooks::instance () ? ApplicationHooks::instance ()->main_window () : 0;
+		Gdk::Rectangle monitor;
+		screen->get_monitor_geometry (
+			main && main->get_window () ? screen->get_monitor_at_window (main->get_window ()) : 0, monitor);
+		set_page_height_limit (std::max (usable_height, monitor.get_height () - 80));
 		/* its natural size, but never so small that a short page
 		 * shrinks it under the tree; a size request would also cap a
 		 * page wider than that */

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -124,10 +125,27 @@ LV2PluginUI::start ()
 	static LV2_URID_Unmap unmap = { nullptr, unmap_urid };
 	static LV2_Feature const map_f = { LV2_URID__map, &map };
 	static LV2_Feature const unmap_f = { LV2_URID__unmap, &unmap };
-	static LV2_Feature const* features[] = { &map_f, &unmap_f, nullptr };
+	/* the editor's look follows the program's: read when the editor is made */
+	_bg = (int32_t) LV2Plugin::_ui_background_color;
+	_fg = (int32_t) LV2Plugin::_ui_foreground_color;
+	_scale = LV2Plugin::_ui_scale_factor;
+	LV2_URID const atom_int = map_uri (nullptr, LV2_ATOM__Int);
+	LV2_URID const atom_float = map_uri (nullptr, LV2_ATOM__Float);
+	auto option = [] (char const* key, uint32_t size, LV2_URID type, void const* value) {
+		return LV2_Options_Option { LV2_OPTIONS_INSTANCE, 0, map_uri (nullptr, key), size, type, value };
+	};
+	_options[0] = option (LV2_UI__backgroundColor, sizeof (int32_t), atom_int, &_bg);
+	_options[1] = option (LV2_UI__foregroundColor, sizeof (int32_t), atom_int, &_fg);
+	_options[2] = option (LV2_UI__scaleFactor, sizeof (float), atom_float, &_scale);
+	_options[3] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
+	_options_feature = { LV2_OPTIONS__options, _options };
+	_features[0] = &map_f;
+	_features[1] = &unmap_f;
+	_features[2] = &_options_feature;
+	_features[3] = nullptr;
 	_host = suil_host_new (&LV2PluginUI::write_from_ui, &LV2PluginUI::port_index, nullptr, nullptr);
 	_instance = suil_instance_new (_host, this, LV2_UI__GtkUI, lv2->label ().c_str (), e.ui.c_str (),
-				       e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), features);
+				       e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), _features);
 	if (!_instance) {
 		Kiln::error << "the editor of \"" << _insert->name () << "\" could not be built" << endmsg;
 		suil_host_free (_host);

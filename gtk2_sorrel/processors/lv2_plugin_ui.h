@@ -13,6 +13,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/box.h>
+#include <lv2/options/options.h>
 
 struct SuilHostImpl;
 struct SuilInstanceImpl;
@@ -44,6 +45,12 @@ private:
 	int (*_idle) (void*) = nullptr;
 	void* _idle_handle = nullptr;
 	std::vector<float> _sent; // by port, what the editor was last told
+	/* the look handed to the editor, alive as long as it is */
+	int32_t _bg = 0, _fg = 0;
+	float _scale = 1.0f;
+	LV2_Options_Option _options[4];
+	LV2_Feature _options_feature;
+	LV2_Feature const* _features[4];
 	sigc::connection _timer;
 
 	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);

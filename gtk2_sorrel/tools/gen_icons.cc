@@ -1,6 +1,7 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
  * strips, one PNG per size, the mixer's small logo, the upload options'
- * cloud and the lock window's closed padlock, into the folder given. */
+ * cloud, the lock window's closed padlock and the search bars' magnifier,
+ * into the folder given. */
 
 #include <cmath>
 #include <iostream>
@@ -102,6 +103,25 @@ draw_padlock (int size, std::string const& path)
 	s->write_to_png (path);
 }
 
+/* a magnifying glass: a ring with its handle to the lower right */
+void
+draw_search (int size, std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, size, size);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	double const u = size / 16.0;
+	cr->set_source_rgb (0.80, 0.82, 0.85);
+	cr->set_line_width (1.8 * u);
+	cr->arc (6.5 * u, 6.5 * u, 4.2 * u, 0, 2 * M_PI);
+	cr->stroke ();
+	cr->set_line_width (2.6 * u);
+	cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+	cr->move_to (9.7 * u, 9.7 * u);
+	cr->line_to (14 * u, 14 * u);
+	cr->stroke ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -119,5 +139,7 @@ main (int argc, char** argv)
 	draw_icon (24, dir + "/MartenZeta-tiny_logo.png");
 	draw_cloud (48, dir + "/soundcloud.png");
 	draw_padlock (128, dir + "/padlock_closed.png");
+	/* the search bars' reset icon */
+	draw_search (16, dir + "/search.png");
 	return 0;
 }

@@ -355,6 +355,8 @@ TransportMastersWidget::Row::Row (TransportMastersWidget& p)
 	: parent (p)
 	, remove_button ("x")
 {
+	/* shown only for a master with a port, whatever shows the window */
+	port_combo.set_no_show_all (true);
 }
 
 TransportMastersWidget::Row::~Row ()

@@ -42,7 +42,8 @@ SorrelButton::SorrelButton (std::string const& text)
 	, _ellipsize_width (-1)
 	, _elements (default_elements)
 {
-	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::ENTER_NOTIFY_MASK |
+		    Gdk::LEAVE_NOTIFY_MASK);
 }
 
 SorrelButton::~SorrelButton ()
@@ -280,7 +281,7 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 {
 	double const w = get_width ();
 	double const h = get_height ();
-	double const r = std::min (_corner_radius, std::min (w, h) / 2);
+	double const r = boxy_buttons () ? 0.0 : std::min (_corner_radius, std::min (w, h) / 2);
 	ctx->begin_new_sub_path ();
 	ctx->arc (w - r - .5, r + .5, r, -M_PI / 2, 0);
 	ctx->arc (w - r - .5, h - r - .5, r, 0, M_PI / 2);
@@ -317,6 +318,11 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		ctx->stroke ();
 	} else {
 		ctx->begin_new_path ();
+	}
+	if (_hovering && widget_prelight () && (_elements & Body) && is_sensitive ()) {
+		ctx->rectangle (0, 0, w, h);
+		ctx->set_source_rgba (1, 1, 1, 0.12);
+		ctx->fill ();
 	}
 	if (!flat_buttons () && !lit && !(_tweaks & TrackHeader) && (_elements & Body)) {
 		ctx->rectangle (1, 1, w - 2, h / 2 - 1);
@@ -463,6 +469,26 @@ SorrelButton::set_visual_state (Guikit::VisualState s)
 		_visual_state = s;
 		queue_draw ();
 	}
+}
+
+bool
+SorrelButton::on_enter_notify_event (GdkEventCrossing* ev)
+{
+	_hovering = true;
+	if (widget_prelight ()) {
+		queue_draw ();
+	}
+	return CairoWidget::on_enter_notify_event (ev);
+}
+
+bool
+SorrelButton::on_leave_notify_event (GdkEventCrossing* ev)
+{
+	_hovering = false;
+	if (widget_prelight ()) {
+		queue_draw ();
+	}
+	return CairoWidget::on_leave_notify_event (ev);
 }
 
 } // namespace SorrelWidgets

@@ -5,6 +5,8 @@
 namespace Guikit {
 
 bool CairoWidget::_flat_buttons = false;
+bool CairoWidget::_boxy_buttons = false;
+bool CairoWidget::_widget_prelight = true;
 sigc::slot<void, Gtk::Widget*> CairoWidget::_focus_handler;
 
 void

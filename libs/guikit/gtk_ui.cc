@@ -8,6 +8,7 @@
 #include <glib/gi18n-lib.h>
 #include <gtkmm/messagedialog.h>
 
+#include "guikit/utils.h"
 #include "kiln/error.h"
 #include "kiln/receiver.h"
 
@@ -86,6 +87,8 @@ UI::UI (std::string const& application_name, std::string const& thread_name, int
 		theGtkUI = this;
 	}
 	Glib::set_application_name (application_name);
+	/* a tooltip beside an open menu would stand over its items */
+	keep_tooltips_off_menus ();
 	/* engine signals connected to us run at once when emitted here */
 	attach_to_main_context (Glib::MainContext::get_default ());
 	Kiln::EventLoop::set_event_loop_for_thread (this);

@@ -172,4 +172,165 @@ anchored_menu_popup (Gtk::Menu* menu, Gtk::Widget* anchor, std::string const& se
 		button, time);
 }
 
+bool
+bring_on_screen (Gtk::Window& w)
+{
+	Glib::RefPtr<Gdk::Window> win = w.get_window ();
+	if (!win || !w.get_mapped ()) {
+		return false;
+	}
+	if (win->get_state () & (Gdk::WINDOW_STATE_MAXIMIZED | Gdk::WINDOW_STATE_FULLSCREEN)) {
+		return false;
+	}
+	bool changed = false;
+	Glib::RefPtr<Gdk::Screen> screen = w.get_screen ();
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (screen->get_monitor_at_window (win), mon);
+	Gdk::Rectangle frame;
+	win->get_frame_extents (frame);
+	int width, height;
+	w.get_size (width, height);
+	int const deco_w = std::max (0, frame.get_width () - width);
+	int const deco_h = std::max (0, frame.get_height () - height);
+
+	/* larger than the monitor: as large as it may be, when the user may resize it */
+	if (w.get_resizable () && (frame.get_width () > mon.get_width () || frame.get_height () > mon.get_height ())) {
+		Gtk::Requisition const least = w.size_request ();
+		int const nw = std::max (least.width, std::min (width, mon.get_width () - deco_w));
+		int const nh = std::max (least.height, std::min (height, mon.get_height () - deco_h));
+		if (nw != width || nh != height) {
+			w.resize (nw, nh);
+			changed = true;
+			width = nw;
+			height = nh;
+			frame.set_width (nw + deco_w);
+			frame.set_height (nh + deco_h);
+		}
+	}
+
+	int x = frame.get_x (), y = frame.get_y ();
+	x = std::min (x, mon.get_x () + mon.get_width () - frame.get_width ());
+	y = std::min (y, mon.get_y () + mon.get_height () - frame.get_height ());
+	x = std::max (x, mon.get_x ());
+	y = std::max (y, mon.get_y ());
+	if (x != frame.get_x () || y != frame.get_y ()) {
+		/* the frame's corner, for the usual north-west gravity */
+		w.move (x, y);
+		changed = true;
+	}
+	return changed;
+}
+
+namespace {
+
+/* the window's keeper: its idle call goes with it */
+struct OnScreenKeeper : public sigc::trackable {
+	explicit OnScreenKeeper (Gtk::Window& win)
+		: w (win)
+	{
+	}
+	~OnScreenKeeper () { idle.disconnect (); }
+
+	void queue ()
+	{
+		if (!idle.connected ()) {
+			idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &OnScreenKeeper::run),
+							     Glib::PRIORITY_LOW);
+		}
+	}
+	bool run ()
+	{
+		/* whole on the screen once the window manager has answered the
+		 * map: its placement is over, and later moves are the user's */
+		if (!bring_on_screen (w) && placing < placing_events) {
+			placing = 0;
+		}
+		return false;
+	}
+	static int const placing_events = 3;
+	static void gone (void* k) { delete static_cast<OnScreenKeeper*> (k); }
+
+	Gtk::Window& w;
+	sigc::connection idle;
+	/* configure events still to look at after a map: the window
+	 * manager's placement, not the user's later moves */
+	int placing = 0;
+};
+
+const char* const on_screen_key = "guikit-keep-on-screen";
+
+} // namespace
+
+void
+keep_on_screen (Gtk::Window& w)
+{
+	if (w.get_data (on_screen_key)) {
+		return;
+	}
+	OnScreenKeeper* k = new OnScreenKeeper (w);
+	w.set_data (on_screen_key, k, &OnScreenKeeper::gone);
+	/* once the window manager has placed or sized it */
+	w.signal_map_event ().connect (
+		[k] (GdkEventAny*) {
+			k->placing = OnScreenKeeper::placing_events;
+			k->queue ();
+			return false;
+		},
+		false);
+	w.signal_configure_event ().connect (
+		[k] (GdkEventConfigure*) {
+			if (k->placing > 0) {
+				--k->placing;
+				k->queue ();
+			}
+			return false;
+		},
+		false);
+	w.signal_size_allocate ().connect ([k] (Gtk::Allocation&) { k->queue (); });
+}
+
+namespace {
+
+/* menus mapped now, and the tooltips' setting from before the first */
+int open_menus = 0;
+gboolean tooltips_before_menus = TRUE;
+
+gboolean
+menu_shown_or_hidden (GSignalInvocationHint*, guint, const GValue* params, gpointer shown)
+{
+	if (!GTK_IS_MENU (g_value_get_object (&params[0]))) {
+		return TRUE;
+	}
+	GtkSettings* settings = gtk_settings_get_default ();
+	if (GPOINTER_TO_INT (shown)) {
+		if (open_menus++ == 0) {
+			g_object_get (settings, "gtk-enable-tooltips", &tooltips_before_menus, NULL);
+			g_object_set (settings, "gtk-enable-tooltips", FALSE, NULL);
+		}
+	} else if (open_menus > 0 && --open_menus == 0) {
+		g_object_set (settings, "gtk-enable-tooltips", tooltips_before_menus, NULL);
+	}
+	return TRUE;
+}
+
+} // namespace
+
+void
+keep_tooltips_off_menus ()
+{
+	static bool installed = false;
+	if (installed) {
+		return;
+	}
+	installed = true;
+	/* a widget's signals exist once its class does, which may be before
+	 * the first widget is made; the class stays */
+	g_type_class_ref (GTK_TYPE_MENU);
+	/* the hooks see every widget's map and unmap; only menus count */
+	g_signal_add_emission_hook (g_signal_lookup ("map", GTK_TYPE_WIDGET), 0, menu_shown_or_hidden,
+				    GINT_TO_POINTER (1), NULL);
+	g_signal_add_emission_hook (g_signal_lookup ("unmap", GTK_TYPE_WIDGET), 0, menu_shown_or_hidden,
+				    GINT_TO_POINTER (0), NULL);
+}
+
 } // namespace Guikit

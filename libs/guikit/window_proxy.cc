@@ -1,5 +1,6 @@
 #include "guikit/window_proxy.h"
 
+#include "guikit/utils.h"
 #include "kiln/xml++.h"
 
 namespace Guikit {
@@ -122,6 +123,8 @@ WindowProxy::setup ()
 		sigc::mem_fun (*this, &WindowProxy::configure_handler), false);
 	_map_connection = _window->signal_map ().connect (sigc::mem_fun (*this, &WindowProxy::window_mapped));
 	_unmap_connection = _window->signal_unmap ().connect (sigc::mem_fun (*this, &WindowProxy::window_unmapped));
+	/* a saved place or size from another screen still lands on this one */
+	keep_on_screen (*_window);
 	set_pos_and_size ();
 }
 

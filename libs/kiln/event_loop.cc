@@ -133,18 +133,19 @@ EventLoop::sweep_invalidation_records ()
 {
 	std::lock_guard<std::mutex> lm (trash_mutex ());
 	std::vector<InvalidationRecord*>& t (trash ());
-	std::vector<InvalidationRecord*>::iterator i = t.begin ();
-	while (i != t.end ()) {
-		InvalidationRecord* ir = *i;
+	/* the ones kept move up in one pass: erasing each in turn would move
+	   the rest every time */
+	size_t kept = 0;
+	for (InvalidationRecord* ir : t) {
 		/* holders before pending: a late emission queues its call before
 		   it lets go of its connection */
 		if (ir->holders.load () == 0 && ir->pending.load () == 0 && ir->use_count.load () == 0) {
 			delete ir;
-			i = t.erase (i);
 		} else {
-			++i;
+			t[kept++] = ir;
 		}
 	}
+	t.resize (kept);
 }
 
 size_t

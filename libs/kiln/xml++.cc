@@ -45,6 +45,48 @@ XMLNode::~XMLNode ()
 	clear_lists ();
 }
 
+struct XMLNode::PropertyBlock {
+	PropertyBlock* next;
+	size_t used;
+	size_t room;
+	/* the places of removed properties, each naming the next (only the
+	 * first block's list is used) */
+	void* spare;
+	XMLProperty* at (size_t n) { return reinterpret_cast<XMLProperty*> (this + 1) + n; }
+};
+
+XMLProperty*
+XMLNode::new_property (PropertyBlock*& blocks, std::string const& name, std::string const& value, size_t room)
+{
+	static_assert (sizeof (PropertyBlock) % alignof (XMLProperty) == 0, "properties follow the block aligned");
+	static_assert (sizeof (XMLProperty) >= sizeof (void*), "a removed one's place holds the next");
+	if (blocks && blocks->spare) {
+		void* at = blocks->spare;
+		blocks->spare = *static_cast<void**> (at);
+		return new (at) XMLProperty (name, value);
+	}
+	if (!blocks || blocks->used == blocks->room) {
+		/* each block twice the last: a node of many properties takes few */
+		room = std::max<size_t> (room, blocks ? 2 * blocks->room : 4);
+		void* mem = ::operator new (sizeof (PropertyBlock) + room * sizeof (XMLProperty));
+		blocks = new (mem) PropertyBlock { blocks, 0, room, nullptr };
+	}
+	XMLProperty* p = new (blocks->at (blocks->used)) XMLProperty (name, value);
+	++blocks->used;
+	return p;
+}
+
+void
+XMLNode::free_blocks (PropertyBlock* b)
+{
+	while (b) {
+		PropertyBlock* next = b->next;
+		b->~PropertyBlock ();
+		::operator delete (b);
+		b = next;
+	}
+}
+
 void
 XMLNode::clear_lists ()
 {
@@ -53,10 +95,13 @@ XMLNode::clear_lists ()
 		delete c;
 	}
 	_children.clear ();
+	/* the removed ones went when they were removed */
 	for (XMLProperty* p : _proplist) {
-		delete p;
+		p->~XMLProperty ();
 	}
 	_proplist.clear ();
+	free_blocks (_blocks);
+	_blocks = nullptr;
 }
 
 XMLNode&
@@ -71,8 +116,10 @@ XMLNode::operator= (XMLNode const& other)
 		children.push_back (new XMLNode (*c));
 	}
 	XMLPropertyList props;
+	PropertyBlock* blocks = nullptr;
+	props.reserve (other._proplist.size ());
 	for (XMLProperty const* p : other._proplist) {
-		props.push_back (new XMLProperty (*p));
+		props.push_back (new_property (blocks, p->name (), p->value (), other._proplist.size ()));
 	}
 	std::string name = other._name;
 	std::string content = other._content;
@@ -84,6 +131,7 @@ XMLNode::operator= (XMLNode const& other)
 	_is_content = is_content;
 	_children.swap (children);
 	_proplist.swap (props);
+	_blocks = blocks;
 	return *this;
 }
 
@@ -233,7 +281,7 @@ XMLNode::set_property (char const* name, std::string const& value)
 		/* most nodes hold a few: spare them the first regrowths */
 		_proplist.reserve (8);
 	}
-	_proplist.push_back (new XMLProperty (name, value));
+	_proplist.push_back (new_property (_blocks, name, value));
 	return true;
 }
 
@@ -253,7 +301,12 @@ XMLNode::remove_property (std::string const& name)
 {
 	for (auto i = _proplist.begin (); i != _proplist.end (); ++i) {
 		if ((*i)->name () == name) {
-			delete *i;
+			/* its place in the block waits for the next one added */
+			XMLProperty* gone = *i;
+			gone->~XMLProperty ();
+			/* the first block holds the list of such places */
+			*reinterpret_cast<void**> (gone) = _blocks->spare;
+			_blocks->spare = gone;
 			_proplist.erase (i);
 			return;
 		}
@@ -466,6 +519,27 @@ convert (xmlNodePtr node)
  * document without a DTD: no libxml2 tree to build, walk and free. Anything
  * else (a DTD, an entity reference, an error) is left to the tree parse,
  * so that errors and refusals read the same either way. */
+} // anonymous namespace
+
+/* what the reader does to nodes beyond their public interface */
+struct XMLNodeReader {
+	/* A start tag's attributes (libxml2's five pointers each), all in one
+	 * block. The parser refuses a name given twice: no search for one. */
+	static void take_attributes (XMLNode& n, int count, xmlChar const** attributes)
+	{
+		n._proplist.reserve ((size_t) count);
+		std::string name, value;
+		for (int i = 0; i < count; ++i) {
+			xmlChar const* const* a = attributes + 5 * i;
+			name = qualified (a[1], a[0]);
+			value.assign (reinterpret_cast<char const*> (a[3]), reinterpret_cast<char const*> (a[4]));
+			n._proplist.push_back (XMLNode::new_property (n._blocks, name, value, (size_t) count));
+		}
+	}
+};
+
+namespace {
+
 struct SaxBuild {
 	XMLNode* root = nullptr;
 	/* the open elements, each with the text read since its last child */
@@ -497,11 +571,7 @@ struct SaxBuild {
 	{
 		SaxBuild& b = of (ctx);
 		XMLNode* n = new XMLNode (qualified (prefix, localname));
-		for (int i = 0; i < nb_attributes; ++i) {
-			xmlChar const* const* a = attributes + 5 * i;
-			n->set_property (qualified (a[1], a[0]), std::string (reinterpret_cast<char const*> (a[3]),
-									      reinterpret_cast<char const*> (a[4])));
-		}
+		XMLNodeReader::take_attributes (*n, nb_attributes, attributes);
 		if (b.open.empty ()) {
 			if (b.root) {
 				delete n;

@@ -62,6 +62,8 @@ for tool in new_session new_empty_session export; do
 		run "$BIN/martenzeta6-$tool" $opt /tmp/a b
 		expect_status 0 "$tool $opt"
 		expect_out_has "Usage: martenzeta6-$tool [ OPTIONS ] <session-dir>" "$tool $opt"
+		# the engine's name is no name of the program's
+		! grep -qi "sorrel session\|Sorrel-" "$WORK/.out" || fail "$tool $opt names the engine: $out"
 		[ -z "$err" ] || fail "$tool $opt wrote to stderr: $err"
 	done
 	for opt in -V --version; do
@@ -76,7 +78,7 @@ done
 run "$BIN/martenzeta6-export" -h
 head -n 12 "$WORK/.out" >"$WORK/help.head"
 cat >"$WORK/help.want" <<'TXT'
-martenzeta6-export - export an sorrel session from the commandline.
+martenzeta6-export - export a MartenZeta session from the commandline.
 
 Usage: martenzeta6-export [ OPTIONS ] <session-dir> <session/snapshot-name>
 

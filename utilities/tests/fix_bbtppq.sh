@@ -181,5 +181,7 @@ expect_out_has "sorrel-utils version 6.0.251" "-V"
 run "$FIX" -h
 expect_status 0 "-h"
 expect_out_has "Usage: martenzeta6-fix_bbtppq [ OPTIONS ] <session-dir> <snapshot-name>" "-h"
+expect_out_has "martenzeta6-fix_bbtppq -o bantam ~/studio/leghorn leghorn" "-h"
+! grep -q "Sorrel\|sorrel session" "$WORK/.out" || fail "-h names the engine instead of the program"
 
 finish

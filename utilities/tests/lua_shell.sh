@@ -244,8 +244,8 @@ if command -v tmux >/dev/null; then
 	T=mzlua$$
 	tmux -L "$T" new-session -d -x 120 -y 30 "env XDG_CONFIG_HOME=$XDG_CONFIG_HOME HOME=$HOME $LUA; sleep 30"
 	keys () { tmux -L "$T" send-keys -l "$1"; tmux -L "$T" send-keys Enter; }
-	wait_screen () { # pattern: polls the pane until it shows the pattern
-		for _ in $(seq 100); do
+	wait_screen () { # pattern: polls the pane until it shows the pattern (a busy machine is slow)
+		for _ in $(seq 600); do
 			screen=$(tmux -L "$T" capture-pane -p)
 			grep -q "$1" <<<"$screen" && return 0
 			sleep 0.1

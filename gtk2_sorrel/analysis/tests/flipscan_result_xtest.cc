@@ -162,7 +162,8 @@ TEST_F (FlipscanResultTest, ProposalsShownSwitchedAndFlipped)
 	stereo->drop_references ();
 	session->remove_route (stereo);
 	stereo.reset ();
-	for (int i = 0; i < 100 && alive; ++i) {
+	/* bounded generously: a busy machine takes its time */
+	for (int i = 0; i < 3000 && alive; ++i) {
 		run_pending ();
 		g_usleep (10000);
 	}

@@ -14,6 +14,9 @@ check () { # what, expected status, actual status, file, text
 
 "$prog" --help >"$tmp/out" 2>"$tmp/err"; check "--help" 0 $? "$tmp/out" "Usage: MartenZeta [ OPTIONS ] [ SESSION-NAME ]"
 "$prog" -h >"$tmp/out" 2>"$tmp/err"; check "-h" 0 $? "$tmp/out" "  -N, --new session-name      Create a new session from the command line"
+check "-h" 0 0 "$tmp/out" "MartenZeta is a multichannel hard disk recorder (HDR) and digital audio workstation (DAW)."
+# the engine's name is no name of the program's
+if grep -q "Sorrel" "$tmp/out"; then echo "FAIL: -h names Sorrel"; fail=1; fi
 "$prog" --version >"$tmp/out" 2>"$tmp/err"; check "--version" 0 $? "$tmp/out" "MartenZeta6.0.251 (built using 6.0.251 and GCC version "
 "$prog" -v -n >"$tmp/out" 2>"$tmp/err"; check "-v -n" 0 $? "$tmp/out" "MartenZeta6.0.251"
 if grep -q "Copyright" "$tmp/out"; then echo "FAIL: -v printed more than the version"; fail=1; fi

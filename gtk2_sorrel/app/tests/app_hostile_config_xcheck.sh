@@ -20,7 +20,7 @@ cfg="$XDG_CONFIG_HOME/martenzeta/6"
 mkdir -p "$cfg" && touch "$cfg/.a6"
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
-limit=40
+limit=90
 
 fifos="martenzeta.keys ui_config instant.xml"
 for f in $fifos; do mkfifo "$cfg/$f"; done

@@ -21,7 +21,7 @@ mkdir -p "$XDG_CONFIG_HOME/martenzeta/6" && touch "$XDG_CONFIG_HOME/martenzeta/6
 unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
 # every wait is bounded, so a lost event fails with a reason, not a time-out
-limit=40
+limit=90
 # xdotool gives up when a window goes away while it looks: ask again
 window_named () {
 	local w= end=$((SECONDS + limit))

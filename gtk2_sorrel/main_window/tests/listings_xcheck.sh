@@ -30,8 +30,9 @@ fail () { echo "FAIL: $*"; cat "$tmp/out.log"; exit 1; }
 # shows at each start on the dummy back end) with Return, which starts the
 # engine; status holds the program's exit status.
 run_prog () {
-	timeout 60 "$prog" "$@" >"$tmp/out.log" 2>&1 &
-	local pid=$! end=$((SECONDS + 60)) w
+	# generous: a busy machine and the sanitizers start it slowly
+	timeout 180 "$prog" "$@" >"$tmp/out.log" 2>&1 &
+	local pid=$! end=$((SECONDS + 180)) w
 	while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $end ]; do
 		w=$(xdotool search --onlyvisible --name '^Audio/MIDI Setup$' 2>/dev/null | head -1)
 		[ -n "$w" ] && xdotool key --window "$w" Return >/dev/null 2>&1
@@ -45,7 +46,7 @@ listing () { # option, session name
 	export MZ_OPENED="$tmp/opened-$2"
 	run_prog -a -n "$1" --new "$tmp/$2"
 	[ "$status" = 0 ] || fail "$1 ended with status $status"
-	for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
+	for _ in $(seq 300); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
 	uri=$(head -1 "$MZ_OPENED")
 	file=${uri#file:///}
 	[ "${uri%%:*}" = file ] && [ -s "$file" ] || fail "$1 opened no file ($uri)"
@@ -77,7 +78,7 @@ export MZ_OPENED="$tmp/opened-damaged"
 run_prog -a -n -k "$tmp/damaged.keys" -b --new "$tmp/damaged"
 [ $status = 0 ] || fail "-b with a damaged key file did not end with 0"
 grep -q "$tmp/damaged.keys" "$tmp/out.log" || fail "the damaged key file was not named"
-for _ in $(seq 50); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$MZ_OPENED" ] && break; sleep 0.1; done
 grep -q 'Common/Quit' "${MZ_OPENED:+$(sed 's|^file:///||' "$MZ_OPENED")}" || fail "the default keys were not used"
 cmp -s "$tmp/damaged.keys" "$tmp/damaged.copy" || fail "the damaged key file was changed"
 

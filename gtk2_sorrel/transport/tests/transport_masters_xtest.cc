@@ -11,8 +11,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
-#include "tests/gtk_fixture.h"
 #include "tests/pointer.h"
+#include "tests/ui_fixture.h"
 #include "transport/audio_clock.h"
 #include "transport/transport_masters_window.h"
 
@@ -20,14 +20,15 @@ using namespace SORREL;
 
 namespace {
 
-class TransportMastersTest : public GtkTest
+class TransportMastersTest : public UITest
 {
 protected:
 	static Session* session;
 
 	static void SetUpTestSuite ()
 	{
-		GtkTest::SetUpTestSuite ();
+		/* the manager's signals reach the window through the GUI loop */
+		UITest::SetUpTestSuite ();
 		char const* base = getenv ("MZ_TEST_TMP");
 		std::string const parent = base ? base : Glib::get_tmp_dir ();
 		g_mkdir_with_parents (parent.c_str (), 0755);
@@ -87,7 +88,8 @@ TEST_F (TransportMastersTest, TheTableFollowsTheManagerAndUsePicksTheMaster)
 	EXPECT_EQ (tape->type_field.get_text (), "LTC");
 	EXPECT_TRUE (engine_row->use_button.get_active ());
 
-	win.show ();
+	/* as the Window menu shows it */
+	win.show_all ();
 	ASSERT_TRUE (until ([&] { return win.get_mapped (); }));
 	/* the columns a master has, and the Data Source list only with a port */
 	EXPECT_EQ (engine_row->remove_button.get_parent (), nullptr);

@@ -1,6 +1,7 @@
 /* Shared by the video tests: a scratch folder, test videos made by the real
  * ffmpeg (lavfi test picture and a sine), ffprobe's view of a file, fake
- * ffmpeg programs put first in PATH, and the warnings the code sends. */
+ * ffmpeg programs put first in PATH, the warnings the code sends, and a
+ * loopback port nobody answers on. */
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +34,45 @@
 #include "tests/ui_fixture.h"
 
 namespace video_test {
+
+/* A loopback port that nothing answers on, whatever else runs on the
+ * machine (a video server may hold the default port): bound here and not
+ * listening, so a connection to it is refused and nobody else takes it,
+ * until release () hands it to a program that is to listen on it. */
+class UnusedPort
+{
+public:
+	UnusedPort ()
+	{
+		_fd = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in a {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+		socklen_t len = sizeof (a);
+		if (_fd >= 0 && bind (_fd, (sockaddr*) &a, sizeof (a)) == 0 &&
+		    getsockname (_fd, (sockaddr*) &a, &len) == 0) {
+			_number = ntohs (a.sin_port);
+		}
+		EXPECT_GT (_number, 0) << "no loopback port to be had";
+	}
+	~UnusedPort () { release (); }
+	UnusedPort (UnusedPort const&) = delete;
+	UnusedPort& operator= (UnusedPort const&) = delete;
+
+	int number () const { return _number; }
+	std::string url () const { return "http://127.0.0.1:" + std::to_string (_number) + "/"; }
+	void release ()
+	{
+		if (_fd >= 0) {
+			close (_fd);
+			_fd = -1;
+		}
+	}
+
+private:
+	int _fd = -1;
+	int _number = 0;
+};
 
 /* runs a program (no shell) and returns what it wrote to its output */
 inline std::string
@@ -55,17 +98,20 @@ run_capture (std::vector<std::string> const& argv, int* status = nullptr)
 	return out;
 }
 
-/* a video of the test picture with a sine, made by the real ffmpeg */
+/* a video of the test picture with a sine, made by the real ffmpeg; one
+ * encoder thread, so that it comes out the same on every machine */
 inline bool
 make_video (std::string const& path, double seconds = 2, char const* size = "320x240", int rate = 25)
 {
 	std::string const d = std::to_string (seconds);
+	std::string const picture =
+		std::string ("testsrc=size=") + size + ":rate=" + std::to_string (rate) + ":duration=" + d;
+	std::string const tone = "sine=frequency=440:sample_rate=44100:duration=" + d;
 	int st = -1;
-	run_capture ({ "/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-		       std::string ("testsrc=size=") + size + ":rate=" + std::to_string (rate) + ":duration=" + d, "-f",
-		       "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + d, "-shortest", "-c:v",
-		       "mpeg4", "-c:a", "aac", "-y", path },
-		     &st);
+	run_capture (
+		{ "/usr/bin/ffmpeg", "-loglevel", "error", "-f",   "lavfi", "-i",   picture, "-f", "lavfi", "-i", tone,
+		  "-shortest",       "-threads",  "1",     "-c:v", "mpeg4", "-c:a", "aac",   "-y", path },
+		&st);
 	return st == 0 && Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR);
 }
 

@@ -121,6 +121,9 @@ protected:
 	void on_drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
 	/* Return, Enter and space click a button that has the focus */
 	bool on_key_press_event (GdkEventKey*);
+	/* the pointer over the button lights it, when widgets prelight */
+	bool on_enter_notify_event (GdkEventCrossing*);
+	bool on_leave_notify_event (GdkEventCrossing*);
 
 private:
 	std::string _text;
@@ -149,6 +152,7 @@ private:
 	bool _distinct_led_click = false;
 	bool _fallthrough_to_parent = false;
 	bool _led_pressed = false;
+	bool _hovering = false;
 	Guikit::VisualState _visual_state = Guikit::NoVisualState;
 	bool led_shown () const { return _use_led || (_elements & Indicator); }
 	bool in_led (double x) const;

@@ -184,3 +184,39 @@ TEST_F (WidgetTest, CornerRadiusRoundsTheBody)
 		}
 	}
 }
+
+TEST_F (WidgetTest, BoxyButtonsAreSquareAndAButtonUnderThePointerLightsWhenWidgetsPrelight)
+{
+	Guikit::CairoWidget::set_boxy_buttons (true);
+	{
+		SorrelButton b;
+		b.set_corner_radius (6.0);
+		Image img (b, 40, 12);
+		EXPECT_GT (img.alpha (0, 0), 128) << "boxy: the corner is drawn whatever the radius";
+	}
+	Guikit::CairoWidget::set_boxy_buttons (false);
+
+	Gtk::Window win;
+	SorrelButton b ("x");
+	win.add (b);
+	win.show_all ();
+	auto centre = [] (Image const& img) {
+		uint32_t const* px = (uint32_t const*) (img.surface->get_data () + 6 * img.surface->get_stride ());
+		return px[3] & 0xffffff;
+	};
+	auto cross = [&b] (GdkEventType t) {
+		GdkEvent* ev = gdk_event_new (t);
+		ev->crossing.window = GDK_WINDOW (g_object_ref (b.get_window ()->gobj ()));
+		gtk_widget_event (GTK_WIDGET (b.gobj ()), ev);
+		gdk_event_free (ev);
+	};
+	uint32_t const plain = centre (Image (b, 40, 12));
+	cross (GDK_ENTER_NOTIFY);
+	uint32_t const lit = centre (Image (b, 40, 12));
+	EXPECT_NE (plain, lit) << "the pointer over it lights it";
+	Guikit::CairoWidget::set_widget_prelight (false);
+	EXPECT_EQ (plain, centre (Image (b, 40, 12))) << "no prelight: drawn as without the pointer";
+	Guikit::CairoWidget::set_widget_prelight (true);
+	cross (GDK_LEAVE_NOTIFY);
+	EXPECT_EQ (plain, centre (Image (b, 40, 12))) << "the pointer gone";
+}

@@ -42,6 +42,12 @@ public:
 	 * glossy reflection) */
 	static void set_flat_buttons (bool yn) { _flat_buttons = yn; }
 	static bool flat_buttons () { return _flat_buttons; }
+	/* class-wide: square corners instead of rounded ones */
+	static void set_boxy_buttons (bool yn) { _boxy_buttons = yn; }
+	static bool boxy_buttons () { return _boxy_buttons; }
+	/* class-wide: a widget under the pointer is drawn lighter */
+	static void set_widget_prelight (bool yn) { _widget_prelight = yn; }
+	static bool widget_prelight () { return _widget_prelight; }
 
 	/* class-wide: what a press on a cairo-drawn widget does with the
 	 * keyboard focus (they take none themselves) */
@@ -60,6 +66,8 @@ protected:
 
 private:
 	static bool _flat_buttons;
+	static bool _boxy_buttons;
+	static bool _widget_prelight;
 	static sigc::slot<void, Gtk::Widget*> _focus_handler;
 	uint32_t _background;
 	std::string _last_name;

@@ -10,6 +10,7 @@
 #include <gtkmm/filechooser.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 
 namespace Guikit {
 
@@ -35,5 +36,23 @@ std::string markup_escape_text (std::string const&);
  * fit below. It is moved only as far as it must to stay on the screen,
  * every item in sight from its first draw. */
 void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& selected, guint button, guint32 time);
+
+/* Keeps the window, its window manager's frame and all, on the monitor it
+ * stands on: each time it is mapped or takes a new size it is moved just
+ * as far as it must, and a resizable one larger than the monitor is made
+ * smaller. What does not fit keeps its top-left corner (the title bar) on
+ * the monitor. Moves by the user between those times are left alone.
+ * Installing it twice on one window does nothing more. */
+void keep_on_screen (Gtk::Window&);
+
+/* The move and resize of keep_on_screen, once, now; whether it moved or
+ * resized the window. */
+bool bring_on_screen (Gtk::Window&);
+
+/* From now on no tooltip comes up while a menu is open: the pointer that
+ * crosses a widget beside the menu on its way to an item shows nothing
+ * over it. The tooltips' own setting comes back when the last menu closes.
+ * Installing it twice does nothing more. */
+void keep_tooltips_off_menus ();
 
 } // namespace Guikit

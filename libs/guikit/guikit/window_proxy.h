@@ -4,7 +4,8 @@
  * It holds the window's name, menu label, saved visibility, position and
  * size; subclasses build the window in get(true), which gets the parts of
  * the saved placement that the state mask selects. Its state node is
- * "Window" with the proxy's name. Destroying a proxy that still holds a
+ * "Window" with the proxy's name. A window it attaches is kept on the
+ * screen (keep_on_screen). Destroying a proxy that still holds a
  * window destroys the window: a proxy that does not own its window calls
  * release_window() first. GUI thread only.
  */

@@ -142,11 +142,20 @@ public:
 	void clear_lists ();
 
 private:
+	friend struct XMLNodeReader;
+	/* where the properties live: a few in one allocation, not one each
+	 * (a big session holds millions) */
+	struct PropertyBlock;
+	static XMLProperty* new_property (PropertyBlock*& blocks, std::string const& name, std::string const& value,
+					  size_t room = 0);
+	static void free_blocks (PropertyBlock*);
+
 	std::string _name;
 	bool _is_content;
 	std::string _content;
 	XMLNodeList _children;
 	XMLPropertyList _proplist;
+	PropertyBlock* _blocks = nullptr;
 	mutable XMLNodeList _selected_children;
 };
 

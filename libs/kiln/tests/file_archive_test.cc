@@ -132,11 +132,12 @@ TEST (FileArchive, EntriesLeavingTheFolderRefuseTheWholeArchive)
 		std::vector<Entry> entries;
 		const char* bad; // the entry the error names
 	};
+	/* an absolute name outside the target, in a folder of the test's own */
+	TempDir outside;
+	std::string const evil = (outside.path / "evil.txt").string ();
 	const Case cases[] = {
 		{ "dot-dot", { { "s/ok.txt", AE_IFREG, 0 }, { "s/../../evil.txt", AE_IFREG, 0 } }, "s/../../evil.txt" },
-		{ "absolute",
-		  { { "s/ok.txt", AE_IFREG, 0 }, { "/tmp/kiln-archive-evil.txt", AE_IFREG, 0 } },
-		  "/tmp/kiln-archive-evil.txt" },
+		{ "absolute", { { "s/ok.txt", AE_IFREG, 0 }, { evil.c_str (), AE_IFREG, 0 } }, evil.c_str () },
 		{ "symlink out", { { "s/ok.txt", AE_IFREG, 0 }, { "s/out", AE_IFLNK, "../../.." } }, "s/out" },
 		{ "absolute symlink", { { "s/ok.txt", AE_IFREG, 0 }, { "s/etc", AE_IFLNK, "/etc" } }, "s/etc" },
 		{ "behind a link", { { "s/in", AE_IFLNK, "." }, { "s/in/x.txt", AE_IFREG, 0 } }, "s/in/x.txt" },
@@ -158,7 +159,7 @@ TEST (FileArchive, EntriesLeavingTheFolderRefuseTheWholeArchive)
 		EXPECT_TRUE (fs::is_empty (target)) << c.what;
 		EXPECT_FALSE (fs::exists (dir.path / "evil.txt")) << c.what;
 	}
-	EXPECT_FALSE (fs::exists ("/tmp/kiln-archive-evil.txt"));
+	EXPECT_FALSE (fs::exists (evil));
 }
 
 TEST (FileArchive, AnEntryOverTheSizeLimitRefusesTheWholeArchive)

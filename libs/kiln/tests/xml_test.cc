@@ -46,6 +46,69 @@ TEST (XMLNode, PropertiesKeepTheirOrderAndReplaceInPlace)
 	EXPECT_EQ ("gain", n.properties ()[1]->name ());
 }
 
+/* Many properties, some removed and some added again: each stays where it
+ * is, in order, its pointer good until it goes; copies and reads alike. */
+TEST (XMLNode, ManyPropertiesComeAndGoInPlace)
+{
+	XMLNode n ("Region");
+	std::vector<XMLProperty const*> at;
+	for (int i = 0; i < 40; ++i) {
+		n.set_property (("p" + std::to_string (i)).c_str (),
+				std::string (i % 3 ? "short" : "a value of more than fifteen"));
+		at.push_back (n.property (("p" + std::to_string (i)).c_str ()));
+	}
+	for (int i = 0; i < 40; i += 4) {
+		n.remove_property ("p" + std::to_string (i));
+	}
+	n.set_property ("p0", std::string ("back"));
+	n.set_property ("p1", std::string ("changed"));
+	std::vector<std::string> names;
+	for (XMLProperty const* p : n.properties ()) {
+		names.push_back (p->name ());
+	}
+	ASSERT_EQ (31u, names.size ());
+	EXPECT_EQ ("p1", names.front ());
+	EXPECT_EQ ("p39", names[names.size () - 2]);
+	EXPECT_EQ ("p0", names.back ()) << "an added one goes last";
+	for (int i = 1; i < 40; ++i) {
+		if (i % 4) {
+			EXPECT_EQ (at[i], n.property (("p" + std::to_string (i)).c_str ()))
+				<< "still in its place: " << i;
+		}
+	}
+	EXPECT_EQ ("changed", n.property ("p1")->value ());
+
+	/* taken and given back over and over, the places go round */
+	XMLNode churn ("Churn");
+	for (int i = 0; i < 1000; ++i) {
+		std::string const k = "k" + std::to_string (i % 7);
+		churn.remove_property (k);
+		churn.set_property (k.c_str (), std::string (i % 2 ? "odd, and long enough not to fit" : "even") +
+							std::to_string (i));
+	}
+	ASSERT_EQ (7u, churn.properties ().size ());
+	for (int i = 993; i < 1000; ++i) {
+		XMLProperty const* p = churn.property (("k" + std::to_string (i % 7)).c_str ());
+		ASSERT_TRUE (p);
+		EXPECT_EQ (std::string (i % 2 ? "odd, and long enough not to fit" : "even") + std::to_string (i),
+			   p->value ());
+	}
+
+	XMLNode copy ("x");
+	copy = n;
+	EXPECT_TRUE (copy == n);
+	XMLNode copied (n);
+	EXPECT_TRUE (copied == n);
+	copy.remove_property ("p5");
+	EXPECT_FALSE (copy == n);
+
+	XMLTree w;
+	w.set_root (new XMLNode (n));
+	XMLTree r;
+	ASSERT_TRUE (r.read_buffer (w.write_buffer ())) << r.error_message ();
+	EXPECT_TRUE (*r.root () == n) << "read back, all in one block";
+}
+
 TEST (XMLNode, TypedPropertiesRoundTrip)
 {
 	XMLNode n ("X");

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +142,8 @@ csv_row (std::string const& line)
 
 std::string const ffmpeg = "/usr/bin/ffmpeg";
 
-/* a test picture (its frame counter changes every frame) */
+/* A test picture. One encoder thread: the encoder's output depends on its
+ * thread count, and the frames must be the same on every machine. */
 bool
 make_video (std::string const& path, std::string const& size, std::string const& rate, double seconds,
 	    std::string const& codec, std::string const& extra_filter = std::string ())
@@ -151,7 +153,7 @@ make_video (std::string const& path, std::string const& size, std::string const&
 	if (!extra_filter.empty ()) {
 		a.insert (a.end (), { "-vf", extra_filter });
 	}
-	a.insert (a.end (), { "-c:v", codec, "-pix_fmt", "yuv420p", "-g", "12", "-y", path });
+	a.insert (a.end (), { "-threads", "1", "-c:v", codec, "-pix_fmt", "yuv420p", "-g", "12", "-y", path });
 	if (codec == "mjpeg") {
 		a[a.size () - 5] = "yuvj420p";
 	}
@@ -196,7 +198,10 @@ protected:
 		dir = mkdtemp (tmpl);
 		root = dir + "/root";
 		mkdir (root.c_str (), 0755);
-		ASSERT_TRUE (make_video (root + "/clip.mp4", "320x240", "25", 2, "mpeg4"));
+		/* the test picture alone changes only in its small frame counter
+		 * from one frame to the next; turning its hue a good step each
+		 * frame tells neighbours apart by far more than decoding differs */
+		ASSERT_TRUE (make_video (root + "/clip.mp4", "320x240", "25", 2, "mpeg4", "hue=H=0.6*n"));
 	}
 
 	void start (Mirvox::Server::Limits const& limits = Mirvox::Server::Limits ())
@@ -293,7 +298,7 @@ TEST_F (MirvoxTest, EachFrameNumberGivesThatFrameAsFfmpegDecodesIt)
 		EXPECT_LT (same, 1.5) << "frame " << n;
 		for (int64_t other : { n - 1, n + 1 }) {
 			if (other >= 0 && other < 50) {
-				EXPECT_GT (mean_difference (r.body, ref (other)), same + 0.5)
+				EXPECT_GT (mean_difference (r.body, ref (other)), same + 10)
 					<< "frame " << n << " looks like frame " << other;
 			}
 		}
@@ -507,10 +512,16 @@ TEST_F (MirvoxTest, TheProgramOutlivesManyHugePicturesAtOnceUnderAnAddressSpaceL
 		       (char*) nullptr);
 		_exit (127);
 	}
+	/* as generous as the other start: a busy machine or the sanitizers are slow */
 	Http s;
-	for (int i = 0; i < 500 && s.status != 200; ++i) {
+	auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (s.status != 200 && std::chrono::steady_clock::now () < end && waitpid (pid, nullptr, WNOHANG) == 0) {
 		usleep (20000);
 		s = get (free_port, "/status");
+	}
+	if (s.status != 200) {
+		kill (pid, SIGKILL);
+		waitpid (pid, nullptr, 0);
 	}
 	ASSERT_EQ (200, s.status);
 	struct Size {
@@ -642,8 +653,11 @@ TEST_F (MirvoxTest, TheProgramTakesTheLaunchersCommandLineAndRefusesOthers)
 		       (root + "/").c_str (), (char*) nullptr);
 		_exit (127);
 	}
+	/* it answers once it listens: a generous limit, as a busy machine or the
+	 * sanitizers start it slowly, but no longer than it runs */
 	Http s;
-	for (int i = 0; i < 200 && s.status != 200; ++i) {
+	auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (s.status != 200 && std::chrono::steady_clock::now () < end && waitpid (pid, nullptr, WNOHANG) == 0) {
 		usleep (20000);
 		s = get (free_port, "/status");
 	}

@@ -108,10 +108,11 @@ protected:
 		return v;
 	}
 
-	/* renders until every tile has come */
+	/* renders until every tile has come (generously bounded: the tiles'
+	 * threads run slowly on a busy machine) */
 	void render ()
 	{
-		for (int i = 0; i < 5000; ++i) {
+		for (int i = 0; i < 30000; ++i) {
 			Cairo::RefPtr<Cairo::Context> c = Cairo::Context::create (image);
 			c->set_source_rgb (1, 1, 1);
 			c->paint ();

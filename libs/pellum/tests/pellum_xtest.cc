@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,25 @@
 #include <gtk/gtk.h>
 
 namespace {
+
+/* How long a wait for the monitor may take before it counts as failed:
+ * generous, as a machine busy with builds or the sanitizers runs it slowly. */
+std::chrono::seconds const patience (30);
+
+/* polls until done () holds or the patience runs out; true when it held */
+template <typename F>
+bool
+wait_until (F done)
+{
+	auto const end = std::chrono::steady_clock::now () + patience;
+	while (!done ()) {
+		if (std::chrono::steady_clock::now () > end) {
+			return false;
+		}
+		usleep (20000);
+	}
+	return true;
+}
 
 int
 run (std::vector<std::string> const& argv, std::string const& out_file = "/dev/null")
@@ -97,10 +117,11 @@ public:
 		ASSERT_EQ ((ssize_t) l.size (), write (to, l.data (), l.size ()));
 	}
 
-	/* the next reply line, or "" after a few seconds without one */
+	/* the next reply line, or "" when none comes in good time */
 	std::string line ()
 	{
-		for (int waits = 0; waits < 100; ++waits) {
+		auto const end = std::chrono::steady_clock::now () + patience;
+		while (std::chrono::steady_clock::now () < end) {
 			std::string::size_type const nl = buffer.find ('\n');
 			if (nl != std::string::npos) {
 				std::string const l = buffer.substr (0, nl);
@@ -136,18 +157,15 @@ public:
 		return "(no reply)";
 	}
 
-	/* how it ended, -1 when it still runs after a few seconds */
+	/* how it ended, -1 when it still runs after a good while */
 	int exit_status ()
 	{
-		for (int i = 0; i < 100; ++i) {
-			int st = 0;
-			if (waitpid (pid, &st, WNOHANG) == pid) {
-				pid = -1;
-				return WIFEXITED (st) ? WEXITSTATUS (st) : 128;
-			}
-			usleep (50000);
+		int st = 0;
+		if (!wait_until ([&] { return waitpid (pid, &st, WNOHANG) == pid; })) {
+			return -1;
 		}
-		return -1;
+		pid = -1;
+		return WIFEXITED (st) ? WEXITSTATUS (st) : 128;
 	}
 
 	void close_input ()
@@ -179,9 +197,12 @@ protected:
 		char tmpl[] = "/tmp/pellum-test-XXXXXX";
 		dir = mkdtemp (tmpl);
 		clip = dir + "/clip.mp4";
+		/* one encoder thread, so the frames are the same on every machine;
+		 * the hue turns a good step each frame, so that neighbours differ
+		 * by far more than the test picture's small frame counter */
 		ASSERT_EQ (0, run ({ ffmpeg, "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-				     "testsrc=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", "-g", "12", "-y",
-				     clip }));
+				     "testsrc=size=320x240:rate=25:duration=2", "-vf", "hue=H=0.6*n", "-threads", "1",
+				     "-c:v", "mpeg4", "-g", "12", "-y", clip }));
 		ASSERT_EQ (0, run ({ ffmpeg, "-hide_banner", "-loglevel", "error", "-i", clip, "-f", "rawvideo",
 				     "-pix_fmt", "rgb24", "-y", dir + "/frames.rgb" }));
 		frames = slurp (dir + "/frames.rgb");
@@ -232,14 +253,11 @@ protected:
 	double shows (Pellum& p, int frame)
 	{
 		double best = 1e9;
-		for (int i = 0; i < 40; ++i) {
+		wait_until ([&] {
 			int w = 0, h = 0;
 			best = std::min (best, difference (screen (p, w, h), frame));
-			if (best < 2) {
-				break;
-			}
-			usleep (50000);
-		}
+			return best < 2;
+		});
 		return best;
 	}
 
@@ -251,10 +269,7 @@ protected:
 			p.send (c);
 		}
 		std::string size;
-		for (int i = 0; i < 40 && size != "320x240"; ++i) {
-			size = p.ask ("windowsize", "windowsize");
-			usleep (50000);
-		}
+		wait_until ([&] { return (size = p.ask ("windowsize", "windowsize")) == "320x240"; });
 		ASSERT_EQ ("320x240", size);
 	}
 };
@@ -272,7 +287,7 @@ TEST_F (PellumTest, ASeekShowsThatFrameAndTheOffsetMovesIt)
 		std::string const s = screen (p, w, h);
 		for (int other : { f - 1, f + 1 }) {
 			if (other >= 0 && other < 50) {
-				EXPECT_GT (difference (s, other), difference (s, f) + 0.5)
+				EXPECT_GT (difference (s, other), difference (s, f) + 10)
 					<< f << " looks like " << other;
 			}
 		}
@@ -286,13 +301,10 @@ TEST_F (PellumTest, ASeekShowsThatFrameAndTheOffsetMovesIt)
 	p.send ("seek 2");
 	int w, h;
 	std::string black;
-	for (int i = 0; i < 40; ++i) {
+	wait_until ([&] {
 		black = screen (p, w, h);
-		if (black.find_first_not_of ('\0') == std::string::npos) {
-			break;
-		}
-		usleep (50000);
-	}
+		return black.find_first_not_of ('\0') == std::string::npos;
+	});
 	EXPECT_EQ (std::string::npos, black.find_first_not_of ('\0'));
 }
 
@@ -305,11 +317,10 @@ TEST_F (PellumTest, TheOnScreenDisplayDrawsOverTheBottomOfThePicture)
 	p.send ("osd mode 11");
 	EXPECT_EQ ("11", p.ask ("osdcfg", "osdmode"));
 	double bottom = 0;
-	for (int i = 0; i < 40 && bottom < 5; ++i) {
+	wait_until ([&] {
 		int w, h;
-		bottom = difference (screen (p, w, h), 10, 180, 240);
-		usleep (50000);
-	}
+		return (bottom = difference (screen (p, w, h), 10, 180, 240)) > 5;
+	});
 	EXPECT_GT (bottom, 5) << "frame number and timecode over the picture";
 	int w, h;
 	EXPECT_LT (difference (screen (p, w, h), 10, 0, 120), 2) << "the top of the picture stays";
@@ -339,10 +350,7 @@ TEST_F (PellumTest, TheStateRepliesAreWhatTheGuiReadsAndStoresBack)
 		p.send (c.command);
 		std::string v;
 		/* the window system takes its time over moves and sizes */
-		for (int i = 0; i < 40 && v != c.value; ++i) {
-			v = p.ask (c.get, c.key);
-			usleep (v == c.value ? 0 : 50000);
-		}
+		wait_until ([&] { return (v = p.ask (c.get, c.key)) == c.value; });
 		EXPECT_EQ (c.value, v) << c.command;
 	}
 	p.send ("quit");
@@ -355,12 +363,12 @@ TEST_F (PellumTest, KeysPressedInTheWindowAreReported)
 	open_clip (p);
 	p.send ("notify keyboard");
 	std::string id;
-	for (int i = 0; i < 40 && id.empty (); ++i) {
+	wait_until ([&] {
 		run ({ "xdotool", "search", "--name", "^Video Monitor - clip.mp4$" }, dir + "/id.txt");
 		id = slurp (dir + "/id.txt");
 		id = id.substr (0, id.find ('\n'));
-		usleep (50000);
-	}
+		return !id.empty ();
+	});
 	ASSERT_FALSE (id.empty ());
 	run ({ "xdotool", "key", "--window", id, "a" });
 	std::string l;

@@ -20,6 +20,7 @@
 
 #include <sndfile.h>
 
+#include "sorrel/sndfile_file.h"
 #include "sorrel/source.h"
 
 namespace SORREL {
@@ -69,6 +70,8 @@ public:
 		Session& _session;
 		std::string _path;
 		std::string _tmp;
+		/* what libsndfile writes the file through */
+		std::unique_ptr<SndfileFile> _io;
 		SNDFILE* _sf = nullptr;
 	};
 

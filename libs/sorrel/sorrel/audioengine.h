@@ -149,6 +149,7 @@ public:
 	void xrun_callback () override;
 	void ports_changed_callback () override;
 	void device_list_changed_callback () override;
+	void refresh_released () override { wake_notifier (); }
 
 	/* Round-trip latency measurement: starts the engine when it is
 	 * stopped (for measurement) and registers the measurement ports; 0

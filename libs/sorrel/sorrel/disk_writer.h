@@ -43,6 +43,7 @@
 #include <kiln/ringbuffer.h>
 #include <kiln/signals.h>
 
+#include "sorrel/sndfile_file.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -179,6 +180,8 @@ private:
 
 	/* disk-writer thread */
 	std::vector<SNDFILE*> _files;
+	/* what libsndfile writes each of them through */
+	std::vector<std::unique_ptr<SndfileFile>> _file_io;
 	std::vector<std::string> _paths;
 	samplecnt_t _written = 0;
 	std::vector<Sample> _chunk;

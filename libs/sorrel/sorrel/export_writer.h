@@ -42,6 +42,7 @@
 #include <sndfile.h>
 
 #include "sorrel/export_format_base.h"
+#include "sorrel/sndfile_file.h"
 
 namespace SORREL {
 
@@ -139,8 +140,6 @@ public:
 	static constexpr uint32_t cycle_frames = 8192;
 
 private:
-	/* the temporary file, as libsndfile writes it (see the .cc) */
-	struct File;
 	struct Loudness;
 
 	bool fail (std::string const&);
@@ -161,7 +160,7 @@ private:
 	std::string _error;
 	Spec _spec;
 
-	std::unique_ptr<File> _file;
+	std::unique_ptr<SndfileFile> _file;
 	SNDFILE* _sf = nullptr;
 	SRC_STATE* _src = nullptr;
 	FILE* _scratch = nullptr;

@@ -54,6 +54,12 @@ public:
 	LV2Plugin (std::string const& uri, double sample_rate);
 	~LV2Plugin () override;
 
+	/* what the GUI tells plug-in editors of its look: colours as RGBA
+	 * words and the interface scale (GUI thread) */
+	static uint32_t _ui_background_color;
+	static uint32_t _ui_foreground_color;
+	static float _ui_scale_factor;
+
 	std::string name () const override { return _name; }
 	/* the URI */
 	std::string label () const override { return _uri; }

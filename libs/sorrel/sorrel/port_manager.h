@@ -14,6 +14,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -101,6 +102,18 @@ public:
 	/* the back end told of ports or connections changing; true when it
 	 * is to be called again shortly */
 	bool refresh_ports ();
+	/* While one is held (a session loading, routes made in a batch), the
+	 * notifier leaves the ports alone, and looks at them once the last
+	 * goes: a look at each of thousands of ports for every few made would
+	 * keep the maker waiting on them. */
+	struct RefreshHold {
+		explicit RefreshHold (PortManager&);
+		~RefreshHold ();
+		RefreshHold (RefreshHold const&) = delete;
+		RefreshHold& operator= (RefreshHold const&) = delete;
+		PortManager& _pm;
+	};
+	bool refresh_held () const { return _refresh_holds.load () > 0; }
 
 	/* Process thread, at the end of each cycle: the traced MIDI ports
 	 * feed their parsers (see MidiPort::set_trace). */
@@ -143,6 +156,11 @@ public:
 
 private:
 	friend class MidiPort;
+	friend class Port;
+	/* a port takes a name (kept beside its old one until unindex_name) */
+	void index_name (Port*, std::string const& short_name);
+	void unindex_name (Port*, std::string const& short_name);
+
 	/* non-audio threads; remove_traced and wait_for_trace_cycle return
 	 * once the process thread no longer uses what it had looked up */
 	bool add_traced (MidiPort*);
@@ -157,13 +175,20 @@ private:
 
 	mutable std::recursive_mutex _ports_lock;
 	std::set<Port*> _ports;
+	/* the same by short name, so a look-up does not walk every port */
+	std::unordered_multimap<std::string, Port*> _by_name;
 	void change_midi_port_flags (std::string const&, MidiPortFlags, bool on);
 	void save_midi_port_flags () const;
 	mutable std::mutex _midi_flags_lock;
 	mutable std::mutex _midi_flags_save_lock;
 	std::map<std::string, MidiPortFlags> _midi_flags; // by full name
-	/* the back end's port names at the last refresh (notifier thread) */
+	std::atomic<int> _refresh_holds { 0 };
+	/* a hold went: the notifier is to look */
+	virtual void refresh_released () {}
+	/* the back end's port names and a hash of their connections at the
+	 * last refresh (notifier thread) */
 	std::vector<std::string> _known_ports;
+	uint64_t _known_connections = 0;
 };
 
 } // namespace SORREL

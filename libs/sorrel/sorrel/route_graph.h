@@ -21,6 +21,9 @@ public:
 	 * False when the feeds form a loop: order then holds the nodes that
 	 * could be placed, and the loop's nodes are left out. */
 	static bool sort (size_t n, Feeds const& feeds, std::vector<size_t>& order);
+	/* the same with the feeds as lists: out[a] holds the nodes a feeds,
+	 * in increasing order */
+	static bool sort (std::vector<std::vector<size_t>> const& out, std::vector<size_t>& order);
 };
 
 } // namespace SORREL

@@ -354,6 +354,12 @@ public:
 	void undo (uint32_t n = 1);
 	void redo (uint32_t n = 1);
 	::UndoHistory& history () { return *_history; }
+	/* The undo steps saved beside the snapshot's state file (the current
+	 * snapshot's for an empty name) become the history again. Steps of
+	 * objects the engine cannot find again, or of kinds it cannot rebuild,
+	 * are left out. 0 when read (also when there is no file), -1 when the
+	 * file cannot be read. GUI thread, once the session is loaded. */
+	int restore_history (std::string const& snapshot);
 	std::string next_undo () const;
 	std::string next_redo () const;
 	uint32_t undo_depth () const;
@@ -748,6 +754,11 @@ public:
 	void request_sync_source (boost::shared_ptr<TransportMaster>);
 	/* "external-sync" is on and the current master is not the engine's own */
 	bool transport_master_is_external () const;
+	/* "external-sync" is on and the master is the engine's own transport */
+	bool synced_to_engine () const;
+	/* the transport keeps to its master: always under its own or the
+	 * engine's, and while an outside master's readings are followed */
+	bool transport_locked () const;
 	/* The speed's size; transport_speed () gives its direction by its
 	 * sign, 0 when stopped. */
 	double engine_speed () const { return std::fabs (_transport_speed.load ()); }
@@ -1438,6 +1449,25 @@ private:
 	void watch_track_states (Route&);
 	/* whether the connection change concerns a route's port */
 	void port_connection_changed (std::string const& a, std::string const& b);
+	/* Routes made in a batch: what the connections their ports make
+	 * meanwhile call for (a new graph, RoutesReconnected) is done once,
+	 * when the batch ends, not once a connection */
+	struct ConnectionBatch {
+		explicit ConnectionBatch (Session& s)
+			: _s (s)
+		{
+			_s._connection_batch.fetch_add (1);
+		}
+		~ConnectionBatch () { _s.end_connection_batch (); }
+		ConnectionBatch (ConnectionBatch const&) = delete;
+		ConnectionBatch& operator= (ConnectionBatch const&) = delete;
+		Session& _s;
+	};
+	void end_connection_batch ();
+	std::atomic<int> _connection_batch { 0 };
+	std::mutex _batch_lock;
+	bool _batch_graph = false;
+	std::vector<std::pair<std::string, std::string>> _batch_changes;
 	void route_solo_changed (boost::weak_ptr<Route>);
 	void follow_options ();
 	void option_changed (std::string const& key);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <set>
+#include <string>
+#include <unordered_map>
 
 #include <glibmm/threads.h>
 
@@ -65,7 +67,10 @@ public:
 
 	/* Ordered by id, so state files list them the same way each time. */
 	struct ByID {
+		using is_transparent = void;
 		bool operator() (boost::shared_ptr<Playlist> const& a, boost::shared_ptr<Playlist> const& b) const;
+		bool operator() (boost::shared_ptr<Playlist> const& a, Kiln::ID const& b) const;
+		bool operator() (Kiln::ID const& a, boost::shared_ptr<Playlist> const& b) const;
 	};
 	typedef std::set<boost::shared_ptr<Playlist>, ByID> List;
 
@@ -73,8 +78,14 @@ public:
 	List playlists;
 	List unused_playlists;
 
+	/* a listed playlist's name changed (Playlist::set_name) */
+	void renamed (Playlist const&, std::string const& was);
+
 private:
 	void track (bool inuse, boost::weak_ptr<Playlist>);
+	/* the listed playlists by name, so a look-up walks no list */
+	std::unordered_multimap<std::string, Playlist const*> _by_name;
+	void unindex (Playlist const&, std::string const& name);
 	Kiln::ScopedConnectionList _connections;
 };
 

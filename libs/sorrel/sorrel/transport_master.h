@@ -244,6 +244,7 @@ public:
 
 private:
 	TransportMasterManager ();
+	static void announce_sync_source ();
 	mutable SerializedRCUManager<Masters> _masters;
 	mutable std::mutex _lock;
 	boost::shared_ptr<TransportMaster> _current;

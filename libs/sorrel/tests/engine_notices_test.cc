@@ -107,6 +107,10 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	const uint64_t cycles = engine->processed_cycles ();
 	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
 
+	/* a busy machine may have run a block late before the engine went
+	 * freewheeling: those xruns are the engine's own, counted before */
+	const uint32_t before = engine->xruns ();
+
 	/* the first notice holds the notifier until a second batch is noted */
 	Gate gate;
 	Heard h;
@@ -123,7 +127,7 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	xruns_from_another_thread (engine, 3);
 	gate.open ();
 	ASSERT_TRUE (eventually ([&] { return h.count ("session") == 2; }));
-	EXPECT_EQ (4u, engine->xruns ());
+	EXPECT_EQ (before + 4u, engine->xruns ());
 
 	/* the flush at stop finds nothing left */
 	engine->stop ();

@@ -50,3 +50,37 @@ TEST_F (SessionTest, RouteWalkSeesTheListAsItWasAndPlaylistWalkSkipsHidden)
 	ASSERT_EQ (v.seen, (std::vector<std::string> { "A", "B", "spare" }));
 	EXPECT_EQ (std::count (v.seen.begin (), v.seen.end (), "secret"), 0);
 }
+
+/* Playlists are found by name and by id in the used and the unused lists,
+ * by their names as they are now. */
+TEST_F (SessionTest, PlaylistsAreFoundByTheirNamesAsTheyAreNowAndByTheirIds)
+{
+	auto s = make_session ("by-name");
+	auto t = s->new_audio_track (1, 2, nullptr, 1, "Vox").front ();
+	boost::shared_ptr<Playlist> used = t->playlist ();
+	boost::shared_ptr<Playlist> spare (new Playlist (*s, "spare"));
+	s->playlists ().add (spare);
+	EXPECT_EQ (s->playlists ().by_name ("Vox"), used);
+	EXPECT_EQ (s->playlists ().by_name ("spare"), spare);
+	EXPECT_EQ (s->playlists ().by_id (used->id ()), used);
+	EXPECT_EQ (s->playlists ().by_id (spare->id ()), spare);
+
+	spare->set_name ("Vox.take");
+	EXPECT_FALSE (s->playlists ().by_name ("spare")) << "the old name is gone";
+	EXPECT_EQ (s->playlists ().by_name ("Vox.take"), spare);
+	/* a name two share: the used one, as a walk of the lists meets it */
+	spare->set_name ("Vox");
+	EXPECT_EQ (s->playlists ().by_name ("Vox"), used);
+	used->set_name ("Lead");
+	EXPECT_EQ (s->playlists ().by_name ("Vox"), spare);
+	EXPECT_EQ (s->playlists ().by_name ("Lead"), used);
+
+	s->playlists ().remove (spare);
+	EXPECT_FALSE (s->playlists ().by_name ("Vox"));
+	EXPECT_FALSE (s->playlists ().by_id (spare->id ()));
+	/* a new track's playlist takes a name no playlist has */
+	boost::shared_ptr<Playlist> other (new Playlist (*s, "Bass"));
+	s->playlists ().add (other);
+	auto b = s->new_audio_track (1, 2, nullptr, 1, "Bass").front ();
+	EXPECT_EQ (b->playlist ()->name (), "Bass.1");
+}

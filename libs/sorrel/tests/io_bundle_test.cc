@@ -93,6 +93,65 @@ TEST_F (IOBundleTest, AnOutputConnectsToABundleChannelByChannel)
 	EXPECT_FALSE (engine->connected_to (track->output ()->audio (0)->full_name (), m + "Verb/audio_in 1"));
 }
 
+/* The engine finds its ports by full and short name, by the names they
+ * have now: a renamed route's ports under the new name only. */
+TEST_F (IOBundleTest, PortsAreFoundByTheirNamesAsTheyAreNow)
+{
+	Port* p = track->input ()->ports ().front ();
+	std::string const full = p->full_name (), short_name = p->name ();
+	EXPECT_EQ (engine->find_port (full), p);
+	EXPECT_EQ (engine->find_port (short_name), p);
+	EXPECT_EQ (engine->get_port_by_name (full).get (), p);
+	EXPECT_EQ (engine->find_port (engine->port_engine ()->my_name () + ":no such port"), nullptr);
+
+	ASSERT_TRUE (track->set_name ("Bass"));
+	EXPECT_NE (p->full_name (), full);
+	EXPECT_EQ (engine->find_port (p->full_name ()), p);
+	EXPECT_EQ (engine->find_port (p->name ()), p);
+	EXPECT_EQ (engine->find_port (full), nullptr) << "the old name is free";
+	EXPECT_EQ (engine->find_port (short_name), nullptr);
+	/* and taken again by the next route that gets it */
+	auto again = s->new_audio_track (2, 2, nullptr, 1, "Gtr").front ();
+	EXPECT_EQ (engine->find_port (full), again->input ()->ports ().front ());
+
+	/* a port gone is not found */
+	std::string const gone = again->input ()->ports ().front ()->full_name ();
+	s->remove_route (again);
+	again.reset ();
+	EXPECT_EQ (engine->find_port (gone), nullptr);
+}
+
+/* The notifier's looks at the back end tell of connections changed
+ * elsewhere when they see a change, not at every look. */
+TEST_F (IOBundleTest, LooksAtTheBackEndTellOnlyOfWhatChanged)
+{
+	ASSERT_EQ (engine->stop (), 0);
+	int told_blank = 0;
+	Kiln::ScopedConnection c;
+	engine->PortConnectedOrDisconnected.connect_same_thread (
+		c, [&] (std::string a, std::string b, bool) { told_blank += a.empty () && b.empty (); });
+	engine->refresh_ports ();
+	told_blank = 0;
+	engine->refresh_ports ();
+	engine->refresh_ports ();
+	EXPECT_EQ (told_blank, 0) << "nothing changed";
+
+	/* made outside the engine's calls, as another program would */
+	PortEngine* pe = engine->port_engine ();
+	std::string const out = track->output ()->audio (0)->full_name ();
+	std::string const in = stereo->input ()->audio (0)->full_name ();
+	ASSERT_EQ (pe->connect (out, in), 0);
+	engine->refresh_ports ();
+	EXPECT_EQ (told_blank, 1);
+	EXPECT_TRUE (engine->connected_to (out, in));
+	engine->refresh_ports ();
+	EXPECT_EQ (told_blank, 1);
+	ASSERT_EQ (pe->disconnect (out, in), 0);
+	engine->refresh_ports ();
+	EXPECT_EQ (told_blank, 2);
+	engine->start ();
+}
+
 TEST_F (IOBundleTest, ABundleThatDoesNotFitIsRefusedUnlessPartialIsAllowed)
 {
 	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();

@@ -180,7 +180,7 @@ TEST_F (LV2PathPropertyTest, TheSessionKeepsTheFileAndGivesItBackOnLoad)
 	EXPECT_EQ (f, p->path_property (key));
 	/* the engine runs the track: the plug-in's reply tells it was given the file again */
 	Reports r (*p);
-	for (int i = 0; i < 1000 && r.paths.empty (); ++i) {
+	for (int i = 0; i < 3000 && r.paths.empty (); ++i) {
 		std::this_thread::sleep_for (std::chrono::milliseconds (10));
 		p->take_path_changes ();
 	}

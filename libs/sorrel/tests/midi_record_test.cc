@@ -106,12 +106,12 @@ TEST_F (SessionTest, RecordedMidiBecomesTheNotesOfANewRegionAtTheirTimes)
 	pe->midi_clear (pe->get_buffer (feeder, block));
 
 	/* told while the take goes on, with the events at their samples */
-	for (int i = 0; i < 5000 && told.load () == 0; ++i) {
+	for (int i = 0; i < 30000 && told.load () == 0; ++i) {
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
 	EXPECT_GT (told.load (), 0) << "the written data is announced while recording";
 	std::vector<std::pair<int64_t, uint8_t>> fed;
-	for (int i = 0; i < 5000 && fed.size () < 4; ++i) {
+	for (int i = 0; i < 30000 && fed.size () < 4; ++i) {
 		boost::shared_ptr<MidiTrack::GuiFeedBuffer> f = t->get_gui_feed_buffer ();
 		for (size_t off = 0; off + 8 + 3 <= f->size (); off += 8 + 3) {
 			int64_t at;

@@ -295,6 +295,8 @@ TEST_F (SessionTest, IsolateArmMonitorAndRewiringAreToldByTheSession)
 		{ "connect the input", [&] { engine->connect (in, "system:capture_2"); }, "W" },
 		{ "disconnect it", [&] { engine->disconnect ("system:capture_2", in); }, "W" },
 		{ "ports of no route", [&] { engine->connect ("system:capture_1", "system:playback_1"); }, "" },
+		/* every connection a batch of new tracks makes, told once */
+		{ "three tracks made", [&] { s->new_audio_track (1, 2, nullptr, 3, "Bk"); }, "W" },
 	};
 	for (Case const& k : cases) {
 		told.clear ();

@@ -187,6 +187,8 @@ TEST_F (SessionArchive, KeepsLinksThatStayInsideTheSession)
 TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 {
 	std::string const good = tar ({ { "Song/Song.sorrel", '0', "<Session/>" } });
+	/* outside the extraction folder, but the test's own */
+	std::string const evil = Glib::build_filename (root, "evil");
 	struct {
 		const char* why;
 		std::string bytes;
@@ -194,7 +196,7 @@ TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 	} const cases[] = {
 		{ "a path out of the folder",
 		  xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/../../evil", '0', "x" } })), -5 },
-		{ "an absolute path", xz (tar ({ { "/tmp/evil", '0', "x" } })), -5 },
+		{ "an absolute path", xz (tar ({ { evil, '0', "x" } })), -5 },
 		{ "a link", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/link", '2', "" } })), -5 },
 		{ "a link out", xz (tar ({ { "Song/Song.sorrel", '0', "s" }, { "Song/l", '2', "", "../.." } })), -5 },
 		{ "a hard link out",
@@ -236,7 +238,7 @@ TEST_F (SessionArchive, RefusesWhatIsNotASafeSession)
 		EXPECT_EQ (rv, c.result) << c.why << ": " << inflate_error (rv);
 		EXPECT_FALSE (inflate_error (rv).empty ());
 		EXPECT_TRUE (listing (parent).empty ()) << c.why << ": nothing is left behind";
-		EXPECT_FALSE (Glib::file_test ("/tmp/evil", Glib::FILE_TEST_EXISTS));
+		EXPECT_FALSE (Glib::file_test (evil, Glib::FILE_TEST_EXISTS));
 	}
 	std::string folder, snapshot;
 	EXPECT_EQ (inflate_session (Glib::build_filename (root, std::string ("None") + session_archive_suffix), parent,

@@ -13,7 +13,10 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/location.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session_metadata.h"
 #include "sorrel/template_utils.h"
 
@@ -90,6 +93,60 @@ TEST_F (SessionTest, UndoAndRedoOfMementoCommandsThroughTheSession)
 	EXPECT_EQ (s->undo_depth (), 2u);
 	move_region (*s, r, 200);
 	EXPECT_EQ (s->undo_depth (), 3u) << "a command outside any bracket is a step of its own again";
+}
+
+TEST_F (SessionTest, TheSavedHistoryComesBackWithTheSessionAndUndoes)
+{
+	Config->set_save_history (true);
+	Config->set_save_history_depth (20);
+	Kiln::ID region_id;
+	size_t marks_before = 0;
+	{
+		auto s = make_session ("history");
+		auto t = add_tone_track (*s, 1, 0.1, 1000);
+		auto r = t->playlist ()->region_list ().front ();
+		region_id = r->id ();
+		move_region (*s, r, 500);
+		/* a marker added as the editor adds one */
+		marks_before = s->locations ()->list ().size ();
+		XMLNode* before = &s->locations ()->get_state ();
+		s->locations ()->add (new Location (*s, 2000, 2000, "mark", Location::IsMark));
+		XMLNode* after = &s->locations ()->get_state ();
+		s->begin_reversible_command ("add marker");
+		s->add_command (new MementoCommand<Locations> (*s->locations (), before, after));
+		s->commit_reversible_command ();
+		/* a step of a kind the engine cannot rebuild is left out */
+		s->begin_reversible_command ("gone");
+		struct Opaque : public Command {
+			void operator() () override {}
+			void undo () override {}
+		};
+		s->add_command (new Opaque);
+		s->commit_reversible_command ();
+		ASSERT_EQ (s->undo_depth (), 3u);
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	auto back = load_session ("history");
+	ASSERT_EQ (back->undo_depth (), 0u) << "loading alone restores nothing";
+	ASSERT_EQ (back->restore_history (""), 0);
+	EXPECT_EQ (back->undo_depth (), 2u);
+	EXPECT_EQ (back->next_undo (), "add marker");
+	boost::shared_ptr<Region> r = RegionFactory::region_map (*back)[region_id];
+	ASSERT_TRUE (r);
+	EXPECT_EQ (r->position (), 500);
+	back->undo (1);
+	EXPECT_EQ (back->locations ()->list ().size (), marks_before) << "the marker is undone";
+	back->undo (1);
+	EXPECT_EQ (r->position (), 0) << "the move is undone";
+	back->redo (2);
+	EXPECT_EQ (r->position (), 500);
+	EXPECT_EQ (back->locations ()->list ().size (), marks_before + 1);
+
+	/* a damaged history file is reported and leaves the history as it is */
+	ASSERT_TRUE (g_file_set_contents ((folder ("history") + "/history.history").c_str (), "<UndoHistory><Undo", -1,
+					  nullptr));
+	EXPECT_EQ (back->restore_history (""), -1);
+	EXPECT_EQ (back->undo_depth (), 2u);
 }
 
 TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)

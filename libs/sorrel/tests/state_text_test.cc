@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <kiln/xml++.h>
 
 #include "../src/session/state_text.h"
@@ -43,4 +45,44 @@ TEST (StateText, EscapesAsTheFileHasThem)
 						 "<Session name=\"a&quot;b&lt;&amp;&gt;c&#10;&#9;&#13;d\">\n"
 						 "  <note>q\"&lt;&amp;&gt;\n\t\rz</note>\n"
 						 "</Session>\n");
+}
+
+/* Written and checked in one pass, a tree gives the text state_to_text
+ * gives and the reason state_text_error gives, the first bad name first. */
+TEST (StateText, TheOnePassCheckSaysWhatTheTwoStepsSay)
+{
+	struct Case {
+		char const* what;
+		std::function<void (XMLNode&)> spoil;
+		bool fine;
+	};
+	Case const cases[] = {
+		{ "a good tree", [] (XMLNode&) {}, true },
+		{ "a bad element name deep down",
+		  [] (XMLNode& r) { r.child ("Routes")->child ("Route")->add_child ("1st"); }, false },
+		{ "a bad attribute name", [] (XMLNode& r) { r.child ("Routes")->set_property ("a b", 1); }, false },
+		{ "two bad names: the first in document order",
+		  [] (XMLNode& r) {
+			  r.child ("Routes")->set_property ("x y", 1);
+			  r.child ("Routes")->child ("Route")->add_child ("2nd");
+			  r.add_child ("3rd");
+		  },
+		  false },
+		{ "a bad name in mixed content", [] (XMLNode& r) { r.child ("description")->add_child ("-inner"); },
+		  false },
+		{ "a byte XML cannot hold",
+		  [] (XMLNode& r) { r.child ("description")->add_content (std::string ("\xff\xfe")); }, false },
+	};
+	for (Case const& c : cases) {
+		XMLNode root ("Session");
+		root.set_property ("name", std::string ("Ünïcødé"));
+		root.add_child ("Routes")->add_child ("Route")->set_property ("name", std::string ("a>b"));
+		root.add_child ("description")->add_content ("text");
+		c.spoil (root);
+		std::string why;
+		std::string const text = SORREL::state_to_checked_text (root, why);
+		EXPECT_EQ (SORREL::state_to_text (root), text) << c.what;
+		EXPECT_EQ (SORREL::state_text_error (root, text), why) << c.what;
+		EXPECT_EQ (c.fine, why.empty ()) << c.what << ": " << why;
+	}
 }

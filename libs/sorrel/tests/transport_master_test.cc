@@ -12,6 +12,7 @@
 
 #include "sorrel/port.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
@@ -41,9 +42,17 @@ protected:
 		EXPECT_EQ (tmm.add (kind, name), 0);
 		boost::shared_ptr<TransportMaster> m = tmm.master_by_name (name);
 		EXPECT_TRUE (m);
+		int announced = 0;
+		Kiln::ScopedConnection c;
+		Config->ParameterChanged.connect_same_thread (
+			c, [&] (std::string const& k) { announced += k == "sync-source"; });
 		s.request_sync_source (m);
 		EXPECT_TRUE (s.config.get_external_sync ());
 		EXPECT_EQ (tmm.current (), m);
+		EXPECT_EQ (announced, 1) << "a new current master is announced as the sync source";
+		EXPECT_TRUE (s.transport_master_is_external ());
+		EXPECT_FALSE (s.synced_to_engine ());
+		EXPECT_FALSE (s.transport_locked ()) << "nothing heard yet";
 		EXPECT_EQ (engine->stop (), 0);
 		PortEngine* pe = engine->port_engine ();
 		feeder = pe->register_port ("feeder", m->port ()->type (), IsOutput);
@@ -119,6 +128,7 @@ TEST_F (TransportMasterTest, LtcOnAnAudioInputMakesTheTransportChaseIt)
 	EXPECT_NEAR ((double) s->transport_sample (), (double) want, (double) frame);
 	EXPECT_NEAR (s->transport_speed (), 1.0, 0.01);
 	EXPECT_TRUE (TransportMasterManager::instance ().current ()->locked ());
+	EXPECT_TRUE (s->transport_locked ());
 
 	/* silence: the source is gone and the transport stops */
 	for (int i = 0; i < 100; ++i) {
@@ -126,6 +136,16 @@ TEST_F (TransportMasterTest, LtcOnAnAudioInputMakesTheTransportChaseIt)
 		engine->process_callback (block);
 	}
 	EXPECT_EQ (s->transport_speed (), 0.0);
+	EXPECT_FALSE (s->transport_locked ());
+
+	/* the engine's own master under external sync: the engine's transport */
+	s->request_sync_source (TransportMasterManager::instance ().masters ().front ());
+	EXPECT_FALSE (s->config.get_external_sync ());
+	EXPECT_TRUE (s->transport_locked ());
+	s->config.set_external_sync (true);
+	EXPECT_TRUE (s->synced_to_engine ());
+	EXPECT_FALSE (s->transport_master_is_external ());
+	EXPECT_TRUE (s->transport_locked ());
 }
 
 TEST_F (TransportMasterTest, MtcLocatesTheTransport)

@@ -1,10 +1,16 @@
 /* The sources a take is written to while it records: their peaks against
  * those of the same samples in a file, the notices of new stretches, and
  * a recorded take's sources growing before it ends, new ones for the next
- * take, and the passes of a roll. */
+ * take, and the passes of a roll; a take's files carry the header of
+ * their sample format. */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +53,49 @@ struct Notices {
 		return at;
 	}
 };
+
+std::string
+contents_of (std::string const& path)
+{
+	std::string d;
+	if (FILE* f = fopen (path.c_str (), "rb")) {
+		char buf[65536];
+		size_t n;
+		while ((n = fread (buf, 1, sizeof (buf), f)) > 0) {
+			d.append (buf, n);
+		}
+		fclose (f);
+	}
+	return d;
+}
+
+/* the body of a RIFF WAV's format chunk; empty when the sizes of the
+ * RIFF and its chunks do not add up to the file */
+std::string
+format_chunk_of (std::string const& d)
+{
+	auto le32 = [&] (size_t at) {
+		unsigned char const* p = reinterpret_cast<unsigned char const*> (d.data () + at);
+		return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24;
+	};
+	if (d.size () < 12 || d.compare (0, 4, "RIFF") != 0 || d.compare (8, 4, "WAVE") != 0 ||
+	    le32 (4) + 8 != d.size ()) {
+		return std::string ();
+	}
+	std::string fmt;
+	size_t at = 12;
+	while (at + 8 <= d.size ()) {
+		uint32_t const n = le32 (at + 4);
+		if (at + 8 + n > d.size ()) {
+			return std::string ();
+		}
+		if (d.compare (at, 4, "fmt ") == 0) {
+			fmt = d.substr (at + 8, n);
+		}
+		at += 8 + n + (n & 1);
+	}
+	return at == d.size () ? fmt : std::string ();
+}
 
 } // namespace
 
@@ -161,4 +210,68 @@ TEST_F (SessionTest, ATakesSourcesGrowWhileItRecordsAndTheNextTakeGetsNewOnes)
 	EXPECT_NE (first[0], t->write_source (0)) << "the next take is written to new sources";
 	EXPECT_EQ (0, t->get_captured_samples (0)) << "a new roll counts its passes again";
 	t->rec_enable_control ()->set_value (0.0);
+}
+
+/* A take in float samples has the 18-byte format chunk (extension size 0)
+ * that non-PCM WAV asks for, so that readers take it without a warning;
+ * PCM takes keep the 16-byte one. The samples read back whole. */
+TEST_F (SessionTest, ATakesFilesCarryTheHeaderOfTheirSampleFormat)
+{
+	struct Case {
+		const char* why;
+		SampleFormat format;
+		size_t fmt_size;
+		int code;
+	};
+	Case const cases[] = {
+		{ "float", FormatFloat, 18, 3 },
+		{ "24-bit", FormatInt24, 16, 1 },
+		{ "16-bit", FormatInt16, 16, 1 },
+	};
+	bool const have_sox = std::system ("command -v soxi >/dev/null 2>&1") == 0;
+	auto s = make_session ("headers");
+	auto t = s->new_audio_track (1, 2, 0, 1, "Take").front ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		s->set_native_file_data_format (c.format);
+		t->rec_enable_control ()->set_value (1.0);
+		boost::shared_ptr<WriteSource> w = t->write_source (0);
+		ASSERT_TRUE (w);
+		s->maybe_enable_record ();
+		s->request_transport_speed (1.0);
+		ASSERT_TRUE (eventually ([&] { return s->actively_recording () && w->length () > 48000 / 10; }));
+		s->request_stop ();
+		ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+		t->rec_enable_control ()->set_value (0.0);
+		boost::shared_ptr<Region> take = t->playlist ()->region_list ().back ();
+		boost::shared_ptr<AudioFileSource> f = boost::dynamic_pointer_cast<AudioFileSource> (take->source (0));
+		ASSERT_TRUE (f);
+
+		std::string const fmt = format_chunk_of (contents_of (f->path ()));
+		ASSERT_EQ (c.fmt_size, fmt.size ()) << f->path () << ": the chunk sizes add up to the file";
+		EXPECT_EQ (c.code, fmt[0]) << "the sample coding";
+		if (c.fmt_size == 18) {
+			EXPECT_EQ (std::string (2, '\0'), fmt.substr (16)) << "no extension";
+		}
+		SF_INFO info {};
+		SNDFILE* sf = sf_open (f->path ().c_str (), SFM_READ, &info);
+		ASSERT_TRUE (sf) << sf_strerror (nullptr);
+		sf_close (sf);
+		EXPECT_EQ (take->length (), info.frames) << "every sample of the take";
+		if (have_sox) {
+			FILE* p = popen (("soxi '" + f->path () + "' 2>&1").c_str (), "r");
+			ASSERT_TRUE (p);
+			std::string said;
+			char buf[512];
+			size_t n;
+			while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+				said.append (buf, n);
+			}
+			pclose (p);
+			EXPECT_EQ (std::string::npos, said.find ("WARN")) << said;
+		}
+	}
+	if (!have_sox) {
+		std::cout << "soxi is not installed: the takes were not read by sox\n";
+	}
 }

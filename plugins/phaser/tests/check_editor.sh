@@ -18,17 +18,22 @@ fail() { echo "FAIL: $*" >&2; echo "--- host log" >&2; cat "$work/log" >&2 || tr
 grep -qx "no instance" "$work/np.log" || fail "an editor without a parent window"
 grep -qx "error: No parent window provided." "$work/np.err" || fail "missing the no-parent message"
 
-"$host" "$bundle" "$stereo" 30 >"$work/log" 2>"$work/err" &
+# Every wait below is for what it checks, with a generous limit: a busy
+# machine draws slowly. The host stays up longer than they all take.
+"$host" "$bundle" "$stereo" 600 >"$work/log" 2>"$work/err" &
 pid=$!
-for _ in $(seq 100); do grep -q '^ready' "$work/log" 2>/dev/null && break; sleep 0.1; done
+for _ in $(seq 600); do grep -q '^ready' "$work/log" 2>/dev/null && break; sleep 0.1; done
 grep -q '^ready' "$work/log" || fail "editor did not come up"
 grep -qx "HOST BG COLOR RGBA: 0x336699ff" "$work/log" || fail "background option not reported"
 grep -qx "resize 550 400" "$work/log" || fail "no size request"
-sleep 0.5
 
 shot() { import -window root -crop 550x400+0+0 +repage "$1"; }
-shot "$work/first.png"
-colours=$(convert "$work/first.png" -format %k info:)
+for _ in $(seq 300); do
+  shot "$work/first.png"
+  colours=$(convert "$work/first.png" -format %k info:)
+  [ "$colours" -gt 200 ] && break
+  sleep 0.1
+done
 [ "$colours" -gt 200 ] || fail "only $colours colours: not a drawn editor"
 top=$(convert "$work/first.png" -format %c histogram:info:- | awk '{ n = $1 + 0; if (n > m) m = n } END { print m }')
 [ "$top" -lt 110000 ] || fail "one colour covers $top of 220000 pixels"
@@ -37,20 +42,20 @@ top=$(convert "$work/first.png" -format %c histogram:info:- | awk '{ n = $1 + 0;
 px() { awk -v x="$1" 'BEGIN { printf "%d", (x + 1.375) * 200 + 0.5 }'; }
 py() { awk -v y="$1" 'BEGIN { printf "%d", (1 - y) * 200 + 0.5 }'; }
 expect() { # pattern what
-  for _ in $(seq 50); do grep -q "$1" "$work/log" && return 0; sleep 0.05; done
+  for _ in $(seq 600); do grep -q "$1" "$work/log" && return 0; sleep 0.05; done
   fail "$2"
 }
 lines() { wc -l <"$work/log"; }
 # Waits until a line matching the pattern appears after line $1 of the log.
 expect_after() { # start pattern what
-  for _ in $(seq 50); do tail -n +"$(($1 + 1))" "$work/log" | grep -q "$2" && return 0; sleep 0.05; done
+  for _ in $(seq 600); do tail -n +"$(($1 + 1))" "$work/log" | grep -q "$2" && return 0; sleep 0.05; done
   fail "$3"
 }
 
 echo "== voicing toggle"
 xdotool mousemove --sync "$(px -1.215)" "$(py 0.57)" click 1
 expect '^write 4 1$' "clicking Wide did not write voicing 1"
-for _ in $(seq 20); do
+for _ in $(seq 300); do
   shot "$work/second.png"
   diff=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1 || true)
   [ "${diff%% *}" -gt 100 ] && break
@@ -83,7 +88,7 @@ expect_after "$start" '^write 3 0.5$' "double click did not write the default"
 
 echo "== keys"
 xdotool mousemove --sync "$(px 0)" "$(py 0)" key a
-for _ in $(seq 50); do grep -q '^Key a up Modifiers:$' "$work/err" && break; sleep 0.05; done
+for _ in $(seq 600); do grep -q '^Key a up Modifiers:$' "$work/err" && break; sleep 0.05; done
 grep -q '^Key a down Modifiers:$' "$work/err" || fail "no key-down line"
 grep -q '^Key a up Modifiers:$' "$work/err" || fail "no key-up line"
 

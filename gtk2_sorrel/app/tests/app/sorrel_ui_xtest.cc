@@ -122,13 +122,15 @@ TEST_F (AppTest, SessionBoundToTheWindow)
 	EXPECT_EQ ("Other", ui->session ()->name ());
 	EXPECT_EQ ("Other - MartenZeta", ui->main_window_ref ().get_title ());
 
-	/* bound again: the transport is the program's own, whatever the file says */
+	/* bound again: the session follows the sync it was saved with */
 	ui->session ()->config.set_external_sync (true);
 	ASSERT_EQ (0, ui->session ()->save_state (""));
 	ASSERT_EQ (0, ui->load_session (home + "/Other", "Other"));
 	ASSERT_TRUE (ui->session ());
-	EXPECT_FALSE (ui->session ()->config.get_external_sync ());
-	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ());
+	EXPECT_TRUE (ui->session ()->config.get_external_sync ());
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ());
+	EXPECT_TRUE (ActionManager::get_action ("Window", "toggle-transport-masters")->get_sensitive ());
+	ui->session ()->config.set_external_sync (false);
 	EXPECT_TRUE (ActionManager::get_action ("Main", "FlushWastebasket")->get_sensitive ());
 	/* a save asked for by the engine's side is done by the window, under the name asked for */
 	std::thread ([&] { ui->session ()->SaveSessionRequested ("Asked"); }).join ();

@@ -188,6 +188,8 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 		SCOPED_TRACE (k.what);
 		std::string labels;
 		int rounds = 0;
+		GtkWidget* chooser = 0;
+		gint64 chosen_by = 0;
 		Glib::signal_idle ().connect ([&] () {
 			GtkWidget* d = visible_dialog ("Missing File");
 			if (!d) {
@@ -199,7 +201,6 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 				if (k.pick >= 0 && (size_t) k.pick < radios.size ()) {
 					gtk_toggle_button_set_active (GTK_TOGGLE_BUTTON (radios[k.pick]), TRUE);
 				}
-				GtkWidget* chooser = 0;
 				std::function<void (GtkWidget*)> find = [&] (GtkWidget* w) {
 					if (GTK_IS_FILE_CHOOSER_BUTTON (w)) {
 						chooser = w;
@@ -217,10 +218,15 @@ TEST_F (AppTest, TheMissingFileAnswerSaysWhatTheEngineDoesAndWhereItLooksAgain)
 					gtk_file_chooser_set_current_folder (GTK_FILE_CHOOSER (chooser),
 									     k.folder.c_str ());
 				}
+				chosen_by = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
 				return true;
 			}
-			/* the chooser takes its folder in its own time */
-			if (rounds < 50) {
+			/* the chooser takes its folder in its own time, and a busy
+			 * machine's time is long */
+			char* now = chooser ? gtk_file_chooser_get_filename (GTK_FILE_CHOOSER (chooser)) : 0;
+			bool const there = now && k.folder == now;
+			g_free (now);
+			if (!there && g_get_monotonic_time () < chosen_by) {
 				g_usleep (2000);
 				return true;
 			}

@@ -603,7 +603,7 @@ TEST_F (LoadProblems, EachDamagedOrOddSessionShowsItsDialogAndLosesNothing)
 		a.name = "load-problem-" + std::to_string (n - 1);
 		a.start ();
 		EXPECT_EQ (k.result, ui->load_session (folder, "Base"));
-		run_until ([&] { return a.done == a.steps.size (); }, 3000);
+		run_until ([&] { return a.done == a.steps.size (); });
 		EXPECT_TRUE (a.unexpected.empty ()) << a.unexpected.front ();
 		ASSERT_EQ (k.steps.size (), a.done) << "every dialog was shown";
 		ASSERT_EQ (k.shows.size (), a.texts.size ());

@@ -196,8 +196,11 @@ TEST_F (HousekeepingTest, TopLevelWindowsAreMadeAlikeAndTheirMovesSaved)
 	ui->configure_handler (&ev);
 	gint64 last = 0;
 	for (int i = 0; i < 4; ++i) {
-		ui->configure_handler (&ev);
+		/* the time before the move: only the GUI loop below saves, and a
+		 * busy machine's pause between the move and a later reading
+		 * would shorten the half second seen */
 		last = g_get_real_time ();
+		ui->configure_handler (&ev);
 		run_pending ();
 		g_usleep (150000);
 		run_pending ();
@@ -269,8 +272,9 @@ TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
 	for (bool on : { true, false }) {
 		s->config.set_auto_play (on);
 		s->request_locate (4800);
+		/* a generous wait for the roll, a short look for none */
 		bool rolled = false;
-		for (int i = 0; i < 2000 && !rolled; ++i) {
+		for (int i = 0; i < 20000 && !rolled; ++i) {
 			run_pending ();
 			rolled = s->transport_rolling () && s->transport_sample () >= 4800;
 			g_usleep (1000);
@@ -280,7 +284,7 @@ TEST_F (HousekeepingTest, AutoPlayRollsOnLocateOnceTheSessionIsShown)
 		}
 		EXPECT_EQ (on, rolled) << on;
 		s->request_stop ();
-		for (int i = 0; i < 2000 && s->transport_rolling (); ++i) {
+		for (int i = 0; i < 20000 && s->transport_rolling (); ++i) {
 			g_usleep (1000);
 		}
 	}

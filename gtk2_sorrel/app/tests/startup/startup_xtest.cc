@@ -45,6 +45,7 @@
 #include "app/nsm_client.h"
 #include "app/sorrel_ui.h"
 #include "app/startup_fsm.h"
+#include "config/command_line.h"
 #include "config/ui_configuration.h"
 #include "engine_setup/engine_dialog.h"
 #include "guikit/action_manager.h"
@@ -667,6 +668,28 @@ TEST (StartupPhase, DemoCopy)
 	end_phase ();
 }
 
+/* a new user's first start that names the new session on the command line */
+TEST (StartupPhase, FirstRunWithNewSession)
+{
+	if (!in_phase ("FirstRunWithNewSession")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	std::string const folder = Glib::build_filename (Glib::get_home_dir (), "songs", "Tune");
+	SORREL_COMMAND_LINE::session_name = folder;
+	SORREL_COMMAND_LINE::new_session = true;
+	SORREL_UI* ui = start_program ();
+	StartupFSM* m = ui->startup_machine ();
+	NewUserWizard* w = m ? m->new_user_wizard () : 0;
+	ASSERT_TRUE (w) << "a new user";
+	g_signal_emit_by_name (w->gobj (), "apply");
+	EXPECT_FALSE (m->session_chooser ()) << "the command line named the session";
+	ASSERT_TRUE (start_engine_in_setup_dialog ()) << "a new session asks for the engine set-up";
+	ASSERT_TRUE (run_until ([&] () { return ui->session () != 0; })) << "the new session did not open";
+	EXPECT_EQ (ui->session ()->name (), "Tune");
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (folder, "Tune.sorrel"), Glib::FILE_TEST_IS_REGULAR));
+	end_phase ();
+}
+
 TEST (Startup, FromAFreshConfiguration)
 {
 	if (getenv (phase_variable)) {
@@ -717,6 +740,11 @@ TEST (Startup, FromAFreshConfiguration)
 	setenv ("SORREL_DATA_PATH", (std::string (res) + ":" + home + "/data").c_str (), 1);
 	g_mkdir_with_parents ((home + "/second").c_str (), 0755);
 	EXPECT_EQ (run_phase ("DemoCopy"), 0);
+	setenv ("HOME", (home + "/third").c_str (), 1);
+	setenv ("XDG_CONFIG_HOME", (home + "/third/cfg").c_str (), 1);
+	setenv ("SORREL_DATA_PATH", res, 1);
+	g_mkdir_with_parents ((home + "/third").c_str (), 0755);
+	EXPECT_EQ (run_phase ("FirstRunWithNewSession"), 0);
 	std::string rm = "rm -rf " + home;
 	(void) system (rm.c_str ());
 }

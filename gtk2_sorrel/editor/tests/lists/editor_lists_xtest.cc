@@ -177,6 +177,60 @@ TEST_F (EditorListsTest, TheRegionListHoldsEveryRegionOfTheSessionsTracks)
 	EXPECT_EQ ("96000", cell (a, regions ().columns ().start_text));
 }
 
+/* Rebuilt from the engine, the list holds a row for each region of the
+ * tracks' playlists, sorted by its sort column, each row found again by
+ * its region; the rows go on following the regions. */
+TEST_F (EditorListsTest, ARedisplayedListHoldsEveryRegionInItsOrder)
+{
+	std::vector<shared_ptr<Region>> placed;
+	char const* names[] = { "delta", "alpha", "echo", "charlie", "bravo", "foxtrot" };
+	for (int i = 0; i < 6; ++i) {
+		placed.push_back (place (i % 2 ? "Track 2" : "Track 1", names[i], 100000 * (6 - i)));
+	}
+	auto rows_in_order = [&] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& r : regions ().model ()->children ()) {
+			v.push_back (std::string (r[regions ().columns ().name]));
+		}
+		return v;
+	};
+	auto joined = [] (std::vector<std::string> const& v) {
+		std::string j;
+		for (auto const& x : v) {
+			j += (j.empty () ? "" : ",") + x;
+		}
+		return j;
+	};
+	std::vector<std::string> const by_name { "alpha", "bravo", "charlie", "delta", "echo", "foxtrot" };
+	for (int round = 0; round < 2; ++round) {
+		regions ().redisplay ();
+		EXPECT_EQ (by_name, rows_in_order ()) << "round " << round;
+		for (auto const& r : placed) {
+			Gtk::TreeModel::Row row = regions ().row_of (r);
+			ASSERT_TRUE (row) << r->name ();
+			EXPECT_EQ (r, shared_ptr<Region> (row[regions ().columns ().region])) << r->name ();
+		}
+	}
+	/* by start: the sort the list had goes on after a rebuild */
+	regions ().model ()->set_sort_column (regions ().columns ().position_samples, Gtk::SORT_ASCENDING);
+	regions ().redisplay ();
+	EXPECT_EQ ((std::vector<std::string> { "foxtrot", "bravo", "charlie", "echo", "alpha", "delta" }),
+		   rows_in_order ());
+	regions ().model ()->set_sort_column (regions ().columns ().name, Gtk::SORT_ASCENDING);
+
+	/* after the rebuild rows still come, change and go with their regions */
+	placed[0]->set_name ("zulu");
+	playlist ("Track 2")->remove_region (placed[1]);
+	shared_ptr<Region> later = place ("Track 1", "golf", 900000);
+	EXPECT_TRUE (run_until ([&] {
+		return rows_in_order () ==
+		       std::vector<std::string> { "bravo", "charlie", "echo", "foxtrot", "golf", "zulu" };
+	})) << joined (rows_in_order ());
+	EXPECT_FALSE (regions ().row_of (placed[1]));
+	EXPECT_EQ ("zulu", cell (placed[0], regions ().columns ().name));
+	EXPECT_EQ (later, shared_ptr<Region> (regions ().row_of (later)[regions ().columns ().region]));
+}
+
 TEST_F (EditorListsTest, StartAndLengthFollowThePrimaryClocksMode)
 {
 	shared_ptr<Region> r = place ("Track 1", "Clocked", 90000, 192000);

@@ -42,6 +42,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/pointer_event.h"
 #include "tests/wav_file.h"
@@ -187,6 +188,46 @@ TEST_F (EditorMouseTest, TheWheelScrollsTheLanesAndZooms)
 		settle ();
 	}
 	EXPECT_DOUBLE_EQ (0, ed->get_y_origin ()) << "zooming leaves the lanes where they were";
+}
+
+/* The wheel scrolls the lanes down to the last lane's foot at the canvas's
+ * foot, no further: the master's header shows whole there, drawn, and a
+ * later change of the lanes leaves the view where it is. */
+TEST_F (EditorMouseTest, TheWheelStopsAtTheLastLane)
+{
+	SorrelCanvas::Duple const p = in_lane ("Track 3");
+	pointer_to (p.x, p.y);
+	RouteTimeAxisView* master = ed->rtav_from_route (s->master_out ());
+	ASSERT_TRUE (master);
+	for (int i = 0; i < 30; ++i) {
+		xdo_step ("click 5");
+	}
+	settle ();
+	Gtk::Adjustment const& v = ed->vertical_adjustment ();
+	EXPECT_GT (v.get_value (), 0);
+	EXPECT_LE (v.get_value (), v.get_upper () - v.get_page_size ()) << "not past the last page";
+	EXPECT_NEAR (master->y_position () + master->current_height (), v.get_value () + v.get_page_size (), 1)
+		<< "the last lane's foot at the view's foot";
+
+	/* its header whole in the header column, and drawn there */
+	Gtk::Widget& header = master->controls_event_box ();
+	Gtk::Widget& top = *header.get_toplevel ();
+	Glib::RefPtr<Gdk::Pixbuf> pic;
+	PixelBox const h = grab_face (header, pic);
+	PixelBox const canvas = box_in (*ed->track_canvas (), top);
+	EXPECT_LE (h.y1, canvas.y1 + 1) << "the header ends with the canvas";
+	EXPECT_EQ (header.get_allocation ().get_height (), h.y1 - h.y0) << "whole";
+	EXPECT_GT (colours_in (pic, h), 20u) << "the master's header is drawn";
+
+	/* a lane changes: the view stays */
+	double const at = v.get_value ();
+	TimeAxisView* first = lane ("Track 1");
+	uint32_t const height = first->current_height ();
+	first->set_height (height + 20);
+	settle ();
+	EXPECT_DOUBLE_EQ (at, v.get_value ()) << "the view did not jump";
+	first->set_height (height);
+	settle ();
 }
 
 TEST_F (EditorMouseTest, TheVerticalZoomModifierStepsTheLaneUnderThePointer)

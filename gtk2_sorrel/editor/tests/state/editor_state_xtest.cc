@@ -168,13 +168,15 @@ TEST_F (EditorStateTest, AViewChangeIsKeptAtOnceAndANewSessionStartsFromTheLastV
 	ASSERT_TRUE (SORREL::Config->instant_xml ("Editor"));
 	SORREL::BusProfile bp;
 	ASSERT_EQ (0, ui->build_session (home + "/Other", "Other", "", bp, true));
+	/* looked at before the loop runs again: a window's move saves the
+	 * views, the new session's selection with them, half a second later */
+	EXPECT_FALSE (SORREL::Config->instant_xml ("Editor")->child ("Selection")) << "no selection carried over";
 	run_pending ();
 	ed = editor ();
 	SetUp ();
 	EXPECT_EQ (ed->get_current_zoom (), 321) << "the last view's zoom";
 	EXPECT_EQ (ed->leftmost_sample (), 0) << "at the new session's start";
 	EXPECT_EQ (ed->playhead_cursor_sample (), 0);
-	EXPECT_FALSE (SORREL::Config->instant_xml ("Editor")->child ("Selection")) << "no selection carried over";
 }
 
 TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)

@@ -239,7 +239,7 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 		run_pending ();
 		ASSERT_TRUE (locate (r.from)) << why;
 		act (r.action);
-		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == r.to; }, 3000))
+		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == r.to; }))
 			<< why << ": at " << s->audible_sample ();
 	}
 	ed->get_selection ().clear_tracks ();
@@ -756,7 +756,7 @@ TEST_F (EditorViewTest, ASuspendedSummaryDragMovesTheEditorAtTheRelease)
 	ASSERT_TRUE (xdo ({ "click", "1" }));
 	ASSERT_TRUE (xdo ({ "keyup", "alt" }));
 	settle (5);
-	EXPECT_TRUE (run_until ([&] { return s->audible_sample () > 0; }, 3000)) << "located";
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () > 0; })) << "located";
 	EXPECT_NEAR ((double) ed->leftmost_sample () + ed->current_page_samples () / 2.0, (double) s->audible_sample (),
 		     ed->current_page_samples () / 4.0)
 		<< "to the sample under the pointer";

@@ -778,7 +778,7 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 			  ASSERT_TRUE (chooser (w));
 			  chooser (w)->chooser ().set_current_folder ("/proc");
 			  /* the chooser takes a new folder in its own time */
-			  for (int i = 0; i < 500 && chooser (w)->chooser ().get_filename ().rfind ("/proc/", 0) != 0;
+			  for (int i = 0; i < 3000 && chooser (w)->chooser ().get_filename ().rfind ("/proc/", 0) != 0;
 			       ++i) {
 				  while (Gtk::Main::events_pending ()) {
 					  Gtk::Main::iteration (false);

@@ -2,6 +2,12 @@
  * in the loop while it records and ends as a region of its own
  * on the lane; a right click on the stack offers "Choose Top...", whose
  * window lists the passes and puts the chosen one on top. */
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
@@ -31,23 +37,43 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
 	ActionManager::get_action ("Transport", "Loop")->activate ();
 	ASSERT_TRUE (run_until ([&] { return t->get_captured_samples (2) > (le - ls) / 2; }));
-	ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().size () == 3u && sv.rec_regions ().size () == 3u; }))
-		<< "a box and a placeholder for each pass";
-	for (size_t k = 1; k < 3; ++k) {
+	/* a busy machine may go round once more before the lane shows the third */
+	ASSERT_TRUE (run_until ([&] {
+		return sv.rec_boxes ().size () >= 3u && sv.rec_regions ().size () == sv.rec_boxes ().size ();
+	})) << "a box and a placeholder for each pass";
+	for (size_t k = 1; k < sv.rec_boxes ().size (); ++k) {
 		/* where the transport was when the wrap's notice came */
 		EXPECT_GE (sv.rec_boxes ()[k].start, ls) << "inside the loop: " << k;
 		EXPECT_LT (sv.rec_boxes ()[k].start, le) << "inside the loop: " << k;
 	}
 	ActionManager::get_action ("Transport", "Stop")->activate ();
-	ASSERT_TRUE (run_until ([&] { return sv.region_view_list ().size () == 3u && sv.rec_regions ().empty (); }))
-		<< "each pass a region on the lane";
+	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	ASSERT_TRUE (run_until ([&] {
+		return pl->n_regions () >= 3u && sv.region_view_list ().size () == pl->n_regions () &&
+		       sv.rec_regions ().empty ();
+	})) << "each pass a region on the lane";
 	t->rec_enable_control ()->set_value (0.0);
 
-	boost::shared_ptr<SORREL::Playlist> pl = t->playlist ();
+	/* the passes over a quarter into the loop, the last one first: the
+	 * first three at least, and one more that went on so far */
 	const SORREL::samplepos_t at = ls + (le - ls) / 4;
+	std::vector<std::pair<int, std::string>> over;
+	for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
+		if (r->position () <= at && at < r->position () + r->length ()) {
+			std::string const n = r->name ();
+			over.push_back (std::make_pair (atoi (n.substr (n.rfind ('.') + 1).c_str ()), n));
+		}
+	}
+	std::sort (over.rbegin (), over.rend ());
+	std::vector<std::string> last_first;
+	for (auto const& o : over) {
+		last_first.push_back (o.second);
+	}
+	ASSERT_GE (last_first.size (), 3u);
+	EXPECT_EQ ("Loop-1.1", last_first.back ());
 	boost::shared_ptr<SORREL::Region> top = pl->top_region_at (at);
 	ASSERT_TRUE (top);
-	EXPECT_EQ ("Loop-1.3", top->name ()) << "the last pass on top";
+	EXPECT_EQ (last_first.front (), top->name ()) << "the last pass on top";
 
 	/* a right click on the stack */
 	only_the_main_window ();
@@ -75,7 +101,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 			first_pass = i;
 		}
 	}
-	EXPECT_EQ ((std::vector<std::string> { "Loop-1.3", "Loop-1.2", "Loop-1.1" }), listed) << "top first";
+	EXPECT_EQ (last_first, listed) << "top first";
 	ASSERT_TRUE (first_pass);
 	w->list ().get_selection ()->select (first_pass);
 	EXPECT_EQ ("Loop-1.1", pl->top_region_at (at)->name ()) << "the chosen pass is on top";

@@ -186,11 +186,11 @@ TEST_F (WavesTest, OneWaveformPerChannelShownOnceThePeaksAreReady)
 	EXPECT_EQ (WaveView::Rectified, rv->wave_views ()[0]->shape ());
 	cfg.set_waveform_scale (SORREL::Linear);
 	EXPECT_FALSE (rv->wave_views ()[1]->logscaled ());
-	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; }, 2000);
+	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; });
 	screenshot ("waveforms-rectified-linear");
 	cfg.set_waveform_shape (SORREL::Traditional);
 	cfg.set_waveform_scale (SORREL::Logarithmic);
-	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; }, 2000);
+	run_until ([&] { return rv->wave_views ()[0]->tiles_pending () == 0; });
 	screenshot ("waveforms");
 
 	/* a clean-up of the peak files takes the waveforms down and makes them again */

@@ -321,8 +321,8 @@ TEST_F (GlobalActionsTest, ASessionSwitchesTheListsAndTracksRecordByNumber)
 
 	EXPECT_TRUE (ActionManager::get_action ("Main", "Close")->get_sensitive ());
 	EXPECT_TRUE (ActionManager::get_action ("Common", "Save")->get_sensitive ());
-	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ())
-		<< "insensitive although on the session list";
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleExternalSync")->get_sensitive ())
+		<< "on the session list, no pull-up set";
 	EXPECT_FALSE (ActionManager::get_action ("Main", "CloseVideo")->get_sensitive ());
 	EXPECT_FALSE (ActionManager::get_action ("Main", "duplicate-routes")->get_sensitive ()) << "nothing selected";
 

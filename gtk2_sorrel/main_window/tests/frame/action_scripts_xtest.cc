@@ -11,6 +11,8 @@
 #include <gtk/gtk.h>
 
 #include "controls/sorrel_button.h"
+#include "guikit/bindings.h"
+#include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 #include "scripting/script_selector.h"
 #include "sorrel/audio_track.h"
@@ -21,6 +23,7 @@
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 
+#include "config/ui_configuration.h"
 #include "frame_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -63,6 +66,8 @@ protected:
 			li->remove_lua_action (i);
 		}
 		chooser_guard = Glib::signal_timeout ().connect (&ActionScriptsTest::cancel_script_chooser, 100);
+		/* every column of buttons on the bar */
+		UIConfiguration::instance ().set_action_table_columns (63);
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		ASSERT_TRUE (run_until ([] { return ui->action_script_button (11).get_mapped (); }));
@@ -123,6 +128,50 @@ TEST_F (ActionScriptsTest, ASlotsScriptMakesItsButtonRunAndShiftRightClickRemove
 	/* slots past the twelfth have no button */
 	ui->update_action_script_btn (19, "Twenty");
 	EXPECT_EQ ("Unset #20", action (20)->get_label ());
+}
+
+TEST_F (ActionScriptsTest, TheConfigurationShowsTheButtonsByColumnsOfTwo)
+{
+	/* bits 101: the first and third columns */
+	UIConfiguration::instance ().set_action_table_columns (5);
+	for (int i = 0; i < 12; ++i) {
+		bool const shown = i == 0 || i == 1 || i == 4 || i == 5;
+		EXPECT_EQ (shown, ui->action_script_button (i).get_visible ()) << "button " << i;
+	}
+	UIConfiguration::instance ().set_action_table_columns (63);
+	for (int i = 0; i < 12; ++i) {
+		EXPECT_TRUE (ui->action_script_button (i).get_visible ()) << "button " << i;
+	}
+}
+
+/* the name in an open key-binding editor of the slot's action */
+std::string
+listed_as (KeyEditor& editor, std::string const& path)
+{
+	std::string shown = "?";
+	for (KeyEditor::Tab* t : editor.tabs ()) {
+		t->model->foreach_iter ([&] (Gtk::TreeModel::iterator const& it) {
+			if (std::string ((*it)[t->columns.path]) != path) {
+				return false;
+			}
+			shown = (*it)[t->columns.name];
+			return true;
+		});
+	}
+	return shown;
+}
+
+TEST_F (ActionScriptsTest, AnOpenKeyEditorListsTheSlotsActionUnderItsScript)
+{
+	KeyEditor editor;
+	for (Guikit::Bindings* b : Guikit::Bindings::all ()) {
+		editor.add_tab (b->name (), *b);
+	}
+	ASSERT_EQ ("Unset #4", listed_as (editor, "LuaAction/script-action-4"));
+	ASSERT_TRUE (li->set_lua_action (3, "Four", "function factory () return function () end end"));
+	EXPECT_EQ ("Four", listed_as (editor, "LuaAction/script-action-4"));
+	li->remove_lua_action (3);
+	EXPECT_EQ ("Unset #4", listed_as (editor, "LuaAction/script-action-4")) << "a removed script";
 }
 
 TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)

@@ -37,6 +37,8 @@ protected:
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		/* every column of action-script buttons on the bar */
+		UIConfiguration::instance ().set_action_table_columns (63);
 		only_the_main_window ();
 		ui->main_window_ref ().resize (1260, 560);
 		locations_before = ui->session ()->locations ()->list ();

@@ -13,9 +13,12 @@
 #include "sorrel/solo_safe_control.h"
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
+#include "guikit/keyboard.h"
 #include "mixer/meterbridge.h"
 
 #include "frame_fixture.h"
+#include "tests/dialog_answers.h"
 
 namespace {
 
@@ -146,6 +149,24 @@ TEST_F (MainWindowTest, ViewsMoveBetweenTabWindowAndNowhere)
 	EXPECT_FALSE (pr->window_visible ()) << "the button hides a window on screen";
 }
 
+TEST_F (MainWindowTest, ClosingTheMainWindowAsksBeforeQuittingAndNoKeepsItAll)
+{
+	ui->session ()->set_clean ();
+	only_the_main_window ();
+	Answers answers;
+	answers.steps = { { true, GTK_RESPONSE_NO } };
+	answers.start ();
+	GdkEvent* close = gdk_event_new (GDK_DELETE);
+	close->any.window = GDK_WINDOW (g_object_ref (ui->main_window_ref ().get_window ()->gobj ()));
+	gtk_main_do_event (close);
+	gdk_event_free (close);
+	ASSERT_TRUE (run_until ([&] { return answers.done == 1; })) << "a question after the close";
+	run_pending ();
+	EXPECT_EQ ("Quit MartenZeta?|", answers.texts[0]);
+	EXPECT_TRUE (ui->main_window_ref ().get_visible ()) << "No: the window stays";
+	EXPECT_TRUE (ui->session ()) << "and so does the session";
+}
+
 TEST_F (MainWindowTest, ThePreferencesWindowOpensAtAUsableSize)
 {
 	/* with no pages to give it a natural size it came up 1 by 1 */
@@ -213,6 +234,27 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	again.set_state (*saved, 0);
 	again.add_to_notebook (nb2, "Mixer");
 	EXPECT_TRUE (again.tabbed ()) << "attached again, it is a page after a restart too";
+}
+
+TEST_F (MainWindowTest, SavingTheWindowStateWritesTheUsersKeyBindings)
+{
+	Guikit::Bindings* global = Guikit::Bindings::get_bindings ("Global");
+	ASSERT_TRUE (global);
+	std::string const path = Guikit::Keyboard::user_keybindings_path;
+	ASSERT_FALSE (path.empty ());
+	bool const could = Guikit::Keyboard::can_save_keybindings ();
+	Guikit::Keyboard::set_can_save_keybindings (true);
+	std::filesystem::remove (path);
+	ASSERT_TRUE (global->replace (Guikit::KeyboardKey (GDK_CONTROL_MASK | GDK_MOD1_MASK, GDK_F7),
+				      Guikit::Bindings::Press, "Common/chat", false));
+	ASSERT_FALSE (std::filesystem::exists (path)) << "changed without saving";
+	ui->save_sorrel_state ();
+	std::ifstream f (path);
+	std::stringstream text;
+	text << f.rdbuf ();
+	EXPECT_NE (text.str ().find ("Common/chat"), std::string::npos) << text.str ();
+	global->remove (Guikit::Bindings::Press, "Common/chat", false);
+	Guikit::Keyboard::set_can_save_keybindings (could);
 }
 
 TEST_F (MainWindowTest, EachOptionKeyMovesItsToggleAndEachToggleWritesItsKey)

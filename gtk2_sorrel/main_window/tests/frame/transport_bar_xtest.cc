@@ -163,6 +163,21 @@ protected:
 		run_pending ();
 	}
 
+	/* the page the preferences window shows */
+	static std::string preferences_page ()
+	{
+		Gtk::TreeIter i = ui->preferences_ptr ()->treeview ().get_selection ()->get_selected ();
+		if (!i) {
+			return "";
+		}
+		gchar* name = 0;
+		GtkTreeIter* gi = const_cast<GtkTreeIter*> (i.get_gobject_if_not_end ());
+		gtk_tree_model_get (ui->preferences_ptr ()->treeview ().get_model ()->gobj (), gi, 0, &name, -1);
+		std::string const r = name ? name : "";
+		g_free (name);
+		return r;
+	}
+
 	void stop ()
 	{
 		s->request_stop ();
@@ -294,6 +309,7 @@ TEST_F (TransportBarTest, MetronomeButtonWheelAndRightClick)
 	pointer_on (bar->click_button, "click 3");
 	EXPECT_TRUE (run_until ([] { return ui->preferences_ptr ()->window_visible (); }))
 		<< "a right click opens the preferences";
+	EXPECT_EQ ("Metronome", preferences_page ());
 	EXPECT_EQ (SORREL::Config->get_clicking (), clicking) << "and leaves the metronome as it was";
 	ui->hide_tabbable (ui->preferences_ptr ());
 	only_the_main_window ();
@@ -302,6 +318,43 @@ TEST_F (TransportBarTest, MetronomeButtonWheelAndRightClick)
 		<< "a left click toggles the metronome";
 	SORREL::Config->set_clicking (clicking);
 	SORREL::Config->set_click_gain (before);
+}
+
+TEST_F (TransportBarTest, SyncButtonRightClickOpensTheTransportPageAndLeftClickToggles)
+{
+	SorrelWidgets::SorrelButton& sync = ui->sync_button ();
+	ASSERT_TRUE (run_until ([&sync] { return sync.get_mapped (); }));
+	EXPECT_FALSE (sync.visual_insensitive ()) << "external sync can be switched on with a session";
+	EXPECT_EQ ("Int.", sync.get_text ());
+	EXPECT_EQ ("Enable/Disable external positional sync", sync.get_tooltip_text ());
+
+	pointer_on (sync, "click 3");
+	EXPECT_TRUE (run_until ([] { return ui->preferences_ptr ()->window_visible (); }));
+	EXPECT_EQ ("Transport", preferences_page ());
+	EXPECT_FALSE (s->config.get_external_sync ()) << "a right click leaves the sync as it is";
+	ui->hide_tabbable (ui->preferences_ptr ());
+	only_the_main_window ();
+
+	pointer_on (sync, "click 1");
+	EXPECT_TRUE (run_until ([this] { return s->config.get_external_sync (); })) << "a left click switches it on";
+	/* the engine's own master: the name of the source, steady, the transport the program's own */
+	EXPECT_TRUE (run_until ([&sync] { return sync.get_text () == "Engine"; })) << sync.get_text ();
+	EXPECT_TRUE (s->synced_to_engine ());
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleAutoReturn")->get_sensitive ())
+		<< "the engine returns the transport itself";
+	EXPECT_FALSE (ActionManager::get_action ("Transport", "ToggleAutoPlay")->get_sensitive ());
+	pointer_on (sync, "click 1");
+	EXPECT_TRUE (run_until ([this] { return !s->config.get_external_sync (); }));
+	EXPECT_TRUE (run_until ([&sync] { return sync.get_text () == "Int."; }));
+	EXPECT_TRUE (ActionManager::get_action ("Transport", "ToggleAutoPlay")->get_sensitive ());
+
+	/* a pull-up bars the engine's transport from external sync */
+	s->config.set_video_pullup (4.1667f);
+	EXPECT_TRUE (run_until ([&sync] { return sync.visual_insensitive (); }));
+	EXPECT_EQ ("Sync to JACK is not possible: video pull up/down is set", sync.get_tooltip_text ());
+	s->config.set_video_pullup (0.0f);
+	EXPECT_TRUE (run_until ([&sync] { return !sync.visual_insensitive (); }));
+	EXPECT_EQ ("Enable/Disable external positional sync", sync.get_tooltip_text ());
 }
 
 TEST_F (TransportBarTest, ControllablesFireTheirActions)

@@ -1,6 +1,7 @@
 /* The transport commands of a running program: a stop that forgets what
  * was captured, values typed into the transport clocks, the locates that
  * move the editor's view along, and loop play showing its range. */
+#include <chrono>
 #include <filesystem>
 
 #include "sorrel/audio_track.h"
@@ -33,6 +34,21 @@ protected:
 	{
 		s->request_stop ();
 		run_until ([this] { return !s->transport_rolling (); });
+	}
+
+	/* waits, without the GUI's loop, for the engine to reach pos: the
+	 * editor hears of it later. Generous, as a busy machine or the
+	 * sanitizers locate slowly. */
+	bool engine_located_at (SORREL::samplepos_t pos)
+	{
+		auto const end = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+		while (s->transport_sample () != pos) {
+			if (std::chrono::steady_clock::now () > end) {
+				return false;
+			}
+			g_usleep (1000);
+		}
+		return true;
 	}
 
 	static void transport (std::string const& name)
@@ -217,10 +233,7 @@ TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhere
 	ASSERT_GT (ed->leftmost_sample (), 20 * rate);
 
 	ActionManager::get_action ("Transport", "GotoStart")->activate ();
-	for (int i = 0; i < 2000 && s->transport_sample () != 20 * rate; ++i) {
-		g_usleep (1000);
-	}
-	ASSERT_EQ (20 * rate, s->transport_sample ());
+	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport_sample ();
 	g_usleep (300000);
 	ASSERT_TRUE (view_settles ());
 	settle (25);
@@ -256,10 +269,7 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	ed->reset_x_origin (560 * rate);
 	ed->located ();
 	s->request_locate (20 * rate);
-	for (int i = 0; i < 2000 && s->transport_sample () != 20 * rate; ++i) {
-		g_usleep (1000);
-	}
-	ASSERT_EQ (20 * rate, s->transport_sample ());
+	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport_sample ();
 	/* the periodic update sees the new position before its report */
 	ed->super_rapid_screen_update ();
 	ASSERT_TRUE (view_settles ());

@@ -667,7 +667,9 @@ TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
 	Glib::RefPtr<Gtk::RcStyle> rc = w->playback_buttons ()[5]->get_modifier_style ();
 	EXPECT_EQ (want.get_red () >> 8, rc->get_bg (Gtk::STATE_ACTIVE).get_red () >> 8);
 
-	/* the menu entry again hides the fully shown window */
+	/* the menu entry again hides the fully shown window (once the window
+	 * system has told it is, in its own time) */
+	ASSERT_TRUE (run_until ([&] { return w->fully_visible (); }));
 	lane->toggle_channel_selector ();
 	EXPECT_TRUE (run_until ([&] { return !w->get_visible (); }));
 	lane->set_color_mode (MeterColors, false, false);

@@ -2,7 +2,7 @@
  * two tracks: it comes with the first foldback bus, lists the routes that
  * send to the bus, follows and sets the send levels and states, steps
  * to the session's other foldback busses, and pans with the panner that
- * fits the bus's outputs. */
+ * fits the bus's outputs; its processor box offers the mixer's plug-ins. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include "guikit/action_manager.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 
 #include "mixer/foldback_strip.h"
@@ -31,9 +33,12 @@
 #include "mixer/panner_2d.h"
 #include "mixer/panner_ui.h"
 #include "mixer/stereo_panner.h"
+#include "processors/plugin_selector.h"
+#include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
+#include "xdo.h"
 
 using boost::shared_ptr;
 using SORREL::PresentationInfo;
@@ -454,6 +459,30 @@ TEST_F (FoldbackStripTest, ThePannerFollowsTheBussesOutputsAndTheSpeakerPannersW
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 	fs.set_route (cue);
 	run_pending ();
+}
+
+/* The strip's processor box offers the mixer's quick menu under "New Plugin". */
+TEST_F (FoldbackStripTest, ItsProcessorBoxOffersTheMixersPlugins)
+{
+	bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->get_mapped (); }));
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	ProcessorBox& box = m->foldback_strip ()->processor_box ();
+	ASSERT_TRUE (run_until ([&] { return box.display ().get_mapped () && box.display ().get_height () > 10; }));
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	int x, y;
+	ASSERT_TRUE (screen_origin (box.display (), x, y));
+	ASSERT_TRUE (click_at (x + box.display ().get_width () / 2, y + box.display ().get_height () - 5, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	Gtk::MenuItem* np = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ProcessorMenu/newplugin"));
+	ASSERT_TRUE (np);
+	EXPECT_TRUE (np->get_sensitive ());
+	EXPECT_TRUE (m->plugin_selector ()->plugin_menu ());
+	EXPECT_EQ (m->plugin_selector ()->plugin_menu (), np->get_submenu ()) << "New Plugin offers the quick menu";
+	ASSERT_TRUE (xdo ({ "key", "Escape" }));
+	EXPECT_TRUE (run_until ([&] { return !menu->get_mapped (); }));
 }
 
 /* A left click on the output button offers the session's bundles, the

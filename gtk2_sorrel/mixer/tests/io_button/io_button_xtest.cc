@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "sorrel/audio_track.h"
@@ -184,6 +185,82 @@ TEST_F (IOButtonTest, AMonoInputIsOfferedSourcesOfOneChannelUserBundlesFirst)
 	choose (v->input, "Mics");
 	EXPECT_TRUE (run_until ([&] { return v->input.get_text () == "In: Mics"; })) << v->input.get_text ();
 	EXPECT_TRUE (engine ().connected_to (port (vox, true, 0), capture[0]));
+}
+
+/* The label for each kind of connection, as the session and the engine
+ * have them, also after routes are renamed, come and go. */
+TEST_F (IOButtonTest, TheLabelNamesTheRouteOrBundleEachConnectionLeadsTo)
+{
+	using SORREL::Route;
+	std::vector<std::string> playback;
+	engine ().get_physical_outputs (SORREL::DataType::AUDIO, playback);
+	ASSERT_GE (playback.size (), 2u);
+	boost::shared_ptr<Route> master = s->master_out ();
+	auto label = [&] (boost::shared_ptr<Route> r, bool input) {
+		return IOButton::make_label (IOButton::label_source (*s, *r, input)).text;
+	};
+	auto wire = [&] (boost::shared_ptr<Route> from, std::vector<std::string> const& to) {
+		from->output ()->disconnect (nullptr);
+		for (size_t c = 0; c < to.size (); ++c) {
+			if (!to[c].empty ()) {
+				ASSERT_EQ (0, engine ().connect (port (from, false, (uint32_t) (c % 2)), to[c]))
+					<< to[c];
+			}
+		}
+	};
+	std::string const client = engine ().port_engine ()->my_name ();
+	boost::shared_ptr<SORREL::UserBundle> verb_in (new SORREL::UserBundle ("Verb In", true));
+	verb_in->add_channel ("L", SORREL::DataType::AUDIO, port (verb, true, 0));
+	verb_in->add_channel ("R", SORREL::DataType::AUDIO, port (verb, true, 1));
+
+	struct Case {
+		char const* what;
+		std::function<void ()> set_up;
+		boost::shared_ptr<Route> route;
+		bool input;
+		std::string text;
+	};
+	// clang-format off
+	Case const cases[] = {
+		{ "a bus's input, channel by channel", [&] { wire (gtr, { port (verb, true, 0), port (verb, true, 1) }); },
+		  gtr, false, "Out: Verb" },
+		{ "the bus's input side: whose output it takes", [] {}, verb, true, "In: Gtr" },
+		{ "the master's input by ports", [&] { wire (gtr, { port (master, true, 0), port (master, true, 1) }); },
+		  gtr, false, "Out: Master" },
+		{ "one more connection: no longer the master's alone",
+		  [&] { ASSERT_EQ (0, engine ().connect (port (gtr, false, 0), port (verb, true, 0))); }, gtr, false,
+		  "Out: *3*" },
+		{ "two routes' inputs: the client", [&] { wire (gtr, { port (verb, true, 0), port (master, true, 1) }); },
+		  gtr, false, "Out: " + client },
+		{ "the playback ports", [&] { wire (gtr, { playback[0], playback[1] }); }, gtr, false, "Out: 1/2" },
+		{ "a user bundle of a route's ports: the route first",
+		  [&] {
+			  s->add_bundle (verb_in);
+			  wire (vox, { port (verb, true, 0), port (verb, true, 1) });
+		  },
+		  vox, false, "Out: Verb" },
+		{ "the route renamed", [&] { ASSERT_TRUE (verb->set_name ("Hall")); }, vox, false, "Out: Hall" },
+		{ "a route made since", [&] {
+			  boost::shared_ptr<Route> echo = s->new_audio_route (2, 2, nullptr, 1, "Echo").front ();
+			  wire (vox, { port (echo, true, 0), port (echo, true, 1) });
+		  }, vox, false, "Out: Echo" },
+		{ "its input side", [] {}, s->route_by_name ("Echo"), true, "In: Vox" },
+	};
+	// clang-format on
+	for (Case const& c : cases) {
+		c.set_up ();
+		boost::shared_ptr<Route> r = c.route ? c.route : s->route_by_name ("Echo");
+		ASSERT_TRUE (r) << c.what;
+		/* the far end of a connection learns of it when the engine
+		 * next looks at the back end */
+		EXPECT_TRUE (run_until ([&] { return label (r, c.input) == c.text; }))
+			<< c.what << ": " << label (r, c.input);
+	}
+	/* a route gone names nothing: its ports stay recorded, to be made again */
+	boost::shared_ptr<Route> echo = s->route_by_name ("Echo");
+	s->remove_route (echo);
+	echo.reset ();
+	EXPECT_TRUE (run_until ([&] { return label (vox, false) == "Out: " + client; })) << label (vox, false);
 }
 
 TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)

@@ -3,9 +3,11 @@
  * the monitor processor and the solo model, and look different when they
  * do; the engine's configuration changed elsewhere moves them; the state
  * comes back with the session; the output button's routing grid connects
- * the bus's outputs. */
+ * the bus's outputs; its processor box adds plug-ins from the mixer's
+ * quick menu. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,11 +22,13 @@
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
 #include "sorrel/monitor_processor.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
 #include "mixer/monitor_section.h"
+#include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
 #include "routing/monitor_selector.h"
 #include "routing/port_matrix_body.h"
@@ -450,4 +454,80 @@ TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
 	EXPECT_EQ (w, ms->output_selector ()) << "the same window again";
 	EXPECT_TRUE (w->get_visible ());
 	w->hide ();
+}
+
+/* "New Plugin" of the section's processor box carries the mixer's quick
+ * menu, and a plug-in chosen there goes on the monitor bus. */
+TEST_F (MonitorSectionTest, ItsProcessorBoxAddsAPluginFromTheQuickMenu)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	Glib::RefPtr<Gtk::ToggleAction> shown =
+		ActionManager::get_toggle_action ("Monitor", "toggle-monitor-processor-box", true);
+	shown->set_active (true);
+	ProcessorBox& box = ms->monitor_processor_box ();
+	ASSERT_TRUE (run_until ([&] { return box.display ().get_mapped () && box.display ().get_height () > 10; }));
+	auto plugins = [&] {
+		size_t n = 0;
+		for (auto const& p : ms->route ()->processors ()) {
+			n += p->display_to_user ();
+		}
+		return n;
+	};
+	size_t const before = plugins ();
+	SORREL::ProcessorList const had = ms->route ()->processors ();
+
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	int x, y;
+	ASSERT_TRUE (screen_origin (box.display (), x, y));
+	ASSERT_TRUE (click_at (x + box.display ().get_width () / 2, y + box.display ().get_height () - 5, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); })) << "the menu opened";
+	Gtk::MenuItem* np = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ProcessorMenu/newplugin"));
+	ASSERT_TRUE (np);
+	EXPECT_TRUE (np->get_sensitive ());
+	Gtk::Menu* quick = m->plugin_selector ()->plugin_menu ();
+	ASSERT_TRUE (quick);
+	ASSERT_EQ (quick, np->get_submenu ()) << "New Plugin offers the quick menu";
+
+	/* By Creator, the reverb's maker, the reverb */
+	Gtk::MenuItem* chosen = 0;
+	for (Gtk::Widget* w : quick->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi || mi->get_label () != "By Creator" || !mi->get_submenu ()) {
+			continue;
+		}
+		for (Gtk::Widget* c : mi->get_submenu ()->get_children ()) {
+			Gtk::MenuItem* ci = dynamic_cast<Gtk::MenuItem*> (c);
+			if (!ci || !ci->get_submenu ()) {
+				continue;
+			}
+			for (Gtk::Widget* p : ci->get_submenu ()->get_children ()) {
+				Gtk::MenuItem* pi = dynamic_cast<Gtk::MenuItem*> (p);
+				if (pi && pi->get_label () == "VK Ambia Plus Stereo (LV2)") {
+					chosen = pi;
+				}
+			}
+		}
+	}
+	ASSERT_TRUE (chosen) << "the reverb is offered";
+	np->activate ();
+	chosen->activate ();
+	if (menu->get_mapped ()) {
+		ASSERT_TRUE (xdo ({ "key", "Escape" }));
+	}
+	ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); }));
+	ASSERT_TRUE (run_until ([&] { return plugins () == before + 1; })) << "the plug-in went on the monitor bus";
+	EXPECT_TRUE (run_until ([&] { return box.entries ().size () == before + 1; })) << "and shows in the box";
+	EXPECT_EQ ("VK Ambia Plus Stereo", box.entries ().back ()->processor ()->name ());
+
+	SORREL::ProcessorList added;
+	for (auto const& p : ms->route ()->processors ()) {
+		if (std::find (had.begin (), had.end (), p) == had.end ()) {
+			added.push_back (p);
+		}
+	}
+	ms->route ()->remove_processors (added);
+	shown->set_active (false);
+	run_pending ();
 }

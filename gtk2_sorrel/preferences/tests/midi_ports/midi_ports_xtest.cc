@@ -272,7 +272,7 @@ TEST_F (MidiPortsTest, TheFirstSelectedMidiTrackFollowsTheFlaggedPorts)
 	ASSERT_TRUE (follows);
 	ASSERT_FALSE (follows->get_active ());
 	ASSERT_TRUE (click (*follows));
-	ASSERT_TRUE (run_until ([&] { return SORREL::Config->get_midi_input_follows_selection (); }, 2000));
+	ASSERT_TRUE (run_until ([&] { return SORREL::Config->get_midi_input_follows_selection (); }));
 	EXPECT_TRUE (run_until ([&] { return a->midi_input ()->connected_to (out); }, 5000));
 	EXPECT_FALSE (b->midi_input ()->connected_to (out));
 
@@ -309,7 +309,7 @@ TEST_F (MidiPortsTest, TheFirstSelectedMidiTrackFollowsTheFlaggedPorts)
 
 	/* off again: the connections stay as they are */
 	ASSERT_TRUE (click (*follows));
-	ASSERT_TRUE (run_until ([&] { return !SORREL::Config->get_midi_input_follows_selection (); }, 2000));
+	ASSERT_TRUE (run_until ([&] { return !SORREL::Config->get_midi_input_follows_selection (); }));
 	ed->get_selection ().set (lb);
 	run_pending ();
 	EXPECT_TRUE (a->midi_input ()->connected_to (out));

@@ -222,9 +222,9 @@ TEST_F (OptionsTest, EveryRowKindFollowsItsVariableBothWays)
 	for (Case& k : cases) {
 		SCOPED_TRACE (k.kind);
 		k.change_elsewhere ();
-		EXPECT_TRUE (run_until (k.widget_shows_it, 3000)) << "the change made elsewhere is shown";
+		EXPECT_TRUE (run_until (k.widget_shows_it)) << "the change made elsewhere is shown";
 		k.user_change ();
-		EXPECT_TRUE (run_until (k.variable_holds_it, 3000)) << "the user's change is written";
+		EXPECT_TRUE (run_until (k.variable_holds_it)) << "the user's change is written";
 		EXPECT_TRUE (run_until (k.variable_holds_it, 50)) << "and stays after the announcement comes back";
 	}
 	win.remove ();
@@ -441,7 +441,7 @@ TEST_F (OptionsTest, SessionPropertiesChangesSurviveSaveAndReload)
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.key);
 		ASSERT_NO_FATAL_FAILURE (k.user_change ());
-		EXPECT_TRUE (run_until ([&] { return k.holds (s->config); }, 3000));
+		EXPECT_TRUE (run_until ([&] { return k.holds (s->config); }));
 	}
 
 	ASSERT_EQ (0, s->save_state (""));
@@ -472,21 +472,21 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	ASSERT_TRUE (sf && hf && take);
 	EXPECT_FALSE (take->entry ()->get_sensitive ()) << "built with take names off";
 	row_of<BoolOption> (w, "track-name-take")->button ()->set_active (true);
-	EXPECT_TRUE (run_until ([&] { return take->entry ()->get_sensitive (); }, 3000));
+	EXPECT_TRUE (run_until ([&] { return take->entry ()->get_sensitive (); }));
 
 	auto rows = [] (Gtk::ComboBoxText* cb) { return cb->get_model ()->children ().size (); };
 	EXPECT_EQ (3u, rows (sf->combo ()));
 	EXPECT_EQ (0, sf->combo ()->get_active_row_number ());
 
 	hf->combo ()->set_active (7); /* FLAC */
-	EXPECT_TRUE (run_until ([&] { return c.get_native_file_data_format () == SORREL::FormatInt24; }, 3000))
+	EXPECT_TRUE (run_until ([&] { return c.get_native_file_data_format () == SORREL::FormatInt24; }))
 		<< "no float samples in FLAC";
-	EXPECT_TRUE (run_until ([&] { return sf->combo ()->get_active_row_number () == 0; }, 3000));
+	EXPECT_TRUE (run_until ([&] { return sf->combo ()->get_active_row_number () == 0; }));
 	EXPECT_EQ (2u, rows (sf->combo ()));
 	EXPECT_EQ ("24-bit integer", sf->combo ()->get_active_text ());
 
 	hf->combo ()->set_active (2); /* WAVE */
-	EXPECT_TRUE (run_until ([&] { return rows (sf->combo ()) == 3u; }, 3000));
+	EXPECT_TRUE (run_until ([&] { return rows (sf->combo ()) == 3u; }));
 	EXPECT_EQ ("24-bit integer", sf->combo ()->get_active_text ());
 	EXPECT_EQ (SORREL::FormatInt24, c.get_native_file_data_format ());
 
@@ -494,9 +494,9 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	c.set_timecode_format (Timecode::timecode_30);
 	c.set_slave_timecode_offset (" 00:00:00:15");
 	ClockOption* slave = row_of<ClockOption> (w, "slave-timecode-offset");
-	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 24000; }, 3000));
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 24000; }));
 	c.set_timecode_format (Timecode::timecode_25);
-	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }, 3000))
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }))
 		<< slave->clock ().current_time ();
 	c.set_timecode_format (Timecode::timecode_30);
 
@@ -547,7 +547,7 @@ TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack
 	win.set_default_size (700, 600);
 	win.show_all ();
 	page->tabs ().set_current_page (1);
-	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }, 3000));
+	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }));
 
 	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
 	uint32_t const before = swatch ();
@@ -563,16 +563,16 @@ TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack
 	page->color_editor ().get_colorsel ()->set_current_alpha (65535);
 	page->palette_color_response (Gtk::RESPONSE_ACCEPT, first);
 	EXPECT_EQ (edited, uic.color (first));
-	EXPECT_TRUE (run_until ([&] { return swatch () == (edited >> 8); }, 3000)) << std::hex << swatch ();
+	EXPECT_TRUE (run_until ([&] { return swatch () == (edited >> 8); })) << std::hex << swatch ();
 
 	std::string const own =
 		Glib::build_filename (GuiPaths::user_config_directory (), uic.color_file_name (true, true));
-	EXPECT_TRUE (run_until ([&] { return Glib::file_test (own, Glib::FILE_TEST_EXISTS); }, 3000))
+	EXPECT_TRUE (run_until ([&] { return Glib::file_test (own, Glib::FILE_TEST_EXISTS); }))
 		<< "kept in the user's theme: " << own;
 
 	page->reset ().clicked ();
 	EXPECT_EQ (stock, uic.color (first));
-	EXPECT_TRUE (run_until ([&] { return swatch () == before; }, 3000)) << std::hex << swatch ();
+	EXPECT_TRUE (run_until ([&] { return swatch () == before; })) << std::hex << swatch ();
 	EXPECT_TRUE (Glib::file_test (own + ".old", Glib::FILE_TEST_EXISTS)) << "the own copy is kept aside";
 	win.remove ();
 }
@@ -619,7 +619,7 @@ TEST_F (OptionsTest, SwitchingThemesOnTheColourPageRedrawsInEachThemesColours)
 	win.set_default_size (700, 600);
 	win.show_all ();
 	page->tabs ().set_current_page (1);
-	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }, 3000));
+	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }));
 
 	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
 	auto choose = [&] (std::string const& theme) {
@@ -642,11 +642,11 @@ TEST_F (OptionsTest, SwitchingThemesOnTheColourPageRedrawsInEachThemesColours)
 	choose ("other");
 	EXPECT_EQ ("other", uic.get_color_file ());
 	EXPECT_EQ (other, uic.color (first));
-	EXPECT_TRUE (run_until ([&] { return swatch () == (other >> 8); }, 3000)) << std::hex << swatch ();
+	EXPECT_TRUE (run_until ([&] { return swatch () == (other >> 8); })) << std::hex << swatch ();
 
 	choose (stock_theme);
 	EXPECT_EQ (stock_theme, uic.get_color_file ());
-	EXPECT_TRUE (run_until ([&] { return swatch () == before; }, 3000)) << std::hex << swatch ();
+	EXPECT_TRUE (run_until ([&] { return swatch () == before; })) << std::hex << swatch ();
 
 	win.remove ();
 	setenv ("SORREL_CONFIG_PATH", config_path.c_str (), 1);
@@ -685,15 +685,14 @@ TEST_F (OptionsTest, ATransparencySliderMovedWithThePointerStoresItsModifier)
 		double at, low, high;
 	};
 	for (Move const& m : { Move { 0.25, 0.1, 0.4 }, Move { 0.75, 0.6, 0.9 } }) {
-		ASSERT_TRUE (
-			run_until ([&] { return slider () && slider ()->get_allocation ().get_width () > 100; }, 3000));
+		ASSERT_TRUE (run_until ([&] { return slider () && slider ()->get_allocation ().get_width () > 100; }));
 		Gtk::HScale& s = *slider ();
 		pointer_at (s, (int) (s.get_allocation ().get_width () * m.at), s.get_allocation ().get_height () / 2,
 			    "click 2");
 		EXPECT_TRUE (run_until (
 			[&] { return uic.modifier (name).a () > m.low && uic.modifier (name).a () < m.high; }, 3000))
 			<< m.at << ": " << uic.modifier (name).a ();
-		ASSERT_TRUE (run_until ([&] { return slider (); }, 3000));
+		ASSERT_TRUE (run_until ([&] { return slider (); }));
 		EXPECT_DOUBLE_EQ (uic.modifier (name).a (), slider ()->get_value ()) << "the new row shows it";
 	}
 

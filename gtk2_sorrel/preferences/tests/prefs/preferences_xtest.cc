@@ -1,6 +1,9 @@
 /* The preferences window of a running program: its pages hold their rows
  * in order, and every row shows its variable, writes it when the user
- * changes the widget, and follows it when it changes elsewhere. */
+ * changes the widget, and follows it when it changes elsewhere. Its own
+ * window, like the log window, closes on the program's "close current
+ * dialog" key, and on a screen shorter than its tallest page the pages
+ * scroll. */
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +14,8 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/toggleaction.h>
 
 #include "kiln/sgettext.h"
 #include "kiln/xml++.h"
@@ -44,6 +49,7 @@
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
+#include "xdo.h"
 
 namespace {
 
@@ -404,7 +410,7 @@ TEST_F (PreferencesTest, EveryRowShowsSetsAndFollowsItsKey)
 			}
 
 			d.change ();
-			EXPECT_TRUE (run_until ([&] { return value_of (key) != before; }, 2000))
+			EXPECT_TRUE (run_until ([&] { return value_of (key) != before; }))
 				<< "the widget did not change the key";
 
 			store_elsewhere (key, before);
@@ -614,7 +620,7 @@ TEST_F (PreferencesTest, EveryLaterRowComesBackFromTheSavedConfiguration)
 		SCOPED_TRACE (r.key);
 		r.before = value_of (r.key);
 		r.d.change ();
-		ASSERT_TRUE (run_until ([&] { return value_of (r.key) != r.before; }, 2000));
+		ASSERT_TRUE (run_until ([&] { return value_of (r.key) != r.before; }));
 		r.changed = value_of (r.key);
 		r.shown = r.d.shown ();
 	}
@@ -1327,7 +1333,7 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 		ASSERT_TRUE (xdo ({ "click", "1" }));
 		settle ();
 		run_pending ();
-		ASSERT_TRUE (run_until ([spin] { return spin->has_focus (); }, 2000));
+		ASSERT_TRUE (run_until ([spin] { return spin->has_focus (); }));
 		/* the old text selected, so the typing replaces it */
 		ASSERT_TRUE (xdo ({ "key", "End", "shift+Home" }));
 		ASSERT_TRUE (xdo ({ "type", "--delay", "20", text }));
@@ -1342,7 +1348,7 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 	for (Typed const& t : typed) {
 		SCOPED_TRACE (t.text);
 		ASSERT_NO_FATAL_FAILURE (type_in (t.text));
-		EXPECT_TRUE (run_until ([&] { return c.get_snap_threshold () == t.stored; }, 2000))
+		EXPECT_TRUE (run_until ([&] { return c.get_snap_threshold () == t.stored; }))
 			<< c.get_snap_threshold ();
 		EXPECT_EQ (spin->get_value (), t.stored);
 	}
@@ -1351,15 +1357,79 @@ TEST_F (PreferencesTest, TheSnapPageSetsWhatAndHowNearTheEditorSnaps)
 	/* the marker box ticked off: markers no longer pull, whatever the threshold */
 	ASSERT_TRUE (boxes["snap-to-marks"]->get_active ());
 	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
-	EXPECT_TRUE (run_until ([&] { return !c.get_snap_to_marks (); }, 2000));
+	EXPECT_TRUE (run_until ([&] { return !c.get_snap_to_marks (); }));
 	EXPECT_EQ (snapped (at + 20 * px), at + 20 * px);
 	ASSERT_TRUE (click (*boxes["snap-to-marks"]));
-	EXPECT_TRUE (run_until ([&] { return c.get_snap_to_marks (); }, 2000));
+	EXPECT_TRUE (run_until ([&] { return c.get_snap_to_marks (); }));
 	EXPECT_EQ (snapped (at + 20 * px), at);
 
 	ui->session ()->locations ()->remove (mark);
 	e->set_snap_mode (mode);
 	c.set_snap_threshold (25);
 	c.set_snap_to_grid (true);
+	run_pending ();
+}
+
+/* The window of its own and the log window are closed by Ctrl+W, the
+ * program's "close current dialog" key, pressed in them on the keyboard;
+ * the log's action follows, so the next click opens it again. */
+TEST_F (PreferencesTest, CtrlWClosesItsWindowAndTheLog)
+{
+	auto close_with_the_key = [] (Gtk::Window& w) {
+		w.present ();
+		ASSERT_TRUE (run_until ([&] { return w.get_mapped () && gtk_window_has_toplevel_focus (w.gobj ()); }))
+			<< w.get_title () << " has the keyboard";
+		ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+w" }));
+		EXPECT_TRUE (run_until ([&] { return !w.get_visible (); })) << w.get_title () << " is still open";
+	};
+
+	ActionManager::get_action ("Common", "show-preferences")->activate ();
+	Gtk::Window* own = 0;
+	ASSERT_TRUE (run_until ([&] { return (own = ed->get (false)) && own->get_mapped (); }));
+	ASSERT_NO_FATAL_FAILURE (close_with_the_key (*own));
+	EXPECT_FALSE (ed->window_visible ());
+
+	Glib::RefPtr<Gtk::ToggleAction> log = ActionManager::get_toggle_action ("Editor", "toggle-log-window", true);
+	log->set_active (true);
+	Gtk::Window& lw = ui->log_window ();
+	ASSERT_NO_FATAL_FAILURE (close_with_the_key (lw));
+	EXPECT_FALSE (log->get_active ()) << "the action follows the window";
+	log->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return lw.get_mapped (); })) << "and opens it again";
+	log->set_active (false);
+	ui->main_window_ref ().present ();
+	run_pending ();
+}
+
+/* Where the screen is shorter than the tallest page, the pages scroll and
+ * the window stays within the limit; without a limit every page shows whole. */
+TEST_F (PreferencesTest, PagesTallerThanTheScreenAllowsScroll)
+{
+	ActionManager::get_action ("Common", "show-preferences")->activate ();
+	Gtk::Window* own = 0;
+	ASSERT_TRUE (run_until ([&] { return (own = ed->get (false)) && own->get_mapped (); }));
+	Gtk::ScrolledWindow* pages = 0;
+	for (Gtk::Widget* w = &ed->notebook (); w && !pages; w = w->get_parent ()) {
+		pages = dynamic_cast<Gtk::ScrolledWindow*> (w);
+	}
+	ASSERT_TRUE (pages) << "the pages stand in a scrolled pane";
+	int const tallest = ed->notebook ().size_request ().height;
+	ASSERT_GT (tallest, 450);
+
+	/* the page tree beside the pages sets the least height */
+	int const tree = ed->treeview ().size_request ().height;
+	ASSERT_LT (tree, tallest - 20);
+	ed->set_page_height_limit (tree);
+	Gtk::Adjustment* v = pages->get_vadjustment ();
+	EXPECT_TRUE (run_until ([&] { return pages->get_allocation ().get_height () < tallest; }))
+		<< pages->get_allocation ().get_height ();
+	EXPECT_LE (v->get_page_size (), pages->get_allocation ().get_height ());
+	EXPECT_GE (v->get_upper () - v->get_lower (), tallest) << "what is below scrolls into view";
+	EXPECT_LT (own->get_height (), tallest) << "the window is shorter than its tallest page";
+
+	ed->set_page_height_limit (0);
+	EXPECT_TRUE (run_until ([&] { return pages->get_allocation ().get_height () >= tallest; }))
+		<< "without a limit the tallest page shows whole";
+	own->hide ();
 	run_pending ();
 }

@@ -15,7 +15,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
+#include <unistd.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
@@ -28,6 +32,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
 #include "processors/io_processor_ui.h"
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
@@ -305,8 +310,28 @@ TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcross
 	EXPECT_EQ (name, wp->name ());
 	EXPECT_FALSE (wp->get (false)) << "built on first use only";
 
+	/* the phaser's editor writes what the host told it of its background */
+	std::string const said = Glib::build_filename (Glib::get_tmp_dir (), "mz-lv2-ui-XXXXXX");
+	std::string said_path = said;
+	int const said_fd = g_mkstemp (&said_path[0]);
+	ASSERT_GE (said_fd, 0);
+	fflush (stdout);
+	int const saved_stdout = dup (1);
+	dup2 (said_fd, 1);
 	double_click_row (0);
-	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
+	bool const shown = run_until ([&] { return editor (0) && editor (0)->get_mapped (); });
+	fflush (stdout);
+	dup2 (saved_stdout, 1);
+	close (saved_stdout);
+	close (said_fd);
+	std::string told;
+	Glib::file_get_contents (said_path).swap (told);
+	g_unlink (said_path.c_str ());
+	ASSERT_TRUE (shown);
+	char want[64];
+	snprintf (want, sizeof (want), "HOST BG COLOR RGBA: 0x%x",
+		  UIConfiguration::instance ().color ("gtk_background"));
+	EXPECT_NE (told.find (want), std::string::npos) << "the editor takes the program's background: " << told;
 	PluginUIWindow* w = editor (0);
 	EXPECT_EQ ("Track 1: " + pi->name () + " (by MartenZeta)", w->get_title ());
 	/* clear of the strip, so that the row stays under the pointer */

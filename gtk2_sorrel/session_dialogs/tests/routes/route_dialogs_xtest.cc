@@ -1,8 +1,10 @@
 /* The add-tracks and duplicate-tracks dialogs in the running program:
  * MIDI tracks with an instrument in a new group, VCA masters and foldback
  * busses from the add-tracks dialog, and copies of a track with each way
- * of treating its playlist. */
+ * of treating its playlist; the dialog the Window menu opens adds as well. */
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -33,6 +35,7 @@
 #include "session_dialogs/duplicate_route_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 namespace {
@@ -460,5 +463,40 @@ TEST_F (RouteDialogs, WithTheEngineStoppedAddingTellsOnceAndClosingTellsNothing)
 	watch.disconnect ();
 	d->hide ();
 	ASSERT_EQ (0, e->start ());
+	run_pending ();
+}
+
+/* The dialog the Window menu opens through its proxy answers as the one
+ * "Add Track, Bus or VCA..." opens, also when it is built anew (as after
+ * the start-up dropped a dialog that was saved as shown). */
+TEST_F (RouteDialogs, TheWindowMenusDialogAddsAndCloses)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	ui->add_route_dialog_proxy ().drop_window ();
+	ASSERT_FALSE (ui->add_route_dialog_ptr ());
+	Glib::RefPtr<Gtk::ToggleAction> shown = ActionManager::get_toggle_action ("Window", "toggle-add-routes", true);
+	shown->set_active (false);
+	shown->set_active (true);
+	AddRouteDialog* d = 0;
+	ASSERT_TRUE (run_until ([&] { return (d = ui->add_route_dialog_ptr ()) && d->get_mapped (); }));
+	ASSERT_TRUE (d->select_row ("Audio Tracks"));
+	run_pending ();
+
+	SORREL::RouteList const before = s->get_routelist ();
+	GtkWidget* add = find_button (GTK_WIDGET (d->gobj ()), "Add and Close");
+	ASSERT_TRUE (add);
+	ASSERT_TRUE (run_until ([&] { return gtk_widget_get_mapped (add); }));
+	/* the real pointer, as a hand presses it */
+	ASSERT_TRUE (::click (*Glib::wrap (add)));
+	ASSERT_TRUE (run_until ([&] { return s->get_routelist ().size () == before.size () + 1; }))
+		<< "Add and Close added nothing";
+	EXPECT_TRUE (run_until ([&] { return !d->get_visible (); })) << "and did not close";
+	for (boost::shared_ptr<SORREL::Route> const& r : s->get_routelist ()) {
+		if (std::find (before.begin (), before.end (), r) == before.end ()) {
+			EXPECT_TRUE (boost::dynamic_pointer_cast<SORREL::AudioTrack> (r)) << r->name ();
+			s->remove_route (r);
+		}
+	}
 	run_pending ();
 }

@@ -266,8 +266,8 @@ TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)
 	EXPECT_EQ (0, d->pages ().get_n_pages ());
 	EXPECT_TRUE (d->chooser ().get_parent ());
 	d->chooser ().set_filename (l.local_clip);
-	run_until ([&] { return d->chooser ().get_filename () == l.local_clip; }, 2000);
-	run_until ([&] { return d->ok_button ()->get_sensitive (); }, 2000);
+	run_until ([&] { return d->chooser ().get_filename () == l.local_clip; });
+	run_until ([&] { return d->ok_button ()->get_sensitive (); });
 	EXPECT_TRUE (d->ok_button ()->get_sensitive ());
 	bool local = false;
 	EXPECT_EQ (l.local_clip, d->file_name (local));

@@ -112,6 +112,20 @@ protected:
 		run_pending ();
 	}
 
+	/* back to the fixture's server, for a test that starts one of its own,
+	 * however the test ends */
+	static std::shared_ptr<void> back_to_the_fixtures_server ()
+	{
+		return std::shared_ptr<void> (nullptr, [] (void*) {
+			ui->stop_video_server (false);
+			SORREL::Config->set_show_video_server_dialog (false);
+			SORREL::Config->set_video_server_url (server->url () + "/");
+			SORREL::Config->set_video_server_docroot ("/");
+			SORREL::Config->set_video_advanced_setup (true);
+			run_pending ();
+		});
+	}
+
 	float apv () const { return (float) s->sample_rate () / 25.f; }
 
 	/* the frames placed inside the visible page */

@@ -66,8 +66,8 @@ make_ltc_video (std::string const& path, int start_seconds, int start_frame)
 	sf_close (sf);
 	int status = -1;
 	video_test::run_capture ({ "/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-				   "testsrc=size=320x240:rate=25:duration=2", "-i", wav, "-c:v", "mpeg4", "-c:a",
-				   "pcm_s16le", "-shortest", "-y", path },
+				   "testsrc=size=320x240:rate=25:duration=2", "-i", wav, "-threads", "1", "-c:v",
+				   "mpeg4", "-c:a", "pcm_s16le", "-shortest", "-y", path },
 				 &status);
 	g_unlink (wav.c_str ());
 	return status == 0;
@@ -171,7 +171,7 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 					ASSERT_TRUE (d);
 					add = d;
 					d->chooser ().set_filename (in);
-					run_until ([&] { return d->chooser ().get_filename () == in; }, 2000);
+					run_until ([&] { return d->chooser ().get_filename () == in; });
 					d->import_choice ().set_active (1);
 				} },
 			      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* wd) {
@@ -236,7 +236,7 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 				ASSERT_TRUE (d);
 				add = d;
 				d->chooser ().set_filename (in);
-				run_until ([&] { return d->chooser ().get_filename () == in; }, 2000);
+				run_until ([&] { return d->chooser ().get_filename () == in; });
 				d->import_choice ().set_active (1);
 			} },
 		      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* w) {

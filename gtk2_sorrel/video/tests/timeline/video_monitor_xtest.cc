@@ -58,7 +58,7 @@ TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
 	for (size_t i = before; i < v.size (); ++i) {
 		EXPECT_GT (v[i], v[i - 1]) << "seek " << i;
 	}
-	run_until ([&] { return !s->transport_rolling (); }, 2000);
+	run_until ([&] { return !s->transport_rolling (); });
 
 	/* a name with a line break would carry a command of its own */
 	EXPECT_FALSE (tl->video_monitor ()->open ("x.mov\nquit"));

@@ -4,28 +4,10 @@
  * thumbnail in its frame's colour. */
 #include "video/tests/timeline/video_fixture.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include "video/tests/video_fixture.h"
 #include "video/video_server_dialog.h"
 
 namespace {
-
-int
-free_port ()
-{
-	int const fd = socket (AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-	bind (fd, (sockaddr*) &a, sizeof (a));
-	socklen_t len = sizeof (a);
-	getsockname (fd, (sockaddr*) &a, &len);
-	close (fd);
-	return ntohs (a.sin_port);
-}
 
 /* red rises and blue falls two steps a frame */
 uint32_t
@@ -40,25 +22,19 @@ TEST_F (VideoTest, TheProgramsOwnServerGivesTheLaneEachFrameOfASessionsVideo)
 {
 	std::string const video = s->path () + "/colours.mp4";
 	int st = -1;
+	/* one encoder thread: the same frames on every machine */
 	video_test::run_capture ({ "/usr/bin/ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
 				   "color=c=black:s=160x120:r=25:d=4", "-vf",
-				   "format=gbrp,geq=r='2*N':g='100':b='250-2*N'", "-c:v", "mpeg4", "-q:v", "2",
-				   "-pix_fmt", "yuv420p", "-y", video },
+				   "format=gbrp,geq=r='2*N':g='100':b='250-2*N',format=yuv420p", "-threads", "1",
+				   "-c:v", "mpeg4", "-q:v", "2", "-y", video },
 				 &st);
 	ASSERT_EQ (0, st);
 
-	/* back to the fixture's server however this test ends */
-	std::shared_ptr<void> const restore (nullptr, [] (void*) {
-		ui->stop_video_server (false);
-		SORREL::Config->set_show_video_server_dialog (false);
-		SORREL::Config->set_video_server_url (server->url () + "/");
-		SORREL::Config->set_video_server_docroot ("/");
-		SORREL::Config->set_video_advanced_setup (true);
-		run_pending ();
-	});
+	std::shared_ptr<void> const restore = back_to_the_fixtures_server ();
 
 	/* nothing answers at a free port, whatever may listen at the built-in one */
-	int const port = free_port ();
+	video_test::UnusedPort free_port;
+	int const port = free_port.number ();
 	std::string folder = s->path ();
 	if (folder.back () != '/') {
 		folder += '/';
@@ -69,6 +45,8 @@ TEST_F (VideoTest, TheProgramsOwnServerGivesTheLaneEachFrameOfASessionsVideo)
 	SORREL::Config->set_show_video_server_dialog (true);
 	run_pending ();
 	ASSERT_FALSE (tl->check_server ());
+	/* for the server to listen on */
+	free_port.release ();
 	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* w) {
 			       VideoServerDialog* d = dynamic_cast<VideoServerDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			       ASSERT_TRUE (d);

@@ -1,8 +1,10 @@
 /* Launching the video server when none answers: the dialog's values reach
  * a server program of the test's own as its argument vector, listening on
  * the local host and serving the session's folder; a second attempt asks
- * again. */
+ * again. Each test points the program at a port nobody answers on: another
+ * server may hold the default one. */
 #include "video/tests/timeline/video_fixture.h"
+#include "video/tests/video_fixture.h"
 #include "video/video_server_dialog.h"
 
 TEST_F (VideoTest, TheServerIsLaunchedForTheLocalHostOnTheSessionsFolder)
@@ -12,9 +14,14 @@ TEST_F (VideoTest, TheServerIsLaunchedForTheLocalHostOnTheSessionsFolder)
 	std::ofstream (exe) << "#!/bin/sh\necho \"$@\" > \"$MV_LOG\"\n";
 	chmod (exe.c_str (), 0755);
 	setenv ("MV_LOG", args.c_str (), 1);
+	std::shared_ptr<void> const restore = back_to_the_fixtures_server ();
 
-	/* nothing answers at the built-in address */
-	SORREL::Config->set_video_advanced_setup (false);
+	/* nothing answers at the configured address; no folder is configured,
+	 * so the dialog offers the session's */
+	video_test::UnusedPort const port;
+	SORREL::Config->set_video_server_url (port.url ());
+	SORREL::Config->set_video_server_docroot ("");
+	SORREL::Config->set_video_advanced_setup (true);
 	SORREL::Config->set_show_video_server_dialog (true);
 	run_pending ();
 	ASSERT_FALSE (tl->check_server ());
@@ -26,6 +33,8 @@ TEST_F (VideoTest, TheServerIsLaunchedForTheLocalHostOnTheSessionsFolder)
 				ASSERT_TRUE (d);
 				shown_docroot = d->get_docroot ();
 				EXPECT_EQ ("127.0.0.1", d->get_listen_address ());
+				EXPECT_EQ (1554, d->get_listen_port ()) << "the default port is offered";
+				d->listen_port_field ().set_value (port.number ());
 				d->executable_entry ().set_text (exe);
 			} },
 		      /* it ended without answering: the dialog again */
@@ -42,24 +51,22 @@ TEST_F (VideoTest, TheServerIsLaunchedForTheLocalHostOnTheSessionsFolder)
 	std::ifstream in (args);
 	std::string line;
 	std::getline (in, line);
-	EXPECT_EQ ("-P 127.0.0.1 -p 1554 -C 256 " + folder, line);
+	EXPECT_EQ ("-P 127.0.0.1 -p " + std::to_string (port.number ()) + " -C 256 " + folder, line);
 	EXPECT_TRUE (SORREL::Config->get_video_advanced_setup ());
-	EXPECT_EQ ("http://127.0.0.1:1554/", SORREL::Config->get_video_server_url ());
+	EXPECT_EQ (port.url (), SORREL::Config->get_video_server_url ());
 	EXPECT_EQ (folder, SORREL::Config->get_video_server_docroot ());
-
-	ui->stop_video_server (false);
-	SORREL::Config->set_show_video_server_dialog (false);
-	SORREL::Config->set_video_server_url (server->url () + "/");
-	SORREL::Config->set_video_server_docroot ("/");
-	run_pending ();
 }
 
 /* A program that is not there, or not executable, is never started. */
 TEST_F (VideoTest, AServerProgramThatCannotRunIsRefused)
 {
-	SORREL::Config->set_video_advanced_setup (false);
+	std::shared_ptr<void> const restore = back_to_the_fixtures_server ();
+	video_test::UnusedPort const port;
+	SORREL::Config->set_video_server_url (port.url ());
+	SORREL::Config->set_video_server_docroot ("");
 	SORREL::Config->set_show_video_server_dialog (true);
 	run_pending ();
+	ASSERT_FALSE (tl->check_server ());
 	std::string const plain = home + "/not-a-program";
 	std::ofstream (plain) << "x";
 	Answers a { { { false, GTK_RESPONSE_ACCEPT,
@@ -73,7 +80,4 @@ TEST_F (VideoTest, AServerProgramThatCannotRunIsRefused)
 	EXPECT_FALSE (ui->start_video_server (0, false));
 	EXPECT_EQ (2u, a.done);
 	EXPECT_FALSE (ui->video_server_process);
-	SORREL::Config->set_show_video_server_dialog (false);
-	SORREL::Config->set_video_advanced_setup (true);
-	run_pending ();
 }

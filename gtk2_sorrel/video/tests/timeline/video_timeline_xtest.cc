@@ -116,7 +116,7 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 			       AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			       ASSERT_TRUE (d);
 			       d->chooser ().set_filename (clip);
-			       run_until ([&] { return d->chooser ().get_filename () == clip; }, 2000);
+			       run_until ([&] { return d->chooser ().get_filename () == clip; });
 		       } } } };
 	a.start ();
 	server->clear_paths ();

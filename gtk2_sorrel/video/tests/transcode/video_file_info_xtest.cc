@@ -119,7 +119,8 @@ TEST_F (VideoFileInfoTest, ServerStatus)
 		EXPECT_EQ (std::vector<std::string> { "/status" }, server.paths ());
 	}
 	/* nobody listening */
-	EXPECT_FALSE (VideoFileInfo::check_server ("http://127.0.0.1:1/"));
+	video_test::UnusedPort const nobody;
+	EXPECT_FALSE (VideoFileInfo::check_server (nobody.url ()));
 }
 
 TEST_F (VideoFileInfoTest, ServerDocroot)

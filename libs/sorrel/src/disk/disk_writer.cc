@@ -405,14 +405,18 @@ DiskWriter::open_files ()
 		for (int n = 1; Glib::file_test (path, Glib::FILE_TEST_EXISTS); ++n) {
 			path = Glib::build_filename (dir, base + "." + std::to_string (n) + ext);
 		}
-		SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+		/* a float WAV gets the format chunk with its extension size */
+		std::unique_ptr<SndfileFile> io;
+		std::string why;
+		SNDFILE* sf = SndfileFile::create (path, info, io, why);
 		if (!sf) {
 			std::lock_guard<std::mutex> lm (_takes_lock);
-			_error = "cannot write a take to \"" + path + "\": " + sf_strerror (nullptr);
+			_error = "cannot write a take to \"" + path + "\": " + why;
 			close_files ();
 			return false;
 		}
 		_files.push_back (sf);
+		_file_io.push_back (std::move (io));
 		_paths.push_back (path);
 	}
 	_written = 0;
@@ -429,6 +433,13 @@ DiskWriter::close_files ()
 		sf_close (f);
 	}
 	_files.clear ();
+	/* after libsndfile wrote the headers through them */
+	for (std::unique_ptr<SndfileFile> const& io : _file_io) {
+		if (io->fd () >= 0) {
+			fsync (io->fd ());
+		}
+	}
+	_file_io.clear ();
 }
 
 void

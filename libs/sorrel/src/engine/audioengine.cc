@@ -508,9 +508,11 @@ AudioEngine::emit_pending_xruns ()
 	static std::atomic<int64_t> settle_until_us { 0 };
 	const int64_t settle_us = 5000000;
 	const int64_t now_us = g_get_monotonic_time ();
-	const bool changed = _ports_changed.exchange (false);
+	/* held: the change stays noted for the look when the hold goes */
+	const bool held = refresh_held ();
+	const bool changed = !held && _ports_changed.exchange (false);
 	const int64_t second_look = _ports_second_look_us.load ();
-	if (changed || (second_look && now_us >= second_look)) {
+	if (!held && (changed || (second_look && now_us >= second_look))) {
 		if (changed) {
 			settle_until_us.store (now_us + settle_us);
 		}

@@ -65,12 +65,48 @@ PortManager::find_port (std::string const& n) const
 {
 	const std::string full = make_port_name_non_relative (n);
 	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
-	for (Port* p : _ports) {
-		if (p->full_name () == full) {
-			return p;
+	auto under = [&] (std::string const& key) -> Port* {
+		auto r = _by_name.equal_range (key);
+		for (auto i = r.first; i != r.second; ++i) {
+			if (i->second->full_name () == full) {
+				return i->second;
+			}
+		}
+		return nullptr;
+	};
+	/* our client's name before the short one; a short name with a colon
+	 * of its own is its full name */
+	if (PortEngine* pe = port_engine ()) {
+		std::string const& me = pe->my_name ();
+		if (full.size () > me.size () && full[me.size ()] == ':' && full.compare (0, me.size (), me) == 0) {
+			if (Port* p = under (full.substr (me.size () + 1))) {
+				return p;
+			}
 		}
 	}
-	return nullptr;
+	return under (full);
+}
+
+void
+PortManager::index_name (Port* p, std::string const& short_name)
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	if (_ports.count (p)) {
+		_by_name.emplace (short_name, p);
+	}
+}
+
+void
+PortManager::unindex_name (Port* p, std::string const& short_name)
+{
+	std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+	auto r = _by_name.equal_range (short_name);
+	for (auto i = r.first; i != r.second; ++i) {
+		if (i->second == p) {
+			_by_name.erase (i);
+			return;
+		}
+	}
 }
 
 boost::shared_ptr<Port>
@@ -399,6 +435,7 @@ PortManager::add_port (Port* p)
 	{
 		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 		_ports.insert (p);
+		_by_name.emplace (p->name (), p);
 	}
 	p->reestablish ();
 }
@@ -410,6 +447,7 @@ PortManager::remove_port (Port* p)
 	{
 		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
 		_ports.erase (p);
+		unindex_name (p, p->name ());
 	}
 	p->drop ();
 	if (h) {
@@ -456,6 +494,19 @@ PortManager::reconnect_ports ()
 	}
 }
 
+PortManager::RefreshHold::RefreshHold (PortManager& pm)
+	: _pm (pm)
+{
+	_pm._refresh_holds.fetch_add (1);
+}
+
+PortManager::RefreshHold::~RefreshHold ()
+{
+	if (_pm._refresh_holds.fetch_sub (1) == 1) {
+		_pm.refresh_released ();
+	}
+}
+
 bool
 PortManager::refresh_ports ()
 {
@@ -472,16 +523,42 @@ PortManager::refresh_ports ()
 		}
 	}
 	std::vector<std::string> now;
+	/* what the back end shows of the connections, as a hash */
+	uint64_t picture = 1469598103934665603ull;
 	if (PortEngine* pe = port_engine ()) {
 		pe->get_ports (std::string (), DataType::AUDIO, PortFlags (0), now);
 		pe->get_ports (std::string (), DataType::MIDI, PortFlags (0), now);
+		auto mix = [&picture] (std::string const& s) {
+			for (unsigned char c : s) {
+				picture = (picture ^ c) * 1099511628211ull;
+			}
+			picture = (picture ^ 0x100) * 1099511628211ull;
+		};
+		std::vector<std::string> to;
+		for (std::string const& n : now) {
+			to.clear ();
+			if (PortEngine::PortHandle h = pe->get_port_by_name (n)) {
+				pe->get_connections (h, to);
+			}
+			if (!to.empty ()) {
+				mix (n);
+				std::sort (to.begin (), to.end ());
+				for (std::string const& t : to) {
+					mix (t);
+				}
+			}
+		}
 	}
 	bool const registered = now != _known_ports;
 	_known_ports.swap (now);
+	/* the many looks that follow a change tell only what they see change,
+	 * not every listener the same again each time */
+	bool const connections = picture != _known_connections;
+	_known_connections = picture;
 	PortsChanged (); /* EMIT SIGNAL */
 	if (registered) {
 		PortRegisteredOrUnregistered (); /* EMIT SIGNAL */
-	} else {
+	} else if (connections) {
 		PortConnectedOrDisconnected (std::string (), std::string (), false); /* EMIT SIGNAL */
 	}
 	return again;

@@ -146,50 +146,8 @@ megabytes (uint64_t b)
 	return std::to_string ((b + (1 << 20) - 1) >> 20) + " MB";
 }
 
-uint32_t
-le32 (unsigned char const* p)
-{
-	return (uint32_t) p[0] | (uint32_t) p[1] << 8 | (uint32_t) p[2] << 16 | (uint32_t) p[3] << 24;
-}
-
-void
-put_le32 (unsigned char* p, uint32_t v)
-{
-	p[0] = (unsigned char) v;
-	p[1] = (unsigned char) (v >> 8);
-	p[2] = (unsigned char) (v >> 16);
-	p[3] = (unsigned char) (v >> 24);
-}
-
-bool
-pwrite_all (int fd, void const* buf, size_t n, off_t at)
-{
-	char const* p = static_cast<char const*> (buf);
-	while (n > 0) {
-		ssize_t w = pwrite (fd, p, n, at);
-		if (w < 0 && errno == EINTR) {
-			continue;
-		}
-		if (w <= 0) {
-			return false;
-		}
-		p += w;
-		n -= (size_t) w;
-		at += w;
-	}
-	return true;
-}
-
 } // namespace
 
-/* The temporary file, which libsndfile writes through its virtual I/O.
- * libsndfile gives a float WAV a 16-byte format chunk, without the
- * extension size that the format asks of every non-PCM WAV and that
- * readers warn about. Here that chunk is two bytes longer (an extension
- * size of 0): everything libsndfile places after it lies two bytes later
- * in the file, and the sizes of the chunk and of the RIFF in the header
- * (which libsndfile writes whole, at the start, when it opens and when it
- * closes) are written two larger. Other formats pass through unchanged. */
 struct ExportWriter::Loudness {
 	explicit Loudness (uint32_t channels, uint32_t rate)
 		: st (ebur128_init (channels, rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
@@ -202,121 +160,6 @@ struct ExportWriter::Loudness {
 		}
 	}
 	ebur128_state* st;
-};
-
-struct ExportWriter::File {
-	explicit File (int f)
-		: fd (f)
-	{
-	}
-	~File ()
-	{
-		if (fd >= 0) {
-			::close (fd);
-		}
-	}
-
-	int fd;
-	sf_count_t pos = 0;
-	/* where libsndfile's format chunk ends, and its size field; -1: not widened */
-	sf_count_t widen_at = -1;
-	sf_count_t fmt_size_at = -1;
-
-	sf_count_t in_file (sf_count_t v) const { return widen_at >= 0 && v >= widen_at ? v + 2 : v; }
-
-	/* a header: a RIFF WAV whose format chunk is 16 bytes of IEEE float */
-	void look_at (unsigned char const* h, sf_count_t n)
-	{
-		widen_at = fmt_size_at = -1;
-		if (n < 12 || memcmp (h, "RIFF", 4) != 0 || memcmp (h + 8, "WAVE", 4) != 0) {
-			return;
-		}
-		for (sf_count_t at = 12; at + 8 <= n;) {
-			uint32_t const size = le32 (h + at + 4);
-			if (memcmp (h + at, "fmt ", 4) == 0) {
-				if (size == 16 && at + 10 <= n && h[at + 8] == 3 && h[at + 9] == 0) {
-					fmt_size_at = at + 4;
-					widen_at = at + 8 + 16;
-				}
-				return;
-			}
-			at += 8 + (sf_count_t) size + (size & 1);
-		}
-	}
-
-	sf_count_t write (void const* buf, sf_count_t n)
-	{
-		unsigned char const* b = static_cast<unsigned char const*> (buf);
-		/* libsndfile writes its header whole; it may grow (a broadcast
-		 * chunk) until the first samples are written */
-		if (pos == 0 && n >= 36) {
-			look_at (b, n);
-		}
-		sf_count_t head = widen_at >= 0 && pos < widen_at ? std::min (n, widen_at - pos) : 0;
-		if (head > 0) {
-			std::vector<unsigned char> h (b, b + head);
-			auto patch = [&] (sf_count_t field, uint32_t value) {
-				if (field >= pos && field + 4 <= pos + head) {
-					put_le32 (h.data () + (field - pos), value);
-				}
-			};
-			if (pos <= 4 && pos + head >= 8) {
-				patch (4, le32 (b + (4 - pos)) + 2);
-			}
-			patch (fmt_size_at, 18);
-			if (!pwrite_all (fd, h.data (), (size_t) head, (off_t) pos)) {
-				return 0;
-			}
-			static const unsigned char no_extension[2] = { 0, 0 };
-			if (pos + head == widen_at && !pwrite_all (fd, no_extension, 2, (off_t) widen_at)) {
-				return 0;
-			}
-		}
-		if (n > head && !pwrite_all (fd, b + head, (size_t) (n - head), (off_t) in_file (pos + head))) {
-			return 0;
-		}
-		pos += n;
-		return n;
-	}
-
-	sf_count_t read (void* buf, sf_count_t n)
-	{
-		ssize_t r = pread (fd, buf, (size_t) n, (off_t) in_file (pos));
-		if (r <= 0) {
-			return 0;
-		}
-		pos += r;
-		return r;
-	}
-
-	sf_count_t length () const
-	{
-		struct stat st;
-		if (fstat (fd, &st) != 0) {
-			return 0;
-		}
-		return widen_at >= 0 && st.st_size >= widen_at + 2 ? st.st_size - 2 : st.st_size;
-	}
-
-	sf_count_t seek (sf_count_t offset, int whence)
-	{
-		sf_count_t const base = whence == SEEK_CUR ? pos : whence == SEEK_END ? length () : 0;
-		if (base + offset < 0) {
-			return -1;
-		}
-		return pos = base + offset;
-	}
-
-	static SF_VIRTUAL_IO io ()
-	{
-		SF_VIRTUAL_IO v;
-		v.get_filelen = [] (void* f) { return static_cast<File*> (f)->length (); };
-		v.seek = [] (sf_count_t o, int w, void* f) { return static_cast<File*> (f)->seek (o, w); };
-		v.read = [] (void* p, sf_count_t n, void* f) { return static_cast<File*> (f)->read (p, n); };
-		v.write = [] (void const* p, sf_count_t n, void* f) { return static_cast<File*> (f)->write (p, n); };
-		v.tell = [] (void* f) { return static_cast<File*> (f)->pos; };
-		return v;
-	}
 };
 
 ExportWriter::ExportWriter (std::string const& path, Spec const& spec)
@@ -536,9 +379,9 @@ ExportWriter::open ()
 		break;
 	}
 
-	_file.reset (new File (fd));
-	SF_VIRTUAL_IO io = File::io ();
-	_sf = sf_open_virtual (&io, SFM_WRITE, &info, _file.get ());
+	/* a float WAV gets the format chunk with its extension size */
+	_file.reset (new SndfileFile (fd));
+	_sf = _file->open_for_writing (info);
 	if (!_sf) {
 		_file.reset ();
 		unlink (_tmp_path.c_str ());
@@ -901,9 +744,8 @@ ExportWriter::finish (NormalizeProgress const& progress)
 		abandon ();
 		return fail (std::string ("cannot complete the export file: ") + sf_error_number (err));
 	}
-	const bool synced = fsync (_file->fd) == 0;
-	const int fd = _file->fd;
-	_file->fd = -1;
+	const bool synced = fsync (_file->fd ()) == 0;
+	const int fd = _file->release ();
 	if (!synced || ::close (fd) != 0) {
 		std::string why = strerror (errno);
 		abandon ();

@@ -23,6 +23,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/file_source.h"
 #include "sorrel/session.h"
+#include "sorrel/sndfile_file.h"
 
 namespace SORREL {
 
@@ -498,12 +499,15 @@ AudioFileSource::Writer::Writer (Session& s, std::string const& name)
 	}
 	/* made anew: a FIFO or a link left under that name is not written through */
 	_tmp = _path + ".tmp";
-	const int fd = ::open (_tmp.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+	const int fd = ::open (_tmp.c_str (), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 	if (fd < 0) {
 		throw Failed ("cannot write audio file \"" + _tmp + "\": " + strerror (errno));
 	}
-	_sf = sf_open_fd (fd, SFM_WRITE, &info, SF_TRUE);
+	/* a float WAV gets the format chunk with its extension size */
+	_io.reset (new SndfileFile (fd));
+	_sf = _io->open_for_writing (info);
 	if (!_sf) {
+		_io.reset ();
 		::unlink (_tmp.c_str ());
 		throw Failed ("cannot write audio file \"" + _tmp + "\": " + sf_strerror (nullptr));
 	}
@@ -513,6 +517,7 @@ AudioFileSource::Writer::~Writer ()
 {
 	if (_sf) {
 		sf_close (_sf);
+		_io.reset ();
 		::unlink (_tmp.c_str ());
 	}
 }
@@ -536,10 +541,12 @@ AudioFileSource::Writer::write (Sample const* data, samplecnt_t cnt)
 boost::shared_ptr<AudioFileSource>
 AudioFileSource::Writer::finish ()
 {
-	sf_write_sync (_sf);
 	const int closed = sf_close (_sf);
 	_sf = nullptr;
-	if (closed != 0 || ::rename (_tmp.c_str (), _path.c_str ()) != 0) {
+	/* after libsndfile wrote the header through it */
+	const bool synced = fsync (_io->fd ()) == 0;
+	_io.reset ();
+	if (closed != 0 || !synced || ::rename (_tmp.c_str (), _path.c_str ()) != 0) {
 		::unlink (_tmp.c_str ());
 		throw Failed ("cannot write audio file \"" + _path + "\" (disk full or not writable?)");
 	}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <kiln/xml++.h>
 
@@ -241,7 +242,7 @@ AudioRegion::remake_inverse (bool in)
 			inv.fast_simple_add (e->when, inverse_gain (s, e->value));
 		}
 	}
-	*static_cast<Tessera::ControlList*> ((in ? _inverse_fade_in : _inverse_fade_out).get ()) = inv;
+	*static_cast<Tessera::ControlList*> ((in ? _inverse_fade_in : _inverse_fade_out).get ()) = std::move (inv);
 }
 
 void
@@ -251,7 +252,7 @@ AudioRegion::set_default_envelope ()
 	e.clear ();
 	e.fast_simple_add (0.0, 1.0);
 	e.fast_simple_add ((double) std::max<samplecnt_t> (1, _length), 1.0);
-	*static_cast<Tessera::ControlList*> (_envelope.get ()) = e;
+	*static_cast<Tessera::ControlList*> (_envelope.get ()) = std::move (e);
 }
 
 void
@@ -270,6 +271,13 @@ void
 AudioRegion::envelope_follow_length ()
 {
 	const double len = (double) std::max<samplecnt_t> (1, _length);
+	{
+		/* most calls find it as it should be: no copy for them */
+		std::shared_lock<std::shared_mutex> lm (_envelope->lock ());
+		if (_envelope->empty () || _envelope->length () == len) {
+			return;
+		}
+	}
 	Tessera::ControlList e (*_envelope);
 	if (e.empty () || e.length () == len) {
 		return;
@@ -284,7 +292,7 @@ AudioRegion::envelope_follow_length ()
 	} else {
 		e.fast_simple_add (len, (*e.begin ())->value);
 	}
-	*static_cast<Tessera::ControlList*> (_envelope.get ()) = e;
+	*static_cast<Tessera::ControlList*> (_envelope.get ()) = std::move (e);
 }
 
 /* State */

@@ -26,7 +26,11 @@ void
 Playlist::set_name (std::string const& n)
 {
 	/* saved with the session, whose file holds UTF-8 only */
+	const std::string was = _name;
 	_name = xml_valid_text (n);
+	if (_name != was) {
+		_session.playlists ().renamed (*this, was);
+	}
 }
 
 Playlist::Playlist (Session& s, XMLNode const& node)

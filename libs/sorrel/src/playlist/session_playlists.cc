@@ -16,12 +16,25 @@ SessionPlaylists::ByID::operator() (boost::shared_ptr<Playlist> const& a, boost:
 	return a->id () < b->id ();
 }
 
+bool
+SessionPlaylists::ByID::operator() (boost::shared_ptr<Playlist> const& a, Kiln::ID const& b) const
+{
+	return a->id () < b;
+}
+
+bool
+SessionPlaylists::ByID::operator() (Kiln::ID const& a, boost::shared_ptr<Playlist> const& b) const
+{
+	return a < b->id ();
+}
+
 SessionPlaylists::~SessionPlaylists ()
 {
 	_connections.drop_connections ();
 	Glib::Threads::Mutex::Lock lm (lock);
 	playlists.clear ();
 	unused_playlists.clear ();
+	_by_name.clear ();
 }
 
 bool
@@ -36,6 +49,7 @@ SessionPlaylists::add (boost::shared_ptr<Playlist> p)
 	} else {
 		unused_playlists.insert (p);
 	}
+	_by_name.emplace (p->name (), p.get ());
 	p->InUse.connect_same_thread (_connections,
 				      boost::bind (&SessionPlaylists::track, this, _1, boost::weak_ptr<Playlist> (p)));
 	return true;
@@ -64,39 +78,69 @@ void
 SessionPlaylists::remove (boost::shared_ptr<Playlist> p)
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	playlists.erase (p);
-	unused_playlists.erase (p);
+	if (playlists.erase (p) + unused_playlists.erase (p)) {
+		unindex (*p, p->name ());
+	}
+}
+
+void
+SessionPlaylists::unindex (Playlist const& p, std::string const& name)
+{
+	auto r = _by_name.equal_range (name);
+	for (auto i = r.first; i != r.second; ++i) {
+		if (i->second == &p) {
+			_by_name.erase (i);
+			return;
+		}
+	}
+}
+
+void
+SessionPlaylists::renamed (Playlist const& p, std::string const& was)
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	auto r = _by_name.equal_range (was);
+	for (auto i = r.first; i != r.second; ++i) {
+		if (i->second == &p) {
+			_by_name.erase (i);
+			_by_name.emplace (p.name (), &p);
+			return;
+		}
+	}
 }
 
 boost::shared_ptr<Playlist>
 SessionPlaylists::by_name (std::string const& name) const
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	for (auto const& p : playlists) {
-		if (p->name () == name) {
-			return p;
+	/* of several of one name, the one a walk of the lists meets first */
+	boost::shared_ptr<Playlist> best;
+	bool best_used = false;
+	auto r = _by_name.equal_range (name);
+	for (auto i = r.first; i != r.second; ++i) {
+		for (List const* l : { &playlists, &unused_playlists }) {
+			auto j = l->find (i->second->id ());
+			if (j == l->end () || j->get () != i->second) {
+				continue;
+			}
+			const bool used = l == &playlists;
+			if (!best || (used && !best_used) || (used == best_used && ByID () (*j, best))) {
+				best = *j;
+				best_used = used;
+			}
 		}
 	}
-	for (auto const& p : unused_playlists) {
-		if (p->name () == name) {
-			return p;
-		}
-	}
-	return boost::shared_ptr<Playlist> ();
+	return best;
 }
 
 boost::shared_ptr<Playlist>
 SessionPlaylists::by_id (Kiln::ID const& id) const
 {
 	Glib::Threads::Mutex::Lock lm (lock);
-	for (auto const& p : playlists) {
-		if (p->id () == id) {
-			return p;
-		}
-	}
-	for (auto const& p : unused_playlists) {
-		if (p->id () == id) {
-			return p;
+	for (List const* l : { &playlists, &unused_playlists }) {
+		auto i = l->find (id);
+		if (i != l->end ()) {
+			return *i;
 		}
 	}
 	return boost::shared_ptr<Playlist> ();

@@ -130,6 +130,10 @@ telling ()
 
 } // namespace
 
+uint32_t LV2Plugin::_ui_background_color = 0x000000ff;
+uint32_t LV2Plugin::_ui_foreground_color = 0xffffffff;
+float LV2Plugin::_ui_scale_factor = 1.0f;
+
 struct LV2Plugin::Impl {
 	const LilvPlugin* plugin = nullptr;
 	LilvInstance* instance = nullptr;

@@ -46,10 +46,18 @@ Port::set_name (std::string const& n)
 		return;
 	}
 	const std::string was = full_name ();
+	const std::string was_short = name ();
+	/* found under either name meanwhile: a look-up checks the name itself */
+	if (_manager) {
+		_manager->index_name (this, n);
+	}
 	{
 		std::lock_guard<std::mutex> op (_op_lock);
 		std::lock_guard<std::mutex> lm (_name_lock);
 		_name = n;
+	}
+	if (_manager) {
+		_manager->unindex_name (this, was_short);
 	}
 	/* our ports at the other ends keep the connection under the new name */
 	std::vector<std::string> others;

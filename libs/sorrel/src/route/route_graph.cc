@@ -8,14 +8,25 @@ bool
 RouteGraph::sort (size_t n, Feeds const& feeds, std::vector<size_t>& order)
 {
 	std::vector<std::vector<size_t>> out (n);
-	std::vector<size_t> fed_by (n, 0);
 	for (size_t a = 0; a < n; ++a) {
 		for (size_t b = 0; b < n; ++b) {
-			/* a route feeding itself is a loop too */
 			if (feeds (a, b)) {
 				out[a].push_back (b);
-				++fed_by[b];
 			}
+		}
+	}
+	return sort (out, order);
+}
+
+bool
+RouteGraph::sort (std::vector<std::vector<size_t>> const& out, std::vector<size_t>& order)
+{
+	const size_t n = out.size ();
+	std::vector<size_t> fed_by (n, 0);
+	for (size_t a = 0; a < n; ++a) {
+		/* a route feeding itself is a loop too */
+		for (size_t b : out[a]) {
+			++fed_by[b];
 		}
 	}
 	std::set<size_t> ready;

@@ -231,6 +231,8 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	if (!snapshot_name_usable (snapshot_name)) {
 		throw Failed ("\"" + snapshot_name + "\" is not a legal session name");
 	}
+	/* the ports the session makes are looked at once it is made */
+	PortManager::RefreshHold hold (_engine);
 	init_history ();
 	/* before the state is read, which has its connections */
 	_click.assign (Route::max_block, 0.f);
@@ -318,8 +320,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	 * reads its ports once what feeds them plays first */
 	_engine.PortConnectedOrDisconnected.connect_same_thread (
 		_port_order_connection, [this] (std::string const& a, std::string const& b, bool) {
-			if ((_process_pool || has_sidechain_ports ()) &&
-			    (a.empty () || (_engine.find_port (a) && _engine.find_port (b)))) {
+			if (!a.empty () && (!_engine.find_port (a) || !_engine.find_port (b))) {
+				return;
+			}
+			if (_connection_batch.load () > 0) {
+				std::lock_guard<std::mutex> lm (_batch_lock);
+				_batch_graph = true;
+			} else if (_process_pool || has_sidechain_ports ()) {
 				rebuild_process_graph (false);
 			}
 		});
@@ -327,6 +334,13 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 		_reconnect_connection, [this] (std::string const& a, std::string const& b, bool connected) {
 			if (!connected && !a.empty ()) {
 				remove_disconnected_sends (a, b);
+			}
+			if (_connection_batch.load () > 0) {
+				if (!a.empty ()) {
+					std::lock_guard<std::mutex> lm (_batch_lock);
+					_batch_changes.push_back (std::make_pair (a, b));
+				}
+				return;
 			}
 			port_connection_changed (a, b);
 		});
@@ -993,11 +1007,11 @@ Session::write_state_atomically (XMLNode const& root, std::string const& path, b
 		return -1;
 	}
 	const std::string tmp = path + temp_suffix;
-	const std::string text = state_to_text (root);
 	/* checked as the loader would read it: a state it would refuse never
 	 * replaces one it takes. The text reads back as the tree it was made
 	 * from, so the tree is checked, and the file against the text. */
-	std::string why = state_text_error (root, text);
+	std::string why;
+	const std::string text = state_to_checked_text (root, why);
 	if (why.empty ()) {
 		why = state_error (root, state_format_version);
 	}

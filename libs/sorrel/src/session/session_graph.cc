@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <boost/make_shared.hpp>
 
@@ -17,6 +18,8 @@
 #include "sorrel/route.h"
 #include "sorrel/route_graph.h"
 #include "sorrel/send.h"
+
+#include "feed_candidates.h"
 
 namespace SORREL {
 
@@ -169,16 +172,16 @@ feeding_aux (Route const& from, Route const& to)
 }
 
 /* The feeds (a, b) that close a loop through an aux send allowed to feed
- * back: b reaches a again along the feeds. */
+ * back: b reaches a again along the feeds (rel: by sender, ascending). */
 std::set<std::pair<size_t, size_t>>
-allowed_loops (std::vector<boost::shared_ptr<Route>> const& routes, RouteGraph::Feeds const& rel)
+allowed_loops (std::vector<boost::shared_ptr<Route>> const& routes, std::vector<std::vector<size_t>> const& rel)
 {
 	std::set<std::pair<size_t, size_t>> late;
 	std::vector<std::pair<size_t, size_t>> candidates;
 	std::vector<std::vector<size_t>> out (routes.size ());
 	for (size_t a = 0; a < routes.size (); ++a) {
-		for (size_t b = 0; b < routes.size (); ++b) {
-			if (a == b || !rel (a, b)) {
+		for (size_t b : rel[a]) {
+			if (a == b) {
 				continue;
 			}
 			out[a].push_back (b);
@@ -350,17 +353,59 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 		}
 		return false;
 	};
-	std::vector<size_t> order;
+	/* Only these can feed each other: the busses, the monitor, aux send
+	 * targets and the routes a side chain takes from */
+	std::unordered_map<Route const*, size_t> at;
+	for (size_t i = 0; i < routes.size (); ++i) {
+		at.emplace (routes[i].get (), i);
+	}
+	std::vector<std::vector<size_t>> keyed_to (routes.size ());
+	auto keyed_from = [&] (Route const* from, Route const* to) {
+		auto f = at.find (from);
+		auto t = at.find (to);
+		if (f != at.end () && t != at.end ()) {
+			keyed_to[f->second].push_back (t->second);
+		}
+	};
+	for (auto const& k : keyed) {
+		for (auto const& p : k.second) {
+			keyed_from (p.second, k.first);
+		}
+	}
+	for (auto const& k : by_port) {
+		for (PortKey const& p : k.second) {
+			if (p.source) {
+				keyed_from (p.source, k.first);
+			}
+		}
+	}
+	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes, keyed_to);
 	/* the monitor bus comes after everything it may hear */
-	const RouteGraph::Feeds rel = [&] (size_t a, size_t b) {
+	const auto rel = [&] (size_t a, size_t b) {
 		return feeds (*routes[a], *routes[b], &level) || keys (*routes[a], *routes[b]) ||
 		       (routes[b]->is_monitor () && !routes[a]->is_monitor ());
 	};
+	std::vector<std::vector<size_t>> rel_out (routes.size ());
+	for (size_t a = 0; a < routes.size (); ++a) {
+		for (size_t b : candidates[a]) {
+			if (rel (a, b)) {
+				rel_out[a].push_back (b);
+			}
+		}
+	}
 	/* a loop its send allows is cut at that send, which plays a block late */
-	const std::set<std::pair<size_t, size_t>> late = allowed_loops (routes, rel);
-	const bool sorted = RouteGraph::sort (
-		routes.size (), [&] (size_t a, size_t b) { return !late.count (std::make_pair (a, b)) && rel (a, b); },
-		order);
+	const std::set<std::pair<size_t, size_t>> late = allowed_loops (routes, rel_out);
+	std::vector<std::vector<size_t>> sorted_out (rel_out);
+	if (!late.empty ()) {
+		for (size_t a = 0; a < sorted_out.size (); ++a) {
+			auto& v = sorted_out[a];
+			v.erase (std::remove_if (v.begin (), v.end (),
+						 [&] (size_t b) { return late.count (std::make_pair (a, b)) > 0; }),
+				 v.end ());
+		}
+	}
+	std::vector<size_t> order;
+	const bool sorted = RouteGraph::sort (sorted_out, order);
 	/* a loop's routes still play, after the others, in list order */
 	std::vector<bool> placed (routes.size (), false);
 	for (size_t i : order) {
@@ -388,6 +433,11 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 
 	g = ProcessGraph ();
 	g.sorted = sorted;
+	std::vector<size_t> place_of (routes.size ());
+	for (size_t k = 0; k < order.size (); ++k) {
+		place_of[order[k]] = k;
+	}
+	std::vector<size_t> targets;
 	for (size_t k = 0; k < order.size (); ++k) {
 		boost::shared_ptr<Route> const& r = routes[order[k]];
 		ProcessGraph::Node node { r, !r->is_track (), {}, {}, {}, {} };
@@ -395,7 +445,14 @@ build (RouteList const& rl, Listening const& listening, ProcessGraph& g, std::ve
 			node.master_gains.push_back (m->gain_control ());
 		}
 		/* a route played earlier has had its block: no feed goes back */
-		for (size_t later = k + 1; later < order.size (); ++later) {
+		targets.clear ();
+		for (size_t b : candidates[order[k]]) {
+			if (place_of[b] > k) {
+				targets.push_back (place_of[b]);
+			}
+		}
+		std::sort (targets.begin (), targets.end ());
+		for (size_t later : targets) {
 			Route* to = routes[order[later]].get ();
 			if (listening.hears (*r, *to)) {
 				ProcessGraph::Feed f { to, nullptr, nullptr, nullptr, {}, {}, {} };
@@ -622,6 +679,11 @@ Session::rebuild_process_graph (bool tell)
 	/* sends whose slot went off or whose bus went, told once no lock is held */
 	std::vector<boost::shared_ptr<InternalSend>> dropped;
 	std::vector<SidechainFeed> key_feeds;
+	{
+		/* the connections a batch made so far are in this graph */
+		std::lock_guard<std::mutex> lm (_batch_lock);
+		_batch_graph = false;
+	}
 	{
 		/* built under the holder's lock, so concurrent rebuilds publish in
 		 * the order they read the routes */

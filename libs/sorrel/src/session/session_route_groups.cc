@@ -9,6 +9,7 @@
 #include <kiln/error.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route_group.h"
@@ -149,6 +150,8 @@ Session::new_midi_track (ChanCount const&, ChanCount const& output, bool strict_
 	if (g_mkdir_with_parents (midi_path ().c_str (), 0755) != 0) {
 		throw Failed ("cannot make the MIDI folder \"" + midi_path () + "\"");
 	}
+	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("MIDI") : xml_valid_text (name_template);
 	const uint32_t channels = std::min<uint32_t> (std::max<uint32_t> (output.n_audio (), 2), 2);
 	NewRouteNames names (*_routes.reader ());

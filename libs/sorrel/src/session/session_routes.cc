@@ -6,6 +6,7 @@
 #include <kiln/undo.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <kiln/error.h>
 #include <kiln/xml++.h>
@@ -95,6 +96,42 @@ Session::port_connection_changed (std::string const& a, std::string const& b)
 				RoutesReconnected (); /* EMIT SIGNAL */
 				return;
 			}
+		}
+	}
+}
+
+void
+Session::end_connection_batch ()
+{
+	if (_connection_batch.fetch_sub (1) > 1) {
+		return;
+	}
+	bool graph;
+	std::vector<std::pair<std::string, std::string>> changes;
+	{
+		std::lock_guard<std::mutex> lm (_batch_lock);
+		graph = _batch_graph;
+		_batch_graph = false;
+		changes.swap (_batch_changes);
+	}
+	if (graph && (_process_pool || has_sidechain_ports ())) {
+		rebuild_process_graph (false);
+	}
+	if (changes.empty () || _deletion_in_progress.load ()) {
+		return;
+	}
+	std::unordered_set<std::string> ours;
+	for (auto const& r : *_routes.reader ()) {
+		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
+			for (Port* p : io ? io->ports () : std::vector<Port*> ()) {
+				ours.insert (p->full_name ());
+			}
+		}
+	}
+	for (auto const& c : changes) {
+		if (ours.count (c.first) || ours.count (c.second)) {
+			RoutesReconnected (); /* EMIT SIGNAL */
+			return;
 		}
 	}
 }
@@ -346,6 +383,8 @@ Session::new_audio_track (int input_channels, int, RouteGroup* route_group, uint
 			  std::string const& name_template, PresentationInfo::order_t order, TrackMode mode)
 {
 	std::list<boost::shared_ptr<AudioTrack>> made;
+	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Audio") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	NewRouteNames names (*_routes.reader ());
@@ -383,6 +422,8 @@ Session::new_route_from_template (uint32_t how_many, PresentationInfo::order_t o
 		original = _playlists->by_id (pl_id);
 	}
 	RouteList made;
+	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	std::string base = name_template;
 	if (base.empty ()) {
 		node.get_property ("name", base);
@@ -468,6 +509,8 @@ Session::new_audio_route (int input_channels, int, RouteGroup* route_group, uint
 			  PresentationInfo::order_t order)
 {
 	RouteList made;
+	ConnectionBatch batch (*this);
+	PortManager::RefreshHold hold (_engine);
 	const std::string base = name_template.empty () ? std::string ("Bus") : xml_valid_text (name_template);
 	const uint32_t channels = (uint32_t) std::min (std::max (input_channels, 1), 2);
 	NewRouteNames names (*_routes.reader ());

@@ -11,6 +11,8 @@
 #include "sorrel/route.h"
 #include "sorrel/route_group.h"
 
+#include "feed_candidates.h"
+
 namespace SORREL {
 
 void
@@ -75,8 +77,9 @@ Session::update_route_solo_state ()
 
 	/* who feeds whom, straight */
 	std::vector<std::vector<size_t>> out (n), in (n);
+	const std::vector<std::vector<size_t>> candidates = feed_candidates (routes);
 	for (size_t a = 0; a < n; ++a) {
-		for (size_t b = 0; b < n; ++b) {
+		for (size_t b : candidates[a]) {
 			if (a != b && routes[a]->feeds (*routes[b])) {
 				out[a].push_back (b);
 				in[b].push_back (a);

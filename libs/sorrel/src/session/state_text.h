@@ -17,4 +17,8 @@ std::string state_to_text (XMLNode const& root);
  * else why not: a check of what is saved without parsing it again. */
 std::string state_text_error (XMLNode const& root, std::string const& text);
 
+/* state_to_text and state_text_error in one pass over the nodes: the
+ * text, and in why what state_text_error would say of it */
+std::string state_to_checked_text (XMLNode const& root, std::string& why);
+
 } // namespace SORREL

@@ -32,6 +32,20 @@ Session::transport_master_is_external () const
 	return config.get_external_sync () && m && m->type () != Engine;
 }
 
+bool
+Session::synced_to_engine () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return config.get_external_sync () && m && m->type () == Engine;
+}
+
+bool
+Session::transport_locked () const
+{
+	boost::shared_ptr<TransportMaster> m = TransportMasterManager::instance ().current ();
+	return !transport_master_is_external () || (m && m->locked ());
+}
+
 void
 Session::follow_transport_master (pframes_t nframes, samplepos_t& located, bool& speed_changed)
 {

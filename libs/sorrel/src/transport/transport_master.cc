@@ -16,6 +16,7 @@
 #include "sorrel/midi_port.h"
 #include "sorrel/port.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/rc_configuration.h"
 
 namespace SORREL {
 
@@ -624,6 +625,7 @@ TransportMasterManager::set_current (boost::shared_ptr<TransportMaster> m)
 		was->set_locked (false);
 	}
 	CurrentChanged (was, m);
+	announce_sync_source ();
 	return 0;
 }
 
@@ -648,6 +650,19 @@ TransportMasterManager::reset ()
 	}
 	Added (engine);
 	CurrentChanged (was, engine);
+	/* not from the constructor: a listener would ask for the manager being made */
+	if (was) {
+		announce_sync_source ();
+	}
+}
+
+void
+TransportMasterManager::announce_sync_source ()
+{
+	/* what shows the source (the sync button, the clocks) follows the option */
+	if (Config) {
+		Config->ParameterChanged ("sync-source");
+	}
 }
 
 void

@@ -27,12 +27,14 @@ using namespace SORREL;
 
 namespace {
 
-/* a jackd with a dummy card, paced in real time */
+/* a jackd with a dummy card, paced in real time and in step with its
+ * clients: a server that went on without a late client (a busy machine)
+ * would drop a block from what it records */
 class JackServer : public SorrelTest::JackTestServer
 {
 public:
 	JackServer ()
-		: JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" })
+		: JackTestServer ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }, { "--sync", "-t", "10000" })
 	{
 	}
 };
@@ -121,6 +123,25 @@ protected:
 		return h && pe->connected_to (h, b);
 	}
 
+	/* A connection the server made shows in a client's view of the graph
+	 * only from a later cycle, and cycles run long on a busy machine or
+	 * under the thread checker. The view takes the server's changes in
+	 * their order: once a connection asked for after the others shows
+	 * (and its undoing too), so does everything asked for before it. */
+	bool view_caught_up ()
+	{
+		PortEngine* pe = engine->port_engine ();
+		PortEngine::PortHandle h = pe->get_port_by_name ("system:capture_2");
+		if (!h || pe->connect ("system:capture_2", "system:playback_2")) {
+			return false;
+		}
+		if (!SorrelTest::eventually ([&] { return pe->connected_to (h, "system:playback_2"); })) {
+			return false;
+		}
+		pe->disconnect ("system:capture_2", "system:playback_2");
+		return SorrelTest::eventually ([&] { return !pe->connected_to (h, "system:playback_2"); });
+	}
+
 	JackServer server;
 };
 
@@ -142,6 +163,7 @@ TEST_F (JackTest, SessionPlaysThroughTheServer)
 	auto t2 = add_tone_track (*s, 1, 0.5, rate, "Second");
 	/* the master to the first physical outputs, tracks' inputs to the
 	 * physical inputs, the next track to the next ones */
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"));
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 2", "system:playback_2"));
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1"));
@@ -183,6 +205,7 @@ TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
 		auto t = add_tone_track (*s, 2, 0.5, rate);
 		ASSERT_EQ (engine->connect ("Unit-Test:Master/audio_out 1", "Unit-Test:Tone/audio_in 2"), 0);
 		ASSERT_EQ (engine->disconnect ("Unit-Test:Tone/audio_in 1", "system:capture_1"), 0);
+		ASSERT_TRUE (view_caught_up ());
 		EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
 		EXPECT_FALSE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1"));
 		ASSERT_EQ (s->save_state (""), 0);
@@ -190,7 +213,10 @@ TEST_F (JackTest, OwnOutputsFeedOwnInputsAndSurviveReload)
 	}
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Tone/audio_in 1"))
 		<< "ports go with their session";
+	/* made by the time the load returns, shown from a later cycle */
 	auto s = load_session ("wired");
+	EXPECT_TRUE (s->master_out ()->output ()->connected_to ("system:playback_1"));
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 2", "Unit-Test:Master/audio_out 1"));
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 1", "system:playback_1"));
 	EXPECT_FALSE (jack_connected ("Unit-Test:Tone/audio_in 1", "system:capture_1")) << "a disconnection stays";
@@ -202,12 +228,23 @@ TEST_F (JackTest, MissingPortIsKeptAndReconnected)
 	auto t = add_tone_track (*s, 1, 0.5, rate);
 	std::unique_ptr<Listener> l (new Listener);
 	ASSERT_EQ (engine->connect ("listener:out", "Unit-Test:Tone/audio_in 1"), 0);
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"));
+	/* told through the notifier: the connection is gone in JACK, kept
+	 * here once the engine has looked at its ports without the listener's.
+	 * The port may go while a look runs: the look after the first that
+	 * ended without it began without it. */
+	std::atomic<int> looked_without { 0 };
+	Kiln::ScopedConnectionList c;
+	engine->PortsChanged.connect_same_thread (c, [&] {
+		if (!engine->port_engine ()->get_port_by_name ("listener:out")) {
+			++looked_without;
+		}
+	});
 	l.reset ();
-	/* told through the notifier: the connection is gone in JACK, kept here */
 	ASSERT_TRUE (
 		SorrelTest::eventually ([&] { return !jack_connected ("Unit-Test:Tone/audio_in 1", "listener:out"); }));
-	std::this_thread::sleep_for (std::chrono::milliseconds (300));
+	ASSERT_TRUE (SorrelTest::eventually ([&] { return looked_without.load () > 1; }));
 	EXPECT_TRUE (t->input ()->connected_to ("listener:out"));
 	ASSERT_EQ (s->save_state (""), 0);
 	EXPECT_NE (SorrelTest::read_file (folder ("missing") + "/missing.sorrel").find ("listener:out"),
@@ -259,8 +296,10 @@ TEST_F (JackTest, ConnectionBrokenOutsideIsForgotten)
 	Port& p = *t->input ()->audio (0);
 	p.refresh_connections ();
 	ASSERT_EQ (0, jack_disconnect (l.client, "listener:out", in.c_str ()));
+	ASSERT_TRUE (view_caught_up ());
 	ASSERT_FALSE (jack_connected (in, "listener:out"));
 	p.reconnect (true);
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_FALSE (jack_connected (in, "listener:out")) << "not made again";
 	EXPECT_TRUE (SorrelTest::eventually ([&] { return !t->input ()->connected_to ("listener:out"); }));
 }
@@ -275,6 +314,7 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 		boost::shared_ptr<IO> out = s->master_out ()->output ();
 		ASSERT_EQ (0, out->add_port ("listener:in", nullptr, DataType::AUDIO));
 		ASSERT_EQ (3u, out->n_ports ().n_audio ());
+		ASSERT_TRUE (view_caught_up ());
 		EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
 		s->request_transport_speed (1.0);
 		EXPECT_TRUE (SorrelTest::eventually ([&] { return l.peak.load () > 0.1f; }))
@@ -286,10 +326,12 @@ TEST_F (JackTest, AnAddedOutputPortPlaysAndIsSaved)
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
 	auto s = load_session ("added");
 	ASSERT_EQ (3u, s->master_out ()->output ()->n_ports ().n_audio ());
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 3", "listener:in"));
 	boost::shared_ptr<IO> out = s->master_out ()->output ();
 	ASSERT_EQ (0, out->remove_port (out->audio (2).get (), nullptr));
 	EXPECT_FALSE (engine->port_engine ()->get_port_by_name ("Unit-Test:Master/audio_out 3"));
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_FALSE (jack_connected ("Unit-Test:Master/audio_out 2", "listener:in"));
 	EXPECT_TRUE (jack_connected ("Unit-Test:Master/audio_out 2", "system:playback_2"));
 }
@@ -467,6 +509,7 @@ TEST_F (JackTest, MeasuredRoundTripOfALoopBack)
 	engine->set_latency_output_port ("Unit-Test:latency_in");
 	engine->set_latency_input_port ("Unit-Test:latency_out");
 	ASSERT_EQ (engine->start_latency_detection (false), 0);
+	ASSERT_TRUE (view_caught_up ());
 	EXPECT_TRUE (jack_connected ("Unit-Test:latency_out", "Unit-Test:latency_in"));
 	MTDM* m = engine->mtdm ();
 	ASSERT_TRUE (SorrelTest::eventually ([&] { return m->resolve () == 0; }));

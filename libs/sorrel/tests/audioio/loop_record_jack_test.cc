@@ -23,8 +23,10 @@ namespace {
 class LoopRecordJackTest : public SorrelTest::JackSessionTest
 {
 protected:
+	/* in step with its clients: a server that went on without a late
+	 * engine (a busy machine) would leave a block out of the take */
 	LoopRecordJackTest ()
-		: JackSessionTest ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" })
+		: JackSessionTest ({ "-r", "48000", "-p", "256", "-C", "2", "-P", "2" }, { "--sync", "-t", "10000" })
 	{
 	}
 };

@@ -22,8 +22,10 @@ namespace {
 class PortInsertJackTest : public SorrelTest::JackSessionTest
 {
 protected:
+	/* in step with its clients: a block a late engine missed would
+	 * break the loop's measurement */
 	PortInsertJackTest ()
-		: JackSessionTest ({ "-r", "48000", "-p", "256" })
+		: JackSessionTest ({ "-r", "48000", "-p", "256" }, { "--sync", "-t", "10000" })
 	{
 	}
 };

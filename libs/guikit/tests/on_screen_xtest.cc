@@ -1,0 +1,117 @@
+/* A window kept on the screen lands whole on it when it is shown past an
+ * edge or grows past one, a resizable one larger than the screen is made
+ * to fit, and a move by the user afterwards is left as it is. */
+#include "toolkit_fixture.h"
+
+#include <functional>
+
+#include <gdkmm/screen.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/window.h>
+
+#include "guikit/utils.h"
+
+namespace {
+
+/* waits for cond with the main loop running, about ten seconds at most */
+bool
+wait_for (std::function<bool ()> cond)
+{
+	for (int i = 0; i < 1000; ++i) {
+		pump_events ();
+		if (cond ()) {
+			return true;
+		}
+		Glib::usleep (10000);
+	}
+	return false;
+}
+
+struct Placed {
+	int x, y, w, h;
+};
+
+Placed
+placed (Gtk::Window& win)
+{
+	Placed p;
+	win.get_position (p.x, p.y);
+	win.get_size (p.w, p.h);
+	return p;
+}
+
+bool
+within_screen (Placed const& p)
+{
+	Glib::RefPtr<Gdk::Screen> s = Gdk::Screen::get_default ();
+	return p.x >= 0 && p.y >= 0 && p.x + p.w <= s->get_width () && p.y + p.h <= s->get_height ();
+}
+
+} // namespace
+
+class OnScreenTest : public ToolkitTest
+{
+};
+
+TEST_F (OnScreenTest, AWindowShownOrGrownPastAnEdgeComesBackWhole)
+{
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	int const sw = screen->get_width (), sh = screen->get_height ();
+	struct Case {
+		const char* why;
+		int x, y, w, h;
+		bool resizable;
+	};
+	Case const cases[] = {
+		{ "past the right and the bottom", sw - 100, sh - 80, 300, 200, true },
+		{ "past the left and the top", -150, -120, 300, 200, true },
+		{ "past the bottom, fixed size", 40, sh - 50, 300, 200, false },
+		{ "larger than the screen", 30, 30, sw + 200, sh + 100, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		Gtk::Window win;
+		Gtk::DrawingArea area;
+		area.set_size_request (c.resizable ? 50 : c.w, c.resizable ? 50 : c.h);
+		win.add (area);
+		win.set_resizable (c.resizable);
+		if (c.resizable) {
+			win.set_default_size (c.w, c.h);
+		}
+		Guikit::keep_on_screen (win);
+		Guikit::keep_on_screen (win);
+		win.move (c.x, c.y);
+		win.show_all ();
+		EXPECT_TRUE (wait_for ([&] { return win.get_mapped () && within_screen (placed (win)); }))
+			<< "at " << placed (win).x << "," << placed (win).y << " " << placed (win).w << "x"
+			<< placed (win).h;
+	}
+
+	/* grown by what it holds */
+	Gtk::Window win;
+	Gtk::DrawingArea area;
+	area.set_size_request (200, 150);
+	win.add (area);
+	Guikit::keep_on_screen (win);
+	win.move (sw - 260, sh - 200);
+	win.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return win.get_mapped () && within_screen (placed (win)); }));
+	area.set_size_request (400, 350);
+	EXPECT_TRUE (wait_for ([&] {
+		Placed const p = placed (win);
+		return p.w >= 400 && p.h >= 350 && within_screen (p);
+	})) << "grown at "
+	    << placed (win).x << "," << placed (win).y;
+
+	/* the user's move afterwards stays: it comes after the server has
+	 * answered every move and resize asked for so far */
+	for (int i = 0; i < 3; ++i) {
+		gdk_display_sync (gdk_display_get_default ());
+		pump_events ();
+	}
+	Placed const before = placed (win);
+	win.move (sw - before.w / 2, before.y);
+	EXPECT_TRUE (wait_for ([&] { return placed (win).x == sw - before.w / 2; }));
+	pump_rounds ();
+	EXPECT_EQ (sw - before.w / 2, placed (win).x) << "a move leaves it where the user put it";
+}

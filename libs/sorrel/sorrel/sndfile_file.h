@@ -1,0 +1,62 @@
+/* SndfileFile: a file that libsndfile writes (and reads back) through its
+ * virtual I/O, on a descriptor this object owns.
+ *
+ * libsndfile gives a float WAV a 16-byte format chunk, without the
+ * extension size that the format asks of every non-PCM WAV and that
+ * readers warn about ("missing extended part of fmt chunk"). Here that
+ * chunk is two bytes longer (an extension size of 0): everything
+ * libsndfile places after it lies two bytes later in the file, and the
+ * sizes of the chunk and of the RIFF in the header (which libsndfile
+ * writes whole, at the start, when it opens and when it closes) are
+ * written two larger. Other formats pass through unchanged.
+ *
+ * Plain blocking file I/O: never for the process thread. One thread at a
+ * time. */
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <sndfile.h>
+
+namespace SORREL {
+
+class SndfileFile
+{
+public:
+	/* takes the descriptor, open for reading and writing */
+	explicit SndfileFile (int fd);
+	~SndfileFile ();
+	SndfileFile (SndfileFile const&) = delete;
+	SndfileFile& operator= (SndfileFile const&) = delete;
+
+	/* libsndfile writing this file; none on failure (sf_strerror (nullptr)
+	 * says why). Close it with sf_close before this object goes. */
+	SNDFILE* open_for_writing (SF_INFO& info);
+
+	int fd () const { return _fd; }
+	/* the descriptor is the caller's from now on */
+	int release ();
+
+	/* a new file at path (nothing may be there yet) and libsndfile
+	 * writing it; none, with why, on failure */
+	static SNDFILE* create (std::string const& path, SF_INFO& info, std::unique_ptr<SndfileFile>& file,
+				std::string& why);
+
+private:
+	int _fd;
+	sf_count_t _pos = 0;
+	/* where libsndfile's format chunk ends, and its size field; -1: not widened */
+	sf_count_t _widen_at = -1;
+	sf_count_t _fmt_size_at = -1;
+
+	sf_count_t in_file (sf_count_t v) const { return _widen_at >= 0 && v >= _widen_at ? v + 2 : v; }
+	void look_at (unsigned char const* h, sf_count_t n);
+	sf_count_t write (void const* buf, sf_count_t n);
+	sf_count_t read (void* buf, sf_count_t n);
+	sf_count_t length () const;
+	sf_count_t seek (sf_count_t offset, int whence);
+	static SF_VIRTUAL_IO io ();
+};
+
+} // namespace SORREL

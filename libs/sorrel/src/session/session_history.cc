@@ -1,0 +1,181 @@
+/* The undo history saved beside a snapshot, read back into commands on
+ * the session's objects. */
+
+#include <sys/time.h>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include <kiln/compose.h>
+#include <kiln/error.h>
+#include <kiln/memento_command.h>
+#include <kiln/stateful_diff_command.h>
+#include <kiln/undo.h>
+#include <kiln/xml++.h>
+
+#include "sorrel/filename_extensions.h"
+#include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/tempo.h"
+
+namespace SORREL {
+
+namespace {
+
+/* the before and after states of a memento node, as the command's name tells */
+template <class T>
+Command*
+memento (T& object, XMLNode const& node)
+{
+	XMLNodeList const& kids = node.children ();
+	auto nth = [&kids] (size_t i) -> XMLNode* {
+		size_t n = 0;
+		for (XMLNode* k : kids) {
+			if (n++ == i) {
+				return new XMLNode (*k);
+			}
+		}
+		return nullptr;
+	};
+	XMLNode* before = nullptr;
+	XMLNode* after = nullptr;
+	if (node.name () == "MementoCommand") {
+		before = nth (0);
+		after = nth (1);
+		if (!before || !after) {
+			delete before;
+			delete after;
+			return nullptr;
+		}
+	} else if (node.name () == "MementoUndoCommand") {
+		before = nth (0);
+	} else {
+		after = nth (0);
+	}
+	if (!before && !after) {
+		return nullptr;
+	}
+	return new MementoCommand<T> (object, before, after);
+}
+
+bool
+names_a_playlist (std::string const& type)
+{
+	return type == "SORREL::Playlist" || type == "SORREL::AudioPlaylist" || type == "SORREL::MidiPlaylist";
+}
+
+bool
+names_a_region (std::string const& type)
+{
+	return type == "SORREL::Region" || type == "SORREL::AudioRegion" || type == "SORREL::MidiRegion";
+}
+
+} // namespace
+
+/* One saved command, or none when its object or kind is unknown here. */
+static Command*
+command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::shared_ptr<Region>> const& regions)
+{
+	std::string type, id_text;
+	if (!node.get_property ("type-name", type) || !node.get_property ("obj-id", id_text)) {
+		return nullptr;
+	}
+	Kiln::ID const id (id_text);
+	std::string const& kind = node.name ();
+	if (kind == "StatefulDiffCommand") {
+		XMLNode const* changes = node.child ("Changes");
+		if (!changes) {
+			return nullptr;
+		}
+		if (names_a_region (type)) {
+			auto r = regions.find (id);
+			return r == regions.end () ? nullptr : new Kiln::StatefulDiffCommand (r->second, *changes);
+		}
+		if (names_a_playlist (type)) {
+			boost::shared_ptr<Playlist> pl = s.playlists ().by_id (id);
+			return pl ? new Kiln::StatefulDiffCommand (pl, *changes) : nullptr;
+		}
+		return nullptr;
+	}
+	if (kind != "MementoCommand" && kind != "MementoUndoCommand" && kind != "MementoRedoCommand") {
+		return nullptr;
+	}
+	/* one of each per session, whatever id the loaded one has */
+	if (type == "SORREL::Locations") {
+		return memento (*s.locations (), node);
+	}
+	if (type == "SORREL::Location") {
+		Location* l = s.locations ()->get_location_by_id (id);
+		return l ? memento (*l, node) : nullptr;
+	}
+	if (type == "SORREL::TempoMap") {
+		return memento (s.tempo_map (), node);
+	}
+	if (names_a_playlist (type)) {
+		boost::shared_ptr<Playlist> pl = s.playlists ().by_id (id);
+		return pl ? memento (*pl, node) : nullptr;
+	}
+	if (names_a_region (type)) {
+		auto r = regions.find (id);
+		return r == regions.end () ? nullptr : memento (*r->second, node);
+	}
+	return nullptr;
+}
+
+int
+Session::restore_history (std::string const& snapshot)
+{
+	std::string const name = snapshot.empty () ? _snapshot_name : snapshot;
+	std::string const path = Glib::build_filename (_path, name + history_suffix);
+	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
+		return 0;
+	}
+	XMLTree tree;
+	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
+		Kiln::warning << string_compose ("Could not understand session history file \"%1\"", path) << endmsg;
+		return -1;
+	}
+	_history->clear ();
+	std::map<Kiln::ID, boost::shared_ptr<Region>> const regions = RegionFactory::region_map (*this);
+	size_t left_out = 0;
+	for (XMLNode const* t : tree.root ()->children ("UndoTransaction")) {
+		UndoTransaction* ut = new UndoTransaction;
+		std::string tname;
+		if (t->get_property ("name", tname)) {
+			ut->set_name (tname);
+		}
+		int64_t sec = 0, usec = 0;
+		t->get_property ("tv-sec", sec);
+		t->get_property ("tv-usec", usec);
+		struct timeval tv = { (time_t) sec, (suseconds_t) usec };
+		ut->set_timestamp (tv);
+		bool whole = true;
+		for (XMLNode const* c : t->children ()) {
+			Command* cmd = command_from_state (*this, *c, regions);
+			if (!cmd) {
+				/* half a step would undo only part of an edit */
+				whole = false;
+				break;
+			}
+			ut->add_command (cmd);
+		}
+		if (whole && !ut->empty ()) {
+			_history->add (ut);
+		} else {
+			delete ut;
+			++left_out;
+		}
+	}
+	if (left_out) {
+		Kiln::warning << string_compose ("%1 undo steps of \"%2\" could not be restored and were left out",
+						 left_out, name)
+			      << endmsg;
+	}
+	return 0;
+}
+
+} // namespace SORREL
