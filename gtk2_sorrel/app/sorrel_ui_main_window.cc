@@ -42,6 +42,7 @@
 #include "config/ui_configuration.h"
 #include "mixer/meterbridge.h"
 #include "scripting/lua_instance.h"
+#include "scripting/lua_window.h"
 #include "transport/time_info_box.h"
 
 void
@@ -330,6 +331,18 @@ SORREL_UI::save_sorrel_state ()
 
 	XMLNode* ui = new XMLNode ("UI");
 	WM::Manager::instance ().add_state (*ui);
+	/* the scripting window has no proxy: its place goes beside theirs,
+	 * the one saved before while it has not been made in this run */
+	if (LuaWindow* lw = LuaWindow::existing ()) {
+		ui->add_child_nocopy (lw->get_state ());
+	} else if (XMLNode* before = SORREL::Config->extra_xml ("UI")) {
+		for (XMLNode const* c : before->children ()) {
+			if (c->name () == "Window" && c->has_property_with_value ("name", "luawindow")) {
+				ui->add_child_copy (*c);
+				break;
+			}
+		}
+	}
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
 	/* the mixer has no monitor section to tear off yet: its node stays empty */
 	ui->add_child ("Tearoffs")->add_child ("monitor-section");

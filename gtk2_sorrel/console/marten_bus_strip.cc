@@ -190,7 +190,7 @@ MartenBusStrip::set_strip_route (boost::shared_ptr<SORREL::Route> route, bool se
 		/* a mix bus made later finds its lamp and label */
 		route->session ().RouteAdded.connect (
 			_route_connections, invalidator (*this),
-			[this, toggles, labels, count, first_bus] () {
+			[this, toggles, labels, count, first_bus] (SORREL::RouteList&) {
 				if (!_route) {
 					return;
 				}

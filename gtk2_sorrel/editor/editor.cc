@@ -74,6 +74,7 @@
 #include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/verbose_cursor.h"
+#include "scripting/lua_instance.h"
 #include "transport/main_clock.h"
 #include "video/video_timeline.h"
 
@@ -427,6 +428,9 @@ Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
 
 Editor::~Editor ()
 {
+	/* the GUI's interpreter and its hooks know the editor as "Editor":
+	 * they go first */
+	LuaInstance::destroy_instance ();
 	/* its thumbnails are items of the canvas */
 	_video_timeline.reset ();
 	_visual_change_fallback.disconnect ();
@@ -981,7 +985,7 @@ Editor::set_session (SORREL::Session* s)
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
 	/* VCA masters get lanes of their own */

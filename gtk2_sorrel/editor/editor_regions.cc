@@ -291,7 +291,7 @@ EditorRegions::set_session (Session* s)
 	Guikit::UI* gui = Guikit::UI::instance ();
 	/* a new track, a track gone or a track's other playlist: the rows again */
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { redisplay (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
 	redisplay ();

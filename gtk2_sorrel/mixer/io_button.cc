@@ -186,7 +186,7 @@ private:
 		_session.store (&s);
 		_stale.store (false);
 		auto stale = [this] () { _stale.store (true); };
-		s.RouteAdded.connect_same_thread (_connections, stale);
+		s.RouteAdded.connect_same_thread (_connections, [stale] (SORREL::RouteList&) { stale (); });
 		s.RouteRemoved.connect_same_thread (_connections, stale);
 		s.DropReferences.connect_same_thread (_connections, [this] () {
 			_stale.store (true);

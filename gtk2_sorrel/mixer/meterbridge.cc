@@ -205,7 +205,7 @@ Meterbridge::set_session (Session* s)
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { add_strips (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { add_strips (); }, gui);
 	_session->DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
 	_session->StateSaved.connect (

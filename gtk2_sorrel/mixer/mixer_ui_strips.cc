@@ -122,7 +122,7 @@ Mixer_UI::set_session (Session* s)
 	Guikit::UI* gui = Guikit::UI::instance ();
 	connect_route_groups ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { routes_added (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
 	update_foldback_strip ();
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <glibmm/markup.h>
 #include <gtkmm/alignment.h>
 #include <gtkmm/stock.h>
 
@@ -408,10 +409,11 @@ SearchPathOption::SearchPathOption (std::string const& pathname, std::string con
 	vbox.pack_start (path_box, true, true);
 	vbox.pack_end (*hbox, true, true);
 
-	/* the path is shown as it is, markup and all */
+	/* a folder's name is text: an ampersand or angle bracket in it would
+	 * break the markup and leave the line empty */
 	session_label.set_use_markup ();
-	session_label.set_markup (
-		string_compose ("<i>%1 (%2)</i>", _ ("the session folder"), short_path (fixed_path, 32)));
+	session_label.set_markup (string_compose ("<i>%1 (%2)</i>", _ ("the session folder"),
+						  Glib::Markup::escape_text (short_path (fixed_path, 32))));
 	session_label.set_alignment (0.0, 0.5);
 	session_label.show ();
 	path_box.pack_start (session_label, true, true);

@@ -7,6 +7,7 @@
 
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/transport_master.h"
 
 #include "guikit/action_manager.h"
 
@@ -261,9 +262,15 @@ SessionOptionEditor::parameter_changed (std::string const& p)
 		return;
 	}
 	if (p == "external-sync") {
-		/* the engine's own transport is its only master: pull-up
-		 * means nothing while it follows an outside clock */
-		_vpu->set_sensitive (!_session_config->get_external_sync ());
+		/* following the engine's own transport, pull-up means nothing
+		 * while an outside clock is followed; a timecode or MIDI clock
+		 * master keeps it */
+		boost::shared_ptr<TransportMaster> const tm = TransportMasterManager::instance ().current ();
+		if (!tm || tm->type () == Engine) {
+			_vpu->set_sensitive (!_session_config->get_external_sync ());
+		} else {
+			_vpu->set_sensitive (true);
+		}
 	} else if (p == "timecode-format") {
 		/* the offsets are shown at the new rate */
 		parameter_changed ("timecode-generator-offset");

@@ -107,7 +107,9 @@ PluginDSPLoadWindow::refill_processors ()
 		return;
 	}
 	auto refill = [this] () { refill_processors (); };
-	_session->RouteAdded.connect (_route_connections, invalidator (*this), refill, Guikit::UI::instance ());
+	_session->RouteAdded.connect (
+		_route_connections, invalidator (*this), [refill] (SORREL::RouteList&) { refill (); },
+		Guikit::UI::instance ());
 	for (boost::shared_ptr<Route> const& r : _session->get_routelist (false, PresentationInfo::MixerRoutes)) {
 		const std::string name = r->name ();
 		r->foreach_processor (

@@ -118,7 +118,7 @@ RouteParams_UI::set_session (Session* s)
 	add_routes ();
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] () { add_routes (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { add_routes (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
 }

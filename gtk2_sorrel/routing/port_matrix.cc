@@ -107,7 +107,8 @@ PortMatrix::init ()
 
 	if (_session) {
 		_session->RouteAdded.connect (
-			_session_connections, invalidator (*this), [this] () { routes_changed (); }, gui);
+			_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_changed (); },
+			gui);
 		_session->BundleAddedOrRemoved.connect (
 			_session_connections, invalidator (*this), [this] () { setup_global_ports (); }, gui);
 		AudioEngine& e = _session->engine ();

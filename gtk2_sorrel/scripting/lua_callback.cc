@@ -259,7 +259,7 @@ LuaCallback::init ()
 	lua->sandbox (false);
 	lua_State* L = lua->getState ();
 	LuaInstance::register_classes (L);
-	LuaSignal::register_hooks (L);
+	LuaInstance::register_hooks (L);
 	LuaInstance::bind_editor (L);
 	lua->do_command ("function sorrel () end");
 }
@@ -282,9 +282,11 @@ void
 LuaCallback::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	if (_session) {
-		SORREL::LuaBindings::set_session (lua->getState (), _session);
+	/* a hook listens only while it has a session */
+	if (!_session) {
+		return;
 	}
+	SORREL::LuaBindings::set_session (lua->getState (), _session);
 	reconnect ();
 }
 
@@ -324,7 +326,8 @@ LuaCallback::call_on (LuaSignal::LuaSignal sig, O* object, A... a)
 	int dummy[] = { 0, (luabridge::push (L, a), 0)... };
 	(void) dummy;
 	if (lua_pcall (L, 2 + sizeof...(A), 0, 0) != LUA_OK) {
-		Kiln::error << string_compose ("callback \"%1\": %2", _name, pop_error (L)) << endmsg;
+		/* as the hook's print would say it */
+		Kiln::info << "LuaInstance: " << string_compose ("callback \"%1\": %2", _name, pop_error (L)) << endmsg;
 		_installed = false;
 		lua_pushnil (L);
 		lua_setglobal (L, hook_table);
@@ -471,7 +474,15 @@ LuaCallback::reconnect ()
 				[this] (SORREL::samplepos_t) { call (Located, true); }, loop);
 		}
 		HOOK0 (RoutesReconnected, s->RoutesReconnected, true);
-		HOOK0 (RouteAdded, s->RouteAdded, true);
+		if (_signals.test (RouteAdded)) {
+			/* the script gets its own copy of the list */
+			s->RouteAdded.connect (
+				connections, invalidator (*this),
+				[this] (SORREL::RouteList& routes) {
+					call (RouteAdded, true, SORREL::RouteList (routes));
+				},
+				loop);
+		}
 		HOOK1 (StepEditStatusChange, s->StepEditStatusChange, bool, true);
 		HOOK1 (RouteGroupPropertyChanged, s->RouteGroupPropertyChanged, SORREL::RouteGroup*, true);
 		HOOK1 (RouteGroupAdded, s->RouteGroupAdded, SORREL::RouteGroup*, true);

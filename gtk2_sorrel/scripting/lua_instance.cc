@@ -1,5 +1,6 @@
 #include "scripting/lua_instance.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include <cairomm/context.h>
@@ -11,6 +12,7 @@
 #include <gtkmm/stock.h>
 #include <lua5.3/lua.hpp>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/failed_constructor.h"
@@ -21,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
+#include "config/gui_paths.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "lanes/public_editor.h"
@@ -45,6 +48,13 @@ set_slot_entry (lua_State* L, char const* table, int slot)
 	lua_pop (L, 1);
 }
 
+/* every text an interpreter of the GUI prints reaches the log */
+void
+_lua_print (std::string s)
+{
+	Kiln::info << "LuaInstance: " << s << endmsg;
+}
+
 /* the error on top of the stack, popped */
 std::string
 pop_error (lua_State* L)
@@ -65,16 +75,23 @@ LuaInstance::instance ()
 	return _instance;
 }
 
+void
+LuaInstance::destroy_instance ()
+{
+	delete _instance;
+	_instance = 0;
+}
+
 LuaInstance::LuaInstance ()
 	: lua (new LuaState)
 {
-	lua->Print.connect_same_thread (
-		print_connection, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+	lua->Print.connect_same_thread (print_connection, &_lua_print);
 	/* not the real-time sandbox: action scripts keep io, which the
 	 * program's own mixer-settings scripts write their files with */
 	lua->sandbox (false);
 	lua_State* L = lua->getState ();
 	register_classes (L);
+	register_hooks (L);
 	bind_editor (L);
 	/* script files open with their descriptor, which means nothing here */
 	lua->do_command ("function sorrel () end");
@@ -86,10 +103,16 @@ LuaInstance::LuaInstance ()
 
 LuaInstance::~LuaInstance ()
 {
-	timer_s.disconnect ();
-	timer_ds.disconnect ();
+	second_connection.disconnect ();
+	point_one_connection.disconnect ();
 	callback_connections.drop_connections ();
 	callbacks.clear ();
+}
+
+void
+LuaInstance::register_hooks (lua_State* L)
+{
+	LuaSignal::register_hooks (L);
 }
 
 void
@@ -98,6 +121,7 @@ LuaInstance::register_classes (lua_State* L)
 	SORREL::LuaBindings::stddef (L);
 	SORREL::LuaBindings::common (L);
 	SORREL::LuaBindings::session (L);
+	SORREL::LuaBindings::osc (L);
 
 	lua_settop (L, 0);
 	bind_cairo (L);
@@ -120,28 +144,60 @@ void
 LuaInstance::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	lua_State* L = lua->getState ();
-	SORREL::LuaBindings::set_session (L, s);
-	bind_editor (L);
 	if (!_session) {
 		return;
 	}
 	load_state ();
+	lua_State* L = lua->getState ();
+	SORREL::LuaBindings::set_session (L, _session);
+	bind_editor (L);
 	for (auto const& c : callbacks) {
 		c.second->set_session (_session);
 	}
-	SetSession (); /* EMIT SIGNAL */
-	if (!timer_s.connected ()) {
+	if (!second_connection.connected ()) {
 		/* both on the rapid timer, the seconds' one first: hook scripts
 		 * are written against both firing every 100 ms, and both pause
 		 * with it */
-		timer_s = Timers::rapid_connect ([this] () {
-			LuaTimerS (); /* EMIT SIGNAL */
-		});
-		timer_ds = Timers::rapid_connect ([this] () {
-			LuaTimerDS (); /* EMIT SIGNAL */
-		});
+		second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &LuaInstance::every_second));
+		point_one_connection =
+			Timers::rapid_connect (sigc::mem_fun (*this, &LuaInstance::every_point_one_seconds));
 	}
+	SetSession (); /* EMIT SIGNAL */
+}
+
+void
+LuaInstance::session_going_away ()
+{
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "programming error: LuaInstance::session_going_away outside the GUI thread" << std::endl;
+		abort ();
+	}
+	second_connection.disconnect ();
+	point_one_connection.disconnect ();
+	/* the next session reads the scripts file again: emptying the slots
+	 * is not a change of it */
+	for (int i = 0; i < max_slots; ++i) {
+		clear_slot (i);
+	}
+	for (int i = 0; i < max_slots; ++i) {
+		ActionSlotChanged (i, std::string ()); /* EMIT SIGNAL */
+	}
+	SessionHandlePtr::session_going_away ();
+	_session = 0;
+	SORREL::LuaBindings::set_session (lua->getState (), 0);
+	lua->collect_garbage ();
+}
+
+void
+LuaInstance::every_second ()
+{
+	LuaTimerS (); /* EMIT SIGNAL */
+}
+
+void
+LuaInstance::every_point_one_seconds ()
+{
+	LuaTimerDS (); /* EMIT SIGNAL */
 }
 
 bool
@@ -183,6 +239,15 @@ LuaInstance::remove_lua_action (int slot)
 	if (slot < 0 || slot >= max_slots) {
 		return false;
 	}
+	clear_slot (slot);
+	ActionSlotChanged (slot, std::string ()); /* EMIT SIGNAL */
+	set_dirty ();
+	return true;
+}
+
+void
+LuaInstance::clear_slot (int slot)
+{
 	lua_State* L = lua->getState ();
 	lua_pushnil (L);
 	set_slot_entry (L, actions_table, slot);
@@ -191,9 +256,6 @@ LuaInstance::remove_lua_action (int slot)
 	names[slot].clear ();
 	sources[slot].clear ();
 	slot_args[slot].clear ();
-	ActionSlotChanged (slot, std::string ()); /* EMIT SIGNAL */
-	set_dirty ();
-	return true;
 }
 
 void
@@ -213,18 +275,11 @@ LuaInstance::call_action (int slot)
 	int const rc = lua_isfunction (L, -1) ? lua_pcall (L, 0, 0, 0) : LUA_OK;
 	LuaProcess::unbind_processes (L);
 	if (rc != LUA_OK) {
-		/* a failing script is dropped, quietly for the buttons */
-		Kiln::error << string_compose (_ ("Action script \"%1\" failed and was removed: %2"), names[slot],
-					       pop_error (L))
-			    << endmsg;
-		lua_pushnil (L);
-		set_slot_entry (L, actions_table, slot);
-		lua_pushnil (L);
-		set_slot_entry (L, icons_table, slot);
-		names[slot].clear ();
-		sources[slot].clear ();
-		slot_args[slot].clear ();
-		set_dirty ();
+		/* a failing script is dropped from the interpreter only: the
+		 * buttons keep their label, and the scripts file and the
+		 * session stay as they were */
+		_lua_print (string_compose ("action \"%1\": %2", slot + 1, pop_error (L)));
+		clear_slot (slot);
 	}
 	lua_settop (L, top);
 	lua->collect_garbage_step (0);
@@ -305,6 +360,33 @@ LuaInstance::lua_action_names () const
 		}
 	}
 	return v;
+}
+
+void
+LuaInstance::pre_seed_scripts ()
+{
+	SORREL::LuaScriptInfoPtr spi =
+		SORREL::LuaScripting::instance ().by_name ("Mixer Screenshot", SORREL::LuaScriptInfo::EditorAction);
+	if (!spi) {
+		return;
+	}
+	try {
+		std::string const script = Glib::file_get_contents (spi->path);
+		SORREL::LuaScriptParamList params;
+		{
+			LuaState l;
+			l.sandbox (false);
+			register_classes (l.getState ());
+			params = SORREL::LuaScriptParams::script_params (l, spi->path, "action_params", true);
+		}
+		SORREL::LuaScriptParamPtr origin (
+			new SORREL::LuaScriptParam ("x-script-origin", "", spi->path, false, true));
+		origin->value = spi->path;
+		params.push_back (origin);
+		set_lua_action (0, "Mixer Screenshot", script, params);
+	} catch (...) {
+		/* nothing is seeded */
+	}
 }
 
 namespace {
@@ -413,12 +495,28 @@ void
 LuaInstance::add_hook (std::shared_ptr<LuaCallback> cb)
 {
 	Kiln::ID const id = cb->id ();
-	if (!callbacks.insert (std::make_pair (id, cb)).second) {
-		return;
+	Callbacks::iterator i = callbacks.find (id);
+	if (i != callbacks.end ()) {
+		/* an id held keeps its hook, unless that one is on its way
+		 * out with the session before */
+		if (i->second->session ()) {
+			return;
+		}
+		HookSlotChanged (id, std::string (), LuaSignal::Set ()); /* EMIT SIGNAL */
+		callbacks.erase (i);
 	}
-	/* dropped from the event loop: the hook may be in its own call */
-	cb->DropRequested.connect_same_thread (callback_connections, [this, id] () {
-		Glib::signal_idle ().connect_once ([this, id] () { unregister_lua_slot (id); });
+	callbacks.insert (std::make_pair (id, cb));
+	/* dropped from the event loop: the hook may be in its own call. A
+	 * later session may have loaded the hook of the same id from the file
+	 * by then: only this very hook goes. */
+	std::weak_ptr<LuaCallback> const wcb (cb);
+	cb->DropRequested.connect_same_thread (callback_connections, [this, id, wcb] () {
+		Glib::signal_idle ().connect_once ([this, id, wcb] () {
+			Callbacks::iterator i = callbacks.find (id);
+			if (i != callbacks.end () && i->second == wcb.lock ()) {
+				unregister_lua_slot (id);
+			}
+		});
 	});
 	HookSlotChanged (id, cb->name (), cb->signals ()); /* EMIT SIGNAL */
 }
@@ -431,11 +529,10 @@ LuaInstance::register_lua_slot (std::string const& name, std::string const& scri
 	{
 		LuaState l;
 		Kiln::ScopedConnection printing;
-		l.Print.connect_same_thread (
-			printing, +[] (std::string s) { Kiln::info << "LuaInstance: " << s << endmsg; });
+		l.Print.connect_same_thread (printing, &_lua_print);
 		l.sandbox (true);
 		lua_State* L = l.getState ();
-		LuaSignal::register_hooks (L);
+		register_hooks (L);
 		l.do_command ("function sorrel () end");
 		if (l.do_command (script) == 0) {
 			lua_getglobal (L, "signals");
@@ -493,6 +590,17 @@ LuaInstance::lua_slots () const
 		v.push_back (c.first);
 	}
 	return v;
+}
+
+bool
+LuaInstance::lua_slot_name (Kiln::ID const& id, std::string& name) const
+{
+	Callbacks::const_iterator i = callbacks.find (id);
+	if (i == callbacks.end ()) {
+		return false;
+	}
+	name = i->second->name ();
+	return true;
 }
 
 std::vector<std::string>
@@ -572,8 +680,11 @@ LuaInstance::save_state ()
 int
 LuaInstance::load_state ()
 {
-	std::string const path = ui_scripts_path ();
-	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
+	/* the user's own file, or one the installation gives; saving
+	 * always writes the user's */
+	std::string path;
+	if (!GuiPaths::find_file (GuiPaths::config_search_path (), "ui_scripts", path)) {
+		pre_seed_scripts ();
 		return -1;
 	}
 	Kiln::info << string_compose (_ ("Loading user ui scripts file %1"), path) << endmsg;

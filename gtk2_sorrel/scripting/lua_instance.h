@@ -10,6 +10,10 @@
  * is dropped from its slot. ActionSlotChanged tells each slot's new name
  * (empty: the slot was emptied).
  *
+ * It follows the session: attached, it loads the scripts file and runs
+ * its timer signals; when the session goes, the timers stop, the action
+ * slots are emptied (and announced so) and each hook asks to be dropped.
+ *
  * GUI thread only; running a script blocks for as long as it runs.
  */
 #pragma once
@@ -36,10 +40,13 @@ class LuaState;
 class XMLNode;
 struct lua_State;
 
-class LuaInstance : public SORREL::SessionHandlePtr
+class LuaInstance : public Kiln::ScopedConnectionList, public SORREL::SessionHandlePtr
 {
 public:
 	static LuaInstance* instance ();
+	/* deletes the interpreter, its action slots and hooks; the editor
+	 * calls it as it goes */
+	static void destroy_instance ();
 	~LuaInstance ();
 
 	/* what every GUI interpreter offers scripts: the engine's classes,
@@ -53,10 +60,13 @@ public:
 	static void bind_gui (lua_State*);
 	/* the global "Editor": the running editor, nil before there is one */
 	static void bind_editor (lua_State*);
+	/* the hook signals' numbers and their set type ("LuaSignal") */
+	static void register_hooks (lua_State*);
 
 	static int const max_slots = 32;
 
-	void set_session (SORREL::Session*);
+	void set_session (SORREL::Session*) override;
+	void session_going_away () override;
 
 	/* false (and the slot unchanged, nothing told) when the script has
 	 * no factory or its factory fails; the error goes to standard error */
@@ -75,6 +85,10 @@ public:
 	/* for SorrelButton::set_icon: the slot number is the data */
 	static void render_action_icon (cairo_t*, int width, int height, uint32_t colour, void* slot);
 
+	/* slot 0 gets the installed "Mixer Screenshot" action script, when
+	 * there is one (for a user without a scripts file) */
+	void pre_seed_scripts ();
+
 	/* lets the user pick an installed action script (into the slot) or
 	 * hook and its parameters, and installs it; false for other kinds */
 	bool interactive_add (SORREL::LuaScriptInfo::ScriptType, int slot);
@@ -89,14 +103,19 @@ public:
 		       SORREL::LuaScriptParamList&) const;
 	std::vector<std::string> lua_slot_names () const;
 	std::vector<Kiln::ID> lua_slots () const;
+	/* false (and name untouched) for an id that is no hook's */
+	bool lua_slot_name (Kiln::ID const&, std::string& name) const;
 
 	/* an empty name: the hook was removed */
 	sigc::signal<void, Kiln::ID, std::string, LuaSignal::Set> HookSlotChanged;
 
-	/* sources of the hooks' timer and session signals */
+	/* sources of the hooks' timer and session signals; both timers fire
+	 * on the rapid timer while a session is attached */
 	Kiln::Signal0<void> LuaTimerS;
 	Kiln::Signal0<void> LuaTimerDS;
 	Kiln::Signal0<void> SetSession;
+	void every_second ();
+	void every_point_one_seconds ();
 
 	/* the "ui_scripts" file: 0 done, -1 not (no session, no file, unreadable) */
 	int save_state ();
@@ -104,6 +123,9 @@ public:
 	int set_state (XMLNode const&);
 	XMLNode& get_action_state ();
 	XMLNode& get_hook_state ();
+	/* with a session that is not being deleted: the file written and the
+	 * session marked modified */
+	void set_dirty ();
 
 private:
 	LuaInstance ();
@@ -118,13 +140,14 @@ private:
 	typedef std::map<Kiln::ID, std::shared_ptr<LuaCallback>> Callbacks;
 	Callbacks callbacks;
 	Kiln::ScopedConnectionList callback_connections;
-	sigc::connection timer_s;
-	sigc::connection timer_ds;
+	sigc::connection second_connection;
+	sigc::connection point_one_connection;
 	bool restoring = false;
 
 	bool install_action (int slot, std::string const& name, std::string const& script,
 			     SORREL::LuaScriptParamList const& args);
+	/* empties the slot without telling anyone */
+	void clear_slot (int slot);
 	void add_hook (std::shared_ptr<LuaCallback>);
-	void set_dirty ();
 	static std::string ui_scripts_path ();
 };

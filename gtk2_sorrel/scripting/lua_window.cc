@@ -19,12 +19,15 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
+#include "kiln/xml++.h"
 #include "luabridge/luabridge.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luastate.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "scripting/lua_instance.h"
@@ -142,6 +145,8 @@ LuaWindow::LuaWindow ()
 	output_view.set_cursor_visible (false);
 
 	signal_delete_event ().connect (sigc::mem_fun (*this, &LuaWindow::hide_window));
+	/* before the window's own handler, which ends the event */
+	signal_configure_event ().connect (sigc::mem_fun (*this, &LuaWindow::configure_handler), false);
 	run_button.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::run_script));
 	clear_button.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::clear_output));
 	import_button.signal_clicked.connect (sigc::mem_fun (*this, &LuaWindow::import_script));
@@ -180,6 +185,9 @@ LuaWindow::LuaWindow ()
 
 	set_size_request (640, 480);
 	buffer_selector.set_tooltip_text (_ ("Select Editor Buffer"));
+	if (XMLNode* ui = SORREL::Config ? SORREL::Config->extra_xml ("UI") : 0) {
+		set_state (*ui);
+	}
 
 	setup_buffers ();
 
@@ -193,6 +201,65 @@ LuaWindow::~LuaWindow ()
 {
 	print_connection.disconnect ();
 	delete interpreter;
+}
+
+bool
+LuaWindow::configure_handler (GdkEventConfigure* ev)
+{
+	if (get_realized ()) {
+		get_position (x_off, y_off);
+		get_size (width, height);
+	}
+	if (ApplicationHooks* h = ApplicationHooks::instance ()) {
+		return h->configure_handler (ev);
+	}
+	return false;
+}
+
+XMLNode&
+LuaWindow::get_state () const
+{
+	XMLNode* node = new XMLNode ("Window");
+	node->set_property ("name", "luawindow");
+	node->set_property ("x-off", x_off);
+	node->set_property ("y-off", y_off);
+	node->set_property ("x-size", width);
+	node->set_property ("y-size", height);
+	return *node;
+}
+
+void
+LuaWindow::set_state (XMLNode const& node)
+{
+	XMLNode const* own = 0;
+	if (node.name () == "Window" && node.has_property_with_value ("name", "luawindow")) {
+		own = &node;
+	}
+	for (XMLNode const* c : node.children ()) {
+		if (!own && c->name () == "Window" && c->has_property_with_value ("name", "luawindow")) {
+			own = c;
+		}
+	}
+	if (!own) {
+		return;
+	}
+	int x = -1, y = -1, w = -1, h = -1;
+	own->get_property ("x-off", x);
+	own->get_property ("y-off", y);
+	own->get_property ("x-size", w);
+	own->get_property ("y-size", h);
+	/* a saved size below the window's own minimum is not taken */
+	if (w >= 640 && h >= 480) {
+		width = w;
+		height = h;
+		set_default_size (w, h);
+		resize (w, h);
+	}
+	if (x >= 0 && y >= 0) {
+		x_off = x;
+		y_off = y;
+		move (x, y);
+	}
 }
 
 void

@@ -6,6 +6,10 @@
  * the engine's script catalogue, read when first shown. Saving writes
  * the text as a script file of the user's script folder.
  *
+ * Its place and size are kept with the GUI's state (a "Window" node named
+ * "luawindow" among the window proxies' in the configuration's "UI" node)
+ * and given back when it is made.
+ *
  * GUI thread only; a script runs synchronously in it.
  */
 #pragma once
@@ -28,6 +32,7 @@
 #include "sorrel/session_handle.h"
 
 class LuaState;
+class XMLNode;
 
 class LuaWindow : public Gtk::Window,
 		  public Kiln::ScopedConnectionList,
@@ -36,7 +41,14 @@ class LuaWindow : public Gtk::Window,
 {
 public:
 	static LuaWindow* instance ();
+	/* the window when it has been made, else none (nothing is made) */
+	static LuaWindow* existing () { return _instance; }
 	~LuaWindow ();
+
+	/* its place and size: a new node the caller adopts */
+	XMLNode& get_state () const;
+	/* its own "Window" child of the node, or the node itself */
+	void set_state (XMLNode const&);
 
 	void show_window ();
 	bool hide_window (GdkEventAny*);
@@ -91,6 +103,9 @@ private:
 	LuaWindow ();
 	static LuaWindow* _instance;
 
+	/* a move or resize: kept, and the GUI's state saved once it stops */
+	bool configure_handler (GdkEventConfigure*);
+
 	void setup_buffers ();
 	void refresh_scriptlist ();
 	void rebuild_menu ();
@@ -114,6 +129,8 @@ private:
 	LuaState* interpreter = 0;
 	Kiln::ScopedConnection print_connection;
 	bool shown = false;
+	/* the last place and size it was given or had; -1: none yet */
+	int x_off = -1, y_off = -1, width = -1, height = -1;
 	Gtk::Menu* scratch_menu = 0;
 	Gtk::Menu* snippet_menu = 0;
 	Gtk::Menu* action_menu = 0;

@@ -280,7 +280,9 @@ public:
 	 * register_lua_function throws luabridge::LuaException when the
 	 * script fails to compile or its factory fails, SessionException for
 	 * an empty or taken name. A script that raises an error while it runs
-	 * is removed, with an error message. GUI thread. */
+	 * is removed, with an error message. GUI thread. A script's print
+	 * and the message of its removal in a cycle are told by the engine's
+	 * notifier (emit_pending_rt_notices), never by the process thread. */
 	void register_lua_function (std::string const& name, std::string const& script,
 				    std::vector<boost::shared_ptr<LuaScriptParam>> const& args);
 	/* false when no script has that name */
@@ -895,8 +897,13 @@ public:
 	Kiln::Signal1<void, samplepos_t> Xrun;
 	/* Non-audio threads: emits RecordStateChanged, then TransportStateChange,
 	 * once each for what the process thread changed since the last call
-	 * (the engine's notifier calls it). */
+	 * (the engine's notifier calls it), and what the session scripts'
+	 * cycles have to tell (emit_session_script_notices). */
 	void emit_pending_rt_notices ();
+	/* Non-audio threads: logs what the session scripts printed in their
+	 * cycles and the scripts given up on there, removes those and then
+	 * emits LuaScriptsChanged. */
+	void emit_session_script_notices ();
 
 	/* Latency: a route's processors changed their latency (audio thread:
 	 * an atomic store and the notifier's wake-up); the notifier then
@@ -1002,7 +1009,8 @@ public:
 	Kiln::Signal0<void> ButtonLabelsChanged;
 
 	/* Signals */
-	Kiln::Signal0<void> RouteAdded;
+	/* the routes that came, in the order they were added */
+	Kiln::Signal1<void, RouteList&> RouteAdded;
 	Kiln::Signal0<void> RouteRemoved;
 	/* a port of a route's input or output was connected or disconnected
 	 * through the engine; in the thread that made the change */

@@ -227,7 +227,7 @@ TEST_F (SessionTest, EditsWhileTheProcessThreadRollsAreSafe)
 	s->request_transport_speed (1.0);
 	int signals = 0;
 	Kiln::ScopedConnectionList c;
-	s->RouteAdded.connect_same_thread (c, [&] () { ++signals; });
+	s->RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++signals; });
 	for (int i = 0; i < 20; ++i) {
 		auto t = add_tone_track (*s, 1 + i % 2, 0.1, 4 * block, "T" + std::to_string (i));
 		ASSERT_TRUE (t);

@@ -475,7 +475,7 @@ TEST_F (SessionTest, RoutesMadeInABatchAreAddedTogether)
 	int sorts = 0, added = 0;
 	Kiln::ScopedConnectionList c;
 	Session::SuccessfulGraphSort.connect_same_thread (c, [&] () { ++sorts; });
-	s->RouteAdded.connect_same_thread (c, [&] () { ++added; });
+	s->RouteAdded.connect_same_thread (c, [&] (RouteList&) { ++added; });
 	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T", first.front ()->presentation_info ().order ());
 	EXPECT_EQ (sorts, 1);
 	EXPECT_EQ (added, 1);

@@ -1,13 +1,18 @@
 /* Session scripts: registered, run by the session's process cycle with
  * their parameters, refused when they cannot start, dropped with a message
- * when they fail while running, and kept with the session's state. */
+ * when they fail while running, and kept with the session's state. What a
+ * cycle has to tell reaches the log through the engine's notifier. */
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glibmm/fileutils.h>
 #include <gtest/gtest.h>
 
+#include "kiln/thread.h"
 #include "luabridge/luabridge.h"
 
 #include "sorrel/luascripting.h"
@@ -53,12 +58,62 @@ protected:
 		engine->remove_session ();
 		return s;
 	}
+	/* the cycles, then what the notifier would tell of them */
 	void cycles (Session& s, int n)
 	{
 		for (int i = 0; i < n; ++i) {
 			s.process (256);
 		}
+		s.emit_session_script_notices ();
 	}
+};
+
+/* Every info and error line told while it lives, with the thread that
+ * told it (the notifier's lines come from its own thread). */
+class ThreadedLog : public Receiver
+{
+public:
+	ThreadedLog ()
+	{
+		listen_to (Kiln::info);
+		listen_to (Kiln::error);
+	}
+	~ThreadedLog () override { hangup (); }
+
+	struct Line {
+		std::string text;
+		std::string thread;
+	};
+	std::vector<Line> lines ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _lines;
+	}
+	/* the first line holding the text, waiting for it up to a limit */
+	bool wait_for (std::string const& what, Line& found)
+	{
+		for (int i = 0; i < 3000; ++i) {
+			for (Line const& l : lines ()) {
+				if (l.text.find (what) != std::string::npos) {
+					found = l;
+					return true;
+				}
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		}
+		return false;
+	}
+
+protected:
+	void receive (Transmitter::Channel, char const* msg) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_lines.push_back ({ msg, pthread_name () });
+	}
+
+private:
+	std::mutex _lock;
+	std::vector<Line> _lines;
 };
 
 TEST_F (SessionScriptsTest, AScriptRunsEachCycleAndIsKeptWithTheSession)
@@ -165,6 +220,89 @@ TEST_F (SessionScriptsTest, AScriptThatFailsWhileRunningIsDroppedWithAMessage)
 	EXPECT_EQ (messages.count ("Session script 'Breaks' raised an error and was removed"), 1) << messages.text;
 	EXPECT_EQ (messages.count ("broke on cycle 2"), 1) << messages.text;
 	EXPECT_DOUBLE_EQ (master_gain (*s), 0.5) << "the other script went on running";
+}
+
+/* A cycle logs nothing itself: its prints and the removal of a script that
+ * failed in it wait, in order, for the notifier's look; only then is the
+ * script's removal announced. */
+TEST_F (SessionScriptsTest, WhatACycleTellsWaitsForTheNotifier)
+{
+	std::unique_ptr<Session> s = make_session ("Told");
+	int changes = 0;
+	Kiln::ScopedConnection c;
+	s->LuaScriptsChanged.connect_same_thread (c, [&] () { ++changes; });
+	s->register_lua_function (
+		"Talks",
+		"function factory ()\n"
+		"  local n = 0\n"
+		"  return function () n = n + 1 print ('cycle', n) if n == 2 then error ('gave up') end end\n"
+		"end\n",
+		LuaScriptParamList ());
+	ASSERT_EQ (changes, 1);
+	ThreadedLog log;
+	for (int i = 0; i < 3; ++i) {
+		s->process (256);
+	}
+	EXPECT_TRUE (log.lines ().empty ()) << log.lines ().front ().text;
+	EXPECT_EQ (changes, 1) << "nothing is emitted from the cycle";
+	EXPECT_TRUE (s->registered_lua_functions ().empty ()) << "a failed script is no longer listed";
+
+	s->emit_session_script_notices ();
+	std::vector<ThreadedLog::Line> const l = log.lines ();
+	ASSERT_EQ (l.size (), 3u);
+	EXPECT_EQ (l[0].text, "session script: cycle\t1");
+	EXPECT_EQ (l[1].text, "session script: cycle\t2");
+	EXPECT_NE (l[2].text.find ("Session script 'Talks' raised an error and was removed"), std::string::npos);
+	EXPECT_NE (l[2].text.find ("gave up"), std::string::npos) << l[2].text;
+	EXPECT_EQ (changes, 2);
+	s->emit_session_script_notices ();
+	EXPECT_EQ (log.lines ().size (), 3u) << "each notice is told once";
+	EXPECT_EQ (changes, 2);
+}
+
+/* On the running engine the lines come from its notifier thread, never
+ * from the process thread that ran the script. */
+TEST_F (SessionScriptsTest, TheNotifierTellsWhatTheProcessThreadsScriptsSay)
+{
+	std::unique_ptr<Session> s = SessionTest::make_session ("Running");
+	ThreadedLog log;
+	s->register_lua_function (
+		"Ticks",
+		"function factory ()\n"
+		"  local n = 0\n"
+		"  return function () n = n + 1 if n == 3 then print ('tick') error ('done') end end\n"
+		"end\n",
+		LuaScriptParamList ());
+	ThreadedLog::Line tick, removed;
+	ASSERT_TRUE (log.wait_for ("session script: tick", tick));
+	ASSERT_TRUE (log.wait_for ("Session script 'Ticks' raised an error and was removed: ", removed));
+	EXPECT_EQ (tick.thread, AudioEngine::notifier_thread_name ());
+	EXPECT_EQ (removed.thread, AudioEngine::notifier_thread_name ());
+	EXPECT_NE (removed.text.find ("done"), std::string::npos) << removed.text;
+	EXPECT_TRUE (s->registered_lua_functions ().empty ());
+	engine->remove_session ();
+}
+
+/* A print longer than a record is cut, not lost, and one that floods the
+ * ring between two looks is counted as lost. */
+TEST_F (SessionScriptsTest, APrintTooLongOrTooManyIsCutOrCounted)
+{
+	std::unique_ptr<Session> s = make_session ("Flood");
+	s->register_lua_function ("Long",
+				  "function factory () return function () print (string.rep ('x', 5000)) end end",
+				  LuaScriptParamList ());
+	ThreadedLog log;
+	SorrelTest::Messages warnings;
+	for (int i = 0; i < 200; ++i) {
+		s->process (256);
+	}
+	s->emit_session_script_notices ();
+	std::vector<ThreadedLog::Line> const l = log.lines ();
+	ASSERT_FALSE (l.empty ());
+	EXPECT_EQ (l.front ().text, "session script: " + std::string (1024, 'x'));
+	EXPECT_LT (l.size (), 200u);
+	EXPECT_EQ (warnings.count ("messages of session scripts were lost"), 1) << warnings.text;
+	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Long" })) << "printing is no failure";
 }
 
 TEST_F (SessionScriptsTest, ADamagedScriptInTheFileIsReportedAndTheRestLoads)

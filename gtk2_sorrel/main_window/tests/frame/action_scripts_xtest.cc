@@ -7,6 +7,7 @@
 #include <glib/gstdio.h>
 
 #include <glibmm/main.h>
+#include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 
 #include "controls/sorrel_button.h"
@@ -18,7 +19,9 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/route.h"
+#include "sorrel/sorrel.h"
 #include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 
 #include "config/ui_configuration.h"
 #include "frame_fixture.h"
@@ -57,6 +60,11 @@ protected:
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		/* a new user starts with the screenshot script in slot 0: these
+		 * cases start from empty slots */
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
 		chooser_guard = Glib::signal_timeout ().connect (&ActionScriptsTest::cancel_script_chooser, 100);
 		/* every column of buttons on the bar */
 		UIConfiguration::instance ().set_action_table_columns (63);
@@ -189,9 +197,21 @@ TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
 	EXPECT_FALSE (ui->action_script_button (2).visual_insensitive ());
 
 	ASSERT_TRUE (li->set_lua_action (3, "Fails", "function factory () return function () error ('boom') end end"));
+	SORREL::Session* s = ui->session ();
+	ASSERT_EQ (0, s->save_state (""));
+	ASSERT_FALSE (s->dirty ());
+	std::string const file = Glib::build_filename (SORREL::user_config_directory (-1), "ui_scripts");
+	std::string const saved = read_file (file);
+	told = 0;
+	Messages m;
 	li->call_action (3);
 	std::string name;
 	EXPECT_FALSE (li->lua_action_name (3, name)) << "an action that fails is dropped";
+	EXPECT_TRUE (m.has (Transmitter::Info, "LuaInstance: action \"4\": ")) << "its error, with the slot's number";
+	EXPECT_TRUE (m.has (Transmitter::Info, "boom"));
+	EXPECT_EQ (0, told) << "the buttons keep their label";
+	EXPECT_EQ (saved, read_file (file)) << "the scripts file stays as it was";
+	EXPECT_FALSE (s->dirty ()) << "the session is not modified by it";
 	EXPECT_TRUE (li->lua_action_name (2, name));
 	EXPECT_EQ ("Try", name);
 	c.disconnect ();

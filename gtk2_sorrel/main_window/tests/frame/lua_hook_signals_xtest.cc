@@ -1,4 +1,4 @@
-/* Hooks on the route-group, plug-in list, disk, engine, session range and
+/* Hooks on the route-group, new routes, plug-in list, disk, engine, session range and
  * region, export, isolate, monitoring, arming and rewiring signals of a running program: each emission reaches the hook
  * in the GUI thread with the signal's own arguments and the object that emitted it. */
 #include <glib/gstdio.h>
@@ -56,7 +56,8 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 		"Groups",
 		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.RouteGroupAdded] = true,\n"
 		"  [LuaSignal.RouteAddedToRouteGroup] = true, [LuaSignal.PluginListChanged] = true,\n"
-		"  [LuaSignal.DiskUnderrun] = true, [LuaSignal.EngineDeviceListChanged] = true }) end\n"
+		"  [LuaSignal.DiskUnderrun] = true, [LuaSignal.EngineDeviceListChanged] = true,\n"
+		"  [LuaSignal.RouteAdded] = true }) end\n"
 		"function factory (args) return function (signal, obj, a, b)\n"
 		"  local f = io.open (args['path'], 'a')\n"
 		"  if signal == LuaSignal.RouteGroupAdded then f:write ('added ' .. a:name () .. '\\n')\n"
@@ -65,7 +66,11 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 		"  elseif signal == LuaSignal.PluginListChanged then f:write ('plugins ' .. tostring (obj) .. '\\n')\n"
 		"  elseif signal == LuaSignal.DiskUnderrun then f:write ('underrun\\n')\n"
 		"  elseif signal == LuaSignal.EngineDeviceListChanged then\n"
-		"    f:write ('devices running ' .. tostring (obj:running ()) .. '\\n') end\n"
+		"    f:write ('devices running ' .. tostring (obj:running ()) .. '\\n')\n"
+		"  elseif signal == LuaSignal.RouteAdded then\n"
+		"    local names = {} for _, r in ipairs (a) do names[#names + 1] = r:name () end\n"
+		"    a[1] = nil\n"
+		"    f:write ('routes ' .. obj:name () .. ' ' .. table.concat (names, ',') .. '\\n') end\n"
 		"  f:close ()\n"
 		"end end\n",
 		SORREL::LuaScriptParamList { p }));
@@ -78,7 +83,8 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 	std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks = s->new_audio_track (1, 2, 0, 1, "Kick");
 	ASSERT_EQ (1u, tracks.size ());
 	g->add (tracks.front ());
-	std::string const joined = "added Drums\njoined Drums " + tracks.front ()->name () + "\n";
+	std::string const joined = "added Drums\nroutes " + s->name () + " " + tracks.front ()->name () +
+				   "\njoined Drums " + tracks.front ()->name () + "\n";
 	EXPECT_TRUE (run_until ([&] { return logged () == joined; })) << logged ();
 
 	SORREL::PluginManager::instance ().PluginListChanged (); /* EMIT SIGNAL */
@@ -86,6 +92,8 @@ TEST_F (LuaHookSignalsTest, RouteGroupPluginListAndDiskSignalsReachTheHookWithTh
 	SORREL::AudioEngine::instance ()->DeviceListChanged ();  /* EMIT SIGNAL */
 	EXPECT_TRUE (run_until ([&] { return logged () == joined + "plugins nil\nunderrun\ndevices running true\n"; }))
 		<< logged () << ": class signals give no object, the engine's give the engine";
+
+	EXPECT_TRUE (s->route_by_name (tracks.front ()->name ())) << "the hook's list was a copy";
 
 	s->remove_route (tracks.front ());
 	s->remove_route_group (g);

@@ -1,6 +1,7 @@
 /* The GUI interpreter on a running program: an action script reaching
  * the engine and the editor from its action, hooks on engine signals,
- * hooks that fail, and the user's ui_scripts file read back. */
+ * hooks that fail, the user's ui_scripts file read back, and the
+ * interpreter following the session. */
 #include <algorithm>
 #include <functional>
 #include <sstream>
@@ -10,7 +11,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "config/timers.h"
 #include "guikit/action_manager.h"
+#include "scripting/lua_dialog.h"
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
@@ -20,6 +23,8 @@
 #include "sorrel/sorrel.h"
 
 #include "frame_fixture.h"
+#include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 
 namespace {
 
@@ -32,6 +37,11 @@ protected:
 	void SetUp ()
 	{
 		li = LuaInstance::instance ();
+		/* a new user starts with the screenshot script in slot 0: these
+		 * cases start from empty slots */
+		for (int i = 0; i < LuaInstance::max_slots; ++i) {
+			li->remove_lua_action (i);
+		}
 		only_the_main_window ();
 		locations_before = ui->session ()->locations ()->list ();
 	}
@@ -75,6 +85,11 @@ protected:
 		} catch (std::logic_error const&) {
 			return 0; /* not a number yet */
 		}
+	}
+
+	static std::string ui_scripts ()
+	{
+		return Glib::build_filename (SORREL::user_config_directory (-1), "ui_scripts");
 	}
 
 	static std::string const counting_hook;
@@ -324,6 +339,134 @@ TEST_F (LuaHooksTest, TheProgramsNumberMarkersActionAndSaveOnStopHookDoTheirWork
 	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
 	s->request_stop ();
 	EXPECT_TRUE (run_until ([s] { return !s->transport_rolling () && !s->dirty (); })) << "saved when it stopped";
+}
+
+} // namespace
+
+namespace {
+
+/* what ActionSlotChanged told: slot and name */
+typedef std::vector<std::pair<int, std::string>> Announced;
+
+/* Ending the session empties the slots (each one announced empty, slot 0
+ * first) and stops the timer signals without touching the scripts file;
+ * the next session reads the file again, and the hooks that left with the
+ * old session come back with their ids. */
+TEST_F (LuaHooksTest, TheSessionGoingAwayEmptiesTheSlotsAndTheNextOneReadsTheFileAgain)
+{
+	ASSERT_TRUE (li->set_lua_action (3, "Kept", "function factory () return function () end end"));
+	ASSERT_TRUE (li->register_lua_slot ("Counter", counting_hook, counter_args ()));
+	Kiln::ID const id = li->lua_slots ().at (0);
+	std::string const saved = Glib::file_get_contents (ui_scripts ());
+
+	Announced told;
+	sigc::connection c =
+		li->ActionSlotChanged.connect ([&told] (int i, std::string n) { told.emplace_back (i, n); });
+	int seconds = 0;
+	Kiln::ScopedConnection sc;
+	li->LuaTimerS.connect_same_thread (sc, [&seconds] { ++seconds; });
+	ASSERT_TRUE (run_until ([&seconds] { return seconds > 0; }));
+
+	li->session_going_away ();
+	ASSERT_EQ (32u, told.size ());
+	for (int i = 0; i < 32; ++i) {
+		EXPECT_EQ (std::make_pair (i, std::string ()), told[i]);
+	}
+	std::string name;
+	EXPECT_FALSE (li->lua_action_name (3, name));
+	EXPECT_EQ (saved, Glib::file_get_contents (ui_scripts ())) << "emptied, not taken out of the file";
+	int const stopped_at = seconds;
+	int ticks = 0;
+	sigc::connection t = Timers::rapid_connect ([&ticks] { ++ticks; });
+	ASSERT_TRUE (run_until ([&ticks] { return ticks >= 5; }));
+	t.disconnect ();
+	EXPECT_EQ (stopped_at, seconds) << "no timer signal without a session";
+
+	told.clear ();
+	li->set_session (ui->session ());
+	ASSERT_TRUE (li->lua_action_name (3, name));
+	EXPECT_EQ ("Kept", name);
+	EXPECT_EQ (Announced ({ { 3, "Kept" } }), told);
+	EXPECT_TRUE (run_until ([&] { return seconds > stopped_at; })) << "the timers run again";
+
+	/* saved: no question whether to keep the changes */
+	ASSERT_EQ (0, ui->session ()->save_state (""));
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	auto back = [this, id] {
+		std::vector<Kiln::ID> const v = li->lua_slots ();
+		return v.size () == 1 && v[0] == id;
+	};
+	ASSERT_TRUE (run_until (back));
+	run_pending ();
+	EXPECT_TRUE (back ()) << "the old hook's late drop leaves the new one";
+	EXPECT_EQ (std::vector<std::string> ({ "Counter" }), li->lua_slot_names ());
+	ASSERT_TRUE (li->lua_action_name (3, name));
+	EXPECT_EQ ("Kept", name);
+	c.disconnect ();
+}
+
+/* A user without a scripts file finds the program's Mixer Screenshot
+ * script in slot 0, and it saves a picture of the mixer. */
+TEST_F (LuaHooksTest, WithoutAScriptsFileSlotZeroGetsTheMixerScreenshotScript)
+{
+	g_unlink (ui_scripts ().c_str ());
+	SORREL::LuaScripting::instance ().refresh ();
+	Announced told;
+	sigc::connection c =
+		li->ActionSlotChanged.connect ([&told] (int i, std::string n) { told.emplace_back (i, n); });
+	EXPECT_EQ (-1, li->load_state ());
+	c.disconnect ();
+	std::string name, script;
+	SORREL::LuaScriptParamList args;
+	ASSERT_TRUE (li->lua_action (0, name, script, args));
+	EXPECT_EQ ("Mixer Screenshot", name);
+	EXPECT_EQ (Announced ({ { 0, "Mixer Screenshot" } }), told);
+	EXPECT_TRUE (exists (ui_scripts ())) << "the seeded slot is saved";
+	bool origin = false;
+	for (SORREL::LuaScriptParamPtr const& p : args) {
+		origin = origin ||
+			 (p->name == "x-script-origin" && Glib::path_get_basename (p->value) == "mixer_screenshot.lua");
+	}
+	EXPECT_TRUE (origin);
+
+	std::string const png = Glib::build_filename (ui->session ()->path (), "mixer.png");
+	g_unlink (png.c_str ());
+	Answers a;
+	a.steps = { { false, Gtk::RESPONSE_ACCEPT, [] (GtkWidget* d) {
+			     ASSERT_TRUE (dynamic_cast<LuaDialog::Dialog*> (Glib::wrap (GTK_WINDOW (d))));
+		     } } };
+	a.start ();
+	li->call_action (0);
+	ASSERT_EQ (1u, a.done);
+	ASSERT_TRUE (exists (png)) << "saved where the dialog proposed";
+	EXPECT_EQ (0u, read_file (png).find ("\x89PNG"));
+	g_unlink (png.c_str ());
+}
+
+/* The scripts file is found along the configuration path (a folder the
+ * installation gives, when the user has none of its own); what changes
+ * after is written to the user's own file. */
+TEST_F (LuaHooksTest, AScriptsFileOfTheConfigurationPathIsReadAndTheUsersOwnWritten)
+{
+	ASSERT_TRUE (li->set_lua_action (5, "Shared", "function factory () return function () end end"));
+	std::string const text = Glib::file_get_contents (ui_scripts ());
+	li->remove_lua_action (5);
+	std::string const shared = Glib::build_filename (home, "shared-config");
+	write_file (Glib::build_filename (shared, "ui_scripts"), text);
+	g_unlink (ui_scripts ().c_str ());
+	std::string const path_before = getenv ("SORREL_CONFIG_PATH");
+	setenv ("SORREL_CONFIG_PATH", (shared + ":" + path_before).c_str (), 1);
+	int const loaded = li->load_state ();
+	setenv ("SORREL_CONFIG_PATH", path_before.c_str (), 1);
+	EXPECT_EQ (0, loaded);
+	std::string name;
+	ASSERT_TRUE (li->lua_action_name (5, name));
+	EXPECT_EQ ("Shared", name);
+	EXPECT_FALSE (li->lua_action_name (0, name)) << "nothing seeded: there was a file";
+
+	ASSERT_TRUE (li->set_lua_action (6, "Mine", "function factory () return function () end end"));
+	EXPECT_TRUE (exists (ui_scripts ()));
+	EXPECT_EQ (text, read_file (Glib::build_filename (shared, "ui_scripts"))) << "the shared file stays as it was";
 }
 
 } // namespace

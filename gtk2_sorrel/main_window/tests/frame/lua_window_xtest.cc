@@ -8,9 +8,11 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include "kiln/xml++.h"
 #include "scripting/lua_instance.h"
 #include "scripting/lua_window.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/rc_configuration.h"
 #include "tests/dialog_answers.h"
 
 #include "frame_fixture.h"
@@ -139,6 +141,57 @@ bright_text_of (SorrelWidgets::SorrelButton& b)
 		}
 	}
 	return n;
+}
+
+/* the scripting window's place as the GUI's saved state holds it */
+bool
+saved_place (int& x, int& y, int& width, int& height)
+{
+	XMLNode* ui = SORREL::Config->extra_xml ("UI");
+	for (XMLNode* c : ui ? ui->children () : XMLNodeList ()) {
+		if (c->name () == "Window" && c->has_property_with_value ("name", "luawindow")) {
+			return c->get_property ("x-off", x) && c->get_property ("y-off", y) &&
+			       c->get_property ("x-size", width) && c->get_property ("y-size", height);
+		}
+	}
+	return false;
+}
+
+/* Moved or resized, the window has the GUI's state saved once the moving
+ * stops, its own place and size in it; a saved place is given back. */
+TEST_F (LuaWindowTest, ItsPlaceAndSizeAreSavedWithTheGuisState)
+{
+	w->show_window ();
+	ASSERT_TRUE (run_until ([this] { return w->get_mapped (); }));
+	w->move (120, 90);
+	w->resize (700, 520);
+	int x = 0, y = 0, width = 0, height = 0;
+	auto saved_as_shown = [&] {
+		int wx, wy, ww, wh;
+		w->get_position (wx, wy);
+		w->get_size (ww, wh);
+		return ww == 700 && wh == 520 && saved_place (x, y, width, height) && x == wx && y == wy &&
+		       width == ww && height == wh;
+	};
+	EXPECT_TRUE (run_until (saved_as_shown)) << x << "," << y << " " << width << "x" << height;
+
+	XMLNode node ("Window");
+	node.set_property ("name", "luawindow");
+	node.set_property ("x-off", 200);
+	node.set_property ("y-off", 150);
+	node.set_property ("x-size", 660);
+	node.set_property ("y-size", 500);
+	w->set_state (node);
+	EXPECT_TRUE (run_until ([this] {
+		int wx, wy, ww, wh;
+		w->get_position (wx, wy);
+		w->get_size (ww, wh);
+		return wx == 200 && wy == 150 && ww == 660 && wh == 500;
+	}));
+	XMLNode& state = w->get_state ();
+	EXPECT_TRUE (state.has_property_with_value ("x-off", "200"));
+	EXPECT_TRUE (state.has_property_with_value ("y-size", "500"));
+	delete &state;
 }
 
 TEST_F (LuaWindowTest, ButtonsThatCannotBePressedAreDrawnGreyed)

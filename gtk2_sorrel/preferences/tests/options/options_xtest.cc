@@ -18,6 +18,7 @@
 
 #include "sorrel/session.h"
 #include "sorrel/session_configuration.h"
+#include "sorrel/transport_master.h"
 
 #include "config/gui_paths.h"
 #include "config/ui_configuration.h"
@@ -355,6 +356,13 @@ TEST_F (OptionsTest, SearchPathRowsKeepTheSessionFolderOutAndJoinWhatIsLeft)
 	ed.add_option ("Page", spo);
 	EXPECT_TRUE (spo->entries ().empty ()) << "an empty text gives the session line only";
 	EXPECT_NE (std::string::npos, spo->fixed_label ().get_text ().find ("/the/session"));
+	{
+		/* a folder name is shown as it is, markup characters too */
+		SearchPathOption odd ("midi-search-path", "Odd", "/Rock & Roll <live>", CFG_GET (midi_search_path),
+				      CFG_SET (midi_search_path));
+		EXPECT_NE (std::string::npos, odd.fixed_label ().get_text ().find ("/Rock & Roll <live>"))
+			<< odd.fixed_label ().get_text ();
+	}
 
 	spo->add_chosen ("/x");
 	EXPECT_EQ ("/x", c.get_audio_search_path ());
@@ -491,6 +499,33 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }))
 		<< slave->clock ().current_time ();
 	c.set_timecode_format (Timecode::timecode_30);
+
+	/* pull-up follows external sync while the engine's own transport is
+	 * the master, and stays with a timecode or MIDI clock master */
+	Gtk::ComboBoxText* pullup = row_of<ComboOption<float>> (w, "video-pullup")->combo ();
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	struct Sync {
+		SORREL::SyncSource master;
+		bool external, sensitive;
+	} const syncs[] = {
+		{ SORREL::Engine, true, false },   { SORREL::Engine, false, true }, { SORREL::MTC, true, true },
+		{ SORREL::MIDIClock, true, true }, { SORREL::LTC, true, true },     { SORREL::Engine, true, false },
+	};
+	for (Sync const& y : syncs) {
+		SCOPED_TRACE (std::to_string (y.master) + (y.external ? " external" : " internal"));
+		tmm.reset ();
+		if (y.master != SORREL::Engine) {
+			ASSERT_EQ (0, tmm.add (y.master, "options test master"));
+			ASSERT_EQ (0, tmm.set_current (tmm.master_by_name ("options test master")));
+		}
+		/* the window follows the announcement of the key, from either value */
+		c.set_external_sync (!y.external);
+		c.set_external_sync (y.external);
+		EXPECT_TRUE (run_until ([&] { return pullup->get_sensitive () == y.sensitive; }, 3000));
+	}
+	c.set_external_sync (false);
+	tmm.reset ();
+	run_pending ();
 }
 
 /* The palette's first swatch drawn in the colour set on the page, and in

@@ -6,20 +6,29 @@
  * factory) and each cycle's call get an instruction budget that a pcall
  * or a coroutine cannot reset, the interpreter a memory cap, and it
  * reaches only what the process thread may call (LuaBindings::process).
- * A script past a bound is refused or removed with a message. */
+ * A script past a bound is refused or removed with a message.
+ *
+ * The process thread never logs, allocates in C++ or emits: what a cycle
+ * has to tell (a script's print, a script it gave up on) goes as a record
+ * into a ring that the engine's notifier drains (emit_pending_rt_notices),
+ * which also takes the failed scripts out of the list. */
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <lua5.3/lua.hpp>
 
 #include <kiln/compose.h>
 #include <kiln/error.h>
+#include <kiln/ringbuffer.h>
 #include <kiln/xml++.h>
 
 #include "luabridge/luabridge.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
@@ -36,6 +45,12 @@ long const cycle_budget = 1000000;
 int const hook_period = 1000;
 /* what the interpreter of all of a session's scripts may hold */
 size_t const memory_cap = (size_t) 64 << 20;
+/* room for what cycles tell between two looks of the notifier; a
+ * record's text is cut to what fits in one */
+uint32_t const notice_ring_size = 32768;
+size_t const notice_max = 1024;
+char const notice_print = 'p';
+char const notice_removed = 'r';
 
 } // namespace
 
@@ -58,6 +73,9 @@ struct SessionScripts {
 		std::string text;
 		LuaScriptParamList args;
 		int fn; /* registry reference of the function the factory returned */
+		/* it raised in a cycle: it runs no more and goes with the next
+		 * drain (or change of the list) */
+		bool failed = false;
 	};
 
 	std::mutex lock;
@@ -68,6 +86,51 @@ struct SessionScripts {
 	/* kept with scripts under the lock: a cycle with none costs one load */
 	std::atomic<bool> any { false };
 	void counted () { any.store (!scripts.empty (), std::memory_order_relaxed); }
+
+	/* records of the cycles (kind, 16-bit length, text), written under
+	 * the lock, read under drain_lock */
+	Kiln::RingBuffer<char> notices { notice_ring_size };
+	std::atomic<uint32_t> lost { 0 };
+	std::mutex drain_lock;
+	/* under the lock: the scripts run in a cycle, not in a GUI call */
+	bool in_cycle = false;
+
+	/* the process thread's side: one record, or a count of it lost */
+	void note (char kind, char const* a, size_t alen, char const* b = nullptr, size_t blen = 0)
+	{
+		char rec[3 + notice_max];
+		size_t const an = std::min (alen, notice_max);
+		size_t const bn = b ? std::min (blen, notice_max - an - (an < notice_max ? 1 : 0)) : 0;
+		size_t len = an;
+		memcpy (rec + 3, a, an);
+		if (b && an < notice_max) {
+			rec[3 + len++] = '\0';
+			memcpy (rec + 3 + len, b, bn);
+			len += bn;
+		}
+		rec[0] = kind;
+		rec[1] = (char) (len & 0xff);
+		rec[2] = (char) (len >> 8);
+		if (notices.write_space () < 3 + len) {
+			lost.fetch_add (1, std::memory_order_relaxed);
+			return;
+		}
+		notices.write (rec, (uint32_t) (3 + len));
+	}
+
+	/* under the lock, off the process thread */
+	void purge_failed (lua_State* L)
+	{
+		for (auto i = scripts.begin (); i != scripts.end ();) {
+			if (!i->failed) {
+				++i;
+				continue;
+			}
+			luaL_unref (L, LUA_REGISTRYINDEX, i->fn);
+			i = scripts.erase (i);
+		}
+		counted ();
+	}
 };
 
 std::shared_ptr<SessionScripts>
@@ -118,10 +181,11 @@ count_hook (lua_State* L, lua_Debug*)
 
 /* lua_pcall within a budget of instructions and the memory cap. On
  * failure the error is popped and its text (or the bound that was passed)
- * returned in why; nothing is allocated in the interpreter for it, which
- * may be at its cap. */
+ * written to why (cut to its size); nothing is allocated for it, in the
+ * interpreter (which may be at its cap) or outside: the process thread
+ * calls this too. */
 bool
-bounded_pcall (lua_State* L, int nargs, int nresults, long budget, std::string& why)
+bounded_pcall (lua_State* L, int nargs, int nresults, long budget, char* why, size_t why_size)
 {
 	SessionScripts::Bounds& b = bounds_of (L);
 	b.budget = budget;
@@ -137,18 +201,75 @@ bounded_pcall (lua_State* L, int nargs, int nresults, long budget, std::string& 
 		return true;
 	}
 	if (b.budget_spent) {
-		why = string_compose ("it runs too long (over %1 instructions at once)", budget);
+		snprintf (why, why_size, "it runs too long (over %ld instructions at once)", budget);
 	} else if (rc == LUA_ERRMEM) {
 		/* a refusal the collector made good is no failure: only one
 		 * that ended the call is */
-		why = string_compose ("it needs more than %1 MB of memory", memory_cap >> 20);
+		snprintf (why, why_size, "it needs more than %zu MB of memory", memory_cap >> 20);
 	} else if (lua_type (L, -1) == LUA_TSTRING) {
-		why = lua_tostring (L, -1);
+		snprintf (why, why_size, "%s", lua_tostring (L, -1));
 	} else {
-		why = "it raised an error that is not a text";
+		snprintf (why, why_size, "it raised an error that is not a text");
 	}
 	lua_pop (L, 1);
 	return false;
+}
+
+bool
+bounded_pcall (lua_State* L, int nargs, int nresults, long budget, std::string& why)
+{
+	char text[notice_max];
+	if (bounded_pcall (L, nargs, nresults, budget, text, sizeof (text))) {
+		return true;
+	}
+	why = text;
+	return false;
+}
+
+/* print for the session's interpreter: in a cycle (the process thread)
+ * into the ring, cut to one record; elsewhere (the GUI thread loading a
+ * script) to the log at once. Only Lua API calls and plain copies while
+ * an error may longjmp out. */
+int
+session_print (lua_State* L)
+{
+	SessionScripts* ss = static_cast<SessionScripts*> (lua_touserdata (L, lua_upvalueindex (1)));
+	int const n = lua_gettop (L);
+	if (ss->in_cycle) {
+		char text[notice_max];
+		size_t len = 0;
+		for (int i = 1; i <= n && len < sizeof (text); ++i) {
+			if (i > 1) {
+				text[len++] = '\t';
+			}
+			size_t l = 0;
+			char const* s = luaL_tolstring (L, i, &l);
+			size_t const k = std::min (l, sizeof (text) - len);
+			memcpy (text + len, s, k);
+			len += k;
+			lua_pop (L, 1);
+		}
+		ss->note (notice_print, text, len);
+		return 0;
+	}
+	luaL_Buffer b;
+	luaL_buffinit (L, &b);
+	for (int i = 1; i <= n; ++i) {
+		if (i > 1) {
+			luaL_addchar (&b, '\t');
+		}
+		luaL_tolstring (L, i, 0);
+		luaL_addvalue (&b);
+	}
+	luaL_pushresult (&b);
+	size_t len = 0;
+	char const* s = lua_tolstring (L, -1, &len);
+	/* C++ exceptions must not unwind through the interpreter */
+	try {
+		Kiln::info << "session script: " << std::string (s, len) << endmsg;
+	} catch (...) {
+	}
+	return 0;
 }
 
 /* a finalizer runs where the collector runs (in a cycle, too) and
@@ -239,7 +360,7 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 			throw SessionException ("a session script needs a name");
 		}
 		if (std::any_of (ss.scripts.begin (), ss.scripts.end (),
-				 [&] (SessionScripts::Script const& s) { return s.name == name; })) {
+				 [&] (SessionScripts::Script const& s) { return !s.failed && s.name == name; })) {
 			throw SessionException (string_compose ("a session script named \"%1\" exists already", name));
 		}
 		if (!ss.lua) {
@@ -260,11 +381,16 @@ Session::register_lua_function (std::string const& name, std::string const& scri
 			LuaBindings::set_session (L, this);
 			/* a script file opens with its catalogue header, a call of this */
 			ss.lua->do_command ("function sorrel () end");
+			/* what the interpreter itself reports (the glue's errors) */
 			ss.lua->Print.connect_same_thread (
 				ss.print_connection,
 				+[] (std::string s) { Kiln::info << "session script: " << s << endmsg; });
+			lua_pushlightuserdata (L, &ss);
+			lua_pushcclosure (L, &session_print, 1);
+			lua_setglobal (L, "print");
 		}
 		lua_State* L = ss.lua->getState ();
+		ss.purge_failed (L);
 		push_factory_function (L, script, args);
 		ss.scripts.push_back ({ name, script, args, luaL_ref (L, LUA_REGISTRYINDEX) });
 		ss.counted ();
@@ -280,7 +406,7 @@ Session::unregister_lua_function (std::string const& name)
 	{
 		std::lock_guard<std::mutex> lm (ss.lock);
 		auto i = std::find_if (ss.scripts.begin (), ss.scripts.end (),
-				       [&] (SessionScripts::Script const& s) { return s.name == name; });
+				       [&] (SessionScripts::Script const& s) { return !s.failed && s.name == name; });
 		if (i == ss.scripts.end ()) {
 			return false;
 		}
@@ -301,7 +427,9 @@ Session::registered_lua_functions ()
 	std::lock_guard<std::mutex> lm (ss.lock);
 	std::vector<std::string> r;
 	for (SessionScripts::Script const& s : ss.scripts) {
-		r.push_back (s.name);
+		if (!s.failed) {
+			r.push_back (s.name);
+		}
 	}
 	return r;
 }
@@ -318,29 +446,72 @@ Session::run_session_scripts (pframes_t nframes)
 		return;
 	}
 	lua_State* L = ss.lua->getState ();
-	std::vector<std::pair<std::string, std::string>> failed;
-	for (auto i = ss.scripts.begin (); i != ss.scripts.end ();) {
-		lua_rawgeti (L, LUA_REGISTRYINDEX, i->fn);
-		lua_pushinteger (L, nframes);
-		std::string why;
-		if (bounded_pcall (L, 1, 0, cycle_budget, why)) {
-			++i;
+	uint32_t const told_before = ss.notices.read_space ();
+	uint32_t const lost_before = ss.lost.load (std::memory_order_relaxed);
+	ss.in_cycle = true;
+	for (SessionScripts::Script& s : ss.scripts) {
+		if (s.failed) {
 			continue;
 		}
-		failed.emplace_back (i->name, why);
-		luaL_unref (L, LUA_REGISTRYINDEX, i->fn);
-		i = ss.scripts.erase (i);
+		lua_rawgeti (L, LUA_REGISTRYINDEX, s.fn);
+		lua_pushinteger (L, nframes);
+		char why[notice_max];
+		if (bounded_pcall (L, 1, 0, cycle_budget, why, sizeof (why))) {
+			continue;
+		}
+		s.failed = true;
+		ss.note (notice_removed, s.name.data (), s.name.size (), why, strlen (why));
 	}
-	ss.counted ();
 	ss.lua->collect_garbage_step ();
+	ss.in_cycle = false;
+	bool const told =
+		ss.notices.read_space () != told_before || ss.lost.load (std::memory_order_relaxed) != lost_before;
 	lm.unlock ();
-	if (failed.empty ()) {
+	if (told) {
+		if (AudioEngine* e = AudioEngine::instance ()) {
+			e->wake_notifier ();
+		}
+	}
+}
+
+void
+Session::emit_session_script_notices ()
+{
+	SessionScripts& ss (*_session_scripts);
+	std::lock_guard<std::mutex> dl (ss.drain_lock);
+	bool removed = false;
+	char head[3];
+	while (ss.notices.read_space () >= sizeof (head)) {
+		/* a record is written whole: its text is there with its head */
+		ss.notices.read (head, sizeof (head));
+		size_t const len = (unsigned char) head[1] | ((size_t) (unsigned char) head[2] << 8);
+		std::string text (len, '\0');
+		ss.notices.read (&text[0], (uint32_t) len);
+		if (head[0] == notice_print) {
+			Kiln::info << "session script: " << text << endmsg;
+			continue;
+		}
+		size_t const split = text.find ('\0');
+		std::string const name = text.substr (0, split);
+		std::string const why = split == std::string::npos ? std::string () : text.substr (split + 1);
+		Kiln::error << string_compose ("Session script '%1' raised an error and was removed: %2", name, why)
+			    << endmsg;
+		removed = true;
+	}
+	if (uint32_t const lost = ss.lost.exchange (0, std::memory_order_relaxed)) {
+		Kiln::warning << string_compose ("%1 messages of session scripts were lost: they came faster "
+						 "than they could be shown",
+						 lost)
+			      << endmsg;
+	}
+	if (!removed) {
 		return;
 	}
-	for (auto const& f : failed) {
-		Kiln::error << string_compose ("Session script '%1' raised an error and was removed: %2", f.first,
-					       f.second)
-			    << endmsg;
+	{
+		std::lock_guard<std::mutex> lm (ss.lock);
+		if (ss.lua) {
+			ss.purge_failed (ss.lua->getState ());
+		}
 	}
 	LuaScriptsChanged (); /* EMIT SIGNAL */
 }
@@ -364,6 +535,9 @@ Session::session_scripts_state ()
 	std::lock_guard<std::mutex> lm (ss.lock);
 	XMLNode* node = new XMLNode ("Scripts");
 	for (SessionScripts::Script const& s : ss.scripts) {
+		if (s.failed) {
+			continue;
+		}
 		XMLNode* sn = node->add_child ("Script");
 		sn->set_property ("name", s.name);
 		sn->add_child ("Code")->add_content (s.text);

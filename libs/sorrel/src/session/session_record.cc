@@ -110,6 +110,7 @@ Session::emit_pending_rt_notices ()
 	if (_rt_latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		update_latency_compensation ();
 	}
+	emit_session_script_notices ();
 }
 
 /* capture */

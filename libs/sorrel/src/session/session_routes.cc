@@ -53,7 +53,7 @@ Session::add_routes (RouteList& new_routes)
 	update_route_solo_state ();
 	reassign_track_numbers ();
 	set_dirty ();
-	RouteAdded (); /* EMIT SIGNAL */
+	RouteAdded (new_routes); /* EMIT SIGNAL */
 	for (auto const& r : new_routes) {
 		if (r->is_monitor ()) {
 			ButtonLabelsChanged (); /* EMIT SIGNAL */
