@@ -1065,11 +1065,20 @@ SORREL_UI::toggle_external_sync ()
 	if (!_session) {
 		return;
 	}
+	Glib::RefPtr<Gtk::ToggleAction> tact = get_toggle_action ("Transport", "ToggleExternalSync");
+	if (tact && tact->get_active () == _session->config.get_external_sync ()) {
+		/* the button following the session's option: nothing to ask */
+		SORREL::Config->ParameterChanged ("sync-source");
+		return;
+	}
 	boost::shared_ptr<SORREL::TransportMaster> m = SORREL::TransportMasterManager::instance ().current ();
 	if (_session->config.get_video_pullup () != 0.0f && m && m->type () == SORREL::Engine) {
 		SorrelMessageDialog msg (_ ("It is not possible to use JACK as the the sync source\n when the pull "
 					    "up/down setting is non-zero."));
 		msg.run ();
+		if (tact) {
+			tact->set_active (_session->config.get_external_sync ());
+		}
 		return;
 	}
 	toggle_session_option (_session, "Transport", "ToggleExternalSync",

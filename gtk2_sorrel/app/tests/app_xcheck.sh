@@ -163,8 +163,25 @@ main=$(window_named '^Demo - MartenZeta$') || fail "the session did not open aga
 # the scale now suits the screen: no second question
 sleep 1
 ! xdotool search --onlyvisible --name '^Mixer Strip Scale$' >/dev/null 2>&1 || fail "the strip scale was questioned again"
-# closed through the window manager this time
-quit_with xdotool key --clearmodifiers alt+F4 || fail "closing the window did not end the program"
+# closed through the window manager this time: the program asks
+# "Quit MartenZeta?" first, and Return takes its default answer, yes
+timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
+xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1
+end=$((SECONDS + limit))
+asked=
+while kill -0 "$pid" 2>/dev/null; do
+	[ $SECONDS -lt $end ] || fail "closing the window did not end the program"
+	active=$(xdotool getactivewindow 2>/dev/null)
+	if [ -n "$active" ] && [ "$active" != "$main" ]; then
+		asked=1
+		xdotool key --clearmodifiers --window "$active" Return >/dev/null 2>&1
+	fi
+	sleep 0.2
+done
+wait "$pid"
+status=$?
+pid=
+[ -n "$asked" ] || fail "closing the window ended the program without asking"
 [ "$status" = 0 ] || fail "closing the window ended with status $status"
 no_wrapper_warnings "closing the window"
 

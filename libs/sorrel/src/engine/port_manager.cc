@@ -549,6 +549,22 @@ PortManager::refresh_ports ()
 			}
 		}
 	}
+	{
+		/* and the engine's own record, which takes a connection undone
+		 * outside as gone only a look or two after the server shows it */
+		std::lock_guard<std::recursive_mutex> lm (_ports_lock);
+		std::vector<std::string> own;
+		for (Port* p : _ports) {
+			own.clear ();
+			p->get_connections (own);
+			for (std::string const& c : own) {
+				for (unsigned char ch : p->name () + '\x01' + c) {
+					picture = (picture ^ ch) * 1099511628211ull;
+				}
+				picture = (picture ^ 0x200) * 1099511628211ull;
+			}
+		}
+	}
 	bool const registered = now != _known_ports;
 	_known_ports.swap (now);
 	/* the many looks that follow a change tell only what they see change,
