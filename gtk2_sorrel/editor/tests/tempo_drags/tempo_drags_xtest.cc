@@ -249,6 +249,11 @@ TEST_F (TempoDragsTest, AMeterMarkerMovesFromBarToBar)
  * the pointer from there. */
 TEST_F (TempoDragsTest, AMeterMarkerIsCopiedToALaterBar)
 {
+	/* the view starts at quarter 8, so that the pointer stays well inside
+	 * the canvas: past its edge the view scrolls on for as long as the
+	 * drag lasts */
+	ed->reset_x_origin (8 * 24000);
+	settle ();
 	drag_undo_escape ([this] { return marker<MeterMarker> (1); }, 250, 0, "alt", "", "copy meter mark",
 			  [&] {
 				  ASSERT_EQ (3u, map ().n_meters ());
