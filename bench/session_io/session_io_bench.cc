@@ -18,6 +18,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "run_keeper.h"
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -190,35 +192,6 @@ BM_ParseState (benchmark::State& state)
 	state.SetBytesProcessed ((int64_t) (text.size () * state.iterations ()));
 }
 
-/* the console's table, and the runs kept for the figures at the end */
-class Keeper : public benchmark::ConsoleReporter
-{
-public:
-	explicit Keeper (OutputOptions o)
-		: ConsoleReporter (o)
-	{
-	}
-	void ReportRuns (std::vector<Run> const& runs) override
-	{
-		for (Run const& r : runs) {
-			_runs[r.benchmark_name ()] = r;
-		}
-		ConsoleReporter::ReportRuns (runs);
-	}
-	Run const* find (std::string const& prefix) const
-	{
-		for (auto const& r : _runs) {
-			if (r.first.compare (0, prefix.size (), prefix) == 0) {
-				return &r.second;
-			}
-		}
-		return nullptr;
-	}
-
-private:
-	std::map<std::string, Run> _runs;
-};
-
 } // namespace
 
 BENCHMARK (BM_StateTree)->Unit (benchmark::kMillisecond);
@@ -255,8 +228,8 @@ main (int argc, char** argv)
 		fixture ();
 		return 0;
 	}
-	Keeper keeper (isatty (1) ? benchmark::ConsoleReporter::OO_ColorTabular
-				  : benchmark::ConsoleReporter::OO_Tabular);
+	RunKeeper keeper (isatty (1) ? benchmark::ConsoleReporter::OO_ColorTabular
+				     : benchmark::ConsoleReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks (&keeper);
 	const bool standard = n_tracks == 256 && n_regions == 100;
 	printf ("\nfigure (%d tracks x %d regions)       now          target\n", n_tracks, n_regions);

@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run_keeper.h"
+
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/session.h"
@@ -153,35 +155,6 @@ BM_AddToLarger (benchmark::State& state)
 	state.counters["ratio"] = median (ratios);
 }
 
-/* the console's table, and the runs kept for the figures at the end */
-class Keeper : public benchmark::ConsoleReporter
-{
-public:
-	explicit Keeper (OutputOptions o)
-		: ConsoleReporter (o)
-	{
-	}
-	void ReportRuns (std::vector<Run> const& runs) override
-	{
-		for (Run const& r : runs) {
-			_runs[r.benchmark_name ()] = r;
-		}
-		ConsoleReporter::ReportRuns (runs);
-	}
-	Run const* find (std::string const& prefix) const
-	{
-		for (auto const& r : _runs) {
-			if (r.first.compare (0, prefix.size (), prefix) == 0) {
-				return &r.second;
-			}
-		}
-		return nullptr;
-	}
-
-private:
-	std::map<std::string, Run> _runs;
-};
-
 } // namespace
 
 BENCHMARK_TEMPLATE (BM_Create, true)
@@ -205,8 +178,8 @@ main (int argc, char** argv)
 	if (benchmark::ReportUnrecognizedArguments (argc, argv)) {
 		return 1;
 	}
-	Keeper keeper (isatty (1) ? benchmark::ConsoleReporter::OO_ColorTabular
-				  : benchmark::ConsoleReporter::OO_Tabular);
+	RunKeeper keeper (isatty (1) ? benchmark::ConsoleReporter::OO_ColorTabular
+				     : benchmark::ConsoleReporter::OO_Tabular);
 	benchmark::RunSpecifiedBenchmarks (&keeper);
 	std::printf ("\nfigure                                      now         target\n");
 	if (auto const* r = keeper.find ("BM_CreateAudioTracks/1024")) {
