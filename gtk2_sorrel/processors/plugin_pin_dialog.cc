@@ -966,8 +966,26 @@ PluginPinWidget::error_message (std::string const& text) const
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<PluginInsert> pi)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), pi->name ()))
-	, _widget (pi)
+	, _box (false, 8)
 {
-	add (_widget);
-	_widget.show_all ();
+	_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
+	_box.pack_start (*_widgets.back (), true, true);
+	add (_box);
+	_box.show_all ();
+}
+
+PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
+	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), r->name ()))
+	, _box (false, 8)
+{
+	for (boost::shared_ptr<Processor> const& p : r->processors ()) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi || pi->is_channelstrip ()) {
+			continue;
+		}
+		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
+		_box.pack_start (*_widgets.back (), false, false);
+	}
+	add (_box);
+	_box.show_all ();
 }
