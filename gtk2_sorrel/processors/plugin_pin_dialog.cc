@@ -5,6 +5,7 @@
 #include <set>
 
 #include <cairomm/context.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
@@ -983,8 +984,11 @@ PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
 		if (!pi || pi->is_channelstrip ()) {
 			continue;
 		}
+		/* named, as the route's plug-ins stand one below the other */
+		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (pi->name ()));
 		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
-		_box.pack_start (*_widgets.back (), false, false);
+		f->add (*_widgets.back ());
+		_box.pack_start (*f, false, false);
 	}
 	add (_box);
 	_box.show_all ();
