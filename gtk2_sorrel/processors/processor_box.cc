@@ -26,6 +26,8 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
+#include "processors/new_plugin_preset_dialog.h"
+#include "processors/plugin_ui_window.h"
 #include "processors/processor_entry_parts.h"
 #include "processors/processor_window_proxy.h"
 #include "strip/processor_selection.h"
@@ -233,8 +235,11 @@ ProcessorEntry::setup_tooltip ()
 		}
 		if (pi->is_channelstrip ()) {
 			tip = string_compose (_ ("<b>Channelstrip %1</b>%2"), n, suffix);
+		} else if (PluginUIWindow::has_own_editor (*pi)) {
+			tip = string_compose (
+				_ ("<b>%1</b>\nDouble-click to show GUI.\n%2+double-click to show generic GUI.%3"), n,
+				Guikit::Keyboard::modifier_name (Guikit::Keyboard::SecondaryModifier), suffix);
 		} else {
-			/* no plug-in brings an editor of its own here */
 			tip = string_compose (_ ("<b>%1</b>\nDouble-click to show generic GUI.%2"), n, suffix);
 		}
 	} else {
@@ -291,8 +296,34 @@ ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const, Gtk::Select
 		data.set (data.get_target (), 8, (guint8 const*) "", 0);
 		return true;
 	}
-	/* a favourite without a preset: there is no dialog here to save one */
+	bool const new_favourite =
+		PluginManager::instance ().get_status (_preset_drag_item->_pip) != PluginManager::Favorite;
 	_preset_drag_item->_preset.valid = false;
+	NewPluginPresetDialog d (pi->plugin (),
+				 string_compose (_ ("New Favorite Preset for \"%1\""), _preset_drag_item->_pip->name),
+				 new_favourite);
+	switch (d.run ()) {
+	case Gtk::RESPONSE_NO:
+		/* a favourite without a preset */
+		break;
+	case Gtk::RESPONSE_ACCEPT:
+		if (!d.name ().empty ()) {
+			if (d.replace () && pi->plugin ()) {
+				pi->plugin ()->remove_preset (d.name ());
+			}
+			Plugin::PresetRecord const r = pi->save_preset (d.name ());
+			if (!r.uri.empty ()) {
+				_preset_drag_item->_preset.uri = r.uri;
+				_preset_drag_item->_preset.label = r.label;
+				_preset_drag_item->_preset.user = r.user;
+				_preset_drag_item->_preset.valid = r.valid;
+			}
+		}
+		break;
+	default:
+		data.set (data.get_target (), 8, (guint8 const*) "", 0);
+		return true;
+	}
 	guint8 bytes[sizeof (_preset_drag_item)];
 	std::memcpy (bytes, (void const*) &_preset_drag_item, sizeof (_preset_drag_item));
 	data.set (data.get_target (), 8, bytes, sizeof (bytes));
@@ -439,7 +470,13 @@ void
 ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 {
 	boost::shared_ptr<Processor> p = w.lock ();
-	if (!p || !p->display_to_user ()) {
+	if (!p) {
+		return;
+	}
+	/* hidden ones too: the engine may ask for their editors */
+	maybe_add_processor_to_ui_list (w);
+	maybe_add_processor_pin_mgr (w);
+	if (!p->display_to_user ()) {
 		return;
 	}
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
@@ -455,8 +492,6 @@ ProcessorBox::add_processor_to_display (boost::weak_ptr<Processor> w)
 	}
 	targets.push_back (Gtk::TargetEntry ("processor"));
 	_display.add_child (e, targets);
-	maybe_add_processor_to_ui_list (w);
-	maybe_add_processor_pin_mgr (w);
 	if (XMLNode* st = entry_gui_object_state (e)) {
 		e->set_control_state (st);
 		update_gui_object_state (e);
@@ -1049,7 +1084,8 @@ void
 ProcessorBox::report_failed_reorder ()
 {
 	redisplay_processors ();
-	report_failure (_ ("You cannot reorder these plugins/sends/inserts\n"
-			   "in that way because the inputs and\n"
-			   "outputs will not work correctly."));
+	run_plugin_io_dialog (_ ("You cannot reorder these plugins/sends/inserts\n"
+				 "in that way because the inputs and\n"
+				 "outputs will not work correctly."),
+			      12);
 }

@@ -33,6 +33,7 @@
 #include "kiln/scoped_connections.h"
 #include "kiln/xml++.h"
 #include "sorrel/processor.h"
+#include "sorrel/route.h"
 #include "sorrel/session_handle.h"
 #include "sorrel/types.h"
 
@@ -192,6 +193,9 @@ public:
 	void edit_processor (boost::shared_ptr<SORREL::Processor>);
 	void generic_edit_processor (boost::shared_ptr<SORREL::Processor>);
 	ProcessorWindowProxy* find_window_proxy (boost::shared_ptr<SORREL::Processor>) const;
+	/* a new generic editor of a plug-in insert, held by no proxy; none
+	 * for other processors */
+	Gtk::Window* get_generic_editor_window (boost::shared_ptr<SORREL::Processor>);
 	/* builds if needed and raises a plug-in insert's pin window */
 	void manage_pins (boost::shared_ptr<SORREL::Processor>);
 	bool processor_can_be_edited (boost::shared_ptr<SORREL::Processor>) const;
@@ -306,6 +310,10 @@ private:
 	boost::shared_ptr<SORREL::PluginInsert> make_insert (std::shared_ptr<SORREL::PluginPreset> const&);
 	void report_failure (const char* text);
 	void report_failed_reorder ();
+	/* why the route refused a plug-in chosen in the plug-in manager */
+	void weird_plugin_dialog (SORREL::PluginInfo const&, SORREL::Route::ProcessorStreams const&);
+	/* "Plugin Incompatibility", modal, until closed */
+	static void run_plugin_io_dialog (std::string const& text, unsigned border);
 	void processor_menu_unmapped ();
 	/* the menu's "Controls": the one selected row's controls menu */
 	void attach_controls_menu ();

@@ -5,7 +5,9 @@
  * pre-fader or the post-fader ones. */
 #include "processors/processor_box.h"
 
+#include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/stock.h>
 
 #include "controls/choice.h"
 #include "controls/prompter.h"
@@ -18,8 +20,10 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
@@ -28,7 +32,11 @@
 
 #include "config/actions.h"
 #include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/sorrel_dialog.h"
+#include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "processors/plugin_ui_window.h"
 #include "routing/io_selector.h"
 
 using namespace SORREL;
@@ -212,26 +220,91 @@ ProcessorBox::show_plugin_manager ()
 bool
 ProcessorBox::use_plugins (std::vector<std::shared_ptr<PluginInfo>> const& plugins)
 {
-	if (!_route) {
+	if (!_route || plugins.empty ()) {
 		return false;
 	}
-	int position = _insert_position;
 	for (std::shared_ptr<PluginInfo> const& info : plugins) {
 		boost::shared_ptr<PluginInsert> pi = make_insert (std::make_shared<PluginPreset> (info));
 		if (!pi) {
 			continue;
 		}
 		Route::ProcessorStreams err;
-		if (_route->add_processor_by_index (pi, position, &err, true) != 0) {
-			report_failure (drop_failed_text ());
-			continue;
+		if (_route->add_processor_by_index (pi, _insert_position, &err, Config->get_new_plugins_active ()) !=
+		    0) {
+			/* the rest of the choice waits: the manager stays open */
+			weird_plugin_dialog (*info, err);
+			return true;
 		}
-		/* the next one after it; -1 stays at the end */
-		if (position >= 0) {
-			++position;
+		UIConfiguration const& ui = UIConfiguration::instance ();
+		if (plugins.size () == 1 && ui.get_open_gui_after_adding_plugin () && !pi->controls ().empty () &&
+		    !(pi->plugin () && pi->plugin ()->has_inline_display () && ui.get_prefer_inline_over_gui ()) &&
+		    processor_can_be_edited (pi)) {
+			if (!SORREL_UI_UTILS::engine_is_running ()) {
+				return true;
+			}
+			/* its row comes later, from the route's announcement */
+			maybe_add_processor_to_ui_list (pi);
+			if (PluginUIWindow::has_own_editor (*pi)) {
+				edit_processor (pi);
+			} else {
+				generic_edit_processor (pi);
+			}
+		}
+		/* the next one below it; -1 stays at the end */
+		if (_insert_position >= 0) {
+			++_insert_position;
 		}
 	}
 	return false;
+}
+
+void
+ProcessorBox::weird_plugin_dialog (PluginInfo const& info, Route::ProcessorStreams const& streams)
+{
+	uint32_t const midi_in = info.is_instrument () ? 1 : 0;
+	bool const midi = streams.count.n_midi () > 0 || midi_in != 0;
+	bool const audio = streams.count.n_audio () > 0 || info.n_audio_inputs != 0;
+	std::string text =
+		string_compose (_ ("You attempted to add the plugin \"%1\" in slot %2.\n"), info.name, streams.index);
+	text += _ ("\nThis plugin has:\n");
+	if (midi) {
+		text += string_compose (
+			g_dngettext (GETTEXT_PACKAGE, "\t%1 MIDI input\n", "\t%1 MIDI inputs\n", midi_in), midi_in);
+	}
+	if (audio) {
+		text += string_compose (
+			g_dngettext (GETTEXT_PACKAGE, "\t%1 audio input\n", "\t%1 audio inputs\n", info.n_audio_inputs),
+			info.n_audio_inputs);
+	}
+	text += _ ("\nbut at the insertion point, there are:\n");
+	if (midi) {
+		text += string_compose (g_dngettext (GETTEXT_PACKAGE, "\t%1 MIDI channel\n", "\t%1 MIDI channels\n",
+						     streams.count.n_midi ()),
+					streams.count.n_midi ());
+	}
+	if (audio) {
+		text += string_compose (g_dngettext (GETTEXT_PACKAGE, "\t%1 audio channel\n", "\t%1 audio channels\n",
+						     streams.count.n_audio ()),
+					streams.count.n_audio ());
+	}
+	text += string_compose (_ ("\n%1 is unable to insert this plugin here.\n"), PROGRAM_NAME);
+	run_plugin_io_dialog (text, 0);
+}
+
+void
+ProcessorBox::run_plugin_io_dialog (std::string const& text, unsigned border)
+{
+	SorrelDialog d (_ ("Plugin Incompatibility"), false, false);
+	Gtk::Label label (text);
+	if (border) {
+		d.get_vbox ()->set_border_width (border);
+	}
+	d.get_vbox ()->pack_start (label, true, true);
+	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
+	d.set_name ("PluginIODialog");
+	d.set_modal (true);
+	d.show_all ();
+	d.run ();
 }
 
 void

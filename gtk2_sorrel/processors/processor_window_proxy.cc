@@ -150,6 +150,18 @@ ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, weak_ptr<Ro
 	, _built_custom (true)
 	, _wants_custom (true)
 {
+	shared_ptr<Processor> proc = p.lock ();
+	if (!proc) {
+		return;
+	}
+	/* requests still queued when this proxy goes are dropped with it */
+	Guikit::UI* gui = Guikit::UI::instance ();
+	proc->ToggleUI.connect (
+		_ui_request_connections, invalidator (*this), [this] () { show_the_right_window (false); }, gui);
+	proc->ShowUI.connect (
+		_ui_request_connections, invalidator (*this), [this] () { show_the_right_window (true); }, gui);
+	proc->HideUI.connect (
+		_ui_request_connections, invalidator (*this), [this] () { hide (); }, gui);
 }
 
 std::string
@@ -168,8 +180,8 @@ bool
 ProcessorWindowProxy::wants_proxy (shared_ptr<Processor> const& p)
 {
 	if (boost::dynamic_pointer_cast<PluginInsert> (p)) {
-		/* the channel strip's own stages have their editors in the strip */
-		return wants_pin_proxy (p);
+		/* channel-strip stages too: the engine may ask for their editors */
+		return true;
 	}
 	/* an aux send is edited on its bus's strip, not in a window */
 	return boost::dynamic_pointer_cast<PortInsert> (p) || boost::dynamic_pointer_cast<Return> (p) ||
@@ -428,6 +440,18 @@ ProcessorBox::one_processor_can_be_edited () const
 		}
 	}
 	return false;
+}
+
+Gtk::Window*
+ProcessorBox::get_generic_editor_window (shared_ptr<Processor> p)
+{
+	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (!pi) {
+		return 0;
+	}
+	PluginUIWindow* w = new PluginUIWindow (pi, false);
+	w->set_title (generate_processor_title (pi, _route));
+	return w;
 }
 
 void

@@ -85,6 +85,7 @@ public:
 private:
 	bool _built_custom;
 	bool _wants_custom;
+	Kiln::ScopedConnectionList _ui_request_connections;
 
 	void drop_if_wrong_kind ();
 	/* the editor of the processor's kind, or none; may throw */

@@ -72,6 +72,11 @@ public:
 	virtual samplecnt_t signal_latency () const { return 0; }
 
 	Kiln::Signal1<void, bool> ActiveChanged;
+	/* Requests (any thread) that the processor's editor window be
+	 * toggled, shown or hidden; the GUI answers them. */
+	Kiln::Signal0<void> ToggleUI;
+	Kiln::Signal0<void> ShowUI;
+	Kiln::Signal0<void> HideUI;
 
 	Session& session () const { return _session; }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <thread>
 
+#include <unistd.h>
+
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/menu.h>
@@ -19,9 +21,11 @@
 
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
+#include "sorrel/amp.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/import_status.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
@@ -30,7 +34,10 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "config/ui_configuration.h"
+#include "kiln/compose.h"
 #include "processors/io_processor_ui.h"
+#include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
 #include "processors/return_ui.h"
@@ -997,4 +1004,188 @@ TEST_F (ProcessorBoxNewTest, NoEditorOpensWhileTheEngineIsStoppedOrTheTrackIsFro
 	run_pending ();
 	s->remove_route (t);
 	run_pending ();
+}
+
+namespace {
+
+std::shared_ptr<SORREL::PluginInfo>
+lv2_named (std::string const& name)
+{
+	for (auto const& pi : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (pi->name == name) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<SORREL::PluginInfo> ();
+}
+
+} // namespace
+
+/* Plug-ins chosen in the manager go in below each other from the chosen
+ * slot; one the route refuses stops the rest with the dialog about its
+ * inputs, and the manager is told to stay open. */
+TEST_F (ProcessorBoxNewTest, ChosenPluginsGoInBelowEachOtherUntilOneIsRefused)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
+	ASSERT_TRUE (reverb);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+	EXPECT_FALSE (box ().use_plugins ({}));
+
+	box ().set_insert_position (0);
+	EXPECT_FALSE (box ().use_plugins ({ reverb, reverb }));
+	EXPECT_EQ (2, box ().insert_position ());
+	ASSERT_EQ (2u, user_processors (track ()).size ());
+
+	std::string name;
+	Answers refused { { { false, Gtk::RESPONSE_ACCEPT, [&] (GtkWidget* d) { name = gtk_widget_get_name (d); } } } };
+	refused.start ();
+	SORREL::Session::_disable_all_loaded_plugins = true;
+	bool const kept_open = box ().use_plugins ({ reverb, reverb });
+	SORREL::Session::_disable_all_loaded_plugins = false;
+	EXPECT_TRUE (kept_open);
+	ASSERT_EQ (1u, refused.done);
+	EXPECT_EQ ("PluginIODialog", name);
+	std::string const& t = refused.texts[0];
+	EXPECT_NE (std::string::npos, t.find ("You attempted to add the plugin \"VK Ambia Plus Stereo\" in slot 2.\n"))
+		<< t;
+	EXPECT_NE (std::string::npos,
+		   t.find (string_compose (reverb->n_audio_inputs == 1 ? "\t%1 audio input\n" : "\t%1 audio inputs\n",
+					   reverb->n_audio_inputs)))
+		<< t;
+	EXPECT_NE (std::string::npos, t.find ("\nbut at the insertion point, there are:\n")) << t;
+	EXPECT_EQ (std::string::npos, t.find ("MIDI")) << t;
+	EXPECT_NE (std::string::npos, t.find ("MartenZeta is unable to insert this plugin here.")) << t;
+	/* the second was never tried */
+	EXPECT_EQ (2, box ().insert_position ());
+	EXPECT_EQ (2u, user_processors (track ()).size ());
+	box ().set_insert_position (-1);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+}
+
+/* One plug-in chosen opens its editor when the preference asks for it;
+ * with the engine stopped nothing opens and the manager stays open. */
+TEST_F (ProcessorBoxNewTest, OnePluginChosenOpensItsEditorWhileTheEngineRuns)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
+	ASSERT_TRUE (reverb);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+	EXPECT_FALSE (box ().use_plugins ({ reverb }));
+	ASSERT_EQ (1u, user_processors (track ()).size ());
+	shared_ptr<SORREL::Processor> first = user_processors (track ()).front ();
+	EXPECT_TRUE (run_until ([&] { return box ().get_processor_ui (first) != nullptr; }));
+
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_EQ (0, e->stop ());
+	ASSERT_TRUE (run_until ([&] { return !e->running (); }));
+	Answers notice { { { true, Gtk::RESPONSE_CANCEL } } };
+	notice.start ();
+	EXPECT_TRUE (box ().use_plugins ({ reverb }));
+	EXPECT_TRUE (run_until ([&] { return notice.done == 1; })) << "the engine notice";
+	ASSERT_EQ (2u, user_processors (track ()).size ());
+	EXPECT_FALSE (box ().get_processor_ui (user_processors (track ()).back ()));
+	ASSERT_EQ (0, e->start ());
+	ASSERT_TRUE (run_until ([&] { return e->running (); }));
+	run_pending ();
+	if (Gtk::Window* w = box ().get_processor_ui (first)) {
+		w->hide ();
+	}
+}
+
+/* The engine's requests reach a processor's editor window: show builds it,
+ * hide hides it, toggle brings it back. */
+TEST_F (ProcessorBoxNewTest, TheEngineCanShowHideAndToggleAnEditor)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
+	ASSERT_TRUE (reverb);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+	ASSERT_FALSE (box ().use_plugins ({ reverb }));
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+	ASSERT_EQ (1u, user_processors (track ()).size ());
+	shared_ptr<SORREL::Processor> p = user_processors (track ()).front ();
+	ASSERT_TRUE (run_until ([&] { return box ().find_window_proxy (p) != nullptr; }));
+	EXPECT_FALSE (box ().get_processor_ui (p));
+
+	p->ShowUI (); /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::Window* w = box ().get_processor_ui (p);
+		return w && w->get_mapped ();
+	}));
+	p->HideUI (); /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until ([&] { return !box ().get_processor_ui (p)->get_visible (); }));
+	p->ToggleUI (); /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until ([&] { return box ().get_processor_ui (p)->get_mapped (); }));
+	box ().get_processor_ui (p)->hide ();
+
+	/* a generic editor of its own, held by no proxy */
+	std::unique_ptr<Gtk::Window> g (box ().get_generic_editor_window (p));
+	ASSERT_TRUE (g);
+	EXPECT_NE (g.get (), box ().get_processor_ui (p));
+	EXPECT_EQ (ProcessorBox::generate_processor_title (boost::dynamic_pointer_cast<SORREL::PluginInsert> (p),
+							   track ()),
+		   g->get_title ());
+	EXPECT_FALSE (box ().get_generic_editor_window (bus ()->amp ()));
+}
+
+/* Dragging a plug-in's row to the favourites asks for a preset to keep:
+ * cancelled sends nothing, "New Favorite Only" a favourite without one,
+ * Add with a name the preset it saved. */
+TEST_F (ProcessorBoxNewTest, DraggingARowToTheFavouritesOffersANewPreset)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
+	ASSERT_TRUE (reverb);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+	ASSERT_FALSE (box ().use_plugins ({ reverb }));
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
+	ProcessorEntry* e = box ().entries ().front ();
+	std::string const label = "Warm room " + std::to_string (getpid ());
+
+	struct Case {
+		int response;
+		std::string name;
+		int bytes;
+		bool valid;
+	};
+	for (Case const& c : { Case { Gtk::RESPONSE_CANCEL, "", 0, false }, Case { Gtk::RESPONSE_NO, "", 16, false },
+			       Case { Gtk::RESPONSE_ACCEPT, label, 16, true } }) {
+		SCOPED_TRACE (c.response);
+		std::string title;
+		Answers ask { { { false, c.response, [&] (GtkWidget* d) {
+					 title = gtk_window_get_title (GTK_WINDOW (d));
+					 if (!c.name.empty ()) {
+						 dynamic_cast<NewPluginPresetDialog*> (Glib::wrap (GTK_WINDOW (d)))
+							 ->name_entry ()
+							 .set_text (c.name);
+					 }
+				 } } } };
+		ask.start ();
+		GtkSelectionData raw = {};
+		raw.target = gdk_atom_intern ("PluginPresetPtr", FALSE);
+		Gtk::SelectionData data (&raw, false);
+		EXPECT_TRUE (e->drag_data_get (Glib::RefPtr<Gdk::DragContext> (), data));
+		EXPECT_EQ (1u, ask.done);
+		EXPECT_EQ ("New Favorite Preset for \"VK Ambia Plus Stereo\"", title);
+		ASSERT_EQ (c.bytes, raw.length);
+		if (c.bytes) {
+			std::shared_ptr<SORREL::PluginPreset> const* sent =
+				reinterpret_cast<std::shared_ptr<SORREL::PluginPreset> const*> (raw.data);
+			EXPECT_EQ (reverb, (*sent)->_pip);
+			EXPECT_EQ (c.valid, (*sent)->_preset.valid);
+			if (c.valid) {
+				EXPECT_EQ (label, (*sent)->_preset.label);
+			}
+		}
+		g_free (raw.data);
+	}
+	shared_ptr<SORREL::PluginInsert> pi =
+		boost::dynamic_pointer_cast<SORREL::PluginInsert> (user_processors (track ()).front ());
+	pi->plugin ()->remove_preset (label);
 }
