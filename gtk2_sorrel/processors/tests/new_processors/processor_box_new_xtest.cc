@@ -1169,21 +1169,20 @@ TEST_F (ProcessorBoxNewTest, DraggingARowToTheFavouritesOffersANewPreset)
 		ask.start ();
 		GtkSelectionData raw = {};
 		raw.target = gdk_atom_intern ("PluginPresetPtr", FALSE);
-		Gtk::SelectionData data (&raw, false);
+		Gtk::SelectionData data (&raw, true);
 		EXPECT_TRUE (e->drag_data_get (Glib::RefPtr<Gdk::DragContext> (), data));
 		EXPECT_EQ (1u, ask.done);
 		EXPECT_EQ ("New Favorite Preset for \"VK Ambia Plus Stereo\"", title);
-		ASSERT_EQ (c.bytes, raw.length);
+		ASSERT_EQ (c.bytes, data.get_length ());
 		if (c.bytes) {
 			std::shared_ptr<SORREL::PluginPreset> const* sent =
-				reinterpret_cast<std::shared_ptr<SORREL::PluginPreset> const*> (raw.data);
+				reinterpret_cast<std::shared_ptr<SORREL::PluginPreset> const*> (data.get_data ());
 			EXPECT_EQ (reverb, (*sent)->_pip);
 			EXPECT_EQ (c.valid, (*sent)->_preset.valid);
 			if (c.valid) {
 				EXPECT_EQ (label, (*sent)->_preset.label);
 			}
 		}
-		g_free (raw.data);
 	}
 	shared_ptr<SORREL::PluginInsert> pi =
 		boost::dynamic_pointer_cast<SORREL::PluginInsert> (user_processors (track ()).front ());
