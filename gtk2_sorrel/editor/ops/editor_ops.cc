@@ -184,8 +184,8 @@ Editor::consider_auditioning (boost::shared_ptr<Region> r)
 	if (!_session) {
 		return;
 	}
-	/* only audio is auditioned: anything else leaves a running one alone */
 	if (!boost::dynamic_pointer_cast<AudioRegion> (r)) {
+		_session->cancel_audition ();
 		return;
 	}
 	if (_session->is_auditioning ()) {

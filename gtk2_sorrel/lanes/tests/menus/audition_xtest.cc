@@ -1,6 +1,6 @@
 /* Auditioning regions from the editor and its region list: the region is
  * heard on the master bus outside the timeline, a second request for it
- * stops it, another one switches, anything but an audio region leaves it be. */
+ * stops it, another one switches, anything but an audio region stops. */
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 
@@ -35,9 +35,7 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	ed->consider_auditioning (quiet);
 	ASSERT_TRUE (s->is_auditioning ());
 	ed->consider_auditioning (boost::shared_ptr<SORREL::Region> ());
-	EXPECT_TRUE (s->is_auditioning ()) << "no audio region leaves it running";
-	ed->consider_auditioning (quiet);
-	EXPECT_FALSE (s->is_auditioning ()) << "the same region again stops it";
+	EXPECT_FALSE (s->is_auditioning ()) << "no audio region stops it";
 	ed->consider_auditioning (quiet);
 	EXPECT_TRUE (s->is_auditioning ()) << "after a stop the same region starts again";
 	s->cancel_audition ();
