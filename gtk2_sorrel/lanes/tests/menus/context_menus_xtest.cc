@@ -119,8 +119,8 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 		EXPECT_EQ (c.sensitive, layering->get_sensitive ()) << "model " << c.model;
 		EXPECT_FALSE (play->get_sensitive ()) << "nothing selected: nothing to play";
 		ed->track_region_context_menu ().popdown ();
-		run_pending ();
 		EXPECT_TRUE (play->get_sensitive ()) << "a closed menu gives the region actions back";
+		run_pending ();
 	}
 	SORREL::Config->set_layer_model (was);
 	ed->set_clicked_axisview (0);
