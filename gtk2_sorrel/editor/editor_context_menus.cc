@@ -275,34 +275,22 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Set Session Start/End from Selection"),
 		[this] () { set_session_extents_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Add Range Markers"), [this] () {
-		if (!_session || _selection->time.empty ()) {
-			return;
+	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
+});
+items.push_back (SeparatorElem ());
+append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
+append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
+items.push_back (SeparatorElem ());
+append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
+append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
+append (items, _ ("Export Range..."), [this] () { export_selection (); });
+if (video_timeline () && video_timeline ()->duration_samples () > 0) {
+	append (items, _ ("Export Video Range..."), [] () {
+		if (ApplicationHooks* h = ApplicationHooks::instance ()) {
+			h->export_video (true);
 		}
-		TimeSelection const ranges = _selection->time;
-		add_locations_command (_ ("add marker"), [this, ranges] () {
-			SORREL::Locations* ls = _session->locations ();
-			for (SORREL::AudioRange const& r : ranges) {
-				ls->add (new SORREL::Location (*_session, r.start, r.end + 1,
-							       ls->next_available_name (_ ("unnamed")),
-							       SORREL::Location::IsRangeMarker));
-			}
-		});
 	});
-	items.push_back (SeparatorElem ());
-	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
-	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
-	items.push_back (SeparatorElem ());
-	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
-	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
-	append (items, _ ("Export Range..."), [this] () { export_selection (); });
-	if (video_timeline () && video_timeline ()->duration_samples () > 0) {
-		append (items, _ ("Export Video Range..."), [] () {
-			if (ApplicationHooks* h = ApplicationHooks::instance ()) {
-				h->export_video (true);
-			}
-		});
-	}
+}
 }
 
 /* ---- fades and control points ---- */
