@@ -354,6 +354,11 @@ Editor::use_own_window (bool and_fill_it)
 	if (win && new_window) {
 		win->set_name ("EditorWindow");
 		win->set_title (_ ("Editor"));
+		/* the program's keys, icons and saved window state, as for the
+		 * main window */
+		if (ApplicationHooks* app = ApplicationHooks::instance ()) {
+			app->setup_toplevel_window (*win, _ ("Editor"), static_cast<PublicEditor*> (this));
+		}
 		win->signal_event ().connect (sigc::mem_fun (*this, &Editor::generic_event_handler));
 		win->set_data ("sorrel-bindings", key_bindings);
 		update_title ();
