@@ -276,21 +276,20 @@ Editor::add_selection_context_items (MenuList& items)
 		[this] () { set_session_extents_from_selection (); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
-});
-items.push_back (SeparatorElem ());
-append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
-append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
-items.push_back (SeparatorElem ());
-append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
-append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
-append (items, _ ("Export Range..."), [this] () { export_selection (); });
-if (video_timeline () && video_timeline ()->duration_samples () > 0) {
-	append (items, _ ("Export Video Range..."), [] () {
-		if (ApplicationHooks* h = ApplicationHooks::instance ()) {
-			h->export_video (true);
-		}
-	});
-}
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
+	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
+	items.push_back (SeparatorElem ());
+	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
+	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
+	append (items, _ ("Export Range..."), [this] () { export_selection (); });
+	if (video_timeline () && video_timeline ()->duration_samples () > 0) {
+		append (items, _ ("Export Video Range..."), [] () {
+			if (ApplicationHooks* h = ApplicationHooks::instance ()) {
+				h->export_video (true);
+			}
+		});
+	}
 }
 
 /* ---- fades and control points ---- */
