@@ -118,7 +118,12 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
 		EXPECT_EQ (c.sensitive, layering->get_sensitive ()) << "model " << c.model;
 		EXPECT_FALSE (play->get_sensitive ()) << "nothing selected: nothing to play";
-		ed->track_region_context_menu ().popdown ();
+		/* the popup may get no pointer grab here and stay unshown: the
+		 * menu is shown and hidden as a closing one is */
+		Gtk::Menu& m = ed->track_region_context_menu ();
+		m.popdown ();
+		m.show ();
+		m.hide ();
 		EXPECT_TRUE (play->get_sensitive ()) << "a closed menu gives the region actions back";
 		run_pending ();
 	}
