@@ -12,6 +12,7 @@
  * own work. */
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -38,6 +39,13 @@ class VCA;
 /* a scale's text as it is drawn: a leading hyphen becomes the minus sign,
  * since at the scales' size a hyphen is a dot that reads as nothing */
 std::string scale_text (std::string const&);
+
+/* a when it is above b, else the smaller of b and c */
+inline float
+f_range_check (float a, float b, float c)
+{
+	return a > b ? a : std::min (b, c);
+}
 
 /* The shared timers' ticks for an item of a console strip, only while its
  * canvas is on screen: a hidden console costs the timers nothing and

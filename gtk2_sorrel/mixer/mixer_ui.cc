@@ -812,5 +812,6 @@ Mixer_UI::set_state (XMLNode const& node, int version)
 	switch_strip_eqs (read_bool (node, "switcher-show-eqs", true));
 	switch_strip_bus (read_bool (node, "switcher-show-bus", true));
 	switch_strip_ctrls (read_bool (node, "switcher-show-ctrls", true));
+	apply_plugin_order (node);
 	return 0;
 }

@@ -234,7 +234,7 @@ public:
 	void plugin_list_changed ();
 	void save_plugin_order_file ();
 	/* the order and expansion kept in the plug-in order file */
-	void load_plugin_order_file ();
+	void apply_plugin_order (XMLNode const& mixer_node);
 	void add_favorite_processor (std::shared_ptr<SORREL::PluginPreset>, ProcessorPosition);
 	void add_selected_processor (ProcessorPosition);
 	void remove_selected_from_favorites ();
@@ -472,7 +472,6 @@ private:
 	Glib::RefPtr<PluginTreeStore> favorite_plugin_model;
 	SORREL::PluginInfoList favorite_order;
 	std::map<std::string, bool> favorite_ui_state; // by unique id: the row expanded
-	bool favorite_order_read = false;
 	void setup_favorite_plugins ();
 	void refiller (SORREL::PluginInfoList& result, SORREL::PluginInfoList const& infos);
 	void tag_combo_changed ();

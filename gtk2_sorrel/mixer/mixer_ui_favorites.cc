@@ -280,44 +280,43 @@ Mixer_UI::save_plugin_order_file ()
 }
 
 void
-Mixer_UI::load_plugin_order_file ()
+Mixer_UI::apply_plugin_order (XMLNode const& mixer_node)
 {
-	XMLNode root ("PluginOrder");
-	PluginManager& pm = PluginManager::instance ();
-	if (!pm.load_plugin_order_file (root)) {
-		return;
+	/* the order file of the plug-in manager, else what an older state
+	 * kept in the mixer's own node */
+	XMLNode po ("PO");
+	XMLNode const* order_node = &po;
+	if (!PluginManager::instance ().load_plugin_order_file (po)) {
+		order_node = mixer_node.child ("PluginOrder");
+		if (!order_node) {
+			return;
+		}
 	}
-	/* the saved order of the plug-ins that are there; the rest as the sort puts them */
-	PluginInfoList all;
-	for (PluginInfoList const* l : { &pm.lv2_plugin_info (), &pm.ladspa_plugin_info () }) {
-		all.insert (all.end (), l->begin (), l->end ());
-	}
-	PluginInfoList order;
-	std::vector<std::pair<int, std::shared_ptr<PluginInfo>>> sorted;
-	for (XMLNode* n : root.children ("PluginInfo")) {
+	store_current_favorite_order ();
+	std::vector<std::string> ids;
+	for (XMLNode* n : order_node->children ("PluginInfo")) {
 		std::string id;
-		int sort = 0;
-		if (!n->get_property ("unique-id", id) || !n->get_property ("sort", sort)) {
+		if (!n->get_property ("unique-id", id)) {
 			continue;
 		}
+		ids.push_back (id);
 		bool expanded;
 		if (n->get_property ("expanded", expanded)) {
 			favorite_ui_state[id] = expanded;
 		}
-		auto p = std::find_if (all.begin (), all.end (),
-				       [&] (std::shared_ptr<PluginInfo> const& pi) { return pi->unique_id == id; });
-		if (p != all.end ()) {
-			sorted.emplace_back (sort, *p);
-		}
 	}
-	std::stable_sort (sorted.begin (), sorted.end (),
-			  [] (auto const& a, auto const& b) { return a.first < b.first; });
-	favorite_order.clear ();
-	for (auto const& s : sorted) {
-		if (pm.get_status (s.second) == PluginManager::Favorite) {
-			favorite_order.push_back (s.second);
-		}
-	}
+	auto place = [&ids] (std::shared_ptr<PluginInfo> const& p) {
+		return (size_t) (std::find (ids.begin (), ids.end (), p->unique_id) - ids.begin ());
+	};
+	/* the listed ones first, in the list's order; the others by name */
+	std::stable_sort (favorite_order.begin (), favorite_order.end (),
+			  [&] (std::shared_ptr<PluginInfo> const& a, std::shared_ptr<PluginInfo> const& b) {
+				  size_t const pa = place (a), pb = place (b);
+				  if (pa < ids.size () || pb < ids.size ()) {
+					  return pa < pb;
+				  }
+				  return cmp_nocase (a->name, b->name) == -1;
+			  });
 	sync_treeview_from_favorite_order ();
 }
 

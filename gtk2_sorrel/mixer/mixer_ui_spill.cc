@@ -1,6 +1,8 @@
 /* Spilling a VCA or a mix bus: the strip pane shows only the strips that
  * feed it, in presentation order, until the spill ends. The VCA and
  * mix-bus panes keep what they show. */
+#include <vector>
+
 #include <gtkmm/scrollbar.h>
 
 #include "sorrel/route.h"
@@ -64,7 +66,23 @@ Mixer_UI::redisplay_spill ()
 void
 Mixer_UI::spill_redisplay (shared_ptr<VCA> vca)
 {
-	spill_show_wanted ([vca] (shared_ptr<Route> const& r) { return r->slaved_to (vca); });
+	/* the spilled VCA and the VCAs slaved to it, one level down */
+	std::vector<shared_ptr<VCA>> set (1, vca);
+	for (Gtk::TreeModel::Row const& row : track_model->children ()) {
+		shared_ptr<Stripable> st = row[stripable_columns.stripable];
+		shared_ptr<VCA> v = boost::dynamic_pointer_cast<VCA> (st);
+		if (v && v != vca && v->slaved_to (vca)) {
+			set.push_back (v);
+		}
+	}
+	spill_show_wanted ([set] (shared_ptr<Route> const& r) {
+		for (shared_ptr<VCA> const& v : set) {
+			if (r->slaved_to (v)) {
+				return true;
+			}
+		}
+		return false;
+	});
 }
 
 void

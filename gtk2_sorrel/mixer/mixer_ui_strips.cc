@@ -106,10 +106,6 @@ Mixer_UI::set_session (Session* s)
 		return;
 	}
 
-	if (!favorite_order_read) {
-		favorite_order_read = true;
-		load_plugin_order_file ();
-	}
 	refill_favorite_plugins ();
 	refill_tag_combo ();
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
@@ -130,6 +126,10 @@ Mixer_UI::set_session (Session* s)
 		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
 	_session->vca_manager ().VCAAdded.connect (
 		_session_connections, invalidator (*this), [this] (VCAList& vl) { add_vca_strips (vl); }, gui);
+	/* a VCA the user makes shows the VCA pane */
+	_session->vca_manager ().VCACreated.connect (
+		_session_connections, invalidator (*this),
+		[] () { ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", true)->set_active (true); }, gui);
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui);
 	_session->DirtyChanged.connect (
@@ -648,6 +648,19 @@ Mixer_UI::sync_treeview_from_presentation_info (Kiln::PropertyChange const& what
 				mixer_selection.add (av, false);
 			} else {
 				mixer_selection.remove (av, false);
+			}
+		}
+		/* a strip selected elsewhere comes into view, unless the click
+		 * that selected it was on the strip itself */
+		PublicEditor* pe = PublicEditor::instance ();
+		if (!_selection_without_scroll && !(pe && pe->track_selection_change_without_scroll ())) {
+			for (Gtk::TreeModel::Row const& row : track_model->children ()) {
+				AxisView* av = row[stripable_columns.strip];
+				MixerStrip* ms = dynamic_cast<MixerStrip*> (av);
+				if (ms && mixer_selection.selected (ms)) {
+					move_stripable_into_view (ms->stripable ());
+					break;
+				}
 			}
 		}
 	}

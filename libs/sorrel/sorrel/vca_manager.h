@@ -44,6 +44,8 @@ public:
 	void clear ();
 
 	Kiln::Signal1<void, VCAList&> VCAAdded;
+	/* made by create_vca, not read from a state */
+	Kiln::Signal0<void> VCACreated;
 	Kiln::Signal0<void> VCARemoved;
 
 	XMLNode& get_state () override;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <glibmm/fileutils.h>
@@ -7,10 +8,15 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include "session_fixture.h"
 
@@ -170,6 +176,56 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		EXPECT_EQ (r->scale_amplitude (), 0.75f);
 		EXPECT_EQ (r->position (), 1000);
 		EXPECT_EQ (r->length (), 4800);
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	EXPECT_EQ (read_file (state), first);
+}
+
+/* What a mix holds besides tracks and regions, through the shared XML
+ * properties and the one-pass writer: each kind must come back as saved. */
+TEST_F (SessionTest, AMixWithGroupsMastersMarkersAndAutomationSavesAsItLoaded)
+{
+	{
+		auto s = make_session ("mix");
+		auto a = add_tone_track (*s, 2, 0.25, 4800, "Gtr & <Vox>");
+		auto b = add_tone_track (*s, 1, 0.5, 2400, "Bass");
+		s->new_midi_track (1, "Keys");
+		RouteGroup* g = new RouteGroup (*s, "Band");
+		s->add_route_group (g);
+		g->add (a);
+		g->add (b);
+		boost::shared_ptr<VCA> v = s->vca_manager ().create_vca (1).front ();
+		b->vca_assign (v);
+		v->gain_control ()->set_value (0.5);
+		a->mute_control ()->set_value (1.0);
+		a->gain_control ()->alist ()->add (0.0, 1.0, false, false);
+		a->gain_control ()->alist ()->add (2400.0, 0.25, false, false);
+		a->gain_control ()->set_automation_state (Play);
+		s->locations ()->add (new Location (*s, 1200, 1200, "Verse \"1\"", Location::IsMark));
+		s->locations ()->add (new Location (*s, 2400, 4800, "Chorus", Location::IsRangeMarker));
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	const std::string state = folder ("mix") + "/mix" + statefile_suffix;
+	const std::string first = read_file (state);
+	ASSERT_FALSE (first.empty ());
+	{
+		auto s = load_session ("mix");
+		auto a = s->route_by_name ("Gtr & <Vox>");
+		auto b = s->route_by_name ("Bass");
+		ASSERT_TRUE (a && b && s->route_by_name ("Keys"));
+		EXPECT_TRUE (boost::dynamic_pointer_cast<MidiTrack> (s->route_by_name ("Keys")));
+		ASSERT_TRUE (a->route_group ());
+		EXPECT_EQ (a->route_group (), b->route_group ());
+		EXPECT_EQ (a->route_group ()->name (), "Band");
+		EXPECT_EQ (a->mute_control ()->get_value (), 1.0);
+		EXPECT_EQ (a->gain_control ()->alist ()->size (), 2u);
+		EXPECT_EQ (a->gain_control ()->automation_state (), Play);
+		std::vector<std::string> marks;
+		for (Location* l : s->locations ()->list ()) {
+			marks.push_back (l->name () + "@" + std::to_string (l->start ()));
+		}
+		EXPECT_NE (std::find (marks.begin (), marks.end (), "Verse \"1\"@1200"), marks.end ());
+		EXPECT_NE (std::find (marks.begin (), marks.end (), "Chorus@2400"), marks.end ());
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	EXPECT_EQ (read_file (state), first);

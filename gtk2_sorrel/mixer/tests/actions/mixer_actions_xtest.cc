@@ -15,6 +15,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/plugin_insert.h"
@@ -397,6 +398,41 @@ TEST_F (MixerActionsTest, AClickScrollsTheStripIntoViewOnlyWhenItIsCutOff)
 	EXPECT_EQ (right, adj.get_value ()) << "whole in view: stays";
 	click ("Track 1");
 	EXPECT_EQ (0, adj.get_value ());
+}
+
+TEST_F (MixerActionsTest, AStripSelectedElsewhereComesIntoView)
+{
+	/* a pane that hides some of the eight strips */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) {
+		select ({});
+		m->pane (4).set_divider (0, divider);
+	});
+	m->pane (4).set_divider (0, 0.6f);
+	run_pending ();
+	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
+	ASSERT_GT (adj.get_upper (), adj.get_page_size ());
+	adj.set_value (0);
+	/* the engine's selection, as the editor makes it */
+	s->selection ().clear_stripables ();
+	s->selection ().add (route ("Track 8"), shared_ptr<SORREL::AutomationControl> ());
+	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (strip ("Track 8")); }));
+	Gtk::Allocation const last = strip ("Track 8")->get_allocation ();
+	EXPECT_EQ ((int) (last.get_x () + last.get_width () - adj.get_page_size ()), adj.get_value ());
+	s->selection ().clear_stripables ();
+	s->selection ().add (route ("Track 1"), shared_ptr<SORREL::AutomationControl> ());
+	ASSERT_TRUE (run_until ([&] { return m->selection ().selected (strip ("Track 1")); }));
+	EXPECT_EQ (0, adj.get_value ());
+	/* a click on a strip scrolls only as far as that strip needs, not
+	 * back to the first selected one */
+	double const end = adj.get_upper () - adj.get_page_size ();
+	adj.set_value (end);
+	GdkEventButton ev = release (1, Guikit::Keyboard::PrimaryModifier);
+	m->strip_button_release_event (&ev, strip ("Track 8"));
+	run_pending ();
+	EXPECT_TRUE (m->selection ().selected (strip ("Track 8")));
+	EXPECT_TRUE (m->selection ().selected (strip ("Track 1")));
+	EXPECT_EQ (end, adj.get_value ());
 }
 
 TEST_F (MixerActionsTest, AShortRowEndsRightAfterItsLastStrip)

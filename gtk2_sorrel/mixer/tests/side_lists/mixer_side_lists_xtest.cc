@@ -411,6 +411,31 @@ TEST_F (MixerSideListsTest, NewFavouritesComeAfterTheUsersOrderByNameAndTagsFilt
 	EXPECT_EQ (SORREL::PluginManager::Normal, pm.get_status (plugs[1]));
 }
 
+TEST_F (MixerSideListsTest, TheMixersStateBringsBackTheSavedFavouriteOrder)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	favorite ({ 0, 1, 2 });
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 3; }));
+	/* Zed and ABD listed, abc not: the listed ones first, in the file's order */
+	XMLNode order ("PluginOrder");
+	for (size_t i : { 2, 0 }) {
+		order.add_child ("PluginInfo")->set_property ("unique-id", plugs[i]->unique_id);
+	}
+	SORREL::PluginManager::instance ().save_plugin_order_file (order);
+	std::unique_ptr<XMLNode> const state (&m->get_state ());
+	m->set_state (*state, 0);
+	EXPECT_EQ (std::vector<std::string> ({ "Zed", "ABD", "abc" }), favorite_rows (m));
+	/* and the display's own order is what is saved next */
+	m->save_plugin_order_file ();
+	XMLNode back ("x");
+	ASSERT_TRUE (SORREL::PluginManager::instance ().load_plugin_order_file (back));
+	ASSERT_EQ (3u, back.children ("PluginInfo").size ());
+	std::string last;
+	back.children ("PluginInfo").back ()->get_property ("unique-id", last);
+	EXPECT_EQ (plugs[1]->unique_id, last);
+}
+
 TEST_F (MixerSideListsTest, AFavouriteGoesIntoEverySelectedRouteWhereTheMenuSays)
 {
 	std::shared_ptr<void> const names = favourites_setup ();

@@ -710,10 +710,14 @@ send (MartenVcaFader* f, GdkEventType type, double y = 0, guint state = 0, GdkSc
 TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 {
 	SORREL::VCAManager& vm = s->vca_manager ();
+	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (false);
 	SORREL::VCAList made = vm.create_vca (2);
 	ASSERT_EQ (2u, made.size ());
 	shared_ptr<SORREL::VCA> first = made.front (), second = made.back ();
 	ASSERT_TRUE (run_until ([&] { return m->vca_strip_list ().size () == 2; }));
+	/* VCAs made by the user show the pane they land in */
+	EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_active ());
+	EXPECT_TRUE (m->vca_area ().get_visible ());
 
 	/* a strip per VCA, with a colour it gave the VCA, in the shown pane */
 	VCAMasterStrip* vs = m->vca_strip_by_vca (first);
@@ -809,6 +813,19 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	block->spill_button->spill_press (&ctx);
 	run_pending ();
 	EXPECT_TRUE (m->showing_spill_for (first));
+	EXPECT_EQ ((std::vector<std::string> { "Track 2", "Track 5" }), names (m->packed_strips ()));
+	/* a VCA slaved to the spilled one brings its own slaves along, one level down */
+	second->assign (first);
+	strip ("Track 3")->route ()->assign (second);
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	m->show_spill (first);
+	run_pending ();
+	EXPECT_EQ ((std::vector<std::string> { "Track 2", "Track 3", "Track 5" }), names (m->packed_strips ()));
+	strip ("Track 3")->route ()->unassign (second);
+	second->unassign (first);
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	m->show_spill (first);
+	run_pending ();
 	EXPECT_EQ ((std::vector<std::string> { "Track 2", "Track 5" }), names (m->packed_strips ()));
 	/* dropping every slave ends the spill of this VCA */
 	drop_all->activate ();

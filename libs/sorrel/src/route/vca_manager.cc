@@ -74,6 +74,7 @@ VCAManager::create_vca (uint32_t how_many, std::string const& name_template)
 		_session.set_dirty ();
 		_session.vca_assignments_changed ();
 		VCAAdded (made); /* EMIT SIGNAL */
+		VCACreated ();   /* EMIT SIGNAL */
 	}
 	return made;
 }
