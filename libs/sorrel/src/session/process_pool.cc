@@ -30,6 +30,17 @@ monotonic_ns ()
 	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
+/* the CPU the calling thread used: a node's cost whatever else the
+ * machine runs, where the wall clock would count a worker's time off its
+ * core as work and call in more workers on a busy machine */
+int64_t
+thread_cpu_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
 std::atomic<bool> spread_everywhere { false };
 
 /* how long the caller spins for nodes under way elsewhere before it
@@ -118,7 +129,7 @@ ProcessPool::spread_always ()
 }
 
 ProcessPool::ProcessPool (uint32_t workers)
-	: _clock (&monotonic_ns)
+	: _clock (&thread_cpu_ns)
 {
 	sem_init (&_done, 0, 0);
 	for (uint32_t i = 0; i < workers; ++i) {
