@@ -298,6 +298,17 @@ TemplateManager::validate_edit (Glib::ustring const& path_string, Glib::ustring 
 	if (old_name == new_name) {
 		return;
 	}
+	/* the name becomes a file and a folder beside the others: one that is
+	 * empty, a folder reference or holds a separator would put the
+	 * template elsewhere, or nowhere */
+	if (new_name.empty () || new_name == "." || new_name == ".." || new_name.find ('/') != Glib::ustring::npos) {
+		error << string_compose (
+				 _ ("\"%1\" cannot name a template: a name may not be empty, \".\" or \"..\", nor "
+				    "contain a '/' character"),
+				 new_name)
+		      << endmsg;
+		return;
+	}
 	for (Gtk::TreeModel::Row const& r : _template_model->children ()) {
 		if (Glib::ustring ((std::string) r[_template_columns.name]) == new_name) {
 			error << string_compose (_ ("Template of name \"%1\" already exists"), new_name) << endmsg;

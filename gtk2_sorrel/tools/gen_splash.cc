@@ -1,20 +1,21 @@
-/* Draws the splash picture, MartenZeta-splash.png, into the given folder. */
+/* Draws the splash picture, MartenZeta-splash.png, and the same at half
+ * size for the session chooser, MartenZeta-small-splash.png, into the
+ * given folder. */
 #include <cairo.h>
 
 #include <cstdio>
 #include <string>
 
-int
-main (int argc, char* argv[])
+/* the picture at scale, written to folder/name; false (said why) when it
+ * cannot be written */
+static bool
+draw (std::string const& folder, char const* name, double scale)
 {
-	if (argc != 2) {
-		fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
-		return 1;
-	}
 	int const w = 600;
 	int const h = 300;
-	cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_RGB24, w, h);
+	cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_RGB24, (int) (w * scale), (int) (h * scale));
 	cairo_t* cr = cairo_create (s);
+	cairo_scale (cr, scale, scale);
 
 	cairo_pattern_t* bg = cairo_pattern_create_linear (0, 0, 0, h);
 	cairo_pattern_add_color_stop_rgb (bg, 0, 0.16, 0.18, 0.22);
@@ -42,12 +43,24 @@ main (int argc, char* argv[])
 	cairo_show_text (cr, "MartenZeta");
 
 	cairo_destroy (cr);
-	std::string const path = std::string (argv[1]) + "/MartenZeta-splash.png";
+	std::string const path = folder + "/" + name;
 	cairo_status_t const st = cairo_surface_write_to_png (s, path.c_str ());
 	cairo_surface_destroy (s);
 	if (st != CAIRO_STATUS_SUCCESS) {
 		fprintf (stderr, "cannot write %s\n", path.c_str ());
+		return false;
+	}
+	return true;
+}
+
+int
+main (int argc, char* argv[])
+{
+	if (argc != 2) {
+		fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
 		return 1;
 	}
-	return 0;
+	bool const big = draw (argv[1], "MartenZeta-splash.png", 1.0);
+	bool const small = draw (argv[1], "MartenZeta-small-splash.png", 0.5);
+	return big && small ? 0 : 1;
 }

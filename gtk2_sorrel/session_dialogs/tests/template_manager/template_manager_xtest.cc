@@ -332,6 +332,32 @@ TEST_F (TemplateManagerTest, RenameMovesFilesAndStatePaths)
 	EXPECT_EQ (read (session_dir + "/Group/interchange/readme.txt"), "audio goes here");
 }
 
+/* A new name that is empty, a folder reference or holds a separator is
+ * refused with a message on both pages: nothing moves out of the
+ * template folders, and the row keeps its name. */
+TEST_F (TemplateManagerTest, RenameRefusesNamesThatLeaveTheFolder)
+{
+	make_route_template ("Old", route_dir + "/Old");
+	make_session_template ("Band", session_dir + "/Band");
+	TemplateDialog d;
+	std::vector<TemplateManager*> const pages { &d.route_page (), &d.session_page () };
+	for (std::string const bad : { "", ".", "..", "../Escaped", "a/b", "/tmp/x" }) {
+		for (TemplateManager* page : pages) {
+			Errors errors;
+			type_name (*page, 0, bad);
+			EXPECT_NE (errors.all ().find ("cannot name a template"), std::string::npos)
+				<< "'" << bad << "': " << errors.all ();
+		}
+		EXPECT_EQ (names (d.route_page ()), std::vector<std::string> { "Old" }) << bad;
+		EXPECT_EQ (names (d.session_page ()), std::vector<std::string> { "Band" }) << bad;
+		EXPECT_TRUE (fs::exists (route_dir + "/Old.template")) << bad;
+		EXPECT_TRUE (fs::exists (route_dir + "/Old/state.ttl")) << bad;
+		EXPECT_TRUE (fs::exists (session_dir + "/Band/Band.template")) << bad;
+	}
+	EXPECT_FALSE (fs::exists (fs::path (route_dir).parent_path () / "Escaped.template"));
+	EXPECT_FALSE (fs::exists (fs::path (session_dir).parent_path () / "Escaped"));
+}
+
 /* A saved description loses its trailing white space but keeps the
  * leading one, is found again by the engine's listing, and an empty one
  * removes the element; removal deletes the template's files at once. */

@@ -12,6 +12,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/image.h>
 #include <gtkmm/treeview.h>
 
 #include "kiln/error.h"
@@ -25,6 +26,7 @@
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 
 /* last: Xlib defines names such as None */
 #include <X11/keysym.h>
@@ -49,6 +51,23 @@ route_names (SORREL::Session& s)
 	}
 	std::sort (r.begin (), r.end ());
 	return r;
+}
+
+/* the first picture among the widget's descendants, or none */
+Gtk::Image*
+first_image (Gtk::Widget& w)
+{
+	if (Gtk::Image* i = dynamic_cast<Gtk::Image*> (&w)) {
+		return i;
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			if (Gtk::Image* i = first_image (*child)) {
+				return i;
+			}
+		}
+	}
+	return 0;
 }
 
 /* what the X server's key repeat delivers while Return is held */
@@ -151,6 +170,35 @@ protected:
 };
 
 } // namespace
+
+/* The chooser's first page opens with the program's small splash picture
+ * above the choices: it is found among the resources and drawn. */
+TEST_F (SessionTemplates, ChoicePageShowsTheSmallSplash)
+{
+	SessionDialog d (false, "", home, "", false);
+	d.show ();
+	run_pending ();
+	Gtk::Image* image = first_image (d);
+	ASSERT_TRUE (image) << "no picture on the choice page";
+	ASSERT_TRUE (image->get_pixbuf ());
+	EXPECT_EQ (image->get_pixbuf ()->get_width (), 300);
+	EXPECT_EQ (image->get_pixbuf ()->get_height (), 150);
+	Gtk::Allocation const a = image->get_allocation ();
+	Glib::RefPtr<Gdk::Pixbuf> shot = grab_pixels (d);
+	/* the fader caps are orange: some stand in the picture's box */
+	int orange = 0;
+	PixelBox const box =
+		clipped ({ a.get_x (), a.get_y (), a.get_x () + a.get_width (), a.get_y () + a.get_height () }, shot);
+	for (int y = box.y0; y < box.y1; ++y) {
+		for (int x = box.x0; x < box.x1; ++x) {
+			uint32_t const p = pixel_at (shot, x, y);
+			int const r = p >> 16, g = (p >> 8) & 0xff, b = p & 0xff;
+			orange += r > 180 && g > 100 && g < 180 && b < 90;
+		}
+	}
+	EXPECT_GT (orange, 200) << "the picture's box shows no fader caps";
+	d.hide ();
+}
 
 TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSessionOpen)
 {
