@@ -339,6 +339,16 @@ Editor::snap_regions_to_grid ()
 		}
 		SORREL::MusicSample at (r->position (), 0);
 		snap_to (at, SORREL::RoundNearest, SORREL::SnapToGrid_Unscaled, true);
+		/* landed on a musical grid line: its division, so that a glued
+		 * region sits on the beat itself and not on the rounded sample */
+		if (grid_musical ()) {
+			SORREL::MusicSample const line =
+				snap_to_grid (SORREL::MusicSample (r->position (), 0), SORREL::RoundNearest,
+					      SORREL::SnapToGrid_Unscaled);
+			if (line.sample == at.sample) {
+				at.division = line.division;
+			}
+		}
 		r->clear_changes ();
 		r->set_position (at.sample, at.division);
 		_session->add_command (new Kiln::StatefulDiffCommand (r));

@@ -2,8 +2,6 @@
  * not undoable. */
 #include "editor/editor.h"
 
-#include <algorithm>
-
 #include <glibmm/main.h>
 
 #include "kiln/compose.h"
@@ -19,7 +17,6 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/vca_time_axis.h"
-#include "mixer/mixer_strip.h"
 
 void
 Editor::remove_tracks ()
@@ -120,19 +117,6 @@ Editor::_remove_tracks ()
 		return false;
 	}
 	question.hide ();
-
-	/* the strip beside the lanes moves to the master bus before its own
-	 * route goes with others */
-	if (_current_mixer_strip && _current_mixer_strip->route () && routes.size () > 1 &&
-	    std::find (routes.begin (), routes.end (), _current_mixer_strip->route ()) != routes.end ()) {
-		for (TimeAxisView* tv : _track_views) {
-			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-			if (r && r->route () && r->route ()->is_master ()) {
-				set_selected_mixer_strip (*tv);
-				break;
-			}
-		}
-	}
 
 	SORREL::PresentationInfo::suspend_change_signal ();
 	{

@@ -11,7 +11,6 @@
 
 #include <gtkmm/dialog.h>
 #include <gtkmm/messagedialog.h>
-#include <gtkmm/toggleaction.h>
 
 #include <glibmm/miscutils.h>
 
@@ -33,7 +32,6 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
-#include "mixer/mixer_strip.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 
@@ -382,47 +380,6 @@ TEST_F (EditorFreezeTest, TrackRemovalAsksFirstAndIsNoUndoStep)
 		}
 		run_pending ();
 	}
-}
-
-/* The strip beside the lanes shows the master bus once its own route goes
- * with others. */
-TEST_F (EditorFreezeTest, RemovingTheStripsRouteWithOthersShowsTheMasterInTheStrip)
-{
-	Glib::RefPtr<Gtk::ToggleAction> show = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
-	ASSERT_TRUE (show);
-	bool const was = show->get_active ();
-	show->set_active (true);
-	boost::shared_ptr<SORREL::AudioTrack> a = tone_track ("StripA", 1);
-	boost::shared_ptr<SORREL::AudioTrack> b = tone_track ("StripB", 1);
-	ed->set_selected_mixer_strip (*lane (a));
-	ASSERT_TRUE (ed->current_mixer_strip ());
-	ASSERT_EQ (a, ed->current_mixer_strip ()->route ());
-	ed->get_selection ().clear ();
-	ed->get_selection ().add (lane (a));
-	ed->get_selection ().add (lane (b));
-	bool asked = false;
-	sigc::connection answering = Glib::signal_timeout ().connect (
-		[&] () {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				Gtk::Dialog* d = dynamic_cast<Gtk::Dialog*> (w);
-				if (d && w->get_mapped () && w->get_title ().find ("Remove") == 0) {
-					/* the strip still shows the route while the question is up */
-					EXPECT_EQ (a, ed->current_mixer_strip ()->route ());
-					asked = true;
-					d->response (1);
-					return false;
-				}
-			}
-			return true;
-		},
-		20);
-	ed->remove_tracks ();
-	EXPECT_TRUE (run_until ([&] { return asked; }));
-	answering.disconnect ();
-	run_pending ();
-	EXPECT_EQ (s->master_out (), ed->current_mixer_strip ()->route ());
-	show->set_active (was);
-	run_pending ();
 }
 
 /* "Bounce (without processing)" makes new files of each selected region

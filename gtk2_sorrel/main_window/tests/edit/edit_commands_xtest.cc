@@ -258,7 +258,7 @@ TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChos
 	s->maybe_update_session_range (0, 4 * sec);
 	SORREL::Location* range = s->locations ()->session_range_location ();
 	ASSERT_TRUE (range);
-	range->set (0, 4 * sec);
+	range->set (2 * sec, 4 * sec);
 	s->set_session_range_is_free (true);
 	SorrelMarker* end = 0;
 	ASSERT_TRUE (run_until ([&] { return (end = ed->find_marker_from_location_id (range->id (), false)) != 0; }));
