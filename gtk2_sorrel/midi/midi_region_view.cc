@@ -8,6 +8,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/event_loop.h"
+#include "sorrel/instrument_info.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -119,6 +120,13 @@ MidiRegionView::init (bool wait_for_data)
 			}
 		}
 	}
+	if (RouteUI* r = dynamic_cast<RouteUI*> (&trackview)) {
+		if (r->route ()) {
+			r->route ()->instrument_info ().Changed.connect (
+				_instrument_info_connection, invalidator (*this),
+				[this] () { instrument_settings_changed (); }, Guikit::UI::instance ());
+		}
+	}
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (
 			_engine_config_connection, invalidator (*this),
@@ -169,14 +177,36 @@ MidiRegionView::get_selected_channels () const
 	return t->playback_channel_mask ();
 }
 
+SORREL::ChannelMode
+MidiRegionView::get_channel_mode () const
+{
+	MidiTimeAxisView const* lane = dynamic_cast<MidiTimeAxisView const*> (&trackview);
+	boost::shared_ptr<SORREL::MidiTrack> t = lane ? lane->midi_track () : boost::shared_ptr<SORREL::MidiTrack> ();
+	return t ? t->playback_channel_mode () : SORREL::AllChannels;
+}
+
 void
 MidiRegionView::midi_channel_mode_changed ()
 {
-	const uint16_t mask = get_selected_channels ();
+	const uint16_t mask = get_channel_mode () == SORREL::ForceChannel ? 0xffff : get_selected_channels ();
 	for (auto const& e : _events) {
 		e.second->on_channel_selection_change (mask);
 	}
 	display_patch_changes ();
+}
+
+void
+MidiRegionView::instrument_settings_changed ()
+{
+	redisplay_model ();
+}
+
+void
+MidiRegionView::trim_front_ending ()
+{
+	if (_region->start () < 0) {
+		_region->set_start (0);
+	}
 }
 
 /* ---- the model's display ---- */
@@ -282,6 +312,7 @@ MidiRegionView::redisplay_model ()
 	}
 
 	redisplay_ghosts ();
+	_velocity_when_shown.clear ();
 	_pending_select_ids.clear ();
 	display_patch_changes ();
 	display_sysexes ();
@@ -332,6 +363,9 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 		} else {
 			item->hide ();
 		}
+		if (_velocity_when_shown.count (n)) {
+			item->show_velocity ();
+		}
 		for (GhostRegion* g : ghosts) {
 			if (MidiGhostRegion* mg = dynamic_cast<MidiGhostRegion*> (g)) {
 				mg->add_note (item);
@@ -376,6 +410,26 @@ MidiRegionView::find_canvas_note (NotePtr const& n)
 	}
 	_lookup_hint = _events.find (n);
 	return _lookup_hint != _events.end () ? _lookup_hint->second : 0;
+}
+
+void
+MidiRegionView::get_events (Events& out, Tessera::Sequence<Horolog::Beats>::NoteOperator op, uint8_t val,
+			    int chan_mask) const
+{
+	if (!_model) {
+		return;
+	}
+	SORREL::MidiModel::Notes notes;
+	{
+		SORREL::MidiModel::ReadLock lm (_model->read_lock ());
+		Tessera::Sequence<Horolog::Beats>::get_notes (_model->notes (), notes, op, val, chan_mask);
+	}
+	for (NotePtr const& n : notes) {
+		auto i = _events.find (n);
+		if (i != _events.end ()) {
+			out.insert (*i);
+		}
+	}
 }
 
 NoteBase*
@@ -666,6 +720,7 @@ MidiRegionView::remove_from_selection (NoteBase* item)
 {
 	_selection.erase (item);
 	item->set_selected (false);
+	item->hide_velocity ();
 	if (_selection.empty ()) {
 		trackview.editor.get_selection ().remove_midi_region (this);
 	}
@@ -676,6 +731,7 @@ MidiRegionView::clear_selection_internal ()
 {
 	for (NoteBase* item : _selection) {
 		item->set_selected (false);
+		item->hide_velocity ();
 	}
 	_selection.clear ();
 }

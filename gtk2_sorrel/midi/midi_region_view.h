@@ -40,6 +40,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "tableau/types.h"
+#include "tessera/sequence.h"
 
 #include "config/editing.h"
 #include "lanes/region_view.h"
@@ -110,6 +111,9 @@ public:
 	bool note_in_region_range (NotePtr const&, bool& visible) const;
 	NoteBase* find_canvas_note (NotePtr const&);
 	NoteBase* find_canvas_note (Tessera::event_id_t);
+	/* the items of the notes on the mask's channels that compare with val as op says */
+	void get_events (Events& out, Tessera::Sequence<Horolog::Beats>::NoteOperator op, uint8_t val,
+			 int chan_mask) const;
 	void note_deleted (NoteBase*);
 	Events const& events () const { return _events; }
 
@@ -141,8 +145,14 @@ public:
 	/* the channels the track plays (bit n: channel n), as its filter lets
 	 * them through: all of them unless it filters */
 	uint16_t get_selected_channels () const;
+	/* how the track's filter treats the channels: all, filtered by the mask, or forced to one */
+	SORREL::ChannelMode get_channel_mode () const;
 	/* the track changed what it plays: the notes of other channels grey */
 	void midi_channel_mode_changed ();
+	/* the instrument's names changed: the flags and notes shown again */
+	void instrument_settings_changed ();
+	/* a front trim may leave the start before the source's: put right */
+	void trim_front_ending () override;
 
 	/* ---- note selection ---- */
 	void add_to_selection (NoteBase*);
@@ -206,6 +216,8 @@ public:
 	void transpose (bool up, bool fine, bool clamp_at_limits);
 	void change_velocities (bool up, bool fine, bool clamp_at_limits, bool all_together);
 	void delete_selection ();
+	/* the note the editor's delete click hit, as "delete note" */
+	void delete_note (NotePtr const&);
 	/* position: samples from the region's position; y in the view */
 	void create_note_at (SORREL::samplepos_t position, double y, Horolog::Beats length, uint32_t state,
 			     bool shift_snap);
@@ -381,6 +393,8 @@ private:
 
 	SORREL::MidiModel::NoteDiffCommand* _open_note_diff = nullptr;
 	std::set<NotePtr> _select_when_shown;
+	/* notes whose items show their velocity when they are made */
+	std::set<NotePtr> _velocity_when_shown;
 	/* what a press of button 1 started */
 	enum PointerState { None, AddingNote, MovingNotes, ResizingStart, ResizingEnd, RubberBanding };
 	PointerState _pointer_state = None;
@@ -438,6 +452,7 @@ private:
 	std::set<Tessera::event_id_t> _pending_select_ids;
 	Kiln::ScopedConnection _model_contents_connection;
 	Kiln::ScopedConnectionList _channel_filter_connections;
+	Kiln::ScopedConnection _instrument_info_connection;
 	Events::iterator _lookup_hint;
 	MidiListEditor* _list_editor = nullptr;
 

@@ -2,6 +2,7 @@
  * pointer and keys that call them in the modes that edit the contents. */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -56,13 +57,16 @@ MidiRegionView::start_note_diff_command (std::string const& name)
 }
 
 void
-MidiRegionView::note_diff_add_note (NotePtr const& n, bool select, bool)
+MidiRegionView::note_diff_add_note (NotePtr const& n, bool select, bool show_velocity)
 {
 	if (_open_note_diff) {
 		_open_note_diff->add (n);
 	}
 	if (select) {
 		_select_when_shown.insert (n);
+	}
+	if (show_velocity) {
+		_velocity_when_shown.insert (n);
 	}
 }
 
@@ -116,7 +120,10 @@ MidiRegionView::apply_diff (bool as_subcommand, bool was_copy)
 	_open_note_diff = nullptr;
 	/* the items must be there now, whenever the model announces */
 	redisplay_model ();
-	_select_when_shown.clear ();
+	if (adds_or_removes) {
+		_select_when_shown.clear ();
+	}
+	_velocity_when_shown.clear ();
 	if (!as_subcommand) {
 		trackview.editor.commit_reversible_command ();
 	}
@@ -128,6 +135,7 @@ MidiRegionView::abort_command ()
 	delete _open_note_diff;
 	_open_note_diff = nullptr;
 	_select_when_shown.clear ();
+	_velocity_when_shown.clear ();
 	trackview.editor.abort_reversible_command ();
 	clear_editor_note_selection ();
 }
@@ -419,31 +427,42 @@ MidiRegionView::change_velocities (bool up, bool fine, bool clamp_at_limits, boo
 		return;
 	}
 	const int step = (fine ? 1 : 10) * (up ? 1 : -1);
+	bool refused = false;
 	if (!clamp_at_limits) {
 		for (NoteBase* item : _selection) {
 			const int v = item->note ()->velocity ();
 			if ((step < 0 && v < -step) || v + step > 127) {
-				return;
+				refused = true;
+				break;
 			}
 		}
 	}
-	start_note_diff_command (_ ("change velocities"));
-	NoteBase* first = *_selection.begin ();
-	const uint8_t together = clamped_sum ((uint8_t) (first->note ()->velocity () + step));
-	for (NoteBase* item : _selection) {
-		if (all_together && item != first) {
-			change_note_velocity (item, (int8_t) together, false);
-		} else {
-			change_note_velocity (item, (int8_t) step, true);
+	if (!refused) {
+		start_note_diff_command (_ ("change velocities"));
+		NoteBase* first = *_selection.begin ();
+		const uint8_t together = clamped_sum ((uint8_t) (first->note ()->velocity () + step));
+		for (NoteBase* item : _selection) {
+			if (all_together && item != first) {
+				change_note_velocity (item, (int8_t) together, false);
+			} else {
+				change_note_velocity (item, (int8_t) step, true);
+			}
 		}
+		apply_diff ();
 	}
-	apply_diff ();
+	/* also when refused: the user sees where the velocity stands */
+	if (!_selection.empty ()) {
+		char buf[24];
+		snprintf (buf, sizeof (buf), _ ("Vel %d"), (int) (*_selection.begin ())->note ()->velocity ());
+		show_verbose_cursor (buf, 10, 10);
+	}
 }
 
 void
 MidiRegionView::delete_selection ()
 {
-	if (_selection.empty ()) {
+	/* a drag, the editor's or our own, still holds the notes it moves */
+	if (_selection.empty () || trackview.editor.drag_active () || _pointer_state != None) {
 		return;
 	}
 	start_note_diff_command (_ ("delete selection"));
@@ -456,6 +475,18 @@ MidiRegionView::delete_selection ()
 	_selection.clear ();
 	trackview.editor.get_selection ().remove_midi_region (this);
 	apply_diff ();
+	hide_verbose_cursor ();
+}
+
+void
+MidiRegionView::delete_note (NotePtr const& n)
+{
+	start_note_diff_command (_ ("delete note"));
+	if (_open_note_diff && n) {
+		_open_note_diff->remove (n);
+	}
+	apply_diff ();
+	hide_verbose_cursor ();
 }
 
 uint8_t
@@ -585,6 +616,10 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 	case GDK_BUTTON_RELEASE:
 		return button_release (&ev->button);
 	case GDK_MOTION_NOTIFY:
+		/* any motion takes the velocity read-outs away */
+		for (NoteBase* item : _selection) {
+			item->hide_velocity ();
+		}
 		pointer_hover (ev->motion.x, ev->motion.y, ev->motion.state);
 		if (motion (&ev->motion)) {
 			return true;
@@ -709,12 +744,10 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	NoteBase* hit = note_at (p.x, p.y);
 	if (Guikit::Keyboard::is_delete_event (ev)) {
 		if (hit) {
-			start_note_diff_command (_ ("delete note"));
 			if (hit->selected ()) {
 				remove_from_selection (hit);
 			}
-			note_diff_remove_note (hit);
-			apply_diff ();
+			delete_note (hit->note ());
 		}
 		return true;
 	}

@@ -601,8 +601,11 @@ void
 MidiTimeAxisView::note_selection_op (char const* name, bool clear,
 				     std::function<void (MidiRegionView&, uint16_t)> const& step)
 {
-	/* the engine plays every channel of a track */
-	const uint16_t mask = 0xffff;
+	/* the channels the track plays: its filter's, or all of them when it
+	 * lets all through or moves them to one (the mask may be stale then) */
+	boost::shared_ptr<SORREL::MidiTrack> t = midi_track ();
+	const uint16_t mask =
+		t && t->playback_channel_mode () == SORREL::FilterChannels ? t->playback_channel_mask () : 0xffff;
 	editor.begin_reversible_selection_op (name);
 	if (clear) {
 		editor.get_selection ().clear_midi_notes (true);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "guikit/gtk_ui.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_port.h"
 
@@ -143,9 +144,18 @@ MidiTracer::port_changed ()
 		std::cerr << "port not found\n";
 		return;
 	}
-	/* the engine has no asynchronous MIDI ports (parsers of their own):
-	 * every MIDI port lends our parser */
-	if (boost::shared_ptr<SORREL::MidiPort> mp = boost::dynamic_pointer_cast<SORREL::MidiPort> (p)) {
+	if (boost::shared_ptr<SORREL::AsyncMidiPort> ap = boost::dynamic_pointer_cast<SORREL::AsyncMidiPort> (p)) {
+		/* it parses what it sends itself: we listen, lending nothing */
+		boost::shared_ptr<AsyncGate> gate (new AsyncGate);
+		async_gate = gate;
+		ap->self_parser ().any.connect_same_thread (
+			parser_link, [this, gate] (MIDI::Parser& parser, uint8_t* msg, size_t len, int64_t t) {
+				std::lock_guard<std::mutex> lm (gate->lock);
+				if (gate->open) {
+					tracer (parser, msg, len, t);
+				}
+			});
+	} else if (boost::shared_ptr<SORREL::MidiPort> mp = boost::dynamic_pointer_cast<SORREL::MidiPort> (p)) {
 		/* connected before the port may use the parser */
 		trace_parser.any.connect_same_thread (parser_link,
 						      [this] (MIDI::Parser& parser, uint8_t* msg, size_t len,
@@ -159,6 +169,12 @@ void
 MidiTracer::disconnect ()
 {
 	parser_link.disconnect ();
+	if (async_gate) {
+		/* a call already under way ends before we go on */
+		std::lock_guard<std::mutex> lm (async_gate->lock);
+		async_gate->open = false;
+	}
+	async_gate.reset ();
 	if (boost::shared_ptr<SORREL::MidiPort> p = traced_port.lock ()) {
 		/* returns once the engine no longer uses the parser */
 		p->set_trace (nullptr);

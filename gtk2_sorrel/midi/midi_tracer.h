@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -85,6 +86,13 @@ private:
 	/* not owned: a port kept past its track would keep its name in the
 	 * back end; a port that goes takes the parser back itself */
 	boost::weak_ptr<SORREL::MidiPort> traced_port;
+	/* an asynchronous port's own parser calls us until disconnect has
+	 * closed this; the slot holds it, so it outlives the window */
+	struct AsyncGate {
+		std::mutex lock;
+		bool open = true;
+	};
+	boost::shared_ptr<AsyncGate> async_gate;
 	/* made once in the GUI thread: the tracing thread may not add a
 	 * record to the window itself */
 	Kiln::EventLoop::InvalidationRecord* update_record;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
+#include "tableau/text.h"
 
 #include "config/ui_configuration.h"
 #include "midi/midi_region_view.h"
@@ -72,7 +74,35 @@ NoteBase::NoteBase (MidiRegionView& rv, bool with_events, NotePtr const& n)
 NoteBase::~NoteBase ()
 {
 	_region.note_deleted (this);
+	delete _velocity_text;
 	_note.reset ();
+}
+
+void
+NoteBase::show_velocity ()
+{
+	if (!_item || !_item->parent ()) {
+		return;
+	}
+	if (!_velocity_text) {
+		_velocity_text = new SorrelCanvas::Text (_item->parent ());
+		_velocity_text->set_ignore_events (true);
+		_velocity_text->set_color (
+			UIConfiguration::instance ().color_mod ("midi note velocity text", "midi note velocity text"));
+	}
+	_velocity_text->set (std::to_string ((int) _note->velocity ()));
+	/* centred on the note */
+	_velocity_text->set_position (SorrelCanvas::Duple ((x0 () + x1 ()) / 2 - _velocity_text->width () / 2,
+							   (y0 () + y1 ()) / 2 - _velocity_text->height () / 2));
+	_velocity_text->show ();
+	_velocity_text->raise_to_top ();
+}
+
+void
+NoteBase::hide_velocity ()
+{
+	delete _velocity_text;
+	_velocity_text = nullptr;
 }
 
 void

@@ -28,6 +28,7 @@ class Container;
 class Item;
 class Polygon;
 class Rectangle;
+class Text;
 } // namespace SorrelCanvas
 
 class NoteBase : public sigc::trackable
@@ -58,6 +59,10 @@ public:
 
 	void set_selected (bool);
 	bool selected () const { return _selected; }
+	/* the velocity as a number over the note, until hide_velocity */
+	void show_velocity ();
+	void hide_velocity ();
+	SorrelCanvas::Text const* velocity_text () const { return _velocity_text; }
 	void invalidate () { _valid = false; }
 	void validate () { _valid = true; }
 	bool valid () const { return _valid; }
@@ -84,6 +89,7 @@ protected:
 	bool _selected;
 	uint16_t _active_channels = 0xffff;
 	bool _valid;
+	SorrelCanvas::Text* _velocity_text = nullptr;
 
 	static bool _color_init;
 	static uint32_t _selected_col;

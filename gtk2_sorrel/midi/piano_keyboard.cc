@@ -444,7 +444,9 @@ APianoKeyboard::on_motion_notify_event (GdkEventMotion* ev)
 	if (ev->is_hint) {
 		get_window ()->get_pointer (x, y, state);
 	}
-	if (!(state & Gdk::BUTTON1_MASK)) {
+	/* only after our own press: a hint read just as the button goes down
+	 * comes before the press itself, and would sound the key twice */
+	if (!(state & Gdk::BUTTON1_MASK) || _mouse_note < 0) {
 		return true;
 	}
 	const int note = note_at (x, y);

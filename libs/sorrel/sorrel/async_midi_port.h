@@ -6,12 +6,18 @@
  *
  * write() from any non-audio thread (writers are serialised among
  * themselves, never against the process thread); cycle_start() and
- * rt_put() from the process thread only (no allocation, no lock). */
+ * rt_put() from the process thread only (no allocation, no lock).
+ *
+ * The port also parses what it sends with a parser of its own, in the
+ * process thread, stamped with the samples of the cycles it has seen
+ * plus the message's offset: a tracer listens to it without lending the
+ * port a parser. */
 #pragma once
 
 #include <mutex>
 
 #include <kiln/ringbuffer.h>
+#include <notewire/parser.h>
 
 #include "sorrel/midi_port.h"
 
@@ -43,6 +49,9 @@ public:
 	 * already. False when the port has no buffer or the buffer is full. */
 	bool rt_put (uint8_t const* msg, size_t size, pframes_t timestamp);
 
+	/* what the port sends, message by message (process thread) */
+	MIDI::Parser& self_parser () { return _self_parser; }
+
 private:
 	struct Event {
 		pframes_t time;
@@ -58,6 +67,8 @@ private:
 	void* _rt_buf = nullptr;
 	pframes_t _rt_frames = 0;
 	pframes_t _rt_last = 0;
+	MIDI::Parser _self_parser;
+	samplepos_t _parsed_clock = 0;
 };
 
 } // namespace SORREL

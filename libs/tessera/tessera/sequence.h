@@ -127,6 +127,47 @@ public:
 	SysExes const& sysexes () const { return _sysexes; }
 	PatchChanges const& patch_changes () const { return _patch_changes; }
 
+	/* how get_notes compares a note's number or velocity with its value */
+	enum NoteOperator {
+		PitchEqual,
+		PitchLessThan,
+		PitchLessThanOrEqual,
+		PitchGreater,
+		PitchGreaterThanOrEqual,
+		VelocityEqual,
+		VelocityLessThan,
+		VelocityLessThanOrEqual,
+		VelocityGreater,
+		VelocityGreaterThanOrEqual,
+	};
+	/* the notes of from on the mask's channels (bit n: channel n) that
+	   compare with val as op says, into out; the caller holds the read
+	   lock of what from belongs to */
+	template <typename In, typename Out>
+	static void get_notes (In const& from, Out& out, NoteOperator op, uint8_t val, int chan_mask = 0xffff)
+	{
+		const bool pitch = op <= PitchGreaterThanOrEqual;
+		const int rel = pitch ? op : op - VelocityEqual;
+		for (NotePtr const& n : from) {
+			if (!(chan_mask & (1 << (n->channel () & 0xf)))) {
+				continue;
+			}
+			const int v = pitch ? n->note () : n->velocity ();
+			const bool in = rel == PitchEqual             ? v == val
+					: rel == PitchLessThan        ? v < val
+					: rel == PitchLessThanOrEqual ? v <= val
+					: rel == PitchGreater         ? v > val
+								      : v >= val;
+			if (in) {
+				out.insert (n);
+			}
+		}
+	}
+	void get_notes (Notes& out, NoteOperator op, uint8_t val, int chan_mask = 0xffff) const
+	{
+		get_notes (_notes, out, op, val, chan_mask);
+	}
+
 	bool empty () const { return _notes.empty () && _sysexes.empty () && _patch_changes.empty (); }
 	bool edited () const { return _edited; }
 	void set_edited (bool yn) { _edited = yn; }

@@ -1,6 +1,7 @@
 /* Sequence locking, contents and the control-set hooks. */
 
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,46 @@ TEST (Sequence, DestructionReleasesWhatItHeld)
 	EXPECT_EQ (pc->bank_msb (), 1);
 	EXPECT_EQ (pc->bank_lsb (), 2);
 	EXPECT_NE (kept->id (), ev->id ());
+}
+
+TEST (Sequence, NotesByNumberOrVelocityOnTheMasksChannels)
+{
+	typedef Sequence<Beats> S;
+	CutBuffer s;
+	{
+		S::WriteLock w = s.write_lock ();
+		/* channel, number, velocity */
+		for (auto const& n : { std::make_tuple (0, 60, 100), std::make_tuple (0, 64, 40),
+				       std::make_tuple (3, 60, 80), std::make_tuple (0, 59, 64) }) {
+			s.add_note_unlocked (S::NotePtr (new Note<Beats> (std::get<0> (n), Beats (), Beats (1, 0),
+									  std::get<1> (n), std::get<2> (n))));
+		}
+	}
+	struct Case {
+		S::NoteOperator op;
+		uint8_t val;
+		int mask;
+		size_t found;
+	} const cases[] = {
+		{ S::PitchEqual, 60, 0xffff, 2 },
+		{ S::PitchEqual, 60, 0x0001, 1 },
+		{ S::PitchEqual, 60, 0x0000, 0 },
+		{ S::PitchLessThan, 60, 0xffff, 1 },
+		{ S::PitchLessThanOrEqual, 60, 0xffff, 3 },
+		{ S::PitchGreater, 60, 0xffff, 1 },
+		{ S::PitchGreaterThanOrEqual, 60, 0x0008, 1 },
+		{ S::VelocityEqual, 64, 0xffff, 1 },
+		{ S::VelocityLessThan, 64, 0xffff, 1 },
+		{ S::VelocityLessThanOrEqual, 64, 0xffff, 2 },
+		{ S::VelocityGreater, 64, 0xffff, 2 },
+		{ S::VelocityGreaterThanOrEqual, 80, 0x0001, 1 },
+	};
+	S::ReadLock r = s.read_lock ();
+	for (Case const& c : cases) {
+		S::Notes out;
+		s.get_notes (out, c.op, c.val, c.mask);
+		EXPECT_EQ (out.size (), c.found) << "operator " << c.op << " value " << (int) c.val;
+	}
 }
 
 TEST (ControlSet, ControlsAndListHooks)

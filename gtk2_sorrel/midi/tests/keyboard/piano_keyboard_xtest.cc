@@ -124,6 +124,31 @@ TEST_F (PianoKeyboardTest, APressSoundsTheKeyAndShowsItDown)
 	EXPECT_EQ (offs, (std::vector<int> { 60, 61, 64 }));
 }
 
+/* the motion that a window manager's click can deliver ahead of the press,
+ * the button already down: only the press sounds the key, once */
+TEST_F (PianoKeyboardTest, AMotionBeforeThePressSoundsNothing)
+{
+	auto p = on_key (62, 0.9);
+	GdkEvent* ev = gdk_event_new (GDK_MOTION_NOTIFY);
+	ev->motion.window = GDK_WINDOW (g_object_ref (keys.get_window ()->gobj ()));
+	ev->motion.send_event = TRUE;
+	ev->motion.x = p.first;
+	ev->motion.y = p.second;
+	ev->motion.state = GDK_BUTTON1_MASK;
+	ev->motion.is_hint = FALSE;
+	gtk_widget_event (GTK_WIDGET (keys.gobj ()), ev);
+	gdk_event_free (ev);
+	EXPECT_TRUE (ons.empty ());
+	EXPECT_TRUE (offs.empty ());
+	int sx, sy;
+	screen (p.first, p.second, sx, sy);
+	ASSERT_TRUE (move_pointer (sx, sy));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	settle ();
+	EXPECT_EQ (ons, (std::vector<std::pair<int, int>> { { 62, ons.empty () ? 0 : ons[0].second } }));
+	EXPECT_EQ (offs, std::vector<int> { 62 });
+}
+
 TEST_F (PianoKeyboardTest, SustainAndMonophonicPlay)
 {
 	keys.sustain_press ();

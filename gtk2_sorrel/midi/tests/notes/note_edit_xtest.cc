@@ -19,10 +19,12 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
+#include "tableau/text.h"
 #include "tessera/smf.h"
 
 #include "editor/editor.h"
 #include "lanes/selection.h"
+#include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
@@ -409,6 +411,12 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	xdo_step ("click 4");
 	ASSERT_TRUE (run_until ([&] { return velocity () == 101; })) << "wheel up";
 	EXPECT_EQ (s->undo_depth (), depth + 2);
+	/* the read-out gives the new velocity */
+	SorrelCanvas::Text const* readout =
+		dynamic_cast<SorrelCanvas::Text const*> (ed->verbose_cursor ()->canvas_item ());
+	ASSERT_TRUE (readout);
+	EXPECT_TRUE (ed->verbose_cursor ()->visible ());
+	EXPECT_EQ (readout->text (), "Vel 101");
 	xdo_step ("click 5");
 	ASSERT_TRUE (run_until ([&] { return velocity () == 100; })) << "wheel down";
 	EXPECT_EQ (s->undo_depth (), depth + 3);
@@ -416,9 +424,27 @@ TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 	s->undo ();
 	EXPECT_EQ (s->undo_depth (), depth + 1);
 
+	/* while the note is being dragged, Delete leaves it */
+	ASSERT_EQ (v->selected_notes ().size (), 1u);
+	screen (v, at (v, 3.0, 63), x, y);
+	ASSERT_TRUE (move_pointer (x, y) && xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x + 30), std::to_string (y) }));
+	settle (3);
+	xdo_step ("key Delete");
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	/* back where it was pressed, so the release moves nothing */
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (y) }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (3);
+	ASSERT_EQ (notes_of (m), (std::vector<N> { N (3840, 3840, 63) }));
+	ASSERT_EQ (s->undo_depth (), depth + 1);
+	ASSERT_EQ (v->selected_notes ().size (), 1u);
+
 	xdo_step ("key Delete");
 	ASSERT_TRUE (run_until ([&] { return notes_of (m).empty (); }));
 	EXPECT_EQ (s->undo_depth (), depth + 2);
+	EXPECT_FALSE (ed->verbose_cursor ()->visible ()) << "the read-out goes with the note";
 	EXPECT_EQ (r->playlist ()->region_list ().size (), 1u) << "the region stays";
 
 	s->undo ();

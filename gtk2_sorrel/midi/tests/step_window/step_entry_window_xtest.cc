@@ -257,6 +257,32 @@ TEST_F (StepEntryWindowTest, FourPianoKeysAtQuarterNotesGoInAtBeatsZeroToThreeEa
 	w->channel_adjustment ().set_value (1);
 }
 
+/* a quick click, press and release in one go, is one note each time */
+TEST_F (StepEntryWindowTest, QuickClicksOnAPianoKeyEnterOneNoteEach)
+{
+	ASSERT_NO_FATAL_FAILURE (new_track ("Quick"));
+	StepEntry* w = open ();
+	ASSERT_TRUE (w);
+	Gdk::Rectangle r = w->piano ().key_rect (60);
+	int x, y;
+	ASSERT_TRUE (screen_origin (w->piano (), x, y));
+	ASSERT_TRUE (move_pointer (x + r.get_x () + r.get_width () / 2, y + r.get_y () + r.get_height () - 6));
+	std::vector<N> want;
+	for (int i = 0; i < 4; ++i) {
+		/* the piano takes the focus from whatever had it */
+		w->unset_focus ();
+		run_pending ();
+		ASSERT_TRUE (xdo ({ "click", "1" }));
+		/* the same pitch again starts a tick later, so that both sound */
+		want.emplace_back (i ? i * Q + 1 : 0, i ? Q - 1 : Q, 60, 80, 0);
+		ASSERT_TRUE (run_until ([&] { return notes ().size () >= want.size (); }));
+		/* what would come twice has come by the time the next cycles are done */
+		settle (10);
+		ASSERT_EQ (notes (), want) << "click " << i;
+	}
+	EXPECT_EQ (position (), Beats (4, 0));
+}
+
 TEST_F (StepEntryWindowTest, ADottedEighthAndATripletMoveOnByTheirLengths)
 {
 	ASSERT_NO_FATAL_FAILURE (new_track ("Dots"));

@@ -16,6 +16,7 @@
 #include <gtkmm/textview.h>
 
 #include "guikit/action_manager.h"
+#include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/midi_port.h"
 #include "sorrel/midi_track.h"
@@ -344,6 +345,36 @@ TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)
 	}));
 	EXPECT_EQ (chooser (t).get_active_text (), in->name ());
 	EXPECT_NE (in->trace_parser (), nullptr);
+}
+
+TEST_F (MidiTracerTest, TheVirtualKeyboardsPortIsTracedThroughItsOwnParser)
+{
+	boost::shared_ptr<SORREL::AsyncMidiPort> vk = ui->session ()->vkbd_output_port ();
+	ASSERT_TRUE (vk);
+	MidiTracer t;
+	ASSERT_TRUE (run_until ([&] () {
+		chooser (t).set_active_text (vk->name ());
+		return chooser (t).get_active_text () == vk->name ();
+	}));
+	/* listened to, not lent our parser */
+	EXPECT_EQ (vk->trace_parser (), nullptr);
+	/* the port sends in its own time: written again until it is traced */
+	const uint8_t on[] = { 0x91, 64, 90 };
+	EXPECT_TRUE (run_until ([&] () {
+		vk->write (on, sizeof (on), 0);
+		return text_of (t).find ("NoteOn chn  2 40 5a\n") != std::string::npos;
+	})) << text_of (t);
+	/* off: what the port sends no longer reaches the window */
+	check (t, "Enabled").set_active (false);
+	const std::string before = text_of (t);
+	const uint8_t off[] = { 0x81, 64, 0 };
+	vk->write (off, sizeof (off), 0);
+	/* some cycles of the server later the port has sent it */
+	const uint64_t c = sender->cycles.load () + 8;
+	ASSERT_TRUE (run_until ([&] () { return sender->cycles.load () > c; }));
+	run_pending ();
+	EXPECT_EQ (text_of (t).find ("NoteOff"), std::string::npos) << text_of (t);
+	EXPECT_EQ (text_of (t).substr (0, before.size ()), before);
 }
 
 } // namespace

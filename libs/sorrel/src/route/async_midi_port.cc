@@ -52,6 +52,8 @@ AsyncMidiPort::cycle_start (pframes_t nframes)
 	pe->midi_clear (buf);
 	_rt_buf = buf;
 	_rt_frames = nframes;
+	const samplepos_t clock = _parsed_clock;
+	_parsed_clock += nframes;
 	Kiln::RingBuffer<Event>::rw_vector v;
 	_queue.get_read_vector (&v);
 	pframes_t last = 0;
@@ -66,6 +68,7 @@ AsyncMidiPort::cycle_start (pframes_t nframes)
 				_rt_last = last;
 				return;
 			}
+			_self_parser.feed (ev.bytes, ev.size, clock + t);
 			last = t;
 			++taken;
 		}
@@ -86,6 +89,7 @@ AsyncMidiPort::rt_put (uint8_t const* msg, size_t size, pframes_t timestamp)
 	if (pe->midi_event_put (_rt_buf, t, msg, size) != 0) {
 		return false;
 	}
+	_self_parser.feed (msg, size, _parsed_clock - _rt_frames + t);
 	_rt_last = t;
 	return true;
 }
