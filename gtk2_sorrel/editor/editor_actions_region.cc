@@ -362,6 +362,12 @@ Editor::sensitize_the_right_region_actions (bool)
 				((t & SourceListSelection) && have_source);
 		e.second.action->set_sensitive (on);
 	}
+	/* with no region to nudge these move the selected markers or the
+	 * playhead, so their keys stay live */
+	for (char const* a :
+	     { "nudge-forward", "alternate-nudge-forward", "nudge-backward", "alternate-nudge-backward" }) {
+		set (a, true);
+	}
 
 	bool audio = false, multichannel = false, midi = false, compound = false;
 	bool locked = false, unlocked = false, video_locked = false, not_video_locked = false;

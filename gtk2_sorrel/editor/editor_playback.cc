@@ -115,15 +115,8 @@ Editor::play_solo_selection (bool restart)
 	if (!sel.tracks.empty ()) {
 		_session->solo_selection (tracks_of (sel.tracks), true);
 	} else if (!sel.regions.empty ()) {
-		/* the lanes of the selected regions */
-		std::list<TimeAxisView*> lanes;
-		for (RegionView* rv : sel.regions) {
-			TimeAxisView* tv = &rv->get_time_axis_view ();
-			if (std::find (lanes.begin (), lanes.end (), tv) == lanes.end ()) {
-				lanes.push_back (tv);
-			}
-		}
-		_session->solo_selection (tracks_of (lanes), true);
+		/* the lanes of the selected regions, each playlist once */
+		_session->solo_selection (tracks_of (get_tracks_for_range_action ()), true);
 	}
 	_session->request_cancel_play_range ();
 	transition_to_rolling (true);
@@ -343,7 +336,7 @@ Editor::maybe_locate_with_edit_preroll (samplepos_t pos)
 	if (_follow_playhead) {
 		pos = std::max (pos, _leftmost_sample);
 	}
-	_session->request_locate (pos, SORREL::MustStop, SORREL::TRS_UI);
+	_session->request_locate (pos, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 }
 
 /* more playback: from the start or the edit point, ranges and locations */

@@ -657,10 +657,12 @@ Editor::lock ()
 		_lock_dialog->set_size_request (200, 200);
 		_lock_dialog->set_decorated (false);
 	}
-	if (!_gui_locked) {
-		ActionManager::disable_active_actions ();
-		_gui_locked = true;
+	/* locked again: what has come alive since is taken too */
+	if (_gui_locked) {
+		ActionManager::enable_active_actions ();
 	}
+	ActionManager::disable_active_actions ();
+	_gui_locked = true;
 	_lock_dialog->present ();
 }
 

@@ -294,8 +294,9 @@ Editor::close_region_gaps ()
 			frozen.push_back (pl);
 		}
 		samplepos_t const x = r->position ();
-		/* a gap is closed only against the previous region of the same lane */
-		if (!last || last->playlist () != pl || x < last->position ()) {
+		/* the walk runs on across lanes: a lane's first region closes the
+		 * gap to the last one of the lane above when it starts after it */
+		if (!last || x < last->position ()) {
 			last = r;
 			continue;
 		}
@@ -338,7 +339,19 @@ Editor::snap_regions_to_grid ()
 		}
 		SORREL::MusicSample at (r->position (), 0);
 		snap_to (at, SORREL::RoundNearest, SORREL::SnapToGrid_Unscaled, true);
-		record_move (*_session, r, at.sample);
+		/* landed on a musical grid line: its division, so that a glued
+		 * region sits on the beat itself and not on the rounded sample */
+		if (grid_musical ()) {
+			SORREL::MusicSample const line =
+				snap_to_grid (SORREL::MusicSample (r->position (), 0), SORREL::RoundNearest,
+					      SORREL::SnapToGrid_Unscaled);
+			if (line.sample == at.sample) {
+				at.division = line.division;
+			}
+		}
+		r->clear_changes ();
+		r->set_position (at.sample, at.division);
+		_session->add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();

@@ -136,6 +136,10 @@ Editor::nudge_forward (bool next, bool force_playhead)
 			} else {
 				samplecnt_t const d = distance (l->end ());
 				l->set_end (l->end () < largest - d ? l->end () + d : largest, false, true, divisions);
+				if (l->is_session_range ()) {
+					/* a session end placed by hand no longer follows recording */
+					_session->set_session_range_is_free (false);
+				}
 			}
 			if (!opened) {
 				begin_reversible_command (_ ("nudge location forward"));
@@ -190,6 +194,9 @@ Editor::nudge_backward (bool next, bool force_playhead)
 				samplecnt_t const d = distance (l->end ());
 				l->set_end (d < l->start () ? l->end () - d : l->end () - l->start (), false, true,
 					    divisions);
+				if (l->is_session_range ()) {
+					_session->set_session_range_is_free (false);
+				}
 			}
 			if (!opened) {
 				/* the same name as forwards, as the history has always shown it */

@@ -68,6 +68,7 @@ public:
 	boost::shared_ptr<MidiRegion> clone (boost::shared_ptr<MidiSource> target) const;
 
 	/* The region's own setters: the musical values follow. */
+	using Region::set_position;
 	void set_position (samplepos_t) override;
 	void set_start (samplepos_t) override;
 	void set_length (samplecnt_t) override;

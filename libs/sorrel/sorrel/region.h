@@ -107,6 +107,10 @@ public:
 	virtual void separate_by_channel (std::vector<boost::shared_ptr<Region>>& out) const { (void) out; }
 
 	virtual void set_position (samplepos_t);
+	/* as above, a glued region taking its beat from the grid division
+	 * the position was snapped to (see TempoMap::exact_qn_at_sample)
+	 * rather than from the rounded sample */
+	void set_position (samplepos_t, int32_t sub_num);
 	virtual void set_length (samplecnt_t);
 	/* Offset into the sources; kept within them. */
 	virtual void set_start (samplepos_t);

@@ -600,10 +600,13 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 		}
 		return v;
 	};
+	/* with no region these nudge the selected markers or the playhead */
+	std::set<std::string> const nudges = { "nudge-forward", "alternate-nudge-forward", "nudge-backward",
+					       "alternate-nudge-backward" };
 	auto enabled = [&] () {
 		std::set<std::string> v;
 		for (auto const& e : table) {
-			if (e.second.action->get_sensitive ()) {
+			if (e.second.action->get_sensitive () && !nudges.count (e.first)) {
 				v.insert (e.first);
 			}
 		}
@@ -615,6 +618,9 @@ TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 	ed->get_selection ().clear ();
 	run_pending ();
 	EXPECT_TRUE (enabled ().empty ());
+	for (std::string const& n : nudges) {
+		EXPECT_TRUE (on (n)) << n;
+	}
 	for (char const* t :
 	     { "toggle-region-lock", "toggle-region-video-lock", "toggle-region-lock-style", "toggle-region-mute",
 	       "toggle-opaque-region", "toggle-region-fade-in", "toggle-region-fade-out", "toggle-region-fades" }) {

@@ -140,13 +140,14 @@ protected:
 		return nullptr;
 	}
 
-	RegionView* add_region (samplepos_t pos)
+	/* a second of the tone from start into the file, at pos */
+	RegionView* add_region (samplepos_t pos, int on_lane = 0, samplepos_t start = 0)
 	{
 		auto srcs = s->import_audio_file (home + "/tone.wav");
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
-		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", 0, sec);
-		lane (0)->track ()->playlist ()->add_region (r, pos);
-		StreamView* v = lane (0)->view ();
+		boost::shared_ptr<SORREL::Region> r = SORREL::AudioRegion::create (*s, sl, "r", start, sec);
+		lane (on_lane)->track ()->playlist ()->add_region (r, pos);
+		StreamView* v = lane (on_lane)->view ();
 		EXPECT_TRUE (run_until ([&] { return v->find_view (r) != 0; }));
 		return v->find_view (r);
 	}
@@ -242,6 +243,110 @@ TEST_F (EditCommandsTest, NudgesMoveTheSelectedRegionsElseTheMarkersElseThePlayh
 	EXPECT_TRUE (lands_at (s->current_start_sample ())) << "not before the start";
 	ed->nudge_forward (false, false);
 	EXPECT_TRUE (lands_at (s->current_start_sample () + sec)) << "nothing selected: the playhead";
+}
+
+TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChosen)
+{
+	ed->sensitize_the_right_region_actions (false);
+	locate (sec);
+	act ("Region", "nudge-forward");
+	EXPECT_TRUE (lands_at (2 * sec)) << "the key's action is live with nothing selected";
+	act ("Region", "alternate-nudge-backward");
+	EXPECT_TRUE (lands_at (sec));
+
+	/* a session end nudged by hand stops following what is recorded */
+	s->maybe_update_session_range (0, 4 * sec);
+	SORREL::Location* range = s->locations ()->session_range_location ();
+	ASSERT_TRUE (range);
+	range->set (2 * sec, 4 * sec);
+	s->set_session_range_is_free (true);
+	SorrelMarker* end = 0;
+	ASSERT_TRUE (run_until ([&] { return (end = ed->find_marker_from_location_id (range->id (), false)) != 0; }));
+	struct Case {
+		char const* action;
+		samplepos_t end;
+	};
+	Case const cases[] = { { "nudge-forward", 5 * sec }, { "nudge-backward", 4 * sec } };
+	for (Case const& c : cases) {
+		ed->get_selection ().set (end);
+		ed->sensitize_the_right_region_actions (false);
+		s->set_session_range_is_free (true);
+		act ("Region", c.action);
+		EXPECT_EQ (c.end, range->end ()) << c.action;
+		EXPECT_FALSE (s->session_range_is_free ()) << c.action;
+		EXPECT_EQ ("nudge location forward", s->next_undo ()) << c.action;
+	}
+	s->set_session_range_is_free (true);
+}
+
+TEST_F (EditCommandsTest, SequenceSnapAndCloseGapsMoveRegionsAsOneStepEach)
+{
+	/* sequencing: a locked region neither moves nor counts */
+	RegionView* a = add_region (0, 0, sec);
+	RegionView* b = add_region (2 * sec, 0, sec);
+	RegionView* c = add_region (5 * sec, 0, sec);
+	a->region ()->set_locked (true);
+	ed->get_selection ().set (a);
+	ed->get_selection ().add (b);
+	ed->get_selection ().add (c);
+	act ("Region", "sequence-regions");
+	EXPECT_EQ (0, a->region ()->position ());
+	EXPECT_EQ (2 * sec, b->region ()->position ());
+	EXPECT_EQ (3 * sec, c->region ()->position ());
+	a->region ()->set_locked (false);
+
+	/* grid snap with snapping off still snaps, and a glued region keeps
+	 * the beat of the grid line, not of the sample it rounds to */
+	SORREL::TempoMap& map = s->tempo_map ();
+	map.change_initial_tempo (130, 4, 130);
+	struct Restore {
+		SORREL::TempoMap& map;
+		~Restore () { map.change_initial_tempo (120, 4, 120); }
+	} restore { map };
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_grid_to (Editing::GridTypeBeat);
+	boost::shared_ptr<SORREL::Region> r = c->region ();
+	r->set_position (30000);
+	r->set_position_lock_style (SORREL::MusicTime);
+	ed->get_selection ().set (c);
+	act ("Region", "snap-regions-to-grid");
+	EXPECT_EQ ("snap regions to grid", s->next_undo ());
+	EXPECT_EQ (map.sample_at_quarter_note_rounded (1.0), r->position ());
+	XMLNode& state = r->get_state ();
+	double q = 0;
+	EXPECT_TRUE (state.get_property ("quarter-note", q));
+	EXPECT_DOUBLE_EQ (1.0, q);
+	delete &state;
+	r->set_position_lock_style (SORREL::AudioTime);
+	ed->set_grid_to (Editing::GridTypeNone);
+
+	/* closing gaps: 5 ms and 30 ms at 48 kHz, across lanes in display order */
+	a->region ()->set_position (0);
+	b->region ()->set_position (3 * sec);
+	RegionView* d = add_region (6 * sec, 1, sec);
+	ed->get_selection ().set (a);
+	ed->get_selection ().add (b);
+	ed->get_selection ().add (d);
+	{
+		Answers ok { { { false, Gtk::RESPONSE_ACCEPT } } };
+		ok.start ();
+		act ("Region", "close-region-gaps");
+		EXPECT_EQ (1u, ok.done);
+	}
+	run_pending ();
+	EXPECT_EQ ("close region gaps", s->next_undo ());
+	EXPECT_EQ (3 * sec - 1440, b->region ()->position ());
+	EXPECT_EQ (3 * sec - 1440 + 240, a->region ()->last_sample ());
+	EXPECT_EQ (6 * sec - 1440, d->region ()->position ());
+	EXPECT_EQ (6 * sec - 1440 + 240, b->region ()->last_sample ()) << "the next lane follows on";
+
+	uint32_t const depth = s->undo_depth ();
+	{
+		Answers cancel { { { false, Gtk::RESPONSE_CANCEL } } };
+		cancel.start ();
+		act ("Region", "close-region-gaps");
+	}
+	EXPECT_EQ (depth, s->undo_depth ()) << "cancelled: no step";
 }
 
 TEST_F (EditCommandsTest, ThePlayheadStepsToTheGridOrByATenthOfThePage)

@@ -237,6 +237,17 @@ Region::set_position (samplepos_t p)
 }
 
 void
+Region::set_position (samplepos_t p, int32_t sub_num)
+{
+	set_position (p);
+	if (sub_num == 0 || position_lock_style () != MusicTime) {
+		return;
+	}
+	_glue_quarter_note = _session.tempo_map ().exact_qn_at_sample (_position, sub_num);
+	_glue_position = _position;
+}
+
+void
 Region::set_length (samplecnt_t l)
 {
 	const samplecnt_t most = longest_length ();
