@@ -553,6 +553,7 @@ public:
 	SORREL::Session* current_session () const { return _session; }
 	TransportControlProvider* transport_control_provider () { return this; }
 	SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) override;
+	SorrelWindow* new_pin_dialog (boost::shared_ptr<SORREL::Route>) override;
 	SorrelDialog* new_patch_selector (RouteUI&) override;
 	void save_route_template (boost::shared_ptr<SORREL::Route>) override;
 

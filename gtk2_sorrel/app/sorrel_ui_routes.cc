@@ -26,6 +26,7 @@
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "midi/patch_change_widget.h"
+#include "processors/plugin_pin_dialog.h"
 #include "routing/io_selector.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/duplicate_route_dialog.h"
@@ -305,6 +306,12 @@ SorrelWindow*
 SORREL_UI::new_io_selector (SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
 {
 	return new IOSelectorWindow (s, io, false);
+}
+
+SorrelWindow*
+SORREL_UI::new_pin_dialog (boost::shared_ptr<SORREL::Route> r)
+{
+	return new PluginPinDialog (r);
 }
 
 SorrelDialog*

@@ -117,6 +117,8 @@ public:
 	 * view's PatchNamesChanged; the dialog that saves the route as a
 	 * template, which ends itself */
 	virtual SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) { return 0; }
+	/* the pin configuration window of a route's plug-ins */
+	virtual SorrelWindow* new_pin_dialog (boost::shared_ptr<SORREL::Route>) { return 0; }
 	virtual SorrelDialog* new_patch_selector (RouteUI&) { return 0; }
 	virtual void save_route_template (boost::shared_ptr<SORREL::Route>) {}
 

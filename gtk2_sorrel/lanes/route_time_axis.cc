@@ -843,13 +843,13 @@ RouteTimeAxisView::update_playlist_tip ()
 	std::string const infix = group_take_infix ();
 	std::string::size_type const at = infix.empty () ? std::string::npos : pl->name ().find (infix);
 	if (group_shares_selection () && at != std::string::npos) {
-		_playlist_button.set_tooltip_text (
+		_playlist_button.set_tooltip_markup (
 			string_compose (_ ("Take: %1.%2"), Guikit::markup_escape_text (route_group ()->name ()),
 					Guikit::markup_escape_text (pl->name ().substr (at + infix.size ()))));
 		return;
 	}
-	_playlist_button.set_tooltip_text (std::string (_ ("Playlist")) + ": " +
-					   Guikit::markup_escape_text (pl->name ()));
+	_playlist_button.set_tooltip_markup (std::string (_ ("Playlist")) + ": " +
+					     Guikit::markup_escape_text (pl->name ()));
 }
 
 void
@@ -911,9 +911,7 @@ RouteTimeAxisView::build_playlist_menu ()
 void
 RouteTimeAxisView::playlist_menu_command (void (PublicEditor::*command) (TimeAxisView*))
 {
-	_asking_playlist_names = true;
 	(editor.*command) (this);
-	_asking_playlist_names = false;
 }
 
 void
@@ -995,7 +993,7 @@ RouteTimeAxisView::use_new_playlist (bool prompt, std::vector<boost::shared_ptr<
 	while (playlist_name_taken (*_session, name)) {
 		name = bump_playlist_name (name);
 	}
-	if (prompt && _asking_playlist_names) {
+	if (prompt) {
 		Gtk::StockID const stock = Gtk::Stock::NEW;
 		if (!ask_playlist_name (*_session, copy ? _ ("New Copy Playlist") : _ ("New Playlist"),
 					copy ? _ ("Name for playlist copy:") : _ ("Name for new playlist:"), &stock,

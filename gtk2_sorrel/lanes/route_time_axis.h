@@ -115,7 +115,7 @@ public:
 	/* A new empty playlist for the track, or a copy of its current one,
 	 * under a name no playlist has: the group's next take when the group
 	 * shares selection, else a bumped name. The name is asked for when
-	 * prompt is given and the command came from this lane's menu. The
+	 * prompt is given (the command is on this lane alone). The
 	 * playlists are those of the session before the command began, so
 	 * every lane of a group gets the same take. The switch is one step
 	 * of the editor's open command. */
@@ -125,6 +125,14 @@ public:
 	std::string resolve_new_group_playlist_name (std::string const& basis,
 						     std::vector<boost::shared_ptr<SORREL::Playlist>> const&) const;
 	void rename_current_playlist ();
+	/* re-label after a playlist or take change; not when this lane made it */
+	void playlist_changed () { label_view (); }
+	void take_name_changed (void* src)
+	{
+		if (src != this) {
+			label_view ();
+		}
+	}
 	/* the current playlist's regions go, in the editor's open command */
 	void clear_playlist ();
 	void show_playlist_selector ();
@@ -257,9 +265,8 @@ protected:
 	bool playlist_click (GdkEventButton*);
 	/* the other tracks of a take-sharing group follow to the same take */
 	void use_playlist (Gtk::RadioMenuItem*, boost::weak_ptr<SORREL::Playlist>);
-	/* the editor's playlist command on this lane, asking for names */
+	/* the editor's playlist command on this lane */
 	void playlist_menu_command (void (PublicEditor::*) (TimeAxisView*));
-	bool _asking_playlist_names = false;
 	/* the display menu's alignment choices; none unless the selected
 	 * tracks share one choice */
 	Gtk::Menu* build_alignment_menu (TrackViewList const&);

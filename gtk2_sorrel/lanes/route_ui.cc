@@ -280,6 +280,7 @@ RouteUI::set_route (boost::shared_ptr<SORREL::Route> r)
 	/* the engine says a route went by the session's list changing */
 	_route->session ().RouteRemoved.connect (
 		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
+	maybe_add_route_print_mgr ();
 
 	mute_button->set_controllable (_route->mute_control ());
 	solo_button->set_controllable (_route->solo_control ());

@@ -150,7 +150,9 @@ public:
 	/* the route's protection follows denormal_menu_item */
 	void toggle_denormal_protection ();
 	/* the route's plug-ins with their input and output pins */
+	/* the route's pin window, shared by its views */
 	void manage_pins ();
+	void maybe_add_route_print_mgr ();
 	/* each output pair of the instrument to a bus or track of its own */
 	void fan_out (bool to_busses, bool group);
 	void duplicate_selected_routes ();

@@ -11,6 +11,7 @@
 #include "controls/prompter.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
@@ -29,6 +30,7 @@
 #include "config/utils.h"
 #include "lanes/group_tabs.h"
 #include "lanes/public_editor.h"
+#include "lanes/route_pin_window_proxy.h"
 #include "lanes/route_ui.h"
 
 using namespace SORREL;
@@ -83,29 +85,27 @@ RouteUI::toggle_denormal_protection ()
 }
 
 void
-RouteUI::manage_pins ()
+RouteUI::maybe_add_route_print_mgr ()
 {
-	if (!_route) {
+	/* one per route: another view of it may have made it */
+	if (!_route || RoutePinWindowProxy::find (_route)) {
 		return;
 	}
-	/* the pins are wired by the insert itself (see PluginInsert): this
-	 * window shows how */
-	std::string text;
-	for (boost::shared_ptr<Processor> const& p : _route->processors ()) {
-		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-		if (!pi || pi->is_channelstrip ()) {
-			continue;
-		}
-		boost::shared_ptr<Plugin> pl = pi->plugin (0);
-		if (!pl) {
-			continue;
-		}
-		text += string_compose (_ ("%1: %2 × %3 in, %4 out\n"), pi->name (), pi->get_count (),
-					pl->n_audio_inputs (), pl->n_audio_outputs ());
+	RoutePinWindowProxy* wp = new RoutePinWindowProxy (RoutePinWindowProxy::proxy_name (*_route), _route);
+	wp->set_session (_session);
+	if (XMLNode* ui_xml = _session ? _session->extra_xml ("UI") : 0) {
+		wp->set_state (*ui_xml, 0);
 	}
-	SorrelMessageDialog msg (string_compose (_ ("Pin connections of \"%1\"\n\n%2"), _route->name (), text));
-	msg.set_title (string_compose (_ ("Pin Configuration: %1"), _route->name ()));
-	msg.run ();
+	WM::Manager::instance ().register_window (wp);
+}
+
+void
+RouteUI::manage_pins ()
+{
+	if (RoutePinWindowProxy* wp = RoutePinWindowProxy::find (_route)) {
+		wp->get (true);
+		wp->present ();
+	}
 }
 
 void

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <cairomm/context.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
@@ -966,8 +967,29 @@ PluginPinWidget::error_message (std::string const& text) const
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<PluginInsert> pi)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), pi->name ()))
-	, _widget (pi)
+	, _box (false, 8)
 {
-	add (_widget);
-	_widget.show_all ();
+	_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
+	_box.pack_start (*_widgets.back (), true, true);
+	add (_box);
+	_box.show_all ();
+}
+
+PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
+	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), r->name ()))
+	, _box (false, 8)
+{
+	for (boost::shared_ptr<Processor> const& p : r->processors ()) {
+		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi || pi->is_channelstrip ()) {
+			continue;
+		}
+		/* named, as the route's plug-ins stand one below the other */
+		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (pi->name ()));
+		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
+		f->add (*_widgets.back ());
+		_box.pack_start (*f, false, false);
+	}
+	add (_box);
+	_box.show_all ();
 }

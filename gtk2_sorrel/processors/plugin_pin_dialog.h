@@ -32,6 +32,7 @@
 
 #include <list>
 #include <memory>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -196,8 +197,13 @@ class PluginPinDialog : public SorrelWindow
 {
 public:
 	explicit PluginPinDialog (boost::shared_ptr<SORREL::PluginInsert>);
-	PluginPinWidget& widget () { return _widget; }
+	/* one pin editor per plug-in insert of the route, in its order */
+	explicit PluginPinDialog (boost::shared_ptr<SORREL::Route>);
+	/* the first insert's editor; the window of one insert has no other */
+	PluginPinWidget& widget () { return *_widgets.front (); }
+	std::vector<PluginPinWidget*> const& widgets () const { return _widgets; }
 
 private:
-	PluginPinWidget _widget;
+	Gtk::VBox _box;
+	std::vector<PluginPinWidget*> _widgets; // the box's
 };

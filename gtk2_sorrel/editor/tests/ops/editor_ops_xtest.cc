@@ -38,6 +38,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -283,7 +284,14 @@ TEST_F (EditorOpsTest, PlaylistCommandsActOnTheLaneAndItsSelectingGroup)
 	}
 	EXPECT_EQ (alone_before, alone->playlist ()) << "a lane outside the group keeps its playlist";
 
-	ed->new_playlists (lane (alone));
+	/* one lane alone is asked for the name, whoever gives the command */
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT } } };
+		a.start ();
+		ed->new_playlists (lane (alone));
+		ASSERT_EQ (1u, a.done);
+		EXPECT_NE (std::string::npos, a.texts[0].find ("Name for new playlist:")) << a.texts[0];
+	}
 	run_pending ();
 	EXPECT_NE (alone_before, alone->playlist ());
 	EXPECT_TRUE (alone->playlist ()->empty ()) << "a new playlist is empty";

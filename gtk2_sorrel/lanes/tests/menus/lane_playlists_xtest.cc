@@ -102,6 +102,16 @@ TEST_F (LaneMenuTest, NewCopyClearAndRenameFromTheMenuUndo)
 	}
 	EXPECT_EQ ("Kept", t->playlist ()->name ());
 	EXPECT_EQ ("Playlist: Kept", lane->playlist_button ().get_tooltip_text ());
+	/* the tip is markup: a name's own ampersand and angle brackets show as typed */
+	{
+		Answers a { { { false, GTK_RESPONSE_ACCEPT, [] (GtkWidget* d) { set_entry (d, "A&B<1>"); } } } };
+		a.start ();
+		playlist_menu_items (*lane);
+		choose (*lane, "Rename...");
+		ASSERT_EQ (1u, a.done);
+	}
+	EXPECT_EQ ("Playlist: A&B<1>", lane->playlist_button ().get_tooltip_text ());
+	EXPECT_EQ ("Playlist: A&amp;B&lt;1&gt;", lane->playlist_button ().get_tooltip_markup ());
 
 	/* a cancelled question changes nothing */
 	{
@@ -156,6 +166,11 @@ TEST_F (LaneMenuTest, AGroupSharingSelectionMakesAndSwitchesTakes)
 	EXPECT_EQ (1u, snare->playlist ()->n_regions ()) << "copies";
 	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for the group";
 	EXPECT_EQ ("Take: Drums.5", kl->playlist_button ().get_tooltip_text ());
+	g->set_select (false);
+	kl->update_playlist_tip ();
+	EXPECT_EQ ("Playlist: Kick.Drums.5", kl->playlist_button ().get_tooltip_text ()) << "no takes unshared";
+	g->set_select (true);
+	kl->update_playlist_tip ();
 	s->undo (1);
 	run_pending ();
 	EXPECT_EQ (k0, kick->playlist ());

@@ -13,6 +13,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/colorselection.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -25,6 +26,7 @@
 #include "sorrel/monitor_control.h"
 #include "sorrel/mute_control.h"
 #include "sorrel/phase_control.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -37,12 +39,15 @@
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "lanes/axis_view.h"
+#include "lanes/route_pin_window_proxy.h"
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_color_dialog.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/track_view_list.h"
+#include "processors/plugin_pin_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/midi_probe.h"
 #include "tests/pointer.h"
 
 using namespace SorrelWidgets;
@@ -1202,4 +1207,48 @@ TEST_F (RouteUITest, TheColourButtonChoosesThroughTheChooser)
 			EXPECT_TRUE (start == b.get_color ());
 		}
 	}
+}
+
+/* A route's views share one pin window, built when first asked for, with
+ * an editor per plug-in; it goes, unregistered, with the route. */
+TEST_F (RouteUITest, TheViewsOfARouteShareOnePinWindowThatEndsWithTheRoute)
+{
+	boost::shared_ptr<SORREL::Route> r = new_track ("Pins");
+	boost::shared_ptr<SORREL::PluginInsert> pi (new SORREL::PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, 1));
+	ASSERT_EQ (0, r->add_processor (pi));
+	std::unique_ptr<ButtonRow> a = view_of (r);
+	std::unique_ptr<ButtonRow> b = view_of (r);
+	RoutePinWindowProxy* wp = RoutePinWindowProxy::find (r);
+	ASSERT_TRUE (wp);
+	EXPECT_EQ ("RPM-" + r->id ().to_s (), wp->name ());
+	EXPECT_FALSE (wp->get (false)) << "nothing is built before it is asked for";
+
+	a->manage_pins ();
+	EXPECT_EQ (wp, RoutePinWindowProxy::find (r)) << "one proxy for all the views";
+	PluginPinDialog* d = dynamic_cast<PluginPinDialog*> (wp->get (false));
+	ASSERT_TRUE (d);
+	EXPECT_EQ ("Pin Configuration: Pins", d->get_title ());
+	ASSERT_EQ (1u, d->widgets ().size ());
+	EXPECT_EQ (pi, d->widgets ()[0]->insert ());
+	Gtk::Frame* named = dynamic_cast<Gtk::Frame*> (d->widgets ()[0]->get_parent ());
+	ASSERT_TRUE (named);
+	EXPECT_EQ ("Probe", named->get_label ());
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped (); }));
+	d->hide ();
+	b->manage_pins ();
+	EXPECT_EQ (d, wp->get (false)) << "the other view shows the same window";
+	EXPECT_TRUE (d->get_visible ());
+
+	auto pin_windows = [] {
+		size_t n = 0;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			n += dynamic_cast<PluginPinDialog*> (w) != 0;
+		}
+		return n;
+	};
+	EXPECT_EQ (1u, pin_windows ());
+	s->remove_route (r);
+	ASSERT_TRUE (run_until ([&] { return pin_windows () == 0; })) << "the window goes with the route";
+	EXPECT_FALSE (RoutePinWindowProxy::find (r));
 }
