@@ -19,6 +19,7 @@
 
 #include "sorrel/any_time.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/export_cd_markers.h"
 #include "sorrel/export_post_command.h"
 #include "sorrel/export_writer.h"
