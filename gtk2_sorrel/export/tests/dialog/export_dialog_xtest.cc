@@ -831,7 +831,7 @@ TEST_F (ExportDialogTest, ErrorsStandLatestFirstAndReplacedFilesAreListedInTheir
 	choose (d.dither_combo (), "None");
 	d.label_entry ().set_text ("x<y");
 	EXPECT_EQ ("", d.warning_text ());
-	EXPECT_FALSE (d.overwrite_list_button ().get_visible ());
+	EXPECT_FALSE (d.overwrite_list_button ().is_drawable ());
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
 	d.label_entry ().set_text ("x<y ");
 	d.label_entry ().set_text ("x<y");
