@@ -1,10 +1,7 @@
 /* The context menus of the lanes (track or bus background, region, time
  * range) and of the fades and control points: rebuilt on every popup, so
- * that they show the state at the click. Entries whose operation the
- * editor does not have yet show insensitive. */
+ * that they show the state at the click. */
 #include "editor/editor.h"
-
-#include <limits>
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>
@@ -41,21 +38,10 @@ using SORREL::samplepos_t;
 
 namespace {
 
-samplepos_t const far_end = std::numeric_limits<samplepos_t>::max ();
-double const no_bottom = std::numeric_limits<double>::max ();
-
 void
 append (MenuList& items, std::string const& label, sigc::slot<void> const& slot)
 {
 	items.push_back (MenuElem (label, slot));
-}
-
-/* an entry whose operation the editor does not have */
-void
-append_off (MenuList& items, std::string const& label)
-{
-	items.push_back (MenuElem (label));
-	items.back ().set_sensitive (false);
 }
 
 Gtk::Menu*
@@ -98,6 +84,12 @@ Editor::popup_track_context_menu (int button, int time, ItemType type, bool with
 		return;
 	}
 	m->set_name ("SorrelContextMenu");
+	sensitize_the_right_region_actions (false);
+	/* the menus live as long as the editor: hook each one once */
+	if (!m->get_data ("sorrel-hide-hooked")) {
+		m->signal_hide ().connect ([this] () { sensitize_all_region_actions (true); });
+		m->set_data ("sorrel-hide-hooked", this);
+	}
 	m->popup (button, time);
 }
 
@@ -143,7 +135,6 @@ Editor::build_track_selection_context_menu ()
 void
 Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track> track)
 {
-	sensitize_the_right_region_actions (false);
 	RegionSelection const rs = get_regions_from_selection_and_entered ();
 	std::string const label = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("Selected Regions");
 	if (!_region_name_item) {
@@ -155,6 +146,11 @@ Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Tra
 		_region_name_item->show ();
 	} else {
 		_region_name_item->set_label (label);
+	}
+	/* under "later is higher" a region's layer is not the user's to set */
+	if (Glib::RefPtr<Gtk::Action> layering =
+		    ActionManager::get_action ("EditorMenu", "RegionMenuLayering", false)) {
+		layering->set_sensitive (SORREL::Config->get_layer_model () != SORREL::LaterHigher);
 	}
 	samplepos_t const where = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true);
 	items.push_back (*_region_name_item);
@@ -189,55 +185,41 @@ void
 Editor::add_lane_context_items (MenuList& items, bool track)
 {
 	MenuList& play = submenu (items, _ ("Play"))->items ();
-	append (play, _ ("Play from Edit Point"), [this] () {
-		if (_session) {
-			_session->request_locate (get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true),
-						  SORREL::MustRoll, SORREL::TRS_UI);
-		}
-	});
-	append (play, _ ("Play from Start"), [this] () {
-		if (_session) {
-			_session->request_locate (_session->current_start_sample (), SORREL::MustRoll, SORREL::TRS_UI);
-		}
-	});
+	append (play, _ ("Play from Edit Point"), [this] () { play_from_edit_point (); });
+	append (play, _ ("Play from Start"), [this] () { play_from_start (); });
 	if (track) {
-		append_off (play, _ ("Play Region"));
+		append (play, _ ("Play Region"), [this] () { play_selected_region (); });
 		play.push_back (SeparatorElem ());
-		append_off (play, _ ("Loop Region"));
+		append (play, _ ("Loop Region"), [this] () { set_loop_from_region (true); });
 	}
 
 	MenuList& select = submenu (items, _ ("Select"))->items ();
-	append (select, _ ("Select All in Track"), [this] () {
-		if (_clicked_routeview) {
-			TrackViewList one;
-			one.push_back (_clicked_routeview);
-			select_all_within (0, far_end, 0, no_bottom, one, Selection::Set, false);
-		}
-	});
-	append (select, _ ("Select All Objects"),
-		[this] () { select_all_within (0, far_end, 0, no_bottom, _track_views, Selection::Set, false); });
-	append_off (select, _ ("Invert Selection in Track"));
+	append (select, _ ("Select All in Track"), [this] () { select_all_in_track (Selection::Set); });
+	append (select, _ ("Select All Objects"), [this] () { select_all_objects (Selection::Set); });
+	append (select, _ ("Invert Selection in Track"), [this] () { invert_selection_in_track (); });
 	append (select, _ ("Invert Selection"), [this] () { invert_selection (); });
 	select.push_back (SeparatorElem ());
 	if (track) {
-		append_off (select, _ ("Set Range to Loop Range"));
-		append_off (select, _ ("Set Range to Punch Range"));
-		append_off (select, _ ("Set Range to Selected Regions"));
+		append (select, _ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (); });
+		append (select, _ ("Set Range to Punch Range"), [this] () { set_selection_from_punch (); });
+		append (select, _ ("Set Range to Selected Regions"), [this] () { set_selection_from_region (); });
 		select.push_back (SeparatorElem ());
 	}
-	append_off (select, _ ("Select All After Edit Point"));
-	append_off (select, _ ("Select All Before Edit Point"));
-	append (select, _ ("Select All After Playhead"), [this] () {
-		select_all_within (playhead_cursor_sample (), far_end, 0, no_bottom, _track_views, Selection::Set,
-				   false);
-	});
-	append (select, _ ("Select All Before Playhead"), [this] () {
-		select_all_within (0, playhead_cursor_sample (), 0, no_bottom, _track_views, Selection::Set, false);
-	});
+	append (select, _ ("Select All After Edit Point"),
+		[this] () { select_all_selectables_using_edit (true, true); });
+	append (select, _ ("Select All Before Edit Point"),
+		[this] () { select_all_selectables_using_edit (false, true); });
+	append (select, _ ("Select All After Playhead"),
+		[this] () { select_all_selectables_using_cursor (playhead_cursor (), true); });
+	append (select, _ ("Select All Before Playhead"),
+		[this] () { select_all_selectables_using_cursor (playhead_cursor (), false); });
 	if (track) {
-		append_off (select, _ ("Select All Between Playhead and Edit Point"));
-		append_off (select, _ ("Select All Within Playhead and Edit Point"));
-		append_off (select, _ ("Select Range Between Playhead and Edit Point"));
+		append (select, _ ("Select All Between Playhead and Edit Point"),
+			[this] () { select_all_selectables_between (false); });
+		append (select, _ ("Select All Within Playhead and Edit Point"),
+			[this] () { select_all_selectables_between (true); });
+		append (select, _ ("Select Range Between Playhead and Edit Point"),
+			[this] () { select_range_between (); });
 
 		MenuList& edit = submenu (items, _ ("Edit"))->items ();
 		append (edit, _ ("Cut"), [this] () { cut (); });
@@ -249,7 +231,8 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 
 		items.push_back (SeparatorElem ());
 		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (1); });
-		append_off (items, _ ("Insert Existing Media"));
+		append (items, _ ("Insert Existing Media"),
+			[this] () { add_external_audio_action (Editing::ImportToTrack); });
 	}
 	items.push_back (SeparatorElem ());
 
@@ -264,13 +247,7 @@ void
 Editor::add_selection_context_items (MenuList& items)
 {
 	append (items, _ ("Play Range"), [this] () { play_selection (); });
-	append (items, _ ("Loop Range"), [this] () {
-		if (_session && !_selection->time.empty ()) {
-			set_loop_range (_selection->time.start (), _selection->time.end_sample (),
-					_ ("set loop range"));
-			_session->request_play_loop (true, true);
-		}
-	});
+	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (true); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
@@ -280,49 +257,25 @@ Editor::add_selection_context_items (MenuList& items)
 		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (); });
 	}
 	items.push_back (SeparatorElem ());
-	append_off (items, _ ("Move Range Start to Previous Region Boundary"));
-	append_off (items, _ ("Move Range Start to Next Region Boundary"));
-	append_off (items, _ ("Move Range End to Previous Region Boundary"));
-	append_off (items, _ ("Move Range End to Next Region Boundary"));
+	append (items, _ ("Move Range Start to Previous Region Boundary"),
+		[this] () { move_range_selection_start_or_end_to_region_boundary (false, false); });
+	append (items, _ ("Move Range Start to Next Region Boundary"),
+		[this] () { move_range_selection_start_or_end_to_region_boundary (false, true); });
+	append (items, _ ("Move Range End to Previous Region Boundary"),
+		[this] () { move_range_selection_start_or_end_to_region_boundary (true, false); });
+	append (items, _ ("Move Range End to Next Region Boundary"),
+		[this] () { move_range_selection_start_or_end_to_region_boundary (true, true); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Separate"), [this] () { separate_region_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Select All in Range"), [this] () {
-		if (!_selection->time.empty ()) {
-			select_all_within (_selection->time.start (), _selection->time.end_sample (), 0, no_bottom,
-					   _selection->tracks.empty () ? _track_views : _selection->tracks,
-					   Selection::Set, false);
-		}
-	});
+	append (items, _ ("Select All in Range"), [this] () { select_all_selectables_using_time_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Set Loop from Selection"), [this] () {
-		if (!_selection->time.empty ()) {
-			set_loop_range (_selection->time.start (), _selection->time.end_sample (),
-					_ ("set loop range"));
-		}
-	});
-	append (items, _ ("Set Punch from Selection"), [this] () {
-		if (!_selection->time.empty ()) {
-			set_punch_range (_selection->time.start (), _selection->time.end_sample (),
-					 _ ("set punch range"));
-		}
-	});
-	append_off (items, _ ("Set Session Start/End from Selection"));
+	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (false); });
+	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (); });
+	append (items, _ ("Set Session Start/End from Selection"),
+		[this] () { set_session_extents_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Add Range Markers"), [this] () {
-		if (!_session || _selection->time.empty ()) {
-			return;
-		}
-		TimeSelection const ranges = _selection->time;
-		add_locations_command (_ ("add marker"), [this, ranges] () {
-			SORREL::Locations* ls = _session->locations ();
-			for (SORREL::AudioRange const& r : ranges) {
-				ls->add (new SORREL::Location (*_session, r.start, r.end + 1,
-							       ls->next_available_name (_ ("unnamed")),
-							       SORREL::Location::IsRangeMarker));
-			}
-		});
-	});
+	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
 	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });

@@ -6,6 +6,7 @@
 
 #include <gtkmm/scrolledwindow.h>
 
+#include "kiln/xml++.h"
 #include "sorrel/session_handle.h"
 
 #include "editor/editor_component.h"
@@ -31,6 +32,10 @@ public:
 		SessionHandlePtr::set_session (s);
 		_list.set_session (s);
 	}
+
+	/* the page's own node; it keeps nothing the session does not */
+	XMLNode& get_state () const { return *new XMLNode ("EditorLocations"); }
+	int set_state (XMLNode const& node) const { return node.name () == "EditorLocations" ? 0 : 1; }
 
 private:
 	Gtk::ScrolledWindow _scroller;

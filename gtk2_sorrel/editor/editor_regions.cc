@@ -402,16 +402,40 @@ EditorRegions::clear ()
 	_region_connections.drop_connections ();
 }
 
+/* the list keeps how it is sorted */
 XMLNode&
 EditorRegions::get_state () const
 {
-	return *new XMLNode ("RegionList");
+	XMLNode* node = new XMLNode ("RegionList");
+	int col;
+	Gtk::SortType order;
+	if (_store->get_sort_column_id (col, order) && col >= 0) {
+		node->set_property ("sort-column", col);
+		node->set_property ("sort-order", order == Gtk::SORT_DESCENDING ? "descending" : "ascending");
+	}
+	return *node;
 }
 
 int
 EditorRegions::set_state (XMLNode const& node)
 {
-	return node.name () == "RegionList" ? 0 : 1;
+	if (node.name () != "RegionList") {
+		return 1;
+	}
+	int col;
+	if (!node.get_property ("sort-column", col)) {
+		return 0;
+	}
+	/* only a column the list's headers sort by: a stored number may be
+	 * damaged */
+	if (col != _columns.name.index () && col != _columns.tags.index () &&
+	    col != _columns.position_samples.index ()) {
+		return 0;
+	}
+	std::string order;
+	node.get_property ("sort-order", order);
+	_store->set_sort_column (col, order == "descending" ? Gtk::SORT_DESCENDING : Gtk::SORT_ASCENDING);
+	return 0;
 }
 
 Gtk::TreeModel::Row

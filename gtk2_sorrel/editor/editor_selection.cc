@@ -27,6 +27,8 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_locations.h"
+#include "editor/editor_regions.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -600,8 +602,15 @@ Editor::redo (uint32_t n)
 void
 Editor::restore_selection (XMLNode const& editor_node)
 {
+	/* each part takes its own children and passes over the others */
 	for (XMLNode const* c : editor_node.children ()) {
 		_selection->set_state (*c, Kiln::Stateful::current_state_version);
+		if (_regions) {
+			_regions->set_state (*c);
+		}
+		if (_locations) {
+			_locations->set_state (*c);
+		}
 	}
 }
 

@@ -29,6 +29,8 @@
 #include "config/utils.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/editor_locations.h"
+#include "editor/editor_regions.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -115,6 +117,12 @@ Editor::get_state ()
 		_button_bindings->save_buttons (*node->add_child ("Buttons"));
 	}
 	node->add_child_nocopy (_selection->get_state ());
+	if (_regions) {
+		node->add_child_nocopy (_regions->get_state ());
+	}
+	if (_locations) {
+		node->add_child_nocopy (_locations->get_state ());
+	}
 	/* without a session the clock holds no distance: a 0 kept from then
 	 * would stand in for the five seconds a new session starts with */
 	if (_nudge_clock && _session) {
@@ -346,6 +354,11 @@ Editor::use_own_window (bool and_fill_it)
 	if (win && new_window) {
 		win->set_name ("EditorWindow");
 		win->set_title (_ ("Editor"));
+		/* the program's keys, icons and saved window state, as for the
+		 * main window */
+		if (ApplicationHooks* app = ApplicationHooks::instance ()) {
+			app->setup_toplevel_window (*win, _ ("Editor"), static_cast<PublicEditor*> (this));
+		}
 		win->signal_event ().connect (sigc::mem_fun (*this, &Editor::generic_event_handler));
 		win->set_data ("sorrel-bindings", key_bindings);
 		update_title ();
@@ -357,6 +370,11 @@ Editor::use_own_window (bool and_fill_it)
 	hide_what_is_off ();
 	for (TimeAxisView* tv : _track_views) {
 		tv->reset_height ();
+	}
+	/* show_all showed the strip's hidden parts too */
+	if (_current_mixer_strip) {
+		_current_mixer_strip->hide_things ();
+		_current_mixer_strip->parameter_changed ("mixer-element-visibility");
 	}
 	return win;
 }

@@ -491,4 +491,19 @@ SorrelButton::on_leave_notify_event (GdkEventCrossing* ev)
 	return CairoWidget::on_leave_notify_event (ev);
 }
 
+void
+SorrelButton::on_grab_notify (bool was_grabbed)
+{
+	if (!was_grabbed && get_has_tooltip ()) {
+		/* shadowed: the text stays, only its showing waits */
+		_tooltip_held = true;
+		set_has_tooltip (false);
+		trigger_tooltip_query ();
+	} else if (was_grabbed && _tooltip_held) {
+		_tooltip_held = false;
+		set_has_tooltip (true);
+	}
+	CairoWidget::on_grab_notify (was_grabbed);
+}
+
 } // namespace SorrelWidgets

@@ -124,6 +124,11 @@ protected:
 	/* the pointer over the button lights it, when widgets prelight */
 	bool on_enter_notify_event (GdkEventCrossing*);
 	bool on_leave_notify_event (GdkEventCrossing*);
+	/* no tooltip while another widget holds the grab: a menu the button
+	 * popped up lies over it, and the tooltip, shown late from the
+	 * pointer's rest on the button, would cover the menu's first items
+	 * and take the pointer from them */
+	void on_grab_notify (bool was_grabbed);
 
 private:
 	std::string _text;
@@ -132,6 +137,7 @@ private:
 	void* _icon_data;
 	ActiveState _active_state;
 	bool _pressed;
+	bool _tooltip_held = false;
 	bool _use_led;
 	uint32_t _led_color;
 	uint32_t _active_color;

@@ -220,3 +220,46 @@ TEST_F (WidgetTest, BoxyButtonsAreSquareAndAButtonUnderThePointerLightsWhenWidge
 	cross (GDK_LEAVE_NOTIFY);
 	EXPECT_EQ (plain, centre (Image (b, 40, 12))) << "the pointer gone";
 }
+
+/* a menu up over the button (as one it popped up): the button's tooltip,
+ * whose timer ran from the pointer's rest on it, waits until the menu is
+ * gone instead of covering the menu's first items */
+TEST_F (WidgetTest, AButtonsTooltipWaitsWhileAMenuIsUp)
+{
+	Gtk::Window win;
+	SorrelButton b ("x");
+	b.set_tooltip_text ("External device");
+	win.add (b);
+	win.show_all ();
+	pump_events ();
+	ASSERT_TRUE (b.get_has_tooltip ());
+
+	auto mapped = [] (Gtk::Menu& m) {
+		for (int i = 0; i < 2000 && !m.get_mapped (); ++i) {
+			pump_events ();
+			Glib::usleep (10000);
+		}
+		return m.get_mapped ();
+	};
+	Gtk::Menu menu;
+	Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem ("One"));
+	item->show ();
+	menu.append (*item);
+	menu.popup (1, GDK_CURRENT_TIME);
+	ASSERT_TRUE (mapped (menu));
+	EXPECT_FALSE (b.get_has_tooltip ()) << "shadowed by the menu's grab";
+	EXPECT_EQ ("External device", b.get_tooltip_text ()) << "the text kept";
+
+	menu.popdown ();
+	pump_events ();
+	EXPECT_TRUE (b.get_has_tooltip ()) << "back once the menu is gone";
+	EXPECT_EQ ("External device", b.get_tooltip_text ());
+
+	/* a button without a tooltip gets none from a grab */
+	b.set_has_tooltip (false);
+	menu.popup (1, GDK_CURRENT_TIME);
+	ASSERT_TRUE (mapped (menu));
+	menu.popdown ();
+	pump_events ();
+	EXPECT_FALSE (b.get_has_tooltip ());
+}

@@ -93,9 +93,12 @@ public:
 				return;
 			}
 			/* a reader that entered before the exchange may still use the old
-			 * value; wait briefly for it to leave (one process cycle at most) */
-			for (int i = 0; i < 2000 && _rt_readers.load () != 0; ++i) {
-				std::this_thread::yield ();
+			 * value; wait for it to leave: one process cycle, which a loaded
+			 * machine can stretch far past a few thousand yields (a removed
+			 * route would then keep its ports until the next update) */
+			auto const until = std::chrono::steady_clock::now () + std::chrono::seconds (1);
+			while (_rt_readers.load () != 0 && std::chrono::steady_clock::now () < until) {
+				std::this_thread::sleep_for (std::chrono::microseconds (100));
 			}
 			if (_rt_readers.load () != 0) {
 				return; // try again at the next update or flush

@@ -376,11 +376,25 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	DiskReader* r = tr->disk_reader ();
 	const samplecnt_t full = r->capacity ();
 	ASSERT_GT (full, DiskReader::idle_ring);
-	/* stopped, located and located again: a chunk or two each time */
+	/* stopped, located and located again: a chunk or two each time. The
+	 * butler fills the small rings before any seek, and on a busy machine
+	 * the process thread may not have reached the reader yet: each locate
+	 * is waited for, then the block after it, then the reader's seek. */
+	std::atomic<int> located { 0 };
+	Kiln::ScopedConnection lc;
+	s->Located.connect_same_thread (lc, [&] (samplepos_t) { ++located; });
+	int locates = 0;
 	for (samplepos_t at : { (samplepos_t) 0, (samplepos_t) rate, (samplepos_t) 0 }) {
 		s->request_locate (at);
-		ASSERT_TRUE (eventually ([&] { return s->transport_sample () == at && r->buffered () > 0; })) << at;
-		EXPECT_FALSE (r->idle_rings ()) << "a session in real time grows them";
+		++locates;
+		ASSERT_TRUE (eventually ([&] { return located.load () == locates && s->transport_sample () == at; }))
+			<< at;
+		const uint64_t cycles = engine->processed_cycles ();
+		EXPECT_TRUE (eventually ([&] {
+			return engine->processed_cycles () > cycles + 1 && !r->idle_rings () && !r->seek_pending () &&
+			       r->buffered () > 0;
+		})) << "a session in real time grows them, at "
+		    << at;
 		EXPECT_LE (r->buffered (), 2 * DiskReader::idle_ring);
 	}
 	std::atomic<int> underruns { 0 };

@@ -108,8 +108,12 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 2; }));
 
 	/* a busy machine may have run a block late before the engine went
-	 * freewheeling: those xruns are the engine's own, counted before */
+	 * freewheeling: those xruns are the engine's own, counted before and
+	 * told before the handlers connect (the notifier may be telling them
+	 * still: a handler connected between its engine and session signals
+	 * would hear half a batch) */
 	const uint32_t before = engine->xruns ();
+	engine->emit_pending_xruns ();
 
 	/* the first notice holds the notifier until a second batch is noted */
 	Gate gate;
@@ -126,7 +130,8 @@ TEST_F (SessionTest, XrunsAreToldByTheNotifierOncePerBatch)
 	ASSERT_TRUE (eventually ([&] { return h.count ("engine") == 1; }));
 	xruns_from_another_thread (engine, 3);
 	gate.open ();
-	ASSERT_TRUE (eventually ([&] { return h.count ("session") == 2; }));
+	/* at least: one too many is shown below, not waited out */
+	ASSERT_TRUE (eventually ([&] { return h.count ("session") >= 2; }));
 	EXPECT_EQ (before + 4u, engine->xruns ());
 
 	/* the flush at stop finds nothing left */
@@ -140,6 +145,11 @@ TEST_F (SessionTest, ADetachedSessionHearsNoXrun)
 {
 	auto s = make_session ("detached");
 	ASSERT_EQ (0, engine->freewheel (true));
+	/* the engine's own xruns of a busy machine (a block that ran late before
+	 * freewheeling) are told while still attached, before the handlers */
+	const uint64_t cycles = engine->processed_cycles ();
+	ASSERT_TRUE (eventually ([&] { return engine->processed_cycles () > cycles + 1; }));
+	engine->emit_pending_xruns ();
 	Heard h;
 	Kiln::ScopedConnectionList c;
 	engine->Xrun.connect_same_thread (c, [&] (samplepos_t) { h.note ("engine"); });

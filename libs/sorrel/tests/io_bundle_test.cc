@@ -1,5 +1,6 @@
 /* Connecting an IO to a bundle and asking whether two bundles are
  * connected, on the dummy back end's ports and the session's routes. */
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -441,6 +442,34 @@ TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
 	EXPECT_TRUE (got[1]->ports_are_outputs ());
 	EXPECT_EQ (std::vector<std::string> ({ verb2, verb1 }), got[0]->channel_ports (1));
 	EXPECT_EQ (DataType::MIDI, got[0]->channel_type (2));
+}
+
+/* A look at the ports while a port is renamed (the notifier's, after any
+ * notice) must not put the old name back in the other end's record: it
+ * would be kept as a connection to make again with the next port of that
+ * name. */
+TEST_F (IOBundleTest, ARenameBesideALookAtThePortsLeavesNoOldName)
+{
+	Port* p = track->output ()->audio (0).get ();
+	Port* peer = stereo->input ()->audio (0).get ();
+	ASSERT_EQ (0, p->connect (peer->full_name ()));
+	std::atomic<bool> done { false };
+	std::thread looker ([&] {
+		while (!done.load ()) {
+			engine->refresh_ports ();
+		}
+	});
+	/* every name once: an old name put back stays in the record */
+	for (int i = 0; i < 500; ++i) {
+		p->set_name ("renamed " + std::to_string (i));
+	}
+	done = true;
+	looker.join ();
+	engine->refresh_ports ();
+	std::vector<std::string> c;
+	peer->get_connections (c);
+	EXPECT_EQ ((std::vector<std::string> { p->full_name () }), c);
+	EXPECT_TRUE (engine->connected_to (p->full_name (), peer->full_name ()));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_regions.h"
 #include "editor/editor_summary.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -115,6 +116,8 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	ed->set_stationary_playhead (true);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
 	ed->the_notebook ().set_current_page (2);
+	int const by_position = ed->region_list ()->columns ().position_samples.index ();
+	ed->region_list ()->model ()->set_sort_column (by_position, Gtk::SORT_DESCENDING);
 	settle ();
 	ASSERT_EQ (ed->get_current_zoom (), 777);
 	ASSERT_EQ (ed->get_y_origin (), 55);
@@ -139,6 +142,13 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
 	EXPECT_TRUE (ed->the_notebook ().get_parent ()->get_visible ());
 	EXPECT_EQ (ed->the_notebook ().get_current_page (), 2);
+	int col = -1;
+	Gtk::SortType order = Gtk::SORT_ASCENDING;
+	EXPECT_TRUE (ed->region_list ()->model ()->get_sort_column_id (col, order));
+	EXPECT_EQ (by_position, col) << "the region list sorted as before";
+	EXPECT_EQ (Gtk::SORT_DESCENDING, order);
+	EXPECT_NE (before.find ("<RegionList"), std::string::npos);
+	EXPECT_NE (before.find ("<EditorLocations"), std::string::npos);
 	EXPECT_EQ (text (ed->get_state ()), before) << "the whole node, as it was written";
 
 	/* kept in the session's window state file, not in its state */
@@ -187,8 +197,16 @@ TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)
 	n.set_property ("left-frame", "-100");
 	n.set_property ("playhead", "-100");
 	n.set_property ("mouse-mode", "NoSuchMode");
+	/* a region list column that does not sort leaves the list's order */
+	n.add_child ("RegionList")->set_property ("sort-column", "99");
+	int col_was = -1, col = -1;
+	Gtk::SortType order_was = Gtk::SORT_ASCENDING, order = Gtk::SORT_ASCENDING;
+	ed->region_list ()->model ()->get_sort_column_id (col_was, order_was);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
 	ed->set_state (n, 0);
+	ed->region_list ()->model ()->get_sort_column_id (col, order);
+	EXPECT_EQ (col_was, col);
+	EXPECT_EQ (order_was, order);
 	settle ();
 	EXPECT_EQ (ed->get_current_zoom (), 2049);
 	EXPECT_EQ (ed->leftmost_sample (), 0);

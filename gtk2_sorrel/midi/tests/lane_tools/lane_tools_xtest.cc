@@ -413,3 +413,26 @@ TEST_F (MidiLaneToolsTest, NotesAreSelectedByPitchAcrossTheLanesRegions)
 	lane->set_note_selection (64);
 	EXPECT_EQ (selected (), (Sel { {}, { 64 } }));
 }
+
+/* Last: the program ends with an instrument that tells its programs still
+ * in the session and the engine running, as after any exit from
+ * anywhere; the engine's notifier, which walks the instruments until the
+ * engine stops, must not find them gone with the program's statics. */
+TEST_F (MidiLaneToolsTest, TheProgramEndsWithAnInstrumentTellingItsPrograms)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->unique_id == "urn:martenzeta:test:probe-named") {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (
+		SORREL::ChanCount (SORREL::DataType::MIDI, 1), SORREL::ChanCount (SORREL::DataType::AUDIO, 2), false,
+		info, nullptr, nullptr, 1, "Kept");
+	ASSERT_EQ (tl.size (), 1u);
+	ASSERT_TRUE (tl.front ()->the_instrument ());
+	ASSERT_TRUE (lane_for (tl.front ()));
+	run_pending ();
+}

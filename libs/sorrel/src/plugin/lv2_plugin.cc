@@ -113,19 +113,22 @@ supported_feature (std::string const& uri)
 }
 
 /* the instances telling their programs, for emit_pending; one goes out
- * of the set before it dies, so an emission never reaches a dead one */
+ * of the set before it dies, so an emission never reaches a dead one.
+ * Never destroyed: the engine's notifier thread walks the set until the
+ * engine stops, which a program ending with its engine running (an exit
+ * from anywhere) does after the statics went */
 std::mutex&
 telling_lock ()
 {
-	static std::mutex m;
-	return m;
+	static std::mutex* m = new std::mutex;
+	return *m;
 }
 
 std::set<LV2Plugin*>&
 telling ()
 {
-	static std::set<LV2Plugin*> s;
-	return s;
+	static std::set<LV2Plugin*>* s = new std::set<LV2Plugin*>;
+	return *s;
 }
 
 } // namespace

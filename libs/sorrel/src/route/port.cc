@@ -45,6 +45,15 @@ Port::set_name (std::string const& n)
 	if (n == name ()) {
 		return;
 	}
+	/* The whole rename under the manager's port lock: a look at the
+	 * connections (the notifier's refresh) in between would read the
+	 * other ends' connections under the old name and put it back in
+	 * their records after they took the new one, to be made again with
+	 * whatever port takes that name later. */
+	std::unique_lock<std::recursive_mutex> pl;
+	if (_manager) {
+		pl = std::unique_lock<std::recursive_mutex> (_manager->_ports_lock);
+	}
 	const std::string was = full_name ();
 	const std::string was_short = name ();
 	/* found under either name meanwhile: a look-up checks the name itself */
