@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 
 #include <gtkmm/alignment.h>
@@ -130,6 +131,11 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _tag_button (_ ("Tag file with session's metadata"))
 	, _folder_button (_ ("Browse..."))
 	, _span_name_button (_ ("Add the span's name"))
+	, _realtime_check (_ ("Realtime Export"))
+	, _warning_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
+	, _overwrite_notice (_ ("<span color=\"#ffa755\">Some already existing files will be overwritten.</span>"),
+			     Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER, false)
+	, _overwrite_list_button (_ ("List files"))
 {
 }
 
@@ -156,7 +162,57 @@ ExportDialog::set_session (Session* s)
 	fill_presets ();
 	load_format_profiles ();
 	check ();
+	update_realtime_selection ();
 	_setup_complete = true;
+	_session->config.ParameterChanged.connect (
+		_session_connections, invalidator (*this), [this] (std::string const& key) { parameter_changed (key); },
+		Guikit::UI::instance ());
+}
+
+/* Every export here renders through the tracks' outputs with their
+ * processing (a region through its track, a stem through its strip),
+ * which the engine can do at its own pace, so each kind may run in
+ * real time. */
+void
+ExportDialog::update_realtime_selection ()
+{
+	allow_realtime_export (true);
+}
+
+void
+ExportDialog::allow_realtime_export (bool allowed)
+{
+	_realtime_allowed = allowed;
+	_realtime_check.set_sensitive (allowed);
+	if (Gtk::TreeViewColumn* c = _span_view.get_column (1)) {
+		c->set_visible (allowed);
+	}
+}
+
+void
+ExportDialog::parameter_changed (std::string const& key)
+{
+	if (key == "realtime-export") {
+		update_realtime_selection ();
+	}
+}
+
+/* the session's setting flips, and every span follows it */
+void
+ExportDialog::toggle_realtime ()
+{
+	if (_setting_realtime) {
+		return;
+	}
+	_setting_realtime = true;
+	const bool yn = !_session->config.get_realtime_export ();
+	_session->config.set_realtime_export (yn);
+	_realtime_check.set_inconsistent (false);
+	_realtime_check.set_active (yn);
+	for (Gtk::TreeModel::Row r : _spans->children ()) {
+		r[_span_cols.realtime] = yn;
+	}
+	_setting_realtime = false;
 }
 
 void
@@ -295,6 +351,14 @@ ExportDialog::build_pages ()
 	_channels = Gtk::ListStore::create (_channel_cols);
 	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Time span"));
 	_span_view.append_column (_ ("Length"), _span_cols.length);
+	_span_view.insert_column_editable (_ ("RT"), _span_cols.realtime, 1);
+	Gtk::VBox* span_page = Gtk::manage (new Gtk::VBox);
+	Gtk::HBox* span_options = Gtk::manage (new Gtk::HBox);
+	span_options->pack_start (_realtime_check, false, false, 6);
+	span_page->pack_start (*span_options, false, false);
+	span_page->pack_start (*spans, true, true);
+	_realtime_check.set_active (_session->config.get_realtime_export ());
+	_realtime_check.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::toggle_realtime));
 	Gtk::ScrolledWindow* chans = list (_channel_view, _channels, _channel_cols.use, _channel_cols.name,
 					   _type == StemsExport ? _ ("Track") : _ ("Channel"));
 	/* the model's own signal: a row changed by code is checked too */
@@ -304,7 +368,7 @@ ExportDialog::build_pages ()
 		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { edited (); });
 
 	_notebook.append_page (_file_page, _ ("File format"));
-	_notebook.append_page (*spans, _ ("Time Span"));
+	_notebook.append_page (*span_page, _ ("Time Span"));
 	_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
 
 	for (Gtk::ComboBox* c :
@@ -326,12 +390,20 @@ ExportDialog::build_pages ()
 		b->signal_value_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
 
-	_warning_label.set_alignment (0, 0.5);
 	_warning_label.set_line_wrap (true);
+	_warning_label.set_use_markup (true);
+	_warning_row.pack_start (_warning_label, true, true, 16);
+	_warning_area.pack_start (_warning_row, true, true, 6);
+	_overwrite_row.pack_end (_overwrite_list_button, false, false, 6);
+	_overwrite_row.pack_end (_overwrite_notice, false, false, 6);
+	_overwrite_notice.set_use_markup (true);
+	_overwrite_list_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::show_conflicting_files));
+	_warning_area.pack_end (_overwrite_row, false, false);
+	_progress_area.pack_start (_progress, false, false, 6);
 	get_vbox ()->set_spacing (6);
 	get_vbox ()->pack_start (_notebook, true, true);
-	get_vbox ()->pack_start (_progress, false, false);
-	get_vbox ()->pack_start (_warning_label, false, false);
+	get_vbox ()->pack_end (_warning_area, false, false);
+	get_vbox ()->pack_end (_progress_area, false, false);
 	_cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_export_button = add_button (_ ("Export"), RESPONSE_EXPORT);
 	set_default_response (RESPONSE_EXPORT);
@@ -339,17 +411,20 @@ ExportDialog::build_pages ()
 	show_all_children ();
 	/* no page offers an upload, so its options stay out of sight */
 	_upload_box->hide ();
-	_progress.hide ();
+	_overwrite_row.hide ();
+	_progress_area.hide ();
 }
 
 void
 ExportDialog::fill_spans ()
 {
 	const samplecnt_t rate = _session->nominal_sample_rate ();
-	auto add = [this, rate] (std::string const& name, samplepos_t s, samplepos_t e, std::string const& id,
-				 bool use) {
+	const bool realtime = _session->config.get_realtime_export ();
+	auto add = [this, rate, realtime] (std::string const& name, samplepos_t s, samplepos_t e, std::string const& id,
+					   bool use) {
 		Gtk::TreeModel::Row r = *_spans->append ();
 		r[_span_cols.use] = use;
+		r[_span_cols.realtime] = realtime;
 		r[_span_cols.name] = name;
 		r[_span_cols.start] = s;
 		r[_span_cols.end] = e;
@@ -507,6 +582,7 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 			p.span_id = s[_span_cols.id];
 			p.start = s[_span_cols.start];
 			p.end = s[_span_cols.end];
+			p.realtime = s[_span_cols.realtime];
 			p.ports = f.second;
 			p.path = Glib::build_filename (folder, legalize_for_path (name) + "." + extension ());
 			v.push_back (p);
@@ -560,32 +636,95 @@ ExportDialog::check ()
 	}
 	std::vector<Plan> const v = plans (&errors);
 	std::set<std::string> paths;
-	std::string there, example;
+	std::vector<std::string> there;
+	std::string example;
 	for (Plan const& p : v) {
 		if (!paths.insert (p.path).second) {
 			errors.push_back (string_compose (_ ("Two files would be named %1."), p.path));
 		}
 		if (std::filesystem::exists (p.path, ec)) {
-			there += "\n" + p.path;
+			there.push_back (p.path);
 		}
 		if (paths.size () <= 3) {
 			example += "\n" + p.path;
 		}
 	}
-	if (!there.empty ()) {
-		warnings.push_back (_ ("These existing files will be overwritten:") + there);
+	/* a span's own mark that differs from the session's shows as mixed */
+	const bool realtime = _session->config.get_realtime_export ();
+	bool mixed = false;
+	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
+		mixed = mixed || bool (r[_span_cols.realtime]) != realtime;
 	}
-	std::string text;
+	_realtime_check.set_inconsistent (mixed);
+
+	_warning_markup.clear ();
+	_warning_label.set_markup ("");
+	_overwrite_row.hide ();
+	_overwrite_markup.clear ();
 	for (std::string const& e : errors) {
-		text += (text.empty () ? "" : "\n") + string_compose (_ ("Error: %1"), e);
+		add_error (e);
 	}
 	for (std::string const& w : warnings) {
-		text += (text.empty () ? "" : "\n") + string_compose (_ ("Warning: %1"), w);
+		add_warning (w);
 	}
-	_warning_label.set_text (text);
+	if (!there.empty ()) {
+		_overwrite_row.show ();
+		for (std::string const& path : there) {
+			const std::string::size_type slash = path.rfind ('/');
+			const std::string::size_type cut = slash == std::string::npos ? 0 : slash + 1;
+			/* a path is the user's text: it must not be read as markup */
+			_overwrite_markup += Glib::Markup::escape_text (path.substr (0, cut)) + "<b>" +
+					     Glib::Markup::escape_text (path.substr (cut)) + "</b>\n";
+		}
+	}
 	_example_label.set_text (v.empty () ? std::string ()
 					    : _ ("Writes:") + example + (v.size () > 3 ? "\n..." : ""));
 	_export_button->set_sensitive (errors.empty () && !_exporting);
+}
+
+std::string
+ExportDialog::warning_text () const
+{
+	std::string t = _warning_label.get_text ();
+	if (_overwrite_row.get_visible ()) {
+		t += (t.empty () ? "" : "\n") + _overwrite_notice.get_text ();
+	}
+	return t;
+}
+
+/* the latest error stands first; the engine's texts may hold '<' or '&' */
+void
+ExportDialog::add_error (std::string const& text)
+{
+	const std::string line = _ ("<span color=\"#ffa755\">Error: ") + Glib::Markup::escape_text (text);
+	_warning_markup = _warning_markup.empty () ? line + "</span>" : line + "</span>\n" + _warning_markup;
+	_warning_label.set_markup (_warning_markup);
+}
+
+void
+ExportDialog::add_warning (std::string const& text)
+{
+	if (_warning_markup.empty ()) {
+		_warning_markup =
+			_ ("<span color=\"#ffa755\">Warning: ") + Glib::Markup::escape_text (text) + "</span>";
+	} else {
+		_warning_markup +=
+			_ ("\n<span color=\"#ffa755\">Warning: ") + Glib::Markup::escape_text (text) + "</span>";
+	}
+	_warning_label.set_markup (_warning_markup);
+}
+
+void
+ExportDialog::show_conflicting_files ()
+{
+	SorrelDialog dialog (*this, _ ("Files that will be overwritten"), true, false);
+	Gtk::Label list ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false);
+	list.set_use_markup (true);
+	list.set_markup (_overwrite_markup);
+	dialog.get_vbox ()->pack_start (list, true, true, 0);
+	dialog.add_button (Gtk::Stock::OK, 0);
+	dialog.show_all_children ();
+	dialog.run ();
 }
 
 void
@@ -646,9 +785,8 @@ ExportDialog::do_export ()
 	AudioEngine* engine = AudioEngine::instance ();
 	if (!engine || !engine->running ()) {
 		_failure = _ ("The audio engine is not running.");
-		SorrelMessageDialog msg (*this, _ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-		msg.set_secondary_text (_failure);
-		msg.run ();
+		Kiln::error << string_compose (_ ("Export initialization failed: %1"), _failure) << endmsg;
+		notify_errors (true);
 		return;
 	}
 	ExportHandlerPtr handler = get_export_handler (*_session);
@@ -709,6 +847,7 @@ ExportDialog::do_export ()
 			span->set_range (p.start, p.end);
 			span->set_range_id (p.span_id);
 			span->set_name (p.span_name);
+			span->set_realtime (p.realtime && _realtime_allowed);
 		}
 		ExportChannelConfigPtr channels = handler->add_channel_config ();
 		for (auto const& port : p.ports) {
@@ -727,6 +866,9 @@ ExportDialog::do_export ()
 	if (handler->do_export () != 0) {
 		_failure = status->has_errors () ? status->errors () : std::string (_ ("The export did not start."));
 		status->finish (ExportStatus::TRS_UI);
+		Kiln::error << string_compose (_ ("Export initialization failed: %1"), _failure) << endmsg;
+		notify_errors (true);
+		return;
 	} else {
 		run_progress (status);
 		if (!status->aborted () && UIConfiguration::instance ().get_save_export_mixer_screenshot ()) {
@@ -734,9 +876,9 @@ ExportDialog::do_export ()
 		}
 	}
 	if (!_failure.empty () && _failure != _ ("cancelled")) {
-		SorrelMessageDialog msg (*this, _ ("Export failed"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-		msg.set_secondary_text (_failure);
-		msg.run ();
+		/* the box points to the log, which holds the reasons */
+		Kiln::error << _failure << endmsg;
+		notify_errors (true);
 		return;
 	}
 	if (_failure.empty ()) {
@@ -746,6 +888,21 @@ ExportDialog::do_export ()
 			report.run ();
 		}
 	}
+}
+
+void
+ExportDialog::notify_errors (bool force)
+{
+	boost::shared_ptr<ExportStatus> status;
+	if (_session) {
+		status = get_export_status (*_session);
+	}
+	if (!force && !(status && status->has_errors ())) {
+		return;
+	}
+	SorrelMessageDialog msg (*this, _ ("Export has been aborted due to an error!\nSee the Log for details."), false,
+				 Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	msg.run ();
 }
 
 void
@@ -791,6 +948,60 @@ ExportDialog::write_mixer_pictures (std::vector<Plan> const& planned)
 	}
 }
 
+bool
+ExportDialog::progress_timeout ()
+{
+	boost::shared_ptr<ExportStatus> status;
+	if (_session) {
+		status = get_export_status (*_session);
+	}
+	if (!status) {
+		return true;
+	}
+	const uint32_t n = status->timespan, of = status->total_timespans;
+	const std::string name = status->timespan_name ();
+	const auto ratio = [] (double now, double total) { return total > 0 ? (float) (now / total) : 0.f; };
+	std::string text;
+	float fraction = -1;
+	switch (status->active_job.load ()) {
+	case ExportStatus::Exporting:
+		text = string_compose (_ ("Exporting '%3' (timespan %1 of %2)"), n, of, name);
+		fraction = ratio (status->processed_samples_current_timespan, status->total_samples_current_timespan);
+		break;
+	case ExportStatus::Normalizing:
+		text = string_compose (_ ("Normalizing '%3' (timespan %1 of %2)"), n, of, name);
+		fraction = ratio (status->current_normalize_cycle, status->total_normalize_cycles);
+		break;
+	case ExportStatus::Encoding:
+		text = string_compose (_ ("Encoding '%3' (timespan %1 of %2)"), n, of, name);
+		fraction = ratio (status->current_normalize_cycle, status->total_normalize_cycles);
+		break;
+	case ExportStatus::Tagging:
+		text = string_compose (_ ("Tagging '%3' (timespan %1 of %2)"), n, of, name);
+		break;
+	case ExportStatus::Uploading:
+		text = string_compose (_ ("Uploading '%3' (timespan %1 of %2)"), n, of, name);
+		break;
+	case ExportStatus::PostCommand:
+		text = string_compose (_ ("Running Post Export Command for '%1'"), name);
+		break;
+	}
+	_progress.set_text (text);
+	/* a new span starts the bar over */
+	if (!(fraction >= _last_fraction)) {
+		_progress.hide ();
+		_progress.show ();
+	}
+	_last_fraction = fraction;
+	if (fraction >= 0) {
+		_progress.set_fraction (std::min (1.f, fraction));
+	} else {
+		_progress.set_pulse_step (0.1);
+		_progress.pulse ();
+	}
+	return true;
+}
+
 void
 ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 {
@@ -800,32 +1011,17 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 	_export_button->set_sensitive (false);
 	_cancel_button->set_label (_ ("Stop Export"));
 	_cancel_button->set_use_stock (false);
-	_warning_label.hide ();
 	_progress.set_fraction (0);
-	_progress.show ();
+	_last_fraction = 0;
+	_warning_area.hide_all ();
+	_progress_area.show_all ();
+	_progress_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &ExportDialog::progress_timeout), 100);
+	Gtk::Main::iteration (false);
 	while (status->running ()) {
 		/* the handler ends an export whose engine went away; never outwait it */
 		if (!engine->running () && !status->aborted ()) {
 			status->add_error (_ ("The audio engine stopped during the export."));
 			status->abort (true);
-		}
-		const uint32_t n = status->timespan, of = status->total_timespans;
-		const double total = (double) status->total_samples_current_timespan;
-		if (status->active_job == ExportStatus::Normalizing) {
-			_progress.set_text (string_compose (_ ("Normalizing (timespan %1 of %2)"), n, of));
-			const uint32_t cycles = status->total_normalize_cycles;
-			_progress.set_fraction (
-				cycles ? std::min (1.0, (double) status->current_normalize_cycle / cycles) : 0);
-		} else if (status->active_job == ExportStatus::Uploading) {
-			_progress.set_text (string_compose (_ ("Uploading (timespan %1 of %2)"), n, of));
-			_progress.pulse ();
-		} else if (status->active_job == ExportStatus::PostCommand) {
-			_progress.set_text (_ ("Running the command after export"));
-			_progress.pulse ();
-		} else {
-			_progress.set_text (string_compose (_ ("Exporting (timespan %1 of %2)"), n, of));
-			_progress.set_fraction (
-				total > 0 ? std::min (1.0, status->processed_samples_current_timespan / total) : 0);
 		}
 		if (Gtk::Main::events_pending ()) {
 			Gtk::Main::iteration (false);
@@ -833,6 +1029,7 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 			g_usleep (10000);
 		}
 	}
+	_progress_timer.disconnect ();
 	get_export_handler (*_session)->wait ();
 	if (status->has_errors ()) {
 		_failure = status->errors ();
@@ -841,8 +1038,8 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 	}
 	status->finish (ExportStatus::TRS_UI);
 	_exporting = false;
-	_progress.hide ();
-	_warning_label.show ();
+	_progress_area.hide ();
+	_warning_area.show_all ();
 	_notebook.set_sensitive (true);
 	_cancel_button->set_use_stock (true);
 	_cancel_button->set_label (Gtk::Stock::CANCEL.id);

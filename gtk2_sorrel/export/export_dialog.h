@@ -57,8 +57,13 @@ public:
 
 	void set_session (SORREL::Session*) override;
 
-	/* the errors that block Export and the warnings, as shown */
-	std::string warning_text () const { return _warning_label.get_text (); }
+	/* the errors that block Export and the warnings, as shown, and the
+	 * notice of files that would be overwritten while it is shown */
+	std::string warning_text () const;
+	/* the files that would be overwritten: folder, then the name in bold */
+	std::string const& overwrite_markup () const { return _overwrite_markup; }
+	Gtk::Button& overwrite_list_button () { return _overwrite_list_button; }
+	Gtk::ProgressBar& progress_bar () { return _progress; }
 	/* the file paths the export would write */
 	std::vector<std::string> planned_paths () const;
 	/* what the last export did not do; empty when it wrote everything */
@@ -91,6 +96,9 @@ public:
 	Gtk::Button& preset_remove_button () { return _preset_remove; }
 	Gtk::Button* export_button () const { return _export_button; }
 	Glib::RefPtr<Gtk::ListStore> span_rows () const { return _spans; }
+	/* the span rows' realtime mark, and the session's own setting */
+	Gtk::TreeModelColumn<bool> const& span_realtime_column () const { return _span_cols.realtime; }
+	Gtk::CheckButton& realtime_button () { return _realtime_check; }
 	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
 
 	/* the Export button's response */
@@ -109,6 +117,7 @@ private:
 			add (end);
 			add (id);
 			add (length);
+			add (realtime);
 		}
 		Gtk::TreeModelColumn<bool> use;
 		Gtk::TreeModelColumn<std::string> name;
@@ -116,6 +125,7 @@ private:
 		Gtk::TreeModelColumn<SORREL::samplepos_t> end;
 		Gtk::TreeModelColumn<std::string> id;
 		Gtk::TreeModelColumn<std::string> length;
+		Gtk::TreeModelColumn<bool> realtime;
 	};
 	struct ChannelCols : public Gtk::TreeModelColumnRecord {
 		ChannelCols ()
@@ -138,6 +148,7 @@ private:
 		std::string span_id;
 		SORREL::samplepos_t start;
 		SORREL::samplepos_t end;
+		bool realtime;
 		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
 		std::string path;
 	};
@@ -188,12 +199,27 @@ private:
 	SpanCols _span_cols;
 	Glib::RefPtr<Gtk::ListStore> _spans;
 	Gtk::TreeView _span_view;
+	Gtk::CheckButton _realtime_check;
+	/* whether the chosen channels can be rendered at the engine's pace */
+	bool _realtime_allowed = true;
+	bool _setting_realtime = false;
+	Kiln::ScopedConnectionList _session_connections;
 	ChannelCols _channel_cols;
 	Glib::RefPtr<Gtk::ListStore> _channels;
 	Gtk::TreeView _channel_view;
 
+	Gtk::VBox _warning_area;
+	Gtk::VBox _progress_area;
+	Gtk::HBox _warning_row;
 	Gtk::Label _warning_label;
+	std::string _warning_markup;
+	Gtk::HBox _overwrite_row;
+	Gtk::Label _overwrite_notice;
+	Gtk::Button _overwrite_list_button;
+	std::string _overwrite_markup;
 	Gtk::ProgressBar _progress;
+	sigc::connection _progress_timer;
+	float _last_fraction = 0;
 	Gtk::Button* _cancel_button = nullptr;
 	Gtk::Button* _export_button = nullptr;
 
@@ -201,6 +227,10 @@ private:
 	void fill_spans ();
 	void fill_channels ();
 	void check ();
+	void update_realtime_selection ();
+	void allow_realtime_export (bool);
+	void toggle_realtime ();
+	void parameter_changed (std::string const&);
 	/* a choice of the pages changed */
 	void edited ();
 	void maybe_set_session_dirty ();
@@ -210,7 +240,13 @@ private:
 	std::string extension () const;
 	uint32_t sample_rate () const;
 	void choose_folder ();
+	void add_error (std::string const&);
+	void add_warning (std::string const&);
+	void show_conflicting_files ();
 	void do_export ();
+	/* the export could not be started or ended in an error */
+	void notify_errors (bool force);
+	bool progress_timeout ();
 	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
 	void write_mixer_pictures (std::vector<Plan> const&);
 	void soundcloud_upload_progress (double total, double now, std::string title);

@@ -55,8 +55,13 @@ public:
 	std::atomic<samplecnt_t> total_samples_current_timespan;
 	std::atomic<uint32_t> current_normalize_cycle;
 	std::atomic<uint32_t> total_normalize_cycles;
+	/* the number (from 1) of the span being exported, of total_timespans */
 	std::atomic<uint32_t> timespan;
 	std::atomic<uint32_t> total_timespans;
+
+	/* the name of the span being exported; set by the export's thread */
+	void set_timespan_name (std::string const&);
+	std::string timespan_name () const;
 
 private:
 	std::atomic<bool> _running;
@@ -65,6 +70,7 @@ private:
 	std::atomic<bool> _has_errors;
 	mutable std::mutex _error_lock;
 	std::string _errors;
+	std::string _timespan_name;
 	AnalysisResults _results;
 };
 

@@ -32,12 +32,18 @@ public:
 
 	samplecnt_t sample_rate () const { return _sample_rate; }
 
+	/* rendered at the engine's own pace (heard while it runs) rather
+	 * than freewheeling */
+	void set_realtime (bool yn) { _realtime = yn; }
+	bool realtime () const { return _realtime; }
+
 private:
 	samplecnt_t _sample_rate;
 	samplepos_t _start = 0;
 	samplepos_t _end = 0;
 	std::string _name;
 	std::string _range_id;
+	bool _realtime = false;
 };
 
 typedef boost::shared_ptr<ExportTimespan> ExportTimespanPtr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 
 #include <tessera/smf.h>
@@ -24,7 +26,9 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/export_handler.h"
+#include "sorrel/export_status.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
@@ -798,4 +802,146 @@ TEST_F (ExportDialogTest, TheRegionCommandWritesAMidiRegionAsAMidiFileAskingBefo
 	EXPECT_NE (std::string::npos, f.texts[1].find ("The MIDI file was not written")) << f.texts[1];
 	EXPECT_NE (std::string::npos, f.texts[1].find (m->name () + ".mid")) << f.texts[1];
 	EXPECT_TRUE (std::filesystem::is_empty (out));
+}
+
+/* the re-check: the latest error first, then the warnings; files that an
+ * export would replace are listed in their own window, folder and name
+ * apart and any markup in a path shown as text */
+TEST_F (ExportDialogTest, ErrorsStandLatestFirstAndReplacedFilesAreListedInTheirOwnWindow)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	check_only (d.span_rows (), { s->name () });
+	std::string const folder = out + "/a&b";
+	std::filesystem::create_directories (folder);
+	d.folder_entry ().set_text (folder);
+	choose (d.type_combo (), "FLAC");
+	choose (d.depth_combo (), "32-bit float");
+	choose (d.dither_combo (), "Triangular");
+	EXPECT_EQ ("Error: Dithering is for 16- and 24-bit files only.\n"
+		   "Error: FLAC files cannot hold 32-bit float samples.",
+		   d.warning_text ());
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+
+	choose (d.type_combo (), "WAV");
+	choose (d.depth_combo (), "24-bit integer");
+	choose (d.dither_combo (), "None");
+	d.label_entry ().set_text ("x<y");
+	EXPECT_EQ ("", d.warning_text ());
+	EXPECT_FALSE (d.overwrite_list_button ().is_drawable ());
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	d.label_entry ().set_text ("x<y ");
+	d.label_entry ().set_text ("x<y");
+	EXPECT_EQ ("Some already existing files will be overwritten.", d.warning_text ());
+	EXPECT_TRUE (d.export_button ()->get_sensitive ()) << "replacing a file does not block";
+	ASSERT_TRUE (d.overwrite_list_button ().is_drawable ());
+	std::string const file = Glib::path_get_basename (d.planned_paths ().at (0));
+	EXPECT_EQ (Glib::Markup::escape_text (folder + "/") + "<b>" + Glib::Markup::escape_text (file) + "</b>\n",
+		   d.overwrite_markup ());
+
+	Answers a { { { false, 0 } } };
+	std::string title;
+	a.steps[0].before = [&title] (GtkWidget* w) { title = gtk_window_get_title (GTK_WINDOW (w)); };
+	a.start ();
+	d.overwrite_list_button ().clicked ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_EQ ("Files that will be overwritten", title);
+	EXPECT_NE (std::string::npos, a.texts[0].find (folder + "/" + file)) << a.texts[0];
+}
+
+/* the bar names the span being written; a file that cannot be written
+ * ends in the error box that points to the log */
+TEST_F (ExportDialogTest, TheProgressNamesTheSpanAndAFailedExportSaysSo)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	check_only (d.span_rows (), { s->name () });
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("bar");
+	std::set<std::string> seen;
+	sigc::connection probe = Glib::signal_timeout ().connect (
+		[&] () {
+			if (d.progress_bar ().is_drawable ()) {
+				seen.insert (d.progress_bar ().get_text ());
+			}
+			return true;
+		},
+		20);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	probe.disconnect ();
+	EXPECT_EQ (1u, seen.count ("Exporting '" + s->name () + "' (timespan 1 of 1)"))
+		<< (seen.empty () ? std::string ("nothing seen") : *seen.begin ());
+
+	/* a folder where the file would go: the writer cannot open it */
+	std::filesystem::remove (d.planned_paths ().at (0));
+	std::filesystem::create_directories (d.planned_paths ().at (0));
+	d.label_entry ().set_text ("bar ");
+	d.label_entry ().set_text ("bar");
+	Answers a { { { true, Gtk::RESPONSE_OK } } };
+	a.start ();
+	d.export_button ()->clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_EQ ("Export has been aborted due to an error!\nSee the Log for details.|", a.texts[0]);
+	EXPECT_EQ (Gtk::MESSAGE_ERROR, a.message_types[0]);
+	EXPECT_NE ("", d.failure ());
+}
+
+/* realtime export: the session's setting marks every span, and such a
+ * span renders at the engine's pace (never freewheeling) into the same
+ * samples a freewheeling export writes */
+TEST_F (ExportDialogTest, ARealtimeSpanRendersWithoutFreewheelingIntoTheSameFile)
+{
+	add_region (0, 0, sec / 2);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	check_only (d.span_rows (), { s->name () });
+	d.folder_entry ().set_text (out);
+	ASSERT_FALSE (s->config.get_realtime_export ());
+	d.label_entry ().set_text ("fast");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+
+	d.realtime_button ().set_active (true);
+	EXPECT_TRUE (s->config.get_realtime_export ());
+	for (Gtk::TreeModel::Row r : d.span_rows ()->children ()) {
+		EXPECT_TRUE (bool (r[d.span_realtime_column ()]));
+	}
+	d.label_entry ().set_text ("slow");
+	/* looked at while the span itself renders (its settling silence
+	 * before it may freewheel) */
+	boost::shared_ptr<SORREL::ExportStatus> status = SORREL::get_export_status (*s);
+	int ticks = 0, freewheeling = 0;
+	sigc::connection probe = Glib::signal_timeout ().connect (
+		[&] () {
+			const SORREL::samplecnt_t done = status->processed_samples_current_timespan;
+			if (status->running () && done > 0 && done < status->total_samples_current_timespan) {
+				++ticks;
+				freewheeling += SORREL::AudioEngine::instance ()->freewheeling ();
+			}
+			return true;
+		},
+		20);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	probe.disconnect ();
+	d.realtime_button ().set_active (false);
+	EXPECT_FALSE (s->config.get_realtime_export ());
+	EXPECT_EQ (0, freewheeling) << ticks << " looks";
+	EXPECT_GT (ticks, 0) << "the span was looked at while it rendered";
+
+	Audio const fast = read_file (out + "/fast.wav"), slow = read_file (out + "/slow.wav");
+	ASSERT_FALSE (fast.v.empty ());
+	ASSERT_EQ (fast.v.size (), slow.v.size ());
+	float diff = 0;
+	for (size_t i = 0; i < fast.v.size (); ++i) {
+		diff = std::max (diff, std::fabs (fast.v[i] - slow.v[i]));
+	}
+	EXPECT_EQ (0.f, diff);
 }

@@ -19,6 +19,7 @@
 
 #include "sorrel/any_time.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/export_cd_markers.h"
 #include "sorrel/export_post_command.h"
 #include "sorrel/export_writer.h"
@@ -274,7 +275,8 @@ ExportHandler::export_thread (std::vector<Config> configs)
 				of_span.push_back (c);
 			}
 		}
-		_status->timespan = (uint32_t) i;
+		_status->timespan = (uint32_t) i + 1;
+		_status->set_timespan_name (spans[i]->name ());
 		_status->active_job = ExportStatus::Exporting;
 		_status->processed_samples_current_timespan = 0;
 		_status->total_samples_current_timespan = spans[i]->get_length ();
@@ -422,6 +424,11 @@ ExportHandler::export_timespan (ExportTimespanPtr span, std::vector<Config> cons
 				}
 			}
 			_cursor->reset (_span_start + align, length);
+			/* the settling silence ran freewheeling; a realtime span
+			 * itself runs at the engine's pace, heard as it goes */
+			if (span->realtime () && session.engine ().running ()) {
+				session.engine ().freewheel (false);
+			}
 			session.release_render (_span_end + align);
 		}
 	} else {

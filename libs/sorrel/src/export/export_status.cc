@@ -24,6 +24,7 @@ ExportStatus::init (samplecnt_t total_samples)
 		std::lock_guard<std::mutex> lm (_error_lock);
 		_errors.clear ();
 		_results.clear ();
+		_timespan_name.clear ();
 	}
 	_has_errors = false;
 	_aborted = false;
@@ -36,6 +37,20 @@ ExportStatus::init (samplecnt_t total_samples)
 	timespan = 0;
 	total_timespans = 1;
 	_running = true;
+}
+
+void
+ExportStatus::set_timespan_name (std::string const& n)
+{
+	std::lock_guard<std::mutex> lm (_error_lock);
+	_timespan_name = n;
+}
+
+std::string
+ExportStatus::timespan_name () const
+{
+	std::lock_guard<std::mutex> lm (_error_lock);
+	return _timespan_name;
 }
 
 void
