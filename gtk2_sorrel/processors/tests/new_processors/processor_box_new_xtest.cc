@@ -130,6 +130,7 @@ protected:
 	shared_ptr<SORREL::Route> track () const { return route ("Track 1"); }
 	shared_ptr<SORREL::Route> bus () const { return route ("Bus"); }
 	ProcessorBox& box () const { return strip ("Track 1")->processors_box (); }
+	void add_reverb_quietly ();
 
 	static SORREL::ProcessorList user_processors (shared_ptr<SORREL::Route> r)
 	{
@@ -1021,6 +1022,19 @@ lv2_named (std::string const& name)
 
 } // namespace
 
+/* The reverb in the track's box, its editor not opened on the way. */
+void
+ProcessorBoxNewTest::add_reverb_quietly ()
+{
+	SORREL::PluginManager::instance ().refresh ();
+	run_pending ();
+	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
+	ASSERT_TRUE (reverb);
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
+	ASSERT_FALSE (box ().use_plugins ({ reverb }));
+	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+}
+
 /* Plug-ins chosen in the manager go in below each other from the chosen
  * slot; one the route refuses stops the rest with the dialog about its
  * inputs, and the manager is told to stay open. */
@@ -1099,13 +1113,7 @@ TEST_F (ProcessorBoxNewTest, OnePluginChosenOpensItsEditorWhileTheEngineRuns)
  * hide hides it, toggle brings it back. */
 TEST_F (ProcessorBoxNewTest, TheEngineCanShowHideAndToggleAnEditor)
 {
-	SORREL::PluginManager::instance ().refresh ();
-	run_pending ();
-	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
-	ASSERT_TRUE (reverb);
-	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
-	ASSERT_FALSE (box ().use_plugins ({ reverb }));
-	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+	ASSERT_NO_FATAL_FAILURE (add_reverb_quietly ());
 	ASSERT_EQ (1u, user_processors (track ()).size ());
 	shared_ptr<SORREL::Processor> p = user_processors (track ()).front ();
 	ASSERT_TRUE (run_until ([&] { return box ().find_window_proxy (p) != nullptr; }));
@@ -1137,13 +1145,8 @@ TEST_F (ProcessorBoxNewTest, TheEngineCanShowHideAndToggleAnEditor)
  * Add with a name the preset it saved. */
 TEST_F (ProcessorBoxNewTest, DraggingARowToTheFavouritesOffersANewPreset)
 {
-	SORREL::PluginManager::instance ().refresh ();
-	run_pending ();
-	std::shared_ptr<SORREL::PluginInfo> reverb = lv2_named ("VK Ambia Plus Stereo");
-	ASSERT_TRUE (reverb);
-	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
-	ASSERT_FALSE (box ().use_plugins ({ reverb }));
-	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
+	ASSERT_NO_FATAL_FAILURE (add_reverb_quietly ());
+	std::shared_ptr<SORREL::PluginInfo> const reverb = lv2_named ("VK Ambia Plus Stereo");
 	ASSERT_TRUE (run_until ([&] { return box ().entries ().size () == 1; }));
 	ProcessorEntry* e = box ().entries ().front ();
 	std::string const label = "Warm room " + std::to_string (getpid ());
