@@ -326,7 +326,7 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	add_region (1, "c", 60000, 0, 24000);
 	settle ();
 	std::vector<std::string> const track_items = {
-		"Play", "Select", "Edit", "-", "Insert Selected Region", "Insert Existing Media (off)", "-", "Nudge"
+		"Play", "Select", "Edit", "-", "Insert Selected Region", "Insert Existing Media", "-", "Nudge"
 	};
 	auto context_click = [&] (Duple p, Gtk::Menu& m) {
 		ASSERT_NO_FATAL_FAILURE (pointer_to (p));

@@ -534,8 +534,9 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 		EXPECT_EQ (depth, s->undo_depth ()) << "cancelled";
 	}
 
-	/* a region of the next lane starts its own run: nothing on either
-	 * lane is trimmed towards the other */
+	/* the walk runs on across lanes in display order: a region of the
+	 * next lane that starts after the last one of this lane closes the
+	 * gap to it */
 	boost::shared_ptr<SORREL::Playlist> other =
 		boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name ("Track 2"))->playlist ();
 	RouteTimeAxisView* other_lane = ed->rtav_from_route (s->route_by_name ("Track 2"));
@@ -553,9 +554,9 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 		act ("close-region-gaps");
 		ASSERT_EQ (1u, a.done);
 	}
-	EXPECT_EQ (before, spans ());
-	EXPECT_EQ (200000, d->position ());
-	EXPECT_EQ (20000, d->length ());
+	EXPECT_EQ ((Spans { before[0], { before[1].first, 200000 - pull + xfade + 1 } }), spans ());
+	EXPECT_EQ (200000 - pull, d->position ());
+	EXPECT_EQ (20000 + pull, d->length ());
 	other->remove_region (d);
 
 	/* a start 10 ms behind the previous one: no gap, and the previous

@@ -20,6 +20,7 @@
 #include "sorrel/session.h"
 
 #include "processors/processor_box.h"
+#include "tests/dialog_answers.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
 
@@ -380,8 +381,12 @@ TEST_F (ProcessorBoxTest, APluginDraggedFromABoxToTheFavouritesBecomesOne)
 	ASSERT_TRUE (screen_origin (b, bx, by));
 	int tx, ty;
 	tv.get_bin_window ()->get_origin (tx, ty);
+	/* the drop asks for a preset to keep: a favourite without one */
+	Answers ask { { { false, Gtk::RESPONSE_NO } } };
+	ask.start ();
 	ASSERT_TRUE (drag_between (bx + b.get_width () * 2 / 3, by + b.get_height () / 2, tx + 40, ty + 20, 12));
 	EXPECT_TRUE (run_until ([&] { return pm.get_status (info) == SORREL::PluginManager::Favorite; }));
+	EXPECT_EQ (1u, ask.done);
 	EXPECT_TRUE (run_until ([&] { return tv.get_model ()->children ().size () == 1; }));
 	/* nothing moved in the engine */
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1));

@@ -23,6 +23,7 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "config/ui_configuration.h"
 #include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_selector.h"
 #include "processors/plugin_ui_window.h"
@@ -176,6 +177,12 @@ protected:
 
 TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
 {
+	/* the generic editor is opened below by hand: adding opens none */
+	struct NoEditorOnAdding {
+		bool const was = UIConfiguration::instance ().get_open_gui_after_adding_plugin ();
+		NoEditorOnAdding () { UIConfiguration::instance ().set_open_gui_after_adding_plugin (false); }
+		~NoEditorOnAdding () { UIConfiguration::instance ().set_open_gui_after_adding_plugin (was); }
+	} const no_editor_on_adding;
 	PluginSelector* sel = m->plugin_selector ();
 	ASSERT_TRUE (sel);
 	std::vector<std::string> found;
