@@ -555,8 +555,9 @@ TEST_F (RegionEditKeysTest, LayeringSyncSequenceAndGapCommands)
 		ASSERT_EQ (1u, a.done);
 	}
 	EXPECT_EQ ((Spans { before[0], { before[1].first, 200000 - pull + xfade + 1 } }), spans ());
-	EXPECT_EQ (200000 - pull, d->position ());
-	EXPECT_EQ (20000 + pull, d->length ());
+	/* D starts at its source's start: there is nothing before it to uncover */
+	EXPECT_EQ (200000, d->position ());
+	EXPECT_EQ (20000, d->length ());
 	other->remove_region (d);
 
 	/* a start 10 ms behind the previous one: no gap, and the previous
