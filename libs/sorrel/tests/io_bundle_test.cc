@@ -450,6 +450,8 @@ TEST_F (IOBundleTest, UserBundlesAreSavedWithTheSession)
  * name. */
 TEST_F (IOBundleTest, ARenameBesideALookAtThePortsLeavesNoOldName)
 {
+	/* the looker below stands in for the notifier, which alone looks */
+	ASSERT_EQ (engine->stop (), 0);
 	Port* p = track->output ()->audio (0).get ();
 	Port* peer = stereo->input ()->audio (0).get ();
 	ASSERT_EQ (0, p->connect (peer->full_name ()));
