@@ -425,7 +425,17 @@ PluginPinWidget::plugin_reconfigured ()
 			Plugin::PortInfo const* d = p ? pin_description (*p, t, false, idx) : nullptr;
 			_elements.push_back (CtrlWidget (d ? d->name : std::string (), PluginOutput, t, idx, n, false));
 		}
-		_input_maps[n] = _insert->input_map (n);
+		/* a key pin with no side chain to hear reads silence, not an input */
+		ChanMapping in;
+		ChanMapping const from = _insert->input_map (n);
+		for (uint32_t i = 0; i < _pin_in_count.n_audio (); ++i) {
+			bool v;
+			const uint32_t c = from.get (DataType::AUDIO, i, &v);
+			if (v && c < _internal_count.n_audio ()) {
+				in.set (DataType::AUDIO, i, c);
+			}
+		}
+		_input_maps[n] = in;
 		_output_maps[n] = _insert->output_map (n);
 		if (n == 0 && _in_count.n_midi () > 0) {
 			_input_maps[n].set (DataType::MIDI, 0, 0);
@@ -690,7 +700,8 @@ PluginPinWidget::draw_connection (Cairo::RefPtr<Cairo::Context> const& cr, CtrlW
 	double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 	edge_coordinates (*a, x0, y0);
 	edge_coordinates (*b, x1, y1);
-	draw_connection (cr, x0, x1, y0, y1, a->elem->data_type.symbol () == DataType::MIDI, a->elem->sidechain, dashed);
+	draw_connection (cr, x0, x1, y0, y1, a->elem->data_type.symbol () == DataType::MIDI, a->elem->sidechain,
+			 dashed);
 }
 
 bool
@@ -853,6 +864,7 @@ PluginPinWidget::press (GdkEventButton* ev)
 bool
 PluginPinWidget::motion (GdkEventMotion* ev)
 {
+
 	const int at = element_at (ev->x, ev->y);
 	bool changed = false;
 	for (size_t i = 0; i < _elements.size (); ++i) {
@@ -965,6 +977,11 @@ PluginPinWidget::add_remove_plugin_clicked (bool add)
 	const uint32_t n = _insert->get_count ();
 	if ((!add && n <= 1) || !_insert->set_count (add ? n + 1 : n - 1)) {
 		error_message (_ ("Failed to change instance count"));
+		return;
+	}
+	/* a count chosen by hand stays manual, also at the automatic count */
+	if (!_insert->custom_mapping ()) {
+		freeze_maps ();
 	}
 }
 
@@ -998,6 +1015,12 @@ PluginPinWidget::reset_configuration ()
 		_insert->reset_map ();
 		return;
 	}
+	freeze_maps ();
+}
+
+void
+PluginPinWidget::freeze_maps ()
+{
 	/* the layout in force becomes the maps set by hand, unchanged */
 	for (uint32_t i = 0; i < _insert->get_count (); ++i) {
 		_insert->set_input_map (i, _insert->input_map (i));

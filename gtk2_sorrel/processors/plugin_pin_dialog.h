@@ -247,6 +247,7 @@ private:
 	void add_remove_port_clicked (bool add, SORREL::DataType);
 	bool manual () const;
 	void reset_configuration ();
+	void freeze_maps ();
 	void refill_output_presets ();
 	void select_output_preset (uint32_t n);
 	void toggle_sidechain ();

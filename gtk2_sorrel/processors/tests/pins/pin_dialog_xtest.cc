@@ -405,9 +405,11 @@ TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
 	EXPECT_EQ (3u, insert->get_count ());
 	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
 	ASSERT_TRUE (click (widget ().remove_instance_button ()));
+	ASSERT_TRUE (until ([&] { return insert->get_count () == 2; }));
 	ASSERT_TRUE (click (widget ().remove_instance_button ()));
-	ASSERT_TRUE (until (
-		[&] { return insert->get_count () == 1 && !widget ().remove_instance_button ().is_sensitive (); }));
+	ASSERT_TRUE (until ([&] {
+		return insert->get_count () == 1 && !widget ().remove_instance_button ().is_sensitive ();
+	})) << insert->get_count ();
 	/* one instance on the first channel; the second passes */
 	EXPECT_EQ ((std::vector<float> { 10, 2 }), played ());
 }
@@ -686,7 +688,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (w.diagram ());
 		const uint32_t c = pixel_at (p, px, py);
 		const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
-		return r > 200 && g > 100 && g < 160 && b < 80;
+		/* a key input lies under a blue layer, a main one is plain green */
+		return b > r && b > g;
 	};
 	ASSERT_TRUE (until ([&] { return key_colour_at (2) && key_colour_at (3); }));
 	EXPECT_FALSE (key_colour_at (1));
@@ -972,6 +975,8 @@ TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
 {
 	boost::shared_ptr<PluginInsert> keyed (new PluginInsert (
 		*session, "Keyed", [] () { return boost::shared_ptr<Plugin> (new Keyed); }, 2));
+	/* alone on the screen, under the pointer */
+	dialog->hide ();
 	PluginPinDialog d (keyed);
 	d.move (40, 40);
 	d.show_all ();
@@ -1013,9 +1018,20 @@ TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
 	int sx, sy;
 	ASSERT_TRUE (screen_origin (w.diagram (), sx, sy));
 	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (w.diagram ());
+	/* from off the pins, wherever an earlier case left the pointer */
+	ASSERT_TRUE (move_pointer (sx + 2, sy + 2));
 	ASSERT_TRUE (move_pointer (sx + ax, sy + ay));
 	ASSERT_TRUE (until ([&] {
+		for (W::CtrlWidget const& e : w.elements ()) {
+			if (e.prelight) {
+				return e.name == "main";
+			}
+		}
+		return false;
+	}));
+	ASSERT_TRUE (until ([&] {
 		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (w.diagram ());
-		return differing_pixels (before, after, PixelBox { ax - 30, std::max (0, ay - 30), 60, 25 }) > 20;
+		return differing_pixels (before, after, PixelBox { ax - 30, std::max (0, ay - 30), ax + 30, ay - 5 }) >
+		       20;
 	}));
 }
