@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -434,7 +435,14 @@ TEST(GLText, WidthsAndArtwork) {
 }
 
 TEST(GLBmp, Failures) {
-  const std::string dir = ::testing::TempDir();
+  // A folder of its own: copies of this test may run side by side.
+  std::string tmpl = ::testing::TempDir() + "glbmp-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string dir = tmpl + "/";
+  struct Remove {
+    std::string dir;
+    ~Remove() { std::filesystem::remove_all(dir); }
+  } remove{dir};
   auto file = [&](const char* name, std::vector<uint8_t> bytes) {
     const std::string path = dir + name;
     std::ofstream(path, std::ios::binary)
