@@ -484,7 +484,8 @@ PortMatrixBody::no_ports_message () const
 	if (t.symbol () == DataType::NIL) {
 		return _ ("There are no ports to connect.");
 	}
-	return string_compose (_ ("There are no %1 ports to connect."), t.symbol () == DataType::MIDI ? _ ("MIDI") : _ ("audio"));
+	return string_compose (_ ("There are no %1 ports to connect."),
+			       t.symbol () == DataType::MIDI ? _ ("MIDI") : _ ("audio"));
 }
 
 bool
