@@ -344,3 +344,85 @@ TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegion
 		EXPECT_EQ (positions (), was);
 	}
 }
+
+/* The transient moves go to the next or previous onset of the selected
+ * lanes' playlists, onsets 3 ms apart counting once; without a lane or a
+ * region there is nothing to go to. */
+TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
+{
+	auto regions_of = [&] (char const* track) {
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))
+			->playlist ()
+			->region_list ();
+	};
+	auto r1 = regions_of ("Track 1");
+	ASSERT_EQ (2u, r1.size ());
+	/* 60050 lies within 3 ms of 60000 */
+	r1.front ()->set_transients ({ 50000, 60000, 60050 });
+	r1.back ()->set_transients ({ 130000 });
+	regions_of ("Track 2").front ()->set_transients ({ 105000 });
+
+	struct Case {
+		char const* action;
+		char const* lane; // none: no lane selected
+		samplepos_t from, to;
+	} const cases[] = {
+		{ "tab-to-transient-forwards", "Track 1", 55000, 60000 },
+		{ "alternate-tab-to-transient-forwards", "Track 1", 60000, 130000 },
+		{ "tab-to-transient-backwards", "Track 1", 55000, 50000 },
+		{ "alternate-tab-to-transient-backwards", "Track 1", 130000, 60000 },
+		{ "tab-to-transient-forwards", "Track 2", 55000, 105000 },
+		{ "tab-to-transient-forwards", "Track 1", 140000, 140000 },
+		{ "tab-to-transient-forwards", nullptr, 55000, 55000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message ()
+			      << k.action << " on " << (k.lane ? k.lane : "none") << " from " << k.from);
+		ed->get_selection ().clear ();
+		if (k.lane) {
+			ed->get_selection ().set (lane (k.lane));
+		}
+		playhead_to (k.from);
+		ActionManager::get_action ("Editor", k.action)->activate ();
+		if (k.to != k.from) {
+			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
+		} else {
+			run_pending ();
+			EXPECT_EQ (k.from, s->audible_sample ());
+		}
+	}
+}
+
+/* Next and previous step the lane selection through the lanes, wrapping
+ * round, and start from the first (last) lane without a selection. */
+TEST_F (EditorCommandsTest, SelectNextAndPreviousStepThroughTheLanes)
+{
+	auto only_selected = [&] () -> std::string {
+		TrackViewList const& t = ed->get_selection ().tracks;
+		if (t.size () != 1) {
+			return std::to_string (t.size ()) + " selected";
+		}
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (t.front ());
+		return r ? r->route ()->name () : "not a route";
+	};
+	ed->get_selection ().set (lane ("Track 1"));
+	ActionManager::get_action ("Editor", "select-next-route")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 2", only_selected ());
+	ActionManager::get_action ("Editor", "select-prev-stripable")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 1", only_selected ());
+	/* the last lane's next is the first */
+	ActionManager::get_action ("Editor", "select-prev-route")->activate ();
+	run_pending ();
+	std::string const last = only_selected ();
+	EXPECT_NE ("Track 1", last);
+	ActionManager::get_action ("Editor", "select-next-stripable")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 1", only_selected ());
+
+	ed->get_selection ().clear ();
+	ActionManager::get_action ("Editor", "select-prev-route")->activate ();
+	run_pending ();
+	EXPECT_EQ (last, only_selected ());
+}
