@@ -22,6 +22,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -346,8 +347,8 @@ TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegion
 }
 
 /* The transient moves go to the next or previous onset of the selected
- * lanes' playlists, onsets 3 ms apart counting once; without a lane or a
- * region there is nothing to go to. */
+ * lanes' playlists, or of the selected regions, where onsets 3 ms apart
+ * count once; without a lane or a region there is nothing to go to. */
 TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 {
 	auto regions_of = [&] (char const* track) {
@@ -368,9 +369,11 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 		samplepos_t from, to;
 	} const cases[] = {
 		{ "tab-to-transient-forwards", "Track 1", 55000, 60000 },
-		{ "alternate-tab-to-transient-forwards", "Track 1", 60000, 130000 },
+		/* the playlist's own next onset, however close */
+		{ "alternate-tab-to-transient-forwards", "Track 1", 60000, 60050 },
+		{ "tab-to-transient-forwards", "Track 1", 60050, 130000 },
 		{ "tab-to-transient-backwards", "Track 1", 55000, 50000 },
-		{ "alternate-tab-to-transient-backwards", "Track 1", 130000, 60000 },
+		{ "alternate-tab-to-transient-backwards", "Track 1", 130000, 60050 },
 		{ "tab-to-transient-forwards", "Track 2", 55000, 105000 },
 		{ "tab-to-transient-forwards", "Track 1", 140000, 140000 },
 		{ "tab-to-transient-forwards", nullptr, 55000, 55000 },
@@ -382,6 +385,31 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 		if (k.lane) {
 			ed->get_selection ().set (lane (k.lane));
 		}
+		playhead_to (k.from);
+		ActionManager::get_action ("Editor", k.action)->activate ();
+		if (k.to != k.from) {
+			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
+		} else {
+			run_pending ();
+			EXPECT_EQ (k.from, s->audible_sample ());
+		}
+	}
+
+	/* the first region selected, no lane: 60050 is 60000 again */
+	RegionView* rv = lane ("Track 1")->view ()->find_view (r1.front ());
+	ASSERT_TRUE (rv);
+	struct {
+		char const* action;
+		samplepos_t from, to;
+	} const by_region[] = {
+		{ "tab-to-transient-forwards", 55000, 60000 },
+		{ "tab-to-transient-forwards", 60000, 60000 },
+		{ "tab-to-transient-backwards", 70000, 60000 },
+	};
+	for (auto const& k : by_region) {
+		SCOPED_TRACE (testing::Message () << k.action << " on the region from " << k.from);
+		ed->get_selection ().clear ();
+		ed->get_selection ().set (rv);
 		playhead_to (k.from);
 		ActionManager::get_action ("Editor", k.action)->activate ();
 		if (k.to != k.from) {
