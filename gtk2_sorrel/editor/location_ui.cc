@@ -142,6 +142,9 @@ LocationEditRow::LocationEditRow (SORREL::Session* s, Location* l)
 
 	_row_table.attach (_start_box, 0, 1, 0, 1, Gtk::FILL, Gtk::AttachOptions (0), 4, 0);
 	_row_table.attach (_remove_button, 8, 9, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 1);
+	/* shown once the row knows its location can go: a fixed row without
+	 * one has nothing to remove */
+	_remove_button.set_no_show_all (true);
 	pack_start (_row_table, true, true);
 
 	set_location (l);
@@ -219,7 +222,6 @@ LocationEditRow::set_location (Location* l)
 		_name_label.set_text (l->name ());
 		_name_label.set_size_request (80, -1);
 		/* not even when the list shows all its widgets */
-		_remove_button.set_no_show_all (true);
 		_remove_button.hide ();
 		if (!_name_label.get_parent ()) {
 			_row_table.attach (_name_label, 2, 3, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 0);
@@ -242,6 +244,7 @@ LocationEditRow::set_location (Location* l)
 		if (l->is_session_range ()) {
 			_remove_button.set_sensitive (false);
 		}
+		_remove_button.show ();
 		_cd_button.set_active (l->is_cd_marker ());
 		_cd_button.show ();
 		_cd_button.set_sensitive (cd_allowed ());
