@@ -791,6 +791,11 @@ LocationUI::add_row (Location* l)
 	LocationEditRow* r = new LocationEditRow (_session, l);
 	r->set_clock_group (*_clock_group);
 	r->removal_requested.connect (sigc::mem_fun (*this, &LocationUI::location_remove_requested));
+	/* a CD details line gone from a row: the ranges' rows lay out again */
+	r->relayout_requested.connect ([this] () {
+		_range_rows.hide ();
+		_range_rows.show ();
+	});
 	return r;
 }
 
