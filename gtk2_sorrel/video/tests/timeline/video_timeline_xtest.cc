@@ -4,6 +4,8 @@
  * server fails. */
 #include "video/tests/timeline/video_fixture.h"
 
+#include "kiln/memento_command.h"
+
 #include "sorrel/session_directory.h"
 
 using SorrelCanvas::Duple;
@@ -136,8 +138,16 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_EQ (1, server->count ("/info/?file=" + VideoUtils::video_map_path ("/", clip) + "&format=csv"));
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->get_active ());
 
+	/* the offset moved as the video drag moves it: one undo step */
+	XMLNode* before = &tl->get_state ();
+	int64_t offset_before = -1;
+	EXPECT_TRUE (before->get_property ("VideoOffset", offset_before));
+	EXPECT_NE (4800, offset_before);
 	tl->set_offset_samples (4800);
 	tl->save_undo ();
+	s->begin_reversible_command ("Move Video");
+	s->add_command (new MementoCommand<VideoTimeLine> (*tl, before, &tl->get_state ()));
+	s->commit_reversible_command ();
 	tl->set_offset_locked (true);
 	ed->set_video_timeline_height (6);
 	ASSERT_EQ (0, ui->save_state_canfail ("", false));
@@ -156,6 +166,11 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_TRUE (tl->offset_locked ());
 	EXPECT_EQ (6, ed->get_videotl_bar_height ());
 	EXPECT_EQ ((int64_t) 250 * s->nominal_sample_rate () / 25, tl->duration_samples ());
+	/* the saved step finds the lane of the loaded session */
+	EXPECT_EQ ("Move Video", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (offset_before, tl->offset_samples ());
 
 	ui->remove_video ();
 	run_pending ();
