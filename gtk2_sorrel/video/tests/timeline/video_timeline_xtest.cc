@@ -119,6 +119,9 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 			       ASSERT_TRUE (d);
 			       d->chooser ().set_filename (clip);
 			       run_until ([&] { return d->chooser ().get_filename () == clip; });
+			       /* the dialog's preview asks the server too: the lane's own questions follow */
+			       run_until ([&] { return d->information ()[3] != "-"; });
+			       server->clear_paths ();
 		       } } } };
 	a.start ();
 	server->clear_paths ();
