@@ -141,16 +141,17 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_EQ (1, server->count ("/info/?file=" + VideoUtils::video_map_path ("/", clip) + "&format=csv"));
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->get_active ());
 
-	/* the offset moved as the video drag moves it: one undo step */
+	/* the offset moved as the video drag moves it: one undo step, which
+	 * holds the editor's selection states too */
 	XMLNode* before = &tl->get_state ();
 	int64_t offset_before = -1;
 	EXPECT_TRUE (before->get_property ("VideoOffset", offset_before));
 	EXPECT_NE (4800, offset_before);
 	tl->set_offset_samples (4800);
 	tl->save_undo ();
-	s->begin_reversible_command ("Move Video");
+	ed->begin_reversible_command ("Move Video");
 	s->add_command (new MementoCommand<VideoTimeLine> (*tl, before, &tl->get_state ()));
-	s->commit_reversible_command ();
+	ed->commit_reversible_command ();
 	tl->set_offset_locked (true);
 	ed->set_video_timeline_height (6);
 	ASSERT_EQ (0, ui->save_state_canfail ("", false));
