@@ -117,6 +117,18 @@ public:
 	/* the menu a press last popped up */
 	Gtk::Menu* popped_menu () const { return _menu.get (); }
 
+	/* the strip under the pointer, or null: the mixer's processor
+	 * commands reach its box */
+	static FoldbackStrip* entered_foldback_strip () { return _entered_foldback_strip; }
+	void cut_processors ();
+	void copy_processors ();
+	void paste_processors ();
+	bool delete_processors ();
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
+
 	/* RouteUI */
 	void set_button_names () override;
 	void route_property_changed (Kiln::PropertyChange const&) override;
@@ -138,6 +150,10 @@ private:
 	bool send_button_press (GdkEventButton*);
 	void popup (Gtk::Menu*, GdkEventButton*);
 	void set_sends_gain (int how);
+	bool mixer_strip_enter_event (GdkEventCrossing*);
+	bool mixer_strip_leave_event (GdkEventCrossing*);
+
+	static FoldbackStrip* _entered_foldback_strip;
 
 	Mixer_UI& _mixer;
 	ProcessorSelection _processor_selection;
