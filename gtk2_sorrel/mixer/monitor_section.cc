@@ -16,6 +16,7 @@
 #include "kiln/compose.h"
 #include "sorrel/amp.h"
 #include "sorrel/io.h"
+#include "sorrel/io_port_count.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -388,7 +389,7 @@ MonitorSection::set_session (Session* s)
 		processor_box->set_route (_route);
 		_route->processors_changed.connect (
 			route_connections, invalidator (*this), [this] () { update_processor_box (); }, gui);
-		IO::PortCountChanged.connect (
+		PortCountChanged.connect (
 			route_connections, invalidator (*this), [this] (ChanCount) { populate_buttons (); }, gui);
 		_route->DropReferences.connect (
 			route_connections, invalidator (*this), [this] () { drop_route (); }, gui);

@@ -235,22 +235,6 @@ Keyboard::magic_widget_drop_focus ()
 	_some_magic_widget_has_focus = false;
 }
 
-namespace {
-char const modified_keys_key[] = "guikit-takes-modified-keys";
-}
-
-void
-Keyboard::set_takes_modified_keys (Gtk::Widget& w)
-{
-	g_object_set_data (G_OBJECT (w.gobj ()), modified_keys_key, GINT_TO_POINTER (1));
-}
-
-bool
-Keyboard::takes_modified_keys (Gtk::Widget const& w)
-{
-	return g_object_get_data (G_OBJECT (w.gobj ()), modified_keys_key) != nullptr;
-}
-
 void
 Keyboard::close_current_dialog ()
 {

@@ -100,11 +100,6 @@ public:
 	static void magic_widget_grab_focus ();
 	static void magic_widget_drop_focus ();
 	static bool some_magic_widget_has_focus () { return _some_magic_widget_has_focus; }
-	/* a focused widget that steps with modified keys too (a panner's fine
-	 * steps with the primary modifier) is offered them before the
-	 * windows' bindings; keys it does not handle still reach those */
-	static void set_takes_modified_keys (Gtk::Widget&);
-	static bool takes_modified_keys (Gtk::Widget const&);
 	static void close_current_dialog ();
 	/* a window the keyboard handling hid; at start-up that may mean quit */
 	static sigc::signal1<void, Gtk::Window*> HideMightMeanQuit;

@@ -132,9 +132,6 @@ public:
 	Kiln::Signal2<void, IOChange, void*> changed;
 	/* set_name gave it another name */
 	Kiln::Signal0<void> NameChanged;
-	/* some IO's port count changed, with its new counts; emitted in the
-	 * thread that made the change */
-	static Kiln::Signal1<void, ChanCount> PortCountChanged;
 
 	/* The IO's ports as a bundle named after the IO, one channel per
 	 * port (the MIDI port last), of inputs for an input IO. The same

@@ -9,10 +9,11 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
+#include "sorrel/io_port_count.h"
 
 namespace SORREL {
 
-Kiln::Signal1<void, ChanCount> IO::PortCountChanged;
+Kiln::Signal1<void, ChanCount> PortCountChanged;
 
 namespace {
 
