@@ -19,6 +19,7 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
@@ -583,7 +584,8 @@ FoldbackStrip::revert_to_default_display ()
 	if (!_route) {
 		return;
 	}
-	current_delivery = _route->main_outs ();
+	drop_send ();
+	set_current_delivery (_route->main_outs ());
 	_panners.set_panner (_route->main_outs ()->panner_shell (), _route->main_outs ()->panner ());
 	update_panner_choices ();
 	_panners.setup_pan ();
@@ -594,6 +596,27 @@ FoldbackStrip::revert_to_default_display ()
 		_panners.hide_all ();
 	}
 	reset_strip_style ();
+}
+
+void
+FoldbackStrip::drop_send ()
+{
+	if (shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (current_delivery)) {
+		s->set_metering (false);
+	}
+	_output_button->set_sensitive (true);
+	set_invert_sensitive (true);
+	solo_button->set_sensitive (true);
+	_comment_button.set_sensitive (true);
+	_level.set_sensitive (true);
+	set_button_names ();
+}
+
+void
+FoldbackStrip::set_current_delivery (shared_ptr<Delivery> d)
+{
+	current_delivery = d;
+	DeliveryChanged (current_delivery); /* EMIT SIGNAL */
 }
 
 void

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
@@ -25,6 +26,7 @@
 #include "strip/panner_ui.h"
 
 namespace SORREL {
+class Delivery;
 class FoldbackSend;
 class Route;
 class Session;
@@ -114,6 +116,10 @@ public:
 	PannerUI& panners () { return _panners; }
 	ProcessorBox& processor_box () { return *_processor_box; }
 	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
+	/* the delivery (the bus's main outs or a send) whose panner shows */
+	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery>> DeliveryChanged;
+	void set_current_delivery (boost::shared_ptr<SORREL::Delivery>);
+
 	/* the menu a press last popped up */
 	Gtk::Menu* popped_menu () const { return _menu.get (); }
 
@@ -141,6 +147,7 @@ private:
 	void update_send_box ();
 	void clear_send_box ();
 	void revert_to_default_display ();
+	void drop_send ();
 	void update_panner_choices ();
 	void connect_to_pan ();
 	void setup_comment_button ();
