@@ -15,7 +15,6 @@
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
-#include "sorrel/automation_control.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
@@ -27,8 +26,6 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
-#include "strip/mono_panner.h"
-#include "strip/panner_ui.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
 #include "xdo.h"
@@ -252,34 +249,6 @@ TEST_F (MixerActionsTest, AGainEntryKeepsItsOwnKeysAndDropsAValueNotEnteredWhenT
 	EXPECT_TRUE (run_until ([&] { return entry.get_text () == "0.0"; })) << entry.get_text ();
 	EXPECT_FALSE (entry.has_focus ());
 	EXPECT_DOUBLE_EQ (1.0, route ("Track 1")->gain_control ()->get_value ());
-}
-
-/* A panner under the pointer takes its fine steps (the primary modifier
- * with the arrows) before the mixer's bindings of the same keys. */
-TEST_F (MixerActionsTest, APannerUnderThePointerTakesItsFineStepsBeforeTheMixer)
-{
-	Gtk::Window& top = ui->main_window_ref ();
-	top.present ();
-	ASSERT_TRUE (run_until ([&] { return top.property_has_toplevel_focus (); }));
-	MonoPanner* mp = strip ("Track 1")->panner ().mono_widget ();
-	ASSERT_TRUE (mp);
-	ASSERT_TRUE (run_until ([&] { return mp->get_mapped () && mp->get_width () > 10; }));
-	shared_ptr<SORREL::AutomationControl> az = route ("Track 1")->pan_azimuth_control ();
-	az->set_value (0.5, Kiln::Controllable::NoGroup);
-	pointer_on (*mp);
-	ASSERT_TRUE (run_until ([&] { return mp->has_focus (); }));
-	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Left" }));
-	EXPECT_TRUE (run_until ([&] { return std::fabs (az->get_value () - (0.5 - 1.0 / 180)) < 1e-6; }))
-		<< az->get_value ();
-	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Right" }));
-	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Right" }));
-	EXPECT_TRUE (run_until ([&] { return std::fabs (az->get_value () - (0.5 + 1.0 / 180)) < 1e-6; }))
-		<< az->get_value ();
-	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Left" }));
-	EXPECT_TRUE (run_until ([&] { return std::fabs (az->get_value () - (0.5 - 4.0 / 180)) < 1e-6; }))
-		<< "a plain arrow: five fine steps";
-	ASSERT_TRUE (xdo ({ "mousemove", "0", "0" }));
-	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }
 
 TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)

@@ -554,6 +554,38 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
 }
 
+/* A panner under the pointer takes its fine steps (the primary modifier
+ * with the arrows) before the mixer's bindings of the same keys. */
+TEST_F (FoldbackStripTest, APannerUnderThePointerTakesItsFineStepsBeforeTheMixer)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (cue);
+	Gtk::Window& top = *dynamic_cast<Gtk::Window*> (fs.get_toplevel ());
+	top.present ();
+	ASSERT_TRUE (run_until ([&] { return top.property_has_toplevel_focus (); }));
+	MonoPanner* mp = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		mp = fs.panners ().mono_widget ();
+		return mp && mp->get_mapped () && mp->get_width () > 10;
+	}));
+	shared_ptr<SORREL::AutomationControl> az = cue->pan_azimuth_control ();
+	ASSERT_TRUE (az);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pointer_on (*mp);
+	ASSERT_TRUE (run_until ([&] { return mp->has_focus (); }));
+	auto near = [&] (double v) { return run_until ([&] { return std::fabs (az->get_value () - v) < 1e-6; }); };
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Left" }));
+	EXPECT_TRUE (near (0.5 - 1.0 / 180)) << az->get_value ();
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Right", "ctrl+Right" }));
+	EXPECT_TRUE (near (0.5 + 1.0 / 180)) << az->get_value ();
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Left" }));
+	EXPECT_TRUE (near (0.5 - 4.0 / 180)) << "a plain arrow: five fine steps";
+	pointer_to_corner ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+}
+
 /* A left click on the output button offers the session's bundles, the
  * system's outputs among them, and no route's input: the engine feeds
  * neither the master nor another bus from a foldback bus, so the strip
