@@ -79,32 +79,6 @@ style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 	}
 }
 
-struct Preset {
-	const char* label;
-	float dB;
-};
-
-void
-style_display (SorrelWidgets::SorrelDisplay& d, std::string const& tip, std::initializer_list<Preset> presets)
-{
-	if (!tip.empty ()) {
-		d.set_tooltip_text (tip);
-	}
-	d.set_name ("monitor section button");
-	d.set_size_request (scaled (68), scaled (20));
-	for (Preset const& p : presets) {
-		d.add_controllable_preset (_ (p.label), p.dB);
-	}
-	d.set_value_text ([] (double g) {
-		if (g <= 0.0) {
-			return std::string (_ ("-inf"));
-		}
-		char buf[32];
-		snprintf (buf, sizeof buf, "%.1f dB", 20.0 * std::log10 (g));
-		return std::string (buf);
-	});
-}
-
 } // namespace
 
 MonitorSection::ChannelButtonSet::ChannelButtonSet ()
@@ -128,10 +102,6 @@ MonitorSection::MonitorSection ()
 	, dim_knob (new SorrelWidgets::SorrelKnob)
 	, solo_boost_knob (new SorrelWidgets::SorrelKnob)
 	, solo_cut_knob (new SorrelWidgets::SorrelKnob)
-	, level_display (new SorrelWidgets::SorrelDisplay)
-	, dim_display (new SorrelWidgets::SorrelDisplay)
-	, solo_boost_display (new SorrelWidgets::SorrelDisplay)
-	, solo_cut_display (new SorrelWidgets::SorrelDisplay)
 	, _output_button (new IOButton (false))
 	, solo_in_place_button (_ ("SiP"))
 	, afl_button (_ ("AFL"))
@@ -294,40 +264,15 @@ MonitorSection::build_level_table ()
 		    _ ("Gain reduction non-soloed signals\nA value above -inf dB causes \"solo-in-front\""));
 	style_knob (*dim_knob, 36, _ ("Gain reduction to use when dimming monitor outputs"));
 	style_knob (*level_knob, 60, std::string ());
-	style_display (*solo_boost_display, _ ("Gain increase for soloed signals (0dB is normal)"),
-		       { { N_ ("0 dB"), 0 }, { N_ ("3 dB"), 3 }, { N_ ("6 dB"), 6 }, { N_ ("10 dB"), 10 } });
-	style_display (*solo_cut_display,
-		       _ ("Gain reduction non-soloed signals\nA value above -inf dB causes \"solo-in-front\""),
-		       { { N_ ("0 dB"), 0 },
-			 { N_ ("-6 dB"), -6 },
-			 { N_ ("-12 dB"), -12 },
-			 { N_ ("-20 dB"), -20 },
-			 { N_ ("OFF"), -1200 } });
-	style_display (*dim_display, _ ("Gain reduction to use when dimming monitor outputs"),
-		       { { N_ ("0 dB"), 0 },
-			 { N_ ("-3 dB"), -3 },
-			 { N_ ("-6 dB"), -6 },
-			 { N_ ("-12 dB"), -12 },
-			 { N_ ("-20 dB"), -20 } });
-	style_display (*level_display, std::string (),
-		       { { N_ ("0 dB"), 0 },
-			 { N_ ("-3 dB"), -3 },
-			 { N_ ("-6 dB"), -6 },
-			 { N_ ("-12 dB"), -12 },
-			 { N_ ("-20 dB"), -20 },
-			 { N_ ("-30 dB"), -30 } });
 	Gtk::Table* t = Gtk::manage (new Gtk::Table (1, 1, false));
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Solo Boost"))), 0, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK,
 		   1, 2);
 	t->attach (*solo_boost_knob, 0, 2, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	t->attach (*solo_boost_display, 0, 2, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("SiP Cut"))), 2, 4, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1,
 		   2);
 	t->attach (*solo_cut_knob, 2, 4, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	t->attach (*solo_cut_display, 2, 4, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Dim"))), 1, 3, 3, 4, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
 	t->attach (*dim_knob, 1, 3, 4, 5, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
-	t->attach (*dim_display, 1, 3, 5, 6, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
 	t->show_all ();
 	vpacker.pack_start (*t, false, false, scaled (8));
 }
@@ -387,7 +332,6 @@ MonitorSection::build_channel_column ()
 	Gtk::VBox* level_column = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	level_column->pack_start (*Gtk::manage (new Gtk::Label (_ ("Monitor"))), false, false);
 	level_column->pack_start (*level_knob, false, false);
-	level_column->pack_start (*level_display, false, false);
 	level_box.pack_start (*level_column, true, false);
 	level_box.show_all ();
 	vpacker.pack_start (level_box, true, false, scaled (10));
@@ -488,18 +432,11 @@ MonitorSection::assign_controllables ()
 {
 	solo_cut_knob->set_controllable (_session ? _session->solo_cut_control ()
 						  : boost::shared_ptr<AutomationControl> ());
-	solo_cut_display->set_controllable (_session ? _session->solo_cut_control ()
-						     : boost::shared_ptr<AutomationControl> ());
 	level_knob->set_controllable (_route ? _route->gain_control () : boost::shared_ptr<AutomationControl> ());
-	level_display->set_controllable (_route ? _route->gain_control () : boost::shared_ptr<AutomationControl> ());
 	dim_knob->set_controllable (_monitor_processor ? _monitor_processor->dim_level_control ()
 						       : boost::shared_ptr<AutomationControl> ());
-	dim_display->set_controllable (_monitor_processor ? _monitor_processor->dim_level_control ()
-							  : boost::shared_ptr<AutomationControl> ());
 	solo_boost_knob->set_controllable (_monitor_processor ? _monitor_processor->solo_boost_control ()
 							      : boost::shared_ptr<AutomationControl> ());
-	solo_boost_display->set_controllable (_monitor_processor ? _monitor_processor->solo_boost_control ()
-								 : boost::shared_ptr<AutomationControl> ());
 	cut_all_button.set_controllable (_monitor_processor ? _monitor_processor->cut_control ()
 							    : boost::shared_ptr<AutomationControl> ());
 	dim_all_button.set_controllable (_monitor_processor ? _monitor_processor->dim_control ()
@@ -514,13 +451,9 @@ MonitorSection::unassign_controllables ()
 {
 	boost::shared_ptr<AutomationControl> none;
 	solo_cut_knob->set_controllable (none);
-	solo_cut_display->set_controllable (none);
 	level_knob->set_controllable (none);
-	level_display->set_controllable (none);
 	dim_knob->set_controllable (none);
-	dim_display->set_controllable (none);
 	solo_boost_knob->set_controllable (none);
-	solo_boost_display->set_controllable (none);
 	cut_all_button.set_controllable (none);
 	dim_all_button.set_controllable (none);
 	mono_button.set_controllable (none);

@@ -29,7 +29,6 @@
 #include <gtkmm/window.h>
 
 #include "controls/sorrel_button.h"
-#include "controls/sorrel_display.h"
 #include "controls/sorrel_knob.h"
 #include "kiln/scoped_connections.h"
 #include "mixer/route_processor_selection.h"
@@ -88,10 +87,6 @@ public:
 	SorrelWidgets::SorrelKnob& monitor_level_knob () { return *level_knob; }
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
-	SorrelWidgets::SorrelDisplay& monitor_level_display () { return *level_display; }
-	SorrelWidgets::SorrelDisplay& dim_level_display () { return *dim_display; }
-	SorrelWidgets::SorrelDisplay& solo_boost_level_display () { return *solo_boost_display; }
-	SorrelWidgets::SorrelDisplay& solo_cut_level_display () { return *solo_cut_display; }
 	IOButton& output_button () { return *_output_button; }
 	/* the routing grid of the bus's outputs, once asked for */
 	MonitorSelectorWindow* output_selector () const { return _output_selector.get (); }
@@ -165,11 +160,6 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> dim_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
-	/* the knobs' values in dB, with menus of usual levels */
-	std::unique_ptr<SorrelWidgets::SorrelDisplay> level_display;
-	std::unique_ptr<SorrelWidgets::SorrelDisplay> dim_display;
-	std::unique_ptr<SorrelWidgets::SorrelDisplay> solo_boost_display;
-	std::unique_ptr<SorrelWidgets::SorrelDisplay> solo_cut_display;
 	std::unique_ptr<IOButton> _output_button;
 	std::unique_ptr<MonitorSelectorWindow> _output_selector;
 	/* the bus's own effects, shown on demand */

@@ -8,14 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/menuitem.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
@@ -136,42 +134,6 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1"));
 	mp->set_cut (1, false);
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
-}
-
-/* The level displays read their controls in dB and their menus set the
- * usual levels; the SiP cut's "OFF" is silence. */
-TEST_F (MonitorSectionTest, TheLevelDisplaysShowAndSetTheirControls)
-{
-	SorrelWidgets::SorrelDisplay& dim = ms->dim_level_display ();
-	EXPECT_EQ (mp->dim_level_control (), dim.get_controllable ());
-	EXPECT_EQ (s->solo_cut_control (), ms->solo_cut_level_display ().get_controllable ());
-	EXPECT_EQ (mp->solo_boost_control (), ms->solo_boost_level_display ().get_controllable ());
-	EXPECT_EQ (s->monitor_out ()->gain_control (), ms->monitor_level_display ().get_controllable ());
-	const double was = mp->dim_level_control ()->get_value ();
-
-	ASSERT_TRUE (run_until ([&] { return dim.get_mapped () && dim.get_width () > 10; }));
-	ASSERT_TRUE (click (dim));
-	ASSERT_TRUE (run_until ([&] { return dim.preset_menu () && dim.preset_menu ()->get_mapped (); }));
-	std::vector<std::string> labels;
-	Gtk::MenuItem* six = nullptr;
-	for (Gtk::Widget* w : dim.preset_menu ()->get_children ()) {
-		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
-		labels.push_back (i->get_label ());
-		if (i->get_label () == "-6 dB") {
-			six = i;
-		}
-	}
-	EXPECT_EQ ((std::vector<std::string> { "0 dB", "-3 dB", "-6 dB", "-12 dB", "-20 dB" }), labels);
-	ASSERT_TRUE (six);
-	ASSERT_TRUE (click (*six));
-	EXPECT_TRUE (run_until ([&] { return std::fabs (mp->dim_level_control ()->get_value () - 0.501187) < 1e-4; }));
-	EXPECT_TRUE (run_until ([&] { return dim.get_text () == "-6.0 dB"; })) << dim.get_text ();
-
-	const double cut = s->solo_cut_control ()->get_value ();
-	ms->solo_cut_level_display ().set_preset (-1200);
-	EXPECT_EQ (0.0, s->solo_cut_control ()->get_value ());
-	s->solo_cut_control ()->set_value (cut, Kiln::Controllable::NoGroup);
-	mp->dim_level_control ()->set_value (was, Kiln::Controllable::NoGroup);
 }
 
 /* The channel rows wear the strips' looks and are rebuilt when any IO's
