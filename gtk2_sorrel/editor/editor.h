@@ -1850,6 +1850,10 @@ private:
 	/* a lane being deleted is no longer under the pointer or pressed */
 	void lane_going_away (TimeAxisView*);
 	void start_press_action (int action, SorrelCanvas::Item*, GdkEvent*, ItemType, bool& handled);
+	/* an object-mode press on a MIDI track's automation lane that shows its
+	 * regions: the last region before the pointer grows to it, or a region
+	 * is drawn; false for any other lane */
+	bool automation_lane_press (SorrelCanvas::Item*, GdkEvent*);
 	void record_region_press (RegionView*);
 	bool region_view_family_event (GdkEvent*, SorrelCanvas::Item*, RegionView*, ItemType, bool tracks_entered,
 				       bool motion_always_true);
