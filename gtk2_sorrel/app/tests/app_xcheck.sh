@@ -132,14 +132,21 @@ new_windows () { visible_windows | comm -13 "$tmp/before" -; }
 kill -PIPE "$pid"
 kill -PIPE "$pid"
 end=$((SECONDS + limit))
-until [ -n "$(new_windows)" ]; do
+# a window the toolkit maps for a moment (off the screen) is no notice:
+# what is new must still be there a second later
+notices=
+while [ -z "$notices" ]; do
 	kill -0 "$pid" 2>/dev/null || fail "the program ended on a SIGPIPE"
 	[ $SECONDS -lt $end ] || fail "no notice for a dead audio back end"
-	sleep 0.1
+	if [ -n "$(new_windows)" ]; then
+		sleep 1
+		notices=$(new_windows)
+	else
+		sleep 0.1
+	fi
 done
-sleep 1
-[ "$(new_windows | wc -l)" -eq 1 ] || fail "two SIGPIPEs showed more than one notice"
-notice=$(new_windows)
+[ "$(echo "$notices" | wc -l)" -eq 1 ] || fail "two SIGPIPEs showed more than one notice"
+notice=$notices
 end=$((SECONDS + limit))
 while visible_windows | grep -qx "$notice"; do
 	[ $SECONDS -lt $end ] || fail "the back-end notice did not take its answer"
