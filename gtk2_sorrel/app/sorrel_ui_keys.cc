@@ -84,6 +84,11 @@ SORREL_UI::key_press_focus_accelerator_handler (Gtk::Window& window, GdkEventKey
 				return true;
 			}
 			typed = true;
+		} else if (gtk_widget_is_sensitive (focus->gobj ()) && focus->get_data ("sorrel-takes-modified-keys") &&
+			   gtk_widget_event (focus->gobj (), (GdkEvent*) ev)) {
+			/* a panner's fine steps before the mixer's bindings of the
+			 * same keys; only the widget itself, not its parents */
+			return true;
 		} else if (gtk_widget_is_sensitive (focus->gobj ()) &&
 			   gtk_bindings_activate_event (GTK_OBJECT (focus->gobj ()), ev)) {
 			/* the entry's own editing keys (select all, the clipboard,

@@ -318,6 +318,10 @@ SORREL_UI::save_sorrel_state ()
 		}
 	};
 	keep (Meterbridge::instance ()->get_state ());
+	/* the locations window's clock mode, once it was built */
+	if (LocationUIWindow* lw = dynamic_cast<LocationUIWindow*> (location_ui.get (false))) {
+		keep (&lw->locations ().get_state ());
+	}
 	/* only a keyboard window that was opened has settings of its own */
 	if (VirtualKeyboardWindow* vk = dynamic_cast<VirtualKeyboardWindow*> (virtual_keyboard_window.get (false))) {
 		XMLNode* node = vk->get_state ();

@@ -980,6 +980,9 @@ Editor::set_session (SORREL::Session* s)
 	connect_session_state (*_session);
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	/* every editing step holds the selection memento's states: a saved step
+	 * comes back only when the session finds the memento again */
+	_session->register_with_memento_command_factory (_selection_memento->id (), _selection_memento.get ());
 	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 

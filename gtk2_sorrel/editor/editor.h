@@ -208,6 +208,14 @@ public:
 	void selected_marker_to_previous_region_point (SORREL::RegionPoint);
 	/* by a page and a quarter */
 	void scroll_playhead (bool forward);
+	/* to the next or previous onset of the selected lanes' playlists, or of
+	 * the regions the operation takes */
+	void tab_to_transient (bool forward);
+	/* the lane after (before) the last (first) selected one, wrapping
+	 * round; VCA lanes only when not routes_only */
+	void select_next_stripable (bool routes_only);
+	void select_prev_stripable (bool routes_only);
+	void select_neighbour_stripable (bool next, bool routes_only);
 	/* the actions of those moves, zoom, scrolling and lane heights:
 	 * editor_nav_actions.cc */
 	void register_nav_actions ();
@@ -1862,6 +1870,10 @@ private:
 	/* a lane being deleted is no longer under the pointer or pressed */
 	void lane_going_away (TimeAxisView*);
 	void start_press_action (int action, SorrelCanvas::Item*, GdkEvent*, ItemType, bool& handled);
+	/* an object-mode press on a MIDI track's automation lane that shows its
+	 * regions: the last region before the pointer grows to it, or a region
+	 * is drawn; false for any other lane */
+	bool automation_lane_press (SorrelCanvas::Item*, GdkEvent*);
 	void record_region_press (RegionView*);
 	bool region_view_family_event (GdkEvent*, SorrelCanvas::Item*, RegionView*, ItemType, bool tracks_entered,
 				       bool motion_always_true);

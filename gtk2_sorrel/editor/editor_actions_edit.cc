@@ -101,17 +101,12 @@ Editor::register_edit_range_actions ()
 	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {
 		time_selection_sensitive_actions.push_back (crop);
 	}
-	/* commands the editor does not have yet: offered once they exist */
-	struct {
-		char const* name;
-		char const* label;
-	} const unbuilt[] = {
-		{ "play-from-edit-point-and-return", N_ ("Play from Edit Point and Return") },
-		{ "set-auto-punch-range", N_ ("Set Auto Punch In/Out from Playhead") },
-	};
-	for (auto const& a : unbuilt) {
-		register_action (g, a.name, _ (a.label), [] () {})->set_sensitive (false);
-	}
+	session_sensitive_actions.push_back (
+		register_action (g, "play-from-edit-point-and-return", _ ("Play from Edit Point and Return"),
+				 sigc::mem_fun (*this, &Editor::play_from_edit_point_and_return)));
+	session_sensitive_actions.push_back (register_action (g, "set-auto-punch-range",
+							      _ ("Set Auto Punch In/Out from Playhead"),
+							      sigc::mem_fun (*this, &Editor::set_auto_punch_range)));
 	/* offered whenever there is a time range, with or without a session */
 	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
 								     _ ("Set Tempo from Edit Range = Bar"),

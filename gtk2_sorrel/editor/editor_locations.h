@@ -17,6 +17,7 @@ class EditorLocations : public EditorComponent, public SORREL::SessionHandlePtr
 public:
 	explicit EditorLocations (Editor* e)
 		: EditorComponent (e)
+		, _list ("EditorLocations")
 	{
 		/* scrolled both ways: the page's two lists would otherwise make the
 		 * main window taller than it was asked to be */
@@ -33,9 +34,9 @@ public:
 		_list.set_session (s);
 	}
 
-	/* the page's own node; it keeps nothing the session does not */
-	XMLNode& get_state () const { return *new XMLNode ("EditorLocations"); }
-	int set_state (XMLNode const& node) const { return node.name () == "EditorLocations" ? 0 : 1; }
+	/* the page's own clock mode, apart from the locations window's */
+	XMLNode& get_state () const { return _list.get_state (); }
+	int set_state (XMLNode const& node) { return _list.set_state (node); }
 
 private:
 	Gtk::ScrolledWindow _scroller;

@@ -877,10 +877,14 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 	case SelectionGrab:
 		start_selection_grab (item, ev);
 		return;
-	case RubberbandSelect:
 	case AutomationLanePress:
-		/* the region-lengthening press belongs to MIDI automation lanes
-		 * that show regions; every lane here takes the rubber band */
+		if (automation_lane_press (item, ev)) {
+			handled = true;
+			return;
+		}
+		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
+		return;
+	case RubberbandSelect:
 		_drags->set (new EditorRubberbandSelectDrag (this, item), ev);
 		return;
 	case PlayheadDrag:
@@ -925,6 +929,29 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		/* the tempo, stretch and note drags are not built yet */
 		return;
 	}
+}
+
+bool
+Editor::automation_lane_press (Item* item, GdkEvent* ev)
+{
+	AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (_clicked_axisview);
+	MidiTimeAxisView* parent = atv ? dynamic_cast<MidiTimeAxisView*> (atv->get_parent ()) : nullptr;
+	if (!atv || !atv->shows_regions () || !parent || !parent->track ()) {
+		return false;
+	}
+	boost::shared_ptr<SORREL::Playlist> pl = parent->track ()->playlist ();
+	if (!pl) {
+		return false;
+	}
+	if (!pl->empty ()) {
+		samplepos_t const p = canvas_event_sample (ev);
+		if (boost::shared_ptr<SORREL::Region> prev = pl->find_next_region (p, SORREL::End, -1)) {
+			prev->set_length (p - prev->position ());
+			return true;
+		}
+	}
+	_drags->set (new RegionCreateDrag (this, item, parent), ev);
+	return true;
 }
 
 /* ---- region drags of the clicked view: added, started by the caller ---- */

@@ -126,6 +126,23 @@ Editor::register_nav_actions ()
 	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_align), false));
 	reg ("set-playhead", N_ ("Playhead to Mouse"), sigc::mem_fun (*this, &Editor::set_playhead_cursor));
 	reg ("set-edit-point", N_ ("Active Marker to Mouse"), sigc::mem_fun (*this, &Editor::set_edit_point));
+	/* two names for each move, so that two keys can reach it */
+	for (char const* name : { "alternate-tab-to-transient-forwards", "tab-to-transient-forwards" }) {
+		reg (name, N_ ("Move to Next Transient"),
+		     sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
+	}
+	for (char const* name : { "alternate-tab-to-transient-backwards", "tab-to-transient-backwards" }) {
+		reg (name, N_ ("Move to Previous Transient"),
+		     sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));
+	}
+	reg ("select-next-route", N_ ("Select Next Track or Bus"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::select_next_stripable), true));
+	reg ("select-prev-route", N_ ("Select Previous Track or Bus"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::select_prev_stripable), true));
+	reg ("select-next-stripable", N_ ("Select Next Strip"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::select_next_stripable), false));
+	reg ("select-prev-stripable", N_ ("Select Previous Strip"),
+	     sigc::bind (sigc::mem_fun (*this, &Editor::select_prev_stripable), false));
 
 	/* lanes */
 	reg ("expand-tracks", N_ ("Expand Track Height"),

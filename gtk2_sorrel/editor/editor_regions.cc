@@ -201,8 +201,27 @@ EditorRegions::EditorRegions (Editor* e)
 				sigc::mem_fun (*this, &EditorRegions::tag_editing_started));
 		} else if (t.col == &_columns.start_text) {
 			c->set_sort_column (_columns.position_samples);
+		} else if (t.col == &_columns.length_text) {
+			c->set_sort_column (_columns.length_text);
 		}
 	}
+	/* seconds and samples are not padded, so their texts do not sort as
+	 * numbers: compare the lengths themselves; bars and beats are padded
+	 * and, with tempo changes, differ from the samples' order */
+	_store->set_sort_func (
+		_columns.length_text, [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
+			shared_ptr<Region> ra = (*a)[_columns.region];
+			shared_ptr<Region> rb = (*b)[_columns.region];
+			if (!ra || !rb) {
+				return (ra ? 1 : 0) - (rb ? 1 : 0);
+			}
+			if (primary_clock_mode () == AudioClock::BBT) {
+				std::string const ta = (*a)[_columns.length_text];
+				std::string const tb = (*b)[_columns.length_text];
+				return ta.compare (tb) < 0 ? -1 : (ta == tb ? 0 : 1);
+			}
+			return ra->length () < rb->length () ? -1 : (ra->length () > rb->length () ? 1 : 0);
+		});
 
 	struct FlagCol {
 		char const* header;
@@ -429,7 +448,7 @@ EditorRegions::set_state (XMLNode const& node)
 	/* only a column the list's headers sort by: a stored number may be
 	 * damaged */
 	if (col != _columns.name.index () && col != _columns.tags.index () &&
-	    col != _columns.position_samples.index ()) {
+	    col != _columns.position_samples.index () && col != _columns.length_text.index ()) {
 		return 0;
 	}
 	std::string order;

@@ -329,15 +329,17 @@ Editor::restore_ruler_visibility ()
 	for (int i : { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 }) {
 		std::string v;
 		bool yn;
-		bool const have = node->get_property (bars[i].property, v) && Kiln::string_to_bool (v, yn);
+		bool const present = node->get_property (bars[i].property, v);
+		bool const have = present && Kiln::string_to_bool (v, yn);
 		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Rulers", bars[i].action, false);
 		if (!a) {
 			continue;
 		}
 		if (have) {
 			a->set_active (yn);
-		} else if (i == 8) {
-			/* shown when the session has CD markers */
+		} else if (i == 8 && !present) {
+			/* shown when the session has CD markers; a value that is
+			 * not a boolean leaves the bar as it was */
 			a->set_active (false);
 			for (SORREL::Location* l : _session->locations ()->list ()) {
 				if (l->is_cd_marker ()) {

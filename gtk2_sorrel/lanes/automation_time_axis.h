@@ -95,6 +95,7 @@ public:
 	boost::shared_ptr<AutomationLine> line () const { return _line; }
 	/* the views of the track's regions, on a lane whose data they hold */
 	AutomationStreamView* region_container () const { return _view; }
+	bool shows_regions () const { return _shows_regions; }
 	SorrelCanvas::Rectangle* base_item () const { return _base_rect; }
 	std::list<boost::shared_ptr<AutomationLine>> lines () const;
 	bool has_automation () const;

@@ -681,6 +681,13 @@ MidiRegionView::add_to_selection (NoteBase* item)
 }
 
 void
+MidiRegionView::unique_select (NoteBase* item)
+{
+	clear_selection_internal ();
+	add_to_selection (item);
+}
+
+void
 MidiRegionView::invert_selection ()
 {
 	for (auto const& e : _events) {

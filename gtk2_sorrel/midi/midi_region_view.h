@@ -157,6 +157,8 @@ public:
 	/* ---- note selection ---- */
 	void add_to_selection (NoteBase*);
 	void remove_from_selection (NoteBase*);
+	/* that note the only selected one of this view */
+	void unique_select (NoteBase*);
 	void clear_selection_internal ();
 	/* also takes the view out of the editor selection */
 	void clear_selection () override;

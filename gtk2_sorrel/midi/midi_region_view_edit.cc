@@ -751,6 +751,13 @@ MidiRegionView::button_press (GdkEventButton* ev)
 		}
 		return true;
 	}
+	if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && hit && (_selection.empty () || !hit->selected ())) {
+		/* the note menu then acts on the pressed note */
+		trackview.editor.get_selection ().clear_points ();
+		unique_select (hit);
+		trackview.editor.begin_reversible_selection_op (_ ("Button 3 Note Selection"));
+		trackview.editor.commit_reversible_selection_op ();
+	}
 	if (ev->button != 1) {
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}

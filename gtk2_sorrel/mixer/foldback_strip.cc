@@ -19,10 +19,12 @@
 #include "sorrel/panner_shell.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "controls/sorrel_icon.h"
 #include "mixer/io_button.h"
 #include "mixer/mixer_ui.h"
 #include "processors/processor_box.h"
@@ -30,6 +32,38 @@
 using boost::shared_ptr;
 using namespace SORREL;
 using namespace SorrelWidgets;
+
+FoldbackStrip* FoldbackStrip::_entered_foldback_strip = nullptr;
+
+namespace {
+
+/* the strip's sizes at the GUI scale, never below their base */
+float
+ui_scale ()
+{
+	return UIConfiguration::instance ().get_ui_scale ();
+}
+
+int
+scaled (float n)
+{
+	return (int) std::max (n, rintf (n * ui_scale ()));
+}
+
+/* the strip's own width: its base width plus the scaled frame and scroll bar */
+int
+strip_width (float w)
+{
+	return (int) std::max (w + 34.f, rintf (w + 34.f * ui_scale ()));
+}
+
+int
+ellipsis_width (float w)
+{
+	return (int) (std::max (w, rintf (w * ui_scale ())) * PANGO_SCALE);
+}
+
+} // namespace
 
 FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Route> from, shared_ptr<Route> bus)
 	: _send (send)
@@ -183,14 +217,17 @@ FoldbackSendRow::states_changed ()
 FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	: RouteUI (s)
 	, _mixer (m)
-	, _previous ("<")
-	, _next (">")
-	, _hide ("X")
 	, _panners (s)
 	, _output_button (new IOButton (false))
 {
 	/* the mixer owns the strip and drops it with the last foldback bus */
 	_self_delete = false;
+	_entered_foldback_strip = nullptr;
+	const float width = 80;
+
+	_previous.set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::ScrollLeft));
+	_next.set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::ScrollRight));
+	_hide.set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::CloseCross));
 
 	for (SorrelButton* b : { &_previous, &_next, &_hide, &_name, &_comment_button }) {
 		b->set_name ("mixer strip button");
@@ -213,6 +250,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_prev_next.pack_end (_hide, false, false);
 
 	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_name.set_layout_ellipsize_width (ellipsis_width (width));
 	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::name_button_press), false);
 
 	show_sends_button->set_text (_ ("Show Sends"));
@@ -229,29 +267,30 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_processor_box->set_no_show_all ();
 	_processor_box->show ();
 	_processor_box->set_session (s);
-	_processor_box->set_size_request (80, 100);
+	_processor_box->set_size_request (strip_width (width), scaled (100));
 
 	_listen_table.set_homogeneous (true);
 	_listen_table.set_row_spacings (2);
 	_listen_table.set_col_spacings (2);
 	solo_button->set_text (_ ("Listen"));
 	_listen_table.attach (*solo_button, 0, 2, 0, 1);
-	_listen_table.set_size_request (80, 20);
+	_listen_table.set_size_request (strip_width (width), scaled (20));
 
 	_level.set_tooltip_prefix (_ ("Level: "));
 	_level.set_name ("foldback knob");
-	_level.set_size_request (50, 50);
+	_level.set_size_request (scaled (50), scaled (50));
 	_level.set_no_show_all ();
 	_level_box.pack_start (_level, true, false);
-	_level_box.set_size_request (80, 80);
+	_level_box.set_size_request (strip_width (width), scaled (80));
 
 	_output_button->set_text (_ ("Output"));
 	_output_button->set_name ("mixer strip button");
 	_output_button->set_offers_bundles_only (true);
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
-	_output_button->set_layout_ellipsize_width (76 * PANGO_SCALE);
+	_output_button->set_layout_ellipsize_width (ellipsis_width (width));
 
 	_comment_button.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_comment_button.set_layout_ellipsize_width (ellipsis_width (width));
 	_comment_button.signal_clicked.connect ([this] () { toggle_comment_editor (); });
 
 	_vbox.set_border_width (1);
@@ -271,7 +310,6 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_frame.set_shadow_type (Gtk::SHADOW_IN);
 	_frame.set_name ("MixerStripFrame");
 	add (_frame);
-	set_size_request (80, -1);
 	setup_comment_button ();
 
 	Config->ParameterChanged.connect (
@@ -282,6 +320,9 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 			}
 		},
 		Guikit::UI::instance ());
+	add_events (Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::mixer_strip_enter_event));
+	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::mixer_strip_leave_event));
 	show_all ();
 	set_button_names ();
 }
@@ -293,6 +334,74 @@ FoldbackStrip::~FoldbackStrip ()
 	if (_route && showing_sends_to () == _route) {
 		set_showing_sends_to (boost::shared_ptr<Route> ());
 	}
+	if (_entered_foldback_strip == this) {
+		_entered_foldback_strip = nullptr;
+	}
+}
+
+bool
+FoldbackStrip::mixer_strip_enter_event (GdkEventCrossing*)
+{
+	_entered_foldback_strip = this;
+	_processor_box->processor_operation (ProcessorBox::OperationSelectNone);
+	return false;
+}
+
+bool
+FoldbackStrip::mixer_strip_leave_event (GdkEventCrossing* ev)
+{
+	if (ev->detail != GDK_NOTIFY_INFERIOR) {
+		_entered_foldback_strip = nullptr;
+	}
+	return false;
+}
+
+void
+FoldbackStrip::cut_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationCut);
+}
+
+void
+FoldbackStrip::copy_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationCopy);
+}
+
+void
+FoldbackStrip::paste_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationPaste);
+}
+
+bool
+FoldbackStrip::delete_processors ()
+{
+	return _processor_box->processor_operation (ProcessorBox::OperationDelete);
+}
+
+void
+FoldbackStrip::select_all_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationSelectAll);
+}
+
+void
+FoldbackStrip::deselect_all_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationSelectNone);
+}
+
+void
+FoldbackStrip::toggle_processors ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationToggleActive);
+}
+
+void
+FoldbackStrip::ab_plugins ()
+{
+	_processor_box->processor_operation (ProcessorBox::OperationAB);
 }
 
 std::vector<shared_ptr<Route>>
@@ -316,11 +425,9 @@ FoldbackStrip::busses () const
 void
 FoldbackStrip::set_route (shared_ptr<Route> r)
 {
-	if (r == _route) {
-		return;
-	}
 	if (_route) {
-		/* a bus listened to stops when the strip leaves it */
+		/* a bus listened to stops when the strip leaves it, and when it
+		 * is chosen again */
 		_route->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 		if (showing_sends_to () == _route) {
 			set_showing_sends_to (boost::shared_ptr<Route> ());
@@ -477,7 +584,8 @@ FoldbackStrip::revert_to_default_display ()
 	if (!_route) {
 		return;
 	}
-	current_delivery = _route->main_outs ();
+	drop_send ();
+	set_current_delivery (_route->main_outs ());
 	_panners.set_panner (_route->main_outs ()->panner_shell (), _route->main_outs ()->panner ());
 	update_panner_choices ();
 	_panners.setup_pan ();
@@ -488,6 +596,27 @@ FoldbackStrip::revert_to_default_display ()
 		_panners.hide_all ();
 	}
 	reset_strip_style ();
+}
+
+void
+FoldbackStrip::drop_send ()
+{
+	if (shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (current_delivery)) {
+		s->set_metering (false);
+	}
+	_output_button->set_sensitive (true);
+	set_invert_sensitive (true);
+	solo_button->set_sensitive (true);
+	_comment_button.set_sensitive (true);
+	_level.set_sensitive (true);
+	set_button_names ();
+}
+
+void
+FoldbackStrip::set_current_delivery (shared_ptr<Delivery> d)
+{
+	current_delivery = d;
+	DeliveryChanged (current_delivery); /* EMIT SIGNAL */
 }
 
 void

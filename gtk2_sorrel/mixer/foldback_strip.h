@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventbox.h>
@@ -25,6 +26,7 @@
 #include "strip/panner_ui.h"
 
 namespace SORREL {
+class Delivery;
 class FoldbackSend;
 class Route;
 class Session;
@@ -114,8 +116,24 @@ public:
 	PannerUI& panners () { return _panners; }
 	ProcessorBox& processor_box () { return *_processor_box; }
 	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
+	/* the delivery (the bus's main outs or a send) whose panner shows */
+	Kiln::Signal1<void, boost::weak_ptr<SORREL::Delivery>> DeliveryChanged;
+	void set_current_delivery (boost::shared_ptr<SORREL::Delivery>);
+
 	/* the menu a press last popped up */
 	Gtk::Menu* popped_menu () const { return _menu.get (); }
+
+	/* the strip under the pointer, or null: the mixer's processor
+	 * commands reach its box */
+	static FoldbackStrip* entered_foldback_strip () { return _entered_foldback_strip; }
+	void cut_processors ();
+	void copy_processors ();
+	void paste_processors ();
+	bool delete_processors ();
+	void select_all_processors ();
+	void deselect_all_processors ();
+	void toggle_processors ();
+	void ab_plugins ();
 
 	/* RouteUI */
 	void set_button_names () override;
@@ -129,6 +147,7 @@ private:
 	void update_send_box ();
 	void clear_send_box ();
 	void revert_to_default_display ();
+	void drop_send ();
 	void update_panner_choices ();
 	void connect_to_pan ();
 	void setup_comment_button ();
@@ -138,6 +157,10 @@ private:
 	bool send_button_press (GdkEventButton*);
 	void popup (Gtk::Menu*, GdkEventButton*);
 	void set_sends_gain (int how);
+	bool mixer_strip_enter_event (GdkEventCrossing*);
+	bool mixer_strip_leave_event (GdkEventCrossing*);
+
+	static FoldbackStrip* _entered_foldback_strip;
 
 	Mixer_UI& _mixer;
 	ProcessorSelection _processor_selection;

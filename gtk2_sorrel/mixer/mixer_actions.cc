@@ -21,6 +21,7 @@
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 
+#include "mixer/foldback_strip.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
@@ -296,6 +297,9 @@ Mixer_UI::deselect_all_strip_processors ()
 	for (MixerStrip* ms : strips) {
 		ms->deselect_all_processors ();
 	}
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->deselect_all_processors ();
+	}
 }
 
 namespace {
@@ -318,18 +322,27 @@ void
 Mixer_UI::copy_processors ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.copy_processors (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->copy_processors ();
+	}
 }
 
 void
 Mixer_UI::cut_processors ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.cut_processors (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->cut_processors ();
+	}
 }
 
 void
 Mixer_UI::paste_processors ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.paste_processors (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->paste_processors ();
+	}
 }
 
 void
@@ -339,24 +352,37 @@ Mixer_UI::delete_processors ()
 	for (MixerStrip* ms : strips) {
 		ms->delete_processors ();
 	}
+	/* the foldback strip cannot be selected: the pointer picks it */
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->delete_processors ();
+	}
 }
 
 void
 Mixer_UI::select_all_processors ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.select_all_processors (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->select_all_processors ();
+	}
 }
 
 void
 Mixer_UI::toggle_processors ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.toggle_processors (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->toggle_processors ();
+	}
 }
 
 void
 Mixer_UI::ab_plugins ()
 {
 	for_strips (axis_targets (), [] (MixerStrip& ms) { ms.ab_plugins (); });
+	if (FoldbackStrip* fb = FoldbackStrip::entered_foldback_strip ()) {
+		fb->ab_plugins ();
+	}
 }
 
 void

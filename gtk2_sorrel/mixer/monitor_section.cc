@@ -14,7 +14,9 @@
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "sorrel/amp.h"
 #include "sorrel/io.h"
+#include "sorrel/io_port_count.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -81,10 +83,11 @@ style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 
 MonitorSection::ChannelButtonSet::ChannelButtonSet ()
 {
-	cut_button.set_name ("monitor section cut");
+	/* the names pick the style file's looks of the strips' own buttons */
+	cut_button.set_name ("mute button");
 	dim_button.set_name ("monitor section dim");
-	solo_button.set_name ("monitor section solo");
-	invert_button.set_name ("monitor section invert");
+	solo_button.set_name ("solo button");
+	invert_button.set_name ("invert button");
 	cut_button.unset_flags (Gtk::CAN_FOCUS);
 	dim_button.unset_flags (Gtk::CAN_FOCUS);
 	solo_button.unset_flags (Gtk::CAN_FOCUS);
@@ -329,10 +332,9 @@ MonitorSection::build_channel_column ()
 	Gtk::VBox* level_column = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	level_column->pack_start (*Gtk::manage (new Gtk::Label (_ ("Monitor"))), false, false);
 	level_column->pack_start (*level_knob, false, false);
-	Gtk::HBox* level_row = Gtk::manage (new Gtk::HBox);
-	level_row->pack_start (*level_column, true, false);
-	level_row->show_all ();
-	vpacker.pack_start (*level_row, false, false, scaled (10));
+	level_box.pack_start (*level_column, true, false);
+	level_box.show_all ();
+	vpacker.pack_start (level_box, true, false, scaled (10));
 }
 
 void
@@ -382,17 +384,13 @@ MonitorSection::set_session (Session* s)
 		_monitor_processor = _route->monitor_processor ();
 		assign_controllables ();
 		_route->output ()->changed.connect (
-			route_connections, invalidator (*this),
-			[this] (IOChange c, void*) {
-				update_output_display ();
-				if (c.type & IOChange::ConfigurationChanged) {
-					populate_buttons ();
-				}
-			},
+			route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); },
 			gui);
 		processor_box->set_route (_route);
 		_route->processors_changed.connect (
 			route_connections, invalidator (*this), [this] () { update_processor_box (); }, gui);
+		PortCountChanged.connect (
+			route_connections, invalidator (*this), [this] (ChanCount) { populate_buttons (); }, gui);
 		_route->DropReferences.connect (
 			route_connections, invalidator (*this), [this] () { drop_route (); }, gui);
 		if (_monitor_processor) {
@@ -796,7 +794,7 @@ MonitorSection::count_processors ()
 	uint32_t n = 0;
 	_route->foreach_processor ([&n] (boost::weak_ptr<Processor> w) {
 		boost::shared_ptr<Processor> p = w.lock ();
-		if (p && p->display_to_user ()) {
+		if (p && p->display_to_user () && !boost::dynamic_pointer_cast<Amp> (p)) {
 			++n;
 		}
 	});
@@ -812,11 +810,16 @@ MonitorSection::update_processor_box ()
 	if (!processor_box || processor_box->get_visible () == show) {
 		return;
 	}
+	/* the level knob takes the room the hidden box leaves */
+	if (level_box.get_parent ()) {
+		level_box.get_parent ()->remove (level_box);
+	}
 	if (show) {
 		processor_box->show ();
 	} else {
 		processor_box->hide ();
 	}
+	vpacker.pack_start (level_box, !show, false, scaled (10));
 }
 
 bool

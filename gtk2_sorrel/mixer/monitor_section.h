@@ -146,6 +146,8 @@ private:
 	Gtk::HBox hpacker;
 	Gtk::VBox vpacker;
 	Gtk::HBox channel_area;
+	/* the "Monitor" level column, re-packed as the processor box shows */
+	Gtk::HBox level_box;
 	Gtk::HBox channel_table_packer;
 	Gtk::Table channel_table_header;
 	std::unique_ptr<Gtk::Table> channel_table;

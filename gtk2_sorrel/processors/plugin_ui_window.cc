@@ -472,7 +472,8 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _ab_button (_ ("A/B"))
 	, _latency_window (0)
 	, _pinout_button (_ ("Pinout"))
-	, _presets_button (_ ("Presets..."))
+	, _presets_button (_ ("Preset Browser"))
+	, _reset_button (_ ("Reset"))
 	, _description_expander (_ ("Description"))
 	, _cpu_expander (_ ("CPU Profile"))
 	, _load_stats (0)
@@ -495,9 +496,14 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_latency_button.add (_latency_label);
 	_latency_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::latency_button_clicked));
 	_pinout_button.set_tooltip_text (_ ("Show Plugin Pin Management Dialog"));
+	_presets_button.set_tooltip_text (_ ("Show Preset Browser Dialog"));
+	_reset_button.set_tooltip_text (
+		_ ("Reset parameters to default (if no parameters are in automation play mode)"));
+	_reset_button.signal_clicked ().connect ([this] () { reset_plugin_parameters (); });
+	_preset_dropdown.set_tooltip_text (_ ("Presets (if any) for this plugin\n(Both factory and user-created)"));
 	_pinout_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::manage_pins));
 	for (Gtk::Button* b : { (Gtk::Button*) &_add_button, &_save_button, &_delete_button, &_presets_button,
-				(Gtk::Button*) &_ab_button, &_latency_button, &_pinout_button }) {
+				(Gtk::Button*) &_ab_button, &_latency_button, &_pinout_button, &_reset_button }) {
 		b->set_name ("generic button");
 	}
 	_add_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::add_clicked));
@@ -516,6 +522,7 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_top_bar.pack_start (_save_button, false, false);
 	_top_bar.pack_start (_delete_button, false, false);
 	_top_bar.pack_start (_presets_button, false, false);
+	_top_bar.pack_start (_reset_button, false, false);
 	_top_bar.pack_start (_ab_button, false, false);
 	_top_bar.pack_start (_latency_button, false, false);
 	_top_bar.pack_end (_bypass_button, false, false);
@@ -787,4 +794,22 @@ PluginUIWindow::ab_toggled ()
 	}
 	/* the first press only keeps A: B starts as a copy of it */
 	_ab_other = now;
+}
+
+bool
+PluginUIWindow::reset_plugin_parameters ()
+{
+	std::vector<boost::shared_ptr<AutomationControl>> const& cs = _insert->controls ();
+	/* a control that plays its automation would be set back at once */
+	for (boost::shared_ptr<AutomationControl> const& c : cs) {
+		if (c && c->automation_state () == Play) {
+			return false;
+		}
+	}
+	for (boost::shared_ptr<AutomationControl> const& c : cs) {
+		if (c) {
+			c->set_value (c->normal (), Kiln::Controllable::NoGroup);
+		}
+	}
+	return true;
 }

@@ -176,6 +176,11 @@ public:
 	Gtk::Label& latency_label () { return _latency_label; }
 	Gtk::Button& latency_button () { return _latency_button; }
 	Gtk::Button& pinout_button () { return _pinout_button; }
+	Gtk::Button& preset_browser_button () { return _presets_button; }
+	Gtk::Button& reset_button () { return _reset_button; }
+	/* every control back to its default, unless one plays automation;
+	 * false when nothing was reset */
+	bool reset_plugin_parameters ();
 	/* built on the latency button's first click */
 	LatencyWindow* latency_window () const { return _latency_window; }
 	Gtk::Label& description_label () { return _description_label; }
@@ -209,6 +214,7 @@ private:
 	LatencyWindow* _latency_window;
 	Gtk::Button _pinout_button;
 	Gtk::Button _presets_button;
+	Gtk::Button _reset_button;
 	Gtk::Expander _description_expander;
 	Gtk::Label _description_label;
 	Gtk::Expander _cpu_expander;

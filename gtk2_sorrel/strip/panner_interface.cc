@@ -23,6 +23,9 @@ PannerInterface::PannerInterface (boost::shared_ptr<SORREL::Panner> p)
 	, current_editor (0)
 {
 	set_flags (Gtk::CAN_FOCUS);
+	/* the fine steps' primary-modified arrows are ours before the
+	 * window's bindings of the same keys */
+	set_data ("sorrel-takes-modified-keys", this);
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK |
 		    Gdk::KEY_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
 }

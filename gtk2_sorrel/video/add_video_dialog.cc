@@ -379,11 +379,14 @@ AddVideoDialog::usable_local_file ()
 void
 AddVideoDialog::file_selection_changed ()
 {
-	/* a local file's information comes from the server once it is chosen;
-	 * its preview when the slider asks for another frame */
-	set_action_ok (usable_local_file ());
-	if (usable_local_file ()) {
+	bool const usable = usable_local_file ();
+	set_action_ok (usable);
+	if (usable) {
+		/* the first frame of the new file, not another one of the last */
+		preview_path.clear ();
 		_seek_slider.set_value (0);
+		request_preview (VideoUtils::video_map_path (VideoUtils::video_get_docroot (SORREL::Config),
+							     _chooser.get_filename ()));
 	}
 	_chooser.queue_draw ();
 }
@@ -413,9 +416,6 @@ AddVideoDialog::seek_preview ()
 {
 	if (!preview_path.empty ()) {
 		request_preview (preview_path);
-	} else if (!on_server_page () && usable_local_file () && _seek_slider.get_value () > 0) {
-		request_preview (VideoUtils::video_map_path (VideoUtils::video_get_docroot (SORREL::Config),
-							     _chooser.get_filename ()));
 	}
 }
 

@@ -110,6 +110,8 @@ VideoTimeLine::set_session (SORREL::Session* s)
 		open_video_monitor ();
 	}
 
+	/* the saved undo steps of the offset find the lane again */
+	_session->register_with_memento_command_factory (id (), this);
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (string p) { parameter_changed (p); },
 		Guikit::UI::instance ());

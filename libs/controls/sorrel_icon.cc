@@ -110,6 +110,20 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		cairo_fill (cr);
 		break;
 	}
+	case CloseCross:
+		cairo_move_to (cr, x - s * 0.35, y - s * 0.35);
+		cairo_line_to (cr, x + s * 0.35, y + s * 0.35);
+		cairo_move_to (cr, x + s * 0.35, y - s * 0.35);
+		cairo_line_to (cr, x - s * 0.35, y + s * 0.35);
+		cairo_set_line_width (cr, std::max (1.5, s / 5));
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		cairo_stroke (cr);
+		break;
+	case ScrollLeft:
+	case ScrollRight:
+		triangle (cr, x, y, s * 0.7, icon == ScrollRight);
+		cairo_fill (cr);
+		break;
 	case MidiInput:
 		/* a five-pin socket: the ring, its key and the pins on an arc */
 		cairo_arc (cr, x, y, s * 0.45, 0, 2 * M_PI);

@@ -240,12 +240,26 @@ private:
 	struct Follower {
 		RegionView* view;
 		double x;
+		/* how far the selection had moved when this view began to follow */
+		SORREL::samplecnt_t base;
 	};
-	/* the later regions' views of the selection's lanes; shown moving
-	 * while the selection is over its own lane */
+	/* a region a lane change moved, and where it was before */
+	struct Shifted {
+		boost::shared_ptr<SORREL::Region> region;
+		SORREL::samplepos_t was;
+	};
+	/* the later regions' views of the lane the selection is over; shown
+	 * moving with it */
 	std::vector<Follower> _followers;
+	/* the later regions' views of the selection's own lanes */
+	std::vector<RegionView*> _orig_after;
 	bool _following = false;
 	TimeAxisView* _orig_tav = nullptr;
+	/* the lane the selection was over at the last motion */
+	TimeAxisView* _prev_tav = nullptr;
+	/* while the selection is over another track: the gap it left closed,
+	 * and the gap it will fill opened */
+	std::vector<Shifted> _shifted;
 	SORREL::samplepos_t _orig_position;
 	SORREL::samplepos_t _selection_start;
 	SORREL::samplecnt_t _selection_length;
@@ -255,6 +269,10 @@ private:
 	void add_all_after_to_views (TimeAxisView*, SORREL::samplepos_t where, RegionSelection const& exclude);
 	void attach_followers ();
 	void detach_followers ();
+	void shift_playlist (boost::shared_ptr<SORREL::Playlist>, SORREL::samplepos_t start,
+			     SORREL::samplecnt_t distance);
+	void undo_shifts ();
+	TimeAxisView* selection_lane () const;
 	SORREL::samplecnt_t amount () const;
 };
 

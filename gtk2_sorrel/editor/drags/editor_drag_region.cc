@@ -40,6 +40,8 @@
 #include "lanes/streamview.h"
 #include "lanes/time_axis_view.h"
 #include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
 
 using namespace SORREL;
 using SorrelCanvas::Duple;
@@ -444,6 +446,10 @@ RegionMotionDrag::motion (GdkEvent* event, bool first_move)
 				} else {
 					y_delta = row->second - view_y;
 				}
+				/* a new track shows one octave from middle C */
+				if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (view)) {
+					mrv->apply_note_range (60, 71, true);
+				}
 			}
 		} else {
 			RouteTimeAxisView* to = route_lane (track_index);
@@ -481,6 +487,13 @@ RegionMotionDrag::motion (GdkEvent* event, bool first_move)
 					}
 				}
 				y_delta = target - view_y;
+			}
+			/* over a MIDI lane, the notes take that lane's range */
+			MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (view);
+			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (lane);
+			if (mrv && mtv && mtv->midi_view ()) {
+				mrv->apply_note_range (mtv->midi_view ()->lowest_note (),
+						       mtv->midi_view ()->highest_note (), true);
 			}
 		}
 
@@ -552,6 +565,12 @@ RegionMotionDrag::aborted (bool)
 			rv->move (-_total_x_delta, 0);
 		}
 		rv->set_height (own->view ()->child_height ());
+		/* the notes go back to their own lane's range too */
+		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
+		MidiStreamView* msv = dynamic_cast<MidiStreamView*> (own->view ());
+		if (mrv && msv) {
+			mrv->apply_note_range (msv->lowest_note (), msv->highest_note (), true);
+		}
 	}
 }
 

@@ -133,6 +133,7 @@ RegionRippleDrag::RegionRippleDrag (Editor* e, SorrelCanvas::Item* i, RegionView
 		}
 	}
 	_orig_tav = _allow_moves_across_tracks ? &p->get_time_axis_view () : nullptr;
+	_prev_tav = _orig_tav;
 }
 
 RegionRippleDrag::~RegionRippleDrag () {}
@@ -151,7 +152,8 @@ RegionRippleDrag::add_all_after_to_views (TimeAxisView* tav, samplepos_t where, 
 		}
 		RegionView* rv = sv->find_view (r);
 		if (rv && std::find (exclude.begin (), exclude.end (), rv) == exclude.end ()) {
-			_followers.push_back (Follower { rv, 0 });
+			_orig_after.push_back (rv);
+			_followers.push_back (Follower { rv, 0, 0 });
 		}
 	}
 }
@@ -160,6 +162,42 @@ SORREL::samplecnt_t
 RegionRippleDrag::amount () const
 {
 	return _x_constrained ? 0 : _last_position.sample - _orig_position;
+}
+
+TimeAxisView*
+RegionRippleDrag::selection_lane () const
+{
+	if (_views.empty ()) {
+		return nullptr;
+	}
+	int const n = _views.front ().time_axis_view;
+	return n >= 0 && n < (int) _time_axis_views.size () ? _time_axis_views[n] : nullptr;
+}
+
+void
+RegionRippleDrag::shift_playlist (boost::shared_ptr<Playlist> pl, samplepos_t start, samplecnt_t distance)
+{
+	if (!pl || distance == 0) {
+		return;
+	}
+	/* the undo step keeps the playlist as it was before the drag touched it */
+	clear_changes (pl);
+	for (boost::shared_ptr<Region> const& r : pl->region_list ()) {
+		if (r->position () >= start && std::find (_exclude.begin (), _exclude.end (), r) == _exclude.end ()) {
+			_shifted.push_back (Shifted { r, r->position () });
+		}
+	}
+	pl->ripple (start, distance, _exclude);
+}
+
+void
+RegionRippleDrag::undo_shifts ()
+{
+	/* latest first, so a region shifted twice ends where it began */
+	for (std::vector<Shifted>::reverse_iterator i = _shifted.rbegin (); i != _shifted.rend (); ++i) {
+		i->region->set_position (i->was);
+	}
+	_shifted.clear ();
 }
 
 void
@@ -215,17 +253,41 @@ RegionRippleDrag::motion (GdkEvent* event, bool first_move)
 		}
 	}
 	RegionMoveDrag::motion (event, first_move);
-	/* the followers move on screen while the selection stays on its lane;
-	 * a change of track closes the gap there and opens one on the new lane
-	 * at the release */
-	if (!_allow_moves_across_tracks || lane == _orig_tav) {
-		attach_followers ();
-		double const dx = _editor->sample_to_pixel_unrounded (amount ());
-		for (Follower& f : _followers) {
-			f.view->get_canvas_group ()->set_x_position (f.x + dx);
-		}
-	} else if (lane) {
+
+	TimeAxisView* const now = selection_lane ();
+	if (_allow_moves_across_tracks && now != _prev_tav) {
+		/* the selection changed track: what the last lane change did to
+		 * the playlists is taken back, and done anew for this lane */
 		detach_followers ();
+		undo_shifts ();
+		_followers.clear ();
+		if (now == _orig_tav) {
+			for (RegionView* rv : _orig_after) {
+				_followers.push_back (Follower { rv, 0, 0 });
+			}
+		} else {
+			if (_orig_tav) {
+				shift_playlist (_orig_tav->playlist (), _selection_start, -_selection_length);
+			}
+			if (now && now->playlist () && now->view ()) {
+				size_t const first = _shifted.size ();
+				samplecnt_t const by = amount ();
+				shift_playlist (now->playlist (), std::max<samplepos_t> (0, _selection_start + by),
+						_selection_length);
+				for (size_t n = first; n < _shifted.size (); ++n) {
+					if (RegionView* rv = now->view ()->find_view (_shifted[n].region)) {
+						_followers.push_back (Follower { rv, 0, by });
+					}
+				}
+			}
+		}
+		_prev_tav = now;
+	}
+
+	attach_followers ();
+	for (Follower& f : _followers) {
+		f.view->get_canvas_group ()->set_x_position (f.x +
+							     _editor->sample_to_pixel_unrounded (amount () - f.base));
 	}
 }
 
@@ -241,40 +303,22 @@ RegionRippleDrag::y_movement_allowed (int delta_track, double delta_layer, int s
 void
 RegionRippleDrag::finished (GdkEvent* event, bool movement_occurred)
 {
-	bool const moved_with_selection = _following;
 	detach_followers ();
 	if (!movement_occurred) {
 		RegionMoveDrag::finished (event, false);
 		return;
 	}
+	/* the followers keep their distance to the selection; the gaps of a
+	 * track change were made while dragging */
 	samplecnt_t const by = amount ();
-	TimeAxisView* dest = nullptr;
-	if (!_views.empty ()) {
-		DraggingView const& first = _views.front ();
-		if (first.time_axis_view >= 0 && first.time_axis_view < (int) _time_axis_views.size ()) {
-			dest = _time_axis_views[first.time_axis_view];
+	for (Follower const& f : _followers) {
+		boost::shared_ptr<Region> r = f.view->region ();
+		if (boost::shared_ptr<Playlist> pl = r->playlist ()) {
+			clear_changes (pl);
 		}
+		r->set_position (std::max<samplepos_t> (0, r->position () + by - f.base));
 	}
-	if (moved_with_selection || !_allow_moves_across_tracks || dest == _orig_tav) {
-		/* the followers keep their distance to the selection */
-		for (Follower const& f : _followers) {
-			boost::shared_ptr<Region> r = f.view->region ();
-			if (boost::shared_ptr<Playlist> pl = r->playlist ()) {
-				clear_changes (pl);
-			}
-			r->set_position (std::max<samplepos_t> (0, r->position () + by));
-		}
-	} else if (dest && _orig_tav) {
-		/* to another track: the gap closes here and opens there */
-		if (boost::shared_ptr<Playlist> from = _orig_tav->playlist ()) {
-			clear_changes (from);
-			from->ripple (_selection_start, -_selection_length, _exclude);
-		}
-		if (boost::shared_ptr<Playlist> to = dest->playlist ()) {
-			clear_changes (to);
-			to->ripple (_selection_start + by, _selection_length, _exclude);
-		}
-	}
+	_shifted.clear ();
 	RegionMoveDrag::finished (event, true);
 }
 
@@ -282,5 +326,6 @@ void
 RegionRippleDrag::aborted (bool movement_occurred)
 {
 	detach_followers ();
+	undo_shifts ();
 	RegionMoveDrag::aborted (movement_occurred);
 }

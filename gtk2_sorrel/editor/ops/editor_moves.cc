@@ -2,6 +2,7 @@
  * and the ends of the time selection: to the selection, to region
  * boundaries and region points, and the playhead by pages. The playhead
  * is never moved here: the session locates and the playhead follows. */
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -14,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "lanes/marker.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
@@ -434,6 +436,72 @@ void
 Editor::selected_marker_to_previous_region_point (SORREL::RegionPoint point)
 {
 	selected_marker_to_region_point (point, -1);
+}
+
+void
+Editor::tab_to_transient (bool forward)
+{
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	if (!_session) {
+		return;
+	}
+	samplepos_t const pos = _session->audible_sample ();
+	std::vector<samplepos_t> positions;
+	if (!_selection->tracks.empty ()) {
+		for (TimeAxisView* tv : _selection->tracks.filter_to_unique_playlists ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			boost::shared_ptr<SORREL::Playlist> pl =
+				rtv ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+			if (!pl) {
+				continue;
+			}
+			/* the playlist's nearest onset that way, as the playlist would
+			 * find it */
+			samplepos_t best = -1;
+			for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
+				for (samplepos_t t : r->transients ()) {
+					if (forward ? (t > pos && (best < 0 || t < best)) : (t < pos && t > best)) {
+						best = t;
+					}
+				}
+			}
+			if (best >= 0) {
+				positions.push_back (best);
+			}
+		}
+	} else {
+		if (rs.empty ()) {
+			return;
+		}
+		for (RegionView* rv : rs) {
+			std::vector<samplepos_t> const t = rv->region ()->transients ();
+			positions.insert (positions.end (), t.begin (), t.end ());
+		}
+	}
+	/* sorted, and onsets closer than 3 ms to the one before them dropped */
+	std::sort (positions.begin (), positions.end ());
+	samplecnt_t const gap = (samplecnt_t) ((float) _session->sample_rate () * 3.0f / 1000.0f);
+	std::vector<samplepos_t> clean;
+	for (samplepos_t t : positions) {
+		if (clean.empty () || t - clean.back () > gap) {
+			clean.push_back (t);
+		}
+	}
+	if (forward) {
+		for (samplepos_t t : clean) {
+			if (t > pos) {
+				navigation_locate (t);
+				return;
+			}
+		}
+	} else {
+		for (auto i = clean.rbegin (); i != clean.rend (); ++i) {
+			if (*i < pos) {
+				navigation_locate (*i);
+				return;
+			}
+		}
+	}
 }
 
 /* the playhead by pages */

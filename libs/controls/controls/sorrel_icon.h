@@ -23,6 +23,10 @@ enum Icon {
 	NudgeLeft,
 	NudgeRight,
 	MidiInput,
+	/* a strip's hide button, and stepping to the previous/next one */
+	CloseCross,
+	ScrollLeft,
+	ScrollRight,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

@@ -360,6 +360,11 @@ public:
 	 * are left out. 0 when read (also when there is no file), -1 when the
 	 * file cannot be read. GUI thread, once the session is loaded. */
 	int restore_history (std::string const& snapshot);
+	/* An object outside the engine (a GUI one) whose undo steps the
+	 * history holds: restore_history rebuilds the steps that name its id.
+	 * The object leaves the factory when it is destroyed. */
+	void register_with_memento_command_factory (Kiln::ID, Kiln::StatefulDestructible*);
+	Kiln::StatefulDestructible* memento_command_object (Kiln::ID const&) const;
 	std::string next_undo () const;
 	std::string next_redo () const;
 	uint32_t undo_depth () const;
@@ -1382,7 +1387,9 @@ private:
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr<::UndoHistory> _history; // complete type in the sources
-	boost::shared_ptr<TempoMap> _tempo_map;  // made on first use
+	std::map<Kiln::ID, Kiln::StatefulDestructible*> _memento_objects;
+	std::map<Kiln::ID, Kiln::ScopedConnection> _memento_object_connections;
+	boost::shared_ptr<TempoMap> _tempo_map; // made on first use
 	/* what is glued to bars and beats follows the map */
 	Kiln::ScopedConnection _tempo_map_connection;
 	void tempo_map_changed ();

@@ -149,6 +149,72 @@ TEST_F (SessionTest, TheSavedHistoryComesBackWithTheSessionAndUndoes)
 	EXPECT_EQ (back->undo_depth (), 2u);
 }
 
+namespace {
+
+/* an object of the GUI's kind: one value, its state a node of its own */
+struct OutsideObject : public Kiln::StatefulDestructible {
+	int64_t value = 0;
+	XMLNode& get_state () override
+	{
+		XMLNode* n = new XMLNode ("Outside");
+		n->set_property ("value", value);
+		return *n;
+	}
+	int set_state (XMLNode const& n, int) override
+	{
+		n.get_property ("value", value);
+		return 0;
+	}
+};
+
+} // namespace
+
+TEST_F (SessionTest, SavedStepsOfARegisteredOutsideObjectComeBack)
+{
+	Config->set_save_history (true);
+	Config->set_save_history_depth (20);
+	Kiln::ID id;
+	{
+		auto s = make_session ("outside");
+		OutsideObject o;
+		id = o.id ();
+		XMLNode* before = &o.get_state ();
+		o.value = 7;
+		s->begin_reversible_command ("move video");
+		s->add_command (new MementoCommand<OutsideObject> (o, before, &o.get_state ()));
+		s->commit_reversible_command ();
+		ASSERT_EQ (s->save_state (""), 0);
+	}
+	/* the same id on a new object, as the GUI reads it from the session */
+	struct Case {
+		bool registered;
+		bool gone_first;
+		uint32_t depth;
+	} const cases[] = { { false, false, 0 }, { true, false, 1 }, { true, true, 0 } };
+	for (Case const& k : cases) {
+		auto back = load_session ("outside");
+		std::unique_ptr<OutsideObject> o (new OutsideObject);
+		o->set_id (id.to_s ());
+		o->value = 7;
+		if (k.registered) {
+			back->register_with_memento_command_factory (o->id (), o.get ());
+		}
+		if (k.gone_first) {
+			o.reset ();
+			EXPECT_FALSE (back->memento_command_object (id));
+		}
+		ASSERT_EQ (back->restore_history (""), 0);
+		EXPECT_EQ (back->undo_depth (), k.depth) << k.registered << k.gone_first;
+		if (k.depth) {
+			EXPECT_EQ (back->next_undo (), "move video");
+			back->undo (1);
+			EXPECT_EQ (o->value, 0) << "the step is undone on the registered object";
+			back->redo (1);
+			EXPECT_EQ (o->value, 7);
+		}
+	}
+}
+
 TEST_F (SessionTest, SnapshotsAndBackupsAreSeparateLoadableStates)
 {
 	auto s = make_session ("snap");

@@ -184,6 +184,33 @@ TEST(Descriptors, FirstCallPastTheEndStillInitialises) {
   EXPECT_GT(pan.audio(6)[0], 0.0f);
 }
 
+// A rate outside 30001..199999 Hz is not refused: the instance runs as at
+// 44100 Hz, so its filters and time constants are those of 44100 Hz. The
+// drive stage designs its shelves from the rate and glides its gains per
+// tick, so its output shows both the rate and the tick interval.
+TEST(Descriptors, UnsupportedRatesRunAs44100) {
+  auto lib = Library::shared();
+  const auto l = sine(150, 44100, 4096, 0.6), r = sine(7000, 44100, 4096, 0.4);
+  auto render = [&](unsigned long rate) {
+    Processor p(lib, kMartenPre, rate);
+    p.control("Tape Drive") = 6.0f;
+    p.run_with({l.data(), r.data()}, l.size());
+    const auto out = p.audio_outputs();
+    std::vector<float> y(p.audio(out[0]), p.audio(out[0]) + l.size());
+    y.insert(y.end(), p.audio(out[1]), p.audio(out[1]) + l.size());
+    return y;
+  };
+  const std::vector<float> at44100 = render(44100);
+  for (unsigned long rate : {0ul, 8000ul, 30000ul, 200000ul, 1000000ul}) {
+    SCOPED_TRACE(rate);
+    EXPECT_EQ(render(rate), at44100);
+  }
+  for (unsigned long rate : {30001ul, 48000ul, 199999ul}) {
+    SCOPED_TRACE(rate);
+    EXPECT_NE(render(rate), at44100);
+  }
+}
+
 TEST(Descriptors, ConnectPortIgnoresPortsPastTheTable) {
   Processor p(Library::shared(), kChannelPre);
   float dummy = 0;

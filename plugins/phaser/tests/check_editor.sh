@@ -92,6 +92,34 @@ for _ in $(seq 600); do grep -q '^Key a up Modifiers:$' "$work/err" && break; sl
 grep -q '^Key a down Modifiers:$' "$work/err" || fail "no key-down line"
 grep -q '^Key a up Modifiers:$' "$work/err" || fail "no key-up line"
 
+echo "== controls without effect are greyed"
+# The square of the given half-size (design units) around a design point.
+crop() { # x y half out
+  local s=$(awk -v h="$3" 'BEGIN { printf "%d", 2 * h * 200 }')
+  import -window root -crop "${s}x${s}+$(( $(px "$1") - s / 2 ))+$(( $(py "$2") - s / 2 ))" +repage "$4"
+}
+# Waits until the square looks other than in the first picture.
+greyed() { # x y half before what
+  local d=0
+  for _ in $(seq 300); do
+    crop "$1" "$2" "$3" "$work/after.png"
+    d=$(compare -metric AE "$4" "$work/after.png" null: 2>&1 || true)
+    [ "${d%% *}" -gt 300 ] && return 0
+    sleep 0.1
+  done
+  fail "$5 ($d pixels changed)"
+}
+crop -0.91 -0.42 0.145 "$work/bpm.png"
+start=$(lines)
+xdotool mousemove --sync "$(px -1.215)" "$(py -0.85)" click 1
+expect_after "$start" '^write 19 1$' "clicking Host Sync did not write sync mode 1"
+greyed -0.91 -0.42 0.145 "$work/bpm.png" "Host Sync left the BPM knob as it was"
+crop 0.39 0.575 0.165 "$work/range.png"
+start=$(lines)
+xdotool mousemove --sync "$(px -0.52)" "$(py -0.08)" click 1
+expect_after "$start" '^write 7 5$' "clicking Manual did not write shape 5"
+greyed 0.39 0.575 0.165 "$work/range.png" "Manual left the Range knob as it was"
+
 shot "$work/final.png"
 [ -n "${MZ_SCREENSHOT_DIR:-}" ] && cp "$work/first.png" "$work/final.png" "$MZ_SCREENSHOT_DIR"/ || true
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -434,7 +435,14 @@ TEST(GLText, WidthsAndArtwork) {
 }
 
 TEST(GLBmp, Failures) {
-  const std::string dir = ::testing::TempDir();
+  // A folder of its own: copies of this test may run side by side.
+  std::string tmpl = ::testing::TempDir() + "glbmp-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string dir = tmpl + "/";
+  struct Remove {
+    std::string dir;
+    ~Remove() { std::filesystem::remove_all(dir); }
+  } remove{dir};
   auto file = [&](const char* name, std::vector<uint8_t> bytes) {
     const std::string path = dir + name;
     std::ofstream(path, std::ios::binary)
@@ -593,6 +601,47 @@ TEST(PhaserView, GesturesWritePortsButNeverTheOutputs) {
   ASSERT_FALSE(w.list.empty());
   EXPECT_EQ(w.list.back().first, vkfa::kPortPoint0 + 2u);
   EXPECT_NEAR(w.list.back().second, 0.6f, 1e-5);
+}
+
+// The LFO display (dragged sideways, right lowering the offset) and the
+// stereo offset knob (dragged up and down) wrap their circular offsets round
+// at both ends instead of stopping there.
+TEST(PhaserView, OffsetDragsWrapRound) {
+  if (!context().ok()) GTEST_SKIP() << "no GL display";
+  Writes w;
+  GLView_mtPhaserView v(VKFA_PHASER_STEREO_URI, Writes::write, &w, nullptr);
+  context().render(v);
+  v.set_parameter(vkfa::kPortShape, 0);  // no point handles in the way
+  struct Row {
+    const char* what;
+    float x, y;  // where the press lands
+    uint32_t port;
+    float start;
+    int dx, dy;  // pixels moved
+    float value;
+  };
+  const float osc_x = (-0.61f + 0.83f) / 2, osc_y = (-0.76f - 0.55f) / 2;
+  const Row rows[] = {
+      {"display, right past 0", osc_x, osc_y, vkfa::kPortPhase, 0.1f, 100, 0, 0.8f},
+      {"display, left past 1", osc_x, osc_y, vkfa::kPortPhase, 0.9f, -100, 0, 0.2f},
+      {"display, inside", osc_x, osc_y, vkfa::kPortPhase, 0.5f, 50, 0, 0.35f},
+      {"offset knob, down past 0", 1.135f, -0.655f, vkfa::kPortWidth, 0.1f, 0, 100, 0.8f},
+      {"offset knob, up past 1", 1.135f, -0.655f, vkfa::kPortWidth, 0.9f, 0, -100, 0.2f},
+  };
+  uint32_t t = 50000;
+  for (const Row& r : rows) {
+    v.set_parameter(r.port, r.start);
+    w.list.clear();
+    const int px = static_cast<int>(std::lround((r.x + 1.375f) * 200)),
+              py = static_cast<int>(std::lround((1 - r.y) * 200));
+    v.set_event_time(t += 1000);
+    v.dispatch_button(1, true, px, py);
+    v.dispatch_motion(static_cast<float>(px + r.dx), static_cast<float>(py + r.dy));
+    v.dispatch_button(1, false, px + r.dx, py + r.dy);
+    ASSERT_FALSE(w.list.empty()) << r.what;
+    EXPECT_EQ(w.list.back().first, r.port) << r.what;
+    EXPECT_NEAR(w.list.back().second, r.value, 1e-5) << r.what;
+  }
 }
 
 TEST(PhaserView, PortEventsRefreshTheDisplayLfo) {

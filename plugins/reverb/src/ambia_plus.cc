@@ -185,8 +185,6 @@ void activatePlugin(LV2_Handle instance) {
   gverb_flush(p->engine_a);
   gverb_flush(p->engine_b);
   p->fade = 0.0f;
-  // the dither starts over too, so that a run after activation is repeatable
-  p->noise_seed = 1;
   std::memset(p->predelay, 0, sizeof p->predelay);
   for (ty_biquad* f : {&p->input_hp, &p->low_pass_left, &p->low_pass_right, &p->engine_a_hp})
     biquad_clear(f);

@@ -229,6 +229,44 @@ TEST(ReverbPlugin, ZeroLengthRunAppliesPortsAndFirstRoomUsesCreationDecay) {
   EXPECT_EQ(b->tap_gains[0], tap0);
 }
 
+// Activation clears what carries signal and restarts the fade, but the
+// gains, the pre-delay's position and smoothing, the room size applied and
+// the dither run on.
+TEST(ReverbPlugin, ActivationClearsSignalsAndKeepsGainsDelayAndDither) {
+  for (bool stereo : {false, true}) {
+    SCOPED_TRACE(stereo);
+    ReverbInstance r(stereo);
+    r.set(kPortMix, 0.6f);
+    r.set(kPortPredelay, 40.0f);
+    const auto x = noise_block(48000, 0.3f);
+    r.run(x, x);
+    ty_reverb before = *r.state();
+    ASSERT_GE(before.fade, 1.0f);
+    activatePlugin(r.state());
+    const ty_reverb& after = *r.state();
+    EXPECT_EQ(after.fade, 0.0f);
+    EXPECT_EQ(after.noise_seed, before.noise_seed);
+    EXPECT_EQ(after.wet_gain, before.wet_gain);
+    EXPECT_EQ(after.dry_gain, before.dry_gain);
+    EXPECT_EQ(after.predelay_index, before.predelay_index);
+    EXPECT_EQ(after.predelay_smoothed, before.predelay_smoothed);
+    EXPECT_EQ(after.last_room_size, before.last_room_size);
+    for (float v : after.predelay) ASSERT_EQ(v, 0.0f);
+    for (const ty_biquad* f :
+         {&after.input_hp, &after.low_pass_left, &after.low_pass_right, &after.engine_a_hp}) {
+      EXPECT_EQ(f->x1, 0.0f);
+      EXPECT_EQ(f->x2, 0.0f);
+      EXPECT_EQ(f->y1, 0.0f);
+      EXPECT_EQ(f->y2, 0.0f);
+    }
+    // the engines are clear: with the dither alone as input only a trace
+    // of it comes out, nothing of the loud block before
+    r.set(kPortMix, 1.0f);
+    r.run_silence(4096);
+    for (float v : r.left()) ASSERT_LT(std::fabs(v), 1e-3f);
+  }
+}
+
 TEST(ReverbPlugin, PredelayReadsTheSmoothedDelayRoundedUp) {
   struct Case {
     double delay;

@@ -22,6 +22,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -343,4 +344,113 @@ TEST_F (EditorCommandsTest, MoveToOriginalPositionIsOneStepOfferedForMovedRegion
 		run_pending ();
 		EXPECT_EQ (positions (), was);
 	}
+}
+
+/* The transient moves go to the next or previous onset of the selected
+ * lanes' playlists, or of the selected regions, where onsets 3 ms apart
+ * count once; without a lane or a region there is nothing to go to. */
+TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
+{
+	auto regions_of = [&] (char const* track) {
+		return boost::dynamic_pointer_cast<SORREL::Track> (s->route_by_name (track))
+			->playlist ()
+			->region_list ();
+	};
+	auto r1 = regions_of ("Track 1");
+	ASSERT_EQ (2u, r1.size ());
+	/* 60050 lies within 3 ms of 60000 */
+	r1.front ()->set_transients ({ 50000, 60000, 60050 });
+	r1.back ()->set_transients ({ 130000 });
+	regions_of ("Track 2").front ()->set_transients ({ 105000 });
+
+	struct Case {
+		char const* action;
+		char const* lane; // none: no lane selected
+		samplepos_t from, to;
+	} const cases[] = {
+		{ "tab-to-transient-forwards", "Track 1", 55000, 60000 },
+		/* the playlist's own next onset, however close */
+		{ "alternate-tab-to-transient-forwards", "Track 1", 60000, 60050 },
+		{ "tab-to-transient-forwards", "Track 1", 60050, 130000 },
+		{ "tab-to-transient-backwards", "Track 1", 55000, 50000 },
+		{ "alternate-tab-to-transient-backwards", "Track 1", 130000, 60050 },
+		{ "tab-to-transient-forwards", "Track 2", 55000, 105000 },
+		{ "tab-to-transient-forwards", "Track 1", 140000, 140000 },
+		{ "tab-to-transient-forwards", nullptr, 55000, 55000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message ()
+			      << k.action << " on " << (k.lane ? k.lane : "none") << " from " << k.from);
+		ed->get_selection ().clear ();
+		if (k.lane) {
+			ed->get_selection ().set (lane (k.lane));
+		}
+		playhead_to (k.from);
+		ActionManager::get_action ("Editor", k.action)->activate ();
+		if (k.to != k.from) {
+			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
+		} else {
+			run_pending ();
+			EXPECT_EQ (k.from, s->audible_sample ());
+		}
+	}
+
+	/* the first region selected, no lane: 60050 is 60000 again */
+	RegionView* rv = lane ("Track 1")->view ()->find_view (r1.front ());
+	ASSERT_TRUE (rv);
+	struct {
+		char const* action;
+		samplepos_t from, to;
+	} const by_region[] = {
+		{ "tab-to-transient-forwards", 55000, 60000 },
+		{ "tab-to-transient-forwards", 60000, 60000 },
+		{ "tab-to-transient-backwards", 70000, 60000 },
+	};
+	for (auto const& k : by_region) {
+		SCOPED_TRACE (testing::Message () << k.action << " on the region from " << k.from);
+		ed->get_selection ().clear ();
+		ed->get_selection ().set (rv);
+		playhead_to (k.from);
+		ActionManager::get_action ("Editor", k.action)->activate ();
+		if (k.to != k.from) {
+			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
+		} else {
+			run_pending ();
+			EXPECT_EQ (k.from, s->audible_sample ());
+		}
+	}
+}
+
+/* Next and previous step the lane selection through the lanes, wrapping
+ * round, and start from the first (last) lane without a selection. */
+TEST_F (EditorCommandsTest, SelectNextAndPreviousStepThroughTheLanes)
+{
+	auto only_selected = [&] () -> std::string {
+		TrackViewList const& t = ed->get_selection ().tracks;
+		if (t.size () != 1) {
+			return std::to_string (t.size ()) + " selected";
+		}
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (t.front ());
+		return r ? r->route ()->name () : "not a route";
+	};
+	ed->get_selection ().set (lane ("Track 1"));
+	ActionManager::get_action ("Editor", "select-next-route")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 2", only_selected ());
+	ActionManager::get_action ("Editor", "select-prev-stripable")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 1", only_selected ());
+	/* the last lane's next is the first */
+	ActionManager::get_action ("Editor", "select-prev-route")->activate ();
+	run_pending ();
+	std::string const last = only_selected ();
+	EXPECT_NE ("Track 1", last);
+	ActionManager::get_action ("Editor", "select-next-stripable")->activate ();
+	run_pending ();
+	EXPECT_EQ ("Track 1", only_selected ());
+
+	ed->get_selection ().clear ();
+	ActionManager::get_action ("Editor", "select-prev-route")->activate ();
+	run_pending ();
+	EXPECT_EQ (last, only_selected ());
 }

@@ -231,6 +231,49 @@ TEST_F (EditorListsTest, ARedisplayedListHoldsEveryRegionInItsOrder)
 	EXPECT_EQ (later, shared_ptr<Region> (regions ().row_of (later)[regions ().columns ().region]));
 }
 
+/* The Length header sorts by the lengths, also in the modes whose texts
+ * are not padded ("9000" after "100000" as text), and a stored sort by
+ * length comes back. */
+TEST_F (EditorListsTest, TheLengthColumnSortsByTheRegionsLengths)
+{
+	shared_ptr<Region> a = place ("Track 1", "a", 0, 100000);
+	shared_ptr<Region> b = place ("Track 2", "b", 0, 9000);
+	shared_ptr<Region> c = place ("Track 1", "c", 200000, 20000);
+	ASSERT_TRUE (
+		run_until ([&] { return regions ().row_of (a) && regions ().row_of (b) && regions ().row_of (c); }));
+	EditorRegions::Columns const& col = regions ().columns ();
+	Gtk::TreeViewColumn* header = regions ().display ().get_column (3);
+	ASSERT_TRUE (header);
+	EXPECT_EQ (col.length_text.index (), header->get_sort_column_id ());
+
+	auto names = [&] () {
+		std::string j;
+		for (Gtk::TreeModel::Row const& r : regions ().model ()->children ()) {
+			j += std::string (r[col.name]);
+		}
+		return j;
+	};
+	regions ().model ()->set_sort_column (col.length_text, Gtk::SORT_ASCENDING);
+	for (AudioClock::Mode m : { AudioClock::Samples, AudioClock::Seconds, AudioClock::MinSec }) {
+		set_clock (m);
+		regions ().redisplay ();
+		EXPECT_EQ ("bca", names ()) << "mode " << m;
+	}
+	/* a length changed re-sorts its row */
+	b->set_length (500000);
+	EXPECT_TRUE (run_until ([&] { return names () == "cab"; })) << names ();
+
+	XMLNode& state = regions ().get_state ();
+	regions ().model ()->set_sort_column (col.name, Gtk::SORT_ASCENDING);
+	EXPECT_EQ (0, regions ().set_state (state));
+	delete &state;
+	int id;
+	Gtk::SortType order;
+	EXPECT_TRUE (regions ().model ()->get_sort_column_id (id, order));
+	EXPECT_EQ (col.length_text.index (), id);
+	regions ().model ()->set_sort_column (col.name, Gtk::SORT_ASCENDING);
+}
+
 TEST_F (EditorListsTest, StartAndLengthFollowThePrimaryClocksMode)
 {
 	shared_ptr<Region> r = place ("Track 1", "Clocked", 90000, 192000);

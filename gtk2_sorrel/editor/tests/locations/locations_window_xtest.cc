@@ -4,9 +4,11 @@
  * locations shows in the window's rows. */
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 
@@ -211,4 +213,141 @@ TEST_F (LocationsWindowTest, TheEditorsPageAndTheWindowEditTheSameLocations)
 
 	page.row_of (mark)->remove_button ().clicked ();
 	EXPECT_TRUE (run_until ([&] { return !page.row_of (mark) && !list.row_of (mark); }));
+}
+
+/* The window and the editor's page each keep one clock mode for all their
+ * clocks: a mode picked on one clock spreads over its own list only, is
+ * written into the list's own node and comes back from it; a damaged or
+ * foreign node changes nothing. */
+TEST_F (LocationsWindowTest, TheWindowAndThePageKeepClockModesOfTheirOwn)
+{
+	LocationUI& page = ed->locations_page ()->list ();
+	LocationUI& list = win->locations ();
+	Location* range = new Location (*s, 48000, 96000, "verse", Location::IsRangeMarker);
+	s->locations ()->add (range);
+	ASSERT_TRUE (run_until ([&] { return page.row_of (range) && list.row_of (range); }));
+
+	AudioClock::Mode const page_mode = page.current_clock_mode ();
+	AudioClock::Mode const other = page_mode == AudioClock::MinSec ? AudioClock::BBT : AudioClock::MinSec;
+	list.row_of (range)->start_clock ().set_mode (other);
+	EXPECT_EQ (other, list.row_of (range)->end_clock ().mode ()) << "the whole list follows";
+	EXPECT_EQ (other, list.loop_row ().start_clock ().mode ());
+	EXPECT_EQ (page_mode, page.row_of (range)->start_clock ().mode ()) << "the page keeps its own";
+
+	std::unique_ptr<XMLNode> saved (&list.get_state ());
+	EXPECT_EQ ("LocationUI", saved->name ());
+	std::string text;
+	EXPECT_TRUE (saved->get_property ("clock-mode", text));
+	EXPECT_EQ (other == AudioClock::MinSec ? "MinSec" : "BBT", text);
+
+	/* a new row takes the list's mode */
+	Location* mark = new Location (*s, 1000, 1000, "cue", Location::IsMark);
+	s->locations ()->add (mark);
+	ASSERT_TRUE (run_until ([&] { return (bool) list.row_of (mark); }));
+	EXPECT_EQ (other, list.row_of (mark)->start_clock ().mode ());
+
+	list.row_of (range)->start_clock ().set_mode (AudioClock::Samples);
+	EXPECT_EQ (0, list.set_state (*saved));
+	EXPECT_EQ (other, list.row_of (range)->start_clock ().mode ());
+
+	XMLNode damaged ("LocationUI");
+	damaged.set_property ("clock-mode", "Sundial");
+	XMLNode foreign ("EditorLocations");
+	foreign.set_property ("clock-mode", "Samples");
+	XMLNode bare ("LocationUI");
+	for (XMLNode const* n : { &damaged, &foreign, &bare }) {
+		EXPECT_EQ (-1, list.set_state (*n)) << n->name ();
+		EXPECT_EQ (other, list.current_clock_mode ()) << n->name ();
+	}
+	/* the page reads only its own node */
+	EXPECT_EQ (0, page.set_state (foreign));
+	EXPECT_EQ (AudioClock::Samples, page.row_of (range)->start_clock ().mode ());
+	EXPECT_EQ (other, list.current_clock_mode ());
+	std::unique_ptr<XMLNode> page_state (&ed->locations_page ()->get_state ());
+	EXPECT_EQ ("EditorLocations", page_state->name ());
+}
+
+/* A row's CD flag, CD details, length clock, playhead and lock buttons
+ * write into its location; a CD marker is refused at the session start. */
+TEST_F (LocationsWindowTest, ARowsCdDetailsLengthAndPlayheadButtonsEditItsLocation)
+{
+	LocationUI& list = win->locations ();
+	SORREL::samplepos_t const origin = s->current_start_sample ();
+	Location* at_start = new Location (*s, origin, origin, "downbeat", Location::IsMark);
+	Location* range = new Location (*s, origin + 48000, origin + 96000, "chorus", Location::IsRangeMarker);
+	s->locations ()->add (at_start);
+	s->locations ()->add (range);
+	ASSERT_TRUE (run_until ([&] { return list.row_of (at_start) && list.row_of (range); }));
+	LocationEditRow* mark_row = list.row_of (at_start);
+	LocationEditRow* row = list.row_of (range);
+
+	/* at the session start: no CD marker, the button is not offered and
+	 * a tick is taken back */
+	EXPECT_FALSE (mark_row->cd_button ().get_sensitive ());
+	EXPECT_TRUE (row->cd_button ().get_sensitive ());
+	mark_row->cd_button ().set_active (true);
+	EXPECT_FALSE (mark_row->cd_button ().get_active ());
+	EXPECT_FALSE (at_start->is_cd_marker ());
+	at_start->set (origin + 100, origin + 100);
+	EXPECT_TRUE (run_until ([&] { return mark_row->cd_button ().get_sensitive (); }));
+
+	/* a CD range shows its details line, which writes the CD text */
+	int relayouts = 0;
+	row->relayout_requested.connect ([&] () { ++relayouts; });
+	EXPECT_FALSE (row->cd_details ().get_parent ());
+	row->cd_button ().set_active (true);
+	EXPECT_TRUE (range->is_cd_marker ());
+	EXPECT_TRUE (row->cd_details ().get_parent ());
+	row->isrc_entry ().set_text ("GBAYE0000001X");
+	EXPECT_EQ ("GBAYE0000001", range->cd_info["isrc"]) << "twelve characters at most";
+	row->performer_entry ().set_text ("The Band");
+	row->scms_button ().set_active (true);
+	EXPECT_EQ ("The Band", range->cd_info["performer"]);
+	EXPECT_EQ ("on", range->cd_info["scms"]);
+	row->performer_entry ().set_text ("");
+	EXPECT_FALSE (range->cd_info.count ("performer"));
+	row->cd_button ().set_active (false);
+	EXPECT_FALSE (range->is_cd_marker ());
+	EXPECT_FALSE (row->cd_details ().get_parent ());
+	EXPECT_EQ (1, relayouts);
+	row->isrc_entry ().set_text ("");
+	EXPECT_FALSE (range->cd_info.count ("isrc"));
+	range->cd_info["isrc"] = "USRC17607839";
+	row->cd_button ().set_active (true);
+	EXPECT_EQ ("USRC17607839", std::string (row->isrc_entry ().get_text ()));
+
+	/* the length clock moves the end */
+	row->length_clock ().set (24000, true);
+	row->length_clock ().ValueEdited ();
+	EXPECT_EQ (origin + 72000, range->end ());
+
+	/* the playhead's position into the start and the end; Goto goes back */
+	s->request_locate (origin + 30000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == origin + 30000; }, 10000));
+	row->start_from_playhead_button ().signal_clicked ();
+	EXPECT_EQ (origin + 30000, range->start ());
+	s->request_locate (origin + 120000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == origin + 120000; }, 10000));
+	row->end_from_playhead_button ().signal_clicked ();
+	EXPECT_EQ (origin + 120000, range->end ());
+	ASSERT_TRUE (run_until ([&] { return row->start_clock ().current_time () == origin + 30000; }));
+	row->start_locate_button ().signal_clicked ();
+	EXPECT_TRUE (run_until ([&] { return s->audible_sample () == origin + 30000; }, 10000));
+
+	/* locked: the clocks are not editable; Lock flips the location's lock */
+	range->lock ();
+	EXPECT_TRUE (run_until ([&] { return row->lock_button ().get_active (); }));
+	EXPECT_FALSE (row->start_clock ().editable ());
+	row->lock_button ().set_active (false);
+	EXPECT_FALSE (range->locked ());
+	EXPECT_TRUE (row->start_clock ().editable ());
+
+	/* the fixed loop row has no remove button, even after showing all */
+	Location* loop = new Location (*s, origin, origin + 48000, "Loop", Location::IsAutoLoop);
+	s->locations ()->add (loop);
+	ASSERT_TRUE (run_until ([&] { return list.loop_row ().location () == loop; }));
+	list.show_all ();
+	EXPECT_FALSE (list.loop_row ().remove_button ().get_visible ());
+	EXPECT_FALSE (list.loop_row ().cd_button ().get_parent ());
+	s->locations ()->remove (loop);
 }

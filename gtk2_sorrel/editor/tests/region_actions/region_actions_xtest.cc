@@ -344,6 +344,8 @@ TEST_F (RegionActionsTest, EveryEditorActionIsInTheMenuBarOrOnAKey)
 		{ "Editor/crop", "a second name of \"Editor/editor-crop\" for scripts and bindings" },
 		{ "Editor/toggle-midi-input-active",
 		  "the mixer's action of that name is the one a menu item would find" },
+		{ "Editor/select-next-stripable", "the mixer's action of that name is the one a menu item would find" },
+		{ "Editor/select-prev-stripable", "the mixer's action of that name is the one a menu item would find" },
 		{ "Region/tag-selected-regions",
 		  "the region context menu's; the menu bar names \"main-menu-tag-selected-regions\"" },
 		{ "Region/reset-region-gain", "the same command as \"Reset Gain\" of the Gain menu" },

@@ -879,14 +879,48 @@ TEST_F (RegionDragsTest, RippleAndSpliceDragsMoveTheRegionsAroundTheSelection)
 		}
 	}
 	ASSERT_TRUE (b);
-	ed->get_selection ().set (b);
-	drag (new RegionRippleDrag (ed, b->get_canvas_group (), b, { b }), at (100000, 0), at (100000, 1));
-	EXPECT_EQ ((Places { { "a", 48000 }, { "c", 120000 } }), places (0));
-	EXPECT_EQ ((Places { { "b", 96000 }, { "d", 124000 } }), places (1));
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	undo ();
-	EXPECT_EQ (start0, places (0));
-	EXPECT_EQ (start1, places (1));
+	auto move_to = [this] (Duple p) {
+		GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, p, GDK_BUTTON1_MASK);
+		ed->drags ()->motion_handler (&e, false);
+		run_pending ();
+	};
+	/* the gaps follow the pointer: made while b is over the other track,
+	 * taken back over its own, and an abort leaves nothing changed */
+	for (bool release : { false, true }) {
+		SCOPED_TRACE (release ? "released" : "aborted");
+		ed->get_selection ().set (b);
+		drag (new RegionRippleDrag (ed, b->get_canvas_group (), b, { b }), at (100000, 0), at (100000, 1), 0,
+		      false);
+		EXPECT_EQ ((Places { { "a", 48000 }, { "b", 96000 }, { "c", 120000 } }), places (0));
+		EXPECT_EQ ((Places { { "d", 124000 } }), places (1));
+		move_to (at (100000, 0));
+		EXPECT_EQ (start0, places (0));
+		EXPECT_EQ (start1, places (1));
+		move_to (at (100000, 1));
+		/* later by 24 pixels over the other track: d keeps its distance */
+		move_to (at (100000 + 24 * spp, 1));
+		EXPECT_EQ ((Places { { "d", 124000 } }), places (1)) << "followers move on screen only";
+		if (release) {
+			screenshot ("ripple-drag-over-other-track");
+		}
+		if (!release) {
+			ed->drags ()->abort ();
+			run_pending ();
+			EXPECT_EQ (start0, places (0));
+			EXPECT_EQ (start1, places (1));
+			EXPECT_EQ (depth, s->undo_depth ());
+			continue;
+		}
+		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at (100000 + 24 * spp, 1), GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&r);
+		run_pending ();
+		EXPECT_EQ ((Places { { "a", 48000 }, { "c", 120000 } }), places (0));
+		EXPECT_EQ ((Places { { "b", 96000 + 24 * spp }, { "d", 124000 + 24 * spp } }), places (1));
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		undo ();
+		EXPECT_EQ (start0, places (0));
+		EXPECT_EQ (start1, places (1));
+	}
 
 	/* splice: a dragged right past b swaps with it once its would-be start
 	 * reaches its own end */

@@ -157,6 +157,14 @@ TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
 	ed->restore_ruler_visibility ();
 	EXPECT_TRUE (ed->ruler (SamplesRulerItem)->visible ());
 	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	/* so does the CD bar's, with no CD marker in the session */
+	Glib::RefPtr<Gtk::ToggleAction> cd = ActionManager::get_toggle_action ("Rulers", "toggle-cd-marker-ruler");
+	cd->set_active (true);
+	node = s->extra_xml ("RulerVisibility");
+	ASSERT_TRUE (node);
+	node->set_property ("cdmarker", std::string ("maybe"));
+	ed->restore_ruler_visibility ();
+	EXPECT_TRUE (cd->get_active ());
 	show ("toggle-timecode-ruler", true);
 	show ("toggle-samples-ruler", false);
 }

@@ -917,6 +917,28 @@ TEST_F (AutomationRegionsTest, ANewRegionJoinsTheStateTheLaneShows)
 	}
 }
 
+/* In Object mode a click on the controller lane after the track's last
+ * region stretches that region to the pointer and starts no band; the
+ * track keeps its one region. */
+TEST_F (AutomationRegionsTest, AClickAfterTheLastRegionStretchesItToThePointer)
+{
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Grow", {}, 0));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	ASSERT_EQ (r->length (), 8 * beat);
+	const Duple p = at (12 * beat, cc_lane->current_height () / 2);
+	ASSERT_NO_FATAL_FAILURE (pointer_to (p));
+	xdo_step ("mousedown 1");
+	run_pending ();
+	EXPECT_FALSE (ed->drag_active ()) << "no rubber band";
+	xdo_step ("mouseup 1");
+	run_pending ();
+	EXPECT_EQ (track->playlist ()->n_regions (), 1u);
+	EXPECT_NEAR ((double) r->length (), (double) (12 * beat), (double) spp);
+	EXPECT_EQ (r->position (), 0);
+}
+
 /* With an instrument whose patch-name document names a controller's
  * values, the pointer over a point of that controller shows the value's
  * name beside it; a value below every name, or the Generic model, shows

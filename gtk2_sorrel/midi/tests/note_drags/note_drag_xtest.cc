@@ -23,6 +23,7 @@
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
 
+#include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
@@ -33,6 +34,7 @@
 #include "midi/note_base.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
+#include "tests/pointer_event.h"
 
 using SorrelCanvas::Duple;
 
@@ -327,6 +329,59 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
  * held puts in a note one grid step long, as one undo step, and a ghost
  * note shows where while the modifier is held; the modifier is the one
  * the keyboard has now, and without it the click adds nothing. */
+/* A region dragged over another MIDI lane shows that lane's notes, below
+ * the last lane the octave a new track would show, and an abort gives
+ * back its own lane's range. */
+TEST_F (NoteDragTest, ARegionDraggedAcrossLanesTakesTheirNoteRange)
+{
+	make_region ("a", { { 0, 1, 60 } });
+	MidiTimeAxisView* own = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (own);
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "b");
+	ASSERT_EQ (1u, tl.size ());
+	MidiTimeAxisView* other = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (other = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
+	own->set_height (120);
+	other->set_height (120);
+	other->midi_view ()->apply_note_range (40, 50, true);
+	ed->reset_y_origin (0);
+	run_pending ();
+
+	auto lane_point = [&] (TimeAxisView* tv, double down) {
+		return Duple (100, ed->get_trackview_group ()->item_to_window (Duple (0, tv->y_position () + down)).y);
+	};
+	drag_in_steps (new RegionMoveDrag (ed, v->get_canvas_group (), v, { v }, false, false), lane_point (own, 30),
+		       lane_point (other, 30), 0, false);
+	EXPECT_EQ (40, v->lowest_shown_note ());
+	EXPECT_EQ (50, v->highest_shown_note ());
+	screenshot ("midi-region-dragged-over-other-lane");
+
+	/* below every lane, the master bus's too */
+	double bottom = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->effective_height ());
+		}
+	}
+	for (int i = 1; i <= 3; ++i) {
+		GdkEvent e =
+			pointer_event (GDK_MOTION_NOTIFY, lane_point (other, bottom - other->y_position () + 10 * i),
+				       GDK_BUTTON1_MASK);
+		ed->drags ()->motion_handler (&e, false);
+		run_pending ();
+	}
+	EXPECT_EQ (60, v->lowest_shown_note ()) << "below the lanes";
+	EXPECT_EQ (71, v->highest_shown_note ());
+
+	ed->drags ()->abort ();
+	run_pending ();
+	EXPECT_EQ (52, v->lowest_shown_note ());
+	EXPECT_EQ (75, v->highest_shown_note ());
+	s->remove_route (tl.front ());
+	run_pending ();
+}
+
 TEST_F (NoteDragTest, AClickWithTheInsertNoteModifierPutsInANote)
 {
 	using Guikit::Keyboard;

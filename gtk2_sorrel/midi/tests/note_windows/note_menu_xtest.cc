@@ -111,26 +111,23 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	lane->set_height (300);
 	run_pending ();
 	ASSERT_GT (v->note_height (), 6.0) << "rows the pointer can hit";
+	/* a right click on a note that is not selected selects it alone first;
+	 * one on a selected note keeps the selection */
+	std::vector<Entry> const one = { { "Delete", true },      { "Edit...", true },     { "Transpose...", true },
+					 { "Legatize", false },   { "Quantize...", true }, { "Remove Overlap", false },
+					 { "Transform...", true } };
 	struct Case {
 		std::vector<int> selected;
+		int clicked;
+		std::vector<int> after;
 		std::vector<Entry> want;
 	} const cases[] = {
-		{ {},
-		  { { "Edit...", false },
-		    { "Transpose...", true },
-		    { "Legatize", false },
-		    { "Quantize...", true },
-		    { "Remove Overlap", false },
-		    { "Transform...", true } } },
-		{ { 4 },
-		  { { "Delete", true },
-		    { "Edit...", true },
-		    { "Transpose...", true },
-		    { "Legatize", false },
-		    { "Quantize...", true },
-		    { "Remove Overlap", false },
-		    { "Transform...", true } } },
+		{ {}, 6, { 6 }, one },
+		{ { 4 }, 4, { 4 }, one },
+		{ { 4 }, 6, { 6 }, one },
 		{ { 2, 4 },
+		  4,
+		  { 2, 4 },
 		  { { "Delete", true },
 		    { "Edit...", false },
 		    { "Transpose...", true },
@@ -140,16 +137,22 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 		    { "Transform...", true } } },
 	};
 	for (Case const& c : cases) {
-		SCOPED_TRACE (testing::Message () << c.selected.size () << " selected");
+		SCOPED_TRACE (testing::Message () << c.selected.size () << " selected, clicked at " << c.clicked);
 		v->clear_selection ();
 		for (int b : c.selected) {
 			v->add_to_selection (note_at_beat (b));
 		}
-		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (6)));
+		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (c.clicked)));
 		EXPECT_EQ (entries (ed->note_context_menu ()), c.want);
 		ed->note_context_menu ().popdown ();
 		run_pending ();
-		EXPECT_EQ (v->selected_notes ().size (), c.selected.size ()) << "the click selects nothing";
+		std::vector<int> after;
+		for (int b : { 2, 4, 6 }) {
+			if (note_at_beat (b)->selected ()) {
+				after.push_back (b);
+			}
+		}
+		EXPECT_EQ (after, c.after);
 	}
 
 	/* one note: Edit... opens the note dialog on it */

@@ -22,6 +22,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 
@@ -483,6 +484,106 @@ TEST_F (FoldbackStripTest, ItsProcessorBoxOffersTheMixersPlugins)
 	EXPECT_EQ (m->plugin_selector ()->plugin_menu (), np->get_submenu ()) << "New Plugin offers the quick menu";
 	ASSERT_TRUE (xdo ({ "key", "Escape" }));
 	EXPECT_TRUE (run_until ([&] { return !menu->get_mapped (); }));
+}
+
+/* The mixer's processor commands reach the foldback strip's box while
+ * the pointer is over the strip, and only then. */
+TEST_F (FoldbackStripTest, TheMixersProcessorCommandsReachItsBoxUnderThePointer)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->get_mapped (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	XMLNode state ("Processor");
+	state.set_property ("type", std::string ("an-effect-this-build-lacks"));
+	state.set_property ("name", std::string ("Effect"));
+	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
+	ASSERT_TRUE (effect);
+	ASSERT_EQ (0, cue->add_processor (effect));
+	run_pending ();
+	auto selected = [&] {
+		SORREL::ProcessorList l;
+		fs.processor_box ().get_selected_processors (l);
+		return l.size ();
+	};
+	auto act = [] (char const* name) { ActionManager::get_action ("Mixer", name)->activate (); };
+
+	pointer_to_corner ();
+	ASSERT_TRUE (run_until ([] { return FoldbackStrip::entered_foldback_strip () == nullptr; }));
+	act ("select-all-processors");
+	run_pending ();
+	EXPECT_EQ (0u, selected ()) << "away from the strip its box is not a target";
+
+	pointer_on (fs.processor_box ());
+	ASSERT_TRUE (run_until ([&] { return FoldbackStrip::entered_foldback_strip () == &fs; }))
+		<< "a child of the strip keeps it entered";
+	act ("select-all-processors");
+	EXPECT_TRUE (run_until ([&] { return selected () == 1; }));
+	act ("delete-processors");
+	EXPECT_TRUE (run_until ([&] {
+		bool there = false;
+		cue->foreach_processor ([&] (boost::weak_ptr<SORREL::Processor> w) { there |= w.lock () == effect; });
+		return !there;
+	})) << "the selected effect is gone from the bus";
+
+	pointer_to_corner ();
+	EXPECT_TRUE (run_until ([] { return FoldbackStrip::entered_foldback_strip () == nullptr; }));
+}
+
+/* Choosing the bus the strip already shows stops its listen as a switch
+ * would; the strip's sizes follow its width. */
+TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTheStripWidth)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	shared_ptr<SORREL::Route> shown = fs.route ();
+	shown->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return shown->solo_control ()->get_value () > 0.5; }));
+	fs.set_route (shown);
+	EXPECT_TRUE (run_until ([&] { return shown->solo_control ()->get_value () < 0.5; }));
+	EXPECT_EQ (shown, fs.route ());
+
+	/* at the test's GUI scale of 1: 80 + 34 wide */
+	int w, h;
+	fs.processor_box ().get_size_request (w, h);
+	EXPECT_EQ (114, w);
+	EXPECT_EQ (100, h);
+	fs.level_control ().get_size_request (w, h);
+	EXPECT_EQ (50, w);
+	EXPECT_EQ (50, h);
+	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
+}
+
+/* A panner under the pointer takes its fine steps (the primary modifier
+ * with the arrows) before the mixer's bindings of the same keys. */
+TEST_F (FoldbackStripTest, APannerUnderThePointerTakesItsFineStepsBeforeTheMixer)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (cue);
+	Gtk::Window& top = *dynamic_cast<Gtk::Window*> (fs.get_toplevel ());
+	top.present ();
+	ASSERT_TRUE (run_until ([&] { return top.property_has_toplevel_focus (); }));
+	MonoPanner* mp = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		mp = fs.panners ().mono_widget ();
+		return mp && mp->get_mapped () && mp->get_width () > 10;
+	}));
+	shared_ptr<SORREL::AutomationControl> az = cue->pan_azimuth_control ();
+	ASSERT_TRUE (az);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pointer_on (*mp);
+	ASSERT_TRUE (run_until ([&] { return mp->has_focus (); }));
+	auto near = [&] (double v) { return run_until ([&] { return std::fabs (az->get_value () - v) < 1e-6; }); };
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Left" }));
+	EXPECT_TRUE (near (0.5 - 1.0 / 180)) << az->get_value ();
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "ctrl+Right", "ctrl+Right" }));
+	EXPECT_TRUE (near (0.5 + 1.0 / 180)) << az->get_value ();
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Left" }));
+	EXPECT_TRUE (near (0.5 - 4.0 / 180)) << "a plain arrow: five fine steps";
+	pointer_to_corner ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }
 
 /* A left click on the output button offers the session's bundles, the

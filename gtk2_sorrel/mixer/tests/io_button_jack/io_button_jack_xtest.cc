@@ -77,6 +77,10 @@ protected:
 
 	static void TearDownTestSuite ()
 	{
+		/* the program's client goes before its server, as at a quit */
+		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+			e->stop ();
+		}
 		if (server) {
 			server->stop ();
 			delete server;

@@ -136,6 +136,33 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
 }
 
+/* The channel rows wear the strips' looks and are rebuilt when any IO's
+ * port count changes, not only the monitor bus's own. */
+TEST_F (MonitorSectionTest, ChannelRowsAreRebuiltWhenAPortCountChanges)
+{
+	auto const& sets = ms->channel_button_sets ();
+	ASSERT_EQ (2u, sets.size ());
+	EXPECT_EQ ("mute button", sets[0]->cut_button.get_name ());
+	EXPECT_EQ ("monitor section dim", sets[0]->dim_button.get_name ());
+	EXPECT_EQ ("solo button", sets[0]->solo_button.get_name ());
+	EXPECT_EQ ("invert button", sets[0]->invert_button.get_name ());
+
+	shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	ASSERT_TRUE (out->can_add_port (SORREL::DataType::AUDIO));
+	const void* before = sets[0].get ();
+	ASSERT_EQ (0, out->add_port (std::string (), nullptr, SORREL::DataType::AUDIO));
+	EXPECT_TRUE (run_until ([&] { return sets.size () == 2 && sets[0].get () != before; }))
+		<< "another IO's new port rebuilds the rows";
+	std::vector<SORREL::Port*> const ports = out->ports ();
+	ASSERT_EQ (0, out->remove_port (ports[out->n_ports ().n_audio () - 1], nullptr));
+	/* the rebuilt rows still drive the processor */
+	ASSERT_TRUE (run_until ([&] { return sets.size () == 2 && sets[1]->solo_button.get_realized (); }));
+	ASSERT_TRUE (click (sets[1]->solo_button));
+	EXPECT_TRUE (run_until ([&] { return mp->soloed (1); }));
+	ASSERT_TRUE (click (sets[1]->solo_button));
+	EXPECT_TRUE (run_until ([&] { return !mp->soloed (1); }));
+}
+
 TEST_F (MonitorSectionTest, SoloModelButtonsWriteTheConfigurationAndFollowIt)
 {
 	struct Case {

@@ -124,6 +124,28 @@ TEST_F (PluginEditorTest, EnumerationIsADropDownOfItsNames)
 	EXPECT_TRUE (w->controls ().slider (port_named ("Regeneration")));
 }
 
+/* Reset sets every control back to its default, unless a control plays
+ * its automation. */
+TEST_F (PluginEditorTest, ResetSetsTheControlsToTheirDefaultsUnlessOnePlays)
+{
+	EXPECT_EQ ("Preset Browser", w->preset_browser_button ().get_label ());
+	shared_ptr<AutomationControl> regen = pi->control (port_named ("Regeneration"));
+	shared_ptr<AutomationControl> shape = pi->control (port_named ("LFO Shape"));
+	ASSERT_TRUE (regen && shape);
+	const double moved = regen->normal () == regen->upper () ? regen->lower () : regen->upper ();
+	regen->set_value (moved, Kiln::Controllable::NoGroup);
+	shape->set_value (shape->normal () == 2.0 ? 3.0 : 2.0, Kiln::Controllable::NoGroup);
+
+	shape->set_automation_state (SORREL::Play);
+	w->reset_button ().clicked ();
+	EXPECT_DOUBLE_EQ (moved, regen->get_value ()) << "a playing control stops the reset";
+	shape->set_automation_state (SORREL::Off);
+
+	w->reset_button ().clicked ();
+	EXPECT_DOUBLE_EQ (regen->normal (), regen->get_value ());
+	EXPECT_DOUBLE_EQ (shape->normal (), shape->get_value ());
+}
+
 TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
 {
 	uint32_t const port = port_named ("Regeneration");

@@ -54,6 +54,10 @@ protected:
 			jack_client_close (c);
 		}
 		clients.clear ();
+		/* the program's client goes before its server, as at a quit */
+		if (SORREL::AudioEngine* e = SORREL::AudioEngine::instance ()) {
+			e->stop ();
+		}
 		if (server) {
 			server->stop ();
 			delete server;

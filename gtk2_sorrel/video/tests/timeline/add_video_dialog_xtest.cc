@@ -253,6 +253,34 @@ TEST_F (VideoTest, AListedFileIsPreviewedWithItsInformation)
 	server->set_info ("1,x,y,1.5,25,250\n");
 }
 
+/* A local file is previewed as soon as it is chosen, under its name below
+ * the docroot; the slider then picks the frame. */
+TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
+{
+	ListedDialog l (server, s, home);
+	std::unique_ptr<AddVideoDialog>& d = l.d;
+	ASSERT_EQ ("Browse Files", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (0)));
+	d->pages ().set_current_page (0);
+	run_pending ();
+	server->set_info ("1,x,y,1.7778,25,250\n");
+	server->clear_paths ();
+	d->chooser ().set_filename (l.local_clip);
+	run_until ([&] { return d->chooser ().get_filename () == l.local_clip; });
+	run_until ([&] { return d->information ()[3] != "-"; });
+	EXPECT_EQ ((std::vector<std::string> { " 00:00:00:00", " 00:00:10:00", " 25 fps", " 16:9" }),
+		   d->information ());
+	std::string const mapped =
+		VideoUtils::video_map_path (VideoUtils::video_get_docroot (SORREL::Config), l.local_clip);
+	EXPECT_LE (1u, server->count ("/?frame=0&w=240&h=135&file=" + mapped + "&format=rgb"));
+	EXPECT_EQ (rgb (FakeVideoServer::frame_colour (0)), l.preview_at (120, 90));
+	EXPECT_EQ (0u, l.preview_at (120, 10)) << "black above a 16:9 frame";
+	d->seek_slider ().set_value (500);
+	run_pending ();
+	EXPECT_EQ (rgb (FakeVideoServer::frame_colour (125)), l.preview_at (120, 90));
+	EXPECT_TRUE (d->ok_button ()->get_sensitive ());
+	server->set_info ("1,x,y,1.5,25,250\n");
+}
+
 /* Without the advanced setup there is no server list: the local file,
  * referenced or transcoded as chosen. */
 TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)

@@ -4,6 +4,8 @@
  * server fails. */
 #include "video/tests/timeline/video_fixture.h"
 
+#include "kiln/memento_command.h"
+
 #include "sorrel/session_directory.h"
 
 using SorrelCanvas::Duple;
@@ -117,6 +119,9 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 			       ASSERT_TRUE (d);
 			       d->chooser ().set_filename (clip);
 			       run_until ([&] { return d->chooser ().get_filename () == clip; });
+			       /* the dialog's preview asks the server too: the lane's own questions follow */
+			       run_until ([&] { return d->information ()[3] != "-"; });
+			       server->clear_paths ();
 		       } } } };
 	a.start ();
 	server->clear_paths ();
@@ -136,8 +141,17 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_EQ (1, server->count ("/info/?file=" + VideoUtils::video_map_path ("/", clip) + "&format=csv"));
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->get_active ());
 
+	/* the offset moved as the video drag moves it: one undo step, which
+	 * holds the editor's selection states too */
+	XMLNode* before = &tl->get_state ();
+	int64_t offset_before = -1;
+	EXPECT_TRUE (before->get_property ("VideoOffset", offset_before));
+	EXPECT_NE (4800, offset_before);
 	tl->set_offset_samples (4800);
 	tl->save_undo ();
+	ed->begin_reversible_command ("Move Video");
+	s->add_command (new MementoCommand<VideoTimeLine> (*tl, before, &tl->get_state ()));
+	ed->commit_reversible_command ();
 	tl->set_offset_locked (true);
 	ed->set_video_timeline_height (6);
 	ASSERT_EQ (0, ui->save_state_canfail ("", false));
@@ -156,6 +170,11 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	EXPECT_TRUE (tl->offset_locked ());
 	EXPECT_EQ (6, ed->get_videotl_bar_height ());
 	EXPECT_EQ ((int64_t) 250 * s->nominal_sample_rate () / 25, tl->duration_samples ());
+	/* the saved step finds the lane of the loaded session */
+	EXPECT_EQ ("Move Video", s->next_undo ());
+	s->undo (1);
+	run_pending ();
+	EXPECT_EQ (offset_before, tl->offset_samples ());
 
 	ui->remove_video ();
 	run_pending ();

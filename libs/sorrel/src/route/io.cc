@@ -9,8 +9,11 @@
 
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
+#include "sorrel/io_port_count.h"
 
 namespace SORREL {
+
+Kiln::Signal1<void, ChanCount> PortCountChanged;
 
 namespace {
 
@@ -93,6 +96,9 @@ IO::ensure_ports (uint32_t n)
 	});
 	if (!_pretty.empty () && !made.empty ()) {
 		apply_pretty_name ();
+	}
+	if (!made.empty () || !gone.empty ()) {
+		PortCountChanged (n_ports ()); /* EMIT SIGNAL */
 	}
 }
 
@@ -250,6 +256,7 @@ IO::add_port (std::string const& connection, void* src, DataType t)
 		apply_pretty_name ();
 	}
 	changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+	PortCountChanged (n_ports ());                            /* EMIT SIGNAL */
 	return 0;
 }
 
@@ -284,6 +291,7 @@ IO::remove_port (Port* port, void* src)
 		});
 	}
 	changed (IOChange (IOChange::ConfigurationChanged), src); /* EMIT SIGNAL */
+	PortCountChanged (n_ports ());                            /* EMIT SIGNAL */
 	return 0;
 }
 
@@ -360,6 +368,7 @@ IO::set_state (XMLNode const& node, int version)
 	}
 	if (configured) {
 		changed (IOChange (IOChange::ConfigurationChanged), this); /* EMIT SIGNAL */
+		PortCountChanged (n_ports ());                             /* EMIT SIGNAL */
 	}
 	return 0;
 }

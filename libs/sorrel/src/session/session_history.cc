@@ -123,7 +123,25 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 		auto r = regions.find (id);
 		return r == regions.end () ? nullptr : memento (*r->second, node);
 	}
+	if (Kiln::StatefulDestructible* o = s.memento_command_object (id)) {
+		return memento (*o, node);
+	}
 	return nullptr;
+}
+
+void
+Session::register_with_memento_command_factory (Kiln::ID id, Kiln::StatefulDestructible* object)
+{
+	_memento_objects[id] = object;
+	object->Destroyed.connect_same_thread (_memento_object_connections[id],
+					       [this, id] () { _memento_objects.erase (id); });
+}
+
+Kiln::StatefulDestructible*
+Session::memento_command_object (Kiln::ID const& id) const
+{
+	auto i = _memento_objects.find (id);
+	return i == _memento_objects.end () ? nullptr : i->second;
 }
 
 int
