@@ -1,5 +1,6 @@
 #include "editing_dialogs/sound_file_browser.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/alignment.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/stock.h>
 #include <sndfile.h>
 
@@ -20,9 +24,13 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
+#include "sorrel/session_directory.h"
 #include "tessera/smf.h"
 
 #include "config/i18n.h"
+#include "config/program_name.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "lanes/public_editor.h"
 
 namespace {
@@ -251,7 +259,7 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	_import_button = add_button (_ ("Import"), Gtk::RESPONSE_OK);
-	_chooser.signal_selection_changed ().connect (sigc::mem_fun (*this, &SoundFileBrowser::selection_changed));
+	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
 	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
 	set_session (s);
 	selection_changed ();
@@ -301,10 +309,15 @@ std::vector<std::string>
 SoundFileBrowser::chosen_files () const
 {
 	Gtk::FileChooserWidget& fc = const_cast<Gtk::FileChooserWidget&> (_chooser);
-	std::vector<std::string> const files = fc.get_filenames ();
+	/* only regular files: a folder row chosen among files is no file */
+	std::vector<std::string> files;
+	for (std::string const& f : fc.get_filenames ()) {
+		if (regular_file (f)) {
+			files.push_back (f);
+		}
+	}
 	/* a folder row (or nothing) chosen: a typed file name wins */
-	if (std::any_of (files.begin (), files.end (),
-			 [] (std::string const& f) { return !Glib::file_test (f, Glib::FILE_TEST_IS_DIR); })) {
+	if (!files.empty ()) {
 		return files;
 	}
 	GtkWidget* e = location_entry (GTK_WIDGET (fc.gobj ()));
@@ -376,6 +389,22 @@ SoundFileChooser::get_filename ()
 	return files.front ();
 }
 
+std::string
+importmode2string (Editing::ImportMode mode)
+{
+	switch (mode) {
+	case Editing::ImportAsRegion:
+		return _ ("to source list");
+	case Editing::ImportToTrack:
+		return _ ("to selected tracks");
+	case Editing::ImportAsTrack:
+		return _ ("as new tracks");
+	case Editing::ImportAsTapeTrack:
+		return _ ("as new tape tracks");
+	}
+	return _ ("as new tracks");
+}
+
 SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, uint32_t selected_audio_tracks,
 				uint32_t selected_midi_tracks, bool, Editing::ImportMode mode_hint)
 	: SoundFileBrowser (title, s)
@@ -385,6 +414,64 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	, _selected_audio_tracks (selected_audio_tracks)
 	, _selected_midi_tracks (selected_midi_tracks)
 {
+	set_size_request (-1, 550);
+
+	refill (_where_combo, { _ ("file timestamp"), _ ("edit point"), _ ("playhead"), _ ("session start") });
+	_where_combo.set_active_text (_ ("session start"));
+
+	auto bold = [] (char const* text) {
+		Gtk::Label* l = Gtk::manage (new Gtk::Label);
+		l->set_markup (string_compose ("<b>%1</b>", text));
+		return l;
+	};
+	auto cell = [this] (Gtk::Widget& w, int col, int row) {
+		_options.attach (w, col, col + 1, row, row + 1, Gtk::FILL, Gtk::SHRINK, 8, 0);
+	};
+	cell (*bold (_ ("Add files ...")), 0, 0);
+	cell (_mode_combo, 0, 1);
+	cell (*bold (_ ("Insert at")), 0, 3);
+	cell (_where_combo, 0, 4);
+	cell (*bold (_ ("Mapping")), 1, 0);
+	cell (_mapping_combo, 1, 1);
+	cell (*bold (_ ("Conversion quality")), 1, 3);
+	cell (_src_combo, 1, 4);
+	cell (*bold (_ ("MIDI Track Names")), 2, 0);
+	cell (_track_name_combo, 2, 1);
+	cell (_tempo_map_button, 2, 3);
+	cell (*bold (_ ("Instrument")), 3, 0);
+	cell (_instrument_combo, 3, 1);
+	Gtk::Alignment* spacer = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 0, 0));
+	spacer->set_size_request (2, 2);
+	_options.attach (*spacer, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK, 0, 8);
+	spacer = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 0, 0));
+	spacer->set_size_request (2, 2);
+	_options.attach (*spacer, 2, 3, 0, 3, Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+
+	refill (_track_name_combo, { _ ("by track number"), _ ("by track name"), _ ("by instrument name") });
+	_track_name_combo.set_active (0);
+	refill (_mapping_combo, { _ ("one track per file") });
+	_mapping_combo.set_active (0);
+	_mapping_combo.set_sensitive (false);
+	refill (_src_combo, { _ ("Best"), _ ("Good"), _ ("Quick"), _ ("Fast"), _ ("Fastest") });
+	_src_combo.set_active (0);
+	_src_combo.set_sensitive (false);
+
+	_mode_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::reset_options_noret));
+	_mapping_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::reset_options_noret));
+
+	_copy_to_session.set_active (true);
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (_copy_to_session.get_child ())) {
+		l->set_line_wrap (true);
+		l->set_size_request (175, -1);
+	}
+	_copy_box.set_border_width (12);
+	_copy_box.pack_start (_copy_to_session, false, false, 0);
+	_options.attach (_copy_box, 3, 4, 4, 5, Gtk::FILL, Gtk::SHRINK, 8, 0);
+	get_vbox ()->pack_start (_options, false, true);
+
+	/* only a MIDI file has a tempo map to offer */
+	_tempo_map_button.set_no_show_all (true);
+
 	_disposition_by_text[_ ("one track per file")] = Editing::ImportDistinctFiles;
 	_disposition_by_text[_ ("one track per channel")] = Editing::ImportDistinctChannels;
 	_disposition_by_text[_ ("merge files")] = Editing::ImportMergeFiles;
@@ -394,59 +481,29 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	_disposition_by_text[_ ("all files in one region")] = Editing::ImportMergeFiles;
 	_disposition_by_text[_ ("all files in one track")] = Editing::ImportMergeFiles;
 
-	for (char const* t : { _ ("file timestamp"), _ ("edit point"), _ ("playhead"), _ ("session start") }) {
-		_where_combo.append_text (t);
-	}
-	_where_combo.set_active_text (_ ("playhead"));
-	for (char const* t : { _ ("Best"), _ ("Good"), _ ("Quick"), _ ("Fast"), _ ("Fastest") }) {
-		_src_combo.append_text (t);
-	}
-	_src_combo.set_active (0);
-	for (char const* t : { _ ("by track number"), _ ("by track name"), _ ("by instrument name") }) {
-		_track_name_combo.append_text (t);
-	}
-	_track_name_combo.set_active (0);
-	/* the engine plays only files in the session's own folders */
-	_copy_to_session.set_active (true);
-	_copy_to_session.set_sensitive (false);
-
-	int row = 0;
-	auto add_row = [&] (char const* label, Gtk::Widget& w) {
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (label));
-		l->set_alignment (1, 0.5);
-		_options.attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
-		_options.attach (w, 1, 2, row, row + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL, 6, 2);
-		++row;
-	};
-	add_row (_ ("Add files:"), _mode_combo);
-	add_row (_ ("Insert at:"), _where_combo);
-	add_row (_ ("Mapping:"), _mapping_combo);
-	add_row (_ ("Conversion quality:"), _src_combo);
-	add_row (_ ("MIDI Track Names:"), _track_name_combo);
-	add_row (_ ("Instrument:"), _instrument_combo);
-	_options.attach (_tempo_map_button, 1, 2, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
-	++row;
-	_options.attach (_copy_to_session, 1, 2, row, row + 1, Gtk::FILL, Gtk::FILL, 6, 2);
-	get_vbox ()->pack_start (_options, false, false);
-
-	_mode_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::mode_changed));
-	/* only a MIDI file has a tempo map to offer */
-	_tempo_map_button.set_no_show_all (true);
-	_chooser.signal_selection_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::midi_chosen));
-	midi_chosen ();
-	reset (selected_audio_tracks, selected_midi_tracks);
+	refill (_mapping_combo, { _ ("one track per file"), _ ("one track per channel"), _ ("sequence files"),
+				  _ ("all files in one region") });
+	_mapping_combo.set_active (-1);
+	refill (_mode_combo,
+		{ importmode2string (Editing::ImportAsTrack), importmode2string (Editing::ImportToTrack),
+		  importmode2string (Editing::ImportAsRegion), importmode2string (Editing::ImportAsTapeTrack) });
 	set_mode (mode_hint);
+	reset (selected_audio_tracks, selected_midi_tracks);
 }
 
 void
-SoundFileOmega::midi_chosen ()
+SoundFileOmega::refill (Gtk::ComboBoxText& combo, std::vector<std::string> const& texts)
 {
-	bool midi = false;
-	for (std::string const& p : chosen_files ()) {
-		std::string const ext = Kiln::downcase (p.substr (std::min (p.size (), p.rfind ('.'))));
-		midi = midi || ext == ".mid" || ext == ".midi" || ext == ".smf";
+	Glib::ustring const was = combo.get_active_text ();
+	combo.clear_items ();
+	for (std::string const& t : texts) {
+		combo.append_text (t);
 	}
-	_tempo_map_button.set_visible (midi);
+	if (!was.empty () && std::find (texts.begin (), texts.end (), was.raw ()) != texts.end ()) {
+		combo.set_active_text (was);
+	} else if (!texts.empty ()) {
+		combo.set_active (0);
+	}
 }
 
 void
@@ -454,69 +511,301 @@ SoundFileOmega::reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tr
 {
 	_selected_audio_tracks = selected_audio_tracks;
 	_selected_midi_tracks = selected_midi_tracks;
-	Editing::ImportMode const was = _mode_combo.get_active_text ().empty () ? Editing::ImportAsTrack : get_mode ();
-	_mode_combo.clear_items ();
-	_mode_combo.append_text (_ ("as new tracks"));
-	if (_selected_audio_tracks + _selected_midi_tracks > 0) {
-		_mode_combo.append_text (_ ("to selected tracks"));
+	/* what the editor's selection can take is what the chooser shows */
+	Glib::ustring want = _ ("Audio and MIDI files");
+	if (selected_audio_tracks > 0 && selected_midi_tracks == 0) {
+		want = _ ("Audio files");
+	} else if (selected_midi_tracks > 0 && selected_audio_tracks == 0) {
+		want = _ ("MIDI files");
 	}
-	_mode_combo.append_text (_ ("to source list"));
-	set_mode (was == Editing::ImportToTrack && _selected_audio_tracks + _selected_midi_tracks == 0
-			  ? Editing::ImportAsTrack
-			  : was);
+	/* by the toolkit's own calls: the filters' wrappers went with the
+	 * browser's constructor */
+	GtkFileChooser* fc = GTK_FILE_CHOOSER (_chooser.gobj ());
+	GSList* filters = gtk_file_chooser_list_filters (fc);
+	for (GSList* f = filters; f; f = f->next) {
+		char const* name = gtk_file_filter_get_name (GTK_FILE_FILTER (f->data));
+		if (name && want == name && gtk_file_chooser_get_filter (fc) != f->data) {
+			gtk_file_chooser_set_filter (fc, GTK_FILE_FILTER (f->data));
+		}
+	}
+	g_slist_free (filters);
+	if (get_visible ()) {
+		reset_options ();
+	}
+}
+
+bool
+SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_length, bool& src_needed,
+			    bool& multichannel, bool& must_copy)
+{
+	same_length = true;
+	src_needed = false;
+	multichannel = false;
+	must_copy = false;
+	bool err = false;
+	SORREL::samplecnt_t first_length = 0;
+	for (std::string const& path : paths) {
+		SF_INFO info;
+		std::string why;
+		if (SNDFILE* sf = SORREL::AudioFileSource::open_for_reading (path, info, why)) {
+			sf_close (sf);
+			if (info.channels > 1) {
+				multichannel = true;
+			}
+			/* a first file of no length is not compared */
+			if (first_length == 0) {
+				first_length = (SORREL::samplecnt_t) info.frames;
+			} else if ((SORREL::samplecnt_t) info.frames != first_length) {
+				same_length = false;
+			}
+			if (_session && (float) info.samplerate != (float) _session->sample_rate ()) {
+				src_needed = true;
+			}
+			/* only a file read at any place can be played where it lies,
+			 * and the engine's file source reads one channel per file */
+			if (!info.seekable || info.channels > 1) {
+				must_copy = true;
+			}
+		} else if (SORREL::looks_like_smf (path)) {
+			try {
+				std::vector<Tessera::SMF::Track> const tracks =
+					Tessera::SMF::read_tracks (path, SORREL::midi_import_limits ());
+				if (tracks.size () > 1) {
+					multichannel = true;
+				} else if (!tracks.empty ()) {
+					std::set<int> channels;
+					for (Tessera::SMF::MidiEvent const& ev : tracks.front ().events) {
+						uint8_t const* b = ev.buffer ();
+						if (b && ev.size () > 0 && b[0] >= 0x80 && b[0] < 0xf0) {
+							channels.insert (b[0] & 0x0f);
+						}
+					}
+					multichannel = multichannel || channels.size () > 1;
+				}
+			} catch (Tessera::SMF::Failed const&) {
+				err = true;
+			}
+		} else {
+			err = true;
+		}
+	}
+	return err;
+}
+
+bool
+SoundFileOmega::check_link_status (SORREL::Session const* session, std::vector<std::string> const& paths)
+{
+	if (!session) {
+		return false;
+	}
+	std::string const folder =
+		Glib::build_filename (SORREL::SessionDirectory (session->path ()).sound_path (), "linktest");
+	if (::mkdir (folder.c_str (), 0744) != 0 && errno != EEXIST) {
+		return false;
+	}
+	for (std::string const& path : paths) {
+		char buf[1025];
+		snprintf (buf, sizeof (buf), "%s/%s", folder.c_str (), Glib::path_get_basename (path).c_str ());
+		if (Kiln::hard_link (path, buf)) {
+			::unlink (buf);
+		}
+	}
+	::rmdir (folder.c_str ());
+	return true;
+}
+
+bool
+SoundFileOmega::reset_options ()
+{
+	if (_import_in_progress) {
+		_reset_after_import = true;
+		return true;
+	}
+	std::vector<std::string> const paths = chosen_files ();
+	if (paths.empty ()) {
+		_mapping_combo.set_sensitive (false);
+		_mode_combo.set_sensitive (false);
+		_where_combo.set_sensitive (false);
+		_copy_to_session.set_active (true);
+		_copy_to_session.set_sensitive (false);
+		return false;
+	}
+	_mapping_combo.set_sensitive (true);
+	_mode_combo.set_sensitive (true);
+	_where_combo.set_sensitive (true);
+	_copy_to_session.set_sensitive (false);
+
+	bool const can_link = check_link_status (_session, paths);
+	bool const selection_includes_midi = std::any_of (
+		paths.begin (), paths.end (), [] (std::string const& p) { return SORREL::looks_like_smf (p); });
+
+	bool same_length, src_needed, multichannel, must_copy;
+	if (check_info (paths, same_length, src_needed, multichannel, must_copy)) {
+		/* one message at a time, however often the choice changes meanwhile */
+		if (!_bad_file_told) {
+			_bad_file_told = true;
+			Glib::signal_idle ().connect (sigc::mem_fun (*this, &SoundFileOmega::bad_file_message),
+						      Glib::PRIORITY_DEFAULT_IDLE);
+		}
+		return false;
+	}
+	_tempo_map_button.set_visible (selection_includes_midi);
+
+	std::vector<std::string> modes;
+	GtkFileFilter* filter = gtk_file_chooser_get_filter (GTK_FILE_CHOOSER (_chooser.gobj ()));
+	char const* filter_name = filter ? gtk_file_filter_get_name (filter) : nullptr;
+	if (filter_name && std::string (filter_name) == _ ("Audio files")) {
+		if (_selected_audio_tracks > 0 && !_mapping_combo.get_active_text ().empty ()) {
+			switch (get_channel_disposition ()) {
+			case Editing::ImportDistinctFiles:
+				/* a file to each selected track */
+				if (_selected_audio_tracks == paths.size ()) {
+					modes.push_back (importmode2string (Editing::ImportToTrack));
+				}
+				break;
+			case Editing::ImportDistinctChannels:
+				break;
+			default:
+				modes.push_back (importmode2string (Editing::ImportToTrack));
+				break;
+			}
+		}
+	} else if (_selected_midi_tracks > 0) {
+		modes.push_back (importmode2string (Editing::ImportToTrack));
+	}
+	modes.push_back (importmode2string (Editing::ImportAsTrack));
+	modes.push_back (importmode2string (Editing::ImportAsRegion));
+	_resetting = true;
+	refill (_mode_combo, modes);
+	_resetting = false;
+
+	Editing::ImportMode const mode = get_mode ();
+	_where_combo.set_sensitive (mode != Editing::ImportAsRegion);
+
+	std::vector<std::string> mappings;
+	if (mode == Editing::ImportAsRegion) {
+		mappings.push_back (_ ("one region per file"));
+		if (multichannel) {
+			mappings.push_back (_ ("one region per channel"));
+		}
+		if (paths.size () > 1 && same_length) {
+			mappings.push_back (_ ("all files in one region"));
+		}
+	} else {
+		mappings.push_back (_ ("one track per file"));
+		if (multichannel) {
+			mappings.push_back (_ ("one track per channel"));
+		}
+		if (paths.size () > 1) {
+			if (mode != Editing::ImportAsTapeTrack) {
+				mappings.push_back (_ ("sequence files"));
+			}
+			if (same_length) {
+				mappings.push_back (_ ("all files in one track"));
+				mappings.push_back (_ ("merge files"));
+			}
+		}
+	}
+	_resetting = true;
+	refill (_mapping_combo, mappings);
+	_resetting = false;
+
+	_src_combo.set_sensitive (src_needed);
+
+	if (must_copy || (_session && _session->session_manager_controlled ()) || selection_includes_midi) {
+		must_copy = true;
+	}
+	if (UIConfiguration::instance ().get_only_copy_imported_files ()) {
+		if (can_link && !must_copy) {
+			_copy_to_session.set_sensitive (true);
+		} else {
+			if (must_copy) {
+				_copy_to_session.set_active (true);
+			}
+			_copy_to_session.set_sensitive (false);
+		}
+	} else {
+		if (must_copy) {
+			_copy_to_session.set_active (true);
+		}
+		_copy_to_session.set_sensitive (!must_copy);
+	}
+	return true;
+}
+
+void
+SoundFileOmega::reset_options_noret ()
+{
+	if (!_resetting) {
+		reset_options ();
+	}
+}
+
+void
+SoundFileOmega::selection_changed ()
+{
+	SoundFileBrowser::selection_changed ();
+	if (_resetting) {
+		/* the unusable file was just unselected: nothing new is chosen */
+		_import_button->set_sensitive (false);
+		return;
+	}
+	if (!get_visible ()) {
+		return;
+	}
+	bool const ok = reset_options ();
+	_import_button->set_sensitive (ok && _session && !chosen_files ().empty ());
+}
+
+void
+SoundFileOmega::on_show ()
+{
+	SoundFileBrowser::on_show ();
+	bool const ok = reset_options ();
+	_import_button->set_sensitive (ok && _session && !chosen_files ().empty ());
+}
+
+bool
+SoundFileOmega::bad_file_message ()
+{
+	Gtk::MessageDialog msg (
+		*this, string_compose (_ ("One or more of the selected files\ncannot be used by %1"), PROGRAM_NAME),
+		true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+	msg.run ();
+	msg.hide ();
+	/* the file the pane shows goes out of the choice; this is no new choice */
+	std::vector<std::string> const files = chosen_files ();
+	_resetting = true;
+	if (!files.empty ()) {
+		_chooser.unselect_filename (files.front ());
+	}
+	/* nor is it taken again as a typed name */
+	if (GtkWidget* e = location_entry (GTK_WIDGET (_chooser.gobj ()))) {
+		gtk_entry_set_text (GTK_ENTRY (e), "");
+	}
+	_resetting = false;
+	_bad_file_told = false;
+	return false;
 }
 
 void
 SoundFileOmega::set_mode (Editing::ImportMode m)
 {
-	switch (m) {
-	case Editing::ImportAsRegion:
-		_mode_combo.set_active_text (_ ("to source list"));
-		break;
-	case Editing::ImportToTrack:
-		_mode_combo.set_active_text (_ ("to selected tracks"));
-		break;
-	default:
-		_mode_combo.set_active_text (_ ("as new tracks"));
-		break;
-	}
-	if (_mode_combo.get_active_row_number () < 0) {
-		_mode_combo.set_active (0);
-	}
+	_mode_combo.set_active_text (importmode2string (m));
 }
 
 Editing::ImportMode
 SoundFileOmega::get_mode () const
 {
 	Glib::ustring const t = const_cast<Gtk::ComboBoxText&> (_mode_combo).get_active_text ();
-	if (t == _ ("to source list")) {
-		return Editing::ImportAsRegion;
+	for (Editing::ImportMode m :
+	     { Editing::ImportAsRegion, Editing::ImportToTrack, Editing::ImportAsTrack, Editing::ImportAsTapeTrack }) {
+		if (t == importmode2string (m)) {
+			return m;
+		}
 	}
-	if (t == _ ("to selected tracks")) {
-		return Editing::ImportToTrack;
-	}
+	Kiln::warning << string_compose (_ ("programming error: unknown import mode string %1"), t) << endmsg;
 	return Editing::ImportAsTrack;
-}
-
-void
-SoundFileOmega::mode_changed ()
-{
-	Glib::ustring const was = _mapping_combo.get_active_text ();
-	_mapping_combo.clear_items ();
-	std::vector<char const*> texts;
-	if (get_mode () == Editing::ImportAsRegion) {
-		texts = { _ ("one region per file"), _ ("one region per channel"), _ ("all files in one region") };
-	} else {
-		texts = { _ ("one track per file"), _ ("one track per channel"), _ ("sequence files"),
-			  _ ("all files in one track") };
-	}
-	for (char const* t : texts) {
-		_mapping_combo.append_text (t);
-	}
-	_mapping_combo.set_active_text (was);
-	if (_mapping_combo.get_active_row_number () < 0) {
-		_mapping_combo.set_active (0);
-	}
 }
 
 Editing::ImportPosition
@@ -529,24 +818,43 @@ SoundFileOmega::get_position () const
 	if (t == _ ("edit point")) {
 		return Editing::ImportAtEditPoint;
 	}
-	if (t == _ ("session start")) {
-		return Editing::ImportAtStart;
+	if (t == _ ("playhead")) {
+		return Editing::ImportAtPlayhead;
 	}
-	return Editing::ImportAtPlayhead;
+	return Editing::ImportAtStart;
 }
 
 Editing::ImportDisposition
 SoundFileOmega::get_channel_disposition () const
 {
-	auto i = _disposition_by_text.find (const_cast<Gtk::ComboBoxText&> (_mapping_combo).get_active_text ());
-	return i == _disposition_by_text.end () ? Editing::ImportDistinctFiles : i->second;
+	Glib::ustring const t = const_cast<Gtk::ComboBoxText&> (_mapping_combo).get_active_text ();
+	auto i = _disposition_by_text.find (t);
+	if (i == _disposition_by_text.end ()) {
+		Kiln::error << string_compose (_ ("programming error: %1 (%2)"),
+					       "unknown string for import disposition", t)
+			    << endmsg;
+		return Editing::ImportDistinctFiles;
+	}
+	return i->second;
 }
 
 SORREL::SrcQuality
 SoundFileOmega::get_src_quality () const
 {
-	int const n = const_cast<Gtk::ComboBoxText&> (_src_combo).get_active_row_number ();
-	return (SORREL::SrcQuality) std::max (0, std::min (n, 4));
+	Glib::ustring const t = const_cast<Gtk::ComboBoxText&> (_src_combo).get_active_text ();
+	if (t == _ ("Best")) {
+		return SORREL::SrcBest;
+	}
+	if (t == _ ("Good")) {
+		return SORREL::SrcGood;
+	}
+	if (t == _ ("Quick")) {
+		return SORREL::SrcQuick;
+	}
+	if (t == _ ("Fast")) {
+		return SORREL::SrcFast;
+	}
+	return SORREL::SrcFastest;
 }
 
 SORREL::MidiTrackNameSource
@@ -571,8 +879,15 @@ void
 SoundFileOmega::do_something ()
 {
 	PublicEditor* ed = PublicEditor::instance ();
+	if (!_session || !ed || _import_in_progress) {
+		return;
+	}
+	if (!SORREL_UI_UTILS::engine_is_running ()) {
+		hide ();
+		return;
+	}
 	std::vector<std::string> const paths = chosen_files ();
-	if (!_session || !ed || paths.empty () || _import_in_progress) {
+	if (paths.empty ()) {
 		return;
 	}
 	SORREL::samplepos_t pos = 0;
@@ -584,22 +899,32 @@ SoundFileOmega::do_something ()
 		pos = ed->get_preferred_edit_position ();
 		break;
 	case Editing::ImportAtPlayhead:
-		pos = ed->playhead_cursor_sample ();
+		pos = _session->transport_sample ();
 		break;
 	case Editing::ImportAtStart:
 		pos = _session->current_start_sample ();
 		break;
 	}
+	Editing::ImportMode const mode = get_mode ();
+	Editing::ImportDisposition const disposition = get_channel_disposition ();
+	SORREL::SrcQuality const quality = get_src_quality ();
 	_preview.stop_audition ();
-	_import_in_progress = true;
-	hide ();
 	/* the editor's import takes the engine's other pointer kind */
 	std::shared_ptr<SORREL::PluginInfo> const synth = _instrument_combo.selected_instrument ();
 	boost::shared_ptr<SORREL::PluginInfo> const instrument =
 		synth ? boost::shared_ptr<SORREL::PluginInfo> (synth.get (), [synth] (SORREL::PluginInfo*) {})
 		      : boost::shared_ptr<SORREL::PluginInfo> ();
-	ed->do_import (paths, get_channel_disposition (), get_mode (), get_src_quality (),
-		       get_midi_track_name_source (),
-		       get_use_smf_tempo_map () ? SORREL::SMFTempoUse : SORREL::SMFTempoIgnore, pos, instrument);
+	_import_in_progress = true;
+	if (_copy_to_session.get_active ()) {
+		ed->do_import (paths, disposition, mode, quality, get_midi_track_name_source (),
+			       get_use_smf_tempo_map () ? SORREL::SMFTempoUse : SORREL::SMFTempoIgnore, pos,
+			       instrument);
+	} else {
+		ed->do_embed (paths, disposition, mode, pos, instrument);
+	}
 	_import_in_progress = false;
+	if (_reset_after_import) {
+		_reset_after_import = false;
+		reset_options ();
+	}
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
@@ -83,9 +84,10 @@ protected:
 	SoundFileBox _preview;
 	Gtk::HBox _chooser_and_preview;
 	Gtk::Button* _import_button;
+	/* the chosen files changed: the pane shows the first */
+	virtual void selection_changed ();
 
 private:
-	void selection_changed ();
 	void on_response (int) override;
 };
 
@@ -118,6 +120,16 @@ public:
 	SORREL::MidiTrackNameSource get_midi_track_name_source () const;
 	/* the track counts of the editor's selection now */
 	void reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tracks);
+	/* works the offered choices out from the chosen files; false when
+	 * nothing can be imported now */
+	bool reset_options ();
+
+	/* what the chosen files are: true when one of them is neither an audio
+	 * file nor a MIDI file that can be read */
+	bool check_info (std::vector<std::string> const& paths, bool& same_length, bool& src_needed, bool& multichannel,
+			 bool& must_copy);
+	/* whether a file can be hard-linked into the session's sound folder */
+	static bool check_link_status (SORREL::Session const*, std::vector<std::string> const& paths);
 
 	Gtk::ComboBoxText& mode_combo () { return _mode_combo; }
 	Gtk::ComboBoxText& where_combo () { return _where_combo; }
@@ -131,10 +143,16 @@ public:
 
 	void do_something () override;
 
+protected:
+	void on_show () override;
+	void selection_changed () override;
+
 private:
-	void mode_changed ();
-	/* the tempo-map choice shown while a MIDI file is chosen */
-	void midi_chosen ();
+	void reset_options_noret ();
+	bool bad_file_message ();
+	/* replaces a combo's entries, keeping its choice when still offered
+	 * (else the first) */
+	void refill (Gtk::ComboBoxText&, std::vector<std::string> const&);
 
 	Gtk::Table _options;
 	Gtk::ComboBoxText _mode_combo;
@@ -145,8 +163,17 @@ private:
 	Gtk::CheckButton _copy_to_session;
 	Gtk::CheckButton _tempo_map_button;
 	InstrumentSelector _instrument_combo;
+	Gtk::VBox _copy_box;
 	std::map<std::string, Editing::ImportDisposition> _disposition_by_text;
 	uint32_t _selected_audio_tracks = 0;
 	uint32_t _selected_midi_tracks = 0;
 	bool _import_in_progress = false;
+	bool _reset_after_import = false;
+	/* set while this window changes its own choices */
+	bool _resetting = false;
+	/* the unusable-file message is waiting or shown */
+	bool _bad_file_told = false;
 };
+
+/* the mode's text as the import window offers it */
+std::string importmode2string (Editing::ImportMode);

@@ -1265,8 +1265,20 @@ public:
 	 * target track, a selected one (ImportToTrack) or a new one (a new
 	 * MIDI track gets the instrument), or each onto a tape track of its
 	 * own (ImportAsTapeTrack: audio only); serialized files one after
-	 * another. pos -1 is the start. The target is kept for the next run
+	 * another. pos -1: each region at its file's timestamp, or at the
+	 * edit point when it has none. The target is kept for the next run
 	 * only when track_target is 1. */
+	/* One step of an embed: a source of each file where it lies, placed
+	 * as an import's are. 0 done, -1 declined, -2 the whole embed given
+	 * up, -3 a file could not be read. */
+	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
+			    Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t& pos, int track_target,
+			    boost::shared_ptr<SORREL::Track>& target, std::shared_ptr<SORREL::PluginInfo> const&);
+	/* the n-th audio track of the selection, in selection order */
+	boost::shared_ptr<SORREL::AudioTrack> get_nth_selected_audio_track (int n) const;
+	/* the broadcast time reference of each file onto its sources */
+	void set_file_timestamps (std::vector<std::string> const& paths,
+				  std::vector<boost::shared_ptr<SORREL::Source>> const& sources);
 	void place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const&, Editing::ImportDisposition,
 			    Editing::ImportMode, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
 			    int track_target, std::string const& name,

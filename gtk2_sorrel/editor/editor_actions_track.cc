@@ -20,6 +20,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/sound_file_browser.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
@@ -325,7 +326,18 @@ Editor::edit_current_meter ()
 }
 
 void
-Editor::add_external_audio_action (Editing::ImportMode)
+Editor::add_external_audio_action (Editing::ImportMode mode)
 {
+	if (!_session) {
+		SorrelMessageDialog msg (_ ("You can't import or embed an audiofile until you have a session loaded."),
+					 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+		msg.run ();
+		return;
+	}
+	if (_import_dialog) {
+		_import_dialog->set_mode (mode);
+	} else {
+		_import_dialog.reset (new SoundFileOmega (_ ("Add Existing Media"), _session, 0, 0, true, mode));
+	}
 	external_audio_dialog ();
 }

@@ -4,6 +4,8 @@
  * the canvas come the same way. The chooser here is the least form of
  * the import window. GUI thread only. */
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -32,6 +34,7 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "controls/choice.h"
 #include "editing_dialogs/interthread_progress_window.h"
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
@@ -105,8 +108,9 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				continue;
 			}
 			if (!map.tempos.empty ()) {
-				/* files at their own timestamps: the map starts the session */
-				import_smf_tempo_map (map, std::max<SORREL::samplepos_t> (pos, 0));
+				/* at their own timestamps MIDI files go to the edit
+				 * point: so does their map */
+				import_smf_tempo_map (map, pos < 0 ? get_preferred_edit_position () : pos);
 				break;
 			}
 		}
@@ -271,6 +275,7 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 	st.cancel = false;
 	st.freeze = false;
 	st.progress = 0.f;
+	st.split_midi_channels = disposition == Editing::ImportDistinctChannels;
 	SORREL::Session* session = _session;
 	std::thread worker ([session, &st] {
 		SORREL::SessionEvent::create_per_thread_pool ("import events", 64);
@@ -289,10 +294,46 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 	if (st.cancel.load () || st.sources.empty ()) {
 		return -1;
 	}
+	set_file_timestamps (paths, st.sources);
 	/* a file's name may hold any bytes; a track's must be text */
 	std::string name = xml_valid_text (Glib::path_get_basename (paths.front ()));
 	place_sources (st.sources, disposition, mode, pos, target, track_target, name, instrument);
 	return 0;
+}
+
+void
+Editor::set_file_timestamps (std::vector<std::string> const& paths,
+			     std::vector<boost::shared_ptr<SORREL::Source>> const& sources)
+{
+	/* the sources come in file and channel order: each file's time
+	 * reference (in its own samples) goes to its channels' sources, at
+	 * the session's rate */
+	auto src = sources.begin ();
+	for (std::string const& path : paths) {
+		SF_INFO info;
+		std::string why;
+		SNDFILE* sf = SORREL::AudioFileSource::open_for_reading (path, info, why);
+		if (!sf) {
+			continue;
+		}
+		SF_BROADCAST_INFO bwf;
+		memset (&bwf, 0, sizeof (bwf));
+		SORREL::samplepos_t stamp = 0;
+		if (sf_command (sf, SFC_GET_BROADCAST_INFO, &bwf, sizeof (bwf)) == SF_TRUE && info.samplerate > 0) {
+			uint64_t const ref = ((uint64_t) bwf.time_reference_high << 32) | bwf.time_reference_low;
+			long double const at = (long double) ref * _session->sample_rate () / info.samplerate;
+			stamp = at < (long double) INT64_MAX / 2 ? (SORREL::samplepos_t) llroundl (at) : 0;
+		}
+		sf_close (sf);
+		for (int c = 0; c < info.channels && src != sources.end (); ++src) {
+			if (boost::dynamic_pointer_cast<SORREL::AudioSource> (*src)) {
+				if (stamp != 0) {
+					(*src)->set_natural_position (stamp);
+				}
+				++c;
+			}
+		}
+	}
 }
 
 void
@@ -305,9 +346,8 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		/* the whole-file regions in the source list are all */
 		return;
 	}
-	if (pos < 0) {
-		pos = 0;
-	}
+	/* -1: every region where its file's timestamp says */
+	bool const at_timestamps = pos < 0;
 	/* the regions to place: the audio channels together (or one by
 	 * one), each MIDI source by itself */
 	std::vector<SORREL::Region::SourceList> groups;
@@ -333,6 +373,8 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 	});
 
 	begin_reversible_command (_ ("import"));
+	SORREL::samplecnt_t last_length = 0;
+	size_t k = 0;
 	for (SORREL::Region::SourceList const& sl : groups) {
 		boost::shared_ptr<SORREL::Region> region;
 		boost::shared_ptr<SORREL::MidiSource> midi =
@@ -348,6 +390,20 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		} else {
 			region = SORREL::AudioRegion::create (*_session, sl, name, 0, sl.front ()->length ());
 		}
+		if (at_timestamps) {
+			SORREL::samplepos_t const stamp = midi ? 0 : sl.front ()->natural_position ();
+			if (stamp != 0) {
+				pos = stamp;
+			} else if (track_target == 1 && k > 0) {
+				pos += last_length;
+			} else {
+				pos = get_preferred_edit_position ();
+			}
+		}
+		++k;
+		last_length = region->length ();
+		/* a file at its own timestamp does not move the next one */
+		bool const follows = !at_timestamps || midi;
 		if (mode == Editing::ImportAsTapeTrack) {
 			/* a tape track of its own for each audio region, named by
 			 * the engine; MIDI has no tape mode */
@@ -367,7 +423,8 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			pl->clear_changes ();
 			pl->add_region (region, pos);
 			_session->add_command (new Kiln::StatefulDiffCommand (pl));
-			if (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles) {
+			if (follows && (disposition == Editing::ImportSerializeFiles ||
+					disposition == Editing::ImportMergeFiles)) {
 				pos += region->length ();
 			}
 			continue;
@@ -410,7 +467,8 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		pl->clear_changes ();
 		pl->add_region (region, pos);
 		_session->add_command (new Kiln::StatefulDiffCommand (pl));
-		if (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles) {
+		if (follows &&
+		    (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles)) {
 			pos += region->length ();
 		}
 		if (track_target != 1) {
@@ -530,17 +588,172 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 	}
 }
 
-void
-Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t&,
-		  boost::shared_ptr<SORREL::PluginInfo>)
+namespace {
+
+/* a path cut to about n characters for a message, its end kept */
+std::string
+short_path (std::string const& path, size_t n)
 {
-	if (paths.empty ()) {
+	if (path.size () <= n) {
+		return path;
+	}
+	return "..." + path.substr (path.size () - n);
+}
+
+} // namespace
+
+void
+Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
+		  SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
+{
+	if (!_session || paths.empty ()) {
 		return;
 	}
-	/* the engine plays only files in the session's own folders */
-	SorrelMessageDialog msg (_ ("Files can only be imported (copied into the session), not embedded."), false,
-				 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-	msg.run ();
+	std::shared_ptr<SORREL::PluginInfo> const synth =
+		instrument
+			? std::shared_ptr<SORREL::PluginInfo> (instrument.get (), [instrument] (SORREL::PluginInfo*) {})
+			: std::shared_ptr<SORREL::PluginInfo> ();
+	bool check_sample_rate = true;
+	bool const several = paths.size () > 1;
+	bool const at_timestamp = pos == -1;
+	boost::shared_ptr<SORREL::Track> target;
+	size_t nth = 0;
+	int rv = 0;
+	auto one_by_one = [&] (int track_target) {
+		for (std::string const& path : paths) {
+			if (at_timestamp) {
+				pos = -1;
+			}
+			if (disposition == Editing::ImportDistinctFiles && mode == Editing::ImportToTrack) {
+				target = get_nth_selected_audio_track ((int) nth++);
+			}
+			rv = embed_sndfiles (std::vector<std::string> (1, path), several, check_sample_rate,
+					     disposition, mode, pos, track_target, target, synth);
+			if (rv < -1) {
+				return;
+			}
+		}
+	};
+	switch (disposition) {
+	case Editing::ImportDistinctFiles:
+	case Editing::ImportDistinctChannels:
+		one_by_one (-1);
+		break;
+	case Editing::ImportSerializeFiles:
+		one_by_one (1);
+		break;
+	case Editing::ImportMergeFiles:
+		rv = embed_sndfiles (paths, several, check_sample_rate, disposition, mode, pos, 1, target, synth);
+		break;
+	}
+	_sources->redisplay ();
+	if (rv >= -1) {
+		_session->save_state ("");
+	}
+}
+
+boost::shared_ptr<SORREL::AudioTrack>
+Editor::get_nth_selected_audio_track (int n) const
+{
+	for (TimeAxisView* tv : _selection->tracks) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (r && r->is_audio_track () && n-- == 0) {
+			return boost::dynamic_pointer_cast<SORREL::AudioTrack> (r->track ());
+		}
+	}
+	return boost::shared_ptr<SORREL::AudioTrack> ();
+}
+
+int
+Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
+			Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
+			int track_target, boost::shared_ptr<SORREL::Track>& target,
+			std::shared_ptr<SORREL::PluginInfo> const& instrument)
+{
+	std::vector<boost::shared_ptr<SORREL::Source>> sources;
+	for (std::string const& path : paths) {
+		SF_INFO info;
+		std::string why;
+		SNDFILE* sf = SORREL::AudioFileSource::open_for_reading (path, info, why);
+		if (!sf) {
+			Kiln::error << string_compose (_ ("Editor: cannot open file \"%1\", (%2)"), path, why)
+				    << endmsg;
+			return -3;
+		}
+		sf_close (sf);
+		/* played where it lies, read at any place: the engine's file
+		 * source reads one channel per file */
+		if (!info.seekable || info.channels != 1) {
+			SorrelMessageDialog msg (
+				string_compose (_ ("%1\nThis audiofile cannot be embedded. It must be imported!"),
+						short_path (path, 40)),
+				false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+			msg.run ();
+			return -2;
+		}
+		if (check_sample_rate && (float) info.samplerate != (float) _session->sample_rate ()) {
+			if (several) {
+				SorrelWidgets::Choice rate (
+					_ ("Sample rate"),
+					string_compose (_ ("%1\nThis audiofile's sample rate doesn't match the session "
+							   "sample rate!"),
+							short_path (path, 40)),
+					{ _ ("Cancel entire import"), _ ("Don't embed it"),
+					  _ ("Embed all without questions") },
+					false);
+				int const answer = rate.run ();
+				if (answer == 2) {
+					check_sample_rate = false;
+				} else if (answer == 1) {
+					return -1;
+				} else {
+					return -2;
+				}
+			} else {
+				SorrelWidgets::Choice rate (
+					_ ("Sample rate"),
+					string_compose (_ ("%1\nThis audiofile's sample rate doesn't match the session "
+							   "sample rate!"),
+							path),
+					{ _ ("Cancel"), _ ("Embed it anyway") }, false);
+				int const answer = rate.run ();
+				if (answer == 0) {
+					return -1;
+				} else if (answer != 1) {
+					return -2;
+				}
+			}
+		}
+		boost::shared_ptr<SORREL::Source> src;
+		for (auto const& s : _session->sources ()) {
+			boost::shared_ptr<SORREL::AudioFileSource> a =
+				boost::dynamic_pointer_cast<SORREL::AudioFileSource> (s.second);
+			if (a && a->path () == path) {
+				src = a;
+				break;
+			}
+		}
+		if (!src) {
+			try {
+				src.reset (new SORREL::AudioFileSource (*_session, path));
+			} catch (SORREL::AudioFileSource::Failed const&) {
+				Kiln::error << string_compose (_ ("could not open %1"), path) << endmsg;
+				return -3;
+			}
+			_session->add_source (src);
+		}
+		sources.push_back (src);
+		if (gtk_events_pending ()) {
+			gtk_main_iteration ();
+		}
+	}
+	if (sources.empty ()) {
+		return 0;
+	}
+	set_file_timestamps (paths, sources);
+	std::string const name = xml_valid_text (Glib::path_get_basename (paths.front ()));
+	place_sources (sources, disposition, mode, pos, target, track_target, name, instrument);
+	return 0;
 }
 
 void

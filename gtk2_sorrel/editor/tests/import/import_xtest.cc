@@ -20,6 +20,7 @@
 #include <gtkmm/selectiondata.h>
 
 #include "guikit/action_manager.h"
+#include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
@@ -183,7 +184,7 @@ TEST_F (ImportTest, BrowserImportsTheChosenFilesAsTracksAtThePlayhead)
 		ASSERT_TRUE (dlg->import_button ().is_sensitive ());
 		dlg->import_button ().clicked ();
 		run_pending ();
-		EXPECT_FALSE (dlg->get_mapped ()) << "the window goes when the import starts";
+		EXPECT_TRUE (dlg->get_mapped ()) << "the window stays for further imports";
 		Tracks got = new_tracks (s, before);
 		std::sort (got.begin (), got.end ());
 		EXPECT_EQ (c.want, got);
@@ -418,9 +419,10 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 		<< (dlg->chosen_files ().empty () ? "" : dlg->chosen_files ().front ());
 	ASSERT_EQ (dlg->chosen_files (), std::vector<std::string> { home + "/take2.wav" });
 	pointer_on (dlg->import_button (), "click 1");
-	ASSERT_TRUE (run_until ([&] { return !dlg->get_mapped (); }));
-	run_pending ();
 	typedef std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> Tracks;
+	ASSERT_TRUE (run_until ([&] { return new_tracks (s, before).size () == 1; }));
+	run_pending ();
+	EXPECT_TRUE (dlg->get_mapped ()) << "the window stays for further imports";
 	Tracks const got = new_tracks (s, before);
 	ASSERT_EQ (got.size (), 1u);
 	ASSERT_EQ (got[0].size (), 1u);
@@ -1188,4 +1190,151 @@ TEST_F (ImportTest, MidiFilesOfManyTracksOrTempoChangesAreTakenOrRefusedInGoodTi
 		drop ();
 	}
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+}
+
+namespace {
+
+/* a 16-bit file of n frames at rate, with a broadcast time reference
+ * when stamp is not 0 */
+void
+write_stamped (std::string const& path, int rate, int chans, int n, uint64_t stamp)
+{
+	SF_INFO info = {};
+	info.samplerate = rate;
+	info.channels = chans;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_TRUE (sf);
+	if (stamp) {
+		SF_BROADCAST_INFO bwf;
+		memset (&bwf, 0, sizeof (bwf));
+		bwf.time_reference_low = (uint32_t) (stamp & 0xffffffff);
+		bwf.time_reference_high = (uint32_t) (stamp >> 32);
+		ASSERT_EQ (SF_TRUE, sf_command (sf, SFC_SET_BROADCAST_INFO, &bwf, sizeof (bwf)));
+	}
+	std::vector<short> frames ((size_t) n * chans, 1000);
+	sf_writef_short (sf, frames.data (), n);
+	sf_close (sf);
+}
+
+} // namespace
+
+/* "Import to Source List..." opens the window in that mode, also when it
+ * was left in another. */
+TEST_F (ImportTest, ImportToSourceListOpensInThatMode)
+{
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
+	dlg->mode_combo ().set_active_text ("as new tracks");
+	dlg->hide ();
+	ActionManager::get_action ("Editor", "addExternalAudioToRegionList")->activate ();
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	EXPECT_EQ ("to source list", dlg->mode_combo ().get_active_text ());
+	EXPECT_FALSE (dlg->where_combo ().is_sensitive ());
+	dlg->hide ();
+}
+
+/* At "file timestamp" a file with a broadcast time reference lands there
+ * (at the session's rate) and one without lands at the edit point. */
+TEST_F (ImportTest, FilesLandAtTheirTimestamps)
+{
+	write_stamped (home + "/bwf2s.wav", 48000, 1, 4800, 96000);
+	write_stamped (home + "/bwf1s44.wav", 44100, 1, 4410, 44100);
+	write_stamped (home + "/nobwf.wav", 48000, 1, 4800, 0);
+	Editing::EditPoint const edit_point = ed->edit_point ();
+	ed->set_edit_point_preference (Editing::EditAtPlayhead, true);
+	s->request_locate (5 * sec);
+	ASSERT_TRUE (run_until ([this] { return ed->playhead_cursor_sample () == 5 * sec; }));
+	run_pending ();
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = -1;
+	ed->do_import ({ home + "/bwf2s.wav", home + "/bwf1s44.wav", home + "/nobwf.wav" },
+		       Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcQuick, SORREL::SMFTrackName,
+		       SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::map<std::string, samplepos_t> got;
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+	for (auto const& r : *s->get_routes ()) {
+		boost::shared_ptr<SORREL::Track> t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		if (!t || before.count (r->name ())) {
+			continue;
+		}
+		made.push_back (r);
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ()) << r->name ();
+		for (char const* key : { "bwf2s", "bwf1s44", "nobwf" }) {
+			if (r->name ().find (key) != std::string::npos) {
+				got[key] = t->playlist ()->region_list ().front ()->position ();
+			}
+		}
+	}
+	std::map<std::string, samplepos_t> const want = { { "bwf2s", 2 * sec },
+							  { "bwf1s44", 1 * sec },
+							  { "nobwf", 5 * sec } };
+	EXPECT_EQ (want, got) << "the time reference at the session's rate; none: the edit point";
+	for (auto const& r : made) {
+		s->remove_route (r);
+	}
+	ed->set_edit_point_preference (edit_point, true);
+	run_pending ();
+}
+
+/* An embedded mono file is used where it lies (nothing is copied) and
+ * saved by its path; a file of several channels is refused with a word
+ * that it must be imported, and nothing is made. */
+TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
+{
+	std::string const mono = home + "/embed-mono.wav";
+	write_stamped (mono, 48000, 1, 4800, 0);
+	write_stamped (home + "/embed-stereo.wav", 48000, 2, 4800, 0);
+	auto files = [this] {
+		std::set<std::string> f;
+		for (auto const& e : std::filesystem::directory_iterator (s->audio_path ())) {
+			f.insert (e.path ().filename ().string ());
+		}
+		return f;
+	};
+	std::set<std::string> const audio_before = files ();
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = sec;
+	ed->do_embed ({ mono }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, pos,
+		      boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Track> t;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+		}
+	}
+	ASSERT_TRUE (t);
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	boost::shared_ptr<SORREL::Region> r = t->playlist ()->region_list ().front ();
+	EXPECT_EQ (sec, r->position ());
+	boost::shared_ptr<SORREL::AudioFileSource> src =
+		boost::dynamic_pointer_cast<SORREL::AudioFileSource> (r->source (0));
+	ASSERT_TRUE (src);
+	EXPECT_EQ (mono, src->path ());
+	EXPECT_EQ (audio_before, files ()) << "nothing copied";
+	EXPECT_FALSE (s->dirty ()) << "saved";
+	s->remove_route (t);
+	run_pending ();
+
+	size_t const routes = s->get_routes ()->size ();
+	Answers a { { { true, GTK_RESPONSE_OK } } };
+	a.start ();
+	pos = 0;
+	ed->do_embed ({ home + "/embed-stereo.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, pos,
+		      boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("This audiofile cannot be embedded. It must be imported!"))
+		<< a.texts[0];
+	EXPECT_EQ (routes, s->get_routes ()->size ());
 }
