@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <set>
 
 #include <cairomm/context.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/separatormenuitem.h>
 
 #include <glibmm/markup.h>
 
+#include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -18,6 +21,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/io.h"
+#include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/port_manager.h"
@@ -28,15 +32,13 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "routing/io_selector.h"
 
 using namespace SORREL;
 
 namespace {
-
-const double pin_size = 10.0;
-const double margin = 24.0;
 
 /* the engine's own answer first: the window may live without the
  * application (the notice of a stopped engine otherwise) */
@@ -47,66 +49,211 @@ engine_running ()
 	return (e && e->running ()) || SORREL_UI_UTILS::engine_is_running ();
 }
 
+/* number i of a combined count, MIDI first */
+void
+midi_first (ChanCount const& c, uint32_t i, DataType& t, uint32_t& index)
+{
+	if (i < c.n_midi ()) {
+		t = DataType::MIDI;
+		index = i;
+	} else {
+		t = DataType::AUDIO;
+		index = i - c.n_midi ();
+	}
+}
+
+/* the nth port of a kind among a plug-in's ports */
+Plugin::PortInfo const*
+pin_description (Plugin const& p, DataType t, bool input, uint32_t n)
+{
+	const bool midi = t.symbol () == DataType::MIDI;
+	for (uint32_t i = 0; i < p.port_count (); ++i) {
+		Plugin::PortInfo const& pi = p.port_info (i);
+		if (pi.is_input != input || (midi ? !pi.is_event : !pi.is_audio)) {
+			continue;
+		}
+		if (n-- == 0) {
+			return &pi;
+		}
+	}
+	return nullptr;
+}
+
+uint32_t
+count_ports (Plugin const& p, bool input, bool midi)
+{
+	uint32_t n = 0;
+	for (uint32_t i = 0; i < p.port_count (); ++i) {
+		Plugin::PortInfo const& pi = p.port_info (i);
+		n += pi.is_input == input && (midi ? pi.is_event : pi.is_audio);
+	}
+	return n;
+}
+
 } // namespace
 
+void
+PluginPinWidget::scaled_sizes (float scale, double& pin_box, double& margin_x, double& margin_y)
+{
+	const double s = scale;
+	auto even = [] (double v) { return 2.0 * std::ceil (v / 2.0); };
+	pin_box = even (std::max (8.0, 10.0 * s));
+	margin_x = even (std::max (24.0, 28.0 * s));
+	margin_y = even (std::max (36.0, 40.0 * s));
+}
+
+void
+PluginPinWidget::request_size (ChanCount const& internal, ChanCount const& out, ChanCount const& pin_in,
+			       ChanCount const& pin_out, uint32_t instances, uint32_t sidechain_inputs, double pin_box,
+			       double margin_y, uint32_t& w, uint32_t& h)
+{
+	const uint32_t io = std::max (internal.n_total (), out.n_total ());
+	const uint32_t pins = std::max (pin_in.n_total () * instances, pin_out.n_total () * instances);
+	uint32_t width = std::max ((uint32_t) (20 + pin_box) * pins, 25 * io);
+	width = std::max (width, (uint32_t) std::ceil ((float) (0.8 * margin_y * instances)));
+	width = std::max<uint32_t> (width, 300);
+	width = (uint32_t) (std::ceil ((float) width * 0.1f) * 10.f) + 50;
+	uint32_t height = (uint32_t) (2.0 * (sidechain_inputs + 1) * pin_box + 3.5 * margin_y);
+	height = std::max<uint32_t> (height, 200);
+	height = (uint32_t) (std::ceil ((float) height * 0.25f) * 4.f);
+	w = width;
+	h = height;
+}
+
 PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
-	: Gtk::VBox (false, 4)
-	, _insert (pi)
-	, _add_instance ("+")
-	, _remove_instance ("-")
+	: _insert (pi)
 	, _manual_config (_ ("Manual Config"))
 	, _sidechain (_ ("Sidechain"))
+	, _add_instance ("+")
+	, _remove_instance ("-")
+	, _add_audio_in ("+")
+	, _remove_audio_in ("-")
+	, _add_midi_in ("+")
+	, _remove_midi_in ("-")
+	, _add_audio_out ("+")
+	, _remove_audio_out ("-")
+	, _add_midi_out ("+")
+	, _remove_midi_out ("-")
 	, _add_sc_audio (_ ("Audio"))
 	, _add_sc_midi (_ ("MIDI"))
-	, _sidechain_table (1, 1)
+	, _sidechain_table (*Gtk::manage (new Gtk::Table (1, 1)))
 {
-	_add_instance.set_name ("generic button");
-	_remove_instance.set_name ("generic button");
 	_manual_config.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 	_sidechain.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
-	_manual_config.set_name ("pinrouting custom");
+	for (SorrelWidgets::SorrelButton* b : { &_add_instance, &_remove_instance, &_add_audio_in, &_remove_audio_in,
+						&_add_midi_in, &_remove_midi_in, &_add_audio_out, &_remove_audio_out,
+						&_add_midi_out, &_remove_midi_out, &_add_sc_audio, &_add_sc_midi }) {
+		b->set_elements (SorrelWidgets::SorrelButton::default_elements);
+	}
+	_insert->PluginConfigChanged.connect (
+		_connections, invalidator (*this), [this] () { queue_idle_update (); }, Guikit::UI::instance ());
+
+	scaled_sizes (UIConfiguration::instance ().get_ui_scale (), _pin_box_size, _margin_x, _margin_y);
+
 	_sidechain.set_name ("pinrouting sidechain");
+	_manual_config.set_name ("pinrouting custom");
 	_add_sc_audio.set_name ("pinrouting sidechain");
 	_add_sc_midi.set_name ("pinrouting sidechain");
+	_input_menu.set_name ("SorrelContextMenu");
+	_reset_menu.set_name ("SorrelContextMenu");
+	Gtk::MenuItem* reset = Gtk::manage (new Gtk::MenuItem (_ ("Reset")));
+	reset->signal_activate ().connect ([this] () { _insert->reset_map (); });
+	_reset_menu.append (*reset);
+	_reset_menu.show_all ();
+
+	_button_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_BOTH);
+	_add_instance.set_tweaks (1);
+	_remove_instance.set_tweaks (1);
+	const bool changeable = pins_changeable ();
+	if (changeable) {
+		for (Gtk::Widget* w : { &_add_audio_in, &_remove_audio_in, &_add_midi_in, &_remove_midi_in }) {
+			_button_size_group->add_widget (*w);
+		}
+	} else {
+		_button_size_group->add_widget (_add_instance);
+		_button_size_group->add_widget (_remove_instance);
+	}
+	for (Gtk::Widget* w : { &_add_audio_out, &_remove_audio_out, &_add_midi_out, &_remove_midi_out }) {
+		_button_size_group->add_widget (*w);
+	}
+
+	set_border_width (4);
+	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox (false, 4));
+	pack_start (*hbox, true, true);
+
+	Gtk::VBox* left = Gtk::manage (new Gtk::VBox (false, 2));
+	left->set_border_width (2);
+	auto frame = [left] (std::string const& title, Gtk::Widget& plus, Gtk::Widget& minus) {
+		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (title));
+		Gtk::HBox* b = Gtk::manage (new Gtk::HBox ());
+		b->set_border_width (2);
+		b->pack_start (plus, true, false);
+		b->pack_start (minus, true, false);
+		f->add (*b);
+		left->pack_start (*f, false, false);
+	};
+	left->pack_start (_manual_config, false, false);
+	if (changeable) {
+		frame (_ ("Audio Input Pins"), _add_audio_in, _remove_audio_in);
+		frame (_ ("MIDI Input Pins"), _add_midi_in, _remove_midi_in);
+	} else {
+		frame (_ ("Instances"), _add_instance, _remove_instance);
+	}
+	frame (_ ("Audio Out"), _add_audio_out, _remove_audio_out);
+	frame (_ ("MIDI Out"), _add_midi_out, _remove_midi_out);
+	left->pack_start (*Gtk::manage (new Gtk::Label ("")), true, true);
+	left->pack_start (*Gtk::manage (new Gtk::HSeparator ()), false, false, 4);
 	_output_presets.set_sizing_texts ({ _ ("Automatic"), _ ("Manual"), preset_label (32) });
-	_controls.pack_start (_manual_config, false, false, 4);
-	_controls.pack_start (*Gtk::manage (new Gtk::Label (_ ("Instances"))), false, false, 4);
-	_controls.pack_start (_remove_instance, false, false);
-	_controls.pack_start (_instances_label, false, false, 4);
-	_controls.pack_start (_add_instance, false, false);
-	_controls.pack_start (*Gtk::manage (new Gtk::Label (_ ("Output presets"))), false, false, 4);
-	_controls.pack_start (_output_presets, false, false);
-	pack_start (_controls, false, false);
-	_sidechain_box.pack_start (_sidechain, false, false);
-	_sidechain_box.pack_start (_add_sc_audio, false, false);
-	_sidechain_box.pack_start (_add_sc_midi, false, false);
-	_sidechain_box.pack_start (_sidechain_table, false, false);
-	_diagram_box.pack_start (_diagram, true, true);
-	_diagram_box.pack_start (_sidechain_box, false, false, 4);
-	pack_start (_diagram_box, true, true);
-	_diagram.set_size_request (400, 260);
+	_output_presets.set_tooltip_text (_ ("Output Presets"));
+	left->pack_start (_output_presets, false, false);
+	hbox->pack_start (*left, false, false);
+
+	hbox->pack_start (_diagram, true, true);
+
+	Gtk::VBox* right = Gtk::manage (new Gtk::VBox (false, 2));
+	right->set_border_width (2);
+	right->pack_start (_sidechain, false, false);
+	_sidechain_table.set_homogeneous (false);
+	_sidechain_table.set_row_spacings (2);
+	_sidechain_table.set_col_spacings (2);
+	right->pack_start (_sidechain_table, true, true);
+	Gtk::Frame* sc = Gtk::manage (new Gtk::Frame (_ ("Add Sidechain Input")));
+	Gtk::VBox* scb = Gtk::manage (new Gtk::VBox (false, 2));
+	scb->set_border_width (2);
+	scb->pack_start (_add_sc_audio, false, false);
+	scb->pack_start (_add_sc_midi, false, false);
+	sc->add (*scb);
+	right->pack_start (*sc, false, false);
+	hbox->pack_start (*right, false, false);
+
+	show_all ();
+	plugin_reconfigured ();
+
 	_diagram.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+	_diagram.signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		r->width = (int) _min_width;
+		r->height = (int) _min_height;
+	});
+	_diagram.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _positions_valid = false; });
 	_diagram.signal_expose_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::expose));
 	_diagram.signal_button_press_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::press));
 	_diagram.signal_button_release_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::release));
 	_diagram.signal_motion_notify_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::motion));
-	_diagram.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { layout (); });
-	_add_instance.signal_clicked ().connect ([this] () { add_remove_instance (true); });
-	_remove_instance.signal_clicked ().connect ([this] () { add_remove_instance (false); });
 	_manual_config.signal_clicked.connect ([this] () { reset_configuration (); });
 	_sidechain.signal_clicked.connect ([this] () { toggle_sidechain (); });
+	_add_instance.signal_clicked.connect ([this] () { add_remove_plugin_clicked (true); });
+	_remove_instance.signal_clicked.connect ([this] () { add_remove_plugin_clicked (false); });
+	_add_audio_in.signal_clicked.connect ([this] () { add_remove_inpin_clicked (true, DataType::AUDIO); });
+	_remove_audio_in.signal_clicked.connect ([this] () { add_remove_inpin_clicked (false, DataType::AUDIO); });
+	_add_midi_in.signal_clicked.connect ([this] () { add_remove_inpin_clicked (true, DataType::MIDI); });
+	_remove_midi_in.signal_clicked.connect ([this] () { add_remove_inpin_clicked (false, DataType::MIDI); });
+	_add_audio_out.signal_clicked.connect ([this] () { add_remove_port_clicked (true, DataType::AUDIO); });
+	_remove_audio_out.signal_clicked.connect ([this] () { add_remove_port_clicked (false, DataType::AUDIO); });
+	_add_midi_out.signal_clicked.connect ([this] () { add_remove_port_clicked (true, DataType::MIDI); });
+	_remove_midi_out.signal_clicked.connect ([this] () { add_remove_port_clicked (false, DataType::MIDI); });
 	_add_sc_audio.signal_clicked.connect ([this] () { add_sidechain_port (false); });
 	_add_sc_midi.signal_clicked.connect ([this] () { add_sidechain_port (true); });
-	_input_menu.set_name ("SorrelContextMenu");
 
-	Gtk::MenuItem* reset = Gtk::manage (new Gtk::MenuItem (_ ("Reset")));
-	reset->signal_activate ().connect ([this] () { _insert->reset_map (); });
-	_reset_menu.append (*reset);
-	_reset_menu.set_name ("SorrelContextMenu");
-	_reset_menu.show_all ();
-
-	_insert->PluginConfigChanged.connect (
-		_connections, invalidator (*this), [this] () { queue_redisplay (); }, Guikit::UI::instance ());
 	if (AudioEngine* e = AudioEngine::instance ()) {
 		/* the side-chain table follows the connections of its ports */
 		e->PortConnectedOrDisconnected.connect (
@@ -116,15 +263,19 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 			},
 			Guikit::UI::instance ());
 	}
-	redisplay ();
 }
 
 PluginPinWidget::~PluginPinWidget ()
 {
+	_sidechain_io_window.reset ();
+	drop_sidechain_controls ();
 	_port_connection.disconnect ();
 	_connections.drop_connections ();
-	_idle_connection.disconnect ();
-	_sidechain_io_window.reset ();
+}
+
+void
+PluginPinWidget::drop_sidechain_controls ()
+{
 	for (auto const& c : _sidechain_controls) {
 		_sidechain_table.remove (c->box ());
 	}
@@ -162,26 +313,68 @@ PluginPinWidget::Control::follow ()
 }
 
 void
-PluginPinWidget::queue_redisplay ()
+PluginPinWidget::queue_idle_update ()
 {
-	if (_redraw_queued) {
-		return;
-	}
-	_redraw_queued = true;
-	_idle_connection = Glib::signal_idle ().connect ([this] () {
-		_redraw_queued = false;
-		redisplay ();
-		return false;
-	});
+	drop_sidechain_controls ();
+	Glib::signal_idle ().connect (
+		[this] () {
+			plugin_reconfigured ();
+			return false;
+		},
+		Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+bool
+PluginPinWidget::pins_changeable () const
+{
+	/* no plug-in format here lets the host choose its pin counts */
+	return false;
 }
 
 void
-PluginPinWidget::redisplay ()
+PluginPinWidget::read_counts ()
 {
-	_instances_label.set_text (std::to_string (_insert->get_count ()));
-	_remove_instance.set_sensitive (_insert->get_count () > 1);
+	const boost::shared_ptr<Plugin> p = _insert->plugin ();
+	/* a plug-in that takes MIDI takes the route's, which also passes on
+	 * past it */
+	const uint32_t midi_in = p && p->has_midi_input () ? 1 : 0;
+	_instance_count = _insert->get_count ();
+	_in_count = _insert->input_streams ();
+	_in_count.set_midi (midi_in);
+	_out_count = _insert->output_streams ();
+	_out_count.set_midi (midi_in);
+	_internal_count = ChanCount (DataType::AUDIO, _in_count.n_audio () + _insert->n_sidechain_channels ());
+	_internal_count.set_midi (midi_in + _insert->n_sidechain_ports ().n_midi ());
+	_pin_in_count = _insert->natural_input_streams ();
+	_pin_out_count = _insert->natural_output_streams ();
+	_pin_in_count.set_midi (p ? std::max (midi_in, count_ports (*p, true, true)) : 0);
+	_pin_out_count.set_midi (p ? count_ports (*p, false, true) : 0);
+}
+
+void
+PluginPinWidget::plugin_reconfigured ()
+{
+	if (_updates_suspended) {
+		return;
+	}
+	read_counts ();
+
+	const bool sc = _insert->has_sidechain ();
+	_sidechain.set_active (sc);
+	_add_sc_audio.set_sensitive (sc);
+	_add_sc_midi.set_sensitive (sc);
+
 	const bool m = manual ();
 	_manual_config.set_active (m);
+	for (Gtk::Widget* w : { &_add_instance, &_add_audio_in, &_add_midi_in, &_add_audio_out, &_add_midi_out }) {
+		w->set_sensitive (m);
+	}
+	auto removable = [m] (ChanCount const& c, DataType t) { return m && c.get (t) > 0 && c.n_total () > 1; };
+	_remove_instance.set_sensitive (m && _instance_count > 1);
+	_remove_audio_out.set_sensitive (removable (_out_count, DataType::AUDIO));
+	_remove_midi_out.set_sensitive (removable (_out_count, DataType::MIDI));
+	_remove_audio_in.set_sensitive (removable (_pin_in_count, DataType::AUDIO));
+	_remove_midi_in.set_sensitive (removable (_pin_in_count, DataType::MIDI));
 	if (m) {
 		_output_presets.clear_items ();
 		_output_presets.set_sensitive (false);
@@ -190,48 +383,185 @@ PluginPinWidget::redisplay ()
 		_output_presets.set_sensitive (true);
 		refill_output_presets ();
 	}
-	_sidechain.set_active (_insert->has_sidechain ());
-	_add_sc_audio.set_sensitive (_insert->has_sidechain ());
-	_add_sc_midi.set_sensitive (_insert->has_sidechain ());
-	if (!_insert->has_sidechain ()) {
+
+	if (!sc) {
 		_sidechain_io_window.reset ();
 	}
 	refill_sidechain_table ();
-	layout ();
+
+	_elements.clear ();
+	_hover.reset ();
+	_drop_target.reset ();
+	_selection.reset ();
+	_detached_end.reset ();
+	_dragging = false;
+	_sidechain_input_count = 0;
+	_input_port_count = 0;
+
+	DataType t = DataType::AUDIO;
+	uint32_t idx;
+	for (uint32_t i = 0; i < _internal_count.n_total (); ++i) {
+		midi_first (_internal_count, i, t, idx);
+		const bool sidechain = idx >= _in_count.get (t);
+		++(sidechain ? _sidechain_input_count : _input_port_count);
+		_elements.push_back (CtrlWidget ("", InsertInput, t, idx, 0, sidechain));
+	}
+	for (uint32_t i = 0; i < _out_count.n_total (); ++i) {
+		midi_first (_out_count, i, t, idx);
+		_elements.push_back (CtrlWidget ("", InsertOutput, t, idx, 0, false));
+	}
+	_input_maps.clear ();
+	_output_maps.clear ();
+	for (uint32_t n = 0; n < _instance_count; ++n) {
+		const boost::shared_ptr<Plugin> p = _insert->plugin (n);
+		for (uint32_t i = 0; i < _pin_in_count.n_total (); ++i) {
+			midi_first (_pin_in_count, i, t, idx);
+			Plugin::PortInfo const* d = p ? pin_description (*p, t, true, idx) : nullptr;
+			_elements.push_back (
+				CtrlWidget (d ? d->name : std::string (), PluginInput, t, idx, n, d && d->sidechain));
+		}
+		for (uint32_t i = 0; i < _pin_out_count.n_total (); ++i) {
+			midi_first (_pin_out_count, i, t, idx);
+			Plugin::PortInfo const* d = p ? pin_description (*p, t, false, idx) : nullptr;
+			_elements.push_back (CtrlWidget (d ? d->name : std::string (), PluginOutput, t, idx, n, false));
+		}
+		/* a key pin with no side chain to hear reads silence, not an input */
+		ChanMapping in;
+		ChanMapping const from = _insert->input_map (n);
+		for (uint32_t i = 0; i < _pin_in_count.n_audio (); ++i) {
+			bool v;
+			const uint32_t c = from.get (DataType::AUDIO, i, &v);
+			if (v && c < _internal_count.n_audio ()) {
+				in.set (DataType::AUDIO, i, c);
+			}
+		}
+		_input_maps[n] = in;
+		_output_maps[n] = _insert->output_map (n);
+		if (n == 0 && _in_count.n_midi () > 0) {
+			_input_maps[n].set (DataType::MIDI, 0, 0);
+		}
+	}
+	_midi_bypass = _in_count.n_midi () > 0;
+	_thru_map = _insert->thru_map ();
+
+	uint32_t w, h;
+	request_size (_internal_count, _out_count, _pin_in_count, _pin_out_count, _instance_count,
+		      _sidechain_input_count, _pin_box_size, _margin_y, w, h);
+	if (w != _min_width || h != _min_height) {
+		_min_width = w;
+		_min_height = h;
+		_diagram.queue_resize ();
+	}
+	_positions_valid = false;
 	_diagram.queue_draw ();
 }
 
 void
-PluginPinWidget::layout ()
+PluginPinWidget::update_element_pos ()
 {
-	_elements.clear ();
-	const double w = std::max (100, _diagram.get_allocation ().get_width ());
-	const double h = std::max (100, _diagram.get_allocation ().get_height ());
-	auto row = [&] (ElementKind k, uint32_t instance, uint32_t n, double x0, double x1, double y) {
-		for (uint32_t i = 0; i < n; ++i) {
-			_elements.push_back ({ k, instance, i, x0 + (x1 - x0) * (i + 0.5) / n, y });
+	_inner_width = _width - 2 * _margin_x;
+	const double cy = rint (_height / 2);
+	_box_half_height = rint (0.45 * _margin_y);
+	const double n = std::max<uint32_t> (1, _instance_count);
+	const double bw = rint (0.95 * _inner_width / (n + 0.2 * (n - 1)));
+	_box_half_width = rint (bw / 2);
+	const double d = _pin_box_size / 2;
+	uint32_t k = 0;
+	for (CtrlWidget& e : _elements) {
+		_CtrlElem const& r = *e.elem;
+		const bool audio = r.data_type.symbol () == DataType::AUDIO;
+		switch (r.ctrl_type) {
+		case InsertInput:
+			if (r.sidechain) {
+				e.x = _margin_x + _inner_width - d;
+				e.y = _margin_y + (k++ + 0.5) * _pin_box_size;
+				e.w = 1.5 * _pin_box_size;
+				e.h = _pin_box_size;
+			} else {
+				const double p = r.index + (audio ? _in_count.n_midi () : 0);
+				e.x = rint ((p + 1) * _width / (_input_port_count + 1)) - d - 0.5;
+				e.y = _margin_y - 1.5 * _pin_box_size;
+				e.w = _pin_box_size;
+				e.h = 1.5 * _pin_box_size;
+			}
+			break;
+		case InsertOutput: {
+			const double p = r.index + (audio ? _out_count.n_midi () : 0);
+			e.x = rint ((p + 1) * _width / (_out_count.n_total () + 1)) - d - 0.5;
+			e.y = _height - _margin_y;
+			e.w = _pin_box_size;
+			e.h = 1.5 * _pin_box_size;
+			break;
 		}
-	};
-	const uint32_t ins = _insert->input_streams ().n_audio () + _insert->n_sidechain_channels ();
-	row (InsertInput, 0, ins, margin, w - margin, margin);
-	row (InsertOutput, 0, _insert->output_streams ().n_audio (), margin, w - margin, h - margin);
-	const uint32_t count = _insert->get_count ();
-	const double span = (w - 2 * margin) / count;
-	for (uint32_t i = 0; i < count; ++i) {
-		const double x0 = margin + span * i + 6, x1 = margin + span * (i + 1) - 6;
-		row (PinInput, i, _insert->natural_input_streams ().n_audio (), x0, x1, h * 0.38);
-		row (PinOutput, i, _insert->natural_output_streams ().n_audio (), x0, x1, h * 0.62);
+		case PluginInput:
+		case PluginOutput: {
+			ChanCount const& c = r.ctrl_type == PluginInput ? _pin_in_count : _pin_out_count;
+			const double p = r.index + (audio ? c.n_midi () : 0);
+			const double cx = rint ((r.instance + 0.5) * _inner_width / n);
+			e.x = _margin_x - 0.5 - d +
+			      rint (cx - 0.5 - _box_half_width + (p + 1) * bw / (c.n_total () + 1));
+			e.y = (r.ctrl_type == PluginInput ? cy - _box_half_height : cy + _box_half_height) - d;
+			e.w = _pin_box_size;
+			e.h = _pin_box_size;
+			break;
+		}
+		}
+	}
+}
+
+PluginPinWidget::CtrlWidget const*
+PluginPinWidget::get_io_ctrl (CtrlType c, DataType t, uint32_t index, uint32_t instance) const
+{
+	for (CtrlWidget const& e : _elements) {
+		_CtrlElem const& r = *e.elem;
+		if (r.ctrl_type == c && r.data_type == t && r.index == index && r.instance == instance) {
+			return &e;
+		}
+	}
+	std::cerr << string_compose (_ ("programming error: %1"), _ ("Invalid Plugin I/O Port.")) << std::endl;
+	return nullptr;
+}
+
+void
+PluginPinWidget::edge_coordinates (CtrlWidget const& e, double& x, double& y) const
+{
+	switch (e.elem->ctrl_type) {
+	case InsertInput:
+		if (e.elem->sidechain) {
+			x = e.x;
+			y = e.y + e.h / 2;
+			return;
+		}
+		/* fall through */
+	case PluginOutput:
+		x = e.x + e.w / 2;
+		y = e.y + e.h;
+		return;
+	case PluginInput:
+	case InsertOutput:
+		x = e.x + e.w / 2;
+		y = e.y;
+		return;
 	}
 }
 
 bool
-PluginPinWidget::element_position (ElementKind k, uint32_t instance, uint32_t index, int& x, int& y) const
+PluginPinWidget::element_position (CtrlType c, uint32_t instance, uint32_t index, int& x, int& y, DataType t)
 {
-	for (Element const& e : _elements) {
-		if (e.kind == k && e.index == index &&
-		    (e.instance == instance || k == InsertInput || k == InsertOutput)) {
-			x = (int) std::lround (e.x);
-			y = (int) std::lround (e.y);
+	if (!_positions_valid) {
+		_width = _diagram.get_allocation ().get_width ();
+		_height = _diagram.get_allocation ().get_height ();
+		update_element_pos ();
+		_positions_valid = true;
+	}
+	if (c == InsertInput || c == InsertOutput) {
+		instance = 0;
+	}
+	for (CtrlWidget const& e : _elements) {
+		_CtrlElem const& r = *e.elem;
+		if (r.ctrl_type == c && r.data_type == t && r.index == index && r.instance == instance) {
+			x = (int) std::lround (e.x + e.w / 2);
+			y = (int) std::lround (e.y + e.h / 2);
 			return true;
 		}
 	}
@@ -242,103 +572,274 @@ int
 PluginPinWidget::element_at (double x, double y) const
 {
 	for (size_t i = 0; i < _elements.size (); ++i) {
-		if (std::fabs (_elements[i].x - x) <= pin_size && std::fabs (_elements[i].y - y) <= pin_size) {
+		CtrlWidget const& e = _elements[i];
+		if (x >= e.x && x <= e.x + e.w && y >= e.y && y <= e.y + e.h) {
 			return (int) i;
 		}
 	}
 	return -1;
 }
 
-bool
-PluginPinWidget::expose (GdkEventExpose*)
+void
+PluginPinWidget::set_color (Cairo::RefPtr<Cairo::Context> const& cr, bool midi) const
 {
+	if (midi) {
+		cr->set_source_rgb (150 / 255.0, 9 / 255.0, 9 / 255.0);
+	} else {
+		cr->set_source_rgb (74 / 255.0, 138 / 255.0, 14 / 255.0);
+	}
+}
+
+void
+PluginPinWidget::draw_highlight (Cairo::RefPtr<Cairo::Context> const& cr, CtrlWidget const& e) const
+{
+	cr->set_line_width (1);
+	cr->set_source_rgb (0, 0, 0);
+	cr->stroke_preserve ();
+	set_color (cr, e.elem->data_type.symbol () == DataType::MIDI);
+	if (e.elem->sidechain) {
+		cr->fill_preserve ();
+		cr->set_source_rgba (0, 0, 1, 0.4);
+	}
+	if (e.elem == _selection || e.elem == _drop_target) {
+		cr->fill_preserve ();
+		cr->set_source_rgba (0.9, 0.9, 1.0, 0.6);
+	} else if (e.prelight) {
+		cr->fill_preserve ();
+		cr->set_source_rgba (0.9, 0.9, 0.9, 0.3);
+	}
+	cr->fill ();
+}
+
+void
+PluginPinWidget::draw_plugin_pin (Cairo::RefPtr<Cairo::Context> const& cr, CtrlWidget const& e)
+{
+	cr->move_to (e.x + e.w / 2, e.y);
+	cr->rel_line_to (-e.w / 2, e.h / 2);
+	cr->rel_line_to (e.w / 2, e.h / 2);
+	cr->rel_line_to (e.w / 2, -e.h / 2);
+	cr->close_path ();
+	draw_highlight (cr, e);
+	if ((e.prelight || e.elem == _selection) && !e.name.empty ()) {
+		Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (get_pango_context ());
+		l->set_text (e.name);
+		int tw, th;
+		l->get_pixel_size (tw, th);
+		Guikit::rounded_rectangle (cr, e.x + e.w / 2 - 2 - tw / 2.0, e.y - th - 2, tw + 4, th + 2, 7);
+		cr->set_source_rgba (0, 0, 0, 0.5);
+		cr->fill ();
+		cr->move_to (e.x + e.w / 2 - tw / 2.0, e.y - th - 1);
+		cr->set_source_rgba (1, 1, 1, 1);
+		l->show_in_cairo_context (cr);
+	}
+}
+
+void
+PluginPinWidget::draw_io_pin (Cairo::RefPtr<Cairo::Context> const& cr, CtrlWidget const& e) const
+{
+	if (e.elem->sidechain) {
+		cr->move_to (e.x, e.y + e.h / 2);
+		cr->rel_line_to (e.h / 2, -e.h / 2);
+		cr->rel_line_to (e.w - e.h / 2, 0);
+		cr->rel_line_to (0, e.h);
+		cr->rel_line_to (-(e.w - e.h / 2), 0);
+	} else {
+		const double a = e.w / 2, r = e.h - a;
+		if (e.elem->ctrl_type == InsertInput) {
+			cr->move_to (e.x + a, e.y + e.h);
+			cr->rel_line_to (-a, -a);
+			cr->rel_line_to (0, -r);
+			cr->rel_line_to (2 * a, 0);
+			cr->rel_line_to (0, r);
+		} else {
+			cr->move_to (e.x + a, e.y);
+			cr->rel_line_to (-a, a);
+			cr->rel_line_to (0, r);
+			cr->rel_line_to (2 * a, 0);
+			cr->rel_line_to (0, -r);
+		}
+	}
+	cr->close_path ();
+	draw_highlight (cr, e);
+}
+
+void
+PluginPinWidget::draw_connection (Cairo::RefPtr<Cairo::Context> const& cr, double x0, double x1, double y0, double y1,
+				  bool midi, bool horiz, bool dashed) const
+{
+	const double b = 2 * _pin_box_size;
+	double s = dashed && x0 == x1 ? 1.25 * _pin_box_size : 0;
+	if (x0 > _width / 2) {
+		s = -s;
+	}
+	cr->move_to (x0, y0);
+	if (horiz) {
+		cr->curve_to (x0 - b, y0 + s, x1 - s, y1 - b, x1, y1);
+	} else {
+		cr->curve_to (x0 - s, y0 + b, x1 - s, y1 - b, x1, y1);
+	}
+	cr->set_line_width (3);
+	cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+	if (dashed) {
+		cr->set_dash (std::vector<double> { 5.0, 7.0 }, 0);
+	}
+	set_color (cr, midi);
+	cr->stroke ();
+	if (dashed) {
+		cr->unset_dash ();
+	}
+}
+
+void
+PluginPinWidget::draw_connection (Cairo::RefPtr<Cairo::Context> const& cr, CtrlWidget const* a, CtrlWidget const* b,
+				  bool dashed) const
+{
+	if (!a || !b) {
+		return;
+	}
+	double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+	edge_coordinates (*a, x0, y0);
+	edge_coordinates (*b, x1, y1);
+	draw_connection (cr, x0, x1, y0, y1, a->elem->data_type.symbol () == DataType::MIDI, a->elem->sidechain,
+			 dashed);
+}
+
+bool
+PluginPinWidget::expose (GdkEventExpose* ev)
+{
+	if (!_positions_valid) {
+		_width = _diagram.get_allocation ().get_width ();
+		_height = _diagram.get_allocation ().get_height ();
+		update_element_pos ();
+		_positions_valid = true;
+	}
 	Cairo::RefPtr<Cairo::Context> cr = _diagram.get_window ()->create_cairo_context ();
-	const double w = _diagram.get_allocation ().get_width ();
-	const double h = _diagram.get_allocation ().get_height ();
-	cr->set_source_rgb (0.12, 0.12, 0.14);
-	cr->paint ();
+	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
+	cr->clip ();
+	Gdk::Color const bg = get_style ()->get_bg (Gtk::STATE_NORMAL);
+	cr->set_source_rgb (bg.get_red_p (), bg.get_green_p (), bg.get_blue_p ());
+	cr->rectangle (0, 0, _width, _height);
+	cr->fill ();
 
-	const uint32_t channels = _insert->input_streams ().n_audio ();
-	const uint32_t count = _insert->get_count ();
-	const double span = (w - 2 * margin) / std::max<uint32_t> (1, count);
-	for (uint32_t i = 0; i < count; ++i) {
-		cr->rectangle (margin + span * i + 4, h * 0.38, span - 8, h * 0.24);
-		cr->set_source_rgb (0.3, 0.3, 0.34);
-		cr->fill ();
+	Guikit::rounded_rectangle (cr, _margin_x, _margin_y - _pin_box_size / 2, _inner_width,
+				   _height - 2 * _margin_y + _pin_box_size, 7);
+	cr->set_line_width (1);
+	cr->set_source_rgb (0.1, 0.1, 0.3);
+	cr->stroke_preserve ();
+	cr->set_source_rgb (0.3, 0.3, 0.3);
+	cr->fill ();
+
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (get_pango_context ());
+	layout->set_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	int tw, th;
+	if (const boost::shared_ptr<Route> owner = own_route ()) {
+		layout->set_width ((int) _height * PANGO_SCALE);
+		layout->set_text (owner->name ());
+		layout->get_pixel_size (tw, th);
+		cr->save ();
+		cr->move_to ((_margin_x - th) / 2, (_height + tw) / 2);
+		cr->rotate (-M_PI / 2);
+		cr->set_source_rgba (1, 1, 1, 1);
+		layout->show_in_cairo_context (cr);
+		cr->begin_new_path ();
+		cr->restore ();
 	}
+	layout->set_width ((int) (_inner_width - 2 * _pin_box_size) * PANGO_SCALE);
+	layout->set_text (_insert->name ());
+	layout->get_pixel_size (tw, th);
+	cr->move_to (_margin_x + _inner_width - _pin_box_size / 2 - tw, _height - _margin_y - th);
+	cr->set_source_rgba (1, 1, 1, 1);
+	layout->show_in_cairo_context (cr);
+	cr->begin_new_path ();
 
-	auto find = [this] (ElementKind k, uint32_t instance, uint32_t index) -> Element const* {
-		for (Element const& e : _elements) {
-			if (e.kind == k && e.index == index && e.instance == instance) {
-				return &e;
-			}
-		}
-		return nullptr;
+	if (_midi_bypass) {
+		draw_connection (cr, get_io_ctrl (InsertInput, DataType::MIDI, 0, 0),
+				 get_io_ctrl (InsertOutput, DataType::MIDI, 0, 0), true);
+	}
+	/* a connection being moved is not drawn where it was */
+	auto lifted = [this] (_CtrlElem const* from, CtrlWidget const* to) {
+		return _dragging && from && to && from == _selection.get () && to->elem == _detached_end;
 	};
-	auto wire = [&] (Element const* a, Element const* b, bool thru) {
-		if (!a || !b) {
-			return;
-		}
-		cr->move_to (a->x, a->y);
-		const double dy = (b->y - a->y) / 2;
-		cr->curve_to (a->x, a->y + dy, b->x, b->y - dy, b->x, b->y);
-		if (thru) {
-			cr->set_source_rgb (0.8, 0.8, 0.3);
-			std::vector<double> dashes { 5.0, 3.0 };
-			cr->set_dash (dashes, 0);
-		} else {
-			cr->set_source_rgb (0.3, 0.8, 0.4);
-			cr->unset_dash ();
-		}
-		cr->set_line_width (2.0);
-		cr->stroke ();
-	};
-	const uint32_t n_in = _insert->natural_input_streams ().n_audio ();
-	const uint32_t n_out = _insert->natural_output_streams ().n_audio ();
-	for (uint32_t i = 0; i < count; ++i) {
-		const ChanMapping in = _insert->input_map (i), out = _insert->output_map (i);
-		for (uint32_t j = 0; j < n_in; ++j) {
+	for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+		for (uint32_t o = 0; o < _out_count.get (t); ++o) {
 			bool v;
-			const uint32_t c = in.get (DataType::AUDIO, j, &v);
-			if (v) {
-				wire (find (InsertInput, 0, c), find (PinInput, i, j), false);
+			const uint32_t i = _thru_map.get (t, o, &v);
+			if (!v) {
+				continue;
 			}
-		}
-		for (uint32_t j = 0; j < n_out; ++j) {
-			bool v;
-			const uint32_t c = out.get (DataType::AUDIO, j, &v);
-			if (v) {
-				wire (find (PinOutput, i, j), find (InsertOutput, 0, c), false);
+			CtrlWidget const* a = get_io_ctrl (InsertInput, t, i, 0);
+			CtrlWidget const* b = get_io_ctrl (InsertOutput, t, o, 0);
+			if (!(a && lifted (a->elem.get (), b))) {
+				draw_connection (cr, a, b, true);
 			}
 		}
 	}
-	const ChanMapping thru = _insert->thru_map ();
-	for (uint32_t c = 0; c < _insert->output_streams ().n_audio (); ++c) {
-		bool v;
-		const uint32_t from = thru.get (DataType::AUDIO, c, &v);
-		if (v) {
-			wire (find (InsertInput, 0, from), find (InsertOutput, 0, c), true);
-		}
-	}
-	cr->unset_dash ();
-
-	for (Element const& e : _elements) {
-		const bool key = e.kind == InsertInput && e.index >= channels;
-		if (key) {
-			cr->set_source_rgb (0.9, 0.5, 0.2);
-		} else {
-			cr->set_source_rgb (0.4, 0.7, 0.9);
-		}
-		cr->rectangle (e.x - pin_size / 2, e.y - pin_size / 2, pin_size, pin_size);
+	const double cy = rint (_height / 2);
+	for (uint32_t n = 0; n < _instance_count; ++n) {
+		const double bx = rint ((n + 0.5) * _inner_width / _instance_count) + _margin_x - 0.5;
+		Guikit::rounded_rectangle (cr, bx - _box_half_width, cy - _box_half_height, 2 * _box_half_width,
+					   2 * _box_half_height, 7);
+		cr->set_source_rgb (0.5, 0.5, 0.5);
 		cr->fill ();
+		layout->set_width ((int) (1.9 * _box_half_width) * PANGO_SCALE);
+		layout->set_text (string_compose (_ ("Instance #%1"), n + 1));
+		layout->get_pixel_size (tw, th);
+		cr->move_to (bx - tw / 2.0, cy - th / 2.0);
+		cr->set_source_rgba (1, 1, 1, 1);
+		layout->show_in_cairo_context (cr);
+		cr->begin_new_path ();
+
+		ChanMapping const& in = _input_maps[n];
+		ChanMapping const& out = _output_maps[n];
+		for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+			for (uint32_t p = 0; p < _pin_in_count.get (t); ++p) {
+				bool v;
+				const uint32_t i = in.get (t, p, &v);
+				if (!v) {
+					continue;
+				}
+				CtrlWidget const* a = get_io_ctrl (InsertInput, t, i, 0);
+				CtrlWidget const* b = get_io_ctrl (PluginInput, t, p, n);
+				if (!(a && lifted (a->elem.get (), b))) {
+					draw_connection (cr, a, b, false);
+				}
+			}
+			for (uint32_t p = 0; p < _pin_out_count.get (t); ++p) {
+				bool v;
+				const uint32_t o = out.get (t, p, &v);
+				if (!v) {
+					continue;
+				}
+				CtrlWidget const* a = get_io_ctrl (PluginOutput, t, p, n);
+				CtrlWidget const* b = get_io_ctrl (InsertOutput, t, o, 0);
+				if (!(a && lifted (a->elem.get (), b))) {
+					draw_connection (cr, a, b, false);
+				}
+			}
+		}
 	}
-	if (_dragging >= 0 && (size_t) _dragging < _elements.size ()) {
-		Element const& e = _elements[_dragging];
-		cr->move_to (e.x, e.y);
-		cr->line_to (_pointer_x, _pointer_y);
-		cr->set_source_rgb (1, 1, 1);
-		cr->set_line_width (1.0);
-		cr->stroke ();
+	for (CtrlWidget const& e : _elements) {
+		if (e.elem->ctrl_type == PluginInput || e.elem->ctrl_type == PluginOutput) {
+			draw_plugin_pin (cr, e);
+		} else {
+			draw_io_pin (cr, e);
+		}
+	}
+	if (_dragging && _selection) {
+		for (CtrlWidget const& e : _elements) {
+			if (e.elem != _selection) {
+				continue;
+			}
+			double x, y;
+			edge_coordinates (e, x, y);
+			const bool midi = _selection->data_type.symbol () == DataType::MIDI;
+			if (_selection->ctrl_type == InsertInput || _selection->ctrl_type == PluginOutput) {
+				draw_connection (cr, x, _drag_x, y, _drag_y, midi, _selection->sidechain, false);
+			} else {
+				draw_connection (cr, _drag_x, x, _drag_y, y, midi, _selection->sidechain, false);
+			}
+			break;
+		}
 	}
 	return true;
 }
@@ -346,21 +847,16 @@ PluginPinWidget::expose (GdkEventExpose*)
 bool
 PluginPinWidget::press (GdkEventButton* ev)
 {
-	const int e = element_at (ev->x, ev->y);
-	if (ev->button == 3) {
-		if (e >= 0) {
-			disconnect_element (_elements[e]);
-		} else {
-			_reset_menu.popup (3, ev->time);
-		}
-		return true;
-	}
-	if (ev->button != 1 || e < 0) {
+	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
-	_dragging = e;
-	_pointer_x = ev->x;
-	_pointer_y = ev->y;
+	const int e = element_at (ev->x, ev->y);
+	_selection = e >= 0 ? _elements[e].elem : CtrlElemPtr ();
+	if (ev->button == 1 && _selection) {
+		_dragging = true;
+		_drag_x = ev->x;
+		_drag_y = ev->y;
+	}
 	_diagram.queue_draw ();
 	return true;
 }
@@ -368,66 +864,95 @@ PluginPinWidget::press (GdkEventButton* ev)
 bool
 PluginPinWidget::motion (GdkEventMotion* ev)
 {
-	if (_dragging < 0) {
-		return false;
+
+	const int at = element_at (ev->x, ev->y);
+	bool changed = false;
+	for (size_t i = 0; i < _elements.size (); ++i) {
+		const bool p = (int) i == at;
+		changed |= _elements[i].prelight != p;
+		_elements[i].prelight = p;
 	}
-	_pointer_x = ev->x;
-	_pointer_y = ev->y;
-	_diagram.queue_draw ();
+	_hover = at >= 0 ? _elements[at].elem : CtrlElemPtr ();
+	if (_dragging) {
+		_drag_x = ev->x;
+		_drag_y = ev->y;
+		changed = true;
+	}
+	if (changed) {
+		_diagram.queue_draw ();
+	}
 	return true;
 }
 
 bool
 PluginPinWidget::release (GdkEventButton* ev)
 {
-	if (ev->button != 1 || _dragging < 0) {
-		return false;
-	}
-	const int from = _dragging;
-	_dragging = -1;
-	const int to = element_at (ev->x, ev->y);
-	if (to >= 0 && to != from) {
-		/* copies: the connection's redisplay lays the elements out anew */
-		const Element a = _elements[from], b = _elements[to];
-		connect_elements (a, b);
+	const int at = element_at (ev->x, ev->y);
+	_drop_target = at >= 0 ? _elements[at].elem : CtrlElemPtr ();
+	const CtrlElemPtr from = _selection;
+	const CtrlElemPtr to = _drop_target;
+	const bool dragged = _dragging;
+	_dragging = false;
+	_selection.reset ();
+	_drop_target.reset ();
+	if (ev->button == 3) {
+		if (to) {
+			disconnect_element (*to);
+		} else {
+			_reset_menu.popup (3, ev->time);
+		}
+	} else if (ev->button == 1 && dragged && from && to && from != to) {
+		/* copies: the rebuild after the change drops the records */
+		connect_elements (_CtrlElem (*from), _CtrlElem (*to));
 	}
 	_diagram.queue_draw ();
 	return true;
 }
 
 void
-PluginPinWidget::connect_elements (Element const& x, Element const& y)
+PluginPinWidget::connect_elements (_CtrlElem const& x, _CtrlElem const& y)
 {
-	/* a connection is the same whichever end the drag started from */
-	Element const& a = x.kind <= y.kind ? x : y;
-	Element const& b = x.kind <= y.kind ? y : x;
-	if (a.kind == InsertInput && b.kind == PinInput) {
+	/* a connection is the same whichever end the drag started from; the
+	 * route's MIDI is fed to the plug-in by the engine itself */
+	_CtrlElem const& a = x.ctrl_type <= y.ctrl_type ? x : y;
+	_CtrlElem const& b = x.ctrl_type <= y.ctrl_type ? y : x;
+	if (a.data_type.symbol () != DataType::AUDIO || b.data_type.symbol () != DataType::AUDIO) {
+		return;
+	}
+	_updates_suspended = true;
+	if (a.ctrl_type == InsertInput && b.ctrl_type == PluginInput) {
 		ChanMapping m = _insert->input_map (b.instance);
 		m.set (DataType::AUDIO, b.index, a.index);
 		_insert->set_input_map (b.instance, m);
-	} else if (a.kind == InsertOutput && b.kind == PinOutput) {
-		ChanMapping m = _insert->output_map (b.instance);
-		m.set (DataType::AUDIO, b.index, a.index);
-		_insert->set_output_map (b.instance, m);
-	} else if (a.kind == InsertInput && b.kind == InsertOutput && a.index < _insert->input_streams ().n_audio ()) {
+	} else if (a.ctrl_type == PluginOutput && b.ctrl_type == InsertOutput) {
+		ChanMapping m = _insert->output_map (a.instance);
+		m.set (DataType::AUDIO, a.index, b.index);
+		_insert->set_output_map (a.instance, m);
+	} else if (a.ctrl_type == InsertInput && b.ctrl_type == InsertOutput && !a.sidechain) {
 		ChanMapping m = _insert->thru_map ();
 		m.set (DataType::AUDIO, b.index, a.index);
 		_insert->set_thru_map (m);
 	}
+	_updates_suspended = false;
+	plugin_reconfigured ();
 }
 
 void
-PluginPinWidget::disconnect_element (Element const& e)
+PluginPinWidget::disconnect_element (_CtrlElem const& e)
 {
-	if (e.kind == PinInput) {
+	if (e.data_type.symbol () != DataType::AUDIO) {
+		return;
+	}
+	_updates_suspended = true;
+	if (e.ctrl_type == PluginInput) {
 		ChanMapping m = _insert->input_map (e.instance);
 		m.unset (DataType::AUDIO, e.index);
 		_insert->set_input_map (e.instance, m);
-	} else if (e.kind == PinOutput) {
+	} else if (e.ctrl_type == PluginOutput) {
 		ChanMapping m = _insert->output_map (e.instance);
 		m.unset (DataType::AUDIO, e.index);
 		_insert->set_output_map (e.instance, m);
-	} else if (e.kind == InsertOutput) {
+	} else if (e.ctrl_type == InsertOutput) {
 		for (uint32_t i = 0; i < _insert->get_count (); ++i) {
 			ChanMapping m = _insert->output_map (i);
 			for (uint32_t j = 0; j < _insert->natural_output_streams ().n_audio (); ++j) {
@@ -442,20 +967,37 @@ PluginPinWidget::disconnect_element (Element const& e)
 		t.unset (DataType::AUDIO, e.index);
 		_insert->set_thru_map (t);
 	}
+	_updates_suspended = false;
+	plugin_reconfigured ();
 }
 
 void
-PluginPinWidget::add_remove_instance (bool add)
+PluginPinWidget::add_remove_plugin_clicked (bool add)
 {
 	const uint32_t n = _insert->get_count ();
-	if (!add && n <= 1) {
+	if ((!add && n <= 1) || !_insert->set_count (add ? n + 1 : n - 1)) {
+		error_message (_ ("Failed to change instance count"));
 		return;
 	}
-	if (!_insert->set_count (add ? n + 1 : n - 1)) {
-		error_message (_ ("Failed to change instance count"));
+	/* a count chosen by hand stays manual, also at the automatic count */
+	if (!_insert->custom_mapping ()) {
+		freeze_maps ();
 	}
 }
 
+void
+PluginPinWidget::add_remove_inpin_clicked (bool, DataType)
+{
+	/* a plug-in's pins are its own here (pins_changeable) */
+	error_message (_ ("Failed to alter plugin input configuration."));
+}
+
+void
+PluginPinWidget::add_remove_port_clicked (bool, DataType)
+{
+	/* the insert's outputs are its route's channels */
+	error_message (_ ("Failed to alter plugin output configuration."));
+}
 bool
 PluginPinWidget::manual () const
 {
@@ -473,6 +1015,12 @@ PluginPinWidget::reset_configuration ()
 		_insert->reset_map ();
 		return;
 	}
+	freeze_maps ();
+}
+
+void
+PluginPinWidget::freeze_maps ()
+{
 	/* the layout in force becomes the maps set by hand, unchanged */
 	for (uint32_t i = 0; i < _insert->get_count (); ++i) {
 		_insert->set_input_map (i, _insert->input_map (i));
@@ -929,7 +1477,7 @@ PluginPinWidget::add_send_from (boost::weak_ptr<Port> wp, boost::weak_ptr<Route>
 	send->set_remove_on_disconnect (true);
 	/* before the fader: first in the route's chain */
 	r->add_processor (send, 0);
-	queue_redisplay ();
+	queue_idle_update ();
 }
 
 void
@@ -951,7 +1499,7 @@ PluginPinWidget::port_connected_or_disconnected (std::string const& a, std::stri
 {
 	const boost::shared_ptr<IO> io = _insert->sidechain_input ();
 	if (io && ((!a.empty () && io->has_port (a)) || (!b.empty () && io->has_port (b)))) {
-		queue_redisplay ();
+		queue_idle_update ();
 	}
 }
 

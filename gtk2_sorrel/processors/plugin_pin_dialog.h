@@ -1,17 +1,22 @@
-/* PluginPinWidget: the routing diagram of one plug-in insert and the row
- * of controls over it. The insert's inputs (route channels, then its
- * side-chain channels) run along the top, its outputs along the bottom,
+/* PluginPinWidget: the routing diagram of one plug-in insert and the
+ * controls beside it. The insert's inputs run along the top (its
+ * side-chain inputs down the frame's right edge), its outputs along the
+ * bottom,
  * each plug-in instance is a box between them with its input pins on its
  * top edge and its output pins on its bottom edge. A drag from one
  * element to another connects them: an insert input to an instance's
  * input pin, an instance's output pin to an insert output, or an insert
- * input straight to an insert output (thru). A right-button press on a
- * pin or an insert output takes its connections away; one on the empty
- * diagram offers "Reset".
+ * input straight to an insert output (thru). A right click on a pin or
+ * an insert output takes its connections away; one on the empty diagram
+ * offers "Reset".
  *
- * Over the diagram: the instance count, "Manual Config" (freezes the
- * layout the insert chose as maps set by hand, or back to automatic),
- * the output presets the plug-in offers, and "Sidechain", which gives
+ * Left of the diagram: "Manual Config" (freezes the layout the insert
+ * chose as maps set by hand, or back to automatic), the instance count,
+ * the output counts and the output presets the plug-in offers; the counts
+ * are chosen by hand only in a manual configuration. MIDI ports and pins
+ * stand left of the audio ones; a pin's name shows while the pointer is
+ * on it, and a plug-in's key input is drawn under a blue layer. Right of
+ * it: "Sidechain", which gives
  * the insert another route's output as its side chain (a menu of the
  * routes that may feed it) or takes it away. "Audio" and "MIDI" add a
  * side-chain port; the side-chain table has a row per port (MIDI ports
@@ -26,25 +31,30 @@
  *
  * PluginPinDialog: the window that holds the widget of one insert.
  *
- * GUI thread only. The widget never redraws inside the insert's
- * notification: it queues a redraw for the main loop. */
+ * GUI thread only. The widget never rebuilds inside the insert's
+ * notification: it queues the rebuild for the main loop. */
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
+#include <cairomm/context.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/sizegroup.h>
 #include <gtkmm/table.h>
 
 #include "kiln/signals.h"
+#include "sorrel/chan_count.h"
+#include "sorrel/chan_mapping.h"
 
 #include "config/sorrel_window.h"
 #include "controls/sorrel_button.h"
@@ -65,26 +75,57 @@ public:
 	explicit PluginPinWidget (boost::shared_ptr<SORREL::PluginInsert>);
 	~PluginPinWidget () override;
 
-	enum ElementKind {
+	enum CtrlType {
 		InsertInput,  // a route channel or side-chain channel into the insert
+		PluginInput,  // an instance's input pin
+		PluginOutput, // an instance's output pin
 		InsertOutput, // a route channel after the insert
-		PinInput,     // an instance's input pin
-		PinOutput,    // an instance's output pin
 	};
-	struct Element {
-		ElementKind kind;
-		uint32_t instance; // pins only
-		uint32_t index;
-		double x, y;
+	struct _CtrlElem {
+		_CtrlElem (CtrlType c, SORREL::DataType d, uint32_t i, uint32_t n, bool s)
+			: ctrl_type (c)
+			, data_type (d)
+			, index (i)
+			, instance (n)
+			, sidechain (s)
+		{
+		}
+		CtrlType ctrl_type;
+		SORREL::DataType data_type;
+		uint32_t index;    // counted within its data type
+		uint32_t instance; // 0 for insert ports
+		bool sidechain;
+	};
+	typedef std::shared_ptr<_CtrlElem> CtrlElemPtr;
+	struct CtrlWidget {
+		CtrlWidget (std::string const& n, CtrlType c, SORREL::DataType d, uint32_t i, uint32_t inst, bool s)
+			: name (n)
+			, elem (new _CtrlElem (c, d, i, inst, s))
+		{
+		}
+		std::string name;
+		double x = 0, y = 0, w = 0, h = 0;
+		bool prelight = false;
+		CtrlElemPtr elem;
 	};
 
-	/* where an element is drawn, in the diagram's window coordinates;
-	 * false when there is none such */
-	bool element_position (ElementKind, uint32_t instance, uint32_t index, int& x, int& y) const;
+	/* the centre of an element (an audio one unless said), in the
+	 * diagram's window coordinates; false when there is none such */
+	bool element_position (CtrlType, uint32_t instance, uint32_t index, int& x, int& y,
+			       SORREL::DataType = SORREL::DataType::AUDIO);
+	std::vector<CtrlWidget> const& elements () const { return _elements; }
 	boost::shared_ptr<SORREL::PluginInsert> insert () const { return _insert; }
 	Gtk::DrawingArea& diagram () { return _diagram; }
-	Gtk::Button& add_instance_button () { return _add_instance; }
-	Gtk::Button& remove_instance_button () { return _remove_instance; }
+	SorrelWidgets::SorrelButton& add_instance_button () { return _add_instance; }
+	SorrelWidgets::SorrelButton& remove_instance_button () { return _remove_instance; }
+	SorrelWidgets::SorrelButton& add_audio_in_button () { return _add_audio_in; }
+	SorrelWidgets::SorrelButton& remove_audio_in_button () { return _remove_audio_in; }
+	SorrelWidgets::SorrelButton& add_midi_in_button () { return _add_midi_in; }
+	SorrelWidgets::SorrelButton& remove_midi_in_button () { return _remove_midi_in; }
+	SorrelWidgets::SorrelButton& add_audio_out_button () { return _add_audio_out; }
+	SorrelWidgets::SorrelButton& remove_audio_out_button () { return _remove_audio_out; }
+	SorrelWidgets::SorrelButton& add_midi_out_button () { return _add_midi_out; }
+	SorrelWidgets::SorrelButton& remove_midi_out_button () { return _remove_midi_out; }
 	SorrelWidgets::SorrelButton& manual_config_button () { return _manual_config; }
 	SorrelWidgets::SorrelDropdown& output_presets_dropdown () { return _output_presets; }
 	SorrelWidgets::SorrelButton& sidechain_button () { return _sidechain; }
@@ -92,6 +133,14 @@ public:
 	SorrelWidgets::SorrelButton& add_sc_midi_button () { return _add_sc_midi; }
 	Gtk::Table& sidechain_table () { return _sidechain_table; }
 	Gtk::Menu& input_menu () { return _input_menu; }
+
+	/* pin square and margins at a GUI scale: even, never below their
+	 * smallest */
+	static void scaled_sizes (float scale, double& pin_box, double& margin_x, double& margin_y);
+	/* the diagram's smallest size for these counts */
+	static void request_size (SORREL::ChanCount const& internal, SORREL::ChanCount const& out,
+				  SORREL::ChanCount const& pin_in, SORREL::ChanCount const& pin_out, uint32_t instances,
+				  uint32_t sidechain_inputs, double pin_box, double margin_y, uint32_t& w, uint32_t& h);
 
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
@@ -126,38 +175,79 @@ public:
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
-	Gtk::HBox _controls;
-	Gtk::Label _instances_label;
-	Gtk::Button _add_instance;
-	Gtk::Button _remove_instance;
 	SorrelWidgets::SorrelButton _manual_config;
-	SorrelWidgets::SorrelDropdown _output_presets;
 	SorrelWidgets::SorrelButton _sidechain;
+	SorrelWidgets::SorrelButton _add_instance;
+	SorrelWidgets::SorrelButton _remove_instance;
+	SorrelWidgets::SorrelButton _add_audio_in;
+	SorrelWidgets::SorrelButton _remove_audio_in;
+	SorrelWidgets::SorrelButton _add_midi_in;
+	SorrelWidgets::SorrelButton _remove_midi_in;
+	SorrelWidgets::SorrelButton _add_audio_out;
+	SorrelWidgets::SorrelButton _remove_audio_out;
+	SorrelWidgets::SorrelButton _add_midi_out;
+	SorrelWidgets::SorrelButton _remove_midi_out;
 	SorrelWidgets::SorrelButton _add_sc_audio;
 	SorrelWidgets::SorrelButton _add_sc_midi;
-	Gtk::HBox _diagram_box;
-	Gtk::VBox _sidechain_box;
-	Gtk::Table _sidechain_table;
+	SorrelWidgets::SorrelDropdown _output_presets;
+	Gtk::Table& _sidechain_table; // the right column's
 	Gtk::Menu _input_menu;
 	Gtk::DrawingArea _diagram;
 	Gtk::Menu _reset_menu;
-	std::vector<Element> _elements;
-	int _dragging = -1;
-	double _pointer_x = 0, _pointer_y = 0;
-	bool _redraw_queued = false;
-	sigc::connection _idle_connection;
+	Glib::RefPtr<Gtk::SizeGroup> _button_size_group;
+
+	std::vector<CtrlWidget> _elements;
+	CtrlElemPtr _selection;
+	CtrlElemPtr _drop_target;
+	CtrlElemPtr _hover;
+	CtrlElemPtr _detached_end;
+	std::map<uint32_t, SORREL::ChanMapping> _input_maps;
+	std::map<uint32_t, SORREL::ChanMapping> _output_maps;
+	SORREL::ChanMapping _thru_map;
+	bool _midi_bypass = false;
+	uint32_t _instance_count = 0;
+	SORREL::ChanCount _in_count, _internal_count, _out_count, _pin_in_count, _pin_out_count;
+	double _pin_box_size = 10, _margin_x = 28, _margin_y = 40;
+	double _box_half_width = 0, _box_half_height = 0;
+	double _width = 0, _height = 0, _inner_width = 0;
+	uint32_t _min_width = 300, _min_height = 200;
+	uint32_t _input_port_count = 0, _sidechain_input_count = 0;
+	bool _positions_valid = false;
+	bool _updates_suspended = false;
+	bool _dragging = false;
+	double _drag_x = 0, _drag_y = 0;
 	Kiln::ScopedConnectionList _connections;
 	Kiln::ScopedConnection _port_connection;
 	std::list<std::unique_ptr<Control>> _sidechain_controls;
 	std::unique_ptr<IOSelectorWindow> _sidechain_io_window;
 
-	void layout ();
+	/* the counts the insert is set up with, MIDI included */
+	void read_counts ();
+	/* whether the plug-in lets the host change its pin counts */
+	bool pins_changeable () const;
+	void plugin_reconfigured ();
+	void queue_idle_update ();
+	void drop_sidechain_controls ();
+	void update_element_pos ();
+	CtrlWidget const* get_io_ctrl (CtrlType, SORREL::DataType, uint32_t index, uint32_t instance) const;
+	void edge_coordinates (CtrlWidget const&, double& x, double& y) const;
+	void set_color (Cairo::RefPtr<Cairo::Context> const&, bool midi) const;
+	void draw_plugin_pin (Cairo::RefPtr<Cairo::Context> const&, CtrlWidget const&);
+	void draw_io_pin (Cairo::RefPtr<Cairo::Context> const&, CtrlWidget const&) const;
+	void draw_highlight (Cairo::RefPtr<Cairo::Context> const&, CtrlWidget const&) const;
+	void draw_connection (Cairo::RefPtr<Cairo::Context> const&, double x0, double x1, double y0, double y1,
+			      bool midi, bool horiz, bool dashed) const;
+	void draw_connection (Cairo::RefPtr<Cairo::Context> const&, CtrlWidget const*, CtrlWidget const*,
+			      bool dashed) const;
 	int element_at (double x, double y) const;
-	void connect_elements (Element const&, Element const&);
-	void disconnect_element (Element const&);
-	void add_remove_instance (bool add);
+	void connect_elements (_CtrlElem const&, _CtrlElem const&);
+	void disconnect_element (_CtrlElem const&);
+	void add_remove_plugin_clicked (bool add);
+	void add_remove_inpin_clicked (bool add, SORREL::DataType);
+	void add_remove_port_clicked (bool add, SORREL::DataType);
 	bool manual () const;
 	void reset_configuration ();
+	void freeze_maps ();
 	void refill_output_presets ();
 	void select_output_preset (uint32_t n);
 	void toggle_sidechain ();
@@ -184,8 +274,6 @@ private:
 	/* the route that holds the insert, or null */
 	boost::shared_ptr<SORREL::Route> own_route () const;
 	bool refused_while_recording () const;
-	void queue_redisplay ();
-	void redisplay ();
 	bool expose (GdkEventExpose*);
 	bool press (GdkEventButton*);
 	bool release (GdkEventButton*);

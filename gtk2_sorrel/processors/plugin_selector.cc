@@ -398,7 +398,7 @@ PluginSelector::refiller (PluginInfoList const& list, std::string const& search,
 		char buf[16];
 		snprintf (buf, sizeof (buf), "%u / %u", i->n_audio_inputs, i->n_audio_outputs);
 		row[plugin_columns.audio_io] = buf;
-		snprintf (buf, sizeof (buf), "%d / %d", i->is_instrument () ? 1 : 0, 0);
+		snprintf (buf, sizeof (buf), "%u / %u", i->n_midi_inputs, i->n_midi_outputs);
 		row[plugin_columns.midi_io] = buf;
 		row[plugin_columns.plugin] = i;
 	}

@@ -6,9 +6,11 @@
 #include <cairomm/context.h>
 #include <cairomm/surface.h>
 
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "guikit/colors.h"
 #include "guikit/keyboard.h"
+#include "kiln/compose.h"
 
 #include "routing/port_matrix.h"
 
@@ -119,6 +121,8 @@ PortMatrixBody::setup ()
 	_row_highlights.clear ();
 	_column_highlights.clear ();
 	_states_dirty = true;
+	_render_required = true;
+	_dragging = false;
 	compute_rectangles ();
 	queue_resize ();
 	queue_draw ();
@@ -203,6 +207,7 @@ void
 PortMatrixBody::rebuild_and_draw_grid ()
 {
 	_states_dirty = true;
+	_render_required = true;
 	queue_draw ();
 }
 
@@ -350,12 +355,137 @@ PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 		_matrix->popup_menu (n.column, n.row, ev->time);
 		return true;
 	}
-	BundleChannel bc[2];
-	bc[_matrix->row_side ()] = n.row;
-	bc[_matrix->column_side ()] = n.column;
-	/* the cell shows what the engine then did, once it tells */
-	_matrix->set_state (bc, _matrix->get_state (bc) != PortMatrixNode::Associated);
+	/* the release acts: a click, or a line drawn across the cells */
+	_dragging = cell_at (ev->x, ev->y, _drag_start_x, _drag_start_y);
+	_drag_valid = _dragging;
+	_moved = false;
 	return true;
+}
+
+bool
+PortMatrixBody::on_button_release_event (GdkEventButton* ev)
+{
+	const bool dragging = _dragging;
+	_dragging = false;
+	int c, r;
+	if (ev->button != 1) {
+		return true;
+	}
+	if (!cell_at (ev->x, ev->y, c, r)) {
+		/* a drag ending off the grid changes nothing */
+		queue_draw ();
+		return true;
+	}
+	if (!(dragging && _moved)) {
+		PortMatrixNode n;
+		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
+			/* down the diagonal from the click, while there are cells */
+			std::vector<PortMatrixNode> walk;
+			for (int i = 0; cell_node (c + i, r + i, n); ++i) {
+				walk.push_back (n);
+			}
+			toggle_all (walk);
+		} else if (cell_node (c, r, n)) {
+			toggle_all ({ n });
+		}
+	} else if (_drag_valid) {
+		toggle_all (nodes_on_line (_drag_start_x, _drag_start_y, _drag_x, _drag_y));
+	}
+	queue_draw ();
+	return true;
+}
+
+bool
+PortMatrixBody::cell_at (double x, double y, int& column, int& row) const
+{
+	double gx, gy;
+	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	const int ix = (int) x, iy = (int) y;
+	if (ix < gx || iy < gy || ix >= gx + _alloc_grid_width || iy >= gy + _alloc_grid_height) {
+		return false;
+	}
+	double const s = PortMatrixComponent::grid_spacing ();
+	column = (int) ((x - gx + _xoffset) / s);
+	row = (int) ((y - gy + _yoffset) / s);
+	return true;
+}
+
+bool
+PortMatrixBody::cell_node (int column, int row, PortMatrixNode& n) const
+{
+	if (column < 0 || row < 0 || (size_t) row >= _rows.size () || (size_t) column >= _columns.size ()) {
+		return false;
+	}
+	n = PortMatrixNode (_rows[row].bc, _columns[column].bc);
+	return n.row.bundle && n.column.bundle;
+}
+
+std::vector<PortMatrixNode>
+PortMatrixBody::nodes_on_line (int x0, int y0, int x1, int y1) const
+{
+	const bool steep = std::abs (y1 - y0) > std::abs (x1 - x0);
+	if (steep) {
+		std::swap (x0, y0);
+		std::swap (x1, y1);
+	}
+	if (x0 > x1) {
+		std::swap (x0, x1);
+		std::swap (y0, y1);
+	}
+	const double step = x1 == x0 ? 0.0 : (double) std::abs (y1 - y0) / (x1 - x0);
+	const int ystep = y0 < y1 ? 1 : -1;
+	double error = 0;
+	int y = y0;
+	std::vector<PortMatrixNode> nodes;
+	for (int x = x0; x <= x1; ++x) {
+		PortMatrixNode n;
+		if (steep ? cell_node (y, x, n) : cell_node (x, y, n)) {
+			nodes.push_back (n);
+		}
+		error += step;
+		if (error >= 0.5) {
+			y += ystep;
+			error -= 1.0;
+		}
+	}
+	return nodes;
+}
+
+void
+PortMatrixBody::toggle_all (std::vector<PortMatrixNode> const& nodes)
+{
+	if (nodes.empty ()) {
+		return;
+	}
+	auto channels = [this] (PortMatrixNode const& n, BundleChannel* bc) {
+		bc[_matrix->row_side ()] = n.row;
+		bc[_matrix->column_side ()] = n.column;
+	};
+	BundleChannel bc[2];
+	channels (nodes.front (), bc);
+	/* the first cell decides for all; each shows what the engine then
+	 * did, once it tells */
+	const bool s = _matrix->get_state (bc) != PortMatrixNode::Associated;
+	for (PortMatrixNode const& n : nodes) {
+		channels (n, bc);
+		_matrix->set_state (bc, s);
+	}
+}
+
+std::string
+PortMatrixBody::no_ports_message () const
+{
+	const boost::shared_ptr<PortGroup> rows = _matrix->visible_rows ();
+	const boost::shared_ptr<PortGroup> columns = _matrix->visible_columns ();
+	if (rows && columns && !rows->bundles ().empty () && !columns->bundles ().empty ()) {
+		return std::string ();
+	}
+	const DataType t = _matrix->shown_type ();
+	if (t.symbol () == DataType::NIL) {
+		return _ ("There are no ports to connect.");
+	}
+	return string_compose (_ ("There are no %1 ports to connect."),
+			       t.symbol () == DataType::MIDI ? _ ("MIDI") : _ ("audio"));
 }
 
 bool
@@ -366,6 +496,18 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 	cr->clip ();
 
 	Gtk::Allocation const a = get_allocation ();
+	const std::string text = no_ports_message ();
+	if (!text.empty ()) {
+		cr->set_source_rgb (0, 0, 0);
+		cr->paint ();
+		cr->set_font_size (10.0 * UIConfiguration::instance ().get_ui_scale ());
+		Cairo::TextExtents e;
+		cr->get_text_extents (text, e);
+		cr->set_source_rgb (1, 1, 1);
+		cr->move_to ((a.get_width () - e.width) * 0.5, (a.get_height () + e.height) * 0.5);
+		cr->show_text (text);
+		return true;
+	}
 	set_colour (cr, label_background);
 	cr->paint ();
 
@@ -396,21 +538,66 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 	draw_column_labels (cr, cx - _xoffset, cy);
 	cr->restore ();
 
-	/* the grid */
+	/* the grid: its picture, scrolled, under what follows the pointer */
 	cr->save ();
 	cr->rectangle (gx, gy, gw, gh);
 	cr->clip ();
+	render_grid ();
+	cr->set_source (_grid_picture, gx - _xoffset, gy - _yoffset);
+	cr->paint ();
+	if (_dragging && _drag_valid && _moved) {
+		/* what the release will make of the cells on the line */
+		std::vector<PortMatrixNode> const line = nodes_on_line (_drag_start_x, _drag_start_y, _drag_x, _drag_y);
+		if (!line.empty ()) {
+			BundleChannel bc[2];
+			bc[_matrix->row_side ()] = line.front ().row;
+			bc[_matrix->column_side ()] = line.front ().column;
+			const bool to = _matrix->get_state (bc) != PortMatrixNode::Associated;
+			for (PortMatrixNode const& n : line) {
+				const int r = line_of (_rows, n.row), c = line_of (_columns, n.column);
+				const double x = gx + c * s - _xoffset, y = gy + r * s - _yoffset;
+				set_colour (cr, 0x141414);
+				cr->rectangle (x + 1, y + 1, s - 2, s - 2);
+				cr->fill ();
+				if (to) {
+					cr->arc (x + s / 2, y + s / 2, s / 4, 0, 2 * M_PI);
+					set_colour (cr, 0x5fd35f);
+					cr->fill ();
+				}
+			}
+		}
+		set_colour (cr, 0x00ff00, 0.3);
+		cr->set_line_width (4);
+		cr->move_to (gx + (int) (_drag_start_x * s + s / 2) - _xoffset,
+			     gy + (int) (_drag_start_y * s + s / 2) - _yoffset);
+		cr->line_to (gx + (int) (_drag_x * s + s / 2) - _xoffset, gy + (int) (_drag_y * s + s / 2) - _yoffset);
+		cr->stroke ();
+		cr->set_line_width (1);
+	}
+	draw_mouseover_lines (cr, gx, gy);
+	cr->restore ();
+	(void) a;
+	return true;
+}
+
+void
+PortMatrixBody::render_grid ()
+{
+	double const s = PortMatrixComponent::grid_spacing ();
+	const int w = std::max (1, (int) (_columns.size () * s)), h = std::max (1, (int) (_rows.size () * s));
+	if (!_render_required && !_states_dirty && _grid_picture && _grid_picture->get_width () == w &&
+	    _grid_picture->get_height () == h) {
+		return;
+	}
+	_render_required = false;
+	_grid_picture = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, w, h);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_grid_picture);
 	set_colour (cr, 0x141414);
-	cr->rectangle (gx, gy, gw, gh);
-	cr->fill ();
+	cr->paint ();
 	cr->set_line_width (1);
 	for (size_t r = 0; r < _rows.size (); ++r) {
 		for (size_t c = 0; c < _columns.size (); ++c) {
-			double const x = gx + c * s - _xoffset;
-			double const y = gy + r * s - _yoffset;
-			if (x + s < gx || y + s < gy || x > gx + gw || y > gy + gh) {
-				continue;
-			}
+			double const x = c * s, y = r * s;
 			set_colour (cr, 0x484848);
 			cr->rectangle (x + 0.5, y + 0.5, s - 1, s - 1);
 			cr->stroke ();
@@ -430,10 +617,6 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 			}
 		}
 	}
-	draw_mouseover_lines (cr, gx, gy);
-	cr->restore ();
-	(void) a;
-	return true;
 }
 
 void
@@ -907,6 +1090,15 @@ bool
 PortMatrixBody::on_motion_notify_event (GdkEventMotion* ev)
 {
 	set_mouseover (mouseover_at (ev->x, ev->y));
+	int c, r;
+	if (_dragging && cell_at (ev->x, ev->y, c, r)) {
+		_moved = _moved || c != _drag_start_x || r != _drag_start_y;
+		if (_drag_valid && _moved && (c != _drag_x || r != _drag_y)) {
+			_drag_x = c;
+			_drag_y = r;
+			queue_draw ();
+		}
+	}
 	return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
 
 #include "routing/port_group.h"
@@ -60,6 +61,9 @@ public:
 	bool label_at (double x, double y, SORREL::BundleChannel& row, SORREL::BundleChannel& column) const;
 	/* where a cell's centre is drawn now */
 	bool cell_centre (size_t row, size_t column, double& x, double& y) const;
+	/* what is shown instead of the grid when a side has nothing to
+	 * connect (empty when both have) */
+	std::string no_ports_message () const;
 
 	/* the cells or labels under the pointer; their labels and those of
 	 * the channels connected to a pointed label are drawn lit */
@@ -75,6 +79,7 @@ protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
 	bool on_button_press_event (GdkEventButton*) override;
+	bool on_button_release_event (GdkEventButton*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
 	bool on_leave_notify_event (GdkEventCrossing*) override;
 
@@ -92,6 +97,14 @@ private:
 	SORREL::BundleChannel row_label_channel (double x, double y, bool& on_bundle) const;
 	SORREL::BundleChannel column_label_channel (double x, double y, bool& on_bundle) const;
 	std::vector<PortMatrixNode> mouseover_at (double x, double y) const;
+	/* the cell indices at a point of the body; false off the grid */
+	bool cell_at (double x, double y, int& column, int& row) const;
+	/* the real cell (both channels shown) at these indices */
+	bool cell_node (int column, int row, PortMatrixNode&) const;
+	std::vector<PortMatrixNode> nodes_on_line (int x0, int y0, int x1, int y1) const;
+	void toggle_all (std::vector<PortMatrixNode> const&);
+	/* the cells and their states, drawn again only when they change */
+	void render_grid ();
 	void highlight_associated (bool row, SORREL::BundleChannel const&);
 	/* through the pointed cell, to the edges where its labels are */
 	void draw_mouseover_lines (Cairo::RefPtr<Cairo::Context> const&, double gx, double gy);
@@ -111,6 +124,13 @@ private:
 	std::vector<Line> _rows;
 	std::vector<Line> _columns;
 	std::vector<PortMatrixNode::State> _states;
+	Cairo::RefPtr<Cairo::ImageSurface> _grid_picture;
+	bool _render_required = true;
+	bool _dragging = false;
+	bool _drag_valid = false;
+	bool _moved = false;
+	int _drag_start_x = 0, _drag_start_y = 0;
+	int _drag_x = 0, _drag_y = 0;
 	bool _states_dirty;
 	uint32_t _xoffset;
 	uint32_t _yoffset;

@@ -54,10 +54,13 @@ done
 
 "$prog" -a --new "$tmp/Demo" >"$tmp/out.log" 2>&1 &
 pid=$!
+# a search over all windows can come back empty while others come and
+# go: ask the window itself
+viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # a key on the window with that title until it goes
 key_until_gone () {
 	local w=$1 title=$2 key=$3 end=$((SECONDS + limit))
-	while xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+	while viewable "$w"; do
 		[ $SECONDS -lt $end ] || return 1
 		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1

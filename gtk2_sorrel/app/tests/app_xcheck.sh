@@ -50,10 +50,13 @@ quit_with () {
 
 # The engine set-up shows at each start (the dummy back end needs one):
 # Return on it starts the engine.
+# a search over all windows can come back empty while others come and
+# go: ask the window itself
+viewable () { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 # a key on the window with that title until it goes
 key_until_gone () {
 	local w=$1 title=$2 key=$3 end=$((SECONDS + limit))
-	while xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+	while viewable "$w"; do
 		[ $SECONDS -lt $end ] || return 1
 		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
@@ -108,7 +111,22 @@ key_until_gone "$q" '^Mixer Strip Scale$' Return || fail "the strip scale questi
 
 # A SIGPIPE is the audio back end dying under us: one notice, however many
 # come, and the program goes on once it is answered.
-visible_windows () { xdotool search --onlyvisible --class MartenZeta 2>/dev/null | sort; }
+# the program's own windows (no tooltips or menus); a listing counts once
+# the main window is in it and two in a row agree
+visible_windows () {
+	local a= b=
+	for _ in $(seq 100); do
+		b=$(for w in $(xdotool search --onlyvisible --class MartenZeta 2>/dev/null); do
+			xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: no' && echo "$w"
+		done | sort)
+		[ "$a" = "$b" ] && echo "$b" | grep -qx "$main" && break
+		a=$b
+		sleep 0.05
+	done
+	echo "$b"
+}
+# tooltips and menus are not notices: the pointer rests off the program
+xdotool mousemove 0 0 >/dev/null 2>&1
 visible_windows >"$tmp/before"
 new_windows () { visible_windows | comm -13 "$tmp/before" -; }
 kill -PIPE "$pid"

@@ -44,6 +44,8 @@ struct PluginInfo {
 	bool instrument = false; // makes sound from MIDI
 	uint32_t n_audio_inputs = 0;
 	uint32_t n_audio_outputs = 0;
+	uint32_t n_midi_inputs = 0; // event ports that take MIDI
+	uint32_t n_midi_outputs = 0;
 	bool reconfigurable_io = false; // its output count can vary (none here does)
 	/* another format offers a plug-in of the same name: lists show which */
 	bool multiple_formats = false;

@@ -195,8 +195,18 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: "
 		    "<http://www.w3.org/2000/01/rdf-schema#> .\n"
 		    "<urn:martenzeta:test:probe> a lv2:Plugin ; lv2:binary <probe.so> ; rdfs:seeAlso <probe.ttl> .\n");
-	write_file (bundle + "/probe.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
-					   "<urn:martenzeta:test:probe> doap:name \"Probe Two\" .\n");
+	/* MIDI in and out through event ports, one audio output */
+	write_file (bundle + "/probe.ttl",
+		    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+		    "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+		    "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+		    "<urn:martenzeta:test:probe> doap:name \"Probe Two\" ; lv2:port\n"
+		    " [ a lv2:InputPort, atom:AtomPort ; atom:supports midi:MidiEvent ; lv2:index 0 ; lv2:symbol "
+		    "\"in\" ; lv2:name \"In\" ] ,\n"
+		    " [ a lv2:OutputPort, lv2:AudioPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ,\n"
+		    " [ a lv2:OutputPort, atom:AtomPort ; atom:supports midi:MidiEvent ; lv2:index 2 ; lv2:symbol "
+		    "\"thru\" ; lv2:name \"Thru\" ] .\n");
 	ScopedEnv lve ("LV2_PATH", lv2.path ());
 
 	TempDir vamp; // an empty path finds nothing
@@ -212,6 +222,10 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 	ASSERT_EQ (pm.lv2_plugin_info ().size (), 1u);
 	EXPECT_EQ (pm.lv2_plugin_info ()[0]->unique_id, "urn:martenzeta:test:probe");
 	EXPECT_EQ (pm.lv2_plugin_info ()[0]->name, "Probe Two");
+	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_midi_inputs);
+	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_midi_outputs);
+	EXPECT_EQ (0u, pm.lv2_plugin_info ()[0]->n_audio_inputs);
+	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_audio_outputs);
 	EXPECT_TRUE (pm.vamp_plugin_info ().empty ());
 
 	std::string const examples = "/usr/lib/x86_64-linux-gnu/vamp";

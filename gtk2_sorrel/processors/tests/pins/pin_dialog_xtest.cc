@@ -25,6 +25,7 @@
 #include <gtkmm/menuitem.h>
 #include <sndfile.h>
 
+#include "kiln/compose.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -89,6 +90,35 @@ public:
 
 private:
 	Sample* _bufs[2] = { nullptr, nullptr };
+};
+
+/* an instrument-like effect: MIDI in, a main and a key input, one out */
+class Keyed : public Plugin
+{
+public:
+	Keyed ()
+	{
+		PortInfo midi, in, key, out;
+		midi.name = "events";
+		midi.is_event = midi.is_input = true;
+		in.name = "main";
+		key.name = "key";
+		key.sidechain = true;
+		out.name = "result";
+		in.is_audio = key.is_audio = out.is_audio = true;
+		in.is_input = key.is_input = true;
+		_ports = { midi, in, key, out };
+		_controls.assign (4, 0.f);
+	}
+	std::string name () const override { return "Keyed"; }
+	std::string label () const override { return "keyed"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	bool has_midi_input () const override { return true; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override {}
 };
 
 /* the same, set up with any of these output counts */
@@ -278,7 +308,7 @@ protected:
 	PluginPinWidget& widget () { return dialog->widget (); }
 
 	/* the screen point of an element of the diagram */
-	bool point (PluginPinWidget::ElementKind k, uint32_t instance, uint32_t index, int& x, int& y)
+	bool point (PluginPinWidget::CtrlType k, uint32_t instance, uint32_t index, int& x, int& y)
 	{
 		int ox, oy;
 		if (!screen_origin (widget ().diagram (), ox, oy) ||
@@ -290,7 +320,7 @@ protected:
 		return true;
 	}
 
-	bool drag_elements (PluginPinWidget::ElementKind ka, uint32_t ia, uint32_t a, PluginPinWidget::ElementKind kb,
+	bool drag_elements (PluginPinWidget::CtrlType ka, uint32_t ia, uint32_t a, PluginPinWidget::CtrlType kb,
 			    uint32_t ib, uint32_t b)
 	{
 		int x0, y0, x1, y1;
@@ -328,16 +358,16 @@ TEST_F (PinDialogTest, DragsInTheDiagramMakeTheConnectionsTheInsertPlays)
 	ASSERT_EQ ((std::vector<float> { 10, 20 }), played ());
 	struct Step {
 		const char* what;
-		W::ElementKind ka;
+		W::CtrlType ka;
 		uint32_t ia, a;
-		W::ElementKind kb;
+		W::CtrlType kb;
 		uint32_t ib, b;
 		std::vector<float> want;
 	} const steps[] = {
 		/* both instances hear the second channel */
-		{ "an input to a pin", W::InsertInput, 0, 1, W::PinInput, 0, 0, { 20, 20 } },
+		{ "an input to a pin", W::InsertInput, 0, 1, W::PluginInput, 0, 0, { 20, 20 } },
 		/* from the insert's end: the first instance now writes both */
-		{ "an output back to a pin", W::InsertOutput, 0, 1, W::PinOutput, 0, 0, { 0, 40 } },
+		{ "an output back to a pin", W::InsertOutput, 0, 1, W::PluginOutput, 0, 0, { 0, 40 } },
 		/* the first channel past the plug-ins onto the first output */
 		{ "a thru connection", W::InsertInput, 0, 0, W::InsertOutput, 0, 0, { 1, 40 } },
 	};
@@ -363,15 +393,23 @@ TEST_F (PinDialogTest, DragsInTheDiagramMakeTheConnectionsTheInsertPlays)
 TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
 {
 	int x, y;
-	EXPECT_FALSE (widget ().element_position (W::PinInput, 2, 0, x, y));
+	EXPECT_FALSE (widget ().element_position (W::PluginInput, 2, 0, x, y));
+	/* the count is chosen by hand only in a manual configuration */
+	EXPECT_FALSE (widget ().add_instance_button ().is_sensitive ());
+	EXPECT_FALSE (widget ().remove_instance_button ().is_sensitive ());
+	ASSERT_TRUE (click (widget ().manual_config_button ()));
+	ASSERT_TRUE (until ([&] { return widget ().add_instance_button ().is_sensitive (); }));
+	EXPECT_TRUE (widget ().remove_instance_button ().is_sensitive ());
 	ASSERT_TRUE (click (widget ().add_instance_button ()));
-	ASSERT_TRUE (until ([&] { return widget ().element_position (W::PinInput, 2, 0, x, y); }));
+	ASSERT_TRUE (until ([&] { return widget ().element_position (W::PluginInput, 2, 0, x, y); }));
 	EXPECT_EQ (3u, insert->get_count ());
 	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
 	ASSERT_TRUE (click (widget ().remove_instance_button ()));
+	ASSERT_TRUE (until ([&] { return insert->get_count () == 2; }));
 	ASSERT_TRUE (click (widget ().remove_instance_button ()));
-	ASSERT_TRUE (until (
-		[&] { return insert->get_count () == 1 && !widget ().remove_instance_button ().is_sensitive (); }));
+	ASSERT_TRUE (until ([&] {
+		return insert->get_count () == 1 && !widget ().remove_instance_button ().is_sensitive ();
+	})) << insert->get_count ();
 	/* one instance on the first channel; the second passes */
 	EXPECT_EQ ((std::vector<float> { 10, 2 }), played ());
 }
@@ -504,7 +542,7 @@ TEST_F (PinDialogTest, ManualConfigFreezesTheLayoutAndGoesBackToAutomatic)
 	EXPECT_FALSE (widget ().output_presets_dropdown ().is_sensitive ());
 
 	/* a hand-made connection and a third instance go back as well */
-	ASSERT_TRUE (drag_elements (W::InsertInput, 0, 1, W::PinInput, 0, 0));
+	ASSERT_TRUE (drag_elements (W::InsertInput, 0, 1, W::PluginInput, 0, 0));
 	ASSERT_TRUE (until ([&] { return played () == std::vector<float> ({ 20, 20 }); }));
 	ASSERT_TRUE (click (widget ().add_instance_button ()));
 	ASSERT_TRUE (until ([&] { return insert->get_count () == 3; }));
@@ -514,7 +552,7 @@ TEST_F (PinDialogTest, ManualConfigFreezesTheLayoutAndGoesBackToAutomatic)
 		[&] { return !insert->custom_mapping () && insert->get_count () == 2 && !manual.get_active (); }));
 	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
 	int x, y;
-	EXPECT_FALSE (widget ().element_position (W::PinInput, 2, 0, x, y));
+	EXPECT_FALSE (widget ().element_position (W::PluginInput, 2, 0, x, y));
 }
 
 TEST_F (PinDialogTest, TheOutputPresetsAreThePluginsAndAChoiceCutsTheOutputs)
@@ -650,7 +688,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (w.diagram ());
 		const uint32_t c = pixel_at (p, px, py);
 		const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
-		return r > 200 && g > 100 && g < 160 && b < 80;
+		/* a key input lies under a blue layer, a main one is plain green */
+		return b > r && b > g;
 	};
 	ASSERT_TRUE (until ([&] { return key_colour_at (2) && key_colour_at (3); }));
 	EXPECT_FALSE (key_colour_at (1));
@@ -883,4 +922,116 @@ TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
 	session->remove_route (key);
 	session->remove_route (own);
 	run_pending ();
+}
+
+TEST (PinDiagramSize, FollowsTheCountsAndTheScale)
+{
+	struct Case {
+		const char* what;
+		ChanCount io, pins;
+		uint32_t instances, sidechain;
+		uint32_t w, h;
+	} const cases[] = {
+		{ "ten pins", ChanCount (DataType::AUDIO, 12), ChanCount (DataType::AUDIO, 10), 1, 0, 350, 200 },
+		{ "eleven pins", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 11), 1, 0, 380, 200 },
+		{ "two keys", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), 1, 2, 350, 200 },
+		{ "three keys", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), 1, 3, 350, 220 },
+		{ "five keys", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), 1, 5, 350, 260 },
+		{ "eight instances", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), 8, 0, 530, 200 },
+		{ "twelve instances", ChanCount (DataType::AUDIO, 2), ChanCount (DataType::AUDIO, 2), 12, 0, 770, 200 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t w = 0, h = 0;
+		PluginPinWidget::request_size (c.io, c.io, c.pins, c.pins, c.instances, c.sidechain, 10, 40, w, h);
+		EXPECT_EQ (c.w, w);
+		EXPECT_EQ (c.h, h);
+	}
+	/* a width above 300 rounds up to a multiple of 10: 13 ports of 25
+	 * make 325, asked for as 330 + 50 */
+	uint32_t w = 0, h = 0;
+	PluginPinWidget::request_size (ChanCount (DataType::AUDIO, 13), ChanCount (), ChanCount (), ChanCount (), 1, 0,
+				       10, 40, w, h);
+	EXPECT_EQ (380u, w);
+
+	struct Scale {
+		float s;
+		double pin, mx, my;
+	} const scales[] = {
+		{ 1.f, 10, 28, 40 },  { 1.5f, 16, 42, 60 }, { 2.f, 20, 56, 80 },
+		{ 0.75f, 8, 24, 36 }, { 0.8f, 10, 24, 36 }, { 0.9f, 10, 26, 36 },
+	};
+	for (Scale const& c : scales) {
+		SCOPED_TRACE (c.s);
+		double pin, mx, my;
+		PluginPinWidget::scaled_sizes (c.s, pin, mx, my);
+		EXPECT_EQ (c.pin, pin);
+		EXPECT_EQ (c.mx, mx);
+		EXPECT_EQ (c.my, my);
+	}
+}
+
+TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
+{
+	boost::shared_ptr<PluginInsert> keyed (new PluginInsert (
+		*session, "Keyed", [] () { return boost::shared_ptr<Plugin> (new Keyed); }, 2));
+	/* alone on the screen, under the pointer */
+	dialog->hide ();
+	PluginPinDialog d (keyed);
+	d.move (40, 40);
+	d.show_all ();
+	PluginPinWidget& w = d.widget ();
+	ASSERT_TRUE (until ([&] {
+		return d.get_window () && d.get_window ()->is_viewable () &&
+		       w.diagram ().get_allocation ().get_width () > 100;
+	}));
+	settle ();
+
+	std::vector<std::string> got;
+	for (W::CtrlWidget const& e : w.elements ()) {
+		got.push_back (string_compose ("%1 %2 %3 %4 %5%6", (int) e.elem->ctrl_type,
+					       e.elem->data_type.symbol () == DataType::MIDI ? "midi" : "audio",
+					       e.elem->index, e.elem->instance, e.name,
+					       e.elem->sidechain ? " key" : ""));
+	}
+	/* inputs, outputs, then the instance's pins: MIDI first */
+	EXPECT_EQ ((std::vector<std::string> { "0 midi 0 0 ", "0 audio 0 0 ", "0 audio 1 0 ", "3 midi 0 0 ",
+					       "3 audio 0 0 ", "3 audio 1 0 ", "1 midi 0 0 events", "1 audio 0 0 main",
+					       "1 audio 1 0 key key", "2 audio 0 0 result" }),
+		   got);
+
+	/* the MIDI pin lies left of the audio ones and is drawn in its own colour */
+	int mx, my, ax, ay;
+	ASSERT_TRUE (w.element_position (W::PluginInput, 0, 0, mx, my, DataType::MIDI));
+	ASSERT_TRUE (w.element_position (W::PluginInput, 0, 0, ax, ay));
+	EXPECT_LT (mx, ax);
+	EXPECT_EQ (my, ay);
+	Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (w.diagram ());
+	auto pixel = [&] (int x, int y) {
+		guint8 const* px = p->get_pixels () + y * p->get_rowstride () + x * p->get_n_channels ();
+		return std::vector<int> { px[0], px[1], px[2] };
+	};
+	EXPECT_EQ ((std::vector<int> { 150, 9, 9 }), pixel (mx, my));
+	EXPECT_EQ ((std::vector<int> { 74, 138, 14 }), pixel (ax, ay));
+
+	/* a pin's name shows over it while the pointer is on it */
+	int sx, sy;
+	ASSERT_TRUE (screen_origin (w.diagram (), sx, sy));
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (w.diagram ());
+	/* from off the pins, wherever an earlier case left the pointer */
+	ASSERT_TRUE (move_pointer (sx + 2, sy + 2));
+	ASSERT_TRUE (move_pointer (sx + ax, sy + ay));
+	ASSERT_TRUE (until ([&] {
+		for (W::CtrlWidget const& e : w.elements ()) {
+			if (e.prelight) {
+				return e.name == "main";
+			}
+		}
+		return false;
+	}));
+	ASSERT_TRUE (until ([&] {
+		Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (w.diagram ());
+		return differing_pixels (before, after, PixelBox { ax - 30, std::max (0, ay - 30), ax + 30, ay - 5 }) >
+		       20;
+	}));
 }

@@ -7,6 +7,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/window.h>
 
+#include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
@@ -112,8 +113,14 @@ public:
 		_side_lists[side].resume_signals ();
 	}
 
-	void set_state (BundleChannel*, bool) override {}
+	/* each change asked for, as "row,column=state" of channel numbers */
+	void set_state (BundleChannel* c, bool s) override
+	{
+		asked.push_back (std::to_string (c[row_side ()].channel) + "," +
+				 std::to_string (c[column_side ()].channel) + "=" + (s ? "1" : "0"));
+	}
 	PortMatrixNode::State get_state (BundleChannel*) const override { return PortMatrixNode::NotAssociated; }
+	std::vector<std::string> asked;
 	bool list_is_global (int) const override { return false; }
 	std::string disassociation_verb () const override { return "Disassociate"; }
 
@@ -127,6 +134,30 @@ tab (Gtk::Notebook& n, int page)
 	Gtk::Widget* w = n.get_nth_page (page);
 	Gtk::Label* l = w ? dynamic_cast<Gtk::Label*> (n.get_tab_label (*w)) : nullptr;
 	return l ? l->get_label () : "(none)";
+}
+
+void
+button (PortMatrixBody& b, GdkEventType type, double x, double y, guint state = 0)
+{
+	GdkEventButton ev = {};
+	ev.type = type;
+	ev.window = b.get_window ()->gobj ();
+	ev.button = 1;
+	ev.state = state;
+	ev.x = x;
+	ev.y = y;
+	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
+}
+
+void
+motion (PortMatrixBody& b, double x, double y)
+{
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = b.get_window ()->gobj ();
+	ev.x = x;
+	ev.y = y;
+	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
 }
 
 } // namespace
@@ -292,13 +323,8 @@ TEST_F (PortMatrixTest, ClickConnectsThroughTheEngine)
 					if (!g.body ().cell_centre (i, j, x, y)) {
 						return false;
 					}
-					GdkEventButton ev = {};
-					ev.type = GDK_BUTTON_PRESS;
-					ev.window = g.body ().get_window ()->gobj ();
-					ev.button = 1;
-					ev.x = x;
-					ev.y = y;
-					gtk_widget_event (GTK_WIDGET (g.body ().gobj ()), (GdkEvent*) &ev);
+					button (g.body (), GDK_BUTTON_PRESS, x, y);
+					button (g.body (), GDK_BUTTON_RELEASE, x, y);
 					return true;
 				}
 			}
@@ -357,4 +383,72 @@ TEST_F (PortMatrixTest, RefillsWhenPortsAndRoutesCome)
 	g.setup_global_ports_proxy ();
 	EXPECT_EQ (before, g.refills) << "from the idle loop, not at once";
 	EXPECT_TRUE (run_until ([&] { return g.refills == before + 2; }));
+}
+
+TEST_F (PortMatrixTest, ADragTogglesTheCellsOnItsLine)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, { { "A", 4 } }, { { "B", 4 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	PortMatrixBody& b = g.body ();
+	ASSERT_EQ (4u, b.row_lines ().size ());
+	ASSERT_EQ (4u, b.column_lines ().size ());
+	auto centre = [&] (size_t r, size_t c) {
+		double x = 0, y = 0;
+		EXPECT_TRUE (b.cell_centre (r, c, x, y));
+		return std::make_pair (x, y);
+	};
+	auto drag = [&] (std::pair<double, double> from, std::vector<std::pair<double, double>> const& path) {
+		g.asked.clear ();
+		button (b, GDK_BUTTON_PRESS, from.first, from.second);
+		for (auto const& p : path) {
+			motion (b, p.first, p.second);
+		}
+		button (b, GDK_BUTTON_RELEASE, path.back ().first, path.back ().second);
+		return g.asked;
+	};
+
+	/* nothing happens before the release */
+	std::pair<double, double> const start = centre (0, 0);
+	button (b, GDK_BUTTON_PRESS, start.first, start.second);
+	EXPECT_TRUE (g.asked.empty ());
+	button (b, GDK_BUTTON_RELEASE, start.first, start.second);
+	EXPECT_EQ ((std::vector<std::string> { "0,0=1" }), g.asked) << "a click";
+
+	/* columns 0 to 3 over rows 0 to 1, all to the first cell's opposite */
+	EXPECT_EQ ((std::vector<std::string> { "0,0=1", "0,1=1", "1,2=1", "1,3=1" }),
+		   drag (start, { centre (0, 1), centre (1, 2), centre (1, 3) }));
+	EXPECT_EQ ((std::vector<std::string> { "0,0=1", "1,1=1", "2,2=1" }), drag (start, { centre (2, 2) }))
+		<< "a diagonal";
+	/* within the start cell: still a click */
+	EXPECT_EQ ((std::vector<std::string> { "0,0=1" }),
+		   drag (start, { std::make_pair (start.first + 1, start.second + 1) }));
+	/* ending off the grid changes nothing */
+	Gtk::Allocation const a = b.get_allocation ();
+	EXPECT_TRUE (drag (start, { centre (1, 1), std::make_pair (a.get_width () + 50.0, a.get_height () + 50.0) })
+			     .empty ());
+	/* a click with the primary modifier walks the diagonal */
+	g.asked.clear ();
+	std::pair<double, double> const second = centre (1, 0);
+	button (b, GDK_BUTTON_PRESS, second.first, second.second, Guikit::Keyboard::PrimaryModifier);
+	button (b, GDK_BUTTON_RELEASE, second.first, second.second, Guikit::Keyboard::PrimaryModifier);
+	EXPECT_EQ ((std::vector<std::string> { "1,0=1", "2,1=1", "3,2=1" }), g.asked);
+}
+
+TEST_F (PortMatrixTest, WithNothingOnASideItSaysSo)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, {}, { { "B", 2 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	EXPECT_EQ ("There are no audio ports to connect.", g.body ().no_ports_message ());
+	g.set_type (DataType::NIL);
+	EXPECT_EQ ("There are no ports to connect.", g.body ().no_ports_message ());
+
+	Gtk::Window w2;
+	HandGrid full (&w2, s, { { "A", 1 } }, { { "B", 2 } });
+	EXPECT_EQ ("", full.body ().no_ports_message ());
 }

@@ -224,12 +224,14 @@ PluginManager::lv2_refresh ()
 		info->n_audio_inputs = lilv_plugin_get_num_ports_of_class (p, audio, input, nullptr);
 		info->n_audio_outputs = lilv_plugin_get_num_ports_of_class (p, audio, output, nullptr);
 		const uint32_t audio_in = lilv_plugin_get_num_ports_of_class (p, audio, input, nullptr);
-		bool midi_in = false;
 		for (uint32_t n = 0; n < lilv_plugin_get_num_ports (p); ++n) {
 			const LilvPort* port = lilv_plugin_get_port_by_index (p, n);
-			midi_in = midi_in || (lilv_port_is_a (p, port, atom) && lilv_port_is_a (p, port, input) &&
-					      lilv_port_supports_event (p, port, midi));
+			if (lilv_port_is_a (p, port, atom) && lilv_port_supports_event (p, port, midi)) {
+				info->n_midi_inputs += lilv_port_is_a (p, port, input);
+				info->n_midi_outputs += lilv_port_is_a (p, port, output);
+			}
 		}
+		const bool midi_in = info->n_midi_inputs > 0;
 		const std::string cls = lilv_node_as_uri (lilv_plugin_class_get_uri (lilv_plugin_get_class (p)));
 		if (const LilvNode* label = lilv_plugin_class_get_label (lilv_plugin_get_class (p))) {
 			/* the root class says nothing of the kind */
