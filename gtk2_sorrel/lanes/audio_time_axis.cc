@@ -1,7 +1,9 @@
 #include "lanes/audio_time_axis.h"
 
+#include "kiln/error.h"
 #include "kiln/string_convert.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/event_type_map.h"
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -51,6 +53,33 @@ AudioTimeAxisView::first_idle ()
 {
 	if (is_track ()) {
 		_view->attach ();
+	}
+}
+
+void
+AudioTimeAxisView::create_automation_child (Tessera::Parameter const& param, bool show)
+{
+	switch (param.type ()) {
+	case SORREL::NullAutomation:
+	case SORREL::PluginAutomation:
+		return;
+	case SORREL::GainAutomation:
+	case SORREL::TrimAutomation:
+	case SORREL::MuteAutomation:
+	case SORREL::PanAzimuthAutomation:
+	case SORREL::PanElevationAutomation:
+	case SORREL::PanWidthAutomation:
+		RouteTimeAxisView::create_automation_child (param, show);
+		return;
+	case SORREL::BusSendLevel:
+		/* the send level of a bus rides on its trim: the same child
+		 * lane, never a second one beside it */
+		RouteTimeAxisView::create_automation_child (Tessera::Parameter (SORREL::TrimAutomation), show);
+		return;
+	default:
+		Kiln::error << "AudioTimeAxisView: unknown automation child "
+			    << SORREL::EventTypeMap::instance ().to_symbol (param) << endmsg;
+		return;
 	}
 }
 

@@ -25,6 +25,7 @@ public:
 	void hide () override;
 	void first_idle () override;
 	void route_active_changed () override;
+	void create_automation_child (Tessera::Parameter const&, bool show) override;
 
 	void update_control_names ();
 	void parameter_changed (std::string const& key);

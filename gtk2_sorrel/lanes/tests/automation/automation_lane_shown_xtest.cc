@@ -2,6 +2,8 @@
  * the editor, cut, copy and paste. */
 #include "automation_lane_fixture.h"
 
+#include "sorrel/event_type_map.h"
+
 /* The automation menu lists the bulk items and the fixed lanes; show all
  * and hide all reach every child lane of the lane. */
 TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
@@ -647,4 +649,43 @@ TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
 	EXPECT_EQ (1u, lane->pan_tracks ().size ());
 	lane->build_automation_action_menu (false);
 	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"));
+}
+
+/* Asking an audio lane for a child by parameter: the send level rides on
+ * the trim child (no second lane), a plug-in parameter without its
+ * processor makes nothing quietly, and a kind the lane has no child for
+ * is reported by name and makes nothing. */
+TEST_F (AutomationLaneTest, AnAudioLaneMakesOnlyTheChildrenItHas)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Kinds");
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->trim_track ());
+	boost::shared_ptr<AutomationTimeAxisView> const trim = lane->trim_track ();
+	struct Case {
+		SORREL::AutomationType type;
+		bool error;
+	} const cases[] = {
+		{ SORREL::BusSendLevel, false },       { SORREL::PluginAutomation, false },
+		{ SORREL::NullAutomation, false },     { SORREL::SoloAutomation, true },
+		{ SORREL::RecEnableAutomation, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.type);
+		size_t const children = lane->automation_tracks ().size ();
+		trim->set_marked_for_display (false);
+		Messages m;
+		lane->create_automation_child (Tessera::Parameter (c.type), true);
+		EXPECT_EQ (children, lane->automation_tracks ().size ());
+		EXPECT_EQ (trim, lane->trim_track ()) << "the same trim lane";
+		EXPECT_EQ (c.type == SORREL::BusSendLevel, trim->marked_for_display ());
+		ASSERT_EQ (c.error ? 1 : 0, m.count (Transmitter::Error));
+		if (c.error) {
+			std::string const want =
+				"AudioTimeAxisView: unknown automation child " +
+				SORREL::EventTypeMap::instance ().to_symbol (Tessera::Parameter (c.type));
+			EXPECT_EQ (want, m.all.front ().text);
+		}
+	}
+	s->remove_route (t);
+	run_pending ();
 }
