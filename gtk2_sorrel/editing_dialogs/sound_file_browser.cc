@@ -641,14 +641,18 @@ SoundFileOmega::reset_options ()
 
 	bool same_length, src_needed, multichannel, must_copy;
 	if (check_info (paths, same_length, src_needed, multichannel, must_copy)) {
-		/* one message at a time, however often the choice changes meanwhile */
-		if (!_bad_file_told) {
+		/* one message at a time, however often the choice changes meanwhile,
+		 * and once for a choice: the chooser may report it again after the
+		 * file is unselected */
+		if (!_bad_file_told && paths != _bad_choice_told) {
 			_bad_file_told = true;
+			_bad_choice_told = paths;
 			Glib::signal_idle ().connect (sigc::mem_fun (*this, &SoundFileOmega::bad_file_message),
 						      Glib::PRIORITY_DEFAULT_IDLE);
 		}
 		return false;
 	}
+	_bad_choice_told.clear ();
 	_tempo_map_button.set_visible (selection_includes_midi);
 
 	std::vector<std::string> modes;

@@ -173,6 +173,7 @@ private:
 	bool _resetting = false;
 	/* the unusable-file message is waiting or shown */
 	bool _bad_file_told = false;
+	std::vector<std::string> _bad_choice_told;
 };
 
 /* the mode's text as the import window offers it */

@@ -363,6 +363,17 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 	r1.back ()->set_transients ({ 130000 });
 	regions_of ("Track 2").front ()->set_transients ({ 105000 });
 
+	/* the action from the playhead at `from` leaves it at `to` */
+	auto moves = [&] (char const* action, samplepos_t from, samplepos_t to) {
+		playhead_to (from);
+		ActionManager::get_action ("Editor", action)->activate ();
+		if (to != from) {
+			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == to; })) << s->audible_sample ();
+		} else {
+			run_pending ();
+			EXPECT_EQ (from, s->audible_sample ());
+		}
+	};
 	struct Case {
 		char const* action;
 		char const* lane; // none: no lane selected
@@ -385,14 +396,7 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 		if (k.lane) {
 			ed->get_selection ().set (lane (k.lane));
 		}
-		playhead_to (k.from);
-		ActionManager::get_action ("Editor", k.action)->activate ();
-		if (k.to != k.from) {
-			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
-		} else {
-			run_pending ();
-			EXPECT_EQ (k.from, s->audible_sample ());
-		}
+		moves (k.action, k.from, k.to);
 	}
 
 	/* the first region selected, no lane: 60050 is 60000 again */
@@ -410,14 +414,7 @@ TEST_F (EditorCommandsTest, TransientMovesLocateToTheSelectedLanesOnsets)
 		SCOPED_TRACE (testing::Message () << k.action << " on the region from " << k.from);
 		ed->get_selection ().clear ();
 		ed->get_selection ().set (rv);
-		playhead_to (k.from);
-		ActionManager::get_action ("Editor", k.action)->activate ();
-		if (k.to != k.from) {
-			EXPECT_TRUE (run_until ([&] { return s->audible_sample () == k.to; })) << s->audible_sample ();
-		} else {
-			run_pending ();
-			EXPECT_EQ (k.from, s->audible_sample ());
-		}
+		moves (k.action, k.from, k.to);
 	}
 }
 

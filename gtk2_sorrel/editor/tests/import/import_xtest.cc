@@ -1338,3 +1338,32 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 		<< a.texts[0];
 	EXPECT_EQ (routes, s->get_routes ()->size ());
 }
+
+/* A chosen file that no reader takes is said once: the chooser telling
+ * the same choice again asks nothing more. */
+TEST_F (ImportTest, AFileThatCannotBeUsedIsSaidOnce)
+{
+	std::string const dir = home + "/unusable";
+	g_mkdir (dir.c_str (), 0755);
+	ASSERT_TRUE (g_file_set_contents ((dir + "/notes.wav").c_str (), "not a sound", -1, NULL));
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	Answers told { { { true, GTK_RESPONSE_OK } } };
+	told.start ();
+	Gtk::FileChooserWidget& fc = dlg->chooser ();
+	fc.set_current_folder (dir);
+	ASSERT_TRUE (run_until ([&] {
+		if (told.done == 0) {
+			fc.select_all ();
+		}
+		return told.done == 1;
+	})) << "the message came and was answered";
+	ASSERT_EQ (1u, told.texts.size ());
+	EXPECT_NE (std::string::npos, told.texts[0].find ("cannot be used by MartenZeta")) << told.texts[0];
+	/* nothing more comes for it */
+	EXPECT_FALSE (run_until ([] { return Answers::visible (true) != nullptr; }, 1500));
+	dlg->hide ();
+	run_pending ();
+}
