@@ -734,13 +734,21 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			}
 		}
 		if (!src) {
+			boost::shared_ptr<SORREL::AudioFileSource> made;
 			try {
-				src.reset (new SORREL::AudioFileSource (*_session, path));
+				made.reset (new SORREL::AudioFileSource (*_session, path));
 			} catch (SORREL::AudioFileSource::Failed const&) {
 				Kiln::error << string_compose (_ ("could not open %1"), path) << endmsg;
 				return -3;
 			}
-			_session->add_source (src);
+			_session->add_source (made);
+			/* in the source list as an imported file is */
+			if (made->length () > 0) {
+				SORREL::Region::SourceList sl (1, made);
+				_session->add_whole_file_region (SORREL::AudioRegion::create (
+					*_session, sl, Glib::path_get_basename (path), 0, made->length ()));
+			}
+			src = made;
 		}
 		sources.push_back (src);
 		if (gtk_events_pending ()) {

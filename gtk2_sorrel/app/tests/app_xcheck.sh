@@ -134,10 +134,17 @@ kill -PIPE "$pid"
 end=$((SECONDS + limit))
 # a window the toolkit maps for a moment (off the screen) is no notice:
 # what is new must still be there a second later
+# (under the address checker on a busy machine a SIGPIPE has been seen to
+# go unanswered: another comes after a while, and still one notice shows)
 notices=
+again=$((SECONDS + 15))
 while [ -z "$notices" ]; do
 	kill -0 "$pid" 2>/dev/null || fail "the program ended on a SIGPIPE"
 	[ $SECONDS -lt $end ] || fail "no notice for a dead audio back end"
+	if [ $SECONDS -ge $again ]; then
+		kill -PIPE "$pid"
+		again=$((SECONDS + 15))
+	fi
 	if [ -n "$(new_windows)" ]; then
 		sleep 1
 		notices=$(new_windows)

@@ -985,8 +985,8 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 
 /* Data dropped onto the region list, as a drag from a file manager
  * brings it: a local file comes in as a whole-file region of the source
- * list at no place on a track when files are only copied; otherwise it
- * would be embedded, which the engine cannot do, and the user is told.
+ * list at no place on a track, copied when files are only copied and
+ * otherwise (a mono file) used where it lies.
  * Rows dragged inside the list and text without a file bring nothing. */
 TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 {
@@ -1019,20 +1019,22 @@ TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 	drop ("text/plain", "http://example.invalid/dropped.wav\n");
 	EXPECT_EQ (0u, dropped ());
 
+	/* a mono file is used where it lies */
 	UIConfiguration::instance ().set_only_copy_imported_files (false);
-	{
-		Answers a { { { true, Gtk::RESPONSE_OK } } };
-		a.start ();
-		drop ("text/uri-list", uri + "\r\n");
-		ASSERT_EQ (1u, a.texts.size ());
-		EXPECT_NE (std::string::npos, a.texts.front ().find ("not embedded"));
+	drop ("text/uri-list", uri + "\r\n");
+	ASSERT_EQ (1u, dropped ());
+	bool in_place = false;
+	for (shared_ptr<Region> const& r : s->whole_file_regions ()) {
+		shared_ptr<SORREL::AudioFileSource> f =
+			boost::dynamic_pointer_cast<SORREL::AudioFileSource> (r->source (0));
+		in_place |= f && f->path () == home + "/dropped.wav";
 	}
-	EXPECT_EQ (0u, dropped ());
+	EXPECT_TRUE (in_place) << "embedded, not copied";
 
 	UIConfiguration::instance ().set_only_copy_imported_files (true);
 	drop ("text/uri-list", uri + "\r\n");
 	UIConfiguration::instance ().set_only_copy_imported_files (only_copy);
-	ASSERT_EQ (1u, dropped ());
+	ASSERT_EQ (2u, dropped ());
 	for (char const* t : { "Track 1", "Track 2" }) {
 		EXPECT_TRUE (playlist (t)->region_list ().empty ()) << "on no track";
 	}

@@ -321,9 +321,9 @@ TEST_F (LuaEditorBindingsTest, ConstantsConfigurationAndFunctionsOfTheGui)
 /* A script imports a file as a new track named after it, holding its
  * region at the given position, and gets the arguments back with the
  * position as placing left it: distinct files each get a track of their
- * own, so it does not move on. Embedding is refused with a message and
- * places nothing. */
-TEST_F (LuaEditorBindingsTest, ScriptsImportFilesAsNewTracksAndAreToldThatEmbeddingIsRefused)
+ * own, so it does not move on. Embedding a mono file uses it where it
+ * lies. */
+TEST_F (LuaEditorBindingsTest, ScriptsImportAndEmbedFilesAsNewTracks)
 {
 	std::string const path = home + "/imported.wav";
 	write_wav (path, 24000);
@@ -348,19 +348,31 @@ TEST_F (LuaEditorBindingsTest, ScriptsImportFilesAsNewTracksAndAreToldThatEmbedd
 	ASSERT_TRUE (src);
 	EXPECT_EQ (0u, src->path ().find (s->path ())) << "copied into the session: " << src->path ();
 
+	/* embedded: a track of its own playing the file where it lies */
 	printed.clear ();
-	Answers a;
-	a.steps = { { true, Gtk::RESPONSE_OK } };
-	a.start ();
 	ASSERT_EQ (0, lua.do_command ("local a = Editor:do_embed ({ '" + path +
 				      "' }, Editing.ImportDistinctFiles, Editing.ImportAsTrack, 9600, nil)\n"
 				      "print (a[4])"))
 		<< printed;
 	run_pending ();
-	ASSERT_EQ (1u, a.done);
-	EXPECT_NE (std::string::npos, a.texts[0].find ("not embedded")) << a.texts[0];
 	EXPECT_EQ ("9600\n", printed);
-	EXPECT_EQ (routes + 1, s->get_routes ()->size ()) << "nothing more placed";
+	ASSERT_EQ (routes + 2, s->get_routes ()->size ());
+	bool in_place = false;
+	for (auto const& r : *s->get_routes ()) {
+		boost::shared_ptr<SORREL::AudioTrack> e = boost::dynamic_pointer_cast<SORREL::AudioTrack> (r);
+		if (!e || e == t) {
+			continue;
+		}
+		for (auto const& reg : e->playlist ()->region_list ()) {
+			boost::shared_ptr<SORREL::AudioFileSource> f =
+				boost::dynamic_pointer_cast<SORREL::AudioFileSource> (reg->source (0));
+			in_place |= f && f->path () == path && reg->position () == 9600;
+		}
+		if (!e->playlist ()->region_list ().empty ()) {
+			tracks.push_back (e);
+		}
+	}
+	EXPECT_TRUE (in_place) << "the file is used where it lies, at 9600";
 }
 
 /* The export members open the editor's export window of their kind, which
