@@ -12,6 +12,7 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "kiln/file_utils.h"
 #include "kiln/stateful_diff_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
@@ -742,11 +743,12 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 				return -3;
 			}
 			_session->add_source (made);
-			/* in the source list as an imported file is */
+			/* in the source list, named as an imported file is */
 			if (made->length () > 0) {
 				SORREL::Region::SourceList sl (1, made);
 				_session->add_whole_file_region (SORREL::AudioRegion::create (
-					*_session, sl, Glib::path_get_basename (path), 0, made->length ()));
+					*_session, sl, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
+					made->length ()));
 			}
 			src = made;
 		}
