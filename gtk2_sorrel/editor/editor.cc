@@ -52,6 +52,7 @@
 #include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
+#include "editing_dialogs/sound_file_browser.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
@@ -949,14 +950,23 @@ Editor::set_session (SORREL::Session* s)
 	_snapshots->set_session (s);
 	_route_groups->set_session (s);
 	_locations->set_session (s);
+	if (_rhythm_ferret) {
+		_rhythm_ferret->set_session (s);
+	}
 	if (_analysis_window) {
 		_analysis_window->set_session (s);
+	}
+	if (_import_dialog) {
+		_import_dialog->set_session (s);
 	}
 	_video_timeline->set_session (s);
 	_super_rapid_screen_update_connection.disconnect ();
 	if (!_session) {
 		return;
 	}
+	/* a session without a saved view starts at its own beginning, not
+	 * where the one before was scrolled to */
+	reset_x_origin (session_gui_extents (true).first);
 	_snapped_cursor->set_color (UIConfiguration::instance ().color ("edit point"));
 	_snapped_cursor->hide ();
 	_playhead_cursor->show ();
@@ -1045,6 +1055,10 @@ Editor::session_going_away ()
 	drop_lanes ();
 	rulers_session_gone ();
 	_video_timeline->close_session ();
+	/* a window of its own no longer names the session that went */
+	if (Gtk::Window* w = get (false)) {
+		w->set_title (std::string (PROGRAM_NAME) + " - " + _ ("Editor"));
+	}
 	SessionHandlePtr::session_going_away ();
 }
 

@@ -25,6 +25,7 @@
 
 #include "config/actions.h"
 #include "config/application_hooks.h"
+#include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_locations.h"
@@ -923,6 +924,8 @@ Editor::set_selected_track_as_side_effect (Selection::Operation op)
 	if (!_clicked_axisview) {
 		return;
 	}
+	/* the lane was clicked: it is in view already */
+	FlagHolder no_scroll (_side_effect_selection_without_scroll);
 	SORREL::RouteGroup* group =
 		_clicked_routeview && _clicked_routeview->route () ? _clicked_routeview->route ()->route_group () : 0;
 	bool const active_group = group && group->is_active ();
@@ -980,21 +983,18 @@ Editor::deselect_all ()
 void
 Editor::set_selected_regionview_from_region_list (boost::shared_ptr<SORREL::Region> region, Selection::Operation op)
 {
-	std::vector<RegionView*> views;
-	for (TimeAxisView* tv : _track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<SORREL::Track> t = rtv ? rtv->track () : boost::shared_ptr<SORREL::Track> ();
-		if (!t || !t->playlist () || !rtv->view ()) {
-			continue;
-		}
-		std::vector<boost::shared_ptr<SORREL::Region>> results;
-		t->playlist ()->get_region_list_equivalent_regions (region, results);
-		for (boost::shared_ptr<SORREL::Region> const& r : results) {
-			if (RegionView* rv = rtv->view ()->find_view (r)) {
-				views.push_back (rv);
-			}
-		}
+	if (!region) {
+		return;
 	}
+	/* a whole file stands for every region cut from it; any other row
+	 * for its copies only */
+	bool whole_file = false;
+	if (_session) {
+		SORREL::RegionList const wf = _session->whole_file_regions ();
+		whole_file = std::find (wf.begin (), wf.end (), region) != wf.end ();
+	}
+	std::vector<RegionView*> views;
+	get_regions_corresponding_to (region, views, whole_file);
 	if (views.empty ()) {
 		return;
 	}
@@ -1035,9 +1035,9 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 		}
 	}
 	if (found.empty ()) {
-		if (op == Selection::Set) {
-			_selection->clear_objects ();
-		}
+		/* an empty rectangle means "none of these": no step of its own */
+		_selection->clear_objects ();
+		_selection->clear_time ();
 		return;
 	}
 	if (preserve_if_selected && op != Selection::Toggle) {
@@ -1052,7 +1052,9 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 			return;
 		}
 	}
+	begin_reversible_selection_op (_ ("select all within"));
 	_selection->apply (op, found);
+	commit_reversible_selection_op ();
 }
 
 void

@@ -13,6 +13,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "guikit/keyboard.h"
@@ -353,6 +354,8 @@ Editor::keyboard_selection_finish (bool, EditIgnoreOption ign)
 void
 Editor::select_all_visible_lanes ()
 {
+	/* the lanes are all shown: nothing to scroll to */
+	FlagHolder no_scroll (_track_selection_change_without_scroll);
 	TrackViewList shown;
 	for (TimeAxisView* tv : _track_views) {
 		if (tv->marked_for_display ()) {
@@ -365,6 +368,7 @@ Editor::select_all_visible_lanes ()
 void
 Editor::select_all_tracks ()
 {
+	FlagHolder no_scroll (_track_selection_change_without_scroll);
 	TrackViewList tracks;
 	for (TimeAxisView* tv : _track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);

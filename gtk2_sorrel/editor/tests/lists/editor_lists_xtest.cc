@@ -404,6 +404,34 @@ TEST_F (EditorListsTest, SelectingRowsSelectsTheirRegionsOnTheCanvas)
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 }
 
+/* A file picked in the source list stands for every region cut from it;
+ * a region picked in the region list for its copies only. */
+TEST_F (EditorListsTest, AWholeFileSelectsEveryRegionCutFromIt)
+{
+	ASSERT_FALSE (s->whole_file_regions ().empty ());
+	shared_ptr<Region> const whole = s->whole_file_regions ().front ();
+	shared_ptr<Region> a = place ("Track 1", "One", 48000, 24000);
+	shared_ptr<Region> copy = place ("Track 2", "Copy", 48000, 24000);
+	/* a later stretch of the same file */
+	shared_ptr<Region> later = SORREL::AudioRegion::create (*s, sources, "Later", 96000, 24000);
+	playlist ("Track 2")->add_region (later, 144000);
+	ASSERT_TRUE (run_until ([&] {
+		return lane ("Track 1")->view ()->find_view (a) && lane ("Track 2")->view ()->find_view (copy) &&
+		       lane ("Track 2")->view ()->find_view (later);
+	}));
+	auto selected = [&] {
+		std::set<shared_ptr<Region>> on_canvas;
+		for (RegionView* rv : ed->get_selection ().regions) {
+			on_canvas.insert (rv->region ());
+		}
+		return on_canvas;
+	};
+	ed->set_selected_regionview_from_region_list (whole, Selection::Set);
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, copy, later }), selected ());
+	ed->set_selected_regionview_from_region_list (a, Selection::Set);
+	EXPECT_EQ (std::set<shared_ptr<Region>> ({ a, copy }), selected ()) << "the same stretch of the file";
+}
+
 /* The other way: regions selected on the canvas select their rows, and
  * only theirs. */
 TEST_F (EditorListsTest, SelectingRegionsOnTheCanvasSelectsTheirRows)

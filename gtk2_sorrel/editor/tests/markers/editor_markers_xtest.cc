@@ -35,6 +35,7 @@
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
+#include "lanes/time_selection.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -857,6 +858,68 @@ TEST_F (EditorMarkersTest, AMarkerClickSelectsItAndADragMovesItAsOneStep)
 	ed->set_snap_mode (snap);
 }
 
+/* Clicks on marks with the real pointer: the clicked mark ends up selected
+ * alone, and the selection history gets a step only when that changed
+ * the selection; a double click renames and steps nothing. */
+TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt)
+{
+	locate (0);
+	Location* la = new Location (*s, 20000, 20000, "first", Location::IsMark);
+	Location* lb = new Location (*s, 40000, 40000, "second", Location::IsMark);
+	s->locations ()->add (la);
+	s->locations ()->add (lb);
+	run_pending ();
+	ASSERT_TRUE (ed->find_location_markers (la) && ed->find_location_markers (lb));
+	SorrelMarker* a = ed->find_location_markers (la)->start;
+	SorrelMarker* b = ed->find_location_markers (lb)->start;
+	Selection& sel = ed->get_selection ();
+	auto press_on = [&] (SorrelMarker* m, std::string const& how) {
+		int x, y;
+		ASSERT_TRUE (centre_of (m->the_item (), x, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		xdo_step (how);
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); }));
+		run_pending ();
+	};
+
+	struct {
+		char const* what;
+		std::list<SorrelMarker*> before;
+		SorrelMarker* on;
+		size_t steps;
+	} const cases[] = {
+		{ "one of two selected", { a, b }, a, 1 },
+		{ "an unselected one", { a }, b, 1 },
+		{ "the only selected one", { a }, a, 0 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		sel.clear_markers ();
+		sel.add (c.before);
+		run_pending ();
+		size_t const history = ed->selection_op_history_length ();
+		ASSERT_NO_FATAL_FAILURE (press_on (c.on, "click 1"));
+		EXPECT_EQ (1u, sel.markers.size ());
+		EXPECT_TRUE (sel.selected (c.on)) << "selected alone";
+		EXPECT_EQ (history + c.steps, ed->selection_op_history_length ());
+		EXPECT_EQ (20000, la->start ()) << "a click moves nothing";
+	}
+
+	sel.clear_markers ();
+	sel.add (std::list<SorrelMarker*> { a });
+	run_pending ();
+	size_t const history = ed->selection_op_history_length ();
+	answer<SorrelWidgets::Prompter> ([] (SorrelWidgets::Prompter& p) { p.entry ().set_text ("renamed"); });
+	ASSERT_NO_FATAL_FAILURE (press_on (a, "click --repeat 2 --delay 40 1"));
+	EXPECT_TRUE (run_until ([&] { return la->name () == "renamed"; })) << "a double click renames";
+	EXPECT_EQ (history, ed->selection_op_history_length ());
+
+	sel.clear_markers ();
+	s->locations ()->remove (la);
+	s->locations ()->remove (lb);
+	run_pending ();
+}
+
 /* Marker drags with the real pointer, 100 samples a pixel: what each kind
  * of drag leaves in the session's locations, one undo step restoring them,
  * Escape during the drag leaving them as they were. */
@@ -985,6 +1048,56 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 	EXPECT_EQ (10000, session->start ());
 	s->set_session_range_is_free (true);
 	ed->get_selection ().clear_markers ();
+	run_pending ();
+	ed->set_snap_mode (snap);
+}
+
+/* Clicks with the primary modifier on the bars that make ranges: the CD
+ * bar's does nothing, the range bar's in range mode takes the time between
+ * the marks around it, the transport bar's locates. */
+TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt)
+{
+	Editing::SnapMode const snap = ed->snap_mode ();
+	ed->set_snap_mode (Editing::SnapOff);
+	locate (0);
+	Location* before = new Location (*s, 20000, 20000, "before", Location::IsMark);
+	Location* after = new Location (*s, 60000, 60000, "after", Location::IsMark);
+	s->locations ()->add (before);
+	s->locations ()->add (after);
+	run_pending ();
+	auto click = [&] (ItemType bar, double x) {
+		ASSERT_NO_FATAL_FAILURE (pointer_to_bar (bar, x));
+		xdo_step ("keydown ctrl mousedown 1");
+		xdo_step ("mouseup 1 keyup ctrl");
+		ASSERT_TRUE (run_until ([&] { return !ed->drag_active (); }));
+		run_pending ();
+	};
+	size_t const count = s->locations ()->list ().size ();
+	uint32_t const depth = s->undo_depth ();
+
+	ASSERT_NO_FATAL_FAILURE (click (CdMarkerBarItem, 300));
+	EXPECT_EQ (count, s->locations ()->list ().size ()) << "no CD range";
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (0, s->audible_sample ());
+
+	ed->set_mouse_mode (Editing::MouseRange, true);
+	ed->get_selection ().clear_time ();
+	ASSERT_NO_FATAL_FAILURE (click (RangeMarkerBarItem, 300));
+	TimeSelection const& t = ed->get_selection ().time;
+	ASSERT_EQ (1u, t.size ());
+	EXPECT_EQ (20000, t.start ());
+	EXPECT_EQ (60000, t.end_sample ());
+	EXPECT_EQ (count, s->locations ()->list ().size ()) << "and no range marker";
+	ed->get_selection ().clear_time ();
+	ed->set_mouse_mode (Editing::MouseObject, true);
+
+	ASSERT_NO_FATAL_FAILURE (click (TransportMarkerBarItem, 400));
+	EXPECT_TRUE (run_until ([&] { return std::abs (s->audible_sample () - 40000) <= 100; }))
+		<< s->audible_sample ();
+	EXPECT_EQ (depth, s->undo_depth ());
+
+	s->locations ()->remove (before);
+	s->locations ()->remove (after);
 	run_pending ();
 	ed->set_snap_mode (snap);
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -1140,6 +1141,69 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		run_pending ();
 		EXPECT_EQ (c.after, selected ());
 	}
+}
+
+/* A rectangle of objects is one selection step, none when all it finds is
+ * selected already and it is to keep them; an empty one clears the objects
+ * and the time. Selecting every shown lane or track does not scroll. */
+TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
+{
+	RegionView* b = add_region (0, "b", 48000, 0, 24000);
+	add_region (1, "d", 200000, 0, 24000);
+	Selection& sel = ed->get_selection ();
+	TrackViewList const lanes = ed->get_track_views ();
+	double const tall = std::numeric_limits<double>::max ();
+
+	unsigned history = ed->selection_op_history_length ();
+	ed->select_all_within (40000, 60000, 0.0, tall, lanes, Selection::Set, false);
+	ASSERT_EQ (1u, sel.regions.size ());
+	EXPECT_TRUE (sel.selected (b));
+	EXPECT_EQ (history + 1, ed->selection_op_history_length ()) << "one step";
+
+	history = ed->selection_op_history_length ();
+	ed->select_all_within (40000, 60000, 0.0, tall, lanes, Selection::Add, true);
+	EXPECT_EQ (1u, sel.regions.size ());
+	EXPECT_EQ (history, ed->selection_op_history_length ()) << "kept as it was: no step";
+
+	for (Selection::Operation op : { Selection::Set, Selection::Toggle }) {
+		for (bool time : { false, true }) {
+			SCOPED_TRACE (std::to_string (op) + (time ? " time" : " region"));
+			if (time) {
+				sel.set (300000, 310000);
+			} else {
+				sel.set (b);
+			}
+			history = ed->selection_op_history_length ();
+			ed->select_all_within (500000, 600000, 0.0, tall, lanes, op, false);
+			EXPECT_TRUE (sel.regions.empty ()) << "nothing there clears the objects";
+			EXPECT_TRUE (sel.time.empty ()) << "and the time";
+			EXPECT_EQ (history, ed->selection_op_history_length ());
+		}
+	}
+
+	/* what the reaction to the change sees */
+	std::vector<bool> quiet;
+	sigc::connection c = sel.TracksChanged.connect (
+		[&] { quiet.push_back (static_cast<PublicEditor*> (ed)->track_selection_change_without_scroll ()); });
+	struct {
+		char const* what;
+		std::function<void ()> select;
+		bool quiet;
+	} const cases[] = {
+		{ "every shown lane", [] { ed->select_all_visible_lanes (); }, true },
+		{ "every track", [] { ed->select_all_tracks (); }, true },
+		{ "one lane", [&] { sel.set (lane (0)); }, false },
+	};
+	for (auto const& cs : cases) {
+		SCOPED_TRACE (cs.what);
+		sel.clear_tracks ();
+		quiet.clear ();
+		cs.select ();
+		EXPECT_FALSE (quiet.empty ());
+		EXPECT_EQ (cs.quiet, !quiet.empty () && quiet.back ());
+	}
+	c.disconnect ();
+	EXPECT_FALSE (static_cast<PublicEditor*> (ed)->track_selection_change_without_scroll ());
 }
 
 /* The time selection taken from the selected regions (with their lanes),
