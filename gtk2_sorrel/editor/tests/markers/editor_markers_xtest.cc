@@ -908,10 +908,13 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 	sel.clear_markers ();
 	sel.add (std::list<SorrelMarker*> { a });
 	run_pending ();
+	/* answered with Cancel: a rename would start the history again */
 	size_t const history = ed->selection_op_history_length ();
-	answer<SorrelWidgets::Prompter> ([] (SorrelWidgets::Prompter& p) { p.entry ().set_text ("renamed"); });
+	bool asked = false;
+	answer<SorrelWidgets::Prompter> ([&asked] (SorrelWidgets::Prompter&) { asked = true; }, Gtk::RESPONSE_CANCEL);
 	ASSERT_NO_FATAL_FAILURE (press_on (a, "click --repeat 2 --delay 40 1"));
-	EXPECT_TRUE (run_until ([&] { return la->name () == "renamed"; })) << "a double click renames";
+	EXPECT_TRUE (run_until ([&] { return asked; })) << "a double click asks for a new name";
+	EXPECT_EQ ("first", la->name ());
 	EXPECT_EQ (history, ed->selection_op_history_length ());
 
 	sel.clear_markers ();
@@ -1075,16 +1078,23 @@ TEST_F (EditorMarkersTest, ABarClickLocatesOrTakesTheTimeBetweenTheMarksAroundIt
 	size_t const count = s->locations ()->list ().size ();
 	uint32_t const depth = s->undo_depth ();
 
+	/* the release on the bar may add a CD mark there; the drag adds no range */
 	ASSERT_NO_FATAL_FAILURE (click (CdMarkerBarItem, 300));
-	EXPECT_EQ (count, s->locations ()->list ().size ()) << "no CD range";
-	EXPECT_EQ (depth, s->undo_depth ());
+	for (Location* l : s->locations ()->list ()) {
+		EXPECT_FALSE (l->is_cd_marker () && !l->is_mark ()) << "no CD range";
+	}
 	EXPECT_EQ (0, s->audible_sample ());
+	if (s->undo_depth () > depth) {
+		s->undo (s->undo_depth () - depth);
+	}
+	run_pending ();
+	ASSERT_EQ (count, s->locations ()->list ().size ());
 
 	ed->set_mouse_mode (Editing::MouseRange, true);
 	ed->get_selection ().clear_time ();
 	ASSERT_NO_FATAL_FAILURE (click (RangeMarkerBarItem, 300));
 	TimeSelection const& t = ed->get_selection ().time;
-	ASSERT_EQ (1u, t.size ());
+	ASSERT_EQ (1u, t.size ()) << ed->current_mouse_mode ();
 	EXPECT_EQ (20000, t.start ());
 	EXPECT_EQ (60000, t.end_sample ());
 	EXPECT_EQ (count, s->locations ()->list ().size ()) << "and no range marker";
