@@ -1239,6 +1239,9 @@ public:
 	void keyboard_selection_finish (bool, Editing::EditIgnoreOption) override;
 	void select_all_visible_lanes () override;
 	void select_all_tracks () override;
+	/* appends the lanes whose top lies above the bottom of the visible
+	 * canvas, those scrolled above it included */
+	void get_onscreen_tracks (TrackViewList&) const;
 	void invert_selection () override;
 	/* import: editor_import.cc */
 	void external_audio_dialog () override;

@@ -380,6 +380,16 @@ Editor::select_all_tracks ()
 }
 
 void
+Editor::get_onscreen_tracks (TrackViewList& lanes) const
+{
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->y_position () < _visible_canvas_height) {
+			lanes.push_back (tv);
+		}
+	}
+}
+
+void
 Editor::invert_selection ()
 {
 	if (internal_editing ()) {

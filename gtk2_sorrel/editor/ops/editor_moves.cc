@@ -255,10 +255,15 @@ Editor::find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList c
 }
 
 samplepos_t
-Editor::get_region_boundary (samplepos_t pos, int32_t dir, bool with_selection, bool)
+Editor::get_region_boundary (samplepos_t pos, int32_t dir, bool with_selection, bool only_onscreen)
 {
 	if (with_selection && !_selection->tracks.empty ()) {
 		return find_next_region_boundary (pos, dir, _selection->tracks);
+	}
+	if (only_onscreen) {
+		TrackViewList shown;
+		get_onscreen_tracks (shown);
+		return find_next_region_boundary (pos, dir, shown);
 	}
 	return find_next_region_boundary (pos, dir, _track_views);
 }

@@ -1206,6 +1206,25 @@ TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
 	EXPECT_FALSE (static_cast<PublicEditor*> (ed)->track_selection_change_without_scroll ());
 }
 
+/* The lanes on screen for the commands that keep to them: those whose top
+ * lies above the bottom of the visible canvas. */
+TEST_F (RegionDragsTest, TheLanesOnScreenAreThoseWhoseTopIsAboveTheCanvasBottom)
+{
+	auto shown = [] {
+		TrackViewList l;
+		ed->get_onscreen_tracks (l);
+		return std::set<TimeAxisView*> (l.begin (), l.end ());
+	};
+	EXPECT_TRUE (shown ().count (lane (0)) && shown ().count (lane (1)));
+	uint32_t const h = lane (0)->current_height ();
+	lane (0)->set_height ((uint32_t) ed->visible_canvas_height () + 100);
+	EXPECT_TRUE (run_until ([&] { return lane (1)->y_position () >= ed->visible_canvas_height (); }));
+	EXPECT_TRUE (shown ().count (lane (0)));
+	EXPECT_FALSE (shown ().count (lane (1))) << "below the bottom";
+	lane (0)->set_height (h);
+	run_pending ();
+}
+
 /* The time selection taken from the selected regions (with their lanes),
  * from the loop range (with every shown lane when none is selected), and
  * from a range on the clicked lane; each switches to range mode. */
