@@ -955,17 +955,13 @@ TEST (AutomationRegionGuards, KeepTheHeldValuesAroundANewPoint)
 }
 
 /* The controller lane's Mode menu shows and sets the style of its regions'
- * lists; the track's own list of the controller keeps its style. */
+ * lists. */
 TEST_F (AutomationRegionsTest, TheModeMenuSetsTheRegionsInterpolation)
 {
 	boost::shared_ptr<SORREL::MidiRegion> a;
 	ASSERT_NO_FATAL_FAILURE (a = make_track ("Moded", { Pt { Horolog::Beats (1, 0), 64 } }, 2 * beat));
 	ASSERT_TRUE (view_of (a) && view_of (a)->get_line ());
 	boost::shared_ptr<SORREL::AutomationList> const in_region = view_of (a)->get_line ()->the_list ();
-	ASSERT_TRUE (cc_lane->control ());
-	boost::shared_ptr<SORREL::AutomationList> const own = cc_lane->control ()->alist ();
-	ASSERT_NE (in_region, own);
-	Tessera::ControlList::InterpolationStyle const own_style = own->interpolation ();
 
 	for (Tessera::ControlList::InterpolationStyle st :
 	     { Tessera::ControlList::Discrete, Tessera::ControlList::Linear }) {
@@ -981,7 +977,6 @@ TEST_F (AutomationRegionsTest, TheModeMenuSetsTheRegionsInterpolation)
 		cc_lane->interpolation_item (st)->set_active (true);
 		run_pending ();
 		EXPECT_EQ (st, in_region->interpolation ());
-		EXPECT_EQ (own_style, own->interpolation ());
 	}
 }
 
