@@ -772,10 +772,11 @@ AudioClock::set_is_duration (bool yn)
 }
 
 samplecnt_t
-AudioClock::current_duration (samplepos_t) const
+AudioClock::current_duration (samplepos_t pos) const
 {
 	if (display_mode == BBT) {
-		return duration_from_bbt_text (text ());
+		/* bars and beats are as long as they are where they start */
+		return duration_from_bbt_text (text (), pos);
 	}
 	return current_value;
 }
@@ -988,7 +989,7 @@ AudioClock::samples_from_bbt_text (std::string const& t) const
 }
 
 samplecnt_t
-AudioClock::duration_from_bbt_text (std::string const& t) const
+AudioClock::duration_from_bbt_text (std::string const& t, samplepos_t at) const
 {
 	if (!_session) {
 		Kiln::error << "AudioClock::sample_duration_from_bbt_string() called with BBT mode but without session!"
@@ -1004,8 +1005,7 @@ AudioClock::duration_from_bbt_text (std::string const& t) const
 	if (sscanf (s.c_str (), " %u%c %u%c %u", &bars, &a, &beats, &b, &ticks) != 5) {
 		return 0;
 	}
-	return _session->tempo_map ().bbt_duration_at (std::max<samplepos_t> (0, bbt_reference),
-						       BBT_Time (bars, beats, ticks), 1);
+	return _session->tempo_map ().bbt_duration_at (std::max<samplepos_t> (0, at), BBT_Time (bars, beats, ticks), 1);
 }
 
 samplepos_t
@@ -1036,7 +1036,8 @@ AudioClock::value_from_edit_text ()
 		return edit_negative ? -s : s;
 	}
 	case BBT:
-		return shows_duration ? duration_from_bbt_text (edit_text) : samples_from_bbt_text (edit_text);
+		return shows_duration ? duration_from_bbt_text (edit_text, bbt_reference)
+				      : samples_from_bbt_text (edit_text);
 	case MinSec: {
 		int h, m, s, ms;
 		if (sscanf (edit_text.c_str (), "%d:%d:%d.%d", &h, &m, &s, &ms) != 4) {

@@ -237,6 +237,14 @@ TEST_F (ClockTest, BarsAndBeatsFollowTheTempoMap)
 	EXPECT_EQ (" 000|01|0000", length.text ()) << "a beat at 60 after bar 2";
 	length.set (0, true);
 	EXPECT_EQ (" 000|00|0000", length.text ());
+
+	/* the beat it shows lasts as long as a beat where it is measured */
+	Clock beat (s48, AudioClock::BBT, true);
+	beat.set_bbt_reference (0);
+	beat.set (24000, true);
+	ASSERT_EQ (" 000|01|0000", beat.text ());
+	EXPECT_EQ (24000, beat.current_duration (0)) << "at 120";
+	EXPECT_EQ (48000, beat.current_duration (3 * 48000)) << "at 60";
 	map = saved;
 }
 
