@@ -896,8 +896,10 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	SoundFileOmega* browser = ed->import_dialog ();
 	ASSERT_TRUE (browser);
 	auto filter = [&] {
-		Gtk::FileFilter const* f = browser->chooser ().get_filter ();
-		return f ? std::string (f->get_name ()) : std::string ();
+		/* by the toolkit's own calls: the filters' wrappers went with the browser's constructor */
+		GtkFileFilter* f = gtk_file_chooser_get_filter (GTK_FILE_CHOOSER (browser->chooser ().gobj ()));
+		char const* name = f ? gtk_file_filter_get_name (f) : 0;
+		return std::string (name ? name : "");
 	};
 	sel.set (lane ("Track 2"));
 	run_pending ();

@@ -26,6 +26,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
