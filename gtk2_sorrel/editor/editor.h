@@ -1973,15 +1973,14 @@ public:
 	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
 	void select_topmost_track () override;
 	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }
-	bool side_effect_selection_without_scroll () const { return _side_effect_selection_without_scroll; }
 	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
 
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
-	/* set while a click selects its lane as a side effect */
-	bool _side_effect_selection_without_scroll = false;
+	/* set while a click or a drag selects the lane under the pointer */
+	bool _selected_track_as_side_effect = false;
 
 	/* drags: configuration reactions, context menus, range operations */
 public:

@@ -362,6 +362,7 @@ Editor::select_all_visible_lanes ()
 			shown.push_back (tv);
 		}
 	}
+	FlagHolder noscroll (_track_selection_change_without_scroll);
 	_selection->set (shown);
 }
 
@@ -376,6 +377,7 @@ Editor::select_all_tracks ()
 			tracks.push_back (tv);
 		}
 	}
+	FlagHolder noscroll (_track_selection_change_without_scroll);
 	_selection->set (tracks);
 }
 
