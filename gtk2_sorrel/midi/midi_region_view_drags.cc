@@ -6,6 +6,7 @@
  * outlines show where the notes go; the release makes one command. */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "guikit/keyboard.h"
 #include "sorrel/midi_region.h"
@@ -228,34 +229,64 @@ MidiRegionView::show_drag_previews (Duple const& p)
 			show_verbose_cursor_for_new_note_value (_press_note->note (), (uint8_t) to);
 		}
 		if (rows != _drag_audition_rows) {
-			/* the notes as they would sound where the drag puts them */
+			/* the notes at the front of the selection, as they would
+			 * sound where the drag puts them */
 			_drag_audition_rows = rows;
+			Beats earliest = _selection.empty () ? Beats () : (*_selection.begin ())->note ()->time ();
+			for (NoteBase* item : _selection) {
+				earliest = std::min (earliest, item->note ()->time ());
+			}
 			std::vector<NotePtr> moved;
 			for (NoteBase* item : _selection) {
+				if (item->note ()->time () != earliest) {
+					continue;
+				}
 				NotePtr c (new NoteType (*item->note ()));
 				c->set_note ((uint8_t) std::max (0, std::min (127, c->note () + rows)));
 				moved.push_back (c);
 			}
-			if (!moved.empty ()) {
+			if (moved.size () == 1) {
+				start_playing_midi_note (moved.front ());
+			} else if (!moved.empty ()) {
 				start_playing_midi_chord (moved);
 			}
 		}
 		break;
 	}
 	case ResizingStart:
-	case ResizingEnd:
+	case ResizingEnd: {
+		const bool front = _pointer_state == ResizingStart;
+		NoteBase* shown = dynamic_cast<Note*> (_press_note) ? _press_note : nullptr;
 		for (NoteBase* item : _selection) {
 			if (!dynamic_cast<Note*> (item)) {
 				continue;
 			}
+			if (!shown) {
+				shown = item;
+			}
 			NotePtr const& n = item->note ();
-			const double e =
-				beats_to_pixel (resized_edge (n, p, _pointer_state == ResizingStart).to_double ());
-			const double x0 = _pointer_state == ResizingStart ? std::min (e, item->x1 ()) : item->x0 ();
-			const double x1 = _pointer_state == ResizingStart ? item->x1 () : std::max (e, item->x0 () + 1);
+			const double e = beats_to_pixel (resized_edge (n, p, front).to_double ());
+			const double x0 = front ? std::min (e, item->x1 ()) : item->x0 ();
+			const double x1 = front ? item->x1 () : std::max (e, item->x0 () + 1);
 			preview (Rect (x0, item->y0 (), x1, item->y1 ()), true);
 		}
+		if (shown) {
+			/* the length the release would give, never below a tick */
+			NotePtr const& n = shown->note ();
+			const Beats e = resized_edge (n, p, front);
+			Beats len;
+			if (front) {
+				len = e < n->end_time () ? n->end_time () - e : Beats ();
+			} else {
+				len = e > n->time () ? e - n->time () : Beats ();
+			}
+			len = std::max (len, Beats::ticks (1));
+			char buf[16];
+			snprintf (buf, sizeof (buf), "%.3g beats", len.to_double ());
+			show_verbose_cursor (buf, 0, 0);
+		}
 		break;
+	}
 	case AddingNote: {
 		const auto b = drawn_note_bounds (p.x, true, _press_state);
 		const double x0 = beats_to_pixel (std::min (b.first, b.second).to_double ());
@@ -304,7 +335,7 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 	const PointerState was = _pointer_state;
 	_pointer_state = None;
 	clear_drag_previews ();
-	if (was == MovingNotes) {
+	if (was == MovingNotes || ((was == ResizingStart || was == ResizingEnd) && _drag_moved)) {
 		hide_verbose_cursor ();
 	}
 	switch (was) {

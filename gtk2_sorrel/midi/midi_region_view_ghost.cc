@@ -206,6 +206,17 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 }
 
 void
+MidiRegionView::mouse_mode_changed ()
+{
+	pointer_gone ();
+	if (!trackview.editor.internal_editing ()) {
+		/* outside the note modes the keys and the frame handles are the region's again */
+		drop_keyboard ();
+		raise_frame_handles (true);
+	}
+}
+
+void
 MidiRegionView::pointer_gone ()
 {
 	_note_read_out = false;
