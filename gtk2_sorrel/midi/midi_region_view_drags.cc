@@ -34,6 +34,18 @@ namespace {
 /* how far the pointer goes before a press becomes a drag */
 const double drag_threshold = 3.0;
 
+/* each channel of a taken f of the way towards b, rounded */
+uint32_t
+mix_rgba (uint32_t a, uint32_t b, double f)
+{
+	uint32_t r = 0;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		const double ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+		r |= (uint32_t) std::lrint (ca * (1 - f) + cb * f) << shift;
+	}
+	return r;
+}
+
 } // namespace
 
 Beats
@@ -156,11 +168,14 @@ MidiRegionView::drag_offsets (Duple const& p, int64_t& dt, int& rows) const
 Beats
 MidiRegionView::resized_edge (NotePtr const& n, Duple const& p, bool front) const
 {
-	/* every note's edge moves as far as the pointer did, then to the grid */
+	/* every note's edge moves as far as the pointer did, then to the grid;
+	 * with the note-size modifier every edge goes where the pressed one does */
 	const int64_t d =
 		(pixel_to_source_beats (std::max (0.0, p.x)) - pixel_to_source_beats (std::max (0.0, _press_point.x)))
 			.to_ticks ();
-	const Beats from = front ? n->time () : n->end_time ();
+	const bool absolute = _press_note && (_press_state & SorrelKeyboard::note_size_relative_mod);
+	NotePtr const& base = absolute ? _press_note->note () : n;
+	const Beats from = front ? base->time () : base->end_time ();
 	Beats e = snap_to_nearest_grid (Beats::ticks (std::max ((int64_t) 0, from.to_ticks () + d)));
 	return std::max (region_start_in_source (), std::min (region_end_in_source (), e));
 }
@@ -256,6 +271,7 @@ MidiRegionView::show_drag_previews (Duple const& p)
 	case ResizingStart:
 	case ResizingEnd: {
 		const bool front = _pointer_state == ResizingStart;
+		const uint32_t half_outline = mix_rgba (0x000000ff, outline, 0.5);
 		NoteBase* shown = dynamic_cast<Note*> (_press_note) ? _press_note : nullptr;
 		for (NoteBase* item : _selection) {
 			if (!dynamic_cast<Note*> (item)) {
@@ -269,6 +285,12 @@ MidiRegionView::show_drag_previews (Duple const& p)
 			const double x0 = front ? std::min (e, item->x1 ()) : item->x0 ();
 			const double x1 = front ? item->x1 () : std::max (e, item->x0 () + 1);
 			preview (Rect (x0, item->y0 (), x1, item->y1 ()), true);
+			/* a lighter form of the note's own colour */
+			const uint32_t light =
+				mix_rgba (NoteBase::meter_style_fill_color (n->velocity (), true), 0xffffff40, 0.5);
+			_drag_previews.back ()->set_fill_color (mix_rgba (
+				NoteBase::meter_style_fill_color (n->velocity (), item->selected ()), light, 0.85));
+			_drag_previews.back ()->set_outline_color (half_outline);
 		}
 		if (shown) {
 			/* the length the release would give, never below a tick */

@@ -714,6 +714,41 @@ TEST_F (NoteDragTest, AResizeShowsTheLengthItWouldGive)
 	run_pending ();
 }
 
+/* Ends of several selected notes move by the same distance; with the
+ * note-size modifier they all go where the pressed note's end goes. */
+TEST_F (NoteDragTest, TheNoteSizeModifierSendsEveryEndToThePressedOnes)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Ends", { { 2, 2, 62 }, { 6, 1, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapOff);
+	run_pending ();
+	const std::vector<N> before = notes_of (m);
+	const struct {
+		char const* held;
+		std::vector<N> after;
+	} cases[] = {
+		{ "", { N (2 * B, 6 * B, 62), N (6 * B, 5 * B, 64) } },
+		{ "shift", { N (2 * B, 6 * B, 62), N (6 * B, 2 * B, 64) } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.held);
+		for (auto const& e : v->events ()) {
+			v->add_to_selection (e.second);
+		}
+		run_pending ();
+		ASSERT_EQ (v->selected_notes ().size (), 2u);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (drag (3.9, 62, 8.2, 62, c.held));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		EXPECT_EQ (notes_of (m), c.after);
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 2u; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
 /* Rows are read from the top of the contents down; below the lowest
  * row shown the numbers go on down to 0, above the highest they stop. */
 TEST_F (NoteDragTest, RowsBelowTheLowestShownGoOnDown)
