@@ -65,6 +65,12 @@ MidiRegionView::region_end_in_source () const
 Beats
 MidiRegionView::snap_to_nearest_grid (Beats t) const
 {
+	bool musical = false;
+	trackview.editor.get_grid_type_as_beats (musical, _region->position ());
+	if (!musical) {
+		/* no grid of beats to go to: the pointer's own place */
+		return t;
+	}
 	const Beats down = snap_to_grid (t);
 	const Beats up = down + grid_beats ();
 	return (t - down) < (up - t) ? down : up;
@@ -159,8 +165,10 @@ MidiRegionView::resize_selected_notes (bool front, std::function<Beats (NotePtr 
 void
 MidiRegionView::drag_offsets (Duple const& p, int64_t& dt, int& rows) const
 {
-	const int64_t g = grid_beats ().to_ticks ();
 	const int64_t d = (pixel_to_source_beats (p.x) - pixel_to_source_beats (_press_point.x)).to_ticks ();
+	bool musical = false;
+	trackview.editor.get_grid_type_as_beats (musical, _region->position ());
+	const int64_t g = musical ? grid_beats ().to_ticks () : 1;
 	dt = (int64_t) std::llround ((double) d / g) * g;
 	rows = (int) y_to_note (p.y) - (int) y_to_note (_press_point.y);
 }

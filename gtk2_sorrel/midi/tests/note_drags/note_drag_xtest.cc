@@ -749,6 +749,43 @@ TEST_F (NoteDragTest, TheNoteSizeModifierSendsEveryEndToThePressedOnes)
 	}
 }
 
+/* With no grid a move or a resize goes as far as the pointer does, not
+ * to whole beats. */
+TEST_F (NoteDragTest, WithNoGridNotesFollowThePointer)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Free", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_grid_to (Editing::GridTypeNone);
+	run_pending ();
+	const struct {
+		char const* what;
+		double from, to;
+		double start, end; // beats, within a tenth
+	} cases[] = {
+		{ "a move", 3.0, 5.3, 4.3, 6.3 },
+		{ "an end", 3.9, 6.6, 2.0, 6.7 },
+		{ "a start", 2.1, 1.4, 1.3, 4.0 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (drag (c.from, 62, c.to, 62));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		const std::vector<N> got = notes_of (m);
+		ASSERT_EQ (got.size (), 1u);
+		const double start = std::get<0> (got[0]) / (double) B;
+		const double end = (std::get<0> (got[0]) + std::get<1> (got[0])) / (double) B;
+		EXPECT_NEAR (start, c.start, 0.1);
+		EXPECT_NEAR (end, c.end, 0.1);
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (2 * B, 2 * B, 62) }; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+	ed->set_grid_to (Editing::GridTypeBeat);
+}
+
 /* Rows are read from the top of the contents down; below the lowest
  * row shown the numbers go on down to 0, above the highest they stop. */
 TEST_F (NoteDragTest, RowsBelowTheLowestShownGoOnDown)
