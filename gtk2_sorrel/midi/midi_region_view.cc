@@ -107,7 +107,8 @@ MidiRegionView::init (bool wait_for_data)
 		sigc::mem_fun (static_cast<MidiRegionView&> (*this), &MidiRegionView::parameter_changed));
 	connect_to_diskstream ();
 	trackview.editor.GridTypeChanged.connect_same_thread (_ghost_connections, [this] () { snap_changed (); });
-	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections, [this] () { pointer_gone (); });
+	trackview.editor.MouseModeChanged.connect_same_thread (_ghost_connections,
+							       [this] () { mouse_mode_changed (); });
 	Guikit::Keyboard::ModifierReleased.connect (sigc::mem_fun (*this, &MidiRegionView::modifier_released));
 	PublicEditor::DropDownKeys.connect (sigc::mem_fun (*this, &MidiRegionView::drop_down_keys));
 	if (MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&trackview)) {
@@ -341,6 +342,7 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 		if (_sounding_notes && n->end_time () == open_note_end ()) {
 			/* still held: a note sounding on its number ends where the region does */
 			if (Note* was = _sounding_notes[n->note () & 0x7f]) {
+				was->set_x1 (ev->x1 ());
 				was->set_outline_all ();
 			}
 			ev->rectangle ()->set_outline_what (

@@ -239,6 +239,7 @@ public:
 	NoteBase const* ghost_note () const { return _ghost_note; }
 	/* the ghost note follows a new grid */
 	void snap_changed ();
+	void mouse_mode_changed ();
 	void show_verbose_cursor (std::string const& text, double xoffset, double yoffset) const;
 	/* also unlights the keyboard */
 	void hide_verbose_cursor ();
@@ -409,7 +410,7 @@ private:
 	boost::shared_ptr<CursorContext> _note_cursor;
 	void show_note_cursor (NoteBase*, double item_x);
 	/* the press at item_x on the note takes its start (-1), its end (1) or all of it (0) */
-	static int note_edge_at (NoteBase*, double item_x);
+	static int note_edge_at (NoteBase*, double item_x, bool for_cursor);
 	bool _drag_moved = false;
 	bool _was_selected = false;
 	std::list<SorrelCanvas::Rectangle*> _drag_previews;

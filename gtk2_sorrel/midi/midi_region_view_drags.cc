@@ -6,6 +6,7 @@
  * outlines show where the notes go; the release makes one command. */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "guikit/keyboard.h"
 #include "sorrel/midi_region.h"
@@ -33,6 +34,18 @@ namespace {
 /* how far the pointer goes before a press becomes a drag */
 const double drag_threshold = 3.0;
 
+/* each channel of a taken f of the way towards b, rounded */
+uint32_t
+mix_rgba (uint32_t a, uint32_t b, double f)
+{
+	uint32_t r = 0;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		const double ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+		r |= (uint32_t) std::lrint (ca * (1 - f) + cb * f) << shift;
+	}
+	return r;
+}
+
 } // namespace
 
 Beats
@@ -52,6 +65,12 @@ MidiRegionView::region_end_in_source () const
 Beats
 MidiRegionView::snap_to_nearest_grid (Beats t) const
 {
+	bool musical = false;
+	trackview.editor.get_grid_type_as_beats (musical, _region->position ());
+	if (!musical) {
+		/* no grid of beats to go to: the pointer's own place */
+		return t;
+	}
 	const Beats down = snap_to_grid (t);
 	const Beats up = down + grid_beats ();
 	return (t - down) < (up - t) ? down : up;
@@ -146,8 +165,10 @@ MidiRegionView::resize_selected_notes (bool front, std::function<Beats (NotePtr 
 void
 MidiRegionView::drag_offsets (Duple const& p, int64_t& dt, int& rows) const
 {
-	const int64_t g = grid_beats ().to_ticks ();
 	const int64_t d = (pixel_to_source_beats (p.x) - pixel_to_source_beats (_press_point.x)).to_ticks ();
+	bool musical = false;
+	trackview.editor.get_grid_type_as_beats (musical, _region->position ());
+	const int64_t g = musical ? grid_beats ().to_ticks () : 1;
 	dt = (int64_t) std::llround ((double) d / g) * g;
 	rows = (int) y_to_note (p.y) - (int) y_to_note (_press_point.y);
 }
@@ -155,11 +176,14 @@ MidiRegionView::drag_offsets (Duple const& p, int64_t& dt, int& rows) const
 Beats
 MidiRegionView::resized_edge (NotePtr const& n, Duple const& p, bool front) const
 {
-	/* every note's edge moves as far as the pointer did, then to the grid */
+	/* every note's edge moves as far as the pointer did, then to the grid;
+	 * with the note-size modifier every edge goes where the pressed one does */
 	const int64_t d =
 		(pixel_to_source_beats (std::max (0.0, p.x)) - pixel_to_source_beats (std::max (0.0, _press_point.x)))
 			.to_ticks ();
-	const Beats from = front ? n->time () : n->end_time ();
+	const bool absolute = _press_note && (_press_state & SorrelKeyboard::note_size_relative_mod);
+	NotePtr const& base = absolute ? _press_note->note () : n;
+	const Beats from = front ? base->time () : base->end_time ();
 	Beats e = snap_to_nearest_grid (Beats::ticks (std::max ((int64_t) 0, from.to_ticks () + d)));
 	return std::max (region_start_in_source (), std::min (region_end_in_source (), e));
 }
@@ -228,34 +252,71 @@ MidiRegionView::show_drag_previews (Duple const& p)
 			show_verbose_cursor_for_new_note_value (_press_note->note (), (uint8_t) to);
 		}
 		if (rows != _drag_audition_rows) {
-			/* the notes as they would sound where the drag puts them */
+			/* the notes at the front of the selection, as they would
+			 * sound where the drag puts them */
 			_drag_audition_rows = rows;
+			Beats earliest = _selection.empty () ? Beats () : (*_selection.begin ())->note ()->time ();
+			for (NoteBase* item : _selection) {
+				earliest = std::min (earliest, item->note ()->time ());
+			}
 			std::vector<NotePtr> moved;
 			for (NoteBase* item : _selection) {
+				if (item->note ()->time () != earliest) {
+					continue;
+				}
 				NotePtr c (new NoteType (*item->note ()));
 				c->set_note ((uint8_t) std::max (0, std::min (127, c->note () + rows)));
 				moved.push_back (c);
 			}
-			if (!moved.empty ()) {
+			if (moved.size () == 1) {
+				start_playing_midi_note (moved.front ());
+			} else if (!moved.empty ()) {
 				start_playing_midi_chord (moved);
 			}
 		}
 		break;
 	}
 	case ResizingStart:
-	case ResizingEnd:
+	case ResizingEnd: {
+		const bool front = _pointer_state == ResizingStart;
+		const uint32_t half_outline = mix_rgba (0x000000ff, outline, 0.5);
+		NoteBase* shown = dynamic_cast<Note*> (_press_note) ? _press_note : nullptr;
 		for (NoteBase* item : _selection) {
 			if (!dynamic_cast<Note*> (item)) {
 				continue;
 			}
+			if (!shown) {
+				shown = item;
+			}
 			NotePtr const& n = item->note ();
-			const double e =
-				beats_to_pixel (resized_edge (n, p, _pointer_state == ResizingStart).to_double ());
-			const double x0 = _pointer_state == ResizingStart ? std::min (e, item->x1 ()) : item->x0 ();
-			const double x1 = _pointer_state == ResizingStart ? item->x1 () : std::max (e, item->x0 () + 1);
+			const double e = beats_to_pixel (resized_edge (n, p, front).to_double ());
+			const double x0 = front ? std::min (e, item->x1 ()) : item->x0 ();
+			const double x1 = front ? item->x1 () : std::max (e, item->x0 () + 1);
 			preview (Rect (x0, item->y0 (), x1, item->y1 ()), true);
+			/* a lighter form of the note's own colour */
+			const uint32_t light =
+				mix_rgba (NoteBase::meter_style_fill_color (n->velocity (), true), 0xffffff40, 0.5);
+			_drag_previews.back ()->set_fill_color (mix_rgba (
+				NoteBase::meter_style_fill_color (n->velocity (), item->selected ()), light, 0.85));
+			_drag_previews.back ()->set_outline_color (half_outline);
+		}
+		if (shown) {
+			/* the length the release would give, never below a tick */
+			NotePtr const& n = shown->note ();
+			const Beats e = resized_edge (n, p, front);
+			Beats len;
+			if (front) {
+				len = e < n->end_time () ? n->end_time () - e : Beats ();
+			} else {
+				len = e > n->time () ? e - n->time () : Beats ();
+			}
+			len = std::max (len, Beats::ticks (1));
+			char buf[16];
+			snprintf (buf, sizeof (buf), "%.3g beats", len.to_double ());
+			show_verbose_cursor (buf, 0, 0);
 		}
 		break;
+	}
 	case AddingNote: {
 		const auto b = drawn_note_bounds (p.x, true, _press_state);
 		const double x0 = beats_to_pixel (std::min (b.first, b.second).to_double ());
@@ -304,7 +365,7 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 	const PointerState was = _pointer_state;
 	_pointer_state = None;
 	clear_drag_previews ();
-	if (was == MovingNotes) {
+	if (was == MovingNotes || ((was == ResizingStart || was == ResizingEnd) && _drag_moved)) {
 		hide_verbose_cursor ();
 	}
 	switch (was) {

@@ -18,6 +18,7 @@
 
 #include "config/i18n.h"
 #include "lanes/cursor_context.h"
+#include "lanes/drag.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
@@ -553,9 +554,21 @@ MidiRegionView::create_note_at (SORREL::samplepos_t position, double y, Beats le
 uint8_t
 MidiRegionView::y_to_note (double y) const
 {
-	const double nh = note_height ();
-	const int n = _lowest_shown_note + (int) std::ceil ((contents_height () + 1 - y) / nh) - 1;
-	return (uint8_t) std::max ((int) _lowest_shown_note, std::min ((int) _highest_shown_note, n));
+	/* below the lowest row the numbers go on down: a drag there reaches
+	 * notes the lane does not show yet */
+	const double h = contents_height ();
+	if (!(h > 0)) {
+		return _lowest_shown_note;
+	}
+	const int range = (int) _highest_shown_note - (int) _lowest_shown_note + 1;
+	const int n = (int) (((h - y) / h) * range + _lowest_shown_note);
+	if (n < 0) {
+		return 0;
+	}
+	if (n > 127) {
+		return 127;
+	}
+	return (uint8_t) std::min (n, (int) _highest_shown_note);
 }
 
 Beats
@@ -606,7 +619,11 @@ MidiRegionView::note_at (double x, double y) const
 bool
 MidiRegionView::canvas_group_event (GdkEvent* ev)
 {
-	if (in_destructor || !_model || !trackview.editor.internal_editing ()) {
+	/* a region still being recorded takes no edits */
+	if (in_destructor || _recregion) {
+		return false;
+	}
+	if (!_model || !trackview.editor.internal_editing ()) {
 		return RegionView::canvas_group_event (ev);
 	}
 	switch (ev->type) {
@@ -693,15 +710,19 @@ MidiRegionView::inserting_note (uint32_t state) const
 }
 
 int
-MidiRegionView::note_edge_at (NoteBase* note, double item_x)
+MidiRegionView::note_edge_at (NoteBase* note, double item_x, bool for_cursor)
 {
-	/* the outer quarters of a note wide enough to aim at take its edges */
+	/* a press in the outer quarters of a note wide enough to trim takes
+	 * its edges; the trim cursors show only over the outer fifths */
 	const double w = note->x1 () - note->x0 ();
-	if (!dynamic_cast<Note*> (note) || w < 8) {
+	if (!dynamic_cast<Note*> (note) || w <= 10.0) {
 		return 0;
 	}
 	const double f = (item_x - note->x0 ()) / w;
-	return f < 0.25 ? -1 : f > 0.75 ? 1 : 0;
+	if (for_cursor) {
+		return (f > 0 && f < 0.2) ? -1 : (f >= 0.8 && f < 1.0) ? 1 : 0;
+	}
+	return (f >= 0 && f < 0.25) ? -1 : (f >= 0.75 && f < 1.0) ? 1 : 0;
 }
 
 void
@@ -715,7 +736,7 @@ MidiRegionView::show_note_cursor (NoteBase* note, double item_x)
 		return;
 	}
 	MouseCursors const& c = *ed.cursors ();
-	const int edge = note_edge_at (note, item_x);
+	const int edge = note_edge_at (note, item_x, true);
 	Gdk::Cursor* const want = edge < 0 ? c.left_side_trim () : edge > 0 ? c.right_side_trim () : c.grabber_note ();
 	if (ed.get_canvas_cursor () != want) {
 		/* on top again: the editor's own entries may have come over ours */
@@ -780,7 +801,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 			add_to_selection (hit);
 		}
 		take_keyboard ();
-		const int edge = note_edge_at (hit, p.x);
+		const int edge = note_edge_at (hit, p.x, false);
 		_pointer_state = edge < 0 ? ResizingStart : edge > 0 ? ResizingEnd : MovingNotes;
 	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
 		/* the new note becomes the selection, unless extending */
@@ -828,9 +849,14 @@ MidiRegionView::scroll (GdkEventScroll* ev)
 	    Keyboard::modifier_state_equals (ev->state, Keyboard::TertiaryModifier)) {
 		return false;
 	}
+	/* velocities do not change under a drag */
+	if (_pointer_state != None || (trackview.editor.drags () && trackview.editor.drags ()->active ())) {
+		return false;
+	}
 	if (ev->direction != GDK_SCROLL_UP && ev->direction != GDK_SCROLL_DOWN) {
 		return false;
 	}
+	hide_verbose_cursor ();
 	const bool fine = !Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier);
 	const bool together = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier) &&
 			      Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier);

@@ -163,7 +163,11 @@ MidiRegionView::get_note_name (NotePtr const& n, uint8_t value) const
 	std::string name;
 	MidiTimeAxisView* mtv = midi_lane (trackview);
 	if (std::shared_ptr<MIDI::Name::MasterDeviceNames> names = mtv ? mtv->get_device_names () : nullptr) {
-		name = names->note_name (mtv->gui_property ("midnam-custom-device-mode"), n->channel (), value);
+		/* a kit may name its notes itself */
+		MIDI::Name::PatchPrimaryKey key (0, 0);
+		get_patch_key_at (n->time (), n->channel (), key);
+		name = names->note_name (mtv->gui_property ("midnam-custom-device-mode"), n->channel (), key.bank (),
+					 key.program (), value);
 	}
 	if (name.empty ()) {
 		name = SORREL::ParameterDescriptor::midi_note_name (value, true);
@@ -202,6 +206,17 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 		update_ghost_note (x, y, state);
 	} else {
 		create_ghost_note (x, y, state);
+	}
+}
+
+void
+MidiRegionView::mouse_mode_changed ()
+{
+	pointer_gone ();
+	if (!trackview.editor.internal_editing ()) {
+		/* outside the note modes the keys and the frame handles are the region's again */
+		drop_keyboard ();
+		raise_frame_handles (true);
 	}
 }
 

@@ -472,7 +472,6 @@ MidiRegionView::patch_entered (PatchChange* item)
 void
 MidiRegionView::patch_left (PatchChange*)
 {
-	if (VerboseCursor* vc = trackview.editor.verbose_cursor ()) {
-		vc->hide ();
-	}
+	/* the keyboard's highlight goes with the read-out */
+	hide_verbose_cursor ();
 }

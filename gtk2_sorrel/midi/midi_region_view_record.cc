@@ -102,6 +102,7 @@ MidiRegionView::end_write ()
 	delete[] _sounding_notes;
 	_sounding_notes = nullptr;
 	_select_when_shown.clear ();
+	_velocity_when_shown.clear ();
 }
 
 void

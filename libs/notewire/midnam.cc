@@ -115,6 +115,9 @@ read_name_set (XMLNode const& node, ChannelNameSet& set)
 				patch.bank = bank.number;
 				patch.program = (uint8_t) program;
 				patch.name = prop (*p, "Name");
+				if (XMLNode const* u = p->child ("UsesNoteNameList")) {
+					patch.note_list = prop (*u, "Name");
+				}
 				bank.patches.push_back (patch);
 			}
 		}
@@ -264,6 +267,22 @@ MasterDeviceNames::note_name (std::string const& mode, uint8_t channel, uint8_t 
 		return std::string ();
 	}
 	auto l = note_lists.find (set->note_list);
+	if (l == note_lists.end ()) {
+		return std::string ();
+	}
+	auto n = l->second.find (note);
+	return n == l->second.end () ? std::string () : n->second;
+}
+
+std::string
+MasterDeviceNames::note_name (std::string const& mode, uint8_t channel, int bank, uint8_t program, uint8_t note) const
+{
+	ChannelNameSet const* set = channel_name_set_by_channel (mode, channel);
+	if (!set) {
+		return std::string ();
+	}
+	Patch const* p = set->find_patch (bank, program);
+	auto l = note_lists.find (p && !p->note_list.empty () ? p->note_list : set->note_list);
 	if (l == note_lists.end ()) {
 		return std::string ();
 	}

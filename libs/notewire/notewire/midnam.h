@@ -53,6 +53,8 @@ struct Patch {
 	int bank = -1;
 	uint8_t program = 0;
 	std::string name;
+	/* a kit's own note names; empty: those of its channel name set */
+	std::string note_list;
 };
 
 struct PatchBank {
@@ -112,6 +114,8 @@ public:
 	/* "" where the document names nothing */
 	std::string patch_name (std::string const& mode, uint8_t channel, int bank, uint8_t program) const;
 	std::string note_name (std::string const& mode, uint8_t channel, uint8_t note) const;
+	/* the same under the patch in force, whose own note list comes first */
+	std::string note_name (std::string const& mode, uint8_t channel, int bank, uint8_t program, uint8_t note) const;
 	ControlNameList const* control_names (std::string const& mode, uint8_t channel) const;
 	/* the names of a controller's values on a channel; null when unnamed */
 	ValueNameList const* value_name_list_by_control (std::string const& mode, uint8_t channel,

@@ -50,13 +50,16 @@ const std::string synth = R"(<?xml version="1.0" encoding="UTF-8"?>
     </ChannelNameSet>
     <ChannelNameSet Name="Drums">
       <UsesNoteNameList Name="Kit"/>
-      <PatchBank Name="Kits"><PatchNameList><Patch Number="1" Name="Room"/></PatchNameList></PatchBank>
+      <PatchBank Name="Kits"><PatchNameList><Patch Number="1" Name="Room"/>
+        <Patch Number="2" Name="Jazz" ProgramChange="1"><UsesNoteNameList Name="Brushes"/></Patch>
+      </PatchNameList></PatchBank>
     </ChannelNameSet>
     <NoteNameList Name="Kit">
       <Note Number="36" Name="Kick"/>
       <NoteGroup Name="Snares"><Note Number="38" Name="Snare"/></NoteGroup>
       <Note Number="200" Name="Out of range"/>
     </NoteNameList>
+    <NoteNameList Name="Brushes"><Note Number="36" Name="Soft Kick"/></NoteNameList>
     <ControlNameList Name="Controls">
       <Control Type="7bit" Number="74" Name="Cutoff">
         <Values><ValueNameList><Value Number="0" Name="Closed"/></ValueNameList></Values>
@@ -154,6 +157,11 @@ TEST_F (MidnamTest, ADocumentNamesPatchesNotesAndControllersByModeAndChannel)
 	EXPECT_EQ (dev->note_name ("Multi", 9, 38), "Snare") << "inside a group";
 	EXPECT_EQ (dev->note_name ("Multi", 9, 40), "");
 	EXPECT_EQ (dev->note_name ("Multi", 0, 36), "") << "the tones have no note names";
+	/* a kit that names its own notes, under the patch in force */
+	EXPECT_EQ (dev->note_name ("Multi", 9, 0, 1, 36), "Soft Kick");
+	EXPECT_EQ (dev->note_name ("Multi", 9, 0, 1, 38), "") << "its own list only";
+	EXPECT_EQ (dev->note_name ("Multi", 9, 0, 0, 38), "Snare") << "the set's list for a patch without one";
+	EXPECT_EQ (dev->note_name ("Multi", 9, 0, 9, 36), "Kick") << "no such patch";
 	ControlNameList const* cl = dev->control_names ("Multi", 0);
 	ASSERT_TRUE (cl);
 	EXPECT_EQ (cl->at (74).name, "Cutoff");

@@ -22,11 +22,13 @@
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 #include "tableau/canvas.h"
+#include "tableau/text.h"
 
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
+#include "lanes/verbose_cursor.h"
 #include "midi/midi_note_dialogs.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -637,7 +639,10 @@ TEST_F (NoteDragTest, ThePointerOverANoteShowsWhatAPressTakes)
 		Gdk::Cursor* shown; // null: none of the note cursors
 	} const cases[] = {
 		{ Editing::MouseContent, 2.1, mc.left_side_trim () },
+		{ Editing::MouseContent, 2.3, mc.left_side_trim () },
 		{ Editing::MouseContent, 3.0, mc.grabber_note () },
+		/* a press there still takes the end, but the trim cursor is for the outer fifth */
+		{ Editing::MouseContent, 3.5, mc.grabber_note () },
 		{ Editing::MouseContent, 3.9, mc.right_side_trim () },
 		{ Editing::MouseContent, 8.0, nullptr },
 		{ Editing::MouseDraw, 3.0, mc.grabber_note () },
@@ -660,6 +665,143 @@ TEST_F (NoteDragTest, ThePointerOverANoteShowsWhatAPressTakes)
 			EXPECT_TRUE (now != mc.left_side_trim () && now != mc.right_side_trim () &&
 				     now != mc.grabber_note ());
 		}
+	}
+}
+
+/* While an end is dragged the read-out gives the length the release
+ * would make, never less than a tick, and the wheel leaves the
+ * velocities alone; the release takes the read-out away. */
+TEST_F (NoteDragTest, AResizeShowsTheLengthItWouldGive)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Lengths", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapOff);
+	run_pending ();
+	SorrelCanvas::Text const* readout =
+		dynamic_cast<SorrelCanvas::Text const*> (ed->verbose_cursor ()->canvas_item ());
+	ASSERT_TRUE (readout);
+	auto velocity = [&] {
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		return m.notes ().empty () ? -1 : (int) (*m.notes ().begin ())->velocity ();
+	};
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (3.9, 62, x, y));
+	ASSERT_TRUE (move_pointer (x, y) && xdo ({ "mousedown", "1" }));
+	settle (2);
+	const struct {
+		double beats;
+		char const* text;
+	} steps[] = { { 6.2, "4 beats" }, { 0.2, "0.000521 beats" }, { 2.9, "1 beats" } };
+	for (auto const& st : steps) {
+		SCOPED_TRACE (st.text);
+		int tx, ty;
+		ASSERT_NO_FATAL_FAILURE (screen (st.beats, 62, tx, ty));
+		ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (tx), std::to_string (ty) }));
+		EXPECT_TRUE (until ([&] { return ed->verbose_cursor ()->visible () && readout->text () == st.text; }))
+			<< readout->text ();
+	}
+	const uint32_t depth = s->undo_depth ();
+	xdo_step ("click 4");
+	EXPECT_EQ (velocity (), 100) << "no velocity step under a drag";
+	EXPECT_EQ (s->undo_depth (), depth);
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (2 * B, B, 62) }; }));
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+	EXPECT_FALSE (ed->verbose_cursor ()->visible ());
+	s->undo ();
+	v->clear_selection ();
+	run_pending ();
+}
+
+/* Ends of several selected notes move by the same distance; with the
+ * note-size modifier they all go where the pressed note's end goes. */
+TEST_F (NoteDragTest, TheNoteSizeModifierSendsEveryEndToThePressedOnes)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Ends", { { 2, 2, 62 }, { 6, 1, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapOff);
+	run_pending ();
+	const std::vector<N> before = notes_of (m);
+	const struct {
+		char const* held;
+		std::vector<N> after;
+	} cases[] = {
+		{ "", { N (2 * B, 6 * B, 62), N (6 * B, 5 * B, 64) } },
+		{ "shift", { N (2 * B, 6 * B, 62), N (6 * B, 2 * B, 64) } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.held);
+		for (auto const& e : v->events ()) {
+			v->add_to_selection (e.second);
+		}
+		run_pending ();
+		ASSERT_EQ (v->selected_notes ().size (), 2u);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (drag (3.9, 62, 8.2, 62, c.held));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		EXPECT_EQ (notes_of (m), c.after);
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 2u; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
+/* With no grid a move or a resize goes as far as the pointer does, not
+ * to whole beats. */
+TEST_F (NoteDragTest, WithNoGridNotesFollowThePointer)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Free", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_grid_to (Editing::GridTypeNone);
+	run_pending ();
+	const struct {
+		char const* what;
+		double from, to;
+		double start, end; // beats, within a tenth
+	} cases[] = {
+		{ "a move", 3.0, 5.3, 4.3, 6.3 },
+		{ "an end", 3.9, 6.6, 2.0, 6.7 },
+		{ "a start", 2.1, 1.4, 1.3, 4.0 },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (drag (c.from, 62, c.to, 62));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		const std::vector<N> got = notes_of (m);
+		ASSERT_EQ (got.size (), 1u);
+		const double start = std::get<0> (got[0]) / (double) B;
+		const double end = (std::get<0> (got[0]) + std::get<1> (got[0])) / (double) B;
+		EXPECT_NEAR (start, c.start, 0.1);
+		EXPECT_NEAR (end, c.end, 0.1);
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == std::vector<N> { N (2 * B, 2 * B, 62) }; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+	ed->set_grid_to (Editing::GridTypeBeat);
+}
+
+/* Rows are read from the top of the contents down; below the lowest
+ * row shown the numbers go on down to 0, above the highest they stop. */
+TEST_F (NoteDragTest, RowsBelowTheLowestShownGoOnDown)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Rows", { { 2, 2, 62 } }));
+	const double h = v->note_height ();
+	const struct {
+		double y;
+		int note;
+	} cases[] = {
+		{ v->note_to_y (75) + h / 2, 75 },   { v->note_to_y (52) + h / 2, 52 },
+		{ v->note_to_y (60) + h / 2, 60 },   { -3 * h, 75 },
+		{ v->note_to_y (52) + 1.5 * h, 51 }, { v->note_to_y (52) + 60 * h, 0 },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ ((int) v->y_to_note (c.y), c.note) << "at y " << c.y;
 	}
 }
 
@@ -692,6 +834,33 @@ TEST_F (NoteDragTest, TheFrameHandlesGoBelowTheNotesWhileThePointerIsInside)
 		ASSERT_TRUE (move_pointer (x, y + 400));
 		EXPECT_TRUE (until ([&] { return places () == std::make_pair (n - 2, n - 1); })) << "on top outside";
 	}
+}
+
+/* Leaving the note modes with the pointer still inside gives the keys
+ * and the frame handles back to the region. */
+TEST_F (NoteDragTest, LeavingTheNoteModesGivesTheRegionItsKeysAndHandles)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Modes", { { 0, 2, 62 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	SorrelCanvas::Item* const start = v->get_start_handle ();
+	ASSERT_TRUE (start && start->parent ());
+	auto at_top = [&] {
+		return start->parent ()->items ().back () == v->get_end_handle () ||
+		       start->parent ()->items ().back () == start;
+	};
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (1.0, 62, x, y));
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->selected_notes ().size () == 1u; }));
+	ASSERT_TRUE (move_pointer (x + 2, y));
+	ASSERT_TRUE (until ([&] { return Guikit::Keyboard::some_magic_widget_has_focus () && !at_top (); }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	run_pending ();
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_TRUE (at_top ());
+	v->clear_selection ();
+	run_pending ();
 }
 
 TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
