@@ -437,8 +437,8 @@ TEST (AutomationWrite, WrittenControlsTakeNotesFromOnePoolAndGiveThemBack)
 	EXPECT_EQ (write_note_pool_chunks (), at_start) << "controls that are not written take no notes";
 
 	std::vector<boost::shared_ptr<AutomationControl>> cs;
-	/* a dozen writers at once: the thread checker's run of this stays short */
-	for (int i = 0; i < 12; ++i) {
+	/* more writers than the chunks other tests of this program leave free */
+	for (int i = 0; i < 40; ++i) {
 		cs.push_back (flat_control (0.5));
 		cs.back ()->set_automation_state (Write);
 	}
