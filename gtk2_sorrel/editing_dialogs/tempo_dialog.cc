@@ -342,13 +342,9 @@ TempoDialog::get_bbt_time (SORREL::BBT_Time& t)
 MeterDialog::MeterDialog (SORREL::TempoMap& map, SORREL::samplepos_t pos, std::string const&)
 	: SorrelDialog (_ ("New Meter"))
 {
-	SORREL::BBT_Time when = map.bbt_at_sample (pos);
-	/* a new meter starts a bar: the next one unless exactly on one */
-	if (when.beats > 1 || when.ticks > 0) {
-		++when.bars;
-	}
-	when.beats = 1;
-	when.ticks = 0;
+	/* a new meter starts a bar: the nearest one */
+	pos = map.round_to_bar (pos, 0);
+	SORREL::BBT_Time const when = map.bbt_at_sample (pos);
 	SORREL::MeterSection const& m = map.meter_at_sample (pos);
 	init (when, m.divisions_per_bar (), m.note_divisor (), false, SORREL::MusicTime);
 }
@@ -371,6 +367,7 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	bpb_entry.set_alignment (1.0);
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
 	when_bar_entry.set_text (buf);
+	when_bar_entry.set_alignment (1.0);
 	for (auto const& n : tables.note_types) {
 		note_type.append_text (n.first);
 	}
@@ -384,27 +381,29 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	table->set_spacings (6);
 	table->set_border_width (6);
 	int row = 0;
-	auto label = [] (char const* t) {
-		return Gtk::manage (new Gtk::Label (t, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	auto label = [] (char const* t, Gtk::AlignmentEnum x = Gtk::ALIGN_RIGHT) {
+		return Gtk::manage (new Gtk::Label (t, x, Gtk::ALIGN_CENTER));
 	};
-	table->attach (*label (_ ("Divisions per bar:")), 0, 1, row, row + 1);
+	table->attach (*label (_ ("Beats per bar:")), 0, 1, row, row + 1);
 	table->attach (bpb_entry, 1, 2, row, row + 1);
 	++row;
 	table->attach (*label (_ ("Note value:")), 0, 1, row, row + 1);
 	table->attach (note_type, 1, 2, row, row + 1);
 	++row;
 	if (!initial) {
-		table->attach (*label (_ ("Meter begins at bar:")), 0, 1, row, row + 1);
+		table->attach (*label (_ ("Meter begins at bar:"), Gtk::ALIGN_LEFT), 0, 1, row, row + 1);
 		table->attach (when_bar_entry, 1, 2, row, row + 1);
 		++row;
-		table->attach (*label (_ ("Lock Style:")), 0, 1, row, row + 1);
-		table->attach (lock_style, 1, 2, row, row + 1);
+		table->attach (*label (_ ("Lock style:")), 0, 1, row, row + 1);
+		table->attach (lock_style, 1, 2, row, row + 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK);
 	}
+	get_vbox ()->set_border_width (12);
 	get_vbox ()->pack_start (*table, false, false);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
+	set_name ("MetricDialog");
 	for (Gtk::Entry* e : { &bpb_entry, &when_bar_entry }) {
 		e->set_activates_default (true);
 		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_press), false);
@@ -445,9 +444,9 @@ MeterDialog::entry_key_press (GdkEventKey* ev)
 void
 MeterDialog::entry_changed ()
 {
-	double v;
-	bool const ok = sscanf (bpb_entry.get_text ().c_str (), "%lf", &v) == 1 && v > 0 &&
-			!when_bar_entry.get_text ().empty () && when_bar_entry.get_text () != "0";
+	/* a beat count below one is raised to one by the caller */
+	bool const ok = !bpb_entry.get_text ().empty () && !when_bar_entry.get_text ().empty () &&
+			when_bar_entry.get_text () != "0";
 	set_response_sensitive (Gtk::RESPONSE_ACCEPT, ok);
 }
 
