@@ -160,7 +160,7 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.beats);
 	beat_entry.set_text (buf);
 
-	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 4));
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 5));
 	table->set_spacings (6);
 	table->set_border_width (6);
 	Gtk::Label* start_label =
@@ -169,26 +169,36 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	Gtk::Label* lock_label = Gtk::manage (new Gtk::Label (_ ("Lock Style:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
 	int row = 0;
 	table->attach (*start_label, 0, 1, row, row + 1);
-	table->attach (start_bpm_spin, 1, 4, row, row + 1);
+	table->attach (start_bpm_spin, 1, 5, row, row + 1);
 	++row;
 	table->attach (end_bpm_label, 0, 1, row, row + 1);
-	table->attach (end_bpm_spin, 1, 4, row, row + 1);
+	table->attach (end_bpm_spin, 1, 5, row, row + 1);
 	++row;
 	table->attach (pulse_label, 0, 1, row, row + 1);
-	table->attach (pulse_combo, 1, 4, row, row + 1);
+	table->attach (pulse_combo, 1, 5, row, row + 1);
 	++row;
 	if (!initial) {
-		table->attach (bar_label, 0, 1, row, row + 1);
-		table->attach (bar_entry, 1, 2, row, row + 1);
-		table->attach (beat_label, 2, 3, row, row + 1);
-		table->attach (beat_entry, 3, 4, row, row + 1);
+		Gtk::Label* begins =
+			Gtk::manage (new Gtk::Label (_ ("Tempo begins at"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+		table->attach (*begins, 0, 1, row, row + 1);
+		for (Gtk::Entry* e : { &bar_entry, &beat_entry }) {
+			e->set_width_chars (4);
+			e->set_alignment (1.0);
+		}
+		bar_label.set_name ("MetricLabel");
+		beat_label.set_name ("MetricLabel");
+		Gtk::AttachOptions const tight = Gtk::AttachOptions (0);
+		table->attach (bar_label, 1, 2, row, row + 1, tight, tight);
+		table->attach (bar_entry, 2, 3, row, row + 1, tight, tight);
+		table->attach (beat_label, 3, 4, row, row + 1, tight, tight);
+		table->attach (beat_entry, 4, 5, row, row + 1, tight, tight);
 		++row;
 		table->attach (*lock_label, 0, 1, row, row + 1);
-		table->attach (lock_style_combo, 1, 4, row, row + 1);
+		table->attach (lock_style_combo, 1, 5, row, row + 1);
 		++row;
 	}
 	table->attach (*type_label, 0, 1, row, row + 1);
-	table->attach (tempo_type_combo, 1, 4, row, row + 1);
+	table->attach (tempo_type_combo, 1, 5, row, row + 1);
 	get_vbox ()->set_spacing (6);
 	get_vbox ()->pack_end (tap_button, true, false);
 	get_vbox ()->pack_start (*table, false, false);
