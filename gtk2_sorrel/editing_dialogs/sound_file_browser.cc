@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
@@ -218,7 +219,7 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 {
 	_chooser.set_select_multiple (true);
 	/* a folder, not the recent list: a typed name is only taken in a folder */
-	_chooser.set_current_folder (Glib::get_home_dir ());
+	_chooser.set_current_folder (persistent_folder.empty () ? Glib::get_home_dir () : persistent_folder);
 	struct Filter {
 		char const* name;
 		bool audio;
@@ -329,6 +330,32 @@ SoundFileBrowser::chosen_files () const
 		return std::vector<std::string> { typed };
 	}
 	return files;
+}
+
+std::string SoundFileBrowser::persistent_folder;
+
+SoundFileBrowser::~SoundFileBrowser ()
+{
+	std::string const folder = _chooser.get_current_folder ();
+	if (!folder.empty ()) {
+		persistent_folder = folder;
+	}
+}
+
+bool
+SoundFileBrowser::on_key_press_event (GdkEventKey* ev)
+{
+	if (ev->keyval == GDK_Escape) {
+		response (Gtk::RESPONSE_CLOSE);
+		return true;
+	}
+	/* space plays the shown file wherever the focus is, while there is
+	 * something to import */
+	if (ev->keyval == GDK_space && ev->type == GDK_KEY_PRESS && _import_button->is_sensitive ()) {
+		_preview.audition ();
+		return true;
+	}
+	return SorrelDialog::on_key_press_event (ev);
 }
 
 bool

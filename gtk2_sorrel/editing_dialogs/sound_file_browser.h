@@ -66,6 +66,7 @@ class SoundFileBrowser : public SorrelDialog
 {
 public:
 	SoundFileBrowser (std::string const& title, SORREL::Session*);
+	~SoundFileBrowser ();
 
 	void set_session (SORREL::Session*) override;
 	Gtk::FileChooserWidget& chooser () { return _chooser; }
@@ -79,6 +80,7 @@ protected:
 	virtual void do_something () {}
 	void on_hide () override;
 	bool on_key_release_event (GdkEventKey*) override;
+	bool on_key_press_event (GdkEventKey*) override;
 
 	Gtk::FileChooserWidget _chooser;
 	SoundFileBox _preview;
@@ -89,6 +91,8 @@ protected:
 
 private:
 	void on_response (int) override;
+	/* where the last browser closed was: the next opens there */
+	static std::string persistent_folder;
 };
 
 /* the browser as a chooser of one file, with no import; the session may

@@ -160,7 +160,7 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.beats);
 	beat_entry.set_text (buf);
 
-	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 4));
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 5));
 	table->set_spacings (6);
 	table->set_border_width (6);
 	Gtk::Label* start_label =
@@ -169,26 +169,36 @@ TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, dou
 	Gtk::Label* lock_label = Gtk::manage (new Gtk::Label (_ ("Lock Style:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
 	int row = 0;
 	table->attach (*start_label, 0, 1, row, row + 1);
-	table->attach (start_bpm_spin, 1, 4, row, row + 1);
+	table->attach (start_bpm_spin, 1, 5, row, row + 1);
 	++row;
 	table->attach (end_bpm_label, 0, 1, row, row + 1);
-	table->attach (end_bpm_spin, 1, 4, row, row + 1);
+	table->attach (end_bpm_spin, 1, 5, row, row + 1);
 	++row;
 	table->attach (pulse_label, 0, 1, row, row + 1);
-	table->attach (pulse_combo, 1, 4, row, row + 1);
+	table->attach (pulse_combo, 1, 5, row, row + 1);
 	++row;
 	if (!initial) {
-		table->attach (bar_label, 0, 1, row, row + 1);
-		table->attach (bar_entry, 1, 2, row, row + 1);
-		table->attach (beat_label, 2, 3, row, row + 1);
-		table->attach (beat_entry, 3, 4, row, row + 1);
+		Gtk::Label* begins =
+			Gtk::manage (new Gtk::Label (_ ("Tempo begins at"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+		table->attach (*begins, 0, 1, row, row + 1);
+		for (Gtk::Entry* e : { &bar_entry, &beat_entry }) {
+			e->set_width_chars (4);
+			e->set_alignment (1.0);
+		}
+		bar_label.set_name ("MetricLabel");
+		beat_label.set_name ("MetricLabel");
+		Gtk::AttachOptions const tight = Gtk::AttachOptions (0);
+		table->attach (bar_label, 1, 2, row, row + 1, tight, tight);
+		table->attach (bar_entry, 2, 3, row, row + 1, tight, tight);
+		table->attach (beat_label, 3, 4, row, row + 1, tight, tight);
+		table->attach (beat_entry, 4, 5, row, row + 1, tight, tight);
 		++row;
 		table->attach (*lock_label, 0, 1, row, row + 1);
-		table->attach (lock_style_combo, 1, 4, row, row + 1);
+		table->attach (lock_style_combo, 1, 5, row, row + 1);
 		++row;
 	}
 	table->attach (*type_label, 0, 1, row, row + 1);
-	table->attach (tempo_type_combo, 1, 4, row, row + 1);
+	table->attach (tempo_type_combo, 1, 5, row, row + 1);
 	get_vbox ()->set_spacing (6);
 	get_vbox ()->pack_end (tap_button, true, false);
 	get_vbox ()->pack_start (*table, false, false);
@@ -342,13 +352,9 @@ TempoDialog::get_bbt_time (SORREL::BBT_Time& t)
 MeterDialog::MeterDialog (SORREL::TempoMap& map, SORREL::samplepos_t pos, std::string const&)
 	: SorrelDialog (_ ("New Meter"))
 {
-	SORREL::BBT_Time when = map.bbt_at_sample (pos);
-	/* a new meter starts a bar: the next one unless exactly on one */
-	if (when.beats > 1 || when.ticks > 0) {
-		++when.bars;
-	}
-	when.beats = 1;
-	when.ticks = 0;
+	/* a new meter starts a bar: the nearest one */
+	pos = map.round_to_bar (pos, 0);
+	SORREL::BBT_Time const when = map.bbt_at_sample (pos);
 	SORREL::MeterSection const& m = map.meter_at_sample (pos);
 	init (when, m.divisions_per_bar (), m.note_divisor (), false, SORREL::MusicTime);
 }
@@ -371,6 +377,7 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	bpb_entry.set_alignment (1.0);
 	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
 	when_bar_entry.set_text (buf);
+	when_bar_entry.set_alignment (1.0);
 	for (auto const& n : tables.note_types) {
 		note_type.append_text (n.first);
 	}
@@ -384,27 +391,29 @@ MeterDialog::init (SORREL::BBT_Time const& when, double bpb, double divisor, boo
 	table->set_spacings (6);
 	table->set_border_width (6);
 	int row = 0;
-	auto label = [] (char const* t) {
-		return Gtk::manage (new Gtk::Label (t, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	auto label = [] (char const* t, Gtk::AlignmentEnum x = Gtk::ALIGN_RIGHT) {
+		return Gtk::manage (new Gtk::Label (t, x, Gtk::ALIGN_CENTER));
 	};
-	table->attach (*label (_ ("Divisions per bar:")), 0, 1, row, row + 1);
+	table->attach (*label (_ ("Beats per bar:")), 0, 1, row, row + 1);
 	table->attach (bpb_entry, 1, 2, row, row + 1);
 	++row;
 	table->attach (*label (_ ("Note value:")), 0, 1, row, row + 1);
 	table->attach (note_type, 1, 2, row, row + 1);
 	++row;
 	if (!initial) {
-		table->attach (*label (_ ("Meter begins at bar:")), 0, 1, row, row + 1);
+		table->attach (*label (_ ("Meter begins at bar:"), Gtk::ALIGN_LEFT), 0, 1, row, row + 1);
 		table->attach (when_bar_entry, 1, 2, row, row + 1);
 		++row;
-		table->attach (*label (_ ("Lock Style:")), 0, 1, row, row + 1);
-		table->attach (lock_style, 1, 2, row, row + 1);
+		table->attach (*label (_ ("Lock style:")), 0, 1, row, row + 1);
+		table->attach (lock_style, 1, 2, row, row + 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK);
 	}
+	get_vbox ()->set_border_width (12);
 	get_vbox ()->pack_start (*table, false, false);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
+	set_name ("MetricDialog");
 	for (Gtk::Entry* e : { &bpb_entry, &when_bar_entry }) {
 		e->set_activates_default (true);
 		e->signal_key_press_event ().connect (sigc::mem_fun (*this, &MeterDialog::entry_key_press), false);
@@ -445,9 +454,9 @@ MeterDialog::entry_key_press (GdkEventKey* ev)
 void
 MeterDialog::entry_changed ()
 {
-	double v;
-	bool const ok = sscanf (bpb_entry.get_text ().c_str (), "%lf", &v) == 1 && v > 0 &&
-			!when_bar_entry.get_text ().empty () && when_bar_entry.get_text () != "0";
+	/* a beat count below one is raised to one by the caller */
+	bool const ok = !bpb_entry.get_text ().empty () && !when_bar_entry.get_text ().empty () &&
+			when_bar_entry.get_text () != "0";
 	set_response_sensitive (Gtk::RESPONSE_ACCEPT, ok);
 }
 

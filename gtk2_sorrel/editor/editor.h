@@ -49,6 +49,7 @@ class AudioPort;
 class RouteGroup;
 class VCA;
 class Track;
+class MidiTrack;
 class AudioRegion;
 class MidiRegion;
 class Filter;
@@ -1277,8 +1278,10 @@ public:
 	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
 			    Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t& pos, int track_target,
 			    boost::shared_ptr<SORREL::Track>& target, std::shared_ptr<SORREL::PluginInfo> const&);
-	/* the n-th audio track of the selection, in selection order */
+	/* the track of the lane n audio (MIDI) lanes into the selection, the
+	 * last lane past its end; empty when that lane is of another kind */
 	boost::shared_ptr<SORREL::AudioTrack> get_nth_selected_audio_track (int n) const;
+	boost::shared_ptr<SORREL::MidiTrack> get_nth_selected_midi_track (int n) const;
 	/* the broadcast time reference of each file onto its sources */
 	void set_file_timestamps (std::vector<std::string> const& paths,
 				  std::vector<boost::shared_ptr<SORREL::Source>> const& sources);

@@ -19,9 +19,11 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/import_status.h"
+#include "sorrel/io.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/operations.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -164,15 +166,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				}
 				if (disposition == Editing::ImportDistinctFiles && mode == Editing::ImportToTrack) {
 					/* the k-th file to the k-th selected track */
-					target.reset ();
-					size_t n = 0;
-					for (TimeAxisView* tv : _selection->tracks) {
-						RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-						if (r && r->is_audio_track () && n++ == nth) {
-							target = r->track ();
-						}
-					}
-					++nth;
+					target = get_nth_selected_audio_track ((int) nth++);
 				}
 				int const track_target = disposition == Editing::ImportSerializeFiles ? 1 : -1;
 				ok = import_sndfiles (std::vector<std::string> (1, path), disposition, mode, quality,
@@ -337,6 +331,23 @@ Editor::set_file_timestamps (std::vector<std::string> const& paths,
 	}
 }
 
+namespace {
+
+/* the name with its number after the last separator raised by one, or
+ * with a first number added */
+std::string
+bump_name_once (std::string const& name, char sep)
+{
+	std::string::size_type const at = name.rfind (sep);
+	if (at != std::string::npos && at + 1 < name.size () &&
+	    name.find_first_not_of ("0123456789", at + 1) == std::string::npos && name.size () - at - 1 < 18) {
+		return name.substr (0, at + 1) + std::to_string (std::stoll (name.substr (at + 1)) + 1);
+	}
+	return name + sep + "1";
+}
+
+} // namespace
+
 void
 Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sources,
 		       Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
@@ -373,23 +384,72 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		return (bool) boost::dynamic_pointer_cast<SORREL::MidiSource> (s);
 	});
 
-	begin_reversible_command (_ ("import"));
+	/* a track per channel is named by the file and the channel */
+	size_t const n_audio = (size_t) std::count_if (sources.begin (), sources.end (), [] (auto const& s) {
+		return (bool) boost::dynamic_pointer_cast<SORREL::AudioSource> (s);
+	});
+	bool const channel_names = disposition == Editing::ImportDistinctChannels && n_audio > 1;
+	std::string const file_base = Kiln::basename_nosuffix (name);
+
+	/* the outputs of a new audio track: those of the master bus when
+	 * tracks are connected to it */
+	boost::shared_ptr<SORREL::Route> const master = _session->master_out ();
+	bool const to_master = (SORREL::Config->get_output_auto_connect () & SORREL::AutoConnectMaster) && master;
+	auto outputs_for = [&] (uint32_t inputs) {
+		return to_master ? master->input ()->n_ports ().n_audio () : inputs;
+	};
+
+	/* no two regions of one name */
+	std::set<std::string> taken;
+	std::set<boost::shared_ptr<SORREL::Source>> const ours (sources.begin (), sources.end ());
+	for (auto const& r : _session->whole_file_regions ()) {
+		/* the engine's whole-file regions of these sources share their name */
+		if (!ours.count (r->source (0))) {
+			taken.insert (r->name ());
+		}
+	}
+	for (auto const& pl : _session->playlists ().get_used ()) {
+		for (auto const& r : pl->region_list ()) {
+			taken.insert (r->name ());
+		}
+	}
+	for (auto const& pl : _session->playlists ().get_unused ()) {
+		for (auto const& r : pl->region_list ()) {
+			taken.insert (r->name ());
+		}
+	}
+	auto unique_name = [&taken] (std::string n) {
+		while (taken.count (n)) {
+			n = bump_name_once (n, '.');
+		}
+		taken.insert (n);
+		return n;
+	};
+
+	begin_reversible_command (SORREL::Operations::insert_file);
 	SORREL::samplecnt_t last_length = 0;
 	size_t k = 0;
+	size_t channel = 0;
 	for (SORREL::Region::SourceList const& sl : groups) {
 		boost::shared_ptr<SORREL::Region> region;
 		boost::shared_ptr<SORREL::MidiSource> midi =
 			boost::dynamic_pointer_cast<SORREL::MidiSource> (sl.front ());
-		std::string const label = midi && n_midi > 1 ? midi->name () : name;
+		std::string label = midi && n_midi > 1 ? midi->name () : name;
+		if (!midi && channel_names) {
+			label = file_base +
+				(n_audio == 2 ? (channel == 0 ? "-L" : "-R") : string_compose ("-%1", channel + 1));
+			++channel;
+		}
 		if (midi) {
 			SORREL::samplecnt_t const len = _session->tempo_map ().sample_at_quarter_note_rounded (
 				midi->length_beats ().to_double ());
 			if (len <= 0) {
 				continue;
 			}
-			region = SORREL::MidiRegion::create (*_session, sl, label, 0, len);
+			region = SORREL::MidiRegion::create (*_session, sl, unique_name (label), 0, len);
 		} else {
-			region = SORREL::AudioRegion::create (*_session, sl, name, 0, sl.front ()->length ());
+			region = SORREL::AudioRegion::create (*_session, sl, unique_name (label), 0,
+							      sl.front ()->length ());
 		}
 		if (at_timestamps) {
 			SORREL::samplepos_t const stamp = midi ? 0 : sl.front ()->natural_position ();
@@ -405,15 +465,16 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		last_length = region->length ();
 		/* a file at its own timestamp does not move the next one */
 		bool const follows = !at_timestamps || midi;
+		uint32_t const inputs = (uint32_t) sl.size ();
 		if (mode == Editing::ImportAsTapeTrack) {
 			/* a tape track of its own for each audio region, named by
 			 * the engine; MIDI has no tape mode */
 			if (midi) {
 				continue;
 			}
-			std::list<boost::shared_ptr<SORREL::AudioTrack>> t =
-				_session->new_audio_track ((int) sl.size (), 2, nullptr, 1, std::string (),
-							   SORREL::PresentationInfo::max_order, SORREL::Destructive);
+			std::list<boost::shared_ptr<SORREL::AudioTrack>> t = _session->new_audio_track (
+				(int) inputs, (int) outputs_for (inputs), nullptr, 1, std::string (),
+				SORREL::PresentationInfo::max_order, SORREL::Destructive);
 			if (t.empty ()) {
 				continue;
 			}
@@ -431,17 +492,19 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			continue;
 		}
 		if (!target && mode == Editing::ImportToTrack) {
-			/* the first selected track that takes this kind */
-			for (TimeAxisView* tv : _selection->tracks) {
-				RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-				if (r && (midi ? r->is_midi_track () : r->is_audio_track ())) {
-					target = r->track ();
-					break;
-				}
+			if (midi) {
+				target = get_nth_selected_midi_track (0);
+			} else {
+				target = get_nth_selected_audio_track (0);
 			}
 		}
 		bool const fits = target && (midi ? (bool) boost::dynamic_pointer_cast<SORREL::MidiTrack> (target)
 						  : (bool) boost::dynamic_pointer_cast<SORREL::AudioTrack> (target));
+		if (!fits && mode == Editing::ImportToTrack) {
+			/* no selected track takes it: no track is made for it */
+			target.reset ();
+			continue;
+		}
 		if (!fits) {
 			target.reset ();
 			if (midi) {
@@ -453,10 +516,13 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 					target = t.front ();
 				}
 			} else {
-				std::list<boost::shared_ptr<SORREL::AudioTrack>> t =
-					_session->new_audio_track ((int) sl.size (), 2, nullptr, 1, name);
+				std::list<boost::shared_ptr<SORREL::AudioTrack>> t = _session->new_audio_track (
+					(int) inputs, (int) outputs_for (inputs), nullptr, 1, label);
 				if (!t.empty ()) {
 					target = t.front ();
+					if (SORREL::Config->get_strict_io ()) {
+						target->set_strict_io (true);
+					}
 				}
 			}
 		}
@@ -467,6 +533,10 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		boost::shared_ptr<SORREL::Playlist> pl = target->playlist ();
 		pl->clear_changes ();
 		pl->add_region (region, pos);
+		if (mode == Editing::ImportToTrack && SORREL::Config->get_edit_mode () == SORREL::Ripple) {
+			/* what lies after it moves on by its length */
+			pl->ripple (pos, region->length (), SORREL::RegionList (1, region));
+		}
 		_session->add_command (new Kiln::StatefulDiffCommand (pl));
 		if (follows &&
 		    (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles)) {
@@ -653,16 +723,49 @@ Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition dis
 	}
 }
 
+namespace {
+
+/* The lane n lanes of that kind into the selection (every lane moves the
+ * walk on; past the end, the last lane), when it is of that kind. */
+RouteTimeAxisView*
+nth_selected_of_kind (TrackViewList const& lanes, int n, bool midi)
+{
+	if (lanes.empty ()) {
+		return nullptr;
+	}
+	auto of_kind = [midi] (TimeAxisView* tv) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		return r && (midi ? r->is_midi_track () : r->is_audio_track ()) ? r : nullptr;
+	};
+	auto i = lanes.begin ();
+	while (n > 0 && i != lanes.end ()) {
+		if (of_kind (*i)) {
+			--n;
+		}
+		++i;
+	}
+	if (i == lanes.end ()) {
+		--i;
+	}
+	return of_kind (*i);
+}
+
+} // namespace
+
 boost::shared_ptr<SORREL::AudioTrack>
 Editor::get_nth_selected_audio_track (int n) const
 {
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (r && r->is_audio_track () && n-- == 0) {
-			return boost::dynamic_pointer_cast<SORREL::AudioTrack> (r->track ());
-		}
-	}
-	return boost::shared_ptr<SORREL::AudioTrack> ();
+	RouteTimeAxisView* r = nth_selected_of_kind (_selection->tracks, n, false);
+	return r ? boost::dynamic_pointer_cast<SORREL::AudioTrack> (r->track ())
+		 : boost::shared_ptr<SORREL::AudioTrack> ();
+}
+
+boost::shared_ptr<SORREL::MidiTrack>
+Editor::get_nth_selected_midi_track (int n) const
+{
+	RouteTimeAxisView* r = nth_selected_of_kind (_selection->tracks, n, true);
+	return r ? boost::dynamic_pointer_cast<SORREL::MidiTrack> (r->track ())
+		 : boost::shared_ptr<SORREL::MidiTrack> ();
 }
 
 int

@@ -13,6 +13,7 @@ extern char const* const region_fill;
 extern char const* const selection_grab;
 extern char const* const create_region;
 extern char const* const insert_region;
+extern char const* const insert_file;
 
 } // namespace Operations
 } // namespace SORREL

@@ -679,3 +679,48 @@ TEST_F (RegionDialogsTest, TheMeterFormsEntriesTakeNumbersOnly)
 	EXPECT_TRUE (d.get_bbt_time (bbt));
 	EXPECT_EQ (3u, bbt.bars);
 }
+
+/* A new meter opens at the bar nearest its position; Apply wants a bar
+ * other than 0 and some beats per bar (a count below one is raised by
+ * the editor), and the initial meter shows neither bar nor lock style. */
+TEST_F (RegionDialogsTest, TheMeterFormOpensAtTheNearestBarAndWantsABar)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	SORREL::samplepos_t const bar2 = map.sample_at_bbt (SORREL::BBT_Time (2, 1, 0));
+	ASSERT_GT (bar2, 8);
+	struct At {
+		SORREL::samplepos_t pos;
+		char const* bar;
+	} const ats[] = { { bar2 / 8, "1" }, { bar2 - bar2 / 8, "2" }, { bar2, "2" }, { bar2 + bar2 / 8, "2" } };
+	for (At const& at : ats) {
+		SCOPED_TRACE (at.pos);
+		MeterDialog d (map, at.pos, "add");
+		EXPECT_EQ (at.bar, std::string (d.bar ().get_text ()));
+		EXPECT_EQ (SORREL::MusicTime, d.get_lock_style ());
+	}
+
+	MeterDialog d (map, bar2, "add");
+	GtkWidget* apply = gtk_dialog_get_widget_for_response (d.gobj (), GTK_RESPONSE_ACCEPT);
+	ASSERT_TRUE (apply);
+	struct Case {
+		char const* bpb;
+		char const* bar;
+		bool ok;
+	} const cases[] = { { "4.00", "3", true }, { "4", "0", false }, { "4", "", false },
+			    { "", "3", false },    { "0", "3", true },  { "7,5", "3.9", true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.bpb) + " / " + c.bar);
+		d.bpb ().set_text (c.bpb);
+		d.bar ().set_text (c.bar);
+		EXPECT_EQ (c.ok, (bool) gtk_widget_is_sensitive (apply));
+	}
+	EXPECT_EQ ("MetricDialog", d.get_name ());
+
+	ASSERT_TRUE (map.meters ().front ()->initial ());
+	MeterDialog first (map, *map.meters ().front (), "done");
+	EXPECT_FALSE (first.bar ().get_parent ()) << "no bar row for the initial meter";
+	SORREL::BBT_Time bbt;
+	EXPECT_TRUE (first.get_bbt_time (bbt));
+	EXPECT_EQ (1u, bbt.bars);
+	EXPECT_EQ (1u, bbt.beats);
+}

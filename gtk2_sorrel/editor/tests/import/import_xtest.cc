@@ -24,6 +24,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
+#include "sorrel/io.h"
 #include "sorrel/location.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
@@ -31,6 +32,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
@@ -1339,8 +1341,41 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	EXPECT_EQ (routes, s->get_routes ()->size ());
 }
 
-/* A chosen file that no reader takes is said once: the chooser telling
- * the same choice again asks nothing more. */
+namespace {
+
+/* the chooser's list of files (the one view that takes several rows) */
+GtkWidget*
+file_list_of (GtkWidget* w)
+{
+	if (GTK_IS_TREE_VIEW (w)) {
+		GtkTreeSelection* sel = gtk_tree_view_get_selection (GTK_TREE_VIEW (w));
+		return gtk_tree_selection_get_mode (sel) == GTK_SELECTION_MULTIPLE ? w : nullptr;
+	}
+	GtkWidget* found = nullptr;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !found; k = k->next) {
+			found = file_list_of (GTK_WIDGET (k->data));
+		}
+		g_list_free (kids);
+	}
+	return found;
+}
+
+/* the chooser reads its choice from the location entry while that had
+ * the focus last (as after typing a name there): the list takes it back */
+void
+focus_file_list (Gtk::FileChooserWidget& fc)
+{
+	if (GtkWidget* list = file_list_of (GTK_WIDGET (fc.gobj ()))) {
+		gtk_widget_grab_focus (list);
+	}
+}
+
+} // namespace
+
+/* A chosen file that no reader takes is said once and then unselected:
+ * the chooser telling the same choice again asks nothing more. */
 TEST_F (ImportTest, AFileThatCannotBeUsedIsSaidOnce)
 {
 	std::string const dir = home + "/unusable";
@@ -1350,13 +1385,27 @@ TEST_F (ImportTest, AFileThatCannotBeUsedIsSaidOnce)
 	SoundFileOmega* dlg = ed->import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
-	Answers told { { { true, GTK_RESPONSE_OK } } };
-	told.start ();
+	/* a good file first: the chooser chooses the first file itself once
+	 * the folder has loaded, which must not choose the bad one again */
+	write_stamped (dir + "/a-good.wav", 48000, 1, 480, 0);
 	Gtk::FileChooserWidget& fc = dlg->chooser ();
 	fc.set_current_folder (dir);
 	ASSERT_TRUE (run_until ([&] {
-		if (told.done == 0) {
-			fc.select_all ();
+		focus_file_list (fc);
+		if (fc.get_filenames ().empty ()) {
+			fc.select_filename (dir + "/a-good.wav");
+		}
+		return fc.get_current_folder () == dir && std::vector<std::string> (fc.get_filenames ()) ==
+								  std::vector<std::string> { dir + "/a-good.wav" };
+	}));
+	Answers told { { { true, GTK_RESPONSE_OK } } };
+	told.start ();
+	ASSERT_TRUE (run_until ([&] {
+		focus_file_list (fc);
+		if (told.done == 0 &&
+		    std::vector<std::string> (fc.get_filenames ()) != std::vector<std::string> { dir + "/notes.wav" }) {
+			fc.unselect_all ();
+			fc.select_filename (dir + "/notes.wav");
 		}
 		return told.done == 1;
 	})) << "the message came and was answered";
@@ -1364,6 +1413,462 @@ TEST_F (ImportTest, AFileThatCannotBeUsedIsSaidOnce)
 	EXPECT_NE (std::string::npos, told.texts[0].find ("cannot be used by MartenZeta")) << told.texts[0];
 	/* nothing more comes for it */
 	EXPECT_FALSE (run_until ([] { return Answers::visible (true) != nullptr; }, 1500));
+	/* and it is no longer chosen */
+	focus_file_list (fc);
+	std::vector<std::string> const left = fc.get_filenames ();
+	EXPECT_EQ (left.end (), std::find (left.begin (), left.end (), dir + "/notes.wav"));
 	dlg->hide ();
 	run_pending ();
+}
+
+namespace {
+
+std::vector<std::string>
+entries (Gtk::ComboBoxText& combo)
+{
+	std::vector<std::string> v;
+	GtkTreeModel* m = gtk_combo_box_get_model (GTK_COMBO_BOX (combo.gobj ()));
+	GtkTreeIter it;
+	for (gboolean ok = gtk_tree_model_get_iter_first (m, &it); ok; ok = gtk_tree_model_iter_next (m, &it)) {
+		gchar* t = nullptr;
+		gtk_tree_model_get (m, &it, 0, &t, -1);
+		v.push_back (t ? t : "");
+		g_free (t);
+	}
+	return v;
+}
+
+} // namespace
+
+/* The modes and mappings offered follow the chosen files and the tracks
+ * selected in the editor: a channel mapping only for files of several
+ * channels, the merges only for files of one length (a first file of no
+ * length is not compared), "to selected tracks" only where the selected
+ * tracks can take the mapping, conversion only for another rate. */
+TEST_F (ImportTest, TheOfferedChoicesFollowTheFilesAndTheSelectedTracks)
+{
+	struct File {
+		char const* name;
+		int chans, frames;
+	};
+	std::map<std::string, std::vector<File>> const folders = {
+		{ "mono", { { "m", 1, 4800 } } },
+		{ "pair", { { "a", 2, 4800 }, { "b", 2, 4800 } } },
+		{ "lengths", { { "a", 1, 4800 }, { "b", 1, 2400 } } },
+		{ "mixed", { { "a", 1, 4800 }, { "b", 2, 4800 } } },
+		{ "zerofirst", { { "a", 1, 0 }, { "b", 1, 4800 }, { "c", 1, 4800 } } },
+	};
+	for (auto const& f : folders) {
+		g_mkdir ((home + "/opt-" + f.first).c_str (), 0755);
+		for (File const& file : f.second) {
+			write_stamped (home + "/opt-" + f.first + "/" + file.name + ".wav", 48000, file.chans,
+				       file.frames, 0);
+		}
+	}
+	g_mkdir ((home + "/opt-midi").c_str (), 0755);
+	write_midi (home + "/opt-midi/keys.mid", false);
+
+	std::string const per_file = "one track per file", per_chan = "one track per channel", seq = "sequence files",
+			  one_track = "all files in one track", merge = "merge files";
+	std::string const to_sel = "to selected tracks", as_new = "as new tracks", to_list = "to source list";
+	struct Case {
+		char const* what;
+		char const* dir;
+		size_t n;
+		uint32_t audio, midi;
+		char const* mode;
+		char const* mapping; /* chosen before the lists are read, when set */
+		std::vector<std::string> modes, mappings;
+		bool src;
+	} const cases[] = {
+		{ "one mono file",
+		  "opt-mono",
+		  1,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file },
+		  false },
+		{ "two stereo files of one length",
+		  "opt-pair",
+		  2,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "the same to the source list",
+		  "opt-pair",
+		  2,
+		  0,
+		  0,
+		  "to source list",
+		  nullptr,
+		  { as_new, to_list },
+		  { "one region per file", "one region per channel", "all files in one region" },
+		  false },
+		{ "files of two lengths",
+		  "opt-lengths",
+		  2,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file, seq },
+		  false },
+		{ "files of two lengths to the source list",
+		  "opt-lengths",
+		  2,
+		  0,
+		  0,
+		  "to source list",
+		  nullptr,
+		  { as_new, to_list },
+		  { "one region per file" },
+		  false },
+		{ "a mono and a stereo file",
+		  "opt-mixed",
+		  2,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "a first file of no length",
+		  "opt-zerofirst",
+		  3,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file, seq, one_track, merge },
+		  false },
+		{ "files at another rate",
+		  "both",
+		  2,
+		  0,
+		  0,
+		  "as new tracks",
+		  nullptr,
+		  { as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  true },
+		{ "more audio tracks than files, a file each",
+		  "opt-pair",
+		  2,
+		  3,
+		  0,
+		  "as new tracks",
+		  "one track per file",
+		  { as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "as many audio tracks as files, a file each",
+		  "opt-pair",
+		  2,
+		  2,
+		  0,
+		  "as new tracks",
+		  "one track per file",
+		  { to_sel, as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "audio tracks, a track per channel",
+		  "opt-pair",
+		  2,
+		  2,
+		  0,
+		  "as new tracks",
+		  "one track per channel",
+		  { as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "audio tracks, files in sequence",
+		  "opt-pair",
+		  2,
+		  3,
+		  0,
+		  "as new tracks",
+		  "sequence files",
+		  { to_sel, as_new, to_list },
+		  { per_file, per_chan, seq, one_track, merge },
+		  false },
+		{ "MIDI tracks",
+		  "opt-midi",
+		  1,
+		  0,
+		  1,
+		  "as new tracks",
+		  nullptr,
+		  { to_sel, as_new, to_list },
+		  { per_file, per_chan },
+		  false },
+	};
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		dlg->reset (c.audio, c.midi);
+		Gtk::FileChooserWidget& fc = dlg->chooser ();
+		std::string const dir = home + "/" + c.dir;
+		fc.set_current_folder (dir);
+		ASSERT_TRUE (run_until ([&] {
+			focus_file_list (fc);
+			fc.select_all ();
+			return fc.get_current_folder () == dir && fc.get_filenames ().size () == c.n;
+		}));
+		dlg->mode_combo ().set_active_text (c.mode);
+		if (c.mapping) {
+			dlg->mapping_combo ().set_active_text (c.mapping);
+		}
+		run_pending ();
+		EXPECT_EQ (c.modes, entries (dlg->mode_combo ()));
+		EXPECT_EQ (c.mappings, entries (dlg->mapping_combo ()));
+		EXPECT_EQ (c.src, dlg->src_combo ().is_sensitive ());
+		EXPECT_TRUE (dlg->import_button ().is_sensitive ());
+		EXPECT_EQ (std::string (c.midi    ? "MIDI files"
+					: c.audio ? "Audio files"
+						  : "Audio and MIDI files"),
+			   gtk_file_filter_get_name (
+				   gtk_file_chooser_get_filter (GTK_FILE_CHOOSER (dlg->chooser ().gobj ()))));
+	}
+	/* no file chosen: nothing to choose but the files */
+	dlg->chooser ().unselect_all ();
+	run_pending ();
+	EXPECT_FALSE (dlg->mode_combo ().is_sensitive ());
+	EXPECT_FALSE (dlg->mapping_combo ().is_sensitive ());
+	EXPECT_FALSE (dlg->where_combo ().is_sensitive ());
+	EXPECT_TRUE (dlg->copy_button ().get_active ());
+	EXPECT_FALSE (dlg->copy_button ().is_sensitive ());
+	EXPECT_FALSE (dlg->import_button ().is_sensitive ());
+	dlg->reset (0, 0);
+	dlg->hide ();
+	run_pending ();
+}
+
+namespace {
+
+void
+select_lanes (Editor* ed, std::vector<boost::shared_ptr<SORREL::Route>> const& routes)
+{
+	ed->get_selection ().clear_tracks ();
+	for (auto const& route : routes) {
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			if (RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv); r && r->route () == route) {
+				ed->get_selection ().add (tv);
+			}
+		}
+	}
+}
+
+} // namespace
+
+/* A file's channels each get a track named by the file and the channel,
+ * with strict I/O and the master bus's outputs; a name already taken is
+ * numbered on; into a selected track a region ripples what follows when
+ * editing ripples, and with no selected track nothing is made. */
+TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
+{
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	std::vector<boost::shared_ptr<SORREL::Route>> made;
+	auto take_new = [&] {
+		std::map<std::string, boost::shared_ptr<SORREL::Track>> got;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				got[r->name ()] = boost::dynamic_pointer_cast<SORREL::Track> (r);
+				before.insert (r->name ());
+				made.push_back (r);
+			}
+		}
+		return got;
+	};
+	/* files imported before are asked about: imported anew */
+	Answers again { std::vector<Answers::Step> (8, Answers::Step { true, 1 }) };
+	again.start ();
+	samplepos_t pos = sec;
+	write_stamped (home + "/chans.wav", 48000, 2, 4800, 0);
+	write_stamped (home + "/twice.wav", 48000, 1, 4800, 0);
+	ed->do_import ({ home + "/chans.wav" }, Editing::ImportDistinctChannels, Editing::ImportAsTrack,
+		       SORREL::SrcQuick, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+		       boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::map<std::string, boost::shared_ptr<SORREL::Track>> got = take_new ();
+	ASSERT_EQ (2u, got.size ());
+	uint32_t const master_ins = s->master_out ()->input ()->n_ports ().n_audio ();
+	for (char const* name : { "chans-L", "chans-R" }) {
+		SCOPED_TRACE (name);
+		boost::shared_ptr<SORREL::Track> const t = got[name];
+		ASSERT_TRUE (t);
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+		boost::shared_ptr<SORREL::Region> const r = t->playlist ()->region_list ().front ();
+		EXPECT_EQ (name, r->name ());
+		EXPECT_EQ (1u, r->n_channels ());
+		EXPECT_EQ (sec, r->position ());
+		EXPECT_TRUE (t->strict_io ());
+		EXPECT_EQ (master_ins, t->output ()->n_ports ().n_audio ());
+	}
+
+	/* the same file's regions again: numbered on */
+	std::vector<std::string> names;
+	for (int i = 0; i < 2; ++i) {
+		pos = 0;
+		ed->do_import ({ home + "/twice.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack,
+			       SORREL::SrcQuick, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+			       boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		for (auto const& t : take_new ()) {
+			ASSERT_EQ (1u, t.second->playlist ()->region_list ().size ());
+			names.push_back (t.second->playlist ()->region_list ().front ()->name ());
+		}
+	}
+	ASSERT_EQ (2u, names.size ());
+	EXPECT_EQ ("twice.wav", names[0]);
+	EXPECT_EQ ("twice.wav.1", names[1]);
+
+	/* into the selected track, rippling what lies after */
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Ripple").size ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Track> const lane = track_named ("Ripple");
+	ASSERT_TRUE (lane);
+	made.push_back (lane);
+	before.insert ("Ripple");
+	{
+		boost::shared_ptr<SORREL::Region> const first = got["chans-L"]->playlist ()->region_list ().front ();
+		lane->playlist ()->add_region (SORREL::AudioRegion::create (*s, first->sources (), "later", 0, sec),
+					       3 * sec);
+	}
+	select_lanes (ed, { lane });
+	SORREL::EditMode const edit_mode = SORREL::Config->get_edit_mode ();
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	pos = 2 * sec;
+	ed->do_import ({ home + "/take1.wav" }, Editing::ImportDistinctFiles, Editing::ImportToTrack, SORREL::SrcQuick,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	SORREL::Config->set_edit_mode (edit_mode);
+	EXPECT_TRUE (take_new ().empty ()) << "no track made";
+	std::map<std::string, samplepos_t> at;
+	for (auto const& r : lane->playlist ()->region_list ()) {
+		at[r->name () == "later" ? "later" : "new"] = r->position ();
+	}
+	std::map<std::string, samplepos_t> const want = { { "later", 4 * sec }, { "new", 2 * sec } };
+	EXPECT_EQ (want, at);
+
+	/* no track selected: nothing anywhere */
+	ed->get_selection ().clear_tracks ();
+	size_t const routes = s->get_routes ()->size ();
+	pos = 0;
+	ed->do_import ({ home + "/take1.wav" }, Editing::ImportDistinctFiles, Editing::ImportToTrack, SORREL::SrcQuick,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	EXPECT_EQ (routes, s->get_routes ()->size ());
+	EXPECT_EQ (2u, lane->playlist ()->region_list ().size ());
+	for (auto const& r : made) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+/* The n-th selected audio (MIDI) track is the lane at which a walk over
+ * the selection stops after n lanes of that kind, the last lane past the
+ * end; a lane of the other kind there gives none. */
+TEST_F (ImportTest, TheNthSelectedTrackIsFoundByWalkingTheSelection)
+{
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Walk A1").size ());
+	ASSERT_EQ (1u, s->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+					  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
+					  std::shared_ptr<SORREL::PluginInfo> (), nullptr, nullptr, 1, "Walk M1")
+			       .size ());
+	ASSERT_EQ (1u, s->new_audio_track (1, 2, nullptr, 1, "Walk A2").size ());
+	run_pending ();
+	std::vector<boost::shared_ptr<SORREL::Route>> const lanes = { s->route_by_name ("Walk A1"),
+								      s->route_by_name ("Walk M1"),
+								      s->route_by_name ("Walk A2") };
+	for (auto const& r : lanes) {
+		ASSERT_TRUE (r);
+	}
+	select_lanes (ed, lanes);
+	ASSERT_EQ (3u, ed->get_selection ().tracks.size ());
+	auto audio = [] (int n) {
+		boost::shared_ptr<SORREL::AudioTrack> t = ed->get_nth_selected_audio_track (n);
+		return t ? t->name () : std::string ();
+	};
+	auto midi = [] (int n) {
+		boost::shared_ptr<SORREL::MidiTrack> t = ed->get_nth_selected_midi_track (n);
+		return t ? t->name () : std::string ();
+	};
+	EXPECT_EQ ("Walk A1", audio (0));
+	EXPECT_EQ ("", audio (1)) << "the walk stops on the MIDI lane";
+	EXPECT_EQ ("Walk A2", audio (2));
+	EXPECT_EQ ("Walk A2", audio (5)) << "past the end: the last lane";
+	EXPECT_EQ ("", midi (0)) << "the first lane is an audio lane";
+	EXPECT_EQ ("", midi (1));
+	select_lanes (ed, { lanes[1] });
+	EXPECT_EQ ("Walk M1", midi (0));
+	ed->get_selection ().clear_tracks ();
+	EXPECT_EQ ("", audio (0));
+	EXPECT_EQ ("", midi (0));
+	for (auto const& r : lanes) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+namespace {
+
+bool
+press (Gtk::Window& w, guint keyval)
+{
+	GdkEventKey ev = {};
+	ev.type = GDK_KEY_PRESS;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	ev.keyval = keyval;
+	return w.event ((GdkEvent*) &ev);
+}
+
+} // namespace
+
+/* Space plays the shown file wherever the focus is while something can
+ * be imported, Escape closes the window without importing, and a
+ * browser opens in the folder the last one closed showed. */
+TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
+{
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
+	ASSERT_TRUE (dlg->import_button ().is_sensitive ());
+	EXPECT_TRUE (press (*dlg, GDK_space));
+	EXPECT_TRUE (s->is_auditioning ());
+	size_t const routes = s->get_routes ()->size ();
+	EXPECT_TRUE (press (*dlg, GDK_Escape));
+	run_pending ();
+	EXPECT_FALSE (dlg->get_mapped ());
+	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_EQ (routes, s->get_routes ()->size ()) << "nothing imported";
+
+	std::string const there = home + "/both";
+	{
+		SoundFileChooser first ("Choose", s);
+		first.chooser ().set_current_folder (there);
+		ASSERT_TRUE (run_until ([&] { return first.chooser ().get_current_folder () == there; }));
+	}
+	SoundFileChooser next ("Choose", s);
+	EXPECT_TRUE (run_until ([&] { return next.chooser ().get_current_folder () == there; }))
+		<< next.chooser ().get_current_folder ();
 }

@@ -12,6 +12,7 @@ char const* const region_fill = "region fill";
 char const* const selection_grab = "selection grab";
 char const* const create_region = "create region";
 char const* const insert_region = "insert region";
+char const* const insert_file = "insert file";
 
 } // namespace Operations
 } // namespace SORREL
