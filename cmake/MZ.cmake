@@ -69,9 +69,12 @@ function(mz_add_gtest name)
     set(command ${name})
   endif()
   mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
+  # A JACK server the machine runs under the default name would be taken
+  # for the back end that needs no set-up: each entry names one of its own,
+  # which no server has unless the test starts it (JACK_DEFAULT_SERVER below).
   # with-xvfb.sh prints the threads of a program still running shortly before this
   set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
-          "MZ_TEST_TIMEOUT=${T_TIMEOUT}" ${T_ENV})
+          "MZ_TEST_TIMEOUT=${T_TIMEOUT}")
   if(T_SHARDS AND T_SHARDS GREATER 1)
     math(EXPR last "${T_SHARDS} - 1")
     foreach(i RANGE ${last})
@@ -79,7 +82,7 @@ function(mz_add_gtest name)
       set(entry ${name}-${n})
       add_test(NAME ${entry} COMMAND ${command})
       set_tests_properties(${entry} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-                           ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
+                           ENVIRONMENT "${env};JACK_DEFAULT_SERVER=mz-none-${entry};${T_ENV};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}")
       if(T_JACK)
         set_tests_properties(${entry} PROPERTIES RESOURCE_LOCK mz_jackd)
       endif()
@@ -87,7 +90,8 @@ function(mz_add_gtest name)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${command})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env};JACK_DEFAULT_SERVER=mz-none-${name};${T_ENV}"
+                       TIMEOUT ${T_TIMEOUT})
   if(T_JACK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK mz_jackd)
   endif()
@@ -103,6 +107,8 @@ function(mz_add_script_test name)
     add_test(NAME ${name} COMMAND bash ${T_SCRIPT} ${T_ARGS})
   endif()
   mz_test_timeout(T_TIMEOUT "${T_TIMEOUT}")
-  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "MZ_BUILD_DIR=${CMAKE_BINARY_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}" ${T_ENV})
+  # a server name of its own, as for the test programs above
+  set(env "MZ_RUN_DIR=${MZ_RUN_DIR}" "MZ_BUILD_DIR=${CMAKE_BINARY_DIR}" "LADSPA_PATH=${MZ_RUN_PLUGINS}" "LV2_PATH=${MZ_RUN_LV2}" "VAMP_PATH=${MZ_RUN_VAMP}"
+          "JACK_DEFAULT_SERVER=mz-none-${name}" ${T_ENV})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
 endfunction()

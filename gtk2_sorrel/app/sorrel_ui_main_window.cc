@@ -260,6 +260,11 @@ SORREL_UI::idle_ask_about_quit ()
 void
 SORREL_UI::save_sorrel_state ()
 {
+	/* until all of them are built there is no whole state to keep, and a
+	 * partial one would replace the last whole one */
+	if (!keyboard || !editor || !mixer || !Meterbridge::exists ()) {
+		return;
+	}
 	XMLNode* main = new XMLNode ("Main");
 	if (_main_window.get_realized ()) {
 		int x, y, w, h;

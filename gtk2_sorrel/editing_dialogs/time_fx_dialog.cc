@@ -20,6 +20,7 @@ TimeFXDialog::TimeFXDialog (Session* session, std::vector<std::string> const& co
 	: SorrelDialog ("time fx dialog", false, false)
 	, _pitching (pitching)
 	, _source_length (old_length)
+	, _position (position)
 	, _contents_label (_ ("Contents"))
 	, _min_distortion_button (_ ("Minimize time distortion"))
 	, _keep_formants_button (_ ("Preserve Formants"))
@@ -220,8 +221,8 @@ TimeFXDialog::duration_clock_changed ()
 	bool const was = _copying_clock;
 	_copying_clock = true;
 	if (_source_length) {
-		_percent_adjustment.set_value ((double) _length_clock->current_duration (0) / (double) _source_length *
-					       100.0);
+		_percent_adjustment.set_value ((double) _length_clock->current_duration (_position) /
+					       (double) _source_length * 100.0);
 	}
 	_copying_clock = was;
 }

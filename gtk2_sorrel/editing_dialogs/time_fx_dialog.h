@@ -71,6 +71,8 @@ protected:
 private:
 	bool const _pitching;
 	SORREL::samplecnt_t const _source_length;
+	/* where the region starts: bars and beats of its length count from there */
+	SORREL::samplepos_t const _position;
 	Gtk::ProgressBar _progress_bar;
 	Gtk::VBox _options_box;
 	Gtk::ComboBoxText _contents_selector;

@@ -405,7 +405,7 @@ LocationEditRow::clock_changed (LocationPart part)
 		set_part (EndPart, _end_clock->current_time ());
 		break;
 	case LengthPart:
-		set_part (EndPart, _location->start () + _length_clock->current_duration ());
+		set_part (EndPart, _location->start () + _length_clock->current_duration (_location->start ()));
 		break;
 	}
 	/* a refused edit shows the location as it stays */

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "guikit/gtk_ui.h"
+#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/audio_region.h"
@@ -13,10 +14,14 @@
 #include "sorrel/track.h"
 #include "tableau/rectangle.h"
 
+#include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/point_selection.h"
 #include "lanes/public_editor.h"
+#include "lanes/region_gain_line.h"
+#include "lanes/tape_region_view.h"
 
 AudioStreamView::AudioStreamView (AudioTimeAxisView& tv)
 	: StreamView (tv)
@@ -35,13 +40,27 @@ AudioStreamView::create_region_view (boost::shared_ptr<SORREL::Region> r, bool w
 		return 0;
 	}
 
-	/* the engine's tracks have one mode, the normal one */
-	AudioRegionView* rv;
-	if (recording) {
-		rv = new AudioRegionView (_canvas_group, _trackview, region, _samples_per_pixel, region_color, true,
-					  TimeAxisViewItem::Visibility (0x71));
-	} else {
-		rv = new AudioRegionView (_canvas_group, _trackview, region, _samples_per_pixel, region_color);
+	AudioRegionView* rv = 0;
+	boost::shared_ptr<SORREL::AudioTrack> at =
+		boost::dynamic_pointer_cast<SORREL::AudioTrack> (_trackview.track ());
+	switch (at ? at->mode () : SORREL::Normal) {
+	case SORREL::Normal:
+	case SORREL::NonLayered:
+		if (recording) {
+			rv = new AudioRegionView (_canvas_group, _trackview, region, _samples_per_pixel, region_color,
+						  true, TimeAxisViewItem::Visibility (0x71));
+		} else {
+			rv = new AudioRegionView (_canvas_group, _trackview, region, _samples_per_pixel, region_color);
+		}
+		break;
+	case SORREL::Destructive:
+		rv = new TapeAudioRegionView (_canvas_group, _trackview, region, _samples_per_pixel, region_color);
+		break;
+	default:
+		Kiln::fatal << string_compose (_ ("programming error: %1"),
+					       "illegal track mode in ::create_region_view()")
+			    << endmsg;
+		abort (); /*NOTREACHED*/
 	}
 
 	rv->init (wait_for_data);
@@ -111,6 +130,49 @@ AudioStreamView::set_amplitude_above_axis (double a)
 		}
 	}
 	return 0;
+}
+
+std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>>
+AudioStreamView::hide_xfades_with (boost::shared_ptr<SORREL::AudioRegion> ar)
+{
+	std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>> shown;
+	if (!ar) {
+		return shown;
+	}
+	/* both extents run to their last sample; touching at one sample overlaps */
+	SORREL::samplepos_t const first = ar->position ();
+	SORREL::samplepos_t const last = ar->position () + ar->length () - 1;
+	for (RegionView* rv : _region_views) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (!arv) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Region> r = arv->region ();
+		SORREL::samplepos_t const rfirst = r->position ();
+		SORREL::samplepos_t const rlast = r->position () + r->length () - 1;
+		if (last < first || rlast < rfirst || rlast < first || rfirst > last) {
+			continue;
+		}
+		if (arv->start_xfade_shown ()) {
+			shown.first.push_back (arv);
+		}
+		if (arv->end_xfade_shown ()) {
+			shown.second.push_back (arv);
+		}
+		arv->hide_xfades ();
+	}
+	return shown;
+}
+
+void
+AudioStreamView::set_selected_points (PointSelection& points)
+{
+	for (RegionView* rv : _region_views) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (arv && arv->get_gain_line ()) {
+			arv->get_gain_line ()->set_selected_points (points);
+		}
+	}
 }
 
 void
@@ -185,8 +247,8 @@ AudioStreamView::setup_rec_box ()
 					rec_region_list.push_back (std::make_pair (r, (RegionView*) 0));
 				}
 			}
-			/* every track records in the normal mode: no tape box */
-			create_rec_box (t->current_capture_start (), 0.0);
+			/* a tape track's box shows from the first moment */
+			create_rec_box (t->current_capture_start (), t->mode () == SORREL::Destructive ? 2.0 : 0.0);
 		} else if (_rec_box_active && (s->record_status () != SORREL::Session::Recording || !armed)) {
 			rec_timer_connection.disconnect ();
 			_rec_box_active = false;

@@ -13,13 +13,21 @@
  * threads reach it through the GUI event loop. */
 #pragma once
 
+#include <list>
 #include <map>
+#include <utility>
 
 #include <boost/smart_ptr/owner_less.hpp>
 
 #include "lanes/streamview.h"
 
+class AudioRegionView;
 class AudioTimeAxisView;
+class PointSelection;
+
+namespace SORREL {
+class AudioRegion;
+}
 
 class AudioStreamView : public StreamView
 {
@@ -43,6 +51,15 @@ public:
 	 * session's fade display is switched */
 	void show_all_fades ();
 	void hide_all_fades ();
+
+	/* hides the crossfades of every view whose region overlaps the given
+	 * one; the views whose start (first) and end (second) crossfade were
+	 * shown */
+	std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>>
+		hide_xfades_with (boost::shared_ptr<SORREL::AudioRegion>);
+
+	/* the control-point selection, on the gain lines of the views */
+	void set_selected_points (PointSelection&);
 
 	/* 0, or -1 for a value below 1.0 (or not a number), which changes nothing */
 	int set_amplitude_above_axis (double);

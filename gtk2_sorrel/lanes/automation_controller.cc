@@ -277,7 +277,7 @@ void
 AutomationController::automation_state_changed ()
 {
 	/* the list drives the control: the widget only shows it */
-	const bool playing = _control->alist ()->automation_state () == SORREL::Play;
+	const bool playing = (_control->alist ()->automation_state () & SORREL::Play) != 0;
 	_widget->set_sensitive (!playing);
 }
 

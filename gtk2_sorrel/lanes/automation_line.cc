@@ -222,6 +222,10 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView& tv, Item&
 		return c && c->grabbed_item () == _group && event_handler (ev);
 	});
 	_line->hide ();
+	/* saved undo steps of the list find it through the line */
+	if (SORREL::Session* s = tv.session ()) {
+		s->register_with_memento_command_factory (_alist->id (), this);
+	}
 	connect_to_list ();
 }
 

@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
+#include "tessera/control_list.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -155,14 +156,16 @@ AutomationRegionView::canvas_group_event (GdkEvent* ev)
 		const double top = height () - NAME_HIGHLIGHT_SIZE;
 		p.y = std::max (0.0, std::min (top, p.y));
 		const samplepos_t when = ed.pixel_to_sample (p.x) - _region->position () + _region->start ();
-		add_automation_event (when, p.y);
+		add_automation_event (
+			when, p.y,
+			Guikit::Keyboard::modifier_state_equals (ev->button.state, Guikit::Keyboard::PrimaryModifier));
 		return true;
 	}
 	return RegionView::canvas_group_event (ev);
 }
 
 bool
-AutomationRegionView::add_automation_event (samplepos_t when, double y)
+AutomationRegionView::add_automation_event (samplepos_t when, double y, bool with_guard_points)
 {
 	if (!_line) {
 		return false;
@@ -188,7 +191,8 @@ AutomationRegionView::add_automation_event (samplepos_t when, double y)
 	value = std::max (0.0, std::min (top, std::round (value)));
 
 	SORREL::MidiModel::ControlPoint const pt { Horolog::Beats::ticks ((int64_t) ticks), (uint16_t) value };
-	for (SORREL::MidiModel::ControlPoint const& p : model->control_points (_parameter)) {
+	SORREL::MidiModel::ControlPoints const had = model->control_points (_parameter);
+	for (SORREL::MidiModel::ControlPoint const& p : had) {
 		if (p.time == pt.time) {
 			/* one value at a time */
 			return false;
@@ -199,10 +203,51 @@ AutomationRegionView::add_automation_event (samplepos_t when, double y)
 	if (!c) {
 		return false;
 	}
+	if (with_guard_points) {
+		for (SORREL::MidiModel::ControlPoint const& g : guard_points (had, pt.time)) {
+			c->add (g);
+		}
+	}
 	c->add (pt);
 	model->apply_command (*s, c);
 	s->set_dirty ();
 	return true;
+}
+
+SORREL::MidiModel::ControlPoints
+AutomationRegionView::guard_points (SORREL::MidiModel::ControlPoints const& had, Horolog::Beats at)
+{
+	/* as an automation list guards an edit: the curve as it was, held a
+	 * little before and after the new point where points lie further out
+	 * and none lies that close */
+	Horolog::Beats const g = Horolog::Beats::ticks ((int64_t) Tessera::ControlList::guard_distance);
+	Horolog::Beats const before = at - g, after = at + g;
+	bool earlier = false, near_before = false, later = false, near_after = false;
+	for (SORREL::MidiModel::ControlPoint const& p : had) {
+		earlier = earlier || p.time < before;
+		near_before = near_before || (!(p.time < before) && p.time < at);
+		later = later || after < p.time;
+		near_after = near_after || (at < p.time && !(after < p.time));
+	}
+	/* controller data holds each value until the next point */
+	auto held = [&had] (Horolog::Beats t) {
+		uint16_t v = had.empty () ? 0 : had.front ().value;
+		for (SORREL::MidiModel::ControlPoint const& p : had) {
+			if (t < p.time) {
+				break;
+			}
+			v = p.value;
+		}
+		return v;
+	};
+	SORREL::MidiModel::ControlPoints out;
+	if (earlier && !near_before) {
+		out.push_back ({ before, held (before) });
+	}
+	if (later && !near_after) {
+		out.push_back ({ after, held (after) });
+	}
+	return out;
 }
 
 bool

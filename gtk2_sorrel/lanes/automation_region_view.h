@@ -13,7 +13,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "horolog/beats.h"
 #include "kiln/scoped_connections.h"
+#include "sorrel/midi_source.h"
 #include "tessera/control_list.h"
 #include "tessera/parameter.h"
 
@@ -40,7 +42,9 @@ public:
 
 	/* a point at when (samples from the source's start) and y (pixels
 	 * from the view's top); false when nothing was added */
-	bool add_automation_event (SORREL::samplepos_t when, double y);
+	bool add_automation_event (SORREL::samplepos_t when, double y, bool with_guard_points = false);
+	/* the points that keep the curve as it was around a new point at a time */
+	static SORREL::MidiModel::ControlPoints guard_points (SORREL::MidiModel::ControlPoints const&, Horolog::Beats);
 	/* a list of the editor's cut buffer (times in samples from its start,
 	 * values as heights on a line) put in at the session position pos,
 	 * moved on past earlier pastes there; one command added to the

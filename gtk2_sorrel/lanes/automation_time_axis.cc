@@ -429,11 +429,11 @@ AutomationTimeAxisView::automation_state_off_string () const
 SORREL::AutoState
 AutomationTimeAxisView::current_state () const
 {
-	if (_line && _control) {
-		return _control->alist ()->automation_state ();
-	}
 	if (_view) {
 		return _view->automation_state ();
+	}
+	if (_line && _control) {
+		return _control->alist ()->automation_state ();
 	}
 	return SORREL::Off;
 }
@@ -578,8 +578,10 @@ AutomationTimeAxisView::build_display_menu ()
 	m->append (*state);
 	state->show ();
 
+	/* a region lane's style is its regions' */
 	const Tessera::ControlList::InterpolationStyle style =
-		_control ? _control->alist ()->interpolation () : Tessera::ControlList::Linear;
+		_view ? _view->interpolation ()
+		      : (_control ? _control->alist ()->interpolation () : Tessera::ControlList::Linear);
 
 	Gtk::Menu* am = Gtk::manage (new Gtk::Menu ());
 	am->set_name ("SorrelContextMenu");
@@ -629,11 +631,11 @@ AutomationTimeAxisView::build_display_menu ()
 void
 AutomationTimeAxisView::set_interpolation (Tessera::ControlList::InterpolationStyle style)
 {
-	if (_control) {
-		_control->alist ()->set_interpolation (style);
-	}
+	/* a region lane sets its regions' lists, not the track's own */
 	if (_view) {
 		_view->set_interpolation (style);
+	} else if (_control) {
+		_control->alist ()->set_interpolation (style);
 	}
 }
 
@@ -938,8 +940,12 @@ AutomationTimeAxisView::paste (samplepos_t pos, Selection const& selection, Past
 	if (!src) {
 		return false;
 	}
+	/* a list counts as used only once it went into a region */
+	if (!_view->paste (pos, ctx.count, ctx.times, src)) {
+		return false;
+	}
 	ctx.counts.increase_n_lists (_parameter);
-	return _view->paste (pos, ctx.count, ctx.times, src);
+	return true;
 }
 
 bool

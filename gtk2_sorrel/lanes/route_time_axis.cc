@@ -35,6 +35,7 @@
 #include "config/sorrel_keyboard.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "lanes/audio_streamview.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -603,6 +604,16 @@ RouteTimeAxisView::get_selectables (SORREL::samplepos_t start, SORREL::samplepos
 		_view->get_selectables (start, end, top, bottom, results, within);
 	}
 	TimeAxisView::get_selectables (start, end, top, bottom, results, within);
+}
+
+void
+RouteTimeAxisView::set_selected_points (PointSelection& points)
+{
+	TimeAxisView::set_selected_points (points);
+	/* the gain lines of the lane's audio regions */
+	if (AudioStreamView* asv = dynamic_cast<AudioStreamView*> (_view)) {
+		asv->set_selected_points (points);
+	}
 }
 
 void

@@ -65,6 +65,7 @@ public:
 	void get_selectables (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 			      std::list<Selectable*>&, bool within = false) override;
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&) override;
+	void set_selected_points (PointSelection&) override;
 	void set_selected_regionviews (RegionSelection&) override;
 	void selection_click (GdkEventButton*) override;
 	bool can_edit_name () const override;

@@ -40,6 +40,8 @@ class Meterbridge : public Gtk::Window,
 {
 public:
 	static Meterbridge* instance ();
+	/* without making it */
+	static bool exists () { return _instance != 0; }
 	/* only for the program's end and the tests */
 	static void destroy_instance ();
 	~Meterbridge ();

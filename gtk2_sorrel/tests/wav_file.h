@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,4 +36,11 @@ inline void
 write_wav (std::string const& path, int n)
 {
 	write_wav (path, n, 1, [] (int, int) { return 0.25f; });
+}
+
+/* n frames of a 1 kHz sine at amplitude amp, the same on each channel */
+inline void
+write_tone (std::string const& path, double amp, int n, int chans = 2)
+{
+	write_wav (path, n, chans, [amp] (int i, int) { return amp * std::sin (2.0 * M_PI * 1000.0 * i / 48000.0); });
 }

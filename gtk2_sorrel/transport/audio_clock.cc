@@ -45,6 +45,26 @@ const int64_t default_limit = std::numeric_limits<int64_t>::max () - 1;
 const char* const minsec_template = " 88:88:88,888 ";
 const char* const other_template = " 88:88:88,88 ";
 
+/* typed digits as a count; more than a 64-bit count holds stays at the
+ * largest, which the clock's limit then shows as out of range */
+long long
+digit_count (std::string const& digits)
+{
+	return strtoll (digits.c_str (), 0, 10);
+}
+
+/* a value moved by a distance, held at the ends of the 64-bit range so
+ * that a clock already out of range cannot wrap round */
+int64_t
+moved (int64_t value, int64_t distance)
+{
+	int64_t r;
+	if (__builtin_add_overflow (value, distance, &r)) {
+		return distance > 0 ? std::numeric_limits<int64_t>::max () : std::numeric_limits<int64_t>::min ();
+	}
+	return r;
+}
+
 /* Pango attributes carry their own copy; a null colour means none set */
 Pango::Attribute
 fg (uint32_t rgba)
@@ -107,7 +127,7 @@ AudioClock::AudioClock (std::string const& name, bool transient, std::string con
 	set_widget_name (widget_name);
 
 	set_mode (Timecode, false);
-	set (current_value, true);
+	AudioClock::set (current_value, true);
 
 	if (!transient_clock) {
 		clocks.push_back (this);
@@ -231,7 +251,7 @@ AudioClock::set_font (Pango::FontDescription font)
 	int h;
 	tmp->get_pixel_size (digit_width, h);
 	show_edit_status (in_edit ? edited_chars : 0);
-	set (current_value, true);
+	AudioClock::set (current_value, true);
 }
 
 void
@@ -724,7 +744,7 @@ AudioClock::set_mode (Mode m, bool keep_quiet)
 	set_face ("");
 	measure_template ();
 	fill_digit_slots ();
-	set (current_value, true);
+	AudioClock::set (current_value, true);
 	if (!transient_clock && !keep_quiet) {
 		ModeChanged (); /* EMIT SIGNAL */
 	}
@@ -738,7 +758,7 @@ AudioClock::set_off (bool yn)
 		return;
 	}
 	is_off = yn;
-	set (current_value, true);
+	AudioClock::set (current_value, true);
 }
 
 void
@@ -748,14 +768,15 @@ AudioClock::set_is_duration (bool yn)
 		return;
 	}
 	shows_duration = yn;
-	set (current_value, true);
+	AudioClock::set (current_value, true);
 }
 
 samplecnt_t
-AudioClock::current_duration (samplepos_t) const
+AudioClock::current_duration (samplepos_t pos) const
 {
 	if (display_mode == BBT) {
-		return duration_from_bbt_text (text ());
+		/* bars and beats are as long as they are where they start */
+		return duration_from_bbt_text (text (), pos);
 	}
 	return current_value;
 }
@@ -818,7 +839,7 @@ AudioClock::insert_digit (int digit, bool remove)
 		}
 		if (!digits.empty ()) {
 			char buf[32];
-			snprintf (buf, sizeof (buf), " %10lld", (long long) std::stoll (digits));
+			snprintf (buf, sizeof (buf), " %10lld", digit_count (digits));
 			edit_text = buf;
 		}
 		highlighted = (int) edit_text.size ();
@@ -968,7 +989,7 @@ AudioClock::samples_from_bbt_text (std::string const& t) const
 }
 
 samplecnt_t
-AudioClock::duration_from_bbt_text (std::string const& t) const
+AudioClock::duration_from_bbt_text (std::string const& t, samplepos_t at) const
 {
 	if (!_session) {
 		Kiln::error << "AudioClock::sample_duration_from_bbt_string() called with BBT mode but without session!"
@@ -984,8 +1005,7 @@ AudioClock::duration_from_bbt_text (std::string const& t) const
 	if (sscanf (s.c_str (), " %u%c %u%c %u", &bars, &a, &beats, &b, &ticks) != 5) {
 		return 0;
 	}
-	return _session->tempo_map ().bbt_duration_at (std::max<samplepos_t> (0, bbt_reference),
-						       BBT_Time (bars, beats, ticks), 1);
+	return _session->tempo_map ().bbt_duration_at (std::max<samplepos_t> (0, at), BBT_Time (bars, beats, ticks), 1);
 }
 
 samplepos_t
@@ -1016,7 +1036,8 @@ AudioClock::value_from_edit_text ()
 		return edit_negative ? -s : s;
 	}
 	case BBT:
-		return shows_duration ? duration_from_bbt_text (edit_text) : samples_from_bbt_text (edit_text);
+		return shows_duration ? duration_from_bbt_text (edit_text, bbt_reference)
+				      : samples_from_bbt_text (edit_text);
 	case MinSec: {
 		int h, m, s, ms;
 		if (sscanf (edit_text.c_str (), "%d:%d:%d.%d", &h, &m, &s, &ms) != 4) {
@@ -1130,7 +1151,7 @@ AudioClock::typed_distance ()
 		}
 		return (samplecnt_t) ((float) std::stoll (d) / 10.0f * (float) R);
 	case Samples:
-		return n ? std::stoll (d) : 0;
+		return n ? digit_count (d) : 0;
 	case BBT:
 		return 0;
 	}
@@ -1153,9 +1174,9 @@ AudioClock::end_edit_relative (bool add)
 	show_edit_status (0);
 	if (distance != 0) {
 		if (add) {
-			AudioClock::set (current_value + distance, true);
+			AudioClock::set (moved (current_value, distance), true);
 		} else if (distance < current_value || allow_negative) {
-			AudioClock::set (current_value - distance, true);
+			AudioClock::set (moved (current_value, -distance), true);
 		} else {
 			AudioClock::set (0, true);
 		}
@@ -1448,7 +1469,8 @@ AudioClock::on_motion_notify_event (GdkEventMotion* ev)
 		samplecnt_t const step = get_sample_step (dragged_field, current_value, dir);
 		if (step != 0 && step * drag_accumulation < current_value) {
 			/* to the nearest sample: a fifth of a step five times is a step */
-			AudioClock::set ((samplepos_t) llround (current_value - drag_accumulation * step), false);
+			double const to = std::min<double> (value_limit, current_value - drag_accumulation * step);
+			AudioClock::set ((samplepos_t) llround (to), false);
 		} else {
 			AudioClock::set (0, false);
 		}
@@ -1481,11 +1503,11 @@ AudioClock::on_scroll_event (GdkEventScroll* ev)
 		step *= 10;
 	}
 	if (up) {
-		AudioClock::set (current_value + step, true);
+		AudioClock::set (moved (current_value, step), true);
 	} else if (!allow_negative && (double) current_value - (double) step < 0) {
 		AudioClock::set (0, true);
 	} else {
-		AudioClock::set (current_value - step, true);
+		AudioClock::set (moved (current_value, -step), true);
 	}
 	ValueEdited (); /* EMIT SIGNAL */
 	return true;
@@ -1545,7 +1567,7 @@ AudioClock::locate ()
 	if (!_session || shows_duration) {
 		return;
 	}
-	_session->request_locate (current_value);
+	_session->request_locate (current_value, RollIfAppropriate, TRS_UI);
 }
 
 void

@@ -230,5 +230,5 @@ private:
 	void drop_focus ();
 	int index_at (double x, double y) const;
 	SORREL::samplepos_t samples_from_bbt_text (std::string const&) const;
-	SORREL::samplecnt_t duration_from_bbt_text (std::string const&) const;
+	SORREL::samplecnt_t duration_from_bbt_text (std::string const&, SORREL::samplepos_t at) const;
 };

@@ -64,6 +64,8 @@ key_until_gone () {
 		[ $SECONDS -lt $end ] || return 1
 		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
 		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
+		# a key whose window went while it was down can stay down
+		xdotool keyup "$key" >/dev/null 2>&1
 		sleep 0.2
 	done
 }
@@ -81,6 +83,7 @@ while kill -0 "$pid" 2>/dev/null; do
 	[ $SECONDS -lt $end ] || fail "Ctrl+Q did not end the program"
 	timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 	xdotool key --clearmodifiers --window "$main" ctrl+q >/dev/null 2>&1
+	xdotool keyup ctrl+q >/dev/null 2>&1
 	for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 done
 wait "$pid"

@@ -22,6 +22,14 @@ unset SORREL_DATA_PATH SORREL_CONFIG_PATH LADSPA_PATH LV2_PATH VAMP_PATH
 fail () { echo "FAIL: $*"; echo "--- program output:"; cat "$tmp/out.log"; exit 1; }
 # every wait is bounded, so a lost event fails with a reason, not a time-out
 limit=90
+# A key to a window that may close on it. When the window goes while the
+# key is down, xdotool can end before it lets the key go, and the server
+# then repeats the key into whatever window comes next (a start-up dialog
+# answered before anyone saw it): the key is let go again in any case.
+send_key () {
+	xdotool key --clearmodifiers --window "$1" "$2" >/dev/null 2>&1
+	xdotool keyup "$2" >/dev/null 2>&1
+}
 # xdotool gives up when a window goes away while it looks: ask again
 window_named () {
 	local w= end=$((SECONDS + limit))
@@ -59,7 +67,7 @@ key_until_gone () {
 	while viewable "$w"; do
 		[ $SECONDS -lt $end ] || return 1
 		timeout 5 xdotool windowactivate --sync "$w" >/dev/null 2>&1
-		xdotool key --clearmodifiers --window "$w" "$key" >/dev/null 2>&1
+		send_key "$w" "$key"
 		sleep 0.2
 	done
 }
@@ -134,17 +142,10 @@ kill -PIPE "$pid"
 end=$((SECONDS + limit))
 # a window the toolkit maps for a moment (off the screen) is no notice:
 # what is new must still be there a second later
-# (under the address checker on a busy machine a SIGPIPE has been seen to
-# go unanswered: another comes after a while, and still one notice shows)
 notices=
-again=$((SECONDS + 15))
 while [ -z "$notices" ]; do
 	kill -0 "$pid" 2>/dev/null || fail "the program ended on a SIGPIPE"
 	[ $SECONDS -lt $end ] || fail "no notice for a dead audio back end"
-	if [ $SECONDS -ge $again ]; then
-		kill -PIPE "$pid"
-		again=$((SECONDS + 15))
-	fi
 	if [ -n "$(new_windows)" ]; then
 		sleep 1
 		notices=$(new_windows)
@@ -158,7 +159,7 @@ end=$((SECONDS + limit))
 while visible_windows | grep -qx "$notice"; do
 	[ $SECONDS -lt $end ] || fail "the back-end notice did not take its answer"
 	timeout 5 xdotool windowactivate --sync "$notice" >/dev/null 2>&1
-	xdotool key --clearmodifiers --window "$notice" Return >/dev/null 2>&1
+	send_key "$notice" Return
 	sleep 0.2
 done
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the back-end notice"
@@ -171,7 +172,7 @@ grep -q 'sample-rate="48000"' "$tmp/Demo/Demo.sorrel" || fail "no session state 
 width=$(xdotool getwindowgeometry "$main" | awk '/Geometry/ { split($2, a, "x"); print a[1] }')
 [ -n "$width" ] && [ "$width" -le 1280 ] || fail "the main window is ${width:-?} pixels wide on a 1280-pixel screen"
 
-quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+quit_with send_key "$main" ctrl+q || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configuration was not saved"
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/instant.xml" || fail "the main window's state was not saved"
@@ -199,6 +200,7 @@ sleep 1
 # "Quit MartenZeta?" first, and Return takes its default answer, yes
 timeout 5 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1
+xdotool keyup alt+F4 >/dev/null 2>&1
 end=$((SECONDS + limit))
 asked=
 while kill -0 "$pid" 2>/dev/null; do
@@ -206,7 +208,7 @@ while kill -0 "$pid" 2>/dev/null; do
 	active=$(xdotool getactivewindow 2>/dev/null)
 	if [ -n "$active" ] && [ "$active" != "$main" ]; then
 		asked=1
-		xdotool key --clearmodifiers --window "$active" Return >/dev/null 2>&1
+		send_key "$active" Return
 	fi
 	sleep 0.2
 done
@@ -223,7 +225,7 @@ pid=$!
 start_engine || fail "no engine set-up for the new session"
 main=$(window_named '^Nothing - MartenZeta$') || fail "a missing session was not made as a new one"
 [ -f "$tmp/Nothing/Nothing.sorrel" ] || fail "the new session has no state file"
-quit_with xdotool key --clearmodifiers --window "$main" ctrl+q || fail "Ctrl+Q did not end the program"
+quit_with send_key "$main" ctrl+q || fail "Ctrl+Q did not end the program"
 [ "$status" = 0 ] || fail "quit ended with status $status"
 
 echo OK

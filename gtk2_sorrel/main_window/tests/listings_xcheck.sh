@@ -35,7 +35,11 @@ run_prog () {
 	local pid=$! end=$((SECONDS + 180)) w
 	while kill -0 $pid 2>/dev/null && [ $SECONDS -lt $end ]; do
 		w=$(xdotool search --onlyvisible --name '^Audio/MIDI Setup$' 2>/dev/null | head -1)
-		[ -n "$w" ] && xdotool key --window "$w" Return >/dev/null 2>&1
+		# a key whose window went while it was down can stay down
+		if [ -n "$w" ]; then
+			xdotool key --window "$w" Return >/dev/null 2>&1
+			xdotool keyup Return >/dev/null 2>&1
+		fi
 		sleep 0.1
 	done
 	wait $pid

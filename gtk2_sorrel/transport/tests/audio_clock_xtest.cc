@@ -237,7 +237,48 @@ TEST_F (ClockTest, BarsAndBeatsFollowTheTempoMap)
 	EXPECT_EQ (" 000|01|0000", length.text ()) << "a beat at 60 after bar 2";
 	length.set (0, true);
 	EXPECT_EQ (" 000|00|0000", length.text ());
+
+	/* the beat it shows lasts as long as a beat where it is measured */
+	Clock beat (s48, AudioClock::BBT, true);
+	beat.set_bbt_reference (0);
+	beat.set (24000, true);
+	ASSERT_EQ (" 000|01|0000", beat.text ());
+	EXPECT_EQ (24000, beat.current_duration (0)) << "at 120";
+	EXPECT_EQ (48000, beat.current_duration (3 * 48000)) << "at 60";
 	map = saved;
+}
+
+/* The info buttons: tempo and meter beside bars and beats, the sync source
+ * beside times, the rate beside samples; plain while an edit is open. */
+TEST_F (ClockTest, TheInfoButtonsFollowTheMode)
+{
+	Clock c (s48, AudioClock::BBT);
+	c.set (0, true);
+	EXPECT_EQ ("\u2669 = 120.000", c.left_info_text ());
+	EXPECT_EQ ("TS: 4/4", c.right_info_text ());
+	EXPECT_TRUE (c.left_info_button.get_sensitive ()) << "tempo buttons can be pressed";
+	EXPECT_EQ ("Change current tempo", c.left_info_button.get_tooltip_text ());
+
+	c.start_edit ();
+	c.set (48000, true);
+	EXPECT_EQ (48000, c.current_time ());
+	EXPECT_EQ (" 001|01|0000", c.text ()) << "the edit keeps the face";
+	EXPECT_FALSE (c.left_info_button.get_sensitive ()) << "plain during the edit";
+	c.end_edit (false);
+
+	c.set_mode (AudioClock::Timecode);
+	EXPECT_EQ (0u, c.left_info_text ().find ("INT/")) << c.left_info_text ();
+	EXPECT_EQ ("", c.right_info_text ());
+	EXPECT_FALSE (c.left_info_button.get_sensitive ());
+	EXPECT_EQ ("", c.left_info_button.get_tooltip_text ());
+
+	c.set_mode (AudioClock::Samples);
+	EXPECT_EQ ("SR 48.0kHz", c.left_info_text ());
+	float const pull = s48->config.get_video_pullup ();
+	s48->config.set_video_pullup (-0.1f);
+	c.set (1, true);
+	EXPECT_EQ ("Pull -0.1000%", c.right_info_text ());
+	s48->config.set_video_pullup (pull);
 }
 
 TEST_F (ClockTest, OffDurationAndLimits)
@@ -384,6 +425,55 @@ TEST_F (ClockTest, SamplesEntryAndNegatives)
 	c.start_edit ();
 	type (c, "30-");
 	EXPECT_EQ (70, c.current_time ()) << "a minus after a digit subtracts";
+}
+
+/* More digits than a 64-bit count holds: the entry stays on the clock and
+ * ends at the limit, whether typed as a value or added to one. */
+TEST_F (ClockTest, ACountTooLongForTheClockEndsAtItsLimit)
+{
+	std::string const many (25, '9');
+	Clock c (s48, AudioClock::Samples);
+	c.set (100, true);
+	c.start_edit ();
+	type (c, many);
+	EXPECT_TRUE (c.editing ());
+	type (c, "\n");
+	EXPECT_EQ (" >>>>>>>>>> ", c.text ());
+	samplepos_t const limit = c.current_time ();
+	EXPECT_GT (limit, 0);
+
+	c.set (100, true);
+	c.start_edit ();
+	type (c, many + "+");
+	EXPECT_EQ (limit, c.current_time ()) << "added, it does not wrap round below zero";
+	c.set_negative_allowed (true);
+	c.set (-100, true);
+	c.start_edit ();
+	type (c, many + "-");
+	EXPECT_EQ (-limit, c.current_time ());
+}
+
+/* A clock that changes its own mode or flags shows the value it holds,
+ * not one moved again by an owner's offset. */
+TEST_F (ClockTest, ItsOwnChangesKeepTheValueItShows)
+{
+	struct Offsetting : public Clock {
+		using Clock::Clock;
+		void set (samplepos_t v, bool force = false, SORREL::samplecnt_t = 0) override
+		{
+			AudioClock::set (v, force, 400);
+		}
+	};
+	Offsetting c (s48, AudioClock::Samples, true);
+	c.set (1000, true);
+	ASSERT_EQ (600, c.current_time ());
+	c.set_mode (AudioClock::Seconds);
+	c.set_mode (AudioClock::Samples);
+	c.set_off (true);
+	c.set_off (false);
+	c.set_font (Pango::FontDescription ("Sans 12"));
+	EXPECT_EQ (600, c.current_time ());
+	EXPECT_EQ ("        600", c.text ());
 }
 
 TEST_F (ClockTest, RelativeEntry)

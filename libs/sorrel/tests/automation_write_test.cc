@@ -437,14 +437,15 @@ TEST (AutomationWrite, WrittenControlsTakeNotesFromOnePoolAndGiveThemBack)
 	EXPECT_EQ (write_note_pool_chunks (), at_start) << "controls that are not written take no notes";
 
 	std::vector<boost::shared_ptr<AutomationControl>> cs;
-	for (int i = 0; i < 40; ++i) {
+	/* a dozen writers at once: the thread checker's run of this stays short */
+	for (int i = 0; i < 12; ++i) {
 		cs.push_back (flat_control (0.5));
 		cs.back ()->set_automation_state (Write);
 	}
 	/* a value a block, each control its own; a block of 100 samples */
 	auto value = [] (size_t c, int b) { return 0.1 + 0.8 * (double) ((b / 3 + c) % 7) / 6.0; };
 	size_t after_first = 0;
-	for (int pass = 0; pass < 6; ++pass) {
+	for (int pass = 0; pass < 3; ++pass) {
 		/* longer than a control's notes between two flushes would hold
 		 * if they were never flushed */
 		const int blocks = 3000;

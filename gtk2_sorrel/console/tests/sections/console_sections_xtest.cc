@@ -31,6 +31,8 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "tests/app_fixture.h"
+#include "tests/render_level.h"
+#include "tests/wav_file.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
@@ -38,52 +40,6 @@ using boost::shared_ptr;
 namespace {
 
 int const rate = 48000;
-
-void
-write_tone (std::string const& path, double amp, int frames)
-{
-	SF_INFO info = {};
-	info.samplerate = rate;
-	info.channels = 2;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_NE (sf, nullptr);
-	std::vector<float> buf ((size_t) frames * 2);
-	for (int i = 0; i < frames; ++i) {
-		buf[2 * i] = buf[2 * i + 1] = (float) (amp * sin (2.0 * M_PI * 1000.0 * i / rate));
-	}
-	sf_writef_float (sf, buf.data (), frames);
-	sf_close (sf);
-}
-
-/* the master's left channel over half a second, rendered from reset */
-double
-render_rms (SORREL::Session& s)
-{
-	double sum = 0;
-	size_t n = 0;
-	std::atomic<int> done (-1);
-	int r = s.start_render_from_reset (
-		rate / 4, rate / 2,
-		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-			for (SORREL::pframes_t i = 0; i < nf; ++i) {
-				sum += (double) ch[0][i] * ch[0][i];
-			}
-			n += nf;
-			return 0;
-		},
-		[&] (bool completed) { done = completed; });
-	EXPECT_EQ (r, 0);
-	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
-	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
-		Glib::usleep (1000);
-	}
-	EXPECT_EQ (done.load (), 1) << "the render did not complete";
-	if (done.load () < 0) {
-		s.end_render ();
-	}
-	return n ? sqrt (sum / n) : 0;
-}
 
 } // namespace
 

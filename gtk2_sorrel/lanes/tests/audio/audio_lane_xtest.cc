@@ -5,6 +5,7 @@
  * back end showing up on its lane when the transport stops. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "lanes/automation_time_axis.h"
 #include "lanes/ghostregion.h"
 #include "lanes/selection.h"
+#include "lanes/tape_region_view.h"
 
 #include "audio_lane_fixture.h"
 
@@ -319,6 +321,88 @@ TEST_F (AudioLaneTest, ViewsOfOddRegionsAndTheAmplitudeScale)
 	EXPECT_NEAR (odd->length () / 480.0, g->base_rect ()->get ().width (), 1.0);
 	delete g;
 	EXPECT_TRUE (rv->ghost_list ().empty ());
+}
+
+/* A tape-mode track shows every region, recorded or not, in tape views;
+ * hiding the crossfades around a region reaches exactly the views whose
+ * regions share a sample with it and tells which sides were shown. */
+TEST_F (AudioLaneTest, TapeTracksGetTapeViewsAndCrossfadesHideByOverlap)
+{
+	SORREL::Region::SourceList const srcs = tone ("tape");
+	boost::shared_ptr<SORREL::AudioTrack> tape = new_track ("Tape");
+	tape->set_mode (SORREL::Destructive);
+	AudioTimeAxisView* tlane = lane_for (tape);
+	ASSERT_TRUE (tlane);
+	AudioStreamView& tsv = *tlane->audio_view ();
+	boost::shared_ptr<SORREL::AudioRegion> tr = add_region (tape, srcs, "reel", 0, 4800);
+	ASSERT_TRUE (run_until ([&] { return view_of (tsv, tr); }));
+	EXPECT_TRUE (dynamic_cast<TapeAudioRegionView*> (view_of (tsv, tr)));
+	for (bool recording : { false, true }) {
+		std::unique_ptr<RegionView> v (tsv.create_region_view (tr, false, recording));
+		EXPECT_TRUE (dynamic_cast<TapeAudioRegionView*> (v.get ())) << recording;
+	}
+
+	boost::shared_ptr<SORREL::AudioTrack> track = new_track ("Fades");
+	AudioTimeAxisView* lane = lane_for (track);
+	ASSERT_TRUE (lane);
+	AudioStreamView& sv = *lane->audio_view ();
+	zoom (48);
+	/* a at 0..47999 with both crossfades shown, b at 48000.. with only
+	 * its start shown */
+	boost::shared_ptr<SORREL::AudioRegion> a = add_region (track, srcs, "a", 0, 48000);
+	boost::shared_ptr<SORREL::AudioRegion> b = add_region (track, srcs, "b", 48000, 48000);
+	ASSERT_TRUE (run_until ([&] { return view_of (sv, a) && view_of (sv, b); }));
+	struct Case {
+		char const* what;
+		samplepos_t at;
+		samplecnt_t len;
+		std::vector<boost::shared_ptr<SORREL::AudioRegion>> starts, ends;
+	} const cases[] = {
+		{ "one sample inside a", 1, 1, { a }, { a } },
+		{ "ending just before b", 40000, 8000, { a }, { a } },
+		{ "ending on b's first sample", 40000, 8001, { a, b }, { a } },
+		{ "past both", 200000, 4800, {}, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (auto const& r : { a, b }) {
+			r->set_fade_in_length (4800);
+			r->set_fade_out_length (r == a ? 4800 : 10);
+		}
+		run_pending ();
+		ASSERT_TRUE (view_of (sv, a)->start_xfade_shown () && view_of (sv, a)->end_xfade_shown ());
+		ASSERT_TRUE (view_of (sv, b)->start_xfade_shown () && !view_of (sv, b)->end_xfade_shown ());
+		boost::shared_ptr<SORREL::AudioRegion> probe =
+			SORREL::AudioRegion::create (*s, srcs, "probe", 0, c.len);
+		probe->set_position (c.at);
+		auto const shown = sv.hide_xfades_with (probe);
+		std::list<AudioRegionView*> starts, ends;
+		for (auto const& r : c.starts) {
+			starts.push_back (view_of (sv, r));
+		}
+		for (auto const& r : c.ends) {
+			ends.push_back (view_of (sv, r));
+		}
+		/* the list runs newest first */
+		starts.sort ();
+		ends.sort ();
+		std::list<AudioRegionView*> got_starts = shown.first, got_ends = shown.second;
+		got_starts.sort ();
+		got_ends.sort ();
+		EXPECT_EQ (starts, got_starts);
+		EXPECT_EQ (ends, got_ends);
+		for (auto const& r : { a, b }) {
+			bool const hit = std::find (c.starts.begin (), c.starts.end (), r) != c.starts.end ();
+			EXPECT_EQ (!hit, view_of (sv, r)->start_xfade_shown ()) << r->name ();
+			EXPECT_FALSE (hit && view_of (sv, r)->end_xfade_shown ()) << r->name ();
+		}
+		/* the fades are redrawn for the next case */
+		for (auto const& r : { a, b }) {
+			r->set_fade_in_length (64);
+			r->set_fade_out_length (64);
+		}
+		run_pending ();
+	}
 }
 
 TEST_F (AudioLaneTest, TheAudioRegionEditorEditsTheGainAndShowsThePeak)

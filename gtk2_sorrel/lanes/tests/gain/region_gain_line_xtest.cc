@@ -192,6 +192,10 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 	EXPECT_TRUE (r->envelope_active ());
 	EXPECT_EQ (1u, ed->get_selection ().points.size ());
 	EXPECT_EQ ("add gain control point", s->next_undo ());
+	/* the step, saved and read back, still finds the envelope through its line */
+	ASSERT_EQ (0, s->save_state ());
+	ASSERT_EQ (0, s->restore_history (""));
+	EXPECT_EQ ("add gain control point", s->next_undo ());
 	UIConfiguration const& c (UIConfiguration::instance ());
 	EXPECT_EQ (c.color ("gain line"), line ().get_line_color ())
 		<< "the line rebuilt with a selected point still shows the envelope on";
@@ -421,14 +425,20 @@ TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
 	EXPECT_EQ ("remove control point", s->next_undo ());
 }
 
-/* A selected point of a region's gain line is saved by the region's id and
- * its place on the line and comes back; what matches nothing selects
+/* A selected point of a region's gain line shows as selected on it, is
+ * saved by the region's id and its place on the line and comes back; what matches nothing selects
  * nothing. */
 TEST_F (GainLineTest, ASelectedGainPointIsSavedByItsRegionAndComesBack)
 {
 	r->envelope ()->add (24000, 0.5, false, false);
 	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
 	Selection& sel = ed->get_selection ();
+	sel.set (line ().nth (1));
+	/* the lane hands the selection to its gain lines, which then show
+	 * their selected points */
+	EXPECT_TRUE (line ().visibility () & AutomationLine::SelectedControlPoints);
+	sel.clear_points ();
+	EXPECT_FALSE (line ().visibility () & AutomationLine::SelectedControlPoints);
 	sel.set (line ().nth (1));
 	std::unique_ptr<XMLNode> state (&sel.get_state ());
 	XMLNode* cp = state->child ("ControlPoint");

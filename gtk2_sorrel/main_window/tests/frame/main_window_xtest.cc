@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include <glibmm/miscutils.h>
 #include <gtkmm/toggleaction.h>
 
 #include "kiln/error.h"
@@ -234,6 +235,29 @@ TEST_F (MainWindowTest, TabStateIsSavedAndRestored)
 	again.set_state (*saved, 0);
 	again.add_to_notebook (nb2, "Mixer");
 	EXPECT_TRUE (again.tabbed ()) << "attached again, it is a page after a restart too";
+}
+
+/* Before the meter bridge is built there is no whole window state: saving
+ * then writes nothing, not even the configuration. */
+TEST_F (MainWindowTest, NothingIsSavedBeforeEveryWindowExists)
+{
+	std::string const config = SORREL::RCConfiguration::config_file_path ();
+	std::string const instant = Glib::build_filename (Glib::path_get_dirname (config), "instant.xml");
+	ui->save_sorrel_state ();
+	ASSERT_TRUE (std::filesystem::exists (config));
+	ASSERT_TRUE (std::filesystem::exists (instant));
+
+	Meterbridge::destroy_instance ();
+	std::filesystem::remove (config);
+	std::filesystem::remove (instant);
+	ui->save_sorrel_state ();
+	EXPECT_FALSE (std::filesystem::exists (config));
+	EXPECT_FALSE (std::filesystem::exists (instant));
+
+	Meterbridge::instance ()->set_session (ui->session ());
+	ui->save_sorrel_state ();
+	EXPECT_TRUE (std::filesystem::exists (config));
+	EXPECT_TRUE (std::filesystem::exists (instant));
 }
 
 TEST_F (MainWindowTest, SavingTheWindowStateWritesTheUsersKeyBindings)

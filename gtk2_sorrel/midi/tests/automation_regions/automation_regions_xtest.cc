@@ -34,6 +34,7 @@
 #include "lanes/automation_streamview.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/midi_automation_line.h"
+#include "lanes/paste_context.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
@@ -665,6 +666,15 @@ TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 	paint ();
 	EXPECT_TRUE (points (b).empty ());
 	EXPECT_EQ (points (a), cc);
+	/* and a paste that found no region leaves the buffer's list for the next */
+	PasteContext ctx (0, 1.f, ItemCounts (), false);
+	ed->begin_reversible_command ("paste");
+	EXPECT_FALSE (cc_lane->paste (11 * beat, ed->get_cut_buffer (), ctx, 0));
+	EXPECT_EQ (0u, ctx.counts.n_lists (cc_lane->parameter ()));
+	EXPECT_TRUE (cc_lane->paste (14 * beat, ed->get_cut_buffer (), ctx, 0));
+	EXPECT_EQ (1u, ctx.counts.n_lists (cc_lane->parameter ()));
+	ed->commit_reversible_command ();
+	EXPECT_TRUE (run_until ([&] { return !points (b).empty (); }));
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 }
 
@@ -914,6 +924,59 @@ TEST_F (AutomationRegionsTest, ANewRegionJoinsTheStateTheLaneShows)
 		EXPECT_EQ (state_of (r), c.state);
 		EXPECT_EQ (cc_lane->region_container ()->automation_state (), c.state);
 		EXPECT_EQ (cc_lane->state_dropdown ().get_text (), c.shown);
+	}
+}
+
+/* A click with the primary modifier guards the curve around its new point
+ * as an automation list does: where points lie further out and none close
+ * by, the values held just before and after stay. */
+TEST (AutomationRegionGuards, KeepTheHeldValuesAroundANewPoint)
+{
+	using Horolog::Beats;
+	typedef SORREL::MidiModel::ControlPoints Pts;
+	auto t = [] (int64_t ticks) { return Beats::ticks (ticks); };
+	Pts const three = { { t (0), 10 }, { t (1920), 50 }, { t (3840), 90 } };
+	struct Case {
+		const char* what;
+		Pts had;
+		int64_t at;
+		Pts guards;
+	} const cases[] = {
+		{ "between two points", three, 960, { { t (896), 10 }, { t (1024), 10 } } },
+		{ "just after a point", three, 1950, { { t (2014), 50 } } },
+		{ "after the last", three, 5000, { { t (4936), 90 } } },
+		{ "near the start", three, 30, { { t (94), 10 } } },
+		{ "on an empty list", {}, 960, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		EXPECT_EQ (c.guards, AutomationRegionView::guard_points (c.had, t (c.at)));
+	}
+}
+
+/* The controller lane's Mode menu shows and sets the style of its regions'
+ * lists. */
+TEST_F (AutomationRegionsTest, TheModeMenuSetsTheRegionsInterpolation)
+{
+	boost::shared_ptr<SORREL::MidiRegion> a;
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("Moded", { Pt { Horolog::Beats (1, 0), 64 } }, 2 * beat));
+	ASSERT_TRUE (view_of (a) && view_of (a)->get_line ());
+	boost::shared_ptr<SORREL::AutomationList> const in_region = view_of (a)->get_line ()->the_list ();
+
+	for (Tessera::ControlList::InterpolationStyle st :
+	     { Tessera::ControlList::Discrete, Tessera::ControlList::Linear }) {
+		SCOPED_TRACE (st);
+		/* the other one is marked first, as the regions have it */
+		Tessera::ControlList::InterpolationStyle const other = st == Tessera::ControlList::Discrete
+									       ? Tessera::ControlList::Linear
+									       : Tessera::ControlList::Discrete;
+		in_region->set_interpolation (other);
+		cc_lane->build_display_menu ();
+		ASSERT_TRUE (cc_lane->interpolation_item (st) && cc_lane->interpolation_item (other));
+		EXPECT_TRUE (cc_lane->interpolation_item (other)->get_active ());
+		cc_lane->interpolation_item (st)->set_active (true);
+		run_pending ();
+		EXPECT_EQ (st, in_region->interpolation ());
 	}
 }
 

@@ -44,29 +44,13 @@
 #include "strip/meter_scales.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
+#include "tests/wav_file.h"
 
 using namespace SORREL;
 
 namespace {
 
 int const rate = 48000;
-
-void
-write_tone (std::string const& path, double amp, int frames)
-{
-	SF_INFO info = {};
-	info.samplerate = rate;
-	info.channels = 1;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	ASSERT_NE (sf, nullptr);
-	std::vector<float> buf ((size_t) frames);
-	for (int i = 0; i < frames; ++i) {
-		buf[i] = (float) (amp * sin (2.0 * M_PI * 1000.0 * i / rate));
-	}
-	sf_writef_float (sf, buf.data (), frames);
-	sf_close (sf);
-}
 
 GdkEventButton
 button_event (GdkEventType type, guint button, guint state)
@@ -127,7 +111,7 @@ protected:
 		session = new Session (*e, root + "/S", "S", &bp);
 		e->set_session (session);
 
-		write_tone (root + "/tone.wav", pow (10.0, -6.0 / 20.0), rate * 60);
+		write_tone (root + "/tone.wav", pow (10.0, -6.0 / 20.0), rate * 60, 1);
 		auto srcs = session->import_audio_file (root + "/tone.wav");
 		Region::SourceList sl (srcs.begin (), srcs.end ());
 		auto region = AudioRegion::create (*session, sl, "tone");

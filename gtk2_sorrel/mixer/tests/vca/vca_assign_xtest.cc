@@ -34,6 +34,7 @@
 #include "tests/app_fixture.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
+#include "tests/render_level.h"
 #include "tests/wav_file.h"
 
 using boost::shared_ptr;
@@ -66,35 +67,6 @@ button_labelled (Gtk::Widget& in, std::string const& label)
 		char const* l = gtk_button_get_label (GTK_BUTTON (b));
 		return l && label == l;
 	});
-}
-
-/* the master's left channel over a quarter second, rendered from reset */
-double
-render_rms (SORREL::Session& s)
-{
-	double sum = 0;
-	size_t n = 0;
-	std::atomic<int> done (-1);
-	int r = s.start_render_from_reset (
-		rate / 4, rate / 2,
-		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-			for (SORREL::pframes_t i = 0; i < nf; ++i) {
-				sum += (double) ch[0][i] * ch[0][i];
-			}
-			n += nf;
-			return 0;
-		},
-		[&] (bool completed) { done = completed; });
-	EXPECT_EQ (r, 0);
-	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
-	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
-		Glib::usleep (1000);
-	}
-	EXPECT_EQ (done.load (), 1) << "the render did not complete";
-	if (done.load () < 0) {
-		s.end_render ();
-	}
-	return n ? sqrt (sum / n) : 0;
 }
 
 /* what a row of VCA buttons shows: "-VCAs-" or the masters' numbers */

@@ -1,0 +1,43 @@
+/* What a session sends out, measured by rendering it. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <glibmm/timer.h>
+
+#include "sorrel/session.h"
+
+#include <atomic>
+#include <cmath>
+
+/* the master's left channel over half a second from a quarter second in,
+ * rendered from reset: what the blocks before the render left in the
+ * plug-ins (a tone or silence, however many went by) is not measured */
+inline double
+render_rms (SORREL::Session& s)
+{
+	SORREL::samplecnt_t const rate = s.nominal_sample_rate ();
+	double sum = 0;
+	size_t n = 0;
+	std::atomic<int> done (-1);
+	int r = s.start_render_from_reset (
+		rate / 4, rate / 2,
+		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (SORREL::pframes_t i = 0; i < nf; ++i) {
+				sum += (double) ch[0][i] * ch[0][i];
+			}
+			n += nf;
+			return 0;
+		},
+		[&] (bool completed) { done = completed; });
+	EXPECT_EQ (r, 0);
+	gint64 const end = g_get_monotonic_time () + 30 * G_USEC_PER_SEC;
+	while (r == 0 && done.load () < 0 && g_get_monotonic_time () < end) {
+		Glib::usleep (1000);
+	}
+	EXPECT_EQ (done.load (), 1) << "the render did not complete";
+	if (done.load () < 0) {
+		s.end_render (); // its callback must not outlive this frame
+	}
+	return n ? std::sqrt (sum / n) : 0;
+}
