@@ -794,6 +794,10 @@ Editor::track_canvas_viewport_size_allocated ()
 	_canvas_drop_zone->set (r);
 
 	if (old_height != _visible_canvas_height) {
+		/* the markers' lines reach down to the new foot */
+		for (auto const& lm : location_marker_pairs) {
+			lm.second->canvas_height_set (_visible_canvas_height);
+		}
 		reset_controls_layout_height (_full_canvas_height);
 		set_visible_track_count (_visible_track_count);
 	}
@@ -919,20 +923,31 @@ Editor::clamp_verbose_cursor_y (double y) const
 bool
 Editor::entered_track_canvas (GdkEventCrossing*)
 {
+	bool const was = _within_track_canvas;
 	_within_track_canvas = true;
-	sensitize_the_right_region_actions (true);
+	reset_canvas_action_sensitivity (true);
+	if (!was) {
+		sensitize_the_right_region_actions (true);
+	}
 	return false;
 }
 
 bool
 Editor::left_track_canvas (GdkEventCrossing*)
 {
+	bool const was = _within_track_canvas;
 	DropDownKeys ();
 	_within_track_canvas = false;
+	/* nothing is under the pointer once it has gone */
+	set_entered_track (0);
+	set_entered_regionview (0);
 	if (_edit_point == EditAtMouse) {
 		_snapped_cursor->hide ();
 	}
-	sensitize_the_right_region_actions (true);
+	reset_canvas_action_sensitivity (false);
+	if (was) {
+		sensitize_the_right_region_actions (true);
+	}
 	return false;
 }
 
@@ -983,7 +998,8 @@ Editor::set_session (SORREL::Session* s)
 	/* every editing step holds the selection memento's states: a saved step
 	 * comes back only when the session finds the memento again */
 	_session->register_with_memento_command_factory (_selection_memento->id (), _selection_memento.get ());
-	_selection->core_selection_changed (Kiln::PropertyChange (SORREL::Properties::selected));
+	/* a session loaded with selected tracks shows them selected */
+	presentation_info_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
 
 	Guikit::UI* gui = Guikit::UI::instance ();

@@ -1976,6 +1976,8 @@ public:
 protected:
 	/* set around lane selections that must not scroll the view */
 	bool _track_selection_change_without_scroll = false;
+	/* set while a click or a drag selects the lane under the pointer */
+	bool _selected_track_as_side_effect = false;
 
 	/* drags: configuration reactions, context menus, range operations */
 public:

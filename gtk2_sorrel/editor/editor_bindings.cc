@@ -60,6 +60,14 @@ Editor::time_selection_changed ()
 		tv->show_selection (_selection->time);
 	}
 	ActionManager::set_sensitive (ActionManager::time_selection_sensitive_actions, !_selection->time.empty ());
+	/* the session learns the range once a drag has settled it */
+	if (_session && !drag_active ()) {
+		if (_selection->time.length () == 0) {
+			_session->clear_range_selection ();
+		} else {
+			_session->set_range_selection (_selection->time.start (), _selection->time.end_sample ());
+		}
+	}
 }
 
 /* A solo selection follows the selection it was made from, and ends with

@@ -503,9 +503,14 @@ Editor::which_mode_cursor () const
 			std::vector<Item*> items;
 			_hvscroll_group->add_items_at_point (
 				Duple (x - _hvscroll_group->origin ().x, y - _hvscroll_group->origin ().y), items);
-			/* automation lanes draw no time selections yet: the up-down
-			 * cursor over them comes with them */
-			(void) items;
+			/* over a time selection on an automation lane a drag moves
+			 * the range's level up or down */
+			Item const* top = items.empty () ? 0 : items.front ();
+			if (top && top->parent () && top->parent ()->get_data ("timeselection") &&
+			    dynamic_cast<AutomationTimeAxisView*> (
+				    trackview_by_y_position (_last_motion_y, false).first)) {
+				c = _cursors->up_down ();
+			}
 		}
 	}
 	return c;

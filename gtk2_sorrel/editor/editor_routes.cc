@@ -1136,14 +1136,7 @@ EditorRoutes::set_session (Session* s)
 		_session_connections, invalidator (*this), [this] () { update_rec_display (); }, gui);
 	_session->SoloChanged.connect (
 		_session_connections, invalidator (*this), [this] () { solo_changed_so_update_mute (); }, gui);
-	PresentationInfo::Change.connect (
-		_session_connections, invalidator (*this),
-		[this] (Kiln::PropertyChange const& what) {
-			if (what.contains (Properties::selected)) {
-				sync_treeview_from_presentation_info (what);
-			}
-		},
-		gui);
+	/* the editor hands on the presentation changes once its lanes follow them */
 }
 
 void

@@ -12,6 +12,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/core_selection.h"
 #include "sorrel/playlist.h"
 #include "sorrel/presentation_info.h"
@@ -25,10 +26,14 @@
 
 #include "config/actions.h"
 #include "config/application_hooks.h"
+#include "config/flag_holder.h"
 #include "config/i18n.h"
+#include "editing_dialogs/sound_file_browser.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_routes.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -132,19 +137,62 @@ Editor::add_time_axis_view (TimeAxisView* tv)
 void
 Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 {
-	if (what.contains (SORREL::Properties::selected)) {
+	bool const selected = what.contains (SORREL::Properties::selected);
+	if (selected) {
 		for (TimeAxisView* tv : _selection->tracks) {
 			tv->set_selected (false);
 			tv->hide_selection ();
 		}
 	}
 	_selection->core_selection_changed (what);
-	if (what.contains (SORREL::Properties::selected)) {
-		for (TimeAxisView* tv : _selection->tracks) {
-			tv->set_selected (true);
+	if (selected) {
+		if (!_selection->tracks.empty () && !_track_selection_change_without_scroll &&
+		    !_selected_track_as_side_effect) {
+			ensure_time_axis_view_is_visible (*_selection->tracks.back (), false);
+		}
+		SORREL::StripableNotificationListPtr sl (new SORREL::StripableNotificationList);
+		if (_session) {
+			SORREL::CoreSelection::StripableAutomationControls sel;
+			_session->selection ().get_stripables (sel);
+			for (auto const& e : sel) {
+				TimeAxisView* tv =
+					e.stripable ? dynamic_cast<TimeAxisView*> (axis_view_by_stripable (e.stripable))
+						    : 0;
+				if (!tv) {
+					continue;
+				}
+				if (!e.controllable) {
+					tv->set_selected (true);
+					tv->reshow_selection (_selection->time);
+				} else {
+					for (auto const& child : tv->get_child_list ()) {
+						if (child->control () == e.controllable) {
+							child->set_selected (true);
+							child->reshow_selection (_selection->time);
+						}
+					}
+				}
+				sl->push_back (e.stripable);
+			}
 		}
 		sensitize_selection_actions ();
 		sensitize_the_right_region_actions (false);
+		SORREL::ControlProtocolManager::instance ().stripable_selection_changed (sl);
+		if (_import_dialog && _session && !_session->deletion_in_progress ()) {
+			uint32_t audio = 0, midi = 0;
+			for (TimeAxisView* tv : _selection->tracks) {
+				if (AudioTimeAxisView* atv = dynamic_cast<AudioTimeAxisView*> (tv)) {
+					audio += atv->is_audio_track () ? 1 : 0;
+				} else if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
+					midi += mtv->is_midi_track () ? 1 : 0;
+				}
+			}
+			_import_dialog->reset (audio, midi);
+		}
+	}
+	if (_routes &&
+	    (selected || what.contains (SORREL::Properties::order) || what.contains (SORREL::Properties::hidden))) {
+		_routes->sync_treeview_from_presentation_info (what);
 	}
 }
 
@@ -923,6 +971,8 @@ Editor::set_selected_track_as_side_effect (Selection::Operation op)
 	if (!_clicked_axisview) {
 		return;
 	}
+	/* the lane is where the pointer is: no scrolling to it */
+	FlagHolder noscroll (_selected_track_as_side_effect);
 	SORREL::RouteGroup* group =
 		_clicked_routeview && _clicked_routeview->route () ? _clicked_routeview->route ()->route_group () : 0;
 	bool const active_group = group && group->is_active ();

@@ -759,8 +759,8 @@ RegionMoveDrag::collect_new_region_view (RegionView* rv)
 
 RegionView*
 RegionMoveDrag::insert_region_into_playlist (boost::shared_ptr<Region> region, RouteTimeAxisView* dest,
-					     unsigned dest_layer, MusicSample where, double, PlaylistSet& modified,
-					     bool)
+					     unsigned dest_layer, MusicSample where, double quarter_note,
+					     PlaylistSet& modified, bool for_music)
 {
 	boost::shared_ptr<Playlist> pl = dest ? dest->playlist () : boost::shared_ptr<Playlist> ();
 	if (!pl || !dest->view ()) {
@@ -772,7 +772,13 @@ RegionMoveDrag::insert_region_into_playlist (boost::shared_ptr<Region> region, R
 	if (modified.insert (pl).second) {
 		clear_changes (pl);
 	}
-	pl->add_region (region, where.sample);
+	samplepos_t pos = where.sample;
+	Session* s = _editor->session ();
+	if (for_music && s && region->position_lock_style () == MusicTime) {
+		/* a region locked to the beat keeps its distance in beats */
+		pos = std::max<samplepos_t> (0, s->tempo_map ().sample_at_quarter_note_rounded (quarter_note));
+	}
+	pl->add_region (region, pos);
 	if (dest->view ()->layer_display () != Overlaid) {
 		pl->set_layer (region, dest_layer);
 	}
@@ -880,6 +886,7 @@ RegionMoveDrag::finished_no_copy (bool const changed_position, bool const change
 				continue;
 			}
 			new_views.push_back (nv);
+			rv->hide_region_editor ();
 			/* removing the region takes its view, and its entry, away */
 			remove_region_from_playlist (r, i->initial_playlist, modified_playlists);
 			i = _views.begin ();

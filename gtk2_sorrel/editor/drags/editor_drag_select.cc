@@ -9,6 +9,7 @@
 
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/tempo.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
 
@@ -19,6 +20,7 @@
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/time_selection.h"
+#include "midi/midi_time_axis.h"
 
 using namespace SORREL;
 
@@ -294,6 +296,14 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 				s->request_locate (selection.time.start (), RollIfAppropriate, TRS_UI);
 			}
 		}
+		/* the selection's own reaction held back while the drag ran */
+		if (s) {
+			if (selection.time.length () > 0) {
+				s->set_range_selection (selection.time.start (), selection.time.end_sample ());
+			} else {
+				s->clear_range_selection ();
+			}
+		}
 	} else if (was_double_click () && UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
 		_editor->horolog_zoom_selection (Editing::Both);
 	} else {
@@ -417,8 +427,18 @@ RubberbandSelectDrag::finished (GdkEvent* event, bool movement_occurred)
 		do_select_things (event, false);
 	} else {
 		uint32_t const state = state_of (event);
-		if (!Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::PrimaryModifier) &&
-		    !Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::TertiaryModifier)) {
+		MidiTimeAxisView* midi = dynamic_cast<MidiTimeAxisView*> (_editor->clicked_axisview ());
+		if (midi && midi->is_midi_track () && _editor->get_selection ().empty () &&
+		    _editor->current_mouse_mode () == Editing::MouseDraw) {
+			/* a click with the pencil on an empty MIDI lane draws a region there */
+			if (Session* s = _editor->session ()) {
+				TempoMap const& map = s->tempo_map ();
+				samplecnt_t const beat =
+					map.sample_at_beat (map.beat_at_sample (_grab_sample) + 1) - _grab_sample;
+				midi->add_region (_grab_sample, std::max (samplecnt_t (1), beat), true);
+			}
+		} else if (!Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::PrimaryModifier) &&
+			   !Guikit::Keyboard::modifier_state_contains (state, Guikit::Keyboard::TertiaryModifier)) {
 			deselect_things ();
 		}
 	}

@@ -1,8 +1,7 @@
 /* The scrub and time-stretch drags. */
 #include "editor/drags/editor_drag_timefx.h"
 
-#include <iostream>
-
+#include "kiln/error.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 
@@ -111,7 +110,7 @@ TimeFXDrag::finished (GdkEvent* ev, bool movement_occurred)
 	RegionSelection& rs = _editor->get_selection ().regions;
 	if (!rs.empty ()) {
 		if (_editor->time_stretch (rs, ratio) == -1) {
-			std::cerr << _ ("An error occurred while executing time stretch operation") << std::endl;
+			Kiln::error << _ ("An error occurred while executing time stretch operation") << endmsg;
 		}
 	}
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "guikit/keyboard.h"
+#include "horolog/timecode.h"
 #include "kiln/memento_command.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/region.h"
@@ -55,17 +56,12 @@ VideoTimeLineDrag::quantized (samplepos_t x) const
 std::string
 VideoTimeLineDrag::timecode (samplepos_t s) const
 {
-	SORREL::Session* session = _editor->session ();
-	double const rate = session->nominal_sample_rate ();
-	double const fps = session->timecode_frames_per_second ();
-	samplepos_t const a = s < 0 ? -s : s;
-	double const secs = a / rate;
-	int const h = (int) (secs / 3600);
-	int const m = (int) (secs / 60) % 60;
-	int const sec = (int) secs % 60;
-	int const f = (int) ((secs - floor (secs)) * fps);
+	/* the session's own timecode, drop frames included */
+	Timecode::Time t;
+	_editor->session ()->timecode_time (s < 0 ? -s : s, t);
 	char buf[32];
-	snprintf (buf, sizeof (buf), "%c%02d:%02d:%02d:%02d", s < 0 ? '-' : ' ', h, m, sec, f);
+	snprintf (buf, sizeof (buf), "%c%02u:%02u:%02u:%02u", s < 0 ? '-' : ' ', t.hours, t.minutes, t.seconds,
+		  t.frames);
 	return buf;
 }
 
@@ -121,6 +117,7 @@ VideoTimeLineDrag::motion (GdkEvent* event, bool first_move)
 	for (Follower const& v : _views) {
 		boost::shared_ptr<SORREL::Region> r = v.view->region ();
 		if (first_move) {
+			v.view->drag_start ();
 			r->clear_changes ();
 			r->suspend_property_changes ();
 		}
@@ -151,6 +148,7 @@ VideoTimeLineDrag::finished (GdkEvent*, bool movement_occurred)
 
 	for (Follower const& v : _views) {
 		boost::shared_ptr<SORREL::Region> r = v.view->region ();
+		v.view->drag_end ();
 		r->resume_property_changes ();
 		session->add_command (new Kiln::StatefulDiffCommand (r));
 	}

@@ -13,6 +13,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "guikit/keyboard.h"
@@ -359,6 +360,7 @@ Editor::select_all_visible_lanes ()
 			shown.push_back (tv);
 		}
 	}
+	FlagHolder noscroll (_track_selection_change_without_scroll);
 	_selection->set (shown);
 }
 
@@ -372,6 +374,7 @@ Editor::select_all_tracks ()
 			tracks.push_back (tv);
 		}
 	}
+	FlagHolder noscroll (_track_selection_change_without_scroll);
 	_selection->set (tracks);
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include <kiln/signals.h>
 
@@ -14,10 +16,18 @@ namespace SORREL {
 
 class Stripable;
 
+/* the selected stripables as the surfaces are told of them, in the order
+ * of the session's selection */
+typedef std::vector<boost::weak_ptr<Stripable>> StripableNotificationList;
+typedef boost::shared_ptr<StripableNotificationList> StripableNotificationListPtr;
+
 class ControlProtocol
 {
 public:
 	virtual ~ControlProtocol () {}
+	/* the session's selection changed; a surface that shows the selected
+	 * strips follows it */
+	virtual void stripable_selection_changed (StripableNotificationListPtr) {}
 	/* a surface with a settings window of its own, and taking it down */
 	virtual bool has_editor () const { return false; }
 	virtual void tear_down_gui () {}

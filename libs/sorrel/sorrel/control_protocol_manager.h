@@ -9,9 +9,9 @@
 #include <list>
 #include <string>
 
-namespace SORREL {
+#include "sorrel/control_protocol.h"
 
-class ControlProtocol;
+namespace SORREL {
 
 struct ControlProtocolInfo {
 	std::string name;
@@ -26,9 +26,15 @@ public:
 
 	std::list<ControlProtocolInfo*> const& control_protocol_info () const { return _infos; }
 
+	/* hands the selection to every active surface and keeps it for one
+	 * that starts later */
+	void stripable_selection_changed (StripableNotificationListPtr);
+	StripableNotificationListPtr last_selection () const { return _last_selection; }
+
 private:
 	ControlProtocolManager () {}
 	std::list<ControlProtocolInfo*> _infos;
+	StripableNotificationListPtr _last_selection;
 };
 
 } // namespace SORREL

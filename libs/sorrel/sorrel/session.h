@@ -672,6 +672,11 @@ public:
 
 	/* the selected stripables, shared by every view of the session */
 	CoreSelection& selection () const { return *_selection; }
+	/* the editor's time selection as the session knows it, start and end
+	 * sample (GUI thread); none after a clear */
+	void set_range_selection (samplepos_t start, samplepos_t end);
+	void clear_range_selection ();
+	bool get_range_selection (samplepos_t& start, samplepos_t& end) const;
 	samplepos_t current_start_sample () const;
 	samplepos_t current_end_sample () const;
 	/* Grows the session range to hold every region. */
@@ -1257,6 +1262,9 @@ private:
 	 * plays, and the end it reached (the notifier finishes the stop) */
 	std::atomic<bool> _play_range { false };
 	std::atomic<bool> _session_range_is_free { true };
+	bool _have_range_selection = false;
+	samplepos_t _range_selection_start = 0;
+	samplepos_t _range_selection_end = 0;
 	SerializedRCUManager<std::vector<AudioRange>> _play_ranges { boost::shared_ptr<std::vector<AudioRange>> (
 		new std::vector<AudioRange>) };
 	std::atomic<int> _range_index { -1 };

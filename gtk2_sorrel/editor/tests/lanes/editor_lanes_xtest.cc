@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,25 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/control_protocol_manager.h"
+#include "sorrel/core_selection.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
+#include "config/actions.h"
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
+#include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "lanes/stripable_time_axis.h"
 #include "lanes/time_selection.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
@@ -806,4 +812,106 @@ TEST_F (EditorLanesTest, TheLanesStateSurvivesSaveAndReload)
 	expect_laid_out ();
 	screenshot ("editor-lanes-reloaded");
 	ed->show_track_in_display (lane ("Track 5"));
+}
+
+TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndTheImportBrowser)
+{
+	Selection& sel = ed->get_selection ();
+	/* tall lanes, so that the last ones lie below the view */
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		tv->set_height (400);
+	}
+	run_pending ();
+	RouteTimeAxisView* last = lane ("Bus 2");
+	ASSERT_TRUE (last);
+	auto shows_last = [&] {
+		double const top = ed->get_y_origin ();
+		double const page = ed->vertical_adjustment ().get_page_size ();
+		return last->y_position () >= top && last->y_position () + last->current_height () <= top + page;
+	};
+	auto to_top = [] {
+		ed->reset_y_origin (0);
+		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_DOUBLE_EQ (0, ed->get_y_origin ());
+	};
+	to_top ();
+	ASSERT_FALSE (shows_last ());
+	ed->set_selected_track (*last, Selection::Set);
+	run_pending ();
+	EXPECT_TRUE (shows_last ()) << "the canvas scrolled to the lane selected last";
+	for (auto const& all : std::vector<std::function<void ()>> { [] { ed->select_all_tracks (); },
+								     [] { ed->select_all_visible_lanes (); } }) {
+		sel.clear ();
+		to_top ();
+		all ();
+		run_pending ();
+		EXPECT_FALSE (sel.tracks.empty ());
+		EXPECT_DOUBLE_EQ (0, ed->get_y_origin ()) << "selecting all does not scroll";
+	}
+
+	/* the surfaces hear of the selected stripables, in selection order */
+	sel.clear ();
+	sel.set (lane ("Track 3"));
+	sel.add (lane ("Bus 1"));
+	run_pending ();
+	SORREL::StripableNotificationListPtr told = SORREL::ControlProtocolManager::instance ().last_selection ();
+	ASSERT_TRUE (told);
+	ASSERT_EQ (2u, told->size ());
+	EXPECT_EQ (s->route_by_name ("Track 3"), (*told)[0].lock ());
+	EXPECT_EQ (s->route_by_name ("Bus 1"), (*told)[1].lock ());
+
+	/* the session's range follows the time selection; an empty one clears it */
+	samplepos_t start = -1, end = -1;
+	sel.set (48000, 96000);
+	run_pending ();
+	ASSERT_TRUE (s->get_range_selection (start, end));
+	EXPECT_EQ (48000, start);
+	EXPECT_EQ (sel.time.end_sample (), end);
+	ASSERT_FALSE (ActionManager::time_selection_sensitive_actions.empty ());
+	EXPECT_TRUE (ActionManager::time_selection_sensitive_actions.front ()->get_sensitive ());
+	sel.clear_time ();
+	run_pending ();
+	EXPECT_FALSE (s->get_range_selection (start, end));
+	EXPECT_FALSE (ActionManager::time_selection_sensitive_actions.front ()->get_sensitive ());
+
+	/* an automation control selected in the session selects its lane */
+	StripableTimeAxisView* t1 = dynamic_cast<StripableTimeAxisView*> (lane ("Track 1"));
+	ASSERT_TRUE (t1 && t1->gain_track ());
+	t1->gain_track ()->set_marked_for_display (true);
+	ed->redisplay_track_views ();
+	sel.clear ();
+	s->selection ().clear_stripables ();
+	s->selection ().add (s->route_by_name ("Track 1"), s->route_by_name ("Track 1")->gain_control ());
+	run_pending ();
+	EXPECT_TRUE (t1->gain_track ()->selected ()) << "the gain lane is selected";
+	EXPECT_FALSE (t1->selected ()) << "its track lane is not";
+	told = SORREL::ControlProtocolManager::instance ().last_selection ();
+	ASSERT_TRUE (told && told->size () == 1);
+	EXPECT_EQ (s->route_by_name ("Track 1"), (*told)[0].lock ());
+	t1->gain_track ()->set_marked_for_display (false);
+	ed->redisplay_track_views ();
+
+	/* the import browser offers the files that the selected tracks take */
+	ed->external_audio_dialog ();
+	SoundFileOmega* browser = ed->import_dialog ();
+	ASSERT_TRUE (browser);
+	auto filter = [&] {
+		/* by the toolkit's own calls: the filters' wrappers went with the browser's constructor */
+		GtkFileFilter* f = gtk_file_chooser_get_filter (GTK_FILE_CHOOSER (browser->chooser ().gobj ()));
+		char const* name = f ? gtk_file_filter_get_name (f) : 0;
+		return std::string (name ? name : "");
+	};
+	sel.set (lane ("Track 2"));
+	run_pending ();
+	EXPECT_EQ ("Audio files", filter ());
+	sel.clear ();
+	run_pending ();
+	EXPECT_EQ ("Audio and MIDI files", filter ());
+	browser->hide ();
+
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		tv->reset_height ();
+	}
+	sel.clear ();
+	run_pending ();
 }

@@ -26,6 +26,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
@@ -538,6 +539,10 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	EXPECT_TRUE (ed->get_selection ().selected (lane (0)));
 	EXPECT_TRUE (ed->get_selection ().selected (lane (1)));
 	EXPECT_EQ (0u, ed->clicked_selection ());
+	samplepos_t range_start = -1, range_end = -1;
+	ASSERT_TRUE (s->get_range_selection (range_start, range_end)) << "the session is told the range";
+	EXPECT_EQ (48000, range_start);
+	EXPECT_EQ (48000 + 100 * spp, range_end);
 	/* each swept lane draws the range */
 	for (int n : { 0, 1 }) {
 		ASSERT_EQ (1u, lane (n)->used_selection_rect_list ().size ()) << n;
@@ -551,7 +556,48 @@ TEST_F (RegionDragsTest, ARangeDragSelectsTimeAndTheLanesItSweeps)
 	      at (400000, 0));
 	EXPECT_TRUE (ed->get_selection ().time.empty ());
 	EXPECT_TRUE (lane (0)->used_selection_rect_list ().empty ());
+	EXPECT_FALSE (s->get_range_selection (range_start, range_end)) << "and no longer has one";
 	ed->set_clicked_axisview (nullptr);
+}
+
+TEST_F (RegionDragsTest, ARubberBandClickWithThePencilOnAnEmptyMidiLaneDrawsARegion)
+{
+	struct Restore {
+		~Restore ()
+		{
+			ed->set_mouse_mode (Editing::MouseObject, true);
+			ed->set_clicked_axisview (nullptr);
+		}
+	} restore;
+	auto tl = s->new_midi_track (1, "Pencil");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
+	RouteTimeAxisView* keys = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (keys = ed->rtav_from_route (tl.front ())) != nullptr; }));
+	run_pending ();
+	int n = 0;
+	while (lane (n) && lane (n) != keys) {
+		++n;
+	}
+	ASSERT_EQ (keys, lane (n));
+	ed->set_clicked_axisview (keys);
+
+	/* in the object mode a click only clears */
+	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (48000, n), at (48000, n));
+	EXPECT_TRUE (pl->region_list ().empty ());
+
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->get_selection ().clear ();
+	run_pending ();
+	uint32_t const depth = s->undo_depth ();
+	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (48000, n), at (48000, n));
+	ASSERT_EQ (1u, pl->region_list ().size ());
+	/* 120 beats a minute at 48 kHz: a beat is 24000 samples */
+	EXPECT_EQ (48000, pl->region_list ().front ()->position ());
+	EXPECT_EQ (24000, pl->region_list ().front ()->length ());
+	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step of undo";
+	undo ();
+	EXPECT_TRUE (pl->region_list ().empty ());
 }
 
 } // namespace
