@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 #include <set>
 
@@ -157,7 +158,7 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	_input_menu.set_name ("SorrelContextMenu");
 	_reset_menu.set_name ("SorrelContextMenu");
 	Gtk::MenuItem* reset = Gtk::manage (new Gtk::MenuItem (_ ("Reset")));
-	reset->signal_activate ().connect ([this] () { _insert->reset_map (); });
+	reset->signal_activate ().connect ([this] () { reset_mapping (); });
 	_reset_menu.append (*reset);
 	_reset_menu.show_all ();
 
@@ -236,9 +237,12 @@ PluginPinWidget::PluginPinWidget (boost::shared_ptr<PluginInsert> pi)
 	});
 	_diagram.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _positions_valid = false; });
 	_diagram.signal_expose_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::expose));
-	_diagram.signal_button_press_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::press));
-	_diagram.signal_button_release_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::release));
-	_diagram.signal_motion_notify_event ().connect (sigc::mem_fun (*this, &PluginPinWidget::motion));
+	_diagram.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &PluginPinWidget::darea_button_press_event));
+	_diagram.signal_button_release_event ().connect (
+		sigc::mem_fun (*this, &PluginPinWidget::darea_button_release_event));
+	_diagram.signal_motion_notify_event ().connect (
+		sigc::mem_fun (*this, &PluginPinWidget::darea_motion_notify_event));
 	_manual_config.signal_clicked.connect ([this] () { reset_configuration (); });
 	_sidechain.signal_clicked.connect ([this] () { toggle_sidechain (); });
 	_add_instance.signal_clicked.connect ([this] () { add_remove_plugin_clicked (true); });
@@ -568,18 +572,6 @@ PluginPinWidget::element_position (CtrlType c, uint32_t instance, uint32_t index
 	return false;
 }
 
-int
-PluginPinWidget::element_at (double x, double y) const
-{
-	for (size_t i = 0; i < _elements.size (); ++i) {
-		CtrlWidget const& e = _elements[i];
-		if (x >= e.x && x <= e.x + e.w && y >= e.y && y <= e.y + e.h) {
-			return (int) i;
-		}
-	}
-	return -1;
-}
-
 void
 PluginPinWidget::set_color (Cairo::RefPtr<Cairo::Context> const& cr, bool midi) const
 {
@@ -845,130 +837,433 @@ PluginPinWidget::expose (GdkEventExpose* ev)
 }
 
 bool
-PluginPinWidget::press (GdkEventButton* ev)
+PluginPinWidget::darea_button_press_event (GdkEventButton* ev)
 {
+	/* a double or triple click is the toolkit's */
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
-	const int e = element_at (ev->x, ev->y);
-	_selection = e >= 0 ? _elements[e].elem : CtrlElemPtr ();
-	if (ev->button == 1 && _selection) {
-		_dragging = true;
-		_drag_x = ev->x;
-		_drag_y = ev->y;
+	/* the element under the pointer is the one the last motion found;
+	 * a rebuild since then dropped it, as if the pointer had not moved */
+	if (!_hover) {
+		find_hover (ev->x, ev->y);
 	}
-	_diagram.queue_draw ();
+	if (ev->button == 1) {
+		_detached_end.reset ();
+		if (!_selection || !_hover) {
+			_selection = _hover;
+			_drop_target.reset ();
+			if (_selection) {
+				start_drag (_selection, ev->x, ev->y);
+			} else {
+				_diagram.queue_draw ();
+			}
+		} else if (_hover == _selection) {
+			_drop_target.reset ();
+			start_drag (_selection, ev->x, ev->y);
+		} else if (allowed_pair (*_selection, *_hover)) {
+			/* the second click of click-click: connected at the release */
+			_drop_target = _hover;
+			_diagram.queue_draw ();
+		} else {
+			_selection = _hover;
+			_drop_target.reset ();
+			start_drag (_selection, ev->x, ev->y);
+		}
+	} else if (ev->button == 3) {
+		_detached_end.reset ();
+		if (_hover != _selection) {
+			_selection = _hover;
+			_diagram.queue_draw ();
+		}
+		_drop_target.reset ();
+	}
 	return true;
 }
 
-bool
-PluginPinWidget::motion (GdkEventMotion* ev)
+void
+PluginPinWidget::start_drag (CtrlElemPtr const& elem, double x, double y)
 {
-
-	const int at = element_at (ev->x, ev->y);
-	bool changed = false;
-	for (size_t i = 0; i < _elements.size (); ++i) {
-		const bool p = (int) i == at;
-		changed |= _elements[i].prelight != p;
-		_elements[i].prelight = p;
+	/* pressing the loose end of a connection picks it up: the far end
+	 * stays put and the pressed one follows the pointer (a copy: elem
+	 * may be the selection itself) */
+	const CtrlElemPtr pressed = elem;
+	_detached_end.reset ();
+	bool v;
+	if (pressed->ctrl_type == PluginInput) {
+		const uint32_t i = _input_maps[pressed->instance].get (pressed->data_type, pressed->index, &v);
+		CtrlWidget const* c = v ? get_io_ctrl (InsertInput, pressed->data_type, i, 0) : nullptr;
+		if (c) {
+			_selection = c->elem;
+			_detached_end = pressed;
+		}
+	} else if (pressed->ctrl_type == InsertOutput) {
+		bool found = false;
+		for (uint32_t n = 0; n < _instance_count && !found; ++n) {
+			const uint32_t p = _output_maps[n].get_src (pressed->data_type, pressed->index, &v);
+			CtrlWidget const* c = v ? get_io_ctrl (PluginOutput, pressed->data_type, p, n) : nullptr;
+			if (c) {
+				_selection = c->elem;
+				_detached_end = pressed;
+				found = true;
+			}
+		}
+		const uint32_t i = found ? 0 : _thru_map.get (pressed->data_type, pressed->index, &v);
+		CtrlWidget const* c = !found && v ? get_io_ctrl (InsertInput, pressed->data_type, i, 0) : nullptr;
+		if (c) {
+			_selection = c->elem;
+			_detached_end = pressed;
+		}
 	}
-	_hover = at >= 0 ? _elements[at].elem : CtrlElemPtr ();
+	_dragging = true;
+	_drag_x = x;
+	_drag_y = y;
+	_diagram.queue_draw ();
+}
+
+bool
+PluginPinWidget::allowed_pair (_CtrlElem const& from, _CtrlElem const& to)
+{
+	if (from.data_type != to.data_type) {
+		return false;
+	}
+	switch (from.ctrl_type) {
+	case InsertInput:
+		return to.ctrl_type == PluginInput || to.ctrl_type == InsertOutput;
+	case PluginInput:
+		return to.ctrl_type == InsertInput;
+	case PluginOutput:
+		return to.ctrl_type == InsertOutput;
+	case InsertOutput:
+		return to.ctrl_type == PluginOutput || to.ctrl_type == InsertInput;
+	}
+	return false;
+}
+
+bool
+PluginPinWidget::drag_type_matches (CtrlElemPtr const& elem) const
+{
+	if (!_dragging || !_selection) {
+		return true;
+	}
+	return allowed_pair (*_selection, *elem);
+}
+
+bool
+PluginPinWidget::find_hover (double x, double y)
+{
+	if (!_positions_valid) {
+		_width = _diagram.get_allocation ().get_width ();
+		_height = _diagram.get_allocation ().get_height ();
+		update_element_pos ();
+		_positions_valid = true;
+	}
+	_hover.reset ();
+	bool changed = false;
+	for (CtrlWidget& e : _elements) {
+		const bool over = x >= e.x && x <= e.x + e.w && y >= e.y && y <= e.y + e.h;
+		/* while dragging only a partner the selection can connect to */
+		const bool lit = over && drag_type_matches (e.elem);
+		changed |= e.prelight != lit;
+		e.prelight = lit;
+		if (lit) {
+			_hover = e.elem;
+		}
+	}
+	return changed;
+}
+
+bool
+PluginPinWidget::darea_motion_notify_event (GdkEventMotion* ev)
+{
+	const bool changed = find_hover (ev->x, ev->y);
 	if (_dragging) {
 		_drag_x = ev->x;
 		_drag_y = ev->y;
-		changed = true;
 	}
-	if (changed) {
+	if (changed || _dragging) {
 		_diagram.queue_draw ();
 	}
 	return true;
 }
 
 bool
-PluginPinWidget::release (GdkEventButton* ev)
+PluginPinWidget::darea_button_release_event (GdkEventButton* ev)
 {
-	const int at = element_at (ev->x, ev->y);
-	_drop_target = at >= 0 ? _elements[at].elem : CtrlElemPtr ();
-	const CtrlElemPtr from = _selection;
-	const CtrlElemPtr to = _drop_target;
-	const bool dragged = _dragging;
-	_dragging = false;
-	_selection.reset ();
-	_drop_target.reset ();
-	if (ev->button == 3) {
-		if (to) {
-			disconnect_element (*to);
-		} else {
-			_reset_menu.popup (3, ev->time);
-		}
-	} else if (ev->button == 1 && dragged && from && to && from != to) {
-		/* copies: the rebuild after the change drops the records */
-		connect_elements (_CtrlElem (*from), _CtrlElem (*to));
+	if (_dragging && _selection && _detached_end && _hover == _detached_end) {
+		/* a picked-up connection put back where it was */
+		_drop_target.reset ();
+		_dragging = false;
+		_detached_end.reset ();
+		_selection = _hover;
+		_diagram.queue_draw ();
+		return true;
 	}
+	if (_dragging && _hover && _hover != _selection) {
+		_drop_target = _hover;
+	}
+	/* the operations below may rebuild the element list */
+	const CtrlElemPtr selection = _selection, hover = _hover, drop_target = _drop_target, detached = _detached_end;
+	if (hover && hover == drop_target && ev->button == 1) {
+		if (detached) {
+			handle_disconnect (detached, true);
+		}
+		connect (selection, drop_target);
+		_selection.reset ();
+	} else if (hover && hover == selection && ev->button == 3) {
+		handle_disconnect (selection, false);
+	} else if (!hover && ev->button == 3) {
+		_reset_menu.popup (1, ev->time);
+	}
+	if (_dragging && _hover != _selection) {
+		_selection.reset ();
+	}
+	_drop_target.reset ();
+	_dragging = false;
+	_detached_end.reset ();
 	_diagram.queue_draw ();
 	return true;
 }
 
 void
-PluginPinWidget::connect_elements (_CtrlElem const& x, _CtrlElem const& y)
+PluginPinWidget::connect (CtrlElemPtr const& from, CtrlElemPtr const& to)
 {
-	/* a connection is the same whichever end the drag started from; the
-	 * route's MIDI is fed to the plug-in by the engine itself */
-	_CtrlElem const& a = x.ctrl_type <= y.ctrl_type ? x : y;
-	_CtrlElem const& b = x.ctrl_type <= y.ctrl_type ? y : x;
-	if (a.data_type.symbol () != DataType::AUDIO || b.data_type.symbol () != DataType::AUDIO) {
+	if (!from || !to || !allowed_pair (*from, *to)) {
 		return;
 	}
-	_updates_suspended = true;
-	if (a.ctrl_type == InsertInput && b.ctrl_type == PluginInput) {
-		ChanMapping m = _insert->input_map (b.instance);
-		m.set (DataType::AUDIO, b.index, a.index);
-		_insert->set_input_map (b.instance, m);
-	} else if (a.ctrl_type == PluginOutput && b.ctrl_type == InsertOutput) {
-		ChanMapping m = _insert->output_map (a.instance);
-		m.set (DataType::AUDIO, a.index, b.index);
-		_insert->set_output_map (a.instance, m);
-	} else if (a.ctrl_type == InsertInput && b.ctrl_type == InsertOutput && !a.sidechain) {
-		ChanMapping m = _insert->thru_map ();
-		m.set (DataType::AUDIO, b.index, a.index);
-		_insert->set_thru_map (m);
+	switch (from->ctrl_type) {
+	case InsertInput:
+		if (to->ctrl_type == PluginInput) {
+			handle_input_action (to, from);
+		} else {
+			handle_thru_action (to, from);
+		}
+		break;
+	case PluginInput:
+		handle_input_action (from, to);
+		break;
+	case PluginOutput:
+		handle_output_action (from, to);
+		break;
+	case InsertOutput:
+		if (to->ctrl_type == PluginOutput) {
+			handle_output_action (to, from);
+		} else {
+			handle_thru_action (from, to);
+		}
+		break;
 	}
-	_updates_suspended = false;
-	plugin_reconfigured ();
+}
+
+bool
+PluginPinWidget::mappable (_CtrlElem const& e)
+{
+	/* the insert plays audio maps only: the route's MIDI reaches the
+	 * plug-in by the engine's own means */
+	return e.data_type.symbol () == DataType::AUDIO;
 }
 
 void
-PluginPinWidget::disconnect_element (_CtrlElem const& e)
+PluginPinWidget::handle_input_action (CtrlElemPtr const& pin, CtrlElemPtr const& input)
 {
-	if (e.data_type.symbol () != DataType::AUDIO) {
+	if (!mappable (*pin)) {
 		return;
 	}
-	_updates_suspended = true;
-	if (e.ctrl_type == PluginInput) {
-		ChanMapping m = _insert->input_map (e.instance);
-		m.unset (DataType::AUDIO, e.index);
-		_insert->set_input_map (e.instance, m);
-	} else if (e.ctrl_type == PluginOutput) {
-		ChanMapping m = _insert->output_map (e.instance);
-		m.unset (DataType::AUDIO, e.index);
-		_insert->set_output_map (e.instance, m);
-	} else if (e.ctrl_type == InsertOutput) {
-		for (uint32_t i = 0; i < _insert->get_count (); ++i) {
-			ChanMapping m = _insert->output_map (i);
-			for (uint32_t j = 0; j < _insert->natural_output_streams ().n_audio (); ++j) {
-				bool v;
-				if (m.get (DataType::AUDIO, j, &v) == e.index && v) {
-					m.unset (DataType::AUDIO, j);
-					_insert->set_output_map (i, m);
-				}
-			}
+	ChanMapping m = _insert->input_map (pin->instance);
+	bool v;
+	const uint32_t i = m.get (pin->data_type, pin->index, &v);
+	if (v && i == input->index) {
+		if (_dragging) {
+			/* the drop may just have taken this connection away */
+			plugin_reconfigured ();
+			return;
 		}
-		ChanMapping t = _insert->thru_map ();
-		t.unset (DataType::AUDIO, e.index);
-		_insert->set_thru_map (t);
+		/* the two ends clicked in turn: the connection goes */
+		m.unset (pin->data_type, pin->index);
+	} else {
+		if (v) {
+			m.unset (pin->data_type, pin->index);
+		}
+		m.set (pin->data_type, pin->index, input->index);
+	}
+	_insert->set_input_map (pin->instance, m);
+}
+
+void
+PluginPinWidget::handle_output_action (CtrlElemPtr const& pin, CtrlElemPtr const& output)
+{
+	if (!mappable (*pin)) {
+		return;
+	}
+	const DataType t = pin->data_type;
+	ChanMapping m = _insert->output_map (pin->instance);
+	bool was;
+	const uint32_t o = m.get (t, pin->index, &was);
+	if (was && o == output->index) {
+		if (_dragging) {
+			plugin_reconfigured ();
+			return;
+		}
+		m.unset (t, pin->index);
+		_insert->set_output_map (pin->instance, m);
+		return;
+	}
+	/* an output has one source */
+	disconnect_other_outputs (pin->instance, t, output->index);
+	disconnect_other_thru (t, output->index);
+	m = _insert->output_map (pin->instance);
+	if (was) {
+		m.unset (t, pin->index);
+	}
+	bool v;
+	const uint32_t other = m.get_src (t, output->index, &v);
+	if (v) {
+		m.unset (t, other);
+	}
+	m.set (t, pin->index, output->index);
+	_insert->set_output_map (pin->instance, m);
+}
+
+void
+PluginPinWidget::handle_thru_action (CtrlElemPtr const& output, CtrlElemPtr const& input)
+{
+	if (!mappable (*output)) {
+		return;
+	}
+	const DataType t = output->data_type;
+	ChanMapping m = _insert->thru_map ();
+	bool v;
+	const uint32_t i = m.get (t, output->index, &v);
+	if (!v || i != input->index) {
+		disconnect_other_outputs (UINT32_MAX, t, output->index);
+		disconnect_other_thru (t, output->index);
+		m = _insert->thru_map ();
+		m.set (t, output->index, input->index);
+	} else if (!_dragging) {
+		m.unset (t, output->index);
+	}
+	_insert->set_thru_map (m);
+}
+
+void
+PluginPinWidget::disconnect_other_thru (DataType t, uint32_t output)
+{
+	_updates_suspended = true;
+	ChanMapping m = _insert->thru_map ();
+	bool v;
+	m.get (t, output, &v);
+	if (v) {
+		m.unset (t, output);
+		_insert->set_thru_map (m);
 	}
 	_updates_suspended = false;
-	plugin_reconfigured ();
+}
+
+void
+PluginPinWidget::disconnect_other_outputs (uint32_t keep_instance, DataType t, uint32_t output)
+{
+	_updates_suspended = true;
+	for (uint32_t n = 0; n < _instance_count; ++n) {
+		if (n == keep_instance) {
+			continue;
+		}
+		ChanMapping m = _insert->output_map (n);
+		bool v;
+		const uint32_t p = m.get_src (t, output, &v);
+		if (v) {
+			m.unset (t, p);
+			_insert->set_output_map (n, m);
+		}
+	}
+	_updates_suspended = false;
+}
+
+bool
+PluginPinWidget::handle_disconnect (CtrlElemPtr const& elem, bool no_signal)
+{
+	if (!elem || !mappable (*elem)) {
+		return false;
+	}
+	/* copies: a rebuild may drop the record */
+	const _CtrlElem e = *elem;
+	const DataType t = e.data_type;
+	bool changed = false;
+	bool v;
+	_updates_suspended = true;
+	switch (e.ctrl_type) {
+	case InsertInput: {
+		ChanMapping thru = _insert->thru_map ();
+		bool removed = false;
+		for (uint32_t o = 0; o < _out_count.n_total (); ++o) {
+			if (thru.get (t, o, &v) == e.index && v) {
+				thru.unset (t, o);
+				removed = true;
+			}
+		}
+		if (removed) {
+			_insert->set_thru_map (thru);
+			changed = true;
+		}
+		for (uint32_t n = 0; n < _instance_count; ++n) {
+			ChanMapping m = _insert->input_map (n);
+			for (uint32_t p = 0; p < _pin_in_count.n_total (); ++p) {
+				if (m.get (t, p, &v) == e.index && v) {
+					m.unset (t, p);
+					changed = true;
+				}
+			}
+			_insert->set_input_map (n, m);
+		}
+		break;
+	}
+	case PluginInput: {
+		ChanMapping m = _insert->input_map (e.instance);
+		m.get (t, e.index, &v);
+		if (v) {
+			m.unset (t, e.index);
+			_insert->set_input_map (e.instance, m);
+			changed = true;
+		}
+		break;
+	}
+	case PluginOutput: {
+		ChanMapping m = _insert->output_map (e.instance);
+		m.get (t, e.index, &v);
+		if (v) {
+			m.unset (t, e.index);
+			_insert->set_output_map (e.instance, m);
+			changed = true;
+		}
+		break;
+	}
+	case InsertOutput: {
+		for (uint32_t n = 0; n < _instance_count; ++n) {
+			ChanMapping m = _insert->output_map (n);
+			for (uint32_t p = 0; p < _pin_out_count.n_total (); ++p) {
+				if (m.get (t, p, &v) == e.index && v) {
+					m.unset (t, p);
+					changed = true;
+				}
+			}
+			if (changed) {
+				_insert->set_output_map (n, m);
+			}
+		}
+		ChanMapping thru = _insert->thru_map ();
+		thru.get (t, e.index, &v);
+		if (v) {
+			thru.unset (t, e.index);
+			_insert->set_thru_map (thru);
+			changed = true;
+		}
+		break;
+	}
+	}
+	_updates_suspended = false;
+	if (changed && !no_signal) {
+		plugin_reconfigured ();
+	}
+	return changed;
 }
 
 void
@@ -1016,6 +1311,13 @@ PluginPinWidget::reset_configuration ()
 		return;
 	}
 	freeze_maps ();
+}
+
+void
+PluginPinWidget::reset_mapping ()
+{
+	/* the redisplay follows from the insert's notification */
+	_insert->reset_map (true);
 }
 
 void
@@ -1526,18 +1828,104 @@ PluginPinDialog::PluginPinDialog (boost::shared_ptr<PluginInsert> pi)
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), r->name ()))
 	, _box (false, 8)
+	, _route (r)
 {
-	for (boost::shared_ptr<Processor> const& p : r->processors ()) {
-		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-		if (!pi || pi->is_channelstrip ()) {
-			continue;
-		}
+	_scroller = Gtk::manage (new Gtk::ScrolledWindow);
+	_scroller->set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+	_scroller->set_shadow_type (Gtk::SHADOW_NONE);
+	_viewport = Gtk::manage (new Gtk::Viewport (*_scroller->get_hadjustment (), *_scroller->get_vadjustment ()));
+	_viewport->set_shadow_type (Gtk::SHADOW_NONE);
+	_scroller->add (*_viewport);
+	_scroller->show_all ();
+	add (*_scroller);
+	build_column ();
+	Guikit::UI* gui = Guikit::UI::instance ();
+	r->processors_changed.connect (
+		_route_connections, invalidator (*this), [this] () { route_processors_changed (); }, gui);
+	r->DropReferences.connect (
+		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
+	/* a closing session ends its routes without a word to their holders */
+	r->Destroyed.connect (
+		_route_connections, invalidator (*this), [this] () { route_going_away (); }, gui);
+}
+
+PluginPinDialog::~PluginPinDialog ()
+{
+	_route_connections.drop_connections ();
+}
+
+void
+PluginPinDialog::build_column ()
+{
+	_height_mapped = false;
+	_column.reset (new Gtk::VBox (false, 0));
+	_column->signal_size_allocate ().connect (sigc::mem_fun (*this, &PluginPinDialog::map_height), true);
+	_viewport->add (*_column);
+	if (const boost::shared_ptr<Route> r = _route.lock ()) {
+		r->foreach_processor ([this] (boost::weak_ptr<Processor> p) { add_processor (p); });
+	}
+	_column->show ();
+}
+
+void
+PluginPinDialog::add_processor (boost::weak_ptr<Processor> w)
+{
+	const boost::shared_ptr<Processor> p = w.lock ();
+	if (!p || !p->display_to_user ()) {
+		return;
+	}
+	const boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && !pi->is_channelstrip ()) {
 		/* named, as the route's plug-ins stand one below the other */
 		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (pi->name ()));
 		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
 		f->add (*_widgets.back ());
-		_box.pack_start (*f, false, false);
+		_column->pack_start (*f, true, true);
+		f->show_all ();
+		return;
 	}
-	add (_box);
-	_box.show_all ();
+	/* any other processor is a named line between the editors */
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 0));
+	row->pack_start (*Gtk::manage (new Gtk::HSeparator), true, true);
+	row->pack_start (*Gtk::manage (new Gtk::Label (p->name ())), true, true);
+	row->pack_start (*Gtk::manage (new Gtk::HSeparator), true, true);
+	_column->pack_start (*row, false, false);
+	row->show_all ();
+}
+
+void
+PluginPinDialog::route_processors_changed ()
+{
+	if (!_scroller) {
+		return;
+	}
+	/* every change rebuilds every editor: they go with the column */
+	_widgets.clear ();
+	_viewport->remove ();
+	_column.reset ();
+	build_column ();
+}
+
+void
+PluginPinDialog::route_going_away ()
+{
+	_widgets.clear ();
+	_route.reset ();
+	if (_scroller) {
+		_viewport->remove ();
+		_column.reset ();
+		remove ();
+		_scroller = nullptr;
+		_viewport = nullptr;
+	}
+}
+
+void
+PluginPinDialog::map_height (Gtk::Allocation& a)
+{
+	if (_height_mapped || !_scroller) {
+		return;
+	}
+	_scroller->set_size_request (-1, std::min (a.get_height () + 2, 600));
+	_height_mapped = true;
 }

@@ -4,11 +4,15 @@
  * bottom,
  * each plug-in instance is a box between them with its input pins on its
  * top edge and its output pins on its bottom edge. A drag from one
- * element to another connects them: an insert input to an instance's
- * input pin, an instance's output pin to an insert output, or an insert
- * input straight to an insert output (thru). A right click on a pin or
- * an insert output takes its connections away; one on the empty diagram
- * offers "Reset".
+ * element to another, or a click on each in turn, connects them: an
+ * insert input to an instance's input pin, an instance's output pin to
+ * an insert output, or an insert input straight to an insert output
+ * (thru); clicking the two ends of a connection parts them. A press on a
+ * connected input pin or a fed insert output picks its connection up by
+ * that end, to drop it elsewhere. An insert output has one source. A
+ * right click on an element takes its connections away; one on the
+ * empty diagram offers "Reset". Only audio connections are made by hand:
+ * the route's MIDI reaches the plug-in by the engine's own means.
  *
  * Left of the diagram: "Manual Config" (freezes the layout the insert
  * chose as maps set by hand, or back to automatic), the instance count,
@@ -49,8 +53,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/sizegroup.h>
 #include <gtkmm/table.h>
+#include <gtkmm/viewport.h>
 
 #include "kiln/signals.h"
 #include "sorrel/chan_count.h"
@@ -64,6 +70,7 @@ namespace SORREL {
 class AutomationControl;
 class PluginInsert;
 class Port;
+class Processor;
 class Route;
 } // namespace SORREL
 
@@ -239,14 +246,34 @@ private:
 			      bool midi, bool horiz, bool dashed) const;
 	void draw_connection (Cairo::RefPtr<Cairo::Context> const&, CtrlWidget const*, CtrlWidget const*,
 			      bool dashed) const;
-	int element_at (double x, double y) const;
-	void connect_elements (_CtrlElem const&, _CtrlElem const&);
-	void disconnect_element (_CtrlElem const&);
+	/* whether a gesture from one element may end on the other */
+	static bool allowed_pair (_CtrlElem const& from, _CtrlElem const& to);
+	/* whether the insert plays maps of the element's data type */
+	static bool mappable (_CtrlElem const&);
+	/* true unless a drag from the selection cannot end on the element */
+	bool drag_type_matches (CtrlElemPtr const&) const;
+	void start_drag (CtrlElemPtr const&, double x, double y);
+	/* the element a motion to x, y lights and hovers; whether any light
+	 * changed */
+	bool find_hover (double x, double y);
+	/* the connection the pair names, made or (clicked, not dragged) toggled */
+	void connect (CtrlElemPtr const& from, CtrlElemPtr const& to);
+	void handle_input_action (CtrlElemPtr const& pin, CtrlElemPtr const& input);
+	void handle_output_action (CtrlElemPtr const& pin, CtrlElemPtr const& output);
+	void handle_thru_action (CtrlElemPtr const& output, CtrlElemPtr const& input);
+	/* the other sources of an output go: the pins of every instance but
+	 * keep_instance, and a thru */
+	void disconnect_other_outputs (uint32_t keep_instance, SORREL::DataType, uint32_t output);
+	void disconnect_other_thru (SORREL::DataType, uint32_t output);
+	/* every connection of the element; whether one went */
+	bool handle_disconnect (CtrlElemPtr const&, bool no_signal);
 	void add_remove_plugin_clicked (bool add);
 	void add_remove_inpin_clicked (bool add, SORREL::DataType);
 	void add_remove_port_clicked (bool add, SORREL::DataType);
 	bool manual () const;
 	void reset_configuration ();
+	/* the insert's maps back to its own layout */
+	void reset_mapping ();
 	void freeze_maps ();
 	void refill_output_presets ();
 	void select_output_preset (uint32_t n);
@@ -275,9 +302,9 @@ private:
 	boost::shared_ptr<SORREL::Route> own_route () const;
 	bool refused_while_recording () const;
 	bool expose (GdkEventExpose*);
-	bool press (GdkEventButton*);
-	bool release (GdkEventButton*);
-	bool motion (GdkEventMotion*);
+	bool darea_button_press_event (GdkEventButton*);
+	bool darea_button_release_event (GdkEventButton*);
+	bool darea_motion_notify_event (GdkEventMotion*);
 	void error_message (std::string const&) const;
 };
 
@@ -285,13 +312,34 @@ class PluginPinDialog : public SorrelWindow
 {
 public:
 	explicit PluginPinDialog (boost::shared_ptr<SORREL::PluginInsert>);
-	/* one pin editor per plug-in insert of the route, in its order */
+	/* one pin editor per plug-in insert of the route, in its order, and
+	 * a named line for each other processor shown; rebuilt whenever the
+	 * route's processors change, emptied when the route goes */
 	explicit PluginPinDialog (boost::shared_ptr<SORREL::Route>);
+	~PluginPinDialog () override;
 	/* the first insert's editor; the window of one insert has no other */
 	PluginPinWidget& widget () { return *_widgets.front (); }
 	std::vector<PluginPinWidget*> const& widgets () const { return _widgets; }
 
+	/* the route form's scrolled column, or null */
+	Gtk::ScrolledWindow* scroller () const { return _scroller; }
+	Gtk::VBox* column () const { return _column.get (); }
+
 private:
 	Gtk::VBox _box;
-	std::vector<PluginPinWidget*> _widgets; // the box's
+	std::vector<PluginPinWidget*> _widgets; // the box's or the column's
+	/* the route form's */
+	Gtk::ScrolledWindow* _scroller = nullptr;
+	Gtk::Viewport* _viewport = nullptr;
+	std::unique_ptr<Gtk::VBox> _column;
+	boost::weak_ptr<SORREL::Route> _route;
+	Kiln::ScopedConnectionList _route_connections;
+	bool _height_mapped = false;
+
+	void build_column ();
+	void add_processor (boost::weak_ptr<SORREL::Processor>);
+	void route_processors_changed ();
+	void route_going_away ();
+	/* the scroller as tall as the column, up to 600 pixels, once a build */
+	void map_height (Gtk::Allocation&);
 };

@@ -179,7 +179,8 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 	_btn_remove.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::btn_remove_clicked));
 
 	/* search */
-	_search_clear.set_label (_ ("Clear"));
+	_search_clear.set_use_stock (true);
+	_search_clear.set_label (Gtk::Stock::CLEAR.id);
 	_search_name.set_active (true);
 	_search_tags.set_active (true);
 	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
@@ -212,8 +213,10 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 	}
 	_filters[All]->set_active (true);
 	_format_dropdown.append_text (_ ("Show All Formats"));
-	_format_dropdown.append_text ("LADSPA");
-	_format_dropdown.append_text ("LV2");
+	/* formats this engine has no list of simply show nothing */
+	for (char const* f : { "VST", "AudioUnit", "LV2", "Lua", "LADSPA" }) {
+		_format_dropdown.append_text (f);
+	}
 	_format_dropdown.set_active (0);
 	_format_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
 	_creator_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
@@ -373,7 +376,8 @@ PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::
 	}
 	std::string const format = _format_dropdown.get_active_text ();
 	if ((format == "LADSPA" && info->type != PluginInfo::LADSPA) ||
-	    (format == "LV2" && info->type != PluginInfo::LV2)) {
+	    (format == "LV2" && info->type != PluginInfo::LV2) || format == "VST" || format == "AudioUnit" ||
+	    format == "Lua") {
 		return false;
 	}
 	std::string const creator = _creator_dropdown.get_active_text ();
@@ -396,10 +400,15 @@ PluginSelector::refiller (PluginInfoList const& list, std::string const& search,
 		row[plugin_columns.creator] = creator_text (*i);
 		row[plugin_columns.type_name] = type_name;
 		char buf[16];
-		snprintf (buf, sizeof (buf), "%u / %u", i->n_audio_inputs, i->n_audio_outputs);
-		row[plugin_columns.audio_io] = buf;
-		snprintf (buf, sizeof (buf), "%u / %u", i->n_midi_inputs, i->n_midi_outputs);
-		row[plugin_columns.midi_io] = buf;
+		if (i->reconfigurable_io) {
+			row[plugin_columns.audio_io] = "* / *";
+			row[plugin_columns.midi_io] = "* / *";
+		} else {
+			snprintf (buf, sizeof (buf), "%u / %u", i->n_audio_inputs, i->n_audio_outputs);
+			row[plugin_columns.audio_io] = buf;
+			snprintf (buf, sizeof (buf), "%u / %u", i->n_midi_inputs, i->n_midi_outputs);
+			row[plugin_columns.midi_io] = buf;
+		}
 		row[plugin_columns.plugin] = i;
 	}
 }
@@ -454,8 +463,11 @@ PluginSelector::set_sensitive_widgets ()
 	for (Gtk::RadioButton* b : _filters) {
 		b->set_sensitive (free);
 	}
+	/* the program's own change of the drop-downs refills nothing */
+	_refill_suppressed = true;
 	_format_dropdown.set_sensitive (free);
 	_creator_dropdown.set_sensitive (free);
+	_refill_suppressed = false;
 	if (!_search_entry.get_text ().empty ()) {
 		refill ();
 	}

@@ -8,18 +8,19 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 
 using SORREL::BundleChannel;
 using SORREL::DataType;
 
 namespace {
 
-/* both types when the IO has ports of both */
+/* the one type the IO has ports of; every type when it has both or none */
 DataType
 shown_type_of (SORREL::IO const& io)
 {
 	SORREL::ChanCount const n = io.n_ports ();
-	if (n.n_audio () && n.n_midi ()) {
+	if ((n.n_audio () > 0) == (n.n_midi () > 0)) {
 		return DataType::NIL;
 	}
 	return n.n_midi () ? DataType::MIDI : DataType::AUDIO;
@@ -60,7 +61,7 @@ IOSelector::setup_ports (int side)
 	}
 	_side_lists[side].suspend_signals ();
 	if (side == _other) {
-		_side_lists[side].gather (_session, shown_type (), side == 1, false, true);
+		_side_lists[side].gather (_session, shown_type (), side == 1, false, only_bundles ());
 	} else {
 		_side_lists[side].clear ();
 		boost::shared_ptr<PortGroup> g (new PortGroup (_io->name ()));
@@ -88,21 +89,29 @@ IOSelector::set_state (BundleChannel c[2], bool s)
 PortMatrixNode::State
 IOSelector::get_state (BundleChannel c[2]) const
 {
-	if (c[0].bundle->channel_type (c[0].channel) != c[1].bundle->channel_type (c[1].channel)) {
+	/* a channel is connected when each of its ports reaches each of the
+	 * other's; bundles' partial states are the grid's own */
+	if (!_session || c[0].bundle->nchannels () == SORREL::ChanCount::ZERO ||
+	    c[1].bundle->nchannels () == SORREL::ChanCount::ZERO) {
+		return PortMatrixNode::NotAssociated;
+	}
+	std::vector<std::string> const ours = c[_ours].bundle->channel_ports (c[_ours].channel);
+	std::vector<std::string> const others = c[_other].bundle->channel_ports (c[_other].channel);
+	if (ours.empty () || others.empty ()) {
 		return PortMatrixNode::NotAssociated;
 	}
 	SORREL::AudioEngine& e = _session->engine ();
-	int n = 0;
-	int on = 0;
-	for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
-		for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
-			++n;
-			on += e.connected_to (a, b);
+	for (std::string const& a : ours) {
+		if (!e.get_port_by_name (a)) {
+			return PortMatrixNode::NotAssociated;
+		}
+		for (std::string const& b : others) {
+			if (!e.connected_to (a, b)) {
+				return PortMatrixNode::NotAssociated;
+			}
 		}
 	}
-	return on == 0   ? PortMatrixNode::NotAssociated
-	       : on == n ? PortMatrixNode::Associated
-			 : PortMatrixNode::PartiallyAssociated;
+	return PortMatrixNode::Associated;
 }
 
 std::string
@@ -129,6 +138,22 @@ IOSelectorWindow::io_name_changed ()
 	boost::shared_ptr<SORREL::IO> io = _selector.io ();
 	set_title (
 		string_compose (io->direction () == SORREL::IO::Input ? _ ("%1 input") : _ ("%1 output"), io->name ()));
+}
+
+void
+IOSelectorWindow::on_show ()
+{
+	SorrelWindow::on_show ();
+	std::pair<uint32_t, uint32_t> const m = _selector.max_size ();
+	SORREL_UI_UTILS::resize_window_to_proportion_of_monitor (this, (int) m.first, (int) m.second);
+}
+
+void
+IOSelectorWindow::on_map ()
+{
+	/* the ports may have changed while it was hidden */
+	_selector.setup_all_ports ();
+	SorrelWindow::on_map ();
 }
 
 bool

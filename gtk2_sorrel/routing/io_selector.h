@@ -52,6 +52,9 @@ public:
 	IOSelector& selector () { return _selector; }
 
 protected:
+	/* as large as the grid wants, within most of the monitor */
+	void on_show () override;
+	void on_map () override;
 	bool on_delete_event (GdkEventAny*) override;
 
 private:

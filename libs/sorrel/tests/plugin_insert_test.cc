@@ -388,6 +388,34 @@ TEST_F (SessionTest, HandMadePinRoutingIsKeptInTheState)
 	EXPECT_EQ (want, play (*b));
 }
 
+TEST_F (SessionTest, AThruFromTheSideChainIsKeptInTheState)
+{
+	auto s = make_session ("pin-sc-state");
+	auto make = [&] () {
+		return boost::shared_ptr<PluginInsert> (new PluginInsert (
+			*s, "io_1_1",
+			[] () {
+				return boost::shared_ptr<Plugin> (new LadspaPlugin (IO_PROBE_PLUGIN, "io_1_1", rate));
+			},
+			2));
+	};
+	boost::shared_ptr<PluginInsert> a = make ();
+	ASSERT_TRUE (a->add_sidechain ());
+	ASSERT_EQ (1u, a->n_sidechain_channels ());
+	/* the second output copies the key: inputs count on past the route's */
+	ChanMapping thru;
+	thru.set (DataType::AUDIO, 1, 2);
+	a->set_thru_map (thru);
+
+	std::unique_ptr<XMLNode> state (&a->get_state ());
+	boost::shared_ptr<PluginInsert> b = make ();
+	b->set_state (*state, 0);
+	ASSERT_TRUE (b->has_sidechain ());
+	bool v;
+	EXPECT_EQ (2u, b->thru_map ().get (DataType::AUDIO, 1, &v));
+	EXPECT_TRUE (v);
+}
+
 /* The response analysis's own instance follows the insert's controls
  * without touching the running one, and a live collection spans blocks:
  * the route's channels before and after the insert, then it holds still

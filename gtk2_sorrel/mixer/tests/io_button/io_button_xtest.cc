@@ -285,6 +285,17 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	g.set_state (c, true);
 	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (c));
 	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: *1*"; })) << v->output.get_text ();
+	/* a channel of two ports is connected only when both are */
+	boost::shared_ptr<SORREL::IO> const in = s->master_out ()->input ();
+	boost::shared_ptr<SORREL::Bundle> both (new SORREL::Bundle ("both"));
+	std::string const in0 = in->bundle ()->channel_ports (0).at (0), in1 = in->bundle ()->channel_ports (1).at (0);
+	both->add_channel ("both", SORREL::DataType::AUDIO, in0);
+	both->add_port_to_channel (0, in1);
+	SORREL::BundleChannel pair[2] = { c[0], SORREL::BundleChannel (both, 0) };
+	SORREL::AudioEngine::instance ()->disconnect (verb->output ()->bundle ()->channel_ports (0).at (0), in1);
+	EXPECT_EQ (PortMatrixNode::NotAssociated, g.get_state (pair));
+	g.set_state (pair, true);
+	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (pair));
 
 	v->output_selector ()->hide ();
 	s->route_by_name ("Verb")->set_name ("Hall");

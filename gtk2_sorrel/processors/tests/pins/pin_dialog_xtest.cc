@@ -366,10 +366,12 @@ TEST_F (PinDialogTest, DragsInTheDiagramMakeTheConnectionsTheInsertPlays)
 	} const steps[] = {
 		/* both instances hear the second channel */
 		{ "an input to a pin", W::InsertInput, 0, 1, W::PluginInput, 0, 0, { 20, 20 } },
-		/* from the insert's end: the first instance now writes both */
-		{ "an output back to a pin", W::InsertOutput, 0, 1, W::PluginOutput, 0, 0, { 0, 40 } },
+		/* an output has one source: the second instance's goes */
+		{ "a pin to another output", W::PluginOutput, 0, 0, W::InsertOutput, 0, 1, { 0, 20 } },
+		/* from the insert's end, an output nothing feeds */
+		{ "an output back to a pin", W::InsertOutput, 0, 0, W::PluginOutput, 1, 0, { 20, 20 } },
 		/* the first channel past the plug-ins onto the first output */
-		{ "a thru connection", W::InsertInput, 0, 0, W::InsertOutput, 0, 0, { 1, 40 } },
+		{ "a thru connection", W::InsertInput, 0, 0, W::InsertOutput, 0, 0, { 1, 20 } },
 	};
 	for (Step const& s : steps) {
 		SCOPED_TRACE (s.what);
@@ -388,6 +390,107 @@ TEST_F (PinDialogTest, DragsInTheDiagramMakeTheConnectionsTheInsertPlays)
 	ASSERT_TRUE (point (W::InsertOutput, 0, 1, x, y));
 	ASSERT_TRUE (click_at (x, y, 3));
 	EXPECT_TRUE (until ([&] { return played () == std::vector<float> ({ 1, 0 }); }));
+}
+
+/* A press on the loose end of a connection picks it up; two clicks in
+ * turn connect two elements, or part them when they were connected; a
+ * drag lights only what it may end on; a right click on an insert input
+ * takes all its connections away. */
+TEST_F (PinDialogTest, ConnectionsArePickedUpClickedInTurnAndDroppedOnlyOnPartners)
+{
+	ASSERT_EQ ((std::vector<float> { 10, 20 }), played ());
+	auto click_on = [&] (W::CtrlType k, uint32_t instance, uint32_t index) {
+		int x, y;
+		return point (k, instance, index, x, y) && click_at (x, y);
+	};
+	auto input_of = [&] (uint32_t instance, uint32_t pin) {
+		bool v;
+		const uint32_t i = insert->input_map (instance).get (DataType::AUDIO, pin, &v);
+		return v ? (int) i : -1;
+	};
+
+	/* a click on a connected pin puts its lifted end back unchanged ... */
+	ASSERT_TRUE (click_on (W::PluginInput, 0, 0));
+	EXPECT_EQ (0, input_of (0, 0));
+	/* ... and leaves it selected: a click on its input parts them */
+	ASSERT_TRUE (click_on (W::InsertInput, 0, 0));
+	ASSERT_TRUE (until ([&] { return input_of (0, 0) < 0; }));
+	EXPECT_EQ ((std::vector<float> { 0, 20 }), played ());
+
+	/* click, click: the second input feeds the first instance */
+	ASSERT_TRUE (click_on (W::InsertInput, 0, 1));
+	ASSERT_TRUE (click_on (W::PluginInput, 0, 0));
+	ASSERT_TRUE (until ([&] { return input_of (0, 0) == 1; }));
+	EXPECT_EQ ((std::vector<float> { 20, 20 }), played ());
+
+	/* during a drag from an output pin neither an input pin nor the
+	 * pressed pin itself lights; an insert output does */
+	int x0, y0, x1, y1, x2, y2;
+	ASSERT_TRUE (point (W::PluginOutput, 0, 0, x0, y0));
+	ASSERT_TRUE (point (W::PluginInput, 1, 0, x1, y1));
+	ASSERT_TRUE (point (W::InsertOutput, 0, 1, x2, y2));
+	auto lit = [&] (W::CtrlType k, uint32_t instance) {
+		for (W::CtrlWidget const& e : widget ().elements ()) {
+			if (e.elem->ctrl_type == k && e.elem->instance == instance && e.elem->index == 0 &&
+			    e.prelight) {
+				return true;
+			}
+		}
+		return false;
+	};
+	/* released however the checks end, so no later test starts pressed */
+	struct Release {
+		~Release () { xdo ({ "mouseup", "1" }); }
+	};
+	ASSERT_TRUE (move_pointer (x0, y0));
+	Release const release;
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	settle (2);
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x0 + 1), std::to_string (y0) }));
+	settle (2);
+	EXPECT_FALSE (lit (W::PluginOutput, 0));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x1), std::to_string (y1) }));
+	settle (2);
+	EXPECT_FALSE (lit (W::PluginInput, 1));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x2), std::to_string (y2) }));
+	ASSERT_TRUE (until ([&] {
+		for (W::CtrlWidget const& e : widget ().elements ()) {
+			if (e.elem->ctrl_type == W::InsertOutput && e.elem->index == 1 && e.prelight) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	/* let go on empty space: nothing changes */
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (widget ().diagram (), ox, oy));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (ox + 3), std::to_string (oy + 3) }));
+	settle (2);
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (10);
+	EXPECT_EQ ((std::vector<float> { 20, 20 }), played ());
+
+	/* the second instance's pin lifted from its input and dropped on the
+	 * first output: that output now copies the input, past the plug-ins */
+	ASSERT_TRUE (drag_elements (W::PluginInput, 1, 0, W::InsertOutput, 0, 0));
+	ASSERT_TRUE (until ([&] { return input_of (1, 0) < 0; }));
+	bool v;
+	EXPECT_EQ (1u, insert->thru_map ().get (DataType::AUDIO, 0, &v));
+	EXPECT_TRUE (v);
+	EXPECT_EQ ((std::vector<float> { 2, 0 }), played ());
+
+	/* a lifted end dropped on empty space changes nothing */
+	ASSERT_TRUE (point (W::InsertOutput, 0, 0, x0, y0));
+	ASSERT_TRUE (drag_between (x0, y0, ox + 3, oy + 3));
+	EXPECT_EQ ((std::vector<float> { 2, 0 }), played ());
+
+	/* a right click on the second input takes its thru and its pins */
+	ASSERT_TRUE (point (W::InsertInput, 0, 1, x0, y0));
+	ASSERT_TRUE (click_at (x0, y0, 3));
+	ASSERT_TRUE (until ([&] { return input_of (0, 0) < 0; }));
+	insert->thru_map ().get (DataType::AUDIO, 0, &v);
+	EXPECT_FALSE (v);
+	EXPECT_EQ ((std::vector<float> { 0, 0 }), played ());
 }
 
 TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
@@ -485,6 +588,98 @@ TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
 	EXPECT_EQ (0, t->remove_processor (second));
 	session->remove_route (t);
 	run_pending ();
+}
+
+/* The route's window: an editor per plug-in insert and a named line per
+ * other processor shown, in the route's order; every change of the
+ * processors builds new editors; the window empties when the route goes. */
+TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute)
+{
+	dialog->hide ();
+	boost::shared_ptr<Route> t = session->new_audio_track (1, 2, nullptr, 1, "Column").front ();
+	/* the track goes however the checks end: later tests list routes */
+	struct Gone {
+		boost::shared_ptr<Route>& t;
+		~Gone ()
+		{
+			if (t) {
+				session->remove_route (t);
+			}
+		}
+	} const gone { t };
+	ASSERT_EQ (0, t->add_processor (insert));
+	/* a send is no plug-in: a line */
+	boost::shared_ptr<Send> send = Send::create_external (*session, t, "Column send");
+	ASSERT_EQ (0, t->add_processor (send));
+	/* what the column should hold: a plug-in's name or a line's */
+	auto wanted = [&] () {
+		std::vector<std::string> v;
+		t->foreach_processor ([&] (boost::weak_ptr<Processor> w) {
+			boost::shared_ptr<Processor> p = w.lock ();
+			if (p && p->display_to_user ()) {
+				const bool editor = boost::dynamic_pointer_cast<PluginInsert> (p) != nullptr;
+				v.push_back ((editor ? "editor " : "line ") + p->name ());
+			}
+		});
+		return v;
+	};
+	auto shown = [] (PluginPinDialog& d) {
+		std::vector<std::string> v;
+		if (!d.column ()) {
+			return v;
+		}
+		for (Gtk::Widget* c : d.column ()->get_children ()) {
+			if (Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c)) {
+				v.push_back ("editor " + f->get_label ());
+			} else if (Gtk::HBox* b = dynamic_cast<Gtk::HBox*> (c)) {
+				std::vector<Gtk::Widget*> const parts = b->get_children ();
+				Gtk::Label* l = parts.size () == 3 ? dynamic_cast<Gtk::Label*> (parts[1]) : nullptr;
+				v.push_back ("line " + (l ? l->get_text ().raw () : std::string ("?")));
+			}
+		}
+		return v;
+	};
+	std::unique_ptr<PluginPinDialog> d (new PluginPinDialog (t));
+	d->show_all ();
+	ASSERT_TRUE (until ([&] { return d->get_mapped (); }));
+	EXPECT_EQ (wanted (), shown (*d));
+	ASSERT_EQ (2u, wanted ().size ());
+	ASSERT_EQ (1u, d->widgets ().size ());
+	EXPECT_EQ (insert, d->widgets ()[0]->insert ());
+	ASSERT_TRUE (until ([&] { return d->scroller ()->get_height () > 2; }));
+	int w, h;
+	d->scroller ()->get_size_request (w, h);
+	EXPECT_GT (h, 2) << "as tall as the column";
+	EXPECT_LE (h, 600);
+
+	/* a processor hidden from the user has no row at all */
+	boost::shared_ptr<PluginInsert> hidden (new PluginInsert (
+		*session, "Hidden", [] () { return boost::shared_ptr<Plugin> (new Tenfold); }, 2));
+	hidden->set_display_to_user (false);
+	ASSERT_EQ (0, t->add_processor (hidden));
+	boost::shared_ptr<PluginInsert> second (new PluginInsert (
+		*session, "Second", [] () { return boost::shared_ptr<Plugin> (new Tenfold); }, 2));
+	/* the first editor tells when it goes (a new one may take its address) */
+	bool first_gone = false;
+	d->widgets ()[0]->add_destroy_notify_callback (&first_gone, [] (void* f) -> void* {
+		*static_cast<bool*> (f) = true;
+		return nullptr;
+	});
+	ASSERT_EQ (0, t->add_processor (second));
+	ASSERT_TRUE (until ([&] { return d->widgets ().size () == 2; }));
+	EXPECT_EQ (wanted (), shown (*d));
+	EXPECT_TRUE (first_gone) << "every editor is new";
+	EXPECT_EQ (second, d->widgets ()[1]->insert ());
+
+	EXPECT_EQ (0, t->remove_processor (send));
+	EXPECT_EQ (0, t->remove_processor (hidden));
+	EXPECT_EQ (0, t->remove_processor (second));
+	EXPECT_EQ (0, t->remove_processor (insert));
+	session->remove_route (t);
+	t.reset ();
+	ASSERT_TRUE (until ([&] { return !d->get_child (); }));
+	EXPECT_TRUE (d->widgets ().empty ());
+	EXPECT_FALSE (d->column ());
 }
 
 TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)

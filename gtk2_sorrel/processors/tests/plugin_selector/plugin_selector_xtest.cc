@@ -268,6 +268,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	bool drove = false;
 	std::vector<std::string> tags;
 	bool listed_while_hidden = true, listed_in_hidden_filter = false;
+	std::vector<std::string> formats;
 	Glib::signal_timeout ().connect_once (
 		[&] () {
 			drove = true;
@@ -298,6 +299,15 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			listed_in_hidden_filter = std::find (hidden.begin (), hidden.end (), info) != hidden.end ();
 			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
 			sel->filter_button (5).set_active (true);
+			/* every format is offered; one with no plug-ins here shows none */
+			for (int f = 0; f < 6; ++f) {
+				sel->format_dropdown ().set_active (f);
+				auto const v = sel->shown_plugins ();
+				formats.push_back (
+					sel->format_dropdown ().get_active_text () + ":" +
+					(std::find (v.begin (), v.end (), info) != v.end () ? "listed" : "-"));
+			}
+			sel->format_dropdown ().set_active (0);
 			sel->response (Gtk::RESPONSE_CLOSE);
 		},
 		200);
@@ -307,6 +317,9 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
 	EXPECT_FALSE (listed_while_hidden);
 	EXPECT_TRUE (listed_in_hidden_filter);
+	EXPECT_EQ ((std::vector<std::string> { "Show All Formats:listed", "VST:-", "AudioUnit:-", "LV2:listed", "Lua:-",
+					       "LADSPA:-" }),
+		   formats);
 
 	/* stored when the dialog closed, and read back */
 	pm.load_user_files ();

@@ -1588,7 +1588,8 @@ PluginInsert::set_state (XMLNode const& node, int version)
 				set_output_map (i, parse (t, natural_output_streams ().n_audio (), _channels));
 			}
 		} else if (child->name () == "ThruMap" && child->get_property ("map", t)) {
-			set_thru_map (parse (t, _channels, _channels));
+			/* an output may copy a side-chain input as well */
+			set_thru_map (parse (t, _channels, inputs));
 		}
 	}
 	for (XMLNode* child : node.children ()) {
