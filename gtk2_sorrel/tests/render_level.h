@@ -9,22 +9,26 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
-/* the master's left channel over half a second from a quarter second in,
- * rendered from reset: what the blocks before the render left in the
- * plug-ins (a tone or silence, however many went by) is not measured */
-inline double
-render_rms (SORREL::Session& s)
+/* the RMS of the master's left and right channels over half a second
+ * from a quarter second in, rendered from reset: what the blocks before
+ * the render left in the plug-ins (a tone or silence, however many went
+ * by) is not measured */
+inline std::pair<double, double>
+render_sides (SORREL::Session& s)
 {
 	SORREL::samplecnt_t const rate = s.nominal_sample_rate ();
-	double sum = 0;
+	double sum[2] = { 0, 0 };
 	size_t n = 0;
 	std::atomic<int> done (-1);
 	int r = s.start_render_from_reset (
 		rate / 4, rate / 2,
-		[&] (SORREL::Sample const* const* ch, uint32_t, SORREL::pframes_t nf, SORREL::samplepos_t) {
-			for (SORREL::pframes_t i = 0; i < nf; ++i) {
-				sum += (double) ch[0][i] * ch[0][i];
+		[&] (SORREL::Sample const* const* ch, uint32_t chans, SORREL::pframes_t nf, SORREL::samplepos_t) {
+			for (uint32_t c = 0; c < 2 && c < chans; ++c) {
+				for (SORREL::pframes_t i = 0; i < nf; ++i) {
+					sum[c] += (double) ch[c][i] * ch[c][i];
+				}
 			}
 			n += nf;
 			return 0;
@@ -39,5 +43,12 @@ render_rms (SORREL::Session& s)
 	if (done.load () < 0) {
 		s.end_render (); // its callback must not outlive this frame
 	}
-	return n ? std::sqrt (sum / n) : 0;
+	return n ? std::make_pair (std::sqrt (sum[0] / n), std::sqrt (sum[1] / n)) : std::make_pair (0.0, 0.0);
+}
+
+/* the left channel alone */
+inline double
+render_rms (SORREL::Session& s)
+{
+	return render_sides (s).first;
 }
