@@ -66,6 +66,8 @@ public:
 	/* every row's visible mark from its lane */
 	void update_visibility ();
 	void sync_treeview_from_presentation_info (Kiln::PropertyChange const&);
+	/* one look at the rows' order once the changes of a batch are in */
+	void queue_order_sync ();
 	void clear ();
 
 	struct ModelColumns : public Gtk::TreeModel::ColumnRecord {
@@ -199,7 +201,6 @@ private:
 	void name_edit_started (Gtk::CellEditable*, Glib::ustring const& path);
 	void queue_idle_update ();
 	bool idle_update_mute_rec_solo_etc ();
-	void queue_order_sync ();
 	Gtk::TreeModel::Row row_of (boost::shared_ptr<SORREL::Stripable>) const;
 	boost::shared_ptr<SORREL::Stripable> stripable_at (std::string const& path) const;
 	bool ignore_session () const;

@@ -190,9 +190,13 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 			_import_dialog->reset (audio, midi);
 		}
 	}
-	if (_routes &&
-	    (selected || what.contains (SORREL::Properties::order) || what.contains (SORREL::Properties::hidden))) {
+	/* the list's order follows once a batch of changes is done: a route
+	 * added at a place moves the others first, and its row comes after */
+	if (_routes && selected) {
 		_routes->sync_treeview_from_presentation_info (what);
+	} else if (_routes &&
+		   (what.contains (SORREL::Properties::order) || what.contains (SORREL::Properties::hidden))) {
+		_routes->queue_order_sync ();
 	}
 }
 
