@@ -15,12 +15,12 @@ using SORREL::DataType;
 
 namespace {
 
-/* the one type the IO has ports of; every type when it has both or none */
+/* the one type the IO has ports of; every type when it has both */
 DataType
 shown_type_of (SORREL::IO const& io)
 {
 	SORREL::ChanCount const n = io.n_ports ();
-	if ((n.n_audio () > 0) == (n.n_midi () > 0)) {
+	if (n.n_audio () && n.n_midi ()) {
 		return DataType::NIL;
 	}
 	return n.n_midi () ? DataType::MIDI : DataType::AUDIO;
