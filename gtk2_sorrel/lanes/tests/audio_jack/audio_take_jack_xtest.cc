@@ -5,6 +5,7 @@
 #include <glibmm/miscutils.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/rc_configuration.h"
 
 #include "../audio/audio_lane_fixture.h"
 #include "jack_test_server.h"
@@ -54,6 +55,10 @@ protected:
 			GTEST_SKIP () << "no jackd: the JACK case is not run";
 		}
 		AudioLaneFixture::SetUp ();
+		/* on a busy machine the server misses cycles while the take
+		 * records, and each miss would be a marker: the take is what
+		 * this looks at */
+		SORREL::Config->set_create_xrun_marker (false);
 	}
 };
 
