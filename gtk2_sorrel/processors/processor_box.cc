@@ -381,6 +381,8 @@ ProcessorBox::ProcessorBox (Session* s, boost::function<PluginSelector*()> get_p
 	_scroller.add (_display);
 	pack_start (_scroller, true, true);
 
+	/* the key dispatch finds the box's keys from the focused list box */
+	_display.set_data ("sorrel-bindings", bindings);
 	_display.set_can_focus (true);
 	_display.set_name ("ProcessorList");
 	_display.set_data ("processorbox", this);
@@ -449,7 +451,19 @@ ProcessorBox::route_going_away ()
 void
 ProcessorBox::route_name_changed ()
 {
-	/* processor windows take their titles from the route; none are built here */
+	/* only windows that exist are retitled; none is built for it */
+	for (ProcessorEntry* e : _display.children ()) {
+		boost::shared_ptr<Processor> const p = e->processor ();
+		Gtk::Window* w = p ? get_processor_ui (p) : 0;
+		if (!w) {
+			continue;
+		}
+		if (boost::dynamic_pointer_cast<Send> (p)) {
+			w->set_title (p->name ());
+		} else if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
+			w->set_title (generate_processor_title (pi, _route));
+		}
+	}
 }
 
 void
@@ -605,11 +619,20 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 	if (p && ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _display.is_child_selected (child)) {
 		processor_selected (p); /* EMIT SIGNAL */
 	}
-	if (p && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && processor_can_be_edited (p)) {
-		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
-			generic_edit_processor (p);
-		} else {
-			edit_processor (p);
+	bool const double_click = ev->button == 1 && ev->type == GDK_2BUTTON_PRESS;
+	boost::shared_ptr<PluginInsert> const pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+	if (pi && pi->plugin () && pi->plugin ()->has_inline_display () && double_click &&
+	    Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::TertiaryModifier)) {
+		child->toggle_inline_display_visibility ();
+		return true;
+	}
+	if (p && (double_click || Guikit::Keyboard::is_edit_event (ev))) {
+		if (processor_can_be_edited (p)) {
+			if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
+				generic_edit_processor (p);
+			} else {
+				edit_processor (p);
+			}
 		}
 		return true;
 	}

@@ -263,6 +263,8 @@ public:
 	 * the current box */
 	static void register_actions ();
 	static void load_bindings ();
+	/* the key set "Processor Box", carried by every box's list */
+	static Guikit::Bindings* bindings;
 	/* the menu definition's popup for this box's selection, at the event time */
 	void show_processor_menu (guint32 time);
 	Gtk::Menu* build_processor_menu ();
@@ -377,7 +379,6 @@ private:
 	Gtk::Menu* _context_menu;
 
 	static ProcessorBox* _current_processor_box;
-	static Guikit::Bindings* bindings;
 	static Glib::RefPtr<Gtk::ActionGroup> processor_box_actions;
 	/* kept for the context menu's sensitivity rules */
 	static Glib::RefPtr<Gtk::Action> cut_action;

@@ -14,6 +14,8 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/return.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/value_as_string.h"
 
@@ -252,19 +254,32 @@ void
 ProcessorEntry::setup_controls ()
 {
 	uint32_t const limit = UIConfiguration::instance ().get_max_inline_controls ();
-	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor);
-	if (!pi) {
-		/* the plug-in inserts are the processors with parameters of their own here */
-		return;
+	/* a plug-in's parameters; a send's, a return's and a gain stage's gain */
+	std::vector<boost::shared_ptr<AutomationControl>> controls;
+	std::string fixed_label;
+	if (boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor)) {
+		controls = pi->controls ();
+	} else if (boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor)) {
+		controls.push_back (send->gain_control ());
+		fixed_label = _ ("Send");
+	} else if (boost::shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (_processor)) {
+		controls.push_back (ret->gain_control ());
+		fixed_label = _ ("Return");
+	} else if (boost::shared_ptr<Amp> amp = boost::dynamic_pointer_cast<Amp> (_processor)) {
+		controls.push_back (amp->gain_control ());
 	}
-	for (boost::shared_ptr<AutomationControl> const& c : pi->controls ()) {
-		std::string const label = c->name ();
-		if (label == "hidden") {
+	/* a gain stage's control is in the menu and the state, not in the row */
+	bool const placed = !boost::dynamic_pointer_cast<Amp> (_processor);
+	for (boost::shared_ptr<AutomationControl> const& c : controls) {
+		if (!c || c->name () == "hidden") {
 			continue;
 		}
-		Control* ctl = new Control (c, label, _parent_box->session ());
+		Control* ctl =
+			new Control (c, fixed_label.empty () ? c->name () : fixed_label, _parent_box->session ());
 		_controls.push_back (ctl);
-		_vbox.pack_start (ctl->box (), false, false);
+		if (placed) {
+			_vbox.pack_start (ctl->box (), false, false);
+		}
 		ctl->box ().set_no_show_all (true);
 		if (limit > 0 && _controls.size () >= limit) {
 			break;

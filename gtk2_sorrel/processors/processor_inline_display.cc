@@ -10,6 +10,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
 
@@ -23,9 +24,16 @@ ProcessorEntry::PluginInlineDisplay::PluginInlineDisplay (ProcessorEntry& e, boo
 	std::string const postfix =
 		string_compose (_ ("\n%1+double-click to toggle inline-display"),
 				Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
-	/* no plug-in brings an editor of its own here */
-	set_tooltip_markup (string_compose (_ ("<b>%1</b>\nDouble-click to show generic GUI.%2"),
-					    Glib::Markup::escape_text (e.name (Wide)), postfix));
+	std::string const name = Glib::Markup::escape_text (e.name (Wide));
+	boost::shared_ptr<SORREL::PluginInsert> pi = boost::dynamic_pointer_cast<SORREL::PluginInsert> (e.processor ());
+	if (pi && PluginUIWindow::has_own_editor (*pi)) {
+		set_tooltip_markup (string_compose (
+			_ ("<b>%1</b>\nDouble-click to show GUI.\n%2+double-click to show generic GUI.%3"), name,
+			Guikit::Keyboard::secondary_modifier_name (), postfix));
+	} else {
+		set_tooltip_markup (
+			string_compose (_ ("<b>%1</b>\nDouble-click to show generic GUI.%2"), name, postfix));
+	}
 }
 
 void

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "kiln/xml++.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -410,6 +412,29 @@ TEST_F (ProcessorBoxTest, TheMixerKeysCopyPasteAndDeleteProcessors)
 	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "Delete" }));
 	ASSERT_TRUE (run_until ([&] { return rows (2).empty (); }));
 	EXPECT_TRUE (engine (2).empty ());
+}
+
+/* The box's own key set works while its list has the focus, which the
+ * pointer gives it on entering: here a key bound there alone selects the
+ * rows of the box under the pointer. */
+TEST_F (ProcessorBoxTest, TheBoxsOwnKeysActOnTheBoxUnderThePointer)
+{
+	ASSERT_TRUE (ProcessorBox::bindings);
+	Guikit::KeyboardKey const f9 (0, GDK_KEY_F9);
+	ASSERT_TRUE (ProcessorBox::bindings->action_for (f9).empty ());
+	ProcessorBox::bindings->add (f9, "ProcessorMenu/selectall");
+	ui->main_window_ref ().present ();
+	ASSERT_TRUE (run_until ([&] { return ui->main_window_ref ().property_has_toplevel_focus (); }));
+	box (1).display ().deselect_all_children ();
+	ASSERT_NO_FATAL_FAILURE (point_at_row (1, 0));
+	ASSERT_TRUE (run_until ([&] { return box (1).display ().has_focus (); }));
+	ASSERT_EQ (0u, selected (1));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "F9" }));
+	bool const acted = run_until ([&] { return selected (1) == 1; });
+	ProcessorBox::bindings->remove (f9);
+	EXPECT_TRUE (acted) << "the box's key reached its action";
+	EXPECT_EQ (0u, selected (0));
+	box (1).display ().deselect_all_children ();
 }
 
 /* A right click opens the menu definition's processor menu on the box's

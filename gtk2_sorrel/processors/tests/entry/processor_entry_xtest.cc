@@ -15,7 +15,9 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "config/gui_object_state.h"
@@ -453,5 +455,70 @@ TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuS
 	ASSERT_TRUE (xdo ({ "keydown", "shift", "click", "--repeat", "2", "--delay", "40", "1", "keyup", "shift" }));
 	ASSERT_TRUE (run_until ([&] { return !d->get_visible (); }));
 	EXPECT_EQ ("0", stored_visibility ("Stereo")["InlineDisplay"]);
-	row ("Stereo")->toggle_inline_display_visibility ();
+
+	/* and on the row's name it shows it again, opening no editor */
+	SorrelWidgets::SorrelButton& name = row ("Stereo")->button ();
+	ASSERT_TRUE (centre_of (name, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	g_usleep (800000);
+	ASSERT_TRUE (xdo ({ "keydown", "shift", "click", "--repeat", "2", "--delay", "40", "1", "keyup", "shift" }));
+	ASSERT_TRUE (run_until ([&] { return d->get_visible (); }));
+	EXPECT_EQ ("1", stored_visibility ("Stereo")["InlineDisplay"]);
+	run_pending ();
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (w->get_mapped () && w->get_title ().find ("Stereo: ") == 0) << w->get_title ();
+	}
+
+	/* its tooltip says what a double click opens */
+	std::string const tip = d->get_tooltip_markup ();
+	EXPECT_NE (std::string::npos, tip.find ("Double-click to")) << tip;
+	EXPECT_NE (std::string::npos, tip.find ("+double-click to toggle inline-display")) << tip;
+}
+
+/* A send's and a return's rows get their gain as an inline control,
+ * named after the kind whatever the engine calls it. */
+TEST_F (ProcessorEntryTest, SendsAndReturnsOfferTheirGainAsAControlNamedForTheirKind)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, r, "ctl send");
+	send->ensure_io (2);
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "ctl return", 2));
+	ret->ensure_io (2);
+	ASSERT_EQ (0, r->add_processors ({ send, ret }, shared_ptr<SORREL::Processor> ()));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 3; }));
+	struct Case {
+		shared_ptr<SORREL::Processor> p;
+		shared_ptr<SORREL::AutomationControl> gain;
+		char const* label;
+	} const cases[] = {
+		{ send, send->gain_control (), "Send" },
+		{ ret, ret->gain_control (), "Return" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.label);
+		ProcessorEntry* e = 0;
+		for (ProcessorEntry* x : box ("Stereo").entries ()) {
+			if (x->processor () == c.p) {
+				e = x;
+			}
+		}
+		ASSERT_TRUE (e);
+		ASSERT_EQ (1u, e->controls ().size ());
+		ProcessorEntry::Control* ctl = e->controls ().front ();
+		EXPECT_EQ (c.label, ctl->name ());
+		EXPECT_EQ (c.gain, ctl->control ());
+		EXPECT_TRUE (ctl->box ().get_parent () && ctl->box ().is_ancestor (e->widget ()))
+			<< "placed in the row";
+		Gtk::Menu* menu = e->build_controls_menu ();
+		ASSERT_TRUE (menu);
+		bool offered = false;
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::CheckMenuItem* item = dynamic_cast<Gtk::CheckMenuItem*> (w);
+			offered = offered || (item && item->get_label () == c.label);
+		}
+		EXPECT_TRUE (offered);
+		delete menu;
+	}
+	ASSERT_EQ (0, r->remove_processors ({ send, ret }));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 1; }));
 }
