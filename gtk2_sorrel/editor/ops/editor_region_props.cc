@@ -27,7 +27,6 @@
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
-#include "editor/editor_regions.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -186,10 +185,6 @@ Editor::rename_region ()
 		SorrelMessageDialog msg (_ ("Rename failed. Check for characters such as '/' or ':'"), false,
 					 Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
-		return;
-	}
-	if (_regions) {
-		_regions->redisplay ();
 	}
 }
 
@@ -202,9 +197,6 @@ Editor::tag_regions (std::list<boost::shared_ptr<Region>> regions)
 	}
 	for (boost::shared_ptr<Region> const& r : regions) {
 		r->set_tags (tag);
-	}
-	if (_regions) {
-		_regions->redisplay ();
 	}
 }
 

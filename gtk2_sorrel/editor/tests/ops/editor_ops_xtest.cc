@@ -201,6 +201,7 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 		ed->get_regionviews_by_id (a->playlist ()->region_list ().front ()->id (), rs);
 		return !rs.empty ();
 	}));
+	ed->get_selection ().clear ();
 	ed->get_selection ().add (12000, 35999);
 	/* a range drawn takes the objects away: the region goes in after it */
 	ed->get_selection ().regions.add (rs.front ());
