@@ -554,6 +554,7 @@ public:
 	TransportControlProvider* transport_control_provider () { return this; }
 	SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) override;
 	SorrelWindow* new_pin_dialog (boost::shared_ptr<SORREL::Route>) override;
+	PluginSelector* plugin_selector () override;
 	SorrelDialog* new_patch_selector (RouteUI&) override;
 	void save_route_template (boost::shared_ptr<SORREL::Route>) override;
 

@@ -26,6 +26,7 @@
 #include "lanes/route_ui.h"
 #include "lanes/selection.h"
 #include "midi/patch_change_widget.h"
+#include "mixer/mixer_ui.h"
 #include "processors/plugin_pin_dialog.h"
 #include "routing/io_selector.h"
 #include "session_dialogs/add_route_dialog.h"
@@ -312,6 +313,12 @@ SorrelWindow*
 SORREL_UI::new_pin_dialog (boost::shared_ptr<SORREL::Route> r)
 {
 	return new PluginPinDialog (r);
+}
+
+PluginSelector*
+SORREL_UI::plugin_selector ()
+{
+	return Mixer_UI::instance ()->plugin_selector ();
 }
 
 SorrelDialog*

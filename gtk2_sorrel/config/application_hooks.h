@@ -23,6 +23,7 @@
 
 class GUIObjectState;
 class MainClock;
+class PluginSelector;
 class RCOptionEditor;
 class RouteUI;
 class SorrelDialog;
@@ -119,6 +120,9 @@ public:
 	virtual SorrelWindow* new_io_selector (SORREL::Session*, boost::shared_ptr<SORREL::IO>) { return 0; }
 	/* the pin configuration window of a route's plug-ins */
 	virtual SorrelWindow* new_pin_dialog (boost::shared_ptr<SORREL::Route>) { return 0; }
+	/* the mixer's plug-in selector, the mixer built if need be; none
+	 * without the application object */
+	virtual PluginSelector* plugin_selector () { return 0; }
 	virtual SorrelDialog* new_patch_selector (RouteUI&) { return 0; }
 	virtual void save_route_template (boost::shared_ptr<SORREL::Route>) {}
 

@@ -16,7 +16,9 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "config/application_hooks.h"
 #include "config/i18n.h"
+#include "config/timers.h"
 #include "processors/io_processor_ui.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -96,13 +98,15 @@ RouteParams_UI::~RouteParams_UI ()
 	cleanup_processor_boxes ();
 	cleanup_io_selector ();
 	delete _track_menu;
+	stop_updating ();
 }
 
 PluginSelector*
 RouteParams_UI::plugin_selector ()
 {
-	/* as the mixer's strips: no plug-in selector to offer yet */
-	return 0;
+	/* the mixer's, through the application object */
+	ApplicationHooks* h = ApplicationHooks::instance ();
+	return h ? h->plugin_selector () : 0;
 }
 
 void
@@ -113,24 +117,27 @@ RouteParams_UI::set_session (Session* s)
 	drop_connections ();
 	_route_display_model->clear ();
 	if (!_session) {
+		stop_updating ();
 		return;
 	}
-	add_routes ();
+	add_routes (*_session->get_routes ());
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { add_routes (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList& rl) { add_routes (rl); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+	start_updating ();
 }
 
 void
-RouteParams_UI::add_routes ()
+RouteParams_UI::add_routes (RouteList const& routes)
 {
-	if (!_session) {
-		return;
-	}
 	Guikit::UI* gui = Guikit::UI::instance ();
-	for (shared_ptr<Route> const& r : *_session->get_routes ()) {
+	for (shared_ptr<Route> const& r : routes) {
+		if (r->presentation_info ().flags () & PresentationInfo::Auditioner) {
+			/* what follows the auditioner is not the user's */
+			break;
+		}
 		bool listed = false;
 		for (Gtk::TreeModel::Row row : _route_display_model->children ()) {
 			if (shared_ptr<Route> (row[_route_display_columns.route]) == r) {
@@ -150,6 +157,27 @@ RouteParams_UI::add_routes ()
 		r->DropReferences.connect (
 			*this, invalidator (*this), [this, w] () { route_removed (w); }, gui);
 	}
+}
+
+void
+RouteParams_UI::update_views ()
+{
+	if (SendUI* sui = dynamic_cast<SendUI*> (_active_view)) {
+		sui->update ();
+	}
+}
+
+void
+RouteParams_UI::start_updating ()
+{
+	_update_connection.disconnect ();
+	_update_connection = Timers::rapid_connect (sigc::mem_fun (*this, &RouteParams_UI::update_views));
+}
+
+void
+RouteParams_UI::stop_updating ()
+{
+	_update_connection.disconnect ();
 }
 
 void

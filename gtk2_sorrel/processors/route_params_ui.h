@@ -100,8 +100,12 @@ private:
 	Kiln::ScopedConnectionList _freeze_connections;
 	/* the shown editor's processor going away */
 	Kiln::ScopedConnection _processor_going_away_connection;
+	sigc::connection _update_connection;
 
-	void add_routes ();
+	void add_routes (SORREL::RouteList const&);
+	void update_views ();
+	void start_updating ();
+	void stop_updating ();
 	void route_name_changed (boost::weak_ptr<SORREL::Route>);
 	void route_removed (boost::weak_ptr<SORREL::Route>);
 	void routes_removed ();

@@ -549,6 +549,41 @@ TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
 	}
 }
 
+/* A renamed route retitles the processor windows that exist; a window
+ * that was never opened is not built for it. */
+TEST_F (ProcessorWindowsTest, RenamingTheRouteRetitlesOnlyTheWindowsThatExist)
+{
+	shared_ptr<SORREL::Route> r = track (1);
+	shared_ptr<PluginInsert> pi = phaser (1);
+	box (1).generic_edit_processor (pi);
+	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
+	PluginUIWindow* w = editor (1);
+	EXPECT_EQ (0u, w->get_title ().find ("Track 2: ")) << w->get_title ();
+	shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, r, "rt send");
+	ext->ensure_io (2);
+	ASSERT_EQ (0, r->add_processor (ext, SORREL::PostFader));
+	/* the next test finds the route as it was, whatever happens here */
+	struct Restore {
+		shared_ptr<SORREL::Route> r;
+		shared_ptr<SORREL::Send> ext;
+		~Restore ()
+		{
+			r->remove_processor (ext);
+			r->set_name ("Track 2");
+			run_until ([&] { return r->name () == "Track 2"; });
+		}
+	} restore { r, ext };
+	ASSERT_TRUE (run_until ([&] { return rows (1) == 2; }));
+
+	ASSERT_TRUE (r->set_name ("Keys"));
+	ASSERT_TRUE (run_until ([&] { return w->get_title ().find ("Keys: ") == 0; })) << w->get_title ();
+	EXPECT_EQ (ProcessorBox::generate_processor_title (pi, r), w->get_title ());
+	ProcessorWindowProxy* sp = ProcessorWindowProxy::find (ext);
+	ASSERT_TRUE (sp);
+	EXPECT_FALSE (sp->get (false)) << "the send's window was never opened";
+	w->hide ();
+}
+
 TEST_F (ProcessorWindowsTest, TheGenericKindReplacesTheWindowAndAGoneProcessorTakesItsWindowAlong)
 {
 	shared_ptr<PluginInsert> pi = phaser (1);
@@ -731,6 +766,8 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	}));
 	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
 	EXPECT_FALSE (rp->processor_box ());
+	/* its boxes reach the mixer's plug-in selector */
+	EXPECT_TRUE (rp->plugin_selector ());
 	/* the same session again lists every route once */
 	rp->set_session (s);
 	run_pending ();
