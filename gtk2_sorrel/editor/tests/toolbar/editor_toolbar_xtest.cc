@@ -366,39 +366,6 @@ TEST_F (EditorToolbarTest, ARangeIsDrawnAgainAtANewZoom)
 	run_pending ();
 }
 
-/* The scroll arrows: left and right by a page, up and down by a lane. */
-TEST_F (EditorToolbarTest, TheScrollArrows)
-{
-	std::vector<RouteTimeAxisView*> lanes;
-	for (TimeAxisView* tv : ed->get_track_views ()) {
-		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
-	}
-	ASSERT_LE (3u, lanes.size ());
-	choose (ed->visible_tracks_selector (), "Fit 1 track");
-	ed->reposition_and_zoom (0, 100);
-	ed->reset_y_origin (0);
-	settle ();
-	samplepos_t const page = ed->current_page_samples ();
-	/* released at once: no repeat */
-	auto press = [] (Editor::Direction d) {
-		ed->scroll_press (d);
-		ed->scroll_release ();
-		settle ();
-	};
-	press (Editor::RIGHT);
-	EXPECT_EQ (page, ed->leftmost_sample ());
-	press (Editor::LEFT);
-	EXPECT_EQ (0, ed->leftmost_sample ());
-	press (Editor::DOWN);
-	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
-	press (Editor::DOWN);
-	EXPECT_DOUBLE_EQ (lanes[2]->y_position (), ed->get_y_origin ());
-	press (Editor::UP);
-	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
-	ed->reset_y_origin (0);
-	settle ();
-}
-
 /* A route group's lanes fill the visible height and the lane between them
  * goes out of the way. */
 TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
@@ -571,4 +538,37 @@ TEST_F (EditorToolbarTest, TheToolbarAsShown)
 	EXPECT_LT (x0, x1);
 	EXPECT_EQ (ed->edit_mode_selector ().get_height (), ed->grid_type_selector ().get_height ());
 	screenshot ("editor-toolbar");
+}
+
+/* The scroll arrows: left and right by a page, up and down by a lane. */
+TEST_F (EditorToolbarTest, TheScrollArrows)
+{
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
+	}
+	ASSERT_LE (3u, lanes.size ());
+	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	ed->reposition_and_zoom (0, 100);
+	ed->reset_y_origin (0);
+	settle ();
+	samplepos_t const page = ed->current_page_samples ();
+	/* released at once: no repeat */
+	auto press = [] (Editor::Direction d) {
+		ed->scroll_press (d);
+		ed->scroll_release ();
+		settle ();
+	};
+	press (Editor::RIGHT);
+	EXPECT_EQ (page, ed->leftmost_sample ());
+	press (Editor::LEFT);
+	EXPECT_EQ (0, ed->leftmost_sample ());
+	press (Editor::DOWN);
+	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
+	press (Editor::DOWN);
+	EXPECT_DOUBLE_EQ (lanes[2]->y_position (), ed->get_y_origin ());
+	press (Editor::UP);
+	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
+	ed->reset_y_origin (0);
+	settle ();
 }
