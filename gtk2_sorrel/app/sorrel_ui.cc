@@ -256,7 +256,12 @@ SORREL_UI::~SORREL_UI ()
 	}
 
 	_tabs_switch_connection.disconnect ();
-	delete editor;
+	/* the editor lives until the process ends; only a leak check wants
+	 * it taken apart */
+	if (getenv ("SORREL_RUNNING_UNDER_VALGRIND")) {
+		delete editor;
+		editor = 0;
+	}
 	delete mixer;
 	Meterbridge::destroy_instance ();
 	delete rc_option_editor;

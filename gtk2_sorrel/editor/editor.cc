@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include <boost/bind/bind.hpp>
 #include <boost/function.hpp>
@@ -137,8 +138,8 @@ Editor::Editor ()
 	, _videotl_bar_height (4)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
-	, _horizontal_adjustment (0.0, 0.0, 1e15, 1.0, 10.0, 10.0)
-	, _controls_hadjustment (0.0, 0.0, 10.0, 1.0)
+	, _horizontal_adjustment (0.0, 0.0, 1e16, 1.0, 10.0, 0.0)
+	, _controls_hadjustment (0.0, 0.0, 10.0, 400.0)
 	, _controls_layout (_controls_hadjustment, _vertical_adjustment)
 	, _edit_packer (4, 4, false)
 	, _visible_canvas_width (0)
@@ -222,7 +223,7 @@ Editor::Editor ()
 
 	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-	Kiln::debug << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << endmsg;
+	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
 	push_canvas_cursor (_cursors->grabber ());
 
 	/* the edit table: shadow, ruler labels, lane headers, canvas */
@@ -299,6 +300,7 @@ Editor::Editor ()
 	_edit_pane.add (_editor_summary_pane);
 	_notebook_box.pack_start (_the_notebook, true, true);
 	_edit_pane.add (_notebook_box);
+	_edit_pane.set_child_minsize (_notebook_box, 30);
 	_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 	_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
 
@@ -1154,7 +1156,8 @@ Editor::pixel_to_sample (double p) const
 samplecnt_t
 Editor::current_page_samples () const
 {
-	return (samplecnt_t) (_visible_canvas_width * _samples_per_pixel);
+	/* whole pixels only: a part pixel at the edge shows no whole sample span */
+	return (samplecnt_t) _visible_canvas_width * _samples_per_pixel;
 }
 
 double

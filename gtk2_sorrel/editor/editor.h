@@ -272,6 +272,8 @@ public:
 	void get_equivalent_regions (RegionView*, std::vector<RegionView*>&, Kiln::PropertyID) const override;
 	void set_current_trimmable (boost::shared_ptr<SORREL::Trimmable>) override;
 	void set_current_movable (boost::shared_ptr<SORREL::Movable>) override;
+	boost::shared_ptr<SORREL::Trimmable> current_trimmable () const { return _trimmable.lock (); }
+	boost::shared_ptr<SORREL::Movable> current_movable () const { return _movable.lock (); }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
 	Gtk::Adjustment const& vertical_adjustment () const { return _vertical_adjustment; }
 	void begin_reversible_command (GQuark name) override;

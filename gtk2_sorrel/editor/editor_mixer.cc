@@ -8,6 +8,7 @@
 #include "guikit/action_manager.h"
 #include "kiln/enumwriter.h"
 #include "kiln/xml++.h"
+#include "sorrel/control_protocol.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -63,9 +64,10 @@ Editor::show_editor_mixer (bool yn)
 	if (yn) {
 		RouteTimeAxisView* lane = 0;
 		if (!_selection->tracks.empty ()) {
-			TrackViewList sorted = _selection->tracks;
-			sorted.sort ([this] (TimeAxisView* a, TimeAxisView* b) { return a->order () < b->order (); });
-			for (TimeAxisView* tv : sorted) {
+			/* the selection keeps display order from here on */
+			_selection->tracks.sort (
+				[] (TimeAxisView* a, TimeAxisView* b) { return a->order () < b->order (); });
+			for (TimeAxisView* tv : _selection->tracks) {
 				if ((lane = dynamic_cast<RouteTimeAxisView*> (tv))) {
 					break;
 				}
@@ -114,6 +116,7 @@ Editor::set_selected_mixer_strip (TimeAxisView& view)
 	} else if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (&view)) {
 		s = stv->stripable ();
 	}
+	SORREL::ControlProtocol::set_first_selected_stripable (s);
 
 	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false);
 	if (act && !act->get_active ()) {

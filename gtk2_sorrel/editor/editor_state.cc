@@ -399,8 +399,9 @@ Editor::hide_what_is_off ()
 void
 Editor::editor_list_button_toggled ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list");
-	show_editor_list (!a || a->get_active ());
+	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
+		show_editor_list (a->get_active ());
+	}
 }
 
 void

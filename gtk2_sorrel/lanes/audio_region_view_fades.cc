@@ -559,6 +559,9 @@ AudioRegionView::update_coverage_frame (LayerDisplay d)
 void
 AudioRegionView::entered ()
 {
+	/* trim and move commands act on the region under the pointer */
+	trackview.editor.set_current_trimmable (_region);
+	trackview.editor.set_current_movable (_region);
 	update_envelope_visibility ();
 	if (trackview.editor.current_mouse_mode () != Editing::MouseObject) {
 		hide_fade_handles ();
@@ -601,6 +604,8 @@ AudioRegionView::entered ()
 void
 AudioRegionView::exited ()
 {
+	trackview.editor.set_current_trimmable (boost::shared_ptr<SORREL::Trimmable> ());
+	trackview.editor.set_current_movable (boost::shared_ptr<SORREL::Movable> ());
 	hide_fade_handles ();
 	set_xfade_rect_outlines (false);
 }

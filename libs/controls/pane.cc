@@ -71,6 +71,7 @@ Pane::on_remove (Gtk::Widget* w)
 		return;
 	}
 	children.erase (i);
+	minsizes.erase (w->gobj ());
 	gtk_widget_unparent (w->gobj ());
 	if (!dividers.empty ()) {
 		Divider* d = dividers.back ();
@@ -128,7 +129,7 @@ float
 Pane::constrain_fract (std::vector<float>::size_type which, float fract) const
 {
 	fract = std::max (0.f, std::min (1.f, fract));
-	if (!check_fract || which + 1 >= children.size ()) {
+	if (which + 1 >= children.size ()) {
 		return fract;
 	}
 	Gtk::Allocation const a = get_allocation ();
@@ -136,12 +137,31 @@ Pane::constrain_fract (std::vector<float>::size_type which, float fract) const
 	if (length <= 0) {
 		return fract;
 	}
-	GtkRequisition before, after;
-	gtk_widget_get_child_requisition (children[which], &before);
-	gtk_widget_get_child_requisition (children[which + 1], &after);
-	float const lo = (horizontal ? before.width : before.height) / length;
-	float const hi = 1.f - (horizontal ? after.width : after.height) / length;
+	int before = minsize (children[which]);
+	int after = minsize (children[which + 1]);
+	if (check_fract) {
+		GtkRequisition rb, ra;
+		gtk_widget_get_child_requisition (children[which], &rb);
+		gtk_widget_get_child_requisition (children[which + 1], &ra);
+		before = std::max (before, horizontal ? rb.width : rb.height);
+		after = std::max (after, horizontal ? ra.width : ra.height);
+	}
+	float const lo = before / length;
+	float const hi = 1.f - after / length;
 	return lo <= hi ? std::max (lo, std::min (hi, fract)) : fract;
+}
+
+void
+Pane::set_child_minsize (Gtk::Widget const& w, int len)
+{
+	minsizes[w.gobj ()] = std::max (0, len);
+}
+
+int
+Pane::minsize (GtkWidget const* w) const
+{
+	std::map<GtkWidget const*, int>::const_iterator i = minsizes.find (w);
+	return i == minsizes.end () ? 0 : i->second;
 }
 
 std::vector<size_t>

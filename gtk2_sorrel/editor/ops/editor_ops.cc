@@ -332,9 +332,9 @@ Editor::note_edit_done (int r, EditNoteDialog* d)
 void
 Editor::set_current_trimmable (boost::shared_ptr<Trimmable> t)
 {
-	/* another live object keeps its place */
+	/* another live object keeps its place; an empty one clears it */
 	boost::shared_ptr<Trimmable> const st = _trimmable.lock ();
-	if (!st || st == t) {
+	if (!t || !st || st == t) {
 		_trimmable = t;
 	}
 }
@@ -343,7 +343,7 @@ void
 Editor::set_current_movable (boost::shared_ptr<Movable> m)
 {
 	boost::shared_ptr<Movable> const sm = _movable.lock ();
-	if (!sm || sm == m) {
+	if (!m || !sm || sm == m) {
 		_movable = m;
 	}
 }

@@ -8,6 +8,7 @@
  */
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include <gdkmm/cursor.h>
@@ -26,6 +27,8 @@ public:
 	float get_divider (std::vector<float>::size_type which = 0) const;
 	/* keep dividers where every child gets at least its requested size */
 	void set_check_divider_position (bool yn) { check_fract = yn; }
+	/* a child's least length along the pane: no divider move leaves it less */
+	void set_child_minsize (Gtk::Widget const&, int);
 	void set_drag_cursor (Gdk::Cursor);
 
 	static int const divider_width = 2;
@@ -66,6 +69,7 @@ private:
 	/* by toolkit object: a child's C++ wrapper is gone by the time a
 	 * destroyed child is removed */
 	std::vector<GtkWidget*> children;
+	std::map<GtkWidget const*, int> minsizes;
 	std::vector<Divider*> dividers;
 	Gdk::Cursor drag_cursor;
 	bool have_drag_cursor;
@@ -73,6 +77,7 @@ private:
 	void add_divider ();
 	std::vector<size_t> shown_children () const;
 	size_t shown_dividers () const;
+	int minsize (GtkWidget const*) const;
 	float constrain_fract (std::vector<float>::size_type which, float fract) const;
 	void handle_drag (Divider*, double root_x, double root_y);
 };

@@ -60,6 +60,10 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	pane.set_divider (0, 0.01f);
 	EXPECT_FLOAT_EQ (20.f / 400.f, pane.get_divider (0)) << "kept where the first child fits";
 	pane.set_check_divider_position (false);
+	pane.set_child_minsize (b, 60);
+	pane.set_divider (0, 0.99f);
+	EXPECT_FLOAT_EQ (1.f - 60.f / 400.f, pane.get_divider (0)) << "the second child keeps its least length";
+	pane.set_child_minsize (b, 0);
 	pane.set_divider (0, 0.25f);
 	pump_rounds ();
 

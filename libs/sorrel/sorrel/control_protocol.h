@@ -58,6 +58,12 @@ public:
 	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> ToggleStripableSelection;
 	static Kiln::Signal1<void, boost::shared_ptr<Stripable>> SetStripableSelection;
 	static Kiln::Signal0<void> ClearStripableSelection;
+
+	/* the stripable the GUI last made the first of its selection (none
+	 * when the lane it selected shows none); surfaces read it from their
+	 * own threads */
+	static void set_first_selected_stripable (boost::shared_ptr<Stripable>);
+	static boost::shared_ptr<Stripable> first_selected_stripable ();
 };
 
 /* what any surface may ask of the program: an action by its group and name */

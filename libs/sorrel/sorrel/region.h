@@ -21,6 +21,8 @@
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "sorrel/movable.h"
+#include "sorrel/trimmable.h"
 #include "sorrel/types.h"
 
 namespace SORREL {
@@ -59,7 +61,10 @@ extern Kiln::PropertyChange bounds_change;
 /* Which point of a region a search looks at. */
 enum RegionPoint { Start = 0, End = 1, SyncPoint = 2 };
 
-class Region : public Kiln::StatefulDestructible, public boost::enable_shared_from_this<Region>
+class Region : public Kiln::StatefulDestructible,
+	       public Trimmable,
+	       public Movable,
+	       public boost::enable_shared_from_this<Region>
 {
 public:
 	typedef std::vector<boost::shared_ptr<Source>> SourceList;

@@ -14,6 +14,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/control_protocol.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
@@ -104,6 +105,8 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	e->get_selection ().set (lane ("Track 3"));
 	run_pending ();
 	EXPECT_EQ (lane ("Track 3")->route (), s->route ());
+	EXPECT_EQ (lane ("Track 3")->route (), SORREL::ControlProtocol::first_selected_stripable ())
+		<< "the surfaces learn the selected lane's track";
 	e->get_selection ().set (lane ("Track 2"));
 	run_pending ();
 	EXPECT_EQ (lane ("Track 2")->route (), s->route ());
@@ -120,6 +123,7 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	mixer_action ()->set_active (true);
 	run_pending ();
 	EXPECT_EQ (lane ("Track 2")->route (), s->route ());
+	EXPECT_EQ (lane ("Track 2"), e->get_selection ().tracks.front ()) << "the selection is left in display order";
 
 	/* its lane goes: the lane that followed takes it */
 	boost::shared_ptr<SORREL::Route> gone = s->route ();
@@ -135,6 +139,13 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	run_pending ();
 	EXPECT_FALSE (mixer_action ()->get_active ());
 	EXPECT_FALSE (s->get_parent ());
+
+	/* hidden, the strip keeps its track while the surfaces still follow */
+	e->get_selection ().set (lane ("Track 1"));
+	run_pending ();
+	EXPECT_EQ ("Track 3", s->route ()->name ());
+	EXPECT_EQ (lane ("Track 1")->route (), SORREL::ControlProtocol::first_selected_stripable ());
+	e->get_selection ().clear ();
 
 	/* its width is saved */
 	std::unique_ptr<XMLNode> st (&e->get_state ());

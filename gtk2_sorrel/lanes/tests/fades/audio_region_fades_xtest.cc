@@ -231,12 +231,25 @@ TEST_F (FadesTest, EnteringShowsTheHandlesTheModeAndLockAllow)
 		EXPECT_EQ (c.handles, rv->get_fade_out_handle ()->visible ());
 		EXPECT_EQ (c.in_trim, rv->get_fade_in_trim_handle ()->visible ());
 		EXPECT_EQ (c.out_trim, rv->get_fade_out_trim_handle ()->visible ());
+		EXPECT_EQ (r, ed->current_trimmable ()) << "in any mode";
+		EXPECT_EQ (r, ed->current_movable ());
 		rv->exited ();
 		EXPECT_FALSE (rv->get_fade_in_handle ()->visible ());
 		EXPECT_FALSE (rv->get_fade_out_trim_handle ()->visible ());
+		EXPECT_FALSE (ed->current_trimmable ());
+		EXPECT_FALSE (ed->current_movable ());
 	}
 	r->set_locked (false);
 	ed->set_mouse_mode (Editing::MouseObject, true);
+
+	/* what the editor was given trims and moves the region itself */
+	rv->entered ();
+	ed->current_trimmable ()->trim_front (10500);
+	EXPECT_EQ (10500, r->position ());
+	EXPECT_EQ (30000, r->last_sample () + 1) << "the end stays";
+	ed->current_movable ()->set_position (12000);
+	EXPECT_EQ (12000, r->position ());
+	rv->exited ();
 }
 
 /* The fade lengths a drag gives for pointer positions: never shorter than

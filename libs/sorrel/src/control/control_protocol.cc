@@ -1,5 +1,7 @@
 #include "sorrel/control_protocol.h"
 
+#include <mutex>
+
 namespace SORREL {
 
 Kiln::Signal0<void> ControlProtocol::ZoomToSession;
@@ -23,5 +25,24 @@ Kiln::Signal1<void, boost::shared_ptr<Stripable>> ControlProtocol::SetStripableS
 Kiln::Signal0<void> ControlProtocol::ClearStripableSelection;
 
 Kiln::Signal2<void, std::string, std::string> BasicUI::AccessAction;
+
+namespace {
+std::mutex first_selected_lock;
+boost::weak_ptr<Stripable> first_selected;
+} // namespace
+
+void
+ControlProtocol::set_first_selected_stripable (boost::shared_ptr<Stripable> s)
+{
+	std::lock_guard<std::mutex> lm (first_selected_lock);
+	first_selected = s;
+}
+
+boost::shared_ptr<Stripable>
+ControlProtocol::first_selected_stripable ()
+{
+	std::lock_guard<std::mutex> lm (first_selected_lock);
+	return first_selected.lock ();
+}
 
 } // namespace SORREL
