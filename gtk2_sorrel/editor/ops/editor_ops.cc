@@ -156,13 +156,16 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 	undo.add_commands (*_session);
 	commit_reversible_command ();
 	if (select_new && !made.empty ()) {
+		/* every piece, the first one (the region cut short) too, newest
+		 * first, added to what was selected */
+		made.insert (made.begin (), r);
 		std::list<Selectable*> sel;
-		for (auto const& m : made) {
-			if (RegionView* rv = regionview_from_region (m)) {
+		for (auto m = made.rbegin (); m != made.rend (); ++m) {
+			if (RegionView* rv = regionview_from_region (*m)) {
 				sel.push_back (rv);
 			}
 		}
-		set_selection (sel, Selection::Set);
+		set_selection (sel, Selection::Add);
 	}
 }
 
@@ -281,10 +284,20 @@ Editor::finish_cleanup ()
 void
 Editor::fit_selection ()
 {
+	TrackViewList l;
 	if (!_selection->tracks.empty ()) {
-		TrackViewList l (_selection->tracks);
-		fit_tracks (l);
+		l = _selection->tracks;
+	} else if (!_selection->regions.empty ()) {
+		/* a lane holding two selected regions counts once */
+		for (RegionView* rv : _selection->regions) {
+			if (std::find (l.begin (), l.end (), &rv->get_time_axis_view ()) == l.end ()) {
+				l.push_back (&rv->get_time_axis_view ());
+			}
+		}
+	} else if (internal_editing () && _entered_track) {
+		l.push_back (_entered_track);
 	}
+	fit_tracks (l);
 }
 
 void
