@@ -45,6 +45,8 @@
 #include "editor/editor_sources.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_streamview.h"
+#include "midi/midi_time_axis.h"
 
 void
 Editor::external_audio_dialog ()
@@ -427,6 +429,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 	};
 
 	begin_reversible_command (SORREL::Operations::insert_file);
+	std::set<boost::shared_ptr<SORREL::Track>> midi_targets;
 	SORREL::samplecnt_t last_length = 0;
 	size_t k = 0;
 	size_t channel = 0;
@@ -533,6 +536,9 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		boost::shared_ptr<SORREL::Playlist> pl = target->playlist ();
 		pl->clear_changes ();
 		pl->add_region (region, pos);
+		if (midi) {
+			midi_targets.insert (target);
+		}
 		if (mode == Editing::ImportToTrack && SORREL::Config->get_edit_mode () == SORREL::Ripple) {
 			/* what lies after it moves on by its length */
 			pl->ripple (pos, region->length (), SORREL::RegionList (1, region));
@@ -547,6 +553,15 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		}
 	}
 	commit_reversible_command ();
+	/* an imported file opens fitted to its notes: the notes of the
+	 * track's regions counted afresh, not added to a new lane's default */
+	for (boost::shared_ptr<SORREL::Track> const& t : midi_targets) {
+		MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (rtav_from_route (t));
+		if (MidiStreamView* sv = lane ? lane->midi_view () : nullptr) {
+			sv->redisplay_track ();
+			sv->set_note_range (MidiStreamView::ContentsNoteRange);
+		}
+	}
 }
 
 int

@@ -314,8 +314,10 @@ MidiStreamView::setup_rec_box ()
 	};
 	if (!s->transport_stopped ()) {
 		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
-			/* a take goes on over a loop: one region for the roll */
-			if (rec_region_list.empty ()) {
+			/* a take goes on over a loop: one region for the roll; with
+			 * the take not to be drawn while recording, the box alone */
+			if (rec_region_list.empty () &&
+			    UIConfiguration::instance ().get_show_waveforms_while_recording ()) {
 				boost::shared_ptr<SORREL::MidiSource> src = t->write_source ();
 				if (src) {
 					boost::shared_ptr<SORREL::MidiRegion> r = SORREL::MidiRegion::create (

@@ -22,8 +22,10 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/session.h"
 
+#include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/utils.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
@@ -109,6 +111,8 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 		sv->apply_note_range ((uint8_t) atoi (lo.c_str ()), (uint8_t) atoi (hi.c_str ()), true);
 	}
 
+	sv->ContentsHeightUpdated.connect (sigc::mem_fun (*this, &MidiTimeAxisView::contents_height_changed));
+
 	if (boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ()) {
 		_note_mode = mt->note_mode ();
 	}
@@ -161,6 +165,33 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 	if (!stored_mode.empty () && read_enum (stored_mode, nm) &&
 	    (nm == SORREL::Sustained || nm == SORREL::Percussive)) {
 		_note_mode = nm;
+		if (_percussive_mode_item) {
+			_percussive_mode_item->set_active (nm == SORREL::Percussive);
+		}
+	}
+
+	/* the controller lanes saved with the session: the route lane's own
+	 * set-up knows only its own parameters */
+	for (std::string const& id : gui_object_state ().all_ids ()) {
+		Kiln::ID route_id (uint64_t (0));
+		bool has_parameter = false;
+		Tessera::Parameter param;
+		if (!AutomationTimeAxisView::parse_state_id (id, route_id, has_parameter, param) || !has_parameter ||
+		    route_id != r->id ()) {
+			continue;
+		}
+		bool visible = false;
+		Kiln::string_to_bool (gui_object_state ().get_string (id, "visible"), visible);
+		create_automation_child (param, visible);
+	}
+}
+
+void
+MidiTimeAxisView::contents_height_changed ()
+{
+	/* the bar's rows follow the lane's */
+	if (_note_range_scroomer) {
+		_note_range_scroomer->queue_resize ();
 	}
 }
 
@@ -329,29 +360,40 @@ MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buf
 	if (!sv) {
 		return false;
 	}
-	MidiRegionView* top = nullptr;
+	/* the region that starts last at or before the position, its end
+	 * included: a paste just past a region's last note still lands in it */
+	RegionView* at = nullptr;
 	for (RegionView* rv : sv->region_view_list ()) {
-		boost::shared_ptr<SORREL::Region> r = rv->region ();
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && r->position () <= pos && pos < r->position () + r->length () &&
-		    (!top || r->layer () >= top->region ()->layer ())) {
-			top = mrv;
+		const SORREL::samplepos_t start = rv->region ()->position ();
+		if (start <= pos && (!at || start >= at->region ()->position ())) {
+			at = rv;
 		}
 	}
-	return top && top->paste (pos, cut_buffer, ctx);
+	if (!at) {
+		return false;
+	}
+	boost::shared_ptr<SORREL::Region> r = at->region ();
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (at);
+	return mrv && r->position () <= pos && pos <= r->position () + r->length () &&
+	       mrv->paste (pos, cut_buffer, ctx);
+}
+
+void
+MidiTimeAxisView::ensure_step_editor ()
+{
+	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
+	if (mt && !_step_editor) {
+		_step_editor.reset (new StepEditor (editor, mt, *this));
+	}
 }
 
 void
 MidiTimeAxisView::start_step_editing ()
 {
-	boost::shared_ptr<SORREL::MidiTrack> mt = midi_track ();
-	if (!mt) {
-		return;
+	ensure_step_editor ();
+	if (_step_editor) {
+		_step_editor->start_step_editing ();
 	}
-	if (!_step_editor) {
-		_step_editor.reset (new StepEditor (editor, mt, *this));
-	}
-	_step_editor->start_step_editing ();
 }
 
 void
@@ -365,6 +407,9 @@ MidiTimeAxisView::stop_step_editing ()
 void
 MidiTimeAxisView::check_step_edit ()
 {
+	/* a track whose step entry began before its lane was made reads its
+	 * steps too */
+	ensure_step_editor ();
 	if (_step_editor) {
 		_step_editor->check_step_edit ();
 	}

@@ -90,11 +90,14 @@ public:
 	MidiScroomer* note_range_scroomer () const { return _note_range_scroomer; }
 	/* the key of that note lit on the keyboard (255: none) */
 	void set_note_highlight (uint8_t note);
+	void contents_height_changed ();
 	/* the channel new notes go to: the highest the track plays, 0 when it plays all or none */
 	uint8_t get_channel_for_add () const;
 	/* the track's MIDI channel control window: made and shown on first
 	 * use, then shown or hidden in turn; nothing on a bus */
 	void toggle_channel_selector ();
+	/* the controller lanes of the channels played shown, the others hidden */
+	void set_channel_mode (SORREL::ChannelMode, uint16_t mask);
 	MidiChannelSelectorWindow* channel_selector () const { return _channel_selector.get (); }
 
 	/* a new empty region of its own new source on the track's playlist,
@@ -155,6 +158,7 @@ public:
 	/* step entry: the lane's step editor, made on first use */
 	void start_step_editing () override;
 	void stop_step_editing () override;
+	void ensure_step_editor ();
 	void check_step_edit ();
 	StepEditor* step_editor () const { return _step_editor.get (); }
 

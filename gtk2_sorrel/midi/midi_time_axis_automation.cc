@@ -96,6 +96,29 @@ MidiTimeAxisView::drop_controller_menu ()
 }
 
 void
+MidiTimeAxisView::set_channel_mode (SORREL::ChannelMode, uint16_t)
+{
+	const uint16_t mask = playback_channel_mask ();
+	bool changed = false;
+	suppress_redraw = true;
+	for (uint32_t c = 0; c < 127; ++c) {
+		for (uint8_t n = 0; n < 16; ++n) {
+			boost::shared_ptr<AutomationTimeAxisView> lane =
+				automation_child (Tessera::Parameter (SORREL::MidiCCAutomation, n, c));
+			if (lane) {
+				changed |= lane->set_marked_for_display (mask & (1 << n));
+			}
+		}
+	}
+	suppress_redraw = false;
+	/* rebuilt for the channels now played */
+	drop_controller_menu ();
+	if (changed) {
+		request_redraw ();
+	}
+}
+
+void
 MidiTimeAxisView::build_automation_action_menu (bool for_selection)
 {
 	/* the old menu's items would destroy the submenus we keep */

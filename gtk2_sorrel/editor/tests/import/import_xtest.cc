@@ -1872,3 +1872,46 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 	EXPECT_TRUE (run_until ([&] { return next.chooser ().get_current_folder () == there; }))
 		<< next.chooser ().get_current_folder ();
 }
+
+/* An imported MIDI file's lane opens on the file's notes: a file playing
+ * notes 30 and 40 shows those two at the bottom and top of a lane too
+ * short to widen the range, on a new track and on one it is imported to. */
+TEST_F (ImportTest, AnImportedMidiFileOpensFittedToItsNotes)
+{
+	std::string const low_notes ("\0\x90\x1e\x64\x83\x60\x80\x1e\0\0\x90\x28\x64\x83\x60\x80\x28\0", 18);
+	put_bytes (home + "/low.mid", smf_of ({ low_notes }));
+	put_bytes (home + "/low-again.mid", smf_of ({ low_notes }));
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/low.mid" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcGood,
+		       SORREL::SMFTrackNumber, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	boost::shared_ptr<SORREL::MidiTrack> made;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			made = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+		}
+	}
+	ASSERT_TRUE (made);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (made))); }));
+	lane->set_height (60);
+	ASSERT_TRUE (lane->midi_view ());
+	lane->midi_view ()->set_note_range (MidiStreamView::FullNoteRange);
+	ASSERT_EQ (0, lane->midi_view ()->lowest_note ());
+
+	/* imported again, onto that track */
+	ed->get_selection ().set (lane);
+	ed->do_import ({ home + "/low-again.mid" }, Editing::ImportDistinctFiles, Editing::ImportToTrack,
+		       SORREL::SrcGood, SORREL::SMFTrackNumber, SORREL::SMFTempoIgnore, pos,
+		       boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	EXPECT_EQ (2u, made->playlist ()->region_list ().size ());
+	EXPECT_EQ (30, lane->midi_view ()->lowest_note ());
+	EXPECT_EQ (40, lane->midi_view ()->highest_note ());
+	s->remove_route (made);
+	run_pending ();
+}

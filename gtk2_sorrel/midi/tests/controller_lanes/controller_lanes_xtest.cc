@@ -373,3 +373,61 @@ TEST_F (ControllerLanesTest, ChildLanesAreOnePerParameterAndShowExistingFindsThe
 	ASSERT_TRUE (lane->automation_child (bender));
 	EXPECT_TRUE (lane->automation_child (bender)->marked_for_display ());
 }
+
+/* Every controller lane shown or made for a track comes back with the
+ * session, shown or hidden as it was saved. */
+TEST_F (ControllerLanesTest, SavedControllerLanesComeBackWithTheirVisibility)
+{
+	MidiTimeAxisView* lane = new_lane ("Kept", 0xffff);
+	ASSERT_TRUE (lane);
+	const Tessera::Parameter shown (SORREL::MidiCCAutomation, 1, 7);
+	const Tessera::Parameter hidden (SORREL::MidiCCAutomation, 0, 10);
+	const Tessera::Parameter bender (SORREL::MidiPitchBenderAutomation, 3, 0);
+	lane->create_automation_child (shown, true);
+	lane->create_automation_child (hidden, true);
+	lane->create_automation_child (hidden, false);
+	lane->create_automation_child (bender, true);
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (s && ed);
+	boost::shared_ptr<SORREL::Route> back = s->route_by_name ("Kept");
+	ASSERT_TRUE (back);
+	MidiTimeAxisView* blane = nullptr;
+	ASSERT_TRUE (run_until (
+		[&] { return (blane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (back))) != nullptr; }));
+	for (Tessera::Parameter const& p : { shown, hidden, bender }) {
+		ASSERT_TRUE (blane->automation_child (p)) << "type " << p.type () << " channel " << (int) p.channel ();
+	}
+	EXPECT_TRUE (blane->automation_child (shown)->marked_for_display ());
+	EXPECT_FALSE (blane->automation_child (hidden)->marked_for_display ());
+	EXPECT_TRUE (blane->automation_child (bender)->marked_for_display ());
+	EXPECT_FALSE (blane->automation_child (Tessera::Parameter (SORREL::MidiCCAutomation, 1, 10)))
+		<< "only the saved lanes";
+}
+
+/* Fitting the controller lanes to the channels played hides those of the
+ * others, shows those of the played ones and drops the menu made for the
+ * old channels. */
+TEST_F (ControllerLanesTest, ChannelModeFitsTheControllerLanesToThePlayedChannels)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t;
+	MidiTimeAxisView* lane = new_lane ("Fit", 0xffff, &t);
+	ASSERT_TRUE (lane);
+	const Tessera::Parameter one (SORREL::MidiCCAutomation, 0, 7), two (SORREL::MidiCCAutomation, 1, 7),
+		last (SORREL::MidiCCAutomation, 15, 126);
+	lane->create_automation_child (one, true);
+	lane->create_automation_child (two, false);
+	lane->create_automation_child (last, true);
+	lane->build_automation_action_menu (false);
+	ASSERT_TRUE (lane->controller_menu ());
+
+	t->set_playback_channel_mask (0x0002);
+	lane->set_channel_mode (SORREL::FilterChannels, 0x0002);
+	EXPECT_FALSE (lane->automation_child (one)->marked_for_display ());
+	EXPECT_TRUE (lane->automation_child (two)->marked_for_display ());
+	EXPECT_FALSE (lane->automation_child (last)->marked_for_display ());
+	EXPECT_FALSE (lane->controller_menu ()) << "made again for channel 2 alone";
+}

@@ -945,6 +945,17 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	s->undo ();
 	s->undo ();
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64) }));
+
+	/* a paste right at the region's end still goes into the region */
+	ASSERT_EQ (region->position () + region->length (), 20 * 24000);
+	s->request_locate (20 * 24000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 20 * 24000; }));
+	const uint32_t before_end = s->undo_depth ();
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == before_end + 1; }));
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (B, B, 60), N (2 * B, B, 62), N (12 * B, 2 * B, 64),
+						   N (20 * B, B, 60), N (21 * B, B, 62) }));
+	EXPECT_EQ (region->length (), 22 * 24000);
 }
 
 /* The copy, cut and paste keys at 90 per minute, in a region that starts

@@ -26,6 +26,7 @@
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "jack_test_server.h"
 #include "midi/midi_region_view.h"
@@ -316,4 +317,43 @@ TEST_F (MidiRecordJackTest, NotesPlayedAtTheInputDuringStepEntryAreEnteredAsStep
 	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
 	s->remove_route (t);
 	run_pending ();
+}
+
+/* With the take not to be drawn while recording, a MIDI track's recording
+ * shows its record box alone, and the take still comes when it stops. */
+TEST_F (MidiRecordJackTest, WithoutDrawingWhileRecordingOnlyTheBoxShows)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed && s);
+	ASSERT_TRUE (show_editor ());
+	UIConfiguration::instance ().set_show_waveforms_while_recording (false);
+	boost::shared_ptr<SORREL::MidiTrack> t = s->new_midi_track (1, "Boxed").front ();
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	MidiStreamView* sv = dynamic_cast<MidiStreamView*> (lane->view ());
+	ASSERT_TRUE (sv);
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
+
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
+	t->rec_enable_control ()->set_value (1.0);
+	if (s->record_status () != SORREL::Session::Enabled) {
+		ActionManager::get_action ("Transport", "Record")->activate ();
+	}
+	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ActionManager::get_action ("Transport", "Roll")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
+	send ({ 0x90, 60, 100 });
+	send ({ 0x80, 60, 0 });
+	run_pending ();
+	EXPECT_EQ (1u, sv->rec_boxes ().size ());
+	EXPECT_TRUE (sv->rec_regions ().empty ()) << "no region drawn while recording";
+
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	ASSERT_TRUE (run_until ([&] { return sv->rec_boxes ().empty () && t->playlist ()->n_regions () == 1u; }));
+	UIConfiguration::instance ().set_show_waveforms_while_recording (true);
+	t->rec_enable_control ()->set_value (0.0);
+	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
 }
