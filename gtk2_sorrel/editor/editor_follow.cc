@@ -39,7 +39,10 @@ Editor::super_rapid_screen_update ()
 	samplepos_t p = _session->audible_sample ();
 	int64_t const now = g_get_monotonic_time ();
 	bool late = false;
-	if (_session->transport_rolling ()) {
+	if (_session->rendering ()) {
+		_last_update_time = 0;
+	}
+	if (_session->transport_rolling () && !_session->is_auditioning ()) {
 		if (_last_update_time > 0) {
 			double const advance = rint ((double) _session->nominal_sample_rate () * 1e-6 *
 						     (double) (now - _last_update_time) * _session->transport_speed ());

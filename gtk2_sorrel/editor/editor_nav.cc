@@ -522,8 +522,13 @@ Editor::scroll_press (Direction dir)
 	case RIGHT:
 		scroll_forward (1.0f);
 		break;
+	case UP:
+		scroll_up_one_track (false);
+		break;
+	case DOWN:
+		scroll_down_one_track (false);
+		break;
 	default:
-		/* lanes come with their own issue: up and down scroll nothing yet */
 		break;
 	}
 	if (!_scroll_connection.connected ()) {

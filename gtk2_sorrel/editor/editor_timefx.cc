@@ -112,9 +112,9 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 	double ratio = fraction;
 	if (!audio.empty ()) {
 		status = time_fx (audio, fraction, false);
-		if (status <= 0) {
+		if (status < 0) {
 			abort_reversible_command ();
-			return status < 0 ? status : 0;
+			return status;
 		}
 		/* the MIDI follows the ratio the dialog ended with */
 		ratio = _current_timefx ? _current_timefx->request.time_fraction : fraction;

@@ -182,11 +182,12 @@ Editor::visual_changer (VisualChange const& vc)
 	if (vc.pending & VisualChange::YOrigin) {
 		_vertical_adjustment.set_value (vc.y_origin);
 	}
-	if (vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin | VisualChange::VideoTimeline)) {
+	/* a vertical scroll alone moves nothing placed in time */
+	bool const only_vertical = vc.pending == VisualChange::YOrigin;
+	if (!only_vertical) {
 		update_video_timeline ();
 	}
-	rulers_follow_view (vc.pending & VisualChange::ZoomLevel,
-			    !(vc.pending & (VisualChange::ZoomLevel | VisualChange::TimeOrigin)));
+	rulers_follow_view (vc.pending & VisualChange::ZoomLevel, only_vertical);
 	if (vc.pending & VisualChange::ZoomLevel) {
 		on_samples_per_pixel_changed ();
 		/* everything placed in time moves: the render that follows also
@@ -204,6 +205,13 @@ Editor::visual_changer (VisualChange const& vc)
 void
 Editor::on_samples_per_pixel_changed ()
 {
+	/* a range's rectangles were placed in pixels at the old zoom */
+	TimeSelection& ts = _selection->time;
+	if (!ts.empty () && ts.start () != ts.end_sample ()) {
+		for (TimeAxisView* tv : _selection->tracks) {
+			tv->reshow_selection (ts);
+		}
+	}
 	ZoomLevelChanged ();
 	_track_canvas->zoomed ();
 	_playhead_cursor->set_position (_playhead_cursor->current_sample ());

@@ -43,23 +43,35 @@ editable_midi_views (Regions const& regions)
 	return views;
 }
 
-/* the operation's diff of each view's chosen notes, as subcommands of the
- * open undo step; a diff that changes nothing is dropped */
+/* The operation's diff of each view's chosen notes (the selected ones,
+ * else all), as subcommands of one undo step named name; the step opens
+ * with the first diff that changes something, so an operation that
+ * changes nothing leaves no step and the session clean. */
 template <typename Op>
 void
-apply_to_chosen_notes (SORREL::Session& session, std::vector<MidiRegionView*> const& views, Op const& op)
+apply_to_chosen_notes (Editor& ed, SORREL::Session& session, std::vector<MidiRegionView*> const& views,
+		       std::string const& name, Op const& op)
 {
+	bool open = false;
 	for (MidiRegionView* mrv : views) {
 		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
 		SORREL::MidiModel::Notes chosen;
 		mrv->selection_as_notelist (chosen, true);
 		SORREL::MidiModel::NoteDiffCommand* cmd =
-			op (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
+			op (*mrv, model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
 		if (cmd->empty ()) {
 			delete cmd;
 			continue;
 		}
+		if (!open) {
+			ed.begin_reversible_command (name);
+			open = true;
+		}
 		model.apply_command_as_subcommand (session, cmd);
+	}
+	if (open) {
+		ed.commit_reversible_command ();
+		session.set_dirty ();
 	}
 }
 
@@ -97,24 +109,15 @@ Editor::quantize_regions (RegionSelection const& regions)
 	SORREL::Quantize q (d.snap_note_start_button.get_active (), d.snap_note_end_button.get_active (),
 			    d.start_grid_size (), d.end_grid_size (), d.strength (), d.swing (), d.threshold ());
 
-	begin_reversible_command (_ ("quantize"));
-	for (MidiRegionView* mrv : views) {
-		boost::shared_ptr<SORREL::MidiRegion> region = mrv->midi_region ();
-		SORREL::MidiModel& model = region->midi_source ()->model ();
-		/* the selected notes, or all of the region's */
-		SORREL::MidiModel::Notes chosen;
-		mrv->selection_as_notelist (chosen, true);
-		std::vector<SORREL::MidiModel::NotePtr> notes (chosen.begin (), chosen.end ());
-		/* the grid counts from the session's first beat */
-		const Horolog::Beats origin = Horolog::Beats::from_double (-source_origin (*_session, *region));
-		SORREL::MidiModel::NoteDiffCommand* cmd = q (model, notes, origin);
-		if (cmd->empty ()) {
-			delete cmd;
-			continue;
-		}
-		model.apply_command_as_subcommand (*_session, cmd);
-	}
-	commit_reversible_command ();
+	SORREL::Session& session = *_session;
+	apply_to_chosen_notes (*this, session, views, _ ("quantize"),
+			       [&q, &session] (MidiRegionView& mrv, SORREL::MidiModel& model,
+					       std::vector<SORREL::MidiModel::NotePtr> const& notes) {
+				       /* the grid counts from the session's first beat */
+				       Horolog::Beats const origin = Horolog::Beats::from_double (
+					       -source_origin (session, *mrv.midi_region ()));
+				       return q (model, notes, origin);
+			       });
 }
 
 void
@@ -180,9 +183,11 @@ Editor::transpose_regions (RegionSelection const& regions)
 		return;
 	}
 	const SORREL::Transpose t (d.semitones ());
-	begin_reversible_command (_ ("transpose"));
-	apply_to_chosen_notes (*_session, views, t);
-	commit_reversible_command ();
+	apply_to_chosen_notes (
+		*this, *_session, views, _ ("transpose"),
+		[&t] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
+			return t (model, notes);
+		});
 }
 
 void
@@ -209,9 +214,11 @@ Editor::transform_regions (RegionSelection const& regions)
 		return;
 	}
 	const SORREL::Transform t (d.get ());
-	begin_reversible_command (_ ("transform"));
-	apply_to_chosen_notes (*_session, views, t);
-	commit_reversible_command ();
+	apply_to_chosen_notes (
+		*this, *_session, views, _ ("transform"),
+		[&t] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
+			return t (model, notes);
+		});
 }
 
 void
@@ -231,26 +238,9 @@ Editor::legatize_regions (RegionSelection const& regions, bool shrink_only)
 		return;
 	}
 	const SORREL::Legatize l (shrink_only);
-	/* notes already in place make no undo step */
-	bool open = false;
-	for (MidiRegionView* mrv : views) {
-		SORREL::MidiModel& model = mrv->midi_region ()->midi_source ()->model ();
-		SORREL::MidiModel::Notes chosen;
-		mrv->selection_as_notelist (chosen, true);
-		SORREL::MidiModel::NoteDiffCommand* cmd =
-			l (model, std::vector<SORREL::MidiModel::NotePtr> (chosen.begin (), chosen.end ()));
-		if (cmd->empty ()) {
-			delete cmd;
-			continue;
-		}
-		if (!open) {
-			begin_reversible_command (shrink_only ? _ ("remove overlap") : _ ("legatize"));
-			open = true;
-		}
-		model.apply_command_as_subcommand (*_session, cmd);
-	}
-	if (open) {
-		commit_reversible_command ();
-		_session->set_dirty ();
-	}
+	apply_to_chosen_notes (
+		*this, *_session, views, shrink_only ? _ ("remove overlap") : _ ("legatize"),
+		[&l] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
+			return l (model, notes);
+		});
 }

@@ -84,7 +84,8 @@ Editor::normalize_region ()
 		return;
 	}
 	std::vector<Level> levels;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	for (RegionView* rv : rs) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 		if (arv && arv->audio_region ()) {
 			Level lv;
@@ -97,7 +98,9 @@ Editor::normalize_region ()
 		return;
 	}
 
-	NormalizeDialog dialog (levels.size () > 1);
+	/* the choice of one gain for all is offered for a selection of several
+	 * regions, whatever their kind */
+	NormalizeDialog dialog (rs.size () > 1);
 	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}

@@ -156,13 +156,16 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 	undo.add_commands (*_session);
 	commit_reversible_command ();
 	if (select_new && !made.empty ()) {
+		/* every piece, the first one (the region cut short) too, newest
+		 * first, added to what was selected */
+		made.insert (made.begin (), r);
 		std::list<Selectable*> sel;
-		for (auto const& m : made) {
-			if (RegionView* rv = regionview_from_region (m)) {
+		for (auto m = made.rbegin (); m != made.rend (); ++m) {
+			if (RegionView* rv = regionview_from_region (*m)) {
 				sel.push_back (rv);
 			}
 		}
-		set_selection (sel, Selection::Set);
+		set_selection (sel, Selection::Add);
 	}
 }
 

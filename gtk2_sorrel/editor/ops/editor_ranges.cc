@@ -265,29 +265,19 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 	if (!_session || ranges.empty ()) {
 		return;
 	}
-	/* the lanes for range actions: the selected ones, else those of the
-	 * selected regions, else all; one per playlist, in display order */
-	std::set<TimeAxisView*> wanted;
-	if (!_selection->tracks.empty ()) {
-		wanted.insert (_selection->tracks.begin (), _selection->tracks.end ());
-	} else if (!_selection->regions.empty ()) {
-		for (RegionView* rv : _selection->regions) {
-			wanted.insert (&rv->get_time_axis_view ());
-		}
-	}
 	RegionSelection new_selection;
 	bool opened = false;
-	std::set<boost::shared_ptr<SORREL::Playlist>> done;
-	for (TimeAxisView* tv : _track_views) {
-		if (!wanted.empty () && !wanted.count (tv)) {
-			continue;
-		}
+	for (TimeAxisView* tv : lanes_in_editor_order (get_tracks_for_range_action ())) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (!rtv || !rtv->is_track () || !rtv->view ()) {
 			continue;
 		}
+		/* a destructive track's file is its only take: never cut */
+		if (rtv->track ()->mode () == SORREL::Destructive) {
+			continue;
+		}
 		boost::shared_ptr<SORREL::Playlist> pl = rtv->playlist ();
-		if (!pl || !done.insert (pl).second) {
+		if (!pl) {
 			continue;
 		}
 		PlaylistUndoRecorder undo;
@@ -356,12 +346,11 @@ Editor::separate_region_from_selection ()
 		separate_regions_between (_selection->time);
 		return;
 	}
-	/* no time selection: the edit range from the edit point to the playhead */
-	samplepos_t const a = get_preferred_edit_position (Editing::EDIT_IGNORE_PHEAD);
-	samplepos_t const b = _session->transport_sample ();
-	if (a != b) {
+	samplepos_t start;
+	samplepos_t end;
+	if (get_edit_op_range (start, end)) {
 		TimeSelection ts;
-		ts.push_back (SORREL::AudioRange (std::min (a, b), std::max (a, b) - 1, 0));
+		ts.push_back (SORREL::AudioRange (start, end, 1));
 		separate_regions_between (ts);
 	}
 }

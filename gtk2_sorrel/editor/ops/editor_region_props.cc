@@ -1,7 +1,9 @@
 /* Commands that change one property, the gain or the fades of the
  * regions the user points at (the selection, else the region under the
  * pointer), each one undo step. GUI thread only. */
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
@@ -14,7 +16,10 @@
 #include "kiln/string_convert.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/playlist.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/source.h"
 
 #include "guikit/action_manager.h"
 
@@ -211,11 +216,37 @@ Editor::tag_last_capture ()
 	if (!_session) {
 		return;
 	}
-	std::list<boost::shared_ptr<Region>> regions;
+	/* the pass's files, and every region that plays them: the pieces of
+	 * a split take and its copies are the take too */
+	std::vector<boost::shared_ptr<Region>> known;
+	std::vector<boost::shared_ptr<Source>> sources;
 	for (boost::weak_ptr<Region> const& w : _session->last_capture ()) {
 		if (boost::shared_ptr<Region> r = w.lock ()) {
-			regions.push_back (r);
+			known.push_back (r);
+			for (boost::shared_ptr<Source> const& src : r->sources ()) {
+				if (src && std::find (sources.begin (), sources.end (), src) == sources.end ()) {
+					sources.push_back (src);
+				}
+			}
 		}
+	}
+	for (auto const& pls : { _session->playlists ().get_used (), _session->playlists ().get_unused () }) {
+		for (boost::shared_ptr<Playlist> const& pl : pls) {
+			for (boost::shared_ptr<Region> const& r : pl->region_list ()) {
+				known.push_back (r);
+			}
+		}
+	}
+	std::list<boost::shared_ptr<Region>> regions;
+	for (boost::shared_ptr<Source> const& src : sources) {
+		std::set<boost::shared_ptr<Region>> using_it;
+		for (boost::shared_ptr<Region> const& r : known) {
+			Region::SourceList const& rs = r->sources ();
+			if (std::find (rs.begin (), rs.end (), src) != rs.end ()) {
+				using_it.insert (r);
+			}
+		}
+		regions.insert (regions.end (), using_it.begin (), using_it.end ());
 	}
 	tag_regions (regions);
 }

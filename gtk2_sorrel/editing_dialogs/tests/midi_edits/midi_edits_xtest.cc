@@ -633,6 +633,10 @@ TEST_F (MidiEditsTest, TransposeDialogMovesTheSelectedNotesOrAllAsOneStep)
 	run ({ "-9", "-20", GTK_RESPONSE_CANCEL, -60 });
 	EXPECT_EQ (notes_of (src->model ()), was) << "Cancel changes nothing";
 	EXPECT_EQ (s->undo_depth (), depth);
+	/* accepted without a change: nothing moves, so no undo step */
+	run ({ "0", "0", GTK_RESPONSE_ACCEPT, 0 });
+	EXPECT_EQ (notes_of (src->model ()), was);
+	EXPECT_EQ (s->undo_depth (), depth) << "an edit that changes nothing is no step";
 
 	/* two of the three notes selected: only they move */
 	mrv->select_notes ({ 0, 2 });

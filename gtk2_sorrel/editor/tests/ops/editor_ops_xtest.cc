@@ -183,6 +183,67 @@ TEST_F (EditorOpsTest, SplitsAndSeparationsAreOneUndoStepEach)
 	s->remove_route (t);
 }
 
+/* Separating at a range works on the lanes of the selected regions when
+ * no lane is selected, leaves a destructive track whole, and does nothing
+ * without a time selection in the object mode. */
+TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
+{
+	boost::shared_ptr<SORREL::AudioTrack> a = tone_track ("SepA", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> b = tone_track ("SepB", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> c = tone_track ("SepC", 1000);
+	Spans const whole { { 1000, 49000 } };
+	Spans const cut { { 1000, 12000 }, { 12000, 36000 }, { 36000, 49000 } };
+	ed->set_mouse_mode (Editing::MouseObject, true);
+
+	/* no lane selected: only the lane of the selected region */
+	RegionSelection rs;
+	ASSERT_TRUE (run_until ([&] {
+		ed->get_regionviews_by_id (a->playlist ()->region_list ().front ()->id (), rs);
+		return !rs.empty ();
+	}));
+	ed->get_selection ().clear ();
+	ed->get_selection ().add (12000, 35999);
+	/* a range drawn takes the objects away: the region goes in after it */
+	ed->get_selection ().regions.add (rs.front ());
+	ASSERT_TRUE (ed->get_selection ().tracks.empty ());
+	ed->separate_region_from_selection ();
+	run_pending ();
+	EXPECT_EQ (cut, spans (a->playlist ()));
+	EXPECT_EQ (whole, spans (b->playlist ()));
+	EXPECT_EQ (whole, spans (c->playlist ()));
+	s->undo (1);
+	run_pending ();
+	ed->get_selection ().clear ();
+
+	/* the lanes selected, one of them destructive */
+	c->set_mode (SORREL::Destructive);
+	ed->get_selection ().set (lane (b));
+	ed->get_selection ().add (lane (c));
+	ed->get_selection ().add (12000, 35999);
+	ed->separate_region_from_selection ();
+	run_pending ();
+	EXPECT_EQ (whole, spans (a->playlist ()));
+	EXPECT_EQ (cut, spans (b->playlist ()));
+	EXPECT_EQ (whole, spans (c->playlist ())) << "a destructive track is never cut";
+	s->undo (1);
+	run_pending ();
+	c->set_mode (SORREL::Normal);
+
+	/* no time selection: no range to separate at */
+	ed->get_selection ().clear_time ();
+	uint32_t const depth = s->undo_depth ();
+	s->request_locate (30000);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 30000; }));
+	ed->separate_region_from_selection ();
+	run_pending ();
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (whole, spans (b->playlist ()));
+	ed->get_selection ().clear ();
+	for (auto const& t : { a, b, c }) {
+		s->remove_route (t);
+	}
+}
+
 /* An edit's undo recorder gives a command for each playlist the edit
  * changed, from the state before its first change, and none for a
  * playlist it left as it was; each command takes its own playlist back. */

@@ -20,6 +20,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -559,6 +560,47 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	EXPECT_EQ ("Good take", rs[1]->tags ());
 	EXPECT_EQ (depth, s->undo_depth ()) << "renaming and tagging are no undo steps";
 	s->remove_route (t);
+}
+
+/* "Tag Last Capture" tags every region that plays the last take's files:
+ * both pieces of a take split after the recording, not a region of other
+ * material. */
+TEST_F (RegionEditsTest, TagLastCaptureTagsEveryPieceOfTheTake)
+{
+	boost::shared_ptr<SORREL::AudioTrack> other = track_of ("Other", "ramp.wav", { 0 }, 48000);
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Take");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+	t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->maybe_enable_record ();
+	samplepos_t const from = s->transport_sample ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > from + 9600; }));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; }));
+	t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	ASSERT_FALSE (s->last_capture ().empty ());
+
+	boost::shared_ptr<SORREL::Region> take = t->playlist ()->region_list ().front ();
+	RegionSelection rs;
+	ASSERT_TRUE (run_until ([&] {
+		ed->get_regionviews_by_id (take->id (), rs);
+		return !rs.empty ();
+	}));
+	ed->split_regions_at (SORREL::MusicSample (take->position () + take->length () / 2), rs);
+	run_pending ();
+	ASSERT_EQ (2u, t->playlist ()->n_regions ());
+
+	Answers a { { { false, GTK_RESPONSE_OK } } };
+	a.start ();
+	ed->tag_last_capture ();
+	EXPECT_EQ (1u, a.done);
+	for (auto const& r : t->playlist ()->region_list ()) {
+		EXPECT_EQ ("Good", r->tags ()) << r->name ();
+	}
+	EXPECT_EQ ("", other->playlist ()->region_list ().front ()->tags ());
+	s->remove_route (t);
+	s->remove_route (other);
 }
 
 /* Reverse puts a region on new files with the samples reversed in the

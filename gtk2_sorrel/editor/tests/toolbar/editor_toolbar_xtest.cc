@@ -18,6 +18,7 @@
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/line.h"
+#include "tableau/rectangle.h"
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
@@ -340,6 +341,31 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	EXPECT_EQ (nullptr, ed->trackview_by_y_position (-5, true).first);
 }
 
+/* A range's rectangles are placed in pixels: a zoom places them again. */
+TEST_F (EditorToolbarTest, ARangeIsDrawnAgainAtANewZoom)
+{
+	RouteTimeAxisView* l = dynamic_cast<RouteTimeAxisView*> (ed->get_track_views ().front ());
+	ASSERT_TRUE (l);
+	ed->reposition_and_zoom (0, 100);
+	settle ();
+	ed->get_selection ().set (l);
+	ed->get_selection ().set (48000, 96000);
+	run_pending ();
+	ASSERT_EQ (1u, l->used_selection_rect_list ().size ());
+	EXPECT_DOUBLE_EQ (480, l->used_selection_rect_list ().front ()->rect->get ().x0);
+	for (int64_t spp : { 200, 40 }) {
+		ed->reposition_and_zoom (0, spp);
+		settle ();
+		ASSERT_EQ (spp, ed->get_current_zoom ());
+		ASSERT_EQ (1u, l->used_selection_rect_list ().size ());
+		SorrelCanvas::Rect const r = l->used_selection_rect_list ().front ()->rect->get ();
+		EXPECT_DOUBLE_EQ (48000.0 / spp, r.x0) << "at zoom " << spp;
+		EXPECT_DOUBLE_EQ (96000.0 / spp, r.x1) << "at zoom " << spp;
+	}
+	ed->get_selection ().clear ();
+	run_pending ();
+}
+
 /* A route group's lanes fill the visible height and the lane between them
  * goes out of the way. */
 TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
@@ -512,4 +538,37 @@ TEST_F (EditorToolbarTest, TheToolbarAsShown)
 	EXPECT_LT (x0, x1);
 	EXPECT_EQ (ed->edit_mode_selector ().get_height (), ed->grid_type_selector ().get_height ());
 	screenshot ("editor-toolbar");
+}
+
+/* The scroll arrows: left and right by a page, up and down by a lane. */
+TEST_F (EditorToolbarTest, TheScrollArrows)
+{
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
+	}
+	ASSERT_LE (3u, lanes.size ());
+	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	ed->reposition_and_zoom (0, 100);
+	ed->reset_y_origin (0);
+	settle ();
+	samplepos_t const page = ed->current_page_samples ();
+	/* released at once: no repeat */
+	auto press = [] (Editor::Direction d) {
+		ed->scroll_press (d);
+		ed->scroll_release ();
+		settle ();
+	};
+	press (Editor::RIGHT);
+	EXPECT_EQ (page, ed->leftmost_sample ());
+	press (Editor::LEFT);
+	EXPECT_EQ (0, ed->leftmost_sample ());
+	press (Editor::DOWN);
+	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
+	press (Editor::DOWN);
+	EXPECT_DOUBLE_EQ (lanes[2]->y_position (), ed->get_y_origin ());
+	press (Editor::UP);
+	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
+	ed->reset_y_origin (0);
+	settle ();
 }
