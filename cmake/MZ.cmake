@@ -57,6 +57,9 @@ function(mz_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # A test's own code is compiled once and run briefly: -O1 builds it about
+  # a fifth faster than -O2, and the code under test keeps its own flags.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   # Each test program would carry the debug info of every library it links
   # (over 100 MB apiece); keep it only where asked for or where sanitizer
   # reports want file and line.

@@ -1247,7 +1247,7 @@ Editor::select_topmost_track ()
 {
 	double const top = _vertical_adjustment.get_value ();
 	for (TimeAxisView* tv : _track_views) {
-		if (!tv->hidden () && tv->y_position () + tv->current_height () > top) {
+		if (!tv->hidden () && tv->covers_y_position (top).first) {
 			set_selected_track (*tv, Selection::Set);
 			return;
 		}

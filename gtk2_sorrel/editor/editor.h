@@ -1216,6 +1216,7 @@ public:
 	/* the scroll wheel's timeline steps */
 	void scroll_left_step ();
 	void scroll_right_step ();
+	void scroll_right_by (SORREL::samplecnt_t delta);
 	void scroll_left_half_page ();
 	void scroll_right_half_page ();
 
@@ -1357,6 +1358,7 @@ public:
 	void cut_copy_points (Editing::CutCopyOp, Horolog::Beats earliest, bool midi);
 	void keyboard_paste ();
 	void paste (float times, bool from_context_menu);
+	void mouse_paste ();
 	/* position: the largest sample position for the edit point */
 	void paste_internal (SORREL::samplepos_t position, float times, int32_t division);
 	/* those of the lanes in the editor's order: each lane, then its

@@ -711,12 +711,19 @@ Editor::scroll_left_step ()
 	reset_x_origin (_leftmost_sample > step ? _leftmost_sample - step : 0);
 }
 
+/* stops a page before the largest position */
+void
+Editor::scroll_right_by (samplecnt_t delta)
+{
+	samplecnt_t const page = current_page_samples ();
+	reset_x_origin (_leftmost_sample >= SORREL::max_samplepos - delta ? SORREL::max_samplepos - page
+									  : _leftmost_sample + delta);
+}
+
 void
 Editor::scroll_right_step ()
 {
-	samplecnt_t const step = current_page_samples () / 8;
-	reset_x_origin (_leftmost_sample > SORREL::max_samplepos - step ? SORREL::max_samplepos
-									: _leftmost_sample + step);
+	scroll_right_by (current_page_samples () / 8);
 }
 
 void
@@ -729,9 +736,7 @@ Editor::scroll_left_half_page ()
 void
 Editor::scroll_right_half_page ()
 {
-	samplecnt_t const step = current_page_samples () / 2;
-	reset_x_origin (_leftmost_sample > SORREL::max_samplepos - step ? SORREL::max_samplepos
-									: _leftmost_sample + step);
+	scroll_right_by (current_page_samples () / 2);
 }
 
 void

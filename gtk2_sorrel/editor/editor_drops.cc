@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
@@ -63,16 +64,28 @@ Editor::drop_region (boost::shared_ptr<SORREL::Region> region, int x, int y)
 void
 Editor::insert_source_list_selection (float times)
 {
+	/* the selected lanes, else the clicked one, else the one under the
+	 * pointer */
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : _selection->tracks) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			lanes.push_back (rtv);
+		}
+	}
+	if (_selection->tracks.empty ()) {
+		if (RouteTimeAxisView* rtv = _clicked_routeview ? _clicked_routeview
+								: dynamic_cast<RouteTimeAxisView*> (_entered_track)) {
+			lanes.push_back (rtv);
+		}
+	}
 	boost::shared_ptr<SORREL::Region> region = _sources->get_single_selection ();
 	if (!_session || !region || times <= 0) {
 		return;
 	}
 	samplepos_t const at = get_preferred_edit_position ();
 	bool opened = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<SORREL::Playlist> pl =
-			rtv && rtv->is_track () ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+	for (RouteTimeAxisView* rtv : lanes) {
+		boost::shared_ptr<SORREL::Playlist> pl = rtv->is_track () ? rtv->playlist () : nullptr;
 		if (!pl) {
 			continue;
 		}
@@ -82,6 +95,12 @@ Editor::insert_source_list_selection (float times)
 		}
 		PlaylistUndoRecorder undo;
 		undo.record (pl);
+		if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
+			/* before the insert: a ripple after it would carry the new copies
+			 * away from the edit point too */
+			pl->ripple (at, (SORREL::samplecnt_t) ((float) region->length () * times),
+				    SORREL::RegionList ());
+		}
 		pl->duplicate (SORREL::RegionFactory::create (region, true), at, region->length (), times);
 		undo.add_commands (*_session);
 	}

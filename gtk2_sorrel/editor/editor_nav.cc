@@ -249,8 +249,8 @@ Editor::tav_zoom_smooth (bool smaller, bool all_lanes)
 	for (TimeAxisView* tv : lanes) {
 		uint32_t const h = tv->current_height ();
 		if (smaller) {
-			if (h > least) {
-				tv->set_height (std::max (least, h - 5));
+			if (h > 5 && h - 5 >= least) {
+				tv->set_height (h - 5);
 			}
 		} else {
 			tv->set_height (h + 5);
@@ -419,8 +419,8 @@ Editor::fit_route_group (SORREL::RouteGroup* g)
 void
 Editor::scroll_tracks_down_line ()
 {
-	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _vertical_adjustment.get_page_size ());
-	reset_y_origin (std::min (end, _vertical_adjustment.get_value () + 60));
+	double const end = std::max (0.0, _vertical_adjustment.get_upper () - _visible_canvas_height);
+	_vertical_adjustment.set_value (std::min (end, _vertical_adjustment.get_value () + 60));
 }
 
 void

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "lanes/route_time_axis.h"
 #include "transport/audio_clock.h"
+#include "video/video_timeline.h"
 
 using namespace Editing;
 using SORREL::MusicSample;
@@ -135,10 +136,10 @@ Editor::snap_to_internal (MusicSample& start, RoundMode direction, SnapPref pref
 		}
 		if (uic.get_snap_to_region_start () || uic.get_snap_to_region_end () ||
 		    uic.get_snap_to_region_sync ()) {
-			if (_region_boundary_cache_dirty ||
-			    region_boundary_playlists () != _region_boundary_playlists) {
-				build_region_boundary_cache ();
+			if (region_boundary_playlists () != _region_boundary_playlists) {
+				_region_boundary_cache_dirty = true;
 			}
+			build_region_boundary_cache ();
 			std::vector<samplepos_t> const& c = _region_boundary_cache;
 			if (!c.empty ()) {
 				auto next = std::upper_bound (c.begin (), c.end (), p);
@@ -332,22 +333,24 @@ Editor::region_boundary_playlists () const
 	std::vector<SORREL::Playlist const*> v;
 	for (TimeAxisView* tv : _track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && !rtv->hidden ()) {
-			if (boost::shared_ptr<SORREL::Playlist> pl = rtv->playlist ()) {
-				v.push_back (pl.get ());
-			}
+		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
+			v.push_back (pl.get ());
 		}
 	}
+	std::sort (v.begin (), v.end ());
+	v.erase (std::unique (v.begin (), v.end ()), v.end ());
 	return v;
 }
 
 void
 Editor::build_region_boundary_cache ()
 {
+	if (!_region_boundary_cache_dirty) {
+		return;
+	}
 	_region_boundary_cache.clear ();
 	_region_boundary_playlists.clear ();
 	_region_boundary_connections.drop_connections ();
-	_region_boundary_cache_dirty = false;
 	if (!_session) {
 		return;
 	}
@@ -355,17 +358,24 @@ Editor::build_region_boundary_cache ()
 	bool const starts = uic.get_snap_to_region_start ();
 	bool const ends = uic.get_snap_to_region_end ();
 	bool const syncs = uic.get_snap_to_region_sync ();
+	_region_boundary_cache_dirty = false;
+	if (!starts && !ends && !syncs) {
+		return;
+	}
 	for (TimeAxisView* tv : _track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<SORREL::Playlist> pl =
-			rtv && !rtv->hidden () ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
-		if (!pl) {
-			continue;
+		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
+			_region_boundary_playlists.push_back (pl.get ());
+			/* any change of the regions there makes the cache stale */
+			pl->ContentsChanged.connect_same_thread (_region_boundary_connections,
+								 [this] () { _region_boundary_cache_dirty = true; });
 		}
-		_region_boundary_playlists.push_back (pl.get ());
-		/* any change of the regions there makes the cache stale */
-		pl->ContentsChanged.connect_same_thread (_region_boundary_connections,
-							 [this] () { _region_boundary_cache_dirty = true; });
+	}
+	std::sort (_region_boundary_playlists.begin (), _region_boundary_playlists.end ());
+	_region_boundary_playlists.erase (
+		std::unique (_region_boundary_playlists.begin (), _region_boundary_playlists.end ()),
+		_region_boundary_playlists.end ());
+	for (SORREL::Playlist const* pl : _region_boundary_playlists) {
 		for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
 			if (starts) {
 				_region_boundary_cache.push_back (r->position ());
@@ -377,6 +387,10 @@ Editor::build_region_boundary_cache ()
 				_region_boundary_cache.push_back (r->sync_position ());
 			}
 		}
+	}
+	/* the start of an open video is a place to snap to as well */
+	if (_video_timeline && !_video_timeline->video_filename ().empty ()) {
+		_region_boundary_cache.push_back (_video_timeline->start_offset_samples ());
 	}
 	std::sort (_region_boundary_cache.begin (), _region_boundary_cache.end ());
 	_region_boundary_cache.erase (std::unique (_region_boundary_cache.begin (), _region_boundary_cache.end ()),

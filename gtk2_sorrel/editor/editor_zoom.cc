@@ -25,6 +25,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
+#include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -324,8 +325,16 @@ Editor::horolog_zoom (int64_t spp)
 	case ZoomFocusMouse:
 	case ZoomFocusEdit: {
 		samplepos_t where = playhead;
-		/* the edit point is the playhead until the edit point code comes */
-		if (focus == ZoomFocusEdit || mouse_sample (where)) {
+		bool anchored = true;
+		if (focus == ZoomFocusEdit) {
+			where = get_preferred_edit_position ();
+		} else if (_drags->active ()) {
+			/* a drag's pointer may be outside the canvas while it autoscrolls */
+			where = _drags->current_pointer_sample ();
+		} else {
+			anchored = mouse_sample (where);
+		}
+		if (anchored) {
 			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
 			fp = true;
 		} else {
@@ -333,6 +342,8 @@ Editor::horolog_zoom (int64_t spp)
 		}
 		break;
 	}
+	default:
+		break;
 	}
 	if (fp) {
 		if (l < 0) {
@@ -355,6 +366,7 @@ Editor::horolog_zoom_step (bool zoom_out)
 void
 Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
 {
+	ensure_gui_thread ("horolog_zoom_step_scale");
 	int64_t nspp = _samples_per_pixel;
 	if (zoom_out) {
 		nspp = (int64_t) (nspp * scale);
@@ -368,7 +380,7 @@ Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
 		}
 	}
 	/* zooming out stops once all the material fits */
-	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents ();
+	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (true);
 	if (_visible_canvas_width > 0 && ext.second > ext.first) {
 		nspp = std::min (nspp, (int64_t) ((ext.second - ext.first) / _visible_canvas_width));
 	}
@@ -378,6 +390,7 @@ Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
 void
 Editor::horolog_zoom_session ()
 {
+	ensure_gui_thread ("horolog_zoom_session");
 	if (_session) {
 		zoom_with_margins (_session->current_start_sample (), _session->current_end_sample ());
 	}
@@ -386,6 +399,7 @@ Editor::horolog_zoom_session ()
 void
 Editor::horolog_zoom_extents ()
 {
+	ensure_gui_thread ("horolog_zoom_extents");
 	if (_session) {
 		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
 		zoom_with_margins (ext.first, ext.second);
@@ -435,10 +449,21 @@ Editor::horolog_zoom_selection (ZoomAxis axes)
 		return;
 	}
 	bool const horizontal = axes == Horizontal || axes == Both;
+	bool const vertical = axes == Vertical || axes == Both;
 	if (_selection->regions.empty () && _selection->time.empty ()) {
-		/* fitting the lanes on screen comes with the lanes' heights */
 		if (horizontal) {
 			horolog_zoom_step (true);
+		}
+		if (vertical && !_track_views.empty ()) {
+			/* the lanes on screen, a little above the top included */
+			double const y = _vertical_adjustment.get_value ();
+			TrackViewList shown;
+			for (TimeAxisView* tv : _track_views) {
+				if (tv->covered_by_y_range (y - 10, y + _visible_canvas_height)) {
+					shown.push_back (tv);
+				}
+			}
+			fit_tracks (shown);
 		}
 		return;
 	}
@@ -446,6 +471,9 @@ Editor::horolog_zoom_selection (ZoomAxis axes)
 	if (horizontal && get_selection_extents (start, end)) {
 		calc_extra_zoom_edges (start, end);
 		horolog_zoom_by_sample (start, end);
+	}
+	if (vertical) {
+		fit_selection ();
 	}
 	_selection->clear ();
 }

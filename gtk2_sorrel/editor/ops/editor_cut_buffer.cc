@@ -17,6 +17,7 @@
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/operations.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
@@ -169,8 +170,9 @@ Editor::cut_copy_midi (Editing::CutCopyOp op)
 	Horolog::Beats earliest = latest;
 	for (RegionView* rv : views) {
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
+			/* paste goes back to the lane of the last view */
+			_last_cut_copy_source_track = &mrv->get_time_axis_view ();
 			if (!mrv->selected_notes ().empty ()) {
-				_last_cut_copy_source_track = &mrv->get_time_axis_view ();
 				/* note times are the source's: the points want the session's beats */
 				boost::shared_ptr<SORREL::Region> const r = mrv->region ();
 				double const origin =
@@ -336,6 +338,19 @@ Editor::paste (float times, bool from_context_menu)
 }
 
 void
+Editor::mouse_paste ()
+{
+	samplepos_t where;
+	bool in_canvas;
+	if (!mouse_sample (where, in_canvas)) {
+		return;
+	}
+	SORREL::MusicSample m (where, 0);
+	snap_to (m, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
+	paste_internal (m.sample, 1.0f, m.division);
+}
+
+void
 Editor::paste_internal (samplepos_t position, float times, int32_t division)
 {
 	if (!_session || _cut_buffer->empty (internal_editing ())) {
@@ -394,7 +409,7 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 		targets = lanes_in_editor_order (from);
 	}
 
-	begin_reversible_command (_ ("paste"));
+	begin_reversible_command (SORREL::Operations::paste);
 	AutomationTimeAxisView* only =
 		targets.size () == 1 ? dynamic_cast<AutomationTimeAxisView*> (targets.front ()) : 0;
 	if (only && _cut_buffer->lines.size () == 1) {

@@ -115,8 +115,12 @@ Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 		return;
 	}
 	PlaylistVector playlists;
+	RouteList routes;
 	std::set<boost::shared_ptr<Playlist>> seen;
 	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			routes.push_back (rtv->route ());
+		}
 		PlaylistVector lane;
 		if (all_playlists) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -141,7 +145,7 @@ Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 	o.move_locked_markers = move_locked_markers;
 	o.move_tempos = move_tempos;
 	o.sub_num = get_grid_music_divisions (0);
-	SORREL::insert_time (*_session, playlists, pos, distance, o);
+	SORREL::insert_time (*_session, playlists, pos, distance, o, routes);
 }
 
 void
@@ -156,7 +160,11 @@ Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 		return;
 	}
 	PlaylistVector playlists;
+	RouteList routes;
 	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			routes.push_back (rtv->route ());
+		}
 		if (boost::shared_ptr<Playlist> pl = tv->playlist ()) {
 			playlists.push_back (pl);
 		}
@@ -168,5 +176,5 @@ Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 	o.move_locked_markers = move_locked_markers;
 	o.move_tempos = move_tempos;
 	o.sub_num = get_grid_music_divisions (0);
-	SORREL::remove_time (*_session, playlists, pos, distance, o);
+	SORREL::remove_time (*_session, playlists, pos, distance, o, routes);
 }

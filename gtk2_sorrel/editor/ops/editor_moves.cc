@@ -8,6 +8,7 @@
 
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 
@@ -257,10 +258,10 @@ Editor::find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList c
 samplepos_t
 Editor::get_region_boundary (samplepos_t pos, int32_t dir, bool with_selection, bool only_onscreen)
 {
-	if (with_selection && !_selection->tracks.empty ()) {
+	if (with_selection && SORREL::Config->get_boundaries_from_selected_lanes () && !_selection->tracks.empty ()) {
 		return find_next_region_boundary (pos, dir, _selection->tracks);
 	}
-	if (only_onscreen) {
+	if (only_onscreen || SORREL::Config->get_boundaries_from_lanes_on_screen ()) {
 		TrackViewList shown;
 		get_onscreen_tracks (shown);
 		return find_next_region_boundary (pos, dir, shown);

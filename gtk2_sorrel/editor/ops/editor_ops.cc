@@ -284,10 +284,20 @@ Editor::finish_cleanup ()
 void
 Editor::fit_selection ()
 {
+	TrackViewList l;
 	if (!_selection->tracks.empty ()) {
-		TrackViewList l (_selection->tracks);
-		fit_tracks (l);
+		l = _selection->tracks;
+	} else if (!_selection->regions.empty ()) {
+		/* a lane holding two selected regions counts once */
+		for (RegionView* rv : _selection->regions) {
+			if (std::find (l.begin (), l.end (), &rv->get_time_axis_view ()) == l.end ()) {
+				l.push_back (&rv->get_time_axis_view ());
+			}
+		}
+	} else if (internal_editing () && _entered_track) {
+		l.push_back (_entered_track);
 	}
+	fit_tracks (l);
 }
 
 void

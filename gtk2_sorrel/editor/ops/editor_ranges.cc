@@ -175,6 +175,24 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 	begin_reversible_command (SORREL::Operations::duplicate_region);
 	_selection->clear_regions ();
 	PlaylistUndoRecorder undo;
+	bool const ripple = SORREL::Config->get_edit_mode () == SORREL::Ripple;
+	if (ripple) {
+		/* room for the copies first; the sources stay where they are */
+		SORREL::RegionList exclude;
+		std::vector<boost::shared_ptr<SORREL::Playlist>> touched;
+		for (RegionView* rv : sel) {
+			exclude.push_back (rv->region ());
+			boost::shared_ptr<SORREL::Playlist> pl = rv->region ()->playlist ();
+			if (pl && !undo.recorded (pl)) {
+				undo.record (pl);
+				touched.push_back (pl);
+			}
+		}
+		samplecnt_t const room = (samplecnt_t) ((float) span * times);
+		for (boost::shared_ptr<SORREL::Playlist> const& pl : touched) {
+			pl->ripple (start, room, exclude);
+		}
+	}
 	RegionSelection made;
 	for (RegionView* rv : sel) {
 		boost::shared_ptr<SORREL::Region> r = rv->region ();

@@ -14,6 +14,7 @@ extern char const* const selection_grab;
 extern char const* const create_region;
 extern char const* const insert_region;
 extern char const* const insert_file;
+extern char const* const paste;
 
 } // namespace Operations
 } // namespace SORREL

@@ -10,6 +10,10 @@ CONFIG_VARIABLE (bool, auto_analyse_audio, "auto-analyse-audio", false)
 CONFIG_VARIABLE (bool, auto_connect_standard_busses, "auto-connect-standard-busses", true)
 CONFIG_VARIABLE (bool, auto_input_does_talkback, "auto-input-does-talkback", false)
 CONFIG_VARIABLE (bool, automation_follows_regions, "automation-follows-regions", true)
+/* which lanes a search for the next region boundary looks at: the selected
+   ones when the caller lets the selection count, or only those on screen */
+CONFIG_VARIABLE (bool, boundaries_from_selected_lanes, "boundaries-from-selected-lanes", true)
+CONFIG_VARIABLE (bool, boundaries_from_lanes_on_screen, "boundaries-from-lanes-on-screen", false)
 CONFIG_VARIABLE (bool, click_record_only, "click-record-only", false)
 CONFIG_VARIABLE (bool, clicking, "clicking", false)
 CONFIG_VARIABLE (bool, conceal_lv1_if_lv2_exists, "conceal-lv1-if-lv2-exists", true)

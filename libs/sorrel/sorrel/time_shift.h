@@ -33,12 +33,15 @@ struct TimeShiftOptions {
 
 typedef std::vector<boost::shared_ptr<Playlist>> PlaylistVector;
 
-/* A gap of distance at position: later material moves later. True when a
- * step was added to the history. */
-bool insert_time (Session&, PlaylistVector const&, samplepos_t position, samplecnt_t distance, TimeShiftOptions const&);
+/* A gap of distance at position: later material moves later, on the
+ * playlists and in the automation of the routes. True when a step was
+ * added to the history. */
+bool insert_time (Session&, PlaylistVector const&, samplepos_t position, samplecnt_t distance, TimeShiftOptions const&,
+		  RouteList const& routes = RouteList ());
 /* The span [position, position + distance) taken out and the gap closed:
  * regions are cut at its edges, markers inside go, ranges are trimmed to
- * it. */
-bool remove_time (Session&, PlaylistVector const&, samplepos_t position, samplecnt_t distance, TimeShiftOptions const&);
+ * it, the routes' automation points inside go. */
+bool remove_time (Session&, PlaylistVector const&, samplepos_t position, samplecnt_t distance, TimeShiftOptions const&,
+		  RouteList const& routes = RouteList ());
 
 } // namespace SORREL

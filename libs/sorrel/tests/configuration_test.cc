@@ -104,6 +104,8 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"auto-connect-standard-busses",
 		"auto-input-does-talkback",
 		"automation-follows-regions",
+		"boundaries-from-lanes-on-screen",
+		"boundaries-from-selected-lanes",
 		"click-record-only",
 		"clicking",
 		"conceal-lv1-if-lv2-exists",

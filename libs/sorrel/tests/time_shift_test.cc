@@ -6,6 +6,7 @@
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/tempo.h"
@@ -395,4 +396,40 @@ TEST_F (SessionTest, TimeShiftsMoveTheSessionRangeOnce)
 	s->undo (2);
 	EXPECT_EQ (range->start (), 0);
 	EXPECT_EQ (range->end (), 4 * sec);
+}
+
+/* The routes' automation follows the material: an insert moves the points
+ * from the position on, a remove drops the points in the span and closes
+ * the gap, and the undo step puts the points back. */
+TEST_F (SessionTest, TimeShiftsMoveTheRoutesAutomationWithTheMaterial)
+{
+	auto s = make_session ("automation");
+	auto t = add_tone_track (*s, 1, 0.1, sec);
+	boost::shared_ptr<AutomationList> gain = t->gain_control ()->alist ();
+	for (double when : { 1000.0, 5000.0, 5500.0, 7000.0 }) {
+		gain->add (when, 0.5, false, false);
+	}
+	auto whens = [&gain] () {
+		std::vector<double> v;
+		for (Tessera::ControlEvent const* e : gain->events ()) {
+			v.push_back (e->when);
+		}
+		return v;
+	};
+	std::vector<double> const was = whens ();
+	TimeShiftOptions o;
+
+	ASSERT_TRUE (insert_time (*s, {}, 5000, 1000, o, { t }));
+	EXPECT_EQ (whens (), (std::vector<double> { 1000, 6000, 6500, 8000 }));
+	s->undo (1);
+	EXPECT_EQ (whens (), was);
+
+	ASSERT_TRUE (remove_time (*s, {}, 5000, 1000, o, { t }));
+	EXPECT_EQ (whens (), (std::vector<double> { 1000, 6000 }));
+	s->undo (1);
+	EXPECT_EQ (whens (), was);
+
+	/* without the route, its automation stays */
+	EXPECT_FALSE (insert_time (*s, {}, 5000, 1000, o));
+	EXPECT_EQ (whens (), was);
 }

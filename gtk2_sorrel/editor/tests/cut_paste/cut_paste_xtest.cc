@@ -29,6 +29,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "editor/editor_sources.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -438,6 +439,71 @@ TEST_F (CutPasteTest, InTheRippleEditModeAPasteMakesRoomForItself)
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 10000, 5000, 0 }, { 20000, 5000, 0 }, { 35000, 5000, 0 } }), spans (0));
+}
+
+/* In the Ripple edit mode a duplicate first moves what follows by the
+ * copies' span, the sources staying; the copies end up selected. */
+TEST_F (CutPasteTest, InTheRippleEditModeADuplicateMakesRoomForItsCopies)
+{
+	boost::shared_ptr<SORREL::Region> a = add_region (0, 0, 100);
+	add_region (0, 500, 100);
+	ed->get_selection ().set (lane (0)->view ()->find_view (a));
+	uint32_t const depth = s->undo_depth ();
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	ed->duplicate_regions (2);
+	SORREL::Config->set_edit_mode (SORREL::Slide);
+	run_pending ();
+	EXPECT_EQ ((Spans { { 0, 100, 0 }, { 100, 100, 0 }, { 200, 100, 0 }, { 700, 100, 0 } }), spans (0));
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("duplicate region", s->next_undo ());
+	EXPECT_EQ (2u, ed->get_selection ().regions.size ());
+	for (RegionView* rv : ed->get_selection ().regions) {
+		EXPECT_NE (a, rv->region ()) << "the copies are selected, not the source";
+	}
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	run_pending ();
+	EXPECT_EQ ((Spans { { 0, 100, 0 }, { 500, 100, 0 } }), spans (0));
+}
+
+/* The region chosen in the sources list goes onto the selected lane at the
+ * edit point; in the Ripple edit mode what follows moves by its length and
+ * the new region stays at the edit point. */
+TEST_F (CutPasteTest, InsertingFromTheSourcesListInTheRippleEditModeKeepsTheEditPoint)
+{
+	add_region (0, 90000, 1000);
+	EditorSources* list = ed->source_list ();
+	ASSERT_TRUE (list);
+	list->redisplay ();
+	run_pending ();
+	boost::shared_ptr<SORREL::Region> chosen;
+	list->model ()->foreach_iter ([&] (Gtk::TreeModel::iterator const& i) {
+		boost::shared_ptr<SORREL::Region> r = (*i)[list->columns ().region];
+		if (r && r->length () == sec) {
+			list->display ().get_selection ()->unselect_all ();
+			list->display ().get_selection ()->select (i);
+			chosen = r;
+			return true;
+		}
+		return false;
+	});
+	ASSERT_TRUE (chosen) << "the sawtooth's whole-file region is listed";
+	ASSERT_EQ (chosen, list->get_single_selection ());
+	ed->get_selection ().clear ();
+	ed->get_selection ().set (lane (0));
+	ASSERT_NO_FATAL_FAILURE (locate (20000));
+	uint32_t const depth = s->undo_depth ();
+	SORREL::Config->set_edit_mode (SORREL::Ripple);
+	ed->insert_source_list_selection (1);
+	SORREL::Config->set_edit_mode (SORREL::Slide);
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("insert region", s->next_undo ());
+	EXPECT_EQ ((Spans { { 20000, sec, 0 }, { 90000 + sec, 1000, 0 } }), spans (0));
+	EXPECT_TRUE (playlist (1)->empty ()) << "the selected lane only";
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	ed->get_selection ().clear ();
+	run_pending ();
+	EXPECT_EQ ((Spans { { 90000, 1000, 0 } }), spans (0));
 }
 
 /* Last, as it adds a MIDI track to the session the other tests share. */

@@ -20,6 +20,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
@@ -263,6 +264,66 @@ TEST_F (EditorViewTest, ThePlayheadMovesToRegionBoundariesAndPoints)
 	EXPECT_EQ (0, s->audible_sample ());
 }
 
+/* Two program-wide switches choose the lanes of a boundary search: the
+ * selected ones only when the selection may count, and the lanes on
+ * screen. The snap cache holds the points its switches name, hidden lanes
+ * included. */
+TEST_F (EditorViewTest, BoundarySearchesFollowTheLaneSwitchesAndTheSnapCacheItsOwn)
+{
+	RouteTimeAxisView* la = ed->rtav_from_route (a);
+	RouteTimeAxisView* lb = ed->rtav_from_route (b);
+	ASSERT_TRUE (la && lb);
+	SORREL::RCConfiguration& c = *SORREL::Config;
+	ed->get_selection ().set (lb);
+	run_pending ();
+	struct Row {
+		bool selected, on_screen;
+		samplepos_t from, to;
+	} const rows[] = {
+		{ true, false, 0, 30000 },      // B alone
+		{ false, false, 0, 10000 },     // the selection does not count
+		{ false, false, 10000, 30000 }, // both lanes
+		{ false, true, 10000, 58000 },  // B is below the view
+	};
+	uint32_t const a_height = la->current_height ();
+	la->set_height (2 * (uint32_t) ed->visible_canvas_height ());
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
+	ASSERT_TRUE (run_until ([&] { return lb->y_position () > ed->visible_canvas_height (); }));
+	for (Row const& r : rows) {
+		c.set_boundaries_from_selected_lanes (r.selected);
+		c.set_boundaries_from_lanes_on_screen (r.on_screen);
+		EXPECT_EQ (r.to, ed->get_region_boundary (r.from + 1, 1, true, false))
+			<< r.selected << r.on_screen << " from " << r.from;
+	}
+	c.set_boundaries_from_selected_lanes (true);
+	c.set_boundaries_from_lanes_on_screen (false);
+	la->set_height (a_height);
+	ed->get_selection ().clear_tracks ();
+
+	UIConfiguration& u = UIConfiguration::instance ();
+	bool const st = u.get_snap_to_region_start (), en = u.get_snap_to_region_end (),
+		   sy = u.get_snap_to_region_sync ();
+	u.set_snap_to_region_start (false);
+	u.set_snap_to_region_sync (false);
+	u.set_snap_to_region_end (true);
+	ed->hide_track_in_display (la, false);
+	run_pending ();
+	ed->mark_region_boundary_cache_dirty ();
+	ed->build_region_boundary_cache ();
+	EXPECT_EQ ((std::vector<samplepos_t> { 58000, 78000 }), ed->region_boundary_cache ())
+		<< "where each region ends, the hidden lane's too, and no 0";
+	u.set_snap_to_region_end (false);
+	ed->mark_region_boundary_cache_dirty ();
+	ed->build_region_boundary_cache ();
+	EXPECT_TRUE (ed->region_boundary_cache ().empty ());
+	ed->show_track_in_display (la);
+	u.set_snap_to_region_start (st);
+	u.set_snap_to_region_end (en);
+	u.set_snap_to_region_sync (sy);
+	run_pending ();
+}
+
 /* The selected marker moves to region boundaries, region points and the
  * playhead; the playhead goes to the selected marker. */
 TEST_F (EditorViewTest, TheSelectedMarkerMovesInTheSessionsLocations)
@@ -368,6 +429,51 @@ TEST_F (EditorViewTest, LaneHeightCommandsChangeTheRightLanes)
 	run_pending ();
 	EXPECT_GT (la->current_height (), a_height) << "none selected: all lanes";
 	EXPECT_GT (lb->current_height (), b_height);
+	la->set_height_enum (HeightNormal);
+	lb->set_height_enum (HeightNormal);
+	run_pending ();
+}
+
+/* A smooth shrink stops where the next step would go below the smallest
+ * preset; fitting takes the selected regions' lanes, or with nothing
+ * selected the vertical zoom to the selection fits the lanes on screen. */
+TEST_F (EditorViewTest, SmoothShrinkingAndFittingKeepToTheSmallestHeightAndTheirLanes)
+{
+	RouteTimeAxisView* la = ed->rtav_from_route (a);
+	RouteTimeAxisView* lb = ed->rtav_from_route (b);
+	ASSERT_TRUE (la && lb);
+	uint32_t const least = TimeAxisView::preset_height (HeightSmall);
+	la->set_height (least + 3);
+	lb->set_height (least + 8);
+	run_pending ();
+	ed->tav_zoom_smooth (true, true);
+	run_pending ();
+	EXPECT_EQ (least + 3, la->current_height ()) << "5 less would be below the smallest";
+	EXPECT_EQ (least + 3, lb->current_height ());
+
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
+	RegionSelection rs;
+	ed->get_regionviews_by_id (b->playlist ()->region_list ().front ()->id (), rs);
+	ASSERT_EQ (1u, rs.size ());
+	ed->get_selection ().set (rs);
+	run_pending ();
+	ed->fit_selection ();
+	run_pending ();
+	EXPECT_GT (lb->current_height (), TimeAxisView::preset_height (HeightLargest) / 2) << "B's lane fills the view";
+	EXPECT_EQ (least + 3, la->current_height ());
+	EXPECT_FALSE (la->hidden ()) << "A is not between fitted lanes";
+
+	ed->get_selection ().clear ();
+	la->set_height (least);
+	lb->set_height (least);
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (view_settled ());
+	run_pending ();
+	ed->horolog_zoom_selection (Editing::Vertical);
+	run_pending ();
+	EXPECT_GT (la->current_height (), least) << "the lanes on screen are fitted";
+	EXPECT_EQ (la->current_height (), lb->current_height ());
 	la->set_height_enum (HeightNormal);
 	lb->set_height_enum (HeightNormal);
 	run_pending ();

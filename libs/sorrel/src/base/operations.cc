@@ -13,6 +13,7 @@ char const* const selection_grab = "selection grab";
 char const* const create_region = "create region";
 char const* const insert_region = "insert region";
 char const* const insert_file = "insert file";
+char const* const paste = "paste";
 
 } // namespace Operations
 } // namespace SORREL

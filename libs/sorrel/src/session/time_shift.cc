@@ -3,8 +3,11 @@
 #include <kiln/memento_command.h>
 #include <kiln/xml++.h>
 
+#include "sorrel/automation_control.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
@@ -128,11 +131,33 @@ private:
 	XMLNode* _before;
 };
 
+/* Every automation list of the routes shifted from pos by distance, a
+ * step record for each one that holds points */
+void
+shift_automation (Session& s, LazyCommand& cmd, RouteList const& routes, samplepos_t pos, samplecnt_t distance)
+{
+	for (boost::shared_ptr<Route> const& r : routes) {
+		if (!r) {
+			continue;
+		}
+		for (boost::shared_ptr<AutomationControl> const& c : r->all_controls ()) {
+			boost::shared_ptr<AutomationList> l = c ? c->alist () : boost::shared_ptr<AutomationList> ();
+			if (!l || l->events ().empty ()) {
+				continue;
+			}
+			XMLNode* before = &l->get_state ();
+			cmd.open ();
+			l->shift (pos, distance);
+			add_memento (s, *l, before);
+		}
+	}
+}
+
 } // namespace
 
 bool
 insert_time (Session& s, PlaylistVector const& playlists, samplepos_t position, samplecnt_t distance,
-	     TimeShiftOptions const& o)
+	     TimeShiftOptions const& o, RouteList const& routes)
 {
 	LazyCommand cmd (s, "insert time");
 	if (distance <= 0 || position < 0) {
@@ -164,6 +189,7 @@ insert_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 		pl->thaw ();
 		add_memento (s, *pl, before);
 	}
+	shift_automation (s, cmd, routes, position, distance);
 
 	locations.add_if_changed (s, cmd);
 
@@ -179,7 +205,7 @@ insert_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 
 bool
 remove_time (Session& s, PlaylistVector const& playlists, samplepos_t position, samplecnt_t distance,
-	     TimeShiftOptions const& o)
+	     TimeShiftOptions const& o, RouteList const& routes)
 {
 	LazyCommand cmd (s, "remove time");
 	if (distance <= 0 || position < 0) {
@@ -233,6 +259,9 @@ remove_time (Session& s, PlaylistVector const& playlists, samplepos_t position, 
 		pl->thaw ();
 		add_memento (s, *pl, before);
 	}
+	/* from the span's end: the points inside it go, the later ones close
+	 * the gap (from the position, the points before it would go instead) */
+	shift_automation (s, cmd, routes, end, -distance);
 
 	locations.add_if_changed (s, cmd);
 
