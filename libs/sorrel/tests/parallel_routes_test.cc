@@ -3,12 +3,16 @@
  * workers as in series. */
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/monitor_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/process_pool.h"
 #include "sorrel/rc_configuration.h"
@@ -250,6 +254,30 @@ delay_insert (Session& s, Route& r, int rate)
 		r.n_buffers ()));
 }
 
+/* each pool worker's voluntary context switches so far, by thread: a
+ * worker left asleep makes none */
+std::map<std::string, uint64_t>
+worker_switches ()
+{
+	std::map<std::string, uint64_t> m;
+	std::error_code ec;
+	for (auto const& t : std::filesystem::directory_iterator ("/proc/self/task", ec)) {
+		std::ifstream comm (t.path () / "comm");
+		std::string name;
+		std::getline (comm, name);
+		if (name != "SorrelWorker") {
+			continue;
+		}
+		std::ifstream status (t.path () / "status");
+		for (std::string line; std::getline (status, line);) {
+			if (line.rfind ("voluntary_ctxt_switches:", 0) == 0) {
+				m[t.path ().filename ().string ()] = std::stoull (line.substr (line.find (':') + 1));
+			}
+		}
+	}
+	return m;
+}
+
 } // namespace
 
 class ParallelRoutes : public SessionTest
@@ -353,6 +381,61 @@ TEST_F (ParallelRoutes, RenderIsTheSameWithWorkersAsInSeries)
 				<< c.what << ": channel " << ch << " differs";
 		}
 	}
+}
+
+TEST_F (ParallelRoutes, StoppedWorkersSleepUnlessATrackHearsItsInput)
+{
+	Usage usage;
+	Config->set_processor_usage (4);
+	auto s = make_session ("stopped-workers");
+	std::vector<boost::shared_ptr<AudioTrack>> t;
+	for (int i = 0; i < 4; ++i) {
+		t.push_back (add_tone_track (*s, 2, 0.1, rate, "T" + std::to_string (i)));
+	}
+	auto cycles = [&] (uint64_t n) {
+		const uint64_t c0 = engine->processed_cycles ();
+		return eventually ([&] { return engine->processed_cycles () >= c0 + n; });
+	};
+	/* a track that hears its input keeps the cycle live: the workers run it */
+	t[2]->monitoring_control ()->set_value (MonitorInput);
+	ASSERT_TRUE (cycles (3));
+	const auto heard0 = worker_switches ();
+	ASSERT_EQ (heard0.size (), 3u) << "the pool's workers";
+	ASSERT_TRUE (eventually ([&] {
+		const auto now = worker_switches ();
+		for (auto const& w : heard0) {
+			auto n = now.find (w.first);
+			if (n == now.end () || n->second <= w.second) {
+				return false;
+			}
+		}
+		return true;
+	})) << "workers woken while a track hears its input";
+
+	/* stopped with nothing heard live: none is woken (one may still be
+	 * on its way back to sleep from the last live cycle) */
+	t[2]->monitoring_control ()->set_value (MonitorAuto);
+	ASSERT_TRUE (cycles (3));
+	const auto idle0 = worker_switches ();
+	ASSERT_TRUE (cycles (40));
+	for (auto const& w : worker_switches ()) {
+		auto was = idle0.find (w.first);
+		ASSERT_NE (was, idle0.end ());
+		EXPECT_LE (w.second, was->second + 1) << "worker " << w.first << " woken while stopped";
+	}
+
+	/* rolling, the workers take part again */
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 0; }));
+	const auto rolling0 = worker_switches ();
+	ASSERT_TRUE (eventually ([&] {
+		uint64_t more = 0;
+		for (auto const& w : worker_switches ()) {
+			auto was = rolling0.find (w.first);
+			more += was == rolling0.end () ? 0 : w.second - was->second;
+		}
+		return more > 10;
+	})) << "workers woken while rolling";
 }
 
 TEST_F (ParallelRoutes, RoutesComeAndGoWhileRolling)

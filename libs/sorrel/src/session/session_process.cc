@@ -15,6 +15,7 @@
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
+#include "sorrel/track.h"
 #include "sorrel/varispeed.h"
 
 #include "../route/gain_ramp.h"
@@ -128,6 +129,21 @@ Session::run_node (void* session, uint32_t k, bool staged)
 	s.run_route (g, g.nodes[k], s._rt_cycle_pos, s._rt_cycle_frames, s._rt_cycle_rolling, staged);
 }
 
+/* Stopped, the routes carry nothing but what comes in live: with no track
+ * hearing its input the cycle is a pass over silence, cheaper on the
+ * process thread alone than with workers woken for it. */
+static bool
+live_input_rt (ProcessGraph const& g) noexcept
+{
+	for (auto const& n : g.nodes) {
+		if (n.route->is_track () &&
+		    (static_cast<Track const*> (n.route.get ())->monitoring_state () & MonitoringInput)) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void
 Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 {
@@ -157,7 +173,8 @@ Session::process_routes (pframes_t nframes, samplepos_t pos, bool rolling)
 	for (auto const& c : g.vca_gains) {
 		c->automation_run (pos, nframes, rolling);
 	}
-	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames) {
+	if (_process_pool && g.schedule && g.nodes.size () > 1 && nframes <= g.stage_frames &&
+	    (rolling || live_input_rt (g))) {
 		/* routes that do not feed each other side by side */
 		_rt_cycle_graph = &g;
 		_rt_cycle_pos = pos;
