@@ -12,7 +12,9 @@ Xvfb -displayfd 3 -screen 0 "${MZ_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -nor
 xpid=$!
 exec 4<"$fifo"
 rm -f "$fifo"
-read -r -t 30 num <&4 || { echo "with-xvfb: the X server did not start" >&2; kill $xpid 2>/dev/null; exit 1; }
+# only a guard against a server that never comes up: on a busy machine
+# it can take its time
+read -r -t 120 num <&4 || { echo "with-xvfb: the X server did not start" >&2; kill $xpid 2>/dev/null; exit 1; }
 exec 4<&-
 export DISPLAY=":$num"
 unset XAUTHORITY

@@ -340,6 +340,9 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 	settle ();
 	Editing::SnapMode const snap = ed->snap_mode ();
 	ed->set_snap_mode (Editing::SnapOff);
+	/* the view stays put however long the roll takes on a busy machine */
+	bool const follow = ed->follow_playhead ();
+	ed->set_follow_playhead (false);
 	s->config.set_timecode_format (Timecode::timecode_30);
 	SORREL::Config->set_send_mmc (true);
 	SORREL::Config->set_send_mtc (true);
@@ -364,7 +367,10 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 		s->request_locate (480 * 100, SORREL::MustRoll, SORREL::TRS_UI);
 		ASSERT_TRUE (run_until ([&] { return s->transport_rolling () && mtc.count (0xf1) > 8; }));
 
-		ASSERT_TRUE (move_pointer (ox + 200, y));
+		/* pressed behind where the roll starts (pixel 100): the rolling
+		 * playhead never comes under the pointer, where a press would
+		 * grab it and stop the transport */
+		ASSERT_TRUE (move_pointer (ox + 40, y));
 		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
 		::settle (2);
 		for (int x : { 400, 500, 600, 700 }) {
@@ -421,6 +427,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 	SORREL::Config->set_send_mmc (false);
 	SORREL::Config->set_send_mtc (false);
 	ed->set_snap_mode (snap);
+	ed->set_follow_playhead (follow);
 }
 
 TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)

@@ -257,14 +257,15 @@ TEST_F (SessionActionsTest, RewindAndForwardAskForTheirSpeeds)
 	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
 }
 
-/* each run-up from the playhead at 5 s with a second of pre-roll */
+/* each run-up from the playhead at 40 s with 30 s of pre-roll: long
+ * enough that a busy machine still looks while the run-up lasts */
 TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 {
 	SORREL::Session* s = ui->session ();
 	Editor* e = dynamic_cast<Editor*> (ui->editor_ptr ());
 	ASSERT_TRUE (e);
-	const SORREL::samplepos_t rate = s->sample_rate (), at = 5 * rate;
-	SORREL::Config->set_preroll_seconds (1.f);
+	const SORREL::samplepos_t rate = s->sample_rate (), at = 40 * rate, preroll = 30 * rate;
+	SORREL::Config->set_preroll_seconds (30.f);
 	struct Case {
 		const char* action;
 		bool rolls; /* from a second before */
@@ -283,7 +284,7 @@ TEST_F (SessionActionsTest, PrerollAndCountInActionsRunUpFromThePlayhead)
 		ActionManager::do_action ("Transport", c.action);
 		if (c.rolls) {
 			ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); })) << c.action;
-			EXPECT_GE (s->transport_sample (), at - rate) << c.action;
+			EXPECT_GE (s->transport_sample (), at - preroll) << c.action;
 			EXPECT_LT (s->transport_sample (), at) << c.action;
 		} else {
 			/* the count-in holds the transport there, its speed reading 0 */
