@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <list>
 #include <string>
 
 #include <gtkmm/main.h>
 #include <gtkmm/window.h>
 
+#include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/playlist.h"
+#include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
 
 #include "guikit/action_manager.h"
@@ -113,6 +117,31 @@ protected:
 			g_usleep (1000);
 		}
 		return false;
+	}
+
+	/* A take of more than `length` samples recorded on a new track `name`
+	 * from where the transport stands; none if it did not arrive. */
+	static boost::shared_ptr<SORREL::AudioTrack> record_take (SORREL::Session* s, std::string const& name,
+								  SORREL::samplecnt_t length)
+	{
+		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, name);
+		if (tl.size () != 1) {
+			return {};
+		}
+		boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+		t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+		s->maybe_enable_record ();
+		SORREL::samplepos_t const from = s->transport_sample ();
+		s->request_transport_speed (1.0);
+		bool const rolled = run_until ([&] { return s->transport_sample () > from + length; });
+		s->request_stop ();
+		bool const in =
+			run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; });
+		t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+		if (!rolled || !in || s->last_capture ().empty ()) {
+			return {};
+		}
+		return t;
 	}
 
 	/* the pointer's clicks go to the main window: nothing else on screen */

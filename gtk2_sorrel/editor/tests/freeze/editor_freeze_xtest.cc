@@ -501,18 +501,8 @@ TEST_F (EditorFreezeTest, BringingMediaInCopiesOutsideFilesUnderItsWindow)
  * keeps the take) and not at all while it is off. */
 TEST_F (EditorFreezeTest, RemovingTheLastCaptureAsksOnlyWhileVerificationIsOn)
 {
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Take");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
-	t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	s->maybe_enable_record ();
-	samplepos_t const from = s->transport_sample ();
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > from + 4800; }));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; }));
-	t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-	ASSERT_FALSE (s->last_capture ().empty ());
+	boost::shared_ptr<SORREL::AudioTrack> t = record_take (s, "Take", 4800);
+	ASSERT_TRUE (t);
 
 	struct Case {
 		bool verify;

@@ -568,18 +568,8 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 TEST_F (RegionEditsTest, TagLastCaptureTagsEveryPieceOfTheTake)
 {
 	boost::shared_ptr<SORREL::AudioTrack> other = track_of ("Other", "ramp.wav", { 0 }, 48000);
-	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Take");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
-	t->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
-	s->maybe_enable_record ();
-	samplepos_t const from = s->transport_sample ();
-	s->request_transport_speed (1.0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > from + 9600; }));
-	s->request_stop ();
-	ASSERT_TRUE (run_until ([&] { return s->transport_stopped () && t->playlist ()->n_regions () == 1; }));
-	t->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-	ASSERT_FALSE (s->last_capture ().empty ());
+	boost::shared_ptr<SORREL::AudioTrack> t = record_take (s, "Take", 9600);
+	ASSERT_TRUE (t);
 
 	boost::shared_ptr<SORREL::Region> take = t->playlist ()->region_list ().front ();
 	RegionSelection rs;

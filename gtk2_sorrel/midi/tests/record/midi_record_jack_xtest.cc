@@ -109,6 +109,22 @@ protected:
 		return nullptr;
 	}
 
+	/* a new MIDI track's lane, the sender feeding the track's input */
+	static MidiTimeAxisView* fed_lane (Editor* ed, char const* name, boost::shared_ptr<SORREL::MidiTrack>& t)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = ui->session ()->new_midi_track (1, name);
+		if (tl.size () != 1) {
+			return nullptr;
+		}
+		t = tl.front ();
+		MidiTimeAxisView* lane = nullptr;
+		if (!run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); })) {
+			return nullptr;
+		}
+		SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+		return e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()) == 0 ? lane : nullptr;
+	}
+
 	/* sent, and through the engine's cycles */
 	void send (Bytes const& m)
 	{
@@ -128,15 +144,12 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	ed->reposition_and_zoom (0, 480);
 	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
 
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Keys");
-	ASSERT_EQ (1u, tl.size ());
-	boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	boost::shared_ptr<SORREL::MidiTrack> t;
+	MidiTimeAxisView* lane = fed_lane (ed, "Keys", t);
+	ASSERT_TRUE (lane);
 	MidiStreamView* sv = dynamic_cast<MidiStreamView*> (lane->view ());
 	ASSERT_TRUE (sv);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
 
 	s->request_locate (48000);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
@@ -257,11 +270,10 @@ TEST_F (MidiRecordJackTest, NotesPlayedAtTheInputDuringStepEntryAreEnteredAsStep
 	ASSERT_TRUE (ed && s);
 	ASSERT_TRUE (show_editor ());
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
-	boost::shared_ptr<SORREL::MidiTrack> t = s->new_midi_track (1, "Steps").front ();
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	boost::shared_ptr<SORREL::MidiTrack> t;
+	MidiTimeAxisView* lane = fed_lane (ed, "Steps", t);
+	ASSERT_TRUE (lane);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
 	s->request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 0; }));
 
@@ -328,13 +340,12 @@ TEST_F (MidiRecordJackTest, WithoutDrawingWhileRecordingOnlyTheBoxShows)
 	ASSERT_TRUE (ed && s);
 	ASSERT_TRUE (show_editor ());
 	UIConfiguration::instance ().set_show_waveforms_while_recording (false);
-	boost::shared_ptr<SORREL::MidiTrack> t = s->new_midi_track (1, "Boxed").front ();
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
+	boost::shared_ptr<SORREL::MidiTrack> t;
+	MidiTimeAxisView* lane = fed_lane (ed, "Boxed", t);
+	ASSERT_TRUE (lane);
 	MidiStreamView* sv = dynamic_cast<MidiStreamView*> (lane->view ());
 	ASSERT_TRUE (sv);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	ASSERT_EQ (e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()), 0);
 
 	s->request_locate (0);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
