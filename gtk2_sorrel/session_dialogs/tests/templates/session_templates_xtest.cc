@@ -257,6 +257,11 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 			/* the held key's repeats reach the question before it is answered */
 			answers.steps[0].before = [] (GtkWidget* d) { repeat_return_into (d); };
 		}
+		/* the last case's session may have changed since (its lanes settle
+		 * on idle): closing it must not ask about saving */
+		if (ui->session ()) {
+			ui->session ()->set_clean ();
+		}
 		ASSERT_EQ (0, ui->build_session (home + "/" + c.name, c.name, tmpl, bp, true));
 		if (c.held_return) {
 			ASSERT_EQ (0, system ("xdotool keyup Return"));
@@ -287,14 +292,17 @@ TEST_F (SessionTemplates, ScriptTemplatesRunOnceAgreedAndFailuresLeaveTheSession
 		} else {
 			EXPECT_EQ ("", told);
 		}
-		/* the next case closes it without asking about saving */
-		s.set_clean ();
 	}
 }
 
 TEST_F (SessionTemplates, TemplateFolderScriptRunsAtLoadOnlyWhenAgreed)
 {
 	SORREL::BusProfile bp;
+	/* the session an earlier case left may have changed since (its lanes
+	 * settle on idle): closing it must not ask about saving */
+	if (ui->session ()) {
+		ui->session ()->set_clean ();
+	}
 	ASSERT_EQ (0, ui->build_session (home + "/Base", "Base", "", bp, true));
 	ASSERT_EQ (0, ui->session ()->save_state (""));
 	std::string const folder = home + "/cfg-templates/Live Set";
