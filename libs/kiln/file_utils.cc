@@ -58,8 +58,38 @@ entries_of (std::string const& dir)
 	return names;
 }
 
+/* A folder as the file system knows it, whatever name or link reaches it. */
+struct FolderId {
+	dev_t dev;
+	ino_t ino;
+	bool operator== (FolderId const& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+bool
+folder_id (std::string const& path, FolderId& id)
+{
+	struct stat st;
+	if (stat (path.c_str (), &st) != 0 || !S_ISDIR (st.st_mode)) {
+		return false;
+	}
+	id = FolderId { st.st_dev, st.st_ino };
+	return true;
+}
+
+/* The folders being walked, outermost first. A link back to one of them
+   would make the walk endless (two such links make it exponential), so a
+   folder already on the way is not entered again. */
+typedef std::vector<FolderId> FolderChain;
+
+bool
+on_chain (FolderChain const& chain, FolderId const& id)
+{
+	return std::find (chain.begin (), chain.end (), id) != chain.end ();
+}
+
 void
-collect (std::vector<std::string>& result, std::string const& dir, bool files_only, bool recurse, int depth)
+collect (std::vector<std::string>& result, std::string const& dir, bool files_only, bool recurse, int depth,
+	 FolderChain& chain)
 {
 	for (auto const& n : entries_of (dir)) {
 		std::string full = Glib::build_filename (dir, n);
@@ -68,9 +98,11 @@ collect (std::vector<std::string>& result, std::string const& dir, bool files_on
 			if (!files_only) {
 				result.push_back (full);
 			}
-			/* a bound on depth guards against symlink loops */
-			if (recurse && depth < 64) {
-				collect (result, full, files_only, recurse, depth + 1);
+			FolderId id;
+			if (recurse && depth < 64 && folder_id (full, id) && !on_chain (chain, id)) {
+				chain.push_back (id);
+				collect (result, full, files_only, recurse, depth + 1, chain);
+				chain.pop_back ();
 			}
 		} else if (k == Kind::File || !files_only) {
 			result.push_back (full);
@@ -113,7 +145,12 @@ void
 get_paths (std::vector<std::string>& result, Searchpath const& paths, bool files_only, bool recurse)
 {
 	for (auto const& dir : paths) {
-		collect (result, dir, files_only, recurse, 0);
+		FolderChain chain;
+		FolderId id;
+		if (folder_id (dir, id)) {
+			chain.push_back (id);
+		}
+		collect (result, dir, files_only, recurse, 0, chain);
 	}
 }
 
@@ -315,23 +352,32 @@ copy_file (std::string const& from_path, std::string const& to_path)
 	return true;
 }
 
+namespace {
+
+/* chain: the source folders on the way down; copy_root: the top of the
+   copy, which must not be copied into itself when it lies in the source */
 bool
-copy_recurse (std::string const& from_dir, std::string const& to_dir)
+copy_tree (std::string const& from_dir, std::string const& to_dir, FolderChain& chain, FolderId const& copy_root)
 {
-	if (kind_of (from_dir) != Kind::Folder) {
-		return false;
-	}
-	if (kind_of (to_dir) != Kind::Folder && g_mkdir_with_parents (to_dir.c_str (), 0755) != 0) {
-		return false;
-	}
 	bool ok = true;
 	for (auto const& n : entries_of (from_dir)) {
 		std::string const from = Glib::build_filename (from_dir, n);
 		std::string const to = Glib::build_filename (to_dir, n);
 		switch (kind_of (from)) {
-		case Kind::Folder:
-			ok = copy_recurse (from, to) && ok;
+		case Kind::Folder: {
+			FolderId id;
+			if (!folder_id (from, id) || id == copy_root || on_chain (chain, id)) {
+				break;
+			}
+			if (kind_of (to) != Kind::Folder && g_mkdir_with_parents (to.c_str (), 0755) != 0) {
+				ok = false;
+				break;
+			}
+			chain.push_back (id);
+			ok = copy_tree (from, to, chain, copy_root) && ok;
+			chain.pop_back ();
 			break;
+		}
 		case Kind::File:
 			ok = copy_file (from, to) && ok;
 			break;
@@ -340,6 +386,29 @@ copy_recurse (std::string const& from_dir, std::string const& to_dir)
 		}
 	}
 	return ok;
+}
+
+} // anonymous namespace
+
+bool
+copy_recurse (std::string const& from_dir, std::string const& to_dir)
+{
+	FolderId from_id;
+	if (!folder_id (from_dir, from_id)) {
+		return false;
+	}
+	if (kind_of (to_dir) != Kind::Folder && g_mkdir_with_parents (to_dir.c_str (), 0755) != 0) {
+		return false;
+	}
+	FolderId to_id;
+	if (!folder_id (to_dir, to_id)) {
+		return false;
+	}
+	if (to_id == from_id) {
+		return true; /* already there */
+	}
+	FolderChain chain { from_id };
+	return copy_tree (from_dir, to_dir, chain, to_id);
 }
 
 int

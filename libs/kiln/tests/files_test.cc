@@ -130,6 +130,39 @@ TEST_F (Folder, CopyRemoveLinkAndContainment)
 	EXPECT_TRUE (Kiln::exists_and_writable (root + "/a/one.xml"));
 }
 
+/* Links back up the tree (a folder linked into itself, a sub-folder linking
+   to its parent) are walked once: with two of them an unguarded walk never
+   ended. A copy made inside its own source does not copy itself. */
+TEST_F (Folder, LinksBackUpTheTreeAreWalkedOnce)
+{
+	ASSERT_EQ (0, symlink (".", (root + "/b/self").c_str ()));
+	ASSERT_EQ (0, symlink ("..", (root + "/b/sub/up").c_str ()));
+	std::vector<std::string> const files { root + "/b/one.xml", root + "/b/sub/four.xml", root + "/b/three.xml" };
+
+	std::vector<std::string> all;
+	Kiln::get_paths (all, Kiln::Searchpath (root + "/b"), true, true);
+	EXPECT_EQ (files, all);
+
+	std::vector<std::string> found;
+	Kiln::find_files_matching_regex (found, Kiln::Searchpath (root + "/b"), "\\.xml$", true);
+	EXPECT_EQ (files, found);
+
+	/* a linked folder that is not on the way down is still walked */
+	ASSERT_EQ (0, symlink ((root + "/a").c_str (), (root + "/b/sub/to-a").c_str ()));
+	std::vector<std::string> with_a;
+	Kiln::get_paths (with_a, Kiln::Searchpath (root + "/b"), true, true);
+	EXPECT_EQ (5u, with_a.size ());
+	ASSERT_EQ (0, unlink ((root + "/b/sub/to-a").c_str ()));
+
+	ASSERT_TRUE (Kiln::copy_recurse (root + "/b", root + "/b/sub/copy"));
+	std::vector<std::string> copied;
+	Kiln::get_paths (copied, Kiln::Searchpath (root + "/b/sub/copy"), true, true);
+	EXPECT_EQ ((std::vector<std::string> { root + "/b/sub/copy/one.xml", root + "/b/sub/copy/sub/four.xml",
+					       root + "/b/sub/copy/three.xml" }),
+		   copied);
+	EXPECT_TRUE (Kiln::copy_recurse (root + "/b", root + "/b"));
+}
+
 /* Configuration and state files: read only when regular and short
  * enough, replaced only when regular (or absent). Each row must answer at
  * once: a FIFO blocked the reader for good, a device fed it without end. */
