@@ -328,9 +328,14 @@ RegionEditor::set_clock_mode_from_primary ()
 }
 
 void
-RegionEditor::handle_response (int)
+RegionEditor::handle_response (int id)
 {
 	hide ();
+	/* the dialog answers a window-manager close with this response before
+	 * on_delete_event could run: read the region again here */
+	if (id == Gtk::RESPONSE_DELETE_EVENT) {
+		bounds_changed (all_bounds ());
+	}
 }
 
 bool
