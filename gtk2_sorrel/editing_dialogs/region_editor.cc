@@ -328,14 +328,9 @@ RegionEditor::set_clock_mode_from_primary ()
 }
 
 void
-RegionEditor::handle_response (int id)
+RegionEditor::handle_response (int)
 {
 	hide ();
-	/* the dialog answers a window-manager close with this response before
-	 * on_delete_event could run: read the region again here */
-	if (id == Gtk::RESPONSE_DELETE_EVENT) {
-		bounds_changed (all_bounds ());
-	}
 }
 
 bool
