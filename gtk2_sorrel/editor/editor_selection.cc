@@ -1085,6 +1085,10 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 			}
 		}
 	}
+	/* a track lane answers for its child lanes too: each object once, or
+	 * a toggle would take it back */
+	std::set<Selectable*> seen;
+	found.remove_if ([&seen] (Selectable* o) { return !seen.insert (o).second; });
 	if (found.empty ()) {
 		/* an empty rectangle means "none of these": no step of its own */
 		_selection->clear_objects ();

@@ -25,8 +25,10 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
+#include "sorrel/solo_safe_control.h"
 #include "sorrel/track.h"
 #include "tableau/item.h"
+#include "tableau/rectangle.h"
 
 #include "config/application_hooks.h"
 #include "config/gui_object_state.h"
@@ -235,10 +237,10 @@ RouteTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> rt)
 		map_frozen ();
 	}
 
-	UIConfiguration::instance ().ColorsChanged.connect (
-		sigc::mem_fun (*this, &RouteTimeAxisView::route_color_changed));
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &RouteTimeAxisView::color_handler));
 	delete _route_group_menu;
-	_route_group_menu = new RouteGroupMenu (_session);
+	/* a group made from the lane's menu shares mute and solo */
+	_route_group_menu = new RouteGroupMenu (_session, RouteGroupMenu::NewGroupProperties { true, true, true });
 	_lane_meter.level_meter ().signal_scroll_event ().connect (
 		sigc::mem_fun (*this, &RouteTimeAxisView::controls_ebox_scroll), false);
 
@@ -267,6 +269,9 @@ RouteTimeAxisView::is_mix_bus () const
 void
 RouteTimeAxisView::set_button_names ()
 {
+	/* a solo-safe route's solo button looks insensitive */
+	boost::shared_ptr<SORREL::SoloSafeControl> safe = _route ? _route->solo_safe_control () : nullptr;
+	solo_button->set_visual_insensitive (safe && safe->solo_safe ());
 	if (SORREL::Config->get_solo_control_is_listen_control ()) {
 		switch (SORREL::Config->get_listen_position ()) {
 		case SORREL::AfterFaderListen:
@@ -464,7 +469,7 @@ RouteTimeAxisView::route_color_changed ()
 	Gdk::Color const c = color ();
 	uint32_t const rgba = ((uint32_t) (c.get_red () >> 8) << 24) | ((uint32_t) (c.get_green () >> 8) << 16) |
 			      ((uint32_t) (c.get_blue () >> 8) << 8) | 0xff;
-	_number_label.set_active_color (rgba);
+	_number_label.set_fixed_colors (rgba, rgba);
 }
 
 bool
@@ -600,7 +605,8 @@ void
 RouteTimeAxisView::get_selectables (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 				    std::list<Selectable*>& results, bool within)
 {
-	if (_view) {
+	/* negative bounds: the whole lane */
+	if (_view && ((top < 0 && bottom < 0) || touched (top, bottom))) {
 		_view->get_selectables (start, end, top, bottom, results, within);
 	}
 	TimeAxisView::get_selectables (start, end, top, bottom, results, within);
@@ -623,6 +629,66 @@ RouteTimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectabl
 		_view->get_inverted_selectables (sel, results);
 	}
 	TimeAxisView::get_inverted_selectables (sel, results);
+}
+
+void
+RouteTimeAxisView::show_timestretch (SORREL::samplepos_t start, SORREL::samplepos_t end, int layers, int layer)
+{
+	TimeAxisView::show_timestretch (start, end, layers, layer);
+	hide_timestretch ();
+	if (!_timestretch_rect) {
+		UIConfiguration const& c = UIConfiguration::instance ();
+		_timestretch_rect = new SorrelCanvas::Rectangle (_canvas_display, SorrelCanvas::Rect ());
+		_timestretch_rect->set_fill_color (c.color_mod ("time stretch fill", "time stretch fill"));
+		_timestretch_rect->set_outline_color (c.color ("time stretch outline"));
+	}
+	_timestretch_rect->show ();
+	_timestretch_rect->raise_to_top ();
+
+	int64_t const z = std::max<int64_t> (1, editor.get_current_zoom ());
+	uint32_t const h = current_height ();
+	uint32_t const n = (uint32_t) std::max (1, layers);
+	uint32_t const l = (uint32_t) std::max (0, std::min (layer, (int) n - 1));
+	double const x0 = (double) (start / z);
+	double const x1 = (double) ((end - 1) / z);
+	double const y0 = (double) (((n - l - 1) * h) / n);
+	double const y1 = (double) (((n - l) * h) / n);
+	_timestretch_rect->set (SorrelCanvas::Rect (x0, y0, x1, y1));
+}
+
+void
+RouteTimeAxisView::hide_timestretch ()
+{
+	TimeAxisView::hide_timestretch ();
+	if (_timestretch_rect) {
+		_timestretch_rect->hide ();
+	}
+}
+
+void
+RouteTimeAxisView::color_handler ()
+{
+	if (_timestretch_rect) {
+		UIConfiguration const& c = UIConfiguration::instance ();
+		_timestretch_rect->set_outline_color (c.color ("time stretch outline"));
+		_timestretch_rect->set_fill_color (c.color ("time stretch fill"));
+	}
+	reset_meter ();
+	route_color_changed ();
+}
+
+boost::shared_ptr<SORREL::Region>
+RouteTimeAxisView::find_next_region (SORREL::samplepos_t pos, SORREL::RegionPoint point, int32_t dir) const
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	return pl ? pl->find_next_region (pos, point, dir) : boost::shared_ptr<SORREL::Region> ();
+}
+
+SORREL::samplepos_t
+RouteTimeAxisView::find_next_region_boundary (SORREL::samplepos_t pos, int32_t dir) const
+{
+	boost::shared_ptr<SORREL::Playlist> pl = playlist ();
+	return pl ? pl->find_next_region_boundary (pos, dir) : -1;
 }
 
 void
@@ -650,13 +716,7 @@ RouteTimeAxisView::selection_click (GdkEventButton* ev)
 		if (sel.selected (this)) {
 			sel.clear_tracks (true);
 		} else {
-			TrackViewList visible;
-			for (TimeAxisView* tv : editor.get_track_views ()) {
-				if (!tv->hidden ()) {
-					visible.push_back (tv);
-				}
-			}
-			sel.set (visible);
+			editor.select_all_visible_lanes ();
 		}
 		editor.commit_reversible_selection_op ();
 		return;
@@ -680,6 +740,7 @@ RouteTimeAxisView::selection_click (GdkEventButton* ev)
 		break;
 	}
 	editor.commit_reversible_selection_op ();
+	editor.set_selected_mixer_strip (*this);
 }
 
 bool
@@ -728,7 +789,12 @@ RouteTimeAxisView::route_group_click (GdkEventButton* ev)
 	rl.push_back (_route);
 	_route_group_menu->detach ();
 	_route_group_menu->build (rl);
-	_route_group_menu->menu ()->popup (ev->button, ev->time);
+	if (ev->button == 1) {
+		Guikit::anchored_menu_popup (_route_group_menu->menu (), &_route_group_button, std::string (), 1,
+					     ev->time);
+	} else {
+		_route_group_menu->menu ()->popup (ev->button, ev->time);
+	}
 	return true;
 }
 

@@ -16,6 +16,7 @@
 #include <gtkmm/radiomenuitem.h>
 
 #include "controls/sorrel_button.h"
+#include "sorrel/region.h"
 
 #include "config/editing.h"
 #include "lanes/lane_meter.h"
@@ -26,6 +27,9 @@
 
 class AutomationLine;
 class AutomationTimeAxisView;
+namespace SorrelCanvas {
+class Rectangle;
+}
 class Selection;
 struct PasteContext;
 
@@ -67,6 +71,16 @@ public:
 	void get_inverted_selectables (Selection&, std::list<Selectable*>&) override;
 	void set_selected_points (PointSelection&) override;
 	void set_selected_regionviews (RegionSelection&) override;
+	/* the outline of a time stretch in progress on this lane, in the band
+	 * of the stretched region's layer */
+	void show_timestretch (SORREL::samplepos_t start, SORREL::samplepos_t end, int layers, int layer) override;
+	void hide_timestretch () override;
+	SorrelCanvas::Rectangle* timestretch_rect () const { return _timestretch_rect; }
+	/* the track's playlist's next region or region boundary from pos in
+	 * the direction dir; none (-1) on a bus */
+	boost::shared_ptr<SORREL::Region> find_next_region (SORREL::samplepos_t pos, SORREL::RegionPoint,
+							    int32_t dir) const;
+	SORREL::samplepos_t find_next_region_boundary (SORREL::samplepos_t pos, int32_t dir) const;
 	void selection_click (GdkEventButton*) override;
 	bool can_edit_name () const override;
 	bool name_entry_changed (std::string const&) override;
@@ -257,6 +271,9 @@ protected:
 	LaneMeter _lane_meter;
 
 	bool route_group_click (GdkEventButton*);
+	/* the theme's colours changed */
+	void color_handler ();
+	SorrelCanvas::Rectangle* _timestretch_rect = nullptr;
 	void speed_changed ();
 	sigc::connection _speed_idle;
 	void io_changed ();

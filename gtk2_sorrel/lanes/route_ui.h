@@ -189,6 +189,8 @@ public:
 	bool monitor_disk_press (GdkEventButton*) { return false; }
 	bool monitor_disk_release (GdkEventButton*);
 	void update_monitoring_display ();
+	/* where a track's disk reader and writer sit in its processing; a bus has none */
+	void set_disk_io_point (SORREL::DiskIOPoint);
 
 	/* polarity */
 	void setup_invert_buttons ();

@@ -12,6 +12,7 @@
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 #include "sorrel/utils.h"
@@ -183,6 +184,10 @@ RouteUI::blink_rec_display (bool blink_on)
 	if (!rec_enable_button || !_route) {
 		return;
 	}
+	/* a strip showing one of the route's sends leaves the button as it is */
+	if (boost::dynamic_pointer_cast<SORREL::Send> (current_delivery)) {
+		return;
+	}
 	boost::shared_ptr<SORREL::Track> t = track ();
 	if (!t) {
 		return;
@@ -235,8 +240,12 @@ RouteUI::check_rec_enable_sensitivity ()
 		rec_enable_button->set_sensitive (false);
 		return;
 	}
+	boost::shared_ptr<SORREL::AudioTrack> at = audio_track ();
 	if (session () && session ()->transport_rolling () && rec_enable_button->active_state () != Off &&
 	    SORREL::Config->get_disable_disarm_during_roll ()) {
+		rec_enable_button->set_sensitive (false);
+	} else if (at && at->freeze_state () == SORREL::Track::Frozen) {
+		/* a frozen track plays its render: nothing to record onto */
 		rec_enable_button->set_sensitive (false);
 	} else {
 		rec_enable_button->set_sensitive (true);
@@ -265,12 +274,24 @@ RouteUI::track_mode_changed ()
 	if (!rec_enable_button || !t) {
 		return;
 	}
-	/* the tape-mode icon belongs to destructive tracks, which the engine does not make */
-	if (t->mode () != SORREL::Normal && t->mode () != SORREL::NonLayered) {
-		return;
+	switch (t->mode ()) {
+	case SORREL::Normal:
+	case SORREL::NonLayered:
+		rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecButton));
+		break;
+	case SORREL::Destructive:
+		rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecTapeMode));
+		break;
 	}
-	rec_enable_button->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::RecButton));
 	rec_enable_button->queue_draw ();
+}
+
+void
+RouteUI::set_disk_io_point (SORREL::DiskIOPoint p)
+{
+	if (boost::shared_ptr<SORREL::Track> t = track ()) {
+		t->set_disk_io_point (p);
+	}
 }
 
 bool

@@ -25,6 +25,7 @@
 #include "lanes/region_view.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
+#include "lanes/vca_time_axis.h"
 
 using namespace SORREL;
 
@@ -128,7 +129,8 @@ Selection::add_grouped_tracks (TrackViewList const& t) const
 	 * given lanes */
 	TrackViewList added;
 	for (TimeAxisView* tv : t) {
-		RouteGroup* pg = tv->route_group ();
+		/* a VCA's lane brings no group along */
+		RouteGroup* pg = dynamic_cast<VCATimeAxisView*> (tv) ? 0 : tv->route_group ();
 		if (!pg || !pg->is_active () || !pg->is_select ()) {
 			continue;
 		}

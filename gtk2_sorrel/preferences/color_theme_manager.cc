@@ -11,6 +11,7 @@
 #include <gtkmm/scale.h>
 #include <gtkmm/stock.h>
 
+#include "guikit/cell_renderer_color_selector.h"
 #include "guikit/colors.h"
 #include "tableau/rectangle.h"
 #include "tableau/scroll_group.h"
@@ -87,11 +88,9 @@ ColorThemeManager::ColorThemeManager ()
 	alias_display.set_model (alias_list_store);
 	alias_display.append_column (_ ("Object"), alias_columns.name);
 
-	/* the swatch is the cell's background */
-	Gtk::CellRendererText* swatch = Gtk::manage (new Gtk::CellRendererText);
-	swatch->property_text () = "      ";
+	Guikit::CellRendererColorSelector* swatch = Gtk::manage (new Guikit::CellRendererColorSelector);
 	Gtk::TreeViewColumn* color_column = Gtk::manage (new Gtk::TreeViewColumn (_ ("Color"), *swatch));
-	color_column->add_attribute (swatch->property_cell_background_gdk (), alias_columns.color);
+	color_column->add_attribute (swatch->property_color (), alias_columns.color);
 	alias_display.append_column (*color_column);
 
 	alias_display.get_column (0)->set_data ("colnum", GUINT_TO_POINTER (0));

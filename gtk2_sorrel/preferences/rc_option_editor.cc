@@ -9,6 +9,7 @@
 
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
+#include "kiln/fpu.h"
 #include "kiln/sgettext.h"
 #include "kiln/xml++.h"
 
@@ -41,23 +42,6 @@ void
 set_tip (OptionEditorComponent* o, std::string const& markup)
 {
 	o->tip_widget ().set_tooltip_markup (markup);
-}
-
-/* what the processor can do about denormals; the x86-64 baseline has both
- * flush-to-zero and denormals-are-zero in its SSE control register */
-struct DenormalSupport {
-	bool ftz;
-	bool daz;
-};
-
-DenormalSupport
-denormal_support ()
-{
-#if defined(__x86_64__) || defined(_M_X64)
-	return { true, true };
-#else
-	return { false, false };
-#endif
 }
 
 } // namespace
@@ -411,22 +395,22 @@ RCOptionEditor::add_audio_pages ()
 
 	ComboOption<DenormalModel>* dm = new ComboOption<DenormalModel> (
 		"denormal-model", _ ("Processor handling"), RC_GET (denormal_model), RC_SET (denormal_model));
-	DenormalSupport const fpu = denormal_support ();
+	Kiln::FPU const& fpu = Kiln::FPU::instance ();
 	int offered = 1;
 	dm->add (DenormalNone, _ ("no processor handling"));
-	if (fpu.ftz) {
+	if (fpu.has_flush_to_zero ()) {
 		dm->add (DenormalFTZ, _ ("use FlushToZero"));
 		++offered;
 	} else if (c->get_denormal_model () == DenormalFTZ) {
 		c->set_denormal_model (DenormalNone);
 	}
-	if (fpu.daz) {
+	if (fpu.has_denormals_are_zero ()) {
 		dm->add (DenormalDAZ, _ ("use DenormalsAreZero"));
 		++offered;
 	} else if (c->get_denormal_model () == DenormalDAZ) {
 		c->set_denormal_model (DenormalNone);
 	}
-	if (fpu.ftz && fpu.daz) {
+	if (fpu.has_flush_to_zero () && fpu.has_denormals_are_zero ()) {
 		dm->add (DenormalFTZDAZ, _ ("use FlushToZero and DenormalsAreZero"));
 		++offered;
 	} else if (c->get_denormal_model () == DenormalFTZDAZ) {

@@ -200,9 +200,20 @@ SorrelButton::set_active_color (uint32_t c)
 }
 
 void
+SorrelButton::set_fixed_colors (uint32_t active, uint32_t inactive)
+{
+	_inactive_color = inactive;
+	_fixed_inactive = true;
+	set_active_color (active);
+	queue_draw ();
+}
+
+void
 SorrelButton::reset_fixed_colors ()
 {
+	_fixed_inactive = false;
 	set_active_color (default_active);
+	queue_draw ();
 }
 
 void
@@ -297,6 +308,8 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 		set_rgba (ctx, _active_color);
 	} else if (selected) {
 		ctx->set_source_rgb (0.22, 0.36, 0.55);
+	} else if (_fixed_inactive) {
+		set_rgba (ctx, _inactive_color);
 	} else {
 		ctx->set_source_rgb (0.20, 0.20, 0.22);
 	}
@@ -367,7 +380,11 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	} else {
 		ctx->move_to (left + (w - left - right - tw) / 2, (h - th) / 2);
 	}
-	if (lit) {
+	/* dark text on a light fill of the owner's */
+	bool const light_fill = !lit && !selected && _fixed_inactive && (_elements & Body) &&
+				(0.299 * (_inactive_color >> 24) + 0.587 * ((_inactive_color >> 16) & 0xff) +
+				 0.114 * ((_inactive_color >> 8) & 0xff)) > 140;
+	if (lit || light_fill) {
 		ctx->set_source_rgb (0.05, 0.05, 0.05);
 	} else if (_visual_insensitive) {
 		ctx->set_source_rgb (0.45, 0.45, 0.45);

@@ -81,6 +81,18 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		cairo_set_line_width (cr, 1);
 		cairo_stroke (cr);
 		break;
+	case RecTapeMode: {
+		/* the record circle over a strip of tape */
+		cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
+		cairo_set_source_rgba (cr, 0.95, 0.15, 0.12, 1);
+		cairo_fill_preserve (cr);
+		set_rgba (cr, fg);
+		cairo_set_line_width (cr, 1);
+		cairo_stroke (cr);
+		cairo_rectangle (cr, x - s * 0.6, y + s * 0.12, s * 1.2, s * 0.18);
+		cairo_fill (cr);
+		break;
+	}
 	case TransportPanic:
 		/* an exclamation mark */
 		cairo_rectangle (cr, x - s * 0.08, y - s * 0.45, s * 0.16, s * 0.6);

@@ -237,11 +237,11 @@ Editor::find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList c
 	samplepos_t best = -1;
 	samplecnt_t distance = std::numeric_limits<samplecnt_t>::max ();
 	for (TimeAxisView* tv : tracks) {
-		if (!dynamic_cast<RouteTimeAxisView*> (tv)) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv) {
 			continue;
 		}
-		boost::shared_ptr<SORREL::Playlist> pl = tv->playlist ();
-		samplepos_t const b = pl ? pl->find_next_region_boundary (pos, dir) : -1;
+		samplepos_t const b = rtv->find_next_region_boundary (pos, dir);
 		if (b < 0) {
 			continue;
 		}

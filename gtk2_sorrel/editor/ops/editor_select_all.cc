@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <list>
+#include <set>
 
 #include "sorrel/location.h"
 #include "sorrel/session.h"
@@ -91,6 +92,9 @@ Editor::selectables_of_working_lanes (samplepos_t start, samplepos_t end, bool w
 	for (TimeAxisView* tv : working_lanes ()) {
 		collect (tv, start, end, within, found);
 	}
+	/* a track lane answers for its child lanes too: each object once */
+	std::set<Selectable*> seen;
+	found.remove_if ([&seen] (Selectable* o) { return !seen.insert (o).second; });
 	return found;
 }
 

@@ -76,8 +76,19 @@ public:
 	uint32_t custom_led_color () const { return _led_color; }
 	/* the fill while explicitly active; reset gives the default back */
 	void set_active_color (uint32_t rgba);
+	/* the fills while explicitly active and while off (RGBA); the text
+	 * on the off fill takes a colour that stands out from it */
+	void set_fixed_colors (uint32_t active, uint32_t inactive);
 	void reset_fixed_colors ();
 	uint32_t active_color () const { return _active_color; }
+	/* the fill while off; fixed tells whether one was set */
+	uint32_t inactive_color (bool* fixed = nullptr) const
+	{
+		if (fixed) {
+			*fixed = _fixed_inactive;
+		}
+		return _inactive_color;
+	}
 
 	/* Look variants, or-ed together. TrackHeader: the tight, flat look
 	 * of the small buttons in a lane header (less padding, no gloss). */
@@ -141,6 +152,8 @@ private:
 	bool _use_led;
 	uint32_t _led_color;
 	uint32_t _active_color;
+	uint32_t _inactive_color = 0;
+	bool _fixed_inactive = false;
 	sigc::connection _action_connection;
 	sigc::connection _sensitive_connection;
 	sigc::connection _tooltip_connection;

@@ -27,6 +27,8 @@ enum Icon {
 	CloseCross,
 	ScrollLeft,
 	ScrollRight,
+	/* the record button of a track that records in tape mode */
+	RecTapeMode,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

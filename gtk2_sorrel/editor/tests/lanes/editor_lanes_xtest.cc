@@ -35,6 +35,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -42,8 +43,13 @@
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_selection.h"
+#include "sorrel/control_protocol.h"
+#include "sorrel/solo_safe_control.h"
+#include "tableau/rectangle.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -913,5 +919,157 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 		tv->reset_height ();
 	}
 	sel.clear ();
+	run_pending ();
+}
+
+TEST_F (EditorLanesTest, TheHeaderShowsSoloSafeAndOpensItsGroupMenuAtTheButton)
+{
+	RouteTimeAxisView* l = lane ("Track 5");
+	boost::shared_ptr<SORREL::Route> r = l->route ();
+
+	/* a solo-safe route's solo button looks insensitive */
+	EXPECT_FALSE (l->solo_button->visual_insensitive ());
+	r->solo_safe_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return l->solo_button->visual_insensitive (); }));
+	r->solo_safe_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !l->solo_button->visual_insensitive (); }));
+
+	/* a click on the header shows the clicked lane in the editor's mixer
+	 * strip, also when the selection stays as it was */
+	Selection& sel = ed->get_selection ();
+	sel.set (l);
+	run_pending ();
+	ed->set_selected_mixer_strip (*lane ("Track 2"));
+	ASSERT_EQ (s->route_by_name ("Track 2"), SORREL::ControlProtocol::first_selected_stripable ());
+	GdkEventButton click = {};
+	click.type = GDK_BUTTON_RELEASE;
+	click.button = 1;
+	l->selection_click (&click);
+	run_pending ();
+	EXPECT_EQ (r, SORREL::ControlProtocol::first_selected_stripable ());
+	sel.clear ();
+	run_pending ();
+
+	/* button 1 on the group button: the menu opens at the button, not at
+	 * the pointer, which is far away */
+	l->set_height (TimeAxisView::preset_height (HeightLarge));
+	ed->ensure_time_axis_view_is_visible (*l, false);
+	run_pending ();
+	Gtk::Widget& button = l->route_group_button ();
+	ASSERT_TRUE (run_until ([&] { return button.get_mapped (); }));
+	int bx = 0, by = 0;
+	ASSERT_TRUE (screen_origin (button, bx, by));
+	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
+	ASSERT_TRUE (move_pointer (screen->get_width () - 5, screen->get_height () - 5));
+	GdkEventButton press = {};
+	press.type = GDK_BUTTON_PRESS;
+	press.window = button.get_window ()->gobj ();
+	press.button = 1;
+	press.time = GDK_CURRENT_TIME;
+	EXPECT_TRUE (l->route_group_button ().event ((GdkEvent*) &press));
+	Gtk::Menu* menu = l->route_group_menu () ? l->route_group_menu ()->menu () : nullptr;
+	ASSERT_TRUE (menu);
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); }));
+	int mx = 0, my = 0;
+	menu->get_toplevel ()->get_window ()->get_origin (mx, my);
+	EXPECT_LT (std::abs (mx - bx), button.get_allocation ().get_width () + 40) << "beside the button";
+	EXPECT_LT (mx, screen->get_width () - 100) << "not where the pointer is";
+	menu->popdown ();
+	run_pending ();
+
+	/* the track number stands on the lane's colour */
+	s->config.set_track_name_number (true);
+	uint32_t const before = r->presentation_info ().color ();
+	l->set_color (0xe0c020ff);
+	ASSERT_TRUE (run_until ([&] { return l->number_label ().inactive_color () == 0xe0c020ff; }));
+	ASSERT_TRUE (run_until ([&] { return l->number_label ().get_mapped (); }));
+	Gtk::Allocation const na = l->number_label ().get_allocation ();
+	Glib::RefPtr<Gdk::Pixbuf> const shown = grab_pixels (l->number_label ());
+	uint32_t const fill = pixel_at (shown, na.get_x () + 3, na.get_y () + na.get_height () / 2);
+	EXPECT_NEAR (0xe0, (int) (fill >> 16), 3);
+	EXPECT_NEAR (0xc0, (int) ((fill >> 8) & 0xff), 3);
+	EXPECT_NEAR (0x20, (int) (fill & 0xff), 3);
+	l->set_color (before);
+	s->config.set_track_name_number (false);
+	l->set_height (TimeAxisView::preset_height (HeightNormal));
+	run_pending ();
+}
+
+TEST_F (EditorLanesTest, TheLaneDrawsATimeStretchAndGivesTheObjectsOfItsBandOnce)
+{
+	RouteTimeAxisView* l = lane ("Track 6");
+	ASSERT_TRUE (l->view ());
+
+	/* a time stretch in progress: a box over the band of the region's layer */
+	uint32_t const h = l->current_height ();
+	int64_t const z = ed->get_current_zoom ();
+	struct Band {
+		int layers, layer;
+		uint32_t top, bottom;
+	} const bands[] = { { 1, 0, 0, h }, { 4, 1, 2 * h / 4, 3 * h / 4 }, { 4, 3, 0, h / 4 } };
+	for (Band const& b : bands) {
+		SCOPED_TRACE (b.layer);
+		l->show_timestretch (48000, 96000, b.layers, b.layer);
+		SorrelCanvas::Rectangle* box = l->timestretch_rect ();
+		ASSERT_TRUE (box);
+		EXPECT_TRUE (box->visible ());
+		SorrelCanvas::Rect const got = box->get ();
+		EXPECT_DOUBLE_EQ ((double) (48000 / z), got.x0);
+		EXPECT_DOUBLE_EQ ((double) (95999 / z), got.x1);
+		EXPECT_DOUBLE_EQ ((double) b.top, got.y0);
+		EXPECT_DOUBLE_EQ ((double) b.bottom, got.y1);
+	}
+	EXPECT_NE (0u, l->timestretch_rect ()->fill_color () & 0xff) << "a theme colour, not the missing one";
+	l->hide_timestretch ();
+	EXPECT_FALSE (l->timestretch_rect ()->visible ());
+
+	/* a region and two gain points on the track */
+	auto srcs = s->import_audio_file (home + "/tone.wav");
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::Region> reg = SORREL::AudioRegion::create (*s, sl, "band", 0, 24000);
+	l->track ()->playlist ()->add_region (reg, 0);
+	ASSERT_TRUE (run_until ([&] { return l->view ()->find_view (reg) != 0; }));
+	l->show_all_automation (false);
+	run_pending ();
+	ASSERT_TRUE (l->gain_track () && l->gain_track ()->line ());
+	boost::shared_ptr<SORREL::AutomationList> gain = l->route ()->gain_control ()->alist ();
+	gain->add (0, 1.0, false, false);
+	gain->add (24000, 0.5, false, false);
+	ASSERT_TRUE (run_until ([&] { return l->gain_track ()->line ()->npoints () == 2; }));
+
+	/* the region views of the lane's own band; negative bounds are the whole lane */
+	std::list<Selectable*> found;
+	double const below = l->y_position () + l->current_height () + 10000;
+	l->get_selectables (0, 48000, below, below + 10, found, false);
+	EXPECT_TRUE (found.empty ()) << "a band below every lane";
+	l->get_selectables (0, 48000, -1, -1, found, false);
+	EXPECT_EQ (1u, found.size ());
+	found.clear ();
+	l->get_selectables (0, 48000, l->y_position (), l->y_position () + 1, found, false);
+	EXPECT_EQ (1u, found.size ());
+
+	/* a toggling rubber band over the lane and its gain lane takes each object once */
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	TrackViewList lanes;
+	lanes.push_back (l);
+	ed->select_all_within (0, 48000, 0, std::numeric_limits<double>::max (), lanes, Selection::Toggle, false);
+	EXPECT_EQ (2u, sel.points.size ());
+	for (ControlPoint* cp : sel.points) {
+		EXPECT_TRUE (cp->selected ());
+	}
+	EXPECT_EQ (1u, sel.regions.size ());
+	/* and so does toggling all of the selected lane's objects */
+	sel.clear ();
+	sel.set (l);
+	ASSERT_TRUE (run_until ([&] { return sel.tracks.size () == 1; }));
+	ed->select_all_objects (Selection::Toggle);
+	EXPECT_EQ (2u, sel.points.size ());
+	EXPECT_EQ (1u, sel.regions.size ());
+
+	sel.clear ();
+	gain->clear ();
+	l->hide_all_automation (false);
+	l->track ()->playlist ()->remove_region (reg);
 	run_pending ();
 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
@@ -22,6 +24,7 @@
 #include "controls/sorrel_button.h"
 #include "guikit/keyboard.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/import_status.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
 #include "sorrel/mute_control.h"
@@ -29,6 +32,7 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
@@ -48,6 +52,7 @@
 #include "processors/plugin_pin_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/midi_probe.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using namespace SorrelWidgets;
@@ -1251,4 +1256,66 @@ TEST_F (RouteUITest, TheViewsOfARouteShareOnePinWindowThatEndsWithTheRoute)
 	s->remove_route (r);
 	ASSERT_TRUE (run_until ([&] { return pin_windows () == 0; })) << "the window goes with the route";
 	EXPECT_FALSE (RoutePinWindowProxy::find (r));
+}
+
+TEST_F (RouteUITest, AFrozenTrackCannotBeArmedAndATapeTrackShowsItsOwnIcon)
+{
+	/* a track that keeps its channel count can be frozen */
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (2, 2, nullptr, 1, "Frozen");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::Route> r = tl.front ();
+	boost::shared_ptr<SORREL::Track> t = tl.front ();
+	ASSERT_TRUE (t && t->can_be_frozen ());
+	std::unique_ptr<ButtonRow> v = view_of (r);
+	SorrelButton& rec = *v->rec_enable_button;
+	EXPECT_TRUE (rec.is_sensitive ());
+
+	/* frozen, the track plays its render: its record button cannot be pressed */
+	std::atomic<int> frozen { 1 };
+	std::thread worker ([&] () {
+		SORREL::InterThreadInfo info;
+		frozen.store (t->freeze (info) == 0 ? 2 : 3);
+	});
+	bool const done = run_until ([&] { return frozen.load () != 1; });
+	worker.join ();
+	ASSERT_TRUE (done);
+	ASSERT_EQ (2, frozen.load ());
+	EXPECT_TRUE (run_until ([&] { return !rec.is_sensitive (); }));
+	t->unfreeze ();
+	EXPECT_TRUE (run_until ([&] { return rec.is_sensitive (); }));
+
+	/* a track in tape mode draws another record icon */
+	ASSERT_TRUE (run_until ([&] { return rec.get_mapped (); }));
+	Gtk::Allocation const a = rec.get_allocation ();
+	int const x = rec.get_has_window () ? 0 : a.get_x (), y = rec.get_has_window () ? 0 : a.get_y ();
+	PixelBox const box { x, y, x + a.get_width (), y + a.get_height () };
+	Glib::RefPtr<Gdk::Pixbuf> const plain = grab_pixels (rec);
+	t->set_mode (SORREL::Destructive);
+	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> const tape = grab_pixels (rec);
+	EXPECT_LT (10, differing_pixels (plain, tape, clipped (box, plain)));
+	t->set_mode (SORREL::Normal);
+	run_pending ();
+	EXPECT_GE (2, differing_pixels (plain, grab_pixels (rec), clipped (box, plain))) << "back to the plain icon";
+
+	/* while a strip shows one of the route's sends the button is left alone */
+	v->current_delivery = SORREL::Send::create_external (*s, r, "shown send");
+	r->rec_enable_control ()->set_value (1, Kiln::Controllable::NoGroup);
+	run_pending ();
+	v->blink_rec_display (true);
+	EXPECT_EQ (Off, rec.active_state ());
+	v->current_delivery.reset ();
+	v->blink_rec_display (true);
+	EXPECT_NE (Off, rec.active_state ());
+	r->rec_enable_control ()->set_value (0, Kiln::Controllable::NoGroup);
+	run_pending ();
+
+	/* the disk point reaches a track, never a bus */
+	v->set_disk_io_point (SORREL::DiskIOPostFader);
+	EXPECT_EQ (SORREL::DiskIOPostFader, r->disk_io_point ());
+	boost::shared_ptr<SORREL::Route> bus = new_bus ("No disk");
+	std::unique_ptr<ButtonRow> vb = view_of (bus);
+	SORREL::DiskIOPoint const before = bus->disk_io_point ();
+	vb->set_disk_io_point (before == SORREL::DiskIOPostFader ? SORREL::DiskIOPreFader : SORREL::DiskIOPostFader);
+	EXPECT_EQ (before, bus->disk_io_point ());
 }

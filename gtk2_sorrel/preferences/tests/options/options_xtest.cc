@@ -700,6 +700,89 @@ TEST_F (OptionsTest, ATransparencySliderMovedWithThePointerStoresItsModifier)
 	uic.set_modifier (name, was);
 }
 
+namespace {
+
+/* the tree's rows as drawn: its bin window, after every pending redraw */
+Glib::RefPtr<Gdk::Pixbuf>
+rows_drawn (Gtk::TreeView& v)
+{
+	grab_pixels (v);
+	Glib::RefPtr<Gdk::Window> bin = v.get_bin_window ();
+	int w, h;
+	bin->get_size (w, h);
+	return Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (bin), 0, 0, w, h);
+}
+
+/* within the rounding of 16-bit toolkit colours to 8-bit pixels */
+bool
+same_rgb (uint32_t a, uint32_t b)
+{
+	for (int shift : { 0, 8, 16 }) {
+		if (std::abs (int ((a >> shift) & 0xff) - int ((b >> shift) & 0xff)) > 2) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+/* The "Color" column draws each alias in the colour it points at; a group
+ * row, which points at no colour, draws no swatch. */
+TEST_F (OptionsTest, TheItemsListDrawsEachAliasInItsColourAndNoSwatchForAGroup)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Colors");
+	ColorThemeManager* page = new ColorThemeManager;
+	ed.add_option ("Colors", page);
+	Gtk::Window win;
+	win.add (ed);
+	win.set_default_size (700, 600);
+	win.show_all ();
+	page->tabs ().set_current_page (0);
+	Gtk::TreeView& view = page->alias_list ();
+	ASSERT_TRUE (run_until ([&] { return view.get_bin_window () && view.get_allocation ().get_height () > 100; }));
+
+	UIConfiguration& uic = UIConfiguration::instance ();
+	Gtk::TreeViewColumn* object = view.get_column (0);
+	Gtk::TreeViewColumn* colour = view.get_column (1);
+	/* what the row shows at the middle of its swatch, and beside its name */
+	auto drawn = [&] (Gtk::TreeIter i, uint32_t& swatch, uint32_t& background) {
+		Gtk::TreePath const path = view.get_model ()->get_path (i);
+		view.scroll_to_row (path);
+		Gdk::Rectangle sw, name;
+		view.get_cell_area (path, *colour, sw);
+		view.get_cell_area (path, *object, name);
+		Glib::RefPtr<Gdk::Pixbuf> p = rows_drawn (view);
+		swatch = pixel_at (p, sw.get_x () + sw.get_width () / 2, sw.get_y () + sw.get_height () / 2);
+		background =
+			pixel_at (p, name.get_x () + name.get_width () - 3, name.get_y () + name.get_height () / 2);
+	};
+
+	bool group_seen = false, alias_seen = false;
+	Gtk::TreeModel::Children const rows = view.get_model ()->children ();
+	for (Gtk::TreeIter i = rows.begin (); i != rows.end () && !(group_seen && alias_seen); ++i) {
+		std::string key, target;
+		i->get_value (3, key);
+		i->get_value (1, target);
+		uint32_t swatch, background;
+		if (key.empty () && !group_seen) {
+			drawn (i, swatch, background);
+			EXPECT_EQ (background, swatch) << std::hex << swatch;
+			group_seen = true;
+		} else if (!key.empty () && !alias_seen) {
+			uint32_t const want = uic.color (target) >> 8;
+			drawn (i, swatch, background);
+			if (same_rgb (want, background)) {
+				continue; /* a colour that looks like no swatch tells nothing */
+			}
+			EXPECT_TRUE (same_rgb (want, swatch)) << key << std::hex << " " << want << " " << swatch;
+			alias_seen = true;
+		}
+	}
+	EXPECT_TRUE (group_seen && alias_seen);
+}
+
 TEST_F (OptionsTest, ColourPageGroupsAliasesAndSizesItsChooser)
 {
 	ColorThemeManager page;

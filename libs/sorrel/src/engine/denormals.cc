@@ -2,7 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
+
+#include "kiln/fpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -19,19 +20,8 @@ thread_local int applied = -1;
 const unsigned ftz_bit = 0x8000;
 const unsigned daz_bit = 0x0040;
 
-/* setting DAZ where the processor lacks it faults: its MXCSR mask says */
-bool
-has_daz ()
-{
-	alignas (16) unsigned char area[512];
-	memset (area, 0, sizeof (area));
-	__asm__ __volatile__("fxsave %0" : "=m"(area));
-	uint32_t mask;
-	memcpy (&mask, area + 28, sizeof (mask));
-	return mask & daz_bit;
-}
-
-const bool cpu_has_daz = has_daz ();
+/* setting DAZ where the processor lacks it faults */
+const bool cpu_has_daz = Kiln::FPU::instance ().has_denormals_are_zero ();
 #endif
 
 } // namespace
