@@ -696,6 +696,8 @@ private:
 	bool _numpad_locate_happening;
 	int _pending_locate_num;
 	sigc::connection _numpad_timeout_connection;
+	/* the meter bridge's moves are saved like every other window's */
+	sigc::connection _meterbridge_configure_connection;
 	/* the most severe log message not yet acknowledged: 0 none, 1 info,
 	 * 2 warning, 3 error */
 	int log_alert_level;

@@ -413,7 +413,13 @@ SORREL_UI::connect_dependents_to_session (SORREL::Session* s)
 	if (rc_option_editor) {
 		rc_option_editor->set_session (s);
 	}
-	Meterbridge::instance ()->set_session (s);
+	Meterbridge* mb = Meterbridge::instance ();
+	if (!_meterbridge_configure_connection.connected ()) {
+		/* before the window's own handler, which ends the event */
+		_meterbridge_configure_connection = mb->signal_configure_event ().connect (
+			sigc::mem_fun (*this, &SORREL_UI::configure_handler), false);
+	}
+	mb->set_session (s);
 	if (s) {
 		SORREL::BootMessage (_ ("Reload Session History"));
 		s->restore_history ("");

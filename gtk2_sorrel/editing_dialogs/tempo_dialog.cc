@@ -1,5 +1,6 @@
 #include "editing_dialogs/tempo_dialog.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -8,7 +9,12 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
+#include "kiln/compose.h"
+#include "kiln/error.h"
+
+#include "config/engine_dialog_helpers.h"
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
 
 using SORREL::PositionLockStyle;
 using SORREL::TempoSection;
@@ -81,6 +87,32 @@ read_unsigned (std::string const& s, uint32_t& v)
 	return true;
 }
 
+/* room for text in the widget's font, hpad pixels wider and vpad higher */
+void
+set_size_request_to_display_given_text (Gtk::Widget& w, std::string const& text, int hpad, int vpad)
+{
+	int width = 0, height = 0;
+	w.ensure_style ();
+	w.create_pango_layout (text)->get_pixel_size (width, height);
+	w.set_size_request (width + hpad, height + vpad);
+}
+
+/* whether the map would follow the section moved to bbt in music time,
+ * tried on a copy so that the map itself stays as it is */
+bool
+can_solve_bbt (SORREL::TempoMap const& map, SORREL::TempoSection* section, SORREL::BBT_Time const& bbt)
+{
+	std::vector<TempoSection*> const& tempos = map.tempos ();
+	auto i = std::find (tempos.begin (), tempos.end (), section);
+	if (i == tempos.end ()) {
+		return false;
+	}
+	double const pulse = map.quarter_note_at_beat (map.beat_at_bbt (bbt)) / 4.0;
+	SORREL::TempoMap scratch (map);
+	TempoSection* t = scratch.tempos ()[i - tempos.begin ()];
+	return scratch.replace_tempo (*t, *t, pulse, 0, SORREL::MusicTime) != nullptr;
+}
+
 void
 setup_spin (Gtk::SpinButton& s)
 {
@@ -98,14 +130,15 @@ TempoDialog::TempoDialog (SORREL::TempoMap& map, SORREL::samplepos_t pos, std::s
 	: SorrelDialog (_ ("New Tempo"))
 	, tempo_map (map)
 	, edited_section (0)
-	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0, 0.0)
 	, start_bpm_spin (start_bpm_adjustment)
-	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0, 0.0)
 	, end_bpm_spin (end_bpm_adjustment)
 	, end_bpm_label (_ ("End Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, bar_label (_ ("bar:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, beat_label (_ ("beat:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, bar_label (_ ("bar:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, beat_label (_ ("beat:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, pulse_label (_ ("Pulse:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, tap_button (_ ("Tap tempo"))
 {
 	SORREL::Tempo const t = map.tempo_at_sample (pos);
 	init (map.bbt_at_sample (pos), t.note_types_per_minute (), t.end_note_types_per_minute (), t.note_type (),
@@ -116,14 +149,15 @@ TempoDialog::TempoDialog (SORREL::TempoMap& map, TempoSection& section, std::str
 	: SorrelDialog (_ ("Edit Tempo"))
 	, tempo_map (map)
 	, edited_section (&section)
-	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, start_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0, 0.0)
 	, start_bpm_spin (start_bpm_adjustment)
-	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0)
+	, end_bpm_adjustment (60.0, 1.0, 999.9, 0.1, 1.0, 0.0)
 	, end_bpm_spin (end_bpm_adjustment)
 	, end_bpm_label (_ ("End Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, bar_label (_ ("bar:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
-	, beat_label (_ ("beat:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, bar_label (_ ("bar:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
+	, beat_label (_ ("beat:"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER)
 	, pulse_label (_ ("Pulse:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
+	, tap_button (_ ("Tap tempo"))
 {
 	SORREL::BBT_Time const where = map.bbt_at_sample (section.sample_at_minute (section.minute ()));
 	init (where, section.note_types_per_minute (), section.end_note_types_per_minute (), section.note_type (),
@@ -136,92 +170,153 @@ void
 TempoDialog::init (SORREL::BBT_Time const& when, double bpm, double end_bpm, double note_type, TempoSection::Type type,
 		   bool initial, PositionLockStyle style)
 {
-	for (Gtk::SpinButton* s : { &start_bpm_spin, &end_bpm_spin }) {
-		setup_spin (*s);
-	}
+	setup_spin (start_bpm_spin);
 	start_bpm_spin.set_value (bpm);
+	setup_spin (end_bpm_spin);
 	end_bpm_spin.set_value (end_bpm);
 
+	set_size_request_to_display_given_text (pulse_combo, _ ("one-hundred-twenty-eighth"), 3, 6);
+
+	std::vector<std::string> lines;
 	for (auto const& n : tables.note_types) {
-		pulse_combo.append_text (n.first);
+		lines.push_back (n.first);
 	}
+	EngineDialogHelpers::set_popdown_strings (pulse_combo, lines);
 	pulse_combo.set_active_text (tables.note_type_text (note_type));
-	tempo_type_combo.append_text (_ ("ramped"));
-	tempo_type_combo.append_text (_ ("constant"));
-	tempo_type_combo.set_active_text (type == TempoSection::Ramp ? _ ("ramped") : _ ("constant"));
-	for (auto const& n : tables.lock_styles) {
-		lock_style_combo.append_text (n.first);
+
+	tempo_types = { { _ ("ramped"), TempoSection::Ramp }, { _ ("constant"), TempoSection::Constant } };
+	std::string type_line = _ ("constant");
+	lines.clear ();
+	for (auto const& t : tempo_types) {
+		lines.push_back (t.first);
+		if (t.second == type) {
+			type_line = t.first;
+		}
 	}
+	EngineDialogHelpers::set_popdown_strings (tempo_type_combo, lines);
+	tempo_type_combo.set_active_text (type_line);
+
+	lines.clear ();
+	for (auto const& n : tables.lock_styles) {
+		lines.push_back (n.first);
+	}
+	EngineDialogHelpers::set_popdown_strings (lock_style_combo, lines);
 	lock_style_combo.set_active_text (tables.lock_style_text (style));
 
-	char buf[32];
-	snprintf (buf, sizeof (buf), "%" PRIu32, when.bars);
-	bar_entry.set_text (buf);
-	snprintf (buf, sizeof (buf), "%" PRIu32, when.beats);
-	beat_entry.set_text (buf);
-
-	Gtk::Table* table = Gtk::manage (new Gtk::Table (6, 5));
+	bool const pulse_row = UIConfiguration::instance ().get_allow_non_quarter_pulse ();
+	Gtk::Table* table = Gtk::manage (new Gtk::Table (5, pulse_row ? 7 : 6, false));
 	table->set_spacings (6);
-	table->set_border_width (6);
-	Gtk::Label* start_label =
-		Gtk::manage (new Gtk::Label (_ ("Start Beats per Minute:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
-	Gtk::Label* type_label = Gtk::manage (new Gtk::Label (_ ("Tempo Type:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
-	Gtk::Label* lock_label = Gtk::manage (new Gtk::Label (_ ("Lock Style:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	auto caption = [] (std::string const& text) {
+		return Gtk::manage (new Gtk::Label (text, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
+	};
 	int row = 0;
-	table->attach (*start_label, 0, 1, row, row + 1);
-	table->attach (start_bpm_spin, 1, 5, row, row + 1);
+	if (pulse_row) {
+		table->attach (pulse_label, 0, 1, row, row + 1);
+		table->attach (pulse_combo, 1, 6, row, row + 1);
+		++row;
+	}
+	table->attach (*caption (_ ("Start Beats per Minute:")), 0, 1, row, row + 1);
+	table->attach (start_bpm_spin, 1, 6, row, row + 1);
 	++row;
 	table->attach (end_bpm_label, 0, 1, row, row + 1);
-	table->attach (end_bpm_spin, 1, 5, row, row + 1);
+	table->attach (end_bpm_spin, 1, 6, row, row + 1);
 	++row;
-	table->attach (pulse_label, 0, 1, row, row + 1);
-	table->attach (pulse_combo, 1, 5, row, row + 1);
+	table->attach (*caption (_ ("Tempo Type:")), 0, 1, row, row + 1);
+	table->attach (tempo_type_combo, 1, 6, row, row + 1);
 	++row;
 	if (!initial) {
-		Gtk::Label* begins =
-			Gtk::manage (new Gtk::Label (_ ("Tempo begins at"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER));
-		table->attach (*begins, 0, 1, row, row + 1);
+		Gtk::AttachOptions const tight = Gtk::AttachOptions (0);
+		table->attach (*caption (_ ("Tempo begins at")), 0, 1, row, row + 1);
+		table->attach (bar_label, 1, 2, row, row + 1, tight, tight);
+		table->attach (bar_entry, 2, 3, row, row + 1, tight, tight);
+		table->attach (beat_label, 3, 4, row, row + 1, tight, tight);
+		table->attach (beat_entry, 4, 5, row, row + 1, tight, tight);
+		/* a free row between the position and the lock style */
+		row += 2;
+		table->attach (*caption (_ ("Lock Style:")), 0, 1, row, row + 1);
+		table->attach (lock_style_combo, 1, 6, row, row + 1);
+	}
+
+	char buf[32];
+	snprintf (buf, sizeof (buf), "%u", (unsigned) when.bars);
+	bar_entry.set_text (buf);
+	snprintf (buf, sizeof (buf), "%u", (unsigned) when.beats);
+	beat_entry.set_text (buf);
+	if (!initial) {
 		for (Gtk::Entry* e : { &bar_entry, &beat_entry }) {
 			e->set_width_chars (4);
 			e->set_alignment (1.0);
 		}
 		bar_label.set_name ("MetricLabel");
 		beat_label.set_name ("MetricLabel");
-		Gtk::AttachOptions const tight = Gtk::AttachOptions (0);
-		table->attach (bar_label, 1, 2, row, row + 1, tight, tight);
-		table->attach (bar_entry, 2, 3, row, row + 1, tight, tight);
-		table->attach (beat_label, 3, 4, row, row + 1, tight, tight);
-		table->attach (beat_entry, 4, 5, row, row + 1, tight, tight);
-		++row;
-		table->attach (*lock_label, 0, 1, row, row + 1);
-		table->attach (lock_style_combo, 1, 5, row, row + 1);
-		++row;
 	}
-	table->attach (*type_label, 0, 1, row, row + 1);
-	table->attach (tempo_type_combo, 1, 5, row, row + 1);
-	get_vbox ()->set_spacing (6);
-	get_vbox ()->pack_end (tap_button, true, false);
-	get_vbox ()->pack_start (*table, false, false);
+
+	get_vbox ()->set_border_width (12);
+	get_vbox ()->pack_end (*table, true, true, 0);
+	table->show_all ();
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::APPLY, Gtk::RESPONSE_ACCEPT);
+	set_response_sensitive (Gtk::RESPONSE_ACCEPT, true);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
-	start_bpm_spin.set_activates_default (true);
 
-	tap_button.set_label (_ ("Tap tempo"));
-	tap_button.set_use_underline (false);
+	start_bpm_spin.show ();
+	end_bpm_spin.show ();
+	tap_button.show ();
+	get_vbox ()->set_spacing (6);
+	/* packed after the table at the end: it stands above it */
+	get_vbox ()->pack_end (tap_button, true, true, 0);
+	tap_button.grab_focus ();
+	set_name ("MetricDialog");
+
+	start_bpm_spin.signal_activate ().connect ([this] { response (Gtk::RESPONSE_ACCEPT); });
+	start_bpm_spin.signal_button_press_event ().connect (sigc::mem_fun (*this, &TempoDialog::bpm_button_press),
+							     false);
+	start_bpm_spin.signal_button_release_event ().connect (sigc::mem_fun (*this, &TempoDialog::bpm_button_release),
+							       false);
+	start_bpm_spin.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::update_apply));
+	end_bpm_spin.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::update_apply));
+	for (Gtk::Entry* e : { &bar_entry, &beat_entry }) {
+		e->signal_activate ().connect ([this] { response (Gtk::RESPONSE_ACCEPT); });
+		e->signal_key_release_event ().connect (sigc::mem_fun (*this, &TempoDialog::entry_key_release), false);
+	}
+	pulse_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::update_apply));
+	tempo_type_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::tempo_type_change));
+	lock_style_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::update_apply));
 	tap_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_button_press),
 							 false);
 	tap_button.signal_key_press_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_key_press), false);
 	tap_button.signal_focus_out_event ().connect (sigc::mem_fun (*this, &TempoDialog::tap_tempo_focus_out));
 
-	tempo_type_combo.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::tempo_type_changed));
-	bar_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
-	beat_entry.signal_changed ().connect (sigc::mem_fun (*this, &TempoDialog::entry_changed));
-	show_all ();
-	tap_button.grab_focus ();
-	tempo_type_changed ();
+	tempo_type_change ();
 	tap_running = false;
+}
+
+bool
+TempoDialog::bpm_button_press (GdkEventButton*)
+{
+	return false;
+}
+
+bool
+TempoDialog::bpm_button_release (GdkEventButton*)
+{
+	update_apply ();
+	return false;
+}
+
+bool
+TempoDialog::entry_key_release (GdkEventKey*)
+{
+	SORREL::BBT_Time bbt (1, 1, 0);
+	get_bbt_time (bbt);
+	if (edited_section && is_user_input_valid ()) {
+		/* refuse a place the map cannot put the section */
+		set_response_sensitive (Gtk::RESPONSE_ACCEPT, can_solve_bbt (tempo_map, edited_section, bbt));
+	} else {
+		update_apply ();
+	}
+	return false;
 }
 
 bool
@@ -285,15 +380,16 @@ TempoDialog::tap_tempo_at (int64_t now)
 }
 
 void
-TempoDialog::tempo_type_changed ()
+TempoDialog::tempo_type_change ()
 {
-	bool const ramped = get_tempo_type () == TempoSection::Ramp;
+	bool const ramped = get_tempo_type () != TempoSection::Constant;
 	end_bpm_spin.set_visible (ramped);
 	end_bpm_label.set_visible (ramped);
+	update_apply ();
 }
 
 void
-TempoDialog::entry_changed ()
+TempoDialog::update_apply ()
 {
 	set_response_sensitive (Gtk::RESPONSE_ACCEPT, is_user_input_valid ());
 }
@@ -319,19 +415,40 @@ TempoDialog::get_end_bpm ()
 double
 TempoDialog::get_note_type ()
 {
-	return tables.note_type (pulse_combo.get_active_text ());
+	std::string const text = pulse_combo.get_active_text ();
+	for (auto const& n : tables.note_types) {
+		if (n.first == text) {
+			return (double) (float) n.second;
+		}
+	}
+	Kiln::error << string_compose (_ ("incomprehensible pulse note type (%1)"), text) << endmsg;
+	return 0;
 }
 
 TempoSection::Type
 TempoDialog::get_tempo_type ()
 {
-	return tempo_type_combo.get_active_text () == _ ("ramped") ? TempoSection::Ramp : TempoSection::Constant;
+	std::string const text = tempo_type_combo.get_active_text ();
+	for (auto const& t : tempo_types) {
+		if (t.first == text) {
+			return t.second;
+		}
+	}
+	Kiln::error << string_compose (_ ("incomprehensible tempo type (%1)"), text) << endmsg;
+	return TempoSection::Constant;
 }
 
 PositionLockStyle
 TempoDialog::get_lock_style ()
 {
-	return tables.lock_style (lock_style_combo.get_active_text ());
+	std::string const text = lock_style_combo.get_active_text ();
+	for (auto const& n : tables.lock_styles) {
+		if (n.first == text) {
+			return n.second;
+		}
+	}
+	Kiln::error << string_compose (_ ("incomprehensible lock style (%1)"), text) << endmsg;
+	return SORREL::MusicTime;
 }
 
 bool

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
@@ -50,7 +51,10 @@ public:
 
 	Gtk::SpinButton& start_bpm () { return start_bpm_spin; }
 	Gtk::SpinButton& end_bpm () { return end_bpm_spin; }
+	Gtk::Label& end_bpm_caption () { return end_bpm_label; }
 	Gtk::Entry& bar () { return bar_entry; }
+	Gtk::Entry& beat () { return beat_entry; }
+	Gtk::ComboBoxText& pulse () { return pulse_combo; }
 	Gtk::ComboBoxText& tempo_type () { return tempo_type_combo; }
 	Gtk::ComboBoxText& lock_style () { return lock_style_combo; }
 	Gtk::Button& tap () { return tap_button; }
@@ -59,6 +63,7 @@ public:
 
 private:
 	MetricTables tables;
+	std::vector<std::pair<std::string, SORREL::TempoSection::Type>> tempo_types;
 	SORREL::TempoMap& tempo_map;
 	SORREL::TempoSection* edited_section;
 	Gtk::ComboBoxText pulse_combo;
@@ -84,10 +89,13 @@ private:
 	bool tap_tempo_button_press (GdkEventButton*);
 	bool tap_tempo_key_press (GdkEventKey*);
 	bool tap_tempo_focus_out (GdkEventFocus*);
+	bool bpm_button_press (GdkEventButton*);
+	bool bpm_button_release (GdkEventButton*);
+	bool entry_key_release (GdkEventKey*);
 	void init (SORREL::BBT_Time const&, double bpm, double end_bpm, double note_type, SORREL::TempoSection::Type,
 		   bool initial, SORREL::PositionLockStyle);
-	void tempo_type_changed ();
-	void entry_changed ();
+	void update_apply ();
+	void tempo_type_change ();
 };
 
 class MeterDialog : public SorrelDialog

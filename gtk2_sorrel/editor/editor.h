@@ -1793,8 +1793,6 @@ private:
 	sigc::connection _marker_selection_connection;
 	sigc::connection _loop_punch_zoom_connection;
 	std::unique_ptr<VideoTimeLine> _video_timeline;
-	/* a monitor option's toggle set from what the monitor reports */
-	bool _pellum_option_from_monitor = false;
 
 	/* drags and autoscroll */
 	std::unique_ptr<DragManager> _drags;

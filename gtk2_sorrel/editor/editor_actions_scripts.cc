@@ -10,7 +10,6 @@
 #include <lua5.3/lua.hpp>
 
 #include "guikit/action_manager.h"
-#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/luabindings.h"
 #include "sorrel/luascripting.h"
@@ -75,9 +74,7 @@ Editor::trigger_script_by_name (std::string const& name)
 		lua_State* L = lua.getState ();
 		LuaInstance::register_classes (L);
 		SORREL::LuaBindings::set_session (L, _session);
-		/* the editor has no script bindings of its own yet */
-		lua_pushnil (L);
-		lua_setglobal (L, "Editor");
+		LuaInstance::bind_editor (L);
 		lua.do_command ("function sorrel () end");
 		lua.do_file (spi->path);
 		lua_getglobal (L, "factory");
@@ -98,6 +95,6 @@ Editor::trigger_script_by_name (std::string const& name)
 			report_lua_error (L);
 		}
 	} catch (...) {
-		Kiln::error << string_compose (_ ("Lua script failed: %1"), spi->path) << endmsg;
+		std::cerr << "Lua script failed: " << spi->path << std::endl;
 	}
 }

@@ -87,8 +87,10 @@ Editor::register_track_actions ()
 			 sigc::bind (sigc::mem_fun (*this, &Editor::toggle_midi_input_active), false));
 
 	/* the external video monitor's controls */
+	/* all off until a video the monitor can show is there */
 	register_toggle_action (g, "TogglePellumView", _ ("Video Monitor"),
-				sigc::mem_fun (*this, &Editor::set_pellum_proc));
+				sigc::mem_fun (*this, &Editor::set_pellum_proc))
+		->set_sensitive (false);
 	struct {
 		char const* name;
 		char const* label;
@@ -100,13 +102,13 @@ Editor::register_track_actions ()
 	int option = 1;
 	for (auto const& o : view_options) {
 		register_toggle_action (g, o.name, _ (o.label),
-					sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), option++));
+					sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), option++))
+			->set_sensitive (false);
 	}
 	Glib::RefPtr<Gtk::Action> original =
 		register_action (g, "zoom-vmon-100", _ ("Original Size"),
 				 sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), 7));
 	session_sensitive_actions.push_back (original);
-	/* only a running monitor has a size to restore */
 	original->set_sensitive (false);
 
 	/* importing */

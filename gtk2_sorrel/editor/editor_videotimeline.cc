@@ -59,20 +59,21 @@ Editor::update_video_timeline (bool flush)
 	}
 }
 
-/* the monitor's state as the timeline reports it: the toggles follow
- * without sending it back */
+/* state 0 stops, 1 starts, anything else flips; the view options are
+ * there exactly while the monitor toggle is on */
 void
 Editor::toggle_pellum_proc (int state)
 {
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "TogglePellumView", false);
-	if (!t) {
-		return;
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "TogglePellumView", true);
+	t->set_active (state == 0 ? false : state == 1 ? true : !t->get_active ());
+	bool const yn = t->get_active ();
+	for (char const* name : monitor_options) {
+		set_sensitive ("Editor", name, yn);
 	}
-	bool const yn = state < 0 ? !t->get_active () : state != 0;
-	t->set_active (yn);
-	set_sensitive ("Editor", "zoom-vmon-100", yn && _video_timeline->monitor_running ());
+	set_sensitive ("Editor", "zoom-vmon-100", yn);
 }
 
+/* what the monitor reports: a changed toggle tells the monitor again */
 void
 Editor::toggle_pellum_viewoption (int what, int state)
 {
@@ -80,13 +81,8 @@ Editor::toggle_pellum_viewoption (int what, int state)
 		return;
 	}
 	Glib::RefPtr<Gtk::ToggleAction> t =
-		ActionManager::get_toggle_action ("Editor", monitor_options[what - 1], false);
-	if (!t) {
-		return;
-	}
-	_pellum_option_from_monitor = true;
-	t->set_active (state < 0 ? !t->get_active () : state != 0);
-	_pellum_option_from_monitor = false;
+		ActionManager::get_toggle_action ("Editor", monitor_options[what - 1], true);
+	t->set_active (state == 0 ? false : state == 1 ? true : !t->get_active ());
 }
 
 void
@@ -114,17 +110,13 @@ Editor::set_pellum_proc ()
 	} else {
 		_video_timeline->close_video_monitor ();
 	}
-	set_sensitive ("Editor", "zoom-vmon-100", _video_timeline->monitor_running ());
 }
 
 void
 Editor::set_pellum_viewoption (int what)
 {
-	if (_pellum_option_from_monitor) {
-		return;
-	}
 	if (what == 7) {
-		_video_timeline->control_video_monitor (7, 1);
+		_video_timeline->control_video_monitor (7, 0);
 		return;
 	}
 	if (what < 1 || what > 6) {

@@ -619,6 +619,8 @@ Editor::use_visual_state (VisualState& vs)
 		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
 		ApplicationHooks::instance ()->gui_object_state_ref ().set_state (*n);
 		for (TimeAxisView* tv : _track_views) {
+			/* the lanes' cached properties predate the restored state */
+			tv->clear_property_cache ();
 			tv->reset_visual_state ();
 		}
 	}

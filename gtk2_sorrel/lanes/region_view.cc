@@ -672,6 +672,20 @@ RegionView::trim_end (samplepos_t new_last, bool adjust_neighbour, int music_div
 	return old_last != _region->last_sample ();
 }
 
+SORREL::MusicSample
+RegionView::snap_sample_to_sample (samplecnt_t offset, bool force_snap) const
+{
+	PublicEditor& ed (trackview.editor);
+	samplepos_t const pos = _region->position ();
+	SORREL::MusicSample p (offset + pos, 0);
+	ed.snap_to (p, SORREL::RoundNearest, SORREL::SnapToAny_Visual, force_snap);
+	if (p.sample < pos) {
+		p.set (offset + pos, 0);
+		ed.snap_to (p, SORREL::RoundUpAlways, SORREL::SnapToAny_Visual, force_snap);
+	}
+	return SORREL::MusicSample (p.sample - pos, p.division);
+}
+
 void
 RegionView::thaw_after_trim ()
 {

@@ -93,6 +93,9 @@ public:
 	void move_contents (SORREL::samplecnt_t distance);
 	bool trim_front (SORREL::samplepos_t new_first, bool adjust_neighbour, int music_division = 0);
 	bool trim_end (SORREL::samplepos_t new_last, bool adjust_neighbour, int music_division = 0);
+	/* an offset into the region snapped as the editor snaps, never to
+	 * before the region's start; force_snap snaps with snapping off too */
+	SORREL::MusicSample snap_sample_to_sample (SORREL::samplecnt_t offset, bool force_snap = false) const;
 
 	void lock_toggle ();
 	static bool _lock_toggle (SorrelCanvas::Item*, GdkEvent*, void* view);

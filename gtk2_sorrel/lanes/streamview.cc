@@ -7,6 +7,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
@@ -15,6 +16,7 @@
 #include "tableau/item.h"
 #include "tableau/rectangle.h"
 
+#include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -507,13 +509,25 @@ StreamView::update_rec_box ()
 	if (!_rec_box_active || _rec_boxes.empty () || !_trackview.is_track ()) {
 		return;
 	}
-	/* the engine records every track in the normal mode */
 	boost::shared_ptr<SORREL::Track> t = _trackview.track ();
 	PublicEditor const& ed = _trackview.editor;
 	RecBoxInfo& b = _rec_boxes.back ();
 	samplepos_t const at = t->current_capture_end ();
-	b.length = at - b.start;
-	b.rectangle->set_x0 (ed.sample_to_pixel (b.start));
+	switch (t->mode ()) {
+	case SORREL::Normal:
+	case SORREL::NonLayered:
+		b.length = at - b.start;
+		b.rectangle->set_x0 (ed.sample_to_pixel (b.start));
+		break;
+	case SORREL::Destructive:
+		/* tape: the box marks where the capture is, not what it took */
+		b.length = 2;
+		b.rectangle->set_x0 (ed.sample_to_pixel (t->current_capture_start ()));
+		break;
+	default:
+		Kiln::fatal << string_compose (_ ("programming error: %1"), "illegal track mode") << endmsg;
+		return;
+	}
 	b.rectangle->set_x1 (ed.sample_to_pixel (at));
 }
 

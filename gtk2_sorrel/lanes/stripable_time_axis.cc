@@ -68,7 +68,9 @@ void
 StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
 					     boost::shared_ptr<AutomationTimeAxisView> track, bool show)
 {
-	track->Hidden.connect ([this, p] () { automation_child_hidden (p); });
+	add_child (track);
+	/* tracked: a child that outlives this lane tells it nothing more */
+	track->Hidden.connect (sigc::bind (sigc::mem_fun (*this, &StripableTimeAxisView::automation_track_hidden), p));
 	_automation_tracks[p] = track;
 	const std::string v = track->gui_property ("visible");
 	bool yn;
@@ -76,7 +78,6 @@ StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
 		show = yn;
 	}
 	track->set_marked_for_display (show);
-	add_child (track);
 	if (show && !suppress_redraw) {
 		request_redraw ();
 	}
@@ -89,7 +90,7 @@ StripableTimeAxisView::add_automation_child (Tessera::Parameter const& p,
 }
 
 void
-StripableTimeAxisView::automation_child_hidden (Tessera::Parameter p)
+StripableTimeAxisView::automation_track_hidden (Tessera::Parameter p)
 {
 	auto t = _automation_tracks.find (p);
 	if (t == _automation_tracks.end () || !t->second) {

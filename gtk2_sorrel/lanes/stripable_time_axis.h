@@ -42,8 +42,11 @@ public:
 	/* a saved "visible" of the child lane wins over show */
 	void add_automation_child (Tessera::Parameter const&, boost::shared_ptr<AutomationTimeAxisView>,
 				   bool show = true);
-	/* makes the child lane of a parameter the lane knows */
-	virtual void create_automation_child (Tessera::Parameter const&, bool) {}
+	/* make the child lane of a parameter the lane knows */
+	virtual void create_automation_child (Tessera::Parameter const&, bool shown) = 0;
+	virtual void create_gain_automation_child (Tessera::Parameter const&, bool shown) = 0;
+	virtual void create_trim_automation_child (Tessera::Parameter const&, bool shown) = 0;
+	virtual void create_mute_automation_child (Tessera::Parameter const&, bool shown) = 0;
 	virtual void show_all_automation (bool apply_to_selection = false);
 	virtual void show_existing_automation (bool apply_to_selection = false);
 	virtual void hide_all_automation (bool apply_to_selection = false);
@@ -59,7 +62,7 @@ protected:
 	 * check items of the fader, trim and mute lanes the lane has */
 	void add_show_hide_automation_items (Gtk::Menu&, bool for_selection);
 	void add_fixed_automation_items (Gtk::Menu&, bool single);
-	void automation_child_hidden (Tessera::Parameter);
+	void automation_track_hidden (Tessera::Parameter);
 	void update_track_visibility (boost::shared_ptr<AutomationTimeAxisView> const&, Gtk::CheckMenuItem*);
 	/* the number label's width: the session's track number digits (at
 	 * least 2) and two more, in the label's characters, made even */

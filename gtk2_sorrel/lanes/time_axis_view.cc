@@ -226,6 +226,8 @@ TimeAxisView::compute_heights ()
 	window.add (one_row_table);
 	test_button->set_name ("mute button");
 	test_button->set_text (Q_ ("Mute|M"));
+	/* as tight as the buttons of a lane header */
+	test_button->set_tweaks (SorrelWidgets::SorrelButton::TrackHeader);
 	one_row_table.attach (*test_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK);
 	one_row_table.show_all ();
 	Gtk::Requisition req (one_row_table.size_request ());

@@ -46,8 +46,10 @@ public:
 	virtual void build_automation_action_menu (bool selection_wide);
 	Gtk::Menu* automation_action_menu () const { return _automation_menu; }
 	void create_automation_child (Tessera::Parameter const&, bool show) override;
-	void create_gain_automation_child (Tessera::Parameter const&, bool show);
-	void create_mute_automation_child (Tessera::Parameter const&, bool show);
+	void create_gain_automation_child (Tessera::Parameter const&, bool show) override;
+	/* a VCA has no trim */
+	void create_trim_automation_child (Tessera::Parameter const&, bool) override {}
+	void create_mute_automation_child (Tessera::Parameter const&, bool show) override;
 	void show_all_automation (bool apply_to_selection = false) override;
 	void show_existing_automation (bool apply_to_selection = false) override;
 	void hide_all_automation (bool apply_to_selection = false) override;

@@ -42,6 +42,10 @@ scaled (int n)
 	return scaled (n, n);
 }
 
+/* the labels: edge, body and text */
+SorrelWidgets::SorrelButton::Element const label_elements = SorrelWidgets::SorrelButton::Element (
+	SorrelWidgets::SorrelButton::Edge | SorrelWidgets::SorrelButton::Body | SorrelWidgets::SorrelButton::Text);
+
 bool
 begins_with (std::string const& s, char const* p)
 {
@@ -92,10 +96,13 @@ MeterStrip::MeterStrip (Session* sess, boost::shared_ptr<Route> rt)
 	meter_row.pack_start (right_ticks_area, true, false);
 
 	peak_display.set_name ("meterbridge peakindicator");
+	peak_display.set_elements (SorrelWidgets::SorrelButton::Element (SorrelWidgets::SorrelButton::Edge |
+									 SorrelWidgets::SorrelButton::Body));
 	peak_display.set_tooltip_text (_ ("Reset Peak"));
 	_max_peak = -INFINITY;
 	peak_display.unset_flags (Gtk::CAN_FOCUS);
 	peak_display.set_size_request (scaled (12), scaled (8));
+	peak_display.set_corner_radius (2);
 	peak_alignment.set (0.5, 1.0, 1.0, 0.8);
 	peak_alignment.add (peak_display);
 	peak_row.pack_start (peak_alignment, true, true, 2);
@@ -105,18 +112,24 @@ MeterStrip::MeterStrip (Session* sess, boost::shared_ptr<Route> rt)
 	number_label.set_size_request (scaled (18), scaled (18));
 	name_changed ();
 
+	name_label.set_corner_radius (2);
+	name_label.set_elements (label_elements);
 	name_label.set_name ("meterbridge label");
 	name_label.set_angle (-90.0);
 	name_label.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	name_label.set_layout_ellipsize_width (48 * PANGO_SCALE);
 	name_label.set_size_request (scaled (18), scaled (50));
+	name_label.set_alignment (-1.0, 0.5);
 	std::string const tip = Guikit::markup_escape_text (_route->name ());
 	name_label.set_tooltip_markup (tip);
 	_level_meter->set_tooltip_markup (tip);
 
+	number_label.set_corner_radius (2);
+	number_label.set_elements (label_elements);
 	number_label.set_name ("tracknumber label");
 	number_label.set_angle (-90.0);
 	number_label.set_layout_ellipsize_width (18 * PANGO_SCALE);
+	number_label.set_alignment (0.5, 0.5);
 
 	name_row.set_size_request (scaled (18), scaled (52));
 	name_row.pack_start (name_number_column, true, false);
@@ -134,6 +147,7 @@ MeterStrip::MeterStrip (Session* sess, boost::shared_ptr<Route> rt)
 	}
 	for (SorrelWidgets::SorrelButton* b :
 	     { rec_enable_button, mute_button, solo_button, monitor_input_button, monitor_disk_button }) {
+		b->set_corner_radius (2);
 		b->set_size_request (scaled (18), scaled (18));
 	}
 	bottom_spacer.set_size_request (-1, 0);

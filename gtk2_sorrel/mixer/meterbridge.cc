@@ -278,10 +278,10 @@ Meterbridge::set_window_pos_and_size ()
 void
 Meterbridge::show_window ()
 {
-	present ();
 	if (!_visible) {
 		set_window_pos_and_size ();
 	}
+	present ();
 	_visible = true;
 }
 

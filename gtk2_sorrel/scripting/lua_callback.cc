@@ -25,6 +25,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "scripting/lua_instance.h"
+#include "scripting/lua_process.h"
 
 namespace {
 
@@ -325,7 +326,11 @@ LuaCallback::call_on (LuaSignal::LuaSignal sig, O* object, A... a)
 	}
 	int dummy[] = { 0, (luabridge::push (L, a), 0)... };
 	(void) dummy;
-	if (lua_pcall (L, 2 + sizeof...(A), 0, 0) != LUA_OK) {
+	/* the hook's function reaches other programs as an action's does */
+	LuaProcess::bind_processes (L);
+	int const rc = lua_pcall (L, 2 + sizeof...(A), 0, 0);
+	LuaProcess::unbind_processes (L);
+	if (rc != LUA_OK) {
 		/* as the hook's print would say it */
 		Kiln::info << "LuaInstance: " << string_compose ("callback \"%1\": %2", _name, pop_error (L)) << endmsg;
 		_installed = false;

@@ -47,13 +47,6 @@ marker_name (SorrelMarker const* m)
 	return m->name ();
 }
 
-/* the lanes as a plain list, which scripts get as an array */
-std::list<TimeAxisView*>
-to_tav_list (TrackViewList const* l)
-{
-	return *l;
-}
-
 std::string
 http_get_unlogged (std::string const& url)
 {
@@ -114,6 +107,112 @@ push_as (lua_State* L, T const* p, bool is_const)
 	} else {
 		Stack<T*>::push (L, const_cast<T*> (p));
 	}
+}
+
+/* The lists of object pointers a script builds or gets: arrays whose
+ * metatable gives them the list's members, so the editor's operations
+ * take them as they take any array. */
+char const pointer_lists[] = R"lua(
+local ns, is_marker, is_selectable, registry = ...
+local function list_class (key, element_check)
+  local m = {}
+  m.__index = m
+  function m:empty () return #self == 0 end
+  function m:size () return #self end
+  function m:reverse ()
+    local n = #self
+    for i = 1, n // 2 do self[i], self[n + 1 - i] = self[n + 1 - i], self[i] end
+  end
+  function m:front () return self[1] end
+  function m:back () return self[#self] end
+  function m:iter ()
+    local i = 0
+    return function () i = i + 1 return self[i] end
+  end
+  function m:table ()
+    local t = {}
+    for i = 1, #self do t[i] = self[i] end
+    return t
+  end
+  if element_check then
+    function m:unique ()
+      local n, last = 0, nil
+      local len = #self
+      for i = 1, len do
+        local v = self[i]
+        if i == 1 or v ~= last then n = n + 1 self[n] = v end
+        last = v
+      end
+      for i = n + 1, len do self[i] = nil end
+    end
+    function m:push_back (o)
+      element_check (o)
+      self[#self + 1] = o
+    end
+  end
+  registry[key] = m
+  rawset (ns, key:match ("[^.]+$"), setmetatable ({}, { __call = function () return setmetatable ({}, m) end }))
+end
+list_class ("SorrelUI.SorrelMarkerList", is_marker)
+list_class ("SorrelUI.SelectionList", is_selectable)
+list_class ("SorrelUI.TrackViewStdList", nil)
+)lua";
+
+int
+is_marker_body (lua_State* L)
+{
+	if (!Stack<SorrelMarker*>::get (L, 1)) {
+		throw ArgError (1, "SorrelMarker expected, got nil");
+	}
+	return 0;
+}
+
+int
+is_selectable_body (lua_State* L)
+{
+	if (!Stack<Selectable*>::get (L, 1)) {
+		throw ArgError (1, "Selectable expected, got nil");
+	}
+	return 0;
+}
+
+void
+bind_pointer_lists (lua_State* L)
+{
+	/* the members are kept in the registry too, for the lists C++ hands out */
+	if (luaL_loadbuffer (L, pointer_lists, sizeof (pointer_lists) - 1, "=pointer lists") != LUA_OK) {
+		lua_pop (L, 1);
+		return;
+	}
+	lua_getglobal (L, "SorrelUI");
+	lua_pushcfunction (L, &protect<&is_marker_body>);
+	lua_pushcfunction (L, &protect<&is_selectable_body>);
+	lua_pushvalue (L, LUA_REGISTRYINDEX);
+	if (lua_pcall (L, 4, 0, 0) != LUA_OK) {
+		lua_pop (L, 1);
+	}
+}
+
+/* a list C++ made, as the pointer list class of that name */
+void
+as_pointer_list (lua_State* L, char const* key)
+{
+	if (lua_getfield (L, LUA_REGISTRYINDEX, key) == LUA_TTABLE) {
+		lua_setmetatable (L, -2);
+	} else {
+		lua_pop (L, 1);
+	}
+}
+
+/* the lanes as a plain list of lanes */
+int
+to_tav_list_body (lua_State* L)
+{
+	bool is_const;
+	TrackViewList const* l = self_arg<TrackViewList> (L, is_const);
+	Stack<std::list<TimeAxisView*>>::push (L, *l);
+	as_pointer_list (L, "SorrelUI.TrackViewStdList");
+	return 1;
 }
 
 /* a lane's other bases, as const as the lane */
@@ -197,7 +296,14 @@ int
 set_markers_body (lua_State* L)
 {
 	Selection* s = mutable_selection (L);
-	MarkerSelection const m = Stack<MarkerSelection>::get (L, 2);
+	/* another selection's markers, or a list the script built */
+	MarkerSelection m;
+	if (lua_istable (L, 2)) {
+		std::list<SorrelMarker*> const l = Stack<std::list<SorrelMarker*>>::get (L, 2);
+		m.assign (l.begin (), l.end ());
+	} else {
+		m = Stack<MarkerSelection>::get (L, 2);
+	}
 	s->clear_markers ();
 	if (!m.empty ()) {
 		s->add (std::list<SorrelMarker*> (m.begin (), m.end ()));
@@ -230,6 +336,21 @@ std::list<SorrelMarker*>
 ml_table (MarkerSelection const* l)
 {
 	return *l;
+}
+void
+ml_reverse (MarkerSelection* l)
+{
+	l->reverse ();
+}
+void
+ml_unique (MarkerSelection* l)
+{
+	l->unique ();
+}
+void
+ml_push_back (MarkerSelection* l, SorrelMarker* m)
+{
+	l->push_back (m);
 }
 
 int
@@ -422,10 +543,13 @@ LuaInstance::bind_gui (lua_State* L)
 		.addExtFunction ("front", &ml_front)
 		.addExtFunction ("back", &ml_back)
 		.addExtFunction ("table", &ml_table)
+		.addExtFunction ("reverse", &ml_reverse)
+		.addExtFunction ("unique", &ml_unique)
+		.addExtFunction ("push_back", &ml_push_back)
 		.addLuaCFunction ("iter", &protect<&ml_iter_body>)
 		.endClass ()
 		.beginClass<TrackViewList> ("TrackViewList")
-		.addExtFunction ("to_tav_list", &to_tav_list)
+		.addLuaCFunction ("to_tav_list", &protect<&to_tav_list_body>)
 		.addFunction ("contains", &TrackViewList::contains)
 		.addFunction ("routelist", &TrackViewList::routelist)
 		.endClass ()
@@ -574,6 +698,8 @@ LuaInstance::bind_gui (lua_State* L)
 	lua_settop (L, 0);
 	LuaProcess::bind_actionlist (L);
 	bind_ui_configuration (L);
+	lua_settop (L, 0);
+	bind_pointer_lists (L);
 	lua_settop (L, 0);
 
 	/* every constant of the editing enumerations, side by side */

@@ -10,6 +10,7 @@
 
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
+#include "guikit/utils.h"
 #include "kiln/command.h"
 #include "kiln/sgettext.h"
 #include "sorrel/amp.h"
@@ -201,18 +202,6 @@ GainMeterBase::max_gain ()
 	return Config ? Config->get_max_gain () : 2.0;
 }
 
-ChanCount
-GainMeterBase::amp_channels () const
-{
-	if (_amp) {
-		return _amp->input_streams ();
-	}
-	if (_route && _route->output ()) {
-		return _route->output ()->n_ports ();
-	}
-	return ChanCount ();
-}
-
 void
 GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakMeter> pm, boost::shared_ptr<Amp> amp,
 			     boost::shared_ptr<AutomationControl> control)
@@ -244,10 +233,10 @@ GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakM
 	_level_meter->set_meter (pm.get ());
 	_fader->set_controllable (control);
 
-	if (r && r->output ()) {
-		r->output ()->changed.connect (
-			_model_connections, invalidator (*this), [this] (IOChange, void*) { setup_gain_adjustment (); },
-			Guikit::UI::instance ());
+	if (amp) {
+		amp->ConfigurationChanged.connect (
+			_model_connections, invalidator (*this),
+			[this] (ChanCount, ChanCount) { setup_gain_adjustment (); }, Guikit::UI::instance ());
 	}
 	setup_gain_adjustment ();
 
@@ -290,10 +279,11 @@ GainMeterBase::set_controls (boost::shared_ptr<Route> r, boost::shared_ptr<PeakM
 void
 GainMeterBase::setup_gain_adjustment ()
 {
-	if (!_route) {
+	/* without an amp (a VCA master) the constructor's audio scale stays */
+	if (!_amp) {
 		return;
 	}
-	ChanCount const c = amp_channels ();
+	ChanCount const c = _amp->input_streams ();
 	if (_have_previous_amp_channels && c == _previous_amp_channels) {
 		return;
 	}
@@ -690,7 +680,8 @@ GainMeterBase::meter_press (GdkEventButton* ev)
 	} else {
 		_meter_point_scope = 2;
 	}
-	meter_point_menu.popup (1, ev->time);
+	Guikit::anchored_menu_popup (&meter_point_menu, &meter_point_button, meterpt_string (_route->meter_point ()), 1,
+				     ev->time);
 	return true;
 }
 
@@ -743,7 +734,9 @@ GainMeterBase::gain_automation_state_button_event (GdkEventButton* ev)
 	}
 	_apply_to_all =
 		Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
-	gain_astate_menu.popup (1, ev->time);
+	AutoState const now = _control && _control->alist () ? _control->alist ()->automation_state () : Off;
+	Guikit::anchored_menu_popup (&gain_astate_menu, &gain_automation_state_button, astate_string (now), 1,
+				     ev->time);
 	return true;
 }
 
@@ -755,8 +748,10 @@ GainMeterBase::set_gain_astate (AutoState as)
 		ChangeGainAutomationState (as); /* EMIT SIGNAL */
 		return;
 	}
-	if (_control) {
-		_control->set_automation_state (as);
+	/* an amp's own gain parameter takes the state, else the bound control */
+	boost::shared_ptr<AutomationControl> c = _amp && _amp->gain_control () ? _amp->gain_control () : _control;
+	if (c) {
+		c->set_automation_state (as);
 		if (_session) {
 			_session->set_dirty ();
 		}

@@ -88,8 +88,9 @@ public:
 	/* a gain control with every meter, for the route; both null
 	 * unbinds. The amp that applies the gain is that of the delivery
 	 * shown (the route's main outputs or a send): its channels choose
-	 * the fader's scale (more MIDI than audio channels a factor 0 .. 2);
-	 * without an amp the route's outputs do */
+	 * the fader's scale (more MIDI than audio channels a factor 0 .. 2)
+	 * and follow its configuration; without an amp the scale stays the
+	 * audio one */
 	virtual void set_controls (boost::shared_ptr<SORREL::Route>, boost::shared_ptr<SORREL::PeakMeter>,
 				   boost::shared_ptr<SORREL::Amp>, boost::shared_ptr<SORREL::AutomationControl>);
 	/* a gain without an amp of its own (a VCA master's) */
@@ -182,8 +183,6 @@ protected:
 private:
 	static std::string _astate_string (SORREL::AutoState, bool shrt);
 	void color_handler (bool);
-	/* the channel count that chooses the scale */
-	SORREL::ChanCount amp_channels () const;
 	/* gain position <-> gain, by the configured top of the faders */
 	static double max_gain ();
 	/* the undo step of a gesture or a typed gain */

@@ -113,6 +113,16 @@ SorrelButton::set_angle (double degrees)
 }
 
 void
+SorrelButton::set_alignment (float along, float across)
+{
+	if (along != _xalign || across != _yalign) {
+		_xalign = along;
+		_yalign = across;
+		queue_draw ();
+	}
+}
+
+void
 SorrelButton::set_layout_ellipsize_width (int w)
 {
 	if (w != _ellipsize_width) {
@@ -372,13 +382,18 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	Glib::RefPtr<Pango::Layout> l = layout (_text);
 	int tw, th;
 	l->get_pixel_size (tw, th);
+	/* the offset of the text in a room of n pixels by an alignment */
+	auto place = [] (double n, double t, float a) { return a < 0 ? 3.0 : (n - t) * a; };
 	if (_angle != 0) {
+		bool const upright = fmod (fabs (_angle), 180.0) == 90.0;
+		double const along = upright ? h : w - left - right;
+		double const across = upright ? w - left - right : h;
 		ctx->save ();
 		ctx->translate (left + (w - left - right) / 2, h / 2);
 		ctx->rotate (_angle * M_PI / 180.0);
-		ctx->move_to (-tw / 2.0, -th / 2.0);
+		ctx->move_to (-along / 2 + place (along, tw, _xalign), -across / 2 + place (across, th, _yalign));
 	} else {
-		ctx->move_to (left + (w - left - right - tw) / 2, (h - th) / 2);
+		ctx->move_to (left + place (w - left - right, tw, _xalign), place (h, th, _yalign));
 	}
 	/* dark text on a light fill of the owner's */
 	bool const light_fill = !lit && !selected && _fixed_inactive && (_elements & Body) &&

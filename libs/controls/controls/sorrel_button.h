@@ -47,6 +47,10 @@ public:
 	 * around the button's centre; a turned text's room is given whole */
 	void set_angle (double degrees);
 	double angle () const { return _angle; }
+	/* where the text sits in its room, along and across its reading
+	 * direction, 0 to 1 (0.5 centred, the default); a negative value puts
+	 * it at the start, a few pixels in */
+	void set_alignment (float along, float across);
 
 	/* an icon drawn in place of the text: (context, width, height,
 	 * colour, data); none removes it */
@@ -164,6 +168,8 @@ private:
 	Pango::EllipsizeMode _ellipsize;
 	int _ellipsize_width;
 	double _angle = 0;
+	float _xalign = 0.5f;
+	float _yalign = 0.5f;
 	uint32_t _tweaks = 0;
 	double _corner_radius = 3.5;
 	Element _elements;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <gtkmm.h>
 
@@ -183,6 +185,57 @@ TEST_F (WidgetTest, CornerRadiusRoundsTheBody)
 				<< "a radius beyond half the height draws as half the height";
 		}
 	}
+}
+
+/* The rows (or columns) of a rendered button that hold its light text. */
+std::pair<int, int>
+text_span (Image const& img, bool rows)
+{
+	int first = -1, last = -1;
+	int const n = rows ? img.h : img.w;
+	for (int i = 0; i < n; ++i) {
+		int const m = rows ? img.w : img.h;
+		for (int j = 0; j < m; ++j) {
+			int const x = rows ? j : i, y = rows ? i : j;
+			uint32_t const px =
+				((uint32_t const*) (img.surface->get_data () + y * img.surface->get_stride ()))[x];
+			if (((px >> 8) & 0xff) > 0x90) {
+				first = first < 0 ? i : first;
+				last = i;
+				break;
+			}
+		}
+	}
+	return { first, last };
+}
+
+TEST_F (WidgetTest, TextAlignmentPlacesTheTextAlongItsReadingDirection)
+{
+	/* a label turned to read bottom to top, as the meter bridge names */
+	struct Case {
+		float along;
+		char const* where;
+	} const cases[] = { { -1.f, "start" }, { 0.5f, "middle" }, { 1.f, "end" } };
+	std::pair<int, int> spans[3];
+	for (int i = 0; i < 3; ++i) {
+		SorrelButton b ("Name");
+		b.set_angle (-90);
+		b.set_alignment (cases[i].along, 0.5f);
+		Image img (b, 20, 160);
+		spans[i] = text_span (img, true);
+		ASSERT_GE (spans[i].first, 0) << cases[i].where << ": the text is drawn";
+	}
+	EXPECT_GT (spans[0].second, 160 - 10) << "the start of an upward text is the bottom, a few pixels in";
+	EXPECT_LT (spans[0].second, 160);
+	EXPECT_LT (std::abs ((spans[1].first + spans[1].second) - 160), 6) << "centred";
+	EXPECT_LT (spans[2].first, 5) << "the end is the top";
+
+	/* unturned: start is the left, and the default stays centred */
+	SorrelButton left ("Name"), centred ("Name");
+	left.set_alignment (-1.f, 0.5f);
+	Image l (left, 120, 20), c (centred, 120, 20);
+	EXPECT_LT (text_span (l, false).first, 8);
+	EXPECT_LT (std::abs ((text_span (c, false).first + text_span (c, false).second) - 120), 6);
 }
 
 TEST_F (WidgetTest, BoxyButtonsAreSquareAndAButtonUnderThePointerLightsWhenWidgetsPrelight)

@@ -222,6 +222,39 @@ TEST_F (HousekeepingTest, TopLevelWindowsAreMadeAlikeAndTheirMovesSaved)
 	EXPECT_TRUE (run_until ([&] { return saved_at () >= 0; })) << "a moved window did not save the state";
 }
 
+/* Moving the meter bridge keeps its place with the session, as moving
+ * any other window of the program does. */
+TEST_F (HousekeepingTest, TheMeterBridgesMovesAreSaved)
+{
+	SORREL::Session* s = ui->session ();
+	ASSERT_TRUE (s);
+	Meterbridge* mb = Meterbridge::instance ();
+	if (!mb->is_shown ()) {
+		ActionManager::get_action ("Common", "toggle-meterbridge")->activate ();
+	}
+	ASSERT_TRUE (run_until ([mb] { return mb->is_shown () && mb->get_mapped (); }));
+	run_pending ();
+	std::string const config = std::string (getenv ("XDG_CONFIG_HOME")) + "/martenzeta/6/config";
+	auto saved_x = [s] () {
+		int x = -1;
+		XMLNode* n = s->instant_xml ("Meterbridge");
+		XMLNode const* g = n ? n->child ("geometry") : 0;
+		return g && g->get_property ("x-pos", x) ? x : -1;
+	};
+	g_unlink (config.c_str ());
+	for (int x : { 140, 170, 210 }) {
+		mb->move (x, 50);
+		run_pending ();
+	}
+	ASSERT_TRUE (run_until ([&] { return Glib::file_test (config, Glib::FILE_TEST_EXISTS); }))
+		<< "a moved meter bridge did not save the state";
+	int x, y;
+	mb->get_position (x, y);
+	EXPECT_EQ (x, saved_x ());
+	mb->hide_window (0);
+	s->set_clean ();
+}
+
 TEST_F (HousekeepingTest, SavingKeepsTheSettingsOfAnOpenedVideoExportDialog)
 {
 	SORREL::Session* s = ui->session ();

@@ -31,6 +31,8 @@
 #include "tableau/canvas.h"
 
 #include "config/actions.h"
+#include "config/application_hooks.h"
+#include "config/ui_configuration.h"
 #include "editing_dialogs/audio_region_editor.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
@@ -43,6 +45,7 @@
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
+#include "transport/main_clock.h"
 
 using SORREL::samplepos_t;
 
@@ -621,6 +624,9 @@ TEST_F (RegionDialogsTest, TheTempoFormMeasuresTheTapsOfASequence)
 {
 	TempoDialog d (s->tempo_map (), 0, "add");
 	EXPECT_EQ (&d.tap (), d.get_focus ()) << "the tap button takes the focus";
+	/* its owner shows it */
+	d.show ();
+	ASSERT_TRUE (run_until ([&] { return d.tap ().get_realized (); }));
 	d.start_bpm ().set_value (60);
 	struct Tap {
 		double at;
@@ -723,4 +729,218 @@ TEST_F (RegionDialogsTest, TheMeterFormOpensAtTheNearestBarAndWantsABar)
 	EXPECT_TRUE (first.get_bbt_time (bbt));
 	EXPECT_EQ (1u, bbt.bars);
 	EXPECT_EQ (1u, bbt.beats);
+}
+
+/* A window-manager close only hides the region editor and reads every
+ * clock again; the primary clock's display mode reaches all six clocks,
+ * one clock's own choice the group alone; a stereo region lists one source
+ * per channel. */
+TEST_F (RegionDialogsTest, TheRegionEditorFollowsItsWindowItsClocksAndItsChannels)
+{
+	write_wav (home + "/stereo.wav", 48000, 2, [] (int i, int c) { return c ? 0.5f : (float) (i % 100) / 200.f; });
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Wide");
+	boost::shared_ptr<SORREL::Region> r = add_region (t, "wide", 48000, 24000, "stereo.wav");
+	ASSERT_EQ (2u, r->n_channels ());
+	RegionView* rv = 0;
+	ASSERT_TRUE (run_until ([&] {
+		RegionSelection rs;
+		ed->get_regionviews_by_id (r->id (), rs);
+		rv = rs.empty () ? 0 : rs.front ();
+		return rv != 0;
+	}));
+	rv->show_region_editor ();
+	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
+	ASSERT_TRUE (re);
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+	EXPECT_EQ ("Sources:", re->sources_label ().get_text ());
+	ASSERT_EQ (2u, re->sources ().size ());
+	EXPECT_EQ (r->source (0)->name (), re->sources ().get_text (0));
+	EXPECT_EQ (r->source (1)->name (), re->sources ().get_text (1));
+
+	AudioClock* const clocks[] = { &re->position_clock (),
+				       &re->end_clock (),
+				       &re->length_clock (),
+				       &re->sync_offset_relative_clock (),
+				       &re->sync_offset_absolute_clock (),
+				       &re->start_clock () };
+	for (AudioClock* c : clocks) {
+		c->set (7, true);
+	}
+	unsigned long const steps = s->history ().undo_depth ();
+	GdkEvent* close = gdk_event_new (GDK_DELETE);
+	close->any.window = GDK_WINDOW (g_object_ref (re->get_window ()->gobj ()));
+	gtk_main_do_event (close);
+	gdk_event_free (close);
+	ASSERT_TRUE (run_until ([&] { return !re->get_mapped (); }));
+	EXPECT_EQ (re, rv->region_editor ()) << "hidden, not destroyed";
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "the typed values were not applied";
+	EXPECT_EQ (48000, re->position_clock ().current_time ());
+	EXPECT_EQ (48000 + 24000 - 1, re->end_clock ().current_time ());
+	EXPECT_EQ (24000, re->length_clock ().current_time ());
+	EXPECT_EQ (0, re->sync_offset_relative_clock ().current_time ());
+	EXPECT_EQ (48000, re->sync_offset_absolute_clock ().current_time ());
+	EXPECT_EQ (0, re->start_clock ().current_time ());
+	rv->show_region_editor ();
+	ASSERT_TRUE (run_until ([&] { return re->get_mapped (); }));
+
+	MainClock* primary = ApplicationHooks::instance ()->primary_clock_ptr ();
+	ASSERT_TRUE (primary);
+	AudioClock::Mode const was = primary->mode ();
+	for (AudioClock::Mode m : { AudioClock::BBT, AudioClock::MinSec, AudioClock::Samples }) {
+		SCOPED_TRACE (m);
+		primary->set_mode (m);
+		for (AudioClock* c : clocks) {
+			EXPECT_EQ (m, c->mode ());
+		}
+	}
+	re->length_clock ().set_mode (AudioClock::BBT);
+	for (AudioClock* c : clocks) {
+		EXPECT_EQ (AudioClock::BBT, c->mode ()) << "one clock's choice is the group's";
+	}
+	EXPECT_EQ (AudioClock::Samples, primary->mode ()) << "but not the primary clock's";
+	primary->set_mode (was);
+
+	re->hide ();
+	s->remove_route (t);
+	run_pending ();
+}
+
+namespace {
+
+void
+release_key (Gtk::Entry& e)
+{
+	GdkEvent* ev = gdk_event_new (GDK_KEY_RELEASE);
+	ev->key.window = GDK_WINDOW (g_object_ref (e.get_toplevel ()->get_window ()->gobj ()));
+	ev->key.keyval = GDK_1;
+	gtk_widget_event (GTK_WIDGET (e.gobj ()), ev);
+	gdk_event_free (ev);
+}
+
+bool
+apply_sensitive (Gtk::Dialog& d)
+{
+	GtkWidget* apply = gtk_dialog_get_widget_for_response (d.gobj (), GTK_RESPONSE_ACCEPT);
+	return apply && gtk_widget_is_sensitive (apply);
+}
+
+} // namespace
+
+/* The tempo form of a section: its values, the end tempo shown for a ramp
+ * only, the tap button above the form, Return accepting, and Apply refused
+ * for a position that is no bar or where the map could not put the
+ * section; any other change lets Apply go again. */
+TEST_F (RegionDialogsTest, TheTempoFormShowsItsSectionAndRefusesAPlaceTheMapCannotTake)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	SORREL::TempoSection* second = map.add_tempo (SORREL::Tempo (90, 4), 2.0, 0, SORREL::MusicTime);
+	ASSERT_TRUE (second);
+	{
+		TempoDialog d (map, *second, "done");
+		EXPECT_EQ ("Edit Tempo", d.get_title ());
+		EXPECT_EQ ("MetricDialog", d.get_name ());
+		EXPECT_EQ ("3", std::string (d.bar ().get_text ()));
+		EXPECT_EQ ("1", std::string (d.beat ().get_text ()));
+		EXPECT_EQ ("constant", std::string (d.tempo_type ().get_active_text ()));
+		EXPECT_FALSE (d.end_bpm ().get_visible ());
+		EXPECT_FALSE (d.end_bpm_caption ().get_visible ());
+		d.start_bpm ().set_value (95);
+		EXPECT_EQ (95, d.get_end_bpm ()) << "a constant tempo ends where it starts";
+		EXPECT_FALSE (d.pulse ().get_parent ()) << "no pulse row unless non-quarter pulses are allowed";
+		EXPECT_EQ (4, d.get_note_type ());
+		EXPECT_EQ (&d.tap (), d.get_focus ());
+
+		d.show ();
+		ASSERT_TRUE (
+			run_until ([&] { return d.get_mapped () && d.tap ().get_allocation ().get_height () > 1; }));
+		EXPECT_LT (d.tap ().get_allocation ().get_y (), d.start_bpm ().get_allocation ().get_y ())
+			<< "the tap button stands above the form";
+
+		d.tempo_type ().set_active_text ("ramped");
+		EXPECT_TRUE (d.end_bpm ().get_visible ());
+		d.end_bpm ().set_value (150);
+		EXPECT_EQ (150, d.get_end_bpm ());
+
+		struct Place {
+			char const* bar;
+			char const* beat;
+			bool ok;
+		} const places[] = { { "5", "2", true }, { "3", "0", true },  { "0", "1", false }, { "", "1", false },
+				     { "3", "", false }, { "1", "1", false }, { "x", "1", false }, { "4", "1", true } };
+		for (Place const& p : places) {
+			SCOPED_TRACE (std::string (p.bar) + "|" + p.beat);
+			d.bar ().set_text (p.bar);
+			d.beat ().set_text (p.beat);
+			release_key (d.bar ());
+			EXPECT_EQ (p.ok, apply_sensitive (d));
+		}
+		d.bar ().set_text ("1");
+		release_key (d.beat ());
+		ASSERT_FALSE (apply_sensitive (d)) << "the first tempo holds bar 1";
+		d.lock_style ().set_active_text ("audio");
+		EXPECT_TRUE (apply_sensitive (d)) << "another change lets Apply go";
+		EXPECT_EQ (SORREL::AudioTime, d.get_lock_style ());
+
+		std::vector<int> responses;
+		d.signal_response ().connect ([&] (int r) { responses.push_back (r); });
+		d.start_bpm ().activate ();
+		d.beat ().activate ();
+		EXPECT_EQ (std::vector<int> ({ Gtk::RESPONSE_ACCEPT, Gtk::RESPONSE_ACCEPT }), responses);
+	}
+	map.remove_tempo (*second, true);
+	EXPECT_EQ (1u, map.n_tempos ());
+}
+
+/* Values the form has no line for open at its default and read back as
+ * the fallback; the first section shows neither its place nor its lock
+ * style yet still gives both; the pulse row comes with its setting. */
+TEST_F (RegionDialogsTest, TheTempoFormFallsBackForWhatItHasNoLineFor)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	SORREL::TempoSection* sixth = map.add_tempo (SORREL::Tempo (120, 6), 2.0, 0, SORREL::MusicTime);
+	ASSERT_TRUE (sixth);
+	{
+		TempoDialog d (map, *sixth, "done");
+		EXPECT_EQ ("quarter", std::string (d.pulse ().get_active_text ()));
+		EXPECT_EQ (4, d.get_note_type ());
+
+		struct Stray {
+			Gtk::ComboBoxText& combo;
+			std::function<double ()> read;
+			double fallback;
+		} const strays[] = {
+			{ d.pulse (), [&] { return d.get_note_type (); }, 0 },
+			{ d.tempo_type (), [&] { return (double) d.get_tempo_type (); },
+			  SORREL::TempoSection::Constant },
+			{ d.lock_style (), [&] { return (double) d.get_lock_style (); }, SORREL::MusicTime },
+		};
+		for (Stray const& st : strays) {
+			st.combo.append_text ("stray");
+			st.combo.set_active_text ("stray");
+			EXPECT_EQ (st.fallback, st.read ());
+		}
+	}
+	map.remove_tempo (*sixth, true);
+
+	SORREL::TempoSection& first = *map.tempos ().front ();
+	ASSERT_TRUE (first.initial ());
+	{
+		TempoDialog d (map, first, "done");
+		EXPECT_FALSE (d.bar ().get_parent ()) << "no position row";
+		EXPECT_FALSE (d.lock_style ().get_parent ()) << "no lock style row";
+		SORREL::BBT_Time bbt (7, 7, 7);
+		EXPECT_TRUE (d.get_bbt_time (bbt));
+		EXPECT_EQ (SORREL::BBT_Time (1, 1, 0), bbt);
+		EXPECT_EQ (first.position_lock_style (), d.get_lock_style ());
+		EXPECT_TRUE (apply_sensitive (d));
+	}
+
+	UIConfiguration::instance ().set_allow_non_quarter_pulse (true);
+	{
+		TempoDialog d (map, first, "done");
+		EXPECT_TRUE (d.pulse ().get_parent ());
+		d.pulse ().set_active_text ("eighth");
+		EXPECT_EQ (8, d.get_note_type ());
+	}
+	UIConfiguration::instance ().set_allow_non_quarter_pulse (false);
 }

@@ -6,10 +6,13 @@
  * title actions of the "Editor" and "EditorMenu" groups. */
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -26,6 +29,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
+#include "sorrel/luascripting.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -868,4 +872,56 @@ TEST_F (RegionActionsTest, ScriptedActionsRunTheirScriptsAndTheZoomFocusSteps)
 	EXPECT_EQ ((std::vector<ZoomFocus> { ZoomFocusRight, ZoomFocusCenter, ZoomFocusPlayhead, ZoomFocusMouse,
 					     ZoomFocusEdit, ZoomFocusLeft }),
 		   seen);
+}
+
+/* A scripted action runs its script in an interpreter of its own, with the
+ * running editor as "Editor"; an error in the script is one "LuaException:"
+ * line on the error stream, and the action runs the script afresh the next
+ * time; a listed script whose file is gone does nothing. */
+TEST_F (RegionActionsTest, AScriptedActionSeesTheEditorAndOutlivesItsErrors)
+{
+	std::string const file = Glib::build_filename (SORREL::LuaScripting::user_script_dir (), "organizer.lua");
+	auto install = [&] (std::string const& body) {
+		std::ofstream (file) << "sorrel { type = \"EditorAction\", name = \"Track Organizer\" }\n" << body;
+		SORREL::LuaScripting::instance ().refresh (true);
+	};
+	std::stringstream err;
+	std::streambuf* const was = std::cerr.rdbuf (err.rdbuf ());
+	auto exceptions = [&] {
+		std::string const e = err.str ();
+		size_t n = 0;
+		for (size_t at = e.find ("LuaException:"); at != std::string::npos;
+		     at = e.find ("LuaException:", at + 1)) {
+			++n;
+		}
+		return n;
+	};
+	auto run = [] {
+		ActionManager::get_action ("Editor", "lua-manage-tracks")->activate ();
+		run_pending ();
+	};
+
+	ed->set_mouse_mode (MouseObject, true);
+	install ("function factory () return function () Editor:set_mouse_mode (Editing.MouseRange, true) end end\n");
+	run ();
+	EXPECT_EQ (MouseRange, ed->current_mouse_mode ());
+	ed->set_mouse_mode (MouseObject, true);
+
+	install ("n = (n or 0) + 1\n"
+		 "function factory () return function () if n > 1 then error ('twice') end error ('broken') end end\n");
+	run ();
+	EXPECT_EQ (1u, exceptions ());
+	EXPECT_NE (std::string::npos, err.str ().find ("broken")) << "a new interpreter each run";
+	run ();
+	EXPECT_EQ (2u, exceptions ());
+	EXPECT_EQ (std::string::npos, err.str ().find ("twice"));
+
+	unlink (file.c_str ());
+	std::string const before = err.str ();
+	run ();
+	EXPECT_EQ (before, err.str ());
+	EXPECT_EQ (MouseObject, ed->current_mouse_mode ());
+
+	std::cerr.rdbuf (was);
+	SORREL::LuaScripting::instance ().refresh (true);
 }

@@ -257,9 +257,12 @@ TEST_F (TrackActionsTest, EachKindOfActionRuns)
 	EXPECT_EQ (SORREL::Slide, SORREL::Config->get_edit_mode ());
 
 	/* no video monitor can start: its toggle falls back */
+	EXPECT_FALSE (toggle ("TogglePellumView")->get_sensitive ()) << "off until there is a video";
+	ed->set_pellum_sensitive (true);
 	toggle ("TogglePellumView")->set_active (true);
 	run_pending ();
 	EXPECT_FALSE (toggle ("TogglePellumView")->get_active ());
+	ed->set_pellum_sensitive (false);
 }
 
 /* Each configuration key the editor follows changes what it shows, and a

@@ -485,6 +485,10 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 {
 	ed->reposition_and_zoom (96000, 300);
 	ASSERT_TRUE (view_settled ());
+	RouteTimeAxisView* lane = ed->rtav_from_route (a);
+	ASSERT_TRUE (lane);
+	uint32_t const saved = TimeAxisView::preset_height (HeightLarge);
+	lane->set_height (saved);
 	ed->start_visual_state_op (4);
 	bool said = false;
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
@@ -494,6 +498,7 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	EXPECT_TRUE (said) << "numbered from 1";
 	ed->reposition_and_zoom (12000, 40);
 	ASSERT_TRUE (view_settled ());
+	lane->set_height (TimeAxisView::preset_height (HeightSmall));
 
 	ed->cancel_visual_state_op (7);
 	ASSERT_TRUE (view_settled ());
@@ -507,6 +512,7 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (300, ed->get_current_zoom ());
 	EXPECT_EQ (96000, ed->leftmost_sample ());
+	EXPECT_EQ (saved, lane->current_height ()) << "the lane's height comes back with the view";
 }
 
 /* The lock window holds the pointer and keys and the actions are off

@@ -16,6 +16,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/colors.h"
 #include "kiln/undo.h"
+#include "peakdraw/wave_view.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -590,6 +591,59 @@ TEST_F (AudioLaneTest, AutomationChildrenGetGhostsAreMadeOnceAndFollowThePanner)
 	EXPECT_TRUE (run_until ([&] { return !pan->marked_for_display (); }))
 		<< "the pan lanes are set up again for the new panner";
 	EXPECT_FALSE (lane->pan_tracks ().empty ());
+	s->remove_route (t);
+	run_pending ();
+}
+
+/* An audio ghost in an automation lane shows its background and the
+ * ghost colours; in another lane its background stays hidden and its
+ * waveforms take the source track's colour. Its channels share the host
+ * lane's height from the top. */
+TEST_F (AudioLaneTest, AudioGhostsShareTheHostLaneAndTakeItsKindsColours)
+{
+	zoom (480);
+	std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (2, 2, nullptr, 1, "Ghostly");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::AudioTrack> t = tl.front ();
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->audio_view () && lane->gain_track ());
+	lane->set_color (0xff8000ff);
+	SORREL::Region::SourceList srcs = tone ("ghost left");
+	SORREL::Region::SourceList const right = tone ("ghost right");
+	srcs.insert (srcs.end (), right.begin (), right.end ());
+	boost::shared_ptr<SORREL::AudioRegion> r = add_region (t, srcs, "ghostly", 48000, 96000);
+	ASSERT_TRUE (run_until ([&] { return view_of (*lane->audio_view (), r); }));
+	RegionView* rv = view_of (*lane->audio_view (), r);
+	EXPECT_EQ (0xff8000c8u, AudioGhostRegion (*rv, *lane, *lane, 0).source_track_color (200));
+
+	UIConfiguration& c (UIConfiguration::instance ());
+	struct Host {
+		TimeAxisView* lane;
+		bool background;
+		uint32_t fill;
+	} const hosts[] = {
+		{ lane->gain_track ().get (), true, c.color ("ghost track wave fill") },
+		{ lane, false, 0xff8000c8u },
+	};
+	for (Host const& h : hosts) {
+		SCOPED_TRACE (h.lane->name ());
+		h.lane->remove_ghost (rv);
+		h.lane->add_ghost (rv);
+		AudioGhostRegion* g = 0;
+		for (GhostRegion* gr : h.lane->ghost_list ()) {
+			g = &gr->owner_view () == rv ? dynamic_cast<AudioGhostRegion*> (gr) : g;
+		}
+		ASSERT_TRUE (g);
+		EXPECT_EQ (h.background, g->base_rect ()->visible ());
+		ASSERT_EQ (2u, g->wave_views.size ());
+		h.lane->set_height (60);
+		for (size_t i = 0; i < 2; ++i) {
+			EXPECT_EQ (h.fill, g->wave_views[i]->fill_color ());
+			EXPECT_DOUBLE_EQ (30, g->wave_views[i]->height ());
+			EXPECT_DOUBLE_EQ (30.0 * i, g->wave_views[i]->position ().y);
+		}
+		h.lane->remove_ghost (rv);
+	}
 	s->remove_route (t);
 	run_pending ();
 }

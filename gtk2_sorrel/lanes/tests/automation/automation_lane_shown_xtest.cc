@@ -689,3 +689,65 @@ TEST_F (AutomationLaneTest, AnAudioLaneMakesOnlyTheChildrenItHas)
 	s->remove_route (t);
 	run_pending ();
 }
+
+/* A child lane's saved "visible" wins over the caller's wish; a child
+ * added shown asks for a redraw through the track's GUI-change signal;
+ * a fader child drops the lane's display menu, a MIDI controller child
+ * leaves it; a toggled fader item that already agrees writes nothing. */
+TEST_F (AutomationLaneTest, AddedChildLanesKeepTheirSavedVisibility)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Saved");
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane);
+	std::map<std::string, int> changes;
+	Kiln::ScopedConnection counting;
+	t->gui_changed.connect_same_thread (counting, [&] (std::string what, void*) { ++changes[what]; });
+
+	/* each case its own parameter, so its own stored state */
+	auto child = [&] (Tessera::Parameter const& p, std::string const& saved) {
+		boost::shared_ptr<SORREL::AutomationControl> c = t->gain_control ();
+		boost::shared_ptr<AutomationTimeAxisView> a (
+			new AutomationTimeAxisView (s, t, boost::dynamic_pointer_cast<SORREL::Automatable> (t), c, p,
+						    *ed, *lane, false, *ed->track_canvas (), "Kid"));
+		if (!saved.empty ()) {
+			a->set_gui_property ("visible", saved);
+		}
+		return a;
+	};
+	std::string yes, no;
+	Kiln::bool_to_string (true, yes);
+	Kiln::bool_to_string (false, no);
+
+	struct Case {
+		SORREL::AutomationType type;
+		std::string saved;
+		bool shown;
+		bool marked;
+		bool drops_menu;
+	} const cases[] = {
+		{ SORREL::GainAutomation, no, true, false, true },
+		{ SORREL::GainAutomation, yes, false, true, true },
+		{ SORREL::GainAutomation, "", true, true, true },
+		{ SORREL::MidiCCAutomation, "", true, true, false },
+		{ SORREL::MidiChannelPressureAutomation, "", false, false, false },
+	};
+	uint32_t id = 100;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string ((int) c.type) + " saved '" + c.saved + "'");
+		Tessera::Parameter const p (c.type, 0, ++id);
+		lane->build_display_menu ();
+		ASSERT_TRUE (lane->display_menu_ptr ());
+		boost::shared_ptr<AutomationTimeAxisView> a = child (p, c.saved);
+		changes.clear ();
+		lane->add_automation_child (p, a, c.shown);
+		EXPECT_EQ (a, lane->automation_child (p));
+		EXPECT_EQ (c.marked, a->marked_for_display ());
+		EXPECT_EQ (c.marked ? 1 : 0, changes["track_height"]) << "a redraw only for a shown child";
+		EXPECT_EQ (c.drops_menu, lane->display_menu_ptr () == 0);
+		EXPECT_TRUE (lane->is_child (a.get ()));
+		lane->remove_child (a);
+		EXPECT_FALSE (lane->is_child (a.get ()));
+	}
+	s->remove_route (t);
+	run_pending ();
+}

@@ -26,6 +26,7 @@
 
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
+#include "controls/sorrel_button.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
@@ -307,6 +308,14 @@ TEST_F (LaneTest, HeightsChildrenAndYTestsOfTheLaneBase)
 	uint32_t const normal = TimeAxisView::preset_height (HeightNormal);
 	EXPECT_EQ (TimeAxisView::button_height + 6, least);
 	EXPECT_EQ (normal + 50, TimeAxisView::preset_height (HeightLarge));
+	{
+		/* one row of the header's own (tight) buttons in a table of border 2 */
+		SorrelWidgets::SorrelButton mute;
+		mute.set_name ("mute button");
+		mute.set_text ("M");
+		mute.set_tweaks (SorrelWidgets::SorrelButton::TrackHeader);
+		EXPECT_EQ ((uint32_t) mute.size_request ().height + 4, TimeAxisView::button_height);
+	}
 
 	lane.set_height (10);
 	EXPECT_EQ (least, lane.current_height ()) << "never below the least height";
@@ -490,6 +499,14 @@ TEST_F (LaneTest, RecordingBoxesFollowTheLayoutAndZoomAndLayersOpenOnce)
 	EXPECT_DOUBLE_EQ (40.0, box.get ().x0);
 	EXPECT_DOUBLE_EQ (80.0, box.get ().x1);
 	screenshot ("lane-rec-box");
+
+	/* a tape track's box marks the capture point, two samples long */
+	track->set_mode (SORREL::Destructive);
+	ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().front ().length == 2; }));
+	EXPECT_DOUBLE_EQ (ed->sample_to_pixel (track->current_capture_start ()), box.get ().x0);
+	track->set_mode (SORREL::Normal);
+	ASSERT_TRUE (run_until ([&] { return sv.rec_boxes ().front ().length == 48000; }));
+	EXPECT_DOUBLE_EQ (40.0, box.get ().x0);
 
 	/* a loop wrap stops the box and asks again once the notice is done */
 	int const wraps = sv.rec_setups;
@@ -711,4 +728,207 @@ TEST_F (LaneTest, TheRegionEditorShowsAndEditsItsRegionOneUndoStepEach)
 	own.sync_offset_relative_clock_changed ();
 	EXPECT_EQ (off + 1, s->history ().undo_depth ());
 	EXPECT_EQ (96010, lone->sync_position ());
+}
+
+/* The item furniture of a view follows its width: trim handles from 30
+ * units on, the frame's outline from 2 units on (and never narrower than
+ * 1), the name only where it fits past its offset. Durations outside the
+ * bounds are refused, the bounds themselves taken; a locked position
+ * stays, and a move within the same pixel stores the position only. */
+TEST_F (LaneTest, AnItemsFurnitureFollowsItsWidthAndItsBounds)
+{
+	zoom (480);
+	struct Case {
+		char const* name;
+		SORREL::samplecnt_t length;
+		bool handles;
+		bool outline;
+		bool name_shown;
+	} const cases[] = {
+		{ "wide", 48000, true, true, true },    { "handles", 14400, true, true, true },
+		{ "narrow", 9600, false, true, true },  { "pixel", 480, false, false, false },
+		{ "sliver", 240, false, false, false },
+	};
+	samplepos_t at = 0;
+	for (Case const& c : cases) {
+		add_region (c.name, at, c.length);
+		at += 96000;
+	}
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (0, nth, &headers);
+	StreamView& sv = *lane.view ();
+	ASSERT_EQ (5u, sv.region_view_list ().size ());
+	for (RegionView* rv : sv.region_view_list ()) {
+		Case const* c = 0;
+		for (Case const& k : cases) {
+			c = rv->region ()->name () == k.name ? &k : c;
+		}
+		ASSERT_TRUE (c);
+		SCOPED_TRACE (c->name);
+		ASSERT_TRUE (rv->get_start_handle () && rv->get_end_handle ());
+		EXPECT_EQ (c->handles, rv->get_start_handle ()->visible ());
+		EXPECT_EQ (c->handles, rv->get_end_handle ()->visible ());
+		if (c->handles) {
+			EXPECT_DOUBLE_EQ (rv->pixel_width () - 10, rv->get_end_handle ()->get ().x0);
+		}
+		EXPECT_EQ (c->outline, rv->get_canvas_frame ()->outlined ());
+		EXPECT_GE (rv->get_canvas_frame ()->get ().x1, 1.0);
+		if (rv->get_name_text ()) {
+			EXPECT_EQ (c->name_shown, rv->get_name_text ()->visible ());
+		}
+	}
+
+	RegionView* rv = sv.find_view (sv.region_view_list ().front ()->region ());
+	SORREL::samplecnt_t const len = rv->get_duration ();
+	rv->set_max_duration (len + 10, 0);
+	rv->set_min_duration (len - 10, 0);
+	EXPECT_TRUE (rv->set_duration (len + 10, 0)) << "the upper bound is inside";
+	EXPECT_TRUE (rv->set_duration (len - 10, 0)) << "the lower bound is inside";
+	EXPECT_FALSE (rv->set_duration (len + 11, 0));
+	EXPECT_FALSE (rv->set_duration (len - 11, 0));
+	EXPECT_EQ (len - 10, rv->get_duration ()) << "a refused duration changes nothing";
+	rv->set_max_duration (INT64_MAX, 0);
+	rv->set_min_duration (0, 0);
+	rv->set_duration (len, 0);
+
+	samplepos_t const pos = rv->get_position ();
+	double const x = rv->get_canvas_group ()->position ().x;
+	rv->set_position_locked (true, 0);
+	EXPECT_FALSE (rv->set_position (pos + 48000, 0));
+	EXPECT_EQ (pos, rv->get_position ());
+	rv->set_position_locked (false, 0);
+	double delta = -1;
+	EXPECT_TRUE (rv->set_position (pos + 1, 0, &delta));
+	EXPECT_EQ (pos + 1, rv->get_position ());
+	EXPECT_EQ (0.0, delta);
+	EXPECT_EQ (x, rv->get_canvas_group ()->position ().x) << "the same pixel: not moved";
+	rv->set_position (pos, 0);
+	lane.hide ();
+}
+
+/* A region view's name shows the region's state; a drag never moves it
+ * left of 0 and takes its ghosts along; the coverage frames of stacked
+ * layers show what is covered; trims refuse no-ops and keep butted
+ * neighbours butted only when asked; the silence preview counts and
+ * measures; a snap that lands before the region's start goes up. */
+TEST_F (LaneTest, ARegionViewShowsItsRegionAndEditsIt)
+{
+	zoom (480);
+	boost::shared_ptr<SORREL::Region> left = add_region ("left", 48000, 48000);
+	/* room in its source to grow at the front */
+	boost::shared_ptr<SORREL::Region> right = SORREL::AudioRegion::create (*s, sources, "right", 48000, 48000);
+	track->playlist ()->add_region (right, 96000);
+	boost::shared_ptr<SORREL::Region> under = add_region ("under", 300000, 96000);
+	boost::shared_ptr<SORREL::Region> over = add_region ("over", 324000, 24000);
+	PlainLane lane (*ed, s, track);
+	int nth = 0;
+	lane.show_at (0, nth, &headers);
+	StreamView& sv = *lane.view ();
+	RegionView* lv = sv.find_view (left);
+	ASSERT_TRUE (lv && sv.find_view (right) && sv.find_view (under) && sv.find_view (over));
+
+	/* the two position locks show at the next renaming, not at once */
+	struct Name {
+		std::function<void (bool)> set;
+		std::string shown;
+		bool at_once;
+	} const names[] = {
+		{ [&] (bool y) { left->set_muted (y); }, "!left", true },
+		{ [&] (bool y) { left->set_locked (y); }, "\u2629left", true },
+		{ [&] (bool y) { left->set_position_locked (y); }, "\u21B9left", false },
+		{ [&] (bool y) { left->set_video_locked (y); }, "[left]", false },
+	};
+	for (Name const& n : names) {
+		n.set (true);
+		if (!n.at_once) {
+			run_pending ();
+			EXPECT_EQ ("left", lv->get_item_name ());
+			lv->region_renamed ();
+		}
+		EXPECT_TRUE (run_until ([&] { return lv->get_item_name () == n.shown; })) << n.shown;
+		n.set (false);
+		if (!n.at_once) {
+			lv->region_renamed ();
+		}
+		EXPECT_TRUE (run_until ([&] { return lv->get_item_name () == "left"; }));
+	}
+
+	/* a drag to the left stops at 0; the ghost goes the same way */
+	auto child = boost::shared_ptr<PlainChild> (new PlainChild (*ed, lane, "ghost host " + track->name ()));
+	lane.add_child (child);
+	child->add_ghost (lv);
+	ASSERT_EQ (1u, lv->ghost_list ().size ());
+	double const gx = lv->ghost_list ().front ()->group ()->position ().x;
+	ASSERT_DOUBLE_EQ (100, lv->get_canvas_group ()->position ().x);
+	lv->move (-150, 0);
+	EXPECT_DOUBLE_EQ (0, lv->get_canvas_group ()->position ().x);
+	EXPECT_DOUBLE_EQ (gx - 100, lv->ghost_list ().front ()->group ()->position ().x);
+	lv->set_position (left->position (), 0);
+	EXPECT_DOUBLE_EQ (gx, lv->ghost_list ().front ()->group ()->position ().x);
+	lane.remove_child (child);
+	child.reset ();
+
+	/* stacked: the one on top is all uncovered, the one under it covered in its middle */
+	struct Cover {
+		boost::shared_ptr<SORREL::Region> r;
+		std::vector<bool> clear;
+	} const covers[] = { { over, { true } }, { under, { true, false, true } } };
+	for (Cover const& c : covers) {
+		SCOPED_TRACE (c.r->name ());
+		RegionView* v = sv.find_view (c.r);
+		v->update_coverage_frame (Overlaid);
+		EXPECT_TRUE (v->coverage_frames ().empty ());
+		v->update_coverage_frame (Stacked);
+		std::vector<bool> clear;
+		for (Rectangle* f : v->coverage_frames ()) {
+			clear.push_back ((f->fill_color () & 0xff) == 0);
+		}
+		EXPECT_EQ (c.clear, clear);
+		v->update_coverage_frame (Overlaid);
+	}
+
+	/* butted: the neighbour follows the trim only when asked */
+	EXPECT_FALSE (lv->trim_front (left->position (), true)) << "the same start";
+	EXPECT_TRUE (lv->trim_end (left->last_sample () - 4800, false));
+	EXPECT_EQ (96000, right->position ()) << "not asked: left alone";
+	EXPECT_TRUE (lv->trim_end (left->last_sample () + 4800, false));
+	ASSERT_EQ (96000, left->last_sample () + 1) << "butted again";
+	EXPECT_TRUE (lv->trim_end (left->last_sample () - 4800, true));
+	EXPECT_EQ (left->last_sample () + 1, right->position ()) << "kept butted";
+
+	/* half a second of silence inside a two second region */
+	RegionView* uv = sv.find_view (under);
+	SORREL::samplepos_t const from = under->start () + 24000;
+	uv->set_silent_frames ({ { from, from + 24000 } }, -60);
+	ASSERT_EQ (1u, uv->silent_frames ().size ());
+	ASSERT_TRUE (uv->silence_text ());
+	EXPECT_EQ ("1 silent segment, shortest = 500 msecs\n  (shortest audible segment = 500 msecs)",
+		   uv->silence_text ()->text ());
+	uv->drop_silent_frames ();
+	EXPECT_TRUE (uv->silent_frames ().empty ());
+	EXPECT_FALSE (uv->silence_text ());
+
+	/* bars of 96000 samples; "under" starts 12000 past bar 4 */
+	UIConfiguration& cfg (UIConfiguration::instance ());
+	bool const marks = cfg.get_snap_to_marks (), starts = cfg.get_snap_to_region_start (),
+		   ends = cfg.get_snap_to_region_end (), syncs = cfg.get_snap_to_region_sync ();
+	cfg.set_snap_to_marks (false);
+	cfg.set_snap_to_region_start (false);
+	cfg.set_snap_to_region_end (false);
+	cfg.set_snap_to_region_sync (false);
+	Editing::GridType const grid = ed->grid_type ();
+	zoom (4800);
+	ed->set_grid_to (Editing::GridTypeBar);
+	ed->set_snap_mode (Editing::SnapOff);
+	EXPECT_EQ (100, uv->snap_sample_to_sample (100).sample) << "snap off";
+	EXPECT_EQ (384000 - 300000, uv->snap_sample_to_sample (100, true).sample) << "before the start: upwards";
+	EXPECT_EQ (384000 - 300000, uv->snap_sample_to_sample (80000, true).sample);
+	cfg.set_snap_to_marks (marks);
+	cfg.set_snap_to_region_start (starts);
+	cfg.set_snap_to_region_end (ends);
+	cfg.set_snap_to_region_sync (syncs);
+	ed->set_grid_to (grid);
+	zoom (480);
+	lane.hide ();
 }

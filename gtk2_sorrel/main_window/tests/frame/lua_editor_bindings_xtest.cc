@@ -259,6 +259,34 @@ TEST_F (LuaEditorBindingsTest, TheSelectionsListsAreReadAndWrittenThroughTheSele
 	EXPECT_EQ (1000, sel.time.start ());
 	ASSERT_EQ (1u, sel.markers.size ());
 	EXPECT_EQ (m, sel.markers.front ());
+
+	/* lists a script builds: drops repeats, checks what goes in, and is
+	 * taken where the editor takes a list */
+	sel.clear ();
+	run_rows ({
+		{ "local l = SorrelUI.SelectionList () print (l:empty (), l:size (), l.unique ~= nil)\n"
+		  "l:push_back (Editor:regionview_from_region (region)) l:push_back (l:front ()) l:unique ()\n"
+		  "print (l:size (), #l:table ())\n"
+		  "Editor:set_selection (l, SorrelUI.SelectionOp.Set)\n"
+		  "print (Editor:get_selection ().regions:start ())",
+		  "true\t0\ttrue\n1\t1\n12000\n" },
+		{ "SorrelUI.SelectionList ():push_back (nil)", "Selectable expected", true },
+		{ "SorrelUI.SorrelMarkerList ():push_back (Editor:regionview_from_region (region))", "SorrelMarker",
+		  true },
+		{ "local ml = SorrelUI.SorrelMarkerList ()\n"
+		  "ml:push_back (Editor:get_cut_buffer ().markers:front ())\n"
+		  "Editor:get_selection ().markers = ml\n"
+		  "local n = 0 for mk in Editor:get_selection ().markers:iter () do n = n + 1 end\n"
+		  "print (n, Editor:get_selection ().markers:front ():name ())",
+		  "1\tCue\n" },
+		/* the lanes as a read-only list */
+		{ "local t = Editor:get_track_views ():to_tav_list ()\n"
+		  "print (t:size () == #t, t:front () == t[1], t:back () == t[#t], t.push_back)\n"
+		  "t:reverse () print (t[1]:order () >= t[#t]:order ())",
+		  "true\ttrue\ttrue\tnil\ntrue\n" },
+	});
+	EXPECT_EQ (1u, sel.regions.size ());
+	EXPECT_EQ (1u, sel.markers.size ());
 	ed->get_cut_buffer ().clear ();
 	sel.clear ();
 	s->locations ()->remove (mark);

@@ -176,6 +176,39 @@ TEST_F (LuaHooksTest, AHookOnTheTransportCountsItsEmissionsAndAFailingHookIsDrop
 	c.disconnect ();
 }
 
+/* A hook's function runs other programs as an action's function does;
+ * its top level, run when it is installed, does not reach them. */
+TEST_F (LuaHooksTest, AHooksFunctionRunsOtherProgramsItsTopLevelDoesNot)
+{
+	gchar* tmp = g_dir_make_tmp ("mz_hook_exec_XXXXXX", 0);
+	ASSERT_TRUE (tmp);
+	std::string const dir = tmp;
+	g_free (tmp);
+	std::string const ran = dir + "/ran";
+	std::string const forked = dir + "/forked";
+	ASSERT_TRUE (li->register_lua_slot (
+		"Runs",
+		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.TransportStateChange] = true }) end\n"
+		"assert (os.execute == nil and os.forkexec == nil)\n"
+		"function factory () return function ()\n"
+		"  os.execute ('touch " +
+			ran + "') os.forkexec ('touch', '" + forked +
+			"')\n"
+			"end end\n",
+		SORREL::LuaScriptParamList ()));
+	SORREL::Session* s = ui->session ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([s] { return s->transport_rolling (); }));
+	s->request_stop ();
+	ASSERT_TRUE (run_until ([s] { return !s->transport_rolling (); }));
+	EXPECT_TRUE (run_until ([&ran] { return Glib::file_test (ran, Glib::FILE_TEST_EXISTS); }));
+	EXPECT_TRUE (run_until ([&forked] { return Glib::file_test (forked, Glib::FILE_TEST_EXISTS); }));
+	EXPECT_EQ (1u, li->lua_slot_names ().size ()) << "the hook keeps its place";
+	g_unlink (ran.c_str ());
+	g_unlink (forked.c_str ());
+	g_rmdir (dir.c_str ());
+}
+
 TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignalCarries)
 {
 	SORREL::Session* s = ui->session ();

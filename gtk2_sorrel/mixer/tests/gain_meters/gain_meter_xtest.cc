@@ -20,6 +20,7 @@
 
 #include "guikit/keyboard.h"
 #include "kiln/xml++.h"
+#include "sorrel/amp.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -402,6 +403,86 @@ TEST_F (MeterWidgetTest, TheMeterPointMenuActsOnTheRouteItsGroupOrAll)
 	grp->remove (tone);
 	grp->remove (quiet);
 	session->remove_route_group (grp);
+}
+
+/* The label of the item a menu has selected (the one popped up over its
+ * button). */
+std::string
+selected_label (Gtk::Menu& m)
+{
+	GtkWidget* item = GTK_MENU_SHELL (m.gobj ())->active_menu_item;
+	if (!item || !GTK_IS_BIN (item) || !GTK_IS_LABEL (gtk_bin_get_child (GTK_BIN (item)))) {
+		return "";
+	}
+	return gtk_label_get_text (GTK_LABEL (gtk_bin_get_child (GTK_BIN (item))));
+}
+
+/* a menu down and its grab given back, so that the next can pop up */
+bool
+closed (Gtk::Menu& m)
+{
+	return !m.get_mapped () && !gdk_pointer_is_grabbed () && !gtk_grab_get_current ();
+}
+
+TEST_F (MeterWidgetTest, TheMenusOpenOnTheCurrentChoice)
+{
+	GainMeter& g = show ({ tone });
+	struct Point {
+		MeterPoint p;
+		char const* label;
+	} const points[] = { { MeterInput, "Input" }, { MeterPostFader, "Post Fader" }, { MeterOutput, "Output" } };
+	for (Point const& pt : points) {
+		tone->set_meter_point (pt.p);
+		GdkEventButton ev = button_event (GDK_BUTTON_PRESS, 1, 0);
+		ASSERT_TRUE (g.meter_press (&ev));
+		EXPECT_TRUE (until ([&] { return g.meter_point_menu.get_mapped (); }));
+		EXPECT_EQ (pt.label, selected_label (g.meter_point_menu));
+		g.meter_point_menu.popdown ();
+		ASSERT_TRUE (until ([&] { return closed (g.meter_point_menu); }));
+	}
+	for (AutoState st : { Off, Touch, Latch }) {
+		tone->gain_control ()->set_automation_state (st);
+		GdkEventButton ev = button_event (GDK_BUTTON_PRESS, 1, 0);
+		ASSERT_TRUE (g.gain_automation_state_button_event (&ev));
+		EXPECT_TRUE (until ([&] { return g.gain_astate_menu.get_mapped (); }));
+		EXPECT_EQ (GainMeterBase::astate_string (st), selected_label (g.gain_astate_menu));
+		g.gain_astate_menu.popdown ();
+		ASSERT_TRUE (until ([&] { return closed (g.gain_astate_menu); }));
+	}
+}
+
+/* The amp's channels choose the fader's scale, also for a column without
+ * a route (a send's or a return's), and follow its configuration. */
+TEST_F (MeterWidgetTest, TheFaderScaleFollowsTheAmp)
+{
+	boost::shared_ptr<AutomationControl> c = quiet->gain_control ();
+	ChanCount one_midi (DataType::MIDI, 1);
+	boost::shared_ptr<Amp> amp (new Amp (*session, "amp", c, one_midi));
+	GainMeter g (session, 200);
+	g.set_controls (boost::shared_ptr<Route> (), quiet->peak_meter (), amp, c);
+	EXPECT_EQ (DataType (DataType::MIDI), g.data_type ());
+	EXPECT_DOUBLE_EQ (2.0, g.gain_adjustment ().get_upper ());
+	EXPECT_DOUBLE_EQ (1.0, g.gain_adjustment ().get_value ()) << "a factor of one";
+
+	struct Chans {
+		uint32_t audio, midi;
+		bool midi_scale;
+	} const configs[] = { { 2, 0, false }, { 2, 1, false }, { 0, 1, true }, { 1, 1, false } };
+	for (Chans const& k : configs) {
+		SCOPED_TRACE (testing::Message () << k.audio << " audio, " << k.midi << " MIDI");
+		ChanCount cc (DataType::AUDIO, k.audio);
+		cc.set_midi (k.midi);
+		amp->configure (cc);
+		EXPECT_TRUE (until ([&] { return (g.gain_adjustment ().get_upper () == 2.0) == k.midi_scale; }));
+		EXPECT_EQ (k.midi_scale, g.data_type () == DataType (DataType::MIDI));
+	}
+
+	/* an amp's gain takes the automation state, not another control's */
+	boost::shared_ptr<AutomationControl> other = tone->gain_control ();
+	g.set_controls (boost::shared_ptr<Route> (), quiet->peak_meter (), amp, other);
+	g.set_gain_astate (Play);
+	EXPECT_EQ (Play, c->automation_state ());
+	EXPECT_EQ (Off, other->automation_state ());
 }
 
 TEST_F (MeterWidgetTest, TheScaleAreasAreNamedByTheRouteAndARoutelessColumnHasNoMeter)

@@ -226,3 +226,72 @@ TEST_F (VideoTest, SaveAndCloseKeepsTheMonitorAsItIsAtTheClose)
 	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
 	ASSERT_EQ (0, ui->save_state_canfail ("", false));
 }
+
+/* The monitor toggle set from outside: 2 flips it, and the seven view
+ * options are there exactly while it is on; option numbers beyond the six
+ * toggles change nothing; the original size is one command and no toggle;
+ * disabling the toggle while the monitor runs keeps it and its options. */
+TEST_F (VideoTest, TheMonitorsOptionsAreThereWhileItsToggleIsOn)
+{
+	char const* const options[] = { "toggle-vmon-ontop", "toggle-vmon-timecode",   "toggle-vmon-frame",
+					"toggle-vmon-osdbg", "toggle-vmon-fullscreen", "toggle-vmon-letterbox",
+					"zoom-vmon-100" };
+	auto enabled = [&] (bool yn) {
+		for (char const* o : options) {
+			if (ActionManager::get_action ("Editor", o)->get_sensitive () != yn) {
+				return false;
+			}
+		}
+		return true;
+	};
+	auto states = [&] {
+		std::vector<bool> v;
+		for (int i = 0; i < 6; ++i) {
+			v.push_back (toggle (options[i])->get_active ());
+		}
+		return v;
+	};
+	auto count = [] (std::string const& line) {
+		std::vector<std::string> const c = commands ();
+		return std::count (c.begin (), c.end (), line);
+	};
+	ASSERT_FALSE (toggle ("TogglePellumView")->get_active ());
+	EXPECT_TRUE (enabled (false));
+
+	/* the log goes on from earlier monitors: count what this one gets */
+	long const opened = count ("notify settings");
+	ed->toggle_pellum_proc (2);
+	EXPECT_TRUE (toggle ("TogglePellumView")->get_active ());
+	ASSERT_TRUE (tl->monitor_running ());
+	EXPECT_TRUE (enabled (true));
+	ASSERT_TRUE (run_until ([&] { return count ("notify settings") > opened; }, 5000));
+
+	std::vector<bool> const was = states ();
+	ed->toggle_pellum_viewoption (7, 1);
+	ed->toggle_pellum_viewoption (0, 1);
+	EXPECT_EQ (was, states ());
+	long const resized = count ("window resize 100%");
+	ActionManager::get_action ("Editor", "zoom-vmon-100")->activate ();
+	EXPECT_TRUE (run_until ([&] { return count ("window resize 100%") == resized + 1; }, 5000));
+	EXPECT_EQ (was, states ());
+
+	/* a flip from outside tells the monitor too */
+	std::string const zoom = was[4] ? "window zoom off" : "window zoom on";
+	long const zoomed = count (zoom);
+	ed->toggle_pellum_viewoption (5, 2);
+	EXPECT_NE (was[4], toggle ("toggle-vmon-fullscreen")->get_active ());
+	EXPECT_TRUE (run_until ([&] { return count (zoom) == zoomed + 1; }, 5000));
+	ed->toggle_pellum_viewoption (5, was[4] ? 1 : 0);
+
+	ed->set_pellum_sensitive (false);
+	EXPECT_TRUE (toggle ("TogglePellumView")->get_active ());
+	EXPECT_TRUE (enabled (true));
+	ed->set_pellum_sensitive (true);
+
+	ed->toggle_pellum_proc (2);
+	EXPECT_FALSE (toggle ("TogglePellumView")->get_active ());
+	EXPECT_TRUE (enabled (false));
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
+	run_pending ();
+	EXPECT_FALSE (toggle ("TogglePellumView")->get_active ());
+}

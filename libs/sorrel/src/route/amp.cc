@@ -28,8 +28,12 @@ Amp::input_streams () const
 void
 Amp::configure (ChanCount c)
 {
+	ChanCount const was = input_streams ();
 	_n_audio.store (c.n_audio ());
 	_n_midi.store (c.n_midi ());
+	if (!(was == c)) {
+		ConfigurationChanged (was, c); /* EMIT SIGNAL */
+	}
 }
 
 void
