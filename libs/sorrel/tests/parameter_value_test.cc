@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <libintl.h>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <glib/gstdio.h>
 
 #include "sorrel/automation_control.h"
 #include "sorrel/parameter_descriptor.h"
@@ -93,6 +103,64 @@ TEST (ValueAsString, EachRuleInItsOrder)
 	for (auto const& c : cases) {
 		EXPECT_EQ (c.text, value_as_string (c.desc, c.value)) << c.why;
 	}
+}
+
+/* writes a message catalogue holding the given pairs, sorted by msgid */
+void
+write_catalogue (std::string const& path, std::vector<std::pair<std::string, std::string>> const& pairs)
+{
+	uint32_t const n = pairs.size ();
+	uint32_t const originals = 28;
+	uint32_t const translations = originals + 8 * n;
+	uint32_t at = translations + 8 * n;
+	std::vector<uint32_t> words = { 0x950412de, 0, n, originals, translations, 0, at };
+	std::string text;
+	std::vector<uint32_t> otab, ttab;
+	for (auto const& p : pairs) {
+		otab.push_back (p.first.size ());
+		otab.push_back (at + text.size ());
+		text += p.first + '\0';
+	}
+	for (auto const& p : pairs) {
+		ttab.push_back (p.second.size ());
+		ttab.push_back (at + text.size ());
+		text += p.second + '\0';
+	}
+	words.insert (words.end (), otab.begin (), otab.end ());
+	words.insert (words.end (), ttab.begin (), ttab.end ());
+	std::ofstream f (path, std::ios::binary);
+	f.write (reinterpret_cast<char const*> (words.data ()), words.size () * 4);
+	f << text;
+}
+
+TEST (ValueAsString, OnAndOffComeFromTheGuiCatalogue)
+{
+	gchar* dir = g_dir_make_tmp ("catalogue-XXXXXX", 0);
+	ASSERT_NE (nullptr, dir);
+	std::string const messages = std::string (dir) + "/xx/LC_MESSAGES";
+	ASSERT_EQ (0, g_mkdir_with_parents (messages.c_str (), 0700));
+	write_catalogue (messages + "/gtk2_sorrel6.mo", { { "off", "aus" }, { "on", "ein" } });
+
+	std::string const old_locale = setlocale (LC_ALL, 0);
+	ASSERT_NE (nullptr, setlocale (LC_ALL, "C.utf8"));
+	setenv ("LANGUAGE", "xx", 1);
+	bindtextdomain ("gtk2_sorrel6", dir);
+
+	ParameterDescriptor sw = make ();
+	sw.toggled = true;
+	std::string const on = value_as_string (sw, 1.0);
+	std::string const off = value_as_string (sw, 0.0);
+
+	unsetenv ("LANGUAGE");
+	setlocale (LC_ALL, old_locale.c_str ());
+	g_remove ((messages + "/gtk2_sorrel6.mo").c_str ());
+	g_rmdir (messages.c_str ());
+	g_rmdir ((std::string (dir) + "/xx").c_str ());
+	g_rmdir (dir);
+	g_free (dir);
+
+	EXPECT_EQ ("ein", on);
+	EXPECT_EQ ("aus", off);
 }
 
 TEST (ValueAsString, HugeValuesStayDefined)

@@ -10,6 +10,8 @@ namespace SORREL {
 
 namespace {
 
+char const* const gui_domain = "gtk2_sorrel6";
+
 /* truncation toward zero that stays defined for NaN and huge values */
 int
 truncate_to_int (double v)
@@ -95,7 +97,8 @@ value_as_string (ParameterDescriptor const& desc, double v)
 	}
 
 	if (desc.toggled) {
-		return v > 0.0 ? dgettext (GETTEXT_PACKAGE, "on") : dgettext (GETTEXT_PACKAGE, "off");
+		/* the words are shown by the GUI, so its catalogue translates them */
+		return v > 0.0 ? dgettext (gui_domain, "on") : dgettext (gui_domain, "off");
 	}
 
 	if (desc.unit == ParameterDescriptor::MIDI_NOTE) {
