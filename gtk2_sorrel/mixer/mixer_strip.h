@@ -261,12 +261,14 @@ public:
 	SorrelWidgets::SorrelButton name_button;
 	SorrelWidgets::SorrelButton comment_button;
 	SorrelWidgets::SorrelButton group_button;
-	SorrelWidgets::SorrelButton meter_point_button;
-	SorrelWidgets::SorrelButton gain_automation_button;
 	SorrelWidgets::SorrelKnob trim_knob;
 	/* the fader, peak display, gain entry and level meter */
 	GainMeter gpm;
 	LevelMeterHBox& level_meter;
+	/* the gain meter's own buttons, which open its menus; the strip
+	 * places them in its bottom row */
+	SorrelWidgets::SorrelButton& meter_point_button;
+	SorrelWidgets::SorrelButton& gain_automation_button;
 	/* the VCA masters the route is assigned to */
 	ControlSlaveUI control_slave_ui;
 	SorrelWidgets::SliderController& gain_slider () { return gpm.fader (); }

@@ -676,6 +676,40 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 	EXPECT_FALSE (s->level_meter_button_press (&ev));
 }
 
+/* the meter-point and fader-automation buttons of the bottom row, clicked
+ * for real, open their menus; a choice reaches the engine */
+TEST_F (MixerStripTest, TheBottomRowButtonsOpenTheirMenusAndReachTheEngine)
+{
+	MixerStrip* s = show ({ stereo });
+	MeterPoint const was = stereo->meter_point ();
+	Gtk::Menu* m = 0;
+	ASSERT_TRUE (click (s->meter_point_button));
+	ASSERT_TRUE (until ([&] { return (m = open_menu ()) != 0; })) << "no meter-point menu";
+	Gtk::MenuItem* i = item_named (m, "Input");
+	ASSERT_TRUE (i);
+	i->activate ();
+	m->popdown ();
+	settle ();
+	EXPECT_EQ (MeterInput, stereo->meter_point ());
+	EXPECT_TRUE (until ([&] { return s->meter_point_button.get_text () == "In"; }))
+		<< s->meter_point_button.get_text ();
+	stereo->set_meter_point (was, false);
+
+	boost::shared_ptr<AutomationList> gl = stereo->gain_control ()->alist ();
+	ASSERT_TRUE (gl);
+	ASSERT_TRUE (click (s->gain_automation_button));
+	ASSERT_TRUE (until ([&] { return (m = open_menu ()) != 0; })) << "no automation menu";
+	i = item_named (m, "Play");
+	ASSERT_TRUE (i);
+	i->activate ();
+	m->popdown ();
+	settle ();
+	EXPECT_EQ (Play, gl->automation_state ());
+	EXPECT_TRUE (until ([&] { return s->gain_automation_button.get_text () == "P"; }))
+		<< s->gain_automation_button.get_text ();
+	gl->set_automation_state (Off);
+}
+
 TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 {
 	show ({ mono, mix_bus });
