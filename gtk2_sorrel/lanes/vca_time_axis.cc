@@ -12,9 +12,11 @@
 #include "sorrel/mute_control.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
 #include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include "config/delete_when_idle.h"
 #include "config/i18n.h"
@@ -114,8 +116,9 @@ VCATimeAxisView::set_vca (boost::shared_ptr<SORREL::VCA> v)
 	_gain_meter.set_controls (boost::shared_ptr<SORREL::Route> (), boost::shared_ptr<SORREL::PeakMeter> (),
 				  v->gain_control ());
 
-	v->PresentationInfoChanged.connect (
-		_vca_connections, invalidator (*this), [this] () { update_vca_name (); }, Guikit::UI::instance ());
+	v->PropertyChanged.connect (
+		_vca_connections, invalidator (*this),
+		[this] (Kiln::PropertyChange const& what) { vca_property_changed (what); }, Guikit::UI::instance ());
 	if (v->solo_control ()) {
 		v->solo_control ()->Changed.connect (
 			_vca_connections, invalidator (*this),
@@ -342,6 +345,14 @@ VCATimeAxisView::mute_release (GdkEventButton*)
 	return true;
 }
 
+void
+VCATimeAxisView::vca_property_changed (Kiln::PropertyChange const& what)
+{
+	if (what.contains (SORREL::Properties::name)) {
+		update_vca_name ();
+	}
+}
+
 bool
 VCATimeAxisView::drop_release (GdkEventButton*)
 {
@@ -366,10 +377,12 @@ VCATimeAxisView::unassign_slaves ()
 	if (!_vca || !_session) {
 		return;
 	}
+	/* masters under this one are its slaves as much as routes are */
 	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
-		if (r->slaved_to (_vca)) {
-			r->vca_unassign (_vca);
-		}
+		r->vca_unassign (_vca);
+	}
+	for (boost::shared_ptr<SORREL::VCA> const& v : _session->vca_manager ().vcas ()) {
+		v->unassign (_vca);
 	}
 }
 

@@ -81,6 +81,7 @@ private:
 	bool mute_release (GdkEventButton*);
 	bool drop_release (GdkEventButton*);
 	void unassign_slaves ();
+	void vca_property_changed (Kiln::PropertyChange const&);
 	bool automation_click (GdkEventButton*);
 	void set_button_names ();
 	void update_vca_name ();

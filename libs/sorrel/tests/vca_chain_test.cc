@@ -5,6 +5,7 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/gain_control.h"
+#include "sorrel/route_group.h"
 #include "sorrel/vca.h"
 #include "sorrel/vca_manager.h"
 
@@ -112,6 +113,22 @@ TEST_F (SessionTest, AMasterIsNotOfferedWhereItWouldGovernItself)
 	EXPECT_FALSE (c->slaved_to (a));
 	a->assign (a);
 	EXPECT_FALSE (a->slaved_to (a));
+}
+
+/* A rename tells of the name as a property change, which the views
+ * watch; setting the same name tells nothing. */
+TEST_F (SessionTest, RenamingAMasterTellsOfItsName)
+{
+	auto s = make_session ("rename");
+	boost::shared_ptr<VCA> a = s->vca_manager ().create_vca (1).front ();
+	int named = 0;
+	Kiln::ScopedConnection watch;
+	a->PropertyChanged.connect_same_thread (
+		watch, [&] (Kiln::PropertyChange const& what) { named += what.contains (Properties::name) ? 1 : 0; });
+	a->set_name ("Drums");
+	a->set_name ("Drums");
+	EXPECT_EQ (1, named);
+	EXPECT_EQ ("Drums", a->name ());
 }
 
 TEST_F (SessionTest, TheGainControlTellsWhenItsOwnersMastersChange)

@@ -2,7 +2,10 @@
  * the editor, cut, copy and paste. */
 #include "automation_lane_fixture.h"
 
+#include <gtkmm/table.h>
+
 #include "sorrel/event_type_map.h"
+#include "sorrel/rc_configuration.h"
 
 /* The automation menu lists the bulk items and the fixed lanes; show all
  * and hide all reach every child lane of the lane. */
@@ -156,6 +159,14 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 	lane->drop_button ().event ((GdkEvent*) &release);
 	EXPECT_FALSE (t->slaved_to (v));
 	EXPECT_TRUE (mixer.showing_spill_for (v)) << "the drop button leaves the mixer's spill";
+	/* a master under this one is a slave too */
+	boost::shared_ptr<SORREL::VCA> under = s->vca_manager ().create_vca (1).front ();
+	t->vca_assign (v);
+	under->assign (v);
+	lane->drop_button ().event ((GdkEvent*) &release);
+	EXPECT_FALSE (t->slaved_to (v));
+	EXPECT_FALSE (under->slaved_to (v)) << "the drop button lets a master go too";
+	under->assign (v);
 	t->vca_assign (v);
 	lane->build_display_menu ();
 	Gtk::MenuItem* drop_all = item_of (*lane->display_menu_ptr (), "Drop All Slaves");
@@ -163,6 +174,8 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 	drop_all->activate ();
 	EXPECT_FALSE (t->slaved_to (v));
 	EXPECT_TRUE (mixer.showing_spill_for (boost::shared_ptr<SORREL::Stripable> ())) << "the menu item ends it";
+	EXPECT_FALSE (under->slaved_to (v)) << "and so does the menu item";
+	s->vca_manager ().remove_vca (under);
 
 	s->vca_manager ().remove_vca (v);
 	v.reset ();
@@ -174,6 +187,67 @@ TEST_F (AutomationLaneTest, AVcaLaneHasItsAutomationAndGoesWithItsMaster)
 		}
 		return true;
 	})) << "the lane went with its master";
+}
+
+/* A VCA lane's header follows the master's name, the session's track
+ * numbers and the listen set-up. */
+TEST_F (AutomationLaneTest, AVcaLanesHeaderFollowsNameNumberAndListen)
+{
+	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1).front ();
+	VCATimeAxisView* lane = 0;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<VCATimeAxisView*> (ed->axis_view_by_stripable (v))); }));
+
+	v->set_name ("Drums & <Keys>");
+	EXPECT_TRUE (run_until ([&] { return lane->name_label_widget ().get_text () == "Drums & <Keys>"; }));
+
+	SorrelWidgets::SorrelButton& number = lane->number_label ();
+	s->config.set_track_name_number (false);
+	run_pending ();
+	EXPECT_FALSE (number.get_parent ()) << "off: not packed";
+	EXPECT_FALSE (number.get_visible ());
+	s->config.set_track_name_number (true);
+	ASSERT_TRUE (run_until ([&] { return number.get_visible (); }));
+	EXPECT_EQ (lane->mute_button ().get_parent (), number.get_parent ());
+	EXPECT_EQ (std::to_string (v->number ()), number.get_text ());
+	Gtk::Table* table = dynamic_cast<Gtk::Table*> (number.get_parent ());
+	ASSERT_TRUE (table);
+	guint left = 0, right = 0, top = 0, bottom = 0;
+	gtk_container_child_get (GTK_CONTAINER (table->gobj ()), GTK_WIDGET (number.gobj ()), "left-attach", &left,
+				 "right-attach", &right, "top-attach", &top, "bottom-attach", &bottom, NULL);
+	EXPECT_EQ ((std::vector<guint> { 3, 4, 0, 1 }), (std::vector<guint> { left, right, top, bottom }));
+	int cw = 0, ch = 0;
+	number.create_pango_layout ("0")->get_pixel_size (cw, ch);
+	int const digits = std::max<int> (2, s->track_number_decimals ());
+	int w = 0, h = 0;
+	number.get_size_request (w, h);
+	EXPECT_EQ (((digits + 2) * cw) & ~1, w) << "room for the digits and two more, even";
+	s->config.set_track_name_number (false);
+	EXPECT_TRUE (run_until ([&] { return !number.get_visible () && !number.get_parent (); }));
+
+	bool const listen = SORREL::Config->get_solo_control_is_listen_control ();
+	SORREL::ListenPosition const where = SORREL::Config->get_listen_position ();
+	struct Names {
+		bool listen;
+		SORREL::ListenPosition where;
+		const char* label;
+		const char* tip;
+	} const names[] = {
+		{ true, SORREL::AfterFaderListen, "A", "After-fade listen (AFL)" },
+		{ true, SORREL::PreFaderListen, "P", "Pre-fade listen (PFL)" },
+		{ false, SORREL::PreFaderListen, "S", "Solo" },
+	};
+	SorrelWidgets::SorrelButton& solo = lane->solo_button ();
+	for (Names const& n : names) {
+		SORREL::Config->set_listen_position (n.where);
+		SORREL::Config->set_solo_control_is_listen_control (n.listen);
+		EXPECT_TRUE (run_until ([&] { return solo.get_text () == n.label; })) << n.label;
+		EXPECT_EQ (n.tip, solo.get_tooltip_text ());
+	}
+	SORREL::Config->set_listen_position (where);
+	SORREL::Config->set_solo_control_is_listen_control (listen);
+	s->vca_manager ().remove_vca (v);
+	run_pending ();
 }
 
 /* The "A" button of a track lane and of a VCA lane pops the automation

@@ -4,6 +4,7 @@
 
 #include "sorrel/gain_control.h"
 #include "sorrel/route.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
 
@@ -57,7 +58,8 @@ VCA::set_name (std::string const& n)
 	if (!v.empty () && v != _name) {
 		_name = v;
 		_session.set_dirty ();
-		PresentationInfoChanged (); /* EMIT SIGNAL */
+		PresentationInfoChanged ();                                /* EMIT SIGNAL */
+		PropertyChanged (Kiln::PropertyChange (Properties::name)); /* EMIT SIGNAL */
 	}
 }
 
