@@ -655,6 +655,16 @@ RouteUI::select_midi_patch ()
 	}
 }
 
+bool
+RouteUI::mark_hidden (bool yn)
+{
+	if (!_route || _route->presentation_info ().hidden () == yn) {
+		return false;
+	}
+	_route->presentation_info ().set_hidden (yn);
+	return true;
+}
+
 void
 RouteUI::delete_patch_change_dialog ()
 {

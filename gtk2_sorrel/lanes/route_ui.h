@@ -137,6 +137,9 @@ public:
 	sigc::signal<void> PatchNamesChanged;
 	void delete_patch_change_dialog ();
 
+	/* sets the route's hidden flag; false when it had that state already */
+	bool mark_hidden (bool yn);
+
 	void session_going_away () override;
 
 	/* route operations the mixer strip's route menu offers

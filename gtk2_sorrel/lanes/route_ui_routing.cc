@@ -2,6 +2,7 @@
 #include "lanes/route_ui.h"
 
 #include "sorrel/io.h"
+#include "sorrel/send.h"
 
 #include "config/application_hooks.h"
 #include "config/sorrel_window.h"
@@ -39,8 +40,14 @@ RouteUI::edit_input_configuration ()
 void
 RouteUI::edit_output_configuration ()
 {
-	/* there are no sends with an output of their own: always the route's */
-	show_selector (_output_selector, _session, _route ? _route->output () : boost::shared_ptr<SORREL::IO> ());
+	boost::shared_ptr<SORREL::IO> io = _route ? _route->output () : boost::shared_ptr<SORREL::IO> ();
+	/* a shown send with outputs of its own is edited there; an aux send
+	 * has none, so the route's outputs stay the ones edited */
+	boost::shared_ptr<SORREL::Send> send = boost::dynamic_pointer_cast<SORREL::Send> (current_delivery);
+	if (send && !boost::dynamic_pointer_cast<SORREL::InternalSend> (send) && send->output ()) {
+		io = send->output ();
+	}
+	show_selector (_output_selector, _session, io);
 }
 
 void

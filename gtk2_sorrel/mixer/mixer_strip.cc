@@ -409,11 +409,7 @@ MixerStrip::marked_for_display () const
 bool
 MixerStrip::set_marked_for_display (bool yn)
 {
-	if (!_route || marked_for_display () == yn) {
-		return false;
-	}
-	_route->presentation_info ().set_hidden (!yn);
-	return true;
+	return mark_hidden (!yn);
 }
 
 void

@@ -50,6 +50,7 @@
 #include "lanes/time_axis_view.h"
 #include "lanes/track_view_list.h"
 #include "processors/plugin_pin_dialog.h"
+#include "routing/io_selector.h"
 #include "tests/app_fixture.h"
 #include "tests/midi_probe.h"
 #include "tests/pixels.h"
@@ -1318,4 +1319,41 @@ TEST_F (RouteUITest, AFrozenTrackCannotBeArmedAndATapeTrackShowsItsOwnIcon)
 	SORREL::DiskIOPoint const before = bus->disk_io_point ();
 	vb->set_disk_io_point (before == SORREL::DiskIOPostFader ? SORREL::DiskIOPreFader : SORREL::DiskIOPostFader);
 	EXPECT_EQ (before, bus->disk_io_point ());
+}
+
+/* The output routing window edits the outputs of a shown send that has
+ * outputs of its own, the route's outputs otherwise; hiding tells whether
+ * it changed anything. */
+TEST_F (RouteUITest, OutputRoutingFollowsTheShownSendAndHidingTellsOfAChange)
+{
+	boost::shared_ptr<SORREL::Route> r = new_track ("Routed");
+	boost::shared_ptr<SORREL::Route> bus = new_bus ("Aux");
+	boost::shared_ptr<SORREL::Send> ext = SORREL::Send::create_external (*s, r, "ext");
+	ASSERT_TRUE (ext->output ());
+	struct Case {
+		const char* what;
+		boost::shared_ptr<SORREL::Delivery> shown;
+		boost::shared_ptr<SORREL::IO> edited;
+	} const cases[] = {
+		{ "no send shown", {}, r->output () },
+		{ "an external send", ext, ext->output () },
+		{ "an aux send", SORREL::InternalSend::create_aux (*s, r, bus), r->output () },
+	};
+	for (Case const& c : cases) {
+		std::unique_ptr<ButtonRow> v = view_of (r);
+		v->current_delivery = c.shown;
+		v->edit_output_configuration ();
+		IOSelectorWindow* w = dynamic_cast<IOSelectorWindow*> (v->output_selector ());
+		ASSERT_TRUE (w) << c.what;
+		EXPECT_EQ (c.edited, w->selector ().io ()) << c.what;
+	}
+
+	std::unique_ptr<ButtonRow> v = view_of (r);
+	ASSERT_FALSE (r->presentation_info ().hidden ());
+	EXPECT_FALSE (v->mark_hidden (false)) << "already shown";
+	EXPECT_TRUE (v->mark_hidden (true));
+	EXPECT_TRUE (r->presentation_info ().hidden ());
+	EXPECT_FALSE (v->mark_hidden (true)) << "already hidden";
+	EXPECT_TRUE (v->mark_hidden (false));
+	EXPECT_FALSE (r->presentation_info ().hidden ());
 }
