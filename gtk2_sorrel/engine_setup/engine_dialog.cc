@@ -79,6 +79,9 @@ EngineControl::EngineControl ()
 	, signal_block_depth (0)
 {
 	set_name ("AudioMIDISetup");
+	/* on/off settings show their state on an LED */
+	use_buffered_io_button.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
+	try_autostart_button.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 	set_led_active (use_buffered_io_button, false);
 
 	vector<AudioEngine::BackendInfo const*> backends = AudioEngine::create ()->available_backends ();

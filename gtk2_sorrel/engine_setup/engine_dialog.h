@@ -113,6 +113,9 @@ public:
 	Gtk::ComboBoxText& nperiods_combo_ref () { return nperiods_combo; }
 	Gtk::ComboBoxText& device_combo_ref () { return device_combo; }
 	Gtk::ComboBoxText& midi_option_combo_ref () { return midi_option_combo; }
+	SorrelWidgets::SorrelButton& midi_devices_button_ref () { return midi_devices_button; }
+	Gtk::Table& midi_device_table_ref () { return midi_device_table; }
+	std::vector<MidiDeviceSettings>& midi_devices_ref () { return midi_devices; }
 	Gtk::SpinButton& input_latency_ref () { return input_latency; }
 	Gtk::SpinButton& output_latency_ref () { return output_latency; }
 	SorrelWidgets::SorrelButton& start_button_ref () { return start_stop_button; }

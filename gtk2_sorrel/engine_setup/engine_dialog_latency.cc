@@ -120,6 +120,7 @@ EngineControl::refresh_midi_display (string const& focus)
 	uint32_t row = 3;
 	for (MidiDeviceSettings const& m : midi_devices) {
 		SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (m->name));
+		b->set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 		b->set_name ("midi device");
 		b->set_can_focus (true);
 		b->add_events (Gdk::BUTTON_RELEASE_MASK);

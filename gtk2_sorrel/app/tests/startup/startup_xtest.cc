@@ -54,6 +54,7 @@
 #include "session_dialogs/session_dialog.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -646,6 +647,126 @@ TEST (StartupPhase, SettingsLayout)
 	end_phase ();
 }
 
+namespace {
+/* the widgets of one row of the MIDI device table, by their attach points */
+struct MidiRow {
+	SorrelWidgets::SorrelButton* device = 0;
+	Gtk::SpinButton* input = 0;
+	Gtk::SpinButton* output = 0;
+	Gtk::Button* calibrate = 0;
+};
+
+std::map<std::string, MidiRow>
+midi_rows (Gtk::Table& table)
+{
+	std::map<guint, MidiRow> by_top;
+	for (Gtk::Widget* w : table.get_children ()) {
+		guint left = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (table.gobj ()), w->gobj (), "left-attach", &left, "top-attach",
+					 &top, NULL);
+		if (top < 3) {
+			continue;
+		}
+		MidiRow& r = by_top[top];
+		if (left == 0) {
+			r.device = dynamic_cast<SorrelWidgets::SorrelButton*> (w);
+		} else if (left == 1) {
+			r.input = dynamic_cast<Gtk::SpinButton*> (w);
+		} else if (left == 2) {
+			r.output = dynamic_cast<Gtk::SpinButton*> (w);
+		} else {
+			r.calibrate = dynamic_cast<Gtk::Button*> (w);
+		}
+	}
+	std::map<std::string, MidiRow> rows;
+	for (auto const& r : by_top) {
+		EXPECT_TRUE (r.second.device && r.second.input && r.second.output && r.second.calibrate);
+		if (r.second.device) {
+			rows[r.second.device->get_text ()] = r.second;
+		}
+	}
+	return rows;
+}
+
+/* pixels of a lit LED in what the button shows */
+int
+lit_led_pixels (Gtk::Widget& button)
+{
+	Glib::RefPtr<Gdk::Pixbuf> p;
+	PixelBox const b = grab_face (button, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			n += ((c >> 8) & 0xff) > 180 && (c >> 16) < 100 && (c & 0xff) < 100;
+		}
+	}
+	return n;
+}
+} // namespace
+
+/* The MIDI page: a row per device with its LED lit when it is used, the
+ * latencies and the measurement only for a used device; a toggle keeps
+ * the focus on its device; records of devices gone are dropped. */
+TEST (StartupPhase, MidiDevices)
+{
+	if (!in_phase ("MidiDevices")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	make_program ();
+	EngineControl ec;
+	ec.show ();
+	EXPECT_EQ (ec.autostart_button_ref ().elements (), SorrelWidgets::SorrelButton::led_default_elements);
+	choose (ec.backend_combo_ref (), "ALSA");
+	run_pending ();
+
+	typedef EngineControl::MidiDeviceSetting Setting;
+	std::vector<EngineControl::MidiDeviceSettings>& devices = ec.midi_devices_ref ();
+	devices = { std::make_shared<Setting> ("Keys", true, 12, 34), std::make_shared<Setting> ("Pads", false, 5, 6) };
+	ec.notebook_ref ().set_current_page (2);
+	run_pending ();
+	screenshot ("engine_midi_devices");
+
+	std::map<std::string, MidiRow> rows = midi_rows (ec.midi_device_table_ref ());
+	ASSERT_EQ (rows.size (), 2u);
+	for (auto const& d : devices) {
+		MidiRow const& r = rows[d->name];
+		ASSERT_TRUE (r.device && r.input && r.output && r.calibrate) << d->name;
+		EXPECT_EQ (r.device->elements (), SorrelWidgets::SorrelButton::led_default_elements) << d->name;
+		EXPECT_EQ (r.device->get_active (), d->enabled) << d->name;
+		EXPECT_EQ (r.input->get_value (), d->input_latency) << d->name;
+		EXPECT_EQ (r.output->get_value (), d->output_latency) << d->name;
+		for (Gtk::Widget* w : std::vector<Gtk::Widget*> { r.input, r.output, r.calibrate }) {
+			EXPECT_EQ (w->is_sensitive (), d->enabled) << d->name;
+		}
+	}
+	EXPECT_GT (lit_led_pixels (*rows["Keys"].device), 0);
+	EXPECT_EQ (lit_led_pixels (*rows["Pads"].device), 0);
+
+	/* the table is rebuilt with the toggled device used and focused */
+	rows["Pads"].device->signal_clicked ();
+	EXPECT_TRUE (devices[1]->enabled);
+	rows = midi_rows (ec.midi_device_table_ref ());
+	ASSERT_TRUE (rows["Pads"].device && rows["Pads"].input);
+	EXPECT_TRUE (rows["Pads"].device->get_active ());
+	EXPECT_TRUE (rows["Pads"].input->is_sensitive ());
+	EXPECT_EQ (ec.get_focus (), rows["Pads"].device);
+
+	/* an edit reaches the record; with the engine stopped, not the back end */
+	rows["Keys"].input->get_adjustment ()->set_value (20.7);
+	EXPECT_EQ (devices[0]->input_latency, 20u);
+	EXPECT_EQ (devices[0]->output_latency, 34u);
+	EXPECT_EQ (SORREL::AudioEngine::instance ()->current_backend ()->systemic_midi_input_latency ("Keys"), 0u);
+
+	/* another MIDI system offers neither device */
+	ec.notebook_ref ().set_current_page (0);
+	choose (ec.midi_option_combo_ref (), "None");
+	run_pending ();
+	EXPECT_TRUE (devices.empty ());
+	EXPECT_FALSE (ec.midi_devices_button_ref ().is_sensitive ());
+	end_phase ();
+}
+
 TEST (StartupPhase, DemoCopy)
 {
 	if (!in_phase ("DemoCopy")) {
@@ -711,6 +832,7 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("EngineStates"), 0);
 	EXPECT_EQ (run_phase ("LatencyAndSavedStates"), 0);
 	EXPECT_EQ (run_phase ("SettingsLayout"), 0);
+	EXPECT_EQ (run_phase ("MidiDevices"), 0);
 
 	/* with a JACK server of the test's own, on a dummy card */
 	if (Glib::find_program_in_path ("jackd").empty ()) {

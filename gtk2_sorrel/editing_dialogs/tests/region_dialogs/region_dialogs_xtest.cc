@@ -105,6 +105,19 @@ protected:
 		return r;
 	}
 
+	/* the editor's view of a region, once it has one */
+	RegionView* view_of (boost::shared_ptr<SORREL::Region> r)
+	{
+		RegionView* rv = 0;
+		run_until ([&] {
+			RegionSelection rs;
+			ed->get_regionviews_by_id (r->id (), rs);
+			rv = rs.empty () ? 0 : rs.front ();
+			return rv != 0;
+		});
+		return rv;
+	}
+
 	RouteTimeAxisView* lane_of (boost::shared_ptr<SORREL::Route> r)
 	{
 		RouteTimeAxisView* v = 0;
@@ -148,11 +161,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInO
 	ASSERT_EQ (2u, b->layer ());
 	RouteTimeAxisView* lane = lane_of (t);
 	ASSERT_TRUE (lane);
-	ASSERT_TRUE (run_until ([&] {
-		RegionSelection rs;
-		ed->get_regionviews_by_id (c->id (), rs);
-		return !rs.empty ();
-	}));
+	ASSERT_TRUE (view_of (c));
 
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 	ed->set_clicked_axisview (lane);
@@ -421,13 +430,8 @@ TEST_F (RegionDialogsTest, EachRegionEditorEditUndoesToTheRegionAsItWas)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Props");
 	boost::shared_ptr<SORREL::Region> r = add_region (t, "props", 48000, 24000);
-	RegionView* rv = 0;
-	ASSERT_TRUE (run_until ([&] {
-		RegionSelection rs;
-		ed->get_regionviews_by_id (r->id (), rs);
-		rv = rs.empty () ? 0 : rs.front ();
-		return rv != 0;
-	}));
+	RegionView* rv = view_of (r);
+	ASSERT_TRUE (rv);
 	rv->show_region_editor ();
 	AudioRegionEditor* re = dynamic_cast<AudioRegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);
@@ -476,13 +480,8 @@ TEST_F (RegionDialogsTest, TheRegionEditorsAuditionTogglePlaysItsRegion)
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Heard");
 	boost::shared_ptr<SORREL::Region> r = add_region (t, "heard", 48000, 48000 * 50, "long.wav");
 	boost::shared_ptr<SORREL::Region> other = add_region (t, "other", 48000 * 52, 48000 * 2, "long.wav");
-	RegionView* rv = 0;
-	ASSERT_TRUE (run_until ([&] {
-		RegionSelection rs;
-		ed->get_regionviews_by_id (r->id (), rs);
-		rv = rs.empty () ? 0 : rs.front ();
-		return rv != 0;
-	}));
+	RegionView* rv = view_of (r);
+	ASSERT_TRUE (rv);
 	rv->show_region_editor ();
 	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);
@@ -538,13 +537,8 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Short");
 	boost::shared_ptr<SORREL::Region> r = add_region (t, "short", 48000, 2400);
-	RegionView* rv = 0;
-	ASSERT_TRUE (run_until ([&] {
-		RegionSelection rs;
-		ed->get_regionviews_by_id (r->id (), rs);
-		rv = rs.empty () ? 0 : rs.front ();
-		return rv != 0;
-	}));
+	RegionView* rv = view_of (r);
+	ASSERT_TRUE (rv);
 	std::function<Gtk::Widget*(Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Widget* {
 		if (w.get_name () == "rude audition") {
 			return &w;
@@ -741,13 +735,8 @@ TEST_F (RegionDialogsTest, TheRegionEditorFollowsItsWindowItsClocksAndItsChannel
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Wide");
 	boost::shared_ptr<SORREL::Region> r = add_region (t, "wide", 48000, 24000, "stereo.wav");
 	ASSERT_EQ (2u, r->n_channels ());
-	RegionView* rv = 0;
-	ASSERT_TRUE (run_until ([&] {
-		RegionSelection rs;
-		ed->get_regionviews_by_id (r->id (), rs);
-		rv = rs.empty () ? 0 : rs.front ();
-		return rv != 0;
-	}));
+	RegionView* rv = view_of (r);
+	ASSERT_TRUE (rv);
 	rv->show_region_editor ();
 	RegionEditor* re = dynamic_cast<RegionEditor*> (rv->region_editor ());
 	ASSERT_TRUE (re);

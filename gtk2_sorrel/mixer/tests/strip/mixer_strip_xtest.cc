@@ -681,15 +681,19 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 TEST_F (MixerStripTest, TheBottomRowButtonsOpenTheirMenusAndReachTheEngine)
 {
 	MixerStrip* s = show ({ stereo });
+	/* a real click on the button, then the named item of the menu it opens */
+	auto choose = [] (Gtk::Widget& button, char const* item) {
+		Gtk::Menu* m = 0;
+		ASSERT_TRUE (click (button));
+		ASSERT_TRUE (until ([&] { return (m = open_menu ()) != 0; })) << "no menu";
+		Gtk::MenuItem* i = item_named (m, item);
+		ASSERT_TRUE (i);
+		i->activate ();
+		m->popdown ();
+		settle ();
+	};
 	MeterPoint const was = stereo->meter_point ();
-	Gtk::Menu* m = 0;
-	ASSERT_TRUE (click (s->meter_point_button));
-	ASSERT_TRUE (until ([&] { return (m = open_menu ()) != 0; })) << "no meter-point menu";
-	Gtk::MenuItem* i = item_named (m, "Input");
-	ASSERT_TRUE (i);
-	i->activate ();
-	m->popdown ();
-	settle ();
+	ASSERT_NO_FATAL_FAILURE (choose (s->meter_point_button, "Input"));
 	EXPECT_EQ (MeterInput, stereo->meter_point ());
 	EXPECT_TRUE (until ([&] { return s->meter_point_button.get_text () == "In"; }))
 		<< s->meter_point_button.get_text ();
@@ -697,13 +701,7 @@ TEST_F (MixerStripTest, TheBottomRowButtonsOpenTheirMenusAndReachTheEngine)
 
 	boost::shared_ptr<AutomationList> gl = stereo->gain_control ()->alist ();
 	ASSERT_TRUE (gl);
-	ASSERT_TRUE (click (s->gain_automation_button));
-	ASSERT_TRUE (until ([&] { return (m = open_menu ()) != 0; })) << "no automation menu";
-	i = item_named (m, "Play");
-	ASSERT_TRUE (i);
-	i->activate ();
-	m->popdown ();
-	settle ();
+	ASSERT_NO_FATAL_FAILURE (choose (s->gain_automation_button, "Play"));
 	EXPECT_EQ (Play, gl->automation_state ());
 	EXPECT_TRUE (until ([&] { return s->gain_automation_button.get_text () == "P"; }))
 		<< s->gain_automation_button.get_text ();

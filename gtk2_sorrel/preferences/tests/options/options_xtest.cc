@@ -48,6 +48,26 @@ row_of (OptionEditor& ed, std::string const& key)
 	return nullptr;
 }
 
+/* the colour page in a shown window of its own, on one of its tabs
+ * (-1 leaves the first) */
+struct ColourPage {
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed { &c, "Colors" };
+	ColorThemeManager* page = new ColorThemeManager;
+	Gtk::Window win;
+
+	explicit ColourPage (int tab)
+	{
+		ed.add_option ("Colors", page);
+		win.add (ed);
+		win.set_default_size (700, 600);
+		win.show_all ();
+		if (tab >= 0) {
+			page->tabs ().set_current_page (tab);
+		}
+	}
+};
+
 } // namespace
 
 class OptionsTest : public AppFixture
@@ -538,15 +558,8 @@ TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack
 	std::string const first = uic.colors.begin ()->first;
 	uint32_t const stock = uic.color (first);
 
-	SORREL::SessionConfiguration c;
-	OptionEditorContainer ed (&c, "Colors");
-	ColorThemeManager* page = new ColorThemeManager;
-	ed.add_option ("Colors", page);
-	Gtk::Window win;
-	win.add (ed);
-	win.set_default_size (700, 600);
-	win.show_all ();
-	page->tabs ().set_current_page (1);
+	ColourPage shown (1);
+	ColorThemeManager* page = shown.page;
 	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }));
 
 	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
@@ -574,7 +587,7 @@ TEST_F (OptionsTest, ColourEditRedrawsThePaletteAndResetBringsTheStockColourBack
 	EXPECT_EQ (stock, uic.color (first));
 	EXPECT_TRUE (run_until ([&] { return swatch () == before; })) << std::hex << swatch ();
 	EXPECT_TRUE (Glib::file_test (own + ".old", Glib::FILE_TEST_EXISTS)) << "the own copy is kept aside";
-	win.remove ();
+	shown.win.remove ();
 }
 
 /* A second theme beside the stock one: chosen in the page's theme list,
@@ -610,15 +623,8 @@ TEST_F (OptionsTest, SwitchingThemesOnTheColourPageRedrawsInEachThemesColours)
 	std::string const config_path = getenv ("SORREL_CONFIG_PATH");
 	setenv ("SORREL_CONFIG_PATH", (config_path + ":" + extra).c_str (), 1);
 
-	SORREL::SessionConfiguration c;
-	OptionEditorContainer ed (&c, "Colors");
-	ColorThemeManager* page = new ColorThemeManager;
-	ed.add_option ("Colors", page);
-	Gtk::Window win;
-	win.add (ed);
-	win.set_default_size (700, 600);
-	win.show_all ();
-	page->tabs ().set_current_page (1);
+	ColourPage shown (1);
+	ColorThemeManager* page = shown.page;
 	ASSERT_TRUE (run_until ([&] { return page->palette_canvas ()->get_allocation ().get_width () > 40; }));
 
 	auto swatch = [&] { return pixel_at (grab_pixels (*page->palette_canvas ()), 10, 10); };
@@ -648,7 +654,7 @@ TEST_F (OptionsTest, SwitchingThemesOnTheColourPageRedrawsInEachThemesColours)
 	EXPECT_EQ (stock_theme, uic.get_color_file ());
 	EXPECT_TRUE (run_until ([&] { return swatch () == before; })) << std::hex << swatch ();
 
-	win.remove ();
+	shown.win.remove ();
 	setenv ("SORREL_CONFIG_PATH", config_path.c_str (), 1);
 }
 
@@ -662,15 +668,8 @@ TEST_F (OptionsTest, ATransparencySliderMovedWithThePointerStoresItsModifier)
 	std::string const name = uic.modifiers.begin ()->first;
 	Guikit::SVAModifier const was = uic.modifier (name);
 
-	SORREL::SessionConfiguration c;
-	OptionEditorContainer ed (&c, "Colors");
-	ColorThemeManager* page = new ColorThemeManager;
-	ed.add_option ("Colors", page);
-	Gtk::Window win;
-	win.add (ed);
-	win.set_default_size (700, 600);
-	win.show_all ();
-	page->tabs ().set_current_page (2);
+	ColourPage shown (2);
+	ColorThemeManager* page = shown.page;
 
 	/* the rows are built again after each change */
 	auto slider = [&] () -> Gtk::HScale* {
@@ -696,7 +695,7 @@ TEST_F (OptionsTest, ATransparencySliderMovedWithThePointerStoresItsModifier)
 		EXPECT_DOUBLE_EQ (uic.modifier (name).a (), slider ()->get_value ()) << "the new row shows it";
 	}
 
-	win.remove ();
+	shown.win.remove ();
 	uic.set_modifier (name, was);
 }
 
@@ -731,15 +730,8 @@ same_rgb (uint32_t a, uint32_t b)
  * row, which points at no colour, draws no swatch. */
 TEST_F (OptionsTest, TheItemsListDrawsEachAliasInItsColourAndNoSwatchForAGroup)
 {
-	SORREL::SessionConfiguration c;
-	OptionEditorContainer ed (&c, "Colors");
-	ColorThemeManager* page = new ColorThemeManager;
-	ed.add_option ("Colors", page);
-	Gtk::Window win;
-	win.add (ed);
-	win.set_default_size (700, 600);
-	win.show_all ();
-	page->tabs ().set_current_page (0);
+	ColourPage shown (0);
+	ColorThemeManager* page = shown.page;
 	Gtk::TreeView& view = page->alias_list ();
 	ASSERT_TRUE (run_until ([&] { return view.get_bin_window () && view.get_allocation ().get_height () > 100; }));
 

@@ -232,22 +232,36 @@ TEST_F (SessionMetadataTest, ImporterTakesOverTheTickedItems)
 	EXPECT_TRUE (ui->session ()->dirty ());
 }
 
-/* A session file without metadata is answered with a warning and no
- * pages. */
+/* A session file that cannot be read or holds no metadata is answered
+ * with a warning and no pages. */
 TEST_F (SessionMetadataTest, ASessionWithoutMetadataIsTold)
 {
-	const std::string bare = home + "/bare/bare" + SORREL::statefile_suffix;
-	g_mkdir_with_parents ((home + "/bare").c_str (), 0755);
-	Glib::file_set_contents (bare, "<?xml version=\"1.0\"?>\n<Session name=\"bare\" version=\"7000\"/>\n");
+	struct {
+		const char* name;
+		const char* contents;
+		const char* warning;
+	} const cases[] = {
+		{ "bare", "<?xml version=\"1.0\"?>\n<Session name=\"bare\" version=\"7000\"/>\n",
+		  "The session file didn't contain metadata!\nMaybe this is an old session format?|" },
+		{ "cut", "<?xml version=\"1.0\"?>\n<Session name=\"cut\" version=\"7000\"><Metadata><title>Ha",
+		  "This session file could not be read!|" },
+	};
+	for (auto const& c : cases) {
+		const std::string file = home + "/" + c.name + "/" + c.name + SORREL::statefile_suffix;
+		g_mkdir_with_parents ((home + "/" + c.name).c_str (), 0755);
+		Glib::file_set_contents (file, c.contents);
 
-	SessionMetadataImporter importer;
-	importer.set_session (ui->session ());
-	Answers answers;
-	answers.steps = { { true, Gtk::RESPONSE_OK } };
-	answers.start ();
-	EXPECT_FALSE (importer.prepare (bare));
-	ASSERT_EQ (answers.texts.size (), 1u);
-	EXPECT_EQ (answers.texts[0],
-		   "The session file didn't contain metadata!\nMaybe this is an old session format?|");
-	EXPECT_EQ (importer.notebook_ref ().get_n_pages (), 0);
+		SessionMetadataImporter importer;
+		importer.set_session (ui->session ());
+		Answers answers;
+		answers.steps = { { true, Gtk::RESPONSE_OK } };
+		answers.start ();
+		EXPECT_FALSE (importer.prepare (file)) << c.name;
+		ASSERT_EQ (answers.texts.size (), 1u) << c.name;
+		EXPECT_EQ (answers.texts[0], c.warning) << c.name;
+		ASSERT_EQ (answers.message_types.size (), 1u) << c.name;
+		EXPECT_EQ (answers.message_types[0], GTK_MESSAGE_WARNING) << c.name;
+		EXPECT_EQ (importer.notebook_ref ().get_n_pages (), 0) << c.name;
+	}
+	EXPECT_FALSE (ui->session ()->dirty ());
 }
