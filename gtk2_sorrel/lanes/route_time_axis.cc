@@ -1259,8 +1259,9 @@ RouteTimeAxisView::build_display_menu ()
 	}
 	build_size_menu ();
 	items.push_back (MenuElem (_ ("Height"), *size_menu));
-	append_extra_display_menu_items ();
 	items.push_back (SeparatorElem ());
+	/* a lane kind's own items open the second part of the menu */
+	append_extra_display_menu_items ();
 
 	TrackViewList const sel (editor.get_selection ().tracks);
 

@@ -15,6 +15,7 @@
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separatormenuitem.h>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
@@ -573,6 +574,16 @@ TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
 	ASSERT_TRUE (run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t))); }));
 
 	lane->build_display_menu ();
+	/* the MIDI lane's own entries follow the separator under "Height" */
+	{
+		std::vector<Gtk::Widget*> const kids = lane->display_menu_ptr ()->get_children ();
+		size_t const height =
+			std::find (kids.begin (), kids.end (), item (*lane->display_menu_ptr (), "Height")) -
+			kids.begin ();
+		ASSERT_LT (height + 2, kids.size ());
+		EXPECT_TRUE (dynamic_cast<Gtk::SeparatorMenuItem*> (kids[height + 1]));
+		EXPECT_EQ (item (*lane->display_menu_ptr (), "Note Range"), kids[height + 2]);
+	}
 	Gtk::MenuItem* open = item (*lane->display_menu_ptr (), "Channel Selector...");
 	ASSERT_TRUE (open);
 	open->activate ();
