@@ -15,6 +15,18 @@ set_rgba (cairo_t* cr, uint32_t c)
 			       (c & 0xff) / 255.0);
 }
 
+/* red whatever the state: a record button's fill shows whether it is armed */
+void
+record_circle (cairo_t* cr, double x, double y, double s, uint32_t fg)
+{
+	cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
+	cairo_set_source_rgba (cr, 0.95, 0.15, 0.12, 1);
+	cairo_fill_preserve (cr);
+	set_rgba (cr, fg);
+	cairo_set_line_width (cr, 1);
+	cairo_stroke (cr);
+}
+
 void
 triangle (cairo_t* cr, double x, double y, double s, bool right)
 {
@@ -73,22 +85,11 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		break;
 	}
 	case RecButton:
-		/* red whatever the state: the button's fill shows whether it is armed */
-		cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
-		cairo_set_source_rgba (cr, 0.95, 0.15, 0.12, 1);
-		cairo_fill_preserve (cr);
-		set_rgba (cr, fg);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		record_circle (cr, x, y, s, fg);
 		break;
 	case RecTapeMode: {
 		/* the record circle over a strip of tape */
-		cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
-		cairo_set_source_rgba (cr, 0.95, 0.15, 0.12, 1);
-		cairo_fill_preserve (cr);
-		set_rgba (cr, fg);
-		cairo_set_line_width (cr, 1);
-		cairo_stroke (cr);
+		record_circle (cr, x, y, s, fg);
 		cairo_rectangle (cr, x - s * 0.6, y + s * 0.12, s * 1.2, s * 0.18);
 		cairo_fill (cr);
 		break;
