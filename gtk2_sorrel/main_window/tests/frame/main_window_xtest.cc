@@ -18,7 +18,7 @@
 #include "guikit/keyboard.h"
 #include "mixer/meterbridge.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/dialog_answers.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "scripting/lua_instance.h"
 #include "session_dialogs/add_route_dialog.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/wav_file.h"
 
