@@ -23,6 +23,7 @@
 #include "kiln/file_utils.h"
 #include "kiln/open_uri.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/import_status.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
@@ -1134,6 +1135,10 @@ ExportReport::audition (std::string path, unsigned channels, int page)
 	}
 	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
 		Kiln::warning << string_compose (_ ("Could not read file: %1 (%2)."), path, strerror (errno)) << endmsg;
+		return;
+	}
+	if (looks_like_smf (path)) {
+		/* nothing to hear without an instrument: left alone quietly */
 		return;
 	}
 	/* the engine reports the start in this thread, before it returns */

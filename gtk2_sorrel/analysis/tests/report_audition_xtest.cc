@@ -17,6 +17,7 @@
 
 #include "analysis/export_report.h"
 #include "app/gtk_sorrel_enums.h"
+#include "tests/fixture.h"
 
 using namespace SORREL;
 
@@ -142,4 +143,59 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 	EXPECT_EQ (r.auditioned_page (), -1);
 	EXPECT_TRUE (r.play ()->get_sensitive ());
 	EXPECT_FALSE (icon_shown (r, 1));
+}
+
+/* What became of the exported file by the time Play is pressed: gone, a
+ * MIDI file, or no longer sound. A running audition is cancelled first in
+ * each case and none starts; only a MIDI file goes without a message. */
+TEST_F (ReportAuditionTest, PlayOnAFileThatCannotBeHeard)
+{
+	struct Case {
+		char const* name;
+		std::string bytes; /* empty: the file is removed */
+		char const* warning;
+		char const* error;
+	};
+	const Case cases[] = {
+		{ "gone.wav", "", "Could not read file: ", 0 },
+		{ "song.wav",
+		  std::string ("MThd\0\0\0\6\0\0\0\1\1\xe0", 14) + std::string ("MTrk\0\0\0\4\0\xff\x2f\0", 12), 0, 0 },
+		{ "noise.wav", "this is not sound at all", 0, "Could not access soundfile: " },
+	};
+	const std::string other = tone ("other.wav");
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		const std::string p = tone (c.name);
+		ExportStatusPtr status (new ExportStatus);
+		ExportAnalysisPtr a (new ExportAnalysis);
+		std::string err;
+		ASSERT_TRUE (analyse_export_file (p, *a, err)) << err;
+		status->add_analysis (p, a);
+		ExportReport r (session, status);
+		run_pending ();
+		if (c.bytes.empty ()) {
+			ASSERT_EQ (0, g_remove (p.c_str ()));
+		} else {
+			Glib::file_set_contents (p, c.bytes);
+		}
+		session->audition_file (other);
+		run_pending ();
+		ASSERT_TRUE (session->is_auditioning ());
+
+		Messages msgs;
+		r.play ()->clicked ();
+		run_pending ();
+		EXPECT_FALSE (session->is_auditioning ()) << "the running audition is cancelled and none starts";
+		EXPECT_EQ (r.auditioned_page (), -1);
+		EXPECT_TRUE (r.play ()->get_sensitive ());
+		EXPECT_FALSE (icon_shown (r, 0));
+		EXPECT_EQ (msgs.count (Transmitter::Warning), c.warning ? 1 : 0);
+		EXPECT_EQ (msgs.count (Transmitter::Error), c.error ? 1 : 0);
+		if (c.warning) {
+			EXPECT_TRUE (msgs.has (Transmitter::Warning, c.warning + p));
+		}
+		if (c.error) {
+			EXPECT_TRUE (msgs.has (Transmitter::Error, c.error + p));
+		}
+	}
 }
