@@ -463,7 +463,11 @@ TEST_F (DiskStream, TheDiskThreadsSleepUntilAsked)
 	};
 	/* stopped, the reader holds what a roll starts from */
 	ASSERT_TRUE (eventually ([&] { return !r->seek_pending () && r->buffered () > 0; }));
-	ASSERT_TRUE (cycles (3));
+	/* and the butler's reading is done: it made no switch over a few blocks */
+	ASSERT_TRUE (eventually ([&] {
+		const uint64_t was = total (thread_switches ("SorrelButler"));
+		return cycles (3) && total (thread_switches ("SorrelButler")) == was;
+	}));
 	const auto butler0 = thread_switches ("SorrelButler");
 	const auto writer0 = thread_switches ("SorrelDiskWriter");
 	ASSERT_EQ (butler0.size (), 1u);
