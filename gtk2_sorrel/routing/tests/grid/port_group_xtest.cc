@@ -445,7 +445,7 @@ TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
 				}
 			}
 		}
-		if (k.type == DataType::AUDIO) {
+		if (k.type.symbol () == DataType::AUDIO) {
 			/* the main IO first, then the insert's of the same direction */
 			EXPECT_EQ ((std::vector<boost::shared_ptr<SORREL::IO>> { k.inputs ? r->input () : r->output (),
 										 k.inputs ? insert->input ()
@@ -470,7 +470,13 @@ TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
 		}
 		/* after the tracks and busses, before Misc and Hardware */
 		std::string const names = group_names (l);
-		EXPECT_LT (names.find ("Busses"), names.find ("Sidechains")) << what;
+		size_t const at = names.find ("Sidechains");
+		for (char const* before : { "Busses", "Tracks" }) {
+			EXPECT_TRUE (names.find (before) == std::string::npos || names.find (before) < at) << names;
+		}
+		for (char const* after : { "Misc", "Hardware" }) {
+			EXPECT_TRUE (names.find (after) == std::string::npos || names.find (after) > at) << names;
+		}
 	}
 
 	EXPECT_EQ (0, r->remove_processor (comp));

@@ -477,12 +477,13 @@ TEST_F (PortMatrixTest, ASelectorShowsTheTypesOfItsIO)
 		Gtk::Window w;
 		IOSelector sel (&w, s, k.io);
 		EXPECT_EQ (k.shown, sel.shown_type ()) << k.io->name ();
+		/* a bundle of MIDI alone, such as the sync ports */
 		bool midi = false;
-		for (PortGroup::BundleRecord const* br : sel.columns ()->bundles ()) {
-			midi = midi || br->bundle->nchannels ().n_midi () > 0;
-		}
-		for (PortGroup::BundleRecord const* br : sel.rows ()->bundles ()) {
-			midi = midi || br->bundle->nchannels ().n_midi () > 0;
+		for (PortGroupList const* side : { sel.columns (), sel.rows () }) {
+			for (PortGroup::BundleRecord const* br : side->bundles ()) {
+				SORREL::ChanCount const n = br->bundle->nchannels ();
+				midi = midi || (n.n_midi () > 0 && n.n_audio () == 0);
+			}
 		}
 		EXPECT_EQ (k.offers_midi, midi) << k.io->name ();
 	}
