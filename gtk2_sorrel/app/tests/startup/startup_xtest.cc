@@ -55,6 +55,7 @@
 #include "jack_test_server.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
+#include "tests/catalogue.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 #include "tests/pixels.h"
@@ -559,38 +560,6 @@ TEST (StartupPhase, LatencyAndSavedStates)
 }
 
 namespace {
-/* a message catalogue of one entry with two plural forms, as msgfmt
- * writes it (no hash table) */
-void
-write_plural_catalogue (std::string const& path, std::string const& one, std::string const& many,
-			std::string const& one_tr, std::string const& many_tr)
-{
-	std::string const header =
-		"Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=2; plural=(n != 1);\n";
-	std::string const ids[2] = { std::string (), one + '\0' + many };
-	std::string const strs[2] = { header, one_tr + '\0' + many_tr };
-	uint32_t const n = 2;
-	uint32_t at = 28 + 16 * n;
-	std::vector<uint32_t> words = { 0x950412de, 0, n, 28, 28 + 8 * n, 0, 0 };
-	std::string text;
-	std::vector<uint32_t> otab, ttab;
-	for (auto const& id : ids) {
-		otab.push_back (id.size ());
-		otab.push_back (at + text.size ());
-		text += id + '\0';
-	}
-	for (auto const& str : strs) {
-		ttab.push_back (str.size ());
-		ttab.push_back (at + text.size ());
-		text += str + '\0';
-	}
-	words.insert (words.end (), otab.begin (), otab.end ());
-	words.insert (words.end (), ttab.begin (), ttab.end ());
-	std::ofstream f (path, std::ios::binary);
-	f.write (reinterpret_cast<char const*> (words.data ()), words.size () * 4);
-	f << text;
-}
-
 /* the settings page as rows: the label of column 0, and the buttons of
  * column 3 with the rows they span */
 struct Layout {
@@ -681,25 +650,13 @@ TEST (StartupPhase, SettingsLayout)
 	screenshot ("engine_jack_setup");
 
 	/* the sizes' texts come from the GUI's catalogue, in its plural forms */
-	gchar* dir = g_dir_make_tmp ("catalogue-XXXXXX", 0);
-	ASSERT_NE (nullptr, dir);
-	std::string const messages = std::string (dir) + "/xx/LC_MESSAGES";
-	ASSERT_EQ (0, g_mkdir_with_parents (messages.c_str (), 0700));
-	std::string const mo = messages + "/gtk2_sorrel6.mo";
-	write_plural_catalogue (mo, "%1 sample", "%1 samples", "%1 Probe", "%1 Proben");
-	std::string const old_locale = setlocale (LC_ALL, 0);
-	ASSERT_NE (nullptr, setlocale (LC_ALL, "C.utf8"));
-	setenv ("LANGUAGE", "xx", 1);
-	bindtextdomain ("gtk2_sorrel6", dir);
-	std::string const one = EngineControl::bufsize_as_string (1);
-	std::string const many = EngineControl::bufsize_as_string (256);
-	unsetenv ("LANGUAGE");
-	setlocale (LC_ALL, old_locale.c_str ());
-	g_remove (mo.c_str ());
-	g_rmdir (messages.c_str ());
-	g_rmdir ((std::string (dir) + "/xx").c_str ());
-	g_rmdir (dir);
-	g_free (dir);
+	std::string one, many;
+	{
+		PluralCatalogue const c ("%1 sample", "%1 samples", "%1 Probe", "%1 Proben");
+		ASSERT_TRUE (c.ok ());
+		one = EngineControl::bufsize_as_string (1);
+		many = EngineControl::bufsize_as_string (256);
+	}
 	EXPECT_EQ (one, "1 Probe");
 	EXPECT_EQ (many, "256 Proben");
 	end_phase ();
