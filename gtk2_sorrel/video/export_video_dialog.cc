@@ -951,7 +951,8 @@ ExportVideoDialog::encode_pass (int pass)
 	double const rate = _session->nominal_sample_rate ();
 	int64_t const vo = _placement.offset;
 	int64_t vd = _placement.duration;
-	if (vd <= 0) {
+	/* a probe without a frame rate leaves the video's length unknown */
+	if (vd <= 0 && transcoder->frame_rate () > 0) {
 		vd = (int64_t) ((double) (rate * transcoder->duration_frames ()) / transcoder->frame_rate ());
 	}
 	double duration_s;
