@@ -321,6 +321,42 @@ TEST_F (ExportVideoTest, ARangeOutsideTheVideoWritesNothing)
 	EXPECT_FALSE (Glib::file_test (out, Glib::FILE_TEST_EXISTS));
 }
 
+/* A video whose probe gives no frame rate and no placed length: its
+ * length is unknown, and the export ends with an answer. */
+TEST_F (ExportVideoTest, AProbeWithoutAFrameRateLeavesTheLengthUnknown)
+{
+	std::string const bin = home + "/norate";
+	std::string const probed = home + "/norate.txt";
+	g_mkdir_with_parents (bin.c_str (), 0755);
+	std::ofstream (bin + "/ffprobe_mirvox")
+		<< "#!/bin/sh\ntouch '" << probed << "'\n"
+		<< "echo 'stream,index=0,codec_name=h264,codec_long_name=x,profile=y,codec_type=video,"
+		   "width=64,height=48,r_frame_rate=0/0,avg_frame_rate=0/0,duration_ts=900'\n";
+	std::ofstream (bin + "/ffmpeg_mirvox") << "#!/bin/sh\nexit 0\n";
+	chmod ((bin + "/ffprobe_mirvox").c_str (), 0755);
+	chmod ((bin + "/ffmpeg_mirvox").c_str (), 0755);
+	setenv ("PATH", (bin + ":" + saved_path).c_str (), 1);
+
+	ExportVideoDialog d;
+	ExportVideoDialog::VideoPlacement p;
+	p.offset = 0;
+	p.duration = 0;
+	p.apv = rate / 25.f;
+	d.set_video_placement (p);
+	open (d);
+	std::ofstream (home + "/norate.mp4") << "not a video";
+	d.input_entry ().set_text (home + "/norate.mp4");
+	d.output_entry ().set_text (home + "/norate/export.avi");
+	Warnings w;
+	int answer = 0;
+	sigc::connection c = d.signal_response ().connect ([&answer] (int r) { answer = r; });
+	d.export_button ().clicked ();
+	EXPECT_TRUE (run_until ([&answer] () { return answer != 0; })) << w.all ();
+	c.disconnect ();
+	setenv ("PATH", saved_path.c_str (), 1);
+	EXPECT_TRUE (Glib::file_test (probed, Glib::FILE_TEST_EXISTS)) << "the fake probe ran";
+}
+
 /* Two passes of a DVD preset, as a fake ffmpeg sees them: the first
  * without audio into /dev/null, the second into the output with the
  * streams mapped; the pass log and the temporary audio are removed. */
