@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
+#include <sstream>
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/alignment.h>
+#include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/stock.h>
 #include <sndfile.h>
@@ -22,195 +26,462 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
+#include "kiln/tokenizer.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audio_library.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
+#include "sorrel/tempo.h"
 #include "tessera/smf.h"
 
+#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "guikit/gtk_ui.h"
 #include "lanes/public_editor.h"
+#include "transport/main_clock.h"
 
 namespace {
 
-/* a regular file that starts as a MIDI file does; never waits on a FIFO */
-bool
-looks_like_smf (std::string const& path)
+/* what the MIDI-file reader finds in a file: the header's format and
+ * track count, the channels its messages use, the time of its last event
+ * and its tempo map; throws Tessera::SMF::Failed */
+struct MidiFileFacts {
+	int format = 0;
+	int tracks = 0;
+	std::set<int> channels;
+	double last_quarter_note = 0;
+	std::vector<Tessera::SMF::Tempo> tempos;
+};
+
+MidiFileFacts
+read_midi_facts (std::string const& path)
 {
+	MidiFileFacts f;
+	std::vector<Tessera::SMF::MidiEvent> const events = Tessera::SMF::read (path, SORREL::midi_import_limits ());
+	f.tempos = Tessera::SMF::read_tempo_map (path, SORREL::midi_import_limits ()).tempos;
+	for (auto const& e : events) {
+		f.last_quarter_note = std::max (f.last_quarter_note, e.time ().to_double ());
+		if (e.size () > 0 && e.buffer ()[0] >= 0x80 && e.buffer ()[0] < 0xf0) {
+			f.channels.insert (e.buffer ()[0] & 0x0f);
+		}
+	}
+	/* the reader has checked the header; its two counts are read here */
 	const int fd = ::open (path.c_str (), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-	if (fd < 0) {
-		return false;
+	unsigned char head[12];
+	if (fd < 0 || ::read (fd, head, sizeof (head)) != (ssize_t) sizeof (head)) {
+		if (fd >= 0) {
+			::close (fd);
+		}
+		throw Tessera::SMF::Failed (string_compose (_ ("%1: the header cannot be read"), path));
 	}
-	struct stat st;
-	char head[4] = { 0, 0, 0, 0 };
-	const bool yes = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode) && ::read (fd, head, 4) == 4 &&
-			 !memcmp (head, "MThd", 4);
 	::close (fd);
-	return yes;
+	f.format = (head[8] << 8) | head[9];
+	f.tracks = (head[10] << 8) | head[11];
+	return f;
 }
 
+/* a double as a stream writes it by default (six significant digits) */
 std::string
-duration_text (double seconds)
+default_double (double v)
 {
-	const long long whole = (long long) seconds;
-	char buf[64];
-	snprintf (buf, sizeof (buf), "%lld:%02d:%02d.%03d", whole / 3600, (int) ((whole / 60) % 60), (int) (whole % 60),
-		  (int) ((seconds - (double) whole) * 1000.0));
-	return buf;
+	std::ostringstream os;
+	os << v;
+	return os.str ();
 }
 
-/* a header's length: libsndfile's largest count stands for one it could
- * not find */
-std::string
-length_text (SF_INFO const& info)
+/* a sample count at the file's rate in session samples, rounded */
+SORREL::samplepos_t
+to_session_samples (double count, double factor)
 {
-	if (info.frames < 0 || info.frames == SF_COUNT_MAX || info.samplerate <= 0) {
-		return _ ("unknown (the file may be damaged or cut short)");
-	}
-	return duration_text ((double) info.frames / info.samplerate);
+	return (SORREL::samplepos_t) (count * factor + 0.5);
 }
 
 } // namespace
 
-SoundFileBox::SoundFileBox ()
-	: _play (_ ("Play"))
-	, _stop (_ ("Stop"))
-	, _position (0, 0, 1, 1, 10, 0)
-	, _seek_bar (_position)
+SoundFileBox::SoundFileBox (bool /*persistent*/)
+	: length_clock ("sfboxLengthClock", true, "", false, false, true, false, false)
+	, timestamp_clock ("sfboxTimecodeClock", true, "", false, false, false, false, false)
+	, autoplay_check (_ ("Auto-play"))
+	, seek_bar (0, 1000, 1)
 {
-	set_spacing (6);
+	set_name ("SoundFileBox");
+	set_size_request (300, -1);
+
+	title_label.set_markup (_ ("<b>Sound File Information</b>"));
+	info_frame.set_label_widget (title_label);
+	info_frame.add (main_box);
+	pack_start (info_frame, true, true);
 	set_border_width (6);
-	_name.set_alignment (0, 0.5);
-	_summary.set_alignment (0, 0);
-	_summary.set_line_wrap (true);
-	/* wraps within the pane rather than widening it */
-	_summary.set_size_request (240, -1);
-	_seek_bar.set_draw_value (false);
-	pack_start (_name, false, false);
-	pack_start (_summary, false, false);
-	Gtk::HBox* buttons = Gtk::manage (new Gtk::HBox (false, 6));
-	buttons->pack_start (_play, false, false);
-	buttons->pack_start (_stop, false, false);
-	pack_start (*buttons, false, false);
-	pack_start (_seek_bar, false, false);
-	_play.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBox::audition));
-	_stop.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBox::stop_audition));
-	_position.signal_value_changed ().connect (sigc::mem_fun (*this, &SoundFileBox::seek));
-	_play.set_sensitive (false);
-	_stop.set_sensitive (false);
+	main_box.set_border_width (6);
+	main_box.set_spacing (6);
+
+	length_caption.set_text (_ ("Length:"));
+	timestamp_caption.set_text (_ ("Timestamp:"));
+	format_caption.set_text (_ ("Format:"));
+	channels_caption.set_text (_ ("Channels:"));
+	rate_caption.set_text (_ ("Sample rate:"));
+	tempo_caption.set_text (_ ("Tempo Map:"));
+	for (Gtk::Label* l : { &length_caption, &timestamp_caption, &format_caption, &channels_caption, &rate_caption,
+			       &tempo_caption }) {
+		l->set_alignment (1.0, 0.5);
+	}
+
+	title_label.set_max_width_chars (50);
+	title_label.set_ellipsize (Pango::ELLIPSIZE_END);
+	format_value.set_max_width_chars (20);
+	format_value.set_ellipsize (Pango::ELLIPSIZE_END);
+	format_value.set_alignment (0.0, 1.0);
+
+	info_table.resize (7, 2);
+	info_table.set_homogeneous (false);
+	info_table.set_col_spacings (6);
+	info_table.set_row_spacings (6);
+	struct Cell {
+		Gtk::Widget* left;
+		Gtk::Widget* right;
+		guint top;
+		guint bottom;
+	} const cells[] = {
+		{ &channels_caption, &channels_value, 0, 1 },   { &rate_caption, &rate_value, 1, 2 },
+		{ &format_caption, &format_value, 2, 4 },       { &length_caption, &length_clock, 4, 5 },
+		{ &timestamp_caption, &timestamp_clock, 5, 6 }, { &tempo_caption, &tempo_value, 6, 7 },
+	};
+	for (Cell const& c : cells) {
+		info_table.attach (*c.left, 0, 1, c.top, c.bottom, Gtk::FILL, Gtk::FILL, 0, 0);
+		info_table.attach (*c.right, 1, 2, c.top, c.bottom, Gtk::FILL, Gtk::FILL, 0, 0);
+	}
+
+	ApplicationHooks* app = ApplicationHooks::instance ();
+	length_clock.set_mode (
+		app && app->primary_clock_ptr () ? app->primary_clock_ptr ()->mode () : AudioClock::Timecode, false);
+	timestamp_clock.set_mode (AudioClock::Timecode, false);
+
+	main_box.pack_start (info_table, false, false);
+	Gtk::Label* tags_caption = Gtk::manage (new Gtk::Label (_ ("Tags:")));
+	tags_caption->set_alignment (0.0, 0.5);
+	main_box.pack_start (*tags_caption, false, false);
+	main_box.pack_start (tags_view, true, true);
+	main_box.pack_start (button_row, false, false);
+	main_box.pack_start (seek_bar, false, false);
+
+	tags_view.set_editable (true);
+	tags_view.set_wrap_mode (Gtk::WRAP_WORD);
+	tags_view.signal_focus_out_event ().connect (sigc::mem_fun (*this, &SoundFileBox::tags_entry_left), true);
+
+	play_button_.set_image (*Gtk::manage (new Gtk::Image (Gtk::Stock::MEDIA_PLAY, Gtk::ICON_SIZE_BUTTON)));
+	stop_button_.set_image (*Gtk::manage (new Gtk::Image (Gtk::Stock::MEDIA_STOP, Gtk::ICON_SIZE_BUTTON)));
+	button_row.set_homogeneous (false);
+	button_row.set_spacing (6);
+	button_row.pack_start (play_button_, true, true);
+	button_row.pack_start (stop_button_, true, true);
+	button_row.pack_start (autoplay_check, false, false);
+
+	seek_bar.set_draw_value (false);
+	seek_bar.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	seek_bar.signal_button_press_event ().connect (sigc::mem_fun (*this, &SoundFileBox::seek_button_press), false);
+	seek_bar.signal_button_release_event ().connect (sigc::mem_fun (*this, &SoundFileBox::seek_button_release),
+							 false);
+
+	play_button_.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBox::audition));
+	stop_button_.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBox::stop_audition));
+
+	update_autoplay ();
+	autoplay_check.signal_toggled ().connect (sigc::mem_fun (*this, &SoundFileBox::autoplay_toggled));
+	/* another browser's switch, or the preferences, changed it */
+	UIConfiguration::instance ().ParameterChanged.connect (
+		sigc::mem_fun (*this, &SoundFileBox::ui_parameter_changed));
+
+	stop_button_.set_sensitive (false);
+	channels_value.set_alignment (0.0, 0.5);
+	rate_value.set_alignment (0.0, 0.5);
 }
 
-SoundFileBox::~SoundFileBox ()
-{
-	_poll.disconnect ();
-}
+SoundFileBox::~SoundFileBox () {}
 
 void
 SoundFileBox::set_session (SORREL::Session* s)
 {
-	stop_audition ();
 	SessionHandlePtr::set_session (s);
-	_play.set_sensitive (_session && !_path.empty () && !_is_midi);
+	length_clock.set_session (s);
+	timestamp_clock.set_session (s);
+	if (!_session) {
+		play_button_.set_sensitive (false);
+		stop_button_.set_sensitive (false);
+		auditioner_connections.drop_connections ();
+		return;
+	}
+	auditioner_connections.drop_connections ();
+	Guikit::UI* gui = Guikit::UI::instance ();
+	_session->AuditionActive.connect (
+		auditioner_connections, invalidator (*this), [this] (bool on) { audition_active (on); }, gui);
+	_session->AuditionProgress.connect (
+		auditioner_connections, invalidator (*this),
+		[this] (SORREL::samplecnt_t pos, SORREL::samplecnt_t len) { audition_progress (pos, len); }, gui);
 }
 
 bool
 SoundFileBox::setup_labels (std::string const& path)
 {
-	_path.clear ();
-	_is_midi = false;
-	_name.set_text (Glib::path_get_basename (path));
-	_play.set_sensitive (false);
-	if (looks_like_smf (path)) {
-		try {
-			size_t const n = Tessera::SMF::read (path, SORREL::midi_import_limits ()).size ();
-			_summary.set_text (string_compose (_ ("Standard MIDI File, %1 events"), n));
-			_path = path;
-			_is_midi = true;
-			return true;
-		} catch (Tessera::SMF::Failed const& e) {
-			_summary.set_text (e.what ());
-			return false;
-		}
+	if (!current_path.empty ()) {
+		tags_changed ();
 	}
-	SF_INFO info;
-	std::string why;
-	SNDFILE* sf = SORREL::AudioFileSource::open_for_reading (path, info, why);
-	if (!sf) {
-		_summary.set_text (string_compose (_ ("Not an audio or MIDI file: %1"), why));
+	current_path = path;
+	midi_readable = false;
+	if (SORREL::looks_like_smf (current_path)) {
+		return setup_midi_labels ();
+	}
+
+	std::string error;
+	if (path.empty () || !SORREL::AudioFileSource::get_soundfile_info (path, file_info, error)) {
+		title_label.set_markup (_ ("<b>Sound File Information</b>"));
+		format_value.set_text ("");
+		channels_value.set_text ("");
+		rate_value.set_text ("");
+		tags_view.get_buffer ()->set_text ("");
+		length_clock.set (0, false, 0);
+		timestamp_clock.set (0, false, 0);
+		tags_view.set_sensitive (false);
+		play_button_.set_sensitive (false);
 		return false;
 	}
-	SF_FORMAT_INFO fi;
-	memset (&fi, 0, sizeof (fi));
-	fi.format = info.format & SF_FORMAT_TYPEMASK;
-	sf_command (sf, SFC_GET_FORMAT_INFO, &fi, sizeof (fi));
-	sf_close (sf);
-	std::string text = string_compose (_ ("Channels: %1\nSample rate: %2 Hz\nLength: %3\nFormat: %4"),
-					   info.channels, info.samplerate, length_text (info), fi.name ? fi.name : "");
-	if (_session && info.samplerate != (int) _session->sample_rate ()) {
-		text += "\n" + string_compose (_ ("(converted to the session's %1 Hz)"), _session->sample_rate ());
+
+	title_label.set_markup (
+		string_compose ("<b>%1</b>", Glib::Markup::escape_text (Glib::path_get_basename (path)).raw ()));
+	std::string fmt = file_info.format_name;
+	if (fmt.compare (0, 8, "Format: ") == 0) {
+		fmt.erase (0, 8);
 	}
-	_summary.set_text (text);
-	_path = path;
-	_play.set_sensitive (_session != nullptr);
+	format_value.set_text (fmt);
+	channels_value.set_text (string_compose ("%1", file_info.channels));
+
+	const std::string rate = default_double ((double) file_info.samplerate);
+	if (_session && (float) _session->nominal_sample_rate () != file_info.samplerate) {
+		rate_caption.set_markup (string_compose ("<b>%1</b>", _ ("Sample rate:")));
+		rate_value.set_markup (string_compose ("<b>%1 Hz</b>", rate));
+		rate_value.set_name ("NewSessionSR1Label");
+		rate_caption.set_name ("NewSessionSR1Label");
+	} else {
+		rate_caption.set_text (_ ("Sample rate:"));
+		rate_value.set_text (string_compose ("%1 Hz", rate));
+		rate_value.set_name ("NewSessionSR2Label");
+		rate_caption.set_name ("NewSessionSR2Label");
+	}
+
+	const double factor = file_info.samplerate > 0 ? (double) (_session ? _session->sample_rate () : 25) /
+								 (double) file_info.samplerate
+						       : 0.0;
+	/* a length the header cannot tell shows as none, and says so */
+	if (file_info.length < 0) {
+		length_clock.set (0, true, 0);
+		length_clock.set_tooltip_text (_ ("unknown (the file may be damaged or cut short)"));
+	} else {
+		length_clock.set (to_session_samples ((double) file_info.length, factor), true, 0);
+		length_clock.set_tooltip_text ("");
+	}
+	timestamp_clock.set (to_session_samples ((double) file_info.timestamp, factor), true, 0);
+
+	std::vector<std::string> const tags = SORREL::Library->get_tags ("//" + path);
+	std::string joined;
+	for (std::string const& t : tags) {
+		joined += (joined.empty () ? "" : ", ") + t;
+	}
+	tags_view.get_buffer ()->set_text (joined);
+	tags_view.set_sensitive (true);
+	if (_session) {
+		play_button_.set_sensitive (true);
+	}
+	return true;
+}
+
+bool
+SoundFileBox::setup_midi_labels ()
+{
+	bool have_source = false;
+	MidiFileFacts facts;
+	if (_session) {
+		try {
+			facts = read_midi_facts (current_path);
+			have_source = true;
+		} catch (std::exception const& e) {
+			Kiln::error << string_compose (_ ("Could not read file: %1 (%2)."), current_path, e.what ())
+				    << endmsg;
+		}
+	}
+	title_label.set_markup (_ ("<b>Midi File Information</b>"));
+	format_value.set_text ("MIDI");
+	rate_value.set_text ("-");
+	tags_view.get_buffer ()->set_text ("");
+	timestamp_clock.set (0, false, 0);
+	length_clock.set_tooltip_text ("");
+	tags_view.set_sensitive (false);
+
+	if (!have_source) {
+		channels_value.set_text ("");
+		length_clock.set (0, false, 0);
+		tempo_value.set_text (_ ("No tempo data"));
+	} else {
+		if (facts.format == 0) {
+			channels_value.set_text (string_compose ("%1", facts.channels.size ()));
+		} else if (facts.tracks < 2) {
+			channels_value.set_text (string_compose ("%1", facts.tracks));
+		} else {
+			channels_value.set_text (string_compose ("%1%2", facts.tracks, _ ("(Tracks)")));
+		}
+		length_clock.set (_session->tempo_map ().sample_at_quarter_note_rounded (facts.last_quarter_note),
+				  false, 0);
+		if (facts.tempos.empty ()) {
+			tempo_value.set_text (_ ("No tempo data"));
+		} else if (facts.tempos.size () == 1) {
+			Tessera::SMF::Tempo const& t = facts.tempos.front ();
+			tempo_value.set_text (string_compose (
+				_ ("%1/%2 \u2669 = %3"), t.numerator, t.denominator,
+				default_double (60000000.0 / (double) t.microseconds_per_quarter_note)));
+		} else {
+			tempo_value.set_text (string_compose (_ ("map with %1 sections"), facts.tempos.size ()));
+		}
+	}
+	midi_readable = have_source;
+	/* the auditioner plays audio only: a MIDI file is shown, not heard */
+	play_button_.set_sensitive (false);
 	return true;
 }
 
 void
 SoundFileBox::audition ()
 {
-	if (!_session || _path.empty () || _is_midi) {
+	if (!_session) {
+		return;
+	}
+	_session->cancel_audition ();
+	if (!Glib::file_test (current_path, Glib::FILE_TEST_EXISTS)) {
+		Kiln::warning << string_compose (_ ("Could not read file: %1 (%2)."), current_path, strerror (errno))
+			      << endmsg;
+		return;
+	}
+	if (SORREL::looks_like_smf (current_path)) {
 		return;
 	}
 	try {
-		_session->audition_file (_path);
-	} catch (SORREL::SessionException const& e) {
-		_summary.set_text (e.what ());
-		return;
+		_session->audition_file (current_path, resample_quality);
+	} catch (std::exception const& e) {
+		Kiln::error << _ ("Could not access soundfile: ") << current_path << endmsg;
 	}
-	_updating = true;
-	_position.set_upper ((double) std::max<SORREL::samplecnt_t> (1, _session->audition_length ()));
-	_position.set_value (0);
-	_updating = false;
-	_stop.set_sensitive (true);
-	_poll.disconnect ();
-	_poll = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &SoundFileBox::poll), 100);
+}
+
+bool
+SoundFileBox::audition_oneshot ()
+{
+	audition ();
+	return false;
 }
 
 void
 SoundFileBox::stop_audition ()
 {
-	_poll.disconnect ();
-	if (_session && _session->is_auditioning ()) {
+	if (_session) {
 		_session->cancel_audition ();
 	}
-	_stop.set_sensitive (false);
 }
 
 bool
-SoundFileBox::poll ()
+SoundFileBox::autoplay () const
 {
-	if (!_session) {
-		return false;
-	}
-	_updating = true;
-	_position.set_value ((double) _session->audition_position ());
-	_updating = false;
-	if (!_session->is_auditioning ()) {
-		_stop.set_sensitive (false);
-		return false;
-	}
-	return true;
+	return autoplay_check.get_active ();
 }
 
 void
-SoundFileBox::seek ()
+SoundFileBox::update_autoplay ()
 {
-	if (!_updating && _session && _session->is_auditioning ()) {
-		_session->seek_audition ((SORREL::samplecnt_t) _position.get_value ());
+	const bool on = UIConfiguration::instance ().get_autoplay_files ();
+	if (autoplay_check.get_active () != on) {
+		autoplay_check.set_active (on);
 	}
+}
+
+void
+SoundFileBox::ui_parameter_changed (std::string key)
+{
+	if (key == "autoplay-files") {
+		update_autoplay ();
+	}
+}
+
+void
+SoundFileBox::autoplay_toggled ()
+{
+	UIConfiguration::instance ().set_autoplay_files (autoplay_check.get_active ());
+}
+
+void
+SoundFileBox::audition_active (bool active)
+{
+	stop_button_.set_sensitive (active);
+	seek_bar.set_sensitive (active);
+	if (!active) {
+		seek_bar.set_value (0);
+	}
+}
+
+void
+SoundFileBox::audition_progress (SORREL::samplecnt_t pos, SORREL::samplecnt_t len)
+{
+	if (seeking || len <= 0) {
+		return;
+	}
+	seek_bar.set_value ((double) pos * 1000.0 / (double) len);
+	seek_bar.set_sensitive (true);
+}
+
+bool
+SoundFileBox::seek_button_press (GdkEventButton*)
+{
+	seeking = true;
+	return false;
+}
+
+bool
+SoundFileBox::seek_button_release (GdkEventButton*)
+{
+	seeking = false;
+	if (_session) {
+		_session->seek_audition_to_percent ((float) (seek_bar.get_value () * 0.1));
+		seek_bar.set_sensitive (false);
+	}
+	return false;
+}
+
+bool
+SoundFileBox::tags_entry_left (GdkEventFocus*)
+{
+	tags_changed ();
+	return false;
+}
+
+void
+SoundFileBox::tags_changed ()
+{
+	Glib::RefPtr<Gtk::TextBuffer> b = tags_view.get_buffer ();
+	const std::string text = b->get_text (b->begin (), b->end (), true);
+	if (text.empty ()) {
+		return;
+	}
+	std::vector<std::string> tags;
+	if (Kiln::tokenize (text, std::string (",\n"), std::back_inserter (tags), true) == 0) {
+		Kiln::warning << _ ("SoundFileBox: Could not tokenize string: ") << text << endmsg;
+		return;
+	}
+	save_tags (tags);
+}
+
+void
+SoundFileBox::save_tags (std::vector<std::string> const& tags)
+{
+	SORREL::Library->set_tags ("//" + current_path, tags);
+	SORREL::Library->save_changes ();
 }
 
 SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s)
@@ -254,7 +525,6 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	_chooser_and_preview.set_spacing (6);
 	_chooser_and_preview.pack_start (_chooser, true, true);
 	_chooser_and_preview.pack_start (_preview, false, false);
-	_preview.set_size_request (260, -1);
 	get_vbox ()->pack_start (_chooser_and_preview, true, true);
 	set_default_size (900, 600);
 
@@ -350,8 +620,9 @@ SoundFileBrowser::on_key_press_event (GdkEventKey* ev)
 		return true;
 	}
 	/* space plays the shown file wherever the focus is, while there is
-	 * something to import */
-	if (ev->keyval == GDK_space && ev->type == GDK_KEY_PRESS && _import_button->is_sensitive ()) {
+	 * something to import, but for the pane's tags, where it is typed */
+	const bool typing = get_focus () == &_preview.tags ();
+	if (ev->keyval == GDK_space && ev->type == GDK_KEY_PRESS && _import_button->is_sensitive () && !typing) {
 		_preview.audition ();
 		return true;
 	}
@@ -371,12 +642,19 @@ void
 SoundFileBrowser::selection_changed ()
 {
 	std::vector<std::string> const files = chosen_files ();
-	bool ok = !files.empty ();
-	if (ok) {
+	std::string const shown = files.empty () ? std::string () : files.front ();
+	/* a key release looks again: the same file is not shown (nor played)
+	 * again */
+	if (!_preview_shown || shown != _preview_path) {
+		_preview_shown = true;
+		_preview_path = shown;
 		_preview.stop_audition ();
-		ok = _preview.setup_labels (files.front ());
+		_preview_ok = _preview.setup_labels (shown);
+		if (_preview_ok && _preview.autoplay ()) {
+			Glib::signal_idle ().connect (sigc::mem_fun (_preview, &SoundFileBox::audition_oneshot));
+		}
 	}
-	_import_button->set_sensitive (ok && _session);
+	_import_button->set_sensitive (!files.empty () && _preview_ok && _session);
 }
 
 void
@@ -485,6 +763,11 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 
 	_mode_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::reset_options_noret));
 	_mapping_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::reset_options_noret));
+	/* the pane auditions with the quality and at the position chosen */
+	_src_combo.signal_changed ().connect ([this] { _preview.set_resample_quality (get_src_quality ()); });
+	_where_combo.signal_changed ().connect ([this] { _preview.set_audition_position (get_position ()); });
+	_preview.set_resample_quality (get_src_quality ());
+	_preview.set_audition_position (get_position ());
 
 	_copy_to_session.set_active (true);
 	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (_copy_to_session.get_child ())) {

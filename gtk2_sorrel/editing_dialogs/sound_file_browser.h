@@ -1,8 +1,10 @@
 /* The sound-file browser and the import options window over it.
  *
- * SoundFileBox: what a chosen file is (channels, rate, length, format)
- * and its audition through the session's auditioner, with a position bar
- * that follows the audition and seeks it when moved.
+ * SoundFileBox: what a chosen file is (channels, rate against the
+ * session's, format, length, timestamp, a MIDI file's tracks and tempo),
+ * its tags (kept in the engine's tag library) and its audition through
+ * the session's auditioner, with a seek bar that follows the audition
+ * and seeks it when let go, and the auto-play switch.
  * SoundFileBrowser: a file chooser with that pane and an Import button.
  * SoundFileOmega: the browser with the import options (mode, position,
  * channel mapping, conversion quality, copy), handing the chosen files to
@@ -20,46 +22,101 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/filechooserwidget.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scale.h>
 #include <gtkmm/table.h>
+#include <gtkmm/textview.h>
+
+#include "kiln/scoped_connections.h"
+#include "sorrel/audio_file_source.h"
+#include "sorrel/session_handle.h"
 
 #include "config/editing.h"
 #include "config/sorrel_dialog.h"
 #include "session_dialogs/instrument_selector.h"
 #include "sorrel/types.h"
+#include "transport/audio_clock.h"
 
-class SoundFileBox : public Gtk::VBox, public SORREL::SessionHandlePtr
+class SoundFileBox : public Gtk::VBox, public SORREL::SessionHandlePtr, public Kiln::ScopedConnectionList
 {
 public:
-	SoundFileBox ();
+	/* the flag is the browser's and changes nothing */
+	explicit SoundFileBox (bool persistent = false);
 	~SoundFileBox ();
 
 	void set_session (SORREL::Session*) override;
-	/* shows what the file is; false (and why, in the pane) when it is
-	 * neither an audio file nor a MIDI file */
+	/* shows what the file is and its tags; false when it is neither a
+	 * MIDI file nor an audio file the engine can read (or the path is
+	 * empty) */
 	bool setup_labels (std::string const& path);
 	void audition ();
+	/* audition() once, as an idle handler */
+	bool audition_oneshot ();
 	void stop_audition ();
+	bool autoplay () const;
+	void update_autoplay ();
+	void set_resample_quality (SORREL::SrcQuality q) { resample_quality = q; }
+	void set_audition_position (Editing::ImportPosition p) { audition_position = p; }
 
-	Gtk::Label& summary () { return _summary; }
-	Gtk::Button& play_button () { return _play; }
-	Gtk::Adjustment& position () { return _position; }
+	/* saves the tag text shown for the file shown */
+	void tags_changed ();
+
+	Gtk::Label& title () { return title_label; }
+	Gtk::Label& format () { return format_value; }
+	Gtk::Label& channels () { return channels_value; }
+	Gtk::Label& rate () { return rate_value; }
+	Gtk::Label& rate_title () { return rate_caption; }
+	Gtk::Label& tempo () { return tempo_value; }
+	AudioClock& length () { return length_clock; }
+	AudioClock& timestamp () { return timestamp_clock; }
+	Gtk::TextView& tags () { return tags_view; }
+	Gtk::Button& play_button () { return play_button_; }
+	Gtk::Button& stop_button () { return stop_button_; }
+	Gtk::CheckButton& autoplay_button () { return autoplay_check; }
+	Gtk::HScale& seek () { return seek_bar; }
 
 private:
-	bool poll ();
-	void seek ();
+	bool setup_midi_labels ();
+	void audition_active (bool);
+	void audition_progress (SORREL::samplecnt_t pos, SORREL::samplecnt_t len);
+	bool seek_button_press (GdkEventButton*);
+	bool seek_button_release (GdkEventButton*);
+	void autoplay_toggled ();
+	void ui_parameter_changed (std::string);
+	bool tags_entry_left (GdkEventFocus*);
+	void save_tags (std::vector<std::string> const&);
 
-	std::string _path;
-	bool _is_midi = false;
-	Gtk::Label _name;
-	Gtk::Label _summary;
-	Gtk::Button _play;
-	Gtk::Button _stop;
-	Gtk::Adjustment _position;
-	Gtk::HScale _seek_bar;
-	bool _updating = false;
-	sigc::connection _poll;
+	std::string current_path;
+	SORREL::SoundFileInfo file_info;
+	Gtk::Table info_table;
+	Gtk::Label length_caption;
+	Gtk::Label format_caption;
+	Gtk::Label channels_caption;
+	Gtk::Label rate_caption;
+	Gtk::Label timestamp_caption;
+	Gtk::Label tempo_caption;
+	Gtk::Label channels_value;
+	Gtk::Label rate_value;
+	Gtk::Label tempo_value;
+	Gtk::Label format_value;
+	AudioClock length_clock;
+	AudioClock timestamp_clock;
+	Gtk::Frame info_frame;
+	Gtk::Label title_label;
+	Gtk::TextView tags_view;
+	Gtk::VBox main_box;
+	Gtk::HBox button_row;
+	Gtk::Button play_button_;
+	Gtk::Button stop_button_;
+	Gtk::CheckButton autoplay_check;
+	Gtk::HScale seek_bar;
+	Kiln::ScopedConnectionList auditioner_connections;
+	bool seeking = false;
+	SORREL::SrcQuality resample_quality = (SORREL::SrcQuality) 0;
+	Editing::ImportPosition audition_position = Editing::ImportAtTimestamp;
+	/* the shown file is a MIDI file the engine could read */
+	bool midi_readable = false;
 };
 
 class SoundFileBrowser : public SorrelDialog
@@ -91,6 +148,10 @@ protected:
 
 private:
 	void on_response (int) override;
+	/* the file the pane shows, and whether it could */
+	bool _preview_shown = false;
+	std::string _preview_path;
+	bool _preview_ok = false;
 	/* where the last browser closed was: the next opens there */
 	static std::string persistent_folder;
 };

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <sndfile.h>
@@ -24,6 +25,18 @@
 #include "sorrel/source.h"
 
 namespace SORREL {
+
+/* What a sound file is, as its header tells. */
+struct SoundFileInfo {
+	float samplerate = 0;
+	uint16_t channels = 0;
+	/* samples at the file's rate; -1 when the header cannot tell */
+	int64_t length = 0;
+	std::string format_name;
+	/* the broadcast time reference, in samples at the file's rate; 0
+	 * for files without one */
+	int64_t timestamp = 0;
+};
 
 class AudioFileSource : public AudioSource
 {
@@ -92,6 +105,9 @@ public:
 	 * regular file (a FIFO or a device would block or never end); null
 	 * with the reason in why. */
 	static SNDFILE* open_for_reading (std::string const& path, SF_INFO& info, std::string& why);
+	/* fills info from the file's header; false with the reason in
+	 * error when it cannot be read as a sound file */
+	static bool get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error);
 
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	Sample max_amplitude () const override;

@@ -300,15 +300,21 @@ public:
 	 * the file. An audition that reaches its end stops by itself.
 	 * AuditionActive on start and cancel, in the calling thread, and
 	 * false from the butler thread when it has played to its end. The
-	 * position (from the start of the file or region) is for polling. */
-	void audition_file (std::string const& path);
+	 * position (from the start of the file or region) is for polling, and
+	 * is told by AuditionProgress (position, length) from the butler
+	 * thread about ten times a second while it plays. A file at another
+	 * rate is converted with the quality given. */
+	void audition_file (std::string const& path, SrcQuality = SrcGood);
 	void audition_region (boost::shared_ptr<Region>);
 	bool is_auditioning () const { return _auditioning.load (); }
 	void cancel_audition ();
 	void seek_audition (samplecnt_t);
+	/* 0 to 100 of the audition's length */
+	void seek_audition_to_percent (float);
 	samplecnt_t audition_position () const { return _audition_pos.load (); }
 	samplecnt_t audition_length () const { return _audition_length.load (); }
 	Kiln::Signal1<void, bool> AuditionActive;
+	Kiln::Signal2<void, samplecnt_t, samplecnt_t> AuditionProgress;
 	/* Routes' processors changed (the GUI says so after adding strips):
 	 * the engine's notifier aligns the paths again. While a
 	 * ProcessorChangeBlocker lives the notices wait; when the last blocker
@@ -1252,6 +1258,11 @@ private:
 	 * tells it, since the process thread may not emit */
 	std::atomic<bool> _audition_ended { false };
 	void tell_audition_ended ();
+	/* the process thread's position when it last asked for a progress
+	 * notice, and whether one is due */
+	samplecnt_t _audition_told_pos = 0;
+	std::atomic<bool> _audition_progress_due { false };
+	void tell_audition_progress ();
 	/* varispeed (process thread): see rt_speed () */
 	double _rt_speed = 0.0;
 	double _rt_frac = 0.0;

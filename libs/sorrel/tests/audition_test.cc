@@ -111,3 +111,37 @@ TEST_F (AuditionTest, CancelStopsAndRegionPlaysItsLength)
 
 	EXPECT_THROW (s->audition_file (folder ("none.wav")), Session::Failed);
 }
+
+/* While it plays the butler tells the position, rising, with the length;
+ * a seek by percent lands at that share of the length and is told. */
+TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
+{
+	std::mutex lock;
+	std::vector<std::pair<samplecnt_t, samplecnt_t>> progress;
+	Kiln::ScopedConnection pc;
+	s->AuditionProgress.connect_same_thread (pc, [&] (samplecnt_t pos, samplecnt_t len) {
+		std::lock_guard<std::mutex> lm (lock);
+		progress.emplace_back (pos, len);
+	});
+	auto told = [&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return progress;
+	};
+	write_stereo (folder ("p.wav"), 48000, 48000 * 30, 0.25f);
+	s->audition_file (folder ("p.wav"), SrcBest);
+	ASSERT_TRUE (eventually ([&] { return told ().size () >= 2; }));
+	std::vector<std::pair<samplecnt_t, samplecnt_t>> seen = told ();
+	EXPECT_EQ (48000 * 30, seen[0].second);
+	EXPECT_LT (seen[0].first, seen[1].first);
+
+	s->seek_audition_to_percent (50.f);
+	const samplecnt_t half = 48000 * 15;
+	EXPECT_GE (s->audition_position (), half);
+	ASSERT_TRUE (eventually ([&] {
+		std::vector<std::pair<samplecnt_t, samplecnt_t>> const t = told ();
+		return !t.empty () && t.back ().first >= half;
+	}));
+	s->seek_audition_to_percent (250.f);
+	EXPECT_EQ (s->audition_length (), s->audition_position ()) << "past the end is the end";
+	s->cancel_audition ();
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audio_library.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/filename_extensions.h"
@@ -39,6 +41,7 @@
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 
+#include "config/ui_configuration.h"
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
@@ -47,6 +50,7 @@
 #include "midi/midi_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/fixture.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -299,13 +303,12 @@ TEST_F (ImportTest, AuditioningAFileMovesTheAuditionersPosition)
 	SoundFileOmega* dlg = ed->import_dialog ();
 	ASSERT_TRUE (dlg);
 	ASSERT_TRUE (choose_all_of (dlg, home + "/stereo", 1));
-	EXPECT_NE (std::string::npos, dlg->preview ().summary ().get_text ().find ("Channels: 2"))
-		<< dlg->preview ().summary ().get_text ();
+	EXPECT_EQ ("2", dlg->preview ().channels ().get_text ());
 	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ());
 	dlg->preview ().play_button ().clicked ();
 	EXPECT_TRUE (s->is_auditioning ());
 	EXPECT_NEAR ((double) sec, (double) s->audition_length (), 2.0);
-	ASSERT_TRUE (run_until ([&] { return dlg->preview ().position ().get_value () > 0; }));
+	ASSERT_TRUE (run_until ([&] { return dlg->preview ().seek ().get_value () > 0; }));
 	EXPECT_GT (s->audition_position (), 0);
 	screenshot ("import-browser");
 	dlg->hide ();
@@ -1060,11 +1063,12 @@ TEST_F (ImportTest, AbsurdAudioFilesAreNamedAndTheProgramGoesOn)
 	SoundFileBox box;
 	box.set_session (s);
 	ASSERT_TRUE (box.setup_labels (home + "/half.ogg"));
-	EXPECT_NE (std::string::npos, box.summary ().get_text ().find ("Length: unknown"))
-		<< box.summary ().get_text ();
+	EXPECT_EQ (0, box.length ().current_time ());
+	EXPECT_NE (std::string::npos, box.length ().get_tooltip_text ().find ("unknown"))
+		<< box.length ().get_tooltip_text ();
+	Messages log;
 	box.audition ();
-	EXPECT_NE (std::string::npos, box.summary ().get_text ().find (home + "/half.ogg"))
-		<< box.summary ().get_text ();
+	EXPECT_TRUE (log.has (Transmitter::Error, "Could not access soundfile: " + home + "/half.ogg"));
 	EXPECT_FALSE (s->is_auditioning ());
 }
 
@@ -1913,5 +1917,271 @@ TEST_F (ImportTest, AnImportedMidiFileOpensFittedToItsNotes)
 	EXPECT_EQ (30, lane->midi_view ()->lowest_note ());
 	EXPECT_EQ (40, lane->midi_view ()->highest_note ());
 	s->remove_route (made);
+	run_pending ();
+}
+
+namespace {
+
+/* a Standard MIDI File of the given format: each track one note on a
+ * channel of its own list, then the tempo and meter events given */
+struct SmfTrack {
+	std::vector<int> channels;
+	/* microseconds per quarter note and numerator/denominator: a tempo
+	 * and a meter event at the track's start each */
+	std::vector<std::array<int, 3>> tempos;
+};
+
+void
+put_be (std::string& b, uint32_t v, int n)
+{
+	for (int i = n - 1; i >= 0; --i) {
+		b += (char) ((v >> (8 * i)) & 0xff);
+	}
+}
+
+std::string
+smf_bytes (int format, std::vector<SmfTrack> const& tracks)
+{
+	std::string b = "MThd";
+	put_be (b, 6, 4);
+	put_be (b, (uint32_t) format, 2);
+	put_be (b, (uint32_t) tracks.size (), 2);
+	put_be (b, 480, 2);
+	for (SmfTrack const& t : tracks) {
+		std::string e;
+		for (size_t i = 0; i < t.tempos.size (); ++i) {
+			/* a quarter note apart, so each is a change of its own */
+			e += i ? std::string ("\x83\x60", 2) : std::string (1, '\0');
+			e += "\xff\x51\x03";
+			put_be (e, (uint32_t) t.tempos[i][0], 3);
+			e += '\0';
+			e += "\xff\x58\x04";
+			e += (char) t.tempos[i][1];
+			e += (char) (t.tempos[i][2] == 8 ? 3 : t.tempos[i][2] == 4 ? 2 : 1);
+			e += "\x18\x08";
+		}
+		for (int c : t.channels) {
+			e += '\0';
+			e += (char) (0x90 | c);
+			e += "\x3c\x64";
+			e += "\x83\x60";
+			e += (char) (0x80 | c);
+			e += "\x3c";
+			e += '\0';
+		}
+		e += std::string ("\0\xff\x2f\0", 4);
+		b += "MTrk";
+		put_be (b, (uint32_t) e.size (), 4);
+		b += e;
+	}
+	return b;
+}
+
+std::string
+tags_text (SoundFileBox& box)
+{
+	Glib::RefPtr<Gtk::TextBuffer> b = box.tags ().get_buffer ();
+	return b->get_text (b->begin (), b->end (), true);
+}
+
+} // namespace
+
+/* The pane's rows for a table of files in the 48 kHz session: audio at
+ * the session's rate and another, with and without a timestamp, MIDI
+ * files of both formats with and without tempo data, an unreadable MIDI
+ * file, a file that is neither and no file at all. */
+TEST_F (ImportTest, FilePaneRowsShowWhatTheFileIs)
+{
+	std::string const dir = home + "/pane";
+	g_mkdir (dir.c_str (), 0755);
+	write_stamped (dir + "/stamped.wav", 48000, 1, 4800, 96000);
+	put_bytes (dir + "/one.mid", smf_bytes (1, { { { 0 }, { { 500000, 3, 4 } } } }));
+	put_bytes (dir + "/two.mid", smf_bytes (1, { { {}, { { 500000, 4, 4 }, { 400000, 3, 4 }, { 600000, 6, 8 } } },
+						     { { 1, 2 }, {} } }));
+	put_bytes (dir + "/zero.mid", smf_bytes (0, { { { 0, 9, 9, 3 }, {} } }));
+	put_bytes (dir + "/broken.mid", std::string ("MThd\0\0\0\6\0\1\0\1\1\xe0MTrk\0\0\0\x40\0\x90", 24));
+	put_bytes (dir + "/text.txt", "not a sound\n");
+
+	/* one.mid's one note lasts a quarter note */
+	samplepos_t const quarter = s->tempo_map ().sample_at_quarter_note_rounded (1.0);
+	struct Case {
+		std::string file;
+		bool result;
+		std::string title, format, channels, rate, rate_name, tempo;
+		samplepos_t length, stamp;
+		bool tags, play;
+	} const cases[] = {
+		{ home + "/take2.wav", true, "take2.wav", "WAV (Microsoft), Signed 16 bit PCM", "2", "44100 Hz",
+		  "NewSessionSR1Label", "", 48000, 0, true, true },
+		{ dir + "/stamped.wav", true, "stamped.wav", "WAV (Microsoft), Signed 16 bit PCM", "1", "48000 Hz",
+		  "NewSessionSR2Label", "", 4800, 96000, true, true },
+		{ dir + "/one.mid", true, "Midi File Information", "MIDI", "1", "-", "", "3/4 \u2669 = 120", quarter, 0,
+		  false, false },
+		{ dir + "/two.mid", true, "Midi File Information", "MIDI", "2(Tracks)", "-", "", "map with 3 sections",
+		  -1, 0, false, false },
+		{ dir + "/zero.mid", true, "Midi File Information", "MIDI", "3", "-", "", "No tempo data", -1, 0, false,
+		  false },
+		{ dir + "/text.txt", false, "Sound File Information", "", "", "", "", "", 0, 0, false, false },
+		{ "", false, "Sound File Information", "", "", "", "", "", 0, 0, false, false },
+	};
+	SoundFileBox box;
+	/* a clock that is not shown takes only forced values */
+	box.show_all ();
+	box.set_session (s);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		EXPECT_EQ (c.result, box.setup_labels (c.file));
+		EXPECT_EQ (c.title, box.title ().get_text ());
+		EXPECT_EQ (c.format, box.format ().get_text ());
+		EXPECT_EQ (c.channels, box.channels ().get_text ());
+		EXPECT_EQ (c.rate, box.rate ().get_text ());
+		if (!c.rate_name.empty ()) {
+			EXPECT_EQ (c.rate_name, box.rate ().get_name ());
+			EXPECT_EQ (c.rate_name, box.rate_title ().get_name ());
+			EXPECT_EQ (c.rate_name == "NewSessionSR1Label", box.rate_title ().get_use_markup ());
+		}
+		if (!c.tempo.empty ()) {
+			EXPECT_EQ (c.tempo, box.tempo ().get_text ());
+		}
+		if (c.length >= 0) {
+			EXPECT_EQ (c.length, box.length ().current_time ());
+		} else {
+			EXPECT_GT (box.length ().current_time (), 0);
+		}
+		EXPECT_EQ (c.stamp, box.timestamp ().current_time ());
+		EXPECT_EQ (c.tags, box.tags ().is_sensitive ());
+		EXPECT_EQ (c.play, box.play_button ().is_sensitive ());
+	}
+	/* an audio file after a MIDI file leaves the tempo row as it was */
+	ASSERT_TRUE (box.setup_labels (dir + "/one.mid"));
+	ASSERT_TRUE (box.setup_labels (home + "/take1.wav"));
+	EXPECT_EQ ("3/4 \u2669 = 120", box.tempo ().get_text ());
+
+	/* a MIDI file the reader refuses is still shown, with no data and
+	 * no play, and the reason is told */
+	Messages log;
+	EXPECT_TRUE (box.setup_labels (dir + "/broken.mid"));
+	EXPECT_TRUE (log.has (Transmitter::Error, "Could not read file: " + dir + "/broken.mid"));
+	EXPECT_EQ ("", box.channels ().get_text ());
+	EXPECT_EQ ("No tempo data", box.tempo ().get_text ());
+	EXPECT_EQ (0, box.length ().current_time ());
+	EXPECT_FALSE (box.play_button ().is_sensitive ());
+
+	/* without a session the clocks are at 0 and nothing plays */
+	box.set_session (nullptr);
+	EXPECT_TRUE (box.setup_labels (home + "/take2.wav"));
+	EXPECT_EQ ("44100 Hz", box.rate ().get_text ());
+	EXPECT_EQ ("NewSessionSR2Label", box.rate ().get_name ());
+	EXPECT_FALSE (box.play_button ().is_sensitive ());
+}
+
+/* Tags typed in the pane are kept in the tag library for the file shown
+ * when the pane moves on and are shown for it again; an empty text keeps
+ * them, blanks clear them, a text of delimiters only is refused. */
+TEST_F (ImportTest, FilePaneKeepsTagsInTheLibrary)
+{
+	std::string const a = home + "/take1.wav";
+	std::string const b = home + "/take2.wav";
+	typedef std::vector<std::string> Tags;
+	SoundFileBox box;
+	box.set_session (s);
+	ASSERT_TRUE (box.setup_labels (a));
+	box.tags ().get_buffer ()->set_text ("drums, loop\nkick");
+	ASSERT_TRUE (box.setup_labels (b));
+	EXPECT_EQ ((Tags { "drums", "loop", "kick" }), SORREL::Library->get_tags ("//" + a));
+	EXPECT_NE (std::string::npos, read_file (SORREL::Library->store_path ()).find ("kick"))
+		<< "the store is written";
+	EXPECT_EQ ("", tags_text (box));
+	ASSERT_TRUE (box.setup_labels (a));
+	EXPECT_EQ ("drums, loop, kick", tags_text (box));
+
+	struct Case {
+		const char* text;
+		Tags kept;
+		bool warned;
+	} const cases[] = {
+		{ "", { "drums", "loop", "kick" }, false },
+		{ ",\n,,", { "drums", "loop", "kick" }, true },
+		{ "   ", {}, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		SORREL::Library->set_tags ("//" + a, Tags { "drums", "loop", "kick" });
+		ASSERT_TRUE (box.setup_labels (a));
+		box.tags ().get_buffer ()->set_text (c.text);
+		Messages log;
+		box.tags_changed ();
+		EXPECT_EQ (c.kept, SORREL::Library->get_tags ("//" + a));
+		EXPECT_EQ (c.warned, log.has (Transmitter::Warning, "SoundFileBox: Could not tokenize string: "));
+	}
+}
+
+/* Auto-play follows the configuration both ways, and the browser plays a
+ * newly shown file by itself when it is on. The seek bar follows the
+ * audition, holds still while pressed, seeks where it is let go (a
+ * middle click on its centre: half way) and goes back to 0 at the end. */
+TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
+{
+	std::string const dir = home + "/seek";
+	g_mkdir (dir.c_str (), 0755);
+	write_sound (dir + "/long.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 48000 * 60);
+
+	UIConfiguration::instance ().set_autoplay_files (false);
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	SoundFileBox& box = dlg->preview ();
+	box.update_autoplay ();
+	EXPECT_FALSE (box.autoplay ());
+	box.autoplay_button ().set_active (true);
+	EXPECT_TRUE (UIConfiguration::instance ().get_autoplay_files ());
+	EXPECT_TRUE (box.autoplay ());
+
+	ASSERT_TRUE (choose_all_of (dlg, dir, 1));
+	ASSERT_TRUE (run_until ([&] { return s->is_auditioning (); })) << "auto-play";
+	EXPECT_TRUE (box.stop_button ().is_sensitive ());
+	ASSERT_TRUE (run_until ([&] { return box.seek ().get_value () > 0 && box.seek ().is_sensitive (); }));
+	EXPECT_NEAR (s->audition_position () * 1000.0 / s->audition_length (), box.seek ().get_value (), 100.0);
+	screenshot ("import-file-pane");
+
+	int x = 0, y = 0;
+	ASSERT_TRUE (centre_of (box.seek (), x, y));
+	ASSERT_TRUE (click_at (x, y, 2));
+	ASSERT_TRUE (run_until ([&] { return box.seek ().get_value () > 0 && box.seek ().is_sensitive (); }));
+	EXPECT_NEAR (0.5, (double) s->audition_position () / (double) s->audition_length (), 0.1);
+
+	/* held: a report does not move it */
+	GdkEventButton down = {};
+	down.type = GDK_BUTTON_PRESS;
+	down.button = 1;
+	down.window = box.seek ().get_window ()->gobj ();
+	down.x = down.y = -100;
+	gtk_widget_event (GTK_WIDGET (box.seek ().gobj ()), (GdkEvent*) &down);
+	box.seek ().set_value (100);
+	/* three tenths of a second played: reports came */
+	samplepos_t const held_at = s->audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition_position () > held_at + 3 * 4800; }));
+	run_pending ();
+	EXPECT_EQ (100, box.seek ().get_value ());
+	GdkEventButton up = down;
+	up.type = GDK_BUTTON_RELEASE;
+	gtk_widget_event (GTK_WIDGET (box.seek ().gobj ()), (GdkEvent*) &up);
+	EXPECT_NEAR (0.1, (double) s->audition_position () / (double) s->audition_length (), 0.05);
+
+	box.stop_audition ();
+	ASSERT_TRUE (run_until ([&] { return !box.stop_button ().is_sensitive (); }));
+	EXPECT_EQ (0, box.seek ().get_value ());
+	EXPECT_FALSE (box.seek ().is_sensitive ());
+	box.autoplay_button ().set_active (false);
+	EXPECT_FALSE (UIConfiguration::instance ().get_autoplay_files ());
+
+	/* in the tags a space is typed, not played */
+	box.tags ().grab_focus ();
+	box.tags ().get_buffer ()->set_text ("");
+	press (*dlg, GDK_space);
+	run_pending ();
+	EXPECT_FALSE (s->is_auditioning ());
+	EXPECT_EQ (" ", tags_text (box));
+	dlg->hide ();
 	run_pending ();
 }

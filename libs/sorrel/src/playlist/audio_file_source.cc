@@ -161,6 +161,41 @@ AudioFileSource::open_for_reading (std::string const& path, SF_INFO& info, std::
 	return sf;
 }
 
+bool
+AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error)
+{
+	SF_INFO sfi;
+	SNDFILE* sf = open_for_reading (path, sfi, error);
+	if (!sf) {
+		return false;
+	}
+	info = SoundFileInfo ();
+	info.samplerate = (float) sfi.samplerate;
+	info.channels = (uint16_t) std::max (0, std::min (sfi.channels, 65535));
+	/* libsndfile's largest count stands for one it could not find */
+	info.length = (sfi.frames < 0 || sfi.frames == SF_COUNT_MAX) ? -1 : (int64_t) sfi.frames;
+	SF_FORMAT_INFO major;
+	memset (&major, 0, sizeof (major));
+	major.format = sfi.format & SF_FORMAT_TYPEMASK;
+	sf_command (sf, SFC_GET_FORMAT_INFO, &major, sizeof (major));
+	SF_FORMAT_INFO sub;
+	memset (&sub, 0, sizeof (sub));
+	sub.format = sfi.format & SF_FORMAT_SUBMASK;
+	sf_command (sf, SFC_GET_FORMAT_INFO, &sub, sizeof (sub));
+	info.format_name = major.name ? major.name : "";
+	if (sub.name) {
+		info.format_name += std::string (info.format_name.empty () ? "" : ", ") + sub.name;
+	}
+	SF_BROADCAST_INFO bext;
+	memset (&bext, 0, sizeof (bext));
+	if (sf_command (sf, SFC_GET_BROADCAST_INFO, &bext, sizeof (bext)) == SF_TRUE) {
+		info.timestamp =
+			(int64_t) (((uint64_t) bext.time_reference_high << 32) | (uint64_t) bext.time_reference_low);
+	}
+	sf_close (sf);
+	return true;
+}
+
 void
 AudioFileSource::load ()
 {

@@ -66,6 +66,7 @@ Session::butler_loop ()
 			while (sem_trywait (&_butler_sem) == 0) {
 			}
 		}
+		tell_audition_progress ();
 		tell_audition_ended ();
 		std::vector<boost::shared_ptr<DiskReader>> readers = disk_thread_clients (_readers_lock, _readers);
 		/* locates first, every track's, so the transport goes on soon;
@@ -83,6 +84,15 @@ Session::butler_loop ()
 			busy |= r->refill (butler_chunk);
 		}
 	}
+}
+
+void
+Session::tell_audition_progress ()
+{
+	if (!_audition_progress_due.exchange (false) || !_auditioning.load ()) {
+		return;
+	}
+	AuditionProgress (_audition_pos.load (), _audition_length.load ()); /* EMIT SIGNAL */
 }
 
 void

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -514,6 +515,7 @@ Session::start_audition (std::vector<std::vector<Sample>>&& chans)
 		_audition.swap (chans);
 		_audition_length = len;
 		_audition_pos = 0;
+		_audition_told_pos = 0;
 		_auditioning = len > 0;
 		_audition_ended = false;
 	}
@@ -523,9 +525,9 @@ Session::start_audition (std::vector<std::vector<Sample>>&& chans)
 }
 
 void
-Session::audition_file (std::string const& path)
+Session::audition_file (std::string const& path, SrcQuality quality)
 {
-	std::vector<std::vector<Sample>> chans = read_converted (*this, path, SrcGood, nullptr);
+	std::vector<std::vector<Sample>> chans = read_converted (*this, path, quality, nullptr);
 	chans.resize (std::min<size_t> (chans.size (), 2));
 	start_audition (std::move (chans));
 }
@@ -550,6 +552,13 @@ Session::seek_audition (samplecnt_t pos)
 {
 	std::lock_guard<std::mutex> lm (_audition_lock);
 	_audition_pos = std::max<samplecnt_t> (0, std::min (pos, _audition_length.load ()));
+}
+
+void
+Session::seek_audition_to_percent (float percent)
+{
+	const double p = std::max (0.0, std::min (100.0, (double) percent));
+	seek_audition ((samplecnt_t) llrint (p * (double) _audition_length.load () / 100.0));
 }
 
 void

@@ -280,6 +280,13 @@ Session::rt_audition (pframes_t nframes)
 		Sample const* chans[2] = { _audition[0].data () + at, _audition[1].data () + at };
 		m->mix_into_input (chans, 2, 1.f, n);
 		_audition_pos.store (at + n);
+		/* a tenth of a second played (or a seek since): the butler tells */
+		const samplecnt_t tenth = std::max<samplecnt_t> (1, (samplecnt_t) sample_rate () / 10);
+		if (at + n < _audition_told_pos || at + n - _audition_told_pos >= tenth) {
+			_audition_told_pos = at + n;
+			_audition_progress_due.store (true);
+			wake_butler ();
+		}
 	}
 	bool ended = false;
 	if (_audition_pos.load () >= len) {
