@@ -219,6 +219,26 @@ EAN13MetadataField::EAN13MetadataField (Getter g, Setter s, std::string const& f
 	, setter (s)
 	, width (w)
 {
+	/* a container may free the label before the field goes */
+	status_label->add_destroy_notify_callback (this, &EAN13MetadataField::status_label_gone);
+}
+
+EAN13MetadataField::~EAN13MetadataField ()
+{
+	if (!status_label) {
+		return;
+	}
+	status_label->remove_destroy_notify_callback (this);
+	if (!status_label->get_parent ()) {
+		delete status_label;
+	}
+}
+
+void*
+EAN13MetadataField::status_label_gone (void* field)
+{
+	static_cast<EAN13MetadataField*> (field)->status_label = nullptr;
+	return nullptr;
 }
 
 MetadataPtr
@@ -283,6 +303,9 @@ EAN13MetadataField::numeric_string (std::string const& str) const
 void
 EAN13MetadataField::update_status ()
 {
+	if (!status_label) {
+		return;
+	}
 	const size_t len = _value.size ();
 	if (len == 13) {
 		int sum = 0;

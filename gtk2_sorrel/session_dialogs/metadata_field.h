@@ -109,6 +109,7 @@ private:
 	unsigned width;
 
 	void update_value ();
+	static void* status_label_gone (void* field);
 };
 
 class EAN13MetadataField : public MetadataField
@@ -118,6 +119,7 @@ public:
 	typedef void (SORREL::SessionMetadata::*Setter) (std::string const&);
 
 	EAN13MetadataField (Getter getter, Setter setter, std::string const& field_name, unsigned width = 13);
+	~EAN13MetadataField () override;
 	MetadataPtr copy () override;
 	void save_data (SORREL::SessionMetadata& data) const override;
 	void load_data (SORREL::SessionMetadata const& data) override;
@@ -125,7 +127,8 @@ public:
 	Gtk::Widget& value_widget () override;
 	Gtk::Widget& edit_widget () override;
 
-	/* the page packs it; the container it goes into owns it */
+	/* the page packs it; the container it goes into owns it. One that was
+	 * never packed (the importer's copies) goes with the field. */
 	Gtk::Label* status_label;
 	void update_status ();
 
@@ -140,4 +143,5 @@ private:
 	unsigned width;
 
 	void update_value ();
+	static void* status_label_gone (void* field);
 };

@@ -152,7 +152,8 @@ TemplateManager::TemplateManager ()
 	_validating_cellrenderer.signal_edited ().connect (sigc::mem_fun (*this, &TemplateManager::validate_edit));
 	_cursor_changed_connection = _treeview.signal_cursor_changed ().connect (
 		sigc::mem_fun (*this, &TemplateManager::row_selection_changed));
-	_treeview.signal_key_press_event ().connect (sigc::mem_fun (*this, &TemplateManager::key_event), false);
+	/* after the view's own keys: F2 and Delete are not among them */
+	_treeview.signal_key_press_event ().connect (sigc::mem_fun (*this, &TemplateManager::key_event), true);
 
 	Gtk::ScrolledWindow* sw = Gtk::manage (new Gtk::ScrolledWindow);
 	sw->set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -264,8 +265,12 @@ TemplateManager::start_edit ()
 	Gtk::TreeModel::Path path;
 	Gtk::TreeViewColumn* col;
 	_treeview.get_cursor (path, col);
-	if (path.empty () || !col) {
+	if (path.empty ()) {
 		return;
+	}
+	/* a row reached by the keyboard has no cursor column: the name is the one */
+	if (!col) {
+		col = &_validated_column;
 	}
 	/* the cursor is set again only to open the cell: no selection change */
 	_cursor_changed_connection.block ();

@@ -604,6 +604,54 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 /* Entering a meter or tempo marker shows the colour of the other lock
  * style, leaving it its own again; an edit click (Primary, button 3)
  * opens the marker's dialog. */
+/* one curve drawn over spans of each kind, at one sample a pixel */
+TEST_F (EditorMarkersTest, ATempoCurveSamplesItsRampAndShowsItsTextsOnlyWhereTheyFit)
+{
+	SORREL::TempoMap map (48000);
+	ASSERT_TRUE (map.add_tempo (16, 140, 4));
+	map.change_initial_tempo (120, 4, 140);
+	SORREL::TempoSection& ramp = *map.tempos ().front ();
+	ASSERT_NE (0, ramp.c ());
+	ed->reset_zoom (1);
+	run_pending ();
+
+	SorrelCanvas::Container& bar = *ed->tempo_curve_items ().front ()->the_item ().parent ();
+	TempoCurve c (*ed, bar, 0x00ff00ff, ramp, 0, false);
+	c.set_min_tempo (120);
+	c.set_max_tempo (140);
+	double const h = TempoCurve::curve_height ();
+	auto xs = [&] {
+		std::vector<double> v;
+		for (SorrelCanvas::Duple const& p : c.points ()) {
+			v.push_back (p.x);
+		}
+		return v;
+	};
+
+	c.set_position (0, 1000);
+	EXPECT_EQ ((std::vector<double> { 0, 0, 200, 400, 600, 800, 1000 }), xs ())
+		<< "the bottom corner, then a fifth";
+	EXPECT_DOUBLE_EQ (h, c.points ()[0].y);
+	EXPECT_DOUBLE_EQ (h, c.points ()[1].y) << "120 is the minimum";
+	for (size_t i = 2; i < c.points ().size (); ++i) {
+		EXPECT_LT (c.points ()[i].y, c.points ()[i - 1].y) << "rising towards 140 at " << i;
+		EXPECT_GE (c.points ()[i].y, 0);
+	}
+	EXPECT_TRUE (c.start_label ().visible ());
+	EXPECT_EQ ("120.000/4", c.start_label ().text ());
+	EXPECT_EQ ("140.000", c.end_label ().text ());
+	EXPECT_DOUBLE_EQ (1000 - c.end_label ().width () - 10, c.end_label ().position ().x);
+
+	c.set_position (100, 103);
+	EXPECT_EQ ((std::vector<double> { 0, 0, 1, 2, 3 }), xs ()) << "a short span steps a sample at a time";
+	EXPECT_FALSE (c.start_label ().visible ()) << "too narrow for the texts";
+	EXPECT_FALSE (c.end_label ().visible ());
+
+	c.set_position (500, 500);
+	EXPECT_EQ ((std::vector<double> { 0, 0, 1 }), xs ()) << "no span: a flat piece a pixel wide";
+	EXPECT_DOUBLE_EQ (500, c.the_item ().position ().x);
+}
+
 TEST_F (EditorMarkersTest, MetricMarkersAnswerTheEnteringPointerAndTheEditClick)
 {
 	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 1 && meter_markers ().size () == 1; }));

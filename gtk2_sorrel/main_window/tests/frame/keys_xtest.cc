@@ -11,7 +11,7 @@
 #include "guikit/bindings.h"
 #include "sorrel/location.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

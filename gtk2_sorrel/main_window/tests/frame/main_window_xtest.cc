@@ -18,8 +18,8 @@
 #include "guikit/keyboard.h"
 #include "mixer/meterbridge.h"
 
-#include "frame_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "config/utils.h"
 #include "sorrel/route.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

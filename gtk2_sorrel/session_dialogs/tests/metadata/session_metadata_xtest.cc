@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <glibmm/fileutils.h>
+#include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/table.h>
 
@@ -115,13 +116,44 @@ TEST_F (SessionMetadataTest, FieldsKeepWhatTheirKindAllows)
 	record.set_barcode ("40063813339312");
 	loaded.load_data (record);
 	EXPECT_EQ (loaded.status_label->get_label (), "<span color=\"#ffa755\">EAN Length error: 14 (&lt;13)</span>");
-	delete ean.status_label;
-	delete loaded.status_label;
 
 	LongTextMetadataField desc (&M::description, &M::set_description, "Description");
 	Gtk::TextView& tv = dynamic_cast<Gtk::TextView&> (desc.edit_widget ());
 	tv.get_buffer ()->set_text ("one\ntwo\n");
 	EXPECT_EQ (desc.value (), "one\ntwo\n");
+}
+
+/* A barcode field frees its status label when nobody packed it (the
+ * importer's page and its copies), and leaves alone one that its page's
+ * box has already freed. */
+TEST_F (SessionMetadataTest, BarcodeStatusLabelIsFreedOnce)
+{
+	struct Gone {
+		static void* note (void* flag)
+		{
+			*static_cast<bool*> (flag) = true;
+			return nullptr;
+		}
+	};
+	for (bool packed : { false, true }) {
+		bool gone = false;
+		auto field = std::make_shared<EAN13MetadataField> (&M::barcode, &M::set_barcode, "EAN barcode");
+		field->status_label->add_destroy_notify_callback (&gone, &Gone::note);
+		MetadataPtr copy = field->copy ();
+		if (packed) {
+			Gtk::VBox* box = new Gtk::VBox;
+			box->pack_end (*field->status_label, true, true);
+			delete box;
+			EXPECT_TRUE (gone);
+			/* a later load must not touch the freed label */
+			M record;
+			record.set_barcode ("4006381333931");
+			field->load_data (record);
+		}
+		field.reset ();
+		copy.reset ();
+		EXPECT_TRUE (gone) << (packed ? "packed" : "never packed");
+	}
 }
 
 /* Six pages with their fields; Cancel leaves the record and the session

@@ -13,6 +13,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/notebook.h>
 
 #include "kiln/error.h"
 #include "kiln/file_archive.h"
@@ -24,6 +25,7 @@
 
 #include "session_dialogs/template_dialog.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 
 namespace fs = std::filesystem;
 
@@ -177,6 +179,19 @@ protected:
 	static void select_row (TemplateManager& m, int row)
 	{
 		m.tree_view ().set_cursor (Gtk::TreeModel::Path (std::to_string (row)));
+		run_pending ();
+	}
+
+	/* a key as the user presses it in the list */
+	static void press (TemplateManager& m, guint keyval)
+	{
+		GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+		ev->key.window = GDK_WINDOW (g_object_ref (m.tree_view ().get_bin_window ()->gobj ()));
+		ev->key.keyval = keyval;
+		ev->key.send_event = TRUE;
+		ev->key.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (m.tree_view ().gobj ()), ev);
+		gdk_event_free (ev);
 		run_pending ();
 	}
 
@@ -407,4 +422,61 @@ TEST_F (TemplateManagerTest, DescriptionsAndRemoval)
 	EXPECT_FALSE (fs::exists (route_dir + "/Lead.template"));
 	EXPECT_FALSE (fs::exists (route_dir + "/Lead"));
 	EXPECT_TRUE (names (routes).empty ());
+}
+
+/* An unsaved description is asked about before the selection moves on
+ * ("Save" writes the one of the row left behind) and before a page
+ * switch ("Discard" puts the stored text back and keeps asking); F2 in
+ * the list opens the name for typing and Delete removes the template. */
+TEST_F (TemplateManagerTest, UnsavedDescriptionsAreAskedAboutAndKeysActOnTheList)
+{
+	make_route_template ("Bass", route_dir + "/Bass");
+	make_route_template ("Lead", route_dir + "/Lead");
+	TemplateDialog d;
+	RouteTemplateManager& routes = d.route_page ();
+	Gtk::Notebook* pages = dynamic_cast<Gtk::Notebook*> (routes.get_parent ());
+	ASSERT_TRUE (pages);
+	pages->set_current_page (1);
+	d.show_all ();
+	run_pending ();
+	ASSERT_TRUE (routes.tree_view ().get_bin_window ());
+
+	select_row (routes, 0);
+	routes.description_editor ().get_buffer ()->set_text ("deep");
+	{
+		Answers a { { { false, Gtk::RESPONSE_ACCEPT } } };
+		a.start ();
+		/* the question runs inside the selection change */
+		select_row (routes, 1);
+		ASSERT_EQ (a.done, 1u);
+		EXPECT_NE (a.texts[0].find ("template \"Bass\" has been modified"), std::string::npos) << a.texts[0];
+	}
+	XMLTree bass (route_dir + "/Bass.template");
+	ASSERT_TRUE (bass.root () && bass.root ()->child ("description") &&
+		     bass.root ()->child ("description")->child ("content"));
+	EXPECT_EQ (bass.root ()->child ("description")->child ("content")->child_content (), "deep");
+	EXPECT_FALSE (routes.description_dirty ());
+
+	routes.description_editor ().get_buffer ()->set_text ("bright");
+	{
+		Answers a { { { false, Gtk::RESPONSE_REJECT } } };
+		a.start ();
+		routes.handle_dirty_description ();
+		ASSERT_EQ (a.done, 1u);
+	}
+	EXPECT_EQ (routes.description_editor ().get_buffer ()->get_text (), "");
+	EXPECT_TRUE (routes.description_dirty ()) << "asked again at the next switch";
+
+	press (routes, GDK_Delete);
+	EXPECT_EQ (names (routes), std::vector<std::string> { "Bass" });
+	EXPECT_FALSE (fs::exists (route_dir + "/Lead.template"));
+	EXPECT_FALSE (fs::exists (route_dir + "/Lead"));
+
+	select_row (routes, 0);
+	press (routes, GDK_F2);
+	bool editing = false;
+	for (Gtk::Widget* w : routes.tree_view ().get_children ()) {
+		editing = editing || dynamic_cast<Gtk::Entry*> (w);
+	}
+	EXPECT_TRUE (editing) << "F2 opens the name for typing";
 }

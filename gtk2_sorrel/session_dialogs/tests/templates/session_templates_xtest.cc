@@ -14,14 +14,18 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/image.h>
 #include <gtkmm/treeview.h>
+#include <utime.h>
 
 #include "kiln/error.h"
 #include "kiln/receiver.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/recent_sessions.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
 #include "session_dialogs/add_route_dialog.h"
 #include "session_dialogs/session_dialog.h"
 #include "tests/app_fixture.h"
@@ -170,6 +174,95 @@ protected:
 };
 
 } // namespace
+
+/* The recent list: a folder with several snapshots is a row named after
+ * the folder with a child row per snapshot, and opens the one saved
+ * last; the rows of the snapshots count towards the list's height; the
+ * stored sort is kept when it is one the list knows, else it becomes
+ * name order. A selected row answers before a typed name, and "New
+ * Session" drops the selection, so the typed name, trimmed, answers. */
+TEST_F (SessionTemplates, RecentListShowsSnapshotsAndKeepsItsSort)
+{
+	SORREL::RecentSessions before;
+	SORREL::read_recent_sessions (before);
+	for (auto const& e : before) {
+		SORREL::remove_recent_sessions (e.second);
+	}
+	std::string const root = home + "/recent";
+	auto snapshot = [&root] (std::string const& folder, std::string const& name, time_t when) {
+		std::string const f = root + "/" + folder + "/" + name + SORREL::statefile_suffix;
+		g_mkdir_with_parents ((root + "/" + folder).c_str (), 0755);
+		write (f, "<?xml version=\"1.0\"?>\n<Session name=\"" + name +
+				  "\" version=\"7000\" sample-rate=\"48000\" modified-with=\"MartenZeta 8.1\"/>\n");
+		struct utimbuf t = { when, when };
+		utime (f.c_str (), &t);
+	};
+	snapshot ("Solo", "Solo", 1000000500);
+	snapshot ("Multi", "A", 1000000000);
+	snapshot ("Multi", "B", 1000000300);
+	snapshot ("Multi", "C", 1000000100);
+	SORREL::store_recent_sessions ("Solo", root + "/Solo");
+	SORREL::store_recent_sessions ("Multi", root + "/Multi");
+
+	struct {
+		int stored;
+		int kept;
+		std::vector<std::string> order;
+	} const sorts[] = {
+		{ 8, 1, { "Multi", "Solo" } },
+		{ 0, 1, { "Multi", "Solo" } },
+		{ -1, -1, { "Solo", "Multi" } },
+		{ -7, -7, { "Solo", "Multi" } },
+	};
+	for (auto const& c : sorts) {
+		UIConfiguration::instance ().set_recent_session_sort (c.stored);
+		SessionDialog d (false, "", "", "", false);
+		Gtk::TreeView& v = d.recent_view_ref ();
+		Glib::RefPtr<Gtk::TreeModel> m = v.get_model ();
+		std::vector<std::string> top;
+		for (Gtk::TreeModel::Row const& r : m->children ()) {
+			std::string n;
+			r.get_value (0, n);
+			top.push_back (n);
+		}
+		EXPECT_EQ (top, c.order) << c.stored;
+		EXPECT_EQ (UIConfiguration::instance ().get_recent_session_sort (), c.kept) << c.stored;
+		int w, h;
+		d.recent_scroller_ref ().get_size_request (w, h);
+		EXPECT_EQ (h, 300) << "two sessions and three snapshots are five rows";
+	}
+
+	UIConfiguration::instance ().set_recent_session_sort (1);
+	SessionDialog d (false, "", "", "", false);
+	Gtk::TreeView& v = d.recent_view_ref ();
+	Gtk::TreeModel::Row multi = *v.get_model ()->children ().begin ();
+	std::vector<std::string> kids;
+	for (Gtk::TreeModel::Row const& r : multi.children ()) {
+		std::string n;
+		r.get_value (0, n);
+		kids.push_back (n);
+	}
+	std::sort (kids.begin (), kids.end ());
+	EXPECT_EQ (kids, (std::vector<std::string> { "A", "B", "C" }));
+
+	bool is_new = true;
+	v.get_selection ()->select (multi);
+	EXPECT_EQ (d.session_name (is_new), "B") << "the snapshot saved last";
+	EXPECT_FALSE (is_new);
+	EXPECT_EQ (d.session_folder (), root + "/Multi");
+
+	d.name_entry_ref ().set_text ("  My Song ");
+	EXPECT_EQ (d.session_name (is_new), "B") << "a selected row answers first";
+	d.new_session_button_ref ().clicked ();
+	EXPECT_EQ (v.get_selection ()->count_selected_rows (), 0);
+	EXPECT_EQ (d.session_name (is_new), "My Song");
+	EXPECT_TRUE (is_new);
+	EXPECT_TRUE (d.use_session_template ());
+
+	for (auto const& e : before) {
+		SORREL::store_recent_sessions (e.first, e.second);
+	}
+}
 
 /* The chooser's first page opens with the program's small splash picture
  * above the choices: it is found among the resources and drawn. */

@@ -15,7 +15,7 @@
 #include "sorrel/rc_configuration.h"
 #include "tests/dialog_answers.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 

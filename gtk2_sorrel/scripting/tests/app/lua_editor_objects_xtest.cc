@@ -14,7 +14,7 @@
 #include "lanes/time_axis_view.h"
 #include "scripting/lua_instance.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "sorrel/config_types.h"
 #include "transport/shuttle_control.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pointer.h"
 
 namespace {

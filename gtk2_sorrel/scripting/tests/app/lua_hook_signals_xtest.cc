@@ -19,7 +19,7 @@
 #include "sorrel/session.h"
 #include "sorrel/silent_file_source.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tests/fixture.h"
 
 #include "config/ui_configuration.h"
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 

@@ -26,8 +26,8 @@
 #include "scripting/lua_instance.h"
 #include "session_dialogs/add_route_dialog.h"
 
-#include "frame_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/frame_fixture.h"
 #include "tests/wav_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-/* The frame tests' application object: a running program on the dummy
+/* A running program's application object: the program on the dummy
  * back end with a new session, and the helpers that drive it. */
 #pragma once
 

@@ -9,7 +9,7 @@
 #include "sorrel/location.h"
 #include "transport/mini_timeline.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pointer.h"
 
 namespace {

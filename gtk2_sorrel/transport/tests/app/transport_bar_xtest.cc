@@ -19,7 +19,7 @@
 #include "transport/shuttle_control.h"
 #include "transport/transport_control_ui.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pointer.h"
 
 namespace {

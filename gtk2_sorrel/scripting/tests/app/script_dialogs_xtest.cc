@@ -7,7 +7,7 @@
 
 #include "scripting/script_selector.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "sorrel/route.h"
 #include "tests/dialog_answers.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 #include "tests/pointer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 
-#include "frame_fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
 
-#include "frame_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
+#include "tests/frame_fixture.h"
 
 namespace {
 
