@@ -51,6 +51,7 @@ class VCA;
 class Track;
 class MidiTrack;
 class AudioRegion;
+class ChanCount;
 class MidiRegion;
 class Filter;
 class InterThreadInfo;
@@ -1332,6 +1333,21 @@ public:
 	/* writes the region where the dialog points, once any file there may
 	 * be replaced; true when written */
 	bool process_midi_export_dialog (MidiExportDialog&, boost::shared_ptr<SORREL::MidiRegion>);
+
+	/* Straight into new WAV files of the session's sound folder, one per
+	 * channel, without a window. The time selection when there is one,
+	 * else the selected regions. */
+	void write_selection ();
+	/* every audio region of the selection; -1 at the first that fails */
+	int write_region_selection (RegionSelection&);
+	/* each selected audio track's playlist over the ranges; -1 at the
+	 * first that fails */
+	int write_audio_selection (TimeSelection&);
+	/* path is left empty: the files are named after the region. Nothing
+	 * is written for a region that is its whole first source. */
+	bool write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion>);
+	/* the ranges one after the other with silence between them */
+	bool write_audio_range (SORREL::Playlist&, SORREL::ChanCount const&, std::list<SORREL::AudioRange>&);
 	/* the targets of a stem export into folder: one file per track */
 	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
 	/* the track selection and region selection changed */

@@ -1,10 +1,13 @@
 /* The editor's export commands: each opens the export window for its kind
  * of export (the session, stems, the time selection, a range marker, a
  * region); a MIDI region is written as a MIDI file. Also a direct export of
- * spans to WAV files for callers without a window, and the clean-up of the
- * session's unused whole-file regions. GUI thread only. */
+ * spans to WAV files for callers without a window, the writing of regions
+ * and time ranges straight into new files of the sound folder, and the
+ * clean-up of the session's unused whole-file regions. GUI thread only. */
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include <gtkmm/filechooserdialog.h>
@@ -17,9 +20,11 @@
 
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/chan_count.h"
 #include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
 #include "sorrel/export_filename.h"
@@ -29,10 +34,12 @@
 #include "sorrel/export_timespan.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
+#include "sorrel/track.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -42,9 +49,12 @@
 #include "editor/editor_sources.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
+#include "lanes/audio_region_view.h"
+#include "lanes/audio_time_axis.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "midi/midi_region_view.h"
 
 namespace {
 
@@ -275,13 +285,15 @@ Editor::export_range ()
 	if (!_session) {
 		return;
 	}
-	bool is_start;
-	SORREL::Location* l = menu_location (is_start);
-	if (!l) {
+	SorrelMarker* m = menu_marker ();
+	if (!m) {
 		Kiln::error << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
 		return;
 	}
-	if (l->start () < l->end ()) {
+	bool is_start;
+	SORREL::Location* l = find_location_from_marker (m, is_start);
+	/* a plain marker or an empty range has nothing to export */
+	if (l && l->start () < l->end ()) {
 		ExportDialog d (*this, _ ("Export Range"), ExportDialog::RangeMarkerExport);
 		d.set_range_id (l->id ().to_s ());
 		run_export_dialog (d);
@@ -345,4 +357,220 @@ Editor::process_midi_export_dialog (MidiExportDialog& dialog, boost::shared_ptr<
 		return false;
 	}
 	return true;
+}
+
+namespace {
+
+typedef std::vector<std::unique_ptr<SORREL::AudioFileSource::Writer>> Writers;
+
+/* The first free name of channel chan: "<dir>/<name>_<n>.wav", or
+ * "<dir>/<name>_<n>-<chan>.wav" when there are several channels. */
+bool
+free_channel_name (std::string const& dir, std::string const& name, uint32_t nchans, uint32_t chan, std::string& path)
+{
+	char buf[1025];
+	for (unsigned n = 0; n < 999999; ++n) {
+		if (nchans == 1) {
+			snprintf (buf, sizeof (buf), "%s/%s_%u.wav", dir.c_str (), name.c_str (), n);
+		} else {
+			snprintf (buf, sizeof (buf), "%s/%s_%u-%d.wav", dir.c_str (), name.c_str (), n, (int) chan);
+		}
+		/* a file still being written by someone holds its name too */
+		if (!Glib::file_test (buf, Glib::FILE_TEST_EXISTS) &&
+		    !Glib::file_test (std::string (buf) + ".tmp", Glib::FILE_TEST_EXISTS)) {
+			path = buf;
+			return true;
+		}
+	}
+	return false;
+}
+
+/* A new file for each channel in the session's sound folder; none (and
+ * the files made so far gone) when a name or a file cannot be had. */
+bool
+open_channel_writers (SORREL::Session& s, std::string const& source_name, uint32_t nchans, Writers& w)
+{
+	/* the folder the writers write into */
+	std::string const dir = s.audio_path ();
+	std::string const name = SORREL::legalize_for_universal_path (source_name);
+	for (uint32_t c = 0; c < nchans; ++c) {
+		std::string path;
+		if (!free_channel_name (dir, name, nchans, c, path)) {
+			Kiln::error << endmsg;
+			w.clear ();
+			return false;
+		}
+		try {
+			w.emplace_back (new SORREL::AudioFileSource::Writer (s, Glib::path_get_basename (path)));
+		} catch (SORREL::AudioFileSource::Failed const&) {
+			w.clear ();
+			return false;
+		}
+	}
+	return true;
+}
+
+/* One time stamp for all; a writer that cannot finish takes every file of
+ * the call with it. */
+bool
+finish_channel_writers (Writers& w)
+{
+	time_t const now = time (nullptr);
+	std::vector<std::string> done;
+	try {
+		for (auto& f : w) {
+			f->stamp (now);
+			done.push_back (f->path ());
+			f->finish ();
+		}
+	} catch (SORREL::AudioFileSource::Failed const&) {
+		for (std::string const& p : done) {
+			::unlink (p.c_str ());
+		}
+		w.clear ();
+		return false;
+	}
+	w.clear ();
+	return true;
+}
+
+} // namespace
+
+void
+Editor::write_selection ()
+{
+	if (!_selection->time.empty ()) {
+		write_audio_selection (_selection->time);
+	} else if (!_selection->regions.empty ()) {
+		write_region_selection (_selection->regions);
+	}
+}
+
+int
+Editor::write_region_selection (RegionSelection& regions)
+{
+	for (RegionView* rv : regions) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			if (!write_region ("", arv->audio_region ())) {
+				return -1;
+			}
+		} else if (dynamic_cast<MidiRegionView*> (rv)) {
+			Kiln::warning << "MIDI region export not implemented" << endmsg;
+		}
+	}
+	return 0;
+}
+
+bool
+Editor::write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion> region)
+{
+	if (!_session || !region) {
+		return false;
+	}
+	uint32_t const nchans = region->n_channels ();
+	if (region->start () == 0 && region->length () == region->source_length (0)) {
+		/* the region is its file already */
+		return true;
+	}
+	if (!path.empty () || nchans == 0) {
+		return true;
+	}
+	Writers w;
+	if (!open_channel_writers (*_session, region->name (), nchans, w)) {
+		return false;
+	}
+	std::vector<SORREL::Sample> buf (4096);
+	SORREL::samplepos_t pos = region->position ();
+	SORREL::samplecnt_t left = region->length ();
+	try {
+		while (left > 0) {
+			SORREL::samplecnt_t const n = std::min<SORREL::samplecnt_t> (left, 4096);
+			for (uint32_t c = 0; c < w.size (); ++c) {
+				std::fill (buf.begin (), buf.end (), 0.f);
+				if (region->read_at (buf.data (), pos, n, c) != n) {
+					break;
+				}
+				w[c]->write (buf.data (), n);
+			}
+			pos += n;
+			left -= n;
+		}
+	} catch (SORREL::AudioFileSource::Failed const&) {
+		Kiln::error << endmsg;
+		return false;
+	}
+	return finish_channel_writers (w);
+}
+
+bool
+Editor::write_audio_range (SORREL::Playlist& playlist, SORREL::ChanCount const& count,
+			   std::list<SORREL::AudioRange>& ranges)
+{
+	if (!_session) {
+		return false;
+	}
+	uint32_t const nchans = count.n_audio ();
+	if (nchans == 0) {
+		return true;
+	}
+	Writers w;
+	if (!open_channel_writers (*_session, playlist.name (), nchans, w)) {
+		return false;
+	}
+	std::vector<SORREL::Sample> buf (4096);
+	try {
+		for (auto i = ranges.begin (); i != ranges.end (); ++i) {
+			SORREL::samplepos_t pos = i->start;
+			SORREL::samplecnt_t left = i->end - i->start + 1;
+			while (left > 0) {
+				SORREL::samplecnt_t const n = std::min<SORREL::samplecnt_t> (left, 4096);
+				for (uint32_t c = 0; c < nchans; ++c) {
+					if (!playlist.read (buf.data (), pos, n, c, true)) {
+						break;
+					}
+					w[c]->write (buf.data (), n);
+				}
+				pos += n;
+				left -= n;
+			}
+			auto next = std::next (i);
+			if (next == ranges.end ()) {
+				break;
+			}
+			/* ranges out of order or overlapping have no gap to fill */
+			SORREL::samplecnt_t gap = std::max<SORREL::samplecnt_t> (0, next->start - i->end);
+			std::fill (buf.begin (), buf.end (), 0.f);
+			while (gap > 0) {
+				SORREL::samplecnt_t const n = std::min<SORREL::samplecnt_t> (gap, 4096);
+				for (auto& f : w) {
+					f->write (buf.data (), n);
+				}
+				gap -= n;
+			}
+		}
+	} catch (SORREL::AudioFileSource::Failed const&) {
+		return false;
+	}
+	return finish_channel_writers (w);
+}
+
+int
+Editor::write_audio_selection (TimeSelection& selection)
+{
+	for (TimeAxisView* tv : _selection->tracks) {
+		AudioTimeAxisView* atv = dynamic_cast<AudioTimeAxisView*> (tv);
+		if (!atv || !atv->is_audio_track ()) {
+			continue;
+		}
+		boost::shared_ptr<SORREL::Track> t = atv->track ();
+		boost::shared_ptr<SORREL::Playlist> pl = t ? t->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+		if (!pl) {
+			continue;
+		}
+		if (!write_audio_range (*pl, SORREL::ChanCount (SORREL::DataType::AUDIO, t->n_channels ()),
+					selection)) {
+			return -1;
+		}
+	}
+	return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <glib.h>
 
@@ -16,6 +17,7 @@
 #include <glibmm/miscutils.h>
 
 #include <gtkmm/alignment.h>
+#include <gtkmm/cellrenderertext.h>
 #include <gtkmm/filechooserdialog.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/main.h>
@@ -24,6 +26,7 @@
 #include <gtkmm/table.h>
 
 #include "guikit/gtk_ui.h"
+#include "horolog/timecode.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
@@ -46,6 +49,7 @@
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
+#include "sorrel/tempo.h"
 #include "sorrel/track.h"
 
 #include "analysis/export_report.h"
@@ -109,23 +113,12 @@ audio_outputs (Route const& r)
 	return v;
 }
 
-std::string
-duration_text (samplepos_t len, samplecnt_t rate)
-{
-	const double s = rate > 0 ? (double) len / rate : 0;
-	char buf[64];
-	snprintf (buf, sizeof buf, "%d:%06.3f", (int) (s / 60), std::fmod (s, 60.));
-	return buf;
-}
-
 } // namespace
 
 ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, ExportType type)
 	: SorrelDialog (title, false, false)
 	, _editor (editor)
 	, _type (type)
-	, _preset_save (_ ("Save"))
-	, _preset_remove (_ ("Remove"))
 	, _normalize_button (_ ("Normalize to"))
 	, _normalize_spin (0.1, 1)
 	, _true_peak_spin (0.1, 1)
@@ -172,7 +165,11 @@ ExportDialog::set_session (Session* s)
 	build_pages ();
 	fill_spans ();
 	fill_channels ();
-	fill_presets ();
+	_preset_manager.reset (new ExportPresetManager (
+		preset_store (),
+		[this] (std::string const& id, std::string const& name) { return preset_state (id, name); },
+		[this] (XMLNode const& n) { apply_preset (n); }));
+	_preset_selector.set_manager (_preset_manager);
 	load_format_profiles ();
 	check ();
 	update_realtime_selection ();
@@ -232,14 +229,8 @@ void
 ExportDialog::build_pages ()
 {
 	/* the file page: preset, format, name */
-	_preset_row.set_spacing (6);
-	_preset_row.pack_start (*Gtk::manage (new Gtk::Label (_ ("Preset"))), false, false);
-	_preset_row.pack_start (_preset_combo, true, true);
-	_preset_row.pack_start (_preset_save, false, false);
-	_preset_row.pack_start (_preset_remove, false, false);
-	_preset_save.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::save_preset));
-	_preset_remove.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::remove_preset));
-	_preset_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::preset_chosen));
+	/* the pages take the loaded preset in apply_preset */
+	_preset_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::maybe_set_session_dirty));
 
 	for (TypeRow const& t : types) {
 		_type_combo.append_text (_ (t.name));
@@ -328,7 +319,7 @@ ExportDialog::build_pages ()
 
 	_file_page.set_spacing (6);
 	_file_page.set_border_width (6);
-	_file_page.pack_start (_preset_row, false, false);
+	_file_page.pack_start (_preset_selector, false, false);
 	_file_page.pack_start (*format_frame, false, false);
 	_file_page.pack_start (*name_frame, false, false);
 	_upload_box.reset (new SoundcloudExportSelector);
@@ -352,14 +343,64 @@ ExportDialog::build_pages ()
 	};
 	_spans = Gtk::ListStore::create (_span_cols);
 	_channels = Gtk::ListStore::create (_channel_cols);
-	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Time span"));
-	_span_view.append_column (_ ("Length"), _span_cols.length);
+	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Range"));
 	_span_view.insert_column_editable (_ ("RT"), _span_cols.realtime, 1);
+	{
+		/* the name renames the range marker it stands for */
+		Gtk::CellRendererText* name =
+			dynamic_cast<Gtk::CellRendererText*> (_span_view.get_column_cell_renderer (2));
+		name->property_editable () = true;
+		name->signal_edited ().connect (sigc::mem_fun (*this, &ExportDialog::rename_span));
+		Gtk::CellRendererText* label = Gtk::manage (new Gtk::CellRendererText);
+		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn (_ ("Time Span"), *label));
+		c->add_attribute (label->property_markup (), _span_cols.label);
+		c->set_sort_column (_span_cols.start);
+		_span_view.append_column (*c);
+		_span_view.append_column (_ ("Length"), _span_cols.length);
+		_span_view.get_column (2)->set_sort_column (_span_cols.name);
+		_span_view.set_headers_visible (true);
+	}
+	/* the session first, then by where they start */
+	_spans->set_sort_func (_span_cols.id,
+			       [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
+				       const std::string ia = (*a)[_span_cols.id];
+				       const std::string ib = (*b)[_span_cols.id];
+				       const bool as = ia == "session";
+				       const bool bs = ib == "session";
+				       if (as != bs) {
+					       return as ? -1 : 1;
+				       }
+				       const samplepos_t sa = (*a)[_span_cols.start];
+				       const samplepos_t sb = (*b)[_span_cols.start];
+				       return sa < sb ? -1 : (sa > sb ? 1 : 0);
+			       });
+	_spans->set_sort_column (_span_cols.id, Gtk::SORT_ASCENDING);
 	Gtk::VBox* span_page = Gtk::manage (new Gtk::VBox);
 	Gtk::HBox* span_options = Gtk::manage (new Gtk::HBox);
+	span_options->pack_start (
+		*Gtk::manage (new Gtk::Label (_ ("Show Times as:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)), false, false,
+		0);
+	_time_format_combo.append_text (_ ("Timecode"));
+	_time_format_combo.append_text (_ ("Minutes:Seconds"));
+	_time_format_combo.append_text (_ ("Bars:Beats"));
+	_time_format_combo.set_active (0);
+	_time_format_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::time_format_changed));
+	span_options->pack_start (_time_format_combo, false, false, 6);
+	const bool several = _type == SessionExport || _type == StemsExport;
+	if (several) {
+		Gtk::Button* all = Gtk::manage (new Gtk::Button (_ ("Select All")));
+		Gtk::Button* none = Gtk::manage (new Gtk::Button (_ ("Deselect All")));
+		all->signal_clicked ().connect ([this] () { set_all_spans (true); });
+		none->signal_clicked ().connect ([this] () { set_all_spans (false); });
+		span_options->pack_start (*all, false, false, 6);
+		span_options->pack_start (*none, false, false, 6);
+	} else {
+		/* the one span is always exported */
+		_span_view.get_column (0)->set_visible (false);
+	}
 	span_options->pack_start (_realtime_check, false, false, 6);
 	span_page->pack_start (*span_options, false, false);
-	span_page->pack_start (*spans, true, true);
+	span_page->pack_start (*spans, true, true, 6);
 	_realtime_check.set_active (_session->config.get_realtime_export ());
 	_realtime_check.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::toggle_realtime));
 	Gtk::ScrolledWindow* chans = list (_channel_view, _channels, _channel_cols.use, _channel_cols.name,
@@ -438,7 +479,9 @@ ExportDialog::fill_spans ()
 		r[_span_cols.start] = s;
 		r[_span_cols.end] = e;
 		r[_span_cols.id] = id;
-		r[_span_cols.length] = duration_text (e - s, rate);
+		r[_span_cols.length] = length_text (e - s, _time_format);
+		r[_span_cols.label] = Glib::Markup::escape_text (position_text (s, _time_format)) + _ (" to ") +
+				      Glib::Markup::escape_text (position_text (e, _time_format));
 	};
 	TimeSelection const& time = _editor.get_selection ().time;
 	switch (_type) {
@@ -469,6 +512,136 @@ ExportDialog::fill_spans ()
 		for (auto i = _spans->children ().begin (); i != _spans->children ().end ();) {
 			i = (*i)[_span_cols.use] ? ++i : _spans->erase (i);
 		}
+	}
+}
+
+void
+ExportDialog::set_all_spans (bool use)
+{
+	for (Gtk::TreeModel::Row r : _spans->children ()) {
+		r[_span_cols.use] = use;
+	}
+}
+
+void
+ExportDialog::rename_span (Glib::ustring const& path, Glib::ustring const& name)
+{
+	Gtk::TreeModel::iterator i = _spans->get_iter (path);
+	if (!i) {
+		return;
+	}
+	const std::string id = (*i)[_span_cols.id];
+	for (Location* l : _session->locations ()->list ()) {
+		if (l->is_range_marker () && l->id ().to_s () == id) {
+			l->set_name (name);
+		}
+	}
+	(*i)[_span_cols.name] = std::string (name);
+}
+
+void
+ExportDialog::time_format_changed ()
+{
+	switch (_time_format_combo.get_active_row_number ()) {
+	case 1:
+		_time_format = MinSec;
+		break;
+	case 2:
+		_time_format = BBT;
+		break;
+	default:
+		_time_format = Timecode;
+		break;
+	}
+	relabel_spans ();
+}
+
+/* a change of the shown format is no change of what is exported */
+void
+ExportDialog::relabel_spans ()
+{
+	const bool was = _setup_complete;
+	_setup_complete = false;
+	for (Gtk::TreeModel::Row r : _spans->children ()) {
+		const samplepos_t s = r[_span_cols.start];
+		const samplepos_t e = r[_span_cols.end];
+		r[_span_cols.length] = length_text (e - s, _time_format);
+		r[_span_cols.label] = Glib::Markup::escape_text (position_text (s, _time_format)) + _ (" to ") +
+				      Glib::Markup::escape_text (position_text (e, _time_format));
+	}
+	_setup_complete = was;
+}
+
+namespace {
+
+std::string
+minsec_text (int64_t when, samplecnt_t rate)
+{
+	if (rate <= 0) {
+		return "Error!";
+	}
+	const bool neg = when < 0;
+	uint64_t v = neg ? -when : when;
+	const uint64_t h = v / (3600 * (uint64_t) rate);
+	v -= h * 3600 * rate;
+	const uint64_t m = v / (60 * (uint64_t) rate);
+	v -= m * 60 * rate;
+	const uint64_t sec = v / rate;
+	v -= sec * rate;
+	/* rounded: a last millisecond of 1000 is shown, not carried */
+	const uint64_t ms = (v * 1000 + rate / 2) / rate;
+	char buf[64];
+	snprintf (buf, sizeof buf, "%s%02llu:%02llu:%02llu.%03llu", neg ? "-" : "", (unsigned long long) h,
+		  (unsigned long long) m, (unsigned long long) sec, (unsigned long long) ms);
+	return buf;
+}
+
+} // namespace
+
+std::string
+ExportDialog::position_text (samplepos_t when, TimeFormat f) const
+{
+	if (!_session) {
+		return "Error!";
+	}
+	char buf[64];
+	switch (f) {
+	case Timecode: {
+		Timecode::Time t;
+		_session->timecode_time (when, t);
+		snprintf (buf, sizeof buf, "%02u:%02u:%02u:%02u", t.hours, t.minutes, t.seconds, t.frames);
+		return buf;
+	}
+	case BBT: {
+		const SORREL::BBT_Time b = _session->tempo_map ().bbt_at_sample (when);
+		snprintf (buf, sizeof buf, "%03d|%02d|%04d", (int) b.bars, (int) b.beats, (int) b.ticks);
+		return buf;
+	}
+	case MinSec:
+		return minsec_text (when, _session->nominal_sample_rate ());
+	case Samples:
+		return std::to_string (when);
+	}
+	return "";
+}
+
+std::string
+ExportDialog::length_text (samplecnt_t len, TimeFormat f) const
+{
+	if (len == 0 || !_session) {
+		return "";
+	}
+	switch (f) {
+	case Timecode: {
+		Timecode::Time t;
+		_session->timecode_duration (len, t);
+		std::ostringstream o;
+		o << (t.negative ? "-" : "") << t.hours << ":" << t.minutes << ":" << t.seconds << ":" << t.frames
+		  << "." << t.subframes << " @" << t.rate << (t.drop ? " drop" : " nondrop");
+		return o.str ();
+	}
+	default:
+		return position_text (len, f);
 	}
 }
 

@@ -33,6 +33,7 @@
 #include "config/sorrel_dialog.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
+#include "export/export_preset_selector.h"
 
 class PublicEditor;
 class RegionExportChannelSelector;
@@ -102,14 +103,25 @@ public:
 	SoundcloudExportSelector& upload_box () const { return *_upload_box; }
 	/* the page's format profiles, edited in the format profile editor */
 	ExportFormatSelector& format_selector () { return _format_selector; }
-	Gtk::ComboBoxEntryText& preset_combo () { return _preset_combo; }
-	Gtk::Button& preset_save_button () { return _preset_save; }
-	Gtk::Button& preset_remove_button () { return _preset_remove; }
+	ExportPresetSelector& preset_selector () { return _preset_selector; }
+	Gtk::ComboBoxEntry& preset_combo () { return _preset_selector.combo (); }
+	Gtk::Button& preset_save_button () { return _preset_selector.save_button (); }
+	Gtk::Button& preset_remove_button () { return _preset_selector.remove_button (); }
+	Gtk::Button& preset_new_button () { return _preset_selector.new_button (); }
 	Gtk::Button* export_button () const { return _export_button; }
 	Glib::RefPtr<Gtk::ListStore> span_rows () const { return _spans; }
 	/* the span rows' realtime mark, and the session's own setting */
 	Gtk::TreeModelColumn<bool> const& span_realtime_column () const { return _span_cols.realtime; }
 	Gtk::CheckButton& realtime_button () { return _realtime_check; }
+	/* how the span page shows positions and lengths */
+	enum TimeFormat { Timecode, MinSec, BBT, Samples };
+	Gtk::ComboBoxText& time_format_combo () { return _time_format_combo; }
+	Gtk::TreeView& span_view () { return _span_view; }
+	/* a position and a length as the span page shows them */
+	std::string position_text (SORREL::samplepos_t, TimeFormat) const;
+	std::string length_text (SORREL::samplecnt_t, TimeFormat) const;
+	void set_all_spans (bool use);
+	void rename_span (Glib::ustring const& path, Glib::ustring const& name);
 	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
 	/* a region's source page; null for other exports */
 	RegionExportChannelSelector* region_selector () const { return _region_selector.get (); }
@@ -131,6 +143,7 @@ private:
 			add (id);
 			add (length);
 			add (realtime);
+			add (label);
 		}
 		Gtk::TreeModelColumn<bool> use;
 		Gtk::TreeModelColumn<std::string> name;
@@ -139,6 +152,8 @@ private:
 		Gtk::TreeModelColumn<std::string> id;
 		Gtk::TreeModelColumn<std::string> length;
 		Gtk::TreeModelColumn<bool> realtime;
+		/* start and end in the chosen time format */
+		Gtk::TreeModelColumn<std::string> label;
 	};
 	struct ChannelCols : public Gtk::TreeModelColumnRecord {
 		ChannelCols ()
@@ -187,10 +202,8 @@ private:
 
 	Gtk::Notebook _notebook;
 	Gtk::VBox _file_page;
-	Gtk::HBox _preset_row;
-	Gtk::ComboBoxEntryText _preset_combo;
-	Gtk::Button _preset_save;
-	Gtk::Button _preset_remove;
+	ExportPresetSelector _preset_selector;
+	std::shared_ptr<ExportPresetManager> _preset_manager;
 	boost::shared_ptr<ExportFormatSelector::FormatState> _format_state;
 	ExportFormatSelector _format_selector;
 	/* set while a profile's values are put on the page */
@@ -216,8 +229,12 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _spans;
 	Gtk::TreeView _span_view;
 	Gtk::CheckButton _realtime_check;
+	Gtk::ComboBoxText _time_format_combo;
 	/* whether the chosen channels can be rendered at the engine's pace */
 	bool _realtime_allowed = true;
+	TimeFormat _time_format = Timecode;
+	void time_format_changed ();
+	void relabel_spans ();
 	bool _setting_realtime = false;
 	Kiln::ScopedConnectionList _session_connections;
 	ChannelCols _channel_cols;
@@ -276,10 +293,6 @@ private:
 	void format_to_page (SORREL::ExportFormatSpecification const&);
 
 	std::string preset_store () const;
-	void fill_presets ();
-	void save_preset ();
-	void remove_preset ();
-	void preset_chosen ();
 	void apply_preset (XMLNode const&);
 	XMLNode* preset_state (std::string const& id, std::string const& name) const;
 };

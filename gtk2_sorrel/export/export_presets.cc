@@ -1,7 +1,6 @@
 /* The export window's presets: the file page's format and name and the
  * chosen spans and channels, kept in the export profile store under an id
  * of their own; the name is the user's and never a path. */
-#include <glib.h>
 
 #include <gtkmm/treemodel.h>
 
@@ -9,10 +8,8 @@
 #include "kiln/xml++.h"
 #include "sorrel/export_channel_configuration.h"
 #include "sorrel/export_filename.h"
-#include "sorrel/export_profile_store.h"
 
 #include "config/i18n.h"
-#include "config/sorrel_message_dialog.h"
 #include "export/export_dialog.h"
 #include "export/region_export_channel_selector.h"
 
@@ -22,21 +19,6 @@ std::string
 ExportDialog::preset_store () const
 {
 	return _preset_folder;
-}
-
-void
-ExportDialog::fill_presets ()
-{
-	const std::string current = _preset_combo.get_entry ()->get_text ();
-	_preset_combo.clear_items ();
-	SORREL::ExportProfileStore store (preset_store ());
-	for (auto const& n : store.load_presets ()) {
-		std::string name;
-		if (n->get_property ("name", name)) {
-			_preset_combo.append_text (name);
-		}
-	}
-	_preset_combo.get_entry ()->set_text (current);
 }
 
 XMLNode*
@@ -84,71 +66,6 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 			->set_property ("type", _region_configs.front ()->region_processing_type ());
 	}
 	return n;
-}
-
-void
-ExportDialog::save_preset ()
-{
-	const std::string name = _preset_combo.get_entry ()->get_text ();
-	if (name.empty ()) {
-		return;
-	}
-	SORREL::ExportProfileStore store (preset_store ());
-	std::string id;
-	for (auto const& n : store.load_presets ()) {
-		std::string s;
-		if (n->get_property ("name", s) && s == name) {
-			n->get_property ("id", id);
-		}
-	}
-	if (!SORREL::ExportProfileStore::valid_id (id)) {
-		gchar* u = g_uuid_string_random ();
-		id = u;
-		g_free (u);
-	}
-	std::unique_ptr<XMLNode> state (preset_state (id, name));
-	if (!store.save_preset (*state)) {
-		SorrelMessageDialog msg (*this, _ ("The preset was not saved"), false, Gtk::MESSAGE_ERROR,
-					 Gtk::BUTTONS_OK, true);
-		msg.set_secondary_text (store.errors ());
-		msg.run ();
-		return;
-	}
-	fill_presets ();
-}
-
-void
-ExportDialog::remove_preset ()
-{
-	const std::string name = _preset_combo.get_entry ()->get_text ();
-	SORREL::ExportProfileStore store (preset_store ());
-	for (auto const& n : store.load_presets ()) {
-		std::string s, id;
-		if (n->get_property ("name", s) && s == name && n->get_property ("id", id)) {
-			store.remove_preset (id);
-		}
-	}
-	_preset_combo.get_entry ()->set_text ("");
-	fill_presets ();
-}
-
-void
-ExportDialog::preset_chosen ()
-{
-	/* typing a new name chooses nothing; a row of the list does */
-	if (_preset_combo.get_active_row_number () < 0) {
-		return;
-	}
-	const std::string name = _preset_combo.get_active_text ();
-	SORREL::ExportProfileStore store (preset_store ());
-	for (auto const& n : store.load_presets ()) {
-		std::string s;
-		if (n->get_property ("name", s) && s == name) {
-			apply_preset (*n);
-			maybe_set_session_dirty ();
-			return;
-		}
-	}
 }
 
 void

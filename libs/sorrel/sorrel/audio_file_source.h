@@ -64,7 +64,11 @@ public:
 		Writer& operator= (Writer const&) = delete;
 
 		void write (Sample const* data, samplecnt_t cnt);
+		/* the file's creation date in its header, in local time */
+		void stamp (time_t when);
 		boost::shared_ptr<AudioFileSource> finish ();
+		/* where finish puts the file */
+		std::string const& path () const { return _path; }
 
 	private:
 		Session& _session;

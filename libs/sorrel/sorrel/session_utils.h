@@ -19,6 +19,10 @@ std::vector<std::string> get_file_names_no_extension (std::vector<std::string> c
 
 /* the name with every character a path cannot hold ('/', '\\') replaced by '_' */
 std::string legalize_for_path (std::string const& name);
+/* the name with every character some platform's file names cannot hold
+ * (path separators, ':', '*', '?', '"', '<', '>', '|' and control
+ * characters) replaced by '_' */
+std::string legalize_for_universal_path (std::string const& name);
 /* "~" and "~/..." expanded to the home folder; other paths unchanged */
 std::string poor_mans_glob (std::string path);
 /* case-insensitive order of UTF-8 names: -1, 0 or 1 */

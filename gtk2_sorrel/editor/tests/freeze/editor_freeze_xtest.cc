@@ -17,6 +17,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/chan_count.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -531,4 +532,123 @@ TEST_F (EditorFreezeTest, RemovingTheLastCaptureAsksOnlyWhileVerificationIsOn)
 		EXPECT_EQ (c.regions_after, t->playlist ()->n_regions ());
 	}
 	SORREL::Config->set_verify_remove_last_capture (true);
+}
+
+namespace {
+
+/* every channel of a WAV file, channel by channel; empty when it cannot be read */
+std::vector<std::vector<float>>
+read_channels (std::string const& path)
+{
+	SF_INFO info = SF_INFO ();
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return {};
+	}
+	std::vector<float> v ((size_t) info.frames * info.channels);
+	sf_readf_float (sf, v.data (), info.frames);
+	sf_close (sf);
+	std::vector<std::vector<float>> ch (info.channels, std::vector<float> (info.frames));
+	for (sf_count_t f = 0; f < info.frames; ++f) {
+		for (int c = 0; c < info.channels; ++c) {
+			ch[c][f] = v[(size_t) f * info.channels + c];
+		}
+	}
+	return ch;
+}
+
+} // namespace
+
+/* A region is written channel by channel into new files of the sound
+ * folder named after it, each with its own counter, in chunks that leave
+ * no sample out; a region that is its whole file writes nothing. */
+TEST_F (EditorFreezeTest, ARegionIsWrittenIntoAFileOfItsOwnPerChannelUnderAFreeName)
+{
+	write_wav (home + "/two.wav", 20000, 2,
+		   [] (int i, int c) { return c == 0 ? 0.1 + (i % 97) * 0.001 : -0.2 - (i % 89) * 0.001; });
+	std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs = s->import_audio_file (home + "/two.wav");
+	ASSERT_EQ (2u, srcs.size ());
+	std::string const dir = s->audio_path ();
+	/* only the first channel's first name is taken */
+	write_wav (dir + "/gtr_0-0.wav", 10);
+	write_wav (dir + "/gtr_0.wav", 10);
+
+	/* 10000 samples: three chunks, the last short */
+	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
+	boost::shared_ptr<SORREL::AudioRegion> stereo = SORREL::AudioRegion::create (*s, sl, "gtr", 300, 10000);
+	ASSERT_TRUE (ed->write_region ("", stereo));
+	std::vector<std::vector<float>> const left = read_channels (dir + "/gtr_1-0.wav");
+	std::vector<std::vector<float>> const right = read_channels (dir + "/gtr_0-1.wav");
+	ASSERT_EQ (1u, left.size ());
+	ASSERT_EQ (1u, right.size ());
+	ASSERT_EQ (10000u, left[0].size ());
+	ASSERT_EQ (10000u, right[0].size ());
+	/* clear of the region's fades */
+	for (int i = 200; i < 9800; ++i) {
+		int const at = 300 + i;
+		ASSERT_NEAR (0.1 + (at % 97) * 0.001, left[0][i], 1e-4) << i;
+		ASSERT_NEAR (-0.2 - (at % 89) * 0.001, right[0][i], 1e-4) << i;
+	}
+
+	SORREL::Region::SourceList first { srcs[0] };
+	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "gtr", 300, 10000)));
+	EXPECT_EQ (1u, read_channels (dir + "/gtr_1.wav").size ());
+
+	/* a region that is its whole file */
+	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "whole", 0, 20000)));
+	EXPECT_FALSE (Glib::file_test (dir + "/whole_0.wav", Glib::FILE_TEST_EXISTS));
+
+	/* names made safe for any platform */
+	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "a:b?", 300, 100)));
+	EXPECT_EQ (1u, read_channels (dir + "/a_b__0.wav").size ());
+}
+
+/* The selected tracks are written over the time ranges one after the
+ * other with the silence between them; the time selection goes before
+ * selected regions. */
+TEST_F (EditorFreezeTest, TheTimeSelectionIsWrittenWithTheGapsBetweenItsRangesAndBeforeTheRegions)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = tone_track ("Writes", 1);
+	std::string const dir = s->audio_path ();
+	std::string const name = t->playlist ()->name ();
+
+	std::list<SORREL::AudioRange> ranges { SORREL::AudioRange (1000, 1099, 1), SORREL::AudioRange (1200, 1299, 2) };
+	ASSERT_TRUE (ed->write_audio_range (*t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), ranges));
+	std::vector<std::vector<float>> const got = read_channels (dir + "/" + name + "_0.wav");
+	ASSERT_EQ (1u, got.size ());
+	ASSERT_EQ (301u, got[0].size ());
+	for (size_t i = 0; i < got[0].size (); ++i) {
+		float const want = (i < 100 || i >= 201) ? 0.25f : 0.f;
+		ASSERT_FLOAT_EQ (want, got[0][i]) << i;
+	}
+
+	/* a region (one that would be written) is selected too: the ranges win */
+	boost::shared_ptr<SORREL::Region> r;
+	{
+		SORREL::Region::SourceList srcs { t->playlist ()->region_list ().front ()->source (0) };
+		r = SORREL::AudioRegion::create (*s, srcs, "Other", 100, 1000);
+		t->playlist ()->add_region (r, 60000);
+	}
+	RegionSelection rs;
+	ASSERT_TRUE (run_until ([&] {
+		rs.clear ();
+		ed->get_regionviews_by_id (r->id (), rs);
+		return !rs.empty ();
+	}));
+	ed->get_selection ().set (lane (t));
+	ed->get_selection ().add (1000, 1999);
+	/* the selection's own calls keep the two apart; its lists need not */
+	ed->get_selection ().regions.add (rs.front ());
+	ASSERT_FALSE (ed->get_selection ().time.empty ());
+	ASSERT_FALSE (ed->get_selection ().tracks.empty ());
+	ed->write_selection ();
+	std::vector<std::vector<float>> const again = read_channels (dir + "/" + name + "_1.wav");
+	ASSERT_EQ (1u, again.size ());
+	EXPECT_EQ (1000u, again[0].size ());
+	EXPECT_FALSE (Glib::file_test (dir + "/Other_0.wav", Glib::FILE_TEST_EXISTS));
+	/* and alone, it is written */
+	ed->get_selection ().clear ();
+	ed->get_selection ().add (rs.front ());
+	ed->write_selection ();
+	EXPECT_EQ (1000u, read_channels (dir + "/Other_0.wav").at (0).size ());
 }

@@ -29,6 +29,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/export_handler.h"
+#include "sorrel/export_profile_store.h"
 #include "sorrel/export_status.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
@@ -43,6 +44,7 @@
 #include "guikit/action_manager.h"
 
 #include "analysis/export_report.h"
+#include "config/gui_paths.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "export/export_dialog.h"
@@ -530,11 +532,228 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 	/* saved again under its name: still one; removed: none */
 	d.preset_save_button ().clicked ();
 	EXPECT_EQ (1u, d.preset_combo ().get_model ()->children ().size ());
-	d.preset_remove_button ().clicked ();
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		d.preset_remove_button ().clicked ();
+	}
 	EXPECT_EQ (0u, d.preset_combo ().get_model ()->children ().size ());
 	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
 	e.set_session (s);
 	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
+}
+
+/* Save and Remove act on the current preset, which the entry keeps only
+ * while it holds exactly that preset's name; New needs a name no preset
+ * has. Loading announces itself once; a removal is asked about first. */
+TEST_F (ExportDialogTest, ThePresetButtonsFollowTheEntryAndTheCurrentPreset)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	int loaded = 0;
+	d.preset_selector ().ProfileChanged.connect ([&loaded] () { ++loaded; });
+	Gtk::Entry* entry = d.preset_combo ().get_entry ();
+	auto buttons = [&d] () {
+		return std::string (d.preset_save_button ().get_sensitive () ? "S" : "-") +
+		       (d.preset_remove_button ().get_sensitive () ? "R" : "-") +
+		       (d.preset_new_button ().get_sensitive () ? "N" : "-");
+	};
+	auto rows = [&d] () {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& r : d.preset_combo ().get_model ()->children ()) {
+			Glib::ustring t;
+			r.get_value (1, t);
+			v.push_back (t);
+		}
+		return v;
+	};
+	auto choose_row = [&] (std::string const& name) {
+		for (Gtk::TreeModel::iterator i = d.preset_combo ().get_model ()->children ().begin (); i; ++i) {
+			Glib::ustring t;
+			i->get_value (1, t);
+			if (t == name) {
+				d.preset_combo ().set_active (i);
+			}
+		}
+		run_pending ();
+	};
+	EXPECT_EQ ("---", buttons ());
+
+	for (std::string const name : { "Quiet", "Loud" }) {
+		entry->set_text (name);
+		EXPECT_EQ ("--N", buttons ()) << name;
+		int const before = loaded;
+		d.preset_new_button ().clicked ();
+		run_pending ();
+		EXPECT_EQ (before + 1, loaded) << name;
+		EXPECT_EQ ("SR-", buttons ()) << name;
+		EXPECT_EQ (name, entry->get_text ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Loud", "Quiet" }), rows ());
+
+	struct Typed {
+		const char* text;
+		const char* buttons;
+	} const typed[] = {
+		{ "Loud!", "--N" }, /* one character more: a new name */
+		{ "Loud", "SR-" },  /* back to the current preset's own */
+		{ "Quiet", "---" }, /* another preset's name: nothing to do with it */
+		{ "quiet", "--N" }, /* names differ by case */
+		{ "", "---" },
+	};
+	for (Typed const& t : typed) {
+		entry->set_text (t.text);
+		EXPECT_EQ (t.buttons, buttons ()) << t.text;
+	}
+
+	choose_row ("Quiet");
+	EXPECT_EQ (3, loaded);
+	EXPECT_EQ ("Quiet", entry->get_text ());
+	EXPECT_EQ ("SR-", buttons ());
+
+	/* declined: nothing changes */
+	{
+		Answers no { { { true, Gtk::RESPONSE_NO } } };
+		no.start ();
+		d.preset_remove_button ().clicked ();
+		ASSERT_EQ (1u, no.texts.size ());
+		EXPECT_EQ ("Do you really want to remove this preset?|", no.texts[0]);
+	}
+	EXPECT_EQ (2u, rows ().size ());
+	EXPECT_EQ ("Quiet", entry->get_text ());
+
+	/* a preset whose file went is still chosen, with a warning */
+	for (auto const& f : std::filesystem::directory_iterator (
+		     Glib::build_filename (GuiPaths::user_config_directory (), "export"))) {
+		std::string const n = f.path ().filename ().string ();
+		std::string const suffix = SORREL::ExportProfileStore::preset_suffix;
+		if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
+			std::filesystem::remove (f.path ());
+		}
+	}
+	{
+		Answers ok { { { true, Gtk::RESPONSE_OK } } };
+		ok.start ();
+		choose_row ("Loud");
+		ASSERT_EQ (1u, ok.texts.size ());
+		EXPECT_EQ ("The selected preset did not load successfully!\nPerhaps it references a format that has "
+			   "been removed?|",
+			   ok.texts[0]);
+	}
+	EXPECT_EQ (4, loaded);
+	EXPECT_EQ ("SR-", buttons ());
+	EXPECT_TRUE (rows ().empty ()) << "the list is the store's";
+
+	/* saved again, then removed: the entry empties and nothing is current */
+	d.preset_save_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<std::string> { "Loud" }), rows ());
+	run_pending ();
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		d.preset_remove_button ().clicked ();
+	}
+	EXPECT_EQ ("", entry->get_text ());
+	EXPECT_TRUE (rows ().empty ());
+	EXPECT_EQ ("---", buttons ());
+}
+
+/* The span page lists the session first, then the ranges by where they
+ * start, shows their times in the chosen format (which changes no choice)
+ * and renames a range marker through its name. */
+TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFirst)
+{
+	add_region (0);
+	SORREL::Location* ten = new SORREL::Location (*s, 10 * sec, 12 * sec, "ten", SORREL::Location::IsRangeMarker);
+	SORREL::Location* five = new SORREL::Location (*s, 5 * sec, 6 * sec, "five", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (ten);
+	s->locations ()->add (five);
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	/* the rows of these three (other cases leave ranges of their own) */
+	auto ours = [&] (Gtk::TreeModel::Row const& r) {
+		std::string n;
+		r.get_value (1, n);
+		return n == s->name () || n == "five" || n == "ten" || n == "fivefold";
+	};
+	auto column = [&] (int c) {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& r : d.span_rows ()->children ()) {
+			std::string t;
+			r.get_value (c, t);
+			if (ours (r)) {
+				v.push_back (t);
+			}
+		}
+		return v;
+	};
+	int const name = 1, length = 5, label = 7;
+	EXPECT_EQ ((std::vector<std::string> { s->name (), "five", "ten" }), column (name));
+	EXPECT_EQ ("00:00:05:00 to 00:00:06:00", column (label)[1]);
+	EXPECT_EQ (0u, column (length)[1].find ("0:0:1:0.0 @")) << column (length)[1];
+
+	std::vector<bool> const chosen = [&] {
+		std::vector<bool> v;
+		for (Gtk::TreeModel::Row const& r : d.span_rows ()->children ()) {
+			bool b = false;
+			r.get_value (0, b);
+			v.push_back (b);
+		}
+		return v;
+	}();
+	d.time_format_combo ().set_active (1);
+	EXPECT_EQ ("00:00:05.000 to 00:00:06.000", column (label)[1]);
+	EXPECT_EQ ((std::vector<std::string> { "00:00:01.000", "00:00:01.000", "00:00:02.000" }), column (length));
+	d.time_format_combo ().set_active (2);
+	EXPECT_EQ ("001|01|0000", column (label)[0].substr (0, 11));
+	for (size_t i = 0; i < chosen.size (); ++i) {
+		bool b = false;
+		d.span_rows ()->children ()[i].get_value (0, b);
+		EXPECT_EQ (chosen[i], b) << "the format chooses nothing";
+	}
+
+	struct Text {
+		samplepos_t when;
+		ExportDialog::TimeFormat format;
+		const char* position;
+		const char* length;
+	} const texts[] = {
+		{ 0, ExportDialog::MinSec, "00:00:00.000", "" },
+		/* 999.79 ms rounds to a fourth digit, not into the seconds */
+		{ 47990, ExportDialog::MinSec, "00:00:00.1000", "00:00:00.1000" },
+		{ 60 * sec, ExportDialog::MinSec, "00:01:00.000", "00:01:00.000" },
+		{ 4344000, ExportDialog::MinSec, "00:01:30.500", "00:01:30.500" },
+		{ 60 * sec, ExportDialog::Samples, "2880000", "2880000" },
+		{ 0, ExportDialog::BBT, "001|01|0000", "" },
+	};
+	for (Text const& t : texts) {
+		EXPECT_EQ (t.position, d.position_text (t.when, t.format)) << t.when;
+		EXPECT_EQ (t.length, d.length_text (t.when, t.format)) << t.when;
+	}
+
+	for (Gtk::TreeModel::iterator i = d.span_rows ()->children ().begin (); i; ++i) {
+		std::string n;
+		i->get_value (1, n);
+		if (n == "five") {
+			d.rename_span (d.span_rows ()->get_string (i), "fivefold");
+			break;
+		}
+	}
+	EXPECT_EQ ("fivefold", five->name ());
+	EXPECT_EQ ("fivefold", column (name)[1]);
+
+	/* one range: always exported, no check to take it out */
+	ExportDialog one (*ed, "Export Range", ExportDialog::RangeMarkerExport);
+	one.set_range_id (ten->id ().to_s ());
+	one.set_session (s);
+	EXPECT_EQ (1u, one.span_rows ()->children ().size ());
+	EXPECT_FALSE (one.span_view ().get_column (0)->get_visible ());
+	EXPECT_TRUE (d.span_view ().get_column (0)->get_visible ());
+
+	s->locations ()->remove (ten);
+	s->locations ()->remove (five);
 }
 
 TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentThroughItsTrack)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <list>
 #include <mutex>
 
@@ -535,6 +536,16 @@ AudioFileSource::Writer::write (Sample const* data, samplecnt_t cnt)
 	}
 	if (done != cnt) {
 		throw Failed ("cannot write audio file \"" + _path + "\" (disk full or not writable?)");
+	}
+}
+
+void
+AudioFileSource::Writer::stamp (time_t when)
+{
+	struct tm t;
+	char buf[32];
+	if (_sf && localtime_r (&when, &t) && strftime (buf, sizeof (buf), "%Y-%m-%d %H:%M:%S", &t) > 0) {
+		sf_set_string (_sf, SF_STR_DATE, buf);
 	}
 }
 

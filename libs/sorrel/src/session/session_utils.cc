@@ -1,6 +1,7 @@
 #include "sorrel/session_utils.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -43,6 +44,18 @@ legalize_for_path (std::string const& name)
 	std::string r (name);
 	std::replace (r.begin (), r.end (), '/', '_');
 	std::replace (r.begin (), r.end (), '\\', '_');
+	return r;
+}
+
+std::string
+legalize_for_universal_path (std::string const& name)
+{
+	std::string r (name);
+	for (char& c : r) {
+		if ((unsigned char) c < 0x20 || c == 0x7f || std::strchr ("/\\:*?\"<>|", c)) {
+			c = '_';
+		}
+	}
 	return r;
 }
 
