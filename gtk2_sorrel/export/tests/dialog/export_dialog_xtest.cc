@@ -889,7 +889,11 @@ TEST_F (ExportDialogTest, TheRegionsSourcePageExportsItsPlainOrFadedContentsOrIt
 	e->label_entry ().set_text ("again");
 	ASSERT_NO_FATAL_FAILURE (press_export (*e));
 	EXPECT_EQ (2, read_file (out + "/again.wav").info.channels);
-	e->preset_remove_button ().clicked ();
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		e->preset_remove_button ().clicked ();
+	}
 	EXPECT_EQ (0u, e->preset_combo ().get_model ()->children ().size ());
 	track (0)->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 }
