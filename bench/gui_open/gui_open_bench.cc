@@ -292,7 +292,13 @@ main (int argc, char* argv[])
 					100 * all);
 				rc = idle_at < 0;
 				ui->session ()->set_clean ();
+				/* unloading drops every strip and lane: it should grow
+				 * with them, no faster */
+				const double u0 = now (), uc = now (CLOCK_THREAD_CPUTIME_ID);
 				ui->unload_session (false);
+				printf ("unload                                  %6.2f s    (%.2f s of GUI thread "
+					"CPU)\n",
+					now () - u0, now (CLOCK_THREAD_CPUTIME_ID) - uc);
 			}
 		}
 		AudioEngine::destroy ();

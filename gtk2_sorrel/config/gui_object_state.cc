@@ -1,9 +1,12 @@
 #include "config/gui_object_state.h"
 
+#include <iterator>
+#include <set>
+
 std::string const GUIObjectState::xml_node_name = "GUIObjectState";
 
 GUIObjectState::GUIObjectState ()
-	: _state (xml_node_name)
+	: _root (xml_node_name)
 {
 }
 
@@ -46,8 +49,9 @@ GUIObjectState::get_or_add_node (std::string const& id)
 	}
 	XMLNode* child = new XMLNode ("Object");
 	child->set_property ("id", id);
-	_state.add_child_nocopy (*child);
+	_nodes.emplace_back (child);
 	_objectmap[id] = child;
+	_by_id[id].push_back (std::prev (_nodes.end ()));
 	return child;
 }
 
@@ -83,7 +87,14 @@ GUIObjectState::remove_node (std::string const& id)
 {
 	_objectmap.erase (id);
 	/* every top-level child with that id, shadowed duplicates included */
-	_state.remove_nodes_and_delete ("id", id);
+	IdIndex::iterator i = _by_id.find (id);
+	if (i == _by_id.end ()) {
+		return;
+	}
+	for (NodeList::iterator const& c : i->second) {
+		_nodes.erase (c);
+	}
+	_by_id.erase (i);
 }
 
 std::list<std::string>
@@ -99,7 +110,11 @@ GUIObjectState::all_ids () const
 XMLNode*
 GUIObjectState::get_state () const
 {
-	return new XMLNode (_state);
+	XMLNode* n = new XMLNode (_root);
+	for (std::unique_ptr<XMLNode> const& c : _nodes) {
+		n->add_child_copy (*c);
+	}
+	return n;
 }
 
 int
@@ -109,15 +124,26 @@ GUIObjectState::set_state (XMLNode const& node)
 		return -1;
 	}
 	_objectmap.clear ();
-	_state = node;
-
-	XMLNodeList const& nodes = _state.children ();
-	for (XMLNodeConstIterator i = nodes.begin (); i != nodes.end (); ++i) {
-		if ((*i)->name () != "Object") {
+	_by_id.clear ();
+	_nodes.clear ();
+	/* the children change hands: the root keeps only its properties */
+	_root = node;
+	std::set<std::string> names;
+	for (XMLNode* c : _root.children ()) {
+		names.insert (c->name ());
+		_nodes.emplace_back (c);
+	}
+	for (std::string const& name : names) {
+		_root.remove_nodes (name);
+	}
+	for (NodeList::iterator i = _nodes.begin (); i != _nodes.end (); ++i) {
+		XMLProperty const* p = (*i)->property ("id");
+		if (!p) {
 			continue;
 		}
-		if (XMLProperty const* p = (*i)->property ("id")) {
-			_objectmap[p->value ()] = *i;
+		_by_id[p->value ()].push_back (i);
+		if ((*i)->name () == "Object") {
+			_objectmap[p->value ()] = i->get ();
 		}
 	}
 	return 0;

@@ -8,7 +8,10 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kiln/xml++.h"
 
@@ -45,9 +48,17 @@ public:
 
 private:
 	typedef std::map<std::string, XMLNode*> ObjectMap;
+	typedef std::list<std::unique_ptr<XMLNode>> NodeList;
+	/* every top-level node carrying an id, duplicates and other node
+	 * names included: removing one id then touches only its own nodes
+	 * (a session's unload removes them all, one lane at a time) */
+	typedef std::unordered_map<std::string, std::vector<NodeList::iterator>> IdIndex;
 
-	XMLNode _state;
+	/* the root's name and properties; its children live in _nodes */
+	XMLNode _root;
+	NodeList _nodes;
 	ObjectMap _objectmap;
+	IdIndex _by_id;
 
 	GUIObjectState (GUIObjectState const&) = delete;
 	GUIObjectState& operator= (GUIObjectState const&) = delete;

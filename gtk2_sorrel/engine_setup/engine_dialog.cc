@@ -900,7 +900,8 @@ EngineControl::set_nperiods_popdown_strings ()
 string
 EngineControl::bufsize_as_string (uint32_t sz)
 {
-	return string_compose (ngettext ("%1 sample", "%1 samples", sz), std::to_string (sz));
+	/* the GUI's catalogue, not the process's default one */
+	return string_compose (g_dngettext (GETTEXT_PACKAGE, "%1 sample", "%1 samples", sz), std::to_string (sz));
 }
 
 void

@@ -572,7 +572,8 @@ RegionView::set_silent_frames (std::list<std::pair<samplepos_t, samplepos_t>> co
 
 	float value;
 	std::string unit = as_text (shortest, value);
-	std::string text = string_compose (ngettext ("%1 silent segment", "%1 silent segments", silences.size ()),
+	std::string text = string_compose (g_dngettext (GETTEXT_PACKAGE, "%1 silent segment", "%1 silent segments",
+							silences.size ()),
 					   silences.size ()) +
 			   ", " + string_compose (_ ("shortest = %1 %2"), value, unit);
 	if (shortest_audible != INT64_MAX) {

@@ -1272,8 +1272,10 @@ RouteTimeAxisView::build_display_menu ()
 			if (!v) {
 				continue;
 			}
+			/* a lane that cannot change counts only as such */
 			if (!v->can_change_layer_display ()) {
 				++unchangeable;
+				continue;
 			}
 			switch (v->layer_display ()) {
 			case Overlaid:

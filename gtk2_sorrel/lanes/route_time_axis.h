@@ -242,6 +242,9 @@ public:
 	boost::shared_ptr<AutomationLine> find_processor_automation_curve (boost::shared_ptr<SORREL::Processor>,
 									   Tessera::Parameter);
 	Gtk::Menu& subplugin_menu () { return _subplugin_menu; }
+	/* the mix-bus sends' first parameters, shown in the automation menu after "Mute" */
+	std::vector<Gtk::CheckMenuItem*> const& mtsend_items () const { return _mtsend_items; }
+	void clear_mtsend_items ();
 
 protected:
 	/* the header's style names for the lane kind given ("AudioTrackControlsBase"
@@ -297,6 +300,8 @@ protected:
 	std::list<boost::shared_ptr<AutomationTimeAxisView>> _pan_tracks;
 	std::list<ProcessorAutomationInfo*> _processor_automation;
 	std::map<Tessera::Parameter, Gtk::CheckMenuItem*> _subplugin_menu_map;
+	/* owned by the lane, not by the menu that shows them */
+	std::vector<Gtk::CheckMenuItem*> _mtsend_items;
 	Kiln::ScopedConnectionList _automation_connections;
 	Kiln::ScopedConnectionList _instrument_connections;
 };

@@ -5,6 +5,7 @@
 #include "lanes/route_time_axis.h"
 
 #include <algorithm>
+#include <set>
 
 #include <gtkmm/menu.h>
 
@@ -14,12 +15,14 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/string_convert.h"
+#include "sorrel/amp.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/processor.h"
 #include "sorrel/route.h"
+#include "sorrel/session.h"
 
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
@@ -39,10 +42,6 @@ std::vector<boost::shared_ptr<SORREL::AutomationControl>>
 automatable_controls (boost::shared_ptr<SORREL::Processor> const& p, boost::shared_ptr<SORREL::Route> const& r)
 {
 	std::vector<boost::shared_ptr<SORREL::AutomationControl>> v;
-	SORREL::PluginInsert* pi = dynamic_cast<SORREL::PluginInsert*> (p.get ());
-	if (!pi) {
-		return v;
-	}
 	std::vector<SORREL::AutomationControl const*> own;
 	if (r) {
 		own = { r->gain_control ().get (), r->trim_control ().get (), r->mute_control ().get (),
@@ -51,12 +50,28 @@ automatable_controls (boost::shared_ptr<SORREL::Processor> const& p, boost::shar
 			own.push_back (pa->pan_width_control ().get ());
 		}
 	}
-	for (auto const& c : pi->controls ()) {
-		if (std::find (own.begin (), own.end (), c.get ()) == own.end ()) {
+	for (auto const& c : p->automation_controls ()) {
+		if (c && std::find (own.begin (), own.end (), c.get ()) == own.end ()) {
 			v.push_back (c);
 		}
 	}
+	std::sort (v.begin (), v.end (),
+		   [] (boost::shared_ptr<SORREL::AutomationControl> const& a,
+		       boost::shared_ptr<SORREL::AutomationControl> const& b) {
+			   return a->parameter () < b->parameter ();
+		   });
 	return v;
+}
+
+/* the mix-bus sends: their first two parameters sit in the automation menu itself */
+const int mix_bus_sends_kind = 5;
+/* offered for automation even while hidden from the user */
+const int always_offered_kind = 3;
+
+bool
+is_amp (boost::shared_ptr<SORREL::Processor> const& p)
+{
+	return boost::dynamic_pointer_cast<SORREL::Amp> (p) != 0;
 }
 
 boost::shared_ptr<SORREL::AutomationControl>
@@ -104,6 +119,15 @@ RouteTimeAxisView::setup_automation ()
 		_route->processors_changed.connect (
 			_automation_connections, invalidator (*this), [this] () { processors_changed (); },
 			Guikit::UI::instance ());
+		/* the mix-bus sends offer the sends whose bus is there */
+		if (_session) {
+			_session->RouteAdded.connect (
+				_automation_connections, invalidator (*this),
+				[this] (SORREL::RouteList&) { processors_changed (); }, Guikit::UI::instance ());
+			_session->RouteRemoved.connect (
+				_automation_connections, invalidator (*this), [this] () { processors_changed (); },
+				Guikit::UI::instance ());
+		}
 		/* the fader lane and the restored plug-in lanes exist from the start */
 		create_automation_child (Tessera::Parameter (SORREL::GainAutomation), false);
 		create_automation_child (Tessera::Parameter (SORREL::TrimAutomation), false);
@@ -117,6 +141,7 @@ void
 RouteTimeAxisView::teardown_automation ()
 {
 	_automation_connections.drop_connections ();
+	clear_mtsend_items ();
 	for (ProcessorAutomationInfo* i : _processor_automation) {
 		delete i;
 	}
@@ -146,6 +171,12 @@ RouteTimeAxisView::build_automation_action_menu (bool for_selection)
 		_subplugin_menu.detach ();
 	}
 	_main_automation_menu_map.clear ();
+	/* the lane's own items outlive the menu */
+	for (Gtk::CheckMenuItem* i : _mtsend_items) {
+		if (Gtk::Container* c = i->get_parent ()) {
+			c->remove (*i);
+		}
+	}
 	delete _automation_action_menu;
 	_automation_action_menu = new Gtk::Menu ();
 	_automation_action_menu->set_name ("SorrelContextMenu");
@@ -162,6 +193,31 @@ RouteTimeAxisView::build_automation_action_menu (bool for_selection)
 	}
 
 	add_fixed_automation_items (*_automation_action_menu, single);
+
+	for (Gtk::CheckMenuItem* i : _mtsend_items) {
+		items.push_back (*i);
+		i->set_sensitive (single);
+		i->show ();
+	}
+}
+
+void
+RouteTimeAxisView::clear_mtsend_items ()
+{
+	for (Gtk::CheckMenuItem* i : _mtsend_items) {
+		if (Gtk::Container* c = i->get_parent ()) {
+			c->remove (*i);
+		}
+		delete i;
+	}
+	_mtsend_items.clear ();
+	for (ProcessorAutomationInfo* r : _processor_automation) {
+		for (ProcessorAutomationNode* n : r->lines) {
+			if (r->processor->strip_kind () == mix_bus_sends_kind) {
+				n->menu_item = 0;
+			}
+		}
+	}
 }
 
 void
@@ -523,7 +579,17 @@ RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Proc
 	using namespace Gtk::Menu_Helpers;
 
 	boost::shared_ptr<SORREL::Processor> p = wp.lock ();
-	if (!p || !p->display_to_user ()) {
+	if (!p) {
+		return;
+	}
+	const int kind = p->strip_kind ();
+	if (kind == mix_bus_sends_kind) {
+		clear_mtsend_items ();
+	} else if (kind != always_offered_kind && !p->display_to_user ()) {
+		return;
+	}
+	/* the fader is offered as "Fader" */
+	if (is_amp (p)) {
 		return;
 	}
 	std::vector<boost::shared_ptr<SORREL::AutomationControl>> controls = automatable_controls (p, _route);
@@ -544,20 +610,27 @@ RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Proc
 	rai->menu = Gtk::manage (new Gtk::Menu ());
 	rai->menu->set_name ("SorrelContextMenu");
 	MenuList& items = rai->menu->items ();
+	/* a parameter no longer listed keeps its lane, not its old item */
+	for (ProcessorAutomationNode* n : rai->lines) {
+		n->menu_item = 0;
+	}
 
-	std::sort (controls.begin (), controls.end (),
-		   [] (boost::shared_ptr<SORREL::AutomationControl> const& a,
-		       boost::shared_ptr<SORREL::AutomationControl> const& b) {
-			   return a->parameter () < b->parameter ();
-		   });
 	for (auto const& c : controls) {
-		const std::string desc = c->name ();
+		const Tessera::Parameter what = c->parameter ();
+		const std::string desc = p->describe_parameter (what);
 		if (desc == "hidden") {
 			continue;
 		}
-		items.push_back (CheckMenuElem (desc));
-		Gtk::CheckMenuItem* mitem = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
-		const Tessera::Parameter what = c->parameter ();
+		Gtk::CheckMenuItem* mitem;
+		if (kind == mix_bus_sends_kind && what.id () <= 1) {
+			mitem = new Gtk::CheckMenuItem (desc);
+			_mtsend_items.push_back (mitem);
+			/* the record stays while items of the lane point at it */
+			rai->valid = true;
+		} else {
+			items.push_back (CheckMenuElem (desc));
+			mitem = dynamic_cast<Gtk::CheckMenuItem*> (&items.back ());
+		}
 		_subplugin_menu_map[what] = mitem;
 		ProcessorAutomationNode* pan = find_processor_automation_node (p, what);
 		if (pan) {
@@ -576,6 +649,9 @@ RouteTimeAxisView::add_processor_to_subplugin_menu (boost::weak_ptr<SORREL::Proc
 	if (!items.empty ()) {
 		_subplugin_menu.items ().push_back (MenuElem (p->name (), *rai->menu));
 		rai->valid = true;
+	} else {
+		delete rai->menu;
+		rai->menu = 0;
 	}
 }
 
@@ -583,15 +659,17 @@ void
 RouteTimeAxisView::add_existing_processor_automation_curves (boost::weak_ptr<SORREL::Processor> wp)
 {
 	boost::shared_ptr<SORREL::Processor> p = wp.lock ();
-	if (!p) {
+	if (!p || is_amp (p)) {
 		return;
 	}
-	std::vector<Tessera::Parameter> existing;
+	/* the route's own controls a strip processor drives have the route's lanes */
+	const std::set<Tessera::Parameter> data = p->what_has_data ();
+	std::set<Tessera::Parameter> existing;
 	for (auto const& c : automatable_controls (p, _route)) {
 		const std::string visible =
 			gui_object_state ().get_string ("automation " + c->id ().to_s (), "visible");
-		if (!c->alist ()->empty () || property_true (visible)) {
-			existing.push_back (c->parameter ());
+		if (data.count (c->parameter ()) || property_true (visible)) {
+			existing.insert (c->parameter ());
 		}
 	}
 	for (Tessera::Parameter const& what : existing) {
@@ -623,8 +701,8 @@ RouteTimeAxisView::add_processor_automation_curve (boost::shared_ptr<SORREL::Pro
 		return;
 	}
 	pan->view.reset (new AutomationTimeAxisView (_session, _route, boost::shared_ptr<SORREL::Automatable> (), c,
-						     c->parameter (), editor, *this, false, lane_canvas, c->name (),
-						     p->name ()));
+						     c->parameter (), editor, *this, false, lane_canvas,
+						     p->describe_parameter (what), p->name ()));
 	pan->view->Hidden.connect ([this, pan, p] () { processor_automation_track_hidden (pan, p); });
 	add_automation_child (c->parameter (), pan->view, pan->view->marked_for_display ());
 	if (_view) {
@@ -682,6 +760,9 @@ RouteTimeAxisView::processors_changed ()
 	bool deleted = false;
 	for (auto i = _processor_automation.begin (); i != _processor_automation.end ();) {
 		if (!(*i)->valid) {
+			if ((*i)->processor->strip_kind () == mix_bus_sends_kind) {
+				clear_mtsend_items ();
+			}
 			delete *i;
 			i = _processor_automation.erase (i);
 			deleted = true;

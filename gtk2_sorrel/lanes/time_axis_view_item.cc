@@ -216,9 +216,10 @@ bool
 TimeAxisViewItem::set_duration (SORREL::samplecnt_t dur, void* src)
 {
 	if (dur > max_duration || dur < min_duration) {
-		Kiln::warning << string_compose (ngettext ("new duration %1 frame is out of bounds for %2",
-							   "new duration of %1 samples is out of bounds for %2", dur),
-						 dur, get_item_name ())
+		Kiln::warning << string_compose (
+					 g_dngettext (GETTEXT_PACKAGE, "new duration %1 frame is out of bounds for %2",
+						      "new duration of %1 samples is out of bounds for %2", dur),
+					 dur, get_item_name ())
 			      << endmsg;
 		return false;
 	}

@@ -16,6 +16,7 @@
 
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
@@ -26,13 +27,16 @@
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port.h"
 #include "sorrel/port_manager.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "routing/io_selector.h"
@@ -287,33 +291,81 @@ PluginPinWidget::drop_sidechain_controls ()
 }
 
 PluginPinWidget::Control::Control (boost::shared_ptr<AutomationControl> c, std::string const& label)
-	: _control (c)
-	, _box (false, 2)
+	: _box (0.5, 0.5, 1.0, 1.0)
+	, _control (c)
+	, _adjustment (gain_to_slider_position_with_max (1.0, Config->get_max_gain ()), 0, 1, 0.01, 0.1, 0)
+	, _slider (&_adjustment, boost::shared_ptr<Kiln::Controllable> (), 0,
+		   std::max (13, (int) rint (13 * UIConfiguration::instance ().get_ui_scale ())))
+	, _slider_tooltip (&_slider, false, 0)
 	, _label (label)
-	, _adjustment (0.0, 0.0, 1.0, 0.01, 0.1)
-	, _slider (_adjustment)
 {
-	_slider.set_draw_value (false);
-	_box.pack_start (_label, false, false);
-	_box.pack_start (_slider, true, true);
-	follow ();
-	_adjustment.signal_value_changed ().connect ([this] () {
-		if (!_ignore) {
-			_control->set_value (_control->interface_to_internal (_adjustment.get_value ()),
-					     Kiln::Controllable::NoGroup);
-		}
-	});
-	_control->Changed.connect (
-		_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { follow (); }, Guikit::UI::instance ());
+	_box.set_padding (0, 0, 4, 4);
+	_slider.set_controllable (c);
+	_slider.set_name ("ProcessorControlSlider");
+	_slider.set_text (_label);
+	_box.add (_slider);
+	_slider.show ();
+
+	ParameterDescriptor const& d = c->desc ();
+	_adjustment.set_lower (c->internal_to_interface (d.lower));
+	_adjustment.set_upper (c->internal_to_interface (d.upper));
+	_adjustment.set_step_increment (c->internal_to_interface (d.lower + d.smallstep));
+	_adjustment.set_page_increment (c->internal_to_interface (d.lower + d.largestep));
+	_slider.set_default_value (c->internal_to_interface (d.normal));
+
+	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Control::slider_adjusted));
+	_timer_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Control::control_changed));
+
+	control_changed ();
+	set_tooltip ();
+	/* the persistent tooltip says it, also while dragging */
+	_slider.set_has_tooltip (false);
+}
+
+PluginPinWidget::Control::~Control ()
+{
+	_timer_connection.disconnect ();
 }
 
 void
-PluginPinWidget::Control::follow ()
+PluginPinWidget::Control::control_changed ()
 {
-	_ignore = true;
-	_adjustment.set_value (_control->internal_to_interface (_control->get_value ()));
-	_ignore = false;
+	boost::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return;
+	}
+	_ignore_ui_adjustment = true;
+	double const v = c->internal_to_interface (c->get_value ());
+	if (v != _adjustment.get_value ()) {
+		_adjustment.set_value (v);
+		set_tooltip ();
+	}
+	_ignore_ui_adjustment = false;
+}
+
+void
+PluginPinWidget::Control::slider_adjusted ()
+{
+	if (_ignore_ui_adjustment) {
+		return;
+	}
+	boost::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return;
+	}
+	c->set_value (c->interface_to_internal (_adjustment.get_value ()), Kiln::Controllable::NoGroup);
+	set_tooltip ();
+}
+
+void
+PluginPinWidget::Control::set_tooltip ()
+{
+	boost::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return;
+	}
+	_slider_tooltip.set_tip (
+		Guikit::markup_escape_text (_label + ": " + value_as_string (c->desc (), c->get_value ())));
 }
 
 void

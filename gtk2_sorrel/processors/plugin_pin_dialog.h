@@ -47,6 +47,8 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <cairomm/context.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
@@ -63,8 +65,10 @@
 #include "sorrel/chan_mapping.h"
 
 #include "config/sorrel_window.h"
+#include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_dropdown.h"
+#include "guikit/persistent_tooltip.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -152,23 +156,33 @@ public:
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
 
-	/* A slider of one control, under its label, that follows the control. */
+	/* A slider of one control, its label written on it and, with the
+	 * value, in a tooltip that stays while it is dragged. It polls the
+	 * control and goes inert once the control has gone. */
 	class Control : public sigc::trackable
 	{
 	public:
 		Control (boost::shared_ptr<SORREL::AutomationControl>, std::string const& label);
-		Gtk::HBox& box () { return _box; }
-		Gtk::HScale& slider () { return _slider; }
+		~Control ();
+		Gtk::Alignment& box () { return _box; }
+		SorrelWidgets::HSliderController& slider () { return _slider; }
+		Gtk::Adjustment& adjustment () { return _adjustment; }
+		Guikit::PersistentTooltip& tooltip () { return _slider_tooltip; }
+		/* one rapid timer tick's look at the control */
+		void control_changed ();
 
 	private:
-		boost::shared_ptr<SORREL::AutomationControl> _control;
-		Gtk::HBox _box;
-		Gtk::Label _label;
+		Gtk::Alignment _box;
+		boost::weak_ptr<SORREL::AutomationControl> _control;
 		Gtk::Adjustment _adjustment;
-		Gtk::HScale _slider;
-		bool _ignore = false;
-		Kiln::ScopedConnectionList _connections;
-		void follow ();
+		SorrelWidgets::HSliderController _slider;
+		Guikit::PersistentTooltip _slider_tooltip;
+		bool _ignore_ui_adjustment = false;
+		sigc::connection _timer_connection;
+		std::string _label;
+
+		void slider_adjusted ();
+		void set_tooltip ();
 	};
 	std::list<std::unique_ptr<Control>> const& sidechain_controls () const { return _sidechain_controls; }
 	/* the side chain's routing grid, once it was opened (else null) */

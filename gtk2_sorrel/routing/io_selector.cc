@@ -15,12 +15,13 @@ using SORREL::DataType;
 
 namespace {
 
-/* the one type the IO has ports of; every type when it has both */
+/* the one type the IO has ports of; every type when it has both or none,
+ * so that an empty IO is offered everything it could connect */
 DataType
 shown_type_of (SORREL::IO const& io)
 {
 	SORREL::ChanCount const n = io.n_ports ();
-	if (n.n_audio () && n.n_midi ()) {
+	if ((n.n_audio () > 0) == (n.n_midi () > 0)) {
 		return DataType::NIL;
 	}
 	return n.n_midi () ? DataType::MIDI : DataType::AUDIO;

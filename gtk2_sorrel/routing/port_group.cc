@@ -9,8 +9,12 @@
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/io.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
@@ -341,7 +345,8 @@ struct RouteIOs {
 struct RouteIOsComparator {
 	bool operator() (RouteIOs const& a, RouteIOs const& b) const
 	{
-		return a.route->presentation_info ().order () < b.route->presentation_info ().order ();
+		return (uint32_t) a.route->presentation_info ().order () <
+		       (uint32_t) b.route->presentation_info ().order ();
 	}
 };
 
@@ -372,9 +377,7 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 	shared_ptr<PortGroup> program (new PortGroup (string_compose (_ ("%1 Misc"), PROGRAM_NAME)));
 	shared_ptr<PortGroup> other (new PortGroup (_ ("Other")));
 
-	/* The routes' own IOs. The engine's processors own no IOs of their
-	 * own and its plug-ins no side-chain inputs, so each route gives its
-	 * main IO only. */
+	/* each route's main IO, then its processors' IOs in processor order */
 	std::list<RouteIOs> route_ios;
 	shared_ptr<RouteList> routes = session->get_routes ();
 	for (shared_ptr<Route> const& r : *routes) {
@@ -382,10 +385,17 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			continue;
 		}
 		shared_ptr<IO> io = inputs ? r->input () : r->output ();
-		if (io) {
-			route_ios.push_back (RouteIOs (r, io));
+		if (!io) {
+			continue;
 		}
+		RouteIOs rio (r, io);
+		std::set<shared_ptr<IO>> used_io { io };
+		r->foreach_processor ([&] (boost::weak_ptr<Processor> p) {
+			maybe_add_processor_to_list (p, &rio.ios, inputs, used_io);
+		});
+		route_ios.push_back (rio);
 	}
+	/* stable: routes of one order keep the session's order */
 	route_ios.sort (RouteIOsComparator ());
 
 	PublicEditor* editor = PublicEditor::instance ();
@@ -401,6 +411,26 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 				g->add_bundle (b, io, lane->color ());
 			} else {
 				g->add_bundle (b, io);
+			}
+		}
+		if (!inputs) {
+			continue;
+		}
+		/* a key input is offered whatever the type shown */
+		for (uint32_t n = 0;; ++n) {
+			shared_ptr<Processor> p = rio.route->nth_plugin (n);
+			if (!p) {
+				break;
+			}
+			shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+			shared_ptr<IO> sc = pi && pi->has_sidechain () ? pi->sidechain_input () : shared_ptr<IO> ();
+			if (!sc) {
+				continue;
+			}
+			if (lane) {
+				sidechain->add_bundle (sc->bundle (), sc, lane->color ());
+			} else {
+				sidechain->add_bundle (sc->bundle (), sc);
 			}
 		}
 	}
@@ -556,6 +586,27 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 	add_group_if_not_empty (hardware);
 
 	emit_changed ();
+}
+
+void
+PortGroupList::maybe_add_processor_to_list (boost::weak_ptr<Processor> wp, std::list<shared_ptr<IO>>* route_ios,
+					    bool inputs, std::set<shared_ptr<IO>>& used_io)
+{
+	shared_ptr<Processor> p = wp.lock ();
+	if (!p) {
+		return;
+	}
+	shared_ptr<IO> io;
+	if (shared_ptr<PortInsert> pi = boost::dynamic_pointer_cast<PortInsert> (p)) {
+		io = inputs ? pi->input () : pi->output ();
+	} else if (shared_ptr<Send> s = boost::dynamic_pointer_cast<Send> (p)) {
+		io = inputs ? shared_ptr<IO> () : s->output ();
+	} else if (shared_ptr<Return> r = boost::dynamic_pointer_cast<Return> (p)) {
+		io = inputs ? r->input () : shared_ptr<IO> ();
+	}
+	if (io && used_io.insert (io).second) {
+		route_ios->push_back (io);
+	}
 }
 
 shared_ptr<Bundle>

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 
 namespace SORREL {
 class IO;
+class Processor;
 class Session;
 } // namespace SORREL
 
@@ -129,6 +131,11 @@ private:
 	std::string common_prefix (std::vector<std::string> const&) const;
 	std::string common_prefix_before (std::vector<std::string> const&, std::string const& separators) const;
 	bool port_has_prefix (std::string const& port, std::string const& prefix) const;
+	/* a send's, return's or port insert's IO of that direction, once per
+	 * route */
+	void maybe_add_processor_to_list (boost::weak_ptr<SORREL::Processor>,
+					  std::list<boost::shared_ptr<SORREL::IO>>* route_ios, bool inputs,
+					  std::set<boost::shared_ptr<SORREL::IO>>& used_io);
 
 	mutable PortGroup::BundleList _bundles;
 	List _groups;

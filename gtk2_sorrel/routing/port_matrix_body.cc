@@ -93,10 +93,9 @@ PortMatrixBody::collect (shared_ptr<PortGroup> g, std::vector<Line>& out) const
 		return;
 	}
 	for (PortGroup::BundleRecord const* br : g->bundles ()) {
-		if (_matrix->only_bundles ()) {
-			if (_matrix->count_of_our_type (br->bundle->nchannels ()) > 0) {
-				out.push_back (Line { BundleChannel (br->bundle, -1), br->colour, br->has_colour });
-			}
+		bool const none = _matrix->count_of_our_type (br->bundle->nchannels ()) == 0;
+		if (_matrix->only_bundles () || none) {
+			out.push_back (Line { BundleChannel (br->bundle, -1), br->colour, br->has_colour, none });
 			continue;
 		}
 		uint32_t const n = br->bundle->n_total ();
@@ -232,6 +231,9 @@ PortMatrixBody::update_states ()
 	for (size_t r = 0; r < _rows.size (); ++r) {
 		for (size_t c = 0; c < _columns.size (); ++c) {
 			BundleChannel bc[2];
+			if (_rows[r].slot_only || _columns[c].slot_only) {
+				continue;
+			}
 			bc[_matrix->row_side ()] = _rows[r].bc;
 			bc[_matrix->column_side ()] = _columns[c].bc;
 			_states[r * _columns.size () + c] = _matrix->get_state (bc);
@@ -291,7 +293,7 @@ PortMatrixBody::node_at (double x, double y, PortMatrixNode& n) const
 	double const s = PortMatrixComponent::grid_spacing ();
 	size_t const c = (size_t) ((x - gx + _xoffset) / s);
 	size_t const r = (size_t) ((y - gy + _yoffset) / s);
-	if (r >= _rows.size () || c >= _columns.size ()) {
+	if (r >= _rows.size () || c >= _columns.size () || _rows[r].slot_only || _columns[c].slot_only) {
 		return false;
 	}
 	n = PortMatrixNode (_rows[r].bc, _columns[c].bc);
@@ -330,16 +332,17 @@ PortMatrixBody::label_at (double x, double y, BundleChannel& row, BundleChannel&
 bool
 PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 {
-	if ((ev->button != 1 && ev->button != 3) || ev->type != GDK_BUTTON_PRESS) {
+	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
 	PortMatrixNode n;
 	if (!node_at (ev->x, ev->y, n)) {
 		/* a label's menu holds its own bundle alone */
 		BundleChannel row, column;
-		if (ev->button != 3 || !label_at (ev->x, ev->y, row, column)) {
+		if (!label_at (ev->x, ev->y, row, column)) {
 			return false;
 		}
+		/* the delete gesture is the user's choice of button */
 		if (Guikit::Keyboard::is_delete_event (ev)) {
 			/* a bundle's own label (channel -1) removes nothing */
 			BundleChannel const& w = row.bundle ? row : column;
@@ -348,8 +351,14 @@ PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 			}
 			return true;
 		}
+		if (ev->button != 3) {
+			return false;
+		}
 		_matrix->popup_menu (column, row, ev->time);
 		return true;
+	}
+	if (ev->button != 1 && ev->button != 3) {
+		return false;
 	}
 	if (ev->button == 3) {
 		_matrix->popup_menu (n.column, n.row, ev->time);
@@ -413,7 +422,8 @@ PortMatrixBody::cell_at (double x, double y, int& column, int& row) const
 bool
 PortMatrixBody::cell_node (int column, int row, PortMatrixNode& n) const
 {
-	if (column < 0 || row < 0 || (size_t) row >= _rows.size () || (size_t) column >= _columns.size ()) {
+	if (column < 0 || row < 0 || (size_t) row >= _rows.size () || (size_t) column >= _columns.size () ||
+	    _rows[row].slot_only || _columns[column].slot_only) {
 		return false;
 	}
 	n = PortMatrixNode (_rows[row].bc, _columns[column].bc);
@@ -775,7 +785,7 @@ PortMatrixBody::draw_row_labels (Cairo::RefPtr<Cairo::Context> const& cr, double
 		row_bundle_box (cr, label_background, label_fill (_rows[i], nb), rx, ry + i * s, _rows[i].bc.bundle);
 		/* channels alternate through the whole group, not per bundle */
 		for (; j < _rows.size () && _rows[j].bc.bundle == _rows[i].bc.bundle; ++j) {
-			if (!_matrix->only_bundles ()) {
+			if (!_matrix->only_bundles () && !_rows[j].slot_only) {
 				row_channel_box (cr, label_background, label_fill (_rows[j], nc++), rx, ry + j * s,
 						 _rows[j].bc);
 			}
@@ -800,7 +810,7 @@ PortMatrixBody::row_label_channel (double x, double y, bool& on_bundle) const
 {
 	double const s = PortMatrixComponent::grid_spacing ();
 	BundleChannel w;
-	if (y >= 0 && (size_t) (y / s) < _rows.size ()) {
+	if (y >= 0 && (size_t) (y / s) < _rows.size () && !_rows[(size_t) (y / s)].slot_only) {
 		w = _rows[(size_t) (y / s)].bc;
 	}
 	if (_matrix->arrangement () == PortMatrix::RowsOnLeft) {
@@ -931,6 +941,9 @@ PortMatrixBody::draw_column_labels (Cairo::RefPtr<Cairo::Context> const& cr, dou
 		for (size_t i = 0; i < _columns.size (); ++n) {
 			size_t j = i;
 			for (; j < _columns.size () && _columns[j].bc.bundle == _columns[i].bc.bundle; ++j) {
+				if (_columns[j].slot_only) {
+					continue;
+				}
 				column_channel_box (cr, label_background, label_fill (_columns[j], n), cx + j * s, cy,
 						    _columns[j].bc);
 			}
@@ -964,7 +977,7 @@ PortMatrixBody::column_label_channel (double x, double y, bool& on_bundle) const
 	}
 	/* undo the slope to find the column a point of a name belongs to */
 	int const p = (int) (x + (y - h) * tn);
-	if (p < 0 || (size_t) (p / s) >= _columns.size ()) {
+	if (p < 0 || (size_t) (p / s) >= _columns.size () || _columns[(size_t) (p / s)].slot_only) {
 		return BundleChannel ();
 	}
 	return _columns[(size_t) (p / s)].bc;
@@ -1050,6 +1063,9 @@ PortMatrixBody::highlight_associated (bool row, BundleChannel const& bc)
 		int const c = row ? (int) i : line_of (_columns, bc);
 		if (r < 0 || c < 0) {
 			return;
+		}
+		if (other[i].slot_only) {
+			continue;
 		}
 		BundleChannel pair[2];
 		pair[_matrix->row_side ()] = _rows[r].bc;

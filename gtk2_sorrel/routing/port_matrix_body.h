@@ -51,6 +51,9 @@ public:
 		SORREL::BundleChannel bc;
 		Gdk::Color colour;
 		bool has_colour;
+		/* the one line of a bundle without channels of the shown type:
+		 * its name is shown, nothing connects to it */
+		bool slot_only = false;
 	};
 	std::vector<Line> const& row_lines () const { return _rows; }
 	std::vector<Line> const& column_lines () const { return _columns; }

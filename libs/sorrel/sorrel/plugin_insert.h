@@ -206,6 +206,11 @@ public:
 	/* True for the channel-strip library's processors. */
 	bool is_channelstrip () const { return _is_channelstrip; }
 	void set_is_channelstrip (bool y) { _is_channelstrip = y; }
+	int strip_kind () const override { return _is_channelstrip ? 1 : 0; }
+	std::vector<boost::shared_ptr<AutomationControl>> automation_controls () const override
+	{
+		return _control_list;
+	}
 
 	/* The control of a control input port (null for other ports). */
 	boost::shared_ptr<AutomationControl> control (uint32_t port) const;

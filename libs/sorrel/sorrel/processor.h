@@ -7,16 +7,21 @@
 #pragma once
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <boost/shared_ptr.hpp>
 
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
 #include "sorrel/types.h"
+#include "tessera/parameter.h"
 
 namespace SORREL {
 
+class AutomationControl;
 class MidiBuffer;
 class Session;
 
@@ -62,6 +67,22 @@ public:
 	/* Hidden processors (the strip) are not shown as movable rows. */
 	bool display_to_user () const { return _display_to_user; }
 	void set_display_to_user (bool y) { _display_to_user = y; }
+
+	/* How the console offers the processor's parameters for automation:
+	 * 0 an ordinary processor (offered while shown), 1 a channel-strip
+	 * plug-in, 3 offered even while hidden, 5 the route's mix-bus sends
+	 * (their first two are offered beside the fader). */
+	virtual int strip_kind () const { return 0; }
+	/* The controls of its automatable parameters, in no set order (none
+	 * by default). Non-audio threads. */
+	virtual std::vector<boost::shared_ptr<AutomationControl>> automation_controls () const;
+	std::set<Tessera::Parameter> what_can_be_automated () const;
+	/* those of them whose lists hold points */
+	std::set<Tessera::Parameter> what_has_data () const;
+	/* the control of that parameter, or null */
+	boost::shared_ptr<AutomationControl> automation_control (Tessera::Parameter const&) const;
+	/* a parameter's name for the user; "hidden" for one not offered */
+	virtual std::string describe_parameter (Tessera::Parameter const&) const;
 
 	/* Audio thread: processes nframes of bufs in place; position is the
 	 * transport position of the block's first sample. */

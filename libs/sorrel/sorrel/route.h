@@ -291,6 +291,10 @@ public:
 	boost::shared_ptr<AutomationControl> send_pan_control (uint32_t) const;
 	boost::shared_ptr<AutomationControl> send_pre_fader_control (uint32_t) const;
 	uint32_t n_sends () const { return (uint32_t) _send_enable.size (); }
+	/* the bus send n goes into, or null while it is not in the session */
+	boost::shared_ptr<Route> send_target (uint32_t n) const { return send_slot_target (n); }
+	/* the sends' levels as a processor of the strip (null without sends) */
+	boost::shared_ptr<Processor> mix_bus_sends () const { return _mix_bus_sends; }
 	/* the send into `to`, or -1 */
 	int send_index_for (Route const& to) const;
 
@@ -578,6 +582,7 @@ protected:
 	std::vector<boost::shared_ptr<AutomationControl>> _send_enable;
 	std::vector<boost::shared_ptr<AutomationControl>> _send_pan;
 	std::vector<boost::shared_ptr<AutomationControl>> _send_pre;
+	boost::shared_ptr<Processor> _mix_bus_sends;
 	/* the bus a slot sends into, by the session's mix-bus numbers */
 	boost::shared_ptr<Route> send_slot_target (uint32_t slot) const;
 	void setup_main_outs ();

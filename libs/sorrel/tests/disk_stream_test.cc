@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -409,6 +411,87 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
 	DiskReader::emit_pending ();
 	EXPECT_EQ (underruns.load (), 0) << "the first roll played through";
+}
+
+namespace {
+
+/* the voluntary context switches of this process's threads of that name,
+ * by thread: a thread left asleep makes none */
+std::map<std::string, uint64_t>
+thread_switches (std::string const& name)
+{
+	std::map<std::string, uint64_t> m;
+	std::error_code ec;
+	for (auto const& t : std::filesystem::directory_iterator ("/proc/self/task", ec)) {
+		std::ifstream comm (t.path () / "comm");
+		std::string n;
+		std::getline (comm, n);
+		/* the kernel keeps 15 characters of a name */
+		if (n != name.substr (0, 15)) {
+			continue;
+		}
+		std::ifstream status (t.path () / "status");
+		for (std::string line; std::getline (status, line);) {
+			if (line.rfind ("voluntary_ctxt_switches:", 0) == 0) {
+				m[t.path ().filename ().string ()] = std::stoull (line.substr (line.find (':') + 1));
+			}
+		}
+	}
+	return m;
+}
+
+uint64_t
+total (std::map<std::string, uint64_t> const& m)
+{
+	uint64_t n = 0;
+	for (auto const& t : m) {
+		n += t.second;
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (DiskStream, TheDiskThreadsSleepUntilAsked)
+{
+	std::unique_ptr<Session> s = make_session ("asleep");
+	boost::shared_ptr<AudioTrack> tr = add_tone_track (*s, 1, 0.1, 4 * rate);
+	DiskReader* r = tr->disk_reader ();
+	auto cycles = [&] (uint64_t n) {
+		const uint64_t c0 = engine->processed_cycles ();
+		return eventually ([&] { return engine->processed_cycles () >= c0 + n; });
+	};
+	/* stopped, the reader holds what a roll starts from */
+	ASSERT_TRUE (eventually ([&] { return !r->seek_pending () && r->buffered () > 0; }));
+	/* and the butler's reading is done: it made no switch over a few blocks */
+	ASSERT_TRUE (eventually ([&] {
+		const uint64_t was = total (thread_switches ("SorrelButler"));
+		return cycles (3) && total (thread_switches ("SorrelButler")) == was;
+	}));
+	const auto butler0 = thread_switches ("SorrelButler");
+	const auto writer0 = thread_switches ("SorrelDiskWriter");
+	ASSERT_EQ (butler0.size (), 1u);
+	ASSERT_EQ (writer0.size (), 1u);
+	/* a block is about 5 ms in real time: 60 of them pass several of any
+	 * periodic wake-up's rounds (one round may still be on its way back
+	 * to sleep) */
+	ASSERT_TRUE (cycles (60));
+	EXPECT_LE (total (thread_switches ("SorrelButler")), total (butler0) + 1) << "the butler woke while stopped";
+	EXPECT_LE (total (thread_switches ("SorrelDiskWriter")), total (writer0) + 1)
+		<< "the disk writer woke with nothing to record";
+
+	/* asked, it wakes: a locate, then a roll */
+	const auto asked0 = total (thread_switches ("SorrelButler"));
+	s->request_locate (rate);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == rate && !r->seek_pending (); }));
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
+	EXPECT_GT (total (thread_switches ("SorrelButler")), asked0 + 1) << "the butler woken to read ahead";
+	EXPECT_GT (r->buffered (), 0);
+	/* the session's end wakes both to quit (a hang here fails the test) */
+	s.reset ();
+	EXPECT_TRUE (thread_switches ("SorrelButler").empty ());
+	EXPECT_TRUE (thread_switches ("SorrelDiskWriter").empty ());
 }
 
 /* A process that only renders keeps every reader's small rings, and

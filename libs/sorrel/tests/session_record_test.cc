@@ -324,3 +324,22 @@ TEST_F (SessionTest, OnlyAnArmedTracksWriterHoldsRings)
 	t->rec_enable_control ()->set_value (1.0);
 	EXPECT_TRUE (w->has_rings ()) << "armed again";
 }
+
+/* A take that ends while the transport rolls on (the track disarmed) is
+ * closed by the disk writer then, not at the stop. */
+TEST_F (SessionTest, ATakeEndedWhileRollingIsClosedAtOnce)
+{
+	auto s = make_session ("ended-rolling");
+	auto t = s->new_audio_track (1, 2, 0, 1, "Voice").front ();
+	DiskWriter* w = t->disk_writer ();
+	t->rec_enable_control ()->set_value (1.0);
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (eventually ([&] { return s->actively_recording () && t->get_captured_samples (0) > 8 * block; }));
+	t->rec_enable_control ()->set_value (0.0);
+	EXPECT_TRUE (eventually ([&] { return w->idle (); })) << "the take closed";
+	EXPECT_TRUE (s->transport_rolling ()) << "before any stop";
+	s->request_stop ();
+	ASSERT_TRUE (eventually ([&] { return s->transport_stopped (); }));
+	EXPECT_EQ (t->playlist ()->n_regions (), 1u) << "the take is kept";
+}

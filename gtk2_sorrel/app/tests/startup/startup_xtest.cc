@@ -14,10 +14,12 @@
 #include <lo/lo.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@
 #include <glibmm/miscutils.h>
 #include <glibmm/spawn.h>
 #include <gtkmm/main.h>
+#include <libintl.h>
 
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
@@ -52,6 +55,7 @@
 #include "jack_test_server.h"
 #include "session_dialogs/new_user_wizard.h"
 #include "session_dialogs/session_dialog.h"
+#include "tests/catalogue.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
 #include "tests/pixels.h"
@@ -644,6 +648,139 @@ TEST (StartupPhase, SettingsLayout)
 		EXPECT_FALSE (ec.notebook_ref ().get_show_tabs ());
 	}
 	screenshot ("engine_jack_setup");
+
+	/* the sizes' texts come from the GUI's catalogue, in its plural forms */
+	std::string one, many;
+	{
+		PluralCatalogue const c ("%1 sample", "%1 samples", "%1 Probe", "%1 Proben");
+		ASSERT_TRUE (c.ok ());
+		one = EngineControl::bufsize_as_string (1);
+		many = EngineControl::bufsize_as_string (256);
+	}
+	EXPECT_EQ (one, "1 Probe");
+	EXPECT_EQ (many, "256 Proben");
+	end_phase ();
+}
+
+/* Showing, mapping and closing the set-up dialog, and its autostart button
+ * when it disagrees with the option. */
+TEST (StartupPhase, SetupShowAndClose)
+{
+	if (!in_phase ("SetupShowAndClose")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	make_program ();
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ec.show ();
+	run_pending ();
+	EXPECT_EQ (ec.get_type_hint (), Gdk::WINDOW_TYPE_HINT_NORMAL) << "no session and no editor yet";
+
+	/* a mark on the first row label tells whether showing rebuilt the page */
+	auto mark_first_label = [&] () {
+		for (Gtk::Widget* w : ec.settings_table_ref ().get_children ()) {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+				if (l->get_text () == "Audio System:") {
+					l->set_name ("marked");
+				}
+			}
+		}
+	};
+	auto marked = [&] () {
+		for (Gtk::Widget* w : ec.settings_table_ref ().get_children ()) {
+			if (w->get_name () == "marked") {
+				return true;
+			}
+		}
+		return false;
+	};
+	mark_first_label ();
+	ec.hide ();
+	ec.show ();
+	EXPECT_FALSE (marked ()) << "the engine is stopped: the page is built again";
+
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	ASSERT_TRUE (e->running ());
+	ASSERT_TRUE (run_until ([&] () { return ec.status_label_ref ().get_text () == "Running"; }));
+	std::string const rate = ec.sample_rate_combo_ref ().get_active_text ();
+	choose (ec.sample_rate_combo_ref (), rate == "44.1 kHz" ? "48 kHz" : "44.1 kHz");
+	mark_first_label ();
+	ec.hide ();
+	ec.show ();
+	EXPECT_TRUE (marked ()) << "the engine runs: the page stays";
+	EXPECT_EQ (ec.sample_rate_combo_ref ().get_active_text (), rate) << "the device's lists are read again";
+
+	/* closing the window ends a measurement that runs */
+	ASSERT_TRUE (click (ec.calibrate_button_ref ()));
+	ASSERT_EQ (ec.notebook_ref ().get_current_page (), 1);
+	ASSERT_TRUE (ec.measure_button_ref ().is_sensitive ());
+	ec.measure_button_ref ().clicked ();
+	ASSERT_EQ (ec.measure_label_ref ().get_text (), "Cancel");
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (ec.get_window ()->gobj ()));
+	gtk_widget_event (GTK_WIDGET (ec.gobj ()), ev);
+	gdk_event_free (ev);
+	EXPECT_FALSE (ec.get_visible ());
+	EXPECT_EQ (ec.measure_label_ref ().get_text (), "Measure");
+	EXPECT_TRUE (ec.lm_input_channel_ref ().is_sensitive ());
+
+	/* a button that shows the opposite of the option: a click leaves the
+	 * option and makes the button show it */
+	ec.show ();
+	bool const option = SORREL::Config->get_try_autostart_engine ();
+	ec.autostart_button_ref ().set_active (!option);
+	ASSERT_TRUE (click (ec.autostart_button_ref ()));
+	EXPECT_EQ (SORREL::Config->get_try_autostart_engine (), option);
+	EXPECT_EQ (ec.autostart_button_ref ().get_active (), option);
+	end_phase ();
+}
+
+/* With the engine running, a push sends what the back end takes while it
+ * runs without a restart, and restarts it for what it does not. */
+TEST (StartupPhase, PushWhileRunning)
+{
+	if (!in_phase ("PushWhileRunning")) {
+		GTEST_SKIP () << "runs as a phase of Startup.FromAFreshConfiguration";
+	}
+	make_program ();
+	EngineControl ec;
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	ec.show ();
+	choose (ec.sample_rate_combo_ref (), "48 kHz");
+	ASSERT_TRUE (click (ec.start_button_ref ()));
+	ASSERT_TRUE (e->running ());
+	ASSERT_TRUE (run_until ([&] () { return ec.status_label_ref ().get_text () == "Running"; }));
+	boost::shared_ptr<SORREL::AudioBackend> be = e->current_backend ();
+	ASSERT_TRUE (be->can_change_systemic_latency_when_running ());
+	ASSERT_FALSE (be->can_change_sample_rate_when_running ());
+
+	uint32_t const starts = e->start_count ();
+	ec.input_latency_ref ().set_value (7);
+	ec.output_latency_ref ().set_value (9);
+	EXPECT_EQ (ec.push_state_to_backend (false), 0);
+	EXPECT_TRUE (e->running ());
+	EXPECT_EQ (e->start_count (), starts) << "latencies are taken while running";
+	EXPECT_EQ (be->systemic_input_latency (), 7u);
+	EXPECT_EQ (be->systemic_output_latency (), 9u);
+
+	choose (ec.sample_rate_combo_ref (), "44.1 kHz");
+	EXPECT_EQ (ec.push_state_to_backend (false), 0);
+	EXPECT_TRUE (e->running ()) << "started again after the change";
+	EXPECT_EQ (e->start_count (), starts + 1) << "a rate the back end cannot change while it runs";
+	EXPECT_EQ (e->sample_rate (), 44100.f);
+
+	/* what was pushed is the active saved state */
+	int active = 0;
+	for (auto const& s : ec.saved_states ()) {
+		if (s->active) {
+			++active;
+			EXPECT_EQ (s->sample_rate, 44100.f);
+			EXPECT_EQ (s->input_latency, 7u);
+			EXPECT_EQ (s->output_latency, 9u);
+		}
+	}
+	EXPECT_EQ (active, 1);
+	e->stop ();
 	end_phase ();
 }
 
@@ -833,6 +970,8 @@ TEST (Startup, FromAFreshConfiguration)
 	EXPECT_EQ (run_phase ("LatencyAndSavedStates"), 0);
 	EXPECT_EQ (run_phase ("SettingsLayout"), 0);
 	EXPECT_EQ (run_phase ("MidiDevices"), 0);
+	EXPECT_EQ (run_phase ("SetupShowAndClose"), 0);
+	EXPECT_EQ (run_phase ("PushWhileRunning"), 0);
 
 	/* with a JACK server of the test's own, on a dummy card */
 	if (Glib::find_program_in_path ("jackd").empty ()) {

@@ -41,6 +41,7 @@
 #include "lanes/streamview.h"
 #include "lanes/time_selection.h"
 #include "tests/app_fixture.h"
+#include "tests/catalogue.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -905,6 +906,15 @@ TEST_F (LaneTest, ARegionViewShowsItsRegionAndEditsIt)
 	ASSERT_TRUE (uv->silence_text ());
 	EXPECT_EQ ("1 silent segment, shortest = 500 msecs\n  (shortest audible segment = 500 msecs)",
 		   uv->silence_text ()->text ());
+	{
+		/* the count's plural forms come from the GUI's catalogue */
+		PluralCatalogue const c ("%1 silent segment", "%1 silent segments", "%1 stilles Stück",
+					 "%1 stille Stücke");
+		ASSERT_TRUE (c.ok ());
+		uv->set_silent_frames ({ { from, from + 24000 } }, -60);
+		ASSERT_TRUE (uv->silence_text ());
+		EXPECT_EQ (0u, uv->silence_text ()->text ().find ("1 stilles Stück, ")) << uv->silence_text ()->text ();
+	}
 	uv->drop_silent_frames ();
 	EXPECT_TRUE (uv->silent_frames ().empty ());
 	EXPECT_FALSE (uv->silence_text ());

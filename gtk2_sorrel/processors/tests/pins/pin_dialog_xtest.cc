@@ -1069,23 +1069,27 @@ TEST_F (PinDialogTest, ASideChainSendsRowSetsItsLevelAndTheRoutingGridOpens)
 	w.input_menu ().popdown ();
 	settle ();
 
-	/* a press in the trough left of the knob lowers the level */
+	/* a drag to the left lowers the level */
 	PluginPinWidget::Control& c = *w.sidechain_controls ().front ();
+	EXPECT_EQ ("ProcessorControlSlider", c.slider ().get_name ());
+	EXPECT_EQ ("Send", c.slider ().text ()) << "the label is written on the slider";
+	EXPECT_EQ (0u, c.tooltip ().tip ().find ("Send: ")) << c.tooltip ().tip ();
 	const double before = send->gain_control ()->get_value ();
 	ASSERT_TRUE (until ([&] { return c.slider ().get_allocation ().get_width () > 20; }));
-	int ox, oy;
-	ASSERT_TRUE (screen_origin (c.slider (), ox, oy));
-	Gtk::Allocation const a = c.slider ().get_allocation ();
-	ASSERT_TRUE (click_at (ox + 3, oy + a.get_height () / 2));
+	ASSERT_TRUE (drag (c.slider (), -c.slider ().get_allocation ().get_width () / 3, 0));
 	ASSERT_TRUE (until ([&] { return send->gain_control ()->get_value () < before; }))
 		<< send->gain_control ()->get_value ();
-	EXPECT_NEAR (send->gain_control ()->interface_to_internal (c.slider ().get_value ()),
+	EXPECT_NEAR (send->gain_control ()->interface_to_internal (c.adjustment ().get_value ()),
 		     send->gain_control ()->get_value (), 1e-6);
-	/* and follows the level set elsewhere */
+	/* and follows the level set elsewhere, without sending it back */
+	std::string const tip = c.tooltip ().tip ();
 	send->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (until ([&] {
-		return std::fabs (c.slider ().get_value () - send->gain_control ()->internal_to_interface (1.0)) < 1e-6;
+		return std::fabs (c.adjustment ().get_value () - send->gain_control ()->internal_to_interface (1.0)) <
+		       1e-6;
 	}));
+	EXPECT_DOUBLE_EQ (1.0, send->gain_control ()->get_value ());
+	EXPECT_NE (tip, c.tooltip ().tip ()) << "the tooltip tells the new value";
 
 	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Routing Grid"));

@@ -9,7 +9,10 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
+#include "sorrel/plugin.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/port_engine.h"
+#include "sorrel/port_insert.h"
 #include "sorrel/session.h"
 
 #include "routing/port_group.h"
@@ -373,4 +376,111 @@ TEST_F (GatherTest, UserBundlesJoinHardware)
 	EXPECT_FALSE (group (l, "Hardware")->has_port ("a:1")) << "bundles of outputs on the outputs side only";
 	s->remove_bundle (mine);
 	s->remove_bundle (session_own);
+}
+
+namespace {
+
+/* one audio channel through, nothing done to it */
+class Through : public SORREL::Plugin
+{
+public:
+	Through ()
+	{
+		PortInfo in, out;
+		in.is_audio = out.is_audio = in.is_input = true;
+		_ports = { in, out };
+		_controls.assign (2, 0.f);
+	}
+	std::string name () const override { return "Through"; }
+	std::string label () const override { return "through"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override {}
+};
+
+} // namespace
+
+TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
+{
+	SORREL::Session* s = ui->session ();
+	boost::shared_ptr<SORREL::Route> r = s->new_audio_route (1, 1, nullptr, 1, "Keyed").front ();
+	boost::shared_ptr<SORREL::PortInsert> insert (new SORREL::PortInsert (*s, "loop", 1));
+	insert->ensure_io (1);
+	boost::shared_ptr<SORREL::PluginInsert> comp (new SORREL::PluginInsert (
+		*s, "Through", [] () { return boost::shared_ptr<SORREL::Plugin> (new Through); }, 1));
+	ASSERT_EQ (0, r->add_processor (insert));
+	ASSERT_EQ (0, r->add_processor (comp));
+	ASSERT_TRUE (comp->add_sidechain ());
+	ASSERT_TRUE (comp->sidechain_input ());
+	run_pending ();
+
+	struct Case {
+		DataType type;
+		bool inputs;
+		bool sidechains;
+	} const cases[] = {
+		{ DataType::AUDIO, true, true },
+		{ DataType::AUDIO, false, false },
+		/* no audio IO of a MIDI side, but the key input all the same */
+		{ DataType::MIDI, true, true },
+	};
+	for (Case const& k : cases) {
+		std::string const what = std::string (k.type.to_string ()) + (k.inputs ? " inputs" : " outputs");
+		PortGroupList l;
+		l.gather (s, k.type, k.inputs);
+		std::vector<boost::shared_ptr<SORREL::IO>> ios;
+		PortGroup::BundleRecord const* main_record = nullptr;
+		if (shared_ptr<PortGroup> g = group (l, "MartenZeta Busses")) {
+			for (PortGroup::BundleRecord const* br : g->bundles ()) {
+				boost::shared_ptr<SORREL::IO> io = br->io.lock ();
+				if (io == r->input () || io == r->output ()) {
+					main_record = br;
+				}
+				if (io == r->input () || io == r->output () || io == insert->input () ||
+				    io == insert->output ()) {
+					ios.push_back (io);
+				}
+			}
+		}
+		if (k.type.symbol () == DataType::AUDIO) {
+			/* the main IO first, then the insert's of the same direction */
+			EXPECT_EQ ((std::vector<boost::shared_ptr<SORREL::IO>> { k.inputs ? r->input () : r->output (),
+										 k.inputs ? insert->input ()
+											  : insert->output () }),
+				   ios)
+				<< what;
+		} else {
+			EXPECT_TRUE (ios.empty ()) << what;
+		}
+		shared_ptr<PortGroup> sc = group (l, "MartenZeta Sidechains");
+		ASSERT_EQ (k.sidechains, (bool) sc) << what;
+		if (!sc) {
+			continue;
+		}
+		ASSERT_EQ (1u, sc->bundles ().size ()) << what;
+		PortGroup::BundleRecord const* br = sc->bundles ().front ();
+		EXPECT_EQ (comp->sidechain_input (), br->io.lock ()) << what;
+		if (main_record) {
+			/* drawn in the route's colour, as its own IO is */
+			EXPECT_EQ (main_record->has_colour, br->has_colour) << what;
+			EXPECT_TRUE (main_record->colour == br->colour) << what;
+		}
+		/* after the tracks and busses, before Misc and Hardware */
+		std::string const names = group_names (l);
+		size_t const at = names.find ("Sidechains");
+		for (char const* before : { "Busses", "Tracks" }) {
+			EXPECT_TRUE (names.find (before) == std::string::npos || names.find (before) < at) << names;
+		}
+		for (char const* after : { "Misc", "Hardware" }) {
+			EXPECT_TRUE (names.find (after) == std::string::npos || names.find (after) > at) << names;
+		}
+	}
+
+	EXPECT_EQ (0, r->remove_processor (comp));
+	EXPECT_EQ (0, r->remove_processor (insert));
+	s->remove_route (r);
+	run_pending ();
 }

@@ -14,6 +14,7 @@
 #include "sorrel/io.h"
 #include "sorrel/session.h"
 
+#include "routing/io_selector.h"
 #include "routing/port_matrix.h"
 #include "routing/port_matrix_body.h"
 #include "routing_fixture.h"
@@ -121,6 +122,8 @@ public:
 	}
 	PortMatrixNode::State get_state (BundleChannel*) const override { return PortMatrixNode::NotAssociated; }
 	std::vector<std::string> asked;
+	void remove_channel (BundleChannel c) override { removed.push_back (c); }
+	std::vector<BundleChannel> removed;
 	bool list_is_global (int) const override { return false; }
 	std::string disassociation_verb () const override { return "Disassociate"; }
 
@@ -137,12 +140,12 @@ tab (Gtk::Notebook& n, int page)
 }
 
 void
-button (PortMatrixBody& b, GdkEventType type, double x, double y, guint state = 0)
+button (PortMatrixBody& b, GdkEventType type, double x, double y, guint state = 0, guint which = 1)
 {
 	GdkEventButton ev = {};
 	ev.type = type;
 	ev.window = b.get_window ()->gobj ();
-	ev.button = 1;
+	ev.button = which;
 	ev.state = state;
 	ev.x = x;
 	ev.y = y;
@@ -451,4 +454,108 @@ TEST_F (PortMatrixTest, WithNothingOnASideItSaysSo)
 	Gtk::Window w2;
 	HandGrid full (&w2, s, { { "A", 1 } }, { { "B", 2 } });
 	EXPECT_EQ ("", full.body ().no_ports_message ());
+}
+
+/* a selector shows the one type its IO has ports of, and every type for
+ * an IO of both types or of none, whose other side then offers both */
+TEST_F (PortMatrixTest, ASelectorShowsTheTypesOfItsIO)
+{
+	boost::shared_ptr<SORREL::IO> empty (new SORREL::IO ("Nothing yet", SORREL::IO::Output));
+	ASSERT_EQ (SORREL::ChanCount::ZERO, empty->n_ports ());
+	boost::shared_ptr<SORREL::IO> audio = s->route_by_name ("Voice")->output ();
+	ASSERT_EQ (0u, audio->n_ports ().n_midi ());
+	ASSERT_LT (0u, audio->n_ports ().n_audio ());
+	struct Case {
+		boost::shared_ptr<SORREL::IO> io;
+		DataType shown;
+		bool offers_midi;
+	} const cases[] = {
+		{ empty, DataType::NIL, true },
+		{ audio, DataType::AUDIO, false },
+	};
+	for (Case const& k : cases) {
+		Gtk::Window w;
+		IOSelector sel (&w, s, k.io);
+		EXPECT_EQ (k.shown, sel.shown_type ()) << k.io->name ();
+		/* a bundle of MIDI alone, such as the sync ports */
+		bool midi = false;
+		for (PortGroupList const* side : { sel.columns (), sel.rows () }) {
+			for (PortGroup::BundleRecord const* br : side->bundles ()) {
+				SORREL::ChanCount const n = br->bundle->nchannels ();
+				midi = midi || (n.n_midi () > 0 && n.n_audio () == 0);
+			}
+		}
+		EXPECT_EQ (k.offers_midi, midi) << k.io->name ();
+	}
+}
+
+/* the delete gesture on a row's channel label asks to remove that
+ * channel, on its bundle's label nothing, whichever button it is set to */
+TEST_F (PortMatrixTest, TheDeleteGestureOnALabelRemovesItsChannel)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, { { "A", 2 } }, { { "B", 3 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	PortMatrixBody& b = g.body ();
+	ASSERT_TRUE (b.get_window ());
+	/* a point on a channel's label and one on its bundle's, of the rows */
+	int cx = -1, cy = -1, bx = -1, by = -1;
+	Gtk::Allocation const a = b.get_allocation ();
+	for (int y = 0; y < a.get_height (); ++y) {
+		for (int x = 0; x < a.get_width (); ++x) {
+			BundleChannel row, column;
+			if (!b.label_at (x, y, row, column) || !row.bundle) {
+				continue;
+			}
+			if (row.channel == 1 && cx < 0) {
+				cx = x;
+				cy = y;
+			} else if (row.channel < 0 && bx < 0) {
+				bx = x;
+				by = y;
+			}
+		}
+	}
+	ASSERT_GE (cx, 0);
+	ASSERT_GE (bx, 0);
+	uint32_t const was = Guikit::Keyboard::delete_but;
+	for (guint which : { 3u, 2u }) {
+		Guikit::Keyboard::set_delete_button (which);
+		g.removed.clear ();
+		button (b, GDK_BUTTON_PRESS, bx, by, GDK_SHIFT_MASK, which);
+		EXPECT_TRUE (g.removed.empty ()) << "button " << which;
+		button (b, GDK_BUTTON_PRESS, cx, cy, GDK_SHIFT_MASK, which);
+		ASSERT_EQ (1u, g.removed.size ()) << "button " << which;
+		EXPECT_EQ (1, g.removed.front ().channel);
+		EXPECT_EQ (g.rows ()->bundles ().front ()->bundle, g.removed.front ().bundle);
+	}
+	Guikit::Keyboard::set_delete_button (was);
+}
+
+/* a bundle without channels of the type shown keeps one line under its
+ * name, on which nothing connects */
+TEST_F (PortMatrixTest, ABundleWithoutChannelsOfTheTypeKeepsOneLine)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, { { "A", 2 } }, { { "B", 3 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	g.set_type (DataType::MIDI);
+	g.body ().setup ();
+	run_pending ();
+	PortMatrixBody& b = g.body ();
+	ASSERT_EQ (1u, b.row_lines ().size ());
+	ASSERT_EQ (1u, b.column_lines ().size ());
+	EXPECT_TRUE (b.row_lines ().front ().slot_only && b.column_lines ().front ().slot_only);
+	EXPECT_GT (b.row_labels_width (), 0u) << "its name is shown";
+	double x, y;
+	ASSERT_TRUE (b.cell_centre (0, 0, x, y));
+	PortMatrixNode n;
+	EXPECT_FALSE (b.node_at (x, y, n));
+	button (b, GDK_BUTTON_PRESS, x, y);
+	button (b, GDK_BUTTON_RELEASE, x, y);
+	EXPECT_TRUE (g.asked.empty ());
 }

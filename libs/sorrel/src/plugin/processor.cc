@@ -2,6 +2,9 @@
 
 #include <kiln/xml++.h>
 
+#include "sorrel/automation_control.h"
+#include "sorrel/automation_list.h"
+
 namespace SORREL {
 
 Processor::Processor (Session& s, std::string const& name)
@@ -18,6 +21,52 @@ Processor::set_active (bool yn)
 	if (_active.exchange (yn) != yn) {
 		ActiveChanged (yn); /* EMIT SIGNAL */
 	}
+}
+
+std::vector<boost::shared_ptr<AutomationControl>>
+Processor::automation_controls () const
+{
+	return std::vector<boost::shared_ptr<AutomationControl>> ();
+}
+
+std::set<Tessera::Parameter>
+Processor::what_can_be_automated () const
+{
+	std::set<Tessera::Parameter> s;
+	for (auto const& c : automation_controls ()) {
+		s.insert (c->parameter ());
+	}
+	return s;
+}
+
+std::set<Tessera::Parameter>
+Processor::what_has_data () const
+{
+	std::set<Tessera::Parameter> s;
+	for (auto const& c : automation_controls ()) {
+		if (!c->alist ()->empty ()) {
+			s.insert (c->parameter ());
+		}
+	}
+	return s;
+}
+
+boost::shared_ptr<AutomationControl>
+Processor::automation_control (Tessera::Parameter const& p) const
+{
+	for (auto const& c : automation_controls ()) {
+		if (c->parameter () == p) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+std::string
+Processor::describe_parameter (Tessera::Parameter const& p) const
+{
+	boost::shared_ptr<AutomationControl> c = automation_control (p);
+	return c ? c->name () : std::string ();
 }
 
 XMLNode&

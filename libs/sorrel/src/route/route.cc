@@ -8,6 +8,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/mix_bus_sends.h"
 #include "sorrel/monitor_processor.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/plugin_insert.h"
@@ -149,6 +150,8 @@ Route::init ()
 		const std::string n = std::to_string (i + 1);
 		_send_level.push_back (boost::shared_ptr<AutomationControl> (
 			new AutomationControl ("send-level " + n, range (BusSendLevel, 0.0, 2.0, 1.0))));
+		/* each send's level is a parameter of its own */
+		_send_level.back ()->alist ()->set_parameter (Tessera::Parameter (BusSendLevel, 0, i));
 		_send_enable.push_back (boost::shared_ptr<AutomationControl> (
 			new AutomationControl ("send-enable " + n, range (BusSendEnable, 0.0, 1.0, 0.0, true))));
 		_send_pan.push_back (boost::shared_ptr<AutomationControl> (
@@ -291,6 +294,11 @@ Route::build_strip ()
 			_pan_plugin = pi->plugin ().get ();
 		}
 		strip.push_back (pi);
+	}
+	if (!_send_level.empty ()) {
+		_mix_bus_sends.reset (
+			new MixBusSends (_session, boost::dynamic_pointer_cast<Route> (shared_from_this ())));
+		strip.push_back (_mix_bus_sends);
 	}
 	Glib::Threads::RWLock::WriterLock lm (_processor_lock);
 	_processors = strip;

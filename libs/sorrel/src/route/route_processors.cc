@@ -253,7 +253,7 @@ Route::remove_processors (ProcessorList const& victims, ProcessorStreams* err)
 		uint32_t n = 0;
 		for (auto const& p : victims) {
 			boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-			if (!p || (pi && pi->is_channelstrip ()) ||
+			if (!p || (pi && pi->is_channelstrip ()) || p == _mix_bus_sends ||
 			    std::find (_processors.begin (), _processors.end (), p) == _processors.end ()) {
 				/* the strip is fixed; a stranger is not ours to remove */
 				if (err) {

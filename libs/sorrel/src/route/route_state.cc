@@ -61,7 +61,10 @@ Route::get_state ()
 	add_meter_state (*node);
 	Glib::Threads::RWLock::ReaderLock lm (_processor_lock);
 	for (auto const& p : _processors) {
-		node->add_child_nocopy (p->get_state ());
+		/* the sends' levels are saved as the route's own controls */
+		if (p != _mix_bus_sends) {
+			node->add_child_nocopy (p->get_state ());
+		}
 	}
 	return *node;
 }

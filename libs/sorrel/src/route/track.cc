@@ -165,7 +165,13 @@ Track::capture_span (samplepos_t position, pframes_t nframes, bool rolling, pfra
 	_session.rt_capture_window (latency, from, to);
 	const samplepos_t end = position + (samplepos_t) nframes;
 	if (!rec || (from >= 0 && from >= end) || (to >= 0 && (to <= position || to <= from))) {
-		_disk_writer->end_capture ();
+		if (_disk_writer->capturing ()) {
+			/* the writer sleeps until asked: a take that ends here
+			 * (a punch out, a stop) is closed without waiting for
+			 * the next */
+			_disk_writer->end_capture ();
+			_session.wake_disk_writer ();
+		}
 		return false;
 	}
 	skip = from > position ? (pframes_t) (from - position) : 0;

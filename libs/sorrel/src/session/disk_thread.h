@@ -4,7 +4,6 @@
 #define SORREL_DISK_THREAD_H
 
 #include <cerrno>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -15,19 +14,13 @@
 
 namespace SORREL {
 
-/* sleeps until woken or 50 ms have gone, then takes every wake-up already
- * posted, so the wake-ups of a whole block batch into one round */
+/* sleeps until woken, for as long as it takes: every wake-up (the process
+ * thread's nudge, a shutdown) is a post. Then takes every wake-up already
+ * posted, so the wake-ups of a whole block batch into one round. */
 inline void
 disk_thread_wait (sem_t& sem)
 {
-	struct timespec until;
-	clock_gettime (CLOCK_REALTIME, &until);
-	until.tv_nsec += 50 * 1000 * 1000;
-	if (until.tv_nsec >= 1000000000L) {
-		until.tv_nsec -= 1000000000L;
-		++until.tv_sec;
-	}
-	while (sem_timedwait (&sem, &until) != 0 && errno == EINTR) {
+	while (sem_wait (&sem) != 0 && errno == EINTR) {
 	}
 	while (sem_trywait (&sem) == 0) {
 	}
