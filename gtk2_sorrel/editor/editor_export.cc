@@ -325,7 +325,7 @@ Editor::export_region ()
 		return;
 	}
 	ExportDialog d (*this, _ ("Export Region"), ExportDialog::SingleRegionExport);
-	d.set_region (r->name (), r->position (), r->position () + r->length (), lane->route ());
+	d.set_region (boost::dynamic_pointer_cast<SORREL::AudioRegion const> (r), lane->route ());
 	run_export_dialog (d);
 }
 

@@ -30,6 +30,8 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
@@ -54,6 +56,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "export/region_export_channel_selector.h"
 #include "export/soundcloud_export_selector.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
@@ -122,8 +125,6 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _true_peak_label (_ ("true peak at most (dBTP)"))
 	, _analyse_button (_ ("Analyze Exported Audio"))
 	, _tag_button (_ ("Tag file with session's metadata"))
-	, _folder_button (_ ("Browse..."))
-	, _span_name_button (_ ("Add the span's name"))
 	, _realtime_check (_ ("Realtime Export"))
 	, _warning_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
 	, _overwrite_notice (_ ("<span color=\"#ffa755\">Some already existing files will be overwritten.</span>"),
@@ -139,6 +140,18 @@ ExportDialog::set_region (std::string const& name, samplepos_t start, samplepos_
 	_region_start = start;
 	_region_end = end;
 	_region_track = track;
+}
+
+ExportDialog::~ExportDialog () {}
+
+void
+ExportDialog::set_region (boost::shared_ptr<AudioRegion const> r, boost::shared_ptr<Route> track)
+{
+	if (!r) {
+		return;
+	}
+	set_region (r->name (), r->position (), r->position () + r->length (), track);
+	_region = r;
 }
 
 void
@@ -248,11 +261,13 @@ ExportDialog::build_pages ()
 	_true_peak_spin.set_increments (0.1, 1);
 	_true_peak_spin.set_digits (1);
 	_true_peak_spin.set_value (-1);
-	_label_entry.set_text (_type == SingleRegionExport ? _region_name : _session->name ());
-	_folder_entry.set_text (_session->export_path ());
-	_span_name_button.set_active (false);
+	_filename.reset (new ExportFilename (_session->export_path ()));
+	_filename->set_label (_type == SingleRegionExport ? _region_name : _session->name ());
+	_filename->with_timespan_name = false;
+	_filename->with_channel_config_name = _type == StemsExport;
+	_filename->set_session_names (_session->name (), _session->snapshot_name ());
+	_filename_selector.set_state (_filename, _session);
 	_tag_button.set_active (true);
-	_folder_button.signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::choose_folder));
 
 	Gtk::Table* format = Gtk::manage (new Gtk::Table (7, 2));
 	format->set_spacings (6);
@@ -288,37 +303,25 @@ ExportDialog::build_pages ()
 	_format_selector.ProfileEditCancelled.connect (sigc::mem_fun (*this, &ExportDialog::format_edit_cancelled));
 	_format_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::format_profile_changed));
 
-	Gtk::Table* name = Gtk::manage (new Gtk::Table (4, 3));
-	name->set_spacings (6);
+	Gtk::VBox* name = Gtk::manage (new Gtk::VBox (false, 0));
 	name->set_border_width (6);
-	Gtk::Label* fl = Gtk::manage (new Gtk::Label (_ ("Folder")));
-	Gtk::Label* ll = Gtk::manage (new Gtk::Label (_ ("Name")));
-	Gtk::Label* cl = Gtk::manage (new Gtk::Label (_ ("Command after export")));
-	for (Gtk::Label* l : { fl, ll, cl }) {
-		l->set_alignment (1, 0.5);
-	}
-	name->attach (*fl, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
-	name->attach (_folder_entry, 1, 2, 0, 1);
-	name->attach (_folder_button, 2, 3, 0, 1, Gtk::FILL, Gtk::FILL);
-	name->attach (*ll, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL);
-	name->attach (_label_entry, 1, 2, 1, 2);
-	name->attach (_span_name_button, 1, 3, 2, 3);
-	name->attach (*cl, 0, 1, 3, 4, Gtk::FILL, Gtk::FILL);
-	name->attach (_command_entry, 1, 3, 3, 4);
+	name->pack_start (_filename_selector, false, false);
+	Gtk::HBox* command = Gtk::manage (new Gtk::HBox (false, 6));
+	command->pack_start (*Gtk::manage (new Gtk::Label (_ ("Command after export"))), false, false);
+	command->pack_start (_command_entry, true, true);
+	name->pack_start (*command, false, false);
+	_filename_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	_command_entry.set_tooltip_text (
 		_ ("Run on each file once written, without a shell: %f the file, %d its folder, %b its name "
 		   "without extension, %N the span's name"));
 	Gtk::Frame* name_frame = Gtk::manage (new Gtk::Frame (_ ("File name")));
 	name_frame->add (*name);
-	_example_label.set_alignment (0, 0.5);
-	_example_label.set_selectable (true);
 
 	_file_page.set_spacing (6);
 	_file_page.set_border_width (6);
 	_file_page.pack_start (_preset_selector, false, false);
 	_file_page.pack_start (*format_frame, false, false);
 	_file_page.pack_start (*name_frame, false, false);
-	_file_page.pack_start (_example_label, false, false);
 	_upload_box.reset (new SoundcloudExportSelector);
 	_file_page.pack_start (*_upload_box, false, false);
 
@@ -410,7 +413,16 @@ ExportDialog::build_pages ()
 
 	_notebook.append_page (_file_page, _ ("File format"));
 	_notebook.append_page (*span_page, _ ("Time Span"));
-	_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
+	boost::shared_ptr<AudioTrack> region_track = boost::dynamic_pointer_cast<AudioTrack> (_region_track.lock ());
+	if (_type == SingleRegionExport && _region && region_track) {
+		_region_configs.assign (1, ExportChannelConfigPtr (new ExportChannelConfiguration));
+		_region_selector.reset (
+			new RegionExportChannelSelector (*_session, _region_configs, _region, region_track));
+		_region_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
+		_notebook.append_page (*_region_selector, _ ("Source"));
+	} else {
+		_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
+	}
 
 	for (Gtk::ComboBox* c :
 	     { static_cast<Gtk::ComboBox*> (&_type_combo), static_cast<Gtk::ComboBox*> (&_depth_combo),
@@ -419,14 +431,11 @@ ExportDialog::build_pages ()
 		c->signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
 	for (Gtk::ToggleButton* b :
-	     { static_cast<Gtk::ToggleButton*> (&_normalize_button),
-	       static_cast<Gtk::ToggleButton*> (&_span_name_button), static_cast<Gtk::ToggleButton*> (&_analyse_button),
+	     { static_cast<Gtk::ToggleButton*> (&_normalize_button), static_cast<Gtk::ToggleButton*> (&_analyse_button),
 	       static_cast<Gtk::ToggleButton*> (&_tag_button) }) {
 		b->signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
-	for (Gtk::Entry* e : { &_folder_entry, &_label_entry, &_command_entry }) {
-		e->signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	}
+	_command_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	for (Gtk::SpinButton* b : { &_normalize_spin, &_true_peak_spin }) {
 		b->signal_value_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
@@ -714,18 +723,22 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 	if (spans.empty () && errors) {
 		errors->push_back (_ ("No time span is chosen."));
 	}
-	if (chans.empty () && errors) {
+	const bool region_source = _region_selector && !_region_configs.empty ();
+	if ((region_source ? _region_configs.front ()->get_n_chans () == 0 : chans.empty ()) && errors) {
 		errors->push_back (_type == StemsExport ? _ ("No track is chosen.") : _ ("No channel is chosen."));
 	}
-	const std::string folder = _folder_entry.get_text ();
-	const std::string label = _label_entry.get_text ();
 	/* each file of several spans needs the span's name to be told apart */
-	const bool span_names = _span_name_button.get_active () || spans.size () > 1;
+	ExportFilename name (*_filename);
+	if (spans.size () > 1) {
+		name.with_timespan_name = true;
+	}
 	const bool per_route = _type == StemsExport || _type == SingleRegionExport;
 	for (Gtk::TreeModel::Row const& s : spans) {
 		const std::string span_name = s[_span_cols.name];
 		std::vector<std::pair<std::string, std::vector<boost::weak_ptr<AudioPort>>>> files;
-		if (per_route) {
+		if (region_source) {
+			files.push_back ({ std::string (), {} });
+		} else if (per_route) {
 			for (Gtk::TreeModel::Row const& c : chans) {
 				boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ();
 				if (r) {
@@ -740,15 +753,17 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 			}
 			files.push_back ({ std::string (), ports });
 		}
+		ExportTimespanPtr ts (new ExportTimespan (_session->nominal_sample_rate ()));
+		ts->set_name (span_name);
+		name.set_timespan (ts);
+		const std::string base = name.get_basename ();
 		for (auto const& f : files) {
-			std::string name = label;
-			for (std::string const& part : { span_names ? span_name : std::string (), f.first }) {
-				if (!part.empty ()) {
-					name += (name.empty () ? "" : "_") + part;
-				}
+			std::string file = base;
+			if (!f.first.empty ()) {
+				file += (file.empty () ? "" : "_") + f.first;
 			}
-			if (name.empty ()) {
-				name = _ ("export");
+			if (file.empty ()) {
+				file = _ ("export");
 			}
 			Plan p;
 			p.span_name = span_name;
@@ -757,7 +772,13 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 			p.end = s[_span_cols.end];
 			p.realtime = s[_span_cols.realtime];
 			p.ports = f.second;
-			p.path = Glib::build_filename (folder, legalize_for_path (name) + "." + extension ());
+			if (region_source) {
+				ExportChannelConfiguration::ChannelList const& l =
+					_region_configs.front ()->get_channels ();
+				p.channels.assign (l.begin (), l.end ());
+			}
+			p.path = Glib::build_filename (name.get_folder (),
+						       legalize_for_path (file) + "." + extension ());
 			v.push_back (p);
 		}
 	}
@@ -802,24 +823,25 @@ ExportDialog::check ()
 	const bool loudness = _normalize_mode.get_active_row_number () == 1;
 	_true_peak_spin.set_sensitive (_normalize_button.get_active () && loudness);
 
-	const std::string folder = _folder_entry.get_text ();
+	const std::string folder = _filename->get_folder ();
 	std::error_code ec;
 	if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
 		errors.push_back (string_compose (_ ("The folder \"%1\" does not exist."), folder));
 	}
+	int checked_spans = 0;
+	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
+		checked_spans += r[_span_cols.use] ? 1 : 0;
+	}
+	_filename_selector.require_timespan (checked_spans > 1);
 	std::vector<Plan> const v = plans (&errors);
 	std::set<std::string> paths;
 	std::vector<std::string> there;
-	std::string example;
 	for (Plan const& p : v) {
 		if (!paths.insert (p.path).second) {
 			errors.push_back (string_compose (_ ("Two files would be named %1."), p.path));
 		}
 		if (std::filesystem::exists (p.path, ec)) {
 			there.push_back (p.path);
-		}
-		if (paths.size () <= 3) {
-			example += "\n" + p.path;
 		}
 	}
 	/* a span's own mark that differs from the session's shows as mixed */
@@ -850,8 +872,8 @@ ExportDialog::check ()
 					     Glib::Markup::escape_text (path.substr (cut)) + "</b>\n";
 		}
 	}
-	_example_label.set_text (v.empty () ? std::string ()
-					    : _ ("Writes:") + example + (v.size () > 3 ? "\n..." : ""));
+	_filename_selector.set_example_filename (v.empty () ? std::string ()
+							    : Glib::path_get_basename (v.front ().path));
 	_export_button->set_sensitive (errors.empty () && !_exporting);
 }
 
@@ -917,18 +939,6 @@ ExportDialog::maybe_set_session_dirty ()
 	/* the choices made while the window sets itself up are not the user's */
 	if (_setup_complete && _session) {
 		_session->set_dirty ();
-	}
-}
-
-void
-ExportDialog::choose_folder ()
-{
-	Gtk::FileChooserDialog chooser (*this, _ ("Export to folder"), Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER);
-	chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	chooser.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-	chooser.set_current_folder (_folder_entry.get_text ());
-	if (chooser.run () == Gtk::RESPONSE_OK) {
-		_folder_entry.set_text (chooser.get_filename ());
 	}
 }
 
@@ -1023,6 +1033,9 @@ ExportDialog::do_export ()
 			span->set_realtime (p.realtime && _realtime_allowed);
 		}
 		ExportChannelConfigPtr channels = handler->add_channel_config ();
+		for (ExportChannelPtr const& c : p.channels) {
+			channels->register_channel (c);
+		}
 		for (auto const& port : p.ports) {
 			PortExportChannel* c = new PortExportChannel ();
 			c->add_port (port);

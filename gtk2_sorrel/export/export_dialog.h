@@ -31,15 +31,20 @@
 #include "sorrel/types.h"
 
 #include "config/sorrel_dialog.h"
+#include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
 #include "export/export_preset_selector.h"
 
 class PublicEditor;
+class RegionExportChannelSelector;
 class SoundcloudExportSelector;
 class XMLNode;
 
 namespace SORREL {
 class AudioPort;
+class AudioRegion;
+class ExportChannel;
+class ExportChannelConfiguration;
 class ExportStatus;
 class Route;
 } // namespace SORREL
@@ -52,10 +57,13 @@ public:
 	/* range_id: the range marker's id for RangeMarkerExport; region_span and
 	 * region_track: the region's extent and its track for SingleRegionExport */
 	ExportDialog (PublicEditor&, std::string const& title, ExportType);
+	~ExportDialog () override;
 
 	void set_range_id (std::string const& id) { _range_id = id; }
 	void set_region (std::string const& name, SORREL::samplepos_t start, SORREL::samplepos_t end,
 			 boost::shared_ptr<SORREL::Route> track);
+	/* an audio region: its source page offers its contents or its track's output */
+	void set_region (boost::shared_ptr<SORREL::AudioRegion const>, boost::shared_ptr<SORREL::Route> track);
 
 	void set_session (SORREL::Session*) override;
 
@@ -82,9 +90,11 @@ public:
 	Gtk::ComboBoxText& normalize_mode_combo () { return _normalize_mode; }
 	Gtk::SpinButton& normalize_spin () { return _normalize_spin; }
 	Gtk::SpinButton& true_peak_spin () { return _true_peak_spin; }
-	Gtk::Entry& folder_entry () { return _folder_entry; }
-	Gtk::Entry& label_entry () { return _label_entry; }
-	Gtk::CheckButton& span_name_button () { return _span_name_button; }
+	Gtk::Entry& folder_entry () { return _filename_selector.folder_entry (); }
+	Gtk::Entry& label_entry () { return _filename_selector.label_entry (); }
+	Gtk::CheckButton& span_name_button () { return _filename_selector.timespan_button (); }
+	/* the folder and the components of the files' names */
+	ExportFilenameSelector& filename_selector () { return _filename_selector; }
 	Gtk::CheckButton& analyse_button () { return _analyse_button; }
 	/* shown for the file types that carry tags */
 	Gtk::CheckButton& tag_button () { return _tag_button; }
@@ -113,6 +123,8 @@ public:
 	void set_all_spans (bool use);
 	void rename_span (Glib::ustring const& path, Glib::ustring const& name);
 	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
+	/* a region's source page; null for other exports */
+	RegionExportChannelSelector* region_selector () const { return _region_selector.get (); }
 
 	/* the Export button's response */
 	static const int RESPONSE_EXPORT = Gtk::RESPONSE_ACCEPT;
@@ -166,6 +178,8 @@ private:
 		SORREL::samplepos_t end;
 		bool realtime;
 		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
+		/* made by a region's source page, used instead of the ports */
+		std::vector<boost::shared_ptr<SORREL::ExportChannel>> channels;
 		std::string path;
 	};
 
@@ -176,6 +190,10 @@ private:
 	SORREL::samplepos_t _region_start = 0;
 	SORREL::samplepos_t _region_end = 0;
 	boost::weak_ptr<SORREL::Route> _region_track;
+	boost::shared_ptr<SORREL::AudioRegion const> _region;
+	/* the region's source choice and its channels */
+	std::vector<boost::shared_ptr<SORREL::ExportChannelConfiguration>> _region_configs;
+	std::unique_ptr<RegionExportChannelSelector> _region_selector;
 	std::string _preset_folder;
 	std::string _failure;
 	bool _exporting = false;
@@ -201,12 +219,9 @@ private:
 	Gtk::Label _true_peak_label;
 	Gtk::CheckButton _analyse_button;
 	Gtk::CheckButton _tag_button;
-	Gtk::Entry _folder_entry;
-	Gtk::Button _folder_button;
-	Gtk::Entry _label_entry;
-	Gtk::CheckButton _span_name_button;
+	boost::shared_ptr<SORREL::ExportFilename> _filename;
+	ExportFilenameSelector _filename_selector;
 	Gtk::Entry _command_entry;
-	Gtk::Label _example_label;
 	boost::shared_ptr<SoundcloudExportSelector> _upload_box;
 	Kiln::ScopedConnectionList _upload_connections;
 
@@ -257,7 +272,6 @@ private:
 	SORREL::ExportFormatBase::SampleFormat sample_format () const;
 	std::string extension () const;
 	uint32_t sample_rate () const;
-	void choose_folder ();
 	void add_error (std::string const&);
 	void add_warning (std::string const&);
 	void show_conflicting_files ();

@@ -6,9 +6,14 @@
 
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
+#include "sorrel/export_channel_configuration.h"
+#include "sorrel/export_filename.h"
 
 #include "config/i18n.h"
 #include "export/export_dialog.h"
+#include "export/region_export_channel_selector.h"
+
+using SORREL::ExportFilename;
 
 std::string
 ExportDialog::preset_store () const
@@ -35,9 +40,17 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 	f->set_property ("true-peak", _true_peak_spin.get_value ());
 	f->set_property ("command", _command_entry.get_text ());
 	XMLNode* fn = n->add_child ("Filename");
-	fn->set_property ("folder", _folder_entry.get_text ());
-	fn->set_property ("label", _label_entry.get_text ());
-	fn->set_property ("span-name", _span_name_button.get_active ());
+	fn->set_property ("folder", _filename->get_folder ());
+	fn->set_property ("label", _filename->include_label ? _filename->get_label () : std::string ());
+	/* the user's own choice, also while the span's name is forced */
+	fn->set_property ("span-name",
+			  const_cast<ExportFilenameSelector&> (_filename_selector).timespan_button ().get_active ());
+	fn->set_property ("session-name", _filename->with_session_name);
+	fn->set_property ("snapshot-name", _filename->with_snapshot_name);
+	fn->set_property ("with-revision", _filename->with_revision);
+	fn->set_property ("revision", _filename->revision);
+	fn->set_property ("date-format", (int) _filename->date_format);
+	fn->set_property ("time-format", (int) _filename->time_format);
 	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
 		if (r[_span_cols.use]) {
 			n->add_child ("Span")->set_property ("id", std::string (r[_span_cols.id]));
@@ -47,6 +60,10 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 		if (r[_channel_cols.use]) {
 			n->add_child ("Channel")->set_property ("name", std::string (r[_channel_cols.name]));
 		}
+	}
+	if (_region_selector && !_region_configs.empty ()) {
+		n->add_child ("RegionSource")
+			->set_property ("type", _region_configs.front ()->region_processing_type ());
 	}
 	return n;
 }
@@ -87,18 +104,49 @@ ExportDialog::apply_preset (XMLNode const& n)
 			_command_entry.set_text (cmd);
 		}
 	}
-	if (XMLNode const* fn = n.child ("Filename")) {
-		std::string s;
-		bool yn = false;
-		if (fn->get_property ("folder", s)) {
-			_folder_entry.set_text (s);
+	if (XMLNode const* rs = n.child ("RegionSource")) {
+		int t = 0;
+		if (_region_selector && !_region_configs.empty () && rs->get_property ("type", t)) {
+			_region_configs.front ()->set_region_processing_type (t);
+			_region_selector->sync_with_manager ();
 		}
-		if (fn->get_property ("label", s)) {
-			_label_entry.set_text (s);
+	}
+	if (XMLNode const* fn = n.child ("Filename")) {
+		std::string str;
+		bool yn = false;
+		int v = 0;
+		uint32_t rev = 0;
+		if (fn->get_property ("folder", str)) {
+			_filename->set_folder (str);
+		}
+		if (fn->get_property ("label", str)) {
+			_filename->set_label (str);
+			_filename->include_label = !str.empty ();
 		}
 		if (fn->get_property ("span-name", yn)) {
-			_span_name_button.set_active (yn);
+			_filename->with_timespan_name = yn;
 		}
+		if (fn->get_property ("session-name", yn)) {
+			_filename->with_session_name = yn;
+		}
+		if (fn->get_property ("snapshot-name", yn)) {
+			_filename->with_snapshot_name = yn;
+		}
+		if (fn->get_property ("with-revision", yn)) {
+			_filename->with_revision = yn;
+		}
+		if (fn->get_property ("revision", rev)) {
+			_filename->revision = rev;
+		}
+		if (fn->get_property ("date-format", v) && v >= ExportFilename::D_None &&
+		    v <= ExportFilename::D_BEShortY) {
+			_filename->set_date_format ((ExportFilename::DateFormat) v);
+		}
+		if (fn->get_property ("time-format", v) && v >= ExportFilename::T_None &&
+		    v <= ExportFilename::T_Delim) {
+			_filename->set_time_format ((ExportFilename::TimeFormat) v);
+		}
+		_filename_selector.set_state (_filename, _session);
 	}
 	/* the spans and channels of this session the preset names; when it
 	 * names none of them the choice stays */

@@ -22,6 +22,10 @@
 
 namespace SORREL {
 
+class AudioRegion;
+class AudioTrack;
+class Session;
+
 class ExportChannel
 {
 public:
@@ -31,6 +35,9 @@ public:
 	virtual bool prepare (pframes_t max_frames) = 0;
 	/* Audio thread: the channel's samples of the current cycle. */
 	virtual Sample const* read (pframes_t frames) = 0;
+	/* Audio thread: the same for the cycle that starts at position on the
+	 * timeline; a channel that reads the timeline itself needs it. */
+	virtual Sample const* read_at (samplepos_t /*position*/, pframes_t frames) { return read (frames); }
 	/* After prepare(): how late the channel's signal is now, in samples. */
 	virtual samplecnt_t latency () const { return 0; }
 	/* After prepare(): delays what read() gives so that it is `total` late. */
@@ -67,6 +74,49 @@ private:
 	PortSet _ports;
 	std::vector<Live> _live;
 	std::vector<Sample> _mix;
+};
+
+/* One channel of an audio region read straight from the timeline, as the
+ * region's sources hold it or with its fades, envelope and gain; nothing
+ * outside the region is heard. */
+class RegionExportChannel : public ExportChannel
+{
+public:
+	RegionExportChannel (boost::shared_ptr<AudioRegion const>, uint32_t channel, bool with_fades);
+
+	bool prepare (pframes_t max_frames) override;
+	Sample const* read (pframes_t frames) override;
+	Sample const* read_at (samplepos_t position, pframes_t frames) override;
+	void release () override;
+
+private:
+	boost::shared_ptr<AudioRegion const> _region;
+	uint32_t _channel;
+	bool _with_fades;
+	std::vector<Sample> _buf;
+};
+
+/* The channels of a region export, by what is heard of the region: its
+ * plain contents, its contents with fades and gain, or its track's
+ * output over the region's extent. */
+class RegionExportChannelFactory
+{
+public:
+	enum Type { None = 0, Raw = 1, Fades = 2, Processed = 3 };
+
+	RegionExportChannelFactory (Session&, boost::shared_ptr<AudioRegion const>, boost::shared_ptr<AudioTrack>,
+				    Type);
+
+	/* the i-th channel from 0: of the region for Raw and Fades, of the
+	 * track's audio outputs for Processed; empty past the last */
+	ExportChannelPtr create (uint32_t i) const;
+	Type type () const { return _type; }
+
+private:
+	Session& _session;
+	boost::shared_ptr<AudioRegion const> _region;
+	boost::shared_ptr<AudioTrack> _track;
+	Type _type;
 };
 
 } // namespace SORREL

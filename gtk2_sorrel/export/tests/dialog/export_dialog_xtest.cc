@@ -27,6 +27,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/export_status.h"
@@ -48,6 +49,7 @@
 #include "editor/editor.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
+#include "export/region_export_channel_selector.h"
 #include "export/soundcloud_export_selector.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -777,9 +779,9 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 			       ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			       ASSERT_TRUE (d);
 			       title = gtk_window_get_title (GTK_WINDOW (w));
-			       Glib::ustring name;
-			       d->channel_rows ()->children ().begin ()->get_value (1, name);
-			       source = name;
+			       ASSERT_TRUE (d->region_selector ());
+			       d->region_selector ()->track_output_choice ().set_active (true);
+			       source = d->region_selector ()->track_output_choice ().get_label ();
 			       d->folder_entry ().set_text (out);
 			       d->label_entry ().set_text ("region");
 		       } } } };
@@ -788,12 +790,210 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 	run_pending ();
 	ed->get_selection ().clear ();
 	EXPECT_EQ ("Export Region", title);
-	EXPECT_EQ ("Track output: Track 2", source);
+	EXPECT_EQ ("Track output (channels: 2)", source);
 	Audio const got = read_file (out + "/region.wav");
 	ASSERT_FALSE (got.v.empty ()) << "no file";
 	EXPECT_EQ (len, got.info.frames) << "the region's extent, no more";
 	/* the region's own track only: the other track's sawtooth is not in it */
 	expect_saw (got, 1, 0, 1e-5);
+}
+
+/* A mono region with half gain and a fade-in on a track with two outputs
+ * at half gain: each source choice is heard in the export. */
+TEST_F (ExportDialogTest, TheRegionsSourcePageExportsItsPlainOrFadedContentsOrItsTracksOutput)
+{
+	samplepos_t const pos = sec / 2, len = sec / 4, fade = 1000;
+	auto r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (add_region (0, pos, len));
+	r->set_scale_amplitude (0.5f);
+	r->set_fade_in (SORREL::FadeLinear, fade);
+	r->set_fade_in_active (true);
+	track (0)->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+
+	auto open = [&] (std::unique_ptr<ExportDialog>& d) {
+		d.reset (new ExportDialog (*ed, "Export Region", ExportDialog::SingleRegionExport));
+		d->set_region (r, track (0));
+		d->set_session (s);
+		d->folder_entry ().set_text (out);
+		ASSERT_TRUE (d->region_selector ());
+	};
+	std::unique_ptr<ExportDialog> d;
+	ASSERT_NO_FATAL_FAILURE (open (d));
+	RegionExportChannelSelector& sel = *d->region_selector ();
+	EXPECT_EQ ("Region contents without fades nor region gain (channels: 1)",
+		   sel.plain_contents_button ().get_label ());
+	EXPECT_EQ ("Region contents with fades and region gain (channels: 1)",
+		   sel.faded_contents_button ().get_label ());
+	EXPECT_EQ ("Track output (channels: 2)", sel.track_output_choice ().get_label ());
+	EXPECT_TRUE (sel.faded_contents_button ().get_active ()) << "the default";
+
+	struct Case {
+		char const* label;
+		Gtk::RadioButton& button;
+		int channels;
+	} const cases[] = {
+		{ "plain", sel.plain_contents_button (), 1 },
+		{ "faded", sel.faded_contents_button (), 1 },
+		{ "track", sel.track_output_choice (), 2 },
+	};
+	/* every switch first empties the channels: none left from before */
+	for (Case const& c : cases) {
+		for (Case const& other : cases) {
+			other.button.set_active (true);
+		}
+		c.button.set_active (true);
+		d->label_entry ().set_text (c.label);
+		ASSERT_NO_FATAL_FAILURE (press_export (*d));
+		Audio const a = read_file (out + "/" + c.label + ".wav");
+		ASSERT_FALSE (a.v.empty ()) << c.label << ": no file";
+		EXPECT_EQ (c.channels, a.info.channels) << c.label;
+		EXPECT_EQ (len, a.info.frames) << c.label;
+	}
+	Audio const plain = read_file (out + "/plain.wav");
+	Audio const faded = read_file (out + "/faded.wav");
+	Audio const through = read_file (out + "/track.wav");
+	ASSERT_EQ (len, plain.info.frames);
+	ASSERT_EQ (len, faded.info.frames);
+	ASSERT_EQ (len, through.info.frames);
+	sf_count_t bad_plain = -1, bad_faded = -1;
+	for (sf_count_t f = 0; f < len; ++f) {
+		if (bad_plain < 0 && std::fabs (plain.at (f, 0) - saw (0, f)) > 1e-5) {
+			bad_plain = f;
+		}
+		double const g = 0.5 * std::min (1.0, (double) f / fade);
+		if (bad_faded < 0 && std::fabs (faded.at (f, 0) - g * saw (0, f)) > 2e-3) {
+			bad_faded = f;
+		}
+	}
+	EXPECT_EQ (-1, bad_plain) << "the source as it is";
+	EXPECT_EQ (-1, bad_faded) << "half gain, rising from silence over the fade";
+	/* the track's own gain on top of the faded contents, in both outputs */
+	for (int c = 0; c < 2; ++c) {
+		double const k = through.at (len / 2, c) / faded.at (len / 2, 0);
+		EXPECT_GT (k, 0.1) << "channel " << c;
+		EXPECT_LT (k, 0.6) << "channel " << c;
+	}
+
+	/* the choice is kept in a preset and shown again when it is read */
+	std::string const name = "region through track";
+	sel.track_output_choice ().set_active (true);
+	d->preset_combo ().get_entry ()->set_text (name);
+	d->preset_save_button ().clicked ();
+	run_pending ();
+	std::unique_ptr<ExportDialog> e;
+	ASSERT_NO_FATAL_FAILURE (open (e));
+	EXPECT_TRUE (e->region_selector ()->faded_contents_button ().get_active ());
+	ASSERT_EQ (1u, e->preset_combo ().get_model ()->children ().size ());
+	e->preset_combo ().set_active (0);
+	run_pending ();
+	EXPECT_TRUE (e->region_selector ()->track_output_choice ().get_active ());
+	e->label_entry ().set_text ("again");
+	ASSERT_NO_FATAL_FAILURE (press_export (*e));
+	EXPECT_EQ (2, read_file (out + "/again.wav").info.channels);
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		e->preset_remove_button ().clicked ();
+	}
+	EXPECT_EQ (0u, e->preset_combo ().get_model ()->children ().size ());
+	track (0)->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+/* The name's components as the engine joins them, the span's name forced
+ * in while nothing else would tell the files apart, and typed folders. */
+TEST_F (ExportDialogTest, TheFileNameIsBuiltFromTheChosenComponentsAndTheSpanNameWhenNeeded)
+{
+	add_region (0);
+	SORREL::Location* range = new SORREL::Location (*s, 0, sec / 2, "verse", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (range);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	ExportFilenameSelector& f = d.filename_selector ();
+	check_only (d.span_rows (), { "verse" });
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("mix");
+	EXPECT_FALSE (f.revision_number ().get_sensitive ());
+	EXPECT_FALSE (d.span_name_button ().get_inconsistent ());
+
+	std::string const session = s->name (), snapshot = s->snapshot_name ();
+	struct Case {
+		char const* label;
+		int name_row;
+		bool revision;
+		bool span;
+		std::string file;
+	} const cases[] = {
+		{ "mix", 0, false, false, "mix.wav" },
+		{ "mix", 1, false, false, "mix_" + session + ".wav" },
+		{ "mix", 2, true, false, "mix_" + snapshot + "_r3.wav" },
+		{ "mix", 0, true, true, "mix_r3_verse.wav" },
+		{ "", 1, false, false, session + ".wav" },
+		/* nothing else on: the span's name is forced in */
+		{ "", 0, false, false, "verse.wav" },
+	};
+	f.revision_number ().set_value (3);
+	for (Case const& c : cases) {
+		d.label_entry ().set_text (c.label);
+		f.name_choice ().set_active (c.name_row);
+		f.revision_button ().set_active (c.revision);
+		d.span_name_button ().set_active (c.span);
+		run_pending ();
+		EXPECT_EQ (std::vector<std::string> { out + "/" + c.file }, d.planned_paths ())
+			<< c.label << c.name_row;
+		EXPECT_EQ (c.revision, f.revision_number ().get_sensitive ());
+		EXPECT_EQ ("<i>Current (approximate) filename</i>: \"" + c.file + "\"",
+			   std::string (f.example ().get_label ()));
+	}
+	EXPECT_TRUE (d.span_name_button ().get_inconsistent ());
+	/* a label again: the user's own choice (off) comes back */
+	d.label_entry ().set_text ("mix");
+	f.revision_button ().set_active (false);
+	run_pending ();
+	EXPECT_FALSE (d.span_name_button ().get_inconsistent ());
+	EXPECT_EQ (std::vector<std::string> { out + "/mix.wav" }, d.planned_paths ());
+	/* two spans: each file carries its span's name, whatever the box says */
+	check_only (d.span_rows (), { "verse", session });
+	run_pending ();
+	EXPECT_TRUE (d.span_name_button ().get_inconsistent ());
+	std::vector<std::string> two = d.planned_paths ();
+	std::sort (two.begin (), two.end ());
+	EXPECT_EQ ((std::vector<std::string> { out + "/mix_" + session + ".wav", out + "/mix_verse.wav" }), two);
+	check_only (d.span_rows (), { "verse" });
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	EXPECT_TRUE (std::filesystem::exists (out + "/mix.wav"));
+
+	/* no span: no example */
+	check_only (d.span_rows (), {});
+	run_pending ();
+	EXPECT_EQ ("<small><i>Sorry, no example filename can be shown at the moment</i></small>",
+		   std::string (f.example ().get_label ()));
+
+	/* Enter on a folder that is not one: told, and cut to its folder */
+	struct Typed {
+		std::string text;
+		std::string left;
+	} const typed[] = {
+		{ out + "/take.wav", out },
+		{ "nowhere", "." },
+		{ out, out },
+	};
+	for (Typed const& t : typed) {
+		d.folder_entry ().set_text (t.text);
+		bool const told = !std::filesystem::is_directory (t.text);
+		Answers a { { { true, Gtk::RESPONSE_OK } } };
+		if (told) {
+			a.start ();
+		}
+		f.check_folder ();
+		run_pending ();
+		EXPECT_EQ (t.left, d.folder_entry ().get_text ()) << t.text;
+		if (told) {
+			ASSERT_EQ (1u, a.done) << t.text;
+			EXPECT_NE (std::string::npos,
+				   a.texts[0].find (t.text + ": this is only the directory/folder name"));
+		}
+	}
 }
 
 TEST_F (ExportDialogTest, EveryChoiceOnThePagesMarksTheSessionModifiedButSettingUpDoesNot)

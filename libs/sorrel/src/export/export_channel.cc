@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
+#include "sorrel/io.h"
+
 namespace SORREL {
 
 bool
@@ -77,6 +81,89 @@ void
 PortExportChannel::release ()
 {
 	_live.clear ();
+}
+
+RegionExportChannel::RegionExportChannel (boost::shared_ptr<AudioRegion const> r, uint32_t channel, bool with_fades)
+	: _region (r)
+	, _channel (channel)
+	, _with_fades (with_fades)
+{
+}
+
+bool
+RegionExportChannel::prepare (pframes_t max_frames)
+{
+	_buf.assign (max_frames, 0.f);
+	return _region && _channel < _region->n_channels ();
+}
+
+Sample const*
+RegionExportChannel::read (pframes_t frames)
+{
+	/* without a position only silence is sure to be right */
+	std::fill (_buf.begin (), _buf.begin () + std::min<size_t> (frames, _buf.size ()), 0.f);
+	return _buf.data ();
+}
+
+Sample const*
+RegionExportChannel::read_at (samplepos_t position, pframes_t frames)
+{
+	frames = std::min<pframes_t> (frames, (pframes_t) _buf.size ());
+	std::fill (_buf.begin (), _buf.begin () + frames, 0.f);
+	if (!_region || _channel >= _region->n_channels ()) {
+		return _buf.data ();
+	}
+	if (_with_fades) {
+		_region->read_at (_buf.data (), position, frames, _channel);
+		return _buf.data ();
+	}
+	const samplepos_t s0 = std::max (position, _region->position ());
+	const samplepos_t s1 = std::min (position + (samplepos_t) frames, _region->end ());
+	if (s1 > s0) {
+		if (boost::shared_ptr<AudioSource> src = _region->audio_source (_channel)) {
+			src->read (_buf.data () + (s0 - position), _region->start () + (s0 - _region->position ()),
+				   s1 - s0);
+		}
+	}
+	return _buf.data ();
+}
+
+void
+RegionExportChannel::release ()
+{
+	_buf.clear ();
+}
+
+RegionExportChannelFactory::RegionExportChannelFactory (Session& s, boost::shared_ptr<AudioRegion const> r,
+							boost::shared_ptr<AudioTrack> t, Type type)
+	: _session (s)
+	, _region (r)
+	, _track (t)
+	, _type (type)
+{
+}
+
+ExportChannelPtr
+RegionExportChannelFactory::create (uint32_t i) const
+{
+	switch (_type) {
+	case Raw:
+	case Fades:
+		if (_region && i < _region->n_channels ()) {
+			return ExportChannelPtr (new RegionExportChannel (_region, i, _type == Fades));
+		}
+		break;
+	case Processed:
+		if (_track && _track->output () && i < _track->output ()->n_ports ().n_audio ()) {
+			PortExportChannel* c = new PortExportChannel ();
+			c->add_port (_track->output ()->audio (i));
+			return ExportChannelPtr (c);
+		}
+		break;
+	case None:
+		break;
+	}
+	return ExportChannelPtr ();
 }
 
 } // namespace SORREL

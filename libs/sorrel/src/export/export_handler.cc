@@ -648,7 +648,7 @@ ExportHandler::process (Sample const* const*, uint32_t, pframes_t nframes, sampl
 		const uint32_t nch = job->nch;
 		float* out = job->interleaved.data ();
 		for (uint32_t c = 0; c < nch; ++c) {
-			Sample const* in = job->channels[c]->read (nframes) + t.offset;
+			Sample const* in = job->channels[c]->read_at (position, nframes) + t.offset;
 			for (pframes_t i = 0; i < n; ++i) {
 				out[(size_t) i * nch + c] = in[i];
 			}
