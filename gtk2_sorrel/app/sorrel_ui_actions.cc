@@ -1003,20 +1003,58 @@ toggle_session_option (SORREL::Session* s, const char* group, const char* action
 	toggle_config_state_foo (group, action, sigc::mem_fun (s->config, set), sigc::mem_fun (s->config, get));
 }
 
+/* while punching, the loop/punch ruler shows and cannot be hidden */
+void
+show_loop_punch_ruler_and_disallow_hide ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> ruler = get_toggle_action ("Rulers", "toggle-loop-punch-ruler", false);
+	if (!ruler) {
+		return; /* no editor yet */
+	}
+	ruler->set_sensitive (false);
+	if (!ruler->get_active ()) {
+		ruler->set_active (true);
+	}
+}
+
+void
+reenable_hide_loop_punch_ruler_if_appropriate (SORREL::Session* s)
+{
+	if (s && !s->config.get_punch_in () && !s->config.get_punch_out ()) {
+		Glib::RefPtr<Gtk::ToggleAction> ruler = get_toggle_action ("Rulers", "toggle-loop-punch-ruler", false);
+		if (ruler) {
+			ruler->set_sensitive (true);
+		}
+	}
+}
+
+/* a punch side's toggle: stored, then the ruler follows */
+void
+toggle_punch_side (SORREL::Session* s, const char* action, bool (SORREL::SessionConfiguration::*set) (bool),
+		   bool (SORREL::SessionConfiguration::*get) () const)
+{
+	toggle_session_option (s, "Transport", action, set, get);
+	Glib::RefPtr<Gtk::ToggleAction> t = get_toggle_action ("Transport", action, false);
+	if (t && t->get_active ()) {
+		show_loop_punch_ruler_and_disallow_hide ();
+	}
+	reenable_hide_loop_punch_ruler_if_appropriate (s);
+}
+
 } // namespace
 
 void
 SORREL_UI::toggle_punch_in ()
 {
-	toggle_session_option (_session, "Transport", "TogglePunchIn", &SORREL::SessionConfiguration::set_punch_in,
-			       &SORREL::SessionConfiguration::get_punch_in);
+	toggle_punch_side (_session, "TogglePunchIn", &SORREL::SessionConfiguration::set_punch_in,
+			   &SORREL::SessionConfiguration::get_punch_in);
 }
 
 void
 SORREL_UI::toggle_punch_out ()
 {
-	toggle_session_option (_session, "Transport", "TogglePunchOut", &SORREL::SessionConfiguration::set_punch_out,
-			       &SORREL::SessionConfiguration::get_punch_out);
+	toggle_punch_side (_session, "TogglePunchOut", &SORREL::SessionConfiguration::set_punch_out,
+			   &SORREL::SessionConfiguration::get_punch_out);
 }
 
 void

@@ -339,6 +339,27 @@ TEST_F (MainWindowTest, EachOptionKeyMovesItsToggleAndEachToggleWritesItsKey)
 	EXPECT_FALSE (both->get_active ());
 	EXPECT_TRUE (sc.get_punch_out ()) << "the other side is left as it was";
 	sc.set_punch_out (false);
+	run_pending ();
+
+	/* while either side punches, the loop/punch ruler shows and cannot be hidden */
+	Glib::RefPtr<Gtk::ToggleAction> ruler = ActionManager::get_toggle_action ("Rulers", "toggle-loop-punch-ruler");
+	bool const shown = ruler->get_active ();
+	ruler->set_active (false);
+	ASSERT_TRUE (ruler->get_sensitive ());
+	sc.set_punch_in (true);
+	run_pending ();
+	EXPECT_TRUE (ruler->get_active ());
+	EXPECT_FALSE (ruler->get_sensitive ());
+	sc.set_punch_out (true);
+	sc.set_punch_in (false);
+	run_pending ();
+	EXPECT_FALSE (ruler->get_sensitive ()) << "punch-out still on";
+	sc.set_punch_out (false);
+	run_pending ();
+	EXPECT_TRUE (ruler->get_sensitive ());
+	EXPECT_TRUE (ruler->get_active ()) << "left shown";
+	ruler->set_active (shown);
+	run_pending ();
 }
 
 TEST_F (MainWindowTest, TheErrorIndicatorTakesTheWorstMessageUntilClicked)
