@@ -411,7 +411,7 @@ TEST_F (ProcessorWindowsTest, SendAndInsertWindowsAreSavedAndReopenedAcrossARelo
 		bool reopened;
 		std::string name;
 	} kinds[] = {
-		{ ext, 234, true, "" },
+		{ ext, 100, true, "" }, /* high enough for its routing grid to fit under it */
 		{ ins, 434, false, "" },
 	};
 	for (Kind& k : kinds) {
@@ -472,11 +472,13 @@ TEST_F (ProcessorWindowsTest, SendAndInsertWindowsAreSavedAndReopenedAcrossARelo
 			continue;
 		}
 		ASSERT_TRUE (run_until ([&] { return wp->get (false) && wp->get (false)->get_mapped (); }));
+		int x = -1, y = -1;
 		ASSERT_TRUE (run_until ([&] {
-			int x, y;
 			wp->get (false)->get_position (x, y);
 			return x == px && y == k.y;
-		}));
+		})) << "at "
+		    << x << "," << y << ", saved at " << px << "," << k.y << ", height "
+		    << wp->get (false)->get_height ();
 		wp->hide ();
 	}
 	SORREL::ProcessorList gone;
