@@ -276,6 +276,12 @@ TEST_F (SessionTest, DamagedStateFileThrowsAndIsLeftAlone)
 	EXPECT_EQ (Session::get_info_from_path (folder ("hurt") + "/nothing" + statefile_suffix, sr, fmt, v), -1);
 	write_file (state, "garbage");
 	EXPECT_EQ (Session::get_info_from_path (state, sr, fmt, v), -1);
+	/* a file that names no format: the format it would load with */
+	write_file (state, "<Session version=\"7003\" sample-rate=\"44100\"/>");
+	fmt = SampleFormat (77);
+	ASSERT_EQ (Session::get_info_from_path (state, sr, fmt, v), 0);
+	EXPECT_EQ (44100.f, sr);
+	EXPECT_EQ (FormatFloat, fmt);
 }
 
 TEST_F (SessionTest, MissingStripLibraryNamesLadspaPath)

@@ -636,6 +636,8 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 		return fail ("\"" + xmlpath + "\" gives no sample rate");
 	}
 	sample_rate = sr;
+	/* a file that names no format loads with the configuration's default */
+	data_format = FormatFloat;
 	std::string fmt;
 	if (root.get_property ("sample-format", fmt)) {
 		sample_format_from_name (fmt, data_format);
