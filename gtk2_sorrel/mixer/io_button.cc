@@ -592,6 +592,9 @@ IOButton::build_output_menu ()
 	add_item (_menu, _ ("Disconnect"), [this] () {
 		if (_route_ui) {
 			_route_ui->disconnect_output ();
+		} else if (shared_ptr<SORREL::IO> i = io ()) {
+			/* the monitor section's button has no route view */
+			i->disconnect (this);
 		}
 	});
 	add_separator (_menu);

@@ -448,6 +448,11 @@ PannerUI::pan_automation_state_changed ()
 	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
 	_automation_label.set_text (p ? short_astate_string (p->automation_state ()) : std::string ());
 	pan_automation_state_button.set_sensitive ((bool) p);
+	/* lit for every state but manual; a click opens the menu instead */
+	bool const on = p && p->automation_state () != SORREL::Off;
+	if (pan_automation_state_button.get_active () != on) {
+		pan_automation_state_button.set_active (on);
+	}
 	update_pan_sensitive ();
 }
 

@@ -481,6 +481,33 @@ TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
 	EXPECT_EQ (w, ms->output_selector ()) << "the same window again";
 	EXPECT_TRUE (w->get_visible ());
 	w->hide ();
+
+	/* "Disconnect" takes every connection off the monitor outputs */
+	SORREL::AudioEngine& e = ui->session ()->engine ();
+	ASSERT_EQ (0, e.connect (out, dst));
+	ASSERT_TRUE (run_until ([&] { return e.connected_to (out, dst); }));
+	ASSERT_TRUE (ms->output_button ().build_menu ());
+	Gtk::MenuItem* off = nullptr;
+	for (Gtk::MenuItem& i : ms->output_button ().menu ().items ()) {
+		if (i.get_label () == "Disconnect") {
+			off = &i;
+		}
+	}
+	ASSERT_NE (nullptr, off);
+	off->activate ();
+	auto none = [&] () {
+		for (uint32_t c = 0; c < bus->output ()->bundle ()->n_total (); ++c) {
+			for (std::string const& p : bus->output ()->bundle ()->channel_ports (c)) {
+				if (e.connected (p)) {
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+	EXPECT_TRUE (run_until (none));
+	EXPECT_TRUE (run_until ([&] { return ms->output_button ().get_text () == "Out: -"; }))
+		<< ms->output_button ().get_text ();
 }
 
 /* "New Plugin" of the section's processor box carries the mixer's quick

@@ -1263,9 +1263,11 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	stereo->pannable ()->set_automation_state (Play);
 	stereo_ui.pan_automation_state_changed ();
 	EXPECT_FALSE (sp->is_sensitive ());
+	EXPECT_TRUE (stereo_ui.pan_automation_state_button.get_active ()) << "lit while not manual";
 	stereo->pannable ()->set_automation_state (Off);
 	stereo_ui.pan_automation_state_changed ();
 	EXPECT_TRUE (sp->is_sensitive ());
+	EXPECT_FALSE (stereo_ui.pan_automation_state_button.get_active ());
 
 	stereo_ui.pan_menu ()->items ()[4].activate ();
 	EXPECT_EQ ("urn:martenzeta:panner:balance", ps->current_panner_uri ());
