@@ -1128,9 +1128,7 @@ Editor::marker_menu_select_using_range ()
 	bool is_start;
 	Location* l = menu_location (is_start);
 	if (l && l->end () > l->start ()) {
-		begin_reversible_selection_op (_ ("Set Selection from Range"));
-		_selection->set (l->start (), l->end ());
-		commit_reversible_selection_op ();
+		set_selection_from_range (*l);
 	}
 }
 

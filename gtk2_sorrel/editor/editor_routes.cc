@@ -43,6 +43,29 @@ using boost::shared_ptr;
 
 namespace {
 
+/* a mix bus hides from the editor on a flag of its own, so the mixer keeps
+ * showing it; every other row shares one hidden flag with the mixer */
+bool
+editor_hidden (Stripable const& s)
+{
+	Route const* r = dynamic_cast<Route const*> (&s);
+	if (r && r->mix_bus_number () != 0) {
+		return s.presentation_info ().flags () & PresentationInfo::MartenEditorHidden;
+	}
+	return s.presentation_info ().hidden ();
+}
+
+void
+set_editor_hidden (Stripable& s, bool yn)
+{
+	Route const* r = dynamic_cast<Route const*> (&s);
+	if (r && r->mix_bus_number () != 0) {
+		s.presentation_info ().set_marten_editor_hidden (yn);
+	} else {
+		s.presentation_info ().set_hidden (yn);
+	}
+}
+
 /* the engine's presentation-change notice held back for a scope */
 class PresentationChangeSuspension
 {
@@ -790,8 +813,8 @@ EditorRoutes::sync_presentation_info_from_treeview ()
 		if (!s) {
 			continue;
 		}
-		if (s->presentation_info ().hidden () != !shown) {
-			s->presentation_info ().set_hidden (!shown);
+		if (editor_hidden (*s) != !shown) {
+			set_editor_hidden (*s, !shown);
 			changed = true;
 		}
 		if (s->presentation_info ().order () != n) {
@@ -1080,7 +1103,7 @@ EditorRoutes::route_property_changed (Kiln::PropertyChange const& what, boost::w
 		row[_columns.route_name] = s->name ();
 		return;
 	}
-	bool const shown = !s->presentation_info ().hidden ();
+	bool const shown = !editor_hidden (*s);
 	if (row[_columns.shown] != shown) {
 		row[_columns.shown] = shown;
 		redisplay ();

@@ -259,15 +259,7 @@ ExportPresetSelector::create_new ()
 	if (!profile_manager) {
 		return;
 	}
-	ExportPresetPtr const p = profile_manager->new_preset (typed ());
-	if (!p) {
-		tell (*this, _ ("The preset was not saved"), profile_manager->errors (), Gtk::MESSAGE_ERROR,
-		      Gtk::BUTTONS_OK);
-		return;
-	}
-	active_preset = last_preset = p;
-	sync_with_manager ();
-	update_selection ();
+	keep (profile_manager->new_preset (typed ()));
 }
 
 void
@@ -276,7 +268,12 @@ ExportPresetSelector::save_current ()
 	if (!profile_manager) {
 		return;
 	}
-	ExportPresetPtr const p = profile_manager->save_preset (typed ());
+	keep (profile_manager->save_preset (typed ()));
+}
+
+void
+ExportPresetSelector::keep (ExportPresetPtr p)
+{
 	if (!p) {
 		tell (*this, _ ("The preset was not saved"), profile_manager->errors (), Gtk::MESSAGE_ERROR,
 		      Gtk::BUTTONS_OK);

@@ -98,6 +98,8 @@ private:
 	void update_selection ();
 	void create_new ();
 	void save_current ();
+	/* a preset just made or saved becomes the current one; none: the error told */
+	void keep (ExportPresetPtr);
 	void remove_current ();
 	/* the name in the entry */
 	std::string typed () const;

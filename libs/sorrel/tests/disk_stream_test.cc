@@ -23,6 +23,7 @@
 #include "sorrel/rc_configuration.h"
 
 #include "session_fixture.h"
+#include "thread_switches.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -414,31 +415,6 @@ TEST_F (DiskStream, AStoppedReaderHoldsAChunk)
 }
 
 namespace {
-
-/* the voluntary context switches of this process's threads of that name,
- * by thread: a thread left asleep makes none */
-std::map<std::string, uint64_t>
-thread_switches (std::string const& name)
-{
-	std::map<std::string, uint64_t> m;
-	std::error_code ec;
-	for (auto const& t : std::filesystem::directory_iterator ("/proc/self/task", ec)) {
-		std::ifstream comm (t.path () / "comm");
-		std::string n;
-		std::getline (comm, n);
-		/* the kernel keeps 15 characters of a name */
-		if (n != name.substr (0, 15)) {
-			continue;
-		}
-		std::ifstream status (t.path () / "status");
-		for (std::string line; std::getline (status, line);) {
-			if (line.rfind ("voluntary_ctxt_switches:", 0) == 0) {
-				m[t.path ().filename ().string ()] = std::stoull (line.substr (line.find (':') + 1));
-			}
-		}
-	}
-	return m;
-}
 
 uint64_t
 total (std::map<std::string, uint64_t> const& m)

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 
 #include "session_fixture.h"
+#include "thread_switches.h"
 
 using namespace SORREL;
 using namespace SorrelTest;
@@ -254,28 +255,11 @@ delay_insert (Session& s, Route& r, int rate)
 		r.n_buffers ()));
 }
 
-/* each pool worker's voluntary context switches so far, by thread: a
- * worker left asleep makes none */
+/* each pool worker's voluntary context switches so far, by thread */
 std::map<std::string, uint64_t>
 worker_switches ()
 {
-	std::map<std::string, uint64_t> m;
-	std::error_code ec;
-	for (auto const& t : std::filesystem::directory_iterator ("/proc/self/task", ec)) {
-		std::ifstream comm (t.path () / "comm");
-		std::string name;
-		std::getline (comm, name);
-		if (name != "SorrelWorker") {
-			continue;
-		}
-		std::ifstream status (t.path () / "status");
-		for (std::string line; std::getline (status, line);) {
-			if (line.rfind ("voluntary_ctxt_switches:", 0) == 0) {
-				m[t.path ().filename ().string ()] = std::stoull (line.substr (line.find (':') + 1));
-			}
-		}
-	}
-	return m;
+	return thread_switches ("SorrelWorker");
 }
 
 } // namespace

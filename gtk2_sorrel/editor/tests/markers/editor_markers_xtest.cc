@@ -17,6 +17,7 @@
 #include "controls/prompter.h"
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
@@ -431,6 +432,42 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	ls->remove (ls->auto_loop_location ());
 	run_pending ();
 	zoom_to (100, 0);
+}
+
+/* "Select Range" takes the range on the shown lanes when none is selected,
+ * and leaves the object mode for the range mode. */
+TEST_F (EditorMarkersTest, SelectRangeTakesTheRangeOnTheShownLanes)
+{
+	auto tl = s->new_audio_track (1, 2, nullptr, 1, "Ranged");
+	ASSERT_EQ (1u, tl.size ());
+	run_pending ();
+	Glib::RefPtr<Gtk::ToggleAction> smart =
+		ActionManager::get_toggle_action ("MouseMode", "set-mouse-mode-object-range", false);
+	ASSERT_TRUE (smart);
+	bool const was_smart = smart->get_active ();
+	smart->set_active (false);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->get_selection ().clear_time ();
+	ed->get_selection ().clear_tracks ();
+	Location* r = new Location (*s, 100000, 200000, "picked", Location::IsRangeMarker);
+	s->locations ()->add (r);
+	run_pending ();
+
+	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Select Range");
+	Selection& sel = ed->get_selection ();
+	EXPECT_FALSE (sel.time.empty ());
+	EXPECT_EQ (100000, sel.time.start ());
+	EXPECT_EQ (ed->get_track_views ().size (), sel.tracks.size ()) << "every shown lane";
+	EXPECT_FALSE (sel.tracks.empty ());
+	EXPECT_EQ (Editing::MouseRange, ed->current_mouse_mode ());
+
+	sel.clear_time ();
+	sel.clear_tracks ();
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	smart->set_active (was_smart);
+	s->locations ()->remove (r);
+	s->remove_route (tl.front ());
+	run_pending ();
 }
 
 TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)

@@ -260,6 +260,29 @@ TEST_F (EditorRoutesTest, TogglesChangeTheRoutes)
 	EXPECT_TRUE (lane->marked_for_display ());
 	EXPECT_FALSE (r->presentation_info ().hidden ());
 
+	/* a mix bus hides from the editor alone: the mixer keeps showing it */
+	if (!row ("Mix A")) {
+		shared_ptr<SORREL::Route> b = s->new_audio_route (2, 2, nullptr, 1, "Mix A").front ();
+		b->set_mix_bus_number (1);
+		RouteTimeAxisView* bl = new RouteTimeAxisView (*ed, s, *ed->track_canvas ());
+		bl->set_route (b);
+		list->time_axis_views_added (std::list<TimeAxisView*> { bl });
+	}
+	shared_ptr<SORREL::Route> mix = s->route_by_name ("Mix A");
+	ASSERT_TRUE (mix && row ("Mix A"));
+	list->visible_changed (path_of ("Mix A"));
+	EXPECT_FALSE (bool (row ("Mix A")[c.shown]));
+	EXPECT_TRUE (mix->presentation_info ().flags () & SORREL::PresentationInfo::MartenEditorHidden);
+	EXPECT_FALSE (mix->presentation_info ().hidden ()) << "still shown in the mixer";
+	list->visible_changed (path_of ("Mix A"));
+	EXPECT_TRUE (bool (row ("Mix A")[c.shown]));
+	EXPECT_FALSE (mix->presentation_info ().flags () & SORREL::PresentationInfo::MartenEditorHidden);
+	mix->presentation_info ().set_hidden (true);
+	run_pending ();
+	EXPECT_TRUE (bool (row ("Mix A")[c.shown])) << "hidden in the mixer, still shown here";
+	mix->presentation_info ().set_hidden (false);
+	run_pending ();
+
 	/* record enable: the control, then the icon and the name cell */
 	list->on_tv_rec_enable_changed (path_of ("Solo take"));
 	EXPECT_EQ (1.0, r->rec_enable_control ()->get_value ());
