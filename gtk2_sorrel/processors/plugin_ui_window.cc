@@ -15,6 +15,7 @@
 #include "notewire/midnam.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/automation_type.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
@@ -453,6 +454,19 @@ GenericPluginControls::midi_bank_patch_select (uint8_t channel, uint32_t key)
 {
 	uint32_t const bank = key / 128;
 	uint8_t const program = key % 128;
+	if (shared_ptr<MidiTrack> t = _track.lock ()) {
+		/* the track keeps the choice and hands it to its instrument */
+		Tessera::Parameter const params[3] = { Tessera::Parameter (MidiCCAutomation, channel, 0),
+						       Tessera::Parameter (MidiCCAutomation, channel, 32),
+						       Tessera::Parameter (MidiPgmChangeAutomation, channel, 0) };
+		double const values[3] = { (double) (bank / 128), (double) (bank % 128), (double) program };
+		for (int i = 0; i < 3; ++i) {
+			if (shared_ptr<AutomationControl> c = t->automation_control (params[i], true)) {
+				c->set_value (values[i], Kiln::Controllable::NoGroup);
+			}
+		}
+		return;
+	}
 	uint8_t const msb[3] = { (uint8_t) (0xb0 | channel), 0x00, (uint8_t) (bank / 128) };
 	uint8_t const lsb[3] = { (uint8_t) (0xb0 | channel), 0x20, (uint8_t) (bank % 128) };
 	uint8_t const pgm[2] = { (uint8_t) (0xc0 | channel), program };

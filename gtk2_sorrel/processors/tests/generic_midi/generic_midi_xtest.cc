@@ -22,6 +22,8 @@
 
 #include "controls/sorrel_dropdown.h"
 #include "notewire/midnam.h"
+#include "sorrel/automation_control.h"
+#include "sorrel/automation_type.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
@@ -317,6 +319,19 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 		EXPECT_EQ (want, with_status (*probe, n, on_3));
 		EXPECT_TRUE (run_until ([&] { return d.get_text () == "Choir"; })) << d.get_text ();
 		EXPECT_EQ (16645u, probe->bank_patch (2));
+		if (boost::shared_ptr<SORREL::MidiTrack> t = boost::dynamic_pointer_cast<SORREL::MidiTrack> (k.route)) {
+			/* the track keeps the choice in its own controls */
+			Tessera::Parameter const kept[3] = { Tessera::Parameter (SORREL::MidiCCAutomation, 2, 0),
+							     Tessera::Parameter (SORREL::MidiCCAutomation, 2, 32),
+							     Tessera::Parameter (SORREL::MidiPgmChangeAutomation, 2,
+										 0) };
+			double const want_values[3] = { 1, 2, 5 };
+			for (int i = 0; i < 3; ++i) {
+				boost::shared_ptr<SORREL::AutomationControl> c = t->automation_control (kept[i], false);
+				ASSERT_TRUE (c) << i;
+				EXPECT_EQ (want_values[i], c->get_value ()) << i;
+			}
+		}
 
 		w.hide ();
 		run_pending ();
