@@ -62,8 +62,13 @@ public:
 	~DiskReader ();
 
 	uint32_t n_channels () const { return _n_channels; }
-	/* non-audio: what the rings hold ahead of the next read */
-	samplecnt_t buffered () const { return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space (); }
+	/* non-audio: what the rings hold ahead of the next read (the butler
+	 * may be swapping the rings meanwhile) */
+	samplecnt_t buffered () const
+	{
+		std::lock_guard<std::mutex> lm (_resize_lock);
+		return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->read_space ();
+	}
 	/* what the rings hold while the transport rolls */
 	samplecnt_t capacity () const { return _capacity.load (std::memory_order_acquire); }
 	/* the rings a reader starts with, before its first roll */
@@ -142,7 +147,7 @@ private:
 	std::atomic<bool> _idle_rings { true };
 	/* the process thread asks the butler for the full rings */
 	std::atomic<bool> _grow { false };
-	std::mutex _resize_lock;
+	mutable std::mutex _resize_lock;
 	std::vector<std::unique_ptr<Kiln::RingBuffer<Sample>>> _new_rings;
 
 	/* a seek is asked (process thread) by bumping _seek_req; the butler
