@@ -36,6 +36,35 @@ protected:
 		run_until ([this] { return !s->transport_rolling (); });
 	}
 
+	/* the editor's pending view changes all carried out */
+	bool view_settles ()
+	{
+		return run_until ([this] { return ed->pending_visual_change ().pending == 0; });
+	}
+
+	/* a session range from 20 s to 600 s; had: whether the session had a
+	 * range before, so that the test can take it away again */
+	SORREL::Location* range_from_20_to_600 (bool& had)
+	{
+		int const rate = s->sample_rate ();
+		had = s->locations ()->session_range_location ();
+		s->maybe_update_session_range (20 * rate, 600 * rate);
+		SORREL::Location* range = s->locations ()->session_range_location ();
+		if (range) {
+			range->set (20 * rate, 600 * rate);
+			run_pending ();
+		}
+		return range;
+	}
+
+	void drop_range (bool had, SORREL::Location* range)
+	{
+		if (!had) {
+			s->locations ()->remove (range);
+			run_pending ();
+		}
+	}
+
 	/* waits, without the GUI's loop, for the engine to reach pos: the
 	 * editor hears of it later. Generous, as a busy machine or the
 	 * sanitizers locate slowly. */
@@ -171,15 +200,11 @@ TEST_F (TransportCommandsTest, AValueTypedIntoATransportClockLocatesThere)
 TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 {
 	int const rate = s->sample_rate ();
-	bool const had_range = s->locations ()->session_range_location ();
-	s->maybe_update_session_range (20 * rate, 600 * rate);
-	SORREL::Location* range = s->locations ()->session_range_location ();
+	bool had_range = false;
+	SORREL::Location* range = range_from_20_to_600 (had_range);
 	ASSERT_TRUE (range);
-	range->set (20 * rate, 600 * rate);
-	run_pending ();
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
 	ASSERT_LT (page, 300 * rate) << "the end is off the first page";
-	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
 
 	transport ("GotoEnd");
 	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
@@ -205,10 +230,7 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 	ASSERT_TRUE (run_until ([this] { return s->transport_sample () == 0; }));
 	ASSERT_TRUE (view_settles ());
 	EXPECT_EQ (0, ed->leftmost_sample ()) << "the view back at zero";
-	if (!had_range) {
-		s->locations ()->remove (range);
-		run_pending ();
-	}
+	drop_range (had_range, range);
 }
 
 /* the engine reports the locate before the program has carried out the
@@ -216,14 +238,10 @@ TEST_F (TransportCommandsTest, LocatesToZeroStartAndEndMoveTheEditorsView)
 TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhereTheViewGoes)
 {
 	int const rate = s->sample_rate ();
-	bool const had_range = s->locations ()->session_range_location ();
-	s->maybe_update_session_range (20 * rate, 600 * rate);
-	SORREL::Location* range = s->locations ()->session_range_location ();
+	bool had_range = false;
+	SORREL::Location* range = range_from_20_to_600 (had_range);
 	ASSERT_TRUE (range);
-	range->set (20 * rate, 600 * rate);
-	run_pending ();
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
-	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
 
 	transport ("GotoEnd");
 	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
@@ -238,10 +256,7 @@ TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhere
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
-	if (!had_range) {
-		s->locations ()->remove (range);
-		run_pending ();
-	}
+	drop_range (had_range, range);
 }
 
 /* A report of an earlier locate arriving after a command asked to centre
@@ -249,14 +264,10 @@ TEST_F (TransportCommandsTest, ALocateReportedBeforeTheViewMovesFollowsFromWhere
 TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentre)
 {
 	int const rate = s->sample_rate ();
-	bool const had_range = s->locations ()->session_range_location ();
-	s->maybe_update_session_range (20 * rate, 600 * rate);
-	SORREL::Location* range = s->locations ()->session_range_location ();
+	bool had_range = false;
+	SORREL::Location* range = range_from_20_to_600 (had_range);
 	ASSERT_TRUE (range);
-	range->set (20 * rate, 600 * rate);
-	run_pending ();
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
-	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
 
 	transport ("GotoEnd");
 	ASSERT_TRUE (run_until ([this, rate] { return s->transport_sample () == 600 * rate; }));
@@ -275,10 +286,7 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
-	if (!had_range) {
-		s->locations ()->remove (range);
-		run_pending ();
-	}
+	drop_range (had_range, range);
 }
 
 /* A redraw that follows the old playhead before the wall clock's locate
@@ -293,7 +301,6 @@ TEST_F (TransportCommandsTest, GoToWallClockCentresTheTimeOfDay)
 		localtime_r (&now, &local);
 		return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 	};
-	auto view_settles = [this] { return run_until ([this] { return ed->pending_visual_change ().pending == 0; }); };
 	SORREL::samplecnt_t const page = ed->current_page_samples ();
 	int const before = seconds_of_day ();
 	if (before * (int64_t) rate < 100 * rate + 2 * page || before > 24 * 3600 - 5) {
