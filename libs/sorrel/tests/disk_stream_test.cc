@@ -462,7 +462,8 @@ TEST_F (DiskStream, TheDiskThreadsSleepUntilAsked)
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () == rate && !r->seek_pending (); }));
 	s->request_transport_speed (1.0);
 	ASSERT_TRUE (eventually ([&] { return s->transport_sample () > 2 * rate; }));
-	EXPECT_GT (total (thread_switches ("SorrelButler")), asked0 + 1) << "the butler woken to read ahead";
+	/* the locate and the roll may be served in one wake-up */
+	EXPECT_GT (total (thread_switches ("SorrelButler")), asked0) << "the butler woken to read ahead";
 	EXPECT_GT (r->buffered (), 0);
 	/* the session's end wakes both to quit (a hang here fails the test) */
 	s.reset ();
