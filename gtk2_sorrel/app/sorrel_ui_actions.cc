@@ -169,12 +169,6 @@ SORREL_UI::install_actions ()
 	add_to (register_action (main_actions, "FlushWastebasket", _ ("Flush Wastebasket"),
 				 sigc::mem_fun (*this, &SORREL_UI::flush_trash)),
 		{ write, session });
-	add_to (register_action (main_actions, "CleanupUnusedSources", _ ("Clean-up Unused Sources..."),
-				 sigc::mem_fun (*this, &SORREL_UI::cleanup)),
-		{ session, write });
-	add_to (register_action (main_actions, "CleanupPeakFiles", _ ("Reset Peak Files"),
-				 sigc::mem_fun (*this, &SORREL_UI::cleanup_peakfiles)),
-		{ session, write });
 
 	common_actions = create_action_group (global, "Common");
 	Cmd const common_cmds[] = {

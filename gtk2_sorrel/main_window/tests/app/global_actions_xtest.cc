@@ -93,7 +93,7 @@ protected:
 TEST_F (GlobalActionsTest, EveryActionOfTheTableIsRegisteredAsItSays)
 {
 	std::vector<Row> rows = read_table ();
-	ASSERT_EQ (169u, rows.size ()) << "the table file was read whole";
+	ASSERT_EQ (167u, rows.size ()) << "the table file was read whole";
 
 	std::map<std::string, ActionManager::ActionList*> const lists = {
 		{ "session", &ActionManager::session_sensitive_actions },
@@ -196,7 +196,9 @@ TEST_F (GlobalActionsTest, MenusComeFromTheDefinitionOrNotAtAll)
 	std::pair<char const*, char const*> const editor_commands[] = { { "Common", "addExistingAudioFiles" },
 									{ "Main", "ExportAudio" },
 									{ "Main", "StemExport" },
-									{ "Main", "CleanupUnusedRegions" } };
+									{ "Main", "CleanupUnusedSources" },
+									{ "Main", "CleanupUnusedRegions" },
+									{ "Main", "CleanupPeakFiles" } };
 	for (auto const& c : editor_commands) {
 		ActionManager::register_action (ActionManager::get_action_group (c.first), c.second, c.second,
 						[] () {});

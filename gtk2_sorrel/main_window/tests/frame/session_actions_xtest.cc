@@ -133,7 +133,8 @@ TEST_F (SessionActionsTest, TransitionsRollAndTheSessionListsHoldTheEditorsComma
 	     { "jump-forward-to-mark", "add-location-from-playhead", "start-loop-range", "deselect-all" }) {
 		EXPECT_FALSE (ActionManager::get_action ("Common", n)->get_sensitive ()) << n << " needs a session";
 	}
-	for (const char* n : { "ExportAudio", "StemExport", "CleanupUnusedRegions" }) {
+	for (const char* n :
+	     { "ExportAudio", "StemExport", "CleanupUnusedSources", "CleanupUnusedRegions", "CleanupPeakFiles" }) {
 		EXPECT_FALSE (ActionManager::get_action ("Main", n)->get_sensitive ()) << n << " needs a session";
 	}
 	for (const char* path :
