@@ -1,25 +1,31 @@
 /* MidiCutBuffer: copies of notes of one MIDI region view, kept for a
  * paste, in start-time order (start times in the region's source, in
- * beats). The editor's cut buffer owns the buffers it lists and deletes
- * them through the virtual destructor.
+ * beats). It is a sequence of its own, so the notes are held and read
+ * under the sequence's locks like any other. The editor's cut buffer owns
+ * the buffers it lists and deletes them through the virtual destructor.
  *
  * GUI thread only. */
 #pragma once
 
+#include <horolog/beats.h>
+
+#include "sorrel/automatable_sequence.h"
 #include "sorrel/midi_source.h"
 
-class MidiCutBuffer
+class MidiCutBuffer : public SORREL::AutomatableSequence<Horolog::Beats>
 {
 public:
-	typedef SORREL::MidiModel::Notes Notes;
-
 	MidiCutBuffer () {}
-	virtual ~MidiCutBuffer () {}
+	~MidiCutBuffer () override {}
 
-	void set (Notes const& n) { _notes = n; }
-	Notes const& notes () const { return _notes; }
-	bool empty () const { return _notes.empty (); }
-
-private:
-	Notes _notes;
+	/* replaces what the buffer holds */
+	void set (SORREL::MidiModel::Notes const& n)
+	{
+		clear ();
+		WriteLock lock (write_lock ());
+		for (auto const& note : n) {
+			add_note_unlocked (note);
+		}
+	}
+	bool empty () const { return notes ().empty (); }
 };

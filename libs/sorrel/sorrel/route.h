@@ -236,8 +236,11 @@ public:
 	/* Every control of the route: its own, then the strip's. */
 	std::vector<boost::shared_ptr<AutomationControl>> all_controls () const;
 	boost::shared_ptr<AutomationControl> control_by_name (std::string const&) const;
-	/* Automatable: any of all_controls() by id. */
+	/* Automatable: any of all_controls() by id or by parameter (a route
+	 * makes no control on demand) */
+	using Automatable::automation_control;
 	boost::shared_ptr<AutomationControl> automation_control (Kiln::ID const&) const override;
+	boost::shared_ptr<AutomationControl> automation_control (Tessera::Parameter const&, bool) override;
 
 	/* Stripable accessors */
 	boost::shared_ptr<AutomationControl> gain_control () const override { return _gain_control; }

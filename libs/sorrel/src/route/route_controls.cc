@@ -130,6 +130,17 @@ Route::automation_control (Kiln::ID const& id) const
 }
 
 boost::shared_ptr<AutomationControl>
+Route::automation_control (Tessera::Parameter const& p, bool)
+{
+	for (auto const& c : all_controls ()) {
+		if (c->parameter () == p) {
+			return c;
+		}
+	}
+	return boost::shared_ptr<AutomationControl> ();
+}
+
+boost::shared_ptr<AutomationControl>
 Route::strip_control (std::string const& label, std::string const& port) const
 {
 	boost::shared_ptr<PluginInsert> pi = strip_processor (label);
