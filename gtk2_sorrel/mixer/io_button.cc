@@ -102,34 +102,6 @@ client_label (IOButton::LabelSource const& src, DataType main)
 	return seen.empty () ? std::string () : client_of (seen.front ());
 }
 
-/* the nth port of each type off the ports of the bundle's nth channel of
- * that type, as a connection to the bundle made them; the IO's other
- * connections stay */
-void
-disconnect_from_bundle (SORREL::IO& io, Bundle& b, void* src)
-{
-	std::vector<uint32_t> theirs[DataType::num_types];
-	for (uint32_t c = 0; c < b.n_total (); ++c) {
-		DataType const t = b.channel_type (c);
-		if (t.symbol () != DataType::NIL) {
-			theirs[t].push_back (c);
-		}
-	}
-	uint32_t next[DataType::num_types] = { 0, 0 };
-	for (SORREL::Port* p : io.ports ()) {
-		uint32_t& k = next[p->type ()];
-		if (k >= theirs[p->type ()].size ()) {
-			continue;
-		}
-		for (std::string const& other : b.channel_ports (theirs[p->type ()][k++])) {
-			if (p->connected_to (other)) {
-				p->disconnect (other);
-			}
-		}
-	} /* as a connection through the IO tells its listeners */
-	io.changed (SORREL::IOChange (SORREL::IOChange::ConnectionsChanged), src); /* EMIT SIGNAL */
-}
-
 void
 add_separator (Gtk::Menu& m)
 {
@@ -916,7 +888,7 @@ IOButton::bundle_chosen (shared_ptr<Bundle> b)
 		return;
 	}
 	if (_owner == MonitorOwner && i->bundle ()->connected_to (b, _session->engine ())) {
-		disconnect_from_bundle (*i, *b, this);
+		i->disconnect_ports_from_bundle (b, this);
 		return;
 	}
 	/* an output may fit in its main type only */
