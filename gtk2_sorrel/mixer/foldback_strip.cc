@@ -285,7 +285,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 
 	_output_button->set_text (_ ("Output"));
 	_output_button->set_name ("mixer strip button");
-	_output_button->set_offers_bundles_only (true);
+	_output_button->set_owner (IOButton::FoldbackOwner);
+	_output_button->set_refresh ([this] () { update_output_display (); });
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button->set_layout_ellipsize_width (ellipsis_width (width));
 
@@ -455,14 +456,18 @@ FoldbackStrip::set_route (shared_ptr<Route> r)
 		ps->Changed.connect (
 			_route_connections, invalidator (*this), [this] () { connect_to_pan (); }, gui);
 	}
-	/* the outputs' channels choose the panners on offer */
-	_route->output ()->changed.connect (
-		_route_connections, invalidator (*this),
-		[this] (IOChange, void*) {
-			update_panner_choices ();
-			_panners.setup_pan ();
-		},
-		gui);
+	/* the outputs' channels choose the panners on offer; the button's
+	 * refresh sets the panner up at once */
+	for (shared_ptr<IO> const& io : { _route->input (), _route->output () }) {
+		io->changed.connect (
+			_route_connections, invalidator (*this),
+			[this] (IOChange c, void*) {
+				if (c.type & IOChange::ConfigurationChanged) {
+					io_changed_proxy ();
+				}
+			},
+			gui);
+	}
 	_route->comment_changed.connect (
 		_route_connections, invalidator (*this), [this] () { setup_comment_button (); }, gui);
 	_route->active_changed.connect (
@@ -617,6 +622,24 @@ FoldbackStrip::set_current_delivery (shared_ptr<Delivery> d)
 {
 	current_delivery = d;
 	DeliveryChanged (current_delivery); /* EMIT SIGNAL */
+}
+
+void
+FoldbackStrip::update_output_display ()
+{
+	_output_button->update ();
+	_panners.setup_pan ();
+	if (has_audio_outputs ()) {
+		_panners.show_all ();
+	} else {
+		_panners.hide_all ();
+	}
+}
+
+void
+FoldbackStrip::io_changed_proxy ()
+{
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &FoldbackStrip::update_panner_choices), 200);
 }
 
 void

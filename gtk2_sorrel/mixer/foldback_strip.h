@@ -149,6 +149,10 @@ private:
 	void revert_to_default_display ();
 	void drop_send ();
 	void update_panner_choices ();
+	/* the output button's text and tooltip, then the panner's set-up */
+	void update_output_display ();
+	/* the panner choices follow a change of the bus's ports, later */
+	void io_changed_proxy ();
 	void connect_to_pan ();
 	void setup_comment_button ();
 	void reset_strip_style ();

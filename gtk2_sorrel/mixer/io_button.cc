@@ -19,6 +19,7 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
 #include "lanes/route_ui.h"
 
@@ -250,7 +251,7 @@ IOButton::guess_main_type (std::vector<PortInfo> const& ports, bool favor_connec
 IOButton::Label
 IOButton::make_label (LabelSource const& src)
 {
-	DataType const main = guess_main_type (src.ports, true);
+	DataType const main = src.audio_decides ? DataType (DataType::AUDIO) : guess_main_type (src.ports, true);
 	std::string tooltip = string_compose (src.input ? _ ("<b>INPUT</b> to %1") : _ ("<b>OUTPUT</b> from %1"),
 					      Guikit::markup_escape_text (src.route_name));
 	std::string const arrow = Guikit::markup_escape_text (src.input ? " <- " : " -> ");
@@ -295,7 +296,93 @@ IOButton::make_label (LabelSource const& src)
 	if (total > main_count) {
 		label += "\u2295";
 	}
+	if (src.audio_decides) {
+		return Label { label, tooltip };
+	}
 	return Label { (src.input ? "In: " : "Out: ") + label, tooltip };
+}
+
+IOButton::Label
+IOButton::make_monitor_label (MonitorLabelSource const& src)
+{
+	static std::string const system = "system:";
+	auto begins = [] (std::string const& s, std::string const& with) {
+		return !with.empty () && s.compare (0, with.size (), with) == 0;
+	};
+	std::string tooltip = string_compose (_ ("<b>OUTPUT</b> from %1"), Guikit::markup_escape_text (src.route_name));
+	uint32_t total = 0;
+	uint32_t tracks = 0;
+	uint32_t systems = 0;
+	uint32_t others = 0;
+	bool each_one = true;
+	std::string track_prefix;
+	std::string client_prefix;
+	std::string system_list;
+	for (PortInfo const& p : src.ports) {
+		if (p.type != DataType (DataType::AUDIO)) {
+			continue;
+		}
+		for (size_t i = 0; i < p.connections.size (); ++i) {
+			std::string const& c = p.connections[i];
+			std::string const pretty =
+				begins (c, system) && src.pretty_name ? src.pretty_name (c) : std::string ();
+			std::string const shown = pretty.empty () ? c : pretty;
+			tooltip += i ? std::string (", ")
+				     : "\n" + Guikit::markup_escape_text (short_port_name (p.name)) +
+						   Guikit::markup_escape_text (" -> ");
+			tooltip += Guikit::markup_escape_text (shown);
+
+			if (begins (c, src.program_prefix)) {
+				if (track_prefix.empty () && c.find ('/') != std::string::npos) {
+					track_prefix = c.substr (0, c.find ('/') + 1);
+				}
+				if (track_prefix.empty () || begins (c, track_prefix)) {
+					++tracks;
+				}
+			} else if (!pretty.empty () || begins (c, system)) {
+				/* "system:playback_" is 16 long; a shorter system name
+				 * shows what follows "system:" */
+				std::string const piece =
+					!pretty.empty () ? pretty : c.substr (c.size () > 16 ? 16 : system.size ());
+				system_list += (system_list.empty () ? "" : "/") + piece;
+				++systems;
+			} else {
+				if (client_prefix.empty ()) {
+					std::string::size_type const colon = c.find (':');
+					client_prefix = colon == std::string::npos ? c : c.substr (0, colon + 1);
+				}
+				if (begins (c, client_prefix)) {
+					++others;
+				}
+			}
+			++total;
+		}
+		if (p.connections.size () != 1) {
+			each_one = false;
+		}
+	}
+	if (total == 0) {
+		tooltip += "\n" + std::string (_ ("Disconnected"));
+	}
+
+	std::string label;
+	if (each_one && total > 0) {
+		if (tracks == total && track_prefix.find ('/') != std::string::npos) {
+			std::string t = track_prefix.substr (0, track_prefix.size () - 1);
+			if (begins (t, src.program_prefix)) {
+				t = t.substr (src.program_prefix.size ());
+			}
+			label = t;
+		} else if (systems == total) {
+			label = system_list;
+		} else if (others == total) {
+			label = client_prefix.substr (0, client_prefix.size () - 1);
+		}
+	}
+	if (label.empty ()) {
+		label = total == 0 ? std::string ("-") : "*" + std::to_string (total) + "*";
+	}
+	return Label { label, tooltip };
 }
 
 IOButton::LabelSource
@@ -386,7 +473,7 @@ IOButton::set_route (shared_ptr<SORREL::Route> r, RouteUI* ui)
 	_route_ui = ui;
 	_session = r ? &r->session () : nullptr;
 	if (!r) {
-		set_text (_input ? "In: -" : "Out: -");
+		set_text (_owner != StripOwner ? _ ("Output") : _input ? "In: -" : "Out: -");
 		set_tooltip_text (std::string ());
 		return;
 	}
@@ -398,9 +485,9 @@ IOButton::set_route (shared_ptr<SORREL::Route> r, RouteUI* ui)
 		_connections, invalidator (*this), [this] (SORREL::IOChange, void*) { io_changed (); }, gui);
 	/* names that the label and the tooltip show */
 	_route->NameChanged.connect (
-		_connections, invalidator (*this), [this] () { update (); }, gui);
+		_connections, invalidator (*this), [this] () { refresh (); }, gui);
 	_session->BundleAddedOrRemoved.connect (
-		_connections, invalidator (*this), [this] () { update (); }, gui);
+		_connections, invalidator (*this), [this] () { refresh (); }, gui);
 	update ();
 }
 
@@ -410,15 +497,42 @@ IOButton::update ()
 	if (!_route || !_session) {
 		return;
 	}
-	Label const l = make_label (label_source (*_session, *_route, _input));
+	Label l;
+	if (_owner == MonitorOwner) {
+		MonitorLabelSource src;
+		src.route_name = _route->name ();
+		for (SORREL::Port* p : _route->output ()->ports ()) {
+			PortInfo pi { p->name (), p->type (), {} };
+			p->get_connections (pi.connections);
+			src.ports.push_back (pi);
+		}
+		SORREL::AudioEngine* e = &_session->engine ();
+		src.pretty_name = [e] (std::string const& n) { return e->get_pretty_name_by_name (n); };
+		src.program_prefix = RouteUI::program_port_prefix;
+		l = make_monitor_label (src);
+	} else {
+		LabelSource src = label_source (*_session, *_route, _input);
+		src.audio_decides = _owner == FoldbackOwner;
+		l = make_label (src);
+	}
 	set_text (l.text);
 	set_tooltip_markup (l.tooltip);
 }
 
 void
+IOButton::refresh ()
+{
+	if (_refresh) {
+		_refresh ();
+	} else {
+		update ();
+	}
+}
+
+void
 IOButton::io_changed ()
 {
-	update ();
+	refresh ();
 }
 
 void
@@ -437,6 +551,12 @@ IOButton::port_connected_or_disconnected (std::string const& a, std::string cons
 bool
 IOButton::on_button_press_event (GdkEventButton* ev)
 {
+	if (_owner == MonitorOwner && !_session) {
+		SorrelMessageDialog msg (_ ("No session - no I/O changes are possible"), false, Gtk::MESSAGE_INFO,
+					 Gtk::BUTTONS_OK, true);
+		msg.run ();
+		return true;
+	}
 	if (!_route) {
 		return SorrelButton::on_button_press_event (ev);
 	}
@@ -451,6 +571,14 @@ IOButton::on_button_press_event (GdkEventButton* ev)
 		return true;
 	}
 	fill_menu ();
+	if (_owner == MonitorOwner) {
+		_menu.popup (1, ev->time);
+		return true;
+	}
+	if (_owner == FoldbackOwner) {
+		Guikit::anchored_menu_popup (&_menu, this, std::string (), 1, ev->time);
+		return true;
+	}
 	/* under the button, or above it where the screen ends */
 	_menu.popup (
 		[this] (int& x, int& y, bool& push_in) {
@@ -500,6 +628,10 @@ IOButton::press_allowed ()
 		_menu.set_name ("SorrelContextMenu");
 		_menu.items ().clear ();
 	}
+	if (_owner == MonitorOwner) {
+		/* the section asks for a session only, which it has by now */
+		return true;
+	}
 	if (!SORREL_UI_UTILS::engine_is_running ()) {
 		return false;
 	}
@@ -514,6 +646,8 @@ IOButton::fill_menu ()
 {
 	if (_input) {
 		build_input_menu ();
+	} else if (_owner == MonitorOwner) {
+		build_monitor_output_menu ();
 	} else {
 		build_output_menu ();
 	}
@@ -600,9 +734,10 @@ IOButton::build_output_menu ()
 	add_separator (_menu);
 	size_t const fixed = _menu.items ().size ();
 
-	DataType const main = _bundles_only ? DataType (DataType::AUDIO)
-					    : guess_main_type (label_source (*_session, *_route, false).ports, true);
-	if (!_bundles_only) {
+	bool const bundles_only = _owner == FoldbackOwner;
+	DataType const main = bundles_only ? DataType (DataType::AUDIO)
+					   : guess_main_type (label_source (*_session, *_route, false).ports, true);
+	if (!bundles_only) {
 		if (shared_ptr<SORREL::Route> m = _session->master_out ()) {
 			maybe_add_bundle_to_output_menu (m->input ()->bundle (), main);
 		}
@@ -634,6 +769,67 @@ IOButton::build_output_menu ()
 			_routing_grid ();
 		}
 	});
+}
+
+void
+IOButton::build_monitor_output_menu ()
+{
+	_menu.set_name ("SorrelContextMenu");
+	_menu.items ().clear ();
+	_menu_bundles.clear ();
+	add_item (_menu, _ ("Disconnect"), [this] () {
+		if (shared_ptr<SORREL::IO> i = io ()) {
+			i->disconnect (this);
+		}
+	});
+	add_separator (_menu);
+	size_t const fixed = _menu.items ().size ();
+
+	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
+	for (auto const& b : *bl) {
+		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_monitor_menu (b);
+		}
+	}
+	for (auto const& b : *bl) {
+		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			maybe_add_bundle_to_monitor_menu (b);
+		}
+	}
+	SORREL::RouteList routes (*_session->get_routes ());
+	routes.sort (by_name);
+	for (auto const& r : routes) {
+		maybe_add_bundle_to_monitor_menu (r->input ()->bundle ());
+	}
+	if (_menu.items ().size () == fixed) {
+		_menu.items ().pop_back ();
+	}
+	add_separator (_menu);
+	add_item (_menu, _ ("Routing Grid"), [this] () {
+		if (_routing_grid) {
+			_routing_grid ();
+		}
+	});
+}
+
+void
+IOButton::maybe_add_bundle_to_monitor_menu (shared_ptr<Bundle> b)
+{
+	if (!b->ports_are_inputs () || b->nchannels () != _route->output ()->n_ports ()) {
+		return;
+	}
+	if (*b == *_route->input ()->bundle ()) {
+		return;
+	}
+	for (auto const& o : _menu_bundles) {
+		if (b->has_same_ports (o)) {
+			return;
+		}
+	}
+	_menu_bundles.push_back (b);
+	std::string name = b->name ();
+	std::replace (name.begin (), name.end (), '_', ' ');
+	add_item (_menu, name, [this, b] () { bundle_chosen (b); });
 }
 
 void
@@ -689,6 +885,10 @@ IOButton::bundle_chosen (shared_ptr<Bundle> b)
 {
 	shared_ptr<SORREL::IO> i = io ();
 	if (!i) {
+		return;
+	}
+	if (_owner == MonitorOwner && i->bundle ()->connected_to (b, _session->engine ())) {
+		i->disconnect_ports_from_bundle (b, this);
 		return;
 	}
 	/* an output may fit in its main type only */

@@ -58,6 +58,20 @@ public:
 		/* the engine's physical ports of the type on the other end (full
 		 * name, pretty name), in the engine's order */
 		std::function<std::vector<std::pair<std::string, std::string>> (SORREL::DataType)> physical_ports;
+		/* the foldback strip's rules: audio decides the label, which has
+		 * no "Out: " in front */
+		bool audio_decides = false;
+	};
+
+	/* what the monitor section's label is made of: its audio ports only
+	 * take part, and system ports are named by their pretty names */
+	struct MonitorLabelSource {
+		std::string route_name;
+		std::vector<PortInfo> ports;
+		/* the engine's user-facing name of a port, or empty */
+		std::function<std::string (std::string const&)> pretty_name;
+		/* what this program's own ports begin with */
+		std::string program_prefix;
 	};
 
 	struct Label {
@@ -69,6 +83,7 @@ public:
 	 * else the first type the IO has a port of, else audio */
 	static SORREL::DataType guess_main_type (std::vector<PortInfo> const&, bool favor_connected);
 	static Label make_label (LabelSource const&);
+	static Label make_monitor_label (MonitorLabelSource const&);
 	/* the facts of one IO of a route in a session */
 	static LabelSource label_source (SORREL::Session&, SORREL::Route const&, bool input);
 
@@ -80,10 +95,16 @@ public:
 	void set_route (boost::shared_ptr<SORREL::Route>, RouteUI*);
 	/* what "Routing Grid" and a right click open without a route view */
 	void set_routing_grid (std::function<void ()> f) { _routing_grid = f; }
-	/* the output menu of a bus outside the main mix (a foldback bus): the
-	 * session's bundles alone, by their audio channels, no route's input,
-	 * as the engine feeds no route from such a bus */
-	void set_offers_bundles_only (bool yn) { _bundles_only = yn; }
+	/* Whose output button it is. A foldback strip's offers the session's
+	 * bundles alone, by their audio channels, no route's input, as the
+	 * engine feeds no route from such a bus. The monitor section's offers
+	 * the bundles and the routes' inputs that fit every type, pops up at
+	 * the pointer, and a connected bundle chosen again is undone. */
+	enum Owner { StripOwner, FoldbackOwner, MonitorOwner };
+	void set_owner (Owner o) { _owner = o; }
+	/* what a connection change or a change of the IO runs instead of
+	 * update (the owner refreshes more than the button) */
+	void set_refresh (std::function<void ()> f) { _refresh = f; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 	bool is_input () const { return _input; }
 
@@ -112,12 +133,16 @@ private:
 	void maybe_add_bundle_to_input_menu (boost::shared_ptr<SORREL::Bundle>);
 	void maybe_add_bundle_to_output_menu (boost::shared_ptr<SORREL::Bundle>, SORREL::DataType);
 	void add_bundle_item (boost::shared_ptr<SORREL::Bundle>);
+	void build_monitor_output_menu ();
+	void maybe_add_bundle_to_monitor_menu (boost::shared_ptr<SORREL::Bundle>);
+	void refresh ();
 	void port_connected_or_disconnected (std::string const&, std::string const&);
 	void io_changed ();
 	boost::shared_ptr<SORREL::IO> io () const;
 
 	bool _input;
-	bool _bundles_only = false;
+	Owner _owner = StripOwner;
+	std::function<void ()> _refresh;
 	boost::shared_ptr<SORREL::Route> _route;
 	RouteUI* _route_ui = nullptr;
 	std::function<void ()> _routing_grid;

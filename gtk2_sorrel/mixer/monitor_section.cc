@@ -343,7 +343,10 @@ MonitorSection::build_output_column ()
 	Gtk::VBox* out = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	Gtk::Label* l = Gtk::manage (new Gtk::Label (_ ("Output")));
 	l->set_name ("MonitorSectionLabel");
+	_output_button->set_owner (IOButton::MonitorOwner);
+	_output_button->set_text (_ ("Output"));
 	_output_button->set_name ("monitor section button");
+	_output_button->set_refresh ([this] () { update_output_display (); });
 	_output_button->set_routing_grid ([this] () { show_output_selector (); });
 	_output_button->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button->set_layout_ellipsize_width (scaled (128) * PANGO_SCALE);
@@ -569,9 +572,10 @@ MonitorSection::drop_route ()
 void
 MonitorSection::update_output_display ()
 {
-	if (_route) {
-		_output_button->update ();
+	if (!_route || !_monitor_processor || !_session || _session->deletion_in_progress ()) {
+		return;
 	}
+	_output_button->update ();
 }
 
 /* ---------------------------------------------------------------------- */

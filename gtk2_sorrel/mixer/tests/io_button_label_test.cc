@@ -152,3 +152,109 @@ TEST (IOButtonLabel, TheMainTypeFavoursConnectedPorts)
 		EXPECT_EQ (r.main, IOButton::guess_main_type (r.ports, r.favor)) << r.why;
 	}
 }
+
+/* A foldback bus's output: audio decides the label even when only MIDI is
+ * connected, and no "Out: " stands in front. */
+TEST (IOButtonLabel, TheFoldbackLabelLooksAtTheAudioPorts)
+{
+	P const out1 { "Cue/audio_out 1", A, {} };
+	P const out2 { "Cue/audio_out 2", A, {} };
+	P const midi { "Cue/midi_out 1", M, {} };
+	auto to = [] (P p, std::vector<std::string> c) {
+		p.connections = c;
+		return p;
+	};
+	std::string const pb1 = "system:playback_1", pb2 = "system:playback_2";
+
+	// clang-format off
+	Case const cases[] = {
+		{ "nothing connected", false, { out1, out2 }, "", false, "-" },
+		{ "a bus route's inputs", false, { to (out1, { "mz:Verb/audio_in 1" }), to (out2, { "mz:Verb/audio_in 2" }) },
+		  "Verb", false, "Verb" },
+		{ "physical playback ports", false, { to (out1, { pb1 }), to (out2, { pb2 }) }, "", false, "1/2" },
+		{ "their pretty names", false, { to (out1, { pb1 }), to (out2, { pb2 }) }, "", true, "Mic 1/Mic 2" },
+		{ "one audio port unconnected", false, { to (out1, { pb1 }), out2 }, "", false, "*1*" },
+		{ "both to one physical port: no look for repeats", false, { to (out1, { pb1 }), to (out2, { pb1 }) }, "",
+		  false, "1/1" },
+		{ "two other clients", false, { to (out1, { "fx:in" }), to (out2, { "amp:in" }) }, "", false, "*2*" },
+		{ "two ports of one client", false, { to (out1, { "amp:in_1" }), to (out2, { "amp:in_2" }) }, "", false,
+		  "amp" },
+		{ "only MIDI connected", false, { out1, out2, to (midi, { "kbd:in" }) }, "", false, "-\u2295" },
+		{ "a route and MIDI", false,
+		  { to (out1, { "mz:Verb/audio_in 1" }), to (out2, { "mz:Verb/audio_in 2" }), to (midi, { "kbd:in" }) },
+		  "Verb", false, "Verb\u2295" },
+	};
+	// clang-format on
+	for (Case const& c : cases) {
+		IOButton::LabelSource s = source (c);
+		s.audio_decides = true;
+		EXPECT_EQ (c.text, IOButton::make_label (s).text) << c.why;
+	}
+}
+
+/* The monitor section's output: its audio ports only, named after this
+ * program's track, the system's playback ports or one other client. */
+TEST (IOButtonLabel, TheMonitorLabelNamesATrackTheSystemOrOneClient)
+{
+	P const out1 { "Monitor/audio_out 1", A, {} };
+	P const out2 { "Monitor/audio_out 2", A, {} };
+	P const midi { "Monitor/midi_out 1", M, {} };
+	auto to = [] (P p, std::vector<std::string> c) {
+		p.connections = c;
+		return p;
+	};
+	std::string const pb1 = "system:playback_1", pb2 = "system:playback_2";
+	struct Row {
+		char const* why;
+		std::vector<P> ports;
+		bool pretty;
+		std::string text;
+	};
+	// clang-format off
+	Row const rows[] = {
+		{ "no ports", {}, false, "-" },
+		{ "nothing connected", { out1, out2 }, false, "-" },
+		{ "the system's playback ports", { to (out1, { pb1 }), to (out2, { pb2 }) }, false, "1/2" },
+		{ "their pretty names", { to (out1, { pb1 }), to (out2, { pb2 }) }, true, "Spk 1/Spk 2" },
+		{ "one track's inputs", { to (out1, { "mz:Gtr/audio_in 1" }), to (out2, { "mz:Gtr/audio_in 2" }) }, false,
+		  "Gtr" },
+		{ "two tracks", { to (out1, { "mz:Gtr/audio_in 1" }), to (out2, { "mz:Vox/audio_in 1" }) }, false, "*2*" },
+		{ "one port unconnected", { to (out1, { pb1 }), out2 }, false, "*1*" },
+		{ "three connections on two ports", { to (out1, { pb1, pb2 }), to (out2, { pb2 }) }, false, "*3*" },
+		{ "one other client", { to (out1, { "amp:in_1" }), to (out2, { "amp:in_2" }) }, false, "amp" },
+		{ "two other clients", { to (out1, { "fx:in" }), to (out2, { "amp:in" }) }, false, "*2*" },
+		{ "a track and the system", { to (out1, { "mz:Gtr/audio_in 1" }), to (out2, { pb2 }) }, false, "*2*" },
+		{ "a MIDI port counts for nothing", { to (out1, { pb1 }), to (out2, { pb2 }), to (midi, { "kbd:in" }) },
+		  false, "1/2" },
+		{ "a short system name keeps what follows the client", { to (out1, { "system:out" }) }, false, "out" },
+	};
+	// clang-format on
+	for (Row const& r : rows) {
+		IOButton::MonitorLabelSource s;
+		s.route_name = "Monitor";
+		s.ports = r.ports;
+		s.program_prefix = "mz:";
+		bool const pretty = r.pretty;
+		s.pretty_name = [pretty] (std::string const& n) {
+			return pretty && n.rfind ("system:playback_", 0) == 0 ? "Spk " + n.substr (16) : std::string ();
+		};
+		EXPECT_EQ (r.text, IOButton::make_monitor_label (s).text) << r.why;
+	}
+}
+
+TEST (IOButtonLabel, TheMonitorTooltipShowsAudioPortsWithPrettyNames)
+{
+	IOButton::MonitorLabelSource s;
+	s.route_name = "M<1>";
+	s.program_prefix = "mz:";
+	s.ports = { { "M<1>/audio_out 1", A, { "system:playback_1", "x&y:in" } },
+		    { "M<1>/audio_out 2", A, {} },
+		    { "M<1>/midi_out 1", M, { "kbd:in" } } };
+	s.pretty_name = [] (std::string const& n) { return n == "system:playback_1" ? "Left" : ""; };
+	EXPECT_EQ ("<b>OUTPUT</b> from M&lt;1&gt;\naudio_out 1 -&gt; Left, x&amp;y:in",
+		   IOButton::make_monitor_label (s).tooltip);
+	s.ports = { { "M<1>/midi_out 1", M, { "kbd:in" } } };
+	IOButton::Label const l = IOButton::make_monitor_label (s);
+	EXPECT_EQ ("<b>OUTPUT</b> from M&lt;1&gt;\nDisconnected", l.tooltip) << "MIDI shows nowhere";
+	EXPECT_EQ ("-", l.text);
+}

@@ -102,6 +102,11 @@ public:
 	 * this IO receives and the other way round. 0 when every connection
 	 * was made; changed is told whenever something was done. */
 	int connect_ports_to_bundle (boost::shared_ptr<Bundle>, bool exclusive, bool allow_partial, void* src);
+	/* Breaks the connections that connect_ports_to_bundle would make:
+	 * the nth port of each type from the ports of the bundle's nth
+	 * channel of that type; other connections stay. 0 when each was
+	 * broken; changed is told. */
+	int disconnect_ports_from_bundle (boost::shared_ptr<Bundle>, void* src);
 	/* breaks every connection of every port */
 	int disconnect (void* src);
 	/* A route's channel layout is fixed when the route is built (its

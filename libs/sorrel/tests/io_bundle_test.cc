@@ -242,6 +242,28 @@ TEST_F (IOBundleTest, DisconnectBreaksEveryConnectionAndTellsOfEach)
 	EXPECT_EQ (&src, changes[0].second);
 }
 
+/* Undoing one bundle leaves the output's other connections alone. */
+TEST_F (IOBundleTest, DisconnectingFromABundleBreaksOnlyItsChannels)
+{
+	std::string const m = engine->port_engine ()->my_name () + ":";
+	boost::shared_ptr<Bundle> master = s->master_out ()->input ()->bundle ();
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (master, true, false, nullptr));
+	ASSERT_EQ (0, track->output ()->connect_ports_to_bundle (stereo->input ()->bundle (), false, false, nullptr));
+	changes.clear ();
+	int src;
+	EXPECT_EQ (0, track->output ()->disconnect_ports_from_bundle (master, &src));
+	EXPECT_EQ ((std::vector<std::string> { "Gtr/audio_out 1>" + m + "Verb/audio_in 1",
+					       "Gtr/audio_out 2>" + m + "Verb/audio_in 2" }),
+		   output_links ());
+	EXPECT_FALSE (track->output ()->bundle ()->connected_to (master, *engine));
+	ASSERT_EQ (1u, changes.size ());
+	EXPECT_EQ (&src, changes[0].second);
+	/* a bundle it is not connected to: nothing to break */
+	EXPECT_EQ (0, track->output ()->disconnect_ports_from_bundle (master, nullptr));
+	EXPECT_EQ (2u, output_links ().size ());
+	EXPECT_EQ (-1, track->output ()->disconnect_ports_from_bundle (boost::shared_ptr<Bundle> (), nullptr));
+}
+
 TEST_F (IOBundleTest, TheSessionOffersThePhysicalPortsAsBundles)
 {
 	std::vector<std::string> capture, playback;

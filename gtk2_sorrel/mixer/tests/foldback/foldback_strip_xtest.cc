@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/bundle.h"
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/panner_shell.h"
@@ -267,7 +269,8 @@ TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMe
 
 	/* the level knob is the bus's gain; the output button its outputs */
 	EXPECT_EQ (fs.level_control ().get_controllable (), b->gain_control ());
-	EXPECT_EQ (fs.output_button ().get_text ().substr (0, 4), "Out:");
+	EXPECT_EQ (std::string::npos, fs.output_button ().get_text ().find ("Out:")) << "no prefix on a foldback bus";
+	EXPECT_NE ("Output", fs.output_button ().get_text ()) << "refreshed once bound";
 
 	/* "Remove" on the middle bus: the strip goes to the first other one */
 	ops = fs.build_route_ops_menu ();
@@ -617,4 +620,50 @@ TEST_F (FoldbackStripTest, TheOutputMenuOffersTheSessionsBundlesAndNoRoutesInput
 	}
 	EXPECT_EQ (offered.front (), "Disconnect");
 	EXPECT_EQ (offered.back (), "Routing Grid");
+}
+
+/* A user's bundle is listed under its own name, and choosing it while
+ * connected connects again; the menu hangs below the button's left edge,
+ * and the label names the bundle without "Out: ". */
+TEST_F (FoldbackStripTest, TheOutputMenuListsNamesAsTheyAreAndConnectsAgain)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route () == cue; }));
+	IOButton& out = m->foldback_strip ()->output_button ();
+	ASSERT_TRUE (run_until ([&] { return out.get_mapped (); }));
+	std::vector<std::string> playback;
+	s->engine ().get_physical_outputs (SORREL::DataType::AUDIO, playback);
+	ASSERT_GE (playback.size (), 2u);
+	shared_ptr<SORREL::UserBundle> wedge (new SORREL::UserBundle ("Cue_Wedge", true));
+	wedge->add_channel ("L", SORREL::DataType::AUDIO, playback[0]);
+	wedge->add_channel ("R", SORREL::DataType::AUDIO, playback[1]);
+	s->add_bundle (wedge);
+	cue->output ()->disconnect (nullptr);
+	ASSERT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << out.get_text ();
+
+	pointer_on (out, "click 1");
+	ASSERT_TRUE (run_until ([&] { return out.menu ().get_mapped (); })) << "the menu pops up";
+	int bx, by, mx, my;
+	ASSERT_TRUE (screen_origin (out, bx, by));
+	out.menu ().get_toplevel ()->get_window ()->get_origin (mx, my);
+	EXPECT_EQ (bx, mx) << "anchored to the button";
+	std::vector<std::string> const offered = labels (&out.menu ());
+	EXPECT_NE (std::find (offered.begin (), offered.end (), "Cue_Wedge"), offered.end ()) << "the name as it is";
+	out.menu ().popdown ();
+	run_pending ();
+
+	int told = 0;
+	Kiln::ScopedConnectionList c;
+	cue->output ()->changed.connect_same_thread (c, [&told] (SORREL::IOChange, void*) { ++told; });
+	for (int again = 0; again < 2; ++again) {
+		out.bundle_chosen (wedge);
+		EXPECT_TRUE (run_until ([&] { return out.get_text () == "Cue_Wedge"; })) << out.get_text ();
+		EXPECT_TRUE (
+			cue->output ()->bundle ()->connected_to (wedge, s->engine (), SORREL::DataType::AUDIO, true));
+	}
+	EXPECT_EQ (2, told) << "connected twice, not undone";
+	c.drop_connections ();
+	cue->output ()->disconnect (nullptr);
+	s->remove_bundle (wedge);
+	run_pending ();
 }

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
@@ -27,6 +30,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "mixer/io_button.h"
 #include "mixer/monitor_section.h"
 #include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
@@ -506,8 +510,147 @@ TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
 		return true;
 	};
 	EXPECT_TRUE (run_until (none));
-	EXPECT_TRUE (run_until ([&] { return ms->output_button ().get_text () == "Out: -"; }))
+	EXPECT_TRUE (run_until ([&] { return ms->output_button ().get_text () == "-"; }))
 		<< ms->output_button ().get_text ();
+}
+
+/* The output menu offers the user's bundles, then the others, then the
+ * routes' inputs by name, each only when it fits every type of the bus's
+ * outputs and has ports of its own; it pops up where the pointer is. A
+ * bundle chosen connects the outputs, and chosen again undoes it. */
+TEST_F (MonitorSectionTest, TheOutputMenuOffersWhatFitsAndABundleChosenTwiceIsUndone)
+{
+	shared_ptr<SORREL::Route> bus = s->monitor_out ();
+	ASSERT_TRUE (bus);
+	IOButton& out = ms->output_button ();
+	SORREL::AudioEngine& e = s->engine ();
+	std::vector<std::string> playback;
+	e.get_physical_outputs (SORREL::DataType::AUDIO, playback);
+	ASSERT_GE (playback.size (), 2u);
+	std::vector<std::string> capture;
+	e.get_physical_inputs (SORREL::DataType::AUDIO, capture);
+	ASSERT_GE (capture.size (), 2u);
+	auto user = [&] (std::string const& name, bool inputs, std::vector<std::string> const& ports) {
+		shared_ptr<SORREL::UserBundle> b (new SORREL::UserBundle (name, inputs));
+		for (size_t i = 0; i < ports.size (); ++i) {
+			b->add_channel (std::to_string (i + 1), SORREL::DataType::AUDIO, ports[i]);
+		}
+		s->add_bundle (b);
+		return b;
+	};
+	shared_ptr<SORREL::UserBundle> near = user ("Near_Field", true, { playback[0], playback[1] });
+	user ("One_Speaker", true, { playback[0] });
+	user ("Two_Mics", false, { capture[0], capture[1] });
+	user ("Again", true, { playback[0], playback[1] });
+	bus->output ()->disconnect (nullptr);
+	ASSERT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << out.get_text ();
+
+	auto labels = [&] () {
+		std::vector<std::string> v;
+		for (Gtk::Widget* c : out.menu ().get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (c);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			v.push_back (dynamic_cast<Gtk::SeparatorMenuItem*> (c) ? "-"
+				     : l                                       ? std::string (l->get_text ())
+									       : "?");
+		}
+		return v;
+	};
+	ASSERT_TRUE (out.build_menu ());
+	std::vector<std::string> const offered = labels ();
+	ASSERT_GE (offered.size (), 6u);
+	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Near Field" }),
+		   std::vector<std::string> (offered.begin (), offered.begin () + 3))
+		<< "a user's bundle first, an underscore shown as a space";
+	EXPECT_EQ ((std::vector<std::string> { "-", "Routing Grid" }),
+		   std::vector<std::string> (offered.end () - 2, offered.end ()));
+	for (char const* never : { "One Speaker", "Two Mics", "Again", "Monitor" }) {
+		EXPECT_EQ (std::find (offered.begin (), offered.end (), never), offered.end ()) << never;
+	}
+	/* the routes' inputs come last, by name */
+	std::vector<std::string> routes;
+	for (shared_ptr<SORREL::Bundle> const& b : out.menu_bundles ()) {
+		bool const route_input =
+			std::any_of (s->get_routes ()->begin (), s->get_routes ()->end (),
+				     [&] (shared_ptr<SORREL::Route> const& r) { return r->input ()->bundle () == b; });
+		if (route_input) {
+			routes.push_back (b->name ());
+		} else {
+			EXPECT_TRUE (routes.empty ()) << b->name () << " after a route's input";
+		}
+	}
+	ASSERT_FALSE (routes.empty ()) << "the master bus at least";
+	EXPECT_TRUE (std::is_sorted (routes.begin (), routes.end ()));
+
+	/* a real press: the menu opens where the pointer is */
+	int x, y;
+	ASSERT_TRUE (centre_of (out, x, y));
+	ASSERT_TRUE (click_at (x, y));
+	ASSERT_TRUE (run_until ([&] { return out.menu ().get_mapped (); })) << "the menu pops up";
+	int mx, my;
+	out.menu ().get_toplevel ()->get_window ()->get_origin (mx, my);
+	EXPECT_NEAR (x, mx, 2) << "at the pointer, not the button's edge";
+	out.menu ().popdown ();
+	run_pending ();
+
+	auto choose = [&] (std::string const& label) {
+		ASSERT_TRUE (out.build_menu ());
+		for (Gtk::Widget* c : out.menu ().get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (c);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == label) {
+				i->activate ();
+				return;
+			}
+		}
+		FAIL () << label;
+	};
+	choose ("Near Field");
+	EXPECT_TRUE (run_until ([&] { return e.connected_to (bus->output ()->audio (1)->full_name (), playback[1]); }));
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "1/2"; })) << out.get_text ();
+	choose ("Near Field");
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << "chosen again, undone: " << out.get_text ();
+	EXPECT_FALSE (e.connected_to (bus->output ()->audio (0)->full_name (), playback[0]));
+	EXPECT_NE (std::string::npos, out.get_tooltip_markup ().find ("Disconnected"));
+
+	shared_ptr<SORREL::Session::BundleList> bl = s->bundles ();
+	for (auto const& b : *bl) {
+		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
+			s->remove_bundle (b);
+		}
+	}
+	run_pending ();
+}
+
+/* Without a session a press says so, in a message box, and opens no menu. */
+TEST_F (MonitorSectionTest, WithoutASessionThePressOnlyTellsThatNoChangeIsPossible)
+{
+	IOButton& out = ms->output_button ();
+	out.set_route (shared_ptr<SORREL::Route> (), nullptr);
+	std::string told;
+	sigc::connection answer = Glib::signal_timeout ().connect (
+		[&told] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+				if (d && d->get_mapped ()) {
+					told = d->property_text ().get_value ();
+					d->response (Gtk::RESPONSE_OK);
+				}
+			}
+			return true;
+		},
+		50);
+	for (int button : { 1, 2, 3 }) {
+		told.clear ();
+		ASSERT_TRUE (click (out, button));
+		EXPECT_TRUE (run_until ([&] { return !told.empty (); })) << "button " << button;
+		EXPECT_EQ ("No session - no I/O changes are possible", told);
+		EXPECT_FALSE (out.menu ().get_mapped ());
+		EXPECT_FALSE (ms->output_selector () && ms->output_selector ()->get_visible ());
+	}
+	answer.disconnect ();
+	out.set_route (s->monitor_out (), nullptr);
+	EXPECT_EQ (s->monitor_out (), out.route ());
 }
 
 /* "New Plugin" of the section's processor box carries the mixer's quick

@@ -205,6 +205,37 @@ IO::connect_ports_to_bundle (boost::shared_ptr<Bundle> b, bool exclusive, bool a
 }
 
 int
+IO::disconnect_ports_from_bundle (boost::shared_ptr<Bundle> b, void* src)
+{
+	if (!b) {
+		return -1;
+	}
+	std::vector<uint32_t> theirs[DataType::num_types];
+	for (uint32_t c = 0; c < b->n_total (); ++c) {
+		DataType const t = b->channel_type (c);
+		if (t.symbol () != DataType::NIL) {
+			theirs[t].push_back (c);
+		}
+	}
+	int rv = 0;
+	uint32_t next[DataType::num_types] = { 0, 0 };
+	for (Port* p : ports ()) {
+		uint32_t& k = next[p->type ()];
+		if (k >= theirs[p->type ()].size ()) {
+			continue;
+		}
+		for (std::string const& other : b->channel_ports (theirs[p->type ()][k])) {
+			if (p->connected_to (other) && p->disconnect (other)) {
+				rv = -1;
+			}
+		}
+		++k;
+	}
+	changed (IOChange (IOChange::ConnectionsChanged), src); /* EMIT SIGNAL */
+	return rv;
+}
+
+int
 IO::disconnect (void* src)
 {
 	for (Port* p : ports ()) {
