@@ -21,6 +21,8 @@
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
+#include "tableau/canvas.h"
+#include "tableau/note.h"
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
@@ -431,6 +433,12 @@ Editor::ui_parameter_changed (std::string const& key)
 		}
 	} else if (key == "show-track-meters") {
 		toggle_meter_updating ();
+	} else if (key == "use-note-bars-for-velocity") {
+		SorrelCanvas::Note::set_show_velocity_bars (
+			UIConfiguration::instance ().get_use_note_bars_for_velocity ());
+		if (_track_canvas) {
+			_track_canvas->request_redraw (_track_canvas->visible_area ());
+		}
 	} else if (key == "draggable-playhead") {
 		if (_verbose_cursor) {
 			_playhead_cursor->set_sensitive (UIConfiguration::instance ().get_draggable_playhead ());

@@ -427,14 +427,14 @@ EditorSummary::set_cursor (Position p)
 	}
 	switch (p) {
 	case LEFT:
-		w->set_cursor (*c->left_side_trim ());
+		w->set_cursor (*c->resize_left ());
 		break;
 	case RIGHT:
-		w->set_cursor (*c->right_side_trim ());
+		w->set_cursor (*c->resize_right ());
 		break;
 	case INSIDE:
 	case OUTSIDE:
-		w->set_cursor (*c->grabber ());
+		w->set_cursor (*c->move ());
 		break;
 	default:
 		w->set_cursor ();

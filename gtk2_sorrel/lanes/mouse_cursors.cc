@@ -98,6 +98,8 @@ MouseCursors::set_cursor_set (std::string const& name)
 		int x, y;
 		Gdk::CursorType builtin;
 	} const images[] = {
+		{ _zoom_in, "zoom_in_cursor", 10, 5, Gdk::PLUS },
+		{ _zoom_out, "zoom_out_cursor", 5, 5, Gdk::DOT },
 		{ _scissors, "scissors", 5, 0, Gdk::X_CURSOR },
 		{ _grabber, "grabber", 5, 0, Gdk::HAND2 },
 		{ _grabber_note, "grabber_note", 5, 10, Gdk::HAND1 },
@@ -109,6 +111,15 @@ MouseCursors::set_cursor_set (std::string const& name)
 		{ _right_side_trim_left_only, "trim_right_cursor_left_only", 23, 11, Gdk::SB_LEFT_ARROW },
 		{ _fade_in, "fade_in_cursor", 0, 0, Gdk::BOTTOM_LEFT_CORNER },
 		{ _fade_out, "fade_out_cursor", 29, 0, Gdk::BOTTOM_RIGHT_CORNER },
+		{ _resize_left, "resize_left_cursor", 3, 10, Gdk::SB_LEFT_ARROW },
+		{ _resize_top_left, "resize_top_left_cursor", 3, 3, Gdk::TOP_LEFT_CORNER },
+		{ _resize_top, "resize_top_cursor", 10, 3, Gdk::TOP_SIDE },
+		{ _resize_top_right, "resize_top_right_cursor", 18, 3, Gdk::TOP_RIGHT_CORNER },
+		{ _resize_right, "resize_right_cursor", 24, 10, Gdk::SB_RIGHT_ARROW },
+		{ _resize_bottom_right, "resize_bottom_right_cursor", 18, 18, Gdk::BOTTOM_RIGHT_CORNER },
+		{ _resize_bottom, "resize_bottom_cursor", 10, 24, Gdk::BOTTOM_SIDE },
+		{ _resize_bottom_left, "resize_bottom_left_cursor", 3, 18, Gdk::BOTTOM_LEFT_CORNER },
+		{ _move, "move_cursor", 11, 11, Gdk::FLEUR },
 		{ _expand_left_right, "expand_left_right_cursor", 11, 4, Gdk::SB_H_DOUBLE_ARROW },
 		{ _expand_up_down, "expand_up_down_cursor", 4, 11, Gdk::SB_V_DOUBLE_ARROW },
 		{ _selector, "i_beam_cursor", 4, 11, Gdk::XTERM },

@@ -43,6 +43,18 @@ public:
 	Gdk::Cursor* midi_pencil () const { return _midi_pencil.get (); }
 	Gdk::Cursor* up_down () const { return _up_down.get (); }
 	Gdk::Cursor* left_pointer () const { return _left_pointer.get (); }
+	Gdk::Cursor* zoom_in () const { return _zoom_in.get (); }
+	Gdk::Cursor* zoom_out () const { return _zoom_out.get (); }
+	/* the summary's view box: its edges resize it, elsewhere it moves */
+	Gdk::Cursor* resize_left () const { return _resize_left.get (); }
+	Gdk::Cursor* resize_top_left () const { return _resize_top_left.get (); }
+	Gdk::Cursor* resize_top () const { return _resize_top.get (); }
+	Gdk::Cursor* resize_top_right () const { return _resize_top_right.get (); }
+	Gdk::Cursor* resize_right () const { return _resize_right.get (); }
+	Gdk::Cursor* resize_bottom_right () const { return _resize_bottom_right.get (); }
+	Gdk::Cursor* resize_bottom () const { return _resize_bottom.get (); }
+	Gdk::Cursor* resize_bottom_left () const { return _resize_bottom_left.get (); }
+	Gdk::Cursor* move () const { return _move.get (); }
 	Gdk::Cursor* expand_left_right () const { return _expand_left_right.get (); }
 	Gdk::Cursor* expand_up_down () const { return _expand_up_down.get (); }
 	/* shows nothing: the pointer is hidden while scrubbing */
@@ -82,6 +94,17 @@ private:
 	std::unique_ptr<Gdk::Cursor> _midi_pencil;
 	std::unique_ptr<Gdk::Cursor> _up_down;
 	std::unique_ptr<Gdk::Cursor> _left_pointer;
+	std::unique_ptr<Gdk::Cursor> _zoom_in;
+	std::unique_ptr<Gdk::Cursor> _zoom_out;
+	std::unique_ptr<Gdk::Cursor> _resize_left;
+	std::unique_ptr<Gdk::Cursor> _resize_top_left;
+	std::unique_ptr<Gdk::Cursor> _resize_top;
+	std::unique_ptr<Gdk::Cursor> _resize_top_right;
+	std::unique_ptr<Gdk::Cursor> _resize_right;
+	std::unique_ptr<Gdk::Cursor> _resize_bottom_right;
+	std::unique_ptr<Gdk::Cursor> _resize_bottom;
+	std::unique_ptr<Gdk::Cursor> _resize_bottom_left;
+	std::unique_ptr<Gdk::Cursor> _move;
 	std::unique_ptr<Gdk::Cursor> _expand_left_right;
 	std::unique_ptr<Gdk::Cursor> _expand_up_down;
 	std::unique_ptr<Gdk::Cursor> _hidden;

@@ -14,6 +14,7 @@
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/item.h"
+#include "tableau/note.h"
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
 
@@ -337,11 +338,11 @@ MidiRegionView::add_note (NotePtr const& n, bool visible)
 	NoteBase* item = 0;
 	const SORREL::NoteMode mode = mtv ? mtv->note_mode () : SORREL::Sustained;
 	if (mode == SORREL::Sustained) {
-		Note* ev = new Note (*this, _note_group, n);
+		::Note* ev = new ::Note (*this, _note_group, n);
 		update_sustained (ev);
 		if (_sounding_notes && n->end_time () == open_note_end ()) {
 			/* still held: a note sounding on its number ends where the region does */
-			if (Note* was = _sounding_notes[n->note () & 0x7f]) {
+			if (::Note* was = _sounding_notes[n->note () & 0x7f]) {
 				was->set_x1 (ev->x1 ());
 				was->set_outline_all ();
 			}
@@ -497,7 +498,7 @@ MidiRegionView::beats_to_pixel (double beats) const
 void
 MidiRegionView::update_note (NoteBase* item)
 {
-	if (Note* n = dynamic_cast<Note*> (item)) {
+	if (::Note* n = dynamic_cast<::Note*> (item)) {
 		update_sustained (n);
 	} else if (Hit* h = dynamic_cast<Hit*> (item)) {
 		update_hit (h);
@@ -505,7 +506,7 @@ MidiRegionView::update_note (NoteBase* item)
 }
 
 void
-MidiRegionView::update_sustained (Note* ev)
+MidiRegionView::update_sustained (::Note* ev)
 {
 	NotePtr const& n = ev->note ();
 	double x0 = beats_to_pixel (n->time ().to_double ());
@@ -529,6 +530,7 @@ MidiRegionView::update_sustained (Note* ev)
 	const double y0 = std::floor (note_to_y (n->note ())) + 1;
 	const double y1 = y0 + std::max (1.0, std::floor (note_height ()) - 1);
 	ev->set (Rect (x0, y0, x1, y1));
+	ev->set_velocity (n->velocity () / 127.0);
 	ev->set_outline_all ();
 	ev->set_selected (ev->selected ());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "tableau/note.h"
 #include "tableau/polygon.h"
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
@@ -232,70 +233,66 @@ NoteBase::on_channel_selection_change (uint16_t mask)
 
 /* ---- Note ---- */
 
-Note::Note (MidiRegionView& rv, Container* parent, NotePtr const& n, bool with_events)
+::Note::Note (MidiRegionView& rv, Container* parent, NotePtr const& n, bool with_events)
 	: NoteBase (rv, with_events, n)
-	, _rect (new Rectangle (parent, Rect ()))
+	, _rect (new SorrelCanvas::Note (parent))
 {
 	_rect->set_name ("note");
 	set_item (_rect);
 }
 
-Note::~Note ()
+::Note::~Note ()
 {
 	delete _rect;
 	_rect = 0;
 }
 
-void
-Note::set_outline_color (uint32_t c)
+void ::Note::set_outline_color (uint32_t c)
 {
 	_rect->set_outline_color (c);
 }
 
-void
-Note::set_fill_color (uint32_t c)
+void ::Note::set_fill_color (uint32_t c)
 {
 	_rect->set_fill_color (c);
 }
 
-double
-Note::x0 () const
+double ::Note::x0 () const
 {
 	return _rect->get ().x0;
 }
 
-double
-Note::y0 () const
+double ::Note::y0 () const
 {
 	return _rect->get ().y0;
 }
 
-double
-Note::x1 () const
+double ::Note::x1 () const
 {
 	return _rect->get ().x1;
 }
 
-double
-Note::y1 () const
+double ::Note::y1 () const
 {
 	return _rect->get ().y1;
 }
 
-void
-Note::set (Rect const& r)
+void ::Note::set (Rect const& r)
 {
 	_rect->set (r);
 }
 
-void
-Note::set_x1 (double x)
+void ::Note::set_x1 (double x)
 {
 	_rect->set_x1 (x);
 }
 
-void
-Note::set_outline_all ()
+void ::Note::set_velocity (double fraction)
+{
+	_rect->set_velocity (fraction);
+}
+
+void ::Note::set_outline_all ()
 {
 	_rect->set_outline_what (
 		Rectangle::What (Rectangle::LEFT | Rectangle::RIGHT | Rectangle::TOP | Rectangle::BOTTOM));

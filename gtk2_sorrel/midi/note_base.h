@@ -26,6 +26,7 @@ class MidiRegionView;
 namespace SorrelCanvas {
 class Container;
 class Item;
+class Note;
 class Polygon;
 class Rectangle;
 class Text;
@@ -113,10 +114,12 @@ public:
 	void set (SorrelCanvas::Rect const&);
 	void set_x1 (double);
 	void set_outline_all ();
-	SorrelCanvas::Rectangle* rectangle () const { return _rect; }
+	/* velocity / 127, drawn as a bar while the canvas shows bars */
+	void set_velocity (double fraction);
+	SorrelCanvas::Note* rectangle () const { return _rect; }
 
 private:
-	SorrelCanvas::Rectangle* _rect;
+	SorrelCanvas::Note* _rect;
 };
 
 class Hit : public NoteBase

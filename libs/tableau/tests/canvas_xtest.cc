@@ -12,6 +12,7 @@
 #include "tableau/canvas.h"
 #include "tableau/flag.h"
 #include "tableau/line.h"
+#include "tableau/note.h"
 #include "tableau/rectangle.h"
 #include "tableau/ruler.h"
 #include "tableau/scroll_group.h"
@@ -1030,4 +1031,72 @@ TEST_F (CanvasTest, AFlagsBoxHoldsItsTextOnItsPole)
 		EXPECT_GE (f->bounding_box ().y1, 30);
 		EXPECT_LT (f->bounding_box ().y1, 31) << "a lower flag";
 	}
+}
+
+/* A note's velocity bar runs along its inside from the left for the
+ * velocity's share of the inner width, in the outline colour, and only
+ * while bars are switched on; a note with no inside shows none. */
+TEST_F (CanvasTest, NotesShowTheirVelocityAsABarWhileBarsAreOn)
+{
+	uint32_t const fill = 0x2040a0ff, outline = 0xe0c020ff;
+	/* ARGB in memory */
+	uint32_t const fill_px = 0xff2040a0u, bar_px = 0xffe0c020u;
+	struct {
+		char const* what;
+		bool bars;
+		double velocity;
+		Coord height;
+		int bar; /* columns of bar */
+	} const cases[] = {
+		{ "half", true, 0.5, 10, 20 },
+		{ "full", true, 1.0, 10, 40 },
+		{ "above 1 is full", true, 3.0, 10, 40 },
+		{ "none at 0", true, 0.0, 10, 0 },
+		{ "a quarter", true, 30.0 / 120, 10, 10 },
+		{ "no inside: none", true, 0.5, 2, 0 },
+		{ "bars off", false, 1.0, 10, 0 },
+	};
+	for (auto const& t : cases) {
+		SCOPED_TRACE (t.what);
+		DamageCanvas c;
+		/* 42 wide: 40 inside a one-pixel outline */
+		Note* n = new Note (c.root (), Rect (0, 0, 42, t.height));
+		n->set_fill_color (fill);
+		n->set_outline_color (outline);
+		n->set_velocity (t.velocity);
+		Image img (50, 12), plain (50, 12);
+		Note::set_show_velocity_bars (t.bars);
+		c.root ()->render (Rect (0, 0, 50, 12), img.ctx);
+		Note::set_show_velocity_bars (false);
+		c.root ()->render (Rect (0, 0, 50, 12), plain.ctx);
+		int differ = 0, as_bar = 0;
+		for (int y = 0; y < 12; ++y) {
+			for (int x = 0; x < 50; ++x) {
+				differ += img.px (x, y) != plain.px (x, y);
+				as_bar += img.px (x, y) != plain.px (x, y) && img.px (x, y) == bar_px;
+			}
+		}
+		int const inside = std::max (0, (int) t.height - 2);
+		EXPECT_EQ (t.bar * inside, differ) << "the bar is all that changes";
+		EXPECT_EQ (differ, as_bar) << "in the outline's colour";
+		if (t.bar > 0) {
+			int const y = (int) (t.height / 2);
+			EXPECT_EQ (bar_px, img.px (1, y)) << "from the inner left edge";
+			EXPECT_EQ (t.bar == 40 ? bar_px : fill_px, img.px (40, y)) << "to its share of the width";
+		}
+	}
+
+	/* a new velocity redraws the note only while bars show */
+	for (bool bars : { true, false }) {
+		Note::set_show_velocity_bars (bars);
+		DamageCanvas c;
+		Note* n = new Note (c.root (), Rect (0, 0, 42, 10));
+		c.damage.clear ();
+		n->set_velocity (0.25);
+		EXPECT_EQ (bars, !c.damage.empty ()) << bars;
+		c.damage.clear ();
+		n->set_velocity (0.25);
+		EXPECT_TRUE (c.damage.empty ()) << "the same velocity again";
+	}
+	Note::set_show_velocity_bars (false);
 }

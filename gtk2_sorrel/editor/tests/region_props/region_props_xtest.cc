@@ -742,9 +742,10 @@ TEST_F (RegionEditsTest, CursorSetsComeFromTheDataPathWithTheirHotspots)
 		pb->save (d + "/scissors.png", "png");
 		pb->save (d + "/i_beam_cursor.png", "png");
 	}
+	pb->save (set + "/move_cursor.png", "png");
 	{
 		std::ofstream h (set + "/hotspots");
-		h << "# image x y\nscissors 7 3\nnot a line\ni_beam_cursor -1 2\n";
+		h << "# image x y\nscissors 7 3\nnot a line\ni_beam_cursor -1 2\nmove_cursor 9 4\n";
 	}
 	ASSERT_EQ (0, mkfifo ((odd + "/hotspots").c_str (), 0600));
 	char const* was_path = getenv ("SORREL_DATA_PATH");
@@ -764,6 +765,13 @@ TEST_F (RegionEditsTest, CursorSetsComeFromTheDataPathWithTheirHotspots)
 	EXPECT_EQ (3, y);
 	EXPECT_FALSE (mc.hotspot ("i_beam_cursor", x, y)) << "a bad line is skipped";
 	EXPECT_EQ (GDK_HAND2, type_of (mc.grabber ())) << "the set has no grabber image";
+	EXPECT_EQ (GDK_PLUS, type_of (mc.zoom_in ())) << "nor a zoom image";
+	ASSERT_EQ (GDK_CURSOR_IS_PIXMAP, type_of (mc.move ()));
+	if (GdkPixbuf* img = gdk_cursor_get_image (mc.move ()->gobj ())) {
+		EXPECT_STREQ ("9", gdk_pixbuf_get_option (img, "x_hot")) << "the move shape's hotspot from the file";
+		EXPECT_STREQ ("4", gdk_pixbuf_get_option (img, "y_hot"));
+		g_object_unref (img);
+	}
 	if (GdkPixbuf* img = gdk_cursor_get_image (mc.scissors ()->gobj ())) {
 		EXPECT_STREQ ("7", gdk_pixbuf_get_option (img, "x_hot"));
 		EXPECT_STREQ ("3", gdk_pixbuf_get_option (img, "y_hot"));
@@ -779,5 +787,6 @@ TEST_F (RegionEditsTest, CursorSetsComeFromTheDataPathWithTheirHotspots)
 	run_pending ();
 	EXPECT_EQ (GDK_X_CURSOR, type_of (ed->cursors ()->scissors ()));
 	EXPECT_EQ (GDK_XTERM, type_of (ed->cursors ()->selector ()));
+	EXPECT_EQ (GDK_FLEUR, type_of (ed->cursors ()->move ()));
 	was_path ? setenv ("SORREL_DATA_PATH", old_path.c_str (), 1) : unsetenv ("SORREL_DATA_PATH");
 }

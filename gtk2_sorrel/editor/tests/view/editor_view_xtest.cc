@@ -28,6 +28,7 @@
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
 #include "kiln/command.h"
+#include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -770,6 +771,66 @@ TEST_F (EditorViewTest, TheSummaryBoxFollowsTheViewAndDraggingItScrolls)
 	sum.summary_zoom_step (-4);
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (1, ed->get_current_zoom ());
+}
+
+/* Over the summary the pointer shows what a press there would do: the
+ * view box's edges resize it, elsewhere it moves; while a move drag runs
+ * the pointer says so. Each shape is the one of the editor's cursor set. */
+TEST_F (EditorViewTest, TheSummaryPointerShowsWhatADragThereDoes)
+{
+	EditorSummary& sum = *ed->summary ();
+	ASSERT_TRUE (run_until ([&] { return sum.get_mapped () && sum.get_width () > 300; }));
+	ed->set_follow_playhead (false, false);
+	ed->reposition_and_zoom (10 * 48000, 64);
+	ASSERT_TRUE (view_settled ());
+	double x0, x1;
+	ASSERT_TRUE (sum.view_box (x0, x1));
+	ASSERT_GT (x1 - x0, 20) << "a box wide enough for edges and a middle";
+	grab_pixels (sum);
+	int const h = sum.get_height ();
+	/* a point of the widget where each position lies, found from the widget */
+	auto point_of = [&] (EditorSummary::Position want, int& px) {
+		for (px = 0; px < sum.get_width (); ++px) {
+			if (sum.get_position (px, h / 2) == want) {
+				return true;
+			}
+		}
+		return false;
+	};
+	GdkWindow* const win = sum.get_window ()->gobj ();
+	MouseCursors const& mc = *ed->cursors ();
+	struct {
+		char const* what;
+		EditorSummary::Position at;
+		Gdk::Cursor* shape;
+	} const cases[] = {
+		{ "left edge", EditorSummary::LEFT, mc.resize_left () },
+		{ "right edge", EditorSummary::RIGHT, mc.resize_right () },
+		{ "inside the box", EditorSummary::INSIDE, mc.move () },
+		{ "outside it", EditorSummary::OUTSIDE, mc.move () },
+	};
+	int ox, oy;
+	ASSERT_TRUE (screen_origin (sum, ox, oy));
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (c.shape);
+		int px;
+		ASSERT_TRUE (point_of (c.at, px));
+		ASSERT_TRUE (move_pointer (ox + px, oy + h / 2));
+		EXPECT_TRUE (until ([&] { return gdk_window_get_cursor (win) == c.shape->gobj (); }));
+	}
+	EXPECT_NE (mc.resize_left (), mc.left_side_trim ()) << "not the region trim shapes";
+
+	/* pressed in the box and moving: the move drag's own shape */
+	int px;
+	ASSERT_TRUE (point_of (EditorSummary::INSIDE, px));
+	ASSERT_TRUE (move_pointer (ox + px, oy + h / 2));
+	ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (ox + px + 5), std::to_string (oy + h / 2) }));
+	EXPECT_TRUE (until ([&] { return gdk_window_get_cursor (win) == mc.expand_left_right ()->gobj (); }));
+	ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+	settle (5);
+	ASSERT_TRUE (view_settled ());
 }
 
 /* The wheel over the summary narrows or widens the box, zooming the

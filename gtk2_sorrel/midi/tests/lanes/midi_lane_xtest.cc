@@ -269,7 +269,7 @@ TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 		{ 72, 150, 199, false, "above the range: kept, hidden" },
 	};
 	for (Case const& c : cases) {
-		Note* n = dynamic_cast<Note*> (item_of (v, c.note));
+		::Note* n = dynamic_cast<::Note*> (item_of (v, c.note));
 		ASSERT_TRUE (n) << (int) c.note;
 		EXPECT_DOUBLE_EQ (c.x0, n->x0 ()) << (int) c.note << " " << c.why;
 		EXPECT_DOUBLE_EQ (c.x1, n->x1 ()) << (int) c.note << " " << c.why;
@@ -280,7 +280,7 @@ TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 				<< (int) c.note;
 		}
 	}
-	EXPECT_LT (dynamic_cast<Note*> (item_of (v, 71))->y1 (), dynamic_cast<Note*> (item_of (v, 60))->y0 ())
+	EXPECT_LT (dynamic_cast<::Note*> (item_of (v, 71))->y1 (), dynamic_cast<::Note*> (item_of (v, 60))->y0 ())
 		<< "higher notes above";
 
 	/* a wider range shows the same item, a narrower one hides it again */
@@ -386,7 +386,7 @@ TEST_F (MidiLaneTest, PercussiveNoteModeDrawsHitsAtTheNotesStarts)
 	ASSERT_TRUE (lane);
 	MidiRegionView* v = view_of (lane, r);
 	ASSERT_TRUE (v);
-	ASSERT_TRUE (dynamic_cast<Note*> (item_of (v, 62)));
+	ASSERT_TRUE (dynamic_cast<::Note*> (item_of (v, 62)));
 
 	lane->set_note_mode (SORREL::Percussive);
 	EXPECT_EQ (SORREL::Percussive, t->note_mode ());
@@ -402,7 +402,7 @@ TEST_F (MidiLaneTest, PercussiveNoteModeDrawsHitsAtTheNotesStarts)
 		EXPECT_DOUBLE_EQ (h->position ().y + size / 2, h->y1 ()) << c.first;
 	}
 	lane->set_note_mode (SORREL::Sustained);
-	EXPECT_TRUE (dynamic_cast<Note*> (item_of (v, 62)));
+	EXPECT_TRUE (dynamic_cast<::Note*> (item_of (v, 62)));
 }
 
 /* A track's automation lanes show a ghost of its MIDI region with a copy

@@ -22,6 +22,7 @@
 #include "tableau/text.h"
 #include "tessera/smf.h"
 
+#include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
@@ -633,5 +634,95 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
 	}
 	ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); })) << "the note's menu";
 	ed->note_context_menu ().popdown ();
+	run_pending ();
+}
+
+/* With the preference on, a note shows its velocity as a bar inside it,
+ * as long as the velocity's share of its width: a soft note's bar is a
+ * short one, a loud note's nearly fills it. Off, the notes look as they
+ * do without bars. Flipping the preference redraws the canvas by itself. */
+TEST_F (NoteEditTest, VelocityBarsFollowThePreference)
+{
+	UIConfiguration& config (UIConfiguration::instance ());
+	const bool was = config.get_use_note_bars_for_velocity ();
+	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Bars");
+	ASSERT_EQ (1u, tl.size ());
+	track = tl.front ();
+	const std::string path = Glib::build_filename (s->midi_path (), "bars.mid");
+	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
+	ASSERT_TRUE (src);
+	{
+		/* two beats each on one row, soft then loud */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		for (auto const& n : { std::make_pair (1, 30), std::make_pair (4, 120) }) {
+			uint8_t on[] = { 0x90, 62, (uint8_t) n.second }, off[] = { 0x80, 62, 0 };
+			src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (n.first, 0), 3, on));
+			src->append_event_beats (lm,
+						 SORREL::MidiModel::Event (1, Horolog::Beats (n.first + 2, 0), 3, off));
+		}
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "bars", 0, 480000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+	lane->set_height (300);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 2; }));
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	ASSERT_TRUE (canvas);
+	NoteBase* soft = nullptr;
+	NoteBase* loud = nullptr;
+	for (auto const& e : v->events ()) {
+		(e.second->note ()->velocity () == 30 ? soft : loud) = e.second;
+	}
+	ASSERT_TRUE (soft && loud && loud->note ()->velocity () == 120);
+
+	/* what is on the screen now, without asking for a redraw */
+	auto shown = [&] () {
+		Glib::RefPtr<Gdk::Window> win = canvas->get_window ();
+		run_pending ();
+		win->process_updates (true);
+		gdk_flush ();
+		int w, h;
+		win->get_size (w, h);
+		return Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (win), 0, 0, w, h);
+	};
+	/* the note's middle row, inside its outline */
+	auto row = [&] (NoteBase const* n) {
+		const Duple a =
+			v->get_canvas_group ()->item_to_window (Duple (n->x0 () + 1, (n->y0 () + n->y1 ()) / 2));
+		const Duple b =
+			v->get_canvas_group ()->item_to_window (Duple (n->x1 () - 1, (n->y0 () + n->y1 ()) / 2));
+		return PixelBox { (int) a.x, (int) a.y, (int) b.x, (int) a.y + 1 };
+	};
+	ASSERT_GT (row (soft).x1 - row (soft).x0, 50) << "wide enough to measure";
+	ASSERT_GT (loud->y1 () - loud->y0 (), 2) << "with an inside";
+
+	config.set_use_note_bars_for_velocity (false);
+	const Glib::RefPtr<Gdk::Pixbuf> plain = grab_pixels (*canvas);
+	config.set_use_note_bars_for_velocity (true);
+	ASSERT_TRUE (run_until ([&] { return differing_pixels (plain, shown (), row (loud)) > 0; }))
+		<< "turning bars on redraws the notes";
+	const Glib::RefPtr<Gdk::Pixbuf> bars = grab_pixels (*canvas);
+	const int soft_bar = differing_pixels (plain, bars, row (soft));
+	const int loud_bar = differing_pixels (plain, bars, row (loud));
+	const int width = row (loud).x1 - row (loud).x0;
+	EXPECT_NEAR (soft_bar, width * 30 / 127.0, 3) << "a short bar for a soft note";
+	EXPECT_NEAR (loud_bar, width * 120 / 127.0, 3) << "nearly full for a loud one";
+	EXPECT_EQ (0,
+		   differing_pixels (plain, bars,
+				     PixelBox { row (soft).x1 + 2, row (soft).y0, row (loud).x0 - 2, row (soft).y1 }))
+		<< "nothing between the notes changes";
+
+	config.set_use_note_bars_for_velocity (false);
+	ASSERT_TRUE (run_until ([&] { return differing_pixels (plain, shown (), row (loud)) == 0; }))
+		<< "turning bars off redraws the notes as they were";
+	EXPECT_EQ (0, differing_pixels (plain, grab_pixels (*canvas), row (soft)));
+	config.set_use_note_bars_for_velocity (was);
 	run_pending ();
 }
