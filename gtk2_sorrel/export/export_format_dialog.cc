@@ -241,8 +241,13 @@ ExportFormatDialog::set_session (Session* s)
 }
 
 void
-ExportFormatDialog::load_state (ExportFormatSpecPtr spec)
+ExportFormatDialog::load_state (ExportFormatSpecPtr live)
 {
+	/* read from a copy: on revert the handlers are connected, and one that
+	 * sends several controls at once would overwrite fields not loaded yet */
+	ExportFormatSpecification const saved (*live);
+	ExportFormatSpecification const* spec = &saved;
+
 	name_entry.set_text (spec->name ());
 	normalize_check.set_active (spec->normalize ());
 	peak_radio.set_active (!spec->normalize_loudness ());
