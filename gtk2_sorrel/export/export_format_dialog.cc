@@ -88,11 +88,14 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr format, bool new_dia
 	normalize_row.pack_start (peak_radio, false, false, 0);
 	normalize_row.pack_start (peak_target_spin, false, false, 2);
 	normalize_row.pack_start (peak_unit_label, false, false, 0);
-	normalize_row.pack_start (*Gtk::manage (new Gtk::Label ("")), false, false, 6);
+	normalize_row.pack_start (*Gtk::manage (new Gtk::Label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)), false,
+				  false, 6);
 	normalize_row.pack_start (loudness_radio, false, false, 0);
 	normalize_row.pack_start (loudness_target_spin, false, false, 2);
 	normalize_row.pack_start (loudness_unit_label, false, false, 0);
-	normalize_row.pack_start (*Gtk::manage (new Gtk::Label (_ ("\u2227"))), false, false, 4);
+	normalize_row.pack_start (
+		*Gtk::manage (new Gtk::Label (_ ("\u2227"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)), false, false,
+		4);
 	normalize_row.pack_start (true_peak_spin, false, false, 2);
 	normalize_row.pack_start (true_peak_unit_label, false, false, 0);
 	loudness_radio.set_tooltip_text (
