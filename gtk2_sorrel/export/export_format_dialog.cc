@@ -88,11 +88,14 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr format, bool new_dia
 	normalize_row.pack_start (peak_radio, false, false, 0);
 	normalize_row.pack_start (peak_target_spin, false, false, 2);
 	normalize_row.pack_start (peak_unit_label, false, false, 0);
-	normalize_row.pack_start (*Gtk::manage (new Gtk::Label ("")), false, false, 6);
+	normalize_row.pack_start (*Gtk::manage (new Gtk::Label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)), false,
+				  false, 6);
 	normalize_row.pack_start (loudness_radio, false, false, 0);
 	normalize_row.pack_start (loudness_target_spin, false, false, 2);
 	normalize_row.pack_start (loudness_unit_label, false, false, 0);
-	normalize_row.pack_start (*Gtk::manage (new Gtk::Label (_ ("\u2227"))), false, false, 4);
+	normalize_row.pack_start (
+		*Gtk::manage (new Gtk::Label (_ ("\u2227"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)), false, false,
+		4);
 	normalize_row.pack_start (true_peak_spin, false, false, 2);
 	normalize_row.pack_start (true_peak_unit_label, false, false, 0);
 	loudness_radio.set_tooltip_text (
@@ -241,8 +244,13 @@ ExportFormatDialog::set_session (Session* s)
 }
 
 void
-ExportFormatDialog::load_state (ExportFormatSpecPtr spec)
+ExportFormatDialog::load_state (ExportFormatSpecPtr live)
 {
+	/* read from a copy: on revert the handlers are connected, and one that
+	 * sends several controls at once would overwrite fields not loaded yet */
+	ExportFormatSpecification const saved (*live);
+	ExportFormatSpecification const* spec = &saved;
+
 	name_entry.set_text (spec->name ());
 	normalize_check.set_active (spec->normalize ());
 	peak_radio.set_active (!spec->normalize_loudness ());

@@ -69,6 +69,7 @@ public:
 	AudioClock& silence_end () { return silence_end_clock; }
 	Gtk::CheckButton& cue () { return cue_check; }
 	Gtk::CheckButton& toc () { return toc_check; }
+	Gtk::CheckButton& mp4chaps () { return mp4chaps_check; }
 	Gtk::CheckButton& tag () { return tag_check; }
 	Gtk::Button& save () { return *save_button; }
 	Gtk::Button& cancel () { return *cancel_button; }

@@ -333,3 +333,16 @@ TEST (ExportFormat, EveryOptionOfTheProfileRoundTrips)
 		EXPECT_EQ (copy.description (false).find (c.what), std::string::npos);
 	}
 }
+
+/* A state taken before a command was typed puts the profile back without
+ * one: an empty command writes no element, so its absence must clear it. */
+TEST (ExportFormat, AStateWithoutACommandClearsTheCommand)
+{
+	ExportFormatSpecification spec;
+	ASSERT_EQ (parse (spec, tool_document ("48000", "SF_24", "false", "false")), 0);
+	XMLNode& before = spec.get_state ();
+	spec.set_command ("flac --test %f");
+	EXPECT_EQ (spec.set_state (before), 0) << spec.error ();
+	delete &before;
+	EXPECT_EQ ("", spec.command ());
+}

@@ -12,7 +12,11 @@
 #include <sndfile.h>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/bin.h>
 #include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/label.h>
+
+#include "kiln/xml++.h"
 
 #include "sorrel/any_time.h"
 #include "sorrel/audio_file_source.h"
@@ -29,6 +33,7 @@
 #include "export/export_format_selector.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/wav_file.h"
 
 using namespace SORREL;
@@ -100,6 +105,49 @@ in_grid (Gtk::Table& t, Gtk::Widget& w)
 		}
 	}
 	return false;
+}
+
+/* every text the dialog shows in a label, however deep */
+void
+collect_texts (Gtk::Widget& w, std::vector<std::string>& out)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+		out.push_back (l->get_text ());
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* k : c->get_children ()) {
+			collect_texts (*k, out);
+		}
+	}
+}
+
+/* the texts of a list or a combo box's rows, in order */
+std::vector<std::string>
+row_texts (Glib::RefPtr<Gtk::TreeModel> m, int column)
+{
+	std::vector<std::string> v;
+	for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
+		Glib::ustring t;
+		i->get_value (column, t);
+		v.push_back (t);
+	}
+	return v;
+}
+
+bool
+ticked (Gtk::TreeView& v, int n)
+{
+	bool t = false;
+	v.get_model ()->children ()[n]->get_value (1, t);
+	return t;
+}
+
+std::string
+state_text (ExportFormatSpecification const& spec)
+{
+	XMLTree t;
+	t.set_root (&spec.get_state ());
+	return t.write_buffer ();
 }
 
 class ExportFormatDialogTest : public AppFixture
@@ -375,4 +423,404 @@ TEST_F (ExportFormatDialogTest, AProfileMadeOnTheFilePageIsStoredAndExportedAsCh
 	EXPECT_TRUE (store.load_formats ().empty ());
 	EXPECT_FALSE (e.format_selector ().edit_button ().get_sensitive ());
 	t->playlist ()->clear ();
+}
+
+TEST_F (ExportFormatDialogTest, TheEditorShowsItsTextsAndEachFormatItsOwnPage)
+{
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	spec->set_codec_quality (60);
+	ExportFormatDialog d (spec, false);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+
+	std::vector<std::string> texts;
+	collect_texts (d, texts);
+	for (char const* t :
+	     { "Label: ",
+	       "Normalize:",
+	       "Peak",
+	       "dBFS",
+	       "Loudness",
+	       "LUFS",
+	       "\u2227",
+	       "dBTP",
+	       "Trim silence at start",
+	       "Add silence at start:",
+	       "Trim silence at end",
+	       "Add silence at end:",
+	       "Command to run post-export\n(%f=file path, %d=directory, %b=basename, see tooltip for more):",
+	       "Compatibility",
+	       "Quality",
+	       "File format",
+	       "Sample rate",
+	       "Sample rate conversion quality:",
+	       "Sample Format",
+	       "Dithering",
+	       "Create CUE file for disk-at-once CD/DVD creation",
+	       "Create TOC file for disk-at-once CD/DVD creation",
+	       "Create chapter mark file for MP4 chapter marks" }) {
+		EXPECT_NE (texts.end (), std::find (texts.begin (), texts.end (), t)) << "missing: " << t;
+	}
+	EXPECT_EQ ("Tag file with session's metadata", d.tag ().get_label ());
+	EXPECT_EQ (0u, d.description ().get_text ().find (": ")) << d.description ().get_text ();
+	EXPECT_NE (std::string::npos, d.loudness ().get_tooltip_text ().find ("Normalize to EBU-R128 LUFS target"));
+	EXPECT_EQ (0u, d.command ().get_tooltip_text ().find ("%a Artist name\n%b File's base-name\n"));
+
+	/* the conversion qualities: 4 before 3, and the best first */
+	EXPECT_EQ ((std::vector<std::string> { "Best (sinc)", "Medium (sinc)", "Fast (sinc)", "Linear",
+					       "Zero order hold" }),
+		   row_texts (d.src_quality_combo ().get_model (), 1));
+	std::vector<int> values;
+	for (Gtk::TreeModel::iterator i = d.src_quality_combo ().get_model ()->children ().begin ();
+	     i != d.src_quality_combo ().get_model ()->children ().end (); ++i) {
+		ExportFormatBase::SRCQuality q;
+		i->get_value (0, q);
+		values.push_back ((int) q);
+	}
+	EXPECT_EQ ((std::vector<int> { 0, 1, 2, 4, 3 }), values);
+	EXPECT_EQ (0, d.src_quality_combo ().get_active_row_number ());
+
+	for (Gtk::SpinButton* sp : { &d.peak_target (), &d.loudness_target (), &d.true_peak () }) {
+		EXPECT_EQ (-90, sp->get_adjustment ()->get_lower ());
+		EXPECT_EQ (0, sp->get_adjustment ()->get_upper ());
+		EXPECT_DOUBLE_EQ (0.1, sp->get_adjustment ()->get_step_increment ());
+		EXPECT_EQ (2u, sp->get_digits ());
+	}
+
+	struct Page {
+		char const* format;
+		char const* heading;
+		guint rows;
+		bool lists, codec, tag;
+	} const pages[] = {
+		{ "WAV", "Linear encoding options", 2, true, false, false },
+		{ "AIFF", "Linear encoding options", 2, true, false, false },
+		{ "Broadcast Wave", "Broadcast Wave options", 2, true, false, false },
+		{ "FLAC", "FLAC options", 3, true, false, true },
+		{ "Ogg Vorbis", "Ogg Vorbis options", 2, false, true, true },
+		{ "MP3", "FFMPEG/MP3 options", 2, false, true, true },
+	};
+	for (Page const& p : pages) {
+		SCOPED_TRACE (p.format);
+		pick (d.format_view (), p.format);
+		EXPECT_EQ (p.heading, d.encoding_heading ().get_text ());
+		EXPECT_EQ (p.rows, d.encoding_grid ().property_n_rows ().get_value ());
+		EXPECT_EQ (p.lists, in_grid (d.encoding_grid (), d.sample_format_view ()));
+		EXPECT_EQ (p.lists, in_grid (d.encoding_grid (), d.dither_type_view ()));
+		EXPECT_EQ (p.codec, in_grid (d.encoding_grid (), d.codec_quality_combo ()));
+		EXPECT_EQ (p.tag, in_grid (d.encoding_grid (), d.tag ()));
+		if (p.codec) {
+			/* the engine's order, on the profile's own quality */
+			EXPECT_EQ ((std::vector<std::string> { "Encoder default", "Low (0%)", "Moderate (40%)",
+							       "Medium (60%)", "High (80%)", "Very High (100%)" }),
+				   row_texts (d.codec_quality_combo ().get_model (), 1));
+			EXPECT_EQ (3, d.codec_quality_combo ().get_active_row_number ());
+		}
+	}
+	d.codec_quality_combo ().set_active (4);
+	EXPECT_EQ (80, spec->codec_quality ());
+}
+
+TEST_F (ExportFormatDialogTest, NormalisingSendsAllItsValuesAndOnlyTheChosenTargetsAreSensitive)
+{
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	ExportFormatDialog d (spec, false);
+	d.set_session (s);
+	EXPECT_EQ (0, d.peak_target ().get_value ());
+	EXPECT_EQ (-23, d.loudness_target ().get_value ());
+	EXPECT_EQ (-1, d.true_peak ().get_value ());
+
+	struct Case {
+		bool on, loudness;
+		bool peak, lufs, dbtp;
+	} const cases[] = {
+		{ false, false, false, false, false },
+		{ false, true, false, false, false },
+		{ true, false, true, false, false },
+		{ true, true, false, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.on ? "on" : "off") + (c.loudness ? ", loudness" : ", peak"));
+		d.normalize ().set_active (c.on);
+		(c.loudness ? static_cast<Gtk::RadioButton&> (d.loudness ()) : d.peak ()).set_active (true);
+		EXPECT_EQ (c.peak, d.peak_target ().get_sensitive ());
+		EXPECT_EQ (c.lufs, d.loudness_target ().get_sensitive ());
+		EXPECT_EQ (c.dbtp, d.true_peak ().get_sensitive ());
+		EXPECT_TRUE (d.normalize ().get_sensitive () && d.peak ().get_sensitive () &&
+			     d.loudness ().get_sensitive ());
+		EXPECT_EQ (c.on, spec->normalize ());
+		EXPECT_EQ (c.loudness, spec->normalize_loudness ());
+	}
+
+	/* one control changed: the other values are sent again as shown */
+	spec->set_normalize_lufs (-5);
+	spec->set_normalize_dbtp (-7);
+	spec->set_normalize (false);
+	d.peak_target ().set_value (-3);
+	EXPECT_FLOAT_EQ (-3.f, spec->normalize_dbfs ());
+	EXPECT_FLOAT_EQ (-23.f, spec->normalize_lufs ());
+	EXPECT_FLOAT_EQ (-1.f, spec->normalize_dbtp ());
+	EXPECT_TRUE (spec->normalize ());
+}
+
+TEST_F (ExportFormatDialogTest, AddedSilenceOfEveryKindLoadsTickedInItsOwnClockMode)
+{
+	auto timecode = [] (uint32_t frames, uint32_t subframes) {
+		AnyTime t;
+		t.type = AnyTime::Timecode;
+		t.timecode.frames = frames;
+		t.timecode.subframes = subframes;
+		return t;
+	};
+	auto bbt = [] (uint32_t bars, uint32_t beats, uint32_t ticks) {
+		AnyTime t;
+		t.type = AnyTime::BBT;
+		t.bbt = BBT_Time (bars, beats, ticks);
+		return t;
+	};
+	AnyTime samples, seconds, no_samples;
+	samples.type = AnyTime::Samples;
+	samples.samples = 4800;
+	no_samples.type = AnyTime::Samples;
+	seconds.type = AnyTime::Seconds;
+	seconds.seconds = 0.5;
+	struct Case {
+		char const* what;
+		AnyTime t;
+		bool ticked;
+		AudioClock::Mode mode;
+	} const cases[] = {
+		{ "no samples", no_samples, false, AudioClock::Samples },
+		{ "one frame", timecode (1, 0), true, AudioClock::Timecode },
+		{ "subframes do not count", timecode (0, 40), false, AudioClock::Timecode },
+		{ "a beat", bbt (0, 1, 0), true, AudioClock::BBT },
+		{ "a tick", bbt (0, 0, 1), true, AudioClock::BBT },
+		{ "samples", samples, true, AudioClock::Samples },
+		{ "seconds", seconds, true, AudioClock::MinSec },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ExportFormatSpecPtr spec (new ExportFormatSpecification);
+		spec->set_silence_beginning (c.t);
+		spec->set_silence_end (c.t);
+		ExportFormatDialog d (spec, false);
+		d.set_session (s);
+		EXPECT_EQ (c.ticked, d.add_silence_start ().get_active ());
+		EXPECT_EQ (c.ticked, d.add_silence_end ().get_active ());
+		EXPECT_EQ (c.mode, d.silence_start ().mode ());
+		EXPECT_EQ (c.mode, d.silence_end ().mode ());
+		EXPECT_EQ (convert_to_samples (*s, c.t), d.silence_start ().current_duration (0));
+	}
+
+	/* unticked: none sent, the clock kept; ticked again: the clock's */
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	spec->set_silence_beginning (samples);
+	{
+		ExportFormatDialog d (spec, false);
+		d.set_session (s);
+		d.add_silence_start ().set_active (false);
+		EXPECT_FALSE (spec->silence_beginning ().not_zero ());
+		EXPECT_EQ (4800, d.silence_start ().current_duration (0));
+		d.silence_start ().set (9600, true);
+		d.add_silence_start ().set_active (true);
+		EXPECT_EQ (AnyTime::Samples, spec->silence_beginning ().type);
+		EXPECT_EQ (9600, spec->silence_beginning ().samples);
+		/* a clock in seconds keeps the time in seconds */
+		d.silence_start ().set_mode (AudioClock::Seconds);
+		d.add_silence_start ().set_active (false);
+		d.add_silence_start ().set_active (true);
+		EXPECT_EQ (AnyTime::Seconds, spec->silence_beginning ().type);
+		EXPECT_DOUBLE_EQ (0.2, spec->silence_beginning ().seconds);
+	}
+	ExportFormatDialog again (spec, false);
+	again.set_session (s);
+	EXPECT_EQ (AudioClock::MinSec, again.silence_start ().mode ());
+	EXPECT_EQ (9600, again.silence_start ().current_duration (0));
+}
+
+TEST_F (ExportFormatDialogTest, CancelPutsEveryFieldBackAndClosingKeepsTheChanges)
+{
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	spec->set_name ("saved");
+	spec->set_format_id (ExportFormatBase::F_FLAC);
+	spec->set_tag_support (true);
+	spec->set_tag (true);
+	spec->set_sample_format (ExportFormatBase::SF_24);
+	spec->set_dither_type (ExportFormatBase::D_Tri);
+	spec->set_sample_rate (96000);
+	spec->set_src_quality (ExportFormatBase::SRC_SincFast);
+	spec->set_normalize (true);
+	spec->set_normalize_loudness (true);
+	spec->set_normalize_lufs (-18);
+	spec->set_trim_beginning (true);
+	spec->set_with_toc (true);
+	AnyTime tenth;
+	tenth.type = AnyTime::Samples;
+	tenth.samples = 4800;
+	spec->set_silence_end (tenth);
+	std::string const saved = state_text (*spec);
+
+	{
+		ExportFormatDialog d (spec, false);
+		d.set_session (s);
+		d.show ();
+		run_pending ();
+		EXPECT_EQ (2, d.src_quality_combo ().get_active_row_number ());
+		EXPECT_TRUE (d.tag ().get_active ());
+		d.name ().set_text ("changed");
+		d.command ().set_text ("echo %f");
+		d.normalize ().set_active (false);
+		d.peak ().set_active (true);
+		d.loudness_target ().set_value (-30);
+		d.trim_start ().set_active (false);
+		d.trim_end ().set_active (true);
+		d.cue ().set_active (true);
+		d.toc ().set_active (false);
+		d.mp4chaps ().set_active (true);
+		d.tag ().set_active (false);
+		pick (d.format_view (), "AIFF");
+		pick (d.sample_rate_view (), "44.1 kHz");
+		pick (d.sample_format_view (), "16-bit");
+		pick (d.dither_type_view (), "Rectangular");
+		d.src_quality_combo ().set_active (4);
+		ASSERT_NE (saved, state_text (*spec));
+		d.cancel ().clicked ();
+		run_pending ();
+		EXPECT_EQ (saved, state_text (*spec));
+		EXPECT_EQ ("saved", d.name ().get_text ()) << "the controls reloaded";
+		EXPECT_EQ ("", d.command ().get_text ());
+		EXPECT_TRUE (row (d.format_view (), "FLAC").selected);
+		EXPECT_FALSE (row (d.format_view (), "AIFF").selected);
+		EXPECT_TRUE (row (d.sample_rate_view (), "96 kHz").selected);
+		EXPECT_TRUE (row (d.sample_format_view (), "24-bit").selected);
+		EXPECT_TRUE (row (d.dither_type_view (), "Triangular").selected);
+		EXPECT_TRUE (d.normalize ().get_active () && d.loudness ().get_active ());
+		EXPECT_EQ (2, d.src_quality_combo ().get_active_row_number ());
+
+		/* the unticked silence comes back ticked with the clock's length */
+		d.add_silence_end ().set_active (false);
+		d.silence_end ().set (9600, true);
+		d.cancel ().clicked ();
+		EXPECT_TRUE (d.add_silence_end ().get_active ());
+		EXPECT_EQ (9600, convert_to_samples (*s, spec->silence_end ()));
+	}
+
+	ExportFormatDialog d (spec, false);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.name ().set_text ("kept on close");
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (d.get_window ()->gobj ()));
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	run_pending ();
+	EXPECT_FALSE (d.get_visible ());
+	EXPECT_EQ ("kept on close", spec->name ());
+}
+
+TEST_F (ExportFormatDialogTest, TheListsFollowTheEngineWithoutWritingItsChoiceBack)
+{
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	spec->set_format_id (ExportFormatBase::F_WAV);
+	spec->set_sample_format (ExportFormatBase::SF_Float);
+	ExportFormatDialog d (spec, false);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+
+	/* a fresh dither list is white whatever the engine thinks of it */
+	EXPECT_TRUE (row (d.sample_format_view (), "float").selected);
+	EXPECT_EQ ("white", row (d.dither_type_view (), "Triangular").color);
+	pick (d.sample_format_view (), "24-bit");
+	EXPECT_EQ ("white", row (d.dither_type_view (), "Triangular").color);
+	pick (d.sample_format_view (), "float");
+	EXPECT_EQ ("red", row (d.dither_type_view (), "Triangular").color) << "float takes no dither";
+	EXPECT_EQ ("white", row (d.dither_type_view (), "None").color);
+
+	/* FLAC holds no float: the engine picks the nearest depth below and
+	 * the list follows it */
+	pick (d.format_view (), "FLAC");
+	EXPECT_EQ ("red", row (d.sample_format_view (), "float").color) << "red from the fill";
+	EXPECT_TRUE (row (d.sample_format_view (), "24-bit").selected);
+	EXPECT_FALSE (row (d.sample_format_view (), "float").selected);
+	EXPECT_EQ (ExportFormatBase::SF_24, spec->sample_format ());
+	EXPECT_EQ (1, d.format_view ().get_selection ()->count_selected_rows ());
+
+	/* two media ticked stay ticked; a click on a name highlights nothing */
+	tick (d.compatibility_view (), 0);
+	tick (d.compatibility_view (), 1);
+	EXPECT_TRUE (ticked (d.compatibility_view (), 0));
+	EXPECT_TRUE (ticked (d.compatibility_view (), 1));
+	d.compatibility_view ().get_selection ()->select (d.compatibility_view ().get_model ()->children ()[1]);
+	EXPECT_EQ (0, d.compatibility_view ().get_selection ()->count_selected_rows ());
+	EXPECT_EQ ("red", row (d.format_view (), "MP3").color);
+	tick (d.compatibility_view (), 0);
+	tick (d.compatibility_view (), 1);
+	EXPECT_FALSE (ticked (d.compatibility_view (), 0) || ticked (d.compatibility_view (), 1));
+	EXPECT_EQ ("white", row (d.format_view (), "MP3").color);
+
+	/* a rate turned red is drawn differently */
+	pick (d.format_view (), "WAV");
+	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> white, red;
+	PixelBox const box = grab_face (d.sample_rate_view (), white);
+	pick (d.format_view (), "MP3");
+	ASSERT_EQ ("red", row (d.sample_rate_view (), "96 kHz").color);
+	grab_face (d.sample_rate_view (), red);
+	EXPECT_GT (differing_pixels (white, red, box), 20);
+}
+
+/* Each format against each rate and depth: red where the format cannot
+ * hold it, as libsndfile's own check of the pair says for the depths. */
+TEST_F (ExportFormatDialogTest, EveryFormatReddensTheRatesAndDepthsItCannotHold)
+{
+	ExportFormatSpecPtr spec (new ExportFormatSpecification);
+	ExportFormatDialog d (spec, false);
+	d.set_session (s);
+	struct Format {
+		char const* name;
+		int sndfile; // 0: no depths of its own
+		uint32_t top_rate;
+	} const formats[] = {
+		{ "WAV", SF_FORMAT_WAV, 192000 },
+		{ "AIFF", SF_FORMAT_AIFF, 192000 },
+		{ "Broadcast Wave", SF_FORMAT_WAV, 192000 },
+		{ "FLAC", SF_FORMAT_FLAC, 192000 },
+		{ "Ogg Vorbis", 0, 192000 },
+		{ "MP3", 0, 48000 },
+	};
+	struct Rate {
+		char const* name;
+		uint32_t hz;
+	} const rates[] = { { "22.05 kHz", 22050 }, { "44.1 kHz", 44100 }, { "48 kHz", 48000 },
+			    { "88.2 kHz", 88200 },  { "96 kHz", 96000 },   { "192 kHz", 192000 } };
+	struct Depth {
+		char const* name;
+		int sndfile;
+	} const depths[] = { { "16-bit", SF_FORMAT_PCM_16 },
+			     { "24-bit", SF_FORMAT_PCM_24 },
+			     { "32-bit", SF_FORMAT_PCM_32 },
+			     { "float", SF_FORMAT_FLOAT } };
+	for (Format const& f : formats) {
+		SCOPED_TRACE (f.name);
+		pick (d.format_view (), f.name);
+		for (Rate const& r : rates) {
+			EXPECT_EQ (r.hz <= f.top_rate ? "white" : "red", row (d.sample_rate_view (), r.name).color)
+				<< r.name;
+		}
+		if (!f.sndfile) {
+			continue;
+		}
+		for (Depth const& dp : depths) {
+			SF_INFO info {};
+			info.samplerate = 48000;
+			info.channels = 2;
+			info.format = f.sndfile | dp.sndfile;
+			EXPECT_EQ (sf_format_check (&info) ? "white" : "red",
+				   row (d.sample_format_view (), dp.name).color)
+				<< dp.name;
+		}
+	}
 }

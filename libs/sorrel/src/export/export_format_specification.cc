@@ -133,6 +133,8 @@ ExportFormatSpecification::set_state (XMLNode const& root)
 	root.get_property ("name", s._name);
 	root.get_property ("id", s._id);
 	root.get_property ("analyse", s._analyse);
+	/* no <Command> is written for an empty one, so its absence clears it */
+	s._command.clear ();
 	if (XMLNode const* cmd = root.child ("Command")) {
 		cmd->get_property ("value", s._command);
 	}
