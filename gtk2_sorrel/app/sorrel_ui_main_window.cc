@@ -185,6 +185,7 @@ SORREL_UI::build_status_area ()
 	wall_clock_label.set_name ("WallClock");
 	error_alert_button_ptr.reset (new SorrelWidgets::SorrelButton (_ ("Log")));
 	error_alert_button_ptr->set_name ("error alert");
+	error_alert_button_ptr->set_elements (SorrelWidgets::SorrelButton::just_led_default_elements);
 	error_alert_button_ptr->set_custom_led_color (0x333333ff, true);
 	error_alert_button_ptr->signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &SORREL_UI::error_alert_press), false);

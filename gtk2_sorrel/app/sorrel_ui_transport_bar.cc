@@ -81,6 +81,8 @@ SORREL_UI::setup_transport ()
 	b.sync_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &SORREL_UI::sync_button_clicked),
 							    false);
 	b.audition_alert_button.signal_clicked.connect (sigc::mem_fun (*this, &SORREL_UI::audition_alert_clicked));
+	/* clicks on the indicator also reach the status area (its xrun reset) */
+	error_alert_button_ptr->set_fallthrough_to_parent (true);
 
 	struct Named {
 		SorrelButton* button;
@@ -183,6 +185,8 @@ SORREL_UI::setup_transport ()
 	t.set_border_width (0);
 
 	for (SorrelButton* a : { &b.solo_alert_button, &b.audition_alert_button, &b.feedback_alert_button }) {
+		/* a lit body and the text: no frame, no LED */
+		a->set_elements (SorrelButton::Element (SorrelButton::Body | SorrelButton::Text));
 		a->set_layout_font (UIConfiguration::instance ().get_SmallerFont ());
 	}
 	Gtk::VBox* alerts = Gtk::manage (new Gtk::VBox (true, 1));

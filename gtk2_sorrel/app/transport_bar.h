@@ -37,5 +37,10 @@ struct SORREL_UI::TransportBarWidgets {
 	TransportBarWidgets ()
 		: transport_table (2, 31)
 	{
+		/* options that stay on show their state on an LED */
+		for (SorrelWidgets::SorrelButton* b :
+		     { &auto_input_button, &latency_button, &follow_range_button, &auto_return_button }) {
+			b->set_elements (SorrelWidgets::SorrelButton::led_default_elements);
+		}
 	}
 };

@@ -26,6 +26,7 @@ set_rgba (Cairo::RefPtr<Cairo::Context> const& ctx, uint32_t c)
 const SorrelButton::Element SorrelButton::default_elements = SorrelButton::Element (Edge | Body | Text);
 const SorrelButton::Element SorrelButton::led_default_elements =
 	SorrelButton::Element (SorrelButton::default_elements | Indicator);
+const SorrelButton::Element SorrelButton::just_led_default_elements = SorrelButton::Element (Edge | Body | Indicator);
 
 SorrelButton::SorrelButton (std::string const& text)
 	: _text (text)
@@ -268,7 +269,12 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 		w = std::max (w, sw);
 	}
 	const bool header = _tweaks & TrackHeader;
-	r->width = w + (header ? 6 : 16) + (led_shown () ? 12 : 0);
+	if (!(_elements & Text) && led_shown ()) {
+		/* the LED alone, centred; the text's height keeps the row even */
+		r->width = 18;
+	} else {
+		r->width = w + (header ? 6 : 16) + (led_shown () ? 12 : 0);
+	}
 	r->height = h + (header ? 4 : 8);
 	if (fmod (fabs (_angle), 180.0) == 90.0) {
 		std::swap (r->width, r->height);
@@ -476,7 +482,7 @@ void
 SorrelButton::set_elements (Element e)
 {
 	if (e != _elements) {
-		bool const resize = (e & Indicator) != (_elements & Indicator);
+		bool const resize = (e & (Indicator | Text)) != (_elements & (Indicator | Text));
 		_elements = e;
 		if (resize) {
 			queue_resize ();

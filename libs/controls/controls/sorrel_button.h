@@ -105,10 +105,13 @@ public:
 	double corner_radius () const { return _corner_radius; }
 
 	/* What the button draws, or-ed together. With the indicator an LED
-	 * shows the active state, and the body stays unlit. */
+	 * shows the active state, and the body stays unlit. Without the text
+	 * the button asks for no room for it. */
 	enum Element { Edge = 0x1, Body = 0x2, Text = 0x4, Indicator = 0x8 };
 	static const Element default_elements;
 	static const Element led_default_elements;
+	/* a framed LED and nothing else */
+	static const Element just_led_default_elements;
 	void set_elements (Element);
 	Element elements () const { return _elements; }
 	/* LED on the left (else the right) */

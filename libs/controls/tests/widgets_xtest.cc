@@ -238,6 +238,30 @@ TEST_F (WidgetTest, TextAlignmentPlacesTheTextAlongItsReadingDirection)
 	EXPECT_LT (std::abs ((text_span (c, false).first + text_span (c, false).second) - 120), 6);
 }
 
+TEST_F (WidgetTest, AnLedOnlyButtonIsItsLedAndNoText)
+{
+	SorrelButton texted ("Log"), led ("Log");
+	texted.set_elements (SorrelButton::led_default_elements);
+	led.set_elements (SorrelButton::just_led_default_elements);
+	Gtk::Requisition const t = texted.size_request (), l = led.size_request ();
+	EXPECT_LT (l.width, t.width) << "no room for the text";
+	EXPECT_EQ (t.height, l.height) << "as tall as its texted neighbours";
+	led.set_elements (SorrelButton::led_default_elements);
+	EXPECT_EQ (t.width, led.size_request ().width) << "the text back, its room back";
+	led.set_elements (SorrelButton::just_led_default_elements);
+
+	Image wide (led, 60, l.height);
+	EXPECT_EQ (-1, text_span (wide, false).first) << "the text is not drawn";
+	/* the LED in the middle of its own room shows the state */
+	auto centre = [&] (bool on) {
+		led.set_active (on);
+		Image img (led, l.width, l.height);
+		return ((uint32_t const*) (img.surface->get_data () +
+					   l.height / 2 * img.surface->get_stride ()))[l.width / 2];
+	};
+	EXPECT_NE (centre (false), centre (true));
+}
+
 TEST_F (WidgetTest, BoxyButtonsAreSquareAndAButtonUnderThePointerLightsWhenWidgetsPrelight)
 {
 	Guikit::CairoWidget::set_boxy_buttons (true);

@@ -20,6 +20,7 @@
 #include "transport/transport_control_ui.h"
 
 #include "tests/frame_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -28,6 +29,26 @@ using SorrelWidgets::ActiveState;
 using SorrelWidgets::ExplicitActive;
 using SorrelWidgets::Off;
 typedef TransportControlUI::TransportView View;
+using SorrelWidgets::SorrelButton;
+
+/* the button under w that shows this text, or has this style name */
+SorrelButton*
+find_button (Gtk::Widget& w, std::string const& text, bool by_name = false)
+{
+	if (SorrelButton* b = dynamic_cast<SorrelButton*> (&w)) {
+		if ((by_name ? std::string (b->get_name ()) : b->get_text ()) == text) {
+			return b;
+		}
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* k : c->get_children ()) {
+			if (SorrelButton* f = find_button (*k, text, by_name)) {
+				return f;
+			}
+		}
+	}
+	return nullptr;
+}
 
 TEST (TransportButtonStates, PlayStopAndLoopFollowTheTransport)
 {
@@ -515,6 +536,115 @@ TEST_F (TransportBarTest, TheLayeredButtonSwitchesTheSessionsRecordModeExceptWhi
 	stop ();
 	EXPECT_TRUE (run_until ([&] { return b.is_sensitive (); }));
 	s->disable_record (false, true);
+}
+
+TEST_F (TransportBarTest, OptionButtonsShowTheirStateOnTheirLedAndLeaveTheBodyUnlit)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	bool const monitoring = c.get_show_toolbar_monitoring (), latency = c.get_show_toolbar_latency ();
+	c.set_show_toolbar_monitoring (true);
+	c.set_show_toolbar_latency (true);
+	struct Case {
+		const char* text;
+		const char* group;
+		const char* action;
+	} const cases[] = {
+		{ "Auto-Input", "Transport", "ToggleAutoInput" },
+		{ "Disable PDC", "Main", "ToggleLatencyCompensation" },
+		{ "Follow Range", "Transport", "ToggleFollowEdits" },
+		{ "Auto Return", "Transport", "ToggleAutoReturn" },
+	};
+	for (Case const& k : cases) {
+		SorrelButton* b = find_button (ui->main_window_ref (), k.text);
+		ASSERT_TRUE (b) << k.text;
+		ASSERT_TRUE (run_until ([&] { return b->get_mapped (); })) << k.text;
+		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action (k.group, k.action);
+		bool const was = a->get_active ();
+		Glib::RefPtr<Gdk::Pixbuf> face[2];
+		PixelBox box {};
+		for (bool on : { false, true }) {
+			a->set_active (on);
+			ASSERT_TRUE (run_until ([&] { return b->get_active () == on; })) << k.text;
+			box = grab_face (*b, face[on]);
+		}
+		a->set_active (was);
+		PixelBox led = box, rest = box;
+		led.x1 = rest.x0 = box.x0 + 18;
+		EXPECT_GT (differing_pixels (face[0], face[1], led), 10) << k.text << ": the LED lights";
+		EXPECT_EQ (0, differing_pixels (face[0], face[1], rest)) << k.text << ": the body stays as it is";
+	}
+	c.set_show_toolbar_monitoring (monitoring);
+	c.set_show_toolbar_latency (latency);
+	run_pending ();
+}
+
+TEST_F (TransportBarTest, AlertsLightTheirWholeBodyUpToItsBorder)
+{
+	for (const char* text : { "Solo", "Audition", "Feedback" }) {
+		SorrelButton* b = find_button (ui->main_window_ref (), text);
+		ASSERT_TRUE (b) << text;
+		ASSERT_TRUE (run_until ([&] { return b->get_mapped (); })) << text;
+		Glib::RefPtr<Gdk::Pixbuf> face[2];
+		PixelBox box {};
+		for (bool on : { false, true }) {
+			/* the blink puts out an alert with nothing behind it: again
+			 * until a picture was taken in the state asked for */
+			ASSERT_TRUE (run_until ([&] {
+				b->set_active (on);
+				box = grab_face (*b, face[on]);
+				return b->get_active () == on;
+			})) << text;
+		}
+		b->set_active (false);
+		int const w = box.x1 - box.x0, h = box.y1 - box.y0;
+		EXPECT_GT (differing_pixels (face[0], face[1], box), w * h / 2) << text << ": the body lights";
+		/* a frame would look the same in both states */
+		PixelBox top = { box.x0 + w / 4, box.y0, box.x1 - w / 4, box.y0 + 1 };
+		EXPECT_EQ (top.x1 - top.x0, differing_pixels (face[0], face[1], top)) << text << ": no frame";
+	}
+}
+
+TEST_F (TransportBarTest, TheErrorIndicatorIsAnLedWhoseClicksAlsoReachTheStatusArea)
+{
+	SorrelButton* b = find_button (ui->status_bar_event_box_ref (), "error alert", true);
+	ASSERT_TRUE (b);
+	ASSERT_TRUE (run_until ([&] { return b->get_mapped (); }));
+	GdkEventButton ack = {};
+	ack.type = GDK_BUTTON_RELEASE;
+	ack.button = 1;
+	ui->error_alert_press (&ack);
+	Glib::RefPtr<Gdk::Pixbuf> quiet, warned;
+	PixelBox const box = grab_face (*b, quiet);
+	ui->display_message ("[WARNING]: ", 11, Glib::RefPtr<Gtk::TextBuffer::Tag> (),
+			     Glib::RefPtr<Gtk::TextBuffer::Tag> (), "look here");
+	ui->error_blink (true);
+	grab_face (*b, warned);
+	EXPECT_GT (differing_pixels (quiet, warned, box), 10) << "the LED takes the warning's colour";
+	/* a text would be light grey on the dark body */
+	for (int y = box.y0; y < box.y1; ++y) {
+		for (int x = box.x0; x < box.x1; ++x) {
+			uint32_t const p = pixel_at (warned, x, y);
+			ASSERT_FALSE ((p >> 16) > 0xa0 && (p >> 8 & 0xff) > 0xa0 && (p & 0xff) > 0xa0)
+				<< "no text: light pixel at " << x - box.x0 << "," << y - box.y0;
+		}
+	}
+	EXPECT_LT (b->get_width (), 30) << "no room for a text";
+
+	int reached = 0;
+	sigc::connection probe =
+		ui->status_bar_event_box_ref ().signal_button_press_event ().connect ([&reached] (GdkEventButton* ev) {
+			reached += ev->button == 1;
+			return false;
+		});
+	Glib::RefPtr<Gtk::ToggleAction> log = ActionManager::get_toggle_action ("Editor", "toggle-log-window");
+	bool const shown = log->get_active ();
+	pointer_on (*b, "click 1");
+	EXPECT_TRUE (run_until ([&] { return reached > 0; })) << "the press goes on to the status area";
+	EXPECT_TRUE (run_until ([&] { return log->get_active () != shown; })) << "and the click still toggles the log";
+	EXPECT_EQ (0, ui->alert_level ()) << "and acknowledges the warning";
+	probe.disconnect ();
+	log->set_active (shown);
+	only_the_main_window ();
 }
 
 } // namespace
