@@ -625,11 +625,21 @@ PluginUIWindow::on_show ()
 {
 	/* built on the first show and kept with the window: an editor made
 	 * again on each show loses the window's place; start reports its own
-	 * failures */
-	if (_own_editor) {
-		_own_editor->start ();
+	 * failures, and the window then stays unshown */
+	if (_own_editor && !_own_editor->start ()) {
+		return;
 	}
 	SorrelWindow::on_show ();
+}
+
+void
+PluginUIWindow::on_hide ()
+{
+	SorrelWindow::on_hide ();
+	/* a hidden editor is not fed */
+	if (_own_editor) {
+		_own_editor->pause ();
+	}
 }
 
 void

@@ -246,6 +246,7 @@ private:
 	bool _updating;
 
 	void on_show () override;
+	void on_hide () override;
 	void bypass_toggled ();
 	void active_changed ();
 	void update_preset_list ();
