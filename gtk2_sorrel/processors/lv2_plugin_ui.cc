@@ -14,7 +14,9 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
+#include "sorrel/session.h"
 
+#include "config/i18n.h"
 #include "config/timers.h"
 
 using namespace SORREL;
@@ -112,6 +114,10 @@ bool
 LV2PluginUI::start ()
 {
 	if (_instance) {
+		if (!_timer.connected ()) {
+			update ();
+			_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+		}
 		return true;
 	}
 	LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (_insert->plugin ().get ());
@@ -144,12 +150,19 @@ LV2PluginUI::start ()
 	_features[2] = &_options_feature;
 	_features[3] = nullptr;
 	_host = suil_host_new (&LV2PluginUI::write_from_ui, &LV2PluginUI::port_index, nullptr, nullptr);
+	suil_host_set_touch_func (_host, &LV2PluginUI::touch);
 	_instance = suil_instance_new (_host, this, LV2_UI__GtkUI, lv2->label ().c_str (), e.ui.c_str (),
 				       e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), _features);
 	if (!_instance) {
-		Kiln::error << "the editor of \"" << _insert->name () << "\" could not be built" << endmsg;
+		Kiln::error << _ ("failed to instantiate LV2 GUI") << endmsg;
 		suil_host_free (_host);
 		_host = nullptr;
+		return false;
+	}
+	GtkWidget* w = static_cast<GtkWidget*> (suil_instance_get_widget (_instance));
+	if (!w) {
+		Kiln::error << _ ("failed to get LV2 UI widget") << endmsg;
+		stop ();
 		return false;
 	}
 	if (LV2UI_Idle_Interface const* idle = static_cast<LV2UI_Idle_Interface const*> (
@@ -157,7 +170,6 @@ LV2PluginUI::start ()
 		_idle = idle->idle;
 		_idle_handle = suil_instance_get_handle (_instance);
 	}
-	GtkWidget* w = static_cast<GtkWidget*> (suil_instance_get_widget (_instance));
 	/* ours until the instance is freed, whatever the box does with it */
 	g_object_ref (w);
 	_widget = w;
@@ -180,8 +192,10 @@ LV2PluginUI::stop ()
 		}
 		suil_instance_free (_instance);
 		_instance = nullptr;
-		g_object_unref (G_OBJECT (_widget));
-		_widget = nullptr;
+		if (_widget) {
+			g_object_unref (G_OBJECT (_widget));
+			_widget = nullptr;
+		}
 	}
 	if (_host) {
 		suil_host_free (_host);
@@ -229,10 +243,27 @@ LV2PluginUI::write_from_ui (void* controller, uint32_t port, uint32_t size, uint
 	memcpy (&v, buffer, sizeof (v));
 	if (boost::shared_ptr<AutomationControl> c = self->_insert->control (port)) {
 		c->set_value (v, Kiln::Controllable::NoGroup);
-		/* the editor knows what it wrote */
+		/* the value the control settled on goes back on the next tick,
+		 * even when it is the one last sent: the editor may hold another */
 		if (port < self->_sent.size ()) {
-			self->_sent[port] = (float) c->get_value ();
+			self->_sent[port] = NAN;
 		}
+	}
+}
+
+void
+LV2PluginUI::touch (void* controller, uint32_t port, bool grabbed)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	boost::shared_ptr<AutomationControl> c = self->_insert->control (port);
+	if (!c) {
+		return;
+	}
+	samplepos_t const now = self->_insert->session ().transport_sample ();
+	if (grabbed) {
+		c->start_touch (now);
+	} else {
+		c->stop_touch (now);
 	}
 }
 

@@ -1,6 +1,6 @@
 /* LV2PluginUI: an LV2 plug-in's own editor, embedded through suil in a
  * GTK+ 2 box (GTK+ 2 editors as they are, X11 editors in suil's
- * wrapper). The editor's writes set the insert's controls; the controls'
+ * wrapper). The editor's writes and gestures reach the insert's controls; the controls'
  * values (inputs and outputs) reach the editor on the super-rapid timer
  * when they change, and its idle interface runs there too. The editor
  * instance lives from start() to stop(), that is while the window shows.
@@ -35,7 +35,15 @@ public:
 	 * cannot be built */
 	bool start ();
 	void stop ();
+	/* no updates while hidden; start() resumes them */
+	void pause () { _timer.disconnect (); }
 	bool running () const { return _instance != nullptr; }
+
+	/* what suil hands on from the editor (the controller is this host):
+	 * a float written to a control input, a gesture on a control
+	 * (automation's touch) */
+	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
+	static void touch (void* controller, uint32_t port, bool grabbed);
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
@@ -53,7 +61,6 @@ private:
 	LV2_Feature const* _features[4];
 	sigc::connection _timer;
 
-	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	static uint32_t port_index (void* controller, char const* symbol);
 	void update ();
 };

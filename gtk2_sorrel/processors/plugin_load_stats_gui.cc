@@ -1,6 +1,7 @@
 #include "processors/plugin_load_stats_gui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtkmm/separator.h>
 
@@ -77,10 +78,11 @@ PluginLoadStatsGui::update_cpu_label ()
 {
 	_valid = _insert->get_stats (_min_us, _max_us, _avg_us, _dev_us);
 	if (_valid) {
-		_min_label.set_text (string_compose (_ ("%1 [ms]"), _min_us / 1000.0));
-		_max_label.set_text (string_compose (_ ("%1 [ms]"), _max_us / 1000.0));
-		_avg_label.set_text (string_compose (_ ("%1 [ms]"), _avg_us / 1000.0));
-		_dev_label.set_text (string_compose (_ ("%1 [ms]"), _dev_us / 1000.0));
+		/* the extremes to 10 us, the mean and its spread to 1 us */
+		_min_label.set_text (string_compose (_ ("%1 [ms]"), rint ((double) _min_us * 0.1) * 0.01));
+		_max_label.set_text (string_compose (_ ("%1 [ms]"), rint ((double) _max_us * 0.1) * 0.01));
+		_avg_label.set_text (string_compose (_ ("%1 [ms]"), rint (_avg_us) * 0.001));
+		_dev_label.set_text (string_compose (_ ("%1 [ms]"), rint (_dev_us) * 0.001));
 	} else {
 		for (Gtk::Label* l : { &_min_label, &_max_label, &_avg_label, &_dev_label }) {
 			l->set_text ("-");

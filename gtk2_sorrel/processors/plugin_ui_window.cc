@@ -480,6 +480,7 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _insert (pi)
 	, _own_editor_asked (ask_for_own_editor)
 	, _bypass_button (_ ("Bypass"))
+	, _preset_load_blocked (0)
 	, _add_button (_ ("Add"))
 	, _save_button (_ ("Save"))
 	, _delete_button (_ ("Delete"))
@@ -524,18 +525,22 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_save_button.signal_clicked ().connect ([this] () { save_preset (); });
 	_delete_button.signal_clicked ().connect ([this] () { delete_preset (); });
 	_ab_button.signal_toggled ().connect (sigc::mem_fun (*this, &PluginUIWindow::ab_toggled));
-	_preset_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginUIWindow::preset_chosen));
 	_presets_button.signal_clicked ().connect (sigc::mem_fun (*this, &PluginUIWindow::show_presets));
 
 	/* room for a preset's name before there is one */
 	_preset_dropdown.set_size_request (140, -1);
+	_preset_dropdown.set_name ("generic button");
+	_preset_modified_label.set_width_chars (1);
 	_top_bar.set_spacing (6);
 	_top_bar.pack_start (_pinout_button, false, false);
+	_top_bar.pack_start (_preset_modified_label, false, false);
 	_top_bar.pack_start (_preset_dropdown, false, false);
 	_top_bar.pack_start (_add_button, false, false);
 	_top_bar.pack_start (_save_button, false, false);
 	_top_bar.pack_start (_delete_button, false, false);
-	_top_bar.pack_start (_presets_button, false, false);
+	if (has_descriptive_presets ()) {
+		_top_bar.pack_start (_presets_button, false, false);
+	}
 	_top_bar.pack_start (_reset_button, false, false);
 	_top_bar.pack_start (_ab_button, false, false);
 	_top_bar.pack_start (_latency_button, false, false);
@@ -575,12 +580,29 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	pi->ActiveChanged.connect (
 		_connections, invalidator (*this), [this] (bool) { active_changed (); }, Guikit::UI::instance ());
 	Plugin::PresetsChanged.connect (
-		_connections, invalidator (*this), [this] (std::string, Plugin*) { fill_presets (); },
+		_connections, invalidator (*this),
+		/* user presets are shared by every instance of the plug-in */
+		[this] (std::string, Plugin*) {
+			update_preset_list ();
+			update_preset ();
+		},
 		Guikit::UI::instance ());
 	pi->PresetLoaded.connect (
-		_connections, invalidator (*this), [this] () { fill_presets (); }, Guikit::UI::instance ());
+		_connections, invalidator (*this), [this] () { update_preset (); }, Guikit::UI::instance ());
+	/* a moved control may make the loaded preset's values stale */
+	for (boost::shared_ptr<AutomationControl> const& c : pi->controls ()) {
+		if (c) {
+			c->Changed.connect (
+				_connections, invalidator (*this),
+				[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+					update_preset_modified ();
+				},
+				Guikit::UI::instance ());
+		}
+	}
 	active_changed ();
-	fill_presets ();
+	update_preset_list ();
+	update_preset ();
 	update_latency ();
 	_vbox.show_all ();
 }
@@ -603,11 +625,21 @@ PluginUIWindow::on_show ()
 {
 	/* built on the first show and kept with the window: an editor made
 	 * again on each show loses the window's place; start reports its own
-	 * failures */
-	if (_own_editor) {
-		_own_editor->start ();
+	 * failures, and the window then stays unshown */
+	if (_own_editor && !_own_editor->start ()) {
+		return;
 	}
 	SorrelWindow::on_show ();
+}
+
+void
+PluginUIWindow::on_hide ()
+{
+	SorrelWindow::on_hide ();
+	/* a hidden editor is not fed */
+	if (_own_editor) {
+		_own_editor->pause ();
+	}
 }
 
 void
@@ -710,38 +742,74 @@ PluginUIWindow::manage_pins ()
 }
 
 void
-PluginUIWindow::fill_presets ()
+PluginUIWindow::update_preset_list ()
 {
-	_updating = true;
+	std::vector<Plugin::PresetRecord> const presets =
+		_insert->plugin () ? _insert->plugin ()->get_presets () : std::vector<Plugin::PresetRecord> ();
+	++_preset_load_blocked;
 	_preset_dropdown.clear_items ();
-	_listed = _insert->plugin () ? _insert->plugin ()->get_presets () : std::vector<Plugin::PresetRecord> ();
-	int active = -1;
-	Plugin::PresetRecord const& last = _insert->last_preset ();
-	for (size_t i = 0; i < _listed.size (); ++i) {
-		_preset_dropdown.append_text (_listed[i].label);
-		if (last.valid && last.uri == _listed[i].uri) {
-			active = (int) i;
-		}
+	for (Plugin::PresetRecord const& r : presets) {
+		_preset_dropdown.add_menu_elem (
+			r.label, sigc::bind (sigc::mem_fun (*this, &PluginUIWindow::preset_selected), r));
 	}
-	if (active >= 0) {
-		_preset_dropdown.set_active (active);
-	}
-	bool const user = active >= 0 && _listed[active].user;
-	_save_button.set_sensitive (user);
-	_delete_button.set_sensitive (user);
-	_updating = false;
+	/* the empty last item: no preset */
+	_preset_dropdown.add_menu_elem (
+		"", sigc::bind (sigc::mem_fun (*this, &PluginUIWindow::preset_selected), Plugin::PresetRecord ()));
+	--_preset_load_blocked;
 }
 
 void
-PluginUIWindow::preset_chosen ()
+PluginUIWindow::preset_selected (Plugin::PresetRecord const& r)
 {
-	if (_updating) {
+	if (_preset_load_blocked) {
 		return;
 	}
-	int const i = _preset_dropdown.get_active_row_number ();
-	if (i >= 0 && i < (int) _listed.size ()) {
-		_insert->load_preset (_listed[i]);
+	/* the bar shows the result once the insert reports it */
+	if (r.label.empty ()) {
+		_insert->clear_preset ();
+	} else {
+		_insert->load_preset (r);
 	}
+}
+
+void
+PluginUIWindow::update_preset ()
+{
+	Plugin::PresetRecord const last = _insert->last_preset ();
+	bool const loaded = last.valid && !last.uri.empty ();
+	++_preset_load_blocked;
+	_preset_dropdown.set_text (loaded ? last.label : _ ("(none)"));
+	--_preset_load_blocked;
+	_delete_button.set_sensitive (loaded && last.user);
+	update_preset_modified ();
+}
+
+void
+PluginUIWindow::update_preset_modified ()
+{
+	Plugin::PresetRecord const last = _insert->last_preset ();
+	if (!last.valid || last.uri.empty ()) {
+		_save_button.set_sensitive (false);
+		_preset_modified_label.set_text ("");
+		return;
+	}
+	bool const changed = _insert->parameter_changed_since_last_preset ();
+	_preset_modified_label.set_text (changed ? "*" : "");
+	_save_button.set_sensitive (changed && last.user);
+}
+
+bool
+PluginUIWindow::has_descriptive_presets () const
+{
+	if (!_insert->plugin ()) {
+		return false;
+	}
+	for (Plugin::PresetRecord const& r : _insert->plugin ()->get_presets ()) {
+		if (r.valid && !r.description.empty ()) {
+			return true;
+		}
+	}
+	return false;
 }
 
 void
@@ -767,7 +835,6 @@ PluginUIWindow::add_preset (std::string const& label)
 	}
 	/* the new one is the current one */
 	_insert->load_preset (r);
-	fill_presets ();
 	return true;
 }
 
@@ -788,9 +855,7 @@ PluginUIWindow::delete_preset ()
 	if (!last.valid || !last.user || !_insert->plugin ()) {
 		return false;
 	}
-	bool const done = _insert->plugin ()->remove_preset (last.label);
-	fill_presets ();
-	return done;
+	return _insert->plugin ()->remove_preset (last.label);
 }
 
 void

@@ -38,6 +38,7 @@
 #include "sorrel/plugin.h"
 
 #include "config/sorrel_window.h"
+#include "controls/sorrel_dropdown.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -171,7 +172,16 @@ public:
 
 	/* the bar, for the tests */
 	Gtk::ToggleButton& bypass_button () { return _bypass_button; }
-	Gtk::ComboBoxText& preset_dropdown () { return _preset_dropdown; }
+	SorrelWidgets::SorrelDropdown& preset_dropdown () { return _preset_dropdown; }
+	/* "*" while the loaded preset's values were changed */
+	Gtk::Label& preset_modified_label () { return _preset_modified_label; }
+	Gtk::Button& save_button () { return _save_button; }
+	Gtk::Button& delete_button () { return _delete_button; }
+	/* a menu item of the presets' drop-down: loads its preset, the last
+	 * (empty) one clears the current one */
+	void preset_selected (SORREL::Plugin::PresetRecord const&);
+	/* some preset of the plug-in tells more than its name */
+	bool has_descriptive_presets () const;
 	Gtk::ToggleButton& ab_button () { return _ab_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
 	Gtk::Button& latency_button () { return _latency_button; }
@@ -204,7 +214,10 @@ private:
 	Gtk::VBox _vbox;
 	Gtk::HBox _top_bar;
 	Gtk::ToggleButton _bypass_button;
-	Gtk::ComboBoxText _preset_dropdown;
+	SorrelWidgets::SorrelDropdown _preset_dropdown;
+	Gtk::Label _preset_modified_label;
+	/* raised around the bar's own changes to the drop-down */
+	int _preset_load_blocked;
 	Gtk::Button _add_button;
 	Gtk::Button _save_button;
 	Gtk::Button _delete_button;
@@ -228,16 +241,17 @@ private:
 	Gtk::Window* _presets_window;
 	PluginPresetsUI* _presets_ui;
 	Kiln::ScopedConnectionList _connections;
-	std::vector<SORREL::Plugin::PresetRecord> _listed;
 	/* the other side of A/B: every control's value */
 	std::vector<double> _ab_other;
 	bool _updating;
 
 	void on_show () override;
+	void on_hide () override;
 	void bypass_toggled ();
 	void active_changed ();
-	void fill_presets ();
-	void preset_chosen ();
+	void update_preset_list ();
+	void update_preset ();
+	void update_preset_modified ();
 	void add_clicked ();
 	void ab_toggled ();
 	void update_latency ();

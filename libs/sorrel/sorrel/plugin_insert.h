@@ -73,7 +73,10 @@ public:
 	Plugin::PresetRecord const& last_preset () const { return _last_preset; }
 	/* a control no longer holds the value the last preset gave it */
 	bool parameter_changed_since_last_preset () const;
-	/* after load_preset, in the loading thread */
+	/* forgets the last preset (the controls keep their values); announced
+	 * on PresetLoaded. Not in the audio thread. */
+	void clear_preset ();
+	/* after load_preset and clear_preset, in the calling thread */
 	Kiln::Signal0<void> PresetLoaded;
 	/* Strict I/O (the route's): a single instance with fewer outputs
 	 * than the route has channels feeds the others from its outputs,

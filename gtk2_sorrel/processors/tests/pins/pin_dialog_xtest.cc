@@ -716,6 +716,20 @@ TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)
 	ASSERT_TRUE (screen_origin (ui, ox, oy));
 	ASSERT_TRUE (click_at (ox + 32, oy + 86));
 	ASSERT_TRUE (until ([&] { return wide->get_value () == 1.0; })) << wide->get_value ();
+
+	/* what suil hands on: a gesture touches the control; a write of
+	 * another format or past the ports changes nothing */
+	LV2PluginUI::touch (&ui, 4, true);
+	EXPECT_TRUE (wide->touching ());
+	LV2PluginUI::touch (&ui, 4, false);
+	EXPECT_FALSE (wide->touching ());
+	float const off = 0.0f;
+	LV2PluginUI::write_from_ui (&ui, 4, sizeof (off), 1, &off);
+	LV2PluginUI::write_from_ui (&ui, 100000, sizeof (off), 0, &off);
+	LV2PluginUI::touch (&ui, 100000, true);
+	EXPECT_EQ (1.0, wide->get_value ());
+	LV2PluginUI::write_from_ui (&ui, 4, sizeof (off), 0, &off);
+	EXPECT_EQ (0.0, wide->get_value ());
 	ui.stop ();
 	EXPECT_FALSE (ui.running ());
 	run_pending ();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <gtkmm/main.h>
+#include <gtkmm/menuitem.h>
 
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
@@ -153,7 +154,7 @@ TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
 	ASSERT_TRUE (c);
 	c->set_value (0.25, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (w->add_preset ("Editor Test"));
-	EXPECT_EQ ("Editor Test", w->preset_dropdown ().get_active_text ());
+	EXPECT_TRUE (run_until ([&] { return w->preset_dropdown ().get_text () == "Editor Test"; }));
 
 	/* the new-preset dialog: a taken name needs "Replace" */
 	{
@@ -197,6 +198,60 @@ TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
 	for (auto const& r : pi->plugin ()->get_presets ()) {
 		EXPECT_NE ("Editor Test", r.label);
 	}
+}
+
+/* The drop-down, "*", Save and Delete follow what the insert reports:
+ * Save only for a changed user preset, and the menu's empty last item
+ * clears the current preset. */
+TEST_F (PluginEditorTest, PresetBarFollowsTheLoadedPreset)
+{
+	SorrelWidgets::SorrelDropdown& d = w->preset_dropdown ();
+	auto bar_is = [&] (std::string const& text, char const* mark, bool save, bool del) {
+		return run_until ([&] {
+			return d.get_text () == text && w->preset_modified_label ().get_text () == mark &&
+			       w->save_button ().get_sensitive () == save &&
+			       w->delete_button ().get_sensitive () == del;
+		});
+	};
+	auto items = [&] () { return std::vector<Gtk::Widget*> (d.menu ().get_children ()); };
+	size_t const presets = pi->plugin ()->get_presets ().size ();
+	ASSERT_EQ (presets + 1, items ().size ());
+	EXPECT_TRUE (bar_is ("(none)", "", false, false));
+
+	shared_ptr<AutomationControl> c = pi->control (port_named ("Regeneration"));
+	ASSERT_TRUE (c);
+	c->set_value (0.3, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (w->add_preset ("Bar Test"));
+	EXPECT_TRUE (bar_is ("Bar Test", "", false, true)) << "a fresh user preset: nothing to save";
+	EXPECT_TRUE (run_until ([&] { return items ().size () == presets + 2; }));
+	Gtk::MenuItem* last = dynamic_cast<Gtk::MenuItem*> (items ().back ());
+	ASSERT_TRUE (last);
+	EXPECT_EQ ("", last->get_label ()) << "the empty item stays last";
+
+	c->set_value (0.6, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (bar_is ("Bar Test", "*", true, true));
+	w->save_button ().clicked ();
+	EXPECT_TRUE (bar_is ("Bar Test", "", false, true)) << "saved: no longer changed";
+
+	/* choosing the empty item clears the preset, and nothing is loaded */
+	c->set_value (0.1, Kiln::Controllable::NoGroup);
+	dynamic_cast<Gtk::MenuItem*> (items ().back ())->activate ();
+	EXPECT_TRUE (bar_is ("(none)", "", false, false));
+	EXPECT_FALSE (pi->last_preset ().valid);
+	EXPECT_NEAR (0.1, c->get_value (), 1e-6);
+
+	/* choosing the preset's item loads it */
+	for (Gtk::Widget* i : items ()) {
+		if (Gtk::MenuItem* m = dynamic_cast<Gtk::MenuItem*> (i)) {
+			if (m->get_label () == "Bar Test") {
+				m->activate ();
+			}
+		}
+	}
+	EXPECT_TRUE (bar_is ("Bar Test", "", false, true));
+	EXPECT_NEAR (0.6, c->get_value (), 1e-6);
+	EXPECT_TRUE (pi->plugin ()->remove_preset ("Bar Test"));
+	EXPECT_TRUE (run_until ([&] { return items ().size () == presets + 1; }));
 }
 
 TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)

@@ -372,7 +372,18 @@ TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
 	w->cpu_expander ().set_expanded (true);
 	ASSERT_TRUE (w->load_stats ());
 	EXPECT_GE (w->load_stats ()->avg_load_key (), 0.0);
-	EXPECT_NE (std::string::npos, w->load_stats ()->avg_label ().get_text ().find ("[ms]"));
+	/* the extremes to 0.01 ms, the mean to 0.001 ms */
+	struct {
+		Gtk::Label* label;
+		size_t decimals;
+	} const shown[] = { { &w->load_stats ()->min_label (), 2 }, { &w->load_stats ()->avg_label (), 3 } };
+	for (auto const& k : shown) {
+		std::string const t = k.label->get_text ();
+		size_t const unit = t.find (" [ms]");
+		ASSERT_NE (std::string::npos, unit) << t;
+		size_t const dot = t.find ('.');
+		EXPECT_TRUE (dot == std::string::npos || unit - dot - 1 <= k.decimals) << t;
+	}
 	w->cpu_expander ().set_expanded (false);
 	EXPECT_EQ (-1.0, w->load_stats ()->avg_load_key ());
 	route ()->remove_processor (pi, 0, true);

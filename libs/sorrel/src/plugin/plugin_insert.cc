@@ -1069,6 +1069,14 @@ PluginInsert::save_preset (std::string const& label)
 	return p->save_preset (label, values);
 }
 
+void
+PluginInsert::clear_preset ()
+{
+	_last_preset = Plugin::PresetRecord ();
+	_preset_values.clear ();
+	PresetLoaded (); /* EMIT SIGNAL */
+}
+
 bool
 PluginInsert::parameter_changed_since_last_preset () const
 {
