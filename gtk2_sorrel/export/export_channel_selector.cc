@@ -526,18 +526,6 @@ TrackExportChannelSelector::track_outputs_selected ()
 	update_config ();
 }
 
-namespace {
-
-/* A route's own signal, before its strip's processing. The engine has no
- * tap there yet, so such a route gives no channel and no files. */
-ExportChannelConfiguration::ChannelList
-unprocessed_channels (boost::shared_ptr<Route> const&)
-{
-	return ExportChannelConfiguration::ChannelList ();
-}
-
-} // namespace
-
 void
 TrackExportChannelSelector::update_config ()
 {
@@ -568,7 +556,8 @@ TrackExportChannelSelector::update_config ()
 				state->config->register_channel (chan);
 			}
 		} else {
-			ExportChannelConfiguration::ChannelList const chans = unprocessed_channels (r);
+			ExportChannelConfiguration::ChannelList chans;
+			RouteExportChannel::create_from_route (chans, r);
 			if (chans.empty ()) {
 				continue;
 			}

@@ -751,29 +751,50 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 	}
 	const bool region_source = _region_selector && !_region_configs.empty ();
 
-	/* the files of one span: a name to add, and per channel its ports */
-	std::vector<std::pair<std::string, PortLists>> files;
+	/* the files of one span: a name to add, and per channel its ports, or
+	 * the channels themselves where they read no port (a track's own) */
+	struct File {
+		std::string name;
+		PortLists ports;
+		std::vector<ExportChannelPtr> channels;
+	};
+	std::vector<File> files;
 	bool chosen = false;
 	if (region_source) {
-		files.push_back ({ std::string (), {} });
+		files.push_back ({ std::string (), {}, {} });
 		chosen = _region_configs.front ()->get_n_chans () > 0;
 	} else if (_profile_manager) {
 		for (auto const& state : _profile_manager->get_channel_configs ()) {
 			PortLists lists;
+			std::vector<ExportChannelPtr> own;
 			if (!port_lists (*state->config, lists)) {
-				continue;
+				lists.clear ();
+				for (ExportChannelPtr const& ch : state->config->get_channels ()) {
+					if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
+						own.push_back (ch);
+					}
+				}
+				if (own.empty ()) {
+					continue;
+				}
 			}
 			chosen = true;
 			const std::string config_name = _type == StemsExport ? state->config->name () : std::string ();
+			const size_t n = own.empty () ? lists.size () : own.size ();
 			if (state->config->get_split ()) {
 				/* one mono file per channel, numbered from 1 */
-				for (size_t k = 0; k < lists.size (); ++k) {
-					const std::string n = std::to_string (k + 1);
-					files.push_back (
-						{ config_name.empty () ? n : config_name + "_" + n, { lists[k] } });
+				for (size_t k = 0; k < n; ++k) {
+					const std::string num = std::to_string (k + 1);
+					File f { config_name.empty () ? num : config_name + "_" + num, {}, {} };
+					if (own.empty ()) {
+						f.ports.push_back (lists[k]);
+					} else {
+						f.channels.push_back (own[k]);
+					}
+					files.push_back (f);
 				}
 			} else {
-				files.push_back ({ config_name, lists });
+				files.push_back ({ config_name, lists, own });
 			}
 		}
 	} else {
@@ -783,7 +804,7 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 				for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*r)) {
 					lists.push_back ({ p });
 				}
-				files.push_back ({ std::string (), lists });
+				files.push_back ({ std::string (), lists, {} });
 				chosen = true;
 			}
 		}
@@ -808,8 +829,8 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 		const std::string base = name.get_basename ();
 		for (auto const& f : files) {
 			std::string file = base;
-			if (!f.first.empty ()) {
-				file += (file.empty () ? "" : "_") + f.first;
+			if (!f.name.empty ()) {
+				file += (file.empty () ? "" : "_") + f.name;
 			}
 			if (file.empty ()) {
 				file = _ ("export");
@@ -820,7 +841,8 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 			p.start = s[_span_cols.start];
 			p.end = s[_span_cols.end];
 			p.realtime = s[_span_cols.realtime];
-			p.ports = f.second;
+			p.ports = f.ports;
+			p.channels = f.channels;
 			if (region_source) {
 				ExportChannelConfiguration::ChannelList const& l =
 					_region_configs.front ()->get_channels ();

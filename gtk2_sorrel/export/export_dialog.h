@@ -189,7 +189,7 @@ private:
 		bool realtime;
 		/* per channel, the ports mixed into it */
 		std::vector<std::vector<boost::weak_ptr<SORREL::AudioPort>>> ports;
-		/* made by a region's source page, used instead of the ports */
+		/* channels that read no port (a region's, a track's own), used instead of the ports */
 		std::vector<boost::shared_ptr<SORREL::ExportChannel>> channels;
 		std::string path;
 	};

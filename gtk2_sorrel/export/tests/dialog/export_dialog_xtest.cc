@@ -1594,13 +1594,16 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2", "Bus", "Hidden" }), rows (false))
 		<< "no MIDI track, no inactive one, no master bus; in presentation order";
 	EXPECT_EQ ((std::vector<std::string> { "Track 1" }), rows (true)) << "the user's selection";
-	EXPECT_EQ ((std::vector<std::string> {}), names ()) << "no tap before the strip: no channels";
+	EXPECT_EQ ((std::vector<std::string> { "Track 1:1" }), names ()) << "the mono track's own channel";
 
 	sel.processing_button ().set_active (true);
 	EXPECT_EQ ((std::vector<std::string> { "Track 1:2" }), names ()) << "a channel per output port";
 	s->config.set_track_name_number (true);
 	sel.select_busses ();
 	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:2", "Bus:2" }), names ()) << "a bus has no number";
+	sel.processing_button ().set_active (false);
+	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:1" }), names ()) << "a bus has no signal before its strip";
+	sel.processing_button ().set_active (true);
 	s->config.set_track_name_number (false);
 
 	/* muted tracks are left out by default; hidden ones when asked */
@@ -1625,14 +1628,15 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 }
 
 /* with the strip's processing, a stem is what the strip gives: half the
- * fader's gain, half the samples */
-TEST_F (ExportDialogTest, AStemWithProcessingFollowsTheStripsGain)
+ * fader's gain, half the samples; without, it is the region itself */
+TEST_F (ExportDialogTest, AStemFollowsTheStripsGainOnlyWithProcessing)
 {
 	add_region (0);
 	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
 	d.set_session (s);
 	d.show ();
 	run_pending ();
+	EXPECT_FALSE (d.track_selector ()->processing_button ().get_active ()) << "off at first";
 	d.track_selector ()->processing_button ().set_active (true);
 	tick_only (*d.track_selector (), { "Track 1" });
 	choose (d.depth_combo (), "32-bit float");
@@ -1643,10 +1647,14 @@ TEST_F (ExportDialogTest, AStemWithProcessingFollowsTheStripsGain)
 	run_pending ();
 	d.label_entry ().set_text ("half");
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	d.track_selector ()->processing_button ().set_active (false);
+	d.label_entry ().set_text ("raw");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
 	track (0)->gain_control ()->set_value (1);
 
 	Audio const unity = read_file (out + "/unity_Track 1.wav");
 	Audio const half = read_file (out + "/half_Track 1.wav");
+	Audio const raw = read_file (out + "/raw_Track 1.wav");
 	ASSERT_EQ (2, unity.info.channels);
 	ASSERT_EQ (unity.v.size (), half.v.size ());
 	EXPECT_GT (*std::max_element (unity.v.begin (), unity.v.end ()), 0.1f) << "the track is heard";
@@ -1655,4 +1663,27 @@ TEST_F (ExportDialogTest, AStemWithProcessingFollowsTheStripsGain)
 		d_max = std::max (d_max, std::fabs (half.v[i] - 0.5f * unity.v[i]));
 	}
 	EXPECT_LT (d_max, 1e-5f);
+
+	/* the track's one channel as its region holds it, the fader unheard */
+	ASSERT_EQ (1, raw.info.channels);
+	ASSERT_EQ (unity.info.frames, raw.info.frames);
+	ASSERT_GE (raw.info.frames, sec);
+	sf_count_t bad = -1;
+	for (sf_count_t f = 0; f < raw.info.frames && bad < 0; ++f) {
+		/* silent past the region's end */
+		if (std::fabs (raw.at (f, 0) - (f < sec ? (float) saw (0, f) : 0.f)) > 1e-6f) {
+			bad = f;
+		}
+	}
+	EXPECT_EQ (-1, bad) << raw.at (bad < 0 ? 0 : bad, 0);
+	/* with processing, the same but for the panner and the fader's half */
+	for (int c = 0; c < 2; ++c) {
+		double const k = unity.at (100, c) / raw.at (100, 0);
+		EXPECT_NEAR (std::sqrt (0.5), k, 0.05) << "the centred panner, channel " << c;
+		float worst = 0;
+		for (sf_count_t f = 0; f < raw.info.frames; ++f) {
+			worst = std::max (worst, std::fabs (half.at (f, c) - 0.5f * (float) k * raw.at (f, 0)));
+		}
+		EXPECT_LT (worst, 1e-5f) << "channel " << c;
+	}
 }
