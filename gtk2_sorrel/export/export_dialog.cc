@@ -56,6 +56,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
+#include "export/export_channel_selector.h"
 #include "export/region_export_channel_selector.h"
 #include "export/soundcloud_export_selector.h"
 #include "lanes/public_editor.h"
@@ -420,8 +421,28 @@ ExportDialog::build_pages ()
 			new RegionExportChannelSelector (*_session, _region_configs, _region, region_track));
 		_region_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 		_notebook.append_page (*_region_selector, _ ("Source"));
+	} else if (_type == SingleRegionExport) {
+		_notebook.append_page (*chans, _ ("Source"));
+	} else if (_type == StemsExport) {
+		_profile_manager.reset (new ExportProfileManager);
+		_track_selector.reset (new TrackExportChannelSelector (_session, _profile_manager));
+		_track_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
+		_track_selector->sync_with_manager ();
+		_notebook.append_page (*_track_selector, _ ("Channels"));
 	} else {
-		_notebook.append_page (*chans, _type == SingleRegionExport ? _ ("Source") : _ ("Channels"));
+		/* the mix: the master bus's outputs, one channel each */
+		_profile_manager.reset (new ExportProfileManager);
+		ExportChannelConfigPtr mix = _profile_manager->add_channel_config ()->config;
+		if (boost::shared_ptr<Route> master = _session->master_out ()) {
+			for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*master)) {
+				boost::shared_ptr<PortExportChannel> c (new PortExportChannel);
+				c->add_port (p);
+				mix->register_channel (c);
+			}
+		}
+		_port_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
+		_port_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
+		_notebook.append_page (*_port_selector, _ ("Channels"));
 	}
 
 	for (Gtk::ComboBox* c :
@@ -648,32 +669,15 @@ ExportDialog::length_text (samplecnt_t len, TimeFormat f) const
 void
 ExportDialog::fill_channels ()
 {
-	auto add = [this] (std::string const& name, boost::shared_ptr<Route> r, boost::weak_ptr<AudioPort> p) {
+	/* the other kinds have their channel pages */
+	if (_type != SingleRegionExport || _region_selector) {
+		return;
+	}
+	if (boost::shared_ptr<Route> t = _region_track.lock ()) {
 		Gtk::TreeModel::Row row = *_channels->append ();
 		row[_channel_cols.use] = true;
-		row[_channel_cols.name] = name;
-		row[_channel_cols.route] = r;
-		row[_channel_cols.port] = p;
-	};
-	if (_type == StemsExport) {
-		for (auto const& r : *_session->get_routes ()) {
-			if (boost::dynamic_pointer_cast<Track> (r)) {
-				add (r->name (), r, boost::weak_ptr<AudioPort> ());
-			}
-		}
-		return;
-	}
-	if (_type == SingleRegionExport) {
-		if (boost::shared_ptr<Route> t = _region_track.lock ()) {
-			add (string_compose (_ ("Track output: %1"), t->name ()), t, boost::weak_ptr<AudioPort> ());
-		}
-		return;
-	}
-	if (boost::shared_ptr<Route> master = _session->master_out ()) {
-		for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*master)) {
-			boost::shared_ptr<AudioPort> port = p.lock ();
-			add (port ? port->name () : std::string (), boost::shared_ptr<Route> (), p);
-		}
+		row[_channel_cols.name] = string_compose (_ ("Track output: %1"), t->name ());
+		row[_channel_cols.route] = t;
 	}
 }
 
@@ -705,6 +709,28 @@ ExportDialog::sample_rate () const
 	return n >= 0 && n < (int) G_N_ELEMENTS (rates) ? rates[n] : 0;
 }
 
+namespace {
+
+typedef std::vector<std::vector<boost::weak_ptr<AudioPort>>> PortLists;
+
+/* the ports of each channel; a configuration of port channels without a
+ * single port would export silence only, and counts as nothing chosen */
+bool
+port_lists (ExportChannelConfiguration const& c, PortLists& lists)
+{
+	bool any = false;
+	for (ExportChannelPtr const& ch : c.get_channels ()) {
+		lists.emplace_back ();
+		if (PortExportChannel const* p = dynamic_cast<PortExportChannel const*> (ch.get ())) {
+			lists.back ().assign (p->get_ports ().begin (), p->get_ports ().end ());
+			any = any || !p->get_ports ().empty ();
+		}
+	}
+	return any;
+}
+
+} // namespace
+
 std::vector<ExportDialog::Plan>
 ExportDialog::plans (std::vector<std::string>* errors) const
 {
@@ -724,43 +750,87 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 		errors->push_back (_ ("No time span is chosen."));
 	}
 	const bool region_source = _region_selector && !_region_configs.empty ();
-	if ((region_source ? _region_configs.front ()->get_n_chans () == 0 : chans.empty ()) && errors) {
+
+	/* the files of one span: a name to add, and per channel its ports, or
+	 * the channels themselves where they read no port (a track's own) */
+	struct File {
+		std::string name;
+		PortLists ports;
+		std::vector<ExportChannelPtr> channels;
+	};
+	std::vector<File> files;
+	bool chosen = false;
+	if (region_source) {
+		files.push_back ({ std::string (), {}, {} });
+		chosen = _region_configs.front ()->get_n_chans () > 0;
+	} else if (_profile_manager) {
+		for (auto const& state : _profile_manager->get_channel_configs ()) {
+			PortLists lists;
+			std::vector<ExportChannelPtr> own;
+			if (!port_lists (*state->config, lists)) {
+				lists.clear ();
+				for (ExportChannelPtr const& ch : state->config->get_channels ()) {
+					if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
+						own.push_back (ch);
+					}
+				}
+				if (own.empty ()) {
+					continue;
+				}
+			}
+			chosen = true;
+			const std::string config_name = _type == StemsExport ? state->config->name () : std::string ();
+			const size_t n = own.empty () ? lists.size () : own.size ();
+			if (state->config->get_split ()) {
+				/* one mono file per channel, numbered from 1 */
+				for (size_t k = 0; k < n; ++k) {
+					const std::string num = std::to_string (k + 1);
+					File f { config_name.empty () ? num : config_name + "_" + num, {}, {} };
+					if (own.empty ()) {
+						f.ports.push_back (lists[k]);
+					} else {
+						f.channels.push_back (own[k]);
+					}
+					files.push_back (f);
+				}
+			} else {
+				files.push_back ({ config_name, lists, own });
+			}
+		}
+	} else {
+		for (Gtk::TreeModel::Row const& c : chans) {
+			if (boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ()) {
+				PortLists lists;
+				for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*r)) {
+					lists.push_back ({ p });
+				}
+				files.push_back ({ std::string (), lists, {} });
+				chosen = true;
+			}
+		}
+	}
+	if (!chosen && errors) {
 		errors->push_back (_type == StemsExport ? _ ("No track is chosen.") : _ ("No channel is chosen."));
 	}
+	if (!chosen) {
+		files.clear ();
+	}
+
 	/* each file of several spans needs the span's name to be told apart */
 	ExportFilename name (*_filename);
 	if (spans.size () > 1) {
 		name.with_timespan_name = true;
 	}
-	const bool per_route = _type == StemsExport || _type == SingleRegionExport;
 	for (Gtk::TreeModel::Row const& s : spans) {
 		const std::string span_name = s[_span_cols.name];
-		std::vector<std::pair<std::string, std::vector<boost::weak_ptr<AudioPort>>>> files;
-		if (region_source) {
-			files.push_back ({ std::string (), {} });
-		} else if (per_route) {
-			for (Gtk::TreeModel::Row const& c : chans) {
-				boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ();
-				if (r) {
-					files.push_back ({ _type == StemsExport ? r->name () : std::string (),
-							   audio_outputs (*r) });
-				}
-			}
-		} else {
-			std::vector<boost::weak_ptr<AudioPort>> ports;
-			for (Gtk::TreeModel::Row const& c : chans) {
-				ports.push_back (c[_channel_cols.port]);
-			}
-			files.push_back ({ std::string (), ports });
-		}
 		ExportTimespanPtr ts (new ExportTimespan (_session->nominal_sample_rate ()));
 		ts->set_name (span_name);
 		name.set_timespan (ts);
 		const std::string base = name.get_basename ();
 		for (auto const& f : files) {
 			std::string file = base;
-			if (!f.first.empty ()) {
-				file += (file.empty () ? "" : "_") + f.first;
+			if (!f.name.empty ()) {
+				file += (file.empty () ? "" : "_") + f.name;
 			}
 			if (file.empty ()) {
 				file = _ ("export");
@@ -771,7 +841,8 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 			p.start = s[_span_cols.start];
 			p.end = s[_span_cols.end];
 			p.realtime = s[_span_cols.realtime];
-			p.ports = f.second;
+			p.ports = f.ports;
+			p.channels = f.channels;
 			if (region_source) {
 				ExportChannelConfiguration::ChannelList const& l =
 					_region_configs.front ()->get_channels ();
@@ -1036,9 +1107,12 @@ ExportDialog::do_export ()
 		for (ExportChannelPtr const& c : p.channels) {
 			channels->register_channel (c);
 		}
-		for (auto const& port : p.ports) {
+		/* channels of their own: one export's state never meets another's */
+		for (auto const& ports : p.ports) {
 			PortExportChannel* c = new PortExportChannel ();
-			c->add_port (port);
+			for (auto const& port : ports) {
+				c->add_port (port);
+			}
 			channels->register_channel (ExportChannelPtr (c));
 		}
 		ExportFilenamePtr name = handler->add_filename ();

@@ -28,6 +28,7 @@
 
 #include "kiln/signals.h"
 #include "sorrel/export_format_base.h"
+#include "sorrel/export_profile_manager.h"
 #include "sorrel/types.h"
 
 #include "config/sorrel_dialog.h"
@@ -35,8 +36,10 @@
 #include "export/export_format_selector.h"
 #include "export/export_preset_selector.h"
 
+class PortExportChannelSelector;
 class PublicEditor;
 class RegionExportChannelSelector;
+class TrackExportChannelSelector;
 class SoundcloudExportSelector;
 class XMLNode;
 
@@ -122,9 +125,16 @@ public:
 	std::string length_text (SORREL::samplecnt_t, TimeFormat) const;
 	void set_all_spans (bool use);
 	void rename_span (Glib::ustring const& path, Glib::ustring const& name);
+	/* a region's page without an audio region to read: its track's output */
 	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
 	/* a region's source page; null for other exports */
 	RegionExportChannelSelector* region_selector () const { return _region_selector.get (); }
+	/* the channel page of the session, range and selection exports */
+	PortExportChannelSelector* port_selector () const { return _port_selector.get (); }
+	/* the channel page of a stem export */
+	TrackExportChannelSelector* track_selector () const { return _track_selector.get (); }
+	/* the channel configurations the pages edit: one set of files each */
+	SORREL::ExportProfileManagerPtr profile_manager () const { return _profile_manager; }
 
 	/* the Export button's response */
 	static const int RESPONSE_EXPORT = Gtk::RESPONSE_ACCEPT;
@@ -177,8 +187,9 @@ private:
 		SORREL::samplepos_t start;
 		SORREL::samplepos_t end;
 		bool realtime;
-		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
-		/* made by a region's source page, used instead of the ports */
+		/* per channel, the ports mixed into it */
+		std::vector<std::vector<boost::weak_ptr<SORREL::AudioPort>>> ports;
+		/* channels that read no port (a region's, a track's own), used instead of the ports */
 		std::vector<boost::shared_ptr<SORREL::ExportChannel>> channels;
 		std::string path;
 	};
@@ -194,6 +205,9 @@ private:
 	/* the region's source choice and its channels */
 	std::vector<boost::shared_ptr<SORREL::ExportChannelConfiguration>> _region_configs;
 	std::unique_ptr<RegionExportChannelSelector> _region_selector;
+	SORREL::ExportProfileManagerPtr _profile_manager;
+	std::unique_ptr<PortExportChannelSelector> _port_selector;
+	std::unique_ptr<TrackExportChannelSelector> _track_selector;
 	std::string _preset_folder;
 	std::string _failure;
 	bool _exporting = false;

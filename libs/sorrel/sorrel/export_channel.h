@@ -10,6 +10,7 @@
  * export renders and neither allocates nor locks. */
 #pragma once
 
+#include <list>
 #include <set>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace SORREL {
 
 class AudioRegion;
 class AudioTrack;
+class Playlist;
+class Route;
 class Session;
 
 class ExportChannel
@@ -93,6 +96,36 @@ private:
 	boost::shared_ptr<AudioRegion const> _region;
 	uint32_t _channel;
 	bool _with_fades;
+	std::vector<Sample> _buf;
+};
+
+/* One channel of a track's own signal, before its strip: its playlist
+ * read at the export's position, so no fader, plug-in or panner is
+ * heard. The playlist is the one the track has when the export starts.
+ * A bus plays no playlist and so has no such signal. */
+class RouteExportChannel : public ExportChannel
+{
+public:
+	/* Appends the route's own channels, in channel order: one per channel
+	 * an audio track plays from its playlist; none for any other route. */
+	static void create_from_route (std::list<ExportChannelPtr>& list, boost::shared_ptr<Route> route);
+
+	RouteExportChannel (boost::shared_ptr<AudioTrack>, uint32_t channel);
+
+	bool prepare (pframes_t max_frames) override;
+	Sample const* read (pframes_t frames) override;
+	Sample const* read_at (samplepos_t position, pframes_t frames) override;
+	void align_to (samplecnt_t total) override;
+	void release () override;
+
+private:
+	/* the track may go while its channel waits in a dialog's profile */
+	boost::weak_ptr<AudioTrack> _track;
+	uint32_t _channel;
+	/* held for the duration of an export so the audio thread never locks a weak pointer */
+	boost::shared_ptr<Playlist> _playlist;
+	/* the timeline is read this much earlier, as late as the export's latest channel */
+	samplecnt_t _delay = 0;
 	std::vector<Sample> _buf;
 };
 

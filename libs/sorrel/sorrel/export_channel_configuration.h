@@ -26,12 +26,17 @@ public:
 	void set_name (std::string const& n) { _name = n; }
 	std::string const& name () const { return _name; }
 
+	/* each channel to a mono file of its own */
+	void set_split (bool yn) { _split = yn; }
+	bool get_split () const { return _split; }
+
 	/* a region export's choice of source, as RegionExportChannelFactory::Type */
 	void set_region_processing_type (int t) { _region_processing_type = t; }
 	int region_processing_type () const { return _region_processing_type; }
 
 private:
 	int _region_processing_type = 0;
+	bool _split = false;
 	ChannelList _channels;
 	std::string _name;
 };

@@ -29,8 +29,11 @@
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/io.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
@@ -76,6 +79,24 @@ private:
 	uint32_t _at;
 	uint32_t _block = 0;
 	std::function<void (uint32_t)> _hook;
+};
+
+/* A plain gain stage in a strip. */
+class Half : public Processor
+{
+public:
+	Half (Session& s)
+		: Processor (s, "half")
+	{
+	}
+	void run (BufferSet& bufs, samplepos_t, pframes_t n) noexcept override
+	{
+		for (uint32_t c = 0; c < bufs.count (); ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				bufs.channel (c)[i] *= 0.5f;
+			}
+		}
+	}
 };
 
 /* A session on the dummy back end with a stereo master and one mono
@@ -732,6 +753,147 @@ TEST_F (ExportSession, TheFileStartsWhereTheTimelineDoesWhateverTheLatency)
 			/* no ramp while the strips come up after their reset */
 			EXPECT_NEAR (level[k], level.back (), level.back () * 0.01) << f << " click at " << found[k];
 		}
+	}
+}
+
+/* A stem without processing is the track's playlist as it plays, before
+ * its strip: the region's samples, whatever the fader and the plug-ins do
+ * to the processed stem beside it, and lined up with it although the
+ * plug-in makes the processed one late. */
+TEST_F (ExportSession, AStemWithoutProcessingIsThePlaylistBeforeTheStrip)
+{
+	const samplecnt_t n = rate / 2;
+	std::vector<float> tone (n);
+	for (samplecnt_t i = 0; i < n; ++i) {
+		tone[i] = 0.4f * (float) std::sin (2 * M_PI * 997.0 * i / rate);
+	}
+	make_session (tone);
+	track->playlist ()->foreach_region ([] (boost::shared_ptr<Region> r) {
+		auto ar = boost::dynamic_pointer_cast<AudioRegion> (r);
+		ar->set_fade_in_active (false);
+		ar->set_fade_out_active (false);
+	});
+	track->gain_control ()->set_value (0.5);
+	ASSERT_EQ (track->add_processor (boost::shared_ptr<Processor> (new Half (*session)), 0), 0);
+	ASSERT_EQ (track->add_processor (boost::shared_ptr<Processor> (new PluginInsert (
+						 *session, "delay",
+						 [] () {
+							 return boost::shared_ptr<Plugin> (new LadspaPlugin (
+								 DELAY_PROBE_PLUGIN, "delay_64", rate));
+						 },
+						 track->n_buffers ())),
+					 0),
+		   0);
+
+	/* a stereo track beside it, its channels told apart */
+	std::string wav = tmp + "/wide.wav";
+	{
+		SF_INFO info {};
+		info.samplerate = rate;
+		info.channels = 2;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+		SNDFILE* sf = sf_open (wav.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<float> il;
+		for (float x : tone) {
+			il.push_back (x);
+			il.push_back (-0.5f * x);
+		}
+		sf_writef_float (sf, il.data (), n);
+		sf_close (sf);
+	}
+	auto files = session->import_audio_file (wav);
+	ASSERT_EQ (files.size (), 2u);
+	boost::shared_ptr<AudioTrack> wide = session->new_audio_track (2, 2, 0, 1, "Wide").front ();
+	auto wr = boost::dynamic_pointer_cast<AudioRegion> (
+		AudioRegion::create (*session, Region::SourceList (files.begin (), files.end ()), "wide"));
+	wr->set_fade_in_active (false);
+	wr->set_fade_out_active (false);
+	wide->playlist ()->add_region (wr, 0);
+	wide->gain_control ()->set_value (0.25);
+
+	ExportHandlerPtr h = get_export_handler (*session);
+	ExportTimespanPtr ts = h->add_timespan ();
+	ts->set_range (0, n);
+	ts->set_name ("song");
+	auto add = [&] (std::string const& name, ExportChannelConfiguration::ChannelList const& chans) {
+		ExportChannelConfigPtr cc = h->add_channel_config ();
+		for (auto const& c : chans) {
+			cc->register_channel (c);
+		}
+		ExportFilenamePtr fn = h->add_filename ();
+		fn->set_folder (tmp);
+		fn->set_timespan (ts);
+		fn->with_timespan_name = false;
+		fn->set_label (name);
+		EXPECT_TRUE (h->add_export_config (ts, cc, format ("SF_Float"), fn, BroadcastInfoPtr ()));
+	};
+	ExportChannelConfiguration::ChannelList raw, raw_wide, processed;
+	RouteExportChannel::create_from_route (raw, track);
+	RouteExportChannel::create_from_route (raw_wide, wide);
+	ASSERT_EQ (raw.size (), 1u) << "one per channel the track plays";
+	ASSERT_EQ (raw_wide.size (), 2u);
+	for (uint32_t c = 0; c < 2; ++c) {
+		boost::shared_ptr<PortExportChannel> p (new PortExportChannel);
+		p->add_port (track->output ()->audio (c));
+		processed.push_back (p);
+	}
+	add ("raw", raw);
+	add ("wide", raw_wide);
+	add ("processed", processed);
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	ASSERT_GT (track->output ()->audio (0)->private_latency_range (false).max, 0u)
+		<< "the plug-in makes the processed stem late";
+
+	SF_INFO ri, wi, pi;
+	auto r = read (tmp + "/raw.wav", ri);
+	auto w = read (tmp + "/wide.wav", wi);
+	auto p = read (tmp + "/processed.wav", pi);
+	ASSERT_EQ (ri.channels, 1);
+	ASSERT_EQ (wi.channels, 2);
+	ASSERT_EQ (pi.channels, 2);
+	ASSERT_EQ (ri.frames, n);
+	ASSERT_EQ (wi.frames, n);
+	ASSERT_EQ (pi.frames, n);
+	for (samplecnt_t i = 0; i < n; ++i) {
+		ASSERT_EQ (r[i], tone[i]) << "at " << i;
+		ASSERT_EQ (w[2 * i], tone[i]) << "at " << i;
+		ASSERT_EQ (w[2 * i + 1], -0.5f * tone[i]) << "at " << i;
+	}
+	/* the processed stem carries the fader, the gain stage and the
+	 * centred panner (-3 dB), in time with the raw one */
+	const double k = 0.5 * 0.5 * std::sqrt (0.5);
+	for (int c = 0; c < 2; ++c) {
+		double err = 0, ref = 0;
+		for (samplecnt_t i = n / 2; i < n; ++i) {
+			err += std::pow (p[2 * i + c] - k * r[i], 2);
+			ref += std::pow (k * r[i], 2);
+		}
+		EXPECT_LT (10 * std::log10 (err / ref), -30.0) << "channel " << c;
+	}
+}
+
+/* Only an audio track has a signal of its own before its strip. */
+TEST_F (ExportSession, OnlyAudioTracksGiveChannelsOfTheirOwn)
+{
+	make_session (rate / 10);
+	const struct {
+		boost::shared_ptr<Route> route;
+		size_t channels;
+		const char* why;
+	} cases[] = {
+		{ track, 1, "a mono track" },
+		{ session->new_audio_track (2, 2, 0, 1, "Wide").front (), 2, "a stereo track" },
+		{ session->new_audio_route (2, 2, nullptr, 1, "Bus").front (), 0, "a bus plays no playlist" },
+		{ session->new_midi_track (1, "Keys").front (), 0, "no audio in a MIDI track's playlist" },
+		{ session->master_out (), 0, "the master bus" },
+		{ boost::shared_ptr<Route> (), 0, "no route" },
+	};
+	for (auto const& c : cases) {
+		ExportChannelConfiguration::ChannelList l;
+		RouteExportChannel::create_from_route (l, c.route);
+		EXPECT_EQ (l.size (), c.channels) << c.why;
 	}
 }
 

@@ -28,6 +28,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/core_selection.h"
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/export_status.h"
@@ -36,6 +37,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/mute_control.h"
 #include "sorrel/playlist.h"
 #include "sorrel/port.h"
 #include "sorrel/session.h"
@@ -47,6 +49,7 @@
 #include "config/gui_paths.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
 #include "export/region_export_channel_selector.h"
@@ -157,6 +160,28 @@ protected:
 			Glib::ustring name;
 			r.get_value (1, name);
 			r.set_value (0, std::find (names.begin (), names.end (), name) != names.end ());
+		}
+	}
+
+	/* a click on the tick of a row: the view flips it, then its page reacts */
+	static void click_tick (Gtk::TreeView& v, int row)
+	{
+		Gtk::CellRendererToggle* t = dynamic_cast<Gtk::CellRendererToggle*> (v.get_column_cell_renderer (0));
+		ASSERT_TRUE (t);
+		g_signal_emit_by_name (t->gobj (), "toggled", std::to_string (row).c_str ());
+	}
+
+	/* a stem page's rows ticked exactly when their name is one of names */
+	static void tick_only (TrackExportChannelSelector& t, std::vector<std::string> const& names)
+	{
+		int n = 0;
+		for (Gtk::TreeModel::Row r : t.store ()->children ()) {
+			const std::string name = r[t.cols ().route_name];
+			const bool want = std::find (names.begin (), names.end (), name) != names.end ();
+			if (bool (r[t.cols ().export_flag]) != want) {
+				click_tick (t.tree (), n);
+			}
+			++n;
 		}
 	}
 
@@ -316,6 +341,9 @@ TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrac
 	d.set_session (s);
 	d.show ();
 	run_pending ();
+	ASSERT_TRUE (d.track_selector ());
+	d.track_selector ()->processing_button ().set_active (true);
+	d.track_selector ()->select_tracks ();
 	choose (d.depth_combo (), "32-bit float");
 	d.folder_entry ().set_text (out);
 	d.label_entry ().set_text ("");
@@ -331,7 +359,7 @@ TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrac
 	/* one track left out: its file is not written */
 	std::filesystem::remove_all (out);
 	std::filesystem::create_directories (out);
-	check_only (d.channel_rows (), { "Track 2" });
+	tick_only (*d.track_selector (), { "Track 2" });
 	d.label_entry ().set_text ("mix");
 	d.span_name_button ().set_active (true);
 	/* its peak brought to -6 dBFS */
@@ -359,6 +387,8 @@ TEST_F (ExportDialogTest, AMixerPictureIsSavedBesideEachExportedFileWhenAsked)
 	d.set_session (s);
 	d.show ();
 	run_pending ();
+	d.track_selector ()->processing_button ().set_active (true);
+	d.track_selector ()->select_tracks ();
 	d.folder_entry ().set_text (out);
 	d.label_entry ().set_text ("");
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
@@ -1019,7 +1049,7 @@ TEST_F (ExportDialogTest, EveryChoiceOnThePagesMarksTheSessionModifiedButSetting
 		{ "name", [&] { d.label_entry ().set_text ("other"); } },
 		{ "command", [&] { d.command_entry ().set_text ("true"); } },
 		{ "span", [&] { check_only (d.span_rows (), {}); } },
-		{ "channel", [&] { check_only (d.channel_rows (), {}); } },
+		{ "channel", [&] { click_tick (d.port_selector ()->grid (), 0); } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -1363,4 +1393,297 @@ TEST_F (ExportDialogTest, ARealtimeSpanRendersWithoutFreewheelingIntoTheSameFile
 		diff = std::max (diff, std::fabs (fast.v[i] - slow.v[i]));
 	}
 	EXPECT_EQ (0.f, diff);
+}
+
+namespace {
+
+/* the session's master output n rendered over the whole session */
+Audio
+master_reference (SORREL::Session* s, Editor* ed, std::string const& path, uint32_t n)
+{
+	std::vector<boost::weak_ptr<SORREL::AudioPort>> port { s->master_out ()->output ()->audio (n) };
+	EXPECT_EQ ("", ed->export_span ({ Editor::ExportTarget { path, port } }, s->current_start_sample (),
+					s->current_end_sample (), "ref", "ref"));
+	return read_file (path);
+}
+
+float
+channel_diff (Audio const& a, int ca, Audio const& b, int cb)
+{
+	float d = a.info.frames == b.info.frames ? 0 : 1e9;
+	for (sf_count_t f = 0; f < std::min (a.info.frames, b.info.frames); ++f) {
+		d = std::max (d, std::fabs (a.at (f, ca) - b.at (f, cb)));
+	}
+	return d;
+}
+
+} // namespace
+
+/* the grid: the master bus alone, a choice per output and "(none)"; what
+ * each channel's cell names is what that channel of the file holds */
+TEST_F (ExportDialogTest, ThePortGridOffersEachMasterOutputOrNoneAndEachChannelExportsItsChoice)
+{
+	add_region (0);
+	/* hard left: the master's two outputs differ */
+	track (0)->pan_azimuth_control ()->set_value (0);
+	run_pending ();
+	Audio const left = master_reference (s, ed, home + "/left.wav", 0);
+	Audio const right = master_reference (s, ed, home + "/right.wav", 1);
+	ASSERT_GT (channel_diff (left, 0, right, 0), 0.05f) << "the outputs must tell apart";
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	PortExportChannelSelector& sel = *d.port_selector ();
+	PortExportChannelSelector::ChannelTreeView& grid = sel.grid ();
+	PortExportChannelSelector::RouteCols& cols = grid.cols ();
+	ASSERT_EQ (1u, grid.store ()->children ().size ()) << "the master bus alone";
+	Gtk::TreeModel::Row row = grid.store ()->children ()[0];
+	EXPECT_EQ (s->master_out ()->output ()->name (), std::string (row[cols.route_name]));
+	std::vector<std::string> labels;
+	Glib::RefPtr<Gtk::ListStore> choices = row[cols.port_choices];
+	for (Gtk::TreeModel::Row const& c : choices->children ()) {
+		labels.push_back (Glib::ustring (c[cols.port_cols.choice_label]));
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Out-1", "Out-2", "(none)" }), labels);
+	/* a new synchronisation rebuilds the rows: each look takes the row anew */
+	auto cell = [&] (uint32_t k) {
+		Gtk::TreeModel::Row r = grid.store ()->children ()[0];
+		return std::string (Glib::ustring (r[cols.get_channel (k)->label]));
+	};
+	auto config = [&] { return d.profile_manager ()->get_channel_configs ().front ()->config; };
+
+	/* opened on the mix: ticked, each output in its own channel */
+	EXPECT_TRUE (row[cols.export_flag]);
+	EXPECT_EQ (2, sel.channel_count_spin ().get_value_as_int ());
+	EXPECT_EQ ("Out-1", cell (1));
+	EXPECT_EQ ("Out-2", cell (2));
+	EXPECT_EQ (4u, grid.get_columns ().size ());
+
+	/* unticked: blank cells, empty channels, nothing to export */
+	click_tick (grid, 0);
+	EXPECT_EQ ("", cell (1));
+	EXPECT_EQ (2u, config ()->get_n_chans ());
+	for (SORREL::ExportChannelPtr const& c : config ()->get_channels ()) {
+		EXPECT_TRUE (dynamic_cast<SORREL::PortExportChannel&> (*c).get_ports ().empty ());
+	}
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+	EXPECT_NE (std::string::npos, d.warning_text ().find ("No channel is chosen.")) << d.warning_text ();
+
+	/* four channels on a ticked two-output route: 3 and 4 stay "(none)";
+	 * back to three removes the last column */
+	sel.channel_count_spin ().set_value (4);
+	click_tick (grid, 0);
+	EXPECT_EQ ((std::vector<std::string> { "Out-1", "Out-2", "(none)", "(none)" }),
+		   (std::vector<std::string> { cell (1), cell (2), cell (3), cell (4) }));
+	EXPECT_EQ (6u, grid.get_columns ().size ());
+	sel.channel_count_spin ().set_value (3);
+	EXPECT_EQ (5u, grid.get_columns ().size ());
+	EXPECT_EQ (3u, config ()->get_n_chans ());
+
+	/* the outputs swapped, the third silent */
+	auto edit = [&] (uint32_t k, char const* text) {
+		std::vector<Gtk::CellRenderer*> r = grid.get_column (k + 1)->get_cell_renderers ();
+		ASSERT_EQ (1u, r.size ());
+		g_signal_emit_by_name (dynamic_cast<Gtk::CellRendererCombo&> (*r[0]).gobj (), "edited", "0", text);
+	};
+	edit (1, "Out-2");
+	edit (2, "Out-1");
+	edit (3, "(none)");
+	EXPECT_EQ ("Out-2", cell (1));
+	choose (d.depth_combo (), "32-bit float");
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("grid");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	Audio const a = read_file (out + "/grid.wav");
+	ASSERT_EQ (3, a.info.channels);
+	EXPECT_LT (channel_diff (a, 0, right, 0), 1e-6f);
+	EXPECT_LT (channel_diff (a, 1, left, 0), 1e-6f);
+	float third = 0;
+	for (sf_count_t f = 0; f < a.info.frames; ++f) {
+		third = std::max (third, std::fabs (a.at (f, 2)));
+	}
+	EXPECT_EQ (0.f, third) << "(none) is silence";
+
+	/* the same configuration shown afresh by a new synchronisation */
+	sel.sync_with_manager ();
+	EXPECT_EQ (3, sel.channel_count_spin ().get_value_as_int ());
+	EXPECT_EQ ("Out-2", cell (1));
+	EXPECT_EQ ("Out-1", cell (2));
+	EXPECT_EQ ("", cell (3)) << "an empty channel names no port to show";
+
+	track (0)->pan_azimuth_control ()->set_value (0.5);
+}
+
+/* "Split to mono files": a file per channel, each mono and equal to that
+ * channel of the joint file */
+TEST_F (ExportDialogTest, SplitToMonoFilesWritesEachChannelToAMonoFileOfItsOwn)
+{
+	add_region (0);
+	add_region (1);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	choose (d.depth_combo (), "32-bit float");
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("mix");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	Audio const joint = read_file (out + "/mix.wav");
+	ASSERT_EQ (2, joint.info.channels);
+
+	d.port_selector ()->split_button ().set_active (true);
+	EXPECT_TRUE (d.profile_manager ()->get_channel_configs ().front ()->config->get_split ());
+	EXPECT_EQ ((std::vector<std::string> { out + "/mix_1.wav", out + "/mix_2.wav" }), d.planned_paths ());
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	for (int c = 0; c < 2; ++c) {
+		SCOPED_TRACE (c);
+		Audio const mono = read_file (out + "/mix_" + std::to_string (c + 1) + ".wav");
+		ASSERT_EQ (1, mono.info.channels);
+		EXPECT_LT (channel_diff (mono, 0, joint, c), 1e-6f);
+	}
+}
+
+/* the stem page: active audio tracks and busses only, ticked as the user
+ * selected them; the shortcuts and the configurations' names */
+TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesTheirFiles)
+{
+	SORREL::RouteList added = s->new_audio_route (2, 2, nullptr, 1, "Bus");
+	ASSERT_EQ (1u, added.size ());
+	for (auto const& t : s->new_midi_track (1, "Keys")) {
+		added.push_back (t);
+	}
+	for (char const* name : { "Off", "Hidden" }) {
+		for (auto const& t : s->new_audio_track (1, 2, nullptr, 1, name)) {
+			added.push_back (t);
+		}
+	}
+	ASSERT_EQ (4u, added.size ());
+	boost::shared_ptr<SORREL::Route> bus = added.front ();
+	run_pending ();
+	s->route_by_name ("Off")->set_active (false);
+	s->route_by_name ("Hidden")->presentation_info ().set_hidden (true);
+	track (1)->mute_control ()->set_value (1);
+	s->selection ().clear_stripables ();
+	s->selection ().add (track (0), boost::shared_ptr<SORREL::AutomationControl> ());
+	run_pending ();
+	ASSERT_TRUE (s->route_by_name ("Hidden")->presentation_info ().hidden ());
+
+	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	TrackExportChannelSelector& sel = *d.track_selector ();
+	auto rows = [&] (bool ticked_only) {
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row const& r : sel.store ()->children ()) {
+			if (!ticked_only || r[sel.cols ().export_flag]) {
+				v.push_back (r[sel.cols ().route_name]);
+			}
+		}
+		return v;
+	};
+	auto names = [&] {
+		std::vector<std::string> v;
+		for (auto const& st : d.profile_manager ()->get_channel_configs ()) {
+			v.push_back (st->config->name () + ":" + std::to_string (st->config->get_n_chans ()));
+		}
+		return v;
+	};
+	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2", "Bus", "Hidden" }), rows (false))
+		<< "no MIDI track, no inactive one, no master bus; in presentation order";
+	EXPECT_EQ ((std::vector<std::string> { "Track 1" }), rows (true)) << "the user's selection";
+	EXPECT_EQ ((std::vector<std::string> { "Track 1:1" }), names ()) << "the mono track's own channel";
+
+	sel.processing_button ().set_active (true);
+	EXPECT_EQ ((std::vector<std::string> { "Track 1:2" }), names ()) << "a channel per output port";
+	s->config.set_track_name_number (true);
+	sel.select_busses ();
+	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:2", "Bus:2" }), names ()) << "a bus has no number";
+	sel.processing_button ().set_active (false);
+	EXPECT_EQ ((std::vector<std::string> { "1-Track 1:1" }), names ()) << "a bus has no signal before its strip";
+	sel.processing_button ().set_active (true);
+	s->config.set_track_name_number (false);
+
+	/* muted tracks are left out by default; hidden ones when asked */
+	sel.select_tracks ();
+	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Bus", "Hidden" }), rows (true));
+	sel.select_none ();
+	EXPECT_TRUE (names ().empty ());
+	EXPECT_FALSE (d.export_button ()->get_sensitive ());
+	EXPECT_NE (std::string::npos, d.warning_text ().find ("No track is chosen.")) << d.warning_text ();
+	sel.exclude_hidden ().set_active (true);
+	sel.exclude_muted ().set_active (false);
+	sel.select_tracks ();
+	EXPECT_EQ ((std::vector<std::string> { "Track 1", "Track 2" }), rows (true)) << "busses untouched";
+	EXPECT_EQ ((std::vector<std::string> { "Track 1:2", "Track 2:2" }), names ());
+
+	track (1)->mute_control ()->set_value (0);
+	s->selection ().clear_stripables ();
+	for (auto const& r : added) {
+		s->remove_route (r);
+	}
+	run_pending ();
+}
+
+/* with the strip's processing, a stem is what the strip gives: half the
+ * fader's gain, half the samples; without, it is the region itself */
+TEST_F (ExportDialogTest, AStemFollowsTheStripsGainOnlyWithProcessing)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	EXPECT_FALSE (d.track_selector ()->processing_button ().get_active ()) << "off at first";
+	d.track_selector ()->processing_button ().set_active (true);
+	tick_only (*d.track_selector (), { "Track 1" });
+	choose (d.depth_combo (), "32-bit float");
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("unity");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	track (0)->gain_control ()->set_value (0.5);
+	run_pending ();
+	d.label_entry ().set_text ("half");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	d.track_selector ()->processing_button ().set_active (false);
+	d.label_entry ().set_text ("raw");
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	track (0)->gain_control ()->set_value (1);
+
+	Audio const unity = read_file (out + "/unity_Track 1.wav");
+	Audio const half = read_file (out + "/half_Track 1.wav");
+	Audio const raw = read_file (out + "/raw_Track 1.wav");
+	ASSERT_EQ (2, unity.info.channels);
+	ASSERT_EQ (unity.v.size (), half.v.size ());
+	EXPECT_GT (*std::max_element (unity.v.begin (), unity.v.end ()), 0.1f) << "the track is heard";
+	float d_max = 0;
+	for (size_t i = 0; i < unity.v.size (); ++i) {
+		d_max = std::max (d_max, std::fabs (half.v[i] - 0.5f * unity.v[i]));
+	}
+	EXPECT_LT (d_max, 1e-5f);
+
+	/* the track's one channel as its region holds it, the fader unheard */
+	ASSERT_EQ (1, raw.info.channels);
+	ASSERT_EQ (unity.info.frames, raw.info.frames);
+	ASSERT_GE (raw.info.frames, sec);
+	sf_count_t bad = -1;
+	for (sf_count_t f = 0; f < raw.info.frames && bad < 0; ++f) {
+		/* silent past the region's end */
+		if (std::fabs (raw.at (f, 0) - (f < sec ? (float) saw (0, f) : 0.f)) > 1e-6f) {
+			bad = f;
+		}
+	}
+	EXPECT_EQ (-1, bad) << raw.at (bad < 0 ? 0 : bad, 0);
+	/* with processing, the same but for the panner and the fader's half */
+	for (int c = 0; c < 2; ++c) {
+		double const k = unity.at (100, c) / raw.at (100, 0);
+		EXPECT_NEAR (std::sqrt (0.5), k, 0.05) << "the centred panner, channel " << c;
+		float worst = 0;
+		for (sf_count_t f = 0; f < raw.info.frames; ++f) {
+			worst = std::max (worst, std::fabs (half.at (f, c) - 0.5f * (float) k * raw.at (f, 0)));
+		}
+		EXPECT_LT (worst, 1e-5f) << "channel " << c;
+	}
 }

@@ -5,6 +5,7 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/io.h"
+#include "sorrel/playlist.h"
 
 namespace SORREL {
 
@@ -131,6 +132,74 @@ RegionExportChannel::read_at (samplepos_t position, pframes_t frames)
 void
 RegionExportChannel::release ()
 {
+	_buf.clear ();
+}
+
+void
+RouteExportChannel::create_from_route (std::list<ExportChannelPtr>& list, boost::shared_ptr<Route> route)
+{
+	boost::shared_ptr<AudioTrack> t = boost::dynamic_pointer_cast<AudioTrack> (route);
+	if (!t) {
+		return;
+	}
+	for (uint32_t c = 0; c < t->n_channels (); ++c) {
+		list.push_back (ExportChannelPtr (new RouteExportChannel (t, c)));
+	}
+}
+
+RouteExportChannel::RouteExportChannel (boost::shared_ptr<AudioTrack> t, uint32_t channel)
+	: _track (t)
+	, _channel (channel)
+{
+}
+
+bool
+RouteExportChannel::prepare (pframes_t max_frames)
+{
+	_buf.assign (max_frames, 0.f);
+	_delay = 0;
+	_playlist.reset ();
+	boost::shared_ptr<AudioTrack> t = _track.lock ();
+	if (!t || _channel >= t->n_channels ()) {
+		return false;
+	}
+	/* its own playlist, not a frozen one: that holds the processing */
+	_playlist = t->playlist ();
+	return (bool) _playlist;
+}
+
+Sample const*
+RouteExportChannel::read (pframes_t frames)
+{
+	/* without a position only silence is sure to be right */
+	std::fill (_buf.begin (), _buf.begin () + std::min<size_t> (frames, _buf.size ()), 0.f);
+	return _buf.data ();
+}
+
+Sample const*
+RouteExportChannel::read_at (samplepos_t position, pframes_t frames)
+{
+	frames = std::min<pframes_t> (frames, (pframes_t) _buf.size ());
+	if (!_playlist) {
+		std::fill (_buf.begin (), _buf.begin () + frames, 0.f);
+		return _buf.data ();
+	}
+	/* silent while an edit holds the regions, as the track itself plays it */
+	_playlist->read (_buf.data (), position - _delay, frames, _channel);
+	return _buf.data ();
+}
+
+void
+RouteExportChannel::align_to (samplecnt_t total)
+{
+	/* the timeline itself is not late: reading it earlier delays it */
+	_delay = std::max<samplecnt_t> (0, total);
+}
+
+void
+RouteExportChannel::release ()
+{
+	_playlist.reset ();
 	_buf.clear ();
 }
 
