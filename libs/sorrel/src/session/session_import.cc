@@ -654,6 +654,18 @@ Session::count_sources_by_origin (std::string const& path) const
 	return n;
 }
 
+boost::shared_ptr<AudioFileSource>
+Session::audio_source_by_path_and_channel (std::string const& path, uint16_t channel) const
+{
+	for (auto const& s : sources ()) {
+		boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
+		if (a && a->path () == path && a->channel () == channel) {
+			return a;
+		}
+	}
+	return boost::shared_ptr<AudioFileSource> ();
+}
+
 void
 Session::import_files (ImportStatus& status)
 {
