@@ -871,9 +871,8 @@ SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_le
 			if (_session && (float) info.samplerate != (float) _session->sample_rate ()) {
 				src_needed = true;
 			}
-			/* only a file read at any place can be played where it lies,
-			 * and the engine's file source reads one channel per file */
-			if (!info.seekable || info.channels > 1) {
+			/* only a file read at any place can be played where it lies */
+			if (!info.seekable) {
 				must_copy = true;
 			}
 		} else if (SORREL::looks_like_smf (path)) {

@@ -800,9 +800,8 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			return -3;
 		}
 		sf_close (sf);
-		/* played where it lies, read at any place: the engine's file
-		 * source reads one channel per file */
-		if (!info.seekable || info.channels != 1) {
+		/* played where it lies: read at any place */
+		if (!info.seekable) {
 			SorrelMessageDialog msg (
 				string_compose (_ ("%1\nThis audiofile cannot be embedded. It must be imported!"),
 						short_path (path, 40)),
@@ -843,36 +842,35 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 				}
 			}
 		}
-		boost::shared_ptr<SORREL::Source> src;
-		for (auto const& s : _session->sources ()) {
-			boost::shared_ptr<SORREL::AudioFileSource> a =
-				boost::dynamic_pointer_cast<SORREL::AudioFileSource> (s.second);
-			if (a && a->path () == path) {
-				src = a;
-				break;
+		/* a source per channel, each reading its channel of the file */
+		SORREL::Region::SourceList made;
+		SORREL::Region::SourceList all;
+		for (int c = 0; c < info.channels; ++c) {
+			boost::shared_ptr<SORREL::AudioFileSource> src =
+				_session->audio_source_by_path_and_channel (path, (uint16_t) c);
+			if (!src) {
+				try {
+					src.reset (new SORREL::AudioFileSource (*_session, path, (uint16_t) c));
+				} catch (SORREL::AudioFileSource::Failed const&) {
+					Kiln::error << string_compose (_ ("could not open %1"), path) << endmsg;
+					return -3;
+				}
+				made.push_back (src);
+			}
+			all.push_back (src);
+			sources.push_back (src);
+			if (gtk_events_pending ()) {
+				gtk_main_iteration ();
 			}
 		}
-		if (!src) {
-			boost::shared_ptr<SORREL::AudioFileSource> made;
-			try {
-				made.reset (new SORREL::AudioFileSource (*_session, path));
-			} catch (SORREL::AudioFileSource::Failed const&) {
-				Kiln::error << string_compose (_ ("could not open %1"), path) << endmsg;
-				return -3;
-			}
-			_session->add_source (made);
-			/* in the source list, named as an imported file is */
-			if (made->length () > 0) {
-				SORREL::Region::SourceList sl (1, made);
-				_session->add_whole_file_region (SORREL::AudioRegion::create (
-					*_session, sl, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
-					made->length ()));
-			}
-			src = made;
+		for (auto const& src : made) {
+			_session->add_source (src);
 		}
-		sources.push_back (src);
-		if (gtk_events_pending ()) {
-			gtk_main_iteration ();
+		/* in the source list, named as an imported file is */
+		if (!made.empty () && all.front ()->length () > 0) {
+			_session->add_whole_file_region (SORREL::AudioRegion::create (
+				*_session, all, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
+				all.front ()->length ()));
 		}
 	}
 	if (sources.empty ()) {

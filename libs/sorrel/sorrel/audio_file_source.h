@@ -1,5 +1,7 @@
-/* AudioFileSource: one channel of audio in a file of the session's audio
- * folder, read and written with libsndfile. Nothing is held in memory:
+/* AudioFileSource: one channel of audio in a file, read and written with
+ * libsndfile: a file of the session's audio folder (one channel each), or
+ * a file used where it lies, whose channels are each a source of their
+ * own reading the same file. Nothing is held in memory:
  * mono 32-bit float WAV files are mapped, and a render reads the
  * mapping; the butler (and any other file) reads the file itself through
  * a handle kept open (at most a few hundred are open at a time), so
@@ -50,9 +52,10 @@ public:
 		}
 	};
 
-	/* Opens an existing mono file (path absolute, or relative to the
-	 * session's audio folder). */
-	AudioFileSource (Session& s, std::string const& path);
+	/* Opens channel `channel` (from 0) of an existing file (path
+	 * absolute, or relative to the session's audio folder); a channel the
+	 * file does not have fails. */
+	AudioFileSource (Session& s, std::string const& path, uint16_t channel = 0);
 	/* Restores from state; the file must exist (the session asks about
 	 * missing ones before, see Session::MissingFile). */
 	AudioFileSource (Session& s, XMLNode const& node);
@@ -98,8 +101,9 @@ public:
 	void set_path (std::string const& p);
 	samplecnt_t length () const override { return _length; }
 	float sample_rate () const { return _file_rate; }
-	/* channels of the file; the source is its first */
+	/* channels of the file, and which of them the source is */
 	int file_channels () const { return _file_channels; }
+	uint16_t channel () const { return _channel; }
 
 	/* Opens a file for reading with libsndfile, refusing anything but a
 	 * regular file (a FIFO or a device would block or never end); null
@@ -114,6 +118,8 @@ public:
 
 	XMLNode& get_state () override;
 	int set_state (XMLNode const&, int version) override;
+	/* The channel a source's state names (0 when it names none). */
+	static uint16_t channel_from_state (XMLNode const&);
 	/* How a file's path is written in the session file. */
 	static std::string state_file_name (Session const&, std::string const& path);
 
@@ -122,6 +128,7 @@ public:
 
 protected:
 	std::string peak_input_path () const override;
+	uint16_t peak_channel () const override { return _channel; }
 	void* open_for_peaks () const override;
 	samplecnt_t read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	void close_for_peaks (void* handle) const override;
@@ -137,6 +144,7 @@ private:
 	std::string _path;
 	float _file_rate = 0.f;
 	int _file_channels = 1;
+	uint16_t _channel = 0;
 	samplecnt_t _length = 0;
 	/* the file mapped, and its float samples in the mapping */
 	void* _map = nullptr;

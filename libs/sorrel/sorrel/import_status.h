@@ -81,6 +81,7 @@ public:
 	std::atomic<bool> all_done { false };
 	std::vector<std::string> paths;
 	bool replace_existing_source = false;
+	/* a MIDI file gives a source for each channel a track uses */
 	bool split_midi_channels = false;
 	SrcQuality quality = SrcBest;
 	/* what names the sources of a MIDI file with several tracks */

@@ -529,6 +529,10 @@ public:
 	std::map<Kiln::ID, boost::shared_ptr<Source>> sources () const;
 	/* How many sources an import made from the file at that path. */
 	uint32_t count_sources_by_origin (std::string const& path) const;
+	/* The session's source that reads that channel of the file at that
+	 * path where it lies; empty when there is none. */
+	boost::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const& path,
+									     uint16_t channel) const;
 	/* Names of the sources of that type whose files the load did not find
 	 * and that stand in for them (audio: SilentFileSource, silence; MIDI:
 	 * an empty MidiSource flagged missing). */
@@ -610,8 +614,9 @@ public:
 	bool can_cleanup_peakfiles () const;
 	int cleanup_peakfiles ();
 	/* peaks/<file name>.peak for the session's own audio files; a file
-	 * from elsewhere has a hash of its folder added to the name */
-	std::string peak_file_path (std::string const& source_path) const;
+	 * from elsewhere has a hash of its folder added to the name, a
+	 * channel past the first its number */
+	std::string peak_file_path (std::string const& source_path, uint16_t channel = 0) const;
 
 	/* MIDI tracks (made with their MIDI folder) and the tempo map. */
 	std::list<boost::shared_ptr<MidiTrack>> new_midi_track (uint32_t how_many, std::string const& name_template);
@@ -1402,7 +1407,8 @@ private:
 	RegionList _whole_file_regions;
 	void drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped = 0);
 	std::string _missing_file_replacement;
-	bool _skip_missing_files = false; // "skip all" answered during this load
+	bool _skip_missing_files = false;             // "skip all" answered during this load
+	std::set<std::string> _skipped_missing_files; // "skip" answered for these
 	std::unique_ptr<Locations> _locations;
 	std::unique_ptr<CoreSelection> _selection;
 	std::unique_ptr<::UndoHistory> _history; // complete type in the sources

@@ -29,6 +29,14 @@ public:
 	samplecnt_t length () const override { return _length; }
 	float sample_rate () const { return _rate; }
 	bool length_known () const { return _length_known; }
+	/* the file's channel the source read and how many the file had (0:
+	 * not recorded), written back as the file's source writes them */
+	void set_channel (uint16_t channel, int file_channels)
+	{
+		_channel = channel;
+		_file_channels = file_channels;
+	}
+	uint16_t channel () const { return _channel; }
 
 	samplecnt_t read (Sample* dst, samplepos_t start, samplecnt_t cnt) const override;
 	Sample max_amplitude () const override { return 0.f; }
@@ -45,6 +53,8 @@ private:
 	samplecnt_t _length;
 	float _rate;
 	bool _length_known;
+	uint16_t _channel = 0;
+	int _file_channels = 0;
 };
 
 } // namespace SORREL

@@ -126,6 +126,8 @@ protected:
 	/* The path of the audio file that peaks are made from; empty (the
 	 * default) for a source without a file, whose peaks come from read (). */
 	virtual std::string peak_input_path () const { return std::string (); }
+	/* which channel of that file: each has a peak file of its own */
+	virtual uint16_t peak_channel () const { return 0; }
 	/* Reads cnt samples of the source from an open handle of its own
 	 * (not the playback one); the default reads through read (). */
 	virtual samplecnt_t read_for_peaks (void* handle, Sample* dst, samplepos_t start, samplecnt_t cnt) const;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -8,12 +9,16 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <sys/stat.h>
 
 #include <sndfile.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/audio_region.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/disk_reader.h"
+#include "sorrel/playlist.h"
 
 #include "session_fixture.h"
 
@@ -107,10 +112,11 @@ TEST_F (SessionTest, SourcesReadTheirFilesInEveryFormatAndWhileRolling)
 		const char* file;
 		int format;
 		int channels;
+		uint16_t channel;
 	} const cases[] = {
-		{ "mono.wav", SF_FORMAT_FLOAT, 1 },
-		{ "pcm16.wav", SF_FORMAT_PCM_16, 1 },
-		{ "stereo.wav", SF_FORMAT_FLOAT, 2 }, // serves its first channel
+		{ "mono.wav", SF_FORMAT_FLOAT, 1, 0 },   { "pcm16.wav", SF_FORMAT_PCM_16, 1, 0 },
+		{ "stereo.wav", SF_FORMAT_FLOAT, 2, 0 }, { "stereo-right.wav", SF_FORMAT_FLOAT, 2, 1 },
+		{ "three.wav", SF_FORMAT_PCM_16, 3, 2 },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.file);
@@ -127,14 +133,157 @@ TEST_F (SessionTest, SourcesReadTheirFilesInEveryFormatAndWhileRolling)
 			ASSERT_EQ (sf_readf_float (sf, all.data (), frames), frames);
 			sf_close (sf);
 			for (int i = 0; i < frames; ++i) {
-				want[i] = all[(size_t) i * c.channels];
+				want[i] = all[(size_t) i * c.channels + c.channel];
 			}
 		}
-		AudioFileSource src (*s, path);
+		AudioFileSource src (*s, path, c.channel);
+		EXPECT_EQ (c.channel, src.channel ());
 		expect_reads_everywhere (src, frames, want);
 		s->request_transport_speed (1.0);
 		expect_reads_everywhere (src, frames, want);
 		s->request_transport_speed (0.0);
+	}
+	/* a channel the file lacks is refused, naming the file */
+	try {
+		AudioFileSource src (*s, tmp.file ("stereo.wav"), 2);
+		ADD_FAILURE () << "a third channel of a stereo file";
+	} catch (AudioFileSource::Failed const& e) {
+		EXPECT_NE (std::string (e.what ()).find (tmp.file ("stereo.wav")), std::string::npos) << e.what ();
+	}
+}
+
+namespace {
+
+/* the session's file sources: channel by path, in channel order */
+std::vector<std::pair<std::string, uint16_t>>
+file_channels (Session const& s)
+{
+	std::vector<std::pair<std::string, uint16_t>> v;
+	for (auto const& src : s.sources ()) {
+		if (auto a = boost::dynamic_pointer_cast<AudioFileSource> (src.second)) {
+			v.emplace_back (a->path (), a->channel ());
+		}
+	}
+	std::sort (v.begin (), v.end (), [] (auto const& a, auto const& b) { return a.second < b.second; });
+	return v;
+}
+
+void
+expect_same (Rendered const& want, Rendered const& got, std::string const& why)
+{
+	ASSERT_EQ (want.chans.size (), got.chans.size ()) << why;
+	for (size_t c = 0; c < want.chans.size (); ++c) {
+		ASSERT_EQ (want.chans[c].size (), got.chans[c].size ()) << why;
+		for (size_t i = 0; i < want.chans[c].size (); ++i) {
+			ASSERT_NEAR (want.chans[c][i], got.chans[c][i], 1e-6) << why << ": channel " << c << ", " << i;
+		}
+	}
+}
+
+int times_asked = 0;
+
+} // namespace
+
+/* Each channel of a file used where it lies is a source that reads that
+ * channel: a stereo track of them plays as the same file's channels
+ * copied into the session do, each channel has peaks of its own, and the
+ * channels outlive a save and a load, a load without the file (asked
+ * about once, kept for the next load) and a copy into the session (one
+ * file for both). */
+TEST_F (SessionTest, AStereoFileUsedWhereItLiesPlaysBothChannels)
+{
+	const int frames = rate / 4;
+	const std::string path = tmp.file ("outside.wav");
+	write_file (path, SF_FORMAT_FLOAT, 2, frames);
+	auto add_track = [] (Session& s, Region::SourceList const& sl) {
+		auto tl = s.new_audio_track (2, 2, nullptr, 1, "T");
+		ASSERT_EQ (tl.size (), 1u);
+		tl.front ()->playlist ()->add_region (AudioRegion::create (s, sl, "R"), 0);
+	};
+
+	Rendered copied;
+	{
+		auto s = make_session ("copied");
+		auto srcs = s->import_audio_file (path);
+		add_track (*s, Region::SourceList (srcs.begin (), srcs.end ()));
+		copied = render_from_reset (*s, frames);
+	}
+	ASSERT_EQ (copied.chans.size (), 2u);
+	ASSERT_GT (rms (copied.chans[1], 0, frames), 0.1);
+	EXPECT_GT (std::fabs (copied.chans[0][1000] - copied.chans[1][1000]), 0.1f) << "two channels apart";
+
+	{
+		auto s = make_session ("inplace");
+		Region::SourceList sl;
+		for (uint16_t c = 0; c < 2; ++c) {
+			boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*s, path, c));
+			s->add_source (src);
+			sl.push_back (src);
+		}
+		EXPECT_EQ (sl[1], s->audio_source_by_path_and_channel (path, 1));
+		EXPECT_FALSE (s->audio_source_by_path_and_channel (path, 2));
+		add_track (*s, sl);
+		expect_same (copied, render_from_reset (*s, frames), "used where it lies");
+
+		/* peak files made for this part only */
+		struct Peaks {
+			Peaks () { AudioSource::_build_peakfiles = AudioSource::_build_missing_peakfiles = true; }
+			~Peaks () { AudioSource::_build_peakfiles = AudioSource::_build_missing_peakfiles = false; }
+		} peaks;
+		std::atomic<bool> cancel { false };
+		for (uint16_t c = 0; c < 2; ++c) {
+			auto a = boost::dynamic_pointer_cast<AudioSource> (sl[c]);
+			ASSERT_EQ (0, a->setup_peaks (cancel));
+			float most = -1.f;
+			for (int i = 0; i < frames; ++i) {
+				most = std::max (most, value (i, c));
+			}
+			PeakData p;
+			ASSERT_EQ (0, a->read_peaks (&p, 1, 0, frames, frames));
+			EXPECT_FLOAT_EQ (p.max, most) << "channel " << c;
+		}
+		EXPECT_NE (boost::dynamic_pointer_cast<AudioSource> (sl[0])->peak_path (),
+			   boost::dynamic_pointer_cast<AudioSource> (sl[1])->peak_path ());
+		ASSERT_EQ (0, s->save_state (""));
+	}
+	const std::vector<std::pair<std::string, uint16_t>> both = { { path, 0 }, { path, 1 } };
+	{
+		Messages log;
+		auto s = load_session ("inplace");
+		EXPECT_EQ (log.text, "");
+		EXPECT_EQ (file_channels (*s), both);
+		expect_same (copied, render_from_reset (*s, frames), "loaded");
+	}
+
+	ASSERT_EQ (0, ::rename (path.c_str (), (path + ".away").c_str ()));
+	{
+		Kiln::ScopedConnection skip;
+		times_asked = 0;
+		Session::MissingFile.connect_same_thread (
+			skip, +[] (Session*, std::string, DataType) {
+				++times_asked;
+				return -1;
+			});
+		auto s = load_session ("inplace");
+		EXPECT_EQ (times_asked, 1) << "one file";
+		EXPECT_EQ (s->missing_filesources (DataType::AUDIO).size (), 2u);
+		ASSERT_EQ (0, s->save_state (""));
+	}
+	ASSERT_EQ (0, ::rename ((path + ".away").c_str (), path.c_str ()));
+	{
+		auto s = load_session ("inplace");
+		EXPECT_EQ (file_channels (*s), both) << "kept while the file was away";
+		s->bring_all_sources_into_session (nullptr);
+		std::vector<std::string> in_session;
+		Glib::Dir d (s->audio_path ());
+		for (std::string const& f : d) {
+			in_session.push_back (f);
+		}
+		ASSERT_EQ (in_session, std::vector<std::string> { "outside.wav" });
+		const std::string copy = Glib::build_filename (s->audio_path (), "outside.wav");
+		EXPECT_EQ (file_channels (*s),
+			   (std::vector<std::pair<std::string, uint16_t>> { { copy, 0 }, { copy, 1 } }));
+		expect_same (copied, render_from_reset (*s, frames), "copied in");
 	}
 }
 

@@ -240,6 +240,67 @@ TEST_F (ImportFilesTest, EachTrackOfAMidiFileIsASourceNamedAsChosen)
 	}
 }
 
+/* Split by channel, each channel a track uses comes in as a source of
+ * its own named after the file (and the track) and the channel counted
+ * from 1, with that channel's events; a system-exclusive message goes
+ * with the first channel only. A track of one channel stays whole and
+ * keeps its name; without the split a file of two channels is one
+ * source. */
+TEST_F (ImportFilesTest, MidiFileSplitByChannelGivesASourcePerChannelUsed)
+{
+	auto ev = [] (double beats, std::vector<uint8_t> const& b) {
+		return Tessera::SMF::MidiEvent (Tessera::SMF::midi_event_type, Horolog::Beats::from_double (beats),
+						(uint32_t) b.size (), b.data ());
+	};
+	/* channel 10, then channel 1, a reset between */
+	std::vector<Tessera::SMF::MidiEvent> const evs = {
+		ev (0, { 0x99, 36, 100 }), ev (0.5, { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 }),
+		ev (1, { 0x89, 36, 0 }),   ev (1, { 0x90, 60, 90 }),
+		ev (2, { 0xe0, 0, 0x40 }), ev (3, { 0x80, 60, 0 }),
+	};
+	Tessera::SMF::write (folder ("duo.mid"), evs);
+	write_three_tracks (folder ("band.mid"));
+
+	struct Case {
+		char const* file;
+		bool split;
+		/* each source's name and its events' status bytes */
+		std::vector<std::pair<std::string, std::vector<int>>> want;
+	} const cases[] = {
+		{ "duo.mid", true, { { "duo-ch1", { 0xf0, 0x90, 0xe0, 0x80 } }, { "duo-ch10", { 0x99, 0x89 } } } },
+		{ "duo.mid", false, { { "duo", { 0x99, 0xf0, 0x89, 0x90, 0xe0, 0x80 } } } },
+		{ "band.mid",
+		  true,
+		  { { "band-t2", { 0x90, 0x80 } }, { "band-t3", { 0x91, 0x81 } }, { "band-t4", { 0x92, 0x82 } } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.file) + (c.split ? " split" : " whole"));
+		ImportStatus st;
+		st.split_midi_channels = c.split;
+		st.paths.push_back (folder (c.file));
+		s->import_files (st);
+		ASSERT_TRUE (st.errors.empty ()) << st.errors.front ();
+		ASSERT_EQ (c.want.size (), st.sources.size ());
+		std::set<std::string> paths;
+		for (size_t i = 0; i < c.want.size (); ++i) {
+			boost::shared_ptr<MidiSource> m = boost::dynamic_pointer_cast<MidiSource> (st.sources[i]);
+			ASSERT_TRUE (m);
+			EXPECT_EQ (c.want[i].first, m->name ());
+			EXPECT_EQ (folder (c.file), m->origin ());
+			paths.insert (m->path ());
+			std::vector<int> got;
+			for (auto const& e : m->model ().events ()) {
+				got.push_back (e.buffer ()[0]);
+			}
+			EXPECT_EQ (c.want[i].second, got);
+			/* what is on disk is what the source holds */
+			EXPECT_EQ (got.size (), Tessera::SMF::read (m->path ()).size ());
+		}
+		EXPECT_EQ (c.want.size (), paths.size ()) << "a file per source";
+	}
+	EXPECT_EQ (2u + 1u + 3u, s->whole_file_regions ().size ());
+}
+
 /* A FIFO, a truncated file, a file of noise, an empty file and a
  * truncated MIDI file are each refused with a message naming them, in
  * good time; the good file among them still comes in. */

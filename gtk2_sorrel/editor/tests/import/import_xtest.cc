@@ -741,6 +741,57 @@ probe_synth ()
 
 } // namespace
 
+/* A MIDI file imported a track per channel gets a MIDI track for each
+ * channel it uses, named after the file and the channel, holding that
+ * channel's notes. */
+TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
+{
+	std::string const path = home + "/duo.mid";
+	{
+		/* format 0 at 480 pulses a quarter: a note on channel 1, one on 2 */
+		std::vector<uint8_t> const trk = { 0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60,   0,    0x00, 0x91,
+						   64,   80,   0x83, 0x60, 0x81, 64,   0,    0x00, 0xff, 0x2f, 0x00 };
+		std::vector<uint8_t> b = { 'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+					   1,   0x01, 0xe0, 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) trk.size () };
+		b.insert (b.end (), trk.begin (), trk.end ());
+		std::ofstream (path, std::ios::binary).write ((char const*) b.data (), (std::streamsize) b.size ());
+	}
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = 0;
+	ed->do_import ({ path }, Editing::ImportDistinctChannels, Editing::ImportAsTrack, SORREL::SrcQuick,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	std::map<std::string, boost::shared_ptr<SORREL::MidiTrack>> got;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			got[r->name ()] = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+		}
+	}
+	ASSERT_EQ (2u, got.size ());
+	struct Want {
+		char const* track;
+		int status, key;
+	} const wants[] = { { "duo-ch1", 0x90, 60 }, { "duo-ch2", 0x91, 64 } };
+	for (Want const& w : wants) {
+		SCOPED_TRACE (w.track);
+		ASSERT_TRUE (got[w.track]);
+		ASSERT_EQ (1u, got[w.track]->playlist ()->region_list ().size ());
+		boost::shared_ptr<SORREL::MidiSource> m = boost::dynamic_pointer_cast<SORREL::MidiSource> (
+			got[w.track]->playlist ()->region_list ().front ()->source (0));
+		ASSERT_TRUE (m);
+		ASSERT_EQ (2u, m->model ().events ().size ()) << "the note of that channel alone";
+		EXPECT_EQ (w.status, m->model ().events ()[0].buffer ()[0]);
+		EXPECT_EQ (w.key, m->model ().events ()[0].buffer ()[1]);
+	}
+	for (auto const& g : got) {
+		s->remove_route (g.second);
+	}
+	run_pending ();
+}
+
 /* MIDI files imported with their tempo map: the first that has one (the
  * second here) gives the session its tempos at their positions; without
  * the option the map stays. */
@@ -1289,14 +1340,31 @@ TEST_F (ImportTest, FilesLandAtTheirTimestamps)
 	run_pending ();
 }
 
-/* An embedded mono file is used where it lies (nothing is copied) and
- * saved by its path; a file of several channels is refused with a word
- * that it must be imported, and nothing is made. */
+/* An embedded file is used where it lies (nothing is copied) and saved
+ * by its path: a stereo file becomes one stereo track whose region reads
+ * each channel of the file; embedded again a track per channel, the same
+ * two sources serve. */
 TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 {
 	std::string const mono = home + "/embed-mono.wav";
 	write_stamped (mono, 48000, 1, 4800, 0);
-	write_stamped (home + "/embed-stereo.wav", 48000, 2, 4800, 0);
+	std::string const stereo = home + "/embed-stereo.wav";
+	{
+		/* the channels told apart by their values */
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 2;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open (stereo.c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames;
+		for (int i = 0; i < 4800; ++i) {
+			frames.push_back (8192);
+			frames.push_back (-16384);
+		}
+		ASSERT_EQ (4800, sf_writef_short (sf, frames.data (), 4800));
+		sf_close (sf);
+	}
 	auto files = [this] {
 		std::set<std::string> f;
 		for (auto const& e : std::filesystem::directory_iterator (s->audio_path ())) {
@@ -1332,17 +1400,68 @@ TEST_F (ImportTest, EmbeddingUsesTheFileWhereItLies)
 	s->remove_route (t);
 	run_pending ();
 
-	size_t const routes = s->get_routes ()->size ();
-	Answers a { { { true, GTK_RESPONSE_OK } } };
-	a.start ();
+	auto new_tracks = [&] {
+		std::map<std::string, boost::shared_ptr<SORREL::Track>> got;
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				got[r->name ()] = boost::dynamic_pointer_cast<SORREL::Track> (r);
+			}
+		}
+		return got;
+	};
+	size_t const sources = s->sources ().size ();
 	pos = 0;
-	ed->do_embed ({ home + "/embed-stereo.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, pos,
+	ed->do_embed ({ stereo }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, pos,
 		      boost::shared_ptr<SORREL::PluginInfo> ());
 	run_pending ();
-	ASSERT_EQ (1u, a.texts.size ());
-	EXPECT_NE (std::string::npos, a.texts[0].find ("This audiofile cannot be embedded. It must be imported!"))
-		<< a.texts[0];
-	EXPECT_EQ (routes, s->get_routes ()->size ());
+	std::map<std::string, boost::shared_ptr<SORREL::Track>> got = new_tracks ();
+	ASSERT_EQ (1u, got.size ());
+	t = got.begin ()->second;
+	ASSERT_TRUE (t);
+	EXPECT_EQ (2u, t->input ()->n_ports ().n_audio ());
+	ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+	r = t->playlist ()->region_list ().front ();
+	ASSERT_EQ (2u, r->n_channels ());
+	float const want[2] = { 0.25f, -0.5f };
+	std::vector<boost::shared_ptr<SORREL::Source>> channels;
+	for (uint32_t c = 0; c < 2; ++c) {
+		SCOPED_TRACE (c);
+		src = boost::dynamic_pointer_cast<SORREL::AudioFileSource> (r->source (c));
+		ASSERT_TRUE (src);
+		EXPECT_EQ (stereo, src->path ());
+		EXPECT_EQ (c, src->channel ());
+		SORREL::Sample v[16];
+		ASSERT_EQ (16, src->read (v, 100, 16));
+		EXPECT_FLOAT_EQ (want[c], v[15]);
+		channels.push_back (src);
+	}
+	EXPECT_EQ (sources + 2, s->sources ().size ());
+	EXPECT_EQ (audio_before, files ()) << "nothing copied";
+	EXPECT_FALSE (s->dirty ()) << "saved";
+	s->remove_route (t);
+	run_pending ();
+
+	pos = 0;
+	ed->do_embed ({ stereo }, Editing::ImportDistinctChannels, Editing::ImportAsTrack, pos,
+		      boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	got = new_tracks ();
+	ASSERT_EQ (2u, got.size ());
+	char const* const names[2] = { "embed-stereo-L", "embed-stereo-R" };
+	for (int c = 0; c < 2; ++c) {
+		SCOPED_TRACE (names[c]);
+		ASSERT_TRUE (got[names[c]]);
+		ASSERT_EQ (1u, got[names[c]]->playlist ()->region_list ().size ());
+		r = got[names[c]]->playlist ()->region_list ().front ();
+		ASSERT_EQ (1u, r->n_channels ());
+		EXPECT_EQ (channels[(size_t) c], r->source (0)) << "the sources made before";
+	}
+	EXPECT_EQ (sources + 2, s->sources ().size ());
+	EXPECT_EQ (audio_before, files ()) << "nothing copied";
+	for (auto const& g : got) {
+		s->remove_route (g.second);
+	}
+	run_pending ();
 }
 
 namespace {

@@ -71,9 +71,10 @@ private:
 
 std::mutex OpenFiles::_lock;
 
-AudioFileSource::AudioFileSource (Session& s, std::string const& path)
+AudioFileSource::AudioFileSource (Session& s, std::string const& path, uint16_t channel)
 	: AudioSource (s, Glib::path_get_basename (path))
 	, _path (Glib::path_is_absolute (path) ? path : Glib::build_filename (s.audio_path (), path))
+	, _channel (channel)
 {
 	load ();
 }
@@ -89,6 +90,7 @@ AudioFileSource::AudioFileSource (Session& s, XMLNode const& node)
 	if (!node.get_property ("file", file) || file.empty ()) {
 		file = _name;
 	}
+	_channel = channel_from_state (node);
 	_path = FileSource::find (s, DataType::AUDIO, file);
 	load ();
 }
@@ -209,6 +211,10 @@ AudioFileSource::load ()
 	if (info.channels < 1 || info.frames < 0) {
 		throw Failed ("audio file \"" + _path + "\" has no audio");
 	}
+	if (_channel >= info.channels) {
+		throw Failed ("audio file \"" + _path + "\" has " + std::to_string (info.channels) +
+			      " channel(s): it has no channel " + std::to_string (_channel + 1));
+	}
 	_file_rate = (float) info.samplerate;
 	_file_channels = info.channels;
 	_length = (samplecnt_t) info.frames;
@@ -270,6 +276,13 @@ AudioFileSource::open_handle () const
 		if (!_sf) {
 			return false;
 		}
+		/* another file put in its place since it was loaded: its frames
+		 * would not fit the buffer sized for this one's */
+		if (info.channels != _file_channels) {
+			sf_close (_sf);
+			_sf = nullptr;
+			return false;
+		}
 	}
 	_fd = fd;
 	return true;
@@ -321,8 +334,7 @@ AudioFileSource::read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) con
 		if (_file_channels == 1) {
 			got = std::max<sf_count_t> (0, sf_readf_float (_sf, dst, cnt));
 		} else {
-			/* a multichannel file serves its first channel; the session
-			 * keeps one file per channel */
+			/* one channel of a file used where it lies */
 			_frames.resize ((size_t) 4096 * _file_channels);
 			while (got < cnt) {
 				const sf_count_t r =
@@ -331,7 +343,7 @@ AudioFileSource::read_file (Sample* dst, samplepos_t start, samplecnt_t cnt) con
 					break;
 				}
 				for (sf_count_t i = 0; i < r; ++i) {
-					dst[got + i] = _frames[(size_t) i * _file_channels];
+					dst[got + i] = _frames[(size_t) i * _file_channels + _channel];
 				}
 				got += r;
 			}
@@ -433,7 +445,6 @@ AudioFileSource::read_for_peaks (void* handle, Sample* dst, samplepos_t start, s
 	if (r->channels == 1) {
 		return std::max<sf_count_t> (0, sf_readf_float (r->sf, dst, cnt));
 	}
-	/* the source is the file's first channel */
 	samplecnt_t got = 0;
 	r->frames.resize ((size_t) 4096 * r->channels);
 	while (got < cnt) {
@@ -442,7 +453,7 @@ AudioFileSource::read_for_peaks (void* handle, Sample* dst, samplepos_t start, s
 			break;
 		}
 		for (sf_count_t i = 0; i < n; ++i) {
-			dst[got + i] = r->frames[(size_t) i * r->channels];
+			dst[got + i] = r->frames[(size_t) i * r->channels + std::min<int> (_channel, r->channels - 1)];
 		}
 		got += n;
 	}
@@ -468,10 +479,31 @@ AudioFileSource::get_state ()
 	/* what a stand-in needs should the file go missing */
 	node.set_property ("length", _length);
 	node.set_property ("sample-rate", _file_rate);
+	if (_file_channels != 1) {
+		node.set_property ("channels", _file_channels);
+	}
+	if (_channel != 0) {
+		node.set_property ("channel", _channel);
+	}
 	if (_natural_position != 0) {
 		node.set_property ("natural-position", _natural_position);
 	}
 	return node;
+}
+
+uint16_t
+AudioFileSource::channel_from_state (XMLNode const& node)
+{
+	uint16_t c = 0;
+	XMLProperty const* p = node.property ("channel");
+	if (p && !node.get_property ("channel", c)) {
+		std::string name;
+		node.get_property ("name", name);
+		Kiln::warning << "The session file gives the audio source \"" << name << "\" the channel \""
+			      << p->value () << "\", which is no channel: the first is used" << endmsg;
+		c = 0;
+	}
+	return c;
 }
 
 std::string

@@ -243,7 +243,7 @@ std::string
 AudioSource::peak_path () const
 {
 	const std::string in = peak_input_path ();
-	return in.empty () ? in : _session.peak_file_path (in);
+	return in.empty () ? in : _session.peak_file_path (in, peak_channel ());
 }
 
 bool
@@ -280,7 +280,7 @@ AudioSource::setup_peaks (std::atomic<bool> const& cancel)
 	std::string file;
 	int r = 0;
 	if (!input.empty ()) {
-		file = _session.peak_file_path (input);
+		file = _session.peak_file_path (input, peak_channel ());
 		r = build_peakfile (file, input, cancel);
 		if (cancel.load ()) {
 			return -1;

@@ -54,6 +54,12 @@ SilentFileSource::get_state ()
 	if (_rate > 0.f) {
 		node.set_property ("sample-rate", _rate);
 	}
+	if (_file_channels > 1) {
+		node.set_property ("channels", _file_channels);
+	}
+	if (_channel != 0) {
+		node.set_property ("channel", _channel);
+	}
 	return node;
 }
 

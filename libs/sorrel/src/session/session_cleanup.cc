@@ -140,7 +140,7 @@ playlists_to_delete (SessionPlaylists& pls, std::vector<boost::shared_ptr<Playli
 Kiln::Signal1<int, boost::shared_ptr<Playlist>> Session::AskAboutPlaylistDeletion;
 
 std::string
-Session::peak_file_path (std::string const& source_path) const
+Session::peak_file_path (std::string const& source_path, uint16_t channel) const
 {
 	std::string name = Glib::path_get_basename (source_path);
 	if (Glib::path_get_dirname (source_path) != audio_path ()) {
@@ -152,6 +152,9 @@ Session::peak_file_path (std::string const& source_path) const
 		char hex[17];
 		snprintf (hex, sizeof (hex), "%016llx", (unsigned long long) h);
 		name += std::string ("-") + hex;
+	}
+	if (channel > 0) {
+		name += "%" + std::to_string (channel);
 	}
 	return Glib::build_filename (SessionDirectory (_path).peak_path (), name + ".peak");
 }

@@ -411,10 +411,52 @@ smf_source (Session& session, std::string const& path, std::string const& name,
 	return src;
 }
 
-/* one source and whole-file region for each track of the file that holds
- * events (one, empty, for a file without any) */
+/* the MIDI channel (0 to 15) of a channel message, -1 for anything else */
+int
+channel_of (Tessera::SMF::MidiEvent const& ev)
+{
+	uint8_t const* b = ev.buffer ();
+	return b && ev.size () > 0 && b[0] >= 0x80 && b[0] < 0xf0 ? (b[0] & 0x0f) : -1;
+}
+
+/* A track's events by the channels they use, lowest channel first; what
+ * belongs to no channel (system exclusive) goes with the first, so that
+ * it is sent once. A track of one channel or none stays whole. */
+std::vector<std::pair<int, std::vector<Tessera::SMF::MidiEvent>>>
+split_by_channel (std::vector<Tessera::SMF::MidiEvent> const& events)
+{
+	std::vector<std::vector<Tessera::SMF::MidiEvent>> by (16);
+	int first = -1;
+	for (auto const& ev : events) {
+		int const c = channel_of (ev);
+		if (c >= 0 && (first < 0 || c < first)) {
+			first = c;
+		}
+	}
+	std::vector<std::pair<int, std::vector<Tessera::SMF::MidiEvent>>> parts;
+	if (first < 0) {
+		parts.emplace_back (-1, events);
+		return parts;
+	}
+	for (auto const& ev : events) {
+		int const c = channel_of (ev);
+		by[(size_t) (c < 0 ? first : c)].push_back (ev);
+	}
+	for (int c = 0; c < 16; ++c) {
+		if (!by[(size_t) c].empty ()) {
+			parts.emplace_back (c, std::move (by[(size_t) c]));
+		}
+	}
+	return parts;
+}
+
+/* One source and whole-file region for each track of the file that holds
+ * events (one, empty, for a file without any); split, one for each
+ * channel a track uses. A source is named after the file, then the track
+ * when several tracks come in, then "ch" and the channel's number (from
+ * 1) when its track was split. */
 std::vector<boost::shared_ptr<MidiSource>>
-import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
+import_smf (Session& session, std::string const& path, MidiTrackNameSource by, bool split_channels)
 {
 	std::vector<Tessera::SMF::Track> tracks;
 	try {
@@ -422,29 +464,39 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by)
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
-	std::vector<std::pair<std::string, Tessera::SMF::Track const*>> wanted;
+	struct Part {
+		std::string name;
+		std::vector<Tessera::SMF::MidiEvent> events;
+	};
+	std::vector<Part> wanted;
 	std::string const base = base_name_of (path);
+	size_t const voiced = (size_t) std::count_if (tracks.begin (), tracks.end (),
+						      [] (Tessera::SMF::Track const& t) { return !t.events.empty (); });
 	for (size_t i = 0; i < tracks.size (); ++i) {
-		if (!tracks[i].events.empty ()) {
-			wanted.emplace_back (std::string (), &tracks[i]);
-			wanted.back ().first = track_label (tracks[i], (int) i + 1, by);
+		if (tracks[i].events.empty ()) {
+			continue;
+		}
+		/* a file of one voice keeps the file's name */
+		std::string const name = voiced > 1 ? base + "-" + track_label (tracks[i], (int) i + 1, by) : base;
+		if (!split_channels) {
+			wanted.push_back (Part { name, std::move (tracks[i].events) });
+			continue;
+		}
+		auto parts = split_by_channel (tracks[i].events);
+		for (auto& p : parts) {
+			std::string const n = parts.size () > 1 ? name + "-ch" + std::to_string (p.first + 1) : name;
+			wanted.push_back (Part { n, std::move (p.second) });
 		}
 	}
-	static Tessera::SMF::Track const none;
-	if (wanted.size () <= 1) {
-		/* a file of one voice keeps the file's name */
-		wanted.assign (1, std::make_pair (base, wanted.empty () ? &none : wanted.front ().second));
-	} else {
-		for (auto& w : wanted) {
-			w.first = base + "-" + w.first;
-		}
+	if (wanted.empty ()) {
+		wanted.push_back (Part { base, {} });
 	}
 	/* made with the first MIDI track or import */
 	g_mkdir_with_parents (session.midi_path ().c_str (), 0755);
 	std::vector<boost::shared_ptr<MidiSource>> made;
 	try {
 		for (auto const& w : wanted) {
-			made.push_back (smf_source (session, path, w.first, w.second->events));
+			made.push_back (smf_source (session, path, w.name, w.events));
 		}
 	} catch (...) {
 		/* all of the file or nothing */
@@ -602,6 +654,18 @@ Session::count_sources_by_origin (std::string const& path) const
 	return n;
 }
 
+boost::shared_ptr<AudioFileSource>
+Session::audio_source_by_path_and_channel (std::string const& path, uint16_t channel) const
+{
+	for (auto const& s : sources ()) {
+		boost::shared_ptr<AudioFileSource> a = boost::dynamic_pointer_cast<AudioFileSource> (s.second);
+		if (a && a->path () == path && a->channel () == channel) {
+			return a;
+		}
+	}
+	return boost::shared_ptr<AudioFileSource> ();
+}
+
 void
 Session::import_files (ImportStatus& status)
 {
@@ -618,7 +682,8 @@ Session::import_files (ImportStatus& status)
 			/* anything else is left to the audio reader, which tells
 			 * why it refuses it */
 			if (looks_like_smf (path)) {
-				for (auto const& s : import_smf (*this, path, status.midi_track_name_source)) {
+				for (auto const& s : import_smf (*this, path, status.midi_track_name_source,
+								 status.split_midi_channels)) {
 					status.sources.push_back (s);
 				}
 			} else {

@@ -1,6 +1,8 @@
 #include "sorrel/session.h"
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 
 #include <glibmm/miscutils.h>
@@ -64,10 +66,21 @@ Session::bring_all_sources_into_session (
 		}
 	}
 
-	const uint32_t total = files.size ();
+	/* the channels of one file are sources of their own: one copy each */
+	std::map<std::string, std::string> copied;
+	std::set<std::string> paths;
+	for (Outside const& o : files) {
+		paths.insert (o.path ());
+	}
+	const uint32_t total = paths.size ();
 	uint32_t n = 0;
 	for (Outside const& o : files) {
 		const std::string from = o.path ();
+		auto const done = copied.find (from);
+		if (done != copied.end ()) {
+			o.set_path (done->second);
+			continue;
+		}
 		const std::string name = Glib::path_get_basename (from);
 		if (copying) {
 			copying (++n, total, name);
@@ -92,6 +105,7 @@ Session::bring_all_sources_into_session (
 			continue;
 		}
 		o.set_path (to);
+		copied[from] = to;
 		set_dirty ();
 	}
 }

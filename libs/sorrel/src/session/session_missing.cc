@@ -142,7 +142,8 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 				return alt;
 			}
 		}
-		if (_skip_missing_files) {
+		/* the channels of one file are sources of their own: asked once */
+		if (_skip_missing_files || _skipped_missing_files.count (path)) {
 			return std::string ();
 		}
 		boost::optional<int> r = MissingFile (this, path, type); /* EMIT SIGNAL */
@@ -153,6 +154,7 @@ Session::ask_for_missing_file (std::string const& path, DataType type)
 			continue;
 		}
 		if (*r == -1) {
+			_skipped_missing_files.insert (path);
 			return std::string ();
 		}
 		if (*r == 3) {
@@ -181,9 +183,11 @@ Session::report_changed_file (AudioFileSource const& src, XMLNode const& node) c
 		what += ", " + std::to_string ((int) src.sample_rate ()) + " Hz where the session recorded " +
 			std::to_string ((int) rate) + " Hz";
 	}
-	if (src.file_channels () != 1) {
-		what += ", " + std::to_string (src.file_channels ()) +
-			" channels where the session uses one (the first is played)";
+	int channels = 1;
+	node.get_property ("channels", channels);
+	if (src.file_channels () != channels) {
+		what += ", " + std::to_string (src.file_channels ()) + " channels where the session recorded " +
+			std::to_string (channels);
 	}
 	if (!what.empty ()) {
 		Kiln::warning << "Audio file \"" << src.path () << "\" is not the one the session recorded: it has "
@@ -208,9 +212,23 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 		return boost::shared_ptr<Source> ();
 	}
 
-	const std::string found = ask_for_missing_file (path, DataType::AUDIO);
+	const uint16_t channel = AudioFileSource::channel_from_state (node);
+	std::string found = ask_for_missing_file (path, DataType::AUDIO);
+	SoundFileInfo info;
+	std::string why;
+	bool told = false;
+	if (!found.empty () && channel > 0 && AudioFileSource::get_soundfile_info (found, info, why) &&
+	    channel >= info.channels) {
+		/* another file in its place, without the channel the session
+		 * used: its regions keep their place and play silence */
+		Kiln::warning << "Audio file \"" << found << "\" has " << info.channels
+			      << " channel(s) where the session uses channel " << channel + 1
+			      << ": its regions of that channel play silence" << endmsg;
+		found.clear ();
+		told = true;
+	}
 	if (!found.empty ()) {
-		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, found));
+		boost::shared_ptr<AudioFileSource> src (new AudioFileSource (*this, found, channel));
 		src->set_state (node, 0);
 		report_changed_file (*src, node);
 		return src;
@@ -224,7 +242,7 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 		length = longest_use (session, id);
 		Kiln::warning << "Audio file \"" << path << "\" is missing and the session file does not record its "
 			      << "length: its regions keep their own lengths and play silence" << endmsg;
-	} else {
+	} else if (!told) {
 		Kiln::warning << "Audio file \"" << path << "\" is missing: its regions play silence" << endmsg;
 	}
 	float rate = 0.f;
@@ -232,6 +250,9 @@ Session::audio_source_from_state (XMLNode const& node, XMLNode const& session)
 		rate = (float) _sample_rate;
 	}
 	boost::shared_ptr<SilentFileSource> src (new SilentFileSource (*this, name, path, length, rate, known));
+	int file_channels = 0;
+	node.get_property ("channels", file_channels);
+	src->set_channel (channel, file_channels);
 	src->set_state (node, 0);
 	return src;
 }

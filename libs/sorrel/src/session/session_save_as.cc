@@ -1,6 +1,8 @@
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
 
+#include <set>
+
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -91,6 +93,7 @@ Session::save_as (SaveAs& req)
 		const std::string old_audio = SessionDirectory (old_path).sound_path ();
 		const std::string old_midi = SessionDirectory (old_path).midi_path ();
 		std::vector<Copy> files;
+		std::set<std::string> counted;
 		int64_t total = 0;
 		for (auto const& s : sources ()) {
 			Copy c;
@@ -104,29 +107,36 @@ Session::save_as (SaveAs& req)
 			const bool inside = Glib::path_get_dirname (c.path ()) == (c.audio ? old_audio : old_midi);
 			if (inside || req.copy_external) {
 				files.push_back (c);
-				total += file_size (c.path ());
+				if (counted.insert (c.path ()).second) {
+					total += file_size (c.path ());
+				}
 			}
 		}
 		int64_t copied = 0;
+		std::set<std::string> done;
 		for (auto const& c : files) {
 			const std::string from = c.path ();
 			const std::string dst = Glib::build_filename (c.audio ? audio_path () : midi_path (),
 								      Glib::path_get_basename (from));
-			try {
-				if (g_mkdir_with_parents (Glib::path_get_dirname (dst).c_str (), 0755) != 0) {
-					throw Glib::FileError (Glib::FileError::FAILED, "cannot make its folder");
+			/* the channels of a file are sources of their own: copied once */
+			if (done.insert (from).second) {
+				try {
+					if (g_mkdir_with_parents (Glib::path_get_dirname (dst).c_str (), 0755) != 0) {
+						throw Glib::FileError (Glib::FileError::FAILED,
+								       "cannot make its folder");
+					}
+					const std::string tmp = dst + ".tmp";
+					Glib::file_set_contents (tmp, Glib::file_get_contents (from));
+					if (::rename (tmp.c_str (), dst.c_str ()) != 0) {
+						throw Glib::FileError (Glib::FileError::FAILED, "rename failed");
+					}
+				} catch (Glib::Error const& e) {
+					put_back ();
+					req.failure_text = "cannot copy \"" + from + "\": " + e.what ();
+					return -1;
 				}
-				const std::string tmp = dst + ".tmp";
-				Glib::file_set_contents (tmp, Glib::file_get_contents (from));
-				if (::rename (tmp.c_str (), dst.c_str ()) != 0) {
-					throw Glib::FileError (Glib::FileError::FAILED, "rename failed");
-				}
-			} catch (Glib::Error const& e) {
-				put_back ();
-				req.failure_text = "cannot copy \"" + from + "\": " + e.what ();
-				return -1;
+				copied += file_size (dst);
 			}
-			copied += file_size (dst);
 			if (c.audio) {
 				moved.push_back (std::make_pair (c.audio, from));
 				c.audio->set_path (dst);
