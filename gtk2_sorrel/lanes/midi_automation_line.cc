@@ -159,6 +159,12 @@ MidiAutomationLine::memento_command_binder ()
 	if (!src) {
 		return AutomationLine::memento_command_binder ();
 	}
+	/* the step's states are the list's: the model takes the edit now, or
+	 * an undo before the next idle turn would be overwritten by it */
+	if (_idle_push.connected ()) {
+		_idle_push.disconnect ();
+		push_to_model ();
+	}
 	/* bound to the source's model, not to this line's mirror: the step
 	 * outlives the line and is saved with the history */
 	return new SORREL::MidiAutomationListBinder (src, _parameter);

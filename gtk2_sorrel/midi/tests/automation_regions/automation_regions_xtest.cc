@@ -464,6 +464,27 @@ TEST_F (AutomationRegionsTest, ADraggedPointIsUndoneWithTheLaneHiddenOrItsLineGo
 	EXPECT_NE (history.find ("type-name=\"SORREL::MidiAutomationListBinder\""), std::string::npos);
 }
 
+/* An undo that comes before the line has handed its edit to the model
+ * (in the same turn of the loop) still takes the edit back. */
+TEST_F (AutomationRegionsTest, AnUndoRightAfterAnEditTakesItBack)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats::ticks (B), 40 }, Pt { Horolog::Beats::ticks (3 * B), 80 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Quick", cc, 0));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+	line->modify_point_y (*line->nth (1), 0.9);
+	s->undo (1);
+	run_pending ();
+	ASSERT_TRUE (run_until ([&] {
+		boost::shared_ptr<SORREL::AutomationList> l = line->the_list ();
+		return !line->update_pending () && l->size () == 2 && l->events ().back ()->value == 80;
+	})) << "the line shows the points undone";
+	EXPECT_EQ (points (r), cc);
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return points (r).size () == 2 && points (r)[1].value > 100; }));
+}
+
 /* One view per region, each drawing its own region's points where they
  * play: a new region gets a view, a moved region takes its points along,
  * a trimmed one shows only what it plays, a removed one loses its view,
