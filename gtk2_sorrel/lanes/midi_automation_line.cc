@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
-#include <memory>
-#include <vector>
 
 #include <glibmm/main.h>
 
@@ -12,6 +9,7 @@
 #include "horolog/beats.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/midi_automation_list_binder.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/tempo.h"
 
@@ -34,19 +32,6 @@ TicksSamplesConverter::from (samplepos_t samples) const
 	       Horolog::Beats::PPQN;
 }
 
-namespace {
-
-typedef SORREL::MidiModel::ControlPoint Point;
-
-/* ordered so that two lists of points compare as multisets */
-bool
-earlier (Point const& a, Point const& b)
-{
-	return a.time != b.time ? a.time < b.time : a.value < b.value;
-}
-
-} // namespace
-
 SORREL::ParameterDescriptor
 MidiAutomationLine::describe (Tessera::Parameter const& p)
 {
@@ -65,10 +50,7 @@ MidiAutomationLine::describe (Tessera::Parameter const& p)
 boost::shared_ptr<SORREL::AutomationList>
 MidiAutomationLine::new_list (Tessera::Parameter const& p)
 {
-	/* controller data plays as steps: drawn as it sounds */
-	boost::shared_ptr<SORREL::AutomationList> l (new SORREL::AutomationList (p, Tessera::ControlList::Discrete));
-	l->set_range (0, describe (p).upper);
-	return l;
+	return boost::shared_ptr<SORREL::AutomationList> (SORREL::MidiAutomationListBinder::new_list (p));
 }
 
 MidiAutomationLine::MidiAutomationLine (std::string const& name, TimeAxisView& lane, SorrelCanvas::Item& parent,
@@ -141,7 +123,7 @@ MidiAutomationLine::load_from_model ()
 	bool same = pts.size () == _alist->size ();
 	if (same) {
 		auto e = _alist->begin ();
-		for (Point const& p : pts) {
+		for (SORREL::MidiModel::ControlPoint const& p : pts) {
 			if ((*e)->when != (double) p.time.to_ticks () || (*e)->value != (double) p.value) {
 				same = false;
 				break;
@@ -154,7 +136,7 @@ MidiAutomationLine::load_from_model ()
 	}
 	_loading = true;
 	_alist->clear ();
-	for (Point const& p : pts) {
+	for (SORREL::MidiModel::ControlPoint const& p : pts) {
 		_alist->fast_simple_add ((double) p.time.to_ticks (), (double) p.value);
 	}
 	/* every event was replaced: the points follow at once */
@@ -166,41 +148,26 @@ bool
 MidiAutomationLine::push_to_model ()
 {
 	SORREL::MidiModel* m = model ();
-	if (!m) {
-		return false;
+	return m && SORREL::MidiAutomationListBinder::write_to_model (*m, _parameter, *_alist);
+}
+
+MementoCommandBinder<SORREL::AutomationList>*
+MidiAutomationLine::memento_command_binder ()
+{
+	boost::shared_ptr<SORREL::MidiSource> src =
+		_region ? _region->midi_source () : boost::shared_ptr<SORREL::MidiSource> ();
+	if (!src) {
+		return AutomationLine::memento_command_binder ();
 	}
-	std::vector<Point> have = m->control_points (_parameter);
-	std::vector<Point> want;
-	const double top = describe (_parameter).upper;
-	for (auto const* e : _alist->events ()) {
-		const double v = std::max (0.0, std::min (top, std::round (e->value)));
-		want.push_back (
-			Point { Horolog::Beats::ticks (std::max<int64_t> (0, std::llround (e->when))), (uint16_t) v });
+	/* the step's states are the list's: the model takes the edit now, or
+	 * an undo before the next idle turn would be overwritten by it */
+	if (_idle_push.connected ()) {
+		_idle_push.disconnect ();
+		push_to_model ();
 	}
-	std::sort (have.begin (), have.end (), earlier);
-	std::sort (want.begin (), want.end (), earlier);
-	std::vector<Point> gone, added;
-	std::set_difference (have.begin (), have.end (), want.begin (), want.end (), std::back_inserter (gone),
-			     earlier);
-	std::set_difference (want.begin (), want.end (), have.begin (), have.end (), std::back_inserter (added),
-			     earlier);
-	if (gone.empty () && added.empty ()) {
-		return false;
-	}
-	std::unique_ptr<SORREL::MidiModel::ControlDiffCommand> c (
-		m->new_control_diff_command ("edit controller", _parameter));
-	if (!c) {
-		return false;
-	}
-	for (Point const& p : gone) {
-		c->remove (p);
-	}
-	for (Point const& p : added) {
-		c->add (p);
-	}
-	/* the undo step is the list's: the model only follows it */
-	(*c) ();
-	return true;
+	/* bound to the source's model, not to this line's mirror: the step
+	 * outlives the line and is saved with the history */
+	return new SORREL::MidiAutomationListBinder (src, _parameter);
 }
 
 void

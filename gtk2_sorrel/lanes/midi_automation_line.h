@@ -6,9 +6,10 @@
  * The points live in the region's source model; the line draws a list of
  * its own that mirrors them, times in ticks from the source's start. The
  * line's edits (drags, removals, a value typed in) change that list as for
- * every line, and so are undone through its states; each change reaches
- * the model in the next idle turn, and a change of the model (a point
- * added by a click, undo, a recording) comes back the same way. Values are
+ * every line; each change reaches the model in the next idle turn, and a
+ * change of the model (a point added by a click, undo, a recording) comes
+ * back the same way. Its undo steps hold the list's states but are bound
+ * to the source's model, so they outlive the line and are saved. Values are
  * the controller's own (0 to 127, the bender 0 to 16383).
  *
  * TicksSamplesConverter: ticks from a point on the timeline to samples
@@ -78,6 +79,8 @@ public:
 	void load_from_model ();
 	/* the model as the list has it now, at once; false when it was already */
 	bool push_to_model ();
+
+	MementoCommandBinder<SORREL::AutomationList>* memento_command_binder () override;
 
 private:
 	void model_changed ();

@@ -3,12 +3,15 @@
  * exactly, the events written from the edit pair into the same notes
  * again, and a saved session holds the edited notes in its file; the
  * points of a controller, the bender or channel pressure are edited the
- * same way; the
+ * same way; a controller line's memento steps, bound to the source, undo
+ * and redo the model's points, come back with the saved history and are
+ * dropped with their source; the
  * quantise operator moves off-grid notes by its strength; the transpose
  * operator moves the notes it is given and no others; the transform
  * operator folds its program over each note; the legatize operator ends
  * each note given at the next later start, or only cuts the overlaps. */
 
+#include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
 #include <tessera/smf.h>
@@ -16,10 +19,14 @@
 #include <functional>
 #include <tuple>
 
+#include <kiln/memento_command.h>
+
 #include "sorrel/legatize.h"
+#include "sorrel/midi_automation_list_binder.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/quantize.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/transform.h"
 #include "sorrel/transpose.h"
 
@@ -620,3 +627,136 @@ TEST_F (MidiEditTest, TransformFoldsItsProgramOverEachNote)
 }
 
 } // namespace
+
+namespace {
+
+typedef MidiModel::ControlPoint CPt;
+typedef MidiModel::ControlPoints CPts;
+
+/* a list's state as a controller line takes it: times in ticks */
+XMLNode*
+line_state (Tessera::Parameter const& p, std::vector<std::pair<double, double>> const& pts)
+{
+	std::unique_ptr<AutomationList> l (MidiAutomationListBinder::new_list (p));
+	for (auto const& pt : pts) {
+		l->fast_simple_add (pt.first, pt.second);
+	}
+	return &l->get_state ();
+}
+
+} // namespace
+
+class ControllerLineStepTest : public MidiEditTest
+{
+protected:
+	/* one step on channel 2's controller 7, as a line's drag makes it */
+	void add_step (boost::shared_ptr<MidiSource> const& on)
+	{
+		s->begin_reversible_command ("automation event move");
+		s->add_command (new MementoCommand<AutomationList> (new MidiAutomationListBinder (on, cc7),
+								    line_state (cc7, { { 1920, 90 } }), nullptr));
+		s->add_command (new MementoCommand<AutomationList> (
+			new MidiAutomationListBinder (on, cc7), nullptr,
+			/* out of range and between ticks: rounded into the controller's range */
+			line_state (cc7, { { 0, 10 }, { 960.4, 200 }, { 1920, -3 } })));
+		s->commit_reversible_command ();
+	}
+
+	const Tessera::Parameter cc7 { 13, 1, 7 };
+	const CPts was { CPt { Beats::ticks (1920), 90 } };
+	const CPts moved { CPt { Beats::ticks (0), 10 }, CPt { Beats::ticks (960), 127 },
+			   CPt { Beats::ticks (1920), 0 } };
+};
+
+TEST_F (ControllerLineStepTest, UndoAndRedoSetTheModelsPointsWithoutAStepOfTheirOwn)
+{
+	ASSERT_EQ (model ().control_points (cc7), was);
+	add_step (src);
+	/* redone once as the history would after the drag */
+	s->undo (1);
+	s->redo (1);
+	int edits = 0;
+	Kiln::ScopedConnection c;
+	model ().Edited.connect_same_thread (c, [&edits] () { ++edits; });
+	ASSERT_EQ (model ().control_points (cc7), moved);
+	s->undo (1);
+	EXPECT_EQ (model ().control_points (cc7), was);
+	EXPECT_GT (edits, 0) << "an open line hears of it";
+	EXPECT_TRUE (model ().edited ()) << "the file is written at the next save";
+	s->redo (1);
+	EXPECT_EQ (model ().control_points (cc7), moved);
+	EXPECT_EQ (s->undo_depth (), 1u);
+	EXPECT_EQ (s->redo_depth (), 0u);
+	EXPECT_EQ (model ().control_points (Tessera::Parameter (13, 0, 7)).size (), 0u) << "other channels untouched";
+}
+
+TEST_F (ControllerLineStepTest, TheSavedStepComesBackWithTheHistoryWhileItsSourceIsThere)
+{
+	Config->set_save_history (true);
+	Config->set_save_history_depth (20);
+	add_step (src);
+	s->undo (1);
+	s->redo (1);
+	ASSERT_EQ (model ().control_points (cc7), moved);
+	const std::string source_id = src->id ().to_s ();
+	ASSERT_EQ (s->save_state (""), 0);
+	s.reset ();
+	src.reset ();
+	std::string saved;
+	const std::string history = Glib::build_filename (folder ("Edit"), "Edit.history");
+	ASSERT_TRUE (Glib::file_test (history, Glib::FILE_TEST_EXISTS));
+	saved = Glib::file_get_contents (history);
+	EXPECT_NE (saved.find ("parameter=\"midicc-1-7\""), std::string::npos) << saved;
+	EXPECT_NE (saved.find ("source-id=\"" + source_id + "\""), std::string::npos) << saved;
+
+	auto edited = [&saved] (std::string const& from, std::string const& to) {
+		std::string t = saved;
+		for (size_t at = t.find (from); at != std::string::npos; at = t.find (from, at + to.size ())) {
+			t.replace (at, from.size (), to);
+		}
+		return t;
+	};
+	struct Case {
+		char const* what;
+		std::string text;
+		uint32_t depth;
+	} const cases[] = {
+		{ "as saved", saved, 1 },
+		{ "a source the session has not", edited (source_id, "77"), 0 },
+		{ "no parameter of a controller line", edited ("midicc-1-7", "gain"), 0 },
+	};
+	for (Case const& k : cases) {
+		Glib::file_set_contents (history, k.text);
+		s = load_session ("Edit");
+		ASSERT_EQ (s->restore_history (""), 0) << k.what;
+		EXPECT_EQ (s->undo_depth (), k.depth) << k.what;
+		if (k.depth) {
+			boost::shared_ptr<MidiSource> back =
+				boost::dynamic_pointer_cast<MidiSource> (s->source_by_id (Kiln::ID (source_id)));
+			ASSERT_TRUE (back);
+			ASSERT_EQ (back->model ().control_points (cc7), moved);
+			s->undo (1);
+			EXPECT_EQ (back->model ().control_points (cc7), was) << "the loaded step undoes";
+			s->redo (1);
+			EXPECT_EQ (back->model ().control_points (cc7), moved);
+		}
+		s.reset ();
+	}
+}
+
+TEST_F (ControllerLineStepTest, TheStepIsDroppedWhenItsSourceGoes)
+{
+	boost::shared_ptr<MidiSource> other =
+		SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "other.mid"));
+	ASSERT_TRUE (other);
+	add_step (other);
+	ASSERT_EQ (s->undo_depth (), 1u);
+	boost::weak_ptr<MidiSource> gone (other);
+	s->remove_source (other);
+	other.reset ();
+	EXPECT_TRUE (gone.expired ()) << "the history does not keep the source alive";
+	s->undo (1);
+	EXPECT_EQ (s->undo_depth (), 0u) << "the step went with its source";
+	EXPECT_EQ (s->redo_depth (), 0u) << "and was not run";
+	EXPECT_EQ (model ().control_points (cc7), was);
+}

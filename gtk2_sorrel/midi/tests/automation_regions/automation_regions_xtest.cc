@@ -275,6 +275,30 @@ protected:
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
 	}
+
+	void redo ()
+	{
+		ActionManager::get_action ("Editor", "redo")->activate ();
+		run_pending ();
+	}
+
+	/* the nth point of the line dragged up with the real pointer, in Object mode */
+	void drag_up (MidiAutomationLine& line, uint32_t n, double pixels)
+	{
+		ControlPoint* cp = line.nth (n);
+		ASSERT_TRUE (cp);
+		const Duple from = line.canvas_group ().item_to_window (Duple (cp->get_x (), cp->get_y ()));
+		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
+		ASSERT_NO_FATAL_FAILURE (pointer_to (from));
+		xdo_step ("mousedown 1");
+		const bool started = run_until ([] { return ed->drag_active (); });
+		for (int i = 1; i <= 5; ++i) {
+			ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - pixels * i / 5)));
+		}
+		xdo_step ("mouseup 1");
+		ASSERT_TRUE (started) << "the press started a drag";
+		ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	}
 };
 
 } // namespace
@@ -335,19 +359,8 @@ TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAnd
 	/* the second point dragged 30 pixels up with the pointer */
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	settle ();
-	ControlPoint* second = line->nth (1);
-	const Duple from = line->canvas_group ().item_to_window (Duple (second->get_x (), second->get_y ()));
-	const double y1 = second->get_y () - 30;
-	ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x - 6, from.y + 12)));
-	ASSERT_NO_FATAL_FAILURE (pointer_to (from));
-	xdo_step ("mousedown 1");
-	const bool started = run_until ([] { return ed->drag_active (); });
-	for (int i = 1; i <= 5; ++i) {
-		ASSERT_NO_FATAL_FAILURE (pointer_to (Duple (from.x, from.y - 30.0 * i / 5)));
-	}
-	xdo_step ("mouseup 1");
-	ASSERT_TRUE (started) << "the press started a drag";
-	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
+	const double y1 = line->nth (1)->get_y () - 30;
+	ASSERT_NO_FATAL_FAILURE (drag_up (*line, 1, 30));
 	std::vector<int> moved = values;
 	double f = 1.0 - y1 / line->height ();
 	line->view_to_model_coord_y (f);
@@ -393,6 +406,83 @@ TEST_F (AutomationRegionsTest, ARampDrawnWithThePointerPlaysAsDrawnAndAsMovedAnd
 		EXPECT_NE (pixel (spots[i]), drawn[i]) << "point " << i << " showed on the lane";
 	}
 	track->remove_processor (pi);
+}
+
+/* A point dragged on the line is a step of the region's source: undo
+ * gives the points back with the lane hidden, and back on display the
+ * line shows them; with the region's view and its line gone, redo and
+ * undo still move the points, and the step is saved with the history. */
+TEST_F (AutomationRegionsTest, ADraggedPointIsUndoneWithTheLaneHiddenOrItsLineGone)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats::ticks (B), 40 }, Pt { Horolog::Beats::ticks (3 * B), 80 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Kept", cc, 0));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	settle ();
+	const uint32_t depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (drag_up (*line, 1, 30));
+	ASSERT_TRUE (run_until ([&] { return points (r).size () == 2 && points (r)[1].value > 80; }));
+	const std::vector<Pt> moved = points (r);
+	EXPECT_EQ (s->undo_depth (), depth + 1);
+
+	cc_lane->hide_button ().signal_clicked ();
+	ASSERT_TRUE (run_until ([&] { return !cc_lane->marked_for_display (); }));
+	settle ();
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; })) << "undone with the lane hidden";
+	cc_lane->set_marked_for_display (true);
+	lane->request_redraw ();
+	settle ();
+	ASSERT_TRUE (run_until ([&] {
+		boost::shared_ptr<SORREL::AutomationList> l = line->the_list ();
+		return !line->update_pending () && l->size () == 2 && l->events ().back ()->value == 80;
+	})) << "the line shows the points undone";
+
+	redo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == moved; }));
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; }));
+	track->playlist ()->remove_region (r);
+	ASSERT_TRUE (run_until ([&] { return view_of (r) == nullptr; })) << "the view and its line went";
+	line = nullptr;
+	redo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == moved; })) << "redone without its line";
+	undo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == cc; })) << "undone without its line";
+
+	/* only what can be undone is saved */
+	redo ();
+	ASSERT_TRUE (run_until ([&] { return points (r) == moved; }));
+	ASSERT_EQ (s->save_state (""), 0);
+	std::string history;
+	ASSERT_NO_THROW (history = Glib::file_get_contents (
+				 Glib::build_filename (s->path (), s->snapshot_name () + ".history")));
+	const std::string id = r->midi_source ()->id ().to_s ();
+	EXPECT_NE (history.find ("source-id=\"" + id + "\""), std::string::npos) << history;
+	EXPECT_NE (history.find ("type-name=\"SORREL::MidiAutomationListBinder\""), std::string::npos);
+}
+
+/* An undo that comes before the line has handed its edit to the model
+ * (in the same turn of the loop) still takes the edit back. */
+TEST_F (AutomationRegionsTest, AnUndoRightAfterAnEditTakesItBack)
+{
+	const std::vector<Pt> cc = { Pt { Horolog::Beats::ticks (B), 40 }, Pt { Horolog::Beats::ticks (3 * B), 80 } };
+	boost::shared_ptr<SORREL::MidiRegion> r;
+	ASSERT_NO_FATAL_FAILURE (r = make_track ("Quick", cc, 0));
+	MidiAutomationLine* line = view_of (r)->midi_line ();
+	ASSERT_TRUE (run_until ([&] { return !line->update_pending () && line->npoints () == 2; }));
+	line->modify_point_y (*line->nth (1), 0.9);
+	s->undo (1);
+	run_pending ();
+	ASSERT_TRUE (run_until ([&] {
+		boost::shared_ptr<SORREL::AutomationList> l = line->the_list ();
+		return !line->update_pending () && l->size () == 2 && l->events ().back ()->value == 80;
+	})) << "the line shows the points undone";
+	EXPECT_EQ (points (r), cc);
+	s->redo (1);
+	ASSERT_TRUE (run_until ([&] { return points (r).size () == 2 && points (r)[1].value > 100; }));
 }
 
 /* One view per region, each drawing its own region's points where they

@@ -15,6 +15,7 @@
 
 #include "sorrel/filename_extensions.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_automation_list_binder.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
@@ -26,10 +27,10 @@ namespace SORREL {
 
 namespace {
 
-/* the before and after states of a memento node, as the command's name tells */
-template <class T>
-Command*
-memento (T& object, XMLNode const& node)
+/* the before and after states of a memento node, as the command's name
+ * tells; false when the node holds neither */
+bool
+memento_states (XMLNode const& node, XMLNode*& before, XMLNode*& after)
 {
 	XMLNodeList const& kids = node.children ();
 	auto nth = [&kids] (size_t i) -> XMLNode* {
@@ -41,25 +42,44 @@ memento (T& object, XMLNode const& node)
 		}
 		return nullptr;
 	};
-	XMLNode* before = nullptr;
-	XMLNode* after = nullptr;
+	before = nullptr;
+	after = nullptr;
 	if (node.name () == "MementoCommand") {
 		before = nth (0);
 		after = nth (1);
 		if (!before || !after) {
 			delete before;
 			delete after;
-			return nullptr;
+			before = after = nullptr;
+			return false;
 		}
 	} else if (node.name () == "MementoUndoCommand") {
 		before = nth (0);
 	} else {
 		after = nth (0);
 	}
-	if (!before && !after) {
+	return before || after;
+}
+
+template <class T>
+Command*
+memento (T& object, XMLNode const& node)
+{
+	XMLNode *before, *after;
+	return memento_states (node, before, after) ? new MementoCommand<T> (object, before, after) : nullptr;
+}
+
+/* takes the binder over, also when the node holds no state */
+template <class T>
+Command*
+memento (MementoCommandBinder<T>* binder, XMLNode const& node)
+{
+	XMLNode *before, *after;
+	if (!memento_states (node, before, after)) {
+		delete binder;
 		return nullptr;
 	}
-	return new MementoCommand<T> (object, before, after);
+	return new MementoCommand<T> (binder, before, after);
 }
 
 bool
@@ -81,11 +101,24 @@ static Command*
 command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::shared_ptr<Region>> const& regions)
 {
 	std::string type, id_text;
-	if (!node.get_property ("type-name", type) || !node.get_property ("obj-id", id_text)) {
+	if (!node.get_property ("type-name", type)) {
+		return nullptr;
+	}
+	std::string const& kind = node.name ();
+	bool const is_memento =
+		kind == "MementoCommand" || kind == "MementoUndoCommand" || kind == "MementoRedoCommand";
+	/* a MIDI controller line's step: found by its source and parameter */
+	if (type == MidiAutomationListBinder::type_name_text) {
+		if (!is_memento) {
+			return nullptr;
+		}
+		MidiAutomationListBinder* b = MidiAutomationListBinder::from_state (s, node);
+		return b ? memento<AutomationList> (b, node) : nullptr;
+	}
+	if (!node.get_property ("obj-id", id_text)) {
 		return nullptr;
 	}
 	Kiln::ID const id (id_text);
-	std::string const& kind = node.name ();
 	if (kind == "StatefulDiffCommand") {
 		XMLNode const* changes = node.child ("Changes");
 		if (!changes) {
@@ -101,7 +134,7 @@ command_from_state (Session& s, XMLNode const& node, std::map<Kiln::ID, boost::s
 		}
 		return nullptr;
 	}
-	if (kind != "MementoCommand" && kind != "MementoUndoCommand" && kind != "MementoRedoCommand") {
+	if (!is_memento) {
 		return nullptr;
 	}
 	/* one of each per session, whatever id the loaded one has */
