@@ -367,7 +367,6 @@ public:
 	void toggle_solo_isolate ();
 	void toggle_tracks_active ();
 	void toggle_midi_input_active (bool flip_others);
-	void move_selected_tracks (bool up);
 	void toggle_sound_midi_notes ();
 	void edit_current_tempo ();
 	void edit_current_meter ();

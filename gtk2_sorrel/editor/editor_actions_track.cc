@@ -21,6 +21,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
+#include "editor/editor_routes.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
@@ -51,10 +52,18 @@ Editor::register_track_actions ()
 		{ "track-solo-isolate-toggle", N_ ("Toggle Solo Isolate"),
 		  sigc::mem_fun (*this, &Editor::toggle_solo_isolate), &stripable_selection_sensitive_actions },
 		{ "move-selected-tracks-up", N_ ("Move Selected Tracks Up"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::move_selected_tracks), true),
+		  [this] {
+			  if (_routes) {
+				  _routes->move_selected_tracks (true);
+			  }
+		  },
 		  &stripable_selection_sensitive_actions },
 		{ "move-selected-tracks-down", N_ ("Move Selected Tracks Down"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::move_selected_tracks), false),
+		  [this] {
+			  if (_routes) {
+				  _routes->move_selected_tracks (false);
+			  }
+		  },
 		  &stripable_selection_sensitive_actions },
 		{ "toggle-track-active", N_ ("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active),
 		  &route_selection_sensitive_actions },
@@ -239,63 +248,6 @@ Editor::toggle_midi_input_active (bool flip_others)
 		onoff = !rtv->midi_track ()->input_active ();
 	}
 	_session->set_exclusive_input_active (rl, onoff, flip_others);
-}
-
-/* Each selected strip swaps places with its unselected neighbour; a strip
- * already at the end stays, and so does the block behind it. */
-void
-Editor::move_selected_tracks (bool up)
-{
-	if (!_session) {
-		return;
-	}
-	std::vector<boost::shared_ptr<SORREL::Stripable>> order;
-	for (TimeAxisView* tv : _track_views) {
-		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-		if (stv && stv->stripable () && !stv->stripable ()->is_master () && !stv->stripable ()->is_monitor ()) {
-			order.push_back (stv->stripable ());
-		}
-	}
-	std::sort (order.begin (), order.end (), [] (auto const& a, auto const& b) {
-		return a->presentation_info ().order () < b->presentation_info ().order ();
-	});
-	std::set<boost::shared_ptr<SORREL::Stripable>> selected;
-	for (TimeAxisView* tv : _selection->tracks) {
-		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
-			selected.insert (stv->stripable ());
-		}
-	}
-	if (selected.empty ()) {
-		return;
-	}
-	bool moved = false;
-	if (up) {
-		for (size_t i = 1; i < order.size (); ++i) {
-			if (selected.count (order[i]) && !selected.count (order[i - 1])) {
-				std::swap (order[i], order[i - 1]);
-				moved = true;
-			}
-		}
-	} else {
-		for (size_t i = order.size (); i-- > 1;) {
-			if (selected.count (order[i - 1]) && !selected.count (order[i])) {
-				std::swap (order[i], order[i - 1]);
-				moved = true;
-			}
-		}
-	}
-	if (!moved) {
-		return;
-	}
-	/* the lanes and the lists follow the new order */
-	std::vector<SORREL::PresentationInfo::order_t> slots;
-	for (auto const& s : order) {
-		slots.push_back (s->presentation_info ().order ());
-	}
-	std::sort (slots.begin (), slots.end ());
-	for (size_t i = 0; i < order.size (); ++i) {
-		order[i]->set_presentation_order (slots[i]);
-	}
 }
 
 void

@@ -401,13 +401,17 @@ EditorRoutes::show_tracks_with_regions_at_playhead ()
 	redisplay ();
 }
 
+/* Each selected strip swaps places with the nearest unselected one before
+ * it (after it, going down) that has a lane; a selected block passes that
+ * neighbour whole, and one with no such neighbour stays. */
 void
 EditorRoutes::move_selected_tracks (bool up)
 {
 	if (!_session) {
 		return;
 	}
-	StripableList sl = _session->get_stripables ();
+	StripableList sl;
+	_session->get_stripables (sl, PresentationInfo::MixerStripables);
 	if (sl.size () < 2) {
 		return;
 	}
@@ -420,7 +424,9 @@ EditorRoutes::move_selected_tracks (bool up)
 		std::reverse (v.begin (), v.end ());
 	}
 	TimeAxisView* scroll_to = 0;
+	bool moved = false;
 	{
+		/* the lanes and lists hear of the new order once, when all is moved */
 		PresentationChangeSuspension pcs;
 		shared_ptr<Stripable> neighbour;
 		for (auto const& p : v) {
@@ -431,17 +437,26 @@ EditorRoutes::move_selected_tracks (bool up)
 						neighbour->presentation_info ().order ();
 					neighbour->set_presentation_order (mine);
 					p.first->set_presentation_order (theirs);
-					if (!scroll_to) {
+					if (!moved) {
 						scroll_to = p.second;
 					}
+					moved = true;
 				}
 			} else if (p.second) {
 				neighbour = p.first;
 			}
 		}
+		if (moved) {
+			PresentationInfo::send_static_change (Kiln::PropertyChange (Properties::order));
+			_session->set_dirty ();
+		}
 	}
-	if (scroll_to) {
-		_editor->ensure_time_axis_view_is_visible (*scroll_to, false);
+	if (moved) {
+		/* the lanes take their new places before the view goes to one */
+		_editor->sync_track_view_list_and_routes ();
+		if (scroll_to) {
+			_editor->ensure_time_axis_view_is_visible (*scroll_to, false);
+		}
 	}
 }
 

@@ -381,6 +381,8 @@ public:
 	boost::shared_ptr<RouteList> get_routes () const { return _routes.reader (); }
 	RouteList get_routelist (bool sorted = false, PresentationInfo::Flag f = PresentationInfo::MixerRoutes) const;
 	StripableList get_stripables () const;
+	/* appends the routes and VCAs whose presentation flags match */
+	void get_stripables (StripableList&, PresentationInfo::Flag) const;
 	uint32_t nroutes () const;
 	boost::shared_ptr<Route> master_out () const { return _master_out; }
 	/* The monitor bus, or null: made while "use-monitor-bus" is on (with

@@ -144,6 +144,42 @@ TEST_F (SessionTest, RouteKindsRunTheirStrips)
 	EXPECT_FALSE (s->master_out ()->send_level_control (0));
 }
 
+/* VCAs are stripables too: a query by kind takes them with the routes,
+ * and the list handed in keeps what it held */
+TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
+{
+	auto s = make_session ("stripables");
+	s->new_audio_track (1, 2, nullptr, 1, "T");
+	s->new_audio_route (2, 2, nullptr, 1, "B");
+	s->vca_manager ().create_vca (1, "V");
+	auto names = [&] (PresentationInfo::Flag f) {
+		StripableList sl;
+		s->get_stripables (sl, f);
+		std::vector<std::string> n;
+		for (auto const& x : sl) {
+			n.push_back (x->name ());
+		}
+		std::sort (n.begin (), n.end ());
+		return n;
+	};
+	struct Case {
+		PresentationInfo::Flag flag;
+		std::vector<std::string> names;
+	} const cases[] = {
+		{ PresentationInfo::MixerStripables, { "B", "Master", "T", "V" } },
+		{ PresentationInfo::MixerRoutes, { "B", "Master", "T" } },
+		{ PresentationInfo::VCA, { "V" } },
+		{ PresentationInfo::AudioTrack, { "T" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.flag);
+		EXPECT_EQ (c.names, names (c.flag));
+	}
+	StripableList sl (1, s->master_out ());
+	s->get_stripables (sl, PresentationInfo::VCA);
+	EXPECT_EQ (2u, sl.size ());
+}
+
 TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 {
 	{

@@ -25,6 +25,8 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/solo_control.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 #include "tableau/canvas.h"
 
 #include "config/actions.h"
@@ -33,6 +35,7 @@
 #include "editor/editor_summary.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
 #include "tests/app_fixture.h"
 
 using namespace Editing;
@@ -145,6 +148,57 @@ protected:
 	uint32_t order (std::string const& route) const
 	{
 		return s->route_by_name (route)->presentation_info ().order ();
+	}
+
+	boost::shared_ptr<SORREL::Stripable> strip (std::string const& name) const
+	{
+		if (boost::shared_ptr<SORREL::Route> r = s->route_by_name (name)) {
+			return r;
+		}
+		return s->vca_manager ().vca_by_name (name);
+	}
+
+	/* tracks, busses and VCAs alike */
+	void select_strips (std::vector<std::string> const& names)
+	{
+		TrackViewList l;
+		for (std::string const& n : names) {
+			l.push_back (ed->time_axis_view_from_stripable (strip (n)));
+		}
+		ed->get_selection ().set (l);
+		run_pending ();
+	}
+
+	/* the strips get these places, and the lanes follow */
+	void arrange (std::vector<std::string> const& names)
+	{
+		for (size_t i = 0; i < names.size (); ++i) {
+			strip (names[i])->set_presentation_order (i);
+		}
+		ASSERT_TRUE (run_until ([&] { return lane_order () == engine_order (); }));
+	}
+
+	std::vector<std::string> engine_order () const
+	{
+		SORREL::StripableList sl;
+		s->get_stripables (sl, SORREL::PresentationInfo::MixerStripables);
+		sl.sort (SORREL::Stripable::Sorter (false));
+		std::vector<std::string> n;
+		for (auto const& x : sl) {
+			n.push_back (x->name ());
+		}
+		return n;
+	}
+
+	std::vector<std::string> lane_order () const
+	{
+		std::vector<std::string> n;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			if (tv->stripable ()) {
+				n.push_back (tv->stripable ()->name ());
+			}
+		}
+		return n;
 	}
 };
 
@@ -263,6 +317,97 @@ TEST_F (TrackActionsTest, EachKindOfActionRuns)
 	run_pending ();
 	EXPECT_FALSE (toggle ("TogglePellumView")->get_active ());
 	ed->set_pellum_sensitive (false);
+}
+
+/* The selected strips pass the unselected one beside them as a block, a
+ * VCA as well as a track; strips with nothing to pass stay. The lanes
+ * take the engine's new order. */
+TEST_F (TrackActionsTest, MovingSelectedStripsPassesTheirNeighbourAsABlock)
+{
+	boost::shared_ptr<SORREL::VCA> v = s->vca_manager ().create_vca (1, "V").front ();
+	ASSERT_TRUE (run_until ([&] { return ed->time_axis_view_from_stripable (v); }));
+	typedef std::vector<std::string> Names;
+	Names const start = { "One", "Two", "Three", "Keys", "V" };
+	struct Case {
+		char const* action;
+		Names selected;
+		Names after;
+	};
+	char const* const up = "move-selected-tracks-up";
+	char const* const down = "move-selected-tracks-down";
+	Case const cases[] = {
+		{ up, { "One" }, start },
+		{ up, { "One", "Two" }, start },
+		{ up, { "Three", "Keys" }, { "One", "Three", "Keys", "Two", "V" } },
+		{ up, { "One", "Three" }, { "One", "Three", "Two", "Keys", "V" } },
+		{ up, { "Two", "Three", "Keys" }, { "Two", "Three", "Keys", "One", "V" } },
+		{ up, { "V" }, { "One", "Two", "Three", "V", "Keys" } },
+		{ down, { "V" }, start },
+		{ down, { "Keys", "V" }, start },
+		{ down, { "One" }, { "Two", "One", "Three", "Keys", "V" } },
+		{ down, { "Two", "Three" }, { "One", "Keys", "Two", "Three", "V" } },
+		{ down, { "One", "V" }, { "Two", "One", "Three", "Keys", "V" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.action) + " " + c.selected.front () + "+" +
+			      std::to_string (c.selected.size () - 1));
+		arrange (start);
+		select_strips (c.selected);
+		run ("Editor", c.action);
+		Names expect = c.after;
+		expect.push_back ("Master");
+		EXPECT_EQ (expect, engine_order ());
+		EXPECT_TRUE (run_until ([&] { return lane_order () == expect; }));
+	}
+	ed->get_selection ().clear ();
+	s->vca_manager ().remove_vca (v);
+	EXPECT_TRUE (run_until ([&] { return lane_order () == engine_order (); }));
+}
+
+/* The view goes to the first lane that moved, where it is now */
+TEST_F (TrackActionsTest, MovingShowsTheFirstMovedLane)
+{
+	arrange ({ "One", "Two", "Three", "Keys" });
+	std::map<TimeAxisView*, uint32_t> heights;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		heights[tv] = tv->current_height ();
+		tv->set_height (400);
+	}
+	ed->reset_y_origin (0);
+	TimeAxisView* keys = lane ("Keys");
+	ASSERT_TRUE (run_until ([&] { return keys->y_position () >= 1200; }));
+	select ({ "Keys" });
+	Gtk::Adjustment const& a = ed->vertical_adjustment ();
+	/* the view's origin moves from an idle call */
+	ed->reset_y_origin (0);
+	ASSERT_TRUE (run_until ([&] { return a.get_value () == 0; }));
+	run ("Editor", "move-selected-tracks-up");
+	EXPECT_EQ (800, keys->y_position ()) << "one place up";
+	EXPECT_LE (a.get_value (), keys->y_position ());
+	EXPECT_GE (a.get_value () + a.get_page_size (), keys->y_position () + keys->current_height ());
+	for (auto const& h : heights) {
+		h.first->set_height (h.second);
+	}
+	ed->reset_y_origin (0);
+}
+
+/* However many strips move, the engine announces the new order once */
+TEST_F (TrackActionsTest, MovingAnnouncesTheNewOrderOnce)
+{
+	arrange ({ "One", "Two", "Three", "Keys" });
+	int orders = 0;
+	Kiln::ScopedConnection c;
+	SORREL::PresentationInfo::Change.connect_same_thread (c, [&] (Kiln::PropertyChange const& what) {
+		orders += what.contains (SORREL::Properties::order) ? 1 : 0;
+	});
+	select ({ "Two", "Three", "Keys" });
+	run ("Editor", "move-selected-tracks-up");
+	EXPECT_EQ (1, orders);
+	EXPECT_EQ (std::vector<std::string> ({ "Two", "Three", "Keys", "One", "Master" }), engine_order ());
+	orders = 0;
+	select ({ "Two" });
+	run ("Editor", "move-selected-tracks-up");
+	EXPECT_EQ (0, orders) << "nothing moved, nothing told";
 }
 
 /* Each configuration key the editor follows changes what it shows, and a

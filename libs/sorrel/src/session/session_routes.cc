@@ -259,6 +259,24 @@ Session::get_stripables () const
 	return sl;
 }
 
+void
+Session::get_stripables (StripableList& sl, PresentationInfo::Flag f) const
+{
+	for (auto const& r : snapshot_routes (true)) {
+		if (r->presentation_info ().flag_match (f)) {
+			sl.push_back (r);
+		}
+	}
+	if (!_vca_manager) {
+		return;
+	}
+	for (auto const& v : _vca_manager->vcas ()) {
+		if (v->presentation_info ().flag_match (f)) {
+			sl.push_back (v);
+		}
+	}
+}
+
 uint32_t
 Session::nroutes () const
 {
