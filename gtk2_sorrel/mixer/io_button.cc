@@ -122,6 +122,21 @@ by_name (shared_ptr<SORREL::Route> const& a, shared_ptr<SORREL::Route> const& b)
 	return a->name () < b->name ();
 }
 
+/* the session's bundles as the menus list them: the user's first */
+template <typename Add>
+void
+for_each_bundle_users_first (SORREL::Session& s, Add add)
+{
+	shared_ptr<SORREL::Session::BundleList> bl = s.bundles ();
+	for (bool users : { true, false }) {
+		for (auto const& b : *bl) {
+			if ((bool) boost::dynamic_pointer_cast<SORREL::UserBundle> (b) == users) {
+				add (b);
+			}
+		}
+	}
+}
+
 /* Whose input or output each port of the session's routes is, so that a
  * label asks only the routes its connections lead to, not every route.
  * Made again once routes come or go or a route's ports or names change.
@@ -676,17 +691,8 @@ IOButton::build_input_menu ()
 	size_t const fixed = _menu.items ().size ();
 	_menu_bundles.clear ();
 
-	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
-	for (auto const& b : *bl) {
-		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_input_menu (b);
-		}
-	}
-	for (auto const& b : *bl) {
-		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_input_menu (b);
-		}
-	}
+	for_each_bundle_users_first (*_session,
+				     [this] (shared_ptr<Bundle> const& b) { maybe_add_bundle_to_input_menu (b); });
 	SORREL::RouteList routes (*_session->get_routes ());
 	routes.sort (by_name);
 	for (auto const& r : routes) {
@@ -747,17 +753,8 @@ IOButton::build_output_menu ()
 			maybe_add_bundle_to_output_menu (r->input ()->bundle (), main);
 		}
 	}
-	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
-	for (auto const& b : *bl) {
-		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_output_menu (b, main);
-		}
-	}
-	for (auto const& b : *bl) {
-		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_output_menu (b, main);
-		}
-	}
+	for_each_bundle_users_first (*_session,
+				     [&] (shared_ptr<Bundle> const& b) { maybe_add_bundle_to_output_menu (b, main); });
 	if (_menu.items ().size () == fixed) {
 		_menu.items ().pop_back ();
 	}
@@ -785,17 +782,8 @@ IOButton::build_monitor_output_menu ()
 	add_separator (_menu);
 	size_t const fixed = _menu.items ().size ();
 
-	shared_ptr<SORREL::Session::BundleList> bl = _session->bundles ();
-	for (auto const& b : *bl) {
-		if (boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_monitor_menu (b);
-		}
-	}
-	for (auto const& b : *bl) {
-		if (!boost::dynamic_pointer_cast<SORREL::UserBundle> (b)) {
-			maybe_add_bundle_to_monitor_menu (b);
-		}
-	}
+	for_each_bundle_users_first (*_session,
+				     [this] (shared_ptr<Bundle> const& b) { maybe_add_bundle_to_monitor_menu (b); });
 	SORREL::RouteList routes (*_session->get_routes ());
 	routes.sort (by_name);
 	for (auto const& r : routes) {
