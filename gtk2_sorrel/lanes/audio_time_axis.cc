@@ -9,6 +9,8 @@
 #include "config/utils.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/public_editor.h"
+#include "lanes/selection.h"
+#include "lanes/track_view_list.h"
 
 AudioTimeAxisView::AudioTimeAxisView (PublicEditor& ed, SORREL::Session* s, SorrelCanvas::Canvas& canvas)
 	: SessionHandlePtr (s)
@@ -80,6 +82,59 @@ AudioTimeAxisView::create_automation_child (Tessera::Parameter const& param, boo
 		Kiln::error << "AudioTimeAxisView: unknown automation child "
 			    << SORREL::EventTypeMap::instance ().to_symbol (param) << endmsg;
 		return;
+	}
+}
+
+/* The route lane's bulk operation asks for one redraw at its end; this
+ * lane keeps the children quiet around it and asks once more itself,
+ * so a bulk change costs two redraws however many children it touches. */
+void
+AudioTimeAxisView::show_all_automation (bool for_selected_lanes)
+{
+	if (for_selected_lanes) {
+		apply_to_selected_audio_lanes (&AudioTimeAxisView::show_all_automation);
+		return;
+	}
+	suppress_redraw = true;
+	RouteTimeAxisView::show_all_automation (false);
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+AudioTimeAxisView::show_existing_automation (bool for_selected_lanes)
+{
+	if (for_selected_lanes) {
+		apply_to_selected_audio_lanes (&AudioTimeAxisView::show_existing_automation);
+		return;
+	}
+	suppress_redraw = true;
+	RouteTimeAxisView::show_existing_automation (false);
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+AudioTimeAxisView::hide_all_automation (bool for_selected_lanes)
+{
+	if (for_selected_lanes) {
+		apply_to_selected_audio_lanes (&AudioTimeAxisView::hide_all_automation);
+		return;
+	}
+	suppress_redraw = true;
+	RouteTimeAxisView::hide_all_automation (false);
+	suppress_redraw = false;
+	request_redraw ();
+}
+
+void
+AudioTimeAxisView::apply_to_selected_audio_lanes (void (AudioTimeAxisView::*op) (bool))
+{
+	/* a copy: an operation may change the selection under us */
+	for (TimeAxisView* tv : TrackViewList (editor.get_selection ().tracks)) {
+		if (AudioTimeAxisView* a = dynamic_cast<AudioTimeAxisView*> (tv)) {
+			(a->*op) (false);
+		}
 	}
 }
 

@@ -26,10 +26,17 @@ public:
 	void first_idle () override;
 	void route_active_changed () override;
 	void create_automation_child (Tessera::Parameter const&, bool show) override;
+	void show_all_automation (bool for_selected_lanes = false) override;
+	void show_existing_automation (bool for_selected_lanes = false) override;
+	void hide_all_automation (bool for_selected_lanes = false) override;
 
 	void update_control_names ();
 	void parameter_changed (std::string const& key);
 
 	/* the lane's container, when it is an audio one */
 	AudioStreamView* audio_view () const;
+
+private:
+	/* runs op on every selected audio lane, in the selection's order */
+	void apply_to_selected_audio_lanes (void (AudioTimeAxisView::*op) (bool));
 };

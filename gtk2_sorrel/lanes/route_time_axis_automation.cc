@@ -262,10 +262,11 @@ RouteTimeAxisView::show_all_automation (bool apply_to_selection)
 		apply_to_selected_routes (&RouteTimeAxisView::show_all_automation);
 		return;
 	}
+	bool const outer = suppress_redraw;
 	suppress_redraw = true;
 	StripableTimeAxisView::show_all_automation ();
 	show_processor_automation (false);
-	suppress_redraw = false;
+	suppress_redraw = outer;
 	request_redraw ();
 }
 
@@ -276,10 +277,11 @@ RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
 		apply_to_selected_routes (&RouteTimeAxisView::show_existing_automation);
 		return;
 	}
+	bool const outer = suppress_redraw;
 	suppress_redraw = true;
 	StripableTimeAxisView::show_existing_automation ();
 	show_processor_automation (true);
-	suppress_redraw = false;
+	suppress_redraw = outer;
 	request_redraw ();
 }
 
@@ -290,6 +292,9 @@ RouteTimeAxisView::hide_all_automation (bool apply_to_selection)
 		apply_to_selected_routes (&RouteTimeAxisView::hide_all_automation);
 		return;
 	}
+	/* restored, not cleared: a caller that suppresses around this keeps
+	 * the children quiet while the redisplay below hides them */
+	bool const outer = suppress_redraw;
 	suppress_redraw = true;
 	StripableTimeAxisView::hide_all_automation ();
 	for (ProcessorAutomationInfo* i : _processor_automation) {
@@ -302,7 +307,7 @@ RouteTimeAxisView::hide_all_automation (bool apply_to_selection)
 			}
 		}
 	}
-	suppress_redraw = false;
+	suppress_redraw = outer;
 	request_redraw ();
 }
 

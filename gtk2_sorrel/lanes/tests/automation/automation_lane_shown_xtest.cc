@@ -44,6 +44,63 @@ TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
 	EXPECT_FALSE (lane->trim_track ()->marked_for_display ());
 }
 
+/* A bulk show or hide asks for two redraws in all (the route lane's and
+ * the audio lane's), not one per child; for the selection it reaches only
+ * the selected lanes, and none at all when nothing is selected. */
+TEST_F (AutomationLaneTest, BulkShowAndHideRedrawTwiceAndFollowTheSelection)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Twice");
+	boost::shared_ptr<SORREL::AudioTrack> other = new_track ("Other");
+	AudioTimeAxisView* lane = lane_for (t);
+	AudioTimeAxisView* other_lane = lane_for (other);
+	ASSERT_TRUE (lane && other_lane);
+	ASSERT_GE (lane->automation_tracks ().size (), 3u);
+	t->gain_control ()->alist ()->add (0, 1.0, false, false);
+	lane->gain_track ()->line ()->reset ();
+
+	int redraws = 0;
+	Kiln::ScopedConnection counting;
+	t->gui_changed.connect_same_thread (counting, [&] (std::string what, void*) {
+		if (what == "track_height") {
+			++redraws;
+		}
+	});
+	struct Op {
+		char const* name;
+		void (AudioTimeAxisView::*op) (bool);
+	} const ops[] = {
+		{ "show all", &AudioTimeAxisView::show_all_automation },
+		{ "hide all", &AudioTimeAxisView::hide_all_automation },
+		{ "show existing", &AudioTimeAxisView::show_existing_automation },
+	};
+	for (Op const& o : ops) {
+		SCOPED_TRACE (o.name);
+		redraws = 0;
+		(lane->*o.op) (false);
+		EXPECT_EQ (2, redraws);
+	}
+	lane->hide_all_automation ();
+
+	/* nothing selected: neither lane changes */
+	ed->get_selection ().clear ();
+	other_lane->show_all_automation (true);
+	lane->show_all_automation (true);
+	EXPECT_FALSE (lane->gain_track ()->marked_for_display ());
+	EXPECT_FALSE (other_lane->gain_track ()->marked_for_display ());
+
+	/* the other lane selected: only it changes, whichever lane is asked */
+	ed->get_selection ().set (other_lane);
+	redraws = 0;
+	lane->show_all_automation (true);
+	EXPECT_TRUE (other_lane->gain_track ()->marked_for_display ());
+	EXPECT_FALSE (lane->gain_track ()->marked_for_display ());
+	EXPECT_EQ (0, redraws);
+	ed->get_selection ().clear ();
+	s->remove_route (other);
+	s->remove_route (t);
+	run_pending ();
+}
+
 /* Pan lanes come from the route's panner: the azimuth for a track, the
  * width too where the pannable has one (a mix bus), none once nothing
  * pans the route (two channels onto one output); showing all automation
