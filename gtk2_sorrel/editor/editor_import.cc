@@ -47,6 +47,7 @@
 #include "lanes/selection.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "session_dialogs/instrument_selector.h"
 
 void
 Editor::external_audio_dialog ()
@@ -650,8 +651,19 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 	TimeAxisView* tv = trackview_by_y_position (ypos, false).first;
 	Editing::ImportDisposition disposition = Editing::ImportDistinctFiles;
 	Editing::ImportMode mode = Editing::ImportAsTrack;
+	boost::shared_ptr<SORREL::PluginInfo> instrument;
 	if (!tv) {
 		sample = 0;
+		/* new MIDI tracks get the instrument the selector would offer
+		 * first, without asking */
+		if (!midi.empty ()) {
+			InstrumentSelector chooser;
+			std::shared_ptr<SORREL::PluginInfo> const chosen = chooser.selected_instrument ();
+			if (chosen) {
+				instrument = boost::shared_ptr<SORREL::PluginInfo> (chosen.get (),
+										    [chosen] (SORREL::PluginInfo*) {});
+			}
+		}
 	} else {
 		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (!r || !r->track ()) {
@@ -665,7 +677,7 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 	SORREL::samplepos_t pos = sample;
 	if (!midi.empty ()) {
 		do_import (midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
-			   boost::shared_ptr<SORREL::PluginInfo> ());
+			   instrument);
 	}
 	pos = sample;
 	if (!audio.empty ()) {

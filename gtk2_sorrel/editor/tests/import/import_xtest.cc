@@ -48,6 +48,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_time_axis.h"
+#include "session_dialogs/instrument_selector.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
@@ -945,6 +946,67 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	EXPECT_EQ (synth->unique_id, made[0]->the_instrument ()->plugin ()->label ());
 	EXPECT_TRUE (made[0]->strict_io ());
 	s->remove_route (made[0]);
+	run_pending ();
+}
+
+/* A MIDI file dropped below the lanes becomes a new MIDI track from
+ * sample 0 with the instrument the instrument selector offers first. */
+TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	g_mkdir (std::string (home + "/dropped").c_str (), 0755);
+	std::string const file = home + "/dropped/drop.mid";
+	write_midi (file, false);
+	std::shared_ptr<SORREL::PluginInfo> const offered = InstrumentSelector ().selected_instrument ();
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	int const x = 300;
+	int y = -1;
+	for (int yy = 996; yy >= 0 && y < 0; yy -= 4) {
+		GdkEvent ev;
+		memset (&ev, 0, sizeof (ev));
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = x;
+		ev.motion.y = yy;
+		double cx = 0, cy = 0;
+		ed->window_event_sample (&ev, &cx, &cy);
+		if (!ed->trackview_by_y_position (cy, false).first) {
+			y = yy;
+		}
+	}
+	ASSERT_GE (y, 0) << "the canvas has room below its lanes";
+	std::string const text = Glib::filename_to_uri (file) + "\r\n";
+	GtkSelectionData raw;
+	memset (&raw, 0, sizeof (raw));
+	raw.target = gdk_atom_intern ("text/uri-list", FALSE);
+	raw.type = raw.target;
+	raw.format = 8;
+	raw.data = (guchar*) text.c_str ();
+	raw.length = (gint) text.size ();
+	raw.display = gdk_display_get_default ();
+	Gtk::SelectionData data (&raw, true);
+	ed->drop_paths (Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
+	boost::shared_ptr<SORREL::MidiTrack> made;
+	ASSERT_TRUE (run_until ([&] {
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				made = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+			}
+		}
+		return (bool) made;
+	}));
+	ASSERT_EQ (1u, made->playlist ()->region_list ().size ());
+	EXPECT_EQ (0, made->playlist ()->region_list ().front ()->position ());
+	if (offered) {
+		ASSERT_TRUE (made->the_instrument ());
+		EXPECT_EQ (offered->unique_id, made->the_instrument ()->plugin ()->label ());
+	} else {
+		EXPECT_FALSE (made->the_instrument ()) << "the selector offers none here";
+	}
+	EXPECT_TRUE (made->strict_io ());
+	s->remove_route (made);
 	run_pending ();
 }
 
