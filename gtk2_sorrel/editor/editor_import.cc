@@ -47,6 +47,7 @@
 #include "lanes/selection.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
+#include "session_dialogs/instrument_selector.h"
 
 void
 Editor::external_audio_dialog ()
@@ -381,11 +382,6 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		groups.insert (groups.begin (), audio);
 	}
 
-	/* the tracks of one MIDI file come as sources named after them */
-	size_t const n_midi = (size_t) std::count_if (sources.begin (), sources.end (), [] (auto const& s) {
-		return (bool) boost::dynamic_pointer_cast<SORREL::MidiSource> (s);
-	});
-
 	/* a track per channel is named by the file and the channel */
 	size_t const n_audio = (size_t) std::count_if (sources.begin (), sources.end (), [] (auto const& s) {
 		return (bool) boost::dynamic_pointer_cast<SORREL::AudioSource> (s);
@@ -433,11 +429,20 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 	SORREL::samplecnt_t last_length = 0;
 	size_t k = 0;
 	size_t channel = 0;
+	size_t midi_index = 0;
 	for (SORREL::Region::SourceList const& sl : groups) {
 		boost::shared_ptr<SORREL::Region> region;
 		boost::shared_ptr<SORREL::MidiSource> midi =
 			boost::dynamic_pointer_cast<SORREL::MidiSource> (sl.front ());
-		std::string label = midi && n_midi > 1 ? midi->name () : name;
+		std::string label = name;
+		/* the track of each MIDI source is named by the source's file and
+		 * its place in the step; the region by the source's file alone */
+		std::string track_name;
+		if (midi) {
+			label = xml_valid_text (midi->path ().empty () ? midi->name ()
+								       : Kiln::basename_nosuffix (midi->path ()));
+			track_name = string_compose ("%1-t%2", label, ++midi_index);
+		}
 		if (!midi && channel_names) {
 			label = file_base +
 				(n_audio == 2 ? (channel == 0 ? "-L" : "-R") : string_compose ("-%1", channel + 1));
@@ -446,10 +451,10 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		if (midi) {
 			SORREL::samplecnt_t const len = _session->tempo_map ().sample_at_quarter_note_rounded (
 				midi->length_beats ().to_double ());
-			if (len <= 0) {
-				continue;
-			}
-			region = SORREL::MidiRegion::create (*_session, sl, unique_name (label), 0, len);
+			/* an empty file still gets a region to hold what is written in */
+			region = SORREL::MidiRegion::create (
+				*_session, sl, unique_name (label), 0,
+				len > 0 ? len : (SORREL::samplecnt_t) (_session->sample_rate () * 0.5));
 		} else {
 			region = SORREL::AudioRegion::create (*_session, sl, unique_name (label), 0,
 							      sl.front ()->length ());
@@ -514,7 +519,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 				std::list<boost::shared_ptr<SORREL::MidiTrack>> t =
 					_session->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
 								  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
-								  instrument, nullptr, nullptr, 1, label);
+								  instrument, nullptr, nullptr, 1, track_name);
 				if (!t.empty ()) {
 					target = t.front ();
 				}
@@ -650,8 +655,19 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 	TimeAxisView* tv = trackview_by_y_position (ypos, false).first;
 	Editing::ImportDisposition disposition = Editing::ImportDistinctFiles;
 	Editing::ImportMode mode = Editing::ImportAsTrack;
+	boost::shared_ptr<SORREL::PluginInfo> instrument;
 	if (!tv) {
 		sample = 0;
+		/* new MIDI tracks get the instrument the selector would offer
+		 * first, without asking */
+		if (!midi.empty ()) {
+			InstrumentSelector chooser;
+			std::shared_ptr<SORREL::PluginInfo> const chosen = chooser.selected_instrument ();
+			if (chosen) {
+				instrument = boost::shared_ptr<SORREL::PluginInfo> (chosen.get (),
+										    [chosen] (SORREL::PluginInfo*) {});
+			}
+		}
 	} else {
 		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (!r || !r->track ()) {
@@ -665,7 +681,7 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 	SORREL::samplepos_t pos = sample;
 	if (!midi.empty ()) {
 		do_import (midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
-			   boost::shared_ptr<SORREL::PluginInfo> ());
+			   instrument);
 	}
 	pos = sample;
 	if (!audio.empty ()) {

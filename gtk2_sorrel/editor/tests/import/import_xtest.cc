@@ -48,6 +48,7 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_time_axis.h"
+#include "session_dialogs/instrument_selector.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
@@ -774,7 +775,7 @@ TEST_F (ImportTest, AMidiFileImportedATrackPerChannelIsSplitByChannel)
 	struct Want {
 		char const* track;
 		int status, key;
-	} const wants[] = { { "duo-ch1", 0x90, 60 }, { "duo-ch2", 0x91, 64 } };
+	} const wants[] = { { "duo-ch1-t1", 0x90, 60 }, { "duo-ch2-t2", 0x91, 64 } };
 	for (Want const& w : wants) {
 		SCOPED_TRACE (w.track);
 		ASSERT_TRUE (got[w.track]);
@@ -948,6 +949,67 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 	run_pending ();
 }
 
+/* A MIDI file dropped below the lanes becomes a new MIDI track from
+ * sample 0 with the instrument the instrument selector offers first. */
+TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
+{
+	SORREL::PluginManager::instance ().refresh ();
+	g_mkdir (std::string (home + "/dropped").c_str (), 0755);
+	std::string const file = home + "/dropped/drop.mid";
+	write_midi (file, false);
+	std::shared_ptr<SORREL::PluginInfo> const offered = InstrumentSelector ().selected_instrument ();
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	int const x = 300;
+	int y = -1;
+	for (int yy = 996; yy >= 0 && y < 0; yy -= 4) {
+		GdkEvent ev;
+		memset (&ev, 0, sizeof (ev));
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.motion.x = x;
+		ev.motion.y = yy;
+		double cx = 0, cy = 0;
+		ed->window_event_sample (&ev, &cx, &cy);
+		if (!ed->trackview_by_y_position (cy, false).first) {
+			y = yy;
+		}
+	}
+	ASSERT_GE (y, 0) << "the canvas has room below its lanes";
+	std::string const text = Glib::filename_to_uri (file) + "\r\n";
+	GtkSelectionData raw;
+	memset (&raw, 0, sizeof (raw));
+	raw.target = gdk_atom_intern ("text/uri-list", FALSE);
+	raw.type = raw.target;
+	raw.format = 8;
+	raw.data = (guchar*) text.c_str ();
+	raw.length = (gint) text.size ();
+	raw.display = gdk_display_get_default ();
+	Gtk::SelectionData data (&raw, true);
+	ed->drop_paths (Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
+	boost::shared_ptr<SORREL::MidiTrack> made;
+	ASSERT_TRUE (run_until ([&] {
+		for (auto const& r : *s->get_routes ()) {
+			if (!before.count (r->name ())) {
+				made = boost::dynamic_pointer_cast<SORREL::MidiTrack> (r);
+			}
+		}
+		return (bool) made;
+	}));
+	ASSERT_EQ (1u, made->playlist ()->region_list ().size ());
+	EXPECT_EQ (0, made->playlist ()->region_list ().front ()->position ());
+	if (offered) {
+		ASSERT_TRUE (made->the_instrument ());
+		EXPECT_EQ (offered->unique_id, made->the_instrument ()->plugin ()->label ());
+	} else {
+		EXPECT_FALSE (made->the_instrument ()) << "the selector offers none here";
+	}
+	EXPECT_TRUE (made->strict_io ());
+	s->remove_route (made);
+	run_pending ();
+}
+
 /* A MIDI file of two named tracks imported from the browser as new
  * tracks by track name: a MIDI track for each, named after the file and
  * the file's track, holding that track's notes. */
@@ -992,9 +1054,10 @@ TEST_F (ImportTest, TheChosenTrackNamesNameTheTracksOfAMidiFile)
 	ASSERT_EQ (2u, made.size ());
 	int const keys[] = { 60, 40 };
 	int i = 0;
+	/* each track by its source's file and its place in the file */
 	for (char const* name : { "band-Keys", "band-Bass" }) {
 		SCOPED_TRACE (name);
-		boost::shared_ptr<SORREL::MidiTrack> const t = made[name];
+		boost::shared_ptr<SORREL::MidiTrack> const t = made[std::string (name) + "-t" + std::to_string (i + 1)];
 		ASSERT_TRUE (t);
 		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
 		boost::shared_ptr<SORREL::MidiRegion> const r =
@@ -1147,7 +1210,7 @@ TEST_F (ImportTest, TrackNamesThatAreNoTextLeaveTheSessionSaveable)
 			made.insert (r->name ());
 		}
 	}
-	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd", "odd-Ke\xc3\xb9s" }), made);
+	EXPECT_EQ (std::set<std::string> ({ "odd-\xc3\xbf\xc3\xbe\xc3\xbd-t1", "odd-Ke\xc3\xb9s-t2" }), made);
 	EXPECT_FALSE (s->dirty ()) << "the import's save was refused";
 	EXPECT_EQ (0, s->save_state (""));
 	for (auto const& n : made) {
@@ -1902,6 +1965,88 @@ TEST_F (ImportTest, ImportedRegionsAreNamedAndPlacedByTheMode)
 		s->remove_route (r);
 	}
 	run_pending ();
+}
+
+/* What new tracks and their regions are called: a MIDI source's track
+ * by the source's file and its place in the step, its region by the file
+ * alone; an empty MIDI file still gets a region of half a second; each
+ * channel of a four-channel file gets a track numbered after it. */
+TEST_F (ImportTest, NewTracksAndRegionsAreNamedBySourceAndPlace)
+{
+	/* a format-1 file of one track per name; an empty name, a track of
+	 * no note */
+	auto write_tracks = [] (std::string const& path, std::vector<std::string> const& names) {
+		std::vector<uint8_t> b = {
+			'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, (uint8_t) names.size (), 0x01, 0xe0
+		};
+		for (std::string const& n : names) {
+			std::vector<uint8_t> trk;
+			if (!n.empty ()) {
+				trk = { 0x00, 0xff, 0x03, (uint8_t) n.size () };
+				trk.insert (trk.end (), n.begin (), n.end ());
+				std::vector<uint8_t> const note = { 0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0 };
+				trk.insert (trk.end (), note.begin (), note.end ());
+			}
+			std::vector<uint8_t> const end = { 0x00, 0xff, 0x2f, 0x00 };
+			trk.insert (trk.end (), end.begin (), end.end ());
+			std::vector<uint8_t> const head = { 'M', 'T', 'r', 'k', 0, 0, 0, (uint8_t) trk.size () };
+			b.insert (b.end (), head.begin (), head.end ());
+			b.insert (b.end (), trk.begin (), trk.end ());
+		}
+		std::ofstream (path, std::ios::binary).write ((char const*) b.data (), (std::streamsize) b.size ());
+	};
+	g_mkdir (std::string (home + "/naming").c_str (), 0755);
+	std::string const dir = home + "/naming/";
+	write_tracks (dir + "trio.mid", { "Lead", "Pad", "Bass" });
+	write_tracks (dir + "hush.mid", { "" });
+	write_stamped (dir + "quad.wav", 48000, 4, 4800, 0);
+
+	struct Case {
+		char const* file;
+		Editing::ImportDisposition disposition;
+		std::map<std::string, std::string> region_of_track;
+	} const cases[] = {
+		{ "trio.mid",
+		  Editing::ImportDistinctFiles,
+		  { { "trio-Lead-t1", "trio-Lead" }, { "trio-Pad-t2", "trio-Pad" }, { "trio-Bass-t3", "trio-Bass" } } },
+		{ "hush.mid", Editing::ImportDistinctFiles, { { "hush-t1", "hush" } } },
+		{ "quad.wav",
+		  Editing::ImportDistinctChannels,
+		  { { "quad-1", "quad-1" }, { "quad-2", "quad-2" }, { "quad-3", "quad-3" }, { "quad-4", "quad-4" } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		std::set<std::string> before;
+		for (auto const& r : *s->get_routes ()) {
+			before.insert (r->name ());
+		}
+		samplepos_t pos = 0;
+		ed->do_import ({ dir + c.file }, c.disposition, Editing::ImportAsTrack, SORREL::SrcQuick,
+			       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
+			       boost::shared_ptr<SORREL::PluginInfo> ());
+		run_pending ();
+		std::map<std::string, std::string> got;
+		std::vector<boost::shared_ptr<SORREL::Route>> made;
+		for (auto const& r : *s->get_routes ()) {
+			if (before.count (r->name ())) {
+				continue;
+			}
+			made.push_back (r);
+			boost::shared_ptr<SORREL::Track> const t = boost::dynamic_pointer_cast<SORREL::Track> (r);
+			ASSERT_TRUE (t);
+			ASSERT_EQ (1u, t->playlist ()->region_list ().size ()) << r->name ();
+			boost::shared_ptr<SORREL::Region> const reg = t->playlist ()->region_list ().front ();
+			got[r->name ()] = reg->name ();
+			if (std::string (c.file) == "hush.mid") {
+				EXPECT_EQ (s->sample_rate () / 2, reg->length ()) << "half a second";
+			}
+		}
+		EXPECT_EQ (c.region_of_track, got);
+		for (auto const& r : made) {
+			s->remove_route (r);
+		}
+		run_pending ();
+	}
 }
 
 /* The n-th selected audio (MIDI) track is the lane at which a walk over
