@@ -1313,7 +1313,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 				popup_xfade_out_context_menu (1, b->time, item, type);
 				break;
 			default:
-				/* notes have no menu: there are no note views */
+				/* a note's menu comes from its region view */
 				break;
 			}
 			return true;
@@ -1352,6 +1352,8 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 			if (_session) {
 				_session->request_transport_speed (0.0, true, SORREL::TRS_UI);
 			}
+		} else if (type == RegionItem) {
+			play_selected_region ();
 		}
 		button_selection (item, ev, type);
 		break;

@@ -280,10 +280,10 @@ private:
 class TrimDrag : public RegionDrag
 {
 public:
-	enum Operation {
-		StartTrim = 0,
-		EndTrim = 1,
-		ContentsTrim = 2,
+	enum TrimOperation {
+		TrimStart = 0,
+		TrimEnd = 1,
+		TrimContents = 2,
 	};
 
 	TrimDrag (Editor*, SorrelCanvas::Item*, RegionView* primary, std::list<RegionView*> const& views,
@@ -296,10 +296,10 @@ public:
 	bool y_movement_matters () const override { return false; }
 	void setup_pointer_sample_offset () override;
 
-	Operation operation () const { return _operation; }
+	TrimOperation operation () const { return _operation; }
 
 private:
-	Operation _operation;
+	TrimOperation _operation;
 	bool _preserve_fade_anchor;
 	/* the views whose anchored fade length a motion set */
 	std::set<RegionView const*> _anchored;

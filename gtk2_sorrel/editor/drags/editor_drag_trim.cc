@@ -22,7 +22,7 @@ using namespace SORREL;
 TrimDrag::TrimDrag (Editor* e, SorrelCanvas::Item* i, RegionView* p, std::list<RegionView*> const& v,
 		    bool preserve_fade_anchor)
 	: RegionDrag (e, i, p, v)
-	, _operation (StartTrim)
+	, _operation (TrimStart)
 	, _preserve_fade_anchor (preserve_fade_anchor)
 	, _suspended (false)
 {
@@ -41,11 +41,11 @@ TrimDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 
 	uint32_t const state = state_of (event);
 	if (Guikit::Keyboard::modifier_state_equals (state, SorrelKeyboard::trim_contents_mod)) {
-		_operation = ContentsTrim;
+		_operation = TrimContents;
 	} else if (pf < P + L / 2) {
-		_operation = StartTrim;
+		_operation = TrimStart;
 	} else {
-		_operation = EndTrim;
+		_operation = TrimEnd;
 	}
 
 	Gdk::Cursor* cursor = 0;
@@ -53,13 +53,13 @@ TrimDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 		bool const anchored =
 			Guikit::Keyboard::modifier_state_equals (state, SorrelKeyboard::trim_anchored_mod);
 		switch (_operation) {
-		case StartTrim:
+		case TrimStart:
 			cursor = anchored ? mc->anchored_left_side_trim () : mc->left_side_trim ();
 			break;
-		case EndTrim:
+		case TrimEnd:
 			cursor = anchored ? mc->anchored_right_side_trim () : mc->right_side_trim ();
 			break;
-		case ContentsTrim:
+		case TrimContents:
 			cursor = mc->expand_left_right ();
 			break;
 		}
@@ -67,19 +67,19 @@ TrimDrag::start_grab (GdkEvent* event, Gdk::Cursor*)
 	Drag::start_grab (event, cursor);
 
 	switch (_operation) {
-	case StartTrim:
+	case TrimStart:
 		show_verbose_cursor_time (P);
 		break;
-	case EndTrim:
+	case TrimEnd:
 		show_verbose_cursor_duration (P, E);
 		break;
-	case ContentsTrim:
+	case TrimContents:
 		show_verbose_cursor_time (pf);
 		_preview_video = false;
 		break;
 	}
 	if (_preview_video) {
-		show_view_preview (_operation == StartTrim ? P : E);
+		show_view_preview (_operation == TrimStart ? P : E);
 	}
 
 	/* the region's watchers hear of the trim once, at the end */
@@ -96,9 +96,9 @@ TrimDrag::setup_pointer_sample_offset ()
 		if (dv.view != _primary) {
 			continue;
 		}
-		if (_operation == StartTrim) {
+		if (_operation == TrimStart) {
 			_pointer_sample_offset = _raw_grab_sample - dv.initial_position;
-		} else if (_operation == EndTrim) {
+		} else if (_operation == TrimEnd) {
 			_pointer_sample_offset = _raw_grab_sample - dv.initial_end;
 		}
 		return;
@@ -121,7 +121,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 		for (DraggingView const& dv : _views) {
 			RegionView* rv = dv.view;
 			boost::shared_ptr<Playlist> pl = rv->region ()->playlist ();
-			if (_operation == StartTrim) {
+			if (_operation == TrimStart) {
 				rv->trim_front_starting ();
 			}
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
@@ -140,14 +140,14 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 
 	/* an anchored trim stops where the first fade's far end is */
 	samplecnt_t step = dt;
-	if (_preserve_fade_anchor && _operation != ContentsTrim) {
+	if (_preserve_fade_anchor && _operation != TrimContents) {
 		for (DraggingView const& dv : _views) {
 			boost::shared_ptr<AudioRegion> ar =
 				boost::dynamic_pointer_cast<AudioRegion> (dv.view->region ());
 			if (!ar || ar->locked ()) {
 				continue;
 			}
-			if (_operation == StartTrim) {
+			if (_operation == TrimStart) {
 				step = std::min (step, ar->fade_in_length ());
 			} else {
 				step = std::max (step, -ar->fade_out_length ());
@@ -156,7 +156,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 	}
 
 	switch (_operation) {
-	case StartTrim:
+	case TrimStart:
 		for (DraggingView& dv : _views) {
 			bool const changed = dv.view->trim_front (dv.initial_position + step, no_overlap, q.division);
 			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
@@ -169,7 +169,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 			}
 		}
 		break;
-	case EndTrim:
+	case TrimEnd:
 		for (DraggingView& dv : _views) {
 			bool const changed = dv.view->trim_end (dv.initial_end + step - 1, no_overlap, q.division);
 			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
@@ -183,7 +183,7 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 			}
 		}
 		break;
-	case ContentsTrim: {
+	case TrimContents: {
 		samplecnt_t const delta = _last_pointer_sample - adjusted_current_sample (event);
 		for (DraggingView const& dv : _views) {
 			dv.view->move_contents (delta);
@@ -193,13 +193,13 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 	}
 
 	boost::shared_ptr<Region> const region = _primary->region ();
-	if (_operation == StartTrim) {
+	if (_operation == TrimStart) {
 		show_verbose_cursor_time (region->position ());
-	} else if (_operation == EndTrim) {
+	} else if (_operation == TrimEnd) {
 		show_verbose_cursor_duration (region->position (), region->last_sample ());
 	}
 	if (_preview_video) {
-		show_view_preview (_operation == StartTrim ? region->position () : region->last_sample ());
+		show_view_preview (_operation == TrimStart ? region->position () : region->last_sample ());
 	}
 }
 
@@ -208,7 +208,7 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 {
 	if (movement_occurred) {
 		motion (event, false);
-		if (_operation == StartTrim) {
+		if (_operation == TrimStart) {
 			for (DraggingView const& dv : _views) {
 				dv.view->trim_front_ending ();
 			}
@@ -221,11 +221,11 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 				continue;
 			}
 			boost::shared_ptr<AudioRegion> ar = arv->audio_region ();
-			if (_operation == StartTrim) {
+			if (_operation == TrimStart) {
 				arv->reset_fade_in_shape_width (ar, dv.anchored_fade_length, false);
 				ar->set_fade_in_length (dv.anchored_fade_length);
 				ar->set_fade_in_active (true);
-			} else if (_operation == EndTrim) {
+			} else if (_operation == TrimEnd) {
 				arv->reset_fade_out_shape_width (ar, dv.anchored_fade_length, false);
 				ar->set_fade_out_length (dv.anchored_fade_length);
 				ar->set_fade_out_active (true);
@@ -249,15 +249,15 @@ TrimDrag::finished (GdkEvent* event, bool movement_occurred)
 		}
 		_editor->motion_frozen_playlists.clear ();
 		_editor->commit_reversible_command ();
-	} else if (_operation != ContentsTrim && event) {
+	} else if (_operation != TrimContents && event) {
 		/* a click on a trim bar trims that edge to where snapping puts it;
 		 * the point trim tells the edges apart by the button */
 		samplepos_t const a = adjusted_current_sample (event);
 		samplepos_t const b = adjusted_current_sample (event, false);
 		if (a != b) {
 			GdkEvent ev = *event;
-			ev.button.button = _operation == StartTrim ? 1 : 2;
-			_editor->point_trim (&ev, _operation == StartTrim ? a : a - 1);
+			ev.button.button = _operation == TrimStart ? 1 : 2;
+			_editor->point_trim (&ev, _operation == TrimStart ? a : a - 1);
 		}
 	}
 	resume_regions ();

@@ -370,6 +370,47 @@ TEST_F (RegionDragsTest, TrimsMoveEitherEndAndStayWithinTheSource)
 	}
 }
 
+/* The half of the region that is grabbed picks the edge, the middle
+ * itself belonging to the end; only the trim-contents modifier on its own
+ * makes a contents trim. An abort after movement leaves the trim to
+ * redo. */
+TEST_F (RegionDragsTest, TheGrabPicksTheTrimOnce)
+{
+	/* the middle, 120000, is a whole pixel */
+	RegionView* rv = add_region (0, "a", 96000, 24000, 48000);
+	uint32_t const contents = SorrelKeyboard::trim_contents_mod;
+	uint32_t const other = contents == Guikit::Keyboard::TertiaryModifier ? Guikit::Keyboard::SecondaryModifier
+									      : Guikit::Keyboard::TertiaryModifier;
+	struct Case {
+		char const* what;
+		samplepos_t grab;
+		uint32_t state;
+		TrimDrag::TrimOperation expect;
+	} const cases[] = {
+		{ "the middle", 120000, 0, TrimDrag::TrimEnd },
+		{ "a pixel before it", 120000 - spp, 0, TrimDrag::TrimStart },
+		{ "contents", 120000 - spp, contents, TrimDrag::TrimContents },
+		{ "contents with another modifier", 120000 - spp, contents | other, TrimDrag::TrimStart },
+		{ "contents with another modifier, late", 120000, contents | other, TrimDrag::TrimEnd },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t const depth = s->undo_depth ();
+		TrimDrag* d = new TrimDrag (ed, rv->get_canvas_group (), rv, { rv });
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at (c.grab, 0), c.state);
+		ed->drags ()->set (d, &p);
+		EXPECT_EQ (c.expect, d->operation ());
+		GdkEvent m = pointer_event (GDK_MOTION_NOTIFY, at (c.grab + 20 * spp, 0), c.state | GDK_BUTTON1_MASK);
+		ed->drags ()->motion_handler (&m, false);
+		EXPECT_EQ (c.expect, d->operation ()) << "and keeps it";
+		ed->drags ()->abort ();
+		run_pending ();
+		EXPECT_EQ ((Layout { { "a", 96000, 48000, 24000 } }), layout (playlist (0))) << "the abort undoes it";
+		EXPECT_EQ (depth, s->undo_depth ());
+		EXPECT_EQ (1u, s->redo_depth ()) << "and leaves the trim to redo";
+	}
+}
+
 /* A click on a trim bar with grid snap moves that edge to the nearest bar
  * (a bar is 96000 samples, the bar a few pixels away) as one step of undo; on an edge already on a
  * bar it trims nothing and records nothing. */
