@@ -464,11 +464,11 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 	} catch (Tessera::SMF::Failed const& e) {
 		throw Session::Failed (std::string ("Cannot import \"") + path + "\": " + e.what ());
 	}
-	struct Part {
+	struct Split {
 		std::string name;
 		std::vector<Tessera::SMF::MidiEvent> events;
 	};
-	std::vector<Part> wanted;
+	std::vector<Split> wanted;
 	std::string const base = base_name_of (path);
 	size_t const voiced = (size_t) std::count_if (tracks.begin (), tracks.end (),
 						      [] (Tessera::SMF::Track const& t) { return !t.events.empty (); });
@@ -479,17 +479,17 @@ import_smf (Session& session, std::string const& path, MidiTrackNameSource by, b
 		/* a file of one voice keeps the file's name */
 		std::string const name = voiced > 1 ? base + "-" + track_label (tracks[i], (int) i + 1, by) : base;
 		if (!split_channels) {
-			wanted.push_back (Part { name, std::move (tracks[i].events) });
+			wanted.push_back (Split { name, std::move (tracks[i].events) });
 			continue;
 		}
 		auto parts = split_by_channel (tracks[i].events);
 		for (auto& p : parts) {
 			std::string const n = parts.size () > 1 ? name + "-ch" + std::to_string (p.first + 1) : name;
-			wanted.push_back (Part { n, std::move (p.second) });
+			wanted.push_back (Split { n, std::move (p.second) });
 		}
 	}
 	if (wanted.empty ()) {
-		wanted.push_back (Part { base, {} });
+		wanted.push_back (Split { base, {} });
 	}
 	/* made with the first MIDI track or import */
 	g_mkdir_with_parents (session.midi_path ().c_str (), 0755);
