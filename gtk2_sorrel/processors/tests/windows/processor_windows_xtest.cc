@@ -223,19 +223,42 @@ protected:
 		ASSERT_NO_FATAL_FAILURE (click_item (*menu, std::string ("/ProcessorMenu/") + name));
 	}
 
+	/* Moves a shown window and waits until it is there. The move is asked
+	 * again now and then: a window manager still placing a window just
+	 * mapped may put it back where it chose. A tall window may be kept
+	 * higher on the screen: then only its x is asked for. */
+	static testing::AssertionResult move_to (Gtk::Window& w, int px, int py, bool x_only = false)
+	{
+		w.move (px, py);
+		int tries = 0;
+		int x = 0, y = 0;
+		if (run_until ([&] {
+			    w.get_position (x, y);
+			    if (x == px && (x_only || y == py)) {
+				    return true;
+			    }
+			    if (++tries % 250 == 0) {
+				    w.move (px, py);
+			    }
+			    return false;
+		    })) {
+			return testing::AssertionSuccess ();
+		}
+		int wd, ht;
+		w.get_size (wd, ht);
+		return testing::AssertionFailure ()
+		       << "asked for " << px << "," << py << ", the window of " << wd << "x" << ht << " stayed at " << x
+		       << "," << y << " on a screen of " << w.get_screen ()->get_width () << "x"
+		       << w.get_screen ()->get_height ();
+	}
+
 	/* a window out of the way of the strips, so that their rows stay under the pointer */
 	void move_clear_of_strips (Gtk::Window& w)
 	{
 		SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
 		int rx, ry;
 		ASSERT_TRUE (screen_origin (row, rx, ry));
-		int const px = rx + row.get_width () + 60;
-		w.move (px, 234);
-		ASSERT_TRUE (run_until ([&] {
-			int x, y;
-			w.get_position (x, y);
-			return x == px;
-		}));
+		ASSERT_TRUE (move_to (w, rx + row.get_width () + 60, 234, true));
 	}
 
 	PluginUIWindow* editor (int i) const
@@ -339,12 +362,7 @@ TEST_F (ProcessorWindowsTest, APluginWindowOpensFromTheBoxAndKeepsItsPlaceAcross
 	int rx, ry;
 	ASSERT_TRUE (screen_origin (row, rx, ry));
 	int const px = rx + row.get_width () + 60, py = 234;
-	w->move (px, py);
-	ASSERT_TRUE (run_until ([&] {
-		int x, y;
-		w->get_position (x, y);
-		return x == px && y == py;
-	}));
+	ASSERT_TRUE (move_to (*w, px, py));
 	/* a second double click on the shown window hides it, a third shows the same window */
 	double_click_row (0);
 	ASSERT_TRUE (run_until ([&] { return !w->get_visible (); }));
@@ -423,12 +441,7 @@ TEST_F (ProcessorWindowsTest, SendAndInsertWindowsAreSavedAndReopenedAcrossARelo
 		box (0).edit_processor (k.p);
 		ASSERT_TRUE (run_until ([&] { return wp->get (false) && wp->get (false)->get_mapped (); }));
 		Gtk::Window* w = wp->get (false);
-		w->move (px, k.y);
-		ASSERT_TRUE (run_until ([&] {
-			int x, y;
-			w->get_position (x, y);
-			return x == px && y == k.y;
-		}));
+		ASSERT_TRUE (move_to (*w, px, k.y));
 	}
 	ASSERT_EQ (0, ui->save_state_canfail ());
 	for (Kind const& k : kinds) {
@@ -516,12 +529,7 @@ TEST_F (ProcessorWindowsTest, TheContextMenuOpensEitherKindOfEditorForTheClicked
 	SorrelWidgets::SorrelButton& row = box (1).entries ().front ()->button ();
 	int rx, ry;
 	ASSERT_TRUE (screen_origin (row, rx, ry));
-	editor (1)->move (rx + row.get_width () + 60, 234);
-	ASSERT_TRUE (run_until ([&] {
-		int x, y;
-		editor (1)->get_position (x, y);
-		return x == rx + row.get_width () + 60;
-	}));
+	ASSERT_TRUE (move_to (*editor (1), rx + row.get_width () + 60, 234, true));
 	ASSERT_NO_FATAL_FAILURE (choose ("edit"));
 	ASSERT_TRUE (run_until ([&] { return editor (1) && editor (1)->get_mapped (); }));
 	EXPECT_TRUE (editor (1)->own_editor_asked ()) << "the other kind replaced it";
