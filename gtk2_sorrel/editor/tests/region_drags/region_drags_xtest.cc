@@ -377,7 +377,7 @@ TEST_F (RegionDragsTest, TrimsMoveEitherEndAndStayWithinTheSource)
 TEST_F (RegionDragsTest, TheGrabPicksTheTrimOnce)
 {
 	/* the middle, 120000, is a whole pixel */
-	RegionView* rv = add_region (0, "a", 96000, 24000, 48000);
+	add_region (0, "a", 96000, 24000, 48000);
 	uint32_t const contents = SorrelKeyboard::trim_contents_mod;
 	uint32_t const other = contents == Guikit::Keyboard::TertiaryModifier ? Guikit::Keyboard::SecondaryModifier
 									      : Guikit::Keyboard::TertiaryModifier;
@@ -396,6 +396,12 @@ TEST_F (RegionDragsTest, TheGrabPicksTheTrimOnce)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		uint32_t const depth = s->undo_depth ();
+		/* the abort's undo gives the region a view of its own again */
+		RegionView* rv = nullptr;
+		ASSERT_TRUE (run_until ([&] {
+			return playlist (0)->region_list ().size () == 1 &&
+			       (rv = lane (0)->view ()->find_view (playlist (0)->region_list ().front ()));
+		}));
 		TrimDrag* d = new TrimDrag (ed, rv->get_canvas_group (), rv, { rv });
 		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at (c.grab, 0), c.state);
 		ed->drags ()->set (d, &p);
