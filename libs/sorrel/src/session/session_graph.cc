@@ -75,16 +75,25 @@ schedule (ProcessGraph& g, pframes_t frames)
 	/* Routes whose ports are connected to each other read what the other
 	 * has written so far in the block: the earlier of the two stays first,
 	 * as in series. */
+	/* Held, not borrowed: another thread may remove a port of an IO
+	 * while the order is made here. */
 	auto ports_of = [] (Route const& r) {
-		std::vector<Port*> v;
+		std::vector<boost::shared_ptr<Port>> v;
+		auto add_io = [&v] (boost::shared_ptr<IO> const& io) {
+			for (uint32_t n = 0, all = io->n_ports ().n_audio (); n < all; ++n) {
+				if (boost::shared_ptr<AudioPort> p = io->audio (n)) {
+					v.push_back (p);
+				}
+			}
+		};
 		for (auto const& io : { r.input (), r.output () }) {
 			if (io) {
-				const std::vector<Port*> p = io->ports ();
-				v.insert (v.end (), p.begin (), p.end ());
+				add_io (io);
 			}
 		}
 		if (r.midi_input ()) {
-			v.push_back (r.midi_input ());
+			/* the route's own, alive while the route is */
+			v.push_back (boost::shared_ptr<Port> (r.midi_input (), [] (Port*) {}));
 		}
 		/* a send's ports and a side chain's carry the route's signal too */
 		for (auto const& p : r.processors ()) {
@@ -95,21 +104,20 @@ schedule (ProcessGraph& g, pframes_t frames)
 				io = pi->sidechain_input ();
 			}
 			if (io) {
-				const std::vector<Port*> ps = io->ports ();
-				v.insert (v.end (), ps.begin (), ps.end ());
+				add_io (io);
 			}
 		}
 		return v;
 	};
 	std::map<std::string, uint32_t> port_node;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		for (Port* p : ports_of (*g.nodes[k].route)) {
+		for (auto const& p : ports_of (*g.nodes[k].route)) {
 			port_node[p->full_name ()] = k;
 		}
 	}
 	std::vector<std::string> others;
 	for (uint32_t k = 0; k < g.nodes.size (); ++k) {
-		for (Port* p : ports_of (*g.nodes[k].route)) {
+		for (auto const& p : ports_of (*g.nodes[k].route)) {
 			others.clear ();
 			p->get_connections (others);
 			for (std::string const& o : others) {
