@@ -490,6 +490,10 @@ TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
 		<< "preselected: the route's colour";
 
 	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	run_pending ();
+	EXPECT_EQ (SORREL_UI_UTILS::gdk_color_to_rgba (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff)),
+		   t->presentation_info ().color ())
+		<< "the route shows the colour while it is chosen";
 	d->response (Gtk::RESPONSE_CANCEL);
 	run_pending ();
 	EXPECT_EQ (0x204060ffu, t->presentation_info ().color ()) << "cancelled: the colour it had";
