@@ -37,12 +37,14 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/tempo_dialog.h"
+#include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
@@ -146,9 +148,9 @@ protected:
 
 /* The stack at the edit point is listed highest layer first with the top
  * selected, raising nothing; choosing another row puts that region on top
- * as one undo step, which brings every layer back. Fewer than two regions
- * hide the window. */
-TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInOneStep)
+ * without an undo step, and choosing the old top puts it back. Fewer than
+ * two regions hide the window. */
+TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Stack");
 	boost::shared_ptr<SORREL::Region> a = add_region (t, "a", 0, 24000);
@@ -182,19 +184,18 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInO
 	Gtk::TreeModel::Children rows = w->list ().get_model ()->children ();
 	w->list ().get_selection ()->select (rows[2]);
 	EXPECT_EQ (2u, a->layer ());
-	EXPECT_EQ (steps + 1, s->history ().undo_depth ());
-	EXPECT_EQ ("raise region to top", s->history ().next_undo ());
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "a pick is no undo step";
 	ASSERT_TRUE (run_until ([&] {
 		return names (*w) == std::vector<std::string> { "a", "b", "c" };
 	})) << "the playlist's change refills the list";
-	EXPECT_EQ ("a", selected (*w));
-	EXPECT_EQ (steps + 1, s->history ().undo_depth ()) << "the refill's selection raises nothing";
+	EXPECT_EQ ("a", selected (*w)) << "the refill's selection raises nothing";
+	EXPECT_EQ (2u, a->layer ());
 
-	s->undo (1);
-	EXPECT_EQ (0u, a->layer ());
-	EXPECT_EQ (1u, c->layer ());
-	EXPECT_EQ (2u, b->layer ());
-	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "b", "c", "a" }; }));
+	/* the bottom one picked in turn */
+	w->list ().get_selection ()->select (w->list ().get_model ()->children ()[2]);
+	EXPECT_EQ (2u, c->layer ());
+	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "c", "a", "b" }; }));
+	EXPECT_EQ (steps, s->history ().undo_depth ());
 
 	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
 	auto offers_chooser = [&] {
@@ -305,6 +306,48 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 		s->remove_route (r);
 	}
 	run_pending ();
+}
+
+/* While a time effect runs, Cancel and closing the window each raise the
+ * cancel flag once and then leave the window alone: it stays on screen
+ * with its progress bar, which the rapid timer fills from what the worker
+ * reported. */
+TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProgress)
+{
+	std::vector<std::string> const modes = { "Mushy", "Crisp monophonic instrumental" };
+	for (bool pitching : { true, false }) {
+		SCOPED_TRACE (pitching ? "pitch" : "stretch");
+		TimeFXDialog d (s, modes, 1, pitching, 48000, 48000, 0);
+		EXPECT_EQ (pitching ? "Pitch Shift Audio" : "Time Stretch Audio", d.get_title ());
+		d.show ();
+		ASSERT_TRUE (run_until ([&] { return d.get_mapped (); }));
+		d.start_run ();
+
+		d.abort_button ()->clicked ();
+		EXPECT_TRUE (d.fx_request.cancel.load ());
+		d.fx_request.cancel = false;
+		d.abort_button ()->clicked ();
+		EXPECT_FALSE (d.fx_request.cancel.load ()) << "the click's handler went with the first click";
+
+		GdkEventAny close = {};
+		close.type = GDK_DELETE;
+		close.window = d.get_window ()->gobj ();
+		run_pending ();
+		EXPECT_TRUE (d.get_mapped ()) << "Cancel does not hide it";
+		d.event ((GdkEvent*) &close);
+		EXPECT_TRUE (d.fx_request.cancel.load ());
+		run_pending ();
+		ASSERT_TRUE (d.get_mapped ()) << "the close is taken as the cancel only";
+
+		Glib::RefPtr<Gdk::Pixbuf> empty, half;
+		PixelBox const box = grab_face (d.progress_bar (), empty);
+		d.start_updates ();
+		d.set_progress (0.5f);
+		ASSERT_TRUE (run_until ([&] { return d.progress_bar ().get_fraction () == 0.5; }));
+		grab_face (d.progress_bar (), half);
+		EXPECT_GT (differing_pixels (empty, half, box), 0) << "the bar shows the progress";
+		d.fx_request.done = true;
+	}
 }
 
 namespace {
