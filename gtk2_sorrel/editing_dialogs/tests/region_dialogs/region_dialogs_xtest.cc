@@ -249,6 +249,13 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	boost::shared_ptr<SORREL::Playlist> other = theirs->playlist ();
 	RouteTimeAxisView* lane = lane_of (mine);
 	ASSERT_TRUE (lane);
+	/* made for tracks that are gone: each its own "unassigned" group */
+	std::vector<boost::shared_ptr<SORREL::Playlist>> orphans;
+	for (char const* n : { "orphan 1", "orphan 2" }) {
+		orphans.push_back (boost::shared_ptr<SORREL::Playlist> (new SORREL::Playlist (*s, n)));
+		orphans.back ()->set_orig_track_id (Kiln::ID ());
+		ASSERT_TRUE (s->playlists ().add (orphans.back ()));
+	}
 
 	PlaylistSelector& sel = ed->playlist_selector ();
 	sel.show_for (lane);
@@ -264,11 +271,18 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ ("Other tracks", std::string (top[1][col.text]));
 	std::vector<std::string> groups;
 	Gtk::TreeModel::iterator theirs_row;
+	std::vector<std::string> orphan_groups;
 	for (Gtk::TreeModel::Row const& g : top[1].children ()) {
 		groups.push_back (g[col.text]);
 		for (Gtk::TreeModel::Row const& p : g.children ()) {
 			if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == other) {
 				theirs_row = p;
+			}
+			for (auto const& o : orphans) {
+				if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == o) {
+					orphan_groups.push_back (std::string (g[col.text]) + " " +
+								 std::to_string (g.children ().size ()));
+				}
 			}
 			EXPECT_NE (keys->playlist (), boost::shared_ptr<SORREL::Playlist> (p[col.playlist]))
 				<< "a MIDI track's playlist is no choice";
@@ -278,6 +292,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ (1, std::count (groups.begin (), groups.end (), "Theirs"));
 	EXPECT_EQ (0, std::count (groups.begin (), groups.end (), "Keys"));
 	ASSERT_TRUE (theirs_row);
+	EXPECT_EQ ((std::vector<std::string> { "unassigned 1", "unassigned 1" }), orphan_groups);
 	screenshot ("playlist-selector");
 
 	/* a group row switches nothing */
@@ -301,6 +316,9 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ (other, mine->playlist ());
 
 	mine->use_playlist (own);
+	for (auto const& o : orphans) {
+		s->playlists ().remove (o);
+	}
 	for (boost::shared_ptr<SORREL::Route> r :
 	     std::vector<boost::shared_ptr<SORREL::Route>> { mine, theirs, keys }) {
 		s->remove_route (r);
