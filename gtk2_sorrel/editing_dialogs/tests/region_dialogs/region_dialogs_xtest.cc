@@ -364,6 +364,7 @@ TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProg
 		ASSERT_TRUE (run_until ([&] { return d.progress_bar ().get_fraction () == 0.5; }));
 		grab_face (d.progress_bar (), half);
 		EXPECT_GT (differing_pixels (empty, half, box), 0) << "the bar shows the progress";
+		screenshot (pitching ? "pitch-shift" : "time-stretch");
 		d.fx_request.done = true;
 	}
 }

@@ -263,6 +263,7 @@ TEST_F (RhythmFerretTest, EveryRegionSplitsAtTheOnsetsOfAll)
 	run_pending ();
 	expect_clicks (a->transients ());
 	expect_clicks (b->transients (), 96, later);
+	screenshot ("rhythm-ferret");
 
 	boost::shared_ptr<SORREL::Playlist> pa = a->playlist (), pb = b->playlist ();
 	f->apply_button ().clicked ();

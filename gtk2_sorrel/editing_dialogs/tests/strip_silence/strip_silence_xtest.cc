@@ -244,6 +244,7 @@ TEST_F (StripSilenceTest, StartingValuesAndCancel)
 			   [&shown, v] (StripSilenceDialog& d) {
 				   EXPECT_EQ ("", d.progress_bar ().get_text ());
 				   shown = v->silent_frames ().size ();
+				   screenshot ("strip-silence");
 			   },
 			   Gtk::RESPONSE_CANCEL, at_once };
 		strip_with (a);
