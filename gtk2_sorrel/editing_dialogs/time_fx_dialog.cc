@@ -84,8 +84,9 @@ TimeFXDialog::TimeFXDialog (Session* session, std::vector<std::string> const& co
 		_length_clock = _owned_clock.get ();
 		_length_clock->set_session (session);
 		_length_clock->set (new_length, true);
-		_length_clock->set_mode (AudioClock::BBT, false);
+		/* before the switch to bars and beats, whose redisplay counts from it */
 		_length_clock->set_bbt_reference (position);
+		_length_clock->set_mode (AudioClock::BBT, false);
 		Gtk::Alignment* clock_align = Gtk::manage (new Gtk::Alignment (0.0, 0.5, 0.0, 1.0));
 		clock_align->add (*_length_clock);
 		_percent_adjustment.set_value (old_length ? (double) new_length / (double) old_length * 100.0 : 0.0);

@@ -369,6 +369,35 @@ TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProg
 	}
 }
 
+/* The new length's clock and percentage follow each other without
+ * bouncing back; the clock's bars and beats are those where the region
+ * starts, here after a change to half the tempo, both shown and read. */
+TEST_F (RegionDialogsTest, TheStretchLengthIsCountedInTheBeatsWhereTheRegionStarts)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	SORREL::TempoSection* slow = map.add_tempo (SORREL::Tempo (60, 4), 2.0, 0, SORREL::MusicTime);
+	ASSERT_TRUE (slow);
+	samplepos_t const at = slow->sample ();
+	ASSERT_GT (at, 0);
+	{
+		TimeFXDialog d (s, { "Mushy" }, 0, false, 48000, 48000, at);
+		AudioClock& c = *d.length_clock ();
+		EXPECT_NE (std::string::npos, c.text ().find ("|01|")) << c.text () << ": one beat at 60 bpm";
+
+		d.percent_adjustment ().set_value (150.0);
+		EXPECT_EQ (72000, c.current_time ());
+		EXPECT_DOUBLE_EQ (150.0, d.percent_adjustment ().get_value ());
+
+		/* as the clock's own editing leaves it */
+		c.set (96000, true);
+		EXPECT_NE (std::string::npos, c.text ().find ("|02|")) << c.text ();
+		c.ValueEdited (); /* EMIT SIGNAL */
+		EXPECT_NEAR (200.0, d.percent_adjustment ().get_value (), 1e-9);
+		EXPECT_EQ (96000, c.current_time ()) << "the percentage does not set the clock back";
+	}
+	map.remove_tempo (*slow, true);
+}
+
 namespace {
 
 /* what the tempo and meter forms can change of the map */
