@@ -65,6 +65,9 @@ public:
 	Gtk::Button* abort_button () const { return _abort_button; }
 	AudioClock* length_clock () const { return _length_clock; }
 	Gtk::ProgressBar& progress_bar () { return _progress_bar; }
+	Gtk::SpinButton& octave_spinner () { return _octave_spinner; }
+	Gtk::SpinButton& semitone_spinner () { return _semitone_spinner; }
+	Gtk::SpinButton& cent_spinner () { return _cent_spinner; }
 
 protected:
 	void on_response (int) override;

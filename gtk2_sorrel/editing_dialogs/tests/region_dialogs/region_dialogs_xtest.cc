@@ -326,10 +326,10 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	run_pending ();
 }
 
-/* While a time effect runs, Cancel and closing the window each raise the
- * cancel flag once and then leave the window alone: it stays on screen
- * with its progress bar, which the rapid timer fills from what the worker
- * reported. */
+/* Enter in the pitch boxes answers. While a time effect runs, Cancel and
+ * closing the window each raise the cancel flag once and then leave the
+ * window alone: it stays on screen with its progress bar, which the rapid
+ * timer fills from what the worker reported. */
 TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProgress)
 {
 	std::vector<std::string> const modes = { "Mushy", "Crisp monophonic instrumental" };
@@ -339,6 +339,21 @@ TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProg
 		EXPECT_EQ (pitching ? "Pitch Shift Audio" : "Time Stretch Audio", d.get_title ());
 		d.show ();
 		ASSERT_TRUE (run_until ([&] { return d.get_mapped (); }));
+		if (pitching) {
+			/* Enter in any of the interval's boxes answers as "Shift" does */
+			std::vector<int> responses;
+			sigc::connection c = d.signal_response ().connect ([&] (int r) { responses.push_back (r); });
+			for (Gtk::SpinButton* b :
+			     { &d.octave_spinner (), &d.semitone_spinner (), &d.cent_spinner () }) {
+				size_t const before = responses.size ();
+				b->activate ();
+				/* the default button shows its press before it answers */
+				EXPECT_TRUE (run_until ([&] { return responses.size () > before; }));
+			}
+			c.disconnect ();
+			EXPECT_EQ (std::vector<int> (3, Gtk::RESPONSE_ACCEPT), responses);
+			EXPECT_TRUE (d.get_mapped ()) << "an answer does not hide it";
+		}
 		d.start_run ();
 
 		d.abort_button ()->clicked ();
