@@ -293,14 +293,14 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 		  62,
 		  "",
 		  { N (1 * B, 3 * B, 62), N (8 * B, B, 65) } },
-		{ "a drag in Draw mode draws a note to the pointer's grid line",
+		{ "a drag in Draw mode draws a note to the grid line after the pointer",
 		  Editing::MouseDraw,
 		  14.5,
 		  60,
 		  17.2,
 		  60,
 		  "",
-		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (14 * B, 3 * B, 60) } },
+		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (14 * B, 4 * B, 60) } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
