@@ -218,7 +218,7 @@ void
 HitCreateDrag::motion (GdkEvent* ev, bool)
 {
 	const GridPoint g = grid_point (*_editor, *_region_view, current_pointer_sample (), ev);
-	if (g.divisions == 0 || !_command_open) {
+	if (g.divisions == 0) {
 		return;
 	}
 	const samplepos_t start = sample_at_qn (*_editor, g.qn) - _region_view->region ()->position ();
