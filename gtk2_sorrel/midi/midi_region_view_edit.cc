@@ -848,18 +848,17 @@ MidiRegionView::start_selection_drag (GdkEvent* ev)
 		/* a band without the tertiary modifier starts a new selection */
 		if (!Keyboard::modifier_state_contains (state, Keyboard::TertiaryModifier)) {
 			clear_editor_note_selection ();
-			_selection_changed_by_mouse = true;
 		}
 		_pointer_state = RectSelecting;
-		e.start_midi_selection_drag (this, ev, false);
-		return true;
-	}
-	if (mode == Editing::MouseRange) {
+	} else if (mode == Editing::MouseRange) {
 		_pointer_state = VerticalSelecting;
-		e.start_midi_selection_drag (this, ev, true);
-		return true;
+	} else {
+		return false;
 	}
-	return false;
+	/* what the band leaves selected is one step of the selection's history */
+	_selection_changed_by_mouse = true;
+	e.start_midi_selection_drag (this, ev, _pointer_state == VerticalSelecting);
+	return true;
 }
 
 bool

@@ -933,6 +933,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	/* a band with the tertiary modifier adds the fourth */
 	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
 	EXPECT_EQ (v->selected_notes ().size (), 4u);
+	EXPECT_EQ (ed->selection_op_history_length (), steps + 2) << "a step of its own";
 }
 
 TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
