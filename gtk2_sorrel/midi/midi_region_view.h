@@ -180,6 +180,12 @@ public:
 	/* the notes of the selected items (all notes when none is and all_if_none) */
 	void selection_as_notelist (SORREL::MidiModel::Notes&, bool all_if_none = false) const;
 	SelectedNotes const& selected_notes () const { return _selection; }
+	/* the notes whose boxes meet a band of session samples and track-view
+	 * y are selected; without extend the others are deselected */
+	void update_drag_selection (SORREL::samplepos_t start, SORREL::samplepos_t end, double y0, double y1,
+				    bool extend);
+	/* likewise the notes whose rows lie between two y values of the lane */
+	void update_vertical_drag_selection (double y0, double y1, bool extend);
 	std::set<Tessera::event_id_t> const& pending_select_ids () const { return _pending_select_ids; }
 
 	/* ---- note edits: one note diff command of the model per edit ---- */
@@ -364,6 +370,11 @@ private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool motion (GdkEventMotion*);
+	/* a press on empty space in Draw mode, or with the insert-note
+	 * modifier: the editor's drag for a note, or a hit on a percussive lane */
+	void start_create_drag (GdkEvent*);
+	/* the first motion after a press on empty space: the editor's band */
+	bool start_selection_drag (GdkEvent*);
 	/* the shapes a drag shows where its notes will go, and its band */
 	void clear_drag_previews ();
 	void show_drag_previews (SorrelCanvas::Duple const& p);
@@ -374,12 +385,6 @@ private:
 	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
 	/* the edge a resize drag gives a note */
 	Horolog::Beats resized_edge (NotePtr const&, SorrelCanvas::Duple const& p, bool front) const;
-	/* the two time bounds of a note being drawn, in beats from the source's
-	 * start: while the grid snaps for the state, the grid line at or before
-	 * the press and the one nearest the pointer, else the pointer's own;
-	 * one grid step from the press until the pointer moves */
-	std::pair<Horolog::Beats, Horolog::Beats> drawn_note_bounds (double pointer_x, bool moved,
-								     uint32_t state) const;
 	Horolog::Beats snap_to_nearest_grid (Horolog::Beats source_time) const;
 	Horolog::Beats region_end_in_source () const;
 	Horolog::Beats region_start_in_source () const;
@@ -398,9 +403,22 @@ private:
 	std::set<NotePtr> _select_when_shown;
 	/* notes whose items show their velocity when they are made */
 	std::set<NotePtr> _velocity_when_shown;
-	/* what a press of button 1 started */
-	enum PointerState { None, AddingNote, MovingNotes, ResizingStart, ResizingEnd, RubberBanding };
+	/* what a press of button 1 started: Pressed on empty space until the
+	 * pointer moves; the others while a drag of the editor's is held */
+	enum PointerState {
+		None,
+		Pressed,
+		AddingNote,
+		MovingNotes,
+		ResizingStart,
+		ResizingEnd,
+		RectSelecting,
+		VerticalSelecting
+	};
 	PointerState _pointer_state = None;
+	/* this press and release changed the note selection: one selection step */
+	bool _selection_changed_by_mouse = false;
+	double trackview_y_to_view (double y) const;
 	SorrelCanvas::Duple _press_point;
 	NoteBase* _press_note = nullptr;
 	uint32_t _press_state = 0;

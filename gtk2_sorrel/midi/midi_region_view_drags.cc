@@ -1,9 +1,9 @@
 /* MidiRegionView: the pointer drags over the notes in the modes that edit
  * the contents. A press on a note moves the selected notes (copies of them
  * with the copy modifier) or, in its outer quarters, resizes their starts
- * or ends; a press on empty space draws a band that selects notes, or in
- * Draw mode a new note as long as the drag. While the pointer moves only
- * outlines show where the notes go; the release makes one command. */
+ * or ends. While the pointer moves only outlines show where the notes go;
+ * the release makes one command. A press on empty space hands over to the
+ * editor's drags instead (note_create_drag.h, midi_select_drag.h). */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -188,23 +188,6 @@ MidiRegionView::resized_edge (NotePtr const& n, Duple const& p, bool front) cons
 	return std::max (region_start_in_source (), std::min (region_end_in_source (), e));
 }
 
-std::pair<Beats, Beats>
-MidiRegionView::drawn_note_bounds (double pointer_x, bool moved, uint32_t state) const
-{
-	const int32_t divisions = trackview.editor.get_grid_music_divisions (state);
-	const SORREL::samplepos_t press = trackview.editor.pixel_to_sample (std::max (0.0, _press_point.x));
-	const Beats first =
-		std::max (region_start_in_source (), snap_sample_to_grid_underneath (press, divisions, true));
-	const Beats step = get_grid_beats (press + _region->position ());
-	if (!moved) {
-		return std::make_pair (first, first + step);
-	}
-	/* the end goes to the grid line nearest the pointer */
-	const Beats second = snap_sample_to_grid_underneath (
-		trackview.editor.pixel_to_sample (std::max (0.0, pointer_x)), divisions, false);
-	return std::make_pair (first, std::max (region_start_in_source (), second));
-}
-
 void
 MidiRegionView::clear_drag_previews ()
 {
@@ -317,19 +300,6 @@ MidiRegionView::show_drag_previews (Duple const& p)
 		}
 		break;
 	}
-	case AddingNote: {
-		const auto b = drawn_note_bounds (p.x, true, _press_state);
-		const double x0 = beats_to_pixel (std::min (b.first, b.second).to_double ());
-		const double x1 = beats_to_pixel (std::max (b.first, b.second).to_double ());
-		const auto y = row (y_to_note (_press_point.y));
-		preview (Rect (x0, y.first, std::max (x0 + 1, x1), y.second), true);
-		break;
-	}
-	case RubberBanding:
-		preview (Rect (std::min (p.x, _press_point.x), std::min (p.y, _press_point.y),
-			       std::max (p.x, _press_point.x), std::max (p.y, _press_point.y)),
-			 true);
-		break;
 	default:
 		break;
 	}
@@ -338,7 +308,11 @@ MidiRegionView::show_drag_previews (Duple const& p)
 bool
 MidiRegionView::motion (GdkEventMotion* ev)
 {
-	if (_pointer_state == None) {
+	if (_pointer_state == Pressed) {
+		return start_selection_drag ((GdkEvent*) ev);
+	}
+	if (_pointer_state != MovingNotes && _pointer_state != ResizingStart && _pointer_state != ResizingEnd) {
+		/* none, or a drag of the editor's: its motion goes to the editor */
 		return false;
 	}
 	const Duple p = group->canvas_to_item (Duple (ev->x, ev->y));
@@ -369,20 +343,6 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 		hide_verbose_cursor ();
 	}
 	switch (was) {
-	case AddingNote: {
-		/* a click gives one grid step; a drag left of the press draws the note backwards */
-		const auto b = drawn_note_bounds (p.x, _drag_moved, state);
-		const Beats start = std::min (b.first, b.second);
-		Beats length = std::max (b.first, b.second) - start;
-		const SORREL::samplepos_t at = source_beats_to_absolute_samples (start);
-		const Beats pixel = pixel_to_source_beats (beats_to_pixel (start.to_double ()) + 1.0) - start;
-		length = std::max (length, std::max (pixel, Beats::ticks (1)));
-		if (trackview.editor.get_grid_music_divisions (state) != 0) {
-			length = std::max (length, get_grid_beats (at));
-		}
-		create_note_at (at - _region->position (), _press_point.y, length, state, false);
-		break;
-	}
 	case MovingNotes: {
 		if (!_drag_moved) {
 			/* a click: the primary modifier takes a selected note out,
@@ -415,31 +375,6 @@ MidiRegionView::finish_drag (Duple const& p, uint32_t state)
 			});
 		}
 		break;
-	case RubberBanding: {
-		if (!_drag_moved) {
-			/* a click there cleared the note selection */
-			record_mouse_selection_change ();
-			break;
-		}
-		const Rect band (std::min (p.x, _press_point.x), std::min (p.y, _press_point.y),
-				 std::max (p.x, _press_point.x), std::max (p.y, _press_point.y));
-		std::vector<NoteBase*> inside;
-		for (auto const& e : _events) {
-			NoteBase* item = e.second;
-			if (item->item ()->visible () && item->x1 () > band.x0 && item->x0 () < band.x1 &&
-			    item->y1 () > band.y0 && item->y0 () < band.y1) {
-				inside.push_back (item);
-			}
-		}
-		for (NoteBase* item : inside) {
-			add_to_selection (item);
-		}
-		record_mouse_selection_change ();
-		if (!_selection.empty ()) {
-			take_keyboard ();
-		}
-		break;
-	}
 	default:
 		break;
 	}
