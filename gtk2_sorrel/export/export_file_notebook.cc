@@ -370,6 +370,8 @@ ExportFileNotebook::FilePage::build_format_controls ()
 	row (3, _ ("Dither"), dither_choice);
 	table->attach (*norm, 1, 2, 4, 5);
 	table->attach (tag_check, 1, 2, 5, 6);
+	/* shown for the file types that carry tags, whatever shows the page */
+	tag_check.set_no_show_all (true);
 	row (6, _ ("Command after export"), command_field);
 	command_field.set_tooltip_text (
 		_ ("Run on each file once written, without a shell: %f the file, %d its folder, %b its name "

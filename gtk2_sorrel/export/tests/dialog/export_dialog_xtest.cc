@@ -60,6 +60,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -1726,8 +1727,16 @@ TEST_F (ExportDialogTest, EveryFilePageWritesItsOwnFormatAndAddCopiesThePageShow
 	EXPECT_NE (std::string::npos, d.warning_text ().find ("Two files would be named " + out + "/mix.wav"))
 		<< d.warning_text ();
 
+	EXPECT_FALSE (second.tag_button ().get_visible ()) << "WAV carries no tags";
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (nb);
 	choose (second.type_combo (), "FLAC");
 	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (nb);
+	EXPECT_GT (differing_pixels (before, after, box_in (second.tab_label (), nb)), 20)
+		<< "the tab names the format";
+	EXPECT_GT (colours_in (after, box_in (nb.add_button (), nb)), 2u) << "the add tab is drawn";
+	EXPECT_TRUE (second.tag_button ().get_visible ());
 	EXPECT_EQ ("WAV", first.type_combo ().get_active_text ()) << "changed apart";
 	EXPECT_EQ ("Format 2: FLAC", second.tab_label ().get_text ());
 	EXPECT_EQ ((std::vector<std::string> { out + "/mix.wav", out + "/mix.flac" }), d.planned_paths ());
