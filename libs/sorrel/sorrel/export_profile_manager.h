@@ -101,8 +101,8 @@ public:
 	bool remove_format_state (FormatStatePtr);
 	bool remove_filename_state (FilenameStatePtr);
 
-	/* The format profiles. Each change of the list is announced by
-	 * ProfileListChanged. */
+	/* The format profiles. Each change of the list or of a profile saved
+	 * is announced by ProfileListChanged. */
 	FormatList const& get_format_profiles () const { return *_format_list; }
 	/* replaces the list with the profiles stored in the folder */
 	void load_format_profiles ();

@@ -103,6 +103,7 @@ TEST (ExportProfileManager, ProfilesAreMadeStoredRevertedAndRemovedWithNotice)
 	const std::string path = m.save_format_to_disk (f);
 	EXPECT_EQ (folder.path + "/" + f->id () + ".format", path) << m.errors ();
 	EXPECT_EQ (0, access (path.c_str (), R_OK));
+	EXPECT_EQ (2, notices) << "a saved profile may show otherwise";
 	f->set_format_id (ExportFormatBase::F_AIFF);
 	m.revert_format_profile (f);
 	EXPECT_EQ (ExportFormatBase::F_FLAC, f->format_id ()) << "as stored";
@@ -114,7 +115,7 @@ TEST (ExportProfileManager, ProfilesAreMadeStoredRevertedAndRemovedWithNotice)
 
 	state->format = f;
 	m.remove_format_profile (f);
-	EXPECT_EQ (2, notices);
+	EXPECT_EQ (3, notices);
 	EXPECT_TRUE (m.get_format_profiles ().empty ());
 	EXPECT_FALSE (state->format) << "a removed profile is chosen by none";
 	EXPECT_NE (0, access (path.c_str (), F_OK));

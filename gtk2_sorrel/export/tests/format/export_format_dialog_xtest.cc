@@ -824,3 +824,57 @@ TEST_F (ExportFormatDialogTest, EveryFormatReddensTheRatesAndDepthsItCannotHold)
 		}
 	}
 }
+
+/* The profiles are the manager's: one made on a page is offered on the
+ * other pages too, and gone from them when removed; ticking "Analyze
+ * Exported Audio" stores the chosen profile at once. */
+TEST_F (ExportFormatDialogTest, EveryFilePageOffersTheProfilesOneOfThemMakesOrRemoves)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	ExportFileNotebook& nb = d.file_notebook ();
+	nb.add_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (2u, nb.file_pages ().size ());
+	ExportFileNotebook::FilePage& first = *nb.file_pages ()[0];
+	ExportFileNotebook::FilePage& second = *nb.file_pages ()[1];
+	auto rows = [] (ExportFileNotebook::FilePage& p) {
+		return row_texts (p.get_format_selector ().combo ().get_model (), 1);
+	};
+	EXPECT_TRUE (rows (second).empty ());
+
+	Answers a { { { false, Gtk::RESPONSE_APPLY, [&] (GtkWidget* w) {
+			       ExportFormatDialog* f = dynamic_cast<ExportFormatDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (f);
+			       pick (f->format_view (), "FLAC");
+			       pick (f->sample_format_view (), "24-bit");
+			       f->name ().set_text ("Shared");
+		       } } } };
+	a.start ();
+	first.get_format_selector ().new_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, a.done);
+	ASSERT_EQ (1u, rows (first).size ());
+	EXPECT_EQ (rows (first), rows (second)) << "offered on the other page";
+	EXPECT_EQ ("Format 1: Shared", first.tab_label ().get_text ());
+
+	ExportProfileStore store (profile_folder ());
+	ASSERT_EQ (1u, store.load_formats ().size ()) << store.errors ();
+	EXPECT_FALSE (store.load_formats ()[0]->analyse ());
+	first.analyse_button ().set_active (true);
+	ASSERT_EQ (1u, store.load_formats ().size ());
+	EXPECT_TRUE (store.load_formats ()[0]->analyse ()) << "stored as it is ticked";
+	EXPECT_TRUE (first.get_format_state ()->settings->analyse ()) << "and exported so";
+
+	Answers yes { { { true, Gtk::RESPONSE_YES } } };
+	yes.start ();
+	first.get_format_selector ().remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ (1u, yes.done);
+	EXPECT_TRUE (store.load_formats ().empty ());
+	EXPECT_TRUE (rows (first).empty ());
+	EXPECT_TRUE (rows (second).empty ()) << "gone from every page";
+	EXPECT_FALSE (second.get_format_state ()->format);
+}

@@ -143,6 +143,8 @@ ExportProfileManager::save_format_to_disk (ExportFormatSpecPtr format)
 		_errors = store.errors ();
 		return std::string ();
 	}
+	/* its settings, and so how the lists show it, may have changed */
+	ProfileListChanged ();
 	return _folder + "/" + format->id () + ExportProfileStore::format_suffix;
 }
 
