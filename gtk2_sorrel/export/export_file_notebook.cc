@@ -214,6 +214,10 @@ ExportFileNotebook::remove_file_page (FilePage* page)
 	profile_manager->remove_format_state (page->get_format_state ());
 	profile_manager->remove_filename_state (page->get_filename_state ());
 	remove_page (*page);
+	/* a removed page shown gives way to a file page, not to the add tab */
+	if (get_current_page () + 1 == get_n_pages ()) {
+		set_current_page (get_n_pages () - 2);
+	}
 	update_remove_file_page_sensitivity ();
 	ProfileChanged ();
 }
@@ -231,7 +235,11 @@ ExportFileNotebook::handle_page_change (GtkNotebookPage*, guint page)
 {
 	/* the last tab only holds the add button: back to the page shown before */
 	if ((int) page + 1 == get_n_pages ()) {
-		set_current_page (last_file_page);
+		/* the page shown before may be the one just removed */
+		last_file_page = std::max (0, std::min (last_file_page, get_n_pages () - 2));
+		if (last_file_page != (int) page) {
+			set_current_page (last_file_page);
+		}
 	} else {
 		last_file_page = page;
 	}

@@ -1787,10 +1787,17 @@ TEST_F (ExportDialogTest, RemovingAFilePageKeepsTheOthersNumbersAndTheLastPageSt
 	EXPECT_EQ (2u, d.profile_manager ()->get_filenames ().size ());
 	nb.add_button ().clicked ();
 	EXPECT_EQ ((std::vector<uint32_t> { 1, 3, 4 }), numbers ()) << "numbers are not given again";
+	/* the page shown goes: another file page is shown, never the add tab */
+	nb.set_current_page (2);
+	nb.file_pages ()[2]->remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<uint32_t> { 1, 3 }), numbers ());
+	EXPECT_TRUE (dynamic_cast<ExportFileNotebook::FilePage*> (nb.get_nth_page (nb.get_current_page ())));
+	nb.add_button ().clicked ();
 	nb.file_pages ()[0]->remove_button ().clicked ();
 	nb.file_pages ()[0]->remove_button ().clicked ();
 	run_pending ();
-	ASSERT_EQ ((std::vector<uint32_t> { 4 }), numbers ());
+	ASSERT_EQ ((std::vector<uint32_t> { 5 }), numbers ());
 	EXPECT_FALSE (nb.file_pages ()[0]->remove_button ().get_sensitive ());
 	nb.file_pages ()[0]->remove_button ().clicked ();
 	EXPECT_EQ (1u, nb.file_pages ().size ()) << "a click on it changes nothing";
