@@ -1746,7 +1746,11 @@ TEST_F (ExportDialogTest, EveryFilePageWritesItsOwnFormatAndAddCopiesThePageShow
 	nb.set_current_page (1);
 	nb.set_current_page (2);
 	EXPECT_EQ (1, nb.get_current_page ());
+	/* the two files share one name, and so one mixer picture */
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (true);
 	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (false);
+	EXPECT_TRUE (Gdk::Pixbuf::create_from_file (out + "/mix-mixer.png")) << "kept, not replaced by itself";
 
 	Audio const wav = read_file (out + "/mix.wav");
 	Audio const flac = read_file (out + "/mix.flac");
