@@ -68,40 +68,6 @@ using namespace SORREL;
 
 namespace {
 
-struct TypeRow {
-	ExportFormatBase::FormatId id;
-	char const* name;
-	char const* extension;
-};
-TypeRow const types[] = {
-	{ ExportFormatBase::F_WAV, N_ ("WAV"), "wav" },    { ExportFormatBase::F_AIFF, N_ ("AIFF"), "aiff" },
-	{ ExportFormatBase::F_FLAC, N_ ("FLAC"), "flac" }, { ExportFormatBase::F_Ogg, N_ ("Ogg Vorbis"), "ogg" },
-	{ ExportFormatBase::F_MP3, N_ ("MP3"), "mp3" },
-};
-
-/* the lossy codecs choose their own sample format */
-bool
-lossy (ExportFormatBase::FormatId id)
-{
-	return id == ExportFormatBase::F_Ogg || id == ExportFormatBase::F_MP3;
-}
-
-struct DepthRow {
-	ExportFormatBase::SampleFormat format;
-	char const* name;
-};
-DepthRow const depths[] = {
-	{ ExportFormatBase::SF_16, N_ ("16-bit integer") },
-	{ ExportFormatBase::SF_24, N_ ("24-bit integer") },
-	{ ExportFormatBase::SF_32, N_ ("32-bit integer") },
-	{ ExportFormatBase::SF_Float, N_ ("32-bit float") },
-};
-
-/* 0: the session's own rate */
-uint32_t const rates[] = { 0, 22050, 44100, 48000, 88200, 96000, 192000 };
-
-char const* const dithers[] = { N_ ("None"), N_ ("Rectangular"), N_ ("Triangular"), N_ ("Shaped") };
-
 std::vector<boost::weak_ptr<AudioPort>>
 audio_outputs (Route const& r)
 {
@@ -120,12 +86,6 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	: SorrelDialog (title, false, false)
 	, _editor (editor)
 	, _type (type)
-	, _normalize_button (_ ("Normalize to"))
-	, _normalize_spin (0.1, 1)
-	, _true_peak_spin (0.1, 1)
-	, _true_peak_label (_ ("true peak at most (dBTP)"))
-	, _analyse_button (_ ("Analyze Exported Audio"))
-	, _tag_button (_ ("Tag file with session's metadata"))
 	, _realtime_check (_ ("Realtime Export"))
 	, _warning_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
 	, _overwrite_notice (_ ("<span color=\"#ffa755\">Some already existing files will be overwritten.</span>"),
@@ -171,7 +131,6 @@ ExportDialog::set_session (Session* s)
 		[this] (std::string const& id, std::string const& name) { return preset_state (id, name); },
 		[this] (XMLNode const& n) { apply_preset (n); }));
 	_preset_selector.set_manager (_preset_manager);
-	load_format_profiles ();
 	check ();
 	update_realtime_selection ();
 	_setup_complete = true;
@@ -233,97 +192,24 @@ ExportDialog::build_pages ()
 	/* the pages take the loaded preset in apply_preset */
 	_preset_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::maybe_set_session_dirty));
 
-	for (TypeRow const& t : types) {
-		_type_combo.append_text (_ (t.name));
-	}
-	for (DepthRow const& d : depths) {
-		_depth_combo.append_text (_ (d.name));
-	}
-	for (uint32_t r : rates) {
-		_rate_combo.append_text (r ? string_compose (_ ("%1 Hz"), r) : std::string (_ ("Session rate")));
-	}
-	for (char const* d : dithers) {
-		_dither_combo.append_text (_ (d));
-	}
-	_type_combo.set_active (0);
-	_depth_combo.set_active (_session->config.get_native_file_data_format () == FormatInt16   ? 0
-				 : _session->config.get_native_file_data_format () == FormatInt24 ? 1
-												  : 3);
-	_rate_combo.set_active (0);
-	_dither_combo.set_active (0);
-	_normalize_spin.set_range (-90, 0);
-	_normalize_spin.set_increments (0.1, 1);
-	_normalize_spin.set_digits (1);
-	_normalize_spin.set_value (0);
-	_normalize_mode.append_text (_ ("dBFS peak"));
-	_normalize_mode.append_text (_ ("LUFS loudness"));
-	_normalize_mode.set_active (0);
-	_true_peak_spin.set_range (-20, 0);
-	_true_peak_spin.set_increments (0.1, 1);
-	_true_peak_spin.set_digits (1);
-	_true_peak_spin.set_value (-1);
-	_filename.reset (new ExportFilename (_session->export_path ()));
-	_filename->set_label (_type == SingleRegionExport ? _region_name : _session->name ());
-	_filename->with_timespan_name = false;
-	_filename->with_channel_config_name = _type == StemsExport;
-	_filename->set_session_names (_session->name (), _session->snapshot_name ());
-	_filename_selector.set_state (_filename, _session);
-	_tag_button.set_active (true);
-
-	Gtk::Table* format = Gtk::manage (new Gtk::Table (7, 2));
-	format->set_spacings (6);
-	format->set_border_width (6);
-	auto row = [format] (int n, char const* text, Gtk::Widget& w) {
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
-		l->set_alignment (1, 0.5);
-		format->attach (*l, 0, 1, n, n + 1, Gtk::FILL, Gtk::FILL);
-		format->attach (w, 1, 2, n, n + 1);
+	/* the outputs: one page each, with its format and name */
+	_profile_manager.reset (new ExportProfileManager (_preset_folder));
+	_profile_manager->load_format_profiles ();
+	add_first_output ();
+	_file_notebook.sample_filename = [this] (ExportProfileManager::FormatStatePtr f,
+						 ExportProfileManager::FilenameStatePtr n) {
+		return sample_filename (f, n);
 	};
-	Gtk::HBox* norm = Gtk::manage (new Gtk::HBox (false, 6));
-	norm->pack_start (_normalize_button, false, false);
-	norm->pack_start (_normalize_spin, false, false);
-	norm->pack_start (_normalize_mode, false, false);
-	norm->pack_start (_true_peak_label, false, false);
-	norm->pack_start (_true_peak_spin, false, false);
-	row (0, _ ("File type"), _type_combo);
-	row (1, _ ("Sample format"), _depth_combo);
-	row (2, _ ("Sample rate"), _rate_combo);
-	row (3, _ ("Dither"), _dither_combo);
-	format->attach (*norm, 1, 2, 4, 5);
-	format->attach (_analyse_button, 1, 2, 5, 6);
-	format->attach (_tag_button, 1, 2, 6, 7);
-	Gtk::Frame* format_frame = Gtk::manage (new Gtk::Frame (_ ("Format")));
-	Gtk::VBox* format_box = Gtk::manage (new Gtk::VBox (false, 0));
-	_format_selector.set_border_width (6);
-	format_box->pack_start (_format_selector, false, false);
-	format_box->pack_start (*format, false, false);
-	format_frame->add (*format_box);
-	_format_selector.ProfileSaved.connect (sigc::mem_fun (*this, &ExportDialog::format_saved));
-	_format_selector.ProfileRemovalAsked.connect (sigc::mem_fun (*this, &ExportDialog::format_removal_asked));
-	_format_selector.NewProfileAsked.connect (sigc::mem_fun (*this, &ExportDialog::new_format_asked));
-	_format_selector.ProfileEditCancelled.connect (sigc::mem_fun (*this, &ExportDialog::format_edit_cancelled));
-	_format_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::format_profile_changed));
-
-	Gtk::VBox* name = Gtk::manage (new Gtk::VBox (false, 0));
-	name->set_border_width (6);
-	name->pack_start (_filename_selector, false, false);
-	Gtk::HBox* command = Gtk::manage (new Gtk::HBox (false, 6));
-	command->pack_start (*Gtk::manage (new Gtk::Label (_ ("Command after export"))), false, false);
-	command->pack_start (_command_entry, true, true);
-	name->pack_start (*command, false, false);
-	_filename_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	_command_entry.set_tooltip_text (
-		_ ("Run on each file once written, without a shell: %f the file, %d its folder, %b its name "
-		   "without extension, %N the span's name"));
-	Gtk::Frame* name_frame = Gtk::manage (new Gtk::Frame (_ ("File name")));
-	name_frame->add (*name);
-
-	_file_page.set_spacing (6);
-	_file_page.set_border_width (6);
-	_file_page.pack_start (_preset_selector, false, false);
-	_file_page.pack_start (*format_frame, false, false);
-	_file_page.pack_start (*name_frame, false, false);
+	_file_notebook.timespan_required = [this] () { return chosen_spans ().size () > 1; };
 	_upload_box.reset (new SoundcloudExportSelector);
+	_file_notebook.upload_box = _upload_box;
+
+	Gtk::Alignment* presets = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 1, 1));
+	presets->set_padding (0, 12, 0, 0);
+	presets->add (_preset_selector);
+	_file_page.set_border_width (6);
+	_file_page.pack_start (*presets, false, false);
+	_file_page.pack_start (_file_notebook, false, false);
 	_file_page.pack_start (*_upload_box, false, false);
 
 	/* the spans and the channels: a check per row */
@@ -344,6 +230,9 @@ ExportDialog::build_pages ()
 	};
 	_spans = Gtk::ListStore::create (_span_cols);
 	_channels = Gtk::ListStore::create (_channel_cols);
+	/* the pages name their files after the spans and channels */
+	_file_notebook.set_session_and_manager (_session, _profile_manager);
+	_file_notebook.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Range"));
 	_span_view.insert_column_editable (_ ("RT"), _span_cols.realtime, 1);
 	{
@@ -424,14 +313,12 @@ ExportDialog::build_pages ()
 	} else if (_type == SingleRegionExport) {
 		_notebook.append_page (*chans, _ ("Source"));
 	} else if (_type == StemsExport) {
-		_profile_manager.reset (new ExportProfileManager);
 		_track_selector.reset (new TrackExportChannelSelector (_session, _profile_manager));
 		_track_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 		_track_selector->sync_with_manager ();
 		_notebook.append_page (*_track_selector, _ ("Channels"));
 	} else {
 		/* the mix: the master bus's outputs, one channel each */
-		_profile_manager.reset (new ExportProfileManager);
 		ExportChannelConfigPtr mix = _profile_manager->add_channel_config ()->config;
 		if (boost::shared_ptr<Route> master = _session->master_out ()) {
 			for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*master)) {
@@ -443,22 +330,6 @@ ExportDialog::build_pages ()
 		_port_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
 		_port_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 		_notebook.append_page (*_port_selector, _ ("Channels"));
-	}
-
-	for (Gtk::ComboBox* c :
-	     { static_cast<Gtk::ComboBox*> (&_type_combo), static_cast<Gtk::ComboBox*> (&_depth_combo),
-	       static_cast<Gtk::ComboBox*> (&_rate_combo), static_cast<Gtk::ComboBox*> (&_dither_combo),
-	       static_cast<Gtk::ComboBox*> (&_normalize_mode) }) {
-		c->signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	}
-	for (Gtk::ToggleButton* b :
-	     { static_cast<Gtk::ToggleButton*> (&_normalize_button), static_cast<Gtk::ToggleButton*> (&_analyse_button),
-	       static_cast<Gtk::ToggleButton*> (&_tag_button) }) {
-		b->signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	}
-	_command_entry.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	for (Gtk::SpinButton* b : { &_normalize_spin, &_true_peak_spin }) {
-		b->signal_value_changed ().connect (sigc::mem_fun (*this, &ExportDialog::edited));
 	}
 
 	_warning_label.set_line_wrap (true);
@@ -681,32 +552,59 @@ ExportDialog::fill_channels ()
 	}
 }
 
-ExportFormatBase::FormatId
-ExportDialog::format_id () const
+ExportFormatSpecPtr
+ExportDialog::default_format () const
 {
-	const int n = const_cast<Gtk::ComboBoxText&> (_type_combo).get_active_row_number ();
-	return n >= 0 && n < (int) G_N_ELEMENTS (types) ? types[n].id : ExportFormatBase::F_None;
+	ExportFormatSpecPtr f (new ExportFormatSpecification);
+	const SampleFormat native = _session->config.get_native_file_data_format ();
+	f->set_sample_format (native == FormatInt16   ? ExportFormatBase::SF_16
+			      : native == FormatInt24 ? ExportFormatBase::SF_24
+						      : ExportFormatBase::SF_Float);
+	f->set_tag_support (ExportWriter::carries_tags (f->format_id ()));
+	return f;
+}
+
+ExportFilenamePtr
+ExportDialog::default_filename () const
+{
+	ExportFilenamePtr name (new ExportFilename (_session->export_path ()));
+	name->set_label (_type == SingleRegionExport ? _region_name : _session->name ());
+	name->with_timespan_name = false;
+	name->with_channel_config_name = _type == StemsExport;
+	name->set_session_names (_session->name (), _session->snapshot_name ());
+	return name;
+}
+
+void
+ExportDialog::add_first_output ()
+{
+	_profile_manager->add_format_state (default_format ());
+	_profile_manager->add_filename_state (default_filename ());
+}
+
+std::vector<Gtk::TreeModel::Row>
+ExportDialog::chosen_spans () const
+{
+	std::vector<Gtk::TreeModel::Row> spans;
+	if (_spans) {
+		for (Gtk::TreeModel::Row const& r : _spans->children ()) {
+			if (r[_span_cols.use]) {
+				spans.push_back (r);
+			}
+		}
+	}
+	return spans;
 }
 
 std::string
-ExportDialog::extension () const
+ExportDialog::sample_filename (ExportProfileManager::FormatStatePtr f, ExportProfileManager::FilenameStatePtr) const
 {
-	const int n = const_cast<Gtk::ComboBoxText&> (_type_combo).get_active_row_number ();
-	return n >= 0 && n < (int) G_N_ELEMENTS (types) ? types[n].extension : "";
-}
-
-ExportFormatBase::SampleFormat
-ExportDialog::sample_format () const
-{
-	const int n = const_cast<Gtk::ComboBoxText&> (_depth_combo).get_active_row_number ();
-	return n >= 0 && n < (int) G_N_ELEMENTS (depths) ? depths[n].format : ExportFormatBase::SF_None;
-}
-
-uint32_t
-ExportDialog::sample_rate () const
-{
-	const int n = const_cast<Gtk::ComboBoxText&> (_rate_combo).get_active_row_number ();
-	return n >= 0 && n < (int) G_N_ELEMENTS (rates) ? rates[n] : 0;
+	for (Plan const& p : plans (nullptr)) {
+		if (p.format == f) {
+			return p.path;
+		}
+	}
+	return std::string ();
 }
 
 namespace {
@@ -735,12 +633,8 @@ std::vector<ExportDialog::Plan>
 ExportDialog::plans (std::vector<std::string>* errors) const
 {
 	std::vector<Plan> v;
-	std::vector<Gtk::TreeModel::Row> spans, chans;
-	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
-		if (r[_span_cols.use]) {
-			spans.push_back (r);
-		}
-	}
+	std::vector<Gtk::TreeModel::Row> const spans = chosen_spans ();
+	std::vector<Gtk::TreeModel::Row> chans;
 	for (Gtk::TreeModel::Row const& r : _channels->children ()) {
 		if (r[_channel_cols.use]) {
 			chans.push_back (r);
@@ -763,7 +657,7 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 	if (region_source) {
 		files.push_back ({ std::string (), {}, {} });
 		chosen = _region_configs.front ()->get_n_chans () > 0;
-	} else if (_profile_manager) {
+	} else if (_type != SingleRegionExport) {
 		for (auto const& state : _profile_manager->get_channel_configs ()) {
 			PortLists lists;
 			std::vector<ExportChannelPtr> own;
@@ -816,41 +710,51 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 		files.clear ();
 	}
 
-	/* each file of several spans needs the span's name to be told apart */
-	ExportFilename name (*_filename);
-	if (spans.size () > 1) {
-		name.with_timespan_name = true;
-	}
-	for (Gtk::TreeModel::Row const& s : spans) {
-		const std::string span_name = s[_span_cols.name];
-		ExportTimespanPtr ts (new ExportTimespan (_session->nominal_sample_rate ()));
-		ts->set_name (span_name);
-		name.set_timespan (ts);
-		const std::string base = name.get_basename ();
-		for (auto const& f : files) {
-			std::string file = base;
-			if (!f.name.empty ()) {
-				file += (file.empty () ? "" : "_") + f.name;
+	/* each output writes every file of every span, in its own format */
+	ExportProfileManager::FormatStateList const& formats = _profile_manager->get_formats ();
+	ExportProfileManager::FilenameStateList const& names = _profile_manager->get_filenames ();
+	auto fs = formats.begin ();
+	auto ns = names.begin ();
+	for (; fs != formats.end () && ns != names.end (); ++fs, ++ns) {
+		/* each file of several spans needs the span's name to be told apart */
+		ExportFilename name (*(*ns)->filename);
+		if (spans.size () > 1) {
+			name.with_timespan_name = true;
+		}
+		const std::string extension = (*fs)->settings->extension ();
+		for (Gtk::TreeModel::Row const& s : spans) {
+			const std::string span_name = s[_span_cols.name];
+			ExportTimespanPtr ts (new ExportTimespan (_session->nominal_sample_rate ()));
+			ts->set_name (span_name);
+			name.set_timespan (ts);
+			const std::string base = name.get_basename ();
+			for (auto const& f : files) {
+				std::string file = base;
+				if (!f.name.empty ()) {
+					file += (file.empty () ? "" : "_") + f.name;
+				}
+				if (file.empty ()) {
+					file = _ ("export");
+				}
+				Plan p;
+				p.span_name = span_name;
+				p.span_id = s[_span_cols.id];
+				p.start = s[_span_cols.start];
+				p.end = s[_span_cols.end];
+				p.realtime = s[_span_cols.realtime];
+				p.ports = f.ports;
+				p.channels = f.channels;
+				if (region_source) {
+					ExportChannelConfiguration::ChannelList const& l =
+						_region_configs.front ()->get_channels ();
+					p.channels.assign (l.begin (), l.end ());
+				}
+				p.format = *fs;
+				p.extension = extension;
+				p.path = Glib::build_filename (name.get_folder (),
+							       legalize_for_path (file) + "." + extension);
+				v.push_back (p);
 			}
-			if (file.empty ()) {
-				file = _ ("export");
-			}
-			Plan p;
-			p.span_name = span_name;
-			p.span_id = s[_span_cols.id];
-			p.start = s[_span_cols.start];
-			p.end = s[_span_cols.end];
-			p.realtime = s[_span_cols.realtime];
-			p.ports = f.ports;
-			p.channels = f.channels;
-			if (region_source) {
-				ExportChannelConfiguration::ChannelList const& l =
-					_region_configs.front ()->get_channels ();
-				p.channels.assign (l.begin (), l.end ());
-			}
-			p.path = Glib::build_filename (name.get_folder (),
-						       legalize_for_path (file) + "." + extension ());
-			v.push_back (p);
 		}
 	}
 	return v;
@@ -872,38 +776,21 @@ ExportDialog::check ()
 	if (!_export_button) {
 		return;
 	}
+	/* first: whether the names must carry the span's name changes them */
+	_file_notebook.update_example_filenames ();
 	std::vector<std::string> errors, warnings;
-	const ExportFormatBase::FormatId id = format_id ();
-	const ExportFormatBase::SampleFormat sf = sample_format ();
-	if (!lossy (id) && !ExportWriter::format_supported (id, sf)) {
-		errors.push_back (string_compose (_ ("%1 files cannot hold %2 samples."),
-						  _type_combo.get_active_text (), _depth_combo.get_active_text ()));
+	/* what every page's format and folder allow; a fault of two pages is told once */
+	std::set<std::string> folders;
+	for (ExportFileNotebook::FilePage* page : _file_notebook.file_pages ()) {
+		page->format_errors (_session->nominal_sample_rate (), errors);
+		folders.insert (page->get_filename_state ()->filename->get_folder ());
 	}
-	const bool whole_samples = !lossy (id) && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
-	if (_dither_combo.get_active_row_number () > 0 && !whole_samples) {
-		errors.push_back (_ ("Dithering is for 16- and 24-bit files only."));
-	}
-	const uint32_t rate = sample_rate () ? sample_rate () : _session->nominal_sample_rate ();
-	if (id == ExportFormatBase::F_MP3 && rate > 48000) {
-		errors.push_back (_ ("MP3 files hold sample rates up to 48 kHz."));
-	}
-	_depth_combo.set_sensitive (!lossy (id));
-	_tag_button.set_visible (ExportWriter::carries_tags (id));
-	_normalize_spin.set_sensitive (_normalize_button.get_active ());
-	_normalize_mode.set_sensitive (_normalize_button.get_active ());
-	const bool loudness = _normalize_mode.get_active_row_number () == 1;
-	_true_peak_spin.set_sensitive (_normalize_button.get_active () && loudness);
-
-	const std::string folder = _filename->get_folder ();
 	std::error_code ec;
-	if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
-		errors.push_back (string_compose (_ ("The folder \"%1\" does not exist."), folder));
+	for (std::string const& folder : folders) {
+		if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
+			errors.push_back (string_compose (_ ("The folder \"%1\" does not exist."), folder));
+		}
 	}
-	int checked_spans = 0;
-	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
-		checked_spans += r[_span_cols.use] ? 1 : 0;
-	}
-	_filename_selector.require_timespan (checked_spans > 1);
 	std::vector<Plan> const v = plans (&errors);
 	std::set<std::string> paths;
 	std::vector<std::string> there;
@@ -927,8 +814,11 @@ ExportDialog::check ()
 	_warning_label.set_markup ("");
 	_overwrite_row.hide ();
 	_overwrite_markup.clear ();
+	std::set<std::string> told;
 	for (std::string const& e : errors) {
-		add_error (e);
+		if (told.insert (e).second) {
+			add_error (e);
+		}
 	}
 	for (std::string const& w : warnings) {
 		add_warning (w);
@@ -943,8 +833,6 @@ ExportDialog::check ()
 					     Glib::Markup::escape_text (path.substr (cut)) + "</b>\n";
 		}
 	}
-	_filename_selector.set_example_filename (v.empty () ? std::string ()
-							    : Glib::path_get_basename (v.front ().path));
 	_export_button->set_sensitive (errors.empty () && !_exporting);
 }
 
@@ -996,10 +884,6 @@ ExportDialog::show_conflicting_files ()
 void
 ExportDialog::edited ()
 {
-	/* the page's format is the chosen profile's, edited in place */
-	if (!_showing_format && _format_state && _format_state->format) {
-		page_to_format (*_format_state->format);
-	}
 	check ();
 	maybe_set_session_dirty ();
 }
@@ -1064,32 +948,17 @@ ExportDialog::do_export ()
 		},
 		Guikit::UI::instance ());
 
-	ExportFormatSpecPtr format = handler->add_format ();
-	/* what the page does not show (trimming, padding, marker files,
-	 * conversion and codec quality) comes from the chosen profile */
-	if (_format_state && _format_state->format) {
-		XMLNode& state = _format_state->format->get_state ();
-		format->set_state (state);
-		delete &state;
+	/* each output's format as its page set it; trimming, padding, marker
+	 * files, conversion and codec quality come from its chosen profile */
+	std::map<ExportProfileManager::FormatStatePtr, ExportFormatSpecPtr> formats;
+	for (ExportProfileManager::FormatStatePtr const& state : _profile_manager->get_formats ()) {
+		ExportFormatSpecPtr format = handler->add_format ();
+		*format = *state->settings;
+		if (format->format_id () != ExportFormatBase::F_WAV) {
+			format->set_broadcast_info (false);
+		}
+		formats[state] = format;
 	}
-	format->set_format_id (format_id ());
-	if (format_id () != ExportFormatBase::F_WAV) {
-		format->set_broadcast_info (false);
-	}
-	format->set_sample_format (lossy (format_id ()) ? ExportFormatBase::SF_Float : sample_format ());
-	format->set_sample_rate (sample_rate ());
-	format->set_dither_type ((ExportFormatBase::DitherType) std::max (0, _dither_combo.get_active_row_number ()));
-	format->set_normalize (_normalize_button.get_active ());
-	format->set_normalize_loudness (_normalize_mode.get_active_row_number () == 1);
-	if (format->normalize_loudness ()) {
-		format->set_normalize_lufs (_normalize_spin.get_value ());
-		format->set_normalize_dbtp (_true_peak_spin.get_value ());
-	} else {
-		format->set_normalize_dbfs (_normalize_spin.get_value ());
-	}
-	format->set_command (_command_entry.get_text ());
-	format->set_analyse (_analyse_button.get_active ());
-	format->set_tag (_tag_button.get_active ());
 
 	/* a span renders once for all of its files */
 	std::map<std::string, ExportTimespanPtr> spans;
@@ -1117,11 +986,11 @@ ExportDialog::do_export ()
 		}
 		ExportFilenamePtr name = handler->add_filename ();
 		std::string base = Glib::path_get_basename (p.path);
-		base.resize (base.size () - extension ().size () - 1);
+		base.resize (base.size () - p.extension.size () - 1);
 		name->set_folder (Glib::path_get_dirname (p.path));
 		name->set_label (base);
 		name->include_label = true;
-		handler->add_export_config (span, channels, format, name, BroadcastInfoPtr ());
+		handler->add_export_config (span, channels, formats[p.format], name, BroadcastInfoPtr ());
 	}
 	if (handler->do_export () != 0) {
 		_failure = status->has_errors () ? status->errors () : std::string (_ ("The export did not start."));
@@ -1176,11 +1045,15 @@ ExportDialog::soundcloud_upload_progress (double total, double now, std::string 
 void
 ExportDialog::write_mixer_pictures (std::vector<Plan> const& planned)
 {
+	/* the formats of one name share a picture: a second one of the same
+	 * path would take the first away */
 	std::vector<std::string> paths;
 	for (Plan const& p : planned) {
 		std::string base = p.path;
-		base.resize (base.size () - extension ().size () - 1);
-		paths.push_back (base + "-mixer.png");
+		base.resize (base.size () - p.extension.size () - 1);
+		if (std::find (paths.begin (), paths.end (), base + "-mixer.png") == paths.end ()) {
+			paths.push_back (base + "-mixer.png");
+		}
 	}
 	Mixer_UI* mixer = Mixer_UI::instance ();
 	if (paths.empty () || !mixer) {

@@ -32,6 +32,7 @@
 #include "sorrel/types.h"
 
 #include "config/sorrel_dialog.h"
+#include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
 #include "export/export_preset_selector.h"
@@ -82,30 +83,33 @@ public:
 	/* what the last export did not do; empty when it wrote everything */
 	std::string const& failure () const { return _failure; }
 
-	/* the pages' controls, for the file page's format and name, the spans
-	 * and the channels (the rows hold a check in column 0 and a name in 1) */
-	Gtk::ComboBoxText& type_combo () { return _type_combo; }
-	Gtk::ComboBoxText& depth_combo () { return _depth_combo; }
-	Gtk::ComboBoxText& rate_combo () { return _rate_combo; }
-	Gtk::ComboBoxText& dither_combo () { return _dither_combo; }
-	Gtk::CheckButton& normalize_button () { return _normalize_button; }
+	/* the file pages' controls, of the page shown (the first after
+	 * set_session), for its format and name; the spans and the channels
+	 * (the rows hold a check in column 0 and a name in 1) */
+	ExportFileNotebook& file_notebook () { return _file_notebook; }
+	ExportFileNotebook::FilePage& file_page () const { return *_file_notebook.current_file_page (); }
+	Gtk::ComboBoxText& type_combo () { return file_page ().type_combo (); }
+	Gtk::ComboBoxText& depth_combo () { return file_page ().depth_combo (); }
+	Gtk::ComboBoxText& rate_combo () { return file_page ().rate_combo (); }
+	Gtk::ComboBoxText& dither_combo () { return file_page ().dither_combo (); }
+	Gtk::CheckButton& normalize_button () { return file_page ().normalize_button (); }
 	/* by the sample peak (dBFS) or by the loudness (LUFS) */
-	Gtk::ComboBoxText& normalize_mode_combo () { return _normalize_mode; }
-	Gtk::SpinButton& normalize_spin () { return _normalize_spin; }
-	Gtk::SpinButton& true_peak_spin () { return _true_peak_spin; }
-	Gtk::Entry& folder_entry () { return _filename_selector.folder_entry (); }
-	Gtk::Entry& label_entry () { return _filename_selector.label_entry (); }
-	Gtk::CheckButton& span_name_button () { return _filename_selector.timespan_button (); }
+	Gtk::ComboBoxText& normalize_mode_combo () { return file_page ().normalize_mode_combo (); }
+	Gtk::SpinButton& normalize_spin () { return file_page ().normalize_spin (); }
+	Gtk::SpinButton& true_peak_spin () { return file_page ().true_peak_spin (); }
+	Gtk::Entry& folder_entry () { return filename_selector ().folder_entry (); }
+	Gtk::Entry& label_entry () { return filename_selector ().label_entry (); }
+	Gtk::CheckButton& span_name_button () { return filename_selector ().timespan_button (); }
 	/* the folder and the components of the files' names */
-	ExportFilenameSelector& filename_selector () { return _filename_selector; }
-	Gtk::CheckButton& analyse_button () { return _analyse_button; }
+	ExportFilenameSelector& filename_selector () { return file_page ().get_filename_selector (); }
+	Gtk::CheckButton& analyse_button () { return file_page ().analyse_button (); }
 	/* shown for the file types that carry tags */
-	Gtk::CheckButton& tag_button () { return _tag_button; }
-	Gtk::Entry& command_entry () { return _command_entry; }
+	Gtk::CheckButton& tag_button () { return file_page ().tag_button (); }
+	Gtk::Entry& command_entry () { return file_page ().command_entry (); }
 	/* the online upload's options, shown only while a page asks to upload */
 	SoundcloudExportSelector& upload_box () const { return *_upload_box; }
 	/* the page's format profiles, edited in the format profile editor */
-	ExportFormatSelector& format_selector () { return _format_selector; }
+	ExportFormatSelector& format_selector () { return file_page ().get_format_selector (); }
 	ExportPresetSelector& preset_selector () { return _preset_selector; }
 	Gtk::ComboBoxEntry& preset_combo () { return _preset_selector.combo (); }
 	Gtk::Button& preset_save_button () { return _preset_selector.save_button (); }
@@ -192,6 +196,9 @@ private:
 		/* channels that read no port (a region's, a track's own), used instead of the ports */
 		std::vector<boost::shared_ptr<SORREL::ExportChannel>> channels;
 		std::string path;
+		/* the output it is one file of */
+		SORREL::ExportProfileManager::FormatStatePtr format;
+		std::string extension;
 	};
 
 	PublicEditor& _editor;
@@ -218,24 +225,7 @@ private:
 	Gtk::VBox _file_page;
 	ExportPresetSelector _preset_selector;
 	std::shared_ptr<ExportPresetManager> _preset_manager;
-	boost::shared_ptr<ExportFormatSelector::FormatState> _format_state;
-	ExportFormatSelector _format_selector;
-	/* set while a profile's values are put on the page */
-	bool _showing_format = false;
-	Gtk::ComboBoxText _type_combo;
-	Gtk::ComboBoxText _depth_combo;
-	Gtk::ComboBoxText _rate_combo;
-	Gtk::ComboBoxText _dither_combo;
-	Gtk::CheckButton _normalize_button;
-	Gtk::ComboBoxText _normalize_mode;
-	Gtk::SpinButton _normalize_spin;
-	Gtk::SpinButton _true_peak_spin;
-	Gtk::Label _true_peak_label;
-	Gtk::CheckButton _analyse_button;
-	Gtk::CheckButton _tag_button;
-	boost::shared_ptr<SORREL::ExportFilename> _filename;
-	ExportFilenameSelector _filename_selector;
-	Gtk::Entry _command_entry;
+	ExportFileNotebook _file_notebook;
 	boost::shared_ptr<SoundcloudExportSelector> _upload_box;
 	Kiln::ScopedConnectionList _upload_connections;
 
@@ -282,10 +272,11 @@ private:
 	void edited ();
 	void maybe_set_session_dirty ();
 	std::vector<Plan> plans (std::vector<std::string>* errors) const;
-	SORREL::ExportFormatBase::FormatId format_id () const;
-	SORREL::ExportFormatBase::SampleFormat sample_format () const;
-	std::string extension () const;
-	uint32_t sample_rate () const;
+	/* the spans chosen, in the list's order */
+	std::vector<Gtk::TreeModel::Row> chosen_spans () const;
+	/* the first file an output would write, or empty */
+	std::string sample_filename (SORREL::ExportProfileManager::FormatStatePtr,
+				     SORREL::ExportProfileManager::FilenameStatePtr) const;
 	void add_error (std::string const&);
 	void add_warning (std::string const&);
 	void show_conflicting_files ();
@@ -297,16 +288,13 @@ private:
 	void write_mixer_pictures (std::vector<Plan> const&);
 	void soundcloud_upload_progress (double total, double now, std::string title);
 
-	void load_format_profiles ();
-	void format_saved (SORREL::ExportFormatSpecPtr);
-	void format_removal_asked (SORREL::ExportFormatSpecPtr);
-	SORREL::ExportFormatSpecPtr new_format_asked (SORREL::ExportFormatSpecPtr);
-	void format_edit_cancelled (SORREL::ExportFormatSpecPtr);
-	void format_profile_changed ();
-	void page_to_format (SORREL::ExportFormatSpecification&) const;
-	void format_to_page (SORREL::ExportFormatSpecification const&);
+	/* the outputs a new window starts with: one, of the defaults */
+	void add_first_output ();
+	SORREL::ExportFormatSpecPtr default_format () const;
+	SORREL::ExportFilenamePtr default_filename () const;
 
 	std::string preset_store () const;
 	void apply_preset (XMLNode const&);
+	void load_outputs (XMLNode const&);
 	XMLNode* preset_state (std::string const& id, std::string const& name) const;
 };

@@ -49,14 +49,14 @@ ExportFormatSelector::update_format_list ()
 	}
 	FormatPtr selected = page_format_state->format;
 	profile_store->clear ();
-	if (page_format_state->list.empty ()) {
+	if (!page_format_state->list || page_format_state->list->empty ()) {
 		edit_format_button.set_sensitive (false);
 		remove_format_button.set_sensitive (false);
 		return;
 	}
 	edit_format_button.set_sensitive (true);
 	remove_format_button.set_sensitive (true);
-	for (FormatPtr const& f : page_format_state->list) {
+	for (FormatPtr const& f : *page_format_state->list) {
 		Gtk::TreeModel::Row r = *profile_store->append ();
 		r[profile_columns.profile] = f;
 		r[profile_columns.row_text] = f->description (true);
@@ -158,7 +158,7 @@ ExportFormatSelector::add_new_format ()
 	page_format_state->format = fresh;
 	if (open_edit_dialog (true) != Gtk::RESPONSE_APPLY) {
 		remove_format (false);
-		if (page_format_state->list.empty ()) {
+		if (!page_format_state->list || page_format_state->list->empty ()) {
 			page_format_state->format.reset ();
 		}
 	}

@@ -14,6 +14,7 @@
 #include <gtkmm/liststore.h>
 
 #include "sorrel/export_format_specification.h"
+#include "sorrel/export_profile_manager.h"
 #include "sorrel/session_handle.h"
 
 class ExportFormatSelector : public Gtk::HBox, public SORREL::SessionHandlePtr
@@ -22,10 +23,7 @@ public:
 	typedef SORREL::ExportFormatSpecPtr FormatPtr;
 
 	/* the page's profiles and the one chosen (may be empty) */
-	struct FormatState {
-		std::vector<FormatPtr> list;
-		FormatPtr format;
-	};
+	typedef SORREL::ExportProfileManager::FormatState FormatState;
 
 	ExportFormatSelector ();
 	~ExportFormatSelector ();

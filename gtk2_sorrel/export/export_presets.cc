@@ -1,6 +1,9 @@
-/* The export window's presets: the file page's format and name and the
- * chosen spans and channels, kept in the export profile store under an id
+/* The export window's presets: every file page's format and name (a
+ * Format and a Filename node each, in the pages' order) and the chosen
+ * spans and channels, kept in the export profile store under an id
  * of their own; the name is the user's and never a path. */
+
+#include <algorithm>
 
 #include <gtkmm/treemodel.h>
 
@@ -27,30 +30,24 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 	XMLNode* n = new XMLNode ("ExportPreset");
 	n->set_property ("id", id);
 	n->set_property ("name", name);
-	XMLNode* f = n->add_child ("Format");
-	f->set_property ("type", const_cast<Gtk::ComboBoxText&> (_type_combo).get_active_row_number ());
-	f->set_property ("depth", const_cast<Gtk::ComboBoxText&> (_depth_combo).get_active_row_number ());
-	f->set_property ("rate", const_cast<Gtk::ComboBoxText&> (_rate_combo).get_active_row_number ());
-	f->set_property ("dither", const_cast<Gtk::ComboBoxText&> (_dither_combo).get_active_row_number ());
-	f->set_property ("normalize", _normalize_button.get_active ());
-	f->set_property ("analyse", _analyse_button.get_active ());
-	f->set_property ("tag", _tag_button.get_active ());
-	f->set_property ("normalize-loudness", _normalize_mode.get_active_row_number () == 1);
-	f->set_property ("normalize-target", _normalize_spin.get_value ());
-	f->set_property ("true-peak", _true_peak_spin.get_value ());
-	f->set_property ("command", _command_entry.get_text ());
-	XMLNode* fn = n->add_child ("Filename");
-	fn->set_property ("folder", _filename->get_folder ());
-	fn->set_property ("label", _filename->include_label ? _filename->get_label () : std::string ());
-	/* the user's own choice, also while the span's name is forced */
-	fn->set_property ("span-name",
-			  const_cast<ExportFilenameSelector&> (_filename_selector).timespan_button ().get_active ());
-	fn->set_property ("session-name", _filename->with_session_name);
-	fn->set_property ("snapshot-name", _filename->with_snapshot_name);
-	fn->set_property ("with-revision", _filename->with_revision);
-	fn->set_property ("revision", _filename->revision);
-	fn->set_property ("date-format", (int) _filename->date_format);
-	fn->set_property ("time-format", (int) _filename->time_format);
+	std::vector<ExportFileNotebook::FilePage*> const pages = _file_notebook.file_pages ();
+	for (ExportFileNotebook::FilePage* page : pages) {
+		page->save_format_preset (*n->add_child ("Format"));
+	}
+	for (ExportFileNotebook::FilePage* page : pages) {
+		ExportFilename const& file = *page->get_filename_state ()->filename;
+		XMLNode* fn = n->add_child ("Filename");
+		fn->set_property ("folder", file.get_folder ());
+		fn->set_property ("label", file.include_label ? file.get_label () : std::string ());
+		/* the user's own choice, also while the span's name is forced */
+		fn->set_property ("span-name", page->get_filename_selector ().timespan_button ().get_active ());
+		fn->set_property ("session-name", file.with_session_name);
+		fn->set_property ("snapshot-name", file.with_snapshot_name);
+		fn->set_property ("with-revision", file.with_revision);
+		fn->set_property ("revision", file.revision);
+		fn->set_property ("date-format", (int) file.date_format);
+		fn->set_property ("time-format", (int) file.time_format);
+	}
 	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
 		if (r[_span_cols.use]) {
 			n->add_child ("Span")->set_property ("id", std::string (r[_span_cols.id]));
@@ -71,39 +68,6 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 void
 ExportDialog::apply_preset (XMLNode const& n)
 {
-	auto pick = [] (Gtk::ComboBoxText& c, XMLNode const* f, char const* key) {
-		int v = -1;
-		if (f && f->get_property (key, v) && v >= 0 && v < (int) c.get_model ()->children ().size ()) {
-			c.set_active (v);
-		}
-	};
-	if (XMLNode const* f = n.child ("Format")) {
-		pick (_type_combo, f, "type");
-		pick (_depth_combo, f, "depth");
-		pick (_rate_combo, f, "rate");
-		pick (_dither_combo, f, "dither");
-		bool yn = false;
-		double db = 0;
-		std::string cmd;
-		if (f->get_property ("normalize", yn)) {
-			_normalize_button.set_active (yn);
-		}
-		_analyse_button.set_active (f->get_property ("analyse", yn) && yn);
-		/* presets from before tags tag */
-		_tag_button.set_active (!f->get_property ("tag", yn) || yn);
-		if (f->get_property ("normalize-loudness", yn)) {
-			_normalize_mode.set_active (yn ? 1 : 0);
-		}
-		if (f->get_property ("normalize-target", db)) {
-			_normalize_spin.set_value (db);
-		}
-		if (f->get_property ("true-peak", db)) {
-			_true_peak_spin.set_value (db);
-		}
-		if (f->get_property ("command", cmd)) {
-			_command_entry.set_text (cmd);
-		}
-	}
 	if (XMLNode const* rs = n.child ("RegionSource")) {
 		int t = 0;
 		if (_region_selector && !_region_configs.empty () && rs->get_property ("type", t)) {
@@ -111,43 +75,7 @@ ExportDialog::apply_preset (XMLNode const& n)
 			_region_selector->sync_with_manager ();
 		}
 	}
-	if (XMLNode const* fn = n.child ("Filename")) {
-		std::string str;
-		bool yn = false;
-		int v = 0;
-		uint32_t rev = 0;
-		if (fn->get_property ("folder", str)) {
-			_filename->set_folder (str);
-		}
-		if (fn->get_property ("label", str)) {
-			_filename->set_label (str);
-			_filename->include_label = !str.empty ();
-		}
-		if (fn->get_property ("span-name", yn)) {
-			_filename->with_timespan_name = yn;
-		}
-		if (fn->get_property ("session-name", yn)) {
-			_filename->with_session_name = yn;
-		}
-		if (fn->get_property ("snapshot-name", yn)) {
-			_filename->with_snapshot_name = yn;
-		}
-		if (fn->get_property ("with-revision", yn)) {
-			_filename->with_revision = yn;
-		}
-		if (fn->get_property ("revision", rev)) {
-			_filename->revision = rev;
-		}
-		if (fn->get_property ("date-format", v) && v >= ExportFilename::D_None &&
-		    v <= ExportFilename::D_BEShortY) {
-			_filename->set_date_format ((ExportFilename::DateFormat) v);
-		}
-		if (fn->get_property ("time-format", v) && v >= ExportFilename::T_None &&
-		    v <= ExportFilename::T_Delim) {
-			_filename->set_time_format ((ExportFilename::TimeFormat) v);
-		}
-		_filename_selector.set_state (_filename, _session);
-	}
+	load_outputs (n);
 	/* the spans and channels of this session the preset names; when it
 	 * names none of them the choice stays */
 	auto choose = [&n] (Glib::RefPtr<Gtk::ListStore> m, Gtk::TreeModelColumn<bool>& use,
@@ -172,4 +100,88 @@ ExportDialog::apply_preset (XMLNode const& n)
 	choose (_spans, _span_cols.use, _span_cols.id, "Span", "id");
 	choose (_channels, _channel_cols.use, _channel_cols.name, "Channel", "name");
 	check ();
+}
+
+namespace {
+
+void
+load_filename (XMLNode const& fn, ExportFilename& name)
+{
+	std::string str;
+	bool yn = false;
+	int v = 0;
+	uint32_t rev = 0;
+	if (fn.get_property ("folder", str)) {
+		name.set_folder (str);
+	}
+	if (fn.get_property ("label", str)) {
+		name.set_label (str);
+		name.include_label = !str.empty ();
+	}
+	if (fn.get_property ("span-name", yn)) {
+		name.with_timespan_name = yn;
+	}
+	if (fn.get_property ("session-name", yn)) {
+		name.with_session_name = yn;
+	}
+	if (fn.get_property ("snapshot-name", yn)) {
+		name.with_snapshot_name = yn;
+	}
+	if (fn.get_property ("with-revision", yn)) {
+		name.with_revision = yn;
+	}
+	if (fn.get_property ("revision", rev)) {
+		name.revision = rev;
+	}
+	if (fn.get_property ("date-format", v) && v >= ExportFilename::D_None && v <= ExportFilename::D_BEShortY) {
+		name.set_date_format ((ExportFilename::DateFormat) v);
+	}
+	if (fn.get_property ("time-format", v) && v >= ExportFilename::T_None && v <= ExportFilename::T_Delim) {
+		name.set_time_format ((ExportFilename::TimeFormat) v);
+	}
+}
+
+} // namespace
+
+/* One output per Format node, paired with the Filename node of its place
+ * (the last one where there are fewer); a preset without either keeps the
+ * outputs shown. */
+void
+ExportDialog::load_outputs (XMLNode const& n)
+{
+	std::vector<XMLNode const*> formats, names;
+	for (XMLNode const* c : n.children ()) {
+		if (c->name () == "Format") {
+			formats.push_back (c);
+		} else if (c->name () == "Filename") {
+			names.push_back (c);
+		}
+	}
+	if (formats.empty () && names.empty ()) {
+		return;
+	}
+	const size_t count = std::max (formats.size (), names.size ());
+	_profile_manager->clear_outputs ();
+	for (size_t i = 0; i < count; ++i) {
+		SORREL::ExportProfileManager::FormatStatePtr state =
+			_profile_manager->add_format_state (default_format ());
+		std::string id;
+		if (i < formats.size () && formats[i]->get_property ("profile", id)) {
+			for (SORREL::ExportFormatSpecPtr const& f : _profile_manager->get_format_profiles ()) {
+				if (f->id () == id) {
+					state->format = f;
+				}
+			}
+		}
+		SORREL::ExportFilenamePtr name = default_filename ();
+		if (!names.empty ()) {
+			load_filename (*names[std::min (i, names.size () - 1)], *name);
+		}
+		_profile_manager->add_filename_state (name);
+	}
+	_file_notebook.sync_with_manager ();
+	std::vector<ExportFileNotebook::FilePage*> const pages = _file_notebook.file_pages ();
+	for (size_t i = 0; i < pages.size () && !formats.empty (); ++i) {
+		pages[i]->load_format_preset (*formats[std::min (i, formats.size () - 1)]);
+	}
 }

@@ -1,7 +1,7 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
  * strips, one PNG per size, the mixer's small logo, the upload options'
- * cloud, the lock window's closed padlock and the search bars' magnifier,
- * into the folder given. */
+ * cloud, the lock window's closed padlock, the search bars' magnifier and
+ * the export file pages' add and close marks, into the folder given. */
 
 #include <cmath>
 #include <iostream>
@@ -122,6 +122,32 @@ draw_search (int size, std::string const& path)
 	s->write_to_png (path);
 }
 
+/* a plus (add) or a cross (close), in the theme's light grey on nothing */
+void
+draw_mark (int size, bool cross, std::string const& path)
+{
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, size, size);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	double const u = size / 16.0;
+	cr->set_source_rgb (0.80, 0.82, 0.85);
+	cr->set_line_width (2.2 * u);
+	cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+	double const a = cross ? 4 * u : 3 * u, b = cross ? 12 * u : 13 * u;
+	if (cross) {
+		cr->move_to (a, a);
+		cr->line_to (b, b);
+		cr->move_to (b, a);
+		cr->line_to (a, b);
+	} else {
+		cr->move_to (8 * u, a);
+		cr->line_to (8 * u, b);
+		cr->move_to (a, 8 * u);
+		cr->line_to (b, 8 * u);
+	}
+	cr->stroke ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -141,5 +167,7 @@ main (int argc, char** argv)
 	draw_padlock (128, dir + "/padlock_closed.png");
 	/* the search bars' reset icon */
 	draw_search (16, dir + "/search.png");
+	draw_mark (16, false, dir + "/add.png");
+	draw_mark (16, true, dir + "/close.png");
 	return 0;
 }

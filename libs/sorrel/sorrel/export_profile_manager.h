@@ -1,22 +1,35 @@
 /* ExportProfileManager: what one export window exports, as the window's
- * pages edit it. For now it holds the channel configurations: one per set
- * of files (the mix, or one stem each), each in a state record that the
- * channel pages share with the window.
+ * pages edit it: the channel configurations (one per set of files: the
+ * mix, or one stem each), and the outputs, as two parallel lists: format
+ * state i and file-name state i together make one kind of output file.
+ * It also keeps the format profiles the format states choose from, in the
+ * export profile store's folder.
  *
- * GUI thread only; allocates. */
+ * The lists of outputs are never left empty once set up: their accessors
+ * throw std::runtime_error for an empty one, and the last state of a list
+ * is not removed.
+ *
+ * GUI thread only; allocates; the profile operations do file I/O. */
 #pragma once
 
 #include <list>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 
+#include "kiln/signals.h"
 #include "sorrel/export_channel_configuration.h"
+#include "sorrel/export_filename.h"
+#include "sorrel/export_format_specification.h"
 
 namespace SORREL {
 
 class ExportProfileManager
 {
 public:
+	/* folder: where the format profiles are stored; empty for none */
+	explicit ExportProfileManager (std::string const& folder = std::string ());
+
 	struct ChannelConfigState {
 		ChannelConfigState ()
 			: config (new ExportChannelConfiguration)
@@ -39,8 +52,81 @@ public:
 		return s;
 	}
 
+	typedef std::list<ExportFormatSpecPtr> FormatList;
+
+	/* One output's format: the profiles to choose from (the manager's own
+	 * list, shared by every state), the chosen one, and the settings the
+	 * file is written with. The settings are the output's own: they begin
+	 * as a copy of the chosen profile and are then changed on its page, so
+	 * that two outputs on one profile never change each other. */
+	struct FormatState {
+		FormatState (boost::shared_ptr<FormatList const> l, ExportFormatSpecPtr s)
+			: list (l)
+			, settings (s)
+		{
+		}
+		boost::shared_ptr<FormatList const> list;
+		/* may be empty */
+		ExportFormatSpecPtr format;
+		/* never empty */
+		ExportFormatSpecPtr settings;
+	};
+	typedef boost::shared_ptr<FormatState> FormatStatePtr;
+	typedef std::list<FormatStatePtr> FormatStateList;
+
+	struct FilenameState {
+		explicit FilenameState (ExportFilenamePtr f)
+			: filename (f)
+		{
+		}
+		ExportFilenamePtr filename;
+	};
+	typedef boost::shared_ptr<FilenameState> FilenameStatePtr;
+	typedef std::list<FilenameStatePtr> FilenameStateList;
+
+	/* the outputs, in order; throw when empty */
+	FormatStateList const& get_formats () const;
+	FilenameStateList const& get_filenames () const;
+
+	/* appended, without a chosen profile; settings: the output's own */
+	FormatStatePtr add_format_state (ExportFormatSpecPtr settings);
+	FilenameStatePtr add_filename_state (ExportFilenamePtr);
+	/* empties both lists, for a preset that brings its own outputs */
+	void clear_outputs ();
+
+	/* copies, appended: the same choice of profile, settings and name */
+	FormatStatePtr duplicate_format_state (FormatStatePtr);
+	FilenameStatePtr duplicate_filename_state (FilenameStatePtr);
+	/* false when the state is not listed or is the only one */
+	bool remove_format_state (FormatStatePtr);
+	bool remove_filename_state (FilenameStatePtr);
+
+	/* The format profiles. Each change of the list or of a profile saved
+	 * is announced by ProfileListChanged. */
+	FormatList const& get_format_profiles () const { return *_format_list; }
+	/* replaces the list with the profiles stored in the folder */
+	void load_format_profiles ();
+	/* the file written, or empty when it could not be (see errors ()) */
+	std::string save_format_to_disk (ExportFormatSpecPtr);
+	/* gone from the list and the folder; a state that chose it chooses none */
+	void remove_format_profile (ExportFormatSpecPtr);
+	/* back to its stored settings; one never stored is left as it is */
+	void revert_format_profile (ExportFormatSpecPtr);
+	/* a new profile with an id of its own, a copy of original (the
+	 * defaults when empty), appended to the list */
+	ExportFormatSpecPtr get_new_format (ExportFormatSpecPtr original);
+	Kiln::Signal0<void> ProfileListChanged;
+
+	/* what the last profile operation could not do; empty when it did all */
+	std::string const& errors () const { return _errors; }
+
 private:
+	std::string _folder;
+	std::string _errors;
 	ChannelConfigStateList _channel_configs;
+	boost::shared_ptr<FormatList> _format_list;
+	FormatStateList _formats;
+	FilenameStateList _filenames;
 };
 
 typedef boost::shared_ptr<ExportProfileManager> ExportProfileManagerPtr;

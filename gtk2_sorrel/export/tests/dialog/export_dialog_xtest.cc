@@ -60,6 +60,7 @@
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
+#include "tests/pixels.h"
 #include "tests/wav_file.h"
 
 using SORREL::samplepos_t;
@@ -602,7 +603,9 @@ TEST_F (ExportDialogTest, ThePresetButtonsFollowTheEntryAndTheCurrentPreset)
 			Glib::ustring t;
 			i->get_value (1, t);
 			if (t == name) {
+				/* loading the preset lists the presets anew: i is stale */
 				d.preset_combo ().set_active (i);
+				break;
 			}
 		}
 		run_pending ();
@@ -1686,4 +1689,171 @@ TEST_F (ExportDialogTest, AStemFollowsTheStripsGainOnlyWithProcessing)
 		}
 		EXPECT_LT (worst, 1e-5f) << "channel " << c;
 	}
+}
+
+/* Each page of the file notebook is an output of its own: Add another
+ * format copies the page shown, the copy is then changed apart, and the
+ * export writes every page's file of the span. */
+TEST_F (ExportDialogTest, EveryFilePageWritesItsOwnFormatAndAddCopiesThePageShown)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	ExportFileNotebook& nb = d.file_notebook ();
+	ASSERT_EQ (1u, nb.file_pages ().size ());
+	EXPECT_EQ (2, nb.get_n_pages ()) << "the page and the add tab";
+	ExportFileNotebook::FilePage& first = *nb.file_pages ()[0];
+	EXPECT_EQ ("Format 1: WAV", first.tab_label ().get_text ());
+	EXPECT_FALSE (first.remove_button ().get_sensitive ()) << "the only page stays";
+	EXPECT_EQ ("Add another format", nb.add_button ().get_label ());
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("mix");
+	choose (d.depth_combo (), "24-bit integer");
+
+	nb.add_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (2u, nb.file_pages ().size ());
+	ExportFileNotebook::FilePage& second = *nb.file_pages ()[1];
+	EXPECT_EQ (1, nb.page_num (second)) << "before the add tab";
+	EXPECT_EQ ("Format 2: WAV", second.tab_label ().get_text ());
+	EXPECT_EQ ("24-bit integer", second.depth_combo ().get_active_text ()) << "a copy of the page shown";
+	EXPECT_EQ ("mix", second.get_filename_selector ().label_entry ().get_text ());
+	EXPECT_TRUE (first.remove_button ().get_sensitive ());
+	EXPECT_EQ (2u, d.profile_manager ()->get_formats ().size ());
+	EXPECT_EQ (2u, d.profile_manager ()->get_filenames ().size ());
+	EXPECT_FALSE (d.export_button ()->get_sensitive ()) << "two pages would write one file";
+	EXPECT_NE (std::string::npos, d.warning_text ().find ("Two files would be named " + out + "/mix.wav"))
+		<< d.warning_text ();
+
+	EXPECT_FALSE (second.tag_button ().get_visible ()) << "WAV carries no tags";
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (nb);
+	choose (second.type_combo (), "FLAC");
+	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (nb);
+	EXPECT_GT (differing_pixels (before, after, box_in (second.tab_label (), nb)), 20)
+		<< "the tab names the format";
+	EXPECT_GT (colours_in (after, box_in (nb.add_button (), nb)), 2u) << "the add tab is drawn";
+	EXPECT_TRUE (second.tag_button ().get_visible ());
+	EXPECT_EQ ("WAV", first.type_combo ().get_active_text ()) << "changed apart";
+	EXPECT_EQ ("Format 2: FLAC", second.tab_label ().get_text ());
+	EXPECT_EQ ((std::vector<std::string> { out + "/mix.wav", out + "/mix.flac" }), d.planned_paths ());
+	EXPECT_EQ ("<i>Current (approximate) filename</i>: \"mix.flac\"",
+		   std::string (second.get_filename_selector ().example ().get_label ()));
+	/* the add tab itself is never shown: back to the page shown before */
+	nb.set_current_page (1);
+	nb.set_current_page (2);
+	EXPECT_EQ (1, nb.get_current_page ());
+	/* the two files share one name, and so one mixer picture */
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (true);
+	ASSERT_NO_FATAL_FAILURE (press_export (d));
+	UIConfiguration::instance ().set_save_export_mixer_screenshot (false);
+	EXPECT_TRUE (Gdk::Pixbuf::create_from_file (out + "/mix-mixer.png")) << "kept, not replaced by itself";
+
+	Audio const wav = read_file (out + "/mix.wav");
+	Audio const flac = read_file (out + "/mix.flac");
+	ASSERT_FALSE (wav.v.empty () || flac.v.empty ()) << "a file each";
+	EXPECT_EQ (SF_FORMAT_WAV | SF_FORMAT_PCM_24, wav.info.format);
+	EXPECT_EQ (SF_FORMAT_FLAC | SF_FORMAT_PCM_24, flac.info.format);
+	EXPECT_EQ (s->current_end_sample () - s->current_start_sample (), wav.info.frames);
+	ASSERT_EQ (wav.v.size (), flac.v.size ());
+	float diff = 0;
+	for (size_t i = 0; i < wav.v.size (); ++i) {
+		diff = std::max (diff, std::fabs (wav.v[i] - flac.v[i]));
+	}
+	EXPECT_LT (diff, 2.5e-7f) << "one render, two formats";
+	EXPECT_GT (*std::max_element (wav.v.begin (), wav.v.end ()), 0.1f) << "the track is heard";
+}
+
+/* Pages keep their numbers until the next synchronisation; a lone page
+ * cannot be removed; the manager loses the states of a removed page. */
+TEST_F (ExportDialogTest, RemovingAFilePageKeepsTheOthersNumbersAndTheLastPageStays)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	ExportFileNotebook& nb = d.file_notebook ();
+	auto numbers = [&nb] () {
+		std::vector<uint32_t> v;
+		for (ExportFileNotebook::FilePage* p : nb.file_pages ()) {
+			v.push_back (p->get_index ());
+		}
+		return v;
+	};
+	nb.add_button ().clicked ();
+	nb.add_button ().clicked ();
+	ASSERT_EQ ((std::vector<uint32_t> { 1, 2, 3 }), numbers ());
+	nb.file_pages ()[1]->remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<uint32_t> { 1, 3 }), numbers ());
+	EXPECT_EQ (2u, d.profile_manager ()->get_formats ().size ());
+	EXPECT_EQ (2u, d.profile_manager ()->get_filenames ().size ());
+	nb.add_button ().clicked ();
+	EXPECT_EQ ((std::vector<uint32_t> { 1, 3, 4 }), numbers ()) << "numbers are not given again";
+	/* the page shown goes: another file page is shown, never the add tab */
+	nb.set_current_page (2);
+	nb.file_pages ()[2]->remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ ((std::vector<uint32_t> { 1, 3 }), numbers ());
+	EXPECT_TRUE (dynamic_cast<ExportFileNotebook::FilePage*> (nb.get_nth_page (nb.get_current_page ())));
+	nb.add_button ().clicked ();
+	nb.file_pages ()[0]->remove_button ().clicked ();
+	nb.file_pages ()[0]->remove_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ ((std::vector<uint32_t> { 5 }), numbers ());
+	EXPECT_FALSE (nb.file_pages ()[0]->remove_button ().get_sensitive ());
+	nb.file_pages ()[0]->remove_button ().clicked ();
+	EXPECT_EQ (1u, nb.file_pages ().size ()) << "a click on it changes nothing";
+	EXPECT_EQ (1u, d.profile_manager ()->get_formats ().size ());
+	nb.add_button ().clicked ();
+	nb.sync_with_manager ();
+	EXPECT_EQ ((std::vector<uint32_t> { 1, 2 }), numbers ());
+}
+
+TEST_F (ExportDialogTest, APresetKeepsEveryFilePage)
+{
+	std::string const name = "Two formats";
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		ExportFileNotebook& nb = d.file_notebook ();
+		choose (d.type_combo (), "FLAC");
+		d.label_entry ().set_text ("lossless");
+		nb.add_button ().clicked ();
+		ExportFileNotebook::FilePage& second = *nb.file_pages ()[1];
+		choose (second.type_combo (), "AIFF");
+		choose (second.depth_combo (), "16-bit integer");
+		second.get_filename_selector ().label_entry ().set_text ("cd");
+		second.analyse_button ().set_active (true);
+		d.preset_combo ().get_entry ()->set_text (name);
+		d.preset_save_button ().clicked ();
+		run_pending ();
+	}
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	ExportFileNotebook& nb = d.file_notebook ();
+	EXPECT_EQ (1u, nb.file_pages ().size ()) << "a new window starts with one page";
+	d.preset_combo ().set_active (0);
+	run_pending ();
+	ASSERT_EQ (2u, nb.file_pages ().size ());
+	ExportFileNotebook::FilePage& first = *nb.file_pages ()[0];
+	ExportFileNotebook::FilePage& second = *nb.file_pages ()[1];
+	EXPECT_EQ ("FLAC", first.type_combo ().get_active_text ());
+	EXPECT_EQ ("lossless", first.get_filename_selector ().label_entry ().get_text ());
+	EXPECT_FALSE (first.analyse_button ().get_active ());
+	EXPECT_EQ ("AIFF", second.type_combo ().get_active_text ());
+	EXPECT_EQ ("16-bit integer", second.depth_combo ().get_active_text ());
+	EXPECT_EQ ("cd", second.get_filename_selector ().label_entry ().get_text ());
+	EXPECT_TRUE (second.analyse_button ().get_active ());
+	EXPECT_EQ ("Format 2: AIFF", second.tab_label ().get_text ());
+	d.folder_entry ().set_text (out);
+	second.get_filename_selector ().folder_entry ().set_text (out);
+	EXPECT_EQ ((std::vector<std::string> { out + "/lossless.flac", out + "/cd.aiff" }), d.planned_paths ());
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		d.preset_remove_button ().clicked ();
+	}
+	EXPECT_EQ (0u, d.preset_combo ().get_model ()->children ().size ());
 }

@@ -96,6 +96,18 @@ tick (Gtk::TreeView& v, int n)
 	g_signal_emit_by_name (t->gobj (), "toggled", std::to_string (n).c_str ());
 }
 
+void
+choose_text (Gtk::ComboBoxText& c, std::string const& text)
+{
+	for (int i = 0; i < (int) c.get_model ()->children ().size (); ++i) {
+		c.set_active (i);
+		if (c.get_active_text () == text) {
+			return;
+		}
+	}
+	ADD_FAILURE () << "no choice " << text;
+}
+
 bool
 in_grid (Gtk::Table& t, Gtk::Widget& w)
 {
@@ -823,4 +835,88 @@ TEST_F (ExportFormatDialogTest, EveryFormatReddensTheRatesAndDepthsItCannotHold)
 				<< dp.name;
 		}
 	}
+}
+
+/* The profiles are the manager's: one made on a page is offered on the
+ * other pages too, and gone from them when removed; ticking "Analyze
+ * Exported Audio" stores the chosen profile at once. */
+TEST_F (ExportFormatDialogTest, EveryFilePageOffersTheProfilesOneOfThemMakesOrRemoves)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	ExportFileNotebook& nb = d.file_notebook ();
+	nb.add_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (2u, nb.file_pages ().size ());
+	ExportFileNotebook::FilePage& first = *nb.file_pages ()[0];
+	ExportFileNotebook::FilePage& second = *nb.file_pages ()[1];
+	auto rows = [] (ExportFileNotebook::FilePage& p) {
+		return row_texts (p.get_format_selector ().combo ().get_model (), 1);
+	};
+	EXPECT_TRUE (rows (second).empty ());
+
+	Answers a { { { false, Gtk::RESPONSE_APPLY, [&] (GtkWidget* w) {
+			       ExportFormatDialog* f = dynamic_cast<ExportFormatDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			       ASSERT_TRUE (f);
+			       pick (f->format_view (), "FLAC");
+			       pick (f->sample_format_view (), "24-bit");
+			       f->name ().set_text ("Shared");
+		       } } } };
+	a.start ();
+	first.get_format_selector ().new_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, a.done);
+	ASSERT_EQ (1u, rows (first).size ());
+	EXPECT_EQ (rows (first), rows (second)) << "offered on the other page";
+	EXPECT_EQ ("Format 1: Shared", first.tab_label ().get_text ());
+
+	ExportProfileStore store (profile_folder ());
+	ASSERT_EQ (1u, store.load_formats ().size ()) << store.errors ();
+	EXPECT_FALSE (store.load_formats ()[0]->analyse ());
+	first.analyse_button ().set_active (true);
+	ASSERT_EQ (1u, store.load_formats ().size ());
+	EXPECT_TRUE (store.load_formats ()[0]->analyse ()) << "stored as it is ticked";
+	EXPECT_TRUE (first.get_format_state ()->settings->analyse ()) << "and exported so";
+
+	/* a preset names each page's profile: the next window chooses them again */
+	choose_text (second.type_combo (), "AIFF");
+	d.preset_combo ().get_entry ()->set_text ("On the shared profile");
+	d.preset_save_button ().clicked ();
+	run_pending ();
+	{
+		ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
+		e.set_session (s);
+		ASSERT_EQ (1u, e.preset_combo ().get_model ()->children ().size ());
+		e.preset_combo ().set_active (0);
+		run_pending ();
+		std::vector<ExportFileNotebook::FilePage*> const pages = e.file_notebook ().file_pages ();
+		ASSERT_EQ (2u, pages.size ());
+		for (ExportFileNotebook::FilePage* p : pages) {
+			ASSERT_TRUE (p->get_format_state ()->format);
+			EXPECT_EQ ("Shared", p->get_format_state ()->format->name ());
+		}
+		EXPECT_EQ ("FLAC", pages[0]->type_combo ().get_active_text ());
+		EXPECT_EQ ("AIFF", pages[1]->type_combo ().get_active_text ()) << "the page's own settings on it";
+		Answers gone { { { true, Gtk::RESPONSE_YES } } };
+		gone.start ();
+		e.preset_remove_button ().clicked ();
+		run_pending ();
+	}
+
+	/* the preset saved is loaded at once: its pages are new ones */
+	ASSERT_EQ (2u, nb.file_pages ().size ());
+	ExportFileNotebook::FilePage& one = *nb.file_pages ()[0];
+	ExportFileNotebook::FilePage& two = *nb.file_pages ()[1];
+	EXPECT_EQ ("AIFF", two.type_combo ().get_active_text ());
+	Answers yes { { { true, Gtk::RESPONSE_YES } } };
+	yes.start ();
+	one.get_format_selector ().remove_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ (1u, yes.done);
+	EXPECT_TRUE (store.load_formats ().empty ());
+	EXPECT_TRUE (rows (one).empty ());
+	EXPECT_TRUE (rows (two).empty ()) << "gone from every page";
+	EXPECT_FALSE (two.get_format_state ()->format);
 }
