@@ -915,6 +915,8 @@ public:
 	void marker_menu_select_all_selectables_using_range ();
 	void marker_menu_separate_regions_using_location ();
 	void marker_menu_edit ();
+	void new_transport_marker_menu_set_loop ();
+	void new_transport_marker_menu_set_punch ();
 	void new_transport_marker_menu_popdown ();
 	void toggle_tempo_clamped ();
 	void toggle_tempo_type ();
