@@ -1444,6 +1444,11 @@ public:
 	/* region filters: ops/editor_region_filters.cc */
 	void apply_filter (SORREL::Filter&, std::string const& command, SORREL::Progress*);
 	void reverse_region ();
+	/* declared for the source list's recover command and kept empty */
+	void recover_regions (std::list<boost::shared_ptr<SORREL::Region>>) {}
+	void reverse_selection () {}
+	void edit_envelope () {}
+	void external_edit_region () {}
 	void strip_region_silence ();
 	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
 	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
