@@ -915,6 +915,8 @@ public:
 	void marker_menu_select_all_selectables_using_range ();
 	void marker_menu_separate_regions_using_location ();
 	void marker_menu_edit ();
+	void new_transport_marker_menu_set_loop ();
+	void new_transport_marker_menu_set_punch ();
 	void new_transport_marker_menu_popdown ();
 	void toggle_tempo_clamped ();
 	void toggle_tempo_type ();
@@ -1443,6 +1445,11 @@ public:
 	/* region filters: ops/editor_region_filters.cc */
 	void apply_filter (SORREL::Filter&, std::string const& command, SORREL::Progress*);
 	void reverse_region ();
+	/* declared for the source list's recover command and kept empty */
+	void recover_regions (std::list<boost::shared_ptr<SORREL::Region>>) {}
+	void reverse_selection () {}
+	void edit_envelope () {}
+	void external_edit_region () {}
 	void strip_region_silence ();
 	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
 	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */

@@ -26,6 +26,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "lanes/drag.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 
@@ -844,24 +845,37 @@ void
 Editor::build_new_transport_marker_menu ()
 {
 	new_range_menu = new_marker_menu ();
-	/* the loop and punch ranges are set through the editor's range commands */
-	add_item (new_range_menu, _ ("Set Loop Range"), [this] () {
-		if (temp_location) {
-			set_loop_range_from (temp_location->start (), temp_location->end (), _ ("set loop range"));
-		}
-	});
-	add_item (new_range_menu, _ ("Set Punch Range"), [this] () {
-		if (temp_location) {
-			set_punch_range_from (temp_location->start (), temp_location->end (), _ ("set punch range"));
-		}
-	});
+	add_item (new_range_menu, _ ("Set Loop Range"),
+		  sigc::mem_fun (*this, &Editor::new_transport_marker_menu_set_loop));
+	add_item (new_range_menu, _ ("Set Punch Range"),
+		  sigc::mem_fun (*this, &Editor::new_transport_marker_menu_set_punch));
 	new_range_menu->signal_unmap ().connect (sigc::mem_fun (*this, &Editor::new_transport_marker_menu_popdown));
+}
+
+void
+Editor::new_transport_marker_menu_set_loop ()
+{
+	if (temp_location) {
+		set_loop_range_from (temp_location->start (), temp_location->end (), _ ("set loop range"));
+	}
+}
+
+void
+Editor::new_transport_marker_menu_set_punch ()
+{
+	if (temp_location) {
+		set_punch_range_from (temp_location->start (), temp_location->end (), _ ("set punch range"));
+	}
 }
 
 void
 Editor::new_transport_marker_menu_popdown ()
 {
 	_transport_drag_rect->hide ();
+	/* a drag begun while the menu was up would go on without its rectangle */
+	if (_drags->active ()) {
+		_drags->abort ();
+	}
 }
 
 /* commands */

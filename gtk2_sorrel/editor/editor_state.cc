@@ -467,6 +467,8 @@ Editor::update_region_fade_visibility ()
 void
 Editor::parameter_changed (std::string const& key)
 {
+	/* other threads' changes come through the GUI event loop */
+	ensure_gui_thread ("parameter_changed");
 	edit_mode_parameter_changed (key);
 	/* without a session the rows a session hides show */
 	if (key == "show-region-fades") {

@@ -93,14 +93,17 @@ Editor::strip_region_silence ()
 	if (!_session) {
 		return;
 	}
+	RegionSelection const views = get_regions_from_selection_and_entered ();
+	if (views.empty ()) {
+		return;
+	}
+	/* without an audio region among them the dialog still opens, with
+	 * nothing to analyse */
 	std::list<RegionView*> audio;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : views) {
 		if (dynamic_cast<AudioRegionView*> (rv)) {
 			audio.push_back (rv);
 		}
-	}
-	if (audio.empty ()) {
-		return;
 	}
 	StripSilenceDialog d (_session, audio);
 	int const response = d.run ();

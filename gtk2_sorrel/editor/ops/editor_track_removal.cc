@@ -2,6 +2,10 @@
  * not undoable. */
 #include "editor/editor.h"
 
+#include <algorithm>
+
+#include <boost/make_shared.hpp>
+
 #include <glibmm/main.h>
 
 #include "kiln/compose.h"
@@ -16,7 +20,9 @@
 #include "config/utils.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
+#include "mixer/mixer_strip.h"
 
 void
 Editor::remove_tracks ()
@@ -28,7 +34,13 @@ Editor::remove_tracks ()
 bool
 Editor::idle_remove_tracks ()
 {
-	_remove_tracks ();
+	/* the removal's own save and any other wait until it is complete */
+	if (_session) {
+		SORREL::Session::StateProtector sp (*_session);
+		_remove_tracks ();
+	} else {
+		_remove_tracks ();
+	}
 	return false;
 }
 
@@ -118,12 +130,22 @@ Editor::_remove_tracks ()
 	}
 	question.hide ();
 
+	/* the strip beside the lanes would be left showing a removed route */
+	if (_current_mixer_strip && _current_mixer_strip->route () && routes.size () > 1 &&
+	    std::find (routes.begin (), routes.end (), _current_mixer_strip->route ()) != routes.end ()) {
+		for (TimeAxisView* tv : _track_views) {
+			StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
+			if (stv && stv->stripable () && stv->stripable ()->is_master ()) {
+				set_selected_mixer_strip (*tv);
+				break;
+			}
+		}
+	}
+
 	SORREL::PresentationInfo::suspend_change_signal ();
 	{
 		RedisplaySuspension rs;
-		for (boost::shared_ptr<SORREL::Route> const& r : routes) {
-			_session->remove_route (r);
-		}
+		_session->remove_routes (boost::make_shared<SORREL::RouteList> (routes));
 		for (boost::shared_ptr<SORREL::VCA> const& v : vcas) {
 			_session->vca_manager ().remove_vca (v);
 		}

@@ -177,6 +177,22 @@ public:
 	int save_state (std::string const& snapshot_name = std::string (), bool pending = false,
 			bool switch_to_snapshot = false, bool template_only = false, bool for_archive = false,
 			bool only_used_assets = false);
+	/* Holds saves of the current snapshot back while it lives (GUI
+	 * thread): save_state of the state or the pending state then only
+	 * notes the wish and returns 1; the last holder to go makes the
+	 * saves wished meanwhile, the state before the pending state. */
+	class StateProtector
+	{
+	public:
+		explicit StateProtector (Session&);
+		~StateProtector ();
+		StateProtector (StateProtector const&) = delete;
+		StateProtector& operator= (StateProtector const&) = delete;
+
+	private:
+		Session& _session;
+	};
+	bool state_saving_suspended () const { return _state_saving_suspended > 0; }
 	/* Writes the current state as the template `name` in the user's
 	 * templates folder: 0 on success, -2 when that template exists and
 	 * replace_existing is false, -1 on other failures. */
@@ -427,6 +443,9 @@ public:
 	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t order, XMLNode const& node,
 					   std::string const& name_template, PlaylistDisposition pd = NewPlaylist);
 	void remove_route (boost::shared_ptr<Route>);
+	/* every route of the list, then the state saved, as a removal
+	 * cannot be undone */
+	void remove_routes (boost::shared_ptr<RouteList>);
 	/* A name not yet used by a route: base itself when free, else
 	 * "base N" with the first free N. */
 	std::string unique_route_name (std::string const& base, bool definitely_add_number = false) const;
@@ -1356,6 +1375,9 @@ private:
 	std::string _snapshot_name;
 	samplecnt_t _sample_rate;
 	bool _dirty = false;
+	int _state_saving_suspended = 0;
+	bool _save_queued = false;
+	bool _save_queued_pending = false;
 	bool _writable = true;
 	bool _session_manager_controlled = false;
 	std::list<std::string> _unknown_processors;

@@ -127,6 +127,25 @@ TEST_F (LuaScriptingTest, ScansBothFoldersByTypeAndSkipsWhatIsNoScript)
 	EXPECT_FALSE (LuaScripting::is_system_script (system_dir));
 }
 
+/* Of two scripts of one name the user's comes first, also where the
+ * program's folder would sort before the user's. */
+TEST_F (LuaScriptingTest, AUsersScriptGoesBeforeTheProgramsOfTheSameName)
+{
+	std::string const early = root + "/a-data";
+	g_mkdir_with_parents ((early + "/scripts").c_str (), 0755);
+	setenv ("SORREL_DATA_PATH", early.c_str (), 1);
+	char const* const twin = "sorrel { type = 'EditorAction', name = 'Twin' }";
+	write (early + "/scripts/twin.lua", twin);
+	write (Glib::build_filename (user_dir, "twin.lua"), twin);
+	LuaScripting::instance ().refresh ();
+	SORREL::LuaScriptList const& l = LuaScripting::instance ().scripts (LuaScriptInfo::EditorAction);
+	ASSERT_EQ (2u, l.size ());
+	EXPECT_FALSE (LuaScripting::is_system_script (l[0]->path));
+	EXPECT_TRUE (LuaScripting::is_system_script (l[1]->path));
+	EXPECT_FALSE (LuaScripting::is_system_script (
+		LuaScripting::instance ().by_name ("Twin", LuaScriptInfo::EditorAction)->path));
+}
+
 TEST_F (LuaScriptingTest, RefreshFollowsTheFoldersAndTellsWhenAsked)
 {
 	LuaScripting& cat = LuaScripting::instance ();

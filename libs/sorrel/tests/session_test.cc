@@ -4,6 +4,9 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <boost/make_shared.hpp>
+
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -215,6 +218,61 @@ TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 		ASSERT_EQ (s->save_state (""), 0);
 	}
 	EXPECT_EQ (read_file (state), first);
+}
+
+/* Saves asked for while the state is protected wait for the last holder;
+ * other snapshots are saved at once. Removing routes saves the state. */
+TEST_F (SessionTest, SavesWaitForTheLastStateProtectorAndARemovalIsSaved)
+{
+	auto s = make_session ("held");
+	std::string const state = folder ("held") + "/held" + statefile_suffix;
+	std::string const pending = folder ("held") + "/held" + pending_suffix;
+	std::string const before = read_file (state);
+	ASSERT_FALSE (before.empty ());
+	add_tone_track (*s, 1, 0.5, 2400, "Kept");
+	add_tone_track (*s, 1, 0.5, 2400, "Gone 1");
+	add_tone_track (*s, 1, 0.5, 2400, "Gone 2");
+	{
+		Session::StateProtector outer (*s);
+		{
+			Session::StateProtector inner (*s);
+			EXPECT_TRUE (s->state_saving_suspended ());
+			EXPECT_EQ (1, s->save_state (""));
+			EXPECT_EQ (1, s->save_state ("", true));
+			EXPECT_EQ (1, s->save_state ("held"));
+			EXPECT_EQ (0, s->save_state ("other")) << "another snapshot is not held";
+		}
+		EXPECT_EQ (before, read_file (state)) << "one holder is left";
+		EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+	}
+	EXPECT_FALSE (s->state_saving_suspended ());
+	EXPECT_NE (std::string::npos, read_file (state).find ("Gone 1"));
+	EXPECT_TRUE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS)) << "the pending state after the state";
+	EXPECT_EQ (0, s->save_state (""));
+	EXPECT_FALSE (Glib::file_test (pending, Glib::FILE_TEST_EXISTS));
+
+	/* a removal inside a hold is saved once, when the hold ends */
+	auto gone = boost::make_shared<RouteList> ();
+	gone->push_back (s->route_by_name ("Gone 1"));
+	gone->push_back (s->route_by_name ("Gone 2"));
+	std::string const full = read_file (state);
+	{
+		Session::StateProtector hold (*s);
+		s->remove_routes (gone);
+		EXPECT_FALSE (s->route_by_name ("Gone 1") || s->route_by_name ("Gone 2"));
+		EXPECT_EQ (full, read_file (state));
+	}
+	XMLTree saved;
+	ASSERT_TRUE (saved.read (state) && saved.root () && saved.root ()->child ("Routes"));
+	std::vector<std::string> names;
+	for (XMLNode const* r : saved.root ()->child ("Routes")->children ()) {
+		std::string n;
+		if (r->get_property ("name", n) && n != "Master") {
+			names.push_back (n);
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Kept" }), names);
+	EXPECT_FALSE (s->dirty ());
 }
 
 /* What a mix holds besides tracks and regions, through the shared XML

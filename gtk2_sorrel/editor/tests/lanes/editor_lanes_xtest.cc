@@ -19,11 +19,13 @@
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "kiln/stateful_diff_command.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/control_protocol_manager.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -43,6 +45,7 @@
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_selection.h"
+#include "mixer/mixer_strip.h"
 #include "sorrel/control_protocol.h"
 #include "sorrel/solo_safe_control.h"
 #include "tableau/rectangle.h"
@@ -165,6 +168,24 @@ protected:
 			}
 		}
 		return 0;
+	}
+
+	/* whether the session's state file holds a route of that name */
+	bool saved_route (std::string const& name) const
+	{
+		XMLTree t;
+		if (!t.read (s->path () + "/" + s->snapshot_name () + SORREL::statefile_suffix) || !t.root () ||
+		    !t.root ()->child ("Routes")) {
+			ADD_FAILURE () << "no state file";
+			return false;
+		}
+		for (XMLNode const* r : t.root ()->child ("Routes")->children ()) {
+			std::string n;
+			if (r->get_property ("name", n) && n == name) {
+				return true;
+			}
+		}
+		return false;
 	}
 
 	RouteTimeAxisView* lane (std::string const& name) const
@@ -667,6 +688,7 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 	size_t const lanes = ed->get_track_views ().size ();
 	ASSERT_EQ (2u, s->new_audio_track (1, 2, nullptr, 2, "Doomed").size ());
 	ASSERT_TRUE (run_until ([&] { return lane ("Doomed 1") && lane ("Doomed 2"); }));
+	ASSERT_EQ (0, s->save_state (""));
 	TrackViewList sel;
 	for (char const* n : { "Doomed 1", "Doomed 2", "Master" }) {
 		sel.push_back (lane (n));
@@ -677,6 +699,13 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 	} const rounds[] = { { 0, false }, { GTK_RESPONSE_DELETE_EVENT, false }, { 1, true } };
 	for (Round const& r : rounds) {
 		SCOPED_TRACE (r.answer);
+		if (r.removed) {
+			/* the strip beside the lanes shows one of them */
+			ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (true);
+			ed->set_selected_mixer_strip (*lane ("Doomed 1"));
+			ASSERT_TRUE (ed->get_current_mixer_strip ());
+			ASSERT_EQ (s->route_by_name ("Doomed 1"), ed->get_current_mixer_strip ()->route ());
+		}
 		ed->get_selection ().set (sel);
 		lane ("Doomed 1")->build_display_menu ();
 		std::string yes;
@@ -698,6 +727,13 @@ TEST_F (EditorLanesTest, RemoveTakesTheSelectedTracksOnceConfirmed)
 		EXPECT_EQ (r.removed, !s->route_by_name ("Doomed 1") && !s->route_by_name ("Doomed 2"));
 		EXPECT_EQ (r.removed, !lane ("Doomed 1"));
 		EXPECT_TRUE (s->master_out ()) << "the master bus is never removed";
+		EXPECT_EQ (r.removed, !saved_route ("Doomed 1")) << "saved once removed";
+		if (r.removed) {
+			ASSERT_TRUE (ed->get_current_mixer_strip ());
+			EXPECT_EQ (s->master_out (), ed->get_current_mixer_strip ()->route ())
+				<< "the strip goes to the master bus";
+			EXPECT_FALSE (s->state_saving_suspended ());
+		}
 	}
 	EXPECT_EQ (lanes, ed->get_track_views ().size ());
 	ed->get_selection ().clear ();

@@ -1285,21 +1285,45 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		EXPECT_FALSE (made (c.flags));
 	}
 
-	/* the transport bar's drag offers its range to the loop */
+	/* the transport bar's drag offers its range to the loop or the punch */
+	struct {
+		char const* item;
+		char const* command;
+		std::function<Location*()> range;
+	} const offers[] = {
+		{ "Set Loop Range", "set loop range", [&] { return s->locations ()->auto_loop_location (); } },
+		{ "Set Punch Range", "set punch range", [&] { return s->locations ()->auto_punch_location (); } },
+	};
+	for (auto const& o : offers) {
+		SCOPED_TRACE (o.item);
+		uint32_t const depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (press_and_move (TransportMarkerBarItem, 300, 600, "ctrl"));
+		ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
+		ASSERT_TRUE (
+			run_until ([&] { return ed->last_marker_menu () && ed->last_marker_menu ()->get_mapped (); }));
+		EXPECT_EQ ((std::vector<std::string> { "Set Loop Range", "Set Punch Range" }),
+			   labels (ed->last_marker_menu ()));
+		activate (ed->last_marker_menu (), o.item);
+		Location* l = o.range ();
+		ASSERT_TRUE (l);
+		EXPECT_NEAR (30000.0, (double) l->start (), 100.0);
+		EXPECT_NEAR (60000.0, (double) l->end (), 100.0);
+		EXPECT_EQ (depth + 1, s->undo_depth ());
+		EXPECT_EQ (o.command, s->next_undo ());
+		EXPECT_FALSE (ed->transport_bar_drag_rect ()->visible ()) << "hidden with the menu";
+		s->undo (1);
+		run_pending ();
+	}
+
+	/* the menu going away takes a drag still under way with it */
+	size_t const count = s->locations ()->list ().size ();
 	uint32_t const depth = s->undo_depth ();
-	ASSERT_NO_FATAL_FAILURE (press_and_move (TransportMarkerBarItem, 300, 600, "ctrl"));
+	ASSERT_NO_FATAL_FAILURE (press_and_move (RangeMarkerBarItem, 200, 500, "ctrl"));
+	ed->new_transport_marker_menu_popdown ();
+	EXPECT_FALSE (ed->drag_active ());
 	ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
-	ASSERT_TRUE (run_until ([&] { return ed->last_marker_menu () && ed->last_marker_menu ()->get_mapped (); }));
-	EXPECT_EQ ("Set Loop Range", labels (ed->last_marker_menu ()).at (0));
-	activate (ed->last_marker_menu (), "Set Loop Range");
-	Location* loop = s->locations ()->auto_loop_location ();
-	ASSERT_TRUE (loop);
-	EXPECT_NEAR (30000.0, (double) loop->start (), 100.0);
-	EXPECT_NEAR (60000.0, (double) loop->end (), 100.0);
-	EXPECT_EQ (depth + 1, s->undo_depth ());
-	EXPECT_FALSE (ed->transport_bar_drag_rect ()->visible ()) << "hidden with the menu";
-	s->undo (1);
-	run_pending ();
+	EXPECT_EQ (count, s->locations ()->list ().size ()) << "the aborted drag adds nothing";
+	EXPECT_EQ (depth, s->undo_depth ());
 
 	ed->set_snap_mode (snap);
 }

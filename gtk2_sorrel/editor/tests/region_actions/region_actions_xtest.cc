@@ -47,6 +47,7 @@
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
@@ -858,10 +859,81 @@ TEST_F (RegionActionsTest, ScriptedActionsRunTheirScriptsAndTheZoomFocusSteps)
 	EXPECT_DOUBLE_EQ (0.5, gain->get_value ());
 	run ("lua-reset-mixer");
 	EXPECT_DOUBLE_EQ (gain->normal (), gain->get_value ());
-	gain->set_value (0.25, Kiln::Controllable::NoGroup);
-	run ("lua-manage-tracks");
-	EXPECT_DOUBLE_EQ (0.25, gain->get_value ());
-	gain->set_value (gain->normal (), Kiln::Controllable::NoGroup);
+
+	/* the track organizer: its list cancelled changes nothing; confirmed,
+	 * the first track gets the name, the place and the state given */
+	boost::shared_ptr<SORREL::Route> keys = s->route_by_name ("Keys");
+	ASSERT_TRUE (keys);
+	SORREL::PresentationInfo::order_t const r_order = r->presentation_info ().order ();
+	SORREL::PresentationInfo::order_t const keys_order = keys->presentation_info ().order ();
+	ASSERT_LT (r_order, keys_order);
+	auto widgets = [] (GtkWidget* w, GType type) {
+		std::vector<GtkWidget*> v;
+		std::function<void (GtkWidget*)> walk = [&] (GtkWidget* c) {
+			if (G_TYPE_CHECK_INSTANCE_TYPE (c, type)) {
+				v.push_back (c);
+			}
+			if (GTK_IS_CONTAINER (c)) {
+				GList* kids = gtk_container_get_children (GTK_CONTAINER (c));
+				for (GList* k = kids; k; k = k->next) {
+					walk (GTK_WIDGET (k->data));
+				}
+				g_list_free (kids);
+			}
+		};
+		walk (w);
+		/* top to bottom, as the list shows them */
+		std::stable_sort (v.begin (), v.end (), [] (GtkWidget* a, GtkWidget* b) {
+			GtkAllocation aa, ab;
+			gtk_widget_get_allocation (a, &aa);
+			gtk_widget_get_allocation (b, &ab);
+			return aa.y < ab.y;
+		});
+		return v;
+	};
+	std::vector<std::string> names;
+	auto organize = [&] (int response) {
+		Answers a { { { false, response, [&] (GtkWidget* d) {
+				       names.clear ();
+				       std::vector<GtkWidget*> const spins = widgets (d, GTK_TYPE_SPIN_BUTTON);
+				       std::vector<GtkWidget*> entries;
+				       for (GtkWidget* e : widgets (d, GTK_TYPE_ENTRY)) {
+					       if (!GTK_IS_SPIN_BUTTON (e)) {
+						       entries.push_back (e);
+						       names.push_back (gtk_entry_get_text (GTK_ENTRY (e)));
+					       }
+				       }
+				       std::vector<GtkWidget*> const checks = widgets (d, GTK_TYPE_CHECK_BUTTON);
+				       ASSERT_EQ (2u, entries.size ());
+				       ASSERT_EQ (2u, spins.size ());
+				       ASSERT_EQ (2u, checks.size ());
+				       gtk_entry_set_text (GTK_ENTRY (entries[0]), "  Organized  ");
+				       gtk_spin_button_set_value (GTK_SPIN_BUTTON (spins[0]), 2);
+				       gtk_toggle_button_set_active (GTK_TOGGLE_BUTTON (checks[0]), FALSE);
+			       } } } };
+		a.start ();
+		run ("lua-manage-tracks");
+		EXPECT_EQ (1u, a.done) << "the organizer's list was shown";
+	};
+	organize (GTK_RESPONSE_CANCEL);
+	EXPECT_EQ ((std::vector<std::string> { "Audio", "Keys" }), names) << "the tracks in their order";
+	EXPECT_EQ ("Audio", r->name ());
+	EXPECT_TRUE (r->active ());
+	EXPECT_LT (r->presentation_info ().order (), keys->presentation_info ().order ());
+	organize (GTK_RESPONSE_ACCEPT);
+	EXPECT_EQ ("Organized", r->name ());
+	EXPECT_FALSE (r->active ());
+	EXPECT_GT (r->presentation_info ().order (), keys->presentation_info ().order ());
+	EXPECT_TRUE (run_until ([&] {
+		TrackViewList const& tv = ed->get_track_views ();
+		return tv.size () >= 2 && tv.front ()->stripable () == keys;
+	})) << "the lanes follow the new order";
+	r->set_presentation_order (r_order);
+	keys->set_presentation_order (keys_order);
+	r->set_name ("Audio");
+	r->set_active (true);
+	keys->set_name ("Keys");
+	keys->set_active (true);
 
 	ed->set_zoom_focus (ZoomFocusLeft);
 	std::vector<ZoomFocus> seen;

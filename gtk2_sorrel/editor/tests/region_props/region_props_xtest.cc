@@ -13,15 +13,20 @@
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <glibmm/miscutils.h>
 #include <sys/stat.h>
 
 #include "guikit/action_manager.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/record_enable_control.h"
 #include "sorrel/session.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 #include "tableau/text.h"
@@ -665,6 +670,47 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (whole->id (), pl->region_list ().front ()->id ());
 	s->remove_route (t);
+
+	/* MIDI regions alone: the dialog still opens, with nothing to strip */
+	boost::shared_ptr<SORREL::MidiTrack> keys = s->new_midi_track (1, "Keys").front ();
+	ASSERT_TRUE (keys);
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "strip.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		src->mark_streaming_write_completed (lm);
+	}
+	keys->playlist ()->add_region (
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 6000), 1000);
+	select_all_of (keys->playlist ());
+	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
+	depth = s->undo_depth ();
+	int opened = 0;
+	apply = Glib::signal_timeout ().connect (
+		[&opened] {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				StripSilenceDialog* d =
+					dynamic_cast<StripSilenceDialog*> (Glib::wrap (GTK_WINDOW (l->data)));
+				if (d && d->get_mapped ()) {
+					++opened;
+					d->response (Gtk::RESPONSE_OK);
+				}
+			}
+			g_list_free (tops);
+			return true;
+		},
+		5);
+	ed->strip_region_silence ();
+	apply.disconnect ();
+	run_pending ();
+	EXPECT_EQ (1, opened);
+	EXPECT_EQ (depth, s->undo_depth ());
+	EXPECT_EQ (1u, keys->playlist ()->n_regions ());
+	ed->get_selection ().clear ();
+	s->remove_route (keys);
 }
 
 /* A region dragged with the real pointer: while the button is held the

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include <gtkmm/notebook.h>
 #include <gtkmm/toggleaction.h>
@@ -417,6 +418,23 @@ TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
 		s->request_locate (p);
 		EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == p; }, 10000)) << p;
 	}
+}
+
+/* A setting changed in another thread reaches the editor in the GUI
+ * thread; the editor's handler called in another thread ends the program. */
+TEST_F (EditorStateTest, ConfigurationChangesAreHandledInTheGuiThreadOnly)
+{
+	Editor* ed = editor ();
+	SORREL::SessionConfiguration& config = ui->session ()->config;
+	bool const shown = config.get_show_summary ();
+	std::thread ([&config, shown] { config.set_show_summary (!shown); }).join ();
+	EXPECT_TRUE (run_until ([&] { return ed->summary ()->get_mapped () == !shown; }));
+	config.set_show_summary (shown);
+	EXPECT_TRUE (run_until ([&] { return ed->summary ()->get_mapped () == shown; }));
+
+	GTEST_FLAG_SET (death_test_style, "fast");
+	EXPECT_DEATH (std::thread ([ed] { ed->parameter_changed ("show-summary"); }).join (),
+		      "parameter_changed called outside the GUI thread");
 }
 
 TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)

@@ -476,6 +476,13 @@ controls (luabridge::Namespace& sorrel)
 		.endClass ();
 }
 
+/* where the strip is shown among the others */
+uint32_t
+stripable_presentation_order (boost::shared_ptr<Stripable> s)
+{
+	return s->presentation_info ().order ();
+}
+
 /* a strip's name and its controls */
 void
 stripables (luabridge::Namespace& sorrel)
@@ -486,6 +493,8 @@ stripables (luabridge::Namespace& sorrel)
 		.addFunction ("is_master", &Stripable::is_master)
 		.addFunction ("is_monitor", &Stripable::is_monitor)
 		.addFunction ("mix_bus_number", &Stripable::mix_bus_number)
+		.addExtFunction ("presentation_order", &stripable_presentation_order)
+		.addFunction ("set_presentation_order", &Stripable::set_presentation_order)
 		.addFunction ("gain_control", &Stripable::gain_control)
 		.addFunction ("trim_control", &Stripable::trim_control)
 		.addFunction ("pan_azimuth_control", &Stripable::pan_azimuth_control)
@@ -564,6 +573,8 @@ LuaBindings::common (lua_State* L)
 	sorrel.deriveSharedPtrClass<Route, Stripable> ("Route")
 		.setGuarded ()
 		.addFunction ("set_name", &Route::set_name)
+		.addFunction ("active", &Route::active)
+		.addFunction ("set_active", &Route::set_active)
 		.addFunction ("is_track", &Route::is_track)
 		.addFunction ("n_channels", &Route::n_channels)
 		.addFunction ("control_by_name", &Route::control_by_name)

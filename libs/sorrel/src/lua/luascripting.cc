@@ -127,6 +127,14 @@ LuaScripting::Sorter::operator() (LuaScriptInfoPtr const& a, LuaScriptInfoPtr co
 	if (a->name != b->name) {
 		return a->name < b->name;
 	}
+	/* a user's script goes before a shipped one of the same name, so that
+	 * a lookup by name finds the user's wherever the program lies */
+	std::string const user = user_script_dir () + "/";
+	bool const ua = a->path.compare (0, user.size (), user) == 0;
+	bool const ub = b->path.compare (0, user.size (), user) == 0;
+	if (ua != ub) {
+		return ua;
+	}
 	return a->path < b->path;
 }
 

@@ -1082,6 +1082,11 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 	if (template_only) {
 		return save_template (snapshot_name.empty () ? _snapshot_name : snapshot_name, std::string (), true);
 	}
+	if (_state_saving_suspended > 0 && (snapshot_name.empty () || snapshot_name == _snapshot_name)) {
+		/* made when the protector goes */
+		(pending ? _save_queued_pending : _save_queued) = true;
+		return 1;
+	}
 	/* takes of a recording that ended are saved as regions */
 	finish_capture ();
 	const std::string snap = snapshot_name.empty () ? _snapshot_name : snapshot_name;
@@ -1133,6 +1138,28 @@ Session::save_state (std::string const& snapshot_name, bool pending, bool switch
 		StateSaved (snap); /* EMIT SIGNAL */
 	}
 	return 0;
+}
+
+Session::StateProtector::StateProtector (Session& s)
+	: _session (s)
+{
+	++_session._state_saving_suspended;
+}
+
+Session::StateProtector::~StateProtector ()
+{
+	if (--_session._state_saving_suspended > 0) {
+		return;
+	}
+	/* a save may ask for another one (a capture it finishes) */
+	while (_session._save_queued) {
+		_session._save_queued = false;
+		_session.save_state ();
+	}
+	while (_session._save_queued_pending) {
+		_session._save_queued_pending = false;
+		_session.save_state ("", true);
+	}
 }
 
 void

@@ -167,6 +167,18 @@ Session::remove_route (boost::shared_ptr<Route> r)
 }
 
 void
+Session::remove_routes (boost::shared_ptr<RouteList> routes)
+{
+	if (!routes || routes->empty ()) {
+		return;
+	}
+	for (boost::shared_ptr<Route> const& r : *routes) {
+		remove_route (r);
+	}
+	save_state ();
+}
+
+void
 Session::reassign_track_numbers ()
 {
 	int64_t tracks = 0;
