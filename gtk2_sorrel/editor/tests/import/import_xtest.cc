@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <glib/gstdio.h>
+#include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <glibmm/convert.h>
@@ -819,10 +821,27 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			before.insert (r->name ());
 		}
 		samplepos_t pos = 0;
+		std::ostringstream said;
+		std::streambuf* const was = std::cerr.rdbuf (said.rdbuf ());
 		ed->do_import ({ plain, two }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
 			       SORREL::SMFTrackName, c.tempo, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+		std::cerr.rdbuf (was);
 		run_pending ();
 		SORREL::TempoMap const& map = s->tempo_map ();
+		if (c.tempo == SORREL::SMFTempoUse) {
+			/* each change of the file as taken, at its quarter and its
+			 * time in the file, then the map made of them */
+			EXPECT_NE (std::string::npos, said.str ().find ("@ 0 (0) Add T 120 (1/4) M 4/4\n"
+									"@ 4 (2) Add T 90.0001 (1/4) M 4/4\n"
+									"NEW MAP:\n"
+									"Meter 4/4 at bar 1 at quarter 0 sample 0"))
+				<< said.str ();
+			EXPECT_NE (std::string::npos,
+				   said.str ().find ("Tempo 90.0001 (1/4) at quarter 4 sample 96000"))
+				<< said.str ();
+		} else {
+			EXPECT_EQ (std::string::npos, said.str ().find ("NEW MAP:")) << said.str ();
+		}
 		ASSERT_EQ (c.want.size (), map.n_tempos ());
 		for (size_t i = 0; i < c.want.size (); ++i) {
 			EXPECT_DOUBLE_EQ (c.want[i].first, map.tempos ()[i]->quarter ()) << i;
