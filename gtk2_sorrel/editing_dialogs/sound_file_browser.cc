@@ -492,6 +492,17 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	, _found_search_btn (_ ("Search"))
 	, _found_list_view (_found_list)
 {
+	/* the sample libraries' usual homes, where this machine has them */
+	for (char const* f : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops",
+			       "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" }) {
+		if (Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
+			try {
+				_chooser.add_shortcut_folder_uri (Glib::filename_to_uri (f));
+			} catch (Glib::Error const&) {
+			}
+		}
+	}
+	_chooser.set_border_width (12);
 	_chooser.set_select_multiple (true);
 	/* a folder, not the recent list: a typed name is only taken in a folder */
 	_chooser.set_current_folder (persistent_folder.empty () ? Glib::get_home_dir () : persistent_folder);
@@ -523,7 +534,7 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	}
 	Gtk::FileFilter all;
 	all.set_name (_ ("All files"));
-	all.add_pattern ("*");
+	all.add_pattern ("*.*");
 	_chooser.add_filter (all);
 
 	_notebook.append_page (_chooser, _ ("Browse Files"));
@@ -554,6 +565,8 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	_import_button = add_button (_ ("Import"), Gtk::RESPONSE_OK);
+	_import_button->set_tooltip_text (_ ("Press to import selected files"));
+	set_wmclass ("import", "MartenZeta");
 	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
 	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
 	set_session (s);

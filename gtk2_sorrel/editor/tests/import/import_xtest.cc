@@ -397,6 +397,10 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 
 } // namespace
 
+namespace {
+void focus_file_list (Gtk::FileChooserWidget&);
+}
+
 /* A file name typed into the browser's location entry with the keys is
  * imported, also while the list shows only a folder chosen. */
 TEST_F (ImportTest, ATypedFileNameIsImported)
@@ -417,7 +421,11 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 	ASSERT_TRUE (run_until ([&] { return fc.get_current_folder () == home; }));
 	dlg->present ();
 	run_pending ();
-	pointer_on (fc, "click 1");
+	/* on the chooser's border, where no file is: a click on a row would
+	 * choose whatever file lies there */
+	pointer_at (fc, 4, 4, "click 1");
+	run_pending ();
+	focus_file_list (fc);
 	run_pending ();
 	xdo_step ("key ctrl+l");
 	run_pending ();
