@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <gdk/gdkkeysyms.h>
+#include <glibmm/convert.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
@@ -486,8 +487,22 @@ SoundFileBox::save_tags (std::vector<std::string> const& tags)
 
 SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s)
 	: SorrelDialog (title, false)
+	, _found_list (Gtk::ListStore::create (_found_columns))
 	, _chooser (Gtk::FILE_CHOOSER_ACTION_OPEN)
+	, _found_search_btn (_ ("Search"))
+	, _found_list_view (_found_list)
 {
+	/* the sample libraries' usual homes, where this machine has them */
+	for (char const* f : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops",
+			       "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" }) {
+		if (Glib::file_test (f, Glib::FILE_TEST_IS_DIR)) {
+			try {
+				_chooser.add_shortcut_folder_uri (Glib::filename_to_uri (f));
+			} catch (Glib::Error const&) {
+			}
+		}
+	}
+	_chooser.set_border_width (12);
 	_chooser.set_select_multiple (true);
 	/* a folder, not the recent list: a typed name is only taken in a folder */
 	_chooser.set_current_folder (persistent_folder.empty () ? Glib::get_home_dir () : persistent_folder);
@@ -519,17 +534,39 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	}
 	Gtk::FileFilter all;
 	all.set_name (_ ("All files"));
-	all.add_pattern ("*");
+	all.add_pattern ("*.*");
 	_chooser.add_filter (all);
 
+	_notebook.append_page (_chooser, _ ("Browse Files"));
+
+	_found_row.pack_start (_found_entry, true, true);
+	_found_row.pack_start (_found_search_btn, true, true);
+	_found_page.pack_start (_found_row, false, false);
+	_found_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	_found_scroller.add (_found_list_view);
+	_found_page.pack_start (_found_scroller, true, true);
+	_found_list_view.append_column (_ ("Paths"), _found_columns.pathname);
+	_found_list_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
+	_found_list_view.get_selection ()->signal_changed ().connect (
+		sigc::mem_fun (*this, &SoundFileBrowser::found_list_view_selected));
+	_found_list_view.signal_row_activated ().connect (
+		sigc::mem_fun (*this, &SoundFileBrowser::found_list_view_activated));
+	_found_search_btn.signal_clicked ().connect (sigc::mem_fun (*this, &SoundFileBrowser::found_search_clicked));
+	_found_entry.signal_activate ().connect (sigc::mem_fun (*this, &SoundFileBrowser::found_search_clicked));
+	_notebook.append_page (_found_page, _ ("Search Tags"));
+	_notebook.set_size_request (500, -1);
+	_notebook.signal_switch_page ().connect ([this] (GtkNotebookPage*, guint) { reset_options (); });
+
 	_chooser_and_preview.set_spacing (6);
-	_chooser_and_preview.pack_start (_chooser, true, true);
+	_chooser_and_preview.pack_start (_notebook, true, true);
 	_chooser_and_preview.pack_start (_preview, false, false);
 	get_vbox ()->pack_start (_chooser_and_preview, true, true);
 	set_default_size (900, 600);
 
 	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	_import_button = add_button (_ ("Import"), Gtk::RESPONSE_OK);
+	_import_button->set_tooltip_text (_ ("Press to import selected files"));
+	set_wmclass ("import", "MartenZeta");
 	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
 	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
 	set_session (s);
@@ -577,8 +614,15 @@ regular_file (std::string const& p)
 } // namespace
 
 std::vector<std::string>
-SoundFileBrowser::chosen_files () const
+SoundFileBrowser::get_paths () const
 {
+	if (const_cast<Gtk::Notebook&> (_notebook).get_current_page () == 1) {
+		std::vector<std::string> found;
+		for (Gtk::TreeModel::Path const& p : _found_list_view.get_selection ()->get_selected_rows ()) {
+			found.push_back ((*_found_list->get_iter (p))[_found_columns.pathname]);
+		}
+		return found;
+	}
 	Gtk::FileChooserWidget& fc = const_cast<Gtk::FileChooserWidget&> (_chooser);
 	/* only regular files: a folder row chosen among files is no file */
 	std::vector<std::string> files;
@@ -603,6 +647,58 @@ SoundFileBrowser::chosen_files () const
 }
 
 std::string SoundFileBrowser::persistent_folder;
+
+void
+SoundFileBrowser::found_search_clicked ()
+{
+	std::string const text = _found_entry.get_text ();
+	std::vector<std::string> tags;
+	if (!Kiln::tokenize (text, std::string (","), std::back_inserter (tags), true)) {
+		Kiln::warning << _ ("SoundFileBrowser: Could not tokenize string: ") << text << endmsg;
+		return;
+	}
+	std::vector<std::string> members;
+	SORREL::Library->search_members_and (members, tags);
+	_found_list->clear ();
+	for (std::string const& m : members) {
+		/* the keys are "//" and the path: "file:" makes them URIs */
+		std::string path;
+		try {
+			path = Glib::filename_from_uri ("file:" + m);
+		} catch (Glib::ConvertError const&) {
+			/* a key that is no path of a file was not put there by us */
+			continue;
+		}
+		(*_found_list->append ())[_found_columns.pathname] = path;
+	}
+}
+
+void
+SoundFileBrowser::found_list_view_selected ()
+{
+	if (!reset_options ()) {
+		_import_button->set_sensitive (false);
+		return;
+	}
+	std::string path;
+	std::vector<Gtk::TreeModel::Path> const rows = _found_list_view.get_selection ()->get_selected_rows ();
+	if (!rows.empty ()) {
+		path = (*_found_list->get_iter (rows.front ()))[_found_columns.pathname];
+		_chooser.set_filename (path);
+		_import_button->set_sensitive (true);
+	} else {
+		_import_button->set_sensitive (false);
+	}
+	_preview_ok = _preview.setup_labels (path);
+	_preview_shown = true;
+	_preview_path = path;
+}
+
+void
+SoundFileBrowser::found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*)
+{
+	_preview.audition ();
+}
 
 SoundFileBrowser::~SoundFileBrowser ()
 {
@@ -641,7 +737,7 @@ SoundFileBrowser::on_key_release_event (GdkEventKey* ev)
 void
 SoundFileBrowser::selection_changed ()
 {
-	std::vector<std::string> const files = chosen_files ();
+	std::vector<std::string> const files = get_paths ();
 	std::string const shown = files.empty () ? std::string () : files.front ();
 	/* a key release looks again: the same file is not shown (nor played)
 	 * again */
@@ -678,6 +774,7 @@ SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s
 	: SoundFileBrowser (title, s)
 {
 	_chooser.set_select_multiple (false);
+	_found_list_view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
 	/* choosing needs no session, importing does */
 	_import_button->hide ();
 	_import_button->set_no_show_all (true);
@@ -687,7 +784,7 @@ SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s
 std::string
 SoundFileChooser::get_filename ()
 {
-	std::vector<std::string> const files = chosen_files ();
+	std::vector<std::string> const files = get_paths ();
 	if (files.empty () || !Glib::file_test (files.front (), Glib::FILE_TEST_EXISTS)) {
 		return std::string ();
 	}
@@ -723,6 +820,8 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 
 	refill (_where_combo, { _ ("file timestamp"), _ ("edit point"), _ ("playhead"), _ ("session start") });
 	_where_combo.set_active_text (_ ("session start"));
+	instrument_combo_changed ();
+	_instrument_combo.signal_changed ().connect (sigc::mem_fun (*this, &SoundFileOmega::instrument_combo_changed));
 
 	auto bold = [] (char const* text) {
 		Gtk::Label* l = Gtk::manage (new Gtk::Label);
@@ -930,7 +1029,7 @@ SoundFileOmega::reset_options ()
 		_reset_after_import = true;
 		return true;
 	}
-	std::vector<std::string> const paths = chosen_files ();
+	std::vector<std::string> const paths = get_paths ();
 	if (paths.empty ()) {
 		_mapping_combo.set_sensitive (false);
 		_mode_combo.set_sensitive (false);
@@ -1047,6 +1146,14 @@ SoundFileOmega::reset_options ()
 }
 
 void
+SoundFileOmega::instrument_combo_changed ()
+{
+	if (_session) {
+		_session->set_audition_instrument (_instrument_combo.selected_instrument ());
+	}
+}
+
+void
 SoundFileOmega::reset_options_noret ()
 {
 	if (!_resetting) {
@@ -1067,7 +1174,7 @@ SoundFileOmega::selection_changed ()
 		return;
 	}
 	bool const ok = reset_options ();
-	_import_button->set_sensitive (ok && _session && !chosen_files ().empty ());
+	_import_button->set_sensitive (ok && _session && !get_paths ().empty ());
 }
 
 void
@@ -1075,7 +1182,7 @@ SoundFileOmega::on_show ()
 {
 	SoundFileBrowser::on_show ();
 	bool const ok = reset_options ();
-	_import_button->set_sensitive (ok && _session && !chosen_files ().empty ());
+	_import_button->set_sensitive (ok && _session && !get_paths ().empty ());
 }
 
 bool
@@ -1087,7 +1194,7 @@ SoundFileOmega::bad_file_message ()
 	msg.run ();
 	msg.hide ();
 	/* the file the pane shows goes out of the choice; this is no new choice */
-	std::vector<std::string> const files = chosen_files ();
+	std::vector<std::string> const files = get_paths ();
 	_resetting = true;
 	if (!files.empty ()) {
 		_chooser.unselect_filename (files.front ());
@@ -1199,7 +1306,7 @@ SoundFileOmega::do_something ()
 		hide ();
 		return;
 	}
-	std::vector<std::string> const paths = chosen_files ();
+	std::vector<std::string> const paths = get_paths ();
 	if (paths.empty ()) {
 		return;
 	}

@@ -5,7 +5,8 @@
  * its tags (kept in the engine's tag library) and its audition through
  * the session's auditioner, with a seek bar that follows the audition
  * and seeks it when let go, and the auto-play switch.
- * SoundFileBrowser: a file chooser with that pane and an Import button.
+ * SoundFileBrowser: a file chooser and a search of the tag library, on two
+ * pages, with that pane and an Import button.
  * SoundFileOmega: the browser with the import options (mode, position,
  * channel mapping, conversion quality, copy), handing the chosen files to
  * the editor's import.
@@ -21,12 +22,17 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/filechooserwidget.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/scale.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
 #include <gtkmm/textview.h>
+#include <gtkmm/treeview.h>
 
 #include "kiln/scoped_connections.h"
 #include "sorrel/audio_file_source.h"
@@ -129,9 +135,22 @@ public:
 	Gtk::FileChooserWidget& chooser () { return _chooser; }
 	SoundFileBox& preview () { return _preview; }
 	Gtk::Button& import_button () { return *_import_button; }
-	/* the files chosen in the list, or else the regular file whose name
-	 * is typed in the chooser's location entry */
-	std::vector<std::string> chosen_files () const;
+	Gtk::Notebook& notebook () { return _notebook; }
+	Gtk::Entry& found_entry () { return _found_entry; }
+	Gtk::Button& found_search_button () { return _found_search_btn; }
+	Gtk::TreeView& found_list_view () { return _found_list_view; }
+	/* On the file page: the files chosen in the list, or else the regular
+	 * file whose name is typed in the chooser's location entry. On the
+	 * tag page: the selected found paths, in list order. */
+	std::vector<std::string> get_paths () const;
+	/* asked before a choice on the tag page is taken; false when nothing
+	 * can be imported now */
+	virtual bool reset_options () { return true; }
+
+	/* the tag page's handlers */
+	void found_search_clicked ();
+	void found_list_view_selected ();
+	void found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 
 protected:
 	virtual void do_something () {}
@@ -139,8 +158,22 @@ protected:
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_key_press_event (GdkEventKey*) override;
 
+	struct FoundTagColumns : public Gtk::TreeModel::ColumnRecord {
+		FoundTagColumns () { add (pathname); }
+		Gtk::TreeModelColumn<std::string> pathname;
+	};
+
+	FoundTagColumns _found_columns;
+	Glib::RefPtr<Gtk::ListStore> _found_list;
 	Gtk::FileChooserWidget _chooser;
 	SoundFileBox _preview;
+	Gtk::Entry _found_entry;
+	Gtk::Button _found_search_btn;
+	Gtk::TreeView _found_list_view;
+	Gtk::Notebook _notebook;
+	Gtk::VBox _found_page;
+	Gtk::HBox _found_row;
+	Gtk::ScrolledWindow _found_scroller;
 	Gtk::HBox _chooser_and_preview;
 	Gtk::Button* _import_button;
 	/* the chosen files changed: the pane shows the first */
@@ -187,7 +220,7 @@ public:
 	void reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tracks);
 	/* works the offered choices out from the chosen files; false when
 	 * nothing can be imported now */
-	bool reset_options ();
+	bool reset_options () override;
 
 	/* what the chosen files are: true when one of them is neither an audio
 	 * file nor a MIDI file that can be read */
@@ -214,6 +247,8 @@ protected:
 
 private:
 	void reset_options_noret ();
+	/* the chosen instrument is the one MIDI files are auditioned with */
+	void instrument_combo_changed ();
 	bool bad_file_message ();
 	/* replaces a combo's entries, keeping its choice when still offered
 	 * (else the first) */

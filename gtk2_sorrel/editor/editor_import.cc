@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -209,10 +210,18 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 	/* the changes after the first all at once: one solve of the map,
 	 * however many the file has */
 	std::vector<SORREL::TempoMap::MusicChange> later;
+	/* the file's own clock for the diagnostics: 120 a minute until its
+	 * first tempo */
+	double seconds = 0;
+	double prev_quarter = 0;
+	double prev_us = 500000;
 	for (Tessera::SMF::Tempo const& t : smf.tempos) {
 		SORREL::Tempo const tempo (60000000.0 / t.microseconds_per_quarter_note, 32.0 / t.notes_per_note);
 		SORREL::Meter const meter (t.numerator, t.denominator);
 		double const quarter = (double) t.time_pulses / smf.ppqn;
+		seconds += (quarter - prev_quarter) * prev_us / 1e6;
+		prev_quarter = quarter;
+		prev_us = t.microseconds_per_quarter_note;
 		if (first) {
 			/* the map's own first sections become the file's, where the
 			 * import goes */
@@ -226,6 +235,7 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 			later.push_back ({ quarter, tempo, new_meter, meter });
 		}
 		last = meter;
+		std::cerr << "@ " << quarter << " (" << seconds << ") Add T " << tempo << " M " << meter << std::endl;
 	}
 	if (!map.append_music_changes (later)) {
 		Kiln::error
@@ -233,6 +243,8 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 			<< endmsg;
 		return;
 	}
+	std::cerr << "NEW MAP:" << std::endl;
+	map.dump (std::cerr);
 	_session->tempo_map () = map;
 }
 

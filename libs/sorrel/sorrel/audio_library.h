@@ -26,6 +26,9 @@ public:
 	std::vector<std::string> get_tags (std::string const& member);
 	/* an empty list forgets the member */
 	void set_tags (std::string const& member, std::vector<std::string> const& tags);
+	/* appends to members, in key order, every member that carries each
+	 * of the tags (so every member for no tags) */
+	void search_members_and (std::vector<std::string>& members, std::vector<std::string> const& tags);
 	/* writes the store when something changed; false, with a warning,
 	 * when it could not be written */
 	bool save_changes ();

@@ -329,6 +329,11 @@ public:
 	void seek_audition_to_percent (float);
 	samplecnt_t audition_position () const { return _audition_pos.load (); }
 	samplecnt_t audition_length () const { return _audition_length.load (); }
+	/* the instrument that MIDI files are to be auditioned with, null for
+	 * none; auditions play audio only, so it is kept for them. Non-audio
+	 * threads. */
+	void set_audition_instrument (std::shared_ptr<PluginInfo>);
+	std::shared_ptr<PluginInfo> audition_instrument ();
 	Kiln::Signal1<void, bool> AuditionActive;
 	Kiln::Signal2<void, samplecnt_t, samplecnt_t> AuditionProgress;
 	/* Routes' processors changed (the GUI says so after adding strips):
@@ -1278,6 +1283,7 @@ private:
 	std::mutex _audition_lock;
 	std::vector<std::vector<Sample>> _audition;
 	std::atomic<bool> _auditioning { false };
+	std::shared_ptr<PluginInfo> _audition_instrument;
 	std::atomic<samplecnt_t> _audition_pos { 0 };
 	std::atomic<samplecnt_t> _audition_length { 0 };
 	/* set by the process thread when an audition plays out; the butler

@@ -17,6 +17,7 @@
  * allocates; the conversions do not. */
 #pragma once
 
+#include <iosfwd>
 #include <list>
 #include <string>
 #include <utility>
@@ -98,6 +99,11 @@ protected:
 	double _divisions;
 	double _divisor;
 };
+
+/* short text forms for diagnostics: "120 (1/4)", "120 > 90 (1/4)" for a
+ * ramp, "6/8" */
+std::ostream& operator<< (std::ostream&, Tempo const&);
+std::ostream& operator<< (std::ostream&, Meter const&);
 
 /* Where a section starts: in quarter notes (pulse: whole notes) and in
  * minutes, whichever it is locked to being given, the other worked out. */
@@ -233,6 +239,8 @@ public:
 	/* tempo and meter sections in time order, a meter before a tempo at
 	 * the same place */
 	std::list<MetricSection*> metrics () const;
+	/* every section in time order, one line each, for diagnostics */
+	void dump (std::ostream&) const;
 	uint32_t n_tempos () const { return _tempos.size (); }
 	uint32_t n_meters () const { return _meters.size (); }
 

@@ -108,3 +108,30 @@ TEST_F (AudioLibraryTest, DamagedMemberIsDropped)
 	EXPECT_TRUE (lib.get_tags ("///bad.wav").empty ());
 	EXPECT_EQ ((Tags { "keep" }), lib.get_tags ("///good.wav"));
 }
+
+/* a search finds the members that carry every tag asked for, whole tags
+ * only, after what the list held already */
+TEST_F (AudioLibraryTest, SearchFindsMembersWithEveryTag)
+{
+	AudioLibrary lib (store ());
+	lib.set_tags ("///kick.wav", Tags { "drums", "kick", "loop" });
+	lib.set_tags ("///snare.wav", Tags { "drums", "snare" });
+	lib.set_tags ("///pad.wav", Tags { "synth", "loop" });
+	struct Case {
+		Tags tags;
+		Tags want;
+	} const cases[] = {
+		{ { "drums" }, { "///kick.wav", "///snare.wav" } },
+		{ { "loop", "drums" }, { "///kick.wav" } },
+		{ { "drum" }, {} },
+		{ { "drums", "synth" }, {} },
+		{ {}, { "///kick.wav", "///pad.wav", "///snare.wav" } },
+	};
+	for (Case const& c : cases) {
+		Tags found { "kept" };
+		lib.search_members_and (found, c.tags);
+		Tags want { "kept" };
+		want.insert (want.end (), c.want.begin (), c.want.end ());
+		EXPECT_EQ (want, found) << testing::PrintToString (c.tags);
+	}
+}

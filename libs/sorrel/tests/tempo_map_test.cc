@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -491,4 +492,22 @@ TEST (TempoMapTest, ChangesAppendedAtOnceAreTheMapOfAddingThemOneByOne)
 		EXPECT_EQ (1u, kept.tempos ().size ());
 		EXPECT_EQ (1u, kept.meters ().size ());
 	}
+}
+
+/* The diagnostic dump names every section in time order, a meter before
+ * a tempo at the same place, with where it starts. */
+TEST (TempoMapTest, DumpListsTheSectionsInTimeOrder)
+{
+	TempoMap m = mixed_map ();
+	std::ostringstream o;
+	m.dump (o);
+	/* 4 quarters at 120 a minute, then 4 at 30 */
+	EXPECT_EQ ("Meter 4/4 at bar 1 at quarter 0 sample 0 (music)\n"
+		   "Tempo 120 (1/4) at quarter 0 sample 0 (music)\n"
+		   "Tempo 60 (1/8) at quarter 4 sample 96000 (music)\n"
+		   "Meter 6/8 at bar 3 at quarter 8 sample 480000 (music)\n",
+		   o.str ());
+	std::ostringstream ramp;
+	ramp << Tempo (120, 4, 90) << " M " << Meter (6, 8);
+	EXPECT_EQ ("120 > 90 (1/4) M 6/8", ramp.str ());
 }

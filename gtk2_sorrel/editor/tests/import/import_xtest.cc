@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <glib/gstdio.h>
+#include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <glibmm/convert.h>
@@ -396,6 +398,10 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 
 } // namespace
 
+namespace {
+void focus_file_list (Gtk::FileChooserWidget&);
+}
+
 /* A file name typed into the browser's location entry with the keys is
  * imported, also while the list shows only a folder chosen. */
 TEST_F (ImportTest, ATypedFileNameIsImported)
@@ -416,15 +422,19 @@ TEST_F (ImportTest, ATypedFileNameIsImported)
 	ASSERT_TRUE (run_until ([&] { return fc.get_current_folder () == home; }));
 	dlg->present ();
 	run_pending ();
-	pointer_on (fc, "click 1");
+	/* on the chooser's border, where no file is: a click on a row would
+	 * choose whatever file lies there */
+	pointer_at (fc, 4, 4, "click 1");
+	run_pending ();
+	focus_file_list (fc);
 	run_pending ();
 	xdo_step ("key ctrl+l");
 	run_pending ();
 	xdo_step ("type --delay 10 " + home + "/take2.wav");
 	ASSERT_TRUE (run_until ([&] { return dlg->import_button ().is_sensitive (); }))
 		<< "a typed file name leaves Import insensitive: "
-		<< (dlg->chosen_files ().empty () ? "" : dlg->chosen_files ().front ());
-	ASSERT_EQ (dlg->chosen_files (), std::vector<std::string> { home + "/take2.wav" });
+		<< (dlg->get_paths ().empty () ? "" : dlg->get_paths ().front ());
+	ASSERT_EQ (dlg->get_paths (), std::vector<std::string> { home + "/take2.wav" });
 	pointer_on (dlg->import_button (), "click 1");
 	typedef std::vector<std::vector<std::pair<samplepos_t, uint32_t>>> Tracks;
 	ASSERT_TRUE (run_until ([&] { return new_tracks (s, before).size () == 1; }));
@@ -1036,10 +1046,27 @@ TEST_F (ImportTest, AMidiFilesTempoMapIsTakenOverWhenAsked)
 			before.insert (r->name ());
 		}
 		samplepos_t pos = 0;
+		std::ostringstream said;
+		std::streambuf* const was = std::cerr.rdbuf (said.rdbuf ());
 		ed->do_import ({ plain, two }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
 			       SORREL::SMFTrackName, c.tempo, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+		std::cerr.rdbuf (was);
 		run_pending ();
 		SORREL::TempoMap const& map = s->tempo_map ();
+		if (c.tempo == SORREL::SMFTempoUse) {
+			/* each change of the file as taken, at its quarter and its
+			 * time in the file, then the map made of them */
+			EXPECT_NE (std::string::npos, said.str ().find ("@ 0 (0) Add T 120 (1/4) M 4/4\n"
+									"@ 4 (2) Add T 90.0001 (1/4) M 4/4\n"
+									"NEW MAP:\n"
+									"Meter 4/4 at bar 1 at quarter 0 sample 0"))
+				<< said.str ();
+			EXPECT_NE (std::string::npos,
+				   said.str ().find ("Tempo 90.0001 (1/4) at quarter 4 sample 96000"))
+				<< said.str ();
+		} else {
+			EXPECT_EQ (std::string::npos, said.str ().find ("NEW MAP:")) << said.str ();
+		}
 		ASSERT_EQ (c.want.size (), map.n_tempos ());
 		for (size_t i = 0; i < c.want.size (); ++i) {
 			EXPECT_DOUBLE_EQ (c.want[i].first, map.tempos ()[i]->quarter ()) << i;
@@ -1147,6 +1174,8 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 		}
 	}
 	ASSERT_TRUE (found) << "the browser offers the test instrument";
+	ASSERT_TRUE (s->audition_instrument ()) << "MIDI files are auditioned with it";
+	EXPECT_EQ (synth->unique_id, s->audition_instrument ()->unique_id);
 	dlg->import_button ().clicked ();
 	run_pending ();
 	std::vector<boost::shared_ptr<SORREL::MidiTrack>> made;
@@ -1157,6 +1186,14 @@ TEST_F (ImportTest, NewMidiTracksOfAnImportGetTheChosenInstrument)
 			made.push_back (t);
 		}
 	}
+	for (auto row : dlg->instrument_combo ().get_model ()->children ()) {
+		std::shared_ptr<SORREL::PluginInfo> p;
+		row.get_value (1, p);
+		if (!p) {
+			dlg->instrument_combo ().set_active (row);
+		}
+	}
+	EXPECT_FALSE (s->audition_instrument ()) << "none chosen, none kept";
 	ASSERT_EQ (1u, made.size ());
 	EXPECT_EQ (1u, made[0]->playlist ()->region_list ().size ());
 	ASSERT_TRUE (made[0]->the_instrument ());
@@ -2356,6 +2393,121 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 	SoundFileChooser next ("Choose", s);
 	EXPECT_TRUE (run_until ([&] { return next.chooser ().get_current_folder () == there; }))
 		<< next.chooser ().get_current_folder ();
+}
+
+/* The chooser's run ends with OK for a file activated in it (a double
+ * click) and with Close for Escape. */
+TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
+{
+	std::string const take = home + "/stereo/take2.wav";
+	for (int want : { Gtk::RESPONSE_OK, Gtk::RESPONSE_CLOSE }) {
+		SCOPED_TRACE (want);
+		SoundFileChooser chooser ("Choose", nullptr);
+		Gtk::FileChooserWidget& fc = chooser.chooser ();
+		fc.set_current_folder (home + "/stereo");
+		int polls = 0;
+		/* a generous limit, after which Escape ends the run anyway */
+		sigc::connection c = Glib::signal_timeout ().connect (
+			[&] {
+				if (++polls > 3000 || (want == Gtk::RESPONSE_CLOSE && chooser.get_mapped ())) {
+					press (chooser, GDK_Escape);
+					return false;
+				}
+				if (fc.get_filenames ().empty ()) {
+					fc.select_filename (take);
+					return true;
+				}
+				g_signal_emit_by_name (fc.gobj (), "file-activated");
+				return false;
+			},
+			10);
+		chooser.show_all ();
+		int const got = chooser.run ();
+		c.disconnect ();
+		EXPECT_EQ (want, got);
+		if (want == Gtk::RESPONSE_OK) {
+			EXPECT_EQ (take, chooser.get_filename ());
+		}
+	}
+}
+
+/* The tag page finds the files that carry every tag typed (each tag
+ * trimmed), by path; an entry with no piece only warns. A selected row is
+ * the choice, shown in the pane; an activated one plays. */
+TEST_F (ImportTest, TheTagPageFindsFilesByTheirTags)
+{
+	typedef std::vector<std::string> Paths;
+	std::string const a = home + "/take1.wav";
+	std::string const b = home + "/take2.wav";
+	SORREL::Library->set_tags ("//" + a, { "zz-drums", "zz-loop" });
+	SORREL::Library->set_tags ("//" + b, { "zz-drums" });
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	dlg->notebook ().set_current_page (1);
+	Gtk::TreeView& view = dlg->found_list_view ();
+	auto listed = [&] {
+		Paths p;
+		for (auto row : view.get_model ()->children ()) {
+			std::string v;
+			row.get_value (0, v);
+			p.push_back (v);
+		}
+		return p;
+	};
+	struct Case {
+		char const* text;
+		bool enter;
+		Paths want;
+		bool warned;
+	} const cases[] = {
+		{ "zz-drums", false, { a, b }, false },
+		{ "  zz-loop ,zz-drums  ", true, { a }, false },
+		{ "zz-loop, zz-none", false, {}, false },
+		{ "zz-drums", true, { a, b }, false },
+		{ "", true, { a, b }, true }, // the list stays as it was
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		dlg->found_entry ().set_text (c.text);
+		Messages log;
+		if (c.enter) {
+			dlg->found_entry ().activate ();
+		} else {
+			dlg->found_search_button ().clicked ();
+		}
+		EXPECT_EQ (c.want, listed ());
+		EXPECT_EQ (c.warned, log.has (Transmitter::Warning, "SoundFileBrowser: Could not tokenize string: "));
+	}
+	/* pieces that are all blank: a search for no tag, which every
+	 * tagged file passes */
+	dlg->found_entry ().set_text (" , ,");
+	dlg->found_entry ().activate ();
+	Paths const all = listed ();
+	EXPECT_TRUE (std::count (all.begin (), all.end (), a) && std::count (all.begin (), all.end (), b));
+
+	dlg->found_entry ().set_text ("zz-drums");
+	dlg->found_entry ().activate ();
+	ASSERT_EQ ((Paths { a, b }), listed ());
+	view.get_selection ()->select (Gtk::TreePath ("1"));
+	EXPECT_EQ ((Paths { b }), dlg->get_paths ());
+	EXPECT_TRUE (dlg->import_button ().is_sensitive ());
+	EXPECT_NE (std::string::npos, dlg->preview ().title ().get_text ().find ("take2.wav"))
+		<< dlg->preview ().title ().get_text ();
+	view.get_selection ()->select_all ();
+	EXPECT_EQ ((Paths { a, b }), dlg->get_paths ()) << "in list order";
+	view.row_activated (Gtk::TreePath ("0"), *view.get_column (0));
+	EXPECT_TRUE (run_until ([&] { return s->is_auditioning (); }));
+	s->cancel_audition ();
+	view.get_selection ()->unselect_all ();
+	EXPECT_TRUE (dlg->get_paths ().empty ());
+	EXPECT_FALSE (dlg->import_button ().is_sensitive ());
+
+	dlg->notebook ().set_current_page (0);
+	dlg->hide ();
+	SORREL::Library->set_tags ("//" + a, {});
+	SORREL::Library->set_tags ("//" + b, {});
 }
 
 /* An imported MIDI file's lane opens on the file's notes: a file playing

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <glibmm/fileutils.h>
@@ -165,6 +166,21 @@ AudioLibrary::get_tags (std::string const& member)
 	load_locked ();
 	auto i = _tags.find (member);
 	return i == _tags.end () ? std::vector<std::string> () : i->second;
+}
+
+void
+AudioLibrary::search_members_and (std::vector<std::string>& members, std::vector<std::string> const& tags)
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	load_locked ();
+	for (auto const& m : _tags) {
+		bool const all = std::all_of (tags.begin (), tags.end (), [&m] (std::string const& t) {
+			return std::find (m.second.begin (), m.second.end (), t) != m.second.end ();
+		});
+		if (all) {
+			members.push_back (m.first);
+		}
+	}
 }
 
 void

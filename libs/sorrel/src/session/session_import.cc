@@ -600,6 +600,20 @@ Session::audition_region (boost::shared_ptr<Region> r)
 }
 
 void
+Session::set_audition_instrument (std::shared_ptr<PluginInfo> p)
+{
+	std::lock_guard<std::mutex> lm (_audition_lock);
+	_audition_instrument.swap (p);
+}
+
+std::shared_ptr<PluginInfo>
+Session::audition_instrument ()
+{
+	std::lock_guard<std::mutex> lm (_audition_lock);
+	return _audition_instrument;
+}
+
+void
 Session::seek_audition (samplecnt_t pos)
 {
 	std::lock_guard<std::mutex> lm (_audition_lock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include <kiln/xml++.h>
 
@@ -218,6 +219,38 @@ TempoMap::metrics () const
 		}
 	}
 	return l;
+}
+
+std::ostream&
+operator<< (std::ostream& o, Tempo const& t)
+{
+	o << t.note_types_per_minute ();
+	if (t.end_note_types_per_minute () != t.note_types_per_minute ()) {
+		o << " > " << t.end_note_types_per_minute ();
+	}
+	return o << " (1/" << t.note_type () << ")";
+}
+
+std::ostream&
+operator<< (std::ostream& o, Meter const& m)
+{
+	return o << m.divisions_per_bar () << "/" << m.note_divisor ();
+}
+
+void
+TempoMap::dump (std::ostream& o) const
+{
+	Glib::Threads::RWLock::ReaderLock lm (_lock);
+	for (MetricSection const* m : metrics ()) {
+		char const* const lock = m->position_lock_style () == AudioTime ? "audio" : "music";
+		if (auto const* t = dynamic_cast<TempoSection const*> (m)) {
+			o << "Tempo " << static_cast<Tempo const&> (*t);
+		} else {
+			auto const* ms = static_cast<MeterSection const*> (m);
+			o << "Meter " << static_cast<Meter const&> (*ms) << " at bar " << ms->bar ();
+		}
+		o << " at quarter " << m->quarter () << " sample " << m->sample () << " (" << lock << ")\n";
+	}
 }
 
 TempoMap::Saved
