@@ -680,6 +680,10 @@ MidiRegionView::add_to_selection (NoteBase* item)
 		start_playing_midi_note (item->note ());
 	}
 	if (was_empty) {
+		/* a note selected under the pointer (as a press on it does) takes the keys */
+		if (_pointer_inside && trackview.editor.internal_editing ()) {
+			take_keyboard ();
+		}
 		trackview.editor.get_selection ().add_midi_region (this);
 	}
 }
