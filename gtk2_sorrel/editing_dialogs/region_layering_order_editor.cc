@@ -15,7 +15,6 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "lanes/playlist_undo.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -172,30 +171,14 @@ RegionLayeringOrderEditor::row_selected ()
 	std::vector<RegionView*> eq;
 	owner_editor.get_equivalent_regions (rv, eq, g_quark_from_static_string ("group_select"));
 
-	SORREL::Session* s = owner_editor.session ();
-	if (!s) {
-		return;
-	}
-	/* a restack moves the other regions of the playlist too */
-	PlaylistUndoRecorder undo;
-	std::vector<std::pair<boost::shared_ptr<SORREL::Playlist>, boost::shared_ptr<SORREL::Region>>> raises;
+	/* not recorded for undo: picking again in the window puts any
+	 * region of the stack back on top */
 	for (RegionView* v : eq) {
 		boost::shared_ptr<SORREL::Region> r = v->region ();
-		boost::shared_ptr<SORREL::Playlist> pl = r->playlist ();
-		if (pl) {
-			undo.record (pl);
-			raises.push_back (std::make_pair (pl, r));
+		if (boost::shared_ptr<SORREL::Playlist> pl = r->playlist ()) {
+			pl->raise_region_to_top (r);
 		}
 	}
-	if (raises.empty ()) {
-		return;
-	}
-	owner_editor.begin_reversible_command (_ ("raise region to top"));
-	for (auto const& pr : raises) {
-		pr.first->raise_region_to_top (pr.second);
-	}
-	undo.add_commands (*s);
-	owner_editor.commit_reversible_command ();
 }
 
 bool

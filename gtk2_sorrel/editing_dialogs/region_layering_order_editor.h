@@ -1,7 +1,7 @@
 /* RegionLayeringOrderEditor: the "Choose Top Region" window. It lists the
  * regions on one lane at one position, highest layer first, and puts the
  * one the user picks on top, with the equivalent regions of a group that
- * shares selection, as one undo step. It follows the playlist while the
+ * shares selection, without an undo step. It follows the playlist while the
  * position holds two regions or more and hides otherwise. GUI thread
  * only. */
 #pragma once

@@ -6,6 +6,7 @@
 #include <gtkmm/stock.h>
 
 #include "controls/prompter.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/element_importer.h"
@@ -25,12 +26,8 @@ SessionImportDialog::SessionImportDialog (SORREL::Session* target)
 
 	_file_entry.set_name ("ImportFileNameEntry");
 	_file_entry.set_text ("/");
-	{
-		/* wide enough for a path of a reasonable length */
-		int w = 0, h = 0;
-		_file_entry.create_pango_layout ("Kg/quite/a/reasonable/size/for/files/i/think")->get_pixel_size (w, h);
-		_file_entry.set_size_request (w + 5, h + 8);
-	}
+	Guikit::set_size_request_to_display_given_text (_file_entry, "Kg/quite/a/reasonable/size/for/files/i/think", 5,
+							8);
 
 	_file_browse_button.set_name ("EditorGTKButton");
 	_file_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &SessionImportDialog::browse));
@@ -225,6 +222,9 @@ SessionImportDialog::show_info (Gtk::TreeModel::Path const& path, Gtk::TreeViewC
 void
 SessionImportDialog::do_merge ()
 {
+	/* the flag is class-wide: what an earlier dialog's moves left must
+	 * not be told as this one's */
+	SORREL::ElementImportHandler::_errors = false;
 	for (Gtk::TreeModel::iterator h = _session_tree_model->children ().begin ();
 	     h != _session_tree_model->children ().end (); ++h) {
 		for (Gtk::TreeModel::iterator el = h->children ().begin (); el != h->children ().end (); ++el) {

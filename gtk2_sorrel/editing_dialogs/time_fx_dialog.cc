@@ -84,8 +84,9 @@ TimeFXDialog::TimeFXDialog (Session* session, std::vector<std::string> const& co
 		_length_clock = _owned_clock.get ();
 		_length_clock->set_session (session);
 		_length_clock->set (new_length, true);
-		_length_clock->set_mode (AudioClock::BBT, false);
+		/* before the switch to bars and beats, whose redisplay counts from it */
 		_length_clock->set_bbt_reference (position);
+		_length_clock->set_mode (AudioClock::BBT, false);
 		Gtk::Alignment* clock_align = Gtk::manage (new Gtk::Alignment (0.0, 0.5, 0.0, 1.0));
 		clock_align->add (*_length_clock);
 		_percent_adjustment.set_value (old_length ? (double) new_length / (double) old_length * 100.0 : 0.0);
@@ -164,8 +165,9 @@ TimeFXDialog::start_run ()
 	_close_event_connection.disconnect ();
 	_abort_click_connection =
 		_abort_button->signal_clicked ().connect (sigc::mem_fun (*this, &TimeFXDialog::cancel_in_progress));
+	/* before the dialog's own handler, which would hide it mid-run */
 	_close_event_connection =
-		signal_delete_event ().connect (sigc::mem_fun (*this, &TimeFXDialog::delete_in_progress));
+		signal_delete_event ().connect (sigc::mem_fun (*this, &TimeFXDialog::delete_in_progress), false);
 }
 
 void
@@ -179,7 +181,7 @@ void
 TimeFXDialog::timer_update ()
 {
 	_progress_bar.set_fraction (std::min (1.f, std::max (0.f, _progress_fraction)));
-	if (request.done.load () || request.cancel.load ()) {
+	if (fx_request.done.load () || fx_request.cancel.load ()) {
 		_progress_timer_connection.disconnect ();
 	}
 }
@@ -193,14 +195,14 @@ TimeFXDialog::update_progress_gui (float f)
 void
 TimeFXDialog::cancel_in_progress ()
 {
-	request.cancel = true;
+	fx_request.cancel = true;
 	_abort_click_connection.disconnect ();
 }
 
 bool
 TimeFXDialog::delete_in_progress (GdkEventAny*)
 {
-	request.cancel = true;
+	fx_request.cancel = true;
 	_close_event_connection.disconnect ();
 	return true;
 }

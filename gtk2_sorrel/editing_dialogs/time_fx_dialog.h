@@ -41,9 +41,10 @@ public:
 		      SORREL::samplecnt_t old_length, SORREL::samplecnt_t new_length, SORREL::samplepos_t position);
 	~TimeFXDialog () override;
 
-	SORREL::TimeFXRequest request;
-	std::list<boost::shared_ptr<SORREL::Region>> regions;
-	int status = 0;
+	SORREL::TimeFXRequest fx_request;
+	std::list<boost::shared_ptr<SORREL::Region>> fx_regions;
+	/* the last run: -1 failed or cancelled, else the playlists changed */
+	int run_status = 0;
 
 	bool pitching () const { return _pitching; }
 	float get_time_fraction () const;
@@ -63,6 +64,10 @@ public:
 	Gtk::Adjustment& octave_adjustment () { return _octave_adjustment; }
 	Gtk::Button* abort_button () const { return _abort_button; }
 	AudioClock* length_clock () const { return _length_clock; }
+	Gtk::ProgressBar& progress_bar () { return _progress_bar; }
+	Gtk::SpinButton& octave_spinner () { return _octave_spinner; }
+	Gtk::SpinButton& semitone_spinner () { return _semitone_spinner; }
+	Gtk::SpinButton& cent_spinner () { return _cent_spinner; }
 
 protected:
 	void on_response (int) override;

@@ -984,6 +984,7 @@ public:
 
 	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
 	DragManager* drags () const { return _drags.get (); }
+	void start_midi_selection_drag (MidiRegionView*, GdkEvent*, bool vertical) override;
 	bool drag_active () const;
 	bool preview_video_drag_active () const;
 	/* the timeline position of an event on the canvas, with its canvas

@@ -7,7 +7,6 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <iostream>
 #include <set>
 #include <thread>
 
@@ -15,6 +14,7 @@
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
+#include "kiln/error.h"
 #include "kiln/memento_command.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
@@ -117,7 +117,7 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 			return status;
 		}
 		/* the MIDI follows the ratio the dialog ended with */
-		ratio = _current_timefx ? _current_timefx->request.time_fraction : fraction;
+		ratio = _current_timefx ? _current_timefx->fx_request.time_fraction : fraction;
 	}
 	if (_session && ratio > 0.0 && ratio != 1.0) {
 		PlaylistUndoRecorder undo;
@@ -187,20 +187,20 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 	_current_timefx.reset (new TimeFXDialog (_session, _time_stretch_preset_names, _time_stretch_preset, pitching,
 						 old_length, new_length, first->position ()));
 	TimeFXDialog& d = *_current_timefx;
-	d.regions = regions;
+	d.fx_regions = regions;
 
 	auto end_use = [&d] (int status) {
-		d.regions.clear ();
+		d.fx_regions.clear ();
 		d.hide ();
 		return status;
 	};
 	if (d.run () != Gtk::RESPONSE_ACCEPT) {
 		return end_use (-1);
 	}
-	d.status = 0;
-	d.request.time_fraction = d.get_time_fraction ();
-	d.request.pitch_fraction = d.get_pitch_fraction ();
-	if (d.request.time_fraction == 1.0f && d.request.pitch_fraction == 1.0f) {
+	d.run_status = 0;
+	d.fx_request.time_fraction = d.get_time_fraction ();
+	d.fx_request.pitch_fraction = d.get_pitch_fraction ();
+	if (d.fx_request.time_fraction == 1.0f && d.fx_request.pitch_fraction == 1.0f) {
 		return end_use (0);
 	}
 
@@ -231,7 +231,7 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 		/* resample: the pitch follows the speed */
 		precise = true;
 		formants = false;
-		d.request.pitch_fraction = 1.f / d.request.time_fraction;
+		d.fx_request.pitch_fraction = 1.f / d.fx_request.time_fraction;
 	}
 	int opts = 0;
 	opts |= precise ? opt_stretch_precise : 0;
@@ -240,9 +240,9 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 	opts |= m.window > 0 ? opt_window_long : (m.window < 0 ? opt_window_short : 0);
 	opts |= pitching ? opt_pitch_high_quality : 0;
 	opts |= m.transients == 2 ? opt_transients_smooth : (m.transients == 1 ? opt_transients_mixed : 0);
-	d.request.opts = opts;
-	d.request.done = false;
-	d.request.cancel = false;
+	d.fx_request.opts = opts;
+	d.fx_request.done = false;
+	d.fx_request.cancel = false;
 
 	d.start_run ();
 	std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>> results;
@@ -254,17 +254,17 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 			do_timefx (results);
 		});
 	} catch (std::system_error const&) {
-		std::cerr << _ ("timefx cannot be started - thread creation error") << std::endl;
+		Kiln::error << _ ("timefx cannot be started - thread creation error") << endmsg;
 		return end_use (-1);
 	}
 	d.start_updates ();
-	while (!d.request.done.load () && !d.request.cancel.load ()) {
+	while (!d.fx_request.done.load () && !d.fx_request.cancel.load ()) {
 		Gtk::Main::iteration (true);
 	}
 	worker.join ();
 
-	if (d.request.cancel.load ()) {
-		d.status = -1;
+	if (d.fx_request.cancel.load ()) {
+		d.run_status = -1;
 	} else {
 		/* the playlists change here, in the GUI thread, inside the
 		 * caller's undo step */
@@ -283,36 +283,36 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 				continue;
 			}
 			_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
-			++d.status;
+			++d.run_status;
 		}
 	}
-	return end_use (d.status);
+	return end_use (d.run_status);
 }
 
 void
 Editor::do_timefx (std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>>& results)
 {
 	TimeFXDialog& d = *_current_timefx;
-	float const share = d.regions.empty () ? 1.f : 1.f / (float) d.regions.size ();
-	for (boost::shared_ptr<Region> const& r : d.regions) {
-		if (d.request.cancel.load ()) {
+	float const share = d.fx_regions.empty () ? 1.f : 1.f / (float) d.fx_regions.size ();
+	for (boost::shared_ptr<Region> const& r : d.fx_regions) {
+		if (d.fx_request.cancel.load ()) {
 			break;
 		}
 		if (!boost::dynamic_pointer_cast<AudioRegion> (r) || !r->playlist ()) {
 			continue;
 		}
-		std::unique_ptr<Filter> fx (d.pitching () ? (Filter*) new Pitch (*_session, d.request)
-							  : (Filter*) new RBStretch (*_session, d.request));
+		std::unique_ptr<Filter> fx (d.pitching () ? (Filter*) new Pitch (*_session, d.fx_request)
+							  : (Filter*) new RBStretch (*_session, d.fx_request));
 		d.ascend (share);
 		int const failed = fx->run (r, &d);
 		d.descend ();
 		if (failed) {
-			d.request.cancel = true;
+			d.fx_request.cancel = true;
 			break;
 		}
 		if (!fx->new_regions.empty ()) {
 			results.emplace_back (r, fx->new_regions.front ());
 		}
 	}
-	d.request.done = true;
+	d.fx_request.done = true;
 }

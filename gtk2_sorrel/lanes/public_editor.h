@@ -417,6 +417,10 @@ public:
 	/* the editor's own mixer strip, or none */
 	virtual MixerStrip* get_current_mixer_strip () const = 0;
 	virtual DragManager* drags () const = 0;
+	/* hands the drag manager a note selection drag over a MIDI region,
+	 * grabbed at the event: a band of time and rows, or (vertical) a band
+	 * of rows */
+	virtual void start_midi_selection_drag (MidiRegionView*, GdkEvent*, bool vertical) = 0;
 	virtual bool drag_active () const = 0;
 	virtual bool preview_video_drag_active () const = 0;
 	virtual void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) = 0;

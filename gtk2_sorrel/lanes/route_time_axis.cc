@@ -1376,8 +1376,10 @@ RouteTimeAxisView::build_display_menu ()
 			sigc::bind (sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::set_route_active),
 				    click_sets_active, true));
 		display_menu->append (*i);
-		items.push_back (SeparatorElem ());
 	}
+	/* there with or without "Active": the master's and a mix bus's menus
+	 * show the two separators around the missing entry */
+	items.push_back (SeparatorElem ());
 
 	items.push_back (MenuElem (
 		_ ("Hide"), sigc::bind (sigc::mem_fun (editor, &PublicEditor::hide_track_in_display), this, true)));

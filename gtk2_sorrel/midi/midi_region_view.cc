@@ -76,7 +76,6 @@ MidiRegionView::~MidiRegionView ()
 	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
-	clear_drag_previews ();
 	delete _note_group;
 	_note_group = 0;
 	delete _step_cursor;

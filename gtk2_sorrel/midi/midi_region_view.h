@@ -180,6 +180,12 @@ public:
 	/* the notes of the selected items (all notes when none is and all_if_none) */
 	void selection_as_notelist (SORREL::MidiModel::Notes&, bool all_if_none = false) const;
 	SelectedNotes const& selected_notes () const { return _selection; }
+	/* the notes whose boxes meet a band of session samples and track-view
+	 * y are selected; without extend the others are deselected */
+	void update_drag_selection (SORREL::samplepos_t start, SORREL::samplepos_t end, double y0, double y1,
+				    bool extend);
+	/* likewise the notes whose rows lie between two y values of the lane */
+	void update_vertical_drag_selection (double y0, double y1, bool extend);
 	std::set<Tessera::event_id_t> const& pending_select_ids () const { return _pending_select_ids; }
 
 	/* ---- note edits: one note diff command of the model per edit ---- */
@@ -403,18 +409,15 @@ private:
 	double resize_x (NoteBase* item, NoteBase* primary, bool at_front, double delta_x, bool relative,
 			 double snap_delta) const;
 	Horolog::Beats resize_beats (double x, bool with_snap, double snap_delta) const;
-	/* the shapes a drag shows where its notes will go, and its band */
-	void clear_drag_previews ();
-	void show_drag_previews (SorrelCanvas::Duple const& p);
-	void finish_drag (SorrelCanvas::Duple const& p, uint32_t state);
+	/* a press on empty space in Draw mode, or with the insert-note
+	 * modifier: the editor's drag for a note, or a hit on a percussive lane */
+	void start_create_drag (GdkEvent*);
+	/* the first motion after a press on empty space: the editor's band */
+	bool start_selection_drag (GdkEvent*);
+	/* the press is over: nothing of the view's own follows the pointer */
+	void finish_drag ();
 	/* the editor's selection history takes the notes a click or a band left selected */
 	void record_mouse_selection_change ();
-	/* the two time bounds of a note being drawn, in beats from the source's
-	 * start: while the grid snaps for the state, the grid line at or before
-	 * the press and the one nearest the pointer, else the pointer's own;
-	 * one grid step from the press until the pointer moves */
-	std::pair<Horolog::Beats, Horolog::Beats> drawn_note_bounds (double pointer_x, bool moved,
-								     uint32_t state) const;
 	Horolog::Beats region_start_in_source () const;
 	bool key_press (GdkEventKey*);
 	/* the wheel changes the selected notes' velocities */
@@ -431,9 +434,13 @@ private:
 	std::set<NotePtr> _select_when_shown;
 	/* notes whose items show their velocity when they are made */
 	std::set<NotePtr> _velocity_when_shown;
-	/* what a press of button 1 started */
-	enum PointerState { None, AddingNote, RubberBanding };
+	/* what a press of button 1 started: Pressed on empty space until the
+	 * pointer moves; the others while a drag of the editor's is held */
+	enum PointerState { None, Pressed, AddingNote, RectSelecting, VerticalSelecting };
 	PointerState _pointer_state = None;
+	/* this press and release changed the note selection: one selection step */
+	bool _selection_changed_by_mouse = false;
+	double trackview_y_to_view (double y) const;
 	SorrelCanvas::Duple _press_point;
 	uint32_t _press_state = 0;
 	/* the pencil, from a press that puts in a note with the content tool until its release */
@@ -443,8 +450,6 @@ private:
 	void show_note_cursor (NoteBase*, double item_x);
 	/* the press at item_x on the note takes its start (-1), its end (1) or all of it (0) */
 	static int note_edge_at (NoteBase*, double item_x, bool for_cursor);
-	bool _drag_moved = false;
-	std::list<SorrelCanvas::Rectangle*> _drag_previews;
 	bool _mute_note_audition = false;
 	NoteBase* _ghost_note = nullptr;
 	double _ghost_last_x = 0;

@@ -28,6 +28,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "midi/note_create_drag.h"
 
 using Horolog::Beats;
 using SORREL::MidiModel;
@@ -779,20 +780,60 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	}
 	_press_point = p;
 	_press_state = ev->state;
-	_drag_moved = false;
+	_selection_changed_by_mouse = false;
 	if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
-		/* the new note becomes the selection, unless extending */
-		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
-			clear_selection ();
-		}
-		_pointer_state = AddingNote;
+		start_create_drag ((GdkEvent*) ev);
+		return true;
 	} else {
-		if (!Guikit::Keyboard::modifier_state_contains (ev->state, Guikit::Keyboard::TertiaryModifier)) {
-			clear_selection ();
-		}
-		_pointer_state = RubberBanding;
+		_pointer_state = Pressed;
 	}
 	group->grab ();
+	return true;
+}
+
+void
+MidiRegionView::start_create_drag (GdkEvent* ev)
+{
+	PublicEditor& e = trackview.editor;
+	if (!e.drags () || !e.cursors ()) {
+		return;
+	}
+	MidiTimeAxisView const* lane = dynamic_cast<MidiTimeAxisView const*> (&trackview);
+	Drag* d;
+	if (lane && lane->note_mode () == SORREL::Percussive) {
+		d = new HitCreateDrag (&e, group, this);
+	} else {
+		d = new NoteCreateDrag (&e, group, this);
+	}
+	_pointer_state = AddingNote;
+	hide_verbose_cursor ();
+	e.drags ()->set (d, ev, e.cursors ()->invalid ());
+}
+
+bool
+MidiRegionView::start_selection_drag (GdkEvent* ev)
+{
+	using Guikit::Keyboard;
+	PublicEditor& e = trackview.editor;
+	const Editing::MouseMode mode = e.current_mouse_mode ();
+	const uint32_t state = ev->motion.state;
+	if (!(state & GDK_BUTTON1_MASK)) {
+		return false;
+	}
+	if (mode == Editing::MouseContent && !inserting_note (state)) {
+		/* a band without the tertiary modifier starts a new selection */
+		if (!Keyboard::modifier_state_contains (state, Keyboard::TertiaryModifier)) {
+			clear_editor_note_selection ();
+		}
+		_pointer_state = RectSelecting;
+	} else if (mode == Editing::MouseRange) {
+		_pointer_state = VerticalSelecting;
+	} else {
+		return false;
+	}
+	/* what the band leaves selected is one step of the selection's history */
+	_selection_changed_by_mouse = true;
+	e.start_midi_selection_drag (this, ev, _pointer_state == VerticalSelecting);
 	return true;
 }
 
@@ -806,7 +847,31 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	group->ungrab ();
-	finish_drag (group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
+	switch (_pointer_state) {
+	case AddingNote:
+	case RectSelecting:
+	case VerticalSelecting:
+		_pointer_state = None;
+		if (trackview.editor.drags ()) {
+			trackview.editor.drags ()->end_grab ((GdkEvent*) ev);
+		}
+		break;
+	case Pressed:
+		/* a click on empty space */
+		_pointer_state = None;
+		if (trackview.editor.current_mouse_mode () == Editing::MouseContent) {
+			clear_editor_note_selection ();
+			_selection_changed_by_mouse = true;
+		}
+		break;
+	default:
+		finish_drag ();
+		break;
+	}
+	if (_selection_changed_by_mouse) {
+		_selection_changed_by_mouse = false;
+		record_mouse_selection_change ();
+	}
 	return true;
 }
 

@@ -3,8 +3,10 @@
 
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
+#include "lanes/time_axis_view.h"
 #include "midi/midi_region_view.h"
 #include "midi/note_base.h"
+#include "tableau/item.h"
 
 void
 MidiRegionView::select_matching_notes (uint8_t number, uint16_t channel_mask, bool add, bool extend)
@@ -69,6 +71,50 @@ MidiRegionView::toggle_matching_notes (uint8_t number, uint16_t channel_mask)
 			} else {
 				add_to_selection (item);
 			}
+		}
+	}
+}
+
+double
+MidiRegionView::trackview_y_to_view (double y) const
+{
+	PublicEditor& e = trackview.editor;
+	return std::max (0.0, group->canvas_to_item (SorrelCanvas::Duple (0, y + e.trackview_group_canvas_y ())).y);
+}
+
+void
+MidiRegionView::update_drag_selection (SORREL::samplepos_t start, SORREL::samplepos_t end, double y0, double y1,
+				       bool extend)
+{
+	PublicEditor& e = trackview.editor;
+	const double x0 = std::max (0.0, e.sample_to_pixel_unrounded (start - _region->position ()));
+	const double x1 = std::max (0.0, e.sample_to_pixel_unrounded (end - _region->position ()));
+	const double top = trackview_y_to_view (y0), bottom = trackview_y_to_view (y1);
+	for (auto const& ev : _events) {
+		NoteBase* item = ev.second;
+		const bool meets = item->item ()->visible () && item->x1 () >= x0 && item->x0 () <= x1 &&
+				   item->y1 () >= top && item->y0 () <= bottom;
+		if (meets) {
+			add_to_selection (item);
+		} else if (!extend && item->selected ()) {
+			remove_from_selection (item);
+		}
+	}
+}
+
+void
+MidiRegionView::update_vertical_drag_selection (double y0, double y1, bool extend)
+{
+	const double top = trackview_y_to_view (y0 + trackview.y_position ());
+	const double bottom = trackview_y_to_view (y1 + trackview.y_position ());
+	const uint8_t high = y_to_note (std::min (top, bottom)), low = y_to_note (std::max (top, bottom));
+	for (auto const& ev : _events) {
+		NoteBase* item = ev.second;
+		const uint8_t n = item->note ()->note ();
+		if (item->item ()->visible () && n >= low && n <= high) {
+			add_to_selection (item);
+		} else if (!extend && item->selected ()) {
+			remove_from_selection (item);
 		}
 	}
 }

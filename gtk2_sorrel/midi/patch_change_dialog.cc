@@ -88,7 +88,14 @@ PatchChangeDialog::PatchChangeDialog (TimeConverter const* tc, SORREL::Session* 
 
 	fill_bank_combo ();
 	set_active_bank_combo ();
-	bank_combo_changed ();
+	if (_current_patch_bank) {
+		/* the bank the numbers matched stands: looked up again by its
+		 * name, a later bank named alike would replace the bank */
+		fill_patch_combo ();
+		set_active_patch_combo ();
+	} else {
+		bank_combo_changed ();
+	}
 
 	_info.Changed.connect (
 		_info_changed_connection, invalidator (*this), [this] () { instrument_info_changed (); },

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <boost/shared_ptr.hpp>
 #include <gtkmm/drawingarea.h>
@@ -35,6 +36,20 @@ public:
 	uint64_t max_load_key () const { return _valid ? _max_us : 0; }
 	Gtk::Label& min_label () { return _min_label; }
 	Gtk::Label& avg_label () { return _avg_label; }
+	Gtk::DrawingArea& bar_area () { return _bar_area; }
+
+	/* where a time in milliseconds lies on a bar w pixels wide for a cycle
+	 * of budget_ms, and the bar's eight ticks */
+	struct Scale {
+		Scale (double budget_ms, double w);
+		double pos (double ms) const;
+		double tick_value (int i) const;
+		int tick_x (int i) const;
+		std::string tick_text (int i) const;
+		double budget, e, l, w;
+	};
+	/* the bar's top and bottom for an area of the given height */
+	static void bar_geometry (int height, int& y0, int& y1);
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;

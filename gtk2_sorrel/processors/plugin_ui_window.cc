@@ -12,6 +12,8 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/utils.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
+#include "kiln/failed_constructor.h"
 #include "notewire/midnam.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
@@ -24,6 +26,7 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "config/program_name.h"
 #include "config/ui_configuration.h"
 #include "midi/piano_keyboard.h"
 #include "processors/latency_gui.h"
@@ -131,6 +134,14 @@ GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
 	set_size_request (
 		-1, std::min (400 + programs,
 			      40 + programs + 32 * (int) std::max<size_t> (1, _rows.size () + _path_choosers.size ())));
+}
+
+void
+GenericPluginControls::stop_updating ()
+{
+	_path_watch.disconnect ();
+	_program_connections.drop_connections ();
+	_control_connections.drop_connections ();
 }
 
 GenericPluginControls::~GenericPluginControls ()
@@ -563,10 +574,27 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_analysis_expander.property_expanded ().signal_changed ().connect (
 		sigc::mem_fun (*this, &PluginUIWindow::toggle_plugin_analysis));
 	if (ask_for_own_editor && has_own_editor (*pi)) {
-		_vbox.pack_start (_analysis_expander, false, false);
-		_own_editor = Gtk::manage (new LV2PluginUI (pi));
-		_vbox.pack_start (*_own_editor, true, true);
-	} else {
+		switch (pi->type ()) {
+		case PluginInsert::LV2:
+			_vbox.pack_start (_analysis_expander, false, false);
+			_own_editor = Gtk::manage (new LV2PluginUI (pi));
+			_vbox.pack_start (*_own_editor, true, true);
+			break;
+		case PluginInsert::LADSPA:
+			Kiln::error << _ ("Eh? LADSPA plugins don't have editors!") << endmsg;
+			break;
+		case PluginInsert::Windows_VST:
+		case PluginInsert::LXVST:
+			break;
+		default:
+			Kiln::error << string_compose (_ ("unknown type of editor-supplying plugin (note: no VST "
+							  "support in this version of %1)"),
+						       PROGRAM_NAME)
+				    << endmsg;
+			throw failed_constructor ();
+		}
+	}
+	if (!_own_editor) {
 		/* an instrument is played here rather than analysed */
 		if (_controls.instrument ()) {
 			_vbox.pack_end (_controls.keyboard_expander (), false, false);
@@ -576,6 +604,15 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 		_vbox.pack_start (_controls, true, true);
 	}
 	add (_vbox);
+	if (!_own_editor) {
+		/* the own editor's host names its window itself */
+		set_wmclass ("sorrel_plugin_editor", PROGRAM_NAME);
+	}
+	set_name ("PluginEditor");
+	add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	/* the window outlives its insert until its proxy deletes it */
+	pi->DropReferences.connect (
+		_connections, invalidator (*this), [this] () { plugin_going_away (); }, Guikit::UI::instance ());
 
 	pi->ActiveChanged.connect (
 		_connections, invalidator (*this), [this] (bool) { active_changed (); }, Guikit::UI::instance ());
@@ -621,8 +658,25 @@ PluginUIWindow::has_own_editor (PluginInsert const& pi)
 }
 
 void
+PluginUIWindow::plugin_going_away ()
+{
+	if (_own_editor) {
+		_own_editor->pause ();
+	}
+	if (_load_stats) {
+		_load_stats->stop_updating ();
+	}
+	if (_eqgui) {
+		_eqgui->stop_listening ();
+	}
+	_controls.stop_updating ();
+	_going_away = true;
+}
+
+void
 PluginUIWindow::on_show ()
 {
+	set_role ("plugin_ui");
 	/* built on the first show and kept with the window: an editor made
 	 * again on each show loses the window's place; start reports its own
 	 * failures, and the window then stays unshown */

@@ -91,6 +91,8 @@ public:
 	Gtk::SpinButton& velocity_spin () { return _velocity_spin; }
 	/* null without the program table */
 	Gtk::Frame* program_frame () const { return _program_frame; }
+	/* the controls no longer follow the insert (it is going away) */
+	void stop_updating ();
 	SorrelWidgets::SorrelDropdown* program_selector (uint8_t channel) const
 	{
 		return channel < 16 ? _program_selectors[channel] : 0;
@@ -160,6 +162,8 @@ public:
 	bool own_editor_asked () const { return _own_editor_asked; }
 	/* whether the insert's plug-in has an editor of its own shown here */
 	static bool has_own_editor (SORREL::PluginInsert const&);
+	/* the insert went away: nothing follows it any more */
+	bool going_away () const { return _going_away; }
 	/* the plug-in's own editor, when the window shows it */
 	LV2PluginUI* own_editor () const { return _own_editor; }
 
@@ -244,7 +248,9 @@ private:
 	/* the other side of A/B: every control's value */
 	std::vector<double> _ab_other;
 	bool _updating;
+	bool _going_away = false;
 
+	void plugin_going_away ();
 	void on_show () override;
 	void on_hide () override;
 	void bypass_toggled ();

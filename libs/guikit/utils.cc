@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/window.h>
+#include <pangomm/layout.h>
 
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
@@ -82,6 +83,17 @@ std::string
 markup_escape_text (std::string const& s)
 {
 	return Glib::Markup::escape_text (s);
+}
+
+void
+set_size_request_to_display_given_text (Gtk::Widget& w, std::string const& text, int hpadding, int vpadding)
+{
+	/* a font given to the widget counts only once its style is worked out,
+	 * which its first size request would do */
+	w.ensure_style ();
+	int width = 0, height = 0;
+	w.create_pango_layout (text)->get_pixel_size (width, height);
+	w.set_size_request (width + hpadding, height + vpadding);
 }
 
 namespace {

@@ -307,6 +307,7 @@ private:
 	PlaylistUndoRecorder _playlist_undo;
 
 	void resume_regions ();
+	void freeze_source_users (boost::shared_ptr<SORREL::Region> const&);
 };
 
 /* makes and edits the time selection */

@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
 
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
@@ -16,6 +17,7 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
+#include "midi/midi_region_view.h"
 
 using namespace SORREL;
 
@@ -133,6 +135,9 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 				_playlist_undo.record (pl);
 				pl->freeze ();
 			}
+			if (_operation == TrimStart && dynamic_cast<MidiRegionView*> (rv)) {
+				freeze_source_users (rv->region ());
+			}
 		}
 	}
 
@@ -200,6 +205,24 @@ TrimDrag::motion (GdkEvent* event, bool first_move)
 	}
 	if (_preview_video) {
 		show_view_preview (_operation == TrimStart ? region->position () : region->last_sample ());
+	}
+}
+
+/* a start trim of a MIDI region can change the length of its source, and
+ * so every playlist that plays that source */
+void
+TrimDrag::freeze_source_users (boost::shared_ptr<Region> const& region)
+{
+	Session* s = _editor->session ();
+	if (!s || region->sources ().empty ()) {
+		return;
+	}
+	boost::shared_ptr<Source const> const src = region->source (0);
+	for (boost::shared_ptr<Playlist> const& pl : s->playlists ().get ()) {
+		if (pl->uses_source (src) && _editor->motion_frozen_playlists.insert (pl).second) {
+			_playlist_undo.record (pl);
+			pl->freeze ();
+		}
 	}
 }
 

@@ -27,6 +27,11 @@ bool load_rcfile (std::string const& path, bool reapply);
  * /run/media/<user> and /mnt) as shortcut folders of the chooser. */
 void add_volume_shortcuts (Gtk::FileChooser&);
 
+/* Asks for the room the text takes in the widget's own font, plus the
+ * padding: for widgets sized to a sample of what they will show rather
+ * than to what they show now. */
+void set_size_request_to_display_given_text (Gtk::Widget&, std::string const& text, int hpadding, int vpadding);
+
 /* The text with '<', '>', '&', '\'' and '"' written as markup entities. */
 std::string markup_escape_text (std::string const&);
 

@@ -193,6 +193,9 @@ public:
 	/* The regions that play any of the given region's sources. */
 	void get_source_equivalent_regions (boost::shared_ptr<Region> const&,
 					    std::vector<boost::shared_ptr<Region>>&) const;
+	/* Whether a region of the playlist plays that source: an edit that
+	 * changes the source reaches this playlist too. */
+	bool uses_source (boost::shared_ptr<Source const> const&) const;
 
 	/* Emitted after regions were added, removed or changed. */
 	Kiln::Signal0<void> ContentsChanged;

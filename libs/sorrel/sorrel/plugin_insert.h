@@ -48,7 +48,9 @@ struct PluginInfo;
 class PluginInsert : public Processor
 {
 public:
-	enum PluginType { LADSPA = 0 };
+	/* the kinds of plug-in an insert may run; only LADSPA and LV2 are
+	 * hosted here */
+	enum PluginType { AudioUnit = 0, LADSPA = 1, LV2 = 2, Windows_VST = 3, LXVST = 4, MacVST = 5 };
 
 	/* Runs plug-in instances made by the factory, as many as needed for
 	 * `channels` route channels. */
@@ -87,7 +89,8 @@ public:
 	/* The plug-in instance at index, or the first past the end. */
 	boost::shared_ptr<Plugin> plugin (uint32_t index = 0) const;
 	uint32_t get_count () const { return (uint32_t) _plugins.size (); }
-	PluginType type () const { return LADSPA; }
+	/* the kind of the insert's plug-ins */
+	PluginType type () const;
 
 	/* Pins and channels, as the processor box draws them: one instance's
 	 * audio inputs (side chains included) and outputs, the route

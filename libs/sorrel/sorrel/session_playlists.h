@@ -36,6 +36,9 @@ public:
 
 	boost::shared_ptr<Playlist> by_name (std::string const&) const;
 	boost::shared_ptr<Playlist> by_id (Kiln::ID const&) const;
+	/* every playlist, hidden ones too: the ones in use, then the unused
+	 * ones, each in set order */
+	std::vector<boost::shared_ptr<Playlist>> get () const;
 	std::vector<boost::shared_ptr<Playlist>> get_used () const;
 	std::vector<boost::shared_ptr<Playlist>> get_unused () const;
 	/* the shown playlists that were made for no track, in set order */

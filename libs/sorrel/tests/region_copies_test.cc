@@ -2,6 +2,7 @@
  * regions of a playlist count as one with a given region under each
  * equivalence rule; the regions at, or touching, a place; duplicates;
  * partitions at a range; ripples and shuffles. */
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -147,6 +148,57 @@ TEST_F (SessionTest, RegionsAtAPositionOrTouchingARangeAndOnTheSameSound)
 	pl->get_source_equivalent_regions (pl->region_list ().front (), same);
 	RegionList const same_list (same.begin (), same.end ());
 	EXPECT_EQ ((std::vector<std::string> { "a", "b" }), names (same_list)) << "wherever and however long";
+}
+
+/* Which playlists of the session play a source: an edit that changes a
+ * source has to reach each of them, hidden and unused ones as well. */
+TEST_F (SessionTest, ThePlaylistsThatUseASourceAreFoundAmongAllOfTheSession)
+{
+	auto s = make_session ("source-users");
+	auto t = add_tone_track (*s, 2, 0.1, 48000);
+	auto u = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
+	boost::shared_ptr<Source> const left = r->source (0), right = r->source (1);
+	boost::shared_ptr<Source> const own = u->playlist ()->region_list ().front ()->source (0);
+
+	boost::shared_ptr<Playlist> spare (new Playlist (*s, "spare"));
+	boost::shared_ptr<Playlist> hidden (new Playlist (*s, "hidden", true));
+	boost::shared_ptr<Playlist> empty (new Playlist (*s, "empty"));
+	for (auto const& p : { spare, hidden, empty }) {
+		s->playlists ().add (p);
+	}
+	spare->add_region (RegionFactory::create (r, true, false), 9000);
+	hidden->add_region (AudioRegion::create (*s, Region::SourceList { right }, "right", 0, 100), 0);
+
+	std::vector<boost::shared_ptr<Playlist>> const all = s->playlists ().get ();
+	for (auto const& p : { t->playlist (), u->playlist (), spare, hidden, empty }) {
+		EXPECT_EQ (1, std::count (all.begin (), all.end (), p)) << p->name () << " listed once";
+	}
+	EXPECT_EQ (s->playlists ().n_playlists (), all.size ());
+
+	struct Case {
+		char const* what;
+		boost::shared_ptr<Playlist> playlist;
+		boost::shared_ptr<Source> source;
+		bool uses;
+	} const cases[] = {
+		{ "the track's own first channel", t->playlist (), left, true },
+		{ "and its second", t->playlist (), right, true },
+		{ "another track's sound", t->playlist (), own, false },
+		{ "a copy of the region on an unused playlist", spare, left, true },
+		{ "a hidden region on one channel of it", hidden, right, true },
+		{ "but not the other channel", hidden, left, false },
+		{ "an empty playlist", empty, left, false },
+		{ "no source at all", t->playlist (), boost::shared_ptr<Source> (), false },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.uses, c.playlist->uses_source (c.source)) << c.what;
+	}
+
+	/* the use goes with the last region that played it */
+	spare->clear ();
+	EXPECT_FALSE (spare->uses_source (left));
+	EXPECT_TRUE (t->playlist ()->uses_source (left));
 }
 
 TEST_F (SessionTest, DuplicatesOfARegionAndOfARange)

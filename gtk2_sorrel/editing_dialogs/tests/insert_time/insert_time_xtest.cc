@@ -19,16 +19,19 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
 
+#include "config/application_hooks.h"
 #include "editing_dialogs/insert_remove_time_dialog.h"
 #include "editor/editor.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
 #include "transport/audio_clock.h"
+#include "transport/main_clock.h"
 
 using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
@@ -68,6 +71,8 @@ edit_clock (AudioClock& c, samplecnt_t v)
 struct Answer {
 	std::function<void (InsertRemoveTimeDialog&)> set;
 	bool ok = true;
+	/* false: the clocks keep the mode they open in */
+	bool samples = true;
 
 	bool seen = false;
 	/* the button was clicked: until then the dialog is left to it */
@@ -95,8 +100,10 @@ struct Answer {
 			return false;
 		}
 		seen = true;
-		d->position_clock ().set_mode (AudioClock::Samples);
-		d->duration_clock ().set_mode (AudioClock::Samples);
+		if (samples) {
+			d->position_clock ().set_mode (AudioClock::Samples);
+			d->duration_clock ().set_mode (AudioClock::Samples);
+		}
 		if (set) {
 			set (*d);
 		}
@@ -351,4 +358,87 @@ TEST_F (InsertTimeTest, InsertAndRemoveThroughTheDialog)
 		map.remove_tempo (*map.tempos ()[1], true);
 		ed->get_selection ().clear ();
 	}
+}
+
+/* Without selected tracks, or in the lock mode, neither command opens the
+ * dialog: a message says why and nothing changes. */
+TEST_F (InsertTimeTest, RefusedWithoutTracksOrInLockMode)
+{
+	boost::shared_ptr<SORREL::Playlist> pl = selected_track ("Refused", { 1000 });
+	std::string const before = everything (pl);
+	uint32_t const depth = s->undo_depth ();
+	SORREL::EditMode const mode = SORREL::Config->get_edit_mode ();
+	struct Case {
+		char const* action;
+		bool lock; // else no track selected
+		char const* message;
+	} const cases[] = {
+		{ "insert-time", false, "You must first select some tracks to Insert Time." },
+		{ "remove-time", false, "You must first select some tracks to Remove Time." },
+		{ "insert-time", true, "You cannot insert time in Lock Edit mode." },
+		{ "remove-time", true, "You cannot remove time in Lock Edit mode." },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.message);
+		if (c.lock) {
+			ed->get_selection ().set (ed->time_axis_view_from_stripable (track));
+			SORREL::Config->set_edit_mode (SORREL::Lock);
+		} else {
+			ed->get_selection ().clear ();
+		}
+		Answer a;
+		run_with (a, c.action);
+		SORREL::Config->set_edit_mode (mode);
+		EXPECT_FALSE (a.seen) << "no dialog";
+		EXPECT_EQ (c.message, a.message);
+	}
+	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (everything (pl), before);
+}
+
+/* Both clocks open in the main clock's mode. In bars and beats the
+ * length is measured from the position, so a bar after a tempo change is
+ * as long as it is there; without a time selection the position is the
+ * playhead, a mouse edit point being ignored, and the length 0. */
+TEST_F (InsertTimeTest, TheClocksTakeTheMainClocksModeAndMeasureFromThePosition)
+{
+	boost::shared_ptr<SORREL::Playlist> pl = selected_track ("Bars", { 0 });
+	MainClock* primary = ApplicationHooks::instance ()->primary_clock_ptr ();
+	ASSERT_TRUE (primary);
+	AudioClock::Mode const was = primary->mode ();
+	primary->set_mode (AudioClock::BBT);
+	SORREL::TempoMap& map = s->tempo_map ();
+	/* a bar of 4/4 at 120 is 96000 samples; from there on 60 doubles it */
+	ASSERT_TRUE (map.add_tempo (SORREL::Tempo (60, 4), 0, 96000, SORREL::AudioTime));
+	run_pending ();
+
+	ed->get_selection ().set (96000, 96000 + 192000);
+	Answer a;
+	a.ok = false;
+	a.samples = false;
+	a.set = [] (InsertRemoveTimeDialog& d) {
+		EXPECT_EQ (AudioClock::BBT, d.position_clock ().mode ());
+		EXPECT_EQ (AudioClock::BBT, d.duration_clock ().mode ());
+		EXPECT_EQ (96000, d.position ());
+		EXPECT_EQ (192000, d.distance ()) << "one bar where it starts";
+	};
+	run_with (a, "insert-time");
+	EXPECT_TRUE (a.seen);
+	ed->get_selection ().clear_time ();
+
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	s->request_locate (24000);
+	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 24000; }));
+	Answer b;
+	b.ok = false;
+	b.set = [] (InsertRemoveTimeDialog& d) {
+		EXPECT_EQ (24000, d.position ());
+		EXPECT_EQ (0, d.distance ());
+	};
+	run_with (b, "remove-time");
+	EXPECT_TRUE (b.seen);
+
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+	primary->set_mode (was);
+	map.remove_tempo (*map.tempos ()[1], true);
 }

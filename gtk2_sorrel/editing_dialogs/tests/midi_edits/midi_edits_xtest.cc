@@ -6,6 +6,7 @@
  * worked with the real pointer and keys. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "midi/transpose_dialog.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
+#include "transport/audio_clock.h"
 
 namespace {
 
@@ -390,6 +392,13 @@ std::string const named_patches =
 	"<PatchBank Name=\"Brass\"><MIDICommands><ControlChange Control=\"0\" Value=\"2\"/>"
 	"</MIDICommands><PatchNameList><Patch Number=\"1\" Name=\"French_Horn\" ProgramChange=\"60\"/>"
 	"</PatchNameList></PatchBank>"
+	"</ChannelNameSet>"
+	"<CustomDeviceMode Name=\"Two\"><ChannelNameSetAssignments>"
+	"<ChannelNameSetAssign Channel=\"1\" NameSet=\"Kit\"/></ChannelNameSetAssignments>"
+	"</CustomDeviceMode><ChannelNameSet Name=\"Kit\">"
+	"<PatchBank Name=\"Drum_Kits\"><MIDICommands><ControlChange Control=\"0\" Value=\"1\"/>"
+	"<ControlChange Control=\"32\" Value=\"2\"/></MIDICommands><PatchNameList>"
+	"<Patch Number=\"1\" Name=\"Room\" ProgramChange=\"42\"/></PatchNameList></PatchBank>"
 	"</ChannelNameSet></MasterDeviceNames></MIDINameDocument>";
 
 std::vector<std::string>
@@ -495,6 +504,62 @@ TEST_F (MidiEditsTest, PatchChangeDialogChoosesBanksAndPatchesByName)
 	p = *src->model ().patch_changes ().begin ();
 	EXPECT_EQ (p->program (), 60);
 	pm.remove_custom_midnam ("Box Names");
+}
+
+/* The lists follow the channel (only the first has names here) and the
+ * instrument; a time row shows where the patch change is, in bars and
+ * beats, and gives back the time it is moved to. */
+TEST_F (MidiEditsTest, PatchChangeDialogFollowsChannelInstrumentAndTime)
+{
+	MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
+	std::string why;
+	ASSERT_TRUE (pm.add_custom_midnam ("Box Names", named_patches, why)) << why;
+	SORREL::InstrumentInfo info;
+	info.set_external_instrument ("Box Names", "One");
+	/* a beat is a thousand samples */
+	PatchChangeDialog::TimeConverter const tc = {
+		[] (Horolog::Beats b) { return (SORREL::samplepos_t) llrint (b.to_double () * 1000); },
+		[] (SORREL::samplepos_t at) { return Horolog::Beats::from_double (at / 1000.0); },
+	};
+	/* bank 130, "Strings" of the first channel, program 43 ("Cello") */
+	PatchChangeDialog d (&tc, s, PatchChangeDialog::PatchChange (Horolog::Beats (2, 960), 0, 42, 130), info,
+			     Gtk::Stock::APPLY, true, true);
+	run_pending ();
+	EXPECT_EQ (d.bank_combo ().get_active_text (), "Strings");
+	EXPECT_EQ (d.patch_combo ().get_active_text (), "Cello") << "the first of the banks named alike";
+	EXPECT_EQ (d.patch ().bank (), 130) << "opening keeps the bank";
+
+	d.channel ().set_value (2);
+	EXPECT_TRUE (rows_of (d.bank_combo ()).empty ()) << "no names on the second channel";
+	EXPECT_TRUE (rows_of (d.patch_combo ()).empty ());
+	d.bank_msb ().set_value (3);
+	d.bank_lsb ().set_value (0);
+	EXPECT_EQ (d.patch ().bank (), 3 << 7) << "the numbers alone";
+	d.channel ().set_value (1);
+	EXPECT_EQ (d.bank_combo ().get_active_text (), "Strings") << "the bank of the numbers, 3";
+	EXPECT_EQ (rows_of (d.patch_combo ()), std::vector<std::string> ({ "Harp" }));
+	EXPECT_EQ (d.patch_combo ().get_active_row_number (), -1) << "no harp at program 43";
+
+	/* another mode: the new banks are offered, none chosen */
+	info.set_external_instrument ("Box Names", "Two");
+	run_pending ();
+	EXPECT_EQ (rows_of (d.bank_combo ()), std::vector<std::string> ({ "Drum Kits" }));
+	EXPECT_EQ (d.bank_combo ().get_active_row_number (), -1);
+	EXPECT_TRUE (rows_of (d.patch_combo ()).empty ());
+	EXPECT_EQ (d.get_14bit_bank (), 3 << 7) << "the numbers as they were";
+
+	AudioClock* clock = d.time_clock ();
+	ASSERT_TRUE (clock);
+	EXPECT_EQ (clock->mode (), AudioClock::BBT);
+	EXPECT_EQ (clock->current_time (), 2500);
+	EXPECT_EQ (d.patch ().time (), Horolog::Beats (2, 960)) << "unmoved: the time as it was";
+	clock->set (4000, true);
+	const PatchChangeDialog::PatchChange p = d.patch ();
+	EXPECT_EQ (p.time (), Horolog::Beats (4, 0));
+	EXPECT_EQ (p.channel (), 0);
+	EXPECT_EQ (p.program (), 42);
+	pm.remove_custom_midnam ("Box Names");
+	run_pending ();
 }
 
 /* A stretched MIDI region gets its notes' times and lengths scaled in a

@@ -37,12 +37,14 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/tempo_dialog.h"
+#include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "transport/main_clock.h"
@@ -146,9 +148,9 @@ protected:
 
 /* The stack at the edit point is listed highest layer first with the top
  * selected, raising nothing; choosing another row puts that region on top
- * as one undo step, which brings every layer back. Fewer than two regions
- * hide the window. */
-TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInOneStep)
+ * without an undo step, and choosing the old top puts it back. Fewer than
+ * two regions hide the window. */
+TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 {
 	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Stack");
 	boost::shared_ptr<SORREL::Region> a = add_region (t, "a", 0, 24000);
@@ -182,19 +184,18 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoiceInO
 	Gtk::TreeModel::Children rows = w->list ().get_model ()->children ();
 	w->list ().get_selection ()->select (rows[2]);
 	EXPECT_EQ (2u, a->layer ());
-	EXPECT_EQ (steps + 1, s->history ().undo_depth ());
-	EXPECT_EQ ("raise region to top", s->history ().next_undo ());
+	EXPECT_EQ (steps, s->history ().undo_depth ()) << "a pick is no undo step";
 	ASSERT_TRUE (run_until ([&] {
 		return names (*w) == std::vector<std::string> { "a", "b", "c" };
 	})) << "the playlist's change refills the list";
-	EXPECT_EQ ("a", selected (*w));
-	EXPECT_EQ (steps + 1, s->history ().undo_depth ()) << "the refill's selection raises nothing";
+	EXPECT_EQ ("a", selected (*w)) << "the refill's selection raises nothing";
+	EXPECT_EQ (2u, a->layer ());
 
-	s->undo (1);
-	EXPECT_EQ (0u, a->layer ());
-	EXPECT_EQ (1u, c->layer ());
-	EXPECT_EQ (2u, b->layer ());
-	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "b", "c", "a" }; }));
+	/* the bottom one picked in turn */
+	w->list ().get_selection ()->select (w->list ().get_model ()->children ()[2]);
+	EXPECT_EQ (2u, c->layer ());
+	ASSERT_TRUE (run_until ([&] { return names (*w) == std::vector<std::string> { "c", "a", "b" }; }));
+	EXPECT_EQ (steps, s->history ().undo_depth ());
 
 	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
 	auto offers_chooser = [&] {
@@ -248,6 +249,13 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	boost::shared_ptr<SORREL::Playlist> other = theirs->playlist ();
 	RouteTimeAxisView* lane = lane_of (mine);
 	ASSERT_TRUE (lane);
+	/* made for tracks that are gone: each its own "unassigned" group */
+	std::vector<boost::shared_ptr<SORREL::Playlist>> orphans;
+	for (char const* n : { "orphan 1", "orphan 2" }) {
+		orphans.push_back (boost::shared_ptr<SORREL::Playlist> (new SORREL::Playlist (*s, n)));
+		orphans.back ()->set_orig_track_id (Kiln::ID ());
+		ASSERT_TRUE (s->playlists ().add (orphans.back ()));
+	}
 
 	PlaylistSelector& sel = ed->playlist_selector ();
 	sel.show_for (lane);
@@ -263,11 +271,18 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ ("Other tracks", std::string (top[1][col.text]));
 	std::vector<std::string> groups;
 	Gtk::TreeModel::iterator theirs_row;
+	std::vector<std::string> orphan_groups;
 	for (Gtk::TreeModel::Row const& g : top[1].children ()) {
 		groups.push_back (g[col.text]);
 		for (Gtk::TreeModel::Row const& p : g.children ()) {
 			if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == other) {
 				theirs_row = p;
+			}
+			for (auto const& o : orphans) {
+				if (boost::shared_ptr<SORREL::Playlist> (p[col.playlist]) == o) {
+					orphan_groups.push_back (std::string (g[col.text]) + " " +
+								 std::to_string (g.children ().size ()));
+				}
 			}
 			EXPECT_NE (keys->playlist (), boost::shared_ptr<SORREL::Playlist> (p[col.playlist]))
 				<< "a MIDI track's playlist is no choice";
@@ -277,6 +292,7 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ (1, std::count (groups.begin (), groups.end (), "Theirs"));
 	EXPECT_EQ (0, std::count (groups.begin (), groups.end (), "Keys"));
 	ASSERT_TRUE (theirs_row);
+	EXPECT_EQ ((std::vector<std::string> { "unassigned 1", "unassigned 1" }), orphan_groups);
 	screenshot ("playlist-selector");
 
 	/* a group row switches nothing */
@@ -300,11 +316,101 @@ TEST_F (RegionDialogsTest, ThePlaylistSelectorSwitchesTheServedTrack)
 	EXPECT_EQ (other, mine->playlist ());
 
 	mine->use_playlist (own);
+	for (auto const& o : orphans) {
+		s->playlists ().remove (o);
+	}
 	for (boost::shared_ptr<SORREL::Route> r :
 	     std::vector<boost::shared_ptr<SORREL::Route>> { mine, theirs, keys }) {
 		s->remove_route (r);
 	}
 	run_pending ();
+}
+
+/* Enter in the pitch boxes answers. While a time effect runs, Cancel and
+ * closing the window each raise the cancel flag once and then leave the
+ * window alone: it stays on screen with its progress bar, which the rapid
+ * timer fills from what the worker reported. */
+TEST_F (RegionDialogsTest, TheTimeEffectDialogCancelsOnceAndShowsTheReportedProgress)
+{
+	std::vector<std::string> const modes = { "Mushy", "Crisp monophonic instrumental" };
+	for (bool pitching : { true, false }) {
+		SCOPED_TRACE (pitching ? "pitch" : "stretch");
+		TimeFXDialog d (s, modes, 1, pitching, 48000, 48000, 0);
+		EXPECT_EQ (pitching ? "Pitch Shift Audio" : "Time Stretch Audio", d.get_title ());
+		d.show ();
+		ASSERT_TRUE (run_until ([&] { return d.get_mapped (); }));
+		if (pitching) {
+			/* Enter in any of the interval's boxes answers as "Shift" does */
+			std::vector<int> responses;
+			sigc::connection c = d.signal_response ().connect ([&] (int r) { responses.push_back (r); });
+			for (Gtk::SpinButton* b :
+			     { &d.octave_spinner (), &d.semitone_spinner (), &d.cent_spinner () }) {
+				size_t const before = responses.size ();
+				b->activate ();
+				/* the default button shows its press before it answers */
+				EXPECT_TRUE (run_until ([&] { return responses.size () > before; }));
+			}
+			c.disconnect ();
+			EXPECT_EQ (std::vector<int> (3, Gtk::RESPONSE_ACCEPT), responses);
+			EXPECT_TRUE (d.get_mapped ()) << "an answer does not hide it";
+		}
+		d.start_run ();
+
+		d.abort_button ()->clicked ();
+		EXPECT_TRUE (d.fx_request.cancel.load ());
+		d.fx_request.cancel = false;
+		d.abort_button ()->clicked ();
+		EXPECT_FALSE (d.fx_request.cancel.load ()) << "the click's handler went with the first click";
+
+		GdkEventAny close = {};
+		close.type = GDK_DELETE;
+		close.window = d.get_window ()->gobj ();
+		run_pending ();
+		EXPECT_TRUE (d.get_mapped ()) << "Cancel does not hide it";
+		d.event ((GdkEvent*) &close);
+		EXPECT_TRUE (d.fx_request.cancel.load ());
+		run_pending ();
+		ASSERT_TRUE (d.get_mapped ()) << "the close is taken as the cancel only";
+
+		Glib::RefPtr<Gdk::Pixbuf> empty, half;
+		PixelBox const box = grab_face (d.progress_bar (), empty);
+		d.start_updates ();
+		d.set_progress (0.5f);
+		ASSERT_TRUE (run_until ([&] { return d.progress_bar ().get_fraction () == 0.5; }));
+		grab_face (d.progress_bar (), half);
+		EXPECT_GT (differing_pixels (empty, half, box), 0) << "the bar shows the progress";
+		screenshot (pitching ? "pitch-shift" : "time-stretch");
+		d.fx_request.done = true;
+	}
+}
+
+/* The new length's clock and percentage follow each other without
+ * bouncing back; the clock's bars and beats are those where the region
+ * starts, here after a change to half the tempo, both shown and read. */
+TEST_F (RegionDialogsTest, TheStretchLengthIsCountedInTheBeatsWhereTheRegionStarts)
+{
+	SORREL::TempoMap& map = s->tempo_map ();
+	SORREL::TempoSection* slow = map.add_tempo (SORREL::Tempo (60, 4), 2.0, 0, SORREL::MusicTime);
+	ASSERT_TRUE (slow);
+	samplepos_t const at = slow->sample ();
+	ASSERT_GT (at, 0);
+	{
+		TimeFXDialog d (s, { "Mushy" }, 0, false, 48000, 48000, at);
+		AudioClock& c = *d.length_clock ();
+		EXPECT_NE (std::string::npos, c.text ().find ("|01|")) << c.text () << ": one beat at 60 bpm";
+
+		d.percent_adjustment ().set_value (150.0);
+		EXPECT_EQ (72000, c.current_time ());
+		EXPECT_DOUBLE_EQ (150.0, d.percent_adjustment ().get_value ());
+
+		/* as the clock's own editing leaves it */
+		c.set (96000, true);
+		EXPECT_NE (std::string::npos, c.text ().find ("|02|")) << c.text ();
+		c.ValueEdited (); /* EMIT SIGNAL */
+		EXPECT_NEAR (200.0, d.percent_adjustment ().get_value (), 1e-9);
+		EXPECT_EQ (96000, c.current_time ()) << "the percentage does not set the clock back";
+	}
+	map.remove_tempo (*slow, true);
 }
 
 namespace {

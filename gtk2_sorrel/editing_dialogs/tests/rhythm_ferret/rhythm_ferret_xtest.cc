@@ -1,8 +1,8 @@
 /* The onset-analysis window of a running program with a session, worked
  * through its buttons: the clicks of a click track found as the region's
  * onsets, an analysis replacing the one before, hiding taking them off,
- * and the split at them as one undo step; the note onset mode with its
- * own controls. */
+ * and the split at them as one undo step, of every selected region at the
+ * onsets of all; the note onset mode with its own controls. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,7 +92,8 @@ protected:
 		run_pending ();
 	}
 
-	boost::shared_ptr<SORREL::AudioRegion> selected_region ()
+	/* the click track's region on a track of its own at `at`, the only one selected */
+	boost::shared_ptr<SORREL::AudioRegion> selected_region (samplepos_t at = region_at)
 	{
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Clicks");
 		EXPECT_EQ (1u, tl.size ());
@@ -101,7 +102,7 @@ protected:
 		EXPECT_FALSE (srcs.empty ());
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::AudioRegion> r = SORREL::AudioRegion::create (*s, sl, "Clicks");
-		tl.front ()->playlist ()->add_region (r, region_at);
+		tl.front ()->playlist ()->add_region (r, at);
 		run_pending ();
 		RegionView* v = nullptr;
 		run_until ([&] {
@@ -127,11 +128,12 @@ protected:
 		return f;
 	}
 
-	static void expect_clicks (std::vector<samplepos_t> const& found, samplepos_t within = 96 /* 2 ms */)
+	static void expect_clicks (std::vector<samplepos_t> const& found, samplepos_t within = 96 /* 2 ms */,
+				   samplepos_t at = region_at)
 	{
 		ASSERT_EQ (found.size (), clicks.size ());
 		for (size_t k = 0; k < found.size (); ++k) {
-			EXPECT_NEAR (found[k], region_at + clicks[k], within) << "click " << k;
+			EXPECT_NEAR (found[k], at + clicks[k], within) << "click " << k;
 		}
 	}
 };
@@ -235,6 +237,47 @@ TEST_F (RhythmFerretTest, AnalysisHideAndSplit)
 	run_pending ();
 	ASSERT_EQ (1u, pl->n_regions ());
 	EXPECT_EQ (region_at, pl->region_list ().front ()->position ());
+	f->hide ();
+	run_pending ();
+}
+
+/* Two selected regions, the second a little later: each is given its own
+ * clicks, and Apply splits each at the clicks of both, as one undo step. */
+TEST_F (RhythmFerretTest, EveryRegionSplitsAtTheOnsetsOfAll)
+{
+	samplepos_t const later = region_at + 1000;
+	boost::shared_ptr<SORREL::AudioRegion> a = selected_region ();
+	boost::shared_ptr<SORREL::AudioRegion> b = selected_region (later);
+	RegionSelection both;
+	for (boost::shared_ptr<SORREL::AudioRegion> const& r : { a, b }) {
+		RegionSelection one;
+		ed->get_regionviews_by_id (r->id (), one);
+		ASSERT_EQ (1u, one.size ());
+		both.push_back (one.front ());
+	}
+	ed->get_selection ().set (both);
+	RhythmFerret* f = show ();
+	ASSERT_TRUE (f);
+	uint32_t const depth = s->undo_depth ();
+	f->analyse_button ().clicked ();
+	run_pending ();
+	expect_clicks (a->transients ());
+	expect_clicks (b->transients (), 96, later);
+	screenshot ("rhythm-ferret");
+
+	boost::shared_ptr<SORREL::Playlist> pa = a->playlist (), pb = b->playlist ();
+	f->apply_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ (depth + 1, s->undo_depth ());
+	EXPECT_EQ ("split regions (rhythm ferret)", s->next_undo ());
+	/* the clicks of both lie inside each */
+	EXPECT_EQ (2 * clicks.size () + 1, pa->n_regions ());
+	EXPECT_EQ (2 * clicks.size () + 1, pb->n_regions ());
+
+	ActionManager::get_action ("Editor", "undo")->activate ();
+	run_pending ();
+	EXPECT_EQ (1u, pa->n_regions ());
+	EXPECT_EQ (1u, pb->n_regions ());
 	f->hide ();
 	run_pending ();
 }

@@ -244,6 +244,7 @@ TEST_F (StripSilenceTest, StartingValuesAndCancel)
 			   [&shown, v] (StripSilenceDialog& d) {
 				   EXPECT_EQ ("", d.progress_bar ().get_text ());
 				   shown = v->silent_frames ().size ();
+				   screenshot ("strip-silence");
 			   },
 			   Gtk::RESPONSE_CANCEL, at_once };
 		strip_with (a);
@@ -383,4 +384,29 @@ TEST_F (StripSilenceTest, ClosingDuringTheAnalysisStopsIt)
 	d->drop_rects ();
 	delete d;
 	EXPECT_TRUE (v->silent_frames ().empty ());
+}
+
+/* The lengths handed to the analysis and the strip keep to their floors:
+ * a silence is at least one sample long, a fade never negative. */
+TEST_F (StripSilenceTest, TheLengthsKeepToTheirFloors)
+{
+	boost::shared_ptr<AudioRegion> r = selected_region ("Floors", "tst.wav");
+	RegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	{
+		StripSilenceDialog d (s, { v });
+		struct Row {
+			samplecnt_t set, minimum, fade;
+		} const rows[] = { { 0, 1, 0 }, { -64, 1, 0 }, { 1, 1, 1 }, { 4800, 4800, 4800 } };
+		for (Row const& row : rows) {
+			SCOPED_TRACE (row.set);
+			edit_clock (d.minimum_length_clock (), row.set);
+			edit_clock (d.fade_length_clock (), row.set);
+			EXPECT_EQ (row.minimum, d.minimum_length ());
+			EXPECT_EQ (row.fade, d.fade_length ());
+		}
+		d.drop_rects ();
+	}
+	s->remove_route (track);
+	run_pending ();
 }

@@ -25,6 +25,7 @@
 #include "sorrel/audio_library.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/element_importer.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
@@ -703,6 +704,222 @@ TEST_F (ImportTest, SessionImportDialogBringsInTheTickedElements)
 	s->locations ()->remove (got);
 	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
 	run_pending ();
+}
+
+namespace {
+
+/* the first text entry inside the widget, or none */
+GtkWidget*
+find_entry (GtkWidget* w)
+{
+	if (GTK_IS_ENTRY (w)) {
+		return w;
+	}
+	GtkWidget* r = 0;
+	if (GTK_IS_CONTAINER (w)) {
+		GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+		for (GList* k = kids; k && !r; k = k->next) {
+			r = find_entry (GTK_WIDGET (k->data));
+		}
+		g_list_free (kids);
+	}
+	return r;
+}
+
+/* whether the chooser's current filter lets a file of that name through */
+bool
+passes (GtkWidget* chooser, char const* name)
+{
+	GtkFileFilter* f = gtk_file_chooser_get_filter (GTK_FILE_CHOOSER (chooser));
+	if (!f) {
+		return true;
+	}
+	GtkFileFilterInfo info = {};
+	info.contains = GtkFileFilterFlags (GTK_FILE_FILTER_DISPLAY_NAME | GTK_FILE_FILTER_FILENAME);
+	info.filename = name;
+	info.display_name = name;
+	return gtk_file_filter_filter (f, &info);
+}
+
+} // namespace
+
+/* The session import dialog asks as it goes and takes its answers: the
+ * file dialog offers only state files and its Cancel changes nothing; a
+ * file with a damaged element warns after listing the rest; a file that
+ * is not XML leaves the list as it was; a kind unticked asks again and OK
+ * ticks its elements again; a refused question or name leaves the element
+ * unticked, an accepted name is the one imported. */
+TEST_F (ImportTest, SessionImportDialogAsksAndTakesTheAnswers)
+{
+	{
+		SF_INFO info = {};
+		info.samplerate = 48000;
+		info.channels = 1;
+		info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+		SNDFILE* sf = sf_open ((home + "/near.wav").c_str (), SFM_WRITE, &info);
+		ASSERT_TRUE (sf);
+		std::vector<short> frames ((size_t) sec, 3000);
+		sf_writef_short (sf, frames.data (), sec);
+		sf_close (sf);
+	}
+	std::set<std::string> before;
+	for (auto const& r : *s->get_routes ()) {
+		before.insert (r->name ());
+	}
+	samplepos_t pos = 0;
+	ed->do_import ({ home + "/near.wav" }, Editing::ImportDistinctFiles, Editing::ImportAsTrack, SORREL::SrcBest,
+		       SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos, boost::shared_ptr<SORREL::PluginInfo> ());
+	run_pending ();
+	boost::shared_ptr<SORREL::Route> near;
+	for (auto const& r : *s->get_routes ()) {
+		if (!before.count (r->name ())) {
+			near = r;
+		}
+	}
+	ASSERT_TRUE (near);
+	/* the track stays here, so its name is taken when it comes back */
+	std::string const near_name = near->name ();
+	SORREL::Location* bridge = new SORREL::Location (*s, sec, sec, "Bridge", SORREL::Location::IsMark);
+	s->locations ()->add (bridge);
+	ASSERT_TRUE (s->tempo_map ().add_tempo (4.0, 100.0, 4.0));
+	s->save_state ("");
+	std::string const copy = home + "/asks/" + Glib::path_get_basename (s->path ());
+	std::filesystem::create_directories (home + "/asks");
+	std::filesystem::copy (s->path (), copy, std::filesystem::copy_options::recursive);
+	std::string const state = Glib::build_filename (copy, s->snapshot_name () + SORREL::statefile_suffix);
+	s->locations ()->remove (bridge);
+	s->tempo_map () = SORREL::TempoMap (s->sample_rate ());
+	{
+		XMLTree t (state);
+		ASSERT_TRUE (t.root () && t.root ()->child ("Locations"));
+		t.root ()->child ("Locations")->add_child ("Location")->set_property ("name", "Broken");
+		ASSERT_TRUE (t.write (state));
+	}
+	std::string const not_xml = home + "/asks/not-a-session" + SORREL::statefile_suffix;
+	std::ofstream (not_xml) << "this is no session";
+	run_pending ();
+	size_t const routes = s->get_routes ()->size ();
+	size_t const locations = s->locations ()->list ().size ();
+
+	std::string chooser_title;
+	bool state_files_only = false;
+	Answers a { {
+		{ false, GTK_RESPONSE_CANCEL,
+		  [&] (GtkWidget* d) {
+			  chooser_title = gtk_window_get_title (GTK_WINDOW (d));
+			  state_files_only = GTK_IS_FILE_CHOOSER (d) &&
+					     passes (d, (std::string ("x") + SORREL::statefile_suffix).c_str ()) &&
+					     !passes (d, "x.wav") && !passes (d, "x.bak");
+		  } },
+		{ true, GTK_RESPONSE_OK },      // the damaged element
+		{ true, GTK_RESPONSE_OK },      // all locations
+		{ true, GTK_RESPONSE_OK },      // all locations again, on unticking
+		{ true, GTK_RESPONSE_CANCEL },  // the tempo map's question
+		{ false, GTK_RESPONSE_CANCEL }, // the track's new name
+		{ false, GTK_RESPONSE_ACCEPT,
+		  [] (GtkWidget* d) {
+			  if (GtkWidget* e = find_entry (d)) {
+				  gtk_entry_set_text (GTK_ENTRY (e), "  Came back  ");
+			  }
+		  } },
+		{ true, GTK_RESPONSE_OK }, // not to be asked: no error to tell
+	} };
+	a.start ();
+	bool ran = false;
+	Glib::signal_idle ().connect_once ([&] {
+		SessionImportDialog* d = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (SessionImportDialog* sd = dynamic_cast<SessionImportDialog*> (w);
+			    sd && sd->get_visible ()) {
+				d = sd;
+			}
+		}
+		if (!d) {
+			return;
+		}
+		ran = true;
+		GtkWidget* browse = find_button (GTK_WIDGET (d->gobj ()), "Browse");
+		ASSERT_TRUE (browse);
+		gtk_button_clicked (GTK_BUTTON (browse));
+		EXPECT_EQ ("/", d->file_entry ().get_text ()) << "Cancel in the file dialog";
+		EXPECT_EQ (0u, d->element_model ()->children ().size ());
+
+		d->load_session (state);
+		ASSERT_EQ (6u, d->element_model ()->children ().size ());
+		Gtk::TreeModel::iterator kind = element_row (*d, "Locations");
+		Gtk::TreeModel::iterator marker = element_row (*d, "Locations", "Bridge");
+		Gtk::TreeModel::iterator tempo = element_row (*d, "Tempo map", "Tempo map");
+		Gtk::TreeModel::iterator track = element_row (*d, "Tracks", near_name);
+		if (!kind || !marker || !tempo || !track) {
+			ADD_FAILURE () << "the marker, the tempo map and the track are listed";
+			d->response (Gtk::RESPONSE_CANCEL);
+			return;
+		}
+		EXPECT_FALSE (element_row (*d, "Locations", "Broken")) << "the damaged one is left out";
+		size_t const listed = d->element_model ()->children ()[4].children ().size ();
+
+		d->load_session (not_xml);
+		EXPECT_EQ (6u, d->element_model ()->children ().size ()) << "the list stays";
+		EXPECT_EQ (listed, d->element_model ()->children ()[4].children ().size ());
+
+		tick (*d, kind);
+		EXPECT_TRUE ((*marker)[d->columns ().queued]);
+		tick (*d, marker);
+		EXPECT_FALSE ((*marker)[d->columns ().queued]) << "unticked alone";
+		tick (*d, kind);
+		EXPECT_FALSE ((*kind)[d->columns ().queued]) << "the kind was unticked";
+		EXPECT_TRUE ((*marker)[d->columns ().queued]) << "OK ticks the elements again";
+		tick (*d, marker);
+
+		tick (*d, tempo);
+		EXPECT_FALSE ((*tempo)[d->columns ().queued]) << "its question was refused";
+		tick (*d, track);
+		EXPECT_FALSE ((*track)[d->columns ().queued]) << "no new name";
+		tick (*d, track);
+		EXPECT_TRUE ((*track)[d->columns ().queued]) << "a new name";
+		d->import_button ().clicked ();
+	});
+	ed->session_import_dialog ();
+	run_pending ();
+	ASSERT_TRUE (ran) << "the dialog was shown";
+	EXPECT_EQ ("Import from session", chooser_title);
+	EXPECT_TRUE (state_files_only);
+	ASSERT_EQ (7u, a.texts.size ()) << "no warning after Import";
+	EXPECT_NE (std::string::npos,
+		   a.texts[1].find ("Some elements had errors in them. Please see the log for details"))
+		<< a.texts[1];
+	EXPECT_EQ (GTK_MESSAGE_WARNING, a.message_types[1]);
+	EXPECT_NE (std::string::npos, a.texts[5].find ("A track with this name already exists")) << a.texts[5];
+
+	EXPECT_EQ (routes + 1, s->get_routes ()->size ());
+	boost::shared_ptr<SORREL::Track> back = track_named ("Came back");
+	EXPECT_TRUE (back) << "the name as entered, without its spaces";
+	EXPECT_EQ (locations, s->locations ()->list ().size ()) << "the unticked marker stays out";
+	EXPECT_EQ (1u, s->tempo_map ().n_tempos ());
+	if (back) {
+		s->remove_route (back);
+	}
+	s->remove_route (near);
+	run_pending ();
+
+	/* Import with nothing loaded moves nothing, closes the dialog and
+	 * does not tell an earlier import's failure as its own */
+	SORREL::ElementImportHandler::_errors = true;
+	Answers none { { { true, GTK_RESPONSE_OK } } };
+	none.start ();
+	Glib::signal_idle ().connect_once ([] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (SessionImportDialog* sd = dynamic_cast<SessionImportDialog*> (w);
+			    sd && sd->get_visible ()) {
+				sd->import_button ().clicked ();
+			}
+		}
+	});
+	ed->session_import_dialog ();
+	run_pending ();
+	EXPECT_EQ (0u, none.texts.size ()) << "no warning";
+	EXPECT_EQ (routes - 1, s->get_routes ()->size ());
+	EXPECT_EQ (locations, s->locations ()->list ().size ());
 }
 
 namespace {

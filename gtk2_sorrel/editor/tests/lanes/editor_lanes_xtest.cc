@@ -533,9 +533,10 @@ TEST_F (EditorLanesTest, TheDisplayAndGroupMenusActOnTheSelectedLanes)
 			       "-",
 			       "Remove" } },
 		{ "Bus 1",
-		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "Automation", "-", "Hide" } },
+		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Group", "Automation", "-", "-",
+		    "Hide" } },
 		{ "Master",
-		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Automation", "-", "Hide" } },
+		  { "Color...", "Comments...", "Outputs...", "-", "Height", "-", "Automation", "-", "-", "Hide" } },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.route);

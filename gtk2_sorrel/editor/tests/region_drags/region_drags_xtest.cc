@@ -27,11 +27,16 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/location.h"
+#include "sorrel/midi_region.h"
+#include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
+#include "sorrel/session_playlists.h"
+#include "sorrel/source_factory.h"
 #include "sorrel/track.h"
 #include "tableau/canvas.h"
 #include "tableau/rectangle.h"
@@ -551,6 +556,94 @@ TEST_F (RegionDragsTest, AnAnchoredTrimKeepsTheFadesFarEnd)
 			ASSERT_TRUE (r);
 			EXPECT_EQ (n ? c.fade1 : c.fade0, fade (r)) << "the fade is back";
 		}
+	}
+}
+
+/* A start trim of a MIDI region may change its source, so every playlist
+ * that plays that source is held still and recorded with the trim, while
+ * one on another source is left alone; the trim is one step of undo. */
+TEST_F (RegionDragsTest, AMidiStartTrimFreezesThePlaylistsThatShareItsSource)
+{
+	auto tl = s->new_midi_track (1, "Shared");
+	ASSERT_EQ (1u, tl.size ());
+	boost::shared_ptr<SORREL::Playlist> pl = tl.front ()->playlist ();
+	auto midi_source = [&] (std::string const& name) {
+		boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		/* a note over four beats, longer than the regions */
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t const on[] = { 0x90, 60, 100 }, off[] = { 0x80, 60, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (4, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+		return src;
+	};
+	boost::shared_ptr<SORREL::MidiSource> const src = midi_source ("shared-phrase");
+	boost::shared_ptr<SORREL::MidiSource> const other_src = midi_source ("other-phrase");
+	ASSERT_TRUE (src && other_src);
+	boost::shared_ptr<SORREL::MidiRegion> m =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "phrase", 0, 48000);
+	pl->add_region (m, 96000);
+
+	/* a copy on a playlist no track uses, and a region of another source */
+	boost::shared_ptr<SORREL::Playlist> sharing (new SORREL::Playlist (*s, "sharing"));
+	boost::shared_ptr<SORREL::Playlist> apart (new SORREL::Playlist (*s, "apart"));
+	s->playlists ().add (sharing);
+	s->playlists ().add (apart);
+	sharing->add_region (SORREL::RegionFactory::create (m, true, false), 0);
+	apart->add_region (
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, other_src), "other", 0, 48000), 0);
+
+	RouteTimeAxisView* keys = nullptr;
+	RegionView* rv = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		keys = ed->rtav_from_route (tl.front ());
+		return keys && keys->view () && (rv = keys->view ()->find_view (m));
+	}));
+	int n = 0;
+	while (lane (n) && lane (n) != keys) {
+		++n;
+	}
+	ASSERT_EQ (keys, lane (n));
+	run_pending ();
+
+	struct Case {
+		char const* what;
+		samplepos_t grab;
+		samplecnt_t move;
+		bool shared_frozen;
+	} const cases[] = {
+		{ "a start trim", 96000 + 100, 20 * spp, true },
+		{ "an end trim leaves the source alone", 144000 - 100, -20 * spp, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		uint32_t const depth = s->undo_depth ();
+		Layout const before = layout (pl);
+		TrimDrag* d = new TrimDrag (ed, rv->get_canvas_group (), rv, { rv });
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, at (c.grab, n), 0);
+		ed->drags ()->set (d, &p);
+		GdkEvent mv = pointer_event (GDK_MOTION_NOTIFY, at (c.grab + c.move, n), GDK_BUTTON1_MASK);
+		ed->drags ()->motion_handler (&mv, false);
+		run_pending ();
+		EXPECT_TRUE (pl->frozen ());
+		EXPECT_EQ (c.shared_frozen, sharing->frozen ());
+		EXPECT_EQ (c.shared_frozen, ed->motion_frozen_playlists.count (sharing) == 1);
+		EXPECT_FALSE (apart->frozen ());
+		EXPECT_EQ (0u, ed->motion_frozen_playlists.count (apart));
+		GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, at (c.grab + c.move, n), GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&r);
+		run_pending ();
+		for (auto const& p : { pl, sharing, apart }) {
+			EXPECT_FALSE (p->frozen ()) << p->name ();
+		}
+		EXPECT_TRUE (ed->motion_frozen_playlists.empty ());
+		EXPECT_NE (before, layout (pl));
+		EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step";
+		undo ();
+		EXPECT_EQ (before, layout (pl));
+		ASSERT_TRUE (run_until ([&] { return (rv = keys->view ()->find_view (pl->region_list ().front ())); }));
 	}
 }
 

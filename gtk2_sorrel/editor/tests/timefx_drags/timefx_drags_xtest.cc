@@ -176,7 +176,7 @@ protected:
 							 : (Gtk::Widget*) d->abort_button ());
 					return !a.clicked || a.cancel_in_run;
 				}
-				if (d->request.done.load ()) {
+				if (d->fx_request.done.load ()) {
 					return false;
 				}
 				a.cancelled = click_button (d->abort_button ());
@@ -394,7 +394,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	timer.disconnect ();
 	settle ();
 	ASSERT_TRUE (a.cancelled) << "the run ended before Cancel was clicked";
-	EXPECT_EQ (-1, ed->current_timefx ()->status);
+	EXPECT_EQ (-1, ed->current_timefx ()->run_status);
 	EXPECT_EQ (before, saved ());
 	EXPECT_EQ (depth, s->undo_depth ());
 	EXPECT_EQ (sources, s->sources ().size ());

@@ -782,6 +782,35 @@ TEST_F (AutomationLaneTest, ASessionWithFaderAutomationOpensWithoutErrors)
 	EXPECT_FALSE (item_of (*lane->automation_action_menu (), "Processor automation"));
 }
 
+/* A shown child lane and its height are saved with the session and come
+ * back with it: building the lanes anew keeps what the old ones stored. */
+TEST_F (AutomationLaneTest, AShownChildLaneComesBackShownWithItsHeight)
+{
+	boost::shared_ptr<SORREL::AudioTrack> t = new_track ("Kept");
+	AutomationTimeAxisView* fader = shown_fader_lane (t);
+	ASSERT_TRUE (fader);
+	uint32_t const height = fader->current_height () + 40;
+	fader->set_height (height);
+	std::string const id = fader->state_id ();
+	t.reset ();
+	ed->get_selection ().clear ();
+	ASSERT_EQ (0, ui->save_state_canfail ());
+
+	ASSERT_NO_FATAL_FAILURE (reload_session ());
+	s = ui->session ();
+	ASSERT_TRUE (s);
+	ASSERT_TRUE (run_until ([this] { return ed->have_idled (); }));
+	t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (s->route_by_name ("Kept"));
+	ASSERT_TRUE (t);
+	AudioTimeAxisView* lane = lane_for (t);
+	ASSERT_TRUE (lane && lane->gain_track ());
+	EXPECT_EQ (id, lane->gain_track ()->state_id ());
+	EXPECT_TRUE (lane->gain_track ()->marked_for_display ());
+	EXPECT_EQ (height, lane->gain_track ()->current_height ());
+	s->remove_route (t);
+	run_pending ();
+}
+
 /* Asking an audio lane for a child by parameter: the send level rides on
  * the trim child (no second lane), a plug-in parameter without its
  * processor makes nothing quietly, and a kind the lane has no child for

@@ -1,6 +1,6 @@
 /* The region on top is the one heard: choosing another top region of a
  * stack in the layering window changes what the track's playlist
- * renders there, and the undo brings the first one back. */
+ * renders there, and choosing the first one again brings it back. */
 #include "editing_dialogs/region_layering_order_editor.h"
 
 #include "lane_menu_fixture.h"
@@ -26,17 +26,25 @@ TEST_F (LaneMenuTest, TheChosenTopRegionIsTheOneRendered)
 	RegionLayeringOrderEditor* w = ed->layering_order_editor ();
 	ASSERT_TRUE (w);
 	ASSERT_TRUE (run_until ([&] { return w->get_mapped (); }));
-	Gtk::TreeModel::iterator quiet_row;
-	for (Gtk::TreeModel::iterator i = w->list ().get_model ()->children ().begin (); i; ++i) {
-		if (std::string ((*i)[w->columns ().name]) == "quiet") {
-			quiet_row = i;
+	auto row_of = [&] (std::string const& name) {
+		Gtk::TreeModel::iterator row;
+		for (Gtk::TreeModel::iterator i = w->list ().get_model ()->children ().begin (); i; ++i) {
+			if (std::string ((*i)[w->columns ().name]) == name) {
+				row = i;
+			}
 		}
-	}
+		return row;
+	};
+	Gtk::TreeModel::iterator quiet_row = row_of ("quiet");
 	ASSERT_TRUE (quiet_row);
-	/* the choice refills the list */
 	w->list ().get_selection ()->select (quiet_row);
 	EXPECT_FLOAT_EQ (0.25f, rendered ()) << "the chosen region is heard";
-	s->undo (1);
+	/* the choice refills the list, with the chosen one on top */
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::TreeModel::iterator loud_row = row_of ("loud");
+		return loud_row && loud_row != w->list ().get_model ()->children ().begin ();
+	}));
+	w->list ().get_selection ()->select (row_of ("loud"));
 	EXPECT_FLOAT_EQ (0.5f, rendered ());
 	w->hide ();
 	s->remove_route (t);

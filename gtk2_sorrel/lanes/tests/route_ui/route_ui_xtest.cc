@@ -37,6 +37,8 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_isolate_control.h"
 #include "sorrel/solo_safe_control.h"
+#include "sorrel/vca.h"
+#include "sorrel/vca_manager.h"
 
 #include "config/gui_object_state.h"
 #include "config/ui_configuration.h"
@@ -490,6 +492,10 @@ TEST_F (RouteUITest, TheColourChooserAppliesOrRestoresTheColour)
 		<< "preselected: the route's colour";
 
 	d->get_colorsel ()->set_current_color (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff));
+	run_pending ();
+	EXPECT_EQ (SORREL_UI_UTILS::gdk_color_to_rgba (SORREL_UI_UTILS::gdk_color_from_rgba (0xc08000ff)),
+		   t->presentation_info ().color ())
+		<< "the route shows the colour while it is chosen";
 	d->response (Gtk::RESPONSE_CANCEL);
 	run_pending ();
 	EXPECT_EQ (0x204060ffu, t->presentation_info ().color ()) << "cancelled: the colour it had";
@@ -1085,18 +1091,23 @@ TEST_F (RouteUITest, TheColourChooserColoursTheSelectedTracksToo)
 	boost::shared_ptr<SORREL::Route> own = new_track ("Own");
 	std::vector<boost::shared_ptr<SORREL::Route>> picked = { new_track ("A"), new_track ("B"), new_track ("C") };
 	boost::shared_ptr<SORREL::Route> left = new_track ("Left");
+	/* a selected VCA lane keeps its colour */
+	boost::shared_ptr<SORREL::Stripable> vca = s->vca_manager ().create_vca (1).front ();
+	std::vector<boost::shared_ptr<SORREL::Stripable>> lanes (picked.begin (), picked.end ());
+	lanes.push_back (vca);
 	for (auto const& r : { own, picked[0], picked[1], picked[2], left }) {
 		r->presentation_info ().set_color (0x102030ff);
 	}
+	vca->presentation_info ().set_color (0x102030ff);
 	TrackViewList sel;
 	ASSERT_TRUE (run_until ([&] {
 		sel.clear ();
-		for (auto const& r : picked) {
+		for (auto const& r : lanes) {
 			if (TimeAxisView* tv = dynamic_cast<TimeAxisView*> (ed->axis_view_by_stripable (r))) {
 				sel.push_back (tv);
 			}
 		}
-		return sel.size () == picked.size ();
+		return sel.size () == lanes.size ();
 	}));
 	ed->get_selection ().set (sel);
 
@@ -1118,8 +1129,10 @@ TEST_F (RouteUITest, TheColourChooserColoursTheSelectedTracksToo)
 		EXPECT_EQ (c, r->presentation_info ().color ()) << r->name ();
 	}
 	EXPECT_EQ (0x102030ffu, left->presentation_info ().color ());
+	EXPECT_EQ (0x102030ffu, vca->presentation_info ().color ()) << "a VCA lane";
 	EXPECT_FALSE (d.get_visible ());
 	ed->get_selection ().clear ();
+	s->vca_manager ().remove_vca (boost::dynamic_pointer_cast<SORREL::VCA> (vca));
 }
 
 /* The palette comes from the GUI configuration, and a palette cell the

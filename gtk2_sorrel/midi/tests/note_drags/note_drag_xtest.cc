@@ -25,6 +25,7 @@
 #include "tableau/text.h"
 
 #include "editor/drags/editor_drag.h"
+#include "editor/drags/midi_select_drag.h"
 #include "editor/editor.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
@@ -34,6 +35,7 @@
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
+#include "midi/note_create_drag.h"
 #include "midi/note_drag.h"
 #include "tests/app_fixture.h"
 #include "tests/pixels.h"
@@ -267,6 +269,53 @@ protected:
 		return PixelBox { (int) a.x, (int) a.y, (int) b.x, (int) b.y };
 	}
 	NoteBase::NotePtr first_note () const { return v->events ().begin ()->first; }
+
+	/* the canvas window point at a beat from the region's position (50
+	 * pixels a beat), in a note's row */
+	Duple at (double beats, uint8_t note) const
+	{
+		return v->get_canvas_group ()->item_to_window (
+			Duple (beats * 50, v->note_to_y (note) + v->note_height () / 2));
+	}
+
+	/* a drag held by the editor through window points: the press at the
+	 * first, a motion to each later one, the release at the last unless
+	 * not wanted; one point is a click */
+	static void drive (Drag* d, std::vector<Duple> const& path, unsigned state = 0, bool release = true)
+	{
+		GdkEvent p = pointer_event (GDK_BUTTON_PRESS, path.front (), state);
+		ed->drags ()->set (d, &p);
+		for (size_t i = 1; i < path.size (); ++i) {
+			GdkEvent e = pointer_event (GDK_MOTION_NOTIFY, path[i], state | GDK_BUTTON1_MASK);
+			ed->drags ()->motion_handler (&e, false);
+			run_pending ();
+		}
+		if (release) {
+			GdkEvent r = pointer_event (GDK_BUTTON_RELEASE, path.back (), state | GDK_BUTTON1_MASK);
+			ed->drags ()->end_grab (&r);
+		}
+		run_pending ();
+	}
+
+	/* the selected notes by their start beats */
+	std::set<int> selected_beats () const
+	{
+		std::set<int> r;
+		for (NoteBase* n : v->selected_notes ()) {
+			r.insert ((int) (n->note ()->time ().to_ticks () / B));
+		}
+		return r;
+	}
+
+	void undo_back_to (uint32_t depth, size_t notes)
+	{
+		while (s->undo_depth () > depth) {
+			s->undo ();
+		}
+		ASSERT_TRUE (run_until ([&] { return v->events ().size () == notes; }));
+		v->clear_selection ();
+		run_pending ();
+	}
 };
 
 } // namespace
@@ -338,14 +387,14 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 		  62,
 		  "",
 		  { N (1 * B, 3 * B, 62), N (8 * B, B, 65) } },
-		{ "a drag in Draw mode draws a note to the pointer's grid line",
+		{ "a drag in Draw mode draws a note to the grid line after the pointer",
 		  Editing::MouseDraw,
 		  14.5,
 		  60,
 		  17.2,
 		  60,
 		  "",
-		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (14 * B, 3 * B, 60) } },
+		  { N (2 * B, 2 * B, 62), N (8 * B, B, 65), N (14 * B, 4 * B, 60) } },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -931,6 +980,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	/* a band with the tertiary modifier adds the fourth */
 	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
 	EXPECT_EQ (v->selected_notes ().size (), 4u);
+	EXPECT_EQ (ed->selection_op_history_length (), steps + 2) << "a step of its own";
 }
 
 TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
@@ -1444,4 +1494,203 @@ TEST_F (NoteDragTest, ClicksOnNotesSelectAtTheReleaseAndDeleteClicksRemove)
 	EXPECT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, 62), N (10 * B, B, 60) }));
 	s->undo ();
 	run_pending ();
+}
+
+/* A note drawn with the note creation drag, in a region 4 beats into the
+ * session: a click gives one grid step from the grid line before the
+ * pointer, a drag ends on the grid line after it, backwards too, and
+ * never before the region's start; without snapping the pointer's own
+ * places, and at least a pixel's worth. Each is one "Create Note". */
+TEST_F (NoteDragTest, ANoteIsDrawnOnTheGridAsOneUndoStep)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Create", { { 2, 1, 62 } }, 0, 96000));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	struct Case {
+		char const* what;
+		bool snap;
+		std::vector<double> path; // beats from the region's position
+		N want;
+	} const cases[] = {
+		{ "a click", true, { 6.4 }, N (6 * B, B, 60) },
+		{ "a click just before a grid line", true, { 6.6 }, N (6 * B, B, 60) },
+		{ "a click without snapping: the pointer's own start", false, { 6.5 }, N (6 * B + B / 2, B, 60) },
+		{ "a drag right", true, { 6.6, 7.5, 9.2 }, N (6 * B, 4 * B, 60) },
+		{ "a drag left", true, { 9.6, 8.0, 6.2 }, N (7 * B, 2 * B, 60) },
+		{ "a drag left past the region's start", true, { 2.6, 0.5, -3.0 }, N (0, 2 * B, 60) },
+		{ "without snapping the pointer's places", false, { 6.5, 8.0, 9.5 }, N (6 * B + B / 2, 3 * B, 60) },
+		/* 480 samples: 0.02 beats */
+		{ "back onto the start: a pixel long", false, { 6.5, 8.0, 6.5 }, N (6 * B + B / 2, 38, 60) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_snap_mode (c.snap ? Editing::SnapNormal : Editing::SnapOff);
+		run_pending ();
+		const uint32_t depth = s->undo_depth ();
+		std::vector<Duple> path;
+		for (double b : c.path) {
+			path.push_back (at (b, 60));
+		}
+		drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), path);
+		ASSERT_EQ (s->undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (s->next_undo (), "Create Note");
+		std::vector<N> want = { N (2 * B, B, 62), c.want };
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (notes_of (m), want);
+		EXPECT_EQ (v->selected_notes ().size (), 1u) << "the new note alone selected";
+		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
+	}
+	ed->set_snap_mode (Editing::SnapOff);
+}
+
+/* While a note is drawn its rectangle shows on the pitch row of the
+ * press, as wide as the bounds; Escape takes it away with nothing made. */
+TEST_F (NoteDragTest, TheDrawnNotesRectangleShowsUntilTheDragIsAborted)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Rect", { { 2, 1, 62 } }));
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	Gtk::Widget& canvas = *dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	const Glib::RefPtr<Gdk::Pixbuf> before = grab_pixels (canvas);
+	const uint32_t depth = s->undo_depth ();
+
+	NoteCreateDrag* d = new NoteCreateDrag (ed, v->get_canvas_group (), v);
+	drive (d, { at (6.6, 60), at (9.2, 60) }, 0, false);
+	ASSERT_TRUE (d->drag_rect ());
+	const SorrelCanvas::Rect r = d->drag_rect ()->get ();
+	EXPECT_NEAR (r.x0, 6 * 50, 1);
+	EXPECT_NEAR (r.x1, 10 * 50, 1);
+	EXPECT_DOUBLE_EQ (r.y0, v->note_to_y (60));
+	EXPECT_NEAR (r.height (), v->note_height (), 1.0);
+	const Duple a = v->get_canvas_group ()->item_to_window (Duple (r.x0, r.y0));
+	const Duple b = v->get_canvas_group ()->item_to_window (Duple (r.x1, r.y1));
+	const PixelBox box { (int) a.x, (int) a.y, (int) b.x, (int) b.y };
+	EXPECT_GT (differing_pixels (before, grab_pixels (canvas), box), (b.x - a.x) * (b.y - a.y) / 2)
+		<< "the rectangle shows";
+
+	ed->drags ()->abort ();
+	run_pending ();
+	EXPECT_EQ (differing_pixels (before, grab_pixels (canvas), box), 0) << "and goes";
+	EXPECT_EQ (s->undo_depth (), depth);
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 62) }));
+	ed->set_snap_mode (Editing::SnapOff);
+}
+
+/* On a percussive lane the press adds a hit a thirty-second long at the
+ * nearest grid point, and each new grid point the pointer reaches one a
+ * grid step long, all one "Create Hit"; without the grid only the first;
+ * none at the region's end; an abort keeps the hits made as their step. */
+TEST_F (NoteDragTest, HitsAreAddedAtEachGridPointThePointerReaches)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Hits", { { 12, 1, 62 } }));
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane);
+	lane->set_note_mode (SORREL::Percussive);
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	SORREL::MidiModel& m = src->model ();
+	const int64_t short_hit = 60;
+	struct Case {
+		char const* what;
+		bool snap;
+		std::vector<double> path;
+		bool release;
+		std::vector<N> added;
+	} const cases[] = {
+		{ "a press and a drag over three more grid points",
+		  true,
+		  { 3.2, 3.4, 4.1, 4.3, 5.0, 6.2 },
+		  true,
+		  { N (3 * B, short_hit, 60), N (4 * B, B, 60), N (5 * B, B, 60), N (6 * B, B, 60) } },
+		{ "without the grid only the first",
+		  false,
+		  { 3.5, 4.5, 6.5 },
+		  true,
+		  { N (3 * B + B / 2, short_hit, 60) } },
+		{ "none at the region's end", true, { 20.2 }, true, {} },
+		{ "an abort keeps them", true, { 3.2, 4.1 }, false, { N (3 * B, short_hit, 60), N (4 * B, B, 60) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ed->set_snap_mode (c.snap ? Editing::SnapNormal : Editing::SnapOff);
+		run_pending ();
+		const uint32_t depth = s->undo_depth ();
+		std::vector<Duple> path;
+		for (double b : c.path) {
+			path.push_back (at (b, 60));
+		}
+		drive (new HitCreateDrag (ed, v->get_canvas_group (), v), path, 0, c.release);
+		if (!c.release) {
+			ed->drags ()->abort ();
+			run_pending ();
+		}
+		std::vector<N> want = c.added;
+		want.push_back (N (12 * B, B, 62));
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (notes_of (m), want);
+		if (c.added.empty ()) {
+			EXPECT_EQ (s->undo_depth (), depth) << "no step";
+			continue;
+		}
+		ASSERT_EQ (s->undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (s->next_undo (), "Create Hit");
+		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
+		EXPECT_EQ (notes_of (m), (std::vector<N> { N (12 * B, B, 62) })) << "undone";
+	}
+	ed->set_snap_mode (Editing::SnapOff);
+}
+
+/* The selection bands: a rectangle selects what it meets and deselects
+ * the rest unless the tertiary modifier is among those held; a band of
+ * rows selects by pitch whatever the time, from the lane's first row when
+ * it starts above the lane; a click leaves the selection alone. */
+TEST_F (NoteDragTest, SelectionBandsSelectByTimeAndRowOrByRowsAlone)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Bands", { { 2, 1, 60 }, { 4, 1, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane);
+	const double above_lane = ed->get_trackview_group ()->item_to_window (Duple (0, lane->y_position () - 4)).y;
+	const unsigned tertiary = Guikit::Keyboard::TertiaryModifier;
+	auto rect = [&] { return new MidiRubberbandSelectDrag (ed, v); };
+	auto rows = [&] { return new MidiVerticalSelectDrag (ed, v); };
+	struct Case {
+		char const* what;
+		std::function<Drag*()> make;
+		std::vector<Duple> path;
+		unsigned state;
+		std::set<int> want;
+	} const cases[] = {
+		{ "a rectangle over the second and third",
+		  rect,
+		  { at (3.5, 61), at (5, 63), at (6.5, 65) },
+		  0,
+		  { 4, 6 } },
+		{ "a rectangle with the tertiary modifier among others adds",
+		  rect,
+		  { at (9.5, 59), at (10.5, 61) },
+		  tertiary | GDK_MOD4_MASK,
+		  { 4, 6, 10 } },
+		{ "a new rectangle leaves only what it meets", rect, { at (1.5, 59), at (2.5, 61) }, 0, { 2 } },
+		{ "a click leaves the selection", rect, { at (15, 70) }, 0, { 2 } },
+		{ "rows from above the lane down to 62, far from the notes in time",
+		  rows,
+		  { Duple (at (15, 62).x, above_lane), at (15, 66), at (15, 62) },
+		  0,
+		  { 4, 6 } },
+		{ "rows with the tertiary modifier add",
+		  rows,
+		  { at (15, 59), at (15, 60) },
+		  tertiary,
+		  { 2, 4, 6, 10 } },
+		{ "a click leaves them", rows, { at (15, 70) }, 0, { 2, 4, 6, 10 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint32_t depth = s->undo_depth ();
+		drive (c.make (), c.path, c.state);
+		EXPECT_EQ (selected_beats (), c.want);
+		EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
+	}
 }

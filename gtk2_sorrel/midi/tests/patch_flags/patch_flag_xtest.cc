@@ -551,3 +551,80 @@ TEST_F (PatchFlagTest, AnAddedPatchChangeComesBackWithTheSession)
 	EXPECT_EQ (added->flag ()->text (), "301:21");
 	EXPECT_TRUE (added->flag ()->visible ());
 }
+
+/* A dragged flag stays inside its region, from its first sample to its
+ * last; Escape puts it back with nothing changed; a double click on it
+ * without motion opens its dialog, a single click does nothing. */
+TEST_F (PatchFlagTest, AFlagDragStaysInItsRegionAndADoubleClickEditsIt)
+{
+	MidiRegionView* v = region_of (patch (4, 0, 4, 0), "bounds");
+	ASSERT_TRUE (v);
+	/* 4 beats into the session, so that the pointer can go before it */
+	v->region ()->set_position (96000);
+	run_pending ();
+	SORREL::MidiModel& m = src->model ();
+	const std::vector<P> before = { P (4 * 1920, 0, 4, 0) };
+	ASSERT_EQ (patches_of (m), before);
+	auto flag = [&] { return flag_at (v, 4 * 1920); };
+	ASSERT_TRUE (flag ());
+	const double home_x = flag ()->flag ()->position ().x;
+
+	struct Case {
+		char const* what;
+		double dx;
+		int64_t want; // ticks
+	} const cases[] = {
+		{ "before the region's start: at its start", -400, 0 },
+		{ "past its end: at its last sample", 2000, 20 * 1920 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint32_t depth = s->undo_depth ();
+		const Duple from = flag ()->flag ()->item_to_window (Duple (1, 5));
+		drag_in_steps (new PatchChangeDrag (ed, flag (), v), from, from.translate (Duple (c.dx, 0)));
+		ASSERT_EQ (s->undo_depth (), depth + 1);
+		std::vector<P> got = patches_of (m);
+		ASSERT_EQ (got.size (), 1u);
+		EXPECT_NEAR (std::get<0> (got[0]), c.want, 1);
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (patches_of (m), before);
+		ASSERT_TRUE (flag ());
+	}
+
+	/* Escape during the drag */
+	const uint32_t depth = s->undo_depth ();
+	const Duple from = flag ()->flag ()->item_to_window (Duple (1, 5));
+	drag_in_steps (new PatchChangeDrag (ed, flag (), v), from, from.translate (Duple (150, 0)), 0, false);
+	EXPECT_NEAR (flag ()->flag ()->position ().x, home_x + 150, 1) << "the flag follows";
+	ed->drags ()->abort ();
+	run_pending ();
+	EXPECT_NEAR (flag ()->flag ()->position ().x, home_x, 0.5) << "and goes back";
+	EXPECT_EQ (patches_of (m), before);
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* the dialog sets program 50 if it opens */
+	for (bool twice : { false, true }) {
+		SCOPED_TRACE (twice ? "a double click" : "a click");
+		Glib::signal_idle ().connect_once ([] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (PatchChangeDialog* d = dynamic_cast<PatchChangeDialog*> (w)) {
+					if (d->get_visible ()) {
+						d->program ().set_value (50);
+						d->response (Gtk::RESPONSE_ACCEPT);
+					}
+				}
+			}
+		});
+		const Duple at = flag ()->flag ()->item_to_window (Duple (1, 5));
+		GdkEvent press = pointer_event (GDK_BUTTON_PRESS, at, 0);
+		ed->drags ()->set (new PatchChangeDrag (ed, flag (), v), &press);
+		if (twice) {
+			ed->drags ()->mark_double_click ();
+		}
+		GdkEvent release = pointer_event (GDK_BUTTON_RELEASE, at, GDK_BUTTON1_MASK);
+		ed->drags ()->end_grab (&release);
+		run_pending ();
+		EXPECT_EQ (patches_of (m), twice ? std::vector<P> ({ P (4 * 1920, 0, 49, 0) }) : before);
+	}
+}

@@ -315,3 +315,41 @@ TEST_F (PluginEditorTest, SwitchesAreCheckBoxesOnALadspaInsert)
 	track ()->remove_processor (echo, 0, true);
 	run_pending ();
 }
+
+TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
+{
+	EXPECT_EQ (PluginInsert::LV2, pi->type ());
+	EXPECT_STREQ ("PluginEditor", w->get_name ().c_str ());
+	EXPECT_STREQ ("plugin_ui", w->get_role ().c_str ());
+
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : SORREL::PluginManager::instance ().ladspa_plugin_info ()) {
+		if (p->name == "TAP Stereo Echo") {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	/* an insert on no route: only this window listens to it */
+	shared_ptr<PluginInsert> echo (
+		new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
+	EXPECT_EQ (PluginInsert::LADSPA, echo->type ());
+	PluginUIWindow ew (echo, false);
+	ew.show ();
+	ASSERT_TRUE (run_until ([&] { return ew.get_mapped (); }));
+	uint32_t port = 0;
+	while (port < echo->plugin ()->port_count () && echo->plugin ()->port_info (port).name != "Swap Outputs") {
+		++port;
+	}
+	shared_ptr<AutomationControl> c = echo->control (port);
+	Gtk::CheckButton* t = ew.controls ().toggle (port);
+	ASSERT_TRUE (c && t);
+	c->set_value (c->upper (), Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return t->get_active (); }));
+
+	echo->drop_references ();
+	ASSERT_TRUE (run_until ([&] { return ew.going_away (); }));
+	c->set_value (c->lower (), Kiln::Controllable::NoGroup);
+	run_pending ();
+	EXPECT_TRUE (t->get_active ()) << "a control of a removed insert moved its window";
+	EXPECT_TRUE (ew.get_mapped ()) << "the window stays until its owner deletes it";
+}

@@ -29,6 +29,7 @@
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
 #include "tests/render_level.h"
 #include "tests/wav_file.h"
 
@@ -384,8 +385,49 @@ TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
 		size_t const dot = t.find ('.');
 		EXPECT_TRUE (dot == std::string::npos || unit - dot - 1 <= k.decimals) << t;
 	}
+	/* the bar shows the gathered range: it differs from the no-data bar */
+	Glib::RefPtr<Gdk::Pixbuf> with, without;
+	PixelBox const bar = grab_face (w->load_stats ()->bar_area (), with);
+	w->load_stats ()->stop_updating ();
+	grab_face (w->load_stats ()->bar_area (), without);
+	EXPECT_GT (differing_pixels (with, without, bar), 200);
+	w->load_stats ()->start_updating ();
 	w->cpu_expander ().set_expanded (false);
 	EXPECT_EQ (-1.0, w->load_stats ()->avg_load_key ());
 	route ()->remove_processor (pi, 0, true);
 	run_pending ();
+}
+
+TEST (PluginLoadScale, TicksAndPositionsFollowTheCycleBudget)
+{
+	struct {
+		double block;
+		double width;
+		char const* ticks[8];
+		int xs[8];
+	} const cases[] = {
+		{ 512,
+		  360,
+		  { "0.52", "1.17", "2", "3.03", "4.34", "5.98", "8.06", "10.7" },
+		  { 42, 82, 122, 162, 202, 242, 282, 322 } },
+		{ 64, 360, { 0, 0, 0, 0, 0, 0, 0, "1.33" }, { 42, 82, 122, 162, 202, 242, 282, 322 } },
+	};
+	for (auto const& c : cases) {
+		PluginLoadStatsGui::Scale const s (1000.0 * c.block / 48000.0, c.width);
+		for (int i = 1; i <= 8; ++i) {
+			if (c.ticks[i - 1]) {
+				EXPECT_EQ (c.ticks[i - 1], s.tick_text (i)) << c.block << " tick " << i;
+			}
+			EXPECT_EQ (c.xs[i - 1], s.tick_x (i));
+			/* each tick's value sits at its tick */
+			EXPECT_NEAR (i * c.width / 9.0, s.pos (s.tick_value (i)), 1e-9);
+		}
+		EXPECT_EQ (0.0, s.pos (0));
+		EXPECT_NEAR (s.budget, s.tick_value (8), 1e-9);
+		EXPECT_FALSE (std::isfinite (s.pos (-s.budget / s.e * 2)));
+	}
+	int y0, y1;
+	PluginLoadStatsGui::bar_geometry (32, y0, y1);
+	EXPECT_EQ (5, y0);
+	EXPECT_EQ (16, y1);
 }

@@ -1054,6 +1054,23 @@ Playlist::get_source_equivalent_regions (boost::shared_ptr<Region> const& other,
 	}
 }
 
+bool
+Playlist::uses_source (boost::shared_ptr<Source const> const& src) const
+{
+	if (!src) {
+		return false;
+	}
+	Glib::Threads::RWLock::ReaderLock lm (_region_lock);
+	for (boost::shared_ptr<Region> const& r : _regions) {
+		for (boost::shared_ptr<Source> const& s : r->sources ()) {
+			if (s == src) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 XMLNode&
 Playlist::get_state ()
 {

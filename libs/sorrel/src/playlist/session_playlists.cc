@@ -147,6 +147,15 @@ SessionPlaylists::by_id (Kiln::ID const& id) const
 }
 
 std::vector<boost::shared_ptr<Playlist>>
+SessionPlaylists::get () const
+{
+	Glib::Threads::Mutex::Lock lm (lock);
+	std::vector<boost::shared_ptr<Playlist>> v (playlists.begin (), playlists.end ());
+	v.insert (v.end (), unused_playlists.begin (), unused_playlists.end ());
+	return v;
+}
+
+std::vector<boost::shared_ptr<Playlist>>
 SessionPlaylists::get_used () const
 {
 	Glib::Threads::Mutex::Lock lm (lock);

@@ -1100,6 +1100,12 @@ PluginInsert::plugin (uint32_t index) const
 	return _plugins.empty () ? boost::shared_ptr<Plugin> () : _plugins.front ();
 }
 
+PluginInsert::PluginType
+PluginInsert::type () const
+{
+	return !_plugins.empty () && dynamic_cast<LV2Plugin const*> (_plugins.front ().get ()) ? LV2 : LADSPA;
+}
+
 boost::shared_ptr<AutomationControl>
 PluginInsert::control (uint32_t port) const
 {
