@@ -1363,6 +1363,8 @@ public:
 	/* the ends of a region gain line stay */
 	bool can_remove_control_point (SorrelCanvas::Item*);
 	void remove_control_point (SorrelCanvas::Item*);
+	/* the note of a delete click, as its region view's "delete note" */
+	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
 	/* every selected point to its parameter's normal value, no undo step */
 	void reset_point_selection ();
 	/* the clipboard commands (editor_cut_buffer.cc) */

@@ -62,7 +62,10 @@
 #include "lanes/time_axis_view.h"
 #include "lanes/time_axis_view_item.h"
 #include "lanes/verbose_cursor.h"
+#include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
+#include "midi/note_base.h"
+#include "midi/note_drag.h"
 
 using namespace SorrelCanvas;
 using namespace Editing;
@@ -924,6 +927,24 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		_drags->set (new RegionCutDrag (this, item, canvas_event_sample (ev)), ev, get_canvas_cursor ());
 		handled = true;
 		return;
+	case NoteResize:
+		/* the stretch tool only resizes, and only notes wide enough */
+		if (NoteBase* n = static_cast<NoteBase*> (item->get_data ("notebase"))) {
+			if (n->big_enough_to_trim ()) {
+				_drags->set (new NoteResizeDrag (this, item), ev, get_canvas_cursor ());
+			}
+		}
+		handled = true;
+		return;
+	case NotePress:
+		if (NoteBase* n = static_cast<NoteBase*> (item->get_data ("notebase"))) {
+			if (n->big_enough_to_trim () && n->mouse_near_ends ()) {
+				_drags->set (new NoteResizeDrag (this, item), ev, get_canvas_cursor ());
+			} else {
+				_drags->set (new NoteDrag (this, item), ev);
+			}
+		}
+		return;
 	case RegionCreate:
 		if (dynamic_cast<MidiTimeAxisView*> (_clicked_axisview)) {
 			_drags->set (new RegionCreateDrag (this, item, _clicked_axisview), ev);
@@ -1152,6 +1173,20 @@ Editor::button_selection (Item* item, GdkEvent* ev, ItemType type)
 			click_select_track (Selection::Set);
 		}
 		break;
+	case NoteItem:
+		/* the note menu then acts on the pressed note */
+		if (is_press && button == 3) {
+			if (NoteBase* n = static_cast<NoteBase*> (item->get_data ("notebase"))) {
+				MidiRegionView& rv = n->region_view ();
+				if (rv.selected_notes ().empty () || !n->selected ()) {
+					_selection->clear_points ();
+					rv.unique_select (n);
+					begin_reversible_selection_op (_ ("Button 3 Note Selection"));
+					commit_reversible_selection_op ();
+				}
+			}
+		}
+		return;
 	case ControlPointItem:
 		if (eff != MouseRange) {
 			_button_selection_changed |=
@@ -1312,8 +1347,12 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			case EndCrossFadeItem:
 				popup_xfade_out_context_menu (1, b->time, item, type);
 				break;
+			case NoteItem:
+				if (internal_editing ()) {
+					popup_note_context_menu (item, ev);
+				}
+				break;
 			default:
-				/* a note's menu comes from its region view */
 				break;
 			}
 			return true;
@@ -1332,6 +1371,8 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			_clicked_control_point = 0;
 		} else if (type == RegionItem && eff == MouseObject) {
 			remove_clicked_region ();
+		} else if (type == NoteItem) {
+			remove_midi_note (item, ev);
 		}
 		return true;
 	}
@@ -1780,4 +1821,20 @@ Editor::collect_and_select_new_region_view (RegionView* rv)
 {
 	_selection->add (rv);
 	collect_new_region_view (rv);
+}
+
+void
+Editor::remove_midi_note (Item* item, GdkEvent*)
+{
+	NoteBase* n = item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
+	if (!n) {
+		return;
+	}
+	/* the note's item goes with the redisplay: keep what is needed first */
+	MidiRegionView& rv = n->region_view ();
+	NoteBase::NotePtr const note = n->note ();
+	if (n->selected ()) {
+		rv.remove_from_selection (n);
+	}
+	rv.delete_note (note);
 }

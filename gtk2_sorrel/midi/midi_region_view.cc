@@ -76,7 +76,6 @@ MidiRegionView::~MidiRegionView ()
 	drop_keyboard ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	clear_events ();
-	clear_drag_previews ();
 	delete _note_group;
 	_note_group = 0;
 	delete _step_cursor;
@@ -680,6 +679,10 @@ MidiRegionView::add_to_selection (NoteBase* item)
 		start_playing_midi_note (item->note ());
 	}
 	if (was_empty) {
+		/* a note selected under the pointer (as a press on it does) takes the keys */
+		if (_pointer_inside && trackview.editor.internal_editing ()) {
+			take_keyboard ();
+		}
 		trackview.editor.get_selection ().add_midi_region (this);
 	}
 }

@@ -265,10 +265,38 @@ public:
 	 * highest at 127. Each is one command, "move notes" or "copy notes";
 	 * a copy selects only the copies. */
 	void move_selected_notes (int64_t dt, int rows, bool copy);
-	/* front: the starts go to the edges; the edges are source times, an
-	 * end gives a length of at least one tick, a start at or past a
-	 * note's end leaves the note; "resize notes" */
-	void resize_selected_notes (bool front, std::function<Horolog::Beats (NotePtr const&)> const& edge);
+
+	/* ---- what the note drags ask of the view ----
+	 * the selection rule of a clicked note: without add it alone, with
+	 * extend every note within or over the span of the selection */
+	void note_selected (NoteBase*, bool add, bool extend = false);
+	void note_deselected (NoteBase*);
+	Horolog::Beats earliest_in_selection () const;
+	/* a source time in beats as quarter notes of the session */
+	double session_relative_qn (double source_beats) const;
+	/* x from the region's start to the grid, as the editor snaps */
+	double snap_to_pixel (double x, bool ensure_snap) const;
+	/* items for copies of the selected notes, which a copy drag moves;
+	 * the copy of primary, or null */
+	NoteBase* copy_selection (NoteBase* primary);
+	/* the items shown dx_qn (quarter notes, snapped) later and
+	 * note_delta rows higher than their notes; dy: the pixel step */
+	void move_selection (double dx_qn, double dy, double note_delta);
+	void move_copies (double dx_qn, double dy, double note_delta);
+	/* the drag's move or copy as one command */
+	void note_dropped (NoteBase* primary, double dx_qn, int8_t note_delta, bool copy);
+	/* an aborted move: the items where their notes are, no copies */
+	void abort_note_move ();
+	/* previews of the selected notes with their start (at_front) or end
+	 * moved by delta_x pixels, to the pressed note's edge unless
+	 * relative; the commit writes them into the editor's open command */
+	void begin_resizing (bool at_front);
+	void update_resizing (NoteBase* primary, bool at_front, double delta_x, bool relative, double snap_delta,
+			      bool with_snap);
+	/* true when it changed a note */
+	bool commit_resizing (NoteBase* primary, bool at_front, double delta_x, bool relative, double snap_delta,
+			      bool with_snap);
+	void abort_resizing ();
 
 	/* ---- step entry ----
 	 * the cursor marks where the next step note goes and how long it is,
@@ -370,23 +398,26 @@ private:
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
 	bool motion (GdkEventMotion*);
+	struct NoteResizeData {
+		::Note* resized_item;
+		SorrelCanvas::Rectangle* preview_rect;
+	};
+	std::list<NoteResizeData*> _resize_records;
+	std::list<NoteBase*> _copy_drag_items;
+	void move_items (std::list<NoteBase*> const&, double dx_qn, double dy, double note_delta);
+	/* the x a resize takes a note's edge to, and the source time there */
+	double resize_x (NoteBase* item, NoteBase* primary, bool at_front, double delta_x, bool relative,
+			 double snap_delta) const;
+	Horolog::Beats resize_beats (double x, bool with_snap, double snap_delta) const;
 	/* a press on empty space in Draw mode, or with the insert-note
 	 * modifier: the editor's drag for a note, or a hit on a percussive lane */
 	void start_create_drag (GdkEvent*);
 	/* the first motion after a press on empty space: the editor's band */
 	bool start_selection_drag (GdkEvent*);
-	/* the shapes a drag shows where its notes will go, and its band */
-	void clear_drag_previews ();
-	void show_drag_previews (SorrelCanvas::Duple const& p);
-	void finish_drag (SorrelCanvas::Duple const& p, uint32_t state);
+	/* the press is over: nothing of the view's own follows the pointer */
+	void finish_drag ();
 	/* the editor's selection history takes the notes a click or a band left selected */
 	void record_mouse_selection_change ();
-	/* the drag's time in whole ticks and rows since the press */
-	void drag_offsets (SorrelCanvas::Duple const& p, int64_t& dt, int& rows) const;
-	/* the edge a resize drag gives a note */
-	Horolog::Beats resized_edge (NotePtr const&, SorrelCanvas::Duple const& p, bool front) const;
-	Horolog::Beats snap_to_nearest_grid (Horolog::Beats source_time) const;
-	Horolog::Beats region_end_in_source () const;
 	Horolog::Beats region_start_in_source () const;
 	bool key_press (GdkEventKey*);
 	/* the wheel changes the selected notes' velocities */
@@ -405,22 +436,12 @@ private:
 	std::set<NotePtr> _velocity_when_shown;
 	/* what a press of button 1 started: Pressed on empty space until the
 	 * pointer moves; the others while a drag of the editor's is held */
-	enum PointerState {
-		None,
-		Pressed,
-		AddingNote,
-		MovingNotes,
-		ResizingStart,
-		ResizingEnd,
-		RectSelecting,
-		VerticalSelecting
-	};
+	enum PointerState { None, Pressed, AddingNote, RectSelecting, VerticalSelecting };
 	PointerState _pointer_state = None;
 	/* this press and release changed the note selection: one selection step */
 	bool _selection_changed_by_mouse = false;
 	double trackview_y_to_view (double y) const;
 	SorrelCanvas::Duple _press_point;
-	NoteBase* _press_note = nullptr;
 	uint32_t _press_state = 0;
 	/* the pencil, from a press that puts in a note with the content tool until its release */
 	boost::shared_ptr<CursorContext> _press_cursor;
@@ -429,10 +450,6 @@ private:
 	void show_note_cursor (NoteBase*, double item_x);
 	/* the press at item_x on the note takes its start (-1), its end (1) or all of it (0) */
 	static int note_edge_at (NoteBase*, double item_x, bool for_cursor);
-	bool _drag_moved = false;
-	bool _was_selected = false;
-	std::list<SorrelCanvas::Rectangle*> _drag_previews;
-	int _drag_audition_rows = 0; // the rows a move drag last sounded
 	bool _mute_note_audition = false;
 	NoteBase* _ghost_note = nullptr;
 	double _ghost_last_x = 0;
@@ -448,6 +465,7 @@ private:
 	Horolog::Beats _step_cursor_width = Horolog::Beats (1, 0);
 	void place_step_cursor ();
 	bool _keyboard_grabbed = false;
+	bool _pointer_inside = false;
 	/* Alt held: every note the pointer comes over joins the selection */
 	bool _touch_selecting = false;
 	/* the keys held were let go where the view cannot see it */

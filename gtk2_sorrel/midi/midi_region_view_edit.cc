@@ -651,6 +651,7 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		}
 		return RegionView::canvas_group_event (ev);
 	case GDK_ENTER_NOTIFY:
+		_pointer_inside = true;
 		if (!_selection.empty ()) {
 			take_keyboard ();
 		}
@@ -660,6 +661,7 @@ MidiRegionView::canvas_group_event (GdkEvent* ev)
 		return RegionView::canvas_group_event (ev);
 	case GDK_LEAVE_NOTIFY:
 		if (ev->crossing.detail != GDK_NOTIFY_INFERIOR) {
+			_pointer_inside = false;
 			drop_keyboard ();
 			pointer_gone ();
 			raise_frame_handles (true);
@@ -763,24 +765,12 @@ bool
 MidiRegionView::button_press (GdkEventButton* ev)
 {
 	const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
-	NoteBase* hit = note_at (p.x, p.y);
 	if (Guikit::Keyboard::is_delete_event (ev)) {
-		if (hit) {
-			if (hit->selected ()) {
-				remove_from_selection (hit);
-			}
-			delete_note (hit->note ());
-		}
 		return true;
 	}
-	if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && hit && (_selection.empty () || !hit->selected ())) {
-		/* the note menu then acts on the pressed note */
-		trackview.editor.get_selection ().clear_points ();
-		unique_select (hit);
-		trackview.editor.begin_reversible_selection_op (_ ("Button 3 Note Selection"));
-		trackview.editor.commit_reversible_selection_op ();
-	}
-	if (ev->button != 1) {
+	/* a note's own item hands its presses to the editor, whose drags move
+	 * and resize notes */
+	if (ev->button != 1 || note_at (p.x, p.y)) {
 		return RegionView::canvas_group_event ((GdkEvent*) ev);
 	}
 	if (inserting_note (ev->state)) {
@@ -791,21 +781,7 @@ MidiRegionView::button_press (GdkEventButton* ev)
 	_press_point = p;
 	_press_state = ev->state;
 	_selection_changed_by_mouse = false;
-	_press_note = hit;
-	_drag_moved = false;
-	_drag_audition_rows = 0;
-	if (hit) {
-		_was_selected = hit->selected ();
-		if (!hit->selected ()) {
-			if (!Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
-				clear_selection_internal ();
-			}
-			add_to_selection (hit);
-		}
-		take_keyboard ();
-		const int edge = note_edge_at (hit, p.x, false);
-		_pointer_state = edge < 0 ? ResizingStart : edge > 0 ? ResizingEnd : MovingNotes;
-	} else if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
+	if (trackview.editor.current_mouse_mode () == Editing::MouseDraw || inserting_note (ev->state)) {
 		start_create_drag ((GdkEvent*) ev);
 		return true;
 	} else {
@@ -864,13 +840,6 @@ MidiRegionView::start_selection_drag (GdkEvent* ev)
 bool
 MidiRegionView::button_release (GdkEventButton* ev)
 {
-	if (Guikit::Keyboard::is_context_menu_event (ev) && _pointer_state == None) {
-		const SorrelCanvas::Duple p = group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y));
-		if (NoteBase* hit = note_at (p.x, p.y)) {
-			trackview.editor.popup_note_context_menu (hit->item (), (GdkEvent*) ev);
-			return true;
-		}
-	}
 	if (ev->button == 1) {
 		_press_cursor.reset ();
 	}
@@ -896,7 +865,7 @@ MidiRegionView::button_release (GdkEventButton* ev)
 		}
 		break;
 	default:
-		finish_drag (group->canvas_to_item (SorrelCanvas::Duple (ev->x, ev->y)), ev->state);
+		finish_drag ();
 		break;
 	}
 	if (_selection_changed_by_mouse) {

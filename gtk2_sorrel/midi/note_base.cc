@@ -10,6 +10,7 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 
 using namespace SorrelCanvas;
@@ -129,9 +130,62 @@ NoteBase::set_item (Item* it)
 {
 	_item = it;
 	_item->set_data ("notebase", this);
-	/* the items take no events of their own: clicks reach the region
-	 * view, which finds the note under the pointer itself */
-	_item->set_ignore_events (true);
+	if (!_with_events) {
+		_item->set_ignore_events (true);
+		return;
+	}
+	_item->Event.connect (sigc::mem_fun (*this, &NoteBase::item_event));
+}
+
+bool
+NoteBase::big_enough_to_trim () const
+{
+	return x1 () - x0 () > 10.0;
+}
+
+bool
+NoteBase::mouse_near_ends () const
+{
+	const double f = _mouse_x_fraction;
+	return (f >= 0.0 && f < 0.25) || (f >= 0.75 && f < 1.0);
+}
+
+void
+NoteBase::set_mouse_fractions (GdkEvent const* ev)
+{
+	double x, y;
+	switch (ev->type) {
+	case GDK_MOTION_NOTIFY:
+		x = ev->motion.x;
+		y = ev->motion.y;
+		break;
+	case GDK_BUTTON_PRESS:
+	case GDK_BUTTON_RELEASE:
+		x = ev->button.x;
+		y = ev->button.y;
+		break;
+	case GDK_ENTER_NOTIFY:
+		x = ev->crossing.x;
+		y = ev->crossing.y;
+		break;
+	default:
+		_mouse_x_fraction = _mouse_y_fraction = -1;
+		return;
+	}
+	/* the bounds are in the parent's coordinates, for both shapes */
+	SorrelCanvas::Item const* in = _item->parent () ? _item->parent () : _item;
+	const SorrelCanvas::Duple p = in->canvas_to_item (SorrelCanvas::Duple (x, y));
+	const double w = x1 () - x0 (), h = y1 () - y0 ();
+	_mouse_x_fraction = w > 0 ? (p.x - x0 ()) / w : 0.5;
+	_mouse_y_fraction = h > 0 ? (p.y - y0 ()) / h : 0.5;
+}
+
+bool
+NoteBase::item_event (GdkEvent* ev)
+{
+	set_mouse_fractions (ev);
+	PublicEditor* e = PublicEditor::instance ();
+	return e && e->canvas_note_event (ev, _item);
 }
 
 void

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include <boost/shared_ptr.hpp>
+#include <gdk/gdk.h>
 #include <sigc++/trackable.h>
 
 #include "guikit/colors.h"
@@ -52,8 +53,18 @@ public:
 	virtual double x1 () const = 0;
 	virtual double y1 () const = 0;
 
-	/* the item shows the note; tagged "notebase" for the editor */
+	/* the item shows the note; tagged "notebase" for the editor, which
+	 * gets its pointer events (unless made without events) */
 	void set_item (SorrelCanvas::Item*);
+
+	/* wide enough for its ends to be dragged; a hit never is */
+	virtual bool big_enough_to_trim () const;
+	/* where the pointer last was across the item's box, 0 at its left
+	 * (top) edge and 1 at its right (bottom); -1 after it left */
+	double mouse_x_fraction () const { return _mouse_x_fraction; }
+	double mouse_y_fraction () const { return _mouse_y_fraction; }
+	/* the pointer in the outer quarters, where a press takes an end */
+	bool mouse_near_ends () const;
 	SorrelCanvas::Item* item () const { return _item; }
 	NotePtr const& note () const { return _note; }
 	MidiRegionView& region_view () const { return _region; }
@@ -91,6 +102,11 @@ protected:
 	uint16_t _active_channels = 0xffff;
 	bool _valid;
 	SorrelCanvas::Text* _velocity_text = nullptr;
+	double _mouse_x_fraction = -1;
+	double _mouse_y_fraction = -1;
+
+	bool item_event (GdkEvent*);
+	void set_mouse_fractions (GdkEvent const*);
 
 	static bool _color_init;
 	static uint32_t _selected_col;
@@ -142,6 +158,7 @@ public:
 	void set_position (SorrelCanvas::Duple const&);
 	SorrelCanvas::Duple position () const;
 	SorrelCanvas::Polygon* polygon () const { return _polygon; }
+	bool big_enough_to_trim () const override { return false; }
 
 private:
 	SorrelCanvas::Polygon* _polygon;

@@ -36,6 +36,7 @@
 #include "midi/midi_time_axis.h"
 #include "midi/note_base.h"
 #include "midi/note_create_drag.h"
+#include "midi/note_drag.h"
 #include "tests/app_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -226,6 +227,49 @@ protected:
 
 	static void act (char const* name) { ActionManager::get_action ("Editor", name)->activate (); }
 
+	/* the button held from a note's point to another, through a middle
+	 * step, with the modifier keys held from before the press */
+	void press_and_move (double b0, uint8_t n0, double b1, uint8_t n1, std::string const& held)
+	{
+		int x0, y0, x1, y1;
+		screen (b0, n0, x0, y0);
+		screen (b1, n1, x1, y1);
+		ASSERT_TRUE (move_pointer (x0, y0));
+		if (!held.empty ()) {
+			ASSERT_TRUE (xdo ({ "keydown", held }));
+		}
+		ASSERT_TRUE (xdo ({ "mousedown", "1" }));
+		settle (2);
+		for (int i = 1; i <= 4; ++i) {
+			ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (x0 + (x1 - x0) * i / 4),
+					    std::to_string (y0 + (y1 - y0) * i / 4) }));
+		}
+		settle (2);
+	}
+	void release (std::string const& held)
+	{
+		ASSERT_TRUE (xdo ({ "mouseup", "1" }));
+		if (!held.empty ()) {
+			ASSERT_TRUE (xdo ({ "keyup", held }));
+		}
+		settle (2);
+	}
+	Drag* the_drag () const { return ed->drags ()->active () ? ed->drags ()->drags ().front () : nullptr; }
+	Gtk::Widget& canvas_widget () const { return *dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ()); }
+	/* the pixels of the canvas's window from beat b0 to b1 over rows lo to hi */
+	PixelBox box (double b0, double b1, uint8_t lo, uint8_t hi) const
+	{
+		auto at = [&] (double beats, uint8_t note, double dy) {
+			const double x = (v->source_beats_to_absolute_samples (Horolog::Beats::from_double (beats)) -
+					  region->position ()) /
+					 480.0;
+			return v->get_canvas_group ()->item_to_window (Duple (x, v->note_to_y (note) + dy));
+		};
+		const Duple a = at (b0, hi, 0), b = at (b1, lo, v->note_height ());
+		return PixelBox { (int) a.x, (int) a.y, (int) b.x, (int) b.y };
+	}
+	NoteBase::NotePtr first_note () const { return v->events ().begin ()->first; }
+
 	/* the canvas window point at a beat from the region's position (50
 	 * pixels a beat), in a note's row */
 	Duple at (double beats, uint8_t note) const
@@ -355,8 +399,8 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ed->set_mouse_mode (c.mode, true);
-		/* a note drawn on the grid: snapping on */
-		ed->set_snap_mode (c.mode == Editing::MouseDraw ? Editing::SnapNormal : Editing::SnapOff);
+		/* the notes go to the grid: snapping on */
+		ed->set_snap_mode (Editing::SnapNormal);
 		run_pending ();
 		const uint32_t depth = s->undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (drag (c.b0, c.n0, c.b1, c.n1, c.held));
@@ -621,8 +665,11 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 			<< "selected from " << (selected ().empty () ? -1 : selected ().front ());
 		EXPECT_EQ (s->undo_depth (), depth + (edit ? 1 : 0));
 		const bool stepping = std::string (c.key).find ("Tab") != std::string::npos;
-		EXPECT_EQ (ed->selection_op_history_length (), steps + (stepping ? 1 : 0))
-			<< "a step is one selection step";
+		if (!edit) {
+			/* (an edit starts the selection history again) */
+			EXPECT_EQ (ed->selection_op_history_length (), steps + (stepping ? 1 : 0))
+				<< "a step is one selection step";
+		}
 		if (edit) {
 			s->undo ();
 		}
@@ -726,7 +773,7 @@ TEST_F (NoteDragTest, AResizeShowsTheLengthItWouldGive)
 	ASSERT_NO_FATAL_FAILURE (make_region ("Lengths", { { 2, 2, 62 } }));
 	SORREL::MidiModel& m = src->model ();
 	ed->set_mouse_mode (Editing::MouseContent, true);
-	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();
 	SorrelCanvas::Text const* readout =
 		dynamic_cast<SorrelCanvas::Text const*> (ed->verbose_cursor ()->canvas_item ());
@@ -771,7 +818,7 @@ TEST_F (NoteDragTest, TheNoteSizeModifierSendsEveryEndToThePressedOnes)
 	ASSERT_NO_FATAL_FAILURE (make_region ("Ends", { { 2, 2, 62 }, { 6, 1, 64 } }));
 	SORREL::MidiModel& m = src->model ();
 	ed->set_mouse_mode (Editing::MouseContent, true);
-	ed->set_snap_mode (Editing::SnapOff);
+	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();
 	const std::vector<N> before = notes_of (m);
 	const struct {
@@ -1212,6 +1259,241 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	EXPECT_EQ (notes_of (m),
 		   (std::vector<N> { N (4 * B, B / 2, 60), N (4 * B + B / 2, B / 2, 64), N (5 * B, B / 2, 67) }))
 		<< "the sustain undone";
+}
+
+/* A press on a note starts the editor's drags: in its middle a move (a
+ * copy with the copy modifier), at its ends a resize. While it runs the
+ * read-out shows the pitch or the length the release gives; the release
+ * is one step named after what it did. */
+TEST_F (NoteDragTest, APressOnANoteStartsTheEditorsNoteDrags)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Kinds", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	SorrelCanvas::Text const* readout =
+		dynamic_cast<SorrelCanvas::Text const*> (ed->verbose_cursor ()->canvas_item ());
+	ASSERT_TRUE (readout);
+	const std::vector<N> before = notes_of (m);
+	struct Case {
+		char const* what;
+		double b0, b1;
+		uint8_t to;
+		char const* held;
+		bool resize;
+		char const* text; // null: the name of the note at its new pitch
+		char const* step;
+		std::vector<N> after;
+	} const cases[] = {
+		{ "move", 3.0, 5.0, 64, "", false, nullptr, "move notes", { N (4 * B, 2 * B, 64) } },
+		{ "copy",
+		  3.0,
+		  7.0,
+		  63,
+		  "alt",
+		  false,
+		  nullptr,
+		  "copy notes",
+		  { N (2 * B, 2 * B, 62), N (6 * B, 2 * B, 63) } },
+		{ "end", 3.9, 5.2, 62, "", true, "3 beats", "resize notes", { N (2 * B, 3 * B, 62) } },
+		{ "start", 2.1, 1.2, 62, "", true, "3 beats", "resize notes", { N (B, 3 * B, 62) } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint32_t depth = s->undo_depth ();
+		const NoteBase::NotePtr n = first_note ();
+		ASSERT_NO_FATAL_FAILURE (press_and_move (c.b0, 62, c.b1, c.to, c.held));
+		Drag* d = the_drag ();
+		if (c.resize) {
+			EXPECT_TRUE (dynamic_cast<NoteResizeDrag*> (d));
+		} else {
+			EXPECT_TRUE (dynamic_cast<NoteDrag*> (d));
+		}
+		const std::string text = c.text ? c.text : v->get_note_name (n, c.to);
+		EXPECT_TRUE (until ([&] { return ed->verbose_cursor ()->visible () && readout->text () == text; }))
+			<< readout->text ();
+		ASSERT_NO_FATAL_FAILURE (release (c.held));
+		ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; })) << "one step";
+		EXPECT_EQ (s->next_undo (), c.step);
+		EXPECT_EQ (notes_of (m), c.after);
+		EXPECT_FALSE (ed->drags ()->active ());
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 1u; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
+/* Escape during a note drag puts back what it showed: the moved notes,
+ * the copies and the resize outlines go, and neither the notes nor the
+ * history change, also at the release that follows. */
+TEST_F (NoteDragTest, AnAbortedNoteDragLeavesNotesAndHistory)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Abort", { { 2, 2, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const std::vector<N> before = notes_of (m);
+	const PixelBox where = box (1.5, 7.5, 60, 66);
+	const struct {
+		char const* what;
+		double b0, b1;
+		uint8_t to;
+		char const* held;
+	} cases[] = {
+		{ "move", 3.0, 6.0, 64, "" },
+		{ "copy", 3.0, 6.0, 64, "alt" },
+		{ "end", 3.9, 6.2, 62, "" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* selected already, so that the press changes no colour */
+		v->add_to_selection (v->events ().begin ()->second);
+		pointer_to_corner ();
+		const Glib::RefPtr<Gdk::Pixbuf> shown = grab_pixels (canvas_widget ());
+		const uint32_t depth = s->undo_depth ();
+		ASSERT_NO_FATAL_FAILURE (press_and_move (c.b0, 62, c.b1, c.to, c.held));
+		ASSERT_TRUE (the_drag ());
+		EXPECT_GT (differing_pixels (shown, grab_pixels (canvas_widget ()), clipped (where, shown)), 20)
+			<< "the drag shows where the notes go";
+		ed->escape ();
+		EXPECT_FALSE (ed->drags ()->active ());
+		ASSERT_NO_FATAL_FAILURE (release (c.held));
+		EXPECT_EQ (notes_of (m), before);
+		EXPECT_EQ (s->undo_depth (), depth);
+		pointer_to_corner ();
+		EXPECT_EQ (differing_pixels (shown, grab_pixels (canvas_widget ()), clipped (where, shown)), 0)
+			<< "all as it was";
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
+/* A moved note goes to the grid; with the snap-delta modifier it keeps
+ * the distance from the grid it had at the press. */
+TEST_F (NoteDragTest, TheSnapDeltaModifierKeepsANotesOffsetFromTheGrid)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Offset", { { 2.25, 1, 62 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	ed->set_snap_mode (Editing::SnapNormal);
+	run_pending ();
+	const std::vector<N> before = notes_of (m);
+	/* the default snap-delta modifier with button 1 is the one-button
+	 * context click: one of its own here */
+	struct Keep {
+		uint32_t was = Guikit::Keyboard::snap_delta_mod;
+		~Keep () { Guikit::Keyboard::snap_delta_mod = was; }
+	} keep;
+	Guikit::Keyboard::snap_delta_mod = GDK_MOD4_MASK;
+	const struct {
+		char const* held;
+		int64_t start;
+	} cases[] = { { "", 4 * B }, { "super", 4 * B + B / 4 } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.held);
+		const uint32_t depth = s->undo_depth ();
+		/* in the note's middle, away from the ends a press resizes */
+		ASSERT_NO_FATAL_FAILURE (press_and_move (2.75, 62, 4.75, 62, c.held));
+		ASSERT_NO_FATAL_FAILURE (release (c.held));
+		EXPECT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+		EXPECT_EQ (notes_of (m), std::vector<N> { N (c.start, B, 62) });
+		s->undo ();
+		ASSERT_TRUE (run_until ([&] { return notes_of (m) == before && v->events ().size () == 1u; }));
+		v->clear_selection ();
+		run_pending ();
+	}
+}
+
+/* A click on a note decides the selection at its release, as one
+ * selection step: a plain click leaves the note alone selected, the
+ * primary modifier takes a selected one out, the tertiary extends the
+ * selection to an unselected one; a delete click removes the note and
+ * the context click selects it for its menu. */
+TEST_F (NoteDragTest, ClicksOnNotesSelectAtTheReleaseAndDeleteClicksRemove)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Clicks", { { 2, 2, 62 }, { 6, 1, 64 }, { 10, 1, 60 } }));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	auto item_at = [&] (int64_t beats) -> NoteBase* {
+		for (auto const& e : v->events ()) {
+			if (e.first->time ().to_ticks () == beats * B) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	};
+	auto selected = [&] {
+		std::vector<int64_t> got;
+		for (NoteBase* n : v->selected_notes ()) {
+			got.push_back (n->note ()->time ().to_ticks () / B);
+		}
+		std::sort (got.begin (), got.end ());
+		return got;
+	};
+	const struct {
+		char const* what;
+		std::vector<int64_t> first; // selected before, by start
+		double at;
+		uint8_t row;
+		char const* held;
+		std::vector<int64_t> after;
+	} cases[] = {
+		{ "plain on one of several", { 2, 6 }, 3.0, 62, "", { 2 } },
+		{ "primary on a selected one", { 2, 6 }, 3.0, 62, "ctrl", { 6 } },
+		{ "tertiary on an unselected one", { 2 }, 10.5, 60, "shift", { 2, 6, 10 } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		v->clear_selection ();
+		for (int64_t b : c.first) {
+			v->add_to_selection (item_at (b));
+		}
+		run_pending ();
+		const size_t steps = ed->selection_op_history_length ();
+		int x, y;
+		ASSERT_NO_FATAL_FAILURE (screen (c.at, c.row, x, y));
+		ASSERT_TRUE (move_pointer (x, y));
+		if (*c.held) {
+			ASSERT_TRUE (xdo ({ "keydown", c.held }));
+		}
+		ASSERT_TRUE (click_at (x, y));
+		if (*c.held) {
+			ASSERT_TRUE (xdo ({ "keyup", c.held }));
+		}
+		EXPECT_TRUE (run_until ([&] { return selected () == c.after; }));
+		EXPECT_EQ (ed->selection_op_history_length (), steps + 1);
+	}
+
+	/* the context click selects the note under it, alone */
+	v->clear_selection ();
+	v->add_to_selection (item_at (6));
+	run_pending ();
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (3.0, 62, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "mousedown", "3" }));
+	EXPECT_TRUE (run_until ([&] { return selected () == std::vector<int64_t> { 2 }; }));
+	ASSERT_TRUE (xdo ({ "mouseup", "3" }));
+	settle (2);
+	xdo_step ("key Escape");
+	v->clear_selection ();
+	run_pending ();
+
+	const uint32_t depth = s->undo_depth ();
+	ASSERT_NO_FATAL_FAILURE (screen (6.5, 64, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "keydown", "shift" }));
+	ASSERT_TRUE (click_at (x, y, 3));
+	ASSERT_TRUE (xdo ({ "keyup", "shift" }));
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	EXPECT_EQ (s->next_undo (), "delete note");
+	EXPECT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, 62), N (10 * B, B, 60) }));
+	s->undo ();
+	run_pending ();
 }
 
 /* A note drawn with the note creation drag, in a region 4 beats into the
