@@ -311,9 +311,11 @@ public:
 	bool writable () const { return _flags & Writable; }
 
 	/* MIDI has no length of its own in samples: any region length fits a
-	 * source that holds events, or that stands in for a missing file (its
-	 * regions keep their lengths); an empty source is 0 long. */
+	 * source that holds events, one that can be written (a region drawn
+	 * empty keeps its length), or one that stands in for a missing file
+	 * (its regions keep their lengths); an empty read-only source is 0 long. */
 	samplecnt_t length () const override;
+	bool empty () const override { return !_missing && _model.events ().empty (); }
 	/* How far the events reach: the time of the last one (for a stand-in,
 	 * the length its file had). */
 	Horolog::Beats length_beats () const;

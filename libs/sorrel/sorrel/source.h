@@ -38,7 +38,8 @@ public:
 	void set_natural_position (samplepos_t p) { _natural_position = p; }
 
 	virtual samplecnt_t length () const = 0;
-	bool empty () const { return length () == 0; }
+	/* holds nothing to play */
+	virtual bool empty () const { return length () == 0; }
 
 	/* How many regions use the source; the session drops unused ones. */
 	int use_count () const { return _use_count.load (); }

@@ -406,6 +406,32 @@ TEST_F (MissingFileTest, ASkippedMidiFileIsSavedAsItWasAndPlaysItsNotesOnceBack)
 	expect_midi_region_kept (*s, "Keys");
 }
 
+/* A MIDI region drawn and left empty has a source without a file: the
+ * save writes the file, so the next load asks about nothing. */
+TEST_F (MissingFileTest, AnEmptyNewMidiSourceIsSavedAsAFile)
+{
+	std::string empty_file;
+	{
+		auto s = load_session ("two");
+		auto t = s->new_midi_track (1, "Empty").front ();
+		empty_file = Glib::build_filename (s->midi_path (), "Empty.mid");
+		auto src = SourceFactory::createWritable (*s, empty_file);
+		ASSERT_TRUE (src);
+		t->playlist ()->add_region (MidiRegion::create (*s, Region::SourceList (1, src), "Empty", 0, rate), 0);
+		ASSERT_FALSE (Glib::file_test (empty_file, Glib::FILE_TEST_EXISTS));
+		ASSERT_EQ (s->save_state (""), 0);
+		EXPECT_TRUE (Glib::file_test (empty_file, Glib::FILE_TEST_IS_REGULAR));
+	}
+	Answerer ask (-1);
+	auto s = load_session ("two");
+	EXPECT_TRUE (ask.asked.empty ()) << ask.asked.front ();
+	auto r = first_midi_region (*s, "Empty");
+	ASSERT_TRUE (r);
+	EXPECT_FALSE (r->midi_source ()->missing ());
+	EXPECT_TRUE (r->midi_source ()->model ().events ().empty ());
+	EXPECT_EQ (r->length (), samplecnt_t (rate)) << "the region keeps its length";
+}
+
 TEST_F (MissingFileTest, LookingAgainFindsTheFilesInTheReplacementFolder)
 {
 	Rendered full;

@@ -731,7 +731,7 @@ MidiSource::load ()
 samplecnt_t
 MidiSource::length () const
 {
-	return (_missing || !_model.events ().empty ()) ? max_samplepos / 4 : 0;
+	return (_missing || writable () || !_model.events ().empty ()) ? max_samplepos / 4 : 0;
 }
 
 Horolog::Beats
@@ -778,7 +778,10 @@ MidiSource::mark_streaming_write_completed (Glib::Threads::Mutex::Lock const&)
 void
 MidiSource::write_edits (Glib::Threads::Mutex::Lock const&)
 {
-	if (!_model.edited ()) {
+	/* a new source that never got a note (a region drawn and left empty)
+	 * still needs its file, else the next load finds it missing */
+	const bool unwritten = writable () && !_missing && !Glib::file_test (_path, Glib::FILE_TEST_EXISTS);
+	if (!_model.edited () && !unwritten) {
 		return;
 	}
 	try {
