@@ -68,8 +68,7 @@ public:
 	std::string docs () const { return _docs; }
 	/* the values a control port names (an enumeration's choices), by
 	 * value; empty for other ports */
-	typedef std::vector<std::pair<float, std::string>> ScalePoints;
-	ScalePoints const& scale_points (uint32_t port) const;
+	ScalePoints const& scale_points (uint32_t port) const override;
 	uint32_t unique_id () const override { return 0; }
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }

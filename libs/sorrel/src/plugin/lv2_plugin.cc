@@ -266,7 +266,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	Node audio (LV2_CORE__AudioPort), control (LV2_CORE__ControlPort), input (LV2_CORE__InputPort),
 		atom (LV2_ATOM__AtomPort), midi (LV2_MIDI__MidiEvent), toggled (LV2_CORE__toggled),
 		integer (LV2_CORE__integer), srate (LV2_CORE__sampleRate), logarithmic (LV2_PORT_PROPS__logarithmic),
-		sidechain (LV2_CORE_PREFIX "isSideChain");
+		sidechain (LV2_CORE_PREFIX "isSideChain"), enumeration (LV2_CORE__enumeration);
 	const uint32_t n = lilv_plugin_get_num_ports (p);
 	std::vector<float> mins (n), maxs (n), defs (n);
 	lilv_plugin_get_port_ranges_float (p, mins.data (), maxs.data (), defs.data ());
@@ -288,6 +288,7 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		} else if (lilv_port_is_a (p, port, control.n)) {
 			pi.toggled = lilv_port_has_property (p, port, toggled.n);
 			pi.integer = lilv_port_has_property (p, port, integer.n);
+			pi.enumeration = lilv_port_has_property (p, port, enumeration.n);
 			pi.sample_rate = lilv_port_has_property (p, port, srate.n);
 			pi.logarithmic = lilv_port_has_property (p, port, logarithmic.n);
 			pi.bounded_below = !std::isnan (mins[i]);
