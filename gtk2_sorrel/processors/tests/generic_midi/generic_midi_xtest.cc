@@ -17,6 +17,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 
@@ -446,6 +447,10 @@ TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheCho
 	PluginUIWindow w (pi, false, false);
 	Gtk::FileChooserButton* fc = w.controls ().path_chooser (SamplerProbe::sample_key);
 	ASSERT_TRUE (fc);
+	/* a file setting is laid out with the switches */
+	Gtk::Frame* const frame = dynamic_cast<Gtk::Frame*> (fc->get_parent ()->get_parent ()->get_parent ());
+	ASSERT_TRUE (frame);
+	EXPECT_EQ ("Switches", frame->get_label ());
 	EXPECT_FALSE (w.controls ().path_chooser (SamplerProbe::sample_key + 1));
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));

@@ -759,16 +759,20 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
  * first button opens it; the "All Automation" buttons set every control */
 TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
 {
-	std::vector<std::string> names = numbered ("Gain", 1, 3);
+	std::vector<std::string> names = numbered ("Gain", 1, 4);
 	shared_ptr<PortsProbe> probe (new PortsProbe (named (names)));
 	shared_ptr<PluginInsert> ins (new PluginInsert (
 		*s, "probe", [probe] () { return probe; }, 2));
+	ins->control (3)->set_flags (Kiln::Controllable::NotAutomatable);
 	PluginUIWindow pw (ins, false, false);
 	pw.show ();
 	ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
 	settle ();
 	GenericPluginUI& g = pw.controls ();
 	ASSERT_EQ (3u, g.automatables ().size ());
+	ASSERT_TRUE (g.row (3));
+	EXPECT_FALSE (g.row (3)->state_button.get_sensitive ());
+	EXPECT_EQ ("This control cannot be automated", g.row (3)->state_button.get_tooltip_text ());
 	GenericPluginUI::ControlUI* r = g.row (1);
 	shared_ptr<AutomationControl> c = ins->control (1);
 	EXPECT_EQ ("Manual", r->state_button.get_text ());
@@ -804,6 +808,7 @@ TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
 	for (uint32_t p = 0; p < 3; ++p) {
 		EXPECT_TRUE (run_until ([&] { return ins->control (p)->automation_state () == SORREL::Write; })) << p;
 	}
+	EXPECT_EQ (SORREL::Off, ins->control (3)->automation_state ()) << "not an automatable one";
 	ASSERT_TRUE (click (g.all_automation_button (0)));
 	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Off; }));
 	EXPECT_TRUE (run_until ([&] { return r->state_button.get_text () == "Manual"; }));
@@ -841,4 +846,31 @@ TEST_F (PluginEditorTest, AnOutputsMeterMovesWithThePluginsValue)
 	}
 	track ()->remove_processor (ins, 0, true);
 	run_pending ();
+}
+
+/* an editor wider than the screen takes one-letter state labels and keeps
+ * within nine tenths of its monitor, scrolling sideways */
+TEST_F (PluginEditorTest, ATooWideEditorShortensItsStateLabelsAndFitsItsMonitor)
+{
+	shared_ptr<PortsProbe> probe (new PortsProbe (named (numbered ("Gain", 1, 150))));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	PluginUIWindow pw (ins, false, false);
+	GenericPluginUI& g = pw.controls ();
+	ASSERT_EQ (7u, frames (g, "Controls").size ());
+	EXPECT_FALSE (g.inputs ().front ()->compact_state);
+	pw.show ();
+	ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
+	settle ();
+	Glib::RefPtr<Gdk::Screen> const screen = pw.get_screen ();
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_monitor_at_window (pw.get_window ())), mon);
+	int const most = (int) (0.9 * mon.get_width ());
+	ASSERT_GT (g.rows_box ().get_allocation ().get_width (), most) << "the rows are wider than the monitor";
+	for (GenericPluginUI::ControlUI* r : g.inputs ()) {
+		EXPECT_TRUE (r->compact_state);
+	}
+	EXPECT_EQ ("M", g.inputs ().front ()->state_button.get_text ());
+	EXPECT_LE (g.scroller ().get_allocation ().get_width (), most);
+	EXPECT_GT (g.scroller ().get_allocation ().get_width (), most / 2);
 }
