@@ -616,6 +616,19 @@ GenericPluginUI::build_control_ui (Tessera::Parameter const& param, ParameterDes
 		if (!desc.toggled && use_knob) {
 			w->signal_size_request ().connect (
 				sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::knob_size_request), r), true);
+			if (!desc.integer_step) {
+				/* a knob alone cannot be set to an exact value */
+				double const span = desc.upper - desc.lower;
+				Gtk::Adjustment* const a = Gtk::manage (new Gtk::Adjustment (
+					value, desc.lower, desc.upper, span / 100.0, span / 10.0, 0));
+				r->value_spinner = Gtk::manage (new Gtk::SpinButton (*a, 0, 2));
+				r->value_spinner->signal_value_changed ().connect ([r, control] () {
+					double const v = r->value_spinner->get_value ();
+					if (v != control->get_value ()) {
+						control->set_value (v, Kiln::Controllable::NoGroup);
+					}
+				});
+			}
 		} else if (!desc.toggled) {
 			r->automation_widget->set_size_request (200, -1);
 			r->automation_widget->set_name ("ProcessorControlSlider");
@@ -648,6 +661,17 @@ GenericPluginUI::build_control_ui (Tessera::Parameter const& param, ParameterDes
 		if (r->choice_dropdown) {
 			g.attach (r->name_label, 0, 1, 0, 1, both, both);
 			g.attach (*r->choice_dropdown, 0, 1, 1, 2, both, both);
+		} else if (r->value_spinner) {
+			Gtk::Alignment* const centre = Gtk::manage (new Gtk::Alignment (0.5, 0.5, 0, 0));
+			centre->add (*r->automation_widget);
+			g.attach (*centre, 0, 1, 0, 1, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
+			g.attach (*r->value_spinner, 0, 2, 1, 2, both, both);
+			g.attach (r->state_button, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 2, 0);
+			/* no room for the name beside the spinner: the knob tells it */
+			if (SorrelWidgets::SorrelKnob* k =
+				    dynamic_cast<SorrelWidgets::SorrelKnob*> (r->automation_widget->get_widget ())) {
+				k->set_tooltip_prefix (desc.label + ": ");
+			}
 		} else if (!desc.toggled) {
 			g.attach (*r->automation_widget, 0, 2, 0, 1, both, both);
 			g.attach (r->name_label, 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
@@ -713,6 +737,9 @@ GenericPluginUI::update_control_display (ControlUI* r)
 	}
 	if (r->automation_widget) {
 		r->automation_widget->display_effective_value ();
+	}
+	if (r->value_spinner && r->value_spinner->get_value () != r->bound_control->get_value ()) {
+		r->value_spinner->set_value (r->bound_control->get_value ());
 	}
 }
 

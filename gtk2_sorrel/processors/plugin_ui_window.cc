@@ -103,10 +103,13 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool scrollable, bo
 	_top_bar.pack_start (_add_button, false, false);
 	_top_bar.pack_start (_save_button, false, false);
 	_top_bar.pack_start (_delete_button, false, false);
-	if (has_descriptive_presets ()) {
-		_top_bar.pack_start (_presets_button, false, false);
+	/* nothing to browse for or to reset without a control */
+	if (!pi->controls ().empty ()) {
+		if (has_descriptive_presets ()) {
+			_top_bar.pack_start (_presets_button, false, false);
+		}
+		_top_bar.pack_start (_reset_button, false, false);
 	}
-	_top_bar.pack_start (_reset_button, false, false);
 	_top_bar.pack_start (_ab_button, false, false);
 	_top_bar.pack_start (_latency_button, false, false);
 	_top_bar.pack_end (_bypass_button, false, false);

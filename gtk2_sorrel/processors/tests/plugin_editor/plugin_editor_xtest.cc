@@ -736,11 +736,15 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 	EXPECT_EQ (1u, frames (g, "Switches").size ());
 
 	/* a switch placed as a knob stands centred above its name */
-	std::vector<PortsProbe::Port> knob (1);
+	std::vector<PortsProbe::Port> knob (2);
 	knob[0].name = "Knob switch";
 	knob[0].toggled = knob[0].knob = true;
 	int const cell[4] = { 0, 1, 0, 1 };
 	std::copy (cell, cell + 4, knob[0].cell);
+	knob[1].name = "Knob level";
+	knob[1].knob = true;
+	int const next[4] = { 1, 2, 0, 1 };
+	std::copy (next, next + 4, knob[1].cell);
 	shared_ptr<PortsProbe> kp (new PortsProbe (knob));
 	shared_ptr<PluginInsert> kins (new PluginInsert (
 		*s, "probe", [kp] () { return kp; }, 2));
@@ -753,6 +757,17 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 	EXPECT_EQ (0, attach_of (*centred, "top-attach"));
 	EXPECT_EQ (1, attach_of (kr->name_label, "top-attach"));
 	EXPECT_TRUE (kr->compact_state);
+
+	/* a continuous knob gets a spinner and tells its name in its tooltip */
+	GenericPluginUI::ControlUI* lr = kg.row (1);
+	ASSERT_TRUE (lr && lr->value_spinner && lr->automation_widget);
+	EXPECT_FALSE (lr->name_label.get_parent ());
+	EXPECT_EQ (0u, lr->automation_widget->get_widget ()->get_tooltip_text ().find ("Knob level: "));
+	shared_ptr<AutomationControl> lc = kins->control (1);
+	lr->value_spinner->set_value (0.75);
+	EXPECT_NEAR (0.75, lc->get_value (), 1e-6);
+	lc->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return std::fabs (lr->value_spinner->get_value () - 0.25) < 1e-6; }));
 }
 
 /* the state button's menu sets the control's automation state; only the
