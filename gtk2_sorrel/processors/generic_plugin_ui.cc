@@ -269,6 +269,10 @@ GenericPluginUI::build ()
 		ParameterDescriptor const desc = port_descriptor (*plugin, i, c);
 		ControlUI* const r = build_control_ui (Tessera::Parameter (PluginAutomation, 0, i), desc, c,
 						       (float) c->get_value (), info.is_input, hint.knob);
+		std::string const doc = plugin->port_doc (i);
+		if (!doc.empty ()) {
+			r->set_tooltip_text (doc);
+		}
 		if (!any_without) {
 			r->grid_left = hint.x0;
 			r->grid_right = hint.x1;

@@ -138,6 +138,8 @@ public:
 		int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
 		bool knob = false;
 	};
+	/* the plug-in's words on a port, or empty */
+	virtual std::string port_doc (uint32_t /*port*/) const { return std::string (); }
 	/* false: the plug-in gives no place for the port */
 	virtual bool get_layout (uint32_t /*port*/, LayoutHint&) const { return false; }
 

@@ -400,6 +400,7 @@ public:
 		bool enumeration = false;
 		float upper = 1.f;
 		ScalePoints points = ScalePoints ();
+		std::string doc = std::string ();
 		/* a layout hint: x0, x1, y0, y1 (x0 < 0: none) and the knob */
 		int cell[4] = { -1, -1, -1, -1 };
 		bool knob = false;
@@ -425,6 +426,7 @@ public:
 	std::string maker () const override { return ""; }
 	uint32_t unique_id () const override { return 5; }
 	ScalePoints const& scale_points (uint32_t port) const override { return _spec.at (port).points; }
+	std::string port_doc (uint32_t port) const override { return _spec.at (port).doc; }
 	bool get_layout (uint32_t port, LayoutHint& h) const override
 	{
 		Port const& p = _spec.at (port);
@@ -690,6 +692,7 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 	ports[3].toggled = true;
 	ports[4].name = "Level";
 	ports[4].input = false;
+	ports[4].doc = "What it measures";
 	ports[5].name = "Count";
 	ports[5].input = false;
 	ports[5].integer = true;
@@ -725,6 +728,8 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 	GenericPluginUI::ControlUI* level = g.row (4);
 	ASSERT_TRUE (level && level->meter_slot && level->meter_slot->packed);
 	EXPECT_DOUBLE_EQ (90.0, level->name_label.get_angle ());
+	EXPECT_EQ ("What it measures", level->get_tooltip_text ()) << "the port's own words";
+	EXPECT_EQ ("", g.row (5)->get_tooltip_text ());
 	for (uint32_t port : { 5u, 6u }) {
 		GenericPluginUI::ControlUI* r = g.row (port);
 		ASSERT_TRUE (r);
