@@ -407,7 +407,7 @@ public:
 	};
 
 	PortsProbe (std::vector<Port> const& ports)
-		: _spec (ports)
+		: _wanted (ports)
 	{
 		for (Port const& p : ports) {
 			PortInfo pi;
@@ -425,11 +425,11 @@ public:
 	std::string label () const override { return "ports probe"; }
 	std::string maker () const override { return ""; }
 	uint32_t unique_id () const override { return 5; }
-	ScalePoints const& scale_points (uint32_t port) const override { return _spec.at (port).points; }
-	std::string port_doc (uint32_t port) const override { return _spec.at (port).doc; }
+	ScalePoints const& scale_points (uint32_t port) const override { return _wanted.at (port).points; }
+	std::string port_doc (uint32_t port) const override { return _wanted.at (port).doc; }
 	bool get_layout (uint32_t port, LayoutHint& h) const override
 	{
-		Port const& p = _spec.at (port);
+		Port const& p = _wanted.at (port);
 		if (p.cell[0] < 0) {
 			return false;
 		}
@@ -445,8 +445,8 @@ public:
 	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
 	void run (SORREL::pframes_t) noexcept override
 	{
-		for (size_t i = 0; i < _spec.size (); ++i) {
-			if (!_spec[i].input) {
+		for (size_t i = 0; i < _wanted.size (); ++i) {
+			if (!_wanted[i].input) {
 				_controls[i] = level.load ();
 			}
 		}
@@ -455,7 +455,7 @@ public:
 	std::atomic<float> level { 0.f };
 
 private:
-	std::vector<Port> _spec;
+	std::vector<Port> _wanted;
 };
 
 std::vector<PortsProbe::Port>
