@@ -105,6 +105,16 @@ AutomationController::AutomationController (boost::shared_ptr<SORREL::Automation
 AutomationController::~AutomationController () {}
 
 void
+AutomationController::stop_following ()
+{
+	_refresh_connection.disconnect ();
+	_control_connections.drop_connections ();
+	if (SorrelWidgets::SorrelKnob* k = dynamic_cast<SorrelWidgets::SorrelKnob*> (_widget)) {
+		k->set_controllable (boost::shared_ptr<Kiln::Controllable> ());
+	}
+}
+
+void
 AutomationController::display_effective_value ()
 {
 	/* the control's feedback must not fight the user's hand */

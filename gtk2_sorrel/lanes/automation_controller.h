@@ -53,6 +53,8 @@ public:
 	void automation_state_changed ();
 	void disable_vertical_scroll ();
 	void stop_updating () { _refresh_connection.disconnect (); }
+	/* the control is going away: the widget no longer follows it */
+	void stop_following ();
 
 	/* the bar's menu for frequencies and notes; values are kept in the
 	 * control's range */

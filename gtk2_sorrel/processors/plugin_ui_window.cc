@@ -40,453 +40,7 @@
 using boost::shared_ptr;
 using namespace SORREL;
 
-GenericPluginControls::GenericPluginControls (shared_ptr<PluginInsert> pi)
-	: _insert (pi)
-	, _table (1, 2, false)
-	, _keyboard_expander (_ ("MIDI Keyboard"))
-	, _keyboard (0)
-	, _keyboard_box (false, 4)
-	, _velocity_adjustment (100, 1, 127, 1, 16, 0)
-	, _velocity_spin (_velocity_adjustment, 0, 0)
-	, _channel_adjustment (1, 1, 16, 1, 1, 0)
-	, _channel_spin (_channel_adjustment, 0, 0)
-	, _program_frame (0)
-{
-	std::fill (_program_selectors, _program_selectors + 16, nullptr);
-	boost::shared_ptr<SORREL::RouteList> const routes = pi->session ().get_routes ();
-	for (auto const& r : *routes) {
-		SORREL::ProcessorList const procs = r->processors ();
-		if (std::find (procs.begin (), procs.end (), pi) != procs.end ()) {
-			_track = boost::dynamic_pointer_cast<MidiTrack> (r);
-			break;
-		}
-	}
-
-	shared_ptr<Plugin> const plugin = pi->plugin ();
-	uint32_t row = 0;
-	for (uint32_t port = 0; plugin && port < plugin->port_count (); ++port) {
-		shared_ptr<AutomationControl> c = pi->control (port);
-		if (!c) {
-			continue;
-		}
-		Plugin::PortInfo const& info = plugin->port_info (port);
-		LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
-		ControlRow* r =
-			new ControlRow { port, c, 0, 0, 0, lv2 ? lv2->scale_points (port) : LV2Plugin::ScalePoints (),
-					 false };
-		_rows.push_back (r);
-		Gtk::Widget* w;
-		if (info.toggled) {
-			r->check = Gtk::manage (new Gtk::CheckButton);
-			r->check->signal_toggled ().connect (
-				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
-			w = r->check;
-		} else if (!r->points.empty ()) {
-			r->combo = Gtk::manage (new Gtk::ComboBoxText);
-			for (auto const& p : r->points) {
-				r->combo->append_text (p.second);
-			}
-			r->combo->signal_changed ().connect (
-				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
-			w = r->combo;
-		} else {
-			double const lower = c->lower ();
-			double const upper = c->upper () > lower ? c->upper () : lower + 1.0;
-			/* whole numbers move in steps of one */
-			double const step = info.integer ? 1.0 : (upper - lower) / 100.0;
-			/* no page: the slider reaches the top of the range */
-			Gtk::Adjustment* adj =
-				Gtk::manage (new Gtk::Adjustment (lower, lower, upper, step, 10 * step, 0));
-			r->scale = Gtk::manage (new Gtk::HScale (*adj));
-			r->scale->set_digits (info.integer ? 0 : 2);
-			r->scale->set_value_pos (Gtk::POS_RIGHT);
-			r->scale->set_size_request (240, -1);
-			r->scale->signal_value_changed ().connect (
-				sigc::bind (sigc::mem_fun (*this, &GenericPluginControls::widget_moved), r));
-			w = r->scale;
-		}
-		control_changed (r);
-		c->Changed.connect (
-			_control_connections, invalidator (*this),
-			[this, r] (bool, Kiln::Controllable::GroupControlDisposition) { control_changed (r); },
-			Guikit::UI::instance ());
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (info.name));
-		l->set_alignment (1.0, 0.5);
-		_table.attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 4, 2);
-		_table.attach (*w, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
-		++row;
-	}
-	build_path_rows (row);
-	if (_rows.empty () && _path_choosers.empty ()) {
-		_table.attach (*Gtk::manage (new Gtk::Label (_ ("This plugin has no controls"))), 0, 2, 0, 1);
-	}
-	_content.pack_start (_table, true, true);
-	if (plugin && plugin->has_midi_input ()) {
-		build_keyboard ();
-	}
-	MidnamProvider* const names = pi->midnam_provider ();
-	if (names && names->knows_bank_patch ()) {
-		build_midi_table ();
-	}
-	set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-	add (_content);
-	int const programs = _program_frame ? 200 : 0;
-	set_size_request (
-		-1, std::min (400 + programs,
-			      40 + programs + 32 * (int) std::max<size_t> (1, _rows.size () + _path_choosers.size ())));
-}
-
-void
-GenericPluginControls::stop_updating ()
-{
-	_path_watch.disconnect ();
-	_program_connections.drop_connections ();
-	_control_connections.drop_connections ();
-}
-
-GenericPluginControls::~GenericPluginControls ()
-{
-	_path_watch.disconnect ();
-	_program_connections.drop_connections ();
-	_control_connections.drop_connections ();
-	if (_keyboard_box.get_parent ()) {
-		_keyboard_expander.remove ();
-	}
-	delete _keyboard;
-	for (ControlRow* r : _rows) {
-		delete r;
-	}
-}
-
-void
-GenericPluginControls::build_path_rows (uint32_t& row)
-{
-	PathProperties* const pp = dynamic_cast<PathProperties*> (_insert->plugin ().get ());
-	if (!pp) {
-		return;
-	}
-	std::vector<PathProperties::Property> const props = pp->path_properties ();
-	for (PathProperties::Property const& p : props) {
-		if (_path_choosers.count (p.key)) {
-			continue;
-		}
-		Gtk::FileChooserButton* const fc =
-			Gtk::manage (new Gtk::FileChooserButton (p.label, Gtk::FILE_CHOOSER_ACTION_OPEN));
-		Guikit::add_volume_shortcuts (*fc);
-		uint32_t const key = p.key;
-		fc->signal_file_set ().connect ([pp, fc, key] () { pp->set_path_property (key, fc->get_filename ()); });
-		if (!p.doc.empty ()) {
-			fc->set_tooltip_text (p.doc);
-		}
-		_path_choosers[key] = fc;
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (p.label));
-		l->set_alignment (1.0, 0.5);
-		_table.attach (*l, 0, 1, row, row + 1, Gtk::FILL, Gtk::FILL, 4, 2);
-		_table.attach (*fc, 1, 2, row, row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL, 4, 2);
-		++row;
-	}
-	if (props.empty ()) {
-		return;
-	}
-	pp->PathPropertyChanged.connect (
-		_control_connections, invalidator (*this),
-		[this] (uint32_t key, std::string path) { path_property_changed (key, path); },
-		Guikit::UI::instance ());
-	pp->announce_path_properties ();
-	/* a plug-in's own reports of its files come from its run */
-	_path_watch = Timers::rapid_connect ([pp] () { pp->take_path_changes (); });
-}
-
-void
-GenericPluginControls::path_property_changed (uint32_t key, std::string const& path)
-{
-	auto const i = _path_choosers.find (key);
-	if (i == _path_choosers.end ()) {
-		std::cerr << "warning: property change for property with no control" << std::endl;
-		return;
-	}
-	if (i->second->get_filename () != path) {
-		i->second->set_filename (path);
-	}
-}
-
-Gtk::FileChooserButton*
-GenericPluginControls::path_chooser (uint32_t key) const
-{
-	auto const i = _path_choosers.find (key);
-	return i != _path_choosers.end () ? i->second : 0;
-}
-
-GenericPluginControls::ControlRow*
-GenericPluginControls::row (uint32_t port) const
-{
-	for (ControlRow* r : _rows) {
-		if (r->port == port) {
-			return r;
-		}
-	}
-	return 0;
-}
-
-Gtk::HScale*
-GenericPluginControls::slider (uint32_t port) const
-{
-	ControlRow* r = row (port);
-	return r ? r->scale : 0;
-}
-
-Gtk::CheckButton*
-GenericPluginControls::toggle (uint32_t port) const
-{
-	ControlRow* r = row (port);
-	return r ? r->check : 0;
-}
-
-Gtk::ComboBoxText*
-GenericPluginControls::dropdown (uint32_t port) const
-{
-	ControlRow* r = row (port);
-	return r ? r->combo : 0;
-}
-
-void
-GenericPluginControls::widget_moved (ControlRow* r)
-{
-	if (r->updating) {
-		return;
-	}
-	double v;
-	if (r->check) {
-		v = r->check->get_active () ? r->control->upper () : r->control->lower ();
-	} else if (r->combo) {
-		int const i = r->combo->get_active_row_number ();
-		if (i < 0 || i >= (int) r->points.size ()) {
-			return;
-		}
-		v = r->points[i].first;
-	} else {
-		v = r->scale->get_value ();
-	}
-	r->control->set_value (v, Kiln::Controllable::NoGroup);
-}
-
-void
-GenericPluginControls::control_changed (ControlRow* r)
-{
-	double const v = r->control->get_value ();
-	r->updating = true;
-	if (r->check) {
-		r->check->set_active (v > (r->control->lower () + r->control->upper ()) / 2.0);
-	} else if (r->combo) {
-		/* the named value nearest to the control's */
-		int best = -1;
-		for (size_t i = 0; i < r->points.size (); ++i) {
-			if (best < 0 || std::fabs (r->points[i].first - v) < std::fabs (r->points[best].first - v)) {
-				best = (int) i;
-			}
-		}
-		r->combo->set_active (best);
-	} else {
-		r->scale->set_value (v);
-	}
-	r->updating = false;
-}
-
-void
-GenericPluginControls::build_keyboard ()
-{
-	_keyboard = new APianoKeyboard;
-	_keyboard->set_can_focus (true);
-	_keyboard->NoteOn.connect (sigc::mem_fun (*this, &GenericPluginControls::note_on_event_handler));
-	_keyboard->NoteOff.connect (sigc::mem_fun (*this, &GenericPluginControls::note_off_event_handler));
-	Gtk::HBox* const spins = Gtk::manage (new Gtk::HBox);
-	spins->pack_start (*Gtk::manage (new Gtk::Label (_ ("Channel:"))), false, false);
-	spins->pack_start (_channel_spin, false, false);
-	spins->pack_start (*Gtk::manage (new Gtk::Label (_ ("Velocity:"))), false, false);
-	spins->pack_start (_velocity_spin, false, false);
-	Gtk::HBox* const centred = Gtk::manage (new Gtk::HBox);
-	centred->pack_start (*spins, true, false);
-	_keyboard_box.pack_start (*centred, true, true);
-	_keyboard_box.pack_start (*_keyboard, true, true);
-	_keyboard_expander.set_expanded (false);
-	_keyboard_expander.property_expanded ().signal_changed ().connect (
-		sigc::mem_fun (*this, &GenericPluginControls::toggle_pianokeyboard));
-}
-
-void
-GenericPluginControls::toggle_pianokeyboard ()
-{
-	if (_keyboard_expander.get_expanded ()) {
-		_keyboard_expander.add (_keyboard_box);
-		_keyboard_box.show_all ();
-		return;
-	}
-	Gtk::Widget* const child = _keyboard_expander.get_child ();
-	if (!child) {
-		return;
-	}
-	int const h = child->get_allocation ().get_height ();
-	child->hide ();
-	_keyboard_expander.remove ();
-	/* the window gives the keyboard's room back */
-	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (get_toplevel ());
-	if (top && top->get_realized ()) {
-		int w, wh;
-		top->get_size (w, wh);
-		top->resize (w, std::max (1, wh - h));
-	}
-}
-
-void
-GenericPluginControls::send_midi (size_t size, uint8_t const* buf)
-{
-	if (shared_ptr<MidiTrack> t = _track.lock ()) {
-		t->write_immediate_event (size, buf);
-	} else {
-		_insert->write_immediate_event (size, buf);
-	}
-}
-
-void
-GenericPluginControls::note_on_event_handler (int note, int)
-{
-	_keyboard->grab_focus ();
-	uint8_t const ev[3] = { (uint8_t) (0x90 | (_channel_spin.get_value_as_int () - 1)), (uint8_t) note,
-				(uint8_t) _velocity_spin.get_value_as_int () };
-	send_midi (3, ev);
-}
-
-void
-GenericPluginControls::note_off_event_handler (int note)
-{
-	uint8_t const ev[3] = { (uint8_t) (0x80 | (_channel_spin.get_value_as_int () - 1)), (uint8_t) note, 0 };
-	send_midi (3, ev);
-}
-
-void
-GenericPluginControls::build_midi_table ()
-{
-	Gtk::Table* const t = Gtk::manage (new Gtk::Table (8, 5, false));
-	t->set_row_spacings (2);
-	t->set_col_spacings (2);
-	t->set_border_width (5);
-	t->set_col_spacing (2, 10);
-	_program_frame = Gtk::manage (new Gtk::Frame);
-	_program_frame->set_name ("BaseFrame");
-	_program_frame->set_label (_track.lock () ? _ ("MIDI Programs (sent to track)")
-						  : _ ("MIDI Programs (volatile)"));
-	_program_frame->add (*t);
-	_content.pack_start (*_program_frame, false, false);
-	for (uint8_t c = 0; c < 16; ++c) {
-		int const b = 3 * (c / 8);
-		int const r = c % 8;
-		Gtk::Label* const l = Gtk::manage (new Gtk::Label (string_compose ("C%1:", (int) c + 1)));
-		l->set_alignment (1.0, 0.5);
-		t->attach (*l, b, b + 1, r, r + 1, Gtk::FILL, Gtk::SHRINK);
-		SorrelWidgets::SorrelDropdown* const d = Gtk::manage (new SorrelWidgets::SorrelDropdown);
-		d->set_sizing_texts ({ "Stereo Grand Piano" });
-		d->set_text_ellipsize (Pango::ELLIPSIZE_END);
-		d->set_layout_ellipsize_width (112 * UIConfiguration::instance ().get_ui_scale () * PANGO_SCALE);
-		t->attach (*d, b + 1, b + 2, r, r + 1, Gtk::SHRINK, Gtk::SHRINK);
-		_program_selectors[c] = d;
-	}
-	MidnamProvider* const names = _insert->midnam_provider ();
-	names->read_midnam ();
-	midi_refill_patches ();
-	names->BankPatchChanged.connect (
-		_program_connections, invalidator (*this), [this] (uint8_t c) { midi_bank_patch_change (c); },
-		Guikit::UI::instance ());
-	names->UpdatedMidnam.connect (
-		_program_connections, invalidator (*this), [this] () { midi_refill_patches (); },
-		Guikit::UI::instance ());
-}
-
-void
-GenericPluginControls::midi_refill_patches ()
-{
-	_program_names.clear ();
-	MidnamProvider* const names = _insert->midnam_provider ();
-	std::string const model = names->midnam_model ();
-	std::string mode;
-	std::shared_ptr<MIDI::Name::MasterDeviceNames> device;
-	if (!model.empty ()) {
-		MIDI::Name::MidiPatchManager& pm = MIDI::Name::MidiPatchManager::instance ();
-		device = pm.device_names (model);
-		if (device) {
-			std::vector<std::string> const modes = pm.custom_device_mode_names_by_model (model);
-			if (!modes.empty ()) {
-				mode = modes.front ();
-			}
-		}
-	}
-	for (uint8_t c = 0; c < 16; ++c) {
-		_program_selectors[c]->clear_items ();
-		MIDI::Name::ChannelNameSet const* set =
-			device && !mode.empty () ? device->channel_name_set_by_channel (mode, c) : 0;
-		if (set) {
-			for (MIDI::Name::PatchBank const& bank : set->banks) {
-				for (MIDI::Name::Patch const& p : bank.patches) {
-					uint32_t const key = (uint32_t) std::max (0, p.bank) * 128 + p.program;
-					_program_selectors[c]->add_menu_elem (
-						p.name,
-						sigc::bind (
-							sigc::mem_fun (*this,
-								       &GenericPluginControls::midi_bank_patch_select),
-							c, key));
-					_program_names[key] = p.name;
-				}
-			}
-		}
-		midi_bank_patch_change (c);
-	}
-}
-
-void
-GenericPluginControls::midi_bank_patch_change (uint8_t channel)
-{
-	if (channel >= 16) {
-		return;
-	}
-	uint32_t const k = _insert->midnam_provider ()->bank_patch (channel);
-	std::string text;
-	if (k == UINT32_MAX) {
-		text = _ ("--Unset--");
-	} else {
-		auto const i = _program_names.find (k);
-		text = i != _program_names.end ()
-			       ? i->second
-			       : string_compose ("Bank %1,%2 Pgm %3", k / 16384 + 1, (k / 128) % 128 + 1, k % 128 + 1);
-	}
-	_program_selectors[channel]->set_text (text);
-}
-
-void
-GenericPluginControls::midi_bank_patch_select (uint8_t channel, uint32_t key)
-{
-	uint32_t const bank = key / 128;
-	uint8_t const program = key % 128;
-	if (shared_ptr<MidiTrack> t = _track.lock ()) {
-		/* the track keeps the choice and hands it to its instrument */
-		Tessera::Parameter const params[3] = { Tessera::Parameter (MidiCCAutomation, channel, 0),
-						       Tessera::Parameter (MidiCCAutomation, channel, 32),
-						       Tessera::Parameter (MidiPgmChangeAutomation, channel, 0) };
-		double const values[3] = { (double) (bank / 128), (double) (bank % 128), (double) program };
-		for (int i = 0; i < 3; ++i) {
-			if (shared_ptr<AutomationControl> c = t->automation_control (params[i], true)) {
-				c->set_value (values[i], Kiln::Controllable::NoGroup);
-			}
-		}
-		return;
-	}
-	uint8_t const msb[3] = { (uint8_t) (0xb0 | channel), 0x00, (uint8_t) (bank / 128) };
-	uint8_t const lsb[3] = { (uint8_t) (0xb0 | channel), 0x20, (uint8_t) (bank % 128) };
-	uint8_t const pgm[2] = { (uint8_t) (0xc0 | channel), program };
-	send_midi (3, msb);
-	send_midi (3, lsb);
-	send_midi (2, pgm);
-}
-
-PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_editor)
+PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool scrollable, bool ask_for_own_editor)
 	: SorrelWindow (pi->name ())
 	, _insert (pi)
 	, _own_editor_asked (ask_for_own_editor)
@@ -504,7 +58,7 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	, _cpu_expander (_ ("CPU Profile"))
 	, _load_stats (0)
 	, _analysis_expander (_ ("Plugin analysis"))
-	, _controls (pi)
+	, _controls (pi, scrollable)
 	, _own_editor (0)
 	, _presets_window (0)
 	, _presets_ui (0)
@@ -549,10 +103,13 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 	_top_bar.pack_start (_add_button, false, false);
 	_top_bar.pack_start (_save_button, false, false);
 	_top_bar.pack_start (_delete_button, false, false);
-	if (has_descriptive_presets ()) {
-		_top_bar.pack_start (_presets_button, false, false);
+	/* nothing to browse for or to reset without a control */
+	if (!pi->controls ().empty ()) {
+		if (has_descriptive_presets ()) {
+			_top_bar.pack_start (_presets_button, false, false);
+		}
+		_top_bar.pack_start (_reset_button, false, false);
 	}
-	_top_bar.pack_start (_reset_button, false, false);
 	_top_bar.pack_start (_ab_button, false, false);
 	_top_bar.pack_start (_latency_button, false, false);
 	_top_bar.pack_end (_bypass_button, false, false);
@@ -602,6 +159,14 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool ask_for_own_ed
 			_vbox.pack_start (_analysis_expander, false, false);
 		}
 		_vbox.pack_start (_controls, true, true);
+		signal_map_event ().connect (sigc::mem_fun (_controls, &GenericPluginUI::start_updating), true);
+		signal_unmap_event ().connect (sigc::mem_fun (_controls, &GenericPluginUI::stop_updating), true);
+		int h = _controls.get_preferred_height ();
+		if (scrollable && h > 600) {
+			h = 600;
+		}
+		set_default_size (_controls.get_preferred_width (), h);
+		set_resizable (_controls.resizable ());
 	}
 	add (_vbox);
 	if (!_own_editor) {
@@ -669,7 +234,7 @@ PluginUIWindow::plugin_going_away ()
 	if (_eqgui) {
 		_eqgui->stop_listening ();
 	}
-	_controls.stop_updating ();
+	_controls.insert_going_away ();
 	_going_away = true;
 }
 

@@ -4,8 +4,8 @@
  * browser's button, Pinout for the pin window) over the plug-in's description,
  * when it has one, and the editor: the plug-in's own one when it was
  * asked for and the plug-in has one this program can embed (an LV2 one,
- * running from the window's first show on), the generic one otherwise, a row for
- * each control input of the plug-in.
+ * running from the window's first show on), the generic one otherwise
+ * (GenericPluginUI), whose outputs are polled while the window is mapped.
  *
  * The "Select Preset" tool window and its browser are built on the first
  * press of the button and live as long as this window.
@@ -39,6 +39,7 @@
 
 #include "config/sorrel_window.h"
 #include "controls/sorrel_dropdown.h"
+#include "processors/generic_plugin_ui.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -58,104 +59,12 @@ class PluginEqGui;
 class PluginLoadStatsGui;
 class PluginPresetsUI;
 
-/* The generic editor of a plug-in insert: a row for each control input,
- * in port order: a switch for a toggled port, a drop-down for a port with
- * named values, a slider for the others; each follows its control both
- * ways, automation included.
- *
- * An instrument gets a "MIDI Keyboard" expander (for the window to pack)
- * whose keys play on the spins' channel and velocity; one whose plug-in
- * tells its program per channel and names them also gets a table of the
- * 16 channels' programs. Both send to the owning MIDI track, otherwise
- * straight into the insert. A plug-in's file settings get a file chooser
- * each, which shows the plug-in's current file, also as the plug-in
- * reports it, and hands it a chosen one. */
-class GenericPluginControls : public Gtk::ScrolledWindow
-{
-public:
-	GenericPluginControls (boost::shared_ptr<SORREL::PluginInsert>);
-	~GenericPluginControls ();
-
-	/* the row's widget of the plug-in's control input port, or none */
-	Gtk::HScale* slider (uint32_t port) const;
-	Gtk::CheckButton* toggle (uint32_t port) const;
-	Gtk::ComboBoxText* dropdown (uint32_t port) const;
-
-	/* the file chooser of a plug-in's file setting, or none */
-	Gtk::FileChooserButton* path_chooser (uint32_t key) const;
-
-	bool instrument () const { return _keyboard != 0; }
-	Gtk::Expander& keyboard_expander () { return _keyboard_expander; }
-	APianoKeyboard* keyboard () const { return _keyboard; }
-	Gtk::SpinButton& channel_spin () { return _channel_spin; }
-	Gtk::SpinButton& velocity_spin () { return _velocity_spin; }
-	/* null without the program table */
-	Gtk::Frame* program_frame () const { return _program_frame; }
-	/* the controls no longer follow the insert (it is going away) */
-	void stop_updating ();
-	SorrelWidgets::SorrelDropdown* program_selector (uint8_t channel) const
-	{
-		return channel < 16 ? _program_selectors[channel] : 0;
-	}
-
-private:
-	struct ControlRow {
-		uint32_t port;
-		boost::shared_ptr<SORREL::AutomationControl> control;
-		Gtk::HScale* scale;
-		Gtk::CheckButton* check;
-		Gtk::ComboBoxText* combo;
-		std::vector<std::pair<float, std::string>> points;
-		bool updating;
-	};
-
-	boost::shared_ptr<SORREL::PluginInsert> _insert;
-	/* the owning MIDI track, when the insert is on one */
-	boost::weak_ptr<SORREL::MidiTrack> _track;
-	Gtk::VBox _content;
-	Gtk::Table _table;
-	std::vector<ControlRow*> _rows;
-	Kiln::ScopedConnectionList _control_connections;
-	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
-	sigc::connection _path_watch;
-
-	Gtk::Expander _keyboard_expander;
-	APianoKeyboard* _keyboard;
-	Gtk::VBox _keyboard_box;
-	Gtk::Adjustment _velocity_adjustment;
-	Gtk::SpinButton _velocity_spin;
-	Gtk::Adjustment _channel_adjustment;
-	Gtk::SpinButton _channel_spin;
-
-	Gtk::Frame* _program_frame;
-	SorrelWidgets::SorrelDropdown* _program_selectors[16];
-	/* bank * 128 + program to the patch's name */
-	std::map<uint32_t, std::string> _program_names;
-	Kiln::ScopedConnectionList _program_connections;
-
-	ControlRow* row (uint32_t port) const;
-	void widget_moved (ControlRow*);
-	void control_changed (ControlRow*);
-
-	void build_path_rows (uint32_t& row);
-	void path_property_changed (uint32_t key, std::string const& path);
-
-	void build_keyboard ();
-	void toggle_pianokeyboard ();
-	void note_on_event_handler (int note, int velocity);
-	void note_off_event_handler (int note);
-	void send_midi (size_t size, uint8_t const* buf);
-
-	void build_midi_table ();
-	void midi_refill_patches ();
-	void midi_bank_patch_change (uint8_t channel);
-	void midi_bank_patch_select (uint8_t channel, uint32_t bank_program);
-};
-
 class PluginUIWindow : public SorrelWindow
 {
 public:
-	PluginUIWindow (boost::shared_ptr<SORREL::PluginInsert>, bool ask_for_own_editor);
+	/* scrollable: the generic editor scrolls vertically and the window
+	 * opens at most 600 pixels high */
+	PluginUIWindow (boost::shared_ptr<SORREL::PluginInsert>, bool scrollable, bool ask_for_own_editor);
 	~PluginUIWindow ();
 
 	boost::shared_ptr<SORREL::PluginInsert> insert () const { return _insert; }
@@ -172,7 +81,7 @@ public:
 	Gtk::Window* presets_window () const { return _presets_window; }
 	PluginPresetsUI* presets_ui () const { return _presets_ui; }
 
-	GenericPluginControls& controls () { return _controls; }
+	GenericPluginUI& controls () { return _controls; }
 
 	/* the bar, for the tests */
 	Gtk::ToggleButton& bypass_button () { return _bypass_button; }
@@ -240,7 +149,7 @@ private:
 	Gtk::Expander _analysis_expander;
 	std::unique_ptr<PluginEqGui> _eqgui;
 	void toggle_plugin_analysis ();
-	GenericPluginControls _controls;
+	GenericPluginUI _controls;
 	LV2PluginUI* _own_editor;
 	Gtk::Window* _presets_window;
 	PluginPresetsUI* _presets_ui;

@@ -232,7 +232,7 @@ Gtk::Window*
 ProcessorWindowProxy::build_window (shared_ptr<Processor> const& p, shared_ptr<Route> const& r) const
 {
 	if (shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
-		PluginUIWindow* w = new PluginUIWindow (pi, _built_custom);
+		PluginUIWindow* w = new PluginUIWindow (pi, false, _built_custom);
 		w->set_title (ProcessorBox::generate_processor_title (pi, r));
 		return w;
 	}
@@ -449,7 +449,7 @@ ProcessorBox::get_generic_editor_window (shared_ptr<Processor> p)
 	if (!pi) {
 		return 0;
 	}
-	PluginUIWindow* w = new PluginUIWindow (pi, false);
+	PluginUIWindow* w = new PluginUIWindow (pi, true, false);
 	w->set_title (generate_processor_title (pi, _route));
 	return w;
 }

@@ -370,7 +370,11 @@ RouteParams_UI::redirect_selected (shared_ptr<Processor> p)
 	} else if (shared_ptr<Return> ret = boost::dynamic_pointer_cast<Return> (p)) {
 		view = new ReturnUI (this, ret, _session);
 	} else if (shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p)) {
-		view = new GenericPluginControls (pi);
+		GenericPluginUI* const g = new GenericPluginUI (pi, true);
+		/* outputs are polled only while they can be seen */
+		g->signal_map ().connect ([g] () { g->start_updating (0); });
+		g->signal_unmap ().connect ([g] () { g->stop_updating (0); });
+		view = g;
 	} else if (shared_ptr<PortInsert> ins = boost::dynamic_pointer_cast<PortInsert> (p)) {
 		view = insert_ui = new PortInsertUI (this, _session, ins);
 	} else {

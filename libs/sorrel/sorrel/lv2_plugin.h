@@ -68,8 +68,11 @@ public:
 	std::string docs () const { return _docs; }
 	/* the values a control port names (an enumeration's choices), by
 	 * value; empty for other ports */
-	typedef std::vector<std::pair<float, std::string>> ScalePoints;
-	ScalePoints const& scale_points (uint32_t port) const;
+	ScalePoints const& scale_points (uint32_t port) const override;
+	std::string port_doc (uint32_t port) const override
+	{
+		return port < _port_docs.size () ? _port_docs[port] : std::string ();
+	}
 	uint32_t unique_id () const override { return 0; }
 	std::string type_name () const override { return "lv2"; }
 	bool has_midi_input () const override { return _midi_port >= 0; }
@@ -121,6 +124,7 @@ private:
 	std::string _maker;
 	std::string _docs;
 	std::vector<ScalePoints> _scale_points; // by port
+	std::vector<std::string> _port_docs;    // by port
 	double _rate;
 	bool _active = false;
 	int _midi_port = -1;

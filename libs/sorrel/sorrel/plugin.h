@@ -37,6 +37,7 @@ public:
 		bool sample_rate = false; // bounds are multiplied by the rate
 		bool sidechain = false;   // an audio input for a key signal, fed by no route channel
 		bool is_event = false;    // an event (MIDI) port: neither audio nor a control
+		bool enumeration = false; // only the named values are meant
 		float lower = 0.f;
 		float upper = 1.f;
 		float normal = 0.f; // the port's default value
@@ -123,6 +124,24 @@ public:
 
 	uint32_t port_count () const { return (uint32_t) _ports.size (); }
 	PortInfo const& port_info (uint32_t port) const { return _ports.at (port); }
+	/* the values a control port names, as (value, label) in value order;
+	 * empty for a port that names none */
+	typedef std::vector<std::pair<float, std::string>> ScalePoints;
+	virtual ScalePoints const& scale_points (uint32_t /*port*/) const
+	{
+		static ScalePoints const none;
+		return none;
+	}
+	/* where a plug-in wants a control of its in a generic editor: the
+	 * cells of a grid (ends exclusive) and whether as a knob */
+	struct LayoutHint {
+		int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+		bool knob = false;
+	};
+	/* the plug-in's words on a port, or empty */
+	virtual std::string port_doc (uint32_t /*port*/) const { return std::string (); }
+	/* false: the plug-in gives no place for the port */
+	virtual bool get_layout (uint32_t /*port*/, LayoutHint&) const { return false; }
 
 	/* Index of the port with that name (the nth when several share it),
 	 * or -1. */

@@ -17,6 +17,7 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/filechooserdialog.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 
@@ -200,8 +201,8 @@ TEST_F (GenericMidiTest, TheKeyboardsKeysPlayOnTheChosenChannelAndVelocity)
 		SCOPED_TRACE (k.route->name () + " channel " + std::to_string (k.channel));
 		boost::shared_ptr<Probe> probe (new Probe);
 		boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (k.route, probe);
-		PluginUIWindow w (pi, false);
-		GenericPluginControls& g = w.controls ();
+		PluginUIWindow w (pi, false, false);
+		GenericPluginUI& g = w.controls ();
 		ASSERT_TRUE (g.instrument ());
 		EXPECT_FALSE (w.analysis_expander ().get_parent ()) << "an instrument's editor plays, not analyses";
 		EXPECT_EQ (1, g.channel_spin ().get_value_as_int ());
@@ -274,8 +275,8 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 		boost::shared_ptr<ProgramProbe> probe (new ProgramProbe);
 		probe->keys[0].store (16645); /* bank 130, program 5, unnamed on channel 1 */
 		boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (k.route, probe);
-		PluginUIWindow w (pi, false);
-		GenericPluginControls& g = w.controls ();
+		PluginUIWindow w (pi, false, false);
+		GenericPluginUI& g = w.controls ();
 		ASSERT_TRUE (g.program_frame ());
 		EXPECT_EQ (k.title, g.program_frame ()->get_label ());
 		EXPECT_EQ ("Bank 2,3 Pgm 6", g.program_selector (0)->get_text ());
@@ -378,8 +379,8 @@ TEST_F (GenericMidiTest, AnLV2InstrumentsProgramsShowAndFollowWhatItIsHanded)
 		return (int) ((px >> 8) & 0xff) - 1;
 	};
 
-	PluginUIWindow w (pi, false);
-	GenericPluginControls& g = w.controls ();
+	PluginUIWindow w (pi, false, false);
+	GenericPluginUI& g = w.controls ();
 	ASSERT_TRUE (g.program_frame ()) << "the table shows for an LV2 instrument with a document";
 	EXPECT_EQ ("MIDI Programs (sent to track)", g.program_frame ()->get_label ());
 	SorrelWidgets::SorrelDropdown& d = *g.program_selector (0);
@@ -443,9 +444,13 @@ TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheCho
 	boost::shared_ptr<SamplerProbe> probe (new SamplerProbe);
 	probe->set_sample (first);
 	boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (bus, probe);
-	PluginUIWindow w (pi, false);
+	PluginUIWindow w (pi, false, false);
 	Gtk::FileChooserButton* fc = w.controls ().path_chooser (SamplerProbe::sample_key);
 	ASSERT_TRUE (fc);
+	/* a file setting is laid out with the switches */
+	Gtk::Frame* const frame = dynamic_cast<Gtk::Frame*> (fc->get_parent ()->get_parent ()->get_parent ());
+	ASSERT_TRUE (frame);
+	EXPECT_EQ ("Switches", frame->get_label ());
 	EXPECT_FALSE (w.controls ().path_chooser (SamplerProbe::sample_key + 1));
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));

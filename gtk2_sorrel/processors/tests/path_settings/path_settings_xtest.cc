@@ -87,7 +87,7 @@ TEST_F (PathSettingsTest, AnLV2PluginsFileSettingIsSetFromItsChooser)
 		*s, "sampler", [sampler] () { return sampler; }, 2));
 	ASSERT_EQ (0, bus->add_processor (pi, 0));
 	run_pending ();
-	PluginUIWindow w (pi, false);
+	PluginUIWindow w (pi, false, false);
 	Gtk::FileChooserButton* fc = w.controls ().path_chooser (key);
 	ASSERT_TRUE (fc);
 	w.show ();

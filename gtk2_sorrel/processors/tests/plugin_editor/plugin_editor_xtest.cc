@@ -1,13 +1,24 @@
 /* The plug-in editor window on the run tree's phaser: the bar's bypass,
  * presets and A/B against the insert, an enumeration's drop-down both
- * ways, the new-preset dialog's choices; and the scan's progress dialog. */
+ * ways, the new-preset dialog's choices; and the scan's progress dialog.
+ * The generic editor on plug-ins made of control ports: its layout in
+ * frames, columns and groups, its rows by descriptor, the automation
+ * state buttons, an output's meter. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 
+#include <gtkmm/alignment.h>
+#include <gtkmm/frame.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/separator.h>
 
+#include "controls/fastmeter.h"
+#include "controls/sorrel_dropdown.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -15,11 +26,15 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "lanes/automation_controller.h"
+#include "processors/generic_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 #include "tests/mixer_fixture.h"
+#include "tests/pixels.h"
+#include "tests/pointer.h"
 
 using boost::shared_ptr;
 using SORREL::AutomationControl;
@@ -93,6 +108,20 @@ protected:
 		return port;
 	}
 
+	/* activates the drop-down's item of that label */
+	static bool choose (SorrelWidgets::SorrelDropdown& d, std::string const& label)
+	{
+		for (Gtk::Widget* m : d.menu ().get_children ()) {
+			Gtk::MenuItem* const mi = dynamic_cast<Gtk::MenuItem*> (m);
+			Gtk::Label* const l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+			if (l && l->get_text () == label) {
+				mi->activate ();
+				return true;
+			}
+		}
+		return false;
+	}
+
 	shared_ptr<PluginInsert> pi;
 	PluginUIWindow* w = 0;
 };
@@ -113,14 +142,14 @@ TEST_F (PluginEditorTest, EnumerationIsADropDownOfItsNames)
 	uint32_t const port = port_named ("LFO Shape");
 	shared_ptr<AutomationControl> c = pi->control (port);
 	ASSERT_TRUE (c);
-	Gtk::ComboBoxText* d = w->controls ().dropdown (port);
+	SorrelWidgets::SorrelDropdown* d = w->controls ().dropdown (port);
 	ASSERT_TRUE (d);
 	EXPECT_FALSE (w->controls ().slider (port));
-	d->set_active (2);
-	EXPECT_DOUBLE_EQ (2.0, c->get_value ()) << d->get_active_text ();
-	EXPECT_EQ ("Triangle", d->get_active_text ());
+	ASSERT_TRUE (choose (*d, "Triangle"));
+	EXPECT_DOUBLE_EQ (2.0, c->get_value ()) << d->get_text ();
+	EXPECT_TRUE (run_until ([&] { return d->get_text () == "Triangle"; })) << d->get_text ();
 	c->set_value (6.0, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([&] { return d->get_active_text () == "Rising Ramp"; }));
+	EXPECT_TRUE (run_until ([&] { return d->get_text () == "Rising Ramp"; }));
 	/* a plain control keeps its slider */
 	EXPECT_TRUE (w->controls ().slider (port_named ("Regeneration")));
 }
@@ -277,7 +306,7 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 }
 
 /* a LADSPA plug-in of the system's on the track: its switches are check boxes */
-TEST_F (PluginEditorTest, SwitchesAreCheckBoxesOnALadspaInsert)
+TEST_F (PluginEditorTest, SwitchesAreToggleButtonsOnALadspaInsert)
 {
 	std::shared_ptr<SORREL::PluginInfo> info;
 	for (auto const& p : SORREL::PluginManager::instance ().ladspa_plugin_info ()) {
@@ -304,12 +333,14 @@ TEST_F (PluginEditorTest, SwitchesAreCheckBoxesOnALadspaInsert)
 	}
 	shared_ptr<AutomationControl> c = echo->control (port);
 	ASSERT_TRUE (c);
-	Gtk::CheckButton* t = ew->controls ().toggle (port);
+	SorrelWidgets::SorrelButton* t = ew->controls ().toggle (port);
 	ASSERT_TRUE (t);
 	EXPECT_FALSE (ew->controls ().slider (port));
 	EXPECT_FALSE (t->get_active ());
-	t->set_active (true);
-	EXPECT_DOUBLE_EQ (c->upper (), c->get_value ());
+	settle ();
+	ASSERT_TRUE (click (*t));
+	EXPECT_TRUE (run_until ([&] { return c->get_value () == c->upper (); })) << c->get_value ();
+	EXPECT_TRUE (t->get_active ());
 	c->set_value (c->lower (), Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] { return !t->get_active (); }));
 	track ()->remove_processor (echo, 0, true);
@@ -333,7 +364,7 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 	shared_ptr<PluginInsert> echo (
 		new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
 	EXPECT_EQ (PluginInsert::LADSPA, echo->type ());
-	PluginUIWindow ew (echo, false);
+	PluginUIWindow ew (echo, false, false);
 	ew.show ();
 	ASSERT_TRUE (run_until ([&] { return ew.get_mapped (); }));
 	uint32_t port = 0;
@@ -341,7 +372,7 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 		++port;
 	}
 	shared_ptr<AutomationControl> c = echo->control (port);
-	Gtk::CheckButton* t = ew.controls ().toggle (port);
+	SorrelWidgets::SorrelButton* t = ew.controls ().toggle (port);
 	ASSERT_TRUE (c && t);
 	c->set_value (c->upper (), Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (run_until ([&] { return t->get_active (); }));
@@ -352,4 +383,514 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 	run_pending ();
 	EXPECT_TRUE (t->get_active ()) << "a control of a removed insert moved its window";
 	EXPECT_TRUE (ew.get_mapped ()) << "the window stays until its owner deletes it";
+}
+
+namespace {
+
+/* A plug-in of nothing but control ports as a test lays them out; an
+ * output port shows `level`, written in the audio thread. */
+class PortsProbe : public SORREL::Plugin
+{
+public:
+	struct Port {
+		std::string name;
+		bool input = true;
+		bool toggled = false;
+		bool integer = false;
+		bool enumeration = false;
+		float upper = 1.f;
+		ScalePoints points = ScalePoints ();
+		std::string doc = std::string ();
+		/* a layout hint: x0, x1, y0, y1 (x0 < 0: none) and the knob */
+		int cell[4] = { -1, -1, -1, -1 };
+		bool knob = false;
+	};
+
+	PortsProbe (std::vector<Port> const& ports)
+		: _wanted (ports)
+	{
+		for (Port const& p : ports) {
+			PortInfo pi;
+			pi.name = p.name;
+			pi.is_input = p.input;
+			pi.toggled = p.toggled;
+			pi.integer = p.integer;
+			pi.enumeration = p.enumeration;
+			pi.upper = p.upper;
+			_ports.push_back (pi);
+		}
+		_controls.assign (ports.size (), 0.f);
+	}
+	std::string name () const override { return "ports probe"; }
+	std::string label () const override { return "ports probe"; }
+	std::string maker () const override { return ""; }
+	uint32_t unique_id () const override { return 5; }
+	ScalePoints const& scale_points (uint32_t port) const override { return _wanted.at (port).points; }
+	std::string port_doc (uint32_t port) const override { return _wanted.at (port).doc; }
+	bool get_layout (uint32_t port, LayoutHint& h) const override
+	{
+		Port const& p = _wanted.at (port);
+		if (p.cell[0] < 0) {
+			return false;
+		}
+		h.x0 = p.cell[0];
+		h.x1 = p.cell[1];
+		h.y0 = p.cell[2];
+		h.y1 = p.cell[3];
+		h.knob = p.knob;
+		return true;
+	}
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, SORREL::Sample*) noexcept override {}
+	void run (SORREL::pframes_t) noexcept override
+	{
+		for (size_t i = 0; i < _wanted.size (); ++i) {
+			if (!_wanted[i].input) {
+				_controls[i] = level.load ();
+			}
+		}
+	}
+
+	std::atomic<float> level { 0.f };
+
+private:
+	std::vector<Port> _wanted;
+};
+
+std::vector<PortsProbe::Port>
+named (std::vector<std::string> const& names)
+{
+	std::vector<PortsProbe::Port> ports;
+	for (std::string const& n : names) {
+		PortsProbe::Port p;
+		p.name = n;
+		ports.push_back (p);
+	}
+	return ports;
+}
+
+std::vector<std::string>
+numbered (std::string const& stem, int from, int to)
+{
+	std::vector<std::string> v;
+	for (int i = from; i <= to; ++i) {
+		v.push_back (stem + " " + std::to_string (i));
+	}
+	return v;
+}
+
+/* the frames in the editor's row area with that label */
+std::vector<Gtk::Frame*>
+frames (GenericPluginUI& g, std::string const& label)
+{
+	std::vector<Gtk::Frame*> found;
+	for (Gtk::Widget* w : g.rows_box ().get_children ()) {
+		Gtk::Frame* const f = dynamic_cast<Gtk::Frame*> (w);
+		if (f && f->get_label () == label) {
+			EXPECT_STREQ ("BaseFrame", f->get_name ().c_str ());
+			found.push_back (f);
+		}
+	}
+	return found;
+}
+
+/* a controls column as its rows' names, "-" for a separator */
+std::vector<std::string>
+column (Gtk::Frame& f)
+{
+	std::vector<std::string> names;
+	Gtk::Container* const box = dynamic_cast<Gtk::Container*> (f.get_child ());
+	for (Gtk::Widget* w : box->get_children ()) {
+		if (GenericPluginUI::ControlUI* r = dynamic_cast<GenericPluginUI::ControlUI*> (w)) {
+			names.push_back (r->name_label.get_text ());
+		} else if (dynamic_cast<Gtk::HSeparator*> (w)) {
+			names.push_back ("-");
+		}
+	}
+	return names;
+}
+
+int
+attach_of (Gtk::Widget& child, char const* prop)
+{
+	guint v = 0;
+	gtk_container_child_get (GTK_CONTAINER (child.get_parent ()->gobj ()), child.gobj (), prop, &v, NULL);
+	return (int) v;
+}
+
+} // namespace
+
+TEST (GenericEditorLabels, TheNumberInALabelStartsAtItsFirstDigit)
+{
+	struct Case {
+		char const* label;
+		int number;
+	} const cases[] = { { "Band 12 Gain", 12 }, { "Gain", -1 }, { "0 dB", 0 }, { "", -1 }, { "x7y8", 7 } };
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.number, get_number (c.label)) << c.label;
+	}
+}
+
+/* frames, columns and groups of the automatic layout, and the custom one
+ * when every port has a place */
+TEST_F (PluginEditorTest, TheAutomaticLayoutGroupsRowsIntoFramesAndColumns)
+{
+	std::vector<std::string> gains = numbered ("Gain", 1, 17), mixes = numbered ("Mix", 1, 5);
+	std::vector<std::string> split = gains;
+	split.insert (split.end (), mixes.begin (), mixes.end ());
+	struct Case {
+		char const* why;
+		std::vector<std::string> names;
+		bool scrolling;
+		std::vector<size_t> columns; // rows per controls column
+		std::vector<std::string> first_column;
+		int preferred_height;
+	} const cases[] = {
+		{ "alike labels fill 24 rows, then a new column", numbered ("Gain", 1, 30), false, { 24, 6 }, {}, -1 },
+		{ "a group from the 18th row on starts a column", split, false, { 17, 5 }, gains, -1 },
+		{ "a group before it is set off by a separator",
+		  { "Band 1 Gain", "Band 1 Freq", "Band 2 Gain", "Band 2 Freq", "Output" },
+		  false,
+		  { 5 },
+		  { "Band 1 Gain", "Band 1 Freq", "Band 2 Gain", "Band 2 Freq", "-", "Output" },
+		  -1 },
+		{ "scrolling keeps one column", numbered ("Gain", 1, 30), true, { 30 }, {}, 900 },
+		{ "scrolling: 30 pixels a row", numbered ("Gain", 1, 10), true, { 10 }, {}, 300 },
+		{ "latency and hidden ports get no row",
+		  { "latency", "Gain", "hidden" },
+		  false,
+		  { 1 },
+		  { "Gain" },
+		  -1 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		shared_ptr<PortsProbe> probe (new PortsProbe (named (k.names)));
+		shared_ptr<PluginInsert> ins (new PluginInsert (
+			*s, "probe", [probe] () { return probe; }, 2));
+		GenericPluginUI g (ins, k.scrolling);
+		std::vector<Gtk::Frame*> const cols = frames (g, "Controls");
+		ASSERT_EQ (k.columns.size (), cols.size ());
+		for (size_t i = 0; i < cols.size (); ++i) {
+			std::vector<std::string> c = column (*cols[i]);
+			c.erase (std::remove (c.begin (), c.end (), "-"), c.end ());
+			EXPECT_EQ (k.columns[i], c.size ()) << "column " << i;
+		}
+		if (!k.first_column.empty ()) {
+			EXPECT_EQ (k.first_column, column (*cols[0]));
+		}
+		EXPECT_TRUE (frames (g, "Switches").empty () && frames (g, "Meters").empty ());
+		EXPECT_EQ (k.preferred_height, g.get_preferred_height ());
+	}
+
+	/* 13 switches: 12 in the first column, the 13th on top of the second */
+	std::vector<PortsProbe::Port> toggles = named (numbered ("On", 1, 13));
+	for (auto& p : toggles) {
+		p.toggled = true;
+	}
+	shared_ptr<PortsProbe> probe (new PortsProbe (toggles));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	GenericPluginUI g (ins, false);
+	ASSERT_EQ (1u, frames (g, "Switches").size ());
+	EXPECT_TRUE (frames (g, "Controls").empty ());
+	ASSERT_EQ (13u, g.inputs ().size ());
+	EXPECT_EQ (0, attach_of (*g.inputs ()[11], "left-attach"));
+	EXPECT_EQ (11, attach_of (*g.inputs ()[11], "top-attach"));
+	EXPECT_EQ (1, attach_of (*g.inputs ()[12], "left-attach"));
+	EXPECT_EQ (0, attach_of (*g.inputs ()[12], "top-attach"));
+
+	/* every port placed by the plug-in: its grid and no frames; one
+	 * without a place puts the whole editor back in frames */
+	std::vector<PortsProbe::Port> placed = named ({ "A", "B", "C" });
+	for (int i = 0; i < 3; ++i) {
+		int const cell[4] = { i, i + 1, 2 - i, 3 - i };
+		std::copy (cell, cell + 4, placed[i].cell);
+	}
+	for (bool all : { true, false }) {
+		SCOPED_TRACE (all ? "all placed" : "one unplaced");
+		std::vector<PortsProbe::Port> ports = placed;
+		if (!all) {
+			ports[1].cell[0] = -1;
+		}
+		shared_ptr<PortsProbe> pp (new PortsProbe (ports));
+		shared_ptr<PluginInsert> pin (new PluginInsert (
+			*s, "probe", [pp] () { return pp; }, 2));
+		GenericPluginUI gc (pin, false);
+		ASSERT_EQ (3u, gc.inputs ().size ());
+		EXPECT_EQ (all, frames (gc, "Controls").empty ());
+		if (all) {
+			for (int i = 0; i < 3; ++i) {
+				EXPECT_EQ (i, attach_of (*gc.inputs ()[i], "left-attach"));
+				EXPECT_EQ (2 - i, attach_of (*gc.inputs ()[i], "top-attach"));
+			}
+		}
+	}
+}
+
+/* a plug-in with many controls in groups of eight, in the editor window
+ * and in the scrolling generic window */
+TEST_F (PluginEditorTest, TheEqualisersBandsAreGroupedAndTheScrollingWindowIsCapped)
+{
+	std::shared_ptr<SORREL::PluginInfo> info;
+	for (auto const& p : SORREL::PluginManager::instance ().ladspa_plugin_info ()) {
+		if (p->name == "TAP Equalizer/BW") {
+			info = p;
+		}
+	}
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> eq (
+		new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
+	{
+		PluginUIWindow ew (eq, false, false);
+		std::vector<Gtk::Frame*> const cols = frames (ew.controls (), "Controls");
+		ASSERT_EQ (1u, cols.size ());
+		std::vector<std::string> const c = column (*cols[0]);
+		ASSERT_EQ (26u, c.size ());
+		EXPECT_EQ ("-", c[8]);
+		EXPECT_EQ ("Band 1 Freq [Hz]", c[9]);
+		EXPECT_EQ ("-", c[17]);
+		EXPECT_EQ ("Band 1 Bandwidth [octaves]", c[18]);
+		int w = 0, h = 0;
+		ew.get_default_size (w, h);
+		EXPECT_EQ (-1, h) << "the editor window opens at the editor's own height";
+	}
+	PluginUIWindow sw (eq, true, false);
+	EXPECT_EQ (24 * 30, sw.controls ().get_preferred_height ());
+	int w = 0, h = 0;
+	sw.get_default_size (w, h);
+	EXPECT_EQ (600, h);
+	sw.show ();
+	ASSERT_TRUE (run_until ([&] { return sw.get_mapped (); }));
+	EXPECT_TRUE (run_until ([&] {
+		sw.get_size (w, h);
+		return h == 600;
+	})) << h;
+}
+
+/* the widget of a row follows the port's descriptor */
+TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
+{
+	PortsProbe::ScalePoints const three = { { 0.f, "Low" }, { 1.f, "Mid" }, { 2.f, "High" } };
+	PortsProbe::ScalePoints four = three;
+	four.push_back ({ 3.f, "Top" });
+	std::vector<PortsProbe::Port> ports (7);
+	ports[0].name = "Enumerated";
+	ports[0].integer = ports[0].enumeration = true;
+	ports[0].upper = 3.f;
+	ports[0].points = three; // fewer labels than steps, but only they are meant
+	ports[1].name = "Four steps, four labels";
+	ports[1].integer = true;
+	ports[1].upper = 3.f;
+	ports[1].points = four;
+	ports[2].name = "Four steps, three labels";
+	ports[2].integer = true;
+	ports[2].upper = 3.f;
+	ports[2].points = three;
+	ports[3].name = "Switch";
+	ports[3].toggled = true;
+	ports[4].name = "Level";
+	ports[4].input = false;
+	ports[4].doc = "What it measures";
+	ports[5].name = "Count";
+	ports[5].input = false;
+	ports[5].integer = true;
+	ports[5].upper = 9.f;
+	ports[6].name = "Mode";
+	ports[6].input = false;
+	ports[6].enumeration = true;
+	ports[6].points = { { 0.f, std::string (40, 'x') } };
+	shared_ptr<PortsProbe> probe (new PortsProbe (ports));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	GenericPluginUI g (ins, false);
+
+	ASSERT_TRUE (g.dropdown (0));
+	EXPECT_EQ ("Low", g.dropdown (0)->get_text ());
+	ASSERT_TRUE (g.dropdown (1));
+	ASSERT_TRUE (choose (*g.dropdown (1), "Top"));
+	EXPECT_DOUBLE_EQ (3.0, ins->control (1)->get_value ());
+	ins->control (1)->set_value (1.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return g.dropdown (1)->get_text () == "Mid"; }));
+
+	EXPECT_FALSE (g.dropdown (2));
+	ASSERT_TRUE (g.slider (2));
+	AutomationBarController* bar = dynamic_cast<AutomationBarController*> (g.slider (2)->get_widget ());
+	ASSERT_TRUE (bar);
+	EXPECT_EQ (0u, bar->slider ().get_spin_button ().get_digits ());
+
+	ASSERT_TRUE (g.toggle (3));
+	EXPECT_STREQ ("pluginui toggle", g.toggle (3)->get_name ().c_str ());
+	EXPECT_FALSE (g.slider (3));
+
+	ASSERT_EQ (3u, g.outputs ().size ());
+	GenericPluginUI::ControlUI* level = g.row (4);
+	ASSERT_TRUE (level && level->meter_slot && level->meter_slot->packed);
+	EXPECT_DOUBLE_EQ (90.0, level->name_label.get_angle ());
+	EXPECT_EQ ("What it measures", level->get_tooltip_text ()) << "the port's own words";
+	EXPECT_EQ ("", g.row (5)->get_tooltip_text ());
+	for (uint32_t port : { 5u, 6u }) {
+		GenericPluginUI::ControlUI* r = g.row (port);
+		ASSERT_TRUE (r);
+		EXPECT_FALSE (r->meter_slot) << r->name_label.get_text ();
+		EXPECT_EQ (r->output_column, r->name_label.get_parent ()) << "the name stands over the value";
+	}
+	EXPECT_EQ (std::string (31, 'x'), g.row (6)->value_text->get_text ()) << "cut to 31 characters";
+	EXPECT_EQ (1u, frames (g, "Meters").size ());
+	EXPECT_EQ (1u, frames (g, "Switches").size ());
+
+	/* a switch placed as a knob stands centred above its name */
+	std::vector<PortsProbe::Port> knob (2);
+	knob[0].name = "Knob switch";
+	knob[0].toggled = knob[0].knob = true;
+	int const cell[4] = { 0, 1, 0, 1 };
+	std::copy (cell, cell + 4, knob[0].cell);
+	knob[1].name = "Knob level";
+	knob[1].knob = true;
+	int const next[4] = { 1, 2, 0, 1 };
+	std::copy (next, next + 4, knob[1].cell);
+	shared_ptr<PortsProbe> kp (new PortsProbe (knob));
+	shared_ptr<PluginInsert> kins (new PluginInsert (
+		*s, "probe", [kp] () { return kp; }, 2));
+	GenericPluginUI kg (kins, false);
+	ASSERT_TRUE (kg.toggle (0));
+	GenericPluginUI::ControlUI* kr = kg.row (0);
+	ASSERT_TRUE (kr->knob_grid);
+	Gtk::Widget* const centred = kg.toggle (0)->get_parent ()->get_parent ();
+	ASSERT_TRUE (dynamic_cast<Gtk::Alignment*> (centred));
+	EXPECT_EQ (0, attach_of (*centred, "top-attach"));
+	EXPECT_EQ (1, attach_of (kr->name_label, "top-attach"));
+	EXPECT_TRUE (kr->compact_state);
+
+	/* a continuous knob gets a spinner and tells its name in its tooltip */
+	GenericPluginUI::ControlUI* lr = kg.row (1);
+	ASSERT_TRUE (lr && lr->value_spinner && lr->automation_widget);
+	EXPECT_FALSE (lr->name_label.get_parent ());
+	EXPECT_EQ (0u, lr->automation_widget->get_widget ()->get_tooltip_text ().find ("Knob level: "));
+	shared_ptr<AutomationControl> lc = kins->control (1);
+	lr->value_spinner->set_value (0.75);
+	EXPECT_NEAR (0.75, lc->get_value (), 1e-6);
+	lc->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return std::fabs (lr->value_spinner->get_value () - 0.25) < 1e-6; }));
+}
+
+/* the state button's menu sets the control's automation state; only the
+ * first button opens it; the "All Automation" buttons set every control */
+TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
+{
+	std::vector<std::string> names = numbered ("Gain", 1, 4);
+	shared_ptr<PortsProbe> probe (new PortsProbe (named (names)));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ins->control (3)->set_flags (Kiln::Controllable::NotAutomatable);
+	PluginUIWindow pw (ins, false, false);
+	pw.show ();
+	ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
+	settle ();
+	GenericPluginUI& g = pw.controls ();
+	ASSERT_EQ (3u, g.automatables ().size ());
+	ASSERT_TRUE (g.row (3));
+	EXPECT_FALSE (g.row (3)->state_button.get_sensitive ());
+	EXPECT_EQ ("This control cannot be automated", g.row (3)->state_button.get_tooltip_text ());
+	GenericPluginUI::ControlUI* r = g.row (1);
+	shared_ptr<AutomationControl> c = ins->control (1);
+	EXPECT_EQ ("Manual", r->state_button.get_text ());
+	EXPECT_FALSE (r->state_button.get_active ());
+
+	for (int button : { 3, 2 }) {
+		ASSERT_TRUE (click (r->state_button, button));
+		settle ();
+		EXPECT_FALSE (g.automation_state_menu () && g.automation_state_menu ()->get_mapped ()) << button;
+	}
+	ASSERT_TRUE (click (r->state_button, 1));
+	ASSERT_TRUE (
+		run_until ([&] { return g.automation_state_menu () && g.automation_state_menu ()->get_mapped (); }));
+	std::vector<std::string> labels;
+	Gtk::MenuItem* play = 0;
+	for (Gtk::Widget* m : g.automation_state_menu ()->get_children ()) {
+		Gtk::MenuItem* const mi = dynamic_cast<Gtk::MenuItem*> (m);
+		Gtk::Label* const l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+		labels.push_back (l ? std::string (l->get_text ()) : std::string ());
+		if (labels.back () == "Play") {
+			play = mi;
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), labels);
+	ASSERT_TRUE (play);
+	ASSERT_TRUE (click (*play));
+	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Play; }));
+	EXPECT_TRUE (run_until ([&] { return r->state_button.get_text () == "Play"; }));
+	EXPECT_TRUE (r->state_button.get_active ());
+	EXPECT_EQ (SORREL::Off, ins->control (0)->automation_state ()) << "only that row's control";
+
+	ASSERT_TRUE (click (g.all_automation_button (2)));
+	for (uint32_t p = 0; p < 3; ++p) {
+		EXPECT_TRUE (run_until ([&] { return ins->control (p)->automation_state () == SORREL::Write; })) << p;
+	}
+	EXPECT_EQ (SORREL::Off, ins->control (3)->automation_state ()) << "not an automatable one";
+	ASSERT_TRUE (click (g.all_automation_button (0)));
+	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Off; }));
+	EXPECT_TRUE (run_until ([&] { return r->state_button.get_text () == "Manual"; }));
+}
+
+/* an output's meter shows what the plug-in writes, while the window is up */
+TEST_F (PluginEditorTest, AnOutputsMeterMovesWithThePluginsValue)
+{
+	std::vector<PortsProbe::Port> ports = named ({ "Level" });
+	ports[0].input = false;
+	shared_ptr<PortsProbe> probe (new PortsProbe (ports));
+	probe->level.store (0.1f);
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	ASSERT_EQ (0, track ()->add_processor (ins));
+	{
+		PluginUIWindow pw (ins, false, false);
+		pw.show ();
+		ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
+		GenericPluginUI::ControlUI* r = pw.controls ().row (0);
+		ASSERT_TRUE (r && r->meter_slot);
+		SorrelWidgets::FastMeter* m = r->meter_slot->meter;
+		ASSERT_TRUE (run_until ([&] { return std::fabs (m->get_level () - 0.1f) < 1e-3; })) << m->get_level ();
+		Glib::RefPtr<Gdk::Pixbuf> low, high;
+		PixelBox const box = grab_face (*m, low);
+		ASSERT_GT (box.y1 - box.y0, 10);
+		probe->level.store (0.9f);
+		ASSERT_TRUE (run_until ([&] { return std::fabs (m->get_level () - 0.9f) < 1e-3; })) << m->get_level ();
+		EXPECT_TRUE (run_until ([&] { return r->value_text->get_text ().find ("0.9") != std::string::npos; }))
+			<< r->value_text->get_text ();
+		grab_face (*m, high);
+		EXPECT_GT (differing_pixels (low, high, box), (box.y1 - box.y0) * (box.x1 - box.x0) / 4);
+		pw.hide ();
+		run_pending ();
+	}
+	track ()->remove_processor (ins, 0, true);
+	run_pending ();
+}
+
+/* an editor wider than the screen takes one-letter state labels and keeps
+ * within nine tenths of its monitor, scrolling sideways */
+TEST_F (PluginEditorTest, ATooWideEditorShortensItsStateLabelsAndFitsItsMonitor)
+{
+	shared_ptr<PortsProbe> probe (new PortsProbe (named (numbered ("Gain", 1, 150))));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	PluginUIWindow pw (ins, false, false);
+	GenericPluginUI& g = pw.controls ();
+	ASSERT_EQ (7u, frames (g, "Controls").size ());
+	EXPECT_FALSE (g.inputs ().front ()->compact_state);
+	pw.show ();
+	ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
+	settle ();
+	Glib::RefPtr<Gdk::Screen> const screen = pw.get_screen ();
+	Gdk::Rectangle mon;
+	screen->get_monitor_geometry (std::max (0, screen->get_monitor_at_window (pw.get_window ())), mon);
+	int const most = (int) (0.9 * mon.get_width ());
+	ASSERT_GT (g.rows_box ().get_allocation ().get_width (), most) << "the rows are wider than the monitor";
+	for (GenericPluginUI::ControlUI* r : g.inputs ()) {
+		EXPECT_TRUE (r->compact_state);
+	}
+	EXPECT_EQ ("M", g.inputs ().front ()->state_button.get_text ());
+	EXPECT_LE (g.scroller ().get_allocation ().get_width (), most);
+	EXPECT_GT (g.scroller ().get_allocation ().get_width (), most / 2);
 }

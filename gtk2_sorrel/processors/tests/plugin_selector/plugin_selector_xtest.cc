@@ -24,6 +24,7 @@
 #include "sorrel/track.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/automation_controller.h"
 #include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_selector.h"
 #include "processors/plugin_ui_window.h"
@@ -210,16 +211,19 @@ TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
 		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
 		return w && w->get_mapped ();
 	}));
-	Gtk::HScale* slider = w->controls ().slider (port);
+	AutomationController* slider = w->controls ().slider (port);
 	ASSERT_TRUE (slider);
-	EXPECT_DOUBLE_EQ (0.0, slider->get_value ());
-	slider->set_value (1.0);
+	EXPECT_DOUBLE_EQ (0.0, c->interface_to_internal (slider->get_adjustment ()->get_value (), true));
+	slider->get_adjustment ()->set_value (c->internal_to_interface (1.0, true));
 	EXPECT_DOUBLE_EQ (1.0, c->get_value ());
 	double const wet = render_rms (*ui->session ());
 	EXPECT_GT (std::fabs (wet - dry), 0.01 * dry) << "dry " << dry << " wet " << wet;
 	/* and the control moves the slider */
 	c->set_value (0.5, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([&] { return std::fabs (slider->get_value () - 0.5) < 1e-6; }));
+	EXPECT_TRUE (run_until ([&] {
+		return std::fabs (c->interface_to_internal (slider->get_adjustment ()->get_value (), true) - 0.5) <
+		       1e-6;
+	}));
 
 	ASSERT_EQ (0, ui->save_state_canfail ());
 	ASSERT_NO_FATAL_FAILURE (reload_session ());

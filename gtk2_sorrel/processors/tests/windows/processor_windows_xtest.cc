@@ -33,6 +33,7 @@
 #include "sorrel/session.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/automation_controller.h"
 #include "processors/io_processor_ui.h"
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
@@ -619,15 +620,16 @@ TEST_F (ProcessorWindowsTest, TheGenericKindReplacesTheWindowAndAGoneProcessorTa
 
 	/* the generic editor moves the plug-in's control */
 	shared_ptr<AutomationControl> c = pi->controls ().front ();
-	Gtk::HScale* slider = editor (1)->controls ().slider (0);
+	AutomationController* slider = editor (1)->controls ().slider (0);
 	uint32_t port = 0;
 	while (!slider && port < pi->plugin ()->port_count ()) {
 		slider = editor (1)->controls ().slider (++port);
 	}
 	ASSERT_TRUE (slider);
+	c = pi->control (port);
 	double const v = c->lower () + (c->upper () - c->lower ()) * 0.75;
-	slider->set_value (v);
-	EXPECT_NEAR (v, pi->control (port)->get_value (), (c->upper () - c->lower ()) * 0.02);
+	slider->get_adjustment ()->set_value (c->internal_to_interface (v, true));
+	EXPECT_NEAR (v, c->get_value (), (c->upper () - c->lower ()) * 0.02);
 
 	ASSERT_EQ (0, track (1)->remove_processor (pi));
 	ASSERT_TRUE (run_until ([&] { return rows (1) == 0 && !ProcessorWindowProxy::find (pi); }));
@@ -671,12 +673,16 @@ TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheContro
 	EXPECT_TRUE (pi->last_preset ().valid);
 	EXPECT_FALSE (b->load_button ().get_sensitive ()) << "the loaded preset is not loaded again";
 	/* the slider follows */
-	Gtk::HScale* slider = editor (0)->controls ().slider (0);
+	AutomationController* slider = editor (0)->controls ().slider (0);
 	for (uint32_t p = 1; !slider && p < pi->plugin ()->port_count (); ++p) {
 		slider = editor (0)->controls ().slider (p);
 	}
 	ASSERT_TRUE (slider);
-	EXPECT_TRUE (run_until ([&] { return std::abs (slider->get_value () - saved_value) < (hi - lo) * 0.02; }));
+	ASSERT_TRUE (slider->control () == c) << "the first control's row";
+	EXPECT_TRUE (run_until ([&] {
+		return std::abs (c->interface_to_internal (slider->get_adjustment ()->get_value (), true) -
+				 saved_value) < (hi - lo) * 0.02;
+	}));
 
 	/* changed since: still not loadable from here, and no longer marked */
 	EXPECT_FALSE (pi->parameter_changed_since_last_preset ());
@@ -821,7 +827,7 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 
 	/* the plug-in chosen in the inspector's box shows its editor beside it */
 	rp->processor_box ()->processor_selected (rp->processor_box ()->entries ().front ()->processor ());
-	ASSERT_TRUE (dynamic_cast<GenericPluginControls*> (rp->active_view ()));
+	ASSERT_TRUE (dynamic_cast<GenericPluginUI*> (rp->active_view ()));
 	EXPECT_EQ (rp->processor_box ()->entries ().front ()->processor (), rp->current_processor ());
 	/* any change of the route's processors empties it */
 	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");

@@ -266,12 +266,14 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	Node audio (LV2_CORE__AudioPort), control (LV2_CORE__ControlPort), input (LV2_CORE__InputPort),
 		atom (LV2_ATOM__AtomPort), midi (LV2_MIDI__MidiEvent), toggled (LV2_CORE__toggled),
 		integer (LV2_CORE__integer), srate (LV2_CORE__sampleRate), logarithmic (LV2_PORT_PROPS__logarithmic),
-		sidechain (LV2_CORE_PREFIX "isSideChain");
+		sidechain (LV2_CORE_PREFIX "isSideChain"), enumeration (LV2_CORE__enumeration),
+		comment ("http://www.w3.org/2000/01/rdf-schema#comment");
 	const uint32_t n = lilv_plugin_get_num_ports (p);
 	std::vector<float> mins (n), maxs (n), defs (n);
 	lilv_plugin_get_port_ranges_float (p, mins.data (), maxs.data (), defs.data ());
 	_ports.resize (n);
 	_scale_points.resize (n);
+	_port_docs.resize (n);
 	_controls.assign (n, 0.f);
 	_atom_of_port.assign (n, -1);
 	for (uint32_t i = 0; i < n; ++i) {
@@ -282,12 +284,19 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			lilv_node_free (pn);
 		}
 		pi.is_input = lilv_port_is_a (p, port, input.n);
+		if (LilvNodes* docs = lilv_port_get_value (p, port, comment.n)) {
+			if (lilv_nodes_size (docs) > 0) {
+				_port_docs[i] = lilv_node_as_string (lilv_nodes_get_first (docs));
+			}
+			lilv_nodes_free (docs);
+		}
 		if (lilv_port_is_a (p, port, audio.n)) {
 			pi.is_audio = true;
 			pi.sidechain = pi.is_input && lilv_port_has_property (p, port, sidechain.n);
 		} else if (lilv_port_is_a (p, port, control.n)) {
 			pi.toggled = lilv_port_has_property (p, port, toggled.n);
 			pi.integer = lilv_port_has_property (p, port, integer.n);
+			pi.enumeration = lilv_port_has_property (p, port, enumeration.n);
 			pi.sample_rate = lilv_port_has_property (p, port, srate.n);
 			pi.logarithmic = lilv_port_has_property (p, port, logarithmic.n);
 			pi.bounded_below = !std::isnan (mins[i]);
