@@ -1662,12 +1662,33 @@ TEST_F (ExportDialogTest, APresetKeepsTheChannelGrid)
 	EXPECT_EQ ((std::vector<std::string> { "Out-2", "Out-1", "" }), cells (sel));
 	EXPECT_EQ (saved, ports (d));
 	EXPECT_EQ (3u, d.planned_paths ().size ()) << "one mono file per channel";
+
+	/* a port this session lacks is left out; its channel stays, empty */
+	std::string const suffix = SORREL::ExportProfileStore::preset_suffix;
+	for (auto const& f : std::filesystem::directory_iterator (
+		     Glib::build_filename (GuiPaths::user_config_directory (), "export"))) {
+		std::string const n = f.path ().string ();
+		if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
+			std::string text = Glib::file_get_contents (n);
+			std::string const port = "\"" + saved[0][0] + "\"";
+			ASSERT_NE (std::string::npos, text.find (port));
+			text.replace (text.find (port), port.size (), "\"Gone/audio_out 9\"");
+			Glib::file_set_contents (n, text);
+		}
+	}
+	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
+	e.set_session (s);
+	ASSERT_EQ (1u, e.preset_combo ().get_model ()->children ().size ());
+	e.preset_combo ().set_active (0);
+	run_pending ();
+	EXPECT_EQ ((std::vector<std::vector<std::string>> { {}, saved[1], {} }), ports (e));
+	EXPECT_EQ ((std::vector<std::string> { "(none)", "Out-1", "" }), cells (*e.port_selector ()));
 	{
 		Answers yes { { { true, Gtk::RESPONSE_YES } } };
 		yes.start ();
-		d.preset_remove_button ().clicked ();
+		e.preset_remove_button ().clicked ();
 	}
-	EXPECT_EQ (0u, d.preset_combo ().get_model ()->children ().size ());
+	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
 }
 
 /* the stem page: active audio tracks and busses only, ticked as the user
