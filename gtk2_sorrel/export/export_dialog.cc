@@ -305,9 +305,9 @@ ExportDialog::build_pages ()
 	_notebook.append_page (*span_page, _ ("Time Span"));
 	boost::shared_ptr<AudioTrack> region_track = boost::dynamic_pointer_cast<AudioTrack> (_region_track.lock ());
 	if (_type == SingleRegionExport && _region && region_track) {
-		_region_configs.assign (1, ExportChannelConfigPtr (new ExportChannelConfiguration));
+		_profile_manager->add_channel_config ();
 		_region_selector.reset (
-			new RegionExportChannelSelector (*_session, _region_configs, _region, region_track));
+			new RegionExportChannelSelector (_session, _profile_manager, _region, region_track));
 		_region_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 		_notebook.append_page (*_region_selector, _ ("Source"));
 	} else if (_type == SingleRegionExport) {
@@ -582,6 +582,15 @@ ExportDialog::add_first_output ()
 	_profile_manager->add_filename_state (default_filename ());
 }
 
+ExportChannelConfigPtr
+ExportDialog::region_channels () const
+{
+	if (!_region_selector || _profile_manager->get_channel_configs ().empty ()) {
+		return ExportChannelConfigPtr ();
+	}
+	return _profile_manager->get_channel_configs ().front ()->config;
+}
+
 std::vector<Gtk::TreeModel::Row>
 ExportDialog::chosen_spans () const
 {
@@ -643,7 +652,8 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 	if (spans.empty () && errors) {
 		errors->push_back (_ ("No time span is chosen."));
 	}
-	const bool region_source = _region_selector && !_region_configs.empty ();
+	ExportChannelConfigPtr const region_config = region_channels ();
+	const bool region_source = (bool) region_config;
 
 	/* the files of one span: a name to add, and per channel its ports, or
 	 * the channels themselves where they read no port (a track's own) */
@@ -656,7 +666,7 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 	bool chosen = false;
 	if (region_source) {
 		files.push_back ({ std::string (), {}, {} });
-		chosen = _region_configs.front ()->get_n_chans () > 0;
+		chosen = region_config->get_n_chans () > 0;
 	} else if (_type != SingleRegionExport) {
 		for (auto const& state : _profile_manager->get_channel_configs ()) {
 			PortLists lists;
@@ -746,7 +756,7 @@ ExportDialog::plans (std::vector<std::string>* errors) const
 				p.channels = f.channels;
 				if (region_source) {
 					ExportChannelConfiguration::ChannelList const& l =
-						_region_configs.front ()->get_channels ();
+						region_config->get_channels ();
 					p.channels.assign (l.begin (), l.end ());
 				}
 				p.format = *fs;

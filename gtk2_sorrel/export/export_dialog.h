@@ -209,8 +209,6 @@ private:
 	SORREL::samplepos_t _region_end = 0;
 	boost::weak_ptr<SORREL::Route> _region_track;
 	boost::shared_ptr<SORREL::AudioRegion const> _region;
-	/* the region's source choice and its channels */
-	std::vector<boost::shared_ptr<SORREL::ExportChannelConfiguration>> _region_configs;
 	std::unique_ptr<RegionExportChannelSelector> _region_selector;
 	SORREL::ExportProfileManagerPtr _profile_manager;
 	std::unique_ptr<PortExportChannelSelector> _port_selector;
@@ -292,6 +290,9 @@ private:
 	void add_first_output ();
 	SORREL::ExportFormatSpecPtr default_format () const;
 	SORREL::ExportFilenamePtr default_filename () const;
+
+	/* the configuration the region's source page fills; empty without that page */
+	boost::shared_ptr<SORREL::ExportChannelConfiguration> region_channels () const;
 
 	std::string preset_store () const;
 	void apply_preset (XMLNode const&);

@@ -9,14 +9,108 @@
 
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/export_channel.h"
 #include "sorrel/export_channel_configuration.h"
 #include "sorrel/export_filename.h"
+#include "sorrel/port.h"
 
 #include "config/i18n.h"
+#include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/region_export_channel_selector.h"
 
+using SORREL::ExportChannelConfigPtr;
 using SORREL::ExportFilename;
+
+namespace {
+
+/* ports by name: a preset outlives the session's port objects */
+void
+save_port_channels (SORREL::ExportChannelConfiguration const& config, XMLNode& node)
+{
+	node.set_property ("split", config.get_split ());
+	node.set_property ("channels", config.get_n_chans ());
+	for (SORREL::ExportChannelPtr const& ch : config.get_channels ()) {
+		XMLNode* c = node.add_child ("Channel");
+		SORREL::PortExportChannel const* pc = dynamic_cast<SORREL::PortExportChannel const*> (ch.get ());
+		if (!pc) {
+			continue;
+		}
+		for (boost::weak_ptr<SORREL::AudioPort> const& wp : pc->get_ports ()) {
+			if (boost::shared_ptr<SORREL::AudioPort> p = wp.lock ()) {
+				c->add_child ("Port")->set_property ("name", p->name ());
+			}
+		}
+	}
+}
+
+/* a port this session does not have is left out; its channel stays */
+void
+load_port_channels (XMLNode const& node, SORREL::ExportChannelConfiguration& config)
+{
+	bool split = false;
+	if (node.get_property ("split", split)) {
+		config.set_split (split);
+	}
+	for (XMLNode const* c : node.children ()) {
+		if (c->name () != "Channel") {
+			continue;
+		}
+		boost::shared_ptr<SORREL::PortExportChannel> channel (new SORREL::PortExportChannel);
+		for (XMLNode const* pn : c->children ()) {
+			std::string name;
+			if (pn->name () != "Port" || !pn->get_property ("name", name)) {
+				continue;
+			}
+			boost::shared_ptr<SORREL::AudioPort> p = boost::dynamic_pointer_cast<SORREL::AudioPort> (
+				SORREL::AudioEngine::instance ()->get_port_by_name (name));
+			if (p) {
+				channel->add_port (p);
+			}
+		}
+		config.register_channel (channel);
+	}
+}
+
+void
+load_filename (XMLNode const& fn, ExportFilename& name)
+{
+	std::string str;
+	bool yn = false;
+	int v = 0;
+	uint32_t rev = 0;
+	if (fn.get_property ("folder", str)) {
+		name.set_folder (str);
+	}
+	if (fn.get_property ("label", str)) {
+		name.set_label (str);
+		name.include_label = !str.empty ();
+	}
+	if (fn.get_property ("span-name", yn)) {
+		name.with_timespan_name = yn;
+	}
+	if (fn.get_property ("session-name", yn)) {
+		name.with_session_name = yn;
+	}
+	if (fn.get_property ("snapshot-name", yn)) {
+		name.with_snapshot_name = yn;
+	}
+	if (fn.get_property ("with-revision", yn)) {
+		name.with_revision = yn;
+	}
+	if (fn.get_property ("revision", rev)) {
+		name.revision = rev;
+	}
+	if (fn.get_property ("date-format", v) && v >= ExportFilename::D_None && v <= ExportFilename::D_BEShortY) {
+		name.set_date_format ((ExportFilename::DateFormat) v);
+	}
+	if (fn.get_property ("time-format", v) && v >= ExportFilename::T_None && v <= ExportFilename::T_Delim) {
+		name.set_time_format ((ExportFilename::TimeFormat) v);
+	}
+}
+
+} // namespace
 
 std::string
 ExportDialog::preset_store () const
@@ -58,9 +152,12 @@ ExportDialog::preset_state (std::string const& id, std::string const& name) cons
 			n->add_child ("Channel")->set_property ("name", std::string (r[_channel_cols.name]));
 		}
 	}
-	if (_region_selector && !_region_configs.empty ()) {
-		n->add_child ("RegionSource")
-			->set_property ("type", _region_configs.front ()->region_processing_type ());
+	if (ExportChannelConfigPtr rc = region_channels ()) {
+		n->add_child ("RegionSource")->set_property ("type", rc->region_processing_type ());
+	}
+	if (_port_selector && !_profile_manager->get_channel_configs ().empty ()) {
+		save_port_channels (*_profile_manager->get_channel_configs ().front ()->config,
+				    *n->add_child ("ChannelConfig"));
 	}
 	return n;
 }
@@ -70,9 +167,20 @@ ExportDialog::apply_preset (XMLNode const& n)
 {
 	if (XMLNode const* rs = n.child ("RegionSource")) {
 		int t = 0;
-		if (_region_selector && !_region_configs.empty () && rs->get_property ("type", t)) {
-			_region_configs.front ()->set_region_processing_type (t);
+		ExportChannelConfigPtr rc = region_channels ();
+		if (rc && rs->get_property ("type", t)) {
+			rc->set_region_processing_type (t);
 			_region_selector->sync_with_manager ();
+		}
+	}
+	if (XMLNode const* cc = n.child ("ChannelConfig")) {
+		if (_port_selector && !_profile_manager->get_channel_configs ().empty ()) {
+			/* a new configuration, not the one the grid still shows: the
+			 * grid writes itself into that one while it is resized */
+			ExportChannelConfigPtr config (new SORREL::ExportChannelConfiguration);
+			load_port_channels (*cc, *config);
+			_profile_manager->get_channel_configs ().front ()->config = config;
+			_port_selector->sync_with_manager ();
 		}
 	}
 	load_outputs (n);
@@ -101,47 +209,6 @@ ExportDialog::apply_preset (XMLNode const& n)
 	choose (_channels, _channel_cols.use, _channel_cols.name, "Channel", "name");
 	check ();
 }
-
-namespace {
-
-void
-load_filename (XMLNode const& fn, ExportFilename& name)
-{
-	std::string str;
-	bool yn = false;
-	int v = 0;
-	uint32_t rev = 0;
-	if (fn.get_property ("folder", str)) {
-		name.set_folder (str);
-	}
-	if (fn.get_property ("label", str)) {
-		name.set_label (str);
-		name.include_label = !str.empty ();
-	}
-	if (fn.get_property ("span-name", yn)) {
-		name.with_timespan_name = yn;
-	}
-	if (fn.get_property ("session-name", yn)) {
-		name.with_session_name = yn;
-	}
-	if (fn.get_property ("snapshot-name", yn)) {
-		name.with_snapshot_name = yn;
-	}
-	if (fn.get_property ("with-revision", yn)) {
-		name.with_revision = yn;
-	}
-	if (fn.get_property ("revision", rev)) {
-		name.revision = rev;
-	}
-	if (fn.get_property ("date-format", v) && v >= ExportFilename::D_None && v <= ExportFilename::D_BEShortY) {
-		name.set_date_format ((ExportFilename::DateFormat) v);
-	}
-	if (fn.get_property ("time-format", v) && v >= ExportFilename::T_None && v <= ExportFilename::T_Delim) {
-		name.set_time_format ((ExportFilename::TimeFormat) v);
-	}
-}
-
-} // namespace
 
 /* One output per Format node, paired with the Filename node of its place
  * (the last one where there are fewer); a preset without either keeps the

@@ -11,12 +11,10 @@
 
 using namespace SORREL;
 
-RegionExportChannelSelector::RegionExportChannelSelector (Session& s,
-							  std::vector<ExportChannelConfigPtr> const& configs,
+RegionExportChannelSelector::RegionExportChannelSelector (Session* s, ExportProfileManagerPtr manager,
 							  boost::shared_ptr<AudioRegion const> region,
 							  boost::shared_ptr<AudioTrack> track)
-	: _session (s)
-	, _configs (configs)
+	: ExportChannelSelector (s, manager)
 	, _region (region)
 	, _track (track)
 	, _region_channel_count (region ? region->n_channels () : 0)
@@ -53,14 +51,15 @@ RegionExportChannelSelector::RegionExportChannelSelector (Session& s,
 void
 RegionExportChannelSelector::sync_with_manager ()
 {
-	if (_configs.empty ()) {
+	ExportProfileManager::ChannelConfigStateList const& states = profile_manager->get_channel_configs ();
+	if (states.empty ()) {
 		throw std::runtime_error ("Programming error: Uninitialized list in ExportProfileManager");
 	}
-	_config_state = _configs.front ();
-	if (!_config_state) {
+	_config_state = states.front ();
+	if (!_config_state || !_config_state->config) {
 		return;
 	}
-	switch (_config_state->region_processing_type ()) {
+	switch (_config_state->config->region_processing_type ()) {
 	case RegionExportChannelFactory::Raw:
 		_plain_contents_button.set_active (true);
 		break;
@@ -79,10 +78,11 @@ RegionExportChannelSelector::sync_with_manager ()
 void
 RegionExportChannelSelector::handle_selection ()
 {
-	if (!_config_state) {
+	if (!_config_state || !_config_state->config || !_session) {
 		return;
 	}
-	_config_state->clear_channels ();
+	ExportChannelConfiguration& config = *_config_state->config;
+	config.clear_channels ();
 
 	RegionExportChannelFactory::Type type;
 	if (_plain_contents_button.get_active ()) {
@@ -96,13 +96,13 @@ RegionExportChannelSelector::handle_selection ()
 		return;
 	}
 
-	_channel_factory.reset (new RegionExportChannelFactory (_session, _region, _track, type));
-	_config_state->set_region_processing_type (type);
+	_channel_factory.reset (new RegionExportChannelFactory (*_session, _region, _track, type));
+	config.set_region_processing_type (type);
 
 	const uint32_t n = type == RegionExportChannelFactory::Processed ? _track_channel_count : _region_channel_count;
 	for (uint32_t i = 0; i < n; ++i) {
 		if (ExportChannelPtr c = _channel_factory->create (i)) {
-			_config_state->register_channel (c);
+			config.register_channel (c);
 		}
 	}
 	ProfileChanged ();

@@ -13,8 +13,9 @@
 #include <gtkmm/radiobutton.h>
 #include <sigc++/signal.h>
 
+#include "export/export_channel_selector.h"
 #include "sorrel/export_channel.h"
-#include "sorrel/export_channel_configuration.h"
+#include "sorrel/export_profile_manager.h"
 
 namespace SORREL {
 class AudioRegion;
@@ -22,29 +23,24 @@ class AudioTrack;
 class Session;
 } // namespace SORREL
 
-class RegionExportChannelSelector : public Gtk::HBox
+class RegionExportChannelSelector : public ExportChannelSelector
 {
 public:
-	/* configs: the export's channel configurations, the first of which
-	 * this page edits; region and track must outlive the page */
-	RegionExportChannelSelector (SORREL::Session&, std::vector<SORREL::ExportChannelConfigPtr> const& configs,
+	/* edits the manager's first channel configuration; region and track
+	 * must outlive the page */
+	RegionExportChannelSelector (SORREL::Session*, SORREL::ExportProfileManagerPtr,
 				     boost::shared_ptr<SORREL::AudioRegion const>,
 				     boost::shared_ptr<SORREL::AudioTrack>);
 
 	/* shows the first configuration's stored choice and applies it */
-	void sync_with_manager ();
-
-	/* the configuration changed */
-	sigc::signal<void> ProfileChanged;
+	void sync_with_manager () override;
 
 	Gtk::RadioButton& plain_contents_button () { return _plain_contents_button; }
 	Gtk::RadioButton& faded_contents_button () { return _faded_contents_button; }
 	Gtk::RadioButton& track_output_choice () { return _track_output_choice; }
 
 private:
-	SORREL::Session& _session;
-	std::vector<SORREL::ExportChannelConfigPtr> const& _configs;
-	SORREL::ExportChannelConfigPtr _config_state;
+	SORREL::ExportProfileManager::ChannelConfigStatePtr _config_state;
 	boost::shared_ptr<SORREL::RegionExportChannelFactory> _channel_factory;
 	boost::shared_ptr<SORREL::AudioRegion const> _region;
 	boost::shared_ptr<SORREL::AudioTrack> _track;

@@ -831,6 +831,58 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 	expect_saw (got, 1, 0, 1e-5);
 }
 
+/* the source page is a channel page like the others: it edits the first
+ * configuration of the manager it is given and shows the choice stored
+ * there, also when the manager is read again */
+TEST_F (ExportDialogTest, TheRegionsSourcePageEditsTheManagersFirstConfiguration)
+{
+	auto r = boost::dynamic_pointer_cast<SORREL::AudioRegion> (add_region (0, 0, sec / 4));
+	auto t = boost::dynamic_pointer_cast<SORREL::AudioTrack> (track (0));
+	ASSERT_TRUE (r && t);
+	SORREL::ExportProfileManagerPtr empty (new SORREL::ExportProfileManager);
+	EXPECT_THROW (RegionExportChannelSelector (s, empty, r, t), std::runtime_error);
+
+	struct Case {
+		int stored;
+		char const* active;
+		uint32_t channels;
+	} const cases[] = {
+		{ 1, "plain", 1 },
+		{ 2, "faded", 1 },
+		{ 3, "track", 2 },
+		{ 0, "faded", 1 } /* none stored: the default */,
+		{ 7, "faded", 1 } /* unknown: the buttons stay */,
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.stored);
+		SORREL::ExportProfileManagerPtr m (new SORREL::ExportProfileManager);
+		SORREL::ExportChannelConfigPtr config = m->add_channel_config ()->config;
+		m->add_channel_config (); // only the first is the page's
+		config->set_region_processing_type (c.stored);
+		RegionExportChannelSelector sel (s, m, r, t);
+		auto active = [&sel] {
+			return std::string (sel.plain_contents_button ().get_active ()   ? "plain"
+					    : sel.faded_contents_button ().get_active () ? "faded"
+					    : sel.track_output_choice ().get_active ()   ? "track"
+											 : "none");
+		};
+		EXPECT_EQ (c.active, active ());
+		EXPECT_EQ (c.channels, config->get_n_chans ());
+		EXPECT_EQ (0u, m->get_channel_configs ().back ()->config->get_n_chans ());
+
+		/* read again through the base: the stored choice wins over the shown one */
+		int changed = 0;
+		sel.ProfileChanged.connect ([&changed] { ++changed; });
+		sel.plain_contents_button ().set_active (true);
+		EXPECT_EQ (1u, config->get_n_chans ());
+		config->set_region_processing_type (3);
+		static_cast<ExportChannelSelector&> (sel).sync_with_manager ();
+		EXPECT_EQ ("track", active ());
+		EXPECT_EQ (2u, config->get_n_chans ());
+		EXPECT_GT (changed, 0);
+	}
+}
+
 /* A mono region with half gain and a fade-in on a track with two outputs
  * at half gain: each source choice is heard in the export. */
 TEST_F (ExportDialogTest, TheRegionsSourcePageExportsItsPlainOrFadedContentsOrItsTracksOutput)
@@ -1546,6 +1598,97 @@ TEST_F (ExportDialogTest, SplitToMonoFilesWritesEachChannelToAMonoFileOfItsOwn)
 		ASSERT_EQ (1, mono.info.channels);
 		EXPECT_LT (channel_diff (mono, 0, joint, c), 1e-6f);
 	}
+}
+
+/* a preset keeps the channel page: the count, the split and each
+ * channel's ports, found again by their names in the next window */
+TEST_F (ExportDialogTest, APresetKeepsTheChannelGrid)
+{
+	std::string const name = "swapped outputs";
+	auto cells = [] (PortExportChannelSelector& sel) {
+		PortExportChannelSelector::ChannelTreeView& grid = sel.grid ();
+		Gtk::TreeModel::Row r = grid.store ()->children ()[0];
+		std::vector<std::string> v;
+		for (uint32_t k = 1; k <= grid.channel_count (); ++k) {
+			v.push_back (Glib::ustring (r[grid.cols ().get_channel (k)->label]));
+		}
+		return v;
+	};
+	/* per channel, the names of its ports */
+	auto ports = [] (ExportDialog& d) {
+		std::vector<std::vector<std::string>> v;
+		for (SORREL::ExportChannelPtr const& c :
+		     d.profile_manager ()->get_channel_configs ().front ()->config->get_channels ()) {
+			v.emplace_back ();
+			for (auto const& p : dynamic_cast<SORREL::PortExportChannel&> (*c).get_ports ()) {
+				v.back ().push_back (p.lock () ? p.lock ()->name () : "(gone)");
+			}
+		}
+		return v;
+	};
+	std::vector<std::vector<std::string>> saved;
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		PortExportChannelSelector& sel = *d.port_selector ();
+		sel.channel_count_spin ().set_value (3);
+		sel.split_button ().set_active (true);
+		for (auto const& [k, text] : { std::pair<uint32_t, char const*> { 1, "Out-2" }, { 2, "Out-1" } }) {
+			std::vector<Gtk::CellRenderer*> r = sel.grid ().get_column (k + 1)->get_cell_renderers ();
+			ASSERT_EQ (1u, r.size ());
+			g_signal_emit_by_name (dynamic_cast<Gtk::CellRendererCombo&> (*r[0]).gobj (), "edited", "0",
+					       text);
+		}
+		EXPECT_EQ ((std::vector<std::string> { "Out-2", "Out-1", "(none)" }), cells (sel));
+		saved = ports (d);
+		ASSERT_EQ (3u, saved.size ());
+		ASSERT_EQ (1u, saved[0].size ());
+		ASSERT_EQ (1u, saved[1].size ());
+		EXPECT_NE (saved[0], saved[1]);
+		d.preset_combo ().get_entry ()->set_text (name);
+		d.preset_save_button ().clicked ();
+		run_pending ();
+	}
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	PortExportChannelSelector& sel = *d.port_selector ();
+	EXPECT_EQ ((std::vector<std::string> { "Out-1", "Out-2" }), cells (sel)) << "a new window shows the mix";
+	ASSERT_EQ (1u, d.preset_combo ().get_model ()->children ().size ());
+	d.preset_combo ().set_active (0);
+	run_pending ();
+	EXPECT_EQ (3, sel.channel_count_spin ().get_value_as_int ());
+	EXPECT_TRUE (sel.split_button ().get_active ());
+	EXPECT_TRUE (d.profile_manager ()->get_channel_configs ().front ()->config->get_split ());
+	EXPECT_EQ ((std::vector<std::string> { "Out-2", "Out-1", "" }), cells (sel));
+	EXPECT_EQ (saved, ports (d));
+	EXPECT_EQ (3u, d.planned_paths ().size ()) << "one mono file per channel";
+
+	/* a port this session lacks is left out; its channel stays, empty */
+	std::string const suffix = SORREL::ExportProfileStore::preset_suffix;
+	for (auto const& f : std::filesystem::directory_iterator (
+		     Glib::build_filename (GuiPaths::user_config_directory (), "export"))) {
+		std::string const n = f.path ().string ();
+		if (n.size () > suffix.size () && n.compare (n.size () - suffix.size (), suffix.size (), suffix) == 0) {
+			std::string text = Glib::file_get_contents (n);
+			std::string const port = "\"" + saved[0][0] + "\"";
+			ASSERT_NE (std::string::npos, text.find (port));
+			text.replace (text.find (port), port.size (), "\"Gone/audio_out 9\"");
+			Glib::file_set_contents (n, text);
+		}
+	}
+	ExportDialog e (*ed, "Export", ExportDialog::SessionExport);
+	e.set_session (s);
+	ASSERT_EQ (1u, e.preset_combo ().get_model ()->children ().size ());
+	e.preset_combo ().set_active (0);
+	run_pending ();
+	EXPECT_EQ ((std::vector<std::vector<std::string>> { {}, saved[1], {} }), ports (e));
+	EXPECT_EQ ((std::vector<std::string> { "(none)", "Out-1", "" }), cells (*e.port_selector ()));
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		e.preset_remove_button ().clicked ();
+	}
+	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
 }
 
 /* the stem page: active audio tracks and busses only, ticked as the user
