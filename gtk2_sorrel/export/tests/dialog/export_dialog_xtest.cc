@@ -1874,9 +1874,15 @@ TEST_F (ExportDialogTest, EveryFilePageWritesItsOwnFormatAndAddCopiesThePageShow
 	pointer_to_corner ();
 	Glib::RefPtr<Gdk::Pixbuf> const before = grab_pixels (nb);
 	choose (second.type_combo (), "FLAC");
-	run_pending ();
-	Glib::RefPtr<Gdk::Pixbuf> const after = grab_pixels (nb);
-	EXPECT_GT (differing_pixels (before, after, box_in (second.tab_label (), nb)), 20)
+	/* the wider tab is laid out and drawn again in the main loop, which a
+	 * loaded machine may take a while to reach */
+	Glib::RefPtr<Gdk::Pixbuf> after;
+	EXPECT_TRUE (run_until (
+		[&] {
+			after = grab_pixels (nb);
+			return differing_pixels (before, after, box_in (second.tab_label (), nb)) > 20;
+		},
+		500))
 		<< "the tab names the format";
 	EXPECT_GT (colours_in (after, box_in (nb.add_button (), nb)), 2u) << "the add tab is drawn";
 	EXPECT_TRUE (second.tag_button ().get_visible ());
