@@ -2,8 +2,8 @@
  * pages edit it: the channel configurations (one per set of files: the
  * mix, or one stem each), and the outputs, as two parallel lists: format
  * state i and file-name state i together make one kind of output file.
- * It also keeps the format profiles the format states choose from, in the
- * export profile store's folder.
+ * It also keeps, in the export profile store's folder, the format
+ * profiles the format states choose from and the window's presets.
  *
  * The lists of outputs are never left empty once set up: their accessors
  * throw std::runtime_error for an empty one, and the last state of a list
@@ -12,6 +12,7 @@
  * GUI thread only; allocates; the profile operations do file I/O. */
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 
@@ -21,6 +22,9 @@
 #include "sorrel/export_channel_configuration.h"
 #include "sorrel/export_filename.h"
 #include "sorrel/export_format_specification.h"
+#include "sorrel/export_preset.h"
+
+class XMLNode;
 
 namespace SORREL {
 
@@ -117,6 +121,39 @@ public:
 	ExportFormatSpecPtr get_new_format (ExportFormatSpecPtr original);
 	Kiln::Signal0<void> ProfileListChanged;
 
+	/* The presets: the outputs (each one's chosen profile and file name)
+	 * as the manager keeps them, with what the window adds through its
+	 * hooks (the choices only it holds). Listed by name; the current
+	 * preset is the one last loaded, made or saved. */
+	typedef std::list<ExportPresetPtr> PresetList;
+	struct PresetHooks {
+		/* adds the window's part to a preset being written */
+		std::function<void (XMLNode&)> save;
+		/* takes the window's part of a preset just loaded, after the
+		 * manager set its own; outputs: whether they were replaced */
+		std::function<void (XMLNode const&, bool outputs)> load;
+		/* the settings and the name a loaded output begins from */
+		std::function<ExportFormatSpecPtr ()> new_settings;
+		std::function<ExportFilenamePtr ()> new_filename;
+	};
+	void set_preset_hooks (PresetHooks const& h) { _preset_hooks = h; }
+
+	PresetList const& get_presets () const { return _presets; }
+	ExportPresetPtr current_preset () const { return _current_preset; }
+	/* lists the presets stored in the folder; a damaged one is left out
+	 * (and on disk) and said in errors () */
+	void load_presets ();
+	/* its settings are the manager's now; false when it is gone from the
+	 * folder or cannot be read (it still becomes current) */
+	bool load_preset (ExportPresetPtr);
+	/* the settings under a new preset of that name; empty when it could
+	 * not be written (see errors ()) */
+	ExportPresetPtr new_preset (std::string const& name);
+	/* into the current preset under that name, a new one when none is */
+	ExportPresetPtr save_preset (std::string const& name);
+	/* the current preset, from the list and the folder */
+	void remove_preset ();
+
 	/* what the last profile operation could not do; empty when it did all */
 	std::string const& errors () const { return _errors; }
 
@@ -127,6 +164,14 @@ private:
 	boost::shared_ptr<FormatList> _format_list;
 	FormatStateList _formats;
 	FilenameStateList _filenames;
+
+	ExportPresetPtr write_preset (std::string const& id, std::string const& name);
+	XMLNode* preset_state (std::string const& id, std::string const& name) const;
+	bool restore_outputs (XMLNode const&);
+
+	PresetHooks _preset_hooks;
+	PresetList _presets;
+	ExportPresetPtr _current_preset;
 };
 
 typedef boost::shared_ptr<ExportProfileManager> ExportProfileManagerPtr;

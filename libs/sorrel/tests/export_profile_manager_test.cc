@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kiln/xml++.h"
 #include "sorrel/export_profile_manager.h"
 #include "sorrel/export_profile_store.h"
 
@@ -124,4 +127,168 @@ TEST (ExportProfileManager, ProfilesAreMadeStoredRevertedAndRemovedWithNotice)
 	ExportProfileManager bad ("/proc/no/such/folder");
 	EXPECT_EQ ("", bad.save_format_to_disk (bad.get_new_format (ExportFormatSpecPtr ())));
 	EXPECT_NE ("", bad.errors ());
+}
+
+namespace {
+
+/* two outputs: a FLAC profile with a labelled name, and no profile with a
+ * dated name in another folder */
+void
+two_outputs (ExportProfileManager& m, ExportFormatSpecPtr profile)
+{
+	m.clear_outputs ();
+	m.add_format_state (ExportFormatSpecPtr ())->format = profile;
+	ExportFilenamePtr a (new ExportFilename ("/tmp/out"));
+	a->set_label ("mix");
+	a->with_revision = true;
+	a->revision = 7;
+	m.add_filename_state (a);
+	m.add_format_state (ExportFormatSpecPtr ());
+	ExportFilenamePtr b (new ExportFilename ("/tmp/other"));
+	b->set_label ("");
+	b->include_label = false;
+	b->with_session_name = true;
+	b->with_timespan_name = false;
+	b->set_date_format (ExportFilename::D_ISO);
+	b->set_time_format (ExportFilename::T_Delim);
+	m.add_filename_state (b);
+}
+
+std::string
+file_text (std::string const& path)
+{
+	std::ifstream in (path);
+	std::stringstream s;
+	s << in.rdbuf ();
+	return s.str ();
+}
+
+} // namespace
+
+/* A preset keeps every output (its profile and its file name) in the
+ * folder, lists by name, loads back into the manager (here and in the
+ * next window), takes the window's own part through the hooks, and goes
+ * when removed. */
+TEST (ExportProfileManager, PresetsAreSavedListedLoadedAndRemoved)
+{
+	Folder folder;
+	ExportProfileManager m (folder.path);
+	ExportFormatSpecPtr flac = m.get_new_format (ExportFormatSpecPtr ());
+	flac->set_format_id (ExportFormatBase::F_FLAC);
+	ASSERT_NE ("", m.save_format_to_disk (flac)) << m.errors ();
+	std::string window_part = "spans A";
+	ExportProfileManager::PresetHooks hooks;
+	hooks.save = [&window_part] (XMLNode& n) { n.add_child ("Span")->set_property ("id", window_part); };
+	std::string window_read;
+	bool outputs_read = false;
+	hooks.load = [&] (XMLNode const& n, bool outputs) {
+		outputs_read = outputs;
+		ASSERT_TRUE (n.child ("Span"));
+		n.child ("Span")->get_property ("id", window_read);
+	};
+	m.set_preset_hooks (hooks);
+
+	two_outputs (m, flac);
+	SORREL::ExportPresetPtr p = m.new_preset ("Zeta mix");
+	ASSERT_TRUE (p) << m.errors ();
+	EXPECT_EQ (p, m.current_preset ());
+	ASSERT_TRUE (m.new_preset ("Alpha stems")) << m.errors ();
+	ASSERT_EQ (2u, m.get_presets ().size ());
+	EXPECT_EQ ("Alpha stems", m.get_presets ().front ()->name ()) << "by name";
+	EXPECT_EQ (p, m.get_presets ().back ()) << "still the same object";
+	const std::string path = folder.path + "/" + p->id () + SORREL::ExportProfileStore::preset_suffix;
+	EXPECT_NE (std::string::npos, file_text (path).find ("Zeta mix"));
+
+	/* the outputs change; loading brings both back as they were */
+	m.clear_outputs ();
+	m.add_format_state (ExportFormatSpecPtr ());
+	m.add_filename_state (ExportFilenamePtr (new ExportFilename ("/elsewhere")));
+	window_part = "changed";
+	ASSERT_TRUE (m.load_preset (p));
+	EXPECT_TRUE (outputs_read);
+	EXPECT_EQ ("spans A", window_read);
+	auto check_outputs = [] (ExportProfileManager& m, ExportFormatSpecPtr const& profile_wanted) {
+		ASSERT_EQ (2u, m.get_formats ().size ());
+		ASSERT_EQ (2u, m.get_filenames ().size ());
+		ASSERT_TRUE (m.get_formats ().front ()->format);
+		EXPECT_EQ (profile_wanted->id (), m.get_formats ().front ()->format->id ());
+		EXPECT_FALSE (m.get_formats ().back ()->format);
+		ExportFilename const& a = *m.get_filenames ().front ()->filename;
+		ExportFilename const& b = *m.get_filenames ().back ()->filename;
+		EXPECT_EQ ("/tmp/out", a.get_folder ());
+		EXPECT_EQ ("mix", a.get_label ());
+		EXPECT_TRUE (a.with_revision);
+		EXPECT_EQ (7u, a.revision);
+		EXPECT_EQ ("/tmp/other", b.get_folder ());
+		EXPECT_FALSE (b.include_label);
+		EXPECT_TRUE (b.with_session_name);
+		EXPECT_FALSE (b.with_timespan_name);
+		EXPECT_EQ (ExportFilename::D_ISO, b.date_format);
+		EXPECT_EQ (ExportFilename::T_Delim, b.time_format);
+	};
+	check_outputs (m, flac);
+
+	/* saved again under a new name: the same file, renamed in the list */
+	ASSERT_EQ (p, m.save_preset ("Omega mix"));
+	EXPECT_EQ ("Omega mix", p->name ());
+	EXPECT_EQ (2u, m.get_presets ().size ());
+
+	ExportProfileManager next (folder.path);
+	next.load_format_profiles ();
+	next.load_presets ();
+	ASSERT_EQ (2u, next.get_presets ().size ()) << next.errors ();
+	EXPECT_FALSE (next.current_preset ()) << "none chosen yet";
+	ASSERT_TRUE (next.load_preset (next.get_presets ().back ()));
+	check_outputs (next, next.get_format_profiles ().front ());
+
+	/* removing takes the current one from the list and the folder */
+	m.remove_preset ();
+	EXPECT_FALSE (m.current_preset ());
+	ASSERT_EQ (1u, m.get_presets ().size ());
+	EXPECT_EQ ("Alpha stems", m.get_presets ().front ()->name ());
+	EXPECT_NE (0, access (path.c_str (), F_OK));
+	/* the other window's copy is gone from its folder: it says so */
+	EXPECT_FALSE (next.load_preset (next.get_presets ().back ()));
+	EXPECT_EQ (1u, next.get_presets ().size ());
+
+	ExportProfileManager bad ("/proc/no/such/folder");
+	EXPECT_FALSE (bad.new_preset ("x"));
+	EXPECT_NE ("", bad.errors ());
+	EXPECT_TRUE (bad.get_presets ().empty ());
+}
+
+/* A preset file as earlier versions wrote it still loads; a damaged one
+ * is left out with a message and stays on disk as it was, and the others
+ * load. */
+TEST (ExportProfileManager, OldPresetFilesLoadAndDamagedOnesAreRefused)
+{
+	Folder folder;
+	const std::string good = folder.path + "/0b4f-old.preset";
+	const std::string damaged = folder.path + "/1c5a-damaged.preset";
+	const std::string garbage = "<ExportPreset id=\"1c5a-damaged\" name=\"Half";
+	{
+		std::ofstream (good)
+			<< "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+			   "<ExportPreset id=\"0b4f-old\" name=\"Old one\">"
+			   "<Format type=\"1\" depth=\"0\" rate=\"2\"/>"
+			   "<Filename folder=\"/tmp/old\" label=\"take\" span-name=\"false\" session-name=\"true\"/>"
+			   "<Span id=\"session\"/></ExportPreset>\n";
+		std::ofstream (damaged) << garbage;
+	}
+	ExportProfileManager m (folder.path);
+	m.add_format_state (ExportFormatSpecPtr ());
+	m.add_filename_state (ExportFilenamePtr (new ExportFilename ("/now")));
+	m.load_presets ();
+	ASSERT_EQ (1u, m.get_presets ().size ());
+	EXPECT_EQ ("Old one", m.get_presets ().front ()->name ());
+	EXPECT_NE (std::string::npos, m.errors ().find (damaged)) << m.errors ();
+	EXPECT_EQ (garbage, file_text (damaged)) << "nothing lost";
+
+	ASSERT_TRUE (m.load_preset (m.get_presets ().front ()));
+	ASSERT_EQ (1u, m.get_filenames ().size ());
+	ExportFilename const& f = *m.get_filenames ().front ()->filename;
+	EXPECT_EQ ("/tmp/old", f.get_folder ());
+	EXPECT_EQ ("take", f.get_label ());
+	EXPECT_TRUE (f.with_session_name);
+	EXPECT_FALSE (f.with_timespan_name);
 }

@@ -1,7 +1,9 @@
 #include "sorrel/export_profile_manager.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <glib.h>
 
@@ -40,6 +42,57 @@ copy_state (ExportFormatSpecification const& from, ExportFormatSpecification& to
 	XMLNode& state = from.get_state ();
 	to.set_state (state);
 	delete &state;
+}
+
+void
+save_filename (ExportFilename const& file, XMLNode& fn)
+{
+	fn.set_property ("folder", file.get_folder ());
+	fn.set_property ("label", file.include_label ? file.get_label () : std::string ());
+	fn.set_property ("span-name", file.with_timespan_name);
+	fn.set_property ("session-name", file.with_session_name);
+	fn.set_property ("snapshot-name", file.with_snapshot_name);
+	fn.set_property ("with-revision", file.with_revision);
+	fn.set_property ("revision", file.revision);
+	fn.set_property ("date-format", (int) file.date_format);
+	fn.set_property ("time-format", (int) file.time_format);
+}
+
+void
+load_filename (XMLNode const& fn, ExportFilename& name)
+{
+	std::string str;
+	bool yn = false;
+	int v = 0;
+	uint32_t rev = 0;
+	if (fn.get_property ("folder", str)) {
+		name.set_folder (str);
+	}
+	if (fn.get_property ("label", str)) {
+		name.set_label (str);
+		name.include_label = !str.empty ();
+	}
+	if (fn.get_property ("span-name", yn)) {
+		name.with_timespan_name = yn;
+	}
+	if (fn.get_property ("session-name", yn)) {
+		name.with_session_name = yn;
+	}
+	if (fn.get_property ("snapshot-name", yn)) {
+		name.with_snapshot_name = yn;
+	}
+	if (fn.get_property ("with-revision", yn)) {
+		name.with_revision = yn;
+	}
+	if (fn.get_property ("revision", rev)) {
+		name.revision = rev;
+	}
+	if (fn.get_property ("date-format", v) && v >= ExportFilename::D_None && v <= ExportFilename::D_BEShortY) {
+		name.set_date_format ((ExportFilename::DateFormat) v);
+	}
+	if (fn.get_property ("time-format", v) && v >= ExportFilename::T_None && v <= ExportFilename::T_Delim) {
+		name.set_time_format ((ExportFilename::TimeFormat) v);
+	}
 }
 
 } // namespace
@@ -200,6 +253,181 @@ ExportProfileManager::get_new_format (ExportFormatSpecPtr original)
 	_format_list->push_back (f);
 	ProfileListChanged ();
 	return f;
+}
+
+void
+ExportProfileManager::load_presets ()
+{
+	ExportProfileStore store (_folder);
+	PresetList now;
+	for (auto const& n : store.load_presets ()) {
+		std::string id, name;
+		if (!n->get_property ("id", id) || !n->get_property ("name", name)) {
+			continue;
+		}
+		/* the listed preset of that id, so that a preset stays one object */
+		ExportPresetPtr p;
+		for (ExportPresetPtr const& old : _presets) {
+			if (old->id () == id) {
+				p = old;
+			}
+		}
+		if (!p) {
+			p.reset (new ExportPreset (id, name));
+		}
+		p->set_name (name);
+		p->set_state (n);
+		now.push_back (p);
+	}
+	_errors = store.errors ();
+	_presets.swap (now);
+	if (_current_preset && std::find (_presets.begin (), _presets.end (), _current_preset) == _presets.end ()) {
+		_current_preset.reset ();
+	}
+}
+
+bool
+ExportProfileManager::load_preset (ExportPresetPtr preset)
+{
+	if (!preset) {
+		return false;
+	}
+	/* another window may have changed the folder since it was listed */
+	load_presets ();
+	if (std::find (_presets.begin (), _presets.end (), preset) == _presets.end () || !preset->state ()) {
+		_current_preset = preset;
+		return false;
+	}
+	_current_preset = preset;
+	XMLNode const& state = *preset->state ();
+	const bool outputs = restore_outputs (state);
+	if (_preset_hooks.load) {
+		_preset_hooks.load (state, outputs);
+	}
+	return true;
+}
+
+/* One output per Format node, paired with the Filename node of its place
+ * (the last one where there are fewer); a preset without either keeps the
+ * outputs there are. */
+bool
+ExportProfileManager::restore_outputs (XMLNode const& n)
+{
+	std::vector<XMLNode const*> formats, names;
+	for (XMLNode const* c : n.children ()) {
+		if (c->name () == "Format") {
+			formats.push_back (c);
+		} else if (c->name () == "Filename") {
+			names.push_back (c);
+		}
+	}
+	if (formats.empty () && names.empty ()) {
+		return false;
+	}
+	ExportFilenamePtr base;
+	if (!_filenames.empty ()) {
+		base = _filenames.front ()->filename;
+	}
+	const size_t count = std::max (formats.size (), names.size ());
+	clear_outputs ();
+	for (size_t i = 0; i < count; ++i) {
+		FormatStatePtr state = add_format_state (_preset_hooks.new_settings ? _preset_hooks.new_settings ()
+										    : ExportFormatSpecPtr ());
+		std::string id;
+		if (i < formats.size () && formats[i]->get_property ("profile", id)) {
+			for (ExportFormatSpecPtr const& f : *_format_list) {
+				if (f->id () == id) {
+					state->format = f;
+				}
+			}
+		}
+		ExportFilenamePtr name;
+		if (_preset_hooks.new_filename) {
+			name = _preset_hooks.new_filename ();
+		} else {
+			name.reset (base ? new ExportFilename (*base) : new ExportFilename (std::string ()));
+		}
+		if (!names.empty ()) {
+			load_filename (*names[std::min (i, names.size () - 1)], *name);
+		}
+		add_filename_state (name);
+	}
+	return true;
+}
+
+XMLNode*
+ExportProfileManager::preset_state (std::string const& id, std::string const& name) const
+{
+	XMLNode* n = new XMLNode ("ExportPreset");
+	n->set_property ("id", id);
+	n->set_property ("name", name);
+	for (FormatStatePtr const& f : _formats) {
+		XMLNode* c = n->add_child ("Format");
+		if (f->format) {
+			c->set_property ("profile", f->format->id ());
+		}
+	}
+	for (FilenameStatePtr const& f : _filenames) {
+		save_filename (*f->filename, *n->add_child ("Filename"));
+	}
+	if (_preset_hooks.save) {
+		_preset_hooks.save (*n);
+	}
+	return n;
+}
+
+ExportPresetPtr
+ExportProfileManager::write_preset (std::string const& id, std::string const& name)
+{
+	std::unique_ptr<XMLNode> state (preset_state (id, name));
+	ExportProfileStore store (_folder);
+	if (!store.save_preset (*state)) {
+		_errors = store.errors ();
+		return ExportPresetPtr ();
+	}
+	load_presets ();
+	for (ExportPresetPtr const& p : _presets) {
+		if (p->id () == id) {
+			_current_preset = p;
+		}
+	}
+	return _current_preset;
+}
+
+ExportPresetPtr
+ExportProfileManager::new_preset (std::string const& name)
+{
+	/* an id of its own, never a path: the store names the file after it */
+	gchar* u = g_uuid_string_random ();
+	std::string const id = u;
+	g_free (u);
+	return write_preset (id, name);
+}
+
+ExportPresetPtr
+ExportProfileManager::save_preset (std::string const& name)
+{
+	if (!_current_preset) {
+		return new_preset (name);
+	}
+	return write_preset (_current_preset->id (), name);
+}
+
+void
+ExportProfileManager::remove_preset ()
+{
+	_errors.clear ();
+	if (!_current_preset) {
+		return;
+	}
+	ExportProfileStore store (_folder);
+	const bool gone = store.remove_preset (_current_preset->id ());
+	std::string const why = store.errors ();
+	_current_preset.reset ();
+	load_presets ();
+	if (!gone) {
+		_errors = why + _errors;
+	}
 }
 
 } // namespace SORREL
