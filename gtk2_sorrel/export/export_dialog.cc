@@ -126,11 +126,16 @@ ExportDialog::set_session (Session* s)
 	build_pages ();
 	fill_spans ();
 	fill_channels ();
-	_preset_manager.reset (new ExportPresetManager (
-		preset_store (),
-		[this] (std::string const& id, std::string const& name) { return preset_state (id, name); },
-		[this] (XMLNode const& n) { apply_preset (n); }));
-	_preset_selector.set_manager (_preset_manager);
+	{
+		ExportProfileManager::PresetHooks hooks;
+		hooks.save = [this] (XMLNode& n) { save_preset_part (n); };
+		hooks.load = [this] (XMLNode const& n, bool outputs) { load_preset_part (n, outputs); };
+		hooks.new_settings = [this] () { return default_format (); };
+		hooks.new_filename = [this] () { return default_filename (); };
+		_profile_manager->set_preset_hooks (hooks);
+	}
+	_profile_manager->load_presets ();
+	_preset_selector.set_manager (_profile_manager);
 	check ();
 	update_realtime_selection ();
 	_setup_complete = true;
@@ -189,7 +194,7 @@ void
 ExportDialog::build_pages ()
 {
 	/* the file page: preset, format, name */
-	/* the pages take the loaded preset in apply_preset */
+	/* the pages take the loaded preset in load_preset_part */
 	_preset_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::maybe_set_session_dirty));
 
 	/* the outputs: one page each, with its format and name */

@@ -222,7 +222,6 @@ private:
 	Gtk::Notebook _notebook;
 	Gtk::VBox _file_page;
 	ExportPresetSelector _preset_selector;
-	std::shared_ptr<ExportPresetManager> _preset_manager;
 	ExportFileNotebook _file_notebook;
 	boost::shared_ptr<SoundcloudExportSelector> _upload_box;
 	Kiln::ScopedConnectionList _upload_connections;
@@ -294,8 +293,8 @@ private:
 	/* the configuration the region's source page fills; empty without that page */
 	boost::shared_ptr<SORREL::ExportChannelConfiguration> region_channels () const;
 
-	std::string preset_store () const;
-	void apply_preset (XMLNode const&);
-	void load_outputs (XMLNode const&);
-	XMLNode* preset_state (std::string const& id, std::string const& name) const;
+	/* the part of a preset that the window holds: each page's format
+	 * controls, the spans and channels chosen and the channel grid */
+	void save_preset_part (XMLNode&) const;
+	void load_preset_part (XMLNode const&, bool outputs);
 };

@@ -1,11 +1,6 @@
 #include "export/export_preset_selector.h"
 
-#include <glib.h>
-
 #include <gtkmm/stock.h>
-
-#include "kiln/xml++.h"
-#include "sorrel/export_profile_store.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -28,127 +23,6 @@ tell (Gtk::Widget& w, std::string const& text, std::string const& more, Gtk::Mes
 }
 
 } // namespace
-
-ExportPresetManager::ExportPresetManager (std::string const& folder, StateFn state, ApplyFn apply)
-	: _folder (folder)
-	, _state (state)
-	, _apply (apply)
-{
-	reload ();
-}
-
-void
-ExportPresetManager::reload ()
-{
-	SORREL::ExportProfileStore store (_folder);
-	std::vector<ExportPresetPtr> now;
-	for (auto const& n : store.load_presets ()) {
-		std::string id, name;
-		if (!n->get_property ("id", id) || !n->get_property ("name", name)) {
-			continue;
-		}
-		ExportPresetPtr p = keep (id, name);
-		p->state = n;
-		now.push_back (p);
-	}
-	_presets.swap (now);
-	/* the current one is the listed preset of its id, if any */
-	if (_current) {
-		ExportPresetPtr listed;
-		for (ExportPresetPtr const& p : _presets) {
-			if (p->id == _current->id) {
-				listed = p;
-			}
-		}
-		_current = listed;
-	}
-}
-
-/* the listed preset of that id, so that a preset stays one object */
-ExportPresetPtr
-ExportPresetManager::keep (std::string const& id, std::string const& name)
-{
-	for (ExportPresetPtr const& p : _presets) {
-		if (p->id == id) {
-			p->name = name;
-			return p;
-		}
-	}
-	ExportPresetPtr p (new ExportPreset);
-	p->id = id;
-	p->name = name;
-	return p;
-}
-
-bool
-ExportPresetManager::load_preset (ExportPresetPtr preset)
-{
-	if (!preset) {
-		return false;
-	}
-	reload ();
-	for (ExportPresetPtr const& p : _presets) {
-		if (p == preset && p->state) {
-			_current = p;
-			_apply (*p->state);
-			return true;
-		}
-	}
-	/* gone from the store since it was listed */
-	_current = preset;
-	return false;
-}
-
-ExportPresetPtr
-ExportPresetManager::new_preset (std::string const& name)
-{
-	gchar* u = g_uuid_string_random ();
-	std::string const id = u;
-	g_free (u);
-	std::unique_ptr<XMLNode> state (_state (id, name));
-	SORREL::ExportProfileStore store (_folder);
-	if (!store.save_preset (*state)) {
-		_errors = store.errors ();
-		return ExportPresetPtr ();
-	}
-	_errors.clear ();
-	reload ();
-	for (ExportPresetPtr const& p : _presets) {
-		if (p->id == id) {
-			_current = p;
-		}
-	}
-	return _current;
-}
-
-ExportPresetPtr
-ExportPresetManager::save_preset (std::string const& name)
-{
-	if (!_current) {
-		return new_preset (name);
-	}
-	std::unique_ptr<XMLNode> state (_state (_current->id, name));
-	SORREL::ExportProfileStore store (_folder);
-	if (!store.save_preset (*state)) {
-		_errors = store.errors ();
-		return ExportPresetPtr ();
-	}
-	_errors.clear ();
-	reload ();
-	return _current;
-}
-
-void
-ExportPresetManager::remove_preset ()
-{
-	if (!_current) {
-		return;
-	}
-	SORREL::ExportProfileStore store (_folder);
-	store.remove_preset (_current->id);
-	_current.reset ();
-	reload ();
-}
 
 ExportPresetSelector::ExportPresetSelector ()
 	: Gtk::HBox (false, 0)
@@ -182,7 +56,7 @@ ExportPresetSelector::ExportPresetSelector ()
 }
 
 void
-ExportPresetSelector::set_manager (std::shared_ptr<ExportPresetManager> m)
+ExportPresetSelector::set_manager (SORREL::ExportProfileManagerPtr m)
 {
 	profile_manager = m;
 	sync_with_manager ();
@@ -201,10 +75,10 @@ ExportPresetSelector::sync_with_manager ()
 	if (!profile_manager) {
 		return;
 	}
-	for (ExportPresetPtr const& p : profile_manager->presets ()) {
+	for (SORREL::ExportPresetPtr const& p : profile_manager->get_presets ()) {
 		Gtk::TreeModel::iterator i = preset_list->append ();
 		(*i)[preset_cols.preset] = p;
-		(*i)[preset_cols.display_name] = p->name;
+		(*i)[preset_cols.display_name] = p->name ();
 		if (p == active_preset) {
 			combo_changed_connection.block ();
 			name_combo.set_active (i);
@@ -223,12 +97,12 @@ ExportPresetSelector::update_selection ()
 	std::string const name = typed ();
 
 	bool exists = false;
-	for (ExportPresetPtr const& p : profile_manager->presets ()) {
-		exists = exists || p->name == name;
+	for (SORREL::ExportPresetPtr const& p : profile_manager->get_presets ()) {
+		exists = exists || p->name () == name;
 	}
 
 	if (it) {
-		ExportPresetPtr const p = (*it)[preset_cols.preset];
+		SORREL::ExportPresetPtr const p = (*it)[preset_cols.preset];
 		active_preset = last_preset = p;
 		if (!profile_manager->load_preset (p)) {
 			tell (*this,
@@ -242,7 +116,7 @@ ExportPresetSelector::update_selection ()
 		name_combo.get_entry ()->set_text ("");
 		name_combo.get_entry ()->set_text (name);
 		combo_changed_connection.unblock ();
-	} else if (last_preset && last_preset->name == name) {
+	} else if (last_preset && last_preset->name () == name) {
 		active_preset = last_preset;
 	} else {
 		active_preset.reset ();
@@ -272,7 +146,7 @@ ExportPresetSelector::save_current ()
 }
 
 void
-ExportPresetSelector::keep (ExportPresetPtr p)
+ExportPresetSelector::keep (SORREL::ExportPresetPtr p)
 {
 	if (!p) {
 		tell (*this, _ ("The preset was not saved"), profile_manager->errors (), Gtk::MESSAGE_ERROR,

@@ -574,6 +574,41 @@ TEST_F (ExportDialogTest, APresetSavedInOneWindowComesBackInTheNext)
 	EXPECT_EQ (0u, e.preset_combo ().get_model ()->children ().size ());
 }
 
+/* The strip lists the engine's presets and drives its manager: a preset
+ * the manager makes shows in the strip, and choosing it in the strip
+ * makes it the manager's current one with its outputs. */
+TEST_F (ExportDialogTest, ThePresetStripDrivesTheProfileManager)
+{
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	SORREL::ExportProfileManagerPtr m = d.profile_manager ();
+	d.label_entry ().set_text ("from the engine");
+	ASSERT_TRUE (m->new_preset ("Made by the manager")) << m->errors ();
+	d.preset_selector ().sync_with_manager ();
+	auto rows = d.preset_combo ().get_model ()->children ();
+	ASSERT_EQ (1u, rows.size ());
+	d.label_entry ().set_text ("changed");
+	d.preset_combo ().set_active (0);
+	run_pending ();
+	ASSERT_TRUE (m->current_preset ());
+	EXPECT_EQ ("Made by the manager", m->current_preset ()->name ());
+	EXPECT_EQ ("from the engine", m->get_filenames ().front ()->filename->get_label ());
+	EXPECT_EQ ("from the engine", d.label_entry ().get_text ());
+
+	/* what the strip saves, the manager lists */
+	d.preset_combo ().get_entry ()->set_text ("Renamed");
+	d.preset_combo ().get_entry ()->set_text ("Made by the manager");
+	d.preset_save_button ().clicked ();
+	ASSERT_EQ (1u, m->get_presets ().size ());
+	{
+		Answers yes { { { true, Gtk::RESPONSE_YES } } };
+		yes.start ();
+		d.preset_remove_button ().clicked ();
+	}
+	EXPECT_TRUE (m->get_presets ().empty ());
+	EXPECT_FALSE (m->current_preset ());
+}
+
 /* Save and Remove act on the current preset, which the entry keeps only
  * while it holds exactly that preset's name; New needs a name no preset
  * has. Loading announces itself once; a removal is asked about first. */
