@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -723,6 +724,38 @@ TEST_F (NoteEditTest, VelocityBarsFollowThePreference)
 	ASSERT_TRUE (run_until ([&] { return differing_pixels (plain, shown (), row (loud)) == 0; }))
 		<< "turning bars off redraws the notes as they were";
 	EXPECT_EQ (0, differing_pixels (plain, grab_pixels (*canvas), row (soft)));
+
+	/* a changed velocity redraws its note's bar at the new length; the
+	 * fill changes colour with it, so the bar is measured as the run of
+	 * the outline's colour from the row's left end */
+	auto bar = [] (Glib::RefPtr<Gdk::Pixbuf> const& pb, PixelBox const& r) {
+		guint8 const* px = pb->get_pixels () + r.y0 * pb->get_rowstride ();
+		const int n = pb->get_n_channels ();
+		auto at = [&] (int x) { return std::make_tuple (px[x * n], px[x * n + 1], px[x * n + 2]); };
+		int len = 0;
+		while (r.x0 + len < r.x1 && at (r.x0 + len) == at (r.x0)) {
+			++len;
+		}
+		return len;
+	};
+	config.set_use_note_bars_for_velocity (true);
+	ASSERT_TRUE (run_until ([&] { return std::abs (bar (shown (), row (soft)) - width * 30 / 127.0) <= 3; }));
+	v->start_note_diff_command ("velocity");
+	v->change_note_velocity (soft, 100, false);
+	v->apply_diff ();
+	NoteBase* changed = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		for (auto const& e : v->events ()) {
+			if (e.second->note ()->velocity () == 100) {
+				changed = e.second;
+			}
+		}
+		return changed != nullptr;
+	}));
+	ASSERT_TRUE (run_until ([&] { return std::abs (bar (shown (), row (changed)) - width * 100 / 127.0) <= 3; }))
+		<< "the soft note's bar grows to its new velocity: " << bar (shown (), row (changed)) << " of "
+		<< width;
+	config.set_use_note_bars_for_velocity (false);
 	config.set_use_note_bars_for_velocity (was);
 	run_pending ();
 }
