@@ -135,6 +135,12 @@ ExportDialog::set_session (Session* s)
 		_profile_manager->set_preset_hooks (hooks);
 	}
 	_profile_manager->load_presets ();
+	/* a damaged preset file is left out and left alone; the log says which */
+	if (!_profile_manager->errors ().empty ()) {
+		Kiln::warning << string_compose (_ ("Some export presets could not be read:\n%1"),
+						 _profile_manager->errors ())
+			      << endmsg;
+	}
 	_preset_selector.set_manager (_profile_manager);
 	check ();
 	update_realtime_selection ();
