@@ -103,7 +103,13 @@ ExportDialog::set_region (std::string const& name, samplepos_t start, samplepos_
 	_region_track = track;
 }
 
-ExportDialog::~ExportDialog () {}
+ExportDialog::~ExportDialog ()
+{
+	/* the hooks reach into this window; a page may still hold the manager */
+	if (_profile_manager) {
+		_profile_manager->set_preset_hooks (ExportProfileManager::PresetHooks ());
+	}
+}
 
 void
 ExportDialog::set_region (boost::shared_ptr<AudioRegion const> r, boost::shared_ptr<Route> track)
