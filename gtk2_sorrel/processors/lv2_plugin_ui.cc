@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -26,7 +27,25 @@ namespace {
 /* the editor found for a plug-in: its URI, kind, bundle and library */
 struct EditorInfo {
 	std::string ui, type, bundle, binary;
+	bool resizable = true;
 };
+
+/* an editor that asks the host, even optionally, to keep its size */
+bool
+keeps_its_size (LilvWorld* w, LilvNode const* ui)
+{
+	bool keeps = false;
+	LilvNode* required = lilv_new_uri (w, LV2_CORE__requiredFeature);
+	LilvNode* optional = lilv_new_uri (w, LV2_CORE__optionalFeature);
+	for (char const* f : { LV2_UI__noUserResize, LV2_UI__fixedSize }) {
+		LilvNode* feature = lilv_new_uri (w, f);
+		keeps = keeps || lilv_world_ask (w, ui, required, feature) || lilv_world_ask (w, ui, optional, feature);
+		lilv_node_free (feature);
+	}
+	lilv_node_free (optional);
+	lilv_node_free (required);
+	return keeps;
+}
 
 LilvWorld*
 world ()
@@ -62,7 +81,8 @@ find_editor (std::string const& plugin_uri, EditorInfo& out)
 		char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
 		char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
 		if (bundle && binary) {
-			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary };
+			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary,
+				!keeps_its_size (w, lilv_ui_get_uri (ui)) };
 			found = true;
 		}
 		lilv_free (bundle);
@@ -110,6 +130,26 @@ LV2PluginUI::has_editor (PluginInsert const& pi)
 	return dynamic_cast<LV2Plugin*> (pi.plugin ().get ()) && find_editor (pi.plugin ()->label (), e);
 }
 
+LV2Plugin*
+LV2PluginUI::lv2_first () const
+{
+	return dynamic_cast<LV2Plugin*> (_insert->plugin ().get ());
+}
+
+bool
+LV2PluginUI::resizable () const
+{
+	EditorInfo e;
+	return !find_editor (_insert->plugin ()->label (), e) || e.resizable;
+}
+
+bool
+LV2PluginUI::configure_handler (GdkEventConfigure*)
+{
+	std::cout << "CONFIGURE" << std::endl;
+	return false;
+}
+
 bool
 LV2PluginUI::start ()
 {
@@ -117,6 +157,10 @@ LV2PluginUI::start ()
 		if (!_timer.connected ()) {
 			update ();
 			_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+		}
+		if (!_message_timer.connected () && lv2_first ()->has_message_output ()) {
+			_message_timer =
+				Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
 		}
 		return true;
 	}
@@ -149,6 +193,10 @@ LV2PluginUI::start ()
 	_features[1] = &unmap_f;
 	_features[2] = &_options_feature;
 	_features[3] = nullptr;
+	/* the first instance answers the editor's messages */
+	if (lv2->has_message_output ()) {
+		lv2->enable_ui_emission ();
+	}
 	_host = suil_host_new (&LV2PluginUI::write_from_ui, &LV2PluginUI::port_index, nullptr, nullptr);
 	suil_host_set_touch_func (_host, &LV2PluginUI::touch);
 	_instance = suil_instance_new (_host, this, LV2_UI__GtkUI, lv2->label ().c_str (), e.ui.c_str (),
@@ -179,6 +227,9 @@ LV2PluginUI::start ()
 	_sent.assign (_insert->plugin ()->port_count (), NAN);
 	update ();
 	_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+	if (lv2->has_message_output ()) {
+		_message_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
+	}
 	return true;
 }
 
@@ -186,6 +237,7 @@ void
 LV2PluginUI::stop ()
 {
 	_timer.disconnect ();
+	_message_timer.disconnect ();
 	if (_instance) {
 		for (Gtk::Widget* c : get_children ()) {
 			remove (*c);
@@ -233,9 +285,38 @@ LV2PluginUI::update ()
 }
 
 void
+LV2PluginUI::update_timeout ()
+{
+	if (LV2Plugin* lv2 = lv2_first ()) {
+		/* the first instance may be a new one since the editor was made */
+		lv2->enable_ui_emission ();
+		lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
+	}
+}
+
+void
+LV2PluginUI::write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	if (self->_instance) {
+		suil_instance_port_event (self->_instance, port, size, format, buffer);
+	}
+}
+
+void
 LV2PluginUI::write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
 {
 	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	static uint32_t const event_transfer = LV2Plugin::urid (LV2_ATOM__eventTransfer);
+	if (format == event_transfer) {
+		/* every replicated instance hears it */
+		for (uint32_t i = 0; i < self->_insert->get_count (); ++i) {
+			if (LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (self->_insert->plugin (i).get ())) {
+				lv2->write_from_ui (port, format, size, buffer);
+			}
+		}
+		return;
+	}
 	if (format != 0 || size != sizeof (float) || !buffer) {
 		return;
 	}

@@ -2,8 +2,10 @@
  * GTK+ 2 box (GTK+ 2 editors as they are, X11 editors in suil's
  * wrapper). The editor's writes and gestures reach the insert's controls; the controls'
  * values (inputs and outputs) reach the editor on the super-rapid timer
- * when they change, and its idle interface runs there too. The editor
- * instance lives from start() to stop(), that is while the window shows.
+ * when they change, and its idle interface runs there too. Atom messages
+ * go both ways: the editor's to every instance of the insert, the first
+ * instance's answers back on the same timer. The editor instance lives
+ * from start() to stop(), that is while the window shows.
  *
  * GUI thread only. */
 #pragma once
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <gdk/gdk.h>
 #include <gtkmm/box.h>
 #include <lv2/options/options.h>
 
@@ -19,8 +22,9 @@ struct SuilHostImpl;
 struct SuilInstanceImpl;
 
 namespace SORREL {
+class LV2Plugin;
 class PluginInsert;
-}
+} // namespace SORREL
 
 class LV2PluginUI : public Gtk::VBox
 {
@@ -36,14 +40,24 @@ public:
 	bool start ();
 	void stop ();
 	/* no updates while hidden; start() resumes them */
-	void pause () { _timer.disconnect (); }
+	void pause ()
+	{
+		_timer.disconnect ();
+		_message_timer.disconnect ();
+	}
 	bool running () const { return _instance != nullptr; }
+	/* whether the editor lets its window be resized */
+	bool resizable () const;
+	/* the window's configure events are told on standard output */
+	bool configure_handler (GdkEventConfigure*);
 
 	/* what suil hands on from the editor (the controller is this host):
 	 * a float written to a control input, a gesture on a control
 	 * (automation's touch) */
 	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	static void touch (void* controller, uint32_t port, bool grabbed);
+	/* what the plug-in wrote for its editor, handed to the editor */
+	static void write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
@@ -60,7 +74,10 @@ private:
 	LV2_Feature _options_feature;
 	LV2_Feature const* _features[4];
 	sigc::connection _timer;
+	sigc::connection _message_timer;
 
 	static uint32_t port_index (void* controller, char const* symbol);
 	void update ();
+	void update_timeout ();
+	SORREL::LV2Plugin* lv2_first () const;
 };

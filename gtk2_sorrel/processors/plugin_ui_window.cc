@@ -136,6 +136,10 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool scrollable, bo
 			_vbox.pack_start (_analysis_expander, false, false);
 			_own_editor = Gtk::manage (new LV2PluginUI (pi));
 			_vbox.pack_start (*_own_editor, true, true);
+			set_resizable (_own_editor->resizable ());
+			/* before the window's own handler, which ends the emission */
+			signal_configure_event ().connect (
+				sigc::mem_fun (*_own_editor, &LV2PluginUI::configure_handler), false);
 			break;
 		case PluginInsert::LADSPA:
 			Kiln::error << _ ("Eh? LADSPA plugins don't have editors!") << endmsg;
