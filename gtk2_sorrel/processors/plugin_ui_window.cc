@@ -248,8 +248,9 @@ PluginUIWindow::on_show ()
 	set_role ("plugin_ui");
 	/* built on the first show and kept with the window: an editor made
 	 * again on each show loses the window's place; start reports its own
-	 * failures, and the window then stays unshown */
-	if (_own_editor && !_own_editor->start ()) {
+	 * failures, and the window then stays unshown, as it does beside an
+	 * editor with a window of its own */
+	if (_own_editor && (!_own_editor->start (get_title ()) || _own_editor->external ())) {
 		return;
 	}
 	SorrelWindow::on_show ();

@@ -1038,3 +1038,103 @@ TEST_F (PluginEditorTest, AnLV2EditorsWindowIsResizableUnlessTheEditorKeepsItsSi
 		run_pending ();
 	}
 }
+
+namespace {
+
+/* a toplevel of the program's by its title, shown or not, other than the
+ * one left out */
+GtkWindow*
+toplevel_titled (std::string const& title, Gtk::Window& but)
+{
+	GList* all = gtk_window_list_toplevels ();
+	GtkWindow* found = nullptr;
+	for (GList* t = all; t && !found; t = t->next) {
+		char const* tt = gtk_window_get_title (GTK_WINDOW (t->data));
+		if (tt && title == tt && GTK_WINDOW (t->data) != but.gobj ()) {
+			found = GTK_WINDOW (t->data);
+		}
+	}
+	g_list_free (all);
+	return found;
+}
+
+/* the window manager's close of a window */
+void
+close_window (GtkWindow* w)
+{
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (gtk_widget_get_window (GTK_WIDGET (w))));
+	ev->any.send_event = TRUE;
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+}
+
+} // namespace
+
+/* an editor with a window of its own, named after the plug-in window
+ * that stays unshown; closed from its window, one of the extension's own
+ * kind is freed at once, one of the older kind is kept until shown again;
+ * either opens anew with the next show */
+TEST_F (PluginEditorTest, AnExternalLV2EditorOpensAWindowOfItsOwn)
+{
+	struct Case {
+		char const* uri;
+		bool freed_when_closed;
+	} const cases[] = { { "urn:martenzeta:test:echo-external", true },
+			    { "urn:martenzeta:test:echo-external-old", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		shared_ptr<PluginInsert> ins = echo_insert (c.uri);
+		ASSERT_TRUE (ins);
+		{
+			PluginUIWindow pw (ins, false, true);
+			ASSERT_TRUE (pw.own_editor ());
+			EXPECT_TRUE (pw.own_editor ()->external ());
+			std::string const title = std::string ("Echo of ") + c.uri;
+			pw.set_title (title);
+			pw.show ();
+			GtkWindow* ext = nullptr;
+			ASSERT_TRUE (run_until ([&] {
+				ext = toplevel_titled (title, pw);
+				return ext && gtk_widget_get_mapped (GTK_WIDGET (ext));
+			}));
+			EXPECT_FALSE (pw.get_visible ()) << "the plug-in window stays unshown";
+			EXPECT_TRUE (pw.own_editor ()->running ());
+
+			/* messages go both ways as with an embedded editor */
+			GtkWidget* send = editor_widget (GTK_WIDGET (ext), "echo-send");
+			GtkWidget* heard = editor_widget (GTK_WIDGET (ext), "echo-heard");
+			ASSERT_TRUE (send && heard);
+			gtk_button_clicked (GTK_BUTTON (send));
+			EXPECT_TRUE (run_until ([&] {
+				return std::string (gtk_label_get_text (GTK_LABEL (heard))) == "heard 1 on port 1";
+			})) << gtk_label_get_text (GTK_LABEL (heard));
+
+			close_window (ext);
+			if (c.freed_when_closed) {
+				EXPECT_TRUE (run_until ([&] { return !pw.own_editor ()->running (); }));
+				EXPECT_FALSE (toplevel_titled (title, pw)) << "its window went with it";
+			} else {
+				ASSERT_TRUE (run_until ([&] { return !pw.own_editor ()->external_open (); }));
+				EXPECT_FALSE (gtk_widget_get_visible (GTK_WIDGET (ext)));
+				EXPECT_TRUE (pw.own_editor ()->running ()) << "kept, hidden";
+			}
+
+			/* shown again: a new editor */
+			pw.show ();
+			GtkWindow* again = nullptr;
+			ASSERT_TRUE (run_until ([&] {
+				again = toplevel_titled (title, pw);
+				return again && gtk_widget_get_mapped (GTK_WIDGET (again));
+			}));
+			GtkWidget* heard_again = editor_widget (GTK_WIDGET (again), "echo-heard");
+			ASSERT_TRUE (heard_again);
+			EXPECT_STREQ ("nothing heard", gtk_label_get_text (GTK_LABEL (heard_again)));
+			EXPECT_FALSE (pw.get_visible ());
+		}
+		Gtk::Window none;
+		EXPECT_FALSE (toplevel_titled (std::string ("Echo of ") + c.uri, none)) << "freed with the host";
+		track ()->remove_processor (ins, 0, true);
+		run_pending ();
+	}
+}

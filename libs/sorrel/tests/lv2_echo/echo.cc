@@ -1,6 +1,6 @@
 /* An LV2 plug-in of the tests' own that answers every atom message on its
  * control input with the same message on its notify output, and passes
- * its audio through. Two URIs share it, one per editor the tests need. */
+ * its audio through. Several URIs share it, one per editor the tests need. */
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +95,8 @@ cleanup (LV2_Handle h)
 LV2_Descriptor const descriptors[] = {
 	{ "urn:martenzeta:test:echo", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 	{ "urn:martenzeta:test:echo-fixed", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
+	{ "urn:martenzeta:test:echo-external", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
+	{ "urn:martenzeta:test:echo-external-old", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 };
 
 } // namespace
@@ -102,5 +104,5 @@ LV2_Descriptor const descriptors[] = {
 extern "C" LV2_SYMBOL_EXPORT LV2_Descriptor const*
 lv2_descriptor (uint32_t index)
 {
-	return index < 2 ? &descriptors[index] : nullptr;
+	return index < sizeof (descriptors) / sizeof (descriptors[0]) ? &descriptors[index] : nullptr;
 }
