@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -26,7 +27,27 @@ namespace {
 /* the editor found for a plug-in: its URI, kind, bundle and library */
 struct EditorInfo {
 	std::string ui, type, bundle, binary;
+	bool resizable = true;
+	bool external = false; // a window of its own
+	bool kx = false;       // of the extension's own kind
 };
+
+/* an editor that asks the host, even optionally, to keep its size */
+bool
+keeps_its_size (LilvWorld* w, LilvNode const* ui)
+{
+	bool keeps = false;
+	LilvNode* required = lilv_new_uri (w, LV2_CORE__requiredFeature);
+	LilvNode* optional = lilv_new_uri (w, LV2_CORE__optionalFeature);
+	for (char const* f : { LV2_UI__noUserResize, LV2_UI__fixedSize }) {
+		LilvNode* feature = lilv_new_uri (w, f);
+		keeps = keeps || lilv_world_ask (w, ui, required, feature) || lilv_world_ask (w, ui, optional, feature);
+		lilv_node_free (feature);
+	}
+	lilv_node_free (optional);
+	lilv_node_free (required);
+	return keeps;
+}
 
 LilvWorld*
 world ()
@@ -38,6 +59,8 @@ world ()
 	}
 	return w;
 }
+
+bool find_editor_of (LilvWorld*, LilvUIs*, LilvNode* host_type, EditorInfo&);
 
 bool
 find_editor (std::string const& plugin_uri, EditorInfo& out)
@@ -51,7 +74,25 @@ find_editor (std::string const& plugin_uri, EditorInfo& out)
 	}
 	bool found = false;
 	LilvUIs* uis = lilv_plugin_get_uis (p);
-	LilvNode* host_type = lilv_new_uri (w, LV2_UI__GtkUI);
+	/* an editor the window can hold, else one with a window of its own */
+	for (char const* host_uri : { LV2_UI__GtkUI, MZ_LV2_EXTERNAL_UI__Widget, MZ_LV2_UI__external }) {
+		LilvNode* host_type = lilv_new_uri (w, host_uri);
+		found = find_editor_of (w, uis, host_type, out);
+		lilv_node_free (host_type);
+		if (found) {
+			out.external = strcmp (host_uri, LV2_UI__GtkUI) != 0;
+			out.kx = strcmp (host_uri, MZ_LV2_EXTERNAL_UI__Widget) == 0;
+			break;
+		}
+	}
+	lilv_uis_free (uis);
+	return found;
+}
+
+bool
+find_editor_of (LilvWorld* w, LilvUIs* uis, LilvNode* host_type, EditorInfo& out)
+{
+	bool found = false;
 	LILV_FOREACH (uis, i, uis)
 	{
 		LilvUI const* ui = lilv_uis_get (uis, i);
@@ -62,7 +103,8 @@ find_editor (std::string const& plugin_uri, EditorInfo& out)
 		char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
 		char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
 		if (bundle && binary) {
-			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary };
+			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary,
+				!keeps_its_size (w, lilv_ui_get_uri (ui)) };
 			found = true;
 		}
 		lilv_free (bundle);
@@ -71,8 +113,6 @@ find_editor (std::string const& plugin_uri, EditorInfo& out)
 			break;
 		}
 	}
-	lilv_node_free (host_type);
-	lilv_uis_free (uis);
 	return found;
 }
 
@@ -110,13 +150,51 @@ LV2PluginUI::has_editor (PluginInsert const& pi)
 	return dynamic_cast<LV2Plugin*> (pi.plugin ().get ()) && find_editor (pi.plugin ()->label (), e);
 }
 
-bool
-LV2PluginUI::start ()
+LV2Plugin*
+LV2PluginUI::lv2_first () const
 {
+	return dynamic_cast<LV2Plugin*> (_insert->plugin ().get ());
+}
+
+bool
+LV2PluginUI::external () const
+{
+	EditorInfo e;
+	return find_editor (_insert->plugin ()->label (), e) && e.external;
+}
+
+bool
+LV2PluginUI::resizable () const
+{
+	EditorInfo e;
+	return !find_editor (_insert->plugin ()->label (), e) || e.resizable;
+}
+
+bool
+LV2PluginUI::configure_handler (GdkEventConfigure*)
+{
+	std::cout << "CONFIGURE" << std::endl;
+	return false;
+}
+
+bool
+LV2PluginUI::start (std::string const& title)
+{
+	if (_instance && _external) {
+		if (_external_ui) {
+			return show_external ();
+		}
+		/* it closed itself and was kept: a new one, with this title */
+		free_instance ();
+	}
 	if (_instance) {
 		if (!_timer.connected ()) {
 			update ();
 			_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+		}
+		if (!_message_timer.connected () && lv2_first ()->has_message_output ()) {
+			_message_timer =
+				Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
 		}
 		return true;
 	}
@@ -149,15 +227,42 @@ LV2PluginUI::start ()
 	_features[1] = &unmap_f;
 	_features[2] = &_options_feature;
 	_features[3] = nullptr;
+	_external = e.external;
+	_external_kx = e.kx;
+	if (e.external) {
+		_external_title = title;
+		_external_host = { &LV2PluginUI::on_external_ui_closed, _external_title.c_str () };
+		_external_ui_host_feature = { MZ_LV2_EXTERNAL_UI__Host, &_external_host };
+		_external_ui_feature = { MZ_LV2_UI__external, &_external_host };
+		_features[3] = &_external_ui_host_feature;
+		_features[4] = &_external_ui_feature;
+		_features[5] = nullptr;
+	}
+	/* the first instance answers the editor's messages */
+	if (lv2->has_message_output ()) {
+		lv2->enable_ui_emission ();
+	}
 	_host = suil_host_new (&LV2PluginUI::write_from_ui, &LV2PluginUI::port_index, nullptr, nullptr);
 	suil_host_set_touch_func (_host, &LV2PluginUI::touch);
-	_instance = suil_instance_new (_host, this, LV2_UI__GtkUI, lv2->label ().c_str (), e.ui.c_str (),
-				       e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), _features);
+	_instance =
+		suil_instance_new (_host, this, e.external ? e.type.c_str () : LV2_UI__GtkUI, lv2->label ().c_str (),
+				   e.ui.c_str (), e.type.c_str (), e.bundle.c_str (), e.binary.c_str (), _features);
 	if (!_instance) {
 		Kiln::error << _ ("failed to instantiate LV2 GUI") << endmsg;
 		suil_host_free (_host);
 		_host = nullptr;
 		return false;
+	}
+	_sent.assign (_insert->plugin ()->port_count (), NAN);
+	if (e.external) {
+		_external_ui = static_cast<MZ_LV2_External_UI_Widget*> (suil_instance_get_widget (_instance));
+		if (!_external_ui || !_external_ui->run || !_external_ui->show || !_external_ui->hide) {
+			Kiln::error << _ ("failed to get LV2 UI widget") << endmsg;
+			_external_ui = nullptr;
+			stop ();
+			return false;
+		}
+		return show_external ();
 	}
 	GtkWidget* w = static_cast<GtkWidget*> (suil_instance_get_widget (_instance));
 	if (!w) {
@@ -176,16 +281,65 @@ LV2PluginUI::start ()
 	pack_start (*Glib::wrap (w), true, true);
 	show_all ();
 	/* every value once, then what changes */
-	_sent.assign (_insert->plugin ()->port_count (), NAN);
 	update ();
 	_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+	if (lv2->has_message_output ()) {
+		_message_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
+	}
 	return true;
+}
+
+bool
+LV2PluginUI::show_external ()
+{
+	_timer.disconnect ();
+	_message_timer.disconnect ();
+	_external_ui->show (_external_ui);
+	_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+	if (lv2_first ()->has_message_output ()) {
+		_message_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update_timeout));
+	}
+	return true;
+}
+
+void
+LV2PluginUI::pause ()
+{
+	_timer.disconnect ();
+	_message_timer.disconnect ();
+	if (_external_ui) {
+		_external_ui->hide (_external_ui);
+		if (_external_kx) {
+			_external_ui = nullptr;
+			free_instance ();
+		}
+	}
+}
+
+void
+LV2PluginUI::on_external_ui_closed (void* controller)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	self->_timer.disconnect ();
+	self->_external_ui = nullptr;
 }
 
 void
 LV2PluginUI::stop ()
 {
 	_timer.disconnect ();
+	_message_timer.disconnect ();
+	if (_external_ui && _external_kx) {
+		_external_ui->hide (_external_ui);
+	}
+	_external_ui = nullptr;
+	free_instance ();
+}
+
+void
+LV2PluginUI::free_instance ()
+{
+	_message_timer.disconnect ();
 	if (_instance) {
 		for (Gtk::Widget* c : get_children ()) {
 			remove (*c);
@@ -208,6 +362,15 @@ LV2PluginUI::stop ()
 void
 LV2PluginUI::update ()
 {
+	if (_external_ui) {
+		_external_ui->run (_external_ui);
+		if (_external_kx && !_external_ui) {
+			/* it closed itself: gone with this tick */
+			_timer.disconnect ();
+			free_instance ();
+			return;
+		}
+	}
 	if (!_instance) {
 		return;
 	}
@@ -233,9 +396,38 @@ LV2PluginUI::update ()
 }
 
 void
+LV2PluginUI::update_timeout ()
+{
+	if (LV2Plugin* lv2 = lv2_first ()) {
+		/* the first instance may be a new one since the editor was made */
+		lv2->enable_ui_emission ();
+		lv2->emit_to_ui (this, &LV2PluginUI::write_to_ui);
+	}
+}
+
+void
+LV2PluginUI::write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
+{
+	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	if (self->_instance) {
+		suil_instance_port_event (self->_instance, port, size, format, buffer);
+	}
+}
+
+void
 LV2PluginUI::write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer)
 {
 	LV2PluginUI* self = static_cast<LV2PluginUI*> (controller);
+	static uint32_t const event_transfer = LV2Plugin::urid (LV2_ATOM__eventTransfer);
+	if (format == event_transfer) {
+		/* every replicated instance hears it */
+		for (uint32_t i = 0; i < self->_insert->get_count (); ++i) {
+			if (LV2Plugin* lv2 = dynamic_cast<LV2Plugin*> (self->_insert->plugin (i).get ())) {
+				lv2->write_from_ui (port, format, size, buffer);
+			}
+		}
+		return;
+	}
 	if (format != 0 || size != sizeof (float) || !buffer) {
 		return;
 	}

@@ -1,9 +1,13 @@
 /* LV2PluginUI: an LV2 plug-in's own editor, embedded through suil in a
  * GTK+ 2 box (GTK+ 2 editors as they are, X11 editors in suil's
- * wrapper). The editor's writes and gestures reach the insert's controls; the controls'
- * values (inputs and outputs) reach the editor on the super-rapid timer
- * when they change, and its idle interface runs there too. The editor
- * instance lives from start() to stop(), that is while the window shows.
+ * wrapper), or, for a plug-in with only an external editor, that editor
+ * in its own window while the host's window stays unshown; an external
+ * editor of the extension's own kind is freed when it closes itself or is
+ * hidden, an editor of the older kind is only hidden. The editor's writes and gestures reach the insert's controls; the
+ * controls' values (inputs and outputs) reach the editor on the super-rapid timer when they change, and its idle
+ * interface runs there too. Atom messages go both ways: the editor's to every instance of the insert, the first
+ * instance's answers back on the same timer. The editor instance lives
+ * from start() to stop(), that is while the window shows.
  *
  * GUI thread only. */
 #pragma once
@@ -12,15 +16,19 @@
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
+#include <gdk/gdk.h>
 #include <gtkmm/box.h>
 #include <lv2/options/options.h>
+
+#include "processors/lv2_external_ui.h"
 
 struct SuilHostImpl;
 struct SuilInstanceImpl;
 
 namespace SORREL {
+class LV2Plugin;
 class PluginInsert;
-}
+} // namespace SORREL
 
 class LV2PluginUI : public Gtk::VBox
 {
@@ -31,19 +39,32 @@ public:
 	/* whether the plug-in has an editor this host can embed */
 	static bool has_editor (SORREL::PluginInsert const&);
 
-	/* builds the editor; false (reported on the error stream) when it
-	 * cannot be built */
-	bool start ();
+	/* builds the editor, or shows it again; false (reported on the error
+	 * stream) when it cannot be built. An external editor is named by the
+	 * title. */
+	bool start (std::string const& title = std::string ());
 	void stop ();
-	/* no updates while hidden; start() resumes them */
-	void pause () { _timer.disconnect (); }
+	/* no updates while hidden; start() resumes them. An external editor
+	 * is hidden (and one of the extension's own kind freed). */
+	void pause ();
 	bool running () const { return _instance != nullptr; }
+	/* an editor with a window of its own: the host's window stays unshown */
+	bool external () const;
+	/* an external editor that has not told of its closing */
+	bool external_open () const { return _external_ui != nullptr; }
+	/* whether the editor lets its window be resized */
+	bool resizable () const;
+	/* the window's configure events are told on standard output */
+	bool configure_handler (GdkEventConfigure*);
 
 	/* what suil hands on from the editor (the controller is this host):
 	 * a float written to a control input, a gesture on a control
 	 * (automation's touch) */
 	static void write_from_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 	static void touch (void* controller, uint32_t port, bool grabbed);
+	static void on_external_ui_closed (void* controller);
+	/* what the plug-in wrote for its editor, handed to the editor */
+	static void write_to_ui (void* controller, uint32_t port, uint32_t size, uint32_t format, void const* buffer);
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
@@ -58,9 +79,22 @@ private:
 	float _scale = 1.0f;
 	LV2_Options_Option _options[4];
 	LV2_Feature _options_feature;
-	LV2_Feature const* _features[4];
+	LV2_Feature const* _features[6];
 	sigc::connection _timer;
+	/* a live external editor, and what it was given */
+	MZ_LV2_External_UI_Widget* _external_ui = nullptr;
+	bool _external_kx = false;
+	std::string _external_title;
+	MZ_LV2_External_UI_Host _external_host {};
+	LV2_Feature _external_ui_feature {};
+	LV2_Feature _external_ui_host_feature {};
+	bool _external = false;
+	void free_instance ();
+	bool show_external ();
+	sigc::connection _message_timer;
 
 	static uint32_t port_index (void* controller, char const* symbol);
 	void update ();
+	void update_timeout ();
+	SORREL::LV2Plugin* lv2_first () const;
 };

@@ -136,6 +136,10 @@ PluginUIWindow::PluginUIWindow (shared_ptr<PluginInsert> pi, bool scrollable, bo
 			_vbox.pack_start (_analysis_expander, false, false);
 			_own_editor = Gtk::manage (new LV2PluginUI (pi));
 			_vbox.pack_start (*_own_editor, true, true);
+			set_resizable (_own_editor->resizable ());
+			/* before the window's own handler, which ends the emission */
+			signal_configure_event ().connect (
+				sigc::mem_fun (*_own_editor, &LV2PluginUI::configure_handler), false);
 			break;
 		case PluginInsert::LADSPA:
 			Kiln::error << _ ("Eh? LADSPA plugins don't have editors!") << endmsg;
@@ -244,8 +248,9 @@ PluginUIWindow::on_show ()
 	set_role ("plugin_ui");
 	/* built on the first show and kept with the window: an editor made
 	 * again on each show loses the window's place; start reports its own
-	 * failures, and the window then stays unshown */
-	if (_own_editor && !_own_editor->start ()) {
+	 * failures, and the window then stays unshown, as it does beside an
+	 * editor with a window of its own */
+	if (_own_editor && (!_own_editor->start (get_title ()) || _own_editor->external ())) {
 		return;
 	}
 	SorrelWindow::on_show ();

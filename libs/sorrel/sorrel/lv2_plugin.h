@@ -20,6 +20,13 @@
  * them, and LV2Plugin::emit_pending (the engine's notifier, or any thread
  * but the audio thread) emits BankPatchChanged for each changed channel.
  *
+ * The plug-in's own editor talks to it in atom messages: what the editor
+ * writes (write_from_ui, GUI thread) goes through a lock-free ring into
+ * the addressed atom input at the start of the next run; once the editor
+ * asked for them (enable_ui_emission), the events the plug-in writes on
+ * its atom outputs go through another ring back, and emit_to_ui (GUI
+ * thread) hands them to the editor. A full ring drops what does not fit.
+ *
  * Construction (non-audio thread) loads the plug-in library and may throw
  * LV2Plugin::Failed with a message a user can act on: a plug-in that is
  * not there, needs a host feature this host lacks, or has CV ports.
@@ -33,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "kiln/ringbuffer.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
 #include "sorrel/plugin.h"
@@ -112,6 +120,17 @@ public:
 	std::string path_property (uint32_t key) const override;
 	void take_path_changes () override;
 
+	/* messages between the plug-in and its editor (GUI thread) */
+	typedef void (*UIMessageSink) (void* controller, uint32_t port, uint32_t size, uint32_t format,
+				       void const* buffer);
+	bool has_message_output () const;
+	void enable_ui_emission ();
+	/* an atom (its header and body, size bytes in all) for an atom input,
+	 * sent in the atom event-transfer protocol; false when refused */
+	bool write_from_ui (uint32_t port, uint32_t protocol, uint32_t size, void const* body);
+	/* every message the plug-in wrote for its editor since the last call */
+	void emit_to_ui (void* controller, UIMessageSink sink);
+
 	/* A URID for the URI, the same for the whole program (any thread). */
 	static uint32_t urid (std::string const& uri);
 	static std::string unurid (uint32_t);
@@ -136,6 +155,19 @@ private:
 	uint32_t _chunk_urid;
 	uint32_t _midi_event_urid;
 	DisplayImageSurface _display_surface {};
+
+	/* the editor's rings, made when first used and kept to the end, so
+	 * that the run finds them through the pointers alone */
+	std::atomic<Kiln::RingBuffer<uint8_t>*> _to_plugin { nullptr };
+	std::atomic<Kiln::RingBuffer<uint8_t>*> _to_ui { nullptr };
+	uint32_t _event_transfer_urid;
+	/* the run's own: one record read and not yet placed, and the room a
+	 * record for the editor is put together in */
+	std::vector<uint8_t> _ui_in_record;
+	bool _ui_in_held = false;
+	std::vector<uint8_t> _ui_out_record;
+	void read_ui_messages () noexcept;
+	void write_ui_messages () noexcept;
 
 	std::string _midnam_model;   // empty without the extension
 	std::string _midnam_text;    // the document registered

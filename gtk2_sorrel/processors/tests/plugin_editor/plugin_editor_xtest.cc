@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include <gtkmm/alignment.h>
 #include <gtkmm/frame.h>
@@ -20,6 +21,7 @@
 #include "controls/fastmeter.h"
 #include "controls/sorrel_dropdown.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
@@ -28,6 +30,7 @@
 
 #include "lanes/automation_controller.h"
 #include "processors/generic_plugin_ui.h"
+#include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
@@ -35,6 +38,10 @@
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
+
+/* last: Xlib's macros would clash with the toolkit's names */
+#include <gdk/gdkx.h>
+#include <lv2/atom/atom.h>
 
 using boost::shared_ptr;
 using SORREL::AutomationControl;
@@ -106,6 +113,22 @@ protected:
 			++port;
 		}
 		return port;
+	}
+
+	/* one of the tests' own LV2 plug-ins on the track, with its editor */
+	shared_ptr<PluginInsert> echo_insert (std::string const& uri)
+	{
+		for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+			if (p->unique_id == uri) {
+				shared_ptr<PluginInsert> ins (new PluginInsert (
+					*s, p->name, PluginInsert::factory_for (*p, (double) s->sample_rate ()),
+					track ()->n_channels ()));
+				if (track ()->add_processor (ins) == 0) {
+					return ins;
+				}
+			}
+		}
+		return shared_ptr<PluginInsert> ();
 	}
 
 	/* activates the drop-down's item of that label */
@@ -893,4 +916,225 @@ TEST_F (PluginEditorTest, ATooWideEditorShortensItsStateLabelsAndFitsItsMonitor)
 	EXPECT_EQ ("M", g.inputs ().front ()->state_button.get_text ());
 	EXPECT_LE (g.scroller ().get_allocation ().get_width (), most);
 	EXPECT_GT (g.scroller ().get_allocation ().get_width (), most / 2);
+}
+
+namespace {
+
+/* a widget inside an LV2 editor, by the name its editor gave it */
+GtkWidget*
+editor_widget (GtkWidget* w, char const* name)
+{
+	if (!strcmp (gtk_widget_get_name (w), name)) {
+		return w;
+	}
+	if (!GTK_IS_CONTAINER (w)) {
+		return nullptr;
+	}
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+	GtkWidget* found = nullptr;
+	for (GList* k = kids; k && !found; k = k->next) {
+		found = editor_widget (GTK_WIDGET (k->data), name);
+	}
+	g_list_free (kids);
+	return found;
+}
+
+/* what the window asks the window manager of its size */
+XSizeHints
+size_hints (Gtk::Window& w)
+{
+	XSizeHints h {};
+	long supplied = 0;
+	XGetWMNormalHints (GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ()), GDK_WINDOW_XID (w.get_window ()->gobj ()),
+			   &h, &supplied);
+	return h;
+}
+
+} // namespace
+
+/* the tests' echo plug-in on the track, its own editor shown: what the
+ * editor sends reaches every instance and comes back to the editor from
+ * the first */
+TEST_F (PluginEditorTest, AnLV2EditorsAtomMessagesReachEveryInstanceAndTheAnswerReachesTheEditor)
+{
+	shared_ptr<PluginInsert> ins = echo_insert ("urn:martenzeta:test:echo");
+	ASSERT_TRUE (ins);
+	ASSERT_TRUE (ins->set_count (2)) << "two instances side by side";
+	SORREL::LV2Plugin* second = dynamic_cast<SORREL::LV2Plugin*> (ins->plugin (1).get ());
+	ASSERT_TRUE (second);
+	second->enable_ui_emission ();
+	{
+		PluginUIWindow pw (ins, false, true);
+		ASSERT_TRUE (pw.own_editor ());
+		pw.show ();
+		ASSERT_TRUE (run_until ([&] { return pw.get_mapped () && pw.own_editor ()->running (); }));
+		GtkWidget* send = editor_widget (GTK_WIDGET (pw.own_editor ()->gobj ()), "echo-send");
+		GtkWidget* heard = editor_widget (GTK_WIDGET (pw.own_editor ()->gobj ()), "echo-heard");
+		ASSERT_TRUE (send && heard);
+		EXPECT_STREQ ("nothing heard", gtk_label_get_text (GTK_LABEL (heard)));
+
+		gtk_button_clicked (GTK_BUTTON (send));
+		gtk_button_clicked (GTK_BUTTON (send));
+		EXPECT_TRUE (run_until ([&] {
+			return std::string (gtk_label_get_text (GTK_LABEL (heard))) == "heard 2 on port 1";
+		})) << gtk_label_get_text (GTK_LABEL (heard));
+
+		/* the other instance answered the same two */
+		std::vector<int32_t> answers;
+		auto take = [] (void* to, uint32_t, uint32_t size, uint32_t, void const* buffer) {
+			if (size == sizeof (LV2_Atom_Int)) {
+				static_cast<std::vector<int32_t>*> (to)->push_back (
+					static_cast<LV2_Atom_Int const*> (buffer)->body);
+			}
+		};
+		EXPECT_TRUE (run_until ([&] {
+			second->emit_to_ui (&answers, take);
+			return answers.size () >= 2;
+		}));
+		EXPECT_EQ ((std::vector<int32_t> { 1, 2 }), answers);
+		pw.hide ();
+		run_pending ();
+	}
+	track ()->remove_processor (ins, 0, true);
+	run_pending ();
+}
+
+/* a resizable editor's window grows when asked and tells each configure
+ * event; one whose editor keeps its size asks the window manager for a
+ * single size */
+TEST_F (PluginEditorTest, AnLV2EditorsWindowIsResizableUnlessTheEditorKeepsItsSize)
+{
+	struct Case {
+		char const* uri;
+		bool resizable;
+	} const cases[] = { { "urn:martenzeta:test:echo", true }, { "urn:martenzeta:test:echo-fixed", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		shared_ptr<PluginInsert> ins = echo_insert (c.uri);
+		ASSERT_TRUE (ins);
+		{
+			PluginUIWindow pw (ins, false, true);
+			ASSERT_TRUE (pw.own_editor ());
+			testing::internal::CaptureStdout ();
+			pw.show ();
+			ASSERT_TRUE (run_until ([&] { return pw.get_mapped () && pw.get_width () > 1; }));
+			settle ();
+			XSizeHints const h = size_hints (pw);
+			bool const one_size = (h.flags & PMinSize) && (h.flags & PMaxSize) &&
+					      h.min_width == h.max_width && h.min_height == h.max_height;
+			EXPECT_EQ (!c.resizable, one_size);
+			if (c.resizable) {
+				int const wide = pw.get_width ();
+				pw.resize (wide + 150, pw.get_height () + 100);
+				EXPECT_TRUE (run_until ([&] { return pw.get_width () >= wide + 150; }))
+					<< pw.get_width ();
+			}
+			std::string const said = testing::internal::GetCapturedStdout ();
+			EXPECT_NE (std::string::npos, said.find ("CONFIGURE\n")) << said;
+			pw.hide ();
+			run_pending ();
+		}
+		track ()->remove_processor (ins, 0, true);
+		run_pending ();
+	}
+}
+
+namespace {
+
+/* a toplevel of the program's by its title, shown or not, other than the
+ * one left out */
+GtkWindow*
+toplevel_titled (std::string const& title, Gtk::Window& but)
+{
+	GList* all = gtk_window_list_toplevels ();
+	GtkWindow* found = nullptr;
+	for (GList* t = all; t && !found; t = t->next) {
+		char const* tt = gtk_window_get_title (GTK_WINDOW (t->data));
+		if (tt && title == tt && GTK_WINDOW (t->data) != but.gobj ()) {
+			found = GTK_WINDOW (t->data);
+		}
+	}
+	g_list_free (all);
+	return found;
+}
+
+/* the window manager's close of a window */
+void
+close_window (GtkWindow* w)
+{
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (gtk_widget_get_window (GTK_WIDGET (w))));
+	ev->any.send_event = TRUE;
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+}
+
+} // namespace
+
+/* an editor with a window of its own, named after the plug-in window
+ * that stays unshown; closed from its window, one of the extension's own
+ * kind is freed at once, one of the older kind is kept until shown again;
+ * either opens anew with the next show */
+TEST_F (PluginEditorTest, AnExternalLV2EditorOpensAWindowOfItsOwn)
+{
+	struct Case {
+		char const* uri;
+		bool freed_when_closed;
+	} const cases[] = { { "urn:martenzeta:test:echo-external", true },
+			    { "urn:martenzeta:test:echo-external-old", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.uri);
+		shared_ptr<PluginInsert> ins = echo_insert (c.uri);
+		ASSERT_TRUE (ins);
+		{
+			PluginUIWindow pw (ins, false, true);
+			ASSERT_TRUE (pw.own_editor ());
+			EXPECT_TRUE (pw.own_editor ()->external ());
+			std::string const title = std::string ("Echo of ") + c.uri;
+			pw.set_title (title);
+			pw.show ();
+			GtkWindow* ext = nullptr;
+			ASSERT_TRUE (run_until ([&] {
+				ext = toplevel_titled (title, pw);
+				return ext && gtk_widget_get_mapped (GTK_WIDGET (ext));
+			}));
+			EXPECT_FALSE (pw.get_visible ()) << "the plug-in window stays unshown";
+			EXPECT_TRUE (pw.own_editor ()->running ());
+
+			/* messages go both ways as with an embedded editor */
+			GtkWidget* send = editor_widget (GTK_WIDGET (ext), "echo-send");
+			GtkWidget* heard = editor_widget (GTK_WIDGET (ext), "echo-heard");
+			ASSERT_TRUE (send && heard);
+			gtk_button_clicked (GTK_BUTTON (send));
+			EXPECT_TRUE (run_until ([&] {
+				return std::string (gtk_label_get_text (GTK_LABEL (heard))) == "heard 1 on port 1";
+			})) << gtk_label_get_text (GTK_LABEL (heard));
+
+			close_window (ext);
+			if (c.freed_when_closed) {
+				EXPECT_TRUE (run_until ([&] { return !pw.own_editor ()->running (); }));
+				EXPECT_FALSE (toplevel_titled (title, pw)) << "its window went with it";
+			} else {
+				ASSERT_TRUE (run_until ([&] { return !pw.own_editor ()->external_open (); }));
+				EXPECT_FALSE (gtk_widget_get_visible (GTK_WIDGET (ext)));
+				EXPECT_TRUE (pw.own_editor ()->running ()) << "kept, hidden";
+			}
+
+			/* shown again: a new editor */
+			pw.show ();
+			GtkWindow* again = nullptr;
+			ASSERT_TRUE (run_until ([&] {
+				again = toplevel_titled (title, pw);
+				return again && gtk_widget_get_mapped (GTK_WIDGET (again));
+			}));
+			GtkWidget* heard_again = editor_widget (GTK_WIDGET (again), "echo-heard");
+			ASSERT_TRUE (heard_again);
+			EXPECT_STREQ ("nothing heard", gtk_label_get_text (GTK_LABEL (heard_again)));
+			EXPECT_FALSE (pw.get_visible ());
+		}
+		Gtk::Window none;
+		EXPECT_FALSE (toplevel_titled (std::string ("Echo of ") + c.uri, none)) << "freed with the host";
+		track ()->remove_processor (ins, 0, true);
+		run_pending ();
+	}
 }

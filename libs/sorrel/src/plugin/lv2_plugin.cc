@@ -99,6 +99,19 @@ struct Node {
 };
 
 const uint32_t atom_capacity = 8192; // bytes per atom port
+
+/* a message between the plug-in and its editor in the rings: this, then
+ * the atom of size bytes; each record goes in with one write, so the
+ * reader that finds a header finds its atom too */
+struct UIRecord {
+	uint32_t port;
+	uint32_t size;
+};
+/* the rings hold several blocks' worth of full atom ports */
+const uint32_t to_plugin_ring_size = 1u << 16;
+const uint32_t to_ui_ring_size = 1u << 17;
+/* the largest atom that fits an empty sequence as one event */
+const uint32_t largest_ui_atom = atom_capacity - sizeof (LV2_Atom_Sequence) - sizeof (int64_t);
 /* the longest path the run passes on; the room is kept so that the audio
  * thread never allocates */
 const size_t path_capacity = 4096;
@@ -221,6 +234,9 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 	, _sequence_urid (urid (LV2_ATOM__Sequence))
 	, _chunk_urid (urid (LV2_ATOM__Chunk))
 	, _midi_event_urid (urid (LV2_MIDI__MidiEvent))
+	, _event_transfer_urid (urid (LV2_ATOM__eventTransfer))
+	, _ui_in_record (sizeof (UIRecord) + atom_capacity)
+	, _ui_out_record (sizeof (UIRecord) + atom_capacity)
 {
 	std::unique_ptr<Impl> impl (_impl);
 	std::lock_guard<std::mutex> lm (world_lock ());
@@ -465,6 +481,151 @@ LV2Plugin::~LV2Plugin ()
 		lilv_instance_free (_impl->instance);
 	}
 	delete _impl;
+	delete _to_plugin.load ();
+	delete _to_ui.load ();
+}
+
+bool
+LV2Plugin::has_message_output () const
+{
+	for (uint32_t i = 0; i < _ports.size (); ++i) {
+		if (_atom_of_port[i] >= 0 && !_ports[i].is_input) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
+LV2Plugin::enable_ui_emission ()
+{
+	if (!_to_ui.load (std::memory_order_acquire)) {
+		_to_ui.store (new Kiln::RingBuffer<uint8_t> (to_ui_ring_size), std::memory_order_release);
+	}
+}
+
+bool
+LV2Plugin::write_from_ui (uint32_t port, uint32_t protocol, uint32_t size, void const* body)
+{
+	if (protocol != _event_transfer_urid || port >= _ports.size () || _atom_of_port[port] < 0 ||
+	    !_ports[port].is_input || !body || size < sizeof (LV2_Atom)) {
+		return false;
+	}
+	/* the atom's own size says how much the plug-in will read */
+	LV2_Atom const* atom = static_cast<LV2_Atom const*> (body);
+	if (atom->size > largest_ui_atom - sizeof (LV2_Atom) || sizeof (LV2_Atom) + atom->size > size) {
+		return false;
+	}
+	const uint32_t total = (uint32_t) sizeof (LV2_Atom) + atom->size;
+	Kiln::RingBuffer<uint8_t>* ring = _to_plugin.load (std::memory_order_acquire);
+	if (!ring) {
+		ring = new Kiln::RingBuffer<uint8_t> (to_plugin_ring_size);
+		_to_plugin.store (ring, std::memory_order_release);
+	}
+	if (ring->write_space () < sizeof (UIRecord) + total) {
+		return false;
+	}
+	std::vector<uint8_t> record (sizeof (UIRecord) + total);
+	UIRecord const h { port, total };
+	memcpy (record.data (), &h, sizeof (h));
+	memcpy (record.data () + sizeof (h), body, total);
+	ring->write (record.data (), (uint32_t) record.size ());
+	return true;
+}
+
+void
+LV2Plugin::emit_to_ui (void* controller, UIMessageSink sink)
+{
+	Kiln::RingBuffer<uint8_t>* ring = _to_ui.load (std::memory_order_acquire);
+	if (!ring || !sink) {
+		return;
+	}
+	/* only what is there now: the run may go on adding while the editor reads */
+	uint32_t left = ring->read_space ();
+	std::vector<uint8_t> atom;
+	while (left >= sizeof (UIRecord)) {
+		UIRecord h;
+		ring->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
+		atom.resize (h.size);
+		ring->read (atom.data (), h.size);
+		left -= (uint32_t) sizeof (h) + h.size;
+		sink (controller, h.port, h.size, _event_transfer_urid, atom.data ());
+	}
+}
+
+/* audio thread: the editor's messages into the atom inputs, after the
+ * sequences were emptied for this block */
+void
+LV2Plugin::read_ui_messages () noexcept
+{
+	Kiln::RingBuffer<uint8_t>* ring = _to_plugin.load (std::memory_order_acquire);
+	if (!ring) {
+		return;
+	}
+	for (;;) {
+		UIRecord h;
+		if (!_ui_in_held) {
+			if (ring->read_space () < sizeof (UIRecord)) {
+				return;
+			}
+			ring->read (reinterpret_cast<uint8_t*> (&h), sizeof (h));
+			memcpy (_ui_in_record.data (), &h, sizeof (h));
+			ring->read (_ui_in_record.data () + sizeof (h), h.size);
+			_ui_in_held = true;
+		}
+		memcpy (&h, _ui_in_record.data (), sizeof (h));
+		uint8_t* base = reinterpret_cast<uint8_t*> (_atom_bufs[_atom_of_port[h.port]].data ());
+		LV2_Atom_Sequence* seq = reinterpret_cast<LV2_Atom_Sequence*> (base);
+		const uint32_t need = lv2_atom_pad_size ((uint32_t) sizeof (int64_t) + h.size);
+		if (sizeof (LV2_Atom) + seq->atom.size + need > atom_capacity) {
+			/* this block's room is taken: it goes first in the next one */
+			return;
+		}
+		LV2_Atom_Event* ev = reinterpret_cast<LV2_Atom_Event*> (base + sizeof (LV2_Atom) + seq->atom.size);
+		ev->time.frames = 0;
+		memcpy (&ev->body, _ui_in_record.data () + sizeof (h), h.size);
+		seq->atom.size += need;
+		_ui_in_held = false;
+	}
+}
+
+/* audio thread: what the plug-in wrote on its atom outputs, for the editor */
+void
+LV2Plugin::write_ui_messages () noexcept
+{
+	Kiln::RingBuffer<uint8_t>* ring = _to_ui.load (std::memory_order_acquire);
+	if (!ring) {
+		return;
+	}
+	for (uint32_t i = 0; i < _atom_of_port.size (); ++i) {
+		if (_atom_of_port[i] < 0 || _ports[i].is_input) {
+			continue;
+		}
+		uint8_t const* base = reinterpret_cast<uint8_t const*> (_atom_bufs[_atom_of_port[i]].data ());
+		LV2_Atom_Sequence const* seq = reinterpret_cast<LV2_Atom_Sequence const*> (base);
+		/* a plug-in that wrote nothing may leave the room as it was given */
+		if (seq->atom.type != _sequence_urid || seq->atom.size > atom_capacity - sizeof (LV2_Atom)) {
+			continue;
+		}
+		uint8_t const* end = base + sizeof (LV2_Atom) + seq->atom.size;
+		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+		{
+			uint8_t const* atom = reinterpret_cast<uint8_t const*> (&ev->body);
+			if (atom + sizeof (LV2_Atom) > end ||
+			    ev->body.size > (uint32_t) (end - atom - sizeof (LV2_Atom))) {
+				break;
+			}
+			const uint32_t total = (uint32_t) sizeof (LV2_Atom) + ev->body.size;
+			if (ring->write_space () < sizeof (UIRecord) + total) {
+				/* an editor that does not keep up misses messages */
+				return;
+			}
+			UIRecord const h { i, total };
+			memcpy (_ui_out_record.data (), &h, sizeof (h));
+			memcpy (_ui_out_record.data () + sizeof (h), atom, total);
+			ring->write (_ui_out_record.data (), (uint32_t) sizeof (h) + total);
+		}
+	}
 }
 
 bool
@@ -609,6 +770,18 @@ void
 LV2Plugin::run (pframes_t nframes) noexcept
 {
 	for (uint32_t i = 0; i < _atom_of_port.size (); ++i) {
+		if (_atom_of_port[i] >= 0 && _ports[i].is_input) {
+			LV2_Atom_Sequence* seq =
+				reinterpret_cast<LV2_Atom_Sequence*> (_atom_bufs[_atom_of_port[i]].data ());
+			seq->atom.type = _sequence_urid;
+			seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
+			seq->body.unit = 0;
+			seq->body.pad = 0;
+		}
+	}
+	/* at the block's start, before the host's own events */
+	read_ui_messages ();
+	for (uint32_t i = 0; i < _atom_of_port.size (); ++i) {
 		if (_atom_of_port[i] < 0) {
 			continue;
 		}
@@ -619,10 +792,6 @@ LV2Plugin::run (pframes_t nframes) noexcept
 			seq->atom.size = atom_capacity - sizeof (LV2_Atom);
 			continue;
 		}
-		seq->atom.type = _sequence_urid;
-		seq->atom.size = sizeof (LV2_Atom_Sequence_Body);
-		seq->body.unit = 0;
-		seq->body.pad = 0;
 		if ((int) i == _control_in) {
 			write_path_sets (reinterpret_cast<uint8_t*> (seq));
 		}
@@ -649,6 +818,7 @@ LV2Plugin::run (pframes_t nframes) noexcept
 		});
 	}
 	lilv_instance_run (_impl->instance, nframes);
+	write_ui_messages ();
 	if (_notify_out >= 0 && !_impl->paths.empty ()) {
 		read_path_replies (reinterpret_cast<uint8_t const*> (_atom_bufs[_atom_of_port[_notify_out]].data ()));
 	}
