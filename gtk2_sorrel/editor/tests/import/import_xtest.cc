@@ -28,11 +28,11 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/auditioner.h"
-#include "sorrel/meter.h"
 #include "sorrel/element_importer.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
+#include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -2929,10 +2929,18 @@ TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
 		<< "the meter shows the audition";
 	screenshot ("import-audition-meter");
 
-	/* the fader down: the auditioner's gain, and what it plays, fall */
+	/* the fader down: the auditioner's gain, and what it plays, fall; its
+	 * level is no edit of the session */
 	SORREL::PeakMeter& pm = *a->peak_meter ();
+	s->save_state (s->snapshot_name ());
+	ASSERT_FALSE (s->dirty ());
+	uint32_t const undo = s->undo_depth ();
+	gm->amp_start_touch ();
 	gm->gain_adjustment ().set_value (gm->gain_adjustment ().get_lower ());
+	gm->amp_stop_touch ();
 	EXPECT_LT (a->gain_control ()->get_value (), 1e-3);
+	EXPECT_EQ (undo, s->undo_depth ());
+	EXPECT_FALSE (s->dirty ());
 	SORREL::samplepos_t const from = s->audition_position ();
 	ASSERT_TRUE (run_until ([&] { return s->audition_position () > from + 12000; }));
 	pm.reset_max ();
