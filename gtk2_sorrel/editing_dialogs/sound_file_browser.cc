@@ -30,6 +30,7 @@
 #include "kiln/tokenizer.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_library.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 #include "sorrel/session_directory.h"
@@ -39,10 +40,12 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/program_name.h"
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "guikit/gtk_ui.h"
 #include "lanes/public_editor.h"
+#include "strip/gain_meter.h"
 #include "transport/main_clock.h"
 
 namespace {
@@ -578,6 +581,75 @@ SoundFileBrowser::set_session (SORREL::Session* s)
 {
 	SorrelDialog::set_session (s);
 	_preview.set_session (s);
+	if (_session) {
+		add_gain_meter ();
+	} else {
+		remove_gain_meter ();
+	}
+}
+
+void
+SoundFileBrowser::session_going_away ()
+{
+	/* the meter holds the auditioner, which must not outlive its session */
+	remove_gain_meter ();
+	SorrelDialog::session_going_away ();
+}
+
+void
+SoundFileBrowser::add_gain_meter ()
+{
+	_gain_meter.reset ();
+	boost::shared_ptr<SORREL::Auditioner> a = _session->the_auditioner ();
+	if (!a) {
+		/* the engine said why it has none */
+		remove_gain_meter ();
+		return;
+	}
+	_gain_meter.reset (new GainMeter (_session, 250));
+	_gain_meter->set_controls (a, a->peak_meter (), a->amp (), a->gain_control ());
+	_gain_meter->set_fader_name ("GainFader");
+	_meter_packer.set_border_width (12);
+	_meter_packer.pack_start (*_gain_meter, false, true);
+	if (!_meter_packer.get_parent ()) {
+		_chooser_and_preview.pack_end (_meter_packer, false, false);
+	}
+	_meter_packer.show_all ();
+	start_metering ();
+}
+
+void
+SoundFileBrowser::remove_gain_meter ()
+{
+	if (!_gain_meter) {
+		return;
+	}
+	_meter_packer.remove (*_gain_meter);
+	if (_meter_packer.get_parent ()) {
+		_chooser_and_preview.remove (_meter_packer);
+	}
+	_gain_meter.reset ();
+}
+
+void
+SoundFileBrowser::start_metering ()
+{
+	_metering_connection.disconnect ();
+	_metering_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &SoundFileBrowser::meter));
+}
+
+void
+SoundFileBrowser::stop_metering ()
+{
+	_metering_connection.disconnect ();
+}
+
+void
+SoundFileBrowser::meter ()
+{
+	if (get_mapped () && _session && _gain_meter) {
+		_gain_meter->update_meters ();
+	}
 }
 
 namespace {
@@ -702,6 +774,7 @@ SoundFileBrowser::found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::T
 
 SoundFileBrowser::~SoundFileBrowser ()
 {
+	stop_metering ();
 	std::string const folder = _chooser.get_current_folder ();
 	if (!folder.empty ()) {
 		persistent_folder = folder;
@@ -764,10 +837,28 @@ SoundFileBrowser::on_response (int r)
 }
 
 void
+SoundFileBrowser::on_show ()
+{
+	SorrelDialog::on_show ();
+	reset_options ();
+	start_metering ();
+}
+
+void
 SoundFileBrowser::on_hide ()
 {
 	_preview.stop_audition ();
 	SorrelDialog::on_hide ();
+}
+
+void
+SoundFileChooser::on_hide ()
+{
+	SoundFileBrowser::on_hide ();
+	stop_metering ();
+	if (_session) {
+		_session->cancel_audition ();
+	}
 }
 
 SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include <gtkmm/table.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
+#include <sigc++/connection.h>
 
 #include "kiln/scoped_connections.h"
 #include "sorrel/audio_file_source.h"
@@ -43,6 +45,8 @@
 #include "session_dialogs/instrument_selector.h"
 #include "sorrel/types.h"
 #include "transport/audio_clock.h"
+
+class GainMeter;
 
 class SoundFileBox : public Gtk::VBox, public SORREL::SessionHandlePtr, public Kiln::ScopedConnectionList
 {
@@ -147,6 +151,18 @@ public:
 	 * can be imported now */
 	virtual bool reset_options () { return true; }
 
+	/* The audition meter: a fader and meter on the session's auditioner
+	 * at the window's right edge, there exactly while a session is set,
+	 * refreshed on the super-rapid timer while the window is mapped. */
+	void add_gain_meter ();
+	void remove_gain_meter ();
+	void start_metering ();
+	void stop_metering ();
+	void meter ();
+	GainMeter* gain_meter () const { return _gain_meter.get (); }
+	Gtk::VBox& meter_packer () { return _meter_packer; }
+	sigc::connection metering_connection () const { return _metering_connection; }
+
 	/* the tag page's handlers */
 	void found_search_clicked ();
 	void found_list_view_selected ();
@@ -154,7 +170,9 @@ public:
 
 protected:
 	virtual void do_something () {}
+	void on_show () override;
 	void on_hide () override;
+	void session_going_away () override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_key_press_event (GdkEventKey*) override;
 
@@ -187,6 +205,9 @@ private:
 	bool _preview_ok = false;
 	/* where the last browser closed was: the next opens there */
 	static std::string persistent_folder;
+	std::unique_ptr<GainMeter> _gain_meter;
+	Gtk::VBox _meter_packer;
+	sigc::connection _metering_connection;
 };
 
 /* the browser as a chooser of one file, with no import; the session may
@@ -199,6 +220,10 @@ public:
 	/* the chosen file when it is there, else empty */
 	std::string get_filename ();
 	Gtk::Button& ok_button () { return *_ok; }
+
+protected:
+	/* stops the meter and any audition */
+	void on_hide () override;
 
 private:
 	Gtk::Button* _ok;

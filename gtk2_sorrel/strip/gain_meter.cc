@@ -429,7 +429,10 @@ GainMeterBase::end_gain_change ()
 	}
 	_in_gesture = false;
 	double const to = _control->get_value ();
-	if (_session && to != _gesture_from) {
+	/* the auditioner's level is not kept with the session: no undo step
+	 * for it, nor a session left modified */
+	bool const kept = !(_route && (_route->presentation_info ().flags () & PresentationInfo::Auditioner));
+	if (_session && kept && to != _gesture_from) {
 		_session->begin_reversible_command (_ ("change gain"));
 		_session->add_command (new GainChangeCommand (_control, _gesture_from, to));
 		_session->commit_reversible_command ();

@@ -69,6 +69,7 @@ class AudioSource;
 class AudioFileSource;
 class ImportStatus;
 class AudioRegion;
+class Auditioner;
 class Region;
 class MidiSource;
 class MidiTrack;
@@ -321,6 +322,11 @@ public:
 	 * thread about ten times a second while it plays. A file at another
 	 * rate is converted with the quality given. */
 	void audition_file (std::string const& path, SrcQuality = SrcGood);
+	/* the route auditions play through: its gain control scales them and
+	 * its peak meter reads them (falling back to silence when an audition
+	 * ends or is cancelled); null when its strip could not be made, and
+	 * then auditions go straight into the master bus */
+	boost::shared_ptr<Auditioner> the_auditioner () const { return _auditioner; }
 	void audition_region (boost::shared_ptr<Region>);
 	bool is_auditioning () const { return _auditioning.load (); }
 	void cancel_audition ();
@@ -1278,6 +1284,8 @@ private:
 	std::vector<Sample> _click;
 	/* the audition's two channels; swapped under the lock, which the
 	 * process thread only tries */
+	void setup_auditioner ();
+	boost::shared_ptr<Auditioner> _auditioner;
 	void start_audition (std::vector<std::vector<Sample>>&&);
 	void rt_audition (pframes_t nframes);
 	std::mutex _audition_lock;
@@ -1290,6 +1298,7 @@ private:
 	 * tells it, since the process thread may not emit */
 	std::atomic<bool> _audition_ended { false };
 	void tell_audition_ended ();
+	void quieten_auditioner_meter ();
 	/* the process thread's position when it last asked for a progress
 	 * notice, and whether one is due */
 	samplecnt_t _audition_told_pos = 0;

@@ -7,8 +7,11 @@
 
 #include <sndfile.h>
 
+#include "sorrel/amp.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/audioengine.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/meter.h"
 #include "sorrel/route.h"
 
@@ -32,6 +35,36 @@ write_stereo (std::string const& path, int rate, int frames, float level)
 	std::vector<float> v ((size_t) frames * 2, level);
 	sf_writef_float (sf, v.data (), frames);
 	sf_close (sf);
+}
+
+/* a full-scale-times-level 1 kHz sine on both channels; at 48 kHz it
+ * reaches its peak exactly every 48 samples */
+void
+write_sine (std::string const& path, int frames, float level)
+{
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	info.samplerate = 48000;
+	info.channels = 2;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
+	ASSERT_NE (nullptr, sf);
+	std::vector<float> v ((size_t) frames * 2);
+	for (int i = 0; i < frames; ++i) {
+		v[2 * i] = v[2 * i + 1] = level * (float) std::sin (2.0 * M_PI * 1000.0 * i / 48000.0);
+	}
+	sf_writef_float (sf, v.data (), frames);
+	sf_close (sf);
+}
+
+float
+max_abs (std::vector<float> const& v)
+{
+	float m = 0.f;
+	for (float x : v) {
+		m = std::max (m, std::fabs (x));
+	}
+	return m;
 }
 
 } // namespace
@@ -144,4 +177,87 @@ TEST_F (AuditionTest, ProgressIsToldAndPercentSeeks)
 	s->seek_audition_to_percent (250.f);
 	EXPECT_EQ (s->audition_length (), s->audition_position ()) << "past the end is the end";
 	s->cancel_audition ();
+}
+
+/* The auditioner is a route of its own outside the session's: not
+ * listed, not saved, without ports. */
+TEST_F (AuditionTest, AuditionerIsARouteOutsideTheSession)
+{
+	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	ASSERT_TRUE (a);
+	EXPECT_TRUE (a->presentation_info ().flags () & PresentationInfo::Auditioner);
+	ASSERT_TRUE (a->gain_control () && a->amp () && a->peak_meter ());
+	EXPECT_EQ (a->gain_control (), a->amp ()->gain_control ());
+	EXPECT_EQ (2u, a->amp ()->input_streams ().n_audio ());
+	for (auto const& r : *s->get_routes ()) {
+		EXPECT_NE (a, r) << "not among the session's routes";
+	}
+	EXPECT_EQ (0u, a->input ()->n_ports ().n_total ());
+	EXPECT_EQ (0u, a->output ()->n_ports ().n_total ());
+	EXPECT_FALSE (s->engine ().find_port ("auditioner/audio_out 1"));
+	ASSERT_EQ (0, s->save_state (s->snapshot_name ()));
+	std::unique_ptr<Session> again;
+	s.reset ();
+	again = load_session ("audition");
+	for (auto const& r : *again->get_routes ()) {
+		EXPECT_FALSE (r->presentation_info ().flags () & PresentationInfo::Auditioner) << r->name ();
+	}
+	EXPECT_TRUE (again->the_auditioner ());
+}
+
+/* What is auditioned leaves the auditioner scaled by its gain control,
+ * and the master bus hears it so. */
+TEST_F (AuditionTest, GainScalesWhatIsAuditioned)
+{
+	write_sine (folder ("g.wav"), 48000 * 60, 0.5f);
+	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	ASSERT_TRUE (a);
+	boost::shared_ptr<Tap> tap (new Tap (*s, 4800));
+	ASSERT_EQ (0, a->add_processor (tap));
+	s->audition_file (folder ("g.wav"));
+
+	for (double gain : { 1.0, 0.5, 0.0, 0.25 }) {
+		a->gain_control ()->set_value (gain);
+		/* past any glide towards the new gain */
+		const samplecnt_t from = s->audition_position ();
+		ASSERT_TRUE (eventually ([&] { return s->audition_position () > from + 12000; }));
+		tap->clear ();
+		s->master_out ()->peak_meter ()->reset_max ();
+		ASSERT_TRUE (eventually ([&] { return tap->full (); }));
+		EXPECT_NEAR (0.5 * gain, max_abs (tap->got ()), 1e-3) << "gain " << gain;
+		const samplecnt_t at = s->audition_position ();
+		ASSERT_TRUE (eventually ([&] { return s->audition_position () > at + 4800; }));
+		const float master = s->master_out ()->peak_meter ()->meter_level (0, MeterMaxPeak);
+		if (gain > 0) {
+			EXPECT_NEAR (20.0 * std::log10 (0.5 * gain), master, 0.1) << "gain " << gain;
+		} else {
+			EXPECT_LT (master, -90.f) << "silent at gain 0";
+		}
+	}
+	s->cancel_audition ();
+}
+
+/* The auditioner's meter reads the audition's peak after its gain, and
+ * falls to silence when the audition is cancelled. */
+TEST_F (AuditionTest, MeterReadsTheAuditionsPeak)
+{
+	write_sine (folder ("m.wav"), 48000 * 60, 0.5f);
+	boost::shared_ptr<Auditioner> a = s->the_auditioner ();
+	ASSERT_TRUE (a);
+	PeakMeter& pm = *a->peak_meter ();
+	EXPECT_EQ (2u, pm.input_streams ().n_audio ());
+	EXPECT_LT (pm.meter_level (0, MeterPeak), -90.f) << "silent before";
+	a->gain_control ()->set_value (0.5);
+	s->audition_file (folder ("m.wav"));
+	const samplecnt_t from = s->audition_position ();
+	ASSERT_TRUE (eventually ([&] { return s->audition_position () > from + 12000; }));
+	pm.reset_max ();
+	const samplecnt_t at = s->audition_position ();
+	ASSERT_TRUE (eventually ([&] { return s->audition_position () > at + 4800; }));
+	for (uint32_t c = 0; c < 2; ++c) {
+		EXPECT_NEAR (20.0 * std::log10 (0.25), pm.meter_level (c, MeterMaxPeak), 0.1) << "channel " << c;
+	}
+	EXPECT_GT (pm.meter_level (0, MeterPeak), -20.f);
+	s->cancel_audition ();
+	EXPECT_TRUE (eventually ([&] { return pm.meter_level (0, MeterPeak) < -90.f; })) << "falls when cancelled";
 }

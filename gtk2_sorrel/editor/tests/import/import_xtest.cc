@@ -27,10 +27,12 @@
 #include "sorrel/audio_library.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/element_importer.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/io.h"
 #include "sorrel/location.h"
+#include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -52,9 +54,11 @@
 #include "lanes/selection.h"
 #include "midi/midi_time_axis.h"
 #include "session_dialogs/instrument_selector.h"
+#include "strip/gain_meter.h"
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 
@@ -2817,4 +2821,137 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 	EXPECT_EQ (" ", tags_text (box));
 	dlg->hide ();
 	run_pending ();
+}
+
+/* The audition meter stands at the window's right edge exactly while a
+ * session is set, on the session's auditioner. */
+TEST_F (ImportTest, TheAuditionMeterIsThereWhileASessionIsSet)
+{
+	SoundFileChooser chooser ("Choose", nullptr);
+	EXPECT_FALSE (chooser.gain_meter ());
+	EXPECT_FALSE (chooser.meter_packer ().get_parent ()) << "no session, no meter";
+
+	for (int round = 0; round < 2; ++round) {
+		SCOPED_TRACE (round);
+		chooser.set_session (s);
+		GainMeter* gm = chooser.gain_meter ();
+		ASSERT_TRUE (gm);
+		boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+		ASSERT_TRUE (a);
+		EXPECT_EQ (a, gm->route ());
+		EXPECT_EQ (a->peak_meter (), gm->peak_meter ());
+		EXPECT_EQ (a->amp (), gm->amp ());
+		EXPECT_EQ (a->gain_control (), gm->get_controllable ());
+		EXPECT_EQ ("GainFader", gm->fader ().get_name ());
+		EXPECT_EQ (&chooser.meter_packer (), gm->get_parent ());
+		Gtk::Container* row = chooser.meter_packer ().get_parent ();
+		ASSERT_TRUE (row);
+		std::vector<Gtk::Widget*> const kids = row->get_children ();
+		EXPECT_EQ (3u, kids.size ()) << "notebook, pane, meter";
+		chooser.show_all ();
+		ASSERT_TRUE (run_until ([&] { return gm->get_mapped (); }));
+		EXPECT_GT (chooser.meter_packer ().get_allocation ().get_x (),
+			   chooser.preview ().get_allocation ().get_x ())
+			<< "right of the pane";
+		chooser.hide ();
+
+		chooser.set_session (nullptr);
+		EXPECT_FALSE (chooser.gain_meter ());
+		EXPECT_FALSE (chooser.meter_packer ().get_parent ());
+	}
+}
+
+/* Showing starts the metering afresh and hiding the chooser stops it, so
+ * show, hide, show leaves one connection; the import window, which keeps
+ * metering while hidden, still has only the last one. Hiding the chooser
+ * ends an audition. */
+TEST_F (ImportTest, ShowHideShowKeepsOneMeteringConnection)
+{
+	SoundFileChooser chooser ("Choose", s);
+	chooser.show_all ();
+	sigc::connection const first = chooser.metering_connection ();
+	EXPECT_TRUE (first.connected ());
+	s->audition_file (home + "/stereo/take2.wav");
+	ASSERT_TRUE (s->is_auditioning ());
+	chooser.hide ();
+	EXPECT_FALSE (first.connected ());
+	EXPECT_FALSE (chooser.metering_connection ().connected ());
+	EXPECT_FALSE (s->is_auditioning ()) << "hiding ends the audition";
+	chooser.show ();
+	EXPECT_TRUE (chooser.metering_connection ().connected ());
+	chooser.hide ();
+
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	sigc::connection const shown = dlg->metering_connection ();
+	EXPECT_TRUE (shown.connected ());
+	dlg->hide ();
+	dlg->show ();
+	EXPECT_FALSE (shown.connected ()) << "the earlier one is gone";
+	EXPECT_TRUE (dlg->metering_connection ().connected ());
+	dlg->hide ();
+	run_pending ();
+}
+
+/* While a file auditions the meter shows it; its fader sets the level
+ * that is heard. */
+TEST_F (ImportTest, TheAuditionMeterMovesAndItsFaderSetsTheLevel)
+{
+	g_mkdir (std::string (home + "/tone").c_str (), 0755);
+	write_tone (home + "/tone/tone.wav", 0.5, 48000 * 30);
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	ASSERT_TRUE (run_until ([&] { return dlg->get_mapped (); }));
+	ASSERT_TRUE (choose_all_of (dlg, home + "/tone", 1));
+	GainMeter* gm = dlg->gain_meter ();
+	ASSERT_TRUE (gm);
+	Gtk::Widget* bar = gm->level_meter ().bar (0);
+	ASSERT_TRUE (bar);
+	ASSERT_TRUE (run_until ([&] { return bar->get_mapped (); }));
+	boost::shared_ptr<SORREL::Auditioner> a = s->the_auditioner ();
+	a->gain_control ()->set_value (1.0);
+	Glib::RefPtr<Gdk::Pixbuf> silent;
+	PixelBox const box = grab_face (*bar, silent);
+	ASSERT_GT (box.x1 - box.x0, 0);
+
+	ASSERT_TRUE (dlg->preview ().play_button ().is_sensitive ());
+	dlg->preview ().play_button ().clicked ();
+	ASSERT_TRUE (s->is_auditioning ());
+	Glib::RefPtr<Gdk::Pixbuf> playing;
+	EXPECT_TRUE (run_until (
+		[&] {
+			grab_face (*bar, playing);
+			return differing_pixels (silent, playing, box) > 0;
+		},
+		5000))
+		<< "the meter shows the audition";
+	screenshot ("import-audition-meter");
+
+	/* the fader down: the auditioner's gain, and what it plays, fall; its
+	 * level is no edit of the session */
+	SORREL::PeakMeter& pm = *a->peak_meter ();
+	s->save_state (s->snapshot_name ());
+	ASSERT_FALSE (s->dirty ());
+	uint32_t const undo = s->undo_depth ();
+	gm->amp_start_touch ();
+	gm->gain_adjustment ().set_value (gm->gain_adjustment ().get_lower ());
+	gm->amp_stop_touch ();
+	EXPECT_LT (a->gain_control ()->get_value (), 1e-3);
+	EXPECT_EQ (undo, s->undo_depth ());
+	EXPECT_FALSE (s->dirty ());
+	SORREL::samplepos_t const from = s->audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition_position () > from + 12000; }));
+	pm.reset_max ();
+	SORREL::samplepos_t const at = s->audition_position ();
+	ASSERT_TRUE (run_until ([&] { return s->audition_position () > at + 4800; }));
+	EXPECT_LT (pm.meter_level (0, SORREL::MeterMaxPeak), -60.f);
+	gm->gain_adjustment ().set_value (gm->gain_adjustment ().get_upper ());
+	EXPECT_GT (a->gain_control ()->get_value (), 1.0) << "above unity at the top";
+
+	dlg->hide ();
+	run_pending ();
+	EXPECT_FALSE (s->is_auditioning ());
+	a->gain_control ()->set_value (1.0);
 }

@@ -142,7 +142,8 @@ Route::init ()
 	_solo_safe_control.reset (new SoloSafeControl (self));
 	_phase_control.reset (new PhaseControl (_n_channels));
 	/* tracks send to every mix bus, the first eight mix busses to the last four */
-	const uint32_t sends = is_monitor ()                                          ? 0
+	const bool auditioner = _presentation_info.flags () & PresentationInfo::Auditioner;
+	const uint32_t sends = is_monitor () || auditioner                            ? 0
 			       : strip_kind () == TrackStrip                          ? n_mix_busses
 			       : strip_kind () == MixBusStrip && _mix_bus_number <= 8 ? 4
 										      : 0;
@@ -188,7 +189,10 @@ Route::init ()
 
 	_input.reset (new IO (name (), IO::Input));
 	_output.reset (new IO (name (), IO::Output));
-	_input->ensure_ports (_n_channels);
+	/* the auditioner plays into the master bus, not through ports */
+	if (!auditioner) {
+		_input->ensure_ports (_n_channels);
+	}
 	_pan_ptrs = _buf_ptrs;
 	/* an output past the route's channels has a buffer of its own, which
 	 * a speaker panner fills and which otherwise carries the last channel */
@@ -212,7 +216,9 @@ Route::init ()
 		}
 		p.set_buffer (_spread_bufs[extra].data (), max_block);
 	});
-	_output->ensure_ports (is_master () ? _n_channels : nbufs);
+	if (!auditioner) {
+		_output->ensure_ports (is_master () ? _n_channels : nbufs);
+	}
 	for (uint32_t i = 0; i < _output->n_ports ().n_audio (); ++i) {
 		_output->audio (i)->set_buffer (_bufs[std::min (i, nbufs - 1)].data (), max_block);
 	}

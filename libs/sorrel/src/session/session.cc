@@ -32,10 +32,12 @@
 
 #include <martenzeta_version.h>
 
+#include "sorrel/amp.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/filename_extensions.h"
 #include "sorrel/ltc_generator.h"
 #include "sorrel/playlist.h"
@@ -295,6 +297,7 @@ Session::Session (AudioEngine& engine, std::string const& folder, std::string co
 	/* last: a session that failed to build has no thread to stop */
 	start_disk_writer ();
 	tempo_map (); /* before the process thread reads it */
+	setup_auditioner ();
 	Config->ParameterChanged.connect_same_thread (_click_option_connection,
 						      [this] (std::string const& p) { click_option_changed (p); });
 	click_option_changed ("clicking");
@@ -381,6 +384,7 @@ Session::~Session ()
 	_process_pool.reset ();
 	_master_out.reset ();
 	_monitor_out.reset ();
+	_auditioner.reset ();
 	_route_groups.clear ();
 	_playlists.reset ();
 	{
@@ -449,6 +453,21 @@ Session::create_master_bus (uint32_t channels)
 	RouteList rl;
 	rl.push_back (m);
 	add_routes (rl);
+}
+
+void
+Session::setup_auditioner ()
+{
+	boost::shared_ptr<Auditioner> a (new Auditioner (*this));
+	try {
+		a->init ();
+	} catch (std::exception const& e) {
+		Kiln::error << "Cannot create the auditioner: " << e.what () << endmsg;
+		return;
+	}
+	/* what it delivers is a stereo pair into the master bus */
+	a->amp ()->configure (ChanCount (DataType::AUDIO, 2));
+	_auditioner = a;
 }
 
 void

@@ -108,6 +108,7 @@ Session::tell_audition_ended ()
 		ended = _audition_ended.exchange (false) && !_auditioning.load ();
 	}
 	if (ended) {
+		quieten_auditioner_meter ();
 		AuditionActive (false); /* EMIT SIGNAL */
 	}
 }

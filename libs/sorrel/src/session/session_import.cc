@@ -23,7 +23,9 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/audio_file_source.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/import_status.h"
+#include "sorrel/meter.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/tempo.h"
@@ -628,6 +630,15 @@ Session::seek_audition_to_percent (float percent)
 }
 
 void
+Session::quieten_auditioner_meter ()
+{
+	/* it stops running with the audition: its last reading would stay */
+	if (_auditioner) {
+		_auditioner->peak_meter ()->reset ();
+	}
+}
+
+void
 Session::cancel_audition ()
 {
 	std::vector<std::vector<Sample>> gone;
@@ -639,6 +650,7 @@ Session::cancel_audition ()
 		was |= _audition_ended.exchange (false);
 		gone.swap (_audition);
 	}
+	quieten_auditioner_meter ();
 	if (was) {
 		AuditionActive (false); /* EMIT SIGNAL */
 	}

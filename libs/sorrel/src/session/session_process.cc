@@ -12,6 +12,7 @@
 #include <kiln/tsan_lock.h>
 
 #include "sorrel/audioengine.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/disk_reader.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
@@ -278,7 +279,15 @@ Session::rt_audition (pframes_t nframes)
 	if (_auditioning.load () && _audition.size () == 2 && at < len) {
 		const pframes_t n = (pframes_t) std::min<samplecnt_t> (nframes, len - at);
 		Sample const* chans[2] = { _audition[0].data () + at, _audition[1].data () + at };
-		m->mix_into_input (chans, 2, 1.f, n);
+		if (Route* a = _auditioner.get ()) {
+			/* through its strip (gain) and meter; past the end it hears silence */
+			a->clear_input (nframes);
+			a->mix_into_input (chans, 2, 1.f, n);
+			a->process (0, nframes, false);
+			m->mix_into_input (a->buffers (), 2, 1.f, nframes);
+		} else {
+			m->mix_into_input (chans, 2, 1.f, n);
+		}
 		_audition_pos.store (at + n);
 		/* a tenth of a second played (or a seek since): the butler tells */
 		const samplecnt_t tenth = std::max<samplecnt_t> (1, (samplecnt_t) sample_rate () / 10);
