@@ -19,6 +19,7 @@
 #include "notewire/midnam.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
@@ -129,7 +130,8 @@ GenericPluginUI::ControlUI::~ControlUI ()
 }
 
 GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
-	: _insert (pi)
+	: PlugUIBase (pi)
+	, _insert (pi)
 	, scrolling (scrollable)
 	, preferred_height (-1)
 	, state_menu (0)
@@ -154,6 +156,8 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 
 	set_name ("PluginEditor");
 	set_border_width (10);
+	set_spacing (4);
+	build_bar ();
 	pack_start (editor_column, true, true);
 	if (!pi->controls ().empty ()) {
 		build_automation_line ();
@@ -175,6 +179,14 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	if (names && names->knows_bank_patch ()) {
 		build_midi_table ();
 	}
+
+	if (_keyboard) {
+		pack_end (_keyboard_expander, false, false);
+		_keyboard_expander.show_all ();
+	}
+	/* the window's own going-away handling comes through the bar */
+	pi->DropReferences.connect (
+		_drop_connection, invalidator (*this), [this] () { insert_going_away (); }, Guikit::UI::instance ());
 
 	if (scrolling) {
 		scroll_view.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -216,6 +228,42 @@ GenericPluginUI::insert_going_away ()
 		if (r->automation_widget) {
 			r->automation_widget->stop_following ();
 		}
+	}
+}
+
+void
+GenericPluginUI::build_bar ()
+{
+	bar_row.set_spacing (6);
+	bar_row.pack_start (latency_button, false, false);
+	latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
+	set_latency_label ();
+	bar_row.pack_start (pinout_button, false, false);
+	bar_row.pack_start (preset_modified_label, false, false);
+	bar_row.pack_start (preset_dropdown, false, false);
+	bar_row.pack_start (add_button, false, false);
+	bar_row.pack_start (save_button, false, false);
+	bar_row.pack_start (delete_button, false, false);
+	if (has_descriptive_presets ()) {
+		bar_row.pack_start (preset_browser_button, false, false);
+	}
+	bar_row.pack_start (reset_button, false, false);
+	bar_row.pack_start (bypass_button, false, false);
+	pack_start (bar_row, false, false);
+	bar_row.show_all ();
+
+	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
+	if (lv2 && !lv2->docs ().empty ()) {
+		pack_start (description_expander, false, false);
+		description_expander.show ();
+	}
+	/* every insert keeps its load statistics */
+	pack_start (cpuload_expander, false, false);
+	cpuload_expander.show ();
+	/* an instrument is played here rather than analysed */
+	if (!plugin || !plugin->has_midi_input ()) {
+		pack_start (analysis_expander, false, false);
+		analysis_expander.show ();
 	}
 }
 

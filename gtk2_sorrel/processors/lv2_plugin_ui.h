@@ -4,6 +4,7 @@
  * values (inputs and outputs) reach the editor on the super-rapid timer
  * when they change, and its idle interface runs there too. The editor
  * instance lives from start() to stop(), that is while the window shows.
+ * The editor bar's row stands above it.
  *
  * GUI thread only. */
 #pragma once
@@ -15,6 +16,8 @@
 #include <gtkmm/box.h>
 #include <lv2/options/options.h>
 
+#include "processors/plug_ui_base.h"
+
 struct SuilHostImpl;
 struct SuilInstanceImpl;
 
@@ -22,11 +25,27 @@ namespace SORREL {
 class PluginInsert;
 }
 
-class LV2PluginUI : public Gtk::VBox
+class LV2PluginUI : public PlugUIBase, public Gtk::VBox
 {
 public:
 	explicit LV2PluginUI (boost::shared_ptr<SORREL::PluginInsert>);
 	~LV2PluginUI () override;
+
+	/* the editor's own size: none asked of the window */
+	int get_preferred_height () override { return -1; }
+	int get_preferred_width () override { return -1; }
+	/* the value feed follows the window's map and unmap */
+	bool start_updating (GdkEventAny*) override;
+	bool stop_updating (GdkEventAny*) override;
+	/* the instance is made on show; false (reported) keeps the window
+	 * unshown */
+	bool on_window_show (std::string const& title) override;
+	void on_window_hide () override { pause (); }
+	void grab_focus () override;
+	/* the window's map and unmap drive the updates; always false */
+	bool package (Gtk::Window&);
+
+	Gtk::HBox& bar () { return button_bar; }
 
 	/* whether the plug-in has an editor this host can embed */
 	static bool has_editor (SORREL::PluginInsert const&);
@@ -47,6 +66,7 @@ public:
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
+	Gtk::HBox button_bar;
 	SuilHostImpl* _host = nullptr;
 	SuilInstanceImpl* _instance = nullptr;
 	void* _widget = nullptr; // the editor's GtkWidget
