@@ -95,6 +95,9 @@ label_similarity (std::string const& a, std::string const& b)
 	return sim;
 }
 
+/* the order of the bar's automation buttons */
+AutoState const automation_states[5] = { Off, Play, Write, Touch, Latch };
+
 std::string
 state_label (AutoState s, bool compact)
 {
@@ -274,11 +277,10 @@ GenericPluginUI::build_automation_line ()
 	Gtk::Label* const l = Gtk::manage (new Gtk::Label (_ ("All Automation")));
 	l->set_alignment (1.0, 0.5);
 	line->pack_start (*l, true, true);
-	AutoState const states[4] = { Off, Play, Write, Touch };
-	for (int i = 0; i < 4; ++i) {
-		all_automation[i].set_name ("generic button");
-		all_automation[i].set_text (GainMeterBase::astate_string (states[i]));
-		line->pack_start (all_automation[i], false, false);
+	for (int i = 0; i < 5; ++i) {
+		all_automation_button (i).set_name ("generic button");
+		all_automation_button (i).set_text (GainMeterBase::astate_string (automation_states[i]));
+		line->pack_start (all_automation_button (i), false, false);
 	}
 	line->show_all ();
 	editor_column.pack_start (*line, false, false);
@@ -351,10 +353,9 @@ GenericPluginUI::build ()
 
 	output_update ();
 
-	AutoState const states[4] = { Off, Play, Write, Touch };
-	for (int i = 0; i < 4; ++i) {
-		all_automation[i].signal_clicked.connect (
-			sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), states[i]));
+	for (int i = 0; i < 5; ++i) {
+		all_automation_button (i).signal_clicked.connect (
+			sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), automation_states[i]));
 	}
 	_insert->PresetLoaded.connect (
 		_connections, invalidator (*this), [this] () { update_input_displays (); }, Guikit::UI::instance ());
@@ -850,6 +851,15 @@ GenericPluginUI::set_automation_state (AutoState s, ControlUI* r)
 	if (shared_ptr<AutomationControl> c = _insert->control (r->parameter.id ())) {
 		c->set_automation_state (s);
 	}
+}
+
+SorrelWidgets::SorrelButton&
+GenericPluginUI::all_automation_button (int i)
+{
+	SorrelWidgets::SorrelButton* const b[5] = { &automation_manual_button, &automation_play_button,
+						    &automation_write_button, &automation_touch_button,
+						    &automation_latch_button };
+	return *b[std::max (0, std::min (4, i))];
 }
 
 void

@@ -131,8 +131,9 @@ public:
 	Gtk::FileChooserButton* path_chooser (uint32_t key) const;
 	Gtk::HBox& rows_box () { return row_area; }
 	Gtk::ScrolledWindow& scroller () { return scroll_view; }
-	/* the "All Automation" buttons: manual, play, write, touch */
-	SorrelWidgets::SorrelButton& all_automation_button (int i) { return all_automation[i]; }
+	/* the "All Automation" buttons, the bar's: manual, play, write,
+	 * touch, latch */
+	SorrelWidgets::SorrelButton& all_automation_button (int i);
 	Gtk::Menu* automation_state_menu () const { return state_menu; }
 
 	bool instrument () const { return _keyboard != 0; }
@@ -178,7 +179,6 @@ private:
 	sigc::connection output_refresh;
 	std::map<uint32_t, Gtk::FileChooserButton*> path_choosers;
 	sigc::connection _path_watch;
-	SorrelWidgets::SorrelButton all_automation[4];
 
 	Kiln::ScopedConnectionList _connections;
 	Kiln::ScopedConnectionList _control_connections;
