@@ -395,7 +395,8 @@ TEST_F (PluginAnalysisTest, ReportedLatencyIsLeftOutOfTheResponse)
 
 /* The four-times-a-second update runs only while the view is on the
  * screen: the window's unmapping stops it, its mapping starts it again;
- * closing the area hides the view, which is kept for the next opening. */
+ * closing the area hides the view, which is kept for the next opening,
+ * and shrinks the window by its height. */
 TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
 {
 	EXPECT_TRUE (eq->updating ());
@@ -403,9 +404,20 @@ TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
 	EXPECT_TRUE (run_until ([&] { return !eq->updating (); }));
 	w->show ();
 	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
+	int ww, before;
+	w->get_size (ww, before);
+	int const view = eq->get_height ();
+	ASSERT_GT (view, 0);
 	w->editor ()->analysis_expander.set_expanded (false);
 	EXPECT_FALSE (eq->updating ());
 	EXPECT_EQ (eq, w->editor ()->eq_gui ());
+	/* the window gives back the view's height */
+	EXPECT_TRUE (run_until ([&] {
+		int x, h;
+		w->get_size (x, h);
+		return h == before - view;
+	})) << before
+	    << " - " << view;
 	w->editor ()->analysis_expander.set_expanded (true);
 	EXPECT_EQ (eq, w->editor ()->eq_gui ());
 	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
