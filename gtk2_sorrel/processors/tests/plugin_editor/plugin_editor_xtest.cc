@@ -570,6 +570,13 @@ TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 	EXPECT_EQ (g, b->analysis_expander.get_parent ());
 	EXPECT_EQ (g, b->cpuload_expander.get_parent ());
 	EXPECT_FALSE (b->focus_button.get_parent ());
+	/* the phaser tells nothing of itself: no Description, and opening it
+	 * anyway shows nothing */
+	EXPECT_FALSE (b->description_expander.get_parent ());
+	b->description_expander.set_expanded (true);
+	EXPECT_FALSE (b->description_expander.get_child ());
+	b->description_expander.set_expanded (false);
+	EXPECT_FALSE (b->description_expander.get_child ());
 	EXPECT_EQ (16, b->preset_modified_label.get_width ());
 	EXPECT_EQ ("generic button", b->add_button.get_name ());
 	EXPECT_EQ ("plugin bypass button", b->bypass_button.get_name ());
