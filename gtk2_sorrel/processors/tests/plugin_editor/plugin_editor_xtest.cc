@@ -37,6 +37,7 @@
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
+#include "processors/processor_window_proxy.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -146,6 +147,13 @@ TEST_F (PluginEditorTest, BypassFollowsTheInsertBothWays)
 	EXPECT_TRUE (run_until ([&] { return e->bypass_button.get_active (); })) << "switched off elsewhere";
 	pi->set_active (true);
 	EXPECT_TRUE (run_until ([&] { return !e->bypass_button.get_active (); }));
+
+	/* a new editor on a switched-off insert starts lit */
+	pi->set_active (false);
+	PluginUIWindow other (pi, false, false);
+	EXPECT_TRUE (other.editor ()->bypass_button.get_active ());
+	pi->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return !other.editor ()->bypass_button.get_active (); }));
 }
 
 /* The latency button's text: the global zero switch first, then the
@@ -407,6 +415,12 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 	ASSERT_TRUE (c && t);
 	c->set_value (c->upper (), Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (run_until ([&] { return t->get_active (); }));
+	/* no pin window for an insert on no route: Pinout opens nothing */
+	ASSERT_FALSE (PluginPinWindowProxy::find (echo));
+	size_t const windows = Gtk::Window::list_toplevels ().size ();
+	ew.editor ()->manage_pins ();
+	run_pending ();
+	EXPECT_EQ (windows, Gtk::Window::list_toplevels ().size ());
 
 	echo->drop_references ();
 	ASSERT_TRUE (run_until ([&] { return ew.going_away (); }));
