@@ -19,6 +19,7 @@
 #include "notewire/midnam.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/midnam_provider.h"
 #include "sorrel/path_properties.h"
@@ -94,6 +95,9 @@ label_similarity (std::string const& a, std::string const& b)
 	return sim;
 }
 
+/* the order of the bar's automation buttons */
+AutoState const automation_states[5] = { Off, Play, Write, Touch, Latch };
+
 std::string
 state_label (AutoState s, bool compact)
 {
@@ -129,7 +133,8 @@ GenericPluginUI::ControlUI::~ControlUI ()
 }
 
 GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
-	: _insert (pi)
+	: PlugUIBase (pi)
+	, _insert (pi)
 	, scrolling (scrollable)
 	, preferred_height (-1)
 	, state_menu (0)
@@ -154,6 +159,8 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 
 	set_name ("PluginEditor");
 	set_border_width (10);
+	set_spacing (4);
+	build_bar ();
 	pack_start (editor_column, true, true);
 	if (!pi->controls ().empty ()) {
 		build_automation_line ();
@@ -175,6 +182,14 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	if (names && names->knows_bank_patch ()) {
 		build_midi_table ();
 	}
+
+	if (_keyboard) {
+		pack_end (_keyboard_expander, false, false);
+		_keyboard_expander.show_all ();
+	}
+	/* the window's own going-away handling comes through the bar */
+	pi->DropReferences.connect (
+		_drop_connection, invalidator (*this), [this] () { insert_going_away (); }, Guikit::UI::instance ());
 
 	if (scrolling) {
 		scroll_view.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -220,17 +235,52 @@ GenericPluginUI::insert_going_away ()
 }
 
 void
+GenericPluginUI::build_bar ()
+{
+	bar_row.set_spacing (6);
+	bar_row.pack_start (latency_button, false, false);
+	latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
+	set_latency_label ();
+	bar_row.pack_start (pinout_button, false, false);
+	bar_row.pack_start (preset_modified_label, false, false);
+	bar_row.pack_start (preset_dropdown, false, false);
+	bar_row.pack_start (add_button, false, false);
+	bar_row.pack_start (save_button, false, false);
+	bar_row.pack_start (delete_button, false, false);
+	if (has_descriptive_presets ()) {
+		bar_row.pack_start (preset_browser_button, false, false);
+	}
+	bar_row.pack_start (reset_button, false, false);
+	bar_row.pack_start (bypass_button, false, false);
+	pack_start (bar_row, false, false);
+	bar_row.show_all ();
+
+	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
+	if (lv2 && !lv2->docs ().empty ()) {
+		pack_start (description_expander, false, false);
+		description_expander.show ();
+	}
+	/* every insert keeps its load statistics */
+	pack_start (cpuload_expander, false, false);
+	cpuload_expander.show ();
+	/* an instrument is played here rather than analysed */
+	if (!plugin || !plugin->has_midi_input ()) {
+		pack_start (analysis_expander, false, false);
+		analysis_expander.show ();
+	}
+}
+
+void
 GenericPluginUI::build_automation_line ()
 {
 	Gtk::HBox* const line = Gtk::manage (new Gtk::HBox (false, 6));
 	Gtk::Label* const l = Gtk::manage (new Gtk::Label (_ ("All Automation")));
 	l->set_alignment (1.0, 0.5);
 	line->pack_start (*l, true, true);
-	AutoState const states[4] = { Off, Play, Write, Touch };
-	for (int i = 0; i < 4; ++i) {
-		all_automation[i].set_name ("generic button");
-		all_automation[i].set_text (GainMeterBase::astate_string (states[i]));
-		line->pack_start (all_automation[i], false, false);
+	for (int i = 0; i < 5; ++i) {
+		all_automation_button (i).set_name ("generic button");
+		all_automation_button (i).set_text (GainMeterBase::astate_string (automation_states[i]));
+		line->pack_start (all_automation_button (i), false, false);
 	}
 	line->show_all ();
 	editor_column.pack_start (*line, false, false);
@@ -303,10 +353,9 @@ GenericPluginUI::build ()
 
 	output_update ();
 
-	AutoState const states[4] = { Off, Play, Write, Touch };
-	for (int i = 0; i < 4; ++i) {
-		all_automation[i].signal_clicked.connect (
-			sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), states[i]));
+	for (int i = 0; i < 5; ++i) {
+		all_automation_button (i).signal_clicked.connect (
+			sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), automation_states[i]));
 	}
 	_insert->PresetLoaded.connect (
 		_connections, invalidator (*this), [this] () { update_input_displays (); }, Guikit::UI::instance ());
@@ -802,6 +851,15 @@ GenericPluginUI::set_automation_state (AutoState s, ControlUI* r)
 	if (shared_ptr<AutomationControl> c = _insert->control (r->parameter.id ())) {
 		c->set_automation_state (s);
 	}
+}
+
+SorrelWidgets::SorrelButton&
+GenericPluginUI::all_automation_button (int i)
+{
+	SorrelWidgets::SorrelButton* const b[5] = { &automation_manual_button, &automation_play_button,
+						    &automation_write_button, &automation_touch_button,
+						    &automation_latch_button };
+	return *b[std::max (0, std::min (4, i))];
 }
 
 void

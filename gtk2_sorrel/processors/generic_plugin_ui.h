@@ -13,6 +13,9 @@
  * 16 channels' programs. Both send to the owning MIDI track, otherwise
  * straight into the insert.
  *
+ * Above the rows stands the editor bar's row (latency first) and its
+ * Description, Plugin analysis and CPU Profile expanders.
+ *
  * GUI thread only. Engine changes reach the widgets through the GUI event
  * loop; outputs are polled on the 40 ms timer between the window's map
  * and unmap. */
@@ -43,6 +46,7 @@
 #include "tessera/parameter.h"
 
 #include "controls/sorrel_button.h"
+#include "processors/plug_ui_base.h"
 
 namespace SORREL {
 class AutomationControl;
@@ -61,20 +65,20 @@ class AutomationController;
 /* the number that starts at the label's first digit, or -1 */
 int get_number (std::string const& label);
 
-class GenericPluginUI : public Gtk::VBox
+class GenericPluginUI : public PlugUIBase, public Gtk::VBox
 {
 public:
 	GenericPluginUI (boost::shared_ptr<SORREL::PluginInsert>, bool scrollable);
 	~GenericPluginUI ();
 
 	/* -1, or 30 pixels a control row when scrolling */
-	int get_preferred_height () const { return preferred_height; }
-	int get_preferred_width () const { return -1; }
-	bool resizable () const { return true; }
+	int get_preferred_height () override { return preferred_height; }
+	int get_preferred_width () override { return -1; }
 	/* the output refresh, between the window's map and unmap; false lets
 	 * the event's other handlers run */
-	bool start_updating (GdkEventAny*);
-	bool stop_updating (GdkEventAny*);
+	bool start_updating (GdkEventAny*) override;
+	bool stop_updating (GdkEventAny*) override;
+	Gtk::HBox& bar () { return bar_row; }
 	/* the insert is going away: nothing follows it any more */
 	void insert_going_away ();
 
@@ -127,8 +131,9 @@ public:
 	Gtk::FileChooserButton* path_chooser (uint32_t key) const;
 	Gtk::HBox& rows_box () { return row_area; }
 	Gtk::ScrolledWindow& scroller () { return scroll_view; }
-	/* the "All Automation" buttons: manual, play, write, touch */
-	SorrelWidgets::SorrelButton& all_automation_button (int i) { return all_automation[i]; }
+	/* the "All Automation" buttons, the bar's: manual, play, write,
+	 * touch, latch */
+	SorrelWidgets::SorrelButton& all_automation_button (int i);
 	Gtk::Menu* automation_state_menu () const { return state_menu; }
 
 	bool instrument () const { return _keyboard != 0; }
@@ -160,7 +165,9 @@ private:
 	/* the owning MIDI track, when the insert is on one */
 	boost::weak_ptr<SORREL::MidiTrack> _track;
 
+	Gtk::HBox bar_row;
 	Gtk::VBox editor_column;
+	Kiln::ScopedConnection _drop_connection;
 	Gtk::HBox row_area;
 	Gtk::ScrolledWindow scroll_view;
 	bool scrolling;
@@ -172,7 +179,6 @@ private:
 	sigc::connection output_refresh;
 	std::map<uint32_t, Gtk::FileChooserButton*> path_choosers;
 	sigc::connection _path_watch;
-	SorrelWidgets::SorrelButton all_automation[4];
 
 	Kiln::ScopedConnectionList _connections;
 	Kiln::ScopedConnectionList _control_connections;
@@ -191,6 +197,7 @@ private:
 	std::map<uint32_t, std::string> _program_names;
 	Kiln::ScopedConnectionList _program_connections;
 
+	void build_bar ();
 	void build_automation_line ();
 	void connect_value_changes (ControlUI*);
 	/* a row that no layout placed: out of every list, and gone */

@@ -134,8 +134,70 @@ unmap_urid (LV2_URID_Unmap_Handle, LV2_URID u)
 } // namespace
 
 LV2PluginUI::LV2PluginUI (boost::shared_ptr<PluginInsert> pi)
-	: _insert (pi)
+	: PlugUIBase (pi)
+	, _insert (pi)
 {
+	button_bar.set_spacing (6);
+	button_bar.set_border_width (6);
+	/* packed from the end: read from the left the bar is Pinout, the
+	 * mark, the presets, Add, Save, Delete, the browser, Reset, Bypass and
+	 * the focus button */
+	button_bar.pack_end (focus_button, false, false);
+	button_bar.pack_end (bypass_button, false, false, 4);
+	if (!pi->controls ().empty ()) {
+		button_bar.pack_end (reset_button, false, false, 4);
+	}
+	if (has_descriptive_presets ()) {
+		button_bar.pack_end (preset_browser_button, false, false);
+	}
+	button_bar.pack_end (delete_button, false, false);
+	button_bar.pack_end (save_button, false, false);
+	button_bar.pack_end (add_button, false, false);
+	button_bar.pack_end (preset_dropdown, false, false);
+	button_bar.pack_end (preset_modified_label, false, false);
+	button_bar.pack_end (pinout_button, false, false);
+	pack_start (button_bar, false, false);
+	button_bar.show_all ();
+}
+
+bool
+LV2PluginUI::package (Gtk::Window& w)
+{
+	w.signal_map_event ().connect (sigc::mem_fun (*this, &LV2PluginUI::start_updating), false);
+	w.signal_unmap_event ().connect (sigc::mem_fun (*this, &LV2PluginUI::stop_updating), false);
+	return false;
+}
+
+bool
+LV2PluginUI::start_updating (GdkEventAny*)
+{
+	if (_instance && !_timer.connected ()) {
+		update ();
+		_timer = Timers::super_rapid_connect (sigc::mem_fun (*this, &LV2PluginUI::update));
+	}
+	return false;
+}
+
+bool
+LV2PluginUI::stop_updating (GdkEventAny*)
+{
+	pause ();
+	return false;
+}
+
+bool
+LV2PluginUI::on_window_show (std::string const& title)
+{
+	/* an editor with a window of its own leaves the host's unshown */
+	return start (title) && !external ();
+}
+
+void
+LV2PluginUI::grab_focus ()
+{
+	if (_widget) {
+		gtk_widget_grab_focus (static_cast<GtkWidget*> (_widget));
+	}
 }
 
 LV2PluginUI::~LV2PluginUI ()
@@ -164,7 +226,7 @@ LV2PluginUI::external () const
 }
 
 bool
-LV2PluginUI::resizable () const
+LV2PluginUI::resizable ()
 {
 	EditorInfo e;
 	return !find_editor (_insert->plugin ()->label (), e) || e.resizable;
@@ -278,6 +340,8 @@ LV2PluginUI::start (std::string const& title)
 	/* ours until the instance is freed, whatever the box does with it */
 	g_object_ref (w);
 	_widget = w;
+	/* so that the window can hand it the keys */
+	gtk_widget_set_can_focus (w, TRUE);
 	pack_start (*Glib::wrap (w), true, true);
 	show_all ();
 	/* every value once, then what changes */
@@ -342,7 +406,9 @@ LV2PluginUI::free_instance ()
 	_message_timer.disconnect ();
 	if (_instance) {
 		for (Gtk::Widget* c : get_children ()) {
-			remove (*c);
+			if (c != &button_bar) {
+				remove (*c);
+			}
 		}
 		suil_instance_free (_instance);
 		_instance = nullptr;

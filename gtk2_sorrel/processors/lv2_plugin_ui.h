@@ -8,6 +8,7 @@
  * interface runs there too. Atom messages go both ways: the editor's to every instance of the insert, the first
  * instance's answers back on the same timer. The editor instance lives
  * from start() to stop(), that is while the window shows.
+ * The editor bar's row stands above it.
  *
  * GUI thread only. */
 #pragma once
@@ -21,6 +22,7 @@
 #include <lv2/options/options.h>
 
 #include "processors/lv2_external_ui.h"
+#include "processors/plug_ui_base.h"
 
 struct SuilHostImpl;
 struct SuilInstanceImpl;
@@ -30,11 +32,27 @@ class LV2Plugin;
 class PluginInsert;
 } // namespace SORREL
 
-class LV2PluginUI : public Gtk::VBox
+class LV2PluginUI : public PlugUIBase, public Gtk::VBox
 {
 public:
 	explicit LV2PluginUI (boost::shared_ptr<SORREL::PluginInsert>);
 	~LV2PluginUI () override;
+
+	/* the editor's own size: none asked of the window */
+	int get_preferred_height () override { return -1; }
+	int get_preferred_width () override { return -1; }
+	/* the value feed follows the window's map and unmap */
+	bool start_updating (GdkEventAny*) override;
+	bool stop_updating (GdkEventAny*) override;
+	/* the instance is made on show; false (reported) keeps the window
+	 * unshown */
+	bool on_window_show (std::string const& title) override;
+	void on_window_hide () override { pause (); }
+	void grab_focus () override;
+	/* the window's map and unmap drive the updates; always false */
+	bool package (Gtk::Window&);
+
+	Gtk::HBox& bar () { return button_bar; }
 
 	/* whether the plug-in has an editor this host can embed */
 	static bool has_editor (SORREL::PluginInsert const&);
@@ -53,7 +71,7 @@ public:
 	/* an external editor that has not told of its closing */
 	bool external_open () const { return _external_ui != nullptr; }
 	/* whether the editor lets its window be resized */
-	bool resizable () const;
+	bool resizable () override;
 	/* the window's configure events are told on standard output */
 	bool configure_handler (GdkEventConfigure*);
 
@@ -68,6 +86,7 @@ public:
 
 private:
 	boost::shared_ptr<SORREL::PluginInsert> _insert;
+	Gtk::HBox button_bar;
 	SuilHostImpl* _host = nullptr;
 	SuilInstanceImpl* _instance = nullptr;
 	void* _widget = nullptr; // the editor's GtkWidget

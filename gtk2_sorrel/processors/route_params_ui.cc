@@ -19,6 +19,7 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/timers.h"
+#include "processors/generic_plugin_ui.h"
 #include "processors/io_processor_ui.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"

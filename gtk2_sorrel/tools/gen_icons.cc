@@ -1,7 +1,9 @@
 /* Draws the program's window icons: a dark rounded tile with three fader
  * strips, one PNG per size, the mixer's small logo, the upload options'
  * cloud, the lock window's closed padlock, the search bars' magnifier and
- * the export file pages' add and close marks, into the folder given. */
+ * the export file pages' add and close marks, and the plug-in editors'
+ * keyboard-focus images (grey keys; amber keys while the plug-in has the
+ * keyboard), into the folder given. */
 
 #include <cmath>
 #include <iostream>
@@ -148,6 +150,32 @@ draw_mark (int size, bool cross, std::string const& path)
 	s->write_to_png (path);
 }
 
+/* a computer keyboard seen from above: a frame, three rows of keys and
+ * the space bar */
+void
+draw_keyboard (bool active, std::string const& path)
+{
+	int const w = 32, h = 16;
+	Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+	rounded (cr, 0.5, 0.5, w - 1, h - 1, 2);
+	if (active) {
+		cr->set_source_rgb (0.95, 0.62, 0.12);
+	} else {
+		cr->set_source_rgb (0.55, 0.57, 0.60);
+	}
+	cr->set_line_width (1);
+	cr->stroke ();
+	for (int row = 0; row < 3; ++row) {
+		for (int k = 0; k < 9; ++k) {
+			cr->rectangle (3 + k * 3 + (row == 1 ? 1 : 0), 3 + row * 3, 2, 2);
+		}
+	}
+	cr->rectangle (9, 12, 14, 2);
+	cr->fill ();
+	s->write_to_png (path);
+}
+
 } // namespace
 
 int
@@ -169,5 +197,7 @@ main (int argc, char** argv)
 	draw_search (16, dir + "/search.png");
 	draw_mark (16, false, dir + "/add.png");
 	draw_mark (16, true, dir + "/close.png");
+	draw_keyboard (false, dir + "/computer_keyboard.png");
+	draw_keyboard (true, dir + "/computer_keyboard_active.png");
 	return 0;
 }

@@ -24,6 +24,8 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
+#include "processors/generic_plugin_ui.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_eq_gui.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -80,8 +82,8 @@ protected:
 		}));
 		/* all of the area on the screen, where its pixels can be read */
 		w->move (0, 0);
-		w->analysis_expander ().set_expanded (true);
-		eq = w->analysis ();
+		w->editor ()->analysis_expander.set_expanded (true);
+		eq = w->editor ()->eq_gui ();
 		ASSERT_TRUE (eq);
 		ASSERT_TRUE (eq->impulse_fft ());
 		/* laid out: the view's axes have the area's size */
@@ -393,7 +395,8 @@ TEST_F (PluginAnalysisTest, ReportedLatencyIsLeftOutOfTheResponse)
 
 /* The four-times-a-second update runs only while the view is on the
  * screen: the window's unmapping stops it, its mapping starts it again;
- * closing the area hides the view, which is kept for the next opening. */
+ * closing the area hides the view, which is kept for the next opening,
+ * and shrinks the window by its height. */
 TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
 {
 	EXPECT_TRUE (eq->updating ());
@@ -401,11 +404,22 @@ TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
 	EXPECT_TRUE (run_until ([&] { return !eq->updating (); }));
 	w->show ();
 	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
-	w->analysis_expander ().set_expanded (false);
+	int ww, before;
+	w->get_size (ww, before);
+	int const view = eq->get_height ();
+	ASSERT_GT (view, 0);
+	w->editor ()->analysis_expander.set_expanded (false);
 	EXPECT_FALSE (eq->updating ());
-	EXPECT_EQ (eq, w->analysis ());
-	w->analysis_expander ().set_expanded (true);
-	EXPECT_EQ (eq, w->analysis ());
+	EXPECT_EQ (eq, w->editor ()->eq_gui ());
+	/* the window gives back the view's height */
+	EXPECT_TRUE (run_until ([&] {
+		int x, h;
+		w->get_size (x, h);
+		return h == before - view;
+	})) << before
+	    << " - " << view;
+	w->editor ()->analysis_expander.set_expanded (true);
+	EXPECT_EQ (eq, w->editor ()->eq_gui ());
 	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
 	set_mid_gain (6.0);
 	EXPECT_NEAR (6.0, level_at (300.f), 0.5) << "listening again";

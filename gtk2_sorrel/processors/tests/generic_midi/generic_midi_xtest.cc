@@ -35,6 +35,8 @@
 #include "sorrel/session.h"
 
 #include "midi/piano_keyboard.h"
+#include "processors/generic_plugin_ui.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_ui_window.h"
 #include "tests/app_fixture.h"
 #include "tests/midi_probe.h"
@@ -202,9 +204,10 @@ TEST_F (GenericMidiTest, TheKeyboardsKeysPlayOnTheChosenChannelAndVelocity)
 		boost::shared_ptr<Probe> probe (new Probe);
 		boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (k.route, probe);
 		PluginUIWindow w (pi, false, false);
-		GenericPluginUI& g = w.controls ();
+		GenericPluginUI& g = *w.generic_editor ();
 		ASSERT_TRUE (g.instrument ());
-		EXPECT_FALSE (w.analysis_expander ().get_parent ()) << "an instrument's editor plays, not analyses";
+		EXPECT_FALSE (w.editor ()->analysis_expander.get_parent ())
+			<< "an instrument's editor plays, not analyses";
 		EXPECT_EQ (1, g.channel_spin ().get_value_as_int ());
 		EXPECT_EQ (100, g.velocity_spin ().get_value_as_int ());
 		w.show ();
@@ -276,7 +279,7 @@ TEST_F (GenericMidiTest, TheProgramTableSendsTheChosenProgramAndShowsTheReported
 		probe->keys[0].store (16645); /* bank 130, program 5, unnamed on channel 1 */
 		boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (k.route, probe);
 		PluginUIWindow w (pi, false, false);
-		GenericPluginUI& g = w.controls ();
+		GenericPluginUI& g = *w.generic_editor ();
 		ASSERT_TRUE (g.program_frame ());
 		EXPECT_EQ (k.title, g.program_frame ()->get_label ());
 		EXPECT_EQ ("Bank 2,3 Pgm 6", g.program_selector (0)->get_text ());
@@ -380,7 +383,7 @@ TEST_F (GenericMidiTest, AnLV2InstrumentsProgramsShowAndFollowWhatItIsHanded)
 	};
 
 	PluginUIWindow w (pi, false, false);
-	GenericPluginUI& g = w.controls ();
+	GenericPluginUI& g = *w.generic_editor ();
 	ASSERT_TRUE (g.program_frame ()) << "the table shows for an LV2 instrument with a document";
 	EXPECT_EQ ("MIDI Programs (sent to track)", g.program_frame ()->get_label ());
 	SorrelWidgets::SorrelDropdown& d = *g.program_selector (0);
@@ -445,13 +448,13 @@ TEST_F (GenericMidiTest, AFileSettingsChooserShowsThePluginsFileAndHandsItTheCho
 	probe->set_sample (first);
 	boost::shared_ptr<SORREL::PluginInsert> pi = add_instrument (bus, probe);
 	PluginUIWindow w (pi, false, false);
-	Gtk::FileChooserButton* fc = w.controls ().path_chooser (SamplerProbe::sample_key);
+	Gtk::FileChooserButton* fc = w.generic_editor ()->path_chooser (SamplerProbe::sample_key);
 	ASSERT_TRUE (fc);
 	/* a file setting is laid out with the switches */
 	Gtk::Frame* const frame = dynamic_cast<Gtk::Frame*> (fc->get_parent ()->get_parent ()->get_parent ());
 	ASSERT_TRUE (frame);
 	EXPECT_EQ ("Switches", frame->get_label ());
-	EXPECT_FALSE (w.controls ().path_chooser (SamplerProbe::sample_key + 1));
+	EXPECT_FALSE (w.generic_editor ()->path_chooser (SamplerProbe::sample_key + 1));
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));
 	EXPECT_TRUE (run_until ([&] { return fc->get_filename () == first; })) << fc->get_filename ();

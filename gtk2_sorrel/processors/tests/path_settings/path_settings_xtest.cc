@@ -14,6 +14,8 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 
+#include "processors/generic_plugin_ui.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_ui_window.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
@@ -88,7 +90,7 @@ TEST_F (PathSettingsTest, AnLV2PluginsFileSettingIsSetFromItsChooser)
 	ASSERT_EQ (0, bus->add_processor (pi, 0));
 	run_pending ();
 	PluginUIWindow w (pi, false, false);
-	Gtk::FileChooserButton* fc = w.controls ().path_chooser (key);
+	Gtk::FileChooserButton* fc = w.generic_editor ()->path_chooser (key);
 	ASSERT_TRUE (fc);
 	w.show ();
 	ASSERT_TRUE (run_until ([&] { return w.get_mapped (); }));

@@ -698,6 +698,9 @@ TEST_F (PinDialogTest, ThePhasersOwnEditorIsEmbeddedAndSetsItsControls)
 	w.move (0, 0);
 	w.resize (550, 400);
 	LV2PluginUI ui (phaser);
+	/* the editor alone, at the size its coordinates below are taken at */
+	ui.bar ().set_no_show_all (true);
+	ui.bar ().hide ();
 	w.add (ui);
 	ASSERT_TRUE (ui.start ());
 	w.show_all ();

@@ -1,5 +1,6 @@
 /* The plug-in editor window on the run tree's phaser: the bar's bypass,
- * presets and A/B against the insert, an enumeration's drop-down both
+ * latency, reset and presets against the insert, its keyboard-focus
+ * button, the generic and the LV2 editor on the bar's base, an enumeration's drop-down both
  * ways, the new-preset dialog's choices; and the scan's progress dialog.
  * The generic editor on plug-ins made of control ports: its layout in
  * frames, columns and groups, its rows by descriptor, the automation
@@ -20,7 +21,9 @@
 
 #include "controls/fastmeter.h"
 #include "controls/sorrel_dropdown.h"
+#include "guikit/keyboard.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/latent.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -32,9 +35,11 @@
 #include "processors/generic_plugin_ui.h"
 #include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
+#include "processors/processor_window_proxy.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -149,15 +154,57 @@ protected:
 	PluginUIWindow* w = 0;
 };
 
+/* A click on Bypass asks the engine; the light follows only what the
+ * engine reports, also for changes made elsewhere. */
 TEST_F (PluginEditorTest, BypassFollowsTheInsertBothWays)
 {
+	PlugUIBase* e = w->editor ();
 	ASSERT_TRUE (pi->active ());
-	EXPECT_FALSE (w->bypass_button ().get_active ());
-	w->bypass_button ().set_active (true);
-	EXPECT_FALSE (pi->active ());
+	EXPECT_FALSE (e->bypass_button.get_active ());
+	ASSERT_TRUE (click (e->bypass_button));
+	EXPECT_TRUE (run_until ([&] { return !pi->active () && e->bypass_button.get_active (); }));
+	ASSERT_TRUE (click (e->bypass_button));
+	EXPECT_TRUE (run_until ([&] { return pi->active () && !e->bypass_button.get_active (); }));
+	pi->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return e->bypass_button.get_active (); })) << "switched off elsewhere";
 	pi->set_active (true);
-	EXPECT_TRUE (run_until ([&] { return !w->bypass_button ().get_active (); }));
-	EXPECT_EQ (0u, w->latency_label ().get_text ().find ("Latency: "));
+	EXPECT_TRUE (run_until ([&] { return !e->bypass_button.get_active (); }));
+
+	/* a new editor on a switched-off insert starts lit */
+	pi->set_active (false);
+	PluginUIWindow other (pi, false, false);
+	EXPECT_TRUE (other.editor ()->bypass_button.get_active ());
+	pi->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return !other.editor ()->bypass_button.get_active (); }));
+}
+
+/* The latency button's text: the global zero switch first, then the
+ * user's override, then what the plug-in reports. */
+TEST_F (PluginEditorTest, TheLatencyTextFollowsTheSwitchAndTheOverride)
+{
+	PlugUIBase* e = w->editor ();
+	struct {
+		bool zero;
+		long long user; // -1: none
+		char const* text;
+	} const cases[] = {
+		{ false, -1, "0" },
+		{ false, 512, "512 spl" },
+		{ true, 512, "0" },
+		{ false, 0, "0" },
+	};
+	for (auto const& k : cases) {
+		SORREL::Latent::_zero_latency = k.zero;
+		if (k.user < 0) {
+			pi->unset_user_latency ();
+		} else {
+			pi->set_user_latency (k.user);
+		}
+		e->set_latency_label ();
+		EXPECT_EQ (k.text, e->latency_button.get_text ()) << k.zero << " " << k.user;
+	}
+	SORREL::Latent::_zero_latency = false;
+	pi->unset_user_latency ();
 }
 
 TEST_F (PluginEditorTest, EnumerationIsADropDownOfItsNames)
@@ -165,23 +212,23 @@ TEST_F (PluginEditorTest, EnumerationIsADropDownOfItsNames)
 	uint32_t const port = port_named ("LFO Shape");
 	shared_ptr<AutomationControl> c = pi->control (port);
 	ASSERT_TRUE (c);
-	SorrelWidgets::SorrelDropdown* d = w->controls ().dropdown (port);
+	SorrelWidgets::SorrelDropdown* d = w->generic_editor ()->dropdown (port);
 	ASSERT_TRUE (d);
-	EXPECT_FALSE (w->controls ().slider (port));
+	EXPECT_FALSE (w->generic_editor ()->slider (port));
 	ASSERT_TRUE (choose (*d, "Triangle"));
 	EXPECT_DOUBLE_EQ (2.0, c->get_value ()) << d->get_text ();
 	EXPECT_TRUE (run_until ([&] { return d->get_text () == "Triangle"; })) << d->get_text ();
 	c->set_value (6.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] { return d->get_text () == "Rising Ramp"; }));
 	/* a plain control keeps its slider */
-	EXPECT_TRUE (w->controls ().slider (port_named ("Regeneration")));
+	EXPECT_TRUE (w->generic_editor ()->slider (port_named ("Regeneration")));
 }
 
 /* Reset sets every control back to its default, unless a control plays
  * its automation. */
 TEST_F (PluginEditorTest, ResetSetsTheControlsToTheirDefaultsUnlessOnePlays)
 {
-	EXPECT_EQ ("Preset Browser", w->preset_browser_button ().get_label ());
+	EXPECT_EQ ("Preset Browser", w->editor ()->preset_browser_button.get_text ());
 	shared_ptr<AutomationControl> regen = pi->control (port_named ("Regeneration"));
 	shared_ptr<AutomationControl> shape = pi->control (port_named ("LFO Shape"));
 	ASSERT_TRUE (regen && shape);
@@ -190,23 +237,23 @@ TEST_F (PluginEditorTest, ResetSetsTheControlsToTheirDefaultsUnlessOnePlays)
 	shape->set_value (shape->normal () == 2.0 ? 3.0 : 2.0, Kiln::Controllable::NoGroup);
 
 	shape->set_automation_state (SORREL::Play);
-	w->reset_button ().clicked ();
+	w->editor ()->reset_button.signal_clicked ();
 	EXPECT_DOUBLE_EQ (moved, regen->get_value ()) << "a playing control stops the reset";
 	shape->set_automation_state (SORREL::Off);
 
-	w->reset_button ().clicked ();
+	w->editor ()->reset_button.signal_clicked ();
 	EXPECT_DOUBLE_EQ (regen->normal (), regen->get_value ());
 	EXPECT_DOUBLE_EQ (shape->normal (), shape->get_value ());
 }
 
-TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
+TEST_F (PluginEditorTest, PresetsAddSaveDelete)
 {
 	uint32_t const port = port_named ("Regeneration");
 	shared_ptr<AutomationControl> c = pi->control (port);
 	ASSERT_TRUE (c);
 	c->set_value (0.25, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (w->add_preset ("Editor Test"));
-	EXPECT_TRUE (run_until ([&] { return w->preset_dropdown ().get_text () == "Editor Test"; }));
+	ASSERT_TRUE (w->editor ()->add_preset ("Editor Test"));
+	EXPECT_TRUE (run_until ([&] { return w->editor ()->preset_dropdown.get_text () == "Editor Test"; }));
 
 	/* the new-preset dialog: a taken name needs "Replace" */
 	{
@@ -232,21 +279,12 @@ TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
 
 	/* Save writes the controls over the current preset */
 	c->set_value (0.75, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (w->save_preset ());
+	ASSERT_TRUE (w->editor ()->save_preset ());
 	c->set_value (0.1, Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (pi->load_preset (pi->last_preset ()));
 	EXPECT_NEAR (0.75, c->get_value (), 1e-6);
 
-	/* A/B: the first press keeps A, the next ones swap */
-	c->set_value (0.2, Kiln::Controllable::NoGroup);
-	w->ab_button ().set_active (true);
-	c->set_value (0.8, Kiln::Controllable::NoGroup);
-	w->ab_button ().set_active (false);
-	EXPECT_NEAR (0.2, c->get_value (), 1e-6);
-	w->ab_button ().set_active (true);
-	EXPECT_NEAR (0.8, c->get_value (), 1e-6);
-
-	ASSERT_TRUE (w->delete_preset ());
+	ASSERT_TRUE (w->editor ()->delete_preset ());
 	for (auto const& r : pi->plugin ()->get_presets ()) {
 		EXPECT_NE ("Editor Test", r.label);
 	}
@@ -257,12 +295,12 @@ TEST_F (PluginEditorTest, PresetsAddSaveDeleteAndCompare)
  * clears the current preset. */
 TEST_F (PluginEditorTest, PresetBarFollowsTheLoadedPreset)
 {
-	SorrelWidgets::SorrelDropdown& d = w->preset_dropdown ();
+	SorrelWidgets::SorrelDropdown& d = w->editor ()->preset_dropdown;
 	auto bar_is = [&] (std::string const& text, char const* mark, bool save, bool del) {
 		return run_until ([&] {
-			return d.get_text () == text && w->preset_modified_label ().get_text () == mark &&
-			       w->save_button ().get_sensitive () == save &&
-			       w->delete_button ().get_sensitive () == del;
+			return d.get_text () == text && w->editor ()->preset_modified_label.get_text () == mark &&
+			       w->editor ()->save_button.get_sensitive () == save &&
+			       w->editor ()->delete_button.get_sensitive () == del;
 		});
 	};
 	auto items = [&] () { return std::vector<Gtk::Widget*> (d.menu ().get_children ()); };
@@ -273,7 +311,7 @@ TEST_F (PluginEditorTest, PresetBarFollowsTheLoadedPreset)
 	shared_ptr<AutomationControl> c = pi->control (port_named ("Regeneration"));
 	ASSERT_TRUE (c);
 	c->set_value (0.3, Kiln::Controllable::NoGroup);
-	ASSERT_TRUE (w->add_preset ("Bar Test"));
+	ASSERT_TRUE (w->editor ()->add_preset ("Bar Test"));
 	EXPECT_TRUE (bar_is ("Bar Test", "", false, true)) << "a fresh user preset: nothing to save";
 	EXPECT_TRUE (run_until ([&] { return items ().size () == presets + 2; }));
 	Gtk::MenuItem* last = dynamic_cast<Gtk::MenuItem*> (items ().back ());
@@ -282,7 +320,7 @@ TEST_F (PluginEditorTest, PresetBarFollowsTheLoadedPreset)
 
 	c->set_value (0.6, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (bar_is ("Bar Test", "*", true, true));
-	w->save_button ().clicked ();
+	w->editor ()->save_button.signal_clicked ();
 	EXPECT_TRUE (bar_is ("Bar Test", "", false, true)) << "saved: no longer changed";
 
 	/* choosing the empty item clears the preset, and nothing is loaded */
@@ -356,9 +394,9 @@ TEST_F (PluginEditorTest, SwitchesAreToggleButtonsOnALadspaInsert)
 	}
 	shared_ptr<AutomationControl> c = echo->control (port);
 	ASSERT_TRUE (c);
-	SorrelWidgets::SorrelButton* t = ew->controls ().toggle (port);
+	SorrelWidgets::SorrelButton* t = ew->generic_editor ()->toggle (port);
 	ASSERT_TRUE (t);
-	EXPECT_FALSE (ew->controls ().slider (port));
+	EXPECT_FALSE (ew->generic_editor ()->slider (port));
 	EXPECT_FALSE (t->get_active ());
 	settle ();
 	ASSERT_TRUE (click (*t));
@@ -395,10 +433,16 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 		++port;
 	}
 	shared_ptr<AutomationControl> c = echo->control (port);
-	SorrelWidgets::SorrelButton* t = ew.controls ().toggle (port);
+	SorrelWidgets::SorrelButton* t = ew.generic_editor ()->toggle (port);
 	ASSERT_TRUE (c && t);
 	c->set_value (c->upper (), Kiln::Controllable::NoGroup);
 	ASSERT_TRUE (run_until ([&] { return t->get_active (); }));
+	/* no pin window for an insert on no route: Pinout opens nothing */
+	ASSERT_FALSE (PluginPinWindowProxy::find (echo));
+	size_t const windows = Gtk::Window::list_toplevels ().size ();
+	ew.editor ()->manage_pins ();
+	run_pending ();
+	EXPECT_EQ (windows, Gtk::Window::list_toplevels ().size ());
 
 	echo->drop_references ();
 	ASSERT_TRUE (run_until ([&] { return ew.going_away (); }));
@@ -406,6 +450,192 @@ TEST_F (PluginEditorTest, InsertGoingAwayStopsTheWindowFollowingIt)
 	run_pending ();
 	EXPECT_TRUE (t->get_active ()) << "a control of a removed insert moved its window";
 	EXPECT_TRUE (ew.get_mapped ()) << "the window stays until its owner deletes it";
+	EXPECT_FALSE (ew.editor ()->insert) << "the bar lets the insert go";
+	EXPECT_FALSE (ew.editor ()->plugin);
+}
+
+/* Reset is offered exactly while no control plays its automation, and
+ * follows each control's state change without a click. */
+TEST_F (PluginEditorTest, ResetIsSensitiveUnlessAControlPlays)
+{
+	PlugUIBase* e = w->editor ();
+	shared_ptr<AutomationControl> shape = pi->control (port_named ("LFO Shape"));
+	ASSERT_TRUE (shape);
+	struct {
+		SORREL::AutoState state;
+		bool sensitive;
+	} const cases[] = {
+		{ SORREL::Play, false }, { SORREL::Off, true },   { SORREL::Write, true },
+		{ SORREL::Play, false }, { SORREL::Touch, true }, { SORREL::Off, true },
+	};
+	for (auto const& k : cases) {
+		shape->set_automation_state (k.state);
+		EXPECT_TRUE (run_until ([&] { return e->reset_button.get_sensitive () == k.sensitive; }))
+			<< (int) k.state;
+	}
+}
+
+namespace {
+
+/* a plain key as the window gets it from the display */
+bool
+send_key (Gtk::Window& w, guint keyval)
+{
+	GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+	ev->key.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+	ev->key.send_event = TRUE;
+	ev->key.time = GDK_CURRENT_TIME;
+	ev->key.state = 0;
+	ev->key.keyval = keyval;
+	ev->key.string = g_strdup ("");
+	bool const handled = gtk_widget_event (GTK_WIDGET (w.gobj ()), ev);
+	gdk_event_free (ev);
+	return handled;
+}
+
+} // namespace
+
+/* The focus button switches between two images and tooltips, tells the
+ * window, and decides whether a plain key reaches the editor's widget
+ * before the program's shortcut of that key. */
+TEST_F (PluginEditorTest, TheFocusButtonHandsTheKeysToThePlugin)
+{
+	/* the bar of an LV2 editor has the button; any editor holds one */
+	PluginUIWindow ow (pi, false, true);
+	LV2PluginUI* lv2 = ow.own_editor ();
+	ASSERT_TRUE (lv2);
+	ow.set_title ("focus");
+	ow.show ();
+	ASSERT_TRUE (run_until ([&] { return ow.get_mapped () && lv2->focus_button.get_mapped (); }));
+	ASSERT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ());
+
+	std::vector<bool> told;
+	lv2->KeyboardFocusToggled.connect ([&] (bool y) { told.push_back (y); });
+	std::string const off_tip = lv2->focus_button.get_tooltip_text ();
+	EXPECT_NE (std::string::npos, off_tip.find ("would normally use as a shortcut"));
+	EXPECT_EQ (lv2->focus_out_image (), lv2->focus_button.get_child ());
+	Glib::RefPtr<Gdk::Pixbuf> off, on;
+	PixelBox const box = grab_face (lv2->focus_button, off);
+	ASSERT_GT (colours_in (off, box), 1u) << "the image is drawn";
+
+	/* the plug-in's own widget, which the window hands the keyboard focus
+	 * on every key; Home is also a shortcut (to the start) */
+	ASSERT_TRUE (run_until ([&] { return lv2->running (); }));
+	Gtk::Widget* target = std::vector<Gtk::Widget*> (lv2->get_children ()).back ();
+	ASSERT_NE (&lv2->bar (), target);
+	int typed = 0;
+	target->signal_key_press_event ().connect (
+		[&] (GdkEventKey* k) {
+			typed += k->keyval == GDK_KEY_Home;
+			return true;
+		},
+		false);
+	auto key_to_widget = [&] () {
+		int const before = typed;
+		send_key (ow, GDK_KEY_Home);
+		return typed > before;
+	};
+	EXPECT_FALSE (key_to_widget ()) << "the program's shortcut has it first";
+
+	ASSERT_TRUE (click (lv2->focus_button));
+	ASSERT_TRUE (run_until ([&] { return told.size () == 1; }));
+	EXPECT_TRUE (told.back ());
+	EXPECT_TRUE (ow.keyboard_focus_on ());
+	EXPECT_TRUE (Guikit::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_EQ (lv2->focus_in_image (), lv2->focus_button.get_child ());
+	EXPECT_NE (std::string::npos, lv2->focus_button.get_tooltip_text ().find ("normal use of"));
+	grab_face (lv2->focus_button, on);
+	EXPECT_GT (differing_pixels (off, on, box), 0) << "the two states look different";
+	EXPECT_TRUE (key_to_widget ()) << "the plug-in's editor has it first";
+
+	ASSERT_TRUE (click (lv2->focus_button));
+	ASSERT_TRUE (run_until ([&] { return told.size () == 2; }));
+	EXPECT_FALSE (told.back ());
+	EXPECT_FALSE (ow.keyboard_focus_on ());
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_EQ (lv2->focus_out_image (), lv2->focus_button.get_child ());
+	EXPECT_EQ (off_tip, lv2->focus_button.get_tooltip_text ());
+	Glib::RefPtr<Gdk::Pixbuf> again;
+	grab_face (lv2->focus_button, again);
+	EXPECT_EQ (0, differing_pixels (off, again, box));
+	EXPECT_FALSE (key_to_widget ());
+	ow.hide ();
+}
+
+/* Both editor kinds stand on the bar: each places its share of it in one
+ * row, in the bar's order; the generic one starts with the latency and
+ * has the expanders, an own editor ends with the focus button. */
+TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
+{
+	auto row_of = [] (Gtk::HBox& row) {
+		std::vector<Gtk::Widget*> const r = row.get_children ();
+		auto packed_as = [&] (Gtk::Widget* c) {
+			gboolean expand, fill;
+			guint pad;
+			GtkPackType t;
+			gtk_box_query_child_packing (GTK_BOX (row.gobj ()), c->gobj (), &expand, &fill, &pad, &t);
+			return t;
+		};
+		/* the start-packed ones from the left, then the end-packed ones in
+		 * the list's order */
+		std::vector<Gtk::Widget*> ordered;
+		for (Gtk::Widget* c : r) {
+			if (packed_as (c) == GTK_PACK_START) {
+				ordered.push_back (c);
+			}
+		}
+		for (Gtk::Widget* c : r) {
+			if (packed_as (c) == GTK_PACK_END) {
+				ordered.push_back (c);
+			}
+		}
+		return ordered;
+	};
+
+	GenericPluginUI* g = w->generic_editor ();
+	ASSERT_TRUE (g);
+	EXPECT_FALSE (w->own_editor ());
+	PlugUIBase* b = g;
+	/* the phaser's presets tell nothing beyond their names: no browser */
+	ASSERT_FALSE (b->has_descriptive_presets ());
+	std::vector<Gtk::Widget*> const generic_row = {
+		&b->latency_button, &b->pinout_button, &b->preset_modified_label, &b->preset_dropdown, &b->add_button,
+		&b->save_button,    &b->delete_button, &b->reset_button,          &b->bypass_button,
+	};
+	EXPECT_EQ (generic_row, row_of (g->bar ()));
+	EXPECT_EQ (g, b->analysis_expander.get_parent ());
+	EXPECT_EQ (g, b->cpuload_expander.get_parent ());
+	EXPECT_FALSE (b->focus_button.get_parent ());
+	/* the phaser tells nothing of itself: no Description, and opening it
+	 * anyway shows nothing */
+	EXPECT_FALSE (b->description_expander.get_parent ());
+	b->description_expander.set_expanded (true);
+	EXPECT_FALSE (b->description_expander.get_child ());
+	b->description_expander.set_expanded (false);
+	EXPECT_FALSE (b->description_expander.get_child ());
+	EXPECT_EQ (16, b->preset_modified_label.get_width ());
+	EXPECT_EQ ("generic button", b->add_button.get_name ());
+	EXPECT_EQ ("plugin bypass button", b->bypass_button.get_name ());
+
+	PluginUIWindow ow (pi, false, true);
+	LV2PluginUI* lv2 = ow.own_editor ();
+	ASSERT_TRUE (lv2);
+	EXPECT_FALSE (ow.generic_editor ());
+	b = lv2;
+	std::vector<Gtk::Widget*> const own_row = {
+		&b->pinout_button, &b->preset_modified_label, &b->preset_dropdown, &b->add_button,   &b->save_button,
+		&b->delete_button, &b->reset_button,          &b->bypass_button,   &b->focus_button,
+	};
+	EXPECT_EQ (own_row, row_of (lv2->bar ()));
+	EXPECT_FALSE (b->analysis_expander.get_parent ());
+	EXPECT_FALSE (b->latency_button.get_parent ());
+	ow.set_title ("own");
+	ow.show ();
+	ASSERT_TRUE (run_until ([&] { return ow.get_mapped () && lv2->running (); }));
+	std::vector<Gtk::Widget*> const box = lv2->get_children ();
+	ASSERT_EQ (2u, box.size ()) << "the bar over the editor's widget";
+	EXPECT_EQ (&lv2->bar (), box.front ());
+	ow.hide ();
 }
 
 namespace {
@@ -667,7 +897,7 @@ TEST_F (PluginEditorTest, TheEqualisersBandsAreGroupedAndTheScrollingWindowIsCap
 		new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2));
 	{
 		PluginUIWindow ew (eq, false, false);
-		std::vector<Gtk::Frame*> const cols = frames (ew.controls (), "Controls");
+		std::vector<Gtk::Frame*> const cols = frames (*ew.generic_editor (), "Controls");
 		ASSERT_EQ (1u, cols.size ());
 		std::vector<std::string> const c = column (*cols[0]);
 		ASSERT_EQ (26u, c.size ());
@@ -680,7 +910,7 @@ TEST_F (PluginEditorTest, TheEqualisersBandsAreGroupedAndTheScrollingWindowIsCap
 		EXPECT_EQ (-1, h) << "the editor window opens at the editor's own height";
 	}
 	PluginUIWindow sw (eq, true, false);
-	EXPECT_EQ (24 * 30, sw.controls ().get_preferred_height ());
+	EXPECT_EQ (24 * 30, sw.generic_editor ()->get_preferred_height ());
 	int w = 0, h = 0;
 	sw.get_default_size (w, h);
 	EXPECT_EQ (600, h);
@@ -811,7 +1041,7 @@ TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
 	pw.show ();
 	ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
 	settle ();
-	GenericPluginUI& g = pw.controls ();
+	GenericPluginUI& g = *pw.generic_editor ();
 	ASSERT_EQ (3u, g.automatables ().size ());
 	ASSERT_TRUE (g.row (3));
 	EXPECT_FALSE (g.row (3)->state_button.get_sensitive ());
@@ -855,6 +1085,16 @@ TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
 	ASSERT_TRUE (click (g.all_automation_button (0)));
 	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Off; }));
 	EXPECT_TRUE (run_until ([&] { return r->state_button.get_text () == "Manual"; }));
+
+	/* the line's buttons are the bar's five, Latch among them */
+	std::vector<std::string> texts;
+	for (int i = 0; i < 5; ++i) {
+		texts.push_back (g.all_automation_button (i).get_text ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), texts);
+	EXPECT_EQ (&g.automation_latch_button, &g.all_automation_button (4));
+	ASSERT_TRUE (click (g.automation_latch_button));
+	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Latch; }));
 }
 
 /* an output's meter shows what the plug-in writes, while the window is up */
@@ -871,7 +1111,7 @@ TEST_F (PluginEditorTest, AnOutputsMeterMovesWithThePluginsValue)
 		PluginUIWindow pw (ins, false, false);
 		pw.show ();
 		ASSERT_TRUE (run_until ([&] { return pw.get_mapped (); }));
-		GenericPluginUI::ControlUI* r = pw.controls ().row (0);
+		GenericPluginUI::ControlUI* r = pw.generic_editor ()->row (0);
 		ASSERT_TRUE (r && r->meter_slot);
 		SorrelWidgets::FastMeter* m = r->meter_slot->meter;
 		ASSERT_TRUE (run_until ([&] { return std::fabs (m->get_level () - 0.1f) < 1e-3; })) << m->get_level ();
@@ -899,7 +1139,7 @@ TEST_F (PluginEditorTest, ATooWideEditorShortensItsStateLabelsAndFitsItsMonitor)
 	shared_ptr<PluginInsert> ins (new PluginInsert (
 		*s, "probe", [probe] () { return probe; }, 2));
 	PluginUIWindow pw (ins, false, false);
-	GenericPluginUI& g = pw.controls ();
+	GenericPluginUI& g = *pw.generic_editor ();
 	ASSERT_EQ (7u, frames (g, "Controls").size ());
 	EXPECT_FALSE (g.inputs ().front ()->compact_state);
 	pw.show ();

@@ -25,6 +25,8 @@
 
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
+#include "processors/generic_plugin_ui.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_load_stats_gui.h"
 #include "processors/plugin_selector.h"
 #include "processors/plugin_ui_window.h"
@@ -211,7 +213,7 @@ TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
 		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
 		return w && w->get_mapped ();
 	}));
-	AutomationController* slider = w->controls ().slider (port);
+	AutomationController* slider = w->generic_editor ()->slider (port);
 	ASSERT_TRUE (slider);
 	EXPECT_DOUBLE_EQ (0.0, c->interface_to_internal (slider->get_adjustment ()->get_value (), true));
 	slider->get_adjustment ()->set_value (c->internal_to_interface (1.0, true));
@@ -373,15 +375,16 @@ TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
 		w = dynamic_cast<PluginUIWindow*> (box ().get_processor_ui (pi));
 		return w && w->get_mapped ();
 	}));
-	EXPECT_FALSE (w->load_stats ());
-	w->cpu_expander ().set_expanded (true);
-	ASSERT_TRUE (w->load_stats ());
-	EXPECT_GE (w->load_stats ()->avg_load_key (), 0.0);
+	EXPECT_FALSE (w->editor ()->stats_gui ());
+	w->editor ()->cpuload_expander.set_expanded (true);
+	ASSERT_TRUE (w->editor ()->stats_gui ());
+	EXPECT_GE (w->editor ()->stats_gui ()->avg_load_key (), 0.0);
 	/* the extremes to 0.01 ms, the mean to 0.001 ms */
 	struct {
 		Gtk::Label* label;
 		size_t decimals;
-	} const shown[] = { { &w->load_stats ()->min_label (), 2 }, { &w->load_stats ()->avg_label (), 3 } };
+	} const shown[] = { { &w->editor ()->stats_gui ()->min_label (), 2 },
+			    { &w->editor ()->stats_gui ()->avg_label (), 3 } };
 	for (auto const& k : shown) {
 		std::string const t = k.label->get_text ();
 		size_t const unit = t.find (" [ms]");
@@ -391,13 +394,13 @@ TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
 	}
 	/* the bar shows the gathered range: it differs from the no-data bar */
 	Glib::RefPtr<Gdk::Pixbuf> with, without;
-	PixelBox const bar = grab_face (w->load_stats ()->bar_area (), with);
-	w->load_stats ()->stop_updating ();
-	grab_face (w->load_stats ()->bar_area (), without);
+	PixelBox const bar = grab_face (w->editor ()->stats_gui ()->bar_area (), with);
+	w->editor ()->stats_gui ()->stop_updating ();
+	grab_face (w->editor ()->stats_gui ()->bar_area (), without);
 	EXPECT_GT (differing_pixels (with, without, bar), 200);
-	w->load_stats ()->start_updating ();
-	w->cpu_expander ().set_expanded (false);
-	EXPECT_EQ (-1.0, w->load_stats ()->avg_load_key ());
+	w->editor ()->stats_gui ()->start_updating ();
+	w->editor ()->cpuload_expander.set_expanded (false);
+	EXPECT_EQ (-1.0, w->editor ()->stats_gui ()->avg_load_key ());
 	route ()->remove_processor (pi, 0, true);
 	run_pending ();
 }

@@ -34,9 +34,11 @@
 
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
+#include "processors/generic_plugin_ui.h"
 #include "processors/io_processor_ui.h"
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
+#include "processors/plug_ui_base.h"
 #include "processors/plugin_dspload_window.h"
 #include "processors/plugin_pin_dialog.h"
 #include "processors/plugin_presets_ui.h"
@@ -284,18 +286,19 @@ protected:
 		return 0;
 	}
 
-	/* the editor window of the first track with its preset browser */
+	/* the generic editor window of the first track with its preset
+	 * browser: its rows show what a preset sets */
 	PluginPresetsUI* open_browser ()
 	{
-		box (0).edit_processor (phaser (0));
+		box (0).generic_edit_processor (phaser (0));
 		PluginUIWindow* w = editor (0);
 		EXPECT_TRUE (w);
 		if (!w) {
 			return 0;
 		}
-		w->show_presets ();
+		w->editor ()->browse_presets ();
 		run_pending ();
-		return w->presets_ui ();
+		return w->editor ()->preset_browser ();
 	}
 
 	/* chooses the row of a filter list by its name */
@@ -620,10 +623,10 @@ TEST_F (ProcessorWindowsTest, TheGenericKindReplacesTheWindowAndAGoneProcessorTa
 
 	/* the generic editor moves the plug-in's control */
 	shared_ptr<AutomationControl> c = pi->controls ().front ();
-	AutomationController* slider = editor (1)->controls ().slider (0);
+	AutomationController* slider = editor (1)->generic_editor ()->slider (0);
 	uint32_t port = 0;
 	while (!slider && port < pi->plugin ()->port_count ()) {
-		slider = editor (1)->controls ().slider (++port);
+		slider = editor (1)->generic_editor ()->slider (++port);
 	}
 	ASSERT_TRUE (slider);
 	c = pi->control (port);
@@ -673,9 +676,10 @@ TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheContro
 	EXPECT_TRUE (pi->last_preset ().valid);
 	EXPECT_FALSE (b->load_button ().get_sensitive ()) << "the loaded preset is not loaded again";
 	/* the slider follows */
-	AutomationController* slider = editor (0)->controls ().slider (0);
+	ASSERT_TRUE (editor (0)->generic_editor ());
+	AutomationController* slider = editor (0)->generic_editor ()->slider (0);
 	for (uint32_t p = 1; !slider && p < pi->plugin ()->port_count (); ++p) {
-		slider = editor (0)->controls ().slider (p);
+		slider = editor (0)->generic_editor ()->slider (p);
 	}
 	ASSERT_TRUE (slider);
 	ASSERT_TRUE (slider->control () == c) << "the first control's row";
@@ -919,12 +923,13 @@ TEST_F (ProcessorWindowsTest, ADoubleClickEmbedsThePhasersOwnEditorAndTheGeneric
 	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped (); }));
 	ASSERT_TRUE (editor (0)->own_editor ());
 	EXPECT_TRUE (editor (0)->own_editor ()->running ());
-	EXPECT_FALSE (editor (0)->controls ().get_parent ()) << "no generic rows beside it";
+	EXPECT_FALSE (editor (0)->generic_editor ()) << "no generic rows beside it";
 	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*editor (0)));
 
 	ASSERT_NO_FATAL_FAILURE (choose_from_menu (0, "edit-generic"));
 	ASSERT_TRUE (run_until ([&] { return editor (0) && editor (0)->get_mapped () && !editor (0)->own_editor (); }));
-	EXPECT_TRUE (editor (0)->controls ().get_mapped ());
+	ASSERT_TRUE (editor (0)->generic_editor ());
+	EXPECT_TRUE (editor (0)->generic_editor ()->get_mapped ());
 	ASSERT_NO_FATAL_FAILURE (move_clear_of_strips (*editor (0)));
 
 	/* and "Edit..." brings the plug-in's own editor back */
@@ -995,13 +1000,14 @@ TEST_F (ProcessorWindowsTest, TheEditorsBarOpensTheLatencyAndPinWindowsOfItsInse
 
 	/* the override window states this insert's latency */
 	pi->set_user_latency (100);
-	ASSERT_NO_FATAL_FAILURE (click (w->latency_button ()));
-	ASSERT_TRUE (run_until ([&] { return w->latency_window () && w->latency_window ()->get_mapped (); }));
-	EXPECT_EQ (100.0, w->latency_window ()->gui ().adjustment ().get_value ());
-	w->latency_window ()->hide ();
+	ASSERT_NO_FATAL_FAILURE (click (w->editor ()->latency_button));
+	ASSERT_TRUE (run_until (
+		[&] { return w->editor ()->latency_window () && w->editor ()->latency_window ()->get_mapped (); }));
+	EXPECT_EQ (100.0, w->editor ()->latency_window ()->gui ().adjustment ().get_value ());
+	w->editor ()->latency_window ()->hide ();
 	pi->unset_user_latency ();
 
-	ASSERT_NO_FATAL_FAILURE (click (w->pinout_button ()));
+	ASSERT_NO_FATAL_FAILURE (click (w->editor ()->pinout_button));
 	PluginPinWindowProxy* pp = PluginPinWindowProxy::find (pi);
 	ASSERT_TRUE (pp);
 	ASSERT_TRUE (run_until ([&] { return pp->get (false) && pp->get (false)->get_mapped (); }));
