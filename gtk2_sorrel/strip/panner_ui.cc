@@ -106,7 +106,9 @@ PannerUI::setup_pan ()
 {
 	const int outputs = _panner ? (int) _panner->out () : -1;
 	const int inputs = _panner ? (int) _panner->in () : -1;
-	const std::string uri = _shell ? _shell->current_panner_uri () : std::string ();
+	/* the kind of the panner bound, which is the shell's own but for a
+	 * moment while the shell changes */
+	const std::string uri = _panner ? _panner->uri () : std::string ();
 	if (outputs == _shown_outputs && inputs == _shown_inputs && uri == _shown_panner_uri) {
 		return;
 	}

@@ -1504,6 +1504,70 @@ TEST_F (MixerStripTest, AStereoWidthDragWithTheSecondaryModifierMovesBothValuesF
 	window.reset ();
 }
 
+/* A panner of a kind without a widget of its own gets the empty
+ * placeholder and nothing to move by hand; a known kind bound again
+ * replaces it. The automation button is where its owner packs it, and a
+ * press pops up one menu per binding. */
+TEST_F (MixerStripTest, AnUnknownPannerKindGetsThePlaceholderAndTheAutomationMenuIsMadeOncePerBinding)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<Panner> other (new Panner ("urn:martenzeta:panner:elsewhere", 2, 2, ps->pannable ()));
+	window.reset (new Gtk::Window);
+	window->set_title ("Other panner");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 4));
+	window->add (*box);
+	std::unique_ptr<PannerUI> holder (new PannerUI (session));
+	EXPECT_EQ (nullptr, holder->automation_state_button.get_parent ()) << "the holder packs no button";
+	box->pack_start (*holder, false, false);
+	box->pack_start (holder->automation_state_button, false, false);
+	holder->set_panner (ps, other);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+
+	auto children = [&] () -> std::vector<Gtk::Widget*> { return holder->pan_box ().get_children (); };
+	ASSERT_TRUE (holder->placeholder ());
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->placeholder () }, children ());
+	EXPECT_FALSE (holder->mono_widget () || holder->stereo_widget () || holder->panner_2d ());
+	EXPECT_TRUE (holder->placeholder ()->get_mapped ());
+	holder->setup_pan ();
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->placeholder () }, children ()) << "nothing changed";
+
+	auto press_button = [&] () {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.window = holder->automation_state_button.get_window ()->gobj ();
+		ev.button.button = 1;
+		ev.button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (holder->automation_state_button.gobj ()), &ev);
+		Gtk::Menu* m = holder->automation_state_menu ();
+		EXPECT_TRUE (m && until ([&] { return m->get_mapped (); })) << "the menu pops up";
+		if (m) {
+			m->popdown ();
+		}
+		settle ();
+		return m;
+	};
+	Gtk::Menu* const first = press_button ();
+	ASSERT_TRUE (first);
+	EXPECT_EQ (5u, first->items ().size ());
+	EXPECT_EQ (first, press_button ()) << "the menu of this binding, not a new one";
+	EXPECT_FALSE (holder->automation_state_button.get_active ()) << "a click does not toggle it";
+
+	holder->set_panner (ps, ps->panner ());
+	settle ();
+	EXPECT_EQ (nullptr, holder->automation_state_menu ()) << "dropped with the binding";
+	EXPECT_FALSE (holder->placeholder ());
+	ASSERT_TRUE (holder->stereo_widget ());
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->stereo_widget () }, children ());
+	EXPECT_TRUE (holder->stereo_widget ()->get_mapped ());
+	holder.reset ();
+	window.reset ();
+}
+
 /* The speaker panner follows its layout: a speaker moved in the layout
  * is drawn where it went, a removed one's output is no longer drawn, and
  * one added back shows again, without anything else telling the widget. */
