@@ -555,6 +555,7 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (50, w);
 	EXPECT_EQ (50, h);
 	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
+	EXPECT_EQ (Wide, fs.panners ().width ());
 }
 
 /* A panner under the pointer takes its fine steps (the primary modifier

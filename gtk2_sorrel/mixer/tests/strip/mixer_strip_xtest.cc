@@ -1100,10 +1100,9 @@ TEST_F (MixerStripTest, APictureOfTheSendsToOneBus)
 }
 
 /* The holder's drawn panners in a window of their own (a strip's holder
- * is bound but not placed): a drag moves the engine's control and is one
- * step of the history, playback moves the picture, and each position
- * looks different. */
-TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
+ * is bound but not placed): a drag moves the engine's control within one
+ * touch, playback moves the picture, and each position looks different. */
+TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragTouchesTheControl)
 {
 	window.reset (new Gtk::Window);
 	window->set_title ("Panners");
@@ -1228,9 +1227,16 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	EXPECT_EQ ("urn:martenzeta:panner:stereo", ps->current_panner_uri ()) << "building the menu chose nothing";
 	stereo_ui.pan_menu ()->items ()[0].activate ();
 	EXPECT_TRUE (ps->bypassed ());
+	/* the shell's notice rebinds the holder, which builds its widget anew */
+	pump_events ();
+	sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (sp);
 	sp->value_change ();
 	EXPECT_EQ ("bypassed", sp->tooltip_text ());
 	ps->set_bypassed (false);
+	pump_events ();
+	sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (sp);
 
 	/* while the pannable plays, the panner is not moved by hand (the
 	 * strip tells the holder of the state's changes) */
