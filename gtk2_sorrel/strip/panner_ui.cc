@@ -85,8 +85,11 @@ PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::share
 		return;
 	}
 	/* another kind chosen (from the menu, say) rebuilds the widget */
-	_shell->Changed.connect (
-		_shell_connections, invalidator (*this), [this] () { panshell_changed (); }, Guikit::UI::instance ());
+	if (_shell) {
+		_shell->Changed.connect (
+			_shell_connections, invalidator (*this), [this] () { panshell_changed (); },
+			Guikit::UI::instance ());
+	}
 	_shown_outputs = 0;
 	_shown_inputs = 0;
 	setup_pan ();
@@ -108,7 +111,7 @@ PannerUI::setup_pan ()
 	const int inputs = _panner ? (int) _panner->in () : -1;
 	/* the kind of the panner bound, which is the shell's own but for a
 	 * moment while the shell changes */
-	const std::string uri = _panner ? _panner->uri () : std::string ();
+	const std::string uri = _panner && _shell ? _panner->uri () : std::string ();
 	if (outputs == _shown_outputs && inputs == _shown_inputs && uri == _shown_panner_uri) {
 		return;
 	}

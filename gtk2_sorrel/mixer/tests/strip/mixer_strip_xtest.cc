@@ -1563,6 +1563,11 @@ TEST_F (MixerStripTest, AnUnknownPannerKindGetsThePlaceholderAndTheAutomationMen
 	EXPECT_EQ (first, press_button ()) << "the menu of this binding, not a new one";
 	EXPECT_FALSE (holder->automation_state_button.get_active ()) << "a click does not toggle it";
 
+	/* a panner without its shell has no widget to drive it either */
+	holder->set_panner (boost::shared_ptr<PannerShell> (), ps->panner ());
+	EXPECT_TRUE (holder->placeholder ());
+	EXPECT_FALSE (holder->stereo_widget ());
+
 	holder->set_panner (ps, ps->panner ());
 	settle ();
 	EXPECT_EQ (nullptr, holder->automation_state_menu ()) << "dropped with the binding";
