@@ -1437,7 +1437,8 @@ TEST_F (MixerStripTest, ThePannersLearningProxiesHoldThePositionAndLeaveTheBindG
 /* The right-hand box of the stereo panner dragged outwards: with the
  * secondary modifier the position follows the box and the width grows by
  * twice the move, both written while the engine's panner is frozen, which
- * tells of the step once; without it only the width grows, unfrozen. */
+ * tells of the step once; without it only the width grows, unfrozen. The
+ * boxes are drawn a whole number of pixels either side of the marker. */
 TEST_F (MixerStripTest, AStereoWidthDragWithTheSecondaryModifierMovesBothValuesFrozen)
 {
 	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
@@ -1504,6 +1505,36 @@ TEST_F (MixerStripTest, AStereoWidthDragWithTheSecondaryModifierMovesBothValuesF
 		EXPECT_EQ (c.frozen ? writes : 0, frozen) << "writes made while the panner was frozen";
 		EXPECT_EQ (1, told) << "the engine's panner told of the step once";
 		EXPECT_FALSE (pan->frozen ()) << "thawed after the step";
+	}
+
+	/* the bracket's upright strokes stand at the boxes' centres: the
+	 * marker's column rounded, less and plus the rounded half spread */
+	for (double const width : { 0.6, 0.35, -0.8 }) {
+		SCOPED_TRACE (width);
+		az->set_value (0.5, Kiln::Controllable::NoGroup);
+		wd->set_value (width, Kiln::Controllable::NoGroup);
+		pump_events ();
+		Glib::RefPtr<Gdk::Pixbuf> pic;
+		PixelBox const face = grab_face (*sp, pic);
+		int const S = (int) rint (H * 2.0 / 7);
+		int const P = ((int) rint (S * 0.8)) | 1;
+		double u = sp->get_width () - L;
+		int const shift = fmod (u, 2.0) == 0 ? 1 : 0;
+		u -= shift;
+		double const c = rint (L / 2.0 + u * 0.5);
+		double const d = rint ((u - 1) * fabs (width) / 2);
+		int const row = face.y0 + (int) (S - P + P / 2.0) + 3;
+		uint32_t const bg = pixel_at (pic, face.x0 + 1, row);
+		int first = -1, last = -1;
+		for (int x = face.x0; x < face.x1; ++x) {
+			if (pixel_at (pic, x, row) != bg) {
+				last = x - face.x0;
+				first = first < 0 ? last : first;
+			}
+		}
+		/* a stroke two pixels wide covers the column before its line */
+		EXPECT_EQ ((int) (c - d) + shift - 1, first);
+		EXPECT_EQ ((int) (c + d) + shift, last);
 	}
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 	wd->set_value (1.0, Kiln::Controllable::NoGroup);
