@@ -247,6 +247,10 @@ public:
 	/* the delivery (main outputs or a send) the view shows; empty until
 	 * a mixer strip sets it */
 	boost::shared_ptr<SORREL::Delivery> current_delivery;
+	/* set while the view itself sets a toggle or an item's state: what
+	 * that sets off is no user's choice, and an output bundle is not
+	 * connected for it */
+	bool ignore_toggle = false;
 
 	SorrelWidgets::SorrelButton* mute_button;
 	SorrelWidgets::SorrelButton* solo_button;

@@ -262,6 +262,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_send_scroller.add_events (Gdk::BUTTON_PRESS_MASK);
 	_send_scroller.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::send_button_press));
 
+	_panners.set_width (Wide);
+
 	_processor_box.reset (new ProcessorBox (
 		nullptr, [this] () { return _mixer.plugin_selector (); }, _processor_selection, nullptr, false));
 	_processor_box->set_no_show_all ();

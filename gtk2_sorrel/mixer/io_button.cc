@@ -875,6 +875,9 @@ IOButton::bundle_chosen (shared_ptr<Bundle> b)
 	if (!i) {
 		return;
 	}
+	if (_owner == FoldbackOwner && _route_ui && _route_ui->ignore_toggle) {
+		return;
+	}
 	if (_owner == MonitorOwner && i->bundle ()->connected_to (b, _session->engine ())) {
 		i->disconnect_ports_from_bundle (b, this);
 		return;

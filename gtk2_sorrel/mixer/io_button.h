@@ -114,7 +114,8 @@ public:
 	/* the menu of the last left press, and its bundles in offered order */
 	Gtk::Menu& menu () { return _menu; }
 	std::list<boost::shared_ptr<SORREL::Bundle>> const& menu_bundles () const { return _menu_bundles; }
-	/* what a bundle's item does */
+	/* what a bundle's item does; nothing on a foldback strip while the
+	 * strip sets a toggle of its own (RouteUI::ignore_toggle) */
 	void bundle_chosen (boost::shared_ptr<SORREL::Bundle>);
 	/* fills the menu as a left press does; false when the press is
 	 * refused (engine stopped, recording on an armed track) */

@@ -385,10 +385,9 @@ MonitorSection::set_session (Session* s)
 	if (_route) {
 		route_connections.drop_connections ();
 		_monitor_processor = _route->monitor_processor ();
+		/* the output button follows the output's changes itself (bound
+		 * here): a second handler would refresh it twice */
 		assign_controllables ();
-		_route->output ()->changed.connect (
-			route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); },
-			gui);
 		processor_box->set_route (_route);
 		_route->processors_changed.connect (
 			route_connections, invalidator (*this), [this] () { update_processor_box (); }, gui);

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include <gtkmm/eventbox.h>
+#include <gtkmm/radiomenuitem.h>
+
 #include "guikit/gtk_ui.h"
-#include "kiln/command.h"
 #include "sorrel/panner_shell.h"
 #include "sorrel/session.h"
 
@@ -13,36 +15,6 @@
 #include "strip/mono_panner.h"
 #include "strip/panner_2d.h"
 #include "strip/stereo_panner.h"
-
-namespace {
-
-/* a pan control's move, as one step of the session's history */
-class PanChangeCommand : public Command
-{
-public:
-	PanChangeCommand (boost::shared_ptr<SORREL::AutomationControl> c, double from, double to)
-		: _control (c)
-		, _from (from)
-		, _to (to)
-	{
-		set_name ("change pan");
-	}
-	void operator() () override { set (_to); }
-	void undo () override { set (_from); }
-
-private:
-	void set (double v)
-	{
-		if (boost::shared_ptr<SORREL::AutomationControl> c = _control.lock ()) {
-			c->set_value (v, Kiln::Controllable::NoGroup);
-		}
-	}
-	boost::weak_ptr<SORREL::AutomationControl> _control;
-	double _from;
-	double _to;
-};
-
-} // namespace
 
 std::string
 short_astate_string (SORREL::AutoState s)
@@ -63,145 +35,168 @@ short_astate_string (SORREL::AutoState s)
 }
 
 PannerUI::PannerUI (SORREL::Session* s)
-	: _azimuth_adj (0.5, 0.0, 1.0, 0.01, 0.1, 0)
-	, _width_adj (1.0, 0.0, 1.0, 0.01, 0.1, 0)
-	, _azimuth_bar (_azimuth_adj, SorrelWidgets::SorrelFader::HORIZ, 60, 16)
-	, _width_bar (_width_adj, SorrelWidgets::SorrelFader::HORIZ, 60, 16)
-	, _azimuth (_azimuth_adj)
-	, _width (_width_adj)
 {
 	set_session (s);
-	set_spacing (2);
-	_azimuth_bar.set_name ("PannerAzimuth");
-	_azimuth_bar.set_tooltip_text (_ ("Pan"));
-	_azimuth_bar.set_default_value (0.5);
-	_width_bar.set_name ("PannerWidth");
-	_width_bar.set_tooltip_text (_ ("Width"));
-	_width_bar.set_default_value (1.0);
-	_bars.set_spacing (1);
-	_bars.pack_start (_azimuth_bar, false, false);
-	_bars.pack_start (_width_bar, false, false);
-	_width_bar.set_no_show_all (true);
-	_bars.set_no_show_all (true);
-	pack_start (_bars, true, true);
-	pan_automation_state_button.add (_automation_label);
-	pan_automation_state_button.set_name ("MixerAutomationPlaybackButton");
-	pan_automation_state_button.set_tooltip_text (_ ("Pan automation mode"));
-	pack_start (pan_automation_state_button, false, false);
-	pan_automation_state_button.unset_flags (Gtk::CAN_FOCUS);
-	pan_automation_state_button.signal_button_press_event ().connect (
-		[this] (GdkEventButton* ev) {
-			if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
-				build_astate_menu ();
-				_automation_state_menu->popup (1, ev->time);
-			}
-			return true;
-		},
-		false);
-	_azimuth_adj.signal_value_changed ().connect ([this] () {
-		_azimuth.adjusted ();
-		update_texts ();
-	});
-	_width_adj.signal_value_changed ().connect ([this] () {
-		_width.adjusted ();
-		update_texts ();
-	});
-	update_texts ();
+	automation_state_button.set_name ("MixerAutomationPlaybackButton");
+	automation_state_button.set_tooltip_text (_ ("Pan automation mode"));
+	automation_state_button.unset_flags (Gtk::CAN_FOCUS);
+	automation_state_button.signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &PannerUI::pan_automation_state_button_event), false);
+	_pan_box.set_spacing (2);
+	pack_start (_pan_box, true, true);
 }
 
 PannerUI::~PannerUI ()
 {
 	/* the widgets go before the engine objects they hold */
-	_pan_widget.reset ();
-	_panner_2d.reset ();
+	drop_widgets ();
 	_panner_2d_window.reset ();
 }
 
-MonoPanner*
-PannerUI::mono_widget () const
+PannerInterface*
+PannerUI::pan_widget () const
 {
-	return dynamic_cast<MonoPanner*> (_pan_widget.get ());
-}
-
-StereoPanner*
-PannerUI::stereo_widget () const
-{
-	return dynamic_cast<StereoPanner*> (_pan_widget.get ());
+	if (_stereo_widget) {
+		return _stereo_widget.get ();
+	}
+	return _mono_widget.get ();
 }
 
 void
-PannerUI::build_pan_widget ()
+PannerUI::drop_widgets ()
 {
-	const std::string uri = _panner ? _panner->uri () : std::string ();
-	const int in = _panner ? (int) _panner->in () : -1;
-	const int out = _panner ? (int) _panner->out () : -1;
-	const bool built = _pan_widget || _panner_2d;
-	/* the speaker panner's widget reads the shell's current panner, so
-	 * only the counts tell that its speakers and signals are stale */
-	if (built && uri == _pan_widget_uri && in == _shown_inputs && out == _shown_outputs &&
-	    (_pan_widget ? _pan_widget->get_panner () == _panner : _panner_2d->get_shell ()->panner () == _panner)) {
+	_panner_2d.reset ();
+	_stereo_widget.reset ();
+	_mono_widget.reset ();
+	_placeholder.reset ();
+}
+
+void
+PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::shared_ptr<SORREL::Panner> p)
+{
+	_shell_connections.drop_connections ();
+	/* its entries act on the panner bound when it was built */
+	_automation_state_menu.reset ();
+	_shell = shell;
+	_panner = p;
+	drop_widgets ();
+	if (!_panner) {
+		/* the owner's next setup_pan empties the area */
 		return;
 	}
-	_shown_inputs = in;
-	_shown_outputs = out;
-	_pan_widget.reset ();
-	_panner_2d.reset ();
-	if (uri != "urn:martenzeta:panner:vbap") {
+	/* another kind chosen (from the menu, say) rebuilds the widget */
+	if (_shell) {
+		_shell->Changed.connect (
+			_shell_connections, invalidator (*this), [this] () { panshell_changed (); },
+			Guikit::UI::instance ());
+	}
+	_shown_outputs = 0;
+	_shown_inputs = 0;
+	setup_pan ();
+	update_pan_sensitive ();
+	pan_automation_state_changed ();
+}
+
+void
+PannerUI::panshell_changed ()
+{
+	set_panner (_shell, _shell ? _shell->panner () : boost::shared_ptr<SORREL::Panner> ());
+	setup_pan ();
+}
+
+void
+PannerUI::setup_pan ()
+{
+	const int outputs = _panner ? (int) _panner->out () : -1;
+	const int inputs = _panner ? (int) _panner->in () : -1;
+	/* the kind of the panner bound, which is the shell's own but for a
+	 * moment while the shell changes */
+	const std::string uri = _panner && _shell ? _panner->uri () : std::string ();
+	if (outputs == _shown_outputs && inputs == _shown_inputs && uri == _shown_panner_uri) {
+		return;
+	}
+	_shown_inputs = inputs;
+	_shown_outputs = outputs;
+	_shown_panner_uri = uri;
+
+	for (Gtk::Widget* w : _pan_box.get_children ()) {
+		_pan_box.remove (*w);
+	}
+	drop_widgets ();
+	if (!_panner) {
+		_panner_2d_window.reset ();
+		return;
+	}
+
+	const double scale = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+	const int height = 5 * (int) ceil (7 * scale);
+	if (uri == "urn:martenzeta:panner:stereo") {
+		_panner_2d_window.reset ();
+		build_stereo_widget (height);
+	} else if (uri == "urn:martenzeta:panner:mono" || uri == "urn:martenzeta:panner:balance") {
+		_panner_2d_window.reset ();
+		build_mono_widget (height);
+	} else if (uri == "urn:martenzeta:panner:vbap") {
+		build_panner_2d (scale);
+	} else {
+		/* a kind without a widget of its own: nothing to move by hand */
+		_placeholder.reset (new Gtk::EventBox);
+		_pan_box.pack_start (*_placeholder, false, false);
 		_panner_2d_window.reset ();
 	}
-	_pan_widget_uri = uri;
-	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
-	if (uri == "urn:martenzeta:panner:stereo") {
-		StereoPanner* w = new StereoPanner (_shell);
-		boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
-		boost::weak_ptr<SORREL::AutomationControl> wd (p->pan_width_control ());
-		w->PositionDragStarted.connect ([this, az] () { start_touch (az); });
-		w->PositionDragEnded.connect ([this, az] () { stop_touch (az); });
-		w->WidthDragStarted.connect ([this, wd] () { start_touch (wd); });
-		w->WidthDragEnded.connect ([this, wd] () { stop_touch (wd); });
-		w->signal_button_release_event ().connect (
-			[this] (GdkEventButton* ev) { return pan_button_event (ev); });
-		_pan_widget.reset (w);
-	} else if (uri == "urn:martenzeta:panner:mono" || uri == "urn:martenzeta:panner:balance") {
-		MonoPanner* w = new MonoPanner (_shell);
-		boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
-		w->DragStarted.connect ([this, az] () { start_touch (az); });
-		w->DragEnded.connect ([this, az] () { stop_touch (az); });
-		w->signal_button_release_event ().connect (
-			[this] (GdkEventButton* ev) { return pan_button_event (ev); });
-		_pan_widget.reset (w);
-	} else if (uri == "urn:martenzeta:panner:vbap") {
-		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
-		const int h = (int) rintf (61 * s);
-		_panner_2d.reset (new Panner2d (_shell, h));
-		_panner_2d->set_name ("MixerPanZone");
-		_panner_2d->signal_button_press_event ().connect (
-			[this] (GdkEventButton* ev) { return pan_button_event (ev); }, false);
-		_panner_2d->reset (_panner->in ());
-		if (_panner_2d_window) {
-			_panner_2d_window->reset (_panner->in ());
-		}
-		_panner_2d->set_size_request (-1, h);
-		_panner_2d->set_send_drawing_mode (_send_drawing_mode);
-		pack_start (*_panner_2d, true, true);
-		reorder_child (*_panner_2d, 0);
-		_panner_2d->show ();
-		_bars.hide ();
-		update_pan_sensitive ();
-		return;
+	_pan_box.show_all ();
+}
+
+void
+PannerUI::build_stereo_widget (int height)
+{
+	boost::shared_ptr<SORREL::Pannable> p = _panner->pannable ();
+	_stereo_widget.reset (new StereoPanner (_shell));
+	StereoPanner* w = _stereo_widget.get ();
+	w->set_size_request (-1, height);
+	w->set_send_drawing_mode (_send_mode);
+	_pan_box.pack_start (*w, false, false);
+	boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
+	boost::weak_ptr<SORREL::AutomationControl> wd (p->pan_width_control ());
+	w->PositionDragStarted.connect ([this, az] () { start_touch (az); });
+	w->PositionDragEnded.connect ([this, az] () { stop_touch (az); });
+	w->WidthDragStarted.connect ([this, wd] () { start_touch (wd); });
+	w->WidthDragEnded.connect ([this, wd] () { stop_touch (wd); });
+	w->signal_button_release_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event));
+}
+
+void
+PannerUI::build_mono_widget (int height)
+{
+	boost::shared_ptr<SORREL::Pannable> p = _panner->pannable ();
+	_mono_widget.reset (new MonoPanner (_shell));
+	MonoPanner* w = _mono_widget.get ();
+	boost::weak_ptr<SORREL::AutomationControl> az (p->pan_azimuth_control ());
+	w->DragStarted.connect ([this, az] () { start_touch (az); });
+	w->DragEnded.connect ([this, az] () { stop_touch (az); });
+	w->signal_button_release_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event));
+	w->set_size_request (-1, height);
+	w->set_send_drawing_mode (_send_mode);
+	update_pan_sensitive ();
+	_pan_box.pack_start (*w, false, false);
+}
+
+void
+PannerUI::build_panner_2d (double scale)
+{
+	const int h = (int) rintf (61 * scale);
+	_panner_2d.reset (new Panner2d (_shell, h));
+	_panner_2d->set_name ("MixerPanZone");
+	_panner_2d->show ();
+	_panner_2d->signal_button_press_event ().connect (sigc::mem_fun (*this, &PannerUI::pan_button_event), false);
+	update_pan_sensitive ();
+	_panner_2d->reset (_shown_inputs);
+	if (_panner_2d_window) {
+		_panner_2d_window->reset (_shown_inputs);
 	}
-	if (_pan_widget) {
-		const double s = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
-		_pan_widget->set_size_request (-1, 5 * (int) ceil (7 * s));
-		_pan_widget->set_send_drawing_mode (_send_drawing_mode);
-		pack_start (*_pan_widget, true, true);
-		reorder_child (*_pan_widget, 0);
-		_pan_widget->show ();
-		_bars.hide ();
-		update_pan_sensitive ();
-	} else {
-		_bars.show ();
-	}
+	_panner_2d->set_size_request (-1, h);
+	_panner_2d->set_send_drawing_mode (_send_mode);
+	_pan_box.pack_start (*_panner_2d, false, false);
 }
 
 void
@@ -248,7 +243,9 @@ PannerUI::build_pan_menu ()
 	const bool bypassed = _shell && _shell->bypassed ();
 	items.push_back (CheckMenuElem (_ ("Bypass"), [this] () { pan_bypass_toggle (); }));
 	_bypass_item = static_cast<Gtk::CheckMenuItem*> (&items.back ());
+	/* set before it is connected: building the menu never bypasses */
 	_bypass_item->set_active (bypassed);
+	_bypass_item->signal_toggled ().connect ([this] () { pan_bypass_toggle (); });
 	if (!bypassed) {
 		items.push_back (MenuElem (_ ("Reset"), [this] () { pan_reset (); }));
 		items.push_back (MenuElem (_ ("Edit..."), [this] () { pan_edit (); }));
@@ -290,8 +287,10 @@ PannerUI::pan_edit ()
 	if (!_shell || _shell->bypassed ()) {
 		return;
 	}
-	if (_pan_widget) {
-		_pan_widget->edit ();
+	if (_mono_widget) {
+		_mono_widget->edit ();
+	} else if (_stereo_widget) {
+		_stereo_widget->edit ();
 	} else if (_panner_2d) {
 		open_panner_2d_window ();
 	}
@@ -303,6 +302,19 @@ PannerUI::pan_set_custom_type (std::string const& uri)
 	if (!_suspend_menu_callbacks && _shell) {
 		_shell->select_panner_by_uri (uri);
 	}
+}
+
+bool
+PannerUI::pan_automation_state_button_event (GdkEventButton* ev)
+{
+	/* handled, so the button never toggles by a click */
+	if (ev->type != GDK_BUTTON_RELEASE && ev->button == 1) {
+		if (!_automation_state_menu) {
+			build_astate_menu ();
+		}
+		_automation_state_menu->popup (1, ev->time);
+	}
+	return true;
 }
 
 void
@@ -323,21 +335,20 @@ PannerUI::build_astate_menu ()
 			}
 		}));
 	}
+	_automation_state_menu->show_all ();
 }
 
 void
 PannerUI::update_pan_sensitive ()
 {
-	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
-	const bool on = !p || !(p->automation_state () & SORREL::Play);
-	if (_pan_widget) {
-		_pan_widget->set_sensitive (on);
+	if (!_panner) {
+		return;
 	}
-	if (_panner_2d) {
-		_panner_2d->set_sensitive (on);
-	}
+	boost::shared_ptr<SORREL::Pannable> p = _panner->pannable ();
+	const bool by_hand = !p || !(p->automation_state () & SORREL::Play);
+	_pan_box.set_sensitive (by_hand);
 	if (_panner_2d_window) {
-		_panner_2d_window->set_sensitive (on);
+		_panner_2d_window->set_sensitive (by_hand);
 	}
 }
 
@@ -345,7 +356,6 @@ void
 PannerUI::start_touch (boost::weak_ptr<SORREL::AutomationControl> w)
 {
 	if (boost::shared_ptr<SORREL::AutomationControl> c = w.lock ()) {
-		_touch_from = c->get_value ();
 		c->start_touch (_session ? _session->transport_sample () : 0);
 	}
 }
@@ -353,105 +363,23 @@ PannerUI::start_touch (boost::weak_ptr<SORREL::AutomationControl> w)
 void
 PannerUI::stop_touch (boost::weak_ptr<SORREL::AutomationControl> w)
 {
-	boost::shared_ptr<SORREL::AutomationControl> c = w.lock ();
-	if (!c) {
-		return;
+	if (boost::shared_ptr<SORREL::AutomationControl> c = w.lock ()) {
+		c->stop_touch (_session ? _session->transport_sample () : 0);
 	}
-	c->stop_touch (_session ? _session->transport_sample () : 0);
-	if (_session && c->get_value () != _touch_from) {
-		_session->begin_reversible_command (_ ("change pan"));
-		_session->add_command (new PanChangeCommand (c, _touch_from, c->get_value ()));
-		_session->commit_reversible_command ();
-	}
-}
-
-void
-PannerUI::Binding::bind (boost::shared_ptr<SORREL::AutomationControl> c, PannerUI& ui)
-{
-	connection.disconnect ();
-	control = c;
-	if (c) {
-		c->Changed.connect (
-			connection, invalidator (ui),
-			[this] (bool, Kiln::Controllable::GroupControlDisposition) { follow (); },
-			Guikit::UI::instance ());
-	}
-	follow ();
-}
-
-void
-PannerUI::Binding::follow ()
-{
-	if (!control) {
-		return;
-	}
-	ignore = true;
-	/* a bar runs left to right: the rotary position, not the console's */
-	adj.set_value (control->get_interface (true));
-	ignore = false;
-}
-
-void
-PannerUI::Binding::adjusted ()
-{
-	if (ignore || !control) {
-		return;
-	}
-	control->set_interface ((float) adj.get_value (), true);
-}
-
-void
-PannerUI::set_panner (boost::shared_ptr<SORREL::PannerShell> shell, boost::shared_ptr<SORREL::Panner> p)
-{
-	/* its entries act on the panner bound when it was built */
-	_automation_state_menu.reset ();
-	if (shell != _shell || !_shell_connection.connected ()) {
-		_shell_connection.disconnect ();
-		if (shell) {
-			/* another kind chosen (from the menu, say) rebuilds the widget */
-			shell->Changed.connect (
-				_shell_connection, invalidator (*this), [this] () { panshell_changed (); },
-				Guikit::UI::instance ());
-		}
-	}
-	_shell = shell;
-	_panner = p;
-	setup_pan ();
-}
-
-void
-PannerUI::panshell_changed ()
-{
-	set_panner (_shell, _shell ? _shell->panner () : boost::shared_ptr<SORREL::Panner> ());
-}
-
-void
-PannerUI::setup_pan ()
-{
-	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
-	_azimuth.bind (p ? p->pan_azimuth_control () : boost::shared_ptr<SORREL::AutomationControl> (), *this);
-	_width.bind (p ? p->pan_width_control () : boost::shared_ptr<SORREL::AutomationControl> (), *this);
-	_azimuth_bar.set_sensitive ((bool) _azimuth.control);
-	if (_width.control) {
-		_width_bar.show ();
-	} else {
-		_width_bar.hide ();
-	}
-	build_pan_widget ();
-	pan_automation_state_changed ();
-	update_texts ();
 }
 
 void
 PannerUI::pan_automation_state_changed ()
 {
-	boost::shared_ptr<SORREL::Pannable> p = _panner ? _panner->pannable () : boost::shared_ptr<SORREL::Pannable> ();
-	_automation_label.set_text (p ? short_astate_string (p->automation_state ()) : std::string ());
-	pan_automation_state_button.set_sensitive ((bool) p);
-	/* lit for every state but manual; a click opens the menu instead */
-	bool const on = p && p->automation_state () != SORREL::Off;
-	if (pan_automation_state_button.get_active () != on) {
-		pan_automation_state_button.set_active (on);
+	if (!_panner || !_panner->pannable ()) {
+		return;
+	}
+	SORREL::AutoState const st = _panner->pannable ()->automation_state ();
+	automation_state_button.set_label (GainMeterBase::short_astate_string (st));
+	/* lit for every state but manual */
+	bool const on = st != SORREL::Off;
+	if (automation_state_button.get_active () != on) {
+		automation_state_button.set_active (on);
 	}
 	update_pan_sensitive ();
 }
@@ -459,48 +387,24 @@ PannerUI::pan_automation_state_changed ()
 void
 PannerUI::set_send_drawing_mode (bool yn)
 {
-	_send_drawing_mode = yn;
-	if (_pan_widget) {
-		_pan_widget->set_send_drawing_mode (yn);
-	}
-	if (_panner_2d) {
+	if (_stereo_widget) {
+		_stereo_widget->set_send_drawing_mode (yn);
+	} else if (_mono_widget) {
+		_mono_widget->set_send_drawing_mode (yn);
+	} else if (_panner_2d) {
 		_panner_2d->set_send_drawing_mode (yn);
 	}
-	/* the bars' own colours, or those the show-sends button lights in */
-	uint32_t fill = 0x5a9bd9ff;
-	if (yn) {
-		bool failed = false;
-		uint32_t const c = UIConfiguration::instance ().color ("send alert button: fill active", &failed);
-		fill = failed ? 0xd9c65aff : c;
-	}
-	for (SorrelWidgets::SorrelFader* b : { &_azimuth_bar, &_width_bar }) {
-		b->set_colors (fill, 0x1e2025ff);
-	}
-}
-
-std::string
-PannerUI::azimuth_text (double a)
-{
-	int const r = (int) lrint ((a - 0.5) * 100.0);
-	if (r == 0) {
-		return _ ("C");
-	}
-	char buf[16];
-	snprintf (buf, sizeof buf, "%s%d", r < 0 ? _ ("L") : _ ("R"), std::abs (r));
-	return buf;
-}
-
-std::string
-PannerUI::width_text (double w)
-{
-	char buf[16];
-	snprintf (buf, sizeof buf, "%s%d%%", _ ("W"), (int) lrint (w * 100.0));
-	return buf;
+	_send_mode = yn;
 }
 
 void
-PannerUI::update_texts ()
+PannerUI::effective_pan_display ()
 {
-	_azimuth_bar.set_text (_azimuth.control ? azimuth_text (_azimuth.control->get_value ()) : std::string ());
-	_width_bar.set_text (_width.control ? width_text (_width.control->get_interface ()) : std::string ());
+	if (_stereo_widget) {
+		_stereo_widget->queue_draw ();
+	} else if (_mono_widget) {
+		_mono_widget->queue_draw ();
+	} else if (_panner_2d) {
+		_panner_2d->queue_draw ();
+	}
 }

@@ -349,9 +349,12 @@ StereoPanner::on_motion_notify_event (GdkEventMotion* ev)
 			delta = -delta;
 		}
 		if (Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier)) {
+			/* the position and the width move as one step of the engine's */
+			panner->freeze ();
 			const double p = position_ctrl->get_value ();
 			set_position (grab_left ? p - delta : p + delta);
 			set_width (delta > 0 ? w0 + 2 * delta : w0 + delta);
+			panner->thaw ();
 		} else {
 			/* zero width holds a drag that passes it */
 			if (!in_detent && fabs (w0) < 0.02) {
@@ -408,9 +411,12 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 		U -= 1.0;
 		cr->translate (1.0, 0.0);
 	}
-	const double centre = L / 2.0 + U * p;
-	const double xa = rint (centre - fabs (s) * U / 2.0);
-	const double xb = rint (centre + fabs (s) * U / 2.0);
+	/* the boxes lie the same whole number of pixels either side of the
+	 * marker, so the picture stays symmetric */
+	const double centre = rint (L / 2.0 + U * p);
+	const double spread = rint ((U - 1.0) * fabs (s) / 2.0);
+	const double xa = centre - spread;
+	const double xb = centre + spread;
 
 	/* the rule at the middle */
 	cr->set_line_width (1.0);

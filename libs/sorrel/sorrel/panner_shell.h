@@ -104,6 +104,15 @@ public:
 	/* centre, full width, no elevation */
 	virtual void reset ();
 
+	/* A gesture that moves several controls at once freezes the panner
+	 * around its writes: meanwhile the process thread keeps the gains it
+	 * had, so no block is panned with one value new and another old, and
+	 * SignalPositionChanged is told once, at the last thaw. Nests. Any
+	 * non-process thread. */
+	void freeze ();
+	void thaw ();
+	bool frozen () const { return _freeze_count.load () > 0; }
+
 	virtual bool has_width () const { return false; }
 	virtual bool has_elevation () const { return false; }
 	std::set<Tessera::Parameter> what_can_be_automated () const;
@@ -144,6 +153,8 @@ private:
 	std::vector<float> _targets;
 	SampleBuffer _copy;
 	bool _gains_valid = false;
+	std::atomic<int> _freeze_count { 0 };
+	std::atomic<bool> _moved_while_frozen { false };
 };
 
 class PannerManager

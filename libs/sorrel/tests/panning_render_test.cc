@@ -316,6 +316,67 @@ TEST (StereoPanner, KeepsBothChannelsInsideTheField)
 	EXPECT_DOUBLE_EQ (0.4, w);
 }
 
+/* A gesture that moves the position and the width together freezes the
+ * panner: blocks panned meanwhile keep the gains from before it, and the
+ * move is told once, when the last thaw ends the freeze. */
+TEST (StereoPanner, AFrozenPannerKeepsItsGainsAndTellsOfItsMoveOnceAtTheThaw)
+{
+	boost::shared_ptr<AutomationControl> az (new AutomationControl ("az", AutomationControl::Range { 0, 1, 0.5 }));
+	boost::shared_ptr<AutomationControl> width (
+		new AutomationControl ("width", AutomationControl::Range { -1, 1, 1 }));
+	boost::shared_ptr<Pannable> p (new Pannable (az, width));
+	boost::shared_ptr<Panner> sp = PannerManager::instance ().make (stereo_uri, 2, 2, p);
+	ASSERT_TRUE (sp);
+	width->set_value (1.0);
+	int told = 0;
+	Kiln::ScopedConnectionList c;
+	sp->SignalPositionChanged.connect_same_thread (c, [&told] () { ++told; });
+
+	/* the left input alone: where it lands at the end of a block */
+	pframes_t const n = 64;
+	std::vector<Sample> left (n), right (n);
+	auto render = [&] () {
+		std::fill (left.begin (), left.end (), 1.f);
+		std::fill (right.begin (), right.end (), 0.f);
+		Sample* bufs[2] = { left.data (), right.data () };
+		sp->distribute (bufs, 2, n);
+		return std::make_pair (left.back (), right.back ());
+	};
+	std::pair<Sample, Sample> const hard_left = render ();
+	EXPECT_NEAR (1.0, hard_left.first, 1e-6);
+	EXPECT_NEAR (0.0, hard_left.second, 1e-6);
+
+	sp->freeze ();
+	sp->freeze ();
+	EXPECT_TRUE (sp->frozen ());
+	az->set_value (0.45);
+	width->set_value (0.1);
+	EXPECT_EQ (0, told) << "nothing told while frozen";
+	for (int block = 0; block < 2; ++block) {
+		std::pair<Sample, Sample> const r = render ();
+		EXPECT_FLOAT_EQ (hard_left.first, r.first) << "block " << block;
+		EXPECT_FLOAT_EQ (hard_left.second, r.second) << "block " << block;
+	}
+	sp->thaw ();
+	EXPECT_TRUE (sp->frozen ()) << "freezes nest";
+	EXPECT_EQ (0, told);
+	sp->thaw ();
+	EXPECT_FALSE (sp->frozen ());
+	EXPECT_EQ (1, told) << "one notice for the whole gesture";
+	sp->thaw ();
+	EXPECT_EQ (1, told) << "a thaw too many tells nothing";
+
+	render ();
+	std::pair<Sample, Sample> const moved = render ();
+	EXPECT_GT (moved.second, 0.5f) << "the left input now sounds near the centre";
+	EXPECT_GT (moved.first, 0.5f);
+
+	/* a freeze with no move tells nothing */
+	sp->freeze ();
+	sp->thaw ();
+	EXPECT_EQ (1, told);
+}
+
 TEST (SpeakerPanner, SharesOneInputBetweenTheTwoNearestSpeakersAtConstantPower)
 {
 	boost::shared_ptr<AutomationControl> az (new AutomationControl ("az", AutomationControl::Range { 0, 1, 0.5 }));

@@ -555,6 +555,7 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (50, w);
 	EXPECT_EQ (50, h);
 	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
+	EXPECT_EQ (Wide, fs.panners ().width ());
 }
 
 /* A panner under the pointer takes its fine steps (the primary modifier
@@ -662,6 +663,71 @@ TEST_F (FoldbackStripTest, TheOutputMenuListsNamesAsTheyAreAndConnectsAgain)
 			cue->output ()->bundle ()->connected_to (wedge, s->engine (), SORREL::DataType::AUDIO, true));
 	}
 	EXPECT_EQ (2, told) << "connected twice, not undone";
+	c.drop_connections ();
+	cue->output ()->disconnect (nullptr);
+	s->remove_bundle (wedge);
+	run_pending ();
+}
+
+/* However often the strip is bound, to the shown bus and to others, one
+ * change of the shown bus's output refreshes the output button once and a
+ * change of a bus it left not at all; while the strip sets a toggle of its
+ * own, a bundle chosen connects nothing. */
+TEST_F (FoldbackStripTest, ARebindLeavesOneOutputHandlerAndTheStripsOwnToggleConnectsNothing)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	shared_ptr<SORREL::Route> cue2 = bus ("Cue 2");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	for (shared_ptr<SORREL::Route> const& r : { cue, cue2, cue, cue }) {
+		fs.set_route (r);
+	}
+	run_pending ();
+	IOButton& out = fs.output_button ();
+	int refreshed = 0;
+	sigc::connection counting =
+		out.property_tooltip_markup ().signal_changed ().connect ([&refreshed] () { ++refreshed; });
+	out.update ();
+	int const per_refresh = refreshed;
+	ASSERT_GT (per_refresh, 0);
+
+	/* the bus left behind first: had it a handler, it would count too */
+	refreshed = 0;
+	SORREL::IOChange const connections (SORREL::IOChange::ConnectionsChanged);
+	cue2->output ()->changed (connections, nullptr); /* EMIT SIGNAL */
+	cue->output ()->changed (connections, nullptr);  /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until ([&] { return refreshed > 0; }));
+	run_pending ();
+	EXPECT_EQ (per_refresh, refreshed) << "one refresh for one change of the shown bus's output";
+	counting.disconnect ();
+
+	std::vector<std::string> playback;
+	s->engine ().get_physical_outputs (SORREL::DataType::AUDIO, playback);
+	ASSERT_GE (playback.size (), 2u);
+	shared_ptr<SORREL::UserBundle> wedge (new SORREL::UserBundle ("Side_Fill", true));
+	wedge->add_channel ("L", SORREL::DataType::AUDIO, playback[0]);
+	wedge->add_channel ("R", SORREL::DataType::AUDIO, playback[1]);
+	s->add_bundle (wedge);
+	cue->output ()->disconnect (nullptr);
+	ASSERT_TRUE (run_until ([&] { return out.get_text () == "-"; })) << out.get_text ();
+	int changes = 0;
+	Kiln::ScopedConnectionList c;
+	cue->output ()->changed.connect_same_thread (c, [&changes] (SORREL::IOChange, void*) { ++changes; });
+
+	fs.ignore_toggle = true;
+	out.bundle_chosen (wedge);
+	ASSERT_TRUE (out.build_menu ());
+	EXPECT_TRUE (activate (&out.menu (), "Side_Fill")) << "the bundle is offered";
+	run_pending ();
+	EXPECT_EQ (0, changes) << "the strip's own toggle connected the output";
+	EXPECT_FALSE (cue->output ()->bundle ()->connected_to_anything (s->engine ()));
+	EXPECT_EQ ("-", out.get_text ());
+
+	fs.ignore_toggle = false;
+	EXPECT_TRUE (activate (&out.menu (), "Side_Fill"));
+	EXPECT_TRUE (run_until ([&] { return out.get_text () == "Side_Fill"; })) << out.get_text ();
+	EXPECT_EQ (1, changes) << "the user's choice connects";
+
 	c.drop_connections ();
 	cue->output ()->disconnect (nullptr);
 	s->remove_bundle (wedge);

@@ -653,6 +653,30 @@ TEST_F (MonitorSectionTest, WithoutASessionThePressOnlyTellsThatNoChangeIsPossib
 	EXPECT_EQ (s->monitor_out (), out.route ());
 }
 
+/* One change of the monitor bus's output refreshes the output button
+ * once, however often the section was bound to the bus. */
+TEST_F (MonitorSectionTest, OneChangeOfTheMonitorOutputRefreshesTheButtonOnce)
+{
+	shared_ptr<SORREL::Route> bus = s->monitor_out ();
+	ASSERT_TRUE (bus);
+	ms->set_session (s);
+	ms->set_session (s);
+	run_pending ();
+	IOButton& out = ms->output_button ();
+	int refreshed = 0;
+	sigc::connection counting =
+		out.property_tooltip_markup ().signal_changed ().connect ([&refreshed] () { ++refreshed; });
+	out.update ();
+	int const per_refresh = refreshed;
+	ASSERT_GT (per_refresh, 0);
+	refreshed = 0;
+	bus->output ()->changed (SORREL::IOChange (SORREL::IOChange::ConnectionsChanged), nullptr); /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until ([&] { return refreshed > 0; }));
+	run_pending ();
+	EXPECT_EQ (per_refresh, refreshed);
+	counting.disconnect ();
+}
+
 /* "New Plugin" of the section's processor box carries the mixer's quick
  * menu, and a plug-in chosen there goes on the monitor bus. */
 TEST_F (MonitorSectionTest, ItsProcessorBoxAddsAPluginFromTheQuickMenu)

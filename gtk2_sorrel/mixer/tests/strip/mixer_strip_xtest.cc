@@ -17,6 +17,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
+#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/string_convert.h"
 #include "sorrel/audio_track.h"
@@ -732,40 +733,17 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 	trim->set_value (trim->upper (), Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (until ([&] { return track->trim_knob.position () == 1.f; }));
 
-	/* the mono track pans, the mix bus pans and has a width */
-	struct Want {
-		MixerStrip* strip;
-		boost::shared_ptr<Route> route;
-		bool width;
-	} const want[] = { { track, mono, false }, { bus, mix_bus, true } };
-	for (Want const& w : want) {
-		SCOPED_TRACE (w.route->name ());
-		PannerUI& p = w.strip->panner ();
+	/* the mono track and the mix bus pan with the drawn one-dimensional
+	 * panner, over their own panners */
+	for (boost::shared_ptr<Route> const& r : std::vector<boost::shared_ptr<Route>> { mono, mix_bus }) {
+		SCOPED_TRACE (r->name ());
+		PannerUI& p = (r == mono ? track : bus)->panner ();
 		ASSERT_TRUE (p.is_bound ());
-		EXPECT_EQ (w.route->panner (), p.panner ());
+		EXPECT_EQ (r->panner (), p.panner ());
 		EXPECT_EQ (1u, p.available_panners ().size ());
-		EXPECT_EQ (w.width, p.width_bar ().get_visible ());
-
-		boost::shared_ptr<AutomationControl> az = w.route->pan_azimuth_control ();
-		az->set_value (0.5, Kiln::Controllable::NoGroup);
-		pump_events ();
-		/* the holder is bound, off screen: its bar moves the engine */
-		p.azimuth_bar ().get_adjustment ().set_value (0.25);
-		EXPECT_NEAR (0.25, az->get_value (), 0.03);
-		az->set_value (0.9, Kiln::Controllable::NoGroup);
-		EXPECT_TRUE (
-			until ([&] { return fabs (p.azimuth_bar ().get_adjustment ().get_value () - 0.9) < 1e-6; }));
-		az->set_value (0.5, Kiln::Controllable::NoGroup);
-
-		if (w.width) {
-			boost::shared_ptr<AutomationControl> wd = w.route->stereo_width_control ();
-			wd->set_interface (0.5f);
-			EXPECT_TRUE (until (
-				[&] { return fabs (p.width_bar ().get_adjustment ().get_value () - 0.5) < 1e-6; }));
-			p.width_bar ().get_adjustment ().set_value (0.75);
-			EXPECT_NEAR (0.75, wd->get_interface (), 0.03);
-			wd->set_value (wd->normal (), Kiln::Controllable::NoGroup);
-		}
+		ASSERT_TRUE (p.mono_widget ());
+		EXPECT_EQ (r->panner (), p.mono_widget ()->get_panner ());
+		EXPECT_FALSE (p.stereo_widget () || p.panner_2d () || p.placeholder ());
 	}
 	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
 }
@@ -1122,10 +1100,9 @@ TEST_F (MixerStripTest, APictureOfTheSendsToOneBus)
 }
 
 /* The holder's drawn panners in a window of their own (a strip's holder
- * is bound but not placed): a drag moves the engine's control and is one
- * step of the history, playback moves the picture, and each position
- * looks different. */
-TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
+ * is bound but not placed): a drag moves the engine's control within one
+ * touch, playback moves the picture, and each position looks different. */
+TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragTouchesTheControl)
 {
 	window.reset (new Gtk::Window);
 	window->set_title ("Panners");
@@ -1153,7 +1130,6 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	ASSERT_TRUE (mp);
 	ASSERT_TRUE (sp);
 	EXPECT_FALSE (mono_ui.stereo_widget ());
-	EXPECT_FALSE (mono_ui.azimuth_bar ().is_drawable ()) << "the drawn panner stands for the bars";
 	EXPECT_EQ (35, mp->get_allocation ().get_height ());
 
 	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
@@ -1166,7 +1142,6 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	/* a quarter of the width to the left: out of the centre's hold, then
 	 * the rest of the way */
 	const int w = mp->get_allocation ().get_width ();
-	const uint32_t depth = session->undo_depth ();
 	int x, y;
 	ASSERT_TRUE (screen_origin (*mp, x, y));
 	ASSERT_TRUE (drag_between (x + w / 2, y + 25, x + w / 4, y + 25));
@@ -1174,7 +1149,6 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	EXPECT_LT (dragged, 0.35);
 	EXPECT_GT (dragged, 0.1);
 	EXPECT_FALSE (az->touching ()) << "the release ended the touch";
-	EXPECT_EQ (depth + 1, session->undo_depth ()) << "one step for the whole drag";
 	char want[64];
 	snprintf (want, sizeof want, "L:%3d R:%3d", (int) rint ((1 - dragged) * 100), (int) rint (dragged * 100));
 	EXPECT_TRUE (until ([&] { return mp->tooltip_text () == want; })) << mp->tooltip_text ();
@@ -1182,10 +1156,10 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	Glib::RefPtr<Gdk::Pixbuf> const left = grab_pixels (*window);
 	EXPECT_GT (differing_pixels (centre, left, mono_box), 20) << "the marker moved";
 
-	session->undo (1);
-	EXPECT_DOUBLE_EQ (0.5, az->get_value ()) << "undo puts it back";
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	pump_events ();
 	pointer_to_corner ();
-	EXPECT_EQ (0, differing_pixels (centre, grab_pixels (*window), mono_box)) << "and the picture";
+	EXPECT_EQ (0, differing_pixels (centre, grab_pixels (*window), mono_box)) << "the centre drawn again";
 
 	/* playback moves the widget: a ramp hard left, played while rolling */
 	az->alist ()->add (0.0, 0.0, false, false);
@@ -1223,8 +1197,7 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	EXPECT_DOUBLE_EQ (0.5, stereo->pan_azimuth_control ()->get_value ());
 	pointer_to_corner ();
 	EXPECT_GT (differing_pixels (full, grab_pixels (*window), stereo_box), 20) << "the boxes came closer";
-	session->undo (1);
-	EXPECT_DOUBLE_EQ (1.0, wd->get_value ());
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
 
 	sp->edit ();
 	StereoPannerEditor* ed = dynamic_cast<StereoPannerEditor*> (sp->current_editor_window ());
@@ -1254,20 +1227,27 @@ TEST_F (MixerStripTest, TheDrawnPannersFollowTheEngineBothWaysAndADragIsUndone)
 	EXPECT_EQ ("urn:martenzeta:panner:stereo", ps->current_panner_uri ()) << "building the menu chose nothing";
 	stereo_ui.pan_menu ()->items ()[0].activate ();
 	EXPECT_TRUE (ps->bypassed ());
+	/* the shell's notice rebinds the holder, which builds its widget anew */
+	pump_events ();
+	sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (sp);
 	sp->value_change ();
 	EXPECT_EQ ("bypassed", sp->tooltip_text ());
 	ps->set_bypassed (false);
+	pump_events ();
+	sp = stereo_ui.stereo_widget ();
+	ASSERT_TRUE (sp);
 
 	/* while the pannable plays, the panner is not moved by hand (the
 	 * strip tells the holder of the state's changes) */
 	stereo->pannable ()->set_automation_state (Play);
 	stereo_ui.pan_automation_state_changed ();
 	EXPECT_FALSE (sp->is_sensitive ());
-	EXPECT_TRUE (stereo_ui.pan_automation_state_button.get_active ()) << "lit while not manual";
+	EXPECT_TRUE (stereo_ui.automation_state_button.get_active ()) << "lit while not manual";
 	stereo->pannable ()->set_automation_state (Off);
 	stereo_ui.pan_automation_state_changed ();
 	EXPECT_TRUE (sp->is_sensitive ());
-	EXPECT_FALSE (stereo_ui.pan_automation_state_button.get_active ());
+	EXPECT_FALSE (stereo_ui.automation_state_button.get_active ());
 
 	stereo_ui.pan_menu ()->items ()[4].activate ();
 	EXPECT_EQ ("urn:martenzeta:panner:balance", ps->current_panner_uri ());
@@ -1364,6 +1344,8 @@ struct MonoPeek : MonoPanner {
 };
 struct StereoPeek : StereoPanner {
 	using StereoPanner::on_button_press_event;
+	using StereoPanner::on_button_release_event;
+	using StereoPanner::on_motion_notify_event;
 	using StereoPanner::proxy_controllable;
 	using StereoPanner::StereoPanner;
 };
@@ -1450,6 +1432,182 @@ TEST_F (MixerStripTest, ThePannersLearningProxiesHoldThePositionAndLeaveTheBindG
 	EXPECT_FALSE (mp->dragging ());
 	EXPECT_FALSE (sp->dragging ());
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* The right-hand box of the stereo panner dragged outwards: with the
+ * secondary modifier the position follows the box and the width grows by
+ * twice the move, both written while the engine's panner is frozen, which
+ * tells of the step once; without it only the width grows, unfrozen. The
+ * boxes are drawn a whole number of pixels either side of the marker. */
+TEST_F (MixerStripTest, AStereoWidthDragWithTheSecondaryModifierMovesBothValuesFrozen)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	window.reset (new Gtk::Window);
+	window->set_title ("Stereo drag");
+	window->move (20, 20);
+	StereoPeek* sp = Gtk::manage (new StereoPeek (ps));
+	sp->set_size_request (200, 35);
+	window->add (*sp);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+	boost::shared_ptr<Panner> pan = ps->panner ();
+	boost::shared_ptr<AutomationControl> az = stereo->pan_azimuth_control ();
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	ASSERT_TRUE (pan && wd);
+
+	int const H = sp->get_height ();
+	int const L = H - 2 * (int) rint (H * 2.0 / 7);
+	double const U = sp->get_width () - L;
+	double const delta = 10 / U;
+	struct Case {
+		guint state;
+		double position, width;
+		bool frozen;
+	} const cases[] = {
+		{ Guikit::Keyboard::SecondaryModifier, 0.5 + delta, 0.5 + 2 * delta, true },
+		{ 0, 0.5, 0.5 + 2 * delta, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.state);
+		az->set_value (0.5, Kiln::Controllable::NoGroup);
+		wd->set_value (0.5, Kiln::Controllable::NoGroup);
+		pump_events ();
+		int writes = 0, frozen = 0, told = 0;
+		Kiln::ScopedConnectionList watch;
+		for (boost::shared_ptr<AutomationControl> const& ctl : { az, wd }) {
+			ctl->Changed.connect_same_thread (watch,
+							  [&] (bool, Kiln::Controllable::GroupControlDisposition) {
+								  ++writes;
+								  frozen += pan->frozen () ? 1 : 0;
+							  });
+		}
+		pan->SignalPositionChanged.connect_same_thread (watch, [&told] () { ++told; });
+
+		long const b = lrint (L / 2.0 + U * 0.5 + 0.5 * U / 2);
+		GdkEventButton ev = press (1, c.state, 28);
+		ev.x = (double) b;
+		ASSERT_TRUE (sp->on_button_press_event (&ev));
+		GdkEventMotion m = {};
+		m.type = GDK_MOTION_NOTIFY;
+		m.x = (double) (b + 10);
+		m.y = 28;
+		m.state = c.state;
+		ASSERT_TRUE (sp->on_motion_notify_event (&m));
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.x = m.x;
+		sp->on_button_release_event (&ev);
+
+		EXPECT_NEAR (c.position, az->get_value (), 1e-9);
+		EXPECT_NEAR (c.width, wd->get_value (), 1e-9);
+		EXPECT_EQ (c.frozen ? 2 : 1, writes);
+		EXPECT_EQ (c.frozen ? writes : 0, frozen) << "writes made while the panner was frozen";
+		EXPECT_EQ (1, told) << "the engine's panner told of the step once";
+		EXPECT_FALSE (pan->frozen ()) << "thawed after the step";
+	}
+
+	/* the bracket's upright strokes stand at the boxes' centres: the
+	 * marker's column rounded, less and plus the rounded half spread */
+	for (double const width : { 0.6, 0.35, -0.8 }) {
+		SCOPED_TRACE (width);
+		az->set_value (0.5, Kiln::Controllable::NoGroup);
+		wd->set_value (width, Kiln::Controllable::NoGroup);
+		pump_events ();
+		Glib::RefPtr<Gdk::Pixbuf> pic;
+		PixelBox const face = grab_face (*sp, pic);
+		int const S = (int) rint (H * 2.0 / 7);
+		int const P = ((int) rint (S * 0.8)) | 1;
+		double u = sp->get_width () - L;
+		int const shift = fmod (u, 2.0) == 0 ? 1 : 0;
+		u -= shift;
+		double const c = rint (L / 2.0 + u * 0.5);
+		double const d = rint ((u - 1) * fabs (width) / 2);
+		int const row = face.y0 + (int) (S - P + P / 2.0) + 3;
+		uint32_t const bg = pixel_at (pic, face.x0 + 1, row);
+		int first = -1, last = -1;
+		for (int x = face.x0; x < face.x1; ++x) {
+			if (pixel_at (pic, x, row) != bg) {
+				last = x - face.x0;
+				first = first < 0 ? last : first;
+			}
+		}
+		/* a stroke two pixels wide covers the column before its line */
+		EXPECT_EQ ((int) (c - d) + shift - 1, first);
+		EXPECT_EQ ((int) (c + d) + shift, last);
+	}
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	window.reset ();
+}
+
+/* A panner of a kind without a widget of its own gets the empty
+ * placeholder and nothing to move by hand; a known kind bound again
+ * replaces it. The automation button is where its owner packs it, and a
+ * press pops up one menu per binding. */
+TEST_F (MixerStripTest, AnUnknownPannerKindGetsThePlaceholderAndTheAutomationMenuIsMadeOncePerBinding)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<Panner> other (new Panner ("urn:martenzeta:panner:elsewhere", 2, 2, ps->pannable ()));
+	window.reset (new Gtk::Window);
+	window->set_title ("Other panner");
+	window->move (20, 20);
+	window->set_default_size (160, -1);
+	Gtk::VBox* box = Gtk::manage (new Gtk::VBox (false, 4));
+	window->add (*box);
+	std::unique_ptr<PannerUI> holder (new PannerUI (session));
+	EXPECT_EQ (nullptr, holder->automation_state_button.get_parent ()) << "the holder packs no button";
+	box->pack_start (*holder, false, false);
+	box->pack_start (holder->automation_state_button, false, false);
+	holder->set_panner (ps, other);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	settle ();
+
+	auto children = [&] () -> std::vector<Gtk::Widget*> { return holder->pan_box ().get_children (); };
+	ASSERT_TRUE (holder->placeholder ());
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->placeholder () }, children ());
+	EXPECT_FALSE (holder->mono_widget () || holder->stereo_widget () || holder->panner_2d ());
+	EXPECT_TRUE (holder->placeholder ()->get_mapped ());
+	holder->setup_pan ();
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->placeholder () }, children ()) << "nothing changed";
+
+	auto press_button = [&] () {
+		GdkEvent ev = {};
+		ev.button.type = GDK_BUTTON_PRESS;
+		ev.button.window = holder->automation_state_button.get_window ()->gobj ();
+		ev.button.button = 1;
+		ev.button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (holder->automation_state_button.gobj ()), &ev);
+		Gtk::Menu* m = holder->automation_state_menu ();
+		EXPECT_TRUE (m && until ([&] { return m->get_mapped (); })) << "the menu pops up";
+		if (m) {
+			m->popdown ();
+		}
+		settle ();
+		return m;
+	};
+	Gtk::Menu* const first = press_button ();
+	ASSERT_TRUE (first);
+	EXPECT_EQ (5u, first->items ().size ());
+	EXPECT_EQ (first, press_button ()) << "the menu of this binding, not a new one";
+	EXPECT_FALSE (holder->automation_state_button.get_active ()) << "a click does not toggle it";
+
+	/* a panner without its shell has no widget to drive it either */
+	holder->set_panner (boost::shared_ptr<PannerShell> (), ps->panner ());
+	EXPECT_TRUE (holder->placeholder ());
+	EXPECT_FALSE (holder->stereo_widget ());
+
+	holder->set_panner (ps, ps->panner ());
+	settle ();
+	EXPECT_EQ (nullptr, holder->automation_state_menu ()) << "dropped with the binding";
+	EXPECT_FALSE (holder->placeholder ());
+	ASSERT_TRUE (holder->stereo_widget ());
+	EXPECT_EQ (std::vector<Gtk::Widget*> { holder->stereo_widget () }, children ());
+	EXPECT_TRUE (holder->stereo_widget ()->get_mapped ());
+	holder.reset ();
+	window.reset ();
 }
 
 /* The speaker panner follows its layout: a speaker moved in the layout

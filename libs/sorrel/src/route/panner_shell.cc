@@ -319,6 +319,10 @@ Panner::Panner (std::string const& uri, uint32_t in, uint32_t out, boost::shared
 	for (auto const& c : { p->pan_azimuth_control (), p->pan_elevation_control (), p->_width }) {
 		c->Changed.connect_same_thread (_control_connections,
 						[this] (bool, Kiln::Controllable::GroupControlDisposition) {
+							if (frozen ()) {
+								_moved_while_frozen.store (true);
+								return;
+							}
 							SignalPositionChanged (); /* EMIT SIGNAL */
 						});
 	}
@@ -463,6 +467,23 @@ Panner::compute_gains (double, double, double, float* g) const noexcept
 }
 
 void
+Panner::freeze ()
+{
+	++_freeze_count;
+}
+
+void
+Panner::thaw ()
+{
+	int n = _freeze_count.load ();
+	while (n > 0 && !_freeze_count.compare_exchange_weak (n, n - 1)) {
+	}
+	if (n == 1 && _moved_while_frozen.exchange (false)) {
+		SignalPositionChanged (); /* EMIT SIGNAL */
+	}
+}
+
+void
 Panner::reset_gains () noexcept
 {
 	_gains_valid = false;
@@ -475,7 +496,10 @@ Panner::distribute (Sample* const* bufs, uint32_t nbufs, pframes_t nframes) noex
 		return;
 	}
 	nframes = std::min (nframes, Route::max_block);
-	compute_gains (get_position (), get_width (), get_elevation (), _targets.data ());
+	/* frozen: the last block's targets hold until the gesture is done */
+	if (!_gains_valid || !frozen ()) {
+		compute_gains (get_position (), get_width (), get_elevation (), _targets.data ());
+	}
 	if (!_gains_valid) {
 		std::copy (_targets.begin (), _targets.end (), _gains.begin ());
 		_gains_valid = true;
