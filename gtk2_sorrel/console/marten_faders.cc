@@ -14,6 +14,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
@@ -157,7 +158,7 @@ MartenFader::mark_y (float db, float H)
 {
 	float const kh = H / 6.f;
 	float const tr = H - kh - 4.f;
-	float const g = db > -318.8f ? (float) pow (10.0, 0.05 * db) : 0.f;
+	float const g = dB_to_coefficient (db);
 	float const p = (float) gain_to_slider_position_with_max (g, max_gain ());
 	return (1.f - p) * tr + (0.5f * kh + 2.f);
 }
@@ -395,7 +396,7 @@ MartenVcaFader::mark_y (float db, float W, float H)
 {
 	float const kh = 1.2f * W;
 	float const tr = H - kh - 4.f;
-	float const g = db > -318.8f ? (float) pow (10.0, 0.05 * db) : 0.f;
+	float const g = dB_to_coefficient (db);
 	float const p = (float) gain_to_slider_position_with_max (g, max_gain ());
 	return (1.f - p) * tr + 0.5f * kh + 2.f;
 }

@@ -15,6 +15,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/decibels.h"
 #include "sorrel/session.h"
 
 using namespace SORREL;
@@ -260,7 +261,7 @@ MartenKnob::update_slate (boost::shared_ptr<AutomationControl> ctrl)
 		if (_ctrl) {
 			AutomationType const t = _ctrl->parameter_type ();
 			if (t == GainAutomation || t == TrimAutomation || t == BusSendLevel) {
-				v = v >= 1e-15f ? 20.f * log10f (v) : -INFINITY;
+				v = accurate_coefficient_to_dB (v);
 			}
 		}
 		buf[0] = 0;

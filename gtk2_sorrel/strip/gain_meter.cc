@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
@@ -39,7 +40,7 @@ namespace {
 float
 db_of (double g)
 {
-	return g >= 1e-15 ? 20.f * log10f ((float) g) : -INFINITY;
+	return accurate_coefficient_to_dB ((float) g);
 }
 
 void
@@ -392,7 +393,7 @@ GainMeterBase::gain_activated ()
 	float g;
 	if (_data_type.symbol () == DataType::AUDIO) {
 		f = std::min (f, 6.f);
-		g = f > -318.8f ? (float) pow (10.0, (double) (f * 0.05f)) : 0.f;
+		g = dB_to_coefficient (f);
 	} else {
 		g = std::min (fabsf (f), 2.f);
 	}
