@@ -144,13 +144,9 @@ MartenFader::stop_touch (boost::shared_ptr<AutomationControl> c)
 {
 	MartenKnob::stop_touch (c);
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
-	if (!c || !r || c->get_value () == gesture_from) {
-		return;
+	if (c && r) {
+		record_gain_change (r->session (), c, gesture_from, c->get_value ());
 	}
-	Session& s = r->session ();
-	s.begin_reversible_command (_ ("change gain"));
-	s.add_command (new GainChangeCommand (c, gesture_from, c->get_value ()));
-	s.commit_reversible_command ();
 }
 
 float

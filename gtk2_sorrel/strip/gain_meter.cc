@@ -77,6 +77,17 @@ scaled (int n)
 
 } // namespace
 
+void
+record_gain_change (Session& s, boost::shared_ptr<AutomationControl> c, double from, double to)
+{
+	if (!c || to == from) {
+		return;
+	}
+	s.begin_reversible_command (_ ("change gain"));
+	s.add_command (new GainChangeCommand (c, from, to));
+	s.commit_reversible_command ();
+}
+
 GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int fader_girth)
 	: gain_automation_state_button ("")
 	, meter_point_button (_ ("pre"))
@@ -399,10 +410,8 @@ GainMeterBase::gain_activated ()
 	}
 	double const from = _control->get_value ();
 	_control->set_value (g, Kiln::Controllable::UseGroup);
-	if (_session && _control->get_value () != from) {
-		_session->begin_reversible_command (_ ("change gain"));
-		_session->add_command (new GainChangeCommand (_control, from, _control->get_value ()));
-		_session->commit_reversible_command ();
+	if (_session) {
+		record_gain_change (*_session, _control, from, _control->get_value ());
 	}
 	if (gain_display.has_focus ()) {
 		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (gain_display.get_toplevel ())) {
@@ -429,11 +438,8 @@ GainMeterBase::end_gain_change ()
 		return;
 	}
 	_in_gesture = false;
-	double const to = _control->get_value ();
-	if (_session && to != _gesture_from) {
-		_session->begin_reversible_command (_ ("change gain"));
-		_session->add_command (new GainChangeCommand (_control, _gesture_from, to));
-		_session->commit_reversible_command ();
+	if (_session) {
+		record_gain_change (*_session, _control, _gesture_from, _control->get_value ());
 	}
 }
 
