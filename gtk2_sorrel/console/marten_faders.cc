@@ -4,6 +4,7 @@
 
 #include <pangomm/layout.h>
 
+#include "config/control_touch.h"
 #include "config/i18n.h"
 
 #include "config/ui_configuration.h"
@@ -297,7 +298,7 @@ void
 MartenVcaFader::start_touch (boost::shared_ptr<AutomationControl> c)
 {
 	if (c) {
-		c->start_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+		start_touch_at_transport (*c, vca ? &vca->session () : nullptr);
 	}
 }
 
@@ -305,7 +306,7 @@ void
 MartenVcaFader::stop_touch (boost::shared_ptr<AutomationControl> c)
 {
 	if (c) {
-		c->stop_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+		stop_touch_at_transport (*c, vca ? &vca->session () : nullptr);
 	}
 }
 

@@ -6,6 +6,7 @@
 
 #include <pangomm/layout.h>
 
+#include "config/control_touch.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "guikit/colors.h"
@@ -224,7 +225,7 @@ MartenKnob::start_touch (boost::shared_ptr<AutomationControl> ctrl)
 {
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
 	if (ctrl) {
-		ctrl->start_touch (r ? (samplepos_t) (double) r->session ().transport_sample () : 0);
+		start_touch_at_transport (*ctrl, r ? &r->session () : nullptr);
 	}
 }
 
@@ -233,7 +234,7 @@ MartenKnob::stop_touch (boost::shared_ptr<AutomationControl> ctrl)
 {
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
 	if (ctrl) {
-		ctrl->stop_touch (r ? (samplepos_t) (double) r->session ().transport_sample () : 0);
+		stop_touch_at_transport (*ctrl, r ? &r->session () : nullptr);
 	}
 }
 

@@ -26,6 +26,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/control_touch.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -450,7 +451,7 @@ GainMeterBase::amp_start_touch ()
 		return;
 	}
 	begin_gain_change ();
-	_control->start_touch (_session ? _session->transport_sample () : 0);
+	start_touch_at_transport (*_control, _session);
 }
 
 void
@@ -459,7 +460,7 @@ GainMeterBase::amp_stop_touch ()
 	if (!_control) {
 		return;
 	}
-	_control->stop_touch (_session ? _session->transport_sample () : 0);
+	stop_touch_at_transport (*_control, _session);
 	end_gain_change ();
 	effective_gain_display ();
 }
