@@ -880,6 +880,22 @@ Selection::set (SorrelMarker* m)
 }
 
 void
+Selection::set (std::list<SorrelMarker*> const& m)
+{
+	clear_time_and_tracks ();
+	markers.clear ();
+	add (m);
+}
+
+void
+Selection::toggle (std::list<SorrelMarker*> const& m)
+{
+	for (SorrelMarker* x : m) {
+		toggle (x);
+	}
+}
+
+void
 Selection::remove (SorrelMarker* m)
 {
 	auto i = std::find (markers.begin (), markers.end (), m);
