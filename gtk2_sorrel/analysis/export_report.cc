@@ -23,6 +23,7 @@
 #include "kiln/file_utils.h"
 #include "kiln/open_uri.h"
 #include "sorrel/audio_file_source.h"
+#include "sorrel/decibels.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 
@@ -42,7 +43,7 @@ const int spectrum_rows = (int) ExportAnalysis::rows;
 float
 to_db (float v)
 {
-	return v < 1e-15f ? -INFINITY : 20.f * log10f (v);
+	return accurate_coefficient_to_dB (v);
 }
 
 std::string
@@ -965,7 +966,7 @@ ExportReport::draw_waveform (Cairo::RefPtr<Cairo::ImageSurface>& out, Glib::RefP
 	}
 	cr->stroke ();
 
-	const float g = (float) std::pow (10.0, (double) -0.05f);
+	const float g = dB_to_coefficient (-1.f);
 	double a, b;
 	if (rectified) {
 		a = log ? 0.040914953 * h2 : (1 - g) * h2;

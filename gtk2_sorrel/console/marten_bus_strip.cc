@@ -8,6 +8,7 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
+#include "sorrel/decibels.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "strip/strip_view.h"
@@ -88,7 +89,7 @@ MartenBusStrip::MartenBusStrip (SorrelCanvas::Container* parent, StripView* stri
 	for (int k = 0; k < 6; ++k) {
 		limiter_dots[k] = enter (new MartenReduxDot (this));
 		limiter_dots[k]->color = Guikit::rgba_to_color (1, 1, 0, 1);
-		limiter_dots[k]->threshold = (float) pow (10.0, (-0.2 - k) / 20.0);
+		limiter_dots[k]->threshold = SORREL::dB_to_coefficient (-0.2f - k);
 	}
 	saturation_meter = enter (new MartenPointerMeter (this, false));
 	saturation_meter->set_tooltip (_ ("Tape Saturation Meter"));

@@ -4,6 +4,7 @@
 
 #include <pangomm/layout.h>
 
+#include "config/control_touch.h"
 #include "config/i18n.h"
 
 #include "config/ui_configuration.h"
@@ -14,6 +15,7 @@
 #include "guikit/keyboard.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
@@ -143,13 +145,9 @@ MartenFader::stop_touch (boost::shared_ptr<AutomationControl> c)
 {
 	MartenKnob::stop_touch (c);
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
-	if (!c || !r || c->get_value () == gesture_from) {
-		return;
+	if (c && r) {
+		record_gain_change (r->session (), c, gesture_from, c->get_value ());
 	}
-	Session& s = r->session ();
-	s.begin_reversible_command (_ ("change gain"));
-	s.add_command (new GainChangeCommand (c, gesture_from, c->get_value ()));
-	s.commit_reversible_command ();
 }
 
 float
@@ -157,7 +155,7 @@ MartenFader::mark_y (float db, float H)
 {
 	float const kh = H / 6.f;
 	float const tr = H - kh - 4.f;
-	float const g = db > -318.8f ? (float) pow (10.0, 0.05 * db) : 0.f;
+	float const g = dB_to_coefficient (db);
 	float const p = (float) gain_to_slider_position_with_max (g, max_gain ());
 	return (1.f - p) * tr + (0.5f * kh + 2.f);
 }
@@ -300,7 +298,7 @@ void
 MartenVcaFader::start_touch (boost::shared_ptr<AutomationControl> c)
 {
 	if (c) {
-		c->start_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+		start_touch_at_transport (*c, vca ? &vca->session () : nullptr);
 	}
 }
 
@@ -308,7 +306,7 @@ void
 MartenVcaFader::stop_touch (boost::shared_ptr<AutomationControl> c)
 {
 	if (c) {
-		c->stop_touch (vca ? (samplepos_t) (double) vca->session ().transport_sample () : 0);
+		stop_touch_at_transport (*c, vca ? &vca->session () : nullptr);
 	}
 }
 
@@ -395,7 +393,7 @@ MartenVcaFader::mark_y (float db, float W, float H)
 {
 	float const kh = 1.2f * W;
 	float const tr = H - kh - 4.f;
-	float const g = db > -318.8f ? (float) pow (10.0, 0.05 * db) : 0.f;
+	float const g = dB_to_coefficient (db);
 	float const p = (float) gain_to_slider_position_with_max (g, max_gain ());
 	return (1.f - p) * tr + 0.5f * kh + 2.f;
 }

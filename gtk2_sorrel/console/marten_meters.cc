@@ -4,6 +4,7 @@
 #include "config/ui_configuration.h"
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
+#include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
 
 using namespace SORREL;
@@ -47,7 +48,7 @@ MartenMeterBar::level_to_position (float x)
 	float const floor_pos = (float) gain_to_slider_position_with_max (0.001, mg);
 	float const gate_pos = (float) gain_to_slider_position_with_max (0.0001, mg);
 	float const top_pos = (float) gain_to_slider_position_with_max (pow (10.0, 0.3), mg);
-	float const gain = x > -318.8f ? (float) pow (10.0, 0.05 * x) : 0.f;
+	float const gain = dB_to_coefficient (x);
 	float const p = std::min ((float) gain_to_slider_position_with_max (gain, mg), top_pos);
 	return p >= gate_pos ? std::max (floor_pos, p) : 0.f;
 }

@@ -12,6 +12,7 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
+#include "sorrel/decibels.h"
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
@@ -90,8 +91,7 @@ MartenStripFader::MartenStripFader (SorrelCanvas::Container* parent, StripView* 
 	meter_bar = enter (new MartenMeterBar (this));
 	for (int i = 0; i < 9; ++i) {
 		redux_dots[i] = enter (new MartenReduxDot (this));
-		double const d = -0.2 - i;
-		redux_dots[i]->threshold = d <= -318.8 ? 0.f : (float) pow (10.0, d / 20.0);
+		redux_dots[i]->threshold = SORREL::dB_to_coefficient (-0.2f - i);
 		redux_dots[i]->color = Guikit::rgba_to_color (1, 0, 0, 1);
 	}
 	mute_button->signal_button_press.connect (sigc::mem_fun (*this, &MartenStripFader::mt_mute_press));

@@ -6,6 +6,7 @@
 
 #include <pangomm/layout.h>
 
+#include "config/control_touch.h"
 #include "config/ui_configuration.h"
 #include "console/marten_vca_strips.h"
 #include "guikit/colors.h"
@@ -15,6 +16,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/automation_type.h"
+#include "sorrel/decibels.h"
 #include "sorrel/session.h"
 
 using namespace SORREL;
@@ -223,7 +225,7 @@ MartenKnob::start_touch (boost::shared_ptr<AutomationControl> ctrl)
 {
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
 	if (ctrl) {
-		ctrl->start_touch (r ? (samplepos_t) (double) r->session ().transport_sample () : 0);
+		start_touch_at_transport (*ctrl, r ? &r->session () : nullptr);
 	}
 }
 
@@ -232,7 +234,7 @@ MartenKnob::stop_touch (boost::shared_ptr<AutomationControl> ctrl)
 {
 	boost::shared_ptr<Route> r = boost::dynamic_pointer_cast<Route> (_stripable);
 	if (ctrl) {
-		ctrl->stop_touch (r ? (samplepos_t) (double) r->session ().transport_sample () : 0);
+		stop_touch_at_transport (*ctrl, r ? &r->session () : nullptr);
 	}
 }
 
@@ -260,7 +262,7 @@ MartenKnob::update_slate (boost::shared_ptr<AutomationControl> ctrl)
 		if (_ctrl) {
 			AutomationType const t = _ctrl->parameter_type ();
 			if (t == GainAutomation || t == TrimAutomation || t == BusSendLevel) {
-				v = v >= 1e-15f ? 20.f * log10f (v) : -INFINITY;
+				v = accurate_coefficient_to_dB (v);
 			}
 		}
 		buf[0] = 0;

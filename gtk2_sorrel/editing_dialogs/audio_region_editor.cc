@@ -12,6 +12,7 @@
 #include "kiln/event_loop.h"
 #include "kiln/thread.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 
 #include "config/i18n.h"
 
@@ -75,20 +76,13 @@ AudioRegionEditor::~AudioRegionEditor ()
 double
 AudioRegionEditor::gain_to_db (float g)
 {
-	if (g < 1e-15f) {
-		return -std::numeric_limits<double>::infinity ();
-	}
-	return 20.0f * log10f (g);
+	return SORREL::accurate_coefficient_to_dB (g);
 }
 
 float
 AudioRegionEditor::db_to_gain (double db)
 {
-	float const d = (float) db;
-	if (d > -318.8f) {
-		return (float) pow (10.0, (double) (d * 0.05f));
-	}
-	return 0.f;
+	return SORREL::dB_to_coefficient ((float) db);
 }
 
 void

@@ -15,6 +15,7 @@
 #include "kiln/thread.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/region_filters.h"
 #include "sorrel/session.h"
@@ -324,8 +325,7 @@ StripSilenceDialog::detection_thread_work ()
 		_regions_done = 0;
 		_scan_info.progress = 0.f;
 		_regions_in_pass = (int) _view_silences.size ();
-		Sample const coefficient =
-			_pass_threshold_db > -318.8 ? (Sample) pow (10.0, _pass_threshold_db * 0.05) : 0.f;
+		Sample const coefficient = dB_to_coefficient ((float) _pass_threshold_db);
 		for (ViewSilences& e : _view_silences) {
 			boost::shared_ptr<AudioRegion> ar = boost::dynamic_pointer_cast<AudioRegion> (e.region);
 			if (ar) {

@@ -41,6 +41,7 @@
 #include "tessera/smf.h"
 
 #include "editor/ruler_scales.h"
+#include "lanes/object_click.h"
 #include "lanes/public_editor.h"
 #include "lanes/track_view_list.h"
 
@@ -1832,10 +1833,9 @@ private:
 	RouteTimeAxisView* _clicked_routeview = nullptr;
 	RegionView* _clicked_regionview = nullptr;
 	uint32_t _clicked_selection = 0;
-	/* a toggle press on a selected region view lets the release deselect it */
-	bool _region_release_may_deselect = false;
-	/* a toggle press that selected a point: its release keeps it */
-	bool _control_point_toggled_on_press = false;
+	/* between the press and the release of a click on a region view, and on a point */
+	ObjectClick _region_click;
+	ObjectClick _point_click;
 	/* the two points either side of a pressed line, as one set */
 	void select_points_around_line (AutomationLine*, double sample, Selection::Operation);
 

@@ -806,7 +806,7 @@ Editor::set_selected_regionview_from_click (bool press, Selection::Operation op)
 		return false;
 	}
 	if (press) {
-		_region_release_may_deselect = false;
+		_region_click.forget ();
 	}
 	RegionView* const clicked = _clicked_regionview;
 	bool const selected = _selection->selected (clicked);
@@ -814,45 +814,30 @@ Editor::set_selected_regionview_from_click (bool press, Selection::Operation op)
 
 	switch (op) {
 	case Selection::Set:
-		if (!selected) {
-			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
-			_selection->set (all_equivs);
-			return true;
-		}
-		if (press) {
-			/* the selection stays, so that all of it can be dragged */
+		if (_region_click.plain (press, selected, _selection->regions.size ()) == ObjectClick::Keep) {
 			return false;
 		}
-		if (_selection->regions.size () > 1) {
-			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
-			_selection->set (all_equivs);
-			return true;
-		}
-		return false;
+		get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
+		_selection->set (all_equivs);
+		return true;
 
 	case Selection::Toggle:
-		if (selected) {
-			if (press) {
-				_region_release_may_deselect = true;
-				return false;
+		switch (_region_click.toggle (press, selected)) {
+		case ObjectClick::Remove:
+			_selection->remove (clicked);
+			return true;
+		case ObjectClick::Add:
+			/* the equivalents come along only in a selected lane */
+			if (_selection->selected (_clicked_routeview)) {
+				get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
+			} else {
+				all_equivs.push_back (clicked);
 			}
-			if (_region_release_may_deselect) {
-				_selection->remove (clicked);
-				_region_release_may_deselect = false;
-				return true;
-			}
+			_selection->add (all_equivs);
+			return !all_equivs.empty ();
+		default:
 			return false;
 		}
-		if (!press) {
-			return false;
-		}
-		if (_selection->selected (_clicked_routeview)) {
-			get_equivalent_regions (clicked, all_equivs, &SORREL::RouteGroup::is_select);
-		} else {
-			all_equivs.push_back (clicked);
-		}
-		_selection->add (all_equivs);
-		return !all_equivs.empty ();
 
 	case Selection::Add:
 		return false;

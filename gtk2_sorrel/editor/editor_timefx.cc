@@ -15,8 +15,6 @@
 #include <gtkmm/main.h>
 
 #include "kiln/error.h"
-#include "kiln/memento_command.h"
-#include "kiln/xml++.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
@@ -268,6 +266,7 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 	} else {
 		/* the playlists change here, in the GUI thread, inside the
 		 * caller's undo step */
+		PlaylistUndoRecorder undo;
 		for (auto& p : results) {
 			boost::shared_ptr<Playlist> pl = p.first->playlist ();
 			if (!pl) {
@@ -276,14 +275,14 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 			for (boost::shared_ptr<Source> const& src : p.second->sources ()) {
 				_session->add_source (src);
 			}
-			XMLNode* before = &pl->get_state ();
+			undo.record (pl);
 			/* keeps the old region's place in the stack */
-			if (pl->replace_region (p.first, p.second, p.first->position ()) != 0) {
-				delete before;
-				continue;
+			bool const replaced = pl->replace_region (p.first, p.second, p.first->position ()) == 0;
+			/* one step per replacement, and none for a playlist left as it was */
+			undo.add_command (*_session, pl);
+			if (replaced) {
+				++d.run_status;
 			}
-			_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
-			++d.run_status;
 		}
 	}
 	return end_use (d.run_status);

@@ -12,6 +12,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 #include "sorrel/onset_detector.h"
 #include "sorrel/session.h"
 #include "sorrel/transient_detector.h"
@@ -136,7 +137,7 @@ RhythmFerret::set_session (Session* s)
 float
 RhythmFerret::detector_threshold (double db)
 {
-	return db > -80.0 ? (float) std::pow (10.0, db * 0.05) : 0.f;
+	return dB_to_coefficient ((float) db, -80.f);
 }
 
 void

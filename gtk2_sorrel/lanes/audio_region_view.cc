@@ -10,6 +10,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 #include "sorrel/session.h"
 #include "tableau/rectangle.h"
 #include "tableau/text.h"
@@ -175,9 +176,7 @@ AudioRegionView::region_renamed ()
 		float const g = ar->scale_amplitude ();
 		if (g != 1.0f) {
 			char buf[32];
-			double const db =
-				g >= 1e-15 ? 20.0 * std::log10 (g) : -std::numeric_limits<double>::infinity ();
-			snprintf (buf, sizeof (buf), " (%.1fdB)", db);
+			snprintf (buf, sizeof (buf), " (%.1fdB)", SORREL::accurate_coefficient_to_dB (g));
 			str += buf;
 		}
 	}

@@ -13,6 +13,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "kiln/xml++.h"
+#include "sorrel/decibels.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "sorrel/value_as_string.h"
@@ -378,10 +379,8 @@ AutomationLine::string_to_fraction (std::string const& s) const
 	if (get_uses_gain_mapping ()) {
 		if (s == "-inf") {
 			v = 0;
-		} else if ((float) v > -318.8f) {
-			v = std::pow (10.0f, (float) v * 0.05f);
 		} else {
-			v = 0;
+			v = SORREL::dB_to_coefficient ((float) v);
 		}
 	}
 	model_to_view_coord_y (v);

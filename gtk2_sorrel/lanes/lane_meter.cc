@@ -6,6 +6,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/route.h"
 
 #include "config/i18n.h"
@@ -59,11 +60,7 @@ LaneMeter::show_gain ()
 	_ignore_adjustment = false;
 	double const g = _gain->get_value ();
 	char buf[32];
-	if (g <= 0) {
-		snprintf (buf, sizeof buf, "-inf");
-	} else {
-		snprintf (buf, sizeof buf, "%.1f", 20.0 * log10 (g));
-	}
+	snprintf (buf, sizeof buf, "%.1f", SORREL::accurate_coefficient_to_dB ((float) g));
 	_gain_slider.set_text (buf);
 	_gain_slider.set_tooltip_text (string_compose (_ ("Fader: %1 dB"), buf));
 }

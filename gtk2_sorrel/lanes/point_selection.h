@@ -1,5 +1,5 @@
-/* PointSelection: the selected automation control points; a point may be
- * held twice. GUI thread only; it does not own the points. */
+/* PointSelection: the selected automation control points, each held
+ * once. GUI thread only; it does not own the points. */
 #pragma once
 
 #include <list>

@@ -29,6 +29,19 @@
 
 using namespace SORREL;
 
+namespace {
+
+/* every list holds each of its objects once: adding one already there
+ * adds nothing, so one removal (a deletion's) always takes it out */
+template <class List, class T>
+bool
+holds (List const& l, T const& x)
+{
+	return std::find (l.begin (), l.end (), x) != l.end ();
+}
+
+} // namespace
+
 Selection::Selection (PublicEditor const* e, bool mcs)
 	: tracks (e, TrackViewList ())
 	, editor (e)
@@ -579,7 +592,7 @@ Selection::clear_playlists (bool with_signal)
 void
 Selection::add (boost::shared_ptr<Playlist> pl)
 {
-	if (std::find (playlists.begin (), playlists.end (), pl) != playlists.end ()) {
+	if (holds (playlists, pl)) {
 		return;
 	}
 	clear_time_and_tracks ();
@@ -593,7 +606,7 @@ Selection::add (PlaylistSelection const& pllist)
 {
 	bool changed = false;
 	for (auto const& pl : pllist) {
-		if (std::find (playlists.begin (), playlists.end (), pl) == playlists.end ()) {
+		if (!holds (playlists, pl)) {
 			pl->use ();
 			playlists.push_back (pl);
 			changed = true;
@@ -683,7 +696,7 @@ Selection::clear_points (bool with_signal)
 bool
 Selection::selected (ControlPoint* cp) const
 {
-	return std::find (points.begin (), points.end (), cp) != points.end ();
+	return holds (points, cp);
 }
 
 void
@@ -691,7 +704,9 @@ Selection::add (ControlPoint* cp)
 {
 	clear_time_and_tracks ();
 	cp->set_selected (true);
-	points.push_back (cp);
+	if (!holds (points, cp)) {
+		points.push_back (cp);
+	}
 	PointsChanged (); /* EMIT SIGNAL */
 }
 
@@ -701,7 +716,9 @@ Selection::add (std::vector<ControlPoint*> const& cps)
 	clear_time_and_tracks ();
 	for (ControlPoint* cp : cps) {
 		cp->set_selected (true);
-		points.push_back (cp);
+		if (!holds (points, cp)) {
+			points.push_back (cp);
+		}
 	}
 	PointsChanged (); /* EMIT SIGNAL */
 }
@@ -710,7 +727,11 @@ void
 Selection::add (PointSelection const& ps)
 {
 	clear_time_and_tracks ();
-	points.insert (points.end (), ps.begin (), ps.end ());
+	for (ControlPoint* cp : ps) {
+		if (!holds (points, cp)) {
+			points.push_back (cp);
+		}
+	}
 }
 
 void
@@ -837,7 +858,7 @@ Selection::clear_markers (bool with_signal)
 bool
 Selection::selected (SorrelMarker* m) const
 {
-	return std::find (markers.begin (), markers.end (), m) != markers.end ();
+	return holds (markers, m);
 }
 
 void
@@ -854,10 +875,11 @@ void
 Selection::add (std::list<SorrelMarker*> const& m)
 {
 	clear_time_and_tracks ();
-	markers.insert (markers.end (), m.begin (), m.end ());
-	/* each marker once */
-	markers.sort ();
-	markers.unique ();
+	for (SorrelMarker* x : m) {
+		if (!holds (markers, x)) {
+			markers.push_back (x);
+		}
+	}
 	MarkersChanged (); /* EMIT SIGNAL */
 }
 
@@ -877,6 +899,22 @@ Selection::set (SorrelMarker* m)
 	clear_time_and_tracks ();
 	markers.clear ();
 	add (m);
+}
+
+void
+Selection::set (std::list<SorrelMarker*> const& m)
+{
+	clear_time_and_tracks ();
+	markers.clear ();
+	add (m);
+}
+
+void
+Selection::toggle (std::list<SorrelMarker*> const& m)
+{
+	for (SorrelMarker* x : m) {
+		toggle (x);
+	}
 }
 
 void
@@ -955,7 +993,7 @@ void
 Selection::add_midi_region (RegionView* v)
 {
 	clear_time_and_tracks ();
-	if (std::find (midi_regions.begin (), midi_regions.end (), v) == midi_regions.end ()) {
+	if (!holds (midi_regions, v)) {
 		midi_regions.push_back (v);
 		MidiRegionsChanged (); /* EMIT SIGNAL */
 	}
@@ -1012,7 +1050,7 @@ Selection::clear_midi_regions (bool with_signal)
 void
 Selection::add (MidiCutBuffer* cb)
 {
-	if (std::find (midi_notes.begin (), midi_notes.end (), cb) == midi_notes.end ()) {
+	if (!holds (midi_notes, cb)) {
 		midi_notes.push_back (cb);
 		MidiNotesChanged (); /* EMIT SIGNAL */
 	}
@@ -1025,7 +1063,11 @@ Selection::add (MidiNoteSelection const& ns)
 		return;
 	}
 	clear_time_and_tracks ();
-	midi_notes.insert (midi_notes.end (), ns.begin (), ns.end ());
+	for (MidiCutBuffer* cb : ns) {
+		if (!holds (midi_notes, cb)) {
+			midi_notes.push_back (cb);
+		}
+	}
 	MidiNotesChanged (); /* EMIT SIGNAL */
 }
 

@@ -185,9 +185,11 @@ public:
 
 	/* markers */
 	void set (SorrelMarker*);
+	void set (std::list<SorrelMarker*> const&);
 	void add (SorrelMarker*);
 	void add (std::list<SorrelMarker*> const&);
 	void toggle (SorrelMarker*);
+	void toggle (std::list<SorrelMarker*> const&);
 	void remove (SorrelMarker*);
 	void clear_markers (bool with_signal = true);
 	bool selected (SorrelMarker*) const;

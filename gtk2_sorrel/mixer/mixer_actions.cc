@@ -13,6 +13,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"
+#include "sorrel/decibels.h"
 #include "sorrel/gain_control.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/monitor_control.h"
@@ -175,14 +176,7 @@ Mixer_UI::selected_gaincontrols () const
 float
 Mixer_UI::stepped_gain (float g, bool up)
 {
-	if (g < 1e-15f) {
-		return 0.f;
-	}
-	float const db = (float) (20.f * log10f (g) + (up ? 0.1 : -0.1));
-	if (db > -318.8f) {
-		return (float) pow (10.0, (double) (db * 0.05f));
-	}
-	return 0.f;
+	return gain_stepped_by_dB (g, up ? 0.1 : -0.1);
 }
 
 void

@@ -26,6 +26,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
+#include "config/control_touch.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
@@ -1162,7 +1163,7 @@ void
 MixerStrip::trim_start_touch ()
 {
 	if (boost::shared_ptr<AutomationControl> t = usable_trim ()) {
-		t->start_touch (session ()->transport_sample ());
+		start_touch_at_transport (*t, session ());
 	}
 }
 
@@ -1170,7 +1171,7 @@ void
 MixerStrip::trim_end_touch ()
 {
 	if (boost::shared_ptr<AutomationControl> t = usable_trim ()) {
-		t->stop_touch (session ()->transport_sample ());
+		stop_touch_at_transport (*t, session ());
 	}
 }
 

@@ -13,6 +13,7 @@
 #include "kiln/file_utils.h"
 
 #include "sorrel/automation_control.h"
+#include "sorrel/decibels.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/session_utils.h"
@@ -613,13 +614,7 @@ FaderOption::set_state_from_config ()
 	_db_adjustment.set_value (SORREL::gain_to_slider_position_with_max (val, SORREL::Config->get_max_gain ()));
 
 	char buf[16];
-	if (val == 0.0 || std::isnan (val)) {
-		snprintf (buf, sizeof (buf), "-inf");
-	} else if (val >= 1e-15) {
-		snprintf (buf, sizeof (buf), "%.2f", 20 * log10f (val));
-	} else {
-		snprintf (buf, sizeof (buf), "%.2f", -INFINITY);
-	}
+	snprintf (buf, sizeof (buf), "%.2f", SORREL::accurate_coefficient_to_dB (val));
 	_db_display.set_text (buf);
 }
 
@@ -636,7 +631,7 @@ void
 FaderOption::on_activate ()
 {
 	float const db_val = atof (_db_display.get_text ().c_str ());
-	float const coeff_val = db_val > -318.8f ? powf (10.0f, db_val * 0.05f) : 0.f;
+	float const coeff_val = SORREL::dB_to_coefficient (db_val);
 	_db_adjustment.set_value (
 		SORREL::gain_to_slider_position_with_max (coeff_val, SORREL::Config->get_max_gain ()));
 }

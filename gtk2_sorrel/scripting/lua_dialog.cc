@@ -17,6 +17,7 @@
 #include "controls/slider_controller.h"
 #include "guikit/utils.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/decibels.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/rc_configuration.h"
 
@@ -217,10 +218,7 @@ size_to_text (Gtk::Entry& w, std::string const& text, int hpad, int vpad)
 float
 gain_to_db (float gain)
 {
-	if (gain < 1e-15f) {
-		return -std::numeric_limits<float>::infinity ();
-	}
-	return 20.f * log10f (gain);
+	return SORREL::accurate_coefficient_to_dB (gain);
 }
 
 } // namespace
@@ -249,10 +247,7 @@ LuaDialogFader::LuaDialogFader (std::string const& key, std::string const& title
 void
 LuaDialogFader::apply_db (float db)
 {
-	float gain = 0;
-	if (db > -318.8f) {
-		gain = powf (10.f, db * 0.05f);
-	}
+	float const gain = SORREL::dB_to_coefficient (db);
 	_adjustment.set_value (SORREL::gain_to_slider_position_with_max (gain, max_fader_gain ()));
 }
 

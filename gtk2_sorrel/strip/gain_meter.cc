@@ -17,6 +17,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/io.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
@@ -25,6 +26,7 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/control_touch.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -39,7 +41,7 @@ namespace {
 float
 db_of (double g)
 {
-	return g >= 1e-15 ? 20.f * log10f ((float) g) : -INFINITY;
+	return accurate_coefficient_to_dB ((float) g);
 }
 
 void
@@ -75,6 +77,17 @@ scaled (int n)
 }
 
 } // namespace
+
+void
+record_gain_change (Session& s, boost::shared_ptr<AutomationControl> c, double from, double to)
+{
+	if (!c || to == from) {
+		return;
+	}
+	s.begin_reversible_command (_ ("change gain"));
+	s.add_command (new GainChangeCommand (c, from, to));
+	s.commit_reversible_command ();
+}
 
 GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int fader_girth)
 	: gain_automation_state_button ("")
@@ -392,16 +405,14 @@ GainMeterBase::gain_activated ()
 	float g;
 	if (_data_type.symbol () == DataType::AUDIO) {
 		f = std::min (f, 6.f);
-		g = f > -318.8f ? (float) pow (10.0, (double) (f * 0.05f)) : 0.f;
+		g = dB_to_coefficient (f);
 	} else {
 		g = std::min (fabsf (f), 2.f);
 	}
 	double const from = _control->get_value ();
 	_control->set_value (g, Kiln::Controllable::UseGroup);
-	if (_session && _control->get_value () != from) {
-		_session->begin_reversible_command (_ ("change gain"));
-		_session->add_command (new GainChangeCommand (_control, from, _control->get_value ()));
-		_session->commit_reversible_command ();
+	if (_session) {
+		record_gain_change (*_session, _control, from, _control->get_value ());
 	}
 	if (gain_display.has_focus ()) {
 		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (gain_display.get_toplevel ())) {
@@ -428,14 +439,11 @@ GainMeterBase::end_gain_change ()
 		return;
 	}
 	_in_gesture = false;
-	double const to = _control->get_value ();
 	/* the auditioner's level is not kept with the session: no undo step
 	 * for it, nor a session left modified */
 	bool const kept = !(_route && (_route->presentation_info ().flags () & PresentationInfo::Auditioner));
-	if (_session && kept && to != _gesture_from) {
-		_session->begin_reversible_command (_ ("change gain"));
-		_session->add_command (new GainChangeCommand (_control, _gesture_from, to));
-		_session->commit_reversible_command ();
+	if (_session && kept) {
+		record_gain_change (*_session, _control, _gesture_from, _control->get_value ());
 	}
 }
 
@@ -446,7 +454,7 @@ GainMeterBase::amp_start_touch ()
 		return;
 	}
 	begin_gain_change ();
-	_control->start_touch (_session ? _session->transport_sample () : 0);
+	start_touch_at_transport (*_control, _session);
 }
 
 void
@@ -455,7 +463,7 @@ GainMeterBase::amp_stop_touch ()
 	if (!_control) {
 		return;
 	}
-	_control->stop_touch (_session ? _session->transport_sample () : 0);
+	stop_touch_at_transport (*_control, _session);
 	end_gain_change ();
 	effective_gain_display ();
 }

@@ -45,6 +45,7 @@ class AutomationControl;
 class PeakMeter;
 class Route;
 class RouteGroup;
+class Session;
 } // namespace SORREL
 
 /* one fader gesture or typed gain: the control's value before and after */
@@ -78,6 +79,10 @@ private:
 	double _from;
 	double _to;
 };
+
+/* a finished gain gesture or typed gain as one step of the session's undo
+ * history; a change that ends where it began leaves none */
+void record_gain_change (SORREL::Session&, boost::shared_ptr<SORREL::AutomationControl>, double from, double to);
 
 class GainMeterBase : public SORREL::SessionHandlePtr, public virtual sigc::trackable
 {

@@ -5,6 +5,7 @@
 
 #include "config/ui_configuration.h"
 #include "guikit/gtk_ui.h"
+#include "sorrel/decibels.h"
 #include "sorrel/meter.h"
 #include "sorrel/rc_configuration.h"
 
@@ -14,13 +15,6 @@ using SorrelWidgets::FastMeter;
 namespace LevelMeterDeflection {
 
 namespace {
-
-/* 10^(x/20) as the bars and scales compute it */
-inline float
-pow10_20 (float x)
-{
-	return (float) pow (10.0, (double) (x * 0.05f));
-}
 
 /* the pieces shared by the two peak rules, before the division */
 inline float
@@ -79,7 +73,7 @@ nordic (float db)
 float
 din (float db)
 {
-	float const a = db > -318.8f ? 2.3676f * pow10_20 (db) : 0.f;
+	float const a = 2.3676f * dB_to_coefficient (db);
 	float const r = sqrtf (sqrtf (a)) - 0.1803f;
 	return std::max (0.f, std::min (1.f, r));
 }
@@ -90,19 +84,13 @@ iec2 (float db)
 	if (db >= -30.f) {
 		return std::min (1.f, (db + 32.f) * (1.f / 28.f));
 	}
-	if (db > -318.8f) {
-		return 2.2587698f * pow10_20 (db);
-	}
-	return 0.f;
+	return 2.2587698f * dB_to_coefficient (db);
 }
 
 float
 vu (float db)
 {
-	if (db > -318.8f) {
-		return std::min (1.f, 6.77165f * pow10_20 (db));
-	}
-	return 0.f;
+	return std::min (1.f, 6.77165f * dB_to_coefficient (db));
 }
 
 float
@@ -120,10 +108,7 @@ k (float db, int kk)
 	if (y >= -40.f) {
 		return std::min (1.f, (y + 45.f) * (1.f / d));
 	}
-	if (y > -318.8f) {
-		return f * pow10_20 (y);
-	}
-	return 0.f;
+	return f * dB_to_coefficient (y);
 }
 
 float

@@ -10,6 +10,7 @@
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
+#include "sorrel/decibels.h"
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -247,7 +248,7 @@ TransportControlUI::step_edit_status_change (bool yn)
 float
 TransportControlUI::click_gain_db (float gain)
 {
-	return gain >= 1e-15f ? 20.0f * log10f (gain) : -std::numeric_limits<float>::infinity ();
+	return SORREL::accurate_coefficient_to_dB (gain);
 }
 
 float
@@ -257,7 +258,7 @@ TransportControlUI::click_gain_after_step (float gain, int step, float max_gain)
 	if (db <= -60.0f) {
 		db = -60.0f;
 	}
-	float g = (float) pow (10.0, (double) (db * 0.05f));
+	float g = SORREL::dB_to_coefficient (db);
 	return g > max_gain ? max_gain : g;
 }
 

@@ -226,46 +226,48 @@ void
 MarkerDrag::select_on_press (uint32_t state)
 {
 	Selection& sel = _editor->get_selection ();
-	switch (marker_operation (state)) {
-	case Selection::Set:
-		if (!sel.selected (_marker)) {
-			sel.set (_marker);
-			_selection_touched = true;
-		}
-		break;
-	case Selection::Extend: {
-		samplepos_t s, e;
-		sel.markers.range (s, e);
-		s = std::min (s, _marker->position ());
-		e = std::max (e, _marker->position ());
-		s = std::min (s, e);
-		e = std::max (s, e);
-		if (e < max_samplepos) {
-			++e;
-		}
-		Locations::LocationList ll;
-		_editor->session ()->locations ()->find_all_between (s, e, ll, Location::Flags (0));
-		std::list<SorrelMarker*> found;
-		for (Location* l : ll) {
-			if (Editor::LocationMarkers* lm = _editor->find_location_markers (l)) {
-				if (lm->start) {
-					found.push_back (lm->start);
-				}
-				if (lm->end) {
-					found.push_back (lm->end);
-				}
+	Selection::Operation const op = marker_operation (state);
+	/* a toggle waits for the release of a click; a press on a selected
+	 * marker keeps the selection, to drag them all */
+	if (op == Selection::Toggle || (op == Selection::Set && sel.selected (_marker))) {
+		return;
+	}
+	std::list<SorrelMarker*> const items =
+		op == Selection::Extend ? markers_to_extend_to (sel) : std::list<SorrelMarker*> { _marker };
+	if (!items.empty ()) {
+		sel.apply (op, items);
+		_selection_touched = true;
+	}
+}
+
+/* the markers of every location from the first selected marker or this
+ * one to the last or this one */
+std::list<SorrelMarker*>
+MarkerDrag::markers_to_extend_to (Selection& sel) const
+{
+	samplepos_t s, e;
+	sel.markers.range (s, e);
+	s = std::min (s, _marker->position ());
+	e = std::max (e, _marker->position ());
+	s = std::min (s, e);
+	e = std::max (s, e);
+	if (e < max_samplepos) {
+		++e;
+	}
+	Locations::LocationList ll;
+	_editor->session ()->locations ()->find_all_between (s, e, ll, Location::Flags (0));
+	std::list<SorrelMarker*> found;
+	for (Location* l : ll) {
+		if (Editor::LocationMarkers* lm = _editor->find_location_markers (l)) {
+			if (lm->start) {
+				found.push_back (lm->start);
+			}
+			if (lm->end) {
+				found.push_back (lm->end);
 			}
 		}
-		if (!found.empty ()) {
-			sel.add (found);
-			_selection_touched = true;
-		}
-		break;
 	}
-	default:
-		/* a toggle waits for the release of a click */
-		break;
-	}
+	return found;
 }
 
 void
@@ -384,19 +386,12 @@ MarkerDrag::finished (GdkEvent* ev, bool movement_occurred)
 			_editor->rename_marker (_marker);
 			return;
 		}
-		switch (marker_operation (state)) {
-		case Selection::Set:
-			if (sel.selected (_marker) && sel.markers.size () > 1) {
-				sel.set (_marker);
-				_selection_touched = true;
-			}
-			break;
-		case Selection::Toggle:
-			sel.toggle (_marker);
+		Selection::Operation const op = marker_operation (state);
+		/* a click on one of several selected markers keeps it alone */
+		if (op == Selection::Toggle ||
+		    (op == Selection::Set && sel.selected (_marker) && sel.markers.size () > 1)) {
+			sel.apply (op, _marker);
 			_selection_touched = true;
-			break;
-		default:
-			break;
 		}
 		if (_selection_touched) {
 			_editor->begin_reversible_selection_op (_ ("Select Marker Release"));

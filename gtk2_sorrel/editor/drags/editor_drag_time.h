@@ -10,6 +10,7 @@
 #include "editor/drags/editor_drag.h"
 
 class EditorCursor;
+class Selection;
 class SorrelMarker;
 
 namespace SORREL {
@@ -79,6 +80,7 @@ private:
 	std::list<Moved> _moved;
 
 	void select_on_press (uint32_t state);
+	std::list<SorrelMarker*> markers_to_extend_to (Selection&) const;
 	void collect_moved ();
 	/* the engine's own rules for a location's ends, applied to the drag's
 	 * copy of it */

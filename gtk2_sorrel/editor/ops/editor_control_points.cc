@@ -90,6 +90,9 @@ Editor::set_selected_control_point_from_click (bool press, Selection::Operation 
 	if (!cp) {
 		return false;
 	}
+	if (press) {
+		_point_click.forget ();
+	}
 	switch (op) {
 	case Selection::Add:
 		if (!press) {
@@ -98,31 +101,19 @@ Editor::set_selected_control_point_from_click (bool press, Selection::Operation 
 		_selection->add (cp);
 		return true;
 	case Selection::Toggle:
-		if (press) {
-			if (_selection->selected (cp)) {
-				_control_point_toggled_on_press = false;
-				return false;
-			}
-			_selection->toggle (cp);
-			_control_point_toggled_on_press = true;
-			return true;
-		}
-		if (_control_point_toggled_on_press) {
-			_control_point_toggled_on_press = false;
+		if (_point_click.toggle (press, _selection->selected (cp)) == ObjectClick::Keep) {
 			return false;
 		}
+		/* in or out, and the point's own mark with it */
 		_selection->toggle (cp);
 		return true;
 	case Selection::Set:
-		if (!_selection->selected (cp)) {
-			_selection->set (cp);
-			return true;
+		if (_point_click.plain (press, _selection->selected (cp), _selection->points.size ()) ==
+		    ObjectClick::Keep) {
+			return false;
 		}
-		if (!press && _selection->points.size () > 1) {
-			_selection->set (cp);
-			return true;
-		}
-		return false;
+		_selection->set (cp);
+		return true;
 	case Selection::Extend:
 		break;
 	}

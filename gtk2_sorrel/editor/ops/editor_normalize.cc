@@ -10,6 +10,7 @@
 
 #include "kiln/memento_command.h"
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 
@@ -72,7 +73,7 @@ measure (std::vector<Level>& levels, bool with_rms, InterThreadInfo& info)
 double
 db_to_gain (double db)
 {
-	return std::pow (10.0, db / 20.0);
+	return dB_to_coefficient ((float) db);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include <gtkmm/label.h>
 
 #include "kiln/compose.h"
-#include "kiln/memento_command.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
@@ -14,6 +13,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "editor/editor.h"
+#include "lanes/playlist_undo.h"
 #include "lanes/route_time_axis.h"
 
 using namespace SORREL;
@@ -24,9 +24,10 @@ Editor::clear_playlist (boost::shared_ptr<Playlist> pl)
 	if (!_session || !pl) {
 		return;
 	}
-	XMLNode* before = &pl->get_state ();
+	PlaylistUndoRecorder undo;
+	undo.record (pl);
 	pl->clear ();
-	_session->add_command (new MementoCommand<Playlist> (*pl, before, &pl->get_state ()));
+	undo.add_command (*_session, pl);
 }
 
 namespace {

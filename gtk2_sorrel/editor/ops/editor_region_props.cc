@@ -16,6 +16,7 @@
 #include "kiln/string_convert.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
+#include "sorrel/decibels.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -46,14 +47,7 @@ audio_of (RegionView* rv)
 gain_t
 step_gain (gain_t g, bool up)
 {
-	if (g < 1e-15f) {
-		return 0.f;
-	}
-	float const db = 20.f * log10f (g) + (up ? 1.f : -1.f);
-	if (db <= -318.8f) {
-		return 0.f;
-	}
-	return (gain_t) pow (10.0, (double) (0.05f * db));
+	return gain_stepped_by_dB (g, up ? 1.0 : -1.0);
 }
 
 } // namespace

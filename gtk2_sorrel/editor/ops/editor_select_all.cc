@@ -133,16 +133,9 @@ Editor::select_all_in_track (Selection::Operation op)
 	begin_reversible_selection_op (_ ("Select All in Track"));
 	std::list<Selectable*> found;
 	_clicked_routeview->get_selectables (0, latest, 0, whole_height, found, false);
-	switch (op) {
-	case Selection::Set:
-		_selection->set (found);
-		break;
-	case Selection::Add:
-	case Selection::Toggle:
-		_selection->add (found);
-		break;
-	case Selection::Extend:
-		break;
+	/* a toggle adds here too: a lane's own objects are never taken out */
+	if (op != Selection::Extend) {
+		_selection->apply (op == Selection::Toggle ? Selection::Add : op, found);
 	}
 	commit_reversible_selection_op ();
 }

@@ -842,6 +842,23 @@ TEST_F (StripTest, DragsByKnobKind)
 		EXPECT_NEAR (c.c->get_interface (), c.to, 1e-5) << c.why;
 		EXPECT_FALSE (c.c->touching ()) << c.why;
 	}
+	/* a fader drag is one undo step that puts the gain back; a drag that
+	 * ends where it began is none */
+	SORREL::Session& session = track->session ();
+	gain->set_interface (0.5f);
+	pump_events ();
+	uint32_t const depth = session.undo_depth ();
+	drag (s->fader, -40);
+	double const dragged = gain->get_value ();
+	ASSERT_NE (dragged, gain->interface_to_internal (0.5));
+	EXPECT_EQ (session.undo_depth (), depth + 1);
+	EXPECT_EQ (session.next_undo (), "change gain");
+	session.undo (1);
+	EXPECT_NEAR (gain->get_interface (), 0.5, 1e-6);
+	session.redo (1);
+	EXPECT_EQ (gain->get_value (), dragged);
+	drag (s->fader, -0.6);
+	EXPECT_EQ (session.undo_depth (), depth + 1) << "a drag that does not move the fader";
 	pan->set_value (0.5, Kiln::Controllable::NoGroup);
 	gain->set_value (1.0, Kiln::Controllable::NoGroup);
 	hp->set_value (hp->normal (), Kiln::Controllable::NoGroup);

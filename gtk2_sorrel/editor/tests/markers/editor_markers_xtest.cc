@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
@@ -967,15 +968,29 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 		run_pending ();
 	};
 
+	/* a mark between them, which only an extending click takes */
+	Location* lm = new Location (*s, 30000, 30000, "between", Location::IsMark);
+	s->locations ()->add (lm);
+	run_pending ();
+	ASSERT_TRUE (ed->find_location_markers (lm));
+	SorrelMarker* m = ed->find_location_markers (lm)->start;
+	std::string const toggle = "keydown ctrl click 1 keyup ctrl";
+	std::string const extend = "keydown shift click 1 keyup shift";
+
 	struct {
 		char const* what;
 		std::list<SorrelMarker*> before;
 		SorrelMarker* on;
+		std::string how;
+		std::set<SorrelMarker*> after;
 		size_t steps;
 	} const cases[] = {
-		{ "one of two selected", { a, b }, a, 1 },
-		{ "an unselected one", { a }, b, 1 },
-		{ "the only selected one", { a }, a, 0 },
+		{ "one of two selected", { a, b }, a, "click 1", { a }, 1 },
+		{ "an unselected one", { a }, b, "click 1", { b }, 1 },
+		{ "the only selected one", { a }, a, "click 1", { a }, 0 },
+		{ "a toggle takes a selected one out", { a, b }, a, toggle, { b }, 1 },
+		{ "a toggle adds an unselected one", { a }, b, toggle, { a, b }, 1 },
+		{ "an extending click takes the marks between", { a }, b, extend, { a, m, b }, 1 },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -983,12 +998,13 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 		sel.add (c.before);
 		run_pending ();
 		size_t const history = ed->selection_op_history_length ();
-		ASSERT_NO_FATAL_FAILURE (press_on (c.on, "click 1"));
-		EXPECT_EQ (1u, sel.markers.size ());
-		EXPECT_TRUE (sel.selected (c.on)) << "selected alone";
+		ASSERT_NO_FATAL_FAILURE (press_on (c.on, c.how));
+		EXPECT_EQ (c.after, std::set<SorrelMarker*> (sel.markers.begin (), sel.markers.end ()));
 		EXPECT_EQ (history + c.steps, ed->selection_op_history_length ());
 		EXPECT_EQ (20000, la->start ()) << "a click moves nothing";
 	}
+	s->locations ()->remove (lm);
+	run_pending ();
 
 	sel.clear_markers ();
 	sel.add (std::list<SorrelMarker*> { a });

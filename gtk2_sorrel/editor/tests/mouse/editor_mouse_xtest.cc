@@ -462,6 +462,10 @@ TEST_F (EditorMouseTest, ClicksOnGainPointsAndLinesSelectThem)
 	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Add));
 	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Extend));
 	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
+	/* a toggle release whose press was no toggle takes nothing out, as for regions */
+	EXPECT_FALSE (ed->set_selected_control_point_from_click (true, Selection::Set));
+	EXPECT_FALSE (ed->set_selected_control_point_from_click (false, Selection::Toggle));
+	EXPECT_EQ ((std::set<uint32_t> { 1, 2 }), selected ());
 
 	/* between the third and the fourth point: those two */
 	sel.clear_points ();

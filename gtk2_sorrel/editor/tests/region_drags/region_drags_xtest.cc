@@ -1277,6 +1277,20 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		  [&] { ed->set_clicked_axisview (lane (0)); },
 		  [] { ed->select_all_in_track (Op::Set); },
 		  { "a", "b", "c" } },
+		{ "toggled in the clicked lane: a toggle adds, it takes nothing out",
+		  [&] {
+			  sel.set (region_view (0, "c"));
+			  ed->set_clicked_axisview (lane (0));
+		  },
+		  [] { ed->select_all_in_track (Op::Toggle); },
+		  { "a", "b", "c" } },
+		{ "extended in the clicked lane: nothing changes",
+		  [&] {
+			  sel.set (region_view (0, "c"));
+			  ed->set_clicked_axisview (lane (0));
+		  },
+		  [] { ed->select_all_in_track (Op::Extend); },
+		  { "c" } },
 		{ "inverted in the clicked lane",
 		  [&] {
 			  sel.set (region_view (0, "a"));

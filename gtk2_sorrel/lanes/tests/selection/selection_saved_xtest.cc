@@ -1,5 +1,7 @@
 /* The editor's selection across a reload, its clocks, lane clicks, operations, points, markers and groups, saved by id.
  */
+#include "lanes/midi_cut_buffer.h"
+
 #include "selection_fixture.h"
 
 TEST_F (SelectionTest, TheSelectionComesBackAfterASessionReload)
@@ -245,8 +247,18 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	sel->add (p[0]);
 	sel->add (p[0]);
 	EXPECT_TRUE (sel->time.empty ()) << "points drop time";
-	EXPECT_EQ (2u, sel->points.size ()) << "a point may be held twice";
 	EXPECT_TRUE (p[0]->selected ());
+	/* held twice, a deleted point would stay behind after its one removal */
+	sel->add (std::vector<ControlPoint*> { p[0], p[1] });
+	PointSelection again;
+	again.push_back (p[1]);
+	sel->add (again);
+	EXPECT_EQ ((std::list<ControlPoint*> { p[0], p[1] }), (std::list<ControlPoint*>) sel->points)
+		<< "each point once, in the order first added";
+	sel->remove (p[0]);
+	EXPECT_FALSE (sel->selected (p[0])) << "one removal takes it out";
+	sel->remove (p[1]);
+	p[1]->set_selected (false);
 	sel->toggle (p[1]);
 	EXPECT_TRUE (p[1]->selected ());
 	EXPECT_TRUE (sel->selected (p[1]));
@@ -311,6 +323,14 @@ TEST_F (SelectionTest, PointsAndMarkersDropTimeAndLeaveWhenTheyGo)
 	EXPECT_FALSE (sel->selected (p[0]));
 	sel->add (p[1]);
 	sel->clear ();
+
+	/* a cut buffer given twice is held once, so clearing deletes it once */
+	MidiCutBuffer* cb = new MidiCutBuffer;
+	sel->add (MidiNoteSelection { cb });
+	sel->add (MidiNoteSelection { cb });
+	EXPECT_EQ (1u, sel->midi_notes.size ());
+	sel->clear_midi_notes ();
+	EXPECT_TRUE (sel->midi_notes.empty ());
 }
 
 TEST_F (SelectionTest, AGroupThatSharesSelectionBringsItsLanesAlong)

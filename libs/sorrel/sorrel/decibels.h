@@ -1,0 +1,49 @@
+/* Gain factors and levels in dB, the one rule every display, entry and
+ * meter of the program shares.
+ *
+ * A factor below 1e-15 (and a NaN or negative one) reads as minus
+ * infinity dB; a level at or below the silence floor (and a NaN) gives a
+ * factor of exactly 0. Callers with a floor of their own (a detector's
+ * threshold, a meter's gate) pass it; nobody writes the formula again.
+ *
+ * Pure inline functions: any thread, the audio thread included. */
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace SORREL {
+
+/* the level at and below which a factor is 0 rather than a tiny number */
+constexpr float dB_silence_floor = -318.8f;
+
+/* the smallest factor that has a level; anything below is -inf dB */
+constexpr float coefficient_floor = 1e-15f;
+
+/* 20 log10 of the factor in single precision */
+inline float
+accurate_coefficient_to_dB (float coeff)
+{
+	return coeff >= coefficient_floor ? 20.f * log10f (coeff) : -std::numeric_limits<float>::infinity ();
+}
+
+/* 10^(dB/20): the exponent formed in single precision, the power taken in
+ * double precision and stored as a float, 0 at or below floor_dB */
+inline float
+dB_to_coefficient (float dB, float floor_dB = dB_silence_floor)
+{
+	return dB > floor_dB ? (float) std::pow (10.0, (double) (dB * 0.05f)) : 0.f;
+}
+
+/* a factor moved by step dB (the step added in double precision); a
+ * factor with no level stays 0 whichever way it is stepped */
+inline float
+gain_stepped_by_dB (float gain, double step)
+{
+	if (!(gain >= coefficient_floor)) {
+		return 0.f;
+	}
+	return dB_to_coefficient ((float) (accurate_coefficient_to_dB (gain) + step));
+}
+
+} // namespace SORREL
