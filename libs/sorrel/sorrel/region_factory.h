@@ -36,8 +36,9 @@ boost::shared_ptr<Region> create (boost::shared_ptr<Region const> other, Kiln::P
  * made it (any thread: listeners deliver into their own loop). */
 extern Kiln::Signal1<void, boost::shared_ptr<Region>> CheckNewRegion;
 
-/* A name for a region made from one named base: base.N, with N not yet
- * handed out for that base in this run. With newlevel the whole base is
+/* A name for a region made from one named base: base.N, with N above
+ * every number of base that a region was made, loaded or renamed with in
+ * this run (and so above the names of the open session). With newlevel the whole base is
  * the stem (a new level under it); without, a trailing ".N" of base is
  * replaced. A base without a name gives "region.N". Always 0. Any thread. */
 int region_name (std::string& result, std::string base, bool newlevel = false);

@@ -9,10 +9,12 @@
 #include <kiln/memento_command.h>
 #include <kiln/property_list.h>
 #include <kiln/scoped_connections.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/config_types.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
@@ -127,6 +129,33 @@ TEST_F (SessionTest, RegionNamesAreNewEachTime)
 	number_after (a, "Take");
 	RegionFactory::region_name (a, "", true);
 	number_after (a, "region");
+
+	/* names a region already has, renamed or loaded, are not given again */
+	auto s = make_session ("region-names");
+	add_tone_track (*s, 1, 0.1, 4800, "A")->playlist ()->region_list ().front ()->set_name ("Renamed.41");
+	RegionFactory::region_name (a, "Renamed", true);
+	EXPECT_EQ ("Renamed.42", a);
+	add_tone_track (*s, 1, 0.1, 4800, "B");
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	std::string const path = folder ("region-names") + "/region-names" + statefile_suffix;
+	XMLTree tree (path);
+	ASSERT_TRUE (tree.root () && tree.root ()->child ("Playlists"));
+	bool edited = false;
+	for (XMLNode* pl : tree.root ()->child ("Playlists")->children ("Playlist")) {
+		for (XMLNode* r : pl->children ("Region")) {
+			std::string name;
+			if (r->get_property ("name", name) && name == "B") {
+				r->set_property ("name", std::string ("Edited.9"));
+				edited = true;
+			}
+		}
+	}
+	ASSERT_TRUE (edited);
+	ASSERT_TRUE (tree.write (path));
+	s = load_session ("region-names");
+	RegionFactory::region_name (a, "Edited", true);
+	EXPECT_EQ ("Edited.10", a);
 }
 
 TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)

@@ -1,5 +1,6 @@
 #include "sorrel/region_factory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -11,6 +12,8 @@
 #include "sorrel/audio_region.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/source.h"
+
+#include "region_names.h"
 
 namespace SORREL {
 
@@ -37,7 +40,38 @@ value_of (Kiln::PropertyList const& plist, Kiln::PropertyDescriptor<T> d, T& v)
 std::mutex name_numbers_lock;
 std::map<std::string, uint32_t> name_numbers;
 
+/* "base.N" into base and N; false for a name without such a number */
+bool
+split_level (std::string const& name, std::string& base, uint32_t& n)
+{
+	std::string::size_type const dot = name.find_last_of ('.');
+	if (dot == std::string::npos || dot == 0 || dot + 1 >= name.size () || name.size () - dot > 10) {
+		return false;
+	}
+	for (std::string::size_type i = dot + 1; i < name.size (); ++i) {
+		if (!std::isdigit ((unsigned char) name[i])) {
+			return false;
+		}
+	}
+	base = name.substr (0, dot);
+	n = (uint32_t) std::stoul (name.substr (dot + 1));
+	return true;
+}
+
 } // namespace
+
+void
+note_region_name (std::string const& name)
+{
+	std::string base;
+	uint32_t n;
+	if (!split_level (name, base, n)) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (name_numbers_lock);
+	uint32_t& last = name_numbers[base];
+	last = std::max (last, n);
+}
 
 boost::shared_ptr<Region>
 RegionFactory::create (boost::shared_ptr<Region const> other, bool, bool)
@@ -106,15 +140,10 @@ RegionFactory::region_name (std::string& result, std::string base, bool newlevel
 	if (base.empty ()) {
 		base = "region";
 	} else if (!newlevel) {
-		std::string::size_type const dot = base.find_last_of ('.');
-		if (dot != std::string::npos && dot + 1 < base.size () && dot > 0) {
-			bool digits = true;
-			for (std::string::size_type n = dot + 1; n < base.size (); ++n) {
-				digits = digits && std::isdigit ((unsigned char) base[n]);
-			}
-			if (digits) {
-				base = base.substr (0, dot);
-			}
+		std::string stem;
+		uint32_t level;
+		if (split_level (base, stem, level)) {
+			base = stem;
 		}
 	}
 	uint32_t n;
