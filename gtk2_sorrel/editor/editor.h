@@ -1208,6 +1208,9 @@ public:
 	/* regions (in no playlist) of the time selection's range on the
 	 * selected lanes, one per playlist */
 	void create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>&);
+	/* a region of the clicked range on each lane for range actions, kept
+	 * by the session on no playlist (the region list shows it); no undo */
+	void region_from_selection ();
 
 	/* edits on the item under the pointer */
 	void point_trim (GdkEvent*, SORREL::samplepos_t);

@@ -25,6 +25,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/session_playlists.h"
@@ -313,12 +314,16 @@ EditorRegions::set_session (Session* s)
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { redisplay (); }, gui);
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { redisplay (); }, gui);
+	/* what comes on no playlist: only the regions the session keeps */
+	SORREL::RegionFactory::CheckNewRegion.connect (
+		_new_region_connection, invalidator (*this), [this] (shared_ptr<Region> r) { add_region (r); }, gui);
 	redisplay ();
 }
 
 void
 EditorRegions::session_going_away ()
 {
+	_new_region_connection.disconnect ();
 	_playlist_connections.drop_connections ();
 	_region_connections.drop_connections ();
 	SessionHandlePtr::session_going_away ();
@@ -390,6 +395,11 @@ EditorRegions::redisplay ()
 			if (r && met.insert (r.get ()).second) {
 				in_order.push_back (r);
 			}
+		}
+	}
+	for (shared_ptr<Region> const& r : _session->unplaced_regions ()) {
+		if (r && met.insert (r.get ()).second) {
+			in_order.push_back (r);
 		}
 	}
 	for (auto r = in_order.rbegin (); r != in_order.rend (); ++r) {
@@ -467,10 +477,23 @@ EditorRegions::row_of (shared_ptr<Region> r) const
 	return *i->second;
 }
 
+bool
+EditorRegions::listed (shared_ptr<Region> const& r) const
+{
+	if (!r || !_session) {
+		return false;
+	}
+	shared_ptr<Playlist> pl = r->playlist ();
+	if (pl) {
+		return pl->used () && _session->playlists ().by_id (pl->id ()) == pl;
+	}
+	return _session->is_unplaced_region (r);
+}
+
 void
 EditorRegions::add_region (shared_ptr<Region> r, bool at_start)
 {
-	if (!r || !_session || _rows_by_region.count (r.get ())) {
+	if (!r || !_session || _rows_by_region.count (r.get ()) || !listed (r)) {
 		return;
 	}
 	Gtk::TreeModel::iterator i = at_start ? _store->prepend () : _store->append ();
@@ -501,10 +524,7 @@ EditorRegions::region_changed (shared_ptr<Region> r, Kiln::PropertyChange const&
 	if (!row) {
 		return;
 	}
-	/* still on a playlist a track uses */
-	shared_ptr<Playlist> pl = r->playlist ();
-	bool const active = pl && _session && pl->used () && _session->playlists ().by_id (pl->id ()) == pl;
-	if (active) {
+	if (listed (r)) {
 		populate_row (r, row, what);
 	} else {
 		destroy_region (r);

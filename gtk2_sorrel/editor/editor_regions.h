@@ -1,5 +1,6 @@
 /* EditorRegions: the side panel's page "Regions": one row per region on a
- * playlist the session's tracks use, with its name (and channel count),
+ * playlist the session's tracks use and per region the session keeps on
+ * no playlist (made from the time selection), with its name (and channel count),
  * tags, start and length in the primary clock's mode and its lock, glue,
  * mute and opaque flags. Names, tags and flags are edited in place and go
  * to the engine; the rows follow the engine's regions, playlists and the
@@ -142,6 +143,8 @@ private:
 	void freeze_tree_model ();
 	void thaw_tree_model ();
 	void connect_playlists ();
+	/* on a playlist a track uses, or kept by the session on none */
+	bool listed (boost::shared_ptr<SORREL::Region> const&) const;
 	void selection_changed ();
 	bool selection_filter (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
 	void name_editing_started (Gtk::CellEditable*, Glib::ustring const&);
@@ -172,6 +175,7 @@ private:
 
 	Kiln::ScopedConnection _bulk_edit_start_connection;
 	Kiln::ScopedConnection _bulk_edit_end_connection;
+	Kiln::ScopedConnection _new_region_connection;
 	Kiln::ScopedConnectionList _playlist_connections;
 	Kiln::ScopedConnectionList _region_connections;
 	Kiln::EventLoop::InvalidationRecord* _region_ir = nullptr;

@@ -170,18 +170,6 @@ Editor::split_region_at_points (boost::shared_ptr<Region> r, std::list<samplepos
 }
 
 void
-Editor::new_region_from_selection ()
-{
-	/* the made regions would be in no playlist, and the region list
-	 * shows only regions in playlists: said, not pretended */
-	if (_session && !_selection->time.empty ()) {
-		Kiln::warning << _ ("New regions from the time selection would be in no playlist, where no list "
-				    "shows them: nothing was made. Use Separate to make regions of the selection.")
-			      << endmsg;
-	}
-}
-
-void
 Editor::consider_auditioning (boost::shared_ptr<Region> r)
 {
 	if (!_session) {

@@ -3,6 +3,7 @@
  * the duplication of the time range or the regions. */
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <set>
 
 #include <gtkmm/adjustment.h>
@@ -12,6 +13,7 @@
 #include <gtkmm/stock.h>
 
 #include "kiln/memento_command.h"
+#include "kiln/property_list.h"
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/location.h"
 #include "sorrel/operations.h"
@@ -373,6 +375,36 @@ Editor::separate_region_from_selection ()
 	}
 }
 
+namespace {
+
+/* A region of top from start for length samples, under a new level of
+ * top's name; in no playlist. */
+boost::shared_ptr<SORREL::Region>
+region_of_range (boost::shared_ptr<SORREL::Region> const& top, samplepos_t start, samplecnt_t length, bool layer0,
+		 bool announce)
+{
+	std::string name;
+	SORREL::RegionFactory::region_name (name, top->name (), true);
+	Kiln::PropertyList plist;
+	plist.add (SORREL::Properties::start, top->start () + (start - top->position ()));
+	plist.add (SORREL::Properties::length, length);
+	plist.add (SORREL::Properties::name, name);
+	if (layer0) {
+		plist.add (SORREL::Properties::layer, 0);
+	}
+	return SORREL::RegionFactory::create (top, plist, announce);
+}
+
+boost::shared_ptr<SORREL::Region>
+top_region_of (TimeAxisView* tv, samplepos_t at)
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
+	return pl ? pl->top_region_at (at) : boost::shared_ptr<SORREL::Region> ();
+}
+
+} // namespace
+
 void
 Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>& result)
 {
@@ -397,20 +429,46 @@ Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Regi
 		}
 	}
 	for (TimeAxisView* tv : lanes_in_editor_order (_selection->tracks.filter_to_unique_playlists ())) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		boost::shared_ptr<SORREL::Playlist> pl =
-			rtv ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
-		boost::shared_ptr<SORREL::Region> top =
-			pl ? pl->top_region_at (start) : boost::shared_ptr<SORREL::Region> ();
+		if (boost::shared_ptr<SORREL::Region> top = top_region_of (tv, start)) {
+			if (boost::shared_ptr<SORREL::Region> r =
+				    region_of_range (top, start, end - start + 1, false, true)) {
+				result.push_back (r);
+			}
+		}
+	}
+}
+
+void
+Editor::region_from_selection ()
+{
+	if (!_session || !_clicked_axisview || _selection->time.empty ()) {
+		return;
+	}
+	/* a selection made without a click on a range has no clicked range
+	 * (and the lookup by id stops the program for an id it lacks) */
+	auto const range = std::find_if (_selection->time.begin (), _selection->time.end (),
+					 [this] (SORREL::AudioRange const& r) { return r.id == _clicked_selection; });
+	if (_clicked_selection == 0 || range == _selection->time.end ()) {
+		return;
+	}
+	samplepos_t const start = range->start;
+	samplecnt_t const count = range->end - range->start + 1;
+	for (TimeAxisView* tv : get_tracks_for_range_action ()) {
+		boost::shared_ptr<SORREL::Region> top = top_region_of (tv, start);
 		if (!top) {
 			continue;
 		}
-		boost::shared_ptr<SORREL::Region> r = SORREL::RegionFactory::create (top, true);
-		/* the length first: the start is kept within the sources */
-		r->set_length (end - start + 1);
-		r->set_start (top->start () + (start - top->position ()));
-		/* a new level of the name */
-		r->set_name (top->name () + ".1");
-		result.push_back (r);
+		/* announced by the session once it keeps it: a list hearing of it
+		 * then finds it kept */
+		if (boost::shared_ptr<SORREL::Region> r = region_of_range (top, start, count, true, false)) {
+			_session->add_unplaced_region (r);
+		}
 	}
+}
+
+void
+Editor::new_region_from_selection ()
+{
+	region_from_selection ();
+	cancel_selection ();
 }

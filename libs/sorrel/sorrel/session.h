@@ -640,6 +640,15 @@ public:
 	 * The number dropped. Non-audio threads. */
 	void add_whole_file_region (boost::shared_ptr<Region>);
 	RegionList whole_file_regions () const;
+	/* Regions the user made and put on no playlist (a region made from
+	 * the time selection): kept, saved as "UnplacedRegions" and shown in
+	 * the region list until cleanup_regions drops them with the other
+	 * unused ones; the clean-up of sources keeps their files. A region
+	 * added is announced (RegionFactory::CheckNewRegion). Non-audio
+	 * threads. */
+	void add_unplaced_region (boost::shared_ptr<Region>);
+	RegionList unplaced_regions () const;
+	bool is_unplaced_region (boost::shared_ptr<Region const>) const;
 	uint32_t cleanup_regions ();
 	/* The peak files are dropped and made again in the background (the
 	 * sources' peaks are not ready until then); not while recording. */
@@ -1444,6 +1453,8 @@ private:
 	std::map<Kiln::ID, boost::shared_ptr<Source>> _sources;
 	/* shell: whole-file regions, under _source_lock */
 	RegionList _whole_file_regions;
+	/* under _source_lock */
+	RegionList _unplaced_regions;
 	void drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped = 0);
 	std::string _missing_file_replacement;
 	bool _skip_missing_files = false;             // "skip all" answered during this load

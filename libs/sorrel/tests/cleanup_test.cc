@@ -8,9 +8,13 @@
 #include <glibmm/miscutils.h>
 
 #include "kiln/memento_command.h"
+#include "kiln/property_list.h"
+#include "kiln/scoped_connections.h"
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
@@ -200,6 +204,79 @@ TEST_F (CleanupTest, WholeFileRegionsStandForEachFileAndThoseNoPlaylistPlaysGo)
 	s.reset ();
 	s = load_session ("Regions");
 	EXPECT_EQ ((std::set<std::string> { "A-src/1" }), names (*s));
+}
+
+/* A region the user keeps on no playlist is saved with the session and
+ * keeps its file through the sources' clean-up; removing the unused
+ * regions drops it. A saved one whose source is gone is left out at load. */
+TEST_F (CleanupTest, RegionsOnNoPlaylistAreSavedAndKeepTheirFilesUntilRemoved)
+{
+	std::unique_ptr<Session> s = make_session ("Unplaced");
+	boost::shared_ptr<AudioTrack> t = add_tone_track (*s, 1, 0.5, 4800, "A");
+	std::string const file = file_of (t);
+	Kiln::PropertyList plist;
+	plist.add (Properties::start, 1000);
+	plist.add (Properties::length, 500);
+	plist.add (Properties::name, std::string ("A.1"));
+	boost::shared_ptr<Region> kept = RegionFactory::create (t->playlist ()->region_list ().front (), plist, true);
+	ASSERT_TRUE (kept);
+	int announced = 0;
+	bool kept_when_heard = false;
+	Kiln::ScopedConnection c;
+	RegionFactory::CheckNewRegion.connect_same_thread (c, [&] (boost::shared_ptr<Region> r) {
+		++announced;
+		kept_when_heard = s->is_unplaced_region (r);
+	});
+	s->add_unplaced_region (kept);
+	s->add_unplaced_region (kept);
+	EXPECT_EQ (1u, s->unplaced_regions ().size ()) << "kept once";
+	EXPECT_EQ (1, announced) << "announced once";
+	EXPECT_TRUE (kept_when_heard);
+	c.disconnect ();
+	EXPECT_TRUE (s->is_unplaced_region (kept));
+	t->playlist ()->clear ();
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+
+	s = load_session ("Unplaced");
+	ASSERT_EQ (1u, s->unplaced_regions ().size ());
+	boost::shared_ptr<Region> back = s->unplaced_regions ().front ();
+	EXPECT_EQ (kept->id (), back->id ());
+	EXPECT_EQ ("A.1", back->name ());
+	EXPECT_EQ (1000, back->start ());
+	EXPECT_EQ (500, back->length ());
+	EXPECT_FALSE (back->playlist ());
+	kept.reset ();
+
+	CleanupReport rep;
+	ASSERT_EQ (0, s->cleanup_sources (rep));
+	EXPECT_TRUE (exists (file)) << "no playlist plays it, but a kept region does";
+	EXPECT_TRUE (has_source_file (*s, file));
+
+	EXPECT_EQ (2u, s->cleanup_regions ()) << "the kept region and the file's whole-file region";
+	EXPECT_TRUE (s->unplaced_regions ().empty ());
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	s = load_session ("Unplaced");
+	EXPECT_TRUE (s->unplaced_regions ().empty ()) << "removed for good";
+
+	/* a saved region whose source went: the rest of the session loads */
+	boost::shared_ptr<AudioTrack> b = add_tone_track (*s, 1, 0.5, 4800, "B");
+	s->add_unplaced_region (RegionFactory::create (b->playlist ()->region_list ().front (), plist, false));
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	std::string const path = folder ("Unplaced") + "/Unplaced" + statefile_suffix;
+	XMLTree tree (path);
+	ASSERT_TRUE (tree.root ());
+	XMLNode* un = tree.root ()->child ("UnplacedRegions");
+	ASSERT_TRUE (un);
+	ASSERT_EQ (1u, un->children ("Region").size ());
+	un->children ("Region").front ()->set_property ("source-0", std::string ("123456789"));
+	ASSERT_TRUE (tree.write (path));
+	s = load_session ("Unplaced");
+	ASSERT_TRUE (s);
+	EXPECT_TRUE (s->unplaced_regions ().empty ());
+	EXPECT_EQ (2u, s->playlists ().get_used ().size ()) << "the tracks' playlists still load";
 }
 
 /* Each shown unused playlist is asked about in turn; the answers decide

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include <kiln/memento_command.h>
+#include <kiln/property_list.h>
+#include <kiln/scoped_connections.h>
+#include <kiln/xml++.h>
 
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/config_types.h"
+#include "sorrel/filename_extensions.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/region_factory.h"
@@ -44,6 +48,114 @@ TEST_F (SessionTest, ACopyOfARegionSharesItsSoundButNothingElse)
 	c->set_position (9000);
 	EXPECT_EQ (5000, r->position ()) << "the original does not follow its copy";
 	EXPECT_FALSE (RegionFactory::create (boost::shared_ptr<Region> ()));
+}
+
+/* A copy given some properties takes them, keeps the rest of the
+ * original, stays within its sound and is announced only when asked. */
+TEST_F (SessionTest, ACopyWithPropertiesTakesThemAndIsAnnouncedWhenAsked)
+{
+	auto s = make_session ("region-copy-props");
+	auto t = add_tone_track (*s, 1, 0.1, 48000);
+	boost::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
+	r->set_position (5000);
+	r->set_muted (true);
+
+	std::vector<boost::shared_ptr<Region>> heard;
+	Kiln::ScopedConnection c;
+	RegionFactory::CheckNewRegion.connect_same_thread (c,
+							   [&] (boost::shared_ptr<Region> n) { heard.push_back (n); });
+
+	struct Case {
+		const char* what;
+		samplepos_t start;
+		samplecnt_t length;
+		bool announce;
+		samplepos_t want_start;
+		samplecnt_t want_length;
+	} const cases[] = {
+		{ "a stretch inside the sound", 30000, 1000, true, 30000, 1000 },
+		/* a start past the old length's reach still lands where asked */
+		{ "near the end", 47000, 1000, false, 47000, 1000 },
+		{ "longer than what is left", 40000, 20000, true, 40000, 8000 },
+	};
+	for (Case const& k : cases) {
+		Kiln::PropertyList plist;
+		plist.add (Properties::start, k.start);
+		plist.add (Properties::length, k.length);
+		plist.add (Properties::name, std::string ("made"));
+		plist.add (Properties::layer, 0);
+		size_t const before = heard.size ();
+		boost::shared_ptr<Region> n = RegionFactory::create (r, plist, k.announce);
+		ASSERT_TRUE (n) << k.what;
+		EXPECT_EQ (k.want_start, n->start ()) << k.what;
+		EXPECT_EQ (k.want_length, n->length ()) << k.what;
+		EXPECT_EQ ("made", n->name ()) << k.what;
+		EXPECT_EQ (5000, n->position ()) << k.what << ": the position is the original's";
+		EXPECT_TRUE (n->muted ()) << k.what;
+		EXPECT_FALSE (n->playlist ()) << k.what;
+		EXPECT_NE (r->id (), n->id ()) << k.what;
+		ASSERT_EQ (before + (k.announce ? 1 : 0), heard.size ()) << k.what;
+		if (k.announce) {
+			EXPECT_EQ (n, heard.back ()) << k.what;
+		}
+	}
+	EXPECT_EQ (0, r->start ()) << "the original is untouched";
+	EXPECT_EQ (48000, r->length ());
+	EXPECT_FALSE (RegionFactory::create (boost::shared_ptr<Region> (), Kiln::PropertyList (), true));
+	EXPECT_EQ (2u, heard.size ()) << "no region, no announcement";
+}
+
+/* New names: a level under the name, or the name's last number anew;
+ * never the same one twice. */
+TEST_F (SessionTest, RegionNamesAreNewEachTime)
+{
+	auto number_after = [] (std::string const& name, std::string const& stem) {
+		EXPECT_EQ (stem + ".", name.substr (0, stem.size () + 1)) << name;
+		std::string const n = name.substr (stem.size () + 1);
+		EXPECT_FALSE (n.empty ()) << name;
+		EXPECT_EQ (std::string::npos, n.find_first_not_of ("0123456789")) << name;
+		return n.empty () ? 0 : std::stoi (n);
+	};
+	std::string a, b;
+	EXPECT_EQ (0, RegionFactory::region_name (a, "Take.3", true));
+	EXPECT_EQ (0, RegionFactory::region_name (b, "Take.3", true));
+	EXPECT_GT (number_after (a, "Take.3"), 0) << "a new level keeps the whole name";
+	EXPECT_NE (a, b);
+	RegionFactory::region_name (a, "Take.3", false);
+	number_after (a, "Take");
+	RegionFactory::region_name (a, "v1.0b", false);
+	number_after (a, "v1.0b");
+	RegionFactory::region_name (a, "folder/Take", true);
+	number_after (a, "Take");
+	RegionFactory::region_name (a, "", true);
+	number_after (a, "region");
+
+	/* names a region already has, renamed or loaded, are not given again */
+	auto s = make_session ("region-names");
+	add_tone_track (*s, 1, 0.1, 4800, "A")->playlist ()->region_list ().front ()->set_name ("Renamed.41");
+	RegionFactory::region_name (a, "Renamed", true);
+	EXPECT_EQ ("Renamed.42", a);
+	add_tone_track (*s, 1, 0.1, 4800, "B");
+	ASSERT_EQ (0, s->save_state ());
+	s.reset ();
+	std::string const path = folder ("region-names") + "/region-names" + statefile_suffix;
+	XMLTree tree (path);
+	ASSERT_TRUE (tree.root () && tree.root ()->child ("Playlists"));
+	bool edited = false;
+	for (XMLNode* pl : tree.root ()->child ("Playlists")->children ("Playlist")) {
+		for (XMLNode* r : pl->children ("Region")) {
+			std::string name;
+			if (r->get_property ("name", name) && name == "B") {
+				r->set_property ("name", std::string ("Edited.9"));
+				edited = true;
+			}
+		}
+	}
+	ASSERT_TRUE (edited);
+	ASSERT_TRUE (tree.write (path));
+	s = load_session ("region-names");
+	RegionFactory::region_name (a, "Edited", true);
+	EXPECT_EQ ("Edited.10", a);
 }
 
 TEST_F (SessionTest, EquivalentRegionsFollowTheEquivalenceRule)

@@ -1,13 +1,17 @@
 /* The editor's commands that others reach through its interface, in a
  * running program with a session: splitting and separating regions and
  * their undo, playlist commands on a lane and its group, the question
- * about deleting an unused playlist, scrolling a lane
+ * about deleting an unused playlist, regions made of the time selection
+ * and the region list showing them, scrolling a lane
  * into view, the fade images, and the requests of control surfaces and
  * the keyboard reaching the editor. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +37,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "editor/editor_regions.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -240,6 +245,157 @@ TEST_F (EditorOpsTest, SeparationTakesTheRangeLanesAndSparesDestructiveTracks)
 	EXPECT_EQ (whole, spans (b->playlist ()));
 	ed->get_selection ().clear ();
 	for (auto const& t : { a, b, c }) {
+		s->remove_route (t);
+	}
+}
+
+/* The clicked range makes a region on each selected lane from its top
+ * region: the range's stretch of sound under a new level of the name, on
+ * no playlist, kept by the session and listed, with no undo step. */
+TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
+{
+	boost::shared_ptr<SORREL::AudioTrack> const ta = tone_track ("FromA", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> const tb = tone_track ("FromB", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> const tc = tone_track ("FromC", 1000);
+	Spans const whole { { 1000, 49000 } };
+	EditorRegions& list = *ed->region_list ();
+	Selection& sel = ed->get_selection ();
+
+	/* two lanes and a range on them, as a click leaves them */
+	auto select = [&] {
+		sel.clear ();
+		sel.set (lane (ta));
+		sel.add (lane (tb));
+		sel.add (2000, 2999);
+		ed->set_clicked_selection (sel.add (11000, 20999));
+		ed->set_clicked_axisview (lane (ta));
+	};
+	auto made_since = [&] (size_t before) {
+		SORREL::RegionList const kept = s->unplaced_regions ();
+		return std::vector<boost::shared_ptr<SORREL::Region>> (std::next (kept.begin (), before), kept.end ());
+	};
+	auto check = [&] (std::vector<boost::shared_ptr<SORREL::Region>> const& made, char const* what) {
+		ASSERT_EQ (2u, made.size ()) << what << ": one per selected lane";
+		std::set<std::string> stems;
+		for (boost::shared_ptr<SORREL::Region> const& r : made) {
+			std::string const stem = r->name ().substr (0, r->name ().find ('.'));
+			stems.insert (stem);
+			EXPECT_NE (stem, r->name ()) << what << ": a new level of the name";
+			EXPECT_EQ (10000, r->start ()) << what << ": from the range's start in the sound";
+			EXPECT_EQ (10000, r->length ()) << what;
+			EXPECT_EQ (0u, r->layer ()) << what;
+			EXPECT_FALSE (r->playlist ()) << what;
+		}
+		EXPECT_EQ ((std::set<std::string> { "FromA", "FromB" }), stems) << what;
+		EXPECT_TRUE (run_until ([&] { return list.row_of (made[0]) && list.row_of (made[1]); })) << what;
+		for (boost::shared_ptr<SORREL::Region> const& r : made) {
+			Gtk::TreeModel::Row row = list.row_of (r);
+			ASSERT_TRUE (row) << what;
+			EXPECT_EQ (r->name (), std::string (row[list.columns ().name])) << what;
+		}
+		for (auto const& t : { ta, tb, tc }) {
+			EXPECT_EQ (whole, spans (t->playlist ())) << what << ": no playlist changes";
+		}
+	};
+
+	select ();
+	uint32_t const depth = s->undo_depth ();
+	size_t before = s->unplaced_regions ().size ();
+	ed->region_from_selection ();
+	std::vector<boost::shared_ptr<SORREL::Region>> const first = made_since (before);
+	check (first, "region_from_selection");
+	EXPECT_EQ (depth, s->undo_depth ()) << "no undo step";
+	EXPECT_EQ (2u, sel.time.size ()) << "the selection stays";
+	EXPECT_EQ (2u, sel.tracks.size ());
+	list.redisplay ();
+	EXPECT_TRUE (list.row_of (first[0]) && list.row_of (first[1])) << "kept in the list when it is made again";
+
+	before = s->unplaced_regions ().size ();
+	ed->new_region_from_selection ();
+	std::vector<boost::shared_ptr<SORREL::Region>> const second = made_since (before);
+	check (second, "new_region_from_selection");
+	EXPECT_NE (first[0]->name (), second[0]->name ());
+	EXPECT_TRUE (sel.time.empty () && sel.tracks.empty ()) << "the selection is cleared";
+	EXPECT_EQ (0u, ed->clicked_selection ());
+	EXPECT_EQ (depth, s->undo_depth ());
+
+	struct Nothing {
+		char const* what;
+		std::function<void ()> spoil;
+	} const nothing[] = {
+		{ "no lane clicked", [&] { ed->set_clicked_axisview (nullptr); } },
+		{ "no time selection", [&] { sel.clear_time (); } },
+		{ "a range made without a click", [&] { ed->set_clicked_selection (0); } },
+		{ "the clicked range gone", [&] { ed->set_clicked_selection (sel.time.back ().id + 100); } },
+	};
+	for (Nothing const& n : nothing) {
+		select ();
+		n.spoil ();
+		before = s->unplaced_regions ().size ();
+		ed->region_from_selection ();
+		EXPECT_EQ (before, s->unplaced_regions ().size ()) << n.what;
+	}
+
+	/* removing the unused regions takes them out of the list */
+	s->cleanup_regions ();
+	list.redisplay ();
+	for (auto const& r : { first[0], first[1], second[0], second[1] }) {
+		EXPECT_FALSE (list.row_of (r));
+	}
+	sel.clear ();
+	ed->set_clicked_axisview (nullptr);
+	for (auto const& t : { ta, tb, tc }) {
+		s->remove_route (t);
+	}
+}
+
+/* The selection drag's regions: the clicked range, or without one the
+ * whole extent of the time selection, on each selected lane; neither
+ * kept by the session nor listed until a playlist takes one. */
+TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeSelection)
+{
+	boost::shared_ptr<SORREL::AudioTrack> const ta = tone_track ("DragA", 1000);
+	boost::shared_ptr<SORREL::AudioTrack> const tb = tone_track ("DragB", 1000);
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	sel.set (lane (ta));
+	sel.add (lane (tb));
+	sel.add (11000, 15999);
+	uint32_t const second = sel.add (30000, 30999);
+	size_t const kept = s->unplaced_regions ().size ();
+
+	struct Case {
+		char const* what;
+		uint32_t clicked;
+		samplepos_t start;
+		samplepos_t length;
+	} const cases[] = {
+		{ "no clicked range: the whole extent", 0, 10000, 20000 },
+		{ "the clicked range", second, 29000, 1000 },
+	};
+	for (Case const& c : cases) {
+		ed->set_clicked_selection (c.clicked);
+		std::vector<boost::shared_ptr<SORREL::Region>> made;
+		ed->create_region_from_selection (made);
+		ASSERT_EQ (2u, made.size ()) << c.what;
+		for (boost::shared_ptr<SORREL::Region> const& r : made) {
+			EXPECT_EQ (c.start, r->start ()) << c.what;
+			EXPECT_EQ (c.length, r->length ()) << c.what;
+			EXPECT_EQ (0u, r->name ().find ("Drag")) << c.what;
+			EXPECT_NE (std::string::npos, r->name ().find ('.')) << c.what << ": a new level of the name";
+			EXPECT_FALSE (r->playlist ()) << c.what;
+		}
+		run_pending ();
+		EXPECT_FALSE (ed->region_list ()->row_of (made[0])) << c.what;
+	}
+	EXPECT_EQ (kept, s->unplaced_regions ().size ());
+	ed->set_clicked_selection (0);
+	sel.clear_tracks ();
+	std::vector<boost::shared_ptr<SORREL::Region>> none;
+	ed->create_region_from_selection (none);
+	EXPECT_TRUE (none.empty ()) << "no lane selected";
+	sel.clear ();
+	for (auto const& t : { ta, tb }) {
 		s->remove_route (t);
 	}
 }

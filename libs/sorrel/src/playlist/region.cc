@@ -14,6 +14,8 @@
 #include "sorrel/source.h"
 #include "sorrel/tempo.h"
 
+#include "region_names.h"
+
 namespace SORREL {
 
 template <class F>
@@ -82,6 +84,7 @@ Region::Region (Session& s, SourceList const& srcs, samplepos_t start, samplecnt
 	, _position_lock_style (Properties::position_lock_style, AudioTime)
 {
 	register_properties ();
+	note_region_name (_name.val ());
 	for (auto& src : _sources) {
 		src->inc_use_count ();
 	}
@@ -409,6 +412,7 @@ Region::set_name (std::string const& n)
 		return;
 	}
 	_name = v;
+	note_region_name (v);
 	send_change (Properties::name);
 }
 
@@ -663,6 +667,7 @@ Region::set_state_locked (XMLNode const& node, int)
 		_id = id;
 	}
 	read_into (node, "name", _name);
+	note_region_name (_name.val ());
 	read_into (node, "position", _position);
 	read_into (node, "length", _length);
 	read_into (node, "start", _start);

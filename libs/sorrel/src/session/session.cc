@@ -1,6 +1,7 @@
 #include "sorrel/session.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/rc_configuration.h"
@@ -390,6 +391,7 @@ Session::~Session ()
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
 		_whole_file_regions.clear ();
+		_unplaced_regions.clear ();
 		_sources.clear ();
 	}
 	destroy_history ();
@@ -702,6 +704,12 @@ Session::state (bool full)
 			whole->add_child_nocopy (r->get_state ());
 		}
 	}
+	XMLNode* unplaced = node->add_child ("UnplacedRegions");
+	if (full) {
+		for (boost::shared_ptr<Region> const& r : unplaced_regions ()) {
+			unplaced->add_child_nocopy (r->get_state ());
+		}
+	}
 	node->add_child_nocopy (full ? _locations->get_state () : *new XMLNode ("Locations"));
 
 	node->add_child_nocopy (tempo_map ().get_state ());
@@ -844,8 +852,26 @@ Session::set_state (XMLNode const& node, int version)
 				}
 			}
 		}
+		RegionList unplaced;
+		if (XMLNode* un = node.child ("UnplacedRegions")) {
+			for (XMLNode* c : un->children ("Region")) {
+				std::string type;
+				try {
+					if (c->get_property ("type", type) && type == "midi") {
+						unplaced.push_back (MidiRegion::create (*this, *c));
+					} else {
+						unplaced.push_back (AudioRegion::create (*this, *c));
+					}
+				} catch (std::exception const& e) {
+					/* a region on a source the session lost is no use to keep */
+					Kiln::warning << "A region on no playlist was left out: " << e.what ()
+						      << endmsg;
+				}
+			}
+		}
 		Glib::Threads::Mutex::Lock lm (_source_lock);
 		_whole_file_regions.swap (whole);
+		_unplaced_regions.swap (unplaced);
 	}
 	if (XMLNode* ln = node.child ("Locations")) {
 		if (_locations->set_state (*ln, version)) {

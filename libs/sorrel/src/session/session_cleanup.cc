@@ -21,6 +21,7 @@
 #include "sorrel/midi_source.h"
 #include "sorrel/playlist.h"
 #include "sorrel/region.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session_directory.h"
 #include "sorrel/session_playlists.h"
 #include "sorrel/source_factory.h"
@@ -174,6 +175,38 @@ Session::whole_file_regions () const
 }
 
 void
+Session::add_unplaced_region (boost::shared_ptr<Region> r)
+{
+	if (!r) {
+		return;
+	}
+	{
+		Glib::Threads::Mutex::Lock lm (_source_lock);
+		if (std::find (_unplaced_regions.begin (), _unplaced_regions.end (), r) != _unplaced_regions.end ()) {
+			return;
+		}
+		_unplaced_regions.push_back (r);
+	}
+	set_dirty ();
+	/* kept first: a list that hears of it asks whether it is kept */
+	RegionFactory::CheckNewRegion (r); /* EMIT SIGNAL */
+}
+
+RegionList
+Session::unplaced_regions () const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	return _unplaced_regions;
+}
+
+bool
+Session::is_unplaced_region (boost::shared_ptr<Region const> r) const
+{
+	Glib::Threads::Mutex::Lock lm (_source_lock);
+	return std::find (_unplaced_regions.begin (), _unplaced_regions.end (), r) != _unplaced_regions.end ();
+}
+
+void
 Session::drop_whole_file_regions_of (std::set<Kiln::ID> const& sources, RegionList* dropped)
 {
 	Glib::Threads::Mutex::Lock lm (_source_lock);
@@ -212,6 +245,9 @@ Session::cleanup_regions ()
 	uint32_t n = 0;
 	{
 		Glib::Threads::Mutex::Lock lm (_source_lock);
+		/* on no playlist: unused by what they are */
+		n += (uint32_t) _unplaced_regions.size ();
+		_unplaced_regions.clear ();
 		for (auto i = _whole_file_regions.begin (); i != _whole_file_regions.end ();) {
 			bool used = false;
 			for (boost::shared_ptr<Source> const& src : (*i)->sources ()) {
@@ -253,7 +289,7 @@ Session::cleanup_sources (CleanupReport& rep)
 			return -1;
 		}
 		std::set<Kiln::ID> ids;
-		for (const char* which : { "Playlists", "UnusedPlaylists" }) {
+		for (const char* which : { "Playlists", "UnusedPlaylists", "UnplacedRegions" }) {
 			if (XMLNode const* pl = tree.root ()->child (which)) {
 				region_source_ids (*pl, ids);
 			}
@@ -302,6 +338,12 @@ Session::cleanup_sources (CleanupReport& rep)
 					}
 				}
 			}
+		}
+	}
+	/* kept on purpose, and saved: their files stay */
+	for (boost::shared_ptr<Region> const& r : unplaced_regions ()) {
+		for (boost::shared_ptr<Source> const& s : r->sources ()) {
+			in_use.insert (s->id ());
 		}
 	}
 
