@@ -358,6 +358,9 @@ private:
 	struct OutputPort {
 		uint32_t port;
 		ReadOnlyControl* control;
+		/* what run() last gave the control, bit for bit */
+		float last = 0.f;
+		bool published = false;
 	};
 	std::vector<OutputPort> _output_ports;
 	uint32_t _channels;
