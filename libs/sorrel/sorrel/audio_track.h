@@ -46,6 +46,8 @@ private:
 	bool live_input_heard () const;
 	void add_live_input (pframes_t nframes);
 	void copy_mono (pframes_t nframes);
+	/* silence on the channels that copy_mono does not write */
+	void silence_own_channels (pframes_t nframes);
 };
 
 } // namespace SORREL

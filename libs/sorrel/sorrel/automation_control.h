@@ -131,6 +131,9 @@ public:
 	static const size_t note_chunk = 128;
 
 	boost::shared_ptr<AutomationList> alist () const { return _list; }
+	/* the list itself, for the audio thread: no count of owners is
+	 * touched, as a copy of the pointer would every block */
+	AutomationList const& rt_list () const noexcept { return *_list; }
 	AutoState automation_state () const { return _list->automation_state (); }
 	void set_automation_state (AutoState s) { _list->set_automation_state (s); }
 	/* Audio thread, at each block start. While the list plays, the value

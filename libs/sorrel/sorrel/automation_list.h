@@ -82,6 +82,10 @@ public:
 	 * owner (a route) so that the owner skips them all while it is clear
 	 * (null: none) */
 	void set_rt_group_cue (std::shared_ptr<std::atomic<bool>>);
+	/* a group cue, raised; cues made one after another share cache
+	 * lines, so an owner's and its processors' cues are read together.
+	 * Not the audio thread: it may allocate and takes a lock. */
+	static std::shared_ptr<std::atomic<bool>> make_group_cue ();
 	/* Latch: touched in this pass */
 	bool touched () const { return _touched.load (); }
 	/* the transport stopped: a latch not held any more plays again */

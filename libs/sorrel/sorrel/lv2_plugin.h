@@ -105,6 +105,8 @@ public:
 	void connect_audio (uint32_t port, Sample* buf) noexcept override;
 	void connect_midi (MidiBuffer const* m) noexcept override { _midi = m; }
 	void run (pframes_t nframes) noexcept override;
+	/* its description asks for lv2:inPlaceBroken */
+	bool inplace_broken () const override { return _inplace_broken; }
 
 	/* The control values of a preset (its URI); false when the plug-in
 	 * has no such preset. Not while it runs. */
@@ -146,6 +148,7 @@ private:
 	std::vector<std::string> _port_docs;    // by port
 	double _rate;
 	bool _active = false;
+	bool _inplace_broken = false;
 	int _midi_port = -1;
 	MidiBuffer const* _midi = nullptr;
 	/* one per atom port; 64-bit words keep the atoms aligned */

@@ -290,51 +290,9 @@ public:
 	}
 
 private:
-	/* written by the audio thread only; read anywhere */
-	std::atomic<uint64_t> _stat_count { 0 };
-	std::atomic<uint64_t> _stat_min { 0 };
-	std::atomic<uint64_t> _stat_max { 0 };
-	std::atomic<double> _stat_sum { 0 };
-	std::atomic<double> _stat_sum2 { 0 };
-	std::atomic<bool> _clear_stats { false };
-	/* run() times its cycles while set, up to _stats_unread samples
-	 * after the last look */
-	mutable std::atomic<bool> _stats_on { false };
-	mutable std::atomic<samplecnt_t> _stats_unread { 0 };
-	void look_at_stats () const
-	{
-		_stats_unread.store (0, std::memory_order_relaxed);
-		_stats_on.store (true, std::memory_order_relaxed);
-	}
-	void record_cycle (uint64_t us, pframes_t nframes) noexcept;
-
-	/* raised after any change of a control's value (the bound ones
-	 * too): run() then hands every value to the plug-ins */
-	ControlChangeFlag* _controls_moved = nullptr;
-	/* raised with an automation state change or a touch of the insert's
-	 * own controls: run() plays them only while it is set */
-	std::shared_ptr<std::atomic<bool>> _automation_cue;
-	void run_automation (samplepos_t position, pframes_t nframes) noexcept;
-	void push_controls () noexcept;
-
-	std::vector<boost::shared_ptr<Plugin>> _plugins;
-	boost::shared_ptr<Plugin> _analysis_plugin;
-
-	/* the live collection: the requesting thread sizes the buffers while
-	 * the state is not Collecting; run() fills them while it is */
-	enum { CollectIdle, Collecting, CollectReady };
-	std::atomic<int> _collect_state { CollectIdle };
-	samplecnt_t _collect_size = 0;
-	samplecnt_t _collect_fill = 0;
-	std::vector<std::vector<Sample>> _collect_in, _collect_out;
-	void collect (BufferSet const&, pframes_t nframes, bool output) noexcept;
-	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
-	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
-	boost::shared_ptr<ReadOnlyControl> _latency_output;
-	std::atomic<samplecnt_t> _user_latency { -1 };                   // -1: none
-	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
-	/* the insert's own controls, whose automation run() plays once per block */
-	std::vector<boost::shared_ptr<AutomationControl>> _played;
+	/* What run() reads every cycle, together at the head of the insert's
+	 * own state, so that a block's pass over a route's inserts takes a
+	 * line or two of each. */
 	/* one audio port of one instance: the route channel it takes (-1 for
 	 * none) and the insert's own buffer it uses: silence for an unfed
 	 * input, scratch for an unfed output, the copy of its channel for an
@@ -351,25 +309,77 @@ private:
 		std::vector<Pin> out;
 		bool reads_silence = false;
 	};
-	std::vector<Wiring> _wiring; // by instance
-	/* the mapped run connected the ports otherwise: every pin anew */
-	bool _pins_stale = true;
 	/* the control output ports, for run() to publish */
 	struct OutputPort {
 		uint32_t port;
 		ReadOnlyControl* control;
+		/* what run() last gave the control, bit for bit */
+		float last = 0.f;
+		bool published = false;
 	};
+	/* raised after any change of a control's value (the bound ones
+	 * too): run() then hands every value to the plug-ins */
+	ControlChangeFlag* _controls_moved = nullptr;
+	/* raised with an automation state change or a touch of the insert's
+	 * own controls: run() plays them only while it is set */
+	std::shared_ptr<std::atomic<bool>> _automation_cue;
+	std::vector<boost::shared_ptr<Plugin>> _plugins;
+	std::vector<Wiring> _wiring; // by instance
+	/* the mapped run connected the ports otherwise: every pin anew */
+	bool _pins_stale = true;
 	std::vector<OutputPort> _output_ports;
 	uint32_t _channels;
+	/* maps set by hand: run() plays them instead of the layout */
+	bool _custom = false;
+	uint32_t _preset_out = 0;
+	uint32_t _n_key = 0;
+	/* the live collection: the requesting thread sizes the buffers while
+	 * the state is not Collecting; run() fills them while it is */
+	enum { CollectIdle, Collecting, CollectReady };
+	std::atomic<int> _collect_state { CollectIdle };
+	mutable std::atomic<bool> _stats_on { false };
+	std::atomic<bool> _strict_io { false };
+	std::atomic<uint32_t> _n_midi_key { 0 };
+
+	/* written by the audio thread only; read anywhere */
+	std::atomic<uint64_t> _stat_count { 0 };
+	std::atomic<uint64_t> _stat_min { 0 };
+	std::atomic<uint64_t> _stat_max { 0 };
+	std::atomic<double> _stat_sum { 0 };
+	std::atomic<double> _stat_sum2 { 0 };
+	std::atomic<bool> _clear_stats { false };
+	/* run() times its cycles while set, up to _stats_unread samples
+	 * after the last look */
+	mutable std::atomic<samplecnt_t> _stats_unread { 0 };
+	void look_at_stats () const
+	{
+		_stats_unread.store (0, std::memory_order_relaxed);
+		_stats_on.store (true, std::memory_order_relaxed);
+	}
+	void record_cycle (uint64_t us, pframes_t nframes) noexcept;
+
+	void run_automation (samplepos_t position, pframes_t nframes) noexcept;
+	void push_controls () noexcept;
+
+	boost::shared_ptr<Plugin> _analysis_plugin;
+
+	samplecnt_t _collect_size = 0;
+	samplecnt_t _collect_fill = 0;
+	std::vector<std::vector<Sample>> _collect_in, _collect_out;
+	void collect (BufferSet const&, pframes_t nframes, bool output) noexcept;
+	std::vector<boost::shared_ptr<AutomationControl>> _controls; // by port
+	std::vector<boost::shared_ptr<ReadOnlyControl>> _outputs;    // by port
+	boost::shared_ptr<ReadOnlyControl> _latency_output;
+	std::atomic<samplecnt_t> _user_latency { -1 };                   // -1: none
+	std::vector<boost::shared_ptr<AutomationControl>> _control_list; // inputs in port order
+	/* the insert's own controls, whose automation run() plays once per block */
+	std::vector<boost::shared_ptr<AutomationControl>> _played;
 	std::function<boost::shared_ptr<Plugin> ()> _factory;
 	/* the audio ports of an instance: inputs, side-chain inputs, outputs */
 	std::vector<uint32_t> _ins, _keys, _outs;
 	uint32_t _automatic_count = 1;
 	void layout (uint32_t count, std::vector<Wiring>&, std::vector<SampleBuffer>&, Sample*& silence) const;
 
-	/* maps set by hand: run() plays them instead of the layout */
-	bool _custom = false;
-	uint32_t _preset_out = 0;
 	ChanCount _seed_in, _seed_out;
 	ChanMapping _seed_in_map, _seed_out_map, _seed_thru;
 	std::vector<ChanMapping> _in_maps, _out_maps;
@@ -378,7 +388,6 @@ private:
 	 * the side chain, and each instance's outputs */
 	std::vector<std::vector<Sample>> _in_copy, _key;
 	std::vector<std::vector<std::vector<Sample>>> _scratch;
-	uint32_t _n_key = 0;
 	/* the side chain's ports as the user set them */
 	struct ScPort {
 		boost::weak_ptr<Route> source;
@@ -410,7 +419,6 @@ private:
 	std::string sidechain_io_name () const;
 	KeyFeed _key_feeds[max_sidechain_ports];
 	KeyFeed _midi_feeds[max_sidechain_ports];
-	std::atomic<uint32_t> _n_midi_key { 0 };
 	MidiBuffer _key_midi[2];
 	MidiBuffer _no_midi { 16 };
 	/* each MIDI port's events held back by its source's delay, as the
@@ -440,7 +448,6 @@ private:
 	MidiBuffer _merged_midi;
 
 	bool _is_channelstrip = false;
-	std::atomic<bool> _strict_io { false };
 	Plugin::PresetRecord _last_preset;
 	std::vector<double> _preset_values; // by port, as the last preset left them
 };

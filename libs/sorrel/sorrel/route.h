@@ -34,6 +34,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/config_types.h"
+#include "sorrel/control_arena.h"
 #include "sorrel/instrument_info.h"
 #include "sorrel/io.h"
 #include "sorrel/midi_buffer.h"
@@ -571,6 +572,7 @@ protected:
 	int add_processors_now (ProcessorList const&, boost::shared_ptr<Processor> before, ProcessorStreams* err);
 	int setup_new_plugin (boost::shared_ptr<PluginInsert> const&, boost::shared_ptr<PluginInsert>& replaced);
 
+	ControlArena _control_arena;
 	boost::shared_ptr<AutomationControl> _gain_control;
 	boost::shared_ptr<AutomationControl> _trim_control;
 	boost::shared_ptr<AutomationControl> _pan_control;
@@ -651,7 +653,7 @@ protected:
 	 * when its state changes or it is touched: clear while none of them
 	 * plays, records or was touched */
 	std::vector<AutomationControl*> _rt_controls;
-	std::shared_ptr<std::atomic<bool>> _automation_cue = std::make_shared<std::atomic<bool>> (true);
+	std::shared_ptr<std::atomic<bool>> _automation_cue = AutomationList::make_group_cue ();
 	static thread_local bool _rt_block_rolling;
 	PluginInsert* _pan_insert = nullptr;
 	Plugin* _pan_plugin = nullptr; // its first instance, read after each run

@@ -11,6 +11,7 @@
 #include <kiln/xml++.h>
 
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/lv2_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/route.h"
 
@@ -558,4 +559,34 @@ TEST_F (SessionTest, ControlValuesReachEveryInstanceInTheBlockAfterTheyMove)
 	}
 	/* played values follow the list block by block */
 	EXPECT_GT (level->get_value (), 0.0);
+}
+
+/* A plug-in that says it cannot run in place reads its own buffer while
+ * the insert's channel takes what it writes; one that can shares it. */
+TEST_F (SessionTest, AnLv2PluginThatCannotRunInPlaceReadsACopyOfItsInput)
+{
+	EXPECT_FALSE (LV2Plugin ("urn:martenzeta:test:probe-synth", rate).inplace_broken ());
+	auto s = make_session ("inplace");
+	const pframes_t n = 64;
+	PluginInsert pi (
+		*s, "reverser",
+		[] () {
+			return boost::shared_ptr<Plugin> (new LV2Plugin ("urn:martenzeta:test:probe-reverser", rate));
+		},
+		1);
+	ASSERT_TRUE (pi.plugin ()->inplace_broken ());
+	std::vector<Sample> data (n);
+	Sample* ptr = data.data ();
+	BufferSet bs;
+	bs.set (&ptr, 1, n);
+	for (int block = 0; block < 2; ++block) {
+		for (pframes_t i = 0; i < n; ++i) {
+			data[i] = (float) (block * 1000 + (int) i + 1);
+		}
+		pi.run (bs, block * n, n);
+		for (pframes_t i = 0; i < n; ++i) {
+			ASSERT_EQ (data[i], (float) (block * 1000 + (int) (n - i)))
+				<< "block " << block << " sample " << i;
+		}
+	}
 }

@@ -122,6 +122,53 @@ AutomationList::set_rt_group_cue (std::shared_ptr<std::atomic<bool>> cue)
 	_group_cue = std::move (cue);
 }
 
+namespace {
+
+/* The group cues' slots, in blocks that are never freed: a slot goes back
+ * to the free list when its last owner lets it go. */
+struct CueSlot {
+	std::atomic<bool> raised { true };
+	CueSlot* next_free = nullptr;
+};
+
+std::mutex&
+cue_pool_lock ()
+{
+	static std::mutex* m = new std::mutex;
+	return *m;
+}
+
+CueSlot* free_cues = nullptr;
+
+} // namespace
+
+std::shared_ptr<std::atomic<bool>>
+AutomationList::make_group_cue ()
+{
+	CueSlot* slot;
+	{
+		std::lock_guard<std::mutex> lm (cue_pool_lock ());
+		if (!free_cues) {
+			const size_t n = 64;
+			CueSlot* b = new CueSlot[n];
+			/* handed out in address order */
+			for (size_t i = n; i-- > 0;) {
+				b[i].next_free = free_cues;
+				free_cues = &b[i];
+			}
+		}
+		slot = free_cues;
+		free_cues = slot->next_free;
+		slot->next_free = nullptr;
+	}
+	slot->raised.store (true);
+	return std::shared_ptr<std::atomic<bool>> (&slot->raised, [slot] (std::atomic<bool>*) {
+		std::lock_guard<std::mutex> lm (cue_pool_lock ());
+		slot->next_free = free_cues;
+		free_cues = slot;
+	});
+}
+
 void
 AutomationList::cue_rt ()
 {

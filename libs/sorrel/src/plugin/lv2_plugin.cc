@@ -263,6 +263,10 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 			lilv_nodes_free (docs);
 		}
 	}
+	{
+		Node broken (LV2_CORE__inPlaceBroken);
+		_inplace_broken = lilv_plugin_has_feature (p, broken.n);
+	}
 	if (LilvNodes* req = lilv_plugin_get_required_features (p)) {
 		std::string missing;
 		LILV_FOREACH (nodes, i, req)

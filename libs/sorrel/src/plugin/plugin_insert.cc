@@ -42,7 +42,7 @@ PluginInsert::PluginInsert (Session& s, std::string const& name,
 			    std::function<boost::shared_ptr<Plugin> ()> const& factory, uint32_t channels)
 	: Processor (s, name)
 	, _controls_moved (ControlChangeFlag::make ())
-	, _automation_cue (std::make_shared<std::atomic<bool>> (true))
+	, _automation_cue (AutomationList::make_group_cue ())
 	, _channels (channels)
 	, _factory (factory)
 {
@@ -1274,8 +1274,15 @@ PluginInsert::run (BufferSet& bufs, samplepos_t position, pframes_t nframes) noe
 	}
 	_pins_stale = by_map;
 	Plugin const& first = *_plugins.front ();
-	for (OutputPort const& o : _output_ports) {
-		o.control->set_value_rt (first.control (o.port));
+	/* each output's control is touched only when its value moved: the
+	 * last one sits in the list, beside the others */
+	for (OutputPort& o : _output_ports) {
+		const float v = first.control (o.port);
+		if (!o.published || std::memcmp (&v, &o.last, sizeof v) != 0) {
+			o.control->set_value_rt (v);
+			o.last = v;
+			o.published = true;
+		}
 	}
 	if (collecting) {
 		collect (bufs, nframes, true);

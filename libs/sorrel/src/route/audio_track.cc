@@ -55,9 +55,7 @@ AudioTrack::fill_buffers (samplepos_t position, pframes_t nframes, bool rolling)
 		read_playlist (*pl, position, nframes);
 	}
 	if (!rolling || !pl || !(ms & MonitoringDisk)) {
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
-		}
+		silence_own_channels (nframes);
 	}
 	if ((ms & MonitoringInput) && live_input_heard ()) {
 		add_live_input (nframes);
@@ -86,6 +84,18 @@ AudioTrack::add_live_input (pframes_t nframes)
 }
 
 void
+AudioTrack::silence_own_channels (pframes_t nframes)
+{
+	/* the channels past the track's own are copied over whole by
+	 * copy_mono: clearing them as well would be wasted */
+	const uint32_t nch = std::min<uint32_t> (_n_channels, (uint32_t) _bufs.size ());
+	const uint32_t n = nch > 0 ? nch : (uint32_t) _bufs.size ();
+	for (uint32_t c = 0; c < n; ++c) {
+		memset (_bufs[c].data (), 0, sizeof (Sample) * nframes);
+	}
+}
+
+void
 AudioTrack::copy_mono (pframes_t nframes)
 {
 	/* a mono track feeds its one channel to both sides of the strip */
@@ -100,9 +110,7 @@ AudioTrack::fill_live_input (samplepos_t, pframes_t nframes, bool)
 {
 	/* the processors before the disk I/O point work on the input whether
 	 * it is heard or not: what they make of it is what is recorded */
-	for (auto& b : _bufs) {
-		memset (b.data (), 0, sizeof (Sample) * nframes);
-	}
+	silence_own_channels (nframes);
 	if (live_input_heard ()) {
 		add_live_input (nframes);
 	}
@@ -122,9 +130,7 @@ AudioTrack::run_disk_io (samplepos_t position, pframes_t nframes, bool rolling)
 		read_playlist (*pl, position, nframes);
 	}
 	if (!rolling || !pl || !(ms & MonitoringDisk)) {
-		for (auto& b : _bufs) {
-			memset (b.data (), 0, sizeof (Sample) * nframes);
-		}
+		silence_own_channels (nframes);
 	}
 	copy_mono (nframes);
 	if ((ms & MonitoringInput) && live_input_heard ()) {

@@ -124,23 +124,24 @@ Route::strip_kind () const
 void
 Route::init ()
 {
-	_trim_control.reset (
-		new AutomationControl ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true)));
-	_pan_control.reset (new AutomationControl ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
-	_strip_pan.reset (new ReadOnlyControl ("strip-pan", range (PanAzimuthAutomation, 0.0, 1.0, 0.5)));
+	/* the controls the process thread reads every cycle, side by side */
+	ControlArena& a = _control_arena;
+	_trim_control = a.make<AutomationControl> ("trimcontrol", range (TrimAutomation, 0.1, 10.0, 1.0, false, true));
+	_pan_control = a.make<AutomationControl> ("pan-azimuth", range (PanAzimuthAutomation, 0.0, 1.0, 0.5));
+	_strip_pan = a.make<ReadOnlyControl> ("strip-pan", range (PanAzimuthAutomation, 0.0, 1.0, 0.5));
 	/* the monitor bus listens to the master; it feeds nothing */
 	if (!is_master () && !is_monitor ()) {
-		_master_assign.reset (
-			new AutomationControl ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true)));
+		_master_assign =
+			a.make<AutomationControl> ("master-assign", range (PluginAutomation, 0.0, 1.0, 1.0, true));
 	}
 	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
-	_gain_control.reset (new GainControl ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0), self));
-	_mute_master.reset (new MuteMaster);
-	_mute_control.reset (new MuteControl (self, _mute_master));
-	_solo_control.reset (new SoloControl (self));
-	_solo_isolate_control.reset (new SoloIsolateControl (self));
-	_solo_safe_control.reset (new SoloSafeControl (self));
-	_phase_control.reset (new PhaseControl (_n_channels));
+	_gain_control = a.make<GainControl> ("gaincontrol", range (GainAutomation, 0.0, 2.0, 1.0), self);
+	_mute_master = a.make<MuteMaster> ();
+	_mute_control = a.make<MuteControl> (self, _mute_master);
+	_solo_control = a.make<SoloControl> (self);
+	_solo_isolate_control = a.make<SoloIsolateControl> (self);
+	_solo_safe_control = a.make<SoloSafeControl> (self);
+	_phase_control = a.make<PhaseControl> (_n_channels);
 	/* tracks send to every mix bus, the first eight mix busses to the last four */
 	const bool auditioner = _presentation_info.flags () & PresentationInfo::Auditioner;
 	const uint32_t sends = is_monitor () || auditioner                            ? 0

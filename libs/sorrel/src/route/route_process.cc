@@ -277,8 +277,9 @@ Route::process (samplepos_t position, pframes_t nframes, bool rolling)
 
 	/* trim: a short glide towards the target keeps steps inaudible; its
 	 * automation is applied sample by sample */
-	if (_trim_control->alist ()->automation_playback () &&
-	    _trim_control->alist ()->rt_safe_fill ((double) position, 1.0, _automation_gain.data (), nframes)) {
+	AutomationList const& trim_list = _trim_control->rt_list ();
+	if (trim_list.automation_playback () &&
+	    trim_list.rt_safe_fill ((double) position, 1.0, _automation_gain.data (), nframes)) {
 		Sample const* g = _automation_gain.data ();
 		for (auto& b : _bufs) {
 			for (pframes_t i = 0; i < nframes; ++i) {

@@ -36,9 +36,9 @@ Track::init ()
 {
 	Route::init ();
 	boost::weak_ptr<Route> self = boost::dynamic_pointer_cast<Route> (shared_from_this ());
-	_record_enable_control.reset (new RecordEnableControl (self));
-	_record_safe_control.reset (new RecordSafeControl (self));
-	_monitoring_control.reset (new MonitorControl (self));
+	_record_enable_control = _control_arena.make<RecordEnableControl> (self);
+	_record_safe_control = _control_arena.make<RecordSafeControl> (self);
+	_monitoring_control = _control_arena.make<MonitorControl> (self);
 	_record_enable_control->Changed.connect_same_thread (
 		_track_connections,
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { update_capture_latency (); });

@@ -354,11 +354,59 @@ const LV2_Descriptor sampler = {
 	sampler_uri, sampler_instantiate, sampler_connect_port, nullptr, sampler_run, nullptr, sampler_cleanup, nullptr
 };
 
+/* plays each block backwards: it writes its output while it still reads
+ * its input, so it cannot run in place and says so */
+struct Reverser {
+	const float* in = nullptr;
+	float* out = nullptr;
+};
+
+LV2_Handle
+reverser_instantiate (const LV2_Descriptor*, double, const char*, const LV2_Feature* const*)
+{
+	return new Reverser;
+}
+
+void
+reverser_connect_port (LV2_Handle h, uint32_t port, void* data)
+{
+	Reverser* r = static_cast<Reverser*> (h);
+	if (port == 0) {
+		r->in = static_cast<const float*> (data);
+	} else if (port == 1) {
+		r->out = static_cast<float*> (data);
+	}
+}
+
+void
+reverser_run (LV2_Handle h, uint32_t n)
+{
+	Reverser* r = static_cast<Reverser*> (h);
+	for (uint32_t i = 0; i < n; ++i) {
+		r->out[i] = r->in[n - 1 - i];
+	}
+}
+
+void
+reverser_cleanup (LV2_Handle h)
+{
+	delete static_cast<Reverser*> (h);
+}
+
+const LV2_Descriptor reverser = { "urn:martenzeta:test:probe-reverser",
+				  reverser_instantiate,
+				  reverser_connect_port,
+				  nullptr,
+				  reverser_run,
+				  nullptr,
+				  reverser_cleanup,
+				  nullptr };
+
 } // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor*
 lv2_descriptor (uint32_t index)
 {
-	const LV2_Descriptor* const all[] = { &descriptor, &sampler, &named, &misnamed };
-	return index < 4 ? all[index] : nullptr;
+	const LV2_Descriptor* const all[] = { &descriptor, &sampler, &named, &misnamed, &reverser };
+	return index < 5 ? all[index] : nullptr;
 }
