@@ -1,6 +1,7 @@
 #include "kiln/compose.h"
 #include "kiln/file_utils.h"
 #include "kiln/xml++.h"
+#include "kiln/xml_root.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -545,6 +546,10 @@ struct SaxBuild {
 	/* the open elements, each with the text read since its last child */
 	std::vector<std::pair<XMLNode*, std::string>> open;
 	bool give_up = false;
+	/* only the root and its attributes are kept; the rest is still parsed,
+	 * so that a damaged document is refused all the same */
+	bool root_only = false;
+	int below_root = 0;
 
 	static SaxBuild& of (void* ctx)
 	{
@@ -570,6 +575,10 @@ struct SaxBuild {
 			   xmlChar const**, int nb_attributes, int, xmlChar const** attributes)
 	{
 		SaxBuild& b = of (ctx);
+		if (b.root_only && !b.open.empty ()) {
+			++b.below_root;
+			return;
+		}
 		XMLNode* n = new XMLNode (qualified (prefix, localname));
 		XMLNodeReader::take_attributes (*n, nb_attributes, attributes);
 		if (b.open.empty ()) {
@@ -589,6 +598,10 @@ struct SaxBuild {
 	static void end (void* ctx, xmlChar const*, xmlChar const*, xmlChar const*)
 	{
 		SaxBuild& b = of (ctx);
+		if (b.below_root > 0) {
+			--b.below_root;
+			return;
+		}
 		if (b.open.empty ()) {
 			stop (ctx);
 			return;
@@ -600,7 +613,7 @@ struct SaxBuild {
 	static void text (void* ctx, xmlChar const* ch, int len)
 	{
 		SaxBuild& b = of (ctx);
-		if (!b.open.empty ()) {
+		if (!b.open.empty () && !b.root_only) {
 			b.open.back ().second.append (reinterpret_cast<char const*> (ch), len);
 		}
 	}
@@ -616,7 +629,7 @@ struct SaxBuild {
 
 /* the root of a strict parse of a document without a DTD, or null */
 XMLNode*
-sax_parse (char const* data, size_t size, int options)
+sax_parse (char const* data, size_t size, int options, bool root_only)
 {
 	xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt (data, static_cast<int> (size));
 	if (!ctxt) {
@@ -645,6 +658,7 @@ sax_parse (char const* data, size_t size, int options)
 	ctxt->sax = sax;
 	ctxt->userData = ctxt;
 	SaxBuild b;
+	b.root_only = root_only;
 	ctxt->_private = &b;
 	xmlCtxtUseOptions (ctxt, options);
 	xmlParseDocument (ctxt);
@@ -774,7 +788,7 @@ XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 		ErrorScope scope (capture);
 		/* with no DTD only the predefined entities exist: decoding them keeps
 		 * an attribute's '&' from coming back as "&#38;" */
-		if (XMLNode* root = sax_parse (data, size, strict | XML_PARSE_NOENT)) {
+		if (XMLNode* root = sax_parse (data, size, strict | XML_PARSE_NOENT, false)) {
 			set_root (root);
 			return true;
 		}
@@ -831,6 +845,33 @@ XMLTree::parse (char const* data, size_t size, char const* url, bool salvage)
 		_error = capture.message;
 	}
 	return true;
+}
+
+XMLNode*
+xml_read_root (std::string const& filename, std::string& error)
+{
+	error.clear ();
+	std::string data;
+	if (Kiln::read_regular_file (filename, data, error) && !data.empty () &&
+	    data.size () <= static_cast<size_t> (INT32_MAX)) {
+		ErrorCapture capture;
+		ErrorScope scope (capture);
+		int const strict = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+		if (XMLNode* root = sax_parse (data.data (), data.size (), strict | XML_PARSE_NOENT, true)) {
+			return root;
+		}
+	}
+	/* what the quick look refused: the full read says why, or reads a DTD */
+	XMLTree tree;
+	if (!tree.read (filename)) {
+		error = tree.error_message ();
+		return nullptr;
+	}
+	XMLNode* bare = new XMLNode (tree.root ()->name ());
+	for (XMLProperty const* p : tree.root ()->properties ()) {
+		bare->set_property (p->name ().c_str (), p->value ());
+	}
+	return bare;
 }
 
 /* ---- writing ------------------------------------------------------------ */

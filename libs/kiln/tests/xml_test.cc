@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <glib.h>
 
 #include "kiln/xml++.h"
+#include "kiln/xml_root.h"
 
 namespace {
 
@@ -496,6 +498,47 @@ TEST_F (XMLFile, DamagedFileNamesTheFile)
 	XMLTree t (path);
 	EXPECT_EQ (nullptr, t.root ());
 	EXPECT_NE (std::string::npos, t.error_message ().find (path)) << t.error_message ();
+}
+
+/* a look at a big file's header: the root's attributes alone, yet the file
+ * is refused when the full read would refuse it */
+TEST_F (XMLFile, TheRootAloneIsKeptButTheWholeFileIsChecked)
+{
+	struct Case {
+		char const* why;
+		char const* text;
+		bool readable;
+	};
+	Case const cases[] = {
+		{ "children and text", "<S a=\"1\" b=\"x&amp;y\">t<R><C/></R>more<R/></S>", true },
+		{ "a DTD, read by the slower path", "<!DOCTYPE S []>\n<S a=\"1\" b=\"x&amp;y\"><R/>t</S>", true },
+		{ "damaged deep inside", "<S a=\"1\"><R><C></R></S>", false },
+		{ "cut short", "<S a=\"1\"><R>", false },
+		{ "a second root", "<S a=\"1\"/><S/>", false },
+	};
+	for (Case const& c : cases) {
+		{
+			std::ofstream f (path);
+			f << c.text;
+		}
+		XMLTree full (path);
+		std::string why;
+		std::unique_ptr<XMLNode> head (xml_read_root (path, why));
+		ASSERT_EQ (head != nullptr, c.readable) << c.why << ": " << why;
+		ASSERT_EQ (full.root () != nullptr, c.readable) << c.why;
+		if (!c.readable) {
+			EXPECT_EQ (full.error_message (), why) << c.why;
+			EXPECT_NE (std::string::npos, why.find (path)) << c.why;
+			continue;
+		}
+		EXPECT_TRUE (head->children ().empty ()) << c.why;
+		EXPECT_FALSE (full.root ()->children ().empty ()) << c.why;
+		XMLNode bare (full.root ()->name ());
+		for (XMLProperty const* p : full.root ()->properties ()) {
+			bare.set_property (p->name ().c_str (), p->value ());
+		}
+		EXPECT_TRUE (bare == *head) << c.why;
+	}
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <kiln/file_utils.h>
 #include <kiln/tsan_lock.h>
 #include <kiln/xml++.h>
+#include <kiln/xml_root.h>
 
 #include <martenzeta_version.h>
 
@@ -644,14 +645,16 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 	if (!Glib::file_test (xmlpath, Glib::FILE_TEST_IS_REGULAR)) {
 		return fail ("\"" + xmlpath + "\" is not a regular file");
 	}
-	XMLTree tree;
-	if (!tree.read (xmlpath) || !tree.root ()) {
-		return fail (tree.error_message ());
+	/* the header alone: a big session's tree is built once, by the load */
+	std::string error;
+	std::unique_ptr<XMLNode> const head (xml_read_root (xmlpath, error));
+	if (!head) {
+		return fail (error);
 	}
-	if (tree.root ()->name () != "Session") {
+	if (head->name () != "Session") {
 		return fail ("\"" + xmlpath + "\" is not a session file");
 	}
-	XMLNode const& root = *tree.root ();
+	XMLNode const& root = *head;
 	float sr;
 	if (!root.get_property ("sample-rate", sr) || sr <= 0.f) {
 		return fail ("\"" + xmlpath + "\" gives no sample rate");
