@@ -392,3 +392,168 @@ TEST (ConsoleStrip, NothingIsPaintedBeforeTheFirstLayout)
 	EXPECT_FALSE (s->gain[0]->control ());
 	EXPECT_TRUE (s->state_id ().empty ());
 }
+
+namespace {
+
+/* counts the redraws the widgets ask for */
+struct CountingCanvas : public SorrelCanvas::Canvas {
+	int redraws = 0;
+	void request_redraw (SorrelCanvas::Rect const&) override { ++redraws; }
+};
+
+template <class W>
+W*
+sized (W* w, double width, double height)
+{
+	w->set_size (SorrelCanvas::Rect (0, 0, width, height));
+	return w;
+}
+
+boost::shared_ptr<ReadOnlyControl>
+reading (double v)
+{
+	boost::shared_ptr<ReadOnlyControl> c (new ReadOnlyControl ("reading", AutomationControl::Range { -1, 2, 0 }));
+	c->set_value_rt (v);
+	return c;
+}
+
+/* a GUI setting for the length of a test */
+template <class T>
+struct Setting {
+	bool (UIConfiguration::*set) (T);
+	T old;
+	Setting (T (UIConfiguration::*get) () const, bool (UIConfiguration::*s) (T), T v)
+		: set (s)
+		, old ((UIConfiguration::instance ().*get) ())
+	{
+		(UIConfiguration::instance ().*set) (v);
+	}
+	~Setting () { (UIConfiguration::instance ().*set) (old); }
+};
+
+} // namespace
+
+TEST (ConsoleMeters, TheLevelBarRedrawsOnlyForAVisibleChange)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	MartenMeterBar* bar = sized (new MartenMeterBar (canvas.root ()), 8, 163);
+	Setting<float> peak (&UIConfiguration::get_meter_peak, &UIConfiguration::set_meter_peak, -3.f);
+	float const at6 = MartenMeterBar::level_to_position (-6);
+
+	struct Tick {
+		float l, r, hl, hr;
+		bool stereo, lamps;
+		bool redraw;
+		float level_left, level_right, over_left, over_right;
+		char const* why;
+	} const ticks[] = {
+		{ -6, -1, -3, 0, false, true, true, at6, 0, 1, 0, "a level rises; a hold at the peak level is over" },
+		{ -6.001f, -1, -3, 0, false, true, false, at6, 0, 1, 0, "a move of 0.002 or less is not kept" },
+		{ -6, -20, -3.001f, 0, false, true, false, at6, 0, 0, 0,
+		  "mono: the right side ignored; an over flag alone does not redraw" },
+		{ -6, -20, -3, -3, true, false, true, at6, MartenMeterBar::level_to_position (-20), 0, 0,
+		  "stereo: the right side shows; no over without the peak lamps" },
+		{ -6, -20, -3, -3, false, true, true, at6, MartenMeterBar::level_to_position (-20), 1, 0,
+		  "back to mono redraws though no level moved" },
+		{ -90, 0, -90, 0, false, true, true, 0, MartenMeterBar::level_to_position (-20), 0, 0,
+		  "below -80 dB the bar empties" },
+	};
+	for (Tick const& t : ticks) {
+		int const before = canvas.redraws;
+		bar->meter (t.l, t.r, t.hl, t.hr, t.stereo, t.lamps);
+		EXPECT_EQ (canvas.redraws > before, t.redraw) << t.why;
+		EXPECT_FLOAT_EQ (bar->level_left, t.level_left) << t.why;
+		EXPECT_FLOAT_EQ (bar->level_right, t.level_right) << t.why;
+		EXPECT_EQ (bar->over_left, t.over_left) << t.why;
+		EXPECT_EQ (bar->over_right, t.over_right) << t.why;
+		EXPECT_EQ (bar->stereo, t.stereo) << t.why;
+	}
+}
+
+TEST (ConsoleMeters, AReductionLampLightsBelowItsThreshold)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	MartenReduxDot* dot = sized (new MartenReduxDot (canvas.root ()), 9, 7);
+	dot->threshold = pow (10, -0.2 / 20);
+	dot->meter_redux ();
+	EXPECT_FALSE (dot->lit) << "no control: nothing read";
+
+	boost::shared_ptr<ReadOnlyControl> gain = reading (1.0);
+	dot->set_route (boost::shared_ptr<Route> (), gain);
+	dot->meter_redux ();
+	EXPECT_FALSE (dot->lit) << "no reduction";
+	int const before = canvas.redraws;
+	gain->set_value_rt (0.97);
+	dot->meter_redux ();
+	EXPECT_TRUE (dot->lit) << "0.26 dB of reduction";
+	EXPECT_EQ (canvas.redraws, before + 1);
+	dot->meter_redux ();
+	EXPECT_EQ (canvas.redraws, before + 1) << "no change, no redraw";
+	dot->set_route (boost::shared_ptr<Route> (), boost::shared_ptr<ReadOnlyControl> ());
+	gain->set_value_rt (1.0);
+	dot->meter_redux ();
+	EXPECT_TRUE (dot->lit) << "unbound: the last state stays";
+
+	/* a plain lamp lights at or above its threshold */
+	MartenMeterDot* lamp = sized (new MartenMeterDot (canvas.root ()), 9, 7);
+	lamp->threshold = 0.5f;
+	for (auto const& c :
+	     { std::make_pair (0.49f, false), std::make_pair (0.5f, true), std::make_pair (0.2f, false) }) {
+		lamp->meter (c.first);
+		EXPECT_EQ (lamp->lit, c.second) << c.first;
+	}
+}
+
+TEST (ConsoleMeters, TheNeedleAndTheCorrelationBandSettle)
+{
+	/* the needle meter loads the tape scale's emblem from the run tree */
+	if (char const* res = getenv ("MZ_RESOURCES")) {
+		setenv ("SORREL_DATA_PATH", res, 1);
+	}
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	MartenPointerMeter* needle = sized (new MartenPointerMeter (canvas.root (), true), 100, 54);
+	boost::shared_ptr<ReadOnlyControl> loud = reading (pow (10, -1.701));
+	needle->meter ();
+	EXPECT_EQ (needle->needle, 0.f) << "unbound: idle";
+	needle->set_route (boost::shared_ptr<Route> (), loud);
+	for (float const expected : { 0.35f, 0.455f, 0.4865f, 0.49595f, 0.49595f }) {
+		needle->meter ();
+		EXPECT_NEAR (needle->needle, expected, 2e-4);
+	}
+	int const still = canvas.redraws;
+	needle->meter ();
+	EXPECT_EQ (canvas.redraws, still) << "at rest within 0.005 of its target: no redraw";
+
+	/* the lamp light, and with it the flicker count, only when not flat */
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 100, 54);
+	int const count = MartenPointerMeter::flicker_counter;
+	needle->render (SorrelCanvas::Rect (0, 0, 100, 54), Cairo::Context::create (img));
+	EXPECT_EQ (MartenPointerMeter::flicker_counter, count + 1);
+	{
+		Setting<bool> flat (&UIConfiguration::get_flat_buttons, &UIConfiguration::set_flat_buttons, true);
+		needle->render (SorrelCanvas::Rect (0, 0, 100, 54), Cairo::Context::create (img));
+		EXPECT_EQ (MartenPointerMeter::flicker_counter, count + 1);
+	}
+
+	MartenPhaseMeter* phase = sized (new MartenPhaseMeter (canvas.root ()), 96, 14);
+	boost::shared_ptr<ReadOnlyControl> low = reading (1), high = reading (1);
+	phase->set_route (boost::shared_ptr<Route> (), low, boost::shared_ptr<ReadOnlyControl> ());
+	phase->meter ();
+	EXPECT_EQ (phase->low_position, 0.f) << "one control only: the band stays";
+	phase->set_route (boost::shared_ptr<Route> (), low, high);
+	for (int i = 0; i < 20; ++i) {
+		phase->meter ();
+	}
+	EXPECT_NEAR (phase->low_position, 1, 0.01);
+	EXPECT_NEAR (phase->high_position, 1, 0.01);
+	low->set_value_rt (-1);
+	high->set_value_rt (-1);
+	for (int i = 0; i < 20; ++i) {
+		phase->meter ();
+	}
+	EXPECT_NEAR (phase->low_position, 0, 0.01);
+	EXPECT_NEAR (phase->high_position, 0, 0.01);
+}
