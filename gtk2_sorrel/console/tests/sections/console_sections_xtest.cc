@@ -150,6 +150,153 @@ TEST_F (ConsoleSectionsTest, EachStripBindsTheSectionsOfItsKind)
 	EXPECT_EQ (req.height, (int) (132 * sc));
 }
 
+namespace {
+
+/* a widget's place and size in its section */
+struct Box {
+	double x, y, w, h;
+};
+
+void
+expect_box (MartenWidget const* wd, Box const& b, std::string const& what)
+{
+	/* the products with the scale are formed in single precision */
+	double const tol = 1e-4;
+	EXPECT_NEAR (wd->position ().x, b.x, tol) << what;
+	EXPECT_NEAR (wd->position ().y, b.y, tol) << what;
+	EXPECT_NEAR (wd->rect ().width (), b.w, tol) << what;
+	EXPECT_NEAR (wd->rect ().height (), b.h, tol) << what;
+}
+
+/* the strip scale for the length of a test */
+struct Scale {
+	double old;
+	explicit Scale (double s)
+		: old (UIConfiguration::instance ().get_marten_strip_scale ())
+	{
+		UIConfiguration::instance ().set_marten_strip_scale (s);
+	}
+	~Scale () { UIConfiguration::instance ().set_marten_strip_scale (old); }
+};
+
+} // namespace
+
+/* Each section laid out on its own canvas at a strip scale: the sizes and
+ * places follow the scale, the meter bar keeps its 8 pixels and the dots
+ * their whole-pixel pitch. */
+TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
+{
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t);
+	struct FaderCase {
+		float s, width;
+		Box slate, bar, dot0, dot8;
+	} const faders[] = {
+		{ 1, 104, { 3, 40, 98, 21 }, { 47, 142, 8, 163 }, { 83, 178, 9, 7 }, { 83, 258, 9, 7 } },
+		{ 1, 130, { 3, 40, 124, 21 }, { 47, 142, 8, 163 }, { 83, 178, 9, 7 }, { 83, 258, 9, 7 } },
+		{ 1.5f,
+		  156,
+		  { 4.5, 60, 147, 31.5 },
+		  { 70, 213, 8, 244.5 },
+		  { 124.5, 267, 13, 11 },
+		  { 124.5, 267 + 8 * 15, 13, 11 } },
+		{ 0.7f,
+		  72,
+		  { 2.1, 28, 67.8, 14.7 },
+		  { 32, 99.4, 8, 114.1 },
+		  { 58.1, 124.6, 6, 5 },
+		  { 58.1, 124.6 + 8 * 7, 6, 5 } },
+	};
+	for (FaderCase const& c : faders) {
+		Scale sc (c.s);
+		MartenStripFaderCanvas canvas (t);
+		canvas.set_route (t->route (), false);
+		MartenStripFader* f = canvas.fader_section ();
+		f->scale_strip_to (c.width, 328 * c.s);
+		std::string const at =
+			"fader section at " + std::to_string (c.s) + ", width " + std::to_string (c.width);
+		expect_box (f->slate, c.slate, at + ": slate");
+		expect_box (f->meter_bar, c.bar, at + ": meter bar");
+		expect_box (f->redux_dots[0], c.dot0, at + ": top dot");
+		expect_box (f->redux_dots[8], c.dot8, at + ": bottom dot");
+		EXPECT_FLOAT_EQ (f->redux_dots[4]->threshold, (float) pow (10, -4.2 / 20)) << at;
+	}
+
+	{
+		Scale sc (1.5);
+		MartenEQCanvas canvas (t);
+		canvas.set_route (t->route (), false);
+		MartenEQ* eq = canvas.eq ();
+		eq->scale_strip_to (MartenStripCanvas::scaled (104, 1.5f), MartenStripCanvas::scaled (235, 1.5f));
+		EXPECT_EQ (MartenStripCanvas::scaled (235, 1.5f), 352);
+		expect_box (eq->lp_filter_knob, { 91.5, 309, 33, 33 }, "low-pass at 1.5");
+		expect_box (eq->gain_knobs[3], { 91.5, 45, 33, 33 }, "top gain at 1.5");
+		expect_box (eq->freq_knobs[0], { 25.5, 217.5, 33, 33 }, "bottom frequency at 1.5");
+	}
+
+	shared_ptr<SORREL::Route> mb = s->get_marten (0);
+	MixerStrip* b = strip (mb->name ());
+	ASSERT_TRUE (b);
+	{
+		Scale sc (1);
+		MartenBusStripCanvas track (t), mix (b), master (m->master_strip ());
+		track.set_route (t->route (), false);
+		mix.set_route (mb, false);
+		master.set_route (s->master_out (), false);
+		EXPECT_EQ (track.natural_height (), 235.f);
+		EXPECT_EQ (mix.natural_height (), 210.f);
+		EXPECT_EQ (master.natural_height (), 132.f);
+		auto bus = [] (MartenBusStripCanvas& c) { return static_cast<MartenBusStrip*> (c.section ()); };
+		MartenBusStrip* tb = bus (track);
+		tb->scale_strip_to (104, 235);
+		expect_box (tb->send_knobs[0], { 4, 3, 21, 21 }, "track send 1");
+		expect_box (tb->bus_toggles[0], { 25, 5, 17, 17 }, "track lamp 1");
+		expect_box (tb->bus_labels[0], { 42, 4, 52, 17 }, "track label 1");
+		expect_box (tb->send_knobs[4], { 4, 81, 21, 21 }, "track send 5");
+		expect_box (tb->send_knobs[11], { 21, 213, 21, 21 }, "track send 12");
+		expect_box (tb->bus_toggles[11], { 3, 215, 17, 17 }, "track lamp 12");
+		expect_box (tb->bus_labels[11], { 42, 214, 52, 17 }, "track label 12");
+		EXPECT_EQ (tb->bus_toggles[11]->bus_number, 12);
+
+		MartenBusStrip* xb = bus (mix);
+		xb->scale_strip_to (104, 210);
+		expect_box (xb->eq_in_toggle, { 6, 4, 34, 17 }, "mix bus EQ");
+		expect_box (xb->bus_tone_knobs[0], { 10, 32, 21, 21 }, "mix bus low");
+		expect_box (xb->bus_tone_knobs[1], { 41.5, 20, 21, 21 }, "mix bus mid");
+		expect_box (xb->bus_tone_knobs[2], { 74, 8, 21, 21 }, "mix bus high");
+		expect_box (xb->width_knob, { 74, 36, 23, 23 }, "mix bus width");
+		expect_box (xb->drive_knob, { 40.5, 100, 23, 23 }, "mix bus drive");
+		expect_box (xb->saturation_meter, { 6, 67, 92, 45 }, "mix bus needle");
+		expect_box (xb->fx_send_knobs[3], { 21, 186, 21, 21 }, "mix bus send to 12");
+		EXPECT_EQ (xb->fx_bus_labels[0]->bus_route, s->get_marten (8)) << "mix bus 1 sends to mix bus 9";
+		EXPECT_EQ (xb->fx_bus_toggles[0]->bus_number, -1);
+
+		MartenBusStrip* mm = bus (master);
+		mm->scale_strip_to (104, 132);
+		expect_box (mm->drive_knob, { 40.5, 91, 23, 23 }, "master drive");
+		expect_box (mm->saturation_meter, { 6, 58, 92, 45 }, "master needle");
+		expect_box (mm->limiter_in_toggle, { 52, 112, 45, 17 }, "master limiter");
+		for (int k = 0; k < 6; ++k) {
+			expect_box (mm->limiter_dots[k], { 10.0 + 7 * k, 117, 6, 9 },
+				    "limiter lamp " + std::to_string (k));
+		}
+		EXPECT_NEAR (mm->limiter_dots[5]->threshold, 0.54954, 1e-5);
+	}
+	{
+		Scale sc (1.25);
+		MartenBusStripCanvas master (m->master_strip ());
+		master.set_route (s->master_out (), false);
+		MartenBusStrip* mm = static_cast<MartenBusStrip*> (master.section ());
+		mm->scale_strip_to (130, 165);
+		for (int k = 0; k < 6; ++k) {
+			expect_box (mm->limiter_dots[k], { 17.0 + 8 * k, 146, 7, 11 },
+				    "limiter lamp at 1.25 " + std::to_string (k));
+		}
+		EXPECT_DOUBLE_EQ (mm->saturation_meter->rect ().width (), 115);
+		EXPECT_DOUBLE_EQ (mm->saturation_meter->position ().x, 6);
+	}
+}
+
 TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 {
 	m->switch_strip_eqs (false);
