@@ -297,6 +297,63 @@ TEST_F (ConsoleSectionsTest, TheSectionsLayOutTheirWidgetsForTheStripScale)
 	}
 }
 
+namespace {
+
+/* a section canvas painted off the screen */
+Cairo::RefPtr<Cairo::ImageSurface>
+painted (MartenStripCanvas& c, float w, float h)
+{
+	c.section ()->scale_strip_to (w, h);
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, (int) w, (int) h);
+	static_cast<SorrelCanvas::Canvas&> (c).render (SorrelCanvas::Rect (0, 0, w, h), Cairo::Context::create (img));
+	return img;
+}
+
+int
+differing (Cairo::RefPtr<Cairo::ImageSurface> const& a, Cairo::RefPtr<Cairo::ImageSurface> const& b, int x0, int y0,
+	   int x1, int y1)
+{
+	int n = 0;
+	for (int y = y0; y < y1; ++y) {
+		uint32_t const* ra = (uint32_t const*) (a->get_data () + y * a->get_stride ());
+		uint32_t const* rb = (uint32_t const*) (b->get_data () + y * b->get_stride ());
+		for (int x = x0; x < x1; ++x) {
+			n += ra[x] != rb[x];
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+/* "flat-buttons" takes the left-edge shadow away at the next layout. */
+TEST_F (ConsoleSectionsTest, FlatButtonsTakeTheSectionsLeftShadowAway)
+{
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	float const sc = (float) cfg.get_marten_strip_scale ();
+	bool const flat = cfg.get_flat_buttons (), boxy = cfg.get_boxy_buttons ();
+	cfg.set_flat_buttons (false);
+	cfg.set_boxy_buttons (false);
+	MartenStripFaderCanvas fader (t);
+	MartenBusStripCanvas bus (t);
+	fader.set_route (t->route (), false);
+	bus.set_route (t->route (), false);
+	float const w = MartenStripCanvas::scaled (104, sc);
+	auto const fader_plain = painted (fader, w, 328 * sc);
+	auto const bus_plain = painted (bus, w, 235 * sc);
+
+	cfg.set_flat_buttons (true);
+	auto const fader_flat = painted (fader, w, 328 * sc);
+	auto const bus_flat = painted (bus, w, 235 * sc);
+	EXPECT_GT (differing (fader_plain, fader_flat, 0, 0, 3, 30), 60) << "the fader section's left shadow";
+	EXPECT_GT (differing (bus_plain, bus_flat, 0, 0, 2, 30), 40) << "the bus section's left shadow";
+
+	cfg.set_flat_buttons (flat);
+	cfg.set_boxy_buttons (boxy);
+}
+
 TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 {
 	m->switch_strip_eqs (false);
