@@ -15,6 +15,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 
@@ -600,15 +601,17 @@ Marten_BusToggle::set_bus_route (boost::shared_ptr<Route> bus)
 }
 
 void
-Marten_BusToggle::route_gui_changed (Kiln::PropertyChange const&)
+Marten_BusToggle::route_gui_changed (Kiln::PropertyChange const& what)
 {
-	color_handler ();
+	if (what.contains (Properties::color)) {
+		color_handler ();
+	}
 }
 
 void
-Marten_BusToggle::property_changed (Kiln::PropertyChange const&)
+Marten_BusToggle::property_changed (Kiln::PropertyChange const& what)
 {
-	if (bus_route) {
+	if (bus_route && what.contains (Properties::name)) {
 		label = bus_route->name ();
 		redraw ();
 	}
