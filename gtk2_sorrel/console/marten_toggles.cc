@@ -1,6 +1,7 @@
 /* Toggles and buttons of the console sections, the mix-bus assign
  * switches and labels, and the compressor mode selector and legend. */
 #include <cmath>
+#include <iostream>
 
 #include <gtkmm/toggleaction.h>
 #include <pangomm/layout.h>
@@ -695,7 +696,7 @@ MartenModeSelector::set_route (boost::shared_ptr<Route> route, boost::shared_ptr
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		Kiln::debug << "NO auto ctrl" << endmsg;
+		std::cout << "NO auto ctrl" << std::endl;
 		return;
 	}
 	shown_value = (float) c->get_value ();

@@ -424,6 +424,20 @@ TEST_F (StripTest, BusToggleHandlersIgnoreOtherProperties)
 	t->route_gui_changed (Kiln::PropertyChange (SORREL::Properties::color));
 }
 
+TEST_F (StripTest, AModeSelectorWithoutControlSaysSoOnStandardOutput)
+{
+	TestStrip* s = canvas->strip ();
+	double const before = track->comp_mode_control ()->get_value ();
+	testing::internal::CaptureStdout ();
+	s->mode->set_route (track, boost::shared_ptr<SORREL::AutomationControl> ());
+	std::string const out = testing::internal::GetCapturedStdout ();
+	EXPECT_NE (out.find ("NO auto ctrl\n"), std::string::npos) << out;
+	EXPECT_STREQ (s->mode->mode_name (), "Leveler") << "unbound, it shows the first mode";
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (track->comp_mode_control ()->get_value (), before) << "and scrolling reaches no control";
+	s->mode->set_route (track, track->comp_mode_control ());
+}
+
 TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
 {
 	TestStrip* s = canvas->strip ();
