@@ -1,6 +1,7 @@
 /* Toggles and buttons of the console sections, the mix-bus assign
  * switches and labels, and the compressor mode selector and legend. */
 #include <cmath>
+#include <iostream>
 
 #include <gtkmm/toggleaction.h>
 #include <pangomm/layout.h>
@@ -15,6 +16,7 @@
 #include "kiln/error.h"
 #include "kiln/event_loop.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/route_group.h"
 #include "sorrel/session.h"
 #include "sorrel/vca.h"
 
@@ -600,15 +602,17 @@ Marten_BusToggle::set_bus_route (boost::shared_ptr<Route> bus)
 }
 
 void
-Marten_BusToggle::route_gui_changed (Kiln::PropertyChange const&)
+Marten_BusToggle::route_gui_changed (Kiln::PropertyChange const& what)
 {
-	color_handler ();
+	if (what.contains (Properties::color)) {
+		color_handler ();
+	}
 }
 
 void
-Marten_BusToggle::property_changed (Kiln::PropertyChange const&)
+Marten_BusToggle::property_changed (Kiln::PropertyChange const& what)
 {
-	if (bus_route) {
+	if (bus_route && what.contains (Properties::name)) {
 		label = bus_route->name ();
 		redraw ();
 	}
@@ -692,7 +696,7 @@ MartenModeSelector::set_route (boost::shared_ptr<Route> route, boost::shared_ptr
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		Kiln::debug << "NO auto ctrl" << endmsg;
+		std::cout << "NO auto ctrl" << std::endl;
 		return;
 	}
 	shown_value = (float) c->get_value ();

@@ -395,6 +395,49 @@ TEST_F (StripTest, BusAssignGestures)
 	EXPECT_DOUBLE_EQ (Marten_BusLabel::label_alpha ("Marten 2"), 0.48);
 }
 
+/* the mix bus's change handlers act only on the property they follow */
+TEST_F (StripTest, BusToggleHandlersIgnoreOtherProperties)
+{
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (1);
+	ASSERT_TRUE (b);
+	ASSERT_EQ (s->bus_label[1]->label, b->name ());
+	uint32_t const old_colour = b->presentation_info ().color ();
+	b->presentation_info ().set_color (0x20c040ff);
+	Marten_BusToggle* t = s->bus[1];
+	t->led_color[0] = t->led_color[1] = t->led_color[2] = 0.5;
+
+	t->route_gui_changed (Kiln::PropertyChange (SORREL::Properties::order));
+	EXPECT_DOUBLE_EQ (t->led_color[0], 0.5) << "an order change leaves the LED";
+	t->route_gui_changed (Kiln::PropertyChange (SORREL::Properties::color));
+	EXPECT_NEAR (t->led_color[0], 0x20 / 255.0, 1e-6);
+	EXPECT_NEAR (t->led_color[1], 0xc0 / 255.0, 1e-6);
+	EXPECT_NEAR (t->led_color[2], 0x40 / 255.0, 1e-6);
+
+	s->bus_label[1]->label = "stale";
+	s->bus_label[1]->property_changed (Kiln::PropertyChange (SORREL::Properties::color));
+	EXPECT_EQ (s->bus_label[1]->label, "stale") << "a colour change leaves the name";
+	s->bus_label[1]->property_changed (Kiln::PropertyChange (SORREL::Properties::name));
+	EXPECT_EQ (s->bus_label[1]->label, b->name ());
+
+	b->presentation_info ().set_color (old_colour);
+	t->route_gui_changed (Kiln::PropertyChange (SORREL::Properties::color));
+}
+
+TEST_F (StripTest, AModeSelectorWithoutControlSaysSoOnStandardOutput)
+{
+	TestStrip* s = canvas->strip ();
+	double const before = track->comp_mode_control ()->get_value ();
+	testing::internal::CaptureStdout ();
+	s->mode->set_route (track, boost::shared_ptr<SORREL::AutomationControl> ());
+	std::string const out = testing::internal::GetCapturedStdout ();
+	EXPECT_NE (out.find ("NO auto ctrl\n"), std::string::npos) << out;
+	EXPECT_STREQ (s->mode->mode_name (), "Leveler") << "unbound, it shows the first mode";
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (track->comp_mode_control ()->get_value (), before) << "and scrolling reaches no control";
+	s->mode->set_route (track, track->comp_mode_control ());
+}
+
 TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
 {
 	TestStrip* s = canvas->strip ();
