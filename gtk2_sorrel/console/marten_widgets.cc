@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include <pangomm/layout.h>
 
@@ -167,7 +168,7 @@ MartenKnob::set_controllable (boost::shared_ptr<Stripable> s, boost::shared_ptr<
 	_ctrl = c;
 	_binding_proxy.set_controllable (c);
 	if (!c) {
-		Kiln::debug << "NO auto ctrl" << endmsg;
+		std::cout << "NO auto ctrl" << std::endl;
 		return;
 	}
 	normal_position = (float) c->internal_to_interface (c->normal (), false);

@@ -436,6 +436,15 @@ TEST_F (StripTest, AModeSelectorWithoutControlSaysSoOnStandardOutput)
 	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
 	EXPECT_EQ (track->comp_mode_control ()->get_value (), before) << "and scrolling reaches no control";
 	s->mode->set_route (track, track->comp_mode_control ());
+
+	/* a knob bound without a control says the same */
+	MartenKnob* k = s->gain[0];
+	boost::shared_ptr<SORREL::AutomationControl> const kept = k->control ();
+	testing::internal::CaptureStdout ();
+	k->set_controllable (track, boost::shared_ptr<SORREL::AutomationControl> ());
+	std::string const kout = testing::internal::GetCapturedStdout ();
+	EXPECT_NE (kout.find ("NO auto ctrl\n"), std::string::npos) << kout;
+	k->set_controllable (track, kept);
 }
 
 TEST_F (StripTest, MuteAndSoloButtonsShowWhyTheRouteIsMutedOrSoloed)
