@@ -132,7 +132,8 @@ private:
 class SoundFileBrowser : public SorrelDialog
 {
 public:
-	SoundFileBrowser (std::string const& title, SORREL::Session*);
+	/* the flag goes on to the information pane */
+	SoundFileBrowser (std::string const& title, SORREL::Session*, bool persistent);
 	~SoundFileBrowser ();
 
 	void set_session (SORREL::Session*) override;
