@@ -579,6 +579,7 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 		},
 		false);
 	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
+	_chooser.signal_update_preview ().connect (sigc::mem_fun (*this, &SoundFileBrowser::update_preview));
 	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
 	set_session (s);
 	selection_changed ();
@@ -827,11 +828,22 @@ SoundFileBrowser::selection_changed ()
 		_preview_path = shown;
 		_preview.stop_audition ();
 		_preview_ok = _preview.setup_labels (shown);
-		if (_preview_ok && _preview.autoplay ()) {
-			Glib::signal_idle ().connect (sigc::mem_fun (_preview, &SoundFileBox::audition_oneshot));
-		}
 	}
 	_import_button->set_sensitive (!files.empty () && _preview_ok && _session);
+}
+
+void
+SoundFileBrowser::update_preview ()
+{
+	std::string const path = _chooser.get_preview_filename ();
+	/* the chooser tells again for the same file: it plays once */
+	if (path == _previewed_path) {
+		return;
+	}
+	_previewed_path = path;
+	if (_preview.setup_labels (path) && _preview.autoplay ()) {
+		Glib::signal_idle ().connect (sigc::mem_fun (_preview, &SoundFileBox::audition_oneshot), 200);
+	}
 }
 
 void

@@ -164,6 +164,10 @@ public:
 	Gtk::VBox& meter_packer () { return _meter_packer; }
 	sigc::connection metering_connection () const { return _metering_connection; }
 
+	/* the chooser's file under the cursor: shown, and played when
+	 * auto-play is on */
+	void update_preview ();
+
 	/* the tag page's handlers */
 	void found_search_clicked ();
 	void found_list_view_selected ();
@@ -203,6 +207,7 @@ private:
 	/* the file the pane shows, and whether it could */
 	bool _preview_shown = false;
 	std::string _preview_path;
+	std::string _previewed_path;
 	bool _preview_ok = false;
 	/* where the last browser closed was: the next opens there */
 	static std::string persistent_folder;

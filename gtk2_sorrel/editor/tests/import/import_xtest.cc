@@ -2456,6 +2456,38 @@ TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 	}
 }
 
+/* The file under the chooser's cursor is shown in the pane and, with
+ * auto-play on, played once however often the chooser tells of it. */
+TEST_F (ImportTest, ThePreviewPlaysOnceOnlyWithAutoPlay)
+{
+	std::string const take = home + "/stereo/take2.wav";
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on);
+		SoundFileChooser chooser ("Choose", s);
+		chooser.preview ().autoplay_button ().set_active (on);
+		int starts = 0;
+		Kiln::ScopedConnectionList c;
+		s->AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
+		Gtk::FileChooserWidget& fc = chooser.chooser ();
+		fc.set_current_folder (home + "/stereo");
+		ASSERT_TRUE (run_until ([&] {
+			fc.select_filename (take);
+			return fc.get_preview_filename () == take;
+		}));
+		for (int i = 0; i < 3; ++i) {
+			g_signal_emit_by_name (fc.gobj (), "update-preview");
+		}
+		EXPECT_EQ ("2", chooser.preview ().channels ().get_text ());
+		if (on) {
+			ASSERT_TRUE (run_until ([&] { return starts > 0; }));
+		}
+		run_pending ();
+		EXPECT_EQ (on ? 1 : 0, starts);
+		s->cancel_audition ();
+		run_pending ();
+	}
+}
+
 /* Leaving is Escape's or the window's: the button row holds only the
  * answer that takes the choice. */
 TEST_F (ImportTest, TheBrowsersButtonRowHasNoClose)
