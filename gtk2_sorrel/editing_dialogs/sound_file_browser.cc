@@ -488,10 +488,11 @@ SoundFileBox::save_tags (std::vector<std::string> const& tags)
 	SORREL::Library->save_changes ();
 }
 
-SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s)
+SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s, bool persistent)
 	: SorrelDialog (title, false)
 	, _found_list (Gtk::ListStore::create (_found_columns))
 	, _chooser (Gtk::FILE_CHOOSER_ACTION_OPEN)
+	, _preview (persistent)
 	, _found_search_btn (_ ("Search"))
 	, _found_list_view (_found_list)
 {
@@ -566,11 +567,19 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	get_vbox ()->pack_start (_chooser_and_preview, true, true);
 	set_default_size (900, 600);
 
-	add_button (Gtk::Stock::CLOSE, Gtk::RESPONSE_CLOSE);
 	_import_button = add_button (_ ("Import"), Gtk::RESPONSE_OK);
 	_import_button->set_tooltip_text (_ ("Press to import selected files"));
 	set_wmclass ("import", "MartenZeta");
+	/* closing the window answers as Escape does, ahead of any run's own
+	 * handler, so that a caller sees one answer for leaving */
+	signal_delete_event ().connect (
+		[this] (GdkEventAny*) {
+			response (Gtk::RESPONSE_CLOSE);
+			return true;
+		},
+		false);
 	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
+	_chooser.signal_update_preview ().connect (sigc::mem_fun (*this, &SoundFileBrowser::update_preview));
 	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
 	set_session (s);
 	selection_changed ();
@@ -819,11 +828,22 @@ SoundFileBrowser::selection_changed ()
 		_preview_path = shown;
 		_preview.stop_audition ();
 		_preview_ok = _preview.setup_labels (shown);
-		if (_preview_ok && _preview.autoplay ()) {
-			Glib::signal_idle ().connect (sigc::mem_fun (_preview, &SoundFileBox::audition_oneshot));
-		}
 	}
 	_import_button->set_sensitive (!files.empty () && _preview_ok && _session);
+}
+
+void
+SoundFileBrowser::update_preview ()
+{
+	std::string const path = _chooser.get_preview_filename ();
+	/* the chooser tells again for the same file: it plays once */
+	if (path == _previewed_path) {
+		return;
+	}
+	_previewed_path = path;
+	if (_preview.setup_labels (path) && _preview.autoplay ()) {
+		Glib::signal_idle ().connect (sigc::mem_fun (_preview, &SoundFileBox::audition_oneshot), 200);
+	}
 }
 
 void
@@ -862,7 +882,7 @@ SoundFileChooser::on_hide ()
 }
 
 SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s)
-	: SoundFileBrowser (title, s)
+	: SoundFileBrowser (title, s, false)
 {
 	_chooser.set_select_multiple (false);
 	_found_list_view.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
@@ -899,8 +919,8 @@ importmode2string (Editing::ImportMode mode)
 }
 
 SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, uint32_t selected_audio_tracks,
-				uint32_t selected_midi_tracks, bool, Editing::ImportMode mode_hint)
-	: SoundFileBrowser (title, s)
+				uint32_t selected_midi_tracks, bool persistent, Editing::ImportMode mode_hint)
+	: SoundFileBrowser (title, s, persistent)
 	, _options (1, 1, false)
 	, _copy_to_session (_ ("Copy files to session"))
 	, _tempo_map_button (_ ("Use MIDI Tempo Map (if defined)"))

@@ -132,7 +132,8 @@ private:
 class SoundFileBrowser : public SorrelDialog
 {
 public:
-	SoundFileBrowser (std::string const& title, SORREL::Session*);
+	/* the flag goes on to the information pane */
+	SoundFileBrowser (std::string const& title, SORREL::Session*, bool persistent);
 	~SoundFileBrowser ();
 
 	void set_session (SORREL::Session*) override;
@@ -162,6 +163,10 @@ public:
 	GainMeter* gain_meter () const { return _gain_meter.get (); }
 	Gtk::VBox& meter_packer () { return _meter_packer; }
 	sigc::connection metering_connection () const { return _metering_connection; }
+
+	/* the chooser's file under the cursor: shown, and played when
+	 * auto-play is on */
+	void update_preview ();
 
 	/* the tag page's handlers */
 	void found_search_clicked ();
@@ -202,6 +207,7 @@ private:
 	/* the file the pane shows, and whether it could */
 	bool _preview_shown = false;
 	std::string _preview_path;
+	std::string _previewed_path;
 	bool _preview_ok = false;
 	/* where the last browser closed was: the next opens there */
 	static std::string persistent_folder;

@@ -2400,12 +2400,22 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 }
 
 /* The chooser's run ends with OK for a file activated in it (a double
- * click) and with Close for Escape. */
+ * click), and with Close for Escape and for the window's own close. */
 TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 {
 	std::string const take = home + "/stereo/take2.wav";
-	for (int want : { Gtk::RESPONSE_OK, Gtk::RESPONSE_CLOSE }) {
-		SCOPED_TRACE (want);
+	enum How { Activate, Escape, CloseWindow };
+	struct Case {
+		How how;
+		int want;
+	} const cases[] = {
+		{ Activate, Gtk::RESPONSE_OK },
+		{ Escape, Gtk::RESPONSE_CLOSE },
+		{ CloseWindow, Gtk::RESPONSE_CLOSE },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.how);
+		int const want = k.want;
 		SoundFileChooser chooser ("Choose", nullptr);
 		Gtk::FileChooserWidget& fc = chooser.chooser ();
 		fc.set_current_folder (home + "/stereo");
@@ -2413,9 +2423,20 @@ TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 		/* a generous limit, after which Escape ends the run anyway */
 		sigc::connection c = Glib::signal_timeout ().connect (
 			[&] {
-				if (++polls > 3000 || (want == Gtk::RESPONSE_CLOSE && chooser.get_mapped ())) {
+				if (k.how == CloseWindow && polls < 3000 && chooser.get_mapped ()) {
+					GdkEvent* ev = gdk_event_new (GDK_DELETE);
+					ev->any.window = GDK_WINDOW (g_object_ref (chooser.get_window ()->gobj ()));
+					ev->any.send_event = TRUE;
+					gtk_main_do_event (ev);
+					gdk_event_free (ev);
+					return false;
+				}
+				if (++polls > 3000 || (k.how == Escape && chooser.get_mapped ())) {
 					press (chooser, GDK_Escape);
 					return false;
+				}
+				if (k.how == CloseWindow) {
+					return true;
 				}
 				if (fc.get_filenames ().empty ()) {
 					fc.select_filename (take);
@@ -2433,6 +2454,54 @@ TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 			EXPECT_EQ (take, chooser.get_filename ());
 		}
 	}
+}
+
+/* The file under the chooser's cursor is shown in the pane and, with
+ * auto-play on, played once however often the chooser tells of it. */
+TEST_F (ImportTest, ThePreviewPlaysOnceOnlyWithAutoPlay)
+{
+	std::string const take = home + "/stereo/take2.wav";
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on);
+		SoundFileChooser chooser ("Choose", s);
+		chooser.preview ().autoplay_button ().set_active (on);
+		int starts = 0;
+		Kiln::ScopedConnectionList c;
+		s->AuditionActive.connect_same_thread (c, [&] (bool yes) { starts += yes ? 1 : 0; });
+		Gtk::FileChooserWidget& fc = chooser.chooser ();
+		fc.set_current_folder (home + "/stereo");
+		ASSERT_TRUE (run_until ([&] {
+			fc.select_filename (take);
+			return fc.get_preview_filename () == take;
+		}));
+		for (int i = 0; i < 3; ++i) {
+			g_signal_emit_by_name (fc.gobj (), "update-preview");
+		}
+		EXPECT_EQ ("2", chooser.preview ().channels ().get_text ());
+		if (on) {
+			ASSERT_TRUE (run_until ([&] { return starts > 0; }));
+		}
+		run_pending ();
+		EXPECT_EQ (on ? 1 : 0, starts);
+		s->cancel_audition ();
+		run_pending ();
+	}
+}
+
+/* Leaving is Escape's or the window's: the button row holds only the
+ * answer that takes the choice. */
+TEST_F (ImportTest, TheBrowsersButtonRowHasNoClose)
+{
+	SoundFileChooser chooser ("Choose", nullptr);
+	std::vector<std::string> labels;
+	for (Gtk::Widget* w : chooser.get_action_area ()->get_children ()) {
+		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
+			labels.push_back (b->get_label ());
+		}
+	}
+	std::sort (labels.begin (), labels.end ());
+	EXPECT_EQ ((std::vector<std::string> { "Import", "gtk-ok" }), labels);
+	EXPECT_EQ ("Press to import selected files", chooser.import_button ().get_tooltip_text ());
 }
 
 /* The tag page finds the files that carry every tag typed (each tag
