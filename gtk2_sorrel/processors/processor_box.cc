@@ -330,6 +330,17 @@ ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const, Gtk::Select
 	return true;
 }
 
+namespace {
+
+/* LADSPA plug-ins are told apart by their number, LV2 ones by their URI */
+std::string
+plugin_id_text (Plugin const& p)
+{
+	return p.type_name () == "lv2" ? p.label () : std::to_string (p.unique_id ());
+}
+
+} // namespace
+
 bool
 ProcessorEntry::can_copy_state (Guikit::DnDVBoxChild* o) const
 {
@@ -339,11 +350,17 @@ ProcessorEntry::can_copy_state (Guikit::DnDVBoxChild* o) const
 	}
 	boost::shared_ptr<PluginInsert> a = boost::dynamic_pointer_cast<PluginInsert> (_processor);
 	boost::shared_ptr<PluginInsert> b = boost::dynamic_pointer_cast<PluginInsert> (other->_processor);
-	if (!a || !b || !a->plugin () || !b->plugin () || a->plugin ()->type_name () != b->plugin ()->type_name ()) {
+	if (!a || !b || a->type () != b->type () || !a->plugin () || !b->plugin ()) {
 		return false;
 	}
-	return a->plugin ()->label () == b->plugin ()->label () &&
-	       a->plugin ()->unique_id () == b->plugin ()->unique_id ();
+	std::string const ia = plugin_id_text (*a->plugin ());
+	std::string const ib = plugin_id_text (*b->plugin ());
+	/* the stages of one channel strip family share their settings */
+	if (a->strip_kind () == 1 && b->strip_kind () == 1 &&
+	    std::atoi (ia.c_str ()) % 4 == std::atoi (ib.c_str ()) % 4) {
+		return true;
+	}
+	return ia == ib;
 }
 
 PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* parent, boost::shared_ptr<PluginInsert> p,
@@ -1054,15 +1071,8 @@ ProcessorBox::object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEnt
 		if (!other || !position || !other->can_copy_state (position)) {
 			return;
 		}
-		boost::shared_ptr<Processor> target = position->processor ();
-		std::string const id = target->id ().to_s ();
-		std::unique_ptr<XMLNode> state (&other->processor ()->get_state ());
-		state->remove_nodes_and_delete ("Processor");
-		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
-		target->set_state (*state, Kiln::Stateful::loading_state_version);
-		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
-		/* the target stays the processor it was */
-		target->set_id (id);
+		copy_plugin_state (other->processor (),
+				   boost::dynamic_pointer_cast<PluginInsert> (position->processor ()));
 		return;
 	}
 	boost::shared_ptr<Processor> before = find_drop_position (position);
@@ -1083,6 +1093,35 @@ ProcessorBox::object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEnt
 			other->delete_dragged_processors (pl);
 		}
 	}
+}
+
+void
+ProcessorBox::copy_plugin_state (boost::shared_ptr<Processor> from, boost::shared_ptr<PluginInsert> target)
+{
+	if (!from || !target) {
+		return;
+	}
+	std::string const id = target->id ().to_s ();
+	std::unique_ptr<XMLNode> state (&from->get_state ());
+	if (target->strip_kind () == 1) {
+		/* a strip stage keeps its own name, pins and routing */
+		state->set_property ("ignore-name", true);
+		for (uint32_t n = 0; n < target->get_count (); ++n) {
+			state->remove_nodes_and_delete (string_compose ("InputMap-%1", n));
+			state->remove_nodes_and_delete (string_compose ("OutputMap-%1", n));
+		}
+		for (char const* c :
+		     { "ConfiguredInput", "ConfiguredOutput", "CustomSinks", "PresetOutput", "ThruMap" }) {
+			state->remove_nodes_and_delete (c);
+		}
+	}
+	state->remove_nodes_and_delete ("Processor");
+	Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
+	target->set_state (*state, Kiln::Stateful::loading_state_version);
+	Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+	/* the target stays the processor it was (while ids regenerate,
+	 * set_id would make a new one) */
+	target->set_id (id);
 }
 
 void
