@@ -15,8 +15,11 @@
 #include "kiln/tsan_lock.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/return.h"
@@ -26,6 +29,8 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_entry_parts.h"
@@ -50,6 +55,42 @@ plugin_info_of (Plugin const& p)
 		}
 	}
 	return std::shared_ptr<PluginInfo> ();
+}
+
+/* whom an external send feeds: the one pretty name all its connections
+ * share (a side chain's), else the bracketed part of its name */
+std::string
+send_target (Send const& s)
+{
+	if (s.remove_on_disconnect () && s.output () && AudioEngine::instance ()) {
+		std::string target;
+		bool differ = false;
+		for (Port* port : s.output ()->ports ()) {
+			std::vector<std::string> c;
+			port->get_connections (c);
+			for (std::string const& other : c) {
+				std::string const pn = AudioEngine::instance ()->get_pretty_name_by_name (other);
+				if (pn.empty ()) {
+					continue;
+				}
+				if (target.empty ()) {
+					target = pn;
+				} else if (pn != target) {
+					differ = true;
+				}
+			}
+		}
+		if (!target.empty () && !differ) {
+			return target;
+		}
+	}
+	std::string const n = s.name ();
+	std::string::size_type const open = n.find ('[');
+	if (open == std::string::npos) {
+		return n;
+	}
+	std::string::size_type const close = n.find (']', open + 1);
+	return n.substr (open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
 bool
@@ -122,6 +163,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 									    ~SorrelWidgets::SorrelButton::Indicator));
 		_is_stub = true;
 	}
+	if (boost::dynamic_pointer_cast<PeakMeter> (p)) {
+		_button.set_elements (SorrelWidgets::SorrelButton::Element (_button.elements () &
+									    ~SorrelWidgets::SorrelButton::Indicator));
+	}
 	if (pi && pi->plugin ()) {
 		if (std::shared_ptr<PluginInfo> info = plugin_info_of (*pi->plugin ())) {
 			_preset_drag_item.reset (new PluginPreset (info));
@@ -156,6 +201,11 @@ ProcessorEntry::~ProcessorEntry ()
 std::string
 ProcessorEntry::name (Width w) const
 {
+	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+	if (send && !boost::dynamic_pointer_cast<InternalSend> (send)) {
+		std::string const t = send_target (*send);
+		return ">" + (w == Wide ? t : Kiln::short_version (t, 5));
+	}
 	std::string n = _processor->name ();
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor);
 	bool const star = pi && pi->get_count () > 1 && !pi->is_channelstrip ();
@@ -196,6 +246,18 @@ ProcessorEntry::setup_visuals ()
 		_button.set_name ("processor stub");
 		return;
 	}
+	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+	if (send && send->remove_on_disconnect ()) {
+		_button.set_name ("processor sidechain");
+		return;
+	}
+	boost::shared_ptr<InternalSend> aux = boost::dynamic_pointer_cast<InternalSend> (_processor);
+	if (aux && aux->allow_feedback ()) {
+		_button.set_name ("processor auxfeedback");
+		return;
+	}
+	_button.set_layout_font (
+		SORREL_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_SmallFont ().to_string ()));
 	switch (_position) {
 	case Fader:
 		_button.set_name ("processor fader");
@@ -242,6 +304,14 @@ ProcessorEntry::setup_tooltip ()
 		} else {
 			tip = string_compose (_ ("<b>%1</b>\nDouble-click to show generic GUI.%2"), n, suffix);
 		}
+	} else if (boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+		   send && !boost::dynamic_pointer_cast<InternalSend> (send)) {
+		std::string const full = Glib::Markup::escape_text (send->name ());
+		tip = send->remove_on_disconnect ()
+			      ? string_compose (
+					"<b>&gt; %1</b>\nThis (sidechain) send will be removed when disconnected.",
+					full)
+			      : string_compose ("<b>&gt; %1</b>", full);
 	} else {
 		tip = string_compose ("<b>%1</b>", n);
 	}
