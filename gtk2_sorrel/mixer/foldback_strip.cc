@@ -237,8 +237,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_hide.set_tooltip_text (_ ("Hide Foldback strip"));
 	_previous.set_sensitive (false);
 	_next.set_sensitive (false);
-	_previous.signal_clicked.connect ([this] () { previous_bus (); });
-	_next.signal_clicked.connect ([this] () { next_bus (); });
+	_previous.signal_clicked.connect ([this] () { previous_button_clicked (); });
+	_next.signal_clicked.connect ([this] () { next_button_clicked (); });
 	/* through the action, so its check mark follows */
 	_hide.signal_clicked.connect ([this] () {
 		_hide.set_sensitive (false);
@@ -251,7 +251,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 
 	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
 	_name.set_layout_ellipsize_width (ellipsis_width (width));
-	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::name_button_press), false);
+	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::name_button_button_press),
+						    false);
 
 	show_sends_button->set_text (_ ("Show Sends"));
 
@@ -505,7 +506,7 @@ FoldbackStrip::refresh ()
 }
 
 void
-FoldbackStrip::previous_bus ()
+FoldbackStrip::previous_button_clicked ()
 {
 	std::vector<shared_ptr<Route>> const b = busses ();
 	if (b.size () < 2) {
@@ -525,7 +526,7 @@ FoldbackStrip::previous_bus ()
 }
 
 void
-FoldbackStrip::next_bus ()
+FoldbackStrip::next_button_clicked ()
 {
 	std::vector<shared_ptr<Route>> const b = busses ();
 	if (b.size () < 2) {
@@ -732,7 +733,7 @@ FoldbackStrip::popup (Gtk::Menu* m, GdkEventButton* ev)
 }
 
 bool
-FoldbackStrip::name_button_press (GdkEventButton* ev)
+FoldbackStrip::name_button_button_press (GdkEventButton* ev)
 {
 	if (ev->button == 1) {
 		popup (build_route_select_menu (), ev);

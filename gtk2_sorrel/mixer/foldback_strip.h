@@ -93,8 +93,8 @@ public:
 	/* the session's foldback busses changed, or a route's sends to them */
 	void refresh ();
 
-	void previous_bus ();
-	void next_bus ();
+	void previous_button_clicked ();
+	void next_button_clicked ();
 
 	/* the name button's menus: the other foldback busses, and the bus's
 	 * own commands; the send list's menu */
@@ -157,7 +157,7 @@ private:
 	void setup_comment_button ();
 	void reset_strip_style ();
 	void name_changed ();
-	bool name_button_press (GdkEventButton*);
+	bool name_button_button_press (GdkEventButton*);
 	bool send_button_press (GdkEventButton*);
 	void popup (Gtk::Menu*, GdkEventButton*);
 	void set_sends_gain (int how);

@@ -15,8 +15,11 @@
 #include "kiln/tsan_lock.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/io.h"
+#include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/return.h"
@@ -26,6 +29,8 @@
 #include "sorrel/unknown_processor.h"
 
 #include "config/i18n.h"
+#include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_entry_parts.h"
@@ -50,6 +55,42 @@ plugin_info_of (Plugin const& p)
 		}
 	}
 	return std::shared_ptr<PluginInfo> ();
+}
+
+/* whom an external send feeds: the one pretty name all its connections
+ * share (a side chain's), else the bracketed part of its name */
+std::string
+send_target (Send const& s)
+{
+	if (s.remove_on_disconnect () && s.output () && AudioEngine::instance ()) {
+		std::string target;
+		bool differ = false;
+		for (Port* port : s.output ()->ports ()) {
+			std::vector<std::string> c;
+			port->get_connections (c);
+			for (std::string const& other : c) {
+				std::string const pn = AudioEngine::instance ()->get_pretty_name_by_name (other);
+				if (pn.empty ()) {
+					continue;
+				}
+				if (target.empty ()) {
+					target = pn;
+				} else if (pn != target) {
+					differ = true;
+				}
+			}
+		}
+		if (!target.empty () && !differ) {
+			return target;
+		}
+	}
+	std::string const n = s.name ();
+	std::string::size_type const open = n.find ('[');
+	if (open == std::string::npos) {
+		return n;
+	}
+	std::string::size_type const close = n.find (']', open + 1);
+	return n.substr (open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
 bool
@@ -122,6 +163,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 									    ~SorrelWidgets::SorrelButton::Indicator));
 		_is_stub = true;
 	}
+	if (boost::dynamic_pointer_cast<PeakMeter> (p)) {
+		_button.set_elements (SorrelWidgets::SorrelButton::Element (_button.elements () &
+									    ~SorrelWidgets::SorrelButton::Indicator));
+	}
 	if (pi && pi->plugin ()) {
 		if (std::shared_ptr<PluginInfo> info = plugin_info_of (*pi->plugin ())) {
 			_preset_drag_item.reset (new PluginPreset (info));
@@ -156,6 +201,11 @@ ProcessorEntry::~ProcessorEntry ()
 std::string
 ProcessorEntry::name (Width w) const
 {
+	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+	if (send && !boost::dynamic_pointer_cast<InternalSend> (send)) {
+		std::string const t = send_target (*send);
+		return ">" + (w == Wide ? t : Kiln::short_version (t, 5));
+	}
 	std::string n = _processor->name ();
 	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (_processor);
 	bool const star = pi && pi->get_count () > 1 && !pi->is_channelstrip ();
@@ -196,6 +246,18 @@ ProcessorEntry::setup_visuals ()
 		_button.set_name ("processor stub");
 		return;
 	}
+	boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+	if (send && send->remove_on_disconnect ()) {
+		_button.set_name ("processor sidechain");
+		return;
+	}
+	boost::shared_ptr<InternalSend> aux = boost::dynamic_pointer_cast<InternalSend> (_processor);
+	if (aux && aux->allow_feedback ()) {
+		_button.set_name ("processor auxfeedback");
+		return;
+	}
+	_button.set_layout_font (
+		SORREL_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_SmallFont ().to_string ()));
 	switch (_position) {
 	case Fader:
 		_button.set_name ("processor fader");
@@ -242,6 +304,14 @@ ProcessorEntry::setup_tooltip ()
 		} else {
 			tip = string_compose (_ ("<b>%1</b>\nDouble-click to show generic GUI.%2"), n, suffix);
 		}
+	} else if (boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (_processor);
+		   send && !boost::dynamic_pointer_cast<InternalSend> (send)) {
+		std::string const full = Glib::Markup::escape_text (send->name ());
+		tip = send->remove_on_disconnect ()
+			      ? string_compose (
+					"<b>&gt; %1</b>\nThis (sidechain) send will be removed when disconnected.",
+					full)
+			      : string_compose ("<b>&gt; %1</b>", full);
 	} else {
 		tip = string_compose ("<b>%1</b>", n);
 	}
@@ -330,6 +400,17 @@ ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const, Gtk::Select
 	return true;
 }
 
+namespace {
+
+/* LADSPA plug-ins are told apart by their number, LV2 ones by their URI */
+std::string
+plugin_id_text (Plugin const& p)
+{
+	return p.type_name () == "lv2" ? p.label () : std::to_string (p.unique_id ());
+}
+
+} // namespace
+
 bool
 ProcessorEntry::can_copy_state (Guikit::DnDVBoxChild* o) const
 {
@@ -339,11 +420,17 @@ ProcessorEntry::can_copy_state (Guikit::DnDVBoxChild* o) const
 	}
 	boost::shared_ptr<PluginInsert> a = boost::dynamic_pointer_cast<PluginInsert> (_processor);
 	boost::shared_ptr<PluginInsert> b = boost::dynamic_pointer_cast<PluginInsert> (other->_processor);
-	if (!a || !b || !a->plugin () || !b->plugin () || a->plugin ()->type_name () != b->plugin ()->type_name ()) {
+	if (!a || !b || a->type () != b->type () || !a->plugin () || !b->plugin ()) {
 		return false;
 	}
-	return a->plugin ()->label () == b->plugin ()->label () &&
-	       a->plugin ()->unique_id () == b->plugin ()->unique_id ();
+	std::string const ia = plugin_id_text (*a->plugin ());
+	std::string const ib = plugin_id_text (*b->plugin ());
+	/* the stages of one channel strip family share their settings */
+	if (a->strip_kind () == 1 && b->strip_kind () == 1 &&
+	    std::atoi (ia.c_str ()) % 4 == std::atoi (ib.c_str ()) % 4) {
+		return true;
+	}
+	return ia == ib;
 }
 
 PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* parent, boost::shared_ptr<PluginInsert> p,
@@ -1054,15 +1141,8 @@ ProcessorBox::object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEnt
 		if (!other || !position || !other->can_copy_state (position)) {
 			return;
 		}
-		boost::shared_ptr<Processor> target = position->processor ();
-		std::string const id = target->id ().to_s ();
-		std::unique_ptr<XMLNode> state (&other->processor ()->get_state ());
-		state->remove_nodes_and_delete ("Processor");
-		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
-		target->set_state (*state, Kiln::Stateful::loading_state_version);
-		Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
-		/* the target stays the processor it was */
-		target->set_id (id);
+		copy_plugin_state (other->processor (),
+				   boost::dynamic_pointer_cast<PluginInsert> (position->processor ()));
 		return;
 	}
 	boost::shared_ptr<Processor> before = find_drop_position (position);
@@ -1083,6 +1163,35 @@ ProcessorBox::object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEnt
 			other->delete_dragged_processors (pl);
 		}
 	}
+}
+
+void
+ProcessorBox::copy_plugin_state (boost::shared_ptr<Processor> from, boost::shared_ptr<PluginInsert> target)
+{
+	if (!from || !target) {
+		return;
+	}
+	std::string const id = target->id ().to_s ();
+	std::unique_ptr<XMLNode> state (&from->get_state ());
+	if (target->strip_kind () == 1) {
+		/* a strip stage keeps its own name, pins and routing */
+		state->set_property ("ignore-name", true);
+		for (uint32_t n = 0; n < target->get_count (); ++n) {
+			state->remove_nodes_and_delete (string_compose ("InputMap-%1", n));
+			state->remove_nodes_and_delete (string_compose ("OutputMap-%1", n));
+		}
+		for (char const* c :
+		     { "ConfiguredInput", "ConfiguredOutput", "CustomSinks", "PresetOutput", "ThruMap" }) {
+			state->remove_nodes_and_delete (c);
+		}
+	}
+	state->remove_nodes_and_delete ("Processor");
+	Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
+	target->set_state (*state, Kiln::Stateful::loading_state_version);
+	Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
+	/* the target stays the processor it was (while ids regenerate,
+	 * set_id would make a new one) */
+	target->set_id (id);
 }
 
 void

@@ -232,6 +232,9 @@ public:
 	void object_drop (Guikit::DnDVBox<ProcessorEntry>* source, ProcessorEntry* position,
 			  Glib::RefPtr<Gdk::DragContext> const&);
 	boost::shared_ptr<SORREL::Processor> find_drop_position (ProcessorEntry*);
+	/* the link drop: one plug-in takes another's settings, keeping its id */
+	static void copy_plugin_state (boost::shared_ptr<SORREL::Processor> from,
+				       boost::shared_ptr<SORREL::PluginInsert> target);
 	void reordered ();
 
 	/* the rows' positions against the fader, then their routing */

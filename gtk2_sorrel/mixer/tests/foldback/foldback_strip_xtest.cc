@@ -733,3 +733,42 @@ TEST_F (FoldbackStripTest, ARebindLeavesOneOutputHandlerAndTheStripsOwnToggleCon
 	s->remove_bundle (wedge);
 	run_pending ();
 }
+
+/* "Active" switches the bus only when chosen; "Remove" on the only
+ * foldback bus ends the strip with it. */
+TEST_F (FoldbackStripTest, TheActiveItemSwitchesTheBusAndRemovingTheLastBusEndsTheStrip)
+{
+	shared_ptr<SORREL::Route> a = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	/* a copy of the list: each removal gives the session a new one */
+	boost::shared_ptr<SORREL::RouteList> const all = s->get_routes ();
+	for (shared_ptr<SORREL::Route> const& r : *all) {
+		if (r->is_foldback_bus () && r != a) {
+			s->remove_route (r);
+		}
+	}
+	FoldbackStrip& fs = *m->foldback_strip ();
+	ASSERT_TRUE (run_until ([&] { return fs.route () == a; }));
+	EXPECT_FALSE (fs.previous_button ().get_sensitive ());
+	EXPECT_FALSE (fs.next_button ().get_sensitive ());
+	Gtk::Menu* sel = fs.build_route_select_menu ();
+	EXPECT_TRUE (labels (sel).empty ()) << "no other bus to go to";
+	delete sel;
+
+	ASSERT_TRUE (a->active ());
+	Gtk::Menu* ops = fs.build_route_ops_menu ();
+	EXPECT_TRUE (a->active ()) << "building the menu switches nothing";
+	ASSERT_TRUE (activate (ops, "Active"));
+	delete ops;
+	EXPECT_TRUE (run_until ([&] { return !a->active (); }));
+	ops = fs.build_route_ops_menu ();
+	ASSERT_TRUE (activate (ops, "Active"));
+	delete ops;
+	EXPECT_TRUE (run_until ([&] { return a->active (); }));
+
+	ops = fs.build_route_ops_menu ();
+	ASSERT_TRUE (activate (ops, "Remove"));
+	delete ops;
+	EXPECT_FALSE (route ("Cue"));
+	EXPECT_TRUE (run_until ([&] { return m->foldback_strip () == nullptr; }));
+}

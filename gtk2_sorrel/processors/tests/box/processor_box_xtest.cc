@@ -16,6 +16,8 @@
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "kiln/xml++.h"
+#include "sorrel/delivery.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/route.h"
@@ -491,5 +493,124 @@ TEST_F (ProcessorBoxTest, ARightClickOpensTheProcessorMenuOnTheBoxsSelection)
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1)) << "the copy left the original";
 	for (char const* n : selection_commands) {
 		EXPECT_TRUE (sensitive (n)) << n << " for its key, once the menu closed";
+	}
+}
+
+namespace {
+
+/* an insert whose state carries every part a state copy edits, and
+ * which keeps the node it is given */
+class RecordingInsert : public PluginInsert
+{
+public:
+	using PluginInsert::PluginInsert;
+
+	XMLNode& get_state () override
+	{
+		XMLNode& n = PluginInsert::get_state ();
+		for (char const* c : { "InputMap-0", "OutputMap-0", "InputMap-1", "ConfiguredInput", "ConfiguredOutput",
+				       "CustomSinks", "PresetOutput", "ThruMap", "Processor" }) {
+			n.add_child (c);
+		}
+		return n;
+	}
+
+	int set_state (XMLNode const& node, int version) override
+	{
+		got.reset (new XMLNode (node));
+		return PluginInsert::set_state (node, version);
+	}
+
+	std::unique_ptr<XMLNode> got;
+};
+
+/* the channel strip's own LADSPA stages, made the way a route makes them */
+shared_ptr<RecordingInsert>
+strip_stage (SORREL::Session& s, char const* label, bool channelstrip = true)
+{
+	std::string const lbl (label);
+	double const rate = (double) s.sample_rate ();
+	shared_ptr<RecordingInsert> pi (new RecordingInsert (
+		s, lbl,
+		[lbl, rate] () {
+			return shared_ptr<SORREL::Plugin> (
+				new SORREL::LadspaPlugin (SORREL::Route::strip_library (), lbl, rate));
+		},
+		2));
+	pi->set_is_channelstrip (channelstrip);
+	return pi;
+}
+
+shared_ptr<PluginInsert>
+lv2 (SORREL::Session& s, char const* uri)
+{
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (uri);
+	return shared_ptr<PluginInsert> (
+		new PluginInsert (s, info->name, PluginInsert::factory_for (*info, (double) s.sample_rate ()), 2));
+}
+
+std::vector<std::string>
+children (XMLNode const& n)
+{
+	std::vector<std::string> v;
+	for (XMLNode const* c : n.children ()) {
+		v.push_back (c->name ());
+	}
+	return v;
+}
+
+} // namespace
+
+TEST_F (ProcessorBoxTest, StripStagesOfOneFamilyAndEqualPluginsMayShareState)
+{
+	struct Case {
+		shared_ptr<Processor> a, b;
+		bool ok;
+		const char* why;
+	} const cases[] = {
+		{ strip_stage (*s, "plugin_channel_pre"), strip_stage (*s, "plugin_marten_pre"), true,
+		  "9300 and 9304: one family" },
+		{ strip_stage (*s, "plugin_channel_comp"), strip_stage (*s, "plugin_marten_eq"), false,
+		  "9302 and 9305" },
+		{ strip_stage (*s, "plugin_channel_pre", false), strip_stage (*s, "plugin_marten_pre", false), false,
+		  "not strip stages: the numbers must be equal" },
+		{ strip_stage (*s, "plugin_channel_comp", false), strip_stage (*s, "plugin_channel_comp", false), true,
+		  "one LADSPA plug-in" },
+		{ lv2 (*s, phaser_uri), lv2 (*s, phaser_uri), true, "one LV2 plug-in" },
+		{ lv2 (*s, phaser_uri), lv2 (*s, reverb_uri), false, "two LV2 plug-ins" },
+		{ lv2 (*s, phaser_uri), strip_stage (*s, "plugin_channel_comp", false), false, "LV2 against LADSPA" },
+		{ lv2 (*s, phaser_uri), route (0)->main_outs (), false, "not a plug-in" },
+	};
+	for (Case const& c : cases) {
+		ProcessorEntry a (&box (0), c.a, Wide), b (&box (0), c.b, Wide);
+		EXPECT_EQ (c.ok, a.can_copy_state (&b)) << c.why;
+		EXPECT_EQ (c.ok, b.can_copy_state (&a)) << c.why << " (asked the other way)";
+	}
+}
+
+TEST_F (ProcessorBoxTest, AStripStageTakesNoPinsOrRoutingAndKeepsItsId)
+{
+	struct Case {
+		bool channelstrip;
+	} const cases[] = { { true }, { false } };
+	for (Case const& c : cases) {
+		shared_ptr<RecordingInsert> from = strip_stage (*s, "plugin_channel_pre", c.channelstrip);
+		shared_ptr<RecordingInsert> to = strip_stage (*s, "plugin_marten_pre", c.channelstrip);
+		std::string const id = to->id ().to_s ();
+		uint32_t const instances = to->get_count ();
+		ProcessorBox::copy_plugin_state (from, to);
+		ASSERT_TRUE (to->got);
+		std::vector<std::string> const got = children (*to->got);
+		for (char const* n : { "InputMap-0", "OutputMap-0", "InputMap-1", "ConfiguredInput", "ConfiguredOutput",
+				       "CustomSinks", "PresetOutput", "ThruMap" }) {
+			/* pin maps go only for the instances the target has */
+			bool const kept = !c.channelstrip || (std::string (n) == "InputMap-1" && instances < 2);
+			EXPECT_EQ (kept, std::count (got.begin (), got.end (), n) > 0)
+				<< n << ", channel strip: " << c.channelstrip;
+		}
+		EXPECT_EQ (0, std::count (got.begin (), got.end (), "Processor"));
+		bool ignore = false;
+		EXPECT_EQ (c.channelstrip, to->got->get_property ("ignore-name", ignore) && ignore);
+		EXPECT_EQ (id, to->id ().to_s ());
 	}
 }

@@ -11,8 +11,10 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/window.h>
 
+#include "kiln/string_convert.h"
 #include "kiln/xml++.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/return.h"
@@ -521,4 +523,42 @@ TEST_F (ProcessorEntryTest, SendsAndReturnsOfferTheirGainAsAControlNamedForTheir
 	}
 	ASSERT_EQ (0, r->remove_processors ({ send, ret }));
 	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 1; }));
+}
+
+/* An external send's row names whom it feeds, taken from the bracketed
+ * part of its name; a side-chain send is styled and explained as one. */
+TEST_F (ProcessorEntryTest, AnExternalSendsRowNamesItsTargetAndMarksASideChain)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	struct Case {
+		char const* name;
+		bool side_chain;
+		std::string target;
+	} const cases[] = {
+		{ "send [Reverb Bus] 2", false, "Reverb Bus" },
+		{ "plain send", false, "plain send" },
+		{ "open [Delay", false, "Delay" },
+		{ "side [Comp In]", true, "Comp In" }, /* no connections: the name decides */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, r, c.name);
+		send->set_remove_on_disconnect (c.side_chain);
+		ProcessorEntry wide (&box ("Stereo"), send, Wide), narrow (&box ("Stereo"), send, Narrow);
+		EXPECT_EQ (">" + c.target, wide.name (Wide));
+		EXPECT_EQ (">" + Kiln::short_version (c.target, 5), narrow.name (Narrow));
+		EXPECT_EQ (c.side_chain ? "processor sidechain" : "processor prefader", wide.button ().get_name ());
+		std::string const tip = wide.button ().get_tooltip_markup ();
+		EXPECT_EQ (c.side_chain,
+			   tip.find ("This (sidechain) send will be removed when disconnected.") != std::string::npos)
+			<< tip;
+		EXPECT_EQ (0u, tip.find ("<b>&gt; " + Glib::Markup::escape_text (c.name) + "</b>")) << tip;
+	}
+}
+
+TEST_F (ProcessorEntryTest, AMeterRowHasNoLed)
+{
+	ProcessorEntry meter (&box ("Stereo"), route ("Stereo")->peak_meter (), Wide);
+	EXPECT_FALSE (meter.button ().elements () & SorrelWidgets::SorrelButton::Indicator);
+	EXPECT_TRUE (row ("Stereo")->button ().elements () & SorrelWidgets::SorrelButton::Indicator);
 }
