@@ -47,6 +47,9 @@ PluginScanDialog::PluginScanDialog (bool cache_only, bool verbose)
 	pm.PluginScanTimeout.connect (
 		_connections, invalidator (*this), [this] (int t) { plugin_scan_timeout (t); },
 		Guikit::UI::instance ());
+	/* the window stays hidden until a message shows it, but what it holds
+	 * must then be there to see */
+	get_vbox ()->show_all ();
 }
 
 void

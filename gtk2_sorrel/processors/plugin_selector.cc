@@ -181,8 +181,12 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 	/* search */
 	_search_clear.set_use_stock (true);
 	_search_clear.set_label (Gtk::Stock::CLEAR.id);
+	for (Gtk::ToggleButton* b : { &_search_name, &_search_tags, &_search_ignore_filters }) {
+		b->set_name ("pluginlist filter button");
+	}
 	_search_name.set_active (true);
 	_search_tags.set_active (true);
+	_search_ignore_filters.set_active (true);
 	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
 	_search_clear.signal_clicked ().connect ([this] () { _search_entry.set_text (""); });
 	_search_name.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
@@ -211,7 +215,6 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 		_filters[i] = Gtk::manage (new Gtk::RadioButton (group, _ (filter_labels[i])));
 		_filters[i]->signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
 	}
-	_filters[All]->set_active (true);
 	_format_dropdown.append_text (_ ("Show All Formats"));
 	/* formats this engine has no list of simply show nothing */
 	for (char const* f : { "VST", "AudioUnit", "LV2", "Lua", "LADSPA" }) {
@@ -430,6 +433,9 @@ PluginSelector::refill ()
 	setup_search_string (search);
 	refiller (_manager.ladspa_plugin_info (), search, "LADSPA");
 	refiller (_manager.lv2_plugin_info (), search, "LV2");
+	refiller (_manager.mac_vst_plugin_info (), search, "MacVST");
+	refiller (_manager.au_plugin_info (), search, "AU");
+	refiller (_manager.lua_plugin_info (), search, "Lua");
 	_updating_rows = false;
 	_plugin_display.set_model (_plugin_model);
 	if (sorted) {

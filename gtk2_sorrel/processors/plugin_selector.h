@@ -68,6 +68,7 @@ public:
 	Gtk::Button& add_plugin_button () { return _btn_add; }
 	Gtk::ToggleButton& search_name_button () { return _search_name; }
 	Gtk::ToggleButton& search_tags_button () { return _search_tags; }
+	Gtk::ToggleButton& search_ignore_filters_button () { return _search_ignore_filters; }
 	Gtk::RadioButton& filter_button (int i) { return *_filters[i]; }
 	Gtk::ComboBoxText& format_dropdown () { return _format_dropdown; }
 	Gtk::ComboBoxText& creator_dropdown () { return _creator_dropdown; }

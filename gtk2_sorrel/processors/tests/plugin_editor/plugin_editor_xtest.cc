@@ -349,9 +349,12 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 	PluginScanDialog d (false, true);
 	/* every text the dialog showed, while it was up */
 	std::vector<std::string> shown;
+	/* a text set on a label that is not shown is never seen */
+	bool label_hidden = false;
 	d.message_label ().property_label ().signal_changed ().connect ([&] () {
 		if (d.get_visible ()) {
 			shown.push_back (d.message_label ().get_text ());
+			label_hidden |= !d.message_label ().get_visible ();
 		}
 	});
 	d.start ();
@@ -362,6 +365,7 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 	if (lib != shown.end ()) {
 		EXPECT_EQ (std::string::npos, lib->find ('/')) << "the file's name alone";
 	}
+	EXPECT_FALSE (label_hidden) << "the step is in view";
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
 }

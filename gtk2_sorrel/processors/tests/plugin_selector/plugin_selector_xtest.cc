@@ -162,6 +162,13 @@ TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
 	} const no_editor_on_adding;
 	PluginSelector* sel = m->plugin_selector ();
 	ASSERT_TRUE (sel);
+	/* a fresh dialog: effects only, by name and tags, every format and creator */
+	EXPECT_TRUE (sel->filter_button (0).get_active ());
+	EXPECT_TRUE (sel->search_name_button ().get_active ());
+	EXPECT_TRUE (sel->search_tags_button ().get_active ());
+	EXPECT_TRUE (sel->search_ignore_filters_button ().get_active ());
+	EXPECT_EQ ("Show All Formats", sel->format_dropdown ().get_active_text ());
+	EXPECT_EQ ("Show All Creators", sel->creator_dropdown ().get_active_text ());
 	std::vector<std::string> found;
 	bool drove = false;
 	/* the manager runs modally: the user's part happens inside its run */
@@ -275,6 +282,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	bool drove = false;
 	std::vector<std::string> tags;
 	bool listed_while_hidden = true, listed_in_hidden_filter = false;
+	bool filters_free_while_ignored = true, filters_free_after = false;
 	std::vector<std::string> formats;
 	Glib::signal_timeout ().connect_once (
 		[&] () {
@@ -294,6 +302,12 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			Gtk::CellRendererToggle* fav = dynamic_cast<Gtk::CellRendererToggle*> (
 				sel->plugin_display ().get_column_cell_renderer (0));
 			g_signal_emit_by_name (fav->gobj (), "toggled", "0");
+			/* a search that ignores the filters leaves them out of reach */
+			filters_free_while_ignored =
+				sel->filter_button (0).is_sensitive () || sel->format_dropdown ().is_sensitive ();
+			sel->search_ignore_filters_button ().clicked ();
+			filters_free_after =
+				sel->filter_button (0).is_sensitive () && sel->format_dropdown ().is_sensitive ();
 			/* hidden: out of the list unless the list shows hidden ones */
 			sel->filter_button (5).set_active (false);
 			sel->filter_button (0).set_active (true);
@@ -322,6 +336,8 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	ASSERT_TRUE (drove);
 	ASSERT_TRUE (info);
 	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
+	EXPECT_FALSE (filters_free_while_ignored);
+	EXPECT_TRUE (filters_free_after);
 	EXPECT_FALSE (listed_while_hidden);
 	EXPECT_TRUE (listed_in_hidden_filter);
 	EXPECT_EQ ((std::vector<std::string> { "Show All Formats:listed", "VST:-", "AudioUnit:-", "LV2:listed", "Lua:-",

@@ -711,6 +711,21 @@ TEST_F (ProcessorWindowsTest, ThePluginsOwnPresetsAreGroupedByTheirLabelsAndLoad
 {
 	PluginPresetsUI* b = open_browser ();
 	ASSERT_TRUE (b);
+	/* a tool window of its own over the editor, made once and kept */
+	PlugUIBase* bar = editor (0)->editor ();
+	SorrelWindow* bw = bar->preset_browser_window ();
+	ASSERT_TRUE (bw);
+	EXPECT_EQ ("Select Preset", bw->get_title ());
+	EXPECT_EQ (static_cast<Gtk::Window*> (editor (0)), bw->get_transient_for ());
+	EXPECT_EQ (bw, b->get_parent ());
+	EXPECT_TRUE (bw->get_visible ());
+	bw->hide ();
+	bar->browse_presets ();
+	run_pending ();
+	EXPECT_EQ (bw, bar->preset_browser_window ());
+	EXPECT_EQ (b, bar->preset_browser ());
+	EXPECT_TRUE (bw->get_visible () && b->get_visible ());
+
 	shared_ptr<PluginInsert> pi = phaser (0);
 	int const mix_port = pi->plugin ()->port_by_name ("Wet/Dry Mix");
 	ASSERT_LE (0, mix_port);
