@@ -17,6 +17,7 @@
 #include "sorrel/session.h"
 
 #include "routing/io_selector.h"
+#include "routing/monitor_selector.h"
 #include "routing/port_matrix.h"
 #include "routing/port_matrix_body.h"
 #include "routing_fixture.h"
@@ -615,4 +616,26 @@ TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
 		<< "a partial cell is associated: the diagonal made, the rest broken";
 	EXPECT_EQ ((std::vector<std::string> { "0,0=0", "1,0=0", "0,1=0", "1,1=0" }), click ({ "0,0", "1,1" }))
 		<< "an associated cell is broken pair by pair";
+}
+
+/* the monitor outputs feed speakers: audio stays the shown type when the
+ * IO changes, and no bundle offers ports to add, remove or rename */
+TEST_F (PortMatrixTest, TheMonitorSelectorStaysAudio)
+{
+	/* an IO of no ports would show every type in a plain selector */
+	boost::shared_ptr<SORREL::IO> io (new SORREL::IO ("Speakers", SORREL::IO::Output));
+	Gtk::Window w;
+	MonitorSelector sel (&w, s, io);
+	EXPECT_EQ (DataType::AUDIO, sel.shown_type ());
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConfigurationChanged), nullptr); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_EQ (DataType::AUDIO, sel.shown_type ()) << "after the IO told of a change";
+
+	for (PortGroupList const* side : { sel.columns (), sel.rows () }) {
+		for (PortGroup::BundleRecord const* br : side->bundles ()) {
+			EXPECT_FALSE (sel.can_add_channels (br->bundle) || sel.can_remove_channels (br->bundle) ||
+				      sel.can_rename_channels (br->bundle))
+				<< br->bundle->name ();
+		}
+	}
 }
