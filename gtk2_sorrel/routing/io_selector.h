@@ -33,9 +33,11 @@ public:
 	/* the side that lists the session's other ports */
 	int other_side () const { return _other; }
 
-private:
-	void io_changed ();
+protected:
+	/* run from idle after the IO changed */
+	virtual void io_changed ();
 
+private:
 	boost::shared_ptr<SORREL::IO> _io;
 	int _ours;
 	int _other;

@@ -5,6 +5,7 @@
 #include "sorrel/io.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 
 MonitorSelector::MonitorSelector (Gtk::Window* parent, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
 	: IOSelector (parent, s, io)
@@ -34,6 +35,22 @@ MonitorSelectorWindow::io_name_changed ()
 	boost::shared_ptr<SORREL::IO> io = _io_selector.io ();
 	set_title (
 		string_compose (io->direction () == SORREL::IO::Input ? _ ("%1 input") : _ ("%1 output"), io->name ()));
+}
+
+void
+MonitorSelectorWindow::on_show ()
+{
+	SorrelWindow::on_show ();
+	std::pair<uint32_t, uint32_t> const m = _io_selector.max_size ();
+	SORREL_UI_UTILS::resize_window_to_proportion_of_monitor (this, (int) m.first, (int) m.second);
+}
+
+void
+MonitorSelectorWindow::on_map ()
+{
+	/* the ports may have changed while it was hidden */
+	_io_selector.setup_all_ports ();
+	SorrelWindow::on_map ();
 }
 
 bool

@@ -18,6 +18,10 @@ public:
 	bool can_add_channels (boost::shared_ptr<SORREL::Bundle>) const override { return false; }
 	bool can_remove_channels (boost::shared_ptr<SORREL::Bundle>) const override { return false; }
 	bool can_rename_channels (boost::shared_ptr<SORREL::Bundle>) const override { return false; }
+
+protected:
+	/* the type stays audio whatever ports the IO gains */
+	void io_changed () override { setup_all_ports (); }
 };
 
 class MonitorSelectorWindow : public SorrelWindow
@@ -29,6 +33,9 @@ public:
 	MonitorSelector& selector () { return _io_selector; }
 
 protected:
+	/* as large as the grid wants, within most of the monitor */
+	void on_show () override;
+	void on_map () override;
 	bool on_delete_event (GdkEventAny*) override;
 
 private:

@@ -114,6 +114,12 @@ public:
 	void disassociate_all_on_channel (boost::weak_ptr<SORREL::Bundle>, uint32_t channel, int side);
 	void disassociate_all_on_bundle (boost::weak_ptr<SORREL::Bundle>, int side);
 	void disassociate_all ();
+	/* a cell's state; with only bundles shown, of the two bundles channel
+	 * by channel: associated when exactly the matching channels are */
+	PortMatrixNode::State get_association (PortMatrixNode) const;
+	/* with only bundles shown, associating two bundles pairs their
+	 * channels by index and breaks every other pair */
+	void set_association (PortMatrixNode, bool);
 	/* the menu of the last right click, or null */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 

@@ -230,13 +230,11 @@ PortMatrixBody::update_states ()
 	_states.assign (_rows.size () * _columns.size (), PortMatrixNode::NotAssociated);
 	for (size_t r = 0; r < _rows.size (); ++r) {
 		for (size_t c = 0; c < _columns.size (); ++c) {
-			BundleChannel bc[2];
 			if (_rows[r].slot_only || _columns[c].slot_only) {
 				continue;
 			}
-			bc[_matrix->row_side ()] = _rows[r].bc;
-			bc[_matrix->column_side ()] = _columns[c].bc;
-			_states[r * _columns.size () + c] = _matrix->get_state (bc);
+			_states[r * _columns.size () + c] =
+				_matrix->get_association (PortMatrixNode (_rows[r].bc, _columns[c].bc));
 		}
 	}
 	_states_dirty = false;
@@ -467,18 +465,11 @@ PortMatrixBody::toggle_all (std::vector<PortMatrixNode> const& nodes)
 	if (nodes.empty ()) {
 		return;
 	}
-	auto channels = [this] (PortMatrixNode const& n, BundleChannel* bc) {
-		bc[_matrix->row_side ()] = n.row;
-		bc[_matrix->column_side ()] = n.column;
-	};
-	BundleChannel bc[2];
-	channels (nodes.front (), bc);
 	/* the first cell decides for all; each shows what the engine then
 	 * did, once it tells */
-	const bool s = _matrix->get_state (bc) != PortMatrixNode::Associated;
+	const bool s = _matrix->get_association (nodes.front ()) != PortMatrixNode::Associated;
 	for (PortMatrixNode const& n : nodes) {
-		channels (n, bc);
-		_matrix->set_state (bc, s);
+		_matrix->set_association (n, s);
 	}
 }
 
@@ -559,10 +550,7 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 		/* what the release will make of the cells on the line */
 		std::vector<PortMatrixNode> const line = nodes_on_line (_drag_start_x, _drag_start_y, _drag_x, _drag_y);
 		if (!line.empty ()) {
-			BundleChannel bc[2];
-			bc[_matrix->row_side ()] = line.front ().row;
-			bc[_matrix->column_side ()] = line.front ().column;
-			const bool to = _matrix->get_state (bc) != PortMatrixNode::Associated;
+			const bool to = _matrix->get_association (line.front ()) != PortMatrixNode::Associated;
 			for (PortMatrixNode const& n : line) {
 				const int r = line_of (_rows, n.row), c = line_of (_columns, n.column);
 				const double x = gx + c * s - _xoffset, y = gy + r * s - _yoffset;

@@ -323,3 +323,77 @@ PortMatrix::remove_all_channels (weak_ptr<Bundle> w)
 		}
 	}
 }
+
+PortMatrixNode::State
+PortMatrix::get_association (PortMatrixNode node) const
+{
+	BundleChannel c[2];
+	if (!_only_bundles) {
+		c[_column_side] = node.column;
+		c[_row_side] = node.row;
+		return get_state (c);
+	}
+	shared_ptr<Bundle> const rb = node.row.bundle;
+	shared_ptr<Bundle> const cb = node.column.bundle;
+	if (!rb || !cb) {
+		return PortMatrixNode::NotAssociated;
+	}
+	bool diagonal = false;
+	bool off_diagonal = false;
+	bool gap = false;
+	for (uint32_t i = 0; i < rb->nchannels ().n_total (); ++i) {
+		if (!should_show (rb->channel_type (i))) {
+			continue;
+		}
+		for (uint32_t j = 0; j < cb->nchannels ().n_total (); ++j) {
+			if (!should_show (cb->channel_type (j))) {
+				continue;
+			}
+			c[_row_side] = BundleChannel (rb, (int) i);
+			c[_column_side] = BundleChannel (cb, (int) j);
+			PortMatrixNode::State const s = get_state (c);
+			if (s == PortMatrixNode::Associated) {
+				(i == j ? diagonal : off_diagonal) = true;
+			} else if (s == PortMatrixNode::NotAssociated && i == j) {
+				gap = true;
+			}
+		}
+	}
+	if (!diagonal && !off_diagonal) {
+		return PortMatrixNode::NotAssociated;
+	}
+	if (diagonal && !off_diagonal && !gap) {
+		return PortMatrixNode::Associated;
+	}
+	return PortMatrixNode::PartiallyAssociated;
+}
+
+void
+PortMatrix::set_association (PortMatrixNode node, bool s)
+{
+	BundleChannel c[2];
+	shared_ptr<Bundle> const rb = node.row.bundle;
+	shared_ptr<Bundle> const cb = node.column.bundle;
+	if (!rb || !cb) {
+		return;
+	}
+	if (!_only_bundles) {
+		c[_row_side] = node.row;
+		c[_column_side] = node.column;
+		set_state (c, s);
+		return;
+	}
+	for (uint32_t i = 0; i < cb->nchannels ().n_total (); ++i) {
+		if (!should_show (cb->channel_type (i))) {
+			continue;
+		}
+		for (uint32_t j = 0; j < rb->nchannels ().n_total (); ++j) {
+			if (!should_show (rb->channel_type (j))) {
+				continue;
+			}
+			c[_column_side] = BundleChannel (cb, (int) i);
+			c[_row_side] = BundleChannel (rb, (int) j);
+			set_state (c, s && i == j);
+		}
+	}
+}

@@ -4,6 +4,8 @@
  * then tells. */
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <gdk/gdkkeysyms.h>
 #include <gtkmm/window.h>
 
@@ -15,6 +17,7 @@
 #include "sorrel/session.h"
 
 #include "routing/io_selector.h"
+#include "routing/monitor_selector.h"
 #include "routing/port_matrix.h"
 #include "routing/port_matrix_body.h"
 #include "routing_fixture.h"
@@ -120,7 +123,14 @@ public:
 		asked.push_back (std::to_string (c[row_side ()].channel) + "," +
 				 std::to_string (c[column_side ()].channel) + "=" + (s ? "1" : "0"));
 	}
-	PortMatrixNode::State get_state (BundleChannel*) const override { return PortMatrixNode::NotAssociated; }
+	/* associated: the pairs in on, as "row,column" of channel numbers */
+	PortMatrixNode::State get_state (BundleChannel* c) const override
+	{
+		std::string const k =
+			std::to_string (c[row_side ()].channel) + "," + std::to_string (c[column_side ()].channel);
+		return on.count (k) ? PortMatrixNode::Associated : PortMatrixNode::NotAssociated;
+	}
+	std::set<std::string> on;
 	std::vector<std::string> asked;
 	void remove_channel (BundleChannel c) override { removed.push_back (c); }
 	std::vector<BundleChannel> removed;
@@ -558,4 +568,74 @@ TEST_F (PortMatrixTest, ABundleWithoutChannelsOfTheTypeKeepsOneLine)
 	button (b, GDK_BUTTON_PRESS, x, y);
 	button (b, GDK_BUTTON_RELEASE, x, y);
 	EXPECT_TRUE (g.asked.empty ());
+}
+
+/* with only bundles shown a cell stands for two whole bundles: its state
+ * and a click go channel by channel, pairing channels by index */
+TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, { { "A", 2 } }, { { "B", 2 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	g.toggle_show_only_bundles ();
+	run_pending ();
+	PortMatrixBody& b = g.body ();
+	ASSERT_EQ (1u, b.row_lines ().size ());
+	ASSERT_EQ (1u, b.column_lines ().size ());
+	PortMatrixNode const node (b.row_lines ()[0].bc, b.column_lines ()[0].bc);
+
+	struct Case {
+		std::set<std::string> on;
+		PortMatrixNode::State want;
+		char const* why;
+	} const cases[] = {
+		{ { "0,0", "1,1" }, PortMatrixNode::Associated, "1 to 1 and 2 to 2" },
+		{ { "0,0" }, PortMatrixNode::PartiallyAssociated, "a gap on the diagonal" },
+		{ { "0,1" }, PortMatrixNode::PartiallyAssociated, "off the diagonal only" },
+		{ { "0,0", "1,1", "1,0" }, PortMatrixNode::PartiallyAssociated, "the diagonal and more" },
+		{ {}, PortMatrixNode::NotAssociated, "nothing" },
+	};
+	for (Case const& c : cases) {
+		g.on = c.on;
+		EXPECT_EQ (c.want, g.get_association (node)) << c.why;
+	}
+
+	double x = 0, y = 0;
+	ASSERT_TRUE (b.cell_centre (0, 0, x, y));
+	auto click = [&] (std::set<std::string> const& on) {
+		g.on = on;
+		b.rebuild_and_draw_grid ();
+		g.asked.clear ();
+		button (b, GDK_BUTTON_PRESS, x, y);
+		button (b, GDK_BUTTON_RELEASE, x, y);
+		return g.asked;
+	};
+	EXPECT_EQ ((std::vector<std::string> { "0,0=1", "1,0=0", "0,1=0", "1,1=1" }), click ({ "0,1" }))
+		<< "a partial cell is associated: the diagonal made, the rest broken";
+	EXPECT_EQ ((std::vector<std::string> { "0,0=0", "1,0=0", "0,1=0", "1,1=0" }), click ({ "0,0", "1,1" }))
+		<< "an associated cell is broken pair by pair";
+}
+
+/* the monitor outputs feed speakers: audio stays the shown type when the
+ * IO changes, and no bundle offers ports to add, remove or rename */
+TEST_F (PortMatrixTest, TheMonitorSelectorStaysAudio)
+{
+	/* an IO of no ports would show every type in a plain selector */
+	boost::shared_ptr<SORREL::IO> io (new SORREL::IO ("Speakers", SORREL::IO::Output));
+	Gtk::Window w;
+	MonitorSelector sel (&w, s, io);
+	EXPECT_EQ (DataType::AUDIO, sel.shown_type ());
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConfigurationChanged), nullptr); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_EQ (DataType::AUDIO, sel.shown_type ()) << "after the IO told of a change";
+
+	for (PortGroupList const* side : { sel.columns (), sel.rows () }) {
+		for (PortGroup::BundleRecord const* br : side->bundles ()) {
+			EXPECT_FALSE (sel.can_add_channels (br->bundle) || sel.can_remove_channels (br->bundle) ||
+				      sel.can_rename_channels (br->bundle))
+				<< br->bundle->name ();
+		}
+	}
 }
