@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtkmm/box.h>
@@ -334,21 +335,46 @@ TEST_F (WavesTest, ASteadyToneShowsAsABandAsHighAsItIsLoud)
 	};
 	/* the tone's columns against the silent ones two seconds in, row by
 	 * row (the frame's gradient is the same along a row): they differ
-	 * exactly on the rows between the tone's peaks */
+	 * exactly on the rows between the tone's peaks. On the logarithmic
+	 * scale the axis-to-edge range is 60 dB, so the tone at -6 dBFS fills
+	 * nine tenths of each half and the band covers nearly all the frame. */
 	int const h = (int) std::lrint (w->height ());
 	double const half = (h - 1) / 2.0;
-	int const top = (int) std::lrint (half - 0.5 * half), bottom = (int) std::lrint (half + 0.5 * half);
 	int const zero = WaveView::zero_row (h, false);
-	for (double x : { 100.0, 200.0, 330.0 }) { // clear of the name
-		SCOPED_TRACE (x);
-		for (int y = 2; y < h - 2; ++y) {
-			if (y == zero) {
-				continue;
+	struct Scale {
+		SORREL::WaveformScale scale;
+		double deflection;
+	};
+	for (Scale const& sc :
+	     { Scale { SORREL::Linear, 0.5 }, Scale { SORREL::Logarithmic, 1.0 + 20.0 * std::log10 (0.5) / 60.0 } }) {
+		SCOPED_TRACE (sc.scale == SORREL::Linear ? "linear" : "logarithmic");
+		cfg.set_waveform_scale (sc.scale);
+		ASSERT_TRUE (run_until ([&] {
+			w->redraw ();
+			run_pending ();
+			return w->tiles_pending () == 0;
+		}));
+		int const top = (int) std::lrint (half - sc.deflection * half),
+			  bottom = (int) std::lrint (half + sc.deflection * half);
+		for (double x : { 100.0, 200.0, 330.0 }) { // clear of the name
+			SCOPED_TRACE (x);
+			for (int y = 2; y < h - 2; ++y) {
+				if (y == zero) {
+					continue;
+				}
+				bool const band = y >= top && y <= bottom;
+				bool const differs = pixel (x, y) != pixel (450.0, y);
+				EXPECT_EQ (band, differs)
+					<< "row " << y << " of " << h << ", band " << top << ".." << bottom;
 			}
-			bool const band = y >= top && y <= bottom;
-			EXPECT_EQ (band, pixel (x, y) != pixel (450.0, y))
-				<< "row " << y << " of " << h << ", band " << top << ".." << bottom;
 		}
+		/* not a faint tint: the band stands out from the frame */
+		uint32_t const in = pixel (200.0, top + 1), out = pixel (450.0, top + 1);
+		int contrast = 0;
+		for (int shift = 0; shift < 24; shift += 8) {
+			contrast += std::abs ((int) ((in >> shift) & 0xff) - (int) ((out >> shift) & 0xff));
+		}
+		EXPECT_GT (contrast, 48) << std::hex << in << " against " << out;
 	}
 	EXPECT_NE (pixel (450.0, zero - 3), pixel (450.0, zero)) << "the zero line through the silence";
 
