@@ -489,7 +489,7 @@ SoundFileBox::save_tags (std::vector<std::string> const& tags)
 }
 
 SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s, bool persistent)
-	: SorrelDialog (title, false)
+	: SorrelWindow (title)
 	, _found_list (Gtk::ListStore::create (_found_columns))
 	, _chooser (Gtk::FILE_CHOOSER_ACTION_OPEN)
 	, _preview (persistent)
@@ -564,23 +564,33 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 	_chooser_and_preview.set_spacing (6);
 	_chooser_and_preview.pack_start (_notebook, true, true);
 	_chooser_and_preview.pack_start (_preview, false, false);
-	get_vbox ()->pack_start (_chooser_and_preview, true, true);
+	_vpacker.pack_start (_chooser_and_preview, true, true);
 	set_default_size (900, 600);
 
-	_import_button = add_button (_ ("Import"), Gtk::RESPONSE_OK);
+	_import_button = Gtk::manage (new Gtk::Button (_ ("Import")));
 	_import_button->set_tooltip_text (_ ("Press to import selected files"));
+	_import_button->signal_clicked ().connect ([this] { do_something (Gtk::RESPONSE_OK); });
+	_button_box.set_layout (Gtk::BUTTONBOX_END);
+	_button_box.set_spacing (6);
+	_button_box.pack_start (*_import_button, false, false);
+	/* the options of a derived window go between the panes and the
+	 * buttons */
+	_vpacker.pack_end (_button_box, false, false);
+	_vpacker.set_spacing (6);
+	_vpacker.set_border_width (6);
+	add (_vpacker);
 	set_wmclass ("import", "MartenZeta");
 	/* closing the window answers as Escape does, ahead of any run's own
 	 * handler, so that a caller sees one answer for leaving */
 	signal_delete_event ().connect (
 		[this] (GdkEventAny*) {
-			response (Gtk::RESPONSE_CLOSE);
+			do_something (Gtk::RESPONSE_CLOSE);
 			return true;
 		},
 		false);
 	_chooser.signal_selection_changed ().connect ([this] { selection_changed (); });
 	_chooser.signal_update_preview ().connect (sigc::mem_fun (*this, &SoundFileBrowser::update_preview));
-	_chooser.signal_file_activated ().connect ([this] { response (Gtk::RESPONSE_OK); });
+	_chooser.signal_file_activated ().connect ([this] { do_something (Gtk::RESPONSE_OK); });
 	set_session (s);
 	selection_changed ();
 }
@@ -588,7 +598,7 @@ SoundFileBrowser::SoundFileBrowser (std::string const& title, SORREL::Session* s
 void
 SoundFileBrowser::set_session (SORREL::Session* s)
 {
-	SorrelDialog::set_session (s);
+	SorrelWindow::set_session (s);
 	_preview.set_session (s);
 	if (_session) {
 		add_gain_meter ();
@@ -602,7 +612,11 @@ SoundFileBrowser::session_going_away ()
 {
 	/* the meter holds the auditioner, which must not outlive its session */
 	remove_gain_meter ();
-	SorrelDialog::session_going_away ();
+	SorrelWindow::session_going_away ();
+	/* a run would wait for an answer that can no longer be used */
+	if (_run_destroyed) {
+		SoundFileBrowser::do_something (Gtk::RESPONSE_CLOSE);
+	}
 }
 
 void
@@ -783,6 +797,9 @@ SoundFileBrowser::found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::T
 
 SoundFileBrowser::~SoundFileBrowser ()
 {
+	if (_run_destroyed) {
+		*_run_destroyed = true;
+	}
 	stop_metering ();
 	std::string const folder = _chooser.get_current_folder ();
 	if (!folder.empty ()) {
@@ -794,7 +811,7 @@ bool
 SoundFileBrowser::on_key_press_event (GdkEventKey* ev)
 {
 	if (ev->keyval == GDK_Escape) {
-		response (Gtk::RESPONSE_CLOSE);
+		do_something (Gtk::RESPONSE_CLOSE);
 		return true;
 	}
 	/* space plays the shown file wherever the focus is, while there is
@@ -804,14 +821,14 @@ SoundFileBrowser::on_key_press_event (GdkEventKey* ev)
 		_preview.audition ();
 		return true;
 	}
-	return SorrelDialog::on_key_press_event (ev);
+	return SorrelWindow::on_key_press_event (ev);
 }
 
 bool
 SoundFileBrowser::on_key_release_event (GdkEventKey* ev)
 {
 	/* typing in the location entry tells no one: look again */
-	bool const r = SorrelDialog::on_key_release_event (ev);
+	bool const r = SorrelWindow::on_key_release_event (ev);
 	selection_changed ();
 	return r;
 }
@@ -847,19 +864,42 @@ SoundFileBrowser::update_preview ()
 }
 
 void
-SoundFileBrowser::on_response (int r)
+SoundFileBrowser::do_something (int response)
 {
-	if (r == Gtk::RESPONSE_OK) {
-		do_something ();
-	} else {
-		hide ();
+	_done = true;
+	_status = response;
+}
+
+int
+SoundFileBrowser::run ()
+{
+	set_modal (true);
+	show_all ();
+	present ();
+	_done = false;
+	bool destroyed = false;
+	bool* const outer = _run_destroyed;
+	_run_destroyed = &destroyed;
+	/* one event at a time, so that an answer given inside a nested loop
+	 * (a message it shows) ends this one only when control comes back */
+	while (!_done) {
+		if (!get_visible ()) {
+			_status = Gtk::RESPONSE_CLOSE;
+			break;
+		}
+		gtk_main_iteration ();
+		if (destroyed) {
+			return Gtk::RESPONSE_CLOSE;
+		}
 	}
+	_run_destroyed = outer;
+	return _status;
 }
 
 void
 SoundFileBrowser::on_show ()
 {
-	SorrelDialog::on_show ();
+	SorrelWindow::on_show ();
 	reset_options ();
 	start_metering ();
 }
@@ -868,7 +908,7 @@ void
 SoundFileBrowser::on_hide ()
 {
 	_preview.stop_audition ();
-	SorrelDialog::on_hide ();
+	SorrelWindow::on_hide ();
 }
 
 void
@@ -889,7 +929,9 @@ SoundFileChooser::SoundFileChooser (std::string const& title, SORREL::Session* s
 	/* choosing needs no session, importing does */
 	_import_button->hide ();
 	_import_button->set_no_show_all (true);
-	_ok = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+	_ok = Gtk::manage (new Gtk::Button (Gtk::Stock::OK));
+	_ok->signal_clicked ().connect ([this] { do_something (Gtk::RESPONSE_OK); });
+	_button_box.pack_start (*_ok, false, false);
 }
 
 std::string
@@ -987,7 +1029,7 @@ SoundFileOmega::SoundFileOmega (std::string const& title, SORREL::Session* s, ui
 	_copy_box.set_border_width (12);
 	_copy_box.pack_start (_copy_to_session, false, false, 0);
 	_options.attach (_copy_box, 3, 4, 4, 5, Gtk::FILL, Gtk::SHRINK, 8, 0);
-	get_vbox ()->pack_start (_options, false, true);
+	_vpacker.pack_start (_options, false, true);
 
 	/* only a MIDI file has a tempo map to offer */
 	_tempo_map_button.set_no_show_all (true);
@@ -1407,8 +1449,13 @@ SoundFileOmega::get_midi_track_name_source () const
 }
 
 void
-SoundFileOmega::do_something ()
+SoundFileOmega::do_something (int response)
 {
+	SoundFileBrowser::do_something (response);
+	if (response == Gtk::RESPONSE_CLOSE) {
+		hide ();
+		return;
+	}
 	PublicEditor* ed = PublicEditor::instance ();
 	if (!_session || !ed || _import_in_progress) {
 		return;

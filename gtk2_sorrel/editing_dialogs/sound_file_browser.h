@@ -21,6 +21,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/buttonbox.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
@@ -41,7 +42,7 @@
 #include "sorrel/session_handle.h"
 
 #include "config/editing.h"
-#include "config/sorrel_dialog.h"
+#include "config/sorrel_window.h"
 #include "session_dialogs/instrument_selector.h"
 #include "sorrel/types.h"
 #include "transport/audio_clock.h"
@@ -129,7 +130,7 @@ private:
 	bool midi_readable = false;
 };
 
-class SoundFileBrowser : public SorrelDialog
+class SoundFileBrowser : public SorrelWindow
 {
 public:
 	/* the flag goes on to the information pane */
@@ -137,6 +138,12 @@ public:
 	~SoundFileBrowser ();
 
 	void set_session (SORREL::Session*) override;
+	/* modal until answered: the answer given, or Close (-7) when the
+	 * window is hidden, destroyed or loses its session first */
+	int run ();
+	/* an answer: it ends a running run with it */
+	virtual void do_something (int response);
+	Gtk::HButtonBox& button_box () { return _button_box; }
 	Gtk::FileChooserWidget& chooser () { return _chooser; }
 	SoundFileBox& preview () { return _preview; }
 	Gtk::Button& import_button () { return *_import_button; }
@@ -174,7 +181,6 @@ public:
 	void found_list_view_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 
 protected:
-	virtual void do_something () {}
 	void on_show () override;
 	void on_hide () override;
 	void session_going_away () override;
@@ -197,13 +203,18 @@ protected:
 	Gtk::VBox _found_page;
 	Gtk::HBox _found_row;
 	Gtk::ScrolledWindow _found_scroller;
+	Gtk::VBox _vpacker;
 	Gtk::HBox _chooser_and_preview;
+	Gtk::HButtonBox _button_box;
 	Gtk::Button* _import_button;
 	/* the chosen files changed: the pane shows the first */
 	virtual void selection_changed ();
 
 private:
-	void on_response (int) override;
+	bool _done = false;
+	int _status = 0;
+	/* set by the destructor, so that a run in progress stops at once */
+	bool* _run_destroyed = nullptr;
 	/* the file the pane shows, and whether it could */
 	bool _preview_shown = false;
 	std::string _preview_path;
@@ -270,7 +281,7 @@ public:
 	InstrumentSelector& instrument_combo () { return _instrument_combo; }
 	bool get_use_smf_tempo_map () const { return _tempo_map_button.get_active (); }
 
-	void do_something () override;
+	void do_something (int response) override;
 
 protected:
 	void on_show () override;

@@ -14,6 +14,7 @@
 #include <glib/gstdio.h>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -2400,30 +2401,33 @@ TEST_F (ImportTest, TheBrowsersKeysAndItsStartingFolder)
 }
 
 /* The chooser's run ends with OK for a file activated in it (a double
- * click), and with Close for Escape and for the window's own close. */
+ * click) and for its buttons, and with Close for Escape, for the window's
+ * own close and when the window is hidden or destroyed while it runs. */
 TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 {
 	std::string const take = home + "/stereo/take2.wav";
-	enum How { Activate, Escape, CloseWindow };
+	enum How { Activate, ClickImport, ClickOk, Escape, CloseWindow, Hide, Destroy };
 	struct Case {
 		How how;
 		int want;
 	} const cases[] = {
-		{ Activate, Gtk::RESPONSE_OK },
-		{ Escape, Gtk::RESPONSE_CLOSE },
-		{ CloseWindow, Gtk::RESPONSE_CLOSE },
+		{ Activate, Gtk::RESPONSE_OK },   { ClickImport, Gtk::RESPONSE_OK },    { ClickOk, Gtk::RESPONSE_OK },
+		{ Escape, Gtk::RESPONSE_CLOSE },  { CloseWindow, Gtk::RESPONSE_CLOSE }, { Hide, Gtk::RESPONSE_CLOSE },
+		{ Destroy, Gtk::RESPONSE_CLOSE },
 	};
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.how);
 		int const want = k.want;
-		SoundFileChooser chooser ("Choose", nullptr);
+		std::unique_ptr<SoundFileChooser> owned (new SoundFileChooser ("Choose", nullptr));
+		SoundFileChooser& chooser = *owned;
 		Gtk::FileChooserWidget& fc = chooser.chooser ();
 		fc.set_current_folder (home + "/stereo");
 		int polls = 0;
 		/* a generous limit, after which Escape ends the run anyway */
 		sigc::connection c = Glib::signal_timeout ().connect (
 			[&] {
-				if (k.how == CloseWindow && polls < 3000 && chooser.get_mapped ()) {
+				bool const up = polls < 3000 && chooser.get_mapped ();
+				if (k.how == CloseWindow && up) {
 					GdkEvent* ev = gdk_event_new (GDK_DELETE);
 					ev->any.window = GDK_WINDOW (g_object_ref (chooser.get_window ()->gobj ()));
 					ev->any.send_event = TRUE;
@@ -2431,25 +2435,45 @@ TEST_F (ImportTest, TheChoosersRunEndsWithTheAnswerGiven)
 					gdk_event_free (ev);
 					return false;
 				}
+				if (k.how == Hide) {
+					if (chooser.get_mapped ()) {
+						chooser.hide ();
+					} else if (++polls > 3000) {
+						/* a run that missed the hide ends with the wrong answer */
+						chooser.do_something (Gtk::RESPONSE_OK);
+						return false;
+					}
+					return true;
+				}
+				if (k.how == Destroy && up) {
+					owned.reset ();
+					return false;
+				}
 				if (++polls > 3000 || (k.how == Escape && chooser.get_mapped ())) {
 					press (chooser, GDK_Escape);
 					return false;
 				}
-				if (k.how == CloseWindow) {
+				if (k.how == CloseWindow || k.how == Destroy) {
 					return true;
 				}
 				if (fc.get_filenames ().empty ()) {
 					fc.select_filename (take);
 					return true;
 				}
-				g_signal_emit_by_name (fc.gobj (), "file-activated");
+				if (k.how == ClickImport) {
+					chooser.import_button ().clicked ();
+				} else if (k.how == ClickOk) {
+					chooser.ok_button ().clicked ();
+				} else {
+					g_signal_emit_by_name (fc.gobj (), "file-activated");
+				}
 				return false;
 			},
 			10);
-		chooser.show_all ();
 		int const got = chooser.run ();
 		c.disconnect ();
 		EXPECT_EQ (want, got);
+		EXPECT_LE (polls, 3000);
 		if (want == Gtk::RESPONSE_OK) {
 			EXPECT_EQ (take, chooser.get_filename ());
 		}
@@ -2494,7 +2518,7 @@ TEST_F (ImportTest, TheBrowsersButtonRowHasNoClose)
 {
 	SoundFileChooser chooser ("Choose", nullptr);
 	std::vector<std::string> labels;
-	for (Gtk::Widget* w : chooser.get_action_area ()->get_children ()) {
+	for (Gtk::Widget* w : chooser.button_box ().get_children ()) {
 		if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
 			labels.push_back (b->get_label ());
 		}
