@@ -1805,8 +1805,12 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	EXPECT_EQ (az, focus[0]);
 	EXPECT_FALSE (focus[1]);
 
-	/* bypassed, the widget takes nothing */
+	/* bypassed, the widget takes nothing; the shell's notice rebinds the
+	 * holder, which builds its widget anew */
 	mono->panner_shell ()->set_bypassed (true);
+	pump_events ();
+	mp = ui.mono_widget ();
+	ASSERT_TRUE (mp);
 	az->set_value (0.3, Kiln::Controllable::NoGroup);
 	EXPECT_FALSE (key (GDK_Right, 0));
 	EXPECT_FALSE (button (GDK_BUTTON_PRESS, 10, 0));
