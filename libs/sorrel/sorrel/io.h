@@ -63,9 +63,12 @@ public:
 		c.set_midi (_midi_port ? 1 : 0);
 		return c;
 	}
-	/* every port in order (the audio ports, then the MIDI port); they
-	 * live as long as the route */
+	/* every port in order (the audio ports, then the MIDI port); a port
+	 * lives until it is removed, which another thread may do meanwhile:
+	 * there, ask for the names */
 	std::vector<Port*> ports () const;
+	/* the full names of every port in order, read while none can go */
+	std::vector<std::string> port_full_names () const;
 	/* the port of that full name is one of this IO's */
 	bool has_port (std::string const& full_name) const;
 

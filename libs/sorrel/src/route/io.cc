@@ -147,11 +147,25 @@ IO::ports () const
 	return v;
 }
 
+std::vector<std::string>
+IO::port_full_names () const
+{
+	std::lock_guard<std::mutex> lm (_ports_lock);
+	std::vector<std::string> v;
+	for (auto const& p : _ports) {
+		v.push_back (p->full_name ());
+	}
+	if (_midi_port) {
+		v.push_back (_midi_port->full_name ());
+	}
+	return v;
+}
+
 bool
 IO::has_port (std::string const& full_name) const
 {
-	for (Port* p : ports ()) {
-		if (p->full_name () == full_name) {
+	for (std::string const& n : port_full_names ()) {
+		if (n == full_name) {
 			return true;
 		}
 	}

@@ -276,14 +276,15 @@ port_keys (std::vector<boost::shared_ptr<Route>> const& routes)
 {
 	std::map<std::string, std::pair<Route const*, boost::shared_ptr<Send>>> senders;
 	for (auto const& r : routes) {
-		for (Port* p : r->output () ? r->output ()->ports () : std::vector<Port*> ()) {
-			senders[p->full_name ()] = std::make_pair (r.get (), boost::shared_ptr<Send> ());
+		for (std::string const& n :
+		     r->output () ? r->output ()->port_full_names () : std::vector<std::string> ()) {
+			senders[n] = std::make_pair (r.get (), boost::shared_ptr<Send> ());
 		}
 		for (auto const& proc : r->processors ()) {
 			boost::shared_ptr<Send> send = boost::dynamic_pointer_cast<Send> (proc);
 			if (send && send->output ()) {
-				for (Port* p : send->output ()->ports ()) {
-					senders[p->full_name ()] = std::make_pair (r.get (), send);
+				for (std::string const& n : send->output ()->port_full_names ()) {
+					senders[n] = std::make_pair (r.get (), send);
 				}
 			}
 		}

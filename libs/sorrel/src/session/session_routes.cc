@@ -123,8 +123,8 @@ Session::end_connection_batch ()
 	std::unordered_set<std::string> ours;
 	for (auto const& r : *_routes.reader ()) {
 		for (boost::shared_ptr<IO> const& io : { r->input (), r->output () }) {
-			for (Port* p : io ? io->ports () : std::vector<Port*> ()) {
-				ours.insert (p->full_name ());
+			for (std::string const& n : io ? io->port_full_names () : std::vector<std::string> ()) {
+				ours.insert (n);
 			}
 		}
 	}
