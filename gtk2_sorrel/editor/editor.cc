@@ -223,7 +223,7 @@ Editor::Editor ()
 
 	_cursors.reset (new MouseCursors);
 	_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
-	std::cerr << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << std::endl;
+	Kiln::debug << "Set cursor set to " << UIConfiguration::instance ().get_icon_set () << endmsg;
 	push_canvas_cursor (_cursors->grabber ());
 
 	/* the edit table: shadow, ruler labels, lane headers, canvas */
