@@ -29,6 +29,7 @@
 #include "midi/step_editor.h"
 #include "midi/step_entry.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using Horolog::Beats;
@@ -304,6 +305,17 @@ TEST_F (StepEntryWindowTest, ADottedEighthAndATripletMoveOnByTheirLengths)
 	EXPECT_TRUE (ActionManager::get_radio_action ("StepEditing", "note-length-eighth")->get_active ());
 	EXPECT_TRUE (w->length_button (3).get_active ());
 	EXPECT_FALSE (w->length_button (3).get_inconsistent ());
+
+	/* a divisor without a button shows on the buttons, whose action stays */
+	Glib::RefPtr<Gdk::Pixbuf> consistent, odd, again;
+	const PixelBox b = grab_face (w->length_button (3), consistent);
+	w->divisor_adjustment ().set_value (3);
+	grab_face (w->length_button (3), odd);
+	EXPECT_TRUE (ActionManager::get_radio_action ("StepEditing", "note-length-eighth")->get_active ());
+	EXPECT_GT (differing_pixels (consistent, odd, b), 0) << "the inconsistent look";
+	w->divisor_adjustment ().set_value (8);
+	grab_face (w->length_button (3), again);
+	EXPECT_EQ (differing_pixels (consistent, again, b), 0);
 	ASSERT_TRUE (click (w->dot_button (1)));
 	EXPECT_EQ (1, w->dot_count_adjustment ().get_value ());
 	EXPECT_EQ (w->note_length (), Beats (0, 1440));
