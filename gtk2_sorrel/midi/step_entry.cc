@@ -274,7 +274,10 @@ StepEntry::on_show ()
 bool
 StepEntry::on_key_press_event (GdkEventKey* ev)
 {
-	/* the focus widget first: the piano plays its keys, a spinner types */
+	/* the focus widget first: the piano plays its keys, a spinner types.
+	 * The window's own keys come before the program's, so that the
+	 * piano's rest key, which it takes only on release, does not also
+	 * roll the transport. */
 	if (Gtk::Window::on_key_press_event (ev)) {
 		return true;
 	}

@@ -10,6 +10,8 @@
 #include <tuple>
 #include <vector>
 
+#include "sorrel/async_midi_port.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -20,8 +22,10 @@
 
 #include "editor/editor.h"
 #include "midi/midi_region_view.h"
+#include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "midi/step_editor.h"
+#include "midi/step_entry.h"
 #include "tests/app_fixture.h"
 
 using Horolog::Beats;
@@ -55,6 +59,25 @@ protected:
 		EXPECT_TRUE (run_until (
 			[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (r))) != nullptr; }));
 		return lane;
+	}
+
+	/* a new track in step entry from the playhead at `at` */
+	boost::shared_ptr<SORREL::MidiTrack> stepping (std::string const& name, SORREL::samplepos_t at,
+						       MidiTimeAxisView*& lane)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, name);
+		EXPECT_EQ (tl.size (), 1u);
+		if (tl.empty ()) {
+			return boost::shared_ptr<SORREL::MidiTrack> ();
+		}
+		boost::shared_ptr<SORREL::MidiTrack> t = tl.front ();
+		lane = lane_for (t);
+		s->request_locate (at);
+		EXPECT_TRUE (run_until ([&] { return s->audible_sample () == at; }));
+		t->set_step_editing (true);
+		run_pending ();
+		EXPECT_TRUE (lane && lane->step_editor () && lane->step_editor ()->step_region_view ());
+		return t;
 	}
 
 	static std::vector<N> notes_of (SORREL::MidiModel const& m)
@@ -151,4 +174,154 @@ TEST_F (StepEditorTest, NotesGoInStepByStepAtTheStepPosition)
 	run_pending ();
 	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
 	EXPECT_FALSE (se->step_region ());
+}
+
+/* what is played into the track while it steps goes in through the
+ * editor's timer: note-ons only, each with the window's note length */
+TEST_F (StepEditorTest, NoteOnsPlayedIntoTheTrackGoInWithTheWindowsLength)
+{
+	MidiTimeAxisView* lane = nullptr;
+	boost::shared_ptr<SORREL::MidiTrack> t = stepping ("Played", 0, lane);
+	ASSERT_TRUE (t && lane);
+	StepEditor* se = lane->step_editor ();
+	StepEntry::instance ().divisor_adjustment ().set_value (8);
+	ASSERT_EQ (StepEntry::instance ().note_length (), Beats (0, 960));
+	boost::shared_ptr<SORREL::AsyncMidiPort> port = s->vkbd_output_port ();
+	ASSERT_TRUE (port);
+	ASSERT_EQ (port->connect (t->midi_input ()->full_name ()), 0);
+
+	/* in one cycle's worth, so that they reach the track in this order */
+	const std::vector<std::vector<uint8_t>> played = {
+		{ 0x92, 64, 64 }, // note-on, channel 3
+		{ 0x82, 64, 0 },  // its note-off
+		{ 0xc0, 5 },      // a program change: two bytes
+		{ 0x93, 67, 0 },  // a note-on of velocity 0 ends a note
+		{ 0x90, 60, 100 },
+	};
+	for (auto const& m : played) {
+		port->write (m.data (), m.size (), 0);
+	}
+	SORREL::MidiModel& model = se->step_region ()->midi_source ()->model ();
+	ASSERT_TRUE (run_until ([&] { return notes_of (model).size () >= 2; }));
+	/* a few cycles and timer ticks more: nothing else comes */
+	const uint64_t c = SORREL::AudioEngine::instance ()->processed_cycles () + 5;
+	ASSERT_TRUE (run_until ([c] { return SORREL::AudioEngine::instance ()->processed_cycles () > c; }));
+	run_until ([] { return false; }, 60);
+	EXPECT_EQ (notes_of (model), (std::vector<N> { N (0, 960, 64), N (960, 960, 60) }));
+	{
+		SORREL::MidiModel::ReadLock lm (model.read_lock ());
+		ASSERT_EQ (model.notes ().size (), 2u);
+		auto first = *model.notes ().begin ();
+		EXPECT_EQ (first->channel (), 2) << "zero-based";
+		EXPECT_EQ (first->velocity (), 64);
+	}
+	EXPECT_EQ (se->beat_position (), Beats (1, 0));
+
+	port->disconnect_all ();
+	StepEntry::instance ().divisor_adjustment ().set_value (4);
+	t->set_step_editing (false);
+	run_pending ();
+}
+
+TEST_F (StepEditorTest, ARemovedStepRegionIsForgottenAndTheNextNoteMakesANewOne)
+{
+	MidiTimeAxisView* lane = nullptr;
+	const SORREL::samplepos_t at = 24000;
+	boost::shared_ptr<SORREL::MidiTrack> t = stepping ("Removed", at, lane);
+	ASSERT_TRUE (t && lane);
+	StepEditor* se = lane->step_editor ();
+	boost::shared_ptr<SORREL::MidiRegion> first = se->step_region ();
+	se->step_add_note (0, 60, 100, Beats (1, 0));
+
+	t->playlist ()->remove_region (first);
+	ASSERT_TRUE (run_until ([&] { return !se->step_region (); }));
+	EXPECT_FALSE (se->step_region_view ());
+	EXPECT_EQ (se->beat_position (), Beats (-1, 0));
+	/* without a view, the moves have nothing to move */
+	se->step_edit_rest (Beats (1, 0));
+	se->move_step_edit_beat_pos (Beats (1, 0));
+	EXPECT_EQ (se->beat_position (), Beats (-1, 0));
+
+	se->step_add_note (0, 62, 100, Beats (1, 0));
+	ASSERT_TRUE (se->step_region ());
+	EXPECT_NE (se->step_region (), first);
+	EXPECT_EQ (se->step_region ()->position (), at);
+	EXPECT_TRUE (se->step_region_view ());
+	EXPECT_EQ (notes_of (se->step_region ()->midi_source ()->model ()), (std::vector<N> { N (0, 1920, 62) }));
+	EXPECT_EQ (se->beat_position (), Beats (1, 0));
+	t->set_step_editing (false);
+	run_pending ();
+}
+
+TEST_F (StepEditorTest, GridRestsSyncsAndFarNotesMoveThePositionAndTheView)
+{
+	MidiTimeAxisView* lane = nullptr;
+	/* a region from beat 2, so that its bar lines are not its own beats */
+	boost::shared_ptr<SORREL::MidiTrack> t = stepping ("Grid", 48000, lane);
+	ASSERT_TRUE (t && lane);
+	StepEditor* se = lane->step_editor ();
+	const Editing::GridType grid = ed->grid_type ();
+
+	struct Rest {
+		Editing::GridType grid;
+		Beats by;
+	} const rests[] = {
+		{ Editing::GridTypeBeatDiv2, Beats (0, 960) },
+		{ Editing::GridTypeBeatDiv3, Beats (0, 640) },
+		{ Editing::GridTypeBeat, Beats (1, 0) },
+		{ Editing::GridTypeNone, Beats () },     // not musical: no rest
+		{ Editing::GridTypeTimecode, Beats () }, // nor this
+	};
+	for (Rest const& r : rests) {
+		ed->set_grid_to (r.grid);
+		run_pending ();
+		const Beats from = se->beat_position ();
+		se->step_edit_rest (Beats ());
+		EXPECT_EQ (se->beat_position (), from + r.by) << r.grid;
+	}
+	ed->set_grid_to (grid);
+
+	struct Sync {
+		bool bar;
+		Beats from, to;
+	} const syncs[] = {
+		{ false, Beats (2, 100), Beats (3, 0) },
+		{ false, Beats (2, 0), Beats (2, 0) },  // a whole beat stays
+		{ true, Beats (0, 960), Beats (2, 0) }, // 2.5 beats in the session: the bar at 4
+		{ true, Beats (3, 5), Beats (6, 0) },
+	};
+	for (Sync const& y : syncs) {
+		se->move_step_edit_beat_pos (-Beats (100, 0));
+		se->move_step_edit_beat_pos (y.from);
+		ASSERT_EQ (se->beat_position (), y.from);
+		if (y.bar) {
+			se->step_edit_bar_sync ();
+		} else {
+			se->step_edit_beat_sync ();
+		}
+		EXPECT_EQ (se->beat_position (), y.to) << (y.bar ? "bar " : "beat ") << y.from.to_ticks ();
+	}
+
+	/* pitches out of the lane's range widen it */
+	MidiStreamView* sv = lane->midi_view ();
+	ASSERT_TRUE (sv);
+	se->step_add_note (0, 127, 100, Beats (0, 960));
+	se->step_add_note (0, 2, 100, Beats (0, 960));
+	EXPECT_EQ (sv->highest_note (), 127);
+	EXPECT_EQ (sv->lowest_note (), 2);
+
+	/* a note past the right edge: its end a quarter page in */
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (run_until ([&] { return ed->leftmost_sample () == 0; }));
+	const SORREL::samplecnt_t page = ed->current_page_samples ();
+	ASSERT_GT (page, 0);
+	const int32_t beats = (int32_t) (page / 24000) + 4;
+	se->step_edit_rest (Beats (beats, 0));
+	const SORREL::samplepos_t end =
+		48000 + (SORREL::samplepos_t) ((se->beat_position () + Beats (1, 0)).to_double () * 24000);
+	se->step_add_note (0, 60, 100, Beats (1, 0));
+	EXPECT_TRUE (run_until ([&] { return ed->leftmost_sample () == end - page / 4; }))
+		<< ed->leftmost_sample () << " for " << end - page / 4;
+	t->set_step_editing (false);
+	run_pending ();
 }

@@ -15,17 +15,21 @@
 
 #include "controls/sorrel_button.h"
 #include "guikit/action_manager.h"
+#include "sorrel/audioengine.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/session.h"
+#include "tableau/rectangle.h"
 #include "xdo.h"
 
 #include "editor/editor.h"
+#include "midi/midi_region_view.h"
 #include "midi/midi_time_axis.h"
 #include "midi/step_editor.h"
 #include "midi/step_entry.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using Horolog::Beats;
@@ -289,14 +293,33 @@ TEST_F (StepEntryWindowTest, ADottedEighthAndATripletMoveOnByTheirLengths)
 	StepEntry* w = open ();
 	ASSERT_TRUE (w);
 
+	/* the step cursor as wide as the note length, at 120 per minute */
+	auto cursor_width = [&] () {
+		MidiRegionView* v = lane->step_editor ()->step_region_view ();
+		return v && v->step_edit_cursor () ? v->step_edit_cursor ()->get ().width () : -1.0;
+	};
+	EXPECT_NEAR (cursor_width (), ed->sample_to_pixel (24000), 1.0);
 	ASSERT_TRUE (click (w->length_button (3)));
 	EXPECT_EQ (8, w->divisor_adjustment ().get_value ());
+	EXPECT_NEAR (cursor_width (), ed->sample_to_pixel (12000), 1.0);
 	EXPECT_TRUE (ActionManager::get_radio_action ("StepEditing", "note-length-eighth")->get_active ());
 	EXPECT_TRUE (w->length_button (3).get_active ());
 	EXPECT_FALSE (w->length_button (3).get_inconsistent ());
+
+	/* a divisor without a button shows on the buttons, whose action stays */
+	Glib::RefPtr<Gdk::Pixbuf> consistent, odd, again;
+	const PixelBox b = grab_face (w->length_button (3), consistent);
+	w->divisor_adjustment ().set_value (3);
+	grab_face (w->length_button (3), odd);
+	EXPECT_TRUE (ActionManager::get_radio_action ("StepEditing", "note-length-eighth")->get_active ());
+	EXPECT_GT (differing_pixels (consistent, odd, b), 0) << "the inconsistent look";
+	w->divisor_adjustment ().set_value (8);
+	grab_face (w->length_button (3), again);
+	EXPECT_EQ (differing_pixels (consistent, again, b), 0);
 	ASSERT_TRUE (click (w->dot_button (1)));
 	EXPECT_EQ (1, w->dot_count_adjustment ().get_value ());
 	EXPECT_EQ (w->note_length (), Beats (0, 1440));
+	EXPECT_NEAR (cursor_width (), ed->sample_to_pixel (18000), 1.0);
 	w->piano ().grab_focus ();
 	ASSERT_NO_FATAL_FAILURE (key ("z"));
 	ASSERT_TRUE (run_until ([&] { return notes ().size () == 1; }));
@@ -491,4 +514,25 @@ TEST_F (StepEntryWindowTest, AnotherTrackTakingTheWindowEndsTheFirstsStepEntry)
 	gdk_event_free (ev);
 	EXPECT_TRUE (run_until ([&] { return !t->step_editing () && !w->get_visible (); }));
 	EXPECT_EQ (StepEntry::existing (), w);
+}
+
+/* the piano's rest key, which the piano takes only on its release, is a
+ * grid rest and nothing else: the press does not reach the program's
+ * keys, where it would roll the transport */
+TEST_F (StepEntryWindowTest, ThePianosRestKeyRestsByTheGridAndLeavesTheTransport)
+{
+	ASSERT_NO_FATAL_FAILURE (new_track ("Rest"));
+	StepEntry* w = open ();
+	ASSERT_TRUE (w);
+	const Editing::GridType grid = ed->grid_type ();
+	ed->set_grid_to (Editing::GridTypeBeatDiv2);
+	const uint64_t cycles = SORREL::AudioEngine::instance ()->processed_cycles ();
+	ASSERT_NO_FATAL_FAILURE (key ("space"));
+	EXPECT_TRUE (run_until ([&] { return position () == Beats (0, 960); }));
+	/* the engine runs a few cycles, time for a roll to begin */
+	ASSERT_TRUE (run_until ([&] { return SORREL::AudioEngine::instance ()->processed_cycles () > cycles + 10; }));
+	EXPECT_TRUE (s->transport_stopped ());
+	EXPECT_TRUE (notes ().empty ());
+	EXPECT_TRUE (w->piano ().has_focus ());
+	ed->set_grid_to (grid);
 }

@@ -22,6 +22,7 @@
 #include "midi/virtual_keyboard_window.h"
 #include "routing/port_group.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 namespace {
@@ -363,6 +364,78 @@ TEST_F (VirtualKeyboardTest, TheWheelSetsAnyVelocityAndTheArrowsTheOctave)
 	settle ();
 	EXPECT_EQ (s.w.octave_chooser ().get_text (), "-1");
 	EXPECT_EQ (s.w.keyboard ().octave (), -1);
+}
+
+TEST_F (VirtualKeyboardTest, AFreshWindowsStateTheTransposeEdgesAndThePanicWithoutASession)
+{
+	{
+		VirtualKeyboardWindow fresh;
+		std::unique_ptr<XMLNode> node (fresh.get_state ());
+		EXPECT_EQ (node->name (), "VirtualKeyboard");
+		EXPECT_TRUE (node->children ().empty ());
+		std::vector<std::pair<std::string, std::string>> props;
+		for (XMLProperty const* p : node->properties ()) {
+			props.emplace_back (p->name (), p->value ());
+		}
+		const std::vector<std::pair<std::string, std::string>> want = {
+			{ "Channel", "1" }, { "Transpose", "0" }, { "KeyVelocity", "100" },
+			{ "Octave", "4" },  { "Range", "7" },     { "CC-0", "7" },
+			{ "CC-1", "8" },    { "CC-2", "91" },     { "CC-3", "93" },
+		};
+		EXPECT_EQ (props, want);
+	}
+
+	Shown s;
+	struct Case {
+		const char* transpose;
+		int note;
+		int sent; // -1: nothing
+	} const cases[] = {
+		{ "-12", 5, -1 },   { "-12", 12, 0 },  { "-12", 139, 127 }, // the piano's note, not the sent one
+		{ "12", 115, 127 }, { "12", 116, -1 }, { "0", 0, 0 },
+	};
+	for (Case const& c : cases) {
+		choose (s.w.transpose_chooser (), c.transpose);
+		s.w.keyboard ().NoteOn (c.note, 90);
+		s.w.keyboard ().NoteOff (c.note);
+		const std::vector<Bytes> want = c.sent < 0 ? std::vector<Bytes> ()
+							   : std::vector<Bytes> { { 0x90, (uint8_t) c.sent, 90 },
+										  { 0x80, (uint8_t) c.sent, 0 } };
+		EXPECT_EQ (next (want.size ()), want) << c.transpose << " " << c.note;
+	}
+
+	/* without a session the panic still lets go of the keys, and sends nothing */
+	s.w.set_session (nullptr);
+	s.w.keyboard ().set_note_on (67);
+	int x, y;
+	ASSERT_TRUE (centre_of (s.w.panic_button (), x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "click", "1" }));
+	settle ();
+	EXPECT_FALSE (s.w.keyboard ().pressed (67));
+	EXPECT_TRUE (next (0).empty ());
+}
+
+/* above three octaves the keys a grand piano lacks are shaded */
+TEST_F (VirtualKeyboardTest, TheRangeSwitchesTheGrandPianoShading)
+{
+	Shown s;
+	choose (s.w.octave_chooser (), "-1");
+	APianoKeyboard& k = s.w.keyboard ();
+	auto colour_of = [&k] (Glib::RefPtr<Gdk::Pixbuf> const& p, int note) {
+		const Gdk::Rectangle r = k.key_rect (note);
+		return pixel_at (p, r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () * 7 / 8);
+	};
+	pointer_to_corner ();
+	choose (s.w.range_chooser (), "4");
+	Glib::RefPtr<Gdk::Pixbuf> four = grab_pixels (k);
+	choose (s.w.range_chooser (), "3");
+	Glib::RefPtr<Gdk::Pixbuf> three = grab_pixels (k);
+	EXPECT_NE (colour_of (four, 12), colour_of (three, 12)) << "C0 shaded with four octaves only";
+	EXPECT_EQ (colour_of (four, 24), colour_of (three, 24)) << "C1 is a grand piano's";
+	EXPECT_EQ (colour_of (three, 12), colour_of (three, 24));
+	choose (s.w.octave_chooser (), "4");
+	choose (s.w.range_chooser (), "7");
 }
 
 TEST (VKBDControlTest, ItClampsAndAnnouncesOnlyChanges)
