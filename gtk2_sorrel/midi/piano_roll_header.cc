@@ -235,8 +235,11 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 	const uint8_t lo = _view.lowest_note (), hi = _view.highest_note ();
 	const double ya = std::max (ev->area.y, 0);
 	const double yb = std::min ((double) (ev->area.y + ev->area.height), std::floor (rows_height () - 1));
-	const int lowest = std::max ((int) _view.y_to_note (yb), (int) lo);
-	const int highest = std::min ((int) _view.y_to_note (ya), (int) hi);
+	/* one key more at each end: a neighbour's outline reaches into the
+	 * exposed rows (a white key's half of a black key's row, the bevel
+	 * on a row's edge), and the clip keeps it to them */
+	const int lowest = std::max ((int) _view.y_to_note (yb) - 1, (int) lo);
+	const int highest = std::min ((int) _view.y_to_note (ya) + 1, (int) hi);
 	const double font_size = std::min (_row_height - 4, 10.0);
 	cr->select_font_face ("Georgia", Cairo::FONT_SLANT_NORMAL, Cairo::FONT_WEIGHT_BOLD);
 	cr->set_font_size (font_size);
@@ -250,6 +253,8 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 	cr->line_to (w - 0.5, ev->area.y + ev->area.height);
 	cr->stroke ();
 
+	/* a key's shape depends on the ends of the lane's range, never on
+	 * those of the exposed rows: a partial redraw must match a whole one */
 	double x[9], y[9];
 	for (int i = lowest; i <= highest; ++i) {
 		const bool lit = i == _hover_note;
@@ -279,10 +284,10 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 		case 2:
 		case 7:
 		case 9:
-			if (i == highest) {
+			if (i == hi) {
 				get_path (WHITE_EXTENDS_DOWN, i, x, y);
 				render_eb (cr, i, x, y, face, tl, br);
-			} else if (i == lowest) {
+			} else if (i == lo) {
 				extends_up ();
 			} else {
 				get_path (WHITE_EXTENDS_BOTH, i, x, y);
@@ -293,7 +298,7 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 		case 11:
 			get_path (WHITE_TOP_LINE, i, x, y);
 			stroke (cr, x, y, 0, 1, Color (0, 0, 0));
-			if (i == lowest) {
+			if (i == lo) {
 				get_path (WHITE_FULL, i, x, y);
 				render_rect (cr, i, x, y, face, tl, br);
 			} else {
@@ -302,7 +307,7 @@ PianoRollHeader::on_expose_event (GdkEventExpose* ev)
 			}
 			break;
 		default: /* C and F */
-			if (i == highest) {
+			if (i == hi) {
 				get_path (WHITE_FULL, i, x, y);
 				render_rect (cr, i, x, y, face, tl, br);
 			} else {
@@ -338,11 +343,11 @@ PianoRollHeader::invalidate_note_range (int lowest, int highest)
 	if (!win) {
 		return;
 	}
-	const uint8_t n = (uint8_t) (_view.highest_note () - _view.lowest_note () + 1);
-	const double r = rows_height () / n;
+	/* down to the lowest row's own bottom edge and the line under it, not
+	 * the exact rows' height: the rows are floored one by one, and that
+	 * height fell a pixel or two short of what the keys had drawn */
 	const int y = (int) row_top (highest);
-	win->invalidate_rect (Gdk::Rectangle (0, y, get_width (), (int) std::floor (r * (highest - lowest + 1))),
-			      false);
+	win->invalidate_rect (Gdk::Rectangle (0, y, get_width (), (int) row_bottom (lowest) + 2 - y), false);
 }
 
 void
@@ -417,7 +422,7 @@ PianoRollHeader::on_button_press_event (GdkEventButton* ev)
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return true;
 	}
-	if (ev->button == 2 && (ev->state & Keyboard::RelevantModifierKeyMask) == 0) {
+	if (ev->button == 2 && Keyboard::no_modifiers_active (ev->state)) {
 		PitchSelect (note); /* EMIT SIGNAL */
 	} else if (Keyboard::modifier_state_contains (ev->state, Keyboard::TertiaryModifier) &&
 		   (ev->button == 1 || ev->button == 2)) {

@@ -104,6 +104,12 @@ Keyboard::modifier_state_equals (uint32_t state, uint32_t mask)
 }
 
 bool
+Keyboard::no_modifiers_active (uint32_t state)
+{
+	return (state & RelevantModifierKeyMask) == 0;
+}
+
+bool
 Keyboard::is_context_menu_event (GdkEventButton* ev)
 {
 	if (!ev) {

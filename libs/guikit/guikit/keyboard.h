@@ -81,6 +81,8 @@ public:
 
 	static bool modifier_state_contains (uint32_t state, uint32_t mask);
 	static bool modifier_state_equals (uint32_t state, uint32_t mask);
+	/* none of the relevant modifiers is held */
+	static bool no_modifiers_active (uint32_t state);
 	static bool is_context_menu_event (GdkEventButton*);
 	/* a middle-button click */
 	static bool is_button2_event (GdkEventButton*);

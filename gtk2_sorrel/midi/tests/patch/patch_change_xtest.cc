@@ -402,6 +402,38 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 	settle (5);
 	EXPECT_EQ (ended, probe->since (n)) << "and none follows";
 	EXPECT_FALSE (w.audition_start_spin ().get_sensitive ());
+
+	/* a key of the keyboard during an audition: the audition stops, its
+	 * note ends, the key sounds at the chosen velocity, not the keyboard's */
+	ASSERT_TRUE (click (w.audition_switch ()));
+	ASSERT_TRUE (click (w.program_button (2)));
+	ASSERT_TRUE (run_until ([&] {
+		std::vector<Msg> const got = probe->since (0);
+		return !got.empty () && got.back () == Msg { 0x90, 48, 100 };
+	}));
+	n = probe->count.load (std::memory_order_acquire);
+	w.keyboard ().NoteOn (72, 5); /* EMIT SIGNAL */
+	EXPECT_FALSE (w.keyboard ().pressed (48)) << "the audition's note shown released";
+	EXPECT_EQ (&w.keyboard (), d.get_focus ());
+	EXPECT_TRUE (run_until ([&] {
+		std::vector<Msg> const got = probe->since (n);
+		return !got.empty () && got.back () == Msg { 0x90, 72, 100 };
+	}));
+	settle (5);
+	std::vector<Msg> const keyed = probe->since (n);
+	ASSERT_FALSE (keyed.empty ());
+	EXPECT_EQ ((Msg { 0x90, 72, 100 }), keyed.back ()) << "and the audition goes no further";
+	on.clear ();
+	for (Msg const& m : keyed) {
+		if ((m[0] & 0xf0) == 0x90) {
+			on.insert (m[1]);
+		} else if ((m[0] & 0xf0) == 0x80) {
+			on.erase (m[1]);
+		}
+	}
+	EXPECT_EQ ((std::set<int> { 72 }), on) << "only the key sounds";
+	w.keyboard ().NoteOff (72); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return probe->since (n).back () == Msg { 0x80, 72, 0 }; }));
 	d.hide ();
 	s->remove_route (keys);
 	run_pending ();

@@ -41,6 +41,7 @@
 #include "sorrel/parameter_descriptor.h"
 #include "tests/app_fixture.h"
 #include "tests/midi_probe.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 
 using SorrelCanvas::Duple;
@@ -684,6 +685,198 @@ TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
 	lane->toggle_channel_selector ();
 	EXPECT_TRUE (run_until ([&] { return !w->get_visible (); }));
 	lane->set_color_mode (MeterColors, false, false);
+}
+
+/* An event of the toolkit's own handed to the header, at a key's row. */
+static void
+key_event (PianoRollHeader& h, GdkEventType type, uint8_t note, guint button = 1, guint state = 0)
+{
+	GdkEvent* e = gdk_event_new (type);
+	const double x = h.get_width () * 3 / 4;
+	const double y = (h.row_top (note) + h.row_bottom (note)) / 2;
+	switch (type) {
+	case GDK_BUTTON_PRESS:
+	case GDK_2BUTTON_PRESS:
+	case GDK_BUTTON_RELEASE:
+		e->button.window = GDK_WINDOW (g_object_ref (h.get_window ()->gobj ()));
+		e->button.send_event = TRUE;
+		e->button.x = x;
+		e->button.y = y;
+		e->button.button = button;
+		e->button.state = state;
+		break;
+	case GDK_MOTION_NOTIFY:
+		e->motion.window = GDK_WINDOW (g_object_ref (h.get_window ()->gobj ()));
+		e->motion.send_event = TRUE;
+		e->motion.x = x;
+		e->motion.y = y;
+		e->motion.state = state;
+		break;
+	case GDK_ENTER_NOTIFY:
+	case GDK_LEAVE_NOTIFY:
+		e->crossing.window = GDK_WINDOW (g_object_ref (h.get_window ()->gobj ()));
+		e->crossing.send_event = TRUE;
+		e->crossing.x = x;
+		e->crossing.y = y;
+		e->crossing.mode = GDK_CROSSING_NORMAL;
+		break;
+	case GDK_SCROLL:
+		e->scroll.window = GDK_WINDOW (g_object_ref (h.get_window ()->gobj ()));
+		e->scroll.send_event = TRUE;
+		e->scroll.x = x;
+		e->scroll.y = y;
+		e->scroll.direction = GDK_SCROLL_UP;
+		break;
+	default:
+		break;
+	}
+	gtk_widget_event (GTK_WIDGET (h.gobj ()), e);
+	gdk_event_free (e);
+}
+
+/* The buttons and modifiers on a key, and what a press, a glide, a
+ * release elsewhere and leaving the keys do with a note that sounds or a
+ * key that shows pressed. */
+TEST_F (PianoRollTest, TheKeysAnswerEachButtonAndTheNoteGoesAsItCame)
+{
+	Lane l = make_lane ("Buttons", { { 60, 1 }, { 64, 3 } }, 300);
+	ASSERT_TRUE (l.view);
+	PianoRollHeader* h = l.lane->piano_roll_header ();
+	ASSERT_TRUE (h && run_until ([&] { return h->get_mapped () && h->get_width () >= 20; }));
+	pointer_to_corner ();
+	Probe& p = *l.probe;
+	int selected = -1, extended = -1;
+	sigc::connection cs = h->PitchSelect.connect ([&] (uint8_t n) { selected = n; });
+	sigc::connection ce = h->PitchExtend.connect ([&] (uint8_t n) { extended = n; });
+
+	/* the tertiary modifier is Shift, the primary Control */
+	struct Case {
+		guint button, state;
+		int select, extend;
+	} const cases[] = {
+		{ 2, 0, 62, -1 },
+		{ 2, GDK_LOCK_MASK, 62, -1 }, /* caps lock is no modifier */
+		{ 2, GDK_CONTROL_MASK, -1, -1 },
+		{ 2, GDK_SHIFT_MASK, -1, 62 },
+		{ 1, GDK_SHIFT_MASK, -1, 62 },
+		{ 3, GDK_SHIFT_MASK, -1, -1 },
+		{ 3, 0, -1, -1 },
+	};
+	size_t const n = p.count;
+	for (Case const& c : cases) {
+		selected = extended = -1;
+		key_event (*h, GDK_BUTTON_PRESS, 62, c.button, c.state);
+		key_event (*h, GDK_BUTTON_RELEASE, 62, c.button, c.state);
+		EXPECT_EQ (c.select, selected) << c.button << " " << c.state;
+		EXPECT_EQ (c.extend, extended) << c.button << " " << c.state;
+		EXPECT_EQ (255, h->sounding_note ()) << "nothing sounds: " << c.button << " " << c.state;
+	}
+	key_event (*h, GDK_SCROLL, 62);
+	cs.disconnect ();
+	ce.disconnect ();
+
+	/* released over another key, the note sounds on and its key stays down */
+	key_event (*h, GDK_BUTTON_PRESS, 62);
+	key_event (*h, GDK_BUTTON_RELEASE, 64);
+	EXPECT_EQ (62, h->sounding_note ());
+	EXPECT_TRUE (h->key_down (62));
+	/* a glide onto that key ends the new note and makes it sound again,
+	 * without a second note-on */
+	key_event (*h, GDK_BUTTON_PRESS, 60);
+	key_event (*h, GDK_MOTION_NOTIFY, 62);
+	EXPECT_EQ (62, h->sounding_note ());
+	EXPECT_FALSE (h->key_down (60));
+	key_event (*h, GDK_BUTTON_RELEASE, 62);
+	EXPECT_FALSE (h->key_down (62));
+	/* a click on a key that shows pressed releases it, and a glide after
+	 * it plays nothing */
+	key_event (*h, GDK_BUTTON_PRESS, 62);
+	key_event (*h, GDK_BUTTON_RELEASE, 64);
+	key_event (*h, GDK_BUTTON_PRESS, 62);
+	EXPECT_FALSE (h->key_down (62));
+	EXPECT_EQ (255, h->sounding_note ());
+	key_event (*h, GDK_MOTION_NOTIFY, 64);
+	key_event (*h, GDK_BUTTON_RELEASE, 64);
+	EXPECT_FALSE (h->key_down (64));
+	/* leaving the keys ends a note left sounding */
+	key_event (*h, GDK_BUTTON_PRESS, 62);
+	key_event (*h, GDK_BUTTON_RELEASE, 64);
+	key_event (*h, GDK_LEAVE_NOTIFY, 64);
+	EXPECT_EQ (255, h->sounding_note ());
+	EXPECT_EQ (255, h->hover_note ());
+	EXPECT_FALSE (h->key_down (62));
+
+	/* what went out, in order; nothing from the cases above */
+	EXPECT_EQ (wait_for (p, n, 8), (std::vector<Msg> { on (62, 100), on (60, 100), off (60, 100), off (62, 100),
+							   on (62, 100), off (62, 100), on (62, 100), off (62, 100) }));
+	settle ();
+	EXPECT_EQ (8u, p.since (n).size ()) << "and nothing after";
+}
+
+/* What the header's window shows now, after the redraws queued so far,
+ * or after a redraw of all of it. */
+static Glib::RefPtr<Gdk::Pixbuf>
+header_pixels (PianoRollHeader& h, bool whole)
+{
+	if (whole) {
+		h.queue_draw ();
+	}
+	for (int i = 0; i < 3; ++i) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+		h.get_window ()->process_updates (false);
+	}
+	gdk_flush ();
+	return Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (h.get_window ()), 0, 0, h.get_width (),
+				    h.get_height ());
+}
+
+/* A key lit or pressed redraws only its own rows and their neighbours,
+ * and what they show then is what a drawing of the whole keyboard shows:
+ * keys at the ends of the redrawn rows keep the shape they have between
+ * their neighbours. */
+TEST_F (PianoRollTest, ARedrawOfSomeKeysMatchesADrawingOfThemAll)
+{
+	Lane l = make_lane ("Redraw", { { 55, 1 }, { 67, 3 } }, 400);
+	ASSERT_TRUE (l.view);
+	PianoRollHeader* h = l.lane->piano_roll_header ();
+	ASSERT_TRUE (h && run_until ([&] { return h->get_mapped () && h->get_width () >= 20; }));
+	l.lane->set_note_range (MidiStreamView::ContentsNoteRange, false);
+	run_pending ();
+	pointer_to_corner ();
+	MidiStreamView* sv = l.lane->midi_view ();
+	const int lo = sv->lowest_note (), hi = sv->highest_note ();
+	ASSERT_GE (hi - lo, 12) << "an octave at least";
+	ASSERT_GE (h->row_height (), 8) << "rows to see";
+
+	Glib::RefPtr<Gdk::Pixbuf> const plain = header_pixels (*h, true);
+	auto row = [&] (int note) {
+		return PixelBox { 0, (int) h->row_top (note), h->get_width (), (int) h->row_bottom (note) };
+	};
+	const PixelBox all { 0, 0, h->get_width (), h->get_height () };
+	for (int note = lo; note <= hi; ++note) {
+		h->set_note_highlight (note);
+		Glib::RefPtr<Gdk::Pixbuf> const part = header_pixels (*h, false);
+		Glib::RefPtr<Gdk::Pixbuf> const whole = header_pixels (*h, true);
+		EXPECT_EQ (0, differing_pixels (part, whole, all)) << "lit " << note;
+		EXPECT_GT (differing_pixels (plain, whole, row (note)), h->get_width ()) << "lit " << note;
+		h->set_note_highlight (255);
+		EXPECT_EQ (0, differing_pixels (header_pixels (*h, false), plain, all)) << "unlit " << note;
+	}
+
+	/* pressed: the bevels change sides */
+	const uint8_t k = (uint8_t) (lo + 5);
+	h->set_note_highlight (k);
+	Glib::RefPtr<Gdk::Pixbuf> const lit = header_pixels (*h, true);
+	key_event (*h, GDK_BUTTON_PRESS, k);
+	ASSERT_TRUE (h->key_down (k));
+	Glib::RefPtr<Gdk::Pixbuf> const pressed = header_pixels (*h, false);
+	EXPECT_EQ (0, differing_pixels (pressed, header_pixels (*h, true), all));
+	EXPECT_GT (differing_pixels (lit, pressed, row (k)), 4);
+	key_event (*h, GDK_BUTTON_RELEASE, k);
+	EXPECT_EQ (0, differing_pixels (header_pixels (*h, false), lit, all)) << "released";
+	h->set_note_highlight (255);
 }
 
 TEST (MidiScroomer, GreysByComponent)
