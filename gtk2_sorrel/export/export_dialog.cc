@@ -94,6 +94,30 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 {
 }
 
+StemExportDialog::StemExportDialog (PublicEditor& editor)
+	: ExportDialog (editor, _ ("Stem Export"), StemsExport)
+{
+}
+
+ExportRangeDialog::ExportRangeDialog (PublicEditor& editor, std::string range_id)
+	: ExportDialog (editor, _ ("Export Range"), RangeMarkerExport)
+{
+	set_range_id (range_id);
+}
+
+ExportSelectionDialog::ExportSelectionDialog (PublicEditor& editor)
+	: ExportDialog (editor, _ ("Export Selection"), TimeSelectionExport)
+{
+}
+
+ExportRegionDialog::ExportRegionDialog (PublicEditor& editor, AudioRegion const& region, AudioTrack& track)
+	: ExportDialog (editor, _ ("Export Region"), SingleRegionExport)
+{
+	/* the engine holds both through shared pointers; the pages keep theirs */
+	set_region (boost::dynamic_pointer_cast<AudioRegion const> (region.shared_from_this ()),
+		    boost::dynamic_pointer_cast<Route> (track.shared_from_this ()));
+}
+
 void
 ExportDialog::set_region (std::string const& name, samplepos_t start, samplepos_t end, boost::shared_ptr<Route> track)
 {
@@ -399,8 +423,8 @@ ExportDialog::fill_spans ()
 		return;
 	case TimeSelectionExport:
 		if (!time.empty ()) {
-			/* the time selection holds its last sample */
-			add (_ ("selection"), time.start (), time.end_sample () + 1, "selection", true);
+			/* its first range, which holds its last sample */
+			add (_ ("selection"), time.front ().start, time.front ().end + 1, "selection", true);
 		}
 		return;
 	default:
