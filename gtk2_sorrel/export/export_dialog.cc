@@ -180,14 +180,21 @@ ExportDialog::set_session (Session* s)
 		Guikit::UI::instance ());
 }
 
-/* Every export here renders through the tracks' outputs with their
- * processing (a region through its track, a stem through its strip),
- * which the engine can do at its own pace, so each kind may run in
- * real time. */
+/* Real time only means something where the export is played through
+ * the process thread: a region's own contents are read from its files,
+ * and a stem without its strip's processing is its playlist read back. */
 void
 ExportDialog::update_realtime_selection ()
 {
-	allow_realtime_export (true);
+	bool allowed = true;
+	if (_type == SingleRegionExport) {
+		if (ExportChannelConfigPtr const c = region_channels ()) {
+			allowed = c->region_processing_type () != 1 && c->region_processing_type () != 2;
+		}
+	} else if (_type == StemsExport) {
+		allowed = _track_selector && _track_selector->processing_button ().get_active ();
+	}
+	allow_realtime_export (allowed);
 }
 
 void
@@ -936,6 +943,7 @@ void
 ExportDialog::edited ()
 {
 	check ();
+	update_realtime_selection ();
 	maybe_set_session_dirty ();
 }
 

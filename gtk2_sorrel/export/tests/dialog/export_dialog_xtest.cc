@@ -918,6 +918,54 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 	s->locations ()->remove (other);
 }
 
+/* Real time is offered only where the export is played through the
+ * engine: a region through its track's output, a stem with its strip's
+ * processing, and any range or selection. */
+TEST_F (ExportDialogTest, RealtimeIsOfferedOnlyWhereTheExportIsPlayed)
+{
+	auto region = boost::dynamic_pointer_cast<SORREL::AudioRegion> (add_region (1, 0, sec / 4));
+	auto audio_track = boost::dynamic_pointer_cast<SORREL::AudioTrack> (track (1));
+	ASSERT_TRUE (region && audio_track);
+	auto offered = [] (ExportDialog& d) {
+		const bool sensitive = d.realtime_button ().get_sensitive ();
+		EXPECT_EQ (sensitive, d.span_view ().get_column (1)->get_visible ()) << "the RT column goes with it";
+		return sensitive;
+	};
+	{
+		ExportRegionDialog d (*ed, *region, *audio_track);
+		d.set_session (s);
+		ASSERT_TRUE (d.region_selector ());
+		struct {
+			Gtk::RadioButton& choice;
+			bool realtime;
+		} const choices[] = {
+			{ d.region_selector ()->plain_contents_button (), false },
+			{ d.region_selector ()->track_output_choice (), true },
+			{ d.region_selector ()->faded_contents_button (), false },
+		};
+		for (auto const& c : choices) {
+			c.choice.set_active (true);
+			EXPECT_EQ (c.realtime, offered (d)) << c.choice.get_label ();
+		}
+	}
+	{
+		StemExportDialog d (*ed);
+		d.set_session (s);
+		ASSERT_TRUE (d.track_selector ());
+		for (bool processing : { false, true, false }) {
+			if (d.track_selector ()->processing_button ().get_active () != processing) {
+				d.track_selector ()->processing_button ().clicked ();
+			}
+			EXPECT_EQ (processing, offered (d)) << "processing " << processing;
+		}
+	}
+	ed->get_selection ().set ((samplepos_t) 0, (samplepos_t) 4799);
+	ExportSelectionDialog d (*ed);
+	d.set_session (s);
+	EXPECT_TRUE (offered (d));
+	ed->get_selection ().clear ();
+}
+
 TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentThroughItsTrack)
 {
 	samplepos_t const pos = sec / 2, len = sec / 4;
