@@ -468,6 +468,17 @@ TEST_F (ExportDialogTest, TheUploadOptionsGoToTheExportAndShowItsProgress)
 	}
 	EXPECT_EQ ("", saved) << "the password is kept nowhere";
 	user->set_user_email ("");
+
+	/* a new box starts afresh: no address without one, nothing typed,
+	 * nothing chosen, nothing sent */
+	SoundcloudExportSelector fresh;
+	EXPECT_EQ ("", fresh.email_entry.get_text ());
+	EXPECT_EQ ("", fresh.password_entry.get_text ());
+	EXPECT_FALSE (fresh.public_toggle.get_active () || fresh.browser_toggle.get_active () ||
+		      fresh.downloadable_toggle.get_active ());
+	EXPECT_DOUBLE_EQ (0, fresh.upload_bar.get_fraction ());
+	EXPECT_EQ (0, fresh.do_progress_callback (std::nan (""), 5, "take"));
+	EXPECT_DOUBLE_EQ (0, fresh.upload_bar.get_fraction ()) << "a total that is not a number";
 }
 
 TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)
