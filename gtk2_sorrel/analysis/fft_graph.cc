@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iomanip>
 #include <locale>
+#include <new>
 #include <sstream>
 
 #include <gdk/gdk.h>
@@ -53,6 +54,9 @@ FFTGraph::FFTGraph (int windowSize)
 	, _dataSize (0)
 	, _surface (nullptr)
 	, _a_window (nullptr)
+	, _plan (nullptr)
+	, _in (nullptr)
+	, _out (nullptr)
 	, _show_minmax (false)
 	, _show_normalized (false)
 	, _show_proportional (false)
@@ -101,8 +105,13 @@ FFTGraph::setWindowSize_internal (int windowSize)
 	_windowSize = windowSize;
 	_dataSize = windowSize / 2;
 
-	_fft.reset ();
-	_in.clear ();
+	if (_plan) {
+		fftwf_destroy_plan (_plan);
+		_plan = nullptr;
+	}
+	fftwf_free (_in);
+	fftwf_free (_out);
+	_in = _out = nullptr;
 	_hanning.clear ();
 	_logScale.clear ();
 
@@ -110,28 +119,41 @@ FFTGraph::setWindowSize_internal (int windowSize)
 		return;
 	}
 
-	_fft.reset (new GTKSorrel::FFT ((unsigned) _windowSize));
-	_in.assign (_windowSize, 0.f);
+	_in = (float*) fftwf_malloc (sizeof (float) * _windowSize);
+	_out = (float*) fftwf_malloc (sizeof (float) * _windowSize);
+	if (!_in || !_out) {
+		fftwf_free (_in);
+		fftwf_free (_out);
+		_in = _out = nullptr;
+		throw std::bad_alloc ();
+	}
 	_logScale.assign (_dataSize, 0);
 
-	/* the FFT's periodic Hann window sums to 1; twice that makes a
-	 * full-scale sine on a bin centre read 0 dB */
-	float const* w = _fft->get_hann_window ();
+	/* periodic Hann, scaled to sum to 2: a full-scale sine on a bin
+	 * centre then reads 0 dB */
 	_hanning.resize (_windowSize);
+	double sum = 0.0;
 	for (int i = 0; i < _windowSize; ++i) {
-		_hanning[i] = 2.f * w[i];
+		_hanning[i] = (float) (0.5 - 0.5 * cos (2.0 * M_PI * (double) i / (double) _windowSize));
+		sum += _hanning[i];
 	}
+	const double scale = 2.0 / sum;
+	for (float& w : _hanning) {
+		w = (float) (w * scale);
+	}
+
+	/* measured once here, so that every block is one execution of it */
+	_plan = fftwf_plan_r2r_1d (_windowSize, _in, _out, FFTW_R2HC, FFTW_MEASURE);
 }
 
-GTKSorrel::FFT const&
+float const*
 FFTGraph::transform (float const* samples)
 {
 	for (int i = 0; i < _windowSize; ++i) {
 		_in[i] = _hanning[i] * samples[i];
 	}
-	_fft->reset ();
-	_fft->analyze (_in.data (), GTKSorrel::FFT::WINDOW_RECTANGULAR);
-	return *_fft;
+	fftwf_execute (_plan);
+	return _out;
 }
 
 FFTResult*

@@ -1,8 +1,9 @@
 /* FFTGraph: the spectrum display of the spectral analysis window. It owns
- * the transform the window's results run on (a Hann window over the
- * plug-in response view's FFT), draws a logarithmic frequency axis and a
- * dB axis, renders the spectra of the window's ticked rows into an image
- * whenever something changes, and shows the frequency under the pointer.
+ * the transform the window's results run on (a Hann window and a measured
+ * real-to-halfcomplex plan, made once per window size), draws a
+ * logarithmic frequency axis and a dB axis, renders the spectra of the
+ * window's ticked rows into an image whenever something changes, and
+ * shows the frequency under the pointer.
  *
  * GUI thread only. redraw() and setWindowSize() take the window's
  * track-list lock, which is not recursive: nothing that holds it may lead
@@ -17,7 +18,7 @@
 #include <gtkmm/drawingarea.h>
 #include <pangomm/layout.h>
 
-#include "processors/fft.h"
+#include <fftw3.h>
 
 class AnalysisWindow;
 class FFTResult;
@@ -40,9 +41,10 @@ public:
 	void set_show_normalized (bool v) { _show_normalized = v; }
 	void set_show_proportional (bool v) { _show_proportional = v; }
 
-	/* windows one block of windowSize samples and transforms it; the FFT
-	 * then holds the block's power per bin */
-	GTKSorrel::FFT const& transform (float const* samples);
+	/* windows one block of windowSize samples and transforms it: the
+	 * halfcomplex output, the real part of bin k at k and its imaginary
+	 * part at windowSize - k */
+	float const* transform (float const* samples);
 
 	/* The plot's dB span over the (bottom, top) ranges of the rows shown
 	 * that have anything to draw; false when nothing can be plotted. */
@@ -93,9 +95,11 @@ private:
 
 	AnalysisWindow* _a_window;
 
-	/* the transform of windowSize points, with its buffers and plan */
-	std::unique_ptr<GTKSorrel::FFT> _fft;
-	std::vector<float> _in;
+	/* the transform of windowSize points and its buffers (from the FFT
+	 * library's allocator, aligned for it) */
+	fftwf_plan _plan;
+	float* _in;
+	float* _out;
 	std::vector<float> _hanning;
 	std::vector<int> _logScale;
 

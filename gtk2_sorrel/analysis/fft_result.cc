@@ -43,9 +43,10 @@ FFTResult::FFTResult (FFTGraph* graph, Gdk::Color color, std::string name)
 void
 FFTResult::analyzeWindow (float* samples)
 {
-	GTKSorrel::FFT const& fft = _graph->transform (samples);
+	float const* out = _graph->transform (samples);
 	for (uint32_t i = 0; i + 1 < _data_size; ++i) {
-		const float p = fft.bin_power (i);
+		const float p =
+			i == 0 ? out[0] * out[0] : out[i] * out[i] + out[_window_size - i] * out[_window_size - i];
 		_avg[i] += p;
 		_min[i] = std::min (_min[i], p);
 		_max[i] = std::max (_max[i], p);

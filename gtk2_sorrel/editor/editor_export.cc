@@ -254,7 +254,7 @@ Editor::stem_export ()
 	if (!_session) {
 		return;
 	}
-	ExportDialog d (*this, _ ("Stem export"), ExportDialog::StemsExport);
+	StemExportDialog d (*this);
 	run_export_dialog (d);
 }
 
@@ -275,7 +275,7 @@ Editor::export_selection ()
 	if (!_session || _selection->time.empty ()) {
 		return;
 	}
-	ExportDialog d (*this, _ ("Export Selection"), ExportDialog::TimeSelectionExport);
+	ExportSelectionDialog d (*this);
 	run_export_dialog (d);
 }
 
@@ -294,8 +294,7 @@ Editor::export_range ()
 	SORREL::Location* l = find_location_from_marker (m, is_start);
 	/* a plain marker or an empty range has nothing to export */
 	if (l && l->start () < l->end ()) {
-		ExportDialog d (*this, _ ("Export Range"), ExportDialog::RangeMarkerExport);
-		d.set_range_id (l->id ().to_s ());
+		ExportRangeDialog d (*this, l->id ().to_s ());
 		run_export_dialog (d);
 	}
 }
@@ -321,11 +320,14 @@ Editor::export_region ()
 		return;
 	}
 	RouteTimeAxisView* lane = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
-	if (!boost::dynamic_pointer_cast<SORREL::AudioRegion> (r) || !lane) {
+	boost::shared_ptr<SORREL::AudioRegion> ar = boost::dynamic_pointer_cast<SORREL::AudioRegion> (r);
+	boost::shared_ptr<SORREL::AudioTrack> track =
+		lane ? boost::dynamic_pointer_cast<SORREL::AudioTrack> (lane->route ())
+		     : boost::shared_ptr<SORREL::AudioTrack> ();
+	if (!ar || !track) {
 		return;
 	}
-	ExportDialog d (*this, _ ("Export Region"), ExportDialog::SingleRegionExport);
-	d.set_region (boost::dynamic_pointer_cast<SORREL::AudioRegion const> (r), lane->route ());
+	ExportRegionDialog d (*this, *ar, *track);
 	run_export_dialog (d);
 }
 

@@ -94,6 +94,30 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 {
 }
 
+StemExportDialog::StemExportDialog (PublicEditor& editor)
+	: ExportDialog (editor, _ ("Stem Export"), StemsExport)
+{
+}
+
+ExportRangeDialog::ExportRangeDialog (PublicEditor& editor, std::string range_id)
+	: ExportDialog (editor, _ ("Export Range"), RangeMarkerExport)
+{
+	set_range_id (range_id);
+}
+
+ExportSelectionDialog::ExportSelectionDialog (PublicEditor& editor)
+	: ExportDialog (editor, _ ("Export Selection"), TimeSelectionExport)
+{
+}
+
+ExportRegionDialog::ExportRegionDialog (PublicEditor& editor, AudioRegion const& region, AudioTrack& track)
+	: ExportDialog (editor, _ ("Export Region"), SingleRegionExport)
+{
+	/* the engine holds both through shared pointers; the pages keep theirs */
+	set_region (boost::dynamic_pointer_cast<AudioRegion const> (region.shared_from_this ()),
+		    boost::dynamic_pointer_cast<Route> (track.shared_from_this ()));
+}
+
 void
 ExportDialog::set_region (std::string const& name, samplepos_t start, samplepos_t end, boost::shared_ptr<Route> track)
 {
@@ -156,14 +180,21 @@ ExportDialog::set_session (Session* s)
 		Guikit::UI::instance ());
 }
 
-/* Every export here renders through the tracks' outputs with their
- * processing (a region through its track, a stem through its strip),
- * which the engine can do at its own pace, so each kind may run in
- * real time. */
+/* Real time only means something where the export is played through
+ * the process thread: a region's own contents are read from its files,
+ * and a stem without its strip's processing is its playlist read back. */
 void
 ExportDialog::update_realtime_selection ()
 {
-	allow_realtime_export (true);
+	bool allowed = true;
+	if (_type == SingleRegionExport) {
+		if (ExportChannelConfigPtr const c = region_channels ()) {
+			allowed = c->region_processing_type () != 1 && c->region_processing_type () != 2;
+		}
+	} else if (_type == StemsExport) {
+		allowed = _track_selector && _track_selector->processing_button ().get_active ();
+	}
+	allow_realtime_export (allowed);
 }
 
 void
@@ -399,8 +430,8 @@ ExportDialog::fill_spans ()
 		return;
 	case TimeSelectionExport:
 		if (!time.empty ()) {
-			/* the time selection holds its last sample */
-			add (_ ("selection"), time.start (), time.end_sample () + 1, "selection", true);
+			/* its first range, which holds its last sample */
+			add (_ ("selection"), time.front ().start, time.front ().end + 1, "selection", true);
 		}
 		return;
 	default:
@@ -912,6 +943,7 @@ void
 ExportDialog::edited ()
 {
 	check ();
+	update_realtime_selection ();
 	maybe_set_session_dirty ();
 }
 

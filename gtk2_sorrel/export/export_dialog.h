@@ -47,6 +47,7 @@ class XMLNode;
 namespace SORREL {
 class AudioPort;
 class AudioRegion;
+class AudioTrack;
 class ExportChannel;
 class ExportChannelConfiguration;
 class ExportStatus;
@@ -297,4 +298,36 @@ private:
 	 * controls, the spans and channels chosen and the channel grid */
 	void save_preset_part (XMLNode&) const;
 	void load_preset_part (XMLNode const&, bool outputs);
+};
+
+/* The narrower exports. Each gives the window its title and kind and what
+ * that kind exports; the pages, the checks and the run are the base's. */
+
+/* one file per chosen track or bus, over any of the spans */
+class StemExportDialog : public ExportDialog
+{
+public:
+	StemExportDialog (PublicEditor&);
+};
+
+/* the one range marker whose location id (as text) is given */
+class ExportRangeDialog : public ExportDialog
+{
+public:
+	ExportRangeDialog (PublicEditor&, std::string range_id);
+};
+
+/* the first range of the editor's time selection */
+class ExportSelectionDialog : public ExportDialog
+{
+public:
+	ExportSelectionDialog (PublicEditor&);
+};
+
+/* one audio region, from its position over its length, read through the
+ * track whose lane shows it; both must outlive the window */
+class ExportRegionDialog : public ExportDialog
+{
+public:
+	ExportRegionDialog (PublicEditor&, SORREL::AudioRegion const&, SORREL::AudioTrack&);
 };

@@ -651,4 +651,13 @@ TEST_F (EditorFreezeTest, TheTimeSelectionIsWrittenWithTheGapsBetweenItsRangesAn
 	ed->get_selection ().add (rs.front ());
 	ed->write_selection ();
 	EXPECT_EQ (1000u, read_channels (dir + "/Other_0.wav").at (0).size ());
+
+	/* ranges out of order or overlapping have no gap between them: each
+	 * is written whole, one after the other */
+	std::list<SORREL::AudioRange> back { SORREL::AudioRange (1200, 1299, 3), SORREL::AudioRange (1000, 1099, 4),
+					     SORREL::AudioRange (1050, 1149, 5) };
+	ASSERT_TRUE (ed->write_audio_range (*t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), back));
+	std::vector<std::vector<float>> const unordered = read_channels (dir + "/" + name + "_2.wav");
+	ASSERT_EQ (1u, unordered.size ());
+	EXPECT_EQ (300u, unordered[0].size ());
 }

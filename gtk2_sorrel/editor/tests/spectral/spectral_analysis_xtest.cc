@@ -312,6 +312,34 @@ TEST_F (SpectralAnalysisTest, DrawnGraphFollowsTheTone)
 	EXPECT_GT (colours_in (one_hidden, all), 3u) << "the scales and the grid are drawn";
 }
 
+/* Each display option redraws the plot on its own: the power band, the
+ * fitted dB span and the proportional spectrum each change the picture,
+ * and taking the option back restores it exactly. */
+TEST_F (SpectralAnalysisTest, EachDisplayOptionRedrawsThePlot)
+{
+	auto t = tone_track ("Options", 1000);
+	ASSERT_TRUE (t && select_region (t));
+	AnalysisWindow* w = analyse_regions ();
+	ASSERT_TRUE (w);
+	Glib::RefPtr<Gdk::Pixbuf> const plain = graph_pixels (*w);
+	PixelBox const all { 0, 0, plain->get_width (), plain->get_height () };
+	struct {
+		char const* what;
+		Gtk::CheckButton& box;
+	} const options[] = {
+		{ "power range", w->power_range_box () },
+		{ "fit dB range", w->fit_box () },
+		{ "proportional", w->proportional_box () },
+	};
+	for (auto const& o : options) {
+		ASSERT_FALSE (o.box.get_active ()) << o.what;
+		o.box.set_active (true);
+		EXPECT_GT (differing_pixels (plain, graph_pixels (*w), all), 200) << o.what;
+		o.box.set_active (false);
+		EXPECT_EQ (differing_pixels (plain, graph_pixels (*w), all), 0) << o.what;
+	}
+}
+
 /* The frequency under the pointer shows inside the plot only, and goes
  * when the pointer leaves. */
 TEST_F (SpectralAnalysisTest, PointerReadOutInsideThePlot)

@@ -338,7 +338,7 @@ TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrac
 {
 	add_region (0);
 	add_region (1);
-	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	StemExportDialog d (*ed);
 	d.set_session (s);
 	d.show ();
 	run_pending ();
@@ -384,7 +384,7 @@ TEST_F (ExportDialogTest, AMixerPictureIsSavedBesideEachExportedFileWhenAsked)
 {
 	add_region (0);
 	add_region (1);
-	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	StemExportDialog d (*ed);
 	d.set_session (s);
 	d.show ();
 	run_pending ();
@@ -468,6 +468,17 @@ TEST_F (ExportDialogTest, TheUploadOptionsGoToTheExportAndShowItsProgress)
 	}
 	EXPECT_EQ ("", saved) << "the password is kept nowhere";
 	user->set_user_email ("");
+
+	/* a new box starts afresh: no address without one, nothing typed,
+	 * nothing chosen, nothing sent */
+	SoundcloudExportSelector fresh;
+	EXPECT_EQ ("", fresh.email_entry.get_text ());
+	EXPECT_EQ ("", fresh.password_entry.get_text ());
+	EXPECT_FALSE (fresh.public_toggle.get_active () || fresh.browser_toggle.get_active () ||
+		      fresh.downloadable_toggle.get_active ());
+	EXPECT_DOUBLE_EQ (0, fresh.upload_bar.get_fraction ());
+	EXPECT_EQ (0, fresh.do_progress_callback (std::nan (""), 5, "take"));
+	EXPECT_DOUBLE_EQ (0, fresh.upload_bar.get_fraction ()) << "a total that is not a number";
 }
 
 TEST_F (ExportDialogTest, ImpossibleChoicesAreRefusedWithTheirReasonAndWriteNothing)
@@ -822,6 +833,148 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 
 	s->locations ()->remove (ten);
 	s->locations ()->remove (five);
+}
+
+/* Each narrower export names its window and offers only what it exports:
+ * the stems every span and the track list, a range its own marker, the
+ * selection its first time range, a region its own extent through a page
+ * titled "Source". */
+TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
+{
+	add_region (0);
+	auto region = boost::dynamic_pointer_cast<SORREL::AudioRegion> (add_region (1, sec / 2, sec / 4));
+	auto audio_track = boost::dynamic_pointer_cast<SORREL::AudioTrack> (track (1));
+	ASSERT_TRUE (region && audio_track);
+	SORREL::Location* mark = new SORREL::Location (*s, 2 * sec, 3 * sec, "mark", SORREL::Location::IsRangeMarker);
+	SORREL::Location* other = new SORREL::Location (*s, 4 * sec, 5 * sec, "other", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (mark);
+	s->locations ()->add (other);
+	/* two ranges: only the first is exported */
+	ed->get_selection ().set ((samplepos_t) 4800, (samplepos_t) 9599);
+	ed->get_selection ().add ((samplepos_t) 20000, (samplepos_t) 29999);
+	ASSERT_EQ (2u, ed->get_selection ().time.size ());
+	SORREL::AudioRange const first = ed->get_selection ().time.front ();
+
+	struct Span {
+		std::string name, id;
+		samplepos_t start, end;
+		bool operator== (Span const& o) const
+		{
+			return name == o.name && id == o.id && start == o.start && end == o.end;
+		}
+	};
+	struct Case {
+		std::function<ExportDialog*()> make;
+		std::string title;
+		std::string channel_tab;
+		/* every row the span page offers, or only the ones that must be there */
+		std::vector<Span> spans;
+		bool only;
+	} const cases[] = {
+		{ [&] { return new StemExportDialog (*ed); },
+		  "Stem Export",
+		  "Channels",
+		  { { s->name (), "session", s->current_start_sample (), s->current_end_sample () },
+		    { "mark", mark->id ().to_s (), 2 * sec, 3 * sec },
+		    { "other", other->id ().to_s (), 4 * sec, 5 * sec } },
+		  false },
+		{ [&] { return new ExportRangeDialog (*ed, mark->id ().to_s ()); },
+		  "Export Range",
+		  "Channels",
+		  { { "mark", mark->id ().to_s (), 2 * sec, 3 * sec } },
+		  true },
+		{ [&] { return new ExportSelectionDialog (*ed); },
+		  "Export Selection",
+		  "Channels",
+		  { { "selection", "selection", first.start, first.end + 1 } },
+		  true },
+		{ [&] { return new ExportRegionDialog (*ed, *region, *audio_track); },
+		  "Export Region",
+		  "Source",
+		  { { region->name (), "region", sec / 2, sec / 2 + sec / 4 } },
+		  true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.title);
+		std::unique_ptr<ExportDialog> d (c.make ());
+		d->set_session (s);
+		EXPECT_EQ (c.title, d->get_title ());
+		Gtk::Notebook* pages = nullptr;
+		for (Gtk::Widget* w : d->get_vbox ()->get_children ()) {
+			pages = pages ? pages : dynamic_cast<Gtk::Notebook*> (w);
+		}
+		ASSERT_TRUE (pages);
+		ASSERT_EQ (3, pages->get_n_pages ());
+		EXPECT_EQ ("File format", pages->get_tab_label_text (*pages->get_nth_page (0)));
+		EXPECT_EQ ("Time Span", pages->get_tab_label_text (*pages->get_nth_page (1)));
+		EXPECT_EQ (c.channel_tab, pages->get_tab_label_text (*pages->get_nth_page (2)));
+		std::vector<Span> rows;
+		for (Gtk::TreeModel::Row const& r : d->span_rows ()->children ()) {
+			Span sp;
+			r.get_value (1, sp.name);
+			r.get_value (2, sp.start);
+			r.get_value (3, sp.end);
+			r.get_value (4, sp.id);
+			rows.push_back (sp);
+		}
+		if (c.only) {
+			EXPECT_EQ (c.spans.size (), rows.size ());
+		}
+		for (Span const& want : c.spans) {
+			EXPECT_NE (rows.end (), std::find (rows.begin (), rows.end (), want)) << want.name;
+		}
+	}
+	ed->get_selection ().clear ();
+	s->locations ()->remove (mark);
+	s->locations ()->remove (other);
+}
+
+/* Real time is offered only where the export is played through the
+ * engine: a region through its track's output, a stem with its strip's
+ * processing, and any range or selection. */
+TEST_F (ExportDialogTest, RealtimeIsOfferedOnlyWhereTheExportIsPlayed)
+{
+	auto region = boost::dynamic_pointer_cast<SORREL::AudioRegion> (add_region (1, 0, sec / 4));
+	auto audio_track = boost::dynamic_pointer_cast<SORREL::AudioTrack> (track (1));
+	ASSERT_TRUE (region && audio_track);
+	auto offered = [] (ExportDialog& d) {
+		const bool sensitive = d.realtime_button ().get_sensitive ();
+		EXPECT_EQ (sensitive, d.span_view ().get_column (1)->get_visible ()) << "the RT column goes with it";
+		return sensitive;
+	};
+	{
+		ExportRegionDialog d (*ed, *region, *audio_track);
+		d.set_session (s);
+		ASSERT_TRUE (d.region_selector ());
+		struct {
+			Gtk::RadioButton& choice;
+			bool realtime;
+		} const choices[] = {
+			{ d.region_selector ()->plain_contents_button (), false },
+			{ d.region_selector ()->track_output_choice (), true },
+			{ d.region_selector ()->faded_contents_button (), false },
+		};
+		for (auto const& c : choices) {
+			c.choice.set_active (true);
+			EXPECT_EQ (c.realtime, offered (d)) << c.choice.get_label ();
+		}
+	}
+	{
+		StemExportDialog d (*ed);
+		d.set_session (s);
+		ASSERT_TRUE (d.track_selector ());
+		for (bool processing : { false, true, false }) {
+			if (d.track_selector ()->processing_button ().get_active () != processing) {
+				d.track_selector ()->processing_button ().clicked ();
+			}
+			EXPECT_EQ (processing, offered (d)) << "processing " << processing;
+		}
+	}
+	ed->get_selection ().set ((samplepos_t) 0, (samplepos_t) 4799);
+	ExportSelectionDialog d (*ed);
+	d.set_session (s);
+	EXPECT_TRUE (offered (d));
+	ed->get_selection ().clear ();
 }
 
 TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentThroughItsTrack)
@@ -1751,7 +1904,7 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 	run_pending ();
 	ASSERT_TRUE (s->route_by_name ("Hidden")->presentation_info ().hidden ());
 
-	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	StemExportDialog d (*ed);
 	d.set_session (s);
 	d.show ();
 	run_pending ();
@@ -1813,7 +1966,7 @@ TEST_F (ExportDialogTest, TheStemPageListsActiveAudioTracksAndBussesAndNamesThei
 TEST_F (ExportDialogTest, AStemFollowsTheStripsGainOnlyWithProcessing)
 {
 	add_region (0);
-	ExportDialog d (*ed, "Stem export", ExportDialog::StemsExport);
+	StemExportDialog d (*ed);
 	d.set_session (s);
 	d.show ();
 	run_pending ();

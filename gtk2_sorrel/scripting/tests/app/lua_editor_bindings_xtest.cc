@@ -414,7 +414,7 @@ TEST_F (LuaEditorBindingsTest, ScriptsOpenTheExportWindowOfEachKind)
 		char const* title; /* none: no window opens */
 	} const cases[] = {
 		{ "Editor:export_audio ()", false, "Export" },
-		{ "Editor:stem_export ()", false, "Stem export" },
+		{ "Editor:stem_export ()", false, "Stem Export" },
 		{ "Editor:export_selection ()", true, "Export Selection" },
 		{ "Editor:export_selection ()", false, nullptr },
 	};
