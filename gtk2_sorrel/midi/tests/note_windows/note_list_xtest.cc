@@ -490,3 +490,55 @@ TEST_F (NoteListTest, KeysInsertUndoAndMoveTheEdit)
 	s->undo ();
 	run_pending ();
 }
+
+/* a wheel turn over a Start cell moves only the note under the pointer
+ * when its row is not selected: a quarter beat, or 1/64 with the
+ * secondary modifier alone, and never before zero */
+TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
+{
+	/* a tenth of a beat in, and two beats in */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Starts", { { B / 10, B, 60 }, { 2 * B, B, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+
+	const guint secondary = Guikit::Keyboard::SecondaryModifier;
+	const guint primary = Guikit::Keyboard::PrimaryModifier;
+	struct Case {
+		int row;
+		GdkScrollDirection dir;
+		guint state;
+		int64_t start; // of the row's note after
+	};
+	const std::vector<Case> cases = {
+		{ 1, GDK_SCROLL_UP, 0, 2 * B + B / 4 },
+		{ 1, GDK_SCROLL_RIGHT, secondary, 2 * B + B / 64 },
+		{ 1, GDK_SCROLL_LEFT, secondary | primary, 2 * B - B / 4 }, // not the secondary alone
+		{ 0, GDK_SCROLL_DOWN, 0, 0 },                               // not before zero
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.row * 10 + c.dir);
+		select_rows ({ 1 - c.row });
+		Gdk::Rectangle r;
+		list->view ().get_cell_area (Gtk::TreeModel::Path (std::to_string (c.row)),
+					     *list->view ().get_column (0), r);
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = c.dir;
+		ev.state = c.state;
+		ev.x = r.get_x () + r.get_width () / 2;
+		ev.y = r.get_y () + r.get_height () / 2;
+		EXPECT_TRUE (list->scroll_event (&ev));
+		EXPECT_EQ (s->next_undo (), "edit note start");
+		Ns want = before;
+		std::get<0> (want[c.row]) = c.start;
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (notes_of (m), want);
+		const std::vector<Gtk::TreeModel::Path> sel = list->view ().get_selection ()->get_selected_rows ();
+		ASSERT_EQ (sel.size (), 1u) << "only the row under the pointer";
+		EXPECT_EQ (sel[0].to_string (), std::to_string (c.row));
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (notes_of (m), before);
+	}
+}
