@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
+#include <glib.h>
 #include <gtkmm/cellrenderercombo.h>
 #include <gtkmm/entry.h>
 
@@ -32,6 +33,7 @@ std::map<int, std::string> MidiListEditor::note_length_map;
 namespace {
 
 const double T = SORREL::BBT_Time::ticks_per_beat;
+const double longest_beats = 1 << 30;
 
 /* a real number of beats as beats and truncated ticks */
 Beats
@@ -302,7 +304,12 @@ MidiListEditor::edited (std::string const& path, std::string const& text)
 		break;
 	case 5: {
 		double len = 0;
-		if (sscanf (text.c_str (), "%lf", &fval) == 1) {
+		/* a comma parts the fraction as a point does, in any locale */
+		std::string number = text;
+		std::replace (number.begin (), number.end (), ',', '.');
+		char* end = nullptr;
+		fval = g_ascii_strtod (number.c_str (), &end);
+		if (end != number.c_str ()) {
 			/* without a separator it counts ticks */
 			const bool beats = text.find_first_of (".,") != std::string::npos;
 			len = beats ? fval : fval / T;
@@ -318,7 +325,8 @@ MidiListEditor::edited (std::string const& path, std::string const& text)
 			}
 			len = named->first / T;
 		}
-		if (!(len > 0)) {
+		/* beyond what a beat count holds is no length either */
+		if (!(len > 0) || !(len < longest_beats)) {
 			return;
 		}
 		fdelta = len - n->length ().to_double ();

@@ -3,14 +3,16 @@
 #include <string>
 #include <vector>
 
-#include <glib.h>
+#include <glibmm/miscutils.h>
 #include <glibmm/shell.h>
-#include <glibmm/spawn.h>
 #include <lua5.3/lua.hpp>
 
 #include "guikit/action_manager.h"
+#include "guikit/gtk_ui.h"
 #include "kiln/file_utils.h"
+#include "kiln/scoped_connections.h"
 #include "luabridge/luabridge.h"
+#include "sorrel/system_exec.h"
 
 #include "config/i18n.h"
 
@@ -57,20 +59,56 @@ lua_actionlist (lua_State* L)
 	return 1;
 }
 
+/* the runners os.forkexec started: each connection ends with its runner */
+Kiln::ScopedConnectionList _luaexecs;
+
+/* a program named without a folder is looked up on PATH, as a shell does */
+std::string
+program_path (std::string const& name)
+{
+	if (name.find ('/') != std::string::npos) {
+		return name;
+	}
+	std::string const found = Glib::find_program_in_path (name);
+	return found.empty () ? name : found;
+}
+
+/* The child's input is closed at once: no script writes to it, and a
+ * program that reads it would otherwise never end. */
+int
+start_runner (SORREL::SystemExec& runner)
+{
+	if (runner.start (Kiln::SystemExec::IgnoreAndClose, SORREL::SystemExec::_vfork_exec_wrapper) != 0) {
+		return -1;
+	}
+	runner.close_stdin ();
+	return 0;
+}
+
+void
+reaper (SORREL::SystemExec* runner)
+{
+	delete runner;
+}
+
 /* 0 once the program has ended (whatever its status), -1 when the
  * command has no words or the program cannot be started */
 int
 lua_exec (lua_State* L)
 {
 	std::string const command = luaL_checkstring (L, 1);
-	int rc = -1;
+	std::vector<std::string> argv;
 	try {
-		std::vector<std::string> const argv = Glib::shell_parse_argv (command);
-		int status = 0;
-		Glib::spawn_sync (std::string (), argv, Glib::SPAWN_SEARCH_PATH, sigc::slot<void> (), 0, 0, &status);
-		rc = 0;
+		argv = Glib::shell_parse_argv (command);
 	} catch (Glib::ShellError const&) {
-	} catch (Glib::SpawnError const&) {
+	}
+	int rc = -1;
+	if (!argv.empty ()) {
+		SORREL::SystemExec runner (program_path (argv[0]), argv);
+		if (start_runner (runner) == 0) {
+			runner.wait (0);
+			rc = 0;
+		}
 	}
 	lua_pushinteger (L, rc);
 	return 1;
@@ -88,14 +126,12 @@ lua_forkexec (lua_State* L)
 	for (int i = 1; i <= n; ++i) {
 		argv.push_back (luaL_checkstring (L, i));
 	}
-	try {
-		Glib::Pid pid = 0;
-		Glib::spawn_async (std::string (), argv, Glib::SPAWN_SEARCH_PATH | Glib::SPAWN_DO_NOT_REAP_CHILD,
-				   sigc::slot<void> (), &pid);
-		/* reaped in the GUI thread once it ends */
-		g_child_watch_add (
-			pid, +[] (GPid p, gint, gpointer) { g_spawn_close_pid (p); }, 0);
-	} catch (Glib::SpawnError const&) {
+	SORREL::SystemExec* runner = new SORREL::SystemExec (program_path (argv[0]), argv);
+	/* freed in the GUI thread once the child has ended */
+	runner->Terminated.connect (
+		_luaexecs, MISSING_INVALIDATOR, [runner] () { reaper (runner); }, Guikit::UI::instance ());
+	if (start_runner (*runner) != 0) {
+		delete runner;
 	}
 	lua_pushboolean (L, 0);
 	return 1;

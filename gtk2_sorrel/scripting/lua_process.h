@@ -7,7 +7,8 @@
  * A program is always started with its arguments as they are, never by
  * a shell: os.execute splits its command into words (quotes and
  * backslashes work as in a shell, nothing else does) and runs the first
- * word, looked up on PATH, with the others as arguments.
+ * word, looked up on PATH, with the others as arguments. The child's
+ * input is closed and what it prints is dropped.
  *
  * GUI thread only; os.execute blocks it until the program ends.
  */

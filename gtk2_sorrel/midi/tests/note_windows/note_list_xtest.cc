@@ -2,10 +2,14 @@
  * region action: its rows are the region's notes in order; a typed cell,
  * a wheel turn and the delete key change the notes as one undo step each,
  * and the rows follow the model, undo included. */
+#include <set>
+
 #include <gdk/gdkkeysyms.h>
+#include <gtkmm/combobox.h>
 #include <gtkmm/entry.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/keyboard.h"
 #include "sorrel/parameter_descriptor.h"
 #include "sorrel/plugin_insert.h"
 
@@ -97,14 +101,65 @@ protected:
 		run_pending ();
 	}
 
-	void key_release (guint keyval)
+	void key_release (guint keyval, guint state = 0) { key (GDK_KEY_RELEASE, keyval, state); }
+	void key_press (guint keyval) { key (GDK_KEY_PRESS, keyval, 0); }
+	void key (GdkEventType type, guint keyval, guint state)
 	{
-		GdkEvent* e = gdk_event_new (GDK_KEY_RELEASE);
-		e->key.window = GDK_WINDOW (g_object_ref (list->view ().get_window ()->gobj ()));
+		/* while a cell edits its widget has the focus, and what it
+		 * leaves goes up to the view */
+		Gtk::Widget* editing = editing_widget ();
+		Gtk::Widget* to = editing ? editing : &list->view ();
+		GdkEvent* e = gdk_event_new (type);
+		e->key.window = GDK_WINDOW (g_object_ref (to->get_window ()->gobj ()));
 		e->key.keyval = keyval;
-		gtk_widget_event (GTK_WIDGET (list->view ().gobj ()), e);
+		e->key.state = state;
+		if (editing) {
+			gtk_propagate_event (to->gobj (), e);
+		} else {
+			gtk_widget_event (to->gobj (), e);
+		}
 		gdk_event_free (e);
 		run_pending ();
+	}
+
+	/* the editing widget the view holds, or null */
+	Gtk::Widget* editing_widget ()
+	{
+		for (Gtk::Widget* w : list->view ().get_children ()) {
+			if (dynamic_cast<Gtk::Entry*> (w) || dynamic_cast<Gtk::ComboBox*> (w)) {
+				return w;
+			}
+		}
+		return nullptr;
+	}
+
+	/* the row and view column of the cell being edited, or ("", -1) */
+	std::pair<std::string, int> edited_cell ()
+	{
+		if (!editing_widget ()) {
+			return { "", -1 };
+		}
+		Gtk::TreeModel::Path path;
+		Gtk::TreeViewColumn* col = nullptr;
+		list->view ().get_cursor (path, col);
+		return { path.to_string (), col ? GPOINTER_TO_INT (col->get_data ("colnum")) : -1 };
+	}
+
+	void start_edit (int row, int column)
+	{
+		Gtk::TreeView& tv = list->view ();
+		tv.set_cursor (Gtk::TreeModel::Path (std::to_string (row)), *tv.get_column (column), true);
+		run_pending ();
+	}
+
+	/* the Length cell pops its choices up as it starts, and closing them
+	 * ends its edit, as Escape in the menu does */
+	void close_length_menu ()
+	{
+		if (Gtk::ComboBox* combo = dynamic_cast<Gtk::ComboBox*> (editing_widget ())) {
+			combo->popdown ();
+			run_pending ();
+		}
 	}
 };
 
@@ -288,4 +343,202 @@ TEST_F (NoteListTest, SelectedRowsSoundTheirNotesWhenAsked)
 	EXPECT_EQ (std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x80; }),
 		   std::count_if (got.begin (), got.end (), [] (Msg const& m) { return (m[0] & 0xf0) == 0x90; }) * 2)
 		<< "every note ended (twice: at its time and as its player goes)";
+}
+
+/* the Length cell reads a count without a separator as ticks, one with a
+ * point or a comma as beats, and otherwise a length name */
+TEST_F (NoteListTest, TheLengthCellTakesTicksBeatsAndNames)
+{
+	/* one beat, and half a beat */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Lengths", { { 2 * B, B, 60 }, { 4 * B, B / 2, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+	ASSERT_EQ (shown ()[1][5], "Half");
+
+	struct Case {
+		int row;
+		std::string text;
+		int64_t length; // of the row's note after; 0: nothing changes
+	};
+	const std::vector<Case> cases = {
+		{ 0, "960", B / 2 },     { 0, "0.5", B / 2 }, { 0, "0,5", B / 2 }, { 0, "1.25", B + B / 4 },
+		{ 0, "Quarter", B / 4 }, { 0, "0", 0 },       { 0, "-2", 0 },      { 0, "0,0", 0 },
+		{ 0, "Dotted", 0 },      { 1, "Half", 0 },    { 0, "1e300", 0 },   { 0, "inf", 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		const uint32_t depth = s->undo_depth ();
+		/* the texts a length name or a count can be, as a text
+		 * cell's entry would give them */
+		select_rows ({ c.row });
+		Gtk::Entry entry;
+		g_signal_emit_by_name (list->view ().get_column_cell_renderer (5)->gobj (), "editing-started",
+				       GTK_CELL_EDITABLE (entry.gobj ()), std::to_string (c.row).c_str ());
+		list->edited (std::to_string (c.row), c.text);
+		run_pending ();
+		if (c.length) {
+			ASSERT_EQ (s->undo_depth (), depth + 1);
+			EXPECT_EQ (s->next_undo (), "change note length");
+			EXPECT_EQ (std::get<1> (notes_of (m)[c.row]), c.length);
+			s->undo ();
+			run_pending ();
+		} else {
+			EXPECT_EQ (s->undo_depth (), depth);
+		}
+		EXPECT_EQ (notes_of (m), before);
+	}
+
+	/* a name chosen from the cell's own drop-down */
+	ASSERT_NO_FATAL_FAILURE (start_edit (0, 5));
+	Gtk::ComboBox* combo = dynamic_cast<Gtk::ComboBox*> (editing_widget ());
+	ASSERT_TRUE (combo) << "the length is chosen from a list";
+	int half = -1, i = 0;
+	for (Gtk::TreeModel::Row const& r : combo->get_model ()->children ()) {
+		std::string name;
+		r.get_value (1, name);
+		half = name == "Half" ? i : half;
+		++i;
+	}
+	ASSERT_EQ (i, 8);
+	combo->set_active (half);
+	/* as a choice from its menu leaves it: chosen, and the menu closed */
+	g_object_set (combo->gobj (), "editing-canceled", FALSE, NULL);
+	close_length_menu ();
+	EXPECT_EQ (edited_cell ().second, -1);
+	EXPECT_EQ (std::get<1> (notes_of (m)[0]), B / 2);
+	EXPECT_EQ (shown ()[0][5], "Half");
+	s->undo ();
+	run_pending ();
+	EXPECT_FALSE (gtk_grab_get_current ()) << "no menu of the cell is left up";
+}
+
+/* Insert copies the cursor's note and starts on its number; the primary
+ * modifier's r and z redo and undo; Tab, Up and Down move the edit; the
+ * delete keys wait for the edit to end */
+TEST_F (NoteListTest, KeysInsertUndoAndMoveTheEdit)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Keys", { { 2 * B, B, 60 }, { 4 * B, B / 4, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+	const uint32_t depth = s->undo_depth ();
+
+	list->view ().set_cursor (Gtk::TreeModel::Path ("0"));
+	run_pending ();
+	key_release (GDK_Insert);
+	EXPECT_EQ (notes_of (m),
+		   (Ns { N (2 * B, B, 60, 0, 100), N (2 * B, B, 60, 0, 100), N (4 * B, B / 4, 64, 0, 100) }));
+	EXPECT_EQ (s->next_undo (), "insert new note");
+	EXPECT_EQ (edited_cell (), std::make_pair (std::string ("1"), 2)) << "the copy's number is being edited";
+	{
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		std::set<Tessera::event_id_t> ids;
+		for (auto const& n : m.notes ()) {
+			ids.insert (n->id ());
+		}
+		EXPECT_EQ (ids.size (), 3u) << "the copy is a note of its own";
+	}
+
+	/* BackSpace while the cell is edited deletes nothing */
+	select_rows ({ 0 });
+	key_release (GDK_BackSpace);
+	EXPECT_EQ (notes_of (m).size (), 3u);
+	key_press (GDK_Escape);
+	EXPECT_EQ (edited_cell ().second, -1);
+
+	const guint primary = Guikit::Keyboard::PrimaryModifier;
+	key_release (GDK_Z, primary | GDK_SHIFT_MASK);
+	EXPECT_EQ (notes_of (m).size (), 3u) << "upper-case Z is not taken";
+	key_release (GDK_z, primary);
+	EXPECT_EQ (notes_of (m), before);
+	EXPECT_EQ (s->undo_depth (), depth);
+	key_release (GDK_r, primary);
+	EXPECT_EQ (notes_of (m).size (), 3u);
+	key_release (GDK_z, primary);
+	ASSERT_EQ (notes_of (m), before);
+
+	struct Move {
+		int row, column;
+		guint key;
+		std::pair<std::string, int> to;
+	};
+	const std::vector<Move> moves = {
+		{ 0, 2, GDK_Tab, { "0", 3 } },
+		{ 0, 2, GDK_Down, { "1", 2 } },
+		{ 1, 4, GDK_Up, { "0", 4 } },
+		{ 0, 2, GDK_Up, { "0", 2 } }, // no row above: the same cell again
+	};
+	for (Move const& mv : moves) {
+		SCOPED_TRACE (std::to_string (mv.row) + "/" + std::to_string (mv.column));
+		ASSERT_NO_FATAL_FAILURE (start_edit (mv.row, mv.column));
+		ASSERT_EQ (edited_cell (), std::make_pair (std::to_string (mv.row), mv.column));
+		key_press (mv.key);
+		EXPECT_EQ (edited_cell (), mv.to);
+		key_press (GDK_Escape);
+		EXPECT_EQ (edited_cell ().second, -1);
+		EXPECT_FALSE (gtk_grab_get_current ()) << "no menu of the cell is left up";
+	}
+	EXPECT_EQ (notes_of (m), before) << "moving the edit changes no note";
+	EXPECT_EQ (s->undo_depth (), depth);
+
+	/* after the edit, BackSpace takes the selected notes */
+	select_rows ({ 0, 1 });
+	key_release (GDK_BackSpace);
+	EXPECT_TRUE (notes_of (m).empty ());
+	EXPECT_EQ (s->next_undo (), "delete notes (from list)");
+	s->undo ();
+	run_pending ();
+}
+
+/* a wheel turn over a Start cell moves only the note under the pointer
+ * when its row is not selected: a quarter beat, or 1/64 with the
+ * secondary modifier alone, and never before zero */
+TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
+{
+	/* a tenth of a beat in, and two beats in */
+	ASSERT_NO_FATAL_FAILURE (make_region ("Starts", { { B / 10, B, 60 }, { 2 * B, B, 64 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+
+	const guint secondary = Guikit::Keyboard::SecondaryModifier;
+	const guint primary = Guikit::Keyboard::PrimaryModifier;
+	struct Case {
+		int row;
+		GdkScrollDirection dir;
+		guint state;
+		int64_t start; // of the row's note after
+	};
+	const std::vector<Case> cases = {
+		{ 1, GDK_SCROLL_UP, 0, 2 * B + B / 4 },
+		{ 1, GDK_SCROLL_RIGHT, secondary, 2 * B + B / 64 },
+		{ 1, GDK_SCROLL_LEFT, secondary | primary, 2 * B - B / 4 }, // not the secondary alone
+		{ 0, GDK_SCROLL_DOWN, 0, 0 },                               // not before zero
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.row * 10 + c.dir);
+		select_rows ({ 1 - c.row });
+		Gdk::Rectangle r;
+		list->view ().get_cell_area (Gtk::TreeModel::Path (std::to_string (c.row)),
+					     *list->view ().get_column (0), r);
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = c.dir;
+		ev.state = c.state;
+		ev.x = r.get_x () + r.get_width () / 2;
+		ev.y = r.get_y () + r.get_height () / 2;
+		EXPECT_TRUE (list->scroll_event (&ev));
+		EXPECT_EQ (s->next_undo (), "edit note start");
+		Ns want = before;
+		std::get<0> (want[c.row]) = c.start;
+		std::sort (want.begin (), want.end ());
+		EXPECT_EQ (notes_of (m), want);
+		const std::vector<Gtk::TreeModel::Path> sel = list->view ().get_selection ()->get_selected_rows ();
+		ASSERT_EQ (sel.size (), 1u) << "only the row under the pointer";
+		EXPECT_EQ (sel[0].to_string (), std::to_string (c.row));
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (notes_of (m), before);
+	}
 }

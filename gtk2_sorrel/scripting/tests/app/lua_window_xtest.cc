@@ -351,6 +351,11 @@ TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThro
 		{ "print (os.execute (\"touch 'unclosed\"))", "-1\n" },
 		{ "print (os.forkexec ('no-such-program-of-mz', 'x'))", "false\n" },
 		{ "print (os.forkexec ('touch', '" + dir + "/forked'))", "false\n" },
+		/* a program that reads its input sees it end */
+		{ "print (os.execute ('cat'))", "0\n" },
+		{ "print (os.forkexec ('sh', '-c', 'echo $$ > " + dir + "/pid.tmp; mv " + dir + "/pid.tmp " + dir +
+			  "/pid; cat'))",
+		  "false\n" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.script);
@@ -363,6 +368,17 @@ TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThro
 	EXPECT_FALSE (Glib::file_test (dir + "/y", Glib::FILE_TEST_EXISTS)) << "no shell ran the second command";
 	EXPECT_TRUE (Glib::file_test (dir + "/$USER", Glib::FILE_TEST_EXISTS)) << "nor expanded a variable";
 	EXPECT_TRUE (run_until ([&dir] { return Glib::file_test (dir + "/forked", Glib::FILE_TEST_EXISTS); }));
+	/* the started child ends on its closed input and is reaped, not left
+	 * as a zombie */
+	std::string pid;
+	EXPECT_TRUE (run_until ([&] {
+		return Glib::file_test (dir + "/pid", Glib::FILE_TEST_EXISTS) &&
+		       !(pid = Glib::file_get_contents (dir + "/pid")).empty ();
+	}));
+	pid = pid.substr (0, pid.find ('\n'));
+	EXPECT_TRUE (run_until ([&] {
+		return !pid.empty () && !Glib::file_test ("/proc/" + pid, Glib::FILE_TEST_EXISTS);
+	})) << pid;
 
 	w->clear ();
 	type ("os.forkexec ()");
@@ -382,7 +398,7 @@ TEST_F (LuaWindowTest, ScriptsRunOtherProgramsWithTheirWordsAsArgumentsNeverThro
 	EXPECT_FALSE (Glib::file_test (top, Glib::FILE_TEST_EXISTS));
 	li->remove_lua_action (8);
 
-	for (char const* f : { "a b;c", "$USER", "forked", "acted" }) {
+	for (char const* f : { "a b;c", "$USER", "forked", "acted", "pid" }) {
 		g_unlink ((dir + "/" + f).c_str ());
 	}
 	g_rmdir (dir.c_str ());
