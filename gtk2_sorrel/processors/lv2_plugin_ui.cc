@@ -11,6 +11,8 @@
 #include <lv2/urid/urid.h>
 #include <suil/suil.h>
 
+#include <glibmm/fileutils.h>
+
 #include "kiln/error.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/lv2_plugin.h"
@@ -102,7 +104,9 @@ find_editor_of (LilvWorld* w, LilvUIs* uis, LilvNode* host_type, EditorInfo& out
 		}
 		char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (ui)), nullptr);
 		char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
-		if (bundle && binary) {
+		/* an editor whose library is not on this system is none the plug-in
+		 * has here: its window is the generic editor */
+		if (bundle && binary && Glib::file_test (binary, Glib::FILE_TEST_IS_REGULAR)) {
 			out = { lilv_node_as_uri (lilv_ui_get_uri (ui)), lilv_node_as_uri (type), bundle, binary,
 				!keeps_its_size (w, lilv_ui_get_uri (ui)) };
 			found = true;

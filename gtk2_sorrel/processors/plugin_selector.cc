@@ -16,6 +16,7 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "config/ui_configuration.h"
 
 using namespace SORREL;
 
@@ -37,14 +38,6 @@ std::string
 cut (std::string const& s, size_t n)
 {
 	return s.size () > n ? s.substr (0, n) + "..." : s;
-}
-
-bool
-is_utility (PluginInfo const& p)
-{
-	std::string c = p.category;
-	setup_search_string (c);
-	return c.find ("UTILIT") != std::string::npos || c.find ("ANALY") != std::string::npos;
 }
 
 bool
@@ -181,18 +174,23 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 	/* search */
 	_search_clear.set_use_stock (true);
 	_search_clear.set_label (Gtk::Stock::CLEAR.id);
-	for (Gtk::ToggleButton* b : { &_search_name, &_search_tags, &_search_ignore_filters }) {
+	for (SorrelWidgets::SorrelButton* b : { &_search_name, &_search_tags, &_search_ignore_filters }) {
+		b->set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 		b->set_name ("pluginlist filter button");
+		b->set_active (true);
 	}
-	_search_name.set_active (true);
-	_search_tags.set_active (true);
-	_search_ignore_filters.set_active (true);
 	_search_entry.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::search_entry_changed));
 	_search_clear.signal_clicked ().connect ([this] () { _search_entry.set_text (""); });
-	_search_name.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_search_tags.signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_search_ignore_filters.signal_clicked ().connect (
-		sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
+	/* a click flips the option; the list reads it */
+	auto toggles = [] (SorrelWidgets::SorrelButton& b, sigc::slot<void> then) {
+		b.signal_clicked.connect ([&b, then] () {
+			b.set_active (!b.get_active ());
+			then ();
+		});
+	};
+	toggles (_search_name, sigc::mem_fun (*this, &PluginSelector::refill));
+	toggles (_search_tags, sigc::mem_fun (*this, &PluginSelector::refill));
+	toggles (_search_ignore_filters, sigc::mem_fun (*this, &PluginSelector::set_sensitive_widgets));
 	_search_table.set_border_width (4);
 	_search_table.set_row_spacings (4);
 	_search_table.set_col_spacings (4);
@@ -215,14 +213,21 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 		_filters[i] = Gtk::manage (new Gtk::RadioButton (group, _ (filter_labels[i])));
 		_filters[i]->signal_clicked ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
 	}
-	_format_dropdown.append_text (_ ("Show All Formats"));
 	/* formats this engine has no list of simply show nothing */
-	for (char const* f : { "VST", "AudioUnit", "LV2", "Lua", "LADSPA" }) {
-		_format_dropdown.append_text (f);
+	std::vector<std::string> const formats = { _ ("Show All Formats"), "VST", "AudioUnit", "LV2", "Lua", "LADSPA" };
+	for (std::string const& f : formats) {
+		_format_dropdown.add_menu_elem (f, [this, f] () {
+			_format_dropdown.set_text (f);
+			refill ();
+		});
 	}
-	_format_dropdown.set_active (0);
-	_format_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
-	_creator_dropdown.signal_changed ().connect (sigc::mem_fun (*this, &PluginSelector::refill));
+	_format_dropdown.set_sizing_texts (formats);
+	_format_dropdown.set_text (formats.front ());
+	_creator_dropdown.set_text_ellipsize (Pango::ELLIPSIZE_END);
+	_creator_dropdown.set_layout_ellipsize_width (
+		(int) (160.f * PANGO_SCALE * UIConfiguration::instance ().get_ui_scale ()));
+	add_creator_choice (_ ("Show All Creators"));
+	_creator_dropdown.set_text (_ ("Show All Creators"));
 	_filter_box.set_border_width (4);
 	_filter_box.set_spacing (4);
 	for (Gtk::RadioButton* b : _filters) {
@@ -339,6 +344,9 @@ bool
 PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::string const& search)
 {
 	PluginManager::PluginStatusType const status = _manager.get_status (info);
+	if (info->is_excluded ()) {
+		return false;
+	}
 	if (!search.empty ()) {
 		bool matched = false;
 		if (_search_name.get_active ()) {
@@ -358,13 +366,13 @@ PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::
 			return !is_hidden (status);
 		}
 	}
-	if (_filters[Effects]->get_active () && info->is_instrument ()) {
+	if (_filters[Effects]->get_active () && !info->is_effect ()) {
 		return false;
 	}
 	if (_filters[Instruments]->get_active () && !info->is_instrument ()) {
 		return false;
 	}
-	if (_filters[Utilities]->get_active () && !is_utility (*info)) {
+	if (_filters[Utilities]->get_active () && !info->is_utility () && !info->is_analyzer ()) {
 		return false;
 	}
 	if (_filters[Favorites]->get_active () && status != PluginManager::Favorite) {
@@ -377,13 +385,13 @@ PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::
 	} else if (is_hidden (status)) {
 		return false;
 	}
-	std::string const format = _format_dropdown.get_active_text ();
+	std::string const format = _format_dropdown.get_text ();
 	if ((format == "LADSPA" && info->type != PluginInfo::LADSPA) ||
 	    (format == "LV2" && info->type != PluginInfo::LV2) || format == "VST" || format == "AudioUnit" ||
 	    format == "Lua") {
 		return false;
 	}
-	std::string const creator = _creator_dropdown.get_active_text ();
+	std::string const creator = _creator_dropdown.get_text ();
 	return creator.empty () || creator == _ ("Show All Creators") || creator == info->creator;
 }
 
@@ -460,6 +468,15 @@ PluginSelector::search_entry_changed ()
 	if (_search_entry.get_text ().empty ()) {
 		refill ();
 	}
+}
+
+void
+PluginSelector::add_creator_choice (std::string const& creator)
+{
+	_creator_dropdown.add_menu_elem (creator, [this, creator] () {
+		_creator_dropdown.set_text (creator);
+		refill ();
+	});
 }
 
 void
@@ -761,8 +778,8 @@ PluginSelector::create_by_creator_menu (std::list<std::shared_ptr<PluginInfo>>& 
 {
 	_refill_suppressed = true;
 	_creator_dropdown.clear_items ();
-	_creator_dropdown.append_text (_ ("Show All Creators"));
-	_creator_dropdown.set_active_text (_ ("Show All Creators"));
+	add_creator_choice (_ ("Show All Creators"));
+	_creator_dropdown.set_text (_ ("Show All Creators"));
 	_refill_suppressed = false;
 
 	Gtk::Menu* m = new Gtk::Menu;
@@ -770,15 +787,13 @@ PluginSelector::create_by_creator_menu (std::list<std::shared_ptr<PluginInfo>>& 
 	std::map<std::string, Gtk::Menu*> creators;
 	all.sort (by_creator);
 	for (auto const& pi : all) {
-		if (is_hidden (_manager.get_status (pi))) {
+		if (is_hidden (_manager.get_status (pi)) || pi->is_excluded ()) {
 			continue;
 		}
 		std::string const creator = pi->creator.size () < 2 ? std::string (_ ("Unknown")) : pi->creator;
 		Gtk::Menu*& sub = creators[creator];
 		if (!sub) {
-			_refill_suppressed = true;
-			_creator_dropdown.append_text (creator);
-			_refill_suppressed = false;
+			add_creator_choice (creator);
 			sub = Gtk::manage (new Gtk::Menu);
 			sub->set_name ("SorrelContextMenu");
 			Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (creator, false));
@@ -806,7 +821,7 @@ PluginSelector::create_by_tags_menu (std::list<std::shared_ptr<PluginInfo>>& all
 	}
 	all.sort (by_name);
 	for (auto const& pi : all) {
-		if (is_hidden (_manager.get_status (pi))) {
+		if (is_hidden (_manager.get_status (pi)) || pi->is_excluded ()) {
 			continue;
 		}
 		for (std::string const& t : _manager.get_tags (pi)) {

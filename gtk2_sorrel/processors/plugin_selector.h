@@ -14,7 +14,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/liststore.h>
@@ -22,9 +21,10 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/table.h>
-#include <gtkmm/togglebutton.h>
 #include <gtkmm/treeview.h>
 
+#include "controls/sorrel_button.h"
+#include "controls/sorrel_dropdown.h"
 #include "guikit/dndtreeview.h"
 #include "kiln/scoped_connections.h"
 #include "sorrel/plugin_manager.h"
@@ -66,12 +66,12 @@ public:
 	Gtk::TreeView& added_display () { return _added_list; }
 	Gtk::Entry& tag_entry () { return _tag_entry; }
 	Gtk::Button& add_plugin_button () { return _btn_add; }
-	Gtk::ToggleButton& search_name_button () { return _search_name; }
-	Gtk::ToggleButton& search_tags_button () { return _search_tags; }
-	Gtk::ToggleButton& search_ignore_filters_button () { return _search_ignore_filters; }
+	SorrelWidgets::SorrelButton& search_name_button () { return _search_name; }
+	SorrelWidgets::SorrelButton& search_tags_button () { return _search_tags; }
+	SorrelWidgets::SorrelButton& search_ignore_filters_button () { return _search_ignore_filters; }
 	Gtk::RadioButton& filter_button (int i) { return *_filters[i]; }
-	Gtk::ComboBoxText& format_dropdown () { return _format_dropdown; }
-	Gtk::ComboBoxText& creator_dropdown () { return _creator_dropdown; }
+	SorrelWidgets::SorrelDropdown& format_dropdown () { return _format_dropdown; }
+	SorrelWidgets::SorrelDropdown& creator_dropdown () { return _creator_dropdown; }
 	/* the descriptions of the rows shown, in the list's order */
 	std::vector<std::shared_ptr<SORREL::PluginInfo>> shown_plugins () const;
 
@@ -149,12 +149,12 @@ private:
 
 	Gtk::Entry _search_entry;
 	Gtk::Button _search_clear;
-	Gtk::ToggleButton _search_name;
-	Gtk::ToggleButton _search_tags;
-	Gtk::ToggleButton _search_ignore_filters;
+	SorrelWidgets::SorrelButton _search_name;
+	SorrelWidgets::SorrelButton _search_tags;
+	SorrelWidgets::SorrelButton _search_ignore_filters;
 	Gtk::RadioButton* _filters[6];
-	Gtk::ComboBoxText _format_dropdown;
-	Gtk::ComboBoxText _creator_dropdown;
+	SorrelWidgets::SorrelDropdown _format_dropdown;
+	SorrelWidgets::SorrelDropdown _creator_dropdown;
 	Gtk::Entry _tag_entry;
 	Gtk::Button _tag_reset;
 	sigc::connection _tag_entry_connection;
@@ -186,6 +186,8 @@ private:
 	bool added_row_clicked (GdkEventButton*);
 	void search_entry_changed ();
 	void set_sensitive_widgets ();
+	/* an item of the creator drop-down that filters by that text */
+	void add_creator_choice (std::string const&);
 	void update_apply_sensitivity ();
 
 	Gtk::Menu* create_favs_menu (std::list<std::shared_ptr<SORREL::PluginInfo>>&);

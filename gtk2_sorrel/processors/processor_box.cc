@@ -185,7 +185,10 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, boost::shared_ptr<Processo
 		_active_watch, invalidator (*this), [this] (bool) { processor_active_changed (); }, gui);
 	p->PropertyChanged.connect (
 		_property_watch, invalidator (*this),
-		[this] (Kiln::PropertyChange const&) { processor_name_changed (); }, gui);
+		[this] (Kiln::PropertyChange const& what) { processor_property_changed (what); }, gui);
+	p->ConfigurationChanged.connect (
+		_config_watch, invalidator (*this),
+		[this] (ChanCount in, ChanCount out) { processor_configuration_changed (in, out); }, gui);
 	setup_controls ();
 	setup_tooltip ();
 	setup_visuals ();
@@ -341,10 +344,23 @@ ProcessorEntry::processor_active_changed ()
 }
 
 void
-ProcessorEntry::processor_name_changed ()
+ProcessorEntry::processor_property_changed (Kiln::PropertyChange const& what)
 {
+	if (!what.contains (SORREL::Properties::name)) {
+		return;
+	}
 	_button.set_text (name (_width));
 	setup_tooltip ();
+}
+
+void
+ProcessorEntry::processor_configuration_changed (ChanCount, ChanCount)
+{
+	_parent_box->setup_routing_feeds ();
+	_input_port_icon->queue_draw ();
+	_output_port_icon->queue_draw ();
+	_input_routing_icon->queue_draw ();
+	_output_routing_icon->queue_draw ();
 }
 
 void
@@ -438,6 +454,21 @@ PluginInsertProcessorEntry::PluginInsertProcessorEntry (ProcessorBox* parent, bo
 	: ProcessorEntry (parent, p, w)
 	, _plugin_insert (p)
 {
+	p->PluginConfigChanged.connect (
+		_iomap_connections, invalidator (*this), [this] () { iomap_changed (); }, Guikit::UI::instance ());
+}
+
+PluginInsertProcessorEntry::~PluginInsertProcessorEntry ()
+{
+	_iomap_connections.drop_connections ();
+}
+
+void
+PluginInsertProcessorEntry::iomap_changed ()
+{
+	_parent_box->setup_routing_feeds ();
+	_input_routing_icon->queue_draw ();
+	_output_routing_icon->queue_draw ();
 }
 
 void

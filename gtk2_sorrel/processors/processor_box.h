@@ -126,7 +126,8 @@ protected:
 	void setup_tooltip ();
 	void led_clicked (GdkEventButton*);
 	void processor_active_changed ();
-	void processor_name_changed ();
+	void processor_property_changed (Kiln::PropertyChange const&);
+	void processor_configuration_changed (SORREL::ChanCount in, SORREL::ChanCount out);
 
 	SorrelWidgets::SorrelButton _button;
 	Gtk::VBox _vbox;
@@ -139,6 +140,7 @@ protected:
 	Width _width;
 	Kiln::ScopedConnection _active_watch;
 	Kiln::ScopedConnection _property_watch;
+	Kiln::ScopedConnection _config_watch;
 	std::shared_ptr<SORREL::PluginPreset> _preset_drag_item;
 	std::list<Control*> _controls;
 	std::unique_ptr<PortIcon> _input_port_icon;
@@ -152,11 +154,16 @@ class PluginInsertProcessorEntry : public ProcessorEntry
 {
 public:
 	PluginInsertProcessorEntry (ProcessorBox* parent, boost::shared_ptr<SORREL::PluginInsert>, Width);
+	~PluginInsertProcessorEntry ();
 
 	void hide_things () override;
 
 private:
+	/* the pins or instances changed: the routing drawn around every row */
+	void iomap_changed ();
+
 	boost::shared_ptr<SORREL::PluginInsert> _plugin_insert;
+	Kiln::ScopedConnectionList _iomap_connections;
 };
 
 class ProcessorBox : public Gtk::HBox, public SORREL::SessionHandlePtr, public PluginInterestedObject

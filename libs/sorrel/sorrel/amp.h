@@ -31,10 +31,8 @@ public:
 
 	/* the channels the gain applies to: what the delivery carries */
 	ChanCount input_streams () const;
-	/* tells ConfigurationChanged (old, new) when the counts change */
+	/* tells ConfigurationChanged (new, new) when the counts change */
 	void configure (ChanCount);
-
-	Kiln::Signal2<void, ChanCount, ChanCount> ConfigurationChanged;
 
 	/* the gain the last block ended at (the control's value after a run) */
 	gain_t current_gain () const { return _current.load (std::memory_order_relaxed); }

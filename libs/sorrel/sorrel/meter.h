@@ -76,8 +76,6 @@ public:
 
 	void run (BufferSet&, samplepos_t, pframes_t nframes) noexcept override;
 
-	/* the new input and output counts (alike) */
-	Kiln::Signal2<void, ChanCount, ChanCount> ConfigurationChanged;
 	Kiln::Signal1<void, MeterType> MeterTypeChanged;
 
 	/* the ballistics' constants, for the tests */

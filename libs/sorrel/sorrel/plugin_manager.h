@@ -51,6 +51,15 @@ struct PluginInfo {
 	bool multiple_formats = false;
 
 	bool is_instrument () const { return instrument; }
+	/* what the plug-in manager's kind filters go by: an effect is any
+	 * plug-in but an instrument that gives something out; utilities and
+	 * analysers by the kind their maker gives them */
+	bool is_effect () const;
+	bool is_utility () const;
+	bool is_analyzer () const;
+	/* the channel strip's own stages, which every route builds for
+	 * itself: no list offers them to be added */
+	bool is_excluded () const;
 	uint32_t max_outputs () const { return n_audio_outputs; }
 	/* "LADSPA", "LV2", "Vamp" */
 	std::string type_name () const;

@@ -13,9 +13,11 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <kiln/property_basics.h>
 #include <kiln/signals.h>
 #include <kiln/stateful_destructible.h>
 
+#include "sorrel/chan_count.h"
 #include "sorrel/types.h"
 #include "tessera/parameter.h"
 
@@ -24,6 +26,11 @@ namespace SORREL {
 class AutomationControl;
 class MidiBuffer;
 class Session;
+
+namespace Properties {
+/* a processor's rename carries the engine's name property */
+extern Kiln::PropertyDescriptor<std::string> name;
+} // namespace Properties
 
 /* The channel buffers of one block (audio thread). */
 class BufferSet
@@ -57,8 +64,9 @@ public:
 	~Processor () override;
 
 	std::string const& name () const { return _name; }
-	/* a processor with ports of its own names them after it */
-	virtual void set_name (std::string const& n) { _name = n; }
+	/* a processor with ports of its own names them after it; a change is
+	 * told on PropertyChanged (Properties::name), in the calling thread */
+	virtual void set_name (std::string const& n);
 
 	/* Inactive processors pass the signal through untouched. */
 	bool active () const { return _active.load (); }
@@ -93,6 +101,9 @@ public:
 	virtual samplecnt_t signal_latency () const { return 0; }
 
 	Kiln::Signal1<void, bool> ActiveChanged;
+	/* the channels the processor takes and gives (in, out) changed; told
+	 * in the thread that configured it, never the audio thread */
+	Kiln::Signal2<void, ChanCount, ChanCount> ConfigurationChanged;
 	/* Requests (any thread) that the processor's editor window be
 	 * toggled, shown or hidden; the GUI answers them. */
 	Kiln::Signal0<void> ToggleUI;

@@ -276,6 +276,34 @@ TEST_F (SessionTest, ARemovedSendReturnOrInsertFreesItsPortNamesAtOnce)
 	}
 }
 
+/* A rename is told once, as the name property, whatever kind of
+ * processor is renamed; the same name again is no change. */
+TEST_F (SessionTest, ARenameIsToldAsTheNamePropertyOnce)
+{
+	auto s = make_session ("renames");
+	auto t = add_tone_track (*s, 2, 0.1, rate / 10);
+	boost::shared_ptr<PortInsert> insert (new PortInsert (*s, "outboard", t->n_buffers ()));
+	insert->ensure_io (2);
+	boost::shared_ptr<Processor> const kinds[] = {
+		insert,
+		boost::shared_ptr<Processor> (new Return (*s, "comeback", t->n_buffers ())),
+		Send::create_external (*s, t, "ext send"),
+	};
+	for (auto const& p : kinds) {
+		SCOPED_TRACE (p->name ());
+		std::vector<Kiln::PropertyChange> told;
+		Kiln::ScopedConnection c;
+		p->PropertyChanged.connect_same_thread (c, [&] (Kiln::PropertyChange const& w) { told.push_back (w); });
+		std::string const renamed = p->name () + " 2";
+		p->set_name (renamed);
+		p->set_name (renamed);
+		EXPECT_EQ (renamed, p->name ());
+		ASSERT_EQ (1u, told.size ());
+		EXPECT_TRUE (told[0].contains (Properties::name));
+	}
+	EXPECT_EQ ("outboard 2/send", insert->output ()->name ()) << "its ports follow";
+}
+
 /* Clearing by place takes the user's processors on that side of the
  * fader and leaves the strip and the other side. */
 TEST_F (SessionTest, ClearingByPlaceKeepsTheStrip)

@@ -17,6 +17,7 @@
 #include "sorrel/meter.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/presentation_info.h"
 #include "sorrel/return.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
@@ -561,4 +562,66 @@ TEST_F (ProcessorEntryTest, AMeterRowHasNoLed)
 	ProcessorEntry meter (&box ("Stereo"), route ("Stereo")->peak_meter (), Wide);
 	EXPECT_FALSE (meter.button ().elements () & SorrelWidgets::SorrelButton::Indicator);
 	EXPECT_TRUE (row ("Stereo")->button ().elements () & SorrelWidgets::SorrelButton::Indicator);
+}
+
+/* A change of the insert's pins redraws the routing at once; a change of
+ * any row's channels has the box work out every row's routing again. */
+TEST_F (ProcessorEntryTest, TheRoutingFollowsThePinsAndAnyRowsChannels)
+{
+	ProcessorEntry* e = row ("Stereo");
+	shared_ptr<PluginInsert> pi = insert ("Stereo");
+	ASSERT_FALSE (e->input_routing_icon ().get_visible ());
+
+	/* both pins on the first channel */
+	ChanMapping both;
+	both.set (DataType::AUDIO, 0, 0);
+	both.set (DataType::AUDIO, 1, 0);
+	pi->set_input_map (0, both);
+	ASSERT_TRUE (run_until ([&] { return e->input_routing_icon ().get_visible (); }));
+	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
+	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> const crossed = grab_pixels (e->input_routing_icon ());
+	EXPECT_GT (drawn_pixels (crossed, box_of (e->input_routing_icon ())), 8);
+
+	/* back to one pin per channel without a word; the meter's new
+	 * channels make the box look again */
+	pi->reset_map (false);
+	run_pending ();
+	EXPECT_TRUE (e->input_routing_icon ().get_visible ()) << "nothing told the box yet";
+	shared_ptr<SORREL::PeakMeter> pm = route ("Stereo")->peak_meter ();
+	ChanCount const was = pm->input_streams ();
+	{
+		ProcessorEntry meter (&box ("Stereo"), pm, Wide);
+		pm->configure (ChanCount (DataType::AUDIO, was.n_audio () == 1 ? 2 : 1));
+		EXPECT_TRUE (run_until ([&] { return !e->input_routing_icon ().get_visible (); }));
+		EXPECT_TRUE (e->input_routing_icon ().in_identity ());
+	}
+	pm->configure (was);
+	run_pending ();
+}
+
+/* A rename shows in the row's text and tooltip at once; a change of any
+ * other property leaves them as they are. */
+TEST_F (ProcessorEntryTest, ARenameReachesTheRowAndOtherChangesDoNot)
+{
+	ProcessorEntry* e = row ("Stereo");
+	shared_ptr<PluginInsert> pi = insert ("Stereo");
+	Width const w = box ("Stereo").width ();
+
+	pi->set_name ("Renamed <Phaser>");
+	ASSERT_TRUE (run_until ([&] { return e->button ().get_text () == e->name (w); }));
+	EXPECT_NE (std::string::npos, e->name (Wide).find ("Renamed <Phaser>"));
+	EXPECT_NE (std::string::npos, e->button ().get_tooltip_markup ().find ("<b>Renamed &lt;Phaser&gt;</b>"))
+		<< e->button ().get_tooltip_markup ();
+
+	e->button ().set_text ("stale");
+	e->button ().set_tooltip_markup ("stale");
+	pi->PropertyChanged (Kiln::PropertyChange (SORREL::Properties::order)); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_EQ ("stale", e->button ().get_text ());
+	EXPECT_EQ ("stale", e->button ().get_tooltip_markup ());
+
+	pi->set_name ("Phaser Again");
+	ASSERT_TRUE (run_until ([&] { return e->button ().get_text () == e->name (w); }));
+	EXPECT_NE (std::string::npos, e->button ().get_tooltip_markup ().find ("<b>Phaser Again</b>"));
 }

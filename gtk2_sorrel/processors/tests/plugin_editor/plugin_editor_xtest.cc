@@ -40,6 +40,7 @@
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
 #include "processors/processor_window_proxy.h"
+#include "tests/fixture.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -1240,6 +1241,36 @@ TEST_F (PluginEditorTest, AnLV2EditorsAtomMessagesReachEveryInstanceAndTheAnswer
 		run_pending ();
 	}
 	track ()->remove_processor (ins, 0, true);
+	run_pending ();
+}
+
+/* An LV2 plug-in whose editor's library is missing from its bundle has no
+ * editor of its own here: asked for it, the window holds the generic
+ * editor, and nothing is reported. */
+TEST_F (PluginEditorTest, AnLV2EditorWhoseLibraryIsMissingGivesTheGenericEditor)
+{
+	shared_ptr<PluginInsert> ins = echo_insert ("urn:martenzeta:test:echo-lost-editor");
+	ASSERT_TRUE (ins) << "the test bundle offers it";
+	EXPECT_FALSE (PluginUIWindow::has_own_editor (*ins));
+	EXPECT_TRUE (PluginUIWindow::has_own_editor (*echo_insert ("urn:martenzeta:test:echo"))) << "the same bundle";
+	{
+		Messages said;
+		PluginUIWindow pw (ins, false, true);
+		EXPECT_FALSE (pw.own_editor ());
+		ASSERT_TRUE (pw.generic_editor ());
+		pw.show ();
+		EXPECT_TRUE (run_until ([&] { return pw.get_mapped (); }));
+		pw.hide ();
+		run_pending ();
+		EXPECT_EQ (0, said.count (Transmitter::Error));
+	}
+	for (auto const& p : track ()->processors ()) {
+		shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (pi && pi->type () == PluginInsert::LV2 &&
+		    pi->plugin ()->label ().find (":echo") != std::string::npos) {
+			track ()->remove_processor (p, 0, true);
+		}
+	}
 	run_pending ();
 }
 

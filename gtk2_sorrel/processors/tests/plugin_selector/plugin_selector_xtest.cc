@@ -59,6 +59,36 @@ item (Gtk::Menu* m, std::string const& label)
 	return 0;
 }
 
+/* the items of a drop-down, in order */
+std::vector<std::string>
+labels (SorrelWidgets::SorrelDropdown& d)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : d.menu ().get_children ()) {
+		Gtk::MenuItem* const mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* const l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+		if (l) {
+			v.push_back (l->get_text ());
+		}
+	}
+	return v;
+}
+
+/* activates the drop-down's item of that label, as a user's choice */
+bool
+choose (SorrelWidgets::SorrelDropdown& d, std::string const& label)
+{
+	for (Gtk::Widget* w : d.menu ().get_children ()) {
+		Gtk::MenuItem* const mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* const l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : 0;
+		if (l && l->get_text () == label) {
+			mi->activate ();
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 TEST (PluginSearch, EveryTermMustOccurInOneField)
@@ -167,8 +197,8 @@ TEST_F (PluginSelectorTest, FoundByNameInsertedEditedAndKept)
 	EXPECT_TRUE (sel->search_name_button ().get_active ());
 	EXPECT_TRUE (sel->search_tags_button ().get_active ());
 	EXPECT_TRUE (sel->search_ignore_filters_button ().get_active ());
-	EXPECT_EQ ("Show All Formats", sel->format_dropdown ().get_active_text ());
-	EXPECT_EQ ("Show All Creators", sel->creator_dropdown ().get_active_text ());
+	EXPECT_EQ ("Show All Formats", sel->format_dropdown ().get_text ());
+	EXPECT_EQ ("Show All Creators", sel->creator_dropdown ().get_text ());
 	std::vector<std::string> found;
 	bool drove = false;
 	/* the manager runs modally: the user's part happens inside its run */
@@ -305,7 +335,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			/* a search that ignores the filters leaves them out of reach */
 			filters_free_while_ignored =
 				sel->filter_button (0).is_sensitive () || sel->format_dropdown ().is_sensitive ();
-			sel->search_ignore_filters_button ().clicked ();
+			sel->search_ignore_filters_button ().signal_clicked (); /* EMIT SIGNAL */
 			filters_free_after =
 				sel->filter_button (0).is_sensitive () && sel->format_dropdown ().is_sensitive ();
 			/* hidden: out of the list unless the list shows hidden ones */
@@ -321,14 +351,14 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Favorite);
 			sel->filter_button (5).set_active (true);
 			/* every format is offered; one with no plug-ins here shows none */
-			for (int f = 0; f < 6; ++f) {
-				sel->format_dropdown ().set_active (f);
+			for (std::string const& f : labels (sel->format_dropdown ())) {
+				choose (sel->format_dropdown (), f);
 				auto const v = sel->shown_plugins ();
 				formats.push_back (
-					sel->format_dropdown ().get_active_text () + ":" +
+					sel->format_dropdown ().get_text () + ":" +
 					(std::find (v.begin (), v.end (), info) != v.end () ? "listed" : "-"));
 			}
-			sel->format_dropdown ().set_active (0);
+			choose (sel->format_dropdown (), "Show All Formats");
 			sel->response (Gtk::RESPONSE_CLOSE);
 		},
 		200);
@@ -359,6 +389,95 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	pm.set_tags (info->type, info->unique_id, "");
 	pm.save_statuses ();
 	pm.save_tags ();
+}
+
+/* The search options are LED buttons that a click flips; the creator
+ * drop-down offers every creator and filters by the raw text; the strip's
+ * own stages are never listed and "effects only" lists only effects. */
+TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
+{
+	PluginSelector* sel = m->plugin_selector ();
+	ASSERT_TRUE (sel->plugin_menu ()) << "the creators come with the quick menu";
+	bool drove = false;
+	int led_pixels = 0;
+	std::vector<std::string> by_name, by_nothing, by_creator, creators, all_shown_strip, effects_not_effect;
+	std::string creator_text;
+	Glib::signal_timeout ().connect_once (
+		[&] () {
+			drove = true;
+			SorrelWidgets::SorrelButton& name = sel->search_name_button ();
+			Glib::RefPtr<Gdk::Pixbuf> on;
+			PixelBox const area = grab_face (name, on);
+			sel->search_entry ().set_text ("ambia stereo");
+			name.signal_clicked ();                       /* EMIT SIGNAL */
+			sel->search_tags_button ().signal_clicked (); /* EMIT SIGNAL */
+			Glib::RefPtr<Gdk::Pixbuf> off;
+			grab_face (name, off);
+			led_pixels = differing_pixels (on, off, area);
+			for (auto const& p : sel->shown_plugins ()) {
+				by_nothing.push_back (p->name);
+			}
+			name.signal_clicked ();                       /* EMIT SIGNAL */
+			sel->search_tags_button ().signal_clicked (); /* EMIT SIGNAL */
+			for (auto const& p : sel->shown_plugins ()) {
+				by_name.push_back (p->name);
+			}
+			sel->search_entry ().set_text ("");
+
+			sel->filter_button (5).set_active (true);
+			for (auto const& p : sel->shown_plugins ()) {
+				if (p->is_excluded ()) {
+					all_shown_strip.push_back (p->name);
+				}
+			}
+			creators = labels (sel->creator_dropdown ());
+			for (auto const& p : SORREL::PluginManager::instance ().lv2_plugin_info ()) {
+				if (p->name == reverb) {
+					creator_text = p->creator;
+				}
+			}
+			choose (sel->creator_dropdown (), creator_text);
+			for (auto const& p : sel->shown_plugins ()) {
+				if (p->creator != creator_text) {
+					by_creator.push_back (p->name);
+				}
+			}
+			choose (sel->creator_dropdown (), "Show All Creators");
+
+			sel->filter_button (0).set_active (true);
+			for (auto const& p : sel->shown_plugins ()) {
+				if (!p->is_effect ()) {
+					effects_not_effect.push_back (p->name);
+				}
+			}
+			sel->response (Gtk::RESPONSE_CLOSE);
+		},
+		200);
+	sel->show_manager ();
+	ASSERT_TRUE (drove);
+	for (SorrelWidgets::SorrelButton* b :
+	     { &sel->search_name_button (), &sel->search_tags_button (), &sel->search_ignore_filters_button () }) {
+		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, b->elements ()) << b->get_text ();
+		EXPECT_EQ ("pluginlist filter button", b->get_name ());
+	}
+	EXPECT_TRUE (sel->search_name_button ().get_active () && sel->search_tags_button ().get_active ())
+		<< "flipped back by the second clicks";
+	EXPECT_GT (led_pixels, 4) << "the LED shows the option off";
+	EXPECT_TRUE (by_nothing.empty ()) << "with neither field searched nothing matches";
+	EXPECT_EQ (std::vector<std::string> (1, reverb), by_name);
+
+	EXPECT_TRUE (all_shown_strip.empty ()) << all_shown_strip.front ();
+	auto const& ladspa = SORREL::PluginManager::instance ().ladspa_plugin_info ();
+	EXPECT_TRUE (std::any_of (ladspa.begin (), ladspa.end (), [] (auto const& p) { return p->is_excluded (); }))
+		<< "the strip's stages are scanned, only not listed";
+	ASSERT_FALSE (creator_text.empty ());
+	EXPECT_EQ ("Show All Creators", creators.front ());
+	EXPECT_NE (creators.end (), std::find (creators.begin (), creators.end (), creator_text));
+	EXPECT_TRUE (by_creator.empty ()) << by_creator.front ();
+	EXPECT_EQ ("Show All Creators", sel->creator_dropdown ().get_text ());
+	EXPECT_TRUE (effects_not_effect.empty ()) << effects_not_effect.front ();
+	EXPECT_EQ ((int) (160.f * PANGO_SCALE * UIConfiguration::instance ().get_ui_scale ()),
+		   sel->creator_dropdown ().layout_ellipsize_width ());
 }
 
 TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)

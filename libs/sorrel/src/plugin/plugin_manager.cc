@@ -10,12 +10,15 @@
 
 #include <set>
 
+#include <glibmm/miscutils.h>
+
 #include <kiln/compose.h>
 #include <kiln/error.h>
 #include <kiln/file_utils.h>
 #include <kiln/search_path.h>
 
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/route.h"
 #include "sorrel/run_tree.h"
 
 namespace SORREL {
@@ -87,6 +90,45 @@ std::string
 PluginManager::vamp_search_path ()
 {
 	return search_path_or_run_tree ("VAMP_PATH");
+}
+
+namespace {
+
+/* the category holds the word, ASCII case aside */
+bool
+category_says (std::string const& category, char const* word)
+{
+	std::string c (category);
+	for (char& ch : c) {
+		ch = (char) g_ascii_toupper (ch);
+	}
+	return c.find (word) != std::string::npos;
+}
+
+} // namespace
+
+bool
+PluginInfo::is_effect () const
+{
+	return !instrument && (n_audio_outputs > 0 || n_midi_outputs > 0);
+}
+
+bool
+PluginInfo::is_utility () const
+{
+	return category_says (category, "UTILIT");
+}
+
+bool
+PluginInfo::is_analyzer () const
+{
+	return category_says (category, "ANALY");
+}
+
+bool
+PluginInfo::is_excluded () const
+{
+	return type == LADSPA && Glib::path_get_basename (path) == Route::strip_library ();
 }
 
 std::string

@@ -16,6 +16,16 @@ Processor::Processor (Session& s, std::string const& name)
 Processor::~Processor () {}
 
 void
+Processor::set_name (std::string const& n)
+{
+	if (n == _name) {
+		return;
+	}
+	_name = n;
+	send_change (Kiln::PropertyChange (Properties::name));
+}
+
+void
 Processor::set_active (bool yn)
 {
 	if (_active.exchange (yn) != yn) {

@@ -32,7 +32,7 @@ Amp::configure (ChanCount c)
 	_n_audio.store (c.n_audio ());
 	_n_midi.store (c.n_midi ());
 	if (!(was == c)) {
-		ConfigurationChanged (was, c); /* EMIT SIGNAL */
+		ConfigurationChanged (c, c); /* EMIT SIGNAL */
 	}
 }
 

@@ -97,6 +97,8 @@ LV2_Descriptor const descriptors[] = {
 	{ "urn:martenzeta:test:echo-fixed", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 	{ "urn:martenzeta:test:echo-external", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 	{ "urn:martenzeta:test:echo-external-old", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
+	/* its editor's library is not in the bundle */
+	{ "urn:martenzeta:test:echo-lost-editor", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 };
 
 } // namespace

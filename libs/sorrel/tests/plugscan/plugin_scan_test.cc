@@ -12,6 +12,7 @@
 
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/route.h"
 
 using namespace SORREL;
 
@@ -101,6 +102,50 @@ TEST_F (PluginScan, FindsTheSystemsAndOurOwnAndBlacklistsTheBrokenLibraries)
 	for (auto const& p : ladspa) {
 		EXPECT_NE (crash, p->path);
 		EXPECT_NE (hang, p->path);
+	}
+}
+
+/* The kinds the plug-in manager filters by; of the scanned plug-ins only
+ * the channel strip's own stages are kept out of its lists. */
+TEST_F (PluginScan, KindsAndTheExclusionOfTheStripsOwnStages)
+{
+	struct Row {
+		bool instrument;
+		uint32_t audio_out, midi_out;
+		char const* category;
+		bool effect, utility, analyzer;
+		char const* why;
+	} const rows[] = {
+		{ false, 2, 0, "Reverb", true, false, false, "audio out" },
+		{ false, 0, 1, "", true, false, false, "a MIDI effect" },
+		{ true, 2, 0, "Instrument", false, false, false, "an instrument is no effect" },
+		{ false, 0, 0, "Analyser", false, false, true, "gives nothing out" },
+		{ false, 2, 0, "utility", true, true, false, "ASCII case aside" },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.why);
+		PluginInfo p;
+		p.type = PluginInfo::LV2;
+		p.instrument = r.instrument;
+		p.n_audio_outputs = r.audio_out;
+		p.n_midi_outputs = r.midi_out;
+		p.category = r.category;
+		EXPECT_EQ (r.effect, p.is_effect ());
+		EXPECT_EQ (r.utility, p.is_utility ());
+		EXPECT_EQ (r.analyzer, p.is_analyzer ());
+		EXPECT_FALSE (p.is_excluded ());
+	}
+
+	manager ().refresh (false);
+	size_t strip = 0;
+	for (auto const& p : manager ().ladspa_plugin_info ()) {
+		bool const own = Glib::path_get_basename (p->path) == Route::strip_library ();
+		strip += own;
+		EXPECT_EQ (own, p->is_excluded ()) << p->name << " " << p->path;
+	}
+	EXPECT_GT (strip, 3u) << "the strip's stages were scanned";
+	for (auto const& p : manager ().lv2_plugin_info ()) {
+		EXPECT_FALSE (p->is_excluded ()) << p->name;
 	}
 }
 
