@@ -157,6 +157,20 @@ TEST_F (ExportReportTest, ToneFiguresAndTheImageBesideTheFile)
 
 	ASSERT_EQ (r.images_written ().size (), 1u);
 	EXPECT_EQ (r.images_written ().at (0), dir + "/tone.png");
+	/* the image's header names the file by its digest, made apart here */
+	std::string sha1;
+	if (FILE* p = popen (("sha1sum '" + path + "'").c_str (), "r")) {
+		char buf[41] = {};
+		if (fscanf (p, "%40s", buf) == 1) {
+			sha1 = buf;
+		}
+		pclose (p);
+	}
+	ASSERT_EQ (sha1.size (), 40u);
+	std::string const& header = r.image_headers ().at (0);
+	EXPECT_NE (header.find ("File: tone.wav (sha1: " + sha1 + ")\n"), std::string::npos) << header;
+	EXPECT_NE (header.find ("Duration:  00:00:10:000\n"), std::string::npos) << header;
+	EXPECT_EQ (header.find ("Timecode:"), std::string::npos) << "no session, no timecode";
 	ASSERT_TRUE (Glib::file_test (dir + "/tone.png", Glib::FILE_TEST_IS_REGULAR));
 	Glib::RefPtr<Gdk::Pixbuf> png = Gdk::Pixbuf::create_from_file (dir + "/tone.png");
 	/* the 800 columns after the margin, the figures, two waveforms, the time axis and the spectrum */
