@@ -91,6 +91,11 @@ About::About ()
 
 	Gtk::Button* config = Gtk::manage (new Gtk::Button (_ ("Config")));
 	get_action_area ()->pack_start (*config, false, false);
+	/* the box's Credits and Licence buttons are secondary and sit at the
+	 * left; only as a secondary child too does Config come before them */
+	if (Gtk::ButtonBox* bb = dynamic_cast<Gtk::ButtonBox*> (get_action_area ())) {
+		bb->set_child_secondary (*config, true);
+	}
 	get_action_area ()->reorder_child (*config, 0);
 	config->signal_clicked ().connect (sigc::mem_fun (*this, &About::show_config_info));
 	config->show ();

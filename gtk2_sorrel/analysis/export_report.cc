@@ -14,16 +14,17 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 #include <pangomm/layout.h>
-#include <sndfile.h>
 
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
+#include "horolog/timecode.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/file_utils.h"
 #include "kiln/open_uri.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/decibels.h"
+#include "sorrel/file_digest.h"
 #include "sorrel/import_status.h"
 #include "sorrel/session.h"
 
@@ -148,26 +149,17 @@ FileFacts
 read_facts (std::string const& path, std::string& error)
 {
 	FileFacts f;
-	SF_INFO info {};
-	SNDFILE* sf = AudioFileSource::open_for_reading (path, info, error);
-	if (!sf) {
+	SoundFileInfo info;
+	if (!AudioFileSource::get_soundfile_info (path, info, error)) {
 		return f;
 	}
 	f.ok = true;
-	f.channels = (unsigned) info.channels;
-	f.length = info.frames;
-	f.rate = (float) info.samplerate;
-	SF_FORMAT_INFO major {}, sub {};
-	major.format = info.format & SF_FORMAT_TYPEMASK;
-	sub.format = info.format & SF_FORMAT_SUBMASK;
-	sf_command (nullptr, SFC_GET_FORMAT_INFO, &major, sizeof (major));
-	sf_command (nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof (sub));
-	f.format = std::string (major.name ? major.name : "?") + "\n" + (sub.name ? sub.name : "");
-	SF_BROADCAST_INFO bi {};
-	if (sf_command (sf, SFC_GET_BROADCAST_INFO, &bi, sizeof (bi)) == SF_TRUE) {
-		f.timecode = (int64_t) ((uint64_t) bi.time_reference_high << 32 | bi.time_reference_low);
-	}
-	sf_close (sf);
+	f.channels = info.channels;
+	/* a header that cannot tell the length counts as none, never as a negative duration */
+	f.length = std::max<int64_t> (0, info.length);
+	f.rate = info.samplerate;
+	f.timecode = info.timestamp;
+	f.format = info.format_name;
 	return f;
 }
 
@@ -340,6 +332,7 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 		vb->pack_start (*wtbl, false, false, 2);
 
 		FileFacts facts;
+		double rate_ratio = 1.0;
 		if (with_file) {
 			auto caption = [] (std::string const& s) {
 				Gtk::Label* l = Gtk::manage (new Gtk::Label (s));
@@ -366,6 +359,7 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 			if (facts.ok) {
 				audition_files[page] = AuditionInfo { path, facts.channels };
 				const double c = session ? session->sample_rate () / facts.rate : 1.0;
+				rate_ratio = c;
 				std::string fmt = facts.format;
 				std::replace (fmt.begin (), fmt.end (), '\n', ' ');
 				t->attach (*caption (_ ("Format:")), 0, 1, 1, 2);
@@ -486,19 +480,31 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 				const int x0 = M, x1 = M + (2 * png_w) / 3;
 				auto pair = [&] (int x, int y, std::string const& cap, std::string const& val) {
 					int w = text_w (layout, small, cap);
+					page_headers[page] += cap + " " + val + "\n";
 					show_at (pcr, layout, x, y);
 					layout->set_text (val);
 					show_at (pcr, layout, x + w + 2, y);
 				};
 				std::string fmt = facts.format;
 				std::replace (fmt.begin (), fmt.end (), '\n', ' ');
-				pair (x0, 4, _ ("File:"), Glib::path_get_basename (path));
+				std::string name = Glib::path_get_basename (path);
+				const std::string sha1 = compute_sha1_of_file (path);
+				if (!sha1.empty ()) {
+					name += " (sha1: " + sha1 + ")";
+				}
+				pair (x0, 4, _ ("File:"), name);
 				pair (x1, 4, _ ("Channels:"), string_compose ("%1", facts.channels));
 				pair (x0, L + 4, _ ("Format:"), fmt);
 				pair (x1, L + 4, _ ("Sample rate:"), string_compose (_ ("%1 Hz"), (int) facts.rate));
-				char buf[32];
-				AudioClock::print_minsec (facts.length, buf, sizeof (buf), facts.rate);
-				pair (x1, 2 * L + 4, _ ("Duration:"), buf);
+				if (session) {
+					/* scaled to the session's rate, as the page's timecode clock is */
+					Timecode::Time tc;
+					session->timecode_time ((samplepos_t) std::lrint (facts.timecode * rate_ratio),
+								tc);
+					pair (x0, 2 * L + 4, _ ("Timecode:"), Timecode::timecode_format_time (tc));
+				}
+				pair (x1, 2 * L + 4, _ ("Duration:"),
+				      Timecode::timecode_format_sampletime (facts.length, facts.rate, 1000, false));
 				png_y = 3 * L + 4;
 			}
 		}
@@ -708,7 +714,7 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 			lgb->signal_toggled ().connect (
 				sigc::bind (sigc::mem_fun (*this, &ExportReport::on_logscale_toggled), lgb));
 			rfb->signal_toggled ().connect (
-				sigc::bind (sigc::mem_fun (*this, &ExportReport::on_rectified_toggled), rfb));
+				sigc::bind (sigc::mem_fun (*this, &ExportReport::on_rectivied_toggled), rfb));
 			wtbl->attach (*toggles, 1, 2, 1, 1 + nch, Gtk::SHRINK, Gtk::SHRINK);
 		}
 		int row = 1 + (int) nch;
@@ -1106,7 +1112,7 @@ ExportReport::on_logscale_toggled (Gtk::ToggleButton* b)
 }
 
 void
-ExportReport::on_rectified_toggled (Gtk::ToggleButton* b)
+ExportReport::on_rectivied_toggled (Gtk::ToggleButton* b)
 {
 	for (CimgWaveArea* a : wave_areas) {
 		a->rectified = b->get_active ();

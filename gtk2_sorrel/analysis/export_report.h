@@ -113,6 +113,8 @@ public:
 	int auditioned_page () const { return audition_page; }
 	/* the PNG written for each page, by page */
 	std::map<int, std::string> const& images_written () const { return written_images; }
+	/* the header lines of each page's PNG, as "caption value" lines */
+	std::map<int, std::string> const& image_headers () const { return page_headers; }
 
 	/* the figure texts, as "caption value" lines, for each page */
 	std::map<int, std::string> const& figures () const { return page_figures; }
@@ -144,6 +146,7 @@ private:
 	std::list<CimgWaveArea*> wave_areas;
 	std::map<int, std::string> written_images;
 	std::map<int, std::string> page_figures;
+	std::map<int, std::string> page_headers;
 	int audition_page;
 	int current_page;
 
@@ -154,6 +157,6 @@ private:
 	void hide_playheads (int page);
 	void on_switch_page (GtkNotebookPage*, guint);
 	void on_logscale_toggled (Gtk::ToggleButton*);
-	void on_rectified_toggled (Gtk::ToggleButton*);
+	void on_rectivied_toggled (Gtk::ToggleButton*);
 	void poll_audition ();
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Timecode {
 
@@ -130,6 +131,26 @@ timecode_format_time (Time const& t)
 	snprintf (buf, sizeof (buf), "%c%02u:%02u:%02u%c%02u", t.negative ? '-' : ' ', t.hours, t.minutes, t.seconds,
 		  t.drop ? ';' : ':', t.frames);
 	return buf;
+}
+
+std::string
+timecode_format_sampletime (int64_t sample, double sample_rate, double timecode_fps, bool show_samples)
+{
+	Time t;
+	sample_to_timecode (sample, t, timecode_fps, false, sample_rate);
+	int digits = 2;
+	for (int64_t last = label_rate (timecode_fps) - 1; last >= 100; last /= 10) {
+		++digits;
+	}
+	char buf[64];
+	snprintf (buf, sizeof (buf), "%c%02u:%02u:%02u:%0*u", t.negative ? '-' : ' ', t.hours, t.minutes, t.seconds,
+		  digits, t.frames);
+	std::string s (buf);
+	if (show_samples) {
+		const int64_t into = std::llabs (sample) - std::llabs (timecode_to_sample (t, sample_rate));
+		s += "." + std::to_string (into);
+	}
+	return s;
 }
 
 int64_t

@@ -157,6 +157,20 @@ TEST_F (ExportReportTest, ToneFiguresAndTheImageBesideTheFile)
 
 	ASSERT_EQ (r.images_written ().size (), 1u);
 	EXPECT_EQ (r.images_written ().at (0), dir + "/tone.png");
+	/* the image's header names the file by its digest, made apart here */
+	std::string sha1;
+	if (FILE* p = popen (("sha1sum '" + path + "'").c_str (), "r")) {
+		char buf[41] = {};
+		if (fscanf (p, "%40s", buf) == 1) {
+			sha1 = buf;
+		}
+		pclose (p);
+	}
+	ASSERT_EQ (sha1.size (), 40u);
+	std::string const& header = r.image_headers ().at (0);
+	EXPECT_NE (header.find ("File: tone.wav (sha1: " + sha1 + ")\n"), std::string::npos) << header;
+	EXPECT_NE (header.find ("Duration:  00:00:10:000\n"), std::string::npos) << header;
+	EXPECT_EQ (header.find ("Timecode:"), std::string::npos) << "no session, no timecode";
 	ASSERT_TRUE (Glib::file_test (dir + "/tone.png", Glib::FILE_TEST_IS_REGULAR));
 	Glib::RefPtr<Gdk::Pixbuf> png = Gdk::Pixbuf::create_from_file (dir + "/tone.png");
 	/* the 800 columns after the margin, the figures, two waveforms, the time axis and the spectrum */
@@ -341,4 +355,70 @@ TEST_F (ExportReportTest, TooShortForLoudness)
 	std::string const& fig = r.figures ().at (0);
 	EXPECT_NE (fig.find ("Not Available"), std::string::npos) << fig;
 	EXPECT_EQ (fig.find ("Integrated Loudness:"), std::string::npos) << fig;
+}
+
+/* Play and stop answer with a response that must not end the report;
+ * closing the window does, with the close response. */
+TEST_F (ExportReportTest, OnlyCloseEndsTheReport)
+{
+	const std::string a = tone_file ("a.wav", 0.5, 0.3f);
+	ExportReport::AnalysisMap m;
+	m[a] = analyse (a);
+	ExportReport r ("Loudness", m);
+	bool visible_after_accept = false;
+	Glib::signal_idle ().connect_once ([&] () {
+		r.response (Gtk::RESPONSE_ACCEPT);
+		Glib::signal_idle ().connect_once ([&] () {
+			visible_after_accept = r.get_visible ();
+			r.response (Gtk::RESPONSE_DELETE_EVENT);
+		});
+	});
+	EXPECT_EQ (r.run (), Gtk::RESPONSE_CLOSE);
+	EXPECT_TRUE (visible_after_accept) << "the play and stop response neither ends nor hides it";
+}
+
+/* One channel's waveform drawn from made-up peaks: a clipping column red
+ * from the top edge, a quiet one black there, a marked column orange
+ * between the -1 dBFS levels, column 0 in the margin's last pixel. */
+TEST_F (ExportReportTest, WaveformColumnsClipsAndMarks)
+{
+	ExportAnalysisPtr p (new ExportAnalysis);
+	p->channel_count = 1;
+	for (unsigned i = 0; i < ExportAnalysis::columns; ++i) {
+		p->waveform_peaks[0][i][0] = -0.1f;
+		p->waveform_peaks[0][i][1] = 0.1f;
+	}
+	p->waveform_peaks[0][0][0] = -0.9f;
+	p->waveform_peaks[0][0][1] = 0.9f;
+	p->waveform_peaks[0][10][1] = 1.0f;
+	p->marked_columns[0].insert (30);
+	const int M = 40, H = 50;
+	Gtk::Window w;
+	Cairo::RefPtr<Cairo::ImageSurface> s;
+	ExportReport::draw_waveform (s, w.get_pango_context (), p, 0, M, ExportAnalysis::columns, 20, H, false, false);
+	ASSERT_TRUE (s);
+	EXPECT_EQ (s->get_width (), M + 800);
+	EXPECT_EQ (s->get_height (), 2 * H);
+	auto at = [&] (int x, int y) {
+		return *reinterpret_cast<const uint32_t*> (s->get_data () + y * s->get_stride () + 4 * x);
+	};
+	struct Case {
+		int x, y;
+		uint32_t lo, hi; // the pixel's premultiplied ARGB within these bounds, channel by channel
+		const char* why;
+	} const cases[] = {
+		{ M + 10 - 1, 2, 0xfff00000, 0xffff1010, "clipping column: red above the -1 dBFS level" },
+		{ M + 20 - 1, 2, 0xff000000, 0xff101010, "quiet column: black plot area" },
+		{ M + 30 - 1, 10, 0xffa06000, 0xffc09010, "marked column: orange over black" },
+		{ M - 1, 10, 0xffa0a0a0, 0xffc0c0c0, "column 0 in the margin's last pixel, grey" },
+		{ M - 2, 30, 0x00000000, 0x00000000, "the rest of the margin is clear" },
+	};
+	for (Case const& c : cases) {
+		const uint32_t v = at (c.x, c.y);
+		for (int shift = 0; shift < 32; shift += 8) {
+			const uint32_t b = v >> shift & 0xff;
+			EXPECT_GE (b, c.lo >> shift & 0xff) << c.why << std::hex << " 0x" << v;
+			EXPECT_LE (b, c.hi >> shift & 0xff) << c.why << std::hex << " 0x" << v;
+		}
+	}
 }

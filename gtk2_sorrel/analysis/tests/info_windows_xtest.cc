@@ -108,6 +108,13 @@ TEST_F (InfoWindowsTest, AboutAndBuildConfiguration)
 	Gtk::Button* config = dynamic_cast<Gtk::Button*> (buttons.front ());
 	ASSERT_TRUE (config);
 	EXPECT_EQ (config->get_label (), "Config");
+	/* leftmost on the screen, not only first in the list */
+	for (Gtk::Widget* b : buttons) {
+		if (b != config && b->get_visible ()) {
+			EXPECT_LT (config->get_allocation ().get_x (), b->get_allocation ().get_x ())
+				<< dynamic_cast<Gtk::Button*> (b)->get_label ();
+		}
+	}
 
 	ConfigInfoDialog* seen = 0;
 	for (int click = 0; click < 2; ++click) {

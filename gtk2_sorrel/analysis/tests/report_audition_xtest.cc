@@ -17,6 +17,7 @@
 
 #include "analysis/export_report.h"
 #include "app/gtk_sorrel_enums.h"
+#include "config/ui_configuration.h"
 #include "tests/fixture.h"
 
 using namespace SORREL;
@@ -143,6 +144,30 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 	EXPECT_EQ (r.auditioned_page (), -1);
 	EXPECT_TRUE (r.play ()->get_sensitive ());
 	EXPECT_FALSE (icon_shown (r, 1));
+}
+
+/* With a session the page image's header also gives the file's start
+ * as the session's timecode. */
+TEST_F (ReportAuditionTest, TheImageHeaderGivesTheTimecode)
+{
+	const std::string p = tone ("tc.wav");
+	ExportAnalysisPtr a (new ExportAnalysis);
+	std::string err;
+	ASSERT_TRUE (analyse_export_file (p, *a, err)) << err;
+	ExportStatusPtr status (new ExportStatus);
+	status->add_analysis (p, a);
+	UIConfiguration::instance ().set_save_export_analysis_image (true);
+	std::string header;
+	{
+		ExportReport r (session, status);
+		if (r.image_headers ().count (0)) {
+			header = r.image_headers ().at (0);
+		}
+	}
+	UIConfiguration::instance ().set_save_export_analysis_image (false);
+	g_remove ((root + "/tc.png").c_str ());
+	EXPECT_NE (header.find ("Timecode:  00:00:00:00\n"), std::string::npos) << header;
+	EXPECT_NE (header.find ("Duration:  00:00:04:000\n"), std::string::npos) << header;
 }
 
 /* What became of the exported file by the time Play is pressed: gone, a

@@ -29,6 +29,12 @@ struct Time {
  * the frames for drop-frame timecode; twelve characters */
 std::string timecode_format_time (Time const&);
 
+/* A sample count as non-drop timecode at timecode_fps, the frames written
+ * with as many digits as the rate's last frame needs (three at 1000, so
+ * the frames read as milliseconds); with show_samples the samples past
+ * the frame's start follow after a dot. */
+std::string timecode_format_sampletime (int64_t sample, double sample_rate, double timecode_fps, bool show_samples);
+
 /* The frames since zero of a timecode label (the label's own sign ignored). */
 int64_t frames_of_time (Time const&);
 /* The label of a frame count (not negative) at the rate and drop flag of t. */

@@ -69,6 +69,28 @@ TEST (TimecodeTest, PositionsAndLabels)
 	}
 }
 
+/* Sample counts as timecode texts: the frames as wide as the rate's last
+ * frame, so a rate of 1000 reads as milliseconds. */
+TEST (TimecodeTest, SampleTimeTexts)
+{
+	struct Case {
+		int64_t sample;
+		double sample_rate, fps;
+		bool samples;
+		const char* text;
+	} const cases[] = {
+		{ 0, 48000, 1000, false, " 00:00:00:000" },
+		{ 480000 + 240, 48000, 1000, false, " 00:00:10:005" },
+		{ 44100 * 3661 + 44099, 44100, 1000, false, " 01:01:01:999" },
+		{ 1500000, 1000000, 100, false, " 00:00:01:50" }, /* hundredths */
+		{ 48000 + 1600 + 7, 48000, 30, true, " 00:00:01:01.7" },
+		{ -48000, 48000, 25, false, "-00:00:01:00" },
+	};
+	for (Case const& c : cases) {
+		EXPECT_EQ (c.text, timecode_format_sampletime (c.sample, c.sample_rate, c.fps, c.samples)) << c.sample;
+	}
+}
+
 /* The steps and floors the timecode ruler walks with: a unit on or down
  * to its start, carrying into the next field, and never onto a label
  * drop-frame timecode leaves out. */

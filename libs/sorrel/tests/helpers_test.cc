@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include "sorrel/audio_track.h"
+#include "sorrel/file_digest.h"
 #include "sorrel/playlist.h"
 #include "sorrel/route.h"
 
@@ -83,4 +86,32 @@ TEST_F (SessionTest, PlaylistsAreFoundByTheirNamesAsTheyAreNowAndByTheirIds)
 	s->playlists ().add (other);
 	auto b = s->new_audio_track (1, 2, nullptr, 1, "Bass").front ();
 	EXPECT_EQ (b->playlist ()->name (), "Bass.1");
+}
+
+/* A file's SHA-1 against the standard's test vectors, one of them longer
+ * than a read; nothing for a file that cannot be read. */
+TEST (FileDigestTest, KnownDigestsAndUnreadableFiles)
+{
+	char tmpl[] = "/tmp/mz-digest-XXXXXX";
+	const std::string dir = mkdtemp (tmpl);
+	struct Case {
+		std::string bytes;
+		const char* sha1;
+	} const cases[] = {
+		{ "", "da39a3ee5e6b4b0d3255bfef95601890afd80709" },
+		{ "abc", "a9993e364706816aba3e25717850c26c9cd0d89d" },
+		{ std::string (1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f" },
+	};
+	for (Case const& c : cases) {
+		const std::string path = dir + "/f";
+		FILE* f = fopen (path.c_str (), "wb");
+		ASSERT_TRUE (f);
+		fwrite (c.bytes.data (), 1, c.bytes.size (), f);
+		fclose (f);
+		EXPECT_EQ (c.sha1, compute_sha1_of_file (path)) << c.bytes.size () << " bytes";
+	}
+	EXPECT_EQ ("", compute_sha1_of_file (dir + "/missing"));
+	EXPECT_EQ ("", compute_sha1_of_file (dir)) << "a folder is no file";
+	std::remove ((dir + "/f").c_str ());
+	rmdir (dir.c_str ());
 }
