@@ -1248,12 +1248,33 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	ASSERT_EQ (v->selected_notes ().size (), 1u) << "the last note entered";
 	EXPECT_EQ ((*v->selected_notes ().begin ())->note ()->note (), 67);
 
-	/* a note past the region's end makes the region longer */
+	/* the cursor follows the lane's height and keeps its beats at another zoom */
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&v->get_time_axis_view ());
+	ASSERT_TRUE (lane);
+	auto bottom = [&] { return lane->view ()->child_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2; };
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().y1, bottom (), 0.5);
+	lane->set_height (200);
+	run_pending ();
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().y1, bottom (), 0.5) << "after the lane got lower";
+	ed->reposition_and_zoom (0, 240);
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 550.0, 1.0) << "still after the third note";
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().width (), 50.0, 1.0) << "still half a beat wide";
+	ed->reposition_and_zoom (0, 480);
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	lane->set_height (300);
+	run_pending ();
+
+	/* a note ending on the region's end leaves it; one past it makes the region longer */
+	v->step_add_note (0, 71, 90, Horolog::Beats (19, 0), Horolog::Beats (1, 0));
+	EXPECT_EQ (region->length (), 20 * 24000);
 	v->step_add_note (0, 72, 90, Horolog::Beats (20, 0), Horolog::Beats (2, 0));
 	EXPECT_EQ (region->length (), 22 * 24000);
 	v->hide_step_edit_cursor ();
 	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
 
+	s->undo ();
+	EXPECT_EQ (region->length (), 22 * 24000) << "the room made for the note stays";
 	s->undo ();
 	s->undo ();
 	EXPECT_EQ (notes_of (m),
