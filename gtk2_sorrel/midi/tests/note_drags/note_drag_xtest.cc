@@ -1056,6 +1056,51 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	EXPECT_EQ (region->length (), 22 * 24000);
 }
 
+/* Notes copied from two regions in one go paste back region by region:
+ * the first region's notes into the first lane, the second's into the
+ * second, one step. A paste of less than one whole time adds no note, yet
+ * is a step of its own. */
+TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("UpperLane", { { 1, 1, 60 } }));
+	boost::shared_ptr<SORREL::MidiTrack> upper = track;
+	boost::shared_ptr<SORREL::MidiRegion> upper_region = region;
+	MidiRegionView* upper_view = v;
+	ASSERT_NO_FATAL_FAILURE (make_region ("LowerLane", { { 2, 1, 64 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	upper_view->select_all_notes ();
+	v->select_matching_notes (64, 0xffff, true, false);
+	act ("editor-copy");
+	run_pending ();
+	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 2u);
+	/* both lanes take part */
+	ed->get_selection ().set (&upper_view->get_time_axis_view ());
+	ed->get_selection ().add (&v->get_time_axis_view ());
+
+	s->request_locate (10 * 24000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * 24000; }));
+	const uint32_t depth = s->undo_depth ();
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()),
+		   (std::vector<N> { N (B, B, 60), N (10 * B, B, 60) }));
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
+
+	ed->paste_internal (12 * 24000, 0.5f, 0);
+	EXPECT_EQ (s->undo_depth (), depth + 2) << "an empty step";
+	EXPECT_EQ (s->next_undo (), "paste");
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
+
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()), (std::vector<N> { N (B, B, 60) }));
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64) }));
+	ed->get_selection ().clear ();
+	s->remove_route (upper);
+	run_pending ();
+}
+
 /* The copy, cut and paste keys at 90 per minute, in a region that starts
  * a beat into its source: a paste lands at the playhead's beat in the
  * source, later pastes there follow on by the notes' span rounded up to
