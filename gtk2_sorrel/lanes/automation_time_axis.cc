@@ -930,8 +930,15 @@ AutomationTimeAxisView::cut_buffer_list (Selection const& selection, ItemCounts 
 bool
 AutomationTimeAxisView::paste (samplepos_t pos, Selection const& selection, PasteContext& ctx, int32_t)
 {
+	if (ctx.offered.count (this)) {
+		return false;
+	}
 	if (_line) {
-		return paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
+		const bool pasted = paste_one (pos, ctx.count, ctx.times, selection, ctx.counts, ctx.greedy);
+		if (pasted) {
+			ctx.offered.insert (this);
+		}
+		return pasted;
 	}
 	if (!_view) {
 		return false;
@@ -945,6 +952,7 @@ AutomationTimeAxisView::paste (samplepos_t pos, Selection const& selection, Past
 		return false;
 	}
 	ctx.counts.increase_n_lists (_parameter);
+	ctx.offered.insert (this);
 	return true;
 }
 

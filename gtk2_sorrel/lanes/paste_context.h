@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "sorrel/chan_count.h"
 #include "tessera/parameter.h"
@@ -52,4 +53,8 @@ struct PasteContext {
 	ItemCounts counts;
 	/* a single list of another kind may be taken */
 	bool greedy;
+	/* the lanes that took something of this paste: a MIDI region offers
+	 * it to its lane's automation lanes before the editor comes to them,
+	 * and a lane takes one item per paste */
+	std::set<void const*> offered;
 };

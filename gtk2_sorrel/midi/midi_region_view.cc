@@ -566,6 +566,8 @@ MidiRegionView::set_height (double h)
 	for (auto const& p : _patch_change_items) {
 		p.second->set_height (fh);
 	}
+	/* the step cursor spans the note area, whatever the lane's height */
+	place_step_cursor ();
 }
 
 void

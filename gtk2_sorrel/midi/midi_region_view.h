@@ -320,9 +320,9 @@ public:
 	 * notes out as one "midi edit" command */
 	void cut_copy_clear (Editing::CutCopyOp);
 	/* the next note buffer of the cut buffer at pos (session samples),
-	 * after the pastes already made at the same place; true when one
-	 * was taken */
-	bool paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
+	 * after the pastes already made at the same place, then the lane's
+	 * automation lanes' share of the cut buffer */
+	bool paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&, int32_t sub_num);
 	void paste_internal (SORREL::samplepos_t pos, unsigned paste_count, float times, MidiCutBuffer const&);
 
 	/* ---- geometry: x from the region's start, y in the view ---- */

@@ -5,14 +5,17 @@
 
 #include "kiln/stateful_diff_command.h"
 #include "sorrel/midi_region.h"
+#include "sorrel/operations.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/midi_cut_buffer.h"
 #include "lanes/paste_context.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
+#include "lanes/stripable_time_axis.h"
 #include "midi/midi_region_view.h"
 #include "midi/note_base.h"
 
@@ -53,20 +56,32 @@ MidiRegionView::cut_copy_clear (Editing::CutCopyOp op)
 }
 
 bool
-MidiRegionView::paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx)
+MidiRegionView::paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx, int32_t sub_num)
 {
+	bool notes = false;
 	const uint32_t nth = ctx.counts.n_midi_notes ();
-	if (nth >= cut_buffer.midi_notes.size ()) {
-		return false;
+	if (nth < cut_buffer.midi_notes.size ()) {
+		auto i = cut_buffer.midi_notes.begin ();
+		std::advance (i, nth);
+		ctx.counts.increase_n_midi_notes ();
+		notes = !(*i)->empty () && _model;
+		paste_internal (pos, ctx.count, ctx.times, **i);
 	}
-	auto i = cut_buffer.midi_notes.begin ();
-	std::advance (i, nth);
-	ctx.counts.increase_n_midi_notes ();
-	if ((*i)->empty ()) {
-		return true;
+	/* the lane's automation goes in with the notes, also when this region got none */
+	bool automation = false;
+	if (StripableTimeAxisView* lane = dynamic_cast<StripableTimeAxisView*> (&trackview)) {
+		for (auto const& a : lane->automation_tracks ()) {
+			if (a.second && a.second->paste (pos, cut_buffer, ctx, sub_num)) {
+				if (!notes && !automation) {
+					trackview.editor.begin_reversible_command (SORREL::Operations::paste);
+				}
+				automation = true;
+			}
+		}
 	}
-	paste_internal (pos, ctx.count, ctx.times, **i);
-	trackview.editor.commit_reversible_command ();
+	if (notes || automation) {
+		trackview.editor.commit_reversible_command ();
+	}
 	return true;
 }
 

@@ -16,7 +16,6 @@
 #include "midi/note_base.h"
 
 using Horolog::Beats;
-typedef SORREL::MidiModel::NoteDiffCommand Cmd;
 
 void
 MidiRegionView::place_step_cursor ()
@@ -82,10 +81,7 @@ MidiRegionView::step_add_note (uint8_t channel, uint8_t number, uint8_t velocity
 		return;
 	}
 	NotePtr n (new NoteType (channel, position, length, number, velocity));
-	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
-	const double origin = map.quarter_note_at_sample (_region->position () - _region->start ());
-	const SORREL::samplepos_t end =
-		(SORREL::samplepos_t) map.sample_at_quarter_note (origin + n->end_time ().to_double ());
+	const SORREL::samplepos_t end = source_beats_to_absolute_samples (n->end_time ());
 	if (end > _region->position () + _region->length () - 1) {
 		/* not part of the step: undoing notes keeps the room made for them */
 		_region->set_length (end - _region->position ());
@@ -107,12 +103,5 @@ MidiRegionView::step_sustain (Beats length)
 	if (_selection.empty ()) {
 		return;
 	}
-	if (length == Beats ()) {
-		length = grid_beats ();
-	}
-	start_note_diff_command (_ ("change note lengths"));
-	for (NoteBase* item : _selection) {
-		note_diff_add_change (item, Cmd::Length, item->note ()->length () + length);
-	}
-	apply_diff ();
+	change_note_lengths (false, false, length, false, true);
 }

@@ -354,7 +354,7 @@ MidiTimeAxisView::add_region (SORREL::samplepos_t start, SORREL::samplecnt_t len
 }
 
 bool
-MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx)
+MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx, int32_t sub_num)
 {
 	MidiStreamView* sv = midi_view ();
 	if (!sv) {
@@ -375,7 +375,7 @@ MidiTimeAxisView::paste_notes (SORREL::samplepos_t pos, Selection const& cut_buf
 	boost::shared_ptr<SORREL::Region> r = at->region ();
 	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (at);
 	return mrv && r->position () <= pos && pos <= r->position () + r->length () &&
-	       mrv->paste (pos, cut_buffer, ctx);
+	       mrv->paste (pos, cut_buffer, ctx, sub_num);
 }
 
 void

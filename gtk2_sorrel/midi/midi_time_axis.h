@@ -108,7 +108,7 @@ public:
 
 	/* the cut buffer's next note buffer into the topmost region under pos;
 	 * false when no region is there */
-	bool paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&);
+	bool paste_notes (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext&, int32_t sub_num);
 
 	/* notes by pitch across the lane's selected regions, or all its
 	 * regions when none is selected; one selection undo step each */

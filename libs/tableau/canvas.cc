@@ -22,6 +22,7 @@ Canvas::item_going_away (Item* i)
 	}
 	if (_current_item == i) {
 		_current_item = 0;
+		_current_went = true;
 	}
 }
 
@@ -267,6 +268,7 @@ void
 GtkCanvas::pick_current (double x, double y, GdkEventCrossing const* like, bool inside)
 {
 	Item* now = inside ? _root.item_at (Duple (x, y)) : 0;
+	_current_went = false;
 	if (now == _current_item) {
 		return;
 	}
@@ -432,9 +434,19 @@ GtkCanvas::on_leave_notify_event (GdkEventCrossing* ev)
 	return false;
 }
 
+void
+GtkCanvas::repick_for_keys ()
+{
+	if (_grabbed_item || !(_current_went || (_current_item && !_current_item->visible ()))) {
+		return;
+	}
+	re_enter ();
+}
+
 bool
 GtkCanvas::on_key_press_event (GdkEventKey* ev)
 {
+	repick_for_keys ();
 	if (deliver (_grabbed_item ? _grabbed_item : _current_item, (GdkEvent*) ev)) {
 		return true;
 	}
@@ -444,6 +456,7 @@ GtkCanvas::on_key_press_event (GdkEventKey* ev)
 bool
 GtkCanvas::on_key_release_event (GdkEventKey* ev)
 {
+	repick_for_keys ();
 	if (deliver (_grabbed_item ? _grabbed_item : _current_item, (GdkEvent*) ev)) {
 		return true;
 	}

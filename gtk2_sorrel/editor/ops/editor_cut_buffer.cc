@@ -421,7 +421,7 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 		for (TimeAxisView* tv : targets) {
 			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
 			if (mtv && internal_editing () && !_cut_buffer->midi_notes.empty ()) {
-				mtv->paste_notes (position, *_cut_buffer, ctx);
+				mtv->paste_notes (position, *_cut_buffer, ctx, division);
 			} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 				atv->paste (position, *_cut_buffer, ctx, division);
 			} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {

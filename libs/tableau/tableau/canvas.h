@@ -88,6 +88,8 @@ protected:
 	Duple _scroll_offset;
 	Item* _grabbed_item;
 	Item* _current_item; // the item the pointer is in
+	/* the item the pointer was in went while the pointer stood still */
+	bool _current_went = false;
 };
 
 class GtkCanvas : public Canvas, public Gtk::EventBox, public Guikit::CairoCanvas
@@ -127,6 +129,9 @@ protected:
 	bool on_key_release_event (GdkEventKey*);
 
 private:
+	/* an item put in place of the one under the pointer (hidden or gone)
+	 * gets the keys without the pointer having to move first */
+	void repick_for_keys ();
 	/* offers the event to the item, then to its parents, until taken */
 	bool deliver (Item*, GdkEvent*);
 	/* enter and leave events when the item under the pointer changes */

@@ -994,6 +994,73 @@ TEST_F (CanvasTest, KeysReachTheItemUnderThePointerOrTheGrab)
 	delete vp;
 }
 
+/* An item put in the place of the one under the pointer, which went or
+ * was hidden, gets the keys at once, as the pointer stands still. */
+TEST_F (CanvasTest, KeysReachAnItemThatTookThePlaceOfTheOneUnderThePointer)
+{
+	GtkCanvasViewport* vp = new GtkCanvasViewport;
+	Gtk::Window w;
+	w.set_default_size (300, 200);
+	w.add (*vp);
+	GtkCanvas* c = vp->canvas ();
+	std::vector<std::string> heard;
+	auto make = [&] (char const* name) {
+		Rectangle* r = new Rectangle (c->root (), Rect (10, 10, 50, 50));
+		r->Event.connect ([&heard, name] (GdkEvent* ev) {
+			if (ev->type == GDK_KEY_PRESS || ev->type == GDK_KEY_RELEASE) {
+				heard.push_back (name);
+			}
+			return false;
+		});
+		return r;
+	};
+	Rectangle* first = make ("first");
+	w.show_all ();
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration ();
+	}
+	int ox = 0, oy = 0;
+	c->get_window ()->get_origin (ox, oy);
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + 20, oy + 20);
+	Duple p;
+	for (int i = 0; i < 2000 && !(c->get_pointer_position (p) && p.x == 20 && p.y == 20); ++i) {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration ();
+		}
+		g_usleep (1000);
+	}
+	ASSERT_EQ (p, Duple (20, 20)) << "the pointer over the item";
+	auto send = [&] (GdkEventType type) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->any.window = GDK_WINDOW (g_object_ref (c->get_window ()->gobj ()));
+		if (type == GDK_MOTION_NOTIFY) {
+			ev->motion.x = 20;
+			ev->motion.y = 20;
+		} else {
+			ev->key.keyval = GDK_KEY_Up;
+		}
+		c->event (ev);
+		gdk_event_free (ev);
+	};
+	send (GDK_MOTION_NOTIFY);
+	send (GDK_KEY_PRESS);
+	EXPECT_EQ (heard, (std::vector<std::string> { "first" }));
+
+	delete first;
+	Rectangle* second = make ("second");
+	send (GDK_KEY_PRESS);
+	send (GDK_KEY_RELEASE);
+	EXPECT_EQ (heard, (std::vector<std::string> { "first", "second", "second" })) << "after the item went";
+
+	heard.clear ();
+	second->hide ();
+	make ("third");
+	send (GDK_KEY_PRESS);
+	EXPECT_EQ (heard, (std::vector<std::string> { "third" })) << "after the item was hidden";
+	w.remove ();
+	delete vp;
+}
+
 /* A flag's box grows with its text and sits at the top of its pole, or
  * at the bottom when inverted; a point on the box or the pole picks the
  * flag or a part of it, whose events the flag then gets. */

@@ -15,6 +15,7 @@
 
 #include "guikit/action_manager.h"
 #include "notewire/midnam.h"
+#include "sorrel/automation_list.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -765,6 +766,90 @@ TEST_F (AutomationRegionsTest, CopiedPointsPasteIntoTheRegionUnderThePointer)
 	EXPECT_EQ (1u, ctx.counts.n_lists (cc_lane->parameter ()));
 	ed->commit_reversible_command ();
 	EXPECT_TRUE (run_until ([&] { return !points (b).empty (); }));
+	ed->set_edit_point_preference (Editing::EditAtPlayhead);
+}
+
+/* Notes and points copied together paste into the region under the
+ * pointer in one undo step, also with only the MIDI lane selected: the
+ * region hands the paste on to the lane's controller lanes. Each lane
+ * takes one line of a paste, though the region and the editor both offer
+ * it one. */
+TEST_F (AutomationRegionsTest, NotesAndPointsPasteTogetherIntoTheRegion)
+{
+	using Horolog::Beats;
+	const std::vector<Pt> cc = { Pt { Beats (1, 0), 40 }, Pt { Beats (2, 0), 80 }, Pt { Beats (3, 0), 100 } };
+	boost::shared_ptr<SORREL::MidiRegion> a, b;
+	ASSERT_NO_FATAL_FAILURE (a = make_track ("NotesFrom", cc, 2 * beat));
+	b = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, source ("NotesTo")), "NotesTo", 0, 8 * beat);
+	track->playlist ()->add_region (b, 12 * beat);
+	ASSERT_TRUE (run_until ([&] { return view_of (b) && view_of (b)->get_line (); }));
+	settle ();
+	ed->set_edit_point_preference (Editing::EditAtMouse);
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	ed->get_selection ().set (3 * beat, 5 * beat);
+	ed->get_selection ().clear_tracks ();
+	settle ();
+	ASSERT_NO_FATAL_FAILURE (pointer_to (at (4 * beat, 20)));
+	xdo_step ("key ctrl+c");
+	run_pending ();
+	ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 1u);
+	/* a second line of the same controller, at half the height */
+	boost::shared_ptr<SORREL::AutomationList> half (
+		new SORREL::AutomationList (*ed->get_cut_buffer ().lines.front ()));
+	for (auto i = half->begin (); i != half->end (); ++i) {
+		(*i)->value /= 2;
+	}
+	ed->get_cut_buffer ().add (half);
+	ASSERT_EQ (ed->get_cut_buffer ().lines.size (), 2u);
+
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	settle ();
+	MidiRegionView* from = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (a));
+	MidiRegionView* to = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (b));
+	ASSERT_TRUE (from && to);
+	from->select_all_notes ();
+	from->cut_copy_clear (Editing::Copy);
+	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 1u);
+
+	auto notes_of = [] (boost::shared_ptr<SORREL::MidiRegion> r) {
+		SORREL::MidiModel const& m = r->midi_source ()->model ();
+		SORREL::MidiModel::ReadLock lm (m.read_lock ());
+		std::vector<int64_t> starts;
+		for (auto const& n : m.notes ()) {
+			starts.push_back (n->time ().to_ticks ());
+		}
+		return starts;
+	};
+	/* each at a place of its own, so that neither follows on from the other */
+	struct Case {
+		const char* what;
+		bool lane_selected;
+		int at; // beats into b
+	};
+	for (Case const& c :
+	     { Case { "the MIDI lane alone selected", true, 2 }, Case { "no lane selected", false, 3 } }) {
+		SCOPED_TRACE (c.what);
+		if (c.lane_selected) {
+			ed->get_selection ().set (lane);
+		} else {
+			ed->get_selection ().clear_tracks ();
+		}
+		ASSERT_NO_FATAL_FAILURE (pointer_to (at ((12 + c.at) * beat, 20)));
+		const uint32_t depth = s->undo_depth ();
+		ed->paste (1.0f, false);
+		run_pending ();
+		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step";
+		EXPECT_EQ (notes_of (b), (std::vector<int64_t> { 0, c.at * Beats::PPQN })) << "the note at the pointer";
+		const std::vector<Pt> once = { Pt { Beats (c.at, 0), 40 }, Pt { Beats (c.at + 1, 0), 80 },
+					       Pt { Beats (c.at + 2, 0), 100 } };
+		ASSERT_TRUE (run_until ([&] { return points (b) == once; })) << points (b).size ();
+		EXPECT_EQ (points (a), cc);
+		undo ();
+		ASSERT_TRUE (run_until ([&] { return points (b).empty (); })) << "undo takes both";
+		EXPECT_EQ (notes_of (b), (std::vector<int64_t> { 0 }));
+	}
+	ed->get_selection ().clear_tracks ();
+	ed->set_mouse_mode (Editing::MouseObject, true);
 	ed->set_edit_point_preference (Editing::EditAtPlayhead);
 }
 

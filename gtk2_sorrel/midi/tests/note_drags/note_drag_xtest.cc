@@ -1056,6 +1056,51 @@ TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
 	EXPECT_EQ (region->length (), 22 * 24000);
 }
 
+/* Notes copied from two regions in one go paste back region by region:
+ * the first region's notes into the first lane, the second's into the
+ * second, one step. A paste of less than one whole time adds no note, yet
+ * is a step of its own. */
+TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("UpperLane", { { 1, 1, 60 } }));
+	boost::shared_ptr<SORREL::MidiTrack> upper = track;
+	boost::shared_ptr<SORREL::MidiRegion> upper_region = region;
+	MidiRegionView* upper_view = v;
+	ASSERT_NO_FATAL_FAILURE (make_region ("LowerLane", { { 2, 1, 64 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	upper_view->select_all_notes ();
+	v->select_matching_notes (64, 0xffff, true, false);
+	act ("editor-copy");
+	run_pending ();
+	ASSERT_EQ (ed->get_cut_buffer ().midi_notes.size (), 2u);
+	/* both lanes take part */
+	ed->get_selection ().set (&upper_view->get_time_axis_view ());
+	ed->get_selection ().add (&v->get_time_axis_view ());
+
+	s->request_locate (10 * 24000);
+	ASSERT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 10 * 24000; }));
+	const uint32_t depth = s->undo_depth ();
+	act ("editor-paste");
+	ASSERT_TRUE (run_until ([&] { return s->undo_depth () == depth + 1; }));
+	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()),
+		   (std::vector<N> { N (B, B, 60), N (10 * B, B, 60) }));
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
+
+	ed->paste_internal (12 * 24000, 0.5f, 0);
+	EXPECT_EQ (s->undo_depth (), depth + 2) << "an empty step";
+	EXPECT_EQ (s->next_undo (), "paste");
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
+
+	s->undo ();
+	s->undo ();
+	EXPECT_EQ (notes_of (upper_region->midi_source ()->model ()), (std::vector<N> { N (B, B, 60) }));
+	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64) }));
+	ed->get_selection ().clear ();
+	s->remove_route (upper);
+	run_pending ();
+}
+
 /* The copy, cut and paste keys at 90 per minute, in a region that starts
  * a beat into its source: a paste lands at the playhead's beat in the
  * source, later pastes there follow on by the notes' span rounded up to
@@ -1248,12 +1293,33 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	ASSERT_EQ (v->selected_notes ().size (), 1u) << "the last note entered";
 	EXPECT_EQ ((*v->selected_notes ().begin ())->note ()->note (), 67);
 
-	/* a note past the region's end makes the region longer */
+	/* the cursor follows the lane's height and keeps its beats at another zoom */
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (&v->get_time_axis_view ());
+	ASSERT_TRUE (lane);
+	auto bottom = [&] { return lane->view ()->child_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2; };
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().y1, bottom (), 0.5);
+	lane->set_height (200);
+	run_pending ();
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().y1, bottom (), 0.5) << "after the lane got lower";
+	ed->reposition_and_zoom (0, 240);
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 550.0, 1.0) << "still after the third note";
+	EXPECT_NEAR (v->step_edit_cursor ()->get ().width (), 50.0, 1.0) << "still half a beat wide";
+	ed->reposition_and_zoom (0, 480);
+	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	lane->set_height (300);
+	run_pending ();
+
+	/* a note ending on the region's end leaves it; one past it makes the region longer */
+	v->step_add_note (0, 71, 90, Horolog::Beats (19, 0), Horolog::Beats (1, 0));
+	EXPECT_EQ (region->length (), 20 * 24000);
 	v->step_add_note (0, 72, 90, Horolog::Beats (20, 0), Horolog::Beats (2, 0));
 	EXPECT_EQ (region->length (), 22 * 24000);
 	v->hide_step_edit_cursor ();
 	EXPECT_FALSE (v->step_edit_cursor ()->visible ());
 
+	s->undo ();
+	EXPECT_EQ (region->length (), 22 * 24000) << "the room made for the note stays";
 	s->undo ();
 	s->undo ();
 	EXPECT_EQ (notes_of (m),
