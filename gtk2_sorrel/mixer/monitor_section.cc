@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <gtkmm/radioaction.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/toggleaction.h>
 
 #include "config/i18n.h"
@@ -77,6 +78,19 @@ style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 	if (!tip.empty ()) {
 		k.set_tooltip_prefix (tip + ": ");
 	}
+}
+
+/* the height a scrollbar of the mixer's strip pane asks for in the
+ * current theme */
+int
+mixer_scrollbar_height ()
+{
+	Gtk::Window w;
+	Gtk::HScrollbar bar;
+	bar.set_name ("MixerWindow");
+	w.add (bar);
+	bar.ensure_style ();
+	return bar.size_request ().height;
 }
 
 } // namespace
@@ -353,7 +367,8 @@ MonitorSection::build_output_column ()
 	out->pack_start (*l, false, false);
 	out->pack_start (*_output_button, false, false);
 	out->show_all ();
-	vpacker.pack_end (*out, false, false, scaled (4));
+	_scrollbar_height = mixer_scrollbar_height ();
+	vpacker.pack_end (*out, false, false, _scrollbar_height);
 }
 
 /* ---------------------------------------------------------------------- */

@@ -87,6 +87,8 @@ public:
 	SorrelWidgets::SorrelKnob& monitor_level_knob () { return *level_knob; }
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
+	/* the padding under the output column: a mixer scrollbar's height */
+	int output_padding () const { return _scrollbar_height; }
 	IOButton& output_button () { return *_output_button; }
 	/* the routing grid of the bus's outputs, once asked for */
 	MonitorSelectorWindow* output_selector () const { return _output_selector.get (); }
@@ -160,6 +162,7 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> dim_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
+	int _scrollbar_height = 0;
 	std::unique_ptr<IOButton> _output_button;
 	std::unique_ptr<MonitorSelectorWindow> _output_selector;
 	/* the bus's own effects, shown on demand */
