@@ -11,6 +11,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
@@ -149,6 +150,8 @@ MonitorSection::MonitorSection ()
 	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MonitorSection::leave_handler), true);
 	set_can_focus (true);
 
+	build_tearoff ();
+
 	update_output_display ();
 	update_processor_box ();
 	_ui_initialized = true;
@@ -168,6 +171,19 @@ MonitorSection::~MonitorSection ()
 	route_connections.drop_connections ();
 	processor_box.reset ();
 	config_connection.disconnect ();
+}
+
+void
+MonitorSection::build_tearoff ()
+{
+	_tearoff.reset (new SorrelWidgets::TearOff (tearoff_row, false));
+	Gtk::Window& w = _tearoff->tearoff_window ();
+	/* floating, it keeps the widget set's look of a tool window */
+	if (!UIConfiguration::instance ().get_floating_monitor_section ()) {
+		w.set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
+	}
+	w.set_title (_ ("Monitor"));
+	w.signal_key_press_event ().connect (sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), &w), false);
 }
 
 void

@@ -30,6 +30,7 @@
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_knob.h"
+#include "controls/tearoff.h"
 #include "kiln/scoped_connections.h"
 #include "mixer/route_processor_selection.h"
 #include "sorrel/session_handle.h"
@@ -64,6 +65,8 @@ public:
 
 	/* what the owner places in its own container */
 	Gtk::HBox& outer_row () { return hpacker; }
+	/* the owner follows its detach and attach and keeps its state */
+	SorrelWidgets::TearOff& tearoff () { return *_tearoff; }
 	boost::shared_ptr<SORREL::MonitorProcessor> monitor_processor () const { return _monitor_processor; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 
@@ -104,6 +107,7 @@ private:
 	void build_level_table ();
 	void build_channel_column ();
 	void build_output_column ();
+	void build_tearoff ();
 
 	/* actions (monitor_section_actions.cc) */
 	void load_bindings ();
@@ -146,6 +150,7 @@ private:
 	bool leave_handler (GdkEventCrossing*);
 
 	Gtk::HBox hpacker;
+	Gtk::HBox tearoff_row;
 	Gtk::VBox vpacker;
 	Gtk::HBox channel_area;
 	/* the "Monitor" level column, re-packed as the processor box shows */
@@ -193,4 +198,5 @@ private:
 	bool _solo_model_update_blocked = false;
 	bool _ui_initialized = false;
 	Guikit::Bindings* bindings = nullptr;
+	std::unique_ptr<SorrelWidgets::TearOff> _tearoff;
 };

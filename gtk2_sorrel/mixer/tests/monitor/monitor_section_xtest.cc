@@ -781,3 +781,33 @@ TEST_F (MonitorSectionTest, TheOutputColumnIsPaddedByTheMixersScrollbarHeight)
 	EXPECT_EQ ((guint) height, padding);
 	EXPECT_EQ (GTK_PACK_END, type);
 }
+
+/* the section's tear-off: a window of its own titled "Monitor", an
+ * ordinary window while the section is docked, whose state the program
+ * keeps with its own */
+TEST_F (MonitorSectionTest, TheTearOffIsAMonitorWindowWhoseStateIsKept)
+{
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	Gtk::Window& w = t.tearoff_window ();
+	EXPECT_EQ ("Monitor", w.get_title ());
+	EXPECT_FALSE (w.get_resizable ());
+	EXPECT_EQ (Gdk::WINDOW_TYPE_HINT_NORMAL, w.get_type_hint ());
+	EXPECT_FALSE (t.torn_off ());
+
+	t.tear_it_off ();
+	ASSERT_TRUE (run_until ([&] { return w.get_visible (); }));
+	ui->save_sorrel_state ();
+	XMLNode* node = ui->tearoff_settings ("monitor-section");
+	ASSERT_TRUE (node);
+	bool torn = false;
+	EXPECT_TRUE (node->get_property ("tornoff", torn));
+	EXPECT_TRUE (torn);
+
+	t.put_it_back ();
+	EXPECT_FALSE (w.get_visible ());
+	ui->save_sorrel_state ();
+	node = ui->tearoff_settings ("monitor-section");
+	ASSERT_TRUE (node);
+	EXPECT_TRUE (node->get_property ("tornoff", torn));
+	EXPECT_FALSE (torn);
+}
