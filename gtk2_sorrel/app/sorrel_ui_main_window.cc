@@ -31,6 +31,7 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "editor/editor.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/monitor_section.h"
 #include "preferences/rc_option_editor.h"
 
 #include "app/screensaver.h"
@@ -354,8 +355,10 @@ SORREL_UI::save_sorrel_state ()
 		}
 	}
 	ui->set_property (status_bar_visibility.get_state_name ().c_str (), status_bar_visibility.get_state_value ());
-	/* the mixer has no monitor section to tear off yet: its node stays empty */
-	ui->add_child ("Tearoffs")->add_child ("monitor-section");
+	XMLNode* monitor = ui->add_child ("Tearoffs")->add_child ("monitor-section");
+	if (mixer) {
+		mixer->monitor_section ().tearoff ().add_state (*monitor);
+	}
 	SORREL::Config->add_extra_xml (*ui);
 	if (keyboard) {
 		SORREL::Config->add_extra_xml (keyboard->get_state ());

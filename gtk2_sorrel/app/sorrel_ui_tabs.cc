@@ -24,6 +24,7 @@
 #include "midi/step_entry.h"
 #include "mixer/meterbridge.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/monitor_section.h"
 #include "preferences/rc_option_editor.h"
 #include "processors/processor_box.h"
 #include "video/video_timeline.h"
@@ -73,6 +74,10 @@ SORREL_UI::create_mixer ()
 		return -1;
 	}
 	mixer->StateChange.connect (sigc::mem_fun (*this, &SORREL_UI::tabbable_state_change));
+	/* the mixer cannot reach the application's settings itself */
+	if (XMLNode* t = tearoff_settings ("monitor-section")) {
+		mixer->monitor_section ().tearoff ().set_state (*t);
+	}
 	return 0;
 }
 

@@ -163,6 +163,7 @@ Mixer_UI::session_going_away ()
 		delete ms;
 	}
 	drop_vca_strips ();
+	_monitor_section->tearoff ().hide_visible ();
 	_foldback_strip.reset ();
 	_monitor_section->set_session (0);
 	for (SorrelWidgets::EventBoxExt& cell : marten_cells) {

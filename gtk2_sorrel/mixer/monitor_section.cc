@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include <gtkmm/radioaction.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/toggleaction.h>
 
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
@@ -79,6 +81,19 @@ style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 	}
 }
 
+/* the height a scrollbar of the mixer's strip pane asks for in the
+ * current theme */
+int
+mixer_scrollbar_height ()
+{
+	Gtk::Window w;
+	Gtk::HScrollbar bar;
+	bar.set_name ("MixerWindow");
+	w.add (bar);
+	bar.ensure_style ();
+	return bar.size_request ().height;
+}
+
 } // namespace
 
 MonitorSection::ChannelButtonSet::ChannelButtonSet ()
@@ -135,6 +150,8 @@ MonitorSection::MonitorSection ()
 	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MonitorSection::leave_handler), true);
 	set_can_focus (true);
 
+	build_tearoff ();
+
 	update_output_display ();
 	update_processor_box ();
 	_ui_initialized = true;
@@ -154,6 +171,19 @@ MonitorSection::~MonitorSection ()
 	route_connections.drop_connections ();
 	processor_box.reset ();
 	config_connection.disconnect ();
+}
+
+void
+MonitorSection::build_tearoff ()
+{
+	_tearoff.reset (new SorrelWidgets::TearOff (tearoff_row, false));
+	Gtk::Window& w = _tearoff->tearoff_window ();
+	/* floating, it keeps the widget set's look of a tool window */
+	if (!UIConfiguration::instance ().get_floating_monitor_section ()) {
+		w.set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
+	}
+	w.set_title (_ ("Monitor"));
+	w.signal_key_press_event ().connect (sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), &w), false);
 }
 
 void
@@ -353,7 +383,8 @@ MonitorSection::build_output_column ()
 	out->pack_start (*l, false, false);
 	out->pack_start (*_output_button, false, false);
 	out->show_all ();
-	vpacker.pack_end (*out, false, false, scaled (4));
+	_scrollbar_height = mixer_scrollbar_height ();
+	vpacker.pack_end (*out, false, false, _scrollbar_height);
 }
 
 /* ---------------------------------------------------------------------- */

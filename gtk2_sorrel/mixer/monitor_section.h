@@ -30,6 +30,7 @@
 
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_knob.h"
+#include "controls/tearoff.h"
 #include "kiln/scoped_connections.h"
 #include "mixer/route_processor_selection.h"
 #include "sorrel/session_handle.h"
@@ -64,6 +65,8 @@ public:
 
 	/* what the owner places in its own container */
 	Gtk::HBox& outer_row () { return hpacker; }
+	/* the owner follows its detach and attach and keeps its state */
+	SorrelWidgets::TearOff& tearoff () { return *_tearoff; }
 	boost::shared_ptr<SORREL::MonitorProcessor> monitor_processor () const { return _monitor_processor; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 
@@ -87,6 +90,8 @@ public:
 	SorrelWidgets::SorrelKnob& monitor_level_knob () { return *level_knob; }
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
+	/* the padding under the output column: a mixer scrollbar's height */
+	int output_padding () const { return _scrollbar_height; }
 	IOButton& output_button () { return *_output_button; }
 	/* the routing grid of the bus's outputs, once asked for */
 	MonitorSelectorWindow* output_selector () const { return _output_selector.get (); }
@@ -102,6 +107,7 @@ private:
 	void build_level_table ();
 	void build_channel_column ();
 	void build_output_column ();
+	void build_tearoff ();
 
 	/* actions (monitor_section_actions.cc) */
 	void load_bindings ();
@@ -144,6 +150,7 @@ private:
 	bool leave_handler (GdkEventCrossing*);
 
 	Gtk::HBox hpacker;
+	Gtk::HBox tearoff_row;
 	Gtk::VBox vpacker;
 	Gtk::HBox channel_area;
 	/* the "Monitor" level column, re-packed as the processor box shows */
@@ -160,6 +167,7 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> dim_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
+	int _scrollbar_height = 0;
 	std::unique_ptr<IOButton> _output_button;
 	std::unique_ptr<MonitorSelectorWindow> _output_selector;
 	/* the bus's own effects, shown on demand */
@@ -190,4 +198,5 @@ private:
 	bool _solo_model_update_blocked = false;
 	bool _ui_initialized = false;
 	Guikit::Bindings* bindings = nullptr;
+	std::unique_ptr<SorrelWidgets::TearOff> _tearoff;
 };

@@ -59,19 +59,19 @@ PortMatrixNode::State
 BundleEditorMatrix::get_state (BundleChannel c[2]) const
 {
 	if (!c[0].bundle || !c[1].bundle || c[0].bundle->n_total () == 0 || c[1].bundle->n_total () == 0) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	std::vector<std::string> const ours = c[0].bundle->channel_ports (c[0].channel);
 	if (ours.empty ()) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	std::vector<std::string> const theirs = c[1].bundle->channel_ports (c[1].channel);
 	for (std::string const& p : ours) {
 		if (std::find (theirs.begin (), theirs.end (), p) == theirs.end ()) {
-			return PortMatrixNode::NotAssociated;
+			return PortMatrixNode::STATE_UNASSOCIATED;
 		}
 	}
-	return PortMatrixNode::Associated;
+	return PortMatrixNode::STATE_ASSOCIATED;
 }
 
 bool

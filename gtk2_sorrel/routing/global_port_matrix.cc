@@ -72,12 +72,12 @@ GlobalPortMatrix::get_state (BundleChannel c[2]) const
 {
 	if (!_session || c[0].bundle->nchannels () == SORREL::ChanCount::ZERO ||
 	    c[1].bundle->nchannels () == SORREL::ChanCount::ZERO) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	std::vector<std::string> const dst = c[1].bundle->channel_ports (c[1].channel);
 	std::vector<std::string> const src = c[0].bundle->channel_ports (c[0].channel);
 	if (dst.empty () || src.empty ()) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	SORREL::AudioEngine& e = _session->engine ();
 	for (std::string const& d : dst) {
@@ -89,18 +89,18 @@ GlobalPortMatrix::get_state (BundleChannel c[2]) const
 				 * pair decides */
 				SORREL::PortEngine* pe = e.port_engine ();
 				SORREL::PortEngine::PortHandle h = pe ? pe->get_port_by_name (d) : nullptr;
-				return h && pe->connected_to (h, n) ? PortMatrixNode::Associated
-								    : PortMatrixNode::NotAssociated;
+				return h && pe->connected_to (h, n) ? PortMatrixNode::STATE_ASSOCIATED
+								    : PortMatrixNode::STATE_UNASSOCIATED;
 			}
 			if (p && !p->connected_to (n)) {
-				return PortMatrixNode::NotAssociated;
+				return PortMatrixNode::STATE_UNASSOCIATED;
 			}
 			if (q && !q->connected_to (d)) {
-				return PortMatrixNode::NotAssociated;
+				return PortMatrixNode::STATE_UNASSOCIATED;
 			}
 		}
 	}
-	return PortMatrixNode::Associated;
+	return PortMatrixNode::STATE_ASSOCIATED;
 }
 
 std::string

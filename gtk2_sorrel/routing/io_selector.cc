@@ -94,25 +94,25 @@ IOSelector::get_state (BundleChannel c[2]) const
 	 * other's; bundles' partial states are the grid's own */
 	if (!_session || c[0].bundle->nchannels () == SORREL::ChanCount::ZERO ||
 	    c[1].bundle->nchannels () == SORREL::ChanCount::ZERO) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	std::vector<std::string> const ours = c[_ours].bundle->channel_ports (c[_ours].channel);
 	std::vector<std::string> const others = c[_other].bundle->channel_ports (c[_other].channel);
 	if (ours.empty () || others.empty ()) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	SORREL::AudioEngine& e = _session->engine ();
 	for (std::string const& a : ours) {
 		if (!e.get_port_by_name (a)) {
-			return PortMatrixNode::NotAssociated;
+			return PortMatrixNode::STATE_UNASSOCIATED;
 		}
 		for (std::string const& b : others) {
 			if (!e.connected_to (a, b)) {
-				return PortMatrixNode::NotAssociated;
+				return PortMatrixNode::STATE_UNASSOCIATED;
 			}
 		}
 	}
-	return PortMatrixNode::Associated;
+	return PortMatrixNode::STATE_ASSOCIATED;
 }
 
 std::string

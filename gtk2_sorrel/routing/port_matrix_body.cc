@@ -61,9 +61,26 @@ text_colour_for (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t bg)
 
 } // namespace
 
+namespace {
+
+/* the grid's origin on the body, before scrolling */
+void
+grid_origin (PortMatrix const& m, uint32_t row_w, uint32_t col_h, double& x, double& y)
+{
+	if (m.arrangement () == PortMatrix::RowsOnLeft) {
+		x = row_w;
+		y = 0;
+	} else {
+		x = 0;
+		y = col_h;
+	}
+}
+
+} // namespace
+
 PortMatrixBody::PortMatrixBody (PortMatrix* p)
 	: _matrix (p)
-	, _states_dirty (true)
+	, _grid (p, this)
 	, _xoffset (0)
 	, _yoffset (0)
 	, _grid_width (0)
@@ -119,9 +136,7 @@ PortMatrixBody::setup ()
 	_mouseover.clear ();
 	_row_highlights.clear ();
 	_column_highlights.clear ();
-	_states_dirty = true;
-	_render_required = true;
-	_dragging = false;
+	_grid.setup ();
 	compute_rectangles ();
 	queue_resize ();
 	queue_draw ();
@@ -130,9 +145,11 @@ PortMatrixBody::setup ()
 void
 PortMatrixBody::compute_rectangles ()
 {
-	uint32_t const s = PortMatrixComponent::grid_spacing ();
-	_grid_width = (uint32_t) _columns.size () * s;
-	_grid_height = (uint32_t) _rows.size () * s;
+	_computing_rectangles = true;
+	std::pair<uint32_t, uint32_t> const d = _grid.dimensions ();
+	_computing_rectangles = false;
+	_grid_width = d.first;
+	_grid_height = d.second;
 
 	measure_labels ();
 	double const sn = std::sin (angle);
@@ -171,6 +188,10 @@ PortMatrixBody::compute_rectangles ()
 	_alloc_grid_width = std::min ((uint32_t) aw, _grid_width);
 	_alloc_grid_height = std::min ((uint32_t) ah, _grid_height);
 	_column_labels_border_x = _matrix->arrangement () == PortMatrix::RowsOnLeft ? _row_labels_width : 0;
+	double gx, gy;
+	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	_grid.set_parent_rectangle (
+		Gdk::Rectangle ((int) gx, (int) gy, (int) _alloc_grid_width, (int) _alloc_grid_height));
 
 	DimensionsChanged (); /* EMIT SIGNAL */
 }
@@ -205,9 +226,19 @@ PortMatrixBody::on_size_allocate (Gtk::Allocation& a)
 void
 PortMatrixBody::rebuild_and_draw_grid ()
 {
-	_states_dirty = true;
-	_render_required = true;
+	_grid.setup ();
 	queue_draw ();
+}
+
+void
+PortMatrixBody::component_size_changed ()
+{
+	/* the body asked for the size itself */
+	if (_computing_rectangles) {
+		return;
+	}
+	compute_rectangles ();
+	queue_resize ();
 }
 
 void
@@ -223,48 +254,6 @@ PortMatrixBody::set_yoffset (uint32_t y)
 	_yoffset = y;
 	queue_draw ();
 }
-
-void
-PortMatrixBody::update_states ()
-{
-	_states.assign (_rows.size () * _columns.size (), PortMatrixNode::NotAssociated);
-	for (size_t r = 0; r < _rows.size (); ++r) {
-		for (size_t c = 0; c < _columns.size (); ++c) {
-			if (_rows[r].slot_only || _columns[c].slot_only) {
-				continue;
-			}
-			_states[r * _columns.size () + c] =
-				_matrix->get_association (PortMatrixNode (_rows[r].bc, _columns[c].bc));
-		}
-	}
-	_states_dirty = false;
-}
-
-PortMatrixNode::State
-PortMatrixBody::state_of (size_t r, size_t c)
-{
-	if (_states_dirty) {
-		update_states ();
-	}
-	return _states[r * _columns.size () + c];
-}
-
-namespace {
-
-/* the grid's origin on the body, before scrolling */
-void
-grid_origin (PortMatrix const& m, uint32_t row_w, uint32_t col_h, double& x, double& y)
-{
-	if (m.arrangement () == PortMatrix::RowsOnLeft) {
-		x = row_w;
-		y = 0;
-	} else {
-		x = 0;
-		y = col_h;
-	}
-}
-
-} // namespace
 
 bool
 PortMatrixBody::cell_centre (size_t row, size_t column, double& x, double& y) const
@@ -328,149 +317,53 @@ PortMatrixBody::label_at (double x, double y, BundleChannel& row, BundleChannel&
 }
 
 bool
+PortMatrixBody::in_grid (double x, double y) const
+{
+	Gdk::Rectangle const& r = _grid.parent_rectangle ();
+	return x >= r.get_x () && y >= r.get_y () && x < r.get_x () + r.get_width () &&
+	       y < r.get_y () + r.get_height ();
+}
+
+bool
 PortMatrixBody::on_button_press_event (GdkEventButton* ev)
 {
 	if (ev->type != GDK_BUTTON_PRESS) {
 		return false;
 	}
-	PortMatrixNode n;
-	if (!node_at (ev->x, ev->y, n)) {
-		/* a label's menu holds its own bundle alone */
-		BundleChannel row, column;
-		if (!label_at (ev->x, ev->y, row, column)) {
-			return false;
-		}
-		/* the delete gesture is the user's choice of button */
-		if (Guikit::Keyboard::is_delete_event (ev)) {
-			/* a bundle's own label (channel -1) removes nothing */
-			BundleChannel const& w = row.bundle ? row : column;
-			if (w.bundle && w.channel >= 0) {
-				_matrix->remove_channel (w);
-			}
-			return true;
-		}
-		if (ev->button != 3) {
-			return false;
-		}
-		_matrix->popup_menu (column, row, ev->time);
+	if (in_grid (ev->x, ev->y)) {
+		_grid.button_press (_grid.parent_to_component_x (ev->x), _grid.parent_to_component_y (ev->y), ev);
 		return true;
 	}
-	if (ev->button != 1 && ev->button != 3) {
+	/* a label's menu holds its own bundle alone */
+	BundleChannel row, column;
+	if (!label_at (ev->x, ev->y, row, column)) {
 		return false;
 	}
-	if (ev->button == 3) {
-		_matrix->popup_menu (n.column, n.row, ev->time);
+	/* the delete gesture is the user's choice of button */
+	if (Guikit::Keyboard::is_delete_event (ev)) {
+		/* a bundle's own label (channel -1) removes nothing */
+		BundleChannel const& w = row.bundle ? row : column;
+		if (w.bundle && w.channel >= 0) {
+			_matrix->remove_channel (w);
+		}
 		return true;
 	}
-	/* the release acts: a click, or a line drawn across the cells */
-	_dragging = cell_at (ev->x, ev->y, _drag_start_x, _drag_start_y);
-	_drag_valid = _dragging;
-	_moved = false;
+	if (ev->button != 3) {
+		return false;
+	}
+	_matrix->popup_menu (column, row, ev->time);
 	return true;
 }
 
 bool
 PortMatrixBody::on_button_release_event (GdkEventButton* ev)
 {
-	const bool dragging = _dragging;
-	_dragging = false;
-	int c, r;
-	if (ev->button != 1) {
-		return true;
+	if (in_grid (ev->x, ev->y)) {
+		_grid.button_release (_grid.parent_to_component_x (ev->x), _grid.parent_to_component_y (ev->y), ev);
+	} else {
+		_grid.button_release (-1, -1, ev);
 	}
-	if (!cell_at (ev->x, ev->y, c, r)) {
-		/* a drag ending off the grid changes nothing */
-		queue_draw ();
-		return true;
-	}
-	if (!(dragging && _moved)) {
-		PortMatrixNode n;
-		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::PrimaryModifier)) {
-			/* down the diagonal from the click, while there are cells */
-			std::vector<PortMatrixNode> walk;
-			for (int i = 0; cell_node (c + i, r + i, n); ++i) {
-				walk.push_back (n);
-			}
-			toggle_all (walk);
-		} else if (cell_node (c, r, n)) {
-			toggle_all ({ n });
-		}
-	} else if (_drag_valid) {
-		toggle_all (nodes_on_line (_drag_start_x, _drag_start_y, _drag_x, _drag_y));
-	}
-	queue_draw ();
 	return true;
-}
-
-bool
-PortMatrixBody::cell_at (double x, double y, int& column, int& row) const
-{
-	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
-	const int ix = (int) x, iy = (int) y;
-	if (ix < gx || iy < gy || ix >= gx + _alloc_grid_width || iy >= gy + _alloc_grid_height) {
-		return false;
-	}
-	double const s = PortMatrixComponent::grid_spacing ();
-	column = (int) ((x - gx + _xoffset) / s);
-	row = (int) ((y - gy + _yoffset) / s);
-	return true;
-}
-
-bool
-PortMatrixBody::cell_node (int column, int row, PortMatrixNode& n) const
-{
-	if (column < 0 || row < 0 || (size_t) row >= _rows.size () || (size_t) column >= _columns.size () ||
-	    _rows[row].slot_only || _columns[column].slot_only) {
-		return false;
-	}
-	n = PortMatrixNode (_rows[row].bc, _columns[column].bc);
-	return n.row.bundle && n.column.bundle;
-}
-
-std::vector<PortMatrixNode>
-PortMatrixBody::nodes_on_line (int x0, int y0, int x1, int y1) const
-{
-	const bool steep = std::abs (y1 - y0) > std::abs (x1 - x0);
-	if (steep) {
-		std::swap (x0, y0);
-		std::swap (x1, y1);
-	}
-	if (x0 > x1) {
-		std::swap (x0, x1);
-		std::swap (y0, y1);
-	}
-	const double step = x1 == x0 ? 0.0 : (double) std::abs (y1 - y0) / (x1 - x0);
-	const int ystep = y0 < y1 ? 1 : -1;
-	double error = 0;
-	int y = y0;
-	std::vector<PortMatrixNode> nodes;
-	for (int x = x0; x <= x1; ++x) {
-		PortMatrixNode n;
-		if (steep ? cell_node (y, x, n) : cell_node (x, y, n)) {
-			nodes.push_back (n);
-		}
-		error += step;
-		if (error >= 0.5) {
-			y += ystep;
-			error -= 1.0;
-		}
-	}
-	return nodes;
-}
-
-void
-PortMatrixBody::toggle_all (std::vector<PortMatrixNode> const& nodes)
-{
-	if (nodes.empty ()) {
-		return;
-	}
-	/* the first cell decides for all; each shows what the engine then
-	 * did, once it tells */
-	const bool s = _matrix->get_association (nodes.front ()) != PortMatrixNode::Associated;
-	for (PortMatrixNode const& n : nodes) {
-		_matrix->set_association (n, s);
-	}
 }
 
 std::string
@@ -512,7 +405,6 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 	set_colour (cr, label_background);
 	cr->paint ();
 
-	double const s = PortMatrixComponent::grid_spacing ();
 	double gx, gy;
 	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
 	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
@@ -543,107 +435,12 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 	cr->save ();
 	cr->rectangle (gx, gy, gw, gh);
 	cr->clip ();
-	render_grid ();
-	cr->set_source (_grid_picture, gx - _xoffset, gy - _yoffset);
+	cr->set_source (_grid.get_pixmap (), gx - _xoffset, gy - _yoffset);
 	cr->paint ();
-	if (_dragging && _drag_valid && _moved) {
-		/* what the release will make of the cells on the line */
-		std::vector<PortMatrixNode> const line = nodes_on_line (_drag_start_x, _drag_start_y, _drag_x, _drag_y);
-		if (!line.empty ()) {
-			const bool to = _matrix->get_association (line.front ()) != PortMatrixNode::Associated;
-			for (PortMatrixNode const& n : line) {
-				const int r = line_of (_rows, n.row), c = line_of (_columns, n.column);
-				const double x = gx + c * s - _xoffset, y = gy + r * s - _yoffset;
-				set_colour (cr, 0x141414);
-				cr->rectangle (x + 1, y + 1, s - 2, s - 2);
-				cr->fill ();
-				if (to) {
-					cr->arc (x + s / 2, y + s / 2, s / 4, 0, 2 * M_PI);
-					set_colour (cr, 0x5fd35f);
-					cr->fill ();
-				}
-			}
-		}
-		set_colour (cr, 0x00ff00, 0.3);
-		cr->set_line_width (4);
-		cr->move_to (gx + (int) (_drag_start_x * s + s / 2) - _xoffset,
-			     gy + (int) (_drag_start_y * s + s / 2) - _yoffset);
-		cr->line_to (gx + (int) (_drag_x * s + s / 2) - _xoffset, gy + (int) (_drag_y * s + s / 2) - _yoffset);
-		cr->stroke ();
-		cr->set_line_width (1);
-	}
-	draw_mouseover_lines (cr, gx, gy);
+	_grid.draw_extra (cr);
 	cr->restore ();
 	(void) a;
 	return true;
-}
-
-void
-PortMatrixBody::render_grid ()
-{
-	double const s = PortMatrixComponent::grid_spacing ();
-	const int w = std::max (1, (int) (_columns.size () * s)), h = std::max (1, (int) (_rows.size () * s));
-	if (!_render_required && !_states_dirty && _grid_picture && _grid_picture->get_width () == w &&
-	    _grid_picture->get_height () == h) {
-		return;
-	}
-	_render_required = false;
-	_grid_picture = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, w, h);
-	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_grid_picture);
-	set_colour (cr, 0x141414);
-	cr->paint ();
-	cr->set_line_width (1);
-	for (size_t r = 0; r < _rows.size (); ++r) {
-		for (size_t c = 0; c < _columns.size (); ++c) {
-			double const x = c * s, y = r * s;
-			set_colour (cr, 0x484848);
-			cr->rectangle (x + 0.5, y + 0.5, s - 1, s - 1);
-			cr->stroke ();
-			PortMatrixNode::State const st = state_of (r, c);
-			if (st == PortMatrixNode::NotAssociated) {
-				continue;
-			}
-			cr->arc (x + s / 2, y + s / 2, s / 4, 0, 2 * M_PI);
-			if (st == PortMatrixNode::Associated) {
-				set_colour (cr, 0x5fd35f);
-				cr->fill ();
-			} else {
-				set_colour (cr, 0xe0a030);
-				cr->set_line_width (2);
-				cr->stroke ();
-				cr->set_line_width (1);
-			}
-		}
-	}
-}
-
-void
-PortMatrixBody::draw_mouseover_lines (Cairo::RefPtr<Cairo::Context> const& cr, double gx, double gy)
-{
-	uint32_t const s = PortMatrixComponent::grid_spacing ();
-	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
-	set_colour (cr, 0xff0000, 0.3);
-	cr->set_line_width (4);
-	for (PortMatrixNode const& n : _mouseover) {
-		if (!PortMatrix::bundle_with_channels (n.row.bundle) ||
-		    !PortMatrix::bundle_with_channels (n.column.bundle)) {
-			continue;
-		}
-		int const r = line_of (_rows, n.row);
-		int const c = line_of (_columns, n.column);
-		if (r < 0 || c < 0) {
-			continue;
-		}
-		double const x = gx + (double) c * s - _xoffset + s / 2;
-		double const y = gy + (double) r * s - _yoffset + s / 2;
-		/* towards the row labels, then towards the column labels */
-		cr->move_to (x, y);
-		cr->line_to (rows_left ? gx - _xoffset : gx + _alloc_grid_width, y);
-		cr->stroke ();
-		cr->move_to (x, y);
-		cr->line_to (x, rows_left ? gy + _alloc_grid_height : gy - _yoffset);
-		cr->stroke ();
-	}
 }
 
 void
@@ -976,10 +773,6 @@ PortMatrixBody::column_label_channel (double x, double y, bool& on_bundle) const
 std::vector<PortMatrixNode>
 PortMatrixBody::mouseover_at (double x, double y) const
 {
-	PortMatrixNode n;
-	if (node_at (x, y, n)) {
-		return { n };
-	}
 	std::vector<PortMatrixNode> out;
 	double gx, gy;
 	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
@@ -1058,10 +851,16 @@ PortMatrixBody::highlight_associated (bool row, BundleChannel const& bc)
 		BundleChannel pair[2];
 		pair[_matrix->row_side ()] = _rows[r].bc;
 		pair[_matrix->column_side ()] = _columns[c].bc;
-		if (_matrix->get_state (pair) != PortMatrixNode::NotAssociated) {
+		if (_matrix->get_state (pair) != PortMatrixNode::STATE_UNASSOCIATED) {
 			lit.push_back (other[i].bc);
 		}
 	}
+}
+
+void
+PortMatrixBody::set_mouseover (PortMatrixNode const& n)
+{
+	set_mouseover (std::vector<PortMatrixNode> { n });
 }
 
 void
@@ -1070,7 +869,9 @@ PortMatrixBody::set_mouseover (std::vector<PortMatrixNode> const& m)
 	if (m == _mouseover) {
 		return;
 	}
+	std::list<PortMatrixNode> const old (_mouseover.begin (), _mouseover.end ());
 	_mouseover = m;
+	_grid.mouseover_changed (old);
 	_row_highlights.clear ();
 	_column_highlights.clear ();
 	for (PortMatrixNode const& n : _mouseover) {
@@ -1093,15 +894,10 @@ PortMatrixBody::set_mouseover (std::vector<PortMatrixNode> const& m)
 bool
 PortMatrixBody::on_motion_notify_event (GdkEventMotion* ev)
 {
-	set_mouseover (mouseover_at (ev->x, ev->y));
-	int c, r;
-	if (_dragging && cell_at (ev->x, ev->y, c, r)) {
-		_moved = _moved || c != _drag_start_x || r != _drag_start_y;
-		if (_drag_valid && _moved && (c != _drag_x || r != _drag_y)) {
-			_drag_x = c;
-			_drag_y = r;
-			queue_draw ();
-		}
+	if (in_grid (ev->x, ev->y)) {
+		_grid.motion (_grid.parent_to_component_x (ev->x), _grid.parent_to_component_y (ev->y));
+	} else {
+		set_mouseover (mouseover_at (ev->x, ev->y));
 	}
 	return true;
 }

@@ -17,6 +17,7 @@
 
 #include "routing/port_group.h"
 #include "routing/port_matrix_component.h"
+#include "routing/port_matrix_grid.h"
 
 class PortMatrix;
 
@@ -32,6 +33,11 @@ public:
 	void rebuild_and_draw_grid ();
 	void set_xoffset (uint32_t);
 	void set_yoffset (uint32_t);
+	uint32_t xoffset () const { return _xoffset; }
+	uint32_t yoffset () const { return _yoffset; }
+	/* a component's size changed: the layout follows */
+	void component_size_changed ();
+	PortMatrixGrid& grid () { return _grid; }
 
 	uint32_t full_scroll_width () const { return _grid_width; }
 	uint32_t full_scroll_height () const { return _grid_height; }
@@ -71,6 +77,7 @@ public:
 	/* the cells or labels under the pointer; their labels and those of
 	 * the channels connected to a pointed label are drawn lit */
 	void set_mouseover (std::vector<PortMatrixNode> const&);
+	void set_mouseover (PortMatrixNode const&);
 	std::vector<PortMatrixNode> const& mouseover () const { return _mouseover; }
 	std::vector<SORREL::BundleChannel> const& row_highlights () const { return _row_highlights; }
 	std::vector<SORREL::BundleChannel> const& column_highlights () const { return _column_highlights; }
@@ -89,8 +96,6 @@ protected:
 private:
 	void collect (boost::shared_ptr<PortGroup>, std::vector<Line>&) const;
 	void compute_rectangles ();
-	void update_states ();
-	PortMatrixNode::State state_of (size_t row, size_t column);
 	void measure_labels ();
 	/* first line of a channel (or of its bundle for channel -1); -1 if
 	 * not shown */
@@ -100,17 +105,7 @@ private:
 	SORREL::BundleChannel row_label_channel (double x, double y, bool& on_bundle) const;
 	SORREL::BundleChannel column_label_channel (double x, double y, bool& on_bundle) const;
 	std::vector<PortMatrixNode> mouseover_at (double x, double y) const;
-	/* the cell indices at a point of the body; false off the grid */
-	bool cell_at (double x, double y, int& column, int& row) const;
-	/* the real cell (both channels shown) at these indices */
-	bool cell_node (int column, int row, PortMatrixNode&) const;
-	std::vector<PortMatrixNode> nodes_on_line (int x0, int y0, int x1, int y1) const;
-	void toggle_all (std::vector<PortMatrixNode> const&);
-	/* the cells and their states, drawn again only when they change */
-	void render_grid ();
 	void highlight_associated (bool row, SORREL::BundleChannel const&);
-	/* through the pointed cell, to the edges where its labels are */
-	void draw_mouseover_lines (Cairo::RefPtr<Cairo::Context> const&, double gx, double gy);
 	void draw_row_labels (Cairo::RefPtr<Cairo::Context> const&, double rx, double ry);
 	void draw_column_labels (Cairo::RefPtr<Cairo::Context> const&, double cx, double cy);
 	void row_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
@@ -123,18 +118,14 @@ private:
 				 SORREL::BundleChannel const&);
 	std::vector<std::pair<double, double>> column_channel_shape (double x, double y) const;
 
+	/* over the grid's own rectangle */
+	bool in_grid (double x, double y) const;
+
 	PortMatrix* _matrix;
+	PortMatrixGrid _grid;
+	bool _computing_rectangles = false;
 	std::vector<Line> _rows;
 	std::vector<Line> _columns;
-	std::vector<PortMatrixNode::State> _states;
-	Cairo::RefPtr<Cairo::ImageSurface> _grid_picture;
-	bool _render_required = true;
-	bool _dragging = false;
-	bool _drag_valid = false;
-	bool _moved = false;
-	int _drag_start_x = 0, _drag_start_y = 0;
-	int _drag_x = 0, _drag_y = 0;
-	bool _states_dirty;
 	uint32_t _xoffset;
 	uint32_t _yoffset;
 	uint32_t _grid_width;

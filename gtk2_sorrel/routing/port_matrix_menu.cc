@@ -183,7 +183,7 @@ PortMatrix::disassociate_all_on_channel (weak_ptr<Bundle> w, uint32_t channel, i
 			BundleChannel c[2];
 			c[side] = BundleChannel (b, channel);
 			c[1 - side] = BundleChannel (r->bundle, j);
-			if (get_state (c) == PortMatrixNode::Associated) {
+			if (get_state (c) == PortMatrixNode::STATE_ASSOCIATED) {
 				set_state (c, false);
 			}
 		}
@@ -221,7 +221,7 @@ PortMatrix::disassociate_all ()
 					BundleChannel bc[2];
 					bc[0] = BundleChannel (a->bundle, i);
 					bc[1] = BundleChannel (c->bundle, j);
-					if (get_state (bc) == PortMatrixNode::Associated) {
+					if (get_state (bc) == PortMatrixNode::STATE_ASSOCIATED) {
 						set_state (bc, false);
 					}
 				}
@@ -336,7 +336,7 @@ PortMatrix::get_association (PortMatrixNode node) const
 	shared_ptr<Bundle> const rb = node.row.bundle;
 	shared_ptr<Bundle> const cb = node.column.bundle;
 	if (!rb || !cb) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	bool diagonal = false;
 	bool off_diagonal = false;
@@ -352,20 +352,20 @@ PortMatrix::get_association (PortMatrixNode node) const
 			c[_row_side] = BundleChannel (rb, (int) i);
 			c[_column_side] = BundleChannel (cb, (int) j);
 			PortMatrixNode::State const s = get_state (c);
-			if (s == PortMatrixNode::Associated) {
+			if (s == PortMatrixNode::STATE_ASSOCIATED) {
 				(i == j ? diagonal : off_diagonal) = true;
-			} else if (s == PortMatrixNode::NotAssociated && i == j) {
+			} else if (s == PortMatrixNode::STATE_UNASSOCIATED && i == j) {
 				gap = true;
 			}
 		}
 	}
 	if (!diagonal && !off_diagonal) {
-		return PortMatrixNode::NotAssociated;
+		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	if (diagonal && !off_diagonal && !gap) {
-		return PortMatrixNode::Associated;
+		return PortMatrixNode::STATE_ASSOCIATED;
 	}
-	return PortMatrixNode::PartiallyAssociated;
+	return PortMatrixNode::STATE_PARTIAL;
 }
 
 void

@@ -283,7 +283,7 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	c[0] = SORREL::BundleChannel (verb->output ()->bundle (), 0);
 	c[1] = SORREL::BundleChannel (s->master_out ()->input ()->bundle (), 0);
 	g.set_state (c, true);
-	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (c));
+	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, g.get_state (c));
 	EXPECT_TRUE (run_until ([&] { return v->output.get_text () == "Out: *1*"; })) << v->output.get_text ();
 	/* a channel of two ports is connected only when both are */
 	boost::shared_ptr<SORREL::IO> const in = s->master_out ()->input ();
@@ -293,9 +293,9 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 	both->add_port_to_channel (0, in1);
 	SORREL::BundleChannel pair[2] = { c[0], SORREL::BundleChannel (both, 0) };
 	SORREL::AudioEngine::instance ()->disconnect (verb->output ()->bundle ()->channel_ports (0).at (0), in1);
-	EXPECT_EQ (PortMatrixNode::NotAssociated, g.get_state (pair));
+	EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, g.get_state (pair));
 	g.set_state (pair, true);
-	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (pair));
+	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, g.get_state (pair));
 
 	v->output_selector ()->hide ();
 	s->route_by_name ("Verb")->set_name ("Hall");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +17,12 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/scrollbar.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
 
+#include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
@@ -751,4 +755,59 @@ TEST_F (MonitorSectionTest, ItsProcessorBoxAddsAPluginFromTheQuickMenu)
 	ms->route ()->remove_processors (added);
 	shown->set_active (false);
 	run_pending ();
+}
+
+/* the output column sits as high above the foot as the mixer's
+ * scrollbar under the strips */
+TEST_F (MonitorSectionTest, TheOutputColumnIsPaddedByTheMixersScrollbarHeight)
+{
+	Gtk::Window w;
+	Gtk::HScrollbar bar;
+	bar.set_name ("MixerWindow");
+	w.add (bar);
+	bar.ensure_style ();
+	int const height = bar.size_request ().height;
+	EXPECT_GT (height, 0);
+	EXPECT_EQ (height, ms->output_padding ());
+
+	Gtk::Widget* column = ms->output_button ().get_parent ();
+	ASSERT_TRUE (column);
+	Gtk::Box* main = dynamic_cast<Gtk::Box*> (column->get_parent ());
+	ASSERT_TRUE (main);
+	gboolean expand, fill;
+	guint padding;
+	GtkPackType type;
+	gtk_box_query_child_packing (main->gobj (), column->gobj (), &expand, &fill, &padding, &type);
+	EXPECT_EQ ((guint) height, padding);
+	EXPECT_EQ (GTK_PACK_END, type);
+}
+
+/* the section's tear-off: a window of its own titled "Monitor", an
+ * ordinary window while the section is docked, whose state the program
+ * keeps with its own */
+TEST_F (MonitorSectionTest, TheTearOffIsAMonitorWindowWhoseStateIsKept)
+{
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	Gtk::Window& w = t.tearoff_window ();
+	EXPECT_EQ ("Monitor", w.get_title ());
+	EXPECT_FALSE (w.get_resizable ());
+	EXPECT_EQ (Gdk::WINDOW_TYPE_HINT_NORMAL, w.get_type_hint ());
+	EXPECT_FALSE (t.torn_off ());
+
+	t.tear_it_off ();
+	ASSERT_TRUE (run_until ([&] { return w.get_visible (); }));
+	ui->save_sorrel_state ();
+	XMLNode* node = ui->tearoff_settings ("monitor-section");
+	ASSERT_TRUE (node);
+	bool torn = false;
+	EXPECT_TRUE (node->get_property ("tornoff", torn));
+	EXPECT_TRUE (torn);
+
+	t.put_it_back ();
+	EXPECT_FALSE (w.get_visible ());
+	ui->save_sorrel_state ();
+	node = ui->tearoff_settings ("monitor-section");
+	ASSERT_TRUE (node);
+	EXPECT_TRUE (node->get_property ("tornoff", torn));
+	EXPECT_FALSE (torn);
 }

@@ -46,6 +46,8 @@ TEST_F (FloatingMonitorSectionTest, TheSectionHasAWindowOfItsOwnWithItsKeys)
 	ASSERT_TRUE (win);
 	EXPECT_NE (win, &ui->main_window_ref ()) << "not docked in the mixer";
 	EXPECT_EQ ("Monitor", win->get_title ());
+	EXPECT_NE (Gdk::WINDOW_TYPE_HINT_NORMAL, ms.tearoff ().tearoff_window ().get_type_hint ())
+		<< "floating, the tear-off keeps the widget set's hint";
 	EXPECT_TRUE (run_until ([&] { return win->get_visible (); })) << "using the section shows it";
 	Glib::RefPtr<Gtk::ToggleAction> shown = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection");
 	shown->set_active (false);

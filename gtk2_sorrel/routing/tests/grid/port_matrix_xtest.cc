@@ -73,9 +73,9 @@ public:
 				on += _session->engine ().connected_to (a, b);
 			}
 		}
-		return on == 0   ? PortMatrixNode::NotAssociated
-		       : on == n ? PortMatrixNode::Associated
-				 : PortMatrixNode::PartiallyAssociated;
+		return on == 0   ? PortMatrixNode::STATE_UNASSOCIATED
+		       : on == n ? PortMatrixNode::STATE_ASSOCIATED
+				 : PortMatrixNode::STATE_PARTIAL;
 	}
 
 	bool list_is_global (int) const override { return true; }
@@ -128,7 +128,7 @@ public:
 	{
 		std::string const k =
 			std::to_string (c[row_side ()].channel) + "," + std::to_string (c[column_side ()].channel);
-		return on.count (k) ? PortMatrixNode::Associated : PortMatrixNode::NotAssociated;
+		return on.count (k) ? PortMatrixNode::STATE_ASSOCIATED : PortMatrixNode::STATE_UNASSOCIATED;
 	}
 	std::set<std::string> on;
 	std::vector<std::string> asked;
@@ -358,7 +358,7 @@ TEST_F (PortMatrixTest, ClickConnectsThroughTheEngine)
 	ASSERT_TRUE (run_until ([&] { return tab (src, src.get_current_page ()) == "<b>Other</b>"; }))
 		<< "the connected group's tab in bold";
 	ASSERT_TRUE (run_until ([&] { return told > 0; })) << "the back end told of it";
-	EXPECT_EQ (PortMatrixNode::Associated, g.get_state (bc));
+	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, g.get_state (bc));
 	screenshot ("routing-grid");
 
 	ASSERT_TRUE (click ());
@@ -591,11 +591,11 @@ TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
 		PortMatrixNode::State want;
 		char const* why;
 	} const cases[] = {
-		{ { "0,0", "1,1" }, PortMatrixNode::Associated, "1 to 1 and 2 to 2" },
-		{ { "0,0" }, PortMatrixNode::PartiallyAssociated, "a gap on the diagonal" },
-		{ { "0,1" }, PortMatrixNode::PartiallyAssociated, "off the diagonal only" },
-		{ { "0,0", "1,1", "1,0" }, PortMatrixNode::PartiallyAssociated, "the diagonal and more" },
-		{ {}, PortMatrixNode::NotAssociated, "nothing" },
+		{ { "0,0", "1,1" }, PortMatrixNode::STATE_ASSOCIATED, "1 to 1 and 2 to 2" },
+		{ { "0,0" }, PortMatrixNode::STATE_PARTIAL, "a gap on the diagonal" },
+		{ { "0,1" }, PortMatrixNode::STATE_PARTIAL, "off the diagonal only" },
+		{ { "0,0", "1,1", "1,0" }, PortMatrixNode::STATE_PARTIAL, "the diagonal and more" },
+		{ {}, PortMatrixNode::STATE_UNASSOCIATED, "nothing" },
 	};
 	for (Case const& c : cases) {
 		g.on = c.on;

@@ -201,7 +201,7 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 		}
 		bc[g.row_side ()] = g.body ().row_lines ()[r].bc;
 		bc[g.column_side ()] = g.body ().column_lines ()[c].bc;
-		return g.get_state (bc) == PortMatrixNode::Associated;
+		return g.get_state (bc) == PortMatrixNode::STATE_ASSOCIATED;
 	}));
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) != plain; })) << "drawn so";
 
@@ -213,7 +213,7 @@ TEST_F (ConnectionManagerTest, ConnectionOfAnotherProgramShows)
 		}
 		bc[g.row_side ()] = g.body ().row_lines ()[r].bc;
 		bc[g.column_side ()] = g.body ().column_lines ()[c].bc;
-		return g.get_state (bc) == PortMatrixNode::NotAssociated;
+		return g.get_state (bc) == PortMatrixNode::STATE_UNASSOCIATED;
 	})) << "the engine's port forgets it";
 	EXPECT_FALSE (s->engine ().connected_to ("keys:out_r", in));
 	EXPECT_TRUE (until ([&] { return cell_pixel (g, "keys:out_r", in) == plain; })) << "drawn so";
@@ -228,7 +228,7 @@ TEST_F (ConnectionManagerTest, WithoutASessionTheWindowHides)
 	w.set_session (nullptr);
 	EXPECT_FALSE (w.get_visible ());
 	BundleChannel bc[2];
-	EXPECT_EQ (PortMatrixNode::NotAssociated, w.port_matrix ().get_state (bc)) << "nothing without a session";
+	EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, w.port_matrix ().get_state (bc)) << "nothing without a session";
 	w.set_session (s);
 	EXPECT_EQ (s, w.port_matrix ().session ());
 }
