@@ -67,7 +67,8 @@ install_lua_factory (lua_State* L, std::string const& script, SORREL::LuaScriptP
 		lua_settop (L, top);
 		return false;
 	};
-	if (luaL_loadbuffer (L, script.data (), script.size (), "=script") != LUA_OK) {
+	/* source text only: the interpreter does not check compiled chunks */
+	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK) {
 		return fail (pop_error (L));
 	}
 	/* the script's globals go into a table of its own, over the shared ones */
@@ -223,7 +224,7 @@ LuaCallback::LuaCallback (SORREL::Session* s, XMLNode const& node)
 	reader.sandbox (true);
 	lua_State* R = reader.getState ();
 	bool read = false;
-	if (luaL_loadbuffer (R, text.data (), text.size (), "=hook state") == LUA_OK) {
+	if (luaL_loadbufferx (R, text.data (), text.size (), "=hook state", "t") == LUA_OK) {
 		/* the chunk runs in a table of its own, kept below it */
 		lua_newtable (R);
 		lua_pushvalue (R, -2);

@@ -714,7 +714,7 @@ LuaInstance::set_state (XMLNode const& root)
 			LuaState reader;
 			reader.sandbox (true);
 			lua_State* R = reader.getState ();
-			if (luaL_loadbuffer (R, text.data (), text.size (), "=ui scripts") != LUA_OK) {
+			if (luaL_loadbufferx (R, text.data (), text.size (), "=ui scripts", "t") != LUA_OK) {
 				std::cerr << "LuaException:" << pop_error (R) << std::endl;
 				continue;
 			}

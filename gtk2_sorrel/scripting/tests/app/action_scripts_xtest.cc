@@ -9,9 +9,11 @@
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
+#include <lua5.3/lua.hpp>
 
 #include "controls/sorrel_button.h"
 #include "guikit/bindings.h"
+#include "kiln/xml++.h"
 #include "main_window/key_editor.h"
 #include "scripting/lua_instance.h"
 #include "scripting/script_selector.h"
@@ -79,6 +81,32 @@ protected:
 		for (int i = 0; i < LuaInstance::max_slots; ++i) {
 			li->remove_lua_action (i);
 		}
+	}
+
+	/* the interpreter's compiled form of a source text */
+	static std::string compiled (std::string const& source)
+	{
+		lua_State* L = luaL_newstate ();
+		std::string out;
+		if (luaL_loadstring (L, source.c_str ()) == LUA_OK) {
+			lua_dump (
+				L,
+				[] (lua_State*, void const* p, size_t n, void* o) {
+					static_cast<std::string*> (o)->append (static_cast<char const*> (p), n);
+					return 0;
+				},
+				&out, 1);
+		}
+		lua_close (L);
+		return out;
+	}
+
+	static std::string base64 (std::string const& s)
+	{
+		gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
+		std::string const r (b);
+		g_free (b);
+		return r;
 	}
 
 	static Glib::RefPtr<Gtk::Action> action (int slot)
@@ -420,6 +448,26 @@ TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
 	}
 	std::string name;
 	EXPECT_FALSE (li->lua_action_name (6, name));
+
+	/* compiled chunks go unchecked by the interpreter: neither a script
+	 * nor a scripts file may bring one in */
+	ASSERT_FALSE (compiled (factory).empty ());
+	EXPECT_FALSE (li->set_lua_action (6, "Compiled", compiled (factory)));
+	EXPECT_FALSE (li->lua_action_name (6, name));
+	std::string const record = "{ n = 'Compiled', s = 'function signals () return LuaSignal.Set ():add ({ "
+				   "[LuaSignal.Xrun] = true }) end function factory () return function () end end', "
+				   "a = {} }";
+	XMLNode root ("UIScripts");
+	root.add_child ("ActionScript")->add_content (base64 (compiled ("scripts = { [7] = " + record + " }")));
+	XMLNode* hook = root.add_child ("ActionHooks")->add_child ("LuaCallback");
+	hook->set_property ("id", "4242");
+	hook->set_property ("name", "Compiled");
+	hook->set_property ("signals", LuaSignal::Set ().set (LuaSignal::Xrun).to_string ());
+	hook->add_content (base64 (compiled ("s = " + record)));
+	size_t const hooks = li->lua_slots ().size ();
+	li->set_state (root);
+	EXPECT_FALSE (li->lua_action_name (6, name)) << "the saved action is not read";
+	EXPECT_EQ (hooks, li->lua_slots ().size ()) << "the saved hook is not read";
 
 	/* added from the catalogue: the parameter scan runs the top level first */
 	Glib::file_set_contents (SORREL::LuaScripting::user_script_dir () + "/escape_hatch.lua",
