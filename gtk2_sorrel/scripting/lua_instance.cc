@@ -282,6 +282,9 @@ LuaInstance::call_action (int slot)
 		clear_slot (slot);
 	}
 	lua_settop (L, top);
+	/* what the action left may hold engine objects (a removed route,
+	 * say): let go of it now, not whenever the collector gets there */
+	lua->collect_garbage ();
 	lua->collect_garbage_step (0);
 }
 

@@ -501,6 +501,18 @@ TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
 	SORREL::LuaScripting::instance ().refresh ();
 }
 
+TEST_F (ActionScriptsTest, WhatAnActionLeavesBehindIsCollectedAsSoonAsItHasRun)
+{
+	/* what a script holds may keep engine objects alive */
+	ASSERT_TRUE (li->set_lua_action (4, "Litter",
+					 "function factory () return function ()\n"
+					 "  setmetatable ({}, { __gc = function () print ('collected') end })\n"
+					 "end end\n"));
+	Messages m;
+	li->call_action (4);
+	EXPECT_TRUE (m.has (Transmitter::Info, "LuaInstance: collected"));
+}
+
 TEST_F (ActionScriptsTest, TheShortcutScriptRunsTheActionItIsGiven)
 {
 	SORREL::LuaScripting& cat = SORREL::LuaScripting::instance ();
