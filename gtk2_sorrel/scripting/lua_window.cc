@@ -62,7 +62,7 @@ has_factory (std::string const& script)
 	l.sandbox (true);
 	lua_State* L = l.getState ();
 	l.do_command ("function sorrel () end");
-	if (luaL_loadbuffer (L, script.data (), script.size (), "=script") != LUA_OK ||
+	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK ||
 	    lua_pcall (L, 0, 0, 0) != LUA_OK) {
 		return false;
 	}

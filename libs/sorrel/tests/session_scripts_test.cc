@@ -197,6 +197,23 @@ TEST_F (SessionScriptsTest, AScriptThatCannotStartIsRefused)
 			EXPECT_NE (std::string (e.what ()).find (c.what), std::string::npos) << e.what ();
 		}
 	}
+	/* a compiled chunk goes unchecked by the interpreter: a session file
+	 * from elsewhere must not bring one in */
+	std::string compiled;
+	{
+		lua_State* L = luaL_newstate ();
+		ASSERT_EQ (LUA_OK, luaL_loadstring (L, "function factory () return function () end end"));
+		lua_dump (
+			L,
+			[] (lua_State*, void const* p, size_t n, void* o) {
+				static_cast<std::string*> (o)->append (static_cast<char const*> (p), n);
+				return 0;
+			},
+			&compiled, 1);
+		lua_close (L);
+	}
+	ASSERT_FALSE (compiled.empty ());
+	EXPECT_THROW (s->register_lua_function ("Compiled", compiled, LuaScriptParamList ()), luabridge::LuaException);
 	EXPECT_EQ (s->registered_lua_functions (), std::vector<std::string> ({ "Taken" }));
 }
 

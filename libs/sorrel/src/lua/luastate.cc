@@ -79,7 +79,8 @@ LuaState::do_command (std::string const& cmd)
 int
 LuaState::do_file (std::string const& path)
 {
-	int rc = luaL_loadfilex (L, path.c_str (), 0);
+	/* source text only: a compiled chunk is not checked by the interpreter */
+	int rc = luaL_loadfilex (L, path.c_str (), "t");
 	if (rc == LUA_OK) {
 		rc = lua_pcall (L, 0, 0, 0);
 	}

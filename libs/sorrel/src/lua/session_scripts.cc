@@ -311,7 +311,8 @@ push_factory_function (lua_State* L, std::string const& script, LuaScriptParamLi
 		lua_gc (L, LUA_GCCOLLECT, 0);
 		throw luabridge::LuaException (e);
 	};
-	if (luaL_loadbuffer (L, script.data (), script.size (), "=session script") != LUA_OK) {
+	/* source text only: a compiled chunk is not checked by the interpreter */
+	if (luaL_loadbufferx (L, script.data (), script.size (), "=session script", "t") != LUA_OK) {
 		fail (pop_error (L));
 	}
 	lua_newtable (L);
