@@ -163,6 +163,17 @@ TEST_F (LuaDrawingTest, LayoutsContainersAndConstantsAreWhatScriptsExpect)
 		  "3\ttrue" },
 		{ "print (pcall (Cairo.ImageSurface, 'big', 10, 10))",
 		  "false\tbad argument #2 (number expected, got string)" },
+		/* no context where one is needed: an error the script can catch */
+		{ "print (pcall (Cairo.PangoLayout, nil, 'Sans 10'))",
+		  "false\tbad argument #2 (Context expected, got nil)" },
+		{ "local i = Cairo.ImageSurface (Cairo.Format.ARGB32, 4, 4) print (pcall (i.set_as_source, i, nil, 0, "
+		  "0))",
+		  "false\tbad argument #2 (Context expected, got nil)" },
+		{ "local l = Cairo.PangoLayout (Cairo.ImageSurface (Cairo.Format.ARGB32, 4, 4):context (), 'Sans 10')\n"
+		  "print (select (2, pcall (l.show_in_cairo_context, l, nil)), select (2, pcall (l.layout_cairo_path, "
+		  "l, "
+		  "nil)))",
+		  "bad argument #2 (Context expected, got nil)\tbad argument #2 (Context expected, got nil)" },
 	};
 	for (Row const& r : rows) {
 		EXPECT_EQ (r.printed, run (r.chunk)) << r.chunk;

@@ -3,6 +3,7 @@
  * it draws), a click that runs it and Shift+right-click that removes it,
  * with the real pointer. */
 #include <cstdio>
+#include <map>
 
 #include <glib/gstdio.h>
 
@@ -242,6 +243,61 @@ TEST_F (ActionScriptsTest, ScriptsThatCannotActLeaveOrLoseTheirSlot)
 	EXPECT_FALSE (s->dirty ()) << "the session is not modified by it";
 	EXPECT_TRUE (li->lua_action_name (2, name));
 	EXPECT_EQ ("Try", name);
+	c.disconnect ();
+}
+
+TEST_F (ActionScriptsTest, ASlotReadsBackItsScriptWithTheParametersItDeclaresAndTheValuesItWasGiven)
+{
+	auto param = [] (char const* name, char const* value, bool optional, bool set) {
+		SORREL::LuaScriptParamPtr p (new SORREL::LuaScriptParam (name, name, "dflt", optional, false));
+		p->value = value;
+		p->is_set = set;
+		return p;
+	};
+	std::string const script = "sorrel { type = 'EditorAction', name = 'Params' }\n"
+				   "function action_params () return {\n"
+				   "  ['need'] = { title = 'Need', default = 'n' },\n"
+				   "  ['maybe'] = { title = 'Maybe', default = 'm', optional = true } } end\n"
+				   "function factory (a) return function ()\n"
+				   "  print ('args', a['need'], a['maybe'], a['extra']) end end\n";
+	/* an unset optional value stays out of the arguments; a given one, even empty, is in */
+	ASSERT_TRUE (li->set_lua_action (4, "Params", script,
+					 { param ("need", "", false, false), param ("maybe", "no", true, false),
+					   param ("extra", "x", false, true) }));
+	Messages m;
+	li->call_action (4);
+	EXPECT_TRUE (m.has (Transmitter::Info, "args\t\tnil\tx"));
+
+	std::string name, text;
+	SORREL::LuaScriptParamList args;
+	ASSERT_TRUE (li->lua_action (4, name, text, args));
+	EXPECT_EQ ("Params", name);
+	EXPECT_EQ (script, text);
+	std::map<std::string, std::string> values;
+	for (SORREL::LuaScriptParamPtr const& p : args) {
+		values[p->name] = p->value;
+	}
+	EXPECT_EQ ((std::map<std::string, std::string> { { "need", "" }, { "maybe", "m" } }), values)
+		<< "the declared ones, with the value the slot was given";
+
+	/* installed without a description: read back as text only */
+	std::string const bare = "function factory () return function () end end";
+	ASSERT_TRUE (li->set_lua_action (4, "Bare", bare, { param ("need", "v", false, true) }));
+	name = text = "";
+	EXPECT_FALSE (li->lua_action (4, name, text, args));
+	EXPECT_EQ ("Bare", name);
+	EXPECT_EQ (bare, text);
+	EXPECT_TRUE (args.empty ());
+	EXPECT_FALSE (li->lua_action_has_icon (4)) << "no icon function";
+	EXPECT_FALSE (li->lua_action_has_icon (9)) << "an empty slot";
+
+	/* removing an empty slot still announces it */
+	std::vector<std::pair<int, std::string>> told;
+	sigc::connection c = li->ActionSlotChanged.connect ([&told] (int n, std::string s) {
+		told.push_back ({ n, s });
+	});
+	EXPECT_TRUE (li->remove_lua_action (9));
+	EXPECT_EQ ((std::vector<std::pair<int, std::string>> { { 9, "" } }), told);
 	c.disconnect ();
 }
 

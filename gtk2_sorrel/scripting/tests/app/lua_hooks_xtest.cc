@@ -4,6 +4,7 @@
  * interpreter following the session. */
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <glib/gstdio.h>
@@ -13,6 +14,7 @@
 
 #include "config/timers.h"
 #include "guikit/action_manager.h"
+#include "kiln/xml++.h"
 #include "scripting/lua_dialog.h"
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
@@ -455,12 +457,14 @@ TEST_F (LuaHooksTest, WithoutAScriptsFileSlotZeroGetsTheMixerScreenshotScript)
 	EXPECT_EQ ("Mixer Screenshot", name);
 	EXPECT_EQ (Announced ({ { 0, "Mixer Screenshot" } }), told);
 	EXPECT_TRUE (exists (ui_scripts ())) << "the seeded slot is saved";
-	bool origin = false;
-	for (SORREL::LuaScriptParamPtr const& p : args) {
-		origin = origin ||
-			 (p->name == "x-script-origin" && Glib::path_get_basename (p->value) == "mixer_screenshot.lua");
-	}
-	EXPECT_TRUE (origin);
+	/* the slot was given the script's origin, which it does not declare */
+	std::unique_ptr<XMLNode> state (&li->get_action_state ());
+	gsize n = 0;
+	guchar* text = g_base64_decode (state->child_content ().c_str (), &n);
+	std::string const saved (reinterpret_cast<char const*> (text), n);
+	g_free (text);
+	EXPECT_NE (std::string::npos, saved.find ("x-script-origin")) << saved;
+	EXPECT_NE (std::string::npos, saved.find ("mixer_screenshot.lua")) << saved;
 
 	std::string const png = Glib::build_filename (ui->session ()->path (), "mixer.png");
 	g_unlink (png.c_str ());

@@ -175,9 +175,7 @@ TEST_F (LuaScriptManagerTest, AnActionScriptBoundToASlotHereAndRunFromItsButtonA
 	SORREL::LuaScriptParamList args;
 	ASSERT_TRUE (li->lua_action (5, name, script, args));
 	EXPECT_EQ (text, script);
-	ASSERT_EQ (1u, args.size ());
-	EXPECT_EQ ("x-script-origin", args[0]->name);
-	EXPECT_EQ ("managed_track.lua", Glib::path_get_basename (args[0]->value));
+	EXPECT_TRUE (args.empty ()) << "the script declares no parameters";
 
 	/* run from the slot's button on the transport bar */
 	SORREL::Session* s = ui->session ();

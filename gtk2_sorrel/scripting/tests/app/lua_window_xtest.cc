@@ -1,6 +1,7 @@
 /* The scripting window on a running program: scripts typed and run print
  * into its output, reach the session, and are saved as script files of
  * the user's folder that the catalogue then offers as buffers. */
+#include <algorithm>
 #include <regex>
 
 #include <glib/gstdio.h>
@@ -286,6 +287,111 @@ TEST_F (LuaWindowTest, SavingWritesAScriptFileOfTheUsersFolderNamedByItsType)
 	EXPECT_NE (std::string::npos, a.texts[0].find ("Script with given name 'Saved Snippet' already exists."));
 	EXPECT_EQ ("", output ());
 	EXPECT_TRUE (w->save_button_ref ().get_sensitive ()) << "still unsaved";
+}
+
+/* the labels of the selector's sub-menu of that title, in order */
+std::vector<std::string>
+menu_labels (SorrelWidgets::SorrelDropdown& selector, std::string const& title)
+{
+	std::vector<std::string> labels;
+	for (Gtk::Widget* top : selector.menu ().get_children ()) {
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (top);
+		if (!item || item->get_label () != title || !item->get_submenu ()) {
+			continue;
+		}
+		for (Gtk::Widget* c : item->get_submenu ()->get_children ()) {
+			if (Gtk::MenuItem* e = dynamic_cast<Gtk::MenuItem*> (c)) {
+				labels.push_back (e->get_label ());
+			}
+		}
+	}
+	return labels;
+}
+
+TEST_F (LuaWindowTest, FileBuffersAreOfferedByKindAndKeepTheirEditsAcrossSwitchesAndRefreshes)
+{
+	std::vector<std::string> tops;
+	for (Gtk::Widget* c : w->buffer_selector_ref ().menu ().get_children ()) {
+		tops.push_back (dynamic_cast<Gtk::MenuItem*> (c)->get_label ());
+	}
+	EXPECT_EQ (std::vector<std::string> ({ "Scratch", "Snippets", "Actions" }), tops);
+	std::vector<std::string> const scratch = menu_labels (w->buffer_selector_ref (), "Scratch");
+	ASSERT_FALSE (scratch.empty ());
+	EXPECT_EQ ("New", scratch[0]);
+
+	/* the program's own scripts are outside the user's folder: read-only */
+	LuaWindow::ScriptBufferPtr shipped;
+	for (LuaWindow::ScriptBufferPtr const& b : w->buffers ()) {
+		if (!(b->flags & LuaWindow::ScriptBuffer::Scratch) && b->type == SORREL::LuaScriptInfo::EditorAction) {
+			shipped = b;
+			break;
+		}
+	}
+	ASSERT_TRUE (shipped) << "the program ships action scripts";
+	EXPECT_TRUE (shipped->flags & LuaWindow::ScriptBuffer::ReadOnly);
+	std::vector<std::string> const actions = menu_labels (w->buffer_selector_ref (), "Actions");
+	EXPECT_NE (actions.end (), std::find (actions.begin (), actions.end (), "[R] " + shipped->name));
+
+	std::string const path = Glib::build_filename (SORREL::LuaScripting::user_script_dir (), "s_buffertest.lua");
+	std::string const text = "sorrel { type = 'Snippet', name = 'Buffer Test' }\n"
+				 "function factory () return function () end end\n";
+	g_mkdir_with_parents (SORREL::LuaScripting::user_script_dir ().c_str (), 0755);
+	Glib::file_set_contents (path, text);
+	written.push_back (path);
+	SORREL::LuaScripting::instance ().refresh (true);
+	auto buffer_for = [this] (std::string const& p) {
+		for (LuaWindow::ScriptBufferPtr const& b : w->buffers ()) {
+			if (b->path == p) {
+				return b;
+			}
+		}
+		return LuaWindow::ScriptBufferPtr ();
+	};
+	ASSERT_TRUE (run_until ([&] { return buffer_for (path) != 0; }));
+	LuaWindow::ScriptBufferPtr file = buffer_for (path);
+	EXPECT_FALSE (file->flags & LuaWindow::ScriptBuffer::ReadOnly) << "the user's own file";
+	std::vector<std::string> const snippets = menu_labels (w->buffer_selector_ref (), "Snippets");
+	EXPECT_NE (snippets.end (), std::find (snippets.begin (), snippets.end (), "Buffer Test"));
+
+	w->select_buffer (file);
+	EXPECT_EQ ("Snippet: Buffer Test", selector ());
+	EXPECT_EQ ("Save", w->save_button_ref ().get_text ());
+	EXPECT_FALSE (w->save_button_ref ().get_sensitive ());
+	EXPECT_TRUE (w->delete_button_ref ().get_sensitive ());
+	EXPECT_FALSE (w->revert_button_ref ().get_sensitive ());
+	type (text + "-- edited\n");
+	EXPECT_EQ ("Snippet: Buffer Test *", selector ());
+	EXPECT_TRUE (w->save_button_ref ().get_sensitive ());
+	EXPECT_TRUE (w->revert_button_ref ().get_sensitive ());
+
+	w->select_buffer (file);
+	EXPECT_EQ ("Snippet: Buffer Test *", selector ()) << "choosing the current buffer changes nothing";
+
+	w->select_buffer (shipped);
+	EXPECT_EQ ("Action: '" + shipped->name + "'", selector ());
+	EXPECT_EQ ("Save as", w->save_button_ref ().get_text ());
+	EXPECT_FALSE (w->delete_button_ref ().get_sensitive ());
+	w->select_buffer (file);
+	EXPECT_EQ (text + "-- edited\n", w->script_view_ref ().get_buffer ()->get_text (true));
+	EXPECT_EQ ("Snippet: Buffer Test *", selector ());
+	EXPECT_EQ ("Save", w->save_button_ref ().get_text ());
+
+	/* a refresh offers a fresh buffer for the file; the edited one stays */
+	SORREL::LuaScripting::instance ().refresh (true);
+	ASSERT_TRUE (run_until ([&] { return buffer_for (path) != 0 && buffer_for (path) != file; }));
+	EXPECT_EQ (file, w->current ());
+	EXPECT_EQ (text + "-- edited\n", w->script_view_ref ().get_buffer ()->get_text (true));
+	LuaWindow::ScriptBufferPtr fresh = buffer_for (path);
+	EXPECT_FALSE (fresh->flags & LuaWindow::ScriptBuffer::Loaded);
+
+	/* its file gone before it is read: the current buffer stays */
+	g_unlink (path.c_str ());
+	w->clear ();
+	w->select_buffer (fresh);
+	EXPECT_EQ ("! Failed to load buffer.\n! Failed to switch buffer.\n", output ());
+	EXPECT_EQ (file, w->current ());
+	EXPECT_EQ ("Snippet: Buffer Test *", selector ());
+	w->select_buffer (w->buffers ().front ());
 }
 
 TEST_F (LuaWindowTest, TextsThatAreNoSavableScriptAreRefusedWithTheirReason)
