@@ -996,6 +996,110 @@ TEST_F (MeterTest, RenderedScalesStayCachedUntilTheirClassIsCleared)
 	SorrelMeter::meter_clear_pattern_cache (7);
 }
 
+namespace {
+
+/* A label area wide enough that centred labels stay clear of both
+ * bottom corners, where the scale name goes. */
+struct LabelArea : public Scale {
+	LabelArea (std::string const& name, MeterType t, std::vector<DataType> d)
+		: Scale (name, t, d, true)
+	{
+		set_size_request (80, 300);
+	}
+};
+
+/* One grab of a whole area, to count the pixels unlike its background. */
+struct Grab {
+	explicit Grab (Gtk::Widget& w)
+	{
+		w.get_window ()->get_size (width, height);
+		p = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (w.get_window ()), 0, 0, width,
+					 height);
+	}
+	guint32 at (int x, int y) const
+	{
+		guint8 const* px = p->get_pixels () + y * p->get_rowstride () + x * p->get_n_channels ();
+		return (px[0] << 16) | (px[1] << 8) | px[2];
+	}
+	int ink (int x0, int y0, int x1, int y1, guint32 bg) const
+	{
+		int n = 0;
+		for (int y = std::max (0, y0); y < std::min (height, y1); ++y) {
+			for (int x = std::max (0, x0); x < std::min (width, x1); ++x) {
+				n += at (x, y) != bg;
+			}
+		}
+		return n;
+	}
+	bool same (Grab const& o) const
+	{
+		if (width != o.width || height != o.height) {
+			return false;
+		}
+		for (int y = 0; y < height; ++y) {
+			for (int x = 0; x < width; ++x) {
+				if (at (x, y) != o.at (x, y)) {
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+	Glib::RefPtr<Gdk::Pixbuf> p;
+	int width = 0, height = 0;
+};
+
+} // namespace
+
+/* The label scale by its pixels: the short marks face the meter on the
+ * side the area's name gives, the scale name sits in the corner it gives,
+ * and a name is drawn only where the data types leave room for one. */
+TEST_F (MeterTest, LabelMarksAndTheScaleNameFollowTheAreasNameAndTypes)
+{
+	UIConfiguration::instance ().set_meter_line_up_level (SORREL::MeterLineUp (2));
+	LabelArea right ("LabelsRight", MeterPeak, { DataType::AUDIO });
+	LabelArea left ("LabelsLeft", MeterPeak, { DataType::AUDIO });
+	LabelArea plain ("LabelsMetrics", MeterPeak, { DataType::AUDIO });
+	LabelArea both ("LabelsMetrics", MeterPeak, { DataType::AUDIO, DataType::MIDI });
+	LabelArea k20 ("LabelsMetrics", MeterK20, { DataType::AUDIO });
+	LabelArea k20_both ("LabelsMetrics", MeterK20, { DataType::AUDIO, DataType::MIDI });
+	LabelArea empty ("LabelsRight", MeterPeak, {});
+	Gtk::HBox box (false, 4);
+	for (LabelArea* a : { &right, &left, &plain, &both, &k20, &k20_both, &empty }) {
+		box.pack_start (*a, false, false);
+	}
+	show (box);
+
+	Grab const r (right), l (left), pl (plain), b (both), k (k20), kb (k20_both), e (empty);
+	int const w = r.width, h = r.height;
+	ASSERT_EQ (80, w);
+	/* a column the marks and labels of that side never reach */
+	guint32 const r_bg = r.at (w - 1, h / 2), l_bg = l.at (0, h / 2);
+	int const r_marks = r.ink (0, 0, 1, h, r_bg), l_marks = l.ink (w - 1, 0, w, h, l_bg);
+	EXPECT_GE (r_marks, 10) << "a mark for each of the twelve labels on the left edge";
+	EXPECT_EQ (0, r.ink (w - 1, 0, w, h, r_bg));
+	EXPECT_GE (l_marks, 10) << "and on the right edge for a name ending in Left";
+	EXPECT_EQ (0, l.ink (0, 0, 1, h, l_bg));
+
+	auto low_left = [&] (Grab const& g, guint32 bg) { return g.ink (2, h - 10, 26, h, bg); };
+	auto low_right = [&] (Grab const& g, guint32 bg) { return g.ink (w - 26, h - 10, w - 2, h, bg); };
+	EXPECT_GT (low_left (r, r_bg), 0) << "dBFS bottom left";
+	EXPECT_EQ (0, low_right (r, r_bg));
+	EXPECT_GT (low_right (l, l_bg), 0) << "dBFS bottom right";
+	EXPECT_EQ (0, low_left (l, l_bg));
+
+	/* right-aligned labels leave the bottom-left corner to the name */
+	guint32 const pl_bg = pl.at (w / 4, h / 2);
+	EXPECT_GT (low_left (pl, pl_bg), 0) << "one data type: its scale name";
+	EXPECT_EQ (0, low_left (b, pl_bg)) << "audio and MIDI on a peak scale: no scale name";
+	EXPECT_FALSE (b.same (pl)) << "but MIDI labels, and no -25 or -15";
+	EXPECT_GT (low_left (kb, pl_bg), 0) << "audio and MIDI on a K20 scale: the name";
+	EXPECT_TRUE (kb.same (k)) << "and no MIDI labels";
+
+	EXPECT_EQ (0, e.ink (0, 0, w, h, e.at (0, 0))) << "an empty list: the background alone";
+	SorrelMeter::meter_clear_pattern_cache (7);
+}
+
 TEST_F (MeterTest, TheLedAsksForItsDiameter)
 {
 	struct Case {

@@ -640,6 +640,45 @@ TEST_F (ProcessorWindowsTest, TheGenericKindReplacesTheWindowAndAGoneProcessorTa
 	EXPECT_FALSE (saved_window (name)) << "a gone processor's window is not saved";
 }
 
+/* A restored kind is the one the engine's requests build, each proxy
+ * taking it from the "Window" child of its own name only; a double click
+ * still asks for the plug-in's own editor. */
+TEST_F (ProcessorWindowsTest, ARestoredKindIsBuiltOnRequestAndADoubleClickStillOpensTheOwnEditor)
+{
+	ProcessorWindowProxy* a = ProcessorWindowProxy::find (phaser (0));
+	ProcessorWindowProxy* b = ProcessorWindowProxy::find (phaser (1));
+	ASSERT_TRUE (a && b);
+	ASSERT_FALSE (a->get (false) || b->get (false));
+	XMLNode ui_node ("UI");
+	XMLNode* first = ui_node.add_child ("Window");
+	first->set_property ("name", a->name ());
+	first->set_property ("custom-ui", "no");
+	/* not a window's state, whatever its name says */
+	XMLNode* other = ui_node.add_child ("Other");
+	other->set_property ("name", b->name ());
+	other->set_property ("custom-ui", "no");
+	XMLNode* second = ui_node.add_child ("Window");
+	second->set_property ("name", b->name ());
+	second->set_property ("custom-ui", "yes");
+	a->set_state (ui_node, 0);
+	b->set_state (ui_node, 0);
+
+	phaser (0)->ShowUI (); /* EMIT SIGNAL */
+	phaser (1)->ShowUI (); /* EMIT SIGNAL */
+	ASSERT_TRUE (run_until (
+		[&] { return editor (0) && editor (0)->get_mapped () && editor (1) && editor (1)->get_mapped (); }));
+	EXPECT_FALSE (editor (0)->own_editor_asked ()) << "saved as generic";
+	EXPECT_FALSE (a->built_custom ());
+	EXPECT_TRUE (editor (1)->own_editor_asked ()) << "its own child says so";
+	editor (1)->hide ();
+
+	box (0).edit_processor (phaser (0));
+	ASSERT_TRUE (run_until ([&] {
+		return editor (0) && editor (0)->get_mapped () && editor (0)->own_editor_asked ();
+	})) << "a new window with the plug-in's own editor";
+	EXPECT_TRUE (a->built_custom ());
+}
+
 TEST_F (ProcessorWindowsTest, AUserPresetSavedAndLoadedInTheBrowserSetsTheControls)
 {
 	PluginPresetsUI* b = open_browser ();
