@@ -260,6 +260,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_send_display.set_spacing (4);
 	_send_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 	_send_scroller.add (_send_display);
+	_send_scroller.get_child ()->set_name ("FoldbackBusStripBase");
 	_send_scroller.add_events (Gdk::BUTTON_PRESS_MASK);
 	_send_scroller.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::send_button_press));
 
@@ -285,6 +286,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_level.set_no_show_all ();
 	_level_box.pack_start (_level, true, false);
 	_level_box.set_size_request (strip_width (width), scaled (80));
+	_level_box.set_name ("FoldbackBusStripBase");
 
 	_output_button->set_text (_ ("Output"));
 	_output_button->set_name ("mixer strip button");
@@ -314,7 +316,8 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_frame.set_shadow_type (Gtk::SHADOW_IN);
 	_frame.set_name ("MixerStripFrame");
 	add (_frame);
-	setup_comment_button ();
+	/* the bus's comment shows only once it changes */
+	_comment_button.set_text (_ ("Comments"));
 
 	Config->ParameterChanged.connect (
 		_bus_connections, invalidator (*this),
@@ -433,9 +436,11 @@ FoldbackStrip::set_route (shared_ptr<Route> r)
 		/* a bus listened to stops when the strip leaves it, and when it
 		 * is chosen again */
 		_route->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
-		if (showing_sends_to () == _route) {
-			set_showing_sends_to (boost::shared_ptr<Route> ());
-		}
+	}
+	/* a new bus on show ends every bus's show-sends display, not only
+	 * this strip's own */
+	if (r || showing_sends_to () == _route) {
+		set_showing_sends_to (boost::shared_ptr<Route> ());
 	}
 	clear_send_box ();
 	RouteUI::set_route (r);

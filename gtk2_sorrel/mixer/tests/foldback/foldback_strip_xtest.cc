@@ -772,3 +772,72 @@ TEST_F (FoldbackStripTest, TheActiveItemSwitchesTheBusAndRemovingTheLastBusEndsT
 	EXPECT_FALSE (route ("Cue"));
 	EXPECT_TRUE (run_until ([&] { return m->foldback_strip () == nullptr; }));
 }
+
+/* The comments button keeps its look on a bind and follows the bus's
+ * comment only once that changes: the first word as text, the whole
+ * comment as tooltip. */
+TEST_F (FoldbackStripTest, TheCommentsButtonFollowsACommentChangeAndNotABind)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	shared_ptr<SORREL::Route> notes = bus ("Notes");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	shared_ptr<SORREL::Route> const was = fs.route ();
+	SorrelWidgets::SorrelButton& b = fs.comment_button ();
+
+	notes->set_comment ("already here");
+	fs.set_route (notes);
+	run_pending ();
+	EXPECT_EQ ("Comments", b.get_text ());
+	EXPECT_EQ ("mixer strip button", b.get_name ());
+	EXPECT_EQ ("", b.get_tooltip_text ());
+
+	struct Case {
+		const char* comment;
+		const char* text;
+		const char* style;
+		const char* tip;
+	};
+	Case const cases[] = {
+		{ "two words", "two", "comment button", "two words" },
+		{ " leading space", "Comments", "comment button", " leading space" },
+		{ "\tleading tab", "Comments", "comment button", "\tleading tab" },
+		{ "line\nbreak", "line", "comment button", "line\nbreak" },
+		{ "", "Comments", "generic button", "Click to add/edit comments" },
+	};
+	for (Case const& c : cases) {
+		notes->set_comment (c.comment);
+		EXPECT_TRUE (run_until ([&] { return b.get_name () == c.style && b.get_text () == c.text; }))
+			<< "comment \"" << c.comment << "\" gave \"" << b.get_text () << "\" as " << b.get_name ();
+		EXPECT_EQ (c.tip, b.get_tooltip_text ()) << c.comment;
+	}
+	fs.set_route (was);
+}
+
+/* Binding the strip to a bus ends any bus's show-sends display, the
+ * strip's own (its button goes dark and stops blinking) and another
+ * bus's alike. */
+TEST_F (FoldbackStripTest, ABindEndsEveryShowSendsDisplay)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	shared_ptr<SORREL::Route> other = bus ("Other Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	shared_ptr<SORREL::Route> const was = fs.route ();
+
+	RouteUI::set_showing_sends_to (fs.route ());
+	ASSERT_TRUE (fs.show_sends_blinking ());
+	fs.set_route (fs.route () == cue ? other : cue);
+	EXPECT_EQ (nullptr, RouteUI::showing_sends_to ());
+	EXPECT_FALSE (fs.show_sends_blinking ());
+	EXPECT_EQ (SorrelWidgets::Off, fs.show_sends_button->active_state ());
+
+	shared_ptr<SORREL::Route> aux = route ("Aux");
+	if (!aux) {
+		aux = s->new_audio_route (2, 2, nullptr, 1, "Aux").front ();
+		run_pending ();
+	}
+	RouteUI::set_showing_sends_to (aux);
+	fs.set_route (was);
+	EXPECT_EQ (nullptr, RouteUI::showing_sends_to ()) << "an aux bus's sends still shown after a bind";
+}

@@ -346,7 +346,15 @@ TEST_F (MonitorSectionTest, TheSectionsKeysActWhileThePointerIsOverIt)
 	}
 	mp->set_dim_all (false);
 	mp->set_mono (false);
+
+	/* into one of its own buttons the section keeps the focus; out of
+	 * the docked section the mixer window's focus is cleared */
+	ASSERT_TRUE (centre_of (ms->channel_button_sets ()[0]->cut_button, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	run_pending ();
+	EXPECT_TRUE (ms->has_focus ());
 	pointer_to_corner ();
+	EXPECT_TRUE (run_until ([&] { return !ms->has_focus () && top.get_focus () == nullptr; }));
 }
 
 TEST_F (MonitorSectionTest, TheMonitorStateSurvivesSaveAndReload)
