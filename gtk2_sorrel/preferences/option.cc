@@ -544,7 +544,9 @@ HSliderOption::set_state_from_config ()
 {
 	float const g = _get ? _get () : 0.f;
 	if (_log) {
-		_adj.set_value (double (log10f (g)) / _mult);
+		/* a factor with no logarithm (zero, negative, NaN) is silence:
+		 * left to the toolkit it would land on the loud end */
+		_adj.set_value (g > 0.f ? double (log10f (g)) / _mult : _adj.get_lower ());
 	} else {
 		_adj.set_value (double (g) / _mult);
 	}

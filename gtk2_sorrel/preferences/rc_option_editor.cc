@@ -677,12 +677,16 @@ RCOptionEditor::add_transport_pages ()
 	add_option (midi, new OptionEditorHeading (_ ("MIDI Machine Control (MMC)")));
 	add_option (midi, RC_BOOL ("mmc-control", mmc_control, _ ("Respond to MMC commands")));
 	add_option (midi, RC_BOOL ("send-mmc", send_mmc, _ ("Send MMC commands")));
-	add_option (midi, new SpinOption<int32_t> ("mmc-receive-device-id", _ ("Inbound MMC device ID"),
-						   RC_GET (mmc_receive_device_id), RC_SET (mmc_receive_device_id), 0,
-						   127, 1, 10));
+	/* a device id is one byte on the wire: show the variable's low eight bits */
 	add_option (midi,
-		    new SpinOption<int32_t> ("mmc-send-device-id", _ ("Outbound MMC device ID"),
-					     RC_GET (mmc_send_device_id), RC_SET (mmc_send_device_id), 0, 127, 1, 10));
+		    new SpinOption<uint8_t> (
+			    "mmc-receive-device-id", _ ("Inbound MMC device ID"),
+			    [c] () { return uint8_t (c->get_mmc_receive_device_id ()); },
+			    [c] (uint8_t v) { return c->set_mmc_receive_device_id (int32_t (v)); }, 0, 127, 1, 10));
+	add_option (midi, new SpinOption<uint8_t> (
+				  "mmc-send-device-id", _ ("Outbound MMC device ID"),
+				  [c] () { return uint8_t (c->get_mmc_send_device_id ()); },
+				  [c] (uint8_t v) { return c->set_mmc_send_device_id (int32_t (v)); }, 0, 127, 1, 10));
 }
 
 void
@@ -866,9 +870,10 @@ RCOptionEditor::add_appearance_pages ()
 		new ComboOption<uint32_t> ("max-inline-controls", _ ("Limit inline-mixer-strip controls per plugin"),
 					   UI_GET (max_inline_controls), UI_SET (max_inline_controls));
 	inl->add (0, _ ("Unlimited"));
-	for (uint32_t n : { 16u, 32u, 64u, 128u }) {
-		inl->add (n, string_compose (_ ("%1 parameters"), n));
-	}
+	inl->add (16, _ ("16 parameters"));
+	inl->add (32, _ ("32 parameters"));
+	inl->add (64, _ ("64 parameters"));
+	inl->add (128, _ ("128 parameters"));
 	add_option (mixer, inl);
 	add_option (mixer, new OptionEditorBlank ());
 

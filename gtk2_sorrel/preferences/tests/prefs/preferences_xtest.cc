@@ -6,6 +6,7 @@
  * scroll. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -210,7 +211,7 @@ driver_for (Option* o, Driver& d)
 	       combo_driver<SORREL::MeterLineUp> (o, d) || combo_driver<SORREL::VUMeterStandard> (o, d) ||
 	       combo_driver<SORREL::LoopFadeChoice> (o, d) || combo_driver<SORREL::WaveformScale> (o, d) ||
 	       combo_driver<SORREL::WaveformShape> (o, d) || spin_driver<double> (o, d) ||
-	       spin_driver<uint32_t> (o, d) || spin_driver<int32_t> (o, d);
+	       spin_driver<uint32_t> (o, d) || spin_driver<int32_t> (o, d) || spin_driver<uint8_t> (o, d);
 }
 
 /* a sound file the click rows may be given */
@@ -699,6 +700,79 @@ TEST_F (PreferencesTest, TheLtcRowsFollowTheGeneratorAndTheMastersListStandsOnTh
 	ASSERT_TRUE (masters);
 	EXPECT_TRUE (dynamic_cast<TransportMastersWidget*> (&masters->tip_widget ()));
 	EXPECT_TRUE (is_inside (&masters->tip_widget (), &ed->pages ().at ("Transport")->table));
+}
+
+/* The LTC level slider shows a gain factor in dB within -50..0; a factor
+ * with no logarithm (zero, negative) stands at the quiet end, never at
+ * full level. */
+TEST_F (PreferencesTest, TheLtcLevelSliderShowsTheFactorInDecibels)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	HSliderOption* row = dynamic_cast<HSliderOption*> (row_of (ed, "ltc-output-volume"));
+	ASSERT_TRUE (row);
+	Gtk::Adjustment& adj = row->adjustment ();
+	EXPECT_EQ (0.5, adj.get_step_increment ());
+	EXPECT_EQ (5.0, adj.get_page_increment ());
+	struct {
+		float stored;
+		double shown;
+	} const cases[] = {
+		{ 1.0f, 0.0 },   { 0.1f, -20.0 },  { 0.01f, -40.0 }, { 1e-4f, -50.0 }, /* below the range */
+		{ 0.0f, -50.0 }, { -1.0f, -50.0 },
+	};
+	float const before = c->get_ltc_output_volume ();
+	for (auto const& k : cases) {
+		SCOPED_TRACE (k.stored);
+		c->set_ltc_output_volume (k.stored);
+		run_pending ();
+		EXPECT_NEAR (k.shown, adj.get_value (), 1e-3);
+		EXPECT_TRUE (std::isfinite (c->get_ltc_output_volume ()));
+		EXPECT_LE (c->get_ltc_output_volume (), 1.0f);
+	}
+	adj.set_value (0);
+	EXPECT_NEAR (1.0, c->get_ltc_output_volume (), 1e-6);
+	adj.set_value (-50);
+	EXPECT_NEAR (std::pow (10.0, -2.5), c->get_ltc_output_volume (), 1e-6);
+	c->set_ltc_output_volume (before);
+	run_pending ();
+}
+
+/* The device-id rows edit one byte of an int variable: they show its low
+ * eight bits, page by ten within 0..127 and store what they show. */
+TEST_F (PreferencesTest, TheMmcDeviceIdRowsShowAndStoreOneByte)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	struct Case {
+		char const* key;
+		std::function<bool (int32_t)> set;
+		std::function<int32_t ()> get;
+	} const cases[] = {
+		{ "mmc-receive-device-id", [c] (int32_t v) { return c->set_mmc_receive_device_id (v); },
+		  [c] () { return c->get_mmc_receive_device_id (); } },
+		{ "mmc-send-device-id", [c] (int32_t v) { return c->set_mmc_send_device_id (v); },
+		  [c] () { return c->get_mmc_send_device_id (); } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.key);
+		SpinOption<uint8_t>* row = dynamic_cast<SpinOption<uint8_t>*> (row_of (ed, k.key));
+		ASSERT_TRUE (row);
+		Gtk::SpinButton* sp = row->spin ();
+		double lo, hi, step, page;
+		sp->get_range (lo, hi);
+		sp->get_increments (step, page);
+		EXPECT_EQ (0, lo);
+		EXPECT_EQ (127, hi);
+		EXPECT_EQ (10, page);
+
+		k.set (0x105); /* low byte 5 */
+		run_pending ();
+		EXPECT_EQ (5, sp->get_value ());
+		sp->set_value (42);
+		EXPECT_EQ (42, k.get ());
+		k.set (0x7f);
+		run_pending ();
+		EXPECT_EQ (127, sp->get_value ());
+	}
 }
 
 TEST_F (PreferencesTest, PreferInlineIsUsableOnlyWithBothInlineAndOpenGui)
