@@ -61,23 +61,6 @@ text_colour_for (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t bg)
 
 } // namespace
 
-namespace {
-
-/* the grid's origin on the body, before scrolling */
-void
-grid_origin (PortMatrix const& m, uint32_t row_w, uint32_t col_h, double& x, double& y)
-{
-	if (m.arrangement () == PortMatrix::RowsOnLeft) {
-		x = row_w;
-		y = 0;
-	} else {
-		x = 0;
-		y = col_h;
-	}
-}
-
-} // namespace
-
 PortMatrixBody::PortMatrixBody (PortMatrix* p)
 	: _matrix (p)
 	, _grid (p, this)
@@ -101,6 +84,19 @@ PortMatrixBody::PortMatrixBody (PortMatrix* p)
 {
 	set_visible_window (true);
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::POINTER_MOTION_MASK | Gdk::LEAVE_NOTIFY_MASK);
+}
+
+/* the grid's origin on the body, before scrolling */
+void
+PortMatrixBody::grid_origin (double& x, double& y) const
+{
+	if (_matrix->arrangement () == PortMatrix::RowsOnLeft) {
+		x = _row_labels_width;
+		y = _grid_top;
+	} else {
+		x = 0;
+		y = _column_labels_height;
+	}
 }
 
 void
@@ -187,9 +183,19 @@ PortMatrixBody::compute_rectangles ()
 	int const ah = std::max (0, a.get_height () - (int) _column_labels_height);
 	_alloc_grid_width = std::min ((uint32_t) aw, _grid_width);
 	_alloc_grid_height = std::min ((uint32_t) ah, _grid_height);
-	_column_labels_border_x = _matrix->arrangement () == PortMatrix::RowsOnLeft ? _row_labels_width : 0;
+	if (_matrix->arrangement () == PortMatrix::RowsOnLeft) {
+		/* spare height goes above: the column names stay at the bottom,
+		 * next to the column tabs under them */
+		uint32_t const c = std::min ((uint32_t) std::max (0, a.get_height ()), _column_labels_height);
+		_grid_top = (uint32_t) std::max (0, a.get_height ()) - c - _alloc_grid_height;
+		/* where the slanted names start, under the row labels */
+		_column_labels_border_x = _row_labels_width > _overhang ? _row_labels_width - _overhang : 0;
+	} else {
+		_grid_top = 0;
+		_column_labels_border_x = _overhang;
+	}
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	_grid.set_parent_rectangle (
 		Gdk::Rectangle ((int) gx, (int) gy, (int) _alloc_grid_width, (int) _alloc_grid_height));
 
@@ -262,7 +268,7 @@ PortMatrixBody::cell_centre (size_t row, size_t column, double& x, double& y) co
 		return false;
 	}
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	double const s = PortMatrixComponent::grid_spacing ();
 	x = gx + column * s + s / 2 - _xoffset;
 	y = gy + row * s + s / 2 - _yoffset;
@@ -273,7 +279,7 @@ bool
 PortMatrixBody::node_at (double x, double y, PortMatrixNode& n) const
 {
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	if (x < gx || y < gy || x >= gx + _alloc_grid_width || y >= gy + _alloc_grid_height) {
 		return false;
 	}
@@ -291,7 +297,7 @@ bool
 PortMatrixBody::label_at (double x, double y, BundleChannel& row, BundleChannel& column) const
 {
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
 	double const rx = rows_left ? 0 : gx + _alloc_grid_width;
 	bool on_bundle;
@@ -406,7 +412,7 @@ PortMatrixBody::on_expose_event (GdkEventExpose* ev)
 	cr->paint ();
 
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
 	double const gw = _alloc_grid_width;
 	double const gh = _alloc_grid_height;
@@ -447,7 +453,7 @@ void
 PortMatrixBody::column_labels_origin (double& x, double& y) const
 {
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	if (_matrix->arrangement () == PortMatrix::RowsOnLeft) {
 		/* names slant down to the left, under the row labels */
 		x = gx - _overhang;
@@ -775,7 +781,7 @@ PortMatrixBody::mouseover_at (double x, double y) const
 {
 	std::vector<PortMatrixNode> out;
 	double gx, gy;
-	grid_origin (*_matrix, _row_labels_width, _column_labels_height, gx, gy);
+	grid_origin (gx, gy);
 	bool const rows_left = _matrix->arrangement () == PortMatrix::RowsOnLeft;
 	auto every_channel = [&] (shared_ptr<Bundle> const& b, bool row) {
 		for (uint32_t i = 0; i < b->n_total (); ++i) {

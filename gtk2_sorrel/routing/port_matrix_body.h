@@ -120,6 +120,7 @@ private:
 
 	/* over the grid's own rectangle */
 	bool in_grid (double x, double y) const;
+	void grid_origin (double& x, double& y) const;
 
 	PortMatrix* _matrix;
 	PortMatrixGrid _grid;
@@ -135,6 +136,8 @@ private:
 	uint32_t _row_labels_width;
 	uint32_t _column_labels_height;
 	uint32_t _column_labels_border_x;
+	/* the grid's top on the body with the row labels on the left */
+	uint32_t _grid_top = 0;
 	double _font_size;
 	double _longest_row_channel;
 	double _longest_row_bundle;

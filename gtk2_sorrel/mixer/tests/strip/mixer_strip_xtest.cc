@@ -1819,6 +1819,42 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
 }
 
+/* The one-position widget joins its boxes with two lines for the mono
+ * panner and with two filled triangles for the balance panner; in the
+ * same place and at the same position only that part differs. */
+TEST_F (MixerStripTest, TheBalancePannerIsDrawnWithTrianglesTheMonoPannerWithLines)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:balance"));
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (120, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	ui.set_panner (mono->panner_shell (), mono->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	mono->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	ps->panner ()->pannable ()->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	settle ();
+	pointer_to_corner ();
+	ASSERT_TRUE (ui.mono_widget ());
+	PixelBox const box = box_in (*ui.mono_widget (), *window);
+	Glib::RefPtr<Gdk::Pixbuf> const lines = grab_pixels (*window);
+
+	ui.set_panner (ps, ps->panner ());
+	ui.show_all ();
+	settle ();
+	pointer_to_corner ();
+	ASSERT_TRUE (ui.mono_widget ());
+	PixelBox const again = box_in (*ui.mono_widget (), *window);
+	ASSERT_TRUE (again.x0 == box.x0 && again.x1 == box.x1 && again.y0 == box.y0 && again.y1 == box.y1)
+		<< "the same place";
+	Glib::RefPtr<Gdk::Pixbuf> const triangles = grab_pixels (*window);
+	EXPECT_GT (differing_pixels (lines, triangles, box), 100) << "the triangles are filled";
+}
+
 /* The stereo panner's keys, wheel and double clicks in its two bands, and
  * the pan automation menu of the holder. */
 TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)

@@ -570,6 +570,66 @@ TEST_F (PortMatrixTest, ABundleWithoutChannelsOfTheTypeKeepsOneLine)
 	EXPECT_TRUE (g.asked.empty ());
 }
 
+/* A window taller than the grid needs: with the rows on the left the
+ * grid and its column names stand at the bottom, above the column tabs;
+ * the tabs start where the slanted names do. Cells are still found where
+ * they are drawn. */
+TEST_F (PortMatrixTest, SpareHeightGoesAboveTheGridWithTheRowsOnTheLeft)
+{
+	struct Case {
+		char const* why;
+		HandGrid::Side sources;
+		HandGrid::Side destinations;
+		PortMatrix::Arrangement arrangement;
+	} const cases[] = {
+		{ "rows on the left", { { "A", 3 } }, { { "B", 2 } }, PortMatrix::RowsOnLeft },
+		{ "columns on top", { { "A", 2 } }, { { "B", 3 } }, PortMatrix::ColumnsOnTop },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		Gtk::Window w;
+		HandGrid g (&w, s, k.sources, k.destinations);
+		w.add (g);
+		w.show_all ();
+		run_pending ();
+		ASSERT_EQ (k.arrangement, g.arrangement ());
+		PortMatrixBody& b = g.body ();
+		int const before = b.get_allocation ().get_height ();
+		int ww, wh;
+		w.get_size (ww, wh);
+		w.resize (ww, wh + 300);
+		ASSERT_TRUE (run_until ([&] {
+			run_pending ();
+			return b.get_allocation ().get_height () >= before + 200;
+		}));
+		int const height = b.get_allocation ().get_height ();
+		Gdk::Rectangle const r = b.grid ().parent_rectangle ();
+		ASSERT_GT (r.get_height (), 0);
+		EXPECT_EQ ((uint32_t) r.get_height (), b.full_scroll_height ()) << "the whole grid fits";
+		double cx, cy;
+		b.column_labels_origin (cx, cy);
+		if (k.arrangement == PortMatrix::RowsOnLeft) {
+			EXPECT_EQ (height, r.get_y () + r.get_height () + (int) b.column_labels_height ());
+			EXPECT_EQ (r.get_y () + r.get_height (), (int) cy) << "the names right under the grid";
+			EXPECT_EQ (std::max (0, (int) b.row_labels_width () - (int) b.column_labels_overhang ()),
+				   (int) b.column_labels_border_x ());
+		} else {
+			EXPECT_EQ ((int) b.column_labels_height (), r.get_y ()) << "the names on top, then the grid";
+			EXPECT_EQ (b.column_labels_overhang (), b.column_labels_border_x ());
+		}
+		double x, y;
+		ASSERT_TRUE (b.cell_centre (0, 0, x, y));
+		EXPECT_GE (y, r.get_y ());
+		PortMatrixNode n;
+		ASSERT_TRUE (b.node_at (x, y, n));
+		EXPECT_EQ (b.row_lines ()[0].bc, n.row);
+		EXPECT_EQ (b.column_lines ()[0].bc, n.column);
+		button (b, GDK_BUTTON_PRESS, x, y);
+		button (b, GDK_BUTTON_RELEASE, x, y);
+		EXPECT_EQ ((std::vector<std::string> { "0,0=1" }), g.asked) << "a click on the cell drawn there";
+	}
+}
+
 /* with only bundles shown a cell stands for two whole bundles: its state
  * and a click go channel by channel, pairing channels by index */
 TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)

@@ -244,7 +244,7 @@ TEST_F (GridLabelsTest, PointerOverACellDrawsLinesThroughItsRowAndColumn)
 
 	bool const rows_left = w->port_matrix ().arrangement () == PortMatrix::RowsOnLeft;
 	int const gx = rows_left ? (int) b.row_labels_width () : 0;
-	int const gy = rows_left ? 0 : (int) b.column_labels_height ();
+	int const gy = b.grid ().parent_rectangle ().get_y ();
 	int const gx1 = gx + (int) b.alloc_scroll_width (), gy1 = gy + (int) b.alloc_scroll_height ();
 	int const x = (int) cx, y = (int) cy;
 	PixelBox const grid { gx, gy, gx1, gy1 };
