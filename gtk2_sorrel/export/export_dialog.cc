@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include <glib.h>
 
@@ -992,66 +993,78 @@ ExportDialog::do_export ()
 		_failure = _ ("An export is already running.");
 		return;
 	}
-	handler->reset ();
-	handler->upload.email = _upload_box->email_entry.get_text ();
-	handler->upload.password = _upload_box->password_entry.get_text ();
-	handler->upload.make_public = _upload_box->public_toggle.get_active ();
-	handler->upload.open_in_browser = _upload_box->browser_toggle.get_active ();
-	handler->upload.downloadable = _upload_box->downloadable_toggle.get_active ();
-	/* reports come from the export's thread: the box is drawn in this one */
-	_upload_connections.drop_connections ();
-	handler->SoundcloudProgress.connect (
-		_upload_connections, invalidator (*this),
-		[this] (double total, double now, std::string title) {
-			soundcloud_upload_progress (total, now, title);
-		},
-		Guikit::UI::instance ());
+	/* a fault while the export is set up must not leave this handler: it
+	 * would end the program from inside the button's signal */
+	std::vector<Plan> planned;
+	int started = -1;
+	try {
+		handler->reset ();
+		handler->upload.email = _upload_box->email_entry.get_text ();
+		handler->upload.password = _upload_box->password_entry.get_text ();
+		handler->upload.make_public = _upload_box->public_toggle.get_active ();
+		handler->upload.open_in_browser = _upload_box->browser_toggle.get_active ();
+		handler->upload.downloadable = _upload_box->downloadable_toggle.get_active ();
+		/* reports come from the export's thread: the box is drawn in this one */
+		_upload_connections.drop_connections ();
+		handler->SoundcloudProgress.connect (
+			_upload_connections, invalidator (*this),
+			[this] (double total, double now, std::string title) {
+				soundcloud_upload_progress (total, now, title);
+			},
+			Guikit::UI::instance ());
 
-	/* each output's format as its page set it; trimming, padding, marker
-	 * files, conversion and codec quality come from its chosen profile */
-	std::map<ExportProfileManager::FormatStatePtr, ExportFormatSpecPtr> formats;
-	for (ExportProfileManager::FormatStatePtr const& state : _profile_manager->get_formats ()) {
-		ExportFormatSpecPtr format = handler->add_format ();
-		*format = *state->settings;
-		if (format->format_id () != ExportFormatBase::F_WAV) {
-			format->set_broadcast_info (false);
-		}
-		formats[state] = format;
-	}
-
-	/* a span renders once for all of its files */
-	std::map<std::string, ExportTimespanPtr> spans;
-	std::vector<Plan> const planned = plans (nullptr);
-	for (Plan const& p : planned) {
-		ExportTimespanPtr& span = spans[p.span_id];
-		if (!span) {
-			span = handler->add_timespan ();
-			span->set_range (p.start, p.end);
-			span->set_range_id (p.span_id);
-			span->set_name (p.span_name);
-			span->set_realtime (p.realtime && _realtime_allowed);
-		}
-		ExportChannelConfigPtr channels = handler->add_channel_config ();
-		for (ExportChannelPtr const& c : p.channels) {
-			channels->register_channel (c);
-		}
-		/* channels of their own: one export's state never meets another's */
-		for (auto const& ports : p.ports) {
-			PortExportChannel* c = new PortExportChannel ();
-			for (auto const& port : ports) {
-				c->add_port (port);
+		/* each output's format as its page set it; trimming, padding, marker
+		 * files, conversion and codec quality come from its chosen profile */
+		std::map<ExportProfileManager::FormatStatePtr, ExportFormatSpecPtr> formats;
+		for (ExportProfileManager::FormatStatePtr const& state : _profile_manager->get_formats ()) {
+			ExportFormatSpecPtr format = handler->add_format ();
+			*format = *state->settings;
+			if (format->format_id () != ExportFormatBase::F_WAV) {
+				format->set_broadcast_info (false);
 			}
-			channels->register_channel (ExportChannelPtr (c));
+			formats[state] = format;
 		}
-		ExportFilenamePtr name = handler->add_filename ();
-		std::string base = Glib::path_get_basename (p.path);
-		base.resize (base.size () - p.extension.size () - 1);
-		name->set_folder (Glib::path_get_dirname (p.path));
-		name->set_label (base);
-		name->include_label = true;
-		handler->add_export_config (span, channels, formats[p.format], name, BroadcastInfoPtr ());
+
+		/* a span renders once for all of its files */
+		std::map<std::string, ExportTimespanPtr> spans;
+		planned = plans (nullptr);
+		for (Plan const& p : planned) {
+			ExportTimespanPtr& span = spans[p.span_id];
+			if (!span) {
+				span = handler->add_timespan ();
+				span->set_range (p.start, p.end);
+				span->set_range_id (p.span_id);
+				span->set_name (p.span_name);
+				span->set_realtime (p.realtime && _realtime_allowed);
+			}
+			ExportChannelConfigPtr channels = handler->add_channel_config ();
+			for (ExportChannelPtr const& c : p.channels) {
+				channels->register_channel (c);
+			}
+			/* channels of their own: one export's state never meets another's */
+			for (auto const& ports : p.ports) {
+				PortExportChannel* c = new PortExportChannel ();
+				for (auto const& port : ports) {
+					c->add_port (port);
+				}
+				channels->register_channel (ExportChannelPtr (c));
+			}
+			ExportFilenamePtr name = handler->add_filename ();
+			std::string base = Glib::path_get_basename (p.path);
+			base.resize (base.size () - p.extension.size () - 1);
+			name->set_folder (Glib::path_get_dirname (p.path));
+			name->set_label (base);
+			name->include_label = true;
+			handler->add_export_config (span, channels, formats[p.format], name, BroadcastInfoPtr ());
+		}
+		started = handler->do_export ();
+	} catch (std::exception const& e) {
+		_failure = e.what ();
+		Kiln::error << string_compose (_ ("Export initialization failed: %1"), _failure) << endmsg;
+		notify_errors (true);
+		return;
 	}
-	if (handler->do_export () != 0) {
+	if (started != 0) {
 		_failure = status->has_errors () ? status->errors () : std::string (_ ("The export did not start."));
 		status->finish (ExportStatus::TRS_UI);
 		Kiln::error << string_compose (_ ("Export initialization failed: %1"), _failure) << endmsg;

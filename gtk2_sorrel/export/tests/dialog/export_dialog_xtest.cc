@@ -1585,6 +1585,31 @@ TEST_F (ExportDialogTest, TheProgressNamesTheSpanAndAFailedExportSaysSo)
 	EXPECT_NE ("", d.failure ());
 }
 
+/* a fault while the export is set up ends in the error box, not in the
+ * program's end; nothing is written */
+TEST_F (ExportDialogTest, AFaultWhileSettingUpTheExportIsReportedAndWritesNothing)
+{
+	add_region (0);
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.show ();
+	run_pending ();
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("set-up");
+	ASSERT_TRUE (d.export_button ()->get_sensitive ());
+	/* the manager's accessors throw on an empty list */
+	d.profile_manager ()->clear_outputs ();
+	Answers a { { { true, Gtk::RESPONSE_OK } } };
+	a.start ();
+	d.export_button ()->clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_EQ ("Export has been aborted due to an error!\nSee the Log for details.|", a.texts[0]);
+	EXPECT_NE (std::string::npos, d.failure ().find ("Uninitialized list")) << d.failure ();
+	EXPECT_TRUE (std::filesystem::is_empty (out));
+	EXPECT_FALSE (SORREL::get_export_status (*s)->running ());
+}
+
 /* realtime export: the session's setting marks every span, and such a
  * span renders at the engine's pace (never freewheeling) into the same
  * samples a freewheeling export writes */
