@@ -134,7 +134,8 @@ TEST_F (BundleManagerTest, ANewBundleIsEditedShownSavedAndDeleted)
 							    std::vector<std::string> { in } &&
 						    bc[1].bundle->name () == "Lead in") {
 							g.set_state (bc, true);
-							associated = g.get_state (bc) == PortMatrixNode::STATE_ASSOCIATED;
+							associated =
+								g.get_state (bc) == PortMatrixNode::STATE_ASSOCIATED;
 						}
 					}
 				}
