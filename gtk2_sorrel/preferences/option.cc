@@ -711,7 +711,9 @@ ClockOption::set_state_from_config ()
 	t.drop = _session->timecode_drop_frames ();
 	SORREL::samplepos_t samples = 0;
 	_session->timecode_to_sample (t, samples, false, false);
-	if (t.negative) {
+	/* the conversion may already carry the label's sign: negate only
+	 * what came back unsigned, or a negative offset shows as positive */
+	if (t.negative && samples > 0) {
 		samples = -samples;
 	}
 	_clock.set (samples, true);

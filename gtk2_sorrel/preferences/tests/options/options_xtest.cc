@@ -520,6 +520,17 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 		<< slave->clock ().current_time ();
 	c.set_timecode_format (Timecode::timecode_30);
 
+	/* an offset before zero stays before zero, both ways */
+	c.set_slave_timecode_offset ("-00:00:00:15");
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == -24000; }))
+		<< slave->clock ().current_time ();
+	slave->clock ().set (-48000, true);
+	slave->clock ().ValueEdited ();
+	EXPECT_TRUE (run_until ([&] { return c.get_slave_timecode_offset () == "-00:00:01:00"; }))
+		<< c.get_slave_timecode_offset ();
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == -48000; }, 50))
+		<< "and is shown so once the change comes back";
+
 	/* pull-up follows external sync while the engine's own transport is
 	 * the master, and stays with a timecode or MIDI clock master */
 	Gtk::ComboBoxText* pullup = row_of<ComboOption<float>> (w, "video-pullup")->combo ();
