@@ -148,6 +148,11 @@ OptionEditorMiniPage::add_to_page (OptionEditorPage* p)
 Gtk::Widget&
 OptionEditorMiniPage::tip_widget ()
 {
+	/* asked before the subclass filled the table: the page itself, not a
+	 * read past an empty child list */
+	if (table.children ().empty ()) {
+		return box;
+	}
 	return *table.children ().front ().get_widget ();
 }
 

@@ -107,7 +107,7 @@ public:
 	OptionEditorMiniPage ();
 
 	void add_to_page (OptionEditorPage*);
-	/* the first child of the own table: ask only once it has one */
+	/* the first child of the own table; the page's box while it has none */
 	Gtk::Widget& tip_widget ();
 };
 

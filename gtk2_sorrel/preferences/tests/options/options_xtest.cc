@@ -365,6 +365,20 @@ TEST_F (OptionsTest, PagesTreeAndRowPlacement)
 	EXPECT_EQ (6u, g->table.property_n_rows ());
 	ed.add_option ("General", new OptionEditorBlank ());
 	EXPECT_EQ (7u, g->table.property_n_rows ());
+
+	/* a mini page's tooltip goes on its first widget, on the page while
+	 * it has none */
+	struct Mini : public OptionEditorMiniPage {
+		void parameter_changed (std::string const&) {}
+		void set_state_from_config () {}
+	};
+	Mini* m = new Mini;
+	EXPECT_EQ (&m->box, &m->tip_widget ());
+	Gtk::Label* first = Gtk::manage (new Gtk::Label ("first"));
+	m->table.attach (*first, 1, 3, 0, 1);
+	ed.add_option ("General", m);
+	EXPECT_EQ (first, &m->tip_widget ());
+	EXPECT_EQ (8u, g->table.property_n_rows ()) << "a mini page is one row of its host";
 }
 
 TEST_F (OptionsTest, SearchPathRowsKeepTheSessionFolderOutAndJoinWhatIsLeft)
