@@ -592,9 +592,7 @@ FaderOption::FaderOption (std::string const& i, std::string const& n, boost::fun
 	_box.show_all ();
 
 	/* room for the widest text it shows */
-	int w, h;
-	_db_display.create_pango_layout ("-99.00")->get_pixel_size (w, h);
-	_db_display.set_size_request (w + 12, -1);
+	Guikit::set_size_request_to_display_given_text (_db_display, "-99.00", 12, 0);
 
 	_db_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &FaderOption::db_changed));
 	_db_display.signal_activate ().connect (sigc::mem_fun (*this, &FaderOption::on_activate));
