@@ -162,7 +162,7 @@ EntryOption::EntryOption (std::string const& i, std::string const& n, boost::fun
 	, _get (g)
 	, _set (s)
 {
-	_label = Gtk::manage (left_aligned_label (n + ":"));
+	_label = Gtk::manage (Guikit::left_aligned_label (n + ":"));
 	_entry = Gtk::manage (new Gtk::Entry);
 	_entry->signal_activate ().connect (sigc::mem_fun (*this, &EntryOption::activated));
 	_entry->signal_focus_out_event ().connect (sigc::mem_fun (*this, &EntryOption::focus_out), true);
@@ -314,7 +314,7 @@ RcConfigDisplay::RcConfigDisplay (std::string const& i, std::string const& n, bo
 	, _id (i)
 	, _sep (s)
 {
-	_label = Gtk::manage (right_aligned_label (n));
+	_label = Gtk::manage (Guikit::right_aligned_label (n));
 	_info = Gtk::manage (new Gtk::Label);
 	_info->set_line_wrap (true);
 	set_state_from_config ();
@@ -353,7 +353,7 @@ RcActionButton::RcActionButton (std::string const& t, sigc::slot<void> const& f,
 	_button = Gtk::manage (new Gtk::Button (t));
 	_button->signal_clicked ().connect (f);
 	if (!l.empty ()) {
-		_label = Gtk::manage (right_aligned_label (l));
+		_label = Gtk::manage (Guikit::right_aligned_label (l));
 	}
 }
 

@@ -14,22 +14,6 @@
 
 #include "config/i18n.h"
 
-Gtk::Label*
-left_aligned_label (std::string const& text)
-{
-	Gtk::Label* l = new Gtk::Label (text);
-	l->set_alignment (0.0, 0.5);
-	return l;
-}
-
-Gtk::Label*
-right_aligned_label (std::string const& text)
-{
-	Gtk::Label* l = new Gtk::Label (text);
-	l->set_alignment (1.0, 0.5);
-	return l;
-}
-
 namespace {
 
 Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
@@ -72,7 +56,7 @@ OptionEditorComponent::maybe_add_note (OptionEditorPage* p, int n)
 	if (_note.empty ()) {
 		return;
 	}
-	Gtk::Label* l = Gtk::manage (left_aligned_label (string_compose ("<i>%1</i>", _note)));
+	Gtk::Label* l = Gtk::manage (Guikit::left_aligned_label (string_compose ("<i>%1</i>", _note)));
 	l->set_use_markup (true);
 	l->set_line_wrap (true);
 	p->table.attach (*l, 1, 3, n, n + 1, expand_fill, expand_fill, 0, 0);
@@ -80,7 +64,7 @@ OptionEditorComponent::maybe_add_note (OptionEditorPage* p, int n)
 
 OptionEditorHeading::OptionEditorHeading (std::string const& h)
 {
-	_label = Gtk::manage (left_aligned_label ("<b>" + h + "</b>"));
+	_label = Gtk::manage (Guikit::left_aligned_label ("<b>" + h + "</b>"));
 	_label->set_use_markup (true);
 }
 

@@ -27,13 +27,11 @@
 #include "kiln/configuration.h"
 #include "kiln/signals.h"
 
+#include "guikit/aligned_labels.h"
+
 #include "config/sorrel_window.h"
 
 class OptionEditorPage;
-
-/* labels of option pages: the text set at the left (or right) of its cell */
-Gtk::Label* left_aligned_label (std::string const& text);
-Gtk::Label* right_aligned_label (std::string const& text);
 
 class OptionEditorComponent
 {
