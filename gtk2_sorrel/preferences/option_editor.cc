@@ -1,7 +1,8 @@
 #include "preferences/option_editor.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdlib>
+#include <iostream>
 
 #include <gtkmm/alignment.h>
 #include <gtkmm/frame.h>
@@ -179,7 +180,12 @@ OptionEditor::~OptionEditor ()
 void
 OptionEditor::parameter_changed (std::string const& p)
 {
-	assert (Guikit::UI::caller_is_ui_thread ());
+	/* rows touch their widgets: from another thread that is a programming
+	 * error, stopped here in every build rather than only with asserts on */
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "OptionEditor::parameter_changed called outside the GUI thread" << std::endl;
+		abort ();
+	}
 	for (auto& i : _pages) {
 		for (OptionEditorComponent* c : i.second->components) {
 			c->parameter_changed (p);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -318,6 +319,21 @@ TEST_F (OptionsTest, RowsReadOnlyTheirExactKeyAndRefusedValuesSnapBack)
 	co->add (SORREL::FLAC, "flac");
 	ed.parameter_changed ("native-file-header-format");
 	EXPECT_EQ (2, co->combo ()->get_active_row_number ());
+}
+
+TEST_F (OptionsTest, ChangesReachTheRowsInTheGuiThreadOnly)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	BoolOption* b = new BoolOption ("count-in", "Count in", CFG_GET (count_in), CFG_SET (count_in));
+	ed.add_option ("Page", b);
+	std::thread ([&c] { c.set_count_in (true); }).join ();
+	EXPECT_TRUE (run_until ([&] { return b->button ()->get_active (); }))
+		<< "a change announced in another thread reaches the row through the GUI loop";
+
+	GTEST_FLAG_SET (death_test_style, "fast");
+	EXPECT_DEATH (std::thread ([&ed] { ed.parameter_changed ("count-in"); }).join (),
+		      "parameter_changed called outside the GUI thread");
 }
 
 TEST_F (OptionsTest, PagesTreeAndRowPlacement)
