@@ -162,7 +162,7 @@ EntryOption::EntryOption (std::string const& i, std::string const& n, boost::fun
 	, _get (g)
 	, _set (s)
 {
-	_label = Gtk::manage (left_aligned_label (n + ":"));
+	_label = Gtk::manage (Guikit::left_aligned_label (n + ":"));
 	_entry = Gtk::manage (new Gtk::Entry);
 	_entry->signal_activate ().connect (sigc::mem_fun (*this, &EntryOption::activated));
 	_entry->signal_focus_out_event ().connect (sigc::mem_fun (*this, &EntryOption::focus_out), true);
@@ -314,7 +314,7 @@ RcConfigDisplay::RcConfigDisplay (std::string const& i, std::string const& n, bo
 	, _id (i)
 	, _sep (s)
 {
-	_label = Gtk::manage (right_aligned_label (n));
+	_label = Gtk::manage (Guikit::right_aligned_label (n));
 	_info = Gtk::manage (new Gtk::Label);
 	_info->set_line_wrap (true);
 	set_state_from_config ();
@@ -353,7 +353,7 @@ RcActionButton::RcActionButton (std::string const& t, sigc::slot<void> const& f,
 	_button = Gtk::manage (new Gtk::Button (t));
 	_button->signal_clicked ().connect (f);
 	if (!l.empty ()) {
-		_label = Gtk::manage (right_aligned_label (l));
+		_label = Gtk::manage (Guikit::right_aligned_label (l));
 	}
 }
 
@@ -594,9 +594,7 @@ FaderOption::FaderOption (std::string const& i, std::string const& n, boost::fun
 	_box.show_all ();
 
 	/* room for the widest text it shows */
-	int w, h;
-	_db_display.create_pango_layout ("-99.00")->get_pixel_size (w, h);
-	_db_display.set_size_request (w + 12, -1);
+	Guikit::set_size_request_to_display_given_text (_db_display, "-99.00", 12, 0);
 
 	_db_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &FaderOption::db_changed));
 	_db_display.signal_activate ().connect (sigc::mem_fun (*this, &FaderOption::on_activate));
@@ -713,7 +711,9 @@ ClockOption::set_state_from_config ()
 	t.drop = _session->timecode_drop_frames ();
 	SORREL::samplepos_t samples = 0;
 	_session->timecode_to_sample (t, samples, false, false);
-	if (t.negative) {
+	/* the conversion may already carry the label's sign: negate only
+	 * what came back unsigned, or a negative offset shows as positive */
+	if (t.negative && samples > 0) {
 		samples = -samples;
 	}
 	_clock.set (samples, true);

@@ -1,7 +1,8 @@
 #include "preferences/option_editor.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdlib>
+#include <iostream>
 
 #include <gtkmm/alignment.h>
 #include <gtkmm/frame.h>
@@ -13,22 +14,6 @@
 #include "guikit/gtk_ui.h"
 
 #include "config/i18n.h"
-
-Gtk::Label*
-left_aligned_label (std::string const& text)
-{
-	Gtk::Label* l = new Gtk::Label (text);
-	l->set_alignment (0.0, 0.5);
-	return l;
-}
-
-Gtk::Label*
-right_aligned_label (std::string const& text)
-{
-	Gtk::Label* l = new Gtk::Label (text);
-	l->set_alignment (1.0, 0.5);
-	return l;
-}
 
 namespace {
 
@@ -72,7 +57,7 @@ OptionEditorComponent::maybe_add_note (OptionEditorPage* p, int n)
 	if (_note.empty ()) {
 		return;
 	}
-	Gtk::Label* l = Gtk::manage (left_aligned_label (string_compose ("<i>%1</i>", _note)));
+	Gtk::Label* l = Gtk::manage (Guikit::left_aligned_label (string_compose ("<i>%1</i>", _note)));
 	l->set_use_markup (true);
 	l->set_line_wrap (true);
 	p->table.attach (*l, 1, 3, n, n + 1, expand_fill, expand_fill, 0, 0);
@@ -80,7 +65,7 @@ OptionEditorComponent::maybe_add_note (OptionEditorPage* p, int n)
 
 OptionEditorHeading::OptionEditorHeading (std::string const& h)
 {
-	_label = Gtk::manage (left_aligned_label ("<b>" + h + "</b>"));
+	_label = Gtk::manage (Guikit::left_aligned_label ("<b>" + h + "</b>"));
 	_label->set_use_markup (true);
 }
 
@@ -148,6 +133,11 @@ OptionEditorMiniPage::add_to_page (OptionEditorPage* p)
 Gtk::Widget&
 OptionEditorMiniPage::tip_widget ()
 {
+	/* asked before the subclass filled the table: the page itself, not a
+	 * read past an empty child list */
+	if (table.children ().empty ()) {
+		return box;
+	}
 	return *table.children ().front ().get_widget ();
 }
 
@@ -190,7 +180,12 @@ OptionEditor::~OptionEditor ()
 void
 OptionEditor::parameter_changed (std::string const& p)
 {
-	assert (Guikit::UI::caller_is_ui_thread ());
+	/* rows touch their widgets: from another thread that is a programming
+	 * error, stopped here in every build rather than only with asserts on */
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "OptionEditor::parameter_changed called outside the GUI thread" << std::endl;
+		abort ();
+	}
 	for (auto& i : _pages) {
 		for (OptionEditorComponent* c : i.second->components) {
 			c->parameter_changed (p);

@@ -27,13 +27,11 @@
 #include "kiln/configuration.h"
 #include "kiln/signals.h"
 
+#include "guikit/aligned_labels.h"
+
 #include "config/sorrel_window.h"
 
 class OptionEditorPage;
-
-/* labels of option pages: the text set at the left (or right) of its cell */
-Gtk::Label* left_aligned_label (std::string const& text);
-Gtk::Label* right_aligned_label (std::string const& text);
 
 class OptionEditorComponent
 {
@@ -107,7 +105,7 @@ public:
 	OptionEditorMiniPage ();
 
 	void add_to_page (OptionEditorPage*);
-	/* the first child of the own table: ask only once it has one */
+	/* the first child of the own table; the page's box while it has none */
 	Gtk::Widget& tip_widget ();
 };
 

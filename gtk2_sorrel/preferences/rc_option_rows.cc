@@ -338,7 +338,7 @@ UndoOptions::add_to_page (OptionEditorPage* p)
 		p->table.attach (b, 1, 2, r, r + 1, Gtk::FILL, Gtk::FILL | Gtk::EXPAND);
 		Gtk::HBox* box = Gtk::manage (new Gtk::HBox (false, 4));
 		box->pack_start (s, false, false);
-		box->pack_start (*Gtk::manage (left_aligned_label (_ ("commands"))), true, true);
+		box->pack_start (*Gtk::manage (Guikit::left_aligned_label (_ ("commands"))), true, true);
 		p->table.attach (*box, 2, 3, r, r + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
 	};
 	row (n, _limit_button, _limit_spin);
@@ -486,21 +486,22 @@ ClickOptions::ClickOptions (SORREL::RCConfiguration* c)
 	Gtk::AttachOptions const fill = Gtk::FILL;
 	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
 
-	_use_emphasis.add (*Gtk::manage (left_aligned_label (_ ("Emphasis on first beat"))));
+	_use_emphasis.add (*Gtk::manage (Guikit::left_aligned_label (_ ("Emphasis on first beat"))));
 	table.attach (_use_emphasis, 1, 3, 0, 1, fill, expand_fill, 0, 0);
 	_use_emphasis.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_emphasis_on_click_toggled),
 						 true);
-	_use_default.add (*Gtk::manage (left_aligned_label (_ ("Use built-in default sounds"))));
+	_use_default.add (*Gtk::manage (Guikit::left_aligned_label (_ ("Use built-in default sounds"))));
 	table.attach (_use_default, 1, 3, 1, 2, fill, expand_fill, 0, 0);
 	_use_default.signal_toggled ().connect (sigc::mem_fun (*this, &ClickOptions::use_default_click_toggled), true);
 
-	table.attach (*Gtk::manage (left_aligned_label (_ ("Audio file:"))), 1, 2, 2, 3, fill, expand_fill, 0, 0);
+	table.attach (*Gtk::manage (Guikit::left_aligned_label (_ ("Audio file:"))), 1, 2, 2, 3, fill, expand_fill, 0,
+		      0);
 	table.attach (_click_path, 2, 3, 2, 3, fill, expand_fill, 0, 0);
 	table.attach (_click_browse, 3, 4, 2, 3, fill, expand_fill, 0, 0);
 	_click_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_browse_clicked), true);
 
-	table.attach (*Gtk::manage (left_aligned_label (_ ("Emphasis audio file:"))), 1, 2, 3, 4, fill, expand_fill, 0,
-		      0);
+	table.attach (*Gtk::manage (Guikit::left_aligned_label (_ ("Emphasis audio file:"))), 1, 2, 3, 4, fill,
+		      expand_fill, 0, 0);
 	table.attach (_emphasis_path, 2, 3, 3, 4, fill, expand_fill, 0, 0);
 	table.attach (_emphasis_browse, 3, 4, 3, 4, fill, expand_fill, 0, 0);
 	_emphasis_browse.signal_clicked ().connect (sigc::mem_fun (*this, &ClickOptions::click_emphasis_browse_clicked),
@@ -741,7 +742,7 @@ KeyboardOptions::KeyboardOptions ()
 	Gtk::AttachOptions const fill = Gtk::FILL;
 	Gtk::AttachOptions const expand_fill = Gtk::FILL | Gtk::EXPAND;
 
-	Gtk::Label* l = Gtk::manage (left_aligned_label (_ ("Select Keyboard layout:")));
+	Gtk::Label* l = Gtk::manage (Guikit::left_aligned_label (_ ("Select Keyboard layout:")));
 	l->set_name ("OptionsLabel");
 	table.attach (*l, 1, 2, 0, 1, fill, fill);
 	table.attach (_layout, 2, 3, 0, 1, expand_fill, fill);
@@ -755,7 +756,7 @@ KeyboardOptions::KeyboardOptions ()
 	for (int r = 0; r < NRoles; ++r) {
 		auto h = headings.find (r);
 		if (h != headings.end ()) {
-			Gtk::Label* t = Gtk::manage (left_aligned_label (
+			Gtk::Label* t = Gtk::manage (Guikit::left_aligned_label (
 				string_compose ("<b>%1</b>", Glib::Markup::escape_text (_ (h->second)))));
 			t->set_use_markup (true);
 			t->set_name ("OptionEditorHeading");
@@ -770,7 +771,7 @@ KeyboardOptions::KeyboardOptions ()
 			sigc::bind (sigc::mem_fun (*this, &KeyboardOptions::modifier_chosen), Role (r)));
 		cb.set_tooltip_markup (
 			string_compose (rows[r].format ? _ (rows[r].format) : click, rows[r].recommended, restart));
-		Gtk::Label* label = Gtk::manage (left_aligned_label (_ (rows[r].label)));
+		Gtk::Label* label = Gtk::manage (Guikit::left_aligned_label (_ (rows[r].label)));
 		label->set_name ("OptionsLabel");
 		table.attach (*label, 1, 2, row, row + 1, fill, fill);
 		table.attach (cb, 2, 3, row, row + 1, expand_fill, fill);

@@ -1,6 +1,9 @@
 /* A widget sized for a sample text asks for what a label showing that
- * text in the same font asks for, plus the padding. */
+ * text in the same font asks for, plus the padding; a settings label sits
+ * at its side of a cell wider than its text. */
 #include "toolkit_fixture.h"
+
+#include <memory>
 
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
@@ -8,6 +11,7 @@
 #include <gtkmm/window.h>
 #include <pangomm/fontdescription.h>
 
+#include "guikit/aligned_labels.h"
 #include "guikit/utils.h"
 
 class SizeRequestTest : public ToolkitTest
@@ -51,4 +55,27 @@ TEST_F (SizeRequestTest, FitsTheGivenTextInTheWidgetsOwnFont)
 		widths.push_back (w);
 	}
 	EXPECT_GT (widths[1], widths[0]) << "the widget's own font counts";
+}
+
+TEST_F (SizeRequestTest, SettingsLabelsKeepToTheirSideOfAWideCell)
+{
+	struct Case {
+		char const* side;
+		Gtk::Label* (*make) (std::string const&);
+		float xalign;
+	} const cases[] = {
+		{ "left", &Guikit::left_aligned_label, 0.f },
+		{ "right", &Guikit::right_aligned_label, 1.f },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.side);
+		/* markup characters are text here, not markup */
+		std::unique_ptr<Gtk::Label> l (c.make ("a <b> & c:"));
+		EXPECT_EQ ("a <b> & c:", l->get_text ());
+		EXPECT_FALSE (l->get_use_markup ());
+		float x = -1, y = -1;
+		l->get_alignment (x, y);
+		EXPECT_EQ (c.xalign, x);
+		EXPECT_EQ (0.5f, y);
+	}
 }

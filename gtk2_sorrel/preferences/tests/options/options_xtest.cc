@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -320,6 +321,21 @@ TEST_F (OptionsTest, RowsReadOnlyTheirExactKeyAndRefusedValuesSnapBack)
 	EXPECT_EQ (2, co->combo ()->get_active_row_number ());
 }
 
+TEST_F (OptionsTest, ChangesReachTheRowsInTheGuiThreadOnly)
+{
+	SORREL::SessionConfiguration c;
+	OptionEditorContainer ed (&c, "Test");
+	BoolOption* b = new BoolOption ("count-in", "Count in", CFG_GET (count_in), CFG_SET (count_in));
+	ed.add_option ("Page", b);
+	std::thread ([&c] { c.set_count_in (true); }).join ();
+	EXPECT_TRUE (run_until ([&] { return b->button ()->get_active (); }))
+		<< "a change announced in another thread reaches the row through the GUI loop";
+
+	GTEST_FLAG_SET (death_test_style, "fast");
+	EXPECT_DEATH (std::thread ([&ed] { ed.parameter_changed ("count-in"); }).join (),
+		      "parameter_changed called outside the GUI thread");
+}
+
 TEST_F (OptionsTest, PagesTreeAndRowPlacement)
 {
 	SORREL::SessionConfiguration c;
@@ -365,6 +381,20 @@ TEST_F (OptionsTest, PagesTreeAndRowPlacement)
 	EXPECT_EQ (6u, g->table.property_n_rows ());
 	ed.add_option ("General", new OptionEditorBlank ());
 	EXPECT_EQ (7u, g->table.property_n_rows ());
+
+	/* a mini page's tooltip goes on its first widget, on the page while
+	 * it has none */
+	struct Mini : public OptionEditorMiniPage {
+		void parameter_changed (std::string const&) {}
+		void set_state_from_config () {}
+	};
+	Mini* m = new Mini;
+	EXPECT_EQ (&m->box, &m->tip_widget ());
+	Gtk::Label* first = Gtk::manage (new Gtk::Label ("first"));
+	m->table.attach (*first, 1, 3, 0, 1);
+	ed.add_option ("General", m);
+	EXPECT_EQ (first, &m->tip_widget ());
+	EXPECT_EQ (8u, g->table.property_n_rows ()) << "a mini page is one row of its host";
 }
 
 TEST_F (OptionsTest, SearchPathRowsKeepTheSessionFolderOutAndJoinWhatIsLeft)
@@ -519,6 +549,17 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == 28800; }))
 		<< slave->clock ().current_time ();
 	c.set_timecode_format (Timecode::timecode_30);
+
+	/* an offset before zero stays before zero, both ways */
+	c.set_slave_timecode_offset ("-00:00:00:15");
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == -24000; }))
+		<< slave->clock ().current_time ();
+	slave->clock ().set (-48000, true);
+	slave->clock ().ValueEdited ();
+	EXPECT_TRUE (run_until ([&] { return c.get_slave_timecode_offset () == "-00:00:01:00"; }))
+		<< c.get_slave_timecode_offset ();
+	EXPECT_TRUE (run_until ([&] { return slave->clock ().current_time () == -48000; }, 50))
+		<< "and is shown so once the change comes back";
 
 	/* pull-up follows external sync while the engine's own transport is
 	 * the master, and stays with a timecode or MIDI clock master */
