@@ -1335,6 +1335,74 @@ TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
 }
 
 namespace {
+struct Panner2dWindowPeek : Panner2dWindow {
+	using Panner2dWindow::on_key_release_event;
+	using Panner2dWindow::Panner2dWindow;
+};
+} // namespace
+
+/* The two-dimensional panner's window on a panner with a width: the width
+ * field and the engine's width keep each other quiet, the bypass toggle
+ * follows the engine without asking back, key releases stop there. */
+TEST_F (MixerStripTest, ThePannerWindowsWidthAndBypassFollowTheEngineWithoutEchoes)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	stereo->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	std::unique_ptr<Panner2dWindowPeek> win (new Panner2dWindowPeek (ps, 200, 2));
+	EXPECT_EQ ("Panner", win->get_title ());
+	EXPECT_TRUE (win->width_box ().is_sensitive ());
+	std::vector<Gtk::Widget*> kids = win->width_box ().get_children ();
+	ASSERT_EQ (2u, kids.size ());
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (kids[0]);
+	ASSERT_TRUE (label);
+	EXPECT_EQ (ps->panner ()->describe_parameter (Tessera::Parameter (PanWidthAutomation)), label->get_text ());
+	EXPECT_DOUBLE_EQ (100.0, win->width_spin ().get_value ());
+	int width_writes = 0;
+	Kiln::ScopedConnection wc;
+	wd->Changed.connect_same_thread (wc,
+					 [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++width_writes; });
+
+	win->width_spin ().set_value (50);
+	EXPECT_DOUBLE_EQ (0.5, wd->get_value ());
+	pump_events ();
+	EXPECT_EQ (1, width_writes) << "the engine's notice found the field already there";
+	EXPECT_DOUBLE_EQ (50.0, win->width_spin ().get_value ());
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return win->width_spin ().get_value () == 25.0; }));
+	EXPECT_EQ (2, width_writes);
+
+	/* a new pannable binds the field afresh, once */
+	ps->PannableChanged ();
+	pump_events ();
+	wd->set_value (0.75, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return win->width_spin ().get_value () == 75.0; }));
+	EXPECT_EQ (3, width_writes);
+
+	int shell_changes = 0;
+	Kiln::ScopedConnection sc;
+	ps->Changed.connect_same_thread (sc, [&] () { ++shell_changes; });
+	ps->set_bypassed (true);
+	EXPECT_TRUE (until ([&] { return win->bypass ().get_active (); }));
+	EXPECT_EQ (1, shell_changes) << "the toggle asked nothing back";
+	win->bypass ().set_active (false);
+	EXPECT_FALSE (ps->bypassed ());
+
+	GdkEventKey key = {};
+	key.type = GDK_KEY_RELEASE;
+	key.keyval = GDK_a;
+	EXPECT_TRUE (win->on_key_release_event (&key));
+
+	/* one input: no width, the field is greyed */
+	std::unique_ptr<Panner2dWindow> mono_win (new Panner2dWindow (mono->panner_shell (), 200, 1));
+	EXPECT_FALSE (mono_win->width_box ().is_sensitive ());
+	win.reset ();
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+namespace {
 
 /* the panners with what they hand the learning proxy in view */
 struct MonoPeek : MonoPanner {
