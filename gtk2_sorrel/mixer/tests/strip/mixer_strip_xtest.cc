@@ -1335,6 +1335,74 @@ TEST_F (MixerStripTest, TheSpeakerPannerIsDraggedRoundItsCircleInItsWindow)
 }
 
 namespace {
+struct Panner2dWindowPeek : Panner2dWindow {
+	using Panner2dWindow::on_key_release_event;
+	using Panner2dWindow::Panner2dWindow;
+};
+} // namespace
+
+/* The two-dimensional panner's window on a panner with a width: the width
+ * field and the engine's width keep each other quiet, the bypass toggle
+ * follows the engine without asking back, key releases stop there. */
+TEST_F (MixerStripTest, ThePannerWindowsWidthAndBypassFollowTheEngineWithoutEchoes)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	stereo->pan_azimuth_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	std::unique_ptr<Panner2dWindowPeek> win (new Panner2dWindowPeek (ps, 200, 2));
+	EXPECT_EQ ("Panner", win->get_title ());
+	EXPECT_TRUE (win->width_box ().is_sensitive ());
+	std::vector<Gtk::Widget*> kids = win->width_box ().get_children ();
+	ASSERT_EQ (2u, kids.size ());
+	Gtk::Label* label = dynamic_cast<Gtk::Label*> (kids[0]);
+	ASSERT_TRUE (label);
+	EXPECT_EQ (ps->panner ()->describe_parameter (Tessera::Parameter (PanWidthAutomation)), label->get_text ());
+	EXPECT_DOUBLE_EQ (100.0, win->width_spin ().get_value ());
+	int width_writes = 0;
+	Kiln::ScopedConnection wc;
+	wd->Changed.connect_same_thread (wc,
+					 [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++width_writes; });
+
+	win->width_spin ().set_value (50);
+	EXPECT_DOUBLE_EQ (0.5, wd->get_value ());
+	pump_events ();
+	EXPECT_EQ (1, width_writes) << "the engine's notice found the field already there";
+	EXPECT_DOUBLE_EQ (50.0, win->width_spin ().get_value ());
+	wd->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return win->width_spin ().get_value () == 25.0; }));
+	EXPECT_EQ (2, width_writes);
+
+	/* a new pannable binds the field afresh, once */
+	ps->PannableChanged ();
+	pump_events ();
+	wd->set_value (0.75, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return win->width_spin ().get_value () == 75.0; }));
+	EXPECT_EQ (3, width_writes);
+
+	int shell_changes = 0;
+	Kiln::ScopedConnection sc;
+	ps->Changed.connect_same_thread (sc, [&] () { ++shell_changes; });
+	ps->set_bypassed (true);
+	EXPECT_TRUE (until ([&] { return win->bypass ().get_active (); }));
+	EXPECT_EQ (1, shell_changes) << "the toggle asked nothing back";
+	win->bypass ().set_active (false);
+	EXPECT_FALSE (ps->bypassed ());
+
+	GdkEventKey key = {};
+	key.type = GDK_KEY_RELEASE;
+	key.keyval = GDK_a;
+	EXPECT_TRUE (win->on_key_release_event (&key));
+
+	/* one input: no width, the field is greyed */
+	std::unique_ptr<Panner2dWindow> mono_win (new Panner2dWindow (mono->panner_shell (), 200, 1));
+	EXPECT_FALSE (mono_win->width_box ().is_sensitive ());
+	win.reset ();
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+}
+
+namespace {
 
 /* the panners with what they hand the learning proxy in view */
 struct MonoPeek : MonoPanner {
@@ -1817,6 +1885,112 @@ TEST_F (MixerStripTest, TheMonoPannerStepsSnapsHoldsAtTheCentreAndResets)
 	EXPECT_DOUBLE_EQ (0.3, az->get_value ());
 	mono->panner_shell ()->set_bypassed (false);
 	az->set_value (0.5, Kiln::Controllable::NoGroup);
+}
+
+namespace {
+struct MonoEditPeek : MonoPanner {
+	using MonoPanner::MonoPanner;
+	using MonoPanner::on_button_press_event;
+	using MonoPanner::on_button_release_event;
+	using MonoPanner::on_key_release_event;
+};
+} // namespace
+
+/* An edit click (or the holder's edit) opens the numeric editor in place
+ * of the last one; the editors write the engine's values and follow them,
+ * the stereo one re-reading the other field's range only when typed into. */
+TEST_F (MixerStripTest, TheNumericPannerEditorsTypeAndFollowTheEnginesValues)
+{
+	boost::shared_ptr<PannerShell> ms = mono->panner_shell ();
+	boost::shared_ptr<AutomationControl> az = mono->pan_azimuth_control ();
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	std::unique_ptr<MonoEditPeek> mp (new MonoEditPeek (ms));
+	EXPECT_FALSE (mp->current_editor_window ());
+
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button = Guikit::Keyboard::edit_but;
+	ev.state = Guikit::Keyboard::edit_mod;
+	ASSERT_TRUE (mp->on_button_press_event (&ev));
+	MonoPannerEditor* first = dynamic_cast<MonoPannerEditor*> (mp->current_editor_window ());
+	ASSERT_TRUE (first);
+	EXPECT_TRUE (first->is_visible ());
+	EXPECT_EQ ("Mono Panner", first->get_title ());
+	bool first_gone = false;
+	first->add_destroy_notify_callback (&first_gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return 0;
+	});
+	ev.type = GDK_BUTTON_RELEASE;
+	EXPECT_TRUE (mp->on_button_release_event (&ev)) << "the edit click's release is the base's";
+	ev.button = 2;
+	ev.state = 0;
+	EXPECT_FALSE (mp->on_button_release_event (&ev)) << "other releases are the widget's";
+	GdkEventKey key = {};
+	key.type = GDK_KEY_RELEASE;
+	EXPECT_FALSE (mp->on_key_release_event (&key));
+
+	mp->edit ();
+	EXPECT_TRUE (first_gone) << "the earlier editor was freed";
+	MonoPannerEditor* ed = dynamic_cast<MonoPannerEditor*> (mp->current_editor_window ());
+	ASSERT_TRUE (ed);
+	EXPECT_DOUBLE_EQ (50.0, ed->left ().get_value ());
+	ed->left ().set_value (30);
+	EXPECT_DOUBLE_EQ (70.0, ed->right ().get_value ());
+	EXPECT_EQ ((double) 0.7f, az->get_value ()) << "written in single precision";
+	ed->right ().set_value (90);
+	EXPECT_NEAR (10.0, ed->left ().get_value (), 1e-4);
+	az->set_value (0.25, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return ed->right ().get_value () == 25.0; }));
+	EXPECT_DOUBLE_EQ (75.0, ed->left ().get_value ());
+
+	bool ed_gone = false;
+	ed->add_destroy_notify_callback (&ed_gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return 0;
+	});
+	mp.reset ();
+	EXPECT_TRUE (ed_gone) << "the widget takes its open editor with it";
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+
+	/* the stereo editor: width 0.5 at the centre allows positions 25..75 */
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<AutomationControl> pos = stereo->pan_azimuth_control ();
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	pos->set_value (0.5, Kiln::Controllable::NoGroup);
+	wd->set_value (0.5, Kiln::Controllable::NoGroup);
+	std::unique_ptr<StereoPanner> sp (new StereoPanner (ps));
+	sp->edit ();
+	StereoPannerEditor* se = dynamic_cast<StereoPannerEditor*> (sp->current_editor_window ());
+	ASSERT_TRUE (se);
+	EXPECT_EQ ("Stereo Panner", se->get_title ());
+	double lo, hi;
+	se->position ().get_range (lo, hi);
+	EXPECT_DOUBLE_EQ (25.0, lo);
+	EXPECT_DOUBLE_EQ (75.0, hi);
+	se->width ().get_range (lo, hi);
+	EXPECT_DOUBLE_EQ (-100.0, lo);
+	EXPECT_DOUBLE_EQ (100.0, hi);
+
+	se->position ().set_value (60);
+	EXPECT_DOUBLE_EQ (0.6, pos->get_value ());
+	se->width ().get_range (lo, hi);
+	EXPECT_NEAR (80.0, hi, 1e-9) << "a typed position re-reads the width's range";
+
+	/* moved elsewhere, only the shown values follow */
+	pos->set_value (0.7, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (until ([&] { return std::fabs (se->position ().get_value () - 70.0) < 1e-9; }));
+	se->width ().get_range (lo, hi);
+	EXPECT_NEAR (80.0, hi, 1e-9);
+
+	/* a shell that lets its panner go leaves the editor inert */
+	sp->DropReferences ();
+	pump_events ();
+	se->width ().set_value (10);
+	EXPECT_DOUBLE_EQ (0.5, wd->get_value ());
+	sp.reset ();
+	pos->set_value (0.5, Kiln::Controllable::NoGroup);
 }
 
 /* The one-position widget joins its boxes with two lines for the mono
