@@ -589,6 +589,52 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	run_pending ();
 }
 
+/* The defaults button stores the session's current settings each time it
+ * is pressed, leaving the window as it was; FLAC keeps 16-bit samples. */
+TEST_F (OptionsTest, SessionPropertiesStoresDefaultsAndKeepsIntegerSamplesForFlac)
+{
+	SORREL::SessionConfiguration& c = ui->session ()->config;
+	c.set_native_file_header_format (SORREL::WAVE);
+	c.set_native_file_data_format (SORREL::FormatInt16);
+	SessionOptionEditor w (ui->session ());
+	run_pending ();
+
+	auto* sf = row_of<ComboOption<SORREL::SampleFormat>> (w, "native-file-data-format");
+	auto* hf = row_of<ComboOption<SORREL::HeaderFormat>> (w, "native-file-header-format");
+	ASSERT_TRUE (sf && hf);
+	hf->combo ()->set_active (7); /* FLAC */
+	EXPECT_TRUE (run_until ([&] { return sf->combo ()->get_model ()->children ().size () == 2u; }));
+	EXPECT_EQ ("16-bit integer", sf->combo ()->get_active_text ());
+	EXPECT_EQ (SORREL::FormatInt16, c.get_native_file_data_format ());
+
+	Gtk::Button* defaults = nullptr;
+	for (OptionEditorComponent* o : w.pages ().at ("Misc")->components) {
+		if (FooOption* f = dynamic_cast<FooOption*> (o)) {
+			defaults = dynamic_cast<Gtk::Button*> (&f->tip_widget ());
+		}
+	}
+	ASSERT_TRUE (defaults);
+	EXPECT_EQ ("Use these settings as defaults", defaults->get_label ());
+
+	std::string const file = SORREL::SessionConfiguration::defaults_file_path ();
+	ASSERT_FALSE (file.empty ());
+	for (char const* take : { "FirstDefaults", "SecondDefaults" }) {
+		SCOPED_TRACE (take);
+		g_unlink (file.c_str ());
+		c.set_take_name (take);
+		run_pending ();
+		defaults->clicked ();
+		std::string stored;
+		ASSERT_NO_THROW (stored = Glib::file_get_contents (file));
+		EXPECT_NE (std::string::npos, stored.find (take));
+		EXPECT_EQ (take, row_of<EntryOption> (w, "take-name")->entry ()->get_text ());
+	}
+	EXPECT_EQ ("16-bit integer", sf->combo ()->get_active_text ());
+	c.set_native_file_header_format (SORREL::WAVE);
+	g_unlink (file.c_str ());
+	run_pending ();
+}
+
 /* The palette's first swatch drawn in the colour set on the page, and in
  * its stock colour again after Restore Defaults; the edit is kept in the
  * user's own copy of the theme. */

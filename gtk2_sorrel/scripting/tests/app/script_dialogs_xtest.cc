@@ -4,6 +4,7 @@
  * into the caller's records. */
 #include <gtk/gtk.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
 
 #include "scripting/script_selector.h"
 
@@ -79,6 +80,13 @@ TEST_F (ScriptDialogsTest, TheParameterDialogAcceptsAFreeNameAndRequiredValuesAn
 		EXPECT_EQ (c.ok, d.parameters_ok ());
 		EXPECT_EQ (c.ask, d.need_interation ());
 		EXPECT_EQ (c.ok, d.add_button_ref ()->get_sensitive ());
+		std::vector<Gtk::Label*> labels;
+		find (&d, labels);
+		size_t headings = 0;
+		for (Gtk::Label* l : labels) {
+			headings += l->get_label () == "<b>Instance Parameters</b>";
+		}
+		EXPECT_EQ (c.params.empty () ? 0u : 1u, headings) << "the heading only over parameters";
 	}
 
 	/* names differ by their exact text only */
