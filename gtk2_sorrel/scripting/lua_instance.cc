@@ -749,12 +749,9 @@ LuaInstance::set_state (XMLNode const& root)
 				std::cerr << "LuaException:" << pop_error (R) << std::endl;
 				continue;
 			}
-			bool had[max_slots];
+			/* emptied quietly: listeners hear of each loaded slot once */
 			for (int i = 0; i < max_slots; ++i) {
-				had[i] = !names[i].empty ();
-				if (had[i]) {
-					remove_lua_action (i);
-				}
+				clear_slot (i);
 			}
 			lua_getfield (R, -1, "scripts");
 			for (int i = 0; i < max_slots && lua_istable (R, -1); ++i) {

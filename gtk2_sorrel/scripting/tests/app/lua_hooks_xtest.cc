@@ -4,6 +4,7 @@
  * interpreter following the session. */
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -382,6 +383,109 @@ namespace {
 
 /* what ActionSlotChanged told: slot and name */
 typedef std::vector<std::pair<int, std::string>> Announced;
+
+/* a hook on one signal that does nothing */
+std::string
+hook_on (char const* signal)
+{
+	return std::string ("function signals () return LuaSignal.Set ():add ({ [LuaSignal.") + signal +
+	       "] = true }) end\nfunction factory () return function () end end\n";
+}
+
+/* The file's elements and signal texts as written, and what reading takes
+ * from a hand-made file: each loaded slot and hook announced once, a hook
+ * without a name or with a bad signal text skipped, a short text filling
+ * the low signals. */
+TEST_F (LuaHooksTest, TheUiScriptsFileIsWrittenAndReadFieldByField)
+{
+	ASSERT_TRUE (li->set_lua_action (3, "Kept", "function factory () return function () end end"));
+	ASSERT_TRUE (li->set_lua_action (7, "Other", "function factory () return function () end end"));
+	ASSERT_TRUE (li->register_lua_slot ("First", hook_on ("SetSession"), {}));
+	ASSERT_TRUE (li->register_lua_slot ("Last", hook_on ("ConfigChanged"), {}));
+	ASSERT_EQ (0, li->save_state ());
+
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (ui_scripts ()));
+	XMLNode const& root = *tree.root ();
+	EXPECT_EQ ("UIScripts", root.name ());
+	ASSERT_EQ (2u, root.children ().size ());
+	XMLNode const& actions = *root.children ().front ();
+	XMLNode const& hooks = *root.children ().back ();
+	EXPECT_EQ ("ActionScript", actions.name ());
+	EXPECT_TRUE (actions.has_property_with_value ("lua", "Lua 5.3"));
+	EXPECT_EQ ("ActionHooks", hooks.name ());
+	std::map<std::string, std::string> signals_of;
+	std::vector<Kiln::ID> ids;
+	for (XMLNode const* h : hooks.children ()) {
+		EXPECT_EQ ("LuaCallback", h->name ());
+		std::string name, signals, id;
+		ASSERT_TRUE (h->get_property ("name", name) && h->get_property ("signals", signals) &&
+			     h->get_property ("id", id));
+		signals_of[name] = signals;
+		ids.push_back (Kiln::ID (id));
+	}
+	ASSERT_EQ (2u, ids.size ());
+	EXPECT_TRUE (ids[0] < ids[1]) << "ascending ids";
+	EXPECT_EQ ("1" + std::string (48, '0'), signals_of["First"]);
+	EXPECT_EQ (std::string (48, '0') + "1", signals_of["Last"]);
+
+	/* one slot of the two saved is in the program when the file is read */
+	li->remove_lua_action (7);
+	for (Kiln::ID const& id : li->lua_slots ()) {
+		li->unregister_lua_slot (id);
+	}
+	XMLNode file ("UIScripts");
+	file.add_child_copy (actions);
+	XMLNode* read_hooks = file.add_child ("ActionHooks");
+	XMLNode const& model = *hooks.children ().front ();
+	struct Row {
+		char const* signals; /* nullptr: no name property instead */
+		bool loaded;
+		LuaSignal::Set as;
+	} const rows[] = {
+		{ "101", true, LuaSignal::Set ().set (0).set (2) },
+		{ "10x", false, {} },
+		{ nullptr, false, {} },
+		{ "1", true, LuaSignal::Set ().set (0) },
+	};
+	std::vector<Kiln::ID> made;
+	for (Row const& r : rows) {
+		XMLNode* h = read_hooks->add_child_copy (model);
+		Kiln::ID const id;
+		h->set_property ("id", id.to_s ());
+		if (r.signals) {
+			h->set_property ("signals", std::string (r.signals));
+		} else {
+			h->remove_property ("name");
+		}
+		made.push_back (id);
+	}
+
+	Announced told;
+	sigc::connection c =
+		li->ActionSlotChanged.connect ([&told] (int i, std::string n) { told.emplace_back (i, n); });
+	std::vector<Kiln::ID> hooks_told;
+	sigc::connection hc = li->HookSlotChanged.connect (
+		[&hooks_told] (Kiln::ID id, std::string, LuaSignal::Set) { hooks_told.push_back (id); });
+	EXPECT_EQ (0, li->set_state (file));
+	c.disconnect ();
+	hc.disconnect ();
+	EXPECT_EQ (Announced ({ { 3, "Kept" }, { 7, "Other" } }), told) << "each occupied slot once, in order";
+
+	std::vector<Kiln::ID> loaded;
+	for (size_t i = 0; i < made.size (); ++i) {
+		std::string name, script;
+		LuaSignal::Set signals;
+		SORREL::LuaScriptParamList args;
+		bool const there = li->lua_slot (made[i], name, script, signals, args);
+		EXPECT_EQ (rows[i].loaded, there) << i;
+		if (there) {
+			EXPECT_EQ (rows[i].as, signals) << i;
+			loaded.push_back (made[i]);
+		}
+	}
+	EXPECT_EQ (loaded, hooks_told) << "each loaded hook announced once";
+}
 
 /* Ending the session empties the slots (each one announced empty, slot 0
  * first) and stops the timer signals without touching the scripts file;

@@ -1,7 +1,11 @@
 /* The dialogs that set up a new script instance and pick a session
  * script to unload: which names and parameters the parameter dialog
  * accepts, when it need not be asked at all, and what its rows write
- * into the caller's records. */
+ * into the caller's records; what the script selector lists and
+ * chooses from the catalogue. */
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
@@ -157,6 +161,123 @@ TEST_F (ScriptDialogsTest, TheUnloadDialogOffersTheNamesWithCancelAsItsDefault)
 		EXPECT_EQ (def, gtk_dialog_get_widget_for_response (GTK_DIALOG (d.gobj ()), GTK_RESPONSE_CANCEL));
 		EXPECT_TRUE (gtk_dialog_get_widget_for_response (GTK_DIALOG (d.gobj ()), GTK_RESPONSE_ACCEPT));
 	}
+}
+
+/* The catalogue's list of one type, replaced for a case and given back
+ * (rescanned) when the case ends. */
+class CatalogueList
+{
+public:
+	CatalogueList (SORREL::LuaScriptInfo::ScriptType t, SORREL::LuaScriptList const& l)
+		: _list (SORREL::LuaScripting::instance ().scripts (t))
+	{
+		_list = l;
+	}
+	~CatalogueList () { SORREL::LuaScripting::instance ().refresh (false); }
+
+private:
+	SORREL::LuaScriptList& _list;
+};
+
+SORREL::LuaScriptInfoPtr
+record (SORREL::LuaScriptInfo::ScriptType t, char const* name, std::string const& path, char const* author,
+	char const* description)
+{
+	SORREL::LuaScriptInfoPtr r (new SORREL::LuaScriptInfo (t, name, path));
+	r->author = author;
+	r->description = description;
+	return r;
+}
+
+std::vector<std::string>
+rows_of (Gtk::ComboBoxText& c)
+{
+	std::vector<std::string> v;
+	for (Gtk::TreeModel::Row const& r : c.get_model ()->children ()) {
+		Glib::ustring text;
+		r.get_value (0, text);
+		v.push_back (text);
+	}
+	return v;
+}
+
+TEST_F (ScriptDialogsTest, TheSelectorListsTheCatalogueAndChoosesByNameTheLaterOfTwins)
+{
+	std::string const there = Glib::build_filename (g_get_tmp_dir (), "mz_selector_script.lua");
+	Glib::file_set_contents (there, "-- a script\n");
+	std::string const missing = there + ".gone";
+	typedef SORREL::LuaScriptInfo I;
+	/* whether a visible label of the dialog shows TEXT */
+	auto label_shown = [] (Gtk::Widget& w, std::string const& text) {
+		std::vector<Gtk::Label*> labels;
+		find (&w, labels);
+		for (Gtk::Label* l : labels) {
+			if (l->get_text () == text && l->get_visible ()) {
+				return true;
+			}
+		}
+		return false;
+	};
+	SORREL::LuaScriptList const list = {
+		record (I::Session, "Lost", missing, "Ann", "its file is gone"),
+		record (I::Session, "--separator--", there, "Ann", ""),
+		record (I::Session, "Twin", there, "One", "first"),
+		record (I::Session, "Twin", there, "Two", "second"),
+		record (I::Session, "Shortcut", there, "Ann", "a plain name here"),
+	};
+	{
+		CatalogueList swap (I::Session, list);
+		ScriptSelector ss ("Pick", I::Session);
+		Gtk::ComboBoxText& c = ss.combo_ref ();
+		EXPECT_EQ (std::vector<std::string> ({ "Lost", "--separator--", "Twin", "Twin", "Shortcut" }),
+			   rows_of (c));
+
+		/* a missing file: listed and described, not addable */
+		EXPECT_TRUE (list[0] == ss.script ());
+		EXPECT_TRUE (label_shown (ss, "Ann"));
+		EXPECT_TRUE (label_shown (ss, I::type2str (I::Session)));
+		EXPECT_EQ ("its file is gone", ss.description_ref ().get_text ());
+		EXPECT_FALSE (ss.add_button_ref ()->get_sensitive ());
+
+		c.set_active (2);
+		EXPECT_TRUE (list[3] == ss.script ()) << "the later record of the name";
+		EXPECT_TRUE (label_shown (ss, "Two"));
+		EXPECT_TRUE (ss.add_button_ref ()->get_sensitive ());
+
+		c.set_active (4);
+		EXPECT_TRUE (list[4] == ss.script ());
+		EXPECT_FALSE (label_shown (ss, "Type:")) << "a Shortcut of any type hides its type and author";
+		EXPECT_FALSE (label_shown (ss, "Author:"));
+		EXPECT_FALSE (label_shown (ss, "Ann"));
+		EXPECT_EQ ("a plain name here", ss.description_ref ().get_text ());
+
+		/* refresh reads the folders again: the catalogue's own list, row 0 */
+		ss.refresh ();
+		SORREL::LuaScriptList const real = SORREL::LuaScripting::instance ().scripts (I::Session);
+		std::vector<std::string> names;
+		for (SORREL::LuaScriptInfoPtr const& r : real) {
+			names.push_back (r->name);
+		}
+		EXPECT_EQ (names, rows_of (c));
+		EXPECT_EQ (real.empty () ? -1 : 0, c.get_active_row_number ());
+		EXPECT_TRUE ((real.empty () ? SORREL::LuaScriptInfoPtr () : real.front ()) == ss.script ());
+	}
+
+	/* action scripts without a Shortcut record: the row still leads, chosen is nothing */
+	{
+		CatalogueList swap (I::EditorAction, { record (I::EditorAction, "Act", there, "Ann", "acts") });
+		ScriptSelector ss ("Pick", I::EditorAction);
+		EXPECT_EQ (std::vector<std::string> ({ "Shortcut", "--separator--", "Act" }),
+			   rows_of (ss.combo_ref ()));
+		EXPECT_EQ (0, ss.combo_ref ().get_active_row_number ());
+		EXPECT_FALSE (ss.script ());
+		EXPECT_FALSE (ss.add_button_ref ()->get_sensitive ());
+		EXPECT_EQ ("", ss.description_ref ().get_text ());
+		ss.combo_ref ().set_active (2);
+		EXPECT_TRUE (ss.script ());
+		EXPECT_TRUE (ss.add_button_ref ()->get_sensitive ());
+	}
+	g_unlink (there.c_str ());
 }
 
 } // namespace
