@@ -20,7 +20,9 @@
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
 #include "sorrel/luascripting.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/presentation_info.h"
+#include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
@@ -228,6 +230,15 @@ TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignal
 		{ "AudioLoopLocationChanged", [s] { s->set_auto_loop_location (0); }, "25 true nil" },
 		{ "AudioPunchLocationChanged", [s, range] { s->set_auto_punch_location (range); }, "26 true hooked" },
 		{ "AudioPunchLocationChanged", [s] { s->set_auto_punch_location (0); }, "26 true nil" },
+		/* class-wide signals hand no object, the arguments as plain values */
+		{ "ConfigChanged", [] { SORREL::Config->ParameterChanged ("hook-probe-key"); },
+		  "0 false hook-probe-key" },
+		{ "PluginStatusChanged",
+		  [] {
+			  SORREL::PluginManager::instance ().PluginStatusChanged (SORREL::PluginInfo::Vamp, "probe:id",
+										  SORREL::PluginManager::Hidden);
+		  },
+		  "42 false 2 probe:id 2" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::string (c.signal) + " " + c.seen);
@@ -235,10 +246,15 @@ TEST_F (LuaHooksTest, EachEngineEmissionReachesAHookOnItsSignalWithWhatTheSignal
 		std::string const script =
 			std::string ("function signals () return LuaSignal.Set ():add ({ [LuaSignal.") + c.signal +
 			"] = true }) end\n"
-			"function factory (args) return function (signal, object, a)\n"
+			"function factory (args) return function (signal, object, ...)\n"
+			"  local t = { string.format ('%d %s', signal, tostring (object ~= nil)) }\n"
+			"  local a = table.pack (...)\n"
+			"  for i = 1, math.max (a.n, 1) do\n"
+			"    local v = a[i]\n"
+			"    t[#t + 1] = v == nil and 'nil' or type (v) == 'userdata' and v:name () or tostring (v)\n"
+			"  end\n"
 			"  local f = io.open (args['path'], 'a')\n"
-			"  f:write (string.format ('%d %s %s\\n', signal, tostring (object ~= nil),\n"
-			"    a == nil and 'nil' or a:name ()))\n"
+			"  f:write (table.concat (t, ' ') .. '\\n')\n"
 			"  f:close ()\n"
 			"end end\n";
 		ASSERT_TRUE (li->register_lua_slot ("Seen", script, counter_args ()));
