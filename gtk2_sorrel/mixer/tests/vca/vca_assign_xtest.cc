@@ -232,6 +232,17 @@ TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
 		item (menu, "VCA 1")->activate ();
 		ASSERT_TRUE (run_until ([&] { return shown (row) == std::vector<std::string> { "1" }; }));
 		EXPECT_TRUE (s->route_by_name (t)->slaved_to (vca));
+		/* the number sits on the master's colour in either state, and
+		 * the button is not shown pressed */
+		std::vector<Gtk::Widget*> const kids = row.get_children ();
+		ASSERT_EQ (1u, kids.size ());
+		SorrelWidgets::SorrelButton* nb = dynamic_cast<SorrelWidgets::SorrelButton*> (kids.front ());
+		ASSERT_TRUE (nb);
+		bool fixed = false;
+		EXPECT_EQ (vca->presentation_info ().color (), nb->inactive_color (&fixed));
+		EXPECT_TRUE (fixed);
+		EXPECT_EQ (vca->presentation_info ().color (), nb->active_color ());
+		EXPECT_FALSE (nb->get_active ());
 
 		/* the number button opens the same menu, with the master checked */
 		menu = open_menu (row);
