@@ -104,8 +104,7 @@ ControlSlaveUI::add_vca_button (boost::shared_ptr<VCA> v)
 		false);
 	b->set_text (std::to_string (v->number ()));
 	/* the master's colour, whatever the button's state */
-	b->set_active_color (v->presentation_info ().color ());
-	b->set_active (true);
+	b->set_fixed_colors (v->presentation_info ().color (), v->presentation_info ().color ());
 	b->set_layout_font (UIConfiguration::instance ().get_SmallerFont ());
 
 	Guikit::UI* gui = Guikit::UI::instance ();

@@ -17,6 +17,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/radioaction.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/toggleaction.h>
@@ -24,6 +25,7 @@
 
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
+#include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
@@ -282,6 +284,63 @@ TEST_F (MonitorSectionTest, TheMonitorMenuSwitchesTheMonitorAndTheSoloModel)
 /* "Soloing" lights while something is listened to and clears every solo
  * when clicked; "Isolated" lights with a solo in place beside an isolated
  * route and clears the isolation when clicked. */
+/* Each command is an action of its group; the channel ones are numbered
+ * from 0, so the first row's buttons run those of channel 0. */
+TEST_F (MonitorSectionTest, TheCommandsAreActionsOfTheirGroups)
+{
+	auto label_of = [] (char const* group, std::string const& name) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (std::string (group), name, false);
+		return a ? std::string (a->property_label ().get_value ()) : std::string ("<none>");
+	};
+	struct {
+		char const* group;
+		char const* name;
+		char const* label;
+	} const fixed[] = {
+		{ "Monitor", "UseMonitorSection", "Use Monitor Section" },
+		{ "Monitor Section", "monitor-mono", "Mono" },
+		{ "Monitor Section", "monitor-cut-all", "Mute" },
+		{ "Monitor Section", "monitor-dim-all", "Dim" },
+		{ "Monitor", "toggle-monitor-processor-box", "Toggle Monitor Section Processor Box" },
+		{ "Solo", "solo-use-in-place", "In-place solo" },
+		{ "Solo", "solo-use-afl", "After Fade Listen (AFL) solo" },
+		{ "Solo", "solo-use-pfl", "Pre Fade Listen (PFL) solo" },
+		{ "Solo", "toggle-exclusive-solo", "Toggle exclusive solo mode" },
+		{ "Solo", "toggle-mute-overrides-solo", "Toggle mute overrides solo mode" },
+	};
+	for (auto const& f : fixed) {
+		EXPECT_EQ (f.label, label_of (f.group, f.name)) << f.group << "/" << f.name;
+	}
+	for (char const* n : { "monitor-mono", "monitor-cut-all", "monitor-dim-all" }) {
+		EXPECT_FALSE (ActionManager::get_action ("Monitor", n, false)) << n;
+	}
+	Glib::RefPtr<Gtk::RadioAction> afl =
+		Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (ActionManager::get_action ("Solo", "solo-use-afl"));
+	ASSERT_TRUE (afl);
+	EXPECT_EQ (3u, g_slist_length (gtk_radio_action_get_group (afl->gobj ())));
+
+	char const* const kinds[][2] = {
+		{ "cut", "Cut" }, { "dim", "Dim" }, { "solo", "Solo" }, { "invert", "Invert" }
+	};
+	for (auto const& k : kinds) {
+		for (int ch : { 0, 15 }) {
+			EXPECT_EQ (string_compose ("%1 monitor channel %2", k[1], ch),
+				   label_of ("Monitor", string_compose ("monitor-%1-%2", k[0], ch)));
+		}
+		EXPECT_FALSE (ActionManager::get_action ("Monitor", string_compose ("monitor-%1-16", k[0]), false));
+	}
+	EXPECT_EQ (66u, ActionManager::get_action_group ("Monitor")->get_actions ().size ());
+	EXPECT_EQ (5u, ActionManager::get_action_group ("Solo")->get_actions ().size ());
+
+	ASSERT_FALSE (ms->channel_button_sets ().empty ());
+	Glib::RefPtr<Gtk::Action> first = ms->channel_button_sets ()[0]->cut_button.get_related_action ();
+	ASSERT_TRUE (first);
+	EXPECT_EQ ("monitor-cut-0", first->get_name ());
+	Glib::RefPtr<Gtk::Action> cancel = ms->soloing_indicator ().get_related_action ();
+	ASSERT_TRUE (cancel);
+	EXPECT_EQ ("cancel-solo", cancel->get_name ());
+}
+
 TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
 {
 	shared_ptr<SORREL::Route> t1 = route ("Track 1"), t2 = route ("Track 2");

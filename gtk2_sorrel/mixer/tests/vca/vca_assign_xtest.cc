@@ -232,6 +232,17 @@ TEST_F (VcaAssignTest, AMasterMadeInTheMixerGovernsTheTracksItsButtonsAssign)
 		item (menu, "VCA 1")->activate ();
 		ASSERT_TRUE (run_until ([&] { return shown (row) == std::vector<std::string> { "1" }; }));
 		EXPECT_TRUE (s->route_by_name (t)->slaved_to (vca));
+		/* the number sits on the master's colour in either state, and
+		 * the button is not shown pressed */
+		std::vector<Gtk::Widget*> const kids = row.get_children ();
+		ASSERT_EQ (1u, kids.size ());
+		SorrelWidgets::SorrelButton* nb = dynamic_cast<SorrelWidgets::SorrelButton*> (kids.front ());
+		ASSERT_TRUE (nb);
+		bool fixed = false;
+		EXPECT_EQ (vca->presentation_info ().color (), nb->inactive_color (&fixed));
+		EXPECT_TRUE (fixed);
+		EXPECT_EQ (vca->presentation_info ().color (), nb->active_color ());
+		EXPECT_FALSE (nb->get_active ());
 
 		/* the number button opens the same menu, with the master checked */
 		menu = open_menu (row);
@@ -319,8 +330,28 @@ TEST_F (VcaAssignTest, AMastersStatesLookDifferentOnItsStrip)
 		return shown (track_row) == std::vector<std::string> { std::to_string (first->number ()),
 								       std::to_string (other->number ()) };
 	}));
+	/* a shown master's new colour is taken at once */
+	ASSERT_EQ (2u, track_row.get_children ().size ());
+	other->presentation_info ().set_color (0x20c040ff);
+	other->PresentationInfoChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] {
+		std::vector<Gtk::Widget*> const kids = track_row.get_children ();
+		SorrelWidgets::SorrelButton* b =
+			kids.size () == 2 ? dynamic_cast<SorrelWidgets::SorrelButton*> (kids.back ()) : nullptr;
+		return b && b->active_color () == 0x20c040ff;
+	}));
 	t1->vca_unassign (shared_ptr<SORREL::VCA> ());
 	EXPECT_TRUE (run_until ([&] { return shown (track_row) == std::vector<std::string> { "-VCAs-" }; }));
+
+	/* unticking the only ticked master unassigns it */
+	t1->vca_assign (first);
+	ASSERT_TRUE (run_until ([&] { return shown (track_row).size () == 1 && shown (track_row)[0] != "-VCAs-"; }));
+	Gtk::Menu* const tm = open_menu (track_row);
+	ASSERT_TRUE (tm);
+	ASSERT_TRUE (item (tm, first->name ()));
+	item (tm, first->name ())->activate ();
+	EXPECT_TRUE (run_until ([&] { return shown (track_row) == std::vector<std::string> { "-VCAs-" }; }));
+	EXPECT_FALSE (t1->slaved_to (first));
 
 	/* a master's own row: only the other master is offered */
 	Gtk::Menu* menu = open_menu (vs->control_slave_ui);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <gtkmm/alignment.h>
 #include <gtkmm/frame.h>
@@ -247,6 +248,21 @@ TEST_F (PluginEditorTest, ResetSetsTheControlsToTheirDefaultsUnlessOnePlays)
 	EXPECT_DOUBLE_EQ (shape->normal (), shape->get_value ());
 }
 
+namespace {
+
+/* the responses of a dialog's buttons, whatever their order */
+std::multiset<int>
+responses (Gtk::Dialog& d)
+{
+	std::multiset<int> r;
+	for (Gtk::Widget* w : d.get_action_area ()->get_children ()) {
+		r.insert (d.get_response_for_widget (*w));
+	}
+	return r;
+}
+
+} // namespace
+
 TEST_F (PluginEditorTest, PresetsAddSaveDelete)
 {
 	uint32_t const port = port_named ("Regeneration");
@@ -265,10 +281,9 @@ TEST_F (PluginEditorTest, PresetsAddSaveDelete)
 			bool replace_sensitive;
 			bool add_sensitive;
 		} const cases[] = {
-			{ "", false, false, false },
-			{ "Another", false, false, true },
-			{ "Editor Test", false, true, false },
-			{ "Editor Test", true, true, true },
+			{ "", false, false, false },           { "Another", false, false, true },
+			{ "Editor Test", false, true, false }, { "Editor Test", true, true, true },
+			{ "Editor Test", false, true, false }, { "", true, false, false },
 		};
 		for (auto const& k : cases) {
 			d.name_entry ().set_text (k.name);
@@ -276,6 +291,23 @@ TEST_F (PluginEditorTest, PresetsAddSaveDelete)
 			EXPECT_EQ (k.replace_sensitive, d.replace_button ().get_sensitive ()) << k.name;
 			EXPECT_EQ (k.add_sensitive, d.add_button ()->get_sensitive ()) << k.name << " " << k.replace;
 		}
+		/* Cancel and Add, Add answering accept */
+		EXPECT_EQ ((std::multiset<int> { Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_ACCEPT }), responses (d));
+		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, d.get_response_for_widget (*d.add_button ()));
+	}
+	{
+		NewPluginPresetDialog d (pi->plugin (), "New Favorite", true);
+		EXPECT_EQ ((std::multiset<int> { Gtk::RESPONSE_CANCEL, Gtk::RESPONSE_NO, Gtk::RESPONSE_ACCEPT }),
+			   responses (d));
+		bool found = false;
+		for (Gtk::Widget* w : d.get_action_area ()->get_children ()) {
+			Gtk::Button* b = dynamic_cast<Gtk::Button*> (w);
+			if (b && b->get_label () == "New Favorite Only") {
+				found = true;
+				EXPECT_EQ (Gtk::RESPONSE_NO, d.get_response_for_widget (*b));
+			}
+		}
+		EXPECT_TRUE (found);
 	}
 
 	/* Save writes the controls over the current preset */
