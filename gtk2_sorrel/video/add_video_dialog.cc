@@ -230,6 +230,7 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	_ok_button = add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
 
 	set_session_fps_checkbox.set_active (true);
+	pellum_checkbox.set_active (true);
 	set_action_ok (false);
 
 	handlers = {
@@ -360,10 +361,14 @@ AddVideoDialog::import_option ()
 }
 
 void
-AddVideoDialog::set_monitor_available (bool yn)
+AddVideoDialog::set_monitor_available (bool found)
 {
+	/* the monitor shows files of this machine only: a remote server's
+	 * files have no local path for it */
+	bool const yn = found && !VideoUtils::video_get_docroot (SORREL::Config).empty ();
 	pellum_checkbox.set_sensitive (yn);
 	if (!yn) {
+		std::cout << "pellum was not found or video-server docroot is unset (remote video-server)" << std::endl;
 		pellum_checkbox.set_active (false);
 	}
 }

@@ -51,7 +51,8 @@ public:
 	Gtk::CheckButton& pellum_choice () { return pellum_checkbox; }
 	Gtk::CheckButton& session_fps_choice () { return set_session_fps_checkbox; }
 
-	/* the monitor can only be offered when its program was found */
+	/* the monitor can only be offered when its program was found and the
+	 * server serves a folder of this machine */
 	void set_monitor_available (bool);
 
 	/* what the tests look at */

@@ -306,6 +306,30 @@ TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)
 	SORREL::Config->set_video_advanced_setup (true);
 }
 
+TEST_F (VideoTest, TheMonitorIsOfferedOnOnlyWithItsProgramAndALocalDocroot)
+{
+	struct Case {
+		bool found;
+		char const* docroot;
+		bool offered;
+	};
+	Case const cases[] = {
+		{ true, "/", true },
+		{ false, "/", false },
+		/* a remote server: its files have no path here */
+		{ true, "", false },
+	};
+	for (Case const& c : cases) {
+		SORREL::Config->set_video_server_docroot (c.docroot);
+		AddVideoDialog d (s);
+		EXPECT_TRUE (d.launch_pellum ()) << "on from the start";
+		d.set_monitor_available (c.found);
+		EXPECT_EQ (c.offered, d.launch_pellum ()) << c.found << " '" << c.docroot << "'";
+		EXPECT_EQ (c.offered, d.pellum_choice ().get_sensitive ()) << c.found << " '" << c.docroot << "'";
+	}
+	SORREL::Config->set_video_server_docroot ("/");
+}
+
 TEST (AddVideoDialogNames, VideoFilesAreKnownByTheirEndingInOneCase)
 {
 	struct {

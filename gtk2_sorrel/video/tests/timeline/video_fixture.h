@@ -100,6 +100,13 @@ protected:
 		ASSERT_TRUE (show_editor ());
 		tl = ed->video_timeline ();
 		s = ui->session ();
+		/* an earlier test's open-video may have left the monitor running */
+		toggle ("TogglePellumView")->set_active (false);
+		if (tl->monitor_running ()) {
+			tl->close_video_monitor ();
+		}
+		ASSERT_TRUE (run_until ([this] { return !tl->monitor_running (); }, 10000));
+		std::ofstream (log, std::ios::trunc);
 		s->config.set_use_video_file_fps (true);
 		ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (true);
 		server->set_frame_status (0);
