@@ -553,6 +553,25 @@ LuaCallback::lua_slot (std::string& name, std::string& script, LuaSignal::Set& s
 	name = _name;
 	script = _script;
 	signals = _signals;
-	args = _args;
+	args.clear ();
+	try {
+		/* a text that is no script description is read back without
+		 * its parameters */
+		if (!SORREL::LuaScripting::script_info (script)) {
+			return false;
+		}
+		/* what the script declares now, carrying the values the hook was given */
+		SORREL::LuaScriptParamList declared =
+			SORREL::LuaScriptParams::script_params (script, "action_params", false);
+		luabridge::LuaRef given (luabridge::LuaRef::newTable (lua->getState ()));
+		SORREL::LuaScriptParams::params_to_ref (&given, _args);
+		SORREL::LuaScriptParams::ref_to_params (declared, &given);
+		args = declared;
+	} catch (luabridge::LuaException const& e) {
+		std::cerr << "LuaException:" << e.what () << std::endl;
+		return false;
+	} catch (...) {
+		return false;
+	}
 	return true;
 }

@@ -101,6 +101,9 @@ protected:
 };
 
 std::string const LuaHooksTest::counting_hook =
+	"sorrel { type = 'EditorHook', name = 'Counter' }\n"
+	"function action_params () return { ['path'] = { title = 'Count file', default = 'none' },\n"
+	"  ['unset'] = { title = 'Left out', default = 'kept' } } end\n"
 	"function signals () return LuaSignal.Set ():add ({ [LuaSignal.TransportStateChange] = true }) end\n"
 	"function factory (args) local n = 0 return function (signal, session)\n"
 	"  assert (signal == LuaSignal.TransportStateChange and session:name () == Session:name ())\n"
@@ -353,6 +356,30 @@ TEST_F (LuaHooksTest, TheUiScriptsFileBringsBackActionScriptsAndHooks)
 	EXPECT_EQ (counting_hook, script);
 	EXPECT_TRUE (signals.test (LuaSignal::TransportStateChange));
 	EXPECT_EQ (1u, signals.count ());
+	/* the parameters the script declares, carrying the values it was given */
+	std::map<std::string, std::pair<std::string, std::string>> got;
+	for (SORREL::LuaScriptParamPtr const& a : args) {
+		got[a->name] = std::make_pair (a->title, a->value);
+	}
+	EXPECT_EQ ((std::pair<std::string, std::string> ("Count file", counter_file ())), got["path"]);
+	EXPECT_EQ ((std::pair<std::string, std::string> ("Left out", "kept")), got["unset"]);
+	EXPECT_EQ (2u, got.size ());
+
+	/* a hook whose text is no script description is not read back */
+	ASSERT_TRUE (li->register_lua_slot (
+		"Plain",
+		"function signals () return LuaSignal.Set ():add ({ [LuaSignal.Xrun] = true }) end\n"
+		"function factory () return function () end end\n",
+		SORREL::LuaScriptParamList ()));
+	Kiln::ID plain ("0");
+	for (Kiln::ID const& i : li->lua_slots ()) {
+		if (i != id) {
+			plain = i;
+		}
+	}
+	std::string pname;
+	EXPECT_FALSE (li->lua_slot (plain, pname, script, signals, args));
+	EXPECT_TRUE (args.empty ());
 
 	/* a damaged file loses nothing that is loaded */
 	Glib::file_set_contents (path, "<UIScripts><ActionScript>");
