@@ -12,6 +12,8 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include <glibmm/timer.h>
+
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -406,6 +408,15 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 		[&] () {
 			drove = true;
 			SorrelWidgets::SorrelButton& name = sel->search_name_button ();
+			/* on a busy machine the window may be shown but not yet on the screen */
+			for (gint64 const end = g_get_monotonic_time () + 20 * G_USEC_PER_SEC;
+			     !(name.get_window () && name.get_window ()->is_viewable ()) &&
+			     g_get_monotonic_time () < end;) {
+				while (Gtk::Main::events_pending ()) {
+					Gtk::Main::iteration (false);
+				}
+				Glib::usleep (10000);
+			}
 			Glib::RefPtr<Gdk::Pixbuf> on;
 			PixelBox const area = grab_face (name, on);
 			sel->search_entry ().set_text ("ambia stereo");
