@@ -544,6 +544,30 @@ LuaCallback::get_state () const
 }
 
 bool
+lua_declared_params (lua_State* L, std::string const& script, SORREL::LuaScriptParamList const& given,
+		     SORREL::LuaScriptParamList& args)
+{
+	args.clear ();
+	try {
+		if (!SORREL::LuaScripting::script_info (script)) {
+			return false;
+		}
+		SORREL::LuaScriptParamList declared =
+			SORREL::LuaScriptParams::script_params (script, "action_params", false);
+		luabridge::LuaRef values (luabridge::LuaRef::newTable (L));
+		SORREL::LuaScriptParams::params_to_ref (&values, given);
+		SORREL::LuaScriptParams::ref_to_params (declared, &values);
+		args = declared;
+	} catch (luabridge::LuaException const& e) {
+		std::cerr << "LuaException:" << e.what () << std::endl;
+		return false;
+	} catch (...) {
+		return false;
+	}
+	return true;
+}
+
+bool
 LuaCallback::lua_slot (std::string& name, std::string& script, LuaSignal::Set& signals,
 		       SORREL::LuaScriptParamList& args) const
 {
@@ -553,25 +577,5 @@ LuaCallback::lua_slot (std::string& name, std::string& script, LuaSignal::Set& s
 	name = _name;
 	script = _script;
 	signals = _signals;
-	args.clear ();
-	try {
-		/* a text that is no script description is read back without
-		 * its parameters */
-		if (!SORREL::LuaScripting::script_info (script)) {
-			return false;
-		}
-		/* what the script declares now, carrying the values the hook was given */
-		SORREL::LuaScriptParamList declared =
-			SORREL::LuaScriptParams::script_params (script, "action_params", false);
-		luabridge::LuaRef given (luabridge::LuaRef::newTable (lua->getState ()));
-		SORREL::LuaScriptParams::params_to_ref (&given, _args);
-		SORREL::LuaScriptParams::ref_to_params (declared, &given);
-		args = declared;
-	} catch (luabridge::LuaException const& e) {
-		std::cerr << "LuaException:" << e.what () << std::endl;
-		return false;
-	} catch (...) {
-		return false;
-	}
-	return true;
+	return lua_declared_params (lua->getState (), script, _args, args);
 }

@@ -35,6 +35,12 @@ struct lua_State;
 bool install_lua_factory (lua_State*, std::string const& script, SORREL::LuaScriptParamList const& args,
 			  std::string& err, bool icon = false);
 
+/* The parameters the script declares now, carrying the values it was
+ * given, into args. False, args empty, for a text that is no script
+ * description, or when its declaration fails (told on the error stream). */
+bool lua_declared_params (lua_State*, std::string const& script, SORREL::LuaScriptParamList const& given,
+			  SORREL::LuaScriptParamList& args);
+
 /* a Lua chunk that assigns the record { n = name, s = script, a = args }
  * to the global var */
 std::string lua_record_chunk (lua_State*, char const* var, std::string const& name, std::string const& script,

@@ -306,27 +306,7 @@ LuaInstance::lua_action (int slot, std::string& name, std::string& script, SORRE
 	}
 	name = names[slot];
 	script = sources[slot];
-	args.clear ();
-	try {
-		/* a text that is no script description is read back without
-		 * its parameters */
-		if (!SORREL::LuaScripting::script_info (script)) {
-			return false;
-		}
-		/* what the script declares now, carrying the values the slot was given */
-		SORREL::LuaScriptParamList declared =
-			SORREL::LuaScriptParams::script_params (script, "action_params", false);
-		luabridge::LuaRef given (luabridge::LuaRef::newTable (lua->getState ()));
-		SORREL::LuaScriptParams::params_to_ref (&given, slot_args[slot]);
-		SORREL::LuaScriptParams::ref_to_params (declared, &given);
-		args = declared;
-	} catch (luabridge::LuaException const& e) {
-		std::cerr << "LuaException:" << e.what () << std::endl;
-		return false;
-	} catch (...) {
-		return false;
-	}
-	return true;
+	return lua_declared_params (lua->getState (), script, slot_args[slot], args);
 }
 
 bool
