@@ -538,7 +538,22 @@ TEST_F (PluginSelectorTest, LoadStatisticsCountTheRenderedCycles)
 		size_t const dot = t.find ('.');
 		EXPECT_TRUE (dot == std::string::npos || unit - dot - 1 <= k.decimals) << t;
 	}
-	/* the bar shows the gathered range: it differs from the no-data bar */
+	/* the bar shows the gathered range: it differs from the no-data bar;
+	 * the expander's child reaches the screen some time after it opens */
+	Gtk::Widget& bar_area = w->editor ()->stats_gui ()->bar_area ();
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::Widget& top = *bar_area.get_toplevel ();
+		int x = 0, y = 0, tw = 0, th = 0;
+		if (!bar_area.get_mapped () || !bar_area.get_window () || !bar_area.get_window ()->is_viewable () ||
+		    bar_area.get_allocation ().get_width () < 2 || bar_area.get_allocation ().get_height () < 2 ||
+		    !top.get_window () || !bar_area.translate_coordinates (top, 0, 0, x, y)) {
+			return false;
+		}
+		/* and the window has grown to hold it */
+		top.get_window ()->get_size (tw, th);
+		return x + bar_area.get_allocation ().get_width () <= tw &&
+		       y + bar_area.get_allocation ().get_height () <= th;
+	}));
 	Glib::RefPtr<Gdk::Pixbuf> with, without;
 	PixelBox const bar = grab_face (w->editor ()->stats_gui ()->bar_area (), with);
 	w->editor ()->stats_gui ()->stop_updating ();
