@@ -28,6 +28,9 @@ size_t const scan_memory_cap = 128 * 1024 * 1024;
  * only with the child; generous, as a scan under a debugger or a
  * sanitizer crawls */
 int const scan_time_limit_ms = 5000;
+/* a child's start (the fork of a large process, slow on a busy machine
+ * or under a sanitizer) counts against its first text, which gets this */
+int const scan_start_limit_ms = 30000;
 
 char const* const descriptor_key = "_mz_descriptor";
 char stop_marker;
@@ -276,12 +279,13 @@ child_scan (std::vector<std::string> const& texts, size_t from, int fd)
 using Clock = std::chrono::steady_clock;
 
 /* Reads the child's records into results from next on, each within the
- * time limit of the one before; false when the child must be stopped. */
+ * time limit of the one before (the first within the start limit); false
+ * when the child must be stopped. */
 bool
 collect (int fd, std::vector<ScannedDescriptor>& results, size_t& next)
 {
 	std::string buf;
-	Clock::time_point deadline = Clock::now () + std::chrono::milliseconds (scan_time_limit_ms);
+	Clock::time_point deadline = Clock::now () + std::chrono::milliseconds (scan_start_limit_ms);
 	char chunk[65536];
 	while (next < results.size ()) {
 		auto const left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now ());
