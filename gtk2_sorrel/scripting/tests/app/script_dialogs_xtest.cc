@@ -203,7 +203,9 @@ rows_of (Gtk::ComboBoxText& c)
 
 TEST_F (ScriptDialogsTest, TheSelectorListsTheCatalogueAndChoosesByNameTheLaterOfTwins)
 {
-	std::string const there = Glib::build_filename (g_get_tmp_dir (), "mz_selector_script.lua");
+	/* a name of this run's own: another test program may run beside it */
+	std::string const there =
+		Glib::build_filename (g_get_tmp_dir (), "mz_selector_script_" + std::to_string (getpid ()) + ".lua");
 	Glib::file_set_contents (there, "-- a script\n");
 	std::string const missing = there + ".gone";
 	typedef SORREL::LuaScriptInfo I;
