@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "analysis/fft_graph.h"
+#include "sorrel/decibels.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ const float proportional_weight = 0.015848865f;
 float
 power_to_db (float p)
 {
-	return p > 1e-20f ? 10.f * log10f (p) : -200.f;
+	return std::max (-200.f, SORREL::power_to_dB (p, -200.f));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "console/marten_vca_strips.h"
 #include "console/marten_widgets.h"
 #include "guikit/colors.h"
+#include "sorrel/decibels.h"
 
 using namespace SORREL;
 
@@ -79,10 +80,10 @@ MartenPointerMeter::target (float v, bool k14)
 {
 	float p;
 	if (k14) {
-		float const L = (float) (10.0 * log10 (v + 1e-12) + 3.01);
+		float const L = (float) (SORREL::power_to_dB (v + 1e-12) + 3.01);
 		p = 1.f + L / 28.f;
 	} else {
-		float const L = (float) (20.0 * log10 (v + 1e-12));
+		float const L = (float) SORREL::amplitude_to_dB (v + 1e-12);
 		p = 1.f + 0.01211f * L;
 	}
 	if (p > 1.f) {

@@ -14,6 +14,7 @@
 #include "sorrel/plugin_insert.h"
 
 #include "config/i18n.h"
+#include "sorrel/decibels.h"
 
 using boost::shared_ptr;
 using GTKSorrel::FFT;
@@ -26,15 +27,15 @@ live_value (int row, float in, float out)
 {
 	switch (row) {
 	case 2:
-		return 10.f * log10f (in + 1e-30f);
+		return SORREL::power_to_dB (in + 1e-30f);
 	case 3:
-		return 10.f * log10f (out + 1e-30f);
+		return SORREL::power_to_dB (out + 1e-30f);
 	case 4:
-		return 10.f * log10f (in + 1e-30f) + 40.f;
+		return SORREL::power_to_dB (in + 1e-30f) + 40.f;
 	case 5:
-		return 10.f * log10f (out + 1e-30f) + 40.f;
+		return SORREL::power_to_dB (out + 1e-30f) + 40.f;
 	default:
-		return 10.f * log10f ((out + 1e-30f) / (in + 1e-30f));
+		return SORREL::power_to_dB ((out + 1e-30f) / (in + 1e-30f));
 	}
 }
 
@@ -424,7 +425,7 @@ PluginEqGui::update_pointer_info (float x)
 		_pointer_info.set_text ("");
 		return;
 	}
-	float const dB = 10.f * log10f (_impulse_fft->bin_power (bin));
+	float const dB = SORREL::power_to_dB (_impulse_fft->bin_power (bin));
 	int const freq = std::max (1, (int) roundf (0.5f * _samplerate * (float) bin / (float) M));
 	_cursor_x = (int) roundf (frequency_x ((float) bin / (float) M));
 
@@ -610,7 +611,7 @@ PluginEqGui::plot_impulse_amplitude (cairo_t* cr)
 	cairo_set_line_width (cr, 2.5);
 	cairo_set_source_rgb (cr, 1.0, 1.0, 1.0);
 	FFT const& f = *_impulse_fft;
-	plot_bins (cr, f.bin_count (), [&] (uint32_t i) { return level_y (10.f * log10f (f.bin_power (i))); });
+	plot_bins (cr, f.bin_count (), [&] (uint32_t i) { return level_y (SORREL::power_to_dB (f.bin_power (i))); });
 }
 
 void

@@ -46,4 +46,22 @@ gain_stepped_by_dB (float gain, double step)
 	return dB_to_coefficient ((float) (accurate_coefficient_to_dB (gain) + step));
 }
 
+/* 10 log10 of a power (a mean square, an FFT bin's power, a ratio of
+ * powers) and 20 log10 of an amplitude, for callers with a floor of
+ * their own: a value that is not above 0 (or a NaN) gives floor_dB. No
+ * clamping above it; a caller that clamps takes the max itself. */
+template <typename T>
+inline T
+power_to_dB (T power, T floor_dB = -std::numeric_limits<T>::infinity ())
+{
+	return power > T (0) ? T (10) * std::log10 (power) : floor_dB;
+}
+
+template <typename T>
+inline T
+amplitude_to_dB (T amplitude, T floor_dB = -std::numeric_limits<T>::infinity ())
+{
+	return amplitude > T (0) ? T (20) * std::log10 (amplitude) : floor_dB;
+}
+
 } // namespace SORREL

@@ -119,3 +119,34 @@ TEST (Decibels, RoundTripAndStepping)
 		}
 	}
 }
+
+TEST (Decibels, PowersAndAmplitudesWithTheirCallersFloor)
+{
+	float const inf = std::numeric_limits<float>::infinity ();
+	struct Row {
+		double value;
+		double floor_dB;
+		double power_dB;
+		double amplitude_dB;
+		char const* why;
+	} const rows[] = {
+		{ 1.0, -200.0, 0.0, 0.0, "unity is 0 dB either way" },
+		{ 0.5, -200.0, -3.0103, -6.0206, "a half: half the power's dB" },
+		{ 100.0, -200.0, 20.0, 40.0, "above unity" },
+		{ 1e-30, -200.0, -300.0, -600.0, "no clamping above the floor's test" },
+		{ 0.0, -200.0, -200.0, -200.0, "zero gives the floor" },
+		{ -1.0, -90.0, -90.0, -90.0, "a negative value gives the floor, not NaN" },
+		{ std::nan (""), -90.0, -90.0, -90.0, "NaN gives the floor" },
+	};
+	for (auto const& r : rows) {
+		EXPECT_NEAR (power_to_dB (r.value, r.floor_dB), r.power_dB, 1e-4) << r.why;
+		EXPECT_NEAR (amplitude_to_dB (r.value, r.floor_dB), r.amplitude_dB, 1e-4) << r.why;
+		/* the float forms agree with the double ones */
+		if (r.value >= 1e-30 || !(r.value > 0.0)) {
+			EXPECT_NEAR (power_to_dB ((float) r.value, (float) r.floor_dB), r.power_dB, 1e-3) << r.why;
+		}
+	}
+	/* without a floor, silence is minus infinity */
+	EXPECT_EQ (power_to_dB (0.f), -inf);
+	EXPECT_EQ (amplitude_to_dB (0.0), -(double) inf);
+}

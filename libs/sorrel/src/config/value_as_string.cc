@@ -1,4 +1,5 @@
 #include "sorrel/value_as_string.h"
+#include "sorrel/decibels.h"
 
 #include <climits>
 #include <cmath>
@@ -107,7 +108,7 @@ value_as_string (ParameterDescriptor const& desc, double v)
 	} else if (desc.type == GainAutomation || desc.type == EnvelopeAutomation || desc.type == TrimAutomation ||
 		   desc.type == BusSendLevel) {
 		float const f = static_cast<float> (v);
-		float const db = f >= 1e-15f ? 20.f * log10f (f) : -INFINITY;
+		float const db = accurate_coefficient_to_dB (f);
 		snprintf (buf, sizeof (buf), "%.1f dB", db);
 	} else if (desc.type == PanWidthAutomation) {
 		snprintf (buf, sizeof (buf), "%d%%", truncate_to_int (std::floor (v * 100.0)));

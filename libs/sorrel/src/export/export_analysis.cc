@@ -1,4 +1,5 @@
 #include "sorrel/export_analysis.h"
+#include "sorrel/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,7 +247,7 @@ analyse_export_file (std::string const& path, ExportAnalysis& a, std::string& er
 			for (long k = k0; k <= k1; ++k) {
 				v = std::max (v, power[k]);
 			}
-			const double db = v > 0 ? 20.0 * std::log10 (v) : -HUGE_VAL;
+			const double db = amplitude_to_dB (v);
 			const double level = (db + ExportAnalysis::fft_range_db) / ExportAnalysis::fft_range_db;
 			a.spectrum[(size_t) col * ExportAnalysis::rows + r] =
 				(float) std::max (0.0, std::min (1.0, level));

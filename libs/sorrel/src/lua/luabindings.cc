@@ -10,6 +10,7 @@
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
+#include "sorrel/decibels.h"
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 #include "sorrel/plugin_manager.h"
@@ -397,7 +398,7 @@ db_to_coefficient (float db)
 float
 coefficient_to_db (float coeff)
 {
-	return 20.0f * std::log10 (coeff);
+	return accurate_coefficient_to_dB (coeff);
 }
 
 } // namespace

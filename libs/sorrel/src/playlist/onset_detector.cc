@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 
 namespace SORREL {
 
@@ -128,7 +129,7 @@ OnsetDetector::run (std::string const& path, AudioRegion const& r, uint32_t chan
 			spec[i] = Bin (x * hann[i], 0.0);
 		}
 		fft (spec);
-		level_db.push_back (energy > 0.0 ? 10.0 * std::log10 (energy / (double) n) : -200.0);
+		level_db.push_back (power_to_dB (energy / (double) n, -200.0));
 
 		double d = 0.0;
 		/* on a log scale, so that a soft note counts beside a loud one */

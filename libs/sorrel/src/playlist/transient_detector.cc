@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sorrel/audio_region.h"
+#include "sorrel/decibels.h"
 
 namespace SORREL {
 
@@ -43,7 +44,7 @@ TransientDetector::run (std::string const& path, AudioRegion const& r, uint32_t 
 	 * onset: 24 dB at sensitivity 0 down to 3 dB at 100 */
 	double const jump = 24.0 - 0.21 * _sensitivity;
 	double const floor_db = -90.0;
-	double const threshold_db = _threshold > 0.f ? 20.0 * std::log10 (_threshold) : floor_db;
+	double const threshold_db = amplitude_to_dB ((double) _threshold, floor_db);
 
 	std::vector<Sample> buf (_block);
 	samplepos_t const start = r.position ();
@@ -59,7 +60,7 @@ TransientDetector::run (std::string const& path, AudioRegion const& r, uint32_t 
 		for (samplecnt_t i = 0; i < n; ++i) {
 			peak = std::max (peak, (double) std::fabs (buf[i]));
 		}
-		double const db = peak > 0.0 ? std::max (floor_db, 20.0 * std::log10 (peak)) : floor_db;
+		double const db = std::max (floor_db, amplitude_to_dB (peak, floor_db));
 		if (db >= threshold_db && db - previous_db >= jump && (last < 0 || at - last >= _min_gap)) {
 			found.push_back (at);
 			last = at;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "sorrel/decibels.h"
 #include "sorrel/midi_buffer.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
@@ -22,7 +23,7 @@ float const minus_inf = -std::numeric_limits<float>::infinity ();
 inline float
 to_db (float x) noexcept
 {
-	return x > 0.f ? 20.f * log10f (x) : minus_inf;
+	return amplitude_to_dB (x);
 }
 
 /* A non-finite sample meters as silence; a finite one beyond +200 dBFS
@@ -487,7 +488,7 @@ PeakMeter::run_audio (Sample const* buf, uint32_t n, pframes_t nframes, Family f
 	case PeakFamily:
 		break;
 	case RmsFamily:
-		level = z1 > 0.f ? 10.f * log10f (z1) : minus_inf;
+		level = power_to_dB (z1);
 		break;
 	case VuFamily:
 		level = to_db (z1 * vu_calibration);

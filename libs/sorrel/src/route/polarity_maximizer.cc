@@ -9,6 +9,7 @@
 
 #include "kiln/file_utils.h"
 #include "kiln/search_path.h"
+#include "sorrel/decibels.h"
 #include "sorrel/io.h"
 #include "sorrel/phase_control.h"
 #include "sorrel/playlist.h"
@@ -165,7 +166,7 @@ PolarityMaximizer::calc_gain (std::vector<bool> const& pol) const
 	if (own <= 0 || sum <= own * 1e-20) {
 		return -200.f;
 	}
-	return (float) (10.0 * std::log10 (sum / own));
+	return (float) power_to_dB (sum / own);
 }
 
 bool
