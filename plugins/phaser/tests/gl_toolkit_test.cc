@@ -1,9 +1,11 @@
 // The editor's view toolkit and the phaser view, in a real GL context under
 // Xvfb (the root ignores events until its first frame has loaded textures).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,10 @@ std::string bundle_dir() {
   return std::string(p ? p : ".") + "/VK-FA.lv2/";
 }
 
+// The frame buffer of one frame: RGBA rows of the 550 x 400 window, bottom row first.
+using Frame = std::vector<uint8_t>;
+Frame* g_frame_out = nullptr;
+
 // One GL window whose frames render the root under test.
 class GLContext {
  public:
@@ -43,6 +49,10 @@ class GLContext {
     GLWindowCallbacks cb;
     cb.display = [](GLWindow* w) {
       if (auto* r = static_cast<GLView_BaseView*>(w->handle())) r->render();
+      if (g_frame_out) {
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, 550, 400, GL_RGBA, GL_UNSIGNED_BYTE, g_frame_out->data());
+      }
     };
     if (window_) window_->set_callbacks(cb);
   }
@@ -54,10 +64,37 @@ class GLContext {
     window_->process_events();
     window_->set_handle(nullptr);
   }
+  Frame frame(GLView_BaseView& root) {
+    Frame f(550 * 400 * 4, 0);
+    g_frame_out = &f;
+    render(root);
+    g_frame_out = nullptr;
+    return f;
+  }
 
  private:
   GLWindow* window_ = nullptr;
 };
+
+// Share of the pixels in the square of half-size h around a root point
+// (design size) that differ clearly between two frames.
+double changed_share(const Frame& a, const Frame& b, float x, float y, float h) {
+  const int x0 = static_cast<int>(std::lround((x - h + 1.375f) * 200)),
+            x1 = static_cast<int>(std::lround((x + h + 1.375f) * 200)),
+            y0 = static_cast<int>(std::lround((y - h + 1) * 200)),
+            y1 = static_cast<int>(std::lround((y + h + 1) * 200));
+  int changed = 0, all = 0;
+  for (int row = y0; row < y1; ++row) {
+    for (int col = x0; col < x1; ++col) {
+      const size_t at = (static_cast<size_t>(row) * 550 + col) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(a[at + c] - b[at + c]));
+      changed += d > 12;
+      ++all;
+    }
+  }
+  return all ? static_cast<double>(changed) / all : 0;
+}
 
 GLContext& context() {
   static GLContext c;
@@ -663,6 +700,45 @@ TEST(PhaserView, PortEventsRefreshTheDisplayLfo) {
   EXPECT_EQ(v.display_lfo().phase_offset, 0.f);
   send(vkfa::kPortVoicing, 1, 77);  // an atom format: ignored
   EXPECT_EQ(v.parameter(vkfa::kPortVoicing), 5.f);
+}
+
+// The overlays grey exactly the controls that have no effect in a setting:
+// each setting against the first voicing, Sine and Free Run.
+TEST(PhaserView, OverlaysGreyOnlyWhatHasNoEffect) {
+  if (!context().ok()) GTEST_SKIP() << "no GL display";
+  struct Spot {
+    const char* name;
+    float x, y, half;
+  };
+  const Spot lofreq{"Lo Freq knob", 0.39f, 0.09f, 0.08f}, range{"Range knob", 0.39f, 0.575f, 0.08f},
+      sine{"Sine button", -0.52f, 0.7f, 0.04f}, bias{"Bias slider", -0.015f, 0.565f, 0.03f},
+      bpm{"BPM knob", -0.91f, -0.42f, 0.1f}, display{"LFO display", 0.11f, -0.655f, 0.08f},
+      regen{"Regeneration knob", 0.988f, -0.03f, 0.08f};
+  struct Setting {
+    const char* what;
+    float voicing, shape, sync;
+    std::vector<Spot> greyed, kept;
+  };
+  const Setting settings[] = {
+      {"Saw Up", 4, 0, 0, {lofreq, range, sine, bias}, {bpm, regen}},
+      {"Manual", 0, 5, 0, {range, bias, bpm, display}, {lofreq, regen}},
+      {"Host Sync", 0, 0, 1, {bpm}, {lofreq, range, sine, bias, display, regen}},
+      {"Freeform", 0, 3, 0, {bias}, {lofreq, range, bpm, regen}},
+      // the rate panel stays: in the saw voicings the LFO still runs
+      {"Saw Down with Manual", 5, 5, 0, {lofreq, sine, bias, display}, {bpm, regen}},
+  };
+  for (const Setting& s : settings) {
+    GLView_mtPhaserView v(VKFA_PHASER_STEREO_URI, nullptr, nullptr, nullptr);
+    const Frame before = context().frame(v);
+    v.set_parameter(vkfa::kPortVoicing, s.voicing);
+    v.set_parameter(vkfa::kPortShape, s.shape);
+    v.set_parameter(vkfa::kPortSync, s.sync);
+    const Frame after = context().frame(v);
+    for (const Spot& p : s.greyed)
+      EXPECT_GT(changed_share(before, after, p.x, p.y, p.half), 0.3) << s.what << ": " << p.name;
+    for (const Spot& p : s.kept)
+      EXPECT_LT(changed_share(before, after, p.x, p.y, p.half), 0.01) << s.what << ": " << p.name;
+  }
 }
 
 TEST(PhaserUiBinding, DescriptorAndHostOptions) {
