@@ -21,6 +21,7 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_keyboard.h"
+#include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 
@@ -145,39 +146,155 @@ VstTimeOutSliderOption::VstTimeOutSliderOption (SORREL::RCConfiguration* c)
 }
 
 ControlSurfacesOptions::ControlSurfacesOptions ()
-	: _store (Gtk::ListStore::create (_columns))
+	: _store (Gtk::ListStore::create (_model))
 	, _view (_store)
-	, _none (_ ("No control surface protocols are available."))
+	, _ignore_view_change (0)
+	, _edit_button (Gtk::manage (new Gtk::Button (_ ("Show Protocol Settings"))))
 {
-	/* the engine starts and stops no protocol here: the state is shown only */
-	_view.append_column (_ ("Enable"), _columns.enabled);
-	_view.append_column (_ ("Control Surface Protocol"), _columns.name);
+	_view.append_column_editable (_ ("Enable"), _model.enabled);
+	_view.append_column (_ ("Control Surface Protocol"), _model.name);
 	if (Gtk::TreeViewColumn* c = _view.get_column (1)) {
 		c->set_resizable (true);
 		c->set_expand (true);
 	}
-	_none.set_alignment (0, 0.5);
+
+	Gtk::HBox* edit_box = Gtk::manage (new Gtk::HBox (false, 3));
+	Gtk::Label* label = Gtk::manage (
+		new Gtk::Label (_ ("Edit the settings for selected protocol (it must be ENABLED first):")));
+	edit_box->pack_start (*label, false, false);
+	edit_box->pack_start (*_edit_button, true, true);
+	_edit_button->signal_clicked ().connect (sigc::mem_fun (*this, &ControlSurfacesOptions::edit_btn_clicked));
+	_edit_button->set_sensitive (false);
+
 	int const n = rows_of (table);
 	table.resize (n + 2, 3);
 	table.attach (_view, 0, 3, n, n + 1, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
-	table.attach (_none, 0, 3, n + 1, n + 2, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+	table.attach (*edit_box, 0, 3, n + 1, n + 2, Gtk::EXPAND | Gtk::FILL, Gtk::EXPAND | Gtk::FILL, 0, 0);
+
+	/* announced from any thread; shown in ours */
+	SORREL::ControlProtocolManager::instance ().ProtocolStatusChange.connect (
+		_protocol_status_connection, invalidator (*this),
+		[this] (SORREL::ControlProtocolInfo* i) { protocol_status_changed (i); }, Guikit::UI::instance ());
+
+	_store->signal_row_changed ().connect (sigc::mem_fun (*this, &ControlSurfacesOptions::view_changed), true);
+	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &ControlSurfacesOptions::edit_clicked),
+						    false);
+	_view.get_selection ()->signal_changed ().connect (
+		sigc::mem_fun (*this, &ControlSurfacesOptions::selection_changed));
 }
 
 void
 ControlSurfacesOptions::set_state_from_config ()
 {
 	_store->clear ();
-	for (SORREL::ControlProtocolInfo const* i :
-	     SORREL::ControlProtocolManager::instance ().control_protocol_info ()) {
+	for (SORREL::ControlProtocolInfo* i : SORREL::ControlProtocolManager::instance ().control_protocol_info ()) {
+		if (i->hidden) {
+			continue;
+		}
+		/* the record goes in last: the row changes raised while filling
+		 * find either no record or the engine's own state, so filling
+		 * starts or stops nothing */
 		Gtk::TreeModel::Row r = *_store->append ();
-		r[_columns.name] = i->name;
-		r[_columns.enabled] = i->protocol != nullptr;
+		r[_model.name] = i->name;
+		r[_model.enabled] = i->protocol != nullptr;
+		r[_model.protocol_info] = i;
 	}
-	bool const none = _store->children ().empty ();
-	_view.set_visible (!none);
-	_none.set_visible (none);
-	_view.set_no_show_all (none);
-	_none.set_no_show_all (!none);
+	set_edit_sensitivity ();
+}
+
+void
+ControlSurfacesOptions::set_edit_sensitivity ()
+{
+	bool editable = false;
+	if (Gtk::TreeModel::iterator i = _view.get_selection ()->get_selected ()) {
+		SORREL::ControlProtocolInfo* cpi = (*i)[_model.protocol_info];
+		editable = (*i)[_model.enabled] && cpi && cpi->protocol && cpi->protocol->has_editor ();
+	}
+	_edit_button->set_sensitive (editable);
+}
+
+void
+ControlSurfacesOptions::selection_changed ()
+{
+	set_edit_sensitivity ();
+}
+
+void
+ControlSurfacesOptions::view_changed (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const& i)
+{
+	if (_ignore_view_change) {
+		return;
+	}
+	SORREL::ControlProtocolInfo* cpi = (*i)[_model.protocol_info];
+	if (!cpi) {
+		return;
+	}
+	bool const wanted = (*i)[_model.enabled];
+	/* the results are not looked at: the row shows the engine's state
+	 * once the engine announces it */
+	if (wanted != (cpi->protocol != nullptr)) {
+		if (cpi->protocol) {
+			SORREL::ControlProtocolManager::instance ().deactivate (*cpi);
+		} else {
+			SORREL::ControlProtocolManager::instance ().activate (*cpi);
+		}
+	}
+	set_edit_sensitivity ();
+}
+
+void
+ControlSurfacesOptions::protocol_status_changed (SORREL::ControlProtocolInfo* cpi)
+{
+	for (Gtk::TreeModel::iterator i = _store->children ().begin (); i != _store->children ().end (); ++i) {
+		if ((*i)[_model.protocol_info] != cpi) {
+			continue;
+		}
+		++_ignore_view_change;
+		(*i)[_model.enabled] = cpi->protocol != nullptr;
+		--_ignore_view_change;
+		set_edit_sensitivity ();
+		return;
+	}
+}
+
+bool
+ControlSurfacesOptions::edit_clicked (GdkEventButton* ev)
+{
+	if (ev->type == GDK_2BUTTON_PRESS) {
+		edit_btn_clicked ();
+	}
+	return false;
+}
+
+void
+ControlSurfacesOptions::edit_btn_clicked ()
+{
+	Gtk::TreeModel::iterator i = _view.get_selection ()->get_selected ();
+	if (!i || !(*i)[_model.enabled]) {
+		return;
+	}
+	SORREL::ControlProtocolInfo* cpi = (*i)[_model.protocol_info];
+	if (!cpi || !cpi->protocol || !cpi->protocol->has_editor ()) {
+		return;
+	}
+	Gtk::Widget* gui = static_cast<Gtk::Widget*> (cpi->protocol->get_gui ());
+	if (!gui) {
+		return;
+	}
+	if (gui->get_parent ()) {
+		if (Gtk::Window* w = dynamic_cast<Gtk::Window*> (gui->get_toplevel ())) {
+			w->present ();
+		}
+		return;
+	}
+	/* not recorded here: the next request finds the window as the
+	 * editor's parent, and it stays with the editor */
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (_view.get_toplevel ());
+	SorrelWindow* win = (top && top->get_is_toplevel ()) ? new SorrelWindow (*top, _ ("Control Protocol Settings"))
+							     : new SorrelWindow (_ ("Control Protocol Settings"));
+	win->add (*gui);
+	gui->show ();
+	win->present ();
 }
 
 VideoTimelineOptions::VideoTimelineOptions (SORREL::RCConfiguration* c)

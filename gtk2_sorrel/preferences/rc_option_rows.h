@@ -285,8 +285,11 @@ public:
 	VstTimeOutSliderOption (SORREL::RCConfiguration*);
 };
 
-/* the engine's control-surface protocols, or a line saying there are none */
-class ControlSurfacesOptions : public OptionEditorMiniPage
+/* the engine's control-surface protocols: each row starts or stops its
+ * protocol through the engine's manager and follows the manager's status
+ * announcements; a running protocol's own settings editor opens in a
+ * window of its own */
+class ControlSurfacesOptions : public OptionEditorMiniPage, public sigc::trackable
 {
 public:
 	ControlSurfacesOptions ();
@@ -295,23 +298,37 @@ public:
 	void set_state_from_config ();
 
 	Gtk::TreeView& view () { return _view; }
-	Gtk::Label& none_label () { return _none; }
+	Gtk::Button& edit_button () { return *_edit_button; }
+
+	void view_changed (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&);
+	void selection_changed ();
+	void edit_btn_clicked ();
+	bool edit_clicked (GdkEventButton*);
+	void protocol_status_changed (SORREL::ControlProtocolInfo*);
 
 private:
-	struct Columns : public Gtk::TreeModelColumnRecord {
-		Columns ()
+	struct ControlSurfacesModelColumns : public Gtk::TreeModelColumnRecord {
+		ControlSurfacesModelColumns ()
 		{
 			add (name);
 			add (enabled);
+			add (protocol_info);
 		}
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<bool> enabled;
+		Gtk::TreeModelColumn<SORREL::ControlProtocolInfo*> protocol_info;
 	};
 
-	Columns _columns;
+	void set_edit_sensitivity ();
+
+	ControlSurfacesModelColumns _model;
 	Glib::RefPtr<Gtk::ListStore> _store;
 	Gtk::TreeView _view;
-	Gtk::Label _none;
+	Kiln::ScopedConnection _protocol_status_connection;
+	/* above zero while a row shows what the engine announced: that
+	 * change is not sent back */
+	int32_t _ignore_view_change;
+	Gtk::Button* _edit_button;
 };
 
 /* the video server's address and folder, its dialogs and the video monitor */

@@ -31,6 +31,10 @@ public:
 	/* a surface with a settings window of its own, and taking it down */
 	virtual bool has_editor () const { return false; }
 	virtual void tear_down_gui () {}
+	/* the settings editor as a toolkit widget (a Gtk::Widget*), which the
+	 * surface keeps; null when it has none. Opaque here: the engine knows
+	 * no toolkit. */
+	virtual void* get_gui () { return nullptr; }
 
 	/* the timeline's zoom, and the session's history by one step */
 	static Kiln::Signal0<void> ZoomToSession;

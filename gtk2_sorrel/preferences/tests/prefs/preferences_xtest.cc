@@ -14,6 +14,7 @@
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/cellrenderertoggle.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
@@ -27,6 +28,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/gui_support.h"
 #include "sorrel/location.h"
 #include "sorrel/meter.h"
@@ -38,6 +40,7 @@
 #include "tableau/canvas.h"
 
 #include "config/sorrel_keyboard.h"
+#include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "lanes/audio_region_view.h"
@@ -48,6 +51,7 @@
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
 #include "xdo.h"
@@ -796,13 +800,6 @@ TEST_F (PreferencesTest, PreferInlineIsUsableOnlyWithBothInlineAndOpenGui)
 		EXPECT_EQ (k.usable, row->tip_widget ().get_sensitive ()) << k.open_gui << k.inline_display;
 		EXPECT_EQ (stored, c.get_prefer_inline_over_gui ());
 	}
-
-	/* this engine has no surface protocol: the page says so */
-	ControlSurfacesOptions* cs = component_of<ControlSurfacesOptions> (*ed->pages ().at ("Control Surfaces"));
-	ASSERT_TRUE (cs);
-	EXPECT_EQ (0u, cs->view ().get_model ()->children ().size ());
-	EXPECT_TRUE (cs->none_label ().get_visible ());
-	EXPECT_FALSE (cs->view ().get_visible ());
 }
 
 TEST_F (PreferencesTest, TheScanTimeOutSliderIsTheScannersWaitInWholeTenths)
@@ -1506,4 +1503,368 @@ TEST_F (PreferencesTest, PagesTallerThanTheScreenAllowsScroll)
 		<< "without a limit the tallest page shows whole";
 	own->hide ();
 	run_pending ();
+}
+
+namespace {
+
+/* a control surface of the tests' own; its settings editor is a label it
+ * keeps */
+class TestSurface : public SORREL::ControlProtocol
+{
+public:
+	explicit TestSurface (bool editor)
+		: _editor (editor)
+	{
+		++made;
+	}
+	~TestSurface () { delete _gui; }
+	bool has_editor () const { return _editor; }
+	void* get_gui ()
+	{
+		if (_editor && !_gui) {
+			_gui = new Gtk::Label ("surface settings");
+		}
+		return _gui;
+	}
+
+	static int made;
+
+private:
+	bool _editor;
+	Gtk::Label* _gui = nullptr;
+};
+
+int TestSurface::made = 0;
+
+struct TestSurfaces {
+	SORREL::ControlProtocolInfo* editing;
+	SORREL::ControlProtocolInfo* kept_out;
+	SORREL::ControlProtocolInfo* plain;
+	SORREL::ControlProtocolInfo* broken;
+	SORREL::ControlProtocolInfo* editing_too;
+	std::vector<SORREL::ControlProtocolInfo*> listed () const { return { editing, plain, broken, editing_too }; }
+};
+
+/* registered once: the engine keeps its records while the program runs */
+TestSurfaces const&
+test_surfaces ()
+{
+	static TestSurfaces const s = [] {
+		SORREL::ControlProtocolManager& m = SORREL::ControlProtocolManager::instance ();
+		TestSurfaces t;
+		t.editing = m.add_protocol ("Surface With Editor", [] () { return new TestSurface (true); });
+		t.kept_out = m.add_protocol (
+			"Surface Kept Out", [] () { return new TestSurface (true); }, true);
+		t.plain = m.add_protocol ("Plain Surface", [] () { return new TestSurface (false); });
+		t.broken = m.add_protocol ("Broken Surface", [] () { return nullptr; });
+		t.editing_too = m.add_protocol ("Second Surface With Editor", [] () { return new TestSurface (true); });
+		return t;
+	}();
+	return s;
+}
+
+/* the control-surface list alone in a shown window, over the test
+ * surfaces; every surface is stopped again at the end */
+struct SurfacesPage {
+	OptionEditorContainer ed { SORREL::Config, "Control Surfaces" };
+	ControlSurfacesOptions* cs;
+	Gtk::Window win;
+	Glib::RefPtr<Gtk::TreeModel> model;
+
+	SurfacesPage ()
+	{
+		test_surfaces ();
+		cs = new ControlSurfacesOptions;
+		ed.add_option ("Control Surfaces", cs);
+		model = cs->view ().get_model ();
+		win.add (ed);
+		win.set_default_size (700, 400);
+		win.show_all ();
+	}
+
+	~SurfacesPage ()
+	{
+		for (SORREL::ControlProtocolInfo* i :
+		     SORREL::ControlProtocolManager::instance ().control_protocol_info ()) {
+			if (i->protocol) {
+				if (Gtk::Widget* gui = static_cast<Gtk::Widget*> (i->protocol->get_gui ())) {
+					delete dynamic_cast<SorrelWindow*> (gui->get_toplevel ());
+				}
+				SORREL::ControlProtocolManager::instance ().deactivate (*i);
+			}
+		}
+	}
+
+	Gtk::TreeModel::Row row (int n) { return model->children ()[n]; }
+
+	bool enabled (int n)
+	{
+		bool v = false;
+		row (n).get_value (1, v);
+		return v;
+	}
+
+	/* the user's click on the row's "Enable" cell */
+	void toggle (int n)
+	{
+		Gtk::CellRendererToggle* t =
+			dynamic_cast<Gtk::CellRendererToggle*> (cs->view ().get_column (0)->get_first_cell_renderer ());
+		ASSERT_TRUE (t);
+		g_signal_emit_by_name (t->gobj (), "toggled", std::to_string (n).c_str ());
+	}
+
+	void select (int n)
+	{
+		if (n < 0) {
+			cs->view ().get_selection ()->unselect_all ();
+		} else {
+			cs->view ().get_selection ()->select (row (n));
+		}
+	}
+
+	/* a double click at a point of the list's rows, in its own window */
+	void double_click (int x, int y)
+	{
+		GdkEvent* e = gdk_event_new (GDK_2BUTTON_PRESS);
+		e->button.window = GDK_WINDOW (g_object_ref (cs->view ().get_bin_window ()->gobj ()));
+		e->button.send_event = TRUE;
+		e->button.time = GDK_CURRENT_TIME;
+		e->button.x = x;
+		e->button.y = y;
+		e->button.button = 1;
+		e->button.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (cs->view ().gobj ()), e);
+		gdk_event_free (e);
+	}
+
+	/* on row n's name cell */
+	void double_click_row (int n)
+	{
+		Gdk::Rectangle r;
+		cs->view ().get_cell_area (Gtk::TreePath (std::to_string (n)), *cs->view ().get_column (1), r);
+		double_click (r.get_x () + r.get_width () / 2, r.get_y () + r.get_height () / 2);
+	}
+
+	/* the box of row n's "Enable" cell in the window's picture */
+	PixelBox enable_cell (int n, PixelBox view)
+	{
+		Gdk::Rectangle r;
+		cs->view ().get_background_area (Gtk::TreePath (std::to_string (n)), *cs->view ().get_column (0), r);
+		int x = 0, y = 0;
+		cs->view ().convert_bin_window_to_widget_coords (r.get_x (), r.get_y (), x, y);
+		return { view.x0 + x, view.y0 + y, view.x0 + x + r.get_width (), view.y0 + y + r.get_height () };
+	}
+};
+
+/* the toolkit's windows with that title, shown or not */
+std::vector<Gtk::Window*>
+windows_titled (std::string const& title)
+{
+	std::vector<Gtk::Window*> out;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_title () == title) {
+			out.push_back (w);
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+/* rows in the order of test_surfaces ().listed () */
+enum { EditingRow, PlainRow, BrokenRow, EditingTooRow };
+
+TEST_F (PreferencesTest, ControlSurfacesListTheEnginesProtocolsButNotTheKeptOut)
+{
+	SurfacesPage p;
+	std::vector<std::string> names;
+	std::vector<SORREL::ControlProtocolInfo*> records;
+	for (Gtk::TreeModel::Row r : p.model->children ()) {
+		std::string n;
+		SORREL::ControlProtocolInfo* i = nullptr;
+		r.get_value (0, n);
+		r.get_value (2, i);
+		names.push_back (n);
+		records.push_back (i);
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Surface With Editor", "Plain Surface", "Broken Surface",
+					       "Second Surface With Editor" }),
+		   names);
+	EXPECT_EQ (test_surfaces ().listed (), records);
+
+	EXPECT_EQ ("Enable", p.cs->view ().get_column (0)->get_title ());
+	EXPECT_EQ ("Control Surface Protocol", p.cs->view ().get_column (1)->get_title ());
+	EXPECT_EQ ("Show Protocol Settings", p.cs->edit_button ().get_label ());
+	EXPECT_FALSE (p.cs->edit_button ().get_sensitive ());
+	Gtk::HBox* box = dynamic_cast<Gtk::HBox*> (p.cs->edit_button ().get_parent ());
+	ASSERT_TRUE (box);
+	std::vector<Gtk::Widget*> kids = box->get_children ();
+	ASSERT_EQ (2u, kids.size ());
+	Gtk::Label* l = dynamic_cast<Gtk::Label*> (kids[0]);
+	ASSERT_TRUE (l);
+	EXPECT_EQ ("Edit the settings for selected protocol (it must be ENABLED first):", l->get_text ());
+
+	/* a protocol running before the list is built shows ticked, and
+	 * building the list starts or stops nothing */
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().plain);
+	SORREL::ControlProtocol* const running = test_surfaces ().plain->protocol;
+	int const made = TestSurface::made;
+	p.cs->set_state_from_config ();
+	run_pending ();
+	EXPECT_TRUE (p.enabled (PlainRow));
+	EXPECT_FALSE (p.enabled (EditingRow));
+	EXPECT_EQ (made, TestSurface::made);
+	EXPECT_EQ (running, test_surfaces ().plain->protocol);
+}
+
+TEST_F (PreferencesTest, ControlSurfaceEnableStartsAndStopsTheProtocolAndTheRowFollowsTheEngineOnce)
+{
+	SurfacesPage p;
+	SORREL::ControlProtocolInfo* const info = test_surfaces ().editing;
+	int changes = 0;
+	p.model->signal_row_changed ().connect (
+		[&] (Gtk::TreeModel::Path const& path, Gtk::TreeModel::iterator const&) {
+			changes += path.to_string () == "0";
+		});
+	ASSERT_TRUE (run_until ([&] { return p.cs->view ().get_mapped (); }, 5000));
+	p.select (EditingRow);
+	Glib::RefPtr<Gdk::Pixbuf> off, on;
+	PixelBox const view = grab_face (p.cs->view (), off);
+	PixelBox const cell = p.enable_cell (EditingRow, view);
+
+	int const made = TestSurface::made;
+	changes = 0;
+	p.toggle (EditingRow);
+	ASSERT_TRUE (info->protocol) << "the tick starts it at once";
+	EXPECT_TRUE (p.cs->edit_button ().get_sensitive ());
+	run_pending ();
+	/* the user's change and the engine's announcement, which is not sent back */
+	EXPECT_EQ (2, changes);
+	EXPECT_TRUE (p.enabled (EditingRow));
+	EXPECT_EQ (made + 1, TestSurface::made);
+	grab_face (p.cs->view (), on);
+	EXPECT_GT (differing_pixels (off, on, cell), 0) << "the ticked cell looks ticked";
+	EXPECT_GT (colours_in (on, cell), 1u);
+
+	p.toggle (EditingRow);
+	EXPECT_FALSE (info->protocol);
+	EXPECT_FALSE (p.cs->edit_button ().get_sensitive ());
+	run_pending ();
+	EXPECT_FALSE (p.enabled (EditingRow));
+	EXPECT_EQ (0, differing_pixels (off, grab_pixels (*p.cs->view ().get_toplevel ()), cell));
+
+	/* started from a surface's own thread: the row follows once the event
+	 * loop delivers it, with one change, and calls nothing */
+	changes = 0;
+	std::thread ([info] { SORREL::ControlProtocolManager::instance ().activate (*info); }).join ();
+	SORREL::ControlProtocol* const started = info->protocol;
+	ASSERT_TRUE (started);
+	EXPECT_FALSE (p.enabled (EditingRow)) << "not before the event loop delivers it";
+	EXPECT_TRUE (run_until ([&] { return p.enabled (EditingRow); }, 5000));
+	run_pending ();
+	EXPECT_TRUE (p.enabled (EditingRow));
+	EXPECT_EQ (1, changes);
+	EXPECT_EQ (started, info->protocol);
+	EXPECT_TRUE (p.cs->edit_button ().get_sensitive ());
+
+	/* a record that is not listed changes no row */
+	changes = 0;
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().kept_out);
+	run_pending ();
+	EXPECT_EQ (0, changes);
+	EXPECT_EQ (4u, p.model->children ().size ());
+
+	/* a start that fails keeps the user's tick, with nothing to edit */
+	p.select (BrokenRow);
+	p.toggle (BrokenRow);
+	run_pending ();
+	EXPECT_TRUE (p.enabled (BrokenRow));
+	EXPECT_FALSE (test_surfaces ().broken->protocol);
+	EXPECT_FALSE (p.cs->edit_button ().get_sensitive ());
+}
+
+TEST_F (PreferencesTest, ControlSurfaceSettingsButtonIsSensitiveOnlyForARunningProtocolWithAnEditor)
+{
+	SurfacesPage p;
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().editing);
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().plain);
+	run_pending ();
+	struct Case {
+		int row;
+		bool sensitive;
+		char const* why;
+	} const cases[] = {
+		{ -1, false, "nothing selected" },
+		{ EditingRow, true, "running, with an editor" },
+		{ PlainRow, false, "running, without an editor" },
+		{ EditingTooRow, false, "has an editor but is stopped" },
+		{ BrokenRow, false, "stopped" },
+		{ EditingRow, true, "selected again" },
+	};
+	for (Case const& c : cases) {
+		p.select (c.row);
+		EXPECT_EQ (c.sensitive, p.cs->edit_button ().get_sensitive ()) << c.why;
+	}
+
+	ASSERT_TRUE (run_until ([&] { return p.cs->edit_button ().get_mapped (); }, 5000));
+	Glib::RefPtr<Gdk::Pixbuf> sensitive, insensitive;
+	PixelBox const button = grab_face (p.cs->edit_button (), sensitive);
+	p.select (PlainRow);
+	grab_face (p.cs->edit_button (), insensitive);
+	EXPECT_GT (differing_pixels (sensitive, insensitive, button), 0) << "an insensitive button looks so";
+}
+
+TEST_F (PreferencesTest, ControlSurfaceSettingsWindowShowsTheProtocolsEditorOncePerProtocol)
+{
+	SurfacesPage p;
+	std::string const title = "Control Protocol Settings";
+	ASSERT_TRUE (windows_titled (title).empty ());
+	ASSERT_TRUE (run_until ([&] { return p.cs->view ().get_mapped (); }, 5000));
+
+	/* nothing selected: a double click below the rows opens nothing */
+	p.select (-1);
+	Gdk::Rectangle last;
+	p.cs->view ().get_background_area (Gtk::TreePath ("3"), *p.cs->view ().get_column (1), last);
+	p.double_click (last.get_x () + 5, last.get_y () + last.get_height () + 20);
+	run_pending ();
+	EXPECT_TRUE (windows_titled (title).empty ());
+
+	/* a stopped protocol's row opens nothing either */
+	p.select (EditingRow);
+	p.double_click_row (EditingRow);
+	run_pending ();
+	EXPECT_TRUE (windows_titled (title).empty ());
+
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().editing);
+	SORREL::ControlProtocolManager::instance ().activate (*test_surfaces ().editing_too);
+	run_pending ();
+	p.select (EditingRow);
+	p.double_click_row (EditingRow);
+	run_pending ();
+	std::vector<Gtk::Window*> w = windows_titled (title);
+	ASSERT_EQ (1u, w.size ());
+	Gtk::Widget* gui = static_cast<Gtk::Widget*> (test_surfaces ().editing->protocol->get_gui ());
+	EXPECT_EQ (w[0], gui->get_parent ());
+	EXPECT_EQ (&p.win, w[0]->get_transient_for ());
+	EXPECT_TRUE (dynamic_cast<SorrelWindow*> (w[0]));
+	EXPECT_TRUE (run_until ([&] { return w[0]->get_mapped () && gui->get_mapped (); }, 5000));
+
+	/* asked again, through the button too: the same window comes forward */
+	w[0]->hide ();
+	p.cs->edit_button ().clicked ();
+	run_pending ();
+	EXPECT_EQ (w, windows_titled (title));
+	EXPECT_TRUE (run_until ([&] { return w[0]->get_mapped (); }, 5000)) << "presented again";
+	p.double_click_row (EditingRow);
+	run_pending ();
+	EXPECT_EQ (1u, windows_titled (title).size ());
+
+	/* another protocol gets a window of its own */
+	p.select (EditingTooRow);
+	p.cs->edit_button ().clicked ();
+	run_pending ();
+	std::vector<Gtk::Window*> both = windows_titled (title);
+	ASSERT_EQ (2u, both.size ());
+	Gtk::Widget* other = static_cast<Gtk::Widget*> (test_surfaces ().editing_too->protocol->get_gui ());
+	EXPECT_NE (gui->get_parent (), other->get_parent ());
 }
