@@ -273,7 +273,7 @@ struct DriveRun {
     z3 = high(o13);
     if (on(5)) {
       if (at(5)) gout = static_cast<float>(gout * 0.95 + 0.05 * gout_t + kEps);
-      y = to_single(de.run(c) * splat(gout));
+      y = de.run(c) * splat(gout);
       follow(j - 5, at(5));
     }
     if (on(4)) {

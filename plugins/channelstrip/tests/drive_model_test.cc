@@ -91,7 +91,9 @@ struct DriveModel {
         P = std::max(P, std::fabs(p));
         S = std::max(S, std::fabs(q));
         m = std::max(m, std::fabs(q));
-        float s = static_cast<float>(de.run(ch, c) * g_out);
+        // The de-emphasised signal enters the first cut unrounded; each
+        // cut's mix is rounded to single.
+        double s = de.run(ch, c) * g_out;
         for (int k = 0; k < 3; ++k) s = static_cast<float>(top[k].run(ch, s) * wet[k] + s * dry[k]);
         y[ch] = static_cast<float>(top[3].run(ch, s) * wet[3] + s * dry[3]);
       }
@@ -148,9 +150,9 @@ TEST(DriveModel, OutputsAndMeterFollowTheModel) {
       }
       ASSERT_NEAR(p.control("sat_meter"), sat, 1e-6 + 1e-5 * sat) << block;
     }
-    // The model rounds where the processor does; what is left is the order
-    // of a few single-precision steps.
-    EXPECT_LT(worst, 1e-5);
+    // The model takes the same steps in the same order and precision, so
+    // the outputs agree bit for bit.
+    EXPECT_EQ(worst, 0.0);
     EXPECT_GT(model.wet[3], 0.0) << "the loud passage reached the last top cut";
   }
 }
