@@ -1,5 +1,6 @@
 #include "scripting/lua_callback.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include <glib.h>
@@ -305,6 +306,10 @@ LuaCallback::set_session (SORREL::Session* s)
 void
 LuaCallback::session_going_away ()
 {
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "programming error: LuaCallback::session_going_away outside the GUI thread" << std::endl;
+		abort ();
+	}
 	lua->do_command ("collectgarbage();");
 	SessionHandlePtr::session_going_away ();
 	_session = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <glib/gstdio.h>
 
@@ -664,6 +665,18 @@ TEST_F (LuaHooksTest, AHookWhoseSavedStateDoesNotRestoreIsKeptAndSavedBackUntilI
 	EXPECT_EQ (std::make_pair (broken, std::string ("Broken")), told.back ()) << "and back with the next";
 	EXPECT_EQ ((std::vector<Kiln::ID> { good, broken }), li->lua_slots ());
 	EXPECT_EQ (saved, read_file (ui_scripts ())) << "the session's end does not rewrite the file";
+}
+
+/* Leaving the session is the GUI thread's business: from another thread
+ * it is a programming error that ends the program at once. */
+TEST_F (LuaHooksTest, TheSessionGoingAwayOutsideTheGuiThreadEndsTheProgram)
+{
+	LuaCallback cb (0, "Hook", hook_on ("Xrun"), LuaSignal::Set ().set (LuaSignal::Xrun), {});
+	GTEST_FLAG_SET (death_test_style, "fast");
+	EXPECT_DEATH (std::thread ([&cb] { cb.session_going_away (); }).join (),
+		      "programming error: LuaCallback::session_going_away outside the GUI thread");
+	EXPECT_DEATH (std::thread ([this] { li->session_going_away (); }).join (),
+		      "programming error: LuaInstance::session_going_away outside the GUI thread");
 }
 
 /* Ending the session empties the slots (each one announced empty, slot 0
