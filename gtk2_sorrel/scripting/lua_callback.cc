@@ -1,5 +1,6 @@
 #include "scripting/lua_callback.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include <glib.h>
@@ -223,7 +224,7 @@ LuaCallback::LuaCallback (SORREL::Session* s, XMLNode const& node)
 	LuaState reader;
 	reader.sandbox (true);
 	lua_State* R = reader.getState ();
-	bool read = false;
+	std::string err;
 	if (luaL_loadbufferx (R, text.data (), text.size (), "=hook state", "t") == LUA_OK) {
 		/* the chunk runs in a table of its own, kept below it */
 		lua_newtable (R);
@@ -233,15 +234,25 @@ LuaCallback::LuaCallback (SORREL::Session* s, XMLNode const& node)
 		if (lua_pcall (R, 0, 0, 0) == LUA_OK) {
 			lua_getfield (R, -1, "s");
 			std::string n;
-			read = lua_record_from_table (R, n, _script, _args);
+			if (!lua_record_from_table (R, n, _script, _args)) {
+				err = "the saved state holds no hook record";
+			}
+		} else {
+			err = pop_error (R);
 		}
+	} else {
+		err = pop_error (R);
 	}
-	if (!read) {
-		throw failed_constructor ();
+	if (err.empty ()) {
+		install ();
+	} else {
+		std::cerr << "LuaException:" << err << std::endl;
 	}
-	install ();
 	if (!_installed) {
-		throw failed_constructor ();
+		/* what the user saved is not ours to lose: the hook stays,
+		 * unrunnable and unconnected, and is written back as it was read */
+		_unrestored = true;
+		_unrestored_state = content->content ();
 	}
 	set_session (s);
 }
@@ -295,6 +306,10 @@ LuaCallback::set_session (SORREL::Session* s)
 void
 LuaCallback::session_going_away ()
 {
+	if (!Guikit::UI::caller_is_ui_thread ()) {
+		std::cerr << "programming error: LuaCallback::session_going_away outside the GUI thread" << std::endl;
+		abort ();
+	}
 	lua->do_command ("collectgarbage();");
 	SessionHandlePtr::session_going_away ();
 	_session = 0;
@@ -351,7 +366,11 @@ LuaCallback::reconnect ()
 {
 	connections.drop_connections ();
 	if (!_installed) {
-		DropRequested (); /* EMIT SIGNAL */
+		/* a hook read from the file without a runnable script stays until
+		 * its session goes; one whose script failed asks to go now */
+		if (!_unrestored) {
+			DropRequested (); /* EMIT SIGNAL */
+		}
 		return;
 	}
 	/* through the GUI event loop; without one this is the only thread */
@@ -531,13 +550,17 @@ LuaCallback::reconnect ()
 XMLNode&
 LuaCallback::get_state () const
 {
-	std::string const text = lua_record_chunk (lua->getState (), "s", _name, _script, _args);
-	gchar* b64 = g_base64_encode (reinterpret_cast<guchar const*> (text.data ()), text.size ());
 	XMLNode* node = new XMLNode ("LuaCallback");
 	node->set_property ("lua", "Lua 5.3");
 	node->set_property ("id", _id.to_s ());
 	node->set_property ("name", _name);
 	node->set_property ("signals", _signals.to_string ());
+	if (_unrestored) {
+		node->add_content (_unrestored_state);
+		return *node;
+	}
+	std::string const text = lua_record_chunk (lua->getState (), "s", _name, _script, _args);
+	gchar* b64 = g_base64_encode (reinterpret_cast<guchar const*> (text.data ()), text.size ());
 	node->add_content (b64);
 	g_free (b64);
 	return *node;

@@ -52,7 +52,9 @@ bool lua_record_from_table (lua_State*, std::string& name, std::string& script, 
 class LuaCallback : public SORREL::SessionHandlePtr, public sigc::trackable
 {
 public:
-	/* both throw failed_constructor when the hook cannot be made */
+	/* both throw failed_constructor when the hook cannot be made; from
+	 * the file, a usable element whose script does not restore still
+	 * makes a hook, one that never runs */
 	LuaCallback (SORREL::Session*, std::string const& name, std::string const& script, LuaSignal::Set const&,
 		     SORREL::LuaScriptParamList const& args);
 	LuaCallback (SORREL::Session*, XMLNode const&);
@@ -87,6 +89,10 @@ private:
 	SORREL::LuaScriptParamList _args;
 	LuaSignal::Set _signals;
 	bool _installed = false;
+	/* read from the file without a runnable script: kept, unconnected,
+	 * until its session goes, its text saved back as it was read */
+	bool _unrestored = false;
+	std::string _unrestored_state;
 	Kiln::ScopedConnectionList connections;
 	Kiln::ScopedConnectionList instance_connections;
 };

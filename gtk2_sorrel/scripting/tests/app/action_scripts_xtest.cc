@@ -520,10 +520,14 @@ TEST_F (ActionScriptsTest, AScriptsTopLevelRunsInTheSandboxWhenItIsAdded)
 	hook->set_property ("name", "Compiled");
 	hook->set_property ("signals", LuaSignal::Set ().set (LuaSignal::Xrun).to_string ());
 	hook->add_content (base64 (compiled ("s = " + record)));
-	size_t const hooks = li->lua_slots ().size ();
 	li->set_state (root);
 	EXPECT_FALSE (li->lua_action_name (6, name)) << "the saved action is not read";
-	EXPECT_EQ (hooks, li->lua_slots ().size ()) << "the saved hook is not read";
+	/* the hook is kept for the file, but its record is never run */
+	std::string script;
+	LuaSignal::Set signals;
+	SORREL::LuaScriptParamList args;
+	EXPECT_FALSE (li->lua_slot (Kiln::ID ("4242"), name, script, signals, args)) << "the saved hook is not read";
+	li->unregister_lua_slot (Kiln::ID ("4242"));
 
 	/* added from the catalogue: the parameter scan runs the top level first */
 	Glib::file_set_contents (SORREL::LuaScripting::user_script_dir () + "/escape_hatch.lua",

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <glib/gstdio.h>
 
@@ -16,6 +17,7 @@
 #include "config/timers.h"
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
+#include "scripting/lua_callback.h"
 #include "scripting/lua_dialog.h"
 #include "scripting/lua_instance.h"
 #include "sorrel/location.h"
@@ -47,6 +49,11 @@ protected:
 		for (int i = 0; i < LuaInstance::max_slots; ++i) {
 			li->remove_lua_action (i);
 		}
+		/* nor do they inherit hooks or a scripts file from tests before */
+		for (Kiln::ID const& id : li->lua_slots ()) {
+			li->unregister_lua_slot (id);
+		}
+		g_unlink (ui_scripts ().c_str ());
 		only_the_main_window ();
 		locations_before = ui->session ()->locations ()->list ();
 	}
@@ -532,6 +539,144 @@ TEST_F (LuaHooksTest, TheUiScriptsFileIsWrittenAndReadFieldByField)
 		}
 	}
 	EXPECT_EQ (loaded, hooks_told) << "each loaded hook announced once";
+}
+
+std::string
+base64 (std::string const& text)
+{
+	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (text.data ()), text.size ());
+	std::string const r (b);
+	g_free (b);
+	return r;
+}
+
+/* a scripts file's hook element holding the given state */
+XMLNode*
+hook_element (Kiln::ID const& id, std::string const& name, std::string const& state)
+{
+	XMLNode* h = new XMLNode ("LuaCallback");
+	h->set_property ("lua", "Lua 5.3");
+	h->set_property ("id", id.to_s ());
+	h->set_property ("name", name);
+	h->set_property ("signals", LuaSignal::Set ().set (LuaSignal::Xrun).to_string ());
+	h->add_content (base64 (state));
+	return h;
+}
+
+/* what is written on standard error meanwhile */
+struct StandardError {
+	std::ostringstream text;
+	std::streambuf* const was = std::cerr.rdbuf (text.rdbuf ());
+	~StandardError () { std::cerr.rdbuf (was); }
+};
+
+/* saved hook states that do not give a runnable hook */
+struct Unrestorable {
+	char const* state;
+	char const* said; /* on standard error after "LuaException:" */
+} const unrestorable[] = {
+	{ "s = {", "" },
+	{ "s = { n = 'No script' }", "no hook record" },
+	{ "s = { n = 'Bad', s = 'function factory () error (\"no function\") end', a = {} }", "no function" },
+	{ "s = { n = 'Bad', s = 'function factory (', a = {} }", "" },
+};
+
+/* A saved hook whose script does not restore is the user's data: it
+ * stays in the table, never run nor connected, is written back as it was
+ * read, and leaves with its session like any hook. */
+TEST_F (LuaHooksTest, AHookWhoseSavedStateDoesNotRestoreIsKeptAndSavedBackUntilItsSessionGoes)
+{
+	SORREL::Session* s = ui->session ();
+	for (Unrestorable const& u : unrestorable) {
+		SCOPED_TRACE (u.state);
+		Kiln::ID const id;
+		std::unique_ptr<XMLNode> element (hook_element (id, "Broken", u.state));
+		std::unique_ptr<LuaCallback> cb;
+		{
+			StandardError err;
+			ASSERT_NO_THROW (cb.reset (new LuaCallback (s, *element)));
+			std::string const said = err.text.str ();
+			EXPECT_EQ (0u, said.find ("LuaException:")) << said;
+			EXPECT_NE (std::string::npos, said.find (u.said)) << said;
+		}
+		EXPECT_EQ (id, cb->id ());
+		EXPECT_EQ ("Broken", cb->name ());
+		int drops = 0;
+		Kiln::ScopedConnection dc;
+		cb->DropRequested.connect_same_thread (dc, [&drops] { ++drops; });
+		cb->set_session (s);
+		std::string name, script;
+		LuaSignal::Set signals;
+		SORREL::LuaScriptParamList args;
+		EXPECT_FALSE (cb->lua_slot (name, script, signals, args)) << "nothing to run or edit";
+		EXPECT_EQ (0, drops) << "attached again, it stays";
+
+		std::unique_ptr<XMLNode> state (&cb->get_state ());
+		EXPECT_EQ (element->child_content (), state->child_content ()) << "written back as it was read";
+		for (char const* p : { "id", "name", "signals", "lua" }) {
+			EXPECT_EQ (element->property (p)->value (), state->property (p)->value ()) << p;
+		}
+		cb->session_going_away ();
+		EXPECT_EQ (1, drops) << "it goes with its session";
+	}
+
+	/* in the program: loaded beside a working hook, kept across a save */
+	Kiln::ID const good, broken;
+	XMLNode root ("UIScripts");
+	root.add_child_nocopy (li->get_action_state ());
+	XMLNode* hooks = root.add_child ("ActionHooks");
+	hooks->add_child_nocopy (*hook_element (good, "Good", "s = { n = 'Good', s = [[" + hook_on ("Xrun") + "]] }"));
+	XMLNode* const kept = hooks->add_child_nocopy (*hook_element (broken, "Broken", unrestorable[2].state));
+	XMLTree tree;
+	tree.set_root (new XMLNode (root));
+	ASSERT_TRUE (tree.write (ui_scripts ()));
+	{
+		StandardError err;
+		li->set_session (s);
+	}
+	run_pending ();
+	EXPECT_EQ ((std::vector<Kiln::ID> { good, broken }), li->lua_slots ());
+	ASSERT_EQ (0, li->save_state ());
+	std::string const saved = read_file (ui_scripts ());
+	XMLTree back;
+	ASSERT_TRUE (back.read (ui_scripts ()));
+	XMLNodeList const written = back.root ()->children ().back ()->children ();
+	ASSERT_EQ (2u, written.size ());
+	XMLNode const& again = *written.back ();
+	EXPECT_EQ (kept->child_content (), again.child_content ()) << "written back as it was read";
+	for (char const* p : { "id", "name", "signals" }) {
+		EXPECT_EQ (kept->property (p)->value (), again.property (p)->value ()) << p;
+	}
+
+	/* the hooks leave with the session and the next one reads them again */
+	std::vector<std::pair<Kiln::ID, std::string>> told;
+	sigc::connection c = li->HookSlotChanged.connect (
+		[&told] (Kiln::ID id, std::string n, LuaSignal::Set) { told.emplace_back (id, n); });
+	ASSERT_EQ (0, s->save_state (""));
+	{
+		StandardError err;
+		ASSERT_NO_FATAL_FAILURE (reload_session ());
+	}
+	run_pending ();
+	c.disconnect ();
+	EXPECT_NE (told.end (), std::find (told.begin (), told.end (), std::make_pair (broken, std::string ())))
+		<< "dropped with the session";
+	ASSERT_FALSE (told.empty ());
+	EXPECT_EQ (std::make_pair (broken, std::string ("Broken")), told.back ()) << "and back with the next";
+	EXPECT_EQ ((std::vector<Kiln::ID> { good, broken }), li->lua_slots ());
+	EXPECT_EQ (saved, read_file (ui_scripts ())) << "the session's end does not rewrite the file";
+}
+
+/* Leaving the session is the GUI thread's business: from another thread
+ * it is a programming error that ends the program at once. */
+TEST_F (LuaHooksTest, TheSessionGoingAwayOutsideTheGuiThreadEndsTheProgram)
+{
+	LuaCallback cb (0, "Hook", hook_on ("Xrun"), LuaSignal::Set ().set (LuaSignal::Xrun), {});
+	GTEST_FLAG_SET (death_test_style, "fast");
+	EXPECT_DEATH (std::thread ([&cb] { cb.session_going_away (); }).join (),
+		      "programming error: LuaCallback::session_going_away outside the GUI thread");
+	EXPECT_DEATH (std::thread ([this] { li->session_going_away (); }).join (),
+		      "programming error: LuaInstance::session_going_away outside the GUI thread");
 }
 
 /* Ending the session empties the slots (each one announced empty, slot 0
