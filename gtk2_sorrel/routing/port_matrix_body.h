@@ -1,7 +1,9 @@
 /* PortMatrixBody: the drawing area of a routing grid: the column labels,
  * the row labels and the grid of cells for the groups the grid's tabs
- * show. Each cell is drawn from the grid's get_state; a click on a cell
- * asks the grid's set_state for the opposite. Owned by its PortMatrix.
+ * show, laid out by the grid's arrangement. It copies each component's
+ * cached picture where exposed, draws their live overlays, hands each
+ * mouse event to the components under it and keeps the mouse-over.
+ * Owned by its PortMatrix.
  *
  * GUI thread only. */
 #pragma once
@@ -15,9 +17,13 @@
 #include <cairomm/surface.h>
 #include <gtkmm/eventbox.h>
 
+#include "kiln/scoped_connections.h"
+
 #include "routing/port_group.h"
+#include "routing/port_matrix_column_labels.h"
 #include "routing/port_matrix_component.h"
 #include "routing/port_matrix_grid.h"
+#include "routing/port_matrix_row_labels.h"
 
 class PortMatrix;
 
@@ -25,12 +31,16 @@ class PortMatrixBody : public Gtk::EventBox
 {
 public:
 	explicit PortMatrixBody (PortMatrix*);
+	~PortMatrixBody () override;
 
-	/* for the visible row and column groups: channels, layout, then
+	/* for the visible row and column groups: bundle connections, the
+	 * components marked, the mouse-over reset, layout, then
 	 * DimensionsChanged */
 	void setup ();
-	/* the cells are drawn again from the grid's states */
+	/* a component is marked for a new size and picture, the body redrawn */
 	void rebuild_and_draw_grid ();
+	void rebuild_and_draw_row_labels ();
+	void rebuild_and_draw_column_labels ();
 	void set_xoffset (uint32_t);
 	void set_yoffset (uint32_t);
 	uint32_t xoffset () const { return _xoffset; }
@@ -38,17 +48,19 @@ public:
 	/* a component's size changed: the layout follows */
 	void component_size_changed ();
 	PortMatrixGrid& grid () { return _grid; }
+	PortMatrixRowLabels& row_labels () { return _row_labels; }
+	PortMatrixColumnLabels& column_labels () { return _column_labels; }
 
-	uint32_t full_scroll_width () const { return _grid_width; }
-	uint32_t full_scroll_height () const { return _grid_height; }
-	uint32_t alloc_scroll_width () const { return _alloc_grid_width; }
-	uint32_t alloc_scroll_height () const { return _alloc_grid_height; }
-	std::pair<uint32_t, uint32_t> max_size () const;
+	uint32_t full_scroll_width ();
+	uint32_t full_scroll_height ();
+	uint32_t alloc_scroll_width () const { return _grid.parent_rectangle ().get_width (); }
+	uint32_t alloc_scroll_height () const { return _grid.parent_rectangle ().get_height (); }
+	std::pair<uint32_t, uint32_t> max_size ();
 	uint32_t column_labels_border_x () const { return _column_labels_border_x; }
 	uint32_t column_labels_height () const { return _column_labels_height; }
-	uint32_t row_labels_width () const { return _row_labels_width; }
+	uint32_t row_labels_width () { return _row_labels.dimensions ().first; }
 	/* how far the slanted column names reach sideways past the columns */
-	uint32_t column_labels_overhang () const { return _overhang; }
+	uint32_t column_labels_overhang ();
 	/* the column labels' top left corner on the body, before scrolling */
 	void column_labels_origin (double& x, double& y) const;
 
@@ -65,8 +77,8 @@ public:
 	std::vector<Line> const& column_lines () const { return _columns; }
 	/* the cell at a point of the body, if any */
 	bool node_at (double x, double y, PortMatrixNode&) const;
-	/* over a row's or a column's label: its channel (none past the last
-	 * line); false elsewhere */
+	/* over a row's or a column's label: the channel a press there is on
+	 * (channel -1 on a bundle's name); false elsewhere */
 	bool label_at (double x, double y, SORREL::BundleChannel& row, SORREL::BundleChannel& column) const;
 	/* where a cell's centre is drawn now */
 	bool cell_centre (size_t row, size_t column, double& x, double& y) const;
@@ -74,13 +86,19 @@ public:
 	 * connect (empty when both have) */
 	std::string no_ports_message () const;
 
-	/* the cells or labels under the pointer; their labels and those of
-	 * the channels connected to a pointed label are drawn lit */
+	/* the cells or labels under the pointer; the strips light their labels
+	 * and those of the channels connected to a pointed label */
 	void set_mouseover (std::vector<PortMatrixNode> const&);
 	void set_mouseover (PortMatrixNode const&);
 	std::vector<PortMatrixNode> const& mouseover () const { return _mouseover; }
-	std::vector<SORREL::BundleChannel> const& row_highlights () const { return _row_highlights; }
-	std::vector<SORREL::BundleChannel> const& column_highlights () const { return _column_highlights; }
+	/* lights bc in its side's strip and every channel of the other side's
+	 * visible group associated with it (dim: the side of bc) */
+	void highlight_associated_channels (int dim, SORREL::BundleChannel const& bc);
+	std::vector<SORREL::BundleChannel> const& row_highlights () const { return _row_labels.channel_highlights (); }
+	std::vector<SORREL::BundleChannel> const& column_highlights () const
+	{
+		return _column_labels.channel_highlights ();
+	}
 
 	sigc::signal<void> DimensionsChanged;
 
@@ -96,57 +114,23 @@ protected:
 private:
 	void collect (boost::shared_ptr<PortGroup>, std::vector<Line>&) const;
 	void compute_rectangles ();
-	void measure_labels ();
-	/* first line of a channel (or of its bundle for channel -1); -1 if
-	 * not shown */
-	int line_of (std::vector<Line> const&, SORREL::BundleChannel const&) const;
-	/* the channel under a point of a strip's own coordinates, and
-	 * whether the point is on its bundle's name */
-	SORREL::BundleChannel row_label_channel (double x, double y, bool& on_bundle) const;
-	SORREL::BundleChannel column_label_channel (double x, double y, bool& on_bundle) const;
-	std::vector<PortMatrixNode> mouseover_at (double x, double y) const;
-	void highlight_associated (bool row, SORREL::BundleChannel const&);
-	void draw_row_labels (Cairo::RefPtr<Cairo::Context> const&, double rx, double ry);
-	void draw_column_labels (Cairo::RefPtr<Cairo::Context> const&, double cx, double cy);
-	void row_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
-			     boost::shared_ptr<SORREL::Bundle>);
-	void row_channel_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
-			      SORREL::BundleChannel const&);
-	void column_bundle_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
-				boost::shared_ptr<SORREL::Bundle>);
-	void column_channel_box (Cairo::RefPtr<Cairo::Context> const&, uint32_t fg, uint32_t bg, double x, double y,
-				 SORREL::BundleChannel const&);
-	std::vector<std::pair<double, double>> column_channel_shape (double x, double y) const;
-
-	/* over the grid's own rectangle */
-	bool in_grid (double x, double y) const;
-	void grid_origin (double& x, double& y) const;
+	static bool contains (Gdk::Rectangle const&, double x, double y);
 
 	PortMatrix* _matrix;
+	PortMatrixColumnLabels _column_labels;
+	PortMatrixRowLabels _row_labels;
 	PortMatrixGrid _grid;
-	bool _computing_rectangles = false;
+	/* column labels, row labels, grid: every walk over them keeps this order */
+	std::vector<PortMatrixComponent*> _components;
 	std::vector<Line> _rows;
 	std::vector<Line> _columns;
-	uint32_t _xoffset;
-	uint32_t _yoffset;
-	uint32_t _grid_width;
-	uint32_t _grid_height;
-	uint32_t _alloc_grid_width;
-	uint32_t _alloc_grid_height;
-	uint32_t _row_labels_width;
-	uint32_t _column_labels_height;
-	uint32_t _column_labels_border_x;
-	/* the grid's top on the body with the row labels on the left */
-	uint32_t _grid_top = 0;
-	double _font_size;
-	double _longest_row_channel;
-	double _longest_row_bundle;
-	double _longest_column_channel;
-	double _longest_column_bundle;
-	double _highest_text;
-	double _descender_height;
-	uint32_t _overhang;
+	uint32_t _alloc_width = 0;
+	uint32_t _alloc_height = 0;
+	uint32_t _xoffset = 0;
+	uint32_t _yoffset = 0;
+	uint32_t _column_labels_border_x = 0;
+	uint32_t _column_labels_height = 0;
+	bool _ignore_component_size_changed = false;
 	std::vector<PortMatrixNode> _mouseover;
-	std::vector<SORREL::BundleChannel> _row_highlights;
-	std::vector<SORREL::BundleChannel> _column_highlights;
+	Kiln::ScopedConnectionList _bundle_connections;
 };

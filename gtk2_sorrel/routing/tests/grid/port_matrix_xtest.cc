@@ -499,6 +499,50 @@ TEST_F (PortMatrixTest, ASelectorShowsTheTypesOfItsIO)
 	}
 }
 
+/* Each label strip measures its own names: a renamed row bundle widens
+ * the row labels alone, through the bundle's own change notice; with
+ * bundles only the row labels keep just the bundle-name column. */
+TEST_F (PortMatrixTest, EachLabelStripMeasuresItsOwnNamesAndFollowsItsBundles)
+{
+	Gtk::Window w;
+	HandGrid g (&w, s, { { "A", 2 } }, { { "B", 3 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	PortMatrixBody& b = g.body ();
+	PortMatrixRowLabels& rows = b.row_labels ();
+	PortMatrixColumnLabels& columns = b.column_labels ();
+	ASSERT_TRUE (g.visible_rows () && !g.visible_rows ()->bundles ().empty ());
+	shared_ptr<Bundle> const row_bundle = g.visible_rows ()->bundles ().front ()->bundle;
+	uint32_t const row_width = rows.dimensions ().first;
+	double const column_bundle = columns.longest_bundle_name ();
+	ASSERT_GT (row_width, 0u);
+
+	row_bundle->set_name ("A much longer name for the sources");
+	ASSERT_TRUE (run_until ([&] {
+		run_pending ();
+		return rows.dimensions ().first > row_width;
+	})) << "the row labels re-measure on the bundle's change";
+	EXPECT_EQ (column_bundle, columns.longest_bundle_name ()) << "the column labels are left as they were";
+	EXPECT_GE (rows.longest_bundle_name (), 100.0);
+	/* channel names next to the grid, bundle names farther out */
+	if (g.arrangement () == PortMatrix::RowsOnLeft) {
+		EXPECT_EQ (rows.longest_bundle_name () + 16, rows.port_name_x ());
+		EXPECT_EQ (0.0, rows.bundle_name_x ());
+	} else {
+		EXPECT_EQ (rows.longest_port_name () + 16, rows.bundle_name_x ());
+		EXPECT_EQ (0.0, rows.port_name_x ());
+	}
+
+	g.toggle_show_only_bundles ();
+	run_pending ();
+	ASSERT_TRUE (g.only_bundles ());
+	uint32_t const m = (uint32_t) (columns.dimensions ().second * std::tan (PortMatrixColumnLabels::angle));
+	EXPECT_EQ (std::max (m, (uint32_t) (16 + rows.longest_bundle_name ())), rows.dimensions ().first)
+		<< "no channel-name column";
+	EXPECT_EQ (0.0, rows.bundle_name_x ());
+}
+
 /* the delete gesture on a row's channel label asks to remove that
  * channel, on its bundle's label nothing, whichever button it is set to */
 TEST_F (PortMatrixTest, TheDeleteGestureOnALabelRemovesItsChannel)
@@ -605,7 +649,14 @@ TEST_F (PortMatrixTest, SpareHeightGoesAboveTheGridWithTheRowsOnTheLeft)
 		int const height = b.get_allocation ().get_height ();
 		Gdk::Rectangle const r = b.grid ().parent_rectangle ();
 		ASSERT_GT (r.get_height (), 0);
-		EXPECT_EQ ((uint32_t) r.get_height (), b.full_scroll_height ()) << "the whole grid fits";
+		/* with the columns on top the grid's rectangle takes the rest of the
+		 * height; with the rows on the left it is as high as the rows */
+		if (k.arrangement == PortMatrix::RowsOnLeft) {
+			EXPECT_EQ ((uint32_t) r.get_height (), b.full_scroll_height ()) << "the whole grid fits";
+		} else {
+			EXPECT_EQ (height - (int) b.column_labels_height (), r.get_height ());
+			EXPECT_GE ((uint32_t) r.get_height (), b.full_scroll_height ()) << "the whole grid fits";
+		}
 		double cx, cy;
 		b.column_labels_origin (cx, cy);
 		if (k.arrangement == PortMatrix::RowsOnLeft) {

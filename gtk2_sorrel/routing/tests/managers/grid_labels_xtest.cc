@@ -24,7 +24,6 @@ using SORREL::DataType;
 
 namespace {
 
-uint32_t const background = 0x202020;
 uint32_t const lit = 0x777777;
 
 bool
@@ -149,6 +148,10 @@ TEST_F (GridLabelsTest, ColumnNamesSlantAtFortyFiveDegrees)
 	EXPECT_GE (b.row_labels_width (), (uint32_t) (h * std::tan (a))) << "as wide as the names' sideways reach";
 
 	Glib::RefPtr<Gdk::Pixbuf> p = grab_pixels (b);
+	/* the strips stand on the grid's own background */
+	Gdk::Color const bg = w->port_matrix ().get_style ()->get_bg (Gtk::STATE_NORMAL);
+	uint32_t const background =
+		((bg.get_red () >> 8) << 16) | ((bg.get_green () >> 8) << 8) | (bg.get_blue () >> 8);
 	double const s = PortMatrixComponent::grid_spacing ();
 	double const last = (b.column_lines ().size () - 1) * s;
 	int x, y;
