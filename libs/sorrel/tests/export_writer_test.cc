@@ -177,21 +177,39 @@ TEST (ExportWriter, EachSampleFormatRoundTrips)
 	}
 }
 
-TEST (ExportWriter, IntegerFormatsClipInsteadOfWrapping)
+/* overs: an integer file clips them rather than wrapping around; a float
+ * file keeps them as they are */
+TEST (ExportWriter, IntegerFormatsClipAndFloatFormatsKeepOvers)
 {
-	TmpDir dir;
-	ExportWriter::Spec spec;
-	spec.channels = 1;
-	ExportWriter w (dir.path + "/hot.wav", spec);
-	ASSERT_TRUE (w.open ());
-	std::vector<float> hot = { 1.5f, -1.5f, 2.f, -3.f };
-	ASSERT_TRUE (write_all (w, hot, 1, 4));
-	Readback r = read_file (dir.path + "/hot.wav");
-	ASSERT_TRUE (r.ok);
-	EXPECT_GT (r.data[0], 0.99f);
-	EXPECT_LT (r.data[1], -0.99f);
-	EXPECT_GT (r.data[2], 0.99f);
-	EXPECT_LT (r.data[3], -0.99f);
+	struct Case {
+		ExportFormatBase::SampleFormat fmt;
+		bool clips;
+	} const cases[] = {
+		{ ExportFormatBase::SF_16, true },
+		{ ExportFormatBase::SF_24, true },
+		{ ExportFormatBase::SF_Float, false },
+	};
+	std::vector<float> const hot = { 1.5f, -1.5f, 2.f, -3.f };
+	for (Case const& c : cases) {
+		TmpDir dir;
+		ExportWriter::Spec spec;
+		spec.channels = 1;
+		spec.sample_format = c.fmt;
+		ExportWriter w (dir.path + "/hot.wav", spec);
+		ASSERT_TRUE (w.open ());
+		ASSERT_TRUE (write_all (w, hot, 1, 4));
+		Readback r = read_file (dir.path + "/hot.wav");
+		ASSERT_TRUE (r.ok);
+		for (size_t i = 0; i < hot.size (); ++i) {
+			if (c.clips) {
+				EXPECT_GT (r.data[i] * (hot[i] > 0 ? 1 : -1), 0.99f)
+					<< "format " << c.fmt << " sample " << i;
+				EXPECT_LE (std::fabs (r.data[i]), 1.f) << "format " << c.fmt << " sample " << i;
+			} else {
+				EXPECT_EQ (hot[i], r.data[i]) << "format " << c.fmt << " sample " << i;
+			}
+		}
+	}
 }
 
 TEST (ExportWriter, SampleRateConversionKeepsDurationAndLevel)
