@@ -68,7 +68,10 @@ SORREL_UI::starting ()
 	EngineControl* ec = 0;
 	try {
 		ec = dynamic_cast<EngineControl*> (audio_midi_setup.get (true));
+	} catch (std::exception const& e) {
+		cerr << e.what () << endl;
 	} catch (...) {
+		/* reported below */
 	}
 	if (!ec) {
 		cerr << "audio-midi engine setup failed." << endl;

@@ -584,7 +584,11 @@ lua_declared_params (lua_State* L, std::string const& script, SORREL::LuaScriptP
 	} catch (luabridge::LuaException const& e) {
 		std::cerr << "LuaException:" << e.what () << std::endl;
 		return false;
+	} catch (std::exception const& e) {
+		std::cerr << "script parameters: " << e.what () << std::endl;
+		return false;
 	} catch (...) {
+		std::cerr << "script parameters: unknown exception" << std::endl;
 		return false;
 	}
 	return true;

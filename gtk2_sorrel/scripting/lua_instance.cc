@@ -386,8 +386,12 @@ LuaInstance::pre_seed_scripts ()
 		origin->value = spi->path;
 		params.push_back (origin);
 		set_lua_action (0, "Mixer Screenshot", script, params);
-	} catch (...) {
+	} catch (std::exception const& e) {
 		/* nothing is seeded */
+		Kiln::warning << string_compose (_ ("The first action script could not be read: %1"), e.what ())
+			      << endmsg;
+	} catch (...) {
+		Kiln::warning << _ ("The first action script could not be read.") << endmsg;
 	}
 }
 
