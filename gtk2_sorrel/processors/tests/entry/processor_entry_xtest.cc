@@ -384,9 +384,7 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	want[0] = want[1] = true;
 	EXPECT_EQ (want, shown);
 	std::map<std::string, std::string> const st = stored_visibility ("Mono");
-	/* and the inline display's */
-	EXPECT_EQ (e->controls ().size () + 1, st.size ());
-	EXPECT_EQ (1u, st.count ("InlineDisplay"));
+	EXPECT_EQ (e->controls ().size (), st.size ());
 
 	/* a right click on the row: the context menu's "Controls" is its menu */
 	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
@@ -416,6 +414,28 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	first_slider (e)->set_state (n);
 	EXPECT_TRUE (first_slider (e)->visible ());
 	e->hide_all_controls ();
+}
+
+/* The phaser draws no picture of itself: its row has no display, no
+ * menu item for one and nothing of one in the strip's GUI state. */
+TEST_F (ProcessorEntryTest, APluginWithoutAPictureGetsNoInlineDisplay)
+{
+	for (char const* n : { "Mono", "Stereo" }) {
+		SCOPED_TRACE (n);
+		ProcessorEntry* e = row (n);
+		EXPECT_FALSE (insert (n)->plugin ()->has_inline_display ());
+		EXPECT_FALSE (e->inline_display ());
+		Gtk::Menu* menu = e->build_controls_menu ();
+		ASSERT_TRUE (menu) << "the phaser has controls";
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (w);
+			EXPECT_FALSE (item && item->get_label () == "Inline Display");
+		}
+		delete menu;
+		e->toggle_control_visibility (first_slider (e));
+		EXPECT_EQ (0u, stored_visibility (n).count ("InlineDisplay"));
+		e->hide_all_controls ();
+	}
 }
 
 TEST_F (ProcessorEntryTest, APluginsInlineDisplayDrawsAndIsShownAsTheRowsMenuSays)
