@@ -5,7 +5,6 @@
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -647,20 +646,12 @@ void run(PhaserInstance& p, uint32_t n) {
   if (std::isfinite(frames)) p.host_frame += static_cast<int64_t>(frames);
   p.lfo_position = s.position;
   p.host_position = s.position;
-  const float phase = bank_b ? p.stage_lfo[0].raw_phase : p.lfo_a.raw_phase;
-  if (port[kPortLfoOut]) *port[kPortLfoOut] = phase;
-  p.display_phase.store(phase, std::memory_order_relaxed);
-  if (p.queue_draw && std::fabs(phase - p.queued_phase) > 0.01f) {
-    p.queued_phase = phase;
-    p.queue_draw->queue_draw(p.queue_draw->handle);
-  }
+  if (port[kPortLfoOut]) *port[kPortLfoOut] = bank_b ? p.stage_lfo[0].raw_phase : p.lfo_a.raw_phase;
   if (port[kPortLimiterOut]) *port[kPortLimiterOut] = G < 1.0f ? 1.0f : 0.0f;
 }
 
-const void* extension_data(const char* uri) {
-  static const MZ_LV2_Inline_Display_Interface display = {phaser_render_inline};
-  return std::strcmp(uri, MZ_LV2_INLINEDISPLAY__interface) ? nullptr : &display;
-}
+// The processor offers no interface for any URI.
+const void* extension_data(const char*) { return nullptr; }
 
 const LV2_Descriptor kDescriptors[2] = {
     {VKFA_PHASER_MONO_URI, phaser_instantiate, phaser_connect_port, phaser_activate,
@@ -681,10 +672,6 @@ LV2_Handle phaser_instantiate(const LV2_Descriptor*, double rate, const char*,
   if (!map) return nullptr;
   auto* p = new (std::nothrow) PhaserInstance();
   if (!p) return nullptr;
-  for (int i = 0; features[i]; ++i) {
-    if (!std::strcmp(features[i]->URI, MZ_LV2_INLINEDISPLAY__queue_draw))
-      p->queue_draw = static_cast<const MZ_LV2_Inline_Display*>(features[i]->data);
-  }
 
   PhaserUrids& u = p->uris;
   u.atom_Blank = map->map(map->handle, LV2_ATOM__Blank);
@@ -741,32 +728,6 @@ void phaser_run_stereo(LV2_Handle instance, uint32_t n) {
 }
 void phaser_deactivate(LV2_Handle) {}
 
-MZ_LV2_Inline_Display_Image_Surface* phaser_render_inline(LV2_Handle instance, uint32_t w,
-                                                          uint32_t max_h) {
-  auto* p = static_cast<PhaserInstance*>(instance);
-  if (w < 8 || max_h < 4 || w > 4096) return nullptr;
-  const uint32_t h = std::min<uint32_t>(max_h, std::max<uint32_t>(12, w / 5));
-  p->display_pixels.assign(static_cast<size_t>(w) * h, 0xff1a1a1au);
-  uint32_t* px = p->display_pixels.data();
-  // one period of the sweep, low notches at the bottom
-  for (uint32_t x = 0; x < w; ++x) {
-    const double s = 0.5 - 0.5 * std::cos(2.0 * M_PI * x / (w - 1));
-    const uint32_t y = static_cast<uint32_t>(std::lround((1.0 - s) * (h - 1)));
-    px[y * w + x] = 0xff5a7a9au;
-  }
-  const float phase =
-      std::min(1.f, std::max(0.f, p->display_phase.load(std::memory_order_relaxed)));
-  const uint32_t mx = static_cast<uint32_t>(std::lround(phase * (w - 1)));
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t x = mx > 0 ? mx - 1 : 0; x <= std::min(w - 1, mx + 1); ++x)
-      px[y * w + x] = 0xffe0902au;
-  }
-  p->display_surface.data = reinterpret_cast<unsigned char*>(px);
-  p->display_surface.width = static_cast<int>(w);
-  p->display_surface.height = static_cast<int>(h);
-  p->display_surface.stride = static_cast<int>(w * 4);
-  return &p->display_surface;
-}
 void phaser_cleanup(LV2_Handle instance) { delete static_cast<PhaserInstance*>(instance); }
 
 const LV2_Descriptor* phaser_descriptor(uint32_t index) {

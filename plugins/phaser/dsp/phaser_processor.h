@@ -12,13 +12,10 @@
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
-#include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "filter_section.h"
 #include "lfo_state.h"
-#include "lv2ext/inline_display.h"
 
 #define VKFA_URI_BASE "http://martenzeta.invalid/vk"
 #define VKFA_PHASER_MONO_URI VKFA_URI_BASE "/lv2/mtPhaser/mono"
@@ -88,19 +85,7 @@ struct PhaserInstance {
   float feedback[2] = {0, 0};
   float env_in = 0, env_out = 0;
   float env_a = 0, env_1ma = 0;
-
-  // The host's inline display: the run writes the LFO's phase and asks for
-  // a picture when it has moved; the host renders in its GUI thread.
-  const MZ_LV2_Inline_Display* queue_draw = nullptr;
-  std::atomic<float> display_phase{0};
-  float queued_phase = -1;
-  std::vector<uint32_t> display_pixels;
-  MZ_LV2_Inline_Display_Image_Surface display_surface = {};
 };
-
-// The inline display's picture: the LFO's sweep with a marker at its phase.
-MZ_LV2_Inline_Display_Image_Surface* phaser_render_inline(LV2_Handle instance, uint32_t w,
-                                                          uint32_t max_h);
 
 LV2_Handle phaser_instantiate(const LV2_Descriptor* descriptor, double rate,
                               const char* bundle_path, const LV2_Feature* const* features);

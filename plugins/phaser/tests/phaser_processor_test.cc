@@ -1,5 +1,8 @@
 // Unit tests of the phaser processor, linked directly against the DSP code.
 #include <gtest/gtest.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
 
 #include <cmath>
 #include <cstring>
@@ -191,7 +194,24 @@ TEST(PhaserDescriptor, IndicesAndUris) {
   EXPECT_STREQ(phaser_descriptor(0)->URI, VKFA_PHASER_MONO_URI);
   EXPECT_STREQ(phaser_descriptor(1)->URI, VKFA_PHASER_STEREO_URI);
   EXPECT_EQ(phaser_descriptor(2), nullptr);
-  EXPECT_EQ(phaser_descriptor(1)->extension_data(LV2_URID__map), nullptr);
+}
+
+// Neither form offers an interface, also not the host's inline display,
+// whose picture the host would otherwise ask for.
+TEST(PhaserDescriptor, ExtensionDataIsNoneForAnyUri) {
+  const char* const uris[] = {
+      "http://martenzeta.invalid/ns/lv2/inline-display#interface",
+      LV2_STATE__interface,
+      LV2_WORKER__interface,
+      LV2_OPTIONS__interface,
+      LV2_URID__map,
+      "",
+  };
+  for (uint32_t d = 0; d < 2; ++d) {
+    ASSERT_NE(phaser_descriptor(d)->extension_data, nullptr);
+    for (const char* uri : uris)
+      EXPECT_EQ(phaser_descriptor(d)->extension_data(uri), nullptr) << d << " " << uri;
+  }
 }
 
 TEST(PhaserDescriptor, InstantiateNeedsUridMap) {
@@ -654,39 +674,4 @@ TEST(PhaserSections, PairedUpdateMatchesSingleSections) {
       }
     }
   }
-}
-
-// The host's inline display: the sweep's curve with a marker at the LFO's
-// phase, which the run moves and announces through queue_draw.
-TEST(PhaserInlineDisplay, MarksTheLfoPhaseAndAsksForARedrawWhenItMoves) {
-  PhaserRig rig(false);
-  int requests = 0;
-  MZ_LV2_Inline_Display qd = {&requests, [](void* h) { ++*static_cast<int*>(h); }};
-  rig.p->queue_draw = &qd;
-  auto* iface = static_cast<const MZ_LV2_Inline_Display_Interface*>(
-      rig.desc->extension_data(MZ_LV2_INLINEDISPLAY__interface));
-  ASSERT_NE(iface, nullptr);
-  // the marker's centre column, from the top row
-  auto marker = [&](uint32_t w) {
-    MZ_LV2_Inline_Display_Image_Surface* s = iface->render(rig.handle, w, 112);
-    std::vector<int> xs;
-    for (int x = 0; s && x < s->width; ++x)
-      if (reinterpret_cast<const uint32_t*>(s->data)[x] == 0xffe0902au) xs.push_back(x);
-    return xs.empty() ? -1 : (xs.front() + xs.back()) / 2;
-  };
-
-  EXPECT_EQ(iface->render(rig.handle, 4, 112), nullptr);
-  MZ_LV2_Inline_Display_Image_Surface* s = iface->render(rig.handle, 100, 112);
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->width, 100);
-  EXPECT_EQ(s->height, 20);
-  EXPECT_EQ(s->stride, 400);
-  EXPECT_EQ(iface->render(rig.handle, 100, 8)->height, 8);
-  EXPECT_EQ(marker(100), 0);
-
-  for (int i = 0; i < 20; ++i) rig.run(512);
-  EXPECT_GT(requests, 0);
-  const float phase = rig.controls[kPortLfoOut];
-  ASSERT_GT(phase, 0.05f);
-  EXPECT_NEAR(marker(100), std::lround(phase * 99), 1);
 }

@@ -2,8 +2,9 @@
  * for the processor's active state, the routing icons that draw how a
  * track's channels reach a plug-in's pins, and the inline controls that
  * drive the plug-in's parameters (and follow them), kept in the strip's
- * GUI state, and the picture the plug-in draws of itself. One mono and
- * one stereo track, each with the run tree's stereo phaser. */
+ * GUI state, and the picture a plug-in draws of itself. One mono and
+ * one stereo track, each with the run tree's stereo phaser; the picture
+ * comes from an effect of the tests' own that draws one. */
 #include <gtest/gtest.h>
 
 #include <gtkmm/box.h>
@@ -40,6 +41,8 @@ using SORREL::PluginInsert;
 namespace {
 
 const char* phaser_uri = "http://martenzeta.invalid/vk/lv2/mtPhaser/stereo";
+/* not in the run tree: only this test's LV2 path has it */
+const char* inline_probe_uri = "urn:martenzeta:test:inline-probe";
 
 std::shared_ptr<SORREL::PluginInfo>
 lv2_info (std::string const& uri)
@@ -110,8 +113,10 @@ protected:
 		}
 	}
 
-	/* the route's one shown processor becomes a new phaser */
-	void put_phaser (std::string const& name)
+	void put_phaser (std::string const& name) { put_plugin (name, phaser_uri); }
+
+	/* the route's one shown processor becomes a new one of this plug-in */
+	void put_plugin (std::string const& name, char const* uri)
 	{
 		shared_ptr<SORREL::Route> r = route (name);
 		SORREL::ProcessorList old;
@@ -121,8 +126,8 @@ protected:
 			}
 		}
 		ASSERT_EQ (0, r->remove_processors (old));
-		std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
-		ASSERT_TRUE (info) << phaser_uri << " is not in the run tree";
+		std::shared_ptr<SORREL::PluginInfo> info = lv2_info (uri);
+		ASSERT_TRUE (info) << uri << " is not on the LV2 path";
 		shared_ptr<PluginInsert> pi (
 			new PluginInsert (*s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()),
 					  r->n_channels ()));
@@ -379,9 +384,7 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	want[0] = want[1] = true;
 	EXPECT_EQ (want, shown);
 	std::map<std::string, std::string> const st = stored_visibility ("Mono");
-	/* and the inline display's */
-	EXPECT_EQ (e->controls ().size () + 1, st.size ());
-	EXPECT_EQ (1u, st.count ("InlineDisplay"));
+	EXPECT_EQ (e->controls ().size (), st.size ());
 
 	/* a right click on the row: the context menu's "Controls" is its menu */
 	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
@@ -413,11 +416,34 @@ TEST_F (ProcessorEntryTest, ARowsControlsComeBackAsTheStripsGuiStateSaysAndThePr
 	e->hide_all_controls ();
 }
 
-TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuSays)
+/* The phaser draws no picture of itself: its row has no display, no
+ * menu item for one and nothing of one in the strip's GUI state. */
+TEST_F (ProcessorEntryTest, APluginWithoutAPictureGetsNoInlineDisplay)
 {
+	for (char const* n : { "Mono", "Stereo" }) {
+		SCOPED_TRACE (n);
+		ProcessorEntry* e = row (n);
+		EXPECT_FALSE (insert (n)->plugin ()->has_inline_display ());
+		EXPECT_FALSE (e->inline_display ());
+		Gtk::Menu* menu = e->build_controls_menu ();
+		ASSERT_TRUE (menu) << "the phaser has controls";
+		for (Gtk::Widget* w : menu->get_children ()) {
+			Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (w);
+			EXPECT_FALSE (item && item->get_label () == "Inline Display");
+		}
+		delete menu;
+		e->toggle_control_visibility (first_slider (e));
+		EXPECT_EQ (0u, stored_visibility (n).count ("InlineDisplay"));
+		e->hide_all_controls ();
+	}
+}
+
+TEST_F (ProcessorEntryTest, APluginsInlineDisplayDrawsAndIsShownAsTheRowsMenuSays)
+{
+	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
 	ProcessorEntry* e = row ("Stereo");
 	ProcessorEntry::PluginInlineDisplay* d = e->inline_display ();
-	ASSERT_TRUE (d) << "the phaser offers the inline-display extension";
+	ASSERT_TRUE (d) << "the probe offers the inline-display extension";
 	ASSERT_TRUE (insert ("Stereo")->plugin ()->has_inline_display ());
 	/* shown by default; it grows to the picture's height */
 	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->current_height () > 1; }));
@@ -425,7 +451,7 @@ TEST_F (ProcessorEntryTest, ThePhasersInlineDisplayDrawsAndIsShownAsTheRowsMenuS
 	EXPECT_LE (d->current_height (), d->max_height ());
 	Glib::RefPtr<Gdk::Pixbuf> const pic = grab_pixels (*d);
 	PixelBox const area = box_of (*d);
-	/* more than the background and a frame: the sweep and its marker */
+	/* more than the background and a frame: the probe's band and bar */
 	EXPECT_GE (colours_in (pic, area), 4u);
 	EXPECT_GT (drawn_pixels (pic, PixelBox { area.x0 + 3, area.y0 + 1, area.x1 - 3, area.y1 - 3 }), 20);
 
