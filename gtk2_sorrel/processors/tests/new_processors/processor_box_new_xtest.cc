@@ -427,8 +427,12 @@ TEST_F (ProcessorBoxNewTest, ANewExternalSendIsAddedWhenItsRoutingWindowCloses)
 			return found != nullptr;
 		})) << title;
 		if (found) {
-			/* below the main window, clear of the box */
-			found->move (0, 820);
+			/* right of the box, clear of it whatever the window's size */
+			Gtk::Widget& d = box ().display ();
+			int bx, by;
+			if (screen_origin (d, bx, by)) {
+				found->move (bx + d.get_width () + 40, 0);
+			}
 			run_pending ();
 		}
 		return found;
