@@ -372,12 +372,17 @@ void
 PluginPinWidget::queue_idle_update ()
 {
 	drop_sidechain_controls ();
-	Glib::signal_idle ().connect (
-		[this] () {
-			plugin_reconfigured ();
-			return false;
-		},
-		Glib::PRIORITY_DEFAULT_IDLE);
+	/* bound to the widget: a rebuild still pending when the widget goes
+	 * must not run on it */
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &PluginPinWidget::idle_update),
+				      Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+bool
+PluginPinWidget::idle_update ()
+{
+	plugin_reconfigured ();
+	return false;
 }
 
 bool

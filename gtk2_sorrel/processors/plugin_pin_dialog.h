@@ -248,6 +248,8 @@ private:
 	bool pins_changeable () const;
 	void plugin_reconfigured ();
 	void queue_idle_update ();
+	/* one deferred rebuild; false: the idle call is not repeated */
+	bool idle_update ();
 	void drop_sidechain_controls ();
 	void update_element_pos ();
 	CtrlWidget const* get_io_ctrl (CtrlType, SORREL::DataType, uint32_t index, uint32_t instance) const;

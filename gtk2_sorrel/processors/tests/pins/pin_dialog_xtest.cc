@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include <gtkmm/frame.h>
@@ -515,6 +516,23 @@ TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
 	})) << insert->get_count ();
 	/* one instance on the first channel; the second passes */
 	EXPECT_EQ ((std::vector<float> { 10, 2 }), played ());
+}
+
+/* A rebuild queued by the insert's notice must not outlive the widget:
+ * the widget's memory is zeroed once it is gone, so a rebuild that still
+ * ran on it would follow a null insert. */
+TEST_F (PinDialogTest, ARebuildStillQueuedWhenTheWidgetGoesDoesNotRun)
+{
+	run_pending ();
+	void* storage = ::operator new (sizeof (PluginPinWidget));
+	PluginPinWidget* w = new (storage) PluginPinWidget (insert);
+	/* a change of the maps notifies the widget, which queues its rebuild */
+	insert->reset_map ();
+	w->~PluginPinWidget ();
+	std::memset (storage, 0, sizeof (PluginPinWidget));
+	run_pending ();
+	::operator delete (storage);
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
 }
 
 TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
