@@ -896,19 +896,26 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	int x, y;
 	EXPECT_FALSE (w.element_position (W::InsertInput, 0, 2, x, y)) << "no side-chain column";
 
-	/* neither its own route nor the master it feeds */
+	/* the button gives the insert a side chain of one port fed by nothing */
 	ASSERT_TRUE (click (w.sidechain_button ()));
-	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
-	EXPECT_EQ ((std::vector<std::string> { "Key" }), labels (w.input_menu ()));
-	ASSERT_TRUE (choose (w.input_menu (), "Key"));
-	ASSERT_TRUE (until ([&] { return comp->sidechain_source () == key && w.sidechain_button ().get_active (); }));
-	EXPECT_EQ (2u, comp->n_sidechain_channels ());
+	ASSERT_TRUE (until ([&] {
+		return comp->has_sidechain () && w.sidechain_button ().get_active () &&
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-" };
+	}));
+	EXPECT_EQ (1u, comp->n_sidechain_channels ());
 	EXPECT_TRUE (w.add_sc_audio_button ().is_sensitive ());
+	EXPECT_FALSE (w.input_menu ().get_mapped ()) << "no menu of its own";
+	/* its row offers neither its own route nor the master it feeds */
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+	EXPECT_EQ ((std::vector<std::string> { "Key", "-", "Routing Grid" }), labels (w.input_menu ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Key"));
+	ASSERT_TRUE (until (
+		[&] { return texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "SC Key (1)" }; }));
 	/* the key pin takes the side chain's first channel */
 	bool valid;
 	EXPECT_EQ (2u, comp->input_map (0).get (DataType::AUDIO, 2, &valid));
 	EXPECT_TRUE (valid);
-	EXPECT_EQ ((std::vector<std::string> { "Key 1", "Key 2" }), texts (column (w.sidechain_table (), 0)));
 	/* the side-chain inputs are drawn past the route's */
 	auto key_colour_at = [&] (uint32_t index) {
 		int px, py;
@@ -921,7 +928,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		/* a key input lies under a blue layer, a main one is plain green */
 		return b > r && b > g;
 	};
-	ASSERT_TRUE (until ([&] { return key_colour_at (2) && key_colour_at (3); }));
+	ASSERT_TRUE (until ([&] { return key_colour_at (2); }));
 	EXPECT_FALSE (key_colour_at (1));
 
 	/* the key is heard only through the side chain */
@@ -935,8 +942,9 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	/* the main signal passes at its level on one side of the pan */
 	const double main_db = 20 * std::log10 (0.25 / std::sqrt (2.0));
 	EXPECT_NEAR (main_db - 3.01, open, 0.5);
-	/* by as much as the plug-in alone ducks the same signals, the key
-	 * through the same pan */
+	/* by as much as the plug-in alone ducks the same signals; the key
+	 * comes through a send before the key track's pan, and both of its
+	 * channels (each the track's mono signal) meet in the one port */
 	const double pan = std::pow (10.0, (open - main_db) / 20);
 	LadspaPlugin ref (Route::strip_library (), "plugin_marten_comp", 48000);
 	for (auto const& c :
@@ -950,7 +958,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		for (int i = 0; i < 256; ++i) {
 			const int n = at + i;
 			in[i] = (float) (pan * 0.25 * std::sin (2 * M_PI * 1000.0 * n / 48000.0));
-			k[i] = n < frames / 2 ? 0.f : (float) (pan * 0.9 * std::sin (2 * M_PI * 500.0 * n / 48000.0));
+			k[i] = n < frames / 2 ? 0.f : (float) (2 * 0.9 * std::sin (2 * M_PI * 500.0 * n / 48000.0));
 		}
 		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 0), in.data ());
 		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 1), in.data ());
@@ -972,10 +980,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
 	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Routing Grid" }), labels (w.input_menu ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
-	ASSERT_TRUE (until ([&] {
-		return !comp->sidechain_port_source (DataType::AUDIO, 0).source &&
-		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "Key 2" };
-	}));
+	ASSERT_TRUE (
+		until ([&] { return texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-" }; }));
 	EXPECT_TRUE (comp->has_sidechain ());
 
 	/* the button takes the side chain away */
@@ -987,7 +993,6 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 
 	/* once more from the button */
 	ASSERT_TRUE (click (w.sidechain_button ()));
-	ASSERT_TRUE (choose (w.input_menu (), "Key"));
 	ASSERT_TRUE (until ([&] { return comp->has_sidechain () && key_colour_at (2); }));
 
 	d.hide ();
