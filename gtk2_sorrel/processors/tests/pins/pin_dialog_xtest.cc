@@ -93,6 +93,31 @@ private:
 	Sample* _bufs[2] = { nullptr, nullptr };
 };
 
+/* two channels in, two out, passed straight on */
+class Twin : public Plugin
+{
+public:
+	Twin ()
+	{
+		for (const char* n : { "in L", "in R", "out L", "out R" }) {
+			PortInfo p;
+			p.name = n;
+			p.is_audio = true;
+			p.is_input = n[0] == 'i';
+			_ports.push_back (p);
+		}
+		_controls.assign (4, 0.f);
+	}
+	std::string name () const override { return "Twin"; }
+	std::string label () const override { return "twin"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override {}
+};
+
 /* an instrument-like effect: MIDI in, a main and a key input, one out */
 class Keyed : public Plugin
 {
@@ -533,6 +558,47 @@ TEST_F (PinDialogTest, ARebuildStillQueuedWhenTheWidgetGoesDoesNotRun)
 	run_pending ();
 	::operator delete (storage);
 	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
+}
+
+/* The element rectangles at 350 x 200 for one instance of a 2-in 2-out
+ * plug-in on two channels, worked out by hand from the layout rules:
+ * ports spread over the whole width, pins over the box (279 wide, its
+ * half 139.5 rounding to even, 140), their centres rounded to whole
+ * pixels before the half-pixel shift. */
+TEST_F (PinDialogTest, TheLayoutPlacesPortsAndPinsWhereTheRulesPutThem)
+{
+	boost::shared_ptr<PluginInsert> twin (new PluginInsert (
+		*session, "Twin", [] () { return boost::shared_ptr<Plugin> (new Twin); }, 2));
+	ASSERT_EQ (1u, twin->get_count ());
+	PluginPinWidget w (twin);
+	/* not on the screen: the allocation stays as given */
+	w.diagram ().size_allocate (Gtk::Allocation (0, 0, 350, 200));
+	int x, y;
+	ASSERT_TRUE (w.element_position (W::InsertInput, 0, 0, x, y));
+	struct Want {
+		W::CtrlType kind;
+		uint32_t index;
+		double x, y, w, h;
+	} const wants[] = {
+		{ W::InsertInput, 0, 111.5, 25, 10, 15 },   { W::InsertInput, 1, 227.5, 25, 10, 15 },
+		{ W::InsertOutput, 0, 111.5, 160, 10, 15 }, { W::InsertOutput, 1, 227.5, 160, 10, 15 },
+		{ W::PluginInput, 0, 122.5, 77, 10, 10 },   { W::PluginInput, 1, 214.5, 77, 10, 10 },
+		{ W::PluginOutput, 0, 122.5, 113, 10, 10 }, { W::PluginOutput, 1, 214.5, 113, 10, 10 },
+	};
+	for (Want const& c : wants) {
+		SCOPED_TRACE (string_compose ("kind %1 index %2", (int) c.kind, c.index));
+		W::CtrlWidget const* e = nullptr;
+		for (W::CtrlWidget const& el : w.elements ()) {
+			if (el.elem->ctrl_type == c.kind && el.elem->index == c.index) {
+				e = &el;
+			}
+		}
+		ASSERT_TRUE (e);
+		EXPECT_DOUBLE_EQ (c.x, e->x);
+		EXPECT_DOUBLE_EQ (c.y, e->y);
+		EXPECT_DOUBLE_EQ (c.w, e->w);
+		EXPECT_DOUBLE_EQ (c.h, e->h);
+	}
 }
 
 TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
