@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include <gtkmm/frame.h>
@@ -267,6 +268,42 @@ texts (std::vector<SorrelWidgets::SorrelButton*> const& v)
 		r.push_back (b->get_text ());
 	}
 	return r;
+}
+
+/* Answers the first message box shown within the call: its type and
+ * text (empty when none came up). */
+struct MessageBox {
+	Gtk::MessageType type = Gtk::MESSAGE_OTHER;
+	std::string text;
+};
+
+MessageBox
+answer_message (std::function<void ()> const& act)
+{
+	MessageBox got;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+		[&got] () {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				if (!GTK_IS_MESSAGE_DIALOG (l->data) || !gtk_widget_get_mapped (GTK_WIDGET (l->data))) {
+					continue;
+				}
+				GtkMessageDialog* m = GTK_MESSAGE_DIALOG (l->data);
+				gchar* text = nullptr;
+				GtkMessageType type;
+				g_object_get (m, "text", &text, "message-type", &type, NULL);
+				got.text = text ? text : "";
+				got.type = (Gtk::MessageType) type;
+				g_free (text);
+				gtk_dialog_response (GTK_DIALOG (m), GTK_RESPONSE_OK);
+			}
+			g_list_free (tops);
+			return true;
+		},
+		50);
+	act ();
+	poll.disconnect ();
+	return got;
 }
 
 } // namespace
@@ -599,6 +636,51 @@ TEST_F (PinDialogTest, TheLayoutPlacesPortsAndPinsWhereTheRulesPutThem)
 		EXPECT_DOUBLE_EQ (c.w, e->w);
 		EXPECT_DOUBLE_EQ (c.h, e->h);
 	}
+}
+
+/* In a manual configuration a minus button is offered only while a pin
+ * or port of its type exists and more than one in all; the counts the
+ * insert cannot change are refused with a warning naming the request. */
+TEST_F (PinDialogTest, ManualCountButtonsFollowTheCountsAndRefusalsAreWarned)
+{
+	ASSERT_TRUE (click (widget ().manual_config_button ()));
+	ASSERT_TRUE (until ([&] { return widget ().manual_config_button ().get_active (); }));
+	/* one audio pin per instance, two route channels, two instances */
+	struct Sens {
+		const char* what;
+		SorrelWidgets::SorrelButton& b;
+		bool sensitive;
+	} const sens[] = {
+		{ "add instance", widget ().add_instance_button (), true },
+		{ "remove instance", widget ().remove_instance_button (), true },
+		{ "add audio pin", widget ().add_audio_in_button (), true },
+		{ "remove the only audio pin", widget ().remove_audio_in_button (), false },
+		{ "remove a MIDI pin of none", widget ().remove_midi_in_button (), false },
+		{ "add audio output", widget ().add_audio_out_button (), true },
+		{ "remove one of two audio outputs", widget ().remove_audio_out_button (), true },
+		{ "remove a MIDI output of none", widget ().remove_midi_out_button (), false },
+	};
+	for (Sens const& c : sens) {
+		EXPECT_EQ (c.sensitive, c.b.is_sensitive ()) << c.what;
+	}
+	struct Refused {
+		SorrelWidgets::SorrelButton& b;
+		const char* text;
+	} const refused[] = {
+		{ widget ().add_audio_in_button (), "Failed to alter plugin input configuration." },
+		{ widget ().add_audio_out_button (), "Failed to alter plugin output configuration." },
+		{ widget ().remove_audio_out_button (), "Failed to alter plugin output configuration." },
+	};
+	for (Refused const& c : refused) {
+		SCOPED_TRACE (c.text);
+		MessageBox const m = answer_message ([&] {
+			c.b.signal_clicked (); /* EMIT SIGNAL */
+		});
+		EXPECT_EQ (Gtk::MESSAGE_WARNING, m.type);
+		EXPECT_EQ (c.text, m.text);
+	}
+	EXPECT_EQ (2u, insert->get_count ());
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ()) << "a refusal changes nothing";
 }
 
 TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
