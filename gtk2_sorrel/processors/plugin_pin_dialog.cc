@@ -372,12 +372,17 @@ void
 PluginPinWidget::queue_idle_update ()
 {
 	drop_sidechain_controls ();
-	Glib::signal_idle ().connect (
-		[this] () {
-			plugin_reconfigured ();
-			return false;
-		},
-		Glib::PRIORITY_DEFAULT_IDLE);
+	/* bound to the widget: a rebuild still pending when the widget goes
+	 * must not run on it */
+	Glib::signal_idle ().connect (sigc::mem_fun (*this, &PluginPinWidget::idle_update),
+				      Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+bool
+PluginPinWidget::idle_update ()
+{
+	plugin_reconfigured ();
+	return false;
 }
 
 bool
@@ -1462,70 +1467,16 @@ PluginPinWidget::refused_while_recording () const
 void
 PluginPinWidget::toggle_sidechain ()
 {
+	/* a new side chain has one audio port fed by nothing: its row in the
+	 * side-chain table chooses what feeds it */
+	bool done = true;
 	if (_insert->has_sidechain ()) {
-		if (!_insert->set_sidechain_source (boost::shared_ptr<Route> ())) {
-			error_message (_ ("Failed to toggle sidechain."));
-		}
-		return;
+		_insert->remove_sidechain ();
+	} else {
+		done = _insert->add_sidechain ();
 	}
-	/* the engine's side chain is a route's output: it is added by
-	 * choosing the route */
-	if (!popup_input_menu (1, gtk_get_current_event_time ())) {
+	if (!done) {
 		error_message (_ ("Failed to toggle sidechain."));
-	}
-}
-
-bool
-PluginPinWidget::popup_input_menu (guint button, guint32 time)
-{
-	_input_menu.items ().clear ();
-	auto append = [this] (Gtk::MenuItem* item) {
-		_input_menu.append (*Gtk::manage (item));
-		item->show ();
-	};
-	const boost::shared_ptr<Route> own = own_route ();
-	const boost::shared_ptr<Route> source = _insert->sidechain_source ();
-	if (source) {
-		Gtk::MenuItem* d = new Gtk::MenuItem (_ ("Disconnect"));
-		d->signal_activate ().connect ([this] () { disconnect_sidechain (); });
-		append (d);
-		append (new Gtk::SeparatorMenuItem);
-	}
-	uint32_t added = 0;
-	RouteList routes = _insert->session ().get_routelist (true, PresentationInfo::MixerRoutes);
-	for (boost::shared_ptr<Route> const& r : routes) {
-		/* not its own route, one it feeds, the present source, nor one
-		 * without channels */
-		if (!own || r == own || own->feeds (*r) || r == source || r->n_buffers () == 0) {
-			continue;
-		}
-		Gtk::MenuItem* item = new Gtk::MenuItem (r->name (), false);
-		boost::weak_ptr<Route> wr (r);
-		item->signal_activate ().connect ([this, wr] () { set_sidechain_source (wr); });
-		append (item);
-		++added;
-	}
-	return show_input_menu (added, button, time);
-}
-
-void
-PluginPinWidget::set_sidechain_source (boost::weak_ptr<Route> wr)
-{
-	const boost::shared_ptr<Route> r = wr.lock ();
-	const boost::shared_ptr<Route> own = own_route ();
-	if (!r || !own || refused_while_recording ()) {
-		return;
-	}
-	if (!_insert->set_sidechain_source (r, own.get ())) {
-		error_message (_ ("Failed to toggle sidechain."));
-	}
-}
-
-void
-PluginPinWidget::disconnect_sidechain ()
-{
-	if (!refused_while_recording ()) {
-		_insert->set_sidechain_source (boost::shared_ptr<Route> ());
 	}
 }
 
@@ -1683,21 +1634,6 @@ PluginPinWidget::add_sidechain_port (bool midi)
 	if (!refused_while_recording () && !_insert->add_sidechain_port (midi ? DataType::MIDI : DataType::AUDIO)) {
 		error_message (_ ("Failed to add sidechain port."));
 	}
-}
-
-bool
-PluginPinWidget::show_input_menu (int added, guint button, guint32 time)
-{
-	if (_input_menu.get_children ().empty ()) {
-		return false;
-	}
-	if (added == 0) {
-		/* nothing after the separator */
-		std::vector<Gtk::Widget*> const items = _input_menu.get_children ();
-		_input_menu.remove (*items.back ());
-	}
-	_input_menu.popup (button, time);
-	return true;
 }
 
 bool

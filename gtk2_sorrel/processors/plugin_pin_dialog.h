@@ -20,9 +20,8 @@
  * are chosen by hand only in a manual configuration. MIDI ports and pins
  * stand left of the audio ones; a pin's name shows while the pointer is
  * on it, and a plug-in's key input is drawn under a blue layer. Right of
- * it: "Sidechain", which gives
- * the insert another route's output as its side chain (a menu of the
- * routes that may feed it) or takes it away. "Audio" and "MIDI" add a
+ * it: "Sidechain", which gives the insert a side chain of one audio port
+ * fed by nothing, or takes it away. "Audio" and "MIDI" add a
  * side-chain port; the side-chain table has a row per port (MIDI ports
  * first) naming what feeds it, where a press offers "Disconnect", the
  * routes that may feed it and "Routing Grid" (also a right click), and
@@ -248,6 +247,8 @@ private:
 	bool pins_changeable () const;
 	void plugin_reconfigured ();
 	void queue_idle_update ();
+	/* one deferred rebuild; false: the idle call is not repeated */
+	bool idle_update ();
 	void drop_sidechain_controls ();
 	void update_element_pos ();
 	CtrlWidget const* get_io_ctrl (CtrlType, SORREL::DataType, uint32_t index, uint32_t instance) const;
@@ -293,16 +294,8 @@ private:
 	void select_output_preset (uint32_t n);
 	void toggle_sidechain ();
 	void refill_sidechain_table ();
-	/* pops up the routes that may feed the side chain (and "Disconnect"
-	 * while one does); false when there is nothing to offer */
-	bool popup_input_menu (guint button, guint32 time);
-	void set_sidechain_source (boost::weak_ptr<SORREL::Route>);
-	void disconnect_sidechain ();
 	/* a side-chain port's source: the menu of the routes that may feed it */
 	bool popup_port_menu (bool midi, uint32_t port, guint button, guint32 time);
-	/* the input menu as built, without a separator that ends it when no
-	 * route followed (added); false when it holds nothing */
-	bool show_input_menu (int added, guint button, guint32 time);
 	void add_sidechain_port (bool midi);
 	/* a new send on the route, before its fader, feeding the audio port */
 	void add_send_from (boost::weak_ptr<SORREL::Port>, boost::weak_ptr<SORREL::Route>);

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include <gtkmm/frame.h>
@@ -90,6 +92,31 @@ public:
 
 private:
 	Sample* _bufs[2] = { nullptr, nullptr };
+};
+
+/* two channels in, two out, passed straight on */
+class Twin : public Plugin
+{
+public:
+	Twin ()
+	{
+		for (const char* n : { "in L", "in R", "out L", "out R" }) {
+			PortInfo p;
+			p.name = n;
+			p.is_audio = true;
+			p.is_input = n[0] == 'i';
+			_ports.push_back (p);
+		}
+		_controls.assign (4, 0.f);
+	}
+	std::string name () const override { return "Twin"; }
+	std::string label () const override { return "twin"; }
+	std::string maker () const override { return "test"; }
+	uint32_t unique_id () const override { return 0; }
+	void activate () override {}
+	void deactivate () override {}
+	void connect_audio (uint32_t, Sample*) noexcept override {}
+	void run (pframes_t) noexcept override {}
 };
 
 /* an instrument-like effect: MIDI in, a main and a key input, one out */
@@ -241,6 +268,42 @@ texts (std::vector<SorrelWidgets::SorrelButton*> const& v)
 		r.push_back (b->get_text ());
 	}
 	return r;
+}
+
+/* Answers the first message box shown within the call: its type and
+ * text (empty when none came up). */
+struct MessageBox {
+	Gtk::MessageType type = Gtk::MESSAGE_OTHER;
+	std::string text;
+};
+
+MessageBox
+answer_message (std::function<void ()> const& act)
+{
+	MessageBox got;
+	sigc::connection poll = Glib::signal_timeout ().connect (
+		[&got] () {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				if (!GTK_IS_MESSAGE_DIALOG (l->data) || !gtk_widget_get_mapped (GTK_WIDGET (l->data))) {
+					continue;
+				}
+				GtkMessageDialog* m = GTK_MESSAGE_DIALOG (l->data);
+				gchar* text = nullptr;
+				GtkMessageType type;
+				g_object_get (m, "text", &text, "message-type", &type, NULL);
+				got.text = text ? text : "";
+				got.type = (Gtk::MessageType) type;
+				g_free (text);
+				gtk_dialog_response (GTK_DIALOG (m), GTK_RESPONSE_OK);
+			}
+			g_list_free (tops);
+			return true;
+		},
+		50);
+	act ();
+	poll.disconnect ();
+	return got;
 }
 
 } // namespace
@@ -515,6 +578,109 @@ TEST_F (PinDialogTest, TheInstanceButtonsChangeTheCountTheDiagramShows)
 	})) << insert->get_count ();
 	/* one instance on the first channel; the second passes */
 	EXPECT_EQ ((std::vector<float> { 10, 2 }), played ());
+}
+
+/* A rebuild queued by the insert's notice must not outlive the widget:
+ * the widget's memory is zeroed once it is gone, so a rebuild that still
+ * ran on it would follow a null insert. */
+TEST_F (PinDialogTest, ARebuildStillQueuedWhenTheWidgetGoesDoesNotRun)
+{
+	run_pending ();
+	void* storage = ::operator new (sizeof (PluginPinWidget));
+	PluginPinWidget* w = new (storage) PluginPinWidget (insert);
+	/* a change of the maps notifies the widget, which queues its rebuild */
+	insert->reset_map ();
+	w->~PluginPinWidget ();
+	std::memset (storage, 0, sizeof (PluginPinWidget));
+	run_pending ();
+	::operator delete (storage);
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ());
+}
+
+/* The element rectangles at 350 x 200 for one instance of a 2-in 2-out
+ * plug-in on two channels, worked out by hand from the layout rules:
+ * ports spread over the whole width, pins over the box (279 wide, its
+ * half 139.5 rounding to even, 140), their centres rounded to whole
+ * pixels before the half-pixel shift. */
+TEST_F (PinDialogTest, TheLayoutPlacesPortsAndPinsWhereTheRulesPutThem)
+{
+	boost::shared_ptr<PluginInsert> twin (new PluginInsert (
+		*session, "Twin", [] () { return boost::shared_ptr<Plugin> (new Twin); }, 2));
+	ASSERT_EQ (1u, twin->get_count ());
+	PluginPinWidget w (twin);
+	/* not on the screen: the allocation stays as given */
+	w.diagram ().size_allocate (Gtk::Allocation (0, 0, 350, 200));
+	int x, y;
+	ASSERT_TRUE (w.element_position (W::InsertInput, 0, 0, x, y));
+	struct Want {
+		W::CtrlType kind;
+		uint32_t index;
+		double x, y, w, h;
+	} const wants[] = {
+		{ W::InsertInput, 0, 111.5, 25, 10, 15 },   { W::InsertInput, 1, 227.5, 25, 10, 15 },
+		{ W::InsertOutput, 0, 111.5, 160, 10, 15 }, { W::InsertOutput, 1, 227.5, 160, 10, 15 },
+		{ W::PluginInput, 0, 122.5, 77, 10, 10 },   { W::PluginInput, 1, 214.5, 77, 10, 10 },
+		{ W::PluginOutput, 0, 122.5, 113, 10, 10 }, { W::PluginOutput, 1, 214.5, 113, 10, 10 },
+	};
+	for (Want const& c : wants) {
+		SCOPED_TRACE (string_compose ("kind %1 index %2", (int) c.kind, c.index));
+		W::CtrlWidget const* e = nullptr;
+		for (W::CtrlWidget const& el : w.elements ()) {
+			if (el.elem->ctrl_type == c.kind && el.elem->index == c.index) {
+				e = &el;
+			}
+		}
+		ASSERT_TRUE (e);
+		EXPECT_DOUBLE_EQ (c.x, e->x);
+		EXPECT_DOUBLE_EQ (c.y, e->y);
+		EXPECT_DOUBLE_EQ (c.w, e->w);
+		EXPECT_DOUBLE_EQ (c.h, e->h);
+	}
+}
+
+/* In a manual configuration a minus button is offered only while a pin
+ * or port of its type exists and more than one in all; the counts the
+ * insert cannot change are refused with a warning naming the request. */
+TEST_F (PinDialogTest, ManualCountButtonsFollowTheCountsAndRefusalsAreWarned)
+{
+	ASSERT_TRUE (click (widget ().manual_config_button ()));
+	ASSERT_TRUE (until ([&] { return widget ().manual_config_button ().get_active (); }));
+	/* one audio pin per instance, two route channels, two instances */
+	struct Sens {
+		const char* what;
+		SorrelWidgets::SorrelButton& b;
+		bool sensitive;
+	} const sens[] = {
+		{ "add instance", widget ().add_instance_button (), true },
+		{ "remove instance", widget ().remove_instance_button (), true },
+		{ "add audio pin", widget ().add_audio_in_button (), true },
+		{ "remove the only audio pin", widget ().remove_audio_in_button (), false },
+		{ "remove a MIDI pin of none", widget ().remove_midi_in_button (), false },
+		{ "add audio output", widget ().add_audio_out_button (), true },
+		{ "remove one of two audio outputs", widget ().remove_audio_out_button (), true },
+		{ "remove a MIDI output of none", widget ().remove_midi_out_button (), false },
+	};
+	for (Sens const& c : sens) {
+		EXPECT_EQ (c.sensitive, c.b.is_sensitive ()) << c.what;
+	}
+	struct Refused {
+		SorrelWidgets::SorrelButton& b;
+		const char* text;
+	} const refused[] = {
+		{ widget ().add_audio_in_button (), "Failed to alter plugin input configuration." },
+		{ widget ().add_audio_out_button (), "Failed to alter plugin output configuration." },
+		{ widget ().remove_audio_out_button (), "Failed to alter plugin output configuration." },
+	};
+	for (Refused const& c : refused) {
+		SCOPED_TRACE (c.text);
+		MessageBox const m = answer_message ([&] {
+			c.b.signal_clicked (); /* EMIT SIGNAL */
+		});
+		EXPECT_EQ (Gtk::MESSAGE_WARNING, m.type);
+		EXPECT_EQ (c.text, m.text);
+	}
+	EXPECT_EQ (2u, insert->get_count ());
+	EXPECT_EQ ((std::vector<float> { 10, 20 }), played ()) << "a refusal changes nothing";
 }
 
 TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
@@ -878,19 +1044,26 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	int x, y;
 	EXPECT_FALSE (w.element_position (W::InsertInput, 0, 2, x, y)) << "no side-chain column";
 
-	/* neither its own route nor the master it feeds */
+	/* the button gives the insert a side chain of one port fed by nothing */
 	ASSERT_TRUE (click (w.sidechain_button ()));
-	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
-	EXPECT_EQ ((std::vector<std::string> { "Key" }), labels (w.input_menu ()));
-	ASSERT_TRUE (choose (w.input_menu (), "Key"));
-	ASSERT_TRUE (until ([&] { return comp->sidechain_source () == key && w.sidechain_button ().get_active (); }));
-	EXPECT_EQ (2u, comp->n_sidechain_channels ());
+	ASSERT_TRUE (until ([&] {
+		return comp->has_sidechain () && w.sidechain_button ().get_active () &&
+		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-" };
+	}));
+	EXPECT_EQ (1u, comp->n_sidechain_channels ());
 	EXPECT_TRUE (w.add_sc_audio_button ().is_sensitive ());
+	EXPECT_FALSE (w.input_menu ().get_mapped ()) << "no menu of its own";
+	/* its row offers neither its own route nor the master it feeds */
+	ASSERT_TRUE (click (*column (w.sidechain_table (), 0).front ()));
+	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
+	EXPECT_EQ ((std::vector<std::string> { "Key", "-", "Routing Grid" }), labels (w.input_menu ()));
+	ASSERT_TRUE (choose (w.input_menu (), "Key"));
+	ASSERT_TRUE (until (
+		[&] { return texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "SC Key (1)" }; }));
 	/* the key pin takes the side chain's first channel */
 	bool valid;
 	EXPECT_EQ (2u, comp->input_map (0).get (DataType::AUDIO, 2, &valid));
 	EXPECT_TRUE (valid);
-	EXPECT_EQ ((std::vector<std::string> { "Key 1", "Key 2" }), texts (column (w.sidechain_table (), 0)));
 	/* the side-chain inputs are drawn past the route's */
 	auto key_colour_at = [&] (uint32_t index) {
 		int px, py;
@@ -903,7 +1076,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		/* a key input lies under a blue layer, a main one is plain green */
 		return b > r && b > g;
 	};
-	ASSERT_TRUE (until ([&] { return key_colour_at (2) && key_colour_at (3); }));
+	ASSERT_TRUE (until ([&] { return key_colour_at (2); }));
 	EXPECT_FALSE (key_colour_at (1));
 
 	/* the key is heard only through the side chain */
@@ -917,8 +1090,9 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	/* the main signal passes at its level on one side of the pan */
 	const double main_db = 20 * std::log10 (0.25 / std::sqrt (2.0));
 	EXPECT_NEAR (main_db - 3.01, open, 0.5);
-	/* by as much as the plug-in alone ducks the same signals, the key
-	 * through the same pan */
+	/* by as much as the plug-in alone ducks the same signals; the key
+	 * comes through a send before the key track's pan, and both of its
+	 * channels (each the track's mono signal) meet in the one port */
 	const double pan = std::pow (10.0, (open - main_db) / 20);
 	LadspaPlugin ref (Route::strip_library (), "plugin_marten_comp", 48000);
 	for (auto const& c :
@@ -932,7 +1106,7 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 		for (int i = 0; i < 256; ++i) {
 			const int n = at + i;
 			in[i] = (float) (pan * 0.25 * std::sin (2 * M_PI * 1000.0 * n / 48000.0));
-			k[i] = n < frames / 2 ? 0.f : (float) (pan * 0.9 * std::sin (2 * M_PI * 500.0 * n / 48000.0));
+			k[i] = n < frames / 2 ? 0.f : (float) (2 * 0.9 * std::sin (2 * M_PI * 500.0 * n / 48000.0));
 		}
 		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 0), in.data ());
 		ref.connect_audio ((uint32_t) ref.port_by_name ("input", 1), in.data ());
@@ -954,10 +1128,8 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 	ASSERT_TRUE (until ([&] { return w.input_menu ().get_mapped (); }));
 	EXPECT_EQ ((std::vector<std::string> { "Disconnect", "-", "Routing Grid" }), labels (w.input_menu ()));
 	ASSERT_TRUE (choose (w.input_menu (), "Disconnect"));
-	ASSERT_TRUE (until ([&] {
-		return !comp->sidechain_port_source (DataType::AUDIO, 0).source &&
-		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "Key 2" };
-	}));
+	ASSERT_TRUE (
+		until ([&] { return texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-" }; }));
 	EXPECT_TRUE (comp->has_sidechain ());
 
 	/* the button takes the side chain away */
@@ -969,7 +1141,6 @@ TEST_F (PinDialogTest, TheSidechainButtonKeysTheCompressorFromAnotherTrack)
 
 	/* once more from the button */
 	ASSERT_TRUE (click (w.sidechain_button ()));
-	ASSERT_TRUE (choose (w.input_menu (), "Key"));
 	ASSERT_TRUE (until ([&] { return comp->has_sidechain () && key_colour_at (2); }));
 
 	d.hide ();

@@ -393,6 +393,113 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	pm.save_tags ();
 }
 
+/* The added list holds what "Insert Plugin(s)" inserts, in order and
+ * repeated as often as added; a double click takes a row out, and the
+ * button is offered only while the list holds a row. Without a session
+ * nothing loads: one message per row, then the dialog again. */
+TEST_F (PluginSelectorTest, TheAddedListIsWhatIsInsertedAndAFailedLoadAsksAgain)
+{
+	struct NoEditorOnAdding {
+		bool const was = UIConfiguration::instance ().get_open_gui_after_adding_plugin ();
+		NoEditorOnAdding () { UIConfiguration::instance ().set_open_gui_after_adding_plugin (false); }
+		~NoEditorOnAdding () { UIConfiguration::instance ().set_open_gui_after_adding_plugin (was); }
+	} const no_editor_on_adding;
+	/* the reverb's row selected, as a user's click selects it */
+	auto select_reverb = [] (PluginSelector& sel) {
+		sel.search_entry ().set_text ("ambia stereo");
+		Gtk::TreeModel::Children rows = sel.plugin_display ().get_model ()->children ();
+		for (Gtk::TreeModel::iterator i = rows.begin (); i != rows.end (); ++i) {
+			std::shared_ptr<SORREL::PluginInfo> pi = (*i)[sel.plugin_columns.plugin];
+			if (pi->name == reverb) {
+				sel.plugin_display ().get_selection ()->select (i);
+				return true;
+			}
+		}
+		return false;
+	};
+	auto apply_sensitive = [] (PluginSelector& sel) {
+		Gtk::Widget* b = sel.get_widget_for_response (Gtk::RESPONSE_APPLY);
+		return b && b->is_sensitive ();
+	};
+
+	PluginSelector* sel = m->plugin_selector ();
+	std::vector<bool> sensitive;
+	size_t rows_after_double_click = 0;
+	bool drove = false;
+	Glib::signal_timeout ().connect_once (
+		[&] () {
+			drove = select_reverb (*sel);
+			sensitive.push_back (apply_sensitive (*sel));
+			for (int i = 0; i < 3; ++i) {
+				sel->add_plugin_button ().clicked ();
+			}
+			sensitive.push_back (apply_sensitive (*sel));
+			Gtk::TreeView& added = sel->added_display ();
+			added.get_selection ()->select (added.get_model ()->children ().begin ());
+			GdkEventButton ev = {};
+			ev.type = GDK_2BUTTON_PRESS;
+			ev.button = 1;
+			ev.window = added.get_bin_window ()->gobj ();
+			ev.y = 10000;
+			gtk_widget_event (GTK_WIDGET (added.gobj ()), (GdkEvent*) &ev);
+			rows_after_double_click = added.get_model ()->children ().size ();
+			sel->response (Gtk::RESPONSE_APPLY);
+		},
+		200);
+	sel->set_interested_object (box ());
+	EXPECT_EQ (Gtk::RESPONSE_APPLY, sel->show_manager ());
+	ASSERT_TRUE (drove);
+	EXPECT_EQ ((std::vector<bool> { false, true }), sensitive);
+	EXPECT_EQ (2u, rows_after_double_click);
+	std::vector<std::string> names;
+	for (auto const& pi : inserts ()) {
+		names.push_back (pi->name ());
+	}
+	EXPECT_EQ ((std::vector<std::string> { reverb, reverb }), names);
+	EXPECT_TRUE (sel->added_display ().get_model ()->children ().empty ()) << "emptied at the end of the run";
+
+	/* no session: nothing loads */
+	PluginSelector lone (SORREL::PluginManager::instance ());
+	int stage = 0, passes = 0;
+	std::vector<std::string> messages;
+	sigc::connection driver = Glib::signal_timeout ().connect (
+		[&] () {
+			GList* tops = gtk_window_list_toplevels ();
+			for (GList* l = tops; l; l = l->next) {
+				if (GTK_IS_MESSAGE_DIALOG (l->data) && gtk_widget_get_mapped (GTK_WIDGET (l->data))) {
+					gchar* text = nullptr;
+					g_object_get (l->data, "text", &text, NULL);
+					messages.push_back (text ? text : "");
+					g_free (text);
+					gtk_dialog_response (GTK_DIALOG (l->data), GTK_RESPONSE_OK);
+				}
+			}
+			g_list_free (tops);
+			if (!lone.get_mapped ()) {
+				return true;
+			}
+			if (stage == 0 && select_reverb (lone)) {
+				++passes;
+				lone.add_plugin_button ().clicked ();
+				lone.add_plugin_button ().clicked ();
+				stage = 1;
+				lone.response (Gtk::RESPONSE_APPLY);
+			} else if (stage == 1 && messages.size () == 2) {
+				++passes;
+				stage = 2;
+				lone.response (Gtk::RESPONSE_CLOSE);
+			}
+			return true;
+		},
+		50);
+	EXPECT_EQ (Gtk::RESPONSE_CLOSE, lone.show_manager ());
+	driver.disconnect ();
+	EXPECT_EQ (2, passes) << "shown again after the failed loads";
+	std::string const failed = std::string ("The plugin \"") + reverb +
+				   "\" could not be loaded\n\nSee the Log window for more details (maybe)";
+	EXPECT_EQ ((std::vector<std::string> { failed, failed }), messages);
+}
+
 /* The search options are LED buttons that a click flips; the creator
  * drop-down offers every creator and filters by the raw text; the strip's
  * own stages are never listed and "effects only" lists only effects. */
