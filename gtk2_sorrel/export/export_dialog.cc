@@ -153,10 +153,7 @@ ExportDialog::set_session (Session* s)
 	if (!_session) {
 		return;
 	}
-	_preset_folder = Glib::build_filename (user_config_directory (), "export");
-	build_pages ();
-	fill_spans ();
-	fill_channels ();
+	_profile_manager.reset (new ExportProfileManager (*_session, _type));
 	{
 		ExportProfileManager::PresetHooks hooks;
 		hooks.save = [this] (XMLNode& n) { save_preset_part (n); };
@@ -165,13 +162,23 @@ ExportDialog::set_session (Session* s)
 		hooks.new_filename = [this] () { return default_filename (); };
 		_profile_manager->set_preset_hooks (hooks);
 	}
-	_profile_manager->load_presets ();
+	TimeSelection const& time = _editor.get_selection ().time;
+	if (time.empty ()) {
+		_profile_manager->set_selection_range (0, 0);
+	} else {
+		_profile_manager->set_selection_range (time.front ().start, time.front ().end);
+	}
+	/* before the pages are built: each reads its lists as it is made */
+	_profile_manager->load_profile ();
 	/* a damaged preset file is left out and left alone; the log says which */
 	if (!_profile_manager->errors ().empty ()) {
 		Kiln::warning << string_compose (_ ("Some export presets could not be read:\n%1"),
 						 _profile_manager->errors ())
 			      << endmsg;
 	}
+	build_pages ();
+	fill_spans ();
+	fill_channels ();
 	_preset_selector.set_manager (_profile_manager);
 	check ();
 	update_realtime_selection ();
@@ -188,11 +195,12 @@ void
 ExportDialog::update_realtime_selection ()
 {
 	bool allowed = true;
-	if (_type == SingleRegionExport) {
+	const ExportProfileManager::ExportType type = _profile_manager->type ();
+	if (type == SingleRegionExport) {
 		if (ExportChannelConfigPtr const c = region_channels ()) {
 			allowed = c->region_processing_type () != 1 && c->region_processing_type () != 2;
 		}
-	} else if (_type == StemsExport) {
+	} else if (type == StemsExport) {
 		allowed = _track_selector && _track_selector->processing_button ().get_active ();
 	}
 	allow_realtime_export (allowed);
@@ -242,9 +250,6 @@ ExportDialog::build_pages ()
 	_preset_selector.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::maybe_set_session_dirty));
 
 	/* the outputs: one page each, with its format and name */
-	_profile_manager.reset (new ExportProfileManager (_preset_folder));
-	_profile_manager->load_format_profiles ();
-	add_first_output ();
 	_file_notebook.sample_filename = [this] (ExportProfileManager::FormatStatePtr f,
 						 ExportProfileManager::FilenameStatePtr n) {
 		return sample_filename (f, n);
@@ -354,7 +359,6 @@ ExportDialog::build_pages ()
 	_notebook.append_page (*span_page, _ ("Time Span"));
 	boost::shared_ptr<AudioTrack> region_track = boost::dynamic_pointer_cast<AudioTrack> (_region_track.lock ());
 	if (_type == SingleRegionExport && _region && region_track) {
-		_profile_manager->add_channel_config ();
 		_region_selector.reset (
 			new RegionExportChannelSelector (_session, _profile_manager, _region, region_track));
 		_region_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
@@ -367,15 +371,7 @@ ExportDialog::build_pages ()
 		_track_selector->sync_with_manager ();
 		_notebook.append_page (*_track_selector, _ ("Channels"));
 	} else {
-		/* the mix: the master bus's outputs, one channel each */
-		ExportChannelConfigPtr mix = _profile_manager->add_channel_config ()->config;
-		if (boost::shared_ptr<Route> master = _session->master_out ()) {
-			for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*master)) {
-				boost::shared_ptr<PortExportChannel> c (new PortExportChannel);
-				c->add_port (p);
-				mix->register_channel (c);
-			}
-		}
+		/* the mix the profile manager set up from the master's outputs */
 		_port_selector.reset (new PortExportChannelSelector (_session, _profile_manager));
 		_port_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
 		_notebook.append_page (*_port_selector, _ ("Channels"));
@@ -395,9 +391,11 @@ ExportDialog::build_pages ()
 	get_vbox ()->pack_start (_notebook, true, true);
 	get_vbox ()->pack_end (_warning_area, false, false);
 	get_vbox ()->pack_end (_progress_area, false, false);
-	_cancel_button = add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	_cancel_button = add_button (Gtk::Stock::CANCEL, RESPONSE_CANCEL);
 	_export_button = add_button (_ ("Export"), RESPONSE_EXPORT);
 	set_default_response (RESPONSE_EXPORT);
+	_cancel_button->signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::close_dialog));
+	_export_button->signal_clicked ().connect (sigc::mem_fun (*this, &ExportDialog::do_export));
 	set_border_width (6);
 	show_all_children ();
 	/* no page offers an upload, so its options stay out of sight */
@@ -424,15 +422,15 @@ ExportDialog::fill_spans ()
 		r[_span_cols.label] = Glib::Markup::escape_text (position_text (s, _time_format)) + _ (" to ") +
 				      Glib::Markup::escape_text (position_text (e, _time_format));
 	};
-	TimeSelection const& time = _editor.get_selection ().time;
 	switch (_type) {
 	case SingleRegionExport:
 		add (_region_name, _region_start, _region_end, "region", true);
 		return;
 	case TimeSelectionExport:
-		if (!time.empty ()) {
-			/* its first range, which holds its last sample */
-			add (_ ("selection"), time.front ().start, time.front ().end + 1, "selection", true);
+		if (_profile_manager->has_selection_range ()) {
+			/* the selection holds its last sample */
+			add (_ ("selection"), _profile_manager->selection_start (),
+			     _profile_manager->selection_end () + 1, "selection", true);
 		}
 		return;
 	default:
@@ -622,13 +620,6 @@ ExportDialog::default_filename () const
 	name->with_channel_config_name = _type == StemsExport;
 	name->set_session_names (_session->name (), _session->snapshot_name ());
 	return name;
-}
-
-void
-ExportDialog::add_first_output ()
-{
-	_profile_manager->add_format_state (default_format ());
-	_profile_manager->add_filename_state (default_filename ());
 }
 
 ExportChannelConfigPtr
@@ -957,23 +948,25 @@ ExportDialog::maybe_set_session_dirty ()
 	}
 }
 
+/* The buttons' handlers do the work; the base's handling would hide the
+ * window as soon as Export is pressed. */
 void
 ExportDialog::on_response (int id)
 {
-	/* neither response hides the window before the export has ended */
-	if (id == RESPONSE_EXPORT) {
-		if (!_exporting && _export_button && _export_button->get_sensitive ()) {
-			do_export ();
+	Gtk::Dialog::on_response (id);
+}
+
+void
+ExportDialog::close_dialog ()
+{
+	if (_session) {
+		boost::shared_ptr<ExportStatus> st = get_export_status (*_session);
+		if (st && st->running ()) {
+			st->abort (false);
 		}
-		return;
-	}
-	if (_exporting) {
-		if (boost::shared_ptr<ExportStatus> st = get_export_status (*_session)) {
-			st->abort ();
-		}
-		return;
 	}
 	hide ();
+	set_modal (false);
 }
 
 void
@@ -1220,6 +1213,8 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 	_last_fraction = 0;
 	_warning_area.hide_all ();
 	_progress_area.show_all ();
+	/* it keeps the bar current until the window goes; one export at a time */
+	_progress_timer.disconnect ();
 	_progress_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &ExportDialog::progress_timeout), 100);
 	Gtk::Main::iteration (false);
 	while (status->running ()) {
@@ -1234,7 +1229,6 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 			g_usleep (10000);
 		}
 	}
-	_progress_timer.disconnect ();
 	get_export_handler (*_session)->wait ();
 	if (status->has_errors ()) {
 		_failure = status->errors ();

@@ -57,7 +57,13 @@ class Route;
 class ExportDialog : public SorrelDialog
 {
 public:
-	enum ExportType { SessionExport = 0, RangeMarkerExport, TimeSelectionExport, SingleRegionExport, StemsExport };
+	/* the engine's kinds: the window only hands it to the profile manager and compares it */
+	typedef SORREL::ExportProfileManager::ExportType ExportType;
+	static constexpr ExportType SessionExport = SORREL::ExportProfileManager::SessionExport;
+	static constexpr ExportType RangeMarkerExport = SORREL::ExportProfileManager::RangeMarkerExport;
+	static constexpr ExportType TimeSelectionExport = SORREL::ExportProfileManager::TimeSelectionExport;
+	static constexpr ExportType SingleRegionExport = SORREL::ExportProfileManager::SingleRegionExport;
+	static constexpr ExportType StemsExport = SORREL::ExportProfileManager::StemsExport;
 
 	/* range_id: the range marker's id for RangeMarkerExport; region_span and
 	 * region_track: the region's extent and its track for SingleRegionExport */
@@ -141,8 +147,10 @@ public:
 	/* the channel configurations the pages edit: one set of files each */
 	SORREL::ExportProfileManagerPtr profile_manager () const { return _profile_manager; }
 
-	/* the Export button's response */
-	static const int RESPONSE_EXPORT = Gtk::RESPONSE_ACCEPT;
+	/* the buttons' responses; pressing a button runs its handler after
+	 * the response, so a caller's run ends when the handler returns */
+	static const int RESPONSE_EXPORT = 1;
+	static const int RESPONSE_CANCEL = 2;
 
 protected:
 	void on_response (int) override;
@@ -214,7 +222,6 @@ private:
 	SORREL::ExportProfileManagerPtr _profile_manager;
 	std::unique_ptr<PortExportChannelSelector> _port_selector;
 	std::unique_ptr<TrackExportChannelSelector> _track_selector;
-	std::string _preset_folder;
 	std::string _failure;
 	bool _exporting = false;
 	/* set once the pages are filled: from then on a change is the user's */
@@ -279,6 +286,8 @@ private:
 	void add_warning (std::string const&);
 	void show_conflicting_files ();
 	void do_export ();
+	/* Cancel, and Stop Export while one runs */
+	void close_dialog ();
 	/* the export could not be started or ended in an error */
 	void notify_errors (bool force);
 	bool progress_timeout ();
@@ -286,8 +295,7 @@ private:
 	void write_mixer_pictures (std::vector<Plan> const&);
 	void soundcloud_upload_progress (double total, double now, std::string title);
 
-	/* the outputs a new window starts with: one, of the defaults */
-	void add_first_output ();
+	/* the settings and name of an output the window adds */
 	SORREL::ExportFormatSpecPtr default_format () const;
 	SORREL::ExportFilenamePtr default_filename () const;
 

@@ -74,6 +74,9 @@ struct Answers {
 		int response;
 		/* run on the dialog before it is answered */
 		std::function<void (GtkWidget*)> before = std::function<void (GtkWidget*)> ();
+		/* press the dialog's button of that response, as a person would,
+		 * where its handler does the work, instead of only responding */
+		bool press = false;
 	};
 	std::vector<Step> steps;
 	size_t done = 0;
@@ -155,8 +158,14 @@ struct Answers {
 		 * loop, in which this timer must fire again */
 		g_object_ref (d);
 		const int response = steps[done].response;
-		Glib::signal_idle ().connect_once ([d, response] () {
-			gtk_dialog_response (GTK_DIALOG (d), response);
+		const bool press = steps[done].press;
+		Glib::signal_idle ().connect_once ([d, response, press] () {
+			GtkWidget* b = press ? gtk_dialog_get_widget_for_response (GTK_DIALOG (d), response) : 0;
+			if (b && GTK_IS_BUTTON (b)) {
+				gtk_button_clicked (GTK_BUTTON (b));
+			} else {
+				gtk_dialog_response (GTK_DIALOG (d), response);
+			}
 			g_object_unref (d);
 		});
 		++done;

@@ -164,7 +164,7 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 				 sigc::mem_fun (*this, &AddVideoDialog::on_video_filter));
 	Gtk::FileFilter all;
 	all.set_name (_ ("All files"));
-	all.add_pattern ("*");
+	all.add_pattern ("*.*");
 	_chooser.add_filter (video_filter);
 	_chooser.add_filter (all);
 	_chooser.set_filter (video_filter);
@@ -206,18 +206,11 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	top->pack_start (*preview_column, false, false);
 
 	/* the options */
-	_import_choice.append_text (_ ("Reference from Current Location"));
-	_import_choice.append_text (_ ("Import/Transcode Video to Session"));
-	_import_choice.set_active (0);
-	Gtk::HBox* import_row = Gtk::manage (new Gtk::HBox (false, 4));
-	import_row->pack_start (*Gtk::manage (new Gtk::Label (_ ("Video:"))), false, false);
-	import_row->pack_start (_import_choice, true, true);
 	Gtk::VBox* options = Gtk::manage (new Gtk::VBox (false, 0));
 	Gtk::Label* options_heading = Gtk::manage (new Gtk::Label ());
 	options_heading->set_markup (_ ("<b>Options</b>"));
 	options_heading->set_alignment (Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER);
 	options->pack_start (*options_heading, false, false, 4);
-	options->pack_start (*import_row, false, false, 2);
 	options->pack_start (pellum_checkbox, false, false, 2);
 	options->pack_start (set_session_fps_checkbox, false, false, 2);
 
@@ -227,7 +220,7 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	vbox->pack_start (*options, false, false);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	_ok_button = add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
+	_ok_button = add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
 
 	set_session_fps_checkbox.set_active (true);
 	pellum_checkbox.set_active (true);
@@ -297,11 +290,11 @@ AddVideoDialog::on_show ()
 		}
 	}
 	if (SORREL::Config->get_video_advanced_setup ()) {
-		/* the local files first: what the session mostly takes */
+		notebook.append_page (server_page, _ ("VideoServerIndex"));
+		/* a remote server's files have no path on this machine to browse */
 		if (!VideoUtils::video_get_docroot (SORREL::Config).empty ()) {
 			notebook.append_page (file_page, _ ("Browse Files"));
 		}
-		notebook.append_page (server_page, _ ("VideoServerIndex"));
 		source_area.pack_start (notebook, true, true);
 		server_page_in_use = true;
 		if (!index_requested) {
@@ -353,11 +346,12 @@ AddVideoDialog::file_name (bool& local)
 int
 AddVideoDialog::import_option ()
 {
-	/* a server's file is used where the server has it */
-	if (on_server_page ()) {
+	/* a server's file is used where the server has it; a local file is
+	 * offered to the transcoding dialog, which also can reference it */
+	if (server_page_in_use && notebook.get_current_page () == 0) {
 		return 0;
 	}
-	return _import_choice.get_active_row_number () == 1 ? 1 : 0;
+	return 1;
 }
 
 void

@@ -1,9 +1,8 @@
 /* AddVideoDialog: the dialog that picks the video file of the session's
  * video timeline, built for the current session by the "add-video"
  * window proxy's creator: a local file or, with the advanced video setup,
- * a file of the video server's document list, whether a local file is
- * referenced where it is or transcoded into the session, whether the
- * session's timecode rate follows the video's and whether the video
+ * a file of the video server's document list, whether the session's
+ * timecode rate follows the video's and whether the video
  * monitor opens. A file of the server's list is previewed beside the
  * list with its start, end, frame rate and aspect ratio.
  *
@@ -18,7 +17,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/comboboxtext.h>
 #include <gtkmm/filechooserwidget.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -41,13 +39,13 @@ public:
 
 	/* the chosen file; local tells whether it is a path of this machine */
 	std::string file_name (bool& local);
-	/* 0: reference the file where it is; 1: transcode it into the session */
+	/* 0: a file of the server's list, used where it is; 1: a local file,
+	 * for the transcoding dialog */
 	int import_option ();
 	bool auto_set_session_fps () const { return set_session_fps_checkbox.get_active (); }
 	bool launch_pellum () const { return pellum_checkbox.get_active (); }
 
 	Gtk::FileChooserWidget& chooser () { return _chooser; }
-	Gtk::ComboBoxText& import_choice () { return _import_choice; }
 	Gtk::CheckButton& pellum_choice () { return pellum_checkbox; }
 	Gtk::CheckButton& session_fps_choice () { return set_session_fps_checkbox; }
 
@@ -99,7 +97,6 @@ private:
 	Gtk::Label fps_label;
 
 	Gtk::FileChooserWidget _chooser;
-	Gtk::ComboBoxText _import_choice;
 	Gtk::CheckButton pellum_checkbox;
 	Gtk::CheckButton set_session_fps_checkbox;
 	Gtk::Notebook notebook;

@@ -12,6 +12,7 @@
  * GUI thread only; allocates; the profile operations do file I/O. */
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <string>
@@ -28,11 +29,39 @@ class XMLNode;
 
 namespace SORREL {
 
+class Session;
+
 class ExportProfileManager
 {
 public:
+	/* what the window exports; the kind decides the channels it starts with */
+	enum ExportType { SessionExport = 0, RangeMarkerExport, TimeSelectionExport, SingleRegionExport, StemsExport };
+
 	/* folder: where the format profiles are stored; empty for none */
-	explicit ExportProfileManager (std::string const& folder = std::string ());
+	explicit ExportProfileManager (std::string const& folder = std::string (), ExportType type = SessionExport);
+	/* the window's manager: the profiles and presets of the user's
+	 * configuration folder, the mix read from this session's master */
+	ExportProfileManager (Session&, ExportType);
+
+	ExportType type () const { return _type; }
+
+	/* the editor's time selection as the window offers it; 0 to 0 for none */
+	void set_selection_range (int64_t start, int64_t end)
+	{
+		_selection_start = start;
+		_selection_end = end;
+	}
+	bool has_selection_range () const { return _selection_start != 0 || _selection_end != 0; }
+	int64_t selection_start () const { return _selection_start; }
+	int64_t selection_end () const { return _selection_end; }
+
+	/* Lists the stored format profiles and presets and fills every list
+	 * that is still empty: one output from the preset hooks' settings and
+	 * name (the defaults without them), and one channel configuration,
+	 * the master's outputs for the session, a range or the selection, an
+	 * empty one for a region or stems, whose pages fill it. Afterwards no
+	 * list is empty. errors (): what could not be read. */
+	void load_profile ();
 
 	struct ChannelConfigState {
 		ChannelConfigState ()
@@ -158,6 +187,10 @@ public:
 	std::string const& errors () const { return _errors; }
 
 private:
+	Session* _session = nullptr;
+	ExportType _type;
+	int64_t _selection_start = 0;
+	int64_t _selection_end = 0;
 	std::string _folder;
 	std::string _errors;
 	ChannelConfigStateList _channel_configs;

@@ -292,3 +292,72 @@ TEST (ExportProfileManager, OldPresetFilesLoadAndDamagedOnesAreRefused)
 	EXPECT_TRUE (f.with_session_name);
 	EXPECT_FALSE (f.with_timespan_name);
 }
+
+/* the window's manager is set up in one call, whatever the folder holds */
+TEST (ExportProfileManager, LoadingTheProfileLeavesNoListEmptyForEveryKindOfExport)
+{
+	Folder folder;
+	{
+		ExportProfileManager first (folder.path);
+		ExportFormatSpecPtr flac = first.get_new_format (ExportFormatSpecPtr ());
+		flac->set_format_id (ExportFormatBase::F_FLAC);
+		ASSERT_NE ("", first.save_format_to_disk (flac)) << first.errors ();
+		first.add_format_state (ExportFormatSpecPtr (new ExportFormatSpecification));
+		first.add_filename_state (ExportFilenamePtr (new ExportFilename (folder.path)));
+		ASSERT_TRUE (first.new_preset ("Mix")) << first.errors ();
+	}
+	/* a damaged preset is said, and the lists are filled all the same */
+	std::ofstream (folder.path + "/broken" + SORREL::ExportProfileStore::preset_suffix) << "<ExportPreset";
+
+	for (int t = ExportProfileManager::SessionExport; t <= ExportProfileManager::StemsExport; ++t) {
+		SCOPED_TRACE (t);
+		const ExportProfileManager::ExportType type = (ExportProfileManager::ExportType) t;
+		ExportProfileManager m (folder.path, type);
+		EXPECT_EQ (type, m.type ());
+		ExportProfileManager::PresetHooks hooks;
+		ExportFormatSpecPtr settings (new ExportFormatSpecification);
+		settings->set_format_id (ExportFormatBase::F_FLAC);
+		hooks.new_settings = [settings] () { return settings; };
+		hooks.new_filename = [&folder] () {
+			ExportFilenamePtr n (new ExportFilename (folder.path));
+			n->set_label ("hooked");
+			return n;
+		};
+		m.set_preset_hooks (hooks);
+		m.load_profile ();
+		EXPECT_NE ("", m.errors ()) << "the damaged preset";
+		EXPECT_EQ (1u, m.get_format_profiles ().size ());
+		EXPECT_EQ (1u, m.get_presets ().size ());
+		ASSERT_EQ (1u, m.get_formats ().size ());
+		EXPECT_EQ (settings, m.get_formats ().front ()->settings) << "the window's own defaults";
+		ASSERT_EQ (1u, m.get_filenames ().size ());
+		EXPECT_EQ ("hooked", m.get_filenames ().front ()->filename->get_label ());
+		ASSERT_EQ (1u, m.get_channel_configs ().size ());
+		EXPECT_EQ (0u, m.get_channel_configs ().front ()->config->get_n_chans ()) << "no session, no master";
+
+		/* loaded again, what the window already holds stays */
+		ExportProfileManager::FormatStatePtr kept = m.get_formats ().front ();
+		m.load_profile ();
+		EXPECT_EQ (1u, m.get_formats ().size ());
+		EXPECT_EQ (kept, m.get_formats ().front ());
+		EXPECT_EQ (1u, m.get_channel_configs ().size ());
+	}
+
+	/* without hooks the plain defaults stand in */
+	ExportProfileManager plain (folder.path);
+	plain.load_profile ();
+	EXPECT_EQ (1u, plain.get_formats ().size ());
+	EXPECT_EQ (1u, plain.get_filenames ().size ());
+}
+
+TEST (ExportProfileManager, TheSelectionRangeIsNoneAtZeroToZero)
+{
+	ExportProfileManager m;
+	EXPECT_FALSE (m.has_selection_range ());
+	m.set_selection_range (480, 96000);
+	EXPECT_TRUE (m.has_selection_range ());
+	EXPECT_EQ (480, m.selection_start ());
+	EXPECT_EQ (96000, m.selection_end ());
+	m.set_selection_range (0, 0);
+	EXPECT_FALSE (m.has_selection_range ());
+}

@@ -899,6 +899,8 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 		std::unique_ptr<ExportDialog> d (c.make ());
 		d->set_session (s);
 		EXPECT_EQ (c.title, d->get_title ());
+		EXPECT_EQ (first.start, d->profile_manager ()->selection_start ()) << "the first range only";
+		EXPECT_EQ (first.end, d->profile_manager ()->selection_end ());
 		Gtk::Notebook* pages = nullptr;
 		for (Gtk::Widget* w : d->get_vbox ()->get_children ()) {
 			pages = pages ? pages : dynamic_cast<Gtk::Notebook*> (w);
@@ -925,8 +927,75 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 		}
 	}
 	ed->get_selection ().clear ();
+	{
+		ExportSelectionDialog none (*ed);
+		none.set_session (s);
+		EXPECT_FALSE (none.profile_manager ()->has_selection_range ());
+		EXPECT_EQ (0u, none.span_rows ()->children ().size ()) << "no selection, no span";
+	}
 	s->locations ()->remove (mark);
 	s->locations ()->remove (other);
+}
+
+/* Cancel closes the window and lets the caller's modal run go; while an
+ * export runs it reads "Stop Export" and stops it: no message, no file */
+TEST_F (ExportDialogTest, CancelClosesTheWindowAndStopExportEndsTheRunWithoutAFile)
+{
+	add_region (0);
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		std::vector<int> responses;
+		d.signal_response ().connect ([&] (int id) { responses.push_back (id); });
+		d.set_modal (true);
+		d.show ();
+		run_pending ();
+		GtkWidget* cancel = find_button (GTK_WIDGET (d.gobj ()), "gtk-cancel");
+		ASSERT_TRUE (cancel);
+		gtk_button_clicked (GTK_BUTTON (cancel));
+		run_pending ();
+		EXPECT_EQ (std::vector<int> { ExportDialog::RESPONSE_CANCEL }, responses);
+		EXPECT_FALSE (d.get_visible ());
+		EXPECT_FALSE (d.get_modal ());
+	}
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	d.set_modal (true);
+	d.show ();
+	run_pending ();
+	check_only (d.span_rows (), { s->name () });
+	d.folder_entry ().set_text (out);
+	d.label_entry ().set_text ("stopped");
+	/* at the engine's pace: running long enough to be stopped */
+	d.realtime_button ().set_active (true);
+	const std::string path = d.planned_paths ().at (0);
+	boost::shared_ptr<SORREL::ExportStatus> status = SORREL::get_export_status (*s);
+	bool stopped = false;
+	sigc::connection stopper = Glib::signal_timeout ().connect (
+		[&] () {
+			GtkWidget* stop = find_button (GTK_WIDGET (d.gobj ()), "Stop Export");
+			if (!status->running () || !stop) {
+				return true;
+			}
+			stopped = true;
+			gtk_button_clicked (GTK_BUTTON (stop));
+			return false;
+		},
+		20);
+	/* answers an error box, should one come, so that it is seen, not waited on */
+	Answers a { { { true, Gtk::RESPONSE_OK } } };
+	a.start ();
+	d.export_button ()->clicked ();
+	run_pending ();
+	stopper.disconnect ();
+	s->config.set_realtime_export (false);
+	EXPECT_TRUE (stopped);
+	EXPECT_FALSE (status->running ());
+	EXPECT_EQ (0u, a.done) << "a stop is no error";
+	EXPECT_FALSE (d.get_visible ());
+	EXPECT_FALSE (d.get_modal ());
+	EXPECT_FALSE (std::filesystem::exists (path));
 }
 
 /* Real time is offered only where the export is played through the
@@ -996,16 +1065,18 @@ TEST_F (ExportDialogTest, TheRegionCommandExportsTheFirstSelectedRegionsExtentTh
 	run_pending ();
 
 	std::string title, source;
-	Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* w) {
-			       ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
-			       ASSERT_TRUE (d);
-			       title = gtk_window_get_title (GTK_WINDOW (w));
-			       ASSERT_TRUE (d->region_selector ());
-			       d->region_selector ()->track_output_choice ().set_active (true);
-			       source = d->region_selector ()->track_output_choice ().get_label ();
-			       d->folder_entry ().set_text (out);
-			       d->label_entry ().set_text ("region");
-		       } } } };
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
+			[&] (GtkWidget* w) {
+				ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+				ASSERT_TRUE (d);
+				title = gtk_window_get_title (GTK_WINDOW (w));
+				ASSERT_TRUE (d->region_selector ());
+				d->region_selector ()->track_output_choice ().set_active (true);
+				source = d->region_selector ()->track_output_choice ().get_label ();
+				d->folder_entry ().set_text (out);
+				d->label_entry ().set_text ("region");
+			},
+			true } } };
 	a.start ();
 	ActionManager::get_action ("Region", "export-region")->activate ();
 	run_pending ();

@@ -553,8 +553,8 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 
 	/* the mix, through the menu command and its export window; the name gets its extension */
 	const std::string mix = home + "/mix";
-	Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
-			[&] (GtkWidget* d) { name_export (d, home, "mix"); } } } };
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* d) { name_export (d, home, "mix"); },
+			true } } };
 	a.start ();
 	act ("Main", "ExportAudio");
 	SF_INFO info;
@@ -620,10 +620,12 @@ TEST_F (EditCommandsTest, ExportRangeWritesTheMarkersRangeOrTheTimeSelectionAndN
 	};
 	for (Case const& c : cases) {
 		std::string title;
-		Answers a { { { false, ExportDialog::RESPONSE_EXPORT, [&] (GtkWidget* d) {
-				       title = gtk_window_get_title (GTK_WINDOW (d));
-				       name_export (d, home, c.file);
-			       } } } };
+		Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
+				[&] (GtkWidget* d) {
+					title = gtk_window_get_title (GTK_WINDOW (d));
+					name_export (d, home, c.file);
+				},
+				true } } };
 		a.start ();
 		Gtk::Menu* m = c.menu ();
 		ASSERT_TRUE (m) << c.file;

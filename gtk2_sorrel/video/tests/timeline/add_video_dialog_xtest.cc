@@ -103,9 +103,9 @@ TEST_F (VideoTest, TheServerListGoesFolderByFolderAndShowsNoEntryOutsideTheDocro
 	ListedDialog l (server, s, home);
 	std::unique_ptr<AddVideoDialog>& d = l.d;
 	ASSERT_EQ (2, d->pages ().get_n_pages ());
-	EXPECT_EQ ("Browse Files", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (0)));
-	EXPECT_EQ ("VideoServerIndex", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (1)));
-	d->pages ().set_current_page (1);
+	EXPECT_EQ ("VideoServerIndex", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (0)));
+	EXPECT_EQ ("Browse Files", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (1)));
+	EXPECT_EQ (0, d->pages ().get_current_page ()) << "the server's list first";
 	run_pending ();
 
 	EXPECT_EQ ((std::vector<std::string> { "sub", "gone", "listed clip.mov", "remote.mov" }), d->server_entries ());
@@ -130,6 +130,11 @@ TEST_F (VideoTest, TheServerListGoesFolderByFolderAndShowsNoEntryOutsideTheDocro
 	EXPECT_EQ ("remote.mov", d->file_name (local));
 	EXPECT_FALSE (local);
 	EXPECT_EQ (0, d->import_option ()) << "a server's file is used where it is";
+	/* any local file goes to the transcoding dialog, which can reference it too */
+	d->pages ().set_current_page (1);
+	EXPECT_EQ (1, d->import_option ());
+	d->pages ().set_current_page (0);
+	EXPECT_EQ (0, d->import_option ());
 
 	/* a folder the server does not list, then the top again */
 	l.activate ("gone");
@@ -154,8 +159,6 @@ TEST_F (VideoTest, OpenVideoTakesAFileOfTheServersList)
 			       ASSERT_TRUE (d);
 			       program_dialog = d;
 			       page = d->pages ().get_current_page ();
-			       d->import_choice ().set_active (1);
-			       d->pages ().set_current_page (1);
 			       d->reload_docroot ().clicked ();
 			       ListedDialog::pump ();
 			       Glib::RefPtr<Gtk::TreeModel> m = d->server_list ().get_model ();
@@ -171,13 +174,12 @@ TEST_F (VideoTest, OpenVideoTakesAFileOfTheServersList)
 		       } } } };
 	a.start ();
 	ActionManager::get_action ("Main", "OpenVideo")->activate ();
-	/* the program's dialog keeps its page and choice: back to the files */
+	/* the program's dialog keeps its page: back to the files */
 	if (program_dialog) {
-		program_dialog->pages ().set_current_page (0);
-		program_dialog->import_choice ().set_active (0);
+		program_dialog->pages ().set_current_page (1);
 	}
 	ASSERT_EQ (1u, a.done);
-	EXPECT_EQ (0, page) << "the local files first";
+	EXPECT_EQ (0, page) << "the server's list first";
 	XMLNode* node = s->extra_xml ("Videotimeline");
 	ASSERT_TRUE (node);
 	std::string v;
@@ -209,7 +211,7 @@ TEST_F (VideoTest, AListedFileIsPreviewedWithItsInformation)
 		{ "1,x,y,2.35,29.97,17982\n", { " 00:00:00;00", " 00:10:00;00", " 29.97 fps", " 2.35:1" }, 240, 102 },
 		{ "1,x,y,1.3333,25,25\n", { " 00:00:00:00", " 00:00:01:00", " 25 fps", " 4:3" }, 240, 180 },
 	};
-	d->pages ().set_current_page (1);
+	d->pages ().set_current_page (0);
 	run_pending ();
 	for (auto const& k : cases) {
 		server->set_info (k.info);
@@ -259,8 +261,8 @@ TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
 {
 	ListedDialog l (server, s, home);
 	std::unique_ptr<AddVideoDialog>& d = l.d;
-	ASSERT_EQ ("Browse Files", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (0)));
-	d->pages ().set_current_page (0);
+	ASSERT_EQ ("Browse Files", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (1)));
+	d->pages ().set_current_page (1);
 	run_pending ();
 	server->set_info ("1,x,y,1.7778,25,250\n");
 	server->clear_paths ();
@@ -282,7 +284,7 @@ TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
 }
 
 /* Without the advanced setup there is no server list: the local file,
- * referenced or transcoded as chosen. */
+ * for the transcoding dialog. */
 TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)
 {
 	ListedDialog l (server, s, home);
@@ -300,10 +302,20 @@ TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)
 	bool local = false;
 	EXPECT_EQ (l.local_clip, d->file_name (local));
 	EXPECT_TRUE (local);
-	d->import_choice ().set_active (1);
 	EXPECT_EQ (1, d->import_option ());
 	d->hide ();
 	SORREL::Config->set_video_advanced_setup (true);
+
+	/* a remote server: its list alone, and its files used where it has them */
+	std::string const docroot = SORREL::Config->get_video_server_docroot ();
+	SORREL::Config->set_video_server_docroot ("");
+	d->show ();
+	run_pending ();
+	ASSERT_EQ (1, d->pages ().get_n_pages ());
+	EXPECT_EQ ("VideoServerIndex", d->pages ().get_tab_label_text (*d->pages ().get_nth_page (0)));
+	EXPECT_EQ (0, d->import_option ());
+	d->hide ();
+	SORREL::Config->set_video_server_docroot (docroot);
 }
 
 TEST_F (VideoTest, TheMonitorIsOfferedOnOnlyWithItsProgramAndALocalDocroot)

@@ -163,16 +163,14 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 		video_test::Warnings w;
 
 		int transcode_answer = 0;
-		AddVideoDialog* add = nullptr;
 		Answers a { { { false, GTK_RESPONSE_ACCEPT,
 				[&] (GtkWidget* wd) {
 					AddVideoDialog* d =
 						dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (wd)));
 					ASSERT_TRUE (d);
-					add = d;
+					d->pages ().set_current_page (1);
 					d->chooser ().set_filename (in);
 					run_until ([&] { return d->chooser ().get_filename () == in; });
-					d->import_choice ().set_active (1);
 				} },
 			      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* wd) {
 				       TranscodeVideoDialog* d =
@@ -189,9 +187,6 @@ TEST_F (VideoTest, ImportingAlignsTheVideoByTheTimecodeOfItsSound)
 			       } } } };
 		a.start ();
 		click_menu_item ("Session/OpenVideo");
-		if (add) {
-			add->import_choice ().set_active (0);
-		}
 		ASSERT_EQ (2u, a.done);
 		ASSERT_EQ (Gtk::RESPONSE_ACCEPT, transcode_answer);
 
@@ -229,15 +224,13 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 	}
 
 	int transcode_answer = 0;
-	AddVideoDialog* add = nullptr;
 	Answers a { { { false, GTK_RESPONSE_ACCEPT,
 			[&] (GtkWidget* w) {
 				AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
 				ASSERT_TRUE (d);
-				add = d;
+				d->pages ().set_current_page (1);
 				d->chooser ().set_filename (in);
 				run_until ([&] { return d->chooser ().get_filename () == in; });
-				d->import_choice ().set_active (1);
 			} },
 		      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* w) {
 			       TranscodeVideoDialog* d =
@@ -255,10 +248,6 @@ TEST_F (VideoTest, ImportingTranscodesIntoTheSessionAndBringsTheAudio)
 	a.start ();
 	server->clear_paths ();
 	click_menu_item ("Session/OpenVideo");
-	/* the dialog keeps its choices: the next opening references again */
-	if (add) {
-		add->import_choice ().set_active (0);
-	}
 	ASSERT_EQ (2u, a.done);
 	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, transcode_answer);
 

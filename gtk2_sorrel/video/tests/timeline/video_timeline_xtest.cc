@@ -3,6 +3,8 @@
  * are kept when the view scrolls, and show the no-video picture when the
  * server fails. */
 #include "video/tests/timeline/video_fixture.h"
+#include "video/tests/video_fixture.h"
+#include "video/transcode_video_dialog.h"
 
 #include "kiln/memento_command.h"
 
@@ -112,21 +114,34 @@ TEST_F (VideoTest, TheVideoIsSavedAndLoadedWithTheSession)
 	std::string const folder = SORREL::SessionDirectory (s->path ()).video_path ();
 	g_mkdir_with_parents (folder.c_str (), 0755);
 	std::string const clip = Glib::build_filename (folder, "clip.mov");
-	ASSERT_TRUE (g_file_set_contents (clip.c_str (), "x", 1, 0));
+	ASSERT_TRUE (video_test::make_video (clip));
 
-	Answers a { { { false, GTK_RESPONSE_ACCEPT, [&] (GtkWidget* w) {
-			       AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
+	/* a local file goes through the transcoding dialog, which references it */
+	Answers a { { { false, GTK_RESPONSE_ACCEPT,
+			[&] (GtkWidget* w) {
+				AddVideoDialog* d = dynamic_cast<AddVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
+				ASSERT_TRUE (d);
+				d->pages ().set_current_page (1);
+				d->chooser ().set_filename (clip);
+				run_until ([&] { return d->chooser ().get_filename () == clip; });
+				/* the dialog's preview asks the server too: the lane's own questions follow */
+				run_until ([&] { return d->information ()[3] != "-"; });
+			} },
+		      { false, GTK_RESPONSE_NONE, [&] (GtkWidget* w) {
+			       TranscodeVideoDialog* d =
+				       dynamic_cast<TranscodeVideoDialog*> (Glib::wrap (GTK_WINDOW (w)));
 			       ASSERT_TRUE (d);
-			       d->chooser ().set_filename (clip);
-			       run_until ([&] { return d->chooser ().get_filename () == clip; });
-			       /* the dialog's preview asks the server too: the lane's own questions follow */
-			       run_until ([&] { return d->information ()[3] != "-"; });
+			       d->video_options ().set_active (0);
+			       ASSERT_EQ ("Reference from Current Location (Previously Transcoded Files Only)",
+					  std::string (d->video_options ().get_active_text ()));
 			       server->clear_paths ();
+			       /* referencing answers at once */
+			       d->ok_button ().clicked ();
 		       } } } };
 	a.start ();
 	server->clear_paths ();
 	ui->add_video (0);
-	ASSERT_EQ (1u, a.done);
+	ASSERT_EQ (2u, a.done);
 
 	XMLNode* node = s->extra_xml ("Videotimeline");
 	ASSERT_TRUE (node);

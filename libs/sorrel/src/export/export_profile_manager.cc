@@ -7,8 +7,15 @@
 
 #include <glib.h>
 
+#include <glibmm/miscutils.h>
+
 #include "kiln/xml++.h"
+#include "sorrel/export_channel.h"
 #include "sorrel/export_profile_store.h"
+#include "sorrel/io.h"
+#include "sorrel/route.h"
+#include "sorrel/session.h"
+#include "sorrel/sorrel.h"
 
 namespace SORREL {
 
@@ -97,10 +104,59 @@ load_filename (XMLNode const& fn, ExportFilename& name)
 
 } // namespace
 
-ExportProfileManager::ExportProfileManager (std::string const& folder)
-	: _folder (folder)
+ExportProfileManager::ExportProfileManager (std::string const& folder, ExportType type)
+	: _type (type)
+	, _folder (folder)
 	, _format_list (new FormatList)
 {
+}
+
+ExportProfileManager::ExportProfileManager (Session& session, ExportType type)
+	: _session (&session)
+	, _type (type)
+	, _folder (Glib::build_filename (user_config_directory (), "export"))
+	, _format_list (new FormatList)
+{
+}
+
+void
+ExportProfileManager::load_profile ()
+{
+	load_format_profiles ();
+	std::string errors = _errors;
+	load_presets ();
+	if (!_errors.empty ()) {
+		errors += (errors.empty () ? "" : "\n") + _errors;
+	}
+	_errors = errors;
+
+	if (_formats.empty () || _filenames.empty ()) {
+		clear_outputs ();
+		ExportFormatSpecPtr settings =
+			_preset_hooks.new_settings ? _preset_hooks.new_settings () : ExportFormatSpecPtr ();
+		ExportFilenamePtr name =
+			_preset_hooks.new_filename ? _preset_hooks.new_filename () : ExportFilenamePtr ();
+		if (!settings) {
+			settings.reset (new ExportFormatSpecification);
+		}
+		if (!name) {
+			name.reset (new ExportFilename (_session ? _session->export_path () : std::string ()));
+		}
+		add_format_state (settings);
+		add_filename_state (name);
+	}
+
+	if (_channel_configs.empty ()) {
+		ExportChannelConfigPtr config = add_channel_config ()->config;
+		const bool mix = _type == SessionExport || _type == RangeMarkerExport || _type == TimeSelectionExport;
+		boost::shared_ptr<Route> master = _session ? _session->master_out () : boost::shared_ptr<Route> ();
+		boost::shared_ptr<IO> out = master ? master->output () : boost::shared_ptr<IO> ();
+		for (uint32_t n = 0; mix && out && n < out->n_ports ().n_audio (); ++n) {
+			boost::shared_ptr<PortExportChannel> c (new PortExportChannel);
+			c->add_port (out->audio (n));
+			config->register_channel (c);
+		}
+	}
 }
 
 ExportProfileManager::FormatStateList const&
