@@ -235,17 +235,31 @@ bring_on_screen (Gtk::Window& w)
 
 namespace {
 
-/* the window's keeper: its idle call goes with it */
+/* The window's keeper. The toolkit object owns it, but a dialog deleted
+ * inside its own response handler leaves that object alive past the C++
+ * window until the emission ends, and a main loop turned meanwhile would
+ * run the idle call on a window that is gone: the keeper lets go of the
+ * window, idle call and all, as the C++ window is deleted. */
 struct OnScreenKeeper : public sigc::trackable {
 	explicit OnScreenKeeper (Gtk::Window& win)
-		: w (win)
+		: w (&win)
+		, watched (&win)
 	{
+		watched->add_destroy_notify_callback (this, &OnScreenKeeper::window_deleted);
 	}
-	~OnScreenKeeper () { idle.disconnect (); }
+	~OnScreenKeeper ()
+	{
+		idle.disconnect ();
+		/* the toolkit object may go first, inside the C++ window's own
+		 * destructor, whose tracking part still stands */
+		if (w) {
+			watched->remove_destroy_notify_callback (this);
+		}
+	}
 
 	void queue ()
 	{
-		if (!idle.connected ()) {
+		if (w && !idle.connected ()) {
 			idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &OnScreenKeeper::run),
 							     Glib::PRIORITY_LOW);
 		}
@@ -254,15 +268,23 @@ struct OnScreenKeeper : public sigc::trackable {
 	{
 		/* whole on the screen once the window manager has answered the
 		 * map: its placement is over, and later moves are the user's */
-		if (!bring_on_screen (w) && placing < placing_events) {
+		if (w && !bring_on_screen (*w) && placing < placing_events) {
 			placing = 0;
 		}
 		return false;
 	}
 	static int const placing_events = 3;
 	static void gone (void* k) { delete static_cast<OnScreenKeeper*> (k); }
+	static void* window_deleted (void* p)
+	{
+		OnScreenKeeper* k = static_cast<OnScreenKeeper*> (p);
+		k->w = 0;
+		k->idle.disconnect ();
+		return 0;
+	}
 
-	Gtk::Window& w;
+	Gtk::Window* w;
+	sigc::trackable const* watched;
 	sigc::connection idle;
 	/* configure events still to look at after a map: the window
 	 * manager's placement, not the user's later moves */

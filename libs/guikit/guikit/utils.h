@@ -47,7 +47,8 @@ void anchored_menu_popup (Gtk::Menu*, Gtk::Widget* anchor, std::string const& se
  * as far as it must, and a resizable one larger than the monitor is made
  * smaller. What does not fit keeps its top-left corner (the title bar) on
  * the monitor. Moves by the user between those times are left alone.
- * Installing it twice on one window does nothing more. */
+ * Installing it twice on one window does nothing more; it ends when the
+ * C++ window is deleted, even while its toolkit object lives on. */
 void keep_on_screen (Gtk::Window&);
 
 /* The move and resize of keep_on_screen, once, now; whether it moved or

@@ -3,9 +3,12 @@
  * to fit, and a move by the user afterwards is left as it is. */
 #include "toolkit_fixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <gdkmm/screen.h>
+#include <gtk/gtk.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/window.h>
 
@@ -114,4 +117,47 @@ TEST_F (OnScreenTest, AWindowShownOrGrownPastAnEdgeComesBackWhole)
 	EXPECT_TRUE (wait_for ([&] { return placed (win).x == sw - before.w / 2; }));
 	pump_rounds ();
 	EXPECT_EQ (sw - before.w / 2, placed (win).x) << "a move leaves it where the user put it";
+}
+
+namespace {
+
+/* A window whose memory is wiped as it is freed, so that a keeper still
+ * holding it after its deletion touches garbage at once rather than by
+ * the allocator's chance. */
+struct WipedWindow : public Gtk::Window {
+	static void operator delete (void* p, std::size_t n)
+	{
+		std::memset (p, 0, n);
+		::operator delete (p);
+	}
+};
+
+} // namespace
+
+/* A window deleted with its keeper's call still to come, as a dialog
+ * deleted inside its own response handler is: the toolkit object lives on
+ * until the handler returns, and the main loop may turn before that. */
+TEST_F (OnScreenTest, AWindowDeletedBeforeItsPendingCallIsLeftAlone)
+{
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+		{
+			WipedWindow* win = new WipedWindow;
+			Guikit::keep_on_screen (*win);
+			win->show_all ();
+			wait_for ([&] { return win->get_mapped (); });
+			pump_rounds ();
+			/* held beyond the C++ window, as a signal emission holds it */
+			GObject* held = G_OBJECT (g_object_ref (win->gobj ()));
+			/* a new size asks the keeper for a look */
+			Gtk::Allocation a = win->get_allocation ();
+			a.set_width (a.get_width () + 10);
+			win->size_allocate (a);
+			delete win;
+			pump_rounds ();
+			g_object_unref (held);
+			pump_rounds ();
+			std::_Exit (0);
+		},
+		::testing::ExitedWithCode (0), "");
 }

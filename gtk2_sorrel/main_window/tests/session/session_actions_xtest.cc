@@ -555,6 +555,40 @@ TEST_F (SessionActionsTest, NewFromAnOpenSessionStartsInTheDefaultFolder)
 	SORREL::Config->set_default_session_parent_dir (before);
 }
 
+/* The chosen session opens again after Close, the same one twice and then
+ * another: the dialog goes inside its own response, while the load it
+ * starts still turns the main loop. */
+TEST_F (SessionActionsTest, ClosedSessionsOpenAgainFromSessionSetup)
+{
+	ASSERT_TRUE (ui->session ());
+	std::string const song = ui->session ()->name ();
+	ui->session ()->set_clean ();
+	SORREL::BusProfile bp;
+	bp.master_out_channels = 2;
+	ASSERT_EQ (0, ui->build_session (home + "/Tune", "Tune", "", bp, true));
+	ASSERT_TRUE (run_until ([] { return ui->session () && ui->session ()->name () == "Tune"; }));
+
+	auto pick = [] (std::string const& name) {
+		return [name] (Gtk::Dialog* d) {
+			Gtk::TreeView& v = static_cast<SessionDialog*> (d)->recent_view_ref ();
+			for (Gtk::TreeModel::Row row : v.get_model ()->children ()) {
+				std::string n;
+				row.get_value (0, n);
+				if (n == name) {
+					v.get_selection ()->select (row);
+				}
+			}
+		};
+	};
+	for (std::string const& name : { song, song, std::string ("Tune"), song }) {
+		SCOPED_TRACE (name);
+		ui->session ()->set_clean ();
+		EXPECT_EQ (0u, run_answering ("Main", "Close",
+					      { { "Session Setup", "", Gtk::RESPONSE_ACCEPT, pick (name) } }));
+		ASSERT_TRUE (run_until ([&] { return ui->session () && ui->session ()->name () == name; }));
+	}
+}
+
 /* last: it changes the session the other tests use */
 TEST_F (SessionActionsTest, OpenCloseNewAndRecentReplaceTheSessionAskingAboutChangesFirst)
 {
