@@ -124,6 +124,18 @@ TEST_F (FoldbackStripTest, TheStripComesWithTheFirstFoldbackBusAndListsItsSender
 	ASSERT_TRUE (route ("Track 1")->add_foldback_send (cue));
 	ASSERT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
 	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" })) << "rows in the mixer's order";
+	/* the order is the routes' presentation order, not the session's */
+	SORREL::PresentationInfo& p1 = route ("Track 1")->presentation_info ();
+	SORREL::PresentationInfo& p2 = route ("Track 2")->presentation_info ();
+	SORREL::PresentationInfo::order_t const o1 = p1.order (), o2 = p2.order ();
+	p1.set_order (o2);
+	p2.set_order (o1);
+	fs.refresh ();
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 2", "Track 1" }));
+	p1.set_order (o1);
+	p2.set_order (o2);
+	fs.refresh ();
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" }));
 
 	/* the engine's on/off and pre/post states on the row, and back */
 	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
