@@ -11,6 +11,7 @@
 #include "kiln/compose.h"
 #include "kiln/error.h"
 
+#include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 
@@ -98,17 +99,7 @@ void
 LatencyGUI::set_shown (samplecnt_t l)
 {
 	/* restored on the way out, however it is left */
-	struct Hold {
-		bool& flag;
-		bool const was;
-		explicit Hold (bool& f)
-			: flag (f)
-			, was (f)
-		{
-			flag = true;
-		}
-		~Hold () { flag = was; }
-	} hold (_ignore_change);
+	FlagHolder hold (_ignore_change);
 	_adjustment.set_value ((double) std::min (l, _sample_rate));
 }
 
