@@ -17,10 +17,12 @@
 #include "sorrel/foldback_send.h"
 #include "sorrel/io.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/processor.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route.h"
 #include "sorrel/send.h"
 #include "sorrel/session.h"
+#include "sorrel/value_as_string.h"
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
@@ -65,84 +67,114 @@ ellipsis_width (float w)
 
 } // namespace
 
-FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Route> from, shared_ptr<Route> bus)
-	: _send (send)
+FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Route> from, shared_ptr<Route> bus,
+				  uint32_t width)
+	: Gtk::VBox (false, 0)
+	, _top (false, 0)
+	, _bottom (false, 0)
+	, _send (send)
 	, _from (from)
 	, _bus (bus)
-	, _adj (0, 0, 1, 0.01, 0.1)
+	, _width (width)
+	, _adj (gain_to_slider_position_with_max (1.0, Config->get_max_gain ()), 0, 1, 0.01, 0.1, 0)
 {
 	_name.set_elements (SorrelButton::led_default_elements);
-	_name.set_name ("processor prefader");
-	_name.set_text (from->name ());
-	_pre.set_name ("processor prefader");
-	_slider.reset (new HSliderController (&_adj, send->gain_control (), 0, 12));
-	_slider->set_name ("ProcessorControlSlider");
+	_slider.reset (new HSliderController (&_adj, shared_ptr<Kiln::Controllable> (), 0, scaled (13)));
+	_ignore_adj = true;
+	_level_tooltip.reset (new Guikit::PersistentTooltip (_slider.get (), false, 0));
 
-	/* narrow enough for the strip with its scroll bar: the name on its
-	 * own line, ellipsized; the pre/post switch beside the level */
+	/* a press off the LED goes on to the row's own handler */
+	_name.set_distinct_led_click (true);
+	_name.set_fallthrough_to_parent (true);
+	_name.set_led_left (true);
+	_name.signal_led_clicked.connect (sigc::mem_fun (*this, &FoldbackSendRow::led_clicked));
+	_name.set_name ("processor prefader");
 	_name.set_text_ellipsize (Pango::ELLIPSIZE_END);
-	_name.set_layout_ellipsize_width (50 * PANGO_SCALE);
+	_name.set_layout_ellipsize_width (scaled ((float) width) * PANGO_SCALE);
+	name_changed ();
 	_top.pack_start (_name, true, true);
-	_pan.set_no_show_all ();
+	_name.set_active (_send->enabled ());
+	_name.show ();
+
 	if (bus && bus->input () && bus->input ()->n_ports ().n_audio () == 2) {
-		const double scale = UIConfiguration::instance ().get_ui_scale ();
-		const int knob = std::max (19, (int) rint (19 * scale));
-		_name.set_layout_ellipsize_width (std::max (50 - 19, (int) rint (50 - 19 * scale)) * PANGO_SCALE);
-		_pan.set_size_request (knob, knob);
+		float const w = (float) width;
+		_name.set_layout_ellipsize_width ((int) std::max (w - 19.f, rintf (w - 19.f * ui_scale ())) *
+						  PANGO_SCALE);
+		_pan.set_size_request (scaled (19), scaled (19));
 		_pan.set_tooltip_prefix (_ ("Pan: "));
 		_pan.set_name ("trim knob");
+		_pan.set_no_show_all ();
 		_top.pack_start (_pan, false, false);
-		_pan.set_controllable (send->pan_control ());
 		_pan.show ();
+		_pan.set_controllable (send->pan_control ());
+	} else {
+		_pan.set_no_show_all ();
 	}
-	pack_start (_top, false, false);
-	_bottom.pack_start (_pre, false, false);
-	_bottom.pack_start (*_slider, true, true);
-	pack_start (_bottom, false, false);
 
-	_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &FoldbackSendRow::level_adjusted));
-	_name.signal_clicked.connect ([this] () {
-		_send->enable_control ()->set_value (_send->enabled () ? 0 : 1, Kiln::Controllable::NoGroup);
-	});
-	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackSendRow::name_press), false);
+	_slider->set_controllable (send->gain_control ());
+	_slider->set_name ("ProcessorControlSlider");
+	_slider->set_text (_ ("Level"));
+
+	_pre.set_name ("processor prefader");
 	_pre.signal_clicked.connect ([this] () {
 		_send->pre_fader_control ()->set_value (_send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
 	});
 
+	pack_start (_top, false, false);
+	_top.show ();
+	_bottom.pack_start (_pre, false, false);
+	_bottom.pack_start (*_slider, true, true);
+	pack_start (_bottom, true, true);
+	_pre.show ();
+	_slider->show ();
+	_bottom.show ();
+
+	level_changed ();
+
 	Guikit::UI* gui = Guikit::UI::instance ();
+	_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &FoldbackSendRow::level_adjusted));
 	_send->gain_control ()->Changed.connect (
 		_connections, invalidator (*this),
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { level_changed (); }, gui);
-	for (shared_ptr<AutomationControl> const& c : { _send->enable_control (), _send->pre_fader_control () }) {
-		c->Changed.connect (
-			_connections, invalidator (*this),
-			[this] (bool, Kiln::Controllable::GroupControlDisposition) { states_changed (); }, gui);
-	}
+	_send->enable_control ()->Changed.connect (
+		_connections, invalidator (*this),
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { send_state_changed (); }, gui);
+	_send->pre_fader_control ()->Changed.connect (
+		_connections, invalidator (*this),
+		[this] (bool, Kiln::Controllable::GroupControlDisposition) { pre_state_changed (); }, gui);
+	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackSendRow::button_press));
 	_from->PropertyChanged.connect (
 		_connections, invalidator (*this),
-		[this] (Kiln::PropertyChange const&) { _name.set_text (_from->name ()); }, gui);
+		[this] (Kiln::PropertyChange const& what) { route_property_changed (what); }, gui);
+	/* a route tells its renames on a signal of their own */
+	_from->NameChanged.connect (
+		_connections, invalidator (*this), [this] () { name_changed (); }, gui);
 
-	level_changed ();
-	states_changed ();
-	show_all ();
+	pre_state_changed ();
+	show ();
 }
 
 FoldbackSendRow::~FoldbackSendRow ()
 {
 	_connections.drop_connections ();
+	_slider->set_controllable (boost::shared_ptr<Kiln::Controllable> ());
 	_pan.set_controllable (boost::shared_ptr<Kiln::Controllable> ());
 }
 
 bool
-FoldbackSendRow::name_press (GdkEventButton* ev)
+FoldbackSendRow::button_press (GdkEventButton* ev)
 {
-	/* a left click switches the send; the menu is on the right button */
-	if (ev->button != 3 || ev->type != GDK_BUTTON_PRESS) {
+	/* the LED's own presses switch the send; the menu would take the
+	 * release from it */
+	if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS || _name.in_led (ev->x)) {
 		return false;
 	}
 	Gtk::Menu* m = build_send_menu ();
+	if (!m) {
+		return false;
+	}
 	_menu.reset (m);
-	m->popup (ev->button, ev->time);
+	Guikit::anchored_menu_popup (m, &_name, "", 1, ev->time);
 	return true;
 }
 
@@ -171,10 +203,14 @@ FoldbackSendRow::build_send_menu ()
 void
 FoldbackSendRow::set_gain (float g)
 {
+	shared_ptr<AutomationControl> c = _send->gain_control ();
+	if (!c) {
+		return;
+	}
 	if (g < 0) {
 		g = (float) _from->gain_control ()->get_value ();
 	}
-	_send->gain_control ()->set_value ((double) g, Kiln::Controllable::NoGroup);
+	c->set_value ((double) g, Kiln::Controllable::NoGroup);
 }
 
 void
@@ -182,6 +218,7 @@ FoldbackSendRow::remove_me ()
 {
 	/* the strip rebuilds its list, deleting this row, once the sender
 	 * tells it: nothing of the row is touched after */
+	shared_ptr<FoldbackSend> send = _send;
 	shared_ptr<Route> from = _from;
 	shared_ptr<Route> bus = _bus;
 	_connections.drop_connections ();
@@ -195,23 +232,74 @@ FoldbackSendRow::level_adjusted ()
 		return;
 	}
 	shared_ptr<AutomationControl> c = _send->gain_control ();
-	c->set_value (c->interface_to_internal (_adj.get_value ()), Kiln::Controllable::NoGroup);
+	if (!c) {
+		return;
+	}
+	c->set_value (c->interface_to_internal (_adj.get_value (), false), Kiln::Controllable::NoGroup);
+	set_tooltip ();
 }
 
 void
 FoldbackSendRow::level_changed ()
 {
 	shared_ptr<AutomationControl> c = _send->gain_control ();
+	if (!c) {
+		return;
+	}
 	_ignore_adj = true;
-	_adj.set_value (c->internal_to_interface (c->get_value ()));
+	double const v = c->internal_to_interface (c->get_value (), false);
+	if (v < _adj.get_value () || v > _adj.get_value ()) {
+		_adj.set_value (v);
+		set_tooltip ();
+	}
 	_ignore_adj = false;
 }
 
 void
-FoldbackSendRow::states_changed ()
+FoldbackSendRow::set_tooltip ()
+{
+	shared_ptr<AutomationControl> c = _send->gain_control ();
+	if (!c) {
+		return;
+	}
+	_level_tooltip->set_tip (Guikit::markup_escape_text (value_as_string (c->desc (), c->get_value ())));
+}
+
+void
+FoldbackSendRow::name_changed ()
+{
+	_name.set_text (_from->name ());
+	_name.set_tooltip_markup (Guikit::markup_escape_text (_from->name ()));
+}
+
+void
+FoldbackSendRow::route_property_changed (Kiln::PropertyChange const& what)
+{
+	if (what.contains (Properties::name)) {
+		name_changed ();
+	}
+}
+
+void
+FoldbackSendRow::send_state_changed ()
 {
 	_name.set_active (_send->enabled ());
+}
+
+void
+FoldbackSendRow::pre_state_changed ()
+{
 	_pre.set_text (_send->pre_fader () ? _ ("Pre") : _ ("Post"));
+}
+
+void
+FoldbackSendRow::led_clicked (GdkEventButton*)
+{
+	if (!_send) {
+		return;
+	}
+	bool const on = _name.active_state () != SorrelWidgets::Off;
+	_send->enable_control ()->set_value (on ? 0 : 1, Kiln::Controllable::NoGroup);
 }
 
 FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
@@ -223,7 +311,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	/* the mixer owns the strip and drops it with the last foldback bus */
 	_self_delete = false;
 	_entered_foldback_strip = nullptr;
-	const float width = 80;
+	const float width = (float) _strip_width;
 
 	_previous.set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::ScrollLeft));
 	_next.set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::ScrollRight));
@@ -582,7 +670,7 @@ FoldbackStrip::update_send_box ()
 				  return x->presentation_info ().order () < y->presentation_info ().order ();
 			  });
 	for (shared_ptr<Route> const& r : senders) {
-		FoldbackSendRow* row = new FoldbackSendRow (r->foldback_send_for (*_route), r, _route);
+		FoldbackSendRow* row = new FoldbackSendRow (r->foldback_send_for (*_route), r, _route, _strip_width);
 		_send_display.pack_start (*row, false, false);
 		_rows.push_back (row);
 		r->processors_changed.connect (

@@ -20,6 +20,7 @@
 #include "controls/slider_controller.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_knob.h"
+#include "guikit/persistent_tooltip.h"
 #include "kiln/scoped_connections.h"
 #include "lanes/route_ui.h"
 #include "mixer/route_processor_selection.h"
@@ -36,14 +37,19 @@ class IOButton;
 class Mixer_UI;
 class ProcessorBox;
 
-/* one sending route's row: its name with the send's on/off LED (and,
- * for a stereo bus, the send's pan), the pre/post state, and the send
- * level */
+/* One sending route's row: the route's name on a button whose LED
+ * switches the send and whose left click opens the send's menu, the
+ * send's pan on a stereo bus, its pre/post state and its level. Every
+ * value shown is read from the send and written back to it. The engine
+ * keeps foldback sends apart from the processors, so no processor box
+ * moves them before or after the fader: the pre/post button does.
+ *
+ * GUI thread only. */
 class FoldbackSendRow : public Gtk::VBox
 {
 public:
 	FoldbackSendRow (boost::shared_ptr<SORREL::FoldbackSend> send, boost::shared_ptr<SORREL::Route> from,
-			 boost::shared_ptr<SORREL::Route> bus);
+			 boost::shared_ptr<SORREL::Route> bus, uint32_t width);
 	~FoldbackSendRow () override;
 
 	boost::shared_ptr<SORREL::FoldbackSend> send () const { return _send; }
@@ -51,9 +57,10 @@ public:
 	SorrelWidgets::SorrelButton& name_button () { return _name; }
 	SorrelWidgets::SorrelButton& pre_button () { return _pre; }
 	SorrelWidgets::HSliderController& level_slider () { return *_slider; }
+	Guikit::PersistentTooltip& level_tooltip () { return *_level_tooltip; }
 	/* shown only for a bus of two channels */
 	SorrelWidgets::SorrelKnob& pan_knob () { return _pan; }
-	/* the send's own menu (gains, removal), as a right click on the name
+	/* the send's own menu (gains, removal), as a left click on the name
 	 * pops it up; the caller owns it */
 	Gtk::Menu* build_send_menu ();
 	Gtk::Menu* popped_menu () const { return _menu.get (); }
@@ -61,24 +68,32 @@ public:
 private:
 	void level_adjusted ();
 	void level_changed ();
-	void states_changed ();
+	void set_tooltip ();
+	void name_changed ();
+	void route_property_changed (Kiln::PropertyChange const&);
+	void send_state_changed ();
+	void pre_state_changed ();
+	void led_clicked (GdkEventButton*);
+	bool button_press (GdkEventButton*);
 	void set_gain (float);
 	void remove_me ();
-	bool name_press (GdkEventButton*);
 
-	boost::shared_ptr<SORREL::FoldbackSend> _send;
-	boost::shared_ptr<SORREL::Route> _from;
-	boost::shared_ptr<SORREL::Route> _bus;
+	/* the containers first: they go last, after what they hold */
 	std::unique_ptr<Gtk::Menu> _menu;
 	Gtk::HBox _top;
 	Gtk::HBox _bottom;
 	SorrelWidgets::SorrelButton _name;
+	boost::shared_ptr<SORREL::FoldbackSend> _send;
+	boost::shared_ptr<SORREL::Route> _from;
+	boost::shared_ptr<SORREL::Route> _bus;
+	uint32_t _width;
 	SorrelWidgets::SorrelKnob _pan;
-	SorrelWidgets::SorrelButton _pre;
 	Gtk::Adjustment _adj;
 	std::unique_ptr<SorrelWidgets::HSliderController> _slider;
 	bool _ignore_adj = false;
+	std::unique_ptr<Guikit::PersistentTooltip> _level_tooltip;
 	Kiln::ScopedConnectionList _connections;
+	SorrelWidgets::SorrelButton _pre;
 };
 
 class FoldbackStrip : public RouteUI, public Gtk::EventBox
@@ -168,6 +183,8 @@ private:
 
 	Mixer_UI& _mixer;
 	ProcessorSelection _processor_selection;
+	/* the base width of the strip and of each send row */
+	uint32_t const _strip_width = 80;
 
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;

@@ -16,6 +16,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/solo_safe_control.h"
 
+#include "config/flag_holder.h"
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
@@ -777,8 +778,9 @@ MeterStrip::popup_level_meter_menu (GdkEventButton* ev)
 	MenuList& items = m->items ();
 	Gtk::RadioMenuItem::Group group;
 
-	bool const was = _suspend_menu_callbacks;
-	_suspend_menu_callbacks = true;
+	/* radio items made active while building set nothing, however
+	 * the building ends */
+	FlagHolder suspend (_suspend_menu_callbacks);
 	static MeterType const types[] = { MeterPeak,    MeterPeak0dB, MeterKrms,    MeterIEC1DIN,
 					   MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20,
 					   MeterK14,     MeterK12,     MeterVU };
@@ -798,7 +800,6 @@ MeterStrip::popup_level_meter_menu (GdkEventButton* ev)
 	items.push_back (MenuElem (string_compose (_ ("Change same track-type to %1"), cn),
 				   [rg, cur, kind] () { SorrelMeter::SetMeterTypeMulti (kind, rg, cur); }));
 	m->popup (ev->button, ev->time);
-	_suspend_menu_callbacks = was;
 }
 
 void
@@ -864,15 +865,15 @@ MeterStrip::popup_name_label_menu (GdkEventButton* ev)
 	MenuList& items = m->items ();
 	Gtk::RadioMenuItem::Group group;
 
-	bool const was = _suspend_menu_callbacks;
-	_suspend_menu_callbacks = true;
+	/* radio items made active while building set nothing, however
+	 * the building ends */
+	FlagHolder suspend (_suspend_menu_callbacks);
 	add_label_height_item (items, group, _ ("Variable height"), 0);
 	add_label_height_item (items, group, _ ("Short"), 1);
 	add_label_height_item (items, group, _ ("Tall"), 2);
 	add_label_height_item (items, group, _ ("Grande"), 3);
 	add_label_height_item (items, group, _ ("Venti"), 4);
 	m->popup (ev->button, ev->time);
-	_suspend_menu_callbacks = was;
 }
 
 void

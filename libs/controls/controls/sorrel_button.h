@@ -120,6 +120,9 @@ public:
 	void set_distinct_led_click (bool yn) { _distinct_led_click = yn; }
 	/* presses and releases also reach the parent's handlers */
 	void set_fallthrough_to_parent (bool yn) { _fallthrough_to_parent = yn; }
+	/* whether x (the button's own) lies on the LED: a handler that a
+	 * press falls through to can leave the LED's presses to the LED */
+	bool in_led (double x) const;
 	/* the look a list gives its selected rows */
 	void set_visual_state (Guikit::VisualState);
 	Guikit::VisualState visual_state () const { return _visual_state; }
@@ -183,7 +186,6 @@ private:
 	bool _hovering = false;
 	Guikit::VisualState _visual_state = Guikit::NoVisualState;
 	bool led_shown () const { return _use_led || (_elements & Indicator); }
-	bool in_led (double x) const;
 
 	Glib::RefPtr<Pango::Layout> layout (std::string const&);
 

@@ -19,6 +19,7 @@
 #include "sorrel/route.h"
 #include "sorrel/session.h"
 #include "sorrel/speakers.h"
+#include "sorrel/value_as_string.h"
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -123,6 +124,18 @@ TEST_F (FoldbackStripTest, TheStripComesWithTheFirstFoldbackBusAndListsItsSender
 	ASSERT_TRUE (route ("Track 1")->add_foldback_send (cue));
 	ASSERT_TRUE (run_until ([&] { return fs.rows ().size () == 2; }));
 	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" })) << "rows in the mixer's order";
+	/* the order is the routes' presentation order, not the session's */
+	SORREL::PresentationInfo& p1 = route ("Track 1")->presentation_info ();
+	SORREL::PresentationInfo& p2 = route ("Track 2")->presentation_info ();
+	SORREL::PresentationInfo::order_t const o1 = p1.order (), o2 = p2.order ();
+	p1.set_order (o2);
+	p2.set_order (o1);
+	fs.refresh ();
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 2", "Track 1" }));
+	p1.set_order (o1);
+	p2.set_order (o2);
+	fs.refresh ();
+	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" }));
 
 	/* the engine's on/off and pre/post states on the row, and back */
 	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
@@ -133,12 +146,24 @@ TEST_F (FoldbackStripTest, TheStripComesWithTheFirstFoldbackBusAndListsItsSender
 	send->pre_fader_control ()->set_value (send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] { return row->pre_button ().get_text () != pre; }));
 
-	bool const was_on = send->enabled ();
-	pointer_on (row->name_button (), "click 1");
-	ASSERT_TRUE (run_until ([&] { return send->enabled () != was_on; }))
-		<< "a click on the name did not switch the send";
-	EXPECT_TRUE (
-		run_until ([&] { return (row->name_button ().active_state () != SorrelWidgets::Off) == !was_on; }));
+	/* the LED switches the send, both ways; the LED follows the engine */
+	for (int i = 0; i < 2; ++i) {
+		bool const was_on = send->enabled ();
+		int const h = row->name_button ().get_allocation ().get_height ();
+		pointer_at (row->name_button (), 8, h / 2, "click 1");
+		ASSERT_TRUE (run_until ([&] { return send->enabled () != was_on; }))
+			<< "a click on the LED did not switch the send";
+		EXPECT_TRUE (run_until (
+			[&] { return (row->name_button ().active_state () != SorrelWidgets::Off) == !was_on; }));
+		EXPECT_FALSE (row->popped_menu () && row->popped_menu ()->get_mapped ()) << "the LED opens no menu";
+	}
+
+	/* a rename of the sender renames its row, tooltip too */
+	ASSERT_TRUE (route ("Track 1")->set_name ("Drums"));
+	EXPECT_TRUE (run_until ([&] { return row->name_button ().get_text () == "Drums"; }));
+	EXPECT_EQ ("Drums", row->name_button ().get_tooltip_text ());
+	ASSERT_TRUE (route ("Drums")->set_name ("Track 1"));
+	EXPECT_TRUE (run_until ([&] { return row->name_button ().get_text () == "Track 1"; }));
 
 	/* a removed send leaves the list */
 	ASSERT_TRUE (route ("Track 2")->remove_foldback_send (cue));
@@ -162,6 +187,21 @@ TEST_F (FoldbackStripTest, ASendLevelDragSetsTheSendGainAndTheEngineMovesTheSlid
 	ASSERT_TRUE (drag (row->level_slider (), -20, 0));
 	EXPECT_TRUE (run_until ([&] { return gain->get_value () < before; }))
 		<< "the drag left the send gain at " << before;
+
+	/* one engine update per slider move, and none echoed back from an
+	 * engine change */
+	int updates = 0;
+	Kiln::ScopedConnection counted;
+	gain->Changed.connect_same_thread (counted,
+					   [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++updates; });
+	row->level_slider ().get_adjustment ().set_value (0.3);
+	run_pending ();
+	EXPECT_EQ (1, updates);
+	EXPECT_DOUBLE_EQ (gain->interface_to_internal (0.3), gain->get_value ());
+	gain->set_value (0.5, Kiln::Controllable::NoGroup);
+	run_pending ();
+	EXPECT_EQ (2, updates);
+	counted.disconnect ();
 
 	/* the engine's value moves the slider */
 	for (double g : { 0.25, 0.5, 1.0 }) {
@@ -309,8 +349,9 @@ TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollo
 }
 
 /* A stereo bus's rows carry a pan knob on the send's pan, both ways; a
- * mono bus's rows have none. A right click on a row's name pops up the
- * send's own menu: its gains and its removal. */
+ * mono bus's rows have none. A left click on a row's name pops up the
+ * send's own menu: its gains, read back on the level's tooltip, and its
+ * removal. */
 TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemovesIt)
 {
 	shared_ptr<SORREL::Route> cue = bus ("Cue");
@@ -332,15 +373,28 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 	EXPECT_TRUE (run_until ([&] { return knob.position () == 0.f; })) << "the engine's pan turns the knob";
 	send->pan_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
 
-	/* the send's menu by a real right click on the name */
+	/* the name's width leaves room for the knob */
+	EXPECT_EQ ((80 - 19) * PANGO_SCALE, row->name_button ().layout_ellipsize_width ());
+
+	/* the send's menu by a real left click on the name; the other
+	 * buttons open none from the row (a right click goes on to the
+	 * list's own menu) */
 	const bool on = send->enabled ();
-	pointer_on (row->name_button (), "click 3");
+	for (char const* other : { "click 2", "click 3" }) {
+		pointer_on (row->name_button (), other);
+		run_pending ();
+		EXPECT_FALSE (row->popped_menu ()) << other;
+	}
+	ASSERT_TRUE (run_until ([&] { return fs.popped_menu () && fs.popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (fs.popped_menu ()).front (), "Assign selected tracks (prefader)");
+	fs.popped_menu ()->popdown ();
+	pointer_on (row->name_button (), "click 1");
 	ASSERT_TRUE (run_until ([&] { return row->popped_menu () && row->popped_menu ()->get_mapped (); }));
 	EXPECT_EQ (labels (row->popped_menu ()),
 		   (std::vector<std::string> { "Copy track/bus gain to send", "Set send gain to -inf",
 					       "Set send gain to 0dB", "Remove This Send" }));
 	row->popped_menu ()->popdown ();
-	EXPECT_EQ (on, send->enabled ()) << "the right click did not switch the send";
+	EXPECT_EQ (on, send->enabled ()) << "opening the menu did not switch the send";
 
 	route ("Track 1")->gain_control ()->set_value (0.5, Kiln::Controllable::NoGroup);
 	struct Case {
@@ -354,7 +408,15 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 		std::unique_ptr<Gtk::Menu> menu (row->build_send_menu ());
 		ASSERT_TRUE (activate (menu.get (), c.item));
 		EXPECT_DOUBLE_EQ (c.gain, send->gain_control ()->get_value ());
+		EXPECT_TRUE (run_until ([&] {
+			return row->level_tooltip ().tip () ==
+			       SORREL::value_as_string (send->gain_control ()->desc (), c.gain);
+		})) << row->level_tooltip ().tip ();
 	}
+	send->gain_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return row->level_slider ().get_adjustment ().get_value () == 0.0; }));
+	EXPECT_EQ ("-inf dB", row->level_tooltip ().tip ());
+	EXPECT_EQ ("Level", row->level_slider ().text ());
 	route ("Track 1")->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 
 	/* a mono bus: no knob */
@@ -368,12 +430,13 @@ TEST_F (FoldbackStripTest, ASendRowPansOnAStereoBusAndItsMenuSetsGainsAndRemoves
 	ASSERT_TRUE (
 		run_until ([&] { return row_of ("Track 2") && row_of ("Track 2")->name_button ().get_mapped (); }));
 	EXPECT_FALSE (row_of ("Track 2")->pan_knob ().get_visible ());
+	EXPECT_EQ (80 * PANGO_SCALE, row_of ("Track 2")->name_button ().layout_ellipsize_width ());
 	fs.set_route (cue);
 	ASSERT_TRUE (run_until ([&] { return row_of ("Track 1") != nullptr; }));
 
 	/* "Remove This Send" takes the send from its track; the row goes */
 	row = row_of ("Track 1");
-	pointer_on (row->name_button (), "click 3");
+	pointer_on (row->name_button (), "click 1");
 	ASSERT_TRUE (run_until ([&] { return row->popped_menu () && row->popped_menu ()->get_mapped (); }));
 	ASSERT_TRUE (activate (row->popped_menu (), "Remove This Send"));
 	EXPECT_FALSE (route ("Track 1")->foldback_send_for (*cue));

@@ -996,6 +996,63 @@ TEST_F (MeterTest, RenderedScalesStayCachedUntilTheirClassIsCleared)
 	SorrelMeter::meter_clear_pattern_cache (7);
 }
 
+/* A tick area taller than the scale's height limit places its ticks as
+ * if it were 1026 pixels tall, the rows below keeping the background; a
+ * MIDI pass puts its velocities as dots in the middle column, velocity 0
+ * on the last placed row. Drawn off the screen, whose height it passes. */
+TEST_F (MeterTest, ATallScaleKeepsItsTicksWithinTheLimitAndMidiTicksAreDots)
+{
+	int const H = 1200, limit = 1026, W = 8;
+	Gtk::OffscreenWindow off;
+	Gtk::HBox box;
+	Scale audio ("TallTicksLeft", MeterPeak0dB, { DataType::AUDIO }, false);
+	Scale midi ("TallMidiTicksLeft", MeterPeak0dB, { DataType::MIDI }, false);
+	audio.set_size_request (W, H);
+	midi.set_size_request (W, H);
+	box.pack_start (audio, false, false);
+	box.pack_start (midi, false, false, 4);
+	off.add (box);
+	off.show_all ();
+	for (int i = 0; i < 100 && !(midi.get_window () && midi.get_window ()->is_viewable ()); ++i) {
+		pump_rounds ();
+	}
+	pump_rounds ();
+	Glib::RefPtr<Gdk::Pixbuf> shot = off.get_pixbuf ();
+	ASSERT_TRUE (shot);
+	auto at = [&] (Gtk::Widget& w, int x, int y) {
+		guint8 const* px = shot->get_pixels () + (w.get_allocation ().get_y () + y) * shot->get_rowstride () +
+				   (w.get_allocation ().get_x () + x) * shot->get_n_channels ();
+		return (guint32) ((px[0] << 16) | (px[1] << 8) | px[2]);
+	};
+	ASSERT_EQ (H, audio.get_allocation ().get_height ());
+
+	guint32 const bg = at (audio, 0, H - 1);
+	int inked_below = 0;
+	for (int y = limit + 1; y < H; ++y) {
+		for (int x = 0; x < W; ++x) {
+			inked_below += at (audio, x, y) != bg;
+		}
+	}
+	EXPECT_EQ (0, inked_below) << "rows below the limit keep the background";
+	Cairo::RefPtr<Cairo::ImageSurface> scratch = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, 1, 1);
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (scratch);
+	Gdk::Color unused;
+	for (auto const& t : SorrelMeter::tick_table (MeterPeak0dB, DataType::AUDIO)) {
+		float const f = SorrelMeter::mtr_col_and_fract (cr, &unused, 0, MeterPeak0dB, t.first);
+		int const y = std::max (1, limit - (int) floorf (f * limit));
+		EXPECT_NE (bg, at (audio, 0, y)) << "a line across at " << t.first << " dB, row " << y;
+	}
+
+	guint32 const midi_bg = at (midi, 0, H - 1);
+	for (auto const& t : SorrelMeter::tick_table (MeterPeak0dB, DataType::MIDI)) {
+		int const y = std::min (limit, (limit + 1) - (int) floorf ((float) (t.first / 127.f) * limit));
+		EXPECT_NE (midi_bg, at (midi, W / 2, y)) << "a dot at velocity " << t.first << ", row " << y;
+		EXPECT_EQ (midi_bg, at (midi, 0, y)) << "only a dot, not a line, at velocity " << t.first;
+	}
+	EXPECT_EQ (midi_bg, at (midi, W / 2, limit + 3)) << "velocity 0 sits on the last placed row";
+	SorrelMeter::meter_clear_pattern_cache (7);
+}
+
 namespace {
 
 /* A label area wide enough that centred labels stay clear of both

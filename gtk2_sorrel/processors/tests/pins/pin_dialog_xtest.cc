@@ -35,6 +35,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
+#include "sorrel/latent.h"
 #include "sorrel/lv2_plugin.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/playlist.h"
@@ -48,6 +49,7 @@
 
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "processors/latency_gui.h"
 #include "processors/lv2_plugin_ui.h"
 #include "processors/plugin_dspload_window.h"
@@ -705,15 +707,66 @@ TEST_F (PinDialogTest, TheLatencyWindowStatesTheInsertsLatency)
 		EXPECT_TRUE (insert->user_latency_in_force ());
 		EXPECT_EQ (s.want, insert->signal_latency ());
 	}
-	EXPECT_NE (std::string::npos, g.time_label ().get_text ().find ("256"));
+	/* the bar itself shows the value as a time */
+	EXPECT_EQ (SORREL_UI_UTILS::samples_as_time_string (256, 48000.f, true), g.bar ().slider ().text ());
+	EXPECT_NE (std::string::npos, g.bar ().slider ().text ().find ("256"));
+
+	/* the bar's controllable is the adjustment as it is */
+	boost::shared_ptr<Kiln::Controllable> c = g.bar ().slider ().get_controllable ();
+	ASSERT_TRUE (c);
+	EXPECT_EQ ("ignoreMe", c->name ());
+	EXPECT_EQ (0.0, c->lower ());
+	EXPECT_EQ (48000.0, c->upper ());
+	EXPECT_EQ (256.0, c->get_value ());
+	EXPECT_EQ (256.0, c->internal_to_interface (256.0));
+	c->set_value (300, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (300, insert->user_latency ());
+
+	/* a showing reads the latency in force now, not the window's last */
+	struct Shown {
+		char const* why;
+		bool zero;
+		samplecnt_t user; // negative: no override
+		double want;
+	} const shown[] = { { "an override set elsewhere", false, 700, 700 },
+			    { "the zero-latency switch", true, 700, 0 },
+			    { "above a second", false, 96000, 48000 },
+			    { "the plug-in's own", false, -1, 0 } };
+	for (Shown const& sh : shown) {
+		SCOPED_TRACE (sh.why);
+		SORREL::Latent::_zero_latency = sh.zero;
+		if (sh.user < 0) {
+			insert->unset_user_latency ();
+		} else {
+			insert->set_user_latency (sh.user);
+		}
+		g.refresh ();
+		EXPECT_EQ (sh.want, g.adjustment ().get_value ());
+		EXPECT_EQ (sh.user < 0 ? 0 : sh.user, insert->user_latency ()) << "showing applies nothing";
+	}
+	SORREL::Latent::_zero_latency = false;
+
+	insert->set_user_latency (100);
+	g.refresh ();
 	ASSERT_TRUE (click (g.reset_button ()));
 	ASSERT_TRUE (until ([&] { return !insert->user_latency_in_force (); }));
 	EXPECT_EQ (0, insert->signal_latency ());
 	EXPECT_EQ (0.0, g.adjustment ().get_value ());
+	EXPECT_FALSE (insert->user_latency_in_force ()) << "the reset sets no new override";
 	/* never below nothing */
 	ASSERT_TRUE (click (g.minus_button ()));
 	settle ();
 	EXPECT_EQ (0, insert->user_latency ());
+
+	/* a millisecond at 44.1 kHz is 44.1 samples, applied truncated */
+	LatencyGUI g44 (insert, 44100, 64);
+	g44.units ().set_active (1);
+	g44.change_latency_from_button (1);
+	EXPECT_DOUBLE_EQ (44.1, g44.adjustment ().get_value ());
+	EXPECT_EQ (44, insert->user_latency ());
+	g44.change_latency_from_button (1);
+	EXPECT_EQ (88, insert->user_latency ());
+	insert->unset_user_latency ();
 }
 
 TEST_F (PinDialogTest, TheDSPLoadWindowListsTheSessionsInsertsAndFollowsThem)
