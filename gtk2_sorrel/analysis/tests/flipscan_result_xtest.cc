@@ -14,39 +14,21 @@
 
 #include "analysis/flipscan_ui.h"
 #include "app/gtk_sorrel_enums.h"
+#include "tests/dummy_session.h"
 #include "tests/pixels.h"
 
 using namespace SORREL;
 
 namespace {
 
-class FlipscanResultTest : public GtkTest
+class FlipscanResultTest : public DummySessionTest<GtkTest>
 {
 protected:
-	static Session* session;
-
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();
 		setup_gtk_sorrel_enums ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "flipscanXXXXXX");
-		std::string const root = g_mkdtemp (&tmpl[0]);
-		AudioEngine* e = AudioEngine::create ();
-		e->stop ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		session = new Session (*e, root + "/F", "F");
-	}
-
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
+		ASSERT_NO_FATAL_FAILURE (start_session ("flipscan"));
 	}
 
 	static void run_pending ()
@@ -80,8 +62,6 @@ protected:
 		return out;
 	}
 };
-
-Session* FlipscanResultTest::session = 0;
 
 std::vector<bool>
 polarities (boost::shared_ptr<Route> r)

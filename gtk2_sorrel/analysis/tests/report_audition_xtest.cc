@@ -18,40 +18,21 @@
 #include "analysis/export_report.h"
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
+#include "tests/dummy_session.h"
 #include "tests/fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-class ReportAuditionTest : public GtkTest
+class ReportAuditionTest : public DummySessionTest<GtkTest>
 {
 protected:
-	static Session* session;
-	static std::string root;
-
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();
 		setup_gtk_sorrel_enums ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "auditionXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		AudioEngine* e = AudioEngine::create ();
-		e->stop ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		session = new Session (*e, root + "/S", "S");
-	}
-
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
+		ASSERT_NO_FATAL_FAILURE (start_session ("audition"));
 	}
 
 	static void run_pending ()
@@ -87,9 +68,6 @@ protected:
 		return kids.front ()->get_visible ();
 	}
 };
-
-Session* ReportAuditionTest::session = 0;
-std::string ReportAuditionTest::root;
 
 } // namespace
 

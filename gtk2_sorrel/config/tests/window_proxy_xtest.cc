@@ -1,5 +1,6 @@
 /* The two window-proxy templates: building on first use, creators that
  * give nothing or are empty, and how a session reaches the windows. */
+#include "tests/dummy_session.h"
 #include "tests/gtk_fixture.h"
 
 #include <cstdlib>
@@ -40,43 +41,21 @@ struct Failing : public Gtk::Window, public SORREL::SessionHandlePtr {
 	Failing () { throw std::runtime_error ("no window today"); }
 };
 
-class WindowProxyTest : public GtkTest
+class WindowProxyTest : public DummySessionTest<GtkTest>
 {
 protected:
-	static SORREL::Session* session;
-	static SORREL::Session* other;
+	static inline SORREL::Session* other = nullptr;
 
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "proxyXXXXXX");
-		std::string const root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		/* no master bus: no channel strip to load */
-		session = new SORREL::Session (*e, root + "/A", "A");
-		other = new SORREL::Session (*e, root + "/B", "B");
-	}
-
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		delete other;
-		SORREL::AudioEngine::instance ()->stop ();
+		ASSERT_NO_FATAL_FAILURE (start_session ("proxy"));
+		other = add_session ("B");
+		ASSERT_TRUE (other);
 	}
 
 	void SetUp () override { built = 0; }
 };
-
-SORREL::Session* WindowProxyTest::session = 0;
-SORREL::Session* WindowProxyTest::other = 0;
 
 } // namespace
 

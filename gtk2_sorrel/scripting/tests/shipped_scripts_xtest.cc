@@ -17,39 +17,22 @@
 #include "scripting/lua_dialog.h"
 #include "scripting/lua_instance.h"
 #include "tests/dialog_answers.h"
+#include "tests/dummy_session.h"
 #include "tests/gtk_fixture.h"
 
 using namespace SORREL;
 
 namespace {
 
-class ShippedScriptsTest : public GtkTest
+class ShippedScriptsTest : public DummySessionTest<GtkTest>
 {
 protected:
-	static Session* session;
-
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "shippedXXXXXX");
-		std::string const root = g_mkdtemp (&tmpl[0]);
-		AudioEngine* e = AudioEngine::create ();
-		e->stop ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (48000);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		session = new Session (*e, root + "/S", "S");
-	}
-
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
+		Setup s;
+		s.block = 256;
+		ASSERT_NO_FATAL_FAILURE (start_session ("shipped", s));
 	}
 
 	LuaState lua;
@@ -96,8 +79,6 @@ protected:
 		return v;
 	}
 };
-
-Session* ShippedScriptsTest::session = 0;
 
 TEST_F (ShippedScriptsTest, AddTracksAsksHowManyAndWhatToCallThem)
 {

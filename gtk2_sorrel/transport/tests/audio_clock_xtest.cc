@@ -20,6 +20,7 @@
 
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
+#include "tests/dummy_session.h"
 #include "tests/gtk_fixture.h"
 #include "tests/pointer.h"
 #include "transport/audio_clock.h"
@@ -30,40 +31,25 @@ using SORREL::samplepos_t;
 
 namespace {
 
-class ClockTest : public GtkTest
+class ClockTest : public DummySessionTest<GtkTest>
 {
 protected:
-	static SORREL::Session* s48;
-	static SORREL::Session* s44;
+	static inline SORREL::Session* s48 = nullptr;
+	static inline SORREL::Session* s44 = nullptr;
 
 	static void SetUpTestSuite ()
 	{
 		GtkTest::SetUpTestSuite ();
 		setup_gtk_sorrel_enums ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "clockXXXXXX");
-		std::string const root = g_mkdtemp (&tmpl[0]);
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		e->stop ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		s48 = new SORREL::Session (*e, root + "/A", "A");
-		e->stop ();
-		e->set_sample_rate (44100);
-		ASSERT_EQ (0, e->start ());
-		s44 = new SORREL::Session (*e, root + "/B", "B");
+		/* a session keeps the rate the engine ran at when it was made */
+		ASSERT_NO_FATAL_FAILURE (make_root ("clock"));
+		ASSERT_NO_FATAL_FAILURE (start_engine (48000));
+		s48 = add_session ("A");
+		ASSERT_NO_FATAL_FAILURE (start_engine (44100));
+		s44 = add_session ("B");
+		ASSERT_TRUE (s48 && s44);
 		ASSERT_EQ (48000, s48->sample_rate ());
 		ASSERT_EQ (44100, s44->sample_rate ());
-	}
-
-	static void TearDownTestSuite ()
-	{
-		delete s48;
-		delete s44;
-		SORREL::AudioEngine::instance ()->stop ();
 	}
 
 	void SetUp () override
@@ -121,9 +107,6 @@ protected:
 		bool scroll (GdkEventScroll* ev) { return on_scroll_event (ev); }
 	};
 };
-
-SORREL::Session* ClockTest::s48 = 0;
-SORREL::Session* ClockTest::s44 = 0;
 
 /* the sample a timecode frame count starts at, from the real frame rate */
 samplepos_t

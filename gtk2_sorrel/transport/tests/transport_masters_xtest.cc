@@ -11,6 +11,7 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
+#include "tests/dummy_session.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 #include "transport/audio_clock.h"
@@ -20,34 +21,20 @@ using namespace SORREL;
 
 namespace {
 
-class TransportMastersTest : public UITest
+class TransportMastersTest : public DummySessionTest<UITest>
 {
 protected:
-	static Session* session;
-
 	static void SetUpTestSuite ()
 	{
 		/* the manager's signals reach the window through the GUI loop */
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "tmastersXXXXXX");
-		std::string const root = g_mkdtemp (&tmpl[0]);
-		AudioEngine* e = AudioEngine::instance () ? AudioEngine::instance () : AudioEngine::create ();
-		e->stop ();
-		e->set_backend ("None (Dummy)", "test", "");
-		e->set_sample_rate (48000);
-		ASSERT_EQ (0, e->start ());
-		session = new Session (*e, root + "/T", "T");
+		ASSERT_NO_FATAL_FAILURE (start_session ("tmasters"));
 	}
 
 	static void TearDownTestSuite ()
 	{
 		TransportMasterManager::instance ().reset ();
-		delete session;
-		session = nullptr;
-		AudioEngine::instance ()->stop ();
+		end_session ();
 	}
 
 	void TearDown () override
@@ -64,8 +51,6 @@ protected:
 		xdo_step ("click 1");
 	}
 };
-
-Session* TransportMastersTest::session = nullptr;
 
 TEST_F (TransportMastersTest, TheTableFollowsTheManagerAndUsePicksTheMaster)
 {

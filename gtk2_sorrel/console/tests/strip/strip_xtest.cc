@@ -33,6 +33,7 @@
 
 #include "console/tests/strip/test_strip.h"
 #include "mixer/mixer_ui.h"
+#include "tests/dummy_session.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/render_level.h"
@@ -45,36 +46,15 @@ int const rate = 48000;
 
 } // namespace
 
-class StripTest : public UITest
+class StripTest : public DummySessionTest<UITest>
 {
 protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "stripXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		/* the run tree's resources, as ctest names them */
-		if (char const* res = getenv ("MZ_RESOURCES")) {
-			setenv ("SORREL_DATA_PATH", res, 1);
-			setenv ("SORREL_CONFIG_PATH", res, 1);
-		}
+		ASSERT_NO_FATAL_FAILURE (start_session ("strip", played_session ()));
 		load_custom_fonts ();
 		UIConfiguration::instance ().load_state ();
-
-		ASSERT_TRUE (SORREL::init (false, true, "", false));
-		SORREL::AudioEngine* e = SORREL::AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (rate);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		SORREL::BusProfile bp;
-		bp.master_out_channels = 2;
-		session = new SORREL::Session (*e, root + "/S", "S", &bp);
-		e->set_session (session);
 
 		write_tone (root + "/tone.wav", 0.9, rate * 4);
 		auto srcs = session->import_audio_file (root + "/tone.wav");
@@ -97,9 +77,7 @@ protected:
 	{
 		track.reset ();
 		other.reset ();
-		delete session;
-		session = 0;
-		SORREL::AudioEngine::instance ()->stop ();
+		end_session ();
 	}
 
 	void SetUp () override
@@ -146,8 +124,6 @@ protected:
 		return p->control ((uint32_t) p->port_by_name (port));
 	}
 
-	static std::string root;
-	static SORREL::Session* session;
 	static boost::shared_ptr<SORREL::AudioTrack> track;
 	static boost::shared_ptr<SORREL::AudioTrack> other;
 	std::unique_ptr<MixerStrip> strip;
@@ -155,8 +131,6 @@ protected:
 	TestStripCanvas* canvas = 0;
 };
 
-std::string StripTest::root;
-SORREL::Session* StripTest::session = 0;
 boost::shared_ptr<SORREL::AudioTrack> StripTest::track;
 boost::shared_ptr<SORREL::AudioTrack> StripTest::other;
 

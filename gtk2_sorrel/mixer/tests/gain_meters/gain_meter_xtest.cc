@@ -43,6 +43,7 @@
 #include "mixer/mixer_ui.h"
 #include "strip/gain_meter.h"
 #include "strip/meter_scales.h"
+#include "tests/dummy_session.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 #include "tests/wav_file.h"
@@ -82,35 +83,15 @@ pixels_of (Gtk::Widget& w)
 
 } // namespace
 
-class MeterWidgetTest : public UITest
+class MeterWidgetTest : public DummySessionTest<UITest>
 {
 protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "gainmetersXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		if (char const* res = getenv ("MZ_RESOURCES")) {
-			setenv ("SORREL_DATA_PATH", res, 1);
-			setenv ("SORREL_CONFIG_PATH", res, 1);
-		}
+		ASSERT_NO_FATAL_FAILURE (start_session ("gainmeters", played_session ()));
 		UIConfiguration::instance ().load_state ();
 		setup_gtk_sorrel_enums ();
-
-		ASSERT_TRUE (SORREL::init (false, true, "", false));
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (rate);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		BusProfile bp;
-		bp.master_out_channels = 2;
-		session = new Session (*e, root + "/S", "S", &bp);
-		e->set_session (session);
 
 		write_tone (root + "/tone.wav", pow (10.0, -6.0 / 20.0), rate * 60, 1);
 		auto srcs = session->import_audio_file (root + "/tone.wav");
@@ -129,9 +110,7 @@ protected:
 		quiet.reset ();
 		bus.reset ();
 		master.reset ();
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
+		end_session ();
 	}
 
 	void TearDown () override
@@ -181,8 +160,6 @@ protected:
 
 	static std::vector<boost::shared_ptr<Route>> routes () { return { tone, quiet, bus, master }; }
 
-	static std::string root;
-	static Session* session;
 	static boost::shared_ptr<AudioTrack> tone;
 	static boost::shared_ptr<AudioTrack> quiet;
 	static boost::shared_ptr<Route> bus;
@@ -191,8 +168,6 @@ protected:
 	std::unique_ptr<Gtk::Window> window;
 };
 
-std::string MeterWidgetTest::root;
-Session* MeterWidgetTest::session = 0;
 boost::shared_ptr<AudioTrack> MeterWidgetTest::tone;
 boost::shared_ptr<AudioTrack> MeterWidgetTest::quiet;
 boost::shared_ptr<Route> MeterWidgetTest::bus;

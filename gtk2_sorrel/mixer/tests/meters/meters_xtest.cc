@@ -21,6 +21,7 @@
 #include "strip/level_meter.h"
 #include "strip/meter_scales.h"
 
+#include "tests/dummy_session.h"
 #include "tests/ui_fixture.h"
 #include "toolkit_fixture.h"
 
@@ -57,42 +58,18 @@ ref_k (double y, double d)
 	return y >= -40 ? std::min (1.0, (y + 45) / d) : 0;
 }
 
-class MeterTest : public UITest
+class MeterTest : public DummySessionTest<UITest>
 {
 protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "metersXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		if (char const* res = getenv ("MZ_RESOURCES")) {
-			setenv ("SORREL_DATA_PATH", res, 1);
-			setenv ("SORREL_CONFIG_PATH", res, 1);
-		}
+		ASSERT_NO_FATAL_FAILURE (start_session ("meters", played_session ()));
 		load_custom_fonts ();
 		UIConfiguration::instance ().load_state ();
-		ASSERT_TRUE (SORREL::init (false, true, "", false));
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (rate);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		BusProfile bp;
-		bp.master_out_channels = 2;
-		session = new Session (*e, root + "/S", "S", &bp);
-		e->set_session (session);
 	}
 
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
-	}
+	static void TearDownTestSuite () { end_session (); }
 
 	void SetUp () override
 	{
@@ -151,14 +128,9 @@ protected:
 		pump_rounds ();
 	}
 
-	static std::string root;
-	static Session* session;
 	std::unique_ptr<PeakMeter> meter;
 	std::unique_ptr<Gtk::Window> window;
 };
-
-std::string MeterTest::root;
-Session* MeterTest::session = 0;
 
 } // namespace
 

@@ -48,6 +48,7 @@
 #include "strip/panner_2d.h"
 #include "strip/panner_ui.h"
 #include "strip/stereo_panner.h"
+#include "tests/dummy_session.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
@@ -100,35 +101,15 @@ parents_holding (Gtk::Widget& w)
 
 } // namespace
 
-class MixerStripTest : public UITest
+class MixerStripTest : public DummySessionTest<UITest>
 {
 protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "mixstripXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		if (char const* res = getenv ("MZ_RESOURCES")) {
-			setenv ("SORREL_DATA_PATH", res, 1);
-			setenv ("SORREL_CONFIG_PATH", res, 1);
-		}
+		ASSERT_NO_FATAL_FAILURE (start_session ("mixstrip", played_session ()));
 		UIConfiguration::instance ().load_state ();
 		setup_gtk_sorrel_enums ();
-
-		ASSERT_TRUE (SORREL::init (false, true, "", false));
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (rate);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		BusProfile bp;
-		bp.master_out_channels = 2;
-		session = new Session (*e, root + "/S", "S", &bp);
-		e->set_session (session);
 
 		mono = session->new_audio_track (1, 2, nullptr, 1, "Vocal").front ();
 		stereo = session->new_audio_track (2, 2, nullptr, 1, "Keys").front ();
@@ -143,9 +124,7 @@ protected:
 		stereo.reset ();
 		mix_bus.reset ();
 		master.reset ();
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
+		end_session ();
 	}
 
 	void TearDown () override
@@ -296,8 +275,6 @@ protected:
 		return strips.front ();
 	}
 
-	static std::string root;
-	static Session* session;
 	static boost::shared_ptr<AudioTrack> mono;
 	static boost::shared_ptr<AudioTrack> stereo;
 	static boost::shared_ptr<Route> mix_bus;
@@ -306,8 +283,6 @@ protected:
 	std::unique_ptr<Gtk::Window> window;
 };
 
-std::string MixerStripTest::root;
-Session* MixerStripTest::session = 0;
 boost::shared_ptr<AudioTrack> MixerStripTest::mono;
 boost::shared_ptr<AudioTrack> MixerStripTest::stereo;
 boost::shared_ptr<Route> MixerStripTest::mix_bus;

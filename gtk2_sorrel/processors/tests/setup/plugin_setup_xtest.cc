@@ -27,6 +27,7 @@
 #include "config/ui_configuration.h"
 #include "processors/plugin_setup_dialog.h"
 #include "tests/dialog_answers.h"
+#include "tests/dummy_session.h"
 #include "tests/pointer.h"
 #include "tests/ui_fixture.h"
 
@@ -73,42 +74,18 @@ private:
 
 } // namespace
 
-class PluginSetupDialogTest : public UITest
+class PluginSetupDialogTest : public DummySessionTest<UITest>
 {
 protected:
 	static void SetUpTestSuite ()
 	{
 		UITest::SetUpTestSuite ();
-		char const* base = getenv ("MZ_TEST_TMP");
-		std::string const parent = base ? base : Glib::get_tmp_dir ();
-		g_mkdir_with_parents (parent.c_str (), 0755);
-		std::string tmpl = Glib::build_filename (parent, "setupXXXXXX");
-		root = g_mkdtemp (&tmpl[0]);
-		setenv ("XDG_CONFIG_HOME", (root + "/cfg").c_str (), 1);
-		if (char const* res = getenv ("MZ_RESOURCES")) {
-			setenv ("SORREL_DATA_PATH", res, 1);
-			setenv ("SORREL_CONFIG_PATH", res, 1);
-		}
+		ASSERT_NO_FATAL_FAILURE (start_session ("setup", played_session ()));
 		UIConfiguration::instance ().load_state ();
 		setup_gtk_sorrel_enums ();
-		ASSERT_TRUE (SORREL::init (false, true, "", false));
-		AudioEngine* e = AudioEngine::create ();
-		ASSERT_TRUE (e->set_backend ("None (Dummy)", "test", ""));
-		e->set_sample_rate (48000);
-		e->set_buffer_size (256);
-		ASSERT_EQ (0, e->start ());
-		BusProfile bp;
-		bp.master_out_channels = 2;
-		session = new Session (*e, root + "/S", "S", &bp);
-		e->set_session (session);
 	}
 
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = 0;
-		AudioEngine::instance ()->stop ();
-	}
+	static void TearDownTestSuite () { end_session (); }
 
 	void SetUp () override
 	{
@@ -215,15 +192,10 @@ protected:
 		return v;
 	}
 
-	static std::string root;
-	static Session* session;
 	Kiln::ScopedConnectionList request;
 	int options = -1;
 	int answer = -100;
 };
-
-std::string PluginSetupDialogTest::root;
-Session* PluginSetupDialogTest::session = 0;
 
 TEST_F (PluginSetupDialogTest, ReplaceTakesTheInstrumentsPlaceAndItsPins)
 {
