@@ -27,6 +27,7 @@
 #include "lanes/axis_view.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
+#include "tests/midi_probe.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -81,6 +82,22 @@ box_of (Gtk::Widget& w)
 		return PixelBox { 0, 0, a.get_width (), a.get_height () };
 	}
 	return PixelBox { a.get_x (), a.get_y (), a.get_x () + a.get_width (), a.get_y () + a.get_height () };
+}
+
+/* pixels of the box near the colour routing drawings give MIDI */
+int
+midi_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+			n += std::abs (r - 150) < 24 && g < 40 && bl < 40;
+		}
+	}
+	return n;
 }
 
 } // namespace
@@ -598,6 +615,44 @@ TEST_F (ProcessorEntryTest, TheRoutingFollowsThePinsAndAnyRowsChannels)
 	}
 	pm->configure (was);
 	run_pending ();
+}
+
+/* An instrument on a stereo audio track: the MIDI it is handed beside its
+ * pin maps shows as a MIDI pin, fed from beyond the track's channels. */
+TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrack)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (synth));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 2; }));
+	ProcessorEntry* e = 0;
+	for (ProcessorEntry* x : box ("Stereo").entries ()) {
+		if (x->processor () == synth) {
+			e = x;
+		}
+	}
+	ASSERT_TRUE (e);
+	bool valid;
+	synth->input_map ().get (DataType::MIDI, 0, &valid);
+	ASSERT_FALSE (valid) << "the engine's map is expected to hold audio only";
+
+	ASSERT_TRUE (run_until ([&] { return e->input_routing_icon ().get_mapped (); }));
+	EXPECT_EQ (1u, e->input_port_icon ().port_count ().n_midi ());
+	EXPECT_TRUE (e->input_port_icon ().get_visible ());
+	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
+	run_pending ();
+	EXPECT_GT (midi_pixels (grab_pixels (e->input_routing_icon ()), box_of (e->input_routing_icon ())), 3);
+	EXPECT_GT (midi_pixels (grab_pixels (e->input_port_icon ()), box_of (e->input_port_icon ())), 1);
+	/* the phaser above draws nothing in MIDI's colour */
+	ProcessorEntry* above = box ("Stereo").entries ().front ();
+	ASSERT_NE (e, above);
+	EXPECT_EQ (0u, above->input_port_icon ().port_count ().n_midi ());
+
+	SORREL::ProcessorList gone;
+	gone.push_back (synth);
+	ASSERT_EQ (0, r->remove_processors (gone));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 1; }));
 }
 
 /* A rename shows in the row's text and tooltip at once; a change of any
