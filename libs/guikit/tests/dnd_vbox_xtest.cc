@@ -219,6 +219,12 @@ TEST_F (DnDVBoxTest, ADragInsideTheBoxMovesTheRowAndTellsTheOwnerAtItsEnd)
 	settle (10);
 	int orders = 0;
 	w.list.order_changed.connect ([&] () { ++orders; });
+	/* the box finishes every drop as unsuccessful: the source is never
+	 * asked to delete what it offered, though a reorder is a move */
+	int deletes = 0;
+	for (Row* r : w.rows) {
+		r->box.signal_drag_data_delete ().connect ([&] (Glib::RefPtr<Gdk::DragContext> const&) { ++deletes; });
+	}
 	int ox, oy;
 	w.list.get_window ()->get_origin (ox, oy);
 	/* the second row into the lower half of the third */
@@ -239,6 +245,7 @@ TEST_F (DnDVBoxTest, ADragInsideTheBoxMovesTheRowAndTellsTheOwnerAtItsEnd)
 	}
 	EXPECT_EQ ((std::vector<int> { 0, 2, 1, 3, 4 }), order);
 	EXPECT_EQ (1, orders);
+	EXPECT_EQ (0, deletes);
 	/* the order of adding waits for the owner */
 	w.list.select_all_children ();
 	EXPECT_EQ ((std::vector<int> { 0, 1, 2, 3 }), w.selection (true));
