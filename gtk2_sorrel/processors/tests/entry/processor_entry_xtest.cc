@@ -648,6 +648,7 @@ TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrac
 	ProcessorEntry* above = box ("Stereo").entries ().front ();
 	ASSERT_NE (e, above);
 	EXPECT_EQ (0u, above->input_port_icon ().port_count ().n_midi ());
+	screenshot ("processor-entry-instrument");
 
 	SORREL::ProcessorList gone;
 	gone.push_back (synth);
