@@ -499,8 +499,9 @@ private:
 	{
 		GdkAtom const target = gtk_drag_dest_find_target (GTK_WIDGET (gobj ()), context->gobj (), 0);
 		if (target == GDK_NONE) {
+			/* handled here: no widget below is asked again */
 			context->drag_finish (false, false, time);
-			return false;
+			return true;
 		}
 		gtk_drag_get_data (GTK_WIDGET (gobj ()), context->gobj (), target, time);
 		return true;
