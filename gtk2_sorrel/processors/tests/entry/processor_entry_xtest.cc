@@ -15,6 +15,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/meter.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/presentation_info.h"
@@ -654,6 +655,38 @@ TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrac
 	gone.push_back (synth);
 	ASSERT_EQ (0, r->remove_processors (gone));
 	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 1; }));
+}
+
+/* On a MIDI track the MIDI passes every plug-in: one that takes none has
+ * nothing more to draw, an instrument draws its pin fed by the MIDI. */
+TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
+{
+	std::list<shared_ptr<SORREL::MidiTrack>> const made = s->new_midi_track (1, "Keys");
+	ASSERT_EQ (1u, made.size ());
+	shared_ptr<SORREL::Route> r = made.front ();
+	std::string const name = r->name ();
+	ASSERT_TRUE (r->takes_midi ());
+	ASSERT_TRUE (run_until ([&] { return strip (name) != 0; }));
+	ASSERT_NO_FATAL_FAILURE (put_phaser (name));
+	shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (synth));
+	ASSERT_TRUE (run_until ([&] { return box (name).entries ().size () == 2; }));
+	std::list<ProcessorEntry*> const rows = box (name).entries ();
+	ProcessorEntry* phaser = rows.front ();
+	ProcessorEntry* probe = rows.back ();
+	ASSERT_EQ (synth, probe->processor ());
+	run_pending ();
+
+	EXPECT_TRUE (phaser->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (phaser->input_routing_icon ().get_visible ());
+	EXPECT_EQ (1u, phaser->input_port_icon ().port_count ().n_midi ());
+	ASSERT_TRUE (run_until ([&] { return probe->input_routing_icon ().get_mapped (); }));
+	run_pending ();
+	EXPECT_GT (midi_pixels (grab_pixels (probe->input_routing_icon ()), box_of (probe->input_routing_icon ())), 3);
+
+	s->remove_route (r);
+	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
 }
 
 /* A rename shows in the row's text and tooltip at once; a change of any
