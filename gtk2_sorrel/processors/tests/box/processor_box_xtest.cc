@@ -359,6 +359,34 @@ TEST_F (ProcessorBoxTest, APasteMakesEachKindAnewAndARefusedStateAddsNone)
 	EXPECT_TRUE (in_step (1));
 }
 
+/* An aux send pasted into another route sends that route to the bus its
+ * state names; a second paste finds the send there already. */
+TEST_F (ProcessorBoxTest, APastedAuxSendFeedsTheSameBusFromItsNewRoute)
+{
+	SORREL::RouteList const made = s->new_audio_route (2, 2, 0, 1, "Aux Bus");
+	ASSERT_EQ (1u, made.size ());
+	shared_ptr<SORREL::Route> bus = made.front ();
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus, -1, route (0));
+	ASSERT_TRUE (aux);
+	std::unique_ptr<XMLNode> state (&aux->get_state ());
+	XMLNodeList one (1, state.get ());
+
+	box (2).paste_processor_state (one, shared_ptr<Processor> ());
+	ASSERT_TRUE (run_until ([&] { return route (2)->aux_send_for (*bus) != 0; }));
+	EXPECT_NE (aux, route (2)->aux_send_for (*bus));
+	EXPECT_TRUE (run_until ([&] { return rows (2).size () == 2; }));
+	box (2).paste_processor_state (one, shared_ptr<Processor> ());
+	run_pending ();
+	EXPECT_EQ (2u, user_processors (route (2)).size ());
+
+	for (int i : { 0, 2 }) {
+		SORREL::ProcessorList sends (1, route (i)->aux_send_for (*bus));
+		EXPECT_EQ (0, route (i)->remove_processors (sends));
+	}
+	s->remove_route (bus);
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1 && rows (2).size () == 1; }));
+}
+
 TEST_F (ProcessorBoxTest, CutMovesTheProcessorAndDeleteActsOnEveryStrip)
 {
 	click_row (0, 0);
