@@ -113,6 +113,29 @@ fresh_io_name (Session const& s, std::string const& base)
 	}
 }
 
+/* A new send, return or port insert of the route from a copy of another's
+ * state, under a new id; null when it cannot take the state (its ports
+ * cannot be made). */
+boost::shared_ptr<Processor>
+io_processor_from_state (Session& s, boost::shared_ptr<Route> const& r, XMLNode const& node, std::string const& type)
+{
+	std::string name;
+	node.get_property ("name", name);
+	boost::shared_ptr<Processor> p;
+	if (type == "send") {
+		p = Send::create_external (s, r, name);
+	} else if (type == "return") {
+		p.reset (new Return (s, name, r->n_buffers ()));
+	} else {
+		p.reset (new PortInsert (s, name, r->n_buffers ()));
+	}
+	if (p->set_state (node, Kiln::Stateful::current_state_version) != 0) {
+		return boost::shared_ptr<Processor> ();
+	}
+	p->reset_id ();
+	return p;
+}
+
 bool
 is_user_plugin (boost::shared_ptr<Processor> const& p)
 {
@@ -1019,14 +1042,20 @@ ProcessorBox::paste_processor_state (XMLNodeList const& nodes, boost::shared_ptr
 			}
 		}
 		boost::shared_ptr<Processor> p;
+		bool const io = type == "send" || type == "return" || type == "port";
 		try {
 			Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
-			p = _route->processor_from_state (copy, Kiln::Stateful::current_state_version);
+			p = io ? io_processor_from_state (*_session, _route, copy, type)
+			       : _route->processor_from_state (copy, Kiln::Stateful::current_state_version);
 			Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
 		} catch (std::exception const&) {
 			Kiln::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (false);
 			Kiln::error << _ ("plugin insert constructor failed") << endmsg;
 			continue;
+		}
+		if (io && !p) {
+			/* a refused state ends the paste: none of it is added */
+			return;
 		}
 		if (p) {
 			copies.push_back (p);

@@ -64,6 +64,22 @@ per_type_equal (ChanCount const& a, ChanCount const& b)
 	return a.n_audio () == b.n_audio () && a.n_midi () == b.n_midi ();
 }
 
+/* The insert's pin maps hold audio only: a plug-in that takes MIDI is
+ * handed the route's MIDI beside them, and a MIDI route's MIDI passes by
+ * every plug-in. Each shows as a MIDI pin of its own on that side. */
+struct PinFeed {
+	uint32_t midi_thru;
+	uint32_t midi_bypass;
+};
+
+PinFeed
+pin_feed (PluginInsert const& pi, uint32_t route_midi)
+{
+	boost::shared_ptr<Plugin> const p = pi.plugin ();
+	bool const takes = p && p->has_midi_input ();
+	return PinFeed { takes || route_midi ? 1u : 0u, route_midi };
+}
+
 } // namespace
 
 /* RoutingIcon */
@@ -469,6 +485,8 @@ ProcessorBox::setup_routing_feeds ()
 {
 	std::list<ProcessorEntry*> const children = _display.children ();
 	uint32_t const route_channels = _route ? _route->n_channels () : 0;
+	/* a MIDI route's MIDI reaches every processor and passes on past it */
+	uint32_t const route_midi = _route && _route->takes_midi () ? 1 : 0;
 	std::vector<ProcessorEntry*> const e (children.begin (), children.end ());
 	for (size_t i = 0; i < e.size (); ++i) {
 		ProcessorEntry* const above = i > 0 ? e[i - 1] : 0;
@@ -476,25 +494,37 @@ ProcessorBox::setup_routing_feeds ()
 		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (e[i]->processor ());
 		if (pi) {
 			uint32_t const n = pi->get_count ();
-			ChanCount const sinks (DataType::AUDIO, pi->natural_input_streams ().n_audio () * n);
-			ChanCount const sources (DataType::AUDIO, pi->natural_output_streams ().n_audio () * n);
+			PinFeed const f = pin_feed (*pi, route_midi);
+			ChanCount sinks (DataType::AUDIO, pi->natural_input_streams ().n_audio () * n);
+			sinks.set_midi (f.midi_thru);
+			ChanCount sources (DataType::AUDIO, pi->natural_output_streams ().n_audio () * n);
+			sources.set_midi (f.midi_bypass);
+			ChanCount in = pi->input_streams (), out = pi->output_streams ();
+			in.set_midi (route_midi);
+			out.set_midi (route_midi);
 			ChanMapping const in_map = pi->input_map ();
-			ChanMapping const out_map = pi->output_map ();
 			ChanMapping const thru_map = pi->thru_map ();
+			ChanMapping in_map_shown = in_map;
+			ChanMapping out_map = pi->output_map ();
+			if (f.midi_thru) {
+				in_map_shown.set (DataType::MIDI, 0, 0);
+			}
+			if (f.midi_bypass) {
+				out_map.set (DataType::MIDI, 0, 0);
+			}
 			e[i]->_input_port_icon->set_port_count (sinks);
 			e[i]->_output_port_icon->set_port_count (sources);
-			e[i]->_input_routing_icon->set (pi->input_streams (), pi->output_streams (), sinks, sources,
-							in_map, out_map, thru_map);
+			e[i]->_input_routing_icon->set (in, out, sinks, sources, in_map_shown, out_map, thru_map);
 			if (below) {
-				below->_input_routing_icon->set_fed_by (pi->output_streams (), sources, out_map,
-									thru_map);
+				below->_input_routing_icon->set_fed_by (out, sources, out_map, thru_map);
 			}
 			if (above) {
 				above->_input_routing_icon->set_feeding (in_map, thru_map);
 			}
 		} else {
 			/* other processors run in place on all the route's channels */
-			ChanCount const c (DataType::AUDIO, route_channels);
+			ChanCount c (DataType::AUDIO, route_channels);
+			c.set_midi (route_midi);
 			e[i]->_input_port_icon->set_port_count (c);
 			e[i]->_output_port_icon->set_port_count (c);
 			e[i]->_input_routing_icon->set (c, c, c, c, ChanMapping (c), ChanMapping (c), ChanMapping ());

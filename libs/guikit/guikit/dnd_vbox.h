@@ -57,7 +57,11 @@ public:
 		signal_drag_leave ().connect (sigc::mem_fun (*this, &DnDVBox::drag_leave));
 		_column.show ();
 		std::vector<Gtk::TargetEntry> v (_target_list.begin (), _target_list.end ());
-		drag_dest_set (v, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+		/* the toolkit's own drop would finish the drag itself, as a success
+		 * that asks a move's source to delete its data: the box asks for
+		 * the data and finishes the drop itself */
+		drag_dest_set (v, Gtk::DEST_DEFAULT_MOTION | Gtk::DEST_DEFAULT_HIGHLIGHT, Gdk::ACTION_COPY);
+		signal_drag_drop ().connect (sigc::mem_fun (*this, &DnDVBox::drag_drop), false);
 		signal_drag_data_received ().connect (sigc::mem_fun (*this, &DnDVBox::drag_data_received));
 	}
 
@@ -491,8 +495,20 @@ private:
 
 	void drag_leave (Glib::RefPtr<Gdk::DragContext> const&, guint) { remove_placeholder (); }
 
+	bool drag_drop (Glib::RefPtr<Gdk::DragContext> const& context, int, int, guint time)
+	{
+		GdkAtom const target = gtk_drag_dest_find_target (GTK_WIDGET (gobj ()), context->gobj (), 0);
+		if (target == GDK_NONE) {
+			/* handled here: no widget below is asked again */
+			context->drag_finish (false, false, time);
+			return true;
+		}
+		gtk_drag_get_data (GTK_WIDGET (gobj ()), context->gobj (), target, time);
+		return true;
+	}
+
 	void drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context, int, int y,
-				 Gtk::SelectionData const& data, guint, guint)
+				 Gtk::SelectionData const& data, guint, guint time)
 	{
 		T* before;
 		T* at;
@@ -529,7 +545,8 @@ private:
 		} else if (_drag_source) {
 			dropped_from_box (_drag_source, at, context); /* EMIT SIGNAL */
 		}
-		/* the toolkit finishes the drag (the destination's default) */
+		/* the source side never depends on the result */
+		context->drag_finish (false, false, time);
 	}
 
 	Gtk::VBox _column;

@@ -219,6 +219,12 @@ TEST_F (DnDVBoxTest, ADragInsideTheBoxMovesTheRowAndTellsTheOwnerAtItsEnd)
 	settle (10);
 	int orders = 0;
 	w.list.order_changed.connect ([&] () { ++orders; });
+	/* the box finishes every drop as unsuccessful: the source is never
+	 * asked to delete what it offered, though a reorder is a move */
+	int deletes = 0;
+	for (Row* r : w.rows) {
+		r->box.signal_drag_data_delete ().connect ([&] (Glib::RefPtr<Gdk::DragContext> const&) { ++deletes; });
+	}
 	int ox, oy;
 	w.list.get_window ()->get_origin (ox, oy);
 	/* the second row into the lower half of the third */
@@ -239,7 +245,60 @@ TEST_F (DnDVBoxTest, ADragInsideTheBoxMovesTheRowAndTellsTheOwnerAtItsEnd)
 	}
 	EXPECT_EQ ((std::vector<int> { 0, 2, 1, 3, 4 }), order);
 	EXPECT_EQ (1, orders);
+	EXPECT_EQ (0, deletes);
 	/* the order of adding waits for the owner */
 	w.list.select_all_children ();
 	EXPECT_EQ ((std::vector<int> { 0, 1, 2, 3 }), w.selection (true));
+}
+
+/* Hovering where the dragged row already is shows no placeholder, a real
+ * slot does; a cancelled drag still ends with order_changed and leaves
+ * neither a placeholder nor a new order behind. */
+TEST_F (DnDVBoxTest, ADragOverItsOwnPlaceShowsNoSlotAndACancelStillTellsTheOwner)
+{
+	Window w;
+	settle (10);
+	int orders = 0;
+	w.list.order_changed.connect ([&] () { ++orders; });
+	int const row3_top = w.rows[3]->box.get_allocation ().get_y ();
+	auto until = [] (std::function<bool ()> const& f) {
+		for (int i = 0; i < 200 && !f (); ++i) {
+			settle (1);
+		}
+		return f ();
+	};
+	auto row3_moved = [&] () { return w.rows[3]->box.get_allocation ().get_y () != row3_top; };
+	int ox, oy;
+	w.list.get_window ()->get_origin (ox, oy);
+	int const x = ox + 50;
+	/* the second row, held by its upper half */
+	xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (oy + 22) });
+	xdo ({ "mousedown", "1" });
+	settle (2);
+	/* its own lower half, then the upper half of the row below it */
+	for (int y : { 26, 30, 34, 38, 42, 45 }) {
+		xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (oy + y) });
+		settle (2);
+	}
+	ASSERT_TRUE (w.list.drag_source () == &w.list) << "the drag did not start";
+	EXPECT_FALSE (row3_moved ()) << "a placeholder where the row would land as it is";
+	/* the lower half of the third row: a real slot, below it */
+	for (int y : { 50, 54, 56 }) {
+		xdo ({ "mousemove", "--sync", std::to_string (x), std::to_string (oy + y) });
+		settle (2);
+	}
+	EXPECT_TRUE (until (row3_moved)) << "no placeholder before the fourth row";
+
+	xdo ({ "key", "Escape" });
+	EXPECT_TRUE (until ([&] { return orders == 1; }));
+	EXPECT_TRUE (until ([&] { return !row3_moved (); })) << "the placeholder stayed";
+	xdo ({ "mouseup", "1" });
+	settle (5);
+	std::vector<int> order;
+	for (Row* r : w.list.children ()) {
+		order.push_back (r->n);
+	}
+	EXPECT_EQ ((std::vector<int> { 0, 1, 2, 3, 4 }), order);
+	EXPECT_EQ (1, orders);
+	EXPECT_FALSE (w.list.drag_source ());
 }

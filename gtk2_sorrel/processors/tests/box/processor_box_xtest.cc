@@ -17,10 +17,14 @@
 #include "guikit/bindings.h"
 #include "kiln/xml++.h"
 #include "sorrel/delivery.h"
+#include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
+#include "sorrel/port_insert.h"
+#include "sorrel/return.h"
 #include "sorrel/route.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 
 #include "processors/processor_box.h"
@@ -289,6 +293,98 @@ TEST_F (ProcessorBoxTest, CopyAndPasteMakeANewProcessorOfTheSamePluginInTheOther
 	ASSERT_TRUE (run_until ([&] { return rows (2).size () == 3; }));
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri, reverb_uri }), engine (2));
 	screenshot ("processor-box-pasted");
+}
+
+/* Each kind of state becomes a new processor of its kind (the route's
+ * own stages and sends of mix-bus slots are left out), and a send that
+ * cannot take its state keeps the whole paste out of the route. */
+TEST_F (ProcessorBoxTest, APasteMakesEachKindAnewAndARefusedStateAddsNone)
+{
+	shared_ptr<SORREL::Route> const r0 = route (0);
+	shared_ptr<SORREL::Send> send = SORREL::Send::create_external (*s, r0, "Kind send");
+	send->ensure_io (2);
+	shared_ptr<SORREL::Return> ret (new SORREL::Return (*s, "Kind return", 2));
+	ret->ensure_io (2);
+	shared_ptr<SORREL::PortInsert> ins (new SORREL::PortInsert (*s, "Kind insert", 2));
+	ins->ensure_io (2);
+	auto node = [] (char const* type, char const* role) {
+		std::unique_ptr<XMLNode> n (new XMLNode ("Processor"));
+		n->set_property ("type", std::string (type));
+		if (role) {
+			n->set_property ("role", std::string (role));
+		}
+		return n;
+	};
+	std::vector<std::unique_ptr<XMLNode>> owned;
+	owned.emplace_back (&rows (0).front ()->get_state ());
+	owned.push_back (node ("meter", 0));
+	owned.emplace_back (&send->get_state ());
+	owned.push_back (node ("amp", 0));
+	owned.emplace_back (&ret->get_state ());
+	owned.push_back (node ("intsend", "Listen"));
+	owned.emplace_back (&ins->get_state ());
+	owned.push_back (node ("intreturn", 0));
+	XMLNodeList nodes;
+	for (auto const& n : owned) {
+		nodes.push_back (n.get ());
+	}
+
+	box (2).paste_processor_state (nodes, shared_ptr<Processor> ());
+	ASSERT_TRUE (run_until ([&] { return rows (2).size () == 5 && in_step (2); }));
+	std::vector<shared_ptr<Processor>> const made = rows (2);
+	EXPECT_TRUE (boost::dynamic_pointer_cast<PluginInsert> (made[1]));
+	shared_ptr<SORREL::Send> s2 = boost::dynamic_pointer_cast<SORREL::Send> (made[2]);
+	shared_ptr<SORREL::Return> r2 = boost::dynamic_pointer_cast<SORREL::Return> (made[3]);
+	shared_ptr<SORREL::PortInsert> i2 = boost::dynamic_pointer_cast<SORREL::PortInsert> (made[4]);
+	ASSERT_TRUE (s2 && r2 && i2);
+	EXPECT_NE (send->id (), s2->id ());
+	EXPECT_NE (send->name (), s2->name ());
+	EXPECT_EQ (2u, s2->output ()->n_ports ().n_audio ());
+	EXPECT_NE (ret->id (), r2->id ());
+	EXPECT_NE (ins->id (), i2->id ());
+	EXPECT_NE (rows (0).front ()->id (), made[1]->id ());
+
+	/* the ports a pasted "Clash" would take are held already */
+	std::unique_ptr<XMLNode> clash (&send->get_state ());
+	clash->set_property ("name", std::string ("Clash"));
+	SORREL::IO holder ("Clash 1", SORREL::IO::Output);
+	holder.ensure_ports (1);
+	XMLNodeList three;
+	three.push_back (owned[0].get ());
+	three.push_back (clash.get ());
+	three.push_back (owned[0].get ());
+	box (1).paste_processor_state (three, shared_ptr<Processor> ());
+	run_pending ();
+	EXPECT_EQ (1u, user_processors (route (1)).size ());
+	EXPECT_TRUE (in_step (1));
+}
+
+/* An aux send pasted into another route sends that route to the bus its
+ * state names; a second paste finds the send there already. */
+TEST_F (ProcessorBoxTest, APastedAuxSendFeedsTheSameBusFromItsNewRoute)
+{
+	SORREL::RouteList const made = s->new_audio_route (2, 2, 0, 1, "Aux Bus");
+	ASSERT_EQ (1u, made.size ());
+	shared_ptr<SORREL::Route> bus = made.front ();
+	shared_ptr<SORREL::InternalSend> aux = s->add_internal_send (bus, -1, route (0));
+	ASSERT_TRUE (aux);
+	std::unique_ptr<XMLNode> state (&aux->get_state ());
+	XMLNodeList one (1, state.get ());
+
+	box (2).paste_processor_state (one, shared_ptr<Processor> ());
+	ASSERT_TRUE (run_until ([&] { return route (2)->aux_send_for (*bus) != 0; }));
+	EXPECT_NE (aux, route (2)->aux_send_for (*bus));
+	EXPECT_TRUE (run_until ([&] { return rows (2).size () == 2; }));
+	box (2).paste_processor_state (one, shared_ptr<Processor> ());
+	run_pending ();
+	EXPECT_EQ (2u, user_processors (route (2)).size ());
+
+	for (int i : { 0, 2 }) {
+		SORREL::ProcessorList sends (1, route (i)->aux_send_for (*bus));
+		EXPECT_EQ (0, route (i)->remove_processors (sends));
+	}
+	s->remove_route (bus);
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 1 && rows (2).size () == 1; }));
 }
 
 TEST_F (ProcessorBoxTest, CutMovesTheProcessorAndDeleteActsOnEveryStrip)

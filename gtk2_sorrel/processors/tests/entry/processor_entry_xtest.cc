@@ -16,6 +16,7 @@
 #include "kiln/xml++.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/meter.h"
+#include "sorrel/midi_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
 #include "sorrel/presentation_info.h"
@@ -28,6 +29,7 @@
 #include "lanes/axis_view.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
+#include "tests/midi_probe.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -84,6 +86,22 @@ box_of (Gtk::Widget& w)
 		return PixelBox { 0, 0, a.get_width (), a.get_height () };
 	}
 	return PixelBox { a.get_x (), a.get_y (), a.get_x () + a.get_width (), a.get_y () + a.get_height () };
+}
+
+/* pixels of the box near the colour routing drawings give MIDI */
+int
+midi_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+			n += std::abs (r - 150) < 24 && g < 40 && bl < 40;
+		}
+	}
+	return n;
 }
 
 } // namespace
@@ -624,6 +642,77 @@ TEST_F (ProcessorEntryTest, TheRoutingFollowsThePinsAndAnyRowsChannels)
 	}
 	pm->configure (was);
 	run_pending ();
+}
+
+/* An instrument on a stereo audio track: the MIDI it is handed beside its
+ * pin maps shows as a MIDI pin, fed from beyond the track's channels. */
+TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrack)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (synth));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 2; }));
+	ProcessorEntry* e = 0;
+	for (ProcessorEntry* x : box ("Stereo").entries ()) {
+		if (x->processor () == synth) {
+			e = x;
+		}
+	}
+	ASSERT_TRUE (e);
+	bool valid;
+	synth->input_map ().get (DataType::MIDI, 0, &valid);
+	ASSERT_FALSE (valid) << "the engine's map is expected to hold audio only";
+
+	ASSERT_TRUE (run_until ([&] { return e->input_routing_icon ().get_mapped (); }));
+	EXPECT_EQ (1u, e->input_port_icon ().port_count ().n_midi ());
+	EXPECT_TRUE (e->input_port_icon ().get_visible ());
+	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
+	run_pending ();
+	EXPECT_GT (midi_pixels (grab_pixels (e->input_routing_icon ()), box_of (e->input_routing_icon ())), 3);
+	EXPECT_GT (midi_pixels (grab_pixels (e->input_port_icon ()), box_of (e->input_port_icon ())), 1);
+	/* the phaser above draws nothing in MIDI's colour */
+	ProcessorEntry* above = box ("Stereo").entries ().front ();
+	ASSERT_NE (e, above);
+	EXPECT_EQ (0u, above->input_port_icon ().port_count ().n_midi ());
+	screenshot ("processor-entry-instrument");
+
+	SORREL::ProcessorList gone;
+	gone.push_back (synth);
+	ASSERT_EQ (0, r->remove_processors (gone));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 1; }));
+}
+
+/* On a MIDI track the MIDI passes every plug-in: one that takes none has
+ * nothing more to draw, an instrument draws its pin fed by the MIDI. */
+TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
+{
+	std::list<shared_ptr<SORREL::MidiTrack>> const made = s->new_midi_track (1, "Keys");
+	ASSERT_EQ (1u, made.size ());
+	shared_ptr<SORREL::Route> r = made.front ();
+	std::string const name = r->name ();
+	ASSERT_TRUE (r->takes_midi ());
+	ASSERT_TRUE (run_until ([&] { return strip (name) != 0; }));
+	ASSERT_NO_FATAL_FAILURE (put_phaser (name));
+	shared_ptr<PluginInsert> synth (new PluginInsert (
+		*s, "Probe", [] () { return boost::shared_ptr<SORREL::Plugin> (new Probe); }, r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (synth));
+	ASSERT_TRUE (run_until ([&] { return box (name).entries ().size () == 2; }));
+	std::list<ProcessorEntry*> const rows = box (name).entries ();
+	ProcessorEntry* phaser = rows.front ();
+	ProcessorEntry* probe = rows.back ();
+	ASSERT_EQ (synth, probe->processor ());
+	run_pending ();
+
+	EXPECT_TRUE (phaser->input_routing_icon ().in_identity ());
+	EXPECT_FALSE (phaser->input_routing_icon ().get_visible ());
+	EXPECT_EQ (1u, phaser->input_port_icon ().port_count ().n_midi ());
+	ASSERT_TRUE (run_until ([&] { return probe->input_routing_icon ().get_mapped (); }));
+	run_pending ();
+	EXPECT_GT (midi_pixels (grab_pixels (probe->input_routing_icon ()), box_of (probe->input_routing_icon ())), 3);
+
+	s->remove_route (r);
+	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
 }
 
 /* A rename shows in the row's text and tooltip at once; a change of any

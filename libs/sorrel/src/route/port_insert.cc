@@ -146,6 +146,7 @@ int
 PortInsert::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
+	int result = 0;
 	set_name (name ());
 	int64_t l;
 	if (node.get_property ("latency", l)) {
@@ -159,13 +160,15 @@ PortInsert::set_state (XMLNode const& node, int version)
 		ensure_io (n);
 	} catch (PortManager::PortRegistrationFailure const& e) {
 		Kiln::warning << "\"" << name () << "\": " << e.what () << endmsg;
+		result = -1;
 	}
 	for (XMLNode* io : node.children ("IO")) {
 		std::string dir;
 		io->get_property ("direction", dir);
 		(dir == "Input" ? _input : _output)->set_state (*io, version);
 	}
-	return 0;
+	/* without its ports the insert is kept, but the caller learns of it */
+	return result;
 }
 
 } // namespace SORREL

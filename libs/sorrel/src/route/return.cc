@@ -141,6 +141,7 @@ int
 Return::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
+	int result = 0;
 	set_name (name ());
 	double g;
 	if (node.get_property ("gain", g)) {
@@ -151,10 +152,12 @@ Return::set_state (XMLNode const& node, int version)
 			ensure_io ((uint32_t) io->children ("Port").size ());
 		} catch (PortManager::PortRegistrationFailure const& e) {
 			Kiln::warning << "\"" << name () << "\": " << e.what () << endmsg;
+			result = -1;
 		}
 		_input->set_state (*io, version);
 	}
-	return 0;
+	/* without its ports the return is kept, but the caller learns of it */
+	return result;
 }
 
 } // namespace SORREL

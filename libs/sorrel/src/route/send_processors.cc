@@ -231,6 +231,7 @@ int
 Send::set_state (XMLNode const& node, int version)
 {
 	Processor::set_state (node, version);
+	int result = 0;
 	load_level (node, gain_control ());
 	_remove_on_disconnect = false;
 	node.get_property ("remove-on-disconnect", _remove_on_disconnect);
@@ -246,11 +247,13 @@ Send::set_state (XMLNode const& node, int version)
 				ensure_io (n);
 			} catch (PortManager::PortRegistrationFailure const& e) {
 				Kiln::warning << "\"" << name () << "\": " << e.what () << endmsg;
+				result = -1;
 			}
 			_output->set_state (*io, version);
 		}
 	}
-	return 0;
+	/* without its ports the send is kept, but the caller learns of it */
+	return result;
 }
 
 } // namespace SORREL
