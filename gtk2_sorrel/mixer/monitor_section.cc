@@ -3,6 +3,7 @@
 #include "mixer/monitor_section.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <gtkmm/radioaction.h>
 #include <gtkmm/scrollbar.h>
@@ -81,6 +82,24 @@ style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 	}
 }
 
+struct Preset {
+	const char* label;
+	float db;
+};
+
+void
+style_display (SorrelWidgets::SorrelDisplay& d, std::string const& tip, std::initializer_list<Preset> presets)
+{
+	if (!tip.empty ()) {
+		d.set_tooltip_text (tip);
+	}
+	d.set_name ("monitor section button");
+	d.set_size_request (scaled (68), scaled (20));
+	for (Preset const& p : presets) {
+		d.add_controllable_preset (_ (p.label), p.db);
+	}
+}
+
 /* the height a scrollbar of the mixer's strip pane asks for in the
  * current theme */
 int
@@ -117,6 +136,10 @@ MonitorSection::MonitorSection ()
 	, dim_knob (new SorrelWidgets::SorrelKnob)
 	, solo_boost_knob (new SorrelWidgets::SorrelKnob)
 	, solo_cut_knob (new SorrelWidgets::SorrelKnob)
+	, level_display (new SorrelWidgets::SorrelDisplay)
+	, dim_display (new SorrelWidgets::SorrelDisplay)
+	, solo_boost_display (new SorrelWidgets::SorrelDisplay)
+	, solo_cut_display (new SorrelWidgets::SorrelDisplay)
 	, _output_button (new IOButton (false))
 	, solo_in_place_button (_ ("SiP"))
 	, afl_button (_ ("AFL"))
@@ -289,11 +312,35 @@ MonitorSection::build_solo_model_table ()
 void
 MonitorSection::build_level_table ()
 {
-	style_knob (*solo_boost_knob, 36, _ ("Gain increase for soloed signals (0dB is normal)"));
-	style_knob (*solo_cut_knob, 36,
-		    _ ("Gain reduction non-soloed signals\nA value above -inf dB causes \"solo-in-front\""));
-	style_knob (*dim_knob, 36, _ ("Gain reduction to use when dimming monitor outputs"));
+	std::string const boost_tip = _ ("Gain increase for soloed signals (0dB is normal)");
+	std::string const cut_tip =
+		_ ("Gain reduction non-soloed signals\nA value above -inf dB causes \"solo-in-front\"");
+	std::string const dim_tip = _ ("Gain reduction to use when dimming monitor outputs");
+	style_knob (*solo_boost_knob, 36, boost_tip);
+	style_display (*solo_boost_display, boost_tip,
+		       { { N_ ("0 dB"), 0 }, { N_ ("3 dB"), 3 }, { N_ ("6 dB"), 6 }, { N_ ("10 dB"), 10 } });
+	style_knob (*solo_cut_knob, 36, cut_tip);
+	style_display (*solo_cut_display, cut_tip,
+		       { { N_ ("0 dB"), 0 },
+			 { N_ ("-6 dB"), -6 },
+			 { N_ ("-12 dB"), -12 },
+			 { N_ ("-20 dB"), -20 },
+			 { N_ ("OFF"), -1200 } });
+	style_knob (*dim_knob, 36, dim_tip);
+	style_display (*dim_display, dim_tip,
+		       { { N_ ("0 dB"), 0 },
+			 { N_ ("-3 dB"), -3 },
+			 { N_ ("-6 dB"), -6 },
+			 { N_ ("-12 dB"), -12 },
+			 { N_ ("-20 dB"), -20 } });
 	style_knob (*level_knob, 60, std::string ());
+	style_display (*level_display, std::string (),
+		       { { N_ ("0 dB"), 0 },
+			 { N_ ("-3 dB"), -3 },
+			 { N_ ("-6 dB"), -6 },
+			 { N_ ("-12 dB"), -12 },
+			 { N_ ("-20 dB"), -20 },
+			 { N_ ("-30 dB"), -30 } });
 	Gtk::Table* t = Gtk::manage (new Gtk::Table (1, 1, false));
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Solo Boost"))), 0, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK,
 		   1, 2);
@@ -463,13 +510,21 @@ MonitorSection::set_session (Session* s)
 void
 MonitorSection::assign_controllables ()
 {
-	solo_cut_knob->set_controllable (_session ? _session->solo_cut_control ()
-						  : boost::shared_ptr<AutomationControl> ());
-	level_knob->set_controllable (_route ? _route->gain_control () : boost::shared_ptr<AutomationControl> ());
-	dim_knob->set_controllable (_monitor_processor ? _monitor_processor->dim_level_control ()
-						       : boost::shared_ptr<AutomationControl> ());
-	solo_boost_knob->set_controllable (_monitor_processor ? _monitor_processor->solo_boost_control ()
-							      : boost::shared_ptr<AutomationControl> ());
+	boost::shared_ptr<AutomationControl> none;
+	boost::shared_ptr<AutomationControl> const cut = _session ? _session->solo_cut_control () : none;
+	boost::shared_ptr<AutomationControl> const level = _route ? _route->gain_control () : none;
+	boost::shared_ptr<AutomationControl> const dim =
+		_monitor_processor ? _monitor_processor->dim_level_control () : none;
+	boost::shared_ptr<AutomationControl> const solo_boost =
+		_monitor_processor ? _monitor_processor->solo_boost_control () : none;
+	solo_cut_knob->set_controllable (cut);
+	solo_cut_display->set_controllable (cut);
+	level_knob->set_controllable (level);
+	level_display->set_controllable (level);
+	dim_knob->set_controllable (dim);
+	dim_display->set_controllable (dim);
+	solo_boost_knob->set_controllable (solo_boost);
+	solo_boost_display->set_controllable (solo_boost);
 	cut_all_button.set_controllable (_monitor_processor ? _monitor_processor->cut_control ()
 							    : boost::shared_ptr<AutomationControl> ());
 	dim_all_button.set_controllable (_monitor_processor ? _monitor_processor->dim_control ()
@@ -484,9 +539,13 @@ MonitorSection::unassign_controllables ()
 {
 	boost::shared_ptr<AutomationControl> none;
 	solo_cut_knob->set_controllable (none);
+	solo_cut_display->set_controllable (none);
 	level_knob->set_controllable (none);
+	level_display->set_controllable (none);
 	dim_knob->set_controllable (none);
+	dim_display->set_controllable (none);
 	solo_boost_knob->set_controllable (none);
+	solo_boost_display->set_controllable (none);
 	cut_all_button.set_controllable (none);
 	dim_all_button.set_controllable (none);
 	mono_button.set_controllable (none);

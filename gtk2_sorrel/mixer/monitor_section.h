@@ -29,6 +29,7 @@
 #include <gtkmm/window.h>
 
 #include "controls/sorrel_button.h"
+#include "controls/sorrel_display.h"
 #include "controls/sorrel_knob.h"
 #include "controls/tearoff.h"
 #include "kiln/scoped_connections.h"
@@ -90,6 +91,10 @@ public:
 	SorrelWidgets::SorrelKnob& monitor_level_knob () { return *level_knob; }
 	SorrelWidgets::SorrelKnob& solo_boost_level_knob () { return *solo_boost_knob; }
 	SorrelWidgets::SorrelKnob& solo_cut_level_knob () { return *solo_cut_knob; }
+	SorrelWidgets::SorrelDisplay& monitor_level_display () { return *level_display; }
+	SorrelWidgets::SorrelDisplay& dim_level_display () { return *dim_display; }
+	SorrelWidgets::SorrelDisplay& solo_boost_level_display () { return *solo_boost_display; }
+	SorrelWidgets::SorrelDisplay& solo_cut_level_display () { return *solo_cut_display; }
 	/* the padding under the output column: a mixer scrollbar's height */
 	int output_padding () const { return _scrollbar_height; }
 	IOButton& output_button () { return *_output_button; }
@@ -167,6 +172,13 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> dim_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
+	/* the knobs' levels in dB, with menus of the usual ones; bound but
+	 * not packed, as their rows make the console taller than a
+	 * 768-pixel screen */
+	std::unique_ptr<SorrelWidgets::SorrelDisplay> level_display;
+	std::unique_ptr<SorrelWidgets::SorrelDisplay> dim_display;
+	std::unique_ptr<SorrelWidgets::SorrelDisplay> solo_boost_display;
+	std::unique_ptr<SorrelWidgets::SorrelDisplay> solo_cut_display;
 	int _scrollbar_height = 0;
 	std::unique_ptr<IOButton> _output_button;
 	std::unique_ptr<MonitorSelectorWindow> _output_selector;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
@@ -28,6 +29,7 @@
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
 #include "sorrel/monitor_processor.h"
@@ -87,6 +89,34 @@ protected:
 		return differing_pixels (before, after, box_in (b, top));
 	}
 
+	/* a display drawn at its requested size, off the screen */
+	static Cairo::RefPtr<Cairo::ImageSurface> render (SorrelWidgets::SorrelDisplay& d)
+	{
+		Gtk::Requisition const r = d.size_request ();
+		Gtk::Allocation a (0, 0, r.width, r.height);
+		d.size_allocate (a);
+		Cairo::RefPtr<Cairo::ImageSurface> img =
+			Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, r.width, r.height);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		cairo_rectangle_t area = { 0, 0, (double) r.width, (double) r.height };
+		d.render (cr, &area);
+		img->flush ();
+		return img;
+	}
+
+	static int differing (Cairo::RefPtr<Cairo::ImageSurface> const& a, Cairo::RefPtr<Cairo::ImageSurface> const& b)
+	{
+		int n = 0;
+		for (int y = 0; y < a->get_height (); ++y) {
+			uint32_t const* p = (uint32_t const*) (a->get_data () + y * a->get_stride ());
+			uint32_t const* q = (uint32_t const*) (b->get_data () + y * b->get_stride ());
+			for (int x = 0; x < a->get_width (); ++x) {
+				n += p[x] != q[x];
+			}
+		}
+		return n;
+	}
+
 	MonitorSection* ms = nullptr;
 	shared_ptr<SORREL::MonitorProcessor> mp;
 };
@@ -144,6 +174,89 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1"));
 	mp->set_cut (1, false);
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
+}
+
+/* The level displays read the knobs' controls in dB once the bus is
+ * bound, follow their changes, and carry the usual levels as presets;
+ * the SiP cut's "OFF" is a level, -1200 dB, not silence. */
+TEST_F (MonitorSectionTest, TheLevelDisplaysShowTheirControlsAndOfferTheirPresets)
+{
+	using SorrelWidgets::SorrelDisplay;
+	typedef std::vector<std::pair<std::string, float>> Presets;
+	struct Case {
+		const char* why;
+		SorrelDisplay& display;
+		shared_ptr<SORREL::AutomationControl> control;
+		Presets presets;
+		std::string tip;
+	};
+	Case const cases[] = {
+		{ "monitor level",
+		  ms->monitor_level_display (),
+		  s->monitor_out ()->gain_control (),
+		  { { "0 dB", 0 },
+		    { "-3 dB", -3 },
+		    { "-6 dB", -6 },
+		    { "-12 dB", -12 },
+		    { "-20 dB", -20 },
+		    { "-30 dB", -30 } },
+		  "" },
+		{ "dim level",
+		  ms->dim_level_display (),
+		  mp->dim_level_control (),
+		  { { "0 dB", 0 }, { "-3 dB", -3 }, { "-6 dB", -6 }, { "-12 dB", -12 }, { "-20 dB", -20 } },
+		  "Gain reduction to use when dimming monitor outputs" },
+		{ "solo boost",
+		  ms->solo_boost_level_display (),
+		  mp->solo_boost_control (),
+		  { { "0 dB", 0 }, { "3 dB", 3 }, { "6 dB", 6 }, { "10 dB", 10 } },
+		  "Gain increase for soloed signals (0dB is normal)" },
+		{ "SiP cut",
+		  ms->solo_cut_level_display (),
+		  s->solo_cut_control (),
+		  { { "0 dB", 0 }, { "-6 dB", -6 }, { "-12 dB", -12 }, { "-20 dB", -20 }, { "OFF", -1200 } },
+		  "Gain reduction non-soloed signals\nA value above -inf dB causes \"solo-in-front\"" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		ASSERT_TRUE (c.control);
+		EXPECT_EQ (c.control, c.display.get_controllable ());
+		EXPECT_EQ ("monitor section button", c.display.get_name ());
+		EXPECT_EQ (68, c.display.size_request ().width);
+		EXPECT_EQ (20, c.display.size_request ().height);
+		EXPECT_EQ (c.tip, c.display.get_tooltip_text ());
+		Presets got;
+		for (SorrelDisplay::Preset const& p : c.display.presets ()) {
+			got.emplace_back (p.label, p.db);
+		}
+		EXPECT_EQ (c.presets, got);
+
+		double const was = c.control->get_value ();
+		EXPECT_EQ (SorrelDisplay::gain_text (was), c.display.get_text ());
+		/* a level the control holds that reads differently */
+		double const to =
+			c.control->lower () + (c.control->upper () - c.control->lower ()) * (was > 0.5 ? 0.25 : 0.75);
+		c.control->set_value (to, Kiln::Controllable::NoGroup);
+		std::string const want = SorrelDisplay::gain_text (c.control->get_value ());
+		ASSERT_NE (SorrelDisplay::gain_text (was), want);
+		EXPECT_TRUE (run_until ([&] { return c.display.get_text () == want; })) << c.display.get_text ();
+		Cairo::RefPtr<Cairo::ImageSurface> const moved = render (c.display);
+		c.control->set_value (was, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (run_until ([&] { return c.display.get_text () == SorrelDisplay::gain_text (was); }));
+		EXPECT_GT (differing (moved, render (c.display)), 20) << "the two levels are drawn differently";
+	}
+
+	/* choosing "-6 dB" sets the dim level; "OFF" leaves the cut above zero */
+	SorrelDisplay& dim = ms->dim_level_display ();
+	double const dim_was = mp->dim_level_control ()->get_value ();
+	dim.apply_preset (2);
+	EXPECT_NEAR (std::pow (10.0, -6.0 / 20), mp->dim_level_control ()->get_value (), 1e-4);
+	EXPECT_TRUE (run_until ([&] { return dim.get_text () == "-6.0 dB"; })) << dim.get_text ();
+	mp->dim_level_control ()->set_value (dim_was, Kiln::Controllable::NoGroup);
+	double const cut_was = s->solo_cut_control ()->get_value ();
+	ms->solo_cut_level_display ().apply_preset (4);
+	EXPECT_LT (s->solo_cut_control ()->get_value (), 1e-3);
+	s->solo_cut_control ()->set_value (cut_was, Kiln::Controllable::NoGroup);
 }
 
 /* The channel rows wear the strips' looks and are rebuilt when any IO's
