@@ -309,6 +309,22 @@ MonitorSection::build_solo_model_table ()
 	vpacker.pack_start (*processor_box, true, true, scaled (8));
 }
 
+/* With their read-outs the section stands about 700 pixels high, the
+ * tallest part of the console: on a shorter screen the mixer's foot, with
+ * the strips' output buttons, would fall off it, so the read-outs are left
+ * out there (the knobs' tooltips still give the levels). */
+bool
+MonitorSection::level_displays_placed ()
+{
+	Glib::RefPtr<Gdk::Screen> const screen = Gdk::Screen::get_default ();
+	if (!screen) {
+		return true;
+	}
+	Gdk::Rectangle r;
+	screen->get_monitor_geometry (screen->get_primary_monitor (), r);
+	return r.get_height () >= 900;
+}
+
 void
 MonitorSection::build_level_table ()
 {
@@ -345,11 +361,20 @@ MonitorSection::build_level_table ()
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Solo Boost"))), 0, 2, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK,
 		   1, 2);
 	t->attach (*solo_boost_knob, 0, 2, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
+	if (level_displays_placed ()) {
+		t->attach (*solo_boost_display, 0, 2, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
+	}
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("SiP Cut"))), 2, 4, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1,
 		   2);
 	t->attach (*solo_cut_knob, 2, 4, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
+	if (level_displays_placed ()) {
+		t->attach (*solo_cut_display, 2, 4, 2, 3, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
+	}
 	t->attach (*Gtk::manage (new Gtk::Label (_ ("Dim"))), 1, 3, 3, 4, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
 	t->attach (*dim_knob, 1, 3, 4, 5, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK, 1, 2);
+	if (level_displays_placed ()) {
+		t->attach (*dim_display, 1, 3, 5, 6, Gtk::EXPAND, Gtk::SHRINK, 1, 2);
+	}
 	t->show_all ();
 	vpacker.pack_start (*t, false, false, scaled (8));
 }
@@ -409,6 +434,9 @@ MonitorSection::build_channel_column ()
 	Gtk::VBox* level_column = Gtk::manage (new Gtk::VBox (false, scaled (2)));
 	level_column->pack_start (*Gtk::manage (new Gtk::Label (_ ("Monitor"))), false, false);
 	level_column->pack_start (*level_knob, false, false);
+	if (level_displays_placed ()) {
+		level_column->pack_start (*level_display, false, false);
+	}
 	level_box.pack_start (*level_column, true, false);
 	level_box.show_all ();
 	vpacker.pack_start (level_box, true, false, scaled (10));

@@ -71,6 +71,10 @@ public:
 	boost::shared_ptr<SORREL::MonitorProcessor> monitor_processor () const { return _monitor_processor; }
 	boost::shared_ptr<SORREL::Route> route () const { return _route; }
 
+	/* whether the level read-outs are placed under their knobs: on a
+	 * screen tall enough for the section with them */
+	static bool level_displays_placed ();
+
 	/* for the tests: the widgets as the user sees them */
 	struct ChannelButtonSet {
 		ChannelButtonSet ();
@@ -172,9 +176,8 @@ private:
 	std::unique_ptr<SorrelWidgets::SorrelKnob> dim_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_boost_knob;
 	std::unique_ptr<SorrelWidgets::SorrelKnob> solo_cut_knob;
-	/* the knobs' levels in dB, with menus of the usual ones; bound but
-	 * not packed, as their rows make the console taller than a
-	 * 768-pixel screen */
+	/* the knobs' levels in dB, with menus of the usual ones; placed on
+	 * screens tall enough for them */
 	std::unique_ptr<SorrelWidgets::SorrelDisplay> level_display;
 	std::unique_ptr<SorrelWidgets::SorrelDisplay> dim_display;
 	std::unique_ptr<SorrelWidgets::SorrelDisplay> solo_boost_display;

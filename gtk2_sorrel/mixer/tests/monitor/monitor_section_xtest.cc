@@ -89,34 +89,6 @@ protected:
 		return differing_pixels (before, after, box_in (b, top));
 	}
 
-	/* a display drawn at its requested size, off the screen */
-	static Cairo::RefPtr<Cairo::ImageSurface> render (SorrelWidgets::SorrelDisplay& d)
-	{
-		Gtk::Requisition const r = d.size_request ();
-		Gtk::Allocation a (0, 0, r.width, r.height);
-		d.size_allocate (a);
-		Cairo::RefPtr<Cairo::ImageSurface> img =
-			Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, r.width, r.height);
-		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
-		cairo_rectangle_t area = { 0, 0, (double) r.width, (double) r.height };
-		d.render (cr, &area);
-		img->flush ();
-		return img;
-	}
-
-	static int differing (Cairo::RefPtr<Cairo::ImageSurface> const& a, Cairo::RefPtr<Cairo::ImageSurface> const& b)
-	{
-		int n = 0;
-		for (int y = 0; y < a->get_height (); ++y) {
-			uint32_t const* p = (uint32_t const*) (a->get_data () + y * a->get_stride ());
-			uint32_t const* q = (uint32_t const*) (b->get_data () + y * b->get_stride ());
-			for (int x = 0; x < a->get_width (); ++x) {
-				n += p[x] != q[x];
-			}
-		}
-		return n;
-	}
-
 	MonitorSection* ms = nullptr;
 	shared_ptr<SORREL::MonitorProcessor> mp;
 };
@@ -240,10 +212,8 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysShowTheirControlsAndOfferTheirPreset
 		std::string const want = SorrelDisplay::gain_text (c.control->get_value ());
 		ASSERT_NE (SorrelDisplay::gain_text (was), want);
 		EXPECT_TRUE (run_until ([&] { return c.display.get_text () == want; })) << c.display.get_text ();
-		Cairo::RefPtr<Cairo::ImageSurface> const moved = render (c.display);
 		c.control->set_value (was, Kiln::Controllable::NoGroup);
 		EXPECT_TRUE (run_until ([&] { return c.display.get_text () == SorrelDisplay::gain_text (was); }));
-		EXPECT_GT (differing (moved, render (c.display)), 20) << "the two levels are drawn differently";
 	}
 
 	/* choosing "-6 dB" sets the dim level; "OFF" leaves the cut above zero */
@@ -257,6 +227,50 @@ TEST_F (MonitorSectionTest, TheLevelDisplaysShowTheirControlsAndOfferTheirPreset
 	ms->solo_cut_level_display ().apply_preset (4);
 	EXPECT_LT (s->solo_cut_control ()->get_value (), 1e-3);
 	s->solo_cut_control ()->set_value (cut_was, Kiln::Controllable::NoGroup);
+}
+
+/* Each display sits in the knob's column, centred under it, and is drawn
+ * on the screen differently for two levels. */
+TEST_F (MonitorSectionTest, TheLevelDisplaysSitUnderTheirKnobs)
+{
+	struct Case {
+		const char* why;
+		SorrelWidgets::SorrelKnob& knob;
+		SorrelWidgets::SorrelDisplay& display;
+	};
+	Case const cases[] = {
+		{ "monitor level", ms->monitor_level_knob (), ms->monitor_level_display () },
+		{ "dim level", ms->dim_level_knob (), ms->dim_level_display () },
+		{ "solo boost", ms->solo_boost_level_knob (), ms->solo_boost_level_display () },
+		{ "SiP cut", ms->solo_cut_level_knob (), ms->solo_cut_level_display () },
+	};
+	Gtk::Widget& top = *ms->get_toplevel ();
+	ASSERT_TRUE (MonitorSection::level_displays_placed ()) << "the test's screen has room for them";
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		ASSERT_TRUE (run_until (
+			[&] { return c.display.get_mapped () && c.display.get_allocation ().get_height () > 0; }));
+		int kx, ky, dx, dy;
+		ASSERT_TRUE (c.knob.translate_coordinates (top, 0, 0, kx, ky));
+		ASSERT_TRUE (c.display.translate_coordinates (top, 0, 0, dx, dy));
+		Gtk::Allocation const k = c.knob.get_allocation (), d = c.display.get_allocation ();
+		EXPECT_EQ (68, d.get_width ());
+		EXPECT_EQ (20, d.get_height ());
+		EXPECT_GE (dy, ky + k.get_height ()) << "below the knob";
+		EXPECT_LE (dy, ky + k.get_height () + 6) << "right below it";
+		EXPECT_NEAR (kx + k.get_width () / 2, dx + d.get_width () / 2, 1) << "centred under it";
+	}
+	shared_ptr<SORREL::AutomationControl> const dim = mp->dim_level_control ();
+	double const was = dim->get_value ();
+	SorrelWidgets::SorrelDisplay& shown = ms->dim_level_display ();
+	pointer_to_corner ();
+	Glib::RefPtr<Gdk::Pixbuf> before = grab_pixels (top);
+	dim->set_value (was > 0.5 ? 0.1 : 1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return shown.get_text () != SorrelWidgets::SorrelDisplay::gain_text (was); }));
+	run_pending ();
+	Glib::RefPtr<Gdk::Pixbuf> after = grab_pixels (top);
+	EXPECT_GT (differing_pixels (before, after, box_in (shown, top)), 20) << "the new level shows";
+	dim->set_value (was, Kiln::Controllable::NoGroup);
 }
 
 /* The channel rows wear the strips' looks and are rebuilt when any IO's

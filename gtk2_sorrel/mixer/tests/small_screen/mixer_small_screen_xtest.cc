@@ -235,6 +235,12 @@ TEST_F (MixerScreenTest, TheMaximisedMixerShowsWholeStripsWithNothingToScroll)
 		<< m->contents ().size_request ().height << " of mixer and "
 		<< m->monitor_section ().size_request ().height << " of monitor section";
 	EXPECT_LE (top.size_request ().height, top.get_height ()) << "and its contents fit it";
+	/* the monitor section's level read-outs show where the screen has room
+	 * for them */
+	bool const tall = screen->get_height () >= 900;
+	EXPECT_EQ (tall, MonitorSection::level_displays_placed ());
+	EXPECT_EQ (tall, m->monitor_section ().monitor_level_display ().get_mapped ());
+	EXPECT_EQ (tall, m->monitor_section ().dim_level_display ().get_mapped ());
 	screenshot ("mixer-" + std::to_string (screen->get_width ()) + "x" + std::to_string (screen->get_height ()));
 
 	for (std::string const name : { "Track 1", "Bus", "Master" }) {
