@@ -605,6 +605,11 @@ TEST_F (PortMatrixGridTest, TheBodyLaysOutItsComponentsByTheArrangement)
 	Gtk::Requisition const empty = none.body ().size_request ();
 	EXPECT_EQ (256, empty.width);
 	EXPECT_EQ (64, empty.height);
+	/* and its cells still have a picture, of one pixel */
+	Cairo::RefPtr<Cairo::ImageSurface> const nothing = none.body ().grid ().get_pixmap ();
+	ASSERT_TRUE (nothing);
+	EXPECT_EQ (1, nothing->get_width ());
+	EXPECT_EQ (1, nothing->get_height ());
 	std::vector<Chans> many;
 	for (int i = 0; i < 12; ++i) {
 		many.push_back ({ "Bundle " + std::to_string (i), { DataType::AUDIO, DataType::AUDIO } });
