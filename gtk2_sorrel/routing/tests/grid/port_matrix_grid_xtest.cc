@@ -798,3 +798,71 @@ TEST_F (PortMatrixGridTest, LabelBoxesTakeTheirShadesAndColours)
 			<< "column bundle " << i;
 	}
 }
+
+/* The grid scrolls both ways, the column labels only sideways and the row
+ * labels only up and down. */
+TEST_F (PortMatrixGridTest, EachComponentScrollsAlongItsOwnSide)
+{
+	std::vector<DataType> const stereo { DataType::AUDIO, DataType::AUDIO };
+	Gtk::Window w;
+	MixedGrid g (&w, s, { { "A", stereo } }, { { "B", stereo } }, DataType::AUDIO);
+	w.add (g);
+	show (w);
+	PortMatrixBody& b = g.body ();
+	struct Case {
+		char const* what;
+		PortMatrixComponent* c;
+		bool sideways, upwards;
+	} const cases[] = {
+		{ "grid", &b.grid (), true, true },
+		{ "column labels", &b.column_labels (), true, false },
+		{ "row labels", &b.row_labels (), false, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		Gdk::Rectangle const r = k.c->parent_rectangle ();
+		b.set_xoffset (30);
+		b.set_yoffset (50);
+		EXPECT_EQ (10.0 + (k.sideways ? 30 : 0) - r.get_x (), k.c->parent_to_component_x (10));
+		EXPECT_EQ (20.0 + (k.upwards ? 50 : 0) - r.get_y (), k.c->parent_to_component_y (20));
+		EXPECT_EQ (10.0 - (k.sideways ? 30 : 0) + r.get_x (), k.c->component_to_parent_x (10));
+		EXPECT_EQ (20.0 - (k.upwards ? 50 : 0) + r.get_y (), k.c->component_to_parent_y (20));
+		b.set_xoffset (0);
+		b.set_yoffset (0);
+	}
+}
+
+/* with nothing on one side the body is black with the message in white
+ * in its middle, and nothing of the grid or the labels */
+TEST_F (PortMatrixGridTest, WithNothingToConnectTheBodyShowsTheMessage)
+{
+	Gtk::Window w;
+	MixedGrid g (&w, s, {}, { { "B", { DataType::AUDIO, DataType::AUDIO } } }, DataType::AUDIO);
+	w.add (g);
+	show (w);
+	PortMatrixBody& b = g.body ();
+	ASSERT_EQ ("There are no audio ports to connect.", b.no_ports_message ());
+	Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (b);
+	int white = 0, other = 0;
+	for (int y = 0; y < p->get_height (); ++y) {
+		for (int x = 0; x < p->get_width (); ++x) {
+			uint32_t const px = pixel_at (p, x, y);
+			white += px == 0xffffff;
+			other += channel (px, 16) != channel (px, 8) || channel (px, 8) != channel (px, 0);
+		}
+	}
+	EXPECT_GT (white, 20) << "the text";
+	EXPECT_EQ (0, other) << "only black, white and the greys of the text's edges";
+	EXPECT_EQ (0u, pixel_at (p, 0, 0));
+	EXPECT_EQ (0u, pixel_at (p, p->get_width () - 1, p->get_height () - 1));
+	/* the text stands in the middle: white pixels on both halves */
+	int left = 0, right = 0;
+	int const mid = p->get_height () / 2;
+	for (int y = mid - 8; y < mid + 8; ++y) {
+		for (int x = 0; x < p->get_width (); ++x) {
+			(x < p->get_width () / 2 ? left : right) += pixel_at (p, x, y) == 0xffffff;
+		}
+	}
+	EXPECT_GT (left, 0);
+	EXPECT_GT (right, 0);
+}
