@@ -866,3 +866,51 @@ TEST_F (PortMatrixGridTest, WithNothingToConnectTheBodyShowsTheMessage)
 	EXPECT_GT (left, 0);
 	EXPECT_GT (right, 0);
 }
+
+/* While a drag is under way the cells on its line show what the release
+ * will make of them: discs where the first cell was free, empty squares
+ * where it was associated; the release then leaves the cells to the
+ * matrix's states. */
+TEST_F (PortMatrixGridTest, ADragShowsWhatItsReleaseWillDo)
+{
+	std::vector<DataType> const four (4, DataType::AUDIO);
+	Gtk::Window w;
+	MixedGrid g (&w, s, { { "A", four } }, { { "B", four } }, DataType::AUDIO);
+	w.add (g);
+	show (w);
+	PortMatrixBody& b = g.body ();
+	ASSERT_EQ (PortMatrix::ColumnsOnTop, g.arrangement ());
+	auto at = [&] (size_t r, size_t c) {
+		double x = 0, y = 0;
+		EXPECT_TRUE (b.cell_centre (r, c, x, y));
+		return std::make_pair (x, y);
+	};
+	/* below the centre: inside the disc, off the drag's line */
+	auto look = [&] (Glib::RefPtr<Gdk::Pixbuf> const& p, size_t r, size_t c) {
+		return pixel_at (p, (int) at (r, c).first, (int) at (r, c).second + 4);
+	};
+	uint32_t const bg = look (grab_pixels (b), 1, 1);
+
+	struct Case {
+		char const* why;
+		std::set<std::string> on;
+		bool disc;
+	} const cases[] = {
+		{ "from a free cell", {}, true },
+		{ "from an associated cell", { "A:0|B:0", "A:1|B:0", "A:2|B:0" }, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		g.on = k.on;
+		b.rebuild_and_draw_grid ();
+		EXPECT_EQ (!k.disc, is_half_green_over (look (grab_pixels (b), 0, 1), bg)) << "before the drag";
+		button (b, GDK_BUTTON_PRESS, at (0, 0).first, at (0, 0).second);
+		moved (b, at (0, 2).first, at (0, 2).second);
+		Glib::RefPtr<Gdk::Pixbuf> const during = grab_pixels (b);
+		EXPECT_EQ (k.disc, is_half_green_over (look (during, 0, 1), bg)) << std::hex << look (during, 0, 1);
+		EXPECT_EQ (bg, look (during, 1, 1)) << "off the line";
+		button (b, GDK_BUTTON_RELEASE, at (0, 2).first, at (0, 2).second);
+		EXPECT_EQ (!k.disc, is_half_green_over (look (grab_pixels (b), 0, 1), bg))
+			<< "the matrix's state again";
+	}
+}
