@@ -1,8 +1,10 @@
-/* The cells of the routing grid as drawn: the association disc and its
- * size at the GUI scale, the half disc of two bundles partly associated,
- * the grey square where nothing can connect, the weight of the lines
- * between channels and between bundles, and a release over a cell that
- * acts as a click. */
+/* The routing grid's drawing area as drawn and driven: the cells (the
+ * association disc at the GUI scale, the half disc of two bundles partly
+ * associated, the grey square where nothing can connect, the weight of
+ * the lines, clicks and drags), the label strips (their measures, shades
+ * and lit labels) and the body (its layout in both arrangements, the size
+ * it asks for, scrolling, the mouse-over and the message when there is
+ * nothing to connect). */
 #include <gtest/gtest.h>
 
 #include <cmath>
