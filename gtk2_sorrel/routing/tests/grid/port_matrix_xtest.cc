@@ -641,8 +641,10 @@ TEST_F (PortMatrixTest, SpareHeightGoesAboveTheGridWithTheRowsOnTheLeft)
 		int const before = b.get_allocation ().get_height ();
 		int ww, wh;
 		w.get_size (ww, wh);
-		w.resize (ww, wh + 300);
+		/* asked again until it holds: the grid's own sizing of its window
+		 * may answer an allocation with the size it had before */
 		ASSERT_TRUE (run_until ([&] {
+			w.resize (ww, wh + 300);
 			run_pending ();
 			return b.get_allocation ().get_height () >= before + 200;
 		}));
