@@ -4,6 +4,7 @@
  * show the controller data of the lane's regions. */
 #include "midi/midi_time_axis.h"
 
+#include <glibmm/markup.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/label.h>
 
@@ -213,8 +214,10 @@ MidiTimeAxisView::add_single_channel_controller_item (MenuList& items, int contr
 		return;
 	}
 	const Tessera::Parameter param (SORREL::MidiCCAutomation, chn, controller);
-	_controller_items[param] =
-		add_toggle_item (items, string_compose ("<b>%1</b>: %2 [%3]", controller, name, chn + 1), param, true);
+	/* a device file's name may hold "&" or "<": text inside the markup */
+	_controller_items[param] = add_toggle_item (
+		items, string_compose ("<b>%1</b>: %2 [%3]", controller, Glib::Markup::escape_text (name), chn + 1),
+		param, true);
 }
 
 void
@@ -236,7 +239,8 @@ MidiTimeAxisView::add_multi_channel_controller_item (MenuList& items, int contro
 				add_toggle_item (chn_items, string_compose (_ ("Channel %1"), c + 1), param, false);
 		}
 	}
-	items.push_back (MenuElem (string_compose ("<b>%1</b>: %2", controller, name), *chn_menu));
+	items.push_back (
+		MenuElem (string_compose ("<b>%1</b>: %2", controller, Glib::Markup::escape_text (name)), *chn_menu));
 	use_markup (items.back ());
 }
 

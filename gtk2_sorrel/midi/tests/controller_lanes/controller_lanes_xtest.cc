@@ -304,12 +304,16 @@ TEST_F (ControllerLanesTest, NamedControllersComeFromTheModelAndAreGroupedFromTh
 		std::string controls;
 		std::vector<std::string> want;
 	} const cases[] = {
-		{ "Small", controls (1, 30) + "<Control Number=\"0\" Name=\"Bank\"/>",
+		/* a name with "&" stays text inside the label's markup */
+		{ "Small",
+		  controls (1, 29) + "<Control Number=\"30\" Name=\"Low &amp; High\"/>" +
+			  "<Control Number=\"0\" Name=\"Bank\"/>",
 		  [] {
 			  std::vector<std::string> v;
-			  for (int c = 1; c <= 30; ++c) {
+			  for (int c = 1; c <= 29; ++c) {
 				  v.push_back ("<b>" + std::to_string (c) + "</b>: C" + std::to_string (c) + " [1]");
 			  }
+			  v.push_back ("<b>30</b>: Low &amp; High [1]");
 			  return v;
 		  }() },
 		{ "Big",
@@ -330,6 +334,9 @@ TEST_F (ControllerLanesTest, NamedControllersComeFromTheModelAndAreGroupedFromTh
 		lane->model_changed (k.model);
 		ASSERT_TRUE (lane->controller_menu ()) << "made again for the new model";
 		EXPECT_EQ (labels (*lane->controller_menu ()), k.want);
+		if (Gtk::MenuItem* named = item_of (*lane->controller_menu (), "<b>30</b>: Low &amp; High [1]")) {
+			EXPECT_EQ ("30: Low & High [1]", static_cast<Gtk::Label*> (named->get_child ())->get_text ());
+		}
 
 		/* Show All Automation: one lane per named controller of the played channel */
 		lane->show_all_automation (false);

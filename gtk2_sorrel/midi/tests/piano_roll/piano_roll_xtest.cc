@@ -671,6 +671,21 @@ TEST_F (PianoRollTest, TheChannelWindowSetsTheTracksModesAndMasks)
 	EXPECT_TRUE (run_until ([&] { return t->capture_channel_mask () == 0x0200; }));
 	EXPECT_EQ (0x0011, t->playback_channel_mask ()) << "the other side untouched";
 
+	/* all channels keeps the row as it was, only insensitive; back to the
+	 * selected channels it shows the track's mask again */
+	t->set_capture_channel_mode (AllChannels, 0x0200);
+	ASSERT_TRUE (run_until ([&] { return w->capture_mode_radio (AllChannels).get_active (); }));
+	for (int n = 0; n < 16; ++n) {
+		EXPECT_EQ (n == 9, w->capture_buttons ()[n]->get_active ()) << n;
+		EXPECT_FALSE (w->capture_buttons ()[n]->get_sensitive ()) << n;
+	}
+	t->set_capture_channel_mode (FilterChannels, 0x0003);
+	ASSERT_TRUE (run_until ([&] { return w->capture_buttons ()[0]->get_sensitive (); }));
+	for (int n = 0; n < 16; ++n) {
+		EXPECT_EQ (n < 2, w->capture_buttons ()[n]->get_active ()) << n;
+	}
+	EXPECT_EQ (0x0003, t->capture_channel_mask ());
+
 	/* the lane's channel colours reach the buttons */
 	lane->set_color_mode (ChannelColors, false, false);
 	const uint32_t c = NoteBase::midi_channel_colors[5];
