@@ -124,12 +124,15 @@ public:
 	 * output. The page refills a list; an empty one exports nothing. */
 	typedef std::list<ExportTimespanPtr> TimespanList;
 	typedef boost::shared_ptr<TimespanList> TimespanListPtr;
+	/* how the span page shows positions and lengths */
+	enum TimeFormat { Timecode = 0, BBT, MinSec, Samples };
 	struct TimespanState {
 		TimespanState ()
 			: timespans (new TimespanList)
 		{
 		}
 		TimespanListPtr timespans;
+		TimeFormat time_format = Timecode;
 	};
 	typedef boost::shared_ptr<TimespanState> TimespanStatePtr;
 	typedef std::list<TimespanStatePtr> TimespanStateList;

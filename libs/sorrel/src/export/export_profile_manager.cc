@@ -214,6 +214,49 @@ file_channels (PortLists const& lists, std::vector<ExportChannelPtr> const& own)
 	return c;
 }
 
+/* The files of one span: a name to add to the output's and the file's
+ * own channels. A configuration without a channel adds none. */
+struct ChannelFile {
+	std::string name;
+	ExportChannelConfigPtr channels;
+};
+
+std::vector<ChannelFile>
+channel_files (ExportProfileManager::ChannelConfigStateList const& configs, bool stems)
+{
+	std::vector<ChannelFile> files;
+	for (auto const& state : configs) {
+		PortLists lists;
+		std::vector<ExportChannelPtr> own;
+		if (!port_lists (*state->config, lists)) {
+			/* channels that read no port (a region's, a track's own) */
+			lists.clear ();
+			for (ExportChannelPtr const& ch : state->config->get_channels ()) {
+				if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
+					own.push_back (ch);
+				}
+			}
+			if (own.empty ()) {
+				continue;
+			}
+		}
+		const std::string config_name = stems ? state->config->name () : std::string ();
+		if (!state->config->get_split ()) {
+			files.push_back ({ config_name, file_channels (lists, own) });
+			continue;
+		}
+		/* one mono file per channel, numbered from 1 */
+		const size_t n = own.empty () ? lists.size () : own.size ();
+		for (size_t k = 0; k < n; ++k) {
+			const std::string num = std::to_string (k + 1);
+			files.push_back (
+				{ config_name.empty () ? num : config_name + "_" + num,
+				  own.empty () ? file_channels ({ lists[k] }, {}) : file_channels ({}, { own[k] }) });
+		}
+	}
+	return files;
+}
+
 } // namespace
 
 ExportProfileManager::ExportProfileManager (std::string const& folder, ExportType type)
@@ -290,41 +333,7 @@ ExportProfileManager::planned_files () const
 		spans.insert (spans.end (), t->timespans->begin (), t->timespans->end ());
 	}
 
-	/* the files of one span: a name to add and its channels */
-	struct File {
-		std::string name;
-		ExportChannelConfigPtr channels;
-	};
-	std::vector<File> files;
-	for (ChannelConfigStatePtr const& state : _channel_configs) {
-		PortLists lists;
-		std::vector<ExportChannelPtr> own;
-		if (!port_lists (*state->config, lists)) {
-			/* channels that read no port (a region's, a track's own) */
-			lists.clear ();
-			for (ExportChannelPtr const& ch : state->config->get_channels ()) {
-				if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
-					own.push_back (ch);
-				}
-			}
-			if (own.empty ()) {
-				continue;
-			}
-		}
-		const std::string config_name = _type == StemsExport ? state->config->name () : std::string ();
-		if (!state->config->get_split ()) {
-			files.push_back ({ config_name, file_channels (lists, own) });
-			continue;
-		}
-		/* one mono file per channel, numbered from 1 */
-		const size_t n = own.empty () ? lists.size () : own.size ();
-		for (size_t k = 0; k < n; ++k) {
-			const std::string num = std::to_string (k + 1);
-			files.push_back (
-				{ config_name.empty () ? num : config_name + "_" + num,
-				  own.empty () ? file_channels ({ lists[k] }, {}) : file_channels ({}, { own[k] }) });
-		}
-	}
+	std::vector<ChannelFile> const files = channel_files (_channel_configs, _type == StemsExport);
 	if (spans.empty () || files.empty ()) {
 		return v;
 	}
@@ -342,7 +351,7 @@ ExportProfileManager::planned_files () const
 		for (ExportTimespanPtr const& span : spans) {
 			name.set_timespan (span);
 			const std::string base = name.get_basename ();
-			for (File const& f : files) {
+			for (ChannelFile const& f : files) {
 				std::string file = base;
 				if (!f.name.empty ()) {
 					file += (file.empty () ? "" : "_") + f.name;
@@ -393,7 +402,7 @@ ExportProfileManager::get_warnings () const
 	std::vector<PlannedFile> const files = planned_files ();
 	if (_formats.empty () || _filenames.empty ()) {
 		errors.push_back ("No format is chosen.");
-	} else if (spans && files.empty ()) {
+	} else if (channel_files (_channel_configs, _type == StemsExport).empty ()) {
 		errors.push_back (_type == StemsExport ? "No track is chosen." : "No channel is chosen.");
 	}
 	std::set<std::string> paths;
@@ -422,6 +431,10 @@ ExportProfileManager::prepare_for_export ()
 	}
 	ExportHandlerPtr handler = get_export_handler (*_session);
 	handler->reset ();
+	/* lists nobody set up are the caller's fault, told as such */
+	get_formats ();
+	get_filenames ();
+	get_timespans ();
 	WarningsPtr const w = get_warnings ();
 	if (!w->errors.empty ()) {
 		throw std::runtime_error (w->errors.front ());
