@@ -492,7 +492,7 @@ TEST (ExportProfileManager, PlannedFilesAreNamedApartBySpanAndSplitChannel)
 	EXPECT_TRUE (p.m.get_warnings ()->errors.empty ());
 }
 
-TEST (ExportProfileManager, PreparingWithoutASessionThrowsAndLeavesNothingHalfDone)
+TEST (ExportProfileManager, PreparingWithoutASessionIsRefused)
 {
 	Folder dir;
 	Plannable p (dir.path);
