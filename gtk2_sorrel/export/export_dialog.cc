@@ -87,7 +87,6 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	: SorrelDialog (title, false, false)
 	, _editor (editor)
 	, _type (type)
-	, _realtime_check (_ ("Realtime Export"))
 	, _warning_label ("", Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false)
 	, _overwrite_notice (_ ("<span color=\"#ffa755\">Some already existing files will be overwritten.</span>"),
 			     Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER, false)
@@ -177,10 +176,10 @@ ExportDialog::set_session (Session* s)
 			      << endmsg;
 	}
 	build_pages ();
-	fill_spans ();
+	_timespan_selector->sync_with_manager ();
 	fill_channels ();
 	_preset_selector.set_manager (_profile_manager);
-	check ();
+	update_warnings_and_example_filename ();
 	update_realtime_selection ();
 	_setup_complete = true;
 	_session->config.ParameterChanged.connect (
@@ -203,17 +202,7 @@ ExportDialog::update_realtime_selection ()
 	} else if (type == StemsExport) {
 		allowed = _track_selector && _track_selector->processing_button ().get_active ();
 	}
-	allow_realtime_export (allowed);
-}
-
-void
-ExportDialog::allow_realtime_export (bool allowed)
-{
-	_realtime_allowed = allowed;
-	_realtime_check.set_sensitive (allowed);
-	if (Gtk::TreeViewColumn* c = _span_view.get_column (1)) {
-		c->set_visible (allowed);
-	}
+	_timespan_selector->allow_realtime_export (allowed);
 }
 
 void
@@ -222,24 +211,6 @@ ExportDialog::parameter_changed (std::string const& key)
 	if (key == "realtime-export") {
 		update_realtime_selection ();
 	}
-}
-
-/* the session's setting flips, and every span follows it */
-void
-ExportDialog::toggle_realtime ()
-{
-	if (_setting_realtime) {
-		return;
-	}
-	_setting_realtime = true;
-	const bool yn = !_session->config.get_realtime_export ();
-	_session->config.set_realtime_export (yn);
-	_realtime_check.set_inconsistent (false);
-	_realtime_check.set_active (yn);
-	for (Gtk::TreeModel::Row r : _spans->children ()) {
-		r[_span_cols.realtime] = yn;
-	}
-	_setting_realtime = false;
 }
 
 void
@@ -254,7 +225,13 @@ ExportDialog::build_pages ()
 						 ExportProfileManager::FilenameStatePtr n) {
 		return sample_filename (f, n);
 	};
-	_file_notebook.timespan_required = [this] () { return chosen_spans ().size () > 1; };
+	_file_notebook.timespan_required = [this] () {
+		size_t n = 0;
+		for (auto const& t : _profile_manager->get_timespans ()) {
+			n += t->timespans->size ();
+		}
+		return n > 1;
+	};
 	_upload_box.reset (new SoundcloudExportSelector);
 	_file_notebook.upload_box = _upload_box;
 
@@ -282,81 +259,35 @@ ExportDialog::build_pages ()
 		sw->add (v);
 		return sw;
 	};
-	_spans = Gtk::ListStore::create (_span_cols);
 	_channels = Gtk::ListStore::create (_channel_cols);
 	/* the pages name their files after the spans and channels */
 	_file_notebook.set_session_and_manager (_session, _profile_manager);
 	_file_notebook.ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::edited));
-	Gtk::ScrolledWindow* spans = list (_span_view, _spans, _span_cols.use, _span_cols.name, _ ("Range"));
-	_span_view.insert_column_editable (_ ("RT"), _span_cols.realtime, 1);
-	{
-		/* the name renames the range marker it stands for */
-		Gtk::CellRendererText* name =
-			dynamic_cast<Gtk::CellRendererText*> (_span_view.get_column_cell_renderer (2));
-		name->property_editable () = true;
-		name->signal_edited ().connect (sigc::mem_fun (*this, &ExportDialog::rename_span));
-		Gtk::CellRendererText* label = Gtk::manage (new Gtk::CellRendererText);
-		Gtk::TreeViewColumn* c = Gtk::manage (new Gtk::TreeViewColumn (_ ("Time Span"), *label));
-		c->add_attribute (label->property_markup (), _span_cols.label);
-		c->set_sort_column (_span_cols.start);
-		_span_view.append_column (*c);
-		_span_view.append_column (_ ("Length"), _span_cols.length);
-		_span_view.get_column (2)->set_sort_column (_span_cols.name);
-		_span_view.set_headers_visible (true);
-	}
-	/* the session first, then by where they start */
-	_spans->set_sort_func (_span_cols.id,
-			       [this] (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) {
-				       const std::string ia = (*a)[_span_cols.id];
-				       const std::string ib = (*b)[_span_cols.id];
-				       const bool as = ia == "session";
-				       const bool bs = ib == "session";
-				       if (as != bs) {
-					       return as ? -1 : 1;
-				       }
-				       const samplepos_t sa = (*a)[_span_cols.start];
-				       const samplepos_t sb = (*b)[_span_cols.start];
-				       return sa < sb ? -1 : (sa > sb ? 1 : 0);
-			       });
-	_spans->set_sort_column (_span_cols.id, Gtk::SORT_ASCENDING);
-	Gtk::VBox* span_page = Gtk::manage (new Gtk::VBox);
-	Gtk::HBox* span_options = Gtk::manage (new Gtk::HBox);
-	span_options->pack_start (
-		*Gtk::manage (new Gtk::Label (_ ("Show Times as:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)), false, false,
-		0);
-	_time_format_combo.append_text (_ ("Timecode"));
-	_time_format_combo.append_text (_ ("Minutes:Seconds"));
-	_time_format_combo.append_text (_ ("Bars:Beats"));
-	_time_format_combo.set_active (0);
-	_time_format_combo.signal_changed ().connect (sigc::mem_fun (*this, &ExportDialog::time_format_changed));
-	span_options->pack_start (_time_format_combo, false, false, 6);
-	const bool several = _type == SessionExport || _type == StemsExport;
-	if (several) {
-		Gtk::Button* all = Gtk::manage (new Gtk::Button (_ ("Select All")));
-		Gtk::Button* none = Gtk::manage (new Gtk::Button (_ ("Deselect All")));
-		all->signal_clicked ().connect ([this] () { set_all_spans (true); });
-		none->signal_clicked ().connect ([this] () { set_all_spans (false); });
-		span_options->pack_start (*all, false, false, 6);
-		span_options->pack_start (*none, false, false, 6);
+	if (_type == SessionExport || _type == StemsExport) {
+		_timespan_selector.reset (new ExportTimespanSelectorMultiple (_session, _profile_manager));
 	} else {
-		/* the one span is always exported */
-		_span_view.get_column (0)->set_visible (false);
+		ExportTimespanSelectorSingle* one =
+			new ExportTimespanSelectorSingle (_session, _profile_manager,
+							  _type == SingleRegionExport    ? "region"
+							  : _type == TimeSelectionExport ? "selection"
+											 : _range_id);
+		one->set_region (_region_name, _region_start, _region_end);
+		_timespan_selector.reset (one);
 	}
-	span_options->pack_start (_realtime_check, false, false, 6);
-	span_page->pack_start (*span_options, false, false);
-	span_page->pack_start (*spans, true, true, 6);
-	_realtime_check.set_active (_session->config.get_realtime_export ());
-	_realtime_check.signal_toggled ().connect (sigc::mem_fun (*this, &ExportDialog::toggle_realtime));
+	_timespan_selector->ProfileChanged.connect (
+		sigc::mem_fun (*this, &ExportDialog::update_warnings_and_example_filename));
+	_timespan_selector->ProfileChanged.connect (sigc::mem_fun (*this, &ExportDialog::maybe_set_session_dirty));
 	Gtk::ScrolledWindow* chans = list (_channel_view, _channels, _channel_cols.use, _channel_cols.name,
 					   _type == StemsExport ? _ ("Track") : _ ("Channel"));
 	/* the model's own signal: a row changed by code is checked too */
-	_spans->signal_row_changed ().connect (
-		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { edited (); });
 	_channels->signal_row_changed ().connect (
-		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { edited (); });
+		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) {
+			sync_region_channels ();
+			edited ();
+		});
 
 	_notebook.append_page (_file_page, _ ("File format"));
-	_notebook.append_page (*span_page, _ ("Time Span"));
+	_notebook.append_page (*_timespan_selector, _ ("Time Span"));
 	boost::shared_ptr<AudioTrack> region_track = boost::dynamic_pointer_cast<AudioTrack> (_region_track.lock ());
 	if (_type == SingleRegionExport && _region && region_track) {
 		_region_selector.reset (
@@ -405,186 +336,6 @@ ExportDialog::build_pages ()
 }
 
 void
-ExportDialog::fill_spans ()
-{
-	const samplecnt_t rate = _session->nominal_sample_rate ();
-	const bool realtime = _session->config.get_realtime_export ();
-	auto add = [this, rate, realtime] (std::string const& name, samplepos_t s, samplepos_t e, std::string const& id,
-					   bool use) {
-		Gtk::TreeModel::Row r = *_spans->append ();
-		r[_span_cols.use] = use;
-		r[_span_cols.realtime] = realtime;
-		r[_span_cols.name] = name;
-		r[_span_cols.start] = s;
-		r[_span_cols.end] = e;
-		r[_span_cols.id] = id;
-		r[_span_cols.length] = length_text (e - s, _time_format);
-		r[_span_cols.label] = Glib::Markup::escape_text (position_text (s, _time_format)) + _ (" to ") +
-				      Glib::Markup::escape_text (position_text (e, _time_format));
-	};
-	switch (_type) {
-	case SingleRegionExport:
-		add (_region_name, _region_start, _region_end, "region", true);
-		return;
-	case TimeSelectionExport:
-		if (_profile_manager->has_selection_range ()) {
-			/* the selection holds its last sample */
-			add (_ ("selection"), _profile_manager->selection_start (),
-			     _profile_manager->selection_end () + 1, "selection", true);
-		}
-		return;
-	default:
-		break;
-	}
-	if (_session->current_end_sample () > _session->current_start_sample ()) {
-		add (_session->name (), _session->current_start_sample (), _session->current_end_sample (), "session",
-		     _type != RangeMarkerExport);
-	}
-	for (Location* l : _session->locations ()->list ()) {
-		if (l->is_range_marker () && l->end () > l->start ()) {
-			add (l->name (), l->start (), l->end (), l->id ().to_s (),
-			     _type == RangeMarkerExport && l->id ().to_s () == _range_id);
-		}
-	}
-	if (_type == RangeMarkerExport) {
-		/* only that range is offered */
-		for (auto i = _spans->children ().begin (); i != _spans->children ().end ();) {
-			i = (*i)[_span_cols.use] ? ++i : _spans->erase (i);
-		}
-	}
-}
-
-void
-ExportDialog::set_all_spans (bool use)
-{
-	for (Gtk::TreeModel::Row r : _spans->children ()) {
-		r[_span_cols.use] = use;
-	}
-}
-
-void
-ExportDialog::rename_span (Glib::ustring const& path, Glib::ustring const& name)
-{
-	Gtk::TreeModel::iterator i = _spans->get_iter (path);
-	if (!i) {
-		return;
-	}
-	const std::string id = (*i)[_span_cols.id];
-	for (Location* l : _session->locations ()->list ()) {
-		if (l->is_range_marker () && l->id ().to_s () == id) {
-			l->set_name (name);
-		}
-	}
-	(*i)[_span_cols.name] = std::string (name);
-}
-
-void
-ExportDialog::time_format_changed ()
-{
-	switch (_time_format_combo.get_active_row_number ()) {
-	case 1:
-		_time_format = MinSec;
-		break;
-	case 2:
-		_time_format = BBT;
-		break;
-	default:
-		_time_format = Timecode;
-		break;
-	}
-	relabel_spans ();
-}
-
-/* a change of the shown format is no change of what is exported */
-void
-ExportDialog::relabel_spans ()
-{
-	const bool was = _setup_complete;
-	_setup_complete = false;
-	for (Gtk::TreeModel::Row r : _spans->children ()) {
-		const samplepos_t s = r[_span_cols.start];
-		const samplepos_t e = r[_span_cols.end];
-		r[_span_cols.length] = length_text (e - s, _time_format);
-		r[_span_cols.label] = Glib::Markup::escape_text (position_text (s, _time_format)) + _ (" to ") +
-				      Glib::Markup::escape_text (position_text (e, _time_format));
-	}
-	_setup_complete = was;
-}
-
-namespace {
-
-std::string
-minsec_text (int64_t when, samplecnt_t rate)
-{
-	if (rate <= 0) {
-		return "Error!";
-	}
-	const bool neg = when < 0;
-	uint64_t v = neg ? -when : when;
-	const uint64_t h = v / (3600 * (uint64_t) rate);
-	v -= h * 3600 * rate;
-	const uint64_t m = v / (60 * (uint64_t) rate);
-	v -= m * 60 * rate;
-	const uint64_t sec = v / rate;
-	v -= sec * rate;
-	/* rounded: a last millisecond of 1000 is shown, not carried */
-	const uint64_t ms = (v * 1000 + rate / 2) / rate;
-	char buf[64];
-	snprintf (buf, sizeof buf, "%s%02llu:%02llu:%02llu.%03llu", neg ? "-" : "", (unsigned long long) h,
-		  (unsigned long long) m, (unsigned long long) sec, (unsigned long long) ms);
-	return buf;
-}
-
-} // namespace
-
-std::string
-ExportDialog::position_text (samplepos_t when, TimeFormat f) const
-{
-	if (!_session) {
-		return "Error!";
-	}
-	char buf[64];
-	switch (f) {
-	case Timecode: {
-		Timecode::Time t;
-		_session->timecode_time (when, t);
-		snprintf (buf, sizeof buf, "%02u:%02u:%02u:%02u", t.hours, t.minutes, t.seconds, t.frames);
-		return buf;
-	}
-	case BBT: {
-		const SORREL::BBT_Time b = _session->tempo_map ().bbt_at_sample (when);
-		snprintf (buf, sizeof buf, "%03d|%02d|%04d", (int) b.bars, (int) b.beats, (int) b.ticks);
-		return buf;
-	}
-	case MinSec:
-		return minsec_text (when, _session->nominal_sample_rate ());
-	case Samples:
-		return std::to_string (when);
-	}
-	return "";
-}
-
-std::string
-ExportDialog::length_text (samplecnt_t len, TimeFormat f) const
-{
-	if (len == 0 || !_session) {
-		return "";
-	}
-	switch (f) {
-	case Timecode: {
-		Timecode::Time t;
-		_session->timecode_duration (len, t);
-		std::ostringstream o;
-		o << (t.negative ? "-" : "") << t.hours << ":" << t.minutes << ":" << t.seconds << ":" << t.frames
-		  << "." << t.subframes << " @" << t.rate << (t.drop ? " drop" : " nondrop");
-		return o.str ();
-	}
-	default:
-		return position_text (len, f);
-	}
-}
-
-void
 ExportDialog::fill_channels ()
 {
 	/* the other kinds have their channel pages */
@@ -596,6 +347,29 @@ ExportDialog::fill_channels ()
 		row[_channel_cols.use] = true;
 		row[_channel_cols.name] = string_compose (_ ("Track output: %1"), t->name ());
 		row[_channel_cols.route] = t;
+	}
+	sync_region_channels ();
+}
+
+/* each checked track's outputs, one channel per port */
+void
+ExportDialog::sync_region_channels ()
+{
+	if (_type != SingleRegionExport || _region_selector || _profile_manager->get_channel_configs ().empty ()) {
+		return;
+	}
+	ExportChannelConfigPtr config = _profile_manager->get_channel_configs ().front ()->config;
+	config->clear_channels ();
+	for (Gtk::TreeModel::Row const& c : _channels->children ()) {
+		boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ();
+		if (!c[_channel_cols.use] || !r) {
+			continue;
+		}
+		for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*r)) {
+			boost::shared_ptr<PortExportChannel> ch (new PortExportChannel);
+			ch->add_port (p);
+			config->register_channel (ch);
+		}
 	}
 }
 
@@ -631,24 +405,10 @@ ExportDialog::region_channels () const
 	return _profile_manager->get_channel_configs ().front ()->config;
 }
 
-std::vector<Gtk::TreeModel::Row>
-ExportDialog::chosen_spans () const
-{
-	std::vector<Gtk::TreeModel::Row> spans;
-	if (_spans) {
-		for (Gtk::TreeModel::Row const& r : _spans->children ()) {
-			if (r[_span_cols.use]) {
-				spans.push_back (r);
-			}
-		}
-	}
-	return spans;
-}
-
 std::string
 ExportDialog::sample_filename (ExportProfileManager::FormatStatePtr f, ExportProfileManager::FilenameStatePtr) const
 {
-	for (Plan const& p : plans (nullptr)) {
+	for (ExportProfileManager::PlannedFile const& p : _profile_manager->planned_files ()) {
 		if (p.format == f) {
 			return p.path;
 		}
@@ -656,226 +416,40 @@ ExportDialog::sample_filename (ExportProfileManager::FormatStatePtr f, ExportPro
 	return std::string ();
 }
 
-namespace {
-
-typedef std::vector<std::vector<boost::weak_ptr<AudioPort>>> PortLists;
-
-/* the ports of each channel; a configuration of port channels without a
- * single port would export silence only, and counts as nothing chosen */
-bool
-port_lists (ExportChannelConfiguration const& c, PortLists& lists)
-{
-	bool any = false;
-	for (ExportChannelPtr const& ch : c.get_channels ()) {
-		lists.emplace_back ();
-		if (PortExportChannel const* p = dynamic_cast<PortExportChannel const*> (ch.get ())) {
-			lists.back ().assign (p->get_ports ().begin (), p->get_ports ().end ());
-			any = any || !p->get_ports ().empty ();
-		}
-	}
-	return any;
-}
-
-} // namespace
-
-std::vector<ExportDialog::Plan>
-ExportDialog::plans (std::vector<std::string>* errors) const
-{
-	std::vector<Plan> v;
-	std::vector<Gtk::TreeModel::Row> const spans = chosen_spans ();
-	std::vector<Gtk::TreeModel::Row> chans;
-	for (Gtk::TreeModel::Row const& r : _channels->children ()) {
-		if (r[_channel_cols.use]) {
-			chans.push_back (r);
-		}
-	}
-	if (spans.empty () && errors) {
-		errors->push_back (_ ("No time span is chosen."));
-	}
-	ExportChannelConfigPtr const region_config = region_channels ();
-	const bool region_source = (bool) region_config;
-
-	/* the files of one span: a name to add, and per channel its ports, or
-	 * the channels themselves where they read no port (a track's own) */
-	struct File {
-		std::string name;
-		PortLists ports;
-		std::vector<ExportChannelPtr> channels;
-	};
-	std::vector<File> files;
-	bool chosen = false;
-	if (region_source) {
-		files.push_back ({ std::string (), {}, {} });
-		chosen = region_config->get_n_chans () > 0;
-	} else if (_type != SingleRegionExport) {
-		for (auto const& state : _profile_manager->get_channel_configs ()) {
-			PortLists lists;
-			std::vector<ExportChannelPtr> own;
-			if (!port_lists (*state->config, lists)) {
-				lists.clear ();
-				for (ExportChannelPtr const& ch : state->config->get_channels ()) {
-					if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
-						own.push_back (ch);
-					}
-				}
-				if (own.empty ()) {
-					continue;
-				}
-			}
-			chosen = true;
-			const std::string config_name = _type == StemsExport ? state->config->name () : std::string ();
-			const size_t n = own.empty () ? lists.size () : own.size ();
-			if (state->config->get_split ()) {
-				/* one mono file per channel, numbered from 1 */
-				for (size_t k = 0; k < n; ++k) {
-					const std::string num = std::to_string (k + 1);
-					File f { config_name.empty () ? num : config_name + "_" + num, {}, {} };
-					if (own.empty ()) {
-						f.ports.push_back (lists[k]);
-					} else {
-						f.channels.push_back (own[k]);
-					}
-					files.push_back (f);
-				}
-			} else {
-				files.push_back ({ config_name, lists, own });
-			}
-		}
-	} else {
-		for (Gtk::TreeModel::Row const& c : chans) {
-			if (boost::shared_ptr<Route> r = boost::weak_ptr<Route> (c[_channel_cols.route]).lock ()) {
-				PortLists lists;
-				for (boost::weak_ptr<AudioPort> const& p : audio_outputs (*r)) {
-					lists.push_back ({ p });
-				}
-				files.push_back ({ std::string (), lists, {} });
-				chosen = true;
-			}
-		}
-	}
-	if (!chosen && errors) {
-		errors->push_back (_type == StemsExport ? _ ("No track is chosen.") : _ ("No channel is chosen."));
-	}
-	if (!chosen) {
-		files.clear ();
-	}
-
-	/* each output writes every file of every span, in its own format */
-	ExportProfileManager::FormatStateList const& formats = _profile_manager->get_formats ();
-	ExportProfileManager::FilenameStateList const& names = _profile_manager->get_filenames ();
-	auto fs = formats.begin ();
-	auto ns = names.begin ();
-	for (; fs != formats.end () && ns != names.end (); ++fs, ++ns) {
-		/* each file of several spans needs the span's name to be told apart */
-		ExportFilename name (*(*ns)->filename);
-		if (spans.size () > 1) {
-			name.with_timespan_name = true;
-		}
-		const std::string extension = (*fs)->settings->extension ();
-		for (Gtk::TreeModel::Row const& s : spans) {
-			const std::string span_name = s[_span_cols.name];
-			ExportTimespanPtr ts (new ExportTimespan (_session->nominal_sample_rate ()));
-			ts->set_name (span_name);
-			name.set_timespan (ts);
-			const std::string base = name.get_basename ();
-			for (auto const& f : files) {
-				std::string file = base;
-				if (!f.name.empty ()) {
-					file += (file.empty () ? "" : "_") + f.name;
-				}
-				if (file.empty ()) {
-					file = _ ("export");
-				}
-				Plan p;
-				p.span_name = span_name;
-				p.span_id = s[_span_cols.id];
-				p.start = s[_span_cols.start];
-				p.end = s[_span_cols.end];
-				p.realtime = s[_span_cols.realtime];
-				p.ports = f.ports;
-				p.channels = f.channels;
-				if (region_source) {
-					ExportChannelConfiguration::ChannelList const& l =
-						region_config->get_channels ();
-					p.channels.assign (l.begin (), l.end ());
-				}
-				p.format = *fs;
-				p.extension = extension;
-				p.path = Glib::build_filename (name.get_folder (),
-							       legalize_for_path (file) + "." + extension);
-				v.push_back (p);
-			}
-		}
-	}
-	return v;
-}
-
 std::vector<std::string>
 ExportDialog::planned_paths () const
 {
 	std::vector<std::string> v;
-	for (Plan const& p : plans (nullptr)) {
+	for (ExportProfileManager::PlannedFile const& p : _profile_manager->planned_files ()) {
 		v.push_back (p.path);
 	}
 	return v;
 }
 
 void
-ExportDialog::check ()
+ExportDialog::update_warnings_and_example_filename ()
 {
 	if (!_export_button) {
 		return;
 	}
-	/* first: whether the names must carry the span's name changes them */
-	_file_notebook.update_example_filenames ();
-	std::vector<std::string> errors, warnings;
-	/* what every page's format and folder allow; a fault of two pages is told once */
-	std::set<std::string> folders;
-	for (ExportFileNotebook::FilePage* page : _file_notebook.file_pages ()) {
-		page->format_errors (_session->nominal_sample_rate (), errors);
-		folders.insert (page->get_filename_state ()->filename->get_folder ());
-	}
-	std::error_code ec;
-	for (std::string const& folder : folders) {
-		if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
-			errors.push_back (string_compose (_ ("The folder \"%1\" does not exist."), folder));
-		}
-	}
-	std::vector<Plan> const v = plans (&errors);
-	std::set<std::string> paths;
-	std::vector<std::string> there;
-	for (Plan const& p : v) {
-		if (!paths.insert (p.path).second) {
-			errors.push_back (string_compose (_ ("Two files would be named %1."), p.path));
-		}
-		if (std::filesystem::exists (p.path, ec)) {
-			there.push_back (p.path);
-		}
-	}
-	/* a span's own mark that differs from the session's shows as mixed */
-	const bool realtime = _session->config.get_realtime_export ();
-	bool mixed = false;
-	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
-		mixed = mixed || bool (r[_span_cols.realtime]) != realtime;
-	}
-	_realtime_check.set_inconsistent (mixed);
-
 	_warning_markup.clear ();
 	_warning_label.set_markup ("");
 	_overwrite_row.hide ();
 	_overwrite_markup.clear ();
-	std::set<std::string> told;
-	for (std::string const& e : errors) {
-		if (told.insert (e).second) {
-			add_error (e);
-		}
+	_export_button->set_sensitive (!_exporting);
+	/* first: whether the names must carry the span's name changes them */
+	_file_notebook.update_example_filenames ();
+
+	ExportProfileManager::WarningsPtr const w = _profile_manager->get_warnings ();
+	for (std::string const& e : w->errors) {
+		add_error (e);
 	}
-	for (std::string const& w : warnings) {
-		add_warning (w);
+	for (std::string const& t : w->warnings) {
+		add_warning (t);
 	}
-	if (!there.empty ()) {
+	if (!w->conflicting_filenames.empty ()) {
 		_overwrite_row.show ();
-		for (std::string const& path : there) {
+		for (std::string const& path : w->conflicting_filenames) {
 			const std::string::size_type slash = path.rfind ('/');
 			const std::string::size_type cut = slash == std::string::npos ? 0 : slash + 1;
 			/* a path is the user's text: it must not be read as markup */
@@ -883,7 +457,6 @@ ExportDialog::check ()
 					     Glib::Markup::escape_text (path.substr (cut)) + "</b>\n";
 		}
 	}
-	_export_button->set_sensitive (errors.empty () && !_exporting);
 }
 
 std::string
@@ -900,6 +473,9 @@ ExportDialog::warning_text () const
 void
 ExportDialog::add_error (std::string const& text)
 {
+	if (_export_button) {
+		_export_button->set_sensitive (false);
+	}
 	const std::string line = _ ("<span color=\"#ffa755\">Error: ") + Glib::Markup::escape_text (text);
 	_warning_markup = _warning_markup.empty () ? line + "</span>" : line + "</span>\n" + _warning_markup;
 	_warning_label.set_markup (_warning_markup);
@@ -934,7 +510,7 @@ ExportDialog::show_conflicting_files ()
 void
 ExportDialog::edited ()
 {
-	check ();
+	update_warnings_and_example_filename ();
 	update_realtime_selection ();
 	maybe_set_session_dirty ();
 }
@@ -988,10 +564,13 @@ ExportDialog::do_export ()
 	}
 	/* a fault while the export is set up must not leave this handler: it
 	 * would end the program from inside the button's signal */
-	std::vector<Plan> planned;
+	std::vector<std::string> planned;
 	int started = -1;
 	try {
-		handler->reset ();
+		_profile_manager->prepare_for_export ();
+		for (ExportProfileManager::PlannedFile const& p : _profile_manager->planned_files ()) {
+			planned.push_back (p.path);
+		}
 		handler->upload.email = _upload_box->email_entry.get_text ();
 		handler->upload.password = _upload_box->password_entry.get_text ();
 		handler->upload.make_public = _upload_box->public_toggle.get_active ();
@@ -1005,51 +584,6 @@ ExportDialog::do_export ()
 				soundcloud_upload_progress (total, now, title);
 			},
 			Guikit::UI::instance ());
-
-		/* each output's format as its page set it; trimming, padding, marker
-		 * files, conversion and codec quality come from its chosen profile */
-		std::map<ExportProfileManager::FormatStatePtr, ExportFormatSpecPtr> formats;
-		for (ExportProfileManager::FormatStatePtr const& state : _profile_manager->get_formats ()) {
-			ExportFormatSpecPtr format = handler->add_format ();
-			*format = *state->settings;
-			if (format->format_id () != ExportFormatBase::F_WAV) {
-				format->set_broadcast_info (false);
-			}
-			formats[state] = format;
-		}
-
-		/* a span renders once for all of its files */
-		std::map<std::string, ExportTimespanPtr> spans;
-		planned = plans (nullptr);
-		for (Plan const& p : planned) {
-			ExportTimespanPtr& span = spans[p.span_id];
-			if (!span) {
-				span = handler->add_timespan ();
-				span->set_range (p.start, p.end);
-				span->set_range_id (p.span_id);
-				span->set_name (p.span_name);
-				span->set_realtime (p.realtime && _realtime_allowed);
-			}
-			ExportChannelConfigPtr channels = handler->add_channel_config ();
-			for (ExportChannelPtr const& c : p.channels) {
-				channels->register_channel (c);
-			}
-			/* channels of their own: one export's state never meets another's */
-			for (auto const& ports : p.ports) {
-				PortExportChannel* c = new PortExportChannel ();
-				for (auto const& port : ports) {
-					c->add_port (port);
-				}
-				channels->register_channel (ExportChannelPtr (c));
-			}
-			ExportFilenamePtr name = handler->add_filename ();
-			std::string base = Glib::path_get_basename (p.path);
-			base.resize (base.size () - p.extension.size () - 1);
-			name->set_folder (Glib::path_get_dirname (p.path));
-			name->set_label (base);
-			name->include_label = true;
-			handler->add_export_config (span, channels, formats[p.format], name, BroadcastInfoPtr ());
-		}
 		started = handler->do_export ();
 	} catch (std::exception const& e) {
 		_failure = e.what ();
@@ -1108,16 +642,16 @@ ExportDialog::soundcloud_upload_progress (double total, double now, std::string 
 /* one picture per exported file, named after it; the rest are links to
  * the first (the mixer looked the same for all of them) */
 void
-ExportDialog::write_mixer_pictures (std::vector<Plan> const& planned)
+ExportDialog::write_mixer_pictures (std::vector<std::string> const& files)
 {
 	/* the formats of one name share a picture: a second one of the same
 	 * path would take the first away */
 	std::vector<std::string> paths;
-	for (Plan const& p : planned) {
-		std::string base = p.path;
-		base.resize (base.size () - p.extension.size () - 1);
-		if (std::find (paths.begin (), paths.end (), base + "-mixer.png") == paths.end ()) {
-			paths.push_back (base + "-mixer.png");
+	for (std::string const& file : files) {
+		const std::string::size_type dot = file.rfind ('.');
+		const std::string picture = file.substr (0, dot) + "-mixer.png";
+		if (std::find (paths.begin (), paths.end (), picture) == paths.end ()) {
+			paths.push_back (picture);
 		}
 	}
 	Mixer_UI* mixer = Mixer_UI::instance ();
@@ -1242,5 +776,5 @@ ExportDialog::run_progress (boost::shared_ptr<ExportStatus> status)
 	_notebook.set_sensitive (true);
 	_cancel_button->set_use_stock (true);
 	_cancel_button->set_label (Gtk::Stock::CANCEL.id);
-	check ();
+	update_warnings_and_example_filename ();
 }

@@ -36,6 +36,7 @@
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"
 #include "export/export_preset_selector.h"
+#include "export/export_timespan_selector.h"
 
 class PortExportChannelSelector;
 class PublicEditor;
@@ -123,19 +124,37 @@ public:
 	Gtk::Button& preset_remove_button () { return _preset_selector.remove_button (); }
 	Gtk::Button& preset_new_button () { return _preset_selector.new_button (); }
 	Gtk::Button* export_button () const { return _export_button; }
-	Glib::RefPtr<Gtk::ListStore> span_rows () const { return _spans; }
+	/* the span page and its parts */
+	ExportTimespanSelector& timespan_selector () const { return *_timespan_selector; }
+	Glib::RefPtr<Gtk::ListStore> span_rows () const { return _timespan_selector->range_model; }
 	/* the span rows' realtime mark, and the session's own setting */
-	Gtk::TreeModelColumn<bool> const& span_realtime_column () const { return _span_cols.realtime; }
-	Gtk::CheckButton& realtime_button () { return _realtime_check; }
+	Gtk::TreeModelColumn<bool> const& span_realtime_column () const
+	{
+		return _timespan_selector->range_columns.realtime;
+	}
+	Gtk::CheckButton& realtime_button () { return _timespan_selector->realtime_check; }
 	/* how the span page shows positions and lengths */
-	enum TimeFormat { Timecode, MinSec, BBT, Samples };
-	Gtk::ComboBoxText& time_format_combo () { return _time_format_combo; }
-	Gtk::TreeView& span_view () { return _span_view; }
+	typedef ExportTimespanSelector::TimeFormat TimeFormat;
+	static constexpr TimeFormat Timecode = SORREL::ExportProfileManager::Timecode;
+	static constexpr TimeFormat MinSec = SORREL::ExportProfileManager::MinSec;
+	static constexpr TimeFormat BBT = SORREL::ExportProfileManager::BBT;
+	static constexpr TimeFormat Samples = SORREL::ExportProfileManager::Samples;
+	Gtk::ComboBoxText& time_format_combo () { return _timespan_selector->format_combo; }
+	Gtk::TreeView& span_view () { return _timespan_selector->range_tree; }
 	/* a position and a length as the span page shows them */
-	std::string position_text (SORREL::samplepos_t, TimeFormat) const;
-	std::string length_text (SORREL::samplecnt_t, TimeFormat) const;
-	void set_all_spans (bool use);
-	void rename_span (Glib::ustring const& path, Glib::ustring const& name);
+	std::string position_text (SORREL::samplepos_t when, TimeFormat f) const
+	{
+		return _timespan_selector->position_text (when, f);
+	}
+	std::string length_text (SORREL::samplecnt_t len, TimeFormat f) const
+	{
+		return _timespan_selector->length_text (len, f);
+	}
+	void set_all_spans (bool use) { _timespan_selector->set_selection_state_of_all_timespans (use); }
+	void rename_span (Glib::ustring const& path, Glib::ustring const& name)
+	{
+		_timespan_selector->update_range_name (path, name);
+	}
 	/* a region's page without an audio region to read: its track's output */
 	Glib::RefPtr<Gtk::ListStore> channel_rows () const { return _channels; }
 	/* a region's source page; null for other exports */
@@ -156,28 +175,6 @@ protected:
 	void on_response (int) override;
 
 private:
-	struct SpanCols : public Gtk::TreeModelColumnRecord {
-		SpanCols ()
-		{
-			add (use);
-			add (name);
-			add (start);
-			add (end);
-			add (id);
-			add (length);
-			add (realtime);
-			add (label);
-		}
-		Gtk::TreeModelColumn<bool> use;
-		Gtk::TreeModelColumn<std::string> name;
-		Gtk::TreeModelColumn<SORREL::samplepos_t> start;
-		Gtk::TreeModelColumn<SORREL::samplepos_t> end;
-		Gtk::TreeModelColumn<std::string> id;
-		Gtk::TreeModelColumn<std::string> length;
-		Gtk::TreeModelColumn<bool> realtime;
-		/* start and end in the chosen time format */
-		Gtk::TreeModelColumn<std::string> label;
-	};
 	struct ChannelCols : public Gtk::TreeModelColumnRecord {
 		ChannelCols ()
 		{
@@ -193,23 +190,6 @@ private:
 		Gtk::TreeModelColumn<boost::weak_ptr<SORREL::AudioPort>> port;
 	};
 
-	/* one file of the export: a span, the ports that go into it, its path */
-	struct Plan {
-		std::string span_name;
-		std::string span_id;
-		SORREL::samplepos_t start;
-		SORREL::samplepos_t end;
-		bool realtime;
-		/* per channel, the ports mixed into it */
-		std::vector<std::vector<boost::weak_ptr<SORREL::AudioPort>>> ports;
-		/* channels that read no port (a region's, a track's own), used instead of the ports */
-		std::vector<boost::shared_ptr<SORREL::ExportChannel>> channels;
-		std::string path;
-		/* the output it is one file of */
-		SORREL::ExportProfileManager::FormatStatePtr format;
-		std::string extension;
-	};
-
 	PublicEditor& _editor;
 	ExportType _type;
 	std::string _range_id;
@@ -220,6 +200,7 @@ private:
 	boost::shared_ptr<SORREL::AudioRegion const> _region;
 	std::unique_ptr<RegionExportChannelSelector> _region_selector;
 	SORREL::ExportProfileManagerPtr _profile_manager;
+	std::unique_ptr<ExportTimespanSelector> _timespan_selector;
 	std::unique_ptr<PortExportChannelSelector> _port_selector;
 	std::unique_ptr<TrackExportChannelSelector> _track_selector;
 	std::string _failure;
@@ -234,17 +215,6 @@ private:
 	boost::shared_ptr<SoundcloudExportSelector> _upload_box;
 	Kiln::ScopedConnectionList _upload_connections;
 
-	SpanCols _span_cols;
-	Glib::RefPtr<Gtk::ListStore> _spans;
-	Gtk::TreeView _span_view;
-	Gtk::CheckButton _realtime_check;
-	Gtk::ComboBoxText _time_format_combo;
-	/* whether the chosen channels can be rendered at the engine's pace */
-	bool _realtime_allowed = true;
-	TimeFormat _time_format = Timecode;
-	void time_format_changed ();
-	void relabel_spans ();
-	bool _setting_realtime = false;
 	Kiln::ScopedConnectionList _session_connections;
 	ChannelCols _channel_cols;
 	Glib::RefPtr<Gtk::ListStore> _channels;
@@ -266,19 +236,15 @@ private:
 	Gtk::Button* _export_button = nullptr;
 
 	void build_pages ();
-	void fill_spans ();
 	void fill_channels ();
-	void check ();
+	/* a region's track outputs, as their rows are checked, into the manager */
+	void sync_region_channels ();
+	void update_warnings_and_example_filename ();
 	void update_realtime_selection ();
-	void allow_realtime_export (bool);
-	void toggle_realtime ();
 	void parameter_changed (std::string const&);
 	/* a choice of the pages changed */
 	void edited ();
 	void maybe_set_session_dirty ();
-	std::vector<Plan> plans (std::vector<std::string>* errors) const;
-	/* the spans chosen, in the list's order */
-	std::vector<Gtk::TreeModel::Row> chosen_spans () const;
 	/* the first file an output would write, or empty */
 	std::string sample_filename (SORREL::ExportProfileManager::FormatStatePtr,
 				     SORREL::ExportProfileManager::FilenameStatePtr) const;
@@ -292,7 +258,8 @@ private:
 	void notify_errors (bool force);
 	bool progress_timeout ();
 	void run_progress (boost::shared_ptr<SORREL::ExportStatus>);
-	void write_mixer_pictures (std::vector<Plan> const&);
+	/* files: the paths the export wrote */
+	void write_mixer_pictures (std::vector<std::string> const& files);
 	void soundcloud_upload_progress (double total, double now, std::string title);
 
 	/* the settings and name of an output the window adds */

@@ -622,27 +622,6 @@ ExportFileNotebook::FilePage::settings_to_controls ()
 }
 
 void
-ExportFileNotebook::FilePage::format_errors (uint32_t session_rate, std::vector<std::string>& errors) const
-{
-	ExportFormatSpecification const& f = *format_state->settings;
-	const ExportFormatBase::FormatId id = f.format_id ();
-	const ExportFormatBase::SampleFormat sf = f.sample_format ();
-	if (!lossy (id) && !ExportWriter::format_supported (id, sf)) {
-		errors.push_back (string_compose (_ ("%1 files cannot hold %2 samples."),
-						  const_cast<Gtk::ComboBoxText&> (type_choice).get_active_text (),
-						  const_cast<Gtk::ComboBoxText&> (depth_choice).get_active_text ()));
-	}
-	const bool whole_samples = !lossy (id) && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
-	if (f.dither_type () != ExportFormatBase::D_None && !whole_samples) {
-		errors.push_back (_ ("Dithering is for 16- and 24-bit files only."));
-	}
-	const uint32_t rate = f.sample_rate () ? f.sample_rate () : session_rate;
-	if (id == ExportFormatBase::F_MP3 && rate > 48000) {
-		errors.push_back (_ ("MP3 files hold sample rates up to 48 kHz."));
-	}
-}
-
-void
 ExportFileNotebook::FilePage::save_format_preset (XMLNode& f) const
 {
 	auto row = [] (Gtk::ComboBoxText const& c) {

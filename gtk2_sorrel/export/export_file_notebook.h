@@ -118,8 +118,6 @@ public:
 	Gtk::CheckButton& tag_button () { return tag_check; }
 	Gtk::Entry& command_entry () { return command_field; }
 
-	/* what makes the page's format impossible to write, one line each */
-	void format_errors (uint32_t session_rate, std::vector<std::string>&) const;
 	/* the page's format settings as a preset keeps them, and back */
 	void save_format_preset (XMLNode&) const;
 	void load_format_preset (XMLNode const&);

@@ -90,9 +90,10 @@ ExportDialog::save_preset_part (XMLNode& n) const
 					 pages[name++]->get_filename_selector ().timespan_button ().get_active ());
 		}
 	}
-	for (Gtk::TreeModel::Row const& r : _spans->children ()) {
-		if (r[_span_cols.use]) {
-			n.add_child ("Span")->set_property ("id", std::string (r[_span_cols.id]));
+	ExportTimespanSelector::RangeCols const& spans = _timespan_selector->range_columns;
+	for (Gtk::TreeModel::Row const& r : _timespan_selector->range_model->children ()) {
+		if (r[spans.selected]) {
+			n.add_child ("Span")->set_property ("id", std::string (r[spans.id]));
 		}
 	}
 	for (Gtk::TreeModel::Row const& r : _channels->children ()) {
@@ -164,7 +165,8 @@ ExportDialog::load_preset_part (XMLNode const& n, bool outputs)
 			}
 		}
 	};
-	choose (_spans, _span_cols.use, _span_cols.id, "Span", "id");
+	choose (_timespan_selector->range_model, _timespan_selector->range_columns.selected,
+		_timespan_selector->range_columns.id, "Span", "id");
 	choose (_channels, _channel_cols.use, _channel_cols.name, "Channel", "name");
-	check ();
+	update_warnings_and_example_filename ();
 }

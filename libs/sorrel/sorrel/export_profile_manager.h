@@ -16,6 +16,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -24,6 +25,7 @@
 #include "sorrel/export_filename.h"
 #include "sorrel/export_format_specification.h"
 #include "sorrel/export_preset.h"
+#include "sorrel/export_timespan.h"
 
 class XMLNode;
 
@@ -117,6 +119,33 @@ public:
 	typedef boost::shared_ptr<FilenameState> FilenameStatePtr;
 	typedef std::list<FilenameStatePtr> FilenameStateList;
 
+	/* The spans chosen on the window's span page, one list per state;
+	 * every chosen span is written by every channel configuration and
+	 * output. The page refills a list; an empty one exports nothing. */
+	typedef std::list<ExportTimespanPtr> TimespanList;
+	typedef boost::shared_ptr<TimespanList> TimespanListPtr;
+	/* how the span page shows positions and lengths */
+	enum TimeFormat { Timecode = 0, BBT, MinSec, Samples };
+	struct TimespanState {
+		TimespanState ()
+			: timespans (new TimespanList)
+		{
+		}
+		TimespanListPtr timespans;
+		TimeFormat time_format = Timecode;
+	};
+	typedef boost::shared_ptr<TimespanState> TimespanStatePtr;
+	typedef std::list<TimespanStatePtr> TimespanStateList;
+
+	/* throws when empty */
+	TimespanStateList const& get_timespans () const;
+	TimespanStatePtr add_timespan_state ()
+	{
+		TimespanStatePtr s (new TimespanState);
+		_timespans.push_back (s);
+		return s;
+	}
+
 	/* the outputs, in order; throw when empty */
 	FormatStateList const& get_formats () const;
 	FilenameStateList const& get_filenames () const;
@@ -183,6 +212,36 @@ public:
 	/* the current preset, from the list and the folder */
 	void remove_preset ();
 
+	/* One file the export would write: a span, the file's own channels
+	 * (a split configuration gives one file per channel), the output it
+	 * is written for and its full path. */
+	struct PlannedFile {
+		ExportTimespanPtr timespan;
+		ExportChannelConfigPtr channels;
+		FormatStatePtr format;
+		FilenameStatePtr filename;
+		std::string path;
+	};
+	/* spans, then outputs in list order; empty when no span or no
+	 * channel is chosen */
+	std::vector<PlannedFile> planned_files () const;
+
+	/* What stands in the way of an export (errors), what is only worth
+	 * knowing (warnings), and the existing files it would overwrite. */
+	struct Warnings {
+		std::list<std::string> errors;
+		std::list<std::string> warnings;
+		std::list<std::string> conflicting_filenames;
+	};
+	typedef boost::shared_ptr<Warnings> WarningsPtr;
+	WarningsPtr get_warnings () const;
+
+	/* Hands every planned file to the session's export handler, after
+	 * forgetting what it held, so that its do_export () writes them.
+	 * Throws std::runtime_error when there is no session or the profile
+	 * has an error; the handler is then left empty. */
+	void prepare_for_export ();
+
 	/* what the last profile operation could not do; empty when it did all */
 	std::string const& errors () const { return _errors; }
 
@@ -194,6 +253,7 @@ private:
 	std::string _folder;
 	std::string _errors;
 	ChannelConfigStateList _channel_configs;
+	TimespanStateList _timespans;
 	boost::shared_ptr<FormatList> _format_list;
 	FormatStateList _formats;
 	FilenameStateList _filenames;

@@ -27,6 +27,7 @@
 #include "sorrel/automation_control.h"
 #include "sorrel/export_cd_markers.h"
 #include "sorrel/export_handler.h"
+#include "sorrel/export_profile_manager.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/io.h"
 #include "sorrel/ladspa_plugin.h"
@@ -1106,4 +1107,39 @@ TEST_F (ExportSession, ProfilesTrimPadAndWriteCDMarkerFiles)
 		}
 	}
 	EXPECT_EQ (hidden_files (), 0) << "no temporary file is left";
+}
+
+/* The window's way: the profile manager hands its plan to the handler,
+ * the export writes the master's mix, and the next check finds the file. */
+TEST_F (ExportSession, TheProfileManagerPreparesTheExportItPlanned)
+{
+	make_session (rate / 2);
+	ExportProfileManager m (*session, ExportProfileManager::SessionExport);
+	m.load_profile ();
+	ExportFilenamePtr name = m.get_filenames ().front ()->filename;
+	name->set_folder (tmp);
+	name->set_label ("mix");
+	name->with_timespan_name = false;
+	ExportTimespanPtr span (new ExportTimespan (rate));
+	span->set_range (session->current_start_sample (), session->current_end_sample ());
+	span->set_name ("session");
+	m.get_timespans ().front ()->timespans->push_back (span);
+	ASSERT_TRUE (m.get_warnings ()->errors.empty ()) << m.get_warnings ()->errors.front ();
+
+	m.prepare_for_export ();
+	ExportStatusPtr st = run_export ();
+	EXPECT_FALSE (st->has_errors ()) << st->errors ();
+	SF_INFO info;
+	auto mix = read (tmp + "/mix.wav", info);
+	ASSERT_EQ (info.channels, 2);
+	EXPECT_EQ (info.frames, rate / 2);
+	const double expect = 0.1 / std::sqrt (2.0) * std::sqrt (0.5);
+	EXPECT_NEAR (rms (mix, 2, 0), expect, expect * 0.06);
+	EXPECT_EQ (std::list<std::string> { tmp + "/mix.wav" }, m.get_warnings ()->conflicting_filenames);
+
+	/* a profile with an error is not handed over */
+	m.get_timespans ().front ()->timespans->clear ();
+	EXPECT_THROW (m.prepare_for_export (), std::runtime_error);
+	EXPECT_NE (get_export_handler (*session)->do_export (), 0) << "nothing left to export";
+	get_export_status (*session)->finish (ExportStatus::TRS_UI);
 }

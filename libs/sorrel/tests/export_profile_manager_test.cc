@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kiln/xml++.h"
+#include "sorrel/export_channel.h"
 #include "sorrel/export_profile_manager.h"
 #include "sorrel/export_profile_store.h"
 
@@ -360,4 +362,140 @@ TEST (ExportProfileManager, TheSelectionRangeIsNoneAtZeroToZero)
 	EXPECT_EQ (96000, m.selection_end ());
 	m.set_selection_range (0, 0);
 	EXPECT_FALSE (m.has_selection_range ());
+}
+
+namespace {
+
+/* a manager with one output (WAV, 16 bit) into folder, one span of the
+ * given name, and one mono channel that reads a port */
+struct Plannable {
+	ExportProfileManager m;
+	ExportProfileManager::FormatStatePtr format;
+	ExportProfileManager::FilenameStatePtr name;
+	ExportProfileManager::TimespanStatePtr spans;
+	ExportProfileManager::ChannelConfigStatePtr channels;
+
+	explicit Plannable (std::string const& folder)
+	{
+		ExportFormatSpecPtr wav (new ExportFormatSpecification);
+		wav->set_sample_format (ExportFormatBase::SF_16);
+		format = m.add_format_state (wav);
+		name = m.add_filename_state (ExportFilenamePtr (new ExportFilename (folder)));
+		name->filename->set_label ("mix");
+		name->filename->with_timespan_name = false;
+		spans = m.add_timespan_state ();
+		channels = m.add_channel_config ();
+		boost::shared_ptr<SORREL::PortExportChannel> c (new SORREL::PortExportChannel);
+		c->add_port (boost::shared_ptr<SORREL::AudioPort> ());
+		channels->config->register_channel (c);
+	}
+
+	void add_span (std::string const& n)
+	{
+		SORREL::ExportTimespanPtr t (new SORREL::ExportTimespan (48000));
+		t->set_range (0, 48000);
+		t->set_name (n);
+		spans->timespans->push_back (t);
+	}
+};
+
+std::string
+joined (std::list<std::string> const& l)
+{
+	std::string s;
+	for (std::string const& t : l) {
+		s += (s.empty () ? "" : "|") + t;
+	}
+	return s;
+}
+
+} // namespace
+
+/* What the window shows before an export: each fault once, and the
+ * files that are there already. */
+TEST (ExportProfileManager, WarningsNameEachFaultAndTheFilesThatWouldBeOverwritten)
+{
+	Folder dir;
+	std::ofstream (dir.path + "/mix.wav") << "old";
+	struct Case {
+		char const* what;
+		std::function<void (Plannable&)> set_up;
+		char const* errors;
+		char const* overwritten;
+	};
+	Case const cases[] = {
+		{ "ready", [] (Plannable& p) { p.name->filename->set_label ("new"); }, "", "" },
+		{ "no span", [] (Plannable& p) { p.spans->timespans->clear (); }, "No time span is chosen.", "" },
+		{ "no format", [] (Plannable& p) { p.m.clear_outputs (); }, "No format is chosen.", "" },
+		{ "no channel", [] (Plannable& p) { p.m.get_channel_configs ().clear (); }, "No channel is chosen.",
+		  "" },
+		{ "an existing file", [] (Plannable&) {}, "", "/mix.wav" },
+		{ "a format error, told once for two outputs",
+		  [] (Plannable& p) {
+			  p.format->settings->set_format_id (ExportFormatBase::F_FLAC);
+			  p.format->settings->set_sample_format (ExportFormatBase::SF_Float);
+			  p.m.duplicate_format_state (p.format);
+			  p.m.duplicate_filename_state (p.name)->filename->set_label ("second");
+			  p.name->filename->set_label ("first");
+		  },
+		  "FLAC files cannot hold 32-bit float samples.", "" },
+		{ "a folder that is not there",
+		  [] (Plannable& p) { p.name->filename->set_folder ("/nonexistent/folder"); },
+		  "The folder \"/nonexistent/folder\" does not exist.", "" },
+		{ "two outputs of one name",
+		  [] (Plannable& p) {
+			  p.name->filename->set_label ("twice");
+			  p.m.duplicate_format_state (p.format);
+			  p.m.duplicate_filename_state (p.name);
+		  },
+		  "Two files would be named /twice.wav.", "" },
+	};
+	for (Case const& c : cases) {
+		Plannable p (dir.path);
+		p.add_span ("session");
+		c.set_up (p);
+		ExportProfileManager::WarningsPtr w = p.m.get_warnings ();
+		std::string errors = joined (w->errors);
+		/* the folder is the test's own */
+		for (std::string::size_type at; (at = errors.find (dir.path)) != std::string::npos;) {
+			errors.erase (at, dir.path.size ());
+		}
+		EXPECT_EQ (c.errors, errors) << c.what;
+		EXPECT_TRUE (w->warnings.empty ()) << c.what;
+		EXPECT_EQ (std::string (c.overwritten).empty () ? "" : dir.path + c.overwritten,
+			   joined (w->conflicting_filenames))
+			<< c.what;
+	}
+}
+
+/* Every span is written by every output; several spans and split
+ * channels get names that tell their files apart. */
+TEST (ExportProfileManager, PlannedFilesAreNamedApartBySpanAndSplitChannel)
+{
+	Folder dir;
+	Plannable p (dir.path);
+	p.add_span ("verse");
+	p.add_span ("chorus");
+	boost::shared_ptr<SORREL::PortExportChannel> c (new SORREL::PortExportChannel);
+	c->add_port (boost::shared_ptr<SORREL::AudioPort> ());
+	p.channels->config->register_channel (c);
+	p.channels->config->set_split (true);
+	std::vector<std::string> paths;
+	for (auto const& f : p.m.planned_files ()) {
+		paths.push_back (f.path.substr (dir.path.size () + 1));
+		EXPECT_EQ (1u, f.channels->get_n_chans ()) << f.path;
+		EXPECT_NE (p.channels->config, f.channels) << "a file's channels are its own";
+	}
+	EXPECT_EQ ((std::vector<std::string> { "mix_verse_1.wav", "mix_verse_2.wav", "mix_chorus_1.wav",
+					       "mix_chorus_2.wav" }),
+		   paths);
+	EXPECT_TRUE (p.m.get_warnings ()->errors.empty ());
+}
+
+TEST (ExportProfileManager, PreparingWithoutASessionIsRefused)
+{
+	Folder dir;
+	Plannable p (dir.path);
+	p.add_span ("session");
+	EXPECT_THROW (p.m.prepare_for_export (), std::runtime_error);
 }

@@ -835,6 +835,77 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 	s->locations ()->remove (five);
 }
 
+/* The span page keeps no spans of its own: the profile manager's first
+ * time-span state holds the checked rows, in their order, and what it holds
+ * when the page syncs is what the page checks. */
+TEST_F (ExportDialogTest, TheSpanPageWritesTheCheckedRowsIntoTheProfileManager)
+{
+	add_region (0);
+	SORREL::Location* late = new SORREL::Location (*s, 3 * sec, 4 * sec, "late", SORREL::Location::IsRangeMarker);
+	SORREL::Location* early = new SORREL::Location (*s, 1 * sec, 2 * sec, "early", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (late);
+	s->locations ()->add (early);
+
+	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+	d.set_session (s);
+	ExportTimespanSelector& page = d.timespan_selector ();
+	int changes = 0;
+	page.ProfileChanged.connect ([&] () { ++changes; });
+	SORREL::ExportProfileManager::TimespanListPtr spans =
+		d.profile_manager ()->get_timespans ().front ()->timespans;
+	auto names = [&] () {
+		std::vector<std::string> v;
+		for (SORREL::ExportTimespanPtr const& t : *spans) {
+			v.push_back (t->name () + "@" + std::to_string (t->get_start ()) +
+				     (t->realtime () ? "+rt" : ""));
+		}
+		return v;
+	};
+	check_only (d.span_rows (), { "late", "early" });
+	EXPECT_EQ ((std::vector<std::string> { "early@" + std::to_string (sec), "late@" + std::to_string (3 * sec) }),
+		   names ())
+		<< "in the rows' order";
+	EXPECT_EQ (late->id ().to_s (), spans->back ()->range_id ());
+	EXPECT_GT (changes, 0);
+
+	/* a row's realtime mark reaches its span only while realtime is allowed */
+	for (Gtk::TreeModel::Row r : d.span_rows ()->children ()) {
+		r[d.span_realtime_column ()] = std::string (r[page.range_columns.name]) == "late";
+	}
+	EXPECT_EQ ("late@" + std::to_string (3 * sec) + "+rt", names ().back ());
+	EXPECT_TRUE (d.realtime_button ().get_inconsistent ()) << "one row differs from the session";
+	page.allow_realtime_export (false);
+	EXPECT_EQ ("late@" + std::to_string (3 * sec), names ().back ());
+	page.allow_realtime_export (true);
+	EXPECT_EQ ("late@" + std::to_string (3 * sec) + "+rt", names ().back ());
+
+	/* showing other times changes no span and announces nothing */
+	SORREL::ExportTimespanPtr const first = spans->front ();
+	changes = 0;
+	d.time_format_combo ().set_active (2);
+	EXPECT_EQ (SORREL::ExportProfileManager::BBT, d.profile_manager ()->get_timespans ().front ()->time_format);
+	EXPECT_EQ (first, spans->front ());
+	EXPECT_EQ (0, changes);
+
+	/* what the state holds is what a new sync checks */
+	spans->clear ();
+	SORREL::ExportTimespanPtr only (new SORREL::ExportTimespan (sec));
+	only->set_range_id (early->id ().to_s ());
+	spans->push_back (only);
+	page.sync_with_manager ();
+	std::vector<std::string> checked;
+	for (Gtk::TreeModel::Row const& r : d.span_rows ()->children ()) {
+		if (r[page.range_columns.selected]) {
+			checked.push_back (r[page.range_columns.name]);
+		}
+	}
+	EXPECT_EQ (std::vector<std::string> { "early" }, checked);
+	EXPECT_EQ ((std::vector<std::string> { "early@" + std::to_string (sec) }), names ());
+
+	s->locations ()->remove (late);
+	s->locations ()->remove (early);
+}
+
 /* Each narrower export names its window and offers only what it exports:
  * the stems every span and the track list, a range its own marker, the
  * selection its first time range, a region its own extent through a page

@@ -1,7 +1,10 @@
 #include "sorrel/export_profile_manager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -9,12 +12,16 @@
 
 #include <glibmm/miscutils.h>
 
+#include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/export_channel.h"
+#include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
+#include "sorrel/export_writer.h"
 #include "sorrel/io.h"
 #include "sorrel/route.h"
 #include "sorrel/session.h"
+#include "sorrel/session_utils.h"
 #include "sorrel/sorrel.h"
 
 namespace SORREL {
@@ -102,6 +109,154 @@ load_filename (XMLNode const& fn, ExportFilename& name)
 	}
 }
 
+bool
+lossy (ExportFormatBase::FormatId id)
+{
+	return id == ExportFormatBase::F_Ogg || id == ExportFormatBase::F_MP3;
+}
+
+std::string
+format_name (ExportFormatBase::FormatId id)
+{
+	switch (id) {
+	case ExportFormatBase::F_WAV:
+		return "WAV";
+	case ExportFormatBase::F_AIFF:
+		return "AIFF";
+	case ExportFormatBase::F_FLAC:
+		return "FLAC";
+	case ExportFormatBase::F_Ogg:
+		return "Ogg Vorbis";
+	case ExportFormatBase::F_MP3:
+		return "MP3";
+	default:
+		return "Unknown";
+	}
+}
+
+std::string
+sample_format_name (ExportFormatBase::SampleFormat sf)
+{
+	switch (sf) {
+	case ExportFormatBase::SF_8:
+		return "8-bit integer";
+	case ExportFormatBase::SF_16:
+		return "16-bit integer";
+	case ExportFormatBase::SF_24:
+		return "24-bit integer";
+	case ExportFormatBase::SF_32:
+		return "32-bit integer";
+	case ExportFormatBase::SF_U8:
+		return "8-bit unsigned";
+	case ExportFormatBase::SF_Float:
+		return "32-bit float";
+	case ExportFormatBase::SF_Double:
+		return "64-bit float";
+	default:
+		return "unknown";
+	}
+}
+
+/* what the writer cannot do with these settings */
+void
+format_errors (ExportFormatSpecification const& f, uint32_t session_rate, std::list<std::string>& errors)
+{
+	const ExportFormatBase::FormatId id = f.format_id ();
+	const ExportFormatBase::SampleFormat sf = f.sample_format ();
+	if (!lossy (id) && !ExportWriter::format_supported (id, sf)) {
+		errors.push_back (
+			string_compose ("%1 files cannot hold %2 samples.", format_name (id), sample_format_name (sf)));
+	}
+	const bool whole_samples = !lossy (id) && (sf == ExportFormatBase::SF_16 || sf == ExportFormatBase::SF_24);
+	if (f.dither_type () != ExportFormatBase::D_None && !whole_samples) {
+		errors.push_back ("Dithering is for 16- and 24-bit files only.");
+	}
+	const uint32_t rate = f.sample_rate () ? f.sample_rate () : session_rate;
+	if (id == ExportFormatBase::F_MP3 && rate > 48000) {
+		errors.push_back ("MP3 files hold sample rates up to 48 kHz.");
+	}
+}
+
+typedef std::vector<std::vector<boost::weak_ptr<AudioPort>>> PortLists;
+
+/* the ports of each channel; a configuration of port channels without a
+ * single port would export silence only, and counts as nothing chosen */
+bool
+port_lists (ExportChannelConfiguration const& c, PortLists& lists)
+{
+	bool any = false;
+	for (ExportChannelPtr const& ch : c.get_channels ()) {
+		lists.emplace_back ();
+		if (PortExportChannel const* p = dynamic_cast<PortExportChannel const*> (ch.get ())) {
+			lists.back ().assign (p->get_ports ().begin (), p->get_ports ().end ());
+			any = any || !p->get_ports ().empty ();
+		}
+	}
+	return any;
+}
+
+/* Channels of their own for one file: one export's state never meets
+ * another's, and the pages may change theirs while it runs. */
+ExportChannelConfigPtr
+file_channels (PortLists const& lists, std::vector<ExportChannelPtr> const& own)
+{
+	ExportChannelConfigPtr c (new ExportChannelConfiguration);
+	for (ExportChannelPtr const& ch : own) {
+		c->register_channel (ch);
+	}
+	for (auto const& ports : lists) {
+		boost::shared_ptr<PortExportChannel> p (new PortExportChannel);
+		for (auto const& port : ports) {
+			p->add_port (port);
+		}
+		c->register_channel (p);
+	}
+	return c;
+}
+
+/* The files of one span: a name to add to the output's and the file's
+ * own channels. A configuration without a channel adds none. */
+struct ChannelFile {
+	std::string name;
+	ExportChannelConfigPtr channels;
+};
+
+std::vector<ChannelFile>
+channel_files (ExportProfileManager::ChannelConfigStateList const& configs, bool stems)
+{
+	std::vector<ChannelFile> files;
+	for (auto const& state : configs) {
+		PortLists lists;
+		std::vector<ExportChannelPtr> own;
+		if (!port_lists (*state->config, lists)) {
+			/* channels that read no port (a region's, a track's own) */
+			lists.clear ();
+			for (ExportChannelPtr const& ch : state->config->get_channels ()) {
+				if (!dynamic_cast<PortExportChannel const*> (ch.get ())) {
+					own.push_back (ch);
+				}
+			}
+			if (own.empty ()) {
+				continue;
+			}
+		}
+		const std::string config_name = stems ? state->config->name () : std::string ();
+		if (!state->config->get_split ()) {
+			files.push_back ({ config_name, file_channels (lists, own) });
+			continue;
+		}
+		/* one mono file per channel, numbered from 1 */
+		const size_t n = own.empty () ? lists.size () : own.size ();
+		for (size_t k = 0; k < n; ++k) {
+			const std::string num = std::to_string (k + 1);
+			files.push_back (
+				{ config_name.empty () ? num : config_name + "_" + num,
+				  own.empty () ? file_channels ({ lists[k] }, {}) : file_channels ({}, { own[k] }) });
+		}
+	}
+	return files;
+}
+
 } // namespace
 
 ExportProfileManager::ExportProfileManager (std::string const& folder, ExportType type)
@@ -146,6 +301,10 @@ ExportProfileManager::load_profile ()
 		add_filename_state (name);
 	}
 
+	if (_timespans.empty ()) {
+		add_timespan_state ();
+	}
+
 	if (_channel_configs.empty ()) {
 		ExportChannelConfigPtr config = add_channel_config ()->config;
 		const bool mix = _type == SessionExport || _type == RangeMarkerExport || _type == TimeSelectionExport;
@@ -155,6 +314,163 @@ ExportProfileManager::load_profile ()
 			boost::shared_ptr<PortExportChannel> c (new PortExportChannel);
 			c->add_port (out->audio (n));
 			config->register_channel (c);
+		}
+	}
+}
+
+ExportProfileManager::TimespanStateList const&
+ExportProfileManager::get_timespans () const
+{
+	return checked (_timespans);
+}
+
+std::vector<ExportProfileManager::PlannedFile>
+ExportProfileManager::planned_files () const
+{
+	std::vector<PlannedFile> v;
+	std::vector<ExportTimespanPtr> spans;
+	for (TimespanStatePtr const& t : _timespans) {
+		spans.insert (spans.end (), t->timespans->begin (), t->timespans->end ());
+	}
+
+	std::vector<ChannelFile> const files = channel_files (_channel_configs, _type == StemsExport);
+	if (spans.empty () || files.empty ()) {
+		return v;
+	}
+
+	/* each output writes every file of every span, in its own format */
+	auto fs = _formats.begin ();
+	auto ns = _filenames.begin ();
+	for (; fs != _formats.end () && ns != _filenames.end (); ++fs, ++ns) {
+		/* the files of several spans need the span's name to be told apart */
+		ExportFilename name (*(*ns)->filename);
+		if (spans.size () > 1) {
+			name.with_timespan_name = true;
+		}
+		const std::string extension = (*fs)->settings->extension ();
+		for (ExportTimespanPtr const& span : spans) {
+			name.set_timespan (span);
+			const std::string base = name.get_basename ();
+			for (ChannelFile const& f : files) {
+				std::string file = base;
+				if (!f.name.empty ()) {
+					file += (file.empty () ? "" : "_") + f.name;
+				}
+				if (file.empty ()) {
+					file = "export";
+				}
+				PlannedFile p;
+				p.timespan = span;
+				p.channels = f.channels;
+				p.format = *fs;
+				p.filename = *ns;
+				p.path = Glib::build_filename (name.get_folder (),
+							       legalize_for_path (file) + "." + extension);
+				v.push_back (p);
+			}
+		}
+	}
+	return v;
+}
+
+ExportProfileManager::WarningsPtr
+ExportProfileManager::get_warnings () const
+{
+	WarningsPtr w (new Warnings);
+	std::list<std::string> errors;
+	const uint32_t rate = _session ? _session->nominal_sample_rate () : 0;
+	std::set<std::string> folders;
+	for (FormatStatePtr const& f : _formats) {
+		format_errors (*f->settings, rate, errors);
+	}
+	for (FilenameStatePtr const& n : _filenames) {
+		folders.insert (n->filename->get_folder ());
+	}
+	std::error_code ec;
+	for (std::string const& folder : folders) {
+		if (folder.empty () || !std::filesystem::is_directory (folder, ec)) {
+			errors.push_back (string_compose ("The folder \"%1\" does not exist.", folder));
+		}
+	}
+	bool spans = false;
+	for (TimespanStatePtr const& t : _timespans) {
+		spans = spans || !t->timespans->empty ();
+	}
+	if (!spans) {
+		errors.push_back ("No time span is chosen.");
+	}
+	std::vector<PlannedFile> const files = planned_files ();
+	if (_formats.empty () || _filenames.empty ()) {
+		errors.push_back ("No format is chosen.");
+	} else if (channel_files (_channel_configs, _type == StemsExport).empty ()) {
+		errors.push_back (_type == StemsExport ? "No track is chosen." : "No channel is chosen.");
+	}
+	std::set<std::string> paths;
+	for (PlannedFile const& p : files) {
+		if (!paths.insert (p.path).second) {
+			errors.push_back (string_compose ("Two files would be named %1.", p.path));
+		} else if (std::filesystem::exists (p.path, ec)) {
+			w->conflicting_filenames.push_back (p.path);
+		}
+	}
+	/* a fault two outputs share is told once */
+	std::set<std::string> told;
+	for (std::string const& e : errors) {
+		if (told.insert (e).second) {
+			w->errors.push_back (e);
+		}
+	}
+	return w;
+}
+
+void
+ExportProfileManager::prepare_for_export ()
+{
+	if (!_session) {
+		throw std::runtime_error ("There is no session to export.");
+	}
+	ExportHandlerPtr handler = get_export_handler (*_session);
+	handler->reset ();
+	/* lists nobody set up are the caller's fault, told as such */
+	get_formats ();
+	get_filenames ();
+	get_timespans ();
+	WarningsPtr const w = get_warnings ();
+	if (!w->errors.empty ()) {
+		throw std::runtime_error (w->errors.front ());
+	}
+
+	/* each output's format as its page set it */
+	std::map<FormatStatePtr, ExportFormatSpecPtr> formats;
+	for (FormatStatePtr const& state : get_formats ()) {
+		ExportFormatSpecPtr format = handler->add_format ();
+		*format = *state->settings;
+		if (format->format_id () != ExportFormatBase::F_WAV) {
+			format->set_broadcast_info (false);
+		}
+		formats[state] = format;
+	}
+	/* a span renders once for all of its files */
+	std::map<ExportTimespanPtr, ExportTimespanPtr> spans;
+	for (PlannedFile const& p : planned_files ()) {
+		ExportTimespanPtr& span = spans[p.timespan];
+		if (!span) {
+			span = handler->add_timespan ();
+			span->set_range (p.timespan->get_start (), p.timespan->get_end ());
+			span->set_range_id (p.timespan->range_id ());
+			span->set_name (p.timespan->name ());
+			span->set_realtime (p.timespan->realtime ());
+		}
+		const std::string extension = p.format->settings->extension ();
+		std::string base = Glib::path_get_basename (p.path);
+		base.resize (base.size () - extension.size () - 1);
+		ExportFilenamePtr name = handler->add_filename ();
+		name->set_folder (Glib::path_get_dirname (p.path));
+		name->set_label (base);
+		name->include_label = true;
+		if (!handler->add_export_config (span, p.channels, formats[p.format], name, BroadcastInfoPtr ())) {
+			handler->reset ();
+			throw std::runtime_error (string_compose ("The export of %1 could not be set up.", p.path));
 		}
 	}
 }
