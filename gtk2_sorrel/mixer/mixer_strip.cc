@@ -1529,8 +1529,10 @@ MixerStrip::select_route_group (GdkEventButton* ev)
 void
 MixerStrip::help_count_plugins (boost::weak_ptr<Processor> p)
 {
-	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p.lock ());
-	if (pi && !pi->is_channelstrip ()) {
+	boost::shared_ptr<Processor> const proc = p.lock ();
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (proc);
+	/* what the processor box does not list is no plug-in of the user's */
+	if (pi && proc->display_to_user () && !pi->is_channelstrip ()) {
 		++plugin_insert_count;
 	}
 }

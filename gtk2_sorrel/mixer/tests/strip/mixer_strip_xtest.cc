@@ -24,9 +24,11 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/io.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
@@ -895,6 +897,40 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	middle.button = 2;
 	EXPECT_FALSE (s->name_button_button_press (&middle));
 	EXPECT_FALSE (s->number_button_button_press (&middle));
+}
+
+/* the route menu offers pin connections only for the user's own plug-ins */
+TEST_F (MixerStripTest, OnlyShownUserPluginsCountForThePinConnectionsItem)
+{
+	struct Case {
+		char const* why;
+		bool channelstrip, shown, offered;
+	} const cases[] = {
+		{ "a plug-in the user added", false, true, true },
+		{ "one hidden from the user", false, false, false },
+		{ "a channel-strip stage", true, true, false },
+	};
+	MixerStrip* s = show ({ stereo });
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		double const sr = (double) session->sample_rate ();
+		boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+			*session, "plugin_marten_eq",
+			[sr] () {
+				return boost::shared_ptr<SORREL::Plugin> (
+					new SORREL::LadspaPlugin (Route::strip_library (), "plugin_marten_eq", sr));
+			},
+			2));
+		pi->set_is_channelstrip (c.channelstrip);
+		pi->set_display_to_user (c.shown);
+		ASSERT_EQ (0, stereo->add_processor (pi));
+		s->list_route_operations ();
+		ASSERT_TRUE (s->route_operations_menu ());
+		EXPECT_EQ (c.offered, (bool) item_named (s->route_operations_menu (), "Pin Connections..."));
+		/* the route keeps its strip stages: a plain plug-in again to go */
+		pi->set_is_channelstrip (false);
+		ASSERT_EQ (0, stereo->remove_processor (pi));
+	}
 }
 
 TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)
