@@ -311,6 +311,8 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		EXPECT_EQ (w.inputs, s->input_box ().get_visible ());
 		EXPECT_EQ (w.record, s->rec_enable_button->get_parent () != 0);
 		EXPECT_EQ (w.solo_iso, s->solo_isolated_led->get_parent ()->is_sensitive ());
+		/* showing its own outputs, every strip's VCA button is usable */
+		EXPECT_TRUE (s->control_slave_ui.is_sensitive ());
 		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
 		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
@@ -785,6 +787,11 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 		       s->name_button.active_color () == SORREL_UI_UTILS::gdk_color_to_rgba (c);
 	})) << std::hex
 	    << s->name_button.active_color ();
+	bool fixed = false;
+	uint32_t const rgba = SORREL_UI_UTILS::gdk_color_to_rgba (s->color ());
+	EXPECT_EQ (rgba, s->number_button.inactive_color (&fixed));
+	EXPECT_TRUE (fixed) << "the number takes the route's colour in both states";
+	EXPECT_EQ (rgba, s->number_button.active_color ());
 
 	/* the gain fader moves the route's gain and follows it */
 	boost::shared_ptr<AutomationControl> g = mono->gain_control ();
