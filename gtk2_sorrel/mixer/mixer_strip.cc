@@ -147,6 +147,8 @@ MixerStrip::init ()
 				       Guikit::Keyboard::primary_modifier_name (),
 				       Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
 	}
+	width_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+			       SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::StripWidth));
 	width_button.set_tooltip_text (tip);
 	hide_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
 			      SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::CloseCross));

@@ -313,6 +313,7 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		EXPECT_EQ (w.solo_iso, s->solo_isolated_led->get_parent ()->is_sensitive ());
 		/* showing its own outputs, every strip's VCA button is usable */
 		EXPECT_TRUE (s->control_slave_ui.is_sensitive ());
+		EXPECT_TRUE (s->width_button.has_icon () && s->hide_button.has_icon ());
 		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
 		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
