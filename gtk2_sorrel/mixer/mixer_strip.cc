@@ -167,6 +167,7 @@ MixerStrip::init ()
 	hide_button.set_events (hide_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
 
 	solo_isolated_led = Gtk::manage (new SorrelButton);
+	solo_isolated_led->set_elements (SorrelButton::led_default_elements);
 	solo_isolated_led->show ();
 	solo_isolated_led->set_no_show_all (true);
 	solo_isolated_led->set_name ("solo isolate");
@@ -176,6 +177,7 @@ MixerStrip::init ()
 	solo_isolated_led->set_tooltip_text (_ ("Isolate Solo"));
 
 	solo_safe_led = Gtk::manage (new SorrelButton);
+	solo_safe_led->set_elements (SorrelButton::led_default_elements);
 	solo_safe_led->show ();
 	solo_safe_led->set_no_show_all (true);
 	solo_safe_led->set_name ("solo safe");

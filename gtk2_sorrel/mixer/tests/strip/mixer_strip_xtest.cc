@@ -314,6 +314,8 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		/* showing its own outputs, every strip's VCA button is usable */
 		EXPECT_TRUE (s->control_slave_ui.is_sensitive ());
 		EXPECT_TRUE (s->width_button.has_icon () && s->hide_button.has_icon ());
+		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, s->solo_isolated_led->elements ());
+		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, s->solo_safe_led->elements ());
 		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
 		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
