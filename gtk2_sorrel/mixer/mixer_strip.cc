@@ -64,7 +64,7 @@ MixerStrip::MixerStrip (Mixer_UI& mx, Session* sess, bool in_mixer)
 	, RouteUI (sess)
 	, midi_input_enable_button (0)
 	, comment_button (_ ("Comments"))
-	, gpm (sess, 160)
+	, gpm (sess, 250)
 	, level_meter (gpm.level_meter ())
 	, meter_point_button (gpm.meter_point_button)
 	, gain_automation_button (gpm.gain_automation_state_button)
@@ -147,7 +147,11 @@ MixerStrip::init ()
 				       Guikit::Keyboard::primary_modifier_name (),
 				       Guikit::Keyboard::modifier_name (Guikit::Keyboard::TertiaryModifier));
 	}
+	width_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+			       SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::StripWidth));
 	width_button.set_tooltip_text (tip);
+	hide_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+			      SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::CloseCross));
 	hide_button.set_tooltip_text (_ ("Hide this mixer strip"));
 
 	input_button_box.set_spacing (2);
@@ -163,6 +167,7 @@ MixerStrip::init ()
 	hide_button.set_events (hide_button.get_events () & ~(Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK));
 
 	solo_isolated_led = Gtk::manage (new SorrelButton);
+	solo_isolated_led->set_elements (SorrelButton::led_default_elements);
 	solo_isolated_led->show ();
 	solo_isolated_led->set_no_show_all (true);
 	solo_isolated_led->set_name ("solo isolate");
@@ -172,6 +177,7 @@ MixerStrip::init ()
 	solo_isolated_led->set_tooltip_text (_ ("Isolate Solo"));
 
 	solo_safe_led = Gtk::manage (new SorrelButton);
+	solo_safe_led->set_elements (SorrelButton::led_default_elements);
 	solo_safe_led->show ();
 	solo_safe_led->set_no_show_all (true);
 	solo_safe_led->set_name ("solo safe");
@@ -258,6 +264,10 @@ MixerStrip::init ()
 	number_button.set_text ("-");
 	number_button.set_no_show_all (true);
 	number_button.set_name ("tracknumber label");
+	number_button.set_fixed_colors (0x80808080, 0x80808080);
+	number_button.set_alignment (0.5, 0.5);
+	/* presses reach the strip's own handlers too */
+	number_button.set_fallthrough_to_parent (true);
 
 	/* the fader area: trim and panner, then the gain meter */
 	level_meter.set_name ("LevelMeter");
@@ -367,11 +377,11 @@ MixerStrip::init ()
 	gpm.MeterButtonPressed.connect_same_thread (
 		level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
 
-	Pango::FontDescription const small = SORREL_UI_UTILS::sanitized_font ("Sans 8");
 	for (SorrelButton* b :
 	     { static_cast<SorrelButton*> (&input_button), static_cast<SorrelButton*> (&output_button), solo_safe_led,
 	       solo_isolated_led, &comment_button, &group_button, &meter_point_button, &gain_automation_button }) {
-		b->set_layout_font (small);
+		b->set_layout_font (
+			SORREL_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_SmallFont ().to_string ()));
 	}
 }
 
@@ -1269,8 +1279,7 @@ MixerStrip::route_color_changed ()
 	uint32_t const c = SORREL_UI_UTILS::gdk_color_to_rgba (color ());
 	name_button.set_active_color (c);
 	name_button.set_active (true);
-	number_button.set_active_color (c);
-	number_button.set_active (true);
+	number_button.set_fixed_colors (c, c);
 	reset_strip_style ();
 }
 
@@ -1315,10 +1324,11 @@ MixerStrip::update_sensitivity ()
 	bool const aux = (bool) boost::dynamic_pointer_cast<InternalSend> (current_delivery);
 	bool const master = _route && _route->is_master ();
 	solo_iso_table.set_sensitive (!master && !send);
-	control_slave_ui.set_sensitive (!master && !send);
+	/* the list below decides the VCA button's state, the master's too */
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
 		     &input_button, &group_button, &meter_point_button, mute_button, solo_button, solo_isolated_led,
-		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob }) {
+		     solo_safe_led, monitor_input_button, monitor_disk_button, &comment_button, &trim_knob,
+		     &control_slave_ui }) {
 		w->set_sensitive (!send);
 	}
 	set_invert_sensitive (!send);
@@ -1529,8 +1539,10 @@ MixerStrip::select_route_group (GdkEventButton* ev)
 void
 MixerStrip::help_count_plugins (boost::weak_ptr<Processor> p)
 {
-	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p.lock ());
-	if (pi && !pi->is_channelstrip ()) {
+	boost::shared_ptr<Processor> const proc = p.lock ();
+	boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (proc);
+	/* what the processor box does not list is no plug-in of the user's */
+	if (pi && proc->display_to_user () && !pi->is_channelstrip ()) {
 		++plugin_insert_count;
 	}
 }

@@ -24,7 +24,7 @@ using namespace SORREL;
 
 namespace {
 
-/* a group without a name shows one, on every change of the group too */
+/* a new group without a name shows one, so that the user names it */
 std::string
 row_text (RouteGroup const& g)
 {
@@ -200,7 +200,8 @@ Mixer_UI::route_group_property_changed (RouteGroup* group, Kiln::PropertyChange 
 		for (Gtk::TreeModel::Row row : group_model->children ()) {
 			if ((RouteGroup*) row[group_columns.group] == group) {
 				row[group_columns.visible] = !group->is_hidden ();
-				row[group_columns.text] = row_text (*group);
+				/* the name as it is: only a new row offers a placeholder */
+				row[group_columns.text] = group->name ();
 				break;
 			}
 		}

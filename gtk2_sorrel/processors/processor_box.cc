@@ -750,16 +750,8 @@ ProcessorBox::leave_notify (GdkEventCrossing* ev)
 bool
 ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* child)
 {
+	/* the first rule that matches decides */
 	boost::shared_ptr<Processor> p = child ? child->processor () : boost::shared_ptr<Processor> ();
-	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		if (_route) {
-			show_processor_menu (ev->time);
-		}
-		return true;
-	}
-	if (p && ev->button == 1 && ev->type == GDK_BUTTON_PRESS && _display.is_child_selected (child)) {
-		processor_selected (p); /* EMIT SIGNAL */
-	}
 	bool const double_click = ev->button == 1 && ev->type == GDK_2BUTTON_PRESS;
 	boost::shared_ptr<PluginInsert> const pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	if (pi && pi->plugin () && pi->plugin ()->has_inline_display () && double_click &&
@@ -777,12 +769,19 @@ ProcessorBox::processor_button_press_event (GdkEventButton* ev, ProcessorEntry* 
 		}
 		return true;
 	}
-	if (!child && ev->button == 1 && ev->type == GDK_2BUTTON_PRESS && _route) {
-		/* below the rows: new plug-ins go where the click was */
-		_insert_position = _display.place_placeholder_at_y ((int) ev->y);
-		_display.remove_placeholder ();
-		show_plugin_manager ();
+	if (Guikit::Keyboard::is_context_menu_event (ev)) {
+		if (_route) {
+			show_processor_menu (ev->time);
+		}
 		return true;
+	}
+	if (!child && double_click && _route) {
+		/* new plug-ins go where the last context menu pointed */
+		show_plugin_manager ();
+		return false;
+	}
+	if (p && ev->button == 1 && _display.is_child_selected (child)) {
+		processor_selected (p); /* EMIT SIGNAL */
 	}
 	return false;
 }

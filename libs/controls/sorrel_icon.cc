@@ -132,6 +132,16 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
 		cairo_stroke (cr);
 		break;
+	case StripWidth:
+		cairo_move_to (cr, x - s * 0.45, y);
+		cairo_line_to (cr, x + s * 0.45, y);
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		cairo_stroke (cr);
+		triangle (cr, x - s * 0.5, y, s * 0.45, false);
+		cairo_fill (cr);
+		triangle (cr, x + s * 0.5, y, s * 0.45, true);
+		cairo_fill (cr);
+		break;
 	case ScrollLeft:
 	case ScrollRight:
 		triangle (cr, x, y, s * 0.7, icon == ScrollRight);

@@ -29,6 +29,8 @@ enum Icon {
 	ScrollRight,
 	/* the record button of a track that records in tape mode */
 	RecTapeMode,
+	/* a strip's width toggle: arrows out to both sides */
+	StripWidth,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <gtkmm.h>
 
@@ -11,6 +12,7 @@
 #include "controls/eventboxext.h"
 #include "controls/sorrel_button.h"
 #include "controls/sorrel_drop_shadow.h"
+#include "controls/sorrel_icon.h"
 #include "controls/sorrel_spacer.h"
 #include "guikit/activatable.h"
 
@@ -49,6 +51,34 @@ struct Image {
 };
 
 } // namespace
+
+/* each icon draws a glyph of its own in the given colour */
+TEST_F (WidgetTest, EveryIconDrawsItsOwnGlyph)
+{
+	int const w = 24, h = 16;
+	std::vector<std::vector<unsigned char>> seen;
+	for (int i = SorrelIcon::TransportStop; i <= SorrelIcon::StripWidth; ++i) {
+		SCOPED_TRACE (i);
+		Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+		Cairo::RefPtr<Cairo::Context> ctx = Cairo::Context::create (surface);
+		SorrelIcon::render (ctx->cobj (), (SorrelIcon::Icon) i, w, h, 0xffffffff);
+		surface->flush ();
+		std::vector<unsigned char> alpha;
+		int inked = 0;
+		for (int y = 0; y < h; ++y) {
+			for (int x = 0; x < w; ++x) {
+				unsigned char const a = surface->get_data ()[y * surface->get_stride () + x * 4 + 3];
+				alpha.push_back (a);
+				inked += a > 128;
+			}
+		}
+		EXPECT_GT (inked, 4);
+		for (auto const& other : seen) {
+			EXPECT_NE (other, alpha) << "the same glyph as an earlier icon";
+		}
+		seen.push_back (alpha);
+	}
+}
 
 TEST_F (WidgetTest, SpacerDrawsACentredBar)
 {

@@ -301,6 +301,15 @@ TEST_F (MixerSideListsTest, AnUnnamedGroupIsNamedInItsRow)
 	ASSERT_NO_FATAL_FAILURE (click_cell (0, 0));
 	ASSERT_TRUE (run_until ([&] { return g->is_hidden (); }));
 	EXPECT_EQ ("unnamed", g->name ());
+
+	/* later changes show the name as it is: a name cleared elsewhere
+	 * leaves the row empty, and a tick then names nothing */
+	g->set_name ("");
+	ASSERT_TRUE (run_until ([&] { return rows () == std::vector<std::string> ({ "-" }); })) << rows ()[0];
+	ASSERT_NO_FATAL_FAILURE (click_cell (0, 0));
+	ASSERT_TRUE (run_until ([&] { return !g->is_hidden (); }));
+	EXPECT_EQ ("", g->name ());
+	EXPECT_EQ (std::vector<std::string> ({ "" }), rows ());
 }
 
 TEST_F (MixerSideListsTest, ThePictureHoldsTheStripsAndPutsThemBack)

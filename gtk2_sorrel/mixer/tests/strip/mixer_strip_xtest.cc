@@ -24,9 +24,11 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_list.h"
 #include "sorrel/io.h"
+#include "sorrel/ladspa_plugin.h"
 #include "sorrel/meter.h"
 #include "sorrel/midi_track.h"
 #include "sorrel/panner_shell.h"
+#include "sorrel/plugin_insert.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/route_group.h"
 #include "sorrel/send.h"
@@ -309,6 +311,11 @@ TEST_F (MixerStripTest, EachKindOfRouteShowsItsOwnButtons)
 		EXPECT_EQ (w.inputs, s->input_box ().get_visible ());
 		EXPECT_EQ (w.record, s->rec_enable_button->get_parent () != 0);
 		EXPECT_EQ (w.solo_iso, s->solo_isolated_led->get_parent ()->is_sensitive ());
+		/* showing its own outputs, every strip's VCA button is usable */
+		EXPECT_TRUE (s->control_slave_ui.is_sensitive ());
+		EXPECT_TRUE (s->width_button.has_icon () && s->hide_button.has_icon ());
+		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, s->solo_isolated_led->elements ());
+		EXPECT_EQ (SorrelWidgets::SorrelButton::led_default_elements, s->solo_safe_led->elements ());
 		EXPECT_EQ (w.style_bus ? "AudioBusStripBase" : "AudioTrackStripBase", s->get_name ());
 		EXPECT_EQ (string_compose ("strip %1", s->route ()->id ().to_s ()), s->state_id ());
 		EXPECT_EQ ("Post", s->meter_point_button.get_text ());
@@ -783,6 +790,11 @@ TEST_F (MixerStripTest, TheStripFollowsTheRoutesActiveStateNameColourAndComment)
 		       s->name_button.active_color () == SORREL_UI_UTILS::gdk_color_to_rgba (c);
 	})) << std::hex
 	    << s->name_button.active_color ();
+	bool fixed = false;
+	uint32_t const rgba = SORREL_UI_UTILS::gdk_color_to_rgba (s->color ());
+	EXPECT_EQ (rgba, s->number_button.inactive_color (&fixed));
+	EXPECT_TRUE (fixed) << "the number takes the route's colour in both states";
+	EXPECT_EQ (rgba, s->number_button.active_color ());
 
 	/* the gain fader moves the route's gain and follows it */
 	boost::shared_ptr<AutomationControl> g = mono->gain_control ();
@@ -895,6 +907,40 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	middle.button = 2;
 	EXPECT_FALSE (s->name_button_button_press (&middle));
 	EXPECT_FALSE (s->number_button_button_press (&middle));
+}
+
+/* the route menu offers pin connections only for the user's own plug-ins */
+TEST_F (MixerStripTest, OnlyShownUserPluginsCountForThePinConnectionsItem)
+{
+	struct Case {
+		char const* why;
+		bool channelstrip, shown, offered;
+	} const cases[] = {
+		{ "a plug-in the user added", false, true, true },
+		{ "one hidden from the user", false, false, false },
+		{ "a channel-strip stage", true, true, false },
+	};
+	MixerStrip* s = show ({ stereo });
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		double const sr = (double) session->sample_rate ();
+		boost::shared_ptr<PluginInsert> pi (new PluginInsert (
+			*session, "plugin_marten_eq",
+			[sr] () {
+				return boost::shared_ptr<SORREL::Plugin> (
+					new SORREL::LadspaPlugin (Route::strip_library (), "plugin_marten_eq", sr));
+			},
+			2));
+		pi->set_is_channelstrip (c.channelstrip);
+		pi->set_display_to_user (c.shown);
+		ASSERT_EQ (0, stereo->add_processor (pi));
+		s->list_route_operations ();
+		ASSERT_TRUE (s->route_operations_menu ());
+		EXPECT_EQ (c.offered, (bool) item_named (s->route_operations_menu (), "Pin Connections..."));
+		/* the route keeps its strip stages: a plain plug-in again to go */
+		pi->set_is_channelstrip (false);
+		ASSERT_EQ (0, stereo->remove_processor (pi));
+	}
 }
 
 TEST_F (MixerStripTest, CommentAndGroupButtonsAbbreviateWhatTheyShow)

@@ -27,6 +27,7 @@
 #include "sorrel/send.h"
 #include "sorrel/session.h"
 
+#include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
 #include "tests/dialog_answers.h"
 #include "tests/mixer_fixture.h"
@@ -590,6 +591,44 @@ TEST_F (ProcessorBoxTest, ARightClickOpensTheProcessorMenuOnTheBoxsSelection)
 	for (char const* n : selection_commands) {
 		EXPECT_TRUE (sensitive (n)) << n << " for its key, once the menu closed";
 	}
+}
+
+/* the plug-in manager opened by a double click below the rows inserts
+ * where the last context menu pointed */
+TEST_F (ProcessorBoxTest, ADoubleClickBelowTheRowsKeepsTheMenusInsertionIndex)
+{
+	Gtk::Menu* menu = dynamic_cast<Gtk::Menu*> (ActionManager::get_widget ("/ProcessorMenu"));
+	ASSERT_TRUE (menu);
+	SorrelWidgets::SorrelButton& b = box (0).entries ().front ()->button ();
+	int x, y;
+	ASSERT_TRUE (screen_origin (b, x, y));
+	ASSERT_TRUE (click_at (x + b.get_width () * 2 / 3, y + 1, 3));
+	ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); }));
+	ASSERT_TRUE (xdo ({ "key", "Escape" }));
+	ASSERT_TRUE (run_until ([&] { return !menu->get_mapped (); }));
+	ASSERT_EQ (0, box (0).insert_position ()) << "the upper half of the first row";
+
+	PluginSelector* sel = m->plugin_selector ();
+	bool shown = false;
+	/* the manager runs modally: it is closed from inside its run */
+	Glib::signal_timeout ().connect (
+		[&] () {
+			if (!sel->get_visible ()) {
+				return true;
+			}
+			shown = true;
+			sel->response (Gtk::RESPONSE_CLOSE);
+			return false;
+		},
+		20);
+	GdkEventButton ev = {};
+	ev.type = GDK_2BUTTON_PRESS;
+	ev.button = 1;
+	ev.y = 10000;
+	EXPECT_FALSE (box (0).display ().child_button_pressed (&ev, nullptr)) << "the list box's handling goes on";
+	EXPECT_TRUE (shown);
+	EXPECT_EQ (0, box (0).insert_position ()) << "kept from the menu";
+	box (0).set_insert_position (-1);
 }
 
 namespace {
