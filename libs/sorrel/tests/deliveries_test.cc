@@ -4,6 +4,7 @@
  * meter, which reads what the bus is fed only while its metering is on. */
 #include <cmath>
 
+#include "kiln/xml++.h"
 #include "sorrel/amp.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/delivery.h"
@@ -130,6 +131,41 @@ TEST_F (SessionTest, ARouteFindsItsSendToEachBusItFeeds)
 	EXPECT_EQ (1, t1_gone) << "told once";
 	switch_on (t1, A);
 	EXPECT_TRUE (t1->internal_send_for (A)) << "switched on again, a new send";
+}
+
+/* Removing a bus takes the aux sends that fed it out of the other routes'
+ * processor lists: none is left sending to nothing, in the session or in
+ * its saved state. */
+TEST_F (SessionTest, RemovingABusRemovesTheAuxSendsThatFedIt)
+{
+	auto s = make_session ("aux-gone");
+	boost::shared_ptr<Route> t = s->new_audio_track (1, 2, nullptr, 1, "T").front ();
+	boost::shared_ptr<Route> keep = s->new_audio_route (2, 2, nullptr, 1, "Keep").front ();
+	boost::shared_ptr<Route> gone = s->new_audio_route (2, 2, nullptr, 1, "Gone").front ();
+	for (boost::shared_ptr<Route> const& b : { keep, gone }) {
+		ASSERT_EQ (0, t->add_processor (InternalSend::create_aux (*s, t, b), 0));
+	}
+	auto sends_to = [&] (boost::shared_ptr<Route> const& b) {
+		int n = 0;
+		for (boost::shared_ptr<Processor> const& p : t->processors ()) {
+			boost::shared_ptr<InternalSend> x = boost::dynamic_pointer_cast<InternalSend> (p);
+			n += x && x->target_route () == b;
+		}
+		return n;
+	};
+	ASSERT_EQ (1, sends_to (keep));
+	ASSERT_EQ (1, sends_to (gone));
+	size_t const before = t->processors ().size ();
+	std::string const gone_id = gone->id ().to_s ();
+
+	s->remove_route (gone);
+	EXPECT_EQ (before - 1, t->processors ().size ()) << "the send to the removed bus is gone";
+	EXPECT_EQ (1, sends_to (keep)) << "the other bus's send stays";
+	EXPECT_FALSE (t->internal_send_for (gone));
+	XMLTree tree;
+	tree.set_root (&t->get_state ());
+	std::string const text = tree.write_buffer ();
+	EXPECT_EQ (std::string::npos, text.find (gone_id)) << "nothing in the saved state names the removed bus";
 }
 
 /* What the fader, meter and panner of each delivery work on, and the

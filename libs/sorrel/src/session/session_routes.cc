@@ -1,5 +1,6 @@
 #include "new_routes.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/send.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
 
@@ -149,6 +150,20 @@ Session::remove_route (boost::shared_ptr<Route> r)
 	}
 	if (r == _monitor_out) {
 		_monitor_out.reset ();
+	}
+	/* the aux sends that fed it go with it: left behind they would send
+	 * to nothing and be saved naming a route that is gone */
+	for (boost::shared_ptr<Route> const& other : *_routes.reader ()) {
+		ProcessorList feeding;
+		for (boost::shared_ptr<Processor> const& p : other->processors ()) {
+			boost::shared_ptr<InternalSend> send = boost::dynamic_pointer_cast<InternalSend> (p);
+			if (send && send->feeds (r)) {
+				feeding.push_back (p);
+			}
+		}
+		for (boost::shared_ptr<Processor> const& p : feeding) {
+			other->remove_processor (p);
+		}
 	}
 	/* the old list may still be in the process thread's hands */
 	_routes.flush ();
