@@ -40,6 +40,7 @@
 #include "tableau/ruler.h"
 #include "tessera/smf.h"
 
+#include "editor/editor_context.h"
 #include "editor/ruler_scales.h"
 #include "lanes/object_click.h"
 #include "lanes/public_editor.h"
@@ -111,7 +112,7 @@ namespace Guikit {
 class Bindings;
 }
 
-class Editor : public PublicEditor, public Kiln::ScopedConnectionList
+class Editor : public PublicEditor, public EditorContext, public Kiln::ScopedConnectionList
 {
 public:
 	Editor ();
@@ -121,6 +122,7 @@ public:
 	void first_idle ();
 	void set_session (SORREL::Session*);
 	void session_going_away ();
+	SORREL::Session* session () const override { return _session; }
 
 	/* around edits of many regions at once (splits of a selection): the
 	 * region and source lists hold their rows off the screen and unsorted
@@ -573,9 +575,9 @@ public:
 	uint64_t visual_changes_done () const { return _visual_changes_done; }
 
 	/* selection: editor_selection.cc */
-	Selection& get_selection () const { return *_selection; }
+	Selection& get_selection () const override { return *_selection; }
 	Selection& get_cut_buffer () const { return *_cut_buffer; }
-	TrackViewList const& get_track_views () const { return _track_views; }
+	TrackViewList const& get_track_views () const override { return _track_views; }
 	/* a lane joins the editor's list, and leaves it when it goes */
 	void add_time_axis_view (TimeAxisView*);
 
@@ -585,7 +587,7 @@ public:
 	void add_routes (SORREL::RouteList&);
 	/* the lane list in presentation order, laid out again */
 	void sync_track_view_list_and_routes ();
-	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const;
+	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const override;
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false);
 	void show_track_in_display (TimeAxisView*, bool move_into_view = false);
@@ -594,7 +596,7 @@ public:
 	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
 	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
-	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const override;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
 	void get_per_region_note_selection (
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&) const;
@@ -630,15 +632,15 @@ public:
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);
 	bool extend_selection_to_track (TimeAxisView&);
-	void begin_reversible_command (std::string const& name);
-	void commit_reversible_command ();
-	void abort_reversible_command ();
+	void begin_reversible_command (std::string const& name) override;
+	void commit_reversible_command () override;
+	void abort_reversible_command () override;
 	/* open begin_reversible_command brackets */
 	size_t reversible_command_depth () const { return _before.size (); }
 	/* a new history of selection changes, holding the current selection */
 	void begin_selection_op_history ();
-	void begin_reversible_selection_op (std::string const& name);
-	void commit_reversible_selection_op ();
+	void begin_reversible_selection_op (std::string const& name) override;
+	void commit_reversible_selection_op () override;
 	void undo_selection_op ();
 	void redo_selection_op ();
 	/* the saved selections, newest first, and how far undo went back */
@@ -1050,7 +1052,7 @@ public:
 
 	/* selecting many objects at once: editor_select_all.cc; the working
 	 * lanes are the selected ones, or all when none is */
-	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
 	void select_all_objects (Selection::Operation);
 	void select_all_in_track (Selection::Operation);
 	void invert_selection_in_track ();
@@ -1238,7 +1240,7 @@ public:
 							 bool from_context_menu = false,
 							 bool from_outside_canvas = false) override;
 	/* the selected regions, else the one under the pointer */
-	RegionSelection get_regions_from_selection_and_entered () const;
+	RegionSelection get_regions_from_selection_and_entered () const override;
 	void nudge_forward (bool next, bool force_playhead) override;
 	void nudge_backward (bool next, bool force_playhead) override;
 	/* the nudge buttons: the playhead with the primary modifier */
