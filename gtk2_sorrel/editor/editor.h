@@ -1364,15 +1364,8 @@ public:
 	void connect_midi_selection_follow ();
 	void follow_midi_selection ();
 	void region_selection_changed ();
-	/* automation: control point edits (editor_control_points.cc) */
-	void edit_control_point (SorrelCanvas::Item*);
-	/* the ends of a region gain line stay */
-	bool can_remove_control_point (SorrelCanvas::Item*);
-	void remove_control_point (SorrelCanvas::Item*);
 	/* the note of a delete click, as its region view's "delete note" */
 	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
-	/* every selected point to its parameter's normal value, no undo step */
-	void reset_point_selection ();
 	/* the clipboard commands (editor_cut_buffer.cc) */
 	void cut ();
 	void copy ();
@@ -1459,9 +1452,6 @@ public:
 	void edit_envelope () {}
 	void external_edit_region () {}
 	void strip_region_silence ();
-	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
-	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
-	void normalize_region ();
 	/* freezing the clicked audio track in a worker, a modal progress
 	 * window up; bouncing the clicked range of the selected tracks;
 	 * combining the selected regions of each lane; bouncing the selected
@@ -1501,19 +1491,11 @@ public:
 	/* the selection's averaged spectra in the spectral analysis window */
 	void spectral_analyze_range_selection ();
 	void spectral_analyze_region_selection ();
-	/* MIDI note edits of the selected MIDI regions, one undo step each:
-	 * ops/editor_midi_edits.cc */
+	/* quantizing the selected MIDI regions, or regions chosen earlier (a
+	 * menu's copy of the selection), in the editor's dialog; the other
+	 * note edits are in ops/midi_edits.h */
 	void quantize_region ();
-	void insert_patch_change (bool from_context = false);
-	void transpose_regions ();
-	void transform_regions ();
-	/* each note ends at the next one's start; shrink only: overlaps cut */
-	void legatize_region (bool shrink_only);
-	/* the same on regions chosen earlier (a menu's copy of the selection) */
 	void quantize_regions (RegionSelection const&);
-	void transpose_regions (RegionSelection const&);
-	void transform_regions (RegionSelection const&);
-	void legatize_regions (RegionSelection const&, bool shrink_only);
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
@@ -1789,11 +1771,6 @@ private:
 	void build_meter_marker_menu (MeterMarker*, bool can_remove);
 	void dynamic_cast_marker_object (void*, MeterMarker**, TempoMarker**) const;
 	void add_locations_command (std::string const& name, std::function<void ()> change);
-	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
-	/* the stretch from start to end becomes one bar of the tempo map */
-	void define_one_bar (SORREL::samplepos_t start, SORREL::samplepos_t end);
-	void use_range_as_bar ();
-	void set_tempo_from_region ();
 	void metric_marks_follow ();
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);

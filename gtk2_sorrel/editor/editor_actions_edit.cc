@@ -1,6 +1,7 @@
 /* The editor's selection, range and playback actions that take the
  * selection or the edit point as their range. */
 #include "editor/editor.h"
+#include "editor/ops/tempo_bar.h"
 
 #include "guikit/action_manager.h"
 #include "sorrel/location.h"
@@ -110,7 +111,7 @@ Editor::register_edit_range_actions ()
 	/* offered whenever there is a time range, with or without a session */
 	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
 								     _ ("Set Tempo from Edit Range = Bar"),
-								     sigc::mem_fun (*this, &Editor::use_range_as_bar)));
+								     [this] () { use_range_as_bar (*this); }));
 }
 
 void

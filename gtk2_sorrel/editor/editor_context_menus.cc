@@ -2,6 +2,7 @@
  * range) and of the fades and control points: rebuilt on every popup, so
  * that they show the state at the click. */
 #include "editor/editor.h"
+#include "editor/ops/control_points.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>

@@ -4,6 +4,7 @@
  * with selection by click, Escape, scrubbing and the edits made on the
  * item under the pointer. */
 #include "editor/editor.h"
+#include "editor/ops/control_points.h"
 
 #include <cmath>
 #include <iostream>
