@@ -1413,34 +1413,16 @@ public:
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
 	Width mixer_strip_width () const { return _mixer_strip_width; }
 
-	/* region properties, gain and fades: ops/editor_region_props.cc */
+	/* the region toggles: ops/editor_region_toggles.cc; the other region
+	 * properties are in ops/region_props.h */
 	void toggle_region_mute ();
 	void toggle_opaque_region ();
 	void toggle_region_lock ();
 	void toggle_region_video_lock ();
 	void toggle_region_lock_style ();
-	/* the first region pointed at, from a dialog; no undo step */
-	void rename_region ();
-	/* tags from a dialog for the regions pointed at, or for those of the
-	 * last recording; no undo step */
-	void tag_selected_region ();
-	void tag_last_capture ();
-	void tag_regions (std::list<boost::shared_ptr<SORREL::Region>>);
-	void adjust_region_gain (bool up);
-	void reset_region_gain ();
-	void reset_region_scale_amplitude ();
 	void toggle_gain_envelope_active ();
-	void reset_region_gain_envelopes ();
 	/* 1 the fade in, -1 the fade out, 0 both */
 	void toggle_region_fades (int dir);
-	void set_fade_in_active (bool);
-	void set_fade_out_active (bool);
-	void set_fade_in_shape (SORREL::FadeShape);
-	void set_fade_out_shape (SORREL::FadeShape);
-	/* from the first region's edge to the edit point */
-	void set_fade_length (bool in);
-	/* the selected time ranges on the selected tracks, once per playlist */
-	void fade_range ();
 	/* set while the region actions' toggles are set to the regions' states */
 	void set_suppress_region_toggle_handlers (bool yn) { _suppress_region_toggle_handlers = yn; }
 	/* region filters: ops/editor_region_filters.cc */
@@ -1507,8 +1489,6 @@ private:
 	std::shared_ptr<QuantizeDialog> _quantize_dialog;
 	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
 				 void (SORREL::Region::*set) (bool));
-	/* the audio regions pointed at, changed one by one; one undo step */
-	void audio_region_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const&);
 
 private:
 	MixerStrip* _current_mixer_strip = nullptr;

@@ -1,6 +1,7 @@
 /* The editor's selection, range and playback actions that take the
  * selection or the edit point as their range. */
 #include "editor/editor.h"
+#include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
 
 #include "guikit/action_manager.h"
@@ -59,7 +60,7 @@ Editor::register_edit_range_actions ()
 		{ "main-menu-play-selected-regions", N_ ("Play Selected Regions"),
 		  sigc::mem_fun (*this, &Editor::play_selected_region) },
 		{ "main-menu-tag-selected-regions", N_ ("Tag Selected Regions"),
-		  sigc::mem_fun (*this, &Editor::tag_selected_region) },
+		  [this] () { tag_selected_region (*this); } },
 		{ "play-from-edit-point", N_ ("Play from Edit Point"),
 		  sigc::mem_fun (*this, &Editor::play_from_edit_point) },
 		{ "play-edit-range", N_ ("Play Edit Range"), sigc::mem_fun (*this, &Editor::play_edit_range) },
@@ -67,10 +68,10 @@ Editor::register_edit_range_actions ()
 		{ "alternate-alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
 		{ "export-audio", N_ ("Export Audio"), sigc::mem_fun (*this, &Editor::export_audio) },
 		{ "export-range", N_ ("Export Range"), sigc::mem_fun (*this, &Editor::export_range) },
-		{ "editor-fade-range", N_ ("Fade Range Selection"), sigc::mem_fun (*this, &Editor::fade_range) },
+		{ "editor-fade-range", N_ ("Fade Range Selection"), [this] () { fade_range (*this); } },
 		{ "remove-last-capture", N_ ("Remove Last Capture"),
 		  sigc::mem_fun (*this, &Editor::remove_last_capture) },
-		{ "tag-last-capture", N_ ("Tag Last Capture"), sigc::mem_fun (*this, &Editor::tag_last_capture) },
+		{ "tag-last-capture", N_ ("Tag Last Capture"), [this] () { tag_last_capture (*this); } },
 	};
 	for (auto const& a : actions) {
 		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));

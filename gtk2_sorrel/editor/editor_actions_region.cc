@@ -5,6 +5,7 @@
 #include "editor/editor_sources.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
+#include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
 
 #include <gtkmm/checkmenuitem.h>
@@ -144,7 +145,7 @@ Editor::register_region_actions ()
 	};
 	Entry const table[] = {
 		{ "remove-region", N_ ("Remove"), SelEntered, op (&Editor::remove_selected_regions), false },
-		{ "rename-region", N_ ("Rename..."), SelEntered, op (&Editor::rename_region), false },
+		{ "rename-region", N_ ("Rename..."), SelEntered, ctx_op (&rename_region), false },
 		{ "raise-region", N_ ("Raise"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Raise), false },
 		{ "raise-region-to-top", N_ ("Raise to Top"), Sel,
@@ -166,11 +167,11 @@ Editor::register_region_actions ()
 		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
 		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
 		  op (&Editor::split_multichannel_region), false },
-		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), true), false },
-		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), false), false },
-		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, op (&Editor::reset_region_gain), false },
+		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered, [this] () { adjust_region_gain (*this, true); },
+		  false },
+		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered, [this] () { adjust_region_gain (*this, false); },
+		  false },
+		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_gain), false },
 		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, op (&Editor::pitch_shift_region), false },
 		{ "transpose-region", N_ ("Transpose..."), SelEntered, ctx_op (&transpose_regions), false },
 		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
@@ -202,13 +203,13 @@ Editor::register_region_actions ()
 		{ "separate-under-region", N_ ("Separate Under"), SelEntered,
 		  op (&Editor::separate_under_selected_regions), false },
 		{ "set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		  [this] () { set_fade_length (*this, true); }, false },
 		{ "alternate-set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		  [this] () { set_fade_length (*this, true); }, false },
 		{ "set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		  [this] () { set_fade_length (*this, false); }, false },
 		{ "alternate-set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		  [this] () { set_fade_length (*this, false); }, false },
 		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered,
 		  ctx_op (&set_tempo_from_region), false },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
@@ -217,7 +218,7 @@ Editor::register_region_actions ()
 		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
 		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, op (&Editor::play_selected_region),
 		  false },
-		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, op (&Editor::tag_selected_region),
+		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, ctx_op (&tag_selected_region),
 		  false },
 		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::bounce_region_selection), false), false },
@@ -228,9 +229,9 @@ Editor::register_region_actions ()
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
 		  op (&Editor::spectral_analyze_region_selection), false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
-		  op (&Editor::reset_region_gain_envelopes), false },
-		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered,
-		  op (&Editor::reset_region_scale_amplitude), false },
+		  ctx_op (&reset_region_gain_envelopes), false },
+		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_scale_amplitude),
+		  false },
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
 		  op (&Editor::toggle_gain_envelope_active), true },
 		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
