@@ -222,7 +222,7 @@ public:
 	void select_prev_stripable (bool routes_only);
 	void select_neighbour_stripable (bool next, bool routes_only);
 	/* the actions of those moves, zoom, scrolling and lane heights:
-	 * editor_nav_actions.cc */
+	 * editor_actions_nav.cc */
 	void register_nav_actions ();
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
@@ -336,6 +336,7 @@ public:
 	void remove_region_sync ();
 	/* each region back where its contents were recorded */
 	void naturalize_region ();
+	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
 	/* the "Region" action group, its table and its sensitivity:
@@ -1029,7 +1030,6 @@ public:
 	/* the route group's flag for a shared property (RouteGroup::is_select) */
 	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
 	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
-	/* editor_control_points.cc */
 	bool set_selected_control_point_from_click (bool press, Selection::Operation op = Selection::Set);
 	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set,
 					    bool no_remove = false);
@@ -1461,6 +1461,7 @@ public:
 			  bool move_tempos);
 	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
 			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
+	/* editor_actions_edit.cc */
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
 	void show_rhythm_ferret ();

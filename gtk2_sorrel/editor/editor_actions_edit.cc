@@ -123,3 +123,34 @@ Editor::toggle_skip_playback ()
 		SORREL::Config->set_skip_playback (t->get_active ());
 	}
 }
+
+void
+Editor::register_region_edit_actions ()
+{
+	using namespace ActionManager;
+	auto sens = [] (Glib::RefPtr<Gtk::Action> const& a) { session_sensitive_actions.push_back (a); };
+	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
+	sens (register_action (e, "split-region", _ ("Split/Separate"),
+			       sigc::mem_fun (*this, static_cast<void (Editor::*) ()> (&Editor::split_region))));
+	sens (register_action (e, "editor-separate", _ ("Separate"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_selection)));
+	sens (register_action (e, "separate-from-punch", _ ("Separate Using Punch Range"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_punch)));
+	sens (register_action (e, "separate-from-loop", _ ("Separate Using Loop Range"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_loop)));
+	sens (register_action (e, "editor-crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+	sens (register_action (e, "crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+}
+
+void
+Editor::register_time_shift_actions ()
+{
+	for (Glib::RefPtr<Gtk::Action> const& a : {
+		     ActionManager::register_action (editor_action_group, "insert-time", _ ("Insert Time"),
+						     sigc::mem_fun (*this, &Editor::do_insert_time)),
+		     ActionManager::register_action (editor_action_group, "remove-time", _ ("Remove Time"),
+						     sigc::mem_fun (*this, &Editor::do_remove_time)),
+	     }) {
+		ActionManager::session_sensitive_actions.push_back (a);
+	}
+}
