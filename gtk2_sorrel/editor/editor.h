@@ -1465,13 +1465,9 @@ public:
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
-	/* the selection's loudness reports and polarity search, each behind
-	 * a progress dialog: ops/editor_analysis.cc */
-	void loudness_analyze_range_selection ();
-	void loudness_analyze_region_selection ();
-	void polarity_optimize_selection ();
-	void try_polarity_optimize_selection ();
-	/* the selection's averaged spectra in the spectral analysis window */
+	/* the selection's averaged spectra in the spectral analysis window
+	 * (ops/editor_spectral_analysis.cc); its loudness reports and polarity
+	 * search are in ops/analysis.h */
 	void spectral_analyze_range_selection ();
 	void spectral_analyze_region_selection ();
 	/* quantizing the selected MIDI regions, or regions chosen earlier (a

@@ -3,6 +3,7 @@
  * points at now. */
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/analysis.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
 #include "editor/ops/region_props.h"
@@ -225,7 +226,7 @@ Editor::register_region_actions ()
 		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
 		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
-		  op (&Editor::loudness_analyze_region_selection), false },
+		  ctx_op (&loudness_analyze_region_selection), false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
 		  op (&Editor::spectral_analyze_region_selection), false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
