@@ -654,6 +654,7 @@ public:
 
 	/* time rulers, time-bar layout and grid: editor_rulers.cc */
 	void initialize_rulers ();
+	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
 	void toggle_ruler_visibility ();
 	void update_ruler_visibility ();
@@ -1882,6 +1883,7 @@ private:
 	bool track_canvas_button_release_event (GdkEventButton*);
 	/* snapping, grid, following and the toolbar */
 	void snap_session_set ();
+	/* editor_actions_snap.cc */
 	void register_snap_actions ();
 	void grid_type_chosen (Editing::GridType);
 	void snap_mode_chosen (Editing::SnapMode);
