@@ -40,6 +40,7 @@
 #include "tableau/ruler.h"
 #include "tessera/smf.h"
 
+#include "editor/editor_context.h"
 #include "editor/ruler_scales.h"
 #include "lanes/object_click.h"
 #include "lanes/public_editor.h"
@@ -111,7 +112,7 @@ namespace Guikit {
 class Bindings;
 }
 
-class Editor : public PublicEditor, public Kiln::ScopedConnectionList
+class Editor : public PublicEditor, public EditorContext, public Kiln::ScopedConnectionList
 {
 public:
 	Editor ();
@@ -121,6 +122,7 @@ public:
 	void first_idle ();
 	void set_session (SORREL::Session*);
 	void session_going_away ();
+	SORREL::Session* session () const override { return _session; }
 
 	/* around edits of many regions at once (splits of a selection): the
 	 * region and source lists hold their rows off the screen and unsorted
@@ -220,7 +222,7 @@ public:
 	void select_prev_stripable (bool routes_only);
 	void select_neighbour_stripable (bool next, bool routes_only);
 	/* the actions of those moves, zoom, scrolling and lane heights:
-	 * editor_nav_actions.cc */
+	 * editor_actions_nav.cc */
 	void register_nav_actions ();
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
@@ -334,6 +336,7 @@ public:
 	void remove_region_sync ();
 	/* each region back where its contents were recorded */
 	void naturalize_region ();
+	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
 	/* the "Region" action group, its table and its sensitivity:
@@ -573,9 +576,9 @@ public:
 	uint64_t visual_changes_done () const { return _visual_changes_done; }
 
 	/* selection: editor_selection.cc */
-	Selection& get_selection () const { return *_selection; }
+	Selection& get_selection () const override { return *_selection; }
 	Selection& get_cut_buffer () const { return *_cut_buffer; }
-	TrackViewList const& get_track_views () const { return _track_views; }
+	TrackViewList const& get_track_views () const override { return _track_views; }
 	/* a lane joins the editor's list, and leaves it when it goes */
 	void add_time_axis_view (TimeAxisView*);
 
@@ -585,7 +588,7 @@ public:
 	void add_routes (SORREL::RouteList&);
 	/* the lane list in presentation order, laid out again */
 	void sync_track_view_list_and_routes ();
-	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const;
+	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const override;
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false);
 	void show_track_in_display (TimeAxisView*, bool move_into_view = false);
@@ -594,7 +597,7 @@ public:
 	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
 	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
-	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const;
+	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const override;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
 	void get_per_region_note_selection (
 		std::list<std::pair<Kiln::ID, std::set<boost::shared_ptr<Tessera::Note<Horolog::Beats>>>>>&) const;
@@ -630,15 +633,15 @@ public:
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);
 	bool extend_selection_to_track (TimeAxisView&);
-	void begin_reversible_command (std::string const& name);
-	void commit_reversible_command ();
-	void abort_reversible_command ();
+	void begin_reversible_command (std::string const& name) override;
+	void commit_reversible_command () override;
+	void abort_reversible_command () override;
 	/* open begin_reversible_command brackets */
 	size_t reversible_command_depth () const { return _before.size (); }
 	/* a new history of selection changes, holding the current selection */
 	void begin_selection_op_history ();
-	void begin_reversible_selection_op (std::string const& name);
-	void commit_reversible_selection_op ();
+	void begin_reversible_selection_op (std::string const& name) override;
+	void commit_reversible_selection_op () override;
 	void undo_selection_op ();
 	void redo_selection_op ();
 	/* the saved selections, newest first, and how far undo went back */
@@ -651,6 +654,7 @@ public:
 
 	/* time rulers, time-bar layout and grid: editor_rulers.cc */
 	void initialize_rulers ();
+	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
 	void toggle_ruler_visibility ();
 	void update_ruler_visibility ();
@@ -1027,7 +1031,6 @@ public:
 	/* the route group's flag for a shared property (RouteGroup::is_select) */
 	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
 	bool set_selected_regionview_from_click (bool press, Selection::Operation op = Selection::Set);
-	/* editor_control_points.cc */
 	bool set_selected_control_point_from_click (bool press, Selection::Operation op = Selection::Set);
 	void set_selected_track_from_click (bool press, Selection::Operation op = Selection::Set,
 					    bool no_remove = false);
@@ -1050,7 +1053,7 @@ public:
 
 	/* selecting many objects at once: editor_select_all.cc; the working
 	 * lanes are the selected ones, or all when none is */
-	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
 	void select_all_objects (Selection::Operation);
 	void select_all_in_track (Selection::Operation);
 	void invert_selection_in_track ();
@@ -1238,7 +1241,7 @@ public:
 							 bool from_context_menu = false,
 							 bool from_outside_canvas = false) override;
 	/* the selected regions, else the one under the pointer */
-	RegionSelection get_regions_from_selection_and_entered () const;
+	RegionSelection get_regions_from_selection_and_entered () const override;
 	void nudge_forward (bool next, bool force_playhead) override;
 	void nudge_backward (bool next, bool force_playhead) override;
 	/* the nudge buttons: the playhead with the primary modifier */
@@ -1362,15 +1365,8 @@ public:
 	void connect_midi_selection_follow ();
 	void follow_midi_selection ();
 	void region_selection_changed ();
-	/* automation: control point edits (editor_control_points.cc) */
-	void edit_control_point (SorrelCanvas::Item*);
-	/* the ends of a region gain line stay */
-	bool can_remove_control_point (SorrelCanvas::Item*);
-	void remove_control_point (SorrelCanvas::Item*);
 	/* the note of a delete click, as its region view's "delete note" */
 	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
-	/* every selected point to its parameter's normal value, no undo step */
-	void reset_point_selection ();
 	/* the clipboard commands (editor_cut_buffer.cc) */
 	void cut ();
 	void copy ();
@@ -1418,34 +1414,16 @@ public:
 	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
 	Width mixer_strip_width () const { return _mixer_strip_width; }
 
-	/* region properties, gain and fades: ops/editor_region_props.cc */
+	/* the region toggles: ops/editor_region_toggles.cc; the other region
+	 * properties are in ops/region_props.h */
 	void toggle_region_mute ();
 	void toggle_opaque_region ();
 	void toggle_region_lock ();
 	void toggle_region_video_lock ();
 	void toggle_region_lock_style ();
-	/* the first region pointed at, from a dialog; no undo step */
-	void rename_region ();
-	/* tags from a dialog for the regions pointed at, or for those of the
-	 * last recording; no undo step */
-	void tag_selected_region ();
-	void tag_last_capture ();
-	void tag_regions (std::list<boost::shared_ptr<SORREL::Region>>);
-	void adjust_region_gain (bool up);
-	void reset_region_gain ();
-	void reset_region_scale_amplitude ();
 	void toggle_gain_envelope_active ();
-	void reset_region_gain_envelopes ();
 	/* 1 the fade in, -1 the fade out, 0 both */
 	void toggle_region_fades (int dir);
-	void set_fade_in_active (bool);
-	void set_fade_out_active (bool);
-	void set_fade_in_shape (SORREL::FadeShape);
-	void set_fade_out_shape (SORREL::FadeShape);
-	/* from the first region's edge to the edit point */
-	void set_fade_length (bool in);
-	/* the selected time ranges on the selected tracks, once per playlist */
-	void fade_range ();
 	/* set while the region actions' toggles are set to the regions' states */
 	void set_suppress_region_toggle_handlers (bool yn) { _suppress_region_toggle_handlers = yn; }
 	/* region filters: ops/editor_region_filters.cc */
@@ -1457,9 +1435,6 @@ public:
 	void edit_envelope () {}
 	void external_edit_region () {}
 	void strip_region_silence ();
-	/* peak (and RMS) of the audio regions pointed at, measured off the GUI
-	 * thread, then their gains set as one undo step: ops/editor_normalize.cc */
-	void normalize_region ();
 	/* freezing the clicked audio track in a worker, a modal progress
 	 * window up; bouncing the clicked range of the selected tracks;
 	 * combining the selected regions of each lane; bouncing the selected
@@ -1487,31 +1462,20 @@ public:
 			  bool move_tempos);
 	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
 			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
+	/* editor_actions_edit.cc */
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
 	void show_rhythm_ferret ();
-	/* the selection's loudness reports and polarity search, each behind
-	 * a progress dialog: ops/editor_analysis.cc */
-	void loudness_analyze_range_selection ();
-	void loudness_analyze_region_selection ();
-	void polarity_optimize_selection ();
-	void try_polarity_optimize_selection ();
-	/* the selection's averaged spectra in the spectral analysis window */
+	/* the selection's averaged spectra in the spectral analysis window
+	 * (ops/editor_spectral_analysis.cc); its loudness reports and polarity
+	 * search are in ops/analysis.h */
 	void spectral_analyze_range_selection ();
 	void spectral_analyze_region_selection ();
-	/* MIDI note edits of the selected MIDI regions, one undo step each:
-	 * ops/editor_midi_edits.cc */
+	/* quantizing the selected MIDI regions, or regions chosen earlier (a
+	 * menu's copy of the selection), in the editor's dialog; the other
+	 * note edits are in ops/midi_edits.h */
 	void quantize_region ();
-	void insert_patch_change (bool from_context = false);
-	void transpose_regions ();
-	void transform_regions ();
-	/* each note ends at the next one's start; shrink only: overlaps cut */
-	void legatize_region (bool shrink_only);
-	/* the same on regions chosen earlier (a menu's copy of the selection) */
 	void quantize_regions (RegionSelection const&);
-	void transpose_regions (RegionSelection const&);
-	void transform_regions (RegionSelection const&);
-	void legatize_regions (RegionSelection const&, bool shrink_only);
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
@@ -1523,8 +1487,6 @@ private:
 	std::shared_ptr<QuantizeDialog> _quantize_dialog;
 	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
 				 void (SORREL::Region::*set) (bool));
-	/* the audio regions pointed at, changed one by one; one undo step */
-	void audio_region_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const&);
 
 private:
 	MixerStrip* _current_mixer_strip = nullptr;
@@ -1787,11 +1749,6 @@ private:
 	void build_meter_marker_menu (MeterMarker*, bool can_remove);
 	void dynamic_cast_marker_object (void*, MeterMarker**, TempoMarker**) const;
 	void add_locations_command (std::string const& name, std::function<void ()> change);
-	void add_tempo_map_command (std::string const& name, std::function<void ()> change);
-	/* the stretch from start to end becomes one bar of the tempo map */
-	void define_one_bar (SORREL::samplepos_t start, SORREL::samplepos_t end);
-	void use_range_as_bar ();
-	void set_tempo_from_region ();
 	void metric_marks_follow ();
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
@@ -1926,6 +1883,7 @@ private:
 	bool track_canvas_button_release_event (GdkEventButton*);
 	/* snapping, grid, following and the toolbar */
 	void snap_session_set ();
+	/* editor_actions_snap.cc */
 	void register_snap_actions ();
 	void grid_type_chosen (Editing::GridType);
 	void snap_mode_chosen (Editing::SnapMode);

@@ -1,6 +1,8 @@
 /* The editor's selection, range and playback actions that take the
  * selection or the edit point as their range. */
 #include "editor/editor.h"
+#include "editor/ops/region_props.h"
+#include "editor/ops/tempo_bar.h"
 
 #include "guikit/action_manager.h"
 #include "sorrel/location.h"
@@ -58,7 +60,7 @@ Editor::register_edit_range_actions ()
 		{ "main-menu-play-selected-regions", N_ ("Play Selected Regions"),
 		  sigc::mem_fun (*this, &Editor::play_selected_region) },
 		{ "main-menu-tag-selected-regions", N_ ("Tag Selected Regions"),
-		  sigc::mem_fun (*this, &Editor::tag_selected_region) },
+		  [this] () { tag_selected_region (*this); } },
 		{ "play-from-edit-point", N_ ("Play from Edit Point"),
 		  sigc::mem_fun (*this, &Editor::play_from_edit_point) },
 		{ "play-edit-range", N_ ("Play Edit Range"), sigc::mem_fun (*this, &Editor::play_edit_range) },
@@ -66,10 +68,10 @@ Editor::register_edit_range_actions ()
 		{ "alternate-alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
 		{ "export-audio", N_ ("Export Audio"), sigc::mem_fun (*this, &Editor::export_audio) },
 		{ "export-range", N_ ("Export Range"), sigc::mem_fun (*this, &Editor::export_range) },
-		{ "editor-fade-range", N_ ("Fade Range Selection"), sigc::mem_fun (*this, &Editor::fade_range) },
+		{ "editor-fade-range", N_ ("Fade Range Selection"), [this] () { fade_range (*this); } },
 		{ "remove-last-capture", N_ ("Remove Last Capture"),
 		  sigc::mem_fun (*this, &Editor::remove_last_capture) },
-		{ "tag-last-capture", N_ ("Tag Last Capture"), sigc::mem_fun (*this, &Editor::tag_last_capture) },
+		{ "tag-last-capture", N_ ("Tag Last Capture"), [this] () { tag_last_capture (*this); } },
 	};
 	for (auto const& a : actions) {
 		session_sensitive_actions.push_back (register_action (g, a.name, _ (a.label), a.slot));
@@ -110,7 +112,7 @@ Editor::register_edit_range_actions ()
 	/* offered whenever there is a time range, with or without a session */
 	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
 								     _ ("Set Tempo from Edit Range = Bar"),
-								     sigc::mem_fun (*this, &Editor::use_range_as_bar)));
+								     [this] () { use_range_as_bar (*this); }));
 }
 
 void
@@ -119,5 +121,36 @@ Editor::toggle_skip_playback ()
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "toggle-skip-playback", false);
 	if (t && SORREL::Config && t->get_active () != SORREL::Config->get_skip_playback ()) {
 		SORREL::Config->set_skip_playback (t->get_active ());
+	}
+}
+
+void
+Editor::register_region_edit_actions ()
+{
+	using namespace ActionManager;
+	auto sens = [] (Glib::RefPtr<Gtk::Action> const& a) { session_sensitive_actions.push_back (a); };
+	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
+	sens (register_action (e, "split-region", _ ("Split/Separate"),
+			       sigc::mem_fun (*this, static_cast<void (Editor::*) ()> (&Editor::split_region))));
+	sens (register_action (e, "editor-separate", _ ("Separate"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_selection)));
+	sens (register_action (e, "separate-from-punch", _ ("Separate Using Punch Range"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_punch)));
+	sens (register_action (e, "separate-from-loop", _ ("Separate Using Loop Range"),
+			       sigc::mem_fun (*this, &Editor::separate_region_from_loop)));
+	sens (register_action (e, "editor-crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+	sens (register_action (e, "crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+}
+
+void
+Editor::register_time_shift_actions ()
+{
+	for (Glib::RefPtr<Gtk::Action> const& a : {
+		     ActionManager::register_action (editor_action_group, "insert-time", _ ("Insert Time"),
+						     sigc::mem_fun (*this, &Editor::do_insert_time)),
+		     ActionManager::register_action (editor_action_group, "remove-time", _ ("Remove Time"),
+						     sigc::mem_fun (*this, &Editor::do_remove_time)),
+	     }) {
+		ActionManager::session_sensitive_actions.push_back (a);
 	}
 }

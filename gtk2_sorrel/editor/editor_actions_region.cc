@@ -3,6 +3,11 @@
  * points at now. */
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/analysis.h"
+#include "editor/ops/midi_edits.h"
+#include "editor/ops/normalize.h"
+#include "editor/ops/region_props.h"
+#include "editor/ops/tempo_bar.h"
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/toggleaction.h>
@@ -130,6 +135,7 @@ Editor::register_region_actions ()
 	}
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
+	auto ctx_op = [this] (void (*f) (EditorContext&)) { return sigc::slot<void> ([this, f] () { f (*this); }); };
 	sigc::slot<void> const none = [] () {};
 	struct Entry {
 		char const* name;
@@ -140,7 +146,7 @@ Editor::register_region_actions ()
 	};
 	Entry const table[] = {
 		{ "remove-region", N_ ("Remove"), SelEntered, op (&Editor::remove_selected_regions), false },
-		{ "rename-region", N_ ("Rename..."), SelEntered, op (&Editor::rename_region), false },
+		{ "rename-region", N_ ("Rename..."), SelEntered, ctx_op (&rename_region), false },
 		{ "raise-region", N_ ("Raise"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::do_layer_operation), Raise), false },
 		{ "raise-region-to-top", N_ ("Raise to Top"), Sel,
@@ -158,17 +164,17 @@ Editor::register_region_actions ()
 		  op (&Editor::toggle_region_lock_style), true },
 		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, op (&Editor::remove_region_sync), false },
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
-		{ "normalize-region", N_ ("Normalize..."), SelEntered, op (&Editor::normalize_region), false },
+		{ "normalize-region", N_ ("Normalize..."), SelEntered, ctx_op (&normalize_region), false },
 		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
 		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
 		  op (&Editor::split_multichannel_region), false },
-		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), true), false },
-		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::adjust_region_gain), false), false },
-		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, op (&Editor::reset_region_gain), false },
+		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered, [this] () { adjust_region_gain (*this, true); },
+		  false },
+		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered, [this] () { adjust_region_gain (*this, false); },
+		  false },
+		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_gain), false },
 		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, op (&Editor::pitch_shift_region), false },
-		{ "transpose-region", N_ ("Transpose..."), SelEntered, op (&Editor::transpose_regions), false },
+		{ "transpose-region", N_ ("Transpose..."), SelEntered, ctx_op (&transpose_regions), false },
 		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
 		{ "toggle-region-fade-in", N_ ("Fade In"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 1), true },
@@ -198,47 +204,47 @@ Editor::register_region_actions ()
 		{ "separate-under-region", N_ ("Separate Under"), SelEntered,
 		  op (&Editor::separate_under_selected_regions), false },
 		{ "set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		  [this] () { set_fade_length (*this, true); }, false },
 		{ "alternate-set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), true), false },
+		  [this] () { set_fade_length (*this, true); }, false },
 		{ "set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		  [this] () { set_fade_length (*this, false); }, false },
 		{ "alternate-set-fade-out-length", N_ ("Set Fade Out Length"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_fade_length), false), false },
+		  [this] () { set_fade_length (*this, false); }, false },
 		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered,
-		  op (&Editor::set_tempo_from_region), false },
+		  ctx_op (&set_tempo_from_region), false },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
 		  op (&Editor::split_region_at_transients), false },
 		{ "show-region-list-editor", N_ ("List Editor..."), Sel, op (&Editor::show_midi_list_editor), false },
 		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
 		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, op (&Editor::play_selected_region),
 		  false },
-		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, op (&Editor::tag_selected_region),
+		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, ctx_op (&tag_selected_region),
 		  false },
 		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::bounce_region_selection), false), false },
 		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
 		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
-		  op (&Editor::loudness_analyze_region_selection), false },
+		  ctx_op (&loudness_analyze_region_selection), false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
 		  op (&Editor::spectral_analyze_region_selection), false },
 		{ "reset-region-gain-envelopes", N_ ("Reset Envelope"), SelEntered,
-		  op (&Editor::reset_region_gain_envelopes), false },
-		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered,
-		  op (&Editor::reset_region_scale_amplitude), false },
+		  ctx_op (&reset_region_gain_envelopes), false },
+		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_scale_amplitude),
+		  false },
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
 		  op (&Editor::toggle_gain_envelope_active), true },
 		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
-		{ "legatize-region", N_ ("Legatize"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), false), false },
-		{ "transform-region", N_ ("Transform..."), SelEntered, op (&Editor::transform_regions), false },
-		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::legatize_region), true), false },
+		{ "legatize-region", N_ ("Legatize"), SelEntered, [this] () { legatize_region (*this, false); },
+		  false },
+		{ "transform-region", N_ ("Transform..."), SelEntered, ctx_op (&transform_regions), false },
+		{ "remove-overlap", N_ ("Remove Overlap"), SelEntered, [this] () { legatize_region (*this, true); },
+		  false },
 		{ "insert-patch-change", N_ ("Insert Patch Change..."), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), false), false },
+		  [this] () { insert_patch_change (*this, false); }, false },
 		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_patch_change), true), false },
+		  [this] () { insert_patch_change (*this, true); }, false },
 		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, op (&Editor::fork_region), false },
 		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, op (&Editor::strip_region_silence),
 		  false },

@@ -2,6 +2,8 @@
  * range) and of the fades and control points: rebuilt on every popup, so
  * that they show the state at the click. */
 #include "editor/editor.h"
+#include "editor/ops/analysis.h"
+#include "editor/ops/control_points.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>
@@ -251,10 +253,10 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (); });
+	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (*this); });
 	append (items, _ ("Spectral Analysis"), [this] () { spectral_analyze_range_selection (); });
 	if (_polarity_optimizer_available) {
-		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (); });
+		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (*this); });
 	}
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Move Range Start to Previous Region Boundary"),

@@ -3,6 +3,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "editor/ops/midi_edits.h"
 #include "lanes/region_selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/note_base.h"
@@ -28,13 +29,14 @@ Editor::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
 	}
 	items.push_back (MenuElem (_ ("Edit..."), [this, mrv] () { edit_notes (mrv); }));
 	items.back ().set_sensitive (selected == 1);
-	items.push_back (MenuElem (_ ("Transpose..."), [this, regions] () { transpose_regions (regions); }));
-	items.push_back (MenuElem (_ ("Legatize"), [this, regions] () { legatize_regions (regions, false); }));
+	items.push_back (MenuElem (_ ("Transpose..."), [this, regions] () { transpose_regions (*this, regions); }));
+	items.push_back (MenuElem (_ ("Legatize"), [this, regions] () { legatize_regions (*this, regions, false); }));
 	items.back ().set_sensitive (selected >= 2);
 	items.push_back (MenuElem (_ ("Quantize..."), [this, regions] () { quantize_regions (regions); }));
-	items.push_back (MenuElem (_ ("Remove Overlap"), [this, regions] () { legatize_regions (regions, true); }));
+	items.push_back (
+		MenuElem (_ ("Remove Overlap"), [this, regions] () { legatize_regions (*this, regions, true); }));
 	items.back ().set_sensitive (selected >= 2);
-	items.push_back (MenuElem (_ ("Transform..."), [this, regions] () { transform_regions (regions); }));
+	items.push_back (MenuElem (_ ("Transform..."), [this, regions] () { transform_regions (*this, regions); }));
 	_note_context_menu.set_name ("SorrelContextMenu");
 	_note_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
 }

@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_ruler_bars.h"
 #include "editor/grid_lines.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
@@ -30,6 +31,7 @@
 #include "video/video_timeline.h"
 
 using namespace Editing;
+using namespace EditorRulers;
 using namespace SorrelCanvas;
 using SORREL::samplepos_t;
 
@@ -109,28 +111,6 @@ SamplesMetric* _samples_metric = nullptr;
 MinsecMetric* _minsec_metric = nullptr;
 BBTMetric* _bbt_metric = nullptr;
 
-/* the bars top to bottom: action, label, saved property, initial state */
-struct Bar {
-	char const* action;
-	char const* label;
-	char const* property;
-	bool initial;
-};
-
-Bar const bars[] = {
-	{ "toggle-minsec-ruler", N_ ("Min:Sec"), "minsec", false },
-	{ "toggle-timecode-ruler", N_ ("Timecode"), "timecode", true },
-	{ "toggle-samples-ruler", N_ ("Samples"), "samples", false },
-	{ "toggle-bbt-ruler", N_ ("Bars & Beats"), "bbt", true },
-	{ "toggle-meter-ruler", N_ ("Meter"), "meter", true },
-	{ "toggle-tempo-ruler", N_ ("Tempo"), "tempo", true },
-	{ "toggle-range-ruler", N_ ("Ranges"), "rangemarker", true },
-	{ "toggle-loop-punch-ruler", N_ ("Loop/Punch"), "transportmarker", true },
-	{ "toggle-cd-marker-ruler", N_ ("CD Markers"), "cdmarker", true },
-	{ "toggle-marker-ruler", N_ ("Markers"), "marker", true },
-	{ "toggle-video-ruler", N_ ("Video"), "videotl", false },
-};
-
 /* handlers that touch canvas items run in the GUI thread only */
 void
 gui_thread_only (char const* what)
@@ -157,32 +137,6 @@ shown (char const* action)
 }
 
 } // namespace
-
-void
-Editor::register_ruler_actions ()
-{
-	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (key_bindings, "Rulers");
-	_ruler_layout_suppressed = true;
-	for (Bar const& b : bars) {
-		ActionManager::register_toggle_action (g, b.action, _ (b.label),
-						       sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
-		ActionManager::get_toggle_action ("Rulers", b.action)->set_active (b.initial);
-	}
-	_ruler_layout_suppressed = false;
-	if (timecode_ruler) {
-		update_ruler_visibility ();
-	}
-
-	/* the location markers' lines and the numbered marks */
-	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
-	ActionManager::register_toggle_action (e, "show-marker-lines", _ ("Show Marker Lines"),
-					       sigc::mem_fun (*this, &Editor::toggle_marker_lines));
-	for (int n = 1; n <= 9; ++n) {
-		ActionManager::register_action (e, string_compose ("goto-mark-%1", n),
-						string_compose (_ ("Locate to Mark %1"), n),
-						sigc::bind (sigc::mem_fun (*this, &Editor::goto_nth_marker), n - 1));
-	}
-}
 
 void
 Editor::initialize_rulers ()

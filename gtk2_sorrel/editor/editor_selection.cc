@@ -34,6 +34,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/automation_line.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -1144,4 +1145,56 @@ Editor::select_neighbour_stripable (bool next, bool routes_only)
 	int const to = at < 0 ? (next ? 0 : n - 1) : (next ? (at + 1) % n : (at + n - 1) % n);
 	set_selected_track (*shown[to], Selection::Set);
 	ensure_time_axis_view_is_visible (*shown[to], false);
+}
+
+bool
+Editor::set_selected_control_point_from_click (bool press, Selection::Operation op)
+{
+	ControlPoint* cp = _clicked_control_point;
+	if (!cp) {
+		return false;
+	}
+	if (press) {
+		_point_click.forget ();
+	}
+	switch (op) {
+	case Selection::Add:
+		if (!press) {
+			return false;
+		}
+		_selection->add (cp);
+		return true;
+	case Selection::Toggle:
+		if (_point_click.toggle (press, _selection->selected (cp)) == ObjectClick::Keep) {
+			return false;
+		}
+		/* in or out, and the point's own mark with it */
+		_selection->toggle (cp);
+		return true;
+	case Selection::Set:
+		if (_point_click.plain (press, _selection->selected (cp), _selection->points.size ()) ==
+		    ObjectClick::Keep) {
+			return false;
+		}
+		_selection->set (cp);
+		return true;
+	case Selection::Extend:
+		break;
+	}
+	return false;
+}
+
+void
+Editor::select_points_around_line (AutomationLine* line, double sample, Selection::Operation op)
+{
+	uint32_t before, after;
+	if (!line || !line->control_points_adjacent (sample, before, after)) {
+		return;
+	}
+	std::vector<ControlPoint*> const both { line->nth (before), line->nth (after) };
+	if (op == Selection::Extend) {
+		return;
+	}
+	_selection->apply (op, both);
+	_button_selection_changed = true;
 }

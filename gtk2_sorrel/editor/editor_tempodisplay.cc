@@ -13,7 +13,6 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
-#include "kiln/memento_command.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
@@ -22,6 +21,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/tempo_bar.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
 
@@ -217,18 +217,6 @@ Editor::remove_metric_marks ()
 /* edits of the map */
 
 void
-Editor::add_tempo_map_command (std::string const& name, std::function<void ()> change)
-{
-	TempoMap& map = _session->tempo_map ();
-	begin_reversible_command (name);
-	XMLNode* before = &map.get_state ();
-	change ();
-	XMLNode* after = &map.get_state ();
-	_session->add_command (new MementoCommand<TempoMap> (map, before, after));
-	commit_reversible_command ();
-}
-
-void
 Editor::mouse_add_new_tempo_event (samplepos_t where)
 {
 	if (!_session) {
@@ -239,7 +227,7 @@ Editor::mouse_add_new_tempo_event (samplepos_t where)
 	if (pulse <= 0) {
 		return;
 	}
-	add_tempo_map_command (_ ("add tempo mark"), [&map, where, pulse] () {
+	add_tempo_map_command (*this, _ ("add tempo mark"), [&map, where, pulse] () {
 		map.add_tempo (map.tempo_at_sample (where), pulse, 0, SORREL::MusicTime);
 	});
 }
@@ -264,7 +252,7 @@ Editor::mouse_add_new_meter_event (samplepos_t where)
 	dialog.get_bbt_time (bbt);
 	samplepos_t const sample = map.sample_at_bbt (bbt);
 	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
-	add_tempo_map_command (_ ("add meter mark"), [&] () {
+	add_tempo_map_command (*this, _ ("add meter mark"), [&] () {
 		if (ls == SORREL::MusicTime) {
 			map.add_meter (meter, bbt, 0, SORREL::MusicTime);
 		} else {
@@ -293,7 +281,7 @@ Editor::edit_meter_section (MeterSection* section)
 	dialog.get_bbt_time (bbt);
 	samplepos_t const sample = map.sample_at_bbt (bbt);
 	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
-	add_tempo_map_command (_ ("replace meter mark"),
+	add_tempo_map_command (*this, _ ("replace meter mark"),
 			       [&] () { map.replace_meter (*section, meter, bbt, sample, ls); });
 }
 
@@ -316,7 +304,7 @@ Editor::edit_tempo_section (TempoSection* section)
 	SORREL::BBT_Time bbt (1, 1, 0);
 	dialog.get_bbt_time (bbt);
 	SORREL::PositionLockStyle const ls = dialog.get_lock_style ();
-	add_tempo_map_command (_ ("replace tempo mark"), [&] () {
+	add_tempo_map_command (*this, _ ("replace tempo mark"), [&] () {
 		std::pair<double, samplepos_t> const where = map.predict_tempo_position (section, bbt);
 		if (ls == SORREL::MusicTime) {
 			map.replace_tempo (*section, tempo, where.first, 0, SORREL::MusicTime);
@@ -391,7 +379,7 @@ Editor::real_remove_tempo_marker (TempoSection* s)
 	if (std::find (map.tempos ().begin (), map.tempos ().end (), s) == map.tempos ().end ()) {
 		return false;
 	}
-	add_tempo_map_command (_ ("remove tempo mark"), [&map, s] () { map.remove_tempo (*s, true); });
+	add_tempo_map_command (*this, _ ("remove tempo mark"), [&map, s] () { map.remove_tempo (*s, true); });
 	return false;
 }
 
@@ -405,7 +393,7 @@ Editor::real_remove_meter_marker (MeterSection* s)
 	if (std::find (map.meters ().begin (), map.meters ().end (), s) == map.meters ().end ()) {
 		return false;
 	}
-	add_tempo_map_command (_ ("remove tempo mark"), [&map, s] () { map.remove_meter (*s, true); });
+	add_tempo_map_command (*this, _ ("remove tempo mark"), [&map, s] () { map.remove_meter (*s, true); });
 	return false;
 }
 
@@ -502,7 +490,7 @@ Editor::toggle_tempo_clamped ()
 	}
 	TempoMap& map = _session->tempo_map ();
 	TempoSection* s = &tm->tempo ();
-	add_tempo_map_command (_ ("Clamp Tempo"), [&map, s] () {
+	add_tempo_map_command (*this, _ ("Clamp Tempo"), [&map, s] () {
 		if (TempoSection* prev = map.previous_tempo_section (s)) {
 			map.gui_change_tempo (s, SORREL::Tempo (prev->end_note_types_per_minute (), prev->note_type (),
 								s->end_note_types_per_minute ()));
@@ -526,7 +514,7 @@ Editor::toggle_tempo_type ()
 	TempoMap& map = _session->tempo_map ();
 	TempoSection* s = &tm->tempo ();
 	samplepos_t const sample = position_of (*s);
-	add_tempo_map_command (_ ("set tempo to constant"), [&map, s, sample] () {
+	add_tempo_map_command (*this, _ ("set tempo to constant"), [&map, s, sample] () {
 		map.replace_tempo (
 			*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), s->note_types_per_minute ()),
 			s->pulse (), sample, s->position_lock_style ());
@@ -553,7 +541,7 @@ Editor::ramp_to_next_tempo ()
 	}
 	samplepos_t const sample = position_of (*s);
 	double const end = next->note_types_per_minute ();
-	add_tempo_map_command (_ ("ramp to next tempo"), [&map, s, sample, end] () {
+	add_tempo_map_command (*this, _ ("ramp to next tempo"), [&map, s, sample, end] () {
 		map.replace_tempo (*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), end), s->pulse (),
 				   sample, s->position_lock_style ());
 	});
@@ -576,7 +564,7 @@ Editor::toggle_marker_lock_style ()
 		MeterSection* s = &mm->meter ();
 		samplepos_t const sample = position_of (*s);
 		SORREL::Meter const meter (s->divisions_per_bar (), s->note_divisor ());
-		add_tempo_map_command (_ ("change meter lock style"), [&map, s, sample, meter, flip] () {
+		add_tempo_map_command (*this, _ ("change meter lock style"), [&map, s, sample, meter, flip] () {
 			map.replace_meter (*s, meter, s->bbt (), sample, flip (s->position_lock_style ()));
 		});
 	} else if (tm) {
@@ -584,7 +572,7 @@ Editor::toggle_marker_lock_style ()
 		samplepos_t const sample = position_of (*s);
 		SORREL::Tempo const tempo (s->note_types_per_minute (), s->note_type (),
 					   s->end_note_types_per_minute ());
-		add_tempo_map_command (_ ("change tempo lock style"), [&map, s, sample, tempo, flip] () {
+		add_tempo_map_command (*this, _ ("change tempo lock style"), [&map, s, sample, tempo, flip] () {
 			map.replace_tempo (*s, tempo, s->pulse (), sample, flip (s->position_lock_style ()));
 		});
 	}

@@ -19,6 +19,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
+#include "editor/ops/control_points.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
@@ -131,7 +132,7 @@ ControlPointDrag::finished (GdkEvent* event, bool movement_occurred)
 	if (!movement_occurred) {
 		/* the click's selection was made by the button handlers */
 		if (Guikit::Keyboard::modifier_state_equals (state_of (event), Guikit::Keyboard::TertiaryModifier)) {
-			_editor->reset_point_selection ();
+			reset_point_selection (*_editor);
 		}
 		return;
 	}

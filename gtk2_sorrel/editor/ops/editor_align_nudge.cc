@@ -1,8 +1,7 @@
 /* Commands that move regions in time without changing their length
  * (align, capture-offset nudges, a lane's nudge, sequence, snap to the
  * grid), the stacking order of the selected regions and their sync
- * points, and the actions that reach these and the split and trim
- * commands. Each command is one undo step. GUI thread only. */
+ * points. Each command is one undo step. GUI thread only. */
 #include <algorithm>
 #include <set>
 
@@ -17,7 +16,6 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
-#include "config/actions.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "lanes/playlist_undo.h"
@@ -475,22 +473,4 @@ Editor::naturalize_region ()
 		_session->add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	commit_reversible_command ();
-}
-
-void
-Editor::register_region_edit_actions ()
-{
-	using namespace ActionManager;
-	auto sens = [] (Glib::RefPtr<Gtk::Action> const& a) { session_sensitive_actions.push_back (a); };
-	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
-	sens (register_action (e, "split-region", _ ("Split/Separate"),
-			       sigc::mem_fun (*this, static_cast<void (Editor::*) ()> (&Editor::split_region))));
-	sens (register_action (e, "editor-separate", _ ("Separate"),
-			       sigc::mem_fun (*this, &Editor::separate_region_from_selection)));
-	sens (register_action (e, "separate-from-punch", _ ("Separate Using Punch Range"),
-			       sigc::mem_fun (*this, &Editor::separate_region_from_punch)));
-	sens (register_action (e, "separate-from-loop", _ ("Separate Using Loop Range"),
-			       sigc::mem_fun (*this, &Editor::separate_region_from_loop)));
-	sens (register_action (e, "editor-crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
-	sens (register_action (e, "crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
 }

@@ -1,10 +1,7 @@
 /* The analyses of the selection: loudness of the time ranges or of the
- * regions (reported in an export report), their averaged spectra (in the
- * spectral analysis window) and the polarity search over the selected
- * tracks (proposed in its result window). They run in the GUI thread; the
+ * regions (reported in an export report) and the polarity search over the
+ * selected tracks (proposed in its result window). They run in the GUI thread; the
  * progress dialog's updates keep its Cancel clickable. */
-#include "editor/editor.h"
-
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -19,12 +16,13 @@
 #include "sorrel/session.h"
 #include "sorrel/track.h"
 
-#include "analysis/analysis_window.h"
 #include "analysis/export_report.h"
 #include "analysis/flipscan_ui.h"
 #include "analysis/simple_progress_dialog.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
+#include "editor/editor_context.h"
+#include "editor/ops/analysis.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/route_time_axis.h"
@@ -75,13 +73,13 @@ run_loudness (SORREL::AnalysisGraph& ag, std::string const& title, SORREL::sampl
 } // namespace
 
 void
-Editor::loudness_analyze_range_selection ()
+loudness_analyze_range_selection (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	std::list<SORREL::AudioRange> const ranges (_selection->time.begin (), _selection->time.end ());
-	TrackViewList const lanes (_selection->tracks);
+	std::list<SORREL::AudioRange> const ranges (ed.get_selection ().time.begin (), ed.get_selection ().time.end ());
+	TrackViewList const lanes (ed.get_selection ().tracks);
 	SORREL::samplecnt_t total = 0;
 	for (TimeAxisView* tv : lanes) {
 		if (analysable_track (tv)) {
@@ -90,7 +88,7 @@ Editor::loudness_analyze_range_selection ()
 			}
 		}
 	}
-	SORREL::AnalysisGraph ag (_session);
+	SORREL::AnalysisGraph ag (ed.session ());
 	run_loudness (ag, _ ("Range Loudness Analysis"), total, [&] () {
 		for (TimeAxisView* tv : lanes) {
 			if (boost::shared_ptr<SORREL::Track> t = analysable_track (tv)) {
@@ -101,12 +99,12 @@ Editor::loudness_analyze_range_selection ()
 }
 
 void
-Editor::loudness_analyze_region_selection ()
+loudness_analyze_region_selection (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	RegionSelection const rs (_selection->regions);
+	RegionSelection const rs (ed.get_selection ().regions);
 	std::vector<boost::shared_ptr<SORREL::AudioRegion>> regions;
 	SORREL::samplecnt_t total = 0;
 	for (RegionView* rv : rs) {
@@ -117,7 +115,7 @@ Editor::loudness_analyze_region_selection ()
 			total += ar->length ();
 		}
 	}
-	SORREL::AnalysisGraph ag (_session);
+	SORREL::AnalysisGraph ag (ed.session ());
 	run_loudness (ag, _ ("Region Loudness Analysis"), total, [&] () {
 		for (auto const& r : regions) {
 			ag.analyze_region (r);
@@ -126,43 +124,12 @@ Editor::loudness_analyze_region_selection ()
 }
 
 void
-Editor::spectral_analyze (bool regions)
+polarity_optimize_selection (EditorContext& ed)
 {
-	if (!_analysis_window) {
-		_analysis_window.reset (new AnalysisWindow ());
-		if (_session) {
-			_analysis_window->set_session (_session);
-		}
-		_analysis_window->show_all ();
-	}
-	if (regions) {
-		_analysis_window->set_regionmode ();
-	} else {
-		_analysis_window->set_rangemode ();
-	}
-	_analysis_window->analyze ();
-	_analysis_window->present ();
-}
-
-void
-Editor::spectral_analyze_range_selection ()
-{
-	spectral_analyze (false);
-}
-
-void
-Editor::spectral_analyze_region_selection ()
-{
-	spectral_analyze (true);
-}
-
-void
-Editor::polarity_optimize_selection ()
-{
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	std::list<SORREL::AudioRange> const ranges (_selection->time.begin (), _selection->time.end ());
+	std::list<SORREL::AudioRange> const ranges (ed.get_selection ().time.begin (), ed.get_selection ().time.end ());
 	SORREL::samplecnt_t total = 0;
 	SORREL::samplepos_t start = 0, end = -1;
 	for (SORREL::AudioRange const& r : ranges) {
@@ -172,14 +139,14 @@ Editor::polarity_optimize_selection ()
 	}
 
 	SORREL::PolarityMaximizer::SrcList sources;
-	for (TimeAxisView* tv : TrackViewList (_selection->tracks)) {
+	for (TimeAxisView* tv : TrackViewList (ed.get_selection ().tracks)) {
 		if (boost::shared_ptr<SORREL::Track> t = analysable_track (tv)) {
 			sources.push_back (SORREL::PolarityMaximizer::Src (t->playlist (), t));
 		}
 	}
 	/* one search gives all six proposals; several ranges are searched
 	 * over the span that holds them */
-	SORREL::PolarityMaximizer pm (sources, start, end - start + 1, (float) _session->sample_rate ());
+	SORREL::PolarityMaximizer pm (sources, start, end - start + 1, (float) ed.session ()->sample_rate ());
 	if (total == 0 || pm.n_channels () < 2) {
 		inform (_ ("Polarity optimization requires a selection of at least two channels."));
 		return;
@@ -216,10 +183,10 @@ Editor::polarity_optimize_selection ()
 }
 
 void
-Editor::try_polarity_optimize_selection ()
+try_polarity_optimize_selection (EditorContext& ed)
 {
 	try {
-		polarity_optimize_selection ();
+		polarity_optimize_selection (ed);
 	} catch (failed_constructor const&) {
 	}
 }

@@ -1,6 +1,6 @@
 /* The editor's edits of one control point: its value typed in a dialog,
  * its removal, and the reset of the selected points. */
-#include "editor/editor.h"
+#include "editor/ops/control_points.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "tableau/item.h"
 
 #include "config/i18n.h"
+#include "editor/editor_context.h"
 #include "lanes/automation_line.h"
 #include "lanes/control_point_dialog.h"
 #include "lanes/region_gain_line.h"
@@ -33,7 +34,7 @@ control_point_of (SorrelCanvas::Item* item)
 } // namespace
 
 void
-Editor::edit_control_point (SorrelCanvas::Item* item)
+edit_control_point (SorrelCanvas::Item* item)
 {
 	ControlPoint* p = control_point_of (item);
 	/* the list may change while the dialog runs (the engine writes it,
@@ -63,7 +64,7 @@ Editor::edit_control_point (SorrelCanvas::Item* item)
 }
 
 bool
-Editor::can_remove_control_point (SorrelCanvas::Item* item)
+can_remove_control_point (SorrelCanvas::Item* item)
 {
 	ControlPoint* p = control_point_of (item);
 	AutomationLine& line = p->line ();
@@ -74,7 +75,7 @@ Editor::can_remove_control_point (SorrelCanvas::Item* item)
 }
 
 void
-Editor::remove_control_point (SorrelCanvas::Item* item)
+remove_control_point (SorrelCanvas::Item* item)
 {
 	if (!can_remove_control_point (item)) {
 		return;
@@ -83,60 +84,8 @@ Editor::remove_control_point (SorrelCanvas::Item* item)
 	p->line ().remove_point (*p);
 }
 
-bool
-Editor::set_selected_control_point_from_click (bool press, Selection::Operation op)
-{
-	ControlPoint* cp = _clicked_control_point;
-	if (!cp) {
-		return false;
-	}
-	if (press) {
-		_point_click.forget ();
-	}
-	switch (op) {
-	case Selection::Add:
-		if (!press) {
-			return false;
-		}
-		_selection->add (cp);
-		return true;
-	case Selection::Toggle:
-		if (_point_click.toggle (press, _selection->selected (cp)) == ObjectClick::Keep) {
-			return false;
-		}
-		/* in or out, and the point's own mark with it */
-		_selection->toggle (cp);
-		return true;
-	case Selection::Set:
-		if (_point_click.plain (press, _selection->selected (cp), _selection->points.size ()) ==
-		    ObjectClick::Keep) {
-			return false;
-		}
-		_selection->set (cp);
-		return true;
-	case Selection::Extend:
-		break;
-	}
-	return false;
-}
-
 void
-Editor::select_points_around_line (AutomationLine* line, double sample, Selection::Operation op)
-{
-	uint32_t before, after;
-	if (!line || !line->control_points_adjacent (sample, before, after)) {
-		return;
-	}
-	std::vector<ControlPoint*> const both { line->nth (before), line->nth (after) };
-	if (op == Selection::Extend) {
-		return;
-	}
-	_selection->apply (op, both);
-	_button_selection_changed = true;
-}
-
-void
-Editor::reset_point_selection ()
+reset_point_selection (EditorContext& ed)
 {
 	/* gathered first: a changed list may redraw its line's points */
 	struct Reset {
@@ -145,7 +94,7 @@ Editor::reset_point_selection ()
 		double value;
 	};
 	std::vector<Reset> resets;
-	for (ControlPoint* p : _selection->points) {
+	for (ControlPoint* p : ed.get_selection ().points) {
 		boost::shared_ptr<SORREL::AutomationList> l = p->line ().the_list ();
 		if (l) {
 			resets.push_back ({ l, p->model (), p->line ().param ().normal });

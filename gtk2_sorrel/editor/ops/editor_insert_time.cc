@@ -3,7 +3,6 @@
  * engine's time shift, which makes the one undo step. GUI thread only. */
 #include <set>
 
-#include "guikit/action_manager.h"
 #include "kiln/error.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
@@ -12,7 +11,6 @@
 #include "sorrel/time_shift.h"
 #include "sorrel/track.h"
 
-#include "config/actions.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/insert_remove_time_dialog.h"
@@ -54,19 +52,6 @@ playlists_for_track (Session& s, boost::shared_ptr<Track> t)
 }
 
 } // namespace
-
-void
-Editor::register_time_shift_actions ()
-{
-	for (Glib::RefPtr<Gtk::Action> const& a : {
-		     ActionManager::register_action (editor_action_group, "insert-time", _ ("Insert Time"),
-						     sigc::mem_fun (*this, &Editor::do_insert_time)),
-		     ActionManager::register_action (editor_action_group, "remove-time", _ ("Remove Time"),
-						     sigc::mem_fun (*this, &Editor::do_remove_time)),
-	     }) {
-		ActionManager::session_sensitive_actions.push_back (a);
-	}
-}
 
 void
 Editor::do_insert_time ()

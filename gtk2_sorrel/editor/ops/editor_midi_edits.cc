@@ -14,6 +14,7 @@
 #include "config/i18n.h"
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/midi_edits.h"
 #include "midi/midi_region_view.h"
 #include "midi/patch_change_dialog.h"
 #include "midi/transform_dialog.h"
@@ -49,7 +50,7 @@ editable_midi_views (Regions const& regions)
  * changes nothing leaves no step and the session clean. */
 template <typename Op>
 void
-apply_to_chosen_notes (Editor& ed, SORREL::Session& session, std::vector<MidiRegionView*> const& views,
+apply_to_chosen_notes (EditorContext& ed, SORREL::Session& session, std::vector<MidiRegionView*> const& views,
 		       std::string const& name, Op const& op)
 {
 	bool open = false;
@@ -121,14 +122,15 @@ Editor::quantize_regions (RegionSelection const& regions)
 }
 
 void
-Editor::insert_patch_change (bool from_context)
+insert_patch_change (EditorContext& ed, bool from_context)
 {
-	if (!_session) {
+	SORREL::Session* const session = ed.session ();
+	if (!session) {
 		return;
 	}
 	std::vector<boost::shared_ptr<SORREL::MidiRegion>> regions;
 	MidiRegionView* first = nullptr;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && mrv->midi_region () && mrv->midi_region ()->midi_source ()) {
 			regions.push_back (mrv->midi_region ());
@@ -138,10 +140,10 @@ Editor::insert_patch_change (bool from_context)
 	if (regions.empty ()) {
 		return;
 	}
-	const SORREL::samplepos_t pos = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context, false);
-	PatchChangeDialog d (nullptr, _session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
+	const SORREL::samplepos_t pos = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context, false);
+	PatchChangeDialog d (nullptr, session, PatchChangeDialog::PatchChange (Horolog::Beats (), 0, 0, 0),
 			     first->instrument_info (), Gtk::Stock::ADD, false, true);
-	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
+	if (d.run () != Gtk::RESPONSE_ACCEPT || !ed.session ()) {
 		return;
 	}
 	const PatchChangeDialog::PatchChange p = d.patch ();
@@ -151,27 +153,27 @@ Editor::insert_patch_change (bool from_context)
 			continue;
 		}
 		SORREL::MidiModel& model = r->midi_source ()->model ();
-		const double at = _session->tempo_map ().quarter_note_at_sample (pos) - source_origin (*_session, *r);
-		begin_reversible_command (_ ("add patch change"));
+		const double at = session->tempo_map ().quarter_note_at_sample (pos) - source_origin (*session, *r);
+		ed.begin_reversible_command (_ ("add patch change"));
 		SORREL::MidiModel::PatchChangeDiffCommand* cmd =
 			model.new_patch_change_diff_command (_ ("add patch change"));
 		cmd->add (SORREL::MidiModel::PatchChangePtr (new PatchChangeDialog::PatchChange (
 			Horolog::Beats::from_double (at), p.channel (), p.program (), p.bank ())));
-		model.apply_command_as_subcommand (*_session, cmd);
-		commit_reversible_command ();
+		model.apply_command_as_subcommand (*session, cmd);
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::transpose_regions ()
+transpose_regions (EditorContext& ed)
 {
-	transpose_regions (get_regions_from_selection_and_entered ());
+	transpose_regions (ed, ed.get_regions_from_selection_and_entered ());
 }
 
 void
-Editor::transpose_regions (RegionSelection const& regions)
+transpose_regions (EditorContext& ed, RegionSelection const& regions)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	std::vector<MidiRegionView*> views = editable_midi_views (regions);
@@ -179,27 +181,27 @@ Editor::transpose_regions (RegionSelection const& regions)
 		return;
 	}
 	TransposeDialog d;
-	if (d.run () != Gtk::RESPONSE_ACCEPT || !_session) {
+	if (d.run () != Gtk::RESPONSE_ACCEPT || !ed.session ()) {
 		return;
 	}
 	const SORREL::Transpose t (d.semitones ());
 	apply_to_chosen_notes (
-		*this, *_session, views, _ ("transpose"),
+		ed, *ed.session (), views, _ ("transpose"),
 		[&t] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
 			return t (model, notes);
 		});
 }
 
 void
-Editor::transform_regions ()
+transform_regions (EditorContext& ed)
 {
-	transform_regions (get_regions_from_selection_and_entered ());
+	transform_regions (ed, ed.get_regions_from_selection_and_entered ());
 }
 
 void
-Editor::transform_regions (RegionSelection const& regions)
+transform_regions (EditorContext& ed, RegionSelection const& regions)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	std::vector<MidiRegionView*> views = editable_midi_views (regions);
@@ -210,27 +212,27 @@ Editor::transform_regions (RegionSelection const& regions)
 	d.present ();
 	const int r = d.run ();
 	d.hide ();
-	if (r != Gtk::RESPONSE_OK || !_session) {
+	if (r != Gtk::RESPONSE_OK || !ed.session ()) {
 		return;
 	}
 	const SORREL::Transform t (d.get ());
 	apply_to_chosen_notes (
-		*this, *_session, views, _ ("transform"),
+		ed, *ed.session (), views, _ ("transform"),
 		[&t] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
 			return t (model, notes);
 		});
 }
 
 void
-Editor::legatize_region (bool shrink_only)
+legatize_region (EditorContext& ed, bool shrink_only)
 {
-	legatize_regions (get_regions_from_selection_and_entered (), shrink_only);
+	legatize_regions (ed, ed.get_regions_from_selection_and_entered (), shrink_only);
 }
 
 void
-Editor::legatize_regions (RegionSelection const& regions, bool shrink_only)
+legatize_regions (EditorContext& ed, RegionSelection const& regions, bool shrink_only)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	std::vector<MidiRegionView*> views = editable_midi_views (regions);
@@ -239,7 +241,7 @@ Editor::legatize_regions (RegionSelection const& regions, bool shrink_only)
 	}
 	const SORREL::Legatize l (shrink_only);
 	apply_to_chosen_notes (
-		*this, *_session, views, shrink_only ? _ ("remove overlap") : _ ("legatize"),
+		ed, *ed.session (), views, shrink_only ? _ ("remove overlap") : _ ("legatize"),
 		[&l] (MidiRegionView&, SORREL::MidiModel& model, std::vector<SORREL::MidiModel::NotePtr> const& notes) {
 			return l (model, notes);
 		});

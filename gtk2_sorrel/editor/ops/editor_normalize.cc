@@ -16,7 +16,8 @@
 
 #include "config/i18n.h"
 #include "editing_dialogs/normalize_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/normalize.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/selection.h"
 
@@ -79,13 +80,13 @@ db_to_gain (double db)
 } // namespace
 
 void
-Editor::normalize_region ()
+normalize_region (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	std::vector<Level> levels;
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
 	for (RegionView* rv : rs) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 		if (arv && arv->audio_region ()) {
@@ -112,7 +113,7 @@ Editor::normalize_region ()
 	bool const finished = dialog.watch (info);
 	worker.join ();
 	/* the session may have closed while the dialog waited */
-	if (!finished || !_session) {
+	if (!finished || !ed.session ()) {
 		return;
 	}
 
@@ -140,12 +141,12 @@ Editor::normalize_region ()
 		XMLNode* before = &ar.get_state ();
 		ar.set_scale_amplitude ((gain_t) g);
 		if (!begun) {
-			begin_reversible_command (_ ("normalize"));
+			ed.begin_reversible_command (_ ("normalize"));
 			begun = true;
 		}
-		_session->add_command (new MementoCommand<Region> (ar, before, &ar.get_state ()));
+		ed.session ()->add_command (new MementoCommand<Region> (ar, before, &ar.get_state ()));
 	}
 	if (begun) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }

@@ -1,18 +1,16 @@
-/* Commands that change one property, the gain or the fades of the
- * regions the user points at (the selection, else the region under the
- * pointer), each one undo step. GUI thread only. */
+/* Commands on the regions the user points at (the selection, else the
+ * region under the pointer): their names and tags, and their gain and
+ * fades, each change one undo step. GUI thread only. */
 #include <algorithm>
 #include <cmath>
 #include <set>
 
 #include <gtkmm/box.h>
-#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
 #include "kiln/memento_command.h"
-#include "kiln/stateful_diff_command.h"
 #include "kiln/string_convert.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/automation_list.h"
@@ -22,12 +20,11 @@
 #include "sorrel/session_playlists.h"
 #include "sorrel/source.h"
 
-#include "guikit/action_manager.h"
-
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
 #include "config/sorrel_message_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/region_props.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -51,82 +48,6 @@ step_gain (gain_t g, bool up)
 }
 
 } // namespace
-
-void
-Editor::toggle_region_flag (std::string const& name, bool (Region::*get) () const, void (Region::*set) (bool))
-{
-	if (_suppress_region_toggle_handlers) {
-		return;
-	}
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty () || !_session) {
-		return;
-	}
-	begin_reversible_command (name);
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<Region> r = rv->region ();
-		r->clear_changes ();
-		((*r).*set) (!((*r).*get) ());
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
-	}
-	commit_reversible_command ();
-}
-
-void
-Editor::toggle_region_mute ()
-{
-	std::string const name =
-		get_regions_from_selection_and_entered ().size () > 1 ? _ ("mute regions") : _ ("mute region");
-	toggle_region_flag (name, &Region::muted, &Region::set_muted);
-}
-
-void
-Editor::toggle_opaque_region ()
-{
-	toggle_region_flag (_ ("change region opacity"), &Region::opaque, &Region::set_opaque);
-}
-
-void
-Editor::toggle_region_lock ()
-{
-	toggle_region_flag (_ ("toggle region lock"), &Region::locked, &Region::set_locked);
-}
-
-void
-Editor::toggle_region_video_lock ()
-{
-	toggle_region_flag (_ ("Toggle Video Lock"), &Region::video_locked, &Region::set_video_locked);
-}
-
-void
-Editor::toggle_region_lock_style ()
-{
-	if (_suppress_region_toggle_handlers) {
-		return;
-	}
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty () || !_session) {
-		return;
-	}
-	/* a mixed selection, shown so by the region menu's item, all goes to audio time */
-	bool mixed = false;
-	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", "toggle-region-lock-style", false)) {
-		std::vector<Gtk::Widget*> const proxies = a->get_proxies ();
-		if (!proxies.empty ()) {
-			if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (proxies.front ())) {
-				mixed = c->get_inconsistent ();
-			}
-		}
-	}
-	begin_reversible_command (_ ("toggle region lock style"));
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<Region> r = rv->region ();
-		r->clear_changes ();
-		r->set_position_lock_style (r->position_lock_style () == AudioTime && !mixed ? MusicTime : AudioTime);
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
-	}
-	commit_reversible_command ();
-}
 
 namespace {
 
@@ -164,9 +85,9 @@ ask_text (std::string const& title, std::string const& prompt, std::string const
 } // namespace
 
 void
-Editor::rename_region ()
+rename_region (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
 	if (rs.empty ()) {
 		return;
 	}
@@ -183,7 +104,7 @@ Editor::rename_region ()
 }
 
 void
-Editor::tag_regions (std::list<boost::shared_ptr<Region>> regions)
+tag_regions (std::list<boost::shared_ptr<Region>> regions)
 {
 	std::string const tag = ask_text (_ ("Tag Last Capture"), _ ("Tag:"), _ ("Good"));
 	if (tag.empty ()) {
@@ -195,26 +116,26 @@ Editor::tag_regions (std::list<boost::shared_ptr<Region>> regions)
 }
 
 void
-Editor::tag_selected_region ()
+tag_selected_region (EditorContext& ed)
 {
 	std::list<boost::shared_ptr<Region>> regions;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		regions.push_back (rv->region ());
 	}
 	tag_regions (regions);
 }
 
 void
-Editor::tag_last_capture ()
+tag_last_capture (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	/* the pass's files, and every region that plays them: the pieces of
 	 * a split take and its copies are the take too */
 	std::vector<boost::shared_ptr<Region>> known;
 	std::vector<boost::shared_ptr<Source>> sources;
-	for (boost::weak_ptr<Region> const& w : _session->last_capture ()) {
+	for (boost::weak_ptr<Region> const& w : ed.session ()->last_capture ()) {
 		if (boost::shared_ptr<Region> r = w.lock ()) {
 			known.push_back (r);
 			for (boost::shared_ptr<Source> const& src : r->sources ()) {
@@ -224,7 +145,7 @@ Editor::tag_last_capture ()
 			}
 		}
 	}
-	for (auto const& pls : { _session->playlists ().get_used (), _session->playlists ().get_unused () }) {
+	for (auto const& pls : { ed.session ()->playlists ().get_used (), ed.session ()->playlists ().get_unused () }) {
 		for (boost::shared_ptr<Playlist> const& pl : pls) {
 			for (boost::shared_ptr<Region> const& r : pl->region_list ()) {
 				known.push_back (r);
@@ -246,13 +167,13 @@ Editor::tag_last_capture ()
 }
 
 void
-Editor::audio_region_edit (std::string const& name, std::function<void (AudioRegion&)> const& change)
+audio_region_edit (EditorContext& ed, std::string const& name, std::function<void (AudioRegion&)> const& change)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	bool begun = false;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		boost::shared_ptr<AudioRegion> ar = audio_of (rv);
 		if (!ar) {
 			continue;
@@ -262,106 +183,69 @@ Editor::audio_region_edit (std::string const& name, std::function<void (AudioReg
 		XMLNode* before = &ar->get_state ();
 		change (*ar);
 		if (!begun) {
-			begin_reversible_command (name);
+			ed.begin_reversible_command (name);
 			begun = true;
 		}
-		_session->add_command (new MementoCommand<Region> (*ar, before, &ar->get_state ()));
+		ed.session ()->add_command (new MementoCommand<Region> (*ar, before, &ar->get_state ()));
 	}
 	if (begun) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::reset_region_gain ()
+reset_region_gain (EditorContext& ed)
 {
-	audio_region_edit ("reset region gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
+	audio_region_edit (ed, "reset region gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
 }
 
 void
-Editor::reset_region_scale_amplitude ()
+reset_region_scale_amplitude (EditorContext& ed)
 {
-	audio_region_edit ("reset gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
+	audio_region_edit (ed, "reset gain", [] (AudioRegion& ar) { ar.set_scale_amplitude (1.f); });
 }
 
 void
-Editor::adjust_region_gain (bool up)
+adjust_region_gain (EditorContext& ed, bool up)
 {
-	audio_region_edit ("adjust region gain",
+	audio_region_edit (ed, "adjust region gain",
 			   [up] (AudioRegion& ar) { ar.set_scale_amplitude (step_gain (ar.scale_amplitude (), up)); });
 }
 
 void
-Editor::toggle_gain_envelope_active ()
+set_fade_in_active (EditorContext& ed, bool yn)
 {
-	if (_suppress_region_toggle_handlers) {
-		return;
-	}
-	audio_region_edit (_ ("region gain envelope active"),
-			   [] (AudioRegion& ar) { ar.set_envelope_active (!ar.envelope_active ()); });
+	audio_region_edit (ed, _ ("set fade in active"), [yn] (AudioRegion& ar) { ar.set_fade_in_active (yn); });
 }
 
 void
-Editor::toggle_region_fades (int dir)
+set_fade_out_active (EditorContext& ed, bool yn)
 {
-	if (_suppress_region_toggle_handlers) {
-		return;
-	}
-	boost::shared_ptr<AudioRegion> first;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
-		if ((first = audio_of (rv))) {
-			break;
-		}
-	}
-	if (!first) {
-		return;
-	}
-	/* every region follows the first one, so a mixed selection ends uniform */
-	bool const yn = !(dir == -1 ? first->fade_out_active () : first->fade_in_active ());
-	audio_region_edit (_ ("toggle fade active"), [dir, yn] (AudioRegion& ar) {
-		if (dir == 0 || dir == 1) {
-			ar.set_fade_in_active (yn);
-		}
-		if (dir == 0 || dir == -1) {
-			ar.set_fade_out_active (yn);
-		}
-	});
+	audio_region_edit (ed, _ ("set fade out active"), [yn] (AudioRegion& ar) { ar.set_fade_out_active (yn); });
 }
 
 void
-Editor::set_fade_in_active (bool yn)
+set_fade_in_shape (EditorContext& ed, FadeShape shape)
 {
-	audio_region_edit (_ ("set fade in active"), [yn] (AudioRegion& ar) { ar.set_fade_in_active (yn); });
+	audio_region_edit (ed, _ ("set fade in shape"), [shape] (AudioRegion& ar) { ar.set_fade_in_shape (shape); });
 }
 
 void
-Editor::set_fade_out_active (bool yn)
+set_fade_out_shape (EditorContext& ed, FadeShape shape)
 {
-	audio_region_edit (_ ("set fade out active"), [yn] (AudioRegion& ar) { ar.set_fade_out_active (yn); });
+	audio_region_edit (ed, _ ("set fade out shape"), [shape] (AudioRegion& ar) { ar.set_fade_out_shape (shape); });
 }
 
 void
-Editor::set_fade_in_shape (FadeShape shape)
+set_fade_length (EditorContext& ed, bool in)
 {
-	audio_region_edit (_ ("set fade in shape"), [shape] (AudioRegion& ar) { ar.set_fade_in_shape (shape); });
-}
-
-void
-Editor::set_fade_out_shape (FadeShape shape)
-{
-	audio_region_edit (_ ("set fade out shape"), [shape] (AudioRegion& ar) { ar.set_fade_out_shape (shape); });
-}
-
-void
-Editor::set_fade_length (bool in)
-{
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
 	if (rs.empty ()) {
 		return;
 	}
 	/* the length is measured on the first region and given to all */
 	boost::shared_ptr<Region> ref = rs.front ()->region ();
-	samplepos_t const pos = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+	samplepos_t const pos = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
 	if (pos > ref->last_sample () || pos < ref->position ()) {
 		return;
 	}
@@ -377,7 +261,7 @@ Editor::set_fade_length (bool in)
 		}
 		len = ref->last_sample () - pos;
 	}
-	audio_region_edit (in ? _ ("set fade in length") : _ ("set fade out length"), [in, len] (AudioRegion& ar) {
+	audio_region_edit (ed, in ? _ ("set fade in length") : _ ("set fade out length"), [in, len] (AudioRegion& ar) {
 		if (in) {
 			ar.set_fade_in_length (len);
 			ar.set_fade_in_active (true);
@@ -389,13 +273,13 @@ Editor::set_fade_length (bool in)
 }
 
 void
-Editor::reset_region_gain_envelopes ()
+reset_region_gain_envelopes (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	bool begun = false;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		boost::shared_ptr<AudioRegion> ar = audio_of (rv);
 		if (!ar) {
 			continue;
@@ -404,23 +288,23 @@ Editor::reset_region_gain_envelopes ()
 		XMLNode* before = &env->get_state ();
 		ar->set_default_envelope ();
 		if (!begun) {
-			begin_reversible_command (_ ("reset region gain"));
+			ed.begin_reversible_command (_ ("reset region gain"));
 			begun = true;
 		}
-		_session->add_command (new MementoCommand<AutomationList> (*env, before, &env->get_state ()));
+		ed.session ()->add_command (new MementoCommand<AutomationList> (*env, before, &env->get_state ()));
 	}
 	if (begun) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::fade_range ()
+fade_range (EditorContext& ed)
 {
-	TrackViewList lanes = _selection->tracks.filter_to_unique_playlists ();
-	begin_reversible_command (_ ("fade range"));
+	TrackViewList lanes = ed.get_selection ().tracks.filter_to_unique_playlists ();
+	ed.begin_reversible_command (_ ("fade range"));
 	for (TimeAxisView* tv : lanes) {
-		tv->fade_range (_selection->time);
+		tv->fade_range (ed.get_selection ().time);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }

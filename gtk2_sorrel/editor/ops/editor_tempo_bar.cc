@@ -2,25 +2,40 @@
  * pointed at, becomes exactly one bar, as one undo step on the tempo
  * map. GUI thread only. */
 #include "controls/choice.h"
+#include "kiln/memento_command.h"
 #include "sorrel/region.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 
 #include "config/i18n.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/tempo_bar.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 
 using namespace SORREL;
 
 void
-Editor::define_one_bar (samplepos_t start, samplepos_t end)
+add_tempo_map_command (EditorContext& ed, std::string const& name, std::function<void ()> change)
+{
+	TempoMap& map = ed.session ()->tempo_map ();
+	ed.begin_reversible_command (name);
+	XMLNode* before = &map.get_state ();
+	change ();
+	XMLNode* after = &map.get_state ();
+	ed.session ()->add_command (new MementoCommand<TempoMap> (map, before, after));
+	ed.commit_reversible_command ();
+}
+
+void
+define_one_bar (EditorContext& ed, samplepos_t start, samplepos_t end)
 {
 	/* an empty stretch has no tempo */
-	if (!_session || end <= start) {
+	Session* session = ed.session ();
+	if (!session || end <= start) {
 		return;
 	}
-	TempoMap& map = _session->tempo_map ();
+	TempoMap& map = session->tempo_map ();
 	double const divisions = map.meter_at_sample (start).divisions_per_bar ();
 	TempoSection const& section = map.tempo_section_at_sample (start);
 	double const note_type = section.note_type ();
@@ -45,8 +60,8 @@ Editor::define_one_bar (samplepos_t start, samplepos_t end)
 	}
 
 	double const samples_per_division = (double) (end - start) / divisions;
-	double const bpm = ((double) _session->sample_rate () * 60.0) / samples_per_division;
-	add_tempo_map_command (_ ("set tempo from region"), [&] () {
+	double const bpm = ((double) session->sample_rate () * 60.0) / samples_per_division;
+	add_tempo_map_command (ed, _ ("set tempo from region"), [&] () {
 		if (global) {
 			map.change_initial_tempo (bpm, note_type, end_npm);
 		} else if (section_here) {
@@ -58,21 +73,21 @@ Editor::define_one_bar (samplepos_t start, samplepos_t end)
 }
 
 void
-Editor::use_range_as_bar ()
+use_range_as_bar (EditorContext& ed)
 {
 	samplepos_t start, end;
-	if (get_edit_op_range (start, end)) {
-		define_one_bar (start, end);
+	if (ed.get_edit_op_range (start, end)) {
+		define_one_bar (ed, start, end);
 	}
 }
 
 void
-Editor::set_tempo_from_region ()
+set_tempo_from_region (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
 	boost::shared_ptr<Region> r = rs.front ()->region ();
-	define_one_bar (r->position (), r->position () + r->length ());
+	define_one_bar (ed, r->position (), r->position () + r->length ());
 }

@@ -34,6 +34,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/strip_silence_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/region_props.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -359,19 +360,19 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 		  [] (State& st, size_t) { st.video_locked = !st.video_locked; } },
 		{ "boost: 1 dB up, silence stays silent", "adjust region gain",
 		  [] (AudioRegion& r, size_t i) { r.set_scale_amplitude (i == 0 ? 1.f : 0.f); },
-		  [] { ed->adjust_region_gain (true); },
+		  [] { adjust_region_gain (*ed, true); },
 		  [] (State& st, size_t i) { st.gain = i == 0 ? 1.12202f : 0.f; } },
-		{ "cut: 1 dB down", "adjust region gain", nothing, [] { ed->adjust_region_gain (false); },
+		{ "cut: 1 dB down", "adjust region gain", nothing, [] { adjust_region_gain (*ed, false); },
 		  [] (State& st, size_t) { st.gain *= 0.891251f; } },
 		{ "reset gain", "reset region gain",
 		  [] (AudioRegion& r, size_t i) { r.set_scale_amplitude (i == 0 ? 0.25f : 2.f); },
-		  [] { ed->reset_region_gain (); }, [] (State& st, size_t) { st.gain = 1.f; } },
+		  [] { reset_region_gain (*ed); }, [] (State& st, size_t) { st.gain = 1.f; } },
 		{ "envelope active", "region gain envelope active",
 		  [] (AudioRegion& r, size_t i) { r.set_envelope_active (i == 1); },
 		  [] { ed->toggle_gain_envelope_active (); }, [] (State& st, size_t) { st.envelope = !st.envelope; } },
 		{ "reset envelope", "reset region gain",
 		  [] (AudioRegion& r, size_t) { r.envelope ()->add (1000, 0.5); },
-		  [] { ed->reset_region_gain_envelopes (); }, [] (State& st, size_t) { st.envelope_points = 2; } },
+		  [] { reset_region_gain_envelopes (*ed); }, [] (State& st, size_t) { st.envelope_points = 2; } },
 		{ "fade out toggle follows the first region", "toggle fade active",
 		  [] (AudioRegion& r, size_t i) { r.set_fade_out_active (i == 0); },
 		  [] { ed->toggle_region_fades (-1); }, [] (State& st, size_t) { st.fade_out = false; } },
@@ -381,15 +382,15 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 			  r.set_fade_out_active (i == 1);
 		  },
 		  [] { ed->toggle_region_fades (0); }, [] (State& st, size_t) { st.fade_in = st.fade_out = false; } },
-		{ "fade in shape", "set fade in shape", nothing, [] { ed->set_fade_in_shape (SORREL::FadeSlow); },
+		{ "fade in shape", "set fade in shape", nothing, [] { set_fade_in_shape (*ed, SORREL::FadeSlow); },
 		  [] (State& st, size_t) { st.fade_in_shape = SORREL::FadeSlow; } },
 		{ "fade in length from the first region to the edit point", "set fade in length",
-		  [] (AudioRegion& r, size_t) { r.set_fade_in_active (false); }, [] { ed->set_fade_length (true); },
+		  [] (AudioRegion& r, size_t) { r.set_fade_in_active (false); }, [] { set_fade_length (*ed, true); },
 		  [] (State& st, size_t) {
 			  st.fade_in_length = 1000;
 			  st.fade_in = true;
 		  } },
-		{ "fade out length", "set fade out length", nothing, [] { ed->set_fade_length (false); },
+		{ "fade out length", "set fade out length", nothing, [] { set_fade_length (*ed, false); },
 		  [] (State& st, size_t) {
 			  st.fade_out_length = 47999 - 1000;
 			  st.fade_out = true;
@@ -438,11 +439,11 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	s->request_locate (50000);
 	ASSERT_TRUE (run_until ([&] { return s->audible_sample () == 50000; }));
 	uint32_t const depth = s->undo_depth ();
-	ed->set_fade_length (true);
+	set_fade_length (*ed, true);
 	ed->get_selection ().clear ();
 	ed->set_entered_regionview (nullptr);
 	ed->toggle_region_lock ();
-	ed->adjust_region_gain (true);
+	adjust_region_gain (*ed, true);
 	ed->toggle_region_fades (0);
 	EXPECT_EQ (depth, s->undo_depth ());
 	s->remove_route (t);
@@ -465,7 +466,7 @@ TEST_F (RegionEditsTest, FadeRangeFadesTheRegionsAtTheRangesEdges)
 	ed->get_selection ().add (20000, 70000);
 	ed->get_selection ().add (l);
 	uint32_t const depth = s->undo_depth ();
-	ed->fade_range ();
+	fade_range (*ed);
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 	EXPECT_EQ ("fade range", s->next_undo ());
 	std::vector<State> after = before;
@@ -518,7 +519,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	{
 		Answers a { { { false, GTK_RESPONSE_OK, type ("  Verse one  ") } } };
 		a.start ();
-		ed->rename_region ();
+		rename_region (*ed);
 		EXPECT_EQ (1u, a.done);
 		EXPECT_EQ ("Ren", shown) << "the entry starts with the first region's name";
 	}
@@ -527,7 +528,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	{
 		Answers a { { { false, GTK_RESPONSE_OK, type ("a/b") }, { true, GTK_RESPONSE_OK } } };
 		a.start ();
-		ed->rename_region ();
+		rename_region (*ed);
 		ASSERT_EQ (2u, a.done);
 		EXPECT_NE (std::string::npos, a.texts[1].find ("Rename failed")) << a.texts[1];
 	}
@@ -535,7 +536,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	{
 		Answers a { { { false, GTK_RESPONSE_CANCEL, type ("Chorus") } } };
 		a.start ();
-		ed->rename_region ();
+		rename_region (*ed);
 	}
 	EXPECT_EQ ("Verse one", rs[0]->name ());
 
@@ -543,7 +544,7 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	{
 		Answers a { { { false, GTK_RESPONSE_OK, type (" Good take ") } } };
 		a.start ();
-		ed->tag_selected_region ();
+		tag_selected_region (*ed);
 		EXPECT_EQ (1u, a.done);
 		EXPECT_EQ ("Good", shown);
 	}
@@ -552,14 +553,14 @@ TEST_F (RegionEditsTest, RenameAndTagTakeTheDialogsText)
 	{
 		Answers a { { { false, GTK_RESPONSE_CANCEL, type ("Bad") } } };
 		a.start ();
-		ed->tag_selected_region ();
+		tag_selected_region (*ed);
 	}
 	EXPECT_EQ ("Good take", rs[0]->tags ());
 	/* without a recording the dialog still asks, and changes nothing */
 	{
 		Answers a { { { false, GTK_RESPONSE_OK, type ("Take") } } };
 		a.start ();
-		ed->tag_last_capture ();
+		tag_last_capture (*ed);
 		EXPECT_EQ (1u, a.done);
 	}
 	EXPECT_EQ ("Good take", rs[1]->tags ());
@@ -588,7 +589,7 @@ TEST_F (RegionEditsTest, TagLastCaptureTagsEveryPieceOfTheTake)
 
 	Answers a { { { false, GTK_RESPONSE_OK } } };
 	a.start ();
-	ed->tag_last_capture ();
+	tag_last_capture (*ed);
 	EXPECT_EQ (1u, a.done);
 	for (auto const& r : t->playlist ()->region_list ()) {
 		EXPECT_EQ ("Good", r->tags ()) << r->name ();

@@ -31,6 +31,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/ops/control_points.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -274,10 +275,10 @@ TEST_F (GainLineTest, TheEndsOfTheEnvelopeStay)
 {
 	r->envelope ()->editor_add (24000, 0.5, false);
 	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
-	ed->remove_control_point (line ().nth (0)->item ());
-	ed->remove_control_point (line ().nth (2)->item ());
+	remove_control_point (line ().nth (0)->item ());
+	remove_control_point (line ().nth (2)->item ());
 	EXPECT_EQ (3u, r->envelope ()->size ());
-	ed->remove_control_point (line ().nth (1)->item ());
+	remove_control_point (line ().nth (1)->item ());
 	EXPECT_EQ (2u, r->envelope ()->size ());
 	EXPECT_TRUE (r->envelope_active ());
 	EXPECT_EQ ("remove control point", s->next_undo ());
@@ -351,7 +352,7 @@ TEST_F (GainLineTest, APointGoneDuringItsDialogIsNotEdited)
 			return step < 2;
 		},
 		20);
-	ed->edit_control_point (line ().nth (1)->item ());
+	edit_control_point (line ().nth (1)->item ());
 	tick.disconnect ();
 	EXPECT_EQ (2, step);
 	const std::vector<std::pair<double, double>> p = points ();
