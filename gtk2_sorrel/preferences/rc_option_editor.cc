@@ -14,6 +14,7 @@
 #include "kiln/xml++.h"
 
 #include "sorrel/gui_support.h"
+#include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/transport_master.h"
 
@@ -734,7 +735,8 @@ RCOptionEditor::add_plugin_pages ()
 
 	std::string const vst = _ ("Plugins/VST");
 	add_option (vst, new OptionEditorHeading (_ ("VST")));
-	/* Mac VST and Audio Units exist only on macOS: their rows would switch nothing here */
+	add_option (vst,
+		    RC_BOOL ("use-macvst", use_macvst, _ ("Enable Mac VST support (requires restart or re-scan)")));
 	b = RC_BOOL ("discover-vst-on-start", discover_vst_on_start,
 		     _ ("Scan for [new] VST Plugins on Application Start"));
 	set_tip (b, _ ("<b>When enabled</b> new VST plugins are searched, tested and added to the cache index on "
@@ -742,6 +744,23 @@ RCOptionEditor::add_plugin_pages ()
 		       "'Scan' manually"));
 	add_option (vst, b);
 	add_option (vst, new VstTimeOutSliderOption (c));
+	add_option (vst, new RcActionButton (_ ("Clear"), sigc::mem_fun (*this, &RCOptionEditor::clear_vst_cache),
+					     _ ("VST Cache:")));
+	add_option (vst, new RcActionButton (_ ("Clear"), sigc::mem_fun (*this, &RCOptionEditor::clear_vst_blacklist),
+					     _ ("VST Blacklist:")));
+
+	std::string const au = _ ("Plugins/Audio Unit");
+	add_option (au, new OptionEditorHeading (_ ("Audio Unit")));
+	b = RC_BOOL ("discover-audio-units", discover_audio_units,
+		     _ ("Scan for [new] AudioUnit Plugins on Application Start"));
+	set_tip (b, _ ("<b>When enabled</b> Audio Unit Plugins are discovered on application start. When disabled AU "
+		       "plugins will only be available after triggering a 'Scan' manually. The first successful scan "
+		       "will enable AU auto-scan, Any crash during plugin discovery will disable it."));
+	add_option (au, b);
+	add_option (au, new RcActionButton (_ ("Clear"), sigc::mem_fun (*this, &RCOptionEditor::clear_au_cache),
+					    _ ("AU Cache:")));
+	add_option (au, new RcActionButton (_ ("Clear"), sigc::mem_fun (*this, &RCOptionEditor::clear_au_blacklist),
+					    _ ("AU Blacklist:")));
 
 	add_option (plugins, new OptionEditorHeading (_ ("LV1/LV2")));
 	add_option (plugins, RC_BOOL ("conceal-lv1-if-lv2-exists", conceal_lv1_if_lv2_exists,
@@ -937,6 +956,30 @@ RCOptionEditor::add_theme_and_video_pages ()
 	std::string const video = _ ("Video");
 	add_option (video, new OptionEditorHeading (_ ("Video Server")));
 	add_option (video, new VideoTimelineOptions (_rc_config));
+}
+
+void
+RCOptionEditor::clear_vst_cache ()
+{
+	PluginManager::instance ().clear_vst_cache ();
+}
+
+void
+RCOptionEditor::clear_vst_blacklist ()
+{
+	PluginManager::instance ().clear_vst_blacklist ();
+}
+
+void
+RCOptionEditor::clear_au_cache ()
+{
+	PluginManager::instance ().clear_au_cache ();
+}
+
+void
+RCOptionEditor::clear_au_blacklist ()
+{
+	PluginManager::instance ().clear_au_blacklist ();
 }
 
 void

@@ -32,6 +32,11 @@ public:
 
 	/* a full plug-in scan with its progress dialog */
 	void plugin_scan_refresh ();
+	/* the plug-in manager's caches and blacklists of those formats */
+	void clear_vst_cache ();
+	void clear_vst_blacklist ();
+	void clear_au_cache ();
+	void clear_au_blacklist ();
 
 	Gtk::Window* use_own_window (bool and_pack_it);
 	/* "Preferences" with the tab state as its child */

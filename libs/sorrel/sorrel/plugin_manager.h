@@ -123,6 +123,12 @@ public:
 	PluginInfoList const& lua_plugin_info () const { return _none; }
 	PluginInfoList const& mac_vst_plugin_info () const { return _none; }
 	PluginInfoList const& au_plugin_info () const { return _none; }
+	/* the caches and blacklists of those formats: as nothing of them is
+	 * scanned here, none is kept and clearing leaves nothing to drop */
+	void clear_vst_cache () {}
+	void clear_vst_blacklist () {}
+	void clear_au_cache () {}
+	void clear_au_blacklist () {}
 
 	/* The user's mark on a plug-in; save_statuses() keeps the marks in
 	 * the user's configuration folder, where the manager reads them back

@@ -535,11 +535,10 @@ is_inside (Gtk::Widget* w, Gtk::Widget const* outer)
 }
 
 std::vector<std::string> const later_pages = {
-	"Metering",          "Transport",          "Transport/LTC",
-	"Transport/MIDI",    "Control Surfaces",   "Plugins",
-	"Plugins/VST",       "Appearance",         "Appearance/Editor",
-	"Appearance/Mixer",  "Appearance/Toolbar", "Appearance/Theme",
-	"Appearance/Colors", "Appearance/Quirks",  "Video",
+	"Metering",         "Transport",         "Transport/LTC",     "Transport/MIDI",
+	"Control Surfaces", "Plugins",           "Plugins/VST",       "Plugins/Audio Unit",
+	"Appearance",       "Appearance/Editor", "Appearance/Mixer",  "Appearance/Toolbar",
+	"Appearance/Theme", "Appearance/Colors", "Appearance/Quirks", "Video",
 };
 
 } // namespace
@@ -571,7 +570,8 @@ TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
 		    "limit-n-automatables", "conceal-lv1-if-lv2-exists", "open-gui-after-adding-plugin",
 		    "show-inline-display-by-default", "prefer-inline-over-gui", "ask-replace-instrument",
 		    "ask-setup-instrument" } },
-		{ "Plugins/VST", { "discover-vst-on-start", "vst-scan-timeout" } },
+		{ "Plugins/VST", { "use-macvst", "discover-vst-on-start", "vst-scan-timeout" } },
+		{ "Plugins/Audio Unit", { "discover-audio-units" } },
 		{ "Appearance",
 		  { "cairo-image-surface", "widget-prelight", "use-tooltips", "super-rapid-clock-update",
 		    "blink-rec-arm", "blink-alert-indicators", "marten-strip-scale", "marten-allow-tall-strips",
@@ -596,6 +596,14 @@ TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
 		EXPECT_EQ (keys_of (*it->second), p.second) << p.first;
 	}
 	EXPECT_TRUE (component_of<ControlSurfacesOptions> (*ed->pages ().at ("Control Surfaces")));
+	/* each plug-in format's page ends with its cache and blacklist buttons */
+	for (char const* page : { "Plugins/VST", "Plugins/Audio Unit" }) {
+		int buttons = 0;
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			buttons += dynamic_cast<RcActionButton*> (c) != nullptr;
+		}
+		EXPECT_EQ (2, buttons) << page;
+	}
 	EXPECT_TRUE (component_of<ColorThemeManager> (*ed->pages ().at ("Appearance/Colors")));
 	EXPECT_TRUE (component_of<VideoTimelineOptions> (*ed->pages ().at ("Video")));
 }
