@@ -1,5 +1,6 @@
 #include "guikit/window_proxy.h"
 
+#include "guikit/activatable.h"
 #include "guikit/utils.h"
 #include "kiln/xml++.h"
 
@@ -15,6 +16,7 @@ WindowProxy::WindowProxy (std::string const& name, std::string const& menu_name)
 	, _width (-1)
 	, _height (-1)
 	, _state_mask (StateMask (Position | Size))
+	, _visibility (GDK_VISIBILITY_UNOBSCURED)
 {
 }
 
@@ -38,6 +40,8 @@ WindowProxy::disconnect_window ()
 	_configure_connection.disconnect ();
 	_map_connection.disconnect ();
 	_unmap_connection.disconnect ();
+	_visibility_connection.disconnect ();
+	_visibility = GDK_VISIBILITY_UNOBSCURED;
 }
 
 int
@@ -123,6 +127,13 @@ WindowProxy::setup ()
 		sigc::mem_fun (*this, &WindowProxy::configure_handler), false);
 	_map_connection = _window->signal_map ().connect (sigc::mem_fun (*this, &WindowProxy::window_mapped));
 	_unmap_connection = _window->signal_unmap ().connect (sigc::mem_fun (*this, &WindowProxy::window_unmapped));
+	/* a window handed over may be realized already: its GDK window takes the mask then */
+	_window->add_events (Gdk::VISIBILITY_NOTIFY_MASK);
+	if (Glib::RefPtr<Gdk::Window> gw = _window->get_window ()) {
+		gw->set_events (gw->get_events () | Gdk::VISIBILITY_NOTIFY_MASK);
+	}
+	_visibility_connection = _window->signal_visibility_notify_event ().connect (
+		sigc::mem_fun (*this, &WindowProxy::visibility_handler));
 	/* a saved place or size from another screen still lands on this one */
 	keep_on_screen (*_window);
 	set_pos_and_size ();
@@ -135,9 +146,18 @@ WindowProxy::window_mapped ()
 	signal_map ();
 }
 
+bool
+WindowProxy::visibility_handler (GdkEventVisibility* ev)
+{
+	_visibility = ev->state;
+	return false;
+}
+
 void
 WindowProxy::window_unmapped ()
 {
+	/* the server reports afresh when the window is mapped again */
+	_visibility = GDK_VISIBILITY_UNOBSCURED;
 	_visible = false;
 	signal_unmap ();
 }
@@ -189,7 +209,8 @@ void
 WindowProxy::toggle ()
 {
 	Gtk::Window* win = get (false);
-	if (win && win->get_visible ()) {
+	/* a covered window is brought into view rather than hidden */
+	if (win && fully_visible ()) {
 		hide ();
 	} else {
 		present ();
@@ -206,7 +227,10 @@ WindowProxy::set_state_mask (StateMask sm)
 bool
 WindowProxy::fully_visible () const
 {
-	return _window && _window->get_visible () && _window->get_mapped ();
+	if (!_window || !_window->get_visible () || !_window->get_mapped ()) {
+		return false;
+	}
+	return !VisibilityTracker::use_window_manager_visibility () || _visibility == GDK_VISIBILITY_UNOBSCURED;
 }
 
 void
