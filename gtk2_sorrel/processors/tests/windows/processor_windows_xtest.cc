@@ -549,6 +549,9 @@ TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
 		{ "<jane@example.org>", "<jane@example.org>" },
 		{ std::string (32, 'm'), std::string (32, 'm') },
 		{ std::string (33, 'm'), std::string (32, 'm') + " ..." },
+		/* counted in characters, so a name is never cut inside one */
+		{ "\xc3\xa9" + std::string (31, 'm') + "\xc3\xa9", "\xc3\xa9" + std::string (31, 'm') + " ..." },
+		{ "J\xc3\xb6rg M\xc3\xbcller <j@example.org>", "J\xc3\xb6rg M\xc3\xbcller" },
 		{ "", "" },
 	};
 	for (Case const& c : cases) {
