@@ -65,8 +65,7 @@ is_aux_send (shared_ptr<Processor> const& p)
 bool
 wants_pin_proxy (shared_ptr<Processor> const& p)
 {
-	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	return pi && !pi->is_channelstrip ();
+	return (bool) boost::dynamic_pointer_cast<PluginInsert> (p);
 }
 
 } // namespace
