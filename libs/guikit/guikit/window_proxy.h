@@ -88,16 +88,12 @@ private:
 	sigc::connection _configure_connection;
 	sigc::connection _map_connection;
 	sigc::connection _unmap_connection;
-	sigc::connection _visibility_connection;
-	/* unobscured until the server says otherwise */
-	GdkVisibilityState _visibility;
 
 	void disconnect_window ();
 	void save_pos_and_size ();
 	void set_pos_and_size ();
 	void window_mapped ();
 	void window_unmapped ();
-	bool visibility_handler (GdkEventVisibility*);
 };
 
 } // namespace Guikit

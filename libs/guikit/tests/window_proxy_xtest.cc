@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <gdkmm/screen.h>
 #include <gtkmm/window.h>
 
 #include "guikit/window_proxy.h"
@@ -125,6 +126,21 @@ TEST_F (WindowProxyTest, ToggleBringsACoveredWindowIntoViewAndHidesAnUncoveredOn
 	p.toggle ();
 	EXPECT_TRUE (wait_for ([&] { return p.fully_visible (); })) << "raised, not hidden";
 	EXPECT_TRUE (win.get_visible ());
+	p.toggle ();
+	EXPECT_TRUE (wait_for ([&] { return !win.get_visible (); }));
+
+	/* the part beyond the screen's edge is not covered by anything */
+	cover.hide ();
+	int const sh = win.get_screen ()->get_height ();
+	win.set_resizable (false);
+	win.set_size_request (120, sh + 100);
+	p.toggle ();
+	ASSERT_TRUE (wait_for ([&] {
+		int w, h;
+		win.get_size (w, h);
+		return win.get_mapped () && h > sh;
+	}));
+	EXPECT_TRUE (p.fully_visible ());
 	p.toggle ();
 	EXPECT_TRUE (wait_for ([&] { return !win.get_visible (); }));
 }
