@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include <glibmm/convert.h>
+#include <glibmm/ustring.h>
+
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
@@ -62,8 +65,7 @@ is_aux_send (shared_ptr<Processor> const& p)
 bool
 wants_pin_proxy (shared_ptr<Processor> const& p)
 {
-	shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
-	return pi && !pi->is_channelstrip ();
+	return (bool) boost::dynamic_pointer_cast<PluginInsert> (p);
 }
 
 } // namespace
@@ -394,22 +396,25 @@ ProcessorBox::find_window_proxy (shared_ptr<Processor> p) const
 std::string
 ProcessorBox::generate_processor_title (shared_ptr<PluginInsert> pi, shared_ptr<Route> owner)
 {
-	std::string maker;
+	/* cut by characters: a byte cut could split one and spoil the title */
+	Glib::ustring maker;
 	if (shared_ptr<Plugin> p = pi->plugin ()) {
-		maker = p->maker ();
+		std::string const m = p->maker ();
+		maker = g_utf8_validate (m.c_str (), -1, 0) ? m
+							    : Glib::convert_with_fallback (m, "UTF-8", "ISO-8859-1");
 	}
-	std::string::size_type const email_pos = maker.find ('<');
+	Glib::ustring::size_type const email_pos = maker.find ('<');
 	/* an address in angle brackets goes with the space before it */
-	if (email_pos != std::string::npos && email_pos > 0) {
+	if (email_pos != Glib::ustring::npos && email_pos > 0) {
 		maker = maker.substr (0, email_pos - 1);
 	}
 	if (maker.length () > 32) {
 		maker = maker.substr (0, 32) + " ...";
 	}
 	if (owner) {
-		return string_compose (_ ("%1: %2 (by %3)"), owner->name (), pi->name (), maker);
+		return string_compose (_ ("%1: %2 (by %3)"), owner->name (), pi->name (), maker.raw ());
 	}
-	return string_compose (_ ("%1 (by %2)"), pi->name (), maker);
+	return string_compose (_ ("%1 (by %2)"), pi->name (), maker.raw ());
 }
 
 bool

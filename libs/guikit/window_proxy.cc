@@ -1,9 +1,74 @@
 #include "guikit/window_proxy.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
+#include "guikit/activatable.h"
 #include "guikit/utils.h"
 #include "kiln/xml++.h"
 
 namespace Guikit {
+
+namespace {
+
+/* Whether a viewable window stacked above the window's frame overlaps it.
+ * The stacking order is asked of the server at the time of the call: the
+ * server's visibility events would come late, and would also count the
+ * parts beyond the screen's edge as covered. */
+bool
+covered (Gtk::Window& win)
+{
+	Glib::RefPtr<Gdk::Window> gw = win.get_window ();
+	if (!gw) {
+		return false;
+	}
+	Display* dpy = GDK_WINDOW_XDISPLAY (gw->gobj ());
+	::Window top = GDK_WINDOW_XID (gw->gobj ());
+	gdk_error_trap_push ();
+	bool result = false;
+	::Window root = 0, parent = 0, *kids = 0;
+	unsigned int n = 0;
+	/* up to the child of the root that holds it: a window manager's frame */
+	for (;;) {
+		if (!XQueryTree (dpy, top, &root, &parent, &kids, &n)) {
+			parent = 0;
+		}
+		if (kids) {
+			XFree (kids);
+			kids = 0;
+		}
+		if (!parent || parent == root) {
+			break;
+		}
+		top = parent;
+	}
+	XWindowAttributes a;
+	if (parent && XGetWindowAttributes (dpy, top, &a) && XQueryTree (dpy, root, &root, &parent, &kids, &n)) {
+		int const x0 = a.x, y0 = a.y, x1 = a.x + a.width + 2 * a.border_width,
+			  y1 = a.y + a.height + 2 * a.border_width;
+		bool above = false;
+		/* the root's children come bottom to top */
+		for (unsigned int i = 0; i < n && !result; ++i) {
+			if (kids[i] == top) {
+				above = true;
+				continue;
+			}
+			XWindowAttributes b;
+			if (!above || !XGetWindowAttributes (dpy, kids[i], &b) || b.map_state != IsViewable) {
+				continue;
+			}
+			int const bx1 = b.x + b.width + 2 * b.border_width, by1 = b.y + b.height + 2 * b.border_width;
+			result = b.x < x1 && x0 < bx1 && b.y < y1 && y0 < by1;
+		}
+		if (kids) {
+			XFree (kids);
+		}
+	}
+	gdk_error_trap_pop ();
+	return result;
+}
+
+} // namespace
 
 WindowProxy::WindowProxy (std::string const& name, std::string const& menu_name)
 	: _name (name)
@@ -189,7 +254,8 @@ void
 WindowProxy::toggle ()
 {
 	Gtk::Window* win = get (false);
-	if (win && win->get_visible ()) {
+	/* a covered window is brought into view rather than hidden */
+	if (win && fully_visible ()) {
 		hide ();
 	} else {
 		present ();
@@ -206,7 +272,10 @@ WindowProxy::set_state_mask (StateMask sm)
 bool
 WindowProxy::fully_visible () const
 {
-	return _window && _window->get_visible () && _window->get_mapped ();
+	if (!_window || !_window->get_visible () || !_window->get_mapped ()) {
+		return false;
+	}
+	return !VisibilityTracker::use_window_manager_visibility () || !covered (*_window);
 }
 
 void

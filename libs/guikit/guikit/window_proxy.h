@@ -52,6 +52,7 @@ public:
 	void release_window ();
 
 	bool visible () const { return _visible; }
+	/* shown, mapped and covered by no other window */
 	bool fully_visible () const;
 
 	void set_state_mask (StateMask);

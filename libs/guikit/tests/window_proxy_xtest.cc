@@ -1,7 +1,11 @@
 /* The window proxy applies only the parts of its saved placement that its
- * state mask selects. */
+ * state mask selects, and its toggle hides only a window that nothing
+ * covers. */
 #include "toolkit_fixture.h"
 
+#include <functional>
+
+#include <gdkmm/screen.h>
 #include <gtkmm/window.h>
 
 #include "guikit/window_proxy.h"
@@ -24,6 +28,20 @@ struct PlainProxy : public Guikit::WindowProxy {
 		return _window;
 	}
 };
+
+/* waits for cond with the main loop running, about ten seconds at most */
+bool
+wait_for (std::function<bool ()> cond)
+{
+	for (int i = 0; i < 1000; ++i) {
+		pump_events ();
+		if (cond ()) {
+			return true;
+		}
+		Glib::usleep (10000);
+	}
+	return false;
+}
 
 } // namespace
 
@@ -75,4 +93,54 @@ TEST_F (WindowProxyTest, StateMaskSelectsPositionAndSize)
 		EXPECT_TRUE (st.get_property ("x-size", sx));
 		delete &st;
 	}
+}
+
+TEST_F (WindowProxyTest, ToggleBringsACoveredWindowIntoViewAndHidesAnUncoveredOne)
+{
+	XMLNode saved ("UI");
+	XMLNode* n = saved.add_child ("Window");
+	n->set_property ("name", "placed");
+	n->set_property ("x-off", 200);
+	n->set_property ("y-off", 200);
+	n->set_property ("x-size", 120);
+	n->set_property ("y-size", 90);
+	PlainProxy p (saved);
+	p.present ();
+	Gtk::Window& win = *p.get (false);
+	ASSERT_TRUE (wait_for ([&] { return p.fully_visible (); }));
+
+	p.toggle ();
+	EXPECT_TRUE (wait_for ([&] { return !win.get_visible () && !p.fully_visible (); }));
+	p.toggle ();
+	ASSERT_TRUE (wait_for ([&] { return p.fully_visible (); }));
+
+	/* a larger window over the whole of it */
+	Gtk::Window cover;
+	cover.set_default_size (400, 400);
+	cover.move (100, 100);
+	cover.show_all ();
+	ASSERT_TRUE (wait_for ([&] { return cover.get_mapped () && !p.fully_visible (); }))
+		<< "the server reports the proxy's window as covered";
+	EXPECT_TRUE (win.get_visible ());
+
+	p.toggle ();
+	EXPECT_TRUE (wait_for ([&] { return p.fully_visible (); })) << "raised, not hidden";
+	EXPECT_TRUE (win.get_visible ());
+	p.toggle ();
+	EXPECT_TRUE (wait_for ([&] { return !win.get_visible (); }));
+
+	/* the part beyond the screen's edge is not covered by anything */
+	cover.hide ();
+	int const sh = win.get_screen ()->get_height ();
+	win.set_resizable (false);
+	win.set_size_request (120, sh + 100);
+	p.toggle ();
+	ASSERT_TRUE (wait_for ([&] {
+		int w, h;
+		win.get_size (w, h);
+		return win.get_mapped () && h > sh;
+	}));
+	EXPECT_TRUE (p.fully_visible ());
+	p.toggle ();
+	EXPECT_TRUE (wait_for ([&] { return !win.get_visible (); }));
 }

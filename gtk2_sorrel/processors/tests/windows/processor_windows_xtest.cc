@@ -549,6 +549,9 @@ TEST_F (ProcessorWindowsTest, ATitleNamesTheRouteTheInsertAndAShortMaker)
 		{ "<jane@example.org>", "<jane@example.org>" },
 		{ std::string (32, 'm'), std::string (32, 'm') },
 		{ std::string (33, 'm'), std::string (32, 'm') + " ..." },
+		/* counted in characters, so a name is never cut inside one */
+		{ "\xc3\xa9" + std::string (31, 'm') + "\xc3\xa9", "\xc3\xa9" + std::string (31, 'm') + " ..." },
+		{ "J\xc3\xb6rg M\xc3\xbcller <j@example.org>", "J\xc3\xb6rg M\xc3\xbcller" },
 		{ "", "" },
 	};
 	for (Case const& c : cases) {
@@ -955,6 +958,16 @@ TEST_F (ProcessorWindowsTest, PinConnectionsInTheMenuOpensThatInsertsPinWindow)
 	EXPECT_EQ (pi, d->widget ().insert ());
 	ASSERT_TRUE (PluginPinWindowProxy::find (phaser (0)));
 	EXPECT_FALSE (PluginPinWindowProxy::find (phaser (0))->get (false)) << "only the clicked box's insert";
+	/* the strip's fixed stages are plug-in inserts too: their editors' Pinout reaches a proxy */
+	int stages = 0;
+	for (shared_ptr<Processor> const& p : track (1)->processors ()) {
+		shared_ptr<PluginInsert> cs = boost::dynamic_pointer_cast<PluginInsert> (p);
+		if (cs && cs->is_channelstrip ()) {
+			++stages;
+			EXPECT_TRUE (PluginPinWindowProxy::find (cs)) << cs->name ();
+		}
+	}
+	EXPECT_GT (stages, 0);
 
 	/* hidden and asked for again: the same window */
 	d->hide ();
