@@ -950,6 +950,7 @@ RCOptionEditor::plugin_scan_refresh ()
 void
 RCOptionEditor::set_session (SORREL::Session* s)
 {
+	SessionHandlePtr::set_session (s);
 	_transport_masters_widget.set_session (s);
 }
 

@@ -1027,6 +1027,7 @@ TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
 	TransportMastersWidget* w = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
 	ASSERT_TRUE (w);
 	EXPECT_EQ (w->session (), ui->session ());
+	EXPECT_EQ (ed->session (), ui->session ()) << "the window holds the session too";
 	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
 	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
 }
