@@ -39,6 +39,7 @@
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
+#include "config/application_hooks.h"
 #include "config/sorrel_keyboard.h"
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
@@ -1030,6 +1031,28 @@ TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
 	EXPECT_EQ (ed->session (), ui->session ()) << "the window holds the session too";
 	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
 	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
+}
+
+/* An application object with no saved state for the window (the hook's
+ * own answer) still gets a whole window, opened on "General". */
+TEST_F (PreferencesTest, AWindowWithoutSavedStateIsBuiltWhole)
+{
+	struct NoState : public ApplicationHooks {
+		bool key_event_handler (GdkEventKey*, Gtk::Window*) { return false; }
+		Gtk::Menu* shared_popup_menu () { return 0; }
+		Gtk::Window* main_window () { return 0; }
+		bool engine_running () { return true; }
+	} hooks;
+	ApplicationHooks* const app = ApplicationHooks::instance ();
+	ApplicationHooks::set_instance (&hooks);
+	ASSERT_EQ (nullptr, hooks.preferences_settings ());
+	{
+		RCOptionEditor other;
+		Gtk::Widget* page = other.notebook ().get_nth_page (other.notebook ().get_current_page ());
+		EXPECT_EQ (&other.pages ().at ("General")->box, page);
+		EXPECT_EQ (ed->pages ().size (), other.pages ().size ());
+	}
+	ApplicationHooks::set_instance (app);
 }
 
 /* In its own window the widest page, the masters' table, is shown whole:
