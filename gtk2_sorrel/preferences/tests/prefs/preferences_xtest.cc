@@ -1055,12 +1055,53 @@ TEST_F (PreferencesTest, AWindowWithoutSavedStateIsBuiltWhole)
 	ApplicationHooks::set_instance (app);
 }
 
+/* The frame-rate row is for a timecode master only; the saved state is
+ * the tab state under "Preferences". */
+TEST_F (PreferencesTest, TheFrameRateRowFollowsTheMasterAndTheStateIsTheTabsUnderPreferences)
+{
+	Option* rate = row_of (ed, "timecode-sync-frame-rate");
+	ASSERT_TRUE (rate);
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	struct Case {
+		SORREL::SyncSource master;
+		bool sensitive;
+	} const cases[] = {
+		{ SORREL::MTC, true },
+		{ SORREL::Engine, false },
+		{ SORREL::LTC, true },
+		{ SORREL::MIDIClock, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.master));
+		tmm.reset ();
+		if (k.master != SORREL::Engine) {
+			ASSERT_EQ (0, tmm.add (k.master, "prefs test master"));
+			ASSERT_EQ (0, tmm.set_current (tmm.master_by_name ("prefs test master")));
+		}
+		SORREL::Config->ParameterChanged ("sync-source");
+		EXPECT_TRUE (run_until ([&] { return rate->tip_widget ().get_sensitive () == k.sensitive; }));
+	}
+	tmm.reset ();
+	SORREL::Config->ParameterChanged ("sync-source");
+	run_pending ();
+
+	std::unique_ptr<XMLNode> state (&ed->get_state ());
+	EXPECT_EQ ("Preferences", state->name ());
+	EXPECT_EQ (1u, state->children ().size ());
+}
+
 /* In its own window the widest page, the masters' table, is shown whole:
  * the window follows the pages' size and is only kept from being small. */
 TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
 {
 	Gtk::Window* w = ed->use_own_window (true);
 	ASSERT_TRUE (w);
+	EXPECT_EQ ("PreferencesWindow", w->get_name ());
+	EXPECT_FALSE (w->get_resizable ()) << "it takes its natural size";
+	w->set_name ("renamed");
+	EXPECT_EQ (w, ed->use_own_window (true));
+	EXPECT_EQ ("renamed", w->get_name ()) << "an existing window is left as it is";
+	w->set_name ("PreferencesWindow");
 	ed->set_current_page ("Transport");
 	w->show ();
 	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
