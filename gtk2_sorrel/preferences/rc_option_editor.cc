@@ -81,8 +81,10 @@ RCOptionEditor::RCOptionEditor ()
 
 	Gtk::VBox::show_all ();
 
-	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
-		Tabbable::set_state (*ui->preferences_settings (), Kiln::Stateful::loading_state_version);
+	/* a program without saved window state hands back none */
+	ApplicationHooks* ui = ApplicationHooks::instance ();
+	if (XMLNode* node = ui ? ui->preferences_settings () : nullptr) {
+		Tabbable::set_state (*node, Kiln::Stateful::loading_state_version);
 		/* settings open when asked for: where the window stood comes back,
 		 * not the window at every start */
 		_visible = false;
@@ -993,6 +995,7 @@ RCOptionEditor::plugin_scan_refresh ()
 void
 RCOptionEditor::set_session (SORREL::Session* s)
 {
+	SessionHandlePtr::set_session (s);
 	_transport_masters_widget.set_session (s);
 }
 

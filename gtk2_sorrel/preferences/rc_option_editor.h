@@ -6,6 +6,7 @@
 #include <gtkmm/box.h>
 
 #include "sorrel/config_types.h"
+#include "sorrel/session_handle.h"
 
 #include "controls/tabbable.h"
 
@@ -18,7 +19,7 @@ class RCConfiguration;
 class Session;
 } // namespace SORREL
 
-class RCOptionEditor : public OptionEditorContainer, public SorrelWidgets::Tabbable
+class RCOptionEditor : public OptionEditorContainer, public SORREL::SessionHandlePtr, public SorrelWidgets::Tabbable
 {
 public:
 	RCOptionEditor ();
@@ -27,7 +28,8 @@ public:
 	/* the rows first, then the sensitivities that hang on the key */
 	void parameter_changed (std::string const&);
 
-	/* the transport masters list follows the session */
+	/* the window holds the session, and the transport masters list
+	 * follows it */
 	void set_session (SORREL::Session*);
 
 	/* a full plug-in scan with its progress dialog */

@@ -21,6 +21,8 @@
 #include "sorrel/session_configuration.h"
 #include "sorrel/transport_master.h"
 
+#include "guikit/action_manager.h"
+
 #include "config/gui_paths.h"
 #include "config/ui_configuration.h"
 #include "preferences/color_theme_manager.h"
@@ -586,6 +588,35 @@ TEST_F (OptionsTest, SessionPropertiesWindowRules)
 	}
 	c.set_external_sync (false);
 	tmm.reset ();
+	run_pending ();
+}
+
+/* The monitor-section check is the "Monitor" action's, both ways, and no
+ * configuration notice moves it. */
+TEST_F (OptionsTest, SessionPropertiesMonitorSectionCheckFollowsItsAction)
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Monitor", "UseMonitorSection");
+	ASSERT_TRUE (act) << "the monitor section's action is made before the window";
+	bool const was = act->get_active ();
+	SessionOptionEditor w (ui->session ());
+	run_pending ();
+	CheckOption* check = nullptr;
+	for (OptionEditorComponent* o : w.pages ().at ("Monitoring")->components) {
+		check = check ? check : dynamic_cast<CheckOption*> (o);
+	}
+	ASSERT_TRUE (check) << "the window has the monitor-section row";
+	EXPECT_EQ (was, check->button ()->get_active ());
+	for (bool on : { !was, was }) {
+		act->set_active (on);
+		EXPECT_EQ (on, check->button ()->get_active ()) << "the action moves the box";
+		check->button ()->set_active (!on);
+		EXPECT_EQ (!on, act->get_active ()) << "the box moves the action";
+		act->set_active (on);
+		w.parameter_changed ("unused");
+		w.parameter_changed ("use-monitor-bus");
+		EXPECT_EQ (on, check->button ()->get_active ()) << "configuration notices leave it";
+	}
+	act->set_active (was);
 	run_pending ();
 }
 

@@ -39,6 +39,7 @@
 #include "sorrel/transport_master.h"
 #include "tableau/canvas.h"
 
+#include "config/application_hooks.h"
 #include "config/sorrel_keyboard.h"
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
@@ -1035,8 +1036,66 @@ TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
 	TransportMastersWidget* w = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
 	ASSERT_TRUE (w);
 	EXPECT_EQ (w->session (), ui->session ());
+	EXPECT_EQ (ed->session (), ui->session ()) << "the window holds the session too";
 	EXPECT_EQ (w->rows.size (), SORREL::TransportMasterManager::instance ().masters ().size ());
 	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
+}
+
+/* An application object with no saved state for the window (the hook's
+ * own answer) still gets a whole window, opened on "General". */
+TEST_F (PreferencesTest, AWindowWithoutSavedStateIsBuiltWhole)
+{
+	struct NoState : public ApplicationHooks {
+		bool key_event_handler (GdkEventKey*, Gtk::Window*) { return false; }
+		Gtk::Menu* shared_popup_menu () { return 0; }
+		Gtk::Window* main_window () { return 0; }
+		bool engine_running () { return true; }
+	} hooks;
+	ApplicationHooks* const app = ApplicationHooks::instance ();
+	ApplicationHooks::set_instance (&hooks);
+	ASSERT_EQ (nullptr, hooks.preferences_settings ());
+	{
+		RCOptionEditor other;
+		Gtk::Widget* page = other.notebook ().get_nth_page (other.notebook ().get_current_page ());
+		EXPECT_EQ (&other.pages ().at ("General")->box, page);
+		EXPECT_EQ (ed->pages ().size (), other.pages ().size ());
+	}
+	ApplicationHooks::set_instance (app);
+}
+
+/* The frame-rate row is for a timecode master only; the saved state is
+ * the tab state under "Preferences". */
+TEST_F (PreferencesTest, TheFrameRateRowFollowsTheMasterAndTheStateIsTheTabsUnderPreferences)
+{
+	Option* rate = row_of (ed, "timecode-sync-frame-rate");
+	ASSERT_TRUE (rate);
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	struct Case {
+		SORREL::SyncSource master;
+		bool sensitive;
+	} const cases[] = {
+		{ SORREL::MTC, true },
+		{ SORREL::Engine, false },
+		{ SORREL::LTC, true },
+		{ SORREL::MIDIClock, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.master));
+		tmm.reset ();
+		if (k.master != SORREL::Engine) {
+			ASSERT_EQ (0, tmm.add (k.master, "prefs test master"));
+			ASSERT_EQ (0, tmm.set_current (tmm.master_by_name ("prefs test master")));
+		}
+		SORREL::Config->ParameterChanged ("sync-source");
+		EXPECT_TRUE (run_until ([&] { return rate->tip_widget ().get_sensitive () == k.sensitive; }));
+	}
+	tmm.reset ();
+	SORREL::Config->ParameterChanged ("sync-source");
+	run_pending ();
+
+	std::unique_ptr<XMLNode> state (&ed->get_state ());
+	EXPECT_EQ ("Preferences", state->name ());
+	EXPECT_EQ (1u, state->children ().size ());
 }
 
 /* In its own window the widest page, the masters' table, is shown whole:
@@ -1045,6 +1104,12 @@ TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
 {
 	Gtk::Window* w = ed->use_own_window (true);
 	ASSERT_TRUE (w);
+	EXPECT_EQ ("PreferencesWindow", w->get_name ());
+	EXPECT_FALSE (w->get_resizable ()) << "it takes its natural size";
+	w->set_name ("renamed");
+	EXPECT_EQ (w, ed->use_own_window (true));
+	EXPECT_EQ ("renamed", w->get_name ()) << "an existing window is left as it is";
+	w->set_name ("PreferencesWindow");
 	ed->set_current_page ("Transport");
 	w->show ();
 	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
