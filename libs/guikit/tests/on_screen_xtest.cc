@@ -125,6 +125,8 @@ namespace {
  * holding it after its deletion touches garbage at once rather than by
  * the allocator's chance. */
 struct WipedWindow : public Gtk::Window {
+	/* the pair of the wiping delete below */
+	static void* operator new (std::size_t n) { return ::operator new (n); }
 	static void operator delete (void* p, std::size_t n)
 	{
 		std::memset (p, 0, n);
