@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -184,7 +186,28 @@ LuaScripting::is_system_script (std::string const& path)
 LuaScriptInfoPtr
 LuaScripting::script_info (std::string const& script)
 {
-	return info_of (scan_descriptors ({ script }).front (), std::string ());
+	/* a text that reached its descriptor once does so again: it is not
+	 * scanned in a new child each time it is asked of (a hook's record is
+	 * asked of at every look); failures are not kept, a busy machine may
+	 * have timed one out */
+	static std::mutex lock;
+	static std::map<std::string, LuaScriptInfo> known;
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		auto const it = known.find (script);
+		if (it != known.end ()) {
+			return LuaScriptInfoPtr (new LuaScriptInfo (it->second));
+		}
+	}
+	LuaScriptInfoPtr const info = info_of (scan_descriptors ({ script }).front (), std::string ());
+	if (info) {
+		std::lock_guard<std::mutex> lm (lock);
+		if (known.size () >= 64) {
+			known.clear ();
+		}
+		known.emplace (script, *info);
+	}
+	return info;
 }
 
 bool
