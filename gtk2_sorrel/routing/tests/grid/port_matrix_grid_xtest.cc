@@ -179,6 +179,14 @@ protected:
 		w.show_all ();
 		EXPECT_TRUE (run_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }));
 		run_pending ();
+		/* drawn now, not when the server's expose arrives (late on a busy
+		 * machine) */
+		if (Glib::RefPtr<Gdk::Window> win = w.get_window ()) {
+			win->invalidate_rect (Gdk::Rectangle (0, 0, w.get_width (), w.get_height ()), true);
+			win->process_updates (true);
+			gdk_flush ();
+		}
+		run_pending ();
 	}
 
 	SORREL::Session* s = nullptr;
