@@ -16,20 +16,6 @@
 
 namespace {
 
-/* waits for cond with the main loop running, about ten seconds at most */
-bool
-wait_for (std::function<bool ()> cond)
-{
-	for (int i = 0; i < 1000; ++i) {
-		pump_events ();
-		if (cond ()) {
-			return true;
-		}
-		Glib::usleep (10000);
-	}
-	return false;
-}
-
 struct Placed {
 	int x, y, w, h;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,20 @@ pump_rounds ()
 		pump_events ();
 		Glib::usleep (10000);
 	}
+}
+
+/* waits for cond with the main loop running, about ten seconds at most */
+inline bool
+wait_for (std::function<bool ()> cond)
+{
+	for (int i = 0; i < 1000; ++i) {
+		pump_events ();
+		if (cond ()) {
+			return true;
+		}
+		Glib::usleep (10000);
+	}
+	return false;
 }
 
 /* one xdotool step, words split at spaces, then pump_rounds () */
