@@ -426,17 +426,6 @@ width_of (std::string const& t)
 	return e.width;
 }
 
-void
-moved (PortMatrixBody& b, double x, double y)
-{
-	GdkEventMotion ev = {};
-	ev.type = GDK_MOTION_NOTIFY;
-	ev.window = b.get_window ()->gobj ();
-	ev.x = x;
-	ev.y = y;
-	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
-}
-
 /* the colour seen most often in a small square of a picture */
 uint32_t
 most_seen (Cairo::RefPtr<Cairo::ImageSurface> const& s, int cx, int cy)
@@ -730,7 +719,7 @@ TEST_F (PortMatrixGridTest, ThePointerLightsALabelAndWhatIsAssociatedWithIt)
 		};
 		for (Case const& c : cases) {
 			SCOPED_TRACE (c.why);
-			moved (b, c.at.first, c.at.second);
+			motion (b, c.at.first, c.at.second);
 			EXPECT_TRUE (c.mouseover == b.mouseover ());
 			EXPECT_TRUE (c.rows == b.row_highlights ());
 			EXPECT_TRUE (c.columns == b.column_highlights ());
@@ -915,7 +904,7 @@ TEST_F (PortMatrixGridTest, ADragShowsWhatItsReleaseWillDo)
 		b.rebuild_and_draw_grid ();
 		EXPECT_EQ (!k.disc, is_half_green_over (look (grab_pixels (b), 0, 1), bg)) << "before the drag";
 		button (b, GDK_BUTTON_PRESS, at (0, 0).first, at (0, 0).second);
-		moved (b, at (0, 2).first, at (0, 2).second);
+		motion (b, at (0, 2).first, at (0, 2).second);
 		Glib::RefPtr<Gdk::Pixbuf> const during = grab_pixels (b);
 		EXPECT_EQ (k.disc, is_half_green_over (look (during, 0, 1), bg)) << std::hex << look (during, 0, 1);
 		EXPECT_EQ (bg, look (during, 1, 1)) << "off the line";

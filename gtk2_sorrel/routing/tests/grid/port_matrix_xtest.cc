@@ -162,17 +162,6 @@ button (PortMatrixBody& b, GdkEventType type, double x, double y, guint state = 
 	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
 }
 
-void
-motion (PortMatrixBody& b, double x, double y)
-{
-	GdkEventMotion ev = {};
-	ev.type = GDK_MOTION_NOTIFY;
-	ev.window = b.get_window ()->gobj ();
-	ev.x = x;
-	ev.y = y;
-	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
-}
-
 } // namespace
 
 class PortMatrixTest : public RoutingFixture

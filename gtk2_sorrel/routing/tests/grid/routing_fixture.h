@@ -10,6 +10,7 @@
 #include <jack/jack.h>
 
 #include "jack_test_server.h"
+#include "routing/port_matrix_body.h"
 #include "tests/app_fixture.h"
 
 class RoutingFixture : public AppFixture
@@ -89,3 +90,15 @@ protected:
 						 output ? JackPortIsOutput : JackPortIsInput, 0));
 	}
 };
+
+/* a pointer motion at (x, y) of the body, as the server would send it */
+inline void
+motion (PortMatrixBody& b, double x, double y)
+{
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = b.get_window ()->gobj ();
+	ev.x = x;
+	ev.y = y;
+	gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
+}
