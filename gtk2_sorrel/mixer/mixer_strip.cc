@@ -1,6 +1,7 @@
 #include "mixer/mixer_strip.h"
 
 #include <cmath>
+#include <optional>
 #include <sys/time.h>
 
 #include <gtkmm/menu.h>
@@ -1357,6 +1358,11 @@ MixerStrip::update_track_number_visibility ()
 {
 	if (!_route) {
 		return;
+	}
+	/* the lanes show the same numbers: one redisplay for the change */
+	std::optional<RedisplaySuspension> rs;
+	if (PublicEditor::instance ()) {
+		rs.emplace ();
 	}
 	bool const show = !_route->is_master () && session () && session ()->config.get_track_name_number ();
 	number_button.set_visible (show);

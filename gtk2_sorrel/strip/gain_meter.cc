@@ -992,13 +992,10 @@ GainMeter::on_style_changed (Glib::RefPtr<Gtk::Style> const&)
 MeterType
 GainMeter::shown_type (std::vector<DataType>& types) const
 {
-	/* a send's meter is not the route's */
-	if (_meter) {
-		return _meter->meter_type ();
-	}
 	if (_route) {
 		return _route->meter_type ();
 	}
+	/* sends and returns: their scale is the plain peak one */
 	if (types.empty ()) {
 		types.push_back (DataType::AUDIO);
 	}
