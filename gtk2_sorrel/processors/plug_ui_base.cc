@@ -4,6 +4,7 @@
 
 #include <gtkmm/window.h>
 
+#include "controls/sorrel_icon.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
@@ -75,19 +76,26 @@ PlugUIBase::PlugUIBase (shared_ptr<PluginInsert> pi)
 	latency_button.set_elements (SorrelWidgets::SorrelButton::Element (
 		SorrelWidgets::SorrelButton::default_elements | SorrelWidgets::SorrelButton::Text));
 
+	latency_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+				 SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::PluginLatency));
+	latency_button.set_icon_beside_text (true);
+
+	using SorrelWidgets::SorrelIcon::Icon;
 	struct {
 		SorrelWidgets::SorrelButton& b;
+		Icon icon;
 		void (PlugUIBase::*action) ();
 	} const clicks[] = {
-		{ add_button, &PlugUIBase::add_plugin_setting },
-		{ save_button, &PlugUIBase::save_plugin_setting },
-		{ delete_button, &PlugUIBase::delete_plugin_setting },
-		{ preset_browser_button, &PlugUIBase::browse_presets },
-		{ reset_button, &PlugUIBase::reset_plugin_parameters },
-		{ pinout_button, &PlugUIBase::manage_pins },
+		{ add_button, SorrelWidgets::SorrelIcon::PresetAdd, &PlugUIBase::add_plugin_setting },
+		{ save_button, SorrelWidgets::SorrelIcon::PresetSave, &PlugUIBase::save_plugin_setting },
+		{ delete_button, SorrelWidgets::SorrelIcon::PresetDelete, &PlugUIBase::delete_plugin_setting },
+		{ preset_browser_button, SorrelWidgets::SorrelIcon::PresetBrowse, &PlugUIBase::browse_presets },
+		{ reset_button, SorrelWidgets::SorrelIcon::ParamReset, &PlugUIBase::reset_plugin_parameters },
+		{ pinout_button, SorrelWidgets::SorrelIcon::PluginPinout, &PlugUIBase::manage_pins },
 	};
 	for (auto const& c : clicks) {
 		c.b.set_name ("generic button");
+		c.b.set_icon (SorrelWidgets::SorrelIcon::render_icon, SorrelWidgets::SorrelIcon::icon_data (c.icon));
 		c.b.signal_clicked.connect (sigc::mem_fun (*this, c.action));
 	}
 
@@ -98,6 +106,8 @@ PlugUIBase::PlugUIBase (shared_ptr<PluginInsert> pi)
 
 	bypass_button.set_elements (SorrelWidgets::SorrelButton::led_default_elements);
 	bypass_button.set_name ("plugin bypass button");
+	bypass_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+				SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::PluginBypass));
 	bypass_button.set_active (!pi->active ());
 	bypass_button.set_tooltip_text (_ ("Click to enable/disable this plugin"));
 	bypass_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &PlugUIBase::bypass_button_release),

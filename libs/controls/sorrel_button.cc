@@ -133,6 +133,16 @@ SorrelButton::set_layout_ellipsize_width (int w)
 }
 
 void
+SorrelButton::set_icon_beside_text (bool yn)
+{
+	if (yn != _icon_beside_text) {
+		_icon_beside_text = yn;
+		queue_resize ();
+		queue_draw ();
+	}
+}
+
+void
 SorrelButton::set_icon (IconFunction f, void* data)
 {
 	if (f != _icon || data != _icon_data) {
@@ -276,6 +286,9 @@ SorrelButton::on_size_request (Gtk::Requisition* r)
 		r->width = w + (header ? 6 : 16) + (led_shown () ? 12 : 0);
 	}
 	r->height = h + (header ? 4 : 8);
+	if (_icon && _icon_beside_text) {
+		r->width += r->height;
+	}
 	if (fmod (fabs (_angle), 180.0) == 90.0) {
 		std::swap (r->width, r->height);
 	}
@@ -379,11 +392,15 @@ SorrelButton::render (Cairo::RefPtr<Cairo::Context> const& ctx, cairo_rectangle_
 	}
 	if (_icon) {
 		uint32_t const fg = lit ? 0x0d0d0dff : 0xd9d9d9ff;
+		double const room = _icon_beside_text ? std::min ((double) h, w - left - right) : w - left - right;
 		ctx->save ();
 		ctx->translate (left, 0);
-		_icon (ctx->cobj (), (int) (w - left - right), (int) h, fg, _icon_data);
+		_icon (ctx->cobj (), (int) room, (int) h, fg, _icon_data);
 		ctx->restore ();
-		return;
+		if (!_icon_beside_text) {
+			return;
+		}
+		left += room;
 	}
 	Glib::RefPtr<Pango::Layout> l = layout (_text);
 	int tw, th;

@@ -142,6 +142,90 @@ render (cairo_t* cr, Icon icon, int w, int h, uint32_t fg)
 		triangle (cr, x + s * 0.5, y, s * 0.45, true);
 		cairo_fill (cr);
 		break;
+	case PresetAdd:
+		cairo_move_to (cr, x - s * 0.4, y);
+		cairo_line_to (cr, x + s * 0.4, y);
+		cairo_move_to (cr, x, y - s * 0.4);
+		cairo_line_to (cr, x, y + s * 0.4);
+		cairo_set_line_width (cr, std::max (1.5, s / 5));
+		cairo_stroke (cr);
+		break;
+	case PresetSave:
+		/* an arrow down into a tray */
+		cairo_move_to (cr, x, y - s * 0.45);
+		cairo_line_to (cr, x, y + s * 0.05);
+		cairo_stroke (cr);
+		cairo_move_to (cr, x - s * 0.25, y - s * 0.05);
+		cairo_line_to (cr, x, y + s * 0.2);
+		cairo_line_to (cr, x + s * 0.25, y - s * 0.05);
+		cairo_close_path (cr);
+		cairo_fill (cr);
+		cairo_move_to (cr, x - s * 0.45, y + s * 0.1);
+		cairo_line_to (cr, x - s * 0.45, y + s * 0.42);
+		cairo_line_to (cr, x + s * 0.45, y + s * 0.42);
+		cairo_line_to (cr, x + s * 0.45, y + s * 0.1);
+		cairo_stroke (cr);
+		break;
+	case PresetDelete:
+		cairo_move_to (cr, x - s * 0.4, y);
+		cairo_line_to (cr, x + s * 0.4, y);
+		cairo_set_line_width (cr, std::max (1.5, s / 5));
+		cairo_stroke (cr);
+		break;
+	case PresetBrowse:
+		/* three lines of a list */
+		for (int i = -1; i <= 1; ++i) {
+			cairo_rectangle (cr, x - s * 0.45, y + i * s * 0.3 - s * 0.05, s * 0.1, s * 0.1);
+			cairo_fill (cr);
+			cairo_move_to (cr, x - s * 0.2, y + i * s * 0.3);
+			cairo_line_to (cr, x + s * 0.45, y + i * s * 0.3);
+			cairo_stroke (cr);
+		}
+		break;
+	case ParamReset:
+		/* an arc turning back, its arrow head at the top */
+		cairo_arc (cr, x, y, s * 0.38, -M_PI * 0.35, M_PI * 1.35);
+		cairo_stroke (cr);
+		cairo_move_to (cr, x + s * 0.05, y - s * 0.55);
+		cairo_line_to (cr, x + s * 0.38, y - s * 0.38);
+		cairo_line_to (cr, x + s * 0.05, y - s * 0.15);
+		cairo_close_path (cr);
+		cairo_fill (cr);
+		break;
+	case PluginBypass:
+		/* the power sign: a ring open at the top, a bar through it */
+		cairo_arc (cr, x, y + s * 0.04, s * 0.38, -M_PI * 0.3, M_PI * 1.3);
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		cairo_stroke (cr);
+		cairo_move_to (cr, x, y - s * 0.45);
+		cairo_line_to (cr, x, y);
+		cairo_stroke (cr);
+		break;
+	case PluginPinout:
+		/* two pins on the left wired to one on the right */
+		cairo_move_to (cr, x - s * 0.3, y - s * 0.3);
+		cairo_curve_to (cr, x, y - s * 0.3, x, y, x + s * 0.3, y);
+		cairo_move_to (cr, x - s * 0.3, y + s * 0.3);
+		cairo_curve_to (cr, x, y + s * 0.3, x, y, x + s * 0.3, y);
+		cairo_stroke (cr);
+		for (double py : { -0.3, 0.3 }) {
+			cairo_arc (cr, x - s * 0.38, y + py * s, s * 0.1, 0, 2 * M_PI);
+			cairo_fill (cr);
+		}
+		cairo_arc (cr, x + s * 0.38, y, s * 0.1, 0, 2 * M_PI);
+		cairo_fill (cr);
+		break;
+	case PluginLatency:
+		/* a clock face at ten past */
+		cairo_arc (cr, x, y, s * 0.42, 0, 2 * M_PI);
+		cairo_stroke (cr);
+		cairo_move_to (cr, x, y - s * 0.3);
+		cairo_line_to (cr, x, y);
+		cairo_line_to (cr, x + s * 0.22, y + s * 0.1);
+		cairo_stroke (cr);
+		break;
+	case IconCount:
+		break;
 	case ScrollLeft:
 	case ScrollRight:
 		triangle (cr, x, y, s * 0.7, icon == ScrollRight);

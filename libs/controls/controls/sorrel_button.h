@@ -57,6 +57,9 @@ public:
 	typedef void (*IconFunction) (cairo_t*, int, int, uint32_t, void*);
 	void set_icon (IconFunction, void* data);
 	bool has_icon () const { return _icon != 0; }
+	/* the icon in a square at the start and the text after it */
+	void set_icon_beside_text (bool);
+	bool icon_beside_text () const { return _icon_beside_text; }
 
 	void set_active_state (ActiveState);
 	ActiveState active_state () const { return _active_state; }
@@ -180,6 +183,7 @@ private:
 	double _corner_radius = 3.5;
 	Element _elements;
 	bool _led_left = true;
+	bool _icon_beside_text = false;
 	bool _distinct_led_click = false;
 	bool _fallthrough_to_parent = false;
 	bool _led_pressed = false;

@@ -31,6 +31,17 @@ enum Icon {
 	RecTapeMode,
 	/* a strip's width toggle: arrows out to both sides */
 	StripWidth,
+	/* a plug-in editor's bar: presets, reset, bypass, pins, latency */
+	PresetAdd,
+	PresetSave,
+	PresetDelete,
+	PresetBrowse,
+	ParamReset,
+	PluginBypass,
+	PluginPinout,
+	PluginLatency,
+	/* one past the last */
+	IconCount,
 };
 
 /* draws the icon centred in a w x h area in the colour fg (RGBA) */

@@ -57,7 +57,7 @@ TEST_F (WidgetTest, EveryIconDrawsItsOwnGlyph)
 {
 	int const w = 24, h = 16;
 	std::vector<std::vector<unsigned char>> seen;
-	for (int i = SorrelIcon::TransportStop; i <= SorrelIcon::StripWidth; ++i) {
+	for (int i = SorrelIcon::TransportStop; i < SorrelIcon::IconCount; ++i) {
 		SCOPED_TRACE (i);
 		Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
 		Cairo::RefPtr<Cairo::Context> ctx = Cairo::Context::create (surface);
@@ -266,6 +266,26 @@ TEST_F (WidgetTest, TextAlignmentPlacesTheTextAlongItsReadingDirection)
 	Image l (left, 120, 20), c (centred, 120, 20);
 	EXPECT_LT (text_span (l, false).first, 8);
 	EXPECT_LT (std::abs ((text_span (c, false).first + text_span (c, false).second) - 120), 6);
+}
+
+TEST_F (WidgetTest, AnIconStandsForTheTextUnlessItSitsBesideIt)
+{
+	SorrelButton alone ("Latency"), beside ("Latency");
+	for (SorrelButton* b : { &alone, &beside }) {
+		b->set_icon (SorrelIcon::render_icon, SorrelIcon::icon_data (SorrelIcon::PluginLatency));
+	}
+	beside.set_icon_beside_text (true);
+	Gtk::Requisition const a = alone.size_request (), s = beside.size_request ();
+	EXPECT_EQ (a.height, s.height);
+	EXPECT_EQ (a.width + a.height, s.width) << "a square for the icon before the text";
+
+	Image ia (alone, s.width, s.height), ib (beside, s.width, s.height);
+	std::pair<int, int> const sa = text_span (ia, false), sb = text_span (ib, false);
+	ASSERT_GE (sa.first, 0);
+	ASSERT_GE (sb.first, 0);
+	EXPECT_LT (sa.second - sa.first, s.height) << "alone: only the glyph, centred";
+	EXPECT_LT (sb.first, s.height) << "beside: the glyph at the start";
+	EXPECT_GT (sb.second, s.height + 10) << "and the text after it";
 }
 
 TEST_F (WidgetTest, AnLedOnlyButtonIsItsLedAndNoText)

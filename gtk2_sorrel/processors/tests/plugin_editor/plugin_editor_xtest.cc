@@ -653,6 +653,12 @@ TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 	EXPECT_EQ (16, b->preset_modified_label.get_width ());
 	EXPECT_EQ ("generic button", b->add_button.get_name ());
 	EXPECT_EQ ("plugin bypass button", b->bypass_button.get_name ());
+	for (SorrelWidgets::SorrelButton* i : { &b->add_button, &b->save_button, &b->delete_button, &b->reset_button,
+						&b->bypass_button, &b->pinout_button, &b->latency_button }) {
+		EXPECT_TRUE (i->has_icon ()) << i->get_text ();
+	}
+	EXPECT_TRUE (b->latency_button.icon_beside_text ()) << "the latency shows beside its glyph";
+	EXPECT_FALSE (b->add_button.icon_beside_text ());
 
 	PluginUIWindow ow (pi, false, true);
 	LV2PluginUI* lv2 = ow.own_editor ();
