@@ -562,10 +562,26 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 			}
 		},
 		gui);
+	/* ports added or removed on either side change the panners on offer
+	 * and whether the trim applies */
 	rt->input ()->changed.connect (
-		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_input_display (); }, gui);
+		_route_connections, invalidator (*this),
+		[this] (IOChange c, void*) {
+			update_input_display ();
+			if (c.type & IOChange::ConfigurationChanged) {
+				io_changed_proxy ();
+			}
+		},
+		gui);
 	rt->output ()->changed.connect (
-		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); }, gui);
+		_route_connections, invalidator (*this),
+		[this] (IOChange c, void*) {
+			update_output_display ();
+			if (c.type & IOChange::ConfigurationChanged) {
+				io_changed_proxy ();
+			}
+		},
+		gui);
 	if (boost::shared_ptr<PannerShell> ps = rt->panner_shell ()) {
 		update_panner_choices ();
 		ps->Changed.connect (
@@ -1188,7 +1204,8 @@ MixerStrip::trim_end_touch ()
 void
 MixerStrip::update_panner_choices ()
 {
-	if (!_route->panner_shell ()) {
+	/* also run from idle, maybe after the editor's strip let its route go */
+	if (!_route || !_route->panner_shell ()) {
 		return;
 	}
 	panner_ui.set_available_panners (_route->panner_shell ()->available_panners ());

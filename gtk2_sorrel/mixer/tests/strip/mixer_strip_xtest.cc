@@ -728,6 +728,14 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 		EXPECT_FALSE (p.stereo_widget () || p.panner_2d () || p.placeholder ());
 	}
 	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
+
+	/* refreshes queued by a change of ports go with a strip that goes first */
+	track->io_changed_proxy ();
+	for (MixerStrip* d : strips) {
+		delete d;
+	}
+	strips.clear ();
+	pump_events ();
 }
 
 /* Outputs added to a track bring the speaker panner to its shell; the
