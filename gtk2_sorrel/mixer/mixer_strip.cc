@@ -941,8 +941,7 @@ MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
 	add_level_meter_item_point (items, group, _ ("Output"), MeterOutput);
 	add_level_meter_item_point (items, group, _ ("Custom"), MeterCustom);
 
-	boost::shared_ptr<PeakMeter> pm = _route->peak_meter ();
-	if (!pm || pm->input_streams ().n_audio () == 0) {
+	if (gpm.meter_channels ().n_audio () == 0) {
 		m->popup (ev->button, ev->time);
 		suspend_menu_callbacks = was;
 		return;
@@ -993,7 +992,7 @@ MixerStrip::meter_changed ()
 {
 	meter_point_button.set_text (meter_point_string (_route->meter_point ()));
 	gpm.setup_meters (160);
-	level_meter.clear_meters ();
+	gpm.reset_peak_display ();
 }
 
 void

@@ -598,12 +598,15 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 		EXPECT_TRUE (cur->get_active ()) << "the current point is checked";
 		Gtk::MenuItem* i = item_named (m, c.item);
 		ASSERT_TRUE (i);
+		/* a peak held from the old point is not one of the new point */
+		s->gpm.peak_display.set_text ("+2.5");
 		i->activate ();
 		m->popdown ();
 		EXPECT_EQ (c.mp, stereo->meter_point ());
 		EXPECT_EQ (c.audio, stereo->peak_meter ()->input_streams ().n_audio ());
 		EXPECT_TRUE (until ([&] { return s->meter_point_button.get_text () == c.button; }))
 			<< s->meter_point_button.get_text ();
+		EXPECT_EQ ("-inf", s->gpm.peak_display.get_text ());
 	}
 
 	/* a meter type, and the change-many items name the current type */
