@@ -1680,7 +1680,7 @@ bool
 MixerStrip::chan_strip_button_press (GdkEventButton* ev)
 {
 	if (ev->button == 3 && _route) {
-		popup_route_ops_menu (ev, 3);
+		popup_route_ops_menu (ev, 1);
 		return true;
 	}
 	return false;

@@ -918,6 +918,32 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	middle.button = 2;
 	EXPECT_FALSE (s->name_button_button_press (&middle));
 	EXPECT_FALSE (s->number_button_button_press (&middle));
+
+	/* the button number the menu pops up with decides which release
+	 * chooses an item: only the name button's right press keeps 3 */
+	struct Press {
+		char const* where;
+		std::function<bool (GdkEventButton*)> press;
+		guint popped_with;
+	} const presses[] = {
+		{ "name button", [s] (GdkEventButton* e) { return s->name_button_button_press (e); }, 3 },
+		{ "number button", [s] (GdkEventButton* e) { return s->number_button_button_press (e); }, 1 },
+		{ "fader section", [s] (GdkEventButton* e) { return s->chan_strip_button_press (e); }, 1 },
+		{ "sends tab", [s] (GdkEventButton* e) { return s->bus_switcher_press (e); }, 1 },
+		{ "EQ tab", [s] (GdkEventButton* e) { return s->eq_switcher_press (e); }, 1 },
+		{ "signal path tab", [s] (GdkEventButton* e) { return s->ctrls_switcher_press (e); }, 1 },
+	};
+	for (Press const& p : presses) {
+		SCOPED_TRACE (p.where);
+		GdkEventButton right = {};
+		right.type = GDK_BUTTON_PRESS;
+		right.button = 3;
+		right.time = GDK_CURRENT_TIME;
+		EXPECT_TRUE (p.press (&right));
+		ASSERT_TRUE (until ([&] { return open_menu () == s->route_operations_menu (); }));
+		EXPECT_EQ (p.popped_with, GTK_MENU_SHELL (s->route_operations_menu ()->gobj ())->button);
+		s->route_operations_menu ()->popdown ();
+	}
 }
 
 /* the route menu offers pin connections only for the user's own plug-ins */
