@@ -741,6 +741,27 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 	pump_events ();
 }
 
+/* a temporary text on the slate gives way to the route's name after a
+ * second or two; an empty one changes nothing */
+TEST_F (MixerStripTest, ASlateTextGivesWayToTheRoutesName)
+{
+	MixerStrip* s = show ({ mono });
+	MartenSlate* slate = s->fader_section ()->fader_section ()->slate;
+	ASSERT_TRUE (slate);
+	ASSERT_TRUE (until ([&] { return slate->text == mono->name (); }));
+	s->set_slate_text ("");
+	EXPECT_FALSE (s->showing_temporary_text ());
+	EXPECT_EQ (mono->name (), slate->text);
+
+	s->set_slate_text ("-6.0 dB");
+	EXPECT_TRUE (s->showing_temporary_text ());
+	EXPECT_EQ ("-6.0 dB", slate->text);
+	s->set_slate_text ("");
+	EXPECT_EQ ("-6.0 dB", slate->text) << "an empty text keeps the one shown";
+	EXPECT_TRUE (until ([&] { return !s->showing_temporary_text (); }));
+	EXPECT_EQ (mono->name (), slate->text);
+}
+
 /* Outputs added to a track bring the speaker panner to its shell; the
  * strip's holder, bound off screen, follows, and the fader section's pan
  * knob turns the speaker panner's azimuth. */
