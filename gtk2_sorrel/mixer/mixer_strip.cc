@@ -991,7 +991,7 @@ void
 MixerStrip::meter_changed ()
 {
 	meter_point_button.set_text (meter_point_string (_route->meter_point ()));
-	gpm.setup_meters (160);
+	gpm.setup_meters (0);
 	gpm.reset_peak_display ();
 }
 
