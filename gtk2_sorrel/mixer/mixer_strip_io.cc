@@ -28,7 +28,7 @@ MixerStrip::update_input_display ()
 	if (has_audio_outputs ()) {
 		panner_ui.show_all ();
 	} else {
-		panner_ui.hide ();
+		panner_ui.hide_all ();
 	}
 }
 
@@ -41,7 +41,7 @@ MixerStrip::update_output_display ()
 	if (has_audio_outputs ()) {
 		panner_ui.show_all ();
 	} else {
-		panner_ui.hide ();
+		panner_ui.hide_all ();
 	}
 }
 
