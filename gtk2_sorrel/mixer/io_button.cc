@@ -590,33 +590,7 @@ IOButton::on_button_press_event (GdkEventButton* ev)
 		_menu.popup (1, ev->time);
 		return true;
 	}
-	if (_owner == FoldbackOwner) {
-		Guikit::anchored_menu_popup (&_menu, this, std::string (), 1, ev->time);
-		return true;
-	}
-	/* under the button, or above it where the screen ends */
-	_menu.popup (
-		[this] (int& x, int& y, bool& push_in) {
-			Glib::RefPtr<Gdk::Window> w = get_window ();
-			int ox = 0;
-			int oy = 0;
-			if (w) {
-				w->get_origin (ox, oy);
-			}
-			Gtk::Allocation const a = get_allocation ();
-			if (!get_has_window ()) {
-				ox += a.get_x ();
-				oy += a.get_y ();
-			}
-			Gtk::Requisition const r = _menu.size_request ();
-			x = ox;
-			y = oy + a.get_height ();
-			if (y + r.height > get_screen ()->get_height ()) {
-				y = std::max (0, oy - r.height);
-			}
-			push_in = true;
-		},
-		1, ev->time);
+	Guikit::anchored_menu_popup (&_menu, this, std::string (), 1, ev->time);
 	return true;
 }
 

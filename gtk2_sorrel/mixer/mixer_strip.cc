@@ -563,10 +563,26 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 			}
 		},
 		gui);
+	/* ports added or removed on either side change the panners on offer
+	 * and whether the trim applies */
 	rt->input ()->changed.connect (
-		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_input_display (); }, gui);
+		_route_connections, invalidator (*this),
+		[this] (IOChange c, void*) {
+			update_input_display ();
+			if (c.type & IOChange::ConfigurationChanged) {
+				io_changed_proxy ();
+			}
+		},
+		gui);
 	rt->output ()->changed.connect (
-		_route_connections, invalidator (*this), [this] (IOChange, void*) { update_output_display (); }, gui);
+		_route_connections, invalidator (*this),
+		[this] (IOChange c, void*) {
+			update_output_display ();
+			if (c.type & IOChange::ConfigurationChanged) {
+				io_changed_proxy ();
+			}
+		},
+		gui);
 	if (boost::shared_ptr<PannerShell> ps = rt->panner_shell ()) {
 		update_panner_choices ();
 		ps->Changed.connect (
@@ -926,8 +942,7 @@ MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
 	add_level_meter_item_point (items, group, _ ("Output"), MeterOutput);
 	add_level_meter_item_point (items, group, _ ("Custom"), MeterCustom);
 
-	boost::shared_ptr<PeakMeter> pm = _route->peak_meter ();
-	if (!pm || pm->input_streams ().n_audio () == 0) {
+	if (gpm.meter_channels ().n_audio () == 0) {
 		m->popup (ev->button, ev->time);
 		suspend_menu_callbacks = was;
 		return;
@@ -977,8 +992,8 @@ void
 MixerStrip::meter_changed ()
 {
 	meter_point_button.set_text (meter_point_string (_route->meter_point ()));
-	gpm.setup_meters (160);
-	level_meter.clear_meters ();
+	gpm.setup_meters (0);
+	gpm.reset_peak_display ();
 }
 
 void
@@ -1189,7 +1204,8 @@ MixerStrip::trim_end_touch ()
 void
 MixerStrip::update_panner_choices ()
 {
-	if (!_route->panner_shell ()) {
+	/* also run from idle, maybe after the editor's strip let its route go */
+	if (!_route || !_route->panner_shell ()) {
 		return;
 	}
 	panner_ui.set_available_panners (_route->panner_shell ()->available_panners ());
@@ -1670,7 +1686,7 @@ bool
 MixerStrip::chan_strip_button_press (GdkEventButton* ev)
 {
 	if (ev->button == 3 && _route) {
-		popup_route_ops_menu (ev, 3);
+		popup_route_ops_menu (ev, 1);
 		return true;
 	}
 	return false;

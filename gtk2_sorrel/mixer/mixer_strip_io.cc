@@ -3,6 +3,8 @@
  * out its panner, meters and width again after a change. */
 #include "mixer/mixer_strip.h"
 
+#include <glibmm/main.h>
+
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/io.h"
@@ -26,7 +28,7 @@ MixerStrip::update_input_display ()
 	if (has_audio_outputs ()) {
 		panner_ui.show_all ();
 	} else {
-		panner_ui.hide ();
+		panner_ui.hide_all ();
 	}
 }
 
@@ -34,19 +36,22 @@ void
 MixerStrip::update_output_display ()
 {
 	update_io_button (false);
+	gpm.setup_meters (0);
 	panner_ui.setup_pan ();
 	if (has_audio_outputs ()) {
 		panner_ui.show_all ();
 	} else {
-		panner_ui.hide ();
+		panner_ui.hide_all ();
 	}
 }
 
+/* after the change has been taken in everywhere, in the order queued; a
+ * strip that goes first takes its callbacks with it */
 void
 MixerStrip::io_changed_proxy ()
 {
-	update_panner_choices ();
-	update_trim_control ();
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &MixerStrip::update_panner_choices), 200);
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &MixerStrip::update_trim_control), 200);
 }
 
 void

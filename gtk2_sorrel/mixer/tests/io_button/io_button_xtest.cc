@@ -303,6 +303,36 @@ TEST_F (IOButtonTest, ARightClickOpensTheRoutingWindowOfThatSide)
 		<< "the title follows the name";
 }
 
+/* while the session records, an armed track's input keeps its ports: its
+ * menu stays shut, its output's menu and its routing window still open */
+TEST_F (IOButtonTest, WhileRecordingAnArmedTracksInputMenuStaysShut)
+{
+	std::unique_ptr<IOStrip> v = strip_of (vox);
+	vox->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	s->maybe_enable_record ();
+	s->request_transport_speed (1.0);
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording (); }));
+
+	ASSERT_TRUE (click (v->input, 1));
+	settle ();
+	EXPECT_FALSE (v->input.menu ().get_mapped ());
+	EXPECT_FALSE (v->input.build_menu ()) << "the press is refused";
+	ASSERT_TRUE (click (v->output, 1));
+	EXPECT_TRUE (run_until ([&v] { return v->output.menu ().get_mapped (); })) << "no guard on the output";
+	v->output.menu ().popdown ();
+	ASSERT_TRUE (click (v->input, 3));
+	EXPECT_TRUE (run_until ([&v] { return v->input_selector () && v->input_selector ()->get_mapped (); }))
+		<< "only the press is guarded";
+	v->input_selector ()->hide ();
+
+	s->request_stop ();
+	s->disable_record (false);
+	ASSERT_TRUE (run_until ([&] { return !s->actively_recording () && !s->transport_rolling (); }));
+	vox->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (v->input.build_menu ()) << "armed but not recording";
+	EXPECT_TRUE (menu_item (v->input.menu (), "Routing Grid"));
+}
+
 TEST_F (IOButtonTest, TheMixerStripsButtonsConnectTheirRoute)
 {
 	Gtk::Window w;

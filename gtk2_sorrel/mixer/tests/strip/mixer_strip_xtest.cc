@@ -598,12 +598,15 @@ TEST_F (MixerStripTest, TheLevelMeterMenuMovesTheEnginesMeterPoint)
 		EXPECT_TRUE (cur->get_active ()) << "the current point is checked";
 		Gtk::MenuItem* i = item_named (m, c.item);
 		ASSERT_TRUE (i);
+		/* a peak held from the old point is not one of the new point */
+		s->gpm.peak_display.set_text ("+2.5");
 		i->activate ();
 		m->popdown ();
 		EXPECT_EQ (c.mp, stereo->meter_point ());
 		EXPECT_EQ (c.audio, stereo->peak_meter ()->input_streams ().n_audio ());
 		EXPECT_TRUE (until ([&] { return s->meter_point_button.get_text () == c.button; }))
 			<< s->meter_point_button.get_text ();
+		EXPECT_EQ ("-inf", s->gpm.peak_display.get_text ());
 	}
 
 	/* a meter type, and the change-many items name the current type */
@@ -728,6 +731,35 @@ TEST_F (MixerStripTest, TrimAndPannerMoveTheEngineControlsAndFollowThem)
 		EXPECT_FALSE (p.stereo_widget () || p.panner_2d () || p.placeholder ());
 	}
 	trim->set_value (trim->normal (), Kiln::Controllable::NoGroup);
+
+	/* refreshes queued by a change of ports go with a strip that goes first */
+	track->io_changed_proxy ();
+	for (MixerStrip* d : strips) {
+		delete d;
+	}
+	strips.clear ();
+	pump_events ();
+}
+
+/* a temporary text on the slate gives way to the route's name after a
+ * second or two; an empty one changes nothing */
+TEST_F (MixerStripTest, ASlateTextGivesWayToTheRoutesName)
+{
+	MixerStrip* s = show ({ mono });
+	MartenSlate* slate = s->fader_section ()->fader_section ()->slate;
+	ASSERT_TRUE (slate);
+	ASSERT_TRUE (until ([&] { return slate->text == mono->name (); }));
+	s->set_slate_text ("");
+	EXPECT_FALSE (s->showing_temporary_text ());
+	EXPECT_EQ (mono->name (), slate->text);
+
+	s->set_slate_text ("-6.0 dB");
+	EXPECT_TRUE (s->showing_temporary_text ());
+	EXPECT_EQ ("-6.0 dB", slate->text);
+	s->set_slate_text ("");
+	EXPECT_EQ ("-6.0 dB", slate->text) << "an empty text keeps the one shown";
+	EXPECT_TRUE (until ([&] { return !s->showing_temporary_text (); }));
+	EXPECT_EQ (mono->name (), slate->text);
 }
 
 /* Outputs added to a track bring the speaker panner to its shell; the
@@ -907,6 +939,32 @@ TEST_F (MixerStripTest, TheRouteMenuOffersWhatTheKindOfRouteAllows)
 	middle.button = 2;
 	EXPECT_FALSE (s->name_button_button_press (&middle));
 	EXPECT_FALSE (s->number_button_button_press (&middle));
+
+	/* the button number the menu pops up with decides which release
+	 * chooses an item: only the name button's right press keeps 3 */
+	struct Press {
+		char const* where;
+		std::function<bool (GdkEventButton*)> press;
+		guint popped_with;
+	} const presses[] = {
+		{ "name button", [s] (GdkEventButton* e) { return s->name_button_button_press (e); }, 3 },
+		{ "number button", [s] (GdkEventButton* e) { return s->number_button_button_press (e); }, 1 },
+		{ "fader section", [s] (GdkEventButton* e) { return s->chan_strip_button_press (e); }, 1 },
+		{ "sends tab", [s] (GdkEventButton* e) { return s->bus_switcher_press (e); }, 1 },
+		{ "EQ tab", [s] (GdkEventButton* e) { return s->eq_switcher_press (e); }, 1 },
+		{ "signal path tab", [s] (GdkEventButton* e) { return s->ctrls_switcher_press (e); }, 1 },
+	};
+	for (Press const& p : presses) {
+		SCOPED_TRACE (p.where);
+		GdkEventButton right = {};
+		right.type = GDK_BUTTON_PRESS;
+		right.button = 3;
+		right.time = GDK_CURRENT_TIME;
+		EXPECT_TRUE (p.press (&right));
+		ASSERT_TRUE (until ([&] { return open_menu () == s->route_operations_menu (); }));
+		EXPECT_EQ (p.popped_with, GTK_MENU_SHELL (s->route_operations_menu ()->gobj ())->button);
+		s->route_operations_menu ()->popdown ();
+	}
 }
 
 /* the route menu offers pin connections only for the user's own plug-ins */
