@@ -7,6 +7,7 @@
  * adds a copy of a region and leaves the region where it was. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,7 @@
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
@@ -792,5 +794,43 @@ TEST_F (MidiLaneTest, InvertingTheSelectionInsideRegionsInvertsTheNotes)
 	}
 	sel.clear_midi_notes ();
 	ed->set_mouse_mode (was, true);
+	run_pending ();
+}
+
+/* A MIDI track's lane follows its route like any track lane: a new
+ * panner brings its pan lanes, and a region that comes later shows its
+ * ghost in every lane underlaid with this one. */
+TEST_F (MidiLaneTest, TheLaneFollowsItsPannerAndShowsNewRegionsInItsUnderlays)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Followed");
+	boost::shared_ptr<SORREL::MidiTrack> other = new_track ("Underlaid");
+	MidiTimeAxisView* lane = lane_for (t);
+	MidiTimeAxisView* mirror = lane_for (other);
+	ASSERT_TRUE (lane && mirror);
+
+	ASSERT_TRUE (t->panner_shell ());
+	ASSERT_FALSE (lane->pan_tracks ().empty ());
+	boost::shared_ptr<AutomationTimeAxisView> pan = lane->pan_tracks ().front ();
+	lane->create_automation_child (pan->parameter (), true);
+	ASSERT_TRUE (pan->marked_for_display ());
+	/* one input and then two: at least one of them is another panner */
+	t->panner_shell ()->configure (1, 2);
+	t->panner_shell ()->configure (2, 2);
+	EXPECT_TRUE (run_until ([&] { return !pan->marked_for_display (); }))
+		<< "the pan lanes are set up again for the new panner, no one asking the lane";
+	EXPECT_FALSE (lane->pan_tracks ().empty ());
+
+	mirror->add_underlay (lane->view ());
+	ASSERT_FALSE (ghost_in (*mirror));
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("followed", { { 60, 0, 1 } }), 0, 96000);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	MidiGhostRegion* g = ghost_in (*mirror);
+	ASSERT_TRUE (g) << "the underlaid lane got the new region's ghost";
+	EXPECT_EQ (v, &g->owner_view ());
+
+	mirror->remove_underlay (lane->view ());
+	s->remove_route (other);
+	s->remove_route (t);
 	run_pending ();
 }
