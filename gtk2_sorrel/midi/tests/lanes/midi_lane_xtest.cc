@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
@@ -794,6 +795,36 @@ TEST_F (MidiLaneTest, InvertingTheSelectionInsideRegionsInvertsTheNotes)
 	}
 	sel.clear_midi_notes ();
 	ed->set_mouse_mode (was, true);
+	run_pending ();
+}
+
+/* The MIDI entries of the context menu stand after "Height", the same on a
+ * track's lane and a bus's, and close with a separator of their own. */
+TEST_F (MidiLaneTest, TheDisplayMenuHoldsTheMidiEntriesAfterTheHeight)
+{
+	boost::shared_ptr<SORREL::Route> track = new_track ("Menu Track");
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Menu Bus", false, nullptr, nullptr).front ();
+	for (auto const& r : { track, bus }) {
+		SCOPED_TRACE (r->name ());
+		MidiTimeAxisView* lane = lane_for (r);
+		ASSERT_TRUE (lane);
+		lane->build_display_menu ();
+		std::vector<std::string> got;
+		for (Gtk::Widget* w : lane->display_menu_ptr ()->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			got.push_back (l ? std::string (l->get_text ()) : "-");
+		}
+		auto h = std::find (got.begin (), got.end (), "Height");
+		ASSERT_NE (got.end (), h);
+		ASSERT_GE (got.end () - h, 8);
+		EXPECT_EQ ((std::vector<std::string> { "Height", "-", "Note Range", "Note Mode", "Channel Selector...",
+						       "Patch Selector...", "Color Mode", "-" }),
+			   std::vector<std::string> (h, h + 8));
+	}
+	s->remove_route (bus);
+	s->remove_route (track);
 	run_pending ();
 }
 
