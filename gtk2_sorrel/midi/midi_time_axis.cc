@@ -523,8 +523,14 @@ MidiTimeAxisView::setup_midnam_patches ()
 		item->show ();
 	}
 	/* a stored model (a session just loaded) is shown and handed to the
-	 * route again: the engine keeps no instrument model of its own */
-	model_changed (get_device_names () ? gui_property ("midnam-model-name") : std::string ("Generic"));
+	 * route again: the engine keeps no instrument model of its own. The
+	 * plug-in's own model is left as it is: passing it through Generic
+	 * here would lose its mode whenever the documents change. */
+	if (!get_device_names ()) {
+		model_changed ("Generic");
+	} else if (!gui_property ("midnam-model-name").empty ()) {
+		model_changed (gui_property ("midnam-model-name"));
+	}
 }
 
 void
