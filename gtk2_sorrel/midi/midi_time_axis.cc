@@ -117,16 +117,22 @@ MidiTimeAxisView::set_route (boost::shared_ptr<SORREL::Route> r)
 		_note_mode = mt->note_mode ();
 	}
 
+	/* the pan lanes follow the panner a new output layout brings */
+	watch_panner_shell ();
 	update_control_names ();
 
 	if (is_track ()) {
 		_note_range_changed_connection =
 			sv->NoteRangeChanged.connect (sigc::mem_fun (*this, &MidiTimeAxisView::note_range_changed));
-		/* the automation lanes show a ghost of every region as it comes */
+		/* the automation lanes and the lanes underlaid with this one show
+		 * a ghost of every region as it comes */
 		sv->ViewAdded.connect ([this] (RegionView* rv) {
-			/* shown or not: a hidden lane keeps its ghosts for when it shows */
+			region_view_added (rv);
+			/* a hidden lane keeps its ghosts for when it shows */
 			for (auto const& child : children) {
-				child->add_ghost (rv);
+				if (!child->marked_for_display ()) {
+					child->add_ghost (rv);
+				}
 			}
 		});
 		if (editor.have_idled ()) {
@@ -517,8 +523,14 @@ MidiTimeAxisView::setup_midnam_patches ()
 		item->show ();
 	}
 	/* a stored model (a session just loaded) is shown and handed to the
-	 * route again: the engine keeps no instrument model of its own */
-	model_changed (get_device_names () ? gui_property ("midnam-model-name") : std::string ("Generic"));
+	 * route again: the engine keeps no instrument model of its own. The
+	 * plug-in's own model is left as it is: passing it through Generic
+	 * here would lose its mode whenever the documents change. */
+	if (!get_device_names ()) {
+		model_changed ("Generic");
+	} else if (!gui_property ("midnam-model-name").empty ()) {
+		model_changed (gui_property ("midnam-model-name"));
+	}
 }
 
 void

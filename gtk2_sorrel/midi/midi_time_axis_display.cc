@@ -164,6 +164,7 @@ MidiTimeAxisView::append_extra_display_menu_items ()
 					   sigc::mem_fun (static_cast<RouteUI&> (*this), &RouteUI::select_midi_patch)));
 	}
 	items.push_back (MenuElem (_ ("Color Mode"), *manage (build_color_mode_menu ())));
+	items.push_back (SeparatorElem ());
 }
 
 void

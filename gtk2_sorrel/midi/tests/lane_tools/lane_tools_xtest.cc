@@ -304,6 +304,17 @@ TEST_F (MidiLaneToolsTest, AnInstrumentsOwnNamesAreOfferedAsPluginProvided)
 	ASSERT_TRUE (names);
 	EXPECT_EQ (names->patch_name (lane->gui_property ("midnam-custom-device-mode"), 0, 0, 1), "Probe Organ");
 
+	/* a mode of the plug-in's own model outlasts new documents */
+	SorrelWidgets::SorrelDropdown& modes = lane->midnam_custom_device_mode_selector ();
+	EXPECT_TRUE (modes.get_visible ()) << "two modes";
+	ASSERT_NO_FATAL_FAILURE (choose (modes, { "Solo" }));
+	EXPECT_EQ (lane->gui_property ("midnam-custom-device-mode"), "Solo");
+	lane->use_midnam_info ();
+	EXPECT_EQ (models.get_text (), "Plugin Provided");
+	EXPECT_EQ (modes.get_text (), "Solo");
+	EXPECT_EQ (lane->gui_property ("midnam-custom-device-mode"), "Solo");
+	EXPECT_EQ (t->instrument_info ().mode (), "Solo");
+
 	/* the user's document model wins, also when the plug-in is asked again */
 	ASSERT_NO_FATAL_FAILURE (choose (models, { "Acme", "Acme One" }));
 	EXPECT_EQ (lane->gui_property ("midnam-model-name"), "Acme One");

@@ -7,6 +7,7 @@
  * adds a copy of a region and leaves the region where it was. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -14,12 +15,14 @@
 #include <vector>
 
 #include <glibmm/miscutils.h>
+#include <gtkmm/menu.h>
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
+#include "sorrel/panner_shell.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/source_factory.h"
@@ -792,5 +795,73 @@ TEST_F (MidiLaneTest, InvertingTheSelectionInsideRegionsInvertsTheNotes)
 	}
 	sel.clear_midi_notes ();
 	ed->set_mouse_mode (was, true);
+	run_pending ();
+}
+
+/* The MIDI entries of the context menu stand after "Height", the same on a
+ * track's lane and a bus's, and close with a separator of their own. */
+TEST_F (MidiLaneTest, TheDisplayMenuHoldsTheMidiEntriesAfterTheHeight)
+{
+	boost::shared_ptr<SORREL::Route> track = new_track ("Menu Track");
+	boost::shared_ptr<SORREL::Route> bus =
+		s->new_midi_route (nullptr, 1, "Menu Bus", false, nullptr, nullptr).front ();
+	for (auto const& r : { track, bus }) {
+		SCOPED_TRACE (r->name ());
+		MidiTimeAxisView* lane = lane_for (r);
+		ASSERT_TRUE (lane);
+		lane->build_display_menu ();
+		std::vector<std::string> got;
+		for (Gtk::Widget* w : lane->display_menu_ptr ()->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : 0;
+			got.push_back (l ? std::string (l->get_text ()) : "-");
+		}
+		auto h = std::find (got.begin (), got.end (), "Height");
+		ASSERT_NE (got.end (), h);
+		ASSERT_GE (got.end () - h, 8);
+		EXPECT_EQ ((std::vector<std::string> { "Height", "-", "Note Range", "Note Mode", "Channel Selector...",
+						       "Patch Selector...", "Color Mode", "-" }),
+			   std::vector<std::string> (h, h + 8));
+	}
+	s->remove_route (bus);
+	s->remove_route (track);
+	run_pending ();
+}
+
+/* A MIDI track's lane follows its route like any track lane: a new
+ * panner brings its pan lanes, and a region that comes later shows its
+ * ghost in every lane underlaid with this one. */
+TEST_F (MidiLaneTest, TheLaneFollowsItsPannerAndShowsNewRegionsInItsUnderlays)
+{
+	boost::shared_ptr<SORREL::MidiTrack> t = new_track ("Followed");
+	boost::shared_ptr<SORREL::MidiTrack> other = new_track ("Underlaid");
+	MidiTimeAxisView* lane = lane_for (t);
+	MidiTimeAxisView* mirror = lane_for (other);
+	ASSERT_TRUE (lane && mirror);
+
+	ASSERT_TRUE (t->panner_shell ());
+	ASSERT_FALSE (lane->pan_tracks ().empty ());
+	boost::shared_ptr<AutomationTimeAxisView> pan = lane->pan_tracks ().front ();
+	lane->create_automation_child (pan->parameter (), true);
+	ASSERT_TRUE (pan->marked_for_display ());
+	/* one input and then two: at least one of them is another panner */
+	t->panner_shell ()->configure (1, 2);
+	t->panner_shell ()->configure (2, 2);
+	EXPECT_TRUE (run_until ([&] { return !pan->marked_for_display (); }))
+		<< "the pan lanes are set up again for the new panner, no one asking the lane";
+	EXPECT_FALSE (lane->pan_tracks ().empty ());
+
+	mirror->add_underlay (lane->view ());
+	ASSERT_FALSE (ghost_in (*mirror));
+	boost::shared_ptr<SORREL::MidiRegion> r = add_region (t, source ("followed", { { 60, 0, 1 } }), 0, 96000);
+	MidiRegionView* v = view_of (lane, r);
+	ASSERT_TRUE (v);
+	MidiGhostRegion* g = ghost_in (*mirror);
+	ASSERT_TRUE (g) << "the underlaid lane got the new region's ghost";
+	EXPECT_EQ (v, &g->owner_view ());
+
+	mirror->remove_underlay (lane->view ());
+	s->remove_route (other);
+	s->remove_route (t);
 	run_pending ();
 }

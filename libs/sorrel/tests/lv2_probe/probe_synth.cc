@@ -168,6 +168,11 @@ const char* const named_doc = R"(<?xml version="1.0" encoding="UTF-8"?>
         <ChannelNameSetAssign Channel="1" NameSet="Names"/>
       </ChannelNameSetAssignments>
     </CustomDeviceMode>
+    <CustomDeviceMode Name="Solo">
+      <ChannelNameSetAssignments>
+        <ChannelNameSetAssign Channel="1" NameSet="Names"/>
+      </ChannelNameSetAssignments>
+    </CustomDeviceMode>
     <ChannelNameSet Name="Names">
       <AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
       <PatchBank Name="Main">
