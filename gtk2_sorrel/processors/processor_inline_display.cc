@@ -80,7 +80,17 @@ ProcessorEntry::PluginInlineDisplay::on_button_press_event (GdkEventButton* ev)
 		_entry.toggle_inline_display_visibility ();
 		return true;
 	}
-	/* editing a processor is the processor windows' */
+	/* the picture opens the plug-in's editor as its name does; passed on,
+	 * a double click would reach the list box as one on its empty space */
+	if (Guikit::Keyboard::is_edit_event (ev) || (ev->button == 1 && ev->type == GDK_2BUTTON_PRESS)) {
+		ProcessorBox* box = _entry._parent_box;
+		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
+			box->generic_edit_processor (_entry.processor ());
+		} else {
+			box->edit_processor (_entry.processor ());
+		}
+		return true;
+	}
 	return false;
 }
 

@@ -522,6 +522,36 @@ TEST_F (ProcessorEntryTest, APluginsInlineDisplayDrawsAndIsShownAsTheRowsMenuSay
 	EXPECT_NE (std::string::npos, tip.find ("+double-click to toggle inline-display")) << tip;
 }
 
+/* A plain double click on the picture opens the plug-in's editor, as one
+ * on the row's name does, not the plug-in manager of the empty list. */
+TEST_F (ProcessorEntryTest, ADoubleClickOnThePictureOpensThePluginsEditor)
+{
+	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+	ProcessorEntry::PluginInlineDisplay* d = row ("Stereo")->inline_display ();
+	ASSERT_TRUE (d);
+	if (!d->get_visible ()) {
+		row ("Stereo")->toggle_inline_display_visibility ();
+	}
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->get_allocation ().get_height () > 4; }));
+	shared_ptr<SORREL::Processor> const p = row ("Stereo")->processor ();
+	ASSERT_FALSE (box ("Stereo").get_processor_ui (p));
+	int x, y;
+	ASSERT_TRUE (centre_of (*d, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "40", "1" }));
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::Window* w = box ("Stereo").get_processor_ui (p);
+		return w && w->get_mapped ();
+	}));
+	run_pending ();
+	EXPECT_TRUE (d->get_visible ()) << "a plain double click leaves the picture";
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		EXPECT_FALSE (w->get_mapped () && w->get_title () == "Plugin Manager");
+	}
+	box ("Stereo").get_processor_ui (p)->hide ();
+	run_pending ();
+}
+
 /* A send's and a return's rows get their gain as an inline control,
  * named after the kind whatever the engine calls it. */
 TEST_F (ProcessorEntryTest, SendsAndReturnsOfferTheirGainAsAControlNamedForTheirKind)
