@@ -115,8 +115,8 @@ ProcessorEntry::pack_widgets (boost::shared_ptr<SORREL::PluginInsert> pi)
 	_output_port_icon.reset (new PortIcon (false));
 	_input_routing_icon.reset (new RoutingIcon (true));
 	_output_routing_icon.reset (new RoutingIcon (false));
-	_vbox.pack_start (*_input_routing_icon, true, false);
-	_vbox.pack_start (*_input_port_icon, true, false);
+	_vbox.pack_start (*_input_routing_icon, true, true);
+	_vbox.pack_start (*_input_port_icon, true, true);
 	_vbox.pack_start (_button, true, true);
 	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
 		uint32_t const mh = std::max (60, (int) rint (112 * UIConfiguration::instance ().get_ui_scale ()));
@@ -127,8 +127,8 @@ ProcessorEntry::pack_widgets (boost::shared_ptr<SORREL::PluginInsert> pi)
 			_inline_display->show ();
 		}
 	}
-	_vbox.pack_end (*_output_routing_icon, true, false);
-	_vbox.pack_end (*_output_port_icon, true, false);
+	_vbox.pack_end (*_output_routing_icon, true, true);
+	_vbox.pack_end (*_output_port_icon, true, true);
 	/* the box decides which icons show the routing */
 	for (Gtk::Widget* w :
 	     std::initializer_list<Gtk::Widget*> { _input_port_icon.get (), _output_port_icon.get (),

@@ -552,6 +552,37 @@ TEST_F (ProcessorEntryTest, ADoubleClickOnThePictureOpensThePluginsEditor)
 	run_pending ();
 }
 
+/* The row's parts share out any height the row gets, each keeping no
+ * padding of its own. */
+TEST_F (ProcessorEntryTest, TheRowsPartsExpandWithoutPadding)
+{
+	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+	ProcessorEntry* e = row ("Stereo");
+	ASSERT_TRUE (e->inline_display ());
+	/* the probe has no parameters; the phaser has */
+	ProcessorEntry* phaser = row ("Mono");
+	ASSERT_TRUE (phaser && !phaser->controls ().empty ());
+	std::vector<std::pair<Gtk::Widget*, char const*>> parts {
+		{ &e->input_routing_icon (), "input routing icon" },
+		{ &e->input_port_icon (), "input port icon" },
+		{ &e->button (), "name button" },
+		{ e->inline_display (), "inline display" },
+		{ &phaser->controls ().front ()->box (), "inline control" },
+		{ &e->output_port_icon (), "output port icon" },
+		{ &e->output_routing_icon (), "output routing icon" },
+	};
+	for (auto const& part : parts) {
+		Gtk::VBox& vbox = dynamic_cast<Gtk::VBox&> (*part.first->get_parent ());
+		gboolean expand = false, fill = false;
+		guint padding = 1;
+		GtkPackType pack;
+		gtk_box_query_child_packing (GTK_BOX (vbox.gobj ()), part.first->gobj (), &expand, &fill, &padding,
+					     &pack);
+		EXPECT_TRUE (expand && fill) << part.second;
+		EXPECT_EQ (0u, padding) << part.second;
+	}
+}
+
 /* A send's and a return's rows get their gain as an inline control,
  * named after the kind whatever the engine calls it. */
 TEST_F (ProcessorEntryTest, SendsAndReturnsOfferTheirGainAsAControlNamedForTheirKind)
