@@ -801,3 +801,72 @@ TEST_F (ProcessorEntryTest, ARenameReachesTheRowAndOtherChangesDoNot)
 	ASSERT_TRUE (run_until ([&] { return e->button ().get_text () == e->name (w); }));
 	EXPECT_NE (std::string::npos, e->button ().get_tooltip_markup ().find ("<b>Phaser Again</b>"));
 }
+
+/* A click on a row's LED switches its processor; with exactly the primary
+ * and tertiary modifiers it switches every shown processor of the route. */
+TEST_F (ProcessorEntryTest, TheLedSwitchesItsProcessorOrWithBothModifiersTheWholeRoute)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> second (new PluginInsert (
+		*s, "Second", PluginInsert::factory_for (*info, (double) s->sample_rate ()), r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (second));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 2; }));
+	ProcessorEntry* first = box ("Stereo").entries ().front ();
+	shared_ptr<SORREL::Processor> const one = first->processor ();
+	ASSERT_NE (one, second);
+
+	struct Case {
+		guint state;
+		bool whole_route;
+		const char* why;
+	} const cases[] = {
+		{ 0, false, "a plain click" },
+		{ GDK_SHIFT_MASK, false, "the tertiary modifier alone" },
+		{ GDK_CONTROL_MASK | GDK_SHIFT_MASK, true, "primary and tertiary" },
+		{ GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK, false, "one modifier more" },
+	};
+	for (Case const& c : cases) {
+		one->set_active (true);
+		second->set_active (true);
+		ASSERT_TRUE (run_until ([&] { return first->button ().get_active (); }));
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 1;
+		ev.state = c.state;
+		first->button ().signal_led_clicked (&ev); /* EMIT SIGNAL */
+		EXPECT_FALSE (one->active ()) << c.why;
+		EXPECT_EQ (!c.whole_route, second->active ()) << c.why;
+		EXPECT_TRUE (run_until ([&] { return !first->button ().get_active (); })) << c.why;
+	}
+	/* and back on */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.state = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+	first->button ().signal_led_clicked (&ev); /* EMIT SIGNAL */
+	EXPECT_TRUE (one->active () && second->active ());
+	ASSERT_EQ (0, r->remove_processors ({ second }));
+}
+
+/* A plug-in run as several instances is starred in both widths and says
+ * so in its tooltip. */
+TEST_F (ProcessorEntryTest, AReplicatedPluginIsStarredAndSaysSo)
+{
+	shared_ptr<PluginInsert> pi = insert ("Mono");
+	ASSERT_TRUE (pi->set_count (2));
+	ASSERT_EQ (2u, pi->get_count ());
+	box ("Mono").redisplay_processors ();
+	ProcessorEntry* e = row ("Mono");
+	ASSERT_TRUE (e);
+	std::string const n = pi->name ();
+	EXPECT_EQ ("* " + n, e->name (Wide));
+	EXPECT_EQ ("*" + Kiln::short_version (n, 5), e->name (Narrow));
+	EXPECT_NE (std::string::npos,
+		   e->button ().get_tooltip_markup ().find ("\nThis plugin has been replicated 2 times."))
+		<< e->button ().get_tooltip_markup ();
+	ASSERT_TRUE (pi->set_count (1));
+	box ("Mono").redisplay_processors ();
+	EXPECT_EQ (n, row ("Mono")->name (Wide));
+}
