@@ -870,3 +870,39 @@ TEST_F (ProcessorEntryTest, AReplicatedPluginIsStarredAndSaysSo)
 	box ("Mono").redisplay_processors ();
 	EXPECT_EQ (n, row ("Mono")->name (Wide));
 }
+
+/* An inline switch shows its value and answers a click at once; a control
+ * whose list plays back is locked; a label reaches the switch's tooltip
+ * escaped twice, as that setter unescapes once more. */
+TEST_F (ProcessorEntryTest, AnInlineSwitchAnswersAtOnceAndAPlayingListLocksItsControl)
+{
+	SORREL::AutomationControl::Range on_off;
+	on_off.toggled = true;
+	shared_ptr<SORREL::AutomationControl> const ac (new SORREL::AutomationControl ("Switch", on_off));
+	ProcessorEntry::Control switch_control (ac, "Switch", s);
+	ProcessorEntry::Control* toggle = &switch_control;
+	ac->set_value (0.7, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return toggle->button ().get_active (); }));
+	toggle->button ().signal_clicked (); /* EMIT SIGNAL */
+	EXPECT_EQ (0.0, ac->get_value ());
+	EXPECT_FALSE (toggle->button ().get_active ()) << "before the engine's notice";
+	run_pending ();
+	EXPECT_FALSE (toggle->button ().get_active ());
+
+	ProcessorEntry::Control* slider = first_slider (row ("Stereo"));
+	ASSERT_TRUE (slider && slider->control ()->alist ());
+	struct Case {
+		ProcessorEntry::Control* c;
+		Gtk::Widget& w;
+	} const cases[] = { { toggle, toggle->button () }, { slider, slider->slider () } };
+	for (Case const& k : cases) {
+		k.c->control ()->set_automation_state (SORREL::Play);
+		EXPECT_TRUE (run_until ([&] { return !k.w.get_sensitive (); })) << k.c->name ();
+		k.c->control ()->set_automation_state (SORREL::Off);
+		EXPECT_TRUE (run_until ([&] { return k.w.get_sensitive (); })) << k.c->name ();
+	}
+
+	ProcessorEntry::Control amp (slider->control (), "Dry & Wet", s);
+	EXPECT_EQ (0u, amp.button ().get_tooltip_markup ().find ("Dry &amp;amp; Wet: "))
+		<< amp.button ().get_tooltip_markup ();
+}
