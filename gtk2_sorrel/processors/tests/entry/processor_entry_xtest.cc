@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 
 #include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
 #include "lanes/axis_view.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
@@ -905,4 +906,41 @@ TEST_F (ProcessorEntryTest, AnInlineSwitchAnswersAtOnceAndAPlayingListLocksItsCo
 	ProcessorEntry::Control amp (slider->control (), "Dry & Wet", s);
 	EXPECT_EQ (0u, amp.button ().get_tooltip_markup ().find ("Dry &amp;amp; Wet: "))
 		<< amp.button ().get_tooltip_markup ();
+}
+
+/* The configuration caps a row's inline controls (0: no cap, in the
+ * parameters' order) and chooses whether a new row shows its picture. */
+TEST_F (ProcessorEntryTest, TheConfigurationCapsInlineControlsAndChoosesWhetherAPictureShows)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	uint32_t const cap = c.get_max_inline_controls ();
+	bool const shown = c.get_show_inline_display_by_default ();
+
+	c.set_max_inline_controls (0);
+	ASSERT_NO_FATAL_FAILURE (put_phaser ("Stereo"));
+	std::vector<std::string> all;
+	for (auto const& ac : insert ("Stereo")->controls ()) {
+		if (ac && ac->name () != "hidden") {
+			all.push_back (ac->name ());
+		}
+	}
+	ASSERT_GT (all.size (), 3u);
+	EXPECT_EQ (all.size (), row ("Stereo")->controls ().size ());
+
+	c.set_max_inline_controls (3);
+	ASSERT_NO_FATAL_FAILURE (put_phaser ("Stereo"));
+	std::vector<std::string> names;
+	for (ProcessorEntry::Control* ctl : row ("Stereo")->controls ()) {
+		names.push_back (ctl->name ());
+	}
+	EXPECT_EQ (std::vector<std::string> (all.begin (), all.begin () + 3), names);
+	c.set_max_inline_controls (cap);
+
+	for (bool by_default : { false, true }) {
+		c.set_show_inline_display_by_default (by_default);
+		ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+		ASSERT_TRUE (row ("Stereo")->inline_display ());
+		EXPECT_EQ (by_default, row ("Stereo")->inline_display ()->get_visible ());
+	}
+	c.set_show_inline_display_by_default (shown);
 }
