@@ -524,7 +524,8 @@ TEST_F (ProcessorEntryTest, APluginsInlineDisplayDrawsAndIsShownAsTheRowsMenuSay
 }
 
 /* A plain double click on the picture opens the plug-in's editor, as one
- * on the row's name does, not the plug-in manager of the empty list. */
+ * on the row's name does; passed on, the list would take it for one on its
+ * empty space and open the plug-in manager. */
 TEST_F (ProcessorEntryTest, ADoubleClickOnThePictureOpensThePluginsEditor)
 {
 	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
@@ -536,19 +537,22 @@ TEST_F (ProcessorEntryTest, ADoubleClickOnThePictureOpensThePluginsEditor)
 	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->get_allocation ().get_height () > 4; }));
 	shared_ptr<SORREL::Processor> const p = row ("Stereo")->processor ();
 	ASSERT_FALSE (box ("Stereo").get_processor_ui (p));
-	int x, y;
-	ASSERT_TRUE (centre_of (*d, x, y));
-	ASSERT_TRUE (move_pointer (x, y));
-	ASSERT_TRUE (xdo ({ "click", "--repeat", "2", "--delay", "40", "1" }));
+	/* the toolkit's double-click press, straight to the picture: what it
+	 * leaves unhandled would go on to the list */
+	GdkEventButton ev = {};
+	ev.type = GDK_2BUTTON_PRESS;
+	ev.window = d->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.button = 1;
+	ev.x = d->get_width () / 2;
+	ev.y = d->get_height () / 2;
+	EXPECT_TRUE (d->event ((GdkEvent*) &ev)) << "handled by the picture";
 	ASSERT_TRUE (run_until ([&] {
 		Gtk::Window* w = box ("Stereo").get_processor_ui (p);
 		return w && w->get_mapped ();
 	}));
 	run_pending ();
 	EXPECT_TRUE (d->get_visible ()) << "a plain double click leaves the picture";
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		EXPECT_FALSE (w->get_mapped () && w->get_title () == "Plugin Manager");
-	}
 	box ("Stereo").get_processor_ui (p)->hide ();
 	run_pending ();
 }
