@@ -278,7 +278,7 @@ ProcessorEntry::setup_controls ()
 			new Control (c, fixed_label.empty () ? c->name () : fixed_label, _parent_box->session ());
 		_controls.push_back (ctl);
 		if (placed) {
-			_vbox.pack_start (ctl->box (), false, false);
+			_vbox.pack_start (ctl->box (), true, true);
 		}
 		ctl->box ().set_no_show_all (true);
 		if (limit > 0 && _controls.size () >= limit) {

@@ -80,7 +80,17 @@ ProcessorEntry::PluginInlineDisplay::on_button_press_event (GdkEventButton* ev)
 		_entry.toggle_inline_display_visibility ();
 		return true;
 	}
-	/* editing a processor is the processor windows' */
+	/* the picture opens the plug-in's editor as its name does; passed on,
+	 * a double click would reach the list box as one on its empty space */
+	if (Guikit::Keyboard::is_edit_event (ev) || (ev->button == 1 && ev->type == GDK_2BUTTON_PRESS)) {
+		ProcessorBox* box = _entry._parent_box;
+		if (Guikit::Keyboard::modifier_state_equals (ev->state, Guikit::Keyboard::SecondaryModifier)) {
+			box->generic_edit_processor (_entry.processor ());
+		} else {
+			box->edit_processor (_entry.processor ());
+		}
+		return true;
+	}
 	return false;
 }
 
@@ -105,8 +115,8 @@ ProcessorEntry::pack_widgets (boost::shared_ptr<SORREL::PluginInsert> pi)
 	_output_port_icon.reset (new PortIcon (false));
 	_input_routing_icon.reset (new RoutingIcon (true));
 	_output_routing_icon.reset (new RoutingIcon (false));
-	_vbox.pack_start (*_input_routing_icon, true, false);
-	_vbox.pack_start (*_input_port_icon, true, false);
+	_vbox.pack_start (*_input_routing_icon, true, true);
+	_vbox.pack_start (*_input_port_icon, true, true);
 	_vbox.pack_start (_button, true, true);
 	if (pi && pi->plugin () && pi->plugin ()->has_inline_display ()) {
 		uint32_t const mh = std::max (60, (int) rint (112 * UIConfiguration::instance ().get_ui_scale ()));
@@ -117,8 +127,8 @@ ProcessorEntry::pack_widgets (boost::shared_ptr<SORREL::PluginInsert> pi)
 			_inline_display->show ();
 		}
 	}
-	_vbox.pack_end (*_output_routing_icon, true, false);
-	_vbox.pack_end (*_output_port_icon, true, false);
+	_vbox.pack_end (*_output_routing_icon, true, true);
+	_vbox.pack_end (*_output_port_icon, true, true);
 	/* the box decides which icons show the routing */
 	for (Gtk::Widget* w :
 	     std::initializer_list<Gtk::Widget*> { _input_port_icon.get (), _output_port_icon.get (),

@@ -12,6 +12,7 @@
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/window.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
@@ -29,6 +30,7 @@
 
 #include "processors/plugin_selector.h"
 #include "processors/processor_box.h"
+#include "strip/processor_selection.h"
 #include "tests/dialog_answers.h"
 #include "tests/mixer_fixture.h"
 #include "tests/pointer.h"
@@ -748,4 +750,71 @@ TEST_F (ProcessorBoxTest, AStripStageTakesNoPinsOrRoutingAndKeepsItsId)
 		EXPECT_EQ (c.channelstrip, to->got->get_property ("ignore-name", ignore) && ignore);
 		EXPECT_EQ (id, to->id ().to_s ());
 	}
+}
+
+/* A box of its own (as the inspector makes) follows only the route it is
+ * given: the same route again rebuilds nothing, another leaves the first
+ * one's changes behind, a gone route empties it for good. The box the
+ * pointer entered is the current one until it is destroyed. */
+TEST_F (ProcessorBoxTest, ABoxFollowsOnlyItsRouteAndForgetsItWhenItGoes)
+{
+	ProcessorSelection clipboard;
+	std::unique_ptr<ProcessorBox> b (new ProcessorBox (
+		s, [] () -> PluginSelector* { return nullptr; }, clipboard, nullptr, false));
+	Gtk::Window win;
+	win.add (*b);
+	win.show_all ();
+	b->set_route (route (0));
+	ASSERT_EQ (rows (0).size (), b->entries ().size ());
+	/* a rebuilt row would carry its name again */
+	b->entries ().front ()->button ().set_text ("unchanged");
+	b->set_route (route (0));
+	EXPECT_EQ ("unchanged", b->entries ().front ()->button ().get_text ())
+		<< "the same route again rebuilds nothing";
+
+	for (Width w : { Narrow, Wide }) {
+		b->set_width (w);
+		for (ProcessorEntry* e : b->entries ()) {
+			EXPECT_EQ (e->name (w), e->button ().get_text ());
+		}
+	}
+
+	b->set_route (route (1));
+	ASSERT_EQ (rows (1).size (), b->entries ().size ());
+	std::list<ProcessorEntry*> const on_second = b->entries ();
+	route (0)->processors_changed (); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_EQ (on_second, b->entries ()) << "the first route's changes no longer reach the box";
+
+	GdkEventCrossing enter = {};
+	enter.type = GDK_ENTER_NOTIFY;
+	enter.window = b->display ().get_window ()->gobj ();
+	enter.send_event = TRUE;
+	b->display ().event ((GdkEvent*) &enter);
+	EXPECT_EQ (b.get (), ProcessorBox::current_processor_box ());
+
+	/* the route goes: the box lets it go and stays empty */
+	auto added = s->new_audio_track (2, 2, nullptr, 1, "Goes");
+	ASSERT_EQ (1u, added.size ());
+	shared_ptr<SORREL::Route> gone = added.front ();
+	added.clear ();
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+	ASSERT_TRUE (info);
+	ASSERT_EQ (0, gone->add_processor (shared_ptr<PluginInsert> (new PluginInsert (
+			      *s, info->name, PluginInsert::factory_for (*info, (double) s->sample_rate ()), 2))));
+	b->set_route (gone);
+	ASSERT_FALSE (b->entries ().empty ());
+	gone->drop_references ();
+	ASSERT_TRUE (run_until ([&] { return !b->route (); }));
+	EXPECT_TRUE (b->entries ().empty ());
+	gone->processors_changed (); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_TRUE (b->entries ().empty ());
+	s->remove_route (gone);
+	gone.reset ();
+	run_pending ();
+
+	win.remove ();
+	b.reset ();
+	EXPECT_EQ (nullptr, ProcessorBox::current_processor_box ());
 }

@@ -26,6 +26,7 @@
 #include "sorrel/session.h"
 
 #include "config/gui_object_state.h"
+#include "config/ui_configuration.h"
 #include "lanes/axis_view.h"
 #include "processors/processor_box.h"
 #include "processors/processor_entry_parts.h"
@@ -522,6 +523,71 @@ TEST_F (ProcessorEntryTest, APluginsInlineDisplayDrawsAndIsShownAsTheRowsMenuSay
 	EXPECT_NE (std::string::npos, tip.find ("+double-click to toggle inline-display")) << tip;
 }
 
+/* A plain double click on the picture opens the plug-in's editor, as one
+ * on the row's name does; passed on, the list would take it for one on its
+ * empty space and open the plug-in manager. */
+TEST_F (ProcessorEntryTest, ADoubleClickOnThePictureOpensThePluginsEditor)
+{
+	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+	ProcessorEntry::PluginInlineDisplay* d = row ("Stereo")->inline_display ();
+	ASSERT_TRUE (d);
+	if (!d->get_visible ()) {
+		row ("Stereo")->toggle_inline_display_visibility ();
+	}
+	ASSERT_TRUE (run_until ([&] { return d->get_mapped () && d->get_allocation ().get_height () > 4; }));
+	shared_ptr<SORREL::Processor> const p = row ("Stereo")->processor ();
+	ASSERT_FALSE (box ("Stereo").get_processor_ui (p));
+	/* the toolkit's double-click press, straight to the picture: what it
+	 * leaves unhandled would go on to the list */
+	GdkEventButton ev = {};
+	ev.type = GDK_2BUTTON_PRESS;
+	ev.window = d->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.button = 1;
+	ev.x = d->get_width () / 2;
+	ev.y = d->get_height () / 2;
+	EXPECT_TRUE (d->event ((GdkEvent*) &ev)) << "handled by the picture";
+	ASSERT_TRUE (run_until ([&] {
+		Gtk::Window* w = box ("Stereo").get_processor_ui (p);
+		return w && w->get_mapped ();
+	}));
+	run_pending ();
+	EXPECT_TRUE (d->get_visible ()) << "a plain double click leaves the picture";
+	box ("Stereo").get_processor_ui (p)->hide ();
+	run_pending ();
+}
+
+/* The row's parts share out any height the row gets, each keeping no
+ * padding of its own. */
+TEST_F (ProcessorEntryTest, TheRowsPartsExpandWithoutPadding)
+{
+	ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+	ProcessorEntry* e = row ("Stereo");
+	ASSERT_TRUE (e->inline_display ());
+	/* the probe has no parameters; the phaser has */
+	ProcessorEntry* phaser = row ("Mono");
+	ASSERT_TRUE (phaser && !phaser->controls ().empty ());
+	std::vector<std::pair<Gtk::Widget*, char const*>> parts {
+		{ &e->input_routing_icon (), "input routing icon" },
+		{ &e->input_port_icon (), "input port icon" },
+		{ &e->button (), "name button" },
+		{ e->inline_display (), "inline display" },
+		{ &phaser->controls ().front ()->box (), "inline control" },
+		{ &e->output_port_icon (), "output port icon" },
+		{ &e->output_routing_icon (), "output routing icon" },
+	};
+	for (auto const& part : parts) {
+		Gtk::VBox& vbox = dynamic_cast<Gtk::VBox&> (*part.first->get_parent ());
+		gboolean expand = false, fill = false;
+		guint padding = 1;
+		GtkPackType pack;
+		gtk_box_query_child_packing (GTK_BOX (vbox.gobj ()), part.first->gobj (), &expand, &fill, &padding,
+					     &pack);
+		EXPECT_TRUE (expand && fill) << part.second;
+		EXPECT_EQ (0u, padding) << part.second;
+	}
+}
+
 /* A send's and a return's rows get their gain as an inline control,
  * named after the kind whatever the engine calls it. */
 TEST_F (ProcessorEntryTest, SendsAndReturnsOfferTheirGainAsAControlNamedForTheirKind)
@@ -739,4 +805,146 @@ TEST_F (ProcessorEntryTest, ARenameReachesTheRowAndOtherChangesDoNot)
 	pi->set_name ("Phaser Again");
 	ASSERT_TRUE (run_until ([&] { return e->button ().get_text () == e->name (w); }));
 	EXPECT_NE (std::string::npos, e->button ().get_tooltip_markup ().find ("<b>Phaser Again</b>"));
+}
+
+/* A click on a row's LED switches its processor; with exactly the primary
+ * and tertiary modifiers it switches every shown processor of the route. */
+TEST_F (ProcessorEntryTest, TheLedSwitchesItsProcessorOrWithBothModifiersTheWholeRoute)
+{
+	shared_ptr<SORREL::Route> r = route ("Stereo");
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> second (new PluginInsert (
+		*s, "Second", PluginInsert::factory_for (*info, (double) s->sample_rate ()), r->n_channels ()));
+	ASSERT_EQ (0, r->add_processor (second));
+	ASSERT_TRUE (run_until ([&] { return box ("Stereo").entries ().size () == 2; }));
+	ProcessorEntry* first = box ("Stereo").entries ().front ();
+	shared_ptr<SORREL::Processor> const one = first->processor ();
+	ASSERT_NE (one, second);
+
+	struct Case {
+		guint state;
+		bool whole_route;
+		const char* why;
+	} const cases[] = {
+		{ 0, false, "a plain click" },
+		{ GDK_SHIFT_MASK, false, "the tertiary modifier alone" },
+		{ GDK_CONTROL_MASK | GDK_SHIFT_MASK, true, "primary and tertiary" },
+		{ GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK, false, "one modifier more" },
+	};
+	for (Case const& c : cases) {
+		one->set_active (true);
+		second->set_active (true);
+		ASSERT_TRUE (run_until ([&] { return first->button ().get_active (); }));
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 1;
+		ev.state = c.state;
+		first->button ().signal_led_clicked (&ev); /* EMIT SIGNAL */
+		EXPECT_FALSE (one->active ()) << c.why;
+		EXPECT_EQ (!c.whole_route, second->active ()) << c.why;
+		EXPECT_TRUE (run_until ([&] { return !first->button ().get_active (); })) << c.why;
+	}
+	/* and back on */
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.state = GDK_CONTROL_MASK | GDK_SHIFT_MASK;
+	first->button ().signal_led_clicked (&ev); /* EMIT SIGNAL */
+	EXPECT_TRUE (one->active () && second->active ());
+	ASSERT_EQ (0, r->remove_processors ({ second }));
+}
+
+/* A plug-in run as several instances is starred in both widths and says
+ * so in its tooltip. */
+TEST_F (ProcessorEntryTest, AReplicatedPluginIsStarredAndSaysSo)
+{
+	shared_ptr<PluginInsert> pi = insert ("Mono");
+	ASSERT_TRUE (pi->set_count (2));
+	ASSERT_EQ (2u, pi->get_count ());
+	box ("Mono").redisplay_processors ();
+	ProcessorEntry* e = row ("Mono");
+	ASSERT_TRUE (e);
+	std::string const n = pi->name ();
+	EXPECT_EQ ("* " + n, e->name (Wide));
+	EXPECT_EQ ("*" + Kiln::short_version (n, 5), e->name (Narrow));
+	EXPECT_NE (std::string::npos,
+		   e->button ().get_tooltip_markup ().find ("\nThis plugin has been replicated 2 times."))
+		<< e->button ().get_tooltip_markup ();
+	ASSERT_TRUE (pi->set_count (1));
+	box ("Mono").redisplay_processors ();
+	EXPECT_EQ (n, row ("Mono")->name (Wide));
+}
+
+/* An inline switch shows its value and answers a click at once; a control
+ * whose list plays back is locked; a label reaches the switch's tooltip
+ * escaped twice, as that setter unescapes once more. */
+TEST_F (ProcessorEntryTest, AnInlineSwitchAnswersAtOnceAndAPlayingListLocksItsControl)
+{
+	SORREL::AutomationControl::Range on_off;
+	on_off.toggled = true;
+	shared_ptr<SORREL::AutomationControl> const ac (new SORREL::AutomationControl ("Switch", on_off));
+	ProcessorEntry::Control switch_control (ac, "Switch", s);
+	ProcessorEntry::Control* toggle = &switch_control;
+	ac->set_value (0.7, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return toggle->button ().get_active (); }));
+	toggle->button ().signal_clicked (); /* EMIT SIGNAL */
+	EXPECT_EQ (0.0, ac->get_value ());
+	EXPECT_FALSE (toggle->button ().get_active ()) << "before the engine's notice";
+	run_pending ();
+	EXPECT_FALSE (toggle->button ().get_active ());
+
+	ProcessorEntry::Control* slider = first_slider (row ("Stereo"));
+	ASSERT_TRUE (slider && slider->control ()->alist ());
+	struct Case {
+		ProcessorEntry::Control* c;
+		Gtk::Widget& w;
+	} const cases[] = { { toggle, toggle->button () }, { slider, slider->slider () } };
+	for (Case const& k : cases) {
+		k.c->control ()->set_automation_state (SORREL::Play);
+		EXPECT_TRUE (run_until ([&] { return !k.w.get_sensitive (); })) << k.c->name ();
+		k.c->control ()->set_automation_state (SORREL::Off);
+		EXPECT_TRUE (run_until ([&] { return k.w.get_sensitive (); })) << k.c->name ();
+	}
+
+	ProcessorEntry::Control amp (slider->control (), "Dry & Wet", s);
+	EXPECT_EQ (0u, amp.button ().get_tooltip_markup ().find ("Dry &amp;amp; Wet: "))
+		<< amp.button ().get_tooltip_markup ();
+}
+
+/* The configuration caps a row's inline controls (0: no cap, in the
+ * parameters' order) and chooses whether a new row shows its picture. */
+TEST_F (ProcessorEntryTest, TheConfigurationCapsInlineControlsAndChoosesWhetherAPictureShows)
+{
+	UIConfiguration& c = UIConfiguration::instance ();
+	uint32_t const cap = c.get_max_inline_controls ();
+	bool const shown = c.get_show_inline_display_by_default ();
+
+	c.set_max_inline_controls (0);
+	ASSERT_NO_FATAL_FAILURE (put_phaser ("Stereo"));
+	std::vector<std::string> all;
+	for (auto const& ac : insert ("Stereo")->controls ()) {
+		if (ac && ac->name () != "hidden") {
+			all.push_back (ac->name ());
+		}
+	}
+	ASSERT_GT (all.size (), 3u);
+	EXPECT_EQ (all.size (), row ("Stereo")->controls ().size ());
+
+	c.set_max_inline_controls (3);
+	ASSERT_NO_FATAL_FAILURE (put_phaser ("Stereo"));
+	std::vector<std::string> names;
+	for (ProcessorEntry::Control* ctl : row ("Stereo")->controls ()) {
+		names.push_back (ctl->name ());
+	}
+	EXPECT_EQ (std::vector<std::string> (all.begin (), all.begin () + 3), names);
+	c.set_max_inline_controls (cap);
+
+	for (bool by_default : { false, true }) {
+		c.set_show_inline_display_by_default (by_default);
+		ASSERT_NO_FATAL_FAILURE (put_plugin ("Stereo", inline_probe_uri));
+		ASSERT_TRUE (row ("Stereo")->inline_display ());
+		EXPECT_EQ (by_default, row ("Stereo")->inline_display ()->get_visible ());
+	}
+	c.set_show_inline_display_by_default (shown);
 }
