@@ -1256,19 +1256,27 @@ ProcessorBox::copy_plugin_state (boost::shared_ptr<Processor> from, boost::share
 void
 ProcessorBox::reordered ()
 {
-	if (_route) {
-		ProcessorList pl;
-		for (ProcessorEntry* e : _display.children ()) {
-			if (e->processor ()) {
-				pl.push_back (e->processor ());
-			}
-		}
-		if (_route->reorder_processors (pl) != 0) {
-			Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ProcessorBox::report_failed_reorder),
-							   Glib::PRIORITY_DEFAULT_IDLE);
+	compute_processor_sort_keys ();
+	setup_entry_positions ();
+}
+
+void
+ProcessorBox::compute_processor_sort_keys ()
+{
+	if (!_route) {
+		return;
+	}
+	ProcessorList pl;
+	for (ProcessorEntry* e : _display.children ()) {
+		if (e->processor ()) {
+			pl.push_back (e->processor ());
 		}
 	}
-	setup_entry_positions ();
+	if (_route->reorder_processors (pl) != 0) {
+		/* not from inside the list's own drag handler */
+		Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ProcessorBox::report_failed_reorder),
+						   Glib::PRIORITY_DEFAULT_IDLE);
+	}
 }
 
 void

@@ -321,6 +321,8 @@ private:
 	 * runs; none (the error stream says why) when it cannot be made */
 	boost::shared_ptr<SORREL::PluginInsert> make_insert (std::shared_ptr<SORREL::PluginPreset> const&);
 	void report_failure (const char* text);
+	/* hands the rows' order to the route */
+	void compute_processor_sort_keys ();
 	void report_failed_reorder ();
 	/* why the route refused a plug-in chosen in the plug-in manager */
 	void weird_plugin_dialog (SORREL::PluginInfo const&, SORREL::Route::ProcessorStreams const&);

@@ -261,7 +261,7 @@ ProcessorBox::use_plugins (std::vector<std::shared_ptr<PluginInfo>> const& plugi
 void
 ProcessorBox::weird_plugin_dialog (PluginInfo const& info, Route::ProcessorStreams const& streams)
 {
-	uint32_t const midi_in = info.is_instrument () ? 1 : 0;
+	uint32_t const midi_in = info.n_midi_inputs;
 	bool const midi = streams.count.n_midi () > 0 || midi_in != 0;
 	bool const audio = streams.count.n_audio () > 0 || info.n_audio_inputs != 0;
 	std::string text =

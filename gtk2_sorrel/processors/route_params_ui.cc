@@ -451,9 +451,8 @@ RouteParams_UI::update_title ()
 		_title_label.set_text (_route->name ());
 		set_title (string_compose ("%1 - %2", _ ("Tracks and Busses"), _route->name ()));
 	} else {
-		/* the window keeps its plain name while it shows nothing */
 		_title_label.set_text (_ ("No Track or Bus Selected"));
-		set_title (_ ("Tracks and Busses"));
+		set_title (string_compose ("%1 - %2", _ ("Tracks and Busses"), _ ("No Track or Bus Selected")));
 	}
 }
 

@@ -286,7 +286,8 @@ TEST_F (ProcessorBoxTest, CopyAndPasteMakeANewProcessorOfTheSamePluginInTheOther
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri }), engine (1));
 	select_strips ({ 0 });
 	act ("paste-processors");
-	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 3; }));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 3; }))
+		<< rows (0).size () << " " << engine (0).size () << " sel " << box (1).display ().selection ().size ();
 	EXPECT_NE (rows (0)[1]->id (), rows (0)[2]->id ());
 
 	/* a paste with a row selected goes before it */
@@ -467,6 +468,57 @@ TEST_F (ProcessorBoxTest, AFavouriteDraggedOntoABoxGoesIntoItsRoute)
 	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (0));
 	EXPECT_TRUE (in_step (0));
 	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+}
+
+/* Rows dragged to another box are copied there in their order, before
+ * the row they land on; a row dragged inside its box moves the engine's
+ * processor with it. */
+TEST_F (ProcessorBoxTest, ADragCopiesRowsToAnotherBoxAndReordersInsideOne)
+{
+	std::shared_ptr<SORREL::PluginInfo> info = lv2_info (phaser_uri);
+	ASSERT_TRUE (info);
+	shared_ptr<PluginInsert> pi (new PluginInsert (*s, info->name,
+						       PluginInsert::factory_for (*info, (double) s->sample_rate ()),
+						       route (1)->n_channels ()));
+	ASSERT_EQ (0, route (1)->add_processor (pi));
+	ASSERT_TRUE (run_until ([&] { return rows (1).size () == 2; }));
+
+	/* a point near the top or the bottom of a row's button */
+	auto row_point = [&] (int i, int row, bool lower, int& x, int& y) {
+		std::list<ProcessorEntry*> e = box (i).entries ();
+		auto it = e.begin ();
+		std::advance (it, row);
+		SorrelWidgets::SorrelButton& b = (*it)->button ();
+		bool const ok = screen_origin (b, x, y);
+		x += b.get_width () * 2 / 3;
+		y += lower ? b.get_height () - 2 : 2;
+		return ok;
+	};
+	int x0, y0, x1, y1;
+	ASSERT_TRUE (row_point (1, 0, false, x0, y0));
+	y0 += 4;
+	/* selected once the pointer is in the strip: entering it clears its rows */
+	ASSERT_TRUE (move_pointer (x0, y0));
+	run_pending ();
+	box (1).display ().select_all_children ();
+	ASSERT_EQ (2u, box (1).display ().selection ().size ());
+	ASSERT_TRUE (row_point (0, 0, false, x1, y1));
+	ASSERT_TRUE (drag_between (x0, y0, x1, y1, 12));
+	ASSERT_TRUE (run_until ([&] { return rows (0).size () == 3; }));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri, phaser_uri }), engine (0))
+		<< "both selected rows, in their order, before the row dropped on";
+	EXPECT_TRUE (in_step (0));
+	EXPECT_EQ ((std::vector<std::string> { reverb_uri, phaser_uri }), engine (1)) << "a copy leaves the source";
+
+	shared_ptr<Processor> const moved = rows (0).front ();
+	ASSERT_TRUE (row_point (0, 0, false, x0, y0));
+	ASSERT_TRUE (row_point (0, 2, true, x1, y1));
+	ASSERT_TRUE (drag_between (x0, y0 + 4, x1, y1, 12));
+	ASSERT_TRUE (run_until ([&] {
+		return engine (0) == std::vector<std::string> { phaser_uri, phaser_uri, reverb_uri };
+	}));
+	EXPECT_EQ (moved, user_processors (route (0)).back ()) << "the same processor, moved";
+	EXPECT_TRUE (run_until ([&] { return in_step (0); }));
 }
 
 TEST_F (ProcessorBoxTest, APluginDraggedFromABoxToTheFavouritesBecomesOne)

@@ -1078,6 +1078,19 @@ TEST_F (ProcessorBoxNewTest, ChosenPluginsGoInBelowEachOtherUntilOneIsRefused)
 	/* the second was never tried */
 	EXPECT_EQ (2, box ().insert_position ());
 	EXPECT_EQ (2u, user_processors (track ()).size ());
+
+	/* the MIDI lines give the description's own MIDI input count */
+	auto with_midi = std::make_shared<SORREL::PluginInfo> (*reverb);
+	with_midi->n_midi_inputs = 2;
+	Answers midi_refused { { { false, Gtk::RESPONSE_ACCEPT } } };
+	midi_refused.start ();
+	SORREL::Session::_disable_all_loaded_plugins = true;
+	EXPECT_TRUE (box ().use_plugins ({ with_midi }));
+	SORREL::Session::_disable_all_loaded_plugins = false;
+	ASSERT_EQ (1u, midi_refused.done);
+	std::string const& m = midi_refused.texts[0];
+	EXPECT_NE (std::string::npos, m.find ("\t2 MIDI inputs\n")) << m;
+	EXPECT_NE (std::string::npos, m.find ("\t0 MIDI channels\n")) << m;
 	box ().set_insert_position (-1);
 	UIConfiguration::instance ().set_open_gui_after_adding_plugin (true);
 }

@@ -842,6 +842,8 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 		return false;
 	}));
 	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
+	EXPECT_EQ (0u, rp->get_title ().find ("Tracks and Busses")) << rp->get_title ();
+	EXPECT_NE (std::string::npos, rp->get_title ().find ("No Track or Bus Selected")) << rp->get_title ();
 	EXPECT_FALSE (rp->processor_box ());
 	/* its boxes reach the mixer's plug-in selector */
 	EXPECT_TRUE (rp->plugin_selector ());
@@ -938,6 +940,75 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
 	ASSERT_TRUE (r->set_name ("Track 2"));
 	run_pending ();
+	rp->hide ();
+}
+
+/* The inspector lets a removed route go: its row, its grids, its box and
+ * the title; the header's menu is one menu, offered at every click. */
+TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffersANewOne)
+{
+	ActionManager::get_action ("Window", "toggle-inspector")->activate ();
+	RouteParams_UI* rp = 0;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if ((rp = dynamic_cast<RouteParams_UI*> (w)) && w->get_mapped ()) {
+				return true;
+			}
+		}
+		return false;
+	}));
+	Glib::RefPtr<Gtk::TreeModel> model = rp->route_display ().get_model ();
+	size_t const before = model->children ().size ();
+	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Going");
+	ASSERT_EQ (1u, tl.size ());
+	shared_ptr<SORREL::Route> const going = tl.front ();
+	tl.clear ();
+	ASSERT_TRUE (run_until ([&] { return model->children ().size () == before + 1; }));
+	Gtk::TreeModel::iterator last = model->children ().begin ();
+	std::advance (last, before);
+	std::string text;
+	last->get_value (0, text);
+	EXPECT_EQ ("Going", text) << "a new route is listed last";
+	rp->route_display ().get_selection ()->select (last);
+	ASSERT_TRUE (run_until ([&] { return rp->current_route () == going; }));
+	ASSERT_TRUE (rp->processor_box () && rp->input_selector () && rp->output_selector ());
+	EXPECT_NE (std::string::npos, rp->get_title ().find ("Going"));
+
+	s->remove_route (going);
+	ASSERT_TRUE (run_until ([&] { return model->children ().size () == before; }));
+	ASSERT_TRUE (run_until ([&] { return !rp->current_route (); }));
+	EXPECT_FALSE (rp->processor_box ());
+	EXPECT_FALSE (rp->input_selector () || rp->output_selector ());
+	EXPECT_FALSE (rp->current_processor ());
+	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
+	EXPECT_EQ (std::string::npos, rp->get_title ().find ("Going")) << rp->get_title ();
+
+	/* the column header, clicked twice: the same menu each time */
+	Gtk::TreeViewColumn* col = rp->route_display ().get_column (0);
+	ASSERT_TRUE (col);
+	Gtk::Menu* first = 0;
+	for (int i = 0; i < 2; ++i) {
+		col->clicked ();
+		Gtk::Menu* shown = 0;
+		ASSERT_TRUE (run_until ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				Gtk::Menu* m = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : 0;
+				if (m && m->get_name () == "SorrelContextMenu" && m->items ().size () == 1) {
+					shown = m;
+					return true;
+				}
+			}
+			return false;
+		}));
+		EXPECT_EQ ("Add Track or Bus", shown->items ().front ().get_label ());
+		if (i == 0) {
+			first = shown;
+		} else {
+			EXPECT_EQ (first, shown) << "built once";
+		}
+		shown->popdown ();
+		run_pending ();
+	}
 	rp->hide ();
 }
 
