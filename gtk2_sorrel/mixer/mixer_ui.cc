@@ -177,6 +177,7 @@ Mixer_UI::Mixer_UI ()
 	/* the strips stand whole, one height for all panes: the strip scale
 	 * makes them fit the screen (the start-up's strip scale check) */
 	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+	strip_scroller.set_can_default (true);
 
 	setup_track_display ();
 
