@@ -157,7 +157,7 @@ Mixer_UI::Mixer_UI ()
 	strip_shadow.show ();
 	scroller_base.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_release));
-	strip_group_box.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_scroll_event));
+	strip_group_box.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_scroll_event), false);
 	{
 		std::vector<Gtk::TargetEntry> favorites;
 		favorites.push_back (Gtk::TargetEntry ("PluginFavoritePtr", Gtk::TargetFlags (0), 0));
@@ -177,6 +177,7 @@ Mixer_UI::Mixer_UI ()
 	/* the strips stand whole, one height for all panes: the strip scale
 	 * makes them fit the screen (the start-up's strip scale check) */
 	strip_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
+	strip_scroller.set_can_default (true);
 
 	setup_track_display ();
 
@@ -229,10 +230,10 @@ Mixer_UI::Mixer_UI ()
 	vca_shadow.show ();
 	vca_add_button.show_all ();
 	vca_scroller.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
+		sigc::mem_fun (*this, &Mixer_UI::strip_scroller_button_release));
 	vca_scroller_base.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release));
-	vca_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_vca_scroll_event));
+		sigc::mem_fun (*this, &Mixer_UI::masters_scroller_button_release), false);
+	vca_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_vca_scroll_event), false);
 
 	/* the master strip stands as high as the others, whose scroll bar is below them */
 	int scrollbar_height;
@@ -260,7 +261,7 @@ Mixer_UI::Mixer_UI ()
 	}
 	marten_hpacker.pack_end (marten_filler, true, true);
 	marten_scroller.add (marten_hpacker);
-	marten_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_mt_scroll_event));
+	marten_hpacker.signal_scroll_event ().connect (sigc::mem_fun (*this, &Mixer_UI::on_mt_scroll_event), false);
 	marten_scroller.set_policy (Gtk::POLICY_ALWAYS, Gtk::POLICY_NEVER);
 	marten_pane.pack_start (marten_scroller, true, true);
 
@@ -293,7 +294,7 @@ Mixer_UI::Mixer_UI ()
 	list_hpane.set_check_divider_position (true);
 	list_hpane.add (list_box);
 	list_hpane.add (global_hpacker);
-	list_box.set_size_request (30, -1);
+	list_hpane.set_child_minsize (list_box, 30);
 
 	restore_dividers ();
 
@@ -301,7 +302,7 @@ Mixer_UI::Mixer_UI ()
 	monitor_section_frame.set_border_width (0);
 	master_box.set_border_width (0);
 	out_packer.pack_start (master_column, true, true);
-	out_packer.pack_start (monitor_section_frame, false, false);
+	out_packer.pack_start (monitor_section_frame, true, true);
 	place_monitor_section ();
 
 	_show_bus = true;

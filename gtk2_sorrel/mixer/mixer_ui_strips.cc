@@ -2,7 +2,6 @@
  * come, forgotten as they go, and listed in the strips list, which decides
  * which of them the panes show and in what order. */
 #include <algorithm>
-#include <iostream>
 #include <vector>
 
 #include <gtkmm/cellrenderertext.h>
@@ -15,6 +14,7 @@
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "kiln/compose.h"
+#include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/audio_track.h"
 #include "sorrel/core_selection.h"
@@ -361,9 +361,9 @@ Mixer_UI::add_stripables (StripableList& sl)
 				}
 			}
 		} catch (std::exception const& e) {
-			std::cerr << string_compose (_ ("Error adding GUI elements for new tracks/busses %1"),
-						     e.what ())
-				  << std::endl;
+			Kiln::error << string_compose (_ ("Error adding GUI elements for new tracks/busses %1"),
+						       e.what ())
+				    << endmsg;
 		}
 	}
 
@@ -599,6 +599,8 @@ Mixer_UI::sync_presentation_info_from_treeview ()
 			}
 			++i;
 		}
+		/* rows the list does not hold (a second foldback bus) may share a number now */
+		changed = _session->ensure_stripable_sort_order () || changed;
 		if (changed) {
 			Kiln::PropertyChange pc (Properties::order);
 			pc.add (Properties::hidden);
@@ -710,7 +712,7 @@ Mixer_UI::stripable_property_changed (Kiln::PropertyChange const& what, boost::w
 		return;
 	}
 	if (!s->is_master ()) {
-		std::cerr << _ ("track display list item for renamed strip not found!") << std::endl;
+		Kiln::error << _ ("track display list item for renamed strip not found!") << endmsg;
 	}
 }
 

@@ -410,6 +410,10 @@ public:
 	StripableList get_stripables () const;
 	/* appends the routes and VCAs whose presentation flags match */
 	void get_stripables (StripableList&, PresentationInfo::Flag) const;
+	/* Gives every route and VCA but the master an order of its own, in
+	 * their present sort order, moving only those that share a number
+	 * with one before them or with the master; true when any moved. */
+	bool ensure_stripable_sort_order ();
 	uint32_t nroutes () const;
 	boost::shared_ptr<Route> master_out () const { return _master_out; }
 	/* The monitor bus, or null: made while "use-monitor-bus" is on (with

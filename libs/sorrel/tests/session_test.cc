@@ -183,6 +183,47 @@ TEST_F (SessionTest, StripablesOfAKindTakeTheVcasWithTheRoutes)
 	EXPECT_EQ (2u, sl.size ());
 }
 
+/* orders shared by two stripables, or with the master, are made unique
+ * in the present sort order; orders already apart are left alone */
+TEST_F (SessionTest, EnsuringTheSortOrderMovesOnlyTheStripablesThatShareANumber)
+{
+	auto s = make_session ("sortorder");
+	auto tracks = s->new_audio_track (1, 2, nullptr, 3, "T");
+	s->vca_manager ().create_vca (1, "V");
+	std::vector<boost::shared_ptr<Stripable>> all (tracks.begin (), tracks.end ());
+	all.push_back (s->vca_manager ().vcas ().front ());
+	auto orders = [&] () {
+		std::vector<PresentationInfo::order_t> o;
+		for (auto const& x : all) {
+			o.push_back (x->presentation_info ().order ());
+		}
+		return o;
+	};
+	struct Case {
+		const char* why;
+		PresentationInfo::order_t master;
+		std::vector<PresentationInfo::order_t> given, want;
+		bool changed;
+	} const cases[] = {
+		{ "consistent already", 3, { 0, 1, 2, 4 }, { 0, 1, 2, 4 }, false },
+		{ "gaps are kept", 9, { 0, 2, 5, 7 }, { 0, 2, 5, 7 }, false },
+		{ "two share 1: the later moves on", 9, { 0, 1, 1, 2 }, { 0, 1, 2, 3 }, true },
+		{ "one on the master's number", 2, { 0, 1, 2, 5 }, { 0, 1, 3, 5 }, true },
+		{ "all on 0", 1, { 0, 0, 0, 0 }, { 0, 2, 3, 4 }, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		s->master_out ()->presentation_info ().set_order (c.master);
+		for (size_t i = 0; i < all.size (); ++i) {
+			all[i]->presentation_info ().set_order (c.given[i]);
+		}
+		EXPECT_EQ (c.changed, s->ensure_stripable_sort_order ());
+		EXPECT_EQ (c.want, orders ());
+		EXPECT_EQ (c.master, s->master_out ()->presentation_info ().order ());
+		EXPECT_FALSE (s->ensure_stripable_sort_order ()) << "a second pass finds nothing to do";
+	}
+}
+
 TEST_F (SessionTest, SaveLoadSaveGivesIdenticalFiles)
 {
 	{

@@ -904,3 +904,32 @@ TEST_F (FoldbackStripTest, ABindEndsEveryShowSendsDisplay)
 	fs.set_route (was);
 	EXPECT_EQ (nullptr, RouteUI::showing_sends_to ()) << "an aux bus's sends still shown after a bind";
 }
+
+/* Foldback busses have no row in the strips list, so the list's
+ * write-back numbers the rows over them: the one that shared a number
+ * with a track then gets one of its own, and the track keeps its place. */
+TEST_F (FoldbackStripTest, TheStripsListsWriteBackGivesAnUnlistedFoldbackBusAnOrderOfItsOwn)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	shared_ptr<SORREL::Route> t1 = route ("Track 1");
+	MixerStrip* ms = m->strip_by_route (t1);
+	ASSERT_TRUE (ms);
+	SORREL::PresentationInfo::order_t const o1 = t1->presentation_info ().order ();
+	cue->presentation_info ().set_order (o1);
+
+	m->hide_strip (ms);
+	m->show_strip (ms);
+	run_pending ();
+
+	EXPECT_EQ (o1, t1->presentation_info ().order ());
+	std::vector<SORREL::PresentationInfo::order_t> orders;
+	for (shared_ptr<SORREL::Route> const& r : *s->get_routes ()) {
+		if (!r->is_master ()) {
+			orders.push_back (r->presentation_info ().order ());
+		}
+	}
+	std::sort (orders.begin (), orders.end ());
+	EXPECT_EQ (orders.end (), std::adjacent_find (orders.begin (), orders.end ()))
+		<< "two stripables share an order";
+	EXPECT_NE (o1, cue->presentation_info ().order ());
+}

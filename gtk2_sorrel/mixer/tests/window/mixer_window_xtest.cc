@@ -279,6 +279,9 @@ TEST_F (MixerWindowTest, TheTabShowsAStripPerRouteInOrderAndTheMasterApart)
 	ASSERT_TRUE (strip ("Bus 1")->translate_coordinates (m->contents (), 0, 0, bx, y));
 	ASSERT_TRUE (master->translate_coordinates (m->contents (), 0, 0, mx, y));
 	EXPECT_GT (mx, bx) << "the master at the right";
+	Gtk::Widget* pane = strip ("Track 1")->get_ancestor (GTK_TYPE_SCROLLED_WINDOW);
+	ASSERT_TRUE (pane);
+	EXPECT_TRUE (pane->get_can_default ()) << "the strip pane may be the window's default widget";
 	screenshot ("mixer-tab");
 }
 

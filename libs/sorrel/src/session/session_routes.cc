@@ -304,6 +304,42 @@ Session::get_stripables (StripableList& sl, PresentationInfo::Flag f) const
 	}
 }
 
+bool
+Session::ensure_stripable_sort_order ()
+{
+	StripableList sl;
+	for (auto const& s : get_stripables ()) {
+		if (!s->is_master ()) {
+			sl.push_back (s);
+		}
+	}
+	if (_vca_manager) {
+		for (auto const& v : _vca_manager->vcas ()) {
+			sl.push_back (v);
+		}
+	}
+	sl.sort (Stripable::Sorter ());
+	const PresentationInfo::order_t master =
+		_master_out ? _master_out->presentation_info ().order () : PresentationInfo::max_order;
+	bool changed = false;
+	PresentationInfo::order_t next = 0;
+	for (auto const& s : sl) {
+		if (s->presentation_info ().order () == PresentationInfo::max_order) {
+			continue; /* not placed yet */
+		}
+		PresentationInfo::order_t o = std::max (s->presentation_info ().order (), next);
+		if (o == master) {
+			++o;
+		}
+		if (o != s->presentation_info ().order ()) {
+			s->set_presentation_order (o);
+			changed = true;
+		}
+		next = o + 1;
+	}
+	return changed;
+}
+
 uint32_t
 Session::nroutes () const
 {
