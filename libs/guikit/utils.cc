@@ -337,6 +337,16 @@ menu_shown_or_hidden (GSignalInvocationHint*, guint, const GValue* params, gpoin
 	}
 	GtkSettings* settings = gtk_settings_get_default ();
 	if (GPOINTER_TO_INT (shown)) {
+		/* one already up would stay over the menu, taking the clicks on
+		 * its items: the toolkit hides tooltips only while they are on */
+		GList* tops = gtk_window_list_toplevels ();
+		for (GList* l = tops; l; l = l->next) {
+			GtkWidget* w = GTK_WIDGET (l->data);
+			if (gtk_widget_get_mapped (w) && !g_strcmp0 (gtk_widget_get_name (w), "gtk-tooltip")) {
+				gtk_widget_hide (w);
+			}
+		}
+		g_list_free (tops);
 		if (open_menus++ == 0) {
 			g_object_get (settings, "gtk-enable-tooltips", &tooltips_before_menus, NULL);
 			g_object_set (settings, "gtk-enable-tooltips", FALSE, NULL);

@@ -140,3 +140,26 @@ TEST_F (MenuTooltipTest, AMenuLeavesTurnedOffTooltipsOff)
 	EXPECT_FALSE (tooltips_enabled ());
 	g_object_set (gtk_settings_get_default (), "gtk-enable-tooltips", TRUE, NULL);
 }
+
+/* A tooltip already up when a menu opens (the pointer rested on the widget
+ * that opens it) goes: it would cover the menu's items and take their
+ * clicks. */
+TEST_F (MenuTooltipTest, ATooltipUpWhenAMenuOpensGoes)
+{
+	rest_on_button ();
+	ASSERT_TRUE (within (5000, tooltip_shown));
+	menu.popup (
+		[] (int& x, int& y, bool& push_in) {
+			x = 90;
+			y = 40;
+			push_in = false;
+		},
+		0, GDK_CURRENT_TIME);
+	ASSERT_TRUE (within (5000, [&] { return menu.get_mapped (); }));
+	EXPECT_TRUE (within (5000, [] { return !tooltip_shown (); }));
+	menu.popdown ();
+	ASSERT_TRUE (within (5000, [&] { return !menu.get_mapped (); }));
+	xdo_step ("mousemove 600 500");
+	rest_on_button ();
+	EXPECT_TRUE (within (5000, tooltip_shown)) << "the next rest shows it again";
+}
