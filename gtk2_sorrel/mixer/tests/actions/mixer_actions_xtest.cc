@@ -11,6 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
@@ -249,6 +250,52 @@ TEST_F (MixerActionsTest, AGainEntryKeepsItsOwnKeysAndDropsAValueNotEnteredWhenT
 	EXPECT_TRUE (run_until ([&] { return entry.get_text () == "0.0"; })) << entry.get_text ();
 	EXPECT_FALSE (entry.has_focus ());
 	EXPECT_DOUBLE_EQ (1.0, route ("Track 1")->gain_control ()->get_value ());
+}
+
+TEST_F (MixerActionsTest, EveryMixerActionHasItsLabelAndKind)
+{
+	struct Row {
+		char const* name;
+		bool toggle;
+		char const* label;
+	};
+	Row const rows[] = {
+		{ "solo", false, "Toggle Solo on Mixer-Selected Tracks/Busses" },
+		{ "mute", false, "Toggle Mute on Mixer-Selected Tracks/Busses" },
+		{ "recenable", false, "Toggle Rec-enable on Mixer-Selected Tracks/Busses" },
+		{ "increment-gain", false, "Increase Gain on Mixer-Selected Tracks/Busses" },
+		{ "decrement-gain", false, "Decrease Gain on Mixer-Selected Tracks/Busses" },
+		{ "unity-gain", false, "Set Gain to 0dB on Mixer-Selected Tracks/Busses" },
+		{ "copy-processors", false, "Copy Selected Processors" },
+		{ "cut-processors", false, "Cut Selected Processors" },
+		{ "paste-processors", false, "Paste Selected Processors" },
+		{ "delete-processors", false, "Delete Selected Processors" },
+		{ "select-all-processors", false, "Select All (visible) Processors" },
+		{ "toggle-processors", false, "Toggle Selected Processors" },
+		{ "ab-plugins", false, "Toggle Selected Plugins" },
+		{ "select-none", false, "Deselect all strips and processors" },
+		{ "select-next-stripable", false, "Select Next Mixer Strip" },
+		{ "select-prev-stripable", false, "Scroll Previous Mixer Strip" },
+		{ "scroll-left", false, "Scroll Mixer Window to the left" },
+		{ "scroll-right", false, "Scroll Mixer Window to the right" },
+		{ "toggle-midi-input-active", false, "Toggle MIDI Input Active for Mixer-Selected Tracks/Busses" },
+		{ "ToggleMixerList", true, "Mixer: Show Mixer List" },
+		{ "ToggleVCAPane", true, "Mixer: Show VCAs" },
+		{ "ToggleMartenPane", true, "Mixer: Show Martens" },
+		{ "ToggleMonitorSection", true, "Mixer: Show Monitor Section" },
+		{ "ToggleFoldbackStrip", true, "Mixer: Show Foldback Strip" },
+		{ "toggle-disk-monitor", true, "Toggle Disk Monitoring" },
+		{ "toggle-input-monitor", true, "Toggle Input Monitoring" },
+		{ "ToggleStripEQ", false, "Mixer Strips: Toggle EQs" },
+		{ "ToggleStripBus", false, "Mixer Strips: Toggle Sends" },
+		{ "ToggleStripCtrls", false, "Mixer Strips: Toggle Input/Rec" },
+	};
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", r.name, false);
+		ASSERT_TRUE (a) << r.name;
+		EXPECT_EQ (r.label, a->property_label ().get_value ()) << r.name;
+		EXPECT_EQ (r.toggle, (bool) Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a)) << r.name;
+	}
 }
 
 TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
