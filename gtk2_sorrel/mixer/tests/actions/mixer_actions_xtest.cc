@@ -429,6 +429,62 @@ TEST_F (MixerActionsTest, StepsAndTheWheelMoveTheStripPaneOneStripAtATime)
 	}
 }
 
+TEST_F (MixerActionsTest, StepsOnTheMixBusPaneLeaveOutAHiddenCell)
+{
+	std::vector<shared_ptr<SORREL::Route>> busses;
+	for (int i = 0; i < 4; ++i) {
+		busses.push_back (s->new_audio_route (2, 2, nullptr, 1, "Marten").front ());
+	}
+	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
+		for (auto const& b : busses) {
+			s->remove_route (b);
+		}
+		run_pending ();
+	});
+	std::vector<int> cells;
+	for (auto const& b : busses) {
+		ASSERT_GE (b->mix_bus_number (), 1);
+		cells.push_back (b->mix_bus_number () - 1);
+	}
+	/* the second one wider than the others, so that its width shows if it is counted */
+	Gtk::Widget& wide = m->mix_bus_cell (cells[1]);
+	std::shared_ptr<void> const narrow (nullptr, [&] (void*) { wide.set_size_request (-1, -1); });
+	ASSERT_TRUE (run_until ([&] { return m->mix_bus_cell (cells[0]).get_allocation ().get_width () >= 10; }));
+	int const w = m->mix_bus_cell (cells[0]).get_allocation ().get_width ();
+	wide.set_size_request (w + 60, -1);
+	ASSERT_TRUE (run_until ([&] { return wide.get_allocation ().get_width () == w + 60; }));
+	/* hidden after it was laid out: its old width must not count */
+	for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+		if (shared_ptr<SORREL::Stripable> (r[m->strips_columns ().stripable]) == busses[1]) {
+			m->track_visibility_changed (m->strips_model ()->get_path (r).to_string ());
+		}
+	}
+	ASSERT_TRUE (run_until ([&] { return !wide.get_visible (); }));
+
+	/* a mix-bus pane narrower than its cells */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.97f);
+	run_pending ();
+	Gtk::Adjustment& adj = pane_position (m->mix_bus_cell (cells[0]));
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 2; }));
+	double const w0 = m->mix_bus_cell (cells[0]).get_allocation ().get_width ();
+	double const w2 = m->mix_bus_cell (cells[2]).get_allocation ().get_width ();
+	double const most = adj.get_upper () - adj.get_page_size ();
+	ASSERT_GT (most, w0 + w2) << "the pane shows less than the first two shown cells";
+
+	adj.set_value (0);
+	m->mt_scroll_right ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+	m->mt_scroll_right ();
+	EXPECT_EQ (w0 + w2 - 1, adj.get_value ());
+	m->mt_scroll_left ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+	adj.set_value (w0 + w2);
+	m->mt_scroll_left ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+}
+
 TEST_F (MixerActionsTest, AClickScrollsTheStripIntoViewOnlyWhenItIsCutOff)
 {
 	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
