@@ -485,6 +485,61 @@ TEST_F (MixerActionsTest, StepsOnTheMixBusPaneLeaveOutAHiddenCell)
 	EXPECT_EQ (w0 - 1, adj.get_value ());
 }
 
+TEST_F (MixerActionsTest, SpillingAMixBusShowsItsFeedersOnceAndTheViewComesBackWhereItWas)
+{
+	shared_ptr<SORREL::Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
+		m->show_spill (shared_ptr<SORREL::Stripable> ());
+		s->remove_route (bus);
+		run_pending ();
+	});
+	int const n = bus->mix_bus_number ();
+	ASSERT_GE (n, 1);
+	for (char const* t : { "Track 5", "Track 2" }) {
+		s->route_by_name (t)->send_enable_control (n - 1)->set_value (1, Kiln::Controllable::NoGroup);
+		ASSERT_TRUE (s->route_by_name (t)->feeds (*bus)) << t;
+	}
+	auto shown = [this] {
+		std::vector<std::string> v;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			v.push_back (ms->route ()->name ());
+		}
+		return v;
+	};
+	std::vector<std::string> const all = shown ();
+	ASSERT_EQ (8u, all.size ());
+
+	/* scrolled along a narrow pane */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.6f);
+	run_pending ();
+	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () - adj.get_page_size () > 20; }));
+	double const at = (int) ((adj.get_upper () - adj.get_page_size ()) / 2);
+	adj.set_value (at);
+
+	int told = 0;
+	sigc::connection c = m->spill_changed.connect ([&] (shared_ptr<SORREL::Stripable>) { ++told; });
+	m->show_spill (bus);
+	run_pending ();
+	EXPECT_EQ (std::vector<std::string> ({ "Track 2", "Track 5" }), shown ());
+	EXPECT_TRUE (m->showing_spill_for (bus));
+	m->show_spill (bus);
+	EXPECT_EQ (1, told) << "the same spill again tells nobody";
+
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return shown () == all && adj.get_value () == at; }))
+		<< adj.get_value () << " of " << at;
+	EXPECT_EQ (2, told);
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	EXPECT_EQ (2, told);
+	c.disconnect ();
+	for (char const* t : { "Track 5", "Track 2" }) {
+		s->route_by_name (t)->send_enable_control (n - 1)->set_value (0, Kiln::Controllable::NoGroup);
+	}
+}
+
 TEST_F (MixerActionsTest, AClickScrollsTheStripIntoViewOnlyWhenItIsCutOff)
 {
 	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
