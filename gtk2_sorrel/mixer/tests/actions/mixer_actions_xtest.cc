@@ -24,6 +24,8 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
+#include "console/marten_vca_strips.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -161,6 +163,45 @@ TEST_F (MixerActionsTest, SectionTogglesAreExclusiveOnANormalScreen)
 	act ("ToggleStripBus");
 	EXPECT_TRUE (m->showing_strip_bus ());
 	EXPECT_FALSE (m->showing_strip_ctrls ());
+}
+
+TEST_F (MixerActionsTest, SectionTogglesShareOnlyATallScreenWithTallStrips)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	ScreenSizer& sizer = ScreenSizer::instance ();
+	bool const tall = cfg.get_marten_tall_strips ();
+	float const scale = sizer.suggested_scale;
+	bool const eqs = m->showing_strip_eqs (), bus = m->showing_strip_bus (), ctrls = m->showing_strip_ctrls ();
+	/* the strips as they were, or the tests after this one find them taller */
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) {
+		cfg.set_marten_tall_strips (tall);
+		sizer.suggested_scale = scale;
+		m->switch_strip_eqs (eqs);
+		m->switch_strip_bus (bus);
+		m->switch_strip_ctrls (ctrls);
+		run_pending ();
+	});
+	struct Case {
+		bool tall;
+		float scale;
+		bool shared;
+	};
+	for (Case const& c : { Case { false, 1.0f, false }, Case { true, 0.95f, false }, Case { true, 1.0f, true },
+			       Case { true, 1.5f, true } }) {
+		cfg.set_marten_tall_strips (c.tall);
+		sizer.suggested_scale = c.scale;
+		m->switch_strip_eqs (false);
+		m->switch_strip_bus (false);
+		m->switch_strip_ctrls (false);
+		act ("ToggleStripBus");
+		act ("ToggleStripCtrls");
+		act ("ToggleStripEQ");
+		EXPECT_TRUE (m->showing_strip_eqs ());
+		EXPECT_EQ (c.shared, m->showing_strip_bus ()) << c.tall << " " << c.scale;
+		EXPECT_EQ (c.shared, m->showing_strip_ctrls ()) << c.tall << " " << c.scale;
+		m->switch_strip_bus (true);
+		EXPECT_EQ (c.shared, m->showing_strip_eqs ()) << "switched on directly: " << c.tall << " " << c.scale;
+	}
 }
 
 TEST_F (MixerActionsTest, SelectionStepsAlongTheStripsAndClears)
