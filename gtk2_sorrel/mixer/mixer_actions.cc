@@ -29,6 +29,12 @@
 using namespace SORREL;
 
 void
+Mixer_UI::load_bindings ()
+{
+	bindings = Guikit::Bindings::get_bindings ("Mixer");
+}
+
+void
 Mixer_UI::register_actions ()
 {
 	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (bindings, "Mixer");
@@ -68,21 +74,17 @@ Mixer_UI::register_actions ()
 	struct Area {
 		const char* name;
 		const char* label;
-		void (Mixer_UI::*op) (bool);
+		void (Mixer_UI::*op) ();
 	};
 	Area const areas[] = {
-		{ "ToggleMixerList", N_ ("Mixer: Show Mixer List"), &Mixer_UI::showhide_mixer_list },
-		{ "ToggleVCAPane", N_ ("Mixer: Show VCAs"), &Mixer_UI::showhide_vcas },
-		{ "ToggleMartenPane", N_ ("Mixer: Show Martens"), &Mixer_UI::showhide_martens },
-		{ "ToggleMonitorSection", N_ ("Mixer: Show Monitor Section"), &Mixer_UI::showhide_monitor_section },
-		{ "ToggleFoldbackStrip", N_ ("Mixer: Show Foldback Strip"), &Mixer_UI::showhide_foldback_strip },
+		{ "ToggleMixerList", N_ ("Mixer: Show Mixer List"), &Mixer_UI::toggle_mixer_list },
+		{ "ToggleVCAPane", N_ ("Mixer: Show VCAs"), &Mixer_UI::toggle_vcas },
+		{ "ToggleMartenPane", N_ ("Mixer: Show Martens"), &Mixer_UI::toggle_martens },
+		{ "ToggleMonitorSection", N_ ("Mixer: Show Monitor Section"), &Mixer_UI::toggle_monitor_section },
+		{ "ToggleFoldbackStrip", N_ ("Mixer: Show Foldback Strip"), &Mixer_UI::toggle_foldback_strip },
 	};
 	for (Area const& a : areas) {
-		std::string const name = a.name;
-		void (Mixer_UI::*op) (bool) = a.op;
-		ActionManager::register_toggle_action (group, a.name, _ (a.label), [this, name, op] () {
-			(this->*op) (ActionManager::get_toggle_action ("Mixer", name, true)->get_active ());
-		});
+		ActionManager::register_toggle_action (group, a.name, _ (a.label), sigc::mem_fun (*this, a.op));
 	}
 
 	/* toggles by kind, but each activation flips every selected route's
@@ -98,6 +100,46 @@ Mixer_UI::register_actions ()
 					[this] () { toggle_strip_bus (); });
 	ActionManager::register_action (group, "ToggleStripCtrls", _ ("Mixer Strips: Toggle Input/Rec"),
 					[this] () { toggle_strip_ctrls (); });
+}
+
+namespace {
+
+bool
+toggle_active (const char* name)
+{
+	return ActionManager::get_toggle_action ("Mixer", name, true)->get_active ();
+}
+
+} // namespace
+
+void
+Mixer_UI::toggle_mixer_list ()
+{
+	showhide_mixer_list (toggle_active ("ToggleMixerList"));
+}
+
+void
+Mixer_UI::toggle_vcas ()
+{
+	showhide_vcas (toggle_active ("ToggleVCAPane"));
+}
+
+void
+Mixer_UI::toggle_martens ()
+{
+	showhide_martens (toggle_active ("ToggleMartenPane"));
+}
+
+void
+Mixer_UI::toggle_monitor_section ()
+{
+	showhide_monitor_section (toggle_active ("ToggleMonitorSection"));
+}
+
+void
+Mixer_UI::toggle_foldback_strip ()
+{
+	showhide_foldback_strip (toggle_active ("ToggleFoldbackStrip"));
 }
 
 std::set<AxisView*>
@@ -256,26 +298,48 @@ Mixer_UI::toggle_midi_input_active_action ()
 	toggle_midi_input_active (false);
 }
 
+namespace {
+
+/* the mixer strips among the views */
+template <class F>
+void
+for_strips (std::set<AxisView*> const& views, F f)
+{
+	for (AxisView* v : views) {
+		if (MixerStrip* ms = dynamic_cast<MixerStrip*> (v)) {
+			f (*ms);
+		}
+	}
+}
+
+} // namespace
+
 void
 Mixer_UI::do_vca_assign (boost::shared_ptr<VCA> vca)
 {
-	for (AxisView* v : axis_targets ()) {
-		MixerStrip* ms = dynamic_cast<MixerStrip*> (v);
-		if (ms && ms->route () && vca) {
-			ms->route ()->vca_assign (vca);
-		}
-	}
+	vca_assign (vca);
 }
 
 void
 Mixer_UI::do_vca_unassign (boost::shared_ptr<VCA> vca)
 {
-	for (AxisView* v : axis_targets ()) {
-		MixerStrip* ms = dynamic_cast<MixerStrip*> (v);
-		if (ms && ms->route ()) {
-			ms->route ()->vca_unassign (vca);
-		}
+	vca_unassign (vca);
+}
+
+void
+Mixer_UI::vca_assign (boost::shared_ptr<VCA> vca)
+{
+	if (!vca) {
+		return;
 	}
+	/* the selected VCA masters are no strips of routes: skipped */
+	for_strips (axis_targets (), [&vca] (MixerStrip& ms) { ms.vca_assign (vca); });
+}
+
+void
+Mixer_UI::vca_unassign (boost::shared_ptr<VCA> vca)
+{
+	for_strips (axis_targets (), [&vca] (MixerStrip& ms) { ms.vca_unassign (vca); });
 }
 
 void
@@ -295,22 +359,6 @@ Mixer_UI::deselect_all_strip_processors ()
 		fb->deselect_all_processors ();
 	}
 }
-
-namespace {
-
-/* the mixer strips among the views */
-template <class F>
-void
-for_strips (std::set<AxisView*> const& views, F f)
-{
-	for (AxisView* v : views) {
-		if (MixerStrip* ms = dynamic_cast<MixerStrip*> (v)) {
-			f (*ms);
-		}
-	}
-}
-
-} // namespace
 
 void
 Mixer_UI::copy_processors ()

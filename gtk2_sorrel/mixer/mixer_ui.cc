@@ -131,7 +131,7 @@ Mixer_UI::Mixer_UI ()
 {
 	Guikit::UI* gui = Guikit::UI::instance ();
 
-	bindings = Guikit::Bindings::get_bindings ("Mixer");
+	load_bindings ();
 	register_actions ();
 	ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", true)->set_sensitive (false);
 	content_box.set_data ("sorrel-bindings", bindings);

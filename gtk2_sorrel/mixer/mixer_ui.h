@@ -420,7 +420,16 @@ private:
 	RouteProcessorSelection mixer_selection;
 	Guikit::Bindings* bindings;
 
+	void load_bindings ();
 	void register_actions ();
+	/* the pane toggles: each shows its pane as its action's state says */
+	void toggle_mixer_list ();
+	void toggle_vcas ();
+	void toggle_martens ();
+	void toggle_monitor_section ();
+	void toggle_foldback_strip ();
+	void vca_assign (boost::shared_ptr<SORREL::VCA>);
+	void vca_unassign (boost::shared_ptr<SORREL::VCA>);
 	void fit_own_window (Gtk::Window&);
 	/* mixer actions (mixer_actions.cc) */
 	std::set<AxisView*> axis_targets () const;

@@ -106,6 +106,8 @@ Mixer_UI::setup_favorite_plugins ()
 	favorite_plugins_display.add_object_drag (favorite_plugins_columns.plugin.index (), "PluginFavoritePtr");
 	std::list<Gtk::TargetEntry> targets;
 	targets.push_back (Gtk::TargetEntry ("PluginPresetPtr", Gtk::TargetFlags (0), 0));
+	/* the rows' own moves, judged by the store */
+	targets.push_back (Gtk::TargetEntry ("GTK_TREE_MODEL_ROW", Gtk::TARGET_SAME_WIDGET));
 	favorite_plugins_display.add_drop_targets (targets);
 	if (UIConfiguration::instance ().get_use_tooltips ()) {
 		favorite_plugins_display.set_tooltip_column (favorite_plugins_columns.name.index ());

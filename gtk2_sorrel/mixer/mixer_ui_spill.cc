@@ -56,8 +56,10 @@ Mixer_UI::redisplay_spill ()
 		return true;
 	}
 	if (_spill_scroll_position > 0) {
-		double const upper = adj->get_upper () - adj->get_page_size ();
-		adj->set_value (std::max (adj->get_lower (), std::min (upper, _spill_scroll_position)));
+		/* the bounds are still the spill view's, whose row is short: held
+		 * to upper less a page, the position would be lost before the
+		 * full row is laid out; the port holds it to the new row itself */
+		adj->set_value (std::max (adj->get_lower (), std::min (adj->get_upper (), _spill_scroll_position)));
 		_spill_scroll_position = 0;
 	}
 	return false;

@@ -19,6 +19,14 @@ DnDTreeViewBase::update_targets ()
 	if (!object_type.empty ()) {
 		targets.push_back (Gtk::TargetEntry (object_type, Gtk::TARGET_SAME_APP));
 	}
+	/* a view that takes its own rows must offer them too, or the model's
+	 * drag interface never sees a reorder */
+	for (Gtk::TargetEntry const& t : draggable) {
+		if (t.get_target () == "GTK_TREE_MODEL_ROW") {
+			targets.push_back (Gtk::TargetEntry ("GTK_TREE_MODEL_ROW", Gtk::TARGET_SAME_WIDGET));
+			break;
+		}
+	}
 	if (!targets.empty ()) {
 		enable_model_drag_source (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY | Gdk::ACTION_MOVE);
 	}

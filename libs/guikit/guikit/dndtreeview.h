@@ -40,6 +40,8 @@ public:
 	/* offer the values of model column `column` of the selected rows as
 	 * drags of target `type` */
 	void add_object_drag (int column, std::string const& type, Gtk::TargetFlags flags = Gtk::TARGET_SAME_APP);
+	/* "GTK_TREE_MODEL_ROW" among them: the view's rows move within it, as
+	 * its model's drag interface allows */
 	void add_drop_targets (std::list<Gtk::TargetEntry>&);
 
 	std::string const& get_object_type () const { return object_type; }

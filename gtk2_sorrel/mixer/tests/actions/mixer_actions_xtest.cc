@@ -11,6 +11,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
@@ -23,6 +24,8 @@
 #include "sorrel/route_group.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
+#include "console/marten_vca_strips.h"
 #include "controls/sorrel_drop_shadow.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -162,6 +165,45 @@ TEST_F (MixerActionsTest, SectionTogglesAreExclusiveOnANormalScreen)
 	EXPECT_FALSE (m->showing_strip_ctrls ());
 }
 
+TEST_F (MixerActionsTest, SectionTogglesShareOnlyATallScreenWithTallStrips)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	ScreenSizer& sizer = ScreenSizer::instance ();
+	bool const tall = cfg.get_marten_tall_strips ();
+	float const scale = sizer.suggested_scale;
+	bool const eqs = m->showing_strip_eqs (), bus = m->showing_strip_bus (), ctrls = m->showing_strip_ctrls ();
+	/* the strips as they were, or the tests after this one find them taller */
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) {
+		cfg.set_marten_tall_strips (tall);
+		sizer.suggested_scale = scale;
+		m->switch_strip_eqs (eqs);
+		m->switch_strip_bus (bus);
+		m->switch_strip_ctrls (ctrls);
+		run_pending ();
+	});
+	struct Case {
+		bool tall;
+		float scale;
+		bool shared;
+	};
+	for (Case const& c : { Case { false, 1.0f, false }, Case { true, 0.95f, false }, Case { true, 1.0f, true },
+			       Case { true, 1.5f, true } }) {
+		cfg.set_marten_tall_strips (c.tall);
+		sizer.suggested_scale = c.scale;
+		m->switch_strip_eqs (false);
+		m->switch_strip_bus (false);
+		m->switch_strip_ctrls (false);
+		act ("ToggleStripBus");
+		act ("ToggleStripCtrls");
+		act ("ToggleStripEQ");
+		EXPECT_TRUE (m->showing_strip_eqs ());
+		EXPECT_EQ (c.shared, m->showing_strip_bus ()) << c.tall << " " << c.scale;
+		EXPECT_EQ (c.shared, m->showing_strip_ctrls ()) << c.tall << " " << c.scale;
+		m->switch_strip_bus (true);
+		EXPECT_EQ (c.shared, m->showing_strip_eqs ()) << "switched on directly: " << c.tall << " " << c.scale;
+	}
+}
+
 TEST_F (MixerActionsTest, SelectionStepsAlongTheStripsAndClears)
 {
 	std::list<MixerStrip*> const shown = m->packed_strips ();
@@ -249,6 +291,52 @@ TEST_F (MixerActionsTest, AGainEntryKeepsItsOwnKeysAndDropsAValueNotEnteredWhenT
 	EXPECT_TRUE (run_until ([&] { return entry.get_text () == "0.0"; })) << entry.get_text ();
 	EXPECT_FALSE (entry.has_focus ());
 	EXPECT_DOUBLE_EQ (1.0, route ("Track 1")->gain_control ()->get_value ());
+}
+
+TEST_F (MixerActionsTest, EveryMixerActionHasItsLabelAndKind)
+{
+	struct Row {
+		char const* name;
+		bool toggle;
+		char const* label;
+	};
+	Row const rows[] = {
+		{ "solo", false, "Toggle Solo on Mixer-Selected Tracks/Busses" },
+		{ "mute", false, "Toggle Mute on Mixer-Selected Tracks/Busses" },
+		{ "recenable", false, "Toggle Rec-enable on Mixer-Selected Tracks/Busses" },
+		{ "increment-gain", false, "Increase Gain on Mixer-Selected Tracks/Busses" },
+		{ "decrement-gain", false, "Decrease Gain on Mixer-Selected Tracks/Busses" },
+		{ "unity-gain", false, "Set Gain to 0dB on Mixer-Selected Tracks/Busses" },
+		{ "copy-processors", false, "Copy Selected Processors" },
+		{ "cut-processors", false, "Cut Selected Processors" },
+		{ "paste-processors", false, "Paste Selected Processors" },
+		{ "delete-processors", false, "Delete Selected Processors" },
+		{ "select-all-processors", false, "Select All (visible) Processors" },
+		{ "toggle-processors", false, "Toggle Selected Processors" },
+		{ "ab-plugins", false, "Toggle Selected Plugins" },
+		{ "select-none", false, "Deselect all strips and processors" },
+		{ "select-next-stripable", false, "Select Next Mixer Strip" },
+		{ "select-prev-stripable", false, "Scroll Previous Mixer Strip" },
+		{ "scroll-left", false, "Scroll Mixer Window to the left" },
+		{ "scroll-right", false, "Scroll Mixer Window to the right" },
+		{ "toggle-midi-input-active", false, "Toggle MIDI Input Active for Mixer-Selected Tracks/Busses" },
+		{ "ToggleMixerList", true, "Mixer: Show Mixer List" },
+		{ "ToggleVCAPane", true, "Mixer: Show VCAs" },
+		{ "ToggleMartenPane", true, "Mixer: Show Martens" },
+		{ "ToggleMonitorSection", true, "Mixer: Show Monitor Section" },
+		{ "ToggleFoldbackStrip", true, "Mixer: Show Foldback Strip" },
+		{ "toggle-disk-monitor", true, "Toggle Disk Monitoring" },
+		{ "toggle-input-monitor", true, "Toggle Input Monitoring" },
+		{ "ToggleStripEQ", false, "Mixer Strips: Toggle EQs" },
+		{ "ToggleStripBus", false, "Mixer Strips: Toggle Sends" },
+		{ "ToggleStripCtrls", false, "Mixer Strips: Toggle Input/Rec" },
+	};
+	for (Row const& r : rows) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Mixer", r.name, false);
+		ASSERT_TRUE (a) << r.name;
+		EXPECT_EQ (r.label, a->property_label ().get_value ()) << r.name;
+		EXPECT_EQ (r.toggle, (bool) Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a)) << r.name;
+	}
 }
 
 TEST_F (MixerActionsTest, TheProcessorActionsAreSensitive)
@@ -379,6 +467,117 @@ TEST_F (MixerActionsTest, StepsAndTheWheelMoveTheStripPaneOneStripAtATime)
 		ev.scroll.state = c.state;
 		gtk_propagate_event (GTK_WIDGET (strip ("Track 3")->gobj ()), &ev);
 		EXPECT_EQ (c.after, adj.get_value ()) << c.dir << " state " << c.state;
+	}
+}
+
+TEST_F (MixerActionsTest, StepsOnTheMixBusPaneLeaveOutAHiddenCell)
+{
+	std::vector<shared_ptr<SORREL::Route>> busses;
+	for (int i = 0; i < 4; ++i) {
+		busses.push_back (s->new_audio_route (2, 2, nullptr, 1, "Marten").front ());
+	}
+	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
+		for (auto const& b : busses) {
+			s->remove_route (b);
+		}
+		run_pending ();
+	});
+	std::vector<int> cells;
+	for (auto const& b : busses) {
+		ASSERT_GE (b->mix_bus_number (), 1);
+		cells.push_back (b->mix_bus_number () - 1);
+	}
+	/* the second one wider than the others, so that its width shows if it is counted */
+	Gtk::Widget& wide = m->mix_bus_cell (cells[1]);
+	std::shared_ptr<void> const narrow (nullptr, [&] (void*) { wide.set_size_request (-1, -1); });
+	ASSERT_TRUE (run_until ([&] { return m->mix_bus_cell (cells[0]).get_allocation ().get_width () >= 10; }));
+	int const w = m->mix_bus_cell (cells[0]).get_allocation ().get_width ();
+	wide.set_size_request (w + 60, -1);
+	ASSERT_TRUE (run_until ([&] { return wide.get_allocation ().get_width () == w + 60; }));
+	/* hidden after it was laid out: its old width must not count */
+	for (Gtk::TreeModel::Row const& r : m->strips_model ()->children ()) {
+		if (shared_ptr<SORREL::Stripable> (r[m->strips_columns ().stripable]) == busses[1]) {
+			m->track_visibility_changed (m->strips_model ()->get_path (r).to_string ());
+		}
+	}
+	ASSERT_TRUE (run_until ([&] { return !wide.get_visible (); }));
+
+	/* a mix-bus pane narrower than its cells */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.97f);
+	run_pending ();
+	Gtk::Adjustment& adj = pane_position (m->mix_bus_cell (cells[0]));
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 2; }));
+	double const w0 = m->mix_bus_cell (cells[0]).get_allocation ().get_width ();
+	double const w2 = m->mix_bus_cell (cells[2]).get_allocation ().get_width ();
+	double const most = adj.get_upper () - adj.get_page_size ();
+	ASSERT_GT (most, w0 + w2) << "the pane shows less than the first two shown cells";
+
+	adj.set_value (0);
+	m->mt_scroll_right ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+	m->mt_scroll_right ();
+	EXPECT_EQ (w0 + w2 - 1, adj.get_value ());
+	m->mt_scroll_left ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+	adj.set_value (w0 + w2);
+	m->mt_scroll_left ();
+	EXPECT_EQ (w0 - 1, adj.get_value ());
+}
+
+TEST_F (MixerActionsTest, SpillingAMixBusShowsItsFeedersOnceAndTheViewComesBackWhereItWas)
+{
+	shared_ptr<SORREL::Route> bus = s->new_audio_route (2, 2, nullptr, 1, "Marten").front ();
+	std::shared_ptr<void> const gone (nullptr, [&] (void*) {
+		m->show_spill (shared_ptr<SORREL::Stripable> ());
+		s->remove_route (bus);
+		run_pending ();
+	});
+	int const n = bus->mix_bus_number ();
+	ASSERT_GE (n, 1);
+	for (char const* t : { "Track 5", "Track 2" }) {
+		s->route_by_name (t)->send_enable_control (n - 1)->set_value (1, Kiln::Controllable::NoGroup);
+		ASSERT_TRUE (s->route_by_name (t)->feeds (*bus)) << t;
+	}
+	auto shown = [this] {
+		std::vector<std::string> v;
+		for (MixerStrip* ms : m->packed_strips ()) {
+			v.push_back (ms->route ()->name ());
+		}
+		return v;
+	};
+	std::vector<std::string> const all = shown ();
+	ASSERT_EQ (8u, all.size ());
+
+	/* scrolled along a narrow pane */
+	float const divider = m->pane (4).get_divider (0);
+	std::shared_ptr<void> const restore (nullptr, [&] (void*) { m->pane (4).set_divider (0, divider); });
+	m->pane (4).set_divider (0, 0.6f);
+	run_pending ();
+	Gtk::Adjustment& adj = pane_position (*strip ("Track 1"));
+	ASSERT_TRUE (run_until ([&] { return adj.get_upper () - adj.get_page_size () > 20; }));
+	double const at = (int) ((adj.get_upper () - adj.get_page_size ()) / 2);
+	adj.set_value (at);
+
+	int told = 0;
+	sigc::connection c = m->spill_changed.connect ([&] (shared_ptr<SORREL::Stripable>) { ++told; });
+	m->show_spill (bus);
+	run_pending ();
+	EXPECT_EQ (std::vector<std::string> ({ "Track 2", "Track 5" }), shown ());
+	EXPECT_TRUE (m->showing_spill_for (bus));
+	m->show_spill (bus);
+	EXPECT_EQ (1, told) << "the same spill again tells nobody";
+
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return shown () == all && adj.get_value () == at; }))
+		<< adj.get_value () << " of " << at;
+	EXPECT_EQ (2, told);
+	m->show_spill (shared_ptr<SORREL::Stripable> ());
+	EXPECT_EQ (2, told);
+	c.disconnect ();
+	for (char const* t : { "Track 5", "Track 2" }) {
+		s->route_by_name (t)->send_enable_control (n - 1)->set_value (0, Kiln::Controllable::NoGroup);
 	}
 }
 

@@ -518,3 +518,46 @@ TEST_F (MixerSideListsTest, UserPresetsAreChildRowsThatInsertWithTheirValues)
 	EXPECT_NE ("Delete Preset", menu_of_row ("0").back ());
 	menu->popdown ();
 }
+
+TEST_F (MixerSideListsTest, DraggingAFavouriteReordersTheListButNeverNestsIt)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	favorite ({ 0 });
+	favorite ({ 1 });
+	/* abc with a user preset, shown expanded */
+	boost::shared_ptr<SORREL::Plugin> p = SORREL::PluginInsert::factory_for (*plugs[1], 48000) ();
+	p->save_preset ("Wide");
+	ASSERT_TRUE (run_until ([&] {
+		return favorite_rows (m) == std::vector<std::string> ({ "ABD", "abc", "  Wide" });
+	}));
+	m->favorites_display ().expand_row (Gtk::TreeModel::Path ("1"), true);
+	only_the_main_window ();
+
+	/* onto the upper edge of the first row: before it, still expanded, and that order is kept */
+	Gdk::Rectangle const first = screen_cell (m->favorites_display (), "0", 0);
+	Gdk::Rectangle const second = screen_cell (m->favorites_display (), "1", 0);
+	ASSERT_TRUE (drag_between (second.get_x () + 10, second.get_y () + second.get_height () / 2,
+				   first.get_x () + 10, first.get_y () + 1));
+	EXPECT_TRUE (run_until ([&] {
+		return favorite_rows (m) == std::vector<std::string> ({ "abc", "  Wide", "ABD" });
+	})) << favorite_rows (m).size ();
+	EXPECT_TRUE (m->favorites_display ().row_expanded (Gtk::TreeModel::Path ("0")));
+	m->save_plugin_order_file ();
+	XMLNode order ("x");
+	ASSERT_TRUE (SORREL::PluginManager::instance ().load_plugin_order_file (order));
+	std::string id;
+	ASSERT_FALSE (order.children ("PluginInfo").empty ());
+	order.children ("PluginInfo").front ()->get_property ("unique-id", id);
+	EXPECT_EQ (plugs[1]->unique_id, id);
+
+	/* onto the middle of a row: it stays a favourite of its own, never a child */
+	Gdk::Rectangle const last = screen_cell (m->favorites_display (), "1", 0);
+	ASSERT_TRUE (drag_between (last.get_x () + 10, last.get_y () + last.get_height () / 2, first.get_x () + 10,
+				   first.get_y () + first.get_height () / 2));
+	run_pending ();
+	std::vector<std::string> rows = favorite_rows (m);
+	std::sort (rows.begin (), rows.end ());
+	EXPECT_EQ (std::vector<std::string> ({ "  Wide", "ABD", "abc" }), rows);
+	p->remove_preset ("Wide");
+}
