@@ -183,10 +183,7 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 		build_midi_table ();
 	}
 
-	if (_keyboard) {
-		pack_end (_keyboard_expander, false, false);
-		_keyboard_expander.show_all ();
-	}
+	pack_expanders ();
 	/* the window's own going-away handling comes through the bar */
 	pi->DropReferences.connect (
 		_drop_connection, invalidator (*this), [this] () { insert_going_away (); }, Guikit::UI::instance ());
@@ -237,36 +234,46 @@ GenericPluginUI::insert_going_away ()
 void
 GenericPluginUI::build_bar ()
 {
-	bar_row.set_spacing (6);
-	bar_row.pack_start (latency_button, false, false);
+	bar_row.set_spacing (4);
+	bar_row.pack_start (latency_button, false, false, 4);
 	latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
 	set_latency_label ();
-	bar_row.pack_start (pinout_button, false, false);
+	bar_row.pack_start (pinout_button, false, false, 4);
 	bar_row.pack_start (preset_modified_label, false, false);
 	bar_row.pack_start (preset_dropdown, false, false);
 	bar_row.pack_start (add_button, false, false);
 	bar_row.pack_start (save_button, false, false);
 	bar_row.pack_start (delete_button, false, false);
-	if (has_descriptive_presets ()) {
-		bar_row.pack_start (preset_browser_button, false, false);
+	/* with nothing to set there is nothing to browse or reset */
+	if (!_insert->controls ().empty ()) {
+		if (has_descriptive_presets ()) {
+			bar_row.pack_start (preset_browser_button, false, false);
+		}
+		bar_row.pack_start (reset_button, false, false, 4);
 	}
-	bar_row.pack_start (reset_button, false, false);
-	bar_row.pack_start (bypass_button, false, false);
+	bar_row.pack_start (bypass_button, false, true, 4);
 	pack_start (bar_row, false, false);
 	bar_row.show_all ();
+}
 
-	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
-	if (lv2 && !lv2->docs ().empty ()) {
-		pack_start (description_expander, false, false);
-		description_expander.show ();
+void
+GenericPluginUI::pack_expanders ()
+{
+	/* from the bottom up; an instrument is played here rather than analysed */
+	if (_keyboard) {
+		pack_end (_keyboard_expander, false, false);
+		_keyboard_expander.show_all ();
+	} else {
+		pack_end (analysis_expander, false, false);
+		analysis_expander.show ();
 	}
 	/* every insert keeps its load statistics */
-	pack_start (cpuload_expander, false, false);
+	pack_end (cpuload_expander, false, false);
 	cpuload_expander.show ();
-	/* an instrument is played here rather than analysed */
-	if (!plugin || !plugin->has_midi_input ()) {
-		pack_start (analysis_expander, false, false);
-		analysis_expander.show ();
+	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
+	if (lv2 && !lv2->docs ().empty ()) {
+		pack_end (description_expander, false, false);
+		description_expander.show ();
 	}
 }
 

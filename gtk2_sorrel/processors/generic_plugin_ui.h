@@ -13,8 +13,9 @@
  * 16 channels' programs. Both send to the owning MIDI track, otherwise
  * straight into the insert.
  *
- * Above the rows stands the editor bar's row (latency first) and its
- * Description, Plugin analysis and CPU Profile expanders.
+ * Above the rows stands the editor bar's row (latency first); below them
+ * its Description and CPU Profile expanders, and lowest Plugin analysis
+ * or, for an instrument, the keyboard.
  *
  * GUI thread only. Engine changes reach the widgets through the GUI event
  * loop; outputs are polled on the 40 ms timer between the window's map
@@ -198,6 +199,7 @@ private:
 	Kiln::ScopedConnectionList _program_connections;
 
 	void build_bar ();
+	void pack_expanders ();
 	void build_automation_line ();
 	void connect_value_changes (ControlUI*);
 	/* a row that no layout placed: out of every list, and gone */

@@ -822,6 +822,32 @@ TEST (GenericEditorLabels, TheNumberInALabelStartsAtItsFirstDigit)
 	}
 }
 
+/* the bar offers reset only with something to reset; the expanders stand
+ * below the rows, analysis lowest */
+TEST_F (PluginEditorTest, TheBarAndTheExpandersFollowWhatThePluginHas)
+{
+	GenericPluginUI* g = w->generic_editor ();
+	ASSERT_TRUE (g);
+	PlugUIBase* b = g;
+	ASSERT_TRUE (run_until ([&] { return b->analysis_expander.get_allocation ().get_height () > 1; }));
+	int const rows_y = g->scroller ().get_allocation ().get_y ();
+	int const cpu_y = b->cpuload_expander.get_allocation ().get_y ();
+	EXPECT_GT (cpu_y, rows_y);
+	EXPECT_GT (b->analysis_expander.get_allocation ().get_y (), cpu_y);
+	EXPECT_EQ (&g->bar (), b->reset_button.get_parent ());
+	EXPECT_EQ (&g->bar (), b->bypass_button.get_parent ());
+
+	shared_ptr<PortsProbe> probe (new PortsProbe (named ({})));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	GenericPluginUI none (ins, false);
+	b = &none;
+	EXPECT_FALSE (b->reset_button.get_parent ());
+	EXPECT_FALSE (b->preset_browser_button.get_parent ());
+	EXPECT_EQ (&none.bar (), b->bypass_button.get_parent ());
+	EXPECT_EQ (&none, b->analysis_expander.get_parent ());
+}
+
 /* frames, columns and groups of the automatic layout, and the custom one
  * when every port has a place */
 TEST_F (PluginEditorTest, TheAutomaticLayoutGroupsRowsIntoFramesAndColumns)
