@@ -160,11 +160,8 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	set_name ("PluginEditor");
 	set_border_width (10);
 	set_spacing (4);
-	build_bar ();
 	pack_start (editor_column, true, true);
-	if (!pi->controls ().empty ()) {
-		build_automation_line ();
-	}
+	build_bar ();
 	editor_column.pack_start (scroll_view, true, true);
 	scroll_view.add (row_area);
 	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (scroll_view.get_child ())) {
@@ -252,8 +249,19 @@ GenericPluginUI::build_bar ()
 		bar_row.pack_start (reset_button, false, false, 4);
 	}
 	bar_row.pack_start (bypass_button, false, true, 4);
-	pack_start (bar_row, false, false);
-	bar_row.show_all ();
+
+	Gtk::VBox* const lines = Gtk::manage (new Gtk::VBox (false, 6));
+	lines->pack_start (bar_row, false, false);
+	if (!_insert->controls ().empty ()) {
+		build_automation_line (*lines);
+	}
+	Gtk::VBox* const focus_column = Gtk::manage (new Gtk::VBox);
+	focus_column->pack_start (focus_button, false, false);
+	Gtk::HBox* const top = Gtk::manage (new Gtk::HBox (false, 5));
+	top->pack_end (*focus_column, false, false);
+	top->pack_end (*lines, false, false);
+	editor_column.pack_start (*top, false, false);
+	top->show_all ();
 }
 
 void
@@ -278,7 +286,7 @@ GenericPluginUI::pack_expanders ()
 }
 
 void
-GenericPluginUI::build_automation_line ()
+GenericPluginUI::build_automation_line (Gtk::VBox& lines)
 {
 	Gtk::HBox* const line = Gtk::manage (new Gtk::HBox (false, 6));
 	Gtk::Label* const l = Gtk::manage (new Gtk::Label (_ ("All Automation")));
@@ -289,8 +297,7 @@ GenericPluginUI::build_automation_line ()
 		all_automation_button (i).set_text (GainMeterBase::astate_string (automation_states[i]));
 		line->pack_start (all_automation_button (i), false, false);
 	}
-	line->show_all ();
-	editor_column.pack_start (*line, false, false);
+	lines.pack_start (*line, false, false);
 }
 
 void

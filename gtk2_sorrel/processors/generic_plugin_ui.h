@@ -200,7 +200,7 @@ private:
 
 	void build_bar ();
 	void pack_expanders ();
-	void build_automation_line ();
+	void build_automation_line (Gtk::VBox&);
 	void connect_value_changes (ControlUI*);
 	/* a row that no layout placed: out of every list, and gone */
 	void discard_row (ControlUI*);

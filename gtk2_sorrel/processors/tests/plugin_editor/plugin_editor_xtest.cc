@@ -600,8 +600,9 @@ TEST_F (PluginEditorTest, TheFocusButtonHandsTheKeysToThePlugin)
 }
 
 /* Both editor kinds stand on the bar: each places its share of it in one
- * row, in the bar's order; the generic one starts with the latency and
- * has the expanders, an own editor ends with the focus button. */
+ * row, in the bar's order; the generic one starts with the latency, has
+ * the expanders and the focus button beside the row, an own editor ends
+ * the row with it. */
 TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 {
 	auto row_of = [] (Gtk::HBox& row) {
@@ -642,7 +643,14 @@ TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 	EXPECT_EQ (generic_row, row_of (g->bar ()));
 	EXPECT_EQ (g, b->analysis_expander.get_parent ());
 	EXPECT_EQ (g, b->cpuload_expander.get_parent ());
-	EXPECT_FALSE (b->focus_button.get_parent ());
+	/* the focus button stands in a column of its own right of the bar's
+	 * lines, both above the rows */
+	ASSERT_TRUE (b->focus_button.get_parent ());
+	EXPECT_EQ (g->bar ().get_parent ()->get_parent (), b->focus_button.get_parent ()->get_parent ());
+	ASSERT_TRUE (run_until ([&] { return b->focus_button.get_mapped (); }));
+	Gtk::Allocation const bar_at = g->bar ().get_allocation ();
+	EXPECT_GE (b->focus_button.get_allocation ().get_x (), bar_at.get_x () + bar_at.get_width ());
+	EXPECT_LT (bar_at.get_y (), g->scroller ().get_allocation ().get_y ());
 	/* the phaser tells nothing of itself: no Description, and opening it
 	 * anyway shows nothing */
 	EXPECT_FALSE (b->description_expander.get_parent ());
