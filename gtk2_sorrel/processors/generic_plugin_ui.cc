@@ -32,6 +32,7 @@
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
 #include "midi/piano_keyboard.h"
+#include "processors/plugin_display.h"
 #include "processors/plugin_presets_ui.h"
 #include "strip/gain_meter.h"
 
@@ -526,7 +527,17 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		row_area.pack_end (*meter_frame, true, true);
 		meters->show ();
 	}
+	add_inline_display ();
 	show_all ();
+}
+
+void
+GenericPluginUI::add_inline_display ()
+{
+	shared_ptr<Plugin> const p = _insert->plugin ();
+	if (p && p->has_inline_display () && p->inline_display_in_editor ()) {
+		row_area.pack_end (*Gtk::manage (new PluginDisplay (p, 300)), true, true);
+	}
 }
 
 void
@@ -543,6 +554,7 @@ GenericPluginUI::custom_layout (std::vector<ControlUI*> const& rows)
 			   std::max (r->grid_top + 1, r->grid_bottom), Gtk::FILL, Gtk::SHRINK, 2, 2);
 	}
 	row_area.pack_start (*t, true, true);
+	add_inline_display ();
 	show_all ();
 }
 

@@ -208,6 +208,8 @@ private:
 	void build_path_rows (std::vector<ControlUI*>&);
 	void automatic_layout (std::vector<ControlUI*> const&);
 	void custom_layout (std::vector<ControlUI*> const&);
+	/* the plug-in's own picture, when it wants it here */
+	void add_inline_display ();
 	void scroller_size_request (Gtk::Requisition*);
 	void knob_size_request (Gtk::Requisition*, ControlUI*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);

@@ -110,6 +110,8 @@ public:
 		int stride;
 	};
 	virtual bool has_inline_display () const { return false; }
+	/* the picture also belongs in the plug-in's generic editor */
+	virtual bool inline_display_in_editor () const { return false; }
 	virtual DisplayImageSurface const* render_inline_display (uint32_t /*width*/, uint32_t /*max_height*/)
 	{
 		return nullptr;

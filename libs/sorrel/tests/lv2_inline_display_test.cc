@@ -14,6 +14,7 @@ using namespace SORREL;
 namespace {
 
 const char* const synth_uri = "urn:martenzeta:test:probe-synth";
+const char* const sampler_uri = "urn:martenzeta:test:probe-sampler";
 
 /* one run of the instrument, with these events at the block's start */
 void
@@ -45,6 +46,7 @@ TEST (LV2InlineDisplay, APluginsPictureAndItsRedrawRequestsReachTheHost)
 {
 	LV2Plugin p (synth_uri, 48000);
 	ASSERT_TRUE (p.has_inline_display ());
+	EXPECT_TRUE (p.inline_display_in_editor ()) << "the plug-in lists it among its features";
 	p.set_control (3, 0.5f);
 	p.activate ();
 
@@ -68,4 +70,11 @@ TEST (LV2InlineDisplay, APluginsPictureAndItsRedrawRequestsReachTheHost)
 	EXPECT_FALSE (p.render_inline_display (0, 4));
 	EXPECT_FALSE (p.render_inline_display (16, 0));
 	p.deactivate ();
+}
+
+TEST (LV2InlineDisplay, APluginWithoutAPictureHasNoneForItsEditor)
+{
+	LV2Plugin p (sampler_uri, 48000);
+	EXPECT_FALSE (p.has_inline_display ());
+	EXPECT_FALSE (p.inline_display_in_editor ());
 }

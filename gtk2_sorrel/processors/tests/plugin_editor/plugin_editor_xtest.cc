@@ -37,6 +37,7 @@
 #include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plug_ui_base.h"
+#include "processors/plugin_display.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -751,9 +752,22 @@ public:
 	}
 
 	std::atomic<float> level { 0.f };
+	/* a picture of its own, and whether it belongs in the editor */
+	bool picture = false;
+	bool picture_in_editor = false;
+	bool has_inline_display () const override { return picture; }
+	bool inline_display_in_editor () const override { return picture_in_editor; }
+	DisplayImageSurface const* render_inline_display (uint32_t, uint32_t) override
+	{
+		_pixels.assign (16, 0xffff0000u);
+		_surface = DisplayImageSurface { reinterpret_cast<unsigned char*> (_pixels.data ()), 4, 4, 16 };
+		return &_surface;
+	}
 
 private:
 	std::vector<Port> _wanted;
+	std::vector<uint32_t> _pixels;
+	DisplayImageSurface _surface {};
 };
 
 std::vector<PortsProbe::Port>
@@ -854,6 +868,47 @@ TEST_F (PluginEditorTest, TheBarAndTheExpandersFollowWhatThePluginHas)
 	EXPECT_FALSE (b->preset_browser_button.get_parent ());
 	EXPECT_EQ (&none.bar (), b->bypass_button.get_parent ());
 	EXPECT_EQ (&none, b->analysis_expander.get_parent ());
+}
+
+/* the plug-in's own picture stands beside the rows only when it asks for
+ * it there, in both layouts */
+TEST_F (PluginEditorTest, APicturePlacedInTheEditorStandsBesideTheRows)
+{
+	struct Case {
+		char const* why;
+		bool picture, in_editor, placed;
+		bool shown;
+	} const cases[] = {
+		{ "no picture", false, false, false, false },
+		{ "a picture for the processor box only", true, false, false, false },
+		{ "a picture for the editor too", true, true, false, true },
+		{ "the plug-in's own grid takes it too", true, true, true, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		std::vector<PortsProbe::Port> ports = named ({ "Gain" });
+		if (k.placed) {
+			int const cell[4] = { 0, 1, 0, 1 };
+			std::copy (cell, cell + 4, ports[0].cell);
+		}
+		shared_ptr<PortsProbe> probe (new PortsProbe (ports));
+		probe->picture = k.picture;
+		probe->picture_in_editor = k.in_editor;
+		shared_ptr<PluginInsert> ins (new PluginInsert (
+			*s, "probe", [probe] () { return probe; }, 2));
+		GenericPluginUI g (ins, false);
+		std::vector<PluginDisplay*> shown;
+		for (Gtk::Widget* c : g.rows_box ().get_children ()) {
+			if (PluginDisplay* d = dynamic_cast<PluginDisplay*> (c)) {
+				shown.push_back (d);
+			}
+		}
+		ASSERT_EQ (k.shown ? 1u : 0u, shown.size ());
+		if (k.shown) {
+			EXPECT_EQ (300u, shown[0]->max_height ());
+			EXPECT_EQ (k.placed, frames (g, "Controls").empty ());
+		}
+	}
 }
 
 /* frames, columns and groups of the automatic layout, and the custom one
