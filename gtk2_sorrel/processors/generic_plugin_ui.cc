@@ -930,10 +930,17 @@ GenericPluginUI::output_update ()
 			continue;
 		}
 		double const v = c->get_value ();
-		char buf[32];
-		snprintf (buf, sizeof (buf), "%s", value_as_string (r->descriptor, v).c_str ());
-		if (r->value_text->get_text () != buf) {
-			r->value_text->set_text (buf);
+		std::string text = value_as_string (r->descriptor, v);
+		if (text.size () > 31) {
+			/* never through a letter: a label of half a letter is no text */
+			size_t cut = 31;
+			while (cut > 0 && ((unsigned char) text[cut] & 0xc0) == 0x80) {
+				--cut;
+			}
+			text.resize (cut);
+		}
+		if (r->value_text->get_text () != text) {
+			r->value_text->set_text (text);
 		}
 		if (r->meter_slot && r->meter_slot->packed) {
 			r->meter_slot->meter->set (r->descriptor.to_interface ((float) v, false), -1.f);

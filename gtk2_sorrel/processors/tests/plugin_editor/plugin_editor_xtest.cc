@@ -1116,6 +1116,20 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 		EXPECT_EQ (r->output_column, r->name_label.get_parent ()) << "the name stands over the value";
 	}
 	EXPECT_EQ (std::string (31, 'x'), g.row (6)->value_text->get_text ()) << "cut to 31 characters";
+	{
+		/* a cut through a letter of two bytes drops the whole letter */
+		std::vector<PortsProbe::Port> wide = named ({ "Wide" });
+		wide[0].input = false;
+		wide[0].enumeration = true;
+		wide[0].points = { { 0.f, std::string (30, 'x') + "\xc3\xa9tage" } };
+		shared_ptr<PortsProbe> wp (new PortsProbe (wide));
+		shared_ptr<PluginInsert> wins (new PluginInsert (
+			*s, "probe", [wp] () { return wp; }, 2));
+		GenericPluginUI wg (wins, false);
+		Glib::ustring const shown = wg.row (0)->value_text->get_text ();
+		EXPECT_TRUE (shown.validate ());
+		EXPECT_EQ (std::string (30, 'x'), std::string (shown));
+	}
 	EXPECT_EQ (1u, frames (g, "Meters").size ());
 	EXPECT_EQ (1u, frames (g, "Switches").size ());
 
