@@ -57,14 +57,13 @@ TEST (LV2InlineDisplay, APluginsPictureAndItsRedrawRequestsReachTheHost)
 	EXPECT_EQ (19 * 4, s->stride) << "rows wider than the picture are the plug-in's to choose";
 	EXPECT_EQ (0xff000000u, first_pixel (s)) << "no note held";
 
-	/* asked for from the audio thread, taken once by the GUI */
-	EXPECT_FALSE (p.take_inline_display_request ());
+	/* asked for from the audio thread, counted for each display to see */
+	uint32_t const before = p.inline_display_requests ();
 	run_with (p, { { 0x90, 60, 100 } });
-	EXPECT_TRUE (p.take_inline_display_request ());
-	EXPECT_FALSE (p.take_inline_display_request ());
+	EXPECT_EQ (before + 1, p.inline_display_requests ());
 	EXPECT_EQ (0xff00003du, first_pixel (p.render_inline_display (16, 4)));
 	run_with (p, {});
-	EXPECT_FALSE (p.take_inline_display_request ()) << "nothing changed";
+	EXPECT_EQ (before + 1, p.inline_display_requests ()) << "nothing changed";
 
 	/* a picture no one can copy is none */
 	EXPECT_FALSE (p.render_inline_display (0, 4));

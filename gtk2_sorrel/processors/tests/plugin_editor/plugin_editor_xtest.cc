@@ -757,8 +757,11 @@ public:
 	bool picture_in_editor = false;
 	bool has_inline_display () const override { return picture; }
 	bool inline_display_in_editor () const override { return picture_in_editor; }
-	DisplayImageSurface const* render_inline_display (uint32_t, uint32_t) override
+	/* the width of every picture asked for */
+	std::vector<uint32_t> rendered;
+	DisplayImageSurface const* render_inline_display (uint32_t width, uint32_t) override
 	{
+		rendered.push_back (width);
 		_pixels.assign (16, 0xffff0000u);
 		_surface = DisplayImageSurface { reinterpret_cast<unsigned char*> (_pixels.data ()), 4, 4, 16 };
 		return &_surface;
@@ -909,6 +912,34 @@ TEST_F (PluginEditorTest, APicturePlacedInTheEditorStandsBesideTheRows)
 			EXPECT_EQ (k.placed, frames (g, "Controls").empty ());
 		}
 	}
+}
+
+/* the editor's picture and the processor row's of one plug-in: a request
+ * for a new picture redraws both, not whichever looks first */
+TEST_F (PluginEditorTest, EveryDisplayOfAPluginAnswersItsRedrawRequest)
+{
+	shared_ptr<PortsProbe> probe (new PortsProbe (named ({ "Gain" })));
+	probe->picture = true;
+	PluginDisplay narrow (probe, 40), wide (probe, 40);
+	narrow.set_size_request (120, -1);
+	wide.set_size_request (200, -1);
+	Gtk::Window win;
+	Gtk::HBox box;
+	box.pack_start (narrow, false, false);
+	box.pack_start (wide, false, false);
+	win.add (box);
+	win.show_all ();
+	auto drawn = [&] (uint32_t width) {
+		return std::count (probe->rendered.begin (), probe->rendered.end (), width) > 0;
+	};
+	ASSERT_TRUE (run_until ([&] { return drawn (120) && drawn (200); }));
+	for (int round = 0; round < 3; ++round) {
+		SCOPED_TRACE (round);
+		probe->rendered.clear ();
+		probe->queue_inline_display ();
+		EXPECT_TRUE (run_until ([&] { return drawn (120) && drawn (200); }));
+	}
+	win.hide ();
 }
 
 /* frames, columns and groups of the automatic layout, and the custom one
