@@ -32,6 +32,7 @@
 #include "config/ui_configuration.h"
 #include "lanes/automation_controller.h"
 #include "midi/piano_keyboard.h"
+#include "processors/plugin_display.h"
 #include "processors/plugin_presets_ui.h"
 #include "strip/gain_meter.h"
 
@@ -160,11 +161,8 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 	set_name ("PluginEditor");
 	set_border_width (10);
 	set_spacing (4);
-	build_bar ();
 	pack_start (editor_column, true, true);
-	if (!pi->controls ().empty ()) {
-		build_automation_line ();
-	}
+	build_bar ();
 	editor_column.pack_start (scroll_view, true, true);
 	scroll_view.add (row_area);
 	if (Gtk::Viewport* vp = dynamic_cast<Gtk::Viewport*> (scroll_view.get_child ())) {
@@ -183,10 +181,7 @@ GenericPluginUI::GenericPluginUI (shared_ptr<PluginInsert> pi, bool scrollable)
 		build_midi_table ();
 	}
 
-	if (_keyboard) {
-		pack_end (_keyboard_expander, false, false);
-		_keyboard_expander.show_all ();
-	}
+	pack_expanders ();
 	/* the window's own going-away handling comes through the bar */
 	pi->DropReferences.connect (
 		_drop_connection, invalidator (*this), [this] () { insert_going_away (); }, Guikit::UI::instance ());
@@ -237,41 +232,62 @@ GenericPluginUI::insert_going_away ()
 void
 GenericPluginUI::build_bar ()
 {
-	bar_row.set_spacing (6);
-	bar_row.pack_start (latency_button, false, false);
+	bar_row.set_spacing (4);
+	bar_row.pack_start (latency_button, false, false, 4);
 	latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
 	set_latency_label ();
-	bar_row.pack_start (pinout_button, false, false);
+	bar_row.pack_start (pinout_button, false, false, 4);
 	bar_row.pack_start (preset_modified_label, false, false);
 	bar_row.pack_start (preset_dropdown, false, false);
 	bar_row.pack_start (add_button, false, false);
 	bar_row.pack_start (save_button, false, false);
 	bar_row.pack_start (delete_button, false, false);
-	if (has_descriptive_presets ()) {
-		bar_row.pack_start (preset_browser_button, false, false);
+	/* with nothing to set there is nothing to browse or reset */
+	if (!_insert->controls ().empty ()) {
+		if (has_descriptive_presets ()) {
+			bar_row.pack_start (preset_browser_button, false, false);
+		}
+		bar_row.pack_start (reset_button, false, false, 4);
 	}
-	bar_row.pack_start (reset_button, false, false);
-	bar_row.pack_start (bypass_button, false, false);
-	pack_start (bar_row, false, false);
-	bar_row.show_all ();
+	bar_row.pack_start (bypass_button, false, true, 4);
 
-	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
-	if (lv2 && !lv2->docs ().empty ()) {
-		pack_start (description_expander, false, false);
-		description_expander.show ();
+	Gtk::VBox* const lines = Gtk::manage (new Gtk::VBox (false, 6));
+	lines->pack_start (bar_row, false, false);
+	if (!_insert->controls ().empty ()) {
+		build_automation_line (*lines);
+	}
+	Gtk::VBox* const focus_column = Gtk::manage (new Gtk::VBox);
+	focus_column->pack_start (focus_button, false, false);
+	Gtk::HBox* const top = Gtk::manage (new Gtk::HBox (false, 5));
+	top->pack_end (*focus_column, false, false);
+	top->pack_end (*lines, false, false);
+	editor_column.pack_start (*top, false, false);
+	top->show_all ();
+}
+
+void
+GenericPluginUI::pack_expanders ()
+{
+	/* from the bottom up; an instrument is played here rather than analysed */
+	if (_keyboard) {
+		pack_end (_keyboard_expander, false, false);
+		_keyboard_expander.show_all ();
+	} else {
+		pack_end (analysis_expander, false, false);
+		analysis_expander.show ();
 	}
 	/* every insert keeps its load statistics */
-	pack_start (cpuload_expander, false, false);
+	pack_end (cpuload_expander, false, false);
 	cpuload_expander.show ();
-	/* an instrument is played here rather than analysed */
-	if (!plugin || !plugin->has_midi_input ()) {
-		pack_start (analysis_expander, false, false);
-		analysis_expander.show ();
+	LV2Plugin const* lv2 = dynamic_cast<LV2Plugin const*> (plugin.get ());
+	if (lv2 && !lv2->docs ().empty ()) {
+		pack_end (description_expander, false, false);
+		description_expander.show ();
 	}
 }
 
 void
-GenericPluginUI::build_automation_line ()
+GenericPluginUI::build_automation_line (Gtk::VBox& lines)
 {
 	Gtk::HBox* const line = Gtk::manage (new Gtk::HBox (false, 6));
 	Gtk::Label* const l = Gtk::manage (new Gtk::Label (_ ("All Automation")));
@@ -282,8 +298,7 @@ GenericPluginUI::build_automation_line ()
 		all_automation_button (i).set_text (GainMeterBase::astate_string (automation_states[i]));
 		line->pack_start (all_automation_button (i), false, false);
 	}
-	line->show_all ();
-	editor_column.pack_start (*line, false, false);
+	lines.pack_start (*line, false, false);
 }
 
 void
@@ -512,7 +527,17 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		row_area.pack_end (*meter_frame, true, true);
 		meters->show ();
 	}
+	add_inline_display ();
 	show_all ();
+}
+
+void
+GenericPluginUI::add_inline_display ()
+{
+	shared_ptr<Plugin> const p = _insert->plugin ();
+	if (p && p->has_inline_display () && p->inline_display_in_editor ()) {
+		row_area.pack_end (*Gtk::manage (new PluginDisplay (p, 300)), true, true);
+	}
 }
 
 void
@@ -529,6 +554,7 @@ GenericPluginUI::custom_layout (std::vector<ControlUI*> const& rows)
 			   std::max (r->grid_top + 1, r->grid_bottom), Gtk::FILL, Gtk::SHRINK, 2, 2);
 	}
 	row_area.pack_start (*t, true, true);
+	add_inline_display ();
 	show_all ();
 }
 
@@ -904,10 +930,17 @@ GenericPluginUI::output_update ()
 			continue;
 		}
 		double const v = c->get_value ();
-		char buf[32];
-		snprintf (buf, sizeof (buf), "%s", value_as_string (r->descriptor, v).c_str ());
-		if (r->value_text->get_text () != buf) {
-			r->value_text->set_text (buf);
+		std::string text = value_as_string (r->descriptor, v);
+		if (text.size () > 31) {
+			/* never through a letter: a label of half a letter is no text */
+			size_t cut = 31;
+			while (cut > 0 && ((unsigned char) text[cut] & 0xc0) == 0x80) {
+				--cut;
+			}
+			text.resize (cut);
+		}
+		if (r->value_text->get_text () != text) {
+			r->value_text->set_text (text);
 		}
 		if (r->meter_slot && r->meter_slot->packed) {
 			r->meter_slot->meter->set (r->descriptor.to_interface ((float) v, false), -1.f);

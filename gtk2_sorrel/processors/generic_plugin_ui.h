@@ -13,8 +13,9 @@
  * 16 channels' programs. Both send to the owning MIDI track, otherwise
  * straight into the insert.
  *
- * Above the rows stands the editor bar's row (latency first) and its
- * Description, Plugin analysis and CPU Profile expanders.
+ * Above the rows stands the editor bar's row (latency first); below them
+ * its Description and CPU Profile expanders, and lowest Plugin analysis
+ * or, for an instrument, the keyboard.
  *
  * GUI thread only. Engine changes reach the widgets through the GUI event
  * loop; outputs are polled on the 40 ms timer between the window's map
@@ -198,7 +199,8 @@ private:
 	Kiln::ScopedConnectionList _program_connections;
 
 	void build_bar ();
-	void build_automation_line ();
+	void pack_expanders ();
+	void build_automation_line (Gtk::VBox&);
 	void connect_value_changes (ControlUI*);
 	/* a row that no layout placed: out of every list, and gone */
 	void discard_row (ControlUI*);
@@ -206,6 +208,8 @@ private:
 	void build_path_rows (std::vector<ControlUI*>&);
 	void automatic_layout (std::vector<ControlUI*> const&);
 	void custom_layout (std::vector<ControlUI*> const&);
+	/* the plug-in's own picture, when it wants it here */
+	void add_inline_display ();
 	void scroller_size_request (Gtk::Requisition*);
 	void knob_size_request (Gtk::Requisition*, ControlUI*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);

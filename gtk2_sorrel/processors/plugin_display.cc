@@ -14,6 +14,7 @@ PluginDisplay::PluginDisplay (boost::shared_ptr<SORREL::Plugin> p, uint32_t max_
 	, _surf (0)
 	, _max_height (max_height)
 	, _cur_height (1)
+	, _seen_requests (p->inline_display_requests ())
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	_redraw_watch = Timers::fps_connect (sigc::mem_fun (*this, &PluginDisplay::take_redraw_request));
@@ -30,7 +31,9 @@ PluginDisplay::~PluginDisplay ()
 void
 PluginDisplay::take_redraw_request ()
 {
-	if (_plug->take_inline_display_request () && is_visible ()) {
+	uint32_t const n = _plug->inline_display_requests ();
+	if (n != _seen_requests && is_visible ()) {
+		_seen_requests = n;
 		queue_draw ();
 	}
 }

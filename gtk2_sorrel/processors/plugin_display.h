@@ -47,4 +47,6 @@ protected:
 private:
 	void take_redraw_request ();
 	sigc::connection _redraw_watch;
+	/* the plug-in's request count this widget last answered */
+	uint32_t _seen_requests;
 };

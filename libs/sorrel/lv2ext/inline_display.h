@@ -16,6 +16,9 @@
 #define MZ_LV2_INLINEDISPLAY_URI "http://martenzeta.invalid/ns/lv2/inline-display"
 #define MZ_LV2_INLINEDISPLAY__interface MZ_LV2_INLINEDISPLAY_URI "#interface"
 #define MZ_LV2_INLINEDISPLAY__queue_draw MZ_LV2_INLINEDISPLAY_URI "#queue_draw"
+/* an optional feature a plug-in lists when its picture belongs in its
+ * generic editor too, not only in the processor box */
+#define MZ_LV2_INLINEDISPLAY__in_gui MZ_LV2_INLINEDISPLAY_URI "#in_gui"
 
 #ifdef __cplusplus
 extern "C" {

@@ -88,6 +88,7 @@ public:
 	/* through the program's LV2 inline-display extension */
 	bool has_inline_display () const override;
 	DisplayImageSurface const* render_inline_display (uint32_t width, uint32_t max_height) override;
+	bool inline_display_in_editor () const override;
 
 	/* through the program's LV2 note-names extension */
 	bool has_midnam () const override;
@@ -149,6 +150,7 @@ private:
 	double _rate;
 	bool _active = false;
 	bool _inplace_broken = false;
+	bool _display_in_editor = false;
 	int _midi_port = -1;
 	MidiBuffer const* _midi = nullptr;
 	/* one per atom port; 64-bit words keep the atoms aligned */

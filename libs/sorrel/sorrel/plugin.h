@@ -110,14 +110,19 @@ public:
 		int stride;
 	};
 	virtual bool has_inline_display () const { return false; }
+	/* the picture also belongs in the plug-in's generic editor */
+	virtual bool inline_display_in_editor () const { return false; }
 	virtual DisplayImageSurface const* render_inline_display (uint32_t /*width*/, uint32_t /*max_height*/)
 	{
 		return nullptr;
 	}
 	/* Any thread, also the audio thread: the plug-in wants a new picture.
 	 * The GUI takes the request when it next looks. */
-	void queue_inline_display () { _inline_display_queued.store (true, std::memory_order_relaxed); }
-	bool take_inline_display_request () { return _inline_display_queued.exchange (false); }
+	void queue_inline_display () { _inline_display_requests.fetch_add (1, std::memory_order_relaxed); }
+	/* GUI thread: a count of the requests so far; every display of the
+	 * plug-in (its processor row, its editor) compares it with the count it
+	 * last drew at, so that no display takes another's request */
+	uint32_t inline_display_requests () const { return _inline_display_requests.load (std::memory_order_relaxed); }
 
 	/* The plug-in's own name for its kind of state ("ladspa", "lv2"). */
 	virtual std::string type_name () const { return "ladspa"; }
@@ -170,7 +175,7 @@ protected:
 	std::vector<PortInfo> _ports;
 	/* one slot per port; control ports are connected to their slot */
 	std::vector<float> _controls;
-	std::atomic<bool> _inline_display_queued { false };
+	std::atomic<uint32_t> _inline_display_requests { 0 };
 };
 
 } // namespace SORREL

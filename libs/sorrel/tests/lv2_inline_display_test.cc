@@ -14,6 +14,7 @@ using namespace SORREL;
 namespace {
 
 const char* const synth_uri = "urn:martenzeta:test:probe-synth";
+const char* const sampler_uri = "urn:martenzeta:test:probe-sampler";
 
 /* one run of the instrument, with these events at the block's start */
 void
@@ -45,6 +46,7 @@ TEST (LV2InlineDisplay, APluginsPictureAndItsRedrawRequestsReachTheHost)
 {
 	LV2Plugin p (synth_uri, 48000);
 	ASSERT_TRUE (p.has_inline_display ());
+	EXPECT_TRUE (p.inline_display_in_editor ()) << "the plug-in lists it among its features";
 	p.set_control (3, 0.5f);
 	p.activate ();
 
@@ -55,17 +57,23 @@ TEST (LV2InlineDisplay, APluginsPictureAndItsRedrawRequestsReachTheHost)
 	EXPECT_EQ (19 * 4, s->stride) << "rows wider than the picture are the plug-in's to choose";
 	EXPECT_EQ (0xff000000u, first_pixel (s)) << "no note held";
 
-	/* asked for from the audio thread, taken once by the GUI */
-	EXPECT_FALSE (p.take_inline_display_request ());
+	/* asked for from the audio thread, counted for each display to see */
+	uint32_t const before = p.inline_display_requests ();
 	run_with (p, { { 0x90, 60, 100 } });
-	EXPECT_TRUE (p.take_inline_display_request ());
-	EXPECT_FALSE (p.take_inline_display_request ());
+	EXPECT_EQ (before + 1, p.inline_display_requests ());
 	EXPECT_EQ (0xff00003du, first_pixel (p.render_inline_display (16, 4)));
 	run_with (p, {});
-	EXPECT_FALSE (p.take_inline_display_request ()) << "nothing changed";
+	EXPECT_EQ (before + 1, p.inline_display_requests ()) << "nothing changed";
 
 	/* a picture no one can copy is none */
 	EXPECT_FALSE (p.render_inline_display (0, 4));
 	EXPECT_FALSE (p.render_inline_display (16, 0));
 	p.deactivate ();
+}
+
+TEST (LV2InlineDisplay, APluginWithoutAPictureHasNoneForItsEditor)
+{
+	LV2Plugin p (sampler_uri, 48000);
+	EXPECT_FALSE (p.has_inline_display ());
+	EXPECT_FALSE (p.inline_display_in_editor ());
 }

@@ -37,6 +37,7 @@
 #include "processors/lv2_plugin_ui.h"
 #include "processors/new_plugin_preset_dialog.h"
 #include "processors/plug_ui_base.h"
+#include "processors/plugin_display.h"
 #include "processors/plugin_scan_dialog.h"
 #include "processors/plugin_ui_window.h"
 #include "processors/processor_box.h"
@@ -600,8 +601,9 @@ TEST_F (PluginEditorTest, TheFocusButtonHandsTheKeysToThePlugin)
 }
 
 /* Both editor kinds stand on the bar: each places its share of it in one
- * row, in the bar's order; the generic one starts with the latency and
- * has the expanders, an own editor ends with the focus button. */
+ * row, in the bar's order; the generic one starts with the latency, has
+ * the expanders and the focus button beside the row, an own editor ends
+ * the row with it. */
 TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 {
 	auto row_of = [] (Gtk::HBox& row) {
@@ -642,7 +644,14 @@ TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 	EXPECT_EQ (generic_row, row_of (g->bar ()));
 	EXPECT_EQ (g, b->analysis_expander.get_parent ());
 	EXPECT_EQ (g, b->cpuload_expander.get_parent ());
-	EXPECT_FALSE (b->focus_button.get_parent ());
+	/* the focus button stands in a column of its own right of the bar's
+	 * lines, both above the rows */
+	ASSERT_TRUE (b->focus_button.get_parent ());
+	EXPECT_EQ (g->bar ().get_parent ()->get_parent (), b->focus_button.get_parent ()->get_parent ());
+	ASSERT_TRUE (run_until ([&] { return b->focus_button.get_mapped (); }));
+	Gtk::Allocation const bar_at = g->bar ().get_allocation ();
+	EXPECT_GE (b->focus_button.get_allocation ().get_x (), bar_at.get_x () + bar_at.get_width ());
+	EXPECT_LT (bar_at.get_y (), g->scroller ().get_allocation ().get_y ());
 	/* the phaser tells nothing of itself: no Description, and opening it
 	 * anyway shows nothing */
 	EXPECT_FALSE (b->description_expander.get_parent ());
@@ -749,9 +758,25 @@ public:
 	}
 
 	std::atomic<float> level { 0.f };
+	/* a picture of its own, and whether it belongs in the editor */
+	bool picture = false;
+	bool picture_in_editor = false;
+	bool has_inline_display () const override { return picture; }
+	bool inline_display_in_editor () const override { return picture_in_editor; }
+	/* the width of every picture asked for */
+	std::vector<uint32_t> rendered;
+	DisplayImageSurface const* render_inline_display (uint32_t width, uint32_t) override
+	{
+		rendered.push_back (width);
+		_pixels.assign (16, 0xffff0000u);
+		_surface = DisplayImageSurface { reinterpret_cast<unsigned char*> (_pixels.data ()), 4, 4, 16 };
+		return &_surface;
+	}
 
 private:
 	std::vector<Port> _wanted;
+	std::vector<uint32_t> _pixels;
+	DisplayImageSurface _surface {};
 };
 
 std::vector<PortsProbe::Port>
@@ -826,6 +851,101 @@ TEST (GenericEditorLabels, TheNumberInALabelStartsAtItsFirstDigit)
 	for (Case const& c : cases) {
 		EXPECT_EQ (c.number, get_number (c.label)) << c.label;
 	}
+}
+
+/* the bar offers reset only with something to reset; the expanders stand
+ * below the rows, analysis lowest */
+TEST_F (PluginEditorTest, TheBarAndTheExpandersFollowWhatThePluginHas)
+{
+	GenericPluginUI* g = w->generic_editor ();
+	ASSERT_TRUE (g);
+	PlugUIBase* b = g;
+	ASSERT_TRUE (run_until ([&] { return b->analysis_expander.get_allocation ().get_height () > 1; }));
+	int const rows_y = g->scroller ().get_allocation ().get_y ();
+	int const cpu_y = b->cpuload_expander.get_allocation ().get_y ();
+	EXPECT_GT (cpu_y, rows_y);
+	EXPECT_GT (b->analysis_expander.get_allocation ().get_y (), cpu_y);
+	EXPECT_EQ (&g->bar (), b->reset_button.get_parent ());
+	EXPECT_EQ (&g->bar (), b->bypass_button.get_parent ());
+
+	shared_ptr<PortsProbe> probe (new PortsProbe (named ({})));
+	shared_ptr<PluginInsert> ins (new PluginInsert (
+		*s, "probe", [probe] () { return probe; }, 2));
+	GenericPluginUI none (ins, false);
+	b = &none;
+	EXPECT_FALSE (b->reset_button.get_parent ());
+	EXPECT_FALSE (b->preset_browser_button.get_parent ());
+	EXPECT_EQ (&none.bar (), b->bypass_button.get_parent ());
+	EXPECT_EQ (&none, b->analysis_expander.get_parent ());
+}
+
+/* the plug-in's own picture stands beside the rows only when it asks for
+ * it there, in both layouts */
+TEST_F (PluginEditorTest, APicturePlacedInTheEditorStandsBesideTheRows)
+{
+	struct Case {
+		char const* why;
+		bool picture, in_editor, placed;
+		bool shown;
+	} const cases[] = {
+		{ "no picture", false, false, false, false },
+		{ "a picture for the processor box only", true, false, false, false },
+		{ "a picture for the editor too", true, true, false, true },
+		{ "the plug-in's own grid takes it too", true, true, true, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		std::vector<PortsProbe::Port> ports = named ({ "Gain" });
+		if (k.placed) {
+			int const cell[4] = { 0, 1, 0, 1 };
+			std::copy (cell, cell + 4, ports[0].cell);
+		}
+		shared_ptr<PortsProbe> probe (new PortsProbe (ports));
+		probe->picture = k.picture;
+		probe->picture_in_editor = k.in_editor;
+		shared_ptr<PluginInsert> ins (new PluginInsert (
+			*s, "probe", [probe] () { return probe; }, 2));
+		GenericPluginUI g (ins, false);
+		std::vector<PluginDisplay*> shown;
+		for (Gtk::Widget* c : g.rows_box ().get_children ()) {
+			if (PluginDisplay* d = dynamic_cast<PluginDisplay*> (c)) {
+				shown.push_back (d);
+			}
+		}
+		ASSERT_EQ (k.shown ? 1u : 0u, shown.size ());
+		if (k.shown) {
+			EXPECT_EQ (300u, shown[0]->max_height ());
+			EXPECT_EQ (k.placed, frames (g, "Controls").empty ());
+		}
+	}
+}
+
+/* the editor's picture and the processor row's of one plug-in: a request
+ * for a new picture redraws both, not whichever looks first */
+TEST_F (PluginEditorTest, EveryDisplayOfAPluginAnswersItsRedrawRequest)
+{
+	shared_ptr<PortsProbe> probe (new PortsProbe (named ({ "Gain" })));
+	probe->picture = true;
+	PluginDisplay narrow (probe, 40), wide (probe, 40);
+	narrow.set_size_request (120, -1);
+	wide.set_size_request (200, -1);
+	Gtk::Window win;
+	Gtk::HBox box;
+	box.pack_start (narrow, false, false);
+	box.pack_start (wide, false, false);
+	win.add (box);
+	win.show_all ();
+	auto drawn = [&] (uint32_t width) {
+		return std::count (probe->rendered.begin (), probe->rendered.end (), width) > 0;
+	};
+	ASSERT_TRUE (run_until ([&] { return drawn (120) && drawn (200); }));
+	for (int round = 0; round < 3; ++round) {
+		SCOPED_TRACE (round);
+		probe->rendered.clear ();
+		probe->queue_inline_display ();
+		EXPECT_TRUE (run_until ([&] { return drawn (120) && drawn (200); }));
+	}
+	win.hide ();
 }
 
 /* frames, columns and groups of the automatic layout, and the custom one
@@ -1033,6 +1153,20 @@ TEST_F (PluginEditorTest, ARowsWidgetFollowsThePortsDescriptor)
 		EXPECT_EQ (r->output_column, r->name_label.get_parent ()) << "the name stands over the value";
 	}
 	EXPECT_EQ (std::string (31, 'x'), g.row (6)->value_text->get_text ()) << "cut to 31 characters";
+	{
+		/* a cut through a letter of two bytes drops the whole letter */
+		std::vector<PortsProbe::Port> wide = named ({ "Wide" });
+		wide[0].input = false;
+		wide[0].enumeration = true;
+		wide[0].points = { { 0.f, std::string (30, 'x') + "\xc3\xa9tage" } };
+		shared_ptr<PortsProbe> wp (new PortsProbe (wide));
+		shared_ptr<PluginInsert> wins (new PluginInsert (
+			*s, "probe", [wp] () { return wp; }, 2));
+		GenericPluginUI wg (wins, false);
+		Glib::ustring const shown = wg.row (0)->value_text->get_text ();
+		EXPECT_TRUE (shown.validate ());
+		EXPECT_EQ (std::string (30, 'x'), std::string (shown));
+	}
 	EXPECT_EQ (1u, frames (g, "Meters").size ());
 	EXPECT_EQ (1u, frames (g, "Switches").size ());
 

@@ -267,6 +267,10 @@ LV2Plugin::LV2Plugin (std::string const& uri, double sample_rate)
 		Node broken (LV2_CORE__inPlaceBroken);
 		_inplace_broken = lilv_plugin_has_feature (p, broken.n);
 	}
+	{
+		Node in_editor (MZ_LV2_INLINEDISPLAY__in_gui);
+		_display_in_editor = lilv_plugin_has_feature (p, in_editor.n);
+	}
 	if (LilvNodes* req = lilv_plugin_get_required_features (p)) {
 		std::string missing;
 		LILV_FOREACH (nodes, i, req)
@@ -728,6 +732,12 @@ bool
 LV2Plugin::has_inline_display () const
 {
 	return _impl->display != nullptr;
+}
+
+bool
+LV2Plugin::inline_display_in_editor () const
+{
+	return _display_in_editor && _impl->display != nullptr;
 }
 
 Plugin::DisplayImageSurface const*
