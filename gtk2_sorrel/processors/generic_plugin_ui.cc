@@ -96,8 +96,8 @@ label_similarity (std::string const& a, std::string const& b)
 	return sim;
 }
 
-/* the order of the bar's automation buttons */
-AutoState const automation_states[5] = { Off, Play, Write, Touch, Latch };
+/* the order of the "All Automation" buttons; latch is each row's own */
+AutoState const automation_states[4] = { Off, Play, Write, Touch };
 
 std::string
 state_label (AutoState s, bool compact)
@@ -293,7 +293,7 @@ GenericPluginUI::build_automation_line (Gtk::VBox& lines)
 	Gtk::Label* const l = Gtk::manage (new Gtk::Label (_ ("All Automation")));
 	l->set_alignment (1.0, 0.5);
 	line->pack_start (*l, true, true);
-	for (int i = 0; i < 5; ++i) {
+	for (int i = 0; i < 4; ++i) {
 		all_automation_button (i).set_name ("generic button");
 		all_automation_button (i).set_text (GainMeterBase::astate_string (automation_states[i]));
 		line->pack_start (all_automation_button (i), false, false);
@@ -368,7 +368,7 @@ GenericPluginUI::build ()
 
 	output_update ();
 
-	for (int i = 0; i < 5; ++i) {
+	for (int i = 0; i < 4; ++i) {
 		all_automation_button (i).signal_clicked.connect (
 			sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_all_automation), automation_states[i]));
 	}
@@ -882,10 +882,9 @@ GenericPluginUI::set_automation_state (AutoState s, ControlUI* r)
 SorrelWidgets::SorrelButton&
 GenericPluginUI::all_automation_button (int i)
 {
-	SorrelWidgets::SorrelButton* const b[5] = { &automation_manual_button, &automation_play_button,
-						    &automation_write_button, &automation_touch_button,
-						    &automation_latch_button };
-	return *b[std::max (0, std::min (4, i))];
+	SorrelWidgets::SorrelButton* const b[4] = { &automation_manual_button, &automation_play_button,
+						    &automation_write_button, &automation_touch_button };
+	return *b[std::max (0, std::min (3, i))];
 }
 
 void

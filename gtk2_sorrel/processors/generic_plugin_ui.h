@@ -133,7 +133,7 @@ public:
 	Gtk::HBox& rows_box () { return row_area; }
 	Gtk::ScrolledWindow& scroller () { return scroll_view; }
 	/* the "All Automation" buttons, the bar's: manual, play, write,
-	 * touch, latch */
+	 * touch (0 to 3) */
 	SorrelWidgets::SorrelButton& all_automation_button (int i);
 	Gtk::Menu* automation_state_menu () const { return state_menu; }
 

@@ -1263,15 +1263,13 @@ TEST_F (PluginEditorTest, TheAutomationStateButtonSetsTheControlsState)
 	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Off; }));
 	EXPECT_TRUE (run_until ([&] { return r->state_button.get_text () == "Manual"; }));
 
-	/* the line's buttons are the bar's five, Latch among them */
+	/* the line's buttons are four of the bar's: latch is left to the rows */
 	std::vector<std::string> texts;
-	for (int i = 0; i < 5; ++i) {
+	for (int i = 0; i < 4; ++i) {
 		texts.push_back (g.all_automation_button (i).get_text ());
 	}
-	EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch", "Latch" }), texts);
-	EXPECT_EQ (&g.automation_latch_button, &g.all_automation_button (4));
-	ASSERT_TRUE (click (g.automation_latch_button));
-	EXPECT_TRUE (run_until ([&] { return c->automation_state () == SORREL::Latch; }));
+	EXPECT_EQ ((std::vector<std::string> { "Manual", "Play", "Write", "Touch" }), texts);
+	EXPECT_FALSE (g.automation_latch_button.get_parent ());
 }
 
 /* an output's meter shows what the plug-in writes, while the window is up */
