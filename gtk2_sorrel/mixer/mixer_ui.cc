@@ -504,12 +504,11 @@ Mixer_UI::use_own_window (bool and_fill_it)
 	}
 	if (win && new_window) {
 		win->set_name ("MixerWindow");
-		win->add_accel_group (ActionManager::ui_manager->get_accel_group ());
-		/* the program's keys work in it as in the main window */
-		win->signal_key_press_event ().connect (
-			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), win), false);
-		win->signal_key_release_event ().connect (
-			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), win), false);
+		/* the program's keys, icons and window-state handling, as for
+		 * the main window */
+		if (ApplicationHooks* app = ApplicationHooks::instance ()) {
+			app->setup_toplevel_window (*win, _ ("Mixer"), this);
+		}
 		win->set_data ("sorrel-bindings", bindings);
 		update_title ();
 		if (!win->get_focus ()) {
