@@ -622,6 +622,65 @@ Mixer_UI::showhide_monitor_section (bool yn)
 	}
 }
 
+/* bound to the session's monitor bus: back in its frame (a bus that went
+ * took it out), following its tear-off, and saved when the bus goes */
+void
+Mixer_UI::bind_monitor_section ()
+{
+	boost::shared_ptr<SORREL::Route> mon =
+		_session ? _session->monitor_out () : boost::shared_ptr<SORREL::Route> ();
+	if (!mon) {
+		return;
+	}
+	if (!_monitor_window && !_monitor_section->get_parent ()) {
+		monitor_section_frame.add (*_monitor_section);
+	}
+	SorrelWidgets::TearOff& t = _monitor_section->tearoff ();
+	_tearoff_detach_connection.disconnect ();
+	_tearoff_attach_connection.disconnect ();
+	_tearoff_detach_connection = t.Detach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_detached));
+	_tearoff_attach_connection = t.Attach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_attached));
+	if (t.torn_off ()) {
+		monitor_section_detached ();
+	} else {
+		monitor_section_attached ();
+	}
+	mon->DropReferences.connect (
+		_monitor_drop_connection, invalidator (*this), [this] () { monitor_section_going_away (); },
+		Guikit::UI::instance ());
+}
+
+void
+Mixer_UI::monitor_section_attached ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", true);
+	act->set_sensitive (true);
+	showhide_monitor_section (act->get_active ());
+}
+
+void
+Mixer_UI::monitor_section_detached ()
+{
+	ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", true)->set_sensitive (false);
+}
+
+void
+Mixer_UI::monitor_section_going_away ()
+{
+	/* the tear-off's place is kept for the next monitor bus */
+	XMLNode* ui = SORREL::Config->extra_xml ("UI");
+	if (XMLNode* tearoffs = ui ? ui->child ("Tearoffs") : 0) {
+		tearoffs->remove_nodes_and_delete ("monitor-section");
+		XMLNode* n = new XMLNode ("monitor-section");
+		_monitor_section->tearoff ().add_state (*n);
+		tearoffs->add_child_nocopy (*n);
+	}
+	monitor_section_detached ();
+	if (_monitor_section->get_parent () == &monitor_section_frame) {
+		monitor_section_frame.remove ();
+	}
+}
+
 void
 Mixer_UI::showhide_foldback_strip (bool yn)
 {

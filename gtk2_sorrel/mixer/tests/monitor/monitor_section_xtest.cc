@@ -615,6 +615,36 @@ TEST_F (MonitorSectionTest, TurningTheMonitorSectionOffRemovesTheBus)
 	EXPECT_TRUE (run_until ([&] { return ms->monitor_processor () != nullptr; }));
 }
 
+/* The mixer's "show monitor section" toggle works only while the section
+ * is docked; when the bus goes, the section leaves its frame and its
+ * tear-off state is kept once in the engine configuration. */
+TEST_F (MonitorSectionTest, TheTearOffAndTheBusDecideWhetherTheSectionCanBeToggled)
+{
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection");
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	EXPECT_TRUE (toggle->get_sensitive ());
+	ASSERT_TRUE (ms->get_parent ());
+
+	t.tear_it_off ();
+	EXPECT_FALSE (toggle->get_sensitive ()) << "torn off";
+	t.put_it_back ();
+	EXPECT_TRUE (toggle->get_sensitive ()) << "docked again";
+	EXPECT_TRUE (ms->get_parent ()->get_visible ()) << "the action is on: the frame shows";
+
+	ui->save_sorrel_state ();
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !ms->get_parent (); })) << "the frame lets go of the section";
+	EXPECT_FALSE (toggle->get_sensitive ());
+	m->monitor_section_going_away ();
+	XMLNode* tearoffs = Config->extra_xml ("UI")->child ("Tearoffs");
+	ASSERT_TRUE (tearoffs);
+	EXPECT_EQ (1u, tearoffs->children ("monitor-section").size ()) << "saved once, however often it goes";
+
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
+	ASSERT_TRUE (run_until ([&] { return ms->monitor_processor () && ms->get_parent (); }));
+	EXPECT_TRUE (toggle->get_sensitive ());
+}
+
 TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)
 {
 	shared_ptr<SORREL::Route> bus = ui->session ()->monitor_out ();
