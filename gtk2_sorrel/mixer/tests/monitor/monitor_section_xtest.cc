@@ -286,9 +286,14 @@ TEST_F (MonitorSectionTest, ChannelRowsAreRebuiltWhenAPortCountChanges)
 
 	shared_ptr<SORREL::IO> out = s->master_out ()->output ();
 	ASSERT_TRUE (out->can_add_port (SORREL::DataType::AUDIO));
-	const void* before = sets[0].get ();
+	/* the new rows may take the old ones' addresses: watch the old row go */
+	bool gone = false;
+	sets[0]->cut_button.add_destroy_notify_callback (&gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return nullptr;
+	});
 	ASSERT_EQ (0, out->add_port (std::string (), nullptr, SORREL::DataType::AUDIO));
-	EXPECT_TRUE (run_until ([&] { return sets.size () == 2 && sets[0].get () != before; }))
+	EXPECT_TRUE (run_until ([&] { return sets.size () == 2 && gone; }))
 		<< "another IO's new port rebuilds the rows";
 	std::vector<SORREL::Port*> const ports = out->ports ();
 	ASSERT_EQ (0, out->remove_port (ports[out->n_ports ().n_audio () - 1], nullptr));
