@@ -625,6 +625,8 @@ MixerStrip::set_route (boost::shared_ptr<Route> rt)
 		number_button.show ();
 	}
 
+	/* a peak of the previous route is not this one's */
+	gpm.reset_peak_display ();
 	width_button.show ();
 	width_hide_box.show ();
 	strip_frame.show ();

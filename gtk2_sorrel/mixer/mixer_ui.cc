@@ -505,12 +505,11 @@ Mixer_UI::use_own_window (bool and_fill_it)
 	}
 	if (win && new_window) {
 		win->set_name ("MixerWindow");
-		win->add_accel_group (ActionManager::ui_manager->get_accel_group ());
-		/* the program's keys work in it as in the main window */
-		win->signal_key_press_event ().connect (
-			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), win), false);
-		win->signal_key_release_event ().connect (
-			sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), win), false);
+		/* the program's keys, icons and window-state handling, as for
+		 * the main window */
+		if (ApplicationHooks* app = ApplicationHooks::instance ()) {
+			app->setup_toplevel_window (*win, _ ("Mixer"), this);
+		}
 		win->set_data ("sorrel-bindings", bindings);
 		update_title ();
 		if (!win->get_focus ()) {
@@ -621,6 +620,65 @@ Mixer_UI::showhide_monitor_section (bool yn)
 		monitor_section_frame.show ();
 	} else {
 		monitor_section_frame.hide ();
+	}
+}
+
+/* bound to the session's monitor bus: back in its frame (a bus that went
+ * took it out), following its tear-off, and saved when the bus goes */
+void
+Mixer_UI::bind_monitor_section ()
+{
+	boost::shared_ptr<SORREL::Route> mon =
+		_session ? _session->monitor_out () : boost::shared_ptr<SORREL::Route> ();
+	if (!mon) {
+		return;
+	}
+	if (!_monitor_window && !_monitor_section->get_parent ()) {
+		monitor_section_frame.add (*_monitor_section);
+	}
+	SorrelWidgets::TearOff& t = _monitor_section->tearoff ();
+	_tearoff_detach_connection.disconnect ();
+	_tearoff_attach_connection.disconnect ();
+	_tearoff_detach_connection = t.Detach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_detached));
+	_tearoff_attach_connection = t.Attach.connect (sigc::mem_fun (*this, &Mixer_UI::monitor_section_attached));
+	if (t.torn_off ()) {
+		monitor_section_detached ();
+	} else {
+		monitor_section_attached ();
+	}
+	mon->DropReferences.connect (
+		_monitor_drop_connection, invalidator (*this), [this] () { monitor_section_going_away (); },
+		Guikit::UI::instance ());
+}
+
+void
+Mixer_UI::monitor_section_attached ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> act = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", true);
+	act->set_sensitive (true);
+	showhide_monitor_section (act->get_active ());
+}
+
+void
+Mixer_UI::monitor_section_detached ()
+{
+	ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", true)->set_sensitive (false);
+}
+
+void
+Mixer_UI::monitor_section_going_away ()
+{
+	/* the tear-off's place is kept for the next monitor bus */
+	XMLNode* ui = SORREL::Config->extra_xml ("UI");
+	if (XMLNode* tearoffs = ui ? ui->child ("Tearoffs") : 0) {
+		tearoffs->remove_nodes_and_delete ("monitor-section");
+		XMLNode* n = new XMLNode ("monitor-section");
+		_monitor_section->tearoff ().add_state (*n);
+		tearoffs->add_child_nocopy (*n);
+	}
+	monitor_section_detached ();
+	if (_monitor_section->get_parent () == &monitor_section_frame) {
+		monitor_section_frame.remove ();
 	}
 }
 

@@ -120,6 +120,10 @@ public:
 	void showhide_martens (bool);
 	void showhide_monitor_section (bool);
 	void showhide_foldback_strip (bool);
+	/* the monitor section's tear-off and its bus */
+	void monitor_section_attached ();
+	void monitor_section_detached ();
+	void monitor_section_going_away ();
 	/* the one monitor section, docked beside the master strip or in a
 	 * window of its own ("floating-monitor-section") */
 	MonitorSection& monitor_section () { return *_monitor_section; }
@@ -385,6 +389,10 @@ private:
 	std::unique_ptr<Gtk::Window> _monitor_window;
 	std::unique_ptr<MonitorSection> _monitor_section;
 	void place_monitor_section ();
+	void bind_monitor_section ();
+	sigc::connection _tearoff_detach_connection;
+	sigc::connection _tearoff_attach_connection;
+	Kiln::ScopedConnection _monitor_drop_connection;
 	std::unique_ptr<FoldbackStrip> _foldback_strip;
 	std::unique_ptr<PluginSelector> _plugin_selector;
 	void update_foldback_strip ();

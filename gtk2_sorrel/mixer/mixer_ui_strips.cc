@@ -120,6 +120,7 @@ Mixer_UI::set_session (Session* s)
 	_session->RouteAdded.connect (
 		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
 	update_foldback_strip ();
+	bind_monitor_section ();
 	_session->RouteRemoved.connect (
 		_session_connections, invalidator (*this), [this] () { update_foldback_strip (); }, gui);
 	SORREL::FoldbackSend::RouteSendsChanged.connect (
@@ -221,6 +222,7 @@ Mixer_UI::routes_added ()
 	}
 	if (_session->monitor_out () && _session->monitor_out () != _monitor_section->route ()) {
 		_monitor_section->set_session (_session);
+		bind_monitor_section ();
 	}
 	update_foldback_strip ();
 	std::list<shared_ptr<Route>> fresh;

@@ -286,9 +286,14 @@ TEST_F (MonitorSectionTest, ChannelRowsAreRebuiltWhenAPortCountChanges)
 
 	shared_ptr<SORREL::IO> out = s->master_out ()->output ();
 	ASSERT_TRUE (out->can_add_port (SORREL::DataType::AUDIO));
-	const void* before = sets[0].get ();
+	/* the new rows may take the old ones' addresses: watch the old row go */
+	bool gone = false;
+	sets[0]->cut_button.add_destroy_notify_callback (&gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return nullptr;
+	});
 	ASSERT_EQ (0, out->add_port (std::string (), nullptr, SORREL::DataType::AUDIO));
-	EXPECT_TRUE (run_until ([&] { return sets.size () == 2 && sets[0].get () != before; }))
+	EXPECT_TRUE (run_until ([&] { return sets.size () == 2 && gone; }))
 		<< "another IO's new port rebuilds the rows";
 	std::vector<SORREL::Port*> const ports = out->ports ();
 	ASSERT_EQ (0, out->remove_port (ports[out->n_ports ().n_audio () - 1], nullptr));
@@ -613,6 +618,36 @@ TEST_F (MonitorSectionTest, TurningTheMonitorSectionOffRemovesTheBus)
 	/* and on again for what follows */
 	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
 	EXPECT_TRUE (run_until ([&] { return ms->monitor_processor () != nullptr; }));
+}
+
+/* The mixer's "show monitor section" toggle works only while the section
+ * is docked; when the bus goes, the section leaves its frame and its
+ * tear-off state is kept once in the engine configuration. */
+TEST_F (MonitorSectionTest, TheTearOffAndTheBusDecideWhetherTheSectionCanBeToggled)
+{
+	Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection");
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	EXPECT_TRUE (toggle->get_sensitive ());
+	ASSERT_TRUE (ms->get_parent ());
+
+	t.tear_it_off ();
+	EXPECT_FALSE (toggle->get_sensitive ()) << "torn off";
+	t.put_it_back ();
+	EXPECT_TRUE (toggle->get_sensitive ()) << "docked again";
+	EXPECT_TRUE (ms->get_parent ()->get_visible ()) << "the action is on: the frame shows";
+
+	ui->save_sorrel_state ();
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (false);
+	ASSERT_TRUE (run_until ([&] { return !ms->get_parent (); })) << "the frame lets go of the section";
+	EXPECT_FALSE (toggle->get_sensitive ());
+	m->monitor_section_going_away ();
+	XMLNode* tearoffs = Config->extra_xml ("UI")->child ("Tearoffs");
+	ASSERT_TRUE (tearoffs);
+	EXPECT_EQ (1u, tearoffs->children ("monitor-section").size ()) << "saved once, however often it goes";
+
+	ActionManager::get_toggle_action ("Monitor", "UseMonitorSection")->set_active (true);
+	ASSERT_TRUE (run_until ([&] { return ms->monitor_processor () && ms->get_parent (); }));
+	EXPECT_TRUE (toggle->get_sensitive ());
 }
 
 TEST_F (MonitorSectionTest, TheOutputButtonsRoutingGridRoutesTheMonitorOutputs)

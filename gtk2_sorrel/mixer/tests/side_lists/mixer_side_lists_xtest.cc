@@ -445,6 +445,30 @@ TEST_F (MixerSideListsTest, TheMixersStateBringsBackTheSavedFavouriteOrder)
 	EXPECT_EQ (plugs[1]->unique_id, last);
 }
 
+/* With no order file the order an older state kept in its own node is
+ * taken; rows without an id and ids of no installed plug-in change
+ * nothing, the rest follow by name whatever their case. */
+TEST_F (MixerSideListsTest, WithoutAnOrderFileTheStatesOwnOrderIsTaken)
+{
+	std::shared_ptr<void> const names = favourites_setup ();
+	ASSERT_EQ (3u, plugs.size ());
+	favorite ({ 0, 1, 2 });
+	ASSERT_TRUE (run_until ([&] { return favorite_rows (m).size () == 3; }));
+	std::filesystem::remove (SORREL::PluginManager::order_file ());
+	XMLNode probe ("x");
+	ASSERT_FALSE (SORREL::PluginManager::instance ().load_plugin_order_file (probe));
+
+	XMLNode state ("Mixer");
+	XMLNode* order = state.add_child ("PluginOrder");
+	order->add_child ("PluginInfo")->set_property ("expanded", true);
+	order->add_child ("PluginInfo")->set_property ("unique-id", plugs[2]->unique_id);
+	order->add_child ("PluginInfo")->set_property ("unique-id", std::string ("urn:none:such"));
+	EXPECT_EQ (0, m->set_state (state, 0));
+	EXPECT_EQ (std::vector<std::string> ({ "Zed", "abc", "ABD" }), favorite_rows (m));
+	m->set_state (state, 0);
+	EXPECT_EQ (std::vector<std::string> ({ "Zed", "abc", "ABD" }), favorite_rows (m)) << "twice as once";
+}
+
 TEST_F (MixerSideListsTest, AFavouriteGoesIntoEverySelectedRouteWhereTheMenuSays)
 {
 	std::shared_ptr<void> const names = favourites_setup ();

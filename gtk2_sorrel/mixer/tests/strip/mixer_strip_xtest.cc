@@ -344,8 +344,13 @@ TEST_F (MixerStripTest, RebindingTheEditorsStripLeavesNothingOfThePreviousRoute)
 	SorrelWidgets::SorrelButton* midi_in = 0;
 	for (auto const& r : std::vector<boost::shared_ptr<Route>> { synth, synth, mono, mix_bus, stereo, stereo }) {
 		SCOPED_TRACE (r->name ());
+		/* a peak the previous route held */
+		s->gpm.peak_display.set_text ("+2.5");
+		s->gpm.peak_display.set_name ("MixerStripPeakDisplayPeak");
 		s->set_route (r);
 		EXPECT_EQ (r, s->route ());
+		EXPECT_EQ ("-inf", s->gpm.peak_display.get_text ());
+		EXPECT_EQ ("MixerStripPeakDisplay", s->gpm.peak_display.get_name ());
 		/* one MIDI input button, kept from one MIDI track to the next */
 		if (r == synth) {
 			ASSERT_TRUE (s->midi_input_enable_button);

@@ -536,6 +536,8 @@ TEST_F (MixerWindowTest, ItsOwnWindowIsTitledAfterTheSession)
 	Gtk::Window* w = m->get (false);
 	ASSERT_TRUE (w);
 	EXPECT_EQ ("MixerWindow", w->get_name ());
+	ASSERT_TRUE (w->gobj ()->wmclass_name) << "made a top-level window of the program";
+	EXPECT_STREQ ("martenzeta_mixer", w->gobj ()->wmclass_name);
 	ASSERT_TRUE (run_until ([&] { return strip ("Track 8")->get_mapped (); }));
 	run_pending ();
 	for (std::string const& n : tracks) {
