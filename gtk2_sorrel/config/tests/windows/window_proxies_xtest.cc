@@ -31,7 +31,7 @@ Row const rows[] = {
 	{ "add-routes", "Add Tracks/Busses", "Add Track/Bus/VCA" },
 	{ "about", "About", "About Marten Zeta" },
 	{ "locations", "Locations", "Locations" },
-	{ "inspector", "Tracks and Busses", "Tracks and Busses" },
+	{ "inspector", "Tracks and Busses", "Tracks and Busses - No Track or Bus Selected" },
 	{ "audio-midi-setup", "Audio/MIDI Setup", "Audio/MIDI Setup" },
 	{ "video-export", "Video Export Dialog", "Export Video File " },
 	{ "script-manager", "Script Manager", "Script Manager" },
