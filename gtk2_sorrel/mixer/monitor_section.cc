@@ -160,7 +160,10 @@ MonitorSection::MonitorSection ()
 	vpacker.set_border_width (scaled (3));
 	hpacker.set_spacing (0);
 	hpacker.pack_start (vpacker, true, true);
-	add (hpacker);
+	/* the whole content can be torn off into a window of its own */
+	build_tearoff ();
+	add (*_tearoff);
+	_tearoff->show ();
 	vpacker.show ();
 	hpacker.show ();
 	/* shown only while bound to a monitor bus, whatever the mixer shows */
@@ -172,8 +175,6 @@ MonitorSection::MonitorSection ()
 	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &MonitorSection::enter_handler), true);
 	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MonitorSection::leave_handler), true);
 	set_can_focus (true);
-
-	build_tearoff ();
 
 	update_output_display ();
 	update_processor_box ();
@@ -199,7 +200,7 @@ MonitorSection::~MonitorSection ()
 void
 MonitorSection::build_tearoff ()
 {
-	_tearoff.reset (new SorrelWidgets::TearOff (tearoff_row, false));
+	_tearoff.reset (new SorrelWidgets::TearOff (hpacker, false));
 	Gtk::Window& w = _tearoff->tearoff_window ();
 	/* floating, it keeps the widget set's look of a tool window */
 	if (!UIConfiguration::instance ().get_floating_monitor_section ()) {

@@ -159,7 +159,6 @@ private:
 	bool leave_handler (GdkEventCrossing*);
 
 	Gtk::HBox hpacker;
-	Gtk::HBox tearoff_row;
 	Gtk::VBox vpacker;
 	Gtk::HBox channel_area;
 	/* the "Monitor" level column, re-packed as the processor box shows */

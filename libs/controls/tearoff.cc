@@ -28,8 +28,11 @@ TearOff::TearOff (Gtk::Widget& contents, bool allow_resize)
 
 TearOff::~TearOff ()
 {
+	/* the contents are the owner's: out of us, not destroyed with us */
 	if (_torn_off && _contents.get_parent () == &_window) {
 		_window.remove ();
+	} else if (_contents.get_parent () == this) {
+		remove (_contents);
 	}
 }
 

@@ -630,10 +630,17 @@ TEST_F (MonitorSectionTest, TheTearOffAndTheBusDecideWhetherTheSectionCanBeToggl
 	EXPECT_TRUE (toggle->get_sensitive ());
 	ASSERT_TRUE (ms->get_parent ());
 
+	/* the grip beside the section takes all of it into its own window */
+	EXPECT_EQ (&t, ms->get_child ());
+	EXPECT_EQ (&t, ms->outer_row ().get_parent ());
+	EXPECT_TRUE (t.grip ().get_visible ());
 	t.tear_it_off ();
 	EXPECT_FALSE (toggle->get_sensitive ()) << "torn off";
+	EXPECT_EQ (&t.tearoff_window (), ms->outer_row ().get_parent ());
+	EXPECT_EQ ("Monitor", t.tearoff_window ().get_title ());
 	t.put_it_back ();
 	EXPECT_TRUE (toggle->get_sensitive ()) << "docked again";
+	EXPECT_EQ (&t, ms->outer_row ().get_parent ());
 	EXPECT_TRUE (ms->get_parent ()->get_visible ()) << "the action is on: the frame shows";
 
 	ui->save_sorrel_state ();
