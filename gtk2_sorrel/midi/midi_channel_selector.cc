@@ -32,13 +32,13 @@ MidiChannelSelector::MidiChannelSelector (int n_rows, int n_columns, int start_r
 		for (int c = 0; c < 4; ++c) {
 			const int n = r * 4 + c + 1;
 			Gtk::Label& l = _channel_labels[r][c];
-			Gtk::ToggleButton& b = _channel_buttons[r][c];
+			SorrelWidgets::StatefulToggleButton& b = _channel_buttons[r][c];
 			l.set_text (std::to_string (n));
 			l.set_justify (Gtk::JUSTIFY_RIGHT);
 			b.add (l);
 			b.signal_toggled ().connect (sigc::bind (
 				sigc::mem_fun (*this, &MidiChannelSelector::button_toggled), &b, (uint8_t) (n - 1)));
-			b.set_name ("MidiChannelSelectorButton");
+			b.set_widget_name ("MidiChannelSelectorButton");
 			b.signal_button_release_event ().connect (
 				sigc::mem_fun (*this, &MidiChannelSelector::was_clicked), false);
 			attach (b, start_column + c, start_column + c + 1, start_row + r, start_row + r + 1);

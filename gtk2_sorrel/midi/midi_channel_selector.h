@@ -12,6 +12,7 @@
 #include <gtkmm/table.h>
 #include <gtkmm/togglebutton.h>
 
+#include "controls/stateful_button.h"
 #include "sorrel/channel_mode.h"
 
 class MidiChannelSelector : public Gtk::Table
@@ -38,7 +39,7 @@ protected:
 	bool was_clicked (GdkEventButton*);
 
 	Gtk::Label _channel_labels[4][4];
-	Gtk::ToggleButton _channel_buttons[4][4];
+	SorrelWidgets::StatefulToggleButton _channel_buttons[4][4];
 	/* above 0 while the selector changes buttons itself */
 	int _toggle_depth = 0;
 };

@@ -1,9 +1,12 @@
 #include "midi/transform_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtkmm/image.h>
 #include <gtkmm/stock.h>
+
+#include "horolog/beats.h"
 
 #include "config/i18n.h"
 
@@ -58,6 +61,20 @@ op (Transform::Operation::Operator x)
 	Transform::Operation o;
 	o.op = x;
 	return o;
+}
+
+/* a literal carries the value the target property can hold: whole ticks
+ * for a time (the part of a tick cut off), whole numbers otherwise */
+double
+literal_for (Property p, double v)
+{
+	switch (p) {
+	case Property::StartTime:
+	case Property::Length:
+		return std::trunc (v * Horolog::Beats::PPQN) / Horolog::Beats::PPQN;
+	default:
+		return (double) std::lround (v);
+	}
 }
 
 int
@@ -216,7 +233,7 @@ TransformDialog::ValueChooser::get (std::list<Transform::Operation>& ops) const
 	} else if (s == V::THIS_NOTE || s == V::PREV_NOTE) {
 		ops.push_back (push (s, 0, (Property) active (property_combo, model.property_cols.property)));
 	} else if (s == V::LITERAL) {
-		ops.push_back (push (s, get_value ()));
+		ops.push_back (push (s, literal_for (target_property, get_value ())));
 	} else {
 		ops.push_back (push (s));
 	}

@@ -9,6 +9,7 @@
 #include <gtkmm/table.h>
 
 #include "controls/sorrel_spacer.h"
+#include "guikit/utils.h"
 #include "kiln/compose.h"
 #include "kiln/xml++.h"
 #include "sorrel/async_midi_port.h"
@@ -179,9 +180,9 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	vbox->pack_start (*cbox, false, false, 4);
 	vbox->pack_start (_keyboard, true, true, 0);
 	add (*vbox);
-	_octave.set_sizing_texts ({ "88" });
-	_range.set_sizing_texts ({ "88" });
-	_velocity.set_sizing_texts ({ "888" });
+	Guikit::set_size_request_to_display_given_text (_octave, "88", 19, 2);
+	Guikit::set_size_request_to_display_given_text (_range, "88", 19, 2);
+	Guikit::set_size_request_to_display_given_text (_velocity, "888", 19, 2);
 
 	_keyboard.NoteOn.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::note_on_event_handler));
 	_keyboard.NoteOff.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::note_off_event_handler));

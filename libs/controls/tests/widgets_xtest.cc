@@ -14,6 +14,7 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "controls/sorrel_icon.h"
 #include "controls/sorrel_spacer.h"
+#include "controls/stateful_button.h"
 #include "guikit/activatable.h"
 
 using namespace SorrelWidgets;
@@ -389,4 +390,30 @@ TEST_F (WidgetTest, AButtonsTooltipWaitsWhileAMenuIsUp)
 	menu.popdown ();
 	pump_events ();
 	EXPECT_FALSE (b.get_has_tooltip ());
+}
+
+/* the theme reaches a stateful button by its widget name, with a colour for
+ * each of its states */
+TEST_F (WidgetTest, AStatefulButtonTakesItsThemeByName)
+{
+	gtk_rc_parse_string ("style \"stateful_test\" { bg[NORMAL] = \"#102030\" bg[ACTIVE] = \"#a0b0c0\" }\n"
+			     "widget \"*StatefulTestButton\" style \"stateful_test\"\n");
+	Gtk::Window win;
+	StatefulToggleButton named, plain;
+	Gtk::VBox box;
+	box.pack_start (named);
+	box.pack_start (plain);
+	win.add (box);
+	named.set_widget_name ("StatefulTestButton");
+	EXPECT_EQ (named.get_widget_name (), "StatefulTestButton");
+	EXPECT_EQ (named.get_name (), "StatefulTestButton");
+	win.show_all ();
+	pump_events ();
+	Gdk::Color const off = named.get_style ()->get_bg (Gtk::STATE_NORMAL);
+	Gdk::Color const on = named.get_style ()->get_bg (Gtk::STATE_ACTIVE);
+	EXPECT_EQ (off.get_red () >> 8, 0x10);
+	EXPECT_EQ (off.get_blue () >> 8, 0x30);
+	EXPECT_EQ (on.get_red () >> 8, 0xa0);
+	EXPECT_EQ (on.get_green () >> 8, 0xb0);
+	EXPECT_NE (plain.get_style ()->get_bg (Gtk::STATE_ACTIVE).get_red () >> 8, 0xa0) << "only the named one";
 }

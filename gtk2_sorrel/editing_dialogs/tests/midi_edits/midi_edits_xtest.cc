@@ -802,6 +802,12 @@ TEST_F (MidiEditsTest, TransformDialogWritesItsFormulaAsAProgramForTheNotes)
 			d.property_combo ().set_active (2); // start time
 			EXPECT_EQ (v.value_spinner.get_digits (), 2u);
 			EXPECT_DOUBLE_EQ (v.value_spinner.get_adjustment ()->get_step_increment (), 0.125);
+			v.value_spinner.set_value (0.13);
+			EXPECT_DOUBLE_EQ (d.get ().ops.front ().value.value, 249.0 / 1920) << "whole ticks, cut off";
+			d.property_combo ().set_active (3); // length
+			v.value_spinner.set_value (1.5);
+			EXPECT_DOUBLE_EQ (d.get ().ops.front ().value.value, 1.5);
+			d.property_combo ().set_active (2);
 			EXPECT_DOUBLE_EQ (second->value_chooser.value_spinner.get_adjustment ()->get_upper (), 127)
 				<< "a row keeps the velocity range";
 			/* a random number either way round, equal steps in their order */

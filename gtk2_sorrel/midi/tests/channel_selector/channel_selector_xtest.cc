@@ -62,6 +62,10 @@ TEST_F (ChannelSelectorTest, OneChannelStaysOnLikeRadioButtons)
 	ASSERT_TRUE (centre_of (s.channel_button (0), ax, ay));
 	EXPECT_GT (by, ay) << "channel 10 in the third row";
 	EXPECT_TRUE (chosen.empty ()) << "construction announces nothing";
+	auto* stateful = dynamic_cast<SorrelWidgets::StatefulToggleButton*> (&s.channel_button (3));
+	ASSERT_TRUE (stateful) << "the widget set's stateful kind";
+	EXPECT_EQ (stateful->get_widget_name (), "MidiChannelSelectorButton");
+	EXPECT_EQ (stateful->get_name (), "MidiChannelSelectorButton") << "the theme finds it by that name";
 
 	EXPECT_TRUE (click (s.channel_button (2)));
 	EXPECT_EQ (on (s), std::vector<int> { 2 });

@@ -383,6 +383,21 @@ TEST_F (VirtualKeyboardTest, AFreshWindowsStateTheTransposeEdgesAndThePanicWitho
 			{ "CC-1", "8" },    { "CC-2", "91" },     { "CC-3", "93" },
 		};
 		EXPECT_EQ (props, want);
+
+		/* the octave, range and velocity choosers are sized to their widest text */
+		struct Sized {
+			SorrelWidgets::SorrelDropdown& chooser;
+			char const* text;
+		} const sized[] = { { fresh.octave_chooser (), "88" },
+				    { fresh.range_chooser (), "88" },
+				    { fresh.velocity_chooser (), "888" } };
+		for (Sized const& z : sized) {
+			int tw, th, w, h;
+			z.chooser.create_pango_layout (z.text)->get_pixel_size (tw, th);
+			z.chooser.get_size_request (w, h);
+			EXPECT_EQ (w, tw + 19) << z.text;
+			EXPECT_EQ (h, th + 2) << z.text;
+		}
 	}
 
 	Shown s;
