@@ -56,7 +56,7 @@ PortInsertUI::PortInsertUI (Gtk::Window* parent, Session* s, boost::shared_ptr<P
 
 	update_latency_display ();
 	_latency_button.signal_toggled ().connect (sigc::mem_fun (*this, &PortInsertUI::latency_button_toggled));
-	_latency_button.set_name ("MeasureLatencyButton");
+	_latency_button.set_widget_name ("MeasureLatencyButton");
 }
 
 std::string

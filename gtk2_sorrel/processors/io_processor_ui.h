@@ -16,6 +16,8 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/togglebutton.h>
 
+#include "controls/stateful_button.h"
+
 #include "config/sorrel_dialog.h"
 #include "routing/io_selector.h"
 
@@ -49,7 +51,7 @@ public:
 	/* "%10.3lf samples %10.3lf ms", or the engine's absence */
 	static std::string describe_latency (float samples, float rate);
 
-	Gtk::ToggleButton& latency_button () { return _latency_button; }
+	SorrelWidgets::StatefulToggleButton& latency_button () { return _latency_button; }
 	Gtk::Label& latency_display () { return _latency_display; }
 	Gtk::Notebook& notebook () { return _notebook; }
 	IOSelector& input_selector () { return _input_selector; }
@@ -58,7 +60,7 @@ public:
 private:
 	boost::shared_ptr<SORREL::PortInsert> _pi;
 	Gtk::Notebook _notebook;
-	Gtk::ToggleButton _latency_button;
+	SorrelWidgets::StatefulToggleButton _latency_button;
 	IOSelector _input_selector;
 	IOSelector _output_selector;
 	Gtk::Label _latency_display;
