@@ -187,6 +187,12 @@ MidiTracer::tracer (MIDI::Parser&, uint8_t* msg, size_t len, int64_t timestamp)
 {
 	fprintf (stderr, "tracer msg %zu bytes, first = %x\n", len, len ? msg[0] : 0);
 
+	/* only the GUI gives buffers back to the pool, so a line that could
+	 * not be queued is never made: this thread alone writes the queue, so
+	 * the room seen here is still there when the line is written */
+	if (line_fifo.write_space () == 0) {
+		return;
+	}
 	char* const buf = static_cast<char*> (line_pool.alloc ());
 	if (!buf) {
 		return; /* all lines are waiting to be shown: this one is not kept */
@@ -325,10 +331,7 @@ MidiTracer::tracer (MIDI::Parser&, uint8_t* msg, size_t len, int64_t timestamp)
 	}
 
 	char* line = buf;
-	if (line_fifo.write (&line, 1) != 1) {
-		line_pool.release (buf); /* the view is far behind: not kept either */
-		return;
-	}
+	line_fifo.write (&line, 1);
 	if (update_pending.load () == 0) {
 		Guikit::UI::instance ()->call_slot (update_record, [this] () { update (); });
 		update_pending.fetch_add (1);

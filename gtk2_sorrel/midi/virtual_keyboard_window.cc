@@ -533,8 +533,13 @@ VirtualKeyboardWindow::modwheel_update_tooltip (int value)
 }
 
 bool
-VirtualKeyboardWindow::pitch_bend_release (GdkEventButton*)
+VirtualKeyboardWindow::pitch_bend_release (GdkEventButton* ev)
 {
+	/* only the first button drags; another button's release leaves a
+	 * wheel-set bend where it is */
+	if (ev->button != 1) {
+		return false;
+	}
 	_bend_adjustment.set_value (8192);
 	return false;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include <glibmm/miscutils.h>
@@ -255,6 +256,85 @@ TEST_F (MidiTracerTest, TheHistoryKeepsTheNewestLines)
 	EXPECT_LE (std::count (text.begin (), text.end (), '\n'), 11);
 	EXPECT_EQ (text.find ("        1001"), std::string::npos) << "the oldest went";
 	EXPECT_NE (text.find ("        1030  Program Change chn  1 1e\n"), std::string::npos);
+}
+
+/* lines that arrive while the view is far behind are dropped, and no line
+ * buffer is lost or handed out twice, also while the GUI drains the queue
+ * as the tracing thread fills it */
+TEST_F (MidiTracerTest, AFullQueueDropsLinesAndLosesNoBuffer)
+{
+	MidiTracer t;
+	Gtk::SpinButton* history = find<Gtk::SpinButton> (t, [] (Gtk::SpinButton&) { return true; });
+	ASSERT_TRUE (history);
+	history->set_value (2000);
+	auto lines = [&t] () {
+		const std::string text = text_of (t);
+		return (int) std::count (text.begin (), text.end (), '\n');
+	};
+	auto drain = [] () {
+		while (Gtk::Main::events_pending ()) {
+			Gtk::Main::iteration (false);
+		}
+	};
+	/* n clocks from a tracing thread of our own, from timestamp first on */
+	auto clocks = [&t] (int first, int n) {
+		std::thread ([&t, first, n] () {
+			MIDI::Parser p;
+			uint8_t clock[] = { 0xf8 };
+			for (int i = 0; i < n; ++i) {
+				t.tracer (p, clock, 1, first + i);
+			}
+		}).join ();
+	};
+
+	/* nothing drained meanwhile: the queue keeps 1023 lines */
+	clocks (1, 1100);
+	drain ();
+	EXPECT_EQ (lines (), 1023);
+	EXPECT_NE (text_of (t).find ("        1023           Clock\n"), std::string::npos);
+	EXPECT_EQ (text_of (t).find ("        1024           Clock\n"), std::string::npos);
+
+	/* a tracing thread floods while the GUI drains */
+	std::atomic<bool> done (false);
+	std::thread flood ([&] () {
+		MIDI::Parser q;
+		uint8_t on[] = { 0x90, 60, 100 };
+		for (int i = 0; i < 10000; ++i) {
+			t.tracer (q, on, 3, 100000 + i);
+		}
+		done = true;
+	});
+	while (!done) {
+		drain ();
+		std::this_thread::yield ();
+	}
+	flood.join ();
+	drain ();
+	/* every line kept is whole and appears once, in order */
+	std::istringstream in (text_of (t));
+	std::string line;
+	long last = 0;
+	int flooded = 0;
+	while (std::getline (in, line)) {
+		long when = 0;
+		char rest[64] = "";
+		ASSERT_EQ (sscanf (line.c_str (), "%ld %63[^\n]", &when, rest), 2) << line;
+		ASSERT_GT (when, last) << line;
+		last = when;
+		if (when >= 100000) {
+			EXPECT_EQ (std::string (rest), "NoteOn chn  1 3c 64") << line;
+			++flooded;
+		}
+	}
+	EXPECT_GT (flooded, 0);
+
+	/* and every buffer is back: a full queue's worth fits again */
+	history->set_value (1);
+	clocks (200001, 1100);
+	drain ();
+	EXPECT_EQ (lines (), 1023) << "the old lines trimmed, all the new ones kept";
+	EXPECT_NE (text_of (t).find ("      200001           Clock\n"), std::string::npos);
+	EXPECT_NE (text_of (t).find ("      201023           Clock\n"), std::string::npos);
 }
 
 TEST_F (MidiTracerTest, TheActionTracesWhatComesIntoATrackInput)

@@ -210,6 +210,11 @@ TEST_F (VirtualKeyboardTest, TheBendWheelAndKeysSendPitchBend)
 	EXPECT_GT (up, 8192);
 	EXPECT_EQ (next (1), (std::vector<Bytes> { { 0xe0, (uint8_t) (up & 0x7f), (uint8_t) (up >> 7) } }));
 	EXPECT_NE (s.w.bend_tip ().find ("Pitchbend: " + std::to_string (up)), std::string::npos) << s.w.bend_tip ();
+	/* another button's click is no drag: the bend stays */
+	ASSERT_TRUE (xdo ({ "click", "3" }));
+	settle ();
+	EXPECT_EQ ((int) s.w.bend_adjustment ().get_value (), up);
+	EXPECT_TRUE (next (0).empty ());
 
 	/* a drag springs back to the centre when it ends */
 	s.w.bend_adjustment ().set_value (8192);
@@ -252,11 +257,17 @@ TEST_F (VirtualKeyboardTest, TheBendWheelAndKeysSendPitchBend)
 	EXPECT_EQ (next (1), (std::vector<Bytes> { { 0xb0, 1, 100 } }));
 	EXPECT_EQ (s.w.modulation_tip (), "Modulation: 100");
 
-	/* a knob sends its chosen controller */
+	/* a knob sends its chosen controller, and its tooltip names it */
+	EXPECT_EQ (s.w.knob (0).get_tooltip_text (), "CC-7: 127");
+	EXPECT_EQ (s.w.knob (3).get_tooltip_text (), "CC-93: 127");
 	s.w.knob_control (2)->set_value (64, Kiln::Controllable::NoGroup);
+	EXPECT_EQ (s.w.knob (2).get_tooltip_text (), "CC-91: 64");
 	choose (s.w.knob_cc_chooser (2), "74");
+	EXPECT_EQ (s.w.knob (2).get_tooltip_text (), "CC-74: 64");
 	s.w.knob_control (2)->set_value (65, Kiln::Controllable::NoGroup);
 	EXPECT_EQ (next (2), (std::vector<Bytes> { { 0xb0, 91, 64 }, { 0xb0, 74, 65 } }));
+	s.w.update_cc (2, 121);
+	EXPECT_EQ (s.w.knob (2).get_tooltip_text (), "CC-74: 65") << "no such controller: nothing changes";
 }
 
 TEST_F (VirtualKeyboardTest, PanicEndsTheHeldKeysThenSendsAllNotesOff)
