@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "guikit/utils.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/latent.h"
 #include "sorrel/plugin.h"
@@ -114,11 +115,8 @@ PluginEqGui::PluginEqGui (shared_ptr<SORREL::PluginInsert> pi)
 
 	_pointer_info.set_alignment (1.0, 0.5);
 	_pointer_info.set_name ("PluginAnalysisInfoLabel");
-	{
-		int tw, th;
-		_pointer_info.create_pango_layout ("10.0kHz_000.0dB_180.0\u00b0")->get_pixel_size (tw, th);
-		_pointer_info.set_size_request (tw, th);
-	}
+	/* measured in the font the label's name gives it */
+	Guikit::set_size_request_to_display_given_text (_pointer_info, "10.0kHz_000.0dB_180.0\u00b0", 0, 0);
 
 	attach (_analysis_area, 0, 4, 0, 1);
 	attach (*range_box, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
