@@ -70,6 +70,12 @@ PluginDisplay::render_inline (cairo_t* cr, uint32_t width)
 	if (!_surf) {
 		_surf = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, dis->width, dis->height);
 	}
+	/* a picture larger than cairo takes leaves a surface without pixels */
+	if (cairo_surface_status (_surf) != CAIRO_STATUS_SUCCESS || !cairo_image_surface_get_data (_surf)) {
+		cairo_surface_destroy (_surf);
+		_surf = 0;
+		return 0;
+	}
 	unsigned char* dst = cairo_image_surface_get_data (_surf);
 	int const stride = cairo_image_surface_get_stride (_surf);
 	cairo_surface_flush (_surf);

@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "guikit/utils.h"
 #include "sorrel/audioengine.h"
 #include "sorrel/latent.h"
 #include "sorrel/plugin.h"
@@ -114,11 +115,8 @@ PluginEqGui::PluginEqGui (shared_ptr<SORREL::PluginInsert> pi)
 
 	_pointer_info.set_alignment (1.0, 0.5);
 	_pointer_info.set_name ("PluginAnalysisInfoLabel");
-	{
-		int tw, th;
-		_pointer_info.create_pango_layout ("10.0kHz_000.0dB_180.0\u00b0")->get_pixel_size (tw, th);
-		_pointer_info.set_size_request (tw, th);
-	}
+	/* measured in the font the label's name gives it */
+	Guikit::set_size_request_to_display_given_text (_pointer_info, "10.0kHz_000.0dB_180.0\u00b0", 0, 0);
 
 	attach (_analysis_area, 0, 4, 0, 1);
 	attach (*range_box, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
@@ -573,34 +571,51 @@ PluginEqGui::draw_scales_phase (cairo_t* cr)
 	}
 }
 
-template <class Y>
 void
-PluginEqGui::plot_bins (cairo_t* cr, uint32_t bins, Y const& yof)
+PluginEqGui::column_vertices (std::vector<float> const& x, std::vector<float> const& y, float clamp,
+			      std::vector<Vertex>& out)
 {
-	/* a silent bin is -inf dB: it goes to the clamp, well below the area */
-	float const clamp = 10.f * (float) _analysis_area.get_height ();
-	auto limit = [clamp] (float y) { return std::isnan (y) ? clamp : std::max (-clamp, std::min (clamp, y)); };
+	out.clear ();
+	auto limit = [clamp] (float v) { return std::isnan (v) ? clamp : std::max (-clamp, std::min (clamp, v)); };
 	int column = 0;
 	float sum = 0.f;
 	int count = 0;
-	for (uint32_t i = 0; i + 1 < bins; ++i) {
-		float const x = frequency_x ((float) i / (float) bins);
-		float const y = limit (yof (i));
-		int const rx = (int) roundf (x);
+	for (size_t i = 0; i < x.size () && i < y.size (); ++i) {
+		int const rx = (int) roundf (x[i]);
 		if (i == 0) {
-			cairo_move_to (cr, x, y);
+			out.push_back (Vertex { x[0], limit (y[0]) });
 			column = rx;
 		} else if (rx > column) {
-			cairo_line_to (cr, column, limit (sum / (float) count));
+			out.push_back (Vertex { (float) column, limit (sum / (float) count) });
 			column = rx;
 			sum = 0.f;
 			count = 0;
 		}
-		sum += y;
+		sum += y[i];
 		++count;
 	}
 	if (count > 0) {
-		cairo_line_to (cr, column, limit (sum / (float) count));
+		out.push_back (Vertex { (float) column, limit (sum / (float) count) });
+	}
+}
+
+template <class Y>
+void
+PluginEqGui::plot_bins (cairo_t* cr, uint32_t bins, Y const& yof)
+{
+	_plot_x.clear ();
+	_plot_y.clear ();
+	for (uint32_t i = 0; i + 1 < bins; ++i) {
+		_plot_x.push_back (frequency_x ((float) i / (float) bins));
+		_plot_y.push_back (yof (i));
+	}
+	column_vertices (_plot_x, _plot_y, 10.f * (float) _analysis_area.get_height (), _plot_vertices);
+	for (size_t i = 0; i < _plot_vertices.size (); ++i) {
+		if (i == 0) {
+			cairo_move_to (cr, _plot_vertices[i].x, _plot_vertices[i].y);
+		} else {
+			cairo_line_to (cr, _plot_vertices[i].x, _plot_vertices[i].y);
+		}
 	}
 	cairo_stroke (cr);
 }

@@ -59,6 +59,16 @@ public:
 	float frequency_x (float fraction) const;
 	void update_pointer_info (float x);
 
+	/* A curve reduced to one vertex per pixel column: the first bin as it
+	 * is, then each column at the mean y of the bins whose rounded x falls
+	 * in it, that mean held within +-clamp (a silent bin's infinite y
+	 * takes its whole column to the clamp). */
+	struct Vertex {
+		float x, y;
+	};
+	static void column_vertices (std::vector<float> const& x, std::vector<float> const& y, float clamp,
+				     std::vector<Vertex>& out);
+
 private:
 	void on_show () override;
 	void on_hide () override;
@@ -85,6 +95,9 @@ private:
 	/* one vertex per pixel column: the mean of its bins */
 	template <class Y>
 	void plot_bins (cairo_t*, uint32_t bins, Y const& y);
+	/* kept between exposes so that drawing allocates once */
+	std::vector<float> _plot_x, _plot_y;
+	std::vector<Vertex> _plot_vertices;
 	void plot_impulse_amplitude (cairo_t*);
 	void plot_impulse_phase (cairo_t*);
 	void plot_signal_amplitude_difference (cairo_t*);

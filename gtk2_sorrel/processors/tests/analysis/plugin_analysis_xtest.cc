@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <regex>
 
 #include <kiln/tsan_lock.h>
@@ -423,4 +424,46 @@ TEST_F (PluginAnalysisTest, UpdatesRunWhileTheViewIsShown)
 	EXPECT_TRUE (run_until ([&] { return eq->updating (); }));
 	set_mid_gain (6.0);
 	EXPECT_NEAR (6.0, level_at (300.f), 0.5) << "listening again";
+}
+
+/* One vertex per pixel column: the mean of its bins is taken before it is
+ * held within the clamp, so that a silent bin (an infinite y) sends its
+ * whole column out of sight instead of dragging it half-way. */
+TEST (PluginAnalysisCurve, ColumnsAverageTheirBinsThenClamp)
+{
+	float const inf = std::numeric_limits<float>::infinity ();
+	using V = PluginEqGui::Vertex;
+	struct Case {
+		char const* why;
+		std::vector<float> x, y;
+		std::vector<V> want;
+	} const cases[] = {
+		{ "bins of one column are averaged; the first bin is a point of its own",
+		  { 0.f, 0.2f, 0.4f, 1.f, 1.3f },
+		  { 10.f, 20.f, 30.f, 40.f, 50.f },
+		  { { 0.f, 10.f }, { 0.f, 20.f }, { 1.f, 45.f } } },
+		{ "a silent bin takes its column to the clamp",
+		  { 0.f, 5.f, 5.1f, 5.2f },
+		  { 1.f, 2.f, inf, 2.f },
+		  { { 0.f, 1.f }, { 0.f, 1.f }, { 5.f, 100.f } } },
+		{ "the mean is clamped, not the bins",
+		  { 0.f, 3.f, 3.2f },
+		  { 0.f, 1000.f, -100.f },
+		  { { 0.f, 0.f }, { 0.f, 0.f }, { 3.f, 100.f } } },
+		{ "both infinities in one column: the clamp, not a NaN",
+		  { 0.f, 2.f, 2.1f },
+		  { 5.f, inf, -inf },
+		  { { 0.f, 5.f }, { 0.f, 5.f }, { 2.f, 100.f } } },
+		{ "no bins, no vertices", {}, {}, {} },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		std::vector<V> got;
+		PluginEqGui::column_vertices (k.x, k.y, 100.f, got);
+		ASSERT_EQ (k.want.size (), got.size ());
+		for (size_t i = 0; i < got.size (); ++i) {
+			EXPECT_FLOAT_EQ (k.want[i].x, got[i].x) << i;
+			EXPECT_FLOAT_EQ (k.want[i].y, got[i].y) << i;
+		}
+	}
 }

@@ -948,6 +948,107 @@ TEST_F (PluginEditorTest, EveryDisplayOfAPluginAnswersItsRedrawRequest)
 	win.hide ();
 }
 
+/* a plug-in whose picture the test chooses: red rows, and the bytes past
+ * each row (when the stride is wider) green, which must never show */
+class PictureProbe : public PortsProbe
+{
+public:
+	PictureProbe ()
+		: PortsProbe (named ({ "Gain" }))
+	{
+		picture = true;
+	}
+	int width = 0, height = 0, stride = 0; // width 0: no picture
+	DisplayImageSurface const* render_inline_display (uint32_t, uint32_t) override
+	{
+		if (width == 0) {
+			return nullptr;
+		}
+		_bytes.assign ((size_t) stride * height, 0);
+		for (int y = 0; y < height; ++y) {
+			uint32_t* row = reinterpret_cast<uint32_t*> (_bytes.data () + (size_t) y * stride);
+			for (int x = 0; x < stride / 4; ++x) {
+				row[x] = x < width ? 0xffff0000u : 0xff00ff00u;
+			}
+		}
+		_picture = DisplayImageSurface { _bytes.data (), width, height, stride };
+		return &_picture;
+	}
+
+private:
+	std::vector<unsigned char> _bytes;
+	DisplayImageSurface _picture {};
+};
+
+/* the base display: the picture centred, its height taken up to the
+ * maximum, rows copied at either stride, a grey frame under the base's
+ * name, and no picture (or one too large to copy) hides it at 1 pixel */
+TEST_F (PluginEditorTest, TheInlineDisplayCentresItsPictureAndFollowsItsSize)
+{
+	shared_ptr<PictureProbe> probe (new PictureProbe);
+	PluginDisplay d (probe, 60);
+	Gtk::Window win;
+	/* so that the window follows a smaller picture too */
+	win.set_resizable (false);
+	win.add (d);
+	struct Case {
+		char const* why;
+		int width, height, stride;
+		uint32_t expect_height; // 1: hidden
+	} const cases[] = {
+		{ "200 wide in 300: drawn from x = 50", 200, 20, 800, 20 },
+		{ "another size: a new surface", 100, 30, 400, 30 },
+		{ "a wider stride: copied row by row", 200, 20, 1000, 20 },
+		{ "taller than the maximum: the maximum", 200, 100, 800, 60 },
+		{ "no picture: hidden, 1 pixel", 0, 0, 0, 1 },
+		{ "wider than cairo takes: no picture", 40000, 1, 160000, 1 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.why);
+		probe->width = k.width;
+		probe->height = k.height;
+		probe->stride = k.stride;
+		d.show ();
+		win.show ();
+		if (k.expect_height == 1) {
+			ASSERT_TRUE (run_until ([&] {
+				d.queue_draw ();
+				return !d.get_visible ();
+			}));
+			EXPECT_EQ (1u, d.current_height ());
+			continue;
+		}
+		ASSERT_TRUE (run_until ([&] {
+			d.queue_draw ();
+			return d.get_mapped () && d.get_allocation ().get_height () == (int) k.expect_height;
+		}));
+		EXPECT_EQ (k.expect_height, d.current_height ());
+		ASSERT_EQ (300, d.get_allocation ().get_width ());
+		Glib::RefPtr<Gdk::Pixbuf> const pic = grab_pixels (d);
+		int const x0 = (300 - k.width) / 2, y = (int) k.expect_height / 2;
+		EXPECT_EQ (0xff0000u, pixel_at (pic, x0, y));
+		EXPECT_EQ (0xff0000u, pixel_at (pic, x0 + k.width - 1, y));
+		EXPECT_NE (0xff0000u, pixel_at (pic, x0 - 1, y));
+		EXPECT_NE (0xff0000u, pixel_at (pic, x0 + k.width, y));
+		int green = 0;
+		for (int py = 0; py < (int) k.expect_height; ++py) {
+			for (int px = 0; px < 300; ++px) {
+				green += pixel_at (pic, px, py) == 0x00ff00u;
+			}
+		}
+		EXPECT_EQ (0, green);
+		/* the 1-pixel frame covers about half of the edge column: grey 0.75
+		 * over the background, the same share in every channel */
+		Gdk::Color const bg = d.get_style ()->get_bg (Gtk::STATE_NORMAL);
+		uint32_t const edge = pixel_at (pic, 0, y);
+		double const r0 = bg.get_red () / 257.0, b0 = bg.get_blue () / 257.0;
+		double const share = ((double) (edge >> 16) - r0) / (191.25 - r0);
+		EXPECT_NEAR (0.5, share, 0.1);
+		EXPECT_NEAR (b0 + share * (191.25 - b0), (double) (edge & 0xff), 2.0);
+	}
+	win.hide ();
+}
+
 /* frames, columns and groups of the automatic layout, and the custom one
  * when every port has a place */
 TEST_F (PluginEditorTest, TheAutomaticLayoutGroupsRowsIntoFramesAndColumns)
