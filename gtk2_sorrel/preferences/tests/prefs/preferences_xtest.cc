@@ -6,15 +6,19 @@
  * scroll. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/cellrenderertoggle.h>
+#include <gtkmm/filechooserbutton.h>
 #include <gtkmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
@@ -310,6 +314,59 @@ keys_of (OptionEditorPage const& p)
 	return keys;
 }
 
+/* every label text of a page, row by row and left to right; a folder
+ * chooser's own labels name the folder, not the row */
+void
+label_texts (Gtk::Widget& w, std::vector<std::string>& out)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+		if (!l->get_text ().empty ()) {
+			out.push_back (l->get_text ());
+		}
+		return;
+	}
+	if (dynamic_cast<Gtk::FileChooserButton*> (&w)) {
+		return;
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			label_texts (*child, out);
+		}
+	}
+}
+
+std::vector<std::string>
+page_texts (OptionEditorPage& p)
+{
+	std::vector<std::pair<std::pair<guint, guint>, Gtk::Widget*>> cells;
+	for (Gtk::Widget* child : p.table.get_children ()) {
+		guint top = 0, left = 0;
+		gtk_container_child_get (GTK_CONTAINER (p.table.gobj ()), child->gobj (), "top-attach", &top,
+					 "left-attach", &left, nullptr);
+		cells.push_back ({ { top, left }, child });
+	}
+	std::stable_sort (cells.begin (), cells.end (),
+			  [] (auto const& a, auto const& b) { return a.first < b.first; });
+	std::vector<std::string> texts;
+	for (auto const& c : cells) {
+		label_texts (*c.second, texts);
+	}
+	return texts;
+}
+
+std::vector<std::string>
+combo_texts (Gtk::ComboBoxText* cb)
+{
+	std::vector<std::string> texts;
+	Gtk::TreeModel::Children rows = cb->get_model ()->children ();
+	for (Gtk::TreeModel::const_iterator r = rows.begin (); r != rows.end (); ++r) {
+		Glib::ustring t;
+		r->get_value (0, t);
+		texts.push_back (t);
+	}
+	return texts;
+}
+
 } // namespace
 
 class PreferencesTest : public AppFixture
@@ -463,6 +520,146 @@ TEST_F (PreferencesTest, ChoosingAComboEntryStoresItsEnumValue)
 		store_elsewhere (c.key, before);
 		run_pending ();
 	}
+}
+
+/* What the user reads on the first pages: labels, headings and notes in
+ * order, the entries of each choice, the tips, and the bounds of the
+ * numeric rows. */
+TEST_F (PreferencesTest, TheGeneralAndEditorPagesReadAsDesigned)
+{
+	unsigned const ncpu = std::thread::hardware_concurrency ();
+	std::vector<std::string> general;
+	std::vector<std::string> procs = { "all but one processor", "all available processors" };
+	if (ncpu >= 2) {
+		general = { "DSP CPU Utilization", "Signal processing uses:",
+			    "This setting will only take effect when MartenZeta is restarted." };
+		for (unsigned n = 1; n <= ncpu; ++n) {
+			procs.push_back (std::to_string (n) + (n == 1 ? " processor" : " processors"));
+		}
+	}
+	for (char const* t :
+	     { "Memory Usage", "Waveform image cache size (megabytes):", "Engine",
+	       "Try to auto-launch audio/midi engine", "Automation", "Thinning factor (larger value => less data):",
+	       "Automation sampling interval (milliseconds):", "Tempo", "Allow non quarter-note pulse" }) {
+		general.push_back (t);
+	}
+	std::vector<std::pair<std::string, std::vector<std::string>>> const exact = {
+		{ "General", general },
+		{ "General/Translation",
+		  { "Internationalization", "Use translations",
+		    "These settings will only take effect after MartenZeta is restarted (if available for your "
+		    "language preferences)." } },
+		{ "Editor",
+		  { "General", "Prompt for new marker names", "Allow dragging of playhead",
+		    "Playhead dragging speed (%):", "Limit zooming & summary view to X minutes beyond session extents:",
+		    "Zoom with vertical drag in rulers", "Double click zooms to selection",
+		    "Update editor window during drags of the summary",
+		    "Auto-scroll editor window when dragging near its edges", "Show gain envelopes in audio regions:",
+		    "Editor Behavior", "Move relevant automation when audio regions are moved",
+		    "Ignore Y-axis click position when adding new automation-points", "Default fade shape:",
+		    "Regions in active edit groups are edited together:", "Layering model:", "Split/Separate",
+		    "After a Separate operation, in Range mode:", "After a Split operation, in Object mode:" } },
+	};
+	for (auto const& e : exact) {
+		EXPECT_EQ (page_texts (*ed->pages ().at (e.first)), e.second) << e.first;
+	}
+	/* the undo rows between are their component's own */
+	std::vector<std::string> const session = page_texts (*ed->pages ().at ("General/Session"));
+	std::vector<std::string> const in_order = { "Undo",
+						    "Verify removal of last capture",
+						    "Session Management",
+						    "Make periodic backups of the session file",
+						    "Always copy imported files",
+						    "Default folder for new sessions:",
+						    "Maximum number of recent sessions:" };
+	auto at = session.begin ();
+	for (std::string const& t : in_order) {
+		at = std::find (at, session.end (), t);
+		EXPECT_NE (at, session.end ()) << "General/Session lacks, or has out of order: " << t;
+	}
+	EXPECT_EQ (session.front (), "Undo");
+
+	std::map<std::string, std::vector<std::string>> const entries = {
+		{ "processor-usage", procs },
+		{ "draggable-playhead-speed", { "5%", "10%", "25%", "50%", "100%" } },
+		{ "extra-ui-extents-time", { "1 minute", "2 minutes", "20 minutes", "1 hour", "2 hours", "24 hours" } },
+		{ "show-region-gain", { "only in Draw and Internal Edit modes", "in all modes" } },
+		{ "default-fade-shape",
+		  { "Linear (for highly correlated material)", "Constant power", "Symmetric", "Slow", "Fast" } },
+		{ "region-equivalency",
+		  { "whenever they overlap in time", "if either encloses the other",
+		    "only if they have identical length, position and origin",
+		    "only if they have identical length, position and layer" } },
+		{ "layer-model", { "later is higher", "manual layering" } },
+		{ "range-selection-after-split",
+		  { "Clear the Range Selection", "Preserve the Range Selection",
+		    "Force-Select the regions under the range. (this might cause a tool change)" } },
+		{ "region-selection-after-split",
+		  { "Clear the Selected Regions", "Select only the newly-created regions BEFORE the split point",
+		    "Select only the newly-created regions AFTER the split point", "Select the newly-created regions",
+		    "Preserve the existing selection, AND select all newly-created regions" } },
+	};
+	std::map<std::string, std::string> const tips = {
+		{ "waveform-cache-size",
+		  "Increasing the cache size uses more memory to store waveform images, which can "
+		  "improve graphical performance." },
+		{ "allow-non-quarter-pulse",
+		  "<b>When enabled</b> MartenZeta will allow tempo to be expressed in divisions per minute\n"
+		  "<b>When disabled</b> MartenZeta will only allow tempo to be expressed in quarter notes per minute" },
+		{ "name-new-markers",
+		  "If enabled, popup a dialog when a new marker is created to allow its name to be "
+		  "set as it is created.\n\nYou can always rename markers by right-clicking on them" },
+		{ "new-automation-points-on-lane",
+		  "<b>When enabled</b> The new points drawn in any automation lane will be placed on the existing "
+		  "line, regardless of mouse y-axis position." },
+	};
+	/* lower, upper, step, page, digits */
+	std::map<std::string, std::array<double, 5>> const bounds = {
+		{ "waveform-cache-size", { 1, 1024, 10, 10, 0 } },
+		{ "automation-thinning-factor", { 0, 1000, 1, 20, 0 } },
+		{ "automation-interval-msecs", { 1, 1000, 1, 20, 0 } },
+		{ "max-recent-sessions", { 0, 1000, 1, 20, 0 } },
+	};
+	size_t combos = 0, bounded = 0;
+	for (char const* page : { "General", "General/Session", "General/Translation", "Editor" }) {
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			Option* o = dynamic_cast<Option*> (c);
+			if (!o) {
+				continue;
+			}
+			SCOPED_TRACE (o->id ());
+			auto tip = tips.find (o->id ());
+			EXPECT_EQ (std::string (o->tip_widget ().get_tooltip_markup ()),
+				   tip == tips.end () ? std::string () : tip->second);
+			if (Gtk::ComboBoxText* cb = dynamic_cast<Gtk::ComboBoxText*> (&o->tip_widget ())) {
+				ASSERT_TRUE (entries.count (o->id ()));
+				EXPECT_EQ (combo_texts (cb), entries.at (o->id ()));
+				++combos;
+			}
+			Gtk::Adjustment* adj = nullptr;
+			int digits = 0;
+			if (Gtk::SpinButton* sp = dynamic_cast<Gtk::SpinButton*> (&o->tip_widget ())) {
+				adj = sp->get_adjustment ();
+				digits = sp->get_digits ();
+			} else if (HSliderOption* h = dynamic_cast<HSliderOption*> (o)) {
+				adj = &h->adjustment ();
+				digits = h->slider ().get_digits ();
+				EXPECT_TRUE (h->plain ()) << "linear, unscaled";
+			}
+			if (adj) {
+				ASSERT_TRUE (bounds.count (o->id ()));
+				std::array<double, 5> const& b = bounds.at (o->id ());
+				EXPECT_EQ (adj->get_lower (), b[0]);
+				EXPECT_EQ (adj->get_upper (), b[1]);
+				EXPECT_EQ (adj->get_step_increment (), b[2]);
+				EXPECT_EQ (adj->get_page_increment (), b[3]);
+				EXPECT_EQ (digits, int (b[4]));
+				++bounded;
+			}
+		}
+	}
+	EXPECT_EQ (combos, entries.size () - (ncpu >= 2 ? 0 : 1));
+	EXPECT_EQ (bounded, bounds.size ());
 }
 
 TEST_F (PreferencesTest, NoMonitorBusTurnsListenOffAndGreysItsRows)
