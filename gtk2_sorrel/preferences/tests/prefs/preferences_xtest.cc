@@ -1238,6 +1238,25 @@ TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
 	EXPECT_EQ (w->table.property_n_rows ().get_value (), w->rows.size () + 1);
 }
 
+/* Concealing first-version plug-ins changes which ones are listed, so
+ * each announcement, on or off, rescans at once. */
+TEST_F (PreferencesTest, ConcealingOlderPluginsRescansEitherWay)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	bool const before = c->get_conceal_lv1_if_lv2_exists ();
+	int scans = 0;
+	Kiln::ScopedConnection conn;
+	SORREL::PluginManager::instance ().PluginListChanged.connect_same_thread (conn, [&scans] () { ++scans; });
+	for (bool on : { !before, before }) {
+		SCOPED_TRACE (on);
+		int const was = scans;
+		ASSERT_TRUE (c->set_conceal_lv1_if_lv2_exists (on));
+		EXPECT_TRUE (run_until ([&] { return scans == was + 1; })) << "no scan, or more than one";
+	}
+	run_pending ();
+	EXPECT_EQ (scans, 2);
+}
+
 /* An application object with no saved state for the window (the hook's
  * own answer) still gets a whole window, opened on "General". */
 TEST_F (PreferencesTest, AWindowWithoutSavedStateIsBuiltWhole)
