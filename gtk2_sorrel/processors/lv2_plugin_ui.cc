@@ -1,5 +1,6 @@
 #include "processors/lv2_plugin_ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@
 
 #include <glibmm/fileutils.h>
 
+#include "guikit/gtk_ui.h"
 #include "kiln/error.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/lv2_plugin.h"
@@ -162,6 +164,16 @@ LV2PluginUI::LV2PluginUI (boost::shared_ptr<PluginInsert> pi)
 	button_bar.pack_end (pinout_button, false, false);
 	pack_start (button_bar, false, false);
 	button_bar.show_all ();
+	/* a preset may set a control to the value it had, which the editor
+	 * may show otherwise still */
+	pi->PresetLoaded.connect (
+		*this, invalidator (*this), [this] () { queue_port_update (); }, Guikit::UI::instance ());
+}
+
+void
+LV2PluginUI::queue_port_update ()
+{
+	std::fill (_sent.begin (), _sent.end (), NAN);
 }
 
 bool

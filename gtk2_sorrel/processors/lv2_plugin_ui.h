@@ -115,5 +115,7 @@ private:
 	static uint32_t port_index (void* controller, char const* symbol);
 	void update ();
 	void update_timeout ();
+	/* every value goes to the editor on the next tick, changed or not */
+	void queue_port_update ();
 	SORREL::LV2Plugin* lv2_first () const;
 };

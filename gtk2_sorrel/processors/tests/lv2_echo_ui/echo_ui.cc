@@ -26,7 +26,9 @@ struct EchoUI {
 	LV2_URID event_transfer, atom_int;
 	GtkWidget* box;
 	GtkWidget* label;
+	GtkWidget* values; // how many floats the host sent, and the last
 	int32_t clicks;
+	int floats;
 };
 
 void
@@ -63,6 +65,9 @@ make (LV2UI_Write_Function write, LV2UI_Controller controller, LV2_Feature const
 	gtk_widget_set_name (ui->label, "echo-heard");
 	gtk_box_pack_start (GTK_BOX (ui->box), button, FALSE, FALSE, 0);
 	gtk_box_pack_start (GTK_BOX (ui->box), ui->label, TRUE, TRUE, 0);
+	ui->values = gtk_label_new ("0");
+	gtk_widget_set_name (ui->values, "echo-values");
+	gtk_box_pack_start (GTK_BOX (ui->box), ui->values, FALSE, FALSE, 0);
 	return ui;
 }
 
@@ -147,6 +152,12 @@ port_event (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, void 
 {
 	EchoUI* ui = static_cast<EchoUI*> (h);
 	LV2_Atom const* a = static_cast<LV2_Atom const*> (buffer);
+	if (format == 0 && size == sizeof (float)) {
+		char text[32];
+		snprintf (text, sizeof (text), "%d", ++ui->floats);
+		gtk_label_set_text (GTK_LABEL (ui->values), text);
+		return;
+	}
 	if (format != ui->event_transfer || size < sizeof (LV2_Atom_Int) || a->type != ui->atom_int) {
 		return;
 	}
@@ -158,6 +169,7 @@ port_event (LV2UI_Handle h, uint32_t port, uint32_t size, uint32_t format, void 
 
 LV2UI_Descriptor const descriptors[] = {
 	{ "urn:martenzeta:test:echo#ui", instantiate, cleanup, port_event, nullptr },
+	{ "urn:martenzeta:test:echo-knob#ui", instantiate, cleanup, port_event, nullptr },
 	{ "urn:martenzeta:test:echo-fixed#ui", instantiate, cleanup, port_event, nullptr },
 	{ "urn:martenzeta:test:echo-external#ui", instantiate_external, cleanup, port_event, nullptr },
 	{ "urn:martenzeta:test:echo-external-old#ui", instantiate_external, cleanup, port_event, nullptr },

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -1508,6 +1509,35 @@ TEST_F (PluginEditorTest, AnLV2EditorsAtomMessagesReachEveryInstanceAndTheAnswer
 			return answers.size () >= 2;
 		}));
 		EXPECT_EQ ((std::vector<int32_t> { 1, 2 }), answers);
+		pw.hide ();
+		run_pending ();
+	}
+	track ()->remove_processor (ins, 0, true);
+	run_pending ();
+}
+
+/* a preset may leave a control as it was while the editor shows another
+ * value: a load sends every value again, changed or not */
+TEST_F (PluginEditorTest, LoadingAPresetSendsAnLV2EditorEveryValueAgain)
+{
+	shared_ptr<PluginInsert> ins = echo_insert ("urn:martenzeta:test:echo-knob");
+	ASSERT_TRUE (ins);
+	{
+		PluginUIWindow pw (ins, false, true);
+		ASSERT_TRUE (pw.own_editor ());
+		pw.show ();
+		ASSERT_TRUE (run_until ([&] { return pw.get_mapped () && pw.own_editor ()->running (); }));
+		GtkWidget* values = editor_widget (GTK_WIDGET (pw.own_editor ()->gobj ()), "echo-values");
+		ASSERT_TRUE (values);
+		auto sent = [&] { return atoi (gtk_label_get_text (GTK_LABEL (values))); };
+		ASSERT_TRUE (run_until ([&] { return sent () > 0; })) << "the values on the first tick";
+
+		SORREL::Plugin::PresetRecord const r = ins->save_preset ("Echo Again");
+		ASSERT_TRUE (r.valid);
+		int const before = sent ();
+		ASSERT_TRUE (ins->load_preset (r));
+		EXPECT_TRUE (run_until ([&] { return sent () > before; })) << "nothing sent after the load";
+		ins->plugin ()->remove_preset ("Echo Again");
 		pw.hide ();
 		run_pending ();
 	}

@@ -16,6 +16,7 @@ struct Echo {
 	LV2_Atom_Sequence* out = nullptr;
 	float const* audio_in = nullptr;
 	float* audio_out = nullptr;
+	float const* level = nullptr; // read by nothing: a control for the editor to show
 	LV2_URID sequence = 0;
 };
 
@@ -52,6 +53,9 @@ connect_port (LV2_Handle h, uint32_t port, void* data)
 		break;
 	case 3:
 		e->audio_out = static_cast<float*> (data);
+		break;
+	case 4:
+		e->level = static_cast<float const*> (data);
 		break;
 	}
 }
@@ -99,6 +103,8 @@ LV2_Descriptor const descriptors[] = {
 	{ "urn:martenzeta:test:echo-external-old", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 	/* its editor's library is not in the bundle */
 	{ "urn:martenzeta:test:echo-lost-editor", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
+	/* with a control input */
+	{ "urn:martenzeta:test:echo-knob", instantiate, connect_port, nullptr, run, nullptr, cleanup, nullptr },
 };
 
 } // namespace
