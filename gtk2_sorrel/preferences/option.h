@@ -54,6 +54,7 @@ public:
 	}
 
 	std::string const& id () const { return _id; }
+	std::string const& name () const { return _name; }
 
 protected:
 	std::string _id;

@@ -399,29 +399,7 @@ RCOptionEditor::add_audio_pages ()
 	ComboOption<DenormalModel>* dm = new ComboOption<DenormalModel> (
 		"denormal-model", _ ("Processor handling"), RC_GET (denormal_model), RC_SET (denormal_model));
 	Kiln::FPU const& fpu = Kiln::FPU::instance ();
-	int offered = 1;
-	dm->add (DenormalNone, _ ("no processor handling"));
-	if (fpu.has_flush_to_zero ()) {
-		dm->add (DenormalFTZ, _ ("use FlushToZero"));
-		++offered;
-	} else if (c->get_denormal_model () == DenormalFTZ) {
-		c->set_denormal_model (DenormalNone);
-	}
-	if (fpu.has_denormals_are_zero ()) {
-		dm->add (DenormalDAZ, _ ("use DenormalsAreZero"));
-		++offered;
-	} else if (c->get_denormal_model () == DenormalDAZ) {
-		c->set_denormal_model (DenormalNone);
-	}
-	if (fpu.has_flush_to_zero () && fpu.has_denormals_are_zero ()) {
-		dm->add (DenormalFTZDAZ, _ ("use FlushToZero and DenormalsAreZero"));
-		++offered;
-	} else if (c->get_denormal_model () == DenormalFTZDAZ) {
-		c->set_denormal_model (DenormalNone);
-	}
-	if (offered == 1) {
-		dm->set_sensitive (false);
-	}
+	add_denormal_models (*dm, *c, fpu.has_flush_to_zero (), fpu.has_denormals_are_zero ());
 	dm->set_note (_ ("Changes may not be effective until audio-engine restart."));
 	add_option (audio, dm);
 
@@ -636,7 +614,7 @@ RCOptionEditor::add_transport_pages ()
 		    RC_BOOL ("create-xrun-marker", create_xrun_marker, _ ("Create markers where xruns occur")));
 
 	add_option (transport, new OptionEditorHeading (_ ("Transport Masters")));
-	add_option (transport, new FooOption (&_transport_masters_widget));
+	add_option (transport, new WidgetOption ("foo", "Transport Masters", _transport_masters_widget));
 
 	_sync_framerate = RC_BOOL ("timecode-sync-frame-rate", timecode_sync_frame_rate,
 				   _ ("Match session video frame rate to external timecode"));

@@ -35,6 +35,35 @@ rows_of (Gtk::Table& t)
 
 } // namespace
 
+void
+add_denormal_models (ComboOption<SORREL::DenormalModel>& dm, SORREL::RCConfiguration& c, bool ftz, bool daz)
+{
+	using namespace SORREL;
+	int offered = 1;
+	dm.add (DenormalNone, _ ("no processor handling"));
+	if (ftz) {
+		dm.add (DenormalFTZ, _ ("use FlushToZero"));
+		++offered;
+	} else if (c.get_denormal_model () == DenormalFTZ) {
+		c.set_denormal_model (DenormalNone);
+	}
+	if (daz) {
+		dm.add (DenormalDAZ, _ ("use DenormalsAreZero"));
+		++offered;
+	} else if (c.get_denormal_model () == DenormalDAZ) {
+		c.set_denormal_model (DenormalNone);
+	}
+	if (ftz && daz) {
+		dm.add (DenormalFTZDAZ, _ ("use FlushToZero and DenormalsAreZero"));
+		++offered;
+	} else if (c.get_denormal_model () == DenormalFTZDAZ) {
+		c.set_denormal_model (DenormalNone);
+	}
+	if (offered == 1) {
+		dm.set_sensitive (false);
+	}
+}
+
 ColumVisibilityOption::ColumVisibilityOption (std::string const& id, std::string const& name, unsigned int n,
 					      boost::function<uint32_t ()> get, boost::function<bool (uint32_t)> set)
 	: Option (id, name)

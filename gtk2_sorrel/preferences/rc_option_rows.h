@@ -19,6 +19,8 @@
 #include <gtkmm/spinbutton.h>
 #include <gtkmm/treeview.h>
 
+#include "sorrel/config_types.h"
+
 #include "preferences/option.h"
 #include "preferences/option_editor.h"
 
@@ -26,6 +28,12 @@ namespace SORREL {
 class RCConfiguration;
 struct ControlProtocolInfo;
 } // namespace SORREL
+
+/* The denormal modes the processor can switch, in value order; a stored
+ * mode it cannot is set back to none, and with nothing but none to offer
+ * the combo is greyed out. */
+void add_denormal_models (ComboOption<SORREL::DenormalModel>&, SORREL::RCConfiguration&, bool flush_to_zero,
+			  bool denormals_are_zero);
 
 /* bit i of the value shows column i + 1; bits above the n columns are
  * carried through untouched */

@@ -23,6 +23,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
 
+#include "kiln/fpu.h"
 #include "kiln/sgettext.h"
 #include "kiln/xml++.h"
 
@@ -446,7 +447,7 @@ TEST_F (PreferencesTest, EveryRowShowsSetsAndFollowsItsKey)
 		std::vector<std::pair<std::string, Driver>> keyed;
 		for (OptionEditorComponent* c : p.second->components) {
 			Option* o = dynamic_cast<Option*> (c);
-			if (o && o->id () == "enable-translation") {
+			if (o && (o->id () == "enable-translation" || dynamic_cast<WidgetOption*> (o))) {
 				continue; // no configuration's: a test of its own
 			}
 			if (o) {
@@ -757,7 +758,7 @@ TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
 		{ "Transport",
 		  { "stop-at-session-end", "latched-record-enable", "disable-disarm-during-roll", "quieten-at-speed",
 		    "preroll-seconds", "loop-is-mode", "loop-fade-choice", "stop-recording-on-xrun",
-		    "create-xrun-marker", "timecode-sync-frame-rate" } },
+		    "create-xrun-marker", "foo", "timecode-sync-frame-rate" } },
 		{ "Transport/LTC", { "send-ltc", "ltc-send-continuously", "ltc-output-volume" } },
 		{ "Transport/MIDI",
 		  { "send-midi-clock", "send-mtc", "mtc-qf-speed-tolerance", "mmc-control", "send-mmc",
@@ -819,7 +820,8 @@ TEST_F (PreferencesTest, EveryLaterRowComesBackFromTheSavedConfiguration)
 	std::vector<Row> rows;
 	for (std::string const& page : later_pages) {
 		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
-			if (Option* o = dynamic_cast<Option*> (c)) {
+			Option* o = dynamic_cast<Option*> (c);
+			if (o && !dynamic_cast<WidgetOption*> (o)) {
 				Row r;
 				r.key = o->id ();
 				ASSERT_TRUE (driver_for (o, r.d)) << r.key;
@@ -906,7 +908,7 @@ TEST_F (PreferencesTest, TheLtcRowsFollowTheGeneratorAndTheMastersListStandsOnTh
 	/* no timecode master is current here */
 	EXPECT_FALSE (row_of (ed, "timecode-sync-frame-rate")->tip_widget ().get_sensitive ());
 
-	FooOption* masters = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	WidgetOption* masters = component_of<WidgetOption> (*ed->pages ().at ("Transport"));
 	ASSERT_TRUE (masters);
 	EXPECT_TRUE (dynamic_cast<TransportMastersWidget*> (&masters->tip_widget ()));
 	EXPECT_TRUE (is_inside (&masters->tip_widget (), &ed->pages ().at ("Transport")->table));
@@ -983,6 +985,359 @@ TEST_F (PreferencesTest, TheMmcDeviceIdRowsShowAndStoreOneByte)
 		run_pending ();
 		EXPECT_EQ (127, sp->get_value ());
 	}
+}
+
+namespace {
+
+std::vector<std::string>
+headings_of (OptionEditorPage const& p)
+{
+	std::vector<std::string> h;
+	for (OptionEditorComponent* c : p.components) {
+		if (dynamic_cast<OptionEditorHeading*> (c)) {
+			h.push_back (dynamic_cast<Gtk::Label&> (c->tip_widget ()).get_text ());
+		}
+	}
+	return h;
+}
+
+std::vector<std::string>
+entries_of (Gtk::ComboBoxText* cb)
+{
+	std::vector<std::string> e;
+	Glib::RefPtr<Gtk::TreeModel> m = cb->get_model ();
+	for (Gtk::TreeModel::iterator i = m->children ().begin (); i != m->children ().end (); ++i) {
+		Glib::ustring t;
+		i->get_value (0, t);
+		e.push_back (t);
+	}
+	return e;
+}
+
+Gtk::ComboBoxText*
+combo_of (RCOptionEditor* ed, std::string const& key)
+{
+	Option* o = row_of (ed, key);
+	return o ? dynamic_cast<Gtk::ComboBoxText*> (&o->tip_widget ()) : nullptr;
+}
+
+} // namespace
+
+/* The rows of the mixer, signal-flow, audio, MIDI, metronome and transport
+ * pages: their headings, labels and tips as the user reads them. */
+TEST_F (PreferencesTest, TheMixerAudioAndTransportRowsReadAsWritten)
+{
+	std::vector<std::pair<std::string, std::vector<std::string>>> const headings = {
+		{ "Mixer", { "Solo", "Default Track / Bus Muting Options" } },
+		{ "Signal Flow", { "Monitoring" } },
+		{ "Audio", { "Buffering", "Denormals", "Regions" } },
+		{ "MIDI", { "Session", "Audition", "Virtual Keyboard", "MIDI Port Options" } },
+		{ "Metronome", { "Metronome", "Options" } },
+		{ "Transport", { "General", "Looping", "Dropout (xrun) Handling", "Transport Masters" } },
+		{ "Transport/LTC", { "Linear Timecode (LTC) Generator" } },
+		{ "Transport/MIDI",
+		  { "MIDI Beat Clock (Mclk) Generator", "MIDI Time Code (MTC) Generator",
+		    "MIDI Machine Control (MMC)" } },
+	};
+	for (auto const& h : headings) {
+		EXPECT_EQ (h.second, headings_of (*ed->pages ().at (h.first))) << h.first;
+	}
+
+	struct Row {
+		char const* key;
+		char const* label;
+		char const* tip;
+	} const rows[] = {
+		{ "solo-control-is-listen-control", "Solo controls are Listen controls", "" },
+		{ "exclusive-solo", "Exclusive solo", "" },
+		{ "show-solo-mutes", "Show solo muting", "" },
+		{ "solo-mute-override", "Soloing overrides muting", "" },
+		{ "solo-mute-gain", "Solo-in-place mute cut (dB)", "" },
+		{ "listen-position", "Listen Position", "" },
+		{ "pfl-position", "PFL signals come from", "" },
+		{ "afl-position", "AFL signals come from", "" },
+		{ "mute-affects-pre-fader", "Mute affects pre-fader sends", "" },
+		{ "mute-affects-post-fader", "Mute affects post-fader sends", "" },
+		{ "mute-affects-control-outs", "Mute affects control outputs", "" },
+		{ "mute-affects-main-outs", "Mute affects main outputs", "" },
+		{ "monitoring-model", "Record monitoring handled by", "" },
+		{ "auto-input-does-talkback", "Auto Input does 'talkback'",
+		  "<b>When enabled,</b> and Transport->Auto-Input is enabled, MartenZeta will always monitor audio "
+		  "inputs when transport is stopped, even if tracks aren't armed." },
+		{ "denormal-protection", "Use DC bias to protect against denormals", "" },
+		{ "denormal-model", "Processor handling", "" },
+		{ "auto-analyse-audio", "Enable automatic analysis of audio", "" },
+		{ "replicate-missing-region-channels", "Replicate missing region channels", "" },
+		{ "initial-program-change", "Initial program change", "" },
+		{ "sound-midi-notes", "Sound MIDI notes as they are selected in the editor", "" },
+		{ "vkeybd-layout", "Virtual Keyboard Layout", "" },
+		{ "midi-input-follows-selection", "MIDI input follows MIDI track selection", "" },
+		{ "click-record-only", "Enable metronome only while recording",
+		  "<b>When enabled</b> the metronome will remain silent if MartenZeta is <b>not recording</b>." },
+		{ "stop-at-session-end", "Stop at the end of the session",
+		  "<b>When enabled</b> if MartenZeta is <b>not recording</b>, it will stop the transport when it "
+		  "reaches the current session end marker\n\n<b>When disabled</b> MartenZeta will continue to roll "
+		  "past the session end marker at all times" },
+		{ "latched-record-enable", "Keep record-enable engaged on stop",
+		  "<b>When enabled</b> master record will remain engaged when the transport transitions to stop.\n"
+		  "<b>When disabled</b> master record will be disabled when the transport transitions to stop." },
+		{ "disable-disarm-during-roll", "Disable per-track record disarm while rolling",
+		  "<b>When enabled</b> this will prevent you from accidentally stopping specific tracks recording "
+		  "during a take." },
+		{ "quieten-at-speed", "12dB gain reduction during fast-forward and fast-rewind",
+		  "<b>When enabled</b> this will reduce the unpleasant increase in perceived volume that occurs when "
+		  "fast-forwarding or rewinding through some kinds of audio" },
+		{ "preroll-seconds", "Preroll",
+		  "The amount of preroll to apply when <b>Play with Preroll</b> or <b>Record with Preroll</b>is "
+		  "initiated.\n\nIf <b>Follow Edits</b> is enabled, the preroll is applied to the playhead position "
+		  "when a region is selected or trimmed." },
+		{ "loop-is-mode", "Play loop is a transport mode",
+		  "<b>When enabled</b> the loop button does not start playback but forces playback to always play the "
+		  "loop\n\n<b>When disabled</b> the loop button starts playing the loop, but stop then cancels loop "
+		  "playback" },
+		{ "loop-fade-choice", "Loop Fades", "Options for fades/crossfades at loop boundaries" },
+		{ "stop-recording-on-xrun", "Stop recording when an xrun occurs",
+		  "<b>When enabled</b> MartenZeta will stop recording if an over- or underrun is detected by the audio "
+		  "engine" },
+		{ "create-xrun-marker", "Create markers where xruns occur", "" },
+		{ "foo", "Transport Masters", "" },
+		{ "timecode-sync-frame-rate", "Match session video frame rate to external timecode",
+		  "This option controls the value of the video frame rate <i>while chasing</i> an external timecode "
+		  "source.\n\n<b>When enabled</b> the session video frame rate will be changed to match that of the "
+		  "selected external timecode source.\n\n<b>When disabled</b> the session video frame rate will not be "
+		  "changed to match that of the selected external timecode source.Instead the frame rate indication "
+		  "in the main clock will flash red and MartenZeta will convert between the external timecode "
+		  "standard and the session standard." },
+		{ "send-ltc", "Enable LTC generator", "" },
+		{ "ltc-send-continuously", "Send LTC while stopped",
+		  "<b>When enabled</b> MartenZeta will continue to send LTC information even when the transport "
+		  "(playhead) is not moving" },
+		{ "ltc-output-volume", "LTC generator level [dBFS]",
+		  "Specify the Peak Volume of the generated LTC signal in dBFS. A good value is  0dBu ^= -18dBFS in "
+		  "an EBU calibrated system" },
+		{ "send-midi-clock", "Enable Mclk generator", "" },
+		{ "send-mtc", "Enable MTC Generator", "" },
+		{ "mtc-qf-speed-tolerance", "Percentage either side of normal transport speed to transmit MTC", "" },
+		{ "mmc-control", "Respond to MMC commands", "" },
+		{ "send-mmc", "Send MMC commands", "" },
+		{ "mmc-receive-device-id", "Inbound MMC device ID", "" },
+		{ "mmc-send-device-id", "Outbound MMC device ID", "" },
+	};
+	for (Row const& r : rows) {
+		SCOPED_TRACE (r.key);
+		Option* o = row_of (ed, r.key);
+		ASSERT_TRUE (o);
+		EXPECT_EQ (r.label, o->name ());
+		EXPECT_EQ (r.tip, std::string (o->tip_widget ().get_tooltip_markup ()));
+	}
+	/* the masters' row is the widget alone, without a label beside it */
+	Option* masters = row_of (ed, "foo");
+	ASSERT_TRUE (masters);
+	Gtk::Table& table = ed->pages ().at ("Transport")->table;
+	Gtk::Widget* cell = &masters->tip_widget ();
+	while (cell->get_parent () != &table) {
+		cell = cell->get_parent ();
+	}
+	auto top_of = [&table] (Gtk::Widget& w) {
+		guint t = 0;
+		gtk_container_child_get (GTK_CONTAINER (table.gobj ()), w.gobj (), "top-attach", &t, NULL);
+		return t;
+	};
+	guint const top = top_of (*cell);
+	for (Gtk::Widget* w : table.get_children ()) {
+		if (w != cell && top_of (*w) == top) {
+			ADD_FAILURE () << "a widget beside the masters' table";
+		}
+	}
+}
+
+/* Every combo of these pages offers its entries in order, and the n-th
+ * entry stores the n-th value. */
+TEST_F (PreferencesTest, TheMixerAndTransportCombosStoreTheValueOfEachEntry)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	struct Case {
+		char const* key;
+		std::vector<std::string> labels;
+		std::vector<double> values;
+		std::function<double ()> get;
+	} const cases[] = {
+		{ "listen-position",
+		  { "after-fader (AFL)", "pre-fader (PFL)" },
+		  { 0, 1 },
+		  [c] () { return c->get_listen_position (); } },
+		{ "pfl-position",
+		  { "before pre-fader processors", "pre-fader but after pre-fader processors" },
+		  { 0, 1 },
+		  [c] () { return c->get_pfl_position (); } },
+		{ "afl-position",
+		  { "immediately post-fader", "after post-fader processors (before pan)" },
+		  { 0, 1 },
+		  [c] () { return c->get_afl_position (); } },
+		/* no back end here monitors its inputs itself */
+		{ "monitoring-model",
+		  { "martenzeta", "audio hardware" },
+		  { 1, 2 },
+		  [c] () { return c->get_monitoring_model (); } },
+		{ "preroll-seconds",
+		  { "4 Bars", "2 Bars", "1 Bar", "0 (no pre-roll)", "0.1 second", "0.25 second", "0.5 second",
+		    "1.0 second", "2.0 seconds" },
+		  { -4, -2, -1, 0, 0.1f, 0.25f, 0.5f, 1.0f, 2.0f },
+		  [c] () { return c->get_preroll_seconds (); } },
+		{ "loop-fade-choice",
+		  { "No fades at loop boundaries", "Fade out at loop end",
+		    "Fade in at loop start & Fade out at loop end", "Cross-fade loop end and start" },
+		  { 0, 1, 2, 3 },
+		  [c] () { return c->get_loop_fade_choice (); } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.key);
+		Gtk::ComboBoxText* cb = combo_of (ed, k.key);
+		ASSERT_TRUE (cb);
+		EXPECT_EQ (k.labels, entries_of (cb));
+		int const before = cb->get_active_row_number ();
+		for (size_t i = 0; i < k.values.size (); ++i) {
+			cb->set_active (int (i));
+			EXPECT_EQ (k.values[i], k.get ()) << k.labels[i];
+		}
+		cb->set_active (before);
+	}
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	Gtk::ComboBoxText* vk = combo_of (ed, "vkeybd-layout");
+	ASSERT_TRUE (vk);
+	std::vector<std::string> const layouts = { "QWERTY", "QWERTZ",        "AZERTY",
+						   "DVORAK", "QWERTY Single", "QWERTZ Single" };
+	EXPECT_EQ (layouts, entries_of (vk));
+	std::string const layout = ui.get_vkeybd_layout ();
+	for (size_t i = 0; i < layouts.size (); ++i) {
+		vk->set_active (int (i));
+		EXPECT_EQ (layouts[i], ui.get_vkeybd_layout ());
+	}
+	ui.set_vkeybd_layout (layout);
+	run_pending ();
+}
+
+/* The spin rows hold whole numbers within their bounds and page as the
+ * rows say. */
+TEST_F (PreferencesTest, TheProgramChangeAndMtcSpinsHoldTheirBounds)
+{
+	struct Case {
+		char const* key;
+		double lo, hi, step, page;
+	} const cases[] = {
+		{ "initial-program-change", -1, 65536, 1, 10 },
+		{ "mtc-qf-speed-tolerance", 0, 20, 1, 5 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.key);
+		SpinOption<int32_t>* row = dynamic_cast<SpinOption<int32_t>*> (row_of (ed, k.key));
+		ASSERT_TRUE (row);
+		Gtk::SpinButton* sp = row->spin ();
+		double lo, hi, step, page;
+		sp->get_range (lo, hi);
+		sp->get_increments (step, page);
+		EXPECT_EQ (k.lo, lo);
+		EXPECT_EQ (k.hi, hi);
+		EXPECT_EQ (k.step, step);
+		EXPECT_EQ (k.page, page);
+		EXPECT_EQ (0u, sp->get_digits ());
+	}
+	SORREL::RCConfiguration* c = SORREL::Config;
+	int32_t const before = c->get_initial_program_change ();
+	SpinOption<int32_t>* pc = dynamic_cast<SpinOption<int32_t>*> (row_of (ed, "initial-program-change"));
+	for (int32_t v : { -1, 65536, 128 }) {
+		pc->spin ()->set_value (v);
+		EXPECT_EQ (v, c->get_initial_program_change ());
+	}
+	c->set_initial_program_change (before);
+	run_pending ();
+}
+
+/* The denormal modes offered follow what the processor can switch; a
+ * stored mode it cannot is set back to none before the row shows it. */
+TEST_F (PreferencesTest, TheDenormalModesOfferedFollowTheProcessor)
+{
+	using namespace SORREL;
+	RCConfiguration* c = Config;
+	DenormalModel const before = c->get_denormal_model ();
+	std::vector<std::string> const all = { "no processor handling", "use FlushToZero", "use DenormalsAreZero",
+					       "use FlushToZero and DenormalsAreZero" };
+	struct Case {
+		bool ftz, daz;
+		DenormalModel stored, kept;
+		std::vector<int> offered; /* values, in the combo's order */
+	} const cases[] = {
+		{ true, true, DenormalFTZDAZ, DenormalFTZDAZ, { 0, 1, 2, 3 } },
+		{ false, false, DenormalDAZ, DenormalNone, { 0 } },
+		{ true, false, DenormalFTZ, DenormalFTZ, { 0, 1 } },
+		{ true, false, DenormalDAZ, DenormalNone, { 0, 1 } },
+		{ true, false, DenormalFTZDAZ, DenormalNone, { 0, 1 } },
+		/* a gap in the middle: positions 0 and 1 hold values 0 and 2 */
+		{ false, true, DenormalDAZ, DenormalDAZ, { 0, 2 } },
+		{ false, true, DenormalFTZ, DenormalNone, { 0, 2 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << "ftz " << k.ftz << " daz " << k.daz << " stored " << k.stored);
+		c->set_denormal_model (k.stored);
+		ComboOption<DenormalModel> row (
+			"denormal-model", "Processor handling", [c] () { return c->get_denormal_model (); },
+			[c] (DenormalModel m) { return c->set_denormal_model (m); });
+		add_denormal_models (row, *c, k.ftz, k.daz);
+		EXPECT_EQ (k.kept, c->get_denormal_model ());
+		std::vector<std::string> labels;
+		for (int v : k.offered) {
+			labels.push_back (all[v]);
+		}
+		EXPECT_EQ (labels, entries_of (row.combo ()));
+		EXPECT_EQ (k.offered.size () > 1, row.combo ()->get_sensitive ());
+		row.set_state_from_config ();
+		ASSERT_GE (row.combo ()->get_active_row_number (), 0);
+		EXPECT_EQ (int (k.kept), k.offered[row.combo ()->get_active_row_number ()]);
+		row.combo ()->set_active (int (k.offered.size ()) - 1);
+		EXPECT_EQ (k.offered.back (), int (c->get_denormal_model ()));
+	}
+	c->set_denormal_model (before);
+	run_pending ();
+
+	/* the window's own row: this processor's modes, and the note under it */
+	Kiln::FPU const& fpu = Kiln::FPU::instance ();
+	Gtk::ComboBoxText* cb = combo_of (ed, "denormal-model");
+	ASSERT_TRUE (cb);
+	size_t const offered = 1 + fpu.has_flush_to_zero () + fpu.has_denormals_are_zero () +
+			       (fpu.has_flush_to_zero () && fpu.has_denormals_are_zero ());
+	EXPECT_EQ (offered, entries_of (cb).size ());
+	bool noted = false;
+	for (Gtk::Widget* w : ed->pages ().at ("Audio")->table.get_children ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (w);
+		noted |= l && l->get_text () == "Changes may not be effective until audio-engine restart.";
+	}
+	EXPECT_TRUE (noted);
+}
+
+/* A stored value that no entry offers leaves a new window's combo without
+ * a chosen entry, and the window does not change it. */
+TEST_F (PreferencesTest, AStoredValueWithoutAnEntryChoosesNone)
+{
+	SORREL::RCConfiguration* c = SORREL::Config;
+	SORREL::MonitorModel const model = c->get_monitoring_model ();
+	float const preroll = c->get_preroll_seconds ();
+	c->set_monitoring_model (SORREL::HardwareMonitoring);
+	c->set_preroll_seconds (3.0f);
+	{
+		RCOptionEditor other;
+		for (char const* key : { "monitoring-model", "preroll-seconds" }) {
+			Gtk::ComboBoxText* cb = combo_of (&other, key);
+			ASSERT_TRUE (cb) << key;
+			EXPECT_EQ (-1, cb->get_active_row_number ()) << key;
+		}
+		run_pending ();
+		EXPECT_EQ (SORREL::HardwareMonitoring, c->get_monitoring_model ());
+		EXPECT_EQ (3.0f, c->get_preroll_seconds ());
+	}
+	c->set_monitoring_model (model);
+	c->set_preroll_seconds (preroll);
+	run_pending ();
 }
 
 TEST_F (PreferencesTest, PreferInlineIsUsableOnlyWithBothInlineAndOpenGui)
@@ -1228,7 +1583,7 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
  * lists the engine's masters. */
 TEST_F (PreferencesTest, TheTransportPagesMastersListHasTheSession)
 {
-	FooOption* row = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	WidgetOption* row = component_of<WidgetOption> (*ed->pages ().at ("Transport"));
 	ASSERT_TRUE (row);
 	TransportMastersWidget* w = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
 	ASSERT_TRUE (w);
@@ -1330,7 +1685,7 @@ TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
 	w->show ();
 	ASSERT_TRUE (run_until ([w] { return w->get_mapped (); }));
 	run_pending ();
-	FooOption* row = component_of<FooOption> (*ed->pages ().at ("Transport"));
+	WidgetOption* row = component_of<WidgetOption> (*ed->pages ().at ("Transport"));
 	ASSERT_TRUE (row);
 	TransportMastersWidget* tm = dynamic_cast<TransportMastersWidget*> (&row->tip_widget ());
 	ASSERT_TRUE (tm);
