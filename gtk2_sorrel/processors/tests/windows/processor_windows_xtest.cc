@@ -101,6 +101,23 @@ private:
 class ProcessorWindowsTest : public MixerFixture
 {
 protected:
+	/* the tracks and busses window, shown by its action */
+	static RouteParams_UI* open_inspector ()
+	{
+		ActionManager::get_action ("Window", "toggle-inspector")->activate ();
+		RouteParams_UI* rp = 0;
+		run_until ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if ((rp = dynamic_cast<RouteParams_UI*> (w)) && w->get_mapped ()) {
+					return true;
+				}
+			}
+			rp = 0;
+			return false;
+		});
+		return rp;
+	}
+
 	/* the phaser's own presets come from a bundle of the test's, on the
 	 * LV2 path before anything reads it */
 	static void SetUpTestSuite ()
@@ -831,16 +848,8 @@ TEST_F (ProcessorWindowsTest, AnUnreadablePresetsFileIsReportedAndKeptAsItIs)
 
 TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 {
-	ActionManager::get_action ("Window", "toggle-inspector")->activate ();
-	RouteParams_UI* rp = 0;
-	ASSERT_TRUE (run_until ([&] {
-		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-			if ((rp = dynamic_cast<RouteParams_UI*> (w)) && w->get_mapped ()) {
-				return true;
-			}
-		}
-		return false;
-	}));
+	RouteParams_UI* rp = open_inspector ();
+	ASSERT_TRUE (rp);
 	EXPECT_EQ ("No Track or Bus Selected", rp->title_label ().get_text ());
 	EXPECT_EQ (0u, rp->get_title ().find ("Tracks and Busses")) << rp->get_title ();
 	EXPECT_NE (std::string::npos, rp->get_title ().find ("No Track or Bus Selected")) << rp->get_title ();
@@ -947,16 +956,8 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
  * the title; the header's menu is one menu, offered at every click. */
 TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffersANewOne)
 {
-	ActionManager::get_action ("Window", "toggle-inspector")->activate ();
-	RouteParams_UI* rp = 0;
-	ASSERT_TRUE (run_until ([&] {
-		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-			if ((rp = dynamic_cast<RouteParams_UI*> (w)) && w->get_mapped ()) {
-				return true;
-			}
-		}
-		return false;
-	}));
+	RouteParams_UI* rp = open_inspector ();
+	ASSERT_TRUE (rp);
 	Glib::RefPtr<Gtk::TreeModel> model = rp->route_display ().get_model ();
 	size_t const before = model->children ().size ();
 	std::list<shared_ptr<SORREL::AudioTrack>> tl = s->new_audio_track (1, 2, nullptr, 1, "Going");
