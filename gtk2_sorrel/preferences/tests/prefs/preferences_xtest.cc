@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1078,6 +1079,79 @@ TEST_F (PreferencesTest, AppearanceThemeAndQuirkRowsReachWhatDrawsAndTracksWindo
 	Gtk::CheckButton* wm = dynamic_cast<BoolOption*> (row_of (ed, "use-wm-visibility"))->button ();
 	EXPECT_EQ ("If you have trouble toggling between hidden Editor and Mixer windows, try changing this setting.",
 		   wm->get_tooltip_text ());
+}
+
+TEST_F (PreferencesTest, TheThemeAndQuirkPagesReadAsDesigned)
+{
+	std::vector<std::pair<std::string, std::vector<std::string>>> const exact = {
+		{ "Appearance/Theme",
+		  { "Theme", "Draw \"flat\" buttons", "Draw \"boxy\" buttons", "LED meter style",
+		    "Timeline item gradient depth:" } },
+		{ "Appearance/Quirks",
+		  { "Various Workarounds for Windowing Systems",
+		    "Rules for closing, minimizing, maximizing, and stay-on-top can vary with each version of your OS, "
+		    "and the preferences that you've set in your OS.\n\nYou can adjust the options, below, to change "
+		    "how MartenZeta's windows and dialogs behave.\n\nThese settings will only take effect after "
+		    "MartenZeta is restarted.\n\t",
+		    "Use visibility information provided by your Window Manager/Desktop" } },
+	};
+	for (auto const& e : exact) {
+		std::vector<std::string> texts = page_texts (*ed->pages ().at (e.first));
+		/* the slider's own value label is not the row's text */
+		texts.erase (std::remove_if (texts.begin (), texts.end (),
+					     [] (std::string const& t) { return !t.empty () && std::isdigit (t[0]); }),
+			     texts.end ());
+		EXPECT_EQ (texts, e.second) << e.first;
+	}
+	struct End {
+		char const* page;
+		bool blank;
+	} const ends[] = {
+		{ "Appearance/Theme", false },
+		{ "Appearance/Colors", true },
+		{ "Appearance/Quirks", true },
+		{ "Video", false },
+	};
+	for (End const& e : ends) {
+		auto const& rows = ed->pages ().at (e.page)->components;
+		ASSERT_FALSE (rows.empty ()) << e.page;
+		EXPECT_EQ (e.blank, dynamic_cast<OptionEditorBlank*> (rows.back ()) != nullptr) << e.page;
+	}
+
+	UIConfiguration& c = UIConfiguration::instance ();
+	HSliderOption* depth = dynamic_cast<HSliderOption*> (row_of (ed, "timeline-item-gradient-depth"));
+	ASSERT_TRUE (depth);
+	EXPECT_TRUE (depth->plain ()) << "linear, unscaled";
+	EXPECT_EQ (Gtk::UPDATE_DELAYED, depth->slider ().get_update_policy ());
+	Gtk::Adjustment& adj = depth->adjustment ();
+	EXPECT_EQ (0.0, adj.get_lower ());
+	EXPECT_EQ (1.0, adj.get_upper ());
+	EXPECT_EQ (0.05, adj.get_step_increment ());
+	EXPECT_EQ (10.0, adj.get_page_increment ());
+	float const before = c.get_timeline_item_gradient_depth ();
+	/* a page step reaches a bound at once and goes no further */
+	struct Step {
+		double from;
+		Gtk::ScrollType by;
+		float stored;
+	} const steps[] = {
+		{ 0.5, Gtk::SCROLL_STEP_FORWARD, 0.55f }, { 0.5, Gtk::SCROLL_STEP_BACKWARD, 0.45f },
+		{ 0.5, Gtk::SCROLL_PAGE_FORWARD, 1.0f },  { 0.5, Gtk::SCROLL_PAGE_BACKWARD, 0.0f },
+		{ 1.0, Gtk::SCROLL_STEP_FORWARD, 1.0f },  { 0.0, Gtk::SCROLL_STEP_BACKWARD, 0.0f },
+	};
+	for (Step const& s : steps) {
+		c.set_timeline_item_gradient_depth (s.from);
+		run_pending ();
+		EXPECT_FLOAT_EQ (float (s.from), float (adj.get_value ()));
+		g_signal_emit_by_name (depth->slider ().gobj (), "move-slider", GtkScrollType (s.by));
+		/* the delayed slider writes once it rests */
+		EXPECT_TRUE (run_until ([&] {
+			return std::fabs (c.get_timeline_item_gradient_depth () - s.stored) < 1e-6;
+		})) << s.from
+		    << " " << int (s.by) << " stored " << c.get_timeline_item_gradient_depth ();
+	}
+	c.set_timeline_item_gradient_depth (before);
+	run_pending ();
 }
 
 TEST_F (PreferencesTest, TheVideoServerFieldsAreEditableOnlyInTheAdvancedSetup)
