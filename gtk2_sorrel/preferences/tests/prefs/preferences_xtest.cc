@@ -337,12 +337,12 @@ label_texts (Gtk::Widget& w, std::vector<std::string>& out)
 }
 
 std::vector<std::string>
-page_texts (OptionEditorPage& p)
+table_texts (Gtk::Table& table)
 {
 	std::vector<std::pair<std::pair<guint, guint>, Gtk::Widget*>> cells;
-	for (Gtk::Widget* child : p.table.get_children ()) {
+	for (Gtk::Widget* child : table.get_children ()) {
 		guint top = 0, left = 0;
-		gtk_container_child_get (GTK_CONTAINER (p.table.gobj ()), child->gobj (), "top-attach", &top,
+		gtk_container_child_get (GTK_CONTAINER (table.gobj ()), child->gobj (), "top-attach", &top,
 					 "left-attach", &left, nullptr);
 		cells.push_back ({ { top, left }, child });
 	}
@@ -353,6 +353,12 @@ page_texts (OptionEditorPage& p)
 		label_texts (*c.second, texts);
 	}
 	return texts;
+}
+
+std::vector<std::string>
+page_texts (OptionEditorPage& p)
+{
+	return table_texts (p.table);
 }
 
 std::vector<std::string>
@@ -1689,6 +1695,93 @@ TEST_F (PreferencesTest, TheModifierRowsSetWhatTheEditorsClicksAndDragsMean)
 	}
 	Keyboard::reset_relevant_modifier_key_mask ();
 	k->set_state_from_config ();
+}
+
+TEST_F (PreferencesTest, TheModifierPageReadsAsDesignedAndALayoutIsSavedOnlyWhenItLoads)
+{
+	using Guikit::Keyboard;
+	KeyboardOptions* k = component_of<KeyboardOptions> (*ed->pages ().at ("Editor/Modifiers"));
+	ASSERT_TRUE (k);
+	std::vector<std::string> const texts = {
+		"Select Keyboard layout:",
+		"When Clicking:",
+		"Edit using:",
+		"+ button",
+		"Delete using:",
+		"+ button",
+		"Insert note using:",
+		"+ button",
+		"When Beginning a Drag:",
+		"Copy items using:",
+		"Constrain drag using:",
+		"Push points using:",
+		"When Beginning a Trim:",
+		"Trim contents using:",
+		"Anchored trim using:",
+		"Resize notes relatively using:",
+		"While Dragging:",
+		"Ignore snap using:",
+		"Snap relatively using:",
+		"While Trimming:",
+		"Resize overlapped regions using:",
+		"While Dragging Control Points:",
+		"Fine adjust using:",
+		"Reset",
+		"Reset to recommended defaults",
+	};
+	EXPECT_EQ (table_texts (k->table), texts);
+
+	std::string const p = Keyboard::primary_modifier_name ();
+	std::string const s = Keyboard::secondary_modifier_name ();
+	std::string const t = Keyboard::tertiary_modifier_name ();
+	std::string const l4 = Keyboard::level4_modifier_name ();
+	std::string const note = "\nChanges to this setting will only persist after your project has been saved.";
+	auto plain = [&] (std::string const& m) { return "<b>Recommended Setting: " + m + "</b>" + note; };
+	std::string const tips[KeyboardOptions::NRoles] = {
+		"<b>Recommended Setting: " + p + " + button 3 (right mouse button)</b>" + note,
+		"<b>Recommended Setting: " + t + " + button 3 (right mouse button)</b>" + note,
+		"<b>Recommended Setting: " + p + " + button 1 (left mouse button)</b>" + note,
+		plain (s),
+		plain (t),
+		plain (p + "-" + l4),
+		plain (p),
+		plain (p + "-" + t),
+		plain (t),
+		plain (s),
+		plain (t + "-" + p),
+		plain (t),
+		plain (p + "-" + s),
+	};
+	for (int r = 0; r < KeyboardOptions::NRoles; ++r) {
+		Gtk::ComboBoxText& cb = k->modifier (KeyboardOptions::Role (r));
+		EXPECT_EQ (std::string (cb.get_tooltip_markup ()), tips[r]) << r;
+		EXPECT_EQ (combo_texts (&cb).size (), 13u) << r;
+	}
+	EXPECT_TRUE (std::string (k->layout ().get_tooltip_markup ()).empty ());
+
+	/* a set that fails to load is not saved and stays chosen; one that loads is saved */
+	std::string const saved_path = Keyboard::user_keybindings_path;
+	bool const could_save = Keyboard::can_save_keybindings ();
+	std::string const current = Keyboard::_current_binding_name;
+	std::string const out = home + "/saved.keys";
+	Keyboard::user_keybindings_path = out;
+	Keyboard::set_can_save_keybindings (true);
+	Keyboard::binding_files["zz broken"] = home + "/no-such.keys";
+	k->layout ().append_text ("zz broken");
+	k->layout ().set_active_text ("zz broken");
+	run_pending ();
+	EXPECT_EQ (std::string (k->layout ().get_active_text ()), "zz broken");
+	EXPECT_FALSE (std::filesystem::exists (out));
+	EXPECT_EQ (Keyboard::_current_binding_name, current);
+	if (Keyboard::binding_files.count (current)) {
+		k->layout ().set_active_text (current);
+		run_pending ();
+		EXPECT_TRUE (std::filesystem::exists (out));
+	}
+	Keyboard::binding_files.erase ("zz broken");
+	Keyboard::user_keybindings_path = saved_path;
+	Keyboard::set_can_save_keybindings (could_save);
+	std::filesystem::remove (out);
 }
 
 /* The snap page's rows in the window, and the editor snapping by them: a
