@@ -910,6 +910,8 @@ RCOptionEditor::add_theme_and_video_pages ()
 						  UI_SET (timeline_item_gradient_depth), 0, 1, 0.05, 10, 1.0, false);
 	/* a drag writes where the pointer rests, not on every motion */
 	depth->slider ().set_update_policy (Gtk::UPDATE_DELAYED);
+	/* the scale rounds to the places it shows: with one, a 0.05 step is lost */
+	depth->slider ().set_digits (2);
 	add_option (theme, depth);
 
 	std::string const colors = _ ("Appearance/Colors");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -337,12 +338,12 @@ label_texts (Gtk::Widget& w, std::vector<std::string>& out)
 }
 
 std::vector<std::string>
-page_texts (OptionEditorPage& p)
+table_texts (Gtk::Table& table)
 {
 	std::vector<std::pair<std::pair<guint, guint>, Gtk::Widget*>> cells;
-	for (Gtk::Widget* child : p.table.get_children ()) {
+	for (Gtk::Widget* child : table.get_children ()) {
 		guint top = 0, left = 0;
-		gtk_container_child_get (GTK_CONTAINER (p.table.gobj ()), child->gobj (), "top-attach", &top,
+		gtk_container_child_get (GTK_CONTAINER (table.gobj ()), child->gobj (), "top-attach", &top,
 					 "left-attach", &left, nullptr);
 		cells.push_back ({ { top, left }, child });
 	}
@@ -353,6 +354,12 @@ page_texts (OptionEditorPage& p)
 		label_texts (*c.second, texts);
 	}
 	return texts;
+}
+
+std::vector<std::string>
+page_texts (OptionEditorPage& p)
+{
+	return table_texts (p.table);
 }
 
 std::vector<std::string>
@@ -1435,6 +1442,79 @@ TEST_F (PreferencesTest, AppearanceThemeAndQuirkRowsReachWhatDrawsAndTracksWindo
 		   wm->get_tooltip_text ());
 }
 
+TEST_F (PreferencesTest, TheThemeAndQuirkPagesReadAsDesigned)
+{
+	std::vector<std::pair<std::string, std::vector<std::string>>> const exact = {
+		{ "Appearance/Theme",
+		  { "Theme", "Draw \"flat\" buttons", "Draw \"boxy\" buttons", "LED meter style",
+		    "Timeline item gradient depth:" } },
+		{ "Appearance/Quirks",
+		  { "Various Workarounds for Windowing Systems",
+		    "Rules for closing, minimizing, maximizing, and stay-on-top can vary with each version of your OS, "
+		    "and the preferences that you've set in your OS.\n\nYou can adjust the options, below, to change "
+		    "how MartenZeta's windows and dialogs behave.\n\nThese settings will only take effect after "
+		    "MartenZeta is restarted.\n\t",
+		    "Use visibility information provided by your Window Manager/Desktop" } },
+	};
+	for (auto const& e : exact) {
+		std::vector<std::string> texts = page_texts (*ed->pages ().at (e.first));
+		/* the slider's own value label is not the row's text */
+		texts.erase (std::remove_if (texts.begin (), texts.end (),
+					     [] (std::string const& t) { return !t.empty () && std::isdigit (t[0]); }),
+			     texts.end ());
+		EXPECT_EQ (texts, e.second) << e.first;
+	}
+	struct End {
+		char const* page;
+		bool blank;
+	} const ends[] = {
+		{ "Appearance/Theme", false },
+		{ "Appearance/Colors", true },
+		{ "Appearance/Quirks", true },
+		{ "Video", false },
+	};
+	for (End const& e : ends) {
+		auto const& rows = ed->pages ().at (e.page)->components;
+		ASSERT_FALSE (rows.empty ()) << e.page;
+		EXPECT_EQ (e.blank, dynamic_cast<OptionEditorBlank*> (rows.back ()) != nullptr) << e.page;
+	}
+
+	UIConfiguration& c = UIConfiguration::instance ();
+	HSliderOption* depth = dynamic_cast<HSliderOption*> (row_of (ed, "timeline-item-gradient-depth"));
+	ASSERT_TRUE (depth);
+	EXPECT_TRUE (depth->plain ()) << "linear, unscaled";
+	EXPECT_EQ (Gtk::UPDATE_DELAYED, depth->slider ().get_update_policy ());
+	Gtk::Adjustment& adj = depth->adjustment ();
+	EXPECT_EQ (0.0, adj.get_lower ());
+	EXPECT_EQ (1.0, adj.get_upper ());
+	EXPECT_EQ (0.05, adj.get_step_increment ());
+	EXPECT_EQ (10.0, adj.get_page_increment ());
+	float const before = c.get_timeline_item_gradient_depth ();
+	/* a page step reaches a bound at once and goes no further */
+	struct Step {
+		double from;
+		Gtk::ScrollType by;
+		float stored;
+	} const steps[] = {
+		{ 0.5, Gtk::SCROLL_STEP_FORWARD, 0.55f }, { 0.5, Gtk::SCROLL_STEP_BACKWARD, 0.45f },
+		{ 0.5, Gtk::SCROLL_PAGE_FORWARD, 1.0f },  { 0.5, Gtk::SCROLL_PAGE_BACKWARD, 0.0f },
+		{ 1.0, Gtk::SCROLL_STEP_FORWARD, 1.0f },  { 0.0, Gtk::SCROLL_STEP_BACKWARD, 0.0f },
+	};
+	for (Step const& s : steps) {
+		c.set_timeline_item_gradient_depth (s.from);
+		run_pending ();
+		EXPECT_FLOAT_EQ (float (s.from), float (adj.get_value ()));
+		g_signal_emit_by_name (depth->slider ().gobj (), "move-slider", GtkScrollType (s.by));
+		/* the delayed slider writes once it rests */
+		EXPECT_TRUE (run_until ([&] {
+			return std::fabs (c.get_timeline_item_gradient_depth () - s.stored) < 1e-6;
+		})) << s.from
+		    << " " << int (s.by) << " stored " << c.get_timeline_item_gradient_depth ();
+	}
+	c.set_timeline_item_gradient_depth (before);
+	run_pending ();
+}
+
 TEST_F (PreferencesTest, TheVideoServerFieldsAreEditableOnlyInTheAdvancedSetup)
 {
 	SORREL::RCConfiguration* c = SORREL::Config;
@@ -1970,6 +2050,93 @@ TEST_F (PreferencesTest, TheModifierRowsSetWhatTheEditorsClicksAndDragsMean)
 	}
 	Keyboard::reset_relevant_modifier_key_mask ();
 	k->set_state_from_config ();
+}
+
+TEST_F (PreferencesTest, TheModifierPageReadsAsDesignedAndALayoutIsSavedOnlyWhenItLoads)
+{
+	using Guikit::Keyboard;
+	KeyboardOptions* k = component_of<KeyboardOptions> (*ed->pages ().at ("Editor/Modifiers"));
+	ASSERT_TRUE (k);
+	std::vector<std::string> const texts = {
+		"Select Keyboard layout:",
+		"When Clicking:",
+		"Edit using:",
+		"+ button",
+		"Delete using:",
+		"+ button",
+		"Insert note using:",
+		"+ button",
+		"When Beginning a Drag:",
+		"Copy items using:",
+		"Constrain drag using:",
+		"Push points using:",
+		"When Beginning a Trim:",
+		"Trim contents using:",
+		"Anchored trim using:",
+		"Resize notes relatively using:",
+		"While Dragging:",
+		"Ignore snap using:",
+		"Snap relatively using:",
+		"While Trimming:",
+		"Resize overlapped regions using:",
+		"While Dragging Control Points:",
+		"Fine adjust using:",
+		"Reset",
+		"Reset to recommended defaults",
+	};
+	EXPECT_EQ (table_texts (k->table), texts);
+
+	std::string const p = Keyboard::primary_modifier_name ();
+	std::string const s = Keyboard::secondary_modifier_name ();
+	std::string const t = Keyboard::tertiary_modifier_name ();
+	std::string const l4 = Keyboard::level4_modifier_name ();
+	std::string const note = "\nChanges to this setting will only persist after your project has been saved.";
+	auto plain = [&] (std::string const& m) { return "<b>Recommended Setting: " + m + "</b>" + note; };
+	std::string const tips[KeyboardOptions::NRoles] = {
+		"<b>Recommended Setting: " + p + " + button 3 (right mouse button)</b>" + note,
+		"<b>Recommended Setting: " + t + " + button 3 (right mouse button)</b>" + note,
+		"<b>Recommended Setting: " + p + " + button 1 (left mouse button)</b>" + note,
+		plain (s),
+		plain (t),
+		plain (p + "-" + l4),
+		plain (p),
+		plain (p + "-" + t),
+		plain (t),
+		plain (s),
+		plain (t + "-" + p),
+		plain (t),
+		plain (p + "-" + s),
+	};
+	for (int r = 0; r < KeyboardOptions::NRoles; ++r) {
+		Gtk::ComboBoxText& cb = k->modifier (KeyboardOptions::Role (r));
+		EXPECT_EQ (std::string (cb.get_tooltip_markup ()), tips[r]) << r;
+		EXPECT_EQ (combo_texts (&cb).size (), 13u) << r;
+	}
+	EXPECT_TRUE (std::string (k->layout ().get_tooltip_markup ()).empty ());
+
+	/* a set that fails to load is not saved and stays chosen; one that loads is saved */
+	std::string const saved_path = Keyboard::user_keybindings_path;
+	bool const could_save = Keyboard::can_save_keybindings ();
+	std::string const current = Keyboard::_current_binding_name;
+	std::string const out = home + "/saved.keys";
+	Keyboard::user_keybindings_path = out;
+	Keyboard::set_can_save_keybindings (true);
+	Keyboard::binding_files["zz broken"] = home + "/no-such.keys";
+	k->layout ().append_text ("zz broken");
+	k->layout ().set_active_text ("zz broken");
+	run_pending ();
+	EXPECT_EQ (std::string (k->layout ().get_active_text ()), "zz broken");
+	EXPECT_FALSE (std::filesystem::exists (out));
+	EXPECT_EQ (Keyboard::_current_binding_name, current);
+	if (Keyboard::binding_files.count (current)) {
+		k->layout ().set_active_text (current);
+		run_pending ();
+		EXPECT_TRUE (std::filesystem::exists (out));
+	}
+	Keyboard::binding_files.erase ("zz broken");
+	Keyboard::user_keybindings_path = saved_path;
+	Keyboard::set_can_save_keybindings (could_save);
+	std::filesystem::remove (out);
 }
 
 /* The snap page's rows in the window, and the editor snapping by them: a
