@@ -56,6 +56,7 @@
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
@@ -975,6 +976,37 @@ TEST_F (PreferencesTest, ThePluginAndAppearancePagesReadAsDesigned)
 
 	rc->set_limit_n_automatables (limit_before);
 	ui.set_marten_strip_scale (scale_before);
+	run_pending ();
+}
+
+/* The preferences window is built before the check; the scale the check
+ * chooses is one of its entries and shown there at once. */
+TEST_F (PreferencesTest, TheScaleTheStartUpCheckChoosesIsShownAtOnce)
+{
+	Gtk::ComboBoxText* row = dynamic_cast<Gtk::ComboBoxText*> (&row_of (ed, "marten-strip-scale")->tip_widget ());
+	ASSERT_TRUE (row);
+	UIConfiguration& config = UIConfiguration::instance ();
+	double const before = config.get_marten_strip_scale ();
+	bool const tall = config.get_marten_tall_strips ();
+	bool const warn = config.get_marten_screen_height_warning ();
+	struct Case {
+		float suggested;
+		char const* shown;
+	} const cases[] = { { 0.9f, "90%" }, { 0.97f, "95%" }, { 0.85f, "85%" } };
+	for (Case const& c : cases) {
+		config.set_marten_strip_scale (1.0);
+		config.set_marten_screen_height_warning (true);
+		run_pending ();
+		Answers answers;
+		answers.steps = { { false, (int) GTK_RESPONSE_OK } };
+		answers.start ();
+		ui->marten_screensizing (c.suggested);
+		run_pending ();
+		EXPECT_EQ (std::string (row->get_active_text ()), c.shown) << c.suggested;
+	}
+	config.set_marten_strip_scale (before);
+	config.set_marten_tall_strips (tall);
+	config.set_marten_screen_height_warning (warn);
 	run_pending ();
 }
 
