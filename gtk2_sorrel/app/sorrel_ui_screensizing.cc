@@ -52,12 +52,16 @@ SORREL_UI::marten_screensizing (float suggested)
 		config.set_marten_screen_height_warning (false);
 		break;
 	case Gtk::RESPONSE_OK: {
-		float scale = floorf (20.f * suggested) * 0.05f;
+		/* counted in twentieths so that each step is the float nearest
+		 * its decimal, the very value the preferences' scale entry holds:
+		 * 18 * 0.05f is 0.90000004, which no entry equals */
+		int steps = (int) floorf (20.f * suggested);
+		float scale = (float) steps / 20.f;
 		config.set_marten_strip_scale ((double) scale);
 		/* a mix bus's strip, the tallest, may still leave the console
 		 * taller than the screen: a step smaller, as far as 0.7 */
-		while (scale > 0.7f + 0.001f && !consoles_fit_screen ()) {
-			scale -= 0.05f;
+		while (steps > 14 && !consoles_fit_screen ()) {
+			scale = (float) --steps / 20.f;
 			config.set_marten_strip_scale ((double) scale);
 		}
 		if (scale < 1.0f) {

@@ -702,9 +702,11 @@ RCOptionEditor::add_plugin_pages ()
 		new ComboOption<uint32_t> ("limit-n-automatables", _ ("Limit automatable parameters per plugin"),
 					   RC_GET (limit_n_automatables), RC_SET (limit_n_automatables));
 	limit->add (0, _ ("Unlimited"));
-	for (uint32_t n : { 64u, 128u, 256u, 512u, 999u }) {
-		limit->add (n, string_compose (_ ("%1 parameters"), n));
-	}
+	limit->add (64, _ ("64 parameters"));
+	limit->add (128, _ ("128 parameters"));
+	limit->add (256, _ ("256 parameters"));
+	limit->add (512, _ ("512 parameters"));
+	limit->add (999, _ ("999 parameters"));
 	set_tip (limit, _ ("Some Plugins expose an unreasonable amount of control-inputs. This option limits the "
 			   "number of parameters that can are listed as automatable without restricting the number "
 			   "of total controls.\n\nThis reduces lag in the GUI and shortens excessively long "

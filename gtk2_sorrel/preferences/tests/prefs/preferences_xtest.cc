@@ -58,6 +58,7 @@
 #include "preferences/rc_option_editor.h"
 #include "preferences/rc_option_rows.h"
 #include "tests/app_fixture.h"
+#include "tests/dialog_answers.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 #include "tests/wav_file.h"
@@ -812,6 +813,209 @@ TEST_F (PreferencesTest, TheLaterPagesHoldTheirRowsInOrder)
 	}
 	EXPECT_TRUE (component_of<ColorThemeManager> (*ed->pages ().at ("Appearance/Colors")));
 	EXPECT_TRUE (component_of<VideoTimelineOptions> (*ed->pages ().at ("Video")));
+}
+
+/* What the user reads on the plug-in and appearance pages, what the two
+ * choice rows store, and that the cache buttons leave every row alone. */
+TEST_F (PreferencesTest, ThePluginAndAppearancePagesReadAsDesigned)
+{
+	std::vector<std::pair<std::string, std::vector<std::string>>> const in_order = {
+		{ "Plugins",
+		  { "Scan/Discover", "Scan for Plugins", "General", "Always Display Plugin Scan Progress",
+		    "Silence plugins when the transport is stopped", "Make new plugins active",
+		    "Limit automatable parameters per plugin:", "LV1/LV2",
+		    "Conceal LADSPA (LV1) Plugins if matching LV2 exists", "Plugin GUI",
+		    "Automatically open the plugin GUI when adding a new plugin",
+		    "Show Plugin Inline Display on Mixerstrip by default",
+		    "Don't automatically open the plugin GUI when the plugin has an inline display mode", "Instrument",
+		    "Ask to replace existing instrument plugin",
+		    "Interactively configure instrument plugins on insert" } },
+		{ "Plugins/VST",
+		  { "VST", "Enable Mac VST support (requires restart or re-scan)",
+		    "Scan for [new] VST Plugins on Application Start", "VST Cache:", "Clear",
+		    "VST Blacklist:", "Clear" } },
+		{ "Plugins/Audio Unit",
+		  { "Audio Unit", "Scan for [new] AudioUnit Plugins on Application Start", "AU Cache:", "Clear",
+		    "AU Blacklist:", "Clear" } },
+		{ "Appearance",
+		  { "Graphics Acceleration", "Disable Graphics Hardware Acceleration (requires restart)",
+		    "Graphical User Interface", "Highlight widgets on mouseover",
+		    "Show tooltips if mouse hovers over a control", "Update clocks at TC Frame rate",
+		    "Blink Rec-Arm buttons", "Blink Alert Indicators", "User Interface Size and Scale",
+		    "Mixer strip scale:",
+		    "Allow the EQ, SENDS, and Input sections to be simultaneously visible on a strip. (requires 1200 "
+		    "pixels height)",
+		    "Warn at application start if the scaling factor might be too large for the current screen" } },
+	};
+	for (auto const& e : in_order) {
+		std::vector<std::string> const texts = page_texts (*ed->pages ().at (e.first));
+		auto at = texts.begin ();
+		for (std::string const& t : e.second) {
+			at = std::find (at, texts.end (), t);
+			EXPECT_NE (at, texts.end ()) << e.first << " lacks, or has out of order: " << t;
+			if (at == texts.end ()) {
+				break;
+			}
+			++at;
+		}
+	}
+	/* the scan button has no name of its own beside it */
+	EXPECT_EQ (page_texts (*ed->pages ().at ("Plugins")).at (1), "Scan for Plugins");
+
+	std::map<std::string, std::string> const tips = {
+		{ "show-plugin-scan-window",
+		  "<b>When enabled</b> a popup window showing plugin scan progress is displayed for indexing (cache "
+		  "load) and discovery (detect new plugins)" },
+		{ "plugins-stop-with-transport",
+		  "<b>When enabled</b> plugins will be reset at transport stop. When disabled plugins will be left "
+		  "unchanged at transport stop.\n\nThis mostly affects plugins with a \"tail\" like Reverbs." },
+		{ "new-plugins-active",
+		  "<b>When enabled</b> plugins will be activated when they are added to tracks/busses. When disabled "
+		  "plugins will be left inactive when they are added to tracks/busses" },
+		{ "limit-n-automatables",
+		  "Some Plugins expose an unreasonable amount of control-inputs. This option limits the number of "
+		  "parameters that can are listed as automatable without restricting the number of total "
+		  "controls.\n\nThis reduces lag in the GUI and shortens excessively long drop-down lists for "
+		  "plugins with a large number of control ports.\n\nNote: This only affects newly added plugins and "
+		  "is applied to plugin on session-reload. Already automated parameters are retained." },
+		{ "discover-vst-on-start",
+		  "<b>When enabled</b> new VST plugins are searched, tested and added to the cache index on "
+		  "application start. When disabled new plugins will only be available after triggering a 'Scan' "
+		  "manually" },
+		{ "discover-audio-units",
+		  "<b>When enabled</b> Audio Unit Plugins are discovered on application start. When disabled AU "
+		  "plugins will only be available after triggering a 'Scan' manually. The first successful scan will "
+		  "enable AU auto-scan, Any crash during plugin discovery will disable it." },
+		{ "ask-setup-instrument",
+		  "<b>When enabled</b> show a dialog to select instrument channel configuration before adding a "
+		  "multichannel plugin." },
+		{ "cairo-image-surface",
+		  "Render large parts of the application user-interface in software, instead of using "
+		  "2D-graphics acceleration.\nThis requires restarting MartenZeta before having an effect" },
+		{ "super-rapid-clock-update",
+		  "<b>When enabled</b> clock displays are updated every Timecode Frame (fps).\n\n<b>When "
+		  "disabled</b> clock displays are updated only every 100ms." },
+	};
+	for (char const* page : { "Plugins", "Plugins/VST", "Plugins/Audio Unit", "Appearance" }) {
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			Option* o = dynamic_cast<Option*> (c);
+			if (!o || o->id () == "vst-scan-timeout") {
+				continue; // the slider sets its own tip
+			}
+			SCOPED_TRACE (o->id ());
+			auto tip = tips.find (o->id ());
+			EXPECT_EQ (std::string (o->tip_widget ().get_tooltip_markup ()),
+				   tip == tips.end () ? std::string () : tip->second);
+		}
+	}
+
+	/* each entry in the order added, and the value it stores */
+	SORREL::RCConfiguration* rc = SORREL::Config;
+	UIConfiguration& ui = UIConfiguration::instance ();
+	Gtk::ComboBoxText* limit =
+		dynamic_cast<Gtk::ComboBoxText*> (&row_of (ed, "limit-n-automatables")->tip_widget ());
+	Gtk::ComboBoxText* scale = dynamic_cast<Gtk::ComboBoxText*> (&row_of (ed, "marten-strip-scale")->tip_widget ());
+	ASSERT_TRUE (limit && scale);
+	EXPECT_EQ (combo_texts (limit),
+		   (std::vector<std::string> { "Unlimited", "64 parameters", "128 parameters", "256 parameters",
+					       "512 parameters", "999 parameters" }));
+	EXPECT_EQ (combo_texts (scale), (std::vector<std::string> { "80%", "85%", "90%", "95%", "100% (Default)",
+								    "105%", "110%", "120%", "130%", "140%" }));
+	uint32_t const limit_before = rc->get_limit_n_automatables ();
+	double const scale_before = ui.get_marten_strip_scale ();
+	uint32_t const limits[] = { 0, 64, 128, 256, 512, 999 };
+	for (int r = 0; r < 6; ++r) {
+		limit->set_active (r);
+		run_pending ();
+		EXPECT_EQ (rc->get_limit_n_automatables (), limits[r]) << r;
+	}
+	/* the decimals as a configuration file holds them */
+	char const* const decimals[] = { "0.8", "0.85", "0.9", "0.95", "1", "1.05", "1.1", "1.2", "1.3", "1.4" };
+	for (int r = 0; r < 10; ++r) {
+		SCOPED_TRACE (decimals[r]);
+		store_elsewhere ("marten-strip-scale", r == 0 ? "1" : "0.8");
+		run_pending ();
+		store_elsewhere ("marten-strip-scale", decimals[r]);
+		run_pending ();
+		EXPECT_EQ (scale->get_active_row_number (), r);
+		scale->set_active (r == 0 ? 1 : 0);
+		run_pending ();
+		scale->set_active (r);
+		run_pending ();
+		EXPECT_EQ (ui.get_marten_strip_scale (), double (float (std::stod (decimals[r]))));
+	}
+	scale->set_active (4);
+	run_pending ();
+	EXPECT_EQ (ui.get_marten_strip_scale (), 1.0);
+
+	/* a value no entry holds is kept until the user picks one */
+	for (char const* odd : { "0.75", "1.15" }) {
+		store_elsewhere ("marten-strip-scale", odd);
+		run_pending ();
+		EXPECT_EQ (value_of ("marten-strip-scale"), odd);
+	}
+	store_elsewhere ("limit-n-automatables", "100");
+	run_pending ();
+	EXPECT_EQ (rc->get_limit_n_automatables (), 100u);
+
+	/* the cache and blacklist buttons touch no row's variable */
+	std::map<std::string, std::string> stored;
+	for (char const* page : { "Plugins", "Plugins/VST", "Plugins/Audio Unit" }) {
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			if (Option* o = dynamic_cast<Option*> (c)) {
+				stored[o->id ()] = value_of (o->id ());
+			}
+		}
+	}
+	int clicked = 0;
+	for (char const* page : { "Plugins/VST", "Plugins/Audio Unit" }) {
+		for (OptionEditorComponent* c : ed->pages ().at (page)->components) {
+			if (RcActionButton* b = dynamic_cast<RcActionButton*> (c)) {
+				b->button ()->clicked ();
+				++clicked;
+			}
+		}
+	}
+	run_pending ();
+	EXPECT_EQ (clicked, 4);
+	for (auto const& kv : stored) {
+		EXPECT_EQ (value_of (kv.first), kv.second) << kv.first;
+	}
+
+	rc->set_limit_n_automatables (limit_before);
+	ui.set_marten_strip_scale (scale_before);
+	run_pending ();
+}
+
+/* The preferences window is built before the check; the scale the check
+ * chooses is one of its entries and shown there at once. */
+TEST_F (PreferencesTest, TheScaleTheStartUpCheckChoosesIsShownAtOnce)
+{
+	Gtk::ComboBoxText* row = dynamic_cast<Gtk::ComboBoxText*> (&row_of (ed, "marten-strip-scale")->tip_widget ());
+	ASSERT_TRUE (row);
+	UIConfiguration& config = UIConfiguration::instance ();
+	double const before = config.get_marten_strip_scale ();
+	bool const tall = config.get_marten_tall_strips ();
+	bool const warn = config.get_marten_screen_height_warning ();
+	struct Case {
+		float suggested;
+		char const* shown;
+	} const cases[] = { { 0.9f, "90%" }, { 0.97f, "95%" }, { 0.85f, "85%" } };
+	for (Case const& c : cases) {
+		config.set_marten_strip_scale (1.0);
+		config.set_marten_screen_height_warning (true);
+		run_pending ();
+		Answers answers;
+		answers.steps = { { false, (int) GTK_RESPONSE_OK } };
+		answers.start ();
+		ui->marten_screensizing (c.suggested);
+		run_pending ();
+		EXPECT_EQ (std::string (row->get_active_text ()), c.shown) << c.suggested;
+	}
+	config.set_marten_strip_scale (before);
+	config.set_marten_tall_strips (tall);
+	config.set_marten_screen_height_warning (warn);
+	run_pending ();
 }
 
 /* Every row of the later pages changed through its widget, both
