@@ -178,7 +178,9 @@ grep -q '<UI status-bar=' "$tmp/cfg/martenzeta/6/config" || fail "the configurat
 grep -q '<Main ' "$tmp/cfg/martenzeta/6/instant.xml" || fail "the main window's state was not saved"
 grep -q '<Keyboard .*constraint-modifier=' "$tmp/cfg/martenzeta/6/config" || fail "the modifier roles were not saved"
 grep -q "<UI" "$tmp/cfg/martenzeta/6/ui_config" || fail "the GUI configuration was not saved beside the engine's"
-grep -q '"marten-strip-scale" value="0.9' "$tmp/cfg/martenzeta/6/ui_config" || fail "the suggested strip scale was not kept"
+# stored as the single-precision 0.9 the scale entries hold
+scale=$(sed -n 's/.*"marten-strip-scale" value="\([0-9.]*\)".*/\1/p' "$tmp/cfg/martenzeta/6/ui_config")
+awk -v v="$scale" 'BEGIN { exit !(v != "" && v > 0.8999 && v < 0.9001) }' || fail "the suggested strip scale was not kept ($scale)"
 grep -q '"marten-allow-tall-strips" value="0"' "$tmp/cfg/martenzeta/6/ui_config" || fail "tall strips stayed allowed below scale 1"
 ! grep -q 'TrueType font' "$tmp/out.log" || fail "the program's fonts were not registered"
 ! grep -q 'CRITICAL' "$tmp/out.log" || fail "the toolkit complained while the program ran or quit"

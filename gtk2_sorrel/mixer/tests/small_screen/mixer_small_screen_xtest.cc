@@ -319,7 +319,7 @@ TEST_F (MixerScreenTest, AfterTheSessionOpensAgainTheOutputStripsStandSideBySide
 		top.resize (1, 1);
 		settle ();
 		for (MixerStrip* ms : { strip ("Track 1"), m->master_strip () }) {
-			EXPECT_EQ ((int) (104 * scale), ms->get_allocation ().get_width ());
+			EXPECT_EQ ((int) (104 * (float) scale), ms->get_allocation ().get_width ());
 			EXPECT_EQ ((int) (328 * (float) scale), ms->fader_section ()->get_allocation ().get_height ())
 				<< "the fader section at its scaled height";
 		}
