@@ -314,14 +314,27 @@ MidiStreamView::setup_rec_box ()
 	};
 	if (!s->transport_stopped ()) {
 		if (!_rec_box_active && s->record_status () == SORREL::Session::Recording && armed) {
-			/* a take goes on over a loop: one region for the roll; with
-			 * the take not to be drawn while recording, the box alone */
-			if (rec_region_list.empty () &&
+			/* a take goes on over a loop: one region for the take; a
+			 * pass begun after a punch-out writes a file of its own and
+			 * gets a region of its own. With the take not to be drawn
+			 * while recording, the box alone */
+			boost::shared_ptr<SORREL::MidiSource> src = t->write_source ();
+			boost::shared_ptr<SORREL::MidiRegion> last =
+				rec_region_list.empty () ? boost::shared_ptr<SORREL::MidiRegion> ()
+							 : boost::dynamic_pointer_cast<SORREL::MidiRegion> (
+								   rec_region_list.back ().first);
+			const bool new_take = !last || last->midi_source (0) != src;
+			if (new_take && _rec_boxes.size () == rec_region_list.size () &&
 			    UIConfiguration::instance ().get_show_waveforms_while_recording ()) {
-				boost::shared_ptr<SORREL::MidiSource> src = t->write_source ();
+				boost::shared_ptr<SORREL::MidiRegion> r;
 				if (src) {
-					boost::shared_ptr<SORREL::MidiRegion> r = SORREL::MidiRegion::create (
-						*s, SORREL::Region::SourceList (1, src), std::string (), 0, 1);
+					r = SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src),
+									std::string (), 0, 1);
+				}
+				if (!r) {
+					Kiln::error << _ ("failed to create MIDI region") << endmsg;
+				} else {
+					end_views ();
 					r->set_position (t->current_capture_start ());
 					MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (
 						add_region_view_internal (r, false, true));

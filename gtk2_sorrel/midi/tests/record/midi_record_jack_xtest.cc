@@ -258,6 +258,81 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
 }
 
+/* Recording stopped and started again while the transport rolls: the
+ * second pass writes a source of its own, so it gets a live region of its
+ * own, and the first pass's region stays where it was recorded. */
+TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
+{
+	SORREL::Session* s = ui->session ();
+	Editor* ed = dynamic_cast<Editor*> (ui->editor_ptr ());
+	ASSERT_TRUE (ed && s);
+	ASSERT_TRUE (show_editor ());
+	boost::shared_ptr<SORREL::MidiTrack> t;
+	MidiTimeAxisView* lane = fed_lane (ed, "Punch", t);
+	ASSERT_TRUE (lane);
+	MidiStreamView* sv = dynamic_cast<MidiStreamView*> (lane->view ());
+	ASSERT_TRUE (sv);
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+
+	s->request_locate (0);
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
+	t->rec_enable_control ()->set_value (1.0);
+	if (s->record_status () != SORREL::Session::Enabled) {
+		ActionManager::get_action ("Transport", "Record")->activate ();
+	}
+	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	/* the next test finds the transport stopped, whatever fails here */
+	struct Stopped {
+		SORREL::Session* s;
+		~Stopped ()
+		{
+			s->request_stop ();
+			run_until ([this] { return s->transport_stopped (); });
+		}
+	} stopped { s };
+	ActionManager::get_action ("Transport", "Roll")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_regions ().size () == 1u; }));
+	boost::shared_ptr<SORREL::Region> first = sv->rec_regions ().front ().first;
+	MidiRegionView* first_view = dynamic_cast<MidiRegionView*> (sv->rec_regions ().front ().second);
+	ASSERT_TRUE (first_view);
+	boost::shared_ptr<SORREL::MidiSource> first_source = t->write_source ();
+	send ({ 0x90, 60, 100 });
+	send ({ 0x80, 60, 0 });
+	ASSERT_TRUE (run_until ([&] { return item_of (first_view, 60); }));
+	ASSERT_TRUE (run_until ([&] { return first->length () > 4800; }));
+
+	ActionManager::get_action ("Transport", "Record")->activate ();
+	ASSERT_TRUE (run_until (
+		[&] { return s->record_status () != SORREL::Session::Recording && !sv->rec_box_active (); }));
+	ASSERT_TRUE (run_until ([&] { return t->write_source () && t->write_source () != first_source; }))
+		<< "the first pass's file is closed";
+	const SORREL::samplepos_t first_at = first->position ();
+	const SORREL::samplepos_t first_end = first->position () + first->length ();
+	ASSERT_TRUE (run_until ([&] { return s->transport_sample () > first_end + 4800; }));
+
+	ActionManager::get_action ("Transport", "Record")->activate ();
+	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
+	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().size () == 2u; })) << "a live region for the new pass";
+	EXPECT_EQ (2u, sv->rec_boxes ().size ());
+	boost::shared_ptr<SORREL::Region> second = sv->rec_regions ().back ().first;
+	MidiRegionView* second_view = dynamic_cast<MidiRegionView*> (sv->rec_regions ().back ().second);
+	ASSERT_TRUE (second_view);
+	EXPECT_EQ (t->write_source (), boost::dynamic_pointer_cast<SORREL::MidiRegion> (second)->midi_source ());
+	send ({ 0x90, 64, 100 });
+	send ({ 0x80, 64, 0 });
+	ASSERT_TRUE (run_until ([&] { return item_of (second_view, 64); })) << "the new pass's notes in its own view";
+	ASSERT_TRUE (run_until ([&] { return second->length () > 4800; }));
+	EXPECT_GT (second->position (), first_end);
+	EXPECT_EQ (first_at, first->position ()) << "the first pass stays where it was recorded";
+	EXPECT_LE (first->position () + first->length (), second->position ());
+	EXPECT_FALSE (item_of (first_view, 64));
+
+	ActionManager::get_action ("Transport", "Stop")->activate ();
+	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().empty () && sv->rec_boxes ().empty (); }));
+	t->rec_enable_control ()->set_value (0.0);
+	e->disconnect (jack_port_name (sender->out), t->midi_input ()->full_name ());
+}
+
 /* While step entry is on, the note-ons played at the track's input are
  * entered one after another at the step position, each the step entry
  * window's note length, on their channel at their velocity; note-offs,
