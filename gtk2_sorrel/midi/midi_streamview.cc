@@ -465,3 +465,24 @@ MidiStreamView::display_region (MidiRegionView* rv, bool)
 	}
 	rv->display_model (src);
 }
+
+bool
+MidiStreamView::paste (SORREL::samplepos_t pos, Selection const& cut_buffer, PasteContext& ctx, int32_t sub_num)
+{
+	/* the region that starts last at or before the position, its end
+	 * included: a paste just past a region's last note still lands in it */
+	RegionView* at = nullptr;
+	for (RegionView* rv : _region_views) {
+		const SORREL::samplepos_t start = rv->region ()->position ();
+		if (start <= pos && (!at || start >= at->region ()->position ())) {
+			at = rv;
+		}
+	}
+	if (!at) {
+		return false;
+	}
+	boost::shared_ptr<SORREL::Region> r = at->region ();
+	MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (at);
+	return mrv && r->position () <= pos && pos <= r->position () + r->length () &&
+	       mrv->paste (pos, cut_buffer, ctx, sub_num);
+}

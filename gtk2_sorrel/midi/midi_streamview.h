@@ -19,6 +19,8 @@
 
 class MidiRegionView;
 class MidiTimeAxisView;
+class Selection;
+struct PasteContext;
 
 namespace SorrelCanvas {
 class LineSet;
@@ -57,6 +59,8 @@ public:
 	void draw_note_lines ();
 	void display_region (MidiRegionView*, bool load_model);
 	uint8_t y_to_note (double y) const;
+	/* the cut buffer's notes into the region under the position */
+	bool paste (SORREL::samplepos_t pos, Selection const&, PasteContext&, int32_t sub_num);
 
 	uint8_t lowest_note () const { return _lowest_note; }
 	uint8_t highest_note () const { return _highest_note; }
