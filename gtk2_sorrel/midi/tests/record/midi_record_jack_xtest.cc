@@ -326,6 +326,7 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 	EXPECT_EQ (first_at, first->position ()) << "the first pass stays where it was recorded";
 	EXPECT_LE (first->position () + first->length (), second->position ());
 	EXPECT_FALSE (item_of (first_view, 64));
+	screenshot ("midi-punch-in");
 
 	ActionManager::get_action ("Transport", "Stop")->activate ();
 	ASSERT_TRUE (run_until ([&] { return sv->rec_regions ().empty () && sv->rec_boxes ().empty (); }));
