@@ -344,6 +344,13 @@ TEST_F (StepEntryWindowTest, ADottedEighthAndATripletMoveOnByTheirLengths)
 	EXPECT_TRUE (run_until ([&] { return w->divisor_adjustment ().get_value () == 4; }))
 		<< "the key of the quarter note";
 	EXPECT_TRUE (w->length_button (2).get_active ());
+	/* Ctrl+F1, which the toolkit's widgets keep for their help */
+	w->piano ().grab_focus ();
+	ASSERT_NO_FATAL_FAILURE (key ("ctrl+F1"));
+	EXPECT_TRUE (run_until ([&] { return w->velocity_adjustment ().get_value () == 1; }))
+		<< "the key of pianississimo";
+	ASSERT_NO_FATAL_FAILURE (key ("ctrl+F5"));
+	EXPECT_TRUE (run_until ([&] { return w->velocity_adjustment ().get_value () == 80; }));
 }
 
 TEST_F (StepEntryWindowTest, AChordRestsAndStepsBackByTheirKeys)
