@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
 #include "guikit/action_manager.h"
+#include "guikit/bindings.h"
 #include "kiln/compose.h"
 
 #include "config/i18n.h"
@@ -274,11 +276,23 @@ StepEntry::on_show ()
 bool
 StepEntry::on_key_press_event (GdkEventKey* ev)
 {
-	/* the focus widget first: the piano plays its keys, a spinner types.
-	 * The window's own keys come before the program's, so that the
-	 * piano's rest key, which it takes only on release, does not also
-	 * roll the transport. */
-	if (Gtk::Window::on_key_press_event (ev)) {
+	const bool bound = bindings && !bindings->action_for (Guikit::KeyboardKey (ev->state, ev->keyval)).empty ();
+	/* every toolkit widget the key passes keeps Ctrl+F1 for its help, so
+	 * a binding of it is the program's first */
+	if (bound && ev->keyval == GDK_F1 && (ev->state & GDK_CONTROL_MASK)) {
+		return SORREL_UI_UTILS::relay_key_press (ev, this);
+	}
+	/* the focus widget first: the piano plays its keys, a spinner types */
+	if (gtk_window_propagate_key_event (gobj (), ev)) {
+		return true;
+	}
+	if (bound) {
+		return SORREL_UI_UTILS::relay_key_press (ev, this);
+	}
+	/* any other key meets the toolkit's window keys before the program's,
+	 * so that the piano's rest key, which it takes only on release, does
+	 * not also roll the transport */
+	if (gtk_window_activate_key (gobj (), ev) || gtk_bindings_activate_event (GTK_OBJECT (gobj ()), ev)) {
 		return true;
 	}
 	return SORREL_UI_UTILS::relay_key_press (ev, this);

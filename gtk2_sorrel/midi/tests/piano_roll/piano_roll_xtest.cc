@@ -10,12 +10,16 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
+#include <cairomm/context.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
+#include <gtkmm/window.h>
 
 #include "sorrel/audio_track.h"
 #include "sorrel/midi_region.h"
@@ -914,4 +918,101 @@ TEST (MidiScroomer, GreysByComponent)
 	for (double d : untouched) {
 		EXPECT_EQ (7, d);
 	}
+}
+
+/* A bar of 127 pixels, a pixel a note, over notes 40..80: its width by the
+ * GUI scale, the black keys marked over the whole bar, the handles framed,
+ * and a redraw of part of it painting that part alone. */
+TEST_F (PianoRollTest, TheNoteRangeBarMarksTheBlackKeysAndFramesItsHandles)
+{
+	Gtk::Adjustment adj (40, -5, 200, 1, 10, 40);
+	MidiScroomer bar (adj);
+	EXPECT_EQ (0, adj.get_lower ());
+	EXPECT_EQ (127, adj.get_upper ());
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	int32_t const scale = ui.get_font_scale ();
+	struct {
+		int32_t font_scale;
+		int width;
+	} const widths[] = { { 102400, 12 }, { 153600, 18 }, { 81920, 12 } };
+	for (auto const& c : widths) {
+		ui.set_font_scale (c.font_scale);
+		bar.queue_resize ();
+		EXPECT_EQ (c.width, bar.size_request ().width) << c.font_scale;
+	}
+	ui.set_font_scale (scale);
+
+	Gtk::Window win (Gtk::WINDOW_POPUP);
+	win.add (bar);
+	bar.set_size_request (12, 127);
+	win.move (0, 0);
+	win.show_all ();
+	ASSERT_TRUE (run_until ([&] { return bar.get_mapped () && bar.get_height () == 127; }));
+	GdkRectangle handle = { 0, 0, 12, 0 };
+	bar.set_comp_rect (handle, SorrelWidgets::Scroomer::Handle1);
+	ASSERT_TRUE (handle.y <= 48 && handle.y + handle.height >= 55) << handle.y << " " << handle.height;
+
+	Glib::RefPtr<Gdk::Window> w = bar.get_window ();
+	auto shot = [&] () {
+		for (int i = 0; i < 3; ++i) {
+			run_pending ();
+			w->process_updates (true);
+		}
+		gdk_flush ();
+		return Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (w), 0, 0, 12, 127);
+	};
+	bar.queue_draw ();
+	Glib::RefPtr<Gdk::Pixbuf> const all = shot ();
+	auto grey = [] (double g) { return (uint32_t) std::lrint (g * 255) * 0x010101u; };
+	auto near = [] (uint32_t p, uint32_t q) {
+		for (int s = 0; s < 24; s += 8) {
+			if (std::abs ((int) ((p >> s) & 0xff) - (int) ((q >> s) & 0xff)) > 1) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	struct {
+		int x, y;
+		double grey;
+		char const* what;
+	} const points[] = {
+		{ 2, 67, 0.77, "the slider at note 60, no mark" },
+		{ 11, 65, 0.77, "the slider beyond the mark's length" },
+		{ 2, 43, 0.33, "above the slider at note 84, no mark" },
+		{ 5, 50, 0.0, "the upper handle at note 77, no mark" },
+		{ 0, 51, 1.0, "the handle's frame on the left" },
+		{ 11, 51, 1.0, "and on the right" },
+		{ 5, handle.y, 1.0, "and at its top" },
+	};
+	for (auto const& p : points) {
+		EXPECT_TRUE (near (pixel_at (all, p.x, p.y), grey (p.grey)))
+			<< p.what << ": " << std::hex << pixel_at (all, p.x, p.y);
+	}
+	/* marks cover most of a row: note 85's above the slider on row 41,
+	 * note 61's (0.1 above its line) on row 65, the handle's of note 75 on
+	 * row 52 */
+	EXPECT_LT ((int) (pixel_at (all, 2, 41) & 0xff), (int) (grey (0.33) & 0xff) - 10)
+		<< std::hex << pixel_at (all, 2, 41);
+	EXPECT_LT ((int) (pixel_at (all, 2, 65) & 0xff), 150) << std::hex << pixel_at (all, 2, 65);
+	EXPECT_GT ((int) (pixel_at (all, 5, 52) & 0xff), 150) << std::hex << pixel_at (all, 5, 52);
+
+	/* paint it over, then redraw a band inside the upper handle alone */
+	{
+		Cairo::RefPtr<Cairo::Context> cc = w->create_cairo_context ();
+		cc->set_source_rgb (1, 0, 0);
+		cc->paint ();
+	}
+	gdk_flush ();
+	const int top = handle.y + 2, bottom = handle.y + 6;
+	Gdk::Rectangle band (0, top, 12, bottom - top);
+	w->invalidate_rect (band, false);
+	Glib::RefPtr<Gdk::Pixbuf> const part = shot ();
+	EXPECT_EQ (0, differing_pixels (all, part, PixelBox { 0, top, 12, bottom })) << "the band as in the whole";
+	for (int y : { handle.y, top - 1, bottom, 67 }) {
+		EXPECT_EQ (0xff0000u, pixel_at (part, 5, y)) << "row " << y << " left alone";
+	}
+	win.remove ();
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 
 #include "controls/sorrel_button.h"
@@ -342,6 +344,13 @@ TEST_F (StepEntryWindowTest, ADottedEighthAndATripletMoveOnByTheirLengths)
 	EXPECT_TRUE (run_until ([&] { return w->divisor_adjustment ().get_value () == 4; }))
 		<< "the key of the quarter note";
 	EXPECT_TRUE (w->length_button (2).get_active ());
+	/* Ctrl+F1, which the toolkit's widgets keep for their help */
+	w->piano ().grab_focus ();
+	ASSERT_NO_FATAL_FAILURE (key ("ctrl+F1"));
+	EXPECT_TRUE (run_until ([&] { return w->velocity_adjustment ().get_value () == 1; }))
+		<< "the key of pianississimo";
+	ASSERT_NO_FATAL_FAILURE (key ("ctrl+F5"));
+	EXPECT_TRUE (run_until ([&] { return w->velocity_adjustment ().get_value () == 80; }));
 }
 
 TEST_F (StepEntryWindowTest, AChordRestsAndStepsBackByTheirKeys)
@@ -535,4 +544,82 @@ TEST_F (StepEntryWindowTest, ThePianosRestKeyRestsByTheGridAndLeavesTheTransport
 	EXPECT_TRUE (notes ().empty ());
 	EXPECT_TRUE (w->piano ().has_focus ());
 	ed->set_grid_to (grid);
+}
+
+/* every control's tooltip, content and action, and the spinners' ranges */
+TEST_F (StepEntryWindowTest, TheControlsCarryTheirTooltipsActionsAndRanges)
+{
+	StepEntry& w = StepEntry::instance ();
+	EXPECT_EQ (w.get_data ("sorrel-bindings"), (void*) StepEntry::bindings);
+	ASSERT_TRUE (StepEntry::bindings);
+
+	struct Control {
+		Gtk::Button& b;
+		char const* action; /* none: a plain click */
+		char const* tip;    /* none: no tooltip */
+		char const* label;  /* none: an image */
+	} const controls[] = {
+		{ w.length_button (0), "note-length-whole", "Set note length to a whole note", nullptr },
+		{ w.length_button (3), "note-length-eighth", "Set note length to a eighth note", nullptr },
+		{ w.length_button (5), "note-length-thirtysecond", "Set note length to a thirty-second note", nullptr },
+		{ w.length_button (6), "note-length-sixtyfourth", "Set note length to a sixty-fourth note", nullptr },
+		{ w.velocity_button (0), "note-velocity-ppp", "Set volume (velocity) to pianississimo", nullptr },
+		{ w.velocity_button (3), "note-velocity-mp", "Set volume (velocity) to mezzo-piano", nullptr },
+		{ w.velocity_button (7), "note-velocity-fff", "Set volume (velocity) to fortississimo", nullptr },
+		{ w.chord_button (), "toggle-chord", "Stack inserted notes to form a chord", nullptr },
+		{ w.triplet_button (), "toggle-triplet", nullptr, "3" },
+		{ w.dot_button (0), "no-dotted", "Use undotted note lengths", "<b><big>-</big></b>" },
+		{ w.dot_button (1), "toggle-dotted", "Use dotted (* 1.5) note lengths", "<b><big>.</big></b>" },
+		{ w.dot_button (2), "toggle-double-dotted", "Use double-dotted (* 1.75) note lengths",
+		  "<b><big>..</big></b>" },
+		{ w.dot_button (3), "toggle-triple-dotted", "Use triple-dotted (* 1.875) note lengths",
+		  "<b><big>...</big></b>" },
+		{ w.sustain_button (), "sustain", "Extend selected notes by note length", "sustain" },
+		{ w.rest_button (), "insert-rest", "Insert a note-length's rest", "rest" },
+		{ w.grid_rest_button (), "insert-snap-rest", "Insert a grid-unit's rest", "g-rest" },
+		{ w.back_button (), "back", "Move Insert Position Back by Note Length", "back" },
+		{ w.next_beat_button (), nullptr, "Insert a rest until the next beat", ">beat" },
+		{ w.next_bar_button (), nullptr, "Insert a rest until the next bar", ">bar" },
+		{ w.edit_point_button (), "sync-to-edit-point", "Move Insert Position to Edit Point", ">EP" },
+		{ w.bank_button (), nullptr, "Insert a bank change message", "+" },
+		{ w.program_button (), nullptr, "Insert a program change message", "+" },
+	};
+	for (Control const& c : controls) {
+		std::string const name = c.label ? c.label : c.action;
+		EXPECT_EQ (c.b.get_tooltip_text (), c.tip ? c.tip : "") << name;
+		GtkActivatable* a = GTK_ACTIVATABLE (c.b.gobj ());
+		GtkAction* related = gtk_activatable_get_related_action (a);
+		if (c.action) {
+			EXPECT_EQ (related, ActionManager::get_action ("StepEditing", c.action)->gobj ()) << name;
+			EXPECT_FALSE (gtk_activatable_get_use_action_appearance (a)) << name;
+		} else {
+			EXPECT_FALSE (related) << name;
+		}
+		Gtk::Widget* child = c.b.get_child ();
+		if (!c.label) {
+			EXPECT_TRUE (dynamic_cast<Gtk::Image*> (child)) << name;
+		} else if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (child)) {
+			EXPECT_EQ (l->get_label (), c.label) << name;
+		} else {
+			ADD_FAILURE () << name << ": no label";
+		}
+	}
+
+	struct Range {
+		Gtk::Adjustment& adj;
+		double lower, upper, step, page;
+	} const ranges[] = {
+		{ w.channel_adjustment (), 1, 16, 1, 4 },  { w.octave_adjustment (), 0, 10, 1, 4 },
+		{ w.divisor_adjustment (), 1, 128, 1, 4 }, { w.velocity_adjustment (), 0, 127, 1, 4 },
+		{ w.bank_adjustment (), 0, 127, 1, 4 },    { w.program_adjustment (), 0, 127, 1, 4 },
+		{ w.dot_count_adjustment (), 0, 3, 1, 1 },
+	};
+	for (Range const& r : ranges) {
+		EXPECT_EQ (r.adj.get_lower (), r.lower);
+		EXPECT_EQ (r.adj.get_upper (), r.upper);
+		EXPECT_EQ (r.adj.get_step_increment (), r.step);
+		EXPECT_EQ (r.adj.get_page_increment (), r.page);
+		EXPECT_EQ (r.adj.get_page_size (), 0);
+	}
+	EXPECT_EQ (w.divisor_spin ().get_digits (), 0u);
 }
