@@ -35,6 +35,16 @@ protected:
 	static bool fresh_folders (std::string tmpl)
 	{
 		home = mkdtemp (&tmpl[0]);
+		/* the application object lives until the program ends, so the
+		 * folder goes then */
+		static bool removal_registered = false;
+		if (!removal_registered) {
+			removal_registered = true;
+			std::atexit ([] {
+				std::error_code ec;
+				std::filesystem::remove_all (home, ec);
+			});
+		}
 		setenv ("XDG_CONFIG_HOME", (home + "/cfg").c_str (), 1);
 		char const* res = getenv ("MZ_RESOURCES");
 		EXPECT_TRUE (res);

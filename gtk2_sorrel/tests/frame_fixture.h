@@ -43,12 +43,7 @@ protected:
 		if (ui) {
 			return;
 		}
-		bool const ready = fresh_folders ("/tmp/mz-frame-XXXXXX");
-		std::atexit ([] {
-			std::error_code ec;
-			std::filesystem::remove_all (home, ec);
-		});
-		if (!ready) {
+		if (!fresh_folders ("/tmp/mz-frame-XXXXXX")) {
 			return;
 		}
 		start_ui ();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -31,6 +32,8 @@ protected:
 	}
 	void TearDown ()
 	{
+		std::error_code ec;
+		std::filesystem::remove_all (home, ec);
 		if (saved.empty ()) {
 			unsetenv ("XDG_CONFIG_HOME");
 		} else {
