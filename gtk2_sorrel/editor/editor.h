@@ -296,9 +296,8 @@ public:
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
 							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
-	/* splitting, trimming, moving and restacking regions
-	 * (ops/editor_split_trim.cc, ops/editor_align_nudge.cc) */
-	enum LayerOperation { Raise = 0, RaiseToTop = 1, Lower = 2, LowerToBottom = 3 };
+	/* splitting and trimming regions (ops/editor_split_trim.cc); moving
+	 * and restacking them: ops/align_nudge.h */
 	void split_region ();
 	void separate_region_from_loop ();
 	void separate_region_from_punch ();
@@ -316,26 +315,10 @@ public:
 	void place_transient ();
 	void remove_transient (SorrelCanvas::Item*);
 	void split_region_at_transients ();
-	void align_regions (SORREL::RegionPoint);
-	void align_regions_relative (SORREL::RegionPoint);
-	void align_region (boost::shared_ptr<SORREL::Region>, SORREL::RegionPoint, SORREL::samplepos_t);
-	void align_region_internal (boost::shared_ptr<SORREL::Region>, SORREL::RegionPoint, SORREL::samplepos_t);
-	void nudge_forward_capture_offset ();
-	void nudge_backward_capture_offset ();
-	void nudge_track (bool use_edit, bool forwards);
-	void sequence_regions ();
-	void snap_regions_to_grid ();
-	void close_region_gaps ();
-	void do_layer_operation (LayerOperation);
 	/* the "Choose Top Region" window of the clicked lane: editor_layering.cc */
 	void change_region_layering_order (bool from_context_menu);
 	void update_region_layering_order_editor ();
 	RegionLayeringOrderEditor* layering_order_editor () const { return _layering_order_editor.get (); }
-	void set_sync_point (SORREL::samplepos_t, RegionSelection const&);
-	void set_region_sync_position ();
-	void remove_region_sync ();
-	/* each region back where its contents were recorded */
-	void naturalize_region ();
 	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
@@ -677,7 +660,7 @@ public:
 	void update_grid ();
 	void set_grid_to (Editing::GridType);
 	Editing::GridType grid_type () const { return _grid_type; }
-	bool grid_musical () const;
+	bool grid_musical () const override;
 	RulerScales::State const& ruler_state () const { return _ruler_state; }
 	SorrelCanvas::Ruler* ruler (ItemType) const;
 	GridLines const* get_grid_lines () const { return grid_lines; }
@@ -757,12 +740,12 @@ public:
 
 	/* snapping: editor_snap.cc */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
-		      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false);
+		      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false) override;
 	void snap_to_with_modifier (SORREL::MusicSample&, GdkEvent const*,
 				    SORREL::RoundMode direction = SORREL::RoundNearest,
 				    SORREL::SnapPref pref = SORREL::SnapToAny_Visual);
 	void snap_to_internal (SORREL::MusicSample&, SORREL::RoundMode, SORREL::SnapPref, bool ensure_snap);
-	SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
+	SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref) override;
 	SORREL::MusicSample snap_to_bbt (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
 	SORREL::MusicSample snap_to_timecode (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
 	SORREL::MusicSample snap_to_minsec (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);

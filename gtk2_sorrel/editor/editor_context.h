@@ -62,4 +62,18 @@ public:
 								 bool from_outside_canvas = false) = 0;
 	/* the time selection in range or smart mode; false for none */
 	virtual bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const = 0;
+	/* the selected regions, else those under the edit point */
+	virtual RegionSelection
+	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
+						   bool from_context_menu = false,
+						   bool from_outside_canvas = false) = 0;
+	/* the nudge clock's distance at pos; next is one sample more */
+	virtual SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next) = 0;
+
+	/* snapping as the editor's settings say */
+	virtual void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
+			      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false) = 0;
+	virtual SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref) = 0;
+	/* the grid is in bars and beats */
+	virtual bool grid_musical () const = 0;
 };

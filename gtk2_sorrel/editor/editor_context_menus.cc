@@ -2,6 +2,7 @@
  * range) and of the fades and control points: rebuilt on every popup, so
  * that they show the state at the click. */
 #include "editor/editor.h"
+#include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/control_points.h"
 
@@ -228,8 +229,8 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 		append (edit, _ ("Copy"), [this] () { copy (); });
 		append (edit, _ ("Paste"), [this] () { paste (1.0f, true); });
 		edit.push_back (SeparatorElem ());
-		append (edit, _ ("Align"), [this] () { align_regions (SORREL::SyncPoint); });
-		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (SORREL::SyncPoint); });
+		append (edit, _ ("Align"), [this] () { align_regions (*this, SORREL::SyncPoint); });
+		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (*this, SORREL::SyncPoint); });
 
 		items.push_back (SeparatorElem ());
 		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (1); });
@@ -239,10 +240,10 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 	items.push_back (SeparatorElem ());
 
 	MenuList& nudge = submenu (items, _ ("Nudge"))->items ();
-	append (nudge, _ ("Nudge Entire Track Later"), [this] () { nudge_track (false, true); });
-	append (nudge, _ ("Nudge Track After Edit Point Later"), [this] () { nudge_track (true, true); });
-	append (nudge, _ ("Nudge Entire Track Earlier"), [this] () { nudge_track (false, false); });
-	append (nudge, _ ("Nudge Track After Edit Point Earlier"), [this] () { nudge_track (true, false); });
+	append (nudge, _ ("Nudge Entire Track Later"), [this] () { nudge_track (*this, false, true); });
+	append (nudge, _ ("Nudge Track After Edit Point Later"), [this] () { nudge_track (*this, true, true); });
+	append (nudge, _ ("Nudge Entire Track Earlier"), [this] () { nudge_track (*this, false, false); });
+	append (nudge, _ ("Nudge Track After Edit Point Earlier"), [this] () { nudge_track (*this, true, false); });
 }
 
 void

@@ -1,7 +1,5 @@
-/* Commands that move regions in time without changing their length
- * (align, capture-offset nudges, a lane's nudge, sequence, snap to the
- * grid), the stacking order of the selected regions and their sync
- * points. Each command is one undo step. GUI thread only. */
+#include "editor/ops/align_nudge.h"
+
 #include <algorithm>
 #include <set>
 
@@ -17,7 +15,7 @@
 #include <gtkmm/table.h>
 
 #include "config/i18n.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -56,8 +54,8 @@ by_position (RegionSelection const& rs)
 
 } // namespace
 
-void
-Editor::align_region_internal (boost::shared_ptr<Region> r, SORREL::RegionPoint point, samplepos_t position)
+static void
+align_region_internal (EditorContext& ed, boost::shared_ptr<Region> r, SORREL::RegionPoint point, samplepos_t position)
 {
 	r->clear_changes ();
 	switch (point) {
@@ -73,43 +71,43 @@ Editor::align_region_internal (boost::shared_ptr<Region> r, SORREL::RegionPoint 
 		r->set_position (r->adjust_to_sync (position));
 		break;
 	}
-	_session->add_command (new Kiln::StatefulDiffCommand (r));
+	ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 }
 
 void
-Editor::align_regions (SORREL::RegionPoint point)
+align_regions (EditorContext& ed, SORREL::RegionPoint point)
 {
-	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_edit_point ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("align selection"));
-	samplepos_t const where = get_preferred_edit_position ();
+	ed.begin_reversible_command (_ ("align selection"));
+	samplepos_t const where = ed.get_preferred_edit_position ();
 	for (RegionView* rv : rs) {
-		align_region_internal (rv->region (), point, where);
+		align_region_internal (ed, rv->region (), point, where);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::align_region (boost::shared_ptr<Region> r, SORREL::RegionPoint point, samplepos_t position)
+align_region (EditorContext& ed, boost::shared_ptr<Region> r, SORREL::RegionPoint point, samplepos_t position)
 {
-	if (!_session || !r) {
+	if (!ed.session () || !r) {
 		return;
 	}
-	begin_reversible_command (_ ("align region"));
-	align_region_internal (r, point, position);
-	commit_reversible_command ();
+	ed.begin_reversible_command (_ ("align region"));
+	align_region_internal (ed, r, point, position);
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::align_regions_relative (SORREL::RegionPoint point)
+align_regions_relative (EditorContext& ed, SORREL::RegionPoint point)
 {
-	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_edit_point ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	samplepos_t const e = get_preferred_edit_position ();
+	samplepos_t const e = ed.get_preferred_edit_position ();
 	std::vector<boost::shared_ptr<Region>> const regions = by_position (rs);
 	boost::shared_ptr<Region> const ref = regions.front ();
 	samplepos_t const p = ref->position ();
@@ -137,59 +135,59 @@ Editor::align_regions_relative (SORREL::RegionPoint point)
 	if (n == p) {
 		return;
 	}
-	begin_reversible_command (_ ("align selection (relative)"));
-	record_move (*_session, ref, n);
+	ed.begin_reversible_command (_ ("align selection (relative)"));
+	record_move (*ed.session (), ref, n);
 	for (auto i = regions.begin () + 1; i != regions.end (); ++i) {
-		record_move (*_session, *i, later ? (*i)->position () + d : (*i)->position () - d);
+		record_move (*ed.session (), *i, later ? (*i)->position () + d : (*i)->position () - d);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::nudge_forward_capture_offset ()
+nudge_forward_capture_offset (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("nudge forward"));
-	samplecnt_t const c = _session->worst_output_latency ();
+	ed.begin_reversible_command (_ ("nudge forward"));
+	samplecnt_t const c = ed.session ()->worst_output_latency ();
 	for (RegionView* rv : rs) {
-		record_move (*_session, rv->region (), rv->region ()->position () + c);
+		record_move (*ed.session (), rv->region (), rv->region ()->position () + c);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::nudge_backward_capture_offset ()
+nudge_backward_capture_offset (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("nudge backward"));
-	samplecnt_t const c = _session->worst_output_latency ();
+	ed.begin_reversible_command (_ ("nudge backward"));
+	samplecnt_t const c = ed.session ()->worst_output_latency ();
 	for (RegionView* rv : rs) {
 		samplepos_t const p = rv->region ()->position ();
-		record_move (*_session, rv->region (), c < p ? p - c : 0);
+		record_move (*ed.session (), rv->region (), c < p ? p - c : 0);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::nudge_track (bool use_edit, bool forwards)
+nudge_track (EditorContext& ed, bool use_edit, bool forwards)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const start = use_edit ? get_preferred_edit_position () : 0;
+	samplepos_t const start = use_edit ? ed.get_preferred_edit_position () : 0;
 	samplecnt_t next;
-	samplecnt_t const d = get_nudge_distance (start, next);
-	if (d == 0 || _selection->tracks.empty ()) {
+	samplecnt_t const d = ed.get_nudge_distance (start, next);
+	if (d == 0 || ed.get_selection ().tracks.empty ()) {
 		return;
 	}
 	bool opened = false;
-	for (TimeAxisView* tv : _selection->tracks.filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		boost::shared_ptr<Playlist> pl = rtv ? rtv->playlist () : boost::shared_ptr<Playlist> ();
 		if (!pl) {
@@ -199,26 +197,26 @@ Editor::nudge_track (bool use_edit, bool forwards)
 		undo.record (pl);
 		pl->nudge_after (start, d, forwards);
 		if (!opened) {
-			begin_reversible_command (_ ("nudge track"));
+			ed.begin_reversible_command (_ ("nudge track"));
 			opened = true;
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (opened) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::sequence_regions ()
+sequence_regions (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	bool opened = false;
 	int placed = 0;
 	samplepos_t end = 0;
-	for (boost::shared_ptr<Region> const& r : by_position (get_regions_from_selection_and_entered ())) {
+	for (boost::shared_ptr<Region> const& r : by_position (ed.get_regions_from_selection_and_entered ())) {
 		r->clear_changes ();
 		if (r->locked () || r->position_locked ()) {
 			continue;
@@ -227,23 +225,23 @@ Editor::sequence_regions ()
 			r->set_position (end);
 		}
 		if (!opened) {
-			begin_reversible_command (_ ("sequence regions"));
+			ed.begin_reversible_command (_ ("sequence regions"));
 			opened = true;
 		}
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 		end = r->position () + r->length ();
 		++placed;
 	}
 	if (opened) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::close_region_gaps ()
+close_region_gaps (EditorContext& ed)
 {
-	RegionSelection rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
 	Gtk::Dialog dialog (_ ("Close Region Gaps"));
@@ -276,11 +274,11 @@ Editor::close_region_gaps ()
 	if (answer != Gtk::RESPONSE_ACCEPT && answer != Gtk::RESPONSE_OK) {
 		return;
 	}
-	samplecnt_t const rate = _session->sample_rate ();
+	samplecnt_t const rate = ed.session ()->sample_rate ();
 	samplecnt_t const crossfade = (samplecnt_t) xfade.get_value_as_int () * rate / 1000;
 	samplecnt_t const pull_back = (samplecnt_t) pull.get_value_as_int () * rate / 1000;
 
-	begin_reversible_command (_ ("close region gaps"));
+	ed.begin_reversible_command (_ ("close region gaps"));
 	rs.sort_by_position_and_track ();
 	std::vector<boost::shared_ptr<Playlist>> frozen;
 	boost::shared_ptr<Region> last;
@@ -309,24 +307,24 @@ Editor::close_region_gaps ()
 		r->trim_front (x - pull_back);
 		last->clear_changes ();
 		last->trim_end (x - pull_back + crossfade);
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
-		_session->add_command (new Kiln::StatefulDiffCommand (last));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (last));
 		last = r;
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::snap_regions_to_grid ()
+snap_regions_to_grid (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("snap regions to grid"));
+	ed.begin_reversible_command (_ ("snap regions to grid"));
 	std::vector<boost::shared_ptr<Playlist>> frozen;
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
@@ -336,52 +334,52 @@ Editor::snap_regions_to_grid ()
 			frozen.push_back (pl);
 		}
 		SORREL::MusicSample at (r->position (), 0);
-		snap_to (at, SORREL::RoundNearest, SORREL::SnapToGrid_Unscaled, true);
+		ed.snap_to (at, SORREL::RoundNearest, SORREL::SnapToGrid_Unscaled, true);
 		/* landed on a musical grid line: its division, so that a glued
 		 * region sits on the beat itself and not on the rounded sample */
-		if (grid_musical ()) {
+		if (ed.grid_musical ()) {
 			SORREL::MusicSample const line =
-				snap_to_grid (SORREL::MusicSample (r->position (), 0), SORREL::RoundNearest,
-					      SORREL::SnapToGrid_Unscaled);
+				ed.snap_to_grid (SORREL::MusicSample (r->position (), 0), SORREL::RoundNearest,
+						 SORREL::SnapToGrid_Unscaled);
 			if (line.sample == at.sample) {
 				at.division = line.division;
 			}
 		}
 		r->clear_changes ();
 		r->set_position (at.sample, at.division);
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::do_layer_operation (LayerOperation op)
+do_layer_operation (EditorContext& ed, LayerOperation op)
 {
-	RegionSelection const& rs = _selection->regions;
-	if (!_session || rs.empty ()) {
+	RegionSelection const& rs = ed.get_selection ().regions;
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
 	bool const several = rs.size () > 1;
 	char const* name = "";
 	switch (op) {
-	case Raise:
+	case LayerOperation::Raise:
 		name = several ? _ ("raise regions") : _ ("raise region");
 		break;
-	case RaiseToTop:
+	case LayerOperation::RaiseToTop:
 		name = several ? _ ("raise regions to top") : _ ("raise region to top");
 		break;
-	case Lower:
+	case LayerOperation::Lower:
 		name = several ? _ ("lower regions") : _ ("lower region");
 		break;
-	case LowerToBottom:
+	case LayerOperation::LowerToBottom:
 		/* one region keeps the one-layer name, as the history has always shown it */
 		name = several ? _ ("lower regions to bottom") : _ ("lower region");
 		break;
 	}
-	begin_reversible_command (name);
+	ed.begin_reversible_command (name);
 	/* a restack moves the other regions of the playlist too */
 	PlaylistUndoRecorder undo;
 	for (boost::shared_ptr<Playlist> const& pl : rs.playlists ()) {
@@ -390,28 +388,28 @@ Editor::do_layer_operation (LayerOperation op)
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
 		switch (op) {
-		case Raise:
+		case LayerOperation::Raise:
 			r->raise ();
 			break;
-		case RaiseToTop:
+		case LayerOperation::RaiseToTop:
 			r->raise_to_top ();
 			break;
-		case Lower:
+		case LayerOperation::Lower:
 			r->lower ();
 			break;
-		case LowerToBottom:
+		case LayerOperation::LowerToBottom:
 			r->lower_to_bottom ();
 			break;
 		}
 	}
-	undo.add_commands (*_session);
-	commit_reversible_command ();
+	undo.add_commands (*ed.session ());
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::set_sync_point (samplepos_t where, RegionSelection const& rs)
+set_sync_point (EditorContext& ed, samplepos_t where, RegionSelection const& rs)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	bool opened = false;
@@ -421,56 +419,56 @@ Editor::set_sync_point (samplepos_t where, RegionSelection const& rs)
 			continue;
 		}
 		if (!opened) {
-			begin_reversible_command (_ ("set sync point"));
+			ed.begin_reversible_command (_ ("set sync point"));
 			opened = true;
 		}
 		r->clear_changes ();
 		r->set_sync_position (where);
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 	}
 	if (opened) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::set_region_sync_position ()
+set_region_sync_position (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
-	set_sync_point (get_preferred_edit_position (), rs);
+	RegionSelection const rs = ed.get_regions_from_selection_and_edit_point ();
+	set_sync_point (ed, ed.get_preferred_edit_position (), rs);
 }
 
 void
-Editor::remove_region_sync ()
+remove_region_sync (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("remove region sync"));
+	ed.begin_reversible_command (_ ("remove region sync"));
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		r->clear_sync_position ();
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::naturalize_region ()
+naturalize_region (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (rs.size () > 1 ? _ ("move regions to original position")
-						 : _ ("move region to original position"));
+	ed.begin_reversible_command (rs.size () > 1 ? _ ("move regions to original position")
+						    : _ ("move region to original position"));
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
 		r->clear_changes ();
 		r->move_to_natural_position ();
-		_session->add_command (new Kiln::StatefulDiffCommand (r));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (r));
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }

@@ -22,6 +22,7 @@
 #include "tableau/line.h"
 
 #include "editor/editor.h"
+#include "editor/ops/align_nudge.h"
 #include "editor/rhythm_ferret.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
@@ -331,7 +332,7 @@ TEST_F (RegionEditKeysTest, RegionActionsAreOneUndoStepEach)
 	playhead_to (100000);
 	samplepos_t next = 0;
 	samplepos_t const d = ed->get_nudge_distance (100000, next);
-	ed->nudge_track (true, true);
+	nudge_track (*ed, true, true);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 48000, 96000 }, { 120000 + d, 168000 + d } }), spans ());
 	EXPECT_EQ ("nudge track", s->next_undo ());
