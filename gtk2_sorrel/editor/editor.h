@@ -1151,6 +1151,7 @@ public:
 	/* the canvas's pointer shape is the top of a stack of cursor
 	 * contexts; the index of the entry made */
 	size_t push_canvas_cursor (Gdk::Cursor*) override;
+	boost::shared_ptr<CursorContext> busy_cursor () override;
 	void pop_canvas_cursor () override;
 	void set_canvas_cursor (Gdk::Cursor*) override;
 	Gdk::Cursor* get_canvas_cursor () const override;
@@ -1409,15 +1410,12 @@ public:
 	void toggle_region_fades (int dir);
 	/* set while the region actions' toggles are set to the regions' states */
 	void set_suppress_region_toggle_handlers (bool yn) { _suppress_region_toggle_handlers = yn; }
-	/* region filters: ops/editor_region_filters.cc */
-	void apply_filter (SORREL::Filter&, std::string const& command, SORREL::Progress*);
-	void reverse_region ();
+	/* region filters: ops/region_filters.h */
 	/* declared for the source list's recover command and kept empty */
 	void recover_regions (std::list<boost::shared_ptr<SORREL::Region>>) {}
 	void reverse_selection () {}
 	void edit_envelope () {}
 	void external_edit_region () {}
-	void strip_region_silence ();
 	/* freezing the clicked audio track in a worker, a modal progress
 	 * window up; bouncing the clicked range of the selected tracks;
 	 * combining the selected regions of each lane; bouncing the selected

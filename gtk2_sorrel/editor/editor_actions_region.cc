@@ -7,6 +7,7 @@
 #include "editor/ops/analysis.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
+#include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
 
@@ -166,7 +167,7 @@ Editor::register_region_actions ()
 		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, ctx_op (&remove_region_sync), false },
 		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, ctx_op (&normalize_region), false },
-		{ "reverse-region", N_ ("Reverse"), SelEntered, op (&Editor::reverse_region), false },
+		{ "reverse-region", N_ ("Reverse"), SelEntered, ctx_op (&reverse_region), false },
 		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
 		  op (&Editor::split_multichannel_region), false },
 		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered, [this] () { adjust_region_gain (*this, true); },
@@ -247,8 +248,7 @@ Editor::register_region_actions ()
 		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered,
 		  [this] () { insert_patch_change (*this, true); }, false },
 		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, op (&Editor::fork_region), false },
-		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, op (&Editor::strip_region_silence),
-		  false },
+		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, ctx_op (&strip_region_silence), false },
 		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, op (&Editor::set_selection_from_region),
 		  false },
 		{ "nudge-forward", N_ ("Nudge Later"), SelEntered,

@@ -26,6 +26,7 @@ class Route;
 class Session;
 } // namespace SORREL
 
+class CursorContext;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
@@ -76,4 +77,7 @@ public:
 	virtual SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref) = 0;
 	/* the grid is in bars and beats */
 	virtual bool grid_musical () const = 0;
+
+	/* the canvas shows the busy cursor while the handle is held */
+	virtual boost::shared_ptr<CursorContext> busy_cursor () = 0;
 };

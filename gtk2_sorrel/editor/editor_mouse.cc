@@ -334,6 +334,12 @@ Editor::push_canvas_cursor (Gdk::Cursor* c)
 	return _cursor_stack.size () - 1;
 }
 
+boost::shared_ptr<CursorContext>
+Editor::busy_cursor ()
+{
+	return CursorContext::create (*this, _cursors->watch ());
+}
+
 void
 Editor::pop_canvas_cursor ()
 {

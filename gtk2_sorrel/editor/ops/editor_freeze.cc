@@ -33,7 +33,6 @@
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/interthread_progress_window.h"
 #include "lanes/cursor_context.h"
-#include "lanes/mouse_cursors.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -92,7 +91,7 @@ Editor::freeze_route ()
 		Kiln::error << _ ("Cannot start the freeze") << endmsg;
 		return;
 	}
-	CursorContext::Handle const busy = CursorContext::create (*this, _cursors->watch ());
+	CursorContext::Handle const busy = busy_cursor ();
 	progress.show ();
 	while (!info.done.load () && !info.cancel.load ()) {
 		gtk_main_iteration ();
@@ -221,7 +220,7 @@ Editor::fork_region ()
 	if (regions.empty ()) {
 		return;
 	}
-	CursorContext::Handle const busy = CursorContext::create (*this, _cursors->watch ());
+	CursorContext::Handle const busy = busy_cursor ();
 	gdk_flush ();
 
 	/* a replaced region takes its view with it: what is needed is taken first */

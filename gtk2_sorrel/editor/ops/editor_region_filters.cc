@@ -1,6 +1,5 @@
-/* Filters over the regions the user points at: each filtered region makes
- * way for the filter's new regions, the whole run one undo step. GUI
- * thread only; the filter's work blocks it while it runs. */
+#include "editor/ops/region_filters.h"
+
 #include <cmath>
 #include <list>
 #include <map>
@@ -15,23 +14,23 @@
 
 #include "config/i18n.h"
 #include "editing_dialogs/strip_silence_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/cursor_context.h"
-#include "lanes/mouse_cursors.h"
 #include "lanes/playlist_undo.h"
+#include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 
 using namespace SORREL;
 
 void
-Editor::apply_filter (Filter& filter, std::string const& command, Progress* progress)
+apply_filter (EditorContext& ed, Filter& filter, std::string const& command, Progress* progress)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (rs.empty () || !_session) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (rs.empty () || !ed.session ()) {
 		return;
 	}
-	CursorContext::Handle const busy = CursorContext::create (*this, _cursors->watch ());
+	CursorContext::Handle const busy = ed.busy_cursor ();
 	gdk_flush ();
 
 	float const share = (float) (1.0 / (double) rs.size ());
@@ -51,7 +50,7 @@ Editor::apply_filter (Filter& filter, std::string const& command, Progress* prog
 		}
 		if (pl && ar->apply (filter, progress) == 0) {
 			if (!begun) {
-				begin_reversible_command (command);
+				ed.begin_reversible_command (command);
 				begun = true;
 			}
 			undo.record (pl);
@@ -72,28 +71,28 @@ Editor::apply_filter (Filter& filter, std::string const& command, Progress* prog
 		}
 	}
 	if (begun) {
-		undo.add_commands (*_session);
-		commit_reversible_command ();
+		undo.add_commands (*ed.session ());
+		ed.commit_reversible_command ();
 	}
 }
 
 void
-Editor::reverse_region ()
+reverse_region (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	Reverse rev (*_session);
-	apply_filter (rev, _ ("reverse regions"), nullptr);
+	Reverse rev (*ed.session ());
+	apply_filter (ed, rev, _ ("reverse regions"), nullptr);
 }
 
 void
-Editor::strip_region_silence ()
+strip_region_silence (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	RegionSelection const views = get_regions_from_selection_and_entered ();
+	RegionSelection const views = ed.get_regions_from_selection_and_entered ();
 	if (views.empty ()) {
 		return;
 	}
@@ -105,7 +104,7 @@ Editor::strip_region_silence ()
 			audio.push_back (rv);
 		}
 	}
-	StripSilenceDialog d (_session, audio);
+	StripSilenceDialog d (ed.session (), audio);
 	int const response = d.run ();
 	d.drop_rects ();
 	if (response != Gtk::RESPONSE_OK) {
@@ -119,6 +118,6 @@ Editor::strip_region_silence ()
 			silences[ar] = f.second;
 		}
 	}
-	StripSilence strip (*_session, silences, d.fade_length ());
-	apply_filter (strip, _ ("strip silence"), &d);
+	StripSilence strip (*ed.session (), silences, d.fade_length ());
+	apply_filter (ed, strip, _ ("strip silence"), &d);
 }

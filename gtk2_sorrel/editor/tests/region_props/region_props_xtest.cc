@@ -34,6 +34,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/strip_silence_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -610,7 +611,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 	std::vector<float> const sound = samples_of (*orig);
 	select_all_of (pl);
 	uint32_t depth = s->undo_depth ();
-	ed->reverse_region ();
+	reverse_region (*ed);
 	run_pending ();
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 	EXPECT_EQ ("reverse regions", s->next_undo ());
@@ -653,7 +654,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 			return true;
 		},
 		5);
-	ed->strip_region_silence ();
+	strip_region_silence (*ed);
 	apply.disconnect ();
 	run_pending ();
 	EXPECT_EQ (depth + 1, s->undo_depth ());
@@ -704,7 +705,7 @@ TEST_F (RegionEditsTest, FiltersReplaceTheRegionsAsOneUndoStep)
 			return true;
 		},
 		5);
-	ed->strip_region_silence ();
+	strip_region_silence (*ed);
 	apply.disconnect ();
 	run_pending ();
 	EXPECT_EQ (1, opened);
