@@ -23,7 +23,6 @@
 #include "sorrel/session.h"
 
 #include "config/ui_configuration.h"
-#include "editor/editor.h"
 #include "mixer/mixer_ui.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/audio_clock.h"

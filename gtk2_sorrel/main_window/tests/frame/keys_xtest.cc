@@ -11,6 +11,8 @@
 #include "guikit/bindings.h"
 #include "sorrel/location.h"
 
+#include "editor/editor.h"
+
 #include "tests/frame_fixture.h"
 
 namespace {

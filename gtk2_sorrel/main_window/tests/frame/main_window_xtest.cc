@@ -12,6 +12,7 @@
 #include "sorrel/solo_control.h"
 #include "sorrel/solo_safe_control.h"
 
+#include "editor/editor.h"
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/keyboard.h"

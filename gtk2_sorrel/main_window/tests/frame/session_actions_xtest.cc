@@ -9,6 +9,7 @@
 
 #include "config/actions.h"
 #include "config/utils.h"
+#include "editor/editor.h"
 #include "sorrel/route.h"
 
 #include "tests/frame_fixture.h"

@@ -15,6 +15,7 @@
 #include <glibmm/miscutils.h>
 
 #include "config/timers.h"
+#include "editor/editor.h"
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
 #include "scripting/lua_callback.h"

@@ -8,6 +8,8 @@
 #include "sorrel/location.h"
 #include "sorrel/playlist.h"
 
+#include "editor/editor.h"
+
 #include "tests/pixels.h"
 #include "tests/pointer.h"
 
