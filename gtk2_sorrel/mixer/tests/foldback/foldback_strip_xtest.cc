@@ -621,6 +621,34 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (Wide, fs.panners ().width ());
 }
 
+/* The strip never looks selected, and its level knob stays a square
+ * centred in its taller row rather than stretched over it. */
+TEST_F (FoldbackStripTest, TheStripHasNoSelectedLookAndItsKnobSitsSquareInTheLevelRow)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	EXPECT_EQ (fs.route ()->name (), fs.name ());
+	EXPECT_TRUE (fs.packed ());
+
+	for (bool yn : { true, false }) {
+		fs.set_selected (yn);
+		EXPECT_EQ ("MixerStripFrame", fs.frame ().get_name ()) << yn;
+		EXPECT_EQ (Gtk::SHADOW_IN, fs.frame ().get_shadow_type ()) << yn;
+	}
+
+	ASSERT_TRUE (run_until ([&] { return fs.level_control ().get_mapped (); }));
+	Gtk::Allocation const knob = fs.level_control ().get_allocation ();
+	Gtk::Widget* row = fs.level_control ().get_parent ()->get_parent ();
+	ASSERT_TRUE (row);
+	Gtk::Allocation const box = row->get_allocation ();
+	EXPECT_EQ (50, knob.get_width ());
+	EXPECT_EQ (50, knob.get_height ()) << "the row is " << box.get_height () << " high";
+	EXPECT_GE (box.get_height (), 80);
+	EXPECT_NEAR (box.get_y () + box.get_height () / 2, knob.get_y () + knob.get_height () / 2, 1);
+	EXPECT_NEAR (box.get_x () + box.get_width () / 2, knob.get_x () + knob.get_width () / 2, 1);
+}
+
 /* A panner under the pointer takes its fine steps (the primary modifier
  * with the arrows) before the mixer's bindings of the same keys. */
 TEST_F (FoldbackStripTest, APannerUnderThePointerTakesItsFineStepsBeforeTheMixer)
