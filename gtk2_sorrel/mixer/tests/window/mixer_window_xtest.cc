@@ -730,6 +730,20 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	EXPECT_EQ (std::string ("vms-") + std::to_string (first->number ()), vs->state_id ());
 	EXPECT_EQ (std::to_string (first->number ()), vs->number_label.get_text ());
 	EXPECT_TRUE (first->presentation_info ().color_set ());
+	/* the number sits on the VCA's colour, the button off; a new colour
+	 * follows */
+	bool fixed = false;
+	EXPECT_EQ (first->presentation_info ().color (), vs->number_label.inactive_color (&fixed));
+	EXPECT_TRUE (fixed);
+	EXPECT_FALSE (vs->number_label.get_active ());
+	uint32_t const was = first->presentation_info ().color ();
+	first->presentation_info ().set_color (0x3060c0ff);
+	first->PresentationInfoChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return vs->number_label.inactive_color () == 0x3060c0ff; }));
+	first->presentation_info ().set_color (was);
+	first->PresentationInfoChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return vs->number_label.inactive_color () == was; }));
+	EXPECT_FALSE (vs->number_label.get_active ());
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
 	run_pending ();
