@@ -29,6 +29,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 
+#include "config/ui_configuration.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/io_button.h"
 #include "mixer/mixer_strip.h"
@@ -619,6 +620,51 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (50, h);
 	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
 	EXPECT_EQ (Wide, fs.panners ().width ());
+}
+
+/* At another GUI scale the sizes follow it, never below their base: a
+ * strip made at that scale, shown on the same bus. */
+TEST_F (FoldbackStripTest, ItsSizesFollowTheGuiScaleAndNeverShrink)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	int32_t const was = ui_config.get_font_scale ();
+	struct Case {
+		int32_t font_scale;
+		int wide, box, listen, level, knob, ellipsis;
+	} const cases[] = {
+		{ 153600, 131, 150, 30, 120, 75, 120 },
+		/* below 1: every size keeps its base */
+		{ 81920, 114, 100, 20, 80, 50, 80 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.font_scale);
+		ui_config.set_font_scale (c.font_scale);
+		{
+			FoldbackStrip fs (*m, s);
+			fs.set_route (cue);
+			int w, h;
+			fs.processor_box ().get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.box, h);
+			ASSERT_TRUE (fs.solo_button->get_parent ());
+			fs.solo_button->get_parent ()->get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.listen, h);
+			fs.level_control ().get_parent ()->get_parent ()->get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.level, h);
+			fs.level_control ().get_size_request (w, h);
+			EXPECT_EQ (c.knob, w);
+			EXPECT_EQ (c.knob, h);
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.output_button ().layout_ellipsize_width ());
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.comment_button ().layout_ellipsize_width ());
+		}
+		run_pending ();
+	}
+	ui_config.set_font_scale (was);
 }
 
 /* The strip never looks selected, and its level knob stays a square
