@@ -323,6 +323,39 @@ TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMe
 	EXPECT_TRUE (m->foldback_strip ()->next_button ().get_sensitive ());
 }
 
+/* A bus nobody sends to yet: a real right click in its empty list still
+ * opens the sends menu (its first sends come from there); the other
+ * buttons open none. */
+TEST_F (FoldbackStripTest, ARightClickInAnEmptySendListOpensTheSendsMenu)
+{
+	shared_ptr<SORREL::Route> quiet = bus ("Quiet Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (quiet);
+	ASSERT_TRUE (fs.rows ().empty ());
+	ASSERT_TRUE (run_until ([&] { return fs.send_scroller ().get_mapped (); }));
+	Gtk::Allocation const a = fs.send_scroller ().get_allocation ();
+	ASSERT_GT (a.get_height (), 20);
+
+	for (char const* other : { "click 1", "click 2" }) {
+		pointer_at (fs.send_scroller (), a.get_width () / 2, a.get_height () / 2, other);
+		run_pending ();
+		EXPECT_FALSE (fs.popped_menu () && fs.popped_menu ()->get_mapped ()) << other;
+	}
+	pointer_at (fs.send_scroller (), a.get_width () / 2, a.get_height () / 2, "click 3");
+	ASSERT_TRUE (run_until ([&] { return fs.popped_menu () && fs.popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (fs.popped_menu ()),
+		   (std::vector<std::string> {
+			   "Assign selected tracks (prefader)", "Assign selected tracks and buses (prefader)",
+			   "Copy track/bus gains to sends", "Set sends gain to -inf", "Set sends gain to 0dB" }));
+	fs.popped_menu ()->popdown ();
+
+	s->remove_route (quiet);
+	quiet.reset ();
+	EXPECT_TRUE (run_until ([&] { return !route ("Quiet Cue"); }));
+	run_pending ();
+}
+
 TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollowsTheSoloModel)
 {
 	shared_ptr<SORREL::Route> cue = bus ("Cue");
