@@ -372,6 +372,12 @@ TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollo
 	pointer_on (*fs.show_sends_button, "click 1");
 	ASSERT_TRUE (run_until ([&] { return !fs.show_sends_blinking (); }));
 	EXPECT_EQ (strip ("Track 1")->gpm.get_controllable (), route ("Track 1")->gain_control ());
+	/* a right click neither switches the mode nor offers aux sends,
+	 * which a foldback bus cannot take */
+	pointer_on (*fs.show_sends_button, "click 3");
+	run_pending ();
+	EXPECT_FALSE (fs.sends_menu () && fs.sends_menu ()->get_mapped ());
+	EXPECT_FALSE (fs.show_sends_blinking ());
 
 	/* "Listen" is there only while solo is the listen control */
 	bool const was = SORREL::Config->get_solo_control_is_listen_control ();
