@@ -763,6 +763,18 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 		EXPECT_EQ (z.h, h) << z.scale;
 	}
 
+	/* shown or not is the engine's hidden flag; asking for what is
+	 * already so changes nothing */
+	EXPECT_TRUE (vs->marked_for_display ());
+	EXPECT_FALSE (vs->set_marked_for_display (true));
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	EXPECT_TRUE (vs->set_marked_for_display (false));
+	EXPECT_TRUE (first->presentation_info ().hidden ());
+	EXPECT_FALSE (vs->set_marked_for_display (false));
+	EXPECT_TRUE (vs->set_marked_for_display (true));
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	run_pending ();
+
 	/* the block's fader and toggles are the VCA's */
 	MartenVcaStrip* block = vs->canvas ()->block ();
 	EXPECT_EQ (first->gain_control (), block->vca_fader->control ());
@@ -806,6 +818,11 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	ctx.button = 3;
 	EXPECT_TRUE (vs->number_button_press (&ctx));
 	ASSERT_TRUE (vs->context_menu ());
+	/* built once: the next context click shows the same menu */
+	Gtk::Menu* const built = vs->context_menu ();
+	vs->context_menu ()->popdown ();
+	EXPECT_TRUE (vs->number_button_press (&ctx));
+	EXPECT_EQ (built, vs->context_menu ());
 	std::vector<std::string> labels;
 	Gtk::MenuItem* assign = 0;
 	Gtk::MenuItem* drop_all = 0;
