@@ -668,7 +668,12 @@ TEST_F (FoldbackStripTest, ItsSizesFollowTheGuiScaleAndNeverShrink)
 	shared_ptr<SORREL::Route> cue = bus ("Cue");
 	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
 	UIConfiguration& ui_config = UIConfiguration::instance ();
-	int32_t const was = ui_config.get_font_scale ();
+	/* the later tests get the scale back, whatever fails here */
+	struct Restore {
+		UIConfiguration& ui;
+		int32_t const was;
+		~Restore () { ui.set_font_scale (was); }
+	} const restore { ui_config, ui_config.get_font_scale () };
 	struct Case {
 		int32_t font_scale;
 		int wide, box, listen, level, knob, ellipsis;
@@ -703,7 +708,6 @@ TEST_F (FoldbackStripTest, ItsSizesFollowTheGuiScaleAndNeverShrink)
 		}
 		run_pending ();
 	}
-	ui_config.set_font_scale (was);
 }
 
 /* The strip never looks selected, and its level knob stays a square
