@@ -68,7 +68,11 @@ RouteUI::show_sends_press (GdkEventButton* ev)
 		return false;
 	}
 	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		/* the context click never changes the choice */
+		/* the context click never changes the choice; a foldback bus
+		 * takes no aux sends, so this menu could do nothing for it */
+		if (_route->is_foldback_bus ()) {
+			return true;
+		}
 		if (!_sends_menu) {
 			build_sends_menu ();
 		}

@@ -372,7 +372,11 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_level.set_name ("foldback knob");
 	_level.set_size_request (scaled (50), scaled (50));
 	_level.set_no_show_all ();
-	_level_box.pack_start (_level, true, false);
+	/* a box of its own keeps the knob square, centred in the taller row */
+	Gtk::VBox* knob_box = Gtk::manage (new Gtk::VBox);
+	knob_box->pack_start (_level, true, false);
+	_level_box.pack_start (*knob_box, true, false);
+	knob_box->show ();
 	_level_box.set_size_request (strip_width (width), scaled (80));
 	_level_box.set_name ("FoldbackBusStripBase");
 
@@ -402,8 +406,9 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 	_vbox.pack_end (_panners, Gtk::PACK_SHRINK);
 	_frame.add (_vbox);
 	_frame.set_shadow_type (Gtk::SHADOW_IN);
-	_frame.set_name ("MixerStripFrame");
+	_frame.set_name ("BaseFrame");
 	add (_frame);
+	set_selected (false);
 	/* the bus's comment shows only once it changes */
 	_comment_button.set_text (_ ("Comments"));
 
@@ -415,7 +420,9 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& m, Session* s)
 			}
 		},
 		Guikit::UI::instance ());
-	add_events (Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	add_events (Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK |
+		    Gdk::LEAVE_NOTIFY_MASK);
+	set_can_focus (true);
 	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::mixer_strip_enter_event));
 	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &FoldbackStrip::mixer_strip_leave_event));
 	show_all ();
@@ -449,6 +456,20 @@ FoldbackStrip::mixer_strip_leave_event (GdkEventCrossing* ev)
 		_entered_foldback_strip = nullptr;
 	}
 	return false;
+}
+
+void
+FoldbackStrip::set_selected (bool)
+{
+	_frame.set_shadow_type (Gtk::SHADOW_IN);
+	_frame.set_name ("MixerStripFrame");
+	_frame.queue_draw ();
+}
+
+std::string
+FoldbackStrip::name () const
+{
+	return _route ? _route->name () : std::string ();
 }
 
 void

@@ -108,6 +108,17 @@ public:
 	/* the session's foldback busses changed, or a route's sends to them */
 	void refresh ();
 
+	/* the bus shown, or empty when none is bound */
+	std::string name () const;
+	/* kept for the mixer; the strip itself reads neither */
+	void set_packed (bool yn) { _packed = yn; }
+	void set_embedded (bool yn) { _embedded = yn; }
+	bool packed () const { return _packed; }
+
+	/* the strip has no selected look: the frame stays as it is */
+	void set_selected (bool) override;
+	Gtk::Frame& frame () { return _frame; }
+
 	void previous_button_clicked ();
 	void next_button_clicked ();
 
@@ -185,6 +196,8 @@ private:
 	ProcessorSelection _processor_selection;
 	/* the base width of the strip and of each send row */
 	uint32_t const _strip_width = 80;
+	bool _packed = false;
+	bool _embedded = false;
 
 	Gtk::Frame _frame;
 	Gtk::VBox _vbox;

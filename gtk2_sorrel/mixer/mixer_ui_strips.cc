@@ -251,6 +251,7 @@ Mixer_UI::update_foldback_strip ()
 		if (!_foldback_strip) {
 			_foldback_strip.reset (new FoldbackStrip (*this, _session));
 			out_packer.pack_start (*_foldback_strip, false, false);
+			_foldback_strip->set_packed (true);
 			/* at the start of the output pane, before the master strip */
 			out_packer.reorder_child (*_foldback_strip, 0);
 			if (!_show_foldback_strip) {

@@ -47,8 +47,9 @@ VCAMasterStrip::VCAMasterStrip (Session* s, boost::shared_ptr<VCA> v)
 	number_label.set_text (std::to_string (_vca->number ()));
 	number_label.set_no_show_all (true);
 	number_label.set_name ("generic button");
-	number_label.set_active_color (_vca->presentation_info ().color ());
-	number_label.set_active (true);
+	number_label.set_alignment (0.5, 0.5);
+	/* the number sits on the VCA's colour while the button is off */
+	number_label.set_fixed_colors (number_label.active_color (), _vca->presentation_info ().color ());
 	number_label.signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &VCAMasterStrip::number_button_press), false);
 
@@ -209,7 +210,7 @@ VCAMasterStrip::vca_property_changed (Kiln::PropertyChange const& what)
 		update_vca_name ();
 	}
 	if (what.contains (Properties::color) && _vca) {
-		number_label.set_active_color (_vca->presentation_info ().color ());
+		number_label.set_fixed_colors (number_label.active_color (), _vca->presentation_info ().color ());
 		/* the block's fader cap may wear the colour */
 		if (_vca_canvas) {
 			_vca_canvas->queue_draw ();

@@ -29,6 +29,7 @@
 #include "sorrel/plugin_manager.h"
 #include "sorrel/rc_configuration.h"
 
+#include "config/ui_configuration.h"
 #include "mixer/foldback_strip.h"
 #include "mixer/io_button.h"
 #include "mixer/mixer_strip.h"
@@ -322,6 +323,39 @@ TEST_F (FoldbackStripTest, TheNameButtonsMenusSwitchAndRemoveBussesAndTheSendsMe
 	EXPECT_TRUE (m->foldback_strip ()->next_button ().get_sensitive ());
 }
 
+/* A bus nobody sends to yet: a real right click in its empty list still
+ * opens the sends menu (its first sends come from there); the other
+ * buttons open none. */
+TEST_F (FoldbackStripTest, ARightClickInAnEmptySendListOpensTheSendsMenu)
+{
+	shared_ptr<SORREL::Route> quiet = bus ("Quiet Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () != nullptr; }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	fs.set_route (quiet);
+	ASSERT_TRUE (fs.rows ().empty ());
+	ASSERT_TRUE (run_until ([&] { return fs.send_scroller ().get_mapped (); }));
+	Gtk::Allocation const a = fs.send_scroller ().get_allocation ();
+	ASSERT_GT (a.get_height (), 20);
+
+	for (char const* other : { "click 1", "click 2" }) {
+		pointer_at (fs.send_scroller (), a.get_width () / 2, a.get_height () / 2, other);
+		run_pending ();
+		EXPECT_FALSE (fs.popped_menu () && fs.popped_menu ()->get_mapped ()) << other;
+	}
+	pointer_at (fs.send_scroller (), a.get_width () / 2, a.get_height () / 2, "click 3");
+	ASSERT_TRUE (run_until ([&] { return fs.popped_menu () && fs.popped_menu ()->get_mapped (); }));
+	EXPECT_EQ (labels (fs.popped_menu ()),
+		   (std::vector<std::string> {
+			   "Assign selected tracks (prefader)", "Assign selected tracks and buses (prefader)",
+			   "Copy track/bus gains to sends", "Set sends gain to -inf", "Set sends gain to 0dB" }));
+	fs.popped_menu ()->popdown ();
+
+	s->remove_route (quiet);
+	quiet.reset ();
+	EXPECT_TRUE (run_until ([&] { return !route ("Quiet Cue"); }));
+	run_pending ();
+}
+
 TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollowsTheSoloModel)
 {
 	shared_ptr<SORREL::Route> cue = bus ("Cue");
@@ -338,6 +372,12 @@ TEST_F (FoldbackStripTest, ShowSendsPutsEachSendersLevelOnItsFaderAndListenFollo
 	pointer_on (*fs.show_sends_button, "click 1");
 	ASSERT_TRUE (run_until ([&] { return !fs.show_sends_blinking (); }));
 	EXPECT_EQ (strip ("Track 1")->gpm.get_controllable (), route ("Track 1")->gain_control ());
+	/* a right click neither switches the mode nor offers aux sends,
+	 * which a foldback bus cannot take */
+	pointer_on (*fs.show_sends_button, "click 3");
+	run_pending ();
+	EXPECT_FALSE (fs.sends_menu () && fs.sends_menu ()->get_mapped ());
+	EXPECT_FALSE (fs.show_sends_blinking ());
 
 	/* "Listen" is there only while solo is the listen control */
 	bool const was = SORREL::Config->get_solo_control_is_listen_control ();
@@ -619,6 +659,83 @@ TEST_F (FoldbackStripTest, RebindingTheShownBusStopsItsListenAndTheSizesFollowTh
 	EXPECT_EQ (50, h);
 	EXPECT_EQ (80 * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
 	EXPECT_EQ (Wide, fs.panners ().width ());
+}
+
+/* At another GUI scale the sizes follow it, never below their base: a
+ * strip made at that scale, shown on the same bus. */
+TEST_F (FoldbackStripTest, ItsSizesFollowTheGuiScaleAndNeverShrink)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	UIConfiguration& ui_config = UIConfiguration::instance ();
+	/* the later tests get the scale back, whatever fails here */
+	struct Restore {
+		UIConfiguration& ui;
+		int32_t const was;
+		~Restore () { ui.set_font_scale (was); }
+	} const restore { ui_config, ui_config.get_font_scale () };
+	struct Case {
+		int32_t font_scale;
+		int wide, box, listen, level, knob, ellipsis;
+	} const cases[] = {
+		{ 153600, 131, 150, 30, 120, 75, 120 },
+		/* below 1: every size keeps its base */
+		{ 81920, 114, 100, 20, 80, 50, 80 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.font_scale);
+		ui_config.set_font_scale (c.font_scale);
+		{
+			FoldbackStrip fs (*m, s);
+			fs.set_route (cue);
+			int w, h;
+			fs.processor_box ().get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.box, h);
+			ASSERT_TRUE (fs.solo_button->get_parent ());
+			fs.solo_button->get_parent ()->get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.listen, h);
+			fs.level_control ().get_parent ()->get_parent ()->get_size_request (w, h);
+			EXPECT_EQ (c.wide, w);
+			EXPECT_EQ (c.level, h);
+			fs.level_control ().get_size_request (w, h);
+			EXPECT_EQ (c.knob, w);
+			EXPECT_EQ (c.knob, h);
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.name_button ().layout_ellipsize_width ());
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.output_button ().layout_ellipsize_width ());
+			EXPECT_EQ (c.ellipsis * PANGO_SCALE, fs.comment_button ().layout_ellipsize_width ());
+		}
+		run_pending ();
+	}
+}
+
+/* The strip never looks selected, and its level knob stays a square
+ * centred in its taller row rather than stretched over it. */
+TEST_F (FoldbackStripTest, TheStripHasNoSelectedLookAndItsKnobSitsSquareInTheLevelRow)
+{
+	shared_ptr<SORREL::Route> cue = bus ("Cue");
+	ASSERT_TRUE (run_until ([&] { return m->foldback_strip () && m->foldback_strip ()->route (); }));
+	FoldbackStrip& fs = *m->foldback_strip ();
+	EXPECT_EQ (fs.route ()->name (), fs.name ());
+	EXPECT_TRUE (fs.packed ());
+
+	for (bool yn : { true, false }) {
+		fs.set_selected (yn);
+		EXPECT_EQ ("MixerStripFrame", fs.frame ().get_name ()) << yn;
+		EXPECT_EQ (Gtk::SHADOW_IN, fs.frame ().get_shadow_type ()) << yn;
+	}
+
+	ASSERT_TRUE (run_until ([&] { return fs.level_control ().get_mapped (); }));
+	Gtk::Allocation const knob = fs.level_control ().get_allocation ();
+	Gtk::Widget* row = fs.level_control ().get_parent ()->get_parent ();
+	ASSERT_TRUE (row);
+	Gtk::Allocation const box = row->get_allocation ();
+	EXPECT_EQ (50, knob.get_width ());
+	EXPECT_EQ (50, knob.get_height ()) << "the row is " << box.get_height () << " high";
+	EXPECT_GE (box.get_height (), 80);
+	EXPECT_NEAR (box.get_y () + box.get_height () / 2, knob.get_y () + knob.get_height () / 2, 1);
+	EXPECT_NEAR (box.get_x () + box.get_width () / 2, knob.get_x () + knob.get_width () / 2, 1);
 }
 
 /* A panner under the pointer takes its fine steps (the primary modifier

@@ -730,6 +730,20 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	EXPECT_EQ (std::string ("vms-") + std::to_string (first->number ()), vs->state_id ());
 	EXPECT_EQ (std::to_string (first->number ()), vs->number_label.get_text ());
 	EXPECT_TRUE (first->presentation_info ().color_set ());
+	/* the number sits on the VCA's colour, the button off; a new colour
+	 * follows */
+	bool fixed = false;
+	EXPECT_EQ (first->presentation_info ().color (), vs->number_label.inactive_color (&fixed));
+	EXPECT_TRUE (fixed);
+	EXPECT_FALSE (vs->number_label.get_active ());
+	uint32_t const was = first->presentation_info ().color ();
+	first->presentation_info ().set_color (0x3060c0ff);
+	first->PresentationInfoChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return vs->number_label.inactive_color () == 0x3060c0ff; }));
+	first->presentation_info ().set_color (was);
+	first->PresentationInfoChanged (); /* EMIT SIGNAL */
+	EXPECT_TRUE (run_until ([&] { return vs->number_label.inactive_color () == was; }));
+	EXPECT_FALSE (vs->number_label.get_active ());
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
 	run_pending ();
@@ -748,6 +762,18 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 		EXPECT_EQ (z.w, w) << z.scale;
 		EXPECT_EQ (z.h, h) << z.scale;
 	}
+
+	/* shown or not is the engine's hidden flag; asking for what is
+	 * already so changes nothing */
+	EXPECT_TRUE (vs->marked_for_display ());
+	EXPECT_FALSE (vs->set_marked_for_display (true));
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	EXPECT_TRUE (vs->set_marked_for_display (false));
+	EXPECT_TRUE (first->presentation_info ().hidden ());
+	EXPECT_FALSE (vs->set_marked_for_display (false));
+	EXPECT_TRUE (vs->set_marked_for_display (true));
+	EXPECT_FALSE (first->presentation_info ().hidden ());
+	run_pending ();
 
 	/* the block's fader and toggles are the VCA's */
 	MartenVcaStrip* block = vs->canvas ()->block ();
@@ -792,6 +818,11 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	ctx.button = 3;
 	EXPECT_TRUE (vs->number_button_press (&ctx));
 	ASSERT_TRUE (vs->context_menu ());
+	/* built once: the next context click shows the same menu */
+	Gtk::Menu* const built = vs->context_menu ();
+	vs->context_menu ()->popdown ();
+	EXPECT_TRUE (vs->number_button_press (&ctx));
+	EXPECT_EQ (built, vs->context_menu ());
 	std::vector<std::string> labels;
 	Gtk::MenuItem* assign = 0;
 	Gtk::MenuItem* drop_all = 0;
