@@ -258,7 +258,21 @@ TEST_F (StartupSupport, TheUsersPluginMarksTagsPresetsAndOrderSurviveARead)
 	pm.set_status (probe->type, probe->unique_id, PluginManager::Favorite);
 	pm.set_status (PluginInfo::LV2, "urn:martenzeta:test:gone", PluginManager::Hidden);
 	pm.save_statuses ();
+	std::vector<std::string> tag_texts;
+	Kiln::ScopedConnection tc;
+	pm.PluginTagChanged.connect_same_thread (tc, [&] (PluginInfo::Type t, std::string id, std::string tags) {
+		EXPECT_EQ (probe->type, t);
+		EXPECT_EQ (probe->unique_id, id);
+		tag_texts.push_back (tags);
+	});
 	pm.set_tags (probe->type, probe->unique_id, "Drive,  warm drive");
+	EXPECT_EQ ("drive warm", pm.get_tags_as_string (probe));
+	pm.reset_tags (probe);
+	std::string const own = pm.get_tags_as_string (probe);
+	EXPECT_NE ("drive warm", own) << "its own tags again";
+	pm.set_tags (probe->type, probe->unique_id, "Drive,  warm drive");
+	EXPECT_EQ ((std::vector<std::string> { "drive warm", own, "drive warm" }), tag_texts)
+		<< "every change is told with the tags it leaves";
 	pm.save_tags ();
 
 	LadspaPlugin p (ladspa.file ("port_probe.so"), "port_probe", 48000);

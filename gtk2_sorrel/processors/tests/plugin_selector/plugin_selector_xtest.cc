@@ -304,6 +304,17 @@ TEST_F (PluginSelectorTest, QuickMenuInsertsAFavourite)
 	fav->activate ();
 	EXPECT_EQ (1u, inserts ().size ());
 	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+
+	/* tags set anywhere reach the menu: it follows the manager */
+	pm.set_tags (info->type, info->unique_id, "quickmenu_probe");
+	Gtk::MenuItem* by_tags = item (sel->plugin_menu (), "By Tags");
+	ASSERT_TRUE (by_tags);
+	Gtk::MenuItem* tag = item (by_tags->get_submenu (), "quickmenu_probe");
+	ASSERT_TRUE (tag);
+	EXPECT_TRUE (item (tag->get_submenu (), std::string (reverb) + " (LV2)"));
+	pm.reset_tags (info);
+	by_tags = item (sel->plugin_menu (), "By Tags");
+	EXPECT_FALSE (item (by_tags->get_submenu (), "quickmenu_probe"));
 }
 
 TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
@@ -313,6 +324,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	std::shared_ptr<SORREL::PluginInfo> info;
 	bool drove = false;
 	std::vector<std::string> tags;
+	std::string tags_cell;
 	bool listed_while_hidden = true, listed_in_hidden_filter = false;
 	bool filters_free_while_ignored = true, filters_free_after = false;
 	std::vector<std::string> formats;
@@ -330,6 +342,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			/* every change of the entry is stored at once */
 			sel->tag_entry ().set_text ("Space verb");
 			tags = pm.get_tags (info);
+			tags_cell = (*i)[sel->plugin_columns.tags];
 			/* the Fav cell, as a click on it toggles it */
 			Gtk::CellRendererToggle* fav = dynamic_cast<Gtk::CellRendererToggle*> (
 				sel->plugin_display ().get_column_cell_renderer (0));
@@ -368,6 +381,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	ASSERT_TRUE (drove);
 	ASSERT_TRUE (info);
 	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
+	EXPECT_EQ ("space verb", tags_cell) << "the row shows what the manager keeps";
 	EXPECT_FALSE (filters_free_while_ignored);
 	EXPECT_TRUE (filters_free_after);
 	EXPECT_FALSE (listed_while_hidden);
