@@ -194,7 +194,9 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 	write_file (bundle + "/manifest.ttl",
 		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: "
 		    "<http://www.w3.org/2000/01/rdf-schema#> .\n"
-		    "<urn:martenzeta:test:probe> a lv2:Plugin ; lv2:binary <probe.so> ; rdfs:seeAlso <probe.ttl> .\n");
+		    "<urn:martenzeta:test:probe> a lv2:Plugin, lv2:DelayPlugin ; lv2:binary <probe.so> ; rdfs:seeAlso "
+		    "<probe.ttl> .\n"
+		    "lv2:DelayPlugin a rdfs:Class ; rdfs:subClassOf lv2:Plugin ; rdfs:label \"Delay Plugin\" .\n");
 	/* MIDI in and out through event ports, one audio output */
 	write_file (bundle + "/probe.ttl",
 		    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -226,6 +228,9 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_midi_outputs);
 	EXPECT_EQ (0u, pm.lv2_plugin_info ()[0]->n_audio_inputs);
 	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_audio_outputs);
+	/* the kind from its class, not the word every class name ends in */
+	EXPECT_EQ ("Delay", pm.lv2_plugin_info ()[0]->category);
+	EXPECT_EQ (std::vector<std::string> { "delay" }, pm.get_tags (pm.lv2_plugin_info ()[0]));
 	EXPECT_TRUE (pm.vamp_plugin_info ().empty ());
 
 	std::string const examples = "/usr/lib/x86_64-linux-gnu/vamp";
