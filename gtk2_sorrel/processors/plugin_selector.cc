@@ -485,8 +485,11 @@ PluginSelector::set_sensitive_widgets ()
 	}
 	/* the program's own change of the drop-downs refills nothing */
 	_refill_suppressed = true;
-	_format_dropdown.set_sensitive (free);
-	_creator_dropdown.set_sensitive (free);
+	/* the widget set greys only what it is told to look so */
+	for (SorrelWidgets::SorrelDropdown* d : { &_format_dropdown, &_creator_dropdown }) {
+		d->set_sensitive (free);
+		d->set_visual_insensitive (!free);
+	}
 	_refill_suppressed = false;
 	if (!_search_entry.get_text ().empty ()) {
 		refill ();

@@ -522,7 +522,7 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 	PluginSelector* sel = m->plugin_selector ();
 	ASSERT_TRUE (sel->plugin_menu ()) << "the creators come with the quick menu";
 	bool drove = false;
-	int led_pixels = 0;
+	int led_pixels = 0, locked_pixels = 0;
 	std::vector<std::string> by_name, by_nothing, by_creator, creators, all_shown_strip, effects_not_effect;
 	std::string creator_text;
 	Glib::signal_timeout ().connect_once (
@@ -540,7 +540,16 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 			}
 			Glib::RefPtr<Gdk::Pixbuf> on;
 			PixelBox const area = grab_face (name, on);
+			Glib::RefPtr<Gdk::Pixbuf> format_free, format_locked;
+			/* a search that ignores the filters locks the drop-downs */
+			if (!sel->search_ignore_filters_button ().get_active ()) {
+				sel->search_ignore_filters_button ().signal_clicked (); /* EMIT SIGNAL */
+			}
+			sel->search_entry ().set_text ("");
+			PixelBox const format_area = grab_face (sel->format_dropdown (), format_free);
 			sel->search_entry ().set_text ("ambia stereo");
+			grab_face (sel->format_dropdown (), format_locked);
+			locked_pixels = differing_pixels (format_free, format_locked, format_area);
 			name.signal_clicked ();                       /* EMIT SIGNAL */
 			sel->search_tags_button ().signal_clicked (); /* EMIT SIGNAL */
 			Glib::RefPtr<Gdk::Pixbuf> off;
@@ -595,6 +604,7 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 	EXPECT_TRUE (sel->search_name_button ().get_active () && sel->search_tags_button ().get_active ())
 		<< "flipped back by the second clicks";
 	EXPECT_GT (led_pixels, 4) << "the LED shows the option off";
+	EXPECT_GT (locked_pixels, 20) << "a drop-down the search takes out of reach looks so";
 	EXPECT_TRUE (by_nothing.empty ()) << "with neither field searched nothing matches";
 	EXPECT_EQ (std::vector<std::string> (1, reverb), by_name);
 
