@@ -402,6 +402,9 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 		EXPECT_EQ (std::string::npos, lib->find ('/')) << "the file's name alone";
 	}
 	EXPECT_FALSE (label_hidden) << "the step is in view";
+	for (std::string const& t : shown) {
+		EXPECT_NE (0u, t.find (": ")) << "every step says what it is: " << t;
+	}
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
 }

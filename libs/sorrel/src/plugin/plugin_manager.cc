@@ -166,11 +166,11 @@ void
 PluginManager::refresh (bool cache_only)
 {
 	_cancel_scan = false;
-	PluginScanMessage ("", "Scanning LADSPA plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "LADSPA plugins", false); /* EMIT SIGNAL */
 	ladspa_refresh (cache_only);
-	PluginScanMessage ("", "Scanning LV2 plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "LV2 plugins", false); /* EMIT SIGNAL */
 	lv2_refresh ();
-	PluginScanMessage ("", "Scanning Vamp plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "Vamp plugins", false); /* EMIT SIGNAL */
 	vamp_refresh ();
 	mark_multiple_formats ();
 	PluginScanMessage ("closeme", "", false); /* EMIT SIGNAL */
