@@ -46,19 +46,6 @@ is_hidden (PluginManager::PluginStatusType s)
 	return s != PluginManager::Normal && s != PluginManager::Favorite;
 }
 
-std::string
-type_suffix (PluginInfo const& p)
-{
-	switch (p.type) {
-	case PluginInfo::LADSPA:
-		return " (LADSPA)";
-	case PluginInfo::LV2:
-		return " (LV2)";
-	default:
-		return std::string ();
-	}
-}
-
 bool
 by_name (std::shared_ptr<PluginInfo> const& a, std::shared_ptr<PluginInfo> const& b)
 {
@@ -74,6 +61,19 @@ by_creator (std::shared_ptr<PluginInfo> const& a, std::shared_ptr<PluginInfo> co
 }
 
 } // namespace
+
+std::string
+GetPluginTypeStr (std::shared_ptr<PluginInfo> const& p)
+{
+	switch (p->type) {
+	case PluginInfo::LADSPA:
+		return " (LADSPA)";
+	case PluginInfo::LV2:
+		return " (LV2)";
+	default:
+		return std::string ();
+	}
+}
 
 PluginSelector::PluginSelector (PluginManager& mgr)
 	: SorrelDialog (_ ("Plugin Manager"), true, false)
@@ -106,6 +106,13 @@ PluginSelector::PluginSelector (PluginManager& mgr)
 		[this] (PluginInfo::Type t, std::string id, PluginManager::PluginStatusType s) {
 			build_plugin_menu ();
 			plugin_status_changed (t, id, s);
+		},
+		Guikit::UI::instance ());
+	_manager.PluginTagChanged.connect (
+		_manager_connections, invalidator (*this),
+		[this] (PluginInfo::Type t, std::string id, std::string tags) {
+			build_plugin_menu ();
+			tags_changed (t, id, tags);
 		},
 		Guikit::UI::instance ());
 
@@ -330,16 +337,6 @@ PluginSelector::creator_text (PluginInfo const& p)
 	return p.creator.size () > 1 && kept.size () > 2 ? cut (kept, 24) : std::string (_ ("Unknown"));
 }
 
-std::string
-PluginSelector::tags_text (std::shared_ptr<PluginInfo> const& p) const
-{
-	std::string s;
-	for (std::string const& t : _manager.get_tags (p)) {
-		s += (s.empty () ? "" : " ") + t;
-	}
-	return s;
-}
-
 bool
 PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::string const& search)
 {
@@ -355,7 +352,7 @@ PluginSelector::show_this_plugin (std::shared_ptr<PluginInfo> const& info, std::
 			matched = match_search_strings (n, search);
 		}
 		if (_search_tags.get_active ()) {
-			std::string t = tags_text (info);
+			std::string t = _manager.get_tags_as_string (info);
 			setup_search_string (t);
 			matched = matched || match_search_strings (t, search);
 		}
@@ -407,7 +404,7 @@ PluginSelector::refiller (PluginInfoList const& list, std::string const& search,
 		row[plugin_columns.favorite] = status == PluginManager::Favorite;
 		row[plugin_columns.hidden] = is_hidden (status);
 		row[plugin_columns.name] = cut (i->name, 48);
-		row[plugin_columns.tags] = cut (tags_text (i), 32);
+		row[plugin_columns.tags] = cut (_manager.get_tags_as_string (i), 32);
 		row[plugin_columns.creator] = creator_text (*i);
 		row[plugin_columns.type_name] = type_name;
 		char buf[16];
@@ -488,8 +485,11 @@ PluginSelector::set_sensitive_widgets ()
 	}
 	/* the program's own change of the drop-downs refills nothing */
 	_refill_suppressed = true;
-	_format_dropdown.set_sensitive (free);
-	_creator_dropdown.set_sensitive (free);
+	/* the widget set greys only what it is told to look so */
+	for (SorrelWidgets::SorrelDropdown* d : { &_format_dropdown, &_creator_dropdown }) {
+		d->set_sensitive (free);
+		d->set_visual_insensitive (!free);
+	}
 	_refill_suppressed = false;
 	if (!_search_entry.get_text ().empty ()) {
 		refill ();
@@ -562,7 +562,7 @@ PluginSelector::display_selection_changed ()
 	_tag_entry_connection.block ();
 	Gtk::TreeModel::iterator i = _plugin_display.get_selection ()->get_selected ();
 	if (i) {
-		_tag_entry.set_text (tags_text ((*i)[plugin_columns.plugin]));
+		_tag_entry.set_text (_manager.get_tags_as_string ((*i)[plugin_columns.plugin]));
 	} else {
 		_tag_entry.set_text ("");
 	}
@@ -580,10 +580,19 @@ PluginSelector::tag_entry_changed ()
 		return;
 	}
 	std::shared_ptr<PluginInfo> pi = (*i)[plugin_columns.plugin];
+	/* the manager tells the row and the quick menu */
 	_manager.set_tags (pi->type, pi->unique_id, _tag_entry.get_text ());
-	(*i)[plugin_columns.tags] = cut (tags_text (pi), 32);
 	_tags_edited = true;
-	build_plugin_menu ();
+}
+
+void
+PluginSelector::tags_changed (PluginInfo::Type, std::string, std::string tags)
+{
+	/* only the selected plug-in's tags are edited here */
+	Gtk::TreeModel::iterator i = _plugin_display.get_selection ()->get_selected ();
+	if (i) {
+		(*i)[plugin_columns.tags] = cut (tags, 32);
+	}
 }
 
 void
@@ -594,11 +603,9 @@ PluginSelector::tag_reset_button_clicked ()
 		return;
 	}
 	std::shared_ptr<PluginInfo> pi = (*i)[plugin_columns.plugin];
-	_manager.set_tags (pi->type, pi->unique_id, "");
-	(*i)[plugin_columns.tags] = cut (tags_text (pi), 32);
+	_manager.reset_tags (pi);
 	display_selection_changed ();
 	_tags_edited = true;
-	build_plugin_menu ();
 }
 
 void
@@ -728,7 +735,7 @@ PluginSelector::show_manager ()
 Gtk::MenuItem*
 PluginSelector::plugin_item (std::shared_ptr<PluginInfo> const& pi)
 {
-	Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (pi->name + type_suffix (*pi), false));
+	Gtk::MenuItem* item = Gtk::manage (new Gtk::MenuItem (pi->name + GetPluginTypeStr (pi), false));
 	item->signal_activate ().connect (
 		sigc::bind (sigc::mem_fun (*this, &PluginSelector::plugin_chosen_from_menu), pi));
 	return item;
@@ -743,8 +750,11 @@ PluginSelector::build_plugin_menu ()
 	}
 	_menu_rebuild_pending = false;
 	std::list<std::shared_ptr<PluginInfo>> all;
-	all.insert (all.end (), _manager.ladspa_plugin_info ().begin (), _manager.ladspa_plugin_info ().end ());
-	all.insert (all.end (), _manager.lv2_plugin_info ().begin (), _manager.lv2_plugin_info ().end ());
+	for (PluginInfoList const* l :
+	     { &_manager.ladspa_plugin_info (), &_manager.lua_plugin_info (), &_manager.mac_vst_plugin_info (),
+	       &_manager.au_plugin_info (), &_manager.lv2_plugin_info () }) {
+		all.insert (all.end (), l->begin (), l->end ());
+	}
 
 	delete _plugin_menu;
 	_plugin_menu = new Gtk::Menu;

@@ -31,6 +31,9 @@
 
 #include "config/sorrel_dialog.h"
 
+/* the format a quick menu's item names after the plug-in's name */
+std::string GetPluginTypeStr (std::shared_ptr<SORREL::PluginInfo> const&);
+
 /* Receives the plug-ins chosen in the selector. */
 class PluginInterestedObject
 {
@@ -171,12 +174,12 @@ private:
 
 	bool show_this_plugin (std::shared_ptr<SORREL::PluginInfo> const&, std::string const& search);
 	void refiller (SORREL::PluginInfoList const&, std::string const& search, char const* type_name);
-	std::string tags_text (std::shared_ptr<SORREL::PluginInfo> const&) const;
 
 	void favorite_changed (std::string const& path);
 	void hidden_changed (std::string const& path);
 	void plugin_status_changed (SORREL::PluginInfo::Type, std::string unique_id,
 				    SORREL::PluginManager::PluginStatusType);
+	void tags_changed (SORREL::PluginInfo::Type, std::string unique_id, std::string tags);
 	void tag_entry_changed ();
 	void tag_reset_button_clicked ();
 	void display_selection_changed ();

@@ -143,9 +143,16 @@ public:
 	/* Tags: the user's words for a plug-in, else its category in lower
 	 * case; kept as the statuses are. */
 	std::vector<std::string> get_tags (std::shared_ptr<PluginInfo> const&) const;
+	/* the tags as one text, separated by spaces */
+	std::string get_tags_as_string (std::shared_ptr<PluginInfo> const&) const;
 	/* words separated by spaces or commas; empty: back to the category */
 	void set_tags (PluginInfo::Type, std::string const& unique_id, std::string const& tags);
+	/* back to the plug-in's own tags, its category */
+	void reset_tags (std::shared_ptr<PluginInfo> const&);
 	void save_tags ();
+	/* after set_tags or reset_tags: type, unique id, the tags now as one
+	 * text (lists built from the tags follow it) */
+	Kiln::Signal3<void, PluginInfo::Type, std::string, std::string> PluginTagChanged;
 	/* every tag of the plug-ins the filter lets through, sorted, once */
 	enum TagFilter { All = 0, OnlyFavorites = 1, NoHidden = 2 };
 	std::vector<std::string> get_all_tags (TagFilter) const;

@@ -194,7 +194,9 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 	write_file (bundle + "/manifest.ttl",
 		    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: "
 		    "<http://www.w3.org/2000/01/rdf-schema#> .\n"
-		    "<urn:martenzeta:test:probe> a lv2:Plugin ; lv2:binary <probe.so> ; rdfs:seeAlso <probe.ttl> .\n");
+		    "<urn:martenzeta:test:probe> a lv2:Plugin, lv2:DelayPlugin ; lv2:binary <probe.so> ; rdfs:seeAlso "
+		    "<probe.ttl> .\n"
+		    "lv2:DelayPlugin a rdfs:Class ; rdfs:subClassOf lv2:Plugin ; rdfs:label \"Delay Plugin\" .\n");
 	/* MIDI in and out through event ports, one audio output */
 	write_file (bundle + "/probe.ttl",
 		    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
@@ -226,6 +228,9 @@ TEST_F (StartupSupport, PluginDiscoveryFindsEachFormatOnItsPath)
 	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_midi_outputs);
 	EXPECT_EQ (0u, pm.lv2_plugin_info ()[0]->n_audio_inputs);
 	EXPECT_EQ (1u, pm.lv2_plugin_info ()[0]->n_audio_outputs);
+	/* the kind from its class, not the word every class name ends in */
+	EXPECT_EQ ("Delay", pm.lv2_plugin_info ()[0]->category);
+	EXPECT_EQ (std::vector<std::string> { "delay" }, pm.get_tags (pm.lv2_plugin_info ()[0]));
 	EXPECT_TRUE (pm.vamp_plugin_info ().empty ());
 
 	std::string const examples = "/usr/lib/x86_64-linux-gnu/vamp";
@@ -258,7 +263,21 @@ TEST_F (StartupSupport, TheUsersPluginMarksTagsPresetsAndOrderSurviveARead)
 	pm.set_status (probe->type, probe->unique_id, PluginManager::Favorite);
 	pm.set_status (PluginInfo::LV2, "urn:martenzeta:test:gone", PluginManager::Hidden);
 	pm.save_statuses ();
+	std::vector<std::string> tag_texts;
+	Kiln::ScopedConnection tc;
+	pm.PluginTagChanged.connect_same_thread (tc, [&] (PluginInfo::Type t, std::string id, std::string tags) {
+		EXPECT_EQ (probe->type, t);
+		EXPECT_EQ (probe->unique_id, id);
+		tag_texts.push_back (tags);
+	});
 	pm.set_tags (probe->type, probe->unique_id, "Drive,  warm drive");
+	EXPECT_EQ ("drive warm", pm.get_tags_as_string (probe));
+	pm.reset_tags (probe);
+	std::string const own = pm.get_tags_as_string (probe);
+	EXPECT_NE ("drive warm", own) << "its own tags again";
+	pm.set_tags (probe->type, probe->unique_id, "Drive,  warm drive");
+	EXPECT_EQ ((std::vector<std::string> { "drive warm", own, "drive warm" }), tag_texts)
+		<< "every change is told with the tags it leaves";
 	pm.save_tags ();
 
 	LadspaPlugin p (ladspa.file ("port_probe.so"), "port_probe", 48000);

@@ -21,6 +21,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
 
+#include "config/ui_configuration.h"
 #include "controls/fastmeter.h"
 #include "controls/sorrel_dropdown.h"
 #include "guikit/keyboard.h"
@@ -401,8 +402,72 @@ TEST_F (PluginEditorTest, ScanDialogShowsTheLibrariesAndCloses)
 		EXPECT_EQ (std::string::npos, lib->find ('/')) << "the file's name alone";
 	}
 	EXPECT_FALSE (label_hidden) << "the step is in view";
+	for (std::string const& t : shown) {
+		EXPECT_NE (0u, t.find (": ")) << "every step says what it is: " << t;
+	}
 	EXPECT_FALSE (d.get_visible ()) << "closed at the end";
 	EXPECT_FALSE (SORREL::PluginManager::instance ().lv2_plugin_info ().empty ());
+}
+
+/* A quiet scan (at start, no new user, the option off) appears only for
+ * a library really read; after a cancel the next step takes it away. A
+ * verbose one stays and only greys its cancel. The timeout row shows the
+ * share of the configured time left. */
+TEST_F (PluginEditorTest, ScanDialogIsQuietUntilALibraryIsReadAndTheTimeoutBarShowsTheShareLeft)
+{
+	SORREL::PluginManager& pm = SORREL::PluginManager::instance ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	bool const was_shown = ui.get_show_plugin_scan_window ();
+	int const was_timeout = pm.scan_timeout ();
+	ui.set_show_plugin_scan_window (false);
+	pm.set_scan_timeout (300);
+	{
+		PluginScanDialog d (true, false);
+		d.message_handler ("LADSPA", "/lib/ladspa/cached.so", false);
+		EXPECT_FALSE (d.get_mapped ()) << "a library taken from the cache shows nothing";
+		d.message_handler ("closeme", "", false);
+		EXPECT_FALSE (d.get_mapped ());
+		d.plugin_scan_timeout (150);
+		EXPECT_EQ (0., d.timeout_bar ().get_fraction ()) << "hidden: the timeout is not followed";
+
+		d.message_handler ("LADSPA", "/lib/ladspa/read.so", true);
+		EXPECT_TRUE (d.get_mapped ());
+		EXPECT_EQ ("LADSPA: read.so", d.message_label ().get_text ());
+		EXPECT_TRUE (d.cancel_button ().is_sensitive ());
+		EXPECT_FALSE (d.timeout_button ().is_sensitive ());
+		d.plugin_scan_timeout (150);
+		EXPECT_NEAR (0.5, d.timeout_bar ().get_fraction (), 1e-6);
+		EXPECT_TRUE (d.timeout_button ().is_sensitive ());
+		d.plugin_scan_timeout (600);
+		EXPECT_NEAR (1., d.timeout_bar ().get_fraction (), 1e-6) << "more than the limit: full";
+		d.timeout_button ().clicked ();
+		EXPECT_FALSE (d.timeout_button ().is_sensitive ()) << "it stops the timeout once";
+		d.plugin_scan_timeout (0);
+		EXPECT_FALSE (d.timeout_button ().is_sensitive ());
+
+		d.cancel_button ().clicked ();
+		EXPECT_TRUE (pm.cancelled ());
+		d.message_handler ("LADSPA", "/lib/ladspa/next.so", true);
+		EXPECT_FALSE (d.get_mapped ()) << "quiet: a cancelled scan closes at once";
+		d.message_handler ("LADSPA", "/lib/ladspa/later.so", true);
+		EXPECT_NE ("LADSPA: later.so", d.message_label ().get_text ()) << "no longer listening";
+	}
+	{
+		PluginScanDialog v (false, true);
+		v.message_handler ("LADSPA", "/lib/ladspa/one.so", false);
+		EXPECT_TRUE (v.get_mapped ()) << "verbose: every step is shown";
+		EXPECT_FALSE (v.cancel_button ().is_sensitive ());
+		v.message_handler ("LADSPA", "/lib/ladspa/two.so", true);
+		EXPECT_TRUE (v.get_mapped ());
+		EXPECT_FALSE (v.cancel_button ().is_sensitive ()) << "the scan is cancelled already";
+		v.message_handler ("closeme", "", false);
+		EXPECT_FALSE (v.get_mapped ());
+	}
+	/* a scan starts uncancelled */
+	pm.refresh (true);
+	EXPECT_FALSE (pm.cancelled ());
+	pm.set_scan_timeout (was_timeout);
+	ui.set_show_plugin_scan_window (was_shown);
 }
 
 /* a LADSPA plug-in of the system's on the track: its switches are check boxes */

@@ -304,6 +304,17 @@ TEST_F (PluginSelectorTest, QuickMenuInsertsAFavourite)
 	fav->activate ();
 	EXPECT_EQ (1u, inserts ().size ());
 	pm.set_status (info->type, info->unique_id, SORREL::PluginManager::Normal);
+
+	/* tags set anywhere reach the menu: it follows the manager */
+	pm.set_tags (info->type, info->unique_id, "quickmenu_probe");
+	Gtk::MenuItem* by_tags = item (sel->plugin_menu (), "By Tags");
+	ASSERT_TRUE (by_tags);
+	Gtk::MenuItem* tag = item (by_tags->get_submenu (), "quickmenu_probe");
+	ASSERT_TRUE (tag);
+	EXPECT_TRUE (item (tag->get_submenu (), std::string (reverb) + " (LV2)"));
+	pm.reset_tags (info);
+	by_tags = item (sel->plugin_menu (), "By Tags");
+	EXPECT_FALSE (item (by_tags->get_submenu (), "quickmenu_probe"));
 }
 
 TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
@@ -313,6 +324,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	std::shared_ptr<SORREL::PluginInfo> info;
 	bool drove = false;
 	std::vector<std::string> tags;
+	std::string tags_cell;
 	bool listed_while_hidden = true, listed_in_hidden_filter = false;
 	bool filters_free_while_ignored = true, filters_free_after = false;
 	std::vector<std::string> formats;
@@ -330,6 +342,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 			/* every change of the entry is stored at once */
 			sel->tag_entry ().set_text ("Space verb");
 			tags = pm.get_tags (info);
+			tags_cell = (*i)[sel->plugin_columns.tags];
 			/* the Fav cell, as a click on it toggles it */
 			Gtk::CellRendererToggle* fav = dynamic_cast<Gtk::CellRendererToggle*> (
 				sel->plugin_display ().get_column_cell_renderer (0));
@@ -368,6 +381,7 @@ TEST_F (PluginSelectorTest, MarksAndTagsAreEditedFilteredAndKept)
 	ASSERT_TRUE (drove);
 	ASSERT_TRUE (info);
 	EXPECT_EQ ((std::vector<std::string> { "space", "verb" }), tags);
+	EXPECT_EQ ("space verb", tags_cell) << "the row shows what the manager keeps";
 	EXPECT_FALSE (filters_free_while_ignored);
 	EXPECT_TRUE (filters_free_after);
 	EXPECT_FALSE (listed_while_hidden);
@@ -508,7 +522,7 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 	PluginSelector* sel = m->plugin_selector ();
 	ASSERT_TRUE (sel->plugin_menu ()) << "the creators come with the quick menu";
 	bool drove = false;
-	int led_pixels = 0;
+	int led_pixels = 0, locked_pixels = 0;
 	std::vector<std::string> by_name, by_nothing, by_creator, creators, all_shown_strip, effects_not_effect;
 	std::string creator_text;
 	Glib::signal_timeout ().connect_once (
@@ -526,7 +540,16 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 			}
 			Glib::RefPtr<Gdk::Pixbuf> on;
 			PixelBox const area = grab_face (name, on);
+			Glib::RefPtr<Gdk::Pixbuf> format_free, format_locked;
+			/* a search that ignores the filters locks the drop-downs */
+			if (!sel->search_ignore_filters_button ().get_active ()) {
+				sel->search_ignore_filters_button ().signal_clicked (); /* EMIT SIGNAL */
+			}
+			sel->search_entry ().set_text ("");
+			PixelBox const format_area = grab_face (sel->format_dropdown (), format_free);
 			sel->search_entry ().set_text ("ambia stereo");
+			grab_face (sel->format_dropdown (), format_locked);
+			locked_pixels = differing_pixels (format_free, format_locked, format_area);
 			name.signal_clicked ();                       /* EMIT SIGNAL */
 			sel->search_tags_button ().signal_clicked (); /* EMIT SIGNAL */
 			Glib::RefPtr<Gdk::Pixbuf> off;
@@ -581,6 +604,7 @@ TEST_F (PluginSelectorTest, OptionsAreLedTogglesAndTheDropDownsAndKindsFilter)
 	EXPECT_TRUE (sel->search_name_button ().get_active () && sel->search_tags_button ().get_active ())
 		<< "flipped back by the second clicks";
 	EXPECT_GT (led_pixels, 4) << "the LED shows the option off";
+	EXPECT_GT (locked_pixels, 20) << "a drop-down the search takes out of reach looks so";
 	EXPECT_TRUE (by_nothing.empty ()) << "with neither field searched nothing matches";
 	EXPECT_EQ (std::vector<std::string> (1, reverb), by_name);
 

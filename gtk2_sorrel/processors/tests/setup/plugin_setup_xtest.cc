@@ -273,3 +273,49 @@ TEST_F (PluginSetupDialogTest, TheCountChosenIsWhatTheNewInsertPlays)
 		}
 	}
 }
+
+/* An instrument of six outputs: its count is offered among the usual ones
+ * and chosen, and more than two fan out, so Replace answers replace and
+ * fan out. Closed by the window manager it is no answer at all, though
+ * "Fan out" is on and means something. */
+TEST_F (PluginSetupDialogTest, ASixOutputInstrumentKeepsItsCountAndFansOut)
+{
+	struct Case {
+		const char* how;
+		int answer;
+		bool replaced;
+	};
+	const Case cases[] = {
+		{ "Replace", 2 + 4, true },
+		{ "window manager", GTK_RESPONSE_DELETE_EVENT, false },
+	};
+	int n = 0;
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.how);
+		boost::shared_ptr<Route> r = route (6, "Six" + std::to_string (n++));
+		ASSERT_TRUE (r);
+		boost::shared_ptr<PluginInsert> old = voices ("Old", 6, 10.f, 6);
+		ASSERT_EQ (r->add_processor (old, 0), 0);
+		boost::shared_ptr<PluginInsert> pi = voices ("New", 6, 20.f, 6);
+		add_through_dialog (r, pi, [&] (PluginSetupDialog& d) {
+			EXPECT_EQ (menu_labels (d), std::vector<std::string> (
+							    { "Automatic", "Mono", "Stereo", "6 Channels", "8 Channels",
+							      "16 Channels", "24 Channels", "32 Channels" }));
+			EXPECT_EQ (d.output_presets_dropdown ().get_text (), "6 Channels");
+			EXPECT_TRUE (d.copy_map_button ().is_sensitive () && d.copy_map_button ().get_active ());
+			EXPECT_TRUE (d.fan_out_button ().is_sensitive () && d.fan_out_button ().get_active ());
+			if (c.replaced) {
+				press (d, c.how);
+			} else {
+				/* what the window manager's close button sends */
+				GdkEvent* ev = gdk_event_new (GDK_DELETE);
+				ev->any.window = GDK_WINDOW (g_object_ref (d.get_window ()->gobj ()));
+				gtk_main_do_event (ev);
+				gdk_event_free (ev);
+			}
+		});
+		EXPECT_EQ (options, Route::CanReplace | Route::MultiOut);
+		EXPECT_EQ (answer, c.answer);
+		EXPECT_EQ (r->the_instrument (), c.replaced ? pi : old);
+	}
+}

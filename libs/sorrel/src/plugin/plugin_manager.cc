@@ -166,11 +166,11 @@ void
 PluginManager::refresh (bool cache_only)
 {
 	_cancel_scan = false;
-	PluginScanMessage ("", "Scanning LADSPA plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "LADSPA plugins", false); /* EMIT SIGNAL */
 	ladspa_refresh (cache_only);
-	PluginScanMessage ("", "Scanning LV2 plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "LV2 plugins", false); /* EMIT SIGNAL */
 	lv2_refresh ();
-	PluginScanMessage ("", "Scanning Vamp plugins", false); /* EMIT SIGNAL */
+	PluginScanMessage ("Scanning", "Vamp plugins", false); /* EMIT SIGNAL */
 	vamp_refresh ();
 	mark_multiple_formats ();
 	PluginScanMessage ("closeme", "", false); /* EMIT SIGNAL */
@@ -278,7 +278,15 @@ PluginManager::lv2_refresh ()
 		if (const LilvNode* label = lilv_plugin_class_get_label (lilv_plugin_get_class (p))) {
 			/* the root class says nothing of the kind */
 			if (cls != LV2_CORE__Plugin) {
-				info->category = lilv_node_as_string (label);
+				/* "Delay Plugin": the kind is the first words; the
+				 * last would tag every plug-in alike */
+				std::string kind = lilv_node_as_string (label);
+				std::string const suffix = " Plugin";
+				if (kind.size () > suffix.size () &&
+				    kind.compare (kind.size () - suffix.size (), suffix.size (), suffix) == 0) {
+					kind.resize (kind.size () - suffix.size ());
+				}
+				info->category = kind;
 			}
 		}
 		/* some instruments do not say so: MIDI in and sound out, no audio in */

@@ -122,6 +122,16 @@ split_tags (std::string const& s)
 	return v;
 }
 
+std::string
+join_tags (std::vector<std::string> const& v)
+{
+	std::string s;
+	for (std::string const& t : v) {
+		s += (s.empty () ? "" : " ") + t;
+	}
+	return s;
+}
+
 } // namespace
 
 std::string
@@ -215,6 +225,35 @@ PluginManager::set_tags (PluginInfo::Type t, std::string const& id, std::string 
 		_tags.erase (Key ((int) t, id));
 	} else {
 		_tags[Key ((int) t, id)] = v;
+	}
+	std::string text;
+	auto const i = _tags.find (Key ((int) t, id));
+	if (i != _tags.end ()) {
+		text = join_tags (i->second);
+	} else {
+		/* the category the tags went back to */
+		for (PluginInfoList const* l : { &_ladspa, &_lv2, &_vamp }) {
+			for (std::shared_ptr<PluginInfo> const& pi : *l) {
+				if (pi->type == t && pi->unique_id == id) {
+					text = join_tags (split_tags (pi->category));
+				}
+			}
+		}
+	}
+	PluginTagChanged (t, id, text); /* EMIT SIGNAL */
+}
+
+std::string
+PluginManager::get_tags_as_string (std::shared_ptr<PluginInfo> const& pi) const
+{
+	return join_tags (get_tags (pi));
+}
+
+void
+PluginManager::reset_tags (std::shared_ptr<PluginInfo> const& pi)
+{
+	if (pi) {
+		set_tags (pi->type, pi->unique_id, std::string ());
 	}
 }
 
