@@ -77,7 +77,7 @@ ColumVisibilityOption::ColumVisibilityOption (std::string const& id, std::string
 			string_compose (_ ("Column %1 (Actions %2 + %3)"), i + 1, 2 * i + 1, 2 * i + 2)));
 		b->signal_toggled ().connect (
 			sigc::bind (sigc::mem_fun (*this, &ColumVisibilityOption::column_toggled), i));
-		_vbox.pack_start (*b, true, false);
+		_vbox.pack_start (*b, Gtk::PACK_EXPAND_WIDGET);
 		_buttons.push_back (b);
 	}
 	set_state_from_config ();
