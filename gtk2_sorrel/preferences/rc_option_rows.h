@@ -360,7 +360,13 @@ public:
 	bool choose_monitor (std::string const& path);
 
 private:
-	void browse_clicked ();
+	void show_video_export_info_toggled ();
+	void show_video_server_dialog_toggled ();
+	void video_advanced_setup_toggled ();
+	void server_url_changed ();
+	void server_docroot_changed ();
+	void custom_pellum_path_changed ();
+	void pellum_browse_clicked ();
 
 	SORREL::RCConfiguration* _rc;
 	Gtk::Entry _url;
