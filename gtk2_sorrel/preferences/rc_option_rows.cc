@@ -1159,6 +1159,8 @@ MidiPortOptions::refill_midi_ports (bool for_input, Gtk::TreeView& view)
 		view.hide ();
 		return false;
 	}
+	/* hidden while the engine knew none: ports that come later show */
+	view.show ();
 	Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create (_columns);
 	for (std::string const& p : ports) {
 		SORREL::MidiPortInformation const info = e->midi_port_information (p);
