@@ -1860,6 +1860,17 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 	for (int i = 0; i < 3; ++i) {
 		EXPECT_EQ (unclipped[i], pixel (100.0 + 100.0 * i, top + 1));
 	}
+
+	/* a level set elsewhere (a script) reaches the views and the slider;
+	 * one above the slider's top shows at the top and is kept */
+	cfg.set_waveform_clip_level (-20.0);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (clip->adjustment ().get_value (), -20.0);
+	EXPECT_NEAR (WaveView::clip_level (), 0.1, 1e-9);
+	cfg.set_waveform_clip_level (-0.0933967);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (clip->adjustment ().get_value (), -0.5);
+	EXPECT_EQ (cfg.get_waveform_clip_level (), -0.0933967);
 	cfg.set_waveform_clip_level (level);
 	run_pending ();
 }
