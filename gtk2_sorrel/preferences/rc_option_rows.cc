@@ -77,7 +77,7 @@ ColumVisibilityOption::ColumVisibilityOption (std::string const& id, std::string
 			string_compose (_ ("Column %1 (Actions %2 + %3)"), i + 1, 2 * i + 1, 2 * i + 2)));
 		b->signal_toggled ().connect (
 			sigc::bind (sigc::mem_fun (*this, &ColumVisibilityOption::column_toggled), i));
-		_vbox.pack_start (*b, true, false);
+		_vbox.pack_start (*b, Gtk::PACK_EXPAND_WIDGET);
 		_buttons.push_back (b);
 	}
 	set_state_from_config ();
@@ -341,19 +341,20 @@ VideoTimelineOptions::VideoTimelineOptions (SORREL::RCConfiguration* c)
 	_export_info.set_tooltip_markup (_ (
 		"<b>When enabled</b> an information window with details is displayed before the video-export dialog."));
 	_export_info.signal_toggled ().connect (
-		[this] () { _rc->set_show_video_export_info (_export_info.get_active ()); });
+		sigc::mem_fun (*this, &VideoTimelineOptions::show_video_export_info_toggled));
 
 	table.attach (_server_dialog, 1, 4, n + 1, n + 2, ef, ef, 0, 0);
 	_server_dialog.set_tooltip_markup (
 		_ ("<b>When enabled</b> the video server is never launched automatically without confirmation"));
 	_server_dialog.signal_toggled ().connect (
-		[this] () { _rc->set_show_video_server_dialog (_server_dialog.get_active ()); });
+		sigc::mem_fun (*this, &VideoTimelineOptions::show_video_server_dialog_toggled));
 
 	table.attach (_advanced, 1, 4, n + 2, n + 3, Gtk::FILL, ef, 0, 0);
 	_advanced.set_tooltip_markup (
 		_ ("<b>When enabled</b> you can specify a custom video-server URL and docroot. - Do not enable this "
 		   "option unless you know what you are doing."));
-	_advanced.signal_toggled ().connect ([this] () { _rc->set_video_advanced_setup (_advanced.get_active ()); });
+	_advanced.signal_toggled ().connect (
+		sigc::mem_fun (*this, &VideoTimelineOptions::video_advanced_setup_toggled));
 
 	Gtk::Label* l = Gtk::manage (new Gtk::Label (_ ("Video Server URL:")));
 	l->set_alignment (0, 0.5);
@@ -390,12 +391,48 @@ VideoTimelineOptions::VideoTimelineOptions (SORREL::RCConfiguration* c)
 		_ ("Set a custom path to the Video Monitor Executable, changing this requires a restart."));
 
 	/* every edit is stored; an equal text is not announced again */
-	_url.signal_changed ().connect ([this] () { _rc->set_video_server_url (_url.get_text ()); });
-	_url.signal_activate ().connect ([this] () { _rc->set_video_server_url (_url.get_text ()); });
-	_docroot.signal_changed ().connect ([this] () { _rc->set_video_server_docroot (_docroot.get_text ()); });
-	_docroot.signal_activate ().connect ([this] () { _rc->set_video_server_docroot (_docroot.get_text ()); });
-	_monitor.signal_changed ().connect ([this] () { _rc->set_pellum_binary (_monitor.get_text ()); });
-	_browse.signal_clicked ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::browse_clicked));
+	_url.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_url_changed));
+	_url.signal_activate ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_url_changed));
+	_docroot.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_docroot_changed));
+	_docroot.signal_activate ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::server_docroot_changed));
+	_monitor.signal_changed ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::custom_pellum_path_changed));
+	_browse.signal_clicked ().connect (sigc::mem_fun (*this, &VideoTimelineOptions::pellum_browse_clicked));
+}
+
+void
+VideoTimelineOptions::show_video_export_info_toggled ()
+{
+	_rc->set_show_video_export_info (_export_info.get_active ());
+}
+
+void
+VideoTimelineOptions::show_video_server_dialog_toggled ()
+{
+	_rc->set_show_video_server_dialog (_server_dialog.get_active ());
+}
+
+void
+VideoTimelineOptions::video_advanced_setup_toggled ()
+{
+	_rc->set_video_advanced_setup (_advanced.get_active ());
+}
+
+void
+VideoTimelineOptions::server_url_changed ()
+{
+	_rc->set_video_server_url (_url.get_text ());
+}
+
+void
+VideoTimelineOptions::server_docroot_changed ()
+{
+	_rc->set_video_server_docroot (_docroot.get_text ());
+}
+
+void
+VideoTimelineOptions::custom_pellum_path_changed ()
+{
+	_rc->set_pellum_binary (_monitor.get_text ());
 }
 
 void
@@ -447,7 +484,7 @@ VideoTimelineOptions::choose_monitor (std::string const& path)
 }
 
 void
-VideoTimelineOptions::browse_clicked ()
+VideoTimelineOptions::pellum_browse_clicked ()
 {
 	Gtk::FileChooserDialog d (_ ("Set Video Monitor Executable"), Gtk::FILE_CHOOSER_ACTION_OPEN);
 	d.set_filename (_rc->get_pellum_binary ());
@@ -1122,6 +1159,8 @@ MidiPortOptions::refill_midi_ports (bool for_input, Gtk::TreeView& view)
 		view.hide ();
 		return false;
 	}
+	/* hidden while the engine knew none: ports that come later show */
+	view.show ();
 	Glib::RefPtr<Gtk::ListStore> store = Gtk::ListStore::create (_columns);
 	for (std::string const& p : ports) {
 		SORREL::MidiPortInformation const info = e->midi_port_information (p);

@@ -231,8 +231,8 @@ public:
 
 	void refill ();
 
-	struct Columns : public Gtk::TreeModelColumnRecord {
-		Columns ()
+	struct MidiPortColumns : public Gtk::TreeModelColumnRecord {
+		MidiPortColumns ()
 		{
 			add (pretty_name);
 			add (music_data);
@@ -248,7 +248,7 @@ public:
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::string> short_name;
 	};
-	Columns const& columns () const { return _columns; }
+	MidiPortColumns const& columns () const { return _columns; }
 	Gtk::TreeView& inputs () { return _inputs; }
 	Gtk::TreeView& outputs () { return _outputs; }
 
@@ -265,7 +265,7 @@ private:
 	void toggle_flag (std::string const& path, Gtk::TreeView*, Gtk::TreeModelColumn<bool> const&, int flag);
 
 	Kiln::ScopedConnectionList _engine_connections;
-	Columns _columns;
+	MidiPortColumns _columns;
 	Gtk::TreeView _inputs;
 	Gtk::TreeView _outputs;
 };
@@ -360,7 +360,13 @@ public:
 	bool choose_monitor (std::string const& path);
 
 private:
-	void browse_clicked ();
+	void show_video_export_info_toggled ();
+	void show_video_server_dialog_toggled ();
+	void video_advanced_setup_toggled ();
+	void server_url_changed ();
+	void server_docroot_changed ();
+	void custom_pellum_path_changed ();
+	void pellum_browse_clicked ();
 
 	SORREL::RCConfiguration* _rc;
 	Gtk::Entry _url;

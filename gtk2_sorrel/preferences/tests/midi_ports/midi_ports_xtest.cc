@@ -163,23 +163,23 @@ TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
 		const char* column;
 		SORREL::MidiPortFlags flag;
 		Toggle toggle;
-		Gtk::TreeModelColumn<bool> const MidiPortOptions::Columns::*cell;
+		Gtk::TreeModelColumn<bool> const MidiPortOptions::MidiPortColumns::*cell;
 	} const cases[] = {
 		{ "music", SORREL::MidiPortMusic,
 		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
 			  m.midi_music_column_toggled (p, v);
 		  },
-		  &MidiPortOptions::Columns::music_data },
+		  &MidiPortOptions::MidiPortColumns::music_data },
 		{ "control", SORREL::MidiPortControl,
 		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
 			  m.midi_control_column_toggled (p, v);
 		  },
-		  &MidiPortOptions::Columns::control_data },
+		  &MidiPortOptions::MidiPortColumns::control_data },
 		{ "selection", SORREL::MidiPortSelection,
 		  [] (MidiPortOptions& m, std::string const& p, Gtk::TreeView* v) {
 			  m.midi_selection_column_toggled (p, v);
 		  },
-		  &MidiPortOptions::Columns::selection },
+		  &MidiPortOptions::MidiPortColumns::selection },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.column);
@@ -212,6 +212,91 @@ TEST_F (MidiPortsTest, EachPortStandsInItsTableWithItsFlagsAndName)
 	EXPECT_FALSE (e->midi_port_information (in).exists);
 	EXPECT_EQ (e->midi_port_information (in).properties, SORREL::MidiPortControl);
 	e->remove_midi_port_flags (in, SORREL::MidiPortControl);
+}
+
+/* While another page is shown the tables stand still; showing the page
+ * again refills them. Without any MIDI port both tables are hidden, and
+ * they come back with the first port that appears. */
+TEST_F (MidiPortsTest, TheTablesFollowTheEngineOnlyWhileShownAndHideWithoutPorts)
+{
+	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
+	Gtk::TreeView& inputs = ports->inputs ();
+	Gtk::TreeView& outputs = ports->outputs ();
+	auto lists = [&] (Gtk::TreeView& v, std::string const& name) {
+		std::vector<std::string> const n = names_in (*ports, v);
+		return std::find (n.begin (), n.end (), name) != n.end ();
+	};
+	/* a notice of the port set, run in the GUI thread after the table's own */
+	int told = 0;
+	Kiln::ScopedConnection seen;
+	e->PortRegisteredOrUnregistered.connect (
+		seen, MISSING_INVALIDATOR, [&told] () { ++told; }, ui);
+	auto register_port = [&] (char const* name, unsigned long flags) {
+		int const before = told;
+		jack_port_t* p = jack_port_register (other, name, JACK_DEFAULT_MIDI_TYPE, flags, 0);
+		EXPECT_TRUE (p) << name;
+		EXPECT_TRUE (run_until ([&] { return told > before; }, 5000)) << name;
+		run_pending ();
+	};
+	auto unregister_port = [&] (std::string const& full) {
+		jack_port_t* p = jack_port_by_name (other, full.c_str ());
+		if (!p || !jack_port_is_mine (other, p)) {
+			return false;
+		}
+		int const before = told;
+		jack_port_unregister (other, p);
+		EXPECT_TRUE (run_until ([&] { return told > before; }, 5000)) << full;
+		run_pending ();
+		return true;
+	};
+
+	ui->show_tabbable (ui->preferences_ptr ());
+	ui->preferences_ptr ()->set_current_page ("MIDI");
+	ASSERT_TRUE (run_until ([&] { return inputs.get_mapped () && lists (inputs, "keys:out"); }, 5000));
+
+	ui->preferences_ptr ()->set_current_page ("Audio");
+	ASSERT_TRUE (run_until ([&] { return !inputs.get_mapped (); }, 5000));
+	register_port ("pad", JackPortIsOutput);
+	EXPECT_TRUE (e->midi_port_information ("keys:pad").exists);
+	EXPECT_FALSE (lists (inputs, "keys:pad")) << "not refilled while the page is hidden";
+	ui->preferences_ptr ()->set_current_page ("MIDI");
+	ASSERT_TRUE (run_until ([&] { return inputs.get_mapped (); }, 5000));
+	EXPECT_TRUE (lists (inputs, "keys:pad")) << "refilled when shown again";
+
+	/* flags keep a port known when it is gone: they are set aside */
+	std::vector<std::string> known;
+	e->get_known_midi_ports (known);
+	std::vector<std::pair<std::string, int>> flags;
+	for (std::string const& n : known) {
+		int const f = e->midi_port_information (n).properties;
+		if (f) {
+			flags.emplace_back (n, f);
+			e->remove_midi_port_flags (n, SORREL::MidiPortFlags (f));
+		}
+	}
+	bool const had_in = unregister_port ("keys:in");
+	unregister_port ("keys:pad");
+	unregister_port ("keys:out");
+	known.clear ();
+	e->get_known_midi_ports (known);
+	ASSERT_TRUE (known.empty ()) << known.front ();
+	EXPECT_TRUE (run_until ([&] { return !inputs.get_visible () && !outputs.get_visible (); }, 5000))
+		<< "no MIDI port at all";
+
+	register_port ("out", JackPortIsOutput);
+	EXPECT_TRUE (run_until ([&] { return inputs.get_visible () && lists (inputs, "keys:out"); }, 5000));
+	EXPECT_TRUE (outputs.get_visible ());
+	if (had_in) {
+		register_port ("in", JackPortIsInput);
+		EXPECT_TRUE (run_until ([&] { return lists (outputs, "keys:in"); }, 5000));
+	}
+	for (auto const& f : flags) {
+		for (int bit : { 1, 2, 4 }) {
+			if (f.second & bit) {
+				e->add_midi_port_flags (f.first, SORREL::MidiPortFlags (bit));
+			}
+		}
+	}
 }
 
 /* The selection flag ticked with the pointer, and the option that turns

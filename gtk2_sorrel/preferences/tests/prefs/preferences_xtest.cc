@@ -24,6 +24,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/toggleaction.h>
 
+#include "kiln/compose.h"
 #include "kiln/fpu.h"
 #include "kiln/sgettext.h"
 #include "kiln/xml++.h"
@@ -1859,6 +1860,17 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 	for (int i = 0; i < 3; ++i) {
 		EXPECT_EQ (unclipped[i], pixel (100.0 + 100.0 * i, top + 1));
 	}
+
+	/* a level set elsewhere (a script) reaches the views and the slider;
+	 * one above the slider's top shows at the top and is kept */
+	cfg.set_waveform_clip_level (-20.0);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (clip->adjustment ().get_value (), -20.0);
+	EXPECT_NEAR (WaveView::clip_level (), 0.1, 1e-9);
+	cfg.set_waveform_clip_level (-0.0933967);
+	run_pending ();
+	EXPECT_DOUBLE_EQ (clip->adjustment ().get_value (), -0.5);
+	EXPECT_EQ (cfg.get_waveform_clip_level (), -0.0933967);
 	cfg.set_waveform_clip_level (level);
 	run_pending ();
 }
@@ -1980,6 +1992,207 @@ TEST_F (PreferencesTest, ItsOwnWindowShowsTheTransportPageWhole)
 	EXPECT_GE (w->get_allocation ().get_width (), RCOptionEditor::usable_width);
 	EXPECT_GE (w->get_allocation ().get_height (), RCOptionEditor::usable_height);
 	w->hide ();
+}
+
+/* The window's own rows: their texts in order, their tips, the bounds of
+ * their numbers and how their widgets are placed. */
+TEST_F (PreferencesTest, TheOwnRowsReadAsDesigned)
+{
+	auto attach = [] (Gtk::Table& t, Gtk::Widget& w, char const* what) {
+		guint v = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w.gobj (), what, &v, nullptr);
+		return v;
+	};
+	auto bounds = [] (Gtk::Adjustment& a) {
+		return std::array<double, 4> { a.get_lower (), a.get_upper (), a.get_step_increment (),
+					       a.get_page_increment () };
+	};
+	auto tip = [] (Gtk::Widget& w) { return std::string (w.get_tooltip_markup ()); };
+
+	/* undo: two sentences of button, number and "commands" */
+	OptionEditorPage& session = *ed->pages ().at ("General/Session");
+	UndoOptions* u = component_of<UndoOptions> (session);
+	ASSERT_TRUE (u);
+	std::vector<std::string> const texts = page_texts (session);
+	std::vector<std::string> const undo = { "Undo", "Limit undo history to", "commands", "Save undo history of",
+						"commands" };
+	EXPECT_EQ (std::vector<std::string> (texts.begin (), texts.begin () + 5), undo);
+	for (Gtk::SpinButton* sp : { &u->limit_spin (), &u->save_spin () }) {
+		EXPECT_EQ (bounds (*sp->get_adjustment ()), (std::array<double, 4> { 0, 512, 1, 10 }));
+		EXPECT_EQ (sp->get_digits (), 0u);
+		EXPECT_EQ (sp->property_climb_rate ().get_value (), 0.0);
+	}
+	for (Gtk::CheckButton* b : { &u->limit_button (), &u->save_button () }) {
+		EXPECT_EQ (attach (session.table, *b, "left-attach"), 1u);
+		EXPECT_EQ (attach (session.table, *b, "right-attach"), 2u);
+	}
+	EXPECT_EQ (attach (session.table, u->limit_button (), "top-attach") + 1,
+		   attach (session.table, u->save_button (), "top-attach"));
+
+	/* the toolbar's columns: one button per column, each takes its share */
+	ColumVisibilityOption* cols = dynamic_cast<ColumVisibilityOption*> (row_of (ed, "action-table-columns"));
+	ASSERT_TRUE (cols);
+	std::vector<std::string> const toolbar = page_texts (*ed->pages ().at ("Appearance/Toolbar"));
+	auto heading = std::find (toolbar.begin (), toolbar.end (), "Display Action-Buttons");
+	ASSERT_NE (heading, toolbar.end ());
+	ASSERT_GE (toolbar.end () - heading, 7);
+	Gtk::Box* box = dynamic_cast<Gtk::Box*> (&cols->tip_widget ());
+	ASSERT_TRUE (box);
+	EXPECT_EQ (box->get_spacing (), 0);
+	EXPECT_FALSE (box->get_homogeneous ());
+	for (unsigned i = 0; i < 6; ++i) {
+		SCOPED_TRACE (i);
+		std::string const label = string_compose ("Column %1 (Actions %2 + %3)", i + 1, 2 * i + 1, 2 * i + 2);
+		EXPECT_EQ (*(heading + 1 + i), label);
+		EXPECT_EQ (std::string (cols->button (i)->get_label ()), label);
+		EXPECT_FALSE (cols->button (i)->get_use_underline ());
+		gboolean expand = false, fill = false;
+		guint padding = 1;
+		GtkPackType pack;
+		gtk_box_query_child_packing (box->gobj (), GTK_WIDGET (cols->button (i)->gobj ()), &expand, &fill,
+					     &padding, &pack);
+		EXPECT_TRUE (expand);
+		EXPECT_TRUE (fill);
+		EXPECT_EQ (padding, 0u);
+	}
+	EXPECT_EQ (std::string (cols->button (5)->get_label ()), "Column 6 (Actions 11 + 12)");
+
+	/* the two sliders of their own */
+	HSliderOption* clip = dynamic_cast<ClipLevelOptions*> (row_of (ed, "waveform-clip-level"));
+	HSliderOption* scan = dynamic_cast<VstTimeOutSliderOption*> (row_of (ed, "vst-scan-timeout"));
+	ASSERT_TRUE (clip && scan);
+	EXPECT_EQ (bounds (clip->adjustment ()), (std::array<double, 4> { -50.0, -0.5, 0.1, 1.0 }));
+	EXPECT_EQ (bounds (scan->adjustment ()), (std::array<double, 4> { 0, 3000, 50, 50 }));
+	std::vector<std::string> const editor = page_texts (*ed->pages ().at ("Appearance/Editor"));
+	auto clipping = std::find (editor.begin (), editor.end (), "Show waveform clipping");
+	ASSERT_NE (clipping, editor.end ());
+	ASSERT_NE (clipping + 1, editor.end ());
+	EXPECT_EQ (*(clipping + 1), "Waveform Clip Level (dBFS):");
+	std::vector<std::string> const vst = page_texts (*ed->pages ().at ("Plugins/VST"));
+	auto scan_at = std::find (vst.begin (), vst.end (), "Scan for [new] VST Plugins on Application Start");
+	ASSERT_NE (scan_at, vst.end ());
+	ASSERT_NE (scan_at + 1, vst.end ());
+	EXPECT_EQ (*(scan_at + 1), "Scan Time Out:");
+	EXPECT_EQ (scan->slider ().get_digits (), 0);
+	EXPECT_FALSE (scan->slider ().get_draw_value ());
+	EXPECT_EQ (tip (scan->tip_widget ()),
+		   "Specify the default timeout for plugin instantiation. Plugins that require more time to load will "
+		   "be blacklisted. A value of 0 disables the timeout.");
+
+	/* disk buffering: the preset and two sliders */
+	OptionEditorPage& audio = *ed->pages ().at ("Audio");
+	BufferingOptions* b = component_of<BufferingOptions> (audio);
+	ASSERT_TRUE (b);
+	EXPECT_EQ (combo_texts (&b->combo ()),
+		   (std::vector<std::string> { "Small sessions (4-16 tracks)", "Medium sessions (16-64 tracks)",
+					       "Large sessions (64+ tracks)", "Custom (set by sliders below)" }));
+	std::vector<std::string> const audio_texts = page_texts (audio);
+	auto buffering = std::find (audio_texts.begin (), audio_texts.end (), "Buffering");
+	ASSERT_NE (buffering, audio_texts.end ());
+	ASSERT_GE (audio_texts.end () - buffering, 4);
+	EXPECT_EQ (std::vector<std::string> (buffering, buffering + 4),
+		   (std::vector<std::string> { "Buffering", "Preset:", "Playback (seconds of buffering):",
+					       "Recording (seconds of buffering):" }));
+	for (HSliderOption* h : { &b->playback (), &b->capture () }) {
+		EXPECT_EQ (bounds (h->adjustment ()), (std::array<double, 4> { 1, 60, 1, 4 }));
+	}
+
+	/* the video server and monitor */
+	VideoTimelineOptions* v = component_of<VideoTimelineOptions> (*ed->pages ().at ("Video"));
+	ASSERT_TRUE (v);
+	EXPECT_EQ (
+		table_texts (v->table),
+		(std::vector<std::string> {
+			"Show Video Export Info before export", "Show Video Server Startup Dialog",
+			"Advanced Setup (remote video server)", "Video Server URL:", "Video Folder:", "Video Monitor",
+			"Custom Path to Video Monitor (PellumView.app) - leave empty for default:", "Browse..." }));
+	std::map<Gtk::Widget*, std::string> const video_tips = {
+		{ &v->export_info (),
+		  "<b>When enabled</b> an information window with details is displayed before the video-export "
+		  "dialog." },
+		{ &v->server_dialog (),
+		  "<b>When enabled</b> the video server is never launched automatically without confirmation" },
+		{ &v->advanced_setup (),
+		  "<b>When enabled</b> you can specify a custom video-server URL and docroot. - Do not enable this "
+		  "option unless you know what you are doing." },
+		{ &v->server_docroot (),
+		  "Local path to the video-server document-root. Only files below this directory will be accessible "
+		  "by the video-server. If the server run on a remote host, it should point to a network mounted "
+		  "folder of the server's docroot or be left empty if it is unavailable. It is used for the local "
+		  "video-monitor and file-browsing when opening/adding a video file." },
+		{ &v->monitor_path (),
+		  "Set a custom path to the Video Monitor Executable, changing this requires a restart." },
+	};
+	for (auto const& t : video_tips) {
+		bool const bold = t.second.compare (0, 3, "<b>") == 0;
+		EXPECT_EQ (bold ? tip (*t.first) : std::string (t.first->get_tooltip_text ()), t.second);
+	}
+	EXPECT_NE (tip (v->server_url ()).find ("1554"), std::string::npos);
+	struct Cell {
+		Gtk::Widget* w;
+		guint left, right, top;
+	} const cells[] = {
+		{ &v->export_info (), 1, 4, 0 }, { &v->server_dialog (), 1, 4, 1 },  { &v->advanced_setup (), 1, 4, 2 },
+		{ &v->server_url (), 2, 4, 3 },  { &v->server_docroot (), 2, 4, 4 }, { &v->monitor_path (), 2, 3, 8 },
+	};
+	guint const n = attach (v->table, v->export_info (), "top-attach");
+	for (Cell const& c : cells) {
+		SCOPED_TRACE (c.top);
+		EXPECT_EQ (attach (v->table, *c.w, "left-attach"), c.left);
+		EXPECT_EQ (attach (v->table, *c.w, "right-attach"), c.right);
+		EXPECT_EQ (attach (v->table, *c.w, "top-attach"), n + c.top);
+	}
+
+	/* the MIDI port tables: their headings, their columns' headers and tips */
+	MidiPortOptions* m = component_of<MidiPortOptions> (*ed->pages ().at ("MIDI"));
+	ASSERT_TRUE (m);
+	EXPECT_EQ (table_texts (m->table), (std::vector<std::string> { "MIDI Inputs", "MIDI Outputs" }));
+	std::string const follow =
+		"If ticked, and \"MIDI input follows selection\" is enabled,\nMartenZeta will automatically connect "
+		"the first selected MIDI track to this port.\n";
+	struct Header {
+		std::string title, label, tip;
+		float alignment;
+	};
+	std::vector<Header> const headers = {
+		{ "Name (click twice to edit)", "", "", 0.0f },
+		{ "", "Music Data",
+		  "If ticked, MartenZeta will consider this port to be a source of music performance data.", 0.5f },
+		{ "", "Control Data", "If ticked, MartenZeta will consider this port to be a source of control data.",
+		  0.5f },
+		{ "Follow Selection", "Follow Selection", follow, 0.0f },
+	};
+	for (Gtk::TreeView* view : { &m->inputs (), &m->outputs () }) {
+		bool const input = view == &m->inputs ();
+		SCOPED_TRACE (input ? "inputs" : "outputs");
+		std::vector<Gtk::TreeViewColumn*> const columns = view->get_columns ();
+		ASSERT_EQ (columns.size (), input ? 4u : 3u);
+		for (size_t i = 0; i < columns.size (); ++i) {
+			SCOPED_TRACE (i);
+			EXPECT_EQ (std::string (columns[i]->get_title ()), headers[i].title);
+			EXPECT_EQ (columns[i]->get_alignment (), headers[i].alignment);
+			if (i > 0) {
+				Gtk::Label* l = dynamic_cast<Gtk::Label*> (columns[i]->get_widget ());
+				ASSERT_TRUE (l);
+				EXPECT_EQ (std::string (l->get_text ()), headers[i].label);
+				EXPECT_EQ (std::string (l->get_tooltip_text ()), headers[i].tip);
+			}
+		}
+		EXPECT_TRUE (columns[0]->get_resizable ());
+		EXPECT_TRUE (columns[0]->get_expand ());
+		EXPECT_EQ (view->get_tooltip_column (), 5);
+		EXPECT_EQ (view->get_selection ()->get_mode (), Gtk::SELECTION_SINGLE);
+		Gtk::ScrolledWindow* sw = dynamic_cast<Gtk::ScrolledWindow*> (view->get_parent ());
+		ASSERT_TRUE (sw);
+		Gtk::PolicyType h, vp;
+		sw->get_policy (h, vp);
+		EXPECT_EQ (h, Gtk::POLICY_NEVER);
+		EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
+		int w = 0, ht = 0;
+		sw->get_size_request (w, ht);
+		EXPECT_EQ (w, -1);
+		EXPECT_EQ (ht, 180);
+	}
 }
 
 /* The undo rows read as two sentences; showing a depth writes nothing,
