@@ -1573,6 +1573,9 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	}
 	SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (text));
 	b->set_name ("pinrouting sidechain");
+	/* a long source name must not widen the panel */
+	b->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	b->set_layout_ellipsize_width (108 * PANGO_SCALE);
 	b->set_tooltip_markup (tooltip);
 	b->signal_button_press_event ().connect (
 		[this, midi, port] (GdkEventButton* ev) {

@@ -1239,6 +1239,21 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "SC Key A (1)" };
 	}));
 
+	/* a source with a long name is shortened, not the panel widened */
+	const std::string long_name (60, 'L');
+	boost::shared_ptr<Route> wide = session->new_audio_track (1, 2, nullptr, 1, long_name).front ();
+	ASSERT_EQ (0, insert->sidechain_input ()->audio (0)->connect (wide->output ()->audio (0)->full_name ()));
+	ASSERT_TRUE (until (
+		[&] { return texts (column (w.sidechain_table (), 0))[0].find (long_name) != std::string::npos; }));
+	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0)[0];
+	int text_w, text_h;
+	source.create_pango_layout (source.get_text ())->get_pixel_size (text_w, text_h);
+	ASSERT_GT (text_w, 300);
+	EXPECT_LE (source.size_request ().width, 108);
+	ASSERT_TRUE (until ([&] { return source.get_allocation ().get_width () > 1; }));
+	EXPECT_LT (source.get_allocation ().get_width (), text_w / 2);
+	session->remove_route (wide);
+
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));
 	session->remove_route (key);
