@@ -282,6 +282,13 @@ PluginPinWidget::~PluginPinWidget ()
 }
 
 void
+PluginPinWidget::set_session (Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	plugin_reconfigured ();
+}
+
+void
 PluginPinWidget::drop_sidechain_controls ()
 {
 	for (auto const& c : _sidechain_controls) {
@@ -1846,6 +1853,15 @@ PluginPinDialog::~PluginPinDialog ()
 }
 
 void
+PluginPinDialog::set_session (Session* s)
+{
+	SorrelWindow::set_session (s);
+	for (PluginPinWidget* w : _widgets) {
+		w->set_session (s);
+	}
+}
+
+void
 PluginPinDialog::build_column ()
 {
 	_height_mapped = false;
@@ -1867,12 +1883,11 @@ PluginPinDialog::add_processor (boost::weak_ptr<Processor> w)
 	}
 	const boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	if (pi && !pi->is_channelstrip ()) {
-		/* named, as the route's plug-ins stand one below the other */
-		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (pi->name ()));
+		/* each diagram names its plug-in itself */
 		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
-		f->add (*_widgets.back ());
-		_column->pack_start (*f, true, true);
-		f->show_all ();
+		_widgets.back ()->set_session (_session);
+		_column->pack_start (*_widgets.back (), true, true);
+		_widgets.back ()->show_all ();
 		return;
 	}
 	/* any other processor is a named line between the editors */

@@ -62,6 +62,7 @@
 #include "kiln/signals.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/chan_mapping.h"
+#include "sorrel/session_handle.h"
 
 #include "config/sorrel_window.h"
 #include "controls/slider_controller.h"
@@ -79,11 +80,14 @@ class Route;
 
 class IOSelectorWindow;
 
-class PluginPinWidget : public Gtk::VBox
+class PluginPinWidget : public SORREL::SessionHandlePtr, public Gtk::VBox
 {
 public:
 	explicit PluginPinWidget (boost::shared_ptr<SORREL::PluginInsert>);
 	~PluginPinWidget () override;
+
+	/* rebuilds from the insert */
+	void set_session (SORREL::Session*) override;
 
 	enum CtrlType {
 		InsertInput,  // a route channel or side-chain channel into the insert
@@ -324,6 +328,9 @@ public:
 	 * route's processors change, emptied when the route goes */
 	explicit PluginPinDialog (boost::shared_ptr<SORREL::Route>);
 	~PluginPinDialog () override;
+	/* the window's session reaches every editor, also those of later
+	 * rebuilds */
+	void set_session (SORREL::Session*) override;
 	/* the first insert's editor; the window of one insert has no other */
 	PluginPinWidget& widget () { return *_widgets.front (); }
 	std::vector<PluginPinWidget*> const& widgets () const { return _widgets; }

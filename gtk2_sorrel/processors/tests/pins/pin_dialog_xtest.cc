@@ -820,8 +820,8 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 			return v;
 		}
 		for (Gtk::Widget* c : d.column ()->get_children ()) {
-			if (Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c)) {
-				v.push_back ("editor " + f->get_label ());
+			if (PluginPinWidget* e = dynamic_cast<PluginPinWidget*> (c)) {
+				v.push_back ("editor " + e->insert ()->name ());
 			} else if (Gtk::HBox* b = dynamic_cast<Gtk::HBox*> (c)) {
 				std::vector<Gtk::Widget*> const parts = b->get_children ();
 				Gtk::Label* l = parts.size () == 3 ? dynamic_cast<Gtk::Label*> (parts[1]) : nullptr;
@@ -831,12 +831,15 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 		return v;
 	};
 	std::unique_ptr<PluginPinDialog> d (new PluginPinDialog (t));
+	/* as its proxy does: the session before the window shows */
+	d->set_session (session);
 	d->show_all ();
 	ASSERT_TRUE (until ([&] { return d->get_mapped (); }));
 	EXPECT_EQ (wanted (), shown (*d));
 	ASSERT_EQ (2u, wanted ().size ());
 	ASSERT_EQ (1u, d->widgets ().size ());
 	EXPECT_EQ (insert, d->widgets ()[0]->insert ());
+	EXPECT_EQ (session, d->widgets ()[0]->session ());
 	ASSERT_TRUE (until ([&] { return d->scroller ()->get_height () > 2; }));
 	int w, h;
 	d->scroller ()->get_size_request (w, h);
@@ -861,6 +864,9 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 	EXPECT_EQ (wanted (), shown (*d));
 	EXPECT_TRUE (first_gone) << "every editor is new";
 	EXPECT_EQ (second, d->widgets ()[1]->insert ());
+	for (PluginPinWidget* e : d->widgets ()) {
+		EXPECT_EQ (session, e->session ()) << "a rebuilt editor has the window's session";
+	}
 
 	EXPECT_EQ (0, t->remove_processor (send));
 	EXPECT_EQ (0, t->remove_processor (hidden));
