@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <set>
 
 #include <cairomm/context.h>
@@ -546,16 +545,15 @@ PluginPinWidget::update_element_pos ()
 				e.w = 1.5 * _pin_box_size;
 				e.h = _pin_box_size;
 			} else {
-				const double p = r.index + (audio ? _in_count.n_midi () : 0);
-				e.x = rint ((p + 1) * _width / (_input_port_count + 1)) - d - 0.5;
+				e.x = pin_x_pos (r.index, 0, _width, _input_port_count, _in_count.n_midi (), !audio) -
+				      d;
 				e.y = _margin_y - 1.5 * _pin_box_size;
 				e.w = _pin_box_size;
 				e.h = 1.5 * _pin_box_size;
 			}
 			break;
 		case InsertOutput: {
-			const double p = r.index + (audio ? _out_count.n_midi () : 0);
-			e.x = rint ((p + 1) * _width / (_out_count.n_total () + 1)) - d - 0.5;
+			e.x = pin_x_pos (r.index, 0, _width, _out_count.n_total (), _out_count.n_midi (), !audio) - d;
 			e.y = _height - _margin_y;
 			e.w = _pin_box_size;
 			e.h = 1.5 * _pin_box_size;
@@ -564,10 +562,9 @@ PluginPinWidget::update_element_pos ()
 		case PluginInput:
 		case PluginOutput: {
 			ChanCount const& c = r.ctrl_type == PluginInput ? _pin_in_count : _pin_out_count;
-			const double p = r.index + (audio ? c.n_midi () : 0);
 			const double cx = rint ((r.instance + 0.5) * _inner_width / n);
-			e.x = _margin_x - 0.5 - d +
-			      rint (cx - 0.5 - _box_half_width + (p + 1) * bw / (c.n_total () + 1));
+			e.x = _margin_x - d +
+			      pin_x_pos (r.index, cx - 0.5 - _box_half_width, bw, c.n_total (), c.n_midi (), !audio);
 			e.y = (r.ctrl_type == PluginInput ? cy - _box_half_height : cy + _box_half_height) - d;
 			e.w = _pin_box_size;
 			e.h = _pin_box_size;
@@ -575,6 +572,13 @@ PluginPinWidget::update_element_pos ()
 		}
 		}
 	}
+}
+
+double
+PluginPinWidget::pin_x_pos (uint32_t i, double x0, double span, uint32_t total, uint32_t midi_count, bool midi)
+{
+	const double p = midi ? i : i + midi_count;
+	return rint (x0 + (p + 1) * span / (total + 1)) - 0.5;
 }
 
 PluginPinWidget::CtrlWidget const*
@@ -586,7 +590,7 @@ PluginPinWidget::get_io_ctrl (CtrlType c, DataType t, uint32_t index, uint32_t i
 			return &e;
 		}
 	}
-	std::cerr << string_compose (_ ("programming error: %1"), _ ("Invalid Plugin I/O Port.")) << std::endl;
+	Kiln::error << string_compose (_ ("programming error: %1"), _ ("Invalid Plugin I/O Port.")) << endmsg;
 	return nullptr;
 }
 

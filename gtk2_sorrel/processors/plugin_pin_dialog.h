@@ -156,6 +156,10 @@ public:
 				  SORREL::ChanCount const& pin_in, SORREL::ChanCount const& pin_out, uint32_t instances,
 				  uint32_t sidechain_inputs, double pin_box, double margin_y, uint32_t& w, uint32_t& h);
 
+	/* the x of pin or port i of total spread evenly over span from x0,
+	 * MIDI ones first */
+	static double pin_x_pos (uint32_t i, double x0, double span, uint32_t total, uint32_t midi_count, bool midi);
+
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
 
