@@ -1590,7 +1590,8 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	b->set_tooltip_markup (tooltip);
 	b->signal_button_press_event ().connect (
 		[this, midi, port] (GdkEventButton* ev) {
-			if (ev->button == 1 && engine_running () && !refused_while_recording ()) {
+			/* any press while recording says why nothing happens */
+			if (engine_running () && !refused_while_recording () && ev->button == 1) {
 				popup_port_menu (midi, port, 1, ev->time);
 			}
 			return false;

@@ -1468,3 +1468,67 @@ TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
 		       20;
 	}));
 }
+
+/* While the session records, each side-chain action of the panel only
+ * says so, and changes nothing. */
+TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
+{
+	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Held").front ();
+	ASSERT_EQ (0, own->add_processor (insert));
+	boost::shared_ptr<Track> armed =
+		boost::dynamic_pointer_cast<Track> (session->new_audio_track (1, 2, nullptr, 1, "Armed").front ());
+	ASSERT_TRUE (armed);
+	PluginPinWidget& w = widget ();
+	ASSERT_TRUE (insert->add_sidechain ());
+	ASSERT_TRUE (insert->add_sidechain_port (DataType::AUDIO));
+	ASSERT_TRUE (until ([&] { return column (w.sidechain_table (), 0).size () == 2; }));
+	const ChanCount ports = insert->n_sidechain_ports ();
+
+	armed->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (until ([&] { return session->actively_recording (); }));
+
+	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0).front ();
+	SorrelWidgets::SorrelButton& remove = *column (w.sidechain_table (), 1).front ();
+	/* the source button's own press and release, as the toolkit hands them */
+	auto button_event = [&source] (GdkEventType type, guint button) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->button.window = GDK_WINDOW (g_object_ref (source.get_window ()->gobj ()));
+		ev->button.button = button;
+		ev->button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (source.gobj ()), ev);
+		gdk_event_free (ev);
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+	} const cases[] = {
+		{ "add an audio port", [&] { w.add_sc_audio_button ().signal_clicked (); } },
+		{ "add a MIDI port", [&] { w.add_sc_midi_button ().signal_clicked (); } },
+		{ "remove a port", [&] { remove.signal_clicked (); } },
+		{ "left press on the source", [&] { button_event (GDK_BUTTON_PRESS, 1); } },
+		{ "right press on the source", [&] { button_event (GDK_BUTTON_PRESS, 3); } },
+		{ "right release on the source", [&] { button_event (GDK_BUTTON_RELEASE, 3); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		MessageBox const m = answer_message (c.act);
+		EXPECT_EQ (Gtk::MESSAGE_WARNING, m.type);
+		EXPECT_EQ ("Cannot perform operation while actively recording.", m.text);
+		run_pending ();
+		EXPECT_EQ (ports, insert->n_sidechain_ports ());
+		EXPECT_FALSE (w.input_menu ().get_mapped ());
+		EXPECT_FALSE (w.sidechain_io_window ());
+	}
+
+	session->request_stop ();
+	session->disable_record (false);
+	ASSERT_TRUE (until ([&] { return !session->actively_recording () && !session->transport_rolling (); }));
+	armed->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	insert->remove_sidechain ();
+	EXPECT_EQ (0, own->remove_processor (insert));
+	session->remove_route (armed);
+	session->remove_route (own);
+	run_pending ();
+}
