@@ -1820,17 +1820,14 @@ PluginPinWidget::error_message (std::string const& text) const
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<PluginInsert> pi)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), pi->name ()))
-	, _box (false, 8)
 {
 	_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
-	_box.pack_start (*_widgets.back (), true, true);
-	add (_box);
-	_box.show_all ();
+	add (*_widgets.back ());
+	_widgets.back ()->show_all ();
 }
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), r->name ()))
-	, _box (false, 8)
 	, _route (r)
 {
 	_scroller = Gtk::manage (new Gtk::ScrolledWindow);

@@ -344,8 +344,7 @@ public:
 	Gtk::VBox* column () const { return _column.get (); }
 
 private:
-	Gtk::VBox _box;
-	std::vector<PluginPinWidget*> _widgets; // the box's or the column's
+	std::vector<PluginPinWidget*> _widgets; // the window's child or the column's
 	/* the route form's */
 	Gtk::ScrolledWindow* _scroller = nullptr;
 	Gtk::Viewport* _viewport = nullptr;

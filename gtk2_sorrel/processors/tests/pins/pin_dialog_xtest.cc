@@ -830,6 +830,9 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 		}
 		return v;
 	};
+	/* the window of the insert alone holds its editor and nothing else */
+	PluginPinWidget* const alone = &dialog->widget ();
+	EXPECT_EQ (alone, dialog->get_child ());
 	std::unique_ptr<PluginPinDialog> d (new PluginPinDialog (t));
 	/* as its proxy does: the session before the window shows */
 	d->set_session (session);
@@ -863,6 +866,8 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 	ASSERT_TRUE (until ([&] { return d->widgets ().size () == 2; }));
 	EXPECT_EQ (wanted (), shown (*d));
 	EXPECT_TRUE (first_gone) << "every editor is new";
+	EXPECT_EQ (alone, &dialog->widget ()) << "the window of one insert does not follow its route";
+	EXPECT_EQ (1u, dialog->widgets ().size ());
 	EXPECT_EQ (second, d->widgets ()[1]->insert ());
 	for (PluginPinWidget* e : d->widgets ()) {
 		EXPECT_EQ (session, e->session ()) << "a rebuilt editor has the window's session";
