@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <set>
 
 #include <cairomm/context.h>
@@ -282,6 +281,13 @@ PluginPinWidget::~PluginPinWidget ()
 }
 
 void
+PluginPinWidget::set_session (Session* s)
+{
+	SessionHandlePtr::set_session (s);
+	plugin_reconfigured ();
+}
+
+void
 PluginPinWidget::drop_sidechain_controls ()
 {
 	for (auto const& c : _sidechain_controls) {
@@ -539,16 +545,15 @@ PluginPinWidget::update_element_pos ()
 				e.w = 1.5 * _pin_box_size;
 				e.h = _pin_box_size;
 			} else {
-				const double p = r.index + (audio ? _in_count.n_midi () : 0);
-				e.x = rint ((p + 1) * _width / (_input_port_count + 1)) - d - 0.5;
+				e.x = pin_x_pos (r.index, 0, _width, _input_port_count, _in_count.n_midi (), !audio) -
+				      d;
 				e.y = _margin_y - 1.5 * _pin_box_size;
 				e.w = _pin_box_size;
 				e.h = 1.5 * _pin_box_size;
 			}
 			break;
 		case InsertOutput: {
-			const double p = r.index + (audio ? _out_count.n_midi () : 0);
-			e.x = rint ((p + 1) * _width / (_out_count.n_total () + 1)) - d - 0.5;
+			e.x = pin_x_pos (r.index, 0, _width, _out_count.n_total (), _out_count.n_midi (), !audio) - d;
 			e.y = _height - _margin_y;
 			e.w = _pin_box_size;
 			e.h = 1.5 * _pin_box_size;
@@ -557,10 +562,9 @@ PluginPinWidget::update_element_pos ()
 		case PluginInput:
 		case PluginOutput: {
 			ChanCount const& c = r.ctrl_type == PluginInput ? _pin_in_count : _pin_out_count;
-			const double p = r.index + (audio ? c.n_midi () : 0);
 			const double cx = rint ((r.instance + 0.5) * _inner_width / n);
-			e.x = _margin_x - 0.5 - d +
-			      rint (cx - 0.5 - _box_half_width + (p + 1) * bw / (c.n_total () + 1));
+			e.x = _margin_x - d +
+			      pin_x_pos (r.index, cx - 0.5 - _box_half_width, bw, c.n_total (), c.n_midi (), !audio);
 			e.y = (r.ctrl_type == PluginInput ? cy - _box_half_height : cy + _box_half_height) - d;
 			e.w = _pin_box_size;
 			e.h = _pin_box_size;
@@ -568,6 +572,13 @@ PluginPinWidget::update_element_pos ()
 		}
 		}
 	}
+}
+
+double
+PluginPinWidget::pin_x_pos (uint32_t i, double x0, double span, uint32_t total, uint32_t midi_count, bool midi)
+{
+	const double p = midi ? i : i + midi_count;
+	return rint (x0 + (p + 1) * span / (total + 1)) - 0.5;
 }
 
 PluginPinWidget::CtrlWidget const*
@@ -579,7 +590,7 @@ PluginPinWidget::get_io_ctrl (CtrlType c, DataType t, uint32_t index, uint32_t i
 			return &e;
 		}
 	}
-	std::cerr << string_compose (_ ("programming error: %1"), _ ("Invalid Plugin I/O Port.")) << std::endl;
+	Kiln::error << string_compose (_ ("programming error: %1"), _ ("Invalid Plugin I/O Port.")) << endmsg;
 	return nullptr;
 }
 
@@ -1573,10 +1584,14 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	}
 	SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (text));
 	b->set_name ("pinrouting sidechain");
+	/* a long source name must not widen the panel */
+	b->set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	b->set_layout_ellipsize_width (108 * PANGO_SCALE);
 	b->set_tooltip_markup (tooltip);
 	b->signal_button_press_event ().connect (
 		[this, midi, port] (GdkEventButton* ev) {
-			if (ev->button == 1 && engine_running () && !refused_while_recording ()) {
+			/* any press while recording says why nothing happens */
+			if (engine_running () && !refused_while_recording () && ev->button == 1) {
 				popup_port_menu (midi, port, 1, ev->time);
 			}
 			return false;
@@ -1805,17 +1820,14 @@ PluginPinWidget::error_message (std::string const& text) const
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<PluginInsert> pi)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), pi->name ()))
-	, _box (false, 8)
 {
 	_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
-	_box.pack_start (*_widgets.back (), true, true);
-	add (_box);
-	_box.show_all ();
+	add (*_widgets.back ());
+	_widgets.back ()->show_all ();
 }
 
 PluginPinDialog::PluginPinDialog (boost::shared_ptr<Route> r)
 	: SorrelWindow (string_compose (_ ("Pin Configuration: %1"), r->name ()))
-	, _box (false, 8)
 	, _route (r)
 {
 	_scroller = Gtk::manage (new Gtk::ScrolledWindow);
@@ -1843,6 +1855,15 @@ PluginPinDialog::~PluginPinDialog ()
 }
 
 void
+PluginPinDialog::set_session (Session* s)
+{
+	SorrelWindow::set_session (s);
+	for (PluginPinWidget* w : _widgets) {
+		w->set_session (s);
+	}
+}
+
+void
 PluginPinDialog::build_column ()
 {
 	_height_mapped = false;
@@ -1864,12 +1885,11 @@ PluginPinDialog::add_processor (boost::weak_ptr<Processor> w)
 	}
 	const boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 	if (pi && !pi->is_channelstrip ()) {
-		/* named, as the route's plug-ins stand one below the other */
-		Gtk::Frame* f = Gtk::manage (new Gtk::Frame (pi->name ()));
+		/* each diagram names its plug-in itself */
 		_widgets.push_back (Gtk::manage (new PluginPinWidget (pi)));
-		f->add (*_widgets.back ());
-		_column->pack_start (*f, true, true);
-		f->show_all ();
+		_widgets.back ()->set_session (_session);
+		_column->pack_start (*_widgets.back (), true, true);
+		_widgets.back ()->show_all ();
 		return;
 	}
 	/* any other processor is a named line between the editors */

@@ -62,6 +62,7 @@
 #include "kiln/signals.h"
 #include "sorrel/chan_count.h"
 #include "sorrel/chan_mapping.h"
+#include "sorrel/session_handle.h"
 
 #include "config/sorrel_window.h"
 #include "controls/slider_controller.h"
@@ -79,11 +80,14 @@ class Route;
 
 class IOSelectorWindow;
 
-class PluginPinWidget : public Gtk::VBox
+class PluginPinWidget : public SORREL::SessionHandlePtr, public Gtk::VBox
 {
 public:
 	explicit PluginPinWidget (boost::shared_ptr<SORREL::PluginInsert>);
 	~PluginPinWidget () override;
+
+	/* rebuilds from the insert */
+	void set_session (SORREL::Session*) override;
 
 	enum CtrlType {
 		InsertInput,  // a route channel or side-chain channel into the insert
@@ -151,6 +155,10 @@ public:
 	static void request_size (SORREL::ChanCount const& internal, SORREL::ChanCount const& out,
 				  SORREL::ChanCount const& pin_in, SORREL::ChanCount const& pin_out, uint32_t instances,
 				  uint32_t sidechain_inputs, double pin_box, double margin_y, uint32_t& w, uint32_t& h);
+
+	/* the x of pin or port i of total spread evenly over span from x0,
+	 * MIDI ones first */
+	static double pin_x_pos (uint32_t i, double x0, double span, uint32_t total, uint32_t midi_count, bool midi);
 
 	/* the label of a preset of n output channels (0: automatic) */
 	static std::string preset_label (uint32_t n);
@@ -324,6 +332,9 @@ public:
 	 * route's processors change, emptied when the route goes */
 	explicit PluginPinDialog (boost::shared_ptr<SORREL::Route>);
 	~PluginPinDialog () override;
+	/* the window's session reaches every editor, also those of later
+	 * rebuilds */
+	void set_session (SORREL::Session*) override;
 	/* the first insert's editor; the window of one insert has no other */
 	PluginPinWidget& widget () { return *_widgets.front (); }
 	std::vector<PluginPinWidget*> const& widgets () const { return _widgets; }
@@ -333,8 +344,7 @@ public:
 	Gtk::VBox* column () const { return _column.get (); }
 
 private:
-	Gtk::VBox _box;
-	std::vector<PluginPinWidget*> _widgets; // the box's or the column's
+	std::vector<PluginPinWidget*> _widgets; // the window's child or the column's
 	/* the route form's */
 	Gtk::ScrolledWindow* _scroller = nullptr;
 	Gtk::Viewport* _viewport = nullptr;

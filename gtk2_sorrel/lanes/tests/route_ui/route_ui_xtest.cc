@@ -15,7 +15,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/colorselection.h>
-#include <gtkmm/frame.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
@@ -1250,9 +1249,8 @@ TEST_F (RouteUITest, TheViewsOfARouteShareOnePinWindowThatEndsWithTheRoute)
 	EXPECT_EQ ("Pin Configuration: Pins", d->get_title ());
 	ASSERT_EQ (1u, d->widgets ().size ());
 	EXPECT_EQ (pi, d->widgets ()[0]->insert ());
-	Gtk::Frame* named = dynamic_cast<Gtk::Frame*> (d->widgets ()[0]->get_parent ());
-	ASSERT_TRUE (named);
-	EXPECT_EQ ("Probe", named->get_label ());
+	/* straight in the column: the diagram names its plug-in itself */
+	EXPECT_EQ (d->column (), d->widgets ()[0]->get_parent ());
 	ASSERT_TRUE (run_until ([&] { return d->get_mapped (); }));
 	d->hide ();
 	b->manage_pins ();

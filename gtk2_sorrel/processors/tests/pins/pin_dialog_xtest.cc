@@ -820,8 +820,8 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 			return v;
 		}
 		for (Gtk::Widget* c : d.column ()->get_children ()) {
-			if (Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c)) {
-				v.push_back ("editor " + f->get_label ());
+			if (PluginPinWidget* e = dynamic_cast<PluginPinWidget*> (c)) {
+				v.push_back ("editor " + e->insert ()->name ());
 			} else if (Gtk::HBox* b = dynamic_cast<Gtk::HBox*> (c)) {
 				std::vector<Gtk::Widget*> const parts = b->get_children ();
 				Gtk::Label* l = parts.size () == 3 ? dynamic_cast<Gtk::Label*> (parts[1]) : nullptr;
@@ -830,13 +830,19 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 		}
 		return v;
 	};
+	/* the window of the insert alone holds its editor and nothing else */
+	PluginPinWidget* const alone = &dialog->widget ();
+	EXPECT_EQ (alone, dialog->get_child ());
 	std::unique_ptr<PluginPinDialog> d (new PluginPinDialog (t));
+	/* as its proxy does: the session before the window shows */
+	d->set_session (session);
 	d->show_all ();
 	ASSERT_TRUE (until ([&] { return d->get_mapped (); }));
 	EXPECT_EQ (wanted (), shown (*d));
 	ASSERT_EQ (2u, wanted ().size ());
 	ASSERT_EQ (1u, d->widgets ().size ());
 	EXPECT_EQ (insert, d->widgets ()[0]->insert ());
+	EXPECT_EQ (session, d->widgets ()[0]->session ());
 	ASSERT_TRUE (until ([&] { return d->scroller ()->get_height () > 2; }));
 	int w, h;
 	d->scroller ()->get_size_request (w, h);
@@ -860,7 +866,12 @@ TEST_F (PinDialogTest, TheRoutesWindowFollowsItsProcessorsAndEmptiesWithTheRoute
 	ASSERT_TRUE (until ([&] { return d->widgets ().size () == 2; }));
 	EXPECT_EQ (wanted (), shown (*d));
 	EXPECT_TRUE (first_gone) << "every editor is new";
+	EXPECT_EQ (alone, &dialog->widget ()) << "the window of one insert does not follow its route";
+	EXPECT_EQ (1u, dialog->widgets ().size ());
 	EXPECT_EQ (second, d->widgets ()[1]->insert ());
+	for (PluginPinWidget* e : d->widgets ()) {
+		EXPECT_EQ (session, e->session ()) << "a rebuilt editor has the window's session";
+	}
 
 	EXPECT_EQ (0, t->remove_processor (send));
 	EXPECT_EQ (0, t->remove_processor (hidden));
@@ -1239,6 +1250,21 @@ TEST_F (PinDialogTest, TheSidechainPanelAddsFeedsAndRemovesPorts)
 		       texts (column (w.sidechain_table (), 0)) == std::vector<std::string> { "-", "SC Key A (1)" };
 	}));
 
+	/* a source with a long name is shortened, not the panel widened */
+	const std::string long_name (60, 'L');
+	boost::shared_ptr<Route> wide = session->new_audio_track (1, 2, nullptr, 1, long_name).front ();
+	ASSERT_EQ (0, insert->sidechain_input ()->audio (0)->connect (wide->output ()->audio (0)->full_name ()));
+	ASSERT_TRUE (until (
+		[&] { return texts (column (w.sidechain_table (), 0))[0].find (long_name) != std::string::npos; }));
+	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0)[0];
+	int text_w, text_h;
+	source.create_pango_layout (source.get_text ())->get_pixel_size (text_w, text_h);
+	ASSERT_GT (text_w, 300);
+	EXPECT_LE (source.size_request ().width, 108);
+	ASSERT_TRUE (until ([&] { return source.get_allocation ().get_width () > 1; }));
+	EXPECT_LT (source.get_allocation ().get_width (), text_w / 2);
+	session->remove_route (wide);
+
 	insert->remove_sidechain ();
 	EXPECT_EQ (0, own->remove_processor (insert));
 	session->remove_route (key);
@@ -1446,4 +1472,68 @@ TEST_F (PinDialogTest, MidiPinsNamesAndKeyPinsAreShown)
 		return differing_pixels (before, after, PixelBox { ax - 30, std::max (0, ay - 30), ax + 30, ay - 5 }) >
 		       20;
 	}));
+}
+
+/* While the session records, each side-chain action of the panel only
+ * says so, and changes nothing. */
+TEST_F (PinDialogTest, WhileRecordingTheSidechainPanelOnlyWarns)
+{
+	boost::shared_ptr<Route> own = session->new_audio_route (2, 2, nullptr, 1, "Held").front ();
+	ASSERT_EQ (0, own->add_processor (insert));
+	boost::shared_ptr<Track> armed =
+		boost::dynamic_pointer_cast<Track> (session->new_audio_track (1, 2, nullptr, 1, "Armed").front ());
+	ASSERT_TRUE (armed);
+	PluginPinWidget& w = widget ();
+	ASSERT_TRUE (insert->add_sidechain ());
+	ASSERT_TRUE (insert->add_sidechain_port (DataType::AUDIO));
+	ASSERT_TRUE (until ([&] { return column (w.sidechain_table (), 0).size () == 2; }));
+	const ChanCount ports = insert->n_sidechain_ports ();
+
+	armed->rec_enable_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_transport_speed (1.0);
+	ASSERT_TRUE (until ([&] { return session->actively_recording (); }));
+
+	SorrelWidgets::SorrelButton& source = *column (w.sidechain_table (), 0).front ();
+	SorrelWidgets::SorrelButton& remove = *column (w.sidechain_table (), 1).front ();
+	/* the source button's own press and release, as the toolkit hands them */
+	auto button_event = [&source] (GdkEventType type, guint button) {
+		GdkEvent* ev = gdk_event_new (type);
+		ev->button.window = GDK_WINDOW (g_object_ref (source.get_window ()->gobj ()));
+		ev->button.button = button;
+		ev->button.time = GDK_CURRENT_TIME;
+		gtk_widget_event (GTK_WIDGET (source.gobj ()), ev);
+		gdk_event_free (ev);
+	};
+	struct Case {
+		const char* what;
+		std::function<void ()> act;
+	} const cases[] = {
+		{ "add an audio port", [&] { w.add_sc_audio_button ().signal_clicked (); } },
+		{ "add a MIDI port", [&] { w.add_sc_midi_button ().signal_clicked (); } },
+		{ "remove a port", [&] { remove.signal_clicked (); } },
+		{ "left press on the source", [&] { button_event (GDK_BUTTON_PRESS, 1); } },
+		{ "right press on the source", [&] { button_event (GDK_BUTTON_PRESS, 3); } },
+		{ "right release on the source", [&] { button_event (GDK_BUTTON_RELEASE, 3); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		MessageBox const m = answer_message (c.act);
+		EXPECT_EQ (Gtk::MESSAGE_WARNING, m.type);
+		EXPECT_EQ ("Cannot perform operation while actively recording.", m.text);
+		run_pending ();
+		EXPECT_EQ (ports, insert->n_sidechain_ports ());
+		EXPECT_FALSE (w.input_menu ().get_mapped ());
+		EXPECT_FALSE (w.sidechain_io_window ());
+	}
+
+	session->request_stop ();
+	session->disable_record (false);
+	ASSERT_TRUE (until ([&] { return !session->actively_recording () && !session->transport_rolling (); }));
+	armed->rec_enable_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	insert->remove_sidechain ();
+	EXPECT_EQ (0, own->remove_processor (insert));
+	session->remove_route (armed);
+	session->remove_route (own);
+	run_pending ();
 }
