@@ -207,6 +207,9 @@ MonitorSection::build_tearoff ()
 		w.set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
 	}
 	w.set_title (_ ("Monitor"));
+	/* torn off, the content is no longer inside the section's event box:
+	 * the key dispatch finds the section's keys on the window instead */
+	w.set_data ("sorrel-bindings", bindings);
 	w.signal_key_press_event ().connect (sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), &w), false);
 }
 

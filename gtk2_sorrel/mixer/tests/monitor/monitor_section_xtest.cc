@@ -1047,3 +1047,31 @@ TEST_F (MonitorSectionTest, TheTearOffIsAMonitorWindowWhoseStateIsKept)
 	EXPECT_TRUE (node->get_property ("tornoff", torn));
 	EXPECT_FALSE (torn);
 }
+
+TEST_F (MonitorSectionTest, TheTornOffSectionsKeysActInItsWindow)
+{
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	Gtk::Window& w = t.tearoff_window ();
+	t.tear_it_off ();
+	ASSERT_TRUE (run_until ([&] { return w.get_visible (); }));
+	w.present ();
+	ASSERT_TRUE (run_until ([&] { return w.property_has_toplevel_focus (); }));
+	int x, y;
+	ASSERT_TRUE (centre_of (ms->dim_level_knob (), x, y));
+	ASSERT_TRUE (move_pointer (x - 30, y));
+
+	/* the section's own keys, and a global one of "Monitor Section" */
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "a" }));
+	EXPECT_TRUE (run_until ([] {
+		return Config->get_solo_control_is_listen_control () &&
+		       Config->get_listen_position () == SORREL::AfterFaderListen;
+	}));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "s" }));
+	EXPECT_TRUE (run_until ([] { return !Config->get_solo_control_is_listen_control (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "d" }));
+	EXPECT_TRUE (run_until ([&] { return mp->dim_all (); }));
+	mp->set_dim_all (false);
+
+	t.put_it_back ();
+	EXPECT_FALSE (w.get_visible ());
+}
