@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,52 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1"));
 	mp->set_cut (1, false);
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
+}
+
+/* A lit switch shows the theme's colour of its name, as the strips' own
+ * mute, solo and polarity buttons do, so the columns tell apart at a
+ * glance. */
+TEST_F (MonitorSectionTest, LitSwitchesShowTheThemesColoursOfTheirNames)
+{
+	auto const& sets = ms->channel_button_sets ();
+	ASSERT_EQ (2u, sets.size ());
+	mp->set_cut (0, true);
+	mp->set_solo (0, true);
+	mp->set_polarity (0, true);
+	mp->set_cut_all (true);
+	ASSERT_TRUE (run_until ([&] {
+		return sets[0]->cut_button.get_active () && sets[0]->solo_button.get_active () &&
+		       sets[0]->invert_button.get_active () && ms->cut_all_widget ().get_active ();
+	}));
+	struct Case {
+		const char* colour;
+		SorrelWidgets::SorrelButton& button;
+	};
+	Case const cases[] = {
+		{ "mute button: fill active", sets[0]->cut_button },
+		{ "solo button: fill active", sets[0]->solo_button },
+		{ "invert button: fill active", sets[0]->invert_button },
+		{ "mute button: fill active", ms->cut_all_widget () },
+	};
+	std::set<uint32_t> seen;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.colour);
+		Glib::RefPtr<Gdk::Pixbuf> p;
+		PixelBox const b = grab_face (c.button, p);
+		/* beside the text, inside the edge */
+		uint32_t const got = pixel_at (p, b.x0 + 4, (b.y0 + b.y1) / 2);
+		uint32_t const want = UIConfiguration::instance ().color (c.colour) >> 8;
+		for (int s = 0; s < 24; s += 8) {
+			EXPECT_NEAR ((int) (want >> s & 0xff), (int) (got >> s & 0xff), 3) << std::hex << got;
+		}
+		seen.insert (want);
+	}
+	EXPECT_EQ (3u, seen.size ()) << "the theme gives the three names colours of their own";
+	mp->set_cut (0, false);
+	mp->set_solo (0, false);
+	mp->set_polarity (0, false);
+	mp->set_cut_all (false);
+	EXPECT_TRUE (run_until ([&] { return !ms->cut_all_widget ().get_active (); }));
 }
 
 /* The level displays read the knobs' controls in dB once the bus is
