@@ -946,6 +946,14 @@ MonitorSection::update_processor_box ()
 	const bool show = toggle_state ("Monitor", "toggle-monitor-processor-box");
 	processors_button.set_name (count_processors () == 0 || show ? "monitor section processors toggle"
 								     : "monitor section processors present");
+	/* the theme's fill of the name marks effects that are hidden */
+	bool no_fill = false;
+	uint32_t const fill = UIConfiguration::instance ().color (processors_button.get_name () + ": fill", &no_fill);
+	if (no_fill) {
+		processors_button.reset_fixed_colors ();
+	} else {
+		processors_button.set_fixed_colors (processors_button.active_color (), fill);
+	}
 	if (!processor_box || processor_box->get_visible () == show) {
 		return;
 	}

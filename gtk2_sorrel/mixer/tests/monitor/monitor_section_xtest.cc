@@ -643,9 +643,12 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	state.set_property ("name", std::string ("Effect"));
 	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
 	ASSERT_TRUE (effect && effect->display_to_user ());
-	ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
-	EXPECT_TRUE (run_until (
-		[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	const int marked = pixels_changed_by (ms->processors_toggle (), [&] {
+		ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
+		EXPECT_TRUE (run_until (
+			[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	});
+	EXPECT_GT (marked, 10) << "the mark is seen";
 	ASSERT_TRUE (click (ms->processors_toggle ()));
 	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ()) << "shown, not marked";
