@@ -149,6 +149,41 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
 }
 
+/* The knobs and the global switches ask for their sizes at the GUI's
+ * scale, never below the base size. */
+TEST_F (MonitorSectionTest, KnobsAndSwitchesAskForTheirScaledSizes)
+{
+	float const scale = UIConfiguration::instance ().get_ui_scale ();
+	auto S = [scale] (int n) { return std::max (n, (int) std::lrint (n * scale)); };
+	struct Case {
+		const char* why;
+		Gtk::Widget& w;
+		int width; // -1: natural
+		int height;
+	};
+	Case const cases[] = {
+		{ "monitor level", ms->monitor_level_knob (), S (60), S (60) },
+		{ "dim level", ms->dim_level_knob (), S (36), S (36) },
+		{ "solo boost", ms->solo_boost_level_knob (), S (36), S (36) },
+		{ "SiP cut", ms->solo_cut_level_knob (), S (36), S (36) },
+		{ "cut all", ms->cut_all_widget (), -1, S (30) },
+		{ "dim all", ms->dim_all_widget (), -1, S (25) },
+		{ "mono", ms->mono_widget (), -1, S (25) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		int w = 0, h = 0;
+		c.w.get_size_request (w, h);
+		EXPECT_EQ (c.width, w);
+		EXPECT_EQ (c.height, h);
+	}
+	for (Gtk::Widget* k :
+	     { (Gtk::Widget*) &ms->monitor_level_knob (), (Gtk::Widget*) &ms->dim_level_knob (),
+	       (Gtk::Widget*) &ms->solo_boost_level_knob (), (Gtk::Widget*) &ms->solo_cut_level_knob () }) {
+		EXPECT_EQ ("monitor section knob", k->get_name ());
+	}
+}
+
 /* A lit switch shows the theme's colour of its name, as the strips' own
  * mute, solo and polarity buttons do, so the columns tell apart at a
  * glance. */
