@@ -25,6 +25,7 @@
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
@@ -48,6 +49,7 @@
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
+#include "tests/wav_file.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
@@ -577,6 +579,50 @@ TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
 	EXPECT_TRUE (t1->solo_control ()->self_soloed ()) << "the solo stays";
 	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] { return !ms->isolated_indicator ().get_active (); }));
+}
+
+/* On the blink timer an active indicator goes dark in the off phase only
+ * while "blink-alert-indicators" is on; off, it stays lit. The auditioning
+ * indicator follows an audition, and a click on it ends the audition. */
+TEST_F (MonitorSectionTest, TheIndicatorsBlinkAsConfiguredAndAuditioningCancels)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	bool const blinked = uic.get_blink_alert_indicators ();
+	/* what an indicator shows over four blink phases, each read at the
+	 * next phase, after the section has had its turn */
+	auto states_of = [] (SorrelWidgets::SorrelButton& b) {
+		std::set<bool> seen;
+		int phases = 0;
+		sigc::connection c = Timers::blink_connect ([&] (bool) {
+			if (++phases > 1) {
+				seen.insert (b.get_active ());
+			}
+		});
+		EXPECT_TRUE (run_until ([&] { return phases > 4; }));
+		c.disconnect ();
+		return seen;
+	};
+
+	shared_ptr<SORREL::Route> t1 = route ("Track 1");
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->soloing ());
+	uic.set_blink_alert_indicators (true);
+	EXPECT_EQ ((std::set<bool> { false, true }), states_of (ms->soloing_indicator ()));
+	uic.set_blink_alert_indicators (false);
+	EXPECT_EQ ((std::set<bool> { true }), states_of (ms->soloing_indicator ())) << "steadily lit";
+	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !ms->soloing_indicator ().get_active (); }));
+
+	std::string const tone = home + "/audition.wav";
+	write_wav (tone, 10 * 48000);
+	s->audition_file (tone);
+	ASSERT_TRUE (run_until ([&] { return s->is_auditioning (); }));
+	SorrelWidgets::SorrelButton& auditioning = ms->auditioning_indicator ();
+	EXPECT_TRUE (run_until ([&] { return auditioning.get_active (); }));
+	ASSERT_TRUE (click (auditioning));
+	EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); }));
+	EXPECT_TRUE (run_until ([&] { return !auditioning.get_active (); }));
+	uic.set_blink_alert_indicators (blinked);
 }
 
 /* With the pointer over the section its own keys apply. */
