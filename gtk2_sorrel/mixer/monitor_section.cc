@@ -72,6 +72,20 @@ bind (SorrelWidgets::SorrelButton& b, Glib::RefPtr<Gtk::Action> a)
 	}
 }
 
+/* A button's name picks its look: where the theme has an active fill for
+ * it, as for the strips' mute, solo and polarity buttons, the button is
+ * lit in it. */
+void
+name_button (SorrelWidgets::SorrelButton& b, const char* name)
+{
+	b.set_name (name);
+	bool failed = false;
+	uint32_t const c = UIConfiguration::instance ().color (std::string (name) + ": fill active", &failed);
+	if (!failed) {
+		b.set_active_color (c);
+	}
+}
+
 void
 style_knob (SorrelWidgets::SorrelKnob& k, int size, std::string const& tip)
 {
@@ -118,10 +132,10 @@ mixer_scrollbar_height ()
 MonitorSection::ChannelButtonSet::ChannelButtonSet ()
 {
 	/* the names pick the style file's looks of the strips' own buttons */
-	cut_button.set_name ("mute button");
-	dim_button.set_name ("monitor section dim");
-	solo_button.set_name ("solo button");
-	invert_button.set_name ("invert button");
+	name_button (cut_button, "mute button");
+	name_button (dim_button, "monitor section dim");
+	name_button (solo_button, "solo button");
+	name_button (invert_button, "invert button");
 	cut_button.unset_flags (Gtk::CAN_FOCUS);
 	dim_button.unset_flags (Gtk::CAN_FOCUS);
 	solo_button.unset_flags (Gtk::CAN_FOCUS);
@@ -207,6 +221,9 @@ MonitorSection::build_tearoff ()
 		w.set_type_hint (Gdk::WINDOW_TYPE_HINT_NORMAL);
 	}
 	w.set_title (_ ("Monitor"));
+	/* torn off, the content is no longer inside the section's event box:
+	 * the key dispatch finds the section's keys on the window instead */
+	w.set_data ("sorrel-bindings", bindings);
 	w.signal_key_press_event ().connect (sigc::bind (sigc::ptr_fun (&SORREL_UI_UTILS::relay_key_press), &w), false);
 }
 
@@ -229,7 +246,7 @@ MonitorSection::build_indicators ()
 	};
 	for (Indicator const& i : indicators) {
 		i.b.set_text (_ (i.text));
-		i.b.set_name (i.name);
+		name_button (i.b, i.name);
 		i.b.set_tooltip_text (_ (i.tip));
 		i.b.show ();
 	}
@@ -413,7 +430,7 @@ MonitorSection::build_channel_column ()
 	};
 	for (Global const& g : globals) {
 		g.b.set_text (_ (g.text));
-		g.b.set_name (g.name);
+		name_button (g.b, g.name);
 		g.b.set_size_request (-1, scaled (g.height));
 		bind (g.b, ActionManager::get_action ("Monitor Section", g.action, false));
 		g.b.show ();
@@ -929,6 +946,14 @@ MonitorSection::update_processor_box ()
 	const bool show = toggle_state ("Monitor", "toggle-monitor-processor-box");
 	processors_button.set_name (count_processors () == 0 || show ? "monitor section processors toggle"
 								     : "monitor section processors present");
+	/* the theme's fill of the name marks effects that are hidden */
+	bool no_fill = false;
+	uint32_t const fill = UIConfiguration::instance ().color (processors_button.get_name () + ": fill", &no_fill);
+	if (no_fill) {
+		processors_button.reset_fixed_colors ();
+	} else {
+		processors_button.set_fixed_colors (processors_button.active_color (), fill);
+	}
 	if (!processor_box || processor_box->get_visible () == show) {
 		return;
 	}

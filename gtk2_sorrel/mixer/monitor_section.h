@@ -108,6 +108,7 @@ public:
 	SorrelWidgets::SorrelButton& processors_toggle () { return processors_button; }
 	SorrelWidgets::SorrelButton& soloing_indicator () { return rude_solo_button; }
 	SorrelWidgets::SorrelButton& isolated_indicator () { return rude_iso_button; }
+	SorrelWidgets::SorrelButton& auditioning_indicator () { return rude_audition_button; }
 
 private:
 	/* construction (monitor_section_ui.cc) */

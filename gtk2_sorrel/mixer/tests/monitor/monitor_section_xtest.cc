@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
+#include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
@@ -47,6 +49,7 @@
 #include "tests/mixer_fixture.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
+#include "tests/wav_file.h"
 #include "xdo.h"
 
 using boost::shared_ptr;
@@ -146,6 +149,87 @@ TEST_F (MonitorSectionTest, ButtonsSwitchTheMonitorProcessorAndShowIt)
 	EXPECT_TRUE (action_state ("Monitor", "monitor-cut-1"));
 	mp->set_cut (1, false);
 	EXPECT_TRUE (run_until ([&] { return !sets[1]->cut_button.get_active (); }));
+}
+
+/* The knobs and the global switches ask for their sizes at the GUI's
+ * scale, never below the base size. */
+TEST_F (MonitorSectionTest, KnobsAndSwitchesAskForTheirScaledSizes)
+{
+	float const scale = UIConfiguration::instance ().get_ui_scale ();
+	auto S = [scale] (int n) { return std::max (n, (int) std::lrint (n * scale)); };
+	struct Case {
+		const char* why;
+		Gtk::Widget& w;
+		int width; // -1: natural
+		int height;
+	};
+	Case const cases[] = {
+		{ "monitor level", ms->monitor_level_knob (), S (60), S (60) },
+		{ "dim level", ms->dim_level_knob (), S (36), S (36) },
+		{ "solo boost", ms->solo_boost_level_knob (), S (36), S (36) },
+		{ "SiP cut", ms->solo_cut_level_knob (), S (36), S (36) },
+		{ "cut all", ms->cut_all_widget (), -1, S (30) },
+		{ "dim all", ms->dim_all_widget (), -1, S (25) },
+		{ "mono", ms->mono_widget (), -1, S (25) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		int w = 0, h = 0;
+		c.w.get_size_request (w, h);
+		EXPECT_EQ (c.width, w);
+		EXPECT_EQ (c.height, h);
+	}
+	for (Gtk::Widget* k :
+	     { (Gtk::Widget*) &ms->monitor_level_knob (), (Gtk::Widget*) &ms->dim_level_knob (),
+	       (Gtk::Widget*) &ms->solo_boost_level_knob (), (Gtk::Widget*) &ms->solo_cut_level_knob () }) {
+		EXPECT_EQ ("monitor section knob", k->get_name ());
+	}
+}
+
+/* A lit switch shows the theme's colour of its name, as the strips' own
+ * mute, solo and polarity buttons do, so the columns tell apart at a
+ * glance. */
+TEST_F (MonitorSectionTest, LitSwitchesShowTheThemesColoursOfTheirNames)
+{
+	auto const& sets = ms->channel_button_sets ();
+	ASSERT_EQ (2u, sets.size ());
+	mp->set_cut (0, true);
+	mp->set_solo (0, true);
+	mp->set_polarity (0, true);
+	mp->set_cut_all (true);
+	ASSERT_TRUE (run_until ([&] {
+		return sets[0]->cut_button.get_active () && sets[0]->solo_button.get_active () &&
+		       sets[0]->invert_button.get_active () && ms->cut_all_widget ().get_active ();
+	}));
+	struct Case {
+		const char* colour;
+		SorrelWidgets::SorrelButton& button;
+	};
+	Case const cases[] = {
+		{ "mute button: fill active", sets[0]->cut_button },
+		{ "solo button: fill active", sets[0]->solo_button },
+		{ "invert button: fill active", sets[0]->invert_button },
+		{ "mute button: fill active", ms->cut_all_widget () },
+	};
+	std::set<uint32_t> seen;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.colour);
+		Glib::RefPtr<Gdk::Pixbuf> p;
+		PixelBox const b = grab_face (c.button, p);
+		/* beside the text, inside the edge */
+		uint32_t const got = pixel_at (p, b.x0 + 4, (b.y0 + b.y1) / 2);
+		uint32_t const want = UIConfiguration::instance ().color (c.colour) >> 8;
+		for (int s = 0; s < 24; s += 8) {
+			EXPECT_NEAR ((int) (want >> s & 0xff), (int) (got >> s & 0xff), 3) << std::hex << got;
+		}
+		seen.insert (want);
+	}
+	EXPECT_EQ (3u, seen.size ()) << "the theme gives the three names colours of their own";
+	mp->set_cut (0, false);
+	mp->set_solo (0, false);
+	mp->set_polarity (0, false);
+	mp->set_cut_all (false);
+	EXPECT_TRUE (run_until ([&] { return !ms->cut_all_widget ().get_active (); }));
 }
 
 /* The level displays read the knobs' controls in dB once the bus is
@@ -497,6 +581,50 @@ TEST_F (MonitorSectionTest, TheIndicatorsLightAndTheirClicksCancel)
 	EXPECT_TRUE (run_until ([&] { return !ms->isolated_indicator ().get_active (); }));
 }
 
+/* On the blink timer an active indicator goes dark in the off phase only
+ * while "blink-alert-indicators" is on; off, it stays lit. The auditioning
+ * indicator follows an audition, and a click on it ends the audition. */
+TEST_F (MonitorSectionTest, TheIndicatorsBlinkAsConfiguredAndAuditioningCancels)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	bool const blinked = uic.get_blink_alert_indicators ();
+	/* what an indicator shows over four blink phases, each read at the
+	 * next phase, after the section has had its turn */
+	auto states_of = [] (SorrelWidgets::SorrelButton& b) {
+		std::set<bool> seen;
+		int phases = 0;
+		sigc::connection c = Timers::blink_connect ([&] (bool) {
+			if (++phases > 1) {
+				seen.insert (b.get_active ());
+			}
+		});
+		EXPECT_TRUE (run_until ([&] { return phases > 4; }));
+		c.disconnect ();
+		return seen;
+	};
+
+	shared_ptr<SORREL::Route> t1 = route ("Track 1");
+	t1->solo_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (s->soloing ());
+	uic.set_blink_alert_indicators (true);
+	EXPECT_EQ ((std::set<bool> { false, true }), states_of (ms->soloing_indicator ()));
+	uic.set_blink_alert_indicators (false);
+	EXPECT_EQ ((std::set<bool> { true }), states_of (ms->soloing_indicator ())) << "steadily lit";
+	t1->solo_control ()->set_value (0.0, Kiln::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] { return !ms->soloing_indicator ().get_active (); }));
+
+	std::string const tone = home + "/audition.wav";
+	write_wav (tone, 10 * 48000);
+	s->audition_file (tone);
+	ASSERT_TRUE (run_until ([&] { return s->is_auditioning (); }));
+	SorrelWidgets::SorrelButton& auditioning = ms->auditioning_indicator ();
+	EXPECT_TRUE (run_until ([&] { return auditioning.get_active (); }));
+	ASSERT_TRUE (click (auditioning));
+	EXPECT_TRUE (run_until ([&] { return !s->is_auditioning (); }));
+	EXPECT_TRUE (run_until ([&] { return !auditioning.get_active (); }));
+	uic.set_blink_alert_indicators (blinked);
+}
+
 /* With the pointer over the section its own keys apply. */
 TEST_F (MonitorSectionTest, TheSectionsKeysActWhileThePointerIsOverIt)
 {
@@ -596,9 +724,12 @@ TEST_F (MonitorSectionTest, TheProcessorsButtonShowsTheBusEffects)
 	state.set_property ("name", std::string ("Effect"));
 	shared_ptr<SORREL::Processor> effect = s->processor_from_state (state, 2, 0);
 	ASSERT_TRUE (effect && effect->display_to_user ());
-	ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
-	EXPECT_TRUE (run_until (
-		[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	const int marked = pixels_changed_by (ms->processors_toggle (), [&] {
+		ASSERT_EQ (0, s->monitor_out ()->add_processor (effect));
+		EXPECT_TRUE (run_until (
+			[&] { return ms->processors_toggle ().get_name () == "monitor section processors present"; }));
+	});
+	EXPECT_GT (marked, 10) << "the mark is seen";
 	ASSERT_TRUE (click (ms->processors_toggle ()));
 	EXPECT_TRUE (run_until ([&] { return box.get_visible (); }));
 	EXPECT_EQ ("monitor section processors toggle", ms->processors_toggle ().get_name ()) << "shown, not marked";
@@ -1046,4 +1177,32 @@ TEST_F (MonitorSectionTest, TheTearOffIsAMonitorWindowWhoseStateIsKept)
 	ASSERT_TRUE (node);
 	EXPECT_TRUE (node->get_property ("tornoff", torn));
 	EXPECT_FALSE (torn);
+}
+
+TEST_F (MonitorSectionTest, TheTornOffSectionsKeysActInItsWindow)
+{
+	SorrelWidgets::TearOff& t = ms->tearoff ();
+	Gtk::Window& w = t.tearoff_window ();
+	t.tear_it_off ();
+	ASSERT_TRUE (run_until ([&] { return w.get_visible (); }));
+	w.present ();
+	ASSERT_TRUE (run_until ([&] { return w.property_has_toplevel_focus (); }));
+	int x, y;
+	ASSERT_TRUE (centre_of (ms->dim_level_knob (), x, y));
+	ASSERT_TRUE (move_pointer (x - 30, y));
+
+	/* the section's own keys, and a global one of "Monitor Section" */
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "a" }));
+	EXPECT_TRUE (run_until ([] {
+		return Config->get_solo_control_is_listen_control () &&
+		       Config->get_listen_position () == SORREL::AfterFaderListen;
+	}));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "s" }));
+	EXPECT_TRUE (run_until ([] { return !Config->get_solo_control_is_listen_control (); }));
+	ASSERT_TRUE (xdo ({ "key", "--clearmodifiers", "d" }));
+	EXPECT_TRUE (run_until ([&] { return mp->dim_all (); }));
+	mp->set_dim_all (false);
+
+	t.put_it_back ();
+	EXPECT_FALSE (w.get_visible ());
 }

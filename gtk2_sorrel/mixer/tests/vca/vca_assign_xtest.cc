@@ -346,6 +346,27 @@ TEST_F (VcaAssignTest, AMastersStatesLookDifferentOnItsStrip)
 	/* unticking the only ticked master unassigns it */
 	t1->vca_assign (first);
 	ASSERT_TRUE (run_until ([&] { return shown (track_row).size () == 1 && shown (track_row)[0] != "-VCAs-"; }));
+
+	/* a renamed master rebuilds the rows that show it, and no other: the
+	 * notices come in order, so as many buttons taken out for the shown
+	 * master's rename, with the unshown one's before it, as for it alone
+	 * means the unshown master's went by */
+	int removed = 0;
+	sigc::connection counting = track_row.signal_remove ().connect ([&] (Gtk::Widget*) { ++removed; });
+	std::string const other_name = other->name (), first_name = first->name ();
+	first->set_name (first_name + " renamed");
+	EXPECT_TRUE (run_until ([&] { return removed > 0; }));
+	run_pending ();
+	int const alone = removed;
+	removed = 0;
+	other->set_name (other_name + " renamed");
+	first->set_name (first_name);
+	EXPECT_TRUE (run_until ([&] { return removed > 0; }));
+	run_pending ();
+	EXPECT_EQ (alone, removed);
+	counting.disconnect ();
+	other->set_name (other_name);
+	run_pending ();
 	Gtk::Menu* const tm = open_menu (track_row);
 	ASSERT_TRUE (tm);
 	ASSERT_TRUE (item (tm, first->name ()));
