@@ -123,6 +123,8 @@ GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int
 		_fader = Gtk::manage (new SorrelWidgets::VSliderController (
 			&_gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), len, girth));
 	}
+	/* a lane's horizontal fader leaves the vertical wheel to the lane list */
+	_fader->set_tweaks (horizontal ? 6 : 2);
 	_fader->set_default_value (gain_to_slider_position_with_max (1.0, m));
 
 	_level_meter = new LevelMeterHBox (s);

@@ -460,6 +460,40 @@ TEST_F (MeterWidgetTest, TheFaderScaleFollowsTheAmp)
 	EXPECT_EQ (Off, other->automation_state ());
 }
 
+/* A lane's horizontal fader takes only the sideways wheel: the vertical
+ * wheel scrolls the lanes around it. A column's vertical fader takes both. */
+TEST_F (MeterWidgetTest, AHorizontalFaderLeavesTheVerticalWheelToItsLane)
+{
+	struct Case {
+		bool horizontal;
+		GdkScrollDirection dir;
+		bool moves;
+	} const cases[] = {
+		{ true, GDK_SCROLL_UP, false },
+		{ true, GDK_SCROLL_DOWN, false },
+		{ true, GDK_SCROLL_RIGHT, true },
+		{ false, GDK_SCROLL_UP, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << (c.horizontal ? "horizontal" : "vertical") << " dir " << c.dir);
+		GainMeterBase g (session, c.horizontal, 120, 16);
+		g.set_controls (quiet, quiet->peak_meter (), quiet->gain_control ());
+		Gtk::Window w;
+		w.add (g.fader ());
+		w.show_all ();
+		ASSERT_TRUE (
+			until ([&] { return g.fader ().get_window () && g.fader ().get_window ()->is_viewable (); }));
+		double const before = quiet->gain_control ()->get_value ();
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = g.fader ().get_window ()->gobj ();
+		ev.direction = c.dir;
+		ev.time = GDK_CURRENT_TIME;
+		g.fader ().event ((GdkEvent*) &ev);
+		EXPECT_EQ (c.moves, quiet->gain_control ()->get_value () != before);
+	}
+}
+
 TEST_F (MeterWidgetTest, TheScaleAreasAreNamedByTheRouteAndARoutelessColumnHasNoMeter)
 {
 	show ({ tone, bus, master });
