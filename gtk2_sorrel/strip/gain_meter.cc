@@ -45,15 +45,6 @@ db_of (double g)
 }
 
 void
-size_for_text (Gtk::Widget& w, char const* text, int hpad, int vpad)
-{
-	Glib::RefPtr<Pango::Layout> l = w.create_pango_layout (text);
-	int width, height;
-	l->get_pixel_size (width, height);
-	w.set_size_request (width + hpad, height + vpad);
-}
-
-void
 reset_cursor_to_default (Gtk::Entry* e)
 {
 	if (GdkWindow* tw = gtk_entry_get_text_window (e->gobj ())) {
@@ -123,6 +114,8 @@ GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int
 		_fader = Gtk::manage (new SorrelWidgets::VSliderController (
 			&_gain_adjustment, boost::shared_ptr<Kiln::Controllable> (), len, girth));
 	}
+	/* a lane's horizontal fader leaves the vertical wheel to the lane list */
+	_fader->set_tweaks (horizontal ? 6 : 2);
 	_fader->set_default_value (gain_to_slider_position_with_max (1.0, m));
 
 	_level_meter = new LevelMeterHBox (s);
@@ -137,14 +130,14 @@ GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int
 
 	_fader->set_name ("GainFader");
 	gain_display.set_name ("MixerStripGainDisplay");
-	size_for_text (gain_display, "-80.g", 2, 6);
+	Guikit::set_size_request_to_display_given_text (gain_display, "-80.g", 2, 6);
 	gain_display.signal_activate ().connect (sigc::mem_fun (*this, &GainMeterBase::gain_activated));
 	gain_display.signal_focus_in_event ().connect (sigc::mem_fun (*this, &GainMeterBase::gain_focused), false);
 	gain_display.signal_focus_out_event ().connect (sigc::mem_fun (*this, &GainMeterBase::gain_focused), false);
 	gain_display.set_alignment (0.5);
 
 	peak_display.set_name ("MixerStripPeakDisplay");
-	size_for_text (peak_display, "-80.g", 2, 6);
+	Guikit::set_size_request_to_display_given_text (peak_display, "-80.g", 2, 6);
 	_max_peak = -INFINITY;
 	peak_display.set_text (_ ("-inf"));
 	peak_display.set_alignment (0.5);

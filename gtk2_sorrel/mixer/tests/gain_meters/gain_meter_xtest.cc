@@ -81,6 +81,21 @@ pixels_of (Gtk::Widget& w)
 					       p->get_width () * p->get_n_channels ());
 }
 
+/* one pixel of a widget (0xRRGGBB), at x, y of its allocation */
+uint32_t
+pixel_at (Gtk::Widget& w, int x, int y)
+{
+	Gtk::Allocation const a = w.get_allocation ();
+	Glib::RefPtr<Gdk::Pixbuf> p = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (w.get_window ()),
+							   (w.get_has_window () ? 0 : a.get_x ()) + x,
+							   (w.get_has_window () ? 0 : a.get_y ()) + y, 1, 1);
+	if (!p) {
+		return 0;
+	}
+	guint8 const* d = p->get_pixels ();
+	return (uint32_t) d[0] << 16 | (uint32_t) d[1] << 8 | d[2];
+}
+
 } // namespace
 
 class MeterWidgetTest : public DummySessionTest<UITest>
@@ -294,6 +309,11 @@ TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 	EXPECT_EQ ("-6.0", t.peak_display.get_text ());
 	EXPECT_EQ ("MixerStripPeakDisplay", t.peak_display.get_name ())
 		<< "above the threshold, but a track not metering its input keeps its style";
+	/* the display's own ground, beside its centred text */
+	auto ground = [&] () {
+		return pixel_at (t.peak_display, 4, t.peak_display.get_allocation ().get_height () / 2);
+	};
+	uint32_t const plain = ground ();
 
 	/* metering at the input, the same level lights the style */
 	tone->set_meter_point (MeterInput);
@@ -303,6 +323,7 @@ TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 		return t.max_peak () > -7.f;
 	}));
 	EXPECT_EQ ("MixerStripPeakDisplayPeak", t.peak_display.get_name ());
+	EXPECT_TRUE (until ([&] { return ground () != plain; })) << "the peak style shows: " << std::hex << plain;
 
 	/* which displays a release on the first one resets */
 	uint32_t const primary = Guikit::Keyboard::PrimaryModifier;
@@ -338,6 +359,7 @@ TEST_F (MeterWidgetTest, ThePeakHoldReadsTheSineAndResetsByScope)
 		EXPECT_EQ (s.bus_reset, meters[2]->peak_display.get_text () == "-inf");
 	}
 	EXPECT_EQ ("MixerStripPeakDisplay", t.peak_display.get_name ()) << "a reset takes the peak style away";
+	EXPECT_TRUE (until ([&] { return ground () == plain; })) << "and its look";
 	grp->remove (tone);
 	grp->remove (quiet);
 	session->remove_route_group (grp);
@@ -458,6 +480,40 @@ TEST_F (MeterWidgetTest, TheFaderScaleFollowsTheAmp)
 	g.set_gain_astate (Play);
 	EXPECT_EQ (Play, c->automation_state ());
 	EXPECT_EQ (Off, other->automation_state ());
+}
+
+/* A lane's horizontal fader takes only the sideways wheel: the vertical
+ * wheel scrolls the lanes around it. A column's vertical fader takes both. */
+TEST_F (MeterWidgetTest, AHorizontalFaderLeavesTheVerticalWheelToItsLane)
+{
+	struct Case {
+		bool horizontal;
+		GdkScrollDirection dir;
+		bool moves;
+	} const cases[] = {
+		{ true, GDK_SCROLL_UP, false },
+		{ true, GDK_SCROLL_DOWN, false },
+		{ true, GDK_SCROLL_RIGHT, true },
+		{ false, GDK_SCROLL_UP, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << (c.horizontal ? "horizontal" : "vertical") << " dir " << c.dir);
+		GainMeterBase g (session, c.horizontal, 120, 16);
+		g.set_controls (quiet, quiet->peak_meter (), quiet->gain_control ());
+		Gtk::Window w;
+		w.add (g.fader ());
+		w.show_all ();
+		ASSERT_TRUE (
+			until ([&] { return g.fader ().get_window () && g.fader ().get_window ()->is_viewable (); }));
+		double const before = quiet->gain_control ()->get_value ();
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = g.fader ().get_window ()->gobj ();
+		ev.direction = c.dir;
+		ev.time = GDK_CURRENT_TIME;
+		g.fader ().event ((GdkEvent*) &ev);
+		EXPECT_EQ (c.moves, quiet->gain_control ()->get_value () != before);
+	}
 }
 
 TEST_F (MeterWidgetTest, TheScaleAreasAreNamedByTheRouteAndARoutelessColumnHasNoMeter)

@@ -18,6 +18,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/sorrel.h"
+#include "strip/gain_meter.h"
 #include "strip/level_meter.h"
 #include "strip/meter_scales.h"
 
@@ -1127,6 +1128,28 @@ TEST_F (MeterTest, LabelMarksAndTheScaleNameFollowTheAreasNameAndTypes)
 
 	EXPECT_EQ (0, e.ink (0, 0, w, h, e.at (0, 0))) << "an empty list: the background alone";
 	SorrelMeter::meter_clear_pattern_cache (7);
+}
+
+/* The gain and peak entries are sized for "-80.g" in the font their
+ * theme gives them by name, not in the toolkit's default one. */
+TEST_F (MeterTest, TheGainEntriesFitTheirTextInTheirThemesFont)
+{
+	gtk_rc_parse_string ("style \"mz_test_big_entry\" { font_name = \"Sans 30\" }\n"
+			     "widget \"*MixerStripGainDisplay\" style \"mz_test_big_entry\"\n"
+			     "widget \"*MixerStripPeakDisplay\" style \"mz_test_big_entry\"\n");
+	Gtk::Label ref;
+	ref.modify_font (Pango::FontDescription ("Sans 30"));
+	int tw = 0, th = 0;
+	ref.create_pango_layout ("-80.g")->get_pixel_size (tw, th);
+
+	GainMeterBase g (session, false, 100, 16);
+	for (Gtk::Entry* e : { (Gtk::Entry*) &g.gain_display, (Gtk::Entry*) &g.peak_display }) {
+		SCOPED_TRACE (e->get_name ());
+		int w = 0, h = 0;
+		e->get_size_request (w, h);
+		EXPECT_EQ (tw + 2, w);
+		EXPECT_EQ (th + 6, h);
+	}
 }
 
 TEST_F (MeterTest, TheLedAsksForItsDiameter)
