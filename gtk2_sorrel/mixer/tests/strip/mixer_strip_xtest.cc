@@ -2022,6 +2022,8 @@ TEST_F (MixerStripTest, TheNumericPannerEditorsTypeAndFollowTheEnginesValues)
 	ed->left ().set_value (30);
 	EXPECT_DOUBLE_EQ (70.0, ed->right ().get_value ());
 	EXPECT_EQ ((double) 0.7f, az->get_value ()) << "written in single precision";
+	ed->left ().set_value (9);
+	EXPECT_EQ ((double) 0.91f, az->get_value ()) << "rounded once, from the whole value";
 	ed->right ().set_value (90);
 	EXPECT_NEAR (10.0, ed->left ().get_value (), 1e-4);
 	az->set_value (0.25, Kiln::Controllable::NoGroup);
