@@ -2115,6 +2115,74 @@ TEST_F (MixerStripTest, TheBalancePannerIsDrawnWithTrianglesTheMonoPannerWithLin
 	EXPECT_GT (differing_pixels (lines, triangles, box), 100) << "the triangles are filled";
 }
 
+/* The holder's right-click menu leaves out what a bypassed shell or a
+ * shell with one kind cannot do, and opening it changes nothing; a send
+ * mode set before any widget exists reaches the widget built later. */
+TEST_F (MixerStripTest, ThePanMenuLeavesOutWhatABypassedOrSingleKindShellCannotDo)
+{
+	boost::shared_ptr<PannerShell> ms = mono->panner_shell ();
+	std::string const uri = ms->current_panner_uri ();
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (120, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	EXPECT_EQ ("MixerAutomationPlaybackButton", ui.automation_state_button.get_name ());
+	EXPECT_EQ ("Pan automation mode", ui.automation_state_button.get_tooltip_text ());
+	ui.set_send_drawing_mode (true);
+	ui.set_panner (ms, mono->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	ASSERT_TRUE (ui.mono_widget ());
+	EXPECT_TRUE (ui.mono_widget ()->send_drawing_mode ()) << "remembered for the widget built later";
+
+	struct Case {
+		char const* why;
+		bool bypassed;
+		std::map<std::string, std::string> kinds;
+		std::vector<std::string> entries;
+	};
+	std::map<std::string, std::string> const two { { uri, "One" }, { "urn:martenzeta:panner:other", "Two" } };
+	Case const cases[] = {
+		{ "one kind: no choice", false, { { uri, "One" } }, { "Bypass", "Reset", "Edit..." } },
+		{ "two kinds: the choice", false, two, { "Bypass", "Reset", "Edit...", "-", "One", "Two" } },
+		{ "bypassed: only the bypass", true, two, { "Bypass" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		ms->set_bypassed (c.bypassed);
+		pump_events ();
+		ui.set_available_panners (c.kinds);
+		MonoPanner* mp = ui.mono_widget ();
+		ASSERT_TRUE (mp && mp->get_window ());
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 3;
+		ev.window = mp->get_window ()->gobj ();
+		ev.x = ev.y = 5;
+		EXPECT_TRUE (mp->event ((GdkEvent*) &ev)) << "the holder takes the right-click";
+		ASSERT_TRUE (ui.pan_menu ());
+		std::vector<std::string> entries;
+		for (Gtk::Widget* w : ui.pan_menu ()->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			entries.push_back (mi && mi->get_child ()
+						   ? static_cast<Gtk::Label*> (mi->get_child ())->get_text ()
+						   : "-");
+		}
+		EXPECT_EQ (c.entries, entries);
+		Gtk::CheckMenuItem* bypass = dynamic_cast<Gtk::CheckMenuItem*> (&ui.pan_menu ()->items ()[0]);
+		ASSERT_TRUE (bypass);
+		EXPECT_EQ (c.bypassed, bypass->get_active ());
+		ui.pan_menu ()->popdown ();
+		pump_events ();
+		EXPECT_EQ (c.bypassed, ms->bypassed ()) << "opening the menu bypasses nothing";
+		EXPECT_EQ (uri, ms->current_panner_uri ()) << "nor chooses a kind";
+	}
+	ms->set_bypassed (false);
+	pump_events ();
+}
+
 /* The stereo panner's keys, wheel and double clicks in its two bands, and
  * the pan automation menu of the holder. */
 TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)
