@@ -10,6 +10,7 @@
 #include <pangomm/layout.h>
 
 #include "guikit/aligned_labels.h"
+#include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/panner_shell.h"
@@ -442,7 +443,7 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	const double yb = L / 2.0 + S;
 	auto box = [&] (double x, char const* label) {
 		cr->set_line_width (1.0);
-		rounded_rectangle (cr, x - L / 2.0, yb, L, L, r);
+		Guikit::rounded_rectangle (cr, x - L / 2.0, yb, L, L, r);
 		set_source_rgba (cr, c.fill);
 		cr->fill_preserve ();
 		set_source_rgba (cr, c.outline);
