@@ -2183,6 +2183,45 @@ TEST_F (MixerStripTest, ThePanMenuLeavesOutWhatABypassedOrSingleKindShellCannotD
 	pump_events ();
 }
 
+/* The holder sizes its widgets by the GUI scale, which never shrinks
+ * them below their size at scale 1. */
+TEST_F (MixerStripTest, ThePannerWidgetsAreSizedByTheScaleButNeverBelowScaleOne)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> vbap (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	vbap->configure (1, 4);
+	ASSERT_EQ ("urn:martenzeta:panner:vbap", vbap->current_panner_uri ());
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	int32_t const kept = ui.get_font_scale ();
+	struct {
+		double scale;
+		int one_dimensional;
+		int two_dimensional;
+	} const cases[] = { { 0.8, 35, 61 }, { 1.0, 35, 61 }, { 1.5, 55, 92 }, { 2.0, 70, 122 } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.scale);
+		ui.set_font_scale ((int32_t) (c.scale * 102400));
+		PannerUI one (session);
+		one.set_panner (mono->panner_shell (), mono->panner ());
+		ASSERT_TRUE (one.mono_widget ());
+		int w, h;
+		one.mono_widget ()->get_size_request (w, h);
+		EXPECT_EQ (-1, w);
+		EXPECT_EQ (c.one_dimensional, h);
+		PannerUI two (session);
+		two.set_panner (vbap, vbap->panner ());
+		ASSERT_TRUE (two.panner_2d ());
+		EXPECT_EQ ("MixerPanZone", two.panner_2d ()->get_name ());
+		two.panner_2d ()->get_size_request (w, h);
+		EXPECT_EQ (-1, w);
+		EXPECT_EQ (c.two_dimensional, h);
+	}
+	ui.set_font_scale (kept);
+}
+
 /* The stereo panner's keys, wheel and double clicks in its two bands, and
  * the pan automation menu of the holder. */
 TEST_F (MixerStripTest, TheStereoPannerKeysAndDoubleClicksSetPositionAndWidth)
