@@ -9,6 +9,7 @@
 #include <gtkmm/table.h>
 #include <pangomm/layout.h>
 
+#include "guikit/aligned_labels.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/panner_shell.h"
@@ -396,11 +397,7 @@ MonoPannerEditor::MonoPannerEditor (MonoPanner* p)
 	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 3));
 	t->set_row_spacings (6);
 	t->set_col_spacings (6);
-	auto label = [] (char const* text) {
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
-		l->set_alignment (0, 0.5);
-		return l;
-	};
+	auto label = [] (char const* text) { return Gtk::manage (Guikit::left_aligned_label (text)); };
 	t->attach (*label (_ ("Left")), 0, 1, 0, 1);
 	t->attach (left_spin, 1, 2, 0, 1);
 	t->attach (*label (_ ("%")), 2, 3, 0, 1);
@@ -441,7 +438,8 @@ MonoPannerEditor::left_changed ()
 	if (ignore_changes || !panner_widget) {
 		return;
 	}
-	const float v = 1.f - (float) (left_spin.get_value () * 0.01);
+	/* rounded once, from the whole double: 9 % gives the float nearest 0.91 */
+	const float v = (float) (1.0 - left_spin.get_value () * 0.01);
 	ignore_changes = true;
 	right_spin.set_value (v * 100.f);
 	panner_widget->get_position_controllable ()->set_value (v, Kiln::Controllable::NoGroup);

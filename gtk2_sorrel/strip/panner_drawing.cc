@@ -54,9 +54,3 @@ rounded_right_half_rectangle (Cairo::RefPtr<Cairo::Context> const& cr, double x,
 {
 	corners (cr, x, y, w, h, r, false, true, true, false);
 }
-
-void
-rounded_rectangle (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
-{
-	corners (cr, x, y, w, h, r, true, true, true, true);
-}

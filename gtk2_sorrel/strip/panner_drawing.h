@@ -12,4 +12,3 @@ void rounded_left_half_rectangle (Cairo::RefPtr<Cairo::Context> const&, double x
 				  double r);
 void rounded_right_half_rectangle (Cairo::RefPtr<Cairo::Context> const&, double x, double y, double w, double h,
 				   double r);
-void rounded_rectangle (Cairo::RefPtr<Cairo::Context> const&, double x, double y, double w, double h, double r);

@@ -9,6 +9,8 @@
 #include <gtkmm/table.h>
 #include <pangomm/layout.h>
 
+#include "guikit/aligned_labels.h"
+#include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "guikit/keyboard.h"
 #include "sorrel/panner_shell.h"
@@ -441,7 +443,7 @@ StereoPanner::on_expose_event (GdkEventExpose*)
 	const double yb = L / 2.0 + S;
 	auto box = [&] (double x, char const* label) {
 		cr->set_line_width (1.0);
-		rounded_rectangle (cr, x - L / 2.0, yb, L, L, r);
+		Guikit::rounded_rectangle (cr, x - L / 2.0, yb, L, L, r);
 		set_source_rgba (cr, c.fill);
 		cr->fill_preserve ();
 		set_source_rgba (cr, c.outline);
@@ -487,11 +489,7 @@ StereoPannerEditor::StereoPannerEditor (StereoPanner* p)
 	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 3));
 	t->set_row_spacings (6);
 	t->set_col_spacings (6);
-	auto label = [] (char const* text) {
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
-		l->set_alignment (0, 0.5);
-		return l;
-	};
+	auto label = [] (char const* text) { return Gtk::manage (Guikit::left_aligned_label (text)); };
 	t->attach (*label (_ ("Position")), 0, 1, 0, 1);
 	t->attach (position_spin, 1, 2, 0, 1);
 	t->attach (*label (_ ("%")), 2, 3, 0, 1);

@@ -2022,6 +2022,8 @@ TEST_F (MixerStripTest, TheNumericPannerEditorsTypeAndFollowTheEnginesValues)
 	ed->left ().set_value (30);
 	EXPECT_DOUBLE_EQ (70.0, ed->right ().get_value ());
 	EXPECT_EQ ((double) 0.7f, az->get_value ()) << "written in single precision";
+	ed->left ().set_value (9);
+	EXPECT_EQ ((double) 0.91f, az->get_value ()) << "rounded once, from the whole value";
 	ed->right ().set_value (90);
 	EXPECT_NEAR (10.0, ed->left ().get_value (), 1e-4);
 	az->set_value (0.25, Kiln::Controllable::NoGroup);
@@ -2111,6 +2113,113 @@ TEST_F (MixerStripTest, TheBalancePannerIsDrawnWithTrianglesTheMonoPannerWithLin
 		<< "the same place";
 	Glib::RefPtr<Gdk::Pixbuf> const triangles = grab_pixels (*window);
 	EXPECT_GT (differing_pixels (lines, triangles, box), 100) << "the triangles are filled";
+}
+
+/* The holder's right-click menu leaves out what a bypassed shell or a
+ * shell with one kind cannot do, and opening it changes nothing; a send
+ * mode set before any widget exists reaches the widget built later. */
+TEST_F (MixerStripTest, ThePanMenuLeavesOutWhatABypassedOrSingleKindShellCannotDo)
+{
+	boost::shared_ptr<PannerShell> ms = mono->panner_shell ();
+	std::string const uri = ms->current_panner_uri ();
+	window.reset (new Gtk::Window);
+	window->move (20, 20);
+	window->set_default_size (120, -1);
+	PannerUI ui (session);
+	window->add (ui);
+	EXPECT_EQ ("MixerAutomationPlaybackButton", ui.automation_state_button.get_name ());
+	EXPECT_EQ ("Pan automation mode", ui.automation_state_button.get_tooltip_text ());
+	ui.set_send_drawing_mode (true);
+	ui.set_panner (ms, mono->panner ());
+	ui.show_all ();
+	window->show ();
+	ASSERT_TRUE (until ([&] { return window->get_window () && window->get_window ()->is_viewable (); }));
+	ASSERT_TRUE (ui.mono_widget ());
+	EXPECT_TRUE (ui.mono_widget ()->send_drawing_mode ()) << "remembered for the widget built later";
+
+	struct Case {
+		char const* why;
+		bool bypassed;
+		std::map<std::string, std::string> kinds;
+		std::vector<std::string> entries;
+	};
+	std::map<std::string, std::string> const two { { uri, "One" }, { "urn:martenzeta:panner:other", "Two" } };
+	Case const cases[] = {
+		{ "one kind: no choice", false, { { uri, "One" } }, { "Bypass", "Reset", "Edit..." } },
+		{ "two kinds: the choice", false, two, { "Bypass", "Reset", "Edit...", "-", "One", "Two" } },
+		{ "bypassed: only the bypass", true, two, { "Bypass" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		ms->set_bypassed (c.bypassed);
+		pump_events ();
+		ui.set_available_panners (c.kinds);
+		MonoPanner* mp = ui.mono_widget ();
+		ASSERT_TRUE (mp && mp->get_window ());
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 3;
+		ev.window = mp->get_window ()->gobj ();
+		ev.x = ev.y = 5;
+		EXPECT_TRUE (mp->event ((GdkEvent*) &ev)) << "the holder takes the right-click";
+		ASSERT_TRUE (ui.pan_menu ());
+		std::vector<std::string> entries;
+		for (Gtk::Widget* w : ui.pan_menu ()->get_children ()) {
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+			entries.push_back (mi && mi->get_child ()
+						   ? static_cast<Gtk::Label*> (mi->get_child ())->get_text ()
+						   : "-");
+		}
+		EXPECT_EQ (c.entries, entries);
+		Gtk::CheckMenuItem* bypass = dynamic_cast<Gtk::CheckMenuItem*> (&ui.pan_menu ()->items ()[0]);
+		ASSERT_TRUE (bypass);
+		EXPECT_EQ (c.bypassed, bypass->get_active ());
+		ui.pan_menu ()->popdown ();
+		pump_events ();
+		EXPECT_EQ (c.bypassed, ms->bypassed ()) << "opening the menu bypasses nothing";
+		EXPECT_EQ (uri, ms->current_panner_uri ()) << "nor chooses a kind";
+	}
+	ms->set_bypassed (false);
+	pump_events ();
+}
+
+/* The holder sizes its widgets by the GUI scale, which never shrinks
+ * them below their size at scale 1. */
+TEST_F (MixerStripTest, ThePannerWidgetsAreSizedByTheScaleButNeverBelowScaleOne)
+{
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> vbap (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	vbap->configure (1, 4);
+	ASSERT_EQ ("urn:martenzeta:panner:vbap", vbap->current_panner_uri ());
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	int32_t const kept = ui.get_font_scale ();
+	struct {
+		double scale;
+		int one_dimensional;
+		int two_dimensional;
+	} const cases[] = { { 0.8, 35, 61 }, { 1.0, 35, 61 }, { 1.5, 55, 92 }, { 2.0, 70, 122 } };
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.scale);
+		ui.set_font_scale ((int32_t) (c.scale * 102400));
+		PannerUI one (session);
+		one.set_panner (mono->panner_shell (), mono->panner ());
+		ASSERT_TRUE (one.mono_widget ());
+		int w, h;
+		one.mono_widget ()->get_size_request (w, h);
+		EXPECT_EQ (-1, w);
+		EXPECT_EQ (c.one_dimensional, h);
+		PannerUI two (session);
+		two.set_panner (vbap, vbap->panner ());
+		ASSERT_TRUE (two.panner_2d ());
+		EXPECT_EQ ("MixerPanZone", two.panner_2d ()->get_name ());
+		two.panner_2d ()->get_size_request (w, h);
+		EXPECT_EQ (-1, w);
+		EXPECT_EQ (c.two_dimensional, h);
+	}
+	ui.set_font_scale (kept);
 }
 
 /* The stereo panner's keys, wheel and double clicks in its two bands, and
