@@ -8,6 +8,7 @@
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
+#include "sorrel/audio_track.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_insert.h"
 #include "sorrel/return.h"
@@ -87,6 +88,10 @@ RouteParams_UI::RouteParams_UI ()
 	_list_hpane.add (_list_vpacker);
 	_list_hpane.add (_route_vpacker);
 	add (_list_hpane);
+	/* a wide editor takes the room the box and the list leave it rather
+	 * than drawing over them */
+	_list_hpane.set_check_divider_position (true);
+	_redir_hpane.set_check_divider_position (true);
 
 	update_title ();
 	show_all ();
@@ -325,7 +330,7 @@ RouteParams_UI::setup_processor_boxes ()
 	_insert_box = new ProcessorBox (
 		_session, [this] () { return plugin_selector (); }, _rp_selection, 0, false);
 	_insert_box->set_route (_route);
-	if (shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (_route)) {
+	if (shared_ptr<AudioTrack> t = boost::dynamic_pointer_cast<AudioTrack> (_route)) {
 		t->FreezeChange.connect (
 			_freeze_connections, invalidator (*this), [this] () { map_frozen (); },
 			Guikit::UI::instance ());
@@ -348,7 +353,7 @@ RouteParams_UI::cleanup_processor_boxes ()
 void
 RouteParams_UI::map_frozen ()
 {
-	shared_ptr<Track> t = boost::dynamic_pointer_cast<Track> (_route);
+	shared_ptr<AudioTrack> t = boost::dynamic_pointer_cast<AudioTrack> (_route);
 	if (t && _insert_box) {
 		_insert_box->set_sensitive (t->freeze_state () != Track::Frozen);
 	}
@@ -379,7 +384,10 @@ RouteParams_UI::redirect_selected (shared_ptr<Processor> p)
 	} else if (shared_ptr<PortInsert> ins = boost::dynamic_pointer_cast<PortInsert> (p)) {
 		view = insert_ui = new PortInsertUI (this, _session, ins);
 	} else {
-		/* the fader, meters and the like have no editor here */
+		/* the fader, meters and the like have no editor here: the pane
+		 * keeps what it shows */
+		_processor = p;
+		update_title ();
 		return;
 	}
 	cleanup_view ();

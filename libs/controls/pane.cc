@@ -197,12 +197,32 @@ Pane::on_size_allocate (Gtk::Allocation& alloc)
 	int const n_dividers = shown.empty () ? 0 : (int) shown.size () - 1;
 	int const room = std::max (0, length - n_dividers * divider_width);
 
+	/* with dividers kept where the children fit, a child is never given
+	 * less than it asks while the others leave it room: it would draw
+	 * over its neighbours */
+	std::vector<int> least (shown.size (), 0);
+	if (check_fract) {
+		for (size_t k = 0; k < shown.size (); ++k) {
+			GtkRequisition r;
+			gtk_widget_get_child_requisition (children[shown[k]], &r);
+			least[k] = std::max (minsize (children[shown[k]]), horizontal ? r.width : r.height);
+		}
+	}
+	int after_total = 0;
+	for (int l : least) {
+		after_total += l;
+	}
+
 	std::vector<bool> used (dividers.size (), false);
 	int start = 0;
 	for (size_t k = 0; k < shown.size (); ++k) {
 		/* the divider before the next shown child ends this one */
 		size_t const d = k + 1 < shown.size () ? shown[k + 1] - 1 : dividers.size ();
 		int end = d < dividers.size () ? (int) (room * dividers[d]->fract) : room;
+		after_total -= least[k];
+		if (check_fract && d < dividers.size () && start + least[k] <= room - after_total) {
+			end = std::max (start + least[k], std::min (room - after_total, end));
+		}
 		end = std::max (start, std::min (room, end));
 		int const pos = origin + start + (int) k * divider_width;
 		GtkAllocation ca = horizontal ? GtkAllocation { pos, other, end - start, across }

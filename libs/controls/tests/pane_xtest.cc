@@ -59,6 +59,19 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	pane.set_check_divider_position (true);
 	pane.set_divider (0, 0.01f);
 	EXPECT_FLOAT_EQ (20.f / 400.f, pane.get_divider (0)) << "kept where the first child fits";
+
+	/* a child that grows past its share takes the room its neighbour
+	 * does not need, and gives it back when it shrinks */
+	pane.set_divider (0, 0.5f);
+	b.set_size_request (300, 10);
+	pump_rounds ();
+	EXPECT_EQ (300, b.get_allocation ().get_width ());
+	EXPECT_EQ (100, a.get_allocation ().get_width ());
+	EXPECT_EQ (102, b.get_allocation ().get_x ());
+	EXPECT_FLOAT_EQ (0.5f, pane.get_divider (0)) << "the divider itself stays";
+	b.set_size_request (20, 10);
+	pump_rounds ();
+	EXPECT_EQ (200, b.get_allocation ().get_width ());
 	pane.set_check_divider_position (false);
 	pane.set_child_minsize (b, 60);
 	pane.set_divider (0, 0.99f);

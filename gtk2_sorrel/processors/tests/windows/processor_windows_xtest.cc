@@ -23,6 +23,7 @@
 
 #include "guikit/action_manager.h"
 #include "kiln/xml++.h"
+#include "sorrel/amp.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/plugin_manager.h"
@@ -901,6 +902,12 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	rp->processor_box ()->processor_selected (rp->processor_box ()->entries ().front ()->processor ());
 	ASSERT_TRUE (dynamic_cast<GenericPluginUI*> (rp->active_view ()));
 	EXPECT_EQ (rp->processor_box ()->entries ().front ()->processor (), rp->current_processor ());
+	/* it gets the room it asks for, beside the box and not over it */
+	run_pending ();
+	Gtk::Allocation const box = rp->processor_box ()->get_allocation ();
+	Gtk::Allocation const view = rp->active_view ()->get_allocation ();
+	EXPECT_GE (view.get_width (), rp->active_view ()->size_request ().width);
+	EXPECT_GE (view.get_x (), box.get_x () + box.get_width ());
 	/* any change of the route's processors empties it */
 	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");
 	ASSERT_EQ (0, r->remove_processor (rp->current_processor ()));
@@ -945,6 +952,11 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 		EXPECT_EQ (row.p == aux ? shared_ptr<Processor> () : row.p, rp->current_processor ());
 	}
 	rp->processor_box ()->processor_selected (ret);
+	/* the fader has no editor: it becomes current and the pane keeps the return's */
+	shared_ptr<Processor> const fader = r->amp ();
+	rp->processor_box ()->processor_selected (fader);
+	EXPECT_TRUE (dynamic_cast<ReturnUI*> (rp->active_view ()));
+	EXPECT_EQ (fader, rp->current_processor ());
 	ASSERT_EQ (0, r->remove_processors (kinds));
 	ASSERT_TRUE (run_until ([&] { return !rp->active_view () && !rp->current_processor (); }));
 	ASSERT_TRUE (r->set_name ("Track 2"));
