@@ -90,8 +90,8 @@ RouteParams_UI::RouteParams_UI ()
 	add (_list_hpane);
 	/* a wide editor takes the room the box and the list leave it rather
 	 * than drawing over them */
-	_list_hpane.set_check_divider_position (true);
-	_redir_hpane.set_check_divider_position (true);
+	_list_hpane.set_fit_children (true);
+	_redir_hpane.set_fit_children (true);
 
 	update_title ();
 	show_all ();

@@ -9,6 +9,7 @@ namespace SorrelWidgets {
 Pane::Pane (bool h)
 	: horizontal (h)
 	, check_fract (false)
+	, fit_children (false)
 	, drag_cursor (horizontal ? Gdk::SB_H_DOUBLE_ARROW : Gdk::SB_V_DOUBLE_ARROW)
 	, have_drag_cursor (true)
 {
@@ -197,11 +198,10 @@ Pane::on_size_allocate (Gtk::Allocation& alloc)
 	int const n_dividers = shown.empty () ? 0 : (int) shown.size () - 1;
 	int const room = std::max (0, length - n_dividers * divider_width);
 
-	/* with dividers kept where the children fit, a child is never given
-	 * less than it asks while the others leave it room: it would draw
-	 * over its neighbours */
+	/* a child given less than it asks would draw over its neighbours:
+	 * it takes what they leave, the dividers staying where they are */
 	std::vector<int> least (shown.size (), 0);
-	if (check_fract) {
+	if (fit_children) {
 		for (size_t k = 0; k < shown.size (); ++k) {
 			GtkRequisition r;
 			gtk_widget_get_child_requisition (children[shown[k]], &r);
@@ -220,7 +220,7 @@ Pane::on_size_allocate (Gtk::Allocation& alloc)
 		size_t const d = k + 1 < shown.size () ? shown[k + 1] - 1 : dividers.size ();
 		int end = d < dividers.size () ? (int) (room * dividers[d]->fract) : room;
 		after_total -= least[k];
-		if (check_fract && d < dividers.size () && start + least[k] <= room - after_total) {
+		if (fit_children && d < dividers.size () && start + least[k] <= room - after_total) {
 			end = std::max (start + least[k], std::min (room - after_total, end));
 		}
 		end = std::max (start, std::min (room, end));

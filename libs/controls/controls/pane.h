@@ -27,6 +27,13 @@ public:
 	float get_divider (std::vector<float>::size_type which = 0) const;
 	/* keep dividers where every child gets at least its requested size */
 	void set_check_divider_position (bool yn) { check_fract = yn; }
+	/* give each child at least its requested size wherever the others
+	 * leave it room, whatever the dividers say */
+	void set_fit_children (bool yn)
+	{
+		fit_children = yn;
+		queue_resize ();
+	}
 	/* a child's least length along the pane: no divider move leaves it less */
 	void set_child_minsize (Gtk::Widget const&, int);
 	void set_drag_cursor (Gdk::Cursor);
@@ -66,6 +73,7 @@ private:
 
 	bool horizontal;
 	bool check_fract;
+	bool fit_children;
 	/* by toolkit object: a child's C++ wrapper is gone by the time a
 	 * destroyed child is removed */
 	std::vector<GtkWidget*> children;

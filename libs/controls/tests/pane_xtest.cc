@@ -60,8 +60,11 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	pane.set_divider (0, 0.01f);
 	EXPECT_FLOAT_EQ (20.f / 400.f, pane.get_divider (0)) << "kept where the first child fits";
 
+	pane.set_check_divider_position (false);
+
 	/* a child that grows past its share takes the room its neighbour
 	 * does not need, and gives it back when it shrinks */
+	pane.set_fit_children (true);
 	pane.set_divider (0, 0.5f);
 	b.set_size_request (300, 10);
 	pump_rounds ();
@@ -72,7 +75,7 @@ TEST (Pane, DividersShareTheRoomAndFollowDrags)
 	b.set_size_request (20, 10);
 	pump_rounds ();
 	EXPECT_EQ (200, b.get_allocation ().get_width ());
-	pane.set_check_divider_position (false);
+	pane.set_fit_children (false);
 	pane.set_child_minsize (b, 60);
 	pane.set_divider (0, 0.99f);
 	EXPECT_FLOAT_EQ (1.f - 60.f / 400.f, pane.get_divider (0)) << "the second child keeps its least length";
