@@ -71,7 +71,6 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 				  uint32_t width)
 	: Gtk::VBox (false, 0)
 	, _top (false, 0)
-	, _bottom (false, 0)
 	, _send (send)
 	, _from (from)
 	, _bus (bus)
@@ -115,19 +114,10 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	_slider->set_name ("ProcessorControlSlider");
 	_slider->set_text (_ ("Level"));
 
-	_pre.set_name ("processor prefader");
-	_pre.signal_clicked.connect ([this] () {
-		_send->pre_fader_control ()->set_value (_send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
-	});
-
 	pack_start (_top, false, false);
 	_top.show ();
-	_bottom.pack_start (_pre, false, false);
-	_bottom.pack_start (*_slider, true, true);
-	pack_start (_bottom, true, true);
-	_pre.show ();
+	pack_start (*_slider, true, true);
 	_slider->show ();
-	_bottom.show ();
 
 	level_changed ();
 
@@ -139,9 +129,6 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	_send->enable_control ()->Changed.connect (
 		_connections, invalidator (*this),
 		[this] (bool, Kiln::Controllable::GroupControlDisposition) { send_state_changed (); }, gui);
-	_send->pre_fader_control ()->Changed.connect (
-		_connections, invalidator (*this),
-		[this] (bool, Kiln::Controllable::GroupControlDisposition) { pre_state_changed (); }, gui);
 	_name.signal_button_press_event ().connect (sigc::mem_fun (*this, &FoldbackSendRow::button_press));
 	_from->PropertyChanged.connect (
 		_connections, invalidator (*this),
@@ -150,7 +137,6 @@ FoldbackSendRow::FoldbackSendRow (shared_ptr<FoldbackSend> send, shared_ptr<Rout
 	_from->NameChanged.connect (
 		_connections, invalidator (*this), [this] () { name_changed (); }, gui);
 
-	pre_state_changed ();
 	show ();
 }
 
@@ -284,12 +270,6 @@ void
 FoldbackSendRow::send_state_changed ()
 {
 	_name.set_active (_send->enabled ());
-}
-
-void
-FoldbackSendRow::pre_state_changed ()
-{
-	_pre.set_text (_send->pre_fader () ? _ ("Pre") : _ ("Post"));
 }
 
 void

@@ -39,10 +39,8 @@ class ProcessorBox;
 
 /* One sending route's row: the route's name on a button whose LED
  * switches the send and whose left click opens the send's menu, the
- * send's pan on a stereo bus, its pre/post state and its level. Every
- * value shown is read from the send and written back to it. The engine
- * keeps foldback sends apart from the processors, so no processor box
- * moves them before or after the fader: the pre/post button does.
+ * send's pan on a stereo bus and its level. Every value shown is read
+ * from the send and written back to it.
  *
  * GUI thread only. */
 class FoldbackSendRow : public Gtk::VBox
@@ -55,7 +53,6 @@ public:
 	boost::shared_ptr<SORREL::FoldbackSend> send () const { return _send; }
 	boost::shared_ptr<SORREL::Route> sender () const { return _from; }
 	SorrelWidgets::SorrelButton& name_button () { return _name; }
-	SorrelWidgets::SorrelButton& pre_button () { return _pre; }
 	SorrelWidgets::HSliderController& level_slider () { return *_slider; }
 	Guikit::PersistentTooltip& level_tooltip () { return *_level_tooltip; }
 	/* shown only for a bus of two channels */
@@ -72,7 +69,6 @@ private:
 	void name_changed ();
 	void route_property_changed (Kiln::PropertyChange const&);
 	void send_state_changed ();
-	void pre_state_changed ();
 	void led_clicked (GdkEventButton*);
 	bool button_press (GdkEventButton*);
 	void set_gain (float);
@@ -81,7 +77,6 @@ private:
 	/* the containers first: they go last, after what they hold */
 	std::unique_ptr<Gtk::Menu> _menu;
 	Gtk::HBox _top;
-	Gtk::HBox _bottom;
 	SorrelWidgets::SorrelButton _name;
 	boost::shared_ptr<SORREL::FoldbackSend> _send;
 	boost::shared_ptr<SORREL::Route> _from;
@@ -93,7 +88,6 @@ private:
 	bool _ignore_adj = false;
 	std::unique_ptr<Guikit::PersistentTooltip> _level_tooltip;
 	Kiln::ScopedConnectionList _connections;
-	SorrelWidgets::SorrelButton _pre;
 };
 
 class FoldbackStrip : public RouteUI, public Gtk::EventBox

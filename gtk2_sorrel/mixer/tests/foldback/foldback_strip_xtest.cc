@@ -138,14 +138,13 @@ TEST_F (FoldbackStripTest, TheStripComesWithTheFirstFoldbackBusAndListsItsSender
 	fs.refresh ();
 	EXPECT_EQ (rows_shown (), (std::vector<std::string> { "Track 1", "Track 2" }));
 
-	/* the engine's on/off and pre/post states on the row, and back */
+	/* the engine's on/off state on the row, and back */
 	shared_ptr<SORREL::FoldbackSend> send = route ("Track 1")->foldback_send_for (*cue);
 	FoldbackSendRow* row = row_of ("Track 1");
 	ASSERT_TRUE (row);
 	EXPECT_EQ (row->name_button ().active_state () != SorrelWidgets::Off, send->enabled ());
-	std::string const pre = row->pre_button ().get_text ();
-	send->pre_fader_control ()->set_value (send->pre_fader () ? 0 : 1, Kiln::Controllable::NoGroup);
-	EXPECT_TRUE (run_until ([&] { return row->pre_button ().get_text () != pre; }));
+	/* the rows made by the refresh above are laid out by the loop */
+	ASSERT_TRUE (run_until ([&] { return row->name_button ().get_allocation ().get_width () > 1; }));
 
 	/* the LED switches the send, both ways; the LED follows the engine */
 	for (int i = 0; i < 2; ++i) {
