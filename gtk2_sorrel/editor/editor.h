@@ -296,8 +296,8 @@ public:
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
 							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
-	/* splitting and trimming regions (ops/editor_split_trim.cc); moving
-	 * and restacking them: ops/align_nudge.h */
+	/* splitting regions (ops/editor_split_trim.cc); trimming them:
+	 * ops/trim.h; moving and restacking them: ops/align_nudge.h */
 	void split_region ();
 	void separate_region_from_loop ();
 	void separate_region_from_punch ();
@@ -305,13 +305,6 @@ public:
 	/* the engine's one-channel regions of each multichannel region; the
 	 * playlists and the history are left as they are */
 	void split_multichannel_region ();
-	void trim_region (bool front);
-	void trim_to_region (bool forward);
-	void trim_region_to_location (SORREL::Location const&, char const* name);
-	void trim_region_to_loop ();
-	void trim_region_to_punch ();
-	void crop_region_to (SORREL::samplepos_t start, SORREL::samplepos_t end);
-	void crop_region_to_selection ();
 	void place_transient ();
 	void remove_transient (SorrelCanvas::Item*);
 	void split_region_at_transients ();
@@ -1369,7 +1362,7 @@ public:
 	void paste_internal (SORREL::samplepos_t position, float times, int32_t division);
 	/* those of the lanes in the editor's order: each lane, then its
 	 * automation lanes by parameter */
-	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const;
+	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const override;
 	/* regions: cut, copy, delete and clear into the cut buffer, removal,
 	 * fill; the lanes a range action acts on (editor_cut_paste.cc) */
 	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);

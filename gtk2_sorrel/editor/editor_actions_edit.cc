@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
+#include "editor/ops/trim.h"
 
 #include "guikit/action_manager.h"
 #include "sorrel/location.h"
@@ -138,8 +139,8 @@ Editor::register_region_edit_actions ()
 			       sigc::mem_fun (*this, &Editor::separate_region_from_punch)));
 	sens (register_action (e, "separate-from-loop", _ ("Separate Using Loop Range"),
 			       sigc::mem_fun (*this, &Editor::separate_region_from_loop)));
-	sens (register_action (e, "editor-crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
-	sens (register_action (e, "crop", _ ("Crop"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+	sens (register_action (e, "editor-crop", _ ("Crop"), [this] () { crop_region_to_selection (*this); }));
+	sens (register_action (e, "crop", _ ("Crop"), [this] () { crop_region_to_selection (*this); }));
 }
 
 void

@@ -10,6 +10,7 @@
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
+#include "editor/ops/trim.h"
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/toggleaction.h>
@@ -264,21 +265,21 @@ Editor::register_region_actions ()
 		  ctx_op (&nudge_forward_capture_offset), false },
 		{ "nudge-backward-by-capture-offset", N_ ("Nudge Earlier by Capture Offset"), SelEntered,
 		  ctx_op (&nudge_backward_capture_offset), false },
-		{ "trim-region-to-loop", N_ ("Trim to Loop"), SelEntered, op (&Editor::trim_region_to_loop), false },
-		{ "trim-region-to-punch", N_ ("Trim to Punch"), SelEntered, op (&Editor::trim_region_to_punch), false },
+		{ "trim-region-to-loop", N_ ("Trim to Loop"), SelEntered, ctx_op (&trim_region_to_loop), false },
+		{ "trim-region-to-punch", N_ ("Trim to Punch"), SelEntered, ctx_op (&trim_region_to_punch), false },
 		{ "trim-to-previous-region", N_ ("Trim to Previous"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), false), false },
-		{ "trim-to-next-region", N_ ("Trim to Next"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_to_region), true), false },
+		  [this] () { trim_to_region (*this, false); }, false },
+		{ "trim-to-next-region", N_ ("Trim to Next"), SelEntered, [this] () { trim_to_region (*this, true); },
+		  false },
 		{ "insert-region-from-source-list", N_ ("Insert Region from Source List"), SourceListSelection,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_source_list_selection), 1.0f), false },
 		{ "set-region-sync-position", N_ ("Set Sync Position"), SelEditPoint,
 		  ctx_op (&set_region_sync_position), false },
 		{ "place-transient", N_ ("Place Transient"), SelEditPoint, op (&Editor::place_transient), false },
-		{ "trim-front", N_ ("Trim Start at Edit Point"), SelEditPoint,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_region), true), false },
-		{ "trim-back", N_ ("Trim End at Edit Point"), SelEditPoint,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::trim_region), false), false },
+		{ "trim-front", N_ ("Trim Start at Edit Point"), SelEditPoint, [this] () { trim_region (*this, true); },
+		  false },
+		{ "trim-back", N_ ("Trim End at Edit Point"), SelEditPoint, [this] () { trim_region (*this, false); },
+		  false },
 		{ "align-regions-start", N_ ("Align Start"), SelEditPoint,
 		  [this] () { align_regions (*this, SORREL::Start); }, false },
 		{ "align-regions-start-relative", N_ ("Align Start Relative"), SelEditPoint,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -32,6 +33,7 @@ class RegionView;
 class RouteTimeAxisView;
 class Selection;
 class StripableTimeAxisView;
+class TimeAxisView;
 class TrackViewList;
 
 class EditorContext
@@ -77,6 +79,10 @@ public:
 	virtual SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref) = 0;
 	/* the grid is in bars and beats */
 	virtual bool grid_musical () const = 0;
+
+	/* the lanes of the list (each with its automation lanes) in the
+	 * editor's order */
+	virtual std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const = 0;
 
 	/* the canvas shows the busy cursor while the handle is held */
 	virtual boost::shared_ptr<CursorContext> busy_cursor () = 0;

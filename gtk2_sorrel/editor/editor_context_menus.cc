@@ -5,6 +5,7 @@
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/trim.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>
@@ -280,7 +281,7 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (); });
+	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (*this); });
 	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
