@@ -58,7 +58,7 @@ MartenWidget::~MartenWidget ()
 SorrelCanvas::Rect
 MartenWidget::bounding_box (bool) const
 {
-	return _rect;
+	return _bbox;
 }
 
 void
@@ -78,6 +78,9 @@ MartenWidget::set_size (SorrelCanvas::Rect const& r)
 	}
 	begin_change ();
 	_rect = r;
+	if (!is_point (r)) {
+		_bbox = r;
+	}
 	end_change ();
 }
 
