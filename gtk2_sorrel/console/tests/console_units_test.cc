@@ -592,3 +592,20 @@ TEST (ConsoleStrip, ABoxOfNoWidthCountsButASinglePointIsIgnored)
 	check_sizes<MartenWidget> (s->gain[0], canvas, "knob");
 	check_sizes<MartenWidget> (s->comp_in, canvas, "toggle");
 }
+
+TEST (ConsoleStrip, AWidgetThatNamesNoReadingSaysSoWhenAskedToFollowOne)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	TestStrip* s = new TestStrip (canvas.root (), 0);
+	testing::internal::CaptureStdout ();
+	s->slate->update_display ();
+	EXPECT_EQ (testing::internal::GetCapturedStdout (),
+		   "MartenWidget::update_display  ... some widget needs to override this\n\n");
+	/* widgets that follow a control stay quiet, bound or not */
+	testing::internal::CaptureStdout ();
+	for (MartenWidget* w : std::vector<MartenWidget*> { s->gain[0], s->fader, s->comp_in, s->mode, s->bus[0] }) {
+		w->update_display ();
+	}
+	EXPECT_EQ (testing::internal::GetCapturedStdout (), "");
+}
