@@ -498,7 +498,11 @@ box_of (MartenWidget const* w)
 void
 pointer_away ()
 {
-	ASSERT_TRUE (xdo ({ "mousemove", "--sync", "1200", "1000" }));
+	/* a synced move waits for the pointer to move: never ask for the
+	 * place it already is at */
+	static int nudge = 0;
+	nudge = 1 - nudge;
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (1200 + nudge), "1000" }));
 	settle ();
 }
 
