@@ -917,3 +917,103 @@ TEST_F (StripTest, RebindingLeavesTheFirstRouteAlone)
 	track->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
 	other->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
 }
+
+namespace {
+
+/* pixels of the box where red stands well above green and blue */
+int
+reddish_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+			n += r > g + 100 && r > bl + 100;
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (StripTest, ABusSwitchLightsInItsBusColourThroughAThemeChange)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	ASSERT_TRUE (b);
+	uint32_t const old_colour = b->presentation_info ().color ();
+	double const kept = track->send_enable_control (0)->get_value ();
+	track->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	Marten_BusToggle* t = s->bus[0];
+	PixelBox const box = box_of (t);
+	auto led_centre = [&] {
+		Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (*canvas);
+		return pixel_at (p, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+	};
+	struct Case {
+		uint32_t colour;
+		int channel; /* the one that must stand out: 2 red, 1 green, 0 blue */
+	} const cases[] = { { 0xe01020ff, 2 }, { 0x10e020ff, 1 } };
+	for (Case const& c : cases) {
+		/* as the colour dialog does it: the colour, then the notice */
+		b->presentation_info ().set_color (c.colour);
+		b->PresentationInfoChanged (); /* EMIT SIGNAL */
+		double const want = ((c.colour >> (8 * (c.channel + 1))) & 0xff) / 255.0;
+		double const* led = t->led_color;
+		double const& mine = led[2 - c.channel];
+		EXPECT_TRUE (until ([&] { return fabs (mine - want) < 1e-6; })) << std::hex << c.colour;
+		UIConfiguration::instance ().ColorsChanged (); /* a theme change */
+		pump_events ();
+		EXPECT_NEAR (mine, want, 1e-6) << "a theme change leaves the bus's colour";
+		uint32_t const px = led_centre ();
+		int const lit = (px >> (8 * c.channel)) & 0xff;
+		for (int other = 0; other < 3; ++other) {
+			if (other != c.channel) {
+				EXPECT_GT (lit, (int) ((px >> (8 * other)) & 0xff) + 60) << std::hex << px;
+			}
+		}
+	}
+	b->presentation_info ().set_color (old_colour);
+	b->PresentationInfoChanged (); /* EMIT SIGNAL */
+	track->send_enable_control (0)->set_value (kept, Kiln::Controllable::NoGroup);
+	pump_events ();
+}
+
+TEST_F (StripTest, AMixBusesModeSelectorReachesTheSideChainInRed)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	ASSERT_TRUE (b);
+	boost::shared_ptr<SORREL::AutomationControl> c = b->comp_mode_control ();
+	ASSERT_TRUE (c);
+	double const kept = c->get_value ();
+	s->mode->set_route (b, c);
+	s->legend->set_route (b, c);
+	c->set_value (2, Kiln::Controllable::NoGroup);
+	pump_events ();
+	EXPECT_STREQ (s->mode->mode_name (), "Limiter");
+	Glib::RefPtr<Gdk::Pixbuf> const limiter = grab_pixels (*canvas);
+
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 3.0) << "a mix bus has a fourth mode";
+	EXPECT_STREQ (s->mode->mode_name (), "SideCh");
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Rels");
+	Glib::RefPtr<Gdk::Pixbuf> const side = grab_pixels (*canvas);
+	EXPECT_GT (reddish_pixels (side, box_of (s->mode)), reddish_pixels (limiter, box_of (s->mode)) + 5)
+		<< "the side chain's name is drawn in red";
+
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 0.0) << "up from the fourth wraps";
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Attk");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_DOWN));
+	EXPECT_EQ (c->get_value (), 3.0) << "down from the first gives the fourth";
+
+	c->set_value (kept, Kiln::Controllable::NoGroup);
+	s->mode->set_route (track, track->comp_mode_control ());
+	s->legend->set_route (track, track->comp_mode_control ());
+	pump_events ();
+}
