@@ -1017,3 +1017,105 @@ TEST_F (StripTest, AMixBusesModeSelectorReachesTheSideChainInRed)
 	s->legend->set_route (track, track->comp_mode_control ());
 	pump_events ();
 }
+
+TEST_F (StripTest, TheGainFaderLetsItsGroupFollowUnlessTertiaryIsHeld)
+{
+	TestStrip* s = canvas->strip ();
+	guint const tertiary = Guikit::Keyboard::TertiaryModifier;
+	boost::shared_ptr<SORREL::AutomationControl> const gain = track->gain_control ();
+	boost::shared_ptr<SORREL::AutomationControl> const th = track->comp_threshold_control ();
+	double const kept_th = th->get_value ();
+	std::vector<Kiln::Controllable::GroupControlDisposition> mine;
+	int theirs = 0;
+	Kiln::ScopedConnectionList c;
+	gain->Changed.connect_same_thread (
+		c, [&] (bool, Kiln::Controllable::GroupControlDisposition d) { mine.push_back (d); });
+	other->gain_control ()->Changed.connect_same_thread (
+		c, [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++theirs; });
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*session, "Strings");
+	session->add_route_group (g);
+	g->add (track);
+	g->add (other);
+	auto scroll_with = [&] (guint state) {
+		GdkEventScroll e = {};
+		e.type = GDK_SCROLL;
+		e.direction = GDK_SCROLL_DOWN;
+		e.state = state;
+		s->fader->Event ((GdkEvent*) &e);
+		pump_events ();
+	};
+	struct Case {
+		char const* why;
+		std::function<void ()> gesture;
+		bool group_follows;
+	} const cases[] = {
+		{ "a drag", [&] { drag (s->fader, -40); }, true },
+		{ "a drag with tertiary", [&] { drag (s->fader, -40, tertiary); }, false },
+		{ "a scroll", [&] { scroll_with (0); }, true },
+		{ "a scroll with tertiary", [&] { scroll_with (tertiary); }, false },
+	};
+	for (Case const& k : cases) {
+		gain->set_interface (0.5f);
+		other->gain_control ()->set_interface (0.5f);
+		pump_events ();
+		mine.clear ();
+		theirs = 0;
+		k.gesture ();
+		ASSERT_FALSE (mine.empty ()) << k.why;
+		EXPECT_EQ (theirs != 0, k.group_follows) << k.why;
+		if (!k.group_follows) {
+			EXPECT_EQ (mine.back (), Kiln::Controllable::NoGroup) << k.why;
+		}
+	}
+	session->remove_route_group (g);
+
+	/* the threshold is a plain knob: tertiary changes nothing in a drag */
+	th->set_interface (0.5f);
+	pump_events ();
+	drag (s->thresh, -40, tertiary);
+	EXPECT_NEAR (th->get_interface (), 0.6, 1e-5);
+	th->set_value (kept_th, Kiln::Controllable::NoGroup);
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+	other->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	pump_events ();
+}
+
+TEST_F (StripTest, ColouredFadersTintTheCapWithTheRouteColour)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const kept = cfg.get_colored_faders ();
+	uint32_t const kept_cap = s->fader->cap_color;
+	track->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	pump_events ();
+	/* a point of the cap's body between the centre line and the lower shading */
+	auto body = [&] {
+		PixelBox const b = box_of (s->fader);
+		float const sc = (float) cfg.get_marten_strip_scale ();
+		float const H = b.y1 - b.y0, ch = MartenFader::cap_height (sc), cw = MartenFader::cap_width (sc);
+		float const top = MartenFader::travel (H, sc) * (1.f - s->fader->position) + 2 - 0.5f;
+		return pixel_at (grab_pixels (*canvas), b.x0 + (int) (2 + cw / 2), b.y0 + (int) (top + 0.62f * ch));
+	};
+	auto near = [] (uint32_t px, double r, double g, double b) {
+		return abs ((int) (px >> 16) - (int) lrint (r * 255)) <= 3 &&
+		       abs ((int) ((px >> 8) & 0xff) - (int) lrint (g * 255)) <= 3 &&
+		       abs ((int) (px & 0xff) - (int) lrint (b * 255)) <= 3;
+	};
+	s->fader->cap_color = Guikit::rgba_to_color (1, 0, 0, 1);
+	cfg.set_colored_faders (true);
+	s->fader->redraw ();
+	uint32_t const tinted = body ();
+	EXPECT_TRUE (near (tinted, 1, 1 / 3.0, 1 / 3.0)) << std::hex << tinted << ": a paler red";
+
+	cfg.set_colored_faders (false);
+	s->fader->redraw ();
+	double r, g, b, a;
+	Guikit::color_to_rgba (cfg.color ("marten fader: fill"), r, g, b, a);
+	uint32_t const plain = body ();
+	EXPECT_TRUE (near (plain, r, g, b)) << std::hex << plain << ": the theme's fader colour";
+	cfg.set_colored_faders (kept);
+	s->fader->cap_color = kept_cap;
+	s->fader->redraw ();
+	pump_events ();
+}
