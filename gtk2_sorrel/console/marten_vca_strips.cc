@@ -94,13 +94,16 @@ MartenStrip::set_size (SorrelCanvas::Rect const& r)
 	}
 	begin_change ();
 	_rect = r;
+	if (!is_point (r)) {
+		_bbox = r;
+	}
 	end_change ();
 }
 
 SorrelCanvas::Rect
 MartenStrip::bounding_box (bool) const
 {
-	return _rect;
+	return _bbox;
 }
 
 void

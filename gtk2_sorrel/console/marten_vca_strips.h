@@ -94,6 +94,8 @@ protected:
 	Kiln::ScopedConnectionList _route_connections;
 	StripView* _strip;
 	SorrelCanvas::Rect _rect;
+	/* the last extent that was more than a single point */
+	SorrelCanvas::Rect _bbox;
 	std::list<MartenWidget*> _widgets;
 	cairo_pattern_t* _bg_pattern;
 };

@@ -58,7 +58,7 @@ MartenWidget::~MartenWidget ()
 SorrelCanvas::Rect
 MartenWidget::bounding_box (bool) const
 {
-	return _rect;
+	return _bbox;
 }
 
 void
@@ -78,13 +78,22 @@ MartenWidget::set_size (SorrelCanvas::Rect const& r)
 	}
 	begin_change ();
 	_rect = r;
+	if (!is_point (r)) {
+		_bbox = r;
+	}
 	end_change ();
 }
 
 void
 MartenWidget::update_display ()
 {
-	if (!_ctrl || !_shown) {
+	if (!_shown) {
+		/* a widget that follows a control must say what it shows */
+		std::cout << "MartenWidget::update_display  ... some widget needs to override this" << std::endl
+			  << std::endl;
+		return;
+	}
+	if (!_ctrl) {
 		return;
 	}
 	update_shown (*_shown, _reading == PlainValue ? (float) _ctrl->get_value () : _ctrl->get_interface (false));

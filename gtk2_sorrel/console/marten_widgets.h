@@ -40,6 +40,13 @@ class VCA;
  * since at the scales' size a hyphen is a dot that reads as nothing */
 std::string scale_text (std::string const&);
 
+/* a rectangle that has shrunk to one point: it gives no bounding box */
+inline bool
+is_point (SorrelCanvas::Rect const& r)
+{
+	return r.x0 == r.x1 && r.y0 == r.y1;
+}
+
 /* a when it is above b, else the smaller of b and c */
 inline float
 f_range_check (float a, float b, float c)
@@ -106,6 +113,8 @@ protected:
 	boost::shared_ptr<SORREL::Stripable> _stripable;
 
 private:
+	/* the last extent that was more than a single point */
+	SorrelCanvas::Rect _bbox;
 	float* _shown = nullptr;
 	Reading _reading = InterfacePosition;
 };

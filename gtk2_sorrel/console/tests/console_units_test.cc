@@ -557,3 +557,55 @@ TEST (ConsoleMeters, TheNeedleAndTheCorrelationBandSettle)
 	EXPECT_NEAR (phase->low_position, 0, 0.01);
 	EXPECT_NEAR (phase->high_position, 0, 0.01);
 }
+
+namespace {
+
+/* the sizes a section or a widget goes through, and the box it reports */
+template <class I>
+void
+check_sizes (I* item, CountingCanvas& canvas, char const* what)
+{
+	SorrelCanvas::Rect const plain (0, 0, 30, 20);
+	item->set_size (plain);
+	EXPECT_EQ (item->bounding_box (), plain) << what;
+	int const before = canvas.redraws;
+	item->set_size (plain);
+	EXPECT_EQ (canvas.redraws, before) << what << ": the same rectangle announces no change";
+
+	SorrelCanvas::Rect const thin (0, 0, 0, 20);
+	item->set_size (thin);
+	EXPECT_EQ (item->bounding_box (), thin) << what << ": no width is still a box";
+	SorrelCanvas::Rect const point (5, 5, 5, 5);
+	item->set_size (point);
+	EXPECT_EQ (item->rect (), point) << what;
+	EXPECT_EQ (item->bounding_box (), thin) << what << ": a single point keeps the box it had";
+}
+
+} // namespace
+
+TEST (ConsoleStrip, ABoxOfNoWidthCountsButASinglePointIsIgnored)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	TestStrip* s = new TestStrip (canvas.root (), 0);
+	check_sizes<MartenStrip> (s, canvas, "section");
+	check_sizes<MartenWidget> (s->gain[0], canvas, "knob");
+	check_sizes<MartenWidget> (s->comp_in, canvas, "toggle");
+}
+
+TEST (ConsoleStrip, AWidgetThatNamesNoReadingSaysSoWhenAskedToFollowOne)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	TestStrip* s = new TestStrip (canvas.root (), 0);
+	testing::internal::CaptureStdout ();
+	s->slate->update_display ();
+	EXPECT_EQ (testing::internal::GetCapturedStdout (),
+		   "MartenWidget::update_display  ... some widget needs to override this\n\n");
+	/* widgets that follow a control stay quiet, bound or not */
+	testing::internal::CaptureStdout ();
+	for (MartenWidget* w : std::vector<MartenWidget*> { s->gain[0], s->fader, s->comp_in, s->mode, s->bus[0] }) {
+		w->update_display ();
+	}
+	EXPECT_EQ (testing::internal::GetCapturedStdout (), "");
+}

@@ -498,7 +498,11 @@ box_of (MartenWidget const* w)
 void
 pointer_away ()
 {
-	ASSERT_TRUE (xdo ({ "mousemove", "--sync", "1200", "1000" }));
+	/* a synced move waits for the pointer to move: never ask for the
+	 * place it already is at */
+	static int nudge = 0;
+	nudge = 1 - nudge;
+	ASSERT_TRUE (xdo ({ "mousemove", "--sync", std::to_string (1200 + nudge), "1000" }));
 	settle ();
 }
 
@@ -912,4 +916,206 @@ TEST_F (StripTest, RebindingLeavesTheFirstRouteAlone)
 	EXPECT_EQ (s->state_id (), "marten " + other->id ().to_s ());
 	track->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
 	other->eq_gain_control (1)->set_value (0.5, Kiln::Controllable::NoGroup);
+}
+
+namespace {
+
+/* pixels of the box where red stands well above green and blue */
+int
+reddish_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
+{
+	b = clipped (b, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			uint32_t const c = pixel_at (p, x, y);
+			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+			n += r > g + 100 && r > bl + 100;
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+TEST_F (StripTest, ABusSwitchLightsInItsBusColourThroughAThemeChange)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	ASSERT_TRUE (b);
+	uint32_t const old_colour = b->presentation_info ().color ();
+	double const kept = track->send_enable_control (0)->get_value ();
+	track->send_enable_control (0)->set_value (1, Kiln::Controllable::NoGroup);
+	Marten_BusToggle* t = s->bus[0];
+	PixelBox const box = box_of (t);
+	auto led_centre = [&] {
+		Glib::RefPtr<Gdk::Pixbuf> const p = grab_pixels (*canvas);
+		return pixel_at (p, (box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+	};
+	struct Case {
+		uint32_t colour;
+		int channel; /* the one that must stand out: 2 red, 1 green, 0 blue */
+	} const cases[] = { { 0xe01020ff, 2 }, { 0x10e020ff, 1 } };
+	for (Case const& c : cases) {
+		/* as the colour dialog does it: the colour, then the notice */
+		b->presentation_info ().set_color (c.colour);
+		b->PresentationInfoChanged (); /* EMIT SIGNAL */
+		double const want = ((c.colour >> (8 * (c.channel + 1))) & 0xff) / 255.0;
+		double const* led = t->led_color;
+		double const& mine = led[2 - c.channel];
+		EXPECT_TRUE (until ([&] { return fabs (mine - want) < 1e-6; })) << std::hex << c.colour;
+		UIConfiguration::instance ().ColorsChanged (); /* a theme change */
+		pump_events ();
+		EXPECT_NEAR (mine, want, 1e-6) << "a theme change leaves the bus's colour";
+		uint32_t const px = led_centre ();
+		int const lit = (px >> (8 * c.channel)) & 0xff;
+		for (int other = 0; other < 3; ++other) {
+			if (other != c.channel) {
+				EXPECT_GT (lit, (int) ((px >> (8 * other)) & 0xff) + 60) << std::hex << px;
+			}
+		}
+	}
+	b->presentation_info ().set_color (old_colour);
+	b->PresentationInfoChanged (); /* EMIT SIGNAL */
+	track->send_enable_control (0)->set_value (kept, Kiln::Controllable::NoGroup);
+	pump_events ();
+}
+
+TEST_F (StripTest, AMixBusesModeSelectorReachesTheSideChainInRed)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	boost::shared_ptr<SORREL::Route> b = session->get_marten (0);
+	ASSERT_TRUE (b);
+	boost::shared_ptr<SORREL::AutomationControl> c = b->comp_mode_control ();
+	ASSERT_TRUE (c);
+	double const kept = c->get_value ();
+	s->mode->set_route (b, c);
+	s->legend->set_route (b, c);
+	c->set_value (2, Kiln::Controllable::NoGroup);
+	pump_events ();
+	EXPECT_STREQ (s->mode->mode_name (), "Limiter");
+	Glib::RefPtr<Gdk::Pixbuf> const limiter = grab_pixels (*canvas);
+
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 3.0) << "a mix bus has a fourth mode";
+	EXPECT_STREQ (s->mode->mode_name (), "SideCh");
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Rels");
+	Glib::RefPtr<Gdk::Pixbuf> const side = grab_pixels (*canvas);
+	EXPECT_GT (reddish_pixels (side, box_of (s->mode)), reddish_pixels (limiter, box_of (s->mode)) + 5)
+		<< "the side chain's name is drawn in red";
+
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_UP));
+	EXPECT_EQ (c->get_value (), 0.0) << "up from the fourth wraps";
+	EXPECT_STREQ (MartenModeSelector::legends[s->legend->shown_mode ()], "Attk");
+	EXPECT_TRUE (scroll (s->mode, GDK_SCROLL_DOWN));
+	EXPECT_EQ (c->get_value (), 3.0) << "down from the first gives the fourth";
+
+	c->set_value (kept, Kiln::Controllable::NoGroup);
+	s->mode->set_route (track, track->comp_mode_control ());
+	s->legend->set_route (track, track->comp_mode_control ());
+	pump_events ();
+}
+
+TEST_F (StripTest, TheGainFaderLetsItsGroupFollowUnlessTertiaryIsHeld)
+{
+	TestStrip* s = canvas->strip ();
+	guint const tertiary = Guikit::Keyboard::TertiaryModifier;
+	boost::shared_ptr<SORREL::AutomationControl> const gain = track->gain_control ();
+	boost::shared_ptr<SORREL::AutomationControl> const th = track->comp_threshold_control ();
+	double const kept_th = th->get_value ();
+	std::vector<Kiln::Controllable::GroupControlDisposition> mine;
+	int theirs = 0;
+	Kiln::ScopedConnectionList c;
+	gain->Changed.connect_same_thread (
+		c, [&] (bool, Kiln::Controllable::GroupControlDisposition d) { mine.push_back (d); });
+	other->gain_control ()->Changed.connect_same_thread (
+		c, [&] (bool, Kiln::Controllable::GroupControlDisposition) { ++theirs; });
+	SORREL::RouteGroup* g = new SORREL::RouteGroup (*session, "Strings");
+	session->add_route_group (g);
+	g->add (track);
+	g->add (other);
+	auto scroll_with = [&] (guint state) {
+		GdkEventScroll e = {};
+		e.type = GDK_SCROLL;
+		e.direction = GDK_SCROLL_DOWN;
+		e.state = state;
+		s->fader->Event ((GdkEvent*) &e);
+		pump_events ();
+	};
+	struct Case {
+		char const* why;
+		std::function<void ()> gesture;
+		bool group_follows;
+	} const cases[] = {
+		{ "a drag", [&] { drag (s->fader, -40); }, true },
+		{ "a drag with tertiary", [&] { drag (s->fader, -40, tertiary); }, false },
+		{ "a scroll", [&] { scroll_with (0); }, true },
+		{ "a scroll with tertiary", [&] { scroll_with (tertiary); }, false },
+	};
+	for (Case const& k : cases) {
+		gain->set_interface (0.5f);
+		other->gain_control ()->set_interface (0.5f);
+		pump_events ();
+		mine.clear ();
+		theirs = 0;
+		k.gesture ();
+		ASSERT_FALSE (mine.empty ()) << k.why;
+		EXPECT_EQ (theirs != 0, k.group_follows) << k.why;
+		if (!k.group_follows) {
+			EXPECT_EQ (mine.back (), Kiln::Controllable::NoGroup) << k.why;
+		}
+	}
+	session->remove_route_group (g);
+
+	/* the threshold is a plain knob: tertiary changes nothing in a drag */
+	th->set_interface (0.5f);
+	pump_events ();
+	drag (s->thresh, -40, tertiary);
+	EXPECT_NEAR (th->get_interface (), 0.6, 1e-5);
+	th->set_value (kept_th, Kiln::Controllable::NoGroup);
+	gain->set_value (1.0, Kiln::Controllable::NoGroup);
+	other->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	pump_events ();
+}
+
+TEST_F (StripTest, ColouredFadersTintTheCapWithTheRouteColour)
+{
+	pointer_away ();
+	TestStrip* s = canvas->strip ();
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const kept = cfg.get_colored_faders ();
+	uint32_t const kept_cap = s->fader->cap_color;
+	track->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
+	pump_events ();
+	/* a point of the cap's body between the centre line and the lower shading */
+	auto body = [&] {
+		PixelBox const b = box_of (s->fader);
+		float const sc = (float) cfg.get_marten_strip_scale ();
+		float const H = b.y1 - b.y0, ch = MartenFader::cap_height (sc), cw = MartenFader::cap_width (sc);
+		float const top = MartenFader::travel (H, sc) * (1.f - s->fader->position) + 2 - 0.5f;
+		return pixel_at (grab_pixels (*canvas), b.x0 + (int) (2 + cw / 2), b.y0 + (int) (top + 0.62f * ch));
+	};
+	auto near = [] (uint32_t px, double r, double g, double b) {
+		return abs ((int) (px >> 16) - (int) lrint (r * 255)) <= 3 &&
+		       abs ((int) ((px >> 8) & 0xff) - (int) lrint (g * 255)) <= 3 &&
+		       abs ((int) (px & 0xff) - (int) lrint (b * 255)) <= 3;
+	};
+	s->fader->cap_color = Guikit::rgba_to_color (1, 0, 0, 1);
+	cfg.set_colored_faders (true);
+	s->fader->redraw ();
+	uint32_t const tinted = body ();
+	EXPECT_TRUE (near (tinted, 1, 1 / 3.0, 1 / 3.0)) << std::hex << tinted << ": a paler red";
+
+	cfg.set_colored_faders (false);
+	s->fader->redraw ();
+	double r, g, b, a;
+	Guikit::color_to_rgba (cfg.color ("marten fader: fill"), r, g, b, a);
+	uint32_t const plain = body ();
+	EXPECT_TRUE (near (plain, r, g, b)) << std::hex << plain << ": the theme's fader colour";
+	cfg.set_colored_faders (kept);
+	s->fader->cap_color = kept_cap;
+	s->fader->redraw ();
+	pump_events ();
 }
