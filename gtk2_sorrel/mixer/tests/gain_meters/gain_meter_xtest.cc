@@ -36,6 +36,7 @@
 
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "console/marten_strip_fader.h"
 #include "mixer/meter_strip.h"
 #include "mixer/meterbridge.h"
@@ -827,6 +828,74 @@ TEST_F (MeterWidgetTest, AStripsMenusChooseMeterTypesAndTheNameHeight)
 	for (MeterStrip* s : ms) {
 		delete s;
 	}
+}
+
+TEST_F (MeterWidgetTest, AStripsNumberAndButtonsShowTheRoutesColourNumberAndLetters)
+{
+	window.reset (new Gtk::Window);
+	Gtk::HBox* box = Gtk::manage (new Gtk::HBox);
+	window->add (*box);
+	MeterStrip* ts = new MeterStrip (session, tone);
+	MeterStrip* ms = new MeterStrip (session, master);
+	box->pack_start (*ts, false, false);
+	box->pack_start (*ms, false, false);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_mapped (); }));
+
+	struct Letter {
+		SorrelWidgets::SorrelButton* b;
+		char const* text;
+	} const letters[] = {
+		{ ts->mute_button, "M" },
+		{ ts->solo_button, "S" },
+		{ ts->monitor_input_button, "I" },
+		{ ts->monitor_disk_button, "D" },
+	};
+	for (Letter const& l : letters) {
+		EXPECT_EQ (l.text, l.b->get_text ());
+	}
+	/* a listening solo names where it listens */
+	Config->set_solo_control_is_listen_control (true);
+	Config->set_listen_position (AfterFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("A", ts->solo_button->get_text ());
+	Config->set_listen_position (PreFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("P", ts->solo_button->get_text ());
+	Config->set_solo_control_is_listen_control (false);
+	Config->set_listen_position (AfterFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("S", ts->solo_button->get_text ());
+
+	/* the number is drawn on the route's colour whether lit or not */
+	tone->presentation_info ().set_color (0x336699ff);
+	tone->PresentationInfoChanged ();
+	uint32_t rgba = 0;
+	EXPECT_TRUE (until ([&] {
+		Gdk::Color const c = ts->color ();
+		rgba = SORREL_UI_UTILS::gdk_color_to_rgba (c);
+		return c.get_red () >> 8 == 0x33 && c.get_blue () >> 8 == 0x99 &&
+		       ts->number_label.active_color () == rgba;
+	})) << std::hex
+	    << ts->number_label.active_color ();
+	bool fixed = false;
+	EXPECT_EQ (rgba, ts->number_label.inactive_color (&fixed));
+	EXPECT_TRUE (fixed);
+	EXPECT_FALSE (ts->number_label.get_active ()) << "the colour does not light the label";
+
+	/* the track number shows only while the session numbers its tracks */
+	session->config.set_track_name_number (true);
+	EXPECT_TRUE (until ([&] { return ts->number_label.get_visible (); }));
+	EXPECT_EQ (std::to_string (tone->track_number ()), ts->number_label.get_text ());
+	int w = 0, h = 0;
+	ts->number_label.get_size_request (w, h);
+	EXPECT_EQ ((int) (20 * UIConfiguration::instance ().get_ui_scale ()), h) << "two digits at least";
+	EXPECT_FALSE (ms->number_label.get_visible ()) << "the master bus has no number";
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (until ([&] { return !ts->number_label.get_visible (); }));
+
+	delete ts;
+	delete ms;
 }
 
 TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
