@@ -898,6 +898,60 @@ TEST_F (MeterWidgetTest, AStripsNumberAndButtonsShowTheRoutesColourNumberAndLett
 	delete ms;
 }
 
+TEST_F (MeterWidgetTest, AStripsTickScalesFollowItsMetersChannelTypes)
+{
+	std::unique_ptr<MeterStrip> ts (new MeterStrip (session, tone));
+	std::unique_ptr<MeterStrip> bs (new MeterStrip (session, bus));
+	int metric = 0, config = 0;
+	Kiln::ScopedConnectionList c;
+	MeterStrip::MetricChanged.connect_same_thread (c, [&] { ++metric; });
+	MeterStrip::ConfigurationChanged.connect_same_thread (c, [&] { ++config; });
+	ChanCount both (DataType::AUDIO, 2);
+	both.set_midi (1);
+
+	struct Step {
+		char const* why;
+		MeterStrip* s;
+		ChanCount count;
+		char const* left;
+		char const* right;
+		bool midi;
+		bool metric_changed;
+	} const steps[] = {
+		{ "two audio channels", ts.get (), ChanCount (DataType::AUDIO, 2), "MyAudioTrackMetricsLeft",
+		  "MyAudioTrackMetricsRight", false, false },
+		{ "one fewer: only the configuration", ts.get (), ChanCount (DataType::AUDIO, 1),
+		  "MyAudioTrackMetricsLeft", "MyAudioTrackMetricsRight", false, false },
+		{ "MIDI joins: the metrics", ts.get (), both, "AudioMidiTrackMetricsLeft", "AudioMidiTrackMetricsRight",
+		  true, true },
+		{ "MIDI alone", ts.get (), ChanCount (DataType::MIDI, 1), "MidiTrackMetricsLeft",
+		  "MidiTrackMetricsRight", true, false },
+		{ "nothing counts as both", ts.get (), ChanCount (), "AudioMidiTrackMetricsLeft",
+		  "AudioMidiTrackMetricsRight", true, false },
+		{ "MIDI goes: the metrics", ts.get (), ChanCount (DataType::AUDIO, 2), "MyAudioTrackMetricsLeft",
+		  "MyAudioTrackMetricsRight", false, true },
+		{ "a bus keeps its audio scales", bs.get (), both, "MyAudioBusMetricsLeft", "MyAudioBusMetricsRight",
+		  false, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.why);
+		metric = config = 0;
+		st.s->meter_configuration_changed (st.count);
+		EXPECT_EQ (st.left, st.s->left_ticks_area.get_name ());
+		EXPECT_EQ (st.right, st.s->right_ticks_area.get_name ());
+		EXPECT_EQ (st.midi, st.s->has_midi ());
+		EXPECT_EQ (st.metric_changed ? 1 : 0, metric);
+		EXPECT_EQ (st.metric_changed ? 0 : 1, config);
+	}
+
+	/* the bridge's bars survive a new channel configuration */
+	ts->set_tick_bar (1);
+	ts->meter_configuration_changed (ChanCount (DataType::MIDI, 1));
+	EXPECT_EQ ("BarMidiTrackMetricsLeft", ts->left_ticks_area.get_name ());
+	EXPECT_EQ ("MidiTrackMetricsRight", ts->right_ticks_area.get_name ());
+	ts->meter_configuration_changed (tone->peak_meter ()->input_streams ());
+}
+
 TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)
 {
 	window.reset (new Gtk::Window);
