@@ -140,6 +140,8 @@ protected:
 		meters.clear ();
 		window.reset ();
 		for (boost::shared_ptr<Route> x : routes ()) {
+			/* a meter still falling from a roll would move in the next case */
+			x->peak_meter ()->reset ();
 			x->set_meter_point (MeterPostFader);
 			x->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 			x->gain_control ()->set_automation_state (Off);
