@@ -720,6 +720,40 @@ TEST_F (MeterWidgetTest, TheBridgeShowsOneStripPerRouteAndFramesEachMeterTypeWit
 	quiet->set_meter_type (MeterPeak);
 }
 
+/* the bridge follows the session: a new track gets a strip before the
+ * master bus, an inactive one is hidden, a removed one's strip goes */
+TEST_F (MeterWidgetTest, TheBridgeFollowsRoutesAddedDeactivatedAndRemoved)
+{
+	Meterbridge* mb = Meterbridge::instance ();
+	mb->set_session (session);
+	size_t const before = mb->strips ().size ();
+	auto strip_of = [&] (boost::shared_ptr<Route> r) -> Meterbridge::MeterBridgeStrip const* {
+		for (Meterbridge::MeterBridgeStrip const& m : mb->strips ()) {
+			if (m.s->route () == r) {
+				return &m;
+			}
+		}
+		return nullptr;
+	};
+	boost::shared_ptr<Route> extra = session->new_audio_track (1, 2, nullptr, 1, "Extra").front ();
+	ASSERT_TRUE (until ([&] { return strip_of (extra) != nullptr; }));
+	EXPECT_EQ (before + 1, mb->strips ().size ());
+	EXPECT_EQ (master, mb->strips ().back ().s->route ()) << "the master bus stays last";
+	EXPECT_TRUE (strip_of (extra)->visible);
+
+	extra->set_active (false);
+	EXPECT_TRUE (until ([&] { return !strip_of (extra)->visible; }));
+	EXPECT_FALSE (strip_of (extra)->s->get_visible ());
+
+	session->remove_route (extra);
+	extra.reset ();
+	EXPECT_TRUE (until ([&] { return mb->strips ().size () == before; }));
+	for (Meterbridge::MeterBridgeStrip const& m : mb->strips ()) {
+		EXPECT_NE ("Extra", m.s->name ());
+	}
+	Meterbridge::destroy_instance ();
+}
+
 TEST_F (MeterWidgetTest, AStripsMenusChooseMeterTypesAndTheNameHeight)
 {
 	window.reset (new Gtk::Window);
