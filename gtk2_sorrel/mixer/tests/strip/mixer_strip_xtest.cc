@@ -1544,12 +1544,32 @@ TEST_F (MixerStripTest, TheSpeakerPannersLabelsWheelAndButtonsKeepTheirRules)
 	vb->configure (1, 4);
 	Panner2dPeek q (vb, 400);
 	q.reset (1);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (until ([&] { return std::fabs (q.position ().position.azi - 180.0) < 1e-6; }));
+
+	/* above 100 pixels the border and the grab reach grow; the marker,
+	 * at the top, wins over the speaker drawn under it */
+	struct Size {
+		int size;
+		double radius, offset;
+		float reach;
+	} const sizes[] = { { 100, 46.5, 4.0, 10.f }, { 101, 38.5, 12.0, 30.f }, { 400, 188.5, 12.0, 30.f } };
+	for (Size const& z : sizes) {
+		SCOPED_TRACE (z.size);
+		Gtk::Allocation a (0, 0, z.size, z.size);
+		q.size_allocate (a);
+		EXPECT_DOUBLE_EQ (z.radius, q.get_radius ());
+		EXPECT_DOUBLE_EQ (z.offset, q.get_hoffset ());
+		double mx, my;
+		q.screen_point (q.position (), true, mx, my);
+		bool is_signal = false;
+		EXPECT_EQ (&q.position (), q.find_closest_object (mx, my + z.reach - 0.25, is_signal));
+		EXPECT_TRUE (is_signal);
+		EXPECT_EQ (nullptr, q.find_closest_object (mx, my + z.reach + 0.5, is_signal));
+	}
 	Gtk::Allocation a (0, 0, 400, 400);
 	q.size_allocate (a);
-	EXPECT_DOUBLE_EQ (188.5, q.get_radius ());
-	EXPECT_DOUBLE_EQ (12.0, q.get_hoffset ());
 
-	az->set_value (0.5, Kiln::Controllable::NoGroup);
 	GdkEventScroll wheel = {};
 	wheel.type = GDK_SCROLL;
 	wheel.direction = GDK_SCROLL_UP;
