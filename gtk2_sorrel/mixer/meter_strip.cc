@@ -724,8 +724,8 @@ MeterStrip::route_property_changed (Kiln::PropertyChange const& what)
 void
 MeterStrip::route_color_changed ()
 {
-	number_label.set_active_color (SORREL_UI_UTILS::gdk_color_to_rgba (color ()));
-	number_label.set_active (true);
+	uint32_t const c = SORREL_UI_UTILS::gdk_color_to_rgba (color ());
+	number_label.set_fixed_colors (c, c);
 }
 
 bool

@@ -54,7 +54,7 @@ public:
 	std::string name () const override;
 	Gdk::Color color () const override;
 	boost::shared_ptr<SORREL::Stripable> stripable () const override { return RouteUI::stripable (); }
-	bool selected () const { return false; }
+	bool selected () const override { return false; }
 	/* "mtrs <route id>"; empty without a route */
 	std::string state_id () const override;
 

@@ -258,14 +258,13 @@ Panner2d::on_size_allocate (Gtk::Allocation& a)
 void
 Panner2d::label_signals ()
 {
-	const double w =
-		shell->pannable ()->pan_width_control () ? shell->pannable ()->pan_width_control ()->get_value () : 1.0;
+	/* the labels name the inputs, wherever the width sends them */
 	const size_t n = signals.size ();
 	if (n == 1) {
 		signals[0]->set_text ("");
 	} else if (n == 2) {
-		signals[0]->set_text (w >= 0 ? Q_ ("Panner|L") : Q_ ("Panner|R"));
-		signals[1]->set_text (w >= 0 ? Q_ ("Panner|R") : Q_ ("Panner|L"));
+		signals[0]->set_text (Q_ ("Panner|L"));
+		signals[1]->set_text (Q_ ("Panner|R"));
 	} else {
 		for (size_t i = 0; i < n; ++i) {
 			signals[i]->set_text (std::to_string (i + 1).c_str ());

@@ -36,6 +36,7 @@
 
 #include "app/gtk_sorrel_enums.h"
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "console/marten_strip_fader.h"
 #include "mixer/meter_strip.h"
 #include "mixer/meterbridge.h"
@@ -139,6 +140,8 @@ protected:
 		meters.clear ();
 		window.reset ();
 		for (boost::shared_ptr<Route> x : routes ()) {
+			/* a meter still falling from a roll would move in the next case */
+			x->peak_meter ()->reset ();
 			x->set_meter_point (MeterPostFader);
 			x->gain_control ()->set_value (1.0, Kiln::Controllable::NoGroup);
 			x->gain_control ()->set_automation_state (Off);
@@ -717,6 +720,40 @@ TEST_F (MeterWidgetTest, TheBridgeShowsOneStripPerRouteAndFramesEachMeterTypeWit
 	quiet->set_meter_type (MeterPeak);
 }
 
+/* the bridge follows the session: a new track gets a strip before the
+ * master bus, an inactive one is hidden, a removed one's strip goes */
+TEST_F (MeterWidgetTest, TheBridgeFollowsRoutesAddedDeactivatedAndRemoved)
+{
+	Meterbridge* mb = Meterbridge::instance ();
+	mb->set_session (session);
+	size_t const before = mb->strips ().size ();
+	auto strip_of = [&] (boost::shared_ptr<Route> r) -> Meterbridge::MeterBridgeStrip const* {
+		for (Meterbridge::MeterBridgeStrip const& m : mb->strips ()) {
+			if (m.s->route () == r) {
+				return &m;
+			}
+		}
+		return nullptr;
+	};
+	boost::shared_ptr<Route> extra = session->new_audio_track (1, 2, nullptr, 1, "Extra").front ();
+	ASSERT_TRUE (until ([&] { return strip_of (extra) != nullptr; }));
+	EXPECT_EQ (before + 1, mb->strips ().size ());
+	EXPECT_EQ (master, mb->strips ().back ().s->route ()) << "the master bus stays last";
+	EXPECT_TRUE (strip_of (extra)->visible);
+
+	extra->set_active (false);
+	EXPECT_TRUE (until ([&] { return !strip_of (extra)->visible; }));
+	EXPECT_FALSE (strip_of (extra)->s->get_visible ());
+
+	session->remove_route (extra);
+	extra.reset ();
+	EXPECT_TRUE (until ([&] { return mb->strips ().size () == before; }));
+	for (Meterbridge::MeterBridgeStrip const& m : mb->strips ()) {
+		EXPECT_NE ("Extra", m.s->name ());
+	}
+	Meterbridge::destroy_instance ();
+}
+
 TEST_F (MeterWidgetTest, AStripsMenusChooseMeterTypesAndTheNameHeight)
 {
 	window.reset (new Gtk::Window);
@@ -827,6 +864,128 @@ TEST_F (MeterWidgetTest, AStripsMenusChooseMeterTypesAndTheNameHeight)
 	for (MeterStrip* s : ms) {
 		delete s;
 	}
+}
+
+TEST_F (MeterWidgetTest, AStripsNumberAndButtonsShowTheRoutesColourNumberAndLetters)
+{
+	window.reset (new Gtk::Window);
+	Gtk::HBox* box = Gtk::manage (new Gtk::HBox);
+	window->add (*box);
+	MeterStrip* ts = new MeterStrip (session, tone);
+	MeterStrip* ms = new MeterStrip (session, master);
+	box->pack_start (*ts, false, false);
+	box->pack_start (*ms, false, false);
+	window->show_all ();
+	ASSERT_TRUE (until ([&] { return window->get_mapped (); }));
+
+	struct Letter {
+		SorrelWidgets::SorrelButton* b;
+		char const* text;
+	} const letters[] = {
+		{ ts->mute_button, "M" },
+		{ ts->solo_button, "S" },
+		{ ts->monitor_input_button, "I" },
+		{ ts->monitor_disk_button, "D" },
+	};
+	for (Letter const& l : letters) {
+		EXPECT_EQ (l.text, l.b->get_text ());
+	}
+	/* a listening solo names where it listens */
+	Config->set_solo_control_is_listen_control (true);
+	Config->set_listen_position (AfterFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("A", ts->solo_button->get_text ());
+	Config->set_listen_position (PreFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("P", ts->solo_button->get_text ());
+	Config->set_solo_control_is_listen_control (false);
+	Config->set_listen_position (AfterFaderListen);
+	ts->set_button_names ();
+	EXPECT_EQ ("S", ts->solo_button->get_text ());
+
+	/* the number is drawn on the route's colour whether lit or not */
+	tone->presentation_info ().set_color (0x336699ff);
+	tone->PresentationInfoChanged ();
+	uint32_t rgba = 0;
+	EXPECT_TRUE (until ([&] {
+		Gdk::Color const c = ts->color ();
+		rgba = SORREL_UI_UTILS::gdk_color_to_rgba (c);
+		return c.get_red () >> 8 == 0x33 && c.get_blue () >> 8 == 0x99 &&
+		       ts->number_label.active_color () == rgba;
+	})) << std::hex
+	    << ts->number_label.active_color ();
+	bool fixed = false;
+	EXPECT_EQ (rgba, ts->number_label.inactive_color (&fixed));
+	EXPECT_TRUE (fixed);
+	EXPECT_FALSE (ts->number_label.get_active ()) << "the colour does not light the label";
+
+	/* the track number shows only while the session numbers its tracks */
+	session->config.set_track_name_number (true);
+	EXPECT_TRUE (until ([&] { return ts->number_label.get_visible (); }));
+	EXPECT_EQ (std::to_string (tone->track_number ()), ts->number_label.get_text ());
+	int w = 0, h = 0;
+	ts->number_label.get_size_request (w, h);
+	EXPECT_EQ ((int) (20 * UIConfiguration::instance ().get_ui_scale ()), h) << "two digits at least";
+	EXPECT_FALSE (ms->number_label.get_visible ()) << "the master bus has no number";
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (until ([&] { return !ts->number_label.get_visible (); }));
+
+	delete ts;
+	delete ms;
+}
+
+TEST_F (MeterWidgetTest, AStripsTickScalesFollowItsMetersChannelTypes)
+{
+	std::unique_ptr<MeterStrip> ts (new MeterStrip (session, tone));
+	std::unique_ptr<MeterStrip> bs (new MeterStrip (session, bus));
+	int metric = 0, config = 0;
+	Kiln::ScopedConnectionList c;
+	MeterStrip::MetricChanged.connect_same_thread (c, [&] { ++metric; });
+	MeterStrip::ConfigurationChanged.connect_same_thread (c, [&] { ++config; });
+	ChanCount both (DataType::AUDIO, 2);
+	both.set_midi (1);
+
+	struct Step {
+		char const* why;
+		MeterStrip* s;
+		ChanCount count;
+		char const* left;
+		char const* right;
+		bool midi;
+		bool metric_changed;
+	} const steps[] = {
+		{ "two audio channels", ts.get (), ChanCount (DataType::AUDIO, 2), "MyAudioTrackMetricsLeft",
+		  "MyAudioTrackMetricsRight", false, false },
+		{ "one fewer: only the configuration", ts.get (), ChanCount (DataType::AUDIO, 1),
+		  "MyAudioTrackMetricsLeft", "MyAudioTrackMetricsRight", false, false },
+		{ "MIDI joins: the metrics", ts.get (), both, "AudioMidiTrackMetricsLeft", "AudioMidiTrackMetricsRight",
+		  true, true },
+		{ "MIDI alone", ts.get (), ChanCount (DataType::MIDI, 1), "MidiTrackMetricsLeft",
+		  "MidiTrackMetricsRight", true, false },
+		{ "nothing counts as both", ts.get (), ChanCount (), "AudioMidiTrackMetricsLeft",
+		  "AudioMidiTrackMetricsRight", true, false },
+		{ "MIDI goes: the metrics", ts.get (), ChanCount (DataType::AUDIO, 2), "MyAudioTrackMetricsLeft",
+		  "MyAudioTrackMetricsRight", false, true },
+		{ "a bus keeps its audio scales", bs.get (), both, "MyAudioBusMetricsLeft", "MyAudioBusMetricsRight",
+		  false, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.why);
+		metric = config = 0;
+		st.s->meter_configuration_changed (st.count);
+		EXPECT_EQ (st.left, st.s->left_ticks_area.get_name ());
+		EXPECT_EQ (st.right, st.s->right_ticks_area.get_name ());
+		EXPECT_EQ (st.midi, st.s->has_midi ());
+		EXPECT_EQ (st.metric_changed ? 1 : 0, metric);
+		EXPECT_EQ (st.metric_changed ? 0 : 1, config);
+	}
+
+	/* the bridge's bars survive a new channel configuration */
+	ts->set_tick_bar (1);
+	ts->meter_configuration_changed (ChanCount (DataType::MIDI, 1));
+	EXPECT_EQ ("BarMidiTrackMetricsLeft", ts->left_ticks_area.get_name ());
+	EXPECT_EQ ("MidiTrackMetricsRight", ts->right_ticks_area.get_name ());
+	ts->meter_configuration_changed (tone->peak_meter ()->input_streams ());
 }
 
 TEST_F (MeterWidgetTest, AMixerStripsFaderDragIsOneUndoStep)

@@ -1487,6 +1487,136 @@ TEST_F (MixerStripTest, ThePannerWindowsWidthAndBypassFollowTheEngineWithoutEcho
 }
 
 namespace {
+struct Panner2dPeek : Panner2d {
+	using Panner2d::on_button_press_event;
+	using Panner2d::on_button_release_event;
+	using Panner2d::on_motion_notify_event;
+	using Panner2d::on_scroll_event;
+	using Panner2d::Panner2d;
+};
+
+std::vector<std::string>
+signal_labels (Panner2d const& p)
+{
+	std::vector<std::string> v;
+	for (Panner2d::Target const* t : p.signal_targets ()) {
+		v.push_back (t->text);
+	}
+	return v;
+}
+} // namespace
+
+/* The two-dimensional panner's labels name its inputs; a wheel step is a
+ * degree; only a plain button-1 drag moves the marker; button 2 released
+ * with the tertiary modifier toggles the bypass. */
+TEST_F (MixerStripTest, TheSpeakerPannersLabelsWheelAndButtonsKeepTheirRules)
+{
+	boost::shared_ptr<PannerShell> ps = stereo->panner_shell ();
+	ASSERT_TRUE (ps->select_panner_by_uri ("urn:martenzeta:panner:stereo"));
+	boost::shared_ptr<AutomationControl> wd = stereo->pannable ()->pan_width_control ();
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+	{
+		Panner2d p (ps, 400);
+		struct Labels {
+			uint32_t inputs;
+			std::vector<std::string> want;
+		} const labels[] = {
+			{ 2, { "L", "R" } },
+			{ 3, { "1", "2", "3" } },
+			{ 1, { "" } },
+			{ 2, { "L", "R" } },
+		};
+		for (Labels const& l : labels) {
+			p.reset (l.inputs);
+			EXPECT_EQ (l.want, signal_labels (p)) << l.inputs << " inputs";
+		}
+		wd->set_value (-0.5, Kiln::Controllable::NoGroup);
+		pump_events ();
+		EXPECT_EQ ((std::vector<std::string> { "L", "R" }), signal_labels (p))
+			<< "an inverted width keeps the names";
+	}
+	wd->set_value (1.0, Kiln::Controllable::NoGroup);
+
+	boost::shared_ptr<AutomationControl> az (
+		new AutomationControl ("az", AutomationControl::Range { 0.0, 1.0, 0.0 }));
+	boost::shared_ptr<PannerShell> vb (new PannerShell (
+		boost::shared_ptr<Pannable> (new Pannable (az, boost::shared_ptr<AutomationControl> ()))));
+	vb->configure (1, 4);
+	Panner2dPeek q (vb, 400);
+	q.reset (1);
+	az->set_value (0.5, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (until ([&] { return std::fabs (q.position ().position.azi - 180.0) < 1e-6; }));
+
+	/* above 100 pixels the border and the grab reach grow; the marker,
+	 * at the top, wins over the speaker drawn under it */
+	struct Size {
+		int size;
+		double radius, offset;
+		float reach;
+	} const sizes[] = { { 100, 46.5, 4.0, 10.f }, { 101, 38.5, 12.0, 30.f }, { 400, 188.5, 12.0, 30.f } };
+	for (Size const& z : sizes) {
+		SCOPED_TRACE (z.size);
+		Gtk::Allocation a (0, 0, z.size, z.size);
+		q.size_allocate (a);
+		EXPECT_DOUBLE_EQ (z.radius, q.get_radius ());
+		EXPECT_DOUBLE_EQ (z.offset, q.get_hoffset ());
+		double mx, my;
+		q.screen_point (q.position (), true, mx, my);
+		bool is_signal = false;
+		EXPECT_EQ (&q.position (), q.find_closest_object (mx, my + z.reach - 0.25, is_signal));
+		EXPECT_TRUE (is_signal);
+		EXPECT_EQ (nullptr, q.find_closest_object (mx, my + z.reach + 0.5, is_signal));
+	}
+	Gtk::Allocation a (0, 0, 400, 400);
+	q.size_allocate (a);
+
+	GdkEventScroll wheel = {};
+	wheel.type = GDK_SCROLL;
+	wheel.direction = GDK_SCROLL_UP;
+	EXPECT_TRUE (q.on_scroll_event (&wheel));
+	EXPECT_NEAR (0.5 - 1.0 / 360.0, az->get_value (), 1e-9);
+	wheel.direction = GDK_SCROLL_DOWN;
+	EXPECT_TRUE (q.on_scroll_event (&wheel));
+	EXPECT_NEAR (0.5, az->get_value (), 1e-9);
+	ASSERT_TRUE (until ([&] { return std::fabs (q.position ().position.azi - 180.0) < 1e-6; }));
+
+	/* grab the marker, then move to the circle's right-hand edge */
+	double mx, my;
+	q.screen_point (q.position (), true, mx, my);
+	GdkEventButton down = {};
+	down.type = GDK_BUTTON_PRESS;
+	down.button = 1;
+	down.x = q.get_hoffset () + mx;
+	down.y = q.get_voffset () + my;
+	q.on_button_press_event (&down);
+	GdkEventMotion move = {};
+	move.type = GDK_MOTION_NOTIFY;
+	move.x = q.get_hoffset () + 2 * q.get_radius () + 10;
+	move.y = q.get_voffset () + q.get_radius ();
+	move.state = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK;
+	EXPECT_TRUE (q.on_motion_notify_event (&move));
+	EXPECT_NEAR (0.5, az->get_value (), 1e-9) << "button 2 held: nothing moves";
+	move.state = GDK_BUTTON1_MASK;
+	EXPECT_TRUE (q.on_motion_notify_event (&move));
+	EXPECT_NEAR (0.75, az->get_value (), 0.01);
+	GdkEventButton up = down;
+	up.type = GDK_BUTTON_RELEASE;
+	up.x = move.x;
+	up.y = move.y;
+	up.state = GDK_BUTTON1_MASK;
+	q.on_button_release_event (&up);
+	move.x = q.get_hoffset ();
+	EXPECT_FALSE (q.on_motion_notify_event (&move)) << "the release ended the drag";
+
+	up.button = 2;
+	up.state = Guikit::Keyboard::TertiaryModifier;
+	EXPECT_TRUE (q.on_button_release_event (&up));
+	EXPECT_TRUE (vb->bypassed ());
+	EXPECT_TRUE (q.on_button_release_event (&up));
+	EXPECT_FALSE (vb->bypassed ());
+}
+
+namespace {
 
 /* the panners with what they hand the learning proxy in view */
 struct MonoPeek : MonoPanner {
