@@ -8,6 +8,8 @@
 #include "kiln/compose.h"
 #include "sorrel/async_midi_port.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/auditioner.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/io.h"
 #include "sorrel/plugin_insert.h"
 #include "sorrel/port_engine.h"
@@ -448,10 +450,13 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			}
 		}
 	}
-	/* The session has no auditioner and no control surfaces: of those
-	 * only the click's output comes to "Misc", before the timecode and
-	 * sync ports and the program's own ports below. */
 	if (!inputs && (type.symbol () == DataType::AUDIO || type.symbol () == DataType::NIL)) {
+		/* the auditioner plays through no ports of its own: its output
+		 * shows only once it has some */
+		shared_ptr<Auditioner> a = session->the_auditioner ();
+		if (a && a->output () && a->output ()->bundle ()->nchannels () != ChanCount::ZERO) {
+			program->add_bundle (a->output ()->bundle (), a->output ());
+		}
 		if (shared_ptr<IO> click = session->click_io ()) {
 			program->add_bundle (click->bundle (), click);
 		}
@@ -459,6 +464,18 @@ PortGroupList::gather (Session* session, DataType type, bool inputs, bool allow_
 			shared_ptr<Bundle> b (new Bundle (_ ("LTC Out"), false));
 			b->add_channel (_ ("LTC Out"), DataType::AUDIO, ltc->full_name ());
 			program->add_bundle (b);
+		}
+	}
+	if (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL) {
+		for (ControlProtocolInfo const* cpi : ControlProtocolManager::instance ().control_protocol_info ()) {
+			if (!cpi->protocol) {
+				continue;
+			}
+			for (shared_ptr<Bundle> const& b : cpi->protocol->bundles ()) {
+				if (b && b->ports_are_inputs () == inputs) {
+					program->add_bundle (b);
+				}
+			}
 		}
 	}
 	if (!inputs && (type.symbol () == DataType::MIDI || type.symbol () == DataType::NIL)) {

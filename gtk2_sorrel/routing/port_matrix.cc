@@ -661,9 +661,8 @@ PortMatrix::can_add_channels (shared_ptr<Bundle> b) const
 bool
 PortMatrix::can_remove_channels (shared_ptr<Bundle> b) const
 {
-	/* an IO keeps its last port: no item that can only be refused */
-	shared_ptr<IO> io = io_from_bundle (b);
-	return io && io->n_ports ().n_total () > 1;
+	/* an IO's last port is offered too: removing it says why it stays */
+	return (bool) io_from_bundle (b);
 }
 
 std::string

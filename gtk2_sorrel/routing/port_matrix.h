@@ -123,6 +123,17 @@ public:
 	/* the menu of the last right click, or null */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 
+	/* the menu's actions: each holds the bundle weakly and does nothing
+	 * once it has gone */
+	bool can_add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType) const;
+	void add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType);
+	void remove_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
+	void rename_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
+	/* one item each, for that channel of the bundle */
+	void add_remove_option (Gtk::Menu_Helpers::MenuList&, boost::weak_ptr<SORREL::Bundle>, int channel);
+	void add_disassociate_option (Gtk::Menu_Helpers::MenuList&, boost::weak_ptr<SORREL::Bundle>, int side,
+				      int channel);
+
 	/* for tests: the notebooks and titles as shown */
 	Gtk::Notebook& row_notebook () { return _row_notebook; }
 	Gtk::Notebook& column_notebook () { return _column_notebook; }
@@ -143,12 +154,6 @@ protected:
 	PortGroupList _side_lists[2];
 
 private:
-	/* the menu's items hold the bundle weakly */
-	bool can_add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType) const;
-	void add_channel_proxy (boost::weak_ptr<SORREL::Bundle>, SORREL::DataType);
-	void remove_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
-	void rename_channel_proxy (boost::weak_ptr<SORREL::Bundle>, uint32_t);
-
 	void notebook_page_selected (GtkNotebookPage*, guint);
 	void hscroll_changed ();
 	void vscroll_changed ();

@@ -82,12 +82,7 @@ PortMatrix::popup_menu (BundleChannel column, BundleChannel row, uint32_t time)
 			append_item (*sub, string_compose (_ ("%1 all"), verb),
 				     [this, w, side] () { disassociate_all_on_bundle (w, side); });
 		};
-		auto one = [this, w, side, sub, verb] (uint32_t ch) {
-			shared_ptr<Bundle> b = w.lock ();
-			std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name (ch));
-			append_item (*sub, string_compose (_ ("%1 all from '%2'"), verb, n),
-				     [this, w, ch, side] () { disassociate_all_on_channel (w, ch, side); });
-		};
+		auto one = [this, w, side, sub] (uint32_t ch) { add_disassociate_option (sub->items (), w, side, ch); };
 		if (can_add_channels (b)) {
 			/* the shown types first */
 			for (int pass = 0; pass < 2; ++pass) {
@@ -106,15 +101,7 @@ PortMatrix::popup_menu (BundleChannel column, BundleChannel row, uint32_t time)
 			append_item (*sub, string_compose (_ ("Rename '%1'..."), n),
 				     [this, w, k] () { rename_channel_proxy (w, k); });
 		}
-		auto remove_one = [this, w, sub] (uint32_t ch) {
-			shared_ptr<Bundle> b = w.lock ();
-			if (!b) {
-				return;
-			}
-			std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name (ch));
-			append_item (*sub, string_compose (_ ("Remove '%1'"), n),
-				     [this, w, ch] () { remove_channel_proxy (w, ch); });
-		};
+		auto remove_one = [this, w, sub] (uint32_t ch) { add_remove_option (sub->items (), w, ch); };
 		if (can_remove_channels (b) && b->nchannels ().n_total () != 0) {
 			if (k != -1) {
 				remove_one (k);
@@ -166,6 +153,31 @@ PortMatrix::popup_menu (BundleChannel column, BundleChannel row, uint32_t time)
 
 	_context_menu->show_all ();
 	_context_menu->popup (1, time);
+}
+
+void
+PortMatrix::add_remove_option (Gtk::Menu_Helpers::MenuList& m, weak_ptr<Bundle> w, int channel)
+{
+	shared_ptr<Bundle> b = w.lock ();
+	if (!b) {
+		return;
+	}
+	std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name ((uint32_t) channel));
+	m.push_back (Gtk::Menu_Helpers::MenuElem (capped (string_compose (_ ("Remove '%1'"), n)),
+						  [this, w, channel] () { remove_channel_proxy (w, channel); }));
+}
+
+void
+PortMatrix::add_disassociate_option (Gtk::Menu_Helpers::MenuList& m, weak_ptr<Bundle> w, int side, int channel)
+{
+	shared_ptr<Bundle> b = w.lock ();
+	if (!b) {
+		return;
+	}
+	std::string const n = SORREL_UI_UTILS::escape_underscores (b->channel_name ((uint32_t) channel));
+	m.push_back (Gtk::Menu_Helpers::MenuElem (
+		capped (string_compose (_ ("%1 all from '%2'"), disassociation_verb (), n)),
+		[this, w, side, channel] () { disassociate_all_on_channel (w, channel, side); }));
 }
 
 void

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace SORREL {
 
+class Bundle;
 class Stripable;
 
 /* the selected stripables as the surfaces are told of them, in the order
@@ -35,6 +37,8 @@ public:
 	 * surface keeps; null when it has none. Opaque here: the engine knows
 	 * no toolkit. */
 	virtual void* get_gui () { return nullptr; }
+	/* the ports the surface offers for routing, as bundles */
+	virtual std::list<boost::shared_ptr<Bundle>> bundles () { return std::list<boost::shared_ptr<Bundle>> (); }
 
 	/* the timeline's zoom, and the session's history by one step */
 	static Kiln::Signal0<void> ZoomToSession;

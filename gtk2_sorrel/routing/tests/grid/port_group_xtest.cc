@@ -7,7 +7,9 @@
 
 #include "sorrel/audio_track.h"
 #include "sorrel/audioengine.h"
+#include "sorrel/auditioner.h"
 #include "sorrel/bundle.h"
+#include "sorrel/control_protocol_manager.h"
 #include "sorrel/io.h"
 #include "sorrel/plugin.h"
 #include "sorrel/plugin_insert.h"
@@ -483,4 +485,80 @@ TEST_F (GatherTest, ProcessorIOsFollowTheirRouteAndKeyInputsHaveTheirOwnGroup)
 	EXPECT_EQ (0, r->remove_processor (insert));
 	s->remove_route (r);
 	run_pending ();
+}
+
+namespace {
+
+/* a control surface with a port of each direction */
+class Surface : public SORREL::ControlProtocol
+{
+public:
+	Surface ()
+	{
+		in->add_channel ("fader in", DataType::MIDI, "surface:in");
+		out->add_channel ("fader out", DataType::MIDI, "surface:out");
+	}
+	std::list<shared_ptr<Bundle>> bundles () override { return { in, out }; }
+
+	shared_ptr<Bundle> in { new Bundle ("Surface in", true) };
+	shared_ptr<Bundle> out { new Bundle ("Surface out", false) };
+};
+
+} // namespace
+
+TEST_F (GatherTest, ActiveSurfacesAndAnAuditionerWithPortsJoinMisc)
+{
+	SORREL::Session* s = ui->session ();
+	SORREL::ControlProtocolManager& cpm = SORREL::ControlProtocolManager::instance ();
+	SORREL::ControlProtocolInfo* cpi = cpm.add_protocol (
+		"Test Surface", [] () { return new Surface; }, true);
+
+	auto misc = [&] (DataType t, bool inputs) {
+		PortGroupList l;
+		l.gather (s, t, inputs);
+		PortGroupList m;
+		if (shared_ptr<PortGroup> g = group (l, "MartenZeta Misc")) {
+			m.add_group (g);
+		}
+		return describe (m);
+	};
+	EXPECT_EQ (std::string::npos, misc (DataType::MIDI, false).find ("Surface")) << "not while it is off";
+	ASSERT_EQ (0, cpm.activate (*cpi));
+	struct Case {
+		DataType type;
+		bool inputs;
+		char const* shown;
+	} const cases[] = {
+		{ DataType::MIDI, false, "Surface out[fader out]" },
+		{ DataType::MIDI, true, "Surface in[fader in]" },
+		{ DataType::NIL, false, "Surface out[fader out]" },
+		{ DataType::AUDIO, false, nullptr },
+	};
+	for (Case const& k : cases) {
+		std::string const what = std::string (k.type.to_string ()) + (k.inputs ? " inputs" : " outputs");
+		std::string const m = misc (k.type, k.inputs);
+		if (k.shown) {
+			EXPECT_NE (std::string::npos, m.find (k.shown)) << what << ": " << m;
+			EXPECT_EQ (std::string::npos, m.find (k.inputs ? "Surface out" : "Surface in")) << what;
+		} else {
+			EXPECT_EQ (std::string::npos, m.find ("Surface")) << what;
+		}
+	}
+	cpm.deactivate (*cpi);
+	EXPECT_EQ (std::string::npos, misc (DataType::MIDI, false).find ("Surface"));
+
+	/* the auditioner has no ports of its own until it is given one */
+	boost::shared_ptr<SORREL::IO> aud = s->the_auditioner ()->output ();
+	EXPECT_EQ (0, misc (DataType::AUDIO, false).find ("MartenZeta Misc: Click")) << "none shown";
+	ASSERT_EQ (0, aud->add_port ("", nullptr, DataType::AUDIO));
+	PortGroupList l;
+	l.gather (s, DataType::AUDIO, false);
+	shared_ptr<PortGroup> g = group (l, "MartenZeta Misc");
+	ASSERT_TRUE (g && !g->bundles ().empty ());
+	EXPECT_EQ (aud->bundle (), g->bundles ().front ()->bundle) << "first of Misc";
+	EXPECT_EQ (aud, g->bundles ().front ()->io.lock ());
+	aud->set_may_lose_last_port (true);
+	ASSERT_EQ (0, aud->remove_port (aud->ports ().front (), nullptr));
+	aud->set_may_lose_last_port (false);
+	EXPECT_EQ (0, misc (DataType::AUDIO, false).find ("MartenZeta Misc: Click"));
 }

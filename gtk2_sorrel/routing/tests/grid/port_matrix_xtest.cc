@@ -16,10 +16,12 @@
 #include "sorrel/io.h"
 #include "sorrel/session.h"
 
+#include "config/ui_configuration.h"
 #include "routing/io_selector.h"
 #include "routing/monitor_selector.h"
 #include "routing/port_matrix.h"
 #include "routing/port_matrix_body.h"
+#include "routing/port_matrix_component.h"
 #include "routing_fixture.h"
 
 using boost::shared_ptr;
@@ -740,4 +742,56 @@ TEST_F (PortMatrixTest, TheMonitorSelectorStaysAudio)
 				<< br->bundle->name ();
 		}
 	}
+}
+
+TEST_F (PortMatrixTest, AWheelScrollsOneCellAndTheWindowGrowsWithinTheMonitor)
+{
+	Gtk::Window w;
+	w.set_default_size (200, 150);
+	/* far more channels than a monitor holds */
+	HandGrid g (&w, s, { { "A", 90 } }, { { "B", 120 } });
+	w.add (g);
+	w.show_all ();
+	run_pending ();
+	ASSERT_EQ (PortMatrix::ColumnsOnTop, g.arrangement ());
+
+	Gdk::Rectangle mon;
+	w.get_screen ()->get_monitor_geometry (0, mon);
+	int const cap_w = (int) (mon.get_width () * 0.8), cap_h = (int) (mon.get_height () * 0.8);
+	int ww = 0, wh = 0;
+	EXPECT_TRUE (run_until ([&] {
+		w.get_size (ww, wh);
+		return ww == cap_w && wh == cap_h;
+	})) << ww
+	    << "x" << wh << " for a cap of " << cap_w << "x" << cap_h;
+
+	auto wheel = [&] (GdkScrollDirection d) {
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.window = g.body ().get_window ()->gobj ();
+		ev.direction = d;
+		EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (g.gobj ()), (GdkEvent*) &ev)) << "always taken";
+		run_pending ();
+	};
+	uint32_t const s24 = (uint32_t) PortMatrixComponent::grid_spacing ();
+	wheel (GDK_SCROLL_DOWN);
+	wheel (GDK_SCROLL_DOWN);
+	EXPECT_EQ (2 * s24, g.body ().yoffset ());
+	wheel (GDK_SCROLL_UP);
+	EXPECT_EQ (s24, g.body ().yoffset ());
+	wheel (GDK_SCROLL_RIGHT);
+	EXPECT_EQ (s24, g.body ().xoffset ());
+	wheel (GDK_SCROLL_LEFT);
+	wheel (GDK_SCROLL_LEFT);
+	EXPECT_EQ (0u, g.body ().xoffset ()) << "held at the start";
+
+	/* only the font scale rebuilds the tabs */
+	Gtk::Widget* page = g.row_notebook ().get_nth_page (0);
+	Gtk::Widget* label = page ? g.row_notebook ().get_tab_label (*page) : nullptr;
+	UIConfiguration::instance ().ParameterChanged ("meter-hold");
+	page = g.row_notebook ().get_nth_page (0);
+	EXPECT_EQ (label, page ? g.row_notebook ().get_tab_label (*page) : nullptr);
+	UIConfiguration::instance ().ParameterChanged ("font-scale");
+	page = g.row_notebook ().get_nth_page (0);
+	EXPECT_NE (label, page ? g.row_notebook ().get_tab_label (*page) : nullptr);
 }

@@ -280,10 +280,11 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 	auto m = menu ();
 	std::string const track = s->route_by_name ("Lead")->input ()->bundle ()->name ();
 	/* a name's underscore is doubled, shown and not a mnemonic */
-	EXPECT_EQ ((std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Disconnect all", "",
-					       "Rescan", "Show individual ports", "Flip" }),
-		   m.first);
-	ASSERT_EQ (2u, m.second.size ());
+	EXPECT_EQ (
+		(std::vector<std::string> { "keys", "  Disconnect all from 'out__l'", track, "  Remove 'audio__in 1'",
+					    "  Disconnect all", "", "Rescan", "Show individual ports", "Flip" }),
+		m.first);
+	ASSERT_EQ (3u, m.second.size ());
 
 	/* one channel of the keys: the other stays */
 	m.second[0]->activate ();
@@ -293,8 +294,8 @@ TEST_F (ConnectionManagerTest, TheMenuOfACellDisconnectsAChannelOrAll)
 
 	/* the track's whole input */
 	m = menu ();
-	ASSERT_EQ (2u, m.second.size ());
-	m.second[1]->activate ();
+	ASSERT_EQ (3u, m.second.size ());
+	m.second[2]->activate ();
 	g.context_menu ()->popdown ();
 	EXPECT_TRUE (until ([&] { return !s->engine ().connected_to ("keys:out_r", in); }));
 }
@@ -374,10 +375,19 @@ TEST_F (ConnectionManagerTest, TheMenuAddsAndRemovesPortsOfAnOutput)
 	EXPECT_FALSE (s->engine ().port_engine ()->get_port_by_name (out3));
 	EXPECT_TRUE (until ([&] { return !find_cell (g, out3, in, r, c); })) << "and drops it";
 
-	/* the track's one input is neither added to nor removed */
-	m = submenu_at (g, out1, in, s->route_by_name ("Lead")->input ()->bundle ()->name ());
-	EXPECT_EQ ((std::vector<std::string> { "Disconnect all" }), labels_of (m));
+	/* the track's one input takes no port, and its removal is refused */
+	boost::shared_ptr<SORREL::IO> lead = s->route_by_name ("Lead")->input ();
+	m = submenu_at (g, out1, in, lead->bundle ()->name ());
+	EXPECT_EQ ((std::vector<std::string> { "Remove 'audio__in 1'", "Disconnect all" }), labels_of (m));
+	ASSERT_EQ (2u, m.size ());
+	Answers a { { { false, Gtk::RESPONSE_ACCEPT } } };
+	a.start ();
+	m[0].second->activate ();
 	g.context_menu ()->popdown ();
+	EXPECT_TRUE (until ([&] { return a.done == 1; })) << "the refusal is shown";
+	ASSERT_EQ (1u, a.texts.size ());
+	EXPECT_NE (std::string::npos, a.texts[0].find ("The last port cannot be removed")) << a.texts[0];
+	EXPECT_EQ (1u, lead->n_ports ().n_audio ());
 }
 
 TEST_F (ConnectionManagerTest, ALongLabelIsCutAt63Bytes)
@@ -464,7 +474,7 @@ TEST_F (ConnectionManagerTest, ALabelOpensTheMenuOfItsOwnBundle)
 	bool const master_on_rows = g.row_side () == 0;
 	std::vector<std::string> const of_master { master, "  Add audio port", "  Remove 'audio__out 1'",
 						   "  Disconnect all from 'audio__out 1'" };
-	std::vector<std::string> const of_track { track, "  Disconnect all" };
+	std::vector<std::string> const of_track { track, "  Remove 'audio__in 1'", "  Disconnect all" };
 	EXPECT_EQ (master_on_rows ? of_master : of_track, menu_at (row_x, cy)) << "the row's label";
 	EXPECT_EQ (master_on_rows ? of_track : of_master, menu_at (cx, col_y)) << "the column's label";
 }
@@ -537,4 +547,85 @@ TEST_F (ConnectionManagerTest, TheDeleteGestureOnALabelRemovesItsPortOrSaysWhyNo
 	EXPECT_NE (std::string::npos, a.texts[0].find ("The last port cannot be removed")) << a.texts[0];
 	EXPECT_EQ (1u, s->route_by_name ("Lead")->input ()->n_ports ().n_audio ());
 	EXPECT_EQ (2u, out->n_ports ().n_audio ());
+}
+
+TEST_F (ConnectionManagerTest, ACellTakesEveryPortPairOfItsChannels)
+{
+	foreign_port ("sink", "in_1", false);
+	foreign_port ("sink", "in_2", false);
+	GlobalPortMatrixWindow w (s, DataType::AUDIO);
+	GlobalPortMatrix& g = w.port_matrix ();
+	SORREL::AudioEngine& e = s->engine ();
+	boost::shared_ptr<SORREL::IO> out = s->master_out ()->output ();
+	std::string const o1 = out->audio (0)->full_name (), o2 = out->audio (1)->full_name ();
+
+	auto channel = [] (std::vector<std::string> const& ports, bool inputs) {
+		boost::shared_ptr<SORREL::Bundle> b (new SORREL::Bundle ("b", inputs));
+		b->add_channel ("c", DataType::AUDIO);
+		for (std::string const& p : ports) {
+			b->add_port_to_channel (0, p);
+		}
+		return b;
+	};
+	auto state = [&] (boost::shared_ptr<SORREL::Bundle> src, boost::shared_ptr<SORREL::Bundle> dst) {
+		BundleChannel bc[2] = { BundleChannel (src, 0), BundleChannel (dst, 0) };
+		return g.get_state (bc);
+	};
+	auto mark = [&] (boost::shared_ptr<SORREL::Bundle> src, boost::shared_ptr<SORREL::Bundle> dst, bool on) {
+		BundleChannel bc[2] = { BundleChannel (src, 0), BundleChannel (dst, 0) };
+		g.set_state (bc, on);
+	};
+	std::vector<std::pair<std::string, std::string>> const all4 {
+		{ o1, "sink:in_1" }, { o2, "sink:in_1" }, { o1, "sink:in_2" }, { o2, "sink:in_2" }
+	};
+	auto connected = [&] () {
+		size_t n = 0;
+		for (auto const& p : all4) {
+			n += e.connected_to (p.first, p.second) ? 1 : 0;
+		}
+		return n;
+	};
+
+	/* the program's own senders: every pair counts */
+	boost::shared_ptr<SORREL::Bundle> ours = channel ({ o1, o2 }, false);
+	boost::shared_ptr<SORREL::Bundle> sink = channel ({ "sink:in_1", "sink:in_2" }, true);
+	ASSERT_EQ (0u, connected ());
+	mark (ours, sink, true);
+	EXPECT_TRUE (until ([&] { return connected () == 4u; })) << "all four pairs";
+	EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, state (ours, sink));
+	out->audio (1)->disconnect ("sink:in_2");
+	EXPECT_TRUE (until ([&] { return connected () == 3u; }));
+	EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, state (ours, sink)) << "one pair missing";
+	mark (ours, sink, false);
+	EXPECT_TRUE (until ([&] { return connected () == 0u; })) << "clearing breaks every pair";
+
+	/* ports of other programs: the first pair decides */
+	boost::shared_ptr<SORREL::Bundle> keys = channel ({ "keys:out_l", "keys:out_r" }, false);
+	ASSERT_EQ (0, jack_connect (clients.front (), "keys:out_l", "sink:in_1"));
+	EXPECT_TRUE (until ([&] { return state (keys, sink) == PortMatrixNode::STATE_ASSOCIATED; }))
+		<< "the first pair only";
+	ASSERT_EQ (0, jack_disconnect (clients.front (), "keys:out_l", "sink:in_1"));
+	ASSERT_EQ (0, jack_connect (clients.front (), "keys:out_r", "sink:in_2"));
+	EXPECT_TRUE (until ([&] { return !e.connected_to ("keys:out_l", "sink:in_1"); }));
+	EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, state (keys, sink)) << "a later pair alone";
+	ASSERT_EQ (0, jack_disconnect (clients.front (), "keys:out_r", "sink:in_2"));
+
+	/* nothing to connect: no channel, or a channel of no port */
+	boost::shared_ptr<SORREL::Bundle> none (new SORREL::Bundle ("none", false));
+	boost::shared_ptr<SORREL::Bundle> empty = channel ({}, false);
+	for (boost::shared_ptr<SORREL::Bundle> const& b : { none, empty }) {
+		mark (b, sink, true);
+		run_pending ();
+		EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, state (b, sink));
+	}
+	EXPECT_EQ (0u, connected ());
+
+	for (char const* p : { "sink:in_1", "sink:in_2" }) {
+		for (jack_client_t* k : clients) {
+			if (std::string ("sink") == jack_get_client_name (k)) {
+				jack_port_unregister (k, jack_port_by_name (k, p));
+			}
+		}
+	}
+	run_pending ();
 }
