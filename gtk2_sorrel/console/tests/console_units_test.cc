@@ -471,6 +471,46 @@ TEST (ConsoleMeters, TheLevelBarRedrawsOnlyForAVisibleChange)
 	}
 }
 
+/* The held-peak line on an empty bar: green, red once the hold reaches
+ * "meter-peak" while the peak lamps are on, and gone while "meter-hold"
+ * is below 1. */
+TEST (ConsoleMeters, TheHeldPeakLineTurnsRedAtThePeakLevel)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	ImageCanvas canvas;
+	MartenMeterBar* bar = sized (new MartenMeterBar (canvas.root ()), 8, 163);
+	Setting<float> peak (&UIConfiguration::get_meter_peak, &UIConfiguration::set_meter_peak, -3.f);
+	enum Line { None, Green, Red };
+	struct Case {
+		float hold_setting, hold_db;
+		bool lamps;
+		Line line;
+		char const* why;
+	} const cases[] = {
+		{ 100, -6, true, Green, "below the peak level" },
+		{ 100, -3, true, Red, "exactly at the peak level" },
+		{ 100, 2, false, Green, "without the peak lamps, whatever the level" },
+		{ 0.5f, -3, true, None, "a hold below 1 draws no line" },
+	};
+	for (Case const& c : cases) {
+		Setting<float> hold (&UIConfiguration::get_meter_hold, &UIConfiguration::set_meter_hold,
+				     c.hold_setting);
+		bar->meter (-90, -90, c.hold_db, -90, false, c.lamps);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 8, 163);
+		canvas.render (SorrelCanvas::Rect (0, 0, 8, 163), Cairo::Context::create (img));
+		/* the 2-pixel line from (1 - hold) (H - 1.5), drawn half a pixel up */
+		int const y = (int) floor ((1 - bar->hold_left) * (163 - 1.5) + 0.5);
+		ASSERT_GT (y, 10) << c.why;
+		uint32_t const p = ((uint32_t const*) (img->get_data () + y * img->get_stride ()))[4];
+		int const red = (p >> 16) & 0xff, green = (p >> 8) & 0xff;
+		Line const got = red > 200 && green < 60   ? Red
+				 : green > 100 && red < 60 ? Green
+				 : red < 60 && green < 60  ? None
+							   : Line (-1);
+		EXPECT_EQ (got, c.line) << c.why << " (pixel " << std::hex << p << ")";
+	}
+}
+
 TEST (ConsoleMeters, AReductionLampLightsBelowItsThreshold)
 {
 	Gtk::Main::init_gtkmm_internals ();
