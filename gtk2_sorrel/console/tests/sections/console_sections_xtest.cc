@@ -386,6 +386,39 @@ TEST_F (ConsoleSectionsTest, EachMixBusShowsItsOwnPartOfTheScratchTexture)
 	cfg.set_flat_buttons (flat);
 }
 
+/* The EQ section of the master and of a mix bus binds and shows nothing:
+ * its image is the plain fill, shading and texture, the same for both,
+ * while a track's has the puddle, the bell symbols and the widgets. */
+TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const flat = cfg.get_flat_buttons ();
+	/* without the scratch texture, which mix busses show shifted */
+	cfg.set_flat_buttons (true);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t && s->get_marten (0));
+	MixerStrip* b = strip (s->get_marten (0)->name ());
+	MixerStrip* ms = m->master_strip ();
+	ASSERT_TRUE (b && ms);
+	MartenEQCanvas track (t), mix (b), master (ms);
+	track.set_route (t->route (), false);
+	mix.set_route (b->route (), false);
+	master.set_route (ms->route (), false);
+	for (MartenEQ* eq : { mix.eq (), master.eq () }) {
+		for (int n = 0; n < 4; ++n) {
+			EXPECT_FALSE (eq->gain_knobs[n]->visible () || eq->freq_knobs[n]->visible ()) << n;
+			EXPECT_FALSE (eq->gain_knobs[n]->control ()) << n;
+		}
+		EXPECT_FALSE (eq->filter_in_toggle->visible () || eq->high_bell_toggle->visible ());
+	}
+	auto const tp = painted (track, 104, 235), bp = painted (mix, 104, 235), mp = painted (master, 104, 235);
+	EXPECT_EQ (differing (bp, mp, 0, 0, 104, 235), 0) << "a mix bus and the master look alike";
+	EXPECT_GT (differing (tp, mp, 2, 2, 42, 24), 200) << "the track's puddle, bell and \"HI\"";
+	EXPECT_GT (differing (tp, mp, 0, 0, 104, 235), 5000) << "and its widgets";
+	cfg.set_flat_buttons (flat);
+}
+
 TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 {
 	m->switch_strip_eqs (false);
