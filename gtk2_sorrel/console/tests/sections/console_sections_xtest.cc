@@ -419,6 +419,31 @@ TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
 	cfg.set_flat_buttons (flat);
 }
 
+/* Before a route is bound the fader section's background stays
+ * transparent while its widgets still draw. */
+TEST_F (ConsoleSectionsTest, AnUnboundFaderSectionPaintsOnlyItsWidgets)
+{
+	Scale sc (1);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t);
+	MartenStripFaderCanvas unbound (t), bound (t);
+	bound.set_route (t->route (), false);
+	auto alpha = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y) {
+		return ((uint32_t const*) (img->get_data () + y * img->get_stride ()))[x] >> 24;
+	};
+	auto const u = painted (unbound, 104, 328), b = painted (bound, 104, 328);
+	/* left of the fader, where no widget sits */
+	EXPECT_EQ (alpha (u, 6, 200), 0u);
+	EXPECT_EQ (alpha (b, 6, 200), 255u);
+	int widget_pixels = 0;
+	for (int y = 125; y < 323; ++y) {
+		for (int x = 13; x < 45; ++x) {
+			widget_pixels += alpha (u, x, y) != 0;
+		}
+	}
+	EXPECT_GT (widget_pixels, 500) << "the gain fader draws without a route";
+}
+
 TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 {
 	m->switch_strip_eqs (false);
