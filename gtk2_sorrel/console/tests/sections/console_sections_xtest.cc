@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "console/marten_bus_strip.h"
 #include "console/marten_eq.h"
 #include "console/marten_strip_fader.h"
@@ -559,6 +560,17 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	EXPECT_TRUE (run_until ([&] { return f->slate->text == "Renamed"; })) << f->slate->text;
 	ASSERT_TRUE (r->set_name (old_name));
 	EXPECT_TRUE (run_until ([&] { return f->slate->text == old_name; }));
+	/* and so does a new colour, in which the name is written (through the
+	 * toolkit's colour, as every strip widget takes it) */
+	uint32_t const old_color = r->presentation_info ().color ();
+	Gdk::Color gc;
+	SORREL_UI_UTILS::set_color_from_rgba (gc, 0x336699ff);
+	uint32_t const want = SORREL_UI_UTILS::gdk_color_to_rgba (gc);
+	r->presentation_info ().set_color (0x336699ff);
+	r->PresentationInfoChanged ();
+	EXPECT_TRUE (run_until ([&] { return f->slate->text_color == want; })) << std::hex << f->slate->text_color;
+	r->presentation_info ().set_color (old_color);
+	r->PresentationInfoChanged ();
 	for (float db : { 0.f, 10.f }) {
 		char buf[64];
 		f->makeup_knob->slate_conversion_func (buf, db);
