@@ -597,3 +597,55 @@ TEST (ConsoleMeters, TheNeedleAndTheCorrelationBandSettle)
 	EXPECT_NEAR (phase->low_position, 0, 0.01);
 	EXPECT_NEAR (phase->high_position, 0, 0.01);
 }
+
+/* The needle meter's face and needle as drawn: the needle and the light
+ * move with the reading; "flat-buttons" leaves out the shading, the light
+ * and the glass, so the face is darker and no longer follows the light. */
+TEST (ConsoleMeters, TheNeedleMetersFaceFollowsTheReadingAndFlatButtons)
+{
+	if (char const* res = getenv ("MZ_RESOURCES")) {
+		setenv ("SORREL_DATA_PATH", res, 1);
+	}
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	MartenPointerMeter* needle = sized (new MartenPointerMeter (canvas.root (), true), 100, 54);
+	auto draw = [&] (float at) {
+		needle->needle = at;
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 100, 54);
+		Cairo::RefPtr<Cairo::Context> ctx = Cairo::Context::create (img);
+		needle->render_bg_top (ctx, true);
+		needle->render (SorrelCanvas::Rect (0, 0, 100, 54), ctx);
+		img->flush ();
+		return img;
+	};
+	/* summed brightness and changed pixels over the face */
+	auto light = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		long sum = 0;
+		for (int y = 4; y < 50; ++y) {
+			uint32_t const* row = (uint32_t const*) (img->get_data () + y * img->get_stride ());
+			for (int x = 4; x < 96; ++x) {
+				sum += ((row[x] >> 16) & 0xff) + ((row[x] >> 8) & 0xff) + (row[x] & 0xff);
+			}
+		}
+		return sum;
+	};
+	auto changed = [] (Cairo::RefPtr<Cairo::ImageSurface> const& a, Cairo::RefPtr<Cairo::ImageSurface> const& b) {
+		int n = 0;
+		for (int y = 0; y < 54; ++y) {
+			uint32_t const* ra = (uint32_t const*) (a->get_data () + y * a->get_stride ());
+			uint32_t const* rb = (uint32_t const*) (b->get_data () + y * b->get_stride ());
+			for (int x = 0; x < 100; ++x) {
+				n += ra[x] != rb[x];
+			}
+		}
+		return n;
+	};
+	Setting<bool> lit (&UIConfiguration::get_flat_buttons, &UIConfiguration::set_flat_buttons, false);
+	auto const low = draw (0), high = draw (1);
+	EXPECT_GT (light (high), light (low)) << "the face glows brighter as the reading rises";
+	Setting<bool> flat (&UIConfiguration::get_flat_buttons, &UIConfiguration::set_flat_buttons, true);
+	auto const flat_low = draw (0), flat_high = draw (1);
+	EXPECT_LT (light (flat_low), light (low)) << "no glow without the lamp";
+	EXPECT_GT (changed (flat_low, flat_high), 20) << "the needle still moves";
+	EXPECT_LT (changed (flat_low, flat_high), changed (low, high)) << "only the needle moves";
+}
