@@ -10,7 +10,6 @@
 #include "guikit/colors.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/event_loop.h"
-#include "sorrel/session.h"
 
 using namespace SORREL;
 
@@ -61,17 +60,8 @@ MartenSlate::number () const
 	if (route->mix_bus_number ()) {
 		return route->mix_bus_number ();
 	}
-	/* tracks are numbered in presentation order, from 1 */
-	int n = 0;
-	for (auto const& r : route->session ().get_routelist (true)) {
-		if (r->is_track ()) {
-			++n;
-		}
-		if (r == route) {
-			return n;
-		}
-	}
-	return 0;
+	/* the engine's own numbering, the one the editor's lanes show */
+	return (int) route->track_number ();
 }
 
 void
@@ -119,7 +109,7 @@ MartenSlate::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 		ctx->rectangle (1, 1, h - 2, h - 2);
 		ctx->clip ();
 		ctx->set_source_rgb (0, 0, 0);
-		ctx->move_to (2 + (int) (h / 2) - tw / 2, (int) (h / 2) - th / 2);
+		ctx->move_to (2 + h / 2 - tw / 2, h / 2 - th / 2);
 		layout->show_in_cairo_context (ctx);
 		ctx->restore ();
 	}
@@ -131,7 +121,7 @@ MartenSlate::render (SorrelCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> co
 		ctx->rectangle (1, 1, w - 2, h - 2);
 		ctx->clip ();
 		Guikit::set_source_rgba (ctx, text_color);
-		ctx->move_to (x_name, (int) (h / 2) - th / 2);
+		ctx->move_to (x_name, h / 2 - th / 2);
 		layout->show_in_cairo_context (ctx);
 		ctx->restore ();
 	}

@@ -471,6 +471,46 @@ TEST (ConsoleMeters, TheLevelBarRedrawsOnlyForAVisibleChange)
 	}
 }
 
+/* The held-peak line on an empty bar: green, red once the hold reaches
+ * "meter-peak" while the peak lamps are on, and gone while "meter-hold"
+ * is below 1. */
+TEST (ConsoleMeters, TheHeldPeakLineTurnsRedAtThePeakLevel)
+{
+	Gtk::Main::init_gtkmm_internals ();
+	ImageCanvas canvas;
+	MartenMeterBar* bar = sized (new MartenMeterBar (canvas.root ()), 8, 163);
+	Setting<float> peak (&UIConfiguration::get_meter_peak, &UIConfiguration::set_meter_peak, -3.f);
+	enum Line { None, Green, Red };
+	struct Case {
+		float hold_setting, hold_db;
+		bool lamps;
+		Line line;
+		char const* why;
+	} const cases[] = {
+		{ 100, -6, true, Green, "below the peak level" },
+		{ 100, -3, true, Red, "exactly at the peak level" },
+		{ 100, 2, false, Green, "without the peak lamps, whatever the level" },
+		{ 0.5f, -3, true, None, "a hold below 1 draws no line" },
+	};
+	for (Case const& c : cases) {
+		Setting<float> hold (&UIConfiguration::get_meter_hold, &UIConfiguration::set_meter_hold,
+				     c.hold_setting);
+		bar->meter (-90, -90, c.hold_db, -90, false, c.lamps);
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 8, 163);
+		canvas.render (SorrelCanvas::Rect (0, 0, 8, 163), Cairo::Context::create (img));
+		/* the 2-pixel line from (1 - hold) (H - 1.5), drawn half a pixel up */
+		int const y = (int) floor ((1 - bar->hold_left) * (163 - 1.5) + 0.5);
+		ASSERT_GT (y, 10) << c.why;
+		uint32_t const p = ((uint32_t const*) (img->get_data () + y * img->get_stride ()))[4];
+		int const red = (p >> 16) & 0xff, green = (p >> 8) & 0xff;
+		Line const got = red > 200 && green < 60   ? Red
+				 : green > 100 && red < 60 ? Green
+				 : red < 60 && green < 60  ? None
+							   : Line (-1);
+		EXPECT_EQ (got, c.line) << c.why << " (pixel " << std::hex << p << ")";
+	}
+}
+
 TEST (ConsoleMeters, AReductionLampLightsBelowItsThreshold)
 {
 	Gtk::Main::init_gtkmm_internals ();
@@ -608,4 +648,56 @@ TEST (ConsoleStrip, AWidgetThatNamesNoReadingSaysSoWhenAskedToFollowOne)
 		w->update_display ();
 	}
 	EXPECT_EQ (testing::internal::GetCapturedStdout (), "");
+}
+
+/* The needle meter's face and needle as drawn: the needle and the light
+ * move with the reading; "flat-buttons" leaves out the shading, the light
+ * and the glass, so the face is darker and no longer follows the light. */
+TEST (ConsoleMeters, TheNeedleMetersFaceFollowsTheReadingAndFlatButtons)
+{
+	if (char const* res = getenv ("MZ_RESOURCES")) {
+		setenv ("SORREL_DATA_PATH", res, 1);
+	}
+	Gtk::Main::init_gtkmm_internals ();
+	CountingCanvas canvas;
+	MartenPointerMeter* needle = sized (new MartenPointerMeter (canvas.root (), true), 100, 54);
+	auto draw = [&] (float at) {
+		needle->needle = at;
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 100, 54);
+		Cairo::RefPtr<Cairo::Context> ctx = Cairo::Context::create (img);
+		needle->render_bg_top (ctx, true);
+		needle->render (SorrelCanvas::Rect (0, 0, 100, 54), ctx);
+		img->flush ();
+		return img;
+	};
+	/* summed brightness and changed pixels over the face */
+	auto light = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img) {
+		long sum = 0;
+		for (int y = 4; y < 50; ++y) {
+			uint32_t const* row = (uint32_t const*) (img->get_data () + y * img->get_stride ());
+			for (int x = 4; x < 96; ++x) {
+				sum += ((row[x] >> 16) & 0xff) + ((row[x] >> 8) & 0xff) + (row[x] & 0xff);
+			}
+		}
+		return sum;
+	};
+	auto changed = [] (Cairo::RefPtr<Cairo::ImageSurface> const& a, Cairo::RefPtr<Cairo::ImageSurface> const& b) {
+		int n = 0;
+		for (int y = 0; y < 54; ++y) {
+			uint32_t const* ra = (uint32_t const*) (a->get_data () + y * a->get_stride ());
+			uint32_t const* rb = (uint32_t const*) (b->get_data () + y * b->get_stride ());
+			for (int x = 0; x < 100; ++x) {
+				n += ra[x] != rb[x];
+			}
+		}
+		return n;
+	};
+	Setting<bool> lit (&UIConfiguration::get_flat_buttons, &UIConfiguration::set_flat_buttons, false);
+	auto const low = draw (0), high = draw (1);
+	EXPECT_GT (light (high), light (low)) << "the face glows brighter as the reading rises";
+	Setting<bool> flat (&UIConfiguration::get_flat_buttons, &UIConfiguration::set_flat_buttons, true);
+	auto const flat_low = draw (0), flat_high = draw (1);
+	EXPECT_LT (light (flat_low), light (low)) << "no glow without the lamp";
+	EXPECT_GT (changed (flat_low, flat_high), 20) << "the needle still moves";
+	EXPECT_LT (changed (flat_low, flat_high), changed (low, high)) << "only the needle moves";
 }

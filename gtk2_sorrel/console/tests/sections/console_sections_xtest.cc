@@ -16,6 +16,7 @@
 #include <sndfile.h>
 
 #include "config/ui_configuration.h"
+#include "config/utils.h"
 #include "console/marten_bus_strip.h"
 #include "console/marten_eq.h"
 #include "console/marten_strip_fader.h"
@@ -354,6 +355,96 @@ TEST_F (ConsoleSectionsTest, FlatButtonsTakeTheSectionsLeftShadowAway)
 	cfg.set_boxy_buttons (boxy);
 }
 
+/* The scratch texture is shifted by (-25n, -10n) for mix bus n and left
+ * out with "flat-buttons": in a strip of the fader section where no
+ * widget sits, mix bus 2 and a track differ only through it. */
+TEST_F (ConsoleSectionsTest, EachMixBusShowsItsOwnPartOfTheScratchTexture)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const flat = cfg.get_flat_buttons ();
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (s->get_marten (1));
+	MixerStrip* b = strip (s->get_marten (1)->name ());
+	ASSERT_TRUE (t && b);
+	MartenStripFaderCanvas track (t), mix (b), other (strip ("Track 4"));
+	track.set_route (t->route (), false);
+	mix.set_route (b->route (), false);
+	other.set_route (strip ("Track 4")->route (), false);
+	for (bool f : { false, true }) {
+		cfg.set_flat_buttons (f);
+		auto const tp = painted (track, 104, 328), mp = painted (mix, 104, 328), op = painted (other, 104, 328);
+		/* left of the fader and below the trim caption */
+		int const d = differing (tp, mp, 8, 150, 12, 300);
+		if (f) {
+			EXPECT_EQ (d, 0) << "no scratch texture: the same background";
+		} else {
+			/* the scratches are sparse: a few pixels in this strip */
+			EXPECT_GT (d, 0) << "mix bus 2's scratches lie elsewhere";
+		}
+		EXPECT_EQ (differing (tp, op, 8, 150, 12, 300), 0) << "every track shows the same part";
+	}
+	cfg.set_flat_buttons (flat);
+}
+
+/* The EQ section of the master and of a mix bus binds and shows nothing:
+ * its image is the plain fill, shading and texture, the same for both,
+ * while a track's has the puddle, the bell symbols and the widgets. */
+TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const flat = cfg.get_flat_buttons ();
+	/* without the scratch texture, which mix busses show shifted */
+	cfg.set_flat_buttons (true);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t && s->get_marten (0));
+	MixerStrip* b = strip (s->get_marten (0)->name ());
+	MixerStrip* ms = m->master_strip ();
+	ASSERT_TRUE (b && ms);
+	MartenEQCanvas track (t), mix (b), master (ms);
+	track.set_route (t->route (), false);
+	mix.set_route (b->route (), false);
+	master.set_route (ms->route (), false);
+	for (MartenEQ* eq : { mix.eq (), master.eq () }) {
+		for (int n = 0; n < 4; ++n) {
+			EXPECT_FALSE (eq->gain_knobs[n]->visible () || eq->freq_knobs[n]->visible ()) << n;
+			EXPECT_FALSE (eq->gain_knobs[n]->control ()) << n;
+		}
+		EXPECT_FALSE (eq->filter_in_toggle->visible () || eq->high_bell_toggle->visible ());
+	}
+	auto const tp = painted (track, 104, 235), bp = painted (mix, 104, 235), mp = painted (master, 104, 235);
+	EXPECT_EQ (differing (bp, mp, 0, 0, 104, 235), 0) << "a mix bus and the master look alike";
+	EXPECT_GT (differing (tp, mp, 2, 2, 42, 24), 200) << "the track's puddle, bell and \"HI\"";
+	EXPECT_GT (differing (tp, mp, 0, 0, 104, 235), 5000) << "and its widgets";
+	cfg.set_flat_buttons (flat);
+}
+
+/* Before a route is bound the fader section's background stays
+ * transparent while its widgets still draw. */
+TEST_F (ConsoleSectionsTest, AnUnboundFaderSectionPaintsOnlyItsWidgets)
+{
+	Scale sc (1);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t);
+	MartenStripFaderCanvas unbound (t), bound (t);
+	bound.set_route (t->route (), false);
+	auto alpha = [] (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y) {
+		return ((uint32_t const*) (img->get_data () + y * img->get_stride ()))[x] >> 24;
+	};
+	auto const u = painted (unbound, 104, 328), b = painted (bound, 104, 328);
+	/* left of the fader, where no widget sits */
+	EXPECT_EQ (alpha (u, 6, 200), 0u);
+	EXPECT_EQ (alpha (b, 6, 200), 255u);
+	int widget_pixels = 0;
+	for (int y = 125; y < 323; ++y) {
+		for (int x = 13; x < 45; ++x) {
+			widget_pixels += alpha (u, x, y) != 0;
+		}
+	}
+	EXPECT_GT (widget_pixels, 500) << "the gain fader draws without a route";
+}
+
 TEST_F (ConsoleSectionsTest, TheSwitcherTabsShowTheSectionsOnEveryStrip)
 {
 	m->switch_strip_eqs (false);
@@ -469,6 +560,17 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	EXPECT_TRUE (run_until ([&] { return f->slate->text == "Renamed"; })) << f->slate->text;
 	ASSERT_TRUE (r->set_name (old_name));
 	EXPECT_TRUE (run_until ([&] { return f->slate->text == old_name; }));
+	/* and so does a new colour, in which the name is written (through the
+	 * toolkit's colour, as every strip widget takes it) */
+	uint32_t const old_color = r->presentation_info ().color ();
+	Gdk::Color gc;
+	SORREL_UI_UTILS::set_color_from_rgba (gc, 0x336699ff);
+	uint32_t const want = SORREL_UI_UTILS::gdk_color_to_rgba (gc);
+	r->presentation_info ().set_color (0x336699ff);
+	r->PresentationInfoChanged ();
+	EXPECT_TRUE (run_until ([&] { return f->slate->text_color == want; })) << std::hex << f->slate->text_color;
+	r->presentation_info ().set_color (old_color);
+	r->PresentationInfoChanged ();
 	for (float db : { 0.f, 10.f }) {
 		char buf[64];
 		f->makeup_knob->slate_conversion_func (buf, db);
@@ -505,6 +607,134 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	f->set_hold_count (3);
 	EXPECT_EQ (f->peak_hold_left, -120.f);
 	w.hide ();
+}
+
+namespace {
+
+/* counts the redraws its items ask for */
+struct CountingCanvas : public SorrelCanvas::Canvas {
+	int redraws = 0;
+	void request_redraw (SorrelCanvas::Rect const&) override { ++redraws; }
+};
+
+/* whether an opaque pixel shows a packed RRGGBBAA colour (alpha left out) */
+bool
+shows (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x, int y, uint32_t rgba)
+{
+	uint32_t const p = ((uint32_t const*) (img->get_data () + y * img->get_stride ()))[x];
+	for (int c = 0; c < 3; ++c) {
+		int const got = (p >> (16 - 8 * c)) & 0xff;
+		int const want = (rgba >> (24 - 8 * c)) & 0xff;
+		if (abs (got - want) > 2) {
+			return false;
+		}
+	}
+	return true;
+}
+
+/* the leftmost column from x0 on where white shows, or -1 */
+int
+first_white_column (Cairo::RefPtr<Cairo::ImageSurface> const& img, int x0)
+{
+	for (int x = x0; x < img->get_width (); ++x) {
+		for (int y = 0; y < img->get_height (); ++y) {
+			if (shows (img, x, y, 0xffffffff)) {
+				return x;
+			}
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
+/* The slate of each kind of route at scale 1: a track's number in a round
+ * badge that takes the record-enable colour while armed, a mix bus's in a
+ * rounded square, no number on a plain bus; the name starts right of the
+ * badge. The slate passes every pointer event on. */
+TEST_F (ConsoleSectionsTest, TheSlateShowsEachKindsNumberAndFollowsRecordEnable)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	bool const prelight = cfg.get_widget_prelight ();
+	uint32_t const badge = cfg.color ("marten tracknum circle");
+	uint32_t const armed = cfg.color ("transport recenable button: fill active");
+	uint32_t const plate = 0x0d0d0dff;
+	ASSERT_NE (badge >> 8, armed >> 8);
+
+	CountingCanvas canvas;
+	MartenSlate* slate = new MartenSlate (canvas.root ());
+	slate->set_size (SorrelCanvas::Rect (0, 0, 98, 20));
+	slate->text = "WWW";
+	slate->text_color = 0xffffffff;
+	auto draw = [&] {
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 98, 20);
+		canvas.render (SorrelCanvas::Rect (0, 0, 98, 20), Cairo::Context::create (img));
+		return img;
+	};
+
+	/* the session's busses are all mix busses: mix bus 2 stands in for mix
+	 * bus 5 and, numberless, for a plain bus */
+	shared_ptr<SORREL::Route> const bus = s->get_marten (1);
+	ASSERT_TRUE (bus);
+	/* (12, 2) lies in the circle of radius 8 round (12, 10) but above the
+	 * square (6, 4, 12, 12); (6, 10) lies in both, left of the number */
+	struct Kind {
+		shared_ptr<SORREL::Route> route;
+		int mix_bus, number;
+		uint32_t top, side;
+		int name_from, name_to;
+		char const* why;
+	} const kinds[] = {
+		{ s->route_by_name ("Track 3"), 0, 3, badge, badge, 25, 29, "a track: its number in a circle" },
+		{ bus, 5, 5, plate, badge, 25, 29, "mix bus 5: its number in a square" },
+		{ bus, 0, 0, plate, plate, 5, 9, "a plain bus: no number, the name from x = 5" },
+	};
+	for (Kind const& k : kinds) {
+		ASSERT_TRUE (k.route) << k.why;
+		if (!k.route->is_track ()) {
+			k.route->set_mix_bus_number (k.mix_bus);
+		}
+		slate->set_route (k.route);
+		if (k.number) {
+			EXPECT_EQ (slate->number (), k.number) << k.why;
+		}
+		Cairo::RefPtr<Cairo::ImageSurface> const img = draw ();
+		EXPECT_TRUE (shows (img, 12, 2, k.top)) << k.why;
+		if (k.number) {
+			EXPECT_TRUE (shows (img, 6, 10, k.side)) << k.why;
+		}
+		int const name = first_white_column (img, k.number ? 19 : 1);
+		EXPECT_GE (name, k.name_from) << k.why;
+		EXPECT_LT (name, k.name_to) << k.why;
+	}
+	bus->set_mix_bus_number (2);
+
+	/* arming the track redraws the slate in the record-enable colour */
+	shared_ptr<SORREL::Route> track = s->route_by_name ("Track 3");
+	slate->set_route (track);
+	shared_ptr<SORREL::AutomationControl> rec = track->rec_enable_control ();
+	ASSERT_TRUE (rec);
+	for (double v : { 1.0, 0.0 }) {
+		int const before = canvas.redraws;
+		rec->set_value (v, Kiln::Controllable::NoGroup);
+		EXPECT_TRUE (run_until ([&] { return canvas.redraws > before; })) << v;
+		EXPECT_TRUE (shows (draw (), 6, 10, v ? armed : badge)) << v;
+	}
+
+	/* the pointer: a highlight while over it, and every event goes on */
+	cfg.set_widget_prelight (true);
+	GdkEvent ev = {};
+	for (GdkEventType t : { GDK_ENTER_NOTIFY, GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_SCROLL }) {
+		ev.type = t;
+		EXPECT_FALSE (slate->event_handler (&ev)) << t;
+	}
+	EXPECT_TRUE (slate->hovering ());
+	EXPECT_FALSE (shows (draw (), 94, 10, plate)) << "highlighted";
+	ev.type = GDK_LEAVE_NOTIFY;
+	EXPECT_FALSE (slate->event_handler (&ev));
+	EXPECT_TRUE (shows (draw (), 94, 10, plate)) << "plain again";
+	cfg.set_widget_prelight (prelight);
 }
 
 /* Spilling a VCA or a mix bus leaves only its feeders in the strip pane;
