@@ -55,6 +55,21 @@ clipped (PixelBox b, Glib::RefPtr<Gdk::Pixbuf> const& p)
 	return b;
 }
 
+/* how many pixels of the box are of a colour the test (0xRRGGBB) takes */
+template <class Test>
+inline int
+pixels_where (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b, Test const& test)
+{
+	b = clipped (b, p);
+	int n = 0;
+	for (int y = b.y0; y < b.y1; ++y) {
+		for (int x = b.x0; x < b.x1; ++x) {
+			n += test (pixel_at (p, x, y)) ? 1 : 0;
+		}
+	}
+	return n;
+}
+
 /* how many pixels of the box differ by more than a rounding step */
 inline int
 differing_pixels (Glib::RefPtr<Gdk::Pixbuf> const& a, Glib::RefPtr<Gdk::Pixbuf> const& b, PixelBox box)

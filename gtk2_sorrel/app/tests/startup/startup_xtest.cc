@@ -831,14 +831,8 @@ lit_led_pixels (Gtk::Widget& button)
 {
 	Glib::RefPtr<Gdk::Pixbuf> p;
 	PixelBox const b = grab_face (button, p);
-	int n = 0;
-	for (int y = b.y0; y < b.y1; ++y) {
-		for (int x = b.x0; x < b.x1; ++x) {
-			uint32_t const c = pixel_at (p, x, y);
-			n += ((c >> 8) & 0xff) > 180 && (c >> 16) < 100 && (c & 0xff) < 100;
-		}
-	}
-	return n;
+	return pixels_where (
+		p, b, [] (uint32_t c) { return ((c >> 8) & 0xff) > 180 && (c >> 16) < 100 && (c & 0xff) < 100; });
 }
 } // namespace
 

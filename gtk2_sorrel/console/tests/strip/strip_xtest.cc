@@ -924,16 +924,10 @@ namespace {
 int
 reddish_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
 {
-	b = clipped (b, p);
-	int n = 0;
-	for (int y = b.y0; y < b.y1; ++y) {
-		for (int x = b.x0; x < b.x1; ++x) {
-			uint32_t const c = pixel_at (p, x, y);
-			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
-			n += r > g + 100 && r > bl + 100;
-		}
-	}
-	return n;
+	return pixels_where (p, b, [] (uint32_t c) {
+		int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+		return r > g + 100 && r > bl + 100;
+	});
 }
 
 } // namespace

@@ -125,6 +125,19 @@ protected:
 		return e->connect (jack_port_name (sender->out), t->midi_input ()->full_name ()) == 0 ? lane : nullptr;
 	}
 
+	/* the transport at the position, the track armed and the session's
+	 * record switch on */
+	static void arm_at (SORREL::Session* s, boost::shared_ptr<SORREL::MidiTrack> const& t, SORREL::samplepos_t at)
+	{
+		s->request_locate (at);
+		ASSERT_TRUE (run_until ([&] { return s->transport_sample () == at; }));
+		t->rec_enable_control ()->set_value (1.0);
+		if (s->record_status () != SORREL::Session::Enabled) {
+			ActionManager::get_action ("Transport", "Record")->activate ();
+		}
+		ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	}
+
 	/* sent, and through the engine's cycles */
 	void send (Bytes const& m)
 	{
@@ -151,11 +164,7 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	ASSERT_TRUE (sv);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 
-	s->request_locate (48000);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 48000; }));
-	t->rec_enable_control ()->set_value (1.0);
-	ActionManager::get_action ("Transport", "Record")->activate ();
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 48000));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
 	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && s->transport_sample () > 48000 + 4800; }));
 
@@ -274,13 +283,7 @@ TEST_F (MidiRecordJackTest, APunchInAfterAPunchOutShowsItsOwnLiveRegion)
 	ASSERT_TRUE (sv);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
-	t->rec_enable_control ()->set_value (1.0);
-	if (s->record_status () != SORREL::Session::Enabled) {
-		ActionManager::get_action ("Transport", "Record")->activate ();
-	}
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 0));
 	/* the next test finds the transport stopped, whatever fails here */
 	struct Stopped {
 		SORREL::Session* s;
@@ -423,13 +426,7 @@ TEST_F (MidiRecordJackTest, WithoutDrawingWhileRecordingOnlyTheBoxShows)
 	ASSERT_TRUE (sv);
 	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
 
-	s->request_locate (0);
-	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == 0; }));
-	t->rec_enable_control ()->set_value (1.0);
-	if (s->record_status () != SORREL::Session::Enabled) {
-		ActionManager::get_action ("Transport", "Record")->activate ();
-	}
-	ASSERT_TRUE (run_until ([&] { return s->record_status () == SORREL::Session::Enabled; }));
+	ASSERT_NO_FATAL_FAILURE (arm_at (s, t, 0));
 	ActionManager::get_action ("Transport", "Roll")->activate ();
 	ASSERT_TRUE (run_until ([&] { return s->actively_recording () && sv->rec_box_active (); }));
 	send ({ 0x90, 60, 100 });

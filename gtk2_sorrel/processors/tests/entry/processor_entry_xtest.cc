@@ -69,13 +69,7 @@ drawn_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
 {
 	b = clipped (b, p);
 	uint32_t const bg = pixel_at (p, b.x0, b.y0);
-	int n = 0;
-	for (int y = b.y0; y < b.y1; ++y) {
-		for (int x = b.x0; x < b.x1; ++x) {
-			n += pixel_at (p, x, y) != bg;
-		}
-	}
-	return n;
+	return pixels_where (p, b, [bg] (uint32_t c) { return c != bg; });
 }
 
 /* a widget's rectangle in the picture of its window (grab_pixels) */
@@ -93,16 +87,10 @@ box_of (Gtk::Widget& w)
 int
 midi_pixels (Glib::RefPtr<Gdk::Pixbuf> const& p, PixelBox b)
 {
-	b = clipped (b, p);
-	int n = 0;
-	for (int y = b.y0; y < b.y1; ++y) {
-		for (int x = b.x0; x < b.x1; ++x) {
-			uint32_t const c = pixel_at (p, x, y);
-			int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
-			n += std::abs (r - 150) < 24 && g < 40 && bl < 40;
-		}
-	}
-	return n;
+	return pixels_where (p, b, [] (uint32_t c) {
+		int const r = c >> 16, g = (c >> 8) & 0xff, bl = c & 0xff;
+		return std::abs (r - 150) < 24 && g < 40 && bl < 40;
+	});
 }
 
 } // namespace
