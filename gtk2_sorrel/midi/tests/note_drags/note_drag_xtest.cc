@@ -1760,3 +1760,58 @@ TEST_F (NoteDragTest, SelectionBandsSelectByTimeAndRowOrByRowsAlone)
 		EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
 	}
 }
+
+/* A plain click on a note leaves it the only selected note of every
+ * region of the editor, not only of its own; and the keys belong to a
+ * view under the pointer while it holds a selected note: its first
+ * selected note takes them, removing the last or clearing gives them back. */
+TEST_F (NoteDragTest, AClickSelectsANoteAloneInEveryRegionAndTheKeysFollowTheSelection)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Two", { { 2, 2, 62 }, { 6, 1, 64 } }));
+	boost::shared_ptr<SORREL::MidiRegion> later =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "Two later", 0, 480000);
+	track->playlist ()->add_region (later, 480000);
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	MidiRegionView* other = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		return (other = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (later))) &&
+		       other->events ().size () == 2u;
+	}));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	auto at_beat = [] (MidiRegionView* r, int beat) -> NoteBase* {
+		for (auto const& e : r->events ()) {
+			if (e.first->time ().to_ticks () == beat * B) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	};
+	other->add_to_selection (at_beat (other, 2));
+	v->add_to_selection (at_beat (v, 6));
+	run_pending ();
+
+	click_on (3.0, 62);
+	ASSERT_TRUE (run_until ([&] { return selected_beats () == std::set<int> { 2 }; }));
+	EXPECT_TRUE (other->selected_notes ().empty ()) << "the other region's note goes";
+	EXPECT_TRUE (until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }))
+		<< "a note selected under the pointer takes the keys";
+
+	NoteBase* const only = *v->selected_notes ().begin ();
+	v->remove_from_selection (only);
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "the last note removed";
+
+	/* in object mode too, with the pointer still inside */
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	run_pending ();
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (8.0, 70, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	v->add_to_selection (only);
+	EXPECT_TRUE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "the first note selected";
+	v->clear_selection_internal ();
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "cleared under the pointer";
+	EXPECT_FALSE (only->selected ());
+	ed->get_selection ().clear_midi_notes (true);
+	run_pending ();
+}
