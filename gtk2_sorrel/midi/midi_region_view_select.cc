@@ -18,6 +18,7 @@ MidiRegionView::select_matching_notes (uint8_t number, uint16_t channel_mask, bo
 		return;
 	}
 	uint8_t low = 127, high = 0;
+	_lookup_hint = _events.begin ();
 	extend = extend && !_selection.empty ();
 	for (NoteBase* item : _selection) {
 		low = std::min (low, item->note ()->note ());
