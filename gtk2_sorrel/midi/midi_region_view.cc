@@ -682,7 +682,7 @@ MidiRegionView::add_to_selection (NoteBase* item)
 	}
 	if (was_empty) {
 		/* a note selected under the pointer (as a press on it does) takes the keys */
-		if (_pointer_inside && trackview.editor.internal_editing ()) {
+		if (_pointer_inside) {
 			take_keyboard ();
 		}
 		trackview.editor.get_selection ().add_midi_region (this);
@@ -692,7 +692,8 @@ MidiRegionView::add_to_selection (NoteBase* item)
 void
 MidiRegionView::unique_select (NoteBase* item)
 {
-	clear_selection_internal ();
+	/* the only selected note of every region, not only of this one */
+	clear_editor_note_selection ();
 	add_to_selection (item);
 }
 
@@ -734,7 +735,10 @@ MidiRegionView::select_range (SORREL::samplepos_t start, SORREL::samplepos_t end
 void
 MidiRegionView::remove_from_selection (NoteBase* item)
 {
-	_selection.erase (item);
+	if (_selection.erase (item) && _selection.empty ()) {
+		/* no note left for the keys to act on */
+		drop_keyboard ();
+	}
 	item->set_selected (false);
 	item->hide_velocity ();
 	if (_selection.empty ()) {
@@ -750,6 +754,9 @@ MidiRegionView::clear_selection_internal ()
 		item->hide_velocity ();
 	}
 	_selection.clear ();
+	if (_pointer_inside) {
+		drop_keyboard ();
+	}
 }
 
 void

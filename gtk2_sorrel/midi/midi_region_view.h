@@ -180,11 +180,13 @@ public:
 	/* the notes of the selected items (all notes when none is and all_if_none) */
 	void selection_as_notelist (SORREL::MidiModel::Notes&, bool all_if_none = false) const;
 	SelectedNotes const& selected_notes () const { return _selection; }
-	/* the notes whose boxes meet a band of session samples and track-view
-	 * y are selected; without extend the others are deselected */
+	/* the notes whose boxes overlap a band of session samples and
+	 * track-view y (touching is not overlapping) are selected, and so are
+	 * the control points of this lane's automation lanes under it;
+	 * without extend the other notes are deselected */
 	void update_drag_selection (SORREL::samplepos_t start, SORREL::samplepos_t end, double y0, double y1,
 				    bool extend);
-	/* likewise the notes whose rows lie between two y values of the lane */
+	/* likewise the notes whose bottom edges lie between two y values of the lane, ends included */
 	void update_vertical_drag_selection (double y0, double y1, bool extend);
 	std::set<Tessera::event_id_t> const& pending_select_ids () const { return _pending_select_ids; }
 
@@ -441,6 +443,9 @@ private:
 	/* this press and release changed the note selection: one selection step */
 	bool _selection_changed_by_mouse = false;
 	double trackview_y_to_view (double y) const;
+	/* the editor's point selection becomes the control points of this
+	 * lane's automation lanes under a band */
+	void select_points_in_band (SORREL::samplepos_t start, SORREL::samplepos_t end, double y0, double y1);
 	SorrelCanvas::Duple _press_point;
 	uint32_t _press_state = 0;
 	/* the pencil, from a press that puts in a note with the content tool until its release */

@@ -15,6 +15,7 @@
 
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
+#include "sorrel/automation_control.h"
 #include "sorrel/midi_region.h"
 #include "sorrel/midi_source.h"
 #include "sorrel/midi_track.h"
@@ -27,6 +28,8 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/midi_select_drag.h"
 #include "editor/editor.h"
+#include "lanes/automation_line.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
@@ -1740,9 +1743,9 @@ TEST_F (NoteDragTest, SelectionBandsSelectByTimeAndRowOrByRowsAlone)
 		  { 4, 6, 10 } },
 		{ "a new rectangle leaves only what it meets", rect, { at (1.5, 59), at (2.5, 61) }, 0, { 2 } },
 		{ "a click leaves the selection", rect, { at (15, 70) }, 0, { 2 } },
-		{ "rows from above the lane down to 62, far from the notes in time",
+		{ "rows from above the lane down past the bottom edge of 62, far from the notes in time",
 		  rows,
-		  { Duple (at (15, 62).x, above_lane), at (15, 66), at (15, 62) },
+		  { Duple (at (15, 62).x, above_lane), at (15, 66), at (15, 61) },
 		  0,
 		  { 4, 6 } },
 		{ "rows with the tertiary modifier add",
@@ -1759,4 +1762,153 @@ TEST_F (NoteDragTest, SelectionBandsSelectByTimeAndRowOrByRowsAlone)
 		EXPECT_EQ (selected_beats (), c.want);
 		EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
 	}
+}
+
+/* A plain click on a note leaves it the only selected note of every
+ * region of the editor, not only of its own; and the keys belong to a
+ * view under the pointer while it holds a selected note: its first
+ * selected note takes them, removing the last or clearing gives them back. */
+TEST_F (NoteDragTest, AClickSelectsANoteAloneInEveryRegionAndTheKeysFollowTheSelection)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Two", { { 2, 2, 62 }, { 6, 1, 64 } }));
+	boost::shared_ptr<SORREL::MidiRegion> later =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "Two later", 0, 480000);
+	track->playlist ()->add_region (later, 480000);
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	MidiRegionView* other = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		return (other = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (later))) &&
+		       other->events ().size () == 2u;
+	}));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	auto at_beat = [] (MidiRegionView* r, int beat) -> NoteBase* {
+		for (auto const& e : r->events ()) {
+			if (e.first->time ().to_ticks () == beat * B) {
+				return e.second;
+			}
+		}
+		return nullptr;
+	};
+	other->add_to_selection (at_beat (other, 2));
+	v->add_to_selection (at_beat (v, 6));
+	run_pending ();
+
+	click_on (3.0, 62);
+	ASSERT_TRUE (run_until ([&] { return selected_beats () == std::set<int> { 2 }; }));
+	EXPECT_TRUE (other->selected_notes ().empty ()) << "the other region's note goes";
+	EXPECT_TRUE (until ([] { return Guikit::Keyboard::some_magic_widget_has_focus (); }))
+		<< "a note selected under the pointer takes the keys";
+
+	NoteBase* const only = *v->selected_notes ().begin ();
+	v->remove_from_selection (only);
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "the last note removed";
+
+	/* in object mode too, with the pointer still inside */
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	run_pending ();
+	int x, y;
+	ASSERT_NO_FATAL_FAILURE (screen (8.0, 70, x, y));
+	ASSERT_TRUE (move_pointer (x, y));
+	v->add_to_selection (only);
+	EXPECT_TRUE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "the first note selected";
+	v->clear_selection_internal ();
+	EXPECT_FALSE (Guikit::Keyboard::some_magic_widget_has_focus ()) << "cleared under the pointer";
+	EXPECT_FALSE (only->selected ());
+	ed->get_selection ().clear_midi_notes (true);
+	run_pending ();
+}
+
+/* The edges of bands, at a note's own box: a rubber band selects what it
+ * overlaps, and touching an edge is not overlapping; a note-range band
+ * selects by the note's bottom edge, its ends included, whichever way
+ * round it is given. */
+TEST_F (NoteDragTest, BandEdgesAtANotesBox)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Edges", { { 2, 2, 62 } }));
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	NoteBase* const n = v->events ().begin ()->second;
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane);
+	/* the view's x as session samples (480 a pixel), its y as the lane area's */
+	auto sample = [&] (double x) { return region->position () + (SORREL::samplepos_t) (x * 480); };
+	auto tv_y = [&] (double y) {
+		return v->get_canvas_group ()->item_to_canvas (Duple (0, y)).y - ed->trackview_group_canvas_y ();
+	};
+	const double x0 = n->x0 (), x1 = n->x1 (), y0 = n->y0 (), y1 = n->y1 ();
+	ASSERT_EQ (x0, std::floor (x0)) << "the box's left edge falls on a sample";
+	ASSERT_EQ (x1, std::floor (x1));
+	const struct {
+		char const* what;
+		double bx0, bx1, by0, by1;
+		bool in;
+	} bands[] = {
+		{ "ends at its left edge", x0 - 20, x0, y0 - 5, y1 + 5, false },
+		{ "starts at its right edge", x1, x1 + 20, y0 - 5, y1 + 5, false },
+		{ "ends at its top edge", x0 - 5, x1 + 5, y0 - 10, y0, false },
+		{ "starts at its bottom edge", x0 - 5, x1 + 5, y1, y1 + 10, false },
+		{ "a pixel into its left side", x0 - 20, x0 + 1, y0 - 5, y1 + 5, true },
+		{ "inside it", x0 + 1, x1 - 1, y0 + 1, y1 - 1, true },
+	};
+	for (auto const& b : bands) {
+		SCOPED_TRACE (b.what);
+		v->clear_selection ();
+		v->update_drag_selection (sample (b.bx0), sample (b.bx1), tv_y (b.by0), tv_y (b.by1), false);
+		EXPECT_EQ (n->selected (), b.in);
+	}
+
+	auto lane_y = [&] (double y) { return tv_y (y) - lane->y_position (); };
+	const struct {
+		char const* what;
+		double from, to;
+		bool in;
+	} rows[] = {
+		{ "from its bottom edge down", y1, y1 + 20, true },
+		{ "up to its bottom edge", y1 - 20, y1, true },
+		{ "given bottom first", y1 + 20, y1 - 1, true },
+		{ "over all of it but its bottom edge", y0 - 5, y1 - 0.5, false },
+		{ "below it", y1 + 0.5, y1 + 20, false },
+	};
+	for (auto const& r : rows) {
+		SCOPED_TRACE (r.what);
+		v->clear_selection ();
+		v->update_vertical_drag_selection (lane_y (r.from), lane_y (r.to), false);
+		EXPECT_EQ (n->selected (), r.in);
+	}
+	v->clear_selection ();
+}
+
+/* A rubber band in a region also takes the control points of the lane's
+ * shown automation lanes under it into the editor's point selection, and
+ * a later update drops the points it no longer covers. */
+TEST_F (NoteDragTest, ARubberBandInARegionSelectsTheAutomationPointsUnderIt)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Points", { { 2, 1, 62 } }));
+	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track));
+	ASSERT_TRUE (lane && lane->gain_track ());
+	track->gain_control ()->alist ()->add (96000, 0.5, false, false);
+	track->gain_control ()->alist ()->add (384000, 0.5, false, false);
+	lane->create_automation_child (Tessera::Parameter (SORREL::GainAutomation), true);
+	AutomationTimeAxisView& gain = *lane->gain_track ();
+	ASSERT_TRUE (run_until ([&] { return !gain.hidden () && gain.line (); }));
+	gain.line ()->reset ();
+	ASSERT_TRUE (run_until ([&] { return gain.line ()->npoints () == 2; }));
+	ControlPoint* const early = gain.line ()->nth (0);
+	ControlPoint* const late = gain.line ()->nth (1);
+	Selection& sel = ed->get_selection ();
+
+	/* from the region's top to the fader lane's bottom, over the first point only */
+	const double top = lane->y_position () + 1, bottom = gain.y_position () + gain.current_height () - 1;
+	v->update_drag_selection (0, 200000, top, bottom, false);
+	EXPECT_TRUE (sel.selected (early));
+	EXPECT_FALSE (sel.selected (late));
+	EXPECT_TRUE (early->selected ()) << "the lane shows it";
+
+	/* the band shrunk back into the MIDI lane */
+	v->update_drag_selection (0, 200000, top, gain.y_position () - 1, false);
+	EXPECT_TRUE (sel.points.empty ());
+	EXPECT_FALSE (early->selected ());
+	sel.clear_points ();
+	v->clear_selection ();
 }
