@@ -902,12 +902,13 @@ TEST_F (ProcessorWindowsTest, TheInspectorShowsTheRouteChosenInItsList)
 	rp->processor_box ()->processor_selected (rp->processor_box ()->entries ().front ()->processor ());
 	ASSERT_TRUE (dynamic_cast<GenericPluginUI*> (rp->active_view ()));
 	EXPECT_EQ (rp->processor_box ()->entries ().front ()->processor (), rp->current_processor ());
-	/* it gets the room it asks for, beside the box and not over it */
-	run_pending ();
+	/* it gets the room it asks for, beside the box and not over it, once
+	 * the window has grown to hold it */
+	Gtk::Widget* const view = rp->active_view ();
+	EXPECT_TRUE (run_until ([&] { return view->get_allocation ().get_width () >= view->size_request ().width; }))
+		<< view->get_allocation ().get_width () << " of " << view->size_request ().width << " px";
 	Gtk::Allocation const box = rp->processor_box ()->get_allocation ();
-	Gtk::Allocation const view = rp->active_view ()->get_allocation ();
-	EXPECT_GE (view.get_width (), rp->active_view ()->size_request ().width);
-	EXPECT_GE (view.get_x (), box.get_x () + box.get_width ());
+	EXPECT_GE (view->get_allocation ().get_x (), box.get_x () + box.get_width ());
 	/* any change of the route's processors empties it */
 	shared_ptr<SORREL::Route> r = s->route_by_name ("Bass");
 	ASSERT_EQ (0, r->remove_processor (rp->current_processor ()));
