@@ -420,6 +420,51 @@ TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
 	cfg.set_flat_buttons (flat);
 }
 
+/* Only the outline around the sends to mix busses 9 to 12 is filled: on a
+ * track the third of its three, on mix bus 1 its one, on the master none.
+ * A change of the fill colour shows at the next layout there and nowhere
+ * else. */
+TEST_F (ConsoleSectionsTest, OnlyTheOutlineOfTheFxSendsIsFilled)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	/* the fill is an alias of the theme's puddle colour */
+	char const* const puddle = "marten:puddle";
+	uint32_t const fill = cfg.color (puddle);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t && s->get_marten (0));
+	MixerStrip* b = strip (s->get_marten (0)->name ());
+	MixerStrip* ms = m->master_strip ();
+	ASSERT_TRUE (b && ms);
+	MartenBusStripCanvas track (t), mix (b), master (ms);
+	track.set_route (t->route (), false);
+	mix.set_route (b->route (), false);
+	master.set_route (ms->route (), false);
+	struct Case {
+		MartenBusStripCanvas* canvas;
+		int h, top, bottom;
+		char const* what;
+	} const cases[] = {
+		{ &track, 235, 156, 235, "track" },
+		{ &mix, 210, 129, 209, "mix bus 1" },
+		{ &master, 132, 132, 132, "master" },
+	};
+	for (Case const& c : cases) {
+		cfg.set_color (puddle, 0xff0000ff);
+		ASSERT_EQ (cfg.color ("marten puddle: fill"), 0xff0000ffu);
+		auto const red = painted (*c.canvas, 104, c.h);
+		cfg.set_color (puddle, 0x00ff00ff);
+		auto const green = painted (*c.canvas, 104, c.h);
+		EXPECT_EQ (differing (red, green, 0, 0, 104, std::max (0, c.top - 3)), 0) << c.what;
+		if (c.bottom > c.top) {
+			EXPECT_GT (differing (red, green, 0, c.top, 104, c.bottom), 200) << c.what;
+		} else {
+			EXPECT_EQ (differing (red, green, 0, 0, 104, c.h), 0) << c.what;
+		}
+	}
+	cfg.set_color (puddle, fill);
+}
+
 /* Before a route is bound the fader section's background stays
  * transparent while its widgets still draw. */
 TEST_F (ConsoleSectionsTest, AnUnboundFaderSectionPaintsOnlyItsWidgets)
