@@ -18,6 +18,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_bus_strip.h"
+#include "console/marten_ctrls_switcher.h"
 #include "console/marten_eq.h"
 #include "console/marten_strip_fader.h"
 #include "console/marten_widgets.h"
@@ -465,6 +466,51 @@ TEST_F (ConsoleSectionsTest, OnlyTheOutlineOfTheFxSendsIsFilled)
 	cfg.set_color (puddle, fill);
 }
 
+/* The signal-path tab marks its route's state: a faint disc at the right
+ * end of a track's tab and a red square there once armed, none on a bus;
+ * the white "ISO" box at the left end while solo-isolated; the grey
+ * "INACTIVE" box over the label, and no other mark, while inactive. */
+TEST_F (ConsoleSectionsTest, TheSignalPathTabMarksItsRoutesState)
+{
+	Scale sc (1);
+	MixerStrip* t = strip ("Track 5");
+	shared_ptr<SORREL::Route> const bus = s->get_marten (1);
+	ASSERT_TRUE (t && bus);
+	shared_ptr<SORREL::Route> const track = t->route ();
+	MartenCtrlSwitcherCanvas tab (t), bus_tab (strip (bus->name ()));
+	tab.set_route (track, false);
+	bus_tab.set_route (bus, false);
+	auto const plain = painted (tab, 104, 14), bus_plain = painted (bus_tab, 104, 14);
+	/* the record indicator's square spans x 91 to 101 */
+	EXPECT_GT (differing (plain, bus_plain, 88, 0, 104, 14), 10) << "a bus has no disc";
+
+	shared_ptr<SORREL::AutomationControl> const rec = track->rec_enable_control ();
+	rec->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return rec->get_value () != 0; }));
+	auto const armed = painted (tab, 104, 14);
+	EXPECT_GT (differing (plain, armed, 91, 3, 101, 13), 50) << "armed: the red square";
+	EXPECT_EQ (differing (plain, armed, 0, 0, 88, 14), 0) << "and nothing else";
+	rec->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return rec->get_value () == 0; }));
+
+	shared_ptr<SORREL::SoloIsolateControl> const iso = track->solo_isolate_control ();
+	ASSERT_TRUE (iso);
+	iso->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return iso->self_solo_isolated (); }));
+	auto const isolated = painted (tab, 104, 14);
+	iso->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return !iso->self_solo_isolated (); }));
+	EXPECT_GT (differing (plain, isolated, 2, 2, 14, 12), 30) << "the ISO box";
+	EXPECT_EQ (differing (plain, isolated, 60, 0, 104, 14), 0) << "at the left end only";
+
+	track->set_active (false);
+	auto const inactive = painted (tab, 104, 14);
+	track->set_active (true);
+	EXPECT_GT (differing (plain, inactive, 40, 2, 64, 12), 100) << "the grey box over the label";
+	EXPECT_EQ (differing (bus_plain, inactive, 88, 0, 104, 14), 0) << "and no record indicator";
+	EXPECT_EQ (differing (plain, painted (tab, 104, 14), 0, 0, 104, 14), 0) << "active again: as before";
+}
+
 /* Before a route is bound the fader section's background stays
  * transparent while its widgets still draw. */
 TEST_F (ConsoleSectionsTest, AnUnboundFaderSectionPaintsOnlyItsWidgets)
@@ -835,4 +881,28 @@ TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
 		s->route_by_name (n)->vca_unassign (vca);
 	}
 	s->vca_manager ().remove_vca (vca);
+}
+
+/* The signal-path tab repaints on each change of what its marks show. */
+TEST_F (ConsoleSectionsTest, TheSignalPathTabRedrawsWhenItsRoutesStateChanges)
+{
+	Scale sc (1);
+	shared_ptr<SORREL::Route> const track = s->route_by_name ("Track 6");
+	ASSERT_TRUE (track && track->solo_isolate_control () && track->solo_safe_control ());
+	CountingCanvas canvas;
+	MartenCtrlSwitcher* tab = new MartenCtrlSwitcher (canvas.root (), strip ("Track 6"));
+	tab->set_strip_route (track, false);
+	tab->set_size (SorrelCanvas::Rect (0, 0, 104, 14));
+	auto redrawn_by = [&] (std::function<void ()> const& change, char const* what) {
+		int const before = canvas.redraws;
+		change ();
+		EXPECT_TRUE (run_until ([&] { return canvas.redraws > before; })) << what;
+	};
+	Kiln::Controllable::GroupControlDisposition const no = Kiln::Controllable::NoGroup;
+	for (double v : { 1.0, 0.0 }) {
+		redrawn_by ([&] { track->rec_enable_control ()->set_value (v, no); }, "record enable");
+		redrawn_by ([&] { track->solo_isolate_control ()->set_value (v, no); }, "solo isolate");
+		redrawn_by ([&] { track->solo_safe_control ()->set_value (v, no); }, "solo safe");
+		redrawn_by ([&] { track->set_active (v == 0); }, "active state");
+	}
 }
