@@ -18,6 +18,7 @@
 #include "config/ui_configuration.h"
 #include "config/utils.h"
 #include "console/marten_bus_strip.h"
+#include "console/marten_ctrls_switcher.h"
 #include "console/marten_eq.h"
 #include "console/marten_strip_fader.h"
 #include "console/marten_widgets.h"
@@ -420,6 +421,96 @@ TEST_F (ConsoleSectionsTest, TheEqSectionOfABusIsAPlainPanel)
 	cfg.set_flat_buttons (flat);
 }
 
+/* Only the outline around the sends to mix busses 9 to 12 is filled: on a
+ * track the third of its three, on mix bus 1 its one, on the master none.
+ * A change of the fill colour shows at the next layout there and nowhere
+ * else. */
+TEST_F (ConsoleSectionsTest, OnlyTheOutlineOfTheFxSendsIsFilled)
+{
+	Scale sc (1);
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	/* the fill is an alias of the theme's puddle colour */
+	char const* const puddle = "marten:puddle";
+	uint32_t const fill = cfg.color (puddle);
+	MixerStrip* t = strip ("Track 3");
+	ASSERT_TRUE (t && s->get_marten (0));
+	MixerStrip* b = strip (s->get_marten (0)->name ());
+	MixerStrip* ms = m->master_strip ();
+	ASSERT_TRUE (b && ms);
+	MartenBusStripCanvas track (t), mix (b), master (ms);
+	track.set_route (t->route (), false);
+	mix.set_route (b->route (), false);
+	master.set_route (ms->route (), false);
+	struct Case {
+		MartenBusStripCanvas* canvas;
+		int h, top, bottom;
+		char const* what;
+	} const cases[] = {
+		{ &track, 235, 156, 235, "track" },
+		{ &mix, 210, 129, 209, "mix bus 1" },
+		{ &master, 132, 132, 132, "master" },
+	};
+	for (Case const& c : cases) {
+		cfg.set_color (puddle, 0xff0000ff);
+		ASSERT_EQ (cfg.color ("marten puddle: fill"), 0xff0000ffu);
+		auto const red = painted (*c.canvas, 104, c.h);
+		cfg.set_color (puddle, 0x00ff00ff);
+		auto const green = painted (*c.canvas, 104, c.h);
+		EXPECT_EQ (differing (red, green, 0, 0, 104, std::max (0, c.top - 3)), 0) << c.what;
+		if (c.bottom > c.top) {
+			EXPECT_GT (differing (red, green, 0, c.top, 104, c.bottom), 200) << c.what;
+		} else {
+			EXPECT_EQ (differing (red, green, 0, 0, 104, c.h), 0) << c.what;
+		}
+	}
+	cfg.set_color (puddle, fill);
+}
+
+/* The signal-path tab marks its route's state: a faint disc at the right
+ * end of a track's tab and a red square there once armed, none on a bus;
+ * the white "ISO" box at the left end while solo-isolated; the grey
+ * "INACTIVE" box over the label, and no other mark, while inactive. */
+TEST_F (ConsoleSectionsTest, TheSignalPathTabMarksItsRoutesState)
+{
+	Scale sc (1);
+	MixerStrip* t = strip ("Track 5");
+	shared_ptr<SORREL::Route> const bus = s->get_marten (1);
+	ASSERT_TRUE (t && bus);
+	shared_ptr<SORREL::Route> const track = t->route ();
+	MartenCtrlSwitcherCanvas tab (t), bus_tab (strip (bus->name ()));
+	tab.set_route (track, false);
+	bus_tab.set_route (bus, false);
+	auto const plain = painted (tab, 104, 14), bus_plain = painted (bus_tab, 104, 14);
+	/* the record indicator's square spans x 91 to 101 */
+	EXPECT_GT (differing (plain, bus_plain, 88, 0, 104, 14), 10) << "a bus has no disc";
+
+	shared_ptr<SORREL::AutomationControl> const rec = track->rec_enable_control ();
+	rec->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return rec->get_value () != 0; }));
+	auto const armed = painted (tab, 104, 14);
+	EXPECT_GT (differing (plain, armed, 91, 3, 101, 13), 50) << "armed: the red square";
+	EXPECT_EQ (differing (plain, armed, 0, 0, 88, 14), 0) << "and nothing else";
+	rec->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return rec->get_value () == 0; }));
+
+	shared_ptr<SORREL::SoloIsolateControl> const iso = track->solo_isolate_control ();
+	ASSERT_TRUE (iso);
+	iso->set_value (1, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return iso->self_solo_isolated (); }));
+	auto const isolated = painted (tab, 104, 14);
+	iso->set_value (0, Kiln::Controllable::NoGroup);
+	ASSERT_TRUE (run_until ([&] { return !iso->self_solo_isolated (); }));
+	EXPECT_GT (differing (plain, isolated, 2, 2, 14, 12), 30) << "the ISO box";
+	EXPECT_EQ (differing (plain, isolated, 60, 0, 104, 14), 0) << "at the left end only";
+
+	track->set_active (false);
+	auto const inactive = painted (tab, 104, 14);
+	track->set_active (true);
+	EXPECT_GT (differing (plain, inactive, 40, 2, 64, 12), 100) << "the grey box over the label";
+	EXPECT_EQ (differing (bus_plain, inactive, 88, 0, 104, 14), 0) << "and no record indicator";
+	EXPECT_EQ (differing (plain, painted (tab, 104, 14), 0, 0, 104, 14), 0) << "active again: as before";
+}
+
 /* Before a route is bound the fader section's background stays
  * transparent while its widgets still draw. */
 TEST_F (ConsoleSectionsTest, AnUnboundFaderSectionPaintsOnlyItsWidgets)
@@ -790,4 +881,28 @@ TEST_F (ConsoleSectionsTest, SpillingShowsOnlyTheStripsThatFeedIt)
 		s->route_by_name (n)->vca_unassign (vca);
 	}
 	s->vca_manager ().remove_vca (vca);
+}
+
+/* The signal-path tab repaints on each change of what its marks show. */
+TEST_F (ConsoleSectionsTest, TheSignalPathTabRedrawsWhenItsRoutesStateChanges)
+{
+	Scale sc (1);
+	shared_ptr<SORREL::Route> const track = s->route_by_name ("Track 6");
+	ASSERT_TRUE (track && track->solo_isolate_control () && track->solo_safe_control ());
+	CountingCanvas canvas;
+	MartenCtrlSwitcher* tab = new MartenCtrlSwitcher (canvas.root (), strip ("Track 6"));
+	tab->set_strip_route (track, false);
+	tab->set_size (SorrelCanvas::Rect (0, 0, 104, 14));
+	auto redrawn_by = [&] (std::function<void ()> const& change, char const* what) {
+		int const before = canvas.redraws;
+		change ();
+		EXPECT_TRUE (run_until ([&] { return canvas.redraws > before; })) << what;
+	};
+	Kiln::Controllable::GroupControlDisposition const no = Kiln::Controllable::NoGroup;
+	for (double v : { 1.0, 0.0 }) {
+		redrawn_by ([&] { track->rec_enable_control ()->set_value (v, no); }, "record enable");
+		redrawn_by ([&] { track->solo_isolate_control ()->set_value (v, no); }, "solo isolate");
+		redrawn_by ([&] { track->solo_safe_control ()->set_value (v, no); }, "solo safe");
+		redrawn_by ([&] { track->set_active (v == 0); }, "active state");
+	}
 }
