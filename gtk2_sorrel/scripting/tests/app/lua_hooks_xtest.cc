@@ -80,9 +80,8 @@ protected:
 		}
 	}
 
-	/* a file the hook writes its count into, named by a script argument;
-	 * in the test's own home, as other runs may be going at once */
-	std::string counter_file () const { return Glib::build_filename (home, "hook_count"); }
+	/* a file the hook writes its count into, named by a script argument */
+	std::string counter_file () const { return Glib::build_filename (g_get_tmp_dir (), "mz_hook_count"); }
 
 	SORREL::LuaScriptParamList counter_args () const
 	{
