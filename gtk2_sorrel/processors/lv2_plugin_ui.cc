@@ -209,6 +209,16 @@ LV2PluginUI::on_window_show (std::string const& title)
 }
 
 void
+LV2PluginUI::on_window_hide ()
+{
+	if (_instance && !_external) {
+		stop ();
+	} else {
+		pause ();
+	}
+}
+
+void
 LV2PluginUI::grab_focus ()
 {
 	if (_widget) {

@@ -47,7 +47,9 @@ public:
 	/* the instance is made on show; false (reported) keeps the window
 	 * unshown */
 	bool on_window_show (std::string const& title) override;
-	void on_window_hide () override { pause (); }
+	/* an embedded editor is freed and made again on the next show; an
+	 * external one is hidden (and one of the extension's own kind freed) */
+	void on_window_hide () override;
 	void grab_focus () override;
 	/* the window's map and unmap drive the updates; always false */
 	bool package (Gtk::Window&);

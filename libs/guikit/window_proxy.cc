@@ -219,15 +219,25 @@ WindowProxy::delete_event_handler (GdkEventAny*)
 bool
 WindowProxy::configure_handler (GdkEventConfigure*)
 {
-	save_pos_and_size ();
+	/* a hidden window's configure (its content changed while away) says
+	 * nothing of where the user put it */
+	if (_window->get_mapped ()) {
+		save_pos_and_size ();
+	}
 	return false;
 }
 
 void
 WindowProxy::present ()
 {
+	bool const was_built = _window != nullptr;
 	Gtk::Window* win = get (true);
 	if (win) {
+		/* back where it was hidden: what it holds may have been rebuilt
+		 * meanwhile, and a window that changes size unshown loses its place */
+		if (was_built && !win->get_visible ()) {
+			set_pos_and_size ();
+		}
 		win->show_all ();
 		win->present ();
 	}

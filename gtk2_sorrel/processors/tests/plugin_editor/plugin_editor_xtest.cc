@@ -753,6 +753,16 @@ TEST_F (PluginEditorTest, EachEditorKindPlacesTheBarInItsOrder)
 	std::vector<Gtk::Widget*> const box = lv2->get_children ();
 	ASSERT_EQ (2u, box.size ()) << "the bar over the editor's widget";
 	EXPECT_EQ (&lv2->bar (), box.front ());
+	/* hidden, the embedded editor is freed and the bar stays on top;
+	 * shown again, a new one is made */
+	ow.hide ();
+	EXPECT_FALSE (lv2->running ());
+	EXPECT_EQ (std::vector<Gtk::Widget*> { &lv2->bar () }, std::vector<Gtk::Widget*> (lv2->get_children ()));
+	ow.show ();
+	ASSERT_TRUE (run_until ([&] { return ow.get_mapped () && lv2->running (); }));
+	std::vector<Gtk::Widget*> const again = lv2->get_children ();
+	ASSERT_EQ (2u, again.size ());
+	EXPECT_EQ (&lv2->bar (), again.front ());
 	ow.hide ();
 }
 
