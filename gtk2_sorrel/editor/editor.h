@@ -179,43 +179,6 @@ public:
 	void set_session_extents_from_selection ();
 	void toggle_skip_playback ();
 
-	/* playhead, cursor and marker moves: ops/editor_moves.cc; a
-	 * direction is 1 forward, -1 backward */
-	void move_to_start ();
-	void move_to_end ();
-	void center_playhead ();
-	void center_edit_point ();
-	void cursor_to_selection_start (EditorCursor*);
-	void cursor_to_selection_end (EditorCursor*);
-	void selected_marker_to_selection_start ();
-	void selected_marker_to_selection_end ();
-	void set_playhead_cursor ();
-	void set_edit_point ();
-	void cursor_align (bool playhead_to_edit);
-	/* the nearest region start or end over the lanes; -1 for none */
-	SORREL::samplepos_t get_region_boundary (SORREL::samplepos_t pos, int32_t dir, bool with_selection,
-						 bool only_onscreen);
-	SORREL::samplepos_t find_next_region_boundary (SORREL::samplepos_t pos, int32_t dir, TrackViewList const&);
-	void cursor_to_region_boundary (bool with_selection, int32_t dir);
-	void cursor_to_next_region_boundary (bool with_selection);
-	void cursor_to_previous_region_boundary (bool with_selection);
-	void selected_marker_to_region_boundary (bool with_selection, int32_t dir);
-	void selected_marker_to_next_region_boundary (bool with_selection);
-	void selected_marker_to_previous_region_boundary (bool with_selection);
-	void move_range_selection_start_or_end_to_region_boundary (bool move_end, bool next);
-	boost::shared_ptr<SORREL::Region> find_next_region (SORREL::samplepos_t, SORREL::RegionPoint, int32_t dir,
-							    TrackViewList&, TimeAxisView** ontrack = nullptr);
-	void cursor_to_region_point (EditorCursor*, SORREL::RegionPoint, int32_t dir);
-	void cursor_to_next_region_point (EditorCursor*, SORREL::RegionPoint);
-	void cursor_to_previous_region_point (EditorCursor*, SORREL::RegionPoint);
-	void selected_marker_to_region_point (SORREL::RegionPoint, int32_t dir);
-	void selected_marker_to_next_region_point (SORREL::RegionPoint);
-	void selected_marker_to_previous_region_point (SORREL::RegionPoint);
-	/* by a page and a quarter */
-	void scroll_playhead (bool forward);
-	/* to the next or previous onset of the selected lanes' playlists, or of
-	 * the regions the operation takes */
-	void tab_to_transient (bool forward);
 	/* the lane after (before) the last (first) selected one, wrapping
 	 * round; VCA lanes only when not routes_only */
 	void select_next_stripable (bool routes_only);
@@ -519,6 +482,7 @@ public:
 	double clamp_verbose_cursor_y (double) const;
 	bool within_track_canvas () const { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
+	SorrelMarker* entered_marker () const override { return _entered_marker; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor.get (); }
 
 	/* a pending change: its kinds, values and idle handler */
@@ -912,14 +876,6 @@ public:
 	void add_location_mark (SORREL::samplepos_t where);
 	/* the marks at the playhead, one undo step; false when there were none */
 	bool do_remove_location_at_playhead_cursor ();
-	/* a locate that leaves rolling to the engine */
-	void navigation_locate (SORREL::samplepos_t);
-	SORREL::Location* first_selected_marker_location () const;
-	/* the region selection's (object mode) or the time selection's
-	 * (range mode) start or end, 0 when empty; false in other modes */
-	bool selection_end_position (bool end, SORREL::samplepos_t&) const;
-	void cursor_to_selection_edge (EditorCursor*, bool end);
-	void selected_marker_to_selection_edge (bool end);
 	void mouse_add_new_loop (SORREL::samplepos_t where);
 	void mouse_add_new_punch (SORREL::samplepos_t where);
 	/* the range the loop/punch bar's drag made, for its menu */

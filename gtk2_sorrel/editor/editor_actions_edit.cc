@@ -1,6 +1,7 @@
 /* The editor's selection, range and playback actions that take the
  * selection or the edit point as their range. */
 #include "editor/editor.h"
+#include "editor/ops/moves.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/trim.h"
@@ -94,11 +95,10 @@ Editor::register_edit_range_actions ()
 		{ "move-range-end-to-next-region-boundary", N_ ("Move Range End to Next Region Boundary"), true, true },
 	};
 	for (auto const& m : range_moves) {
-		session_sensitive_actions.push_back (register_action (
-			g, m.name, _ (m.label),
-			sigc::bind (
-				sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary),
-				m.move_end, m.next)));
+		session_sensitive_actions.push_back (
+			register_action (g, m.name, _ (m.label), [this, move_end = m.move_end, next = m.next] () {
+				move_range_selection_start_or_end_to_region_boundary (*this, move_end, next);
+			}));
 	}
 	/* cropping needs a time range to crop to */
 	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {

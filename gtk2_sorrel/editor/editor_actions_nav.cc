@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_cursor.h"
+#include "editor/ops/moves.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
@@ -20,7 +21,7 @@ Editor::register_nav_actions ()
 		session_sensitive_actions.push_back (a);
 		return a;
 	};
-	typedef void (Editor::*BoolOp) (bool);
+	typedef void (*BoolOp) (EditorContext&, bool);
 	struct BoolRow {
 		char const* name;
 		char const* label;
@@ -28,61 +29,61 @@ Editor::register_nav_actions ()
 		bool arg;
 	} const bool_rows[] = {
 		{ "playhead-to-next-region-boundary", N_ ("Playhead to Next Region Boundary"),
-		  &Editor::cursor_to_next_region_boundary, true },
+		  &cursor_to_next_region_boundary, true },
 		{ "playhead-to-next-region-boundary-noselection",
-		  N_ ("Playhead to Next Region Boundary (No Track Selection)"), &Editor::cursor_to_next_region_boundary,
+		  N_ ("Playhead to Next Region Boundary (No Track Selection)"), &cursor_to_next_region_boundary,
 		  false },
 		{ "playhead-to-previous-region-boundary", N_ ("Playhead to Previous Region Boundary"),
-		  &Editor::cursor_to_previous_region_boundary, true },
+		  &cursor_to_previous_region_boundary, true },
 		{ "playhead-to-previous-region-boundary-noselection",
-		  N_ ("Playhead to Previous Region Boundary (No Track Selection)"),
-		  &Editor::cursor_to_previous_region_boundary, false },
+		  N_ ("Playhead to Previous Region Boundary (No Track Selection)"), &cursor_to_previous_region_boundary,
+		  false },
 	};
 	for (BoolRow const& r : bool_rows) {
-		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.arg));
+		reg (r.name, r.label, [this, op = r.op, arg = r.arg] () { op (*this, arg); });
 	}
 
-	typedef void (Editor::*CursorPointOp) (EditorCursor*, SORREL::RegionPoint);
+	typedef void (*CursorPointOp) (EditorContext&, EditorCursor*, SORREL::RegionPoint);
 	struct CursorPointRow {
 		char const* name;
 		char const* label;
 		CursorPointOp op;
 		SORREL::RegionPoint point;
 	} const cursor_rows[] = {
-		{ "playhead-to-next-region-start", N_ ("Playhead to Next Region Start"),
-		  &Editor::cursor_to_next_region_point, SORREL::Start },
-		{ "playhead-to-next-region-end", N_ ("Playhead to Next Region End"),
-		  &Editor::cursor_to_next_region_point, SORREL::End },
-		{ "playhead-to-next-region-sync", N_ ("Playhead to Next Region Sync"),
-		  &Editor::cursor_to_next_region_point, SORREL::SyncPoint },
+		{ "playhead-to-next-region-start", N_ ("Playhead to Next Region Start"), &cursor_to_next_region_point,
+		  SORREL::Start },
+		{ "playhead-to-next-region-end", N_ ("Playhead to Next Region End"), &cursor_to_next_region_point,
+		  SORREL::End },
+		{ "playhead-to-next-region-sync", N_ ("Playhead to Next Region Sync"), &cursor_to_next_region_point,
+		  SORREL::SyncPoint },
 		{ "playhead-to-previous-region-start", N_ ("Playhead to Previous Region Start"),
-		  &Editor::cursor_to_previous_region_point, SORREL::Start },
+		  &cursor_to_previous_region_point, SORREL::Start },
 		{ "playhead-to-previous-region-end", N_ ("Playhead to Previous Region End"),
-		  &Editor::cursor_to_previous_region_point, SORREL::End },
+		  &cursor_to_previous_region_point, SORREL::End },
 		{ "playhead-to-previous-region-sync", N_ ("Playhead to Previous Region Sync"),
-		  &Editor::cursor_to_previous_region_point, SORREL::SyncPoint },
+		  &cursor_to_previous_region_point, SORREL::SyncPoint },
 	};
 	for (CursorPointRow const& r : cursor_rows) {
-		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), ph, r.point));
+		reg (r.name, r.label, [this, op = r.op, ph, point = r.point] () { op (*this, ph, point); });
 	}
 
 	BoolRow const marker_rows[] = {
 		{ "selected-marker-to-next-region-boundary", N_ ("To Next Region Boundary"),
-		  &Editor::selected_marker_to_next_region_boundary, true },
+		  &selected_marker_to_next_region_boundary, true },
 		{ "selected-marker-to-next-region-boundary-noselection",
-		  N_ ("To Next Region Boundary (No Track Selection)"), &Editor::selected_marker_to_next_region_boundary,
+		  N_ ("To Next Region Boundary (No Track Selection)"), &selected_marker_to_next_region_boundary,
 		  false },
 		{ "selected-marker-to-previous-region-boundary", N_ ("To Previous Region Boundary"),
-		  &Editor::selected_marker_to_previous_region_boundary, true },
+		  &selected_marker_to_previous_region_boundary, true },
 		{ "selected-marker-to-previous-region-boundary-noselection",
-		  N_ ("To Previous Region Boundary (No Track Selection)"),
-		  &Editor::selected_marker_to_previous_region_boundary, false },
+		  N_ ("To Previous Region Boundary (No Track Selection)"), &selected_marker_to_previous_region_boundary,
+		  false },
 	};
 	for (BoolRow const& r : marker_rows) {
-		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.arg));
+		reg (r.name, r.label, [this, op = r.op, arg = r.arg] () { op (*this, arg); });
 	}
 
-	typedef void (Editor::*PointOp) (SORREL::RegionPoint);
+	typedef void (*PointOp) (EditorContext&, SORREL::RegionPoint);
 	struct PointRow {
 		char const* name;
 		char const* label;
@@ -90,50 +91,43 @@ Editor::register_nav_actions ()
 		SORREL::RegionPoint point;
 	} const point_rows[] = {
 		{ "edit-cursor-to-next-region-start", N_ ("To Next Region Start"),
-		  &Editor::selected_marker_to_next_region_point, SORREL::Start },
-		{ "edit-cursor-to-next-region-end", N_ ("To Next Region End"),
-		  &Editor::selected_marker_to_next_region_point, SORREL::End },
-		{ "edit-cursor-to-next-region-sync", N_ ("To Next Region Sync"),
-		  &Editor::selected_marker_to_next_region_point, SORREL::SyncPoint },
+		  &selected_marker_to_next_region_point, SORREL::Start },
+		{ "edit-cursor-to-next-region-end", N_ ("To Next Region End"), &selected_marker_to_next_region_point,
+		  SORREL::End },
+		{ "edit-cursor-to-next-region-sync", N_ ("To Next Region Sync"), &selected_marker_to_next_region_point,
+		  SORREL::SyncPoint },
 		{ "edit-cursor-to-previous-region-start", N_ ("To Previous Region Start"),
-		  &Editor::selected_marker_to_previous_region_point, SORREL::Start },
+		  &selected_marker_to_previous_region_point, SORREL::Start },
 		{ "edit-cursor-to-previous-region-end", N_ ("To Previous Region End"),
-		  &Editor::selected_marker_to_previous_region_point, SORREL::End },
+		  &selected_marker_to_previous_region_point, SORREL::End },
 		{ "edit-cursor-to-previous-region-sync", N_ ("To Previous Region Sync"),
-		  &Editor::selected_marker_to_previous_region_point, SORREL::SyncPoint },
+		  &selected_marker_to_previous_region_point, SORREL::SyncPoint },
 	};
 	for (PointRow const& r : point_rows) {
-		reg (r.name, r.label, sigc::bind (sigc::mem_fun (*this, r.op), r.point));
+		reg (r.name, r.label, [this, op = r.op, point = r.point] () { op (*this, point); });
 	}
 
 	reg ("edit-cursor-to-range-start", N_ ("To Range Start"),
-	     sigc::mem_fun (*this, &Editor::selected_marker_to_selection_start));
-	reg ("edit-cursor-to-range-end", N_ ("To Range End"),
-	     sigc::mem_fun (*this, &Editor::selected_marker_to_selection_end));
+	     [this] () { selected_marker_to_selection_start (*this); });
+	reg ("edit-cursor-to-range-end", N_ ("To Range End"), [this] () { selected_marker_to_selection_end (*this); });
 	reg ("playhead-to-range-start", N_ ("Playhead to Range Start"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_to_selection_start), ph));
+	     [this, ph] () { cursor_to_selection_start (*this, ph); });
 	reg ("playhead-to-range-end", N_ ("Playhead to Range End"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_to_selection_end), ph));
-	reg ("center-playhead", N_ ("Center Playhead"), sigc::mem_fun (*this, &Editor::center_playhead));
-	reg ("center-edit-cursor", N_ ("Center Edit Point"), sigc::mem_fun (*this, &Editor::center_edit_point));
-	reg ("scroll-playhead-forward", N_ ("Playhead Forward"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::scroll_playhead), true));
-	reg ("scroll-playhead-backward", N_ ("Playhead Backward"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::scroll_playhead), false));
-	reg ("playhead-to-edit", N_ ("Playhead to Active Mark"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_align), true));
-	reg ("edit-to-playhead", N_ ("Active Mark to Playhead"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::cursor_align), false));
-	reg ("set-playhead", N_ ("Playhead to Mouse"), sigc::mem_fun (*this, &Editor::set_playhead_cursor));
-	reg ("set-edit-point", N_ ("Active Marker to Mouse"), sigc::mem_fun (*this, &Editor::set_edit_point));
+	     [this, ph] () { cursor_to_selection_end (*this, ph); });
+	reg ("center-playhead", N_ ("Center Playhead"), [this] () { center_playhead (*this); });
+	reg ("center-edit-cursor", N_ ("Center Edit Point"), [this] () { center_edit_point (*this); });
+	reg ("scroll-playhead-forward", N_ ("Playhead Forward"), [this] () { scroll_playhead (*this, true); });
+	reg ("scroll-playhead-backward", N_ ("Playhead Backward"), [this] () { scroll_playhead (*this, false); });
+	reg ("playhead-to-edit", N_ ("Playhead to Active Mark"), [this] () { cursor_align (*this, true); });
+	reg ("edit-to-playhead", N_ ("Active Mark to Playhead"), [this] () { cursor_align (*this, false); });
+	reg ("set-playhead", N_ ("Playhead to Mouse"), [this] () { set_playhead_cursor (*this); });
+	reg ("set-edit-point", N_ ("Active Marker to Mouse"), [this] () { set_edit_point (*this); });
 	/* two names for each move, so that two keys can reach it */
 	for (char const* name : { "alternate-tab-to-transient-forwards", "tab-to-transient-forwards" }) {
-		reg (name, N_ ("Move to Next Transient"),
-		     sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), true));
+		reg (name, N_ ("Move to Next Transient"), [this] () { tab_to_transient (*this, true); });
 	}
 	for (char const* name : { "alternate-tab-to-transient-backwards", "tab-to-transient-backwards" }) {
-		reg (name, N_ ("Move to Previous Transient"),
-		     sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));
+		reg (name, N_ ("Move to Previous Transient"), [this] () { tab_to_transient (*this, false); });
 	}
 	reg ("select-next-route", N_ ("Select Next Track or Bus"),
 	     sigc::bind (sigc::mem_fun (*this, &Editor::select_next_stripable), true));

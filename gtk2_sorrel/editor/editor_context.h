@@ -22,16 +22,19 @@ class ID;
 }
 
 namespace SORREL {
+class Location;
 class Region;
 class Route;
 class Session;
 } // namespace SORREL
 
 class CursorContext;
+class EditorCursor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
 class Selection;
+class SorrelMarker;
 class StripableTimeAxisView;
 class TimeAxisView;
 class TrackViewList;
@@ -86,4 +89,25 @@ public:
 
 	/* the canvas shows the busy cursor while the handle is held */
 	virtual boost::shared_ptr<CursorContext> busy_cursor () = 0;
+
+	/* the cursors, the pointer and the markers, for the moves */
+	virtual EditorCursor* playhead_cursor () const = 0;
+	virtual SORREL::samplepos_t playhead_cursor_sample () const = 0;
+	virtual Editing::MouseMode current_mouse_mode () const = 0;
+	/* false when the pointer is outside the canvas */
+	virtual bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const = 0;
+	virtual SorrelMarker* entered_marker () const = 0;
+	virtual SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const = 0;
+	virtual void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) = 0;
+	/* a mark there, selected, one undo step */
+	virtual void add_location_mark (SORREL::samplepos_t where) = 0;
+	virtual int32_t get_grid_music_divisions (uint32_t modifier_state) = 0;
+	virtual TimeAxisView* clicked_axisview () const = 0;
+	/* the lanes the view shows */
+	virtual void get_onscreen_tracks (TrackViewList&) const = 0;
+	/* the view: samples per pixel, its width, a page of it, centring */
+	virtual int64_t get_current_zoom () const = 0;
+	virtual double visible_canvas_width () const = 0;
+	virtual SORREL::samplecnt_t current_page_samples () const = 0;
+	virtual void center_screen_internal (SORREL::samplepos_t, float page) = 0;
 };

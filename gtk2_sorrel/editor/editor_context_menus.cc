@@ -5,6 +5,7 @@
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/moves.h"
 #include "editor/ops/trim.h"
 
 #include <gtkmm/image.h>
@@ -262,13 +263,13 @@ Editor::add_selection_context_items (MenuList& items)
 	}
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Move Range Start to Previous Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (false, false); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, false, false); });
 	append (items, _ ("Move Range Start to Next Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (false, true); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, false, true); });
 	append (items, _ ("Move Range End to Previous Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (true, false); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, true, false); });
 	append (items, _ ("Move Range End to Next Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (true, true); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, true, true); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Separate"), [this] () { separate_region_from_selection (); });
 	items.push_back (SeparatorElem ());

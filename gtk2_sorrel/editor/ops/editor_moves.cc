@@ -1,7 +1,3 @@
-/* Moves of the playhead, the other editor cursors, the selected marker
- * and the ends of the time selection: to the selection, to region
- * boundaries and region points, and the playhead by pages. The playhead
- * is never moved here: the session locates and the playhead follows. */
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -13,8 +9,9 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/moves.h"
 #include "lanes/marker.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -47,177 +44,178 @@ point_of (boost::shared_ptr<SORREL::Region> const& r, SORREL::RegionPoint point)
 
 } // namespace
 
-void
-Editor::navigation_locate (samplepos_t where)
+static void
+navigation_locate (EditorContext& ed, samplepos_t where)
 {
-	if (_session) {
-		_session->request_locate (where, SORREL::RollIfAppropriate, SORREL::TRS_UI);
+	if (ed.session ()) {
+		ed.session ()->request_locate (where, SORREL::RollIfAppropriate, SORREL::TRS_UI);
 	}
 }
 
-SORREL::Location*
-Editor::first_selected_marker_location () const
+static SORREL::Location*
+first_selected_marker_location (EditorContext& ed)
 {
-	if (_selection->markers.empty ()) {
+	if (ed.get_selection ().markers.empty ()) {
 		return nullptr;
 	}
 	bool is_start;
-	return find_location_from_marker (_selection->markers.front (), is_start);
+	return ed.find_location_from_marker (ed.get_selection ().markers.front (), is_start);
 }
 
 /* session start and end, centring */
 
 void
-Editor::move_to_start ()
+move_to_start (EditorContext& ed)
 {
-	if (_session) {
-		_session->goto_start ();
+	if (ed.session ()) {
+		ed.session ()->goto_start ();
 	}
 }
 
 void
-Editor::move_to_end ()
+move_to_end (EditorContext& ed)
 {
-	if (_session) {
-		navigation_locate (_session->current_end_sample ());
+	if (ed.session ()) {
+		navigation_locate (ed, ed.session ()->current_end_sample ());
 	}
 }
 
 void
-Editor::center_playhead ()
+center_playhead (EditorContext& ed)
 {
-	float const page = (float) (_samples_per_pixel * _visible_canvas_width);
-	center_screen_internal (playhead_cursor_sample (), page);
+	float const page = (float) (ed.get_current_zoom () * ed.visible_canvas_width ());
+	ed.center_screen_internal (ed.playhead_cursor_sample (), page);
 }
 
 void
-Editor::center_edit_point ()
+center_edit_point (EditorContext& ed)
 {
-	float const page = (float) (_samples_per_pixel * _visible_canvas_width);
-	center_screen_internal (get_preferred_edit_position (), page);
+	float const page = (float) (ed.get_current_zoom () * ed.visible_canvas_width ());
+	ed.center_screen_internal (ed.get_preferred_edit_position (), page);
 }
 
 /* cursors and the selected marker to the selection */
 
-bool
-Editor::selection_end_position (bool end, samplepos_t& pos) const
+static bool
+selection_end_position (EditorContext& ed, bool end, samplepos_t& pos)
 {
-	switch (_mouse_mode) {
+	switch (ed.current_mouse_mode ()) {
 	case Editing::MouseObject:
-		pos = _selection->regions.empty ()
-			      ? 0
-			      : (end ? _selection->regions.end_sample () : _selection->regions.start ());
+		pos = ed.get_selection ().regions.empty () ? 0
+							   : (end ? ed.get_selection ().regions.end_sample ()
+								  : ed.get_selection ().regions.start ());
 		return true;
 	case Editing::MouseRange:
-		pos = _selection->time.empty () ? 0
-						: (end ? _selection->time.end_sample () : _selection->time.start ());
+		pos = ed.get_selection ().time.empty ()
+			      ? 0
+			      : (end ? ed.get_selection ().time.end_sample () : ed.get_selection ().time.start ());
 		return true;
 	default:
 		return false;
 	}
 }
 
-void
-Editor::cursor_to_selection_edge (EditorCursor* cursor, bool end)
+static void
+cursor_to_selection_edge (EditorContext& ed, EditorCursor* cursor, bool end)
 {
 	samplepos_t pos;
-	if (!selection_end_position (end, pos)) {
+	if (!selection_end_position (ed, end, pos)) {
 		return;
 	}
-	if (cursor == _playhead_cursor.get ()) {
-		navigation_locate (pos);
+	if (cursor == ed.playhead_cursor ()) {
+		navigation_locate (ed, pos);
 	} else {
 		cursor->set_position (pos);
 	}
 }
 
 void
-Editor::cursor_to_selection_start (EditorCursor* cursor)
+cursor_to_selection_start (EditorContext& ed, EditorCursor* cursor)
 {
-	cursor_to_selection_edge (cursor, false);
+	cursor_to_selection_edge (ed, cursor, false);
 }
 
 void
-Editor::cursor_to_selection_end (EditorCursor* cursor)
+cursor_to_selection_end (EditorContext& ed, EditorCursor* cursor)
 {
-	cursor_to_selection_edge (cursor, true);
+	cursor_to_selection_edge (ed, cursor, true);
 }
 
-void
-Editor::selected_marker_to_selection_edge (bool end)
+static void
+selected_marker_to_selection_edge (EditorContext& ed, bool end)
 {
-	SORREL::Location* loc = _session ? first_selected_marker_location () : nullptr;
+	SORREL::Location* loc = ed.session () ? first_selected_marker_location (ed) : nullptr;
 	samplepos_t pos;
-	if (loc && selection_end_position (end, pos)) {
+	if (loc && selection_end_position (ed, end, pos)) {
 		loc->move_to (pos);
 	}
 }
 
 void
-Editor::selected_marker_to_selection_start ()
+selected_marker_to_selection_start (EditorContext& ed)
 {
-	selected_marker_to_selection_edge (false);
+	selected_marker_to_selection_edge (ed, false);
 }
 
 void
-Editor::selected_marker_to_selection_end ()
+selected_marker_to_selection_end (EditorContext& ed)
 {
-	selected_marker_to_selection_edge (true);
+	selected_marker_to_selection_edge (ed, true);
 }
 
 /* the playhead and the edit point from the pointer */
 
 void
-Editor::set_playhead_cursor ()
+set_playhead_cursor (EditorContext& ed)
 {
-	if (_entered_marker) {
-		navigation_locate (_entered_marker->position ());
+	if (ed.entered_marker ()) {
+		navigation_locate (ed, ed.entered_marker ()->position ());
 		return;
 	}
 	samplepos_t where;
 	bool in_canvas;
-	if (!mouse_sample (where, in_canvas)) {
+	if (!ed.mouse_sample (where, in_canvas)) {
 		return;
 	}
 	SORREL::MusicSample m (where, 0);
-	snap_to (m);
-	navigation_locate (m.sample);
+	ed.snap_to (m);
+	navigation_locate (ed, m.sample);
 }
 
 void
-Editor::set_edit_point ()
+set_edit_point (EditorContext& ed)
 {
 	samplepos_t where;
 	bool in_canvas;
-	if (!mouse_sample (where, in_canvas)) {
+	if (!ed.mouse_sample (where, in_canvas)) {
 		return;
 	}
 	SORREL::MusicSample m (where, 0);
-	snap_to (m);
-	if (_selection->markers.empty ()) {
-		mouse_add_new_marker (m.sample, false);
-	} else if (SORREL::Location* loc = first_selected_marker_location ()) {
+	ed.snap_to (m);
+	if (ed.get_selection ().markers.empty ()) {
+		ed.mouse_add_new_marker (m.sample, false);
+	} else if (SORREL::Location* loc = first_selected_marker_location (ed)) {
 		loc->move_to (m.sample);
 	}
 }
 
 void
-Editor::cursor_align (bool playhead_to_edit)
+cursor_align (EditorContext& ed, bool playhead_to_edit)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	if (playhead_to_edit) {
-		if (!_selection->markers.empty ()) {
-			navigation_locate (_selection->markers.front ()->position ());
+		if (!ed.get_selection ().markers.empty ()) {
+			navigation_locate (ed, ed.get_selection ().markers.front ()->position ());
 		}
 		return;
 	}
-	samplepos_t const p = playhead_cursor_sample ();
-	int32_t const divisions = get_grid_music_divisions (0);
-	for (SorrelMarker* m : _selection->markers) {
+	samplepos_t const p = ed.playhead_cursor_sample ();
+	int32_t const divisions = ed.get_grid_music_divisions (0);
+	for (SorrelMarker* m : ed.get_selection ().markers) {
 		bool is_start;
-		SORREL::Location* loc = find_location_from_marker (m, is_start);
+		SORREL::Location* loc = ed.find_location_from_marker (m, is_start);
 		if (!loc) {
 			continue;
 		}
@@ -232,7 +230,7 @@ Editor::cursor_align (bool playhead_to_edit)
 /* region boundaries */
 
 samplepos_t
-Editor::find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList const& tracks)
+find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList const& tracks)
 {
 	samplepos_t best = -1;
 	samplecnt_t distance = std::numeric_limits<samplecnt_t>::max ();
@@ -256,90 +254,91 @@ Editor::find_next_region_boundary (samplepos_t pos, int32_t dir, TrackViewList c
 }
 
 samplepos_t
-Editor::get_region_boundary (samplepos_t pos, int32_t dir, bool with_selection, bool only_onscreen)
+get_region_boundary (EditorContext& ed, samplepos_t pos, int32_t dir, bool with_selection, bool only_onscreen)
 {
-	if (with_selection && SORREL::Config->get_boundaries_from_selected_lanes () && !_selection->tracks.empty ()) {
-		return find_next_region_boundary (pos, dir, _selection->tracks);
+	if (with_selection && SORREL::Config->get_boundaries_from_selected_lanes () &&
+	    !ed.get_selection ().tracks.empty ()) {
+		return find_next_region_boundary (pos, dir, ed.get_selection ().tracks);
 	}
 	if (only_onscreen || SORREL::Config->get_boundaries_from_lanes_on_screen ()) {
 		TrackViewList shown;
-		get_onscreen_tracks (shown);
+		ed.get_onscreen_tracks (shown);
 		return find_next_region_boundary (pos, dir, shown);
 	}
-	return find_next_region_boundary (pos, dir, _track_views);
+	return find_next_region_boundary (pos, dir, ed.get_track_views ());
 }
 
-void
-Editor::cursor_to_region_boundary (bool with_selection, int32_t dir)
+static void
+cursor_to_region_boundary (EditorContext& ed, bool with_selection, int32_t dir)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	samplepos_t const b =
-		get_region_boundary (step_away (playhead_cursor_sample (), dir), dir, with_selection, false);
+		get_region_boundary (ed, step_away (ed.playhead_cursor_sample (), dir), dir, with_selection, false);
 	if (b >= 0) {
-		navigation_locate (b);
+		navigation_locate (ed, b);
 	}
 }
 
 void
-Editor::cursor_to_next_region_boundary (bool with_selection)
+cursor_to_next_region_boundary (EditorContext& ed, bool with_selection)
 {
-	cursor_to_region_boundary (with_selection, 1);
+	cursor_to_region_boundary (ed, with_selection, 1);
 }
 
 void
-Editor::cursor_to_previous_region_boundary (bool with_selection)
+cursor_to_previous_region_boundary (EditorContext& ed, bool with_selection)
 {
-	cursor_to_region_boundary (with_selection, -1);
+	cursor_to_region_boundary (ed, with_selection, -1);
 }
 
-void
-Editor::selected_marker_to_region_boundary (bool with_selection, int32_t dir)
+static void
+selected_marker_to_region_boundary (EditorContext& ed, bool with_selection, int32_t dir)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	if (_selection->markers.empty ()) {
+	if (ed.get_selection ().markers.empty ()) {
 		samplepos_t where;
 		bool in_canvas;
-		if (!mouse_sample (where, in_canvas)) {
+		if (!ed.mouse_sample (where, in_canvas)) {
 			return;
 		}
-		add_location_mark (where);
+		ed.add_location_mark (where);
 	}
-	SORREL::Location* loc = first_selected_marker_location ();
+	SORREL::Location* loc = first_selected_marker_location (ed);
 	if (!loc) {
 		return;
 	}
-	samplepos_t const b = get_region_boundary (step_away (loc->start (), dir), dir, with_selection, false);
+	samplepos_t const b = get_region_boundary (ed, step_away (loc->start (), dir), dir, with_selection, false);
 	if (b >= 0) {
 		loc->move_to (b);
 	}
 }
 
 void
-Editor::selected_marker_to_next_region_boundary (bool with_selection)
+selected_marker_to_next_region_boundary (EditorContext& ed, bool with_selection)
 {
-	selected_marker_to_region_boundary (with_selection, 1);
+	selected_marker_to_region_boundary (ed, with_selection, 1);
 }
 
 void
-Editor::selected_marker_to_previous_region_boundary (bool with_selection)
+selected_marker_to_previous_region_boundary (EditorContext& ed, bool with_selection)
 {
-	selected_marker_to_region_boundary (with_selection, -1);
+	selected_marker_to_region_boundary (ed, with_selection, -1);
 }
 
 void
-Editor::move_range_selection_start_or_end_to_region_boundary (bool move_end, bool next)
+move_range_selection_start_or_end_to_region_boundary (EditorContext& ed, bool move_end, bool next)
 {
-	samplepos_t start = _selection->time.start ();
-	samplepos_t end = _selection->time.end_sample ();
+	samplepos_t start = ed.get_selection ().time.start ();
+	samplepos_t end = ed.get_selection ().time.end_sample ();
 	if (start == end) {
 		return;
 	}
 	int32_t const dir = next ? 1 : -1;
-	samplepos_t const b = get_region_boundary (step_away (move_end ? end : start, dir), dir, true, false);
+	samplepos_t const b = get_region_boundary (ed, step_away (move_end ? end : start, dir), dir, true, false);
 	if (b < 0) {
 		return;
 	}
@@ -347,16 +346,16 @@ Editor::move_range_selection_start_or_end_to_region_boundary (bool move_end, boo
 	if (end < start) {
 		return;
 	}
-	begin_reversible_selection_op (_ ("alter selection"));
-	_selection->set_preserving_all_ranges (start, end);
-	commit_reversible_selection_op ();
+	ed.begin_reversible_selection_op (_ ("alter selection"));
+	ed.get_selection ().set_preserving_all_ranges (start, end);
+	ed.commit_reversible_selection_op ();
 }
 
 /* region points */
 
 boost::shared_ptr<SORREL::Region>
-Editor::find_next_region (samplepos_t pos, SORREL::RegionPoint point, int32_t dir, TrackViewList& tracks,
-			  TimeAxisView** ontrack)
+find_next_region (samplepos_t pos, SORREL::RegionPoint point, int32_t dir, TrackViewList& tracks,
+		  TimeAxisView** ontrack)
 {
 	boost::shared_ptr<SORREL::Region> best;
 	samplecnt_t distance = std::numeric_limits<samplecnt_t>::max ();
@@ -378,53 +377,53 @@ Editor::find_next_region (samplepos_t pos, SORREL::RegionPoint point, int32_t di
 	return best;
 }
 
-void
-Editor::cursor_to_region_point (EditorCursor* cursor, SORREL::RegionPoint point, int32_t dir)
+static void
+cursor_to_region_point (EditorContext& ed, EditorCursor* cursor, SORREL::RegionPoint point, int32_t dir)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	samplepos_t const pos = step_away (cursor->current_sample (), dir);
 	TrackViewList lanes;
-	if (!_selection->tracks.empty ()) {
-		lanes = _selection->tracks;
-	} else if (_clicked_axisview) {
-		lanes.push_back (_clicked_axisview);
+	if (!ed.get_selection ().tracks.empty ()) {
+		lanes = ed.get_selection ().tracks;
+	} else if (ed.clicked_axisview ()) {
+		lanes.push_back (ed.clicked_axisview ());
 	} else {
-		lanes = _track_views;
+		lanes = ed.get_track_views ();
 	}
 	boost::shared_ptr<SORREL::Region> r = find_next_region (pos, point, dir, lanes);
 	if (!r) {
 		return;
 	}
 	samplepos_t const target = point_of (r, point);
-	if (cursor == _playhead_cursor.get ()) {
-		navigation_locate (target);
+	if (cursor == ed.playhead_cursor ()) {
+		navigation_locate (ed, target);
 	} else {
 		cursor->set_position (target);
 	}
 }
 
 void
-Editor::cursor_to_next_region_point (EditorCursor* cursor, SORREL::RegionPoint point)
+cursor_to_next_region_point (EditorContext& ed, EditorCursor* cursor, SORREL::RegionPoint point)
 {
-	cursor_to_region_point (cursor, point, 1);
+	cursor_to_region_point (ed, cursor, point, 1);
 }
 
 void
-Editor::cursor_to_previous_region_point (EditorCursor* cursor, SORREL::RegionPoint point)
+cursor_to_previous_region_point (EditorContext& ed, EditorCursor* cursor, SORREL::RegionPoint point)
 {
-	cursor_to_region_point (cursor, point, -1);
+	cursor_to_region_point (ed, cursor, point, -1);
 }
 
-void
-Editor::selected_marker_to_region_point (SORREL::RegionPoint point, int32_t dir)
+static void
+selected_marker_to_region_point (EditorContext& ed, SORREL::RegionPoint point, int32_t dir)
 {
-	SORREL::Location* loc = _session ? first_selected_marker_location () : nullptr;
+	SORREL::Location* loc = ed.session () ? first_selected_marker_location (ed) : nullptr;
 	if (!loc) {
 		return;
 	}
-	TrackViewList lanes = _selection->tracks.empty () ? _track_views : _selection->tracks;
+	TrackViewList lanes = ed.get_selection ().tracks.empty () ? ed.get_track_views () : ed.get_selection ().tracks;
 	boost::shared_ptr<SORREL::Region> r = find_next_region (step_away (loc->start (), dir), point, dir, lanes);
 	if (!r) {
 		return;
@@ -433,28 +432,28 @@ Editor::selected_marker_to_region_point (SORREL::RegionPoint point, int32_t dir)
 }
 
 void
-Editor::selected_marker_to_next_region_point (SORREL::RegionPoint point)
+selected_marker_to_next_region_point (EditorContext& ed, SORREL::RegionPoint point)
 {
-	selected_marker_to_region_point (point, 1);
+	selected_marker_to_region_point (ed, point, 1);
 }
 
 void
-Editor::selected_marker_to_previous_region_point (SORREL::RegionPoint point)
+selected_marker_to_previous_region_point (EditorContext& ed, SORREL::RegionPoint point)
 {
-	selected_marker_to_region_point (point, -1);
+	selected_marker_to_region_point (ed, point, -1);
 }
 
 void
-Editor::tab_to_transient (bool forward)
+tab_to_transient (EditorContext& ed, bool forward)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const pos = _session->audible_sample ();
+	samplepos_t const pos = ed.session ()->audible_sample ();
 	std::vector<samplepos_t> positions;
-	if (!_selection->tracks.empty ()) {
-		for (TimeAxisView* tv : _selection->tracks.filter_to_unique_playlists ()) {
+	if (!ed.get_selection ().tracks.empty ()) {
+		for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 			boost::shared_ptr<SORREL::Playlist> pl =
 				rtv ? rtv->playlist () : boost::shared_ptr<SORREL::Playlist> ();
@@ -486,7 +485,7 @@ Editor::tab_to_transient (bool forward)
 	}
 	/* sorted, and onsets closer than 3 ms to the one before them dropped */
 	std::sort (positions.begin (), positions.end ());
-	samplecnt_t const gap = (samplecnt_t) ((float) _session->sample_rate () * 3.0f / 1000.0f);
+	samplecnt_t const gap = (samplecnt_t) ((float) ed.session ()->sample_rate () * 3.0f / 1000.0f);
 	std::vector<samplepos_t> clean;
 	for (samplepos_t t : positions) {
 		if (clean.empty () || t - clean.back () > gap) {
@@ -496,14 +495,14 @@ Editor::tab_to_transient (bool forward)
 	if (forward) {
 		for (samplepos_t t : clean) {
 			if (t > pos) {
-				navigation_locate (t);
+				navigation_locate (ed, t);
 				return;
 			}
 		}
 	} else {
 		for (auto i = clean.rbegin (); i != clean.rend (); ++i) {
 			if (*i < pos) {
-				navigation_locate (*i);
+				navigation_locate (ed, *i);
 				return;
 			}
 		}
@@ -513,13 +512,13 @@ Editor::tab_to_transient (bool forward)
 /* the playhead by pages */
 
 void
-Editor::scroll_playhead (bool forward)
+scroll_playhead (EditorContext& ed, bool forward)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const p = playhead_cursor_sample ();
-	samplecnt_t const delta = (samplecnt_t) std::floor (current_page_samples () * 1.25);
+	samplepos_t const p = ed.playhead_cursor_sample ();
+	samplecnt_t const delta = (samplecnt_t) std::floor (ed.current_page_samples () * 1.25);
 	samplepos_t target;
 	if (forward) {
 		if (p == SORREL::max_samplepos) {
@@ -532,5 +531,5 @@ Editor::scroll_playhead (bool forward)
 		}
 		target = delta >= p ? 0 : p - delta;
 	}
-	navigation_locate (target);
+	navigation_locate (ed, target);
 }

@@ -27,6 +27,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/moves.h"
 #include "kiln/command.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -294,7 +295,7 @@ TEST_F (EditorViewTest, BoundarySearchesFollowTheLaneSwitchesAndTheSnapCacheItsO
 	for (Row const& r : rows) {
 		c.set_boundaries_from_selected_lanes (r.selected);
 		c.set_boundaries_from_lanes_on_screen (r.on_screen);
-		EXPECT_EQ (r.to, ed->get_region_boundary (r.from + 1, 1, true, false))
+		EXPECT_EQ (r.to, get_region_boundary (*ed, r.from + 1, 1, true, false))
 			<< r.selected << r.on_screen << " from " << r.from;
 	}
 	c.set_boundaries_from_selected_lanes (true);
