@@ -4,6 +4,7 @@
  * then tells. */
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include <gdk/gdkkeysyms.h>
@@ -781,6 +782,37 @@ TEST_F (PortMatrixTest, ASelectorConnectsThroughItsIOsOwnPorts)
 		EXPECT_FALSE (k.io->connected_to (theirs[0]) || k.io->connected_to (theirs[1])) << k.why;
 		EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, sel.get_state (bc)) << k.why;
 	}
+}
+
+namespace {
+
+/* counts the refills that changes of its IO bring */
+struct CountingSelector : public IOSelector {
+	using IOSelector::IOSelector;
+	int refills = 0;
+	void io_changed () override
+	{
+		++refills;
+		IOSelector::io_changed ();
+	}
+};
+
+} // namespace
+
+/* Each change of the IO brings one refill of its own, once the main loop
+ * is idle; a selector gone meanwhile is left alone. */
+TEST_F (PortMatrixTest, ASelectorRefillsOnceTheIOsChangesAreThrough)
+{
+	boost::shared_ptr<SORREL::IO> io = s->route_by_name ("Voice")->output ();
+	Gtk::Window w;
+	CountingSelector sel (&w, s, io);
+	std::unique_ptr<CountingSelector> gone (new CountingSelector (&w, s, io));
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConfigurationChanged), nullptr); /* EMIT SIGNAL */
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConnectionsChanged), nullptr);   /* EMIT SIGNAL */
+	EXPECT_EQ (0, sel.refills) << "not inside the notice";
+	gone.reset ();
+	run_pending ();
+	EXPECT_EQ (2, sel.refills) << "one for each change, none merged";
 }
 
 TEST_F (PortMatrixTest, TheMonitorSelectorStaysAudio)
