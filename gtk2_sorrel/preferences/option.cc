@@ -35,16 +35,19 @@ table_rows (Gtk::Table& t)
 	return t.property_n_rows ();
 }
 
-/* the path cut in its middle to about `target` characters */
+/* the path cut in its middle to about `target` characters; counted in
+ * characters, since a cut inside a multi-byte one leaves text that no
+ * label shows */
 std::string
-short_path (std::string const& path, std::string::size_type target)
+short_path (std::string const& path, Glib::ustring::size_type target)
 {
-	if (path.size () <= target || target < 5) {
+	Glib::ustring const p (path);
+	if (!p.validate () || p.size () <= target || target < 5) {
 		return path;
 	}
-	std::string::size_type const tail = (target - 3) / 2;
-	std::string::size_type const head = target - 3 - tail;
-	return path.substr (0, head) + "..." + path.substr (path.size () - tail);
+	Glib::ustring::size_type const tail = (target - 3) / 2;
+	Glib::ustring::size_type const head = target - 3 - tail;
+	return p.substr (0, head) + "..." + p.substr (p.size () - tail);
 }
 
 } // namespace

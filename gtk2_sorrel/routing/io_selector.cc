@@ -5,6 +5,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/bundle.h"
 #include "sorrel/io.h"
+#include "sorrel/port.h"
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
@@ -31,10 +32,11 @@ shown_type_of (SORREL::IO const& io)
 
 IOSelector::IOSelector (Gtk::Window* parent, SORREL::Session* s, boost::shared_ptr<SORREL::IO> io)
 	: PortMatrix (parent, s, shown_type_of (*io))
-	, _io (io)
 	/* side 0 sends, side 1 receives */
-	, _ours (io->direction () == SORREL::IO::Input ? 1 : 0)
-	, _other (1 - _ours)
+	, _other_side (io->direction () == SORREL::IO::Input ? 0 : 1)
+	, _own_side (1 - _other_side)
+	, _io (io)
+	, _io_is_output (io->direction () != SORREL::IO::Input)
 {
 	setup_all_ports ();
 	init ();
@@ -61,8 +63,8 @@ IOSelector::setup_ports (int side)
 		return;
 	}
 	_side_lists[side].suspend_signals ();
-	if (side == _other) {
-		_side_lists[side].gather (_session, shown_type (), side == 1, false, only_bundles ());
+	if (side == _other_side) {
+		_side_lists[side].gather (_session, shown_type (), _io_is_output, false, only_bundles ());
 	} else {
 		_side_lists[side].clear ();
 		boost::shared_ptr<PortGroup> g (new PortGroup (_io->name ()));
@@ -75,13 +77,23 @@ IOSelector::setup_ports (int side)
 void
 IOSelector::set_state (BundleChannel c[2], bool s)
 {
-	SORREL::AudioEngine& e = _session->engine ();
-	for (std::string const& a : c[0].bundle->channel_ports (c[0].channel)) {
-		for (std::string const& b : c[1].bundle->channel_ports (c[1].channel)) {
-			if (s) {
-				e.connect (a, b);
-			} else {
-				e.disconnect (a, b);
+	if (!_session) {
+		return;
+	}
+	/* through the IO's own port, so that the IO holds the connection it
+	 * saves and reports, whichever side sends */
+	std::vector<std::string> const ours = c[_own_side].bundle->channel_ports (c[_own_side].channel);
+	std::vector<std::string> const others = c[_other_side].bundle->channel_ports (c[_other_side].channel);
+	for (std::string const& a : ours) {
+		boost::shared_ptr<SORREL::Port> const p = _session->engine ().get_port_by_name (a);
+		if (!p) {
+			return;
+		}
+		for (std::string const& b : others) {
+			if (s && !p->connected_to (b)) {
+				p->connect (b);
+			} else if (!s && p->connected_to (b)) {
+				p->disconnect (b);
 			}
 		}
 	}
@@ -96,8 +108,8 @@ IOSelector::get_state (BundleChannel c[2]) const
 	    c[1].bundle->nchannels () == SORREL::ChanCount::ZERO) {
 		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
-	std::vector<std::string> const ours = c[_ours].bundle->channel_ports (c[_ours].channel);
-	std::vector<std::string> const others = c[_other].bundle->channel_ports (c[_other].channel);
+	std::vector<std::string> const ours = c[_own_side].bundle->channel_ports (c[_own_side].channel);
+	std::vector<std::string> const others = c[_other_side].bundle->channel_ports (c[_other_side].channel);
 	if (ours.empty () || others.empty ()) {
 		return PortMatrixNode::STATE_UNASSOCIATED;
 	}
@@ -119,6 +131,19 @@ std::string
 IOSelector::disassociation_verb () const
 {
 	return _ ("Disconnect");
+}
+
+std::string
+IOSelector::channel_noun () const
+{
+	return _ ("port");
+}
+
+uint32_t
+IOSelector::n_io_ports () const
+{
+	/* an IO's channel layout is audio; a MIDI port rides beside it */
+	return _io->n_ports ().n_audio ();
 }
 
 IOSelectorWindow::IOSelectorWindow (SORREL::Session* s, boost::shared_ptr<SORREL::IO> io, bool)

@@ -26,21 +26,28 @@ public:
 	void setup_ports (int side) override;
 	void set_state (SORREL::BundleChannel c[2], bool s) override;
 	PortMatrixNode::State get_state (SORREL::BundleChannel c[2]) const override;
-	bool list_is_global (int side) const override { return side == _other; }
+	bool list_is_global (int side) const override { return side == _other_side; }
 	std::string disassociation_verb () const override;
+	std::string channel_noun () const override;
+
+	/* the IO's ports of its default type */
+	uint32_t n_io_ports () const;
 
 	boost::shared_ptr<SORREL::IO> io () const { return _io; }
+	bool io_is_output () const { return _io_is_output; }
+	int own_side () const { return _own_side; }
 	/* the side that lists the session's other ports */
-	int other_side () const { return _other; }
+	int other_side () const { return _other_side; }
 
 protected:
 	/* run from idle after the IO changed */
 	virtual void io_changed ();
 
 private:
+	int _other_side;
+	int _own_side;
 	boost::shared_ptr<SORREL::IO> _io;
-	int _ours;
-	int _other;
+	bool _io_is_output;
 	Kiln::ScopedConnection _io_connection;
 };
 

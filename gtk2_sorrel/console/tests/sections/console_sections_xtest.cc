@@ -26,6 +26,7 @@
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
+#include "sorrel/meter.h"
 #include "sorrel/playlist.h"
 #include "sorrel/session.h"
 #include "sorrel/vca_manager.h"
@@ -697,6 +698,55 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	/* the held peaks restart from silence */
 	f->set_hold_count (3);
 	EXPECT_EQ (f->peak_hold_left, -120.f);
+	w.hide ();
+}
+
+/* The held peaks start from -120 dB, come back to the level every
+ * "meter-hold" ticks, and a count of 0 never brings them back. */
+TEST_F (ConsoleSectionsTest, TheHeldPeaksFallBackEveryHoldCycle)
+{
+	UIConfiguration& cfg = UIConfiguration::instance ();
+	float const old_hold = cfg.get_meter_hold ();
+	cfg.set_meter_hold (4.7f);
+	Gtk::Window w;
+	MixerStrip* t = strip ("Track 3");
+	MartenStripFaderCanvas* c = Gtk::manage (new MartenStripFaderCanvas (t));
+	w.add (*c);
+	w.show_all ();
+	c->set_route (t->route (), false);
+	ASSERT_TRUE (run_until ([&] { return c->get_mapped (); }));
+	MartenStripFader* f = c->fader_section ();
+	shared_ptr<SORREL::PeakMeter> pm = t->route ()->peak_meter ();
+	ASSERT_TRUE (pm);
+	uint32_t const first = pm->input_streams ().n_midi ();
+	ASSERT_LT (pm->meter_level (first, SORREL::MeterPeak), -120.f) << "the track is silent";
+
+	struct Case {
+		int start, ticks, count;
+		bool reset;
+		char const* why;
+	} const cases[] = {
+		{ 3, 2, 1, false, "two ticks of three: still held" },
+		{ 3, 3, 4, true, "the third tick: the level again, the count from the setting" },
+		{ 3, 6, 1, true, "one tick before the next reset" },
+		{ 3, 7, 4, true, "the next reset" },
+		{ 0, 20, -20, false, "a count of 0 never resets" },
+	};
+	for (Case const& k : cases) {
+		c->set_hold_count (k.start);
+		for (int i = 0; i < k.ticks; ++i) {
+			f->meter ();
+		}
+		EXPECT_EQ (f->hold_count, k.count) << k.why;
+		if (k.reset) {
+			EXPECT_LT (f->peak_hold_left, -120.f) << k.why;
+			EXPECT_LT (f->peak_hold_right, -120.f) << k.why;
+		} else {
+			EXPECT_EQ (f->peak_hold_left, -120.f) << k.why;
+			EXPECT_EQ (f->peak_hold_right, -120.f) << k.why;
+		}
+	}
+	cfg.set_meter_hold (old_hold);
 	w.hide ();
 }
 

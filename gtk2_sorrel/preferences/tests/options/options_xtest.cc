@@ -408,12 +408,23 @@ TEST_F (OptionsTest, SearchPathRowsKeepTheSessionFolderOutAndJoinWhatIsLeft)
 	ed.add_option ("Page", spo);
 	EXPECT_TRUE (spo->entries ().empty ()) << "an empty text gives the session line only";
 	EXPECT_NE (std::string::npos, spo->fixed_label ().get_text ().find ("/the/session"));
-	{
-		/* a folder name is shown as it is, markup characters too */
-		SearchPathOption odd ("midi-search-path", "Odd", "/Rock & Roll <live>", CFG_GET (midi_search_path),
+	/* a folder name is shown as it is, markup characters too; a long one
+	 * is cut between characters, never inside one */
+	struct Folder {
+		std::string path, head, tail;
+	} const folders[] = {
+		{ "/Rock & Roll <live>", "/Rock & Roll <live>", "" },
+		{ "/home/"
+		  "\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5"
+		  "\u00c5\u00c5\u00c5\u00c5/sessions/one",
+		  "/home/\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5\u00c5...", "sessions/one" },
+	};
+	for (Folder const& f : folders) {
+		SearchPathOption odd ("midi-search-path", "Odd", f.path, CFG_GET (midi_search_path),
 				      CFG_SET (midi_search_path));
-		EXPECT_NE (std::string::npos, odd.fixed_label ().get_text ().find ("/Rock & Roll <live>"))
-			<< odd.fixed_label ().get_text ();
+		std::string const shown = odd.fixed_label ().get_text ();
+		EXPECT_NE (std::string::npos, shown.find (f.head)) << shown;
+		EXPECT_NE (std::string::npos, shown.find (f.tail + ")")) << shown;
 	}
 
 	spo->add_chosen ("/x");

@@ -4,6 +4,7 @@
  * then tells. */
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include <gdk/gdkkeysyms.h>
@@ -724,6 +725,96 @@ TEST_F (PortMatrixTest, ABundleCellPairsTheChannelsByIndex)
 
 /* the monitor outputs feed speakers: audio stays the shown type when the
  * IO changes, and no bundle offers ports to add, remove or rename */
+/* A selector connects through its IO's own ports, whichever side sends:
+ * the IO then holds the connection it saves; a pair already half made
+ * gets only what it misses, and a disconnection takes only what is
+ * there. Its menus speak of ports. */
+TEST_F (PortMatrixTest, ASelectorConnectsThroughItsIOsOwnPorts)
+{
+	if (!s->route_by_name ("Late track")) {
+		s->new_audio_track (1, 2, nullptr, 1, "Late track");
+	}
+	boost::shared_ptr<SORREL::Route> late = s->route_by_name ("Late track");
+	boost::shared_ptr<SORREL::Route> voice = s->route_by_name ("Voice");
+	ASSERT_TRUE (late && voice);
+	/* a bundle of one channel holding two ports */
+	auto pair_of = [] (std::vector<std::string> const& ports, bool inputs) {
+		boost::shared_ptr<Bundle> b (new Bundle ("pair", inputs));
+		b->add_channel ("1", DataType::AUDIO, ports.at (0));
+		b->add_port_to_channel (0, ports.at (1));
+		return b;
+	};
+	std::vector<std::string> const late_out = late->output ()->port_full_names ();
+	std::vector<std::string> const inputs = { voice->input ()->port_full_names ().at (0),
+						  late->input ()->port_full_names ().at (0) };
+	struct Case {
+		boost::shared_ptr<SORREL::IO> io;
+		boost::shared_ptr<Bundle> other;
+		char const* why;
+	} const cases[] = {
+		{ voice->input (), pair_of (late_out, false), "an input IO: the other side sends" },
+		{ late->output (), pair_of (inputs, true), "an output IO: its own side sends" },
+	};
+	for (Case const& k : cases) {
+		Gtk::Window w;
+		IOSelector sel (&w, s, k.io);
+		EXPECT_EQ ("port", sel.channel_noun ());
+		EXPECT_EQ ("Disconnect", sel.disassociation_verb ());
+		EXPECT_EQ (k.io->direction () == SORREL::IO::Output, sel.io_is_output ()) << k.why;
+		EXPECT_EQ (sel.io_is_output () ? 0 : 1, sel.own_side ()) << k.why;
+		BundleChannel bc[2];
+		bc[sel.own_side ()] = BundleChannel (k.io->bundle (), 0);
+		bc[sel.other_side ()] = BundleChannel (k.other, 0);
+		std::string const mine = k.io->port_full_names ().at (0);
+		std::vector<std::string> const theirs = k.other->channel_ports (0);
+
+		k.io->disconnect_all ();
+		s->engine ().get_port_by_name (mine)->connect (theirs[1]);
+		sel.set_state (bc, true);
+		EXPECT_TRUE (k.io->connected_to (theirs[0])) << k.why << ": the IO holds the new connection";
+		EXPECT_TRUE (k.io->connected_to (theirs[1])) << k.why;
+		EXPECT_EQ (PortMatrixNode::STATE_ASSOCIATED, sel.get_state (bc)) << k.why;
+		std::vector<std::string> held;
+		s->engine ().get_port_by_name (mine)->get_connections (held);
+		EXPECT_EQ (2u, held.size ()) << k.why << ": none twice";
+
+		sel.set_state (bc, false);
+		EXPECT_FALSE (k.io->connected_to (theirs[0]) || k.io->connected_to (theirs[1])) << k.why;
+		EXPECT_EQ (PortMatrixNode::STATE_UNASSOCIATED, sel.get_state (bc)) << k.why;
+	}
+}
+
+namespace {
+
+/* counts the refills that changes of its IO bring */
+struct CountingSelector : public IOSelector {
+	using IOSelector::IOSelector;
+	int refills = 0;
+	void io_changed () override
+	{
+		++refills;
+		IOSelector::io_changed ();
+	}
+};
+
+} // namespace
+
+/* Each change of the IO brings one refill of its own, once the main loop
+ * is idle; a selector gone meanwhile is left alone. */
+TEST_F (PortMatrixTest, ASelectorRefillsOnceTheIOsChangesAreThrough)
+{
+	boost::shared_ptr<SORREL::IO> io = s->route_by_name ("Voice")->output ();
+	Gtk::Window w;
+	CountingSelector sel (&w, s, io);
+	std::unique_ptr<CountingSelector> gone (new CountingSelector (&w, s, io));
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConfigurationChanged), nullptr); /* EMIT SIGNAL */
+	io->changed (SORREL::IOChange (SORREL::IOChange::ConnectionsChanged), nullptr);   /* EMIT SIGNAL */
+	EXPECT_EQ (0, sel.refills) << "not inside the notice";
+	gone.reset ();
+	run_pending ();
+	EXPECT_EQ (2, sel.refills) << "one for each change, none merged";
+}
+
 TEST_F (PortMatrixTest, TheMonitorSelectorStaysAudio)
 {
 	/* an IO of no ports would show every type in a plain selector */

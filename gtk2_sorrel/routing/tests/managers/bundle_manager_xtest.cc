@@ -242,3 +242,51 @@ TEST_F (BundleManagerTest, TheChannelNameDialogNamesANewChannelAndRenamesOne)
 	EXPECT_EQ (3u, a.done);
 	EXPECT_EQ ((std::vector<std::string> { "Add Channel: ", "Add Channel: ", "Rename Channel: kick" }), seen);
 }
+
+/* Turning the bundle round empties its channels and offers the ports of the
+ * other direction; removing and renaming act on the edited bundle only. */
+TEST_F (BundleManagerTest, TheEditorTurnsTheBundleRoundAndEditsOnlyItsOwnChannels)
+{
+	std::string const in = s->engine ().make_port_name_non_relative ("Lead/audio_in 1");
+	std::string const out = s->engine ().make_port_name_non_relative ("Lead/audio_out 1");
+	boost::shared_ptr<UserBundle> b (new UserBundle ("Turned"));
+	b->add_channel ("1", DataType::AUDIO);
+	b->add_channel ("2", DataType::AUDIO);
+	b->set_ports_are_inputs (true);
+	b->add_port_to_channel (0, in);
+	BundleEditor e (s, b);
+	BundleEditorMatrix& g = e.matrix ();
+	auto offered = [&] (std::string const& port) {
+		PortGroupList const& l = g.row_side () == 0 ? *g.rows () : *g.columns ();
+		for (PortGroup::BundleRecord const* r : l.bundles ()) {
+			for (uint32_t c = 0; c < r->bundle->n_total (); ++c) {
+				std::vector<std::string> const p = r->bundle->channel_ports (c);
+				if (std::find (p.begin (), p.end (), port) != p.end ()) {
+					return true;
+				}
+			}
+			EXPECT_NE (r->bundle, b) << "never opposite itself";
+		}
+		return false;
+	};
+	EXPECT_EQ ("Destination", e.direction ().get_active_text ());
+	EXPECT_EQ (std::vector<std::string> { in }, b->channel_ports (0)) << "the first choice changes nothing";
+	EXPECT_TRUE (offered (in));
+	EXPECT_FALSE (offered (out));
+
+	e.direction ().set_active_text ("Source");
+	EXPECT_FALSE (b->ports_are_inputs ());
+	ASSERT_EQ (2u, b->n_total ()) << "the channels stay";
+	EXPECT_EQ ("2", b->channel_name (1));
+	EXPECT_TRUE (b->channel_ports (0).empty ()) << "their ports go";
+	EXPECT_TRUE (offered (out));
+	EXPECT_FALSE (offered (in));
+
+	boost::shared_ptr<SORREL::Bundle> other = s->route_by_name ("Lead")->output ()->bundle ();
+	EXPECT_TRUE (g.can_rename_channels (b));
+	EXPECT_FALSE (g.can_rename_channels (other));
+	EXPECT_TRUE (g.can_remove_channels (b));
+	g.remove_channel (BundleChannel (b, 0));
+	ASSERT_EQ (1u, b->n_total ());
+	EXPECT_EQ ("2", b->channel_name (0));
+}
