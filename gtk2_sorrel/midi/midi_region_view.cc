@@ -13,6 +13,7 @@
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
+#include "tableau/flag.h"
 #include "tableau/item.h"
 #include "tableau/note.h"
 #include "tableau/rectangle.h"
@@ -131,12 +132,7 @@ MidiRegionView::init (bool wait_for_data)
 	if (SORREL::Config) {
 		SORREL::Config->ParameterChanged.connect (
 			_engine_config_connection, invalidator (*this),
-			[this] (std::string const& p) {
-				if (p == "display-first-midi-bank-as-zero") {
-					display_patch_changes ();
-				}
-			},
-			Guikit::UI::instance ());
+			[this] (std::string const& p) { parameter_changed (p); }, Guikit::UI::instance ());
 	}
 }
 
@@ -591,6 +587,12 @@ MidiRegionView::reset_width_dependent_items (double w)
 	if (_enable_display) {
 		redisplay_model ();
 	}
+	/* a region narrower than its first flag shows none of them */
+	if (!_patch_change_items.empty () && _patch_change_items.begin ()->second->flag ()->width () >= _pixel_width) {
+		for (auto const& p : _patch_change_items) {
+			p.second->hide ();
+		}
+	}
 	place_step_cursor ();
 }
 
@@ -641,7 +643,11 @@ MidiRegionView::get_fill_color () const
 void
 MidiRegionView::parameter_changed (std::string const& key)
 {
-	if (key == "color-regions-using-track-color") {
+	if (key == "display-first-midi-bank-as-zero") {
+		if (_enable_display) {
+			redisplay_model ();
+		}
+	} else if (key == "color-regions-using-track-color") {
 		set_colors ();
 	} else if (key == "use-note-color-for-velocity") {
 		color_handler ();

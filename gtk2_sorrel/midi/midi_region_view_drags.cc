@@ -40,9 +40,10 @@ MidiRegionView::move_selected_notes (int64_t dt, int rows, bool copy)
 		return;
 	}
 	Beats earliest = (*_selection.begin ())->note ()->time ();
-	int highest = 0;
+	int lowest = 127, highest = 0;
 	for (NoteBase* item : _selection) {
 		earliest = std::min (earliest, item->note ()->time ());
+		lowest = std::min (lowest, (int) item->note ()->note ());
 		highest = std::max (highest, (int) item->note ()->note ());
 	}
 	/* the whole set stops where its first note reaches the start or its
@@ -59,7 +60,7 @@ MidiRegionView::move_selected_notes (int64_t dt, int rows, bool copy)
 		clear_selection_internal ();
 	}
 	start_note_diff_command (copy ? _ ("copy notes") : _ ("move notes"));
-	int lowest_new = 127, highest_new = 0;
+	int lowest_new = lowest, highest_new = highest;
 	for (NoteBase* item : items) {
 		NotePtr const& n = item->note ();
 		const Beats start = Beats::ticks (n->time ().to_ticks () + dt);
@@ -77,11 +78,16 @@ MidiRegionView::move_selected_notes (int64_t dt, int rows, bool copy)
 			note_diff_add_change (item, Cmd::NoteNumber, pitch);
 		}
 	}
-	if (MidiStreamView* sv = midi_stream_view ()) {
+	MidiStreamView* sv = midi_stream_view ();
+	if (sv) {
 		sv->update_note_range ((uint8_t) lowest_new);
 		sv->update_note_range ((uint8_t) highest_new);
 	}
 	apply_diff (false, copy);
+	/* notes moved out of the rows shown would vanish: the lane shows all it holds */
+	if (sv && (lowest_new < sv->lowest_note () || highest_new > sv->highest_note ())) {
+		sv->set_note_range (MidiStreamView::ContentsNoteRange);
+	}
 }
 
 bool

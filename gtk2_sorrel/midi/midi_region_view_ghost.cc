@@ -212,6 +212,8 @@ MidiRegionView::pointer_hover (double x, double y, uint32_t state)
 void
 MidiRegionView::mouse_mode_changed ()
 {
+	/* the frame shows whether the notes can be edited */
+	set_frame_color ();
 	pointer_gone ();
 	if (!trackview.editor.internal_editing ()) {
 		/* outside the note modes the keys and the frame handles are the region's again */

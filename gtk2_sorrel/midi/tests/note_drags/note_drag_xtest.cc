@@ -424,6 +424,54 @@ TEST_F (NoteDragTest, EachDragIsOneUndoStepOfTheModel)
 	EXPECT_EQ (s->undo_depth (), depth);
 }
 
+/* Notes dropped on rows the lane does not show make it show all it holds,
+ * so that they do not vanish; a drop within the rows keeps them. */
+TEST_F (NoteDragTest, NotesDroppedOffTheShownRowsWidenTheLane)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Widen", { { 2, 2, 62 }, { 8, 1, 65 } }));
+	SORREL::MidiModel& m = src->model ();
+	struct Case {
+		char const* what;
+		int rows;
+		bool widens;
+	};
+	const std::vector<Case> cases = {
+		{ "within the rows", 2, false },
+		{ "above them", 20, true },
+		{ "below them", -20, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const uint8_t to = (uint8_t) (62 + c.rows);
+		NoteBase* item = nullptr;
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == 62) {
+				item = e.second;
+			}
+		}
+		ASSERT_TRUE (item);
+		v->unique_select (item);
+		const uint32_t depth = s->undo_depth ();
+		v->note_dropped (item, 0, (int8_t) c.rows, false);
+		run_pending ();
+		ASSERT_EQ (s->undo_depth (), depth + 1);
+		ASSERT_EQ (notes_of (m), (std::vector<N> { N (2 * B, 2 * B, to), N (8 * B, B, 65) }));
+		if (c.widens) {
+			EXPECT_LE (v->lowest_shown_note (), to);
+			EXPECT_GE (v->highest_shown_note (), to);
+		} else {
+			EXPECT_EQ (v->lowest_shown_note (), 52);
+			EXPECT_EQ (v->highest_shown_note (), 75);
+		}
+		for (auto const& e : v->events ()) {
+			EXPECT_TRUE (e.second->item ()->visible ()) << (int) e.first->note ();
+		}
+		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 2));
+		v->midi_stream_view ()->apply_note_range (52, 75, true);
+		run_pending ();
+	}
+}
+
 /* In Content mode a click on empty space with the insert-note modifier
  * held puts in a note one grid step long, as one undo step, and a ghost
  * note shows where while the modifier is held; the modifier is the one

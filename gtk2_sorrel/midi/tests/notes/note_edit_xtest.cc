@@ -642,6 +642,55 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
  * as long as the velocity's share of its width: a soft note's bar is a
  * short one, a loud note's nearly fills it. Off, the notes look as they
  * do without bars. Flipping the preference redraws the canvas by itself. */
+/* The region's frame is lighter in the note-editing modes, and follows
+ * each change of mode on the screen. */
+TEST_F (NoteEditTest, TheFrameFollowsTheMouseMode)
+{
+	track = s->new_midi_track (1, "Frame").front ();
+	boost::shared_ptr<SORREL::MidiSource> src =
+		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "frame.mid"));
+	ASSERT_TRUE (src);
+	{
+		Glib::Threads::Mutex::Lock lm (src->mutex ());
+		src->mark_streaming_write_started (lm, 0);
+		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
+		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
+		src->mark_streaming_write_completed (lm);
+	}
+	boost::shared_ptr<SORREL::MidiRegion> r =
+		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "frame", 0, 480000);
+	track->playlist ()->add_region (r, 0);
+	MidiTimeAxisView* lane = nullptr;
+	ASSERT_TRUE (
+		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
+	lane->set_height (200);
+	MidiRegionView* v = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
+	ASSERT_TRUE (canvas && v->get_canvas_frame ());
+	/* an empty stretch of the region, away from its note and its name */
+	const Duple a = v->get_canvas_group ()->item_to_window (Duple (200, 20));
+	const Duple b = v->get_canvas_group ()->item_to_window (Duple (400, 60));
+	const PixelBox empty { (int) a.x, (int) a.y, (int) b.x, (int) b.y };
+
+	ed->set_mouse_mode (Editing::MouseObject, true);
+	run_pending ();
+	const Glib::RefPtr<Gdk::Pixbuf> object = grab_pixels (*canvas);
+	for (Editing::MouseMode m : { Editing::MouseContent, Editing::MouseDraw, Editing::MouseObject }) {
+		SCOPED_TRACE ((int) m);
+		ed->set_mouse_mode (m, true);
+		run_pending ();
+		EXPECT_EQ (v->get_canvas_frame ()->fill_color (), v->get_fill_color ());
+		const int changed = differing_pixels (object, grab_pixels (*canvas), empty);
+		if (m == Editing::MouseObject) {
+			EXPECT_EQ (changed, 0) << "back as it was";
+		} else {
+			EXPECT_GT (changed, (empty.x1 - empty.x0) * (empty.y1 - empty.y0) / 2) << "lighter";
+		}
+	}
+}
+
 TEST_F (NoteEditTest, VelocityBarsFollowThePreference)
 {
 	UIConfiguration& config (UIConfiguration::instance ());

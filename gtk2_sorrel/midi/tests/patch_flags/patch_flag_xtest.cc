@@ -247,6 +247,14 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	EXPECT_TRUE (run_until ([&] { return first->flag ()->text () == "0:5"; })) << "banks counted from 0";
 	SORREL::Config->set_first_midi_bank_is_zero (false);
 	EXPECT_TRUE (run_until ([&] { return first->flag ()->text () == "1:5"; }));
+	/* a view whose display is off is left as it is */
+	v->enable_display (false);
+	SORREL::Config->set_first_midi_bank_is_zero (true);
+	run_pending ();
+	EXPECT_EQ (first->flag ()->text (), "1:5") << "display off";
+	SORREL::Config->set_first_midi_bank_is_zero (false);
+	run_pending ();
+	v->enable_display (true);
 	EXPECT_EQ (first->flag ()->height (),
 		   v->midi_stream_view ()->child_height () - TimeAxisViewItem::NAME_HIGHLIGHT_SIZE - 2)
 		<< "as tall as the lane's regions, less the name";
@@ -278,6 +286,8 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	ASSERT_EQ (v->sysex_items ().size (), 2u);
 	ed->reposition_and_zoom (0, 48000);
 	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	/* zoomed out until the region is narrower than its first flag: no flag shows */
+	EXPECT_TRUE (run_until ([&] { return !first->flag ()->visible (); })) << "narrower than its flag";
 	v->redisplay_model ();
 	EXPECT_EQ (v->sysex_items ().size (), 2u);
 	for (auto const& i : v->sysex_items ()) {
@@ -287,6 +297,7 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	}
 	ed->reposition_and_zoom (0, 480);
 	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	EXPECT_TRUE (run_until ([&] { return first->flag ()->visible (); })) << "wide enough again";
 
 	/* a region narrower than its flag hides it */
 	MidiRegionView* narrow = view_of (600000, 960);
