@@ -375,6 +375,86 @@ ml_iter_body (lua_State* L)
 	return 1;
 }
 
+/* The time selection is a list of ranges; a script reads each as a
+ * record of its start, end and id, as it was when asked. */
+void
+push_range (lua_State* L, SORREL::AudioRange const& r)
+{
+	lua_createtable (L, 0, 3);
+	lua_pushinteger (L, (lua_Integer) r.start);
+	lua_setfield (L, -2, "start");
+	lua_pushinteger (L, (lua_Integer) r.end);
+	lua_setfield (L, -2, "end");
+	lua_pushinteger (L, (lua_Integer) r.id);
+	lua_setfield (L, -2, "id");
+}
+
+bool
+ts_empty (TimeSelection const* t)
+{
+	return t->empty ();
+}
+uint32_t
+ts_size (TimeSelection const* t)
+{
+	return (uint32_t) t->size ();
+}
+void
+ts_reverse (TimeSelection* t)
+{
+	t->reverse ();
+}
+
+int
+ts_table_body (lua_State* L)
+{
+	bool is_const;
+	TimeSelection const* t = self_arg<TimeSelection> (L, is_const);
+	lua_createtable (L, (int) t->size (), 0);
+	lua_Integer i = 0;
+	for (SORREL::AudioRange const& r : *t) {
+		push_range (L, r);
+		lua_rawseti (L, -2, ++i);
+	}
+	return 1;
+}
+
+int
+ts_front_body (lua_State* L)
+{
+	bool is_const;
+	TimeSelection const* t = self_arg<TimeSelection> (L, is_const);
+	if (t->empty ()) {
+		lua_pushnil (L);
+	} else {
+		push_range (L, t->front ());
+	}
+	return 1;
+}
+
+int
+ts_back_body (lua_State* L)
+{
+	bool is_const;
+	TimeSelection const* t = self_arg<TimeSelection> (L, is_const);
+	if (t->empty ()) {
+		lua_pushnil (L);
+	} else {
+		push_range (L, t->back ());
+	}
+	return 1;
+}
+
+/* for r in time:iter () do ... end */
+int
+ts_iter_body (lua_State* L)
+{
+	ts_table_body (L);
+	lua_pushinteger (L, 0);
+	lua_pushcclosure (L, &ml_iter_next, 2);
+	return 1;
+}
+
 /* The editor operations of other signatures than the binding layer
  * takes by itself. */
 
@@ -533,6 +613,13 @@ LuaInstance::bind_gui (lua_State* L)
 		.addFunction ("regionlist", &RegionSelection::regionlist)
 		.endClass ()
 		.beginClass<TimeSelection> ("TimeSelection")
+		.addExtFunction ("empty", &ts_empty)
+		.addExtFunction ("size", &ts_size)
+		.addExtFunction ("reverse", &ts_reverse)
+		.addLuaCFunction ("front", &protect<&ts_front_body>)
+		.addLuaCFunction ("back", &protect<&ts_back_body>)
+		.addLuaCFunction ("iter", &protect<&ts_iter_body>)
+		.addLuaCFunction ("table", &protect<&ts_table_body>)
 		.addFunction ("start", &TimeSelection::start)
 		.addFunction ("end_sample", &TimeSelection::end_sample)
 		.addFunction ("length", &TimeSelection::length)

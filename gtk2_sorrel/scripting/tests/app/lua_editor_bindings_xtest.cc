@@ -6,6 +6,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "kiln/compose.h"
 #include "kiln/id.h"
 #include "luabridge/luabridge.h"
 #include "sorrel/audio_file_source.h"
@@ -259,6 +260,24 @@ TEST_F (LuaEditorBindingsTest, TheSelectionsListsAreReadAndWrittenThroughTheSele
 	EXPECT_EQ (1000, sel.time.start ());
 	ASSERT_EQ (1u, sel.markers.size ());
 	EXPECT_EQ (m, sel.markers.front ());
+
+	/* the time selection is a list of its ranges, each read as it is */
+	sel.clear ();
+	uint32_t const first = sel.add ((SORREL::samplepos_t) 100, (SORREL::samplepos_t) 199);
+	uint32_t const second = sel.add ((SORREL::samplepos_t) 5000, (SORREL::samplepos_t) 5999);
+	run_rows ({
+		{ "local t = Editor:get_selection ().time\n"
+		  "print (t:empty (), t:size (), #t:table (), t:front ().start, t:back ()['end'])\n"
+		  "for r in t:iter () do print (r.start, r['end'], r.id) end\n"
+		  "t:reverse () print (t:front ().id)",
+		  string_compose ("false\t2\t2\t100\t5999\n100\t199\t%1\n5000\t5999\t%2\n%2\n", first, second) },
+	});
+	EXPECT_EQ (second, sel.time.front ().id);
+	sel.clear ();
+	run_rows ({
+		{ "local t = Editor:get_selection ().time print (t:empty (), t:size (), t:front (), #t:table ())",
+		  "true\t0\tnil\t0\n" },
+	});
 
 	/* lists a script builds: drops repeats, checks what goes in, and is
 	 * taken where the editor takes a list */
