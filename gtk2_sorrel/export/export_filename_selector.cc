@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <glibmm/convert.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/filechooserdialog.h>
@@ -312,7 +311,7 @@ ExportFilenameSelector::open_folder ()
 {
 	const std::string dir = folder_field.get_text ();
 	if (is_folder (dir)) {
-		Kiln::open_uri (Glib::filename_to_uri (std::filesystem::absolute (dir).string ()));
+		Kiln::open_folder (dir);
 		return;
 	}
 	SorrelMessageDialog msg (string_compose (_ ("%1: this is not a valid directory/folder."), dir), false,
