@@ -1226,7 +1226,9 @@ ExportReport::audition_progress (long long position, long long length)
 		if (std::rint (w * old) == std::rint (p * w)) {
 			continue;
 		}
-		if (old == -1.f || p == -1.f) {
+		const bool line_was = old > 0.f && old<1.f, line_is = p> 0.f && p < 1.f;
+		/* a highlighted span's band comes and goes with the line, over the whole span */
+		if (old == -1.f || p == -1.f || (a->highlight && line_was != line_is)) {
 			a->queue_draw ();
 		} else {
 			const int h = a->image ()->get_height ();
