@@ -98,10 +98,10 @@ ExportFilenameSelector::ExportFilenameSelector ()
 ExportFilenameSelector::~ExportFilenameSelector () {}
 
 void
-ExportFilenameSelector::set_state (boost::shared_ptr<ExportFilename> f, Session* s)
+ExportFilenameSelector::set_state (ExportProfileManager::FilenameStatePtr state, Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	filename = f;
+	filename = state ? state->filename : ExportFilenamePtr ();
 
 	date_store->clear ();
 	for (int d = ExportFilename::D_None; d <= ExportFilename::D_BEShortY; ++d) {
