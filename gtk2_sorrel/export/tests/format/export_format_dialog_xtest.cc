@@ -1067,12 +1067,12 @@ TEST_F (ExportFormatDialogTest, TheFormatStripSortsFindsItsChoiceAgainAndAnnounc
 	EXPECT_FALSE (b.sel.remove_button ().get_sensitive ());
 	EXPECT_TRUE (b.sel.new_button ().get_sensitive ());
 	b.said.clear ();
-	/* one answer only: a question before the removal would never return */
-	Answers dropped { { { false, Gtk::RESPONSE_CANCEL, {}, true } } };
+	/* a question before the removal would be answered No, and counted */
+	Answers dropped { { { false, Gtk::RESPONSE_CANCEL, {}, true }, { true, Gtk::RESPONSE_NO } } };
 	dropped.start ();
 	b.sel.new_button ().clicked ();
 	run_pending ();
-	ASSERT_EQ (1u, dropped.done);
+	ASSERT_EQ (1u, dropped.done) << "no question";
 	EXPECT_TRUE (said_in_order (b.said, { "new", "cancelled", "changed", "remove Fresh" }))
 		<< testing::PrintToString (b.said);
 	EXPECT_TRUE (b.list->empty ());
