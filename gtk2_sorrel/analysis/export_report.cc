@@ -905,6 +905,9 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 			session->AuditionActive.connect (
 				session_connections, invalidator (*this), [this] (bool yn) { audition_active (yn); },
 				gui);
+			session->AuditionProgress.connect (
+				session_connections, invalidator (*this),
+				[this] (samplecnt_t pos, samplecnt_t len) { audition_progress (pos, len); }, gui);
 		} else {
 			/* no GUI event loop (a test without one): only what this
 			 * thread emits; the butler tells of an audition's end */
@@ -914,8 +917,9 @@ ExportReport::init (AnalysisMap const& analyses, bool with_file)
 						audition_active (yn);
 					}
 				});
+			/* the progress comes from the butler: read it on the timer */
+			progress_poll = Timers::rapid_connect (sigc::mem_fun (*this, &ExportReport::poll_audition));
 		}
-		progress_poll = Timers::rapid_connect (sigc::mem_fun (*this, &ExportReport::poll_audition));
 	}
 	if (session && with_file) {
 		play_button = new Gtk::Button (Gtk::Stock::MEDIA_PLAY);
@@ -1088,7 +1092,7 @@ ExportReport::on_response (int r)
 void
 ExportReport::open_folder (std::string path)
 {
-	Kiln::open_uri (Glib::path_get_dirname (path));
+	Kiln::open_folder (Glib::path_get_dirname (path));
 }
 
 void
@@ -1222,7 +1226,9 @@ ExportReport::audition_progress (long long position, long long length)
 		if (std::rint (w * old) == std::rint (p * w)) {
 			continue;
 		}
-		if (old == -1.f || p == -1.f) {
+		const bool line_was = old > 0.f && old<1.f, line_is = p> 0.f && p < 1.f;
+		/* a highlighted span's band comes and goes with the line, over the whole span */
+		if (old == -1.f || p == -1.f || (a->highlight && line_was != line_is)) {
 			a->queue_draw ();
 		} else {
 			const int h = a->image ()->get_height ();
@@ -1243,7 +1249,7 @@ ExportReport::audition_seek (int page, float fraction)
 	if (page != audition_page || !session) {
 		return;
 	}
-	session->seek_audition ((samplecnt_t) (fraction * session->audition_length ()));
+	session->seek_audition_to_percent (fraction * 100.f);
 }
 
 void

@@ -292,7 +292,7 @@ ExportFileNotebook::FilePage::FilePage (Session* s, ExportProfileManagerPtr mana
 	make_bold (tab_text);
 
 	format_selector.set_state (format_state, s);
-	filename_selector.set_state (filename_state->filename, s);
+	filename_selector.set_state (filename_state, s);
 
 	close_button.signal_clicked ().connect (
 		sigc::bind (sigc::mem_fun (*parent, &ExportFileNotebook::remove_file_page), this));

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <glibmm/convert.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/filechooserdialog.h>
@@ -99,10 +98,10 @@ ExportFilenameSelector::ExportFilenameSelector ()
 ExportFilenameSelector::~ExportFilenameSelector () {}
 
 void
-ExportFilenameSelector::set_state (boost::shared_ptr<ExportFilename> f, Session* s)
+ExportFilenameSelector::set_state (ExportProfileManager::FilenameStatePtr state, Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	filename = f;
+	filename = state ? state->filename : ExportFilenamePtr ();
 
 	date_store->clear ();
 	for (int d = ExportFilename::D_None; d <= ExportFilename::D_BEShortY; ++d) {
@@ -312,7 +311,7 @@ ExportFilenameSelector::open_folder ()
 {
 	const std::string dir = folder_field.get_text ();
 	if (is_folder (dir)) {
-		Kiln::open_uri (Glib::filename_to_uri (std::filesystem::absolute (dir).string ()));
+		Kiln::open_folder (dir);
 		return;
 	}
 	SorrelMessageDialog msg (string_compose (_ ("%1: this is not a valid directory/folder."), dir), false,

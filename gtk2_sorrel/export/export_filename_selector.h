@@ -21,6 +21,7 @@
 #include <gtkmm/spinbutton.h>
 
 #include "sorrel/export_filename.h"
+#include "sorrel/export_profile_manager.h"
 #include "sorrel/session_handle.h"
 
 class ExportFilenameSelector : public Gtk::VBox, public SORREL::SessionHandlePtr
@@ -29,7 +30,8 @@ public:
 	ExportFilenameSelector ();
 	~ExportFilenameSelector ();
 
-	void set_state (boost::shared_ptr<SORREL::ExportFilename>, SORREL::Session*);
+	/* edits the state's filename; keeps no hold on the state itself */
+	void set_state (SORREL::ExportProfileManager::FilenameStatePtr, SORREL::Session*);
 	/* the span's name must be in the file name (several spans) */
 	void require_timespan (bool);
 	/* the base name of an example file, or empty when there is none */

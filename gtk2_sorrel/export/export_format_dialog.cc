@@ -197,15 +197,15 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr format, bool new_dia
 	compatibility_highlight_connection = compatibility_tree.get_selection ()->signal_changed ().connect (
 		sigc::mem_fun (*this, &ExportFormatDialog::prohibit_compatibility_selection));
 	quality_tree.get_selection ()->signal_changed ().connect (
-		[this] { update_selection (quality_store, quality_tree, quality_columns); });
+		sigc::mem_fun (*this, &ExportFormatDialog::update_quality_selection));
 	file_format_tree.get_selection ()->signal_changed ().connect (
-		[this] { update_selection (file_format_store, file_format_tree, file_format_columns); });
+		sigc::mem_fun (*this, &ExportFormatDialog::update_format_selection));
 	sample_rate_tree.get_selection ()->signal_changed ().connect (
-		[this] { update_selection (sample_rate_store, sample_rate_tree, sample_rate_columns); });
+		sigc::mem_fun (*this, &ExportFormatDialog::update_sample_rate_selection));
 	sample_format_tree.get_selection ()->signal_changed ().connect (
-		[this] { update_selection (sample_format_store, sample_format_tree, sample_format_columns); });
+		sigc::mem_fun (*this, &ExportFormatDialog::update_sample_format_selection));
 	dither_type_tree.get_selection ()->signal_changed ().connect (
-		[this] { update_selection (dither_type_store, dither_type_tree, dither_type_columns); });
+		sigc::mem_fun (*this, &ExportFormatDialog::update_dither_type_selection));
 
 	tag_check.signal_toggled ().connect (sigc::mem_fun (*this, &ExportFormatDialog::update_tagging_selection));
 
@@ -715,10 +715,7 @@ ExportFormatDialog::init_format_table ()
 			connections, invalidator (*this), [this, w] (bool yn) { change_quality_selection (yn, w); },
 			gui);
 		q->CompatibleFlagChanged.connect (
-			connections, invalidator (*this),
-			[this, w] (bool yn) {
-				change_compatibility (yn, w, quality_store, quality_columns, "red", "white");
-			},
+			connections, invalidator (*this), [this, w] (bool yn) { change_quality_compatibility (yn, w); },
 			gui);
 	}
 
@@ -733,10 +730,7 @@ ExportFormatDialog::init_format_table ()
 			connections, invalidator (*this), [this, w] (bool yn) { change_format_selection (yn, w); },
 			gui);
 		f->CompatibleFlagChanged.connect (
-			connections, invalidator (*this),
-			[this, w] (bool yn) {
-				change_compatibility (yn, w, file_format_store, file_format_columns, "red", "white");
-			},
+			connections, invalidator (*this), [this, w] (bool yn) { change_format_compatibility (yn, w); },
 			gui);
 		if (HasSampleFormat* h = dynamic_cast<HasSampleFormat*> (f.get ())) {
 			h->SampleFormatSelectedFlagChanged.connect (
@@ -748,8 +742,7 @@ ExportFormatDialog::init_format_table ()
 			h->SampleFormatCompatibleFlagChanged.connect (
 				connections, invalidator (*this),
 				[this] (bool yn, boost::weak_ptr<HasSampleFormat::SampleFormatState> s) {
-					change_compatibility (yn, s, sample_format_store, sample_format_columns, "red",
-							      "white");
+					change_sample_format_compatibility (yn, s);
 				},
 				gui);
 			h->DitherTypeSelectedFlagChanged.connect (
@@ -761,8 +754,7 @@ ExportFormatDialog::init_format_table ()
 			h->DitherTypeCompatibleFlagChanged.connect (
 				connections, invalidator (*this),
 				[this] (bool yn, boost::weak_ptr<HasSampleFormat::DitherTypeState> s) {
-					change_compatibility (yn, s, dither_type_store, dither_type_columns, "red",
-							      "white");
+					change_dither_type_compatibility (yn, s);
 				},
 				gui);
 		}
@@ -781,10 +773,7 @@ ExportFormatDialog::init_format_table ()
 			gui);
 		s->CompatibleFlagChanged.connect (
 			connections, invalidator (*this),
-			[this, w] (bool yn) {
-				change_compatibility (yn, w, sample_rate_store, sample_rate_columns, "red", "white");
-			},
-			gui);
+			[this, w] (bool yn) { change_sample_rate_compatibility (yn, w); }, gui);
 	}
 
 	src_quality_store = Gtk::ListStore::create (src_quality_columns);
@@ -948,6 +937,66 @@ void
 ExportFormatDialog::change_dither_type_selection (bool select, boost::weak_ptr<HasSampleFormat::DitherTypeState> w)
 {
 	change_selection (select, w, dither_type_store, dither_type_tree, dither_type_columns);
+}
+
+void
+ExportFormatDialog::change_quality_compatibility (bool yn, boost::weak_ptr<ExportFormatManager::QualityState> w)
+{
+	change_compatibility (yn, w, quality_store, quality_columns, "red", "white");
+}
+
+void
+ExportFormatDialog::change_format_compatibility (bool yn, boost::weak_ptr<ExportFormat> w)
+{
+	change_compatibility (yn, w, file_format_store, file_format_columns, "red", "white");
+}
+
+void
+ExportFormatDialog::change_sample_rate_compatibility (bool yn, boost::weak_ptr<ExportFormatManager::SampleRateState> w)
+{
+	change_compatibility (yn, w, sample_rate_store, sample_rate_columns, "red", "white");
+}
+
+void
+ExportFormatDialog::change_sample_format_compatibility (bool yn, boost::weak_ptr<HasSampleFormat::SampleFormatState> w)
+{
+	change_compatibility (yn, w, sample_format_store, sample_format_columns, "red", "white");
+}
+
+void
+ExportFormatDialog::change_dither_type_compatibility (bool yn, boost::weak_ptr<HasSampleFormat::DitherTypeState> w)
+{
+	change_compatibility (yn, w, dither_type_store, dither_type_columns, "red", "white");
+}
+
+void
+ExportFormatDialog::update_quality_selection ()
+{
+	update_selection (quality_store, quality_tree, quality_columns);
+}
+
+void
+ExportFormatDialog::update_format_selection ()
+{
+	update_selection (file_format_store, file_format_tree, file_format_columns);
+}
+
+void
+ExportFormatDialog::update_sample_rate_selection ()
+{
+	update_selection (sample_rate_store, sample_rate_tree, sample_rate_columns);
+}
+
+void
+ExportFormatDialog::update_sample_format_selection ()
+{
+	update_selection (sample_format_store, sample_format_tree, sample_format_columns);
+}
+
+void
+ExportFormatDialog::update_dither_type_selection ()
+{
+	update_selection (dither_type_store, dither_type_tree, dither_type_columns);
 }
 
 void

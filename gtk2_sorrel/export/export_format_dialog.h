@@ -271,6 +271,16 @@ private:
 	void change_sample_rate_selection (bool, boost::weak_ptr<SORREL::ExportFormatManager::SampleRateState>);
 	void change_sample_format_selection (bool, boost::weak_ptr<SORREL::HasSampleFormat::SampleFormatState>);
 	void change_dither_type_selection (bool, boost::weak_ptr<SORREL::HasSampleFormat::DitherTypeState>);
+	void change_quality_compatibility (bool, boost::weak_ptr<SORREL::ExportFormatManager::QualityState>);
+	void change_format_compatibility (bool, boost::weak_ptr<SORREL::ExportFormat>);
+	void change_sample_rate_compatibility (bool, boost::weak_ptr<SORREL::ExportFormatManager::SampleRateState>);
+	void change_sample_format_compatibility (bool, boost::weak_ptr<SORREL::HasSampleFormat::SampleFormatState>);
+	void change_dither_type_compatibility (bool, boost::weak_ptr<SORREL::HasSampleFormat::DitherTypeState>);
+	void update_quality_selection ();
+	void update_format_selection ();
+	void update_sample_rate_selection ();
+	void update_sample_format_selection ();
+	void update_dither_type_selection ();
 	void update_compatibility_selection (Glib::ustring const& path);
 	void prohibit_compatibility_selection ();
 };

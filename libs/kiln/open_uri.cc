@@ -19,4 +19,21 @@ open_uri (std::string const& uri)
 	return ok;
 }
 
+bool
+open_folder (std::string const& path)
+{
+	if (path.empty () || !g_file_test (path.c_str (), G_FILE_TEST_IS_DIR)) {
+		return false;
+	}
+	gchar* abs = g_canonicalize_filename (path.c_str (), 0);
+	gchar* uri = g_filename_to_uri (abs, 0, 0);
+	g_free (abs);
+	if (!uri) {
+		return false;
+	}
+	const bool ok = open_uri (uri);
+	g_free (uri);
+	return ok;
+}
+
 } // namespace Kiln

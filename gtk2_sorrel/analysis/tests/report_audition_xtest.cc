@@ -20,6 +20,7 @@
 #include "config/ui_configuration.h"
 #include "tests/dummy_session.h"
 #include "tests/fixture.h"
+#include "tests/pixels.h"
 
 using namespace SORREL;
 
@@ -122,6 +123,53 @@ TEST_F (ReportAuditionTest, PlayFollowSeekAndStop)
 	EXPECT_EQ (r.auditioned_page (), -1);
 	EXPECT_TRUE (r.play ()->get_sensitive ());
 	EXPECT_FALSE (icon_shown (r, 1));
+}
+
+/* The time axis shades its span while the playhead shows: after a first
+ * report at the very start, when the line is not drawn yet, the next one
+ * shades the whole span, not only the strips around the line. The screen
+ * is read as the updates left it, with no redraw of its own. */
+TEST_F (ReportAuditionTest, TheTimeAxisBandCoversTheSpanOnceTheLineShows)
+{
+	const std::string p = tone ("band.wav");
+	ExportAnalysisPtr a (new ExportAnalysis);
+	std::string err;
+	ASSERT_TRUE (analyse_export_file (p, *a, err)) << err;
+	ExportStatusPtr status (new ExportStatus);
+	status->add_analysis (p, a);
+	ExportReport r (session, status);
+	run_pending ();
+	r.play ()->clicked ();
+	run_pending ();
+	ASSERT_EQ (r.auditioned_page (), 0);
+	CimgPlayheadArea* axis = 0;
+	for (CimgPlayheadArea* h : r.playheads (0)) {
+		if (h->highlight) {
+			axis = h;
+		}
+	}
+	ASSERT_TRUE (axis);
+	Glib::RefPtr<Gdk::Window> win = axis->get_window ();
+	auto as_left = [&] () {
+		win->process_updates (true);
+		gdk_flush ();
+		int w, h;
+		win->get_size (w, h);
+		return Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable>::cast_static (win), 0, 0, w, h);
+	};
+	/* no main-loop turn from here: the engine's own progress would come in */
+	const long long length = 4 * 48000;
+	r.audition_progress (0, length);
+	as_left ();
+	r.audition_progress (length / 4, length);
+	Glib::RefPtr<Gdk::Pixbuf> left = as_left ();
+	axis->queue_draw ();
+	Glib::RefPtr<Gdk::Pixbuf> whole = as_left ();
+	const int x = (int) (axis->x_origin + 0.75f * axis->timeline_width), y = left->get_height () / 2;
+	EXPECT_EQ (pixel_at (whole, x, y), pixel_at (left, x, y)) << "the band far from the line";
+	EXPECT_EQ (0, differing_pixels (whole, left, { 0, 0, left->get_width (), left->get_height () }));
+	r.stop ()->clicked ();
+	run_pending ();
 }
 
 /* With a session the page image's header also gives the file's start

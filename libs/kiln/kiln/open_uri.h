@@ -10,4 +10,8 @@ namespace Kiln {
 
 bool open_uri (std::string const& uri);
 
+/* Shows a folder in the desktop's file manager (its file address handed
+ * to the opener); false, opening nothing, when path is not a folder. */
+bool open_folder (std::string const& path);
+
 } // namespace Kiln

@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 #include "kiln/epa.h"
 #include "kiln/file_utils.h"
+#include "kiln/open_uri.h"
 
 namespace SomeSpace {
 struct Locations {
@@ -243,6 +246,41 @@ TEST_F (Folder, ADeviceIsNeitherReadNorReplaced)
 	struct stat st;
 	ASSERT_EQ (0, lstat (dev.c_str (), &st));
 	EXPECT_TRUE (S_ISCHR (st.st_mode));
+}
+
+/* The folder goes to the desktop's opener as its file address (the
+ * opener here is a script that notes what it was given); what is not a
+ * folder opens nothing. */
+TEST_F (Folder, OpeningAFolderHandsItsFileAddressToTheOpener)
+{
+	ASSERT_EQ (0, mkdir ((root + "/bin").c_str (), 0755));
+	ASSERT_EQ (0, mkdir ((root + "/a b").c_str (), 0755));
+	const std::string noted = root + "/opened";
+	{
+		std::ofstream s (root + "/bin/xdg-open");
+		s << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << noted << "'\n";
+	}
+	ASSERT_EQ (0, chmod ((root + "/bin/xdg-open").c_str (), 0755));
+	const std::string old_path = getenv ("PATH") ? getenv ("PATH") : "";
+	setenv ("PATH", (root + "/bin:/usr/bin:/bin").c_str (), 1);
+
+	EXPECT_FALSE (Kiln::open_folder (root + "/a/one.xml")) << "a file";
+	EXPECT_FALSE (Kiln::open_folder (root + "/none")) << "missing";
+	EXPECT_FALSE (Kiln::open_folder (""));
+	EXPECT_TRUE (Kiln::open_folder (root + "/a b/../a b"));
+	setenv ("PATH", old_path.c_str (), 1);
+
+	std::string text;
+	for (int i = 0; i < 2000 && text.empty (); ++i) {
+		std::ifstream in (noted);
+		std::stringstream all;
+		all << in.rdbuf ();
+		text = all.str ();
+		if (text.empty ()) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		}
+	}
+	EXPECT_EQ ("file://" + root + "/a%20b\n", text);
 }
 
 TEST (Searchpath, TextFormAndSubfolders)

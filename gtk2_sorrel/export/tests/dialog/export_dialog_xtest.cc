@@ -29,6 +29,7 @@
 #include "sorrel/audioengine.h"
 #include "sorrel/automation_control.h"
 #include "sorrel/core_selection.h"
+#include "sorrel/export_analysis.h"
 #include "sorrel/export_handler.h"
 #include "sorrel/export_profile_store.h"
 #include "sorrel/export_status.h"
@@ -332,6 +333,41 @@ TEST_F (ExportDialogTest, AnAnalysedExportOpensItsReportWithAPagePerFileAndAPlai
 	EXPECT_EQ (1, reports);
 	EXPECT_EQ (1, pages) << "one file, one page";
 	EXPECT_FALSE (read_file (out + "/analysed.wav").v.empty ());
+}
+
+/* In the running program the report hears of the audition's progress
+ * from the engine: the auditioned page's playhead moves while it plays,
+ * and the report stops listening when it is gone. */
+TEST_F (ExportDialogTest, TheReportsPlayheadFollowsTheEnginesProgressWhileItAuditions)
+{
+	std::string const path = out + "/heard.wav";
+	write_wav (path, (int) (4 * sec), 1, [] (int i, int) { return saw (0, i); });
+	SORREL::ExportAnalysisPtr a (new SORREL::ExportAnalysis);
+	std::string err;
+	ASSERT_TRUE (SORREL::analyse_export_file (path, *a, err)) << err;
+	SORREL::ExportStatusPtr status (new SORREL::ExportStatus);
+	status->add_analysis (path, a);
+
+	size_t const listeners = s->AuditionProgress.size ();
+	{
+		ExportReport r (s, status);
+		EXPECT_EQ (listeners + 1, s->AuditionProgress.size ());
+		run_pending ();
+		ASSERT_TRUE (r.play ());
+		r.play ()->clicked ();
+		auto moving = [&] () {
+			for (CimgPlayheadArea* p : r.playheads (0)) {
+				if (p->playhead <= 0.f || p->playhead >= 1.f) {
+					return false;
+				}
+			}
+			return !r.playheads (0).empty ();
+		};
+		EXPECT_TRUE (run_until (moving)) << "the playheads follow the audition";
+		r.stop ()->clicked ();
+		EXPECT_TRUE (run_until ([&] () { return r.auditioned_page () == -1; }));
+	}
+	EXPECT_EQ (listeners, s->AuditionProgress.size ()) << "not after the report is gone";
 }
 
 TEST_F (ExportDialogTest, AStemExportWritesOneFilePerChosenTrackWithOnlyThatTrack)

@@ -4,6 +4,7 @@
  * window's file page is stored and exported as chosen. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -161,6 +162,73 @@ state_text (ExportFormatSpecification const& spec)
 	t.set_root (&spec.get_state ());
 	return t.write_buffer ();
 }
+
+/* expected, in this order, among what was said (other words may come
+ * between: one action may announce a change more than once) */
+bool
+said_in_order (std::vector<std::string> const& said, std::vector<std::string> const& expected)
+{
+	size_t k = 0;
+	for (std::string const& s : said) {
+		if (k < expected.size () && s == expected[k]) {
+			++k;
+		}
+	}
+	return k == expected.size ();
+}
+
+/* A page's format strip over a profile list of its own, wired as the page
+ * wires it: the manager's list changes reach it through the event loop. */
+struct Strip {
+	boost::shared_ptr<ExportProfileManager::FormatList> list { new ExportProfileManager::FormatList };
+	boost::shared_ptr<ExportProfileManager::FormatState> state;
+	ExportFormatSelector sel;
+	std::vector<std::string> said;
+
+	static ExportFormatSpecPtr named (std::string const& n)
+	{
+		ExportFormatSpecPtr f (new ExportFormatSpecification);
+		f->set_name (n);
+		return f;
+	}
+
+	Strip (std::vector<std::string> const& names, Session* s)
+	{
+		for (std::string const& n : names) {
+			list->push_back (named (n));
+		}
+		state.reset (new ExportProfileManager::FormatState (list, named ("settings")));
+		if (!list->empty ()) {
+			state->format = list->back ();
+		}
+		sel.ProfileChanged.connect ([this] { said.push_back ("changed"); });
+		sel.ProfileSaved.connect ([this] (ExportFormatSpecPtr) { said.push_back ("saved"); });
+		sel.ProfileEditCancelled.connect ([this] (ExportFormatSpecPtr) { said.push_back ("cancelled"); });
+		sel.ProfileRemovalAsked.connect ([this] (ExportFormatSpecPtr f) {
+			said.push_back ("remove " + f->name ());
+			list->remove (f);
+			Glib::signal_idle ().connect_once ([this] { sel.update_format_list (); });
+		});
+		sel.NewProfileAsked.connect ([this] (ExportFormatSpecPtr) {
+			said.push_back ("new");
+			ExportFormatSpecPtr f = named ("Fresh");
+			list->push_back (f);
+			Glib::signal_idle ().connect_once ([this] { sel.update_format_list (); });
+			return f;
+		});
+		sel.set_state (state, s);
+	}
+
+	std::string active_text ()
+	{
+		Gtk::TreeModel::iterator i = sel.combo ().get_active ();
+		Glib::ustring t;
+		if (i) {
+			i->get_value (1, t);
+		}
+		return t;
+	}
+};
 
 class ExportFormatDialogTest : public AppFixture
 {
@@ -919,4 +987,95 @@ TEST_F (ExportFormatDialogTest, EveryFilePageOffersTheProfilesOneOfThemMakesOrRe
 	EXPECT_TRUE (rows (one).empty ());
 	EXPECT_TRUE (rows (two).empty ()) << "gone from every page";
 	EXPECT_FALSE (two.get_format_state ()->format);
+}
+
+/* The format strip shows a page's profiles sorted by description, finds
+ * the chosen one again by identity, and announces each action in order;
+ * a new profile left without Save is taken away again. */
+TEST_F (ExportFormatDialogTest, TheFormatStripSortsFindsItsChoiceAgainAndAnnouncesEachActionInOrder)
+{
+	Strip a ({ "Cello", "Alto", "Bass" }, s);
+	ExportFormatSpecPtr bass = a.list->back ();
+	std::vector<std::string> texts = row_texts (a.sel.combo ().get_model (), 1);
+	ASSERT_EQ (3u, texts.size ());
+	EXPECT_TRUE (std::is_sorted (texts.begin (), texts.end ()));
+	EXPECT_EQ (0u, texts[0].find ("Alto:"));
+	EXPECT_EQ (bass, a.state->format);
+	EXPECT_EQ (0u, a.active_text ().find ("Bass:"));
+
+	bass->set_name ("Zither");
+	a.sel.update_format_list ();
+	EXPECT_EQ (bass, a.state->format) << "found by identity, not by its text";
+	EXPECT_EQ (0u, a.active_text ().find ("Zither:"));
+	EXPECT_EQ (0u, row_texts (a.sel.combo ().get_model (), 1)[2].find ("Zither:"));
+
+	a.said.clear ();
+	Answers no { { { true, Gtk::RESPONSE_NO } } };
+	no.start ();
+	a.sel.remove_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, no.done);
+	EXPECT_TRUE (a.said.empty ()) << "No changes nothing";
+	Answers yes { { { true, Gtk::RESPONSE_YES } } };
+	yes.start ();
+	a.sel.remove_button ().clicked ();
+	run_pending ();
+	ASSERT_FALSE (a.said.empty ());
+	EXPECT_EQ ("remove Zither", a.said.front ()) << "then the list's refresh";
+	ASSERT_EQ (2u, row_texts (a.sel.combo ().get_model (), 1).size ());
+
+	auto rename = [] (std::string const& n) {
+		return [n] (GtkWidget* w) {
+			ExportFormatDialog* f = dynamic_cast<ExportFormatDialog*> (Glib::wrap (GTK_WINDOW (w)));
+			ASSERT_TRUE (f);
+			f->name ().set_text (n);
+		};
+	};
+	a.said.clear ();
+	Answers save { { { false, Gtk::RESPONSE_APPLY, rename ("Viola") } } };
+	save.start ();
+	a.sel.edit_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, save.done);
+	EXPECT_EQ ((std::vector<std::string> { "saved", "changed" }), a.said);
+	EXPECT_EQ (0u, a.active_text ().find ("Viola:")) << "the row shows the saved description at once";
+
+	a.said.clear ();
+	Answers cancel { { { false, Gtk::RESPONSE_CANCEL, rename ("Oboe"), true } } };
+	cancel.start ();
+	a.sel.edit_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, cancel.done);
+	EXPECT_EQ ((std::vector<std::string> { "cancelled", "changed" }), a.said);
+	EXPECT_EQ (0u, a.active_text ().find ("Viola:")) << "the row is not touched";
+
+	a.said.clear ();
+	Answers made { { { false, Gtk::RESPONSE_APPLY } } };
+	made.start ();
+	a.sel.new_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, made.done);
+	EXPECT_TRUE (said_in_order (a.said, { "new", "saved", "changed" })) << testing::PrintToString (a.said);
+	EXPECT_EQ ("changed", a.said.back ());
+	EXPECT_EQ ("Fresh", a.state->format->name ());
+	EXPECT_EQ (0u, a.active_text ().find ("Fresh:"));
+
+	/* an empty list: only New; left without Save, nothing stays chosen */
+	Strip b ({}, s);
+	EXPECT_TRUE (row_texts (b.sel.combo ().get_model (), 1).empty ());
+	EXPECT_FALSE (b.sel.edit_button ().get_sensitive ());
+	EXPECT_FALSE (b.sel.remove_button ().get_sensitive ());
+	EXPECT_TRUE (b.sel.new_button ().get_sensitive ());
+	b.said.clear ();
+	/* a question before the removal would be answered No, and counted */
+	Answers dropped { { { false, Gtk::RESPONSE_CANCEL, {}, true }, { true, Gtk::RESPONSE_NO } } };
+	dropped.start ();
+	b.sel.new_button ().clicked ();
+	run_pending ();
+	ASSERT_EQ (1u, dropped.done) << "no question";
+	EXPECT_TRUE (said_in_order (b.said, { "new", "cancelled", "changed", "remove Fresh" }))
+		<< testing::PrintToString (b.said);
+	EXPECT_TRUE (b.list->empty ());
+	EXPECT_FALSE (b.state->format);
+	EXPECT_FALSE (b.sel.edit_button ().get_sensitive ());
 }
