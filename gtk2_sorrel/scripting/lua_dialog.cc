@@ -206,15 +206,6 @@ max_fader_gain ()
 	return SORREL::Config ? SORREL::Config->get_max_gain () : 2.0f;
 }
 
-/* the entry asks for room for the text and the padding */
-void
-size_to_text (Gtk::Entry& w, std::string const& text, int hpad, int vpad)
-{
-	int width, height;
-	w.create_pango_layout (text)->get_pixel_size (width, height);
-	w.set_size_request (width + hpad, height + vpad);
-}
-
 float
 gain_to_db (float gain)
 {
@@ -234,7 +225,7 @@ LuaDialogFader::LuaDialogFader (std::string const& key, std::string const& title
 	_hbox.pack_start (_fader_centering_box, false, false, 0);
 	_hbox.pack_start (_db_display, false, false, 0);
 	_hbox.pack_start (*Gtk::manage (new Gtk::Label ("dB")), false, false, 0);
-	size_to_text (_db_display, "-99.00", 12, 0);
+	Guikit::set_size_request_to_display_given_text (_db_display, "-99.00", 12, 0);
 
 	_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &LuaDialogFader::db_changed), true);
 	_db_display.signal_activate ().connect (sigc::mem_fun (*this, &LuaDialogFader::on_activate), true);

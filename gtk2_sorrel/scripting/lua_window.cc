@@ -53,21 +53,10 @@ char const* const scratch_template = "---- this header is (only) required to sav
 				     "-- sorrel { [\"type\"] = \"Snippet\", name = \"\" }\n"
 				     "-- function factory () return function () -- -- end end\n";
 
-/* whether the text defines a factory function: its top level is run in
- * a bare interpreter of its own, where it reaches nothing */
 bool
 has_factory (std::string const& script)
 {
-	LuaState l;
-	l.sandbox (true);
-	lua_State* L = l.getState ();
-	l.do_command ("function sorrel () end");
-	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK ||
-	    lua_pcall (L, 0, 0, 0) != LUA_OK) {
-		return false;
-	}
-	lua_getglobal (L, "factory");
-	return lua_isfunction (L, -1);
+	return !LuaScripting::get_factory_bytecode (script, "factory", "f").empty ();
 }
 
 void

@@ -36,7 +36,7 @@
 
 #include "config/i18n.h"
 #include "video/transcode_ffmpeg.h"
-#include "video/video_output_file.h"
+#include "video/video_utils.h"
 
 using std::string;
 
@@ -459,7 +459,7 @@ ExportVideoDialog::get_state ()
 		Kiln::bool_to_string (b.box.get_active (), s);
 		node->set_property (b.name, s);
 	}
-	node->set_property ("Format", VideoOutputFile::extension (outfn_path_entry.get_text ()));
+	node->set_property ("Format", VideoUtils::get_file_extension (outfn_path_entry.get_text ()));
 	Kiln::double_to_string (width_spinner.get_value (), s);
 	node->set_property ("Width", s);
 	Kiln::double_to_string (height_spinner.get_value (), s);
@@ -498,7 +498,7 @@ ExportVideoDialog::change_file_extension (string ext)
 	if (ext.empty ()) {
 		return;
 	}
-	outfn_path_entry.set_text (VideoOutputFile::strip_extension (outfn_path_entry.get_text ()) + ext);
+	outfn_path_entry.set_text (VideoUtils::strip_file_extension (outfn_path_entry.get_text ()) + ext);
 }
 
 void
@@ -680,7 +680,7 @@ ExportVideoDialog::launch_export ()
 	_session->add_extra_xml (get_state ());
 
 	string const outfn = outfn_path_entry.get_text ();
-	if (!VideoOutputFile::confirm (*this, outfn, string ())) {
+	if (!VideoUtils::confirm_video_outfn (*this, outfn, string ())) {
 		return;
 	}
 
@@ -938,7 +938,7 @@ ExportVideoDialog::encode_pass (int pass)
 		ffs["-pass"] = "1";
 		ffs["-an"] = "-y";
 		ffs["-passlogfile"] = passlog;
-		string const ext = VideoOutputFile::extension (invid);
+		string const ext = VideoUtils::get_file_extension (invid);
 		ffs["-f"] = ext.empty () ? "mov" : ext;
 		outfn = "/dev/null";
 		map = false;

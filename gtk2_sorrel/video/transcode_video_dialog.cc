@@ -28,7 +28,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "video/transcode_ffmpeg.h"
-#include "video/video_output_file.h"
+#include "video/video_utils.h"
 
 using std::string;
 
@@ -110,10 +110,10 @@ TranscodeVideoDialog::TranscodeVideoDialog (SORREL::Session* s, string infile)
 	height_spinner.set_sensitive (false);
 	bitrate_spinner.set_sensitive (false);
 
-	string const dstdir = VideoOutputFile::dest_dir (
+	string const dstdir = VideoUtils::video_dest_dir (
 		_session ? SORREL::SessionDirectory (_session->path ()).video_path () : string (),
-		VideoOutputFile::docroot ());
-	path_entry.set_text (VideoOutputFile::dest_file (dstdir, infile));
+		VideoUtils::video_get_docroot (SORREL::Config));
+	path_entry.set_text (VideoUtils::video_dest_file (dstdir, infile));
 
 	options_box->pack_start (*left_label (_ ("<b>File Information</b>"), true), false, true, 4);
 
@@ -313,7 +313,7 @@ TranscodeVideoDialog::launch_transcode ()
 		return;
 	}
 	string const outfn = path_entry.get_text ();
-	if (!VideoOutputFile::confirm (*this, outfn, VideoOutputFile::docroot ())) {
+	if (!VideoUtils::confirm_video_outfn (*this, outfn, VideoUtils::video_get_docroot (SORREL::Config))) {
 		return;
 	}
 	progress_label_.set_text (_ ("Transcoding Video.."));

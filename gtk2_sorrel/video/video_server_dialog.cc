@@ -38,6 +38,7 @@ VideoServerDialog::VideoServerDialog (SORREL::Session* s)
 	, path_browse_button (_ ("Browse"))
 	, docroot_label (_ ("Server Docroot:"), Gtk::ALIGN_LEFT)
 	, docroot_browse_button (_ ("Browse"))
+	/* 65535 is the highest port there is */
 	, listenport_adjustment (1554, 1025, 65535, 1, 10, 0)
 	, listenport_spinner (listenport_adjustment)
 	, cachesize_adjustment (256, 32, 32768, 1, 32, 0)
@@ -64,8 +65,10 @@ VideoServerDialog::VideoServerDialog (SORREL::Session* s)
 		path_entry.set_text (exe);
 	} else {
 		Kiln::warning << string_compose (_ ("The external video server 'mirvox' can not be found.\nThe tool is "
-						    "included with the %1 releases, or acquire it from your "
-						    "distribution.\n\nsee also the manual's video setup page."),
+						    "included with the %1 releases from martenzeta.org, alternatively "
+						    "you can download it from http://mirvox.martenzeta.org/ or acquire "
+						    "it from your distribution.\n\nsee also "
+						    "http://manual.martenzeta.org/video-timeline/setup/"),
 						 PROGRAM_NAME)
 			      << endmsg;
 	}
@@ -98,11 +101,16 @@ VideoServerDialog::VideoServerDialog (SORREL::Session* s)
 	hbox->pack_start (path_browse_button, false, false, 3);
 	vbox->pack_start (*hbox, false, false);
 
-	hbox = Gtk::manage (new Gtk::HBox);
-	hbox->pack_start (docroot_label, false, false, 3);
-	hbox->pack_start (docroot_entry, true, true, 3);
-	hbox->pack_start (docroot_browse_button, false, false, 3);
-	vbox->pack_start (*hbox, false, false);
+	if (SORREL::Config && SORREL::Config->get_video_advanced_setup ()) {
+		hbox = Gtk::manage (new Gtk::HBox);
+		hbox->pack_start (docroot_label, false, false, 3);
+		hbox->pack_start (docroot_entry, true, true, 3);
+		hbox->pack_start (docroot_browse_button, false, false, 3);
+		vbox->pack_start (*hbox, false, false);
+	} else {
+		/* the built-in address names the default port */
+		listenport_spinner.set_sensitive (false);
+	}
 
 	Gtk::Label* options = Gtk::manage (new Gtk::Label ("", Gtk::ALIGN_LEFT));
 	options->set_markup (_ ("<b>Options</b>"));

@@ -171,6 +171,13 @@ public:
 	/* true when the text compiles as a Lua chunk */
 	static bool try_compile (std::string const& script);
 
+	/* a chunk that sets the global fp to the bytecode of the function
+	 * that running the text leaves in the global ffn, or empty when it
+	 * leaves none there (or fails to run). The text runs in a sandboxed
+	 * interpreter of its own, where the descriptor call does nothing. */
+	static std::string get_factory_bytecode (std::string const& script, std::string const& ffn = "factory",
+						 std::string const& fp = "f");
+
 	/* the user's own scripts, created when missing (empty when the
 	 * configuration folder cannot be made) */
 	static std::string user_script_dir ();

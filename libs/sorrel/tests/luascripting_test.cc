@@ -11,6 +11,8 @@
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 
+#include <lua5.3/lua.hpp>
+
 #include "luabridge/luabridge.h"
 #include "sorrel/luascripting.h"
 #include "sorrel/luastate.h"
@@ -234,6 +236,41 @@ TEST (LuaScriptInfoTest, TypeNamesAndDescriptorsOfTexts)
 	EXPECT_FALSE (LuaScripting::try_compile ("function f ( end"));
 	/* binary chunks are never loaded from a text */
 	EXPECT_FALSE (LuaScripting::script_info (std::string ("\x1bLua", 4)));
+}
+
+/* Whether a text is a factory script is asked of the factory bytecode: a
+ * chunk that hands the factory on, or nothing. */
+TEST (LuaScriptInfoTest, FactoryBytecodeOnlyForATextThatLeavesAFactoryFunction)
+{
+	struct {
+		char const* script;
+		bool factory;
+		char const* why;
+	} const cases[] = {
+		{ "", false, "an empty text" },
+		{ "-- sorrel { type = 'Snippet', name = 's' }\nprint ('plain')", false, "a plain script" },
+		{ "sorrel { type = 'EditorAction', name = 'a' }\nfunction factory () return function () end end", true,
+		  "the descriptor call does nothing" },
+		{ "local x = os.execute\nfunction factory (args) return function () x ('true') end end", true,
+		  "what the sandbox removes is only missing when the action runs" },
+		{ "factory = 42", false, "not a function" },
+		{ "factory = print", false, "a C function has no bytecode" },
+		{ "function factory ( end", false, "does not compile" },
+		{ "error ('at load')\nfunction factory () end", false, "fails before defining it" },
+	};
+	for (auto const& c : cases) {
+		EXPECT_EQ (c.factory, !LuaScripting::get_factory_bytecode (c.script, "factory", "f").empty ()) << c.why;
+	}
+
+	std::string const chunk = LuaScripting::get_factory_bytecode (
+		"function factory (n) return function () return n * 2 end end", "factory", "f");
+	LuaState lua;
+	ASSERT_EQ (0, lua.do_command (chunk)) << "the chunk is text that loads";
+	ASSERT_EQ (0, lua.do_command ("doubled = load (f, 'f', 'b') (21) ()"));
+	lua_State* L = lua.getState ();
+	lua_getglobal (L, "doubled");
+	EXPECT_EQ (42, lua_tointeger (L, -1)) << "the bytecode is the factory itself";
+	lua_pop (L, 1);
 }
 
 TEST (LuaScriptParamsTest, DeclaredParametersAndTheArgumentsMadeOfThem)

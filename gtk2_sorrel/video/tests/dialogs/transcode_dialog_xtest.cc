@@ -13,8 +13,10 @@
 
 #include "sorrel/session.h"
 
+#include "tests/dialog_answers.h"
 #include "video/tests/dialogs/video_session_fixture.h"
 #include "video/transcode_video_dialog.h"
+#include "video/video_utils.h"
 
 using namespace video_test;
 
@@ -37,6 +39,50 @@ protected:
 };
 
 } // namespace
+
+/* Before a video file is written: a place the server cannot read and an
+ * existing file are each asked about, and the folder is made only once
+ * both are answered yes. */
+TEST_F (TranscodeDialogTest, WritingAVideoFileAsksAboutTheDocrootAndOverwritingFirst)
+{
+	std::string const base = home + "/confirm";
+	std::string const existing = base + "/old.avi";
+	g_mkdir_with_parents (base.c_str (), 0755);
+	std::ofstream (existing) << "x";
+	struct Case {
+		std::string docroot;
+		std::string out;
+		std::vector<int> answers;
+		bool yes;
+		char const* why;
+	} const cases[] = {
+		{ "", base + "/a/new.avi", {}, true, "no docroot and a new file: nothing to ask" },
+		{ base + "/served/", base + "/b/new.avi", { GTK_RESPONSE_CANCEL }, false, "outside, not confirmed" },
+		{ base + "/served/", base + "/c/new.avi", { GTK_RESPONSE_ACCEPT }, true, "outside, confirmed" },
+		{ base + "/", existing, { GTK_RESPONSE_CANCEL }, false, "inside, overwrite refused" },
+		{ base + "/served/",
+		  existing,
+		  { GTK_RESPONSE_ACCEPT, GTK_RESPONSE_ACCEPT },
+		  true,
+		  "outside and existing, both confirmed" },
+		{ base + "/served/", base + "/d/new.avi", { GTK_RESPONSE_DELETE_EVENT }, false, "the question closed" },
+	};
+	Gtk::Window parent;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.why);
+		Answers a;
+		for (int r : c.answers) {
+			a.steps.push_back ({ false, r });
+		}
+		a.start ();
+		EXPECT_EQ (c.yes, VideoUtils::confirm_video_outfn (parent, c.out, c.docroot));
+		EXPECT_EQ (c.answers.size (), a.done);
+		if (c.out != existing) {
+			EXPECT_EQ (c.yes, Glib::file_test (Glib::path_get_dirname (c.out), Glib::FILE_TEST_IS_DIR))
+				<< "the folder is made only when writing may go ahead";
+		}
+	}
+}
 
 TEST_F (TranscodeDialogTest, OffersWhatTheProbeFound)
 {

@@ -81,3 +81,22 @@ TEST_F (VideoTest, AServerProgramThatCannotRunIsRefused)
 	EXPECT_EQ (2u, a.done);
 	EXPECT_FALSE (ui->video_server_process);
 }
+
+/* Without the advanced setup the server is reached at the built-in address:
+ * its folder is not asked for and its port cannot be changed. */
+TEST_F (VideoTest, TheFolderAndPortAreOfferedOnlyWithTheAdvancedSetup)
+{
+	struct {
+		bool advanced;
+	} const cases[] = { { false }, { true } };
+	bool const was = SORREL::Config->get_video_advanced_setup ();
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.advanced ? "advanced setup" : "built-in server");
+		SORREL::Config->set_video_advanced_setup (c.advanced);
+		VideoServerDialog d (s);
+		EXPECT_EQ (c.advanced, d.docroot_field ().is_ancestor (d)) << "the folder row";
+		EXPECT_EQ (c.advanced, d.listen_port_field ().is_sensitive ());
+		EXPECT_EQ (1554, d.get_listen_port ());
+	}
+	SORREL::Config->set_video_advanced_setup (was);
+}

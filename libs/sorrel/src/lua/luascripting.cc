@@ -1,6 +1,7 @@
 #include "sorrel/luascripting.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -215,6 +216,48 @@ LuaScripting::try_compile (std::string const& script)
 {
 	LuaState lua;
 	return luaL_loadbufferx (lua.getState (), script.data (), script.size (), "=script", "t") == LUA_OK;
+}
+
+namespace {
+
+int
+append_dump (lua_State*, void const* p, size_t sz, void* ud)
+{
+	static_cast<std::string*> (ud)->append (static_cast<char const*> (p), sz);
+	return 0;
+}
+
+} // namespace
+
+std::string
+LuaScripting::get_factory_bytecode (std::string const& script, std::string const& ffn, std::string const& fp)
+{
+	LuaState lua;
+	lua.sandbox (true);
+	lua_State* L = lua.getState ();
+	lua.do_command ("function sorrel () end");
+	if (luaL_loadbufferx (L, script.data (), script.size (), "=script", "t") != LUA_OK ||
+	    lua_pcall (L, 0, 0, 0) != LUA_OK) {
+		return std::string ();
+	}
+	lua_getglobal (L, ffn.c_str ());
+	/* a C function has no bytecode to hand on */
+	if (!lua_isfunction (L, -1) || lua_iscfunction (L, -1)) {
+		return std::string ();
+	}
+	std::string code;
+	if (lua_dump (L, append_dump, &code, 0) != 0 || code.empty ()) {
+		return std::string ();
+	}
+	/* every byte as a decimal escape: the chunk is plain text */
+	std::string chunk = fp + " = \"";
+	char esc[5];
+	for (unsigned char c : code) {
+		snprintf (esc, sizeof (esc), "\\%03u", (unsigned) c);
+		chunk += esc;
+	}
+	chunk += "\"";
+	return chunk;
 }
 
 void
