@@ -983,30 +983,7 @@ public:
 	void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 				TrackViewList const&, Selection::Operation, bool preserve_if_selected);
 
-	/* selecting many objects at once: editor_select_all.cc; the working
-	 * lanes are the selected ones, or all when none is */
 	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
-	void select_all_objects (Selection::Operation);
-	void select_all_in_track (Selection::Operation);
-	void invert_selection_in_track ();
-	void select_all_selectables_using_edit (bool after, bool from_context_menu);
-	void select_all_selectables_using_cursor (EditorCursor*, bool after);
-	void select_all_selectables_between (bool within);
-	void select_all_selectables_using_loop ();
-	void select_all_selectables_using_punch ();
-	void select_all_selectables_using_time_selection ();
-	/* the time selection from a location, the loop or punch range, or the
-	 * selected regions (with their lanes); then range mode, unless smart
-	 * object mode */
-	void set_selection_from_range (SORREL::Location&);
-	void set_selection_from_loop ();
-	void set_selection_from_punch ();
-	void set_selection_from_region ();
-	/* the range between the playhead and the edit point as the time
-	 * selection, in place of the one there was */
-	void select_range_between ();
-	/* [start, end] as the time selection, with the clicked lane */
-	void select_range (SORREL::samplepos_t start, SORREL::samplepos_t end);
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling:
 	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
@@ -1449,14 +1426,6 @@ private:
 	std::unique_ptr<Selection> _cut_buffer;
 	std::unique_ptr<SelectionMemento> _selection_memento;
 	TrackViewList _track_views;
-	TrackViewList working_lanes () const;
-	std::list<Selectable*> selectables_of_working_lanes (SORREL::samplepos_t start, SORREL::samplepos_t end,
-							     bool within) const;
-	/* the objects of the working lanes in [start, end] become the
-	 * selection, as one selection step of that name */
-	void select_all_between_points (SORREL::samplepos_t start, SORREL::samplepos_t end, bool within,
-					std::string const& name);
-	void range_mode_unless_smart_object ();
 	std::list<RegionView*> _region_views;
 	/* where each view is in that list, so that one going is found at once */
 	std::unordered_multimap<RegionView*, std::list<RegionView*>::iterator> _region_view_places;

@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/region_props.h"
+#include "editor/ops/select_all.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/trim.h"
 
@@ -28,31 +29,30 @@ Editor::register_edit_range_actions ()
 		sigc::slot<void> slot;
 	} const actions[] = {
 		{ "select-all-objects", N_ ("Select All Objects"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_objects), Selection::Set) },
-		{ "select-loop-range", N_ ("Set Range to Loop Range"),
-		  sigc::mem_fun (*this, &Editor::set_selection_from_loop) },
+		  [this] () { select_all_objects (*this, Selection::Set); } },
+		{ "select-loop-range", N_ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (*this); } },
 		{ "select-punch-range", N_ ("Set Range to Punch Range"),
-		  sigc::mem_fun (*this, &Editor::set_selection_from_punch) },
+		  [this] () { set_selection_from_punch (*this); } },
 		{ "select-from-regions", N_ ("Set Range to Selected Regions"),
-		  sigc::mem_fun (*this, &Editor::set_selection_from_region) },
+		  [this] () { set_selection_from_region (*this); } },
 		{ "select-all-after-edit-cursor", N_ ("Select All After Edit Point"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false) },
+		  [this] () { select_all_selectables_using_edit (*this, true, false); } },
 		{ "alternate-select-all-after-edit-cursor", N_ ("Select All After Edit Point"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, false) },
+		  [this] () { select_all_selectables_using_edit (*this, true, false); } },
 		{ "select-all-before-edit-cursor", N_ ("Select All Before Edit Point"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false) },
+		  [this] () { select_all_selectables_using_edit (*this, false, false); } },
 		{ "alternate-select-all-before-edit-cursor", N_ ("Select All Before Edit Point"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, false) },
+		  [this] () { select_all_selectables_using_edit (*this, false, false); } },
 		{ "select-all-between-cursors", N_ ("Select All Overlapping Edit Range"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), false) },
+		  [this] () { select_all_selectables_between (*this, false); } },
 		{ "select-all-within-cursors", N_ ("Select All Inside Edit Range"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), true) },
+		  [this] () { select_all_selectables_between (*this, true); } },
 		{ "select-range-between-cursors", N_ ("Select Edit Range"),
-		  sigc::mem_fun (*this, &Editor::select_range_between) },
+		  [this] () { select_range_between (*this); } },
 		{ "select-all-in-punch-range", N_ ("Select All in Punch Range"),
-		  sigc::mem_fun (*this, &Editor::select_all_selectables_using_punch) },
+		  [this] () { select_all_selectables_using_punch (*this); } },
 		{ "select-all-in-loop-range", N_ ("Select All in Loop Range"),
-		  sigc::mem_fun (*this, &Editor::select_all_selectables_using_loop) },
+		  [this] () { select_all_selectables_using_loop (*this); } },
 		{ "set-loop-from-edit-range", N_ ("Set Loop from Selection"),
 		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false) },
 		{ "set-punch-from-edit-range", N_ ("Set Punch from Selection"),

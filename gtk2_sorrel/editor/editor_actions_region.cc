@@ -9,6 +9,7 @@
 #include "editor/ops/normalize.h"
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
+#include "editor/ops/select_all.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/trim.h"
 
@@ -250,7 +251,7 @@ Editor::register_region_actions ()
 		  [this] () { insert_patch_change (*this, true); }, false },
 		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, op (&Editor::fork_region), false },
 		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, ctx_op (&strip_region_silence), false },
-		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, op (&Editor::set_selection_from_region),
+		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, ctx_op (&set_selection_from_region),
 		  false },
 		{ "nudge-forward", N_ ("Nudge Later"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::nudge_forward), false, false), false },

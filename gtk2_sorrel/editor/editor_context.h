@@ -110,4 +110,15 @@ public:
 	virtual double visible_canvas_width () const = 0;
 	virtual SORREL::samplecnt_t current_page_samples () const = 0;
 	virtual void center_screen_internal (SORREL::samplepos_t, float page) = 0;
+
+	/* the modes and what the pointer last clicked or entered, for the
+	 * commands that select many objects at once */
+	virtual bool internal_editing () const = 0;
+	virtual bool get_smart_mode () const = 0;
+	virtual void set_mouse_mode (Editing::MouseMode, bool force = false) = 0;
+	virtual RegionView* entered_regionview () const = 0;
+	virtual RouteTimeAxisView* clicked_routeview () const = 0;
+	/* the id of the clicked time range */
+	virtual uint32_t clicked_selection () const = 0;
+	virtual void select_all_visible_lanes () = 0;
 };

@@ -6,6 +6,7 @@
 #include "editor/ops/analysis.h"
 #include "editor/ops/control_points.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
 
 #include <gtkmm/image.h>
@@ -199,32 +200,32 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 	}
 
 	MenuList& select = submenu (items, _ ("Select"))->items ();
-	append (select, _ ("Select All in Track"), [this] () { select_all_in_track (Selection::Set); });
-	append (select, _ ("Select All Objects"), [this] () { select_all_objects (Selection::Set); });
-	append (select, _ ("Invert Selection in Track"), [this] () { invert_selection_in_track (); });
+	append (select, _ ("Select All in Track"), [this] () { select_all_in_track (*this, Selection::Set); });
+	append (select, _ ("Select All Objects"), [this] () { select_all_objects (*this, Selection::Set); });
+	append (select, _ ("Invert Selection in Track"), [this] () { invert_selection_in_track (*this); });
 	append (select, _ ("Invert Selection"), [this] () { invert_selection (); });
 	select.push_back (SeparatorElem ());
 	if (track) {
-		append (select, _ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (); });
-		append (select, _ ("Set Range to Punch Range"), [this] () { set_selection_from_punch (); });
-		append (select, _ ("Set Range to Selected Regions"), [this] () { set_selection_from_region (); });
+		append (select, _ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (*this); });
+		append (select, _ ("Set Range to Punch Range"), [this] () { set_selection_from_punch (*this); });
+		append (select, _ ("Set Range to Selected Regions"), [this] () { set_selection_from_region (*this); });
 		select.push_back (SeparatorElem ());
 	}
 	append (select, _ ("Select All After Edit Point"),
-		[this] () { select_all_selectables_using_edit (true, true); });
+		[this] () { select_all_selectables_using_edit (*this, true, true); });
 	append (select, _ ("Select All Before Edit Point"),
-		[this] () { select_all_selectables_using_edit (false, true); });
+		[this] () { select_all_selectables_using_edit (*this, false, true); });
 	append (select, _ ("Select All After Playhead"),
-		[this] () { select_all_selectables_using_cursor (playhead_cursor (), true); });
+		[this] () { select_all_selectables_using_cursor (*this, playhead_cursor (), true); });
 	append (select, _ ("Select All Before Playhead"),
-		[this] () { select_all_selectables_using_cursor (playhead_cursor (), false); });
+		[this] () { select_all_selectables_using_cursor (*this, playhead_cursor (), false); });
 	if (track) {
 		append (select, _ ("Select All Between Playhead and Edit Point"),
-			[this] () { select_all_selectables_between (false); });
+			[this] () { select_all_selectables_between (*this, false); });
 		append (select, _ ("Select All Within Playhead and Edit Point"),
-			[this] () { select_all_selectables_between (true); });
+			[this] () { select_all_selectables_between (*this, true); });
 		append (select, _ ("Select Range Between Playhead and Edit Point"),
-			[this] () { select_range_between (); });
+			[this] () { select_range_between (*this); });
 
 		MenuList& edit = submenu (items, _ ("Edit"))->items ();
 		append (edit, _ ("Cut"), [this] () { cut (); });
@@ -273,7 +274,7 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Separate"), [this] () { separate_region_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Select All in Range"), [this] () { select_all_selectables_using_time_selection (); });
+	append (items, _ ("Select All in Range"), [this] () { select_all_selectables_using_time_selection (*this); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (false); });
 	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (); });

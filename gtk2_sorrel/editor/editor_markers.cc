@@ -26,6 +26,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/select_all.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -1142,7 +1143,7 @@ Editor::marker_menu_select_using_range ()
 	bool is_start;
 	Location* l = menu_location (is_start);
 	if (l && l->end () > l->start ()) {
-		set_selection_from_range (*l);
+		set_selection_from_range (*this, *l);
 	}
 }
 

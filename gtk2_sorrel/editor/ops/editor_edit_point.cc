@@ -69,6 +69,18 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 	return snapped.sample;
 }
 
+bool
+Editor::get_edit_op_range (samplepos_t& start, samplepos_t& end) const
+{
+	if ((_mouse_mode == MouseRange || get_smart_mode ()) && !_selection->time.empty ()) {
+		start = _selection->time.start ();
+		end = _selection->time.end_sample ();
+		return true;
+	}
+	start = end = 0;
+	return false;
+}
+
 RegionSelection
 Editor::get_regions_from_selection_and_entered () const
 {

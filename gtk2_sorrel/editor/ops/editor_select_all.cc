@@ -1,7 +1,3 @@
-/* Commands that select many objects at once: all of some lanes, those
- * before or after a point, those inside the loop, punch or time range, and
- * the inverse of the selection on the clicked lane; and the time range
- * taken from a location or from the selected regions. */
 #include <algorithm>
 #include <limits>
 #include <list>
@@ -11,8 +7,9 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/select_all.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -79,17 +76,17 @@ select_notes_between (Selection& sel, samplepos_t start, samplepos_t end)
 
 } // namespace
 
-TrackViewList
-Editor::working_lanes () const
+static TrackViewList
+working_lanes (EditorContext& ed)
 {
-	return _selection->tracks.empty () ? _track_views : TrackViewList (_selection->tracks);
+	return ed.get_selection ().tracks.empty () ? ed.get_track_views () : TrackViewList (ed.get_selection ().tracks);
 }
 
-std::list<Selectable*>
-Editor::selectables_of_working_lanes (samplepos_t start, samplepos_t end, bool within) const
+static std::list<Selectable*>
+selectables_of_working_lanes (EditorContext& ed, samplepos_t start, samplepos_t end, bool within)
 {
 	std::list<Selectable*> found;
-	for (TimeAxisView* tv : working_lanes ()) {
+	for (TimeAxisView* tv : working_lanes (ed)) {
 		collect (tv, start, end, within, found);
 	}
 	/* a track lane answers for its child lanes too: each object once */
@@ -98,94 +95,82 @@ Editor::selectables_of_working_lanes (samplepos_t start, samplepos_t end, bool w
 	return found;
 }
 
-bool
-Editor::get_edit_op_range (samplepos_t& start, samplepos_t& end) const
-{
-	if ((_mouse_mode == MouseRange || get_smart_mode ()) && !_selection->time.empty ()) {
-		start = _selection->time.start ();
-		end = _selection->time.end_sample ();
-		return true;
-	}
-	start = end = 0;
-	return false;
-}
-
 void
-Editor::select_all_objects (Selection::Operation op)
+select_all_objects (EditorContext& ed, Selection::Operation op)
 {
-	if (internal_editing () && select_all_internal_edit (*_selection, _entered_regionview)) {
+	if (ed.internal_editing () && select_all_internal_edit (ed.get_selection (), ed.entered_regionview ())) {
 		return;
 	}
-	std::list<Selectable*> const found = selectables_of_working_lanes (0, latest, false);
-	begin_reversible_selection_op (_ ("select all"));
+	std::list<Selectable*> const found = selectables_of_working_lanes (ed, 0, latest, false);
+	ed.begin_reversible_selection_op (_ ("select all"));
 	if (op != Selection::Extend) {
-		_selection->apply (op, found);
+		ed.get_selection ().apply (op, found);
 	}
-	commit_reversible_selection_op ();
+	ed.commit_reversible_selection_op ();
 }
 
 void
-Editor::select_all_in_track (Selection::Operation op)
+select_all_in_track (EditorContext& ed, Selection::Operation op)
 {
-	if (!_clicked_routeview) {
+	if (!ed.clicked_routeview ()) {
 		return;
 	}
-	begin_reversible_selection_op (_ ("Select All in Track"));
+	ed.begin_reversible_selection_op (_ ("Select All in Track"));
 	std::list<Selectable*> found;
-	_clicked_routeview->get_selectables (0, latest, 0, whole_height, found, false);
+	ed.clicked_routeview ()->get_selectables (0, latest, 0, whole_height, found, false);
 	/* a toggle adds here too: a lane's own objects are never taken out */
 	if (op != Selection::Extend) {
-		_selection->apply (op == Selection::Toggle ? Selection::Add : op, found);
+		ed.get_selection ().apply (op == Selection::Toggle ? Selection::Add : op, found);
 	}
-	commit_reversible_selection_op ();
+	ed.commit_reversible_selection_op ();
 }
 
 void
-Editor::invert_selection_in_track ()
+invert_selection_in_track (EditorContext& ed)
 {
-	if (!_clicked_routeview) {
+	if (!ed.clicked_routeview ()) {
 		return;
 	}
-	begin_reversible_selection_op (_ ("Invert Selection in Track"));
+	ed.begin_reversible_selection_op (_ ("Invert Selection in Track"));
 	std::list<Selectable*> found;
-	_clicked_routeview->get_inverted_selectables (*_selection, found);
-	_selection->set (found);
-	commit_reversible_selection_op ();
+	ed.clicked_routeview ()->get_inverted_selectables (ed.get_selection (), found);
+	ed.get_selection ().set (found);
+	ed.commit_reversible_selection_op ();
+}
+
+static void
+select_all_between_points (EditorContext& ed, samplepos_t start, samplepos_t end, bool within, std::string const& name)
+{
+	std::list<Selectable*> const found = selectables_of_working_lanes (ed, start, end, within);
+	ed.begin_reversible_selection_op (name);
+	ed.get_selection ().set (found);
+	ed.commit_reversible_selection_op ();
 }
 
 void
-Editor::select_all_between_points (samplepos_t start, samplepos_t end, bool within, std::string const& name)
+select_all_selectables_using_edit (EditorContext& ed, bool after, bool from_context_menu)
 {
-	std::list<Selectable*> const found = selectables_of_working_lanes (start, end, within);
-	begin_reversible_selection_op (name);
-	_selection->set (found);
-	commit_reversible_selection_op ();
-}
-
-void
-Editor::select_all_selectables_using_edit (bool after, bool from_context_menu)
-{
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	samplepos_t const e = get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu);
+	samplepos_t const e = ed.get_preferred_edit_position (EDIT_IGNORE_NONE, from_context_menu);
 	if (!after && e <= 1) {
 		return;
 	}
 	samplepos_t const start = after ? e : 0;
-	samplepos_t const end = after ? _session->current_end_sample () : e - 1;
-	if (internal_editing ()) {
-		select_notes_between (*_selection, start, end);
+	samplepos_t const end = after ? ed.session ()->current_end_sample () : e - 1;
+	if (ed.internal_editing ()) {
+		select_notes_between (ed.get_selection (), start, end);
 		return;
 	}
-	select_all_between_points (start, end, false,
+	select_all_between_points (ed, start, end, false,
 				   after ? _ ("select all after edit") : _ ("select all before edit"));
 }
 
 void
-Editor::select_all_selectables_using_cursor (EditorCursor* cursor, bool after)
+select_all_selectables_using_cursor (EditorContext& ed, EditorCursor* cursor, bool after)
 {
-	if (!_session || !cursor) {
+	if (!ed.session () || !cursor) {
 		return;
 	}
 	samplepos_t const p = cursor->current_sample ();
@@ -193,58 +178,58 @@ Editor::select_all_selectables_using_cursor (EditorCursor* cursor, bool after)
 		return;
 	}
 	samplepos_t const start = after ? p : 0;
-	samplepos_t const end = after ? _session->current_end_sample () : p - 1;
-	if (internal_editing ()) {
-		select_notes_between (*_selection, start, end);
+	samplepos_t const end = after ? ed.session ()->current_end_sample () : p - 1;
+	if (ed.internal_editing ()) {
+		select_notes_between (ed.get_selection (), start, end);
 		return;
 	}
-	select_all_between_points (start, end, false,
+	select_all_between_points (ed, start, end, false,
 				   after ? _ ("select all after cursor") : _ ("select all before cursor"));
 }
 
 void
-Editor::select_all_selectables_between (bool within)
+select_all_selectables_between (EditorContext& ed, bool within)
 {
 	samplepos_t start, end;
-	if (!get_edit_op_range (start, end)) {
+	if (!ed.get_edit_op_range (start, end)) {
 		return;
 	}
-	if (internal_editing ()) {
-		select_notes_between (*_selection, start, end);
+	if (ed.internal_editing ()) {
+		select_notes_between (ed.get_selection (), start, end);
 	} else {
-		select_all_between_points (start, end, within, _ ("Select all Selectables Between"));
+		select_all_between_points (ed, start, end, within, _ ("Select all Selectables Between"));
 	}
 }
 
 void
-Editor::select_all_selectables_using_loop ()
+select_all_selectables_using_loop (EditorContext& ed)
 {
-	SORREL::Location* l = _session ? _session->locations ()->auto_loop_location () : nullptr;
+	SORREL::Location* l = ed.session () ? ed.session ()->locations ()->auto_loop_location () : nullptr;
 	if (l && l->end () - l->start () > 1) {
-		select_all_between_points (l->start (), l->end () - 1, false, _ ("select all from loop"));
+		select_all_between_points (ed, l->start (), l->end () - 1, false, _ ("select all from loop"));
 	}
 }
 
 void
-Editor::select_all_selectables_using_punch ()
+select_all_selectables_using_punch (EditorContext& ed)
 {
-	SORREL::Location* l = _session ? _session->locations ()->auto_punch_location () : nullptr;
+	SORREL::Location* l = ed.session () ? ed.session ()->locations ()->auto_punch_location () : nullptr;
 	if (l && l->end () - l->start () > 1) {
-		select_all_between_points (l->start (), l->end () - 1, false, _ ("select all from punch"));
+		select_all_between_points (ed, l->start (), l->end () - 1, false, _ ("select all from punch"));
 	}
 }
 
 void
-Editor::select_all_selectables_using_time_selection ()
+select_all_selectables_using_time_selection (EditorContext& ed)
 {
-	TimeSelection& ts = _selection->time;
+	TimeSelection& ts = ed.get_selection ().time;
 	if (ts.empty ()) {
 		return;
 	}
 	for (SORREL::AudioRange const& r : ts) {
-		if (r.id == _clicked_selection) {
+		if (r.id == ed.clicked_selection ()) {
 			if (r.end - r.start >= 1) {
-				select_all_between_points (r.start, r.end - 1, false, _ ("select all from range"));
+				select_all_between_points (ed, r.start, r.end - 1, false, _ ("select all from range"));
 			}
 			return;
 		}
@@ -253,96 +238,96 @@ Editor::select_all_selectables_using_time_selection ()
 
 /* ---- time ranges ---- */
 
-void
-Editor::range_mode_unless_smart_object ()
+static void
+range_mode_unless_smart_object (EditorContext& ed)
 {
-	if (!(get_smart_mode () && _mouse_mode == MouseObject)) {
-		set_mouse_mode (MouseRange, false);
+	if (!(ed.get_smart_mode () && ed.current_mouse_mode () == MouseObject)) {
+		ed.set_mouse_mode (MouseRange, false);
 	}
 }
 
 void
-Editor::set_selection_from_range (SORREL::Location& loc)
+set_selection_from_range (EditorContext& ed, SORREL::Location& loc)
 {
-	begin_reversible_selection_op (_ ("set selection from range"));
-	_selection->set (loc.start (), loc.end ());
-	if (_selection->tracks.empty ()) {
-		select_all_visible_lanes ();
+	ed.begin_reversible_selection_op (_ ("set selection from range"));
+	ed.get_selection ().set (loc.start (), loc.end ());
+	if (ed.get_selection ().tracks.empty ()) {
+		ed.select_all_visible_lanes ();
 	}
-	commit_reversible_selection_op ();
-	range_mode_unless_smart_object ();
+	ed.commit_reversible_selection_op ();
+	range_mode_unless_smart_object (ed);
 }
 
 void
-Editor::select_range_between ()
+select_range_between (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	if (!_selection->time.empty ()) {
-		_selection->clear_time ();
+	if (!ed.get_selection ().time.empty ()) {
+		ed.get_selection ().clear_time ();
 	}
-	samplepos_t const playhead = _session->audible_sample ();
-	samplepos_t const edit = get_preferred_edit_position ();
+	samplepos_t const playhead = ed.session ()->audible_sample ();
+	samplepos_t const edit = ed.get_preferred_edit_position ();
 	samplepos_t const start = std::min (playhead, edit);
 	samplepos_t const end = std::max (playhead, edit);
 	if (start == end) {
 		return;
 	}
-	range_mode_unless_smart_object ();
-	begin_reversible_selection_op (_ ("Select Range Between"));
-	_selection->set (start, end);
-	if (_selection->tracks.empty ()) {
-		select_all_visible_lanes ();
+	range_mode_unless_smart_object (ed);
+	ed.begin_reversible_selection_op (_ ("Select Range Between"));
+	ed.get_selection ().set (start, end);
+	if (ed.get_selection ().tracks.empty ()) {
+		ed.select_all_visible_lanes ();
 	}
-	commit_reversible_selection_op ();
+	ed.commit_reversible_selection_op ();
 }
 
 void
-Editor::set_selection_from_loop ()
+set_selection_from_loop (EditorContext& ed)
 {
-	if (SORREL::Location* l = _session ? _session->locations ()->auto_loop_location () : nullptr) {
-		set_selection_from_range (*l);
-	}
-}
-
-void
-Editor::set_selection_from_punch ()
-{
-	if (SORREL::Location* l = _session ? _session->locations ()->auto_punch_location () : nullptr) {
-		set_selection_from_range (*l);
+	if (SORREL::Location* l = ed.session () ? ed.session ()->locations ()->auto_loop_location () : nullptr) {
+		set_selection_from_range (ed, *l);
 	}
 }
 
 void
-Editor::set_selection_from_region ()
+set_selection_from_punch (EditorContext& ed)
 {
-	if (_selection->regions.empty ()) {
+	if (SORREL::Location* l = ed.session () ? ed.session ()->locations ()->auto_punch_location () : nullptr) {
+		set_selection_from_range (ed, *l);
+	}
+}
+
+void
+set_selection_from_region (EditorContext& ed)
+{
+	if (ed.get_selection ().regions.empty ()) {
 		return;
 	}
 	TrackViewList lanes;
-	for (RegionView* rv : _selection->regions) {
+	for (RegionView* rv : ed.get_selection ().regions) {
 		TimeAxisView* tv = &rv->get_time_axis_view ();
 		if (std::find (lanes.begin (), lanes.end (), tv) == lanes.end ()) {
 			lanes.push_back (tv);
 		}
 	}
-	samplepos_t const start = _selection->regions.start ();
-	samplepos_t const end = _selection->regions.end_sample ();
+	samplepos_t const start = ed.get_selection ().regions.start ();
+	samplepos_t const end = ed.get_selection ().regions.end_sample ();
 	/* the time range clears the regions: their lanes are taken first */
-	_selection->set (start, end);
-	_selection->set (lanes);
-	range_mode_unless_smart_object ();
+	ed.get_selection ().set (start, end);
+	ed.get_selection ().set (lanes);
+	range_mode_unless_smart_object (ed);
 }
 
 void
-Editor::select_range (samplepos_t start, samplepos_t end)
+select_range (EditorContext& ed, samplepos_t start, samplepos_t end)
 {
-	begin_reversible_selection_op (_ ("Select Range"));
-	if (_clicked_axisview) {
-		_selection->add (_clicked_axisview);
+	ed.begin_reversible_selection_op (_ ("Select Range"));
+	if (ed.clicked_axisview ()) {
+		ed.get_selection ().add (ed.clicked_axisview ());
 	}
-	_selection->clear_time ();
-	_selection->set (start, end);
-	commit_reversible_selection_op ();
+	ed.get_selection ().clear_time ();
+	ed.get_selection ().set (start, end);
+	ed.commit_reversible_selection_op ();
 }

@@ -37,6 +37,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/ops/select_all.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
@@ -1100,7 +1101,7 @@ TEST_F (EditorLanesTest, TheLaneDrawsATimeStretchAndGivesTheObjectsOfItsBandOnce
 	sel.clear ();
 	sel.set (l);
 	ASSERT_TRUE (run_until ([&] { return sel.tracks.size () == 1; }));
-	ed->select_all_objects (Selection::Toggle);
+	select_all_objects (*ed, Selection::Toggle);
 	EXPECT_EQ (2u, sel.points.size ());
 	EXPECT_EQ (1u, sel.regions.size ());
 

@@ -46,6 +46,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/select_all.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -1260,43 +1261,43 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 		std::function<void ()> before, command;
 		std::set<std::string> after;
 	} const cases[] = {
-		{ "all", [] {}, [] { ed->select_all_objects (Op::Set); }, { "a", "b", "c", "d", "e" } },
+		{ "all", [] {}, [] { select_all_objects (*ed, Op::Set); }, { "a", "b", "c", "d", "e" } },
 		{ "all of the selected lane",
 		  [&] { sel.set (lane (1)); },
-		  [] { ed->select_all_objects (Op::Set); },
+		  [] { select_all_objects (*ed, Op::Set); },
 		  { "d", "e" } },
 		{ "all added to one",
 		  [&] { sel.set (region_view (0, "c")); },
-		  [] { ed->select_all_objects (Op::Add); },
+		  [] { select_all_objects (*ed, Op::Add); },
 		  { "a", "b", "c", "d", "e" } },
 		{ "all toggled",
 		  [&] { sel.set (region_view (0, "c")); },
-		  [] { ed->select_all_objects (Op::Toggle); },
+		  [] { select_all_objects (*ed, Op::Toggle); },
 		  { "a", "b", "d", "e" } },
 		{ "all in the clicked lane",
 		  [&] { ed->set_clicked_axisview (lane (0)); },
-		  [] { ed->select_all_in_track (Op::Set); },
+		  [] { select_all_in_track (*ed, Op::Set); },
 		  { "a", "b", "c" } },
 		{ "toggled in the clicked lane: a toggle adds, it takes nothing out",
 		  [&] {
 			  sel.set (region_view (0, "c"));
 			  ed->set_clicked_axisview (lane (0));
 		  },
-		  [] { ed->select_all_in_track (Op::Toggle); },
+		  [] { select_all_in_track (*ed, Op::Toggle); },
 		  { "a", "b", "c" } },
 		{ "extended in the clicked lane: nothing changes",
 		  [&] {
 			  sel.set (region_view (0, "c"));
 			  ed->set_clicked_axisview (lane (0));
 		  },
-		  [] { ed->select_all_in_track (Op::Extend); },
+		  [] { select_all_in_track (*ed, Op::Extend); },
 		  { "c" } },
 		{ "inverted in the clicked lane",
 		  [&] {
 			  sel.set (region_view (0, "a"));
 			  ed->set_clicked_axisview (lane (0));
 		  },
-		  [] { ed->invert_selection_in_track (); },
+		  [] { invert_selection_in_track (*ed); },
 		  { "b", "c" } },
 		{ "before the playhead",
 		  [] {
@@ -1307,28 +1308,28 @@ TEST_F (RegionDragsTest, SelectAllCommandsPickTheRegionsOfTheirRange)
 					 ed->playhead_cursor ()->current_sample () == 60000;
 			  }));
 		  },
-		  [] { ed->select_all_selectables_using_cursor (ed->playhead_cursor (), false); },
+		  [] { select_all_selectables_using_cursor (*ed, ed->playhead_cursor (), false); },
 		  { "a", "b", "d" } },
-		{ "in the loop", [] {}, [] { ed->select_all_selectables_using_loop (); }, { "c", "e" } },
-		{ "in the punch range", [] {}, [] { ed->select_all_selectables_using_punch (); }, { "b", "d" } },
+		{ "in the loop", [] {}, [] { select_all_selectables_using_loop (*ed); }, { "c", "e" } },
+		{ "in the punch range", [] {}, [] { select_all_selectables_using_punch (*ed); }, { "b", "d" } },
 		{ "in the clicked time range",
 		  [&] { time_range (30000, 50000); },
-		  [] { ed->select_all_selectables_using_time_selection (); },
+		  [] { select_all_selectables_using_time_selection (*ed); },
 		  { "b", "d" } },
 		{ "touching the edit range",
 		  [&] { time_range (30000, 50000); },
-		  [] { ed->select_all_selectables_between (false); },
+		  [] { select_all_selectables_between (*ed, false); },
 		  { "b", "d" } },
 		{ "wholly inside the edit range",
 		  [&] { time_range (20000, 75000); },
-		  [] { ed->select_all_selectables_between (true); },
+		  [] { select_all_selectables_between (*ed, true); },
 		  { "b", "d" } },
 		{ "no edit range outside range mode",
 		  [&] {
 			  sel.set (region_view (0, "a"));
 			  ed->set_mouse_mode (Editing::MouseObject, true);
 		  },
-		  [] { ed->select_all_selectables_between (false); },
+		  [] { select_all_selectables_between (*ed, false); },
 		  { "a" } },
 	};
 	for (auto const& c : cases) {
@@ -1468,11 +1469,11 @@ TEST_F (RegionDragsTest, TimeRangesComeFromTheSelectedRegionsAndTheLoop)
 			  sel.set (b);
 			  sel.add (d);
 		  },
-		  [] { ed->set_selection_from_region (); }, State (24000, 71999, both, 0, Editing::MouseRange) },
-		{ "from the loop", [] {}, [] { ed->set_selection_from_loop (); },
+		  [] { set_selection_from_region (*ed); }, State (24000, 71999, both, 0, Editing::MouseRange) },
+		{ "from the loop", [] {}, [] { set_selection_from_loop (*ed); },
 		  State (100000, 130000, shown, 0, Editing::MouseRange) },
 		{ "a range on the clicked lane", [&] { ed->set_clicked_axisview (lane (1)); },
-		  [] { ed->select_range (1000, 2000); }, State (1000, 2000, { lane (1) }, 0, Editing::MouseObject) },
+		  [] { select_range (*ed, 1000, 2000); }, State (1000, 2000, { lane (1) }, 0, Editing::MouseObject) },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
