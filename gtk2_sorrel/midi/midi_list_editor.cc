@@ -35,12 +35,15 @@ namespace {
 const double T = SORREL::BBT_Time::ticks_per_beat;
 const double longest_beats = 1 << 30;
 
-/* a real number of beats as beats and truncated ticks */
+/* a real number of beats as beats and truncated ticks, toward zero; a
+ * sum of tick counts that comes back a hair off its whole tick is that
+ * tick (truncating it lost one on about half the steps) */
 Beats
 beats_of (double b)
 {
-	const double whole = std::floor (b);
-	return Beats ((int32_t) whole, (int32_t) ((b - whole) * T));
+	const double t = b * T;
+	const double whole = std::round (t);
+	return Beats::ticks ((int64_t) (std::fabs (t - whole) < 1e-6 ? whole : std::trunc (t)));
 }
 
 uint8_t

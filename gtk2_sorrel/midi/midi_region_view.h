@@ -334,6 +334,13 @@ public:
 	/* a source time as a session sample and back, by the tempo map */
 	SORREL::samplepos_t source_beats_to_absolute_samples (Horolog::Beats) const;
 	Horolog::Beats absolute_samples_to_source_beats (SORREL::samplepos_t) const;
+	/* samples and beats both counted from the region's position */
+	Horolog::Beats region_samples_to_region_beats (SORREL::samplecnt_t) const;
+	double region_samples_to_region_beats_double (SORREL::samplecnt_t) const;
+	SORREL::samplecnt_t region_beats_to_region_samples (Horolog::Beats) const;
+	/* the item's start and end on the editor's pixel scale */
+	double get_position_pixels () const;
+	double get_end_position_pixels () const;
 	/* the note item at a point of the view, or null */
 	NoteBase* note_at (double x, double y) const;
 

@@ -207,6 +207,41 @@ MidiRegionView::absolute_samples_to_source_beats (SORREL::samplepos_t s) const
 	return Beats::from_double (map.quarter_note_at_sample (s) - origin);
 }
 
+double
+MidiRegionView::region_samples_to_region_beats_double (SORREL::samplecnt_t s) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	return map.quarter_note_at_sample (_region->position () + s) -
+	       map.quarter_note_at_sample (_region->position ());
+}
+
+Beats
+MidiRegionView::region_samples_to_region_beats (SORREL::samplecnt_t s) const
+{
+	return Beats::from_double (region_samples_to_region_beats_double (s));
+}
+
+SORREL::samplecnt_t
+MidiRegionView::region_beats_to_region_samples (Beats b) const
+{
+	SORREL::TempoMap const& map = trackview.editor.session ()->tempo_map ();
+	const double origin = map.quarter_note_at_sample (_region->position ());
+	return (SORREL::samplecnt_t) std::llround (map.sample_at_quarter_note (origin + b.to_double ())) -
+	       _region->position ();
+}
+
+double
+MidiRegionView::get_position_pixels () const
+{
+	return trackview.editor.sample_to_pixel (get_position ());
+}
+
+double
+MidiRegionView::get_end_position_pixels () const
+{
+	return trackview.editor.sample_to_pixel (get_position () + get_duration ());
+}
+
 void
 MidiRegionView::change_note_channel (NoteBase* item, int8_t value, bool relative)
 {

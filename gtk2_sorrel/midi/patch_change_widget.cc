@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdlib>
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
@@ -433,12 +434,27 @@ PatchChangeWidget::select_bank (uint32_t b)
 	select_program (program (_channel));
 }
 
+namespace {
+/* what the spin shows: while the user types, its entry changes before its
+ * value does, and the value alone kept the bank typed from being chosen */
+uint32_t
+shown_value (Gtk::SpinButton& spin)
+{
+	std::string const text = spin.get_text ();
+	char* end = nullptr;
+	long const v = std::strtol (text.c_str (), &end, 10);
+	if (end == text.c_str ()) {
+		return (uint32_t) spin.get_value_as_int ();
+	}
+	return (uint32_t) std::max (0L, std::min (127L, v));
+}
+} // namespace
+
 void
 PatchChangeWidget::select_bank_spin ()
 {
 	if (!_ignore_spin_btn_signals) {
-		select_bank (
-			(uint32_t) (_bank_msb_spin.get_value_as_int () * 128 + _bank_lsb_spin.get_value_as_int ()));
+		select_bank (shown_value (_bank_msb_spin) * 128 + shown_value (_bank_lsb_spin));
 	}
 }
 

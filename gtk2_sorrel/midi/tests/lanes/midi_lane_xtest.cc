@@ -248,6 +248,15 @@ TEST_F (MidiLaneTest, ATracksRegionShowsItsNotesAtTheirBeatsAndRows)
 	run_pending ();
 
 	EXPECT_EQ (100.0, v->get_canvas_group ()->position ().x) << "two beats in";
+	/* the region's own scale: samples and beats from its position, at
+	 * 120 bpm and 48 kHz a beat of 24000 samples and 50 pixels */
+	EXPECT_EQ (Horolog::Beats (1, 0), v->region_samples_to_region_beats (24000));
+	EXPECT_EQ (Horolog::Beats (0, 960), v->region_samples_to_region_beats (12000));
+	EXPECT_DOUBLE_EQ (1.5, v->region_samples_to_region_beats_double (36000));
+	EXPECT_EQ (48000, v->region_beats_to_region_samples (Horolog::Beats (2, 0)));
+	EXPECT_EQ (6000, v->region_beats_to_region_samples (Horolog::Beats (0, 480)));
+	EXPECT_DOUBLE_EQ (100.0, v->get_position_pixels ());
+	EXPECT_DOUBLE_EQ (300.0, v->get_end_position_pixels ()) << "four beats long";
 	MidiStreamView& sv = *lane->midi_view ();
 	EXPECT_EQ (60, sv.data_note_min ());
 	EXPECT_EQ (72, sv.data_note_max ());

@@ -542,3 +542,48 @@ TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
 		ASSERT_EQ (notes_of (m), before);
 	}
 }
+
+/* a wheel step moves a start or a length by its whole step in ticks,
+ * also from a tick that a beat count cannot hold exactly */
+TEST_F (NoteListTest, AWheelStepIsExactFromAnyTick)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Ticks", { { 2 * B + 77, 333, 60 } }));
+	SORREL::MidiModel& m = src->model ();
+	const Ns before = notes_of (m);
+	ASSERT_NO_FATAL_FAILURE (open_list ());
+
+	const guint secondary = Guikit::Keyboard::SecondaryModifier;
+	struct Case {
+		int column;
+		GdkScrollDirection dir;
+		guint state;
+		int64_t start, length; // of the note after
+	};
+	const std::vector<Case> cases = {
+		{ 0, GDK_SCROLL_UP, 0, 2 * B + 77 + B / 4, 333 },
+		{ 0, GDK_SCROLL_DOWN, 0, 2 * B + 77 - B / 4, 333 },
+		{ 0, GDK_SCROLL_UP, secondary, 2 * B + 77 + B / 64, 333 },
+		{ 0, GDK_SCROLL_DOWN, secondary, 2 * B + 77 - B / 64, 333 },
+		{ 5, GDK_SCROLL_UP, 0, 2 * B + 77, 333 + B / 4 },
+		{ 5, GDK_SCROLL_DOWN, secondary, 2 * B + 77, 333 - B / 64 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.column * 100 + c.dir * 10 + (c.state ? 1 : 0));
+		list->view ().get_selection ()->unselect_all ();
+		Gdk::Rectangle r;
+		list->view ().get_cell_area (Gtk::TreeModel::Path ("0"), *list->view ().get_column (c.column), r);
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = c.dir;
+		ev.state = c.state;
+		ev.x = r.get_x () + r.get_width () / 2;
+		ev.y = r.get_y () + r.get_height () / 2;
+		EXPECT_TRUE (list->scroll_event (&ev));
+		ASSERT_EQ (notes_of (m).size (), 1u);
+		EXPECT_EQ (std::get<0> (notes_of (m)[0]), c.start);
+		EXPECT_EQ (std::get<1> (notes_of (m)[0]), c.length);
+		s->undo ();
+		run_pending ();
+		ASSERT_EQ (notes_of (m), before);
+	}
+}

@@ -172,6 +172,22 @@ TEST_F (PatchChangeTest, TheLanesPatchSelectorSendsThePatchAndFollowsTheNoteName
 		EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= sp.sent.size (); }));
 		EXPECT_EQ (sp.sent, probe->since (n)) << "spin set to " << sp.value;
 	}
+	/* typed: the entry changes before the spin takes the value, and the
+	 * bank it shows is the one chosen */
+	struct Typed {
+		Gtk::SpinButton& spin;
+		std::string text;
+		std::vector<Msg> sent;
+	} const typed[] = {
+		{ w.msb_spin (), "1", { { 0xb2, 0, 1 }, { 0xb2, 32, 2 } } }, /* bank 130 */
+		{ w.lsb_spin (), "5", { { 0xb2, 0, 1 }, { 0xb2, 32, 5 } } },
+	};
+	for (Typed const& t : typed) {
+		n = probe->count.load (std::memory_order_acquire);
+		t.spin.set_text (t.text);
+		EXPECT_TRUE (run_until ([&] { return probe->since (n).size () >= t.sent.size (); }));
+		EXPECT_EQ (t.sent, probe->since (n)) << "typed " << t.text;
+	}
 
 	/* the names as the instrument had them when it came in, and again when they change */
 	EXPECT_EQ ("Grand", w.program_button (0).get_text ());
