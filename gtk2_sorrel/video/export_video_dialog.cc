@@ -1040,7 +1040,11 @@ ExportVideoDialog::finished ()
 		if (twopass_checkbox.get_active ()) {
 			string const passlog = Glib::build_filename (
 				Glib::path_get_dirname (outfn_path_entry.get_text ()), "ffmpeg2pass");
-			g_unlink (passlog.c_str ());
+			/* ffmpeg writes its pass log under the name given with the
+			 * stream's number and ".log" added, x264 a second file beside */
+			for (char const* suffix : { "", "-0.log", "-0.log.mbtree" }) {
+				g_unlink ((passlog + suffix).c_str ());
+			}
 		}
 		g_unlink (_insnd.c_str ());
 		transcoder.reset ();

@@ -386,7 +386,10 @@ TEST_F (ExportVideoTest, TwoPassesOfADvdPreset)
 	d.preset_options ().set_active (std::find (presets.begin (), presets.end (), "dvd-PAL") - presets.begin ());
 	d.two_pass_box ().set_active (true);
 	std::string const out = home + "/dvd/export.mpg";
-	std::ofstream (home + "/dvd/ffmpeg2pass") << "left by pass 1";
+	/* the names ffmpeg and x264 give the pass log */
+	for (char const* name : { "ffmpeg2pass", "ffmpeg2pass-0.log", "ffmpeg2pass-0.log.mbtree" }) {
+		std::ofstream (home + "/dvd/" + name) << "left by pass 1";
+	}
 
 	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, [&] () {
 		int answer = 0;
@@ -413,7 +416,9 @@ TEST_F (ExportVideoTest, TwoPassesOfADvdPreset)
 			       " -t 2 -target pal-dvd -metadata comment=Created with MartenZeta -map 0:0 -map 1:0 -y " +
 			       out + " "))
 		<< pass2;
-	EXPECT_FALSE (Glib::file_test (passlog, Glib::FILE_TEST_EXISTS));
+	for (char const* suffix : { "", "-0.log", "-0.log.mbtree" }) {
+		EXPECT_FALSE (Glib::file_test (passlog + suffix, Glib::FILE_TEST_EXISTS)) << suffix;
+	}
 	EXPECT_FALSE (Glib::file_test (audio, Glib::FILE_TEST_EXISTS));
 }
 
