@@ -170,10 +170,17 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	_chooser.set_filter (video_filter);
 	_chooser.set_size_request (500, 300);
 	if (s) {
-		_chooser.set_current_folder (
-			VideoUtils::video_dest_dir (SORREL::SessionDirectory (s->path ()).video_path (),
-						    VideoUtils::video_get_docroot (SORREL::Config)));
+		chooser_folder = VideoUtils::video_dest_dir (SORREL::SessionDirectory (s->path ()).video_path (),
+							     VideoUtils::video_get_docroot (SORREL::Config));
+		_chooser.set_current_folder (chooser_folder);
 	}
+	/* a chooser taken off the screen forgets its folder: it is kept here */
+	_chooser.signal_current_folder_changed ().connect ([this] () {
+		string const f = _chooser.get_current_folder ();
+		if (_chooser.get_mapped () && !f.empty ()) {
+			chooser_folder = f;
+		}
+	});
 	file_page.pack_start (_chooser, true, true);
 
 	/* the preview column */
@@ -312,6 +319,9 @@ AddVideoDialog::on_show ()
 		source_area.pack_start (file_page, true, true);
 		server_page_in_use = false;
 		index_requested = false;
+	}
+	if (!chooser_folder.empty ()) {
+		_chooser.set_current_folder (chooser_folder);
 	}
 	rebuilding_sources = false;
 	if (server_page_in_use && !index_requested) {

@@ -313,6 +313,27 @@ TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
 	server->set_info ("1,x,y,1.5,25,250\n");
 }
 
+/* The folder the chooser was in is where it opens the next time. */
+TEST_F (VideoTest, TheChoosersFolderOutlastsHidingAndShowing)
+{
+	ListedDialog l (server, s, home);
+	std::unique_ptr<AddVideoDialog>& d = l.d;
+	d->pages ().set_current_page (1);
+	run_pending ();
+	std::string const folder = home + "/clips";
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	d->chooser ().set_current_folder (folder);
+	ASSERT_TRUE (run_until ([&] { return d->chooser ().get_current_folder () == folder; }));
+
+	d->hide ();
+	ListedDialog::pump ();
+	d->show ();
+	ListedDialog::pump ();
+	d->pages ().set_current_page (1);
+	run_pending ();
+	EXPECT_EQ (folder, d->chooser ().get_current_folder ());
+}
+
 /* Without the advanced setup there is no server list: the local file,
  * for the transcoding dialog. */
 TEST_F (VideoTest, WithoutTheAdvancedSetupOnlyTheFilesAreOffered)
