@@ -240,6 +240,8 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 				 * again; only the page in view decides OK and the preview */
 				if (!rebuilding_sources && !on_server_page ()) {
 					file_selection_changed ();
+				} else {
+					_chooser.queue_draw ();
 				}
 			},
 			true),
