@@ -693,7 +693,8 @@ Editor::set_video_timeline_height (int height)
 		return;
 	}
 	_videotl_bar_height = height;
-	_videotl_label.set_size_request (-1, (int) (timebar_height * height));
+	/* the label counts whole ruler pixels, the lane the exact height */
+	_videotl_label.set_size_request (-1, height * (int) timebar_height);
 	_video_timeline->set_height ((int) (timebar_height * height));
 	update_ruler_visibility ();
 	queue_visual_videotimeline_update ();

@@ -170,10 +170,17 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 	_chooser.set_filter (video_filter);
 	_chooser.set_size_request (500, 300);
 	if (s) {
-		_chooser.set_current_folder (
-			VideoUtils::video_dest_dir (SORREL::SessionDirectory (s->path ()).video_path (),
-						    VideoUtils::video_get_docroot (SORREL::Config)));
+		chooser_folder = VideoUtils::video_dest_dir (SORREL::SessionDirectory (s->path ()).video_path (),
+							     VideoUtils::video_get_docroot (SORREL::Config));
+		_chooser.set_current_folder (chooser_folder);
 	}
+	/* a chooser taken off the screen forgets its folder: it is kept here */
+	_chooser.signal_current_folder_changed ().connect ([this] () {
+		string const f = _chooser.get_current_folder ();
+		if (_chooser.get_mapped () && !f.empty ()) {
+			chooser_folder = f;
+		}
+	});
 	file_page.pack_start (_chooser, true, true);
 
 	/* the preview column */
@@ -228,7 +235,16 @@ AddVideoDialog::AddVideoDialog (SORREL::Session* s)
 
 	handlers = {
 		_chooser.signal_selection_changed ().connect (
-			sigc::mem_fun (*this, &AddVideoDialog::file_selection_changed), true),
+			[this] () {
+				/* the chooser also reports when it is taken out or shown
+				 * again; only the page in view decides OK and the preview */
+				if (!rebuilding_sources && !on_server_page ()) {
+					file_selection_changed ();
+				} else {
+					_chooser.queue_draw ();
+				}
+			},
+			true),
 		_chooser.signal_file_activated ().connect (sigc::mem_fun (*this, &AddVideoDialog::file_activated),
 							   true),
 		notebook.signal_switch_page ().connect (
@@ -284,6 +300,10 @@ AddVideoDialog::on_video_filter (Gtk::FileFilter::Info const& info)
 void
 AddVideoDialog::on_show ()
 {
+	/* taking the pages out and back switches pages: that is no choice of
+	 * the user's, and must not drop the chosen file and its preview */
+	bool const was_on_server_page = on_server_page ();
+	rebuilding_sources = true;
 	for (Gtk::Widget* w : { (Gtk::Widget*) &server_page, (Gtk::Widget*) &file_page, (Gtk::Widget*) &notebook }) {
 		if (Gtk::Container* p = w->get_parent ()) {
 			p->remove (*w);
@@ -297,13 +317,19 @@ AddVideoDialog::on_show ()
 		}
 		source_area.pack_start (notebook, true, true);
 		server_page_in_use = true;
-		if (!index_requested) {
-			mirvox_load_docroot ();
-		}
 	} else {
 		source_area.pack_start (file_page, true, true);
 		server_page_in_use = false;
 		index_requested = false;
+	}
+	if (!chooser_folder.empty ()) {
+		_chooser.set_current_folder (chooser_folder);
+	}
+	rebuilding_sources = false;
+	if (server_page_in_use && !index_requested) {
+		mirvox_load_docroot ();
+	} else if (on_server_page () != was_on_server_page) {
+		page_switch ();
 	}
 	show_all_children ();
 	SorrelDialog::on_show ();
@@ -401,6 +427,9 @@ AddVideoDialog::file_activated ()
 void
 AddVideoDialog::page_switch ()
 {
+	if (rebuilding_sources) {
+		return;
+	}
 	if (!on_server_page ()) {
 		file_selection_changed ();
 	} else if (index_loaded) {

@@ -113,6 +113,8 @@ private:
 	Gtk::TreeView mirvox_list_view;
 	bool server_page_in_use = false;
 	bool index_requested = false;
+	bool rebuilding_sources = false;
+	std::string chooser_folder;
 	/* the widgets' own signals, which they still emit while they go */
 	std::vector<sigc::connection> handlers;
 

@@ -272,6 +272,9 @@ ExportVideoDialog::ExportVideoDialog ()
 	get_action_area ()->pack_start (transcode_button, false, false);
 	show_all_children ();
 	progress_box->hide ();
+	/* the window proxy shows the whole window when it maps: the progress
+	 * belongs to a run only */
+	progress_box->set_no_show_all (true);
 }
 
 ExportVideoDialog::~ExportVideoDialog ()
@@ -505,6 +508,8 @@ void
 ExportVideoDialog::remove_rows_widgets (bool show)
 {
 	for (Gtk::Widget* w : dvd_fixed) {
+		/* kept hidden when the whole window is shown again */
+		w->set_no_show_all (!show);
 		if (show) {
 			w->show ();
 		} else {
@@ -1035,7 +1040,11 @@ ExportVideoDialog::finished ()
 		if (twopass_checkbox.get_active ()) {
 			string const passlog = Glib::build_filename (
 				Glib::path_get_dirname (outfn_path_entry.get_text ()), "ffmpeg2pass");
-			g_unlink (passlog.c_str ());
+			/* ffmpeg writes its pass log under the name given with the
+			 * stream's number and ".log" added, x264 a second file beside */
+			for (char const* suffix : { "", "-0.log", "-0.log.mbtree" }) {
+				g_unlink ((passlog + suffix).c_str ());
+			}
 		}
 		g_unlink (_insnd.c_str ());
 		transcoder.reset ();

@@ -21,6 +21,7 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_curl.h"
+#include "video/video_utils.h"
 
 using std::string;
 
@@ -115,13 +116,9 @@ VideoFileInfo::check_server_docroot (string const& server_url, string const& con
 	if (reply.empty ()) {
 		return false;
 	}
-	/* the first field of the first row */
-	string::size_type const end = reply.find_first_of (",\r\n");
-	string docroot = reply.substr (0, end);
-	string::size_type q;
-	while ((q = docroot.find ('"')) != string::npos) {
-		docroot.erase (q, 1);
-	}
+	std::vector<std::vector<string>> rows;
+	VideoUtils::ParseCSV (reply, rows);
+	string const docroot = rows.empty () || rows.front ().empty () ? string () : rows.front ().front ();
 	if (docroot.empty ()) {
 		return false;
 	}

@@ -492,9 +492,9 @@ VideoMonitor::pellum_sync_setup ()
 	if (!process->is_running () || !_session) {
 		return;
 	}
-	/* no transport master here is one the monitor could follow by itself:
-	 * the GUI moves it by seeks */
-	bool const want_manual = true;
+	/* a transport the engine's own master drives is one the monitor can
+	 * follow by itself; any other the GUI follows by seeks */
+	bool const want_manual = !_session->synced_to_engine ();
 	if (sync_by_manual_seek == want_manual) {
 		return;
 	}

@@ -14,26 +14,11 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/sorrel_curl.h"
-#include "video/video_server_requests.h"
+#include "video/video_file_info.h"
 #include "video/video_timeline.h"
 #include "video/video_utils.h"
 
 using std::string;
-
-namespace {
-
-struct FormatOfRate {
-	int rate1000;
-	Timecode::TimecodeFormat format;
-};
-
-FormatOfRate const formats_of_rates[] = {
-	{ 23976, Timecode::timecode_23976 }, { 24000, Timecode::timecode_24 },   { 24975, Timecode::timecode_24976 },
-	{ 24976, Timecode::timecode_24976 }, { 25000, Timecode::timecode_25 },   { 29970, Timecode::timecode_2997drop },
-	{ 30000, Timecode::timecode_30 },    { 59940, Timecode::timecode_5994 }, { 60000, Timecode::timecode_60 },
-};
-
-} // namespace
 
 string
 VideoTimeLine::translated_filename ()
@@ -67,36 +52,10 @@ VideoTimeLine::video_file_info (string filename, bool local)
 	}
 
 	if (_session) {
-		int64_t const rate = _session->nominal_sample_rate ();
-		video_duration = (int64_t) ((double) (frames * rate) / video_file_fps);
-		video_start_offset = (int64_t) ((double) rate * start_seconds);
-
-		if (auto_fps && video_file_fps != _session->timecode_frames_per_second ()) {
-			int const v = (int) floorf (1000.f * (float) video_file_fps);
-			bool found = false;
-			for (auto const& f : formats_of_rates) {
-				if (f.rate1000 == v) {
-					_session->config.set_timecode_format (f.format);
-					found = true;
-					break;
-				}
-			}
-			if (!found) {
-				Kiln::warning
-					<< string_compose (_ ("Failed to set session-framerate: '%1' does not have a "
-							      "corresponding option setting in %2."),
-							   video_file_fps, PROGRAM_NAME)
-					<< endmsg;
-			}
-			_session->config.set_video_pullup (0);
-		}
-		if (floor (100 * video_file_fps) != floor (100 * _session->timecode_frames_per_second ())) {
-			Kiln::warning << string_compose (
-						 _ ("Video file's framerate is not equal to %1 session timecode's "
-						    "framerate: '%2' vs '%3'"),
-						 PROGRAM_NAME, video_file_fps, _session->timecode_frames_per_second ())
-				      << endmsg;
-		}
+		VideoFileInfo::Timing const t =
+			VideoFileInfo::apply_file_timing (*_session, video_file_fps, frames, start_seconds, auto_fps);
+		video_duration = t.duration;
+		video_start_offset = t.start_offset;
 	}
 
 	flush_local_cache ();
@@ -122,43 +81,20 @@ VideoTimeLine::video_file_info (string filename, bool local)
 bool
 VideoTimeLine::check_server ()
 {
-	string const reply = SorrelCurl::http_get (VideoServer::status_url (video_server_url), false);
-	return !reply.empty () && VideoServer::reply_says_online (reply);
+	return VideoFileInfo::check_server (video_server_url);
 }
 
 bool
 VideoTimeLine::check_server_docroot ()
 {
-	/* only a server named by host name is one we may not have started */
-	if (video_server_url.find ("/localhost:") == string::npos) {
-		return true;
-	}
-	string const reply = SorrelCurl::http_get (VideoServer::settings_url (video_server_url), false);
-	if (reply.empty ()) {
-		return false;
-	}
-	std::vector<std::vector<string>> lines;
-	VideoUtils::ParseCSV (reply, lines);
-	if (lines.empty () || lines.at (0).empty ()) {
-		return false;
-	}
-	string const configured = VideoUtils::video_get_docroot (SORREL::Config);
-	if (lines.at (0).at (0) == configured) {
-		return true;
-	}
-	Kiln::warning << string_compose (_ ("Video-server docroot mismatch. %1: '%2', video-server: '%3'. This usually "
-					    "means that the video server was not started by %1 and uses a different "
-					    "document-root."),
-					 PROGRAM_NAME, configured, lines.at (0).at (0))
-		      << endmsg;
-	return false;
+	return VideoFileInfo::check_server_docroot (video_server_url, VideoUtils::video_get_docroot (SORREL::Config));
 }
 
 void
 VideoTimeLine::flush_cache ()
 {
 	flush_local_cache ();
-	SorrelCurl::http_get (VideoServer::flush_url (video_server_url), false);
+	VideoFileInfo::flush_server_cache (video_server_url);
 	if (monitor_running ()) {
 		reopen_vmonitor = true;
 		close_video_monitor ();

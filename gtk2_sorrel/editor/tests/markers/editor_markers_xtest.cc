@@ -13,6 +13,7 @@
 #include <set>
 
 #include <gtkmm/checkmenuitem.h>
+#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 
 #include "controls/prompter.h"
@@ -793,6 +794,44 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	EXPECT_FALSE (ed->is_video_timeline_locked ());
 	ed->set_video_timeline_height (4);
 	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (false);
+	run_pending ();
+}
+
+/* With a ruler height that is not whole, the video ruler's label takes the
+ * whole pixels of each ruler, the lane the exact product. */
+TEST_F (EditorMarkersTest, VideoBarLabelCountsWholeRulerPixels)
+{
+	Gtk::Label* label = nullptr;
+	std::function<void (GtkWidget*)> find = [&] (GtkWidget* w) {
+		if (GTK_IS_LABEL (w) && std::string (gtk_label_get_text (GTK_LABEL (w))) == "Video Timeline") {
+			label = Glib::wrap (GTK_LABEL (w));
+		} else if (GTK_IS_CONTAINER (w)) {
+			GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+			for (GList* k = kids; k && !label; k = k->next) {
+				find (GTK_WIDGET (k->data));
+			}
+			g_list_free (kids);
+		}
+	};
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* t = tops; t && !label; t = t->next) {
+		find (GTK_WIDGET (t->data));
+	}
+	g_list_free (tops);
+	ASSERT_TRUE (label);
+
+	double const saved = Editor::timebar_height;
+	int const height = ed->get_videotl_bar_height ();
+	Editor::timebar_height = 15.5;
+	ed->set_video_timeline_height (height == 4 ? 5 : 4);
+	ed->set_video_timeline_height (4);
+	int w, h;
+	label->get_size_request (w, h);
+	EXPECT_EQ (60, h) << "4 x 15, not 4 x 15.5";
+	EXPECT_EQ (-1, w);
+	Editor::timebar_height = saved;
+	ed->set_video_timeline_height (5);
+	ed->set_video_timeline_height (height);
 	run_pending ();
 }
 

@@ -93,6 +93,10 @@ TEST_F (ExportVideoTest, OpensWithTheDefaultsAndKeepsItsSettings)
 	EXPECT_TRUE (d.keep_aspect_box ().get_active ());
 	EXPECT_FALSE (d.scale_box ().get_active ());
 	EXPECT_FALSE (d.progress_bar ().get_mapped ()) << "no progress before a run";
+	/* as the window proxy does when the dialog maps */
+	d.show_all ();
+	run_pending ();
+	EXPECT_FALSE (d.progress_bar ().get_mapped ()) << "the whole window shown: still no progress";
 
 	/* the input's size fills the size fields */
 	d.input_entry ().set_text (home + "/vga.mp4");
@@ -126,6 +130,9 @@ TEST_F (ExportVideoTest, OpensWithTheDefaultsAndKeepsItsSettings)
 		EXPECT_EQ (c.acodec, d.audio_codec_options ().get_active_text ());
 		EXPECT_EQ (c.optimizations, d.optimizations_text ().get_text ());
 		EXPECT_EQ (c.rows_shown, d.video_codec_options ().get_visible ());
+		d.show_all ();
+		EXPECT_EQ (c.rows_shown, d.video_codec_options ().get_visible ()) << "after the whole window is shown";
+		EXPECT_EQ (c.rows_shown, d.scale_box ().get_visible ());
 		EXPECT_EQ (c.rows_shown, d.scale_box ().get_sensitive ());
 		EXPECT_FALSE (d.audio_codec_options ().get_sensitive ()) << "a preset fixes the codecs";
 	}
@@ -379,7 +386,10 @@ TEST_F (ExportVideoTest, TwoPassesOfADvdPreset)
 	d.preset_options ().set_active (std::find (presets.begin (), presets.end (), "dvd-PAL") - presets.begin ());
 	d.two_pass_box ().set_active (true);
 	std::string const out = home + "/dvd/export.mpg";
-	std::ofstream (home + "/dvd/ffmpeg2pass") << "left by pass 1";
+	/* the names ffmpeg and x264 give the pass log */
+	for (char const* name : { "ffmpeg2pass", "ffmpeg2pass-0.log", "ffmpeg2pass-0.log.mbtree" }) {
+		std::ofstream (home + "/dvd/" + name) << "left by pass 1";
+	}
 
 	EXPECT_EQ (Gtk::RESPONSE_ACCEPT, [&] () {
 		int answer = 0;
@@ -406,7 +416,9 @@ TEST_F (ExportVideoTest, TwoPassesOfADvdPreset)
 			       " -t 2 -target pal-dvd -metadata comment=Created with MartenZeta -map 0:0 -map 1:0 -y " +
 			       out + " "))
 		<< pass2;
-	EXPECT_FALSE (Glib::file_test (passlog, Glib::FILE_TEST_EXISTS));
+	for (char const* suffix : { "", "-0.log", "-0.log.mbtree" }) {
+		EXPECT_FALSE (Glib::file_test (passlog + suffix, Glib::FILE_TEST_EXISTS)) << suffix;
+	}
 	EXPECT_FALSE (Glib::file_test (audio, Glib::FILE_TEST_EXISTS));
 }
 

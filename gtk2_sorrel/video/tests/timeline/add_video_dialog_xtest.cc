@@ -255,6 +255,36 @@ TEST_F (VideoTest, AListedFileIsPreviewedWithItsInformation)
 	server->set_info ("1,x,y,1.5,25,250\n");
 }
 
+/* Hidden and shown again, the dialog keeps the chosen file with its
+ * preview and information, and OK stays on. */
+TEST_F (VideoTest, TheChosenFileOutlastsHidingAndShowing)
+{
+	ListedDialog l (server, s, home);
+	std::unique_ptr<AddVideoDialog>& d = l.d;
+	server->set_info ("1,x,y,1.7778,25,250\n");
+	d->pages ().set_current_page (0);
+	run_pending ();
+	l.select ("remote.mov");
+	std::vector<std::string> const shown = d->information ();
+	ASSERT_EQ (" 16:9", shown[3]);
+	uint32_t const picture = l.preview_at (120, 90);
+	ASSERT_NE (0u, picture);
+	server->clear_paths ();
+
+	d->hide ();
+	ListedDialog::pump ();
+	d->show ();
+	ListedDialog::pump ();
+	EXPECT_EQ (0, d->pages ().get_current_page ());
+	EXPECT_TRUE (d->server_list ().get_selection ()->get_selected ());
+	EXPECT_EQ (shown, d->information ());
+	EXPECT_EQ (picture, l.preview_at (120, 90));
+	EXPECT_TRUE (d->ok_button ()->get_sensitive ());
+	bool local = true;
+	EXPECT_EQ ("remote.mov", d->file_name (local));
+	EXPECT_FALSE (local);
+}
+
 /* A local file is previewed as soon as it is chosen, under its name below
  * the docroot; the slider then picks the frame. */
 TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
@@ -281,6 +311,27 @@ TEST_F (VideoTest, AChosenLocalFileIsPreviewedAtOnce)
 	EXPECT_EQ (rgb (FakeVideoServer::frame_colour (125)), l.preview_at (120, 90));
 	EXPECT_TRUE (d->ok_button ()->get_sensitive ());
 	server->set_info ("1,x,y,1.5,25,250\n");
+}
+
+/* The folder the chooser was in is where it opens the next time. */
+TEST_F (VideoTest, TheChoosersFolderOutlastsHidingAndShowing)
+{
+	ListedDialog l (server, s, home);
+	std::unique_ptr<AddVideoDialog>& d = l.d;
+	d->pages ().set_current_page (1);
+	run_pending ();
+	std::string const folder = home + "/clips";
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	d->chooser ().set_current_folder (folder);
+	ASSERT_TRUE (run_until ([&] { return d->chooser ().get_current_folder () == folder; }));
+
+	d->hide ();
+	ListedDialog::pump ();
+	d->show ();
+	ListedDialog::pump ();
+	d->pages ().set_current_page (1);
+	run_pending ();
+	EXPECT_EQ (folder, d->chooser ().get_current_folder ());
 }
 
 /* Without the advanced setup there is no server list: the local file,

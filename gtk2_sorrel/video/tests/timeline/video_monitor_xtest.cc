@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "sorrel/filename_extensions.h"
+#include "sorrel/session.h"
+#include "sorrel/transport_master.h"
 
 #include "video/tests/timeline/video_fixture.h"
 
@@ -85,6 +87,33 @@ TEST_F (VideoTest, ALocateAndARollSendSeeksToTheMonitor)
 		}
 	}
 	EXPECT_TRUE (ontop) << "the reply's value without its comment";
+}
+
+/* Synced to the engine's transport the monitor follows it by itself; any
+ * other way the GUI moves it by seeks. */
+TEST_F (VideoTest, TheMonitorFollowsTheEnginesTransportByItself)
+{
+	SORREL::TransportMasterManager& tmm = SORREL::TransportMasterManager::instance ();
+	for (boost::shared_ptr<SORREL::TransportMaster> const& m : tmm.masters ()) {
+		if (m->type () == SORREL::Engine) {
+			ASSERT_EQ (0, tmm.set_current (m));
+		}
+	}
+	toggle ("TogglePellumView")->set_active (true);
+	ASSERT_TRUE (tl->monitor_running ());
+	ASSERT_TRUE (run_until ([] { return sent ("osd mode 10"); }, 5000));
+	EXPECT_FALSE (sent ("jack connect")) << "free running: moved by seeks";
+
+	s->config.set_external_sync (true);
+	EXPECT_TRUE (run_until ([] { return sent ("jack connect"); }, 5000));
+	EXPECT_FALSE (tl->video_monitor ()->is_seek_driven ());
+	s->config.set_external_sync (false);
+	EXPECT_TRUE (run_until ([] { return sent ("jack disconnect"); }, 5000));
+	EXPECT_TRUE (tl->video_monitor ()->is_seek_driven ());
+
+	toggle ("TogglePellumView")->set_active (false);
+	EXPECT_TRUE (run_until ([&] { return !tl->monitor_running (); }, 5000));
+	run_pending ();
 }
 
 /* Settings from a session file are commands to the monitor: one that

@@ -137,6 +137,11 @@ TEST_F (VideoFileInfoTest, ServerDocroot)
 							  "/elsewhere"));
 	EXPECT_EQ (2u, server.paths ().size ());
 
+	/* a quoted docroot keeps its comma */
+	FakeServer quoted ("\"/srv/a,b\",1554\r\n");
+	EXPECT_TRUE (VideoFileInfo::check_server_docroot ("http://localhost:" + std::to_string (quoted.port ()) + "/",
+							  "/srv/a,b"));
+
 	FakeServer empty ("");
 	EXPECT_FALSE (
 		VideoFileInfo::check_server_docroot ("http://localhost:" + std::to_string (empty.port ()) + "/", "/"))
@@ -150,8 +155,13 @@ TEST_F (VideoFileInfoTest, MonitorVersion)
 		char const* output;
 		bool accepted;
 	} const cases[] = {
-		{ "pellum version 0.7.6", false }, { "pellum version 0.7.7", true }, { "pellum version 0.8.0", true },
-		{ "pellum version 1.0.0", true },  { "pellum version 1.0", false },  { "pellum 1.2.3", false },
+		{ "pellum version 0.7.6", false },
+		{ "pellum version 0.7.7", true },
+		{ "pellum version 0.8.0", true },
+		{ "pellum version 1.0.0", true },
+		{ "pellum version 1.0", false },
+		{ "pellum 1.2.3", false },
+		{ "", false }, /* says nothing: no version */
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.output);
@@ -167,6 +177,16 @@ TEST_F (VideoFileInfoTest, MonitorVersion)
 	setenv ("PMREMOTE", file ("bin/my-monitor").c_str (), 1);
 	EXPECT_EQ (file ("bin/my-monitor"), VideoFileInfo::find_pellum ());
 	unsetenv ("PMREMOTE");
+
+	/* found, but its interpreter is missing: it cannot start */
+	install_fake ("pellum", "");
+	std::ofstream (file ("bin/pellum")) << "#!/nonexistent/interpreter\n";
+	{
+		Warnings w;
+		EXPECT_EQ ("", VideoFileInfo::find_pellum ());
+		EXPECT_NE (std::string::npos, w.all ().find ("Video-monitor 'pellum' cannot be launched.")) << w.all ();
+		EXPECT_EQ (std::string::npos, w.all ().find ("too old")) << w.all ();
+	}
 
 	setenv ("PATH", file ("empty").c_str (), 1);
 	Warnings w;
