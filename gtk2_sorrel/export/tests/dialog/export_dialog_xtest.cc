@@ -1752,6 +1752,32 @@ TEST_F (ExportDialogTest, AFaultWhileSettingUpTheExportIsReportedAndWritesNothin
 	EXPECT_FALSE (SORREL::get_export_status (*s)->running ());
 }
 
+/* the command's window is run once: a failed export closes it like a
+ * finished one, it does not come back for another try */
+TEST_F (ExportDialogTest, TheExportCommandEndsAfterAFailedExport)
+{
+	add_region (0);
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
+			[&] (GtkWidget* w) {
+				ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+				ASSERT_TRUE (d);
+				d->folder_entry ().set_text (out);
+				d->label_entry ().set_text ("again");
+				d->profile_manager ()->clear_outputs ();
+			},
+			true },
+		      { true, Gtk::RESPONSE_OK },
+		      /* answers a second run, should there be one */
+		      { false, ExportDialog::RESPONSE_CANCEL } } };
+	a.start ();
+	ed->export_audio ();
+	run_pending ();
+	ASSERT_LE (2u, a.texts.size ());
+	EXPECT_EQ ("Export has been aborted due to an error!\nSee the Log for details.|", a.texts[1]);
+	EXPECT_EQ (2u, a.texts.size ()) << "the window came back after the failed export";
+	EXPECT_TRUE (std::filesystem::is_empty (out));
+}
+
 /* realtime export: the session's setting marks every span, and such a
  * span renders at the engine's pace (never freewheeling) into the same
  * samples a freewheeling export writes */
