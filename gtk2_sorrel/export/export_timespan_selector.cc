@@ -121,7 +121,9 @@ ExportTimespanSelector::ExportTimespanSelector (Session* session, ExportProfileM
 	range_model->signal_row_changed ().connect (
 		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { rows_changed (); });
 
-	range_scroll.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	/* one row always fits: the single range's list never scrolls */
+	range_scroll.set_policy (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER,
+				 multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
 	range_scroll.set_size_request (-1, 160);
 	range_scroll.add (range_tree);
 	pack_start (options_row, false, false, 0);

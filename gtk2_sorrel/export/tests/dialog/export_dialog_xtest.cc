@@ -20,6 +20,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <tessera/smf.h>
 
@@ -981,6 +982,17 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 		EXPECT_EQ ("File format", pages->get_tab_label_text (*pages->get_nth_page (0)));
 		EXPECT_EQ ("Time Span", pages->get_tab_label_text (*pages->get_nth_page (1)));
 		EXPECT_EQ (c.channel_tab, pages->get_tab_label_text (*pages->get_nth_page (2)));
+		/* one range: no buttons to choose among ranges, no scroll bars */
+		const bool multi = !c.only;
+		GtkWidget* span_page = GTK_WIDGET (d->timespan_selector ().gobj ());
+		EXPECT_EQ (multi, find_button (span_page, "Select All") != nullptr);
+		EXPECT_EQ (multi, find_button (span_page, "Deselect All") != nullptr);
+		Gtk::ScrolledWindow* scroll = dynamic_cast<Gtk::ScrolledWindow*> (d->span_view ().get_parent ());
+		ASSERT_TRUE (scroll);
+		Gtk::PolicyType h, v;
+		scroll->get_policy (h, v);
+		EXPECT_EQ (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER, h);
+		EXPECT_EQ (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER, v);
 		std::vector<Span> rows;
 		for (Gtk::TreeModel::Row const& r : d->span_rows ()->children ()) {
 			Span sp;
