@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 
 #include <tessera/smf.h>
 
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -749,6 +751,13 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 	SORREL::Location* five = new SORREL::Location (*s, 5 * sec, 6 * sec, "five", SORREL::Location::IsRangeMarker);
 	s->locations ()->add (ten);
 	s->locations ()->add (five);
+	/* made long ago, as a session file may say */
+	{
+		XMLNode& old = five->get_state ();
+		old.set_property ("timestamp", (int64_t) 1000000000);
+		five->set_state (old, 0);
+		delete &old;
+	}
 
 	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
 	d.set_session (s);
@@ -773,6 +782,17 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 	EXPECT_EQ ((std::vector<std::string> { s->name (), "five", "ten" }), column (name));
 	EXPECT_EQ ("00:00:05:00 to 00:00:06:00", column (label)[1]);
 	EXPECT_EQ (0u, column (length)[1].find ("0:0:1:0.0 @")) << column (length)[1];
+	/* each range's creation date, in local time to the minute */
+	int const date = 8;
+	EXPECT_EQ ("Creation Date", d.span_view ().get_column (5)->get_title ());
+	auto local_date = [] (time_t when) {
+		char text[64];
+		struct tm local;
+		strftime (text, sizeof text, "%F %H:%M", localtime_r (&when, &local));
+		return std::string (text);
+	};
+	EXPECT_EQ (local_date (1000000000), column (date)[1]);
+	EXPECT_EQ (local_date (ten->timestamp ()), column (date)[2]);
 
 	std::vector<bool> const chosen = [&] {
 		std::vector<bool> v;
