@@ -244,8 +244,7 @@ SORREL_UI::export_video (bool range)
 			SORREL::Config->set_show_video_export_info (false);
 		}
 		if (r == Gtk::RESPONSE_YES) {
-			Kiln::open_uri (string (ExportVideoInfobox::manual_base ()) +
-					"/video-timeline/operations/#export");
+			Kiln::open_uri (ExportVideoInfobox::manual_base () + "/video-timeline/operations/#export");
 		}
 	}
 

@@ -233,9 +233,8 @@ Editor::run_export_dialog (ExportDialog& d)
 	if (Gtk::Window* top = current_toplevel ()) {
 		d.set_transient_for (*top);
 	}
-	/* a refused or failed export leaves the window open to try again */
-	while (d.run () == ExportDialog::RESPONSE_EXPORT && d.get_visible ()) {
-	}
+	/* one run: the Export press ends it, whether the export worked or not */
+	d.run ();
 }
 
 void

@@ -1,6 +1,7 @@
 #include "export/export_timespan_selector.h"
 
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
 
@@ -95,7 +96,10 @@ ExportTimespanSelector::ExportTimespanSelector (Session* session, ExportProfileM
 		c->set_sort_column (range_columns.start);
 		range_tree.append_column (*c);
 		range_tree.append_column (_ ("Length"), range_columns.length_text);
+		range_tree.append_column (_ ("Creation Date"), range_columns.date_text);
 		range_tree.get_column (2)->set_sort_column (range_columns.name);
+		range_tree.get_column (4)->set_sort_column (range_columns.length_samples);
+		range_tree.get_column (5)->set_sort_column (range_columns.created);
 		range_tree.set_headers_visible (true);
 	}
 	if (!multi) {
@@ -121,7 +125,9 @@ ExportTimespanSelector::ExportTimespanSelector (Session* session, ExportProfileM
 	range_model->signal_row_changed ().connect (
 		[this] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&) { rows_changed (); });
 
-	range_scroll.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+	/* one row always fits: the single range's list never scrolls */
+	range_scroll.set_policy (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER,
+				 multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
 	range_scroll.set_size_request (-1, 160);
 	range_scroll.add (range_tree);
 	pack_start (options_row, false, false, 0);
@@ -185,7 +191,7 @@ ExportTimespanSelector::add_range_to_selection (Gtk::TreeModel::Row const& r, bo
 
 Gtk::TreeModel::Row
 ExportTimespanSelector::add_row (std::string const& name, samplepos_t s, samplepos_t e, std::string const& id,
-				 bool selected)
+				 bool selected, time_t created)
 {
 	const TimeFormat f = time_format ();
 	Gtk::TreeModel::Row r = *range_model->append ();
@@ -198,6 +204,14 @@ ExportTimespanSelector::add_row (std::string const& name, samplepos_t s, samplep
 	r[range_columns.length_text] = length_text (e - s, f);
 	r[range_columns.label] = Glib::Markup::escape_text (position_text (s, f)) + _ (" to ") +
 				 Glib::Markup::escape_text (position_text (e, f));
+	r[range_columns.length_samples] = e - s;
+	r[range_columns.created] = (long) created;
+	char date[64] = "";
+	struct tm local;
+	if (created > 0 && localtime_r (&created, &local)) {
+		strftime (date, sizeof date, "%F %H:%M", &local);
+	}
+	r[range_columns.date_text] = date;
 	return r;
 }
 
@@ -352,12 +366,13 @@ ExportTimespanSelectorMultiple::fill_range_list ()
 	}
 	/* the session's range is exported unless the state says otherwise */
 	if (_session->current_end_sample () > _session->current_start_sample ()) {
+		Location const* range = _session->locations ()->session_range_location ();
 		add_row (_session->name (), _session->current_start_sample (), _session->current_end_sample (),
-			 "session", true);
+			 "session", true, range ? range->timestamp () : 0);
 	}
 	for (Location* l : _session->locations ()->list ()) {
 		if (l->is_range_marker () && l->end () > l->start ()) {
-			add_row (l->name (), l->start (), l->end (), l->id ().to_s (), false);
+			add_row (l->name (), l->start (), l->end (), l->id ().to_s (), false, l->timestamp ());
 		}
 	}
 	set_selection_from_state ();
@@ -413,7 +428,7 @@ ExportTimespanSelectorSingle::fill_range_list ()
 	} else {
 		for (Location* l : _session->locations ()->list ()) {
 			if (l->is_range_marker () && l->end () > l->start () && l->id ().to_s () == wanted_range_id) {
-				add_row (l->name (), l->start (), l->end (), l->id ().to_s (), true);
+				add_row (l->name (), l->start (), l->end (), l->id ().to_s (), true, l->timestamp ());
 				break;
 			}
 		}

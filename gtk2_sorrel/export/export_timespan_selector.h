@@ -11,6 +11,7 @@
  * GUI thread only. */
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -59,6 +60,9 @@ public:
 			add (length_text);
 			add (realtime);
 			add (label);
+			add (date_text);
+			add (created);
+			add (length_samples);
 		}
 		Gtk::TreeModelColumn<bool> selected;
 		Gtk::TreeModelColumn<std::string> name;
@@ -70,11 +74,17 @@ public:
 		Gtk::TreeModelColumn<bool> realtime;
 		/* start and end in the chosen time format, as markup */
 		Gtk::TreeModelColumn<std::string> label;
+		/* when the range was made, in local time; empty for a range that
+		 * is no location of the session (the selection, a region) */
+		Gtk::TreeModelColumn<std::string> date_text;
+		Gtk::TreeModelColumn<long> created;
+		/* what the Length column sorts by */
+		Gtk::TreeModelColumn<SORREL::samplecnt_t> length_samples;
 	};
 	RangeCols range_columns;
 	Glib::RefPtr<Gtk::ListStore> range_model;
 	/* columns: the check (hidden for a single range), "RT", the name, the
-	 * span, its length */
+	 * span, its length, its creation date */
 	Gtk::TreeView range_tree;
 	Gtk::CheckButton realtime_check;
 	Gtk::ComboBoxText format_combo;
@@ -88,8 +98,9 @@ protected:
 	/* whether a row is exported */
 	virtual bool exported (Gtk::TreeModel::Row const&) const = 0;
 
+	/* created: seconds since the epoch, 0 when unknown */
 	Gtk::TreeModel::Row add_row (std::string const& name, SORREL::samplepos_t start, SORREL::samplepos_t end,
-				     std::string const& id, bool selected);
+				     std::string const& id, bool selected, time_t created = 0);
 	void set_time_format_from_state ();
 
 	SORREL::ExportProfileManagerPtr profile_manager;

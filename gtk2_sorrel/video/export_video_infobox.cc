@@ -6,14 +6,15 @@
 #include <gtkmm/stock.h>
 
 #include "kiln/compose.h"
+#include "sorrel/rc_configuration.h"
 
 #include "config/i18n.h"
 #include "config/program_name.h"
 
-char const*
+std::string
 ExportVideoInfobox::manual_base ()
 {
-	return "http://manual.martenzeta.org/marten/martenzeta-6-live-manual";
+	return SORREL::Config->get_reference_manual_url ();
 }
 
 ExportVideoInfobox::ExportVideoInfobox (SORREL::Session* s)

@@ -5,6 +5,8 @@
  * GUI thread only; modal. */
 #pragma once
 
+#include <string>
+
 #include <gtkmm/checkbutton.h>
 
 #include "config/sorrel_dialog.h"
@@ -21,8 +23,9 @@ public:
 
 	bool dont_show_again () { return showagain_checkbox.get_active (); }
 
-	/* the manual's address the notice names, without the chapter */
-	static char const* manual_base ();
+	/* the manual's address the notice names, without the chapter: the
+	 * engine configuration's "reference-manual-url" */
+	static std::string manual_base ();
 
 	Gtk::CheckButton& dont_show_box () { return showagain_checkbox; }
 

@@ -13,6 +13,7 @@
  * outside it. */
 #pragma once
 
+#include <ctime>
 #include <list>
 #include <map>
 #include <string>
@@ -60,6 +61,9 @@ public:
 	samplepos_t end () const { return _end; }
 	samplecnt_t length () const { return _end - _start; }
 	Flags flags () const { return _flags; }
+	/* when the location was first made, in seconds since the epoch; kept
+	 * with the session, so that it survives saving and loading */
+	time_t timestamp () const { return _timestamp; }
 
 	bool is_mark () const { return _flags & IsMark; }
 	bool is_session_range () const { return _flags & IsSessionRange; }
@@ -139,6 +143,7 @@ private:
 	samplepos_t _start;
 	samplepos_t _end;
 	Flags _flags;
+	time_t _timestamp;
 	bool _locked = false;
 	PositionLockStyle _lock_style = AudioTime;
 	double _start_quarter = 0;

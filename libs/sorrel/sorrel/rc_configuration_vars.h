@@ -93,6 +93,9 @@ CONFIG_VARIABLE_SPECIAL (std::string, default_session_parent_dir, "default-sessi
 			 SORREL::expand_folder_name)
 CONFIG_VARIABLE (std::string, video_server_url, "video-server-url", "http://127.0.0.1:1554/")
 CONFIG_VARIABLE (std::string, video_server_docroot, "video-server-docroot", "")
+/* the manual's address; the program's notices name chapters under it */
+CONFIG_VARIABLE (std::string, reference_manual_url, "reference-manual-url",
+		 "http://manual.martenzeta.org/marten/martenzeta-6-live-manual")
 CONFIG_VARIABLE (std::string, click_sound, "click-sound", "") /* empty: the built-in click */
 CONFIG_VARIABLE (std::string, click_emphasis_sound, "click-emphasis-sound", "")
 CONFIG_VARIABLE (std::string, pellum_binary, "pellum-binary", "") /* empty: the installed monitor */

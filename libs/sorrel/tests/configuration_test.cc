@@ -155,6 +155,7 @@ TEST (Configurations, HoldEveryOptionTheGuiUses)
 		"video-advanced-setup",
 		"video-server-url",
 		"video-server-docroot",
+		"reference-manual-url",
 		"pellum-binary",
 		"click-sound",
 		"click-emphasis-sound",

@@ -103,6 +103,31 @@ TEST_F (SessionTest, EveryKindOfLocationIsSavedAndLoadedBack)
 	EXPECT_EQ (back->locations ()->clock_origin_location ()->name (), "origin");
 }
 
+/* a location keeps the time it was first made: through its state, and in
+ * a state from before time stamps were kept it is the time it was read */
+TEST_F (SessionTest, ALocationKeepsItsCreationTimeThroughItsState)
+{
+	auto s = make_session ("stamps");
+	time_t const before = time (nullptr);
+	Location made (*s, 100, 200, "made", Location::IsRangeMarker);
+	EXPECT_LE (before, made.timestamp ());
+	EXPECT_GE (time (nullptr), made.timestamp ());
+
+	XMLNode& state = made.get_state ();
+	state.set_property ("timestamp", (int64_t) 1000000000);
+	Location back (*s, state);
+	EXPECT_EQ ((time_t) 1000000000, back.timestamp ());
+	XMLNode& again = back.get_state ();
+	Location third (*s, again);
+	EXPECT_EQ ((time_t) 1000000000, third.timestamp ()) << "written as it was read";
+
+	state.remove_property ("timestamp");
+	Location old (*s, state);
+	EXPECT_LE (before, old.timestamp ());
+	delete &state;
+	delete &again;
+}
+
 TEST_F (SessionTest, LocationEditsAreUndoneAndRedoneAsOneMemento)
 {
 	auto s = make_session ("undo-marks");

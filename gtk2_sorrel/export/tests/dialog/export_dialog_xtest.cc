@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,9 +21,11 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <tessera/smf.h>
 
+#include "kiln/xml++.h"
 #include "sorrel/audio_file_source.h"
 #include "sorrel/audio_region.h"
 #include "sorrel/audio_track.h"
@@ -784,6 +787,13 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 	SORREL::Location* five = new SORREL::Location (*s, 5 * sec, 6 * sec, "five", SORREL::Location::IsRangeMarker);
 	s->locations ()->add (ten);
 	s->locations ()->add (five);
+	/* made long ago, as a session file may say */
+	{
+		XMLNode& old = five->get_state ();
+		old.set_property ("timestamp", (int64_t) 1000000000);
+		five->set_state (old, 0);
+		delete &old;
+	}
 
 	ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
 	d.set_session (s);
@@ -808,6 +818,17 @@ TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFi
 	EXPECT_EQ ((std::vector<std::string> { s->name (), "five", "ten" }), column (name));
 	EXPECT_EQ ("00:00:05:00 to 00:00:06:00", column (label)[1]);
 	EXPECT_EQ (0u, column (length)[1].find ("0:0:1:0.0 @")) << column (length)[1];
+	/* each range's creation date, in local time to the minute */
+	int const date = 8;
+	EXPECT_EQ ("Creation Date", d.span_view ().get_column (5)->get_title ());
+	auto local_date = [] (time_t when) {
+		char text[64];
+		struct tm local;
+		strftime (text, sizeof text, "%F %H:%M", localtime_r (&when, &local));
+		return std::string (text);
+	};
+	EXPECT_EQ (local_date (1000000000), column (date)[1]);
+	EXPECT_EQ (local_date (ten->timestamp ()), column (date)[2]);
 
 	std::vector<bool> const chosen = [&] {
 		std::vector<bool> v;
@@ -1017,6 +1038,17 @@ TEST_F (ExportDialogTest, EachNarrowerExportOffersOnlyItsOwnSpanAndChannelPage)
 		EXPECT_EQ ("File format", pages->get_tab_label_text (*pages->get_nth_page (0)));
 		EXPECT_EQ ("Time Span", pages->get_tab_label_text (*pages->get_nth_page (1)));
 		EXPECT_EQ (c.channel_tab, pages->get_tab_label_text (*pages->get_nth_page (2)));
+		/* one range: no buttons to choose among ranges, no scroll bars */
+		const bool multi = !c.only;
+		GtkWidget* span_page = GTK_WIDGET (d->timespan_selector ().gobj ());
+		EXPECT_EQ (multi, find_button (span_page, "Select All") != nullptr);
+		EXPECT_EQ (multi, find_button (span_page, "Deselect All") != nullptr);
+		Gtk::ScrolledWindow* scroll = dynamic_cast<Gtk::ScrolledWindow*> (d->span_view ().get_parent ());
+		ASSERT_TRUE (scroll);
+		Gtk::PolicyType h, v;
+		scroll->get_policy (h, v);
+		EXPECT_EQ (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER, h);
+		EXPECT_EQ (multi ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER, v);
 		std::vector<Span> rows;
 		for (Gtk::TreeModel::Row const& r : d->span_rows ()->children ()) {
 			Span sp;
@@ -1786,6 +1818,32 @@ TEST_F (ExportDialogTest, AFaultWhileSettingUpTheExportIsReportedAndWritesNothin
 	EXPECT_NE (std::string::npos, d.failure ().find ("Uninitialized list")) << d.failure ();
 	EXPECT_TRUE (std::filesystem::is_empty (out));
 	EXPECT_FALSE (SORREL::get_export_status (*s)->running ());
+}
+
+/* the command's window is run once: a failed export closes it like a
+ * finished one, it does not come back for another try */
+TEST_F (ExportDialogTest, TheExportCommandEndsAfterAFailedExport)
+{
+	add_region (0);
+	Answers a { { { false, ExportDialog::RESPONSE_EXPORT,
+			[&] (GtkWidget* w) {
+				ExportDialog* d = dynamic_cast<ExportDialog*> (Glib::wrap (GTK_WINDOW (w)));
+				ASSERT_TRUE (d);
+				d->folder_entry ().set_text (out);
+				d->label_entry ().set_text ("again");
+				d->profile_manager ()->clear_outputs ();
+			},
+			true },
+		      { true, Gtk::RESPONSE_OK },
+		      /* answers a second run, should there be one */
+		      { false, ExportDialog::RESPONSE_CANCEL } } };
+	a.start ();
+	ed->export_audio ();
+	run_pending ();
+	ASSERT_LE (2u, a.texts.size ());
+	EXPECT_EQ ("Export has been aborted due to an error!\nSee the Log for details.|", a.texts[1]);
+	EXPECT_EQ (2u, a.texts.size ()) << "the window came back after the failed export";
+	EXPECT_TRUE (std::filesystem::is_empty (out));
 }
 
 /* realtime export: the session's setting marks every span, and such a

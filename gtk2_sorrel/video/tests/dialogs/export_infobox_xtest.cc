@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include "sorrel/rc_configuration.h"
+
 #include "tests/dialog_answers.h"
 #include "video/export_video_infobox.h"
 #include "video/tests/dialogs/video_session_fixture.h"
@@ -23,7 +25,11 @@ class ExportInfoboxTest : public VideoSessionTest
 TEST_F (ExportInfoboxTest, NoticeAnswersAndTheDoNotShowAgainBox)
 {
 	ASSERT_TRUE (ui);
+	/* the manual's address is the configuration's, not a fixed one */
+	std::string const configured = SORREL::Config->get_reference_manual_url ();
+	SORREL::Config->set_reference_manual_url ("https://docs.example.org/mz");
 	ExportVideoInfobox box (nullptr);
+	SORREL::Config->set_reference_manual_url (configured);
 	EXPECT_EQ ("Video Export Info", box.get_title ());
 	EXPECT_TRUE (box.get_modal ());
 
@@ -34,9 +40,9 @@ TEST_F (ExportInfoboxTest, NoticeAnswersAndTheDoNotShowAgainBox)
 	EXPECT_NE (std::string::npos,
 		   labels.find ("MartenZeta does not include commercial licenses for encoding audio/video. "))
 		<< labels;
-	EXPECT_NE (std::string::npos,
-		   labels.find (std::string ("Please see the manual at ") + ExportVideoInfobox::manual_base () +
-				"/video-timeline/operations/#export."))
+	EXPECT_NE (
+		std::string::npos,
+		labels.find ("Please see the manual at https://docs.example.org/mz/video-timeline/operations/#export."))
 		<< labels;
 
 	EXPECT_TRUE (gtk_dialog_get_widget_for_response (GTK_DIALOG (box.gobj ()), GTK_RESPONSE_YES));

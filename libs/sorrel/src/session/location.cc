@@ -25,6 +25,7 @@ Location::Location (Session& s, samplepos_t start, samplepos_t end, std::string 
 	, _start (start)
 	, _end (end)
 	, _flags (flags)
+	, _timestamp (time (nullptr))
 {
 	if (is_mark ()) {
 		_end = _start;
@@ -41,6 +42,8 @@ Location::Location (Session& s, XMLNode const& node)
 	, _start (0)
 	, _end (0)
 	, _flags (IsMark)
+	/* a file from before time stamps were kept: first seen now */
+	, _timestamp (time (nullptr))
 	, _quiet (true)
 {
 	if (set_state (node, 0)) {
@@ -260,6 +263,7 @@ Location::get_state ()
 	node->set_property ("end", _end);
 	node->set_property ("flags", (uint32_t) _flags);
 	node->set_property ("locked", _locked);
+	node->set_property ("timestamp", (int64_t) _timestamp);
 	node->set_property ("position-lock-style", std::string (lock_style_name (_lock_style)));
 	if (_lock_style == MusicTime) {
 		node->set_property ("start-quarter", _start_quarter);
@@ -309,6 +313,8 @@ Location::set_state (XMLNode const& node, int)
 	node.get_property ("name", name);
 	bool locked = false;
 	node.get_property ("locked", locked);
+	int64_t stamp = _timestamp;
+	node.get_property ("timestamp", stamp);
 	std::map<std::string, std::string> cd;
 	for (XMLNode const* c : node.children ("CD-Info")) {
 		std::string k, v;
@@ -327,6 +333,7 @@ Location::set_state (XMLNode const& node, int)
 	_end = e;
 	_flags = (Flags) f;
 	_locked = locked;
+	_timestamp = (time_t) stamp;
 	_lock_style = ls;
 	_start_quarter = sq;
 	_end_quarter = eq;
