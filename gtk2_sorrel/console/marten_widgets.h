@@ -513,6 +513,8 @@ public:
 	void meter (float level_left_db, float level_right_db, float hold_left_db, float hold_right_db, bool stereo,
 		    bool peak_lamps);
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	/* fed by meter (), not by a control */
+	void update_display () override {}
 
 	/* a level in dB as a bar position 0..1 */
 	static float level_to_position (float db);
@@ -572,6 +574,8 @@ public:
 
 	void meter (float value);
 	void render (SorrelCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> const& ctx) const override;
+	/* fed by meter (), not by a control */
+	void update_display () override {}
 
 	float threshold;
 	bool invert;

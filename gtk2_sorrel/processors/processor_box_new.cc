@@ -5,6 +5,8 @@
  * pre-fader or the post-fader ones. */
 #include "processors/processor_box.h"
 
+#include <algorithm>
+
 #include <gtkmm/label.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/stock.h>
@@ -234,6 +236,11 @@ ProcessorBox::use_plugins (std::vector<std::shared_ptr<PluginInfo>> const& plugi
 			/* the rest of the choice waits: the manager stays open */
 			weird_plugin_dialog (*info, err);
 			return true;
+		}
+		SORREL::ProcessorList const now = _route->processors ();
+		if (std::find (now.begin (), now.end (), pi) == now.end ()) {
+			/* its setup was cancelled: nothing went in, nothing to edit */
+			continue;
 		}
 		UIConfiguration const& ui = UIConfiguration::instance ();
 		if (plugins.size () == 1 && ui.get_open_gui_after_adding_plugin () && !pi->controls ().empty () &&

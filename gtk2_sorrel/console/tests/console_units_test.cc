@@ -648,6 +648,15 @@ TEST (ConsoleStrip, AWidgetThatNamesNoReadingSaysSoWhenAskedToFollowOne)
 		w->update_display ();
 	}
 	EXPECT_EQ (testing::internal::GetCapturedStdout (), "");
+	/* and so do the meters, which meter () feeds */
+	MartenMeterBar* bar = new MartenMeterBar (canvas.root ());
+	MartenMeterDot* dot = new MartenMeterDot (canvas.root ());
+	MartenReduxDot* redux = new MartenReduxDot (canvas.root ());
+	testing::internal::CaptureStdout ();
+	for (MartenWidget* w : std::vector<MartenWidget*> { bar, dot, redux }) {
+		w->update_display ();
+	}
+	EXPECT_EQ (testing::internal::GetCapturedStdout (), "");
 }
 
 /* The needle meter's face and needle as drawn: the needle and the light
