@@ -96,6 +96,61 @@ protected:
 
 	boost::shared_ptr<SORREL::MidiTrack> track;
 
+	/* a new MIDI track (the test's `track`) holding one region of one
+	 * note, pitch 62 on channel 1 from `from` to `to` beats, its lane made
+	 * `height` high and the note's item drawn; false (with a failure)
+	 * when any of it is missing */
+	struct OneNote {
+		boost::shared_ptr<SORREL::MidiSource> source;
+		boost::shared_ptr<SORREL::MidiRegion> region;
+		MidiTimeAxisView* lane = nullptr;
+		MidiRegionView* view = nullptr;
+	};
+	bool one_note_region (std::string const& track_name, std::string const& name, int from, int to, uint32_t height,
+			      OneNote& made)
+	{
+		std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, track_name);
+		EXPECT_EQ (1u, tl.size ());
+		if (tl.size () != 1) {
+			return false;
+		}
+		track = tl.front ();
+		made.source = SORREL::SourceFactory::createWritable (
+			*s, Glib::build_filename (s->midi_path (), name + ".mid"));
+		EXPECT_TRUE (made.source);
+		if (!made.source) {
+			return false;
+		}
+		{
+			Glib::Threads::Mutex::Lock lm (made.source->mutex ());
+			made.source->mark_streaming_write_started (lm, 0);
+			uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
+			made.source->append_event_beats (lm,
+							 SORREL::MidiModel::Event (1, Horolog::Beats (from, 0), 3, on));
+			made.source->append_event_beats (lm,
+							 SORREL::MidiModel::Event (1, Horolog::Beats (to, 0), 3, off));
+			made.source->mark_streaming_write_completed (lm);
+		}
+		made.region =
+			SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, made.source), name, 0, 480000);
+		track->playlist ()->add_region (made.region, 0);
+		bool const shown = run_until ([&] {
+			return (made.lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))) != nullptr;
+		});
+		EXPECT_TRUE (shown) << "the track's lane";
+		if (!shown) {
+			return false;
+		}
+		made.lane->set_height (height);
+		bool const drawn = run_until ([&] {
+			made.view = dynamic_cast<MidiRegionView*> (made.lane->view ()->find_view (made.region));
+			return made.view && made.view->events ().size () == 1;
+		});
+		EXPECT_TRUE (drawn) << "the region's view and its note";
+		run_pending ();
+		return drawn;
+	}
+
 	/* the screen point of a point of the view */
 	static void screen (MidiRegionView* v, Duple p, int& x, int& y)
 	{
@@ -221,32 +276,11 @@ TEST_F (NoteEditTest, DrawMoveAndDeleteNotesWithThePointerAsUndoSteps)
  * snapping round for the one click. */
 TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Lead");
-	ASSERT_EQ (1u, tl.size ());
-	track = tl.front ();
-	const std::string path = Glib::build_filename (s->midi_path (), "lead.mid");
-	boost::shared_ptr<SORREL::MidiSource> src = SORREL::SourceFactory::createWritable (*s, path);
-	ASSERT_TRUE (src);
-	{
-		/* a note on channel 1 over the second beat */
-		Glib::Threads::Mutex::Lock lm (src->mutex ());
-		src->mark_streaming_write_started (lm, 0);
-		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
-		src->mark_streaming_write_completed (lm);
-	}
-	boost::shared_ptr<SORREL::MidiRegion> r =
-		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "line", 0, 480000);
-	track->playlist ()->add_region (r, 0);
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (
-		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
-	lane->set_height (300);
-	MidiRegionView* v = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
-	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
-	run_pending ();
+	OneNote one;
+	ASSERT_TRUE (one_note_region ("Lead", "lead", 1, 2, 300, one));
+	boost::shared_ptr<SORREL::MidiSource> src = one.source;
+	MidiTimeAxisView* lane = one.lane;
+	MidiRegionView* v = one.view;
 	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
 	ASSERT_TRUE (canvas);
 	/* the middle of a note's rectangle in the canvas window's pixels */
@@ -345,7 +379,7 @@ TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
 	/* the file keeps each note on its channel */
 	ASSERT_EQ (s->save_state (""), 0);
 	SORREL::MidiModel back;
-	back.events () = Tessera::SMF::read (path);
+	back.events () = Tessera::SMF::read (src->path ());
 	back.rebuild_notes ();
 	std::vector<int> channels;
 	{
@@ -363,31 +397,11 @@ TEST_F (NoteEditTest, DrawnNotesTakeTheLanesChannelAndSnapAsTheModifierSays)
  * removes the note, each one undo step. */
 TEST_F (NoteEditTest, KeysOverTheRegionTransposeAndDeleteTheSelectedNote)
 {
-	std::list<boost::shared_ptr<SORREL::MidiTrack>> tl = s->new_midi_track (1, "Pads");
-	ASSERT_EQ (1u, tl.size ());
-	track = tl.front ();
-	boost::shared_ptr<SORREL::MidiSource> src =
-		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "pads.mid"));
-	ASSERT_TRUE (src);
-	{
-		Glib::Threads::Mutex::Lock lm (src->mutex ());
-		src->mark_streaming_write_started (lm, 0);
-		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, on));
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (4, 0), 3, off));
-		src->mark_streaming_write_completed (lm);
-	}
-	boost::shared_ptr<SORREL::MidiRegion> r =
-		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "pad", 0, 480000);
-	tl.front ()->playlist ()->add_region (r, 0);
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (run_until (
-		[&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (tl.front ()))); }));
-	lane->set_height (300);
-	MidiRegionView* v = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
-	ASSERT_TRUE (run_until ([&] { return v->events ().size () == 1; }));
-	run_pending ();
+	OneNote one;
+	ASSERT_TRUE (one_note_region ("Pads", "pad", 2, 4, 300, one));
+	boost::shared_ptr<SORREL::MidiSource> src = one.source;
+	boost::shared_ptr<SORREL::MidiRegion> r = one.region;
+	MidiRegionView* v = one.view;
 	SORREL::MidiModel& m = src->model ();
 	const uint32_t depth = s->undo_depth ();
 
@@ -646,27 +660,9 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
  * each change of mode on the screen. */
 TEST_F (NoteEditTest, TheFrameFollowsTheMouseMode)
 {
-	track = s->new_midi_track (1, "Frame").front ();
-	boost::shared_ptr<SORREL::MidiSource> src =
-		SORREL::SourceFactory::createWritable (*s, Glib::build_filename (s->midi_path (), "frame.mid"));
-	ASSERT_TRUE (src);
-	{
-		Glib::Threads::Mutex::Lock lm (src->mutex ());
-		src->mark_streaming_write_started (lm, 0);
-		uint8_t on[] = { 0x90, 62, 100 }, off[] = { 0x80, 62, 0 };
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (1, 0), 3, on));
-		src->append_event_beats (lm, SORREL::MidiModel::Event (1, Horolog::Beats (2, 0), 3, off));
-		src->mark_streaming_write_completed (lm);
-	}
-	boost::shared_ptr<SORREL::MidiRegion> r =
-		SORREL::MidiRegion::create (*s, SORREL::Region::SourceList (1, src), "frame", 0, 480000);
-	track->playlist ()->add_region (r, 0);
-	MidiTimeAxisView* lane = nullptr;
-	ASSERT_TRUE (
-		run_until ([&] { return (lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (track))); }));
-	lane->set_height (200);
-	MidiRegionView* v = nullptr;
-	ASSERT_TRUE (run_until ([&] { return (v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r))); }));
+	OneNote one;
+	ASSERT_TRUE (one_note_region ("Frame", "frame", 1, 2, 200, one));
+	MidiRegionView* v = one.view;
 	Gtk::Widget* canvas = dynamic_cast<Gtk::Widget*> (v->get_canvas_group ()->canvas ());
 	ASSERT_TRUE (canvas && v->get_canvas_frame ());
 	/* an empty stretch of the region, away from its note and its name */
