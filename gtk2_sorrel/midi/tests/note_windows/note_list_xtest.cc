@@ -52,6 +52,21 @@ protected:
 		ASSERT_TRUE (run_until ([&] { return (list = v->list_editor ()) && list->get_mapped (); }));
 	}
 
+	/* a wheel step over the middle of a cell, as the pointer gives it;
+	 * whether the list took it */
+	bool scroll_cell (std::string const& row, int column, GdkScrollDirection dir, guint state)
+	{
+		Gdk::Rectangle r;
+		list->view ().get_cell_area (Gtk::TreeModel::Path (row), *list->view ().get_column (column), r);
+		GdkEventScroll ev = {};
+		ev.type = GDK_SCROLL;
+		ev.direction = dir;
+		ev.state = state;
+		ev.x = r.get_x () + r.get_width () / 2;
+		ev.y = r.get_y () + r.get_height () / 2;
+		return list->scroll_event (&ev);
+	}
+
 	/* what the rows show: start, channel, number, name, velocity, length */
 	std::vector<Row> shown ()
 	{
@@ -519,16 +534,7 @@ TEST_F (NoteListTest, AWheelTurnOverAStartMovesTheNoteUnderIt)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.row * 10 + c.dir);
 		select_rows ({ 1 - c.row });
-		Gdk::Rectangle r;
-		list->view ().get_cell_area (Gtk::TreeModel::Path (std::to_string (c.row)),
-					     *list->view ().get_column (0), r);
-		GdkEventScroll ev = {};
-		ev.type = GDK_SCROLL;
-		ev.direction = c.dir;
-		ev.state = c.state;
-		ev.x = r.get_x () + r.get_width () / 2;
-		ev.y = r.get_y () + r.get_height () / 2;
-		EXPECT_TRUE (list->scroll_event (&ev));
+		EXPECT_TRUE (scroll_cell (std::to_string (c.row), 0, c.dir, c.state));
 		EXPECT_EQ (s->next_undo (), "edit note start");
 		Ns want = before;
 		std::get<0> (want[c.row]) = c.start;
@@ -570,15 +576,7 @@ TEST_F (NoteListTest, AWheelStepIsExactFromAnyTick)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.column * 100 + c.dir * 10 + (c.state ? 1 : 0));
 		list->view ().get_selection ()->unselect_all ();
-		Gdk::Rectangle r;
-		list->view ().get_cell_area (Gtk::TreeModel::Path ("0"), *list->view ().get_column (c.column), r);
-		GdkEventScroll ev = {};
-		ev.type = GDK_SCROLL;
-		ev.direction = c.dir;
-		ev.state = c.state;
-		ev.x = r.get_x () + r.get_width () / 2;
-		ev.y = r.get_y () + r.get_height () / 2;
-		EXPECT_TRUE (list->scroll_event (&ev));
+		EXPECT_TRUE (scroll_cell ("0", c.column, c.dir, c.state));
 		ASSERT_EQ (notes_of (m).size (), 1u);
 		EXPECT_EQ (std::get<0> (notes_of (m)[0]), c.start);
 		EXPECT_EQ (std::get<1> (notes_of (m)[0]), c.length);
