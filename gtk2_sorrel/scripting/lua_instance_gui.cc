@@ -419,28 +419,17 @@ ts_table_body (lua_State* L)
 	return 1;
 }
 
+/* the first (front) or last range, nil for none */
+template <bool front>
 int
-ts_front_body (lua_State* L)
+ts_end_body (lua_State* L)
 {
 	bool is_const;
 	TimeSelection const* t = self_arg<TimeSelection> (L, is_const);
 	if (t->empty ()) {
 		lua_pushnil (L);
 	} else {
-		push_range (L, t->front ());
-	}
-	return 1;
-}
-
-int
-ts_back_body (lua_State* L)
-{
-	bool is_const;
-	TimeSelection const* t = self_arg<TimeSelection> (L, is_const);
-	if (t->empty ()) {
-		lua_pushnil (L);
-	} else {
-		push_range (L, t->back ());
+		push_range (L, front ? t->front () : t->back ());
 	}
 	return 1;
 }
@@ -616,8 +605,8 @@ LuaInstance::bind_gui (lua_State* L)
 		.addExtFunction ("empty", &ts_empty)
 		.addExtFunction ("size", &ts_size)
 		.addExtFunction ("reverse", &ts_reverse)
-		.addLuaCFunction ("front", &protect<&ts_front_body>)
-		.addLuaCFunction ("back", &protect<&ts_back_body>)
+		.addLuaCFunction ("front", &protect<&ts_end_body<true>>)
+		.addLuaCFunction ("back", &protect<&ts_end_body<false>>)
 		.addLuaCFunction ("iter", &protect<&ts_iter_body>)
 		.addLuaCFunction ("table", &protect<&ts_table_body>)
 		.addFunction ("start", &TimeSelection::start)

@@ -76,6 +76,17 @@ protected:
 		std::filesystem::remove_all (home, ec);
 	}
 
+	/* a strip's fader section on a canvas of its own in the window,
+	 * bound to the strip's route */
+	static MartenStripFaderCanvas* own_fader_canvas (Gtk::Window& w, MixerStrip* t)
+	{
+		MartenStripFaderCanvas* c = Gtk::manage (new MartenStripFaderCanvas (t));
+		w.add (*c);
+		w.show_all ();
+		c->set_route (t->route (), false);
+		return c;
+	}
+
 	void SetUp () override
 	{
 		m = Mixer_UI::instance ();
@@ -608,10 +619,7 @@ TEST_F (ConsoleSectionsTest, TheFaderSectionShowsWhatEachKindOfRouteHas)
 	float const sc = (float) UIConfiguration::instance ().get_marten_strip_scale ();
 	Gtk::Window w;
 	MixerStrip* t = strip ("Track 3");
-	MartenStripFaderCanvas* c = Gtk::manage (new MartenStripFaderCanvas (t));
-	w.add (*c);
-	w.show_all ();
-	c->set_route (t->route (), false);
+	MartenStripFaderCanvas* c = own_fader_canvas (w, t);
 	ASSERT_TRUE (run_until ([&] { return c->get_window () && c->fader_section ()->rect ().width () > 0; }));
 	MartenStripFader* f = c->fader_section ();
 	EXPECT_EQ (c->get_allocation ().get_height (), (int) (328 * sc));
@@ -710,10 +718,7 @@ TEST_F (ConsoleSectionsTest, TheHeldPeaksFallBackEveryHoldCycle)
 	cfg.set_meter_hold (4.7f);
 	Gtk::Window w;
 	MixerStrip* t = strip ("Track 3");
-	MartenStripFaderCanvas* c = Gtk::manage (new MartenStripFaderCanvas (t));
-	w.add (*c);
-	w.show_all ();
-	c->set_route (t->route (), false);
+	MartenStripFaderCanvas* c = own_fader_canvas (w, t);
 	ASSERT_TRUE (run_until ([&] { return c->get_mapped (); }));
 	MartenStripFader* f = c->fader_section ();
 	shared_ptr<SORREL::PeakMeter> pm = t->route ()->peak_meter ();
