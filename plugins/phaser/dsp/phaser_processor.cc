@@ -55,7 +55,7 @@ T clamp_nan_low(T x, T lo, T hi) {
 float port_or_zero(const float* p) { return p ? *p : 0.0f; }
 
 void init_post_filter(PhaserInstance& p) {
-  filter_section_init(p.post, kFilterHighPass1, 0.0, 10.0, 1.1, p.rate);
+  filter_section_init(p.post, kFilterHighPass1, 0.0, 10.0, 1.1, p.section_rate);
   p.post_z_right[0] = p.post_z_right[1] = 0;
 }
 
@@ -63,12 +63,12 @@ void rebuild_banks(PhaserInstance& p) {
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < kStages; ++k) {
       if (k == 0)
-        filter_section_init(p.bank_a[c][k], kFilterPeaking, -7.0, 800.0, 0.5, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterPeaking, -7.0, 800.0, 0.5, p.section_rate);
       else if (k & 1)
-        filter_section_init(p.bank_a[c][k], kFilterPeaking, 9.0, 800.0, 1.1, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterPeaking, 9.0, 800.0, 1.1, p.section_rate);
       else
-        filter_section_init(p.bank_a[c][k], kFilterNotch, 6.0, 800.0, 1.1, p.rate);
-      filter_section_init(p.bank_b[c][k], kFilterPeaking, -9.0, 800.0, 1.1, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterNotch, 6.0, 800.0, 1.1, p.section_rate);
+      filter_section_init(p.bank_b[c][k], kFilterPeaking, -9.0, 800.0, 1.1, p.section_rate);
     }
   }
 }
@@ -563,6 +563,7 @@ LV2_Handle phaser_instantiate(const LV2_Descriptor*, double rate, const char*,
   p->seed = 1;
   // Rates beyond int32 are meaningless; keep the truncation defined.
   p->rate = (rate > 0 && rate < 2e9) ? static_cast<int32_t>(rate) : 0;
+  p->section_rate = p->rate;
   if (p->rate <= 0) p->rate = 44100;
   p->last_voicing = -1;
   init_post_filter(*p);

@@ -220,6 +220,28 @@ TEST(PhaserDescriptor, InstantiateNeedsUridMap) {
   EXPECT_EQ(phaser_instantiate(phaser_descriptor(0), 48000, "/", nullptr), nullptr);
 }
 
+// Without a usable rate the sections take the period 1/44100 rounded to
+// single precision; the rest of the run still sees 44100 and stays finite.
+TEST(PhaserDescriptor, ARateThatIsNotPositiveGivesTheSinglePrecisionPeriod) {
+  const struct {
+    double rate;
+    double want_T;
+  } cases[] = {{0.0, static_cast<double>(1.0f / 44100.0f)},
+               {0.5, static_cast<double>(1.0f / 44100.0f)},
+               {-48000.0, static_cast<double>(1.0f / 44100.0f)},
+               {48000.7, 1.0 / 48000}};
+  for (const auto& c : cases) {
+    PhaserRig rig(false, c.rate);
+    ASSERT_NE(rig.p, nullptr);
+    EXPECT_EQ(rig.p->post.T, c.want_T) << c.rate;
+    for (int i = 0; i < 256; ++i) rig.in(0)[i] = 0.5f * float(std::sin(0.05 * i));
+    rig.run(256);
+    EXPECT_EQ(rig.p->bank_a[0][0].T, c.want_T) << c.rate;
+    EXPECT_EQ(rig.p->bank_b[1][15].T, c.want_T) << c.rate;
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(std::isfinite(rig.out(0)[i])) << c.rate;
+  }
+}
+
 // The processor against the independent model, across voicings, shapes,
 // regeneration and mix, in blocks that do not align with the update period.
 struct RefCase {
