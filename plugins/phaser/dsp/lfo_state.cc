@@ -32,13 +32,9 @@ float lfo_raw_phase(float period, double position) {
   double r = 0.0;
   // A zero or non-finite period (or position) would make every value NaN.
   if (period > 0 && std::isfinite(period) && std::isfinite(position)) {
+    // Before zero (reverse play, a count-in bar) the phase is negative:
+    // the shapes give their values for it as they stand.
     r = std::fmod(position, static_cast<double>(period)) / period;
-    // A position before zero (reverse play, a count-in bar) wraps round too;
-    // a tiny negative remainder must not round up to a full cycle.
-    if (r < 0.0) {
-      r += 1.0;
-      if (static_cast<float>(r) >= 1.0f) r = 0.0;
-    }
   }
   return static_cast<float>(r);
 }

@@ -1,7 +1,6 @@
 #include "phaser_processor.h"
 
 #include <emmintrin.h>
-#include <immintrin.h>
 #include <lv2/atom/util.h>
 #include <lv2/time/time.h>
 
@@ -37,9 +36,12 @@ VoicingInfo voicing_info(int v) {
   }
 }
 
-// Port values may be anything a host sends, NaN included.
+// Port values may be anything a host sends, NaN included; a huge value
+// keeps its side of zero.
 int to_int(float x) {
-  if (!(x > -1e6f && x < 1e6f)) return 0;
+  if (x >= 1e6f) return 1000000;
+  if (x <= -1e6f) return -1000000;
+  if (!(x == x)) return 0;
   return static_cast<int>(x);
 }
 
@@ -53,7 +55,7 @@ T clamp_nan_low(T x, T lo, T hi) {
 float port_or_zero(const float* p) { return p ? *p : 0.0f; }
 
 void init_post_filter(PhaserInstance& p) {
-  filter_section_init(p.post, kFilterHighPass1, 0.0, 10.0, 1.1, p.rate);
+  filter_section_init(p.post, kFilterHighPass1, 0.0, 10.0, 1.1, p.section_rate);
   p.post_z_right[0] = p.post_z_right[1] = 0;
 }
 
@@ -61,12 +63,12 @@ void rebuild_banks(PhaserInstance& p) {
   for (int c = 0; c < 2; ++c) {
     for (int k = 0; k < kStages; ++k) {
       if (k == 0)
-        filter_section_init(p.bank_a[c][k], kFilterPeaking, -7.0, 800.0, 0.5, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterPeaking, -7.0, 800.0, 0.5, p.section_rate);
       else if (k & 1)
-        filter_section_init(p.bank_a[c][k], kFilterPeaking, 9.0, 800.0, 1.1, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterPeaking, 9.0, 800.0, 1.1, p.section_rate);
       else
-        filter_section_init(p.bank_a[c][k], kFilterNotch, 6.0, 800.0, 1.1, p.rate);
-      filter_section_init(p.bank_b[c][k], kFilterPeaking, -9.0, 800.0, 1.1, p.rate);
+        filter_section_init(p.bank_a[c][k], kFilterNotch, 6.0, 800.0, 1.1, p.section_rate);
+      filter_section_init(p.bank_b[c][k], kFilterPeaking, -9.0, 800.0, 1.1, p.section_rate);
     }
   }
 }
@@ -391,136 +393,12 @@ void process_block(Cascade<Channels>& q, LoopState& st, const LoopConstants& k,
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VKFA_FUSED 1
-// process_block on a machine with fused multiply-adds: the same steps, each
-// multiply-add rounded once instead of twice and the input's feedback term
-// added to input plus noise, so the output differs from process_block's
-// only within single-precision rounding; the sample-to-sample path through
-// the stages is a third shorter.
-template <int Channels, int N>
-__attribute__((target("avx2,fma"))) void process_block_fused(Cascade<Channels>& q, LoopState& st,
-                                                             const LoopConstants& k,
-                                                             const float* const in[2],
-                                                             float* const out[2], uint32_t begin,
-                                                             uint32_t end) {
-  using L = Lanes<Channels>;
-  using D = typename L::D;
-  D z1[N + 1], z2[N + 1];
-  for (int j = 0; j <= N; ++j) {
-    z1[j] = q.z1[j];
-    z2[j] = q.z2[j];
-  }
-  int32_t seed = st.seed;
-  float env_in = st.env_in, env_out = st.env_out, G = st.G;
-  typename L::F fb;
-  if constexpr (Channels == 2)
-    fb = _mm_setr_ps(st.feedback[0], st.feedback[1], 0.0f, 0.0f);
-  else
-    fb = st.feedback[0];
-
-  for (uint32_t i = begin; i < end; ++i) {
-    seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 16807u);
-    const float noise = static_cast<float>(seed) * 4.6566e-16f;
-    float in_l = in[0][i], in_r = 0.0f;
-    typename L::F x;
-    if constexpr (Channels == 2) {
-      in_r = in[1][i];
-      const __m128 xin = _mm_setr_ps(in_l + noise, in_r + noise, 0.0f, 0.0f);
-      x = _mm_fmadd_ps(_mm_set1_ps(k.g_fb), fb, xin);
-    } else {
-      x = std::fma(k.g_fb, fb, in_l + noise);
-    }
-    D xd = L::widen(x);
-#pragma GCC unroll 17
-    for (int j = 0; j <= N; ++j) {
-      if constexpr (Channels == 2) {
-        const D y = _mm_fmadd_pd(q.b0[j], xd, z1[j]);
-        z1[j] = _mm_fmadd_pd(q.b1[j], xd, _mm_fmadd_pd(q.c1[j], y, z2[j]));
-        z2[j] = _mm_fmadd_pd(q.b2[j], xd, _mm_mul_pd(q.c2[j], y));
-        x = L::narrow(y);
-      } else {
-        const D y = std::fma(q.b0[j], xd, z1[j]);
-        z1[j] = std::fma(q.b1[j], xd, std::fma(q.c1[j], y, z2[j]));
-        z2[j] = std::fma(q.b2[j], xd, q.c2[j] * y);
-        x = L::narrow(y);
-      }
-      xd = L::widen(x);
-    }
-    float y_l, y_r = 0.0f, sum_in, sum_out;
-    if constexpr (Channels == 2) {
-      y_l = _mm_cvtss_f32(x);
-      y_r = _mm_cvtss_f32(_mm_shuffle_ps(x, x, 1));
-      sum_in = std::fabs(in_l) + std::fabs(in_r);
-      sum_out = std::fabs(y_l) + std::fabs(y_r);
-    } else {
-      y_l = x;
-      sum_in = std::fabs(in_l);
-      sum_out = std::fabs(y_l);
-    }
-    env_in = sum_in * k.one_minus_a + env_in * k.a + 1e-24f;
-    env_out = sum_out * 0.25f * k.one_minus_a + env_out * k.a + 1e-24f;
-    if (__builtin_expect(env_out > env_in, 0)) {
-      G = env_in / (env_out + 1e-6f);
-      if constexpr (Channels == 2)
-        fb = _mm_mul_ps(x, _mm_set1_ps(G));
-      else
-        fb = x * G;
-    } else {
-      G = 1.0f;
-      fb = x;
-    }
-    out[0][i] = y_l * k.wet + in_l * k.dry;
-    if constexpr (Channels == 2) out[1][i] = y_r * k.wet + in_r * k.dry;
-  }
-
-  for (int j = 0; j <= N; ++j) {
-    q.z1[j] = z1[j];
-    q.z2[j] = z2[j];
-  }
-  st.seed = seed;
-  st.env_in = env_in;
-  st.env_out = env_out;
-  st.G = G;
-  if constexpr (Channels == 2) {
-    st.feedback[0] = _mm_cvtss_f32(fb);
-    st.feedback[1] = _mm_cvtss_f32(_mm_shuffle_ps(fb, fb, 1));
-  } else {
-    st.feedback[0] = fb;
-  }
-}
-
-bool machine_fuses() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
-}
-
-// looked at when the library is loaded, so the first run takes no lock
-const bool g_fused = machine_fuses();
-#endif
-
 template <int Channels>
 using BlockFn = void (*)(Cascade<Channels>&, LoopState&, const LoopConstants&,
                          const float* const[2], float* const[2], uint32_t, uint32_t);
 
-template <int Channels, bool Fused>
-BlockFn<Channels> block_function_of(int stages) {
-#ifdef VKFA_FUSED
-  if constexpr (Fused) {
-    switch (stages) {
-      case 7:
-        return process_block_fused<Channels, 7>;
-      case 9:
-        return process_block_fused<Channels, 9>;
-      case 11:
-        return process_block_fused<Channels, 11>;
-      case 16:
-        return process_block_fused<Channels, 16>;
-      default:
-        return process_block_fused<Channels, 5>;
-    }
-  }
-#endif
+template <int Channels>
+BlockFn<Channels> block_function(int stages) {
   switch (stages) {
     case 7:
       return process_block<Channels, 7>;
@@ -533,14 +411,6 @@ BlockFn<Channels> block_function_of(int stages) {
     default:
       return process_block<Channels, 5>;
   }
-}
-
-template <int Channels>
-BlockFn<Channels> block_function(int stages) {
-#ifdef VKFA_FUSED
-  if (g_fused) return block_function_of<Channels, true>(stages);
-#endif
-  return block_function_of<Channels, false>(stages);
 }
 
 template <int Channels>
@@ -693,6 +563,7 @@ LV2_Handle phaser_instantiate(const LV2_Descriptor*, double rate, const char*,
   p->seed = 1;
   // Rates beyond int32 are meaningless; keep the truncation defined.
   p->rate = (rate > 0 && rate < 2e9) ? static_cast<int32_t>(rate) : 0;
+  p->section_rate = p->rate;
   if (p->rate <= 0) p->rate = 44100;
   p->last_voicing = -1;
   init_post_filter(*p);

@@ -59,7 +59,8 @@ struct PhaserUrids {
 
 struct PhaserInstance {
   int32_t seed = 1;
-  int32_t rate = 0;
+  int32_t rate = 0;          // 44100 when the host gave none, so that no step divides by 0
+  int32_t section_rate = 0;  // the host's rate; 0 gives the sections T = 1/44100 in single
   FilterSection post;
   double post_z_right[2] = {0, 0};
   FilterSection bank_a[2][kStages];

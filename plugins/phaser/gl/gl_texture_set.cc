@@ -36,9 +36,8 @@ void report_gl_error(const char* path) {
 }  // namespace
 
 void set_resource_path(const char* path) {
+  // Hosts hand the bundle path with its trailing separator.
   g_resource_path = path ? path : "";
-  // Hosts usually end the bundle path with a slash, but not all do.
-  if (!g_resource_path.empty() && g_resource_path.back() != '/') g_resource_path += '/';
 }
 const char* resource_path() { return g_resource_path.c_str(); }
 

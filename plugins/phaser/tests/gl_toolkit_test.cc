@@ -453,12 +453,17 @@ TEST(GLTextures, MissingImagesAreQuietOnlyDuringTheBulkLoad) {
 
 TEST(GLTextures, FileNamesUnderTheResourcePath) {
   char name[256];
-  set_resource_path("/b/VK-FA.lv2");
+  // The prefix is used as given, and kept as a copy of its own.
+  std::string path = "/b/VK-FA.lv2/";
+  set_resource_path(path.c_str());
+  path = "overwritten";
   image_file_name(name, sizeof name, 160);
   EXPECT_STREQ(name, "/b/VK-FA.lv2/res/images/img_160.bmp");
-  set_resource_path("/b/VK-FA.lv2/");
   glyph_file_name(name, sizeof name, 65);
   EXPECT_STREQ(name, "/b/VK-FA.lv2/res/chars/char_65");
+  set_resource_path("/b/pre-");
+  image_file_name(name, sizeof name, 7);
+  EXPECT_STREQ(name, "/b/pre-res/images/img_7.bmp");
   set_resource_path(bundle_dir().c_str());
 }
 

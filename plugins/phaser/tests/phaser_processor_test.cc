@@ -220,6 +220,28 @@ TEST(PhaserDescriptor, InstantiateNeedsUridMap) {
   EXPECT_EQ(phaser_instantiate(phaser_descriptor(0), 48000, "/", nullptr), nullptr);
 }
 
+// Without a usable rate the sections take the period 1/44100 rounded to
+// single precision; the rest of the run still sees 44100 and stays finite.
+TEST(PhaserDescriptor, ARateThatIsNotPositiveGivesTheSinglePrecisionPeriod) {
+  const struct {
+    double rate;
+    double want_T;
+  } cases[] = {{0.0, static_cast<double>(1.0f / 44100.0f)},
+               {0.5, static_cast<double>(1.0f / 44100.0f)},
+               {-48000.0, static_cast<double>(1.0f / 44100.0f)},
+               {48000.7, 1.0 / 48000}};
+  for (const auto& c : cases) {
+    PhaserRig rig(false, c.rate);
+    ASSERT_NE(rig.p, nullptr);
+    EXPECT_EQ(rig.p->post.T, c.want_T) << c.rate;
+    for (int i = 0; i < 256; ++i) rig.in(0)[i] = 0.5f * float(std::sin(0.05 * i));
+    rig.run(256);
+    EXPECT_EQ(rig.p->bank_a[0][0].T, c.want_T) << c.rate;
+    EXPECT_EQ(rig.p->bank_b[1][15].T, c.want_T) << c.rate;
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(std::isfinite(rig.out(0)[i])) << c.rate;
+  }
+}
+
 // The processor against the independent model, across voicings, shapes,
 // regeneration and mix, in blocks that do not align with the update period.
 struct RefCase {
@@ -363,6 +385,28 @@ TEST(PhaserSweep, VoicingChangeRestartsAt800Hz) {
   rig.run(1);  // one update: the glide's first step from 800 Hz
   const double want = 0.05f * 50.0 + 0.95f * 800.0;  // stage 0 target 0.25 x 200 Hz
   EXPECT_NEAR(rig.p->bank_a[0][0].freq_s, want, 1e-6);
+}
+
+// Voicings beyond "Saw Down", however large, run bank B with five stages;
+// those below zero (and NaN) run "Vintage".
+TEST(PhaserSweep, OutOfRangeVoicingsPickTheirBank) {
+  struct Case {
+    float voicing;
+    bool bank_b;
+  };
+  const Case cases[] = {{6, true},        {17.9f, true}, {1e6f, true},   {3e9f, true},
+                        {INFINITY, true}, {-1, false},   {-5e9f, false}, {NAN, false}};
+  for (const Case& c : cases) {
+    PhaserRig rig(false);
+    rig.controls[kPortVoicing] = c.voicing;
+    rig.run(64);
+    const auto& used = c.bank_b ? rig.p->bank_b[0] : rig.p->bank_a[0];
+    const auto& idle = c.bank_b ? rig.p->bank_a[0] : rig.p->bank_b[0];
+    EXPECT_NE(used[0].freq_s, 800.0) << c.voicing;
+    EXPECT_NE(used[4].freq_s, 800.0) << c.voicing;
+    EXPECT_EQ(used[5].freq_s, 800.0) << c.voicing << ": five stages only";
+    EXPECT_EQ(idle[0].freq_s, 800.0) << c.voicing;
+  }
 }
 
 TEST(PhaserFeedback, LimiterEngagesAndReports) {
@@ -544,9 +588,10 @@ TEST(PhaserRobustness, NonFiniteStateIsClearedAtRunEnd) {
   for (int i = 0; i < 64; ++i) EXPECT_TRUE(std::isfinite(rig.out(0)[i]));
 }
 
-// Positions before zero (reverse play, a count-in bar) wrap into the cycle
-// for every shape; positions after zero give the values they always gave.
-TEST(PhaserLfo, NegativePositionsWrapIntoTheCycle) {
+// Positions before zero (reverse play, a count-in bar) keep their sign: the
+// raw phase is the plain remainder and every shape takes the phase as it
+// stands (Stepped and Freeform reach back to P7 below zero).
+TEST(PhaserLfo, NegativePositionsKeepTheirSign) {
   LfoState s;
   s.period = 1.5f;
   for (int k = 0; k < 8; ++k) s.points[k] = k / 7.0f;
@@ -558,19 +603,30 @@ TEST(PhaserLfo, NegativePositionsWrapIntoTheCycle) {
           s.shape = shape;
           s.bias = bias;
           const float v = lfo_value(s, pos, extra);
-          ASSERT_TRUE(v >= 0.0f && v <= 1.0f)
-              << "shape " << shape << " bias " << bias << " pos " << pos << " value " << v;
-          ASSERT_TRUE(s.raw_phase >= 0.0f && s.raw_phase < 1.0f)
-              << "shape " << shape << " pos " << pos;
+          const float r = static_cast<float>(std::fmod(pos, 1.5) / 1.5f);
+          ASSERT_EQ(s.raw_phase, r) << "pos " << pos;
+          ASSERT_TRUE(r <= 0.0f && r > -1.0f) << "pos " << pos;
+          float p = std::fmod(r + s.phase_offset, 1.0f) + extra;
+          if (p > 1) p -= 1;
+          const float want = shape == kLfoManual ? 0.0f : ref_lfo(shape, p, bias, s.points);
+          ASSERT_TRUE(v == want || (std::isnan(v) && std::isnan(want)))
+              << "shape " << shape << " bias " << bias << " pos " << pos << " value " << v
+              << " want " << want;
         }
       }
     }
   }
-  // The wrapped phase is the one a whole number of periods later.
-  s.shape = kLfoRampUp;
   s.phase_offset = 0;
-  EXPECT_NEAR(lfo_value(s, -0.3), lfo_value(s, 1.2), 1e-6);
-  EXPECT_NEAR(lfo_value(s, -37.0625), lfo_value(s, -37.0625 + 30 * 1.5), 1e-6);
+  s.bias = 0.5f;
+  s.shape = kLfoRampUp;
+  EXPECT_FLOAT_EQ(lfo_value(s, -0.3), -0.2f);
+  s.shape = kLfoRampDown;
+  EXPECT_FLOAT_EQ(lfo_value(s, -0.3), 1.2f);
+  s.shape = kLfoStepped;
+  EXPECT_EQ(lfo_value(s, -0.3), s.points[7]);
+  s.shape = kLfoFreeform;  // d = 8p - 0.5 < 0: from P7 towards P0
+  EXPECT_FLOAT_EQ(lfo_value(s, -0.3),
+                  s.points[7] + (-2.1f - std::floor(-2.1f)) * (s.points[0] - s.points[7]));
 
   struct Row {
     int shape;
@@ -594,8 +650,9 @@ TEST(PhaserLfo, NegativePositionsWrapIntoTheCycle) {
 }
 
 // Reverse speed and a count-in bar drive the position below zero; the
-// reported phase stays in 0..1 and Tri-Saw at bias 0 stays finite.
-TEST(PhaserTransport, NegativePositionsKeepThePhaseInRange) {
+// reported phase is then the negative remainder, and extreme shape values
+// (Tri-Saw at bias 0 gives -inf) still leave the filters finite.
+TEST(PhaserTransport, NegativePositionsGiveANegativePhase) {
   struct Case {
     const char* what;
     float sync, bpm, speed;
@@ -621,14 +678,24 @@ TEST(PhaserTransport, NegativePositionsKeepThePhaseInRange) {
         std::memcpy(rig.in(0), input.data(), 512 * 4);
         rig.run(512);
         const float phase = rig.controls[kPortLfoOut];
-        ASSERT_TRUE(phase >= 0.0f && phase < 1.0f)
+        ASSERT_TRUE(phase > -1.0f && phase < 1.0f)
             << c.what << " shape " << shape << " block " << b;
         for (int i = 0; i < 512; ++i) ASSERT_TRUE(std::isfinite(rig.out(0)[i])) << c.what;
         ASSERT_TRUE(std::isfinite(rig.p->bank_a[0][0].freq_t)) << c.what;
       }
       EXPECT_LT(rig.p->lfo_position, 0.0) << c.what;
+      EXPECT_LT(rig.controls[kPortLfoOut], 0.0f) << c.what << " shape " << shape;
     }
   }
+  // One run of 100 samples at 48 kHz updates at 0, 32, 64 and 96: the phase
+  // reported is the one of the last update, three steps below zero.
+  PhaserRig rig(false);
+  rig.controls[kPortBpm] = -120;
+  rig.controls[kPortDivision] = 0.25f;
+  rig.run(100);
+  const double step = 32 * ((-120 / 60.0) / 48000);
+  EXPECT_EQ(rig.controls[kPortLfoOut], static_cast<float>(std::fmod(3 * step, 0.25) / 0.25f));
+  EXPECT_LT(rig.controls[kPortLfoOut], 0.0f);
 }
 
 // The stereo update computes both channels' sections in one go; each must
