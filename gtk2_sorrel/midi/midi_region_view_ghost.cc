@@ -214,11 +214,19 @@ MidiRegionView::mouse_mode_changed ()
 {
 	/* the frame shows whether the notes can be edited */
 	set_frame_color ();
-	pointer_gone ();
+	if (!_pointer_inside) {
+		return;
+	}
 	if (!trackview.editor.internal_editing ()) {
 		/* outside the note modes the keys and the frame handles are the region's again */
+		pointer_gone ();
 		drop_keyboard ();
 		raise_frame_handles (true);
+	} else if (trackview.editor.current_mouse_mode () == Editing::MouseContent) {
+		remove_ghost_note ();
+		if (!_note_read_out) {
+			hide_verbose_cursor ();
+		}
 	}
 }
 

@@ -687,6 +687,26 @@ TEST_F (NoteEditTest, TheFrameFollowsTheMouseMode)
 	}
 }
 
+/* A change of mouse mode with the pointer inside the region leaves Draw
+ * mode's ghost note alone, and takes it away on the way into Content. */
+TEST_F (NoteEditTest, AModeChangeKeepsDrawsGhostNoteUntilContent)
+{
+	OneNote one;
+	ASSERT_TRUE (one_note_region ("Ghost", "ghost", 2, 4, 300, one));
+	MidiRegionView* v = one.view;
+	int x, y;
+	screen (v, at (v, 8.0, 70), x, y);
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ASSERT_TRUE (move_pointer (x, y));
+	ASSERT_TRUE (run_until ([&] { return v->ghost_note () != nullptr; })) << "Draw's ghost note";
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	run_pending ();
+	EXPECT_TRUE (v->ghost_note ()) << "a mode change into Draw keeps it";
+	ed->set_mouse_mode (Editing::MouseContent, true);
+	run_pending ();
+	EXPECT_FALSE (v->ghost_note ()) << "Content has none without its modifier";
+}
+
 TEST_F (NoteEditTest, VelocityBarsFollowThePreference)
 {
 	UIConfiguration& config (UIConfiguration::instance ());
