@@ -155,5 +155,38 @@ TEST(Activation, MasterStageRestartsOnlyItsMeterAndNoise) {
   }
 }
 
+// Activate leaves the running sample counter alone: after 10 frames, the
+// first tick of a 60-frame block is at index 54. Until that tick the reset
+// sections are dry, so the output is the input itself (a fresh library adds
+// no noise).
+TEST(Activation, EqualisersKeepTheirTickPhase) {
+  struct Case {
+    unsigned long index;
+    const char* enable;
+    const char* boost;
+    float value;
+  };
+  const Case cases[] = {{kChannelEq, "EQ Enable", "Hi Gain", 1.0f},
+                        {kMartenEq, "Enable", "Hi Gain", 9.0f},
+                        {kMasterEq, "Enable", "Hi Gain", 6.0f}};
+  for (const Case& c : cases) {
+    Processor eq(Library::fresh(), c.index);
+    const std::string what = eq.descriptor().Label;
+    eq.control(c.enable) = 1.0f;
+    eq.control(c.boost) = c.value;
+    feed(eq, 5000.0, 0.5, 128);
+    eq.run(10);
+    eq.activate();
+    feed(eq, 5000.0, 0.5, 128);
+    eq.run(60);
+    const float* in = eq.audio(eq.audio_inputs()[0]);
+    const float* out = eq.audio(eq.audio_outputs()[0]);
+    int first = -1;
+    for (int i = 0; i < 60 && first < 0; ++i)
+      if (out[i] != in[i]) first = i;
+    EXPECT_EQ(first, 54) << what;
+  }
+}
+
 }  // namespace
 }  // namespace striptest
