@@ -521,13 +521,9 @@ STRIP_INLINE void run(Comp& c, const Kind& kind, uint32_t n) {
 LADSPA_Handle instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* c = make_instance<Comp>(d, rate);
   if (!c) return nullptr;
+  c->gain = c->makeup = c->meter = 1.0f;
   d->activate(c);
   return c;
-}
-
-void reset(Comp& c) {
-  clear_state(c);
-  c.gain = c.makeup = c.meter = 1.0f;
 }
 
 STRIP_INLINE void channel_comp_body(LADSPA_Handle h, unsigned long n) {
@@ -545,19 +541,21 @@ STRIP_INLINE void master_comp_body(LADSPA_Handle h, unsigned long n) {
 LADSPA_Handle channel_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   return instantiate(d, rate);
 }
-void channel_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
+// The compressors keep gain, envelopes and meter across activate, so a
+// host that activates again mid-stream hears no jump.
+void channel_comp_activate(LADSPA_Handle) {}
 STRIP_RUN_VARIANTS(channel_comp_run, channel_comp_body)
 
 LADSPA_Handle marten_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   return instantiate(d, rate);
 }
-void marten_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
+void marten_comp_activate(LADSPA_Handle) {}
 STRIP_RUN_VARIANTS(marten_comp_run, marten_comp_body)
 
 LADSPA_Handle master_comp_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   return instantiate(d, rate);
 }
-void master_comp_activate(LADSPA_Handle h) { reset(*static_cast<Comp*>(h)); }
+void master_comp_activate(LADSPA_Handle) {}
 STRIP_RUN_VARIANTS(master_comp_run, master_comp_body)
 
 }  // namespace strip

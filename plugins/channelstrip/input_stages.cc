@@ -406,6 +406,7 @@ constexpr uint8_t kMasterRequired[] = {0, 1, 2, 3, 4, 5, 6};
 LADSPA_Handle drive_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* s = make_instance<Drive>(d, rate);
   if (!s) return nullptr;
+  drive_setup(*s);
   d->activate(s);
   return s;
 }
@@ -439,7 +440,8 @@ LADSPA_Handle channel_pre_instantiate(const LADSPA_Descriptor* d, unsigned long 
   return s;
 }
 
-void channel_pre_activate(LADSPA_Handle h) { clear_state(*static_cast<Instance*>(h)); }
+// The input stages keep their state across activate: instantiate sets it up.
+void channel_pre_activate(LADSPA_Handle) {}
 
 STRIP_RUN_VARIANTS(channel_pre_run, channel_pre_body)
 
@@ -447,11 +449,7 @@ LADSPA_Handle marten_pre_instantiate(const LADSPA_Descriptor* d, unsigned long r
   return drive_instantiate(d, rate);
 }
 
-void marten_pre_activate(LADSPA_Handle h) {
-  auto& s = *static_cast<Drive*>(h);
-  clear_state(s);
-  drive_setup(s);
-}
+void marten_pre_activate(LADSPA_Handle) {}
 
 STRIP_RUN_VARIANTS(marten_pre_run, marten_pre_body)
 
@@ -459,10 +457,9 @@ LADSPA_Handle master_pre_instantiate(const LADSPA_Descriptor* d, unsigned long r
   return drive_instantiate(d, rate);
 }
 
+// Only the saturation meter and the library's noise table start again.
 void master_pre_activate(LADSPA_Handle h) {
-  auto& s = *static_cast<Drive*>(h);
-  clear_state(s);
-  drive_setup(s);
+  static_cast<Drive*>(h)->meter = 0.0f;
   int32_t state = 1;
   for (uint32_t k = 0; k < kNoiseSize; ++k) noise_store(k, noise_step(state));
   __atomic_store(&g_noise_state, &state, __ATOMIC_RELAXED);

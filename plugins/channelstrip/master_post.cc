@@ -281,15 +281,13 @@ constexpr uint8_t kRequired[] = {kEnable, kLimRedux, kPhaseLow, kPhaseHigh,
 LADSPA_Handle master_post_instantiate(const LADSPA_Descriptor* d, unsigned long rate) {
   auto* s = make_instance<Limiter>(d, rate);
   if (!s) return nullptr;
+  setup(*s);
   d->activate(s);
   return s;
 }
 
-void master_post_activate(LADSPA_Handle h) {
-  auto& s = *static_cast<Limiter*>(h);
-  clear_state(s);
-  setup(s);
-}
+// The limiter's delay, envelope and meters carry over an activate.
+void master_post_activate(LADSPA_Handle) {}
 
 STRIP_INLINE void master_post_body(LADSPA_Handle h, unsigned long count) {
   auto& s = *static_cast<Limiter*>(h);

@@ -79,17 +79,16 @@ T* make_instance(const LADSPA_Descriptor* d, unsigned long rate) {
   return static_cast<T*>(allocate_instance(sizeof(T), static_cast<uint32_t>(d->PortCount), rate));
 }
 
-// Back to the record instantiate made: the port slots and rate stay, the
-// tick counter and every other field go to zero for the caller to set up.
-// Activate uses it so that a re-activated instance runs as a new one.
+// Every field but the instance head to zero, for the caller to set up. The
+// head keeps its ports, rate and running sample counter: the equalisers'
+// and gain stage's activate reset their processing state only, so the
+// control ticks keep their place.
 template <class T>
 void clear_state(T& s) {
-  Instance head = s.head;
-  head.counter = 0;
+  const Instance head = s.head;
   std::memset(static_cast<void*>(&s), 0, sizeof s);
   s.head = head;
 }
-inline void clear_state(Instance& in) { in.counter = 0; }
 
 void strip_connect_port(LADSPA_Handle h, unsigned long port, LADSPA_Data* data);
 void strip_cleanup(LADSPA_Handle h);
