@@ -547,8 +547,9 @@ PatchChangeWidget::audition_toggle ()
 void
 PatchChangeWidget::check_note_range (bool end_changed)
 {
-	const int s = _audition_start_spin.get_value_as_int ();
-	const int e = _audition_end_spin.get_value_as_int ();
+	/* what the boxes show: a typed number is in the text before the value */
+	const int s = (int) shown_value (_audition_start_spin);
+	const int e = (int) shown_value (_audition_end_spin);
 	if (s <= e) {
 		return;
 	}

@@ -367,6 +367,13 @@ TEST_F (PatchChangeTest, AnAuditionPlaysTheRangeAfterAProgramChange)
 		EXPECT_EQ (r.start, w.audition_start_spin ().get_value_as_int ()) << "moved to " << r.to;
 		EXPECT_EQ (r.end, w.audition_end_spin ().get_value_as_int ()) << "moved to " << r.to;
 	}
+	/* and as they are typed, before a box takes its number */
+	w.audition_start_spin ().set_text ("60");
+	EXPECT_EQ (60, w.audition_end_spin ().get_value_as_int ()) << "typed start 60";
+	w.audition_end_spin ().set_text ("55");
+	EXPECT_EQ (55, w.audition_start_spin ().get_value_as_int ()) << "typed end 55";
+	w.audition_start_spin ().set_value (48);
+	w.audition_end_spin ().set_value (50);
 
 	ASSERT_TRUE (click (w.audition_switch ()));
 	EXPECT_TRUE (w.audition_switch ().get_active ());
