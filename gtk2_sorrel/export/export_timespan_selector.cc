@@ -371,7 +371,8 @@ ExportTimespanSelectorMultiple::fill_range_list ()
 			 "session", true, range ? range->timestamp () : 0);
 	}
 	for (Location* l : _session->locations ()->list ()) {
-		if (l->is_range_marker () && l->end () > l->start ()) {
+		/* every range marker, one of no length too */
+		if (l->is_range_marker ()) {
 			add_row (l->name (), l->start (), l->end (), l->id ().to_s (), false, l->timestamp ());
 		}
 	}
@@ -427,7 +428,7 @@ ExportTimespanSelectorSingle::fill_range_list ()
 		}
 	} else {
 		for (Location* l : _session->locations ()->list ()) {
-			if (l->is_range_marker () && l->end () > l->start () && l->id ().to_s () == wanted_range_id) {
+			if (l->is_range_marker () && l->id ().to_s () == wanted_range_id) {
 				add_row (l->name (), l->start (), l->end (), l->id ().to_s (), true, l->timestamp ());
 				break;
 			}

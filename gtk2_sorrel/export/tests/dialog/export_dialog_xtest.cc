@@ -780,6 +780,35 @@ TEST_F (ExportDialogTest, ThePresetButtonsFollowTheEntryAndTheCurrentPreset)
 /* The span page lists the session first, then the ranges by where they
  * start, shows their times in the chosen format (which changes no choice)
  * and renames a range marker through its name. */
+/* A range of no length is offered too, with an empty length in every
+ * format. */
+TEST_F (ExportDialogTest, ARangeOfNoLengthIsListedWithAnEmptyLength)
+{
+	add_region (0);
+	SORREL::Location* zero = new SORREL::Location (*s, 3 * sec, 3 * sec, "zero", SORREL::Location::IsRangeMarker);
+	s->locations ()->add (zero);
+	ASSERT_EQ (zero->start (), zero->end ());
+	{
+		ExportDialog d (*ed, "Export", ExportDialog::SessionExport);
+		d.set_session (s);
+		for (int format : { 0, 1, 2 }) {
+			d.time_format_combo ().set_active (format);
+			int rows = 0;
+			for (Gtk::TreeModel::Row const& r : d.span_rows ()->children ()) {
+				std::string name, length;
+				r.get_value (1, name);
+				r.get_value (5, length);
+				if (name == "zero") {
+					++rows;
+					EXPECT_EQ ("", length) << format;
+				}
+			}
+			EXPECT_EQ (1, rows) << format;
+		}
+	}
+	s->locations ()->remove (zero);
+}
+
 TEST_F (ExportDialogTest, TheSpanPageShowsTimesInTheChosenFormatWithTheSessionFirst)
 {
 	add_region (0);
