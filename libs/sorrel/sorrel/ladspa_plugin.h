@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "sorrel/plugin.h"
 
@@ -47,6 +48,9 @@ public:
 
 	void activate () override;
 	void deactivate () override;
+	/* a new instance in place of this one, its ports connected as they
+	 * were: a plug-in may keep its state across activate */
+	void reset () override;
 	void connect_audio (uint32_t port, Sample* buf) noexcept override;
 	void run (pframes_t nframes) noexcept override;
 
@@ -63,12 +67,15 @@ public:
 private:
 	void read_ports ();
 	float default_value (uint32_t port) const;
+	void connect_ports ();
 
 	std::shared_ptr<LadspaModule> _module;
 	const _LADSPA_Descriptor* _descriptor = nullptr;
 	void* _handle = nullptr;
 	double _rate;
 	bool _active = false;
+	/* by port, the buffer each audio port was last given */
+	std::vector<Sample*> _audio_bufs;
 };
 
 } // namespace SORREL

@@ -160,6 +160,13 @@ public:
 
 	virtual void activate () = 0;
 	virtual void deactivate () = 0;
+	/* Back to the state a new instance starts in, before a render; not in
+	 * the audio thread. By default a deactivate and an activate. */
+	virtual void reset ()
+	{
+		deactivate ();
+		activate ();
+	}
 
 	/* Control value of a control port (input or output). */
 	float control (uint32_t port) const { return _controls[port]; }

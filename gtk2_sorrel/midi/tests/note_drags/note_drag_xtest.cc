@@ -1665,6 +1665,10 @@ TEST_F (NoteDragTest, ANoteIsDrawnOnTheGridAsOneUndoStep)
 TEST_F (NoteDragTest, TheDrawnNotesRectangleShowsUntilTheDragIsAborted)
 {
 	ASSERT_NO_FATAL_FAILURE (make_region ("Rect", { { 2, 1, 62 } }));
+	/* the pointer away from the region: in Draw mode its ghost note would
+	 * follow the pointer into the pictures */
+	ASSERT_TRUE (move_pointer (0, 0));
+	run_pending ();
 	ed->set_mouse_mode (Editing::MouseDraw, true);
 	ed->set_snap_mode (Editing::SnapNormal);
 	run_pending ();

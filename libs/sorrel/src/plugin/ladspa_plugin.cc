@@ -132,14 +132,42 @@ LadspaPlugin::LadspaPlugin (std::string const& library, std::string const& label
 	if (!_handle) {
 		throw Failed ("LADSPA plug-in \"" + label + "\" could not be instantiated");
 	}
+	_audio_bufs.assign (_ports.size (), nullptr);
+	connect_ports ();
+}
+
+void
+LadspaPlugin::connect_ports ()
+{
 	/* every control port points at its slot for the instance's life, so
 	 * the audio thread only writes values */
 	for (uint32_t i = 0; i < _ports.size (); ++i) {
 		if (!_ports[i].is_audio) {
 			_descriptor->connect_port (_handle, i, &_controls[i]);
 		} else {
-			_descriptor->connect_port (_handle, i, nullptr);
+			_descriptor->connect_port (_handle, i, _audio_bufs[i]);
 		}
+	}
+}
+
+void
+LadspaPlugin::reset ()
+{
+	const bool was_active = _active;
+	void* fresh = _descriptor->instantiate (_descriptor, (unsigned long) lrint (_rate));
+	if (!fresh) {
+		/* the old instance goes on, restarted as far as it lets itself */
+		Plugin::reset ();
+		return;
+	}
+	deactivate ();
+	if (_descriptor->cleanup) {
+		_descriptor->cleanup (_handle);
+	}
+	_handle = fresh;
+	connect_ports ();
+	if (was_active) {
+		activate ();
 	}
 }
 
@@ -285,6 +313,9 @@ LadspaPlugin::deactivate ()
 void
 LadspaPlugin::connect_audio (uint32_t port, Sample* buf) noexcept
 {
+	if (port < _audio_bufs.size ()) {
+		_audio_bufs[port] = buf;
+	}
 	_descriptor->connect_port (_handle, port, buf);
 }
 

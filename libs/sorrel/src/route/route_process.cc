@@ -394,9 +394,7 @@ Route::reset_processing ()
 	for (auto const& p : _processors) {
 		boost::shared_ptr<PluginInsert> pi = boost::dynamic_pointer_cast<PluginInsert> (p);
 		for (uint32_t i = 0; pi && i < pi->get_count (); ++i) {
-			boost::shared_ptr<Plugin> pl = pi->plugin (i);
-			pl->deactivate ();
-			pl->activate ();
+			pi->plugin (i)->reset ();
 		}
 	}
 	_trim_gain = (gain_t) _trim_control->get_value ();
