@@ -243,10 +243,11 @@ bool
 VCAMasterStrip::number_button_press (GdkEventButton* ev)
 {
 	if (!Guikit::Keyboard::is_context_menu_event (ev)) {
-		/* a plain click is the strip's: the mixer selects it */
+		/* a plain click is the strip's too: the mixer selects it, and the
+		 * button still takes its release, or it stays drawn pressed */
 		gboolean handled = FALSE;
 		g_signal_emit_by_name (gobj (), "button-release-event", ev, &handled);
-		return handled;
+		return false;
 	}
 	if (!_context_menu) {
 		build_context_menu ();

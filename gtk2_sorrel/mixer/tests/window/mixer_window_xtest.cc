@@ -37,6 +37,7 @@
 #include "tests/app_fixture.h"
 #include "tests/dialog_answers.h"
 #include "tests/pixels.h"
+#include "tests/pointer.h"
 
 using boost::shared_ptr;
 
@@ -744,6 +745,24 @@ TEST_F (MixerWindowTest, VCAMastersHaveStripsInTheVCAPaneThatAssignSpillAndGo)
 	first->PresentationInfoChanged (); /* EMIT SIGNAL */
 	EXPECT_TRUE (run_until ([&] { return vs->number_label.inactive_color () == was; }));
 	EXPECT_FALSE (vs->number_label.get_active ());
+	/* a plain click selects the strip and leaves the number drawn off, on
+	 * the VCA's colour */
+	{
+		pointer_to_corner ();
+		run_pending ();
+		Glib::RefPtr<Gdk::Pixbuf> const off = grab_pixels (vs->number_label);
+		int bx, by;
+		ASSERT_TRUE (screen_origin (vs->number_label, bx, by));
+		ASSERT_TRUE (
+			click_at (bx + vs->number_label.get_width () / 2, by + vs->number_label.get_height () / 2));
+		ASSERT_TRUE (run_until ([&] { return m->selection ().selected (vs); })) << "the strip is selected";
+		pointer_to_corner ();
+		run_pending ();
+		EXPECT_EQ (0, differing_pixels (off, grab_pixels (vs->number_label),
+						PixelBox { 0, 0, off->get_width (), off->get_height () }))
+			<< "the number drawn off again";
+		m->selection ().clear ();
+	}
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->get_sensitive ());
 	ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane")->set_active (true);
 	run_pending ();
