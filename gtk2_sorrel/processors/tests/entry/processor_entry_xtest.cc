@@ -722,9 +722,11 @@ TEST_F (ProcessorEntryTest, AnInstrumentsMidiPinIsDrawnAsASideChainOnAnAudioTrac
 	EXPECT_EQ (1u, e->input_port_icon ().port_count ().n_midi ());
 	EXPECT_TRUE (e->input_port_icon ().get_visible ());
 	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
-	run_pending ();
-	EXPECT_GT (midi_pixels (grab_pixels (e->input_routing_icon ()), box_of (e->input_routing_icon ())), 3);
-	EXPECT_GT (midi_pixels (grab_pixels (e->input_port_icon ()), box_of (e->input_port_icon ())), 1);
+	EXPECT_TRUE (run_until ([&] {
+		return midi_pixels (grab_pixels (e->input_routing_icon ()), box_of (e->input_routing_icon ())) > 3;
+	}));
+	EXPECT_TRUE (run_until (
+		[&] { return midi_pixels (grab_pixels (e->input_port_icon ()), box_of (e->input_port_icon ())) > 1; }));
 	/* the phaser above draws nothing in MIDI's colour */
 	ProcessorEntry* above = box ("Stereo").entries ().front ();
 	ASSERT_NE (e, above);
@@ -762,8 +764,11 @@ TEST_F (ProcessorEntryTest, OnAMidiTrackOnlyTheInstrumentDrawsTheMidi)
 	EXPECT_FALSE (phaser->input_routing_icon ().get_visible ());
 	EXPECT_EQ (1u, phaser->input_port_icon ().port_count ().n_midi ());
 	ASSERT_TRUE (run_until ([&] { return probe->input_routing_icon ().get_mapped (); }));
-	run_pending ();
-	EXPECT_GT (midi_pixels (grab_pixels (probe->input_routing_icon ()), box_of (probe->input_routing_icon ())), 3);
+	/* mapped is not yet drawn on a loaded machine */
+	EXPECT_TRUE (run_until ([&] {
+		return midi_pixels (grab_pixels (probe->input_routing_icon ()), box_of (probe->input_routing_icon ())) >
+		       3;
+	})) << "the instrument's pin in MIDI's colour";
 
 	s->remove_route (r);
 	ASSERT_TRUE (run_until ([&] { return strip (name) == 0; }));
