@@ -1339,7 +1339,7 @@ PluginPinWidget::add_remove_plugin_clicked (bool add)
 {
 	const uint32_t n = _insert->get_count ();
 	if ((!add && n <= 1) || !_insert->set_count (add ? n + 1 : n - 1)) {
-		error_message (_ ("Failed to change instance count"));
+		error_message_dialog (_ ("Failed to change instance count"));
 		return;
 	}
 	/* a count chosen by hand stays manual, also at the automatic count */
@@ -1352,14 +1352,14 @@ void
 PluginPinWidget::add_remove_inpin_clicked (bool, DataType)
 {
 	/* a plug-in's pins are its own here (pins_changeable) */
-	error_message (_ ("Failed to alter plugin input configuration."));
+	error_message_dialog (_ ("Failed to alter plugin input configuration."));
 }
 
 void
 PluginPinWidget::add_remove_port_clicked (bool, DataType)
 {
 	/* the insert's outputs are its route's channels */
-	error_message (_ ("Failed to alter plugin output configuration."));
+	error_message_dialog (_ ("Failed to alter plugin output configuration."));
 }
 bool
 PluginPinWidget::manual () const
@@ -1372,7 +1372,7 @@ PluginPinWidget::reset_configuration ()
 {
 	if (manual ()) {
 		if (!_insert->set_count (_insert->automatic_count ())) {
-			error_message (_ ("Failed to reset plugin configuration."));
+			error_message_dialog (_ ("Failed to reset plugin configuration."));
 			return;
 		}
 		_insert->reset_map ();
@@ -1447,7 +1447,7 @@ void
 PluginPinWidget::select_output_preset (uint32_t n)
 {
 	if (!_insert->set_preset_out (n)) {
-		error_message (_ ("Failed to change channel preset."));
+		error_message_dialog (_ ("Failed to change channel preset."));
 	}
 }
 
@@ -1471,7 +1471,7 @@ PluginPinWidget::refused_while_recording () const
 	if (!_insert->session ().actively_recording ()) {
 		return false;
 	}
-	error_message (std::string ());
+	error_message_dialog (std::string ());
 	return true;
 }
 
@@ -1487,7 +1487,7 @@ PluginPinWidget::toggle_sidechain ()
 		done = _insert->add_sidechain ();
 	}
 	if (!done) {
-		error_message (_ ("Failed to toggle sidechain."));
+		error_message_dialog (_ ("Failed to toggle sidechain."));
 	}
 }
 
@@ -1611,7 +1611,7 @@ PluginPinWidget::add_port_to_table (bool midi, uint32_t port, uint32_t row, bool
 	if (can_remove) {
 		rm->signal_clicked.connect ([this, type, port] () {
 			if (!refused_while_recording () && !_insert->remove_sidechain_port (type, port)) {
-				error_message (_ ("Failed to remove sidechain port."));
+				error_message_dialog (_ ("Failed to remove sidechain port."));
 			}
 		});
 	} else {
@@ -1647,7 +1647,7 @@ void
 PluginPinWidget::add_sidechain_port (bool midi)
 {
 	if (!refused_while_recording () && !_insert->add_sidechain_port (midi ? DataType::MIDI : DataType::AUDIO)) {
-		error_message (_ ("Failed to add sidechain port."));
+		error_message_dialog (_ ("Failed to add sidechain port."));
 	}
 }
 
@@ -1721,7 +1721,7 @@ PluginPinWidget::popup_port_menu (bool midi, uint32_t port, guint button, guint3
 				if (r && own && !refused_while_recording () &&
 				    !_insert->set_sidechain_port_source (type, port, r, PluginInsert::all_channels,
 									 own.get ())) {
-					error_message (_ ("Failed to toggle sidechain."));
+					error_message_dialog (_ ("Failed to toggle sidechain."));
 				}
 			});
 		} else {
@@ -1809,7 +1809,7 @@ PluginPinWidget::port_connected_or_disconnected (std::string const& a, std::stri
 }
 
 void
-PluginPinWidget::error_message (std::string const& text) const
+PluginPinWidget::error_message_dialog (std::string const& text) const
 {
 	std::string const t = _insert->session ().actively_recording ()
 				      ? std::string (_ ("Cannot perform operation while actively recording."))

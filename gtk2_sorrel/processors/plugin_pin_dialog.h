@@ -320,7 +320,7 @@ private:
 	bool darea_button_press_event (GdkEventButton*);
 	bool darea_button_release_event (GdkEventButton*);
 	bool darea_motion_notify_event (GdkEventMotion*);
-	void error_message (std::string const&) const;
+	void error_message_dialog (std::string const&) const;
 };
 
 class PluginPinDialog : public SorrelWindow
