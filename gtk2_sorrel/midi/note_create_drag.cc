@@ -46,12 +46,15 @@ sample_at_qn (PublicEditor& e, double qn)
 	return e.session ()->tempo_map ().sample_at_quarter_note_rounded (qn);
 }
 
-/* a count of quarter notes as whole beats and ticks, the fraction truncated */
+/* a count of quarter notes as whole beats and ticks, the fraction
+ * truncated; a difference of two positions that comes back a hair under
+ * its whole tick is that tick (a click's grid step came out one short) */
 Beats
 beats_of (double qn)
 {
-	const double whole = std::floor (qn);
-	return Beats ((int32_t) whole, (int32_t) ((qn - whole) * Beats::PPQN));
+	const double t = qn * Beats::PPQN;
+	const double whole = std::round (t);
+	return Beats::ticks ((int64_t) (std::fabs (t - whole) < 1e-6 ? whole : std::floor (t)));
 }
 
 /* the region's end on the musical time line */

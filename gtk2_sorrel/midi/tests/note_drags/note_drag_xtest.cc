@@ -1660,6 +1660,29 @@ TEST_F (NoteDragTest, ANoteIsDrawnOnTheGridAsOneUndoStep)
 	ed->set_snap_mode (Editing::SnapOff);
 }
 
+/* Without snapping a click's bounds are the pointer's place and one grid
+ * step on, each rounded to a sample: the note is still the whole step,
+ * wherever the click falls between samples. */
+TEST_F (NoteDragTest, AClickAnywhereWithoutSnappingDrawsAWholeGridStep)
+{
+	ASSERT_NO_FATAL_FAILURE (make_region ("Click", { { 2, 1, 62 } }, 0, 96000));
+	SORREL::MidiModel& m = src->model ();
+	ed->set_mouse_mode (Editing::MouseDraw, true);
+	ed->set_snap_mode (Editing::SnapOff);
+	run_pending ();
+	for (double b = 4.03; b < 10.5; b += 0.137) {
+		SCOPED_TRACE (b);
+		const uint32_t depth = s->undo_depth ();
+		drive (new NoteCreateDrag (ed, v->get_canvas_group (), v), { at (b, 60) });
+		ASSERT_EQ (s->undo_depth (), depth + 1);
+		std::vector<N> const notes = notes_of (m);
+		ASSERT_EQ (notes.size (), 2u);
+		N const& drawn = std::get<2> (notes[0]) == 60 ? notes[0] : notes[1];
+		EXPECT_EQ (std::get<1> (drawn), B);
+		ASSERT_NO_FATAL_FAILURE (undo_back_to (depth, 1));
+	}
+}
+
 /* While a note is drawn its rectangle shows on the pitch row of the
  * press, as wide as the bounds; Escape takes it away with nothing made. */
 TEST_F (NoteDragTest, TheDrawnNotesRectangleShowsUntilTheDragIsAborted)
