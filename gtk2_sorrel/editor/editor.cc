@@ -65,6 +65,7 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/import.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -889,7 +890,7 @@ Editor::track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const& c
 		context->drag_finish (false, false, time);
 		return;
 	}
-	drop_paths (context, x, y, data, time);
+	drop_paths (*this, context, x, y, data, time);
 }
 
 void

@@ -47,19 +47,14 @@
 #include "lanes/track_view_list.h"
 
 namespace SORREL {
-class AudioPort;
 class RouteGroup;
 class VCA;
 class Track;
-class MidiTrack;
 class AudioRegion;
-class ChanCount;
-class MidiRegion;
 class Filter;
 class InterThreadInfo;
 class Progress;
 class ImportStatus;
-class Source;
 } // namespace SORREL
 
 namespace SorrelCanvas {
@@ -106,8 +101,6 @@ class RegionLayeringOrderEditor;
 class RhythmFerret;
 class AnalysisWindow;
 class TimeSelection;
-class ExportDialog;
-class MidiExportDialog;
 namespace Guikit {
 class Bindings;
 }
@@ -189,8 +182,8 @@ public:
 	void register_nav_actions ();
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
-	 * editor_playlists.cc, editor_import.cc, editor_export.cc,
-	 * editor_videotimeline.cc) */
+	 * editor_playlists.cc, editor_import_export.cc over ops/import.h and
+	 * ops/export.h, editor_videotimeline.cc) */
 	void consider_auditioning (boost::shared_ptr<SORREL::Region>) override;
 	/* each region chosen in the region list in turn: the last one is heard */
 	void audition_region_from_region_list ();
@@ -457,8 +450,8 @@ public:
 	EditorLocations* locations_page () const { return _locations.get (); }
 	Gtk::Notebook& the_notebook () { return _the_notebook; }
 	/* the side panel's lists */
-	EditorRegions* region_list () const { return _regions.get (); }
-	EditorSources* source_list () const { return _sources.get (); }
+	EditorRegions* region_list () const override { return _regions.get (); }
+	EditorSources* source_list () const override { return _sources.get (); }
 	EditorSnapshots* snapshot_list () const { return _snapshots.get (); }
 	EditorRouteGroups* route_group_list () const { return _route_groups.get (); }
 	EditorRoutes* routes_list () const { return _routes.get (); }
@@ -467,8 +460,6 @@ public:
 	 * canvas (its window's coordinates): a copy on that lane's playlist at
 	 * that position, one undo step; false when nothing is there to take it */
 	bool drop_region (boost::shared_ptr<SORREL::Region>, int x, int y);
-	/* the source list's region at the edit point of the selected tracks */
-	void insert_source_list_selection (float times);
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
 	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
 	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
@@ -933,7 +924,8 @@ public:
 	double trackview_group_canvas_y () const override;
 	/* the lane at y and the layer at y in it; y in the lane area, or in
 	 * the canvas when not trackview_relative */
-	std::pair<TimeAxisView*, double> trackview_by_y_position (double y, bool trackview_relative = true) const;
+	std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
+								  bool trackview_relative = true) const override;
 	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
 	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, SorrelCanvas::Rect const& boundary);
 	void stop_canvas_autoscroll () override;
@@ -1058,7 +1050,7 @@ public:
 	void cancel_time_selection ();
 
 	/* a window event's timeline position */
-	SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const override;
 	/* as mouse_sample, telling whether the pointer is over the canvas
 	 * window itself rather than something on top of it */
 	bool mouse_sample (SORREL::samplepos_t&, bool& in_track_canvas) const;
@@ -1101,7 +1093,7 @@ public:
 	void keep_lane_entered (TimeAxisView*);
 	void set_entered_track (TimeAxisView*);
 	RegionView* entered_regionview () const { return _entered_regionview; }
-	TimeAxisView* entered_track () const { return _entered_track; }
+	TimeAxisView* entered_track () const override { return _entered_track; }
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
 	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	RouteTimeAxisView* clicked_routeview () const { return _clicked_routeview; }
@@ -1167,108 +1159,20 @@ public:
 	 * canvas, those scrolled above it included */
 	void get_onscreen_tracks (TrackViewList&) const;
 	void invert_selection () override;
-	/* import: editor_import.cc */
+	/* import and export: ops/import.h and ops/export.h, which the
+	 * overrides hand over to (editor_import_export.cc) */
 	void external_audio_dialog () override;
-	/* each file copied into the session onto a new track of its own at
-	 * pos, one undo step each, then the session saved; a file that does
-	 * not come is named to the user. The number that came; the end of
-	 * the longest in end_out. */
-	int import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
-					  SORREL::samplepos_t* end_out = 0);
-	/* For a file an import made sources from before: asks whether to
-	 * import it again (1) or skip it (2; with all_or_nothing off, cancel
-	 * the whole import). 1 without asking for a new file. */
-	int check_whether_and_how_to_import (std::string const& path, bool all_or_nothing);
-	/* One worker run of the engine's import over these files, the GUI
-	 * turning meanwhile in the progress window; its sources placed by
-	 * the mode (place_sources). Refused files are added to errors. 0, or
-	 * -1 when cancelled or nothing came. */
-	int import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition, Editing::ImportMode,
-			     SORREL::SrcQuality, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
-			     int track_target, std::vector<std::string>& errors,
-			     std::shared_ptr<SORREL::PluginInfo> const& instrument);
-	/* Regions of imported sources into tracks: one region of a file's
-	 * channels, or one per channel (ImportDistinctChannels), onto the
-	 * target track, a selected one (ImportToTrack) or a new one (a new
-	 * MIDI track gets the instrument), or each onto a tape track of its
-	 * own (ImportAsTapeTrack: audio only); serialized files one after
-	 * another. pos -1: each region at its file's timestamp, or at the
-	 * edit point when it has none. The target is kept for the next run
-	 * only when track_target is 1. */
-	/* One step of an embed: a source of each file where it lies, placed
-	 * as an import's are. 0 done, -1 declined, -2 the whole embed given
-	 * up, -3 a file could not be read. */
-	int embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
-			    Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t& pos, int track_target,
-			    boost::shared_ptr<SORREL::Track>& target, std::shared_ptr<SORREL::PluginInfo> const&);
-	/* the track of the lane n audio (MIDI) lanes into the selection, the
-	 * last lane past its end; empty when that lane is of another kind */
-	boost::shared_ptr<SORREL::AudioTrack> get_nth_selected_audio_track (int n) const;
-	boost::shared_ptr<SORREL::MidiTrack> get_nth_selected_midi_track (int n) const;
-	/* the broadcast time reference of each file onto its sources */
-	void set_file_timestamps (std::vector<std::string> const& paths,
-				  std::vector<boost::shared_ptr<SORREL::Source>> const& sources);
-	void place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const&, Editing::ImportDisposition,
-			    Editing::ImportMode, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::Track>& target,
-			    int track_target, std::string const& name,
-			    std::shared_ptr<SORREL::PluginInfo> const& instrument);
-	/* The session's tempo map made anew from a MIDI file's tempo and
-	 * meter changes, its first at pos. */
-	void import_smf_tempo_map (Tessera::SMF::TempoMap const&, SORREL::samplepos_t pos);
-	/* Drops of files: the local paths of a URI list (or of text holding
-	 * one), 0, or -1 when there is none. drop_paths imports them at the
-	 * drop point (x, y in the canvas widget) once the drop is answered; a
-	 * null context answers nothing. drop_paths_part_two: onto the track
-	 * lane at ypos (canvas), or as new tracks below the lanes. */
-	int convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionData const&);
-	void drop_paths (Glib::RefPtr<Gdk::DragContext> const&, int x, int y, Gtk::SelectionData const&, guint time);
-	void drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t, double ypos, bool copy);
-	/* the import worker's record; one import at a time */
-	std::shared_ptr<SORREL::ImportStatus> _import_status;
-	/* the import options window, made on first use */
-	std::shared_ptr<SoundFileOmega> _import_dialog;
-	SoundFileOmega* import_dialog () const { return _import_dialog.get (); }
-	/* export and clean-up: editor_export.cc */
 	void export_audio () override;
 	void stem_export () override;
 	void cleanup_regions () override;
-	/* One WAV file of the session range per target (its audio ports),
-	 * rendered by the engine in one pass with a progress window; "" when
-	 * every file was written, otherwise why not ("cancelled" for Cancel). */
-	struct ExportTarget {
-		std::string path;
-		std::vector<boost::weak_ptr<SORREL::AudioPort>> ports;
-	};
-	std::string export_session_range (std::vector<ExportTarget> const&);
-	/* the same over start up to end (not included); range_id and name
-	 * name the span */
-	std::string export_span (std::vector<ExportTarget> const&, SORREL::samplepos_t start, SORREL::samplepos_t end,
-				 std::string const& range_id, std::string const& name);
-	/* the export window's run: again after a refused or failed export */
-	void run_export_dialog (ExportDialog&);
-	/* the first selected region: an audio region over its track's
-	 * output, a MIDI region as a MIDI file */
-	void export_region ();
-	/* writes the region where the dialog points, once any file there may
-	 * be replaced; true when written */
-	bool process_midi_export_dialog (MidiExportDialog&, boost::shared_ptr<SORREL::MidiRegion>);
-
-	/* Straight into new WAV files of the session's sound folder, one per
-	 * channel, without a window. The time selection when there is one,
-	 * else the selected regions. */
-	void write_selection ();
-	/* every audio region of the selection; -1 at the first that fails */
-	int write_region_selection (RegionSelection&);
-	/* each selected audio track's playlist over the ranges; -1 at the
-	 * first that fails */
-	int write_audio_selection (TimeSelection&);
-	/* path is left empty: the files are named after the region. Nothing
-	 * is written for a region that is its whole first source. */
-	bool write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion>);
-	/* the ranges one after the other with silence between them */
-	bool write_audio_range (SORREL::Playlist&, SORREL::ChanCount const&, std::list<SORREL::AudioRange>&);
-	/* the targets of a stem export into folder: one file per track */
-	std::vector<ExportTarget> stem_targets (std::string const& folder) const;
+	PublicEditor& public_editor () override { return *this; }
+	/* the import worker's record; one import at a time */
+	std::shared_ptr<SORREL::ImportStatus> _import_status;
+	std::shared_ptr<SORREL::ImportStatus>& import_status_slot () override { return _import_status; }
+	/* the import options window, made on first use */
+	std::shared_ptr<SoundFileOmega> _import_dialog;
+	SoundFileOmega* import_dialog () const { return _import_dialog.get (); }
+	std::shared_ptr<SoundFileOmega>& import_dialog_slot () override { return _import_dialog; }
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
 	/* editor_midi_follow.cc */

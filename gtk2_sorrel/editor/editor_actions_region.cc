@@ -5,6 +5,8 @@
 #include "editor/editor_sources.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
+#include "editor/ops/export.h"
+#include "editor/ops/import.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
 #include "editor/ops/region_filters.h"
@@ -204,7 +206,7 @@ Editor::register_region_actions ()
 		  false },
 		{ "close-region-gaps", N_ ("Close Gaps"), SelEntered, ctx_op (&close_region_gaps), false },
 		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), Sel, op (&Editor::show_rhythm_ferret), false },
-		{ "export-region", N_ ("Export..."), Sel, op (&Editor::export_region), false },
+		{ "export-region", N_ ("Export..."), Sel, ctx_op (&export_region), false },
 		{ "separate-under-region", N_ ("Separate Under"), SelEntered,
 		  op (&Editor::separate_under_selected_regions), false },
 		{ "set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
@@ -273,7 +275,7 @@ Editor::register_region_actions ()
 		{ "trim-to-next-region", N_ ("Trim to Next"), SelEntered, [this] () { trim_to_region (*this, true); },
 		  false },
 		{ "insert-region-from-source-list", N_ ("Insert Region from Source List"), SourceListSelection,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::insert_source_list_selection), 1.0f), false },
+		  [this] () { insert_source_list_selection (*this, 1.0f); }, false },
 		{ "set-region-sync-position", N_ ("Set Sync Position"), SelEditPoint,
 		  ctx_op (&set_region_sync_position), false },
 		{ "place-transient", N_ ("Place Transient"), SelEditPoint, op (&Editor::place_transient), false },

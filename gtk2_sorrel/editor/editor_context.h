@@ -8,7 +8,9 @@
  */
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -22,19 +24,26 @@ class ID;
 }
 
 namespace SORREL {
+class ImportStatus;
 class Location;
 class Region;
 class Route;
 class Session;
 } // namespace SORREL
 
+typedef union _GdkEvent GdkEvent;
+
 class CursorContext;
+class EditorRegions;
+class EditorSources;
+class PublicEditor;
 class EditorCursor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
 class Selection;
 class SorrelMarker;
+class SoundFileOmega;
 class StripableTimeAxisView;
 class TimeAxisView;
 class TrackViewList;
@@ -121,4 +130,20 @@ public:
 	/* the id of the clicked time range */
 	virtual uint32_t clicked_selection () const = 0;
 	virtual void select_all_visible_lanes () = 0;
+
+	/* for the import and export of files and the drops: the editor as the
+	 * rest of the program knows it (the windows of import and export are
+	 * made over it), its side lists, what lies under a point of the
+	 * canvas, and the import worker's record (one import at a time) and
+	 * the import options window (made on first use), which the editor
+	 * keeps */
+	virtual PublicEditor& public_editor () = 0;
+	virtual EditorSources* source_list () const = 0;
+	virtual EditorRegions* region_list () const = 0;
+	virtual TimeAxisView* entered_track () const = 0;
+	virtual std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
+									  bool trackview_relative = true) const = 0;
+	virtual SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const = 0;
+	virtual std::shared_ptr<SORREL::ImportStatus>& import_status_slot () = 0;
+	virtual std::shared_ptr<SoundFileOmega>& import_dialog_slot () = 0;
 };

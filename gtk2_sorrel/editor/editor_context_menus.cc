@@ -5,6 +5,7 @@
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/import.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
@@ -236,7 +237,7 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (*this, SORREL::SyncPoint); });
 
 		items.push_back (SeparatorElem ());
-		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (1); });
+		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (*this, 1); });
 		append (items, _ ("Insert Existing Media"),
 			[this] () { add_external_audio_action (Editing::ImportToTrack); });
 	}

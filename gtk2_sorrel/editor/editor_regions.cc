@@ -41,6 +41,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/list_model_freeze.h"
+#include "editor/ops/import.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -947,7 +948,7 @@ EditorRegions::drag_data_received (Glib::RefPtr<Gdk::DragContext> const& context
 		return;
 	}
 	std::vector<std::string> paths;
-	if (_editor->convert_drop_to_paths (paths, data) != 0) {
+	if (convert_drop_to_paths (*_editor, paths, data) != 0) {
 		return;
 	}
 	SORREL::samplepos_t pos = 0;

@@ -30,6 +30,8 @@
 
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/export.h"
+#include "editor/ops/import.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -195,8 +197,8 @@ protected:
 		std::string const folder = home + "/stems";
 		std::filesystem::remove_all (folder);
 		std::filesystem::create_directories (folder);
-		std::vector<Editor::ExportTarget> const targets = ed->stem_targets (folder);
-		EXPECT_EQ ("", ed->export_session_range (targets));
+		std::vector<ExportTarget> const targets = stem_targets (*ed, folder);
+		EXPECT_EQ ("", export_session_range (*ed, targets));
 		std::vector<std::vector<float>> got (2);
 		for (int n = 0; n < 2; ++n) {
 			std::string const path = folder + "/" + lane (n)->route ()->name () + ".wav";
@@ -493,7 +495,7 @@ TEST_F (CutPasteTest, InsertingFromTheSourcesListInTheRippleEditModeKeepsTheEdit
 	ASSERT_NO_FATAL_FAILURE (locate (20000));
 	uint32_t const depth = s->undo_depth ();
 	SORREL::Config->set_edit_mode (SORREL::Ripple);
-	ed->insert_source_list_selection (1);
+	insert_source_list_selection (*ed, 1);
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
 	EXPECT_EQ (depth + 1, s->undo_depth ());

@@ -29,6 +29,7 @@
 #include "sorrel/track.h"
 
 #include "editor/editor.h"
+#include "editor/ops/export.h"
 #include "guikit/action_manager.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -576,7 +577,7 @@ TEST_F (EditorFreezeTest, ARegionIsWrittenIntoAFileOfItsOwnPerChannelUnderAFreeN
 	/* 10000 samples: three chunks, the last short */
 	SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 	boost::shared_ptr<SORREL::AudioRegion> stereo = SORREL::AudioRegion::create (*s, sl, "gtr", 300, 10000);
-	ASSERT_TRUE (ed->write_region ("", stereo));
+	ASSERT_TRUE (write_region (*ed, "", stereo));
 	std::vector<std::vector<float>> const left = read_channels (dir + "/gtr_1-0.wav");
 	std::vector<std::vector<float>> const right = read_channels (dir + "/gtr_0-1.wav");
 	ASSERT_EQ (1u, left.size ());
@@ -591,15 +592,15 @@ TEST_F (EditorFreezeTest, ARegionIsWrittenIntoAFileOfItsOwnPerChannelUnderAFreeN
 	}
 
 	SORREL::Region::SourceList first { srcs[0] };
-	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "gtr", 300, 10000)));
+	ASSERT_TRUE (write_region (*ed, "", SORREL::AudioRegion::create (*s, first, "gtr", 300, 10000)));
 	EXPECT_EQ (1u, read_channels (dir + "/gtr_1.wav").size ());
 
 	/* a region that is its whole file */
-	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "whole", 0, 20000)));
+	ASSERT_TRUE (write_region (*ed, "", SORREL::AudioRegion::create (*s, first, "whole", 0, 20000)));
 	EXPECT_FALSE (Glib::file_test (dir + "/whole_0.wav", Glib::FILE_TEST_EXISTS));
 
 	/* names made safe for any platform */
-	ASSERT_TRUE (ed->write_region ("", SORREL::AudioRegion::create (*s, first, "a:b?", 300, 100)));
+	ASSERT_TRUE (write_region (*ed, "", SORREL::AudioRegion::create (*s, first, "a:b?", 300, 100)));
 	EXPECT_EQ (1u, read_channels (dir + "/a_b__0.wav").size ());
 }
 
@@ -613,7 +614,7 @@ TEST_F (EditorFreezeTest, TheTimeSelectionIsWrittenWithTheGapsBetweenItsRangesAn
 	std::string const name = t->playlist ()->name ();
 
 	std::list<SORREL::AudioRange> ranges { SORREL::AudioRange (1000, 1099, 1), SORREL::AudioRange (1200, 1299, 2) };
-	ASSERT_TRUE (ed->write_audio_range (*t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), ranges));
+	ASSERT_TRUE (write_audio_range (*ed, *t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), ranges));
 	std::vector<std::vector<float>> const got = read_channels (dir + "/" + name + "_0.wav");
 	ASSERT_EQ (1u, got.size ());
 	ASSERT_EQ (301u, got[0].size ());
@@ -641,7 +642,7 @@ TEST_F (EditorFreezeTest, TheTimeSelectionIsWrittenWithTheGapsBetweenItsRangesAn
 	ed->get_selection ().regions.add (rs.front ());
 	ASSERT_FALSE (ed->get_selection ().time.empty ());
 	ASSERT_FALSE (ed->get_selection ().tracks.empty ());
-	ed->write_selection ();
+	write_selection (*ed);
 	std::vector<std::vector<float>> const again = read_channels (dir + "/" + name + "_1.wav");
 	ASSERT_EQ (1u, again.size ());
 	EXPECT_EQ (1000u, again[0].size ());
@@ -649,14 +650,14 @@ TEST_F (EditorFreezeTest, TheTimeSelectionIsWrittenWithTheGapsBetweenItsRangesAn
 	/* and alone, it is written */
 	ed->get_selection ().clear ();
 	ed->get_selection ().add (rs.front ());
-	ed->write_selection ();
+	write_selection (*ed);
 	EXPECT_EQ (1000u, read_channels (dir + "/Other_0.wav").at (0).size ());
 
 	/* ranges out of order or overlapping have no gap between them: each
 	 * is written whole, one after the other */
 	std::list<SORREL::AudioRange> back { SORREL::AudioRange (1200, 1299, 3), SORREL::AudioRange (1000, 1099, 4),
 					     SORREL::AudioRange (1050, 1149, 5) };
-	ASSERT_TRUE (ed->write_audio_range (*t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), back));
+	ASSERT_TRUE (write_audio_range (*ed, *t->playlist (), SORREL::ChanCount (SORREL::DataType::AUDIO, 1), back));
 	std::vector<std::vector<float>> const unordered = read_channels (dir + "/" + name + "_2.wav");
 	ASSERT_EQ (1u, unordered.size ());
 	EXPECT_EQ (300u, unordered[0].size ());

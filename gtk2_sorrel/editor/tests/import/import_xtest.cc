@@ -51,6 +51,7 @@
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/ops/import.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_time_axis.h"
@@ -386,7 +387,7 @@ TEST_F (ImportTest, UriListDroppedOnALaneLandsAtTheDropPoint)
 		raw.length = (gint) c.text.size ();
 		raw.display = gdk_display_get_default ();
 		Gtk::SelectionData data (&raw, true);
-		ed->drop_paths (Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
+		drop_paths (*ed, Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
 		if (!c.lands) {
 			run_pending ();
 			EXPECT_TRUE (pl->region_list ().empty ());
@@ -1246,7 +1247,7 @@ TEST_F (ImportTest, AMidiFileDroppedOnTheEmptyAreaGetsTheOfferedInstrument)
 	raw.length = (gint) text.size ();
 	raw.display = gdk_display_get_default ();
 	Gtk::SelectionData data (&raw, true);
-	ed->drop_paths (Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
+	drop_paths (*ed, Glib::RefPtr<Gdk::DragContext> (), x, y, data, 0);
 	boost::shared_ptr<SORREL::MidiTrack> made;
 	ASSERT_TRUE (run_until ([&] {
 		for (auto const& r : *s->get_routes ()) {
@@ -2329,11 +2330,11 @@ TEST_F (ImportTest, TheNthSelectedTrackIsFoundByWalkingTheSelection)
 	select_lanes (ed, lanes);
 	ASSERT_EQ (3u, ed->get_selection ().tracks.size ());
 	auto audio = [] (int n) {
-		boost::shared_ptr<SORREL::AudioTrack> t = ed->get_nth_selected_audio_track (n);
+		boost::shared_ptr<SORREL::AudioTrack> t = get_nth_selected_audio_track (*ed, n);
 		return t ? t->name () : std::string ();
 	};
 	auto midi = [] (int n) {
-		boost::shared_ptr<SORREL::MidiTrack> t = ed->get_nth_selected_midi_track (n);
+		boost::shared_ptr<SORREL::MidiTrack> t = get_nth_selected_midi_track (*ed, n);
 		return t ? t->name () : std::string ();
 	};
 	EXPECT_EQ ("Walk A1", audio (0));

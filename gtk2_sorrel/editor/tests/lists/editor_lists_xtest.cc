@@ -41,6 +41,7 @@
 #include "editor/editor_route_groups.h"
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/import.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -750,7 +751,7 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 	ed->get_selection ().set (TrackViewList (std::list<TimeAxisView*> { lane ("Track 1"), lane ("Track 2") }));
 
 	size_t const undo_before = s->history ().undo_depth ();
-	ed->insert_source_list_selection (1);
+	insert_source_list_selection (*ed, 1);
 	for (char const* t : { "Track 1", "Track 2" }) {
 		SORREL::RegionList const l = playlist (t)->region_list ();
 		ASSERT_EQ (1u, l.size ()) << t;

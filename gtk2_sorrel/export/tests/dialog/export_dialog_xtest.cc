@@ -53,6 +53,7 @@
 #include "config/gui_paths.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/export.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
@@ -262,7 +263,7 @@ TEST_F (ExportDialogTest, ARangeAsFlac24HoldsTheSessionsMixOfThatRangeUnderTheCh
 		master.push_back (s->master_out ()->output ()->audio (n));
 	}
 	std::string const ref = home + "/reference.wav";
-	ASSERT_EQ ("", ed->export_span ({ Editor::ExportTarget { ref, master } }, from, to, "ref", "ref"));
+	ASSERT_EQ ("", export_span (*ed, { ExportTarget { ref, master } }, from, to, "ref", "ref"));
 	Audio const r = read_file (ref);
 	ASSERT_EQ (a.v.size (), r.v.size ());
 	float peak = 0, diff = 0;
@@ -1935,8 +1936,8 @@ Audio
 master_reference (SORREL::Session* s, Editor* ed, std::string const& path, uint32_t n)
 {
 	std::vector<boost::weak_ptr<SORREL::AudioPort>> port { s->master_out ()->output ()->audio (n) };
-	EXPECT_EQ ("", ed->export_span ({ Editor::ExportTarget { path, port } }, s->current_start_sample (),
-					s->current_end_sample (), "ref", "ref"));
+	EXPECT_EQ ("", export_span (*ed, { ExportTarget { path, port } }, s->current_start_sample (),
+				    s->current_end_sample (), "ref", "ref"));
 	return read_file (path);
 }
 

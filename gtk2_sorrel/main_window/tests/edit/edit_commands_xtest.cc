@@ -28,6 +28,8 @@
 #include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/export.h"
+#include "editor/ops/import.h"
 #include "export/export_dialog.h"
 #include "lanes/marker.h"
 #include "lanes/region_view.h"
@@ -509,8 +511,8 @@ TEST_F (EditCommandsTest, ImportCopiesEachFileOntoATrackOfItsOwnAtTheEditPoint)
 	locate (2 * sec);
 	Answers a { { { true, GTK_RESPONSE_OK } } };
 	a.start ();
-	EXPECT_EQ (1, ed->import_audio_files_as_tracks ({ home + "/broken.wav", home + "/tone.wav" },
-							ed->get_preferred_edit_position ()));
+	EXPECT_EQ (1, import_audio_files_as_tracks (*ed, { home + "/broken.wav", home + "/tone.wav" },
+						    ed->get_preferred_edit_position ()));
 	ASSERT_EQ (1u, a.texts.size ()) << "the file that would not come is named";
 	EXPECT_NE (std::string::npos, a.texts[0].find ("broken.wav")) << a.texts[0];
 	EXPECT_EQ (GTK_MESSAGE_ERROR, a.message_types[0]);
@@ -567,13 +569,13 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 	/* stems: one file per track, each with only its own track */
 	const std::string stems = home + "/stems";
 	std::filesystem::create_directories (stems);
-	std::vector<Editor::ExportTarget> const targets = ed->stem_targets (stems);
+	std::vector<ExportTarget> const targets = stem_targets (*ed, stems);
 	size_t tracks = 0;
 	for (auto const& r : *s->get_routes ()) {
 		tracks += boost::dynamic_pointer_cast<SORREL::Track> (r) ? 1 : 0;
 	}
 	ASSERT_EQ (tracks, targets.size ());
-	EXPECT_EQ ("", ed->export_session_range (targets));
+	EXPECT_EQ ("", export_session_range (*ed, targets));
 	for (auto const& t : targets) {
 		v = read (t.path, info);
 		ASSERT_FALSE (v.empty ()) << t.path;
@@ -584,7 +586,7 @@ TEST_F (EditCommandsTest, ExportWritesTheMixOrOneFilePerTrackAndSaysWhyNot)
 
 	/* refused: into the session's own media; nothing is left there */
 	const std::string inside = Glib::build_filename (s->audio_path (), "mix.wav");
-	const std::string why = ed->export_session_range ({ Editor::ExportTarget { inside, targets.front ().ports } });
+	const std::string why = export_session_range (*ed, { ExportTarget { inside, targets.front ().ports } });
 	EXPECT_NE ("", why);
 	EXPECT_FALSE (std::filesystem::exists (inside)) << why;
 }

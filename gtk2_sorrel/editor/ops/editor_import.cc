@@ -1,8 +1,3 @@
-/* Bringing existing audio and MIDI files into the session: the engine's
- * import copies them in a worker while a progress window polls it, then
- * the sources are placed as regions by the import mode; files dropped on
- * the canvas come the same way. The chooser here is the least form of
- * the import window. GUI thread only. */
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +22,7 @@
 #include "sorrel/operations.h"
 #include "sorrel/playlist.h"
 #include "sorrel/rc_configuration.h"
+#include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "sorrel/session_event.h"
 #include "sorrel/tempo.h"
@@ -35,6 +31,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
@@ -42,25 +39,67 @@
 #include "editing_dialogs/interthread_progress_window.h"
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/import.h"
+#include "lanes/playlist_undo.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_streamview.h"
 #include "midi/midi_time_axis.h"
 #include "session_dialogs/instrument_selector.h"
 
+/* For a file an import made sources from before: asks whether to import it
+ * again (1) or skip it (2; with all_or_nothing off, cancel the whole
+ * import). 1 without asking for a new file. */
+static int check_whether_and_how_to_import (EditorContext&, std::string const& path, bool all_or_nothing);
+/* One worker run of the engine's import over these files, the GUI turning
+ * meanwhile in the progress window; its sources placed by the mode
+ * (place_sources). Refused files are added to errors. 0, or -1 when
+ * cancelled or nothing came. */
+static int import_sndfiles (EditorContext&, std::vector<std::string> const& paths, Editing::ImportDisposition,
+			    Editing::ImportMode, SORREL::SrcQuality, SORREL::samplepos_t& pos,
+			    boost::shared_ptr<SORREL::Track>& target, int track_target,
+			    std::vector<std::string>& errors, std::shared_ptr<SORREL::PluginInfo> const& instrument);
+/* Regions of imported sources into tracks: one region of a file's
+ * channels, or one per channel (ImportDistinctChannels), onto the target
+ * track, a selected one (ImportToTrack) or a new one (a new MIDI track gets
+ * the instrument), or each onto a tape track of its own (ImportAsTapeTrack:
+ * audio only); serialized files one after another. pos -1: each region at
+ * its file's timestamp, or at the edit point when it has none. The target
+ * is kept for the next run only when track_target is 1. */
+static void place_sources (EditorContext&, std::vector<boost::shared_ptr<SORREL::Source>> const&,
+			   Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t& pos,
+			   boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name,
+			   std::shared_ptr<SORREL::PluginInfo> const& instrument);
+/* One step of an embed: a source of each file where it lies, placed as an
+ * import's are. 0 done, -1 declined, -2 the whole embed given up, -3 a file
+ * could not be read. */
+static int embed_sndfiles (EditorContext&, std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
+			   Editing::ImportDisposition, Editing::ImportMode, SORREL::samplepos_t& pos, int track_target,
+			   boost::shared_ptr<SORREL::Track>& target, std::shared_ptr<SORREL::PluginInfo> const&);
+/* the broadcast time reference of each file onto its sources */
+static void set_file_timestamps (EditorContext&, std::vector<std::string> const& paths,
+				 std::vector<boost::shared_ptr<SORREL::Source>> const& sources);
+/* The session's tempo map made anew from a MIDI file's tempo and meter
+ * changes, its first at pos. */
+static void import_smf_tempo_map (EditorContext&, Tessera::SMF::TempoMap const&, SORREL::samplepos_t pos);
+/* onto the track lane at ypos (canvas), or as new tracks below the lanes */
+static void drop_paths_part_two (EditorContext&, std::vector<std::string> paths, SORREL::samplepos_t, double ypos,
+				 bool copy);
+
 void
-Editor::external_audio_dialog ()
+external_audio_dialog (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		SorrelMessageDialog msg (_ ("You can't import or embed an audiofile until you have a session loaded."),
 					 false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 		msg.run ();
 		return;
 	}
 	uint32_t audio = 0, midi = 0;
-	for (TimeAxisView* tv : _selection->tracks) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks) {
 		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (r && r->is_audio_track ()) {
 			++audio;
@@ -69,27 +108,27 @@ Editor::external_audio_dialog ()
 		}
 	}
 	/* made once and kept: every choice stays as it was left */
-	if (!_import_dialog) {
-		_import_dialog.reset (new SoundFileOmega (_ ("Add Existing Media"), _session, audio, midi, true,
-							  Editing::ImportAsTrack));
+	if (!ed.import_dialog_slot ()) {
+		ed.import_dialog_slot ().reset (new SoundFileOmega (_ ("Add Existing Media"), ed.session (), audio,
+								    midi, true, Editing::ImportAsTrack));
 	} else {
-		_import_dialog->set_session (_session);
-		_import_dialog->reset (audio, midi);
+		ed.import_dialog_slot ()->set_session (ed.session ());
+		ed.import_dialog_slot ()->reset (audio, midi);
 	}
-	_import_dialog->show_all ();
-	_import_dialog->present ();
+	ed.import_dialog_slot ()->show_all ();
+	ed.import_dialog_slot ()->present ();
 }
 
 void
-Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
-		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource track_names,
-		   SORREL::MidiTempoMapDisposition tempo, SORREL::samplepos_t& pos,
-		   boost::shared_ptr<SORREL::PluginInfo> instrument)
+do_import (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDisposition disposition,
+	   Editing::ImportMode mode, SORREL::SrcQuality quality, SORREL::MidiTrackNameSource track_names,
+	   SORREL::MidiTempoMapDisposition tempo, SORREL::samplepos_t& pos,
+	   boost::shared_ptr<SORREL::PluginInfo> instrument)
 {
-	if (!_session || paths.empty ()) {
+	if (!ed.session () || paths.empty ()) {
 		return;
 	}
-	if (_import_status && !_import_status->all_done) {
+	if (ed.import_status_slot () && !ed.import_status_slot ()->all_done) {
 		/* one import at a time: the record is the running one's */
 		Kiln::error << _ ("An import is running already: these files were not imported.") << endmsg;
 		return;
@@ -117,7 +156,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 			if (!map.tempos.empty ()) {
 				/* at their own timestamps MIDI files go to the edit
 				 * point: so does their map */
-				import_smf_tempo_map (map, pos < 0 ? get_preferred_edit_position () : pos);
+				import_smf_tempo_map (ed, map, pos < 0 ? ed.get_preferred_edit_position () : pos);
 				break;
 			}
 		}
@@ -128,11 +167,11 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		instrument
 			? std::shared_ptr<SORREL::PluginInfo> (instrument.get (), [instrument] (SORREL::PluginInfo*) {})
 			: std::shared_ptr<SORREL::PluginInfo> ();
-	if (!_import_status) {
-		_import_status.reset (new SORREL::ImportStatus);
-		_import_status->all_done = true;
+	if (!ed.import_status_slot ()) {
+		ed.import_status_slot ().reset (new SORREL::ImportStatus);
+		ed.import_status_slot ()->all_done = true;
 	}
-	SORREL::ImportStatus& st = *_import_status;
+	SORREL::ImportStatus& st = *ed.import_status_slot ();
 	st.all_done = false;
 	st.midi_track_name_source = track_names;
 	st.current = 1;
@@ -145,7 +184,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		if (disposition == Editing::ImportMergeFiles) {
 			bool cancelled = false;
 			for (std::string const& path : paths) {
-				if (check_whether_and_how_to_import (path, false) == 2) {
+				if (check_whether_and_how_to_import (ed, path, false) == 2) {
 					cancelled = true;
 					break;
 				}
@@ -155,11 +194,12 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				return;
 			}
 			progress.show_all ();
-			ok = import_sndfiles (paths, disposition, mode, quality, pos, target, 1, errors, synth) == 0;
+			ok = import_sndfiles (ed, paths, disposition, mode, quality, pos, target, 1, errors, synth) ==
+			     0;
 		} else {
 			size_t nth = 0;
 			for (std::string const& path : paths) {
-				if (check_whether_and_how_to_import (path, true) == 2) {
+				if (check_whether_and_how_to_import (ed, path, true) == 2) {
 					/* skipped: the next file still gets its own number */
 					++st.current;
 					continue;
@@ -170,11 +210,11 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 				}
 				if (disposition == Editing::ImportDistinctFiles && mode == Editing::ImportToTrack) {
 					/* the k-th file to the k-th selected track */
-					target = get_nth_selected_audio_track ((int) nth++);
+					target = get_nth_selected_audio_track (ed, (int) nth++);
 				}
 				int const track_target = disposition == Editing::ImportSerializeFiles ? 1 : -1;
-				ok = import_sndfiles (std::vector<std::string> (1, path), disposition, mode, quality,
-						      pos, target, track_target, errors, synth) == 0;
+				ok = import_sndfiles (ed, std::vector<std::string> (1, path), disposition, mode,
+						      quality, pos, target, track_target, errors, synth) == 0;
 				/* one run per file: the window counts them over the whole call */
 				++st.current;
 			}
@@ -183,7 +223,7 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 	}
 	st.clear ();
 	/* the whole-file regions it made: the engine announces none */
-	_sources->redisplay ();
+	ed.source_list ()->redisplay ();
 	if (!errors.empty ()) {
 		std::string text;
 		for (std::string const& e : errors) {
@@ -194,17 +234,17 @@ Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition di
 		msg.run ();
 	}
 	if (ok) {
-		_session->save_state ("");
+		ed.session ()->save_state ("");
 	}
 }
 
-void
-Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplepos_t pos)
+static void
+import_smf_tempo_map (EditorContext& ed, Tessera::SMF::TempoMap const& smf, SORREL::samplepos_t pos)
 {
-	if (!_session || smf.tempos.empty () || smf.ppqn == 0) {
+	if (!ed.session () || smf.tempos.empty () || smf.ppqn == 0) {
 		return;
 	}
-	SORREL::TempoMap map (_session->sample_rate ());
+	SORREL::TempoMap map (ed.session ()->sample_rate ());
 	SORREL::Meter last (4.0, 4.0);
 	bool first = true;
 	/* the changes after the first all at once: one solve of the map,
@@ -245,14 +285,14 @@ Editor::import_smf_tempo_map (Tessera::SMF::TempoMap const& smf, SORREL::samplep
 	}
 	std::cerr << "NEW MAP:" << std::endl;
 	map.dump (std::cerr);
-	_session->tempo_map () = map;
+	ed.session ()->tempo_map () = map;
 }
 
-int
-Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_nothing)
+static int
+check_whether_and_how_to_import (EditorContext& ed, std::string const& path, bool all_or_nothing)
 {
 	std::string const wave_name = Glib::path_get_basename (path);
-	if (!_session || _session->count_sources_by_origin (path) == 0) {
+	if (!ed.session () || ed.session ()->count_sources_by_origin (path) == 0) {
 		return 1;
 	}
 	std::string const prompt =
@@ -271,13 +311,13 @@ Editor::check_whether_and_how_to_import (std::string const& path, bool all_or_no
 	return answer;
 }
 
-int
-Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportDisposition disposition,
-			 Editing::ImportMode mode, SORREL::SrcQuality quality, SORREL::samplepos_t& pos,
-			 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors,
-			 std::shared_ptr<SORREL::PluginInfo> const& instrument)
+static int
+import_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, Editing::ImportDisposition disposition,
+		 Editing::ImportMode mode, SORREL::SrcQuality quality, SORREL::samplepos_t& pos,
+		 boost::shared_ptr<SORREL::Track>& target, int track_target, std::vector<std::string>& errors,
+		 std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
-	SORREL::ImportStatus& st = *_import_status;
+	SORREL::ImportStatus& st = *ed.import_status_slot ();
 	st.clear ();
 	st.paths = paths;
 	st.quality = quality;
@@ -286,7 +326,7 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 	st.freeze = false;
 	st.progress = 0.f;
 	st.split_midi_channels = disposition == Editing::ImportDistinctChannels;
-	SORREL::Session* session = _session;
+	SORREL::Session* session = ed.session ();
 	std::thread worker ([session, &st] {
 		SORREL::SessionEvent::create_per_thread_pool ("import events", 64);
 		session->import_files (st);
@@ -304,16 +344,16 @@ Editor::import_sndfiles (std::vector<std::string> const& paths, Editing::ImportD
 	if (st.cancel.load () || st.sources.empty ()) {
 		return -1;
 	}
-	set_file_timestamps (paths, st.sources);
+	set_file_timestamps (ed, paths, st.sources);
 	/* a file's name may hold any bytes; a track's must be text */
 	std::string name = xml_valid_text (Glib::path_get_basename (paths.front ()));
-	place_sources (st.sources, disposition, mode, pos, target, track_target, name, instrument);
+	place_sources (ed, st.sources, disposition, mode, pos, target, track_target, name, instrument);
 	return 0;
 }
 
-void
-Editor::set_file_timestamps (std::vector<std::string> const& paths,
-			     std::vector<boost::shared_ptr<SORREL::Source>> const& sources)
+static void
+set_file_timestamps (EditorContext& ed, std::vector<std::string> const& paths,
+		     std::vector<boost::shared_ptr<SORREL::Source>> const& sources)
 {
 	/* the sources come in file and channel order: each file's time
 	 * reference (in its own samples) goes to its channels' sources, at
@@ -331,7 +371,7 @@ Editor::set_file_timestamps (std::vector<std::string> const& paths,
 		SORREL::samplepos_t stamp = 0;
 		if (sf_command (sf, SFC_GET_BROADCAST_INFO, &bwf, sizeof (bwf)) == SF_TRUE && info.samplerate > 0) {
 			uint64_t const ref = ((uint64_t) bwf.time_reference_high << 32) | bwf.time_reference_low;
-			long double const at = (long double) ref * _session->sample_rate () / info.samplerate;
+			long double const at = (long double) ref * ed.session ()->sample_rate () / info.samplerate;
 			stamp = at < (long double) INT64_MAX / 2 ? (SORREL::samplepos_t) llroundl (at) : 0;
 		}
 		sf_close (sf);
@@ -363,11 +403,11 @@ bump_name_once (std::string const& name, char sep)
 
 } // namespace
 
-void
-Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sources,
-		       Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
-		       boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name,
-		       std::shared_ptr<SORREL::PluginInfo> const& instrument)
+static void
+place_sources (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Source>> const& sources,
+	       Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
+	       boost::shared_ptr<SORREL::Track>& target, int track_target, std::string const& name,
+	       std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
 	if (mode == Editing::ImportAsRegion) {
 		/* the whole-file regions in the source list are all */
@@ -403,7 +443,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 
 	/* the outputs of a new audio track: those of the master bus when
 	 * tracks are connected to it */
-	boost::shared_ptr<SORREL::Route> const master = _session->master_out ();
+	boost::shared_ptr<SORREL::Route> const master = ed.session ()->master_out ();
 	bool const to_master = (SORREL::Config->get_output_auto_connect () & SORREL::AutoConnectMaster) && master;
 	auto outputs_for = [&] (uint32_t inputs) {
 		return to_master ? master->input ()->n_ports ().n_audio () : inputs;
@@ -412,18 +452,18 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 	/* no two regions of one name */
 	std::set<std::string> taken;
 	std::set<boost::shared_ptr<SORREL::Source>> const ours (sources.begin (), sources.end ());
-	for (auto const& r : _session->whole_file_regions ()) {
+	for (auto const& r : ed.session ()->whole_file_regions ()) {
 		/* the engine's whole-file regions of these sources share their name */
 		if (!ours.count (r->source (0))) {
 			taken.insert (r->name ());
 		}
 	}
-	for (auto const& pl : _session->playlists ().get_used ()) {
+	for (auto const& pl : ed.session ()->playlists ().get_used ()) {
 		for (auto const& r : pl->region_list ()) {
 			taken.insert (r->name ());
 		}
 	}
-	for (auto const& pl : _session->playlists ().get_unused ()) {
+	for (auto const& pl : ed.session ()->playlists ().get_unused ()) {
 		for (auto const& r : pl->region_list ()) {
 			taken.insert (r->name ());
 		}
@@ -436,7 +476,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		return n;
 	};
 
-	begin_reversible_command (SORREL::Operations::insert_file);
+	ed.begin_reversible_command (SORREL::Operations::insert_file);
 	std::set<boost::shared_ptr<SORREL::Track>> midi_targets;
 	SORREL::samplecnt_t last_length = 0;
 	size_t k = 0;
@@ -461,14 +501,14 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			++channel;
 		}
 		if (midi) {
-			SORREL::samplecnt_t const len = _session->tempo_map ().sample_at_quarter_note_rounded (
+			SORREL::samplecnt_t const len = ed.session ()->tempo_map ().sample_at_quarter_note_rounded (
 				midi->length_beats ().to_double ());
 			/* an empty file still gets a region to hold what is written in */
 			region = SORREL::MidiRegion::create (
-				*_session, sl, unique_name (label), 0,
-				len > 0 ? len : (SORREL::samplecnt_t) (_session->sample_rate () * 0.5));
+				*ed.session (), sl, unique_name (label), 0,
+				len > 0 ? len : (SORREL::samplecnt_t) (ed.session ()->sample_rate () * 0.5));
 		} else {
-			region = SORREL::AudioRegion::create (*_session, sl, unique_name (label), 0,
+			region = SORREL::AudioRegion::create (*ed.session (), sl, unique_name (label), 0,
 							      sl.front ()->length ());
 		}
 		if (at_timestamps) {
@@ -478,7 +518,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			} else if (track_target == 1 && k > 0) {
 				pos += last_length;
 			} else {
-				pos = get_preferred_edit_position ();
+				pos = ed.get_preferred_edit_position ();
 			}
 		}
 		++k;
@@ -492,7 +532,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			if (midi) {
 				continue;
 			}
-			std::list<boost::shared_ptr<SORREL::AudioTrack>> t = _session->new_audio_track (
+			std::list<boost::shared_ptr<SORREL::AudioTrack>> t = ed.session ()->new_audio_track (
 				(int) inputs, (int) outputs_for (inputs), nullptr, 1, std::string (),
 				SORREL::PresentationInfo::max_order, SORREL::Destructive);
 			if (t.empty ()) {
@@ -504,7 +544,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			boost::shared_ptr<SORREL::Playlist> pl = t.front ()->playlist ();
 			pl->clear_changes ();
 			pl->add_region (region, pos);
-			_session->add_command (new Kiln::StatefulDiffCommand (pl));
+			ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
 			if (follows && (disposition == Editing::ImportSerializeFiles ||
 					disposition == Editing::ImportMergeFiles)) {
 				pos += region->length ();
@@ -513,9 +553,9 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		}
 		if (!target && mode == Editing::ImportToTrack) {
 			if (midi) {
-				target = get_nth_selected_midi_track (0);
+				target = get_nth_selected_midi_track (ed, 0);
 			} else {
-				target = get_nth_selected_audio_track (0);
+				target = get_nth_selected_audio_track (ed, 0);
 			}
 		}
 		bool const fits = target && (midi ? (bool) boost::dynamic_pointer_cast<SORREL::MidiTrack> (target)
@@ -528,15 +568,15 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 		if (!fits) {
 			target.reset ();
 			if (midi) {
-				std::list<boost::shared_ptr<SORREL::MidiTrack>> t =
-					_session->new_midi_track (SORREL::ChanCount (SORREL::DataType::MIDI, 1),
-								  SORREL::ChanCount (SORREL::DataType::MIDI, 1), true,
-								  instrument, nullptr, nullptr, 1, track_name);
+				std::list<boost::shared_ptr<SORREL::MidiTrack>> t = ed.session ()->new_midi_track (
+					SORREL::ChanCount (SORREL::DataType::MIDI, 1),
+					SORREL::ChanCount (SORREL::DataType::MIDI, 1), true, instrument, nullptr,
+					nullptr, 1, track_name);
 				if (!t.empty ()) {
 					target = t.front ();
 				}
 			} else {
-				std::list<boost::shared_ptr<SORREL::AudioTrack>> t = _session->new_audio_track (
+				std::list<boost::shared_ptr<SORREL::AudioTrack>> t = ed.session ()->new_audio_track (
 					(int) inputs, (int) outputs_for (inputs), nullptr, 1, label);
 				if (!t.empty ()) {
 					target = t.front ();
@@ -560,7 +600,7 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			/* what lies after it moves on by its length */
 			pl->ripple (pos, region->length (), SORREL::RegionList (1, region));
 		}
-		_session->add_command (new Kiln::StatefulDiffCommand (pl));
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
 		if (follows &&
 		    (disposition == Editing::ImportSerializeFiles || disposition == Editing::ImportMergeFiles)) {
 			pos += region->length ();
@@ -569,11 +609,11 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 			target.reset ();
 		}
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 	/* an imported file opens fitted to its notes: the notes of the
 	 * track's regions counted afresh, not added to a new lane's default */
 	for (boost::shared_ptr<SORREL::Track> const& t : midi_targets) {
-		MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (rtav_from_route (t));
+		MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed.rtav_from_route (t));
 		if (MidiStreamView* sv = lane ? lane->midi_view () : nullptr) {
 			sv->redisplay_track ();
 			sv->set_note_range (MidiStreamView::ContentsNoteRange);
@@ -582,9 +622,9 @@ Editor::place_sources (std::vector<boost::shared_ptr<SORREL::Source>> const& sou
 }
 
 int
-Editor::convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionData const& data)
+convert_drop_to_paths (EditorContext& ed, std::vector<std::string>& paths, Gtk::SelectionData const& data)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return -1;
 	}
 	std::vector<Glib::ustring> uris = data.get_uris ();
@@ -630,11 +670,11 @@ Editor::convert_drop_to_paths (std::vector<std::string>& paths, Gtk::SelectionDa
 }
 
 void
-Editor::drop_paths (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, Gtk::SelectionData const& data,
-		    guint time)
+drop_paths (EditorContext& ed, Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
+	    Gtk::SelectionData const& data, guint time)
 {
 	std::vector<std::string> paths;
-	if (convert_drop_to_paths (paths, data) == 0 && !paths.empty ()) {
+	if (convert_drop_to_paths (ed, paths, data) == 0 && !paths.empty ()) {
 		GdkEvent ev;
 		memset (&ev, 0, sizeof (ev));
 		ev.type = GDK_MOTION_NOTIFY;
@@ -642,20 +682,23 @@ Editor::drop_paths (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y,
 		ev.motion.y = y;
 		ev.motion.state = GDK_BUTTON1_MASK;
 		double px = 0, ypos = 0;
-		SORREL::MusicSample where (window_event_sample (&ev, &px, &ypos), 0);
-		snap_to (where);
+		SORREL::MusicSample where (ed.window_event_sample (&ev, &px, &ypos), 0);
+		ed.snap_to (where);
 		bool const copy = !context || context->get_actions () == Gdk::ACTION_COPY;
 		/* the import runs after the drop is answered */
-		Glib::signal_idle ().connect_once (sigc::bind (sigc::mem_fun (*this, &Editor::drop_paths_part_two),
-							       paths, where.sample, ypos, copy));
+		/* tracked by the editor: no import once it has gone */
+		Glib::signal_idle ().connect_once (
+			sigc::track_obj ([&ed, paths, sample = where.sample, ypos,
+					  copy] () { drop_paths_part_two (ed, paths, sample, ypos, copy); },
+					 ed.public_editor ()));
 	}
 	if (context) {
 		context->drag_finish (true, false, time);
 	}
 }
 
-void
-Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t sample, double ypos, bool)
+static void
+drop_paths_part_two (EditorContext& ed, std::vector<std::string> paths, SORREL::samplepos_t sample, double ypos, bool)
 {
 	std::vector<std::string> midi, audio;
 	for (std::string const& p : paths) {
@@ -664,7 +707,7 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 		std::transform (ext.begin (), ext.end (), ext.begin (), ::tolower);
 		(ext == ".mid" || ext == ".midi" || ext == ".smf" ? midi : audio).push_back (p);
 	}
-	TimeAxisView* tv = trackview_by_y_position (ypos, false).first;
+	TimeAxisView* tv = ed.trackview_by_y_position (ypos, false).first;
 	Editing::ImportDisposition disposition = Editing::ImportDistinctFiles;
 	Editing::ImportMode mode = Editing::ImportAsTrack;
 	boost::shared_ptr<SORREL::PluginInfo> instrument;
@@ -685,20 +728,20 @@ Editor::drop_paths_part_two (std::vector<std::string> paths, SORREL::samplepos_t
 		if (!r || !r->track ()) {
 			return;
 		}
-		_selection->set (tv);
+		ed.get_selection ().set (tv);
 		disposition = Editing::ImportSerializeFiles;
 		mode = Editing::ImportToTrack;
 	}
 	/* files are always copied: the engine plays only the session's own */
 	SORREL::samplepos_t pos = sample;
 	if (!midi.empty ()) {
-		do_import (midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
-			   instrument);
+		do_import (ed, midi, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore,
+			   pos, instrument);
 	}
 	pos = sample;
 	if (!audio.empty ()) {
-		do_import (audio, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore, pos,
-			   boost::shared_ptr<SORREL::PluginInfo> ());
+		do_import (ed, audio, disposition, mode, SORREL::SrcBest, SORREL::SMFTrackName, SORREL::SMFTempoIgnore,
+			   pos, boost::shared_ptr<SORREL::PluginInfo> ());
 	}
 }
 
@@ -717,10 +760,10 @@ short_path (std::string const& path, size_t n)
 } // namespace
 
 void
-Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
-		  SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
+do_embed (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDisposition disposition,
+	  Editing::ImportMode mode, SORREL::samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
 {
-	if (!_session || paths.empty ()) {
+	if (!ed.session () || paths.empty ()) {
 		return;
 	}
 	std::shared_ptr<SORREL::PluginInfo> const synth =
@@ -739,9 +782,9 @@ Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition dis
 				pos = -1;
 			}
 			if (disposition == Editing::ImportDistinctFiles && mode == Editing::ImportToTrack) {
-				target = get_nth_selected_audio_track ((int) nth++);
+				target = get_nth_selected_audio_track (ed, (int) nth++);
 			}
-			rv = embed_sndfiles (std::vector<std::string> (1, path), several, check_sample_rate,
+			rv = embed_sndfiles (ed, std::vector<std::string> (1, path), several, check_sample_rate,
 					     disposition, mode, pos, track_target, target, synth);
 			if (rv < -1) {
 				return;
@@ -757,12 +800,12 @@ Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition dis
 		one_by_one (1);
 		break;
 	case Editing::ImportMergeFiles:
-		rv = embed_sndfiles (paths, several, check_sample_rate, disposition, mode, pos, 1, target, synth);
+		rv = embed_sndfiles (ed, paths, several, check_sample_rate, disposition, mode, pos, 1, target, synth);
 		break;
 	}
-	_sources->redisplay ();
+	ed.source_list ()->redisplay ();
 	if (rv >= -1) {
-		_session->save_state ("");
+		ed.session ()->save_state ("");
 	}
 }
 
@@ -796,26 +839,26 @@ nth_selected_of_kind (TrackViewList const& lanes, int n, bool midi)
 } // namespace
 
 boost::shared_ptr<SORREL::AudioTrack>
-Editor::get_nth_selected_audio_track (int n) const
+get_nth_selected_audio_track (EditorContext& ed, int n)
 {
-	RouteTimeAxisView* r = nth_selected_of_kind (_selection->tracks, n, false);
+	RouteTimeAxisView* r = nth_selected_of_kind (ed.get_selection ().tracks, n, false);
 	return r ? boost::dynamic_pointer_cast<SORREL::AudioTrack> (r->track ())
 		 : boost::shared_ptr<SORREL::AudioTrack> ();
 }
 
 boost::shared_ptr<SORREL::MidiTrack>
-Editor::get_nth_selected_midi_track (int n) const
+get_nth_selected_midi_track (EditorContext& ed, int n)
 {
-	RouteTimeAxisView* r = nth_selected_of_kind (_selection->tracks, n, true);
+	RouteTimeAxisView* r = nth_selected_of_kind (ed.get_selection ().tracks, n, true);
 	return r ? boost::dynamic_pointer_cast<SORREL::MidiTrack> (r->track ())
 		 : boost::shared_ptr<SORREL::MidiTrack> ();
 }
 
-int
-Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
-			Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
-			int track_target, boost::shared_ptr<SORREL::Track>& target,
-			std::shared_ptr<SORREL::PluginInfo> const& instrument)
+static int
+embed_sndfiles (EditorContext& ed, std::vector<std::string> const& paths, bool several, bool& check_sample_rate,
+		Editing::ImportDisposition disposition, Editing::ImportMode mode, SORREL::samplepos_t& pos,
+		int track_target, boost::shared_ptr<SORREL::Track>& target,
+		std::shared_ptr<SORREL::PluginInfo> const& instrument)
 {
 	std::vector<boost::shared_ptr<SORREL::Source>> sources;
 	for (std::string const& path : paths) {
@@ -837,7 +880,7 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			msg.run ();
 			return -2;
 		}
-		if (check_sample_rate && (float) info.samplerate != (float) _session->sample_rate ()) {
+		if (check_sample_rate && (float) info.samplerate != (float) ed.session ()->sample_rate ()) {
 			if (several) {
 				SorrelWidgets::Choice rate (
 					_ ("Sample rate"),
@@ -875,10 +918,10 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 		SORREL::Region::SourceList all;
 		for (int c = 0; c < info.channels; ++c) {
 			boost::shared_ptr<SORREL::AudioFileSource> src =
-				_session->audio_source_by_path_and_channel (path, (uint16_t) c);
+				ed.session ()->audio_source_by_path_and_channel (path, (uint16_t) c);
 			if (!src) {
 				try {
-					src.reset (new SORREL::AudioFileSource (*_session, path, (uint16_t) c));
+					src.reset (new SORREL::AudioFileSource (*ed.session (), path, (uint16_t) c));
 				} catch (SORREL::AudioFileSource::Failed const&) {
 					Kiln::error << string_compose (_ ("could not open %1"), path) << endmsg;
 					return -3;
@@ -892,46 +935,46 @@ Editor::embed_sndfiles (std::vector<std::string> const& paths, bool several, boo
 			}
 		}
 		for (auto const& src : made) {
-			_session->add_source (src);
+			ed.session ()->add_source (src);
 		}
 		/* in the source list, named as an imported file is */
 		if (!made.empty () && all.front ()->length () > 0) {
-			_session->add_whole_file_region (SORREL::AudioRegion::create (
-				*_session, all, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
+			ed.session ()->add_whole_file_region (SORREL::AudioRegion::create (
+				*ed.session (), all, xml_valid_text (Kiln::basename_nosuffix (path)), 0,
 				all.front ()->length ()));
 		}
 	}
 	if (sources.empty ()) {
 		return 0;
 	}
-	set_file_timestamps (paths, sources);
+	set_file_timestamps (ed, paths, sources);
 	std::string const name = xml_valid_text (Glib::path_get_basename (paths.front ()));
-	place_sources (sources, disposition, mode, pos, target, track_target, name, instrument);
+	place_sources (ed, sources, disposition, mode, pos, target, track_target, name, instrument);
 	return 0;
 }
 
 void
-Editor::session_import_dialog ()
+session_import_dialog (EditorContext& ed)
 {
-	SessionImportDialog dialog (_session);
+	SessionImportDialog dialog (ed.session ());
 	dialog.run ();
 }
 
 void
-Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool lock_to_video)
+embed_audio_from_video (EditorContext& ed, std::string path, SORREL::samplepos_t pos, bool lock_to_video)
 {
-	if (!_session || (_import_status && !_import_status->all_done)) {
-		if (_session) {
+	if (!ed.session () || (ed.import_status_slot () && !ed.import_status_slot ()->all_done)) {
+		if (ed.session ()) {
 			Kiln::error << _ ("An import is running already: the video's audio was not imported.")
 				    << endmsg;
 		}
 		::g_unlink (path.c_str ());
 		return;
 	}
-	if (!_import_status) {
-		_import_status.reset (new SORREL::ImportStatus);
+	if (!ed.import_status_slot ()) {
+		ed.import_status_slot ().reset (new SORREL::ImportStatus);
 	}
-	SORREL::ImportStatus& st = *_import_status;
+	SORREL::ImportStatus& st = *ed.import_status_slot ();
 	st.current = 1;
 	st.total = 1;
 	st.all_done = false;
@@ -941,7 +984,7 @@ Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool 
 	{
 		ImportProgressWindow progress (&st, _ ("Import"), _ ("Cancel Import"));
 		progress.show_all ();
-		rv = import_sndfiles (std::vector<std::string> (1, path), Editing::ImportDistinctFiles,
+		rv = import_sndfiles (ed, std::vector<std::string> (1, path), Editing::ImportDistinctFiles,
 				      Editing::ImportAsTrack, SORREL::SrcBest, pos, track, 1, errors,
 				      std::shared_ptr<SORREL::PluginInfo> ());
 	}
@@ -952,11 +995,11 @@ Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool 
 				region->set_video_locked (true);
 			}
 		}
-		_session->save_state ("");
+		ed.session ()->save_state ("");
 	}
 	st.all_done = true;
 	st.clear ();
-	_sources->redisplay ();
+	ed.source_list ()->redisplay ();
 	for (std::string const& e : errors) {
 		Kiln::error << e << endmsg;
 	}
@@ -965,11 +1008,11 @@ Editor::embed_audio_from_video (std::string path, SORREL::samplepos_t pos, bool 
 }
 
 int
-Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SORREL::samplepos_t pos,
-				      SORREL::samplepos_t* end_out)
+import_audio_files_as_tracks (EditorContext& ed, std::vector<std::string> const& paths, SORREL::samplepos_t pos,
+			      SORREL::samplepos_t* end_out)
 {
 	SORREL::samplepos_t end = pos;
-	if (!_session) {
+	if (!ed.session ()) {
 		return 0;
 	}
 	int imported = 0;
@@ -977,7 +1020,7 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 	for (std::string const& path : paths) {
 		std::vector<boost::shared_ptr<SORREL::AudioFileSource>> srcs;
 		try {
-			srcs = _session->import_audio_file (path);
+			srcs = ed.session ()->import_audio_file (path);
 		} catch (SORREL::SessionException const& e) {
 			/* the file is named in the message; the others still come */
 			failures += std::string (e.what ()) + "\n";
@@ -988,21 +1031,21 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 		}
 		std::string const name = Glib::path_get_basename (path);
 		std::list<boost::shared_ptr<SORREL::AudioTrack>> tracks =
-			_session->new_audio_track (srcs.size (), 2, nullptr, 1, name);
+			ed.session ()->new_audio_track (srcs.size (), 2, nullptr, 1, name);
 		if (tracks.empty ()) {
 			failures += string_compose (_ ("No track could be made for \"%1\""), path) + "\n";
 			continue;
 		}
 		SORREL::Region::SourceList sl (srcs.begin (), srcs.end ());
 		boost::shared_ptr<SORREL::Region> r =
-			SORREL::AudioRegion::create (*_session, sl, name, 0, srcs.front ()->length ());
-		begin_reversible_command (_ ("import"));
+			SORREL::AudioRegion::create (*ed.session (), sl, name, 0, srcs.front ()->length ());
+		ed.begin_reversible_command (_ ("import"));
 		boost::shared_ptr<SORREL::Playlist> pl = tracks.front ()->playlist ();
 		pl->clear_changes ();
 		pl->add_region (r, pos);
 		end = std::max (end, pos + (SORREL::samplepos_t) srcs.front ()->length ());
-		_session->add_command (new Kiln::StatefulDiffCommand (pl));
-		commit_reversible_command ();
+		ed.session ()->add_command (new Kiln::StatefulDiffCommand (pl));
+		ed.commit_reversible_command ();
 		++imported;
 	}
 	if (!failures.empty ()) {
@@ -1011,10 +1054,59 @@ Editor::import_audio_files_as_tracks (std::vector<std::string> const& paths, SOR
 		msg.run ();
 	}
 	if (imported) {
-		_session->save_state ("");
+		ed.session ()->save_state ("");
 	}
 	if (end_out) {
 		*end_out = end;
 	}
 	return imported;
+}
+
+void
+insert_source_list_selection (EditorContext& ed, float times)
+{
+	/* the selected lanes, else the clicked one, else the one under the
+	 * pointer */
+	std::vector<RouteTimeAxisView*> lanes;
+	for (TimeAxisView* tv : ed.get_selection ().tracks) {
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			lanes.push_back (rtv);
+		}
+	}
+	if (ed.get_selection ().tracks.empty ()) {
+		if (RouteTimeAxisView* rtv = ed.clicked_routeview ()
+						     ? ed.clicked_routeview ()
+						     : dynamic_cast<RouteTimeAxisView*> (ed.entered_track ())) {
+			lanes.push_back (rtv);
+		}
+	}
+	boost::shared_ptr<SORREL::Region> region = ed.source_list ()->get_single_selection ();
+	if (!ed.session () || !region || times <= 0) {
+		return;
+	}
+	SORREL::samplepos_t const at = ed.get_preferred_edit_position ();
+	bool opened = false;
+	for (RouteTimeAxisView* rtv : lanes) {
+		boost::shared_ptr<SORREL::Playlist> pl = rtv->is_track () ? rtv->playlist () : nullptr;
+		if (!pl) {
+			continue;
+		}
+		if (!opened) {
+			ed.begin_reversible_command (_ ("insert region"));
+			opened = true;
+		}
+		PlaylistUndoRecorder undo;
+		undo.record (pl);
+		if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
+			/* before the insert: a ripple after it would carry the new copies
+			 * away from the edit point too */
+			pl->ripple (at, (SORREL::samplecnt_t) ((float) region->length () * times),
+				    SORREL::RegionList ());
+		}
+		pl->duplicate (SORREL::RegionFactory::create (region, true), at, region->length (), times);
+		undo.add_commands (*ed.session ());
+	}
+	if (opened) {
+		ed.commit_reversible_command ();
+	}
 }

@@ -1,9 +1,3 @@
-/* The editor's export commands: each opens the export window for its kind
- * of export (the session, stems, the time selection, a range marker, a
- * region); a MIDI region is written as a MIDI file. Also a direct export of
- * spans to WAV files for callers without a window, the writing of regions
- * and time ranges straight into new files of the sound folder, and the
- * clean-up of the session's unused whole-file regions. GUI thread only. */
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -44,17 +38,23 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/export.h"
 #include "export/export_dialog.h"
 #include "export/midi_export_dialog.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "midi/midi_region_view.h"
+
+/* writes the region where the dialog points, once any file there may be
+ * replaced; true when written */
+static bool process_midi_export_dialog (MidiExportDialog&, boost::shared_ptr<SORREL::MidiRegion>);
 
 namespace {
 
@@ -86,24 +86,24 @@ audio_outputs (SORREL::Route const& r)
 } // namespace
 
 std::string
-Editor::export_session_range (std::vector<ExportTarget> const& targets)
+export_session_range (EditorContext& ed, std::vector<ExportTarget> const& targets)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return _ ("There is no session to export.");
 	}
-	const SORREL::samplepos_t start = _session->current_start_sample ();
-	const SORREL::samplepos_t end = _session->current_end_sample ();
+	const SORREL::samplepos_t start = ed.session ()->current_start_sample ();
+	const SORREL::samplepos_t end = ed.session ()->current_end_sample ();
 	if (end <= start) {
 		return _ ("The session has no range to export: it is empty.");
 	}
-	return export_span (targets, start, end, "session", _session->name ());
+	return export_span (ed, targets, start, end, "session", ed.session ()->name ());
 }
 
 std::string
-Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos_t start, SORREL::samplepos_t end,
-		     std::string const& range_id, std::string const& span_name)
+export_span (EditorContext& ed, std::vector<ExportTarget> const& targets, SORREL::samplepos_t start,
+	     SORREL::samplepos_t end, std::string const& range_id, std::string const& span_name)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return _ ("There is no session to export.");
 	}
 	if (targets.empty ()) {
@@ -117,8 +117,8 @@ Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos
 		return _ ("The range to export is empty.");
 	}
 
-	SORREL::ExportHandlerPtr handler = SORREL::get_export_handler (*_session);
-	boost::shared_ptr<SORREL::ExportStatus> status = SORREL::get_export_status (*_session);
+	SORREL::ExportHandlerPtr handler = SORREL::get_export_handler (*ed.session ());
+	boost::shared_ptr<SORREL::ExportStatus> status = SORREL::get_export_status (*ed.session ());
 	if (status->running ()) {
 		return _ ("An export is already running.");
 	}
@@ -128,7 +128,7 @@ Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos
 	span->set_range_id (range_id);
 	span->set_name (span_name);
 	SORREL::ExportFormatSpecPtr format = handler->add_format ();
-	format->set_sample_format (export_sample_format (*_session));
+	format->set_sample_format (export_sample_format (*ed.session ()));
 	for (ExportTarget const& t : targets) {
 		SORREL::ExportChannelConfigPtr channels = handler->add_channel_config ();
 		for (auto const& p : t.ports) {
@@ -153,7 +153,7 @@ Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos
 	}
 
 	Gtk::Dialog progress (_ ("Export"), true);
-	if (Gtk::Window* top = current_toplevel ()) {
+	if (Gtk::Window* top = ed.public_editor ().current_toplevel ()) {
 		progress.set_transient_for (*top);
 	}
 	progress.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
@@ -203,15 +203,15 @@ Editor::export_span (std::vector<ExportTarget> const& targets, SORREL::samplepos
 	return why;
 }
 
-std::vector<Editor::ExportTarget>
-Editor::stem_targets (std::string const& folder) const
+std::vector<ExportTarget>
+stem_targets (EditorContext& ed, std::string const& folder)
 {
 	std::vector<ExportTarget> v;
-	if (!_session) {
+	if (!ed.session ()) {
 		return v;
 	}
 	std::set<std::string> taken;
-	for (auto const& r : *_session->get_routes ()) {
+	for (auto const& r : *ed.session ()->get_routes ()) {
 		if (!boost::dynamic_pointer_cast<SORREL::Track> (r)) {
 			continue;
 		}
@@ -226,11 +226,12 @@ Editor::stem_targets (std::string const& folder) const
 	return v;
 }
 
-void
-Editor::run_export_dialog (ExportDialog& d)
+/* the export window's run: again after a refused or failed export */
+static void
+run_export_dialog (EditorContext& ed, ExportDialog& d)
 {
-	d.set_session (_session);
-	if (Gtk::Window* top = current_toplevel ()) {
+	d.set_session (ed.session ());
+	if (Gtk::Window* top = ed.public_editor ().current_toplevel ()) {
 		d.set_transient_for (*top);
 	}
 	/* one run: the Export press ends it, whether the export worked or not */
@@ -238,79 +239,78 @@ Editor::run_export_dialog (ExportDialog& d)
 }
 
 void
-Editor::export_audio ()
+export_audio (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	ExportDialog d (*this, _ ("Export"), ExportDialog::SessionExport);
-	run_export_dialog (d);
+	ExportDialog d (ed.public_editor (), _ ("Export"), ExportDialog::SessionExport);
+	run_export_dialog (ed, d);
 }
 
 void
-Editor::stem_export ()
+stem_export (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	StemExportDialog d (*this);
-	run_export_dialog (d);
+	StemExportDialog d (ed.public_editor ());
+	run_export_dialog (ed, d);
 }
 
 void
-Editor::cleanup_regions ()
+cleanup_regions (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	_regions->remove_unused_regions ();
+	ed.region_list ()->remove_unused_regions ();
 	/* the engine does not announce the whole-file regions it dropped */
-	_sources->redisplay ();
+	ed.source_list ()->redisplay ();
 }
 
 void
-Editor::export_selection ()
+export_selection (EditorContext& ed)
 {
-	if (!_session || _selection->time.empty ()) {
+	if (!ed.session () || ed.get_selection ().time.empty ()) {
 		return;
 	}
-	ExportSelectionDialog d (*this);
-	run_export_dialog (d);
+	ExportSelectionDialog d (ed.public_editor ());
+	run_export_dialog (ed, d);
 }
 
 void
-Editor::export_range ()
+export_range (EditorContext& ed, SorrelMarker* m)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	SorrelMarker* m = menu_marker ();
 	if (!m) {
 		Kiln::error << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
 		return;
 	}
 	bool is_start;
-	SORREL::Location* l = find_location_from_marker (m, is_start);
+	SORREL::Location* l = ed.find_location_from_marker (m, is_start);
 	/* a plain marker or an empty range has nothing to export */
 	if (l && l->start () < l->end ()) {
-		ExportRangeDialog d (*this, l->id ().to_s ());
-		run_export_dialog (d);
+		ExportRangeDialog d (ed.public_editor (), l->id ().to_s ());
+		run_export_dialog (ed, d);
 	}
 }
 
 void
-Editor::export_region ()
+export_region (EditorContext& ed)
 {
-	if (!_session || _selection->regions.empty ()) {
+	if (!ed.session () || ed.get_selection ().regions.empty ()) {
 		return;
 	}
 	/* only the first of the selection */
-	RegionView* rv = _selection->regions.front ();
+	RegionView* rv = ed.get_selection ().regions.front ();
 	boost::shared_ptr<SORREL::Region> r = rv->region ();
 	if (boost::shared_ptr<SORREL::MidiRegion> mr = boost::dynamic_pointer_cast<SORREL::MidiRegion> (r)) {
-		MidiExportDialog d (*this, mr);
-		d.set_session (_session);
-		if (Gtk::Window* top = current_toplevel ()) {
+		MidiExportDialog d (ed.public_editor (), mr);
+		d.set_session (ed.session ());
+		if (Gtk::Window* top = ed.public_editor ().current_toplevel ()) {
 			d.set_transient_for (*top);
 		}
 		/* a declined overwrite or a failed write asks again */
@@ -326,12 +326,12 @@ Editor::export_region ()
 	if (!ar || !track) {
 		return;
 	}
-	ExportRegionDialog d (*this, *ar, *track);
-	run_export_dialog (d);
+	ExportRegionDialog d (ed.public_editor (), *ar, *track);
+	run_export_dialog (ed, d);
 }
 
-bool
-Editor::process_midi_export_dialog (MidiExportDialog& dialog, boost::shared_ptr<SORREL::MidiRegion> region)
+static bool
+process_midi_export_dialog (MidiExportDialog& dialog, boost::shared_ptr<SORREL::MidiRegion> region)
 {
 	const std::string path = dialog.get_path ();
 	if (path.empty ()) {
@@ -438,21 +438,21 @@ finish_channel_writers (Writers& w)
 } // namespace
 
 void
-Editor::write_selection ()
+write_selection (EditorContext& ed)
 {
-	if (!_selection->time.empty ()) {
-		write_audio_selection (_selection->time);
-	} else if (!_selection->regions.empty ()) {
-		write_region_selection (_selection->regions);
+	if (!ed.get_selection ().time.empty ()) {
+		write_audio_selection (ed, ed.get_selection ().time);
+	} else if (!ed.get_selection ().regions.empty ()) {
+		write_region_selection (ed, ed.get_selection ().regions);
 	}
 }
 
 int
-Editor::write_region_selection (RegionSelection& regions)
+write_region_selection (EditorContext& ed, RegionSelection& regions)
 {
 	for (RegionView* rv : regions) {
 		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-			if (!write_region ("", arv->audio_region ())) {
+			if (!write_region (ed, "", arv->audio_region ())) {
 				return -1;
 			}
 		} else if (dynamic_cast<MidiRegionView*> (rv)) {
@@ -463,9 +463,9 @@ Editor::write_region_selection (RegionSelection& regions)
 }
 
 bool
-Editor::write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion> region)
+write_region (EditorContext& ed, std::string path, boost::shared_ptr<SORREL::AudioRegion> region)
 {
-	if (!_session || !region) {
+	if (!ed.session () || !region) {
 		return false;
 	}
 	uint32_t const nchans = region->n_channels ();
@@ -477,7 +477,7 @@ Editor::write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion> r
 		return true;
 	}
 	Writers w;
-	if (!open_channel_writers (*_session, region->name (), nchans, w)) {
+	if (!open_channel_writers (*ed.session (), region->name (), nchans, w)) {
 		return false;
 	}
 	std::vector<SORREL::Sample> buf (4096);
@@ -504,10 +504,10 @@ Editor::write_region (std::string path, boost::shared_ptr<SORREL::AudioRegion> r
 }
 
 bool
-Editor::write_audio_range (SORREL::Playlist& playlist, SORREL::ChanCount const& count,
-			   std::list<SORREL::AudioRange>& ranges)
+write_audio_range (EditorContext& ed, SORREL::Playlist& playlist, SORREL::ChanCount const& count,
+		   std::list<SORREL::AudioRange>& ranges)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return false;
 	}
 	uint32_t const nchans = count.n_audio ();
@@ -515,7 +515,7 @@ Editor::write_audio_range (SORREL::Playlist& playlist, SORREL::ChanCount const& 
 		return true;
 	}
 	Writers w;
-	if (!open_channel_writers (*_session, playlist.name (), nchans, w)) {
+	if (!open_channel_writers (*ed.session (), playlist.name (), nchans, w)) {
 		return false;
 	}
 	std::vector<SORREL::Sample> buf (4096);
@@ -556,9 +556,9 @@ Editor::write_audio_range (SORREL::Playlist& playlist, SORREL::ChanCount const& 
 }
 
 int
-Editor::write_audio_selection (TimeSelection& selection)
+write_audio_selection (EditorContext& ed, TimeSelection& selection)
 {
-	for (TimeAxisView* tv : _selection->tracks) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks) {
 		AudioTimeAxisView* atv = dynamic_cast<AudioTimeAxisView*> (tv);
 		if (!atv || !atv->is_audio_track ()) {
 			continue;
@@ -568,7 +568,7 @@ Editor::write_audio_selection (TimeSelection& selection)
 		if (!pl) {
 			continue;
 		}
-		if (!write_audio_range (*pl, SORREL::ChanCount (SORREL::DataType::AUDIO, t->n_channels ()),
+		if (!write_audio_range (ed, *pl, SORREL::ChanCount (SORREL::DataType::AUDIO, t->n_channels ()),
 					selection)) {
 			return -1;
 		}

@@ -1,19 +1,19 @@
-/* Regions brought onto the lanes from the side lists: dropped from a drag,
- * or inserted at the edit point. */
+/* The editor's side of import, export and drops: its public interface's
+ * import and export commands hand over to ops/import.h and ops/export.h,
+ * and a region dragged out of a side list is dropped here, as its insert
+ * drag takes the editor itself. */
 #include <cstring>
 
 #include "sorrel/playlist.h"
-#include "sorrel/rc_configuration.h"
 #include "sorrel/region.h"
 #include "sorrel/region_factory.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 
-#include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
-#include "editor/editor_sources.h"
-#include "lanes/playlist_undo.h"
+#include "editor/ops/export.h"
+#include "editor/ops/import.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
@@ -62,49 +62,65 @@ Editor::drop_region (boost::shared_ptr<SORREL::Region> region, int x, int y)
 }
 
 void
-Editor::insert_source_list_selection (float times)
+Editor::external_audio_dialog ()
 {
-	/* the selected lanes, else the clicked one, else the one under the
-	 * pointer */
-	std::vector<RouteTimeAxisView*> lanes;
-	for (TimeAxisView* tv : _selection->tracks) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			lanes.push_back (rtv);
-		}
-	}
-	if (_selection->tracks.empty ()) {
-		if (RouteTimeAxisView* rtv = _clicked_routeview ? _clicked_routeview
-								: dynamic_cast<RouteTimeAxisView*> (_entered_track)) {
-			lanes.push_back (rtv);
-		}
-	}
-	boost::shared_ptr<SORREL::Region> region = _sources->get_single_selection ();
-	if (!_session || !region || times <= 0) {
-		return;
-	}
-	samplepos_t const at = get_preferred_edit_position ();
-	bool opened = false;
-	for (RouteTimeAxisView* rtv : lanes) {
-		boost::shared_ptr<SORREL::Playlist> pl = rtv->is_track () ? rtv->playlist () : nullptr;
-		if (!pl) {
-			continue;
-		}
-		if (!opened) {
-			begin_reversible_command (_ ("insert region"));
-			opened = true;
-		}
-		PlaylistUndoRecorder undo;
-		undo.record (pl);
-		if (SORREL::Config->get_edit_mode () == SORREL::Ripple) {
-			/* before the insert: a ripple after it would carry the new copies
-			 * away from the edit point too */
-			pl->ripple (at, (SORREL::samplecnt_t) ((float) region->length () * times),
-				    SORREL::RegionList ());
-		}
-		pl->duplicate (SORREL::RegionFactory::create (region, true), at, region->length (), times);
-		undo.add_commands (*_session);
-	}
-	if (opened) {
-		commit_reversible_command ();
-	}
+	::external_audio_dialog (*this);
+}
+
+void
+Editor::session_import_dialog ()
+{
+	::session_import_dialog (*this);
+}
+
+void
+Editor::do_import (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
+		   SORREL::SrcQuality quality, SORREL::MidiTrackNameSource track_names,
+		   SORREL::MidiTempoMapDisposition tempo, samplepos_t& pos,
+		   boost::shared_ptr<SORREL::PluginInfo> instrument)
+{
+	::do_import (*this, paths, disposition, mode, quality, track_names, tempo, pos, instrument);
+}
+
+void
+Editor::do_embed (std::vector<std::string> paths, Editing::ImportDisposition disposition, Editing::ImportMode mode,
+		  samplepos_t& pos, boost::shared_ptr<SORREL::PluginInfo> instrument)
+{
+	::do_embed (*this, paths, disposition, mode, pos, instrument);
+}
+
+void
+Editor::embed_audio_from_video (std::string path, samplepos_t pos, bool lock_position_to_video)
+{
+	::embed_audio_from_video (*this, path, pos, lock_position_to_video);
+}
+
+void
+Editor::export_audio ()
+{
+	::export_audio (*this);
+}
+
+void
+Editor::stem_export ()
+{
+	::stem_export (*this);
+}
+
+void
+Editor::export_selection ()
+{
+	::export_selection (*this);
+}
+
+void
+Editor::export_range ()
+{
+	::export_range (*this, menu_marker ());
+}
+
+void
+Editor::cleanup_regions ()
+{
+	::cleanup_regions (*this);
 }
