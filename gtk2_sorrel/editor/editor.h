@@ -183,7 +183,7 @@ public:
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
 	 * editor_playlists.cc, editor_import_export.cc over ops/import.h and
-	 * ops/export.h, editor_videotimeline.cc) */
+	 * ops/export.h, editor_videotimeline.cc over ops/video.h) */
 	void consider_auditioning (boost::shared_ptr<SORREL::Region>) override;
 	/* each region chosen in the region list in turn: the last one is heard */
 	void audition_region_from_region_list ();
@@ -306,8 +306,6 @@ public:
 	void toggle_sound_midi_notes ();
 	void edit_current_tempo ();
 	void edit_current_meter ();
-	void set_pellum_proc ();
-	void set_pellum_viewoption (int);
 	void add_external_audio_action (Editing::ImportMode);
 
 	/* the height of every time bar and ruler label */
@@ -882,11 +880,8 @@ public:
 	void set_video_timeline_height (int);
 	bool is_video_timeline_locked () const;
 	void toggle_video_timeline_locked ();
-	void set_video_timeline_locked (bool);
-	/* flush: every thumbnail is made anew */
-	void update_video_timeline (bool flush = false);
 	/* the video lane, made with the canvas */
-	VideoTimeLine* video_timeline () const { return _video_timeline.get (); }
+	VideoTimeLine* video_timeline () const override { return _video_timeline.get (); }
 	/* a context click on the ruler labels presents the ruler dialog */
 	bool ruler_label_button_release (GdkEventButton*);
 	RulerDialog* ruler_dialog () const { return _ruler_dialog; }

@@ -22,6 +22,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor_routes.h"
+#include "editor/ops/video.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
@@ -97,9 +98,9 @@ Editor::register_track_actions ()
 
 	/* the external video monitor's controls */
 	/* all off until a video the monitor can show is there */
-	register_toggle_action (g, "TogglePellumView", _ ("Video Monitor"),
-				sigc::mem_fun (*this, &Editor::set_pellum_proc))
-		->set_sensitive (false);
+	register_toggle_action (g, "TogglePellumView", _ ("Video Monitor"), [this] () {
+		set_pellum_proc (*this);
+	})->set_sensitive (false);
 	struct {
 		char const* name;
 		char const* label;
@@ -110,13 +111,12 @@ Editor::register_track_actions ()
 	};
 	int option = 1;
 	for (auto const& o : view_options) {
-		register_toggle_action (g, o.name, _ (o.label),
-					sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), option++))
-			->set_sensitive (false);
+		register_toggle_action (g, o.name, _ (o.label), [this, what = option++] () {
+			set_pellum_viewoption (*this, what);
+		})->set_sensitive (false);
 	}
-	Glib::RefPtr<Gtk::Action> original =
-		register_action (g, "zoom-vmon-100", _ ("Original Size"),
-				 sigc::bind (sigc::mem_fun (*this, &Editor::set_pellum_viewoption), 7));
+	Glib::RefPtr<Gtk::Action> original = register_action (g, "zoom-vmon-100", _ ("Original Size"),
+							      [this] () { set_pellum_viewoption (*this, 7); });
 	session_sensitive_actions.push_back (original);
 	original->set_sensitive (false);
 

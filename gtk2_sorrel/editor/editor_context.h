@@ -47,6 +47,7 @@ class SoundFileOmega;
 class StripableTimeAxisView;
 class TimeAxisView;
 class TrackViewList;
+class VideoTimeLine;
 
 class EditorContext
 {
@@ -146,4 +147,7 @@ public:
 	virtual SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const = 0;
 	virtual std::shared_ptr<SORREL::ImportStatus>& import_status_slot () = 0;
 	virtual std::shared_ptr<SoundFileOmega>& import_dialog_slot () = 0;
+
+	/* the video lane, for the video commands */
+	virtual VideoTimeLine* video_timeline () const = 0;
 };

@@ -25,6 +25,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/video.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -186,7 +187,7 @@ Editor::visual_changer (VisualChange const& vc)
 	/* a vertical scroll alone moves nothing placed in time */
 	bool const only_vertical = vc.pending == VisualChange::YOrigin;
 	if (!only_vertical) {
-		update_video_timeline ();
+		update_video_timeline (*this);
 	}
 	rulers_follow_view (vc.pending & VisualChange::ZoomLevel, only_vertical);
 	if (vc.pending & VisualChange::ZoomLevel) {
