@@ -66,6 +66,7 @@
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/import.h"
+#include "editor/ops/ranges.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -997,7 +998,7 @@ Editor::set_session (SORREL::Session* s)
 	SORREL::StripableList sl = _session->get_stripables ();
 	add_stripables (sl);
 
-	name_transport_ranges ();
+	name_transport_ranges (*this);
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		set_state (*ui->editor_settings (), Kiln::Stateful::loading_state_version);
 	}
@@ -1262,4 +1263,32 @@ TimeAxisView*
 Editor::time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable> s) const
 {
 	return dynamic_cast<TimeAxisView*> (axis_view_by_stripable (s));
+}
+
+/* the range commands the editor's interface names; their code is in
+ * ops/editor_ranges.cc */
+
+void
+Editor::set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd)
+{
+	::set_loop_range (*this, start, end, cmd);
+}
+
+void
+Editor::set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd)
+{
+	::set_punch_range (*this, start, end, cmd);
+}
+
+void
+Editor::separate_region_from_selection ()
+{
+	::separate_region_from_selection (*this);
+}
+
+void
+Editor::new_region_from_selection ()
+{
+	region_from_selection (*this);
+	cancel_selection ();
 }

@@ -472,6 +472,7 @@ public:
 	bool within_track_canvas () const { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
 	SorrelMarker* entered_marker () const override { return _entered_marker; }
+	void set_entered_marker (SorrelMarker* m) override { _entered_marker = m; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor.get (); }
 
 	/* a pending change: its kinds, values and idle handler */
@@ -506,7 +507,7 @@ public:
 
 	/* selection: editor_selection.cc */
 	Selection& get_selection () const override { return *_selection; }
-	Selection& get_cut_buffer () const { return *_cut_buffer; }
+	Selection& get_cut_buffer () const override { return *_cut_buffer; }
 	TrackViewList const& get_track_views () const override { return _track_views; }
 	/* a lane joins the editor's list, and leaves it when it goes */
 	void add_time_axis_view (TimeAxisView*);
@@ -553,11 +554,6 @@ public:
 	/* the mouse-mode buttons to their actions, when both exist */
 	void bind_mouse_mode_buttons ();
 	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
-	/* duplicating the time range, or the selected or entered regions, once
-	 * or as often as asked (editor_ranges.cc) */
-	void duplicate_range (bool with_dialog);
-	void duplicate_some_regions (RegionSelection&, float times);
-	void duplicate_selection (float times);
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
 	void set_selection (std::list<Selectable*>, Selection::Operation);
@@ -615,11 +611,10 @@ public:
 	void rulers_session_gone ();
 	void rulers_follow_view (bool zoomed, bool only_vertical);
 
-	/* loop and punch ranges, range duplication: editor_ranges.cc */
-	SORREL::Location* transport_loop_location ();
-	SORREL::Location* transport_punch_location ();
-	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
-	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
+	/* the loop and punch ranges and the other range commands:
+	 * ops/ranges.h; these forward there */
+	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
+	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
 
 	/* saved state, own window and title, GUI lock, step entry: editor_state.cc */
 	Gtk::Window* use_own_window (bool and_fill_it);
@@ -745,7 +740,7 @@ public:
 	void reset_x_origin_to_follow_playhead ();
 
 	/* toolbar, edit point and edit mode: editor_toolbar.cc */
-	Editing::EditPoint edit_point () const { return _edit_point; }
+	Editing::EditPoint edit_point () const override { return _edit_point; }
 	void set_edit_point_preference (Editing::EditPoint, bool force = false);
 	void edit_point_selection_done (Editing::EditPoint);
 	void cycle_edit_point (bool with_marker);
@@ -858,7 +853,7 @@ public:
 	void toggle_marker_lock_style ();
 	void rename_marker (SorrelMarker*);
 	void remove_marker (SorrelCanvas::Item&, GdkEvent*);
-	bool really_remove_marker (SORREL::Location*);
+	bool really_remove_marker (SORREL::Location*) override;
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
 	void mouse_add_new_range (SORREL::samplepos_t where);
 	/* a mark there, selected, one undo step */
@@ -908,7 +903,7 @@ public:
 	void scroll_release ();
 
 	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
-	DragManager* drags () const { return _drags.get (); }
+	DragManager* drags () const override { return _drags.get (); }
 	void start_midi_selection_drag (MidiRegionView*, GdkEvent*, bool vertical) override;
 	bool drag_active () const;
 	bool preview_video_drag_active () const;
@@ -1089,7 +1084,7 @@ public:
 	void set_entered_track (TimeAxisView*);
 	RegionView* entered_regionview () const { return _entered_regionview; }
 	TimeAxisView* entered_track () const override { return _entered_track; }
-	RegionView* clicked_regionview () const { return _clicked_regionview; }
+	RegionView* clicked_regionview () const override { return _clicked_regionview; }
 	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
 	RouteTimeAxisView* clicked_routeview () const { return _clicked_routeview; }
 	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
@@ -1105,12 +1100,6 @@ public:
 	void add_region_brush_drag (SorrelCanvas::Item*, GdkEvent*, RegionView*);
 	/* the time selection made a region on the clicked lane, dragged at once */
 	void start_selection_grab (SorrelCanvas::Item*, GdkEvent*);
-	/* regions (in no playlist) of the time selection's range on the
-	 * selected lanes, one per playlist */
-	void create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>&);
-	/* a region of the clicked range on each lane for range actions, kept
-	 * by the session on no playlist (the region list shows it); no undo */
-	void region_from_selection ();
 
 	/* edits on the item under the pointer */
 	void point_trim (GdkEvent*, SORREL::samplepos_t);
@@ -1176,34 +1165,15 @@ public:
 	void region_selection_changed ();
 	/* the note of a delete click, as its region view's "delete note" */
 	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
-	/* the clipboard commands (editor_cut_buffer.cc) */
-	void cut ();
-	void copy ();
-	void delete_ ();
-	bool can_cut_copy () const;
-	void cut_copy (Editing::CutCopyOp);
-	void cut_copy_midi (Editing::CutCopyOp);
-	void cut_copy_ranges (Editing::CutCopyOp);
-	/* the selected points into the cut buffer, relative to the earliest
-	 * (in beats from earliest on, with midi) */
-	void cut_copy_points (Editing::CutCopyOp, Horolog::Beats earliest, bool midi);
-	void keyboard_paste ();
-	void paste (float times, bool from_context_menu);
-	void mouse_paste ();
-	/* position: the largest sample position for the edit point */
-	void paste_internal (SORREL::samplepos_t position, float times, int32_t division);
+	/* the clipboard commands and the removal and fill of regions:
+	 * ops/clipboard.h */
 	/* those of the lanes in the editor's order: each lane, then its
 	 * automation lanes by parameter */
 	std::vector<TimeAxisView*> lanes_in_editor_order (TrackViewList const&) const override;
-	/* regions: cut, copy, delete and clear into the cut buffer, removal,
-	 * fill; the lanes a range action acts on (editor_cut_paste.cc) */
-	void cut_copy_regions (Editing::CutCopyOp, RegionSelection&);
-	void remove_selected_regions ();
-	void remove_clicked_region ();
-	void region_fill_track ();
-	/* the selected regions, or the one under the pointer */
-	void duplicate_regions (float times);
-	TrackViewList get_tracks_for_range_action () const;
+	TimeAxisView*& last_cut_copy_source_track () override { return _last_cut_copy_source_track; }
+	uint32_t& paste_count () override { return _paste_count; }
+	SORREL::samplepos_t& last_paste_pos () override { return _last_paste_pos; }
+	PublicEditor& public_editor () override { return *this; }
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
@@ -1241,33 +1211,12 @@ public:
 	void reverse_selection () {}
 	void edit_envelope () {}
 	void external_edit_region () {}
-	/* freezing the clicked audio track in a worker, a modal progress
-	 * window up; bouncing the clicked range of the selected tracks;
-	 * combining the selected regions of each lane; bouncing the selected
-	 * regions; giving MIDI regions sources of their own: ops/editor_freeze.cc */
-	void freeze_route ();
-	void unfreeze_route ();
-	void bounce_range_selection (bool replace, bool enable_processing);
-	void bounce_region_selection (bool with_processing);
-	void fork_region ();
-	/* the media from outside the session copied into it, a window naming
-	 * each file while it is copied: ops/editor_media.cc */
-	void bring_all_sources_into_session ();
-	void bring_in_callback (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
-	void update_bring_in_message (Gtk::Label*, uint32_t n, uint32_t total, std::string name);
-	void combine_regions ();
-	void uncombine_regions ();
+	/* freezing, bouncing, forking and combining: ops/freeze.h; the media
+	 * brought into the session: ops/media.h; insert and remove time:
+	 * ops/insert_time.h */
 	/* the record of the freeze under way, null when none runs */
-	SORREL::InterThreadInfo* current_interthread_info () const { return _current_interthread_info; }
-	/* insert and remove time on the selected lanes, through the
-	 * insert/remove time dialog: ops/editor_insert_time.cc */
-	void do_insert_time ();
-	void do_remove_time ();
-	void insert_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool all_playlists,
-			  bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
-			  bool move_tempos);
-	void remove_time (SORREL::samplepos_t, SORREL::samplecnt_t, Editing::InsertTimeOption, bool move_glued,
-			  bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos);
+	SORREL::InterThreadInfo* current_interthread_info () const override { return _current_interthread_info; }
+	void set_current_interthread_info (SORREL::InterThreadInfo* i) override { _current_interthread_info = i; }
 	/* editor_actions_edit.cc */
 	void register_time_shift_actions ();
 	/* the onset-analysis window, made on first use and kept */
@@ -1285,9 +1234,6 @@ public:
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
-	static void* _freeze_thread (void*);
-	void* freeze_thread ();
-	void combine_or_uncombine (bool combine);
 	bool _suppress_region_toggle_handlers = false;
 	/* kept so that its values last between uses */
 	std::shared_ptr<QuantizeDialog> _quantize_dialog;
@@ -1304,8 +1250,6 @@ private:
 	static void ensure_gui_thread (char const* what);
 	void connect_control_surfaces ();
 	void connect_session_state (SORREL::Session&);
-	/* the session's loop and punch ranges under the names the editor gives them */
-	void name_transport_ranges ();
 	int64_t _last_event_time = 0;
 	std::unique_ptr<Gtk::Dialog> _lock_dialog;
 	bool _gui_locked = false;
@@ -1780,7 +1724,6 @@ public:
 	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) override;
 	Gtk::Menu& note_context_menu () { return _note_context_menu; }
-	void separate_regions_using_location (SORREL::Location&);
 	Gtk::Menu& track_context_menu () { return _track_context_menu; }
 	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
 	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }
@@ -1794,7 +1737,6 @@ private:
 	void hide_what_is_off ();
 	void set_summary ();
 	void set_group_tabs ();
-	void separate_regions_between (TimeSelection const&);
 	Gtk::Menu* build_track_context_menu ();
 	Gtk::Menu* build_track_bus_context_menu ();
 	Gtk::Menu* build_track_region_context_menu ();

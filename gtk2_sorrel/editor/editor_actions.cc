@@ -1,6 +1,8 @@
 /* The editor's key bindings and the actions of what it does so far: zoom,
  * zoom focus, scrolling and the view's own undo. */
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
+#include "editor/ops/ranges.h"
 
 #include <gtkmm/radioaction.h>
 
@@ -59,10 +61,8 @@ Editor::register_actions ()
 	register_action (g, "zoom-to-selection-horiz", _ ("Zoom to Selection (Horizontal)"),
 			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
 	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
-	register_action (g, "duplicate", _ ("Duplicate"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false));
-	register_action (g, "multi-duplicate", _ ("Multi-Duplicate..."),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true));
+	register_action (g, "duplicate", _ ("Duplicate"), [this] () { duplicate_range (*this, false); });
+	register_action (g, "multi-duplicate", _ ("Multi-Duplicate..."), [this] () { duplicate_range (*this, true); });
 
 	struct {
 		char const* name;
@@ -113,12 +113,11 @@ Editor::register_actions ()
 	}
 	/* the clipboard */
 	for (Glib::RefPtr<Gtk::Action> const& a : {
-		     register_action (g, "editor-cut", _ ("Cut"), sigc::mem_fun (*this, &Editor::cut)),
-		     register_action (g, "editor-delete", _ ("Delete"), sigc::mem_fun (*this, &Editor::delete_)),
-		     register_action (g, "alternate-editor-delete", _ ("Delete"),
-				      sigc::mem_fun (*this, &Editor::delete_)),
-		     register_action (g, "editor-copy", _ ("Copy"), sigc::mem_fun (*this, &Editor::copy)),
-		     register_action (g, "editor-paste", _ ("Paste"), sigc::mem_fun (*this, &Editor::keyboard_paste)),
+		     register_action (g, "editor-cut", _ ("Cut"), [this] () { cut (*this); }),
+		     register_action (g, "editor-delete", _ ("Delete"), [this] () { delete_ (*this); }),
+		     register_action (g, "alternate-editor-delete", _ ("Delete"), [this] () { delete_ (*this); }),
+		     register_action (g, "editor-copy", _ ("Copy"), [this] () { copy (*this); }),
+		     register_action (g, "editor-paste", _ ("Paste"), [this] () { keyboard_paste (*this); }),
 	     }) {
 		session_sensitive_actions.push_back (a);
 	}

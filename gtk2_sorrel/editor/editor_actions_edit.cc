@@ -1,6 +1,7 @@
 /* The editor's selection, range and playback actions that take the
  * selection or the edit point as their range. */
 #include "editor/editor.h"
+#include "editor/ops/insert_time.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/select_all.h"
@@ -148,9 +149,9 @@ Editor::register_time_shift_actions ()
 {
 	for (Glib::RefPtr<Gtk::Action> const& a : {
 		     ActionManager::register_action (editor_action_group, "insert-time", _ ("Insert Time"),
-						     sigc::mem_fun (*this, &Editor::do_insert_time)),
+						     [this] () { do_insert_time (*this); }),
 		     ActionManager::register_action (editor_action_group, "remove-time", _ ("Remove Time"),
-						     sigc::mem_fun (*this, &Editor::do_remove_time)),
+						     [this] () { do_remove_time (*this); }),
 	     }) {
 		ActionManager::session_sensitive_actions.push_back (a);
 	}

@@ -5,10 +5,13 @@
 #include "editor/editor_sources.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/export.h"
+#include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
+#include "editor/ops/ranges.h"
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/select_all.h"
@@ -151,7 +154,7 @@ Editor::register_region_actions ()
 		bool toggle;
 	};
 	Entry const table[] = {
-		{ "remove-region", N_ ("Remove"), SelEntered, op (&Editor::remove_selected_regions), false },
+		{ "remove-region", N_ ("Remove"), SelEntered, ctx_op (&remove_selected_regions), false },
 		{ "rename-region", N_ ("Rename..."), SelEntered, ctx_op (&rename_region), false },
 		{ "raise-region", N_ ("Raise"), Sel, [this] () { do_layer_operation (*this, LayerOperation::Raise); },
 		  false },
@@ -188,11 +191,11 @@ Editor::register_region_actions ()
 		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), -1), true },
 		{ "toggle-region-fades", N_ ("Fades"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 0), true },
-		{ "duplicate-region", N_ ("Duplicate"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_regions), 1.f), false },
+		{ "duplicate-region", N_ ("Duplicate"), SelEntered, [this] () { duplicate_regions (*this, 1.f); },
+		  false },
 		{ "multi-duplicate-region", N_ ("Multi-Duplicate..."), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), true), false },
-		{ "region-fill-track", N_ ("Fill Track"), SelEntered, op (&Editor::region_fill_track), false },
+		  [this] () { duplicate_range (*this, true); }, false },
+		{ "region-fill-track", N_ ("Fill Track"), SelEntered, ctx_op (&region_fill_track), false },
 		{ "set-loop-from-region", N_ ("Set Loop Range"), SelEntered,
 		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), false), false },
 		{ "loop-region", N_ ("Loop"), SelEntered,
@@ -228,9 +231,9 @@ Editor::register_region_actions ()
 		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, ctx_op (&tag_selected_region),
 		  false },
 		{ "bounce-regions-unprocessed", N_ ("Bounce (without processing)"), Sel,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::bounce_region_selection), false), false },
-		{ "combine-regions", N_ ("Combine"), Sel, op (&Editor::combine_regions), false },
-		{ "uncombine-regions", N_ ("Uncombine"), Sel, op (&Editor::uncombine_regions), false },
+		  [this] () { bounce_region_selection (*this, false); }, false },
+		{ "combine-regions", N_ ("Combine"), Sel, ctx_op (&combine_regions), false },
+		{ "uncombine-regions", N_ ("Uncombine"), Sel, ctx_op (&uncombine_regions), false },
 		{ "loudness-analyze-region", N_ ("Loudness Analysis..."), Sel,
 		  ctx_op (&loudness_analyze_region_selection), false },
 		{ "spectral-analyze-region", N_ ("Spectral Analysis..."), Sel,
@@ -251,7 +254,7 @@ Editor::register_region_actions ()
 		  [this] () { insert_patch_change (*this, false); }, false },
 		{ "insert-patch-change-context", N_ ("Insert Patch Change..."), SelEntered,
 		  [this] () { insert_patch_change (*this, true); }, false },
-		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, op (&Editor::fork_region), false },
+		{ "fork-region", N_ ("Unlink from other copies"), SelEntered, ctx_op (&fork_region), false },
 		{ "strip-region-silence", N_ ("Strip Silence..."), SelEntered, ctx_op (&strip_region_silence), false },
 		{ "set-selection-from-region", N_ ("Set Range Selection"), Sel, ctx_op (&set_selection_from_region),
 		  false },

@@ -2,6 +2,7 @@
  * tempo and meter at the primary clock, the video monitor's controls, the
  * regions list's and the import commands. */
 #include "editor/editor.h"
+#include "editor/ops/media.h"
 
 #include <gtkmm/toggleaction.h>
 
@@ -135,9 +136,9 @@ Editor::register_track_actions ()
 	session_sensitive_actions.push_back (register_action (list, "removeUnusedRegions", _ ("Remove Unused"),
 							      sigc::mem_fun (*this, &Editor::cleanup_regions)));
 
-	write_sensitive_actions.push_back (
-		register_action (g, "bring-into-session", _ ("Bring all media into session folder"),
-				 sigc::mem_fun (*this, &Editor::bring_all_sources_into_session)));
+	write_sensitive_actions.push_back (register_action (g, "bring-into-session",
+							    _ ("Bring all media into session folder"),
+							    [this] () { bring_all_sources_into_session (*this); }));
 
 	/* a command the editor does not have yet: offered once it exists */
 	register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {})->set_sensitive (false);

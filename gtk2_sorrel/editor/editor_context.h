@@ -25,6 +25,7 @@ class ID;
 
 namespace SORREL {
 class ImportStatus;
+class InterThreadInfo;
 class Location;
 class Region;
 class Route;
@@ -34,10 +35,12 @@ class Session;
 typedef union _GdkEvent GdkEvent;
 
 class CursorContext;
+class DragManager;
+class EditorCursor;
 class EditorRegions;
 class EditorSources;
+class MixerStrip;
 class PublicEditor;
-class EditorCursor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
@@ -150,4 +153,25 @@ public:
 
 	/* the video lane, for the video commands */
 	virtual VideoTimeLine* video_timeline () const = 0;
+
+	/* the cut buffer, the drags, the strip and what the pointer entered
+	 * or clicked, for the clipboard, range, freeze and bulk region
+	 * commands */
+	virtual Selection& get_cut_buffer () const = 0;
+	virtual DragManager* drags () const = 0;
+	virtual MixerStrip* get_current_mixer_strip () const = 0;
+	virtual void set_entered_marker (SorrelMarker*) = 0;
+	/* the location goes, as an undo step of its own */
+	virtual bool really_remove_marker (SORREL::Location*) = 0;
+	virtual RegionView* clicked_regionview () const = 0;
+	virtual Editing::EditPoint edit_point () const = 0;
+	/* what the clipboard keeps between commands: where the last cut or
+	 * copy came from (paste falls back to it), the pastes at the last
+	 * paste position so far and that position (-1: none) */
+	virtual TimeAxisView*& last_cut_copy_source_track () = 0;
+	virtual uint32_t& paste_count () = 0;
+	virtual SORREL::samplepos_t& last_paste_pos () = 0;
+	/* the record of the freeze under way, null when none runs */
+	virtual SORREL::InterThreadInfo* current_interthread_info () const = 0;
+	virtual void set_current_interthread_info (SORREL::InterThreadInfo*) = 0;
 };

@@ -4,9 +4,12 @@
 #include "editor/editor.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
 
@@ -229,9 +232,9 @@ Editor::add_lane_context_items (MenuList& items, bool track)
 			[this] () { select_range_between (*this); });
 
 		MenuList& edit = submenu (items, _ ("Edit"))->items ();
-		append (edit, _ ("Cut"), [this] () { cut (); });
-		append (edit, _ ("Copy"), [this] () { copy (); });
-		append (edit, _ ("Paste"), [this] () { paste (1.0f, true); });
+		append (edit, _ ("Cut"), [this] () { cut (*this); });
+		append (edit, _ ("Copy"), [this] () { copy (*this); });
+		append (edit, _ ("Paste"), [this] () { paste (*this, 1.0f, true); });
 		edit.push_back (SeparatorElem ());
 		append (edit, _ ("Align"), [this] () { align_regions (*this, SORREL::SyncPoint); });
 		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (*this, SORREL::SyncPoint); });
@@ -285,10 +288,10 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (*this); });
-	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (false); });
+	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (*this, false); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (true, false); });
-	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (false, false); });
+	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (*this, true, false); });
+	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (*this, false, false); });
 	append (items, _ ("Export Range..."), [this] () { export_selection (); });
 	if (video_timeline () && video_timeline ()->duration_samples () > 0) {
 		append (items, _ ("Export Video Range..."), [] () {

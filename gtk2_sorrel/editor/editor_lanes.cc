@@ -27,9 +27,11 @@
 #include "editor/editor_summary.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/automation_time_axis.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
+#include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
 #include "midi/midi_time_axis.h"
 
@@ -414,4 +416,31 @@ Editor::new_region_editor (RegionView& rv)
 		return new AudioRegionEditor (_session, arv->audio_region ());
 	}
 	return new RegionEditor (_session, rv.region ());
+}
+
+std::vector<TimeAxisView*>
+Editor::lanes_in_editor_order (TrackViewList const& only) const
+{
+	/* each lane, then its automation lanes by parameter */
+	std::vector<TimeAxisView*> top (_track_views.begin (), _track_views.end ());
+	std::stable_sort (top.begin (), top.end (),
+			  [] (TimeAxisView const* a, TimeAxisView const* b) { return a->order () < b->order (); });
+	std::vector<TimeAxisView*> all;
+	for (TimeAxisView* tv : top) {
+		all.push_back (tv);
+		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
+			for (auto const& a : stv->automation_tracks ()) {
+				if (a.second) {
+					all.push_back (a.second.get ());
+				}
+			}
+		}
+	}
+	std::vector<TimeAxisView*> v;
+	for (TimeAxisView* tv : all) {
+		if (std::find (only.begin (), only.end (), tv) != only.end ()) {
+			v.push_back (tv);
+		}
+	}
+	return v;
 }

@@ -26,6 +26,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
@@ -1153,7 +1154,7 @@ Editor::marker_menu_separate_regions_using_location ()
 	bool is_start;
 	Location* l = menu_location (is_start);
 	if (l && l->end () > l->start ()) {
-		separate_regions_using_location (*l);
+		separate_regions_using_location (*this, *l);
 	}
 }
 

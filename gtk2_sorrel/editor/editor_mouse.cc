@@ -4,7 +4,9 @@
  * with selection by click, Escape, scrubbing and the edits made on the
  * item under the pointer. */
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/ranges.h"
 
 #include <cmath>
 #include <iostream>
@@ -983,7 +985,7 @@ Editor::start_selection_grab (Item*, GdkEvent* ev)
 		return;
 	}
 	std::vector<boost::shared_ptr<SORREL::Region>> made;
-	create_region_from_selection (made);
+	create_region_from_selection (*this, made);
 	boost::shared_ptr<SORREL::Playlist> pl = _clicked_routeview->playlist ();
 	if (made.empty () || !pl) {
 		return;
@@ -1326,7 +1328,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			remove_control_point (item);
 			_clicked_control_point = 0;
 		} else if (type == RegionItem && eff == MouseObject) {
-			remove_clicked_region ();
+			remove_clicked_region (*this);
 		} else if (type == NoteItem) {
 			remove_midi_note (item, ev);
 		}

@@ -3,6 +3,8 @@
  * jumps between marks, the session range, markers at the playhead, loop
  * and punch ends at the edit point. */
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
+#include "editor/ops/ranges.h"
 
 #include <algorithm>
 #include <vector>
@@ -116,7 +118,7 @@ Editor::play_solo_selection (bool restart)
 		_session->solo_selection (tracks_of (sel.tracks), true);
 	} else if (!sel.regions.empty ()) {
 		/* the lanes of the selected regions, each playlist once */
-		_session->solo_selection (tracks_of (get_tracks_for_range_action ()), true);
+		_session->solo_selection (tracks_of (get_tracks_for_range_action (*this)), true);
 	}
 	_session->request_cancel_play_range ();
 	transition_to_rolling (true);
@@ -409,7 +411,7 @@ Editor::loop_location (SORREL::Location& location)
 	if (!_session || location.end () <= location.start ()) {
 		return;
 	}
-	if (SORREL::Location* loop = transport_loop_location ()) {
+	if (SORREL::Location* loop = transport_loop_location (*this)) {
 		loop->set (location.start (), location.end (), true, 0);
 		_session->request_locate (loop->start (), SORREL::MustRoll, SORREL::TRS_UI);
 		_session->request_play_loop (true, false);
@@ -596,7 +598,7 @@ Editor::set_auto_punch_range ()
 	samplepos_t const now = playhead_cursor_sample ();
 	samplepos_t const end = _session->current_end_sample ();
 	SORREL::SessionConfiguration& c = _session->config;
-	SORREL::Location* punch = transport_punch_location ();
+	SORREL::Location* punch = transport_punch_location (*this);
 	if (!c.get_punch_in ()) {
 		set_punch_range (now, end, _ ("Auto Punch In"));
 		c.set_punch_in (true);

@@ -25,6 +25,7 @@
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
 #include "editor/list_model_freeze.h"
+#include "editor/ops/clipboard.h"
 #include "lanes/selection.h"
 #include "transport/audio_clock.h"
 
@@ -360,7 +361,7 @@ EditorSources::remove_selected_sources ()
 		return;
 	}
 	std::vector<boost::weak_ptr<Source>> const srcs = select_regions_of_selected_sources ();
-	_editor->remove_selected_regions ();
+	remove_selected_regions (*_editor);
 	if (answer == 2) {
 		for (boost::weak_ptr<Source> const& w : srcs) {
 			shared_ptr<Source> src = w.lock ();

@@ -1,17 +1,10 @@
-/* The editor's clipboard commands: cut, copy, delete and clear of the
- * selected regions and control points or of the time range on the track
- * and automation lanes, and paste of the cut buffer onto the lanes. Each
- * change is one undoable command. In the modes that edit the contents the
- * selected notes of each MIDI region view are cut and copied instead, and
- * notes are pasted into the MIDI region under the paste position. */
-#include "editor/editor.h"
-
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "horolog/beats.h"
 #include "kiln/memento_command.h"
@@ -24,9 +17,12 @@
 
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_context.h"
+#include "editor/ops/clipboard.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/paste_context.h"
+#include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -59,124 +55,129 @@ operation_word (Editing::CutCopyOp op)
 } // namespace
 
 void
-Editor::cut ()
+cut (EditorContext& ed)
 {
-	cut_copy (Editing::Cut);
+	cut_copy (ed, Editing::Cut);
 }
 
 void
-Editor::copy ()
+copy (EditorContext& ed)
 {
-	cut_copy (Editing::Copy);
+	cut_copy (ed, Editing::Copy);
 }
 
 void
-Editor::delete_ ()
+delete_ (EditorContext& ed)
 {
-	/* over the editor's own strip, its selected processors go instead */
-	if (_current_mixer_strip && _current_mixer_strip == MixerStrip::_entered_mixer_strip &&
-	    _current_mixer_strip->delete_processors ()) {
+	MixerStrip* const strip = ed.get_current_mixer_strip ();
+	if (strip && strip == MixerStrip::_entered_mixer_strip && strip->delete_processors ()) {
 		return;
 	}
-	cut_copy (Editing::Delete);
+	cut_copy (ed, Editing::Delete);
 }
 
 void
-Editor::keyboard_paste ()
+keyboard_paste (EditorContext& ed)
 {
-	paste (1.0f, false);
+	paste (ed, 1.0f, false);
 }
 
 bool
-Editor::can_cut_copy () const
+can_cut_copy (EditorContext& ed)
 {
-	return !_selection->time.empty () || !_selection->regions.empty () || !_selection->points.empty ();
+	Selection const& sel = ed.get_selection ();
+	return !sel.time.empty () || !sel.regions.empty () || !sel.points.empty ();
 }
 
 void
-Editor::cut_copy (Editing::CutCopyOp op)
+cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 {
+	Selection& sel = ed.get_selection ();
+	Selection& cut_buffer = ed.get_cut_buffer ();
+	DragManager* const drags = ed.drags ();
 	std::string const word = operation_word (op);
-	if (op != Editing::Copy && _drags->active ()) {
-		_drags->abort ();
+	if (op != Editing::Copy && drags->active ()) {
+		drags->abort ();
 	}
 	if (op != Editing::Delete) {
-		_cut_buffer->clear ();
+		cut_buffer.clear ();
 	}
-	if (_entered_marker) {
+	if (SorrelMarker* const marker = ed.entered_marker ()) {
 		/* the marker under the pointer goes, as a command of its own */
 		bool is_start;
-		SORREL::Location* l = find_location_from_marker (_entered_marker, is_start);
-		if (_session && l) {
-			_entered_marker = 0;
-			Glib::signal_idle ().connect (
-				sigc::bind (sigc::mem_fun (*this, &Editor::really_remove_marker), l));
+		SORREL::Location* l = ed.find_location_from_marker (marker, is_start);
+		if (ed.session () && l) {
+			ed.set_entered_marker (0);
+			/* the idle call goes with the editor */
+			Glib::signal_idle ().connect (sigc::track_obj (
+				[&ed, l] () { return ed.really_remove_marker (l); }, ed.public_editor ()));
 		}
-		_drags->abort ();
+		drags->abort ();
 		return;
 	}
-	if (internal_editing ()) {
+	if (ed.internal_editing ()) {
 		/* a copy changes nothing: no step to undo */
 		if (op == Editing::Copy) {
-			cut_copy_midi (op);
+			cut_copy_midi (ed, op);
 			return;
 		}
-		begin_reversible_command (word + " MIDI");
-		cut_copy_midi (op);
-		commit_reversible_command ();
+		ed.begin_reversible_command (word + " MIDI");
+		cut_copy_midi (ed, op);
+		ed.commit_reversible_command ();
 		return;
 	}
 	bool const takes_out = op == Editing::Delete || op == Editing::Cut;
-	if (!_selection->regions.empty () || !_selection->points.empty ()) {
-		begin_reversible_command (word + " " + _ ("objects"));
-		if (!_selection->regions.empty ()) {
-			cut_copy_regions (op, _selection->regions);
+	if (!sel.regions.empty () || !sel.points.empty ()) {
+		ed.begin_reversible_command (word + " " + _ ("objects"));
+		if (!sel.regions.empty ()) {
+			cut_copy_regions (ed, op, sel.regions);
 			if (takes_out) {
-				_selection->clear_regions ();
+				sel.clear_regions ();
 			}
 		}
-		if (!_selection->points.empty ()) {
-			cut_copy_points (op, Horolog::Beats (), false);
+		if (!sel.points.empty ()) {
+			cut_copy_points (ed, op, Horolog::Beats (), false);
 			if (takes_out) {
-				_selection->clear_points ();
+				sel.clear_points ();
 			}
 		}
-	} else if (_selection->time.empty ()) {
+	} else if (sel.time.empty ()) {
 		if (op != Editing::Copy) {
-			_drags->abort ();
+			drags->abort ();
 		}
 		return;
 	} else {
-		begin_reversible_command (word + " " + _ ("range"));
-		cut_copy_ranges (op);
+		ed.begin_reversible_command (word + " " + _ ("range"));
+		cut_copy_ranges (ed, op);
 		if (takes_out) {
-			_selection->clear_time ();
+			sel.clear_time ();
 		}
 	}
-	_paste_count = 0;
-	_last_paste_pos = -1;
-	commit_reversible_command ();
+	ed.paste_count () = 0;
+	ed.last_paste_pos () = -1;
+	ed.commit_reversible_command ();
 	if (op != Editing::Copy) {
-		_drags->abort ();
+		drags->abort ();
 	}
 }
 
 void
-Editor::cut_copy_midi (Editing::CutCopyOp op)
+cut_copy_midi (EditorContext& ed, Editing::CutCopyOp op)
 {
+	Selection& sel = ed.get_selection ();
 	/* a copy of the list: a cut takes the views out of the selection */
-	std::list<RegionView*> const views (_selection->midi_regions.begin (), _selection->midi_regions.end ());
+	std::list<RegionView*> const views (sel.midi_regions.begin (), sel.midi_regions.end ());
 	Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
 	Horolog::Beats earliest = latest;
 	for (RegionView* rv : views) {
 		if (MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv)) {
 			/* paste goes back to the lane of the last view */
-			_last_cut_copy_source_track = &mrv->get_time_axis_view ();
+			ed.last_cut_copy_source_track () = &mrv->get_time_axis_view ();
 			if (!mrv->selected_notes ().empty ()) {
 				/* note times are the source's: the points want the session's beats */
 				boost::shared_ptr<SORREL::Region> const r = mrv->region ();
-				double const origin =
-					_session->tempo_map ().quarter_note_at_sample (r->position () - r->start ());
+				double const origin = ed.session ()->tempo_map ().quarter_note_at_sample (
+					r->position () - r->start ());
 				for (NoteBase* n : mrv->selected_notes ()) {
 					earliest =
 						std::min (earliest, Horolog::Beats::from_double (
@@ -186,44 +187,47 @@ Editor::cut_copy_midi (Editing::CutCopyOp op)
 			mrv->cut_copy_clear (op);
 		}
 	}
-	if (!_selection->points.empty ()) {
-		cut_copy_points (op, earliest, true);
+	if (!sel.points.empty ()) {
+		cut_copy_points (ed, op, earliest, true);
 		if (op == Editing::Delete || op == Editing::Cut) {
-			_selection->clear_points ();
+			sel.clear_points ();
 		}
 	}
 }
 
 void
-Editor::cut_copy_ranges (Editing::CutCopyOp op)
+cut_copy_ranges (EditorContext& ed, Editing::CutCopyOp op)
 {
-	TrackViewList lanes = _selection->tracks.filter_to_unique_playlists ();
-	if (lanes.empty () && _entered_track) {
-		lanes.push_back (_entered_track);
+	Selection& sel = ed.get_selection ();
+	TrackViewList lanes = sel.tracks.filter_to_unique_playlists ();
+	if (lanes.empty () && ed.entered_track ()) {
+		lanes.push_back (ed.entered_track ());
 	}
-	for (TimeAxisView* tv : lanes_in_editor_order (lanes)) {
+	for (TimeAxisView* tv : ed.lanes_in_editor_order (lanes)) {
 		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-			atv->cut_copy_clear (*_selection, op);
+			atv->cut_copy_clear (sel, op);
 		} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			rtv->cut_copy_clear (*_selection, op);
+			rtv->cut_copy_clear (sel, op);
 		}
 	}
 }
 
 void
-Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool midi)
+cut_copy_points (EditorContext& ed, Editing::CutCopyOp op, Horolog::Beats earliest, bool midi)
 {
-	if (_selection->points.empty ()) {
+	Selection& sel = ed.get_selection ();
+	Selection& cut_buffer = ed.get_cut_buffer ();
+	if (sel.points.empty ()) {
 		return;
 	}
-	_last_cut_copy_source_track = &_selection->points.front ()->line ().trackview ();
-	_selection->points.sort ([] (ControlPoint const* a, ControlPoint const* b) {
+	ed.last_cut_copy_source_track () = &sel.points.front ()->line ().trackview ();
+	sel.points.sort ([] (ControlPoint const* a, ControlPoint const* b) {
 		return (*a->model ())->when < (*b->model ())->when;
 	});
 	/* a point may be in the selection twice: once is enough */
 	std::vector<ControlPoint*> points;
 	std::set<ControlPoint*> seen;
-	for (ControlPoint* p : _selection->points) {
+	for (ControlPoint* p : sel.points) {
 		if (seen.insert (p).second) {
 			points.push_back (p);
 		}
@@ -261,13 +265,13 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 			Horolog::Beats const latest (std::numeric_limits<int32_t>::max (), Horolog::Beats::PPQN - 1);
 			samplepos_t from = first;
 			if (earliest != latest) {
-				from = std::min (from, _session->tempo_map ().sample_at_quarter_note_rounded (
+				from = std::min (from, ed.session ()->tempo_map ().sample_at_quarter_note_rounded (
 							       earliest.to_double ()));
 			}
 			offset = (double) from;
 		} else {
 			SORREL::MusicSample m (first, 0);
-			snap_to (m, SORREL::RoundDownMaybe, SORREL::SnapToAny_Visual, false);
+			ed.snap_to (m, SORREL::RoundDownMaybe, SORREL::SnapToAny_Visual, false);
 			offset = (double) m.sample;
 		}
 		for (auto& r : records) {
@@ -275,7 +279,7 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 			     ++i) {
 				(*i)->when -= offset;
 			}
-			_cut_buffer->add (r.second.copy);
+			cut_buffer.add (r.second.copy);
 		}
 	}
 	if (op == Editing::Delete || op == Editing::Cut) {
@@ -294,8 +298,8 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 			e.first->erase (e.second);
 		}
 		for (auto& r : records) {
-			_session->add_command (new MementoCommand<SORREL::AutomationList> (*r.first, r.second.before,
-											   &r.first->get_state ()));
+			ed.session ()->add_command (new MementoCommand<SORREL::AutomationList> (
+				*r.first, r.second.before, &r.first->get_state ()));
 			r.second.before = 0;
 		}
 	}
@@ -304,86 +308,62 @@ Editor::cut_copy_points (Editing::CutCopyOp op, Horolog::Beats earliest, bool mi
 	}
 }
 
-std::vector<TimeAxisView*>
-Editor::lanes_in_editor_order (TrackViewList const& only) const
+void
+paste (EditorContext& ed, float times, bool from_context_menu)
 {
-	/* each lane, then its automation lanes by parameter */
-	std::vector<TimeAxisView*> top (_track_views.begin (), _track_views.end ());
-	std::stable_sort (top.begin (), top.end (),
-			  [] (TimeAxisView const* a, TimeAxisView const* b) { return a->order () < b->order (); });
-	std::vector<TimeAxisView*> all;
-	for (TimeAxisView* tv : top) {
-		all.push_back (tv);
-		if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
-			for (auto const& a : stv->automation_tracks ()) {
-				if (a.second) {
-					all.push_back (a.second.get ());
-				}
-			}
-		}
-	}
-	std::vector<TimeAxisView*> v;
-	for (TimeAxisView* tv : all) {
-		if (std::find (only.begin (), only.end (), tv) != only.end ()) {
-			v.push_back (tv);
-		}
-	}
-	return v;
+	paste_internal (ed, ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu, false), times,
+			0);
 }
 
 void
-Editor::paste (float times, bool from_context_menu)
-{
-	paste_internal (get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu, false), times, 0);
-}
-
-void
-Editor::mouse_paste ()
+mouse_paste (EditorContext& ed)
 {
 	samplepos_t where;
 	bool in_canvas;
-	if (!mouse_sample (where, in_canvas)) {
+	if (!ed.mouse_sample (where, in_canvas)) {
 		return;
 	}
 	SORREL::MusicSample m (where, 0);
-	snap_to (m, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
-	paste_internal (m.sample, 1.0f, m.division);
+	ed.snap_to (m, SORREL::RoundNearest, SORREL::SnapToAny_Visual, false);
+	paste_internal (ed, m.sample, 1.0f, m.division);
 }
 
 void
-Editor::paste_internal (samplepos_t position, float times, int32_t division)
+paste_internal (EditorContext& ed, samplepos_t position, float times, int32_t division)
 {
-	if (!_session || _cut_buffer->empty (internal_editing ())) {
+	Selection& sel = ed.get_selection ();
+	Selection& cut_buffer = ed.get_cut_buffer ();
+	if (!ed.session () || cut_buffer.empty (ed.internal_editing ())) {
 		return;
 	}
 	if (position == std::numeric_limits<samplepos_t>::max ()) {
-		position = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
+		position = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, false, false);
 	}
-	if (position != _last_paste_pos) {
-		_paste_count = 0;
-		_last_paste_pos = position;
+	if (position != ed.last_paste_pos ()) {
+		ed.paste_count () = 0;
+		ed.last_paste_pos () = position;
 	}
 
 	std::vector<TimeAxisView*> targets;
-	if (!_selection->tracks.empty ()) {
-		targets = lanes_in_editor_order (_selection->tracks.filter_to_unique_playlists ());
+	if (!sel.tracks.empty ()) {
+		targets = ed.lanes_in_editor_order (sel.tracks.filter_to_unique_playlists ());
 	} else {
 		TimeAxisView* base = 0;
-		if (_edit_point == Editing::EditAtMouse && _entered_track) {
-			base = _entered_track;
-		} else if (_edit_point == Editing::EditAtMouse && _entered_regionview) {
-			base = &_entered_regionview->get_time_axis_view ();
+		if (ed.edit_point () == Editing::EditAtMouse && ed.entered_track ()) {
+			base = ed.entered_track ();
+		} else if (ed.edit_point () == Editing::EditAtMouse && ed.entered_regionview ()) {
+			base = &ed.entered_regionview ()->get_time_axis_view ();
 		} else {
 			/* unless that lane went meanwhile */
-			for (TimeAxisView* tv : _track_views) {
+			for (TimeAxisView* tv : ed.get_track_views ()) {
 				StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-				bool found = tv == _last_cut_copy_source_track;
+				bool found = tv == ed.last_cut_copy_source_track ();
 				for (auto const& a :
 				     stv ? stv->automation_tracks () : StripableTimeAxisView::AutomationTracks ()) {
-					found |= a.second.get () == _last_cut_copy_source_track;
+					found |= a.second.get () == ed.last_cut_copy_source_track ();
 				}
 				if (found) {
-					base = _last_cut_copy_source_track;
+					base = ed.last_cut_copy_source_track ();
 				}
 			}
 		}
@@ -394,7 +374,7 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 			base = base->get_parent ();
 		}
 		TrackViewList from;
-		for (TimeAxisView* tv : _track_views) {
+		for (TimeAxisView* tv : ed.get_track_views ()) {
 			if (tv->order () >= base->order ()) {
 				from.push_back (tv);
 				if (StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv)) {
@@ -406,29 +386,29 @@ Editor::paste_internal (samplepos_t position, float times, int32_t division)
 				}
 			}
 		}
-		targets = lanes_in_editor_order (from);
+		targets = ed.lanes_in_editor_order (from);
 	}
 
-	begin_reversible_command (SORREL::Operations::paste);
+	ed.begin_reversible_command (SORREL::Operations::paste);
 	AutomationTimeAxisView* only =
 		targets.size () == 1 ? dynamic_cast<AutomationTimeAxisView*> (targets.front ()) : 0;
-	if (only && _cut_buffer->lines.size () == 1) {
+	if (only && cut_buffer.lines.size () == 1) {
 		/* one line into one automation lane, whatever its parameter */
-		PasteContext ctx (_paste_count, times, ItemCounts (), true);
-		only->paste (position, *_cut_buffer, ctx, division);
+		PasteContext ctx (ed.paste_count (), times, ItemCounts (), true);
+		only->paste (position, cut_buffer, ctx, division);
 	} else {
-		PasteContext ctx (_paste_count, times, ItemCounts (), false);
+		PasteContext ctx (ed.paste_count (), times, ItemCounts (), false);
 		for (TimeAxisView* tv : targets) {
 			MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
-			if (mtv && internal_editing () && !_cut_buffer->midi_notes.empty ()) {
-				mtv->paste_notes (position, *_cut_buffer, ctx, division);
+			if (mtv && ed.internal_editing () && !cut_buffer.midi_notes.empty ()) {
+				mtv->paste_notes (position, cut_buffer, ctx, division);
 			} else if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-				atv->paste (position, *_cut_buffer, ctx, division);
+				atv->paste (position, cut_buffer, ctx, division);
 			} else if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-				rtv->paste (position, *_cut_buffer, ctx, division);
+				rtv->paste (position, cut_buffer, ctx, division);
 			}
 		}
 	}
-	++_paste_count;
-	commit_reversible_command ();
+	++ed.paste_count ();
+	ed.commit_reversible_command ();
 }

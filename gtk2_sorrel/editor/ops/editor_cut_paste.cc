@@ -1,9 +1,3 @@
-/* Regions in and out of playlists: cut, copy, delete and clear of the
- * selected regions into the cut buffer, their removal, filling a track
- * with repeats of them, and the lanes a range command acts on. Each
- * change is one undoable command. GUI thread only. */
-#include "editor/editor.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -15,6 +9,9 @@
 #include "sorrel/session.h"
 
 #include "config/i18n.h"
+#include "editor/editor_context.h"
+#include "editor/ops/clipboard.h"
+#include "editor/ops/ranges.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -47,9 +44,9 @@ take_out (boost::shared_ptr<Playlist> const& pl, boost::shared_ptr<Region> const
 } // namespace
 
 void
-Editor::cut_copy_regions (Editing::CutCopyOp op, RegionSelection& rs)
+cut_copy_regions (EditorContext& ed, Editing::CutCopyOp op, RegionSelection& rs)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	rs.sort_by_position_and_track ();
@@ -92,7 +89,7 @@ Editor::cut_copy_regions (Editing::CutCopyOp op, RegionSelection& rs)
 			Mapping& m = *std::find_if (mappings.begin (), mappings.end (),
 						    [&i] (Mapping const& m) { return m.lane == i.lane; });
 			if (!m.copies) {
-				m.copies.reset (new Playlist (*_session, "cutlist", true));
+				m.copies.reset (new Playlist (*ed.session (), "cutlist", true));
 				m.copies->freeze ();
 			}
 			if (op != Editing::Clear) {
@@ -113,21 +110,21 @@ Editor::cut_copy_regions (Editing::CutCopyOp op, RegionSelection& rs)
 			}
 		}
 		if (!got.empty ()) {
-			_cut_buffer->set (got);
+			ed.get_cut_buffer ().set (got);
 		}
-		_last_cut_copy_source_track = mappings.empty () ? nullptr : mappings.front ().lane;
+		ed.last_cut_copy_source_track () = mappings.empty () ? nullptr : mappings.front ().lane;
 	}
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
-	undo.add_commands (*_session);
+	undo.add_commands (*ed.session ());
 }
 
 void
-Editor::remove_selected_regions ()
+remove_selected_regions (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
 	std::list<boost::shared_ptr<Region>> const regions = rs.regionlist ();
@@ -149,48 +146,48 @@ Editor::remove_selected_regions ()
 	if (frozen.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("remove region"));
+	ed.begin_reversible_command (_ ("remove region"));
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
-	undo.add_commands (*_session);
-	commit_reversible_command ();
+	undo.add_commands (*ed.session ());
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::remove_clicked_region ()
+remove_clicked_region (EditorContext& ed)
 {
-	if (!_session || !_clicked_routeview || !_clicked_regionview) {
+	if (!ed.session () || !ed.clicked_routeview () || !ed.clicked_regionview ()) {
 		return;
 	}
-	boost::shared_ptr<Playlist> pl = _clicked_routeview->playlist ();
+	boost::shared_ptr<Playlist> pl = ed.clicked_routeview ()->playlist ();
 	if (!pl) {
 		return;
 	}
-	begin_reversible_command (_ ("remove region"));
+	ed.begin_reversible_command (_ ("remove region"));
 	PlaylistUndoRecorder undo;
 	undo.record (pl);
-	take_out (pl, _clicked_regionview->region ());
-	undo.add_commands (*_session);
-	commit_reversible_command ();
+	take_out (pl, ed.clicked_regionview ()->region ());
+	undo.add_commands (*ed.session ());
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::region_fill_track ()
+region_fill_track (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	samplepos_t const session_end = _session->current_end_sample ();
+	samplepos_t const session_end = ed.session ()->current_end_sample ();
 	samplepos_t const start = rs.start ();
 	samplepos_t const end = rs.end_sample ();
 	if (session_end <= end + 1) {
 		return;
 	}
 	samplecnt_t const gap = end - start + 1;
-	begin_reversible_command (SORREL::Operations::region_fill);
-	_selection->clear_regions ();
+	ed.begin_reversible_command (SORREL::Operations::region_fill);
+	ed.get_selection ().clear_regions ();
 	PlaylistUndoRecorder undo;
 	RegionSelection made;
 	for (RegionView* rv : rs) {
@@ -202,43 +199,41 @@ Editor::region_fill_track ()
 		}
 		undo.record (pl);
 		RegionSelection latest;
-		_latest_regionviews = &latest;
 		sigc::connection c =
-			rtv->view ()->ViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+			rtv->view ()->ViewAdded.connect ([&latest] (RegionView* v) { latest.push_back (v); });
 		pl->duplicate_until (r, end + (r->position () - start + 1), gap, session_end);
 		c.disconnect ();
-		_latest_regionviews = nullptr;
 		made.insert (made.end (), latest.begin (), latest.end ());
 	}
-	undo.add_commands (*_session);
+	undo.add_commands (*ed.session ());
 	if (!made.empty ()) {
-		_selection->set (made);
+		ed.get_selection ().set (made);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::duplicate_regions (float times)
+duplicate_regions (EditorContext& ed, float times)
 {
-	RegionSelection rs = get_regions_from_selection_and_entered ();
-	duplicate_some_regions (rs, times);
+	RegionSelection rs = ed.get_regions_from_selection_and_entered ();
+	duplicate_some_regions (ed, rs, times);
 }
 
 TrackViewList
-Editor::get_tracks_for_range_action () const
+get_tracks_for_range_action (EditorContext& ed)
 {
 	TrackViewList t;
-	if (!_selection->tracks.empty ()) {
-		t = _selection->tracks;
+	if (!ed.get_selection ().tracks.empty ()) {
+		t = ed.get_selection ().tracks;
 	} else {
-		for (RegionView* rv : _selection->regions) {
+		for (RegionView* rv : ed.get_selection ().regions) {
 			TimeAxisView* tv = &rv->get_time_axis_view ();
 			if (std::find (t.begin (), t.end (), tv) == t.end ()) {
 				t.push_back (tv);
 			}
 		}
 		if (t.empty ()) {
-			t = _track_views;
+			t = ed.get_track_views ();
 		}
 	}
 	return t.filter_to_unique_playlists ();

@@ -1,9 +1,3 @@
-/* Freezing the clicked track, bouncing the clicked range and combining
- * regions into compound ones. The freeze runs in a worker thread while
- * the GUI thread keeps the interface alive under a modal progress window;
- * the bounce and the combine run in the GUI thread. */
-#include "editor/editor.h"
-
 #include <pthread.h>
 #include <unistd.h>
 
@@ -32,6 +26,8 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/interthread_progress_window.h"
+#include "editor/editor_context.h"
+#include "editor/ops/freeze.h"
 #include "lanes/cursor_context.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -44,19 +40,35 @@
 
 using namespace SORREL;
 
-void
-Editor::freeze_route ()
+namespace {
+
+void*
+freeze_thread (void* arg)
 {
-	if (!_session) {
+	EditorContext& ed = *static_cast<EditorContext*> (arg);
+	/* the freeze may send requests to the session */
+	SessionEvent::create_per_thread_pool ("freeze events", 64);
+	InterThreadInfo* info = ed.current_interthread_info ();
+	ed.clicked_routeview ()->track ()->freeze (*info);
+	info->done = true;
+	return nullptr;
+}
+
+} // namespace
+
+void
+freeze_route (EditorContext& ed)
+{
+	if (!ed.session ()) {
 		return;
 	}
 	/* the freeze renders from the start: the transport must be still */
-	_session->request_transport_speed (0.0, true, TRS_UI);
+	ed.session ()->request_transport_speed (0.0, true, TRS_UI);
 	usleep (250000);
-	if (!_clicked_routeview || !_clicked_routeview->is_audio_track ()) {
+	if (!ed.clicked_routeview () || !ed.clicked_routeview ()->is_audio_track ()) {
 		return;
 	}
-	boost::shared_ptr<Track> track = _clicked_routeview->track ();
+	boost::shared_ptr<Track> track = ed.clicked_routeview ()->track ();
 	if (!track->can_be_frozen ()) {
 		SorrelMessageDialog d (
 			_ ("This track/bus cannot be frozen because the signal adds or loses channels "
@@ -82,56 +94,39 @@ Editor::freeze_route ()
 	}
 
 	InterThreadInfo info;
-	_current_interthread_info = &info;
+	ed.set_current_interthread_info (&info);
 	InterthreadProgressWindow progress (&info, _ ("Freeze"), _ ("Cancel Freeze"));
 	pthread_t thread;
-	if (pthread_create_and_store ("freezer", &thread, _freeze_thread, this) != 0) {
-		_current_interthread_info = nullptr;
+	if (pthread_create_and_store ("freezer", &thread, freeze_thread, &ed) != 0) {
+		ed.set_current_interthread_info (nullptr);
 		progress.hide ();
 		Kiln::error << _ ("Cannot start the freeze") << endmsg;
 		return;
 	}
-	CursorContext::Handle const busy = busy_cursor ();
+	CursorContext::Handle const busy = ed.busy_cursor ();
 	progress.show ();
 	while (!info.done.load () && !info.cancel.load ()) {
 		gtk_main_iteration ();
 	}
 	pthread_join (thread, nullptr);
-	_current_interthread_info = nullptr;
-}
-
-void*
-Editor::_freeze_thread (void* arg)
-{
-	return static_cast<Editor*> (arg)->freeze_thread ();
-}
-
-void*
-Editor::freeze_thread ()
-{
-	/* the freeze may send requests to the session */
-	SessionEvent::create_per_thread_pool ("freeze events", 64);
-	InterThreadInfo* info = _current_interthread_info;
-	_clicked_routeview->track ()->freeze (*info);
-	info->done = true;
-	return nullptr;
+	ed.set_current_interthread_info (nullptr);
 }
 
 void
-Editor::unfreeze_route ()
+unfreeze_route (EditorContext& ed)
 {
-	if (_clicked_routeview && _clicked_routeview->is_track ()) {
-		_clicked_routeview->track ()->unfreeze ();
+	if (ed.clicked_routeview () && ed.clicked_routeview ()->is_track ()) {
+		ed.clicked_routeview ()->track ()->unfreeze ();
 	}
 }
 
 void
-Editor::bounce_range_selection (bool replace, bool enable_processing)
+bounce_range_selection (EditorContext& ed, bool replace, bool enable_processing)
 {
-	if (!_session || _selection->time.empty ()) {
+	if (!ed.session () || ed.get_selection ().time.empty ()) {
 		return;
 	}
-	TrackSelection const views = _selection->tracks;
+	TrackSelection const views = ed.get_selection ().tracks;
 	if (enable_processing) {
 		for (TimeAxisView* tv : views) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -148,8 +143,8 @@ Editor::bounce_range_selection (bool replace, bool enable_processing)
 		}
 	}
 	AudioRange const* clicked = nullptr;
-	for (AudioRange const& r : _selection->time) {
-		if (r.id == _clicked_selection || !clicked) {
+	for (AudioRange const& r : ed.get_selection ().time) {
+		if (r.id == ed.clicked_selection () || !clicked) {
 			clicked = &r;
 		}
 	}
@@ -178,26 +173,23 @@ Editor::bounce_range_selection (bool replace, bool enable_processing)
 			pl->add_region (made, start);
 		}
 		if (!opened) {
-			begin_reversible_command (_ ("bounce range"));
+			ed.begin_reversible_command (_ ("bounce range"));
 			opened = true;
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (opened) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
-/* Each selected region through its lane's track into new files and a
- * region in the source list; the playlists stay as they are, so there is
- * nothing to undo. */
 void
-Editor::bounce_region_selection (bool with_processing)
+bounce_region_selection (EditorContext& ed, bool with_processing)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	RegionSelection const regions = _selection->regions;
+	RegionSelection const regions = ed.get_selection ().regions;
 	for (RegionView* rv : regions) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
 		boost::shared_ptr<Track> track = rtv ? rtv->track () : boost::shared_ptr<Track> ();
@@ -211,16 +203,16 @@ Editor::bounce_region_selection (bool with_processing)
 }
 
 void
-Editor::fork_region ()
+fork_region (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	RegionSelection const regions = get_regions_from_selection_and_entered ();
+	RegionSelection const regions = ed.get_regions_from_selection_and_entered ();
 	if (regions.empty ()) {
 		return;
 	}
-	CursorContext::Handle const busy = busy_cursor ();
+	CursorContext::Handle const busy = ed.busy_cursor ();
 	gdk_flush ();
 
 	/* a replaced region takes its view with it: what is needed is taken first */
@@ -241,53 +233,43 @@ Editor::fork_region ()
 		boost::shared_ptr<Playlist> pl = mr->playlist ();
 		boost::shared_ptr<MidiSource> src;
 		try {
-			src = t.second && pl ? _session->create_midi_source_by_stealing_name (t.second)
+			src = t.second && pl ? ed.session ()->create_midi_source_by_stealing_name (t.second)
 					     : boost::shared_ptr<MidiSource> ();
 			boost::shared_ptr<MidiRegion> copy = src ? mr->clone (src) : boost::shared_ptr<MidiRegion> ();
 			if (!copy) {
 				throw std::runtime_error ("no copy");
 			}
 			if (!opened) {
-				begin_reversible_command (_ ("Fork Region(s)"));
+				ed.begin_reversible_command (_ ("Fork Region(s)"));
 				opened = true;
 			}
 			PlaylistUndoRecorder undo;
 			undo.record (pl);
 			pl->replace_region (mr, copy, mr->position ());
-			undo.add_commands (*_session);
+			undo.add_commands (*ed.session ());
 		} catch (...) {
 			if (src) {
-				_session->remove_source (src);
+				ed.session ()->remove_source (src);
 			}
 			Kiln::error << string_compose (_ ("Could not unlink %1"), mr->name ()) << endmsg;
 		}
 	}
 	if (opened) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	}
 }
 
-void
-Editor::combine_regions ()
-{
-	combine_or_uncombine (true);
-}
+namespace {
 
 void
-Editor::uncombine_regions ()
+combine_or_uncombine (EditorContext& ed, bool combine)
 {
-	combine_or_uncombine (false);
-}
-
-void
-Editor::combine_or_uncombine (bool combine)
-{
-	if (!_session || _selection->regions.empty ()) {
+	if (!ed.session () || ed.get_selection ().regions.empty ()) {
 		return;
 	}
 	/* each lane once, with the regions selected on it */
 	std::vector<std::pair<RouteTimeAxisView*, RegionList>> lanes;
-	for (RegionView* rv : _selection->regions) {
+	for (RegionView* rv : ed.get_selection ().regions) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());
 		if (!rtv) {
 			continue;
@@ -299,7 +281,7 @@ Editor::combine_or_uncombine (bool combine)
 		}
 		at->second.push_back (rv->region ());
 	}
-	begin_reversible_command (combine ? _ ("combine regions") : _ ("uncombine regions"));
+	ed.begin_reversible_command (combine ? _ ("combine regions") : _ ("uncombine regions"));
 	std::vector<boost::shared_ptr<Region>> made;
 	for (auto const& l : lanes) {
 		boost::shared_ptr<Playlist> pl = l.first->playlist ();
@@ -317,17 +299,31 @@ Editor::combine_or_uncombine (bool combine)
 				SORREL::uncombine_region (*pl, r);
 			}
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (combine) {
-		_selection->clear_regions ();
+		ed.get_selection ().clear_regions ();
 		for (auto const& l : lanes) {
 			for (auto const& r : made) {
 				if (RegionView* rv = l.first->view () ? l.first->view ()->find_view (r) : nullptr) {
-					_selection->add (rv);
+					ed.get_selection ().add (rv);
 				}
 			}
 		}
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
+}
+
+} // namespace
+
+void
+combine_regions (EditorContext& ed)
+{
+	combine_or_uncombine (ed, true);
+}
+
+void
+uncombine_regions (EditorContext& ed)
+{
+	combine_or_uncombine (ed, false);
 }

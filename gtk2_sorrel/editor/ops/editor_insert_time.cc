@@ -1,6 +1,3 @@
-/* Insert and remove time on the selected lanes: the editor picks the
- * playlists (each once) and hands them, with the dialog's choices, to the
- * engine's time shift, which makes the one undo step. GUI thread only. */
 #include <set>
 
 #include "kiln/error.h"
@@ -14,7 +11,9 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editing_dialogs/insert_remove_time_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/insert_time.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
@@ -54,9 +53,9 @@ playlists_for_track (Session& s, boost::shared_ptr<Track> t)
 } // namespace
 
 void
-Editor::do_insert_time ()
+do_insert_time (EditorContext& ed)
 {
-	if (get_selection ().tracks.empty ()) {
+	if (ed.get_selection ().tracks.empty ()) {
 		tell (_ ("You must first select some tracks to Insert Time."));
 		return;
 	}
@@ -64,18 +63,19 @@ Editor::do_insert_time ()
 		tell (_ ("You cannot insert time in Lock Edit mode."));
 		return;
 	}
-	InsertRemoveTimeDialog d (*this, false);
+	InsertRemoveTimeDialog d (ed.public_editor (), false);
 	if (d.run () != Gtk::RESPONSE_OK || d.distance () == 0) {
 		return;
 	}
-	insert_time (d.position (), d.distance (), d.intersected_region_action (), d.all_playlists (), d.move_glued (),
-		     d.move_markers (), d.move_glued_markers (), d.move_locked_markers (), d.move_tempos ());
+	insert_time (ed, d.position (), d.distance (), d.intersected_region_action (), d.all_playlists (),
+		     d.move_glued (), d.move_markers (), d.move_glued_markers (), d.move_locked_markers (),
+		     d.move_tempos ());
 }
 
 void
-Editor::do_remove_time ()
+do_remove_time (EditorContext& ed)
 {
-	if (get_selection ().tracks.empty ()) {
+	if (ed.get_selection ().tracks.empty ()) {
 		tell (_ ("You must first select some tracks to Remove Time."));
 		return;
 	}
@@ -83,26 +83,26 @@ Editor::do_remove_time ()
 		tell (_ ("You cannot remove time in Lock Edit mode."));
 		return;
 	}
-	InsertRemoveTimeDialog d (*this, true);
+	InsertRemoveTimeDialog d (ed.public_editor (), true);
 	if (d.run () != Gtk::RESPONSE_OK || d.distance () == 0) {
 		return;
 	}
-	remove_time (d.position (), d.distance (), Editing::InsertTimeSplit, d.move_glued (), d.move_markers (),
+	remove_time (ed, d.position (), d.distance (), Editing::InsertTimeSplit, d.move_glued (), d.move_markers (),
 		     d.move_glued_markers (), d.move_locked_markers (), d.move_tempos ());
 }
 
 void
-Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption opt, bool all_playlists,
-		     bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
-		     bool move_tempos)
+insert_time (EditorContext& ed, samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption opt,
+	     bool all_playlists, bool move_glued, bool move_markers, bool move_glued_markers, bool move_locked_markers,
+	     bool move_tempos)
 {
-	if (!_session || Config->get_edit_mode () == Lock) {
+	if (!ed.session () || Config->get_edit_mode () == Lock) {
 		return;
 	}
 	PlaylistVector playlists;
 	RouteList routes;
 	std::set<boost::shared_ptr<Playlist>> seen;
-	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			routes.push_back (rtv->route ());
 		}
@@ -110,7 +110,7 @@ Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 		if (all_playlists) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 			if (rtv && rtv->track ()) {
-				lane = playlists_for_track (*_session, rtv->track ());
+				lane = playlists_for_track (*ed.session (), rtv->track ());
 			}
 		} else if (boost::shared_ptr<Playlist> pl = tv->playlist ()) {
 			lane.push_back (pl);
@@ -129,15 +129,15 @@ Editor::insert_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 	o.move_glued_markers = move_glued_markers;
 	o.move_locked_markers = move_locked_markers;
 	o.move_tempos = move_tempos;
-	o.sub_num = get_grid_music_divisions (0);
-	SORREL::insert_time (*_session, playlists, pos, distance, o, routes);
+	o.sub_num = ed.get_grid_music_divisions (0);
+	SORREL::insert_time (*ed.session (), playlists, pos, distance, o, routes);
 }
 
 void
-Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption, bool move_glued,
-		     bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos)
+remove_time (EditorContext& ed, samplepos_t pos, samplecnt_t distance, Editing::InsertTimeOption, bool move_glued,
+	     bool move_markers, bool move_glued_markers, bool move_locked_markers, bool move_tempos)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	if (Config->get_edit_mode () == Lock) {
@@ -146,7 +146,7 @@ Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 	}
 	PlaylistVector playlists;
 	RouteList routes;
-	for (TimeAxisView* tv : get_selection ().tracks.filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			routes.push_back (rtv->route ());
 		}
@@ -160,6 +160,6 @@ Editor::remove_time (samplepos_t pos, samplecnt_t distance, Editing::InsertTimeO
 	o.move_glued_markers = move_glued_markers;
 	o.move_locked_markers = move_locked_markers;
 	o.move_tempos = move_tempos;
-	o.sub_num = get_grid_music_divisions (0);
-	SORREL::remove_time (*_session, playlists, pos, distance, o, routes);
+	o.sub_num = ed.get_grid_music_divisions (0);
+	SORREL::remove_time (*ed.session (), playlists, pos, distance, o, routes);
 }

@@ -1,8 +1,3 @@
-/* The session's loop and punch ranges as the editor sets them: one
- * location of each, made the first time, every change one undo step; and
- * the duplication of the time range or the regions. */
-#include "editor/editor.h"
-
 #include <algorithm>
 #include <set>
 
@@ -26,6 +21,9 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
+#include "editor/editor_context.h"
+#include "editor/ops/clipboard.h"
+#include "editor/ops/ranges.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -54,7 +52,7 @@ RangeKind const punch_kind = { Location::IsAutoPunch, N_ ("Punch"), &SORREL::Loc
 			       &SORREL::Session::set_auto_punch_location };
 
 void
-set_transport_range (Editor& ed, SORREL::Session* s, RangeKind const& k, samplepos_t start, samplepos_t end,
+set_transport_range (EditorContext& ed, SORREL::Session* s, RangeKind const& k, samplepos_t start, samplepos_t end,
 		     std::string const& cmd)
 {
 	/* a range the session file could not hold is no range */
@@ -65,7 +63,7 @@ set_transport_range (Editor& ed, SORREL::Session* s, RangeKind const& k, samplep
 	SORREL::Locations& ls = *s->locations ();
 	if (Location* l = (ls.*k.find) ()) {
 		XMLNode& before = l->get_state ();
-		l->set_hidden (false, &ed);
+		l->set_hidden (false, &ed.public_editor ());
 		l->set (start, end, true, 0);
 		s->add_command (new MementoCommand<Location> (*l, &before, &l->get_state ()));
 	} else {
@@ -82,47 +80,47 @@ set_transport_range (Editor& ed, SORREL::Session* s, RangeKind const& k, samplep
 } // namespace
 
 Location*
-Editor::transport_loop_location ()
+transport_loop_location (EditorContext& ed)
 {
-	return _session ? _session->locations ()->auto_loop_location () : 0;
+	return ed.session () ? ed.session ()->locations ()->auto_loop_location () : 0;
 }
 
 Location*
-Editor::transport_punch_location ()
+transport_punch_location (EditorContext& ed)
 {
-	return _session ? _session->locations ()->auto_punch_location () : 0;
+	return ed.session () ? ed.session ()->locations ()->auto_punch_location () : 0;
 }
 
 void
-Editor::name_transport_ranges ()
+name_transport_ranges (EditorContext& ed)
 {
-	if (Location* l = transport_loop_location ()) {
+	if (Location* l = transport_loop_location (ed)) {
 		l->set_name (_ (loop_kind.name));
 	}
-	if (Location* l = transport_punch_location ()) {
+	if (Location* l = transport_punch_location (ed)) {
 		l->set_name (_ (punch_kind.name));
 	}
 }
 
 void
-Editor::set_loop_range (samplepos_t start, samplepos_t end, std::string const& cmd)
+set_loop_range (EditorContext& ed, samplepos_t start, samplepos_t end, std::string const& cmd)
 {
-	set_transport_range (*this, _session, loop_kind, start, end, cmd);
+	set_transport_range (ed, ed.session (), loop_kind, start, end, cmd);
 }
 
 void
-Editor::set_punch_range (samplepos_t start, samplepos_t end, std::string const& cmd)
+set_punch_range (EditorContext& ed, samplepos_t start, samplepos_t end, std::string const& cmd)
 {
-	set_transport_range (*this, _session, punch_kind, start, end, cmd);
+	set_transport_range (ed, ed.session (), punch_kind, start, end, cmd);
 }
 
 /* duplicating the time range or the regions */
 
 void
-Editor::duplicate_range (bool with_dialog)
+duplicate_range (EditorContext& ed, bool with_dialog)
 {
-	RegionSelection rs = get_regions_from_selection_and_entered ();
-	if (_selection->time.length () == 0 && rs.empty ()) {
+	RegionSelection rs = ed.get_regions_from_selection_and_entered ();
+	if (ed.get_selection ().time.length () == 0 && rs.empty ()) {
 		return;
 	}
 	float times = 1.0f;
@@ -151,20 +149,20 @@ Editor::duplicate_range (bool with_dialog)
 		}
 		times = (float) adjustment.get_value ();
 	}
-	bool const have_range = !_selection->time.empty () && _selection->time.length () > 0;
-	if (_mouse_mode == Editing::MouseRange) {
+	bool const have_range = !ed.get_selection ().time.empty () && ed.get_selection ().time.length () > 0;
+	if (ed.current_mouse_mode () == Editing::MouseRange) {
 		if (have_range) {
-			duplicate_selection (times);
+			duplicate_selection (ed, times);
 		}
-	} else if (get_smart_mode () && have_range) {
-		duplicate_selection (times);
+	} else if (ed.get_smart_mode () && have_range) {
+		duplicate_selection (ed, times);
 	} else {
-		duplicate_some_regions (rs, times);
+		duplicate_some_regions (ed, rs, times);
 	}
 }
 
 void
-Editor::duplicate_some_regions (RegionSelection& regions, float times)
+duplicate_some_regions (EditorContext& ed, RegionSelection& regions, float times)
 {
 	if (regions.empty ()) {
 		return;
@@ -174,8 +172,8 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 	samplepos_t const end = sel.end_sample ();
 	samplecnt_t const span = end - start + 1;
 
-	begin_reversible_command (SORREL::Operations::duplicate_region);
-	_selection->clear_regions ();
+	ed.begin_reversible_command (SORREL::Operations::duplicate_region);
+	ed.get_selection ().clear_regions ();
 	PlaylistUndoRecorder undo;
 	bool const ripple = SORREL::Config->get_edit_mode () == SORREL::Ripple;
 	if (ripple) {
@@ -205,36 +203,34 @@ Editor::duplicate_some_regions (RegionSelection& regions, float times)
 		}
 		undo.record (pl);
 		RegionSelection latest;
-		_latest_regionviews = &latest;
 		sigc::connection c =
-			rtv->view ()->ViewAdded.connect (sigc::mem_fun (*this, &Editor::collect_new_region_view));
+			rtv->view ()->ViewAdded.connect ([&latest] (RegionView* v) { latest.push_back (v); });
 		pl->duplicate (r, end + (r->position () - start + 1), span, times);
 		c.disconnect ();
-		_latest_regionviews = nullptr;
 		made.insert (made.end (), latest.begin (), latest.end ());
 	}
-	undo.add_commands (*_session);
+	undo.add_commands (*ed.session ());
 	if (!made.empty ()) {
-		_selection->set (made);
+		ed.get_selection ().set (made);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::duplicate_selection (float times)
+duplicate_selection (EditorContext& ed, float times)
 {
-	if (_selection->time.empty () || _selection->tracks.empty ()) {
+	if (ed.get_selection ().time.empty () || ed.get_selection ().tracks.empty ()) {
 		return;
 	}
 	/* the clicked range alone, when one was clicked */
 	SORREL::AudioRange const* clicked = nullptr;
-	for (SORREL::AudioRange const& r : _selection->time) {
-		if (_clicked_selection != 0 && r.id == _clicked_selection) {
+	for (SORREL::AudioRange const& r : ed.get_selection ().time) {
+		if (ed.clicked_selection () != 0 && r.id == ed.clicked_selection ()) {
 			clicked = &r;
 		}
 	}
 	bool opened = false;
-	for (TimeAxisView* tv : _selection->tracks.filter_to_unique_playlists ()) {
+	for (TimeAxisView* tv : ed.get_selection ().tracks.filter_to_unique_playlists ()) {
 		boost::shared_ptr<SORREL::Playlist> pl = tv->playlist ();
 		if (!pl) {
 			continue;
@@ -244,22 +240,23 @@ Editor::duplicate_selection (float times)
 		if (clicked) {
 			pl->duplicate_range (clicked->start, clicked->end, times);
 		} else {
-			pl->duplicate_ranges (_selection->time, times);
+			pl->duplicate_ranges (ed.get_selection ().time, times);
 		}
 		if (!opened) {
-			begin_reversible_command (_ ("duplicate range selection"));
+			ed.begin_reversible_command (_ ("duplicate range selection"));
 			opened = true;
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (!opened) {
 		return;
 	}
 	if (times == 1.0f) {
-		_selection->move_time (clicked ? clicked->end - clicked->start
-					       : _selection->time.end_sample () - _selection->time.start ());
+		ed.get_selection ().move_time (clicked ? clicked->end - clicked->start
+						       : ed.get_selection ().time.end_sample () -
+								 ed.get_selection ().time.start ());
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 namespace {
@@ -280,14 +277,14 @@ add_if_covered (RegionView* rv, SORREL::AudioRange const& range, RegionSelection
 } // namespace
 
 void
-Editor::separate_regions_between (TimeSelection const& ranges)
+separate_regions_between (EditorContext& ed, TimeSelection const& ranges)
 {
-	if (!_session || ranges.empty ()) {
+	if (!ed.session () || ranges.empty ()) {
 		return;
 	}
 	RegionSelection new_selection;
 	bool opened = false;
-	for (TimeAxisView* tv : lanes_in_editor_order (get_tracks_for_range_action ())) {
+	for (TimeAxisView* tv : ed.lanes_in_editor_order (get_tracks_for_range_action (ed))) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (!rtv || !rtv->is_track () || !rtv->view ()) {
 			continue;
@@ -305,12 +302,10 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 		bool changed = false;
 		for (SORREL::AudioRange const& range : ranges) {
 			RegionSelection latest;
-			_latest_regionviews = &latest;
-			sigc::connection c = rtv->view ()->ViewAdded.connect (
-				sigc::mem_fun (*this, &Editor::collect_new_region_view));
+			sigc::connection c =
+				rtv->view ()->ViewAdded.connect ([&latest] (RegionView* v) { latest.push_back (v); });
 			pl->partition (range.start, range.end, false);
 			c.disconnect ();
-			_latest_regionviews = nullptr;
 			if (latest.empty ()) {
 				continue;
 			}
@@ -323,29 +318,29 @@ Editor::separate_regions_between (TimeSelection const& ranges)
 			continue;
 		}
 		if (!opened) {
-			begin_reversible_command (_ ("separate"));
+			ed.begin_reversible_command (_ ("separate"));
 			opened = true;
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (!opened) {
 		return;
 	}
 	switch (SORREL::Config->get_range_selection_after_split ()) {
 	case SORREL::ClearSel:
-		_selection->clear_time ();
+		ed.get_selection ().clear_time ();
 		break;
 	case SORREL::ForceSel:
-		_selection->set (new_selection);
+		ed.get_selection ().set (new_selection);
 		break;
 	default:
 		break;
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::separate_regions_using_location (Location& loc)
+separate_regions_using_location (EditorContext& ed, Location& loc)
 {
 	if (loc.is_mark ()) {
 		return;
@@ -353,25 +348,25 @@ Editor::separate_regions_using_location (Location& loc)
 	/* a location ends before its end sample; a range includes its end */
 	TimeSelection ts;
 	ts.push_back (SORREL::AudioRange (loc.start (), loc.end () - 1, 1));
-	separate_regions_between (ts);
+	separate_regions_between (ed, ts);
 }
 
 void
-Editor::separate_region_from_selection ()
+separate_region_from_selection (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	if (!_selection->time.empty ()) {
-		separate_regions_between (_selection->time);
+	if (!ed.get_selection ().time.empty ()) {
+		separate_regions_between (ed, ed.get_selection ().time);
 		return;
 	}
 	samplepos_t start;
 	samplepos_t end;
-	if (get_edit_op_range (start, end)) {
+	if (ed.get_edit_op_range (start, end)) {
 		TimeSelection ts;
 		ts.push_back (SORREL::AudioRange (start, end, 1));
-		separate_regions_between (ts);
+		separate_regions_between (ed, ts);
 	}
 }
 
@@ -406,18 +401,18 @@ top_region_of (TimeAxisView* tv, samplepos_t at)
 } // namespace
 
 void
-Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Region>>& result)
+create_region_from_selection (EditorContext& ed, std::vector<boost::shared_ptr<SORREL::Region>>& result)
 {
-	if (_selection->time.empty () || _selection->tracks.empty ()) {
+	if (ed.get_selection ().time.empty () || ed.get_selection ().tracks.empty ()) {
 		return;
 	}
-	samplepos_t start = _selection->time.start ();
-	samplepos_t end = _selection->time.end_sample ();
-	if (_clicked_selection != 0) {
+	samplepos_t start = ed.get_selection ().time.start ();
+	samplepos_t end = ed.get_selection ().time.end_sample ();
+	if (ed.clicked_selection () != 0) {
 		/* the clicked range, when it is still there; none else makes nothing */
 		bool found = false;
-		for (SORREL::AudioRange const& r : _selection->time) {
-			if (r.id == _clicked_selection) {
+		for (SORREL::AudioRange const& r : ed.get_selection ().time) {
+			if (r.id == ed.clicked_selection ()) {
 				start = r.start;
 				end = r.end;
 				found = true;
@@ -428,7 +423,7 @@ Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Regi
 			return;
 		}
 	}
-	for (TimeAxisView* tv : lanes_in_editor_order (_selection->tracks.filter_to_unique_playlists ())) {
+	for (TimeAxisView* tv : ed.lanes_in_editor_order (ed.get_selection ().tracks.filter_to_unique_playlists ())) {
 		if (boost::shared_ptr<SORREL::Region> top = top_region_of (tv, start)) {
 			if (boost::shared_ptr<SORREL::Region> r =
 				    region_of_range (top, start, end - start + 1, false, true)) {
@@ -439,21 +434,22 @@ Editor::create_region_from_selection (std::vector<boost::shared_ptr<SORREL::Regi
 }
 
 void
-Editor::region_from_selection ()
+region_from_selection (EditorContext& ed)
 {
-	if (!_session || !_clicked_axisview || _selection->time.empty ()) {
+	if (!ed.session () || !ed.clicked_axisview () || ed.get_selection ().time.empty ()) {
 		return;
 	}
 	/* a selection made without a click on a range has no clicked range
 	 * (and the lookup by id stops the program for an id it lacks) */
-	auto const range = std::find_if (_selection->time.begin (), _selection->time.end (),
-					 [this] (SORREL::AudioRange const& r) { return r.id == _clicked_selection; });
-	if (_clicked_selection == 0 || range == _selection->time.end ()) {
+	auto const range =
+		std::find_if (ed.get_selection ().time.begin (), ed.get_selection ().time.end (),
+			      [&ed] (SORREL::AudioRange const& r) { return r.id == ed.clicked_selection (); });
+	if (ed.clicked_selection () == 0 || range == ed.get_selection ().time.end ()) {
 		return;
 	}
 	samplepos_t const start = range->start;
 	samplecnt_t const count = range->end - range->start + 1;
-	for (TimeAxisView* tv : get_tracks_for_range_action ()) {
+	for (TimeAxisView* tv : get_tracks_for_range_action (ed)) {
 		boost::shared_ptr<SORREL::Region> top = top_region_of (tv, start);
 		if (!top) {
 			continue;
@@ -461,14 +457,7 @@ Editor::region_from_selection ()
 		/* announced by the session once it keeps it: a list hearing of it
 		 * then finds it kept */
 		if (boost::shared_ptr<SORREL::Region> r = region_of_range (top, start, count, true, false)) {
-			_session->add_unplaced_region (r);
+			ed.session ()->add_unplaced_region (r);
 		}
 	}
-}
-
-void
-Editor::new_region_from_selection ()
-{
-	region_from_selection ();
-	cancel_selection ();
 }

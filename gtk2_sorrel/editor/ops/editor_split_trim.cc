@@ -17,6 +17,7 @@
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/ops/ranges.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -37,7 +38,7 @@ Editor::split_region ()
 		return;
 	}
 	if (!_selection->time.empty ()) {
-		separate_regions_between (_selection->time);
+		separate_regions_between (*this, _selection->time);
 		return;
 	}
 	if (_mouse_mode != MouseObject && _mouse_mode != MouseRange) {
@@ -63,7 +64,7 @@ Editor::separate_region_from_loop ()
 {
 	if (_session) {
 		if (Location* l = _session->locations ()->auto_loop_location ()) {
-			separate_regions_using_location (*l);
+			separate_regions_using_location (*this, *l);
 		}
 	}
 }
@@ -73,7 +74,7 @@ Editor::separate_region_from_punch ()
 {
 	if (_session) {
 		if (Location* l = _session->locations ()->auto_punch_location ()) {
-			separate_regions_using_location (*l);
+			separate_regions_using_location (*this, *l);
 		}
 	}
 }

@@ -30,6 +30,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_sources.h"
+#include "editor/ops/clipboard.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
 #include "lanes/region_view.h"
@@ -325,7 +326,7 @@ TEST_F (CutPasteTest, RegionsCutFromTwoTracksArePastedOnThemKeepingTheirDistance
 	ed->set_selection (both, Selection::Set);
 	ASSERT_EQ (2u, ed->get_selection ().regions.size ());
 	/* a range command would act on the regions' lanes, in the order met */
-	TrackViewList const for_range = ed->get_tracks_for_range_action ();
+	TrackViewList const for_range = get_tracks_for_range_action (*ed);
 	EXPECT_EQ ((std::vector<TimeAxisView*> { lane (0), lane (1) }),
 		   std::vector<TimeAxisView*> (for_range.begin (), for_range.end ()));
 
@@ -369,7 +370,7 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	uint32_t const depth = s->undo_depth ();
 	ed->get_selection ().set (lane (0)->view ()->find_view (a));
 
-	ed->region_fill_track ();
+	region_fill_track (*ed);
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 	EXPECT_EQ ("region fill", s->next_undo ());
 	EXPECT_EQ ((Spans { { e - 25000, 10000, 0 }, { e - 15000, 10000, 0 }, { e - 5000, 5000, 0 } }), spans (0))
@@ -382,7 +383,7 @@ TEST_F (CutPasteTest, FillRepeatsTheRegionsUpToTheSessionEndAndDeleteLeavesTheCu
 	/* a region that ends where the session does has no room */
 	boost::shared_ptr<SORREL::Region> last = add_region (1, e - 10000, 10000);
 	ed->get_selection ().set (lane (1)->view ()->find_view (last));
-	ed->region_fill_track ();
+	region_fill_track (*ed);
 	EXPECT_EQ (depth, s->undo_depth ()) << "no step";
 
 	/* copied, then deleted: the copy stays in the cut buffer (the undo
@@ -452,7 +453,7 @@ TEST_F (CutPasteTest, InTheRippleEditModeADuplicateMakesRoomForItsCopies)
 	ed->get_selection ().set (lane (0)->view ()->find_view (a));
 	uint32_t const depth = s->undo_depth ();
 	SORREL::Config->set_edit_mode (SORREL::Ripple);
-	ed->duplicate_regions (2);
+	duplicate_regions (*ed, 2);
 	SORREL::Config->set_edit_mode (SORREL::Slide);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 0, 100, 0 }, { 100, 100, 0 }, { 200, 100, 0 }, { 700, 100, 0 } }), spans (0));

@@ -30,6 +30,7 @@
 
 #include "editor/editor.h"
 #include "editor/ops/export.h"
+#include "editor/ops/freeze.h"
 #include "guikit/action_manager.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -146,12 +147,12 @@ TEST_F (EditorFreezeTest, TheClickedTrackFreezesAndUnfreezesWithItsLaneFollowing
 	ed->set_clicked_axisview (l);
 	uint32_t const depth = s->undo_depth ();
 
-	ed->freeze_route ();
+	freeze_route (*ed);
 	EXPECT_EQ (SORREL::Track::Frozen, t->freeze_state ());
 	EXPECT_FALSE (ed->current_interthread_info ());
 	EXPECT_TRUE (run_until ([&] { return !l->playlist_button ().get_sensitive (); })) << "the frozen look";
 
-	ed->unfreeze_route ();
+	unfreeze_route (*ed);
 	EXPECT_NE (SORREL::Track::Frozen, t->freeze_state ());
 	EXPECT_TRUE (run_until ([&] { return l->playlist_button ().get_sensitive (); }));
 	EXPECT_EQ (depth, s->undo_depth ()) << "neither makes an undo step";
@@ -175,7 +176,7 @@ TEST_F (EditorFreezeTest, AMonoTrackIsNotFrozenAndTheMessageSaysWhy)
 			return false;
 		},
 		20);
-	ed->freeze_route ();
+	freeze_route (*ed);
 	answering.disconnect ();
 	EXPECT_NE (std::string::npos, text.find ("adds or loses channels")) << text;
 	EXPECT_EQ (SORREL::Track::NoFreeze, t->freeze_state ());
@@ -200,7 +201,7 @@ TEST_F (EditorFreezeTest, ABounceOfTheClickedRangeIsOneUndoStep)
 		ed->get_selection ().set (l);
 		ed->set_clicked_selection (ed->get_selection ().add (1000, 1999));
 		uint32_t const depth = s->undo_depth ();
-		ed->bounce_range_selection (c.replace, false);
+		bounce_range_selection (*ed, c.replace, false);
 		run_pending ();
 		EXPECT_EQ (c.after, spans (pl));
 		EXPECT_EQ (depth + 1, s->undo_depth ());
@@ -245,7 +246,7 @@ TEST_F (EditorFreezeTest, CombineAndUncombineAreOneUndoStepEach)
 	EXPECT_FALSE (uncombine->get_sensitive ()) << "no compound selected";
 
 	uint32_t const depth = s->undo_depth ();
-	ed->combine_regions ();
+	combine_regions (*ed);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 0, 84000 } }), spans (pl));
 	EXPECT_EQ (depth + 1, s->undo_depth ());

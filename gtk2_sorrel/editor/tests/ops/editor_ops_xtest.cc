@@ -38,6 +38,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/ranges.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -301,7 +302,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	select ();
 	uint32_t const depth = s->undo_depth ();
 	size_t before = s->unplaced_regions ().size ();
-	ed->region_from_selection ();
+	region_from_selection (*ed);
 	std::vector<boost::shared_ptr<SORREL::Region>> const first = made_since (before);
 	check (first, "region_from_selection");
 	EXPECT_EQ (depth, s->undo_depth ()) << "no undo step";
@@ -332,7 +333,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 		select ();
 		n.spoil ();
 		before = s->unplaced_regions ().size ();
-		ed->region_from_selection ();
+		region_from_selection (*ed);
 		EXPECT_EQ (before, s->unplaced_regions ().size ()) << n.what;
 	}
 
@@ -376,7 +377,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 	for (Case const& c : cases) {
 		ed->set_clicked_selection (c.clicked);
 		std::vector<boost::shared_ptr<SORREL::Region>> made;
-		ed->create_region_from_selection (made);
+		create_region_from_selection (*ed, made);
 		ASSERT_EQ (2u, made.size ()) << c.what;
 		for (boost::shared_ptr<SORREL::Region> const& r : made) {
 			EXPECT_EQ (c.start, r->start ()) << c.what;
@@ -392,7 +393,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 	ed->set_clicked_selection (0);
 	sel.clear_tracks ();
 	std::vector<boost::shared_ptr<SORREL::Region>> none;
-	ed->create_region_from_selection (none);
+	create_region_from_selection (*ed, none);
 	EXPECT_TRUE (none.empty ()) << "no lane selected";
 	sel.clear ();
 	for (auto const& t : { ta, tb }) {

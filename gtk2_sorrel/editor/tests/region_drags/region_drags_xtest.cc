@@ -46,6 +46,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
@@ -994,7 +995,7 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 	uint32_t const depth = s->undo_depth ();
 	/* the range 66000 up to 72000 (its end not included) */
 	SORREL::Location range (*s, 66000, 72000, "r", SORREL::Location::IsRangeMarker);
-	ed->separate_regions_using_location (range);
+	separate_regions_using_location (*ed, range);
 	run_pending ();
 	EXPECT_EQ ((Spans { { 48000, 18000, 0 }, { 66000, 6000, 18000 }, { 72000, 24000, 24000 } }), spans (0));
 	EXPECT_EQ (
@@ -1013,9 +1014,9 @@ TEST_F (RegionDragsTest, SeparatingAtARangeMarkerSplitsEveryTrackInOneStep)
 	/* a mark, or a range that crosses no region, makes no step */
 	uint32_t const now = s->undo_depth ();
 	SORREL::Location mark (*s, 70000, 70000, "m", SORREL::Location::IsMark);
-	ed->separate_regions_using_location (mark);
+	separate_regions_using_location (*ed, mark);
 	SORREL::Location clear_range (*s, 100000, 150000, "e", SORREL::Location::IsRangeMarker);
-	ed->separate_regions_using_location (clear_range);
+	separate_regions_using_location (*ed, clear_range);
 	EXPECT_EQ (now, s->undo_depth ());
 }
 

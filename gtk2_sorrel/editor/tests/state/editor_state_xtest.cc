@@ -30,6 +30,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/ranges.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "mixer/mixer_strip.h"
@@ -278,20 +279,20 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		char const* name;
 		Location::Flags flag;
 		void (Editor::*set) (SORREL::samplepos_t, SORREL::samplepos_t, std::string const&);
-		Location* (Editor::*get) ();
+		Location* (*get) (EditorContext&);
 	};
 	Kind const kinds[] = {
-		{ "Loop", Location::IsAutoLoop, &Editor::set_loop_range, &Editor::transport_loop_location },
-		{ "Punch", Location::IsAutoPunch, &Editor::set_punch_range, &Editor::transport_punch_location },
+		{ "Loop", Location::IsAutoLoop, &Editor::set_loop_range, &transport_loop_location },
+		{ "Punch", Location::IsAutoPunch, &Editor::set_punch_range, &transport_punch_location },
 	};
 	for (Kind const& k : kinds) {
 		SCOPED_TRACE (k.name);
-		ASSERT_EQ ((ed->*k.get) (), nullptr);
+		ASSERT_EQ (k.get (*ed), nullptr);
 		size_t const n = s->locations ()->list ().size ();
 		uint32_t const depth = s->undo_depth ();
 
 		(ed->*k.set) (1000, 48000, "set range");
-		Location* l = (ed->*k.get) ();
+		Location* l = k.get (*ed);
 		ASSERT_TRUE (l);
 		EXPECT_EQ (l->name (), k.name);
 		EXPECT_TRUE (l->flags () & k.flag);
@@ -304,7 +305,7 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		/* a hidden range is shown again by the same step that moves it */
 		l->set_hidden (true, 0);
 		(ed->*k.set) (2000, 96000, "move range");
-		EXPECT_EQ ((ed->*k.get) (), l) << "made once";
+		EXPECT_EQ (k.get (*ed), l) << "made once";
 		EXPECT_FALSE (l->is_hidden ());
 		EXPECT_EQ (l->start (), 2000);
 		EXPECT_EQ (l->end (), 96000);
@@ -316,12 +317,12 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 
 		/* the first step undone: no such range any more */
 		s->undo (1);
-		EXPECT_EQ ((ed->*k.get) (), nullptr);
+		EXPECT_EQ (k.get (*ed), nullptr);
 		EXPECT_EQ (s->locations ()->list ().size (), n);
 
 		/* a range the session cannot hold changes nothing */
 		(ed->*k.set) (-5, 100, "bad range");
-		EXPECT_EQ ((ed->*k.get) (), nullptr);
+		EXPECT_EQ (k.get (*ed), nullptr);
 		EXPECT_EQ (s->undo_depth (), depth);
 	}
 }

@@ -7,6 +7,8 @@
 #include "sorrel/event_type_map.h"
 #include "sorrel/rc_configuration.h"
 
+#include "editor/ops/clipboard.h"
+
 /* The automation menu lists the bulk items and the fixed lanes; show all
  * and hide all reach every child lane of the lane. */
 TEST_F (AutomationLaneTest, TheAutomationMenuShowsAndHidesTheChildLanes)
@@ -622,10 +624,10 @@ TEST_F (AutomationLaneTest, TheEditorsCutCopyAndPasteReachTheLanes)
 	const size_t steps = s->undo_depth ();
 
 	/* no lane selected: the lanes from the copy's track on */
-	ed->paste_internal (300000, 1.0f, 0);
+	paste_internal (*ed, 300000, 1.0f, 0);
 	EXPECT_NEAR (0.5, value_at (300000), 1e-3) << "the earliest copied point at the position";
 	EXPECT_NEAR (0.25, value_at (348000), 1e-3) << "the next at its distance";
-	ed->paste_internal (300000, 1.0f, 0);
+	paste_internal (*ed, 300000, 1.0f, 0);
 	EXPECT_NEAR (0.5, value_at (348000), 1e-3) << "a second paste there goes one copy further";
 	EXPECT_NEAR (0.25, value_at (396000), 1e-3);
 	EXPECT_EQ (steps + 2, s->undo_depth ());

@@ -30,6 +30,7 @@
 #include "tableau/text.h"
 
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
 #include "lanes/automation_streamview.h"
@@ -836,7 +837,7 @@ TEST_F (AutomationRegionsTest, NotesAndPointsPasteTogetherIntoTheRegion)
 		}
 		ASSERT_NO_FATAL_FAILURE (pointer_to (at ((12 + c.at) * beat, 20)));
 		const uint32_t depth = s->undo_depth ();
-		ed->paste (1.0f, false);
+		paste (*ed, 1.0f, false);
 		run_pending ();
 		EXPECT_EQ (s->undo_depth (), depth + 1) << "one step";
 		EXPECT_EQ (notes_of (b), (std::vector<int64_t> { 0, c.at * Beats::PPQN })) << "the note at the pointer";

@@ -28,6 +28,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/midi_select_drag.h"
 #include "editor/editor.h"
+#include "editor/ops/clipboard.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -1138,7 +1139,7 @@ TEST_F (NoteDragTest, NotesOfTwoRegionsPasteIntoTwoRegions)
 		   (std::vector<N> { N (B, B, 60), N (10 * B, B, 60) }));
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
 
-	ed->paste_internal (12 * 24000, 0.5f, 0);
+	paste_internal (*ed, 12 * 24000, 0.5f, 0);
 	EXPECT_EQ (s->undo_depth (), depth + 2) << "an empty step";
 	EXPECT_EQ (s->next_undo (), "paste");
 	EXPECT_EQ (notes_of (src->model ()), (std::vector<N> { N (2 * B, B, 64), N (10 * B, B, 64) }));
