@@ -66,6 +66,7 @@
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/import.h"
+#include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
@@ -1265,8 +1266,8 @@ Editor::time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable> s) c
 	return dynamic_cast<TimeAxisView*> (axis_view_by_stripable (s));
 }
 
-/* the range commands the editor's interface names; their code is in
- * ops/editor_ranges.cc */
+/* the range and playlist commands the editor's interface names; their
+ * code is in ops/ */
 
 void
 Editor::set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd)
@@ -1291,4 +1292,28 @@ Editor::new_region_from_selection ()
 {
 	region_from_selection (*this);
 	cancel_selection ();
+}
+
+void
+Editor::clear_playlist (boost::shared_ptr<SORREL::Playlist> pl)
+{
+	::clear_playlist (*this, pl);
+}
+
+void
+Editor::new_playlists (TimeAxisView* tv)
+{
+	::new_playlists (*this, tv);
+}
+
+void
+Editor::copy_playlists (TimeAxisView* tv)
+{
+	::copy_playlists (*this, tv);
+}
+
+void
+Editor::clear_playlists (TimeAxisView* tv)
+{
+	::clear_playlists (*this, tv);
 }

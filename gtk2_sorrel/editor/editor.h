@@ -204,9 +204,6 @@ public:
 	void new_playlists (TimeAxisView*) override;
 	void copy_playlists (TimeAxisView*) override;
 	void clear_playlists (TimeAxisView*) override;
-	/* asks whether an unused playlist may go: 2 all unused, 1 this one,
-	 * 0 keep it, -2 keep the rest, -1 stop */
-	int playlist_deletion_dialog (boost::shared_ptr<SORREL::Playlist>);
 	void set_selected_mixer_strip (TimeAxisView&) override;
 	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
 	void toggle_meter_updating () override;
@@ -252,18 +249,9 @@ public:
 	boost::shared_ptr<SORREL::Region> split_region (boost::shared_ptr<SORREL::Playlist>,
 							boost::shared_ptr<SORREL::Region>, SORREL::samplepos_t pos);
 
-	/* splitting regions (ops/editor_split_trim.cc); trimming them:
-	 * ops/trim.h; moving and restacking them: ops/align_nudge.h */
-	void split_region ();
-	void separate_region_from_loop ();
-	void separate_region_from_punch ();
-	void separate_under_selected_regions ();
-	/* the engine's one-channel regions of each multichannel region; the
-	 * playlists and the history are left as they are */
-	void split_multichannel_region ();
-	void place_transient ();
-	void remove_transient (SorrelCanvas::Item*);
-	void split_region_at_transients ();
+	/* splitting regions: ops/split.h; trimming them: ops/trim.h; moving
+	 * and restacking them: ops/align_nudge.h; the playlist commands:
+	 * ops/playlists.h */
 	/* the "Choose Top Region" window of the clicked lane: editor_layering.cc */
 	void change_region_layering_order (bool from_context_menu);
 	void update_region_layering_order_editor ();
@@ -428,7 +416,7 @@ public:
 	SORREL::samplepos_t playhead_cursor_sample () const;
 
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport.get (); }
-	bool dragging_playhead () const { return _dragging_playhead; }
+	bool dragging_playhead () const override { return _dragging_playhead; }
 	/* the playhead drag: the clocks and the view leave the playhead to it */
 	void set_dragging_playhead (bool yn, SORREL::samplepos_t where)
 	{
@@ -956,7 +944,8 @@ public:
 	RegionSelection get_equivalent_regions (RegionSelection const&, GroupShares) const;
 	void mapped_get_equivalent_regions (RouteTimeAxisView&, uint32_t, RegionView* basis,
 					    std::vector<RegionView*>*) const;
-	void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis, GroupShares) const;
+	void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis,
+			     GroupShares) const override;
 	void mapover_tracks_with_unique_playlists (sigc::slot<void, RouteTimeAxisView&, uint32_t>, TimeAxisView* basis,
 						   GroupShares) const;
 	uint32_t get_regionview_count_from_region_list (boost::shared_ptr<SORREL::Region>) const;

@@ -5,6 +5,7 @@
 #include "editor/ops/moves.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/select_all.h"
+#include "editor/ops/split.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/trim.h"
 
@@ -132,14 +133,13 @@ Editor::register_region_edit_actions ()
 	using namespace ActionManager;
 	auto sens = [] (Glib::RefPtr<Gtk::Action> const& a) { session_sensitive_actions.push_back (a); };
 	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
-	sens (register_action (e, "split-region", _ ("Split/Separate"),
-			       sigc::mem_fun (*this, static_cast<void (Editor::*) ()> (&Editor::split_region))));
+	sens (register_action (e, "split-region", _ ("Split/Separate"), [this] () { ::split_region (*this); }));
 	sens (register_action (e, "editor-separate", _ ("Separate"),
 			       sigc::mem_fun (*this, &Editor::separate_region_from_selection)));
 	sens (register_action (e, "separate-from-punch", _ ("Separate Using Punch Range"),
-			       sigc::mem_fun (*this, &Editor::separate_region_from_punch)));
+			       [this] () { separate_region_from_punch (*this); }));
 	sens (register_action (e, "separate-from-loop", _ ("Separate Using Loop Range"),
-			       sigc::mem_fun (*this, &Editor::separate_region_from_loop)));
+			       [this] () { separate_region_from_loop (*this); }));
 	sens (register_action (e, "editor-crop", _ ("Crop"), [this] () { crop_region_to_selection (*this); }));
 	sens (register_action (e, "crop", _ ("Crop"), [this] () { crop_region_to_selection (*this); }));
 }

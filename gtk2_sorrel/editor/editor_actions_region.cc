@@ -15,6 +15,7 @@
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/select_all.h"
+#include "editor/ops/split.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/trim.h"
 
@@ -176,7 +177,7 @@ Editor::register_region_actions ()
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, ctx_op (&normalize_region), false },
 		{ "reverse-region", N_ ("Reverse"), SelEntered, ctx_op (&reverse_region), false },
 		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
-		  op (&Editor::split_multichannel_region), false },
+		  ctx_op (&split_multichannel_region), false },
 		{ "boost-region-gain", N_ ("Boost Gain"), SelEntered, [this] () { adjust_region_gain (*this, true); },
 		  false },
 		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered, [this] () { adjust_region_gain (*this, false); },
@@ -210,8 +211,8 @@ Editor::register_region_actions ()
 		{ "close-region-gaps", N_ ("Close Gaps"), SelEntered, ctx_op (&close_region_gaps), false },
 		{ "show-rhythm-ferret", N_ ("Rhythm Ferret..."), Sel, op (&Editor::show_rhythm_ferret), false },
 		{ "export-region", N_ ("Export..."), Sel, ctx_op (&export_region), false },
-		{ "separate-under-region", N_ ("Separate Under"), SelEntered,
-		  op (&Editor::separate_under_selected_regions), false },
+		{ "separate-under-region", N_ ("Separate Under"), SelEntered, ctx_op (&separate_under_selected_regions),
+		  false },
 		{ "set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
 		  [this] () { set_fade_length (*this, true); }, false },
 		{ "alternate-set-fade-in-length", N_ ("Set Fade In Length"), SelEntered,
@@ -223,7 +224,7 @@ Editor::register_region_actions ()
 		{ "set-tempo-from-region", N_ ("Set Tempo from Region = Bar"), SelEntered,
 		  ctx_op (&set_tempo_from_region), false },
 		{ "split-region-at-transients", N_ ("Split at Percussion Onsets"), SelEntered,
-		  op (&Editor::split_region_at_transients), false },
+		  ctx_op (&split_region_at_transients), false },
 		{ "show-region-list-editor", N_ ("List Editor..."), Sel, op (&Editor::show_midi_list_editor), false },
 		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
 		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, op (&Editor::play_selected_region),
@@ -281,7 +282,7 @@ Editor::register_region_actions ()
 		  [this] () { insert_source_list_selection (*this, 1.0f); }, false },
 		{ "set-region-sync-position", N_ ("Set Sync Position"), SelEditPoint,
 		  ctx_op (&set_region_sync_position), false },
-		{ "place-transient", N_ ("Place Transient"), SelEditPoint, op (&Editor::place_transient), false },
+		{ "place-transient", N_ ("Place Transient"), SelEditPoint, ctx_op (&place_transient), false },
 		{ "trim-front", N_ ("Trim Start at Edit Point"), SelEditPoint, [this] () { trim_region (*this, true); },
 		  false },
 		{ "trim-back", N_ ("Trim End at Edit Point"), SelEditPoint, [this] () { trim_region (*this, false); },

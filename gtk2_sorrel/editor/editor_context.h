@@ -8,10 +8,13 @@
  */
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sigc++/functors/slot.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -29,6 +32,7 @@ class InterThreadInfo;
 class Location;
 class Region;
 class Route;
+class RouteGroup;
 class Session;
 } // namespace SORREL
 
@@ -174,4 +178,18 @@ public:
 	/* the record of the freeze under way, null when none runs */
 	virtual SORREL::InterThreadInfo* current_interthread_info () const = 0;
 	virtual void set_current_interthread_info (SORREL::InterThreadInfo*) = 0;
+	/* the playhead drag, the regions at a position, the splits and the
+	 * lanes a route group shares a command with, for the split and
+	 * playlist commands */
+	virtual bool dragging_playhead () const = 0;
+	virtual void get_regions_at (RegionSelection&, SORREL::samplepos_t, TrackViewList const&) const = 0;
+	virtual void split_regions_at (SORREL::MusicSample, RegionSelection&) = 0;
+	virtual void split_region_at_points (boost::shared_ptr<SORREL::Region>, std::list<SORREL::samplepos_t>&,
+					     bool can_ferret, bool select_new = false) = 0;
+	/* the route group's flag for a shared property (RouteGroup::is_select) */
+	typedef bool (SORREL::RouteGroup::*GroupShares) () const;
+	/* f on the basis lane and on the lanes its group shares the flag's
+	 * property with */
+	virtual void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> f, TimeAxisView* basis,
+				     GroupShares) const = 0;
 };

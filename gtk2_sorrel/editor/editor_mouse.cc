@@ -7,6 +7,7 @@
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/split.h"
 
 #include <cmath>
 #include <iostream>
@@ -878,7 +879,7 @@ Editor::start_press_action (int action, Item* item, GdkEvent* ev, ItemType, bool
 		_drags->set (new ::VideoTimeLineDrag (this, item), ev);
 		return;
 	case EditorMouse::RemoveTransient:
-		remove_transient (item);
+		remove_transient (*this, item);
 		handled = true;
 		return;
 	case RegionCut:

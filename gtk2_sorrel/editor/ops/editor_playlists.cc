@@ -1,6 +1,3 @@
-/* Playlist commands on a lane and the lanes its group selects with it:
- * new, copied and cleared playlists, each call one undo step; the
- * clean-up's question about an unused playlist. GUI thread. */
 #include <gtkmm/label.h>
 
 #include "kiln/compose.h"
@@ -12,22 +9,23 @@
 
 #include "config/i18n.h"
 #include "config/sorrel_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/playlists.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/route_time_axis.h"
 
 using namespace SORREL;
 
 void
-Editor::clear_playlist (boost::shared_ptr<Playlist> pl)
+clear_playlist (EditorContext& ed, boost::shared_ptr<Playlist> pl)
 {
-	if (!_session || !pl) {
+	if (!ed.session () || !pl) {
 		return;
 	}
 	PlaylistUndoRecorder undo;
 	undo.record (pl);
 	pl->clear ();
-	undo.add_command (*_session, pl);
+	undo.add_command (*ed.session (), pl);
 }
 
 namespace {
@@ -44,37 +42,37 @@ all_playlists (Session& s)
 } // namespace
 
 void
-Editor::new_playlists (TimeAxisView* tv)
+new_playlists (EditorContext& ed, TimeAxisView* tv)
 {
-	begin_reversible_command (_ ("new playlists"));
+	ed.begin_reversible_command (_ ("new playlists"));
 	std::vector<boost::shared_ptr<Playlist>> const all =
-		_session ? all_playlists (*_session) : std::vector<boost::shared_ptr<Playlist>> ();
-	mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, false); }, tv,
-			&RouteGroup::is_select);
-	commit_reversible_command ();
+		ed.session () ? all_playlists (*ed.session ()) : std::vector<boost::shared_ptr<Playlist>> ();
+	ed.mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, false); }, tv,
+			   &RouteGroup::is_select);
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::copy_playlists (TimeAxisView* tv)
+copy_playlists (EditorContext& ed, TimeAxisView* tv)
 {
-	begin_reversible_command (_ ("copy playlists"));
+	ed.begin_reversible_command (_ ("copy playlists"));
 	std::vector<boost::shared_ptr<Playlist>> const all =
-		_session ? all_playlists (*_session) : std::vector<boost::shared_ptr<Playlist>> ();
-	mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, true); }, tv,
-			&RouteGroup::is_select);
-	commit_reversible_command ();
+		ed.session () ? all_playlists (*ed.session ()) : std::vector<boost::shared_ptr<Playlist>> ();
+	ed.mapover_tracks ([&all] (RouteTimeAxisView& r, uint32_t n) { r.use_new_playlist (n < 2, all, true); }, tv,
+			   &RouteGroup::is_select);
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::clear_playlists (TimeAxisView* tv)
+clear_playlists (EditorContext& ed, TimeAxisView* tv)
 {
-	begin_reversible_command (_ ("clear playlists"));
-	mapover_tracks ([] (RouteTimeAxisView& r, uint32_t) { r.clear_playlist (); }, tv, &RouteGroup::is_select);
-	commit_reversible_command ();
+	ed.begin_reversible_command (_ ("clear playlists"));
+	ed.mapover_tracks ([] (RouteTimeAxisView& r, uint32_t) { r.clear_playlist (); }, tv, &RouteGroup::is_select);
+	ed.commit_reversible_command ();
 }
 
 int
-Editor::playlist_deletion_dialog (boost::shared_ptr<Playlist> pl)
+playlist_deletion_dialog (boost::shared_ptr<Playlist> pl)
 {
 	SorrelDialog dialog (_ ("Playlist Deletion"), false, false);
 	dialog.set_position (Gtk::WIN_POS_CENTER);

@@ -1,7 +1,3 @@
-/* Commands that cut regions or move their edges: split at the edit
- * point, separate at the loop or punch range or under the selected
- * regions, and the transient commands; trimming and cropping are in
- * editor_trim.cc. Each is one undo step. GUI thread only. */
 #include <algorithm>
 #include <limits>
 
@@ -16,8 +12,9 @@
 
 #include "config/i18n.h"
 #include "editor/drags/editor_drag.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/split.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -32,70 +29,70 @@ using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
 
 void
-Editor::split_region ()
+split_region (EditorContext& ed)
 {
-	if (_drags->active () && !_dragging_playhead) {
+	if (ed.drags ()->active () && !ed.dragging_playhead ()) {
 		return;
 	}
-	if (!_selection->time.empty ()) {
-		separate_regions_between (*this, _selection->time);
+	if (!ed.get_selection ().time.empty ()) {
+		separate_regions_between (ed, ed.get_selection ().time);
 		return;
 	}
-	if (_mouse_mode != MouseObject && _mouse_mode != MouseRange) {
+	if (ed.current_mouse_mode () != MouseObject && ed.current_mouse_mode () != MouseRange) {
 		return;
 	}
 	RegionSelection rs;
-	if (_edit_point == EditAtMouse && _entered_regionview && !_entered_regionview->selected ()) {
-		rs.add (_entered_regionview);
+	if (ed.edit_point () == EditAtMouse && ed.entered_regionview () && !ed.entered_regionview ()->selected ()) {
+		rs.add (ed.entered_regionview ());
 	} else {
-		rs = _selection->regions;
+		rs = ed.get_selection ().regions;
 	}
-	if (rs.empty () && !_selection->tracks.empty ()) {
-		get_regions_at (rs, get_preferred_edit_position (), _selection->tracks);
+	if (rs.empty () && !ed.get_selection ().tracks.empty ()) {
+		ed.get_regions_at (rs, ed.get_preferred_edit_position (), ed.get_selection ().tracks);
 	}
-	SORREL::MusicSample const where (get_preferred_edit_position (), get_grid_music_divisions (0));
+	SORREL::MusicSample const where (ed.get_preferred_edit_position (), ed.get_grid_music_divisions (0));
 	if (!rs.empty ()) {
-		split_regions_at (where, rs);
+		ed.split_regions_at (where, rs);
 	}
 }
 
 void
-Editor::separate_region_from_loop ()
+separate_region_from_loop (EditorContext& ed)
 {
-	if (_session) {
-		if (Location* l = _session->locations ()->auto_loop_location ()) {
-			separate_regions_using_location (*this, *l);
+	if (ed.session ()) {
+		if (Location* l = ed.session ()->locations ()->auto_loop_location ()) {
+			separate_regions_using_location (ed, *l);
 		}
 	}
 }
 
 void
-Editor::separate_region_from_punch ()
+separate_region_from_punch (EditorContext& ed)
 {
-	if (_session) {
-		if (Location* l = _session->locations ()->auto_punch_location ()) {
-			separate_regions_using_location (*this, *l);
+	if (ed.session ()) {
+		if (Location* l = ed.session ()->locations ()->auto_punch_location ()) {
+			separate_regions_using_location (ed, *l);
 		}
 	}
 }
 
 void
-Editor::split_multichannel_region ()
+split_multichannel_region (EditorContext& ed)
 {
 	std::vector<boost::shared_ptr<Region>> mono;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		rv->region ()->separate_by_channel (mono);
 	}
 }
 
 void
-Editor::separate_under_selected_regions ()
+separate_under_selected_regions (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (_ ("separate region under"));
+	ed.begin_reversible_command (_ ("separate region under"));
 	/* the views may go while the playlists change */
 	std::vector<boost::shared_ptr<Region>> regions;
 	for (RegionView* rv : rs) {
@@ -120,35 +117,35 @@ Editor::separate_under_selected_regions ()
 	for (boost::shared_ptr<Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
-	undo.add_commands (*_session);
-	commit_reversible_command ();
+	undo.add_commands (*ed.session ());
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::place_transient ()
+place_transient (EditorContext& ed)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
-	RegionSelection const rs = get_regions_from_selection_and_edit_point ();
+	RegionSelection const rs = ed.get_regions_from_selection_and_edit_point ();
 	if (rs.empty ()) {
 		return;
 	}
-	samplepos_t const where = get_preferred_edit_position ();
-	begin_reversible_command (_ ("place transient"));
+	samplepos_t const where = ed.get_preferred_edit_position ();
+	ed.begin_reversible_command (_ ("place transient"));
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<Region> r = rv->region ();
 		std::vector<samplepos_t> t = r->transients ();
 		t.insert (std::upper_bound (t.begin (), t.end (), where), where);
 		r->set_transients (t);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }
 
 void
-Editor::remove_transient (SorrelCanvas::Item* item)
+remove_transient (EditorContext& ed, SorrelCanvas::Item* item)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	AudioRegionView* rv = static_cast<AudioRegionView*> (item->get_data ("regionview"));
@@ -159,10 +156,10 @@ Editor::remove_transient (SorrelCanvas::Item* item)
 }
 
 void
-Editor::split_region_at_transients ()
+split_region_at_transients (EditorContext& ed)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	RegionSelection const rs = ed.get_regions_from_selection_and_entered ();
+	if (!ed.session () || rs.empty ()) {
 		return;
 	}
 	/* splitting replaces the views: only the regions are walked */
@@ -172,11 +169,11 @@ Editor::split_region_at_transients ()
 			regions.push_back (rv->region ());
 		}
 	}
-	begin_reversible_command (_ ("split regions"));
+	ed.begin_reversible_command (_ ("split regions"));
 	for (boost::shared_ptr<Region> const& r : regions) {
 		std::vector<samplepos_t> const t = r->transients ();
 		std::list<samplepos_t> positions (t.begin (), t.end ());
-		split_region_at_points (r, positions, true, false);
+		ed.split_region_at_points (r, positions, true, false);
 	}
-	commit_reversible_command ();
+	ed.commit_reversible_command ();
 }

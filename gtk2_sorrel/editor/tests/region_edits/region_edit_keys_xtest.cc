@@ -23,6 +23,7 @@
 
 #include "editor/editor.h"
 #include "editor/ops/align_nudge.h"
+#include "editor/ops/split.h"
 #include "editor/rhythm_ferret.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
@@ -213,7 +214,7 @@ TEST_F (RegionEditKeysTest, TheSelectionAfterASplitFollowsTheConfiguration)
 		ed->set_mouse_mode (c.mode, true);
 		SORREL::Config->set_region_selection_after_split (c.rule);
 		select_region ();
-		ed->split_region ();
+		split_region (*ed);
 		run_pending ();
 		ASSERT_EQ (2u, pl->n_regions ());
 		Spans sel;
@@ -429,7 +430,7 @@ TEST_F (RegionEditKeysTest, SplitAtTransientsAsksBeforeManyPieces)
 	AudioRegionView* rv = dynamic_cast<AudioRegionView*> (lane ()->view ()->find_view (region));
 	ASSERT_TRUE (rv);
 	ASSERT_TRUE (run_until ([&] { return rv->get_feature_lines ().size () == 1; }));
-	ed->remove_transient (rv->get_feature_lines ().front ().second);
+	remove_transient (*ed, rv->get_feature_lines ().front ().second);
 	run_pending ();
 	EXPECT_TRUE (region->transients ().empty ());
 }
