@@ -329,7 +329,7 @@ public:
 	void horolog_zoom_step_scale (bool zoom_out, double scale);
 	void horolog_zoom_session ();
 	void horolog_zoom_extents ();
-	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end) override;
 	/* by 3/2 or 1/2, the sample keeping its place on screen */
 	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
 	void horolog_zoom_step_mouse_focus (bool zoom_out);
@@ -752,8 +752,9 @@ public:
 	void zoom_vertical_modifier_released ();
 	/* the canvas height below the time bars */
 	double trackviews_height () const;
-	/* markers: location markers, their menus and commands (editor_markers.cc),
-	 * tempo and meter markers and curves (editor_tempodisplay.cc) */
+	/* markers: location markers and their menus (editor_markers.cc),
+	 * tempo and meter markers and curves (editor_tempodisplay.cc); the
+	 * commands behind the menus: ops/marker_commands.h */
 	struct LocationMarkers {
 		LocationMarkers ()
 			: start (0)
@@ -804,8 +805,8 @@ public:
 	SorrelCanvas::Rectangle const* loop_rect () const { return _loop_rect; }
 	SorrelCanvas::Rectangle const* punch_rect () const { return _punch_rect; }
 	void set_select_next_new_marker (bool yn) { select_next_new_marker = yn; }
-	void set_marker_under_pointer (SorrelMarker* m) { marker_under_pointer = m; }
-	SorrelMarker* get_marker_under_pointer () const { return marker_under_pointer; }
+	void set_marker_under_pointer (SorrelMarker* m) override { marker_under_pointer = m; }
+	SorrelMarker* get_marker_under_pointer () const override { return marker_under_pointer; }
 	/* the colours of location markers, again from the theme */
 	void read_location_colors ();
 
@@ -814,50 +815,14 @@ public:
 	void tempo_or_meter_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
 	/* the menu last built for a marker or a time bar, for its commands' sake */
 	Gtk::Menu* last_marker_menu () const { return _last_marker_menu; }
-	void marker_menu_set_playhead ();
-	void marker_menu_play_from ();
-	void marker_menu_set_from_playhead ();
-	void marker_menu_set_from_selection ();
-	void marker_menu_range_to_next ();
-	void marker_menu_set_origin ();
-	void marker_menu_hide ();
-	void marker_menu_rename ();
-	void toggle_marker_menu_lock ();
-	void toggle_marker_menu_glue ();
-	void marker_menu_remove ();
-	void marker_menu_play_range ();
-	void marker_menu_loop_range ();
-	void marker_menu_zoom_to_range ();
-	void marker_menu_select_using_range ();
-	void marker_menu_select_all_selectables_using_range ();
-	void marker_menu_separate_regions_using_location ();
-	void marker_menu_edit ();
-	void new_transport_marker_menu_set_loop ();
-	void new_transport_marker_menu_set_punch ();
-	void new_transport_marker_menu_popdown ();
-	void toggle_tempo_clamped ();
-	void toggle_tempo_type ();
-	void ramp_to_next_tempo ();
-	void toggle_marker_lock_style ();
-	void rename_marker (SorrelMarker*);
-	void remove_marker (SorrelCanvas::Item&, GdkEvent*);
-	bool really_remove_marker (SORREL::Location*) override;
+	SorrelCanvas::Item* menu_marker_canvas_item () const override { return menu_marker_item; }
+	std::vector<SORREL::Location*> locations_with_markers () const override;
+	sigc::trackable& lifetime () override { return *this; }
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
-	void mouse_add_new_range (SORREL::samplepos_t where);
 	/* a mark there, selected, one undo step */
 	void add_location_mark (SORREL::samplepos_t where);
-	/* the marks at the playhead, one undo step; false when there were none */
-	bool do_remove_location_at_playhead_cursor ();
-	void mouse_add_new_loop (SORREL::samplepos_t where);
-	void mouse_add_new_punch (SORREL::samplepos_t where);
 	/* the range the loop/punch bar's drag made, for its menu */
 	void set_temp_location (SORREL::samplepos_t start, SORREL::samplepos_t end);
-	/* false when the user refused: asks only with "name-new-markers" on */
-	bool choose_new_marker_name (std::string& name, bool is_range);
-	void clear_markers ();
-	void clear_ranges ();
-	void unhide_markers ();
-	void unhide_ranges ();
 	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
 	/* in time-bar units, 2 to 8 */
 	void set_video_timeline_height (int);
@@ -877,12 +842,6 @@ public:
 	void mouse_add_new_meter_event (SORREL::samplepos_t where) override;
 	void edit_tempo_section (SORREL::TempoSection*) override;
 	void edit_meter_section (SORREL::MeterSection*) override;
-	void edit_tempo_marker (TempoMarker&);
-	void edit_meter_marker (MeterMarker&);
-	void remove_tempo_marker (SorrelCanvas::Item*);
-	void remove_meter_marker (SorrelCanvas::Item*);
-	bool real_remove_tempo_marker (SORREL::TempoSection*);
-	bool real_remove_meter_marker (SORREL::MeterSection*);
 	std::list<SorrelMarker*> const& metric_markers () const { return metric_marks; }
 	std::list<TempoCurve*> const& tempo_curve_items () const { return tempo_curves; }
 
@@ -916,10 +875,10 @@ public:
 	/* what the new-range drags of the marker bars show their range with */
 	SorrelCanvas::Container* time_line_group () const { return _time_line_group; }
 	SorrelCanvas::Rectangle* range_bar_drag_rect () const { return _range_drag_rect; }
-	SorrelCanvas::Rectangle* transport_bar_drag_rect () const { return _transport_drag_rect; }
+	SorrelCanvas::Rectangle* transport_bar_drag_rect () const override { return _transport_drag_rect; }
 	SorrelCanvas::Rectangle* cd_marker_bar_drag_rect () const { return _cd_marker_drag_rect; }
 	/* the range a new-range drag holds, for its release and the transport bar's menu */
-	SORREL::Location* range_drag_location () const { return temp_location; }
+	SORREL::Location* range_drag_location () const override { return temp_location; }
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
@@ -952,7 +911,7 @@ public:
 	/* everything selectable on the lanes within the time range and the
 	 * lane-area y range, combined with the selection by op */
 	void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
-				TrackViewList const&, Selection::Operation, bool preserve_if_selected);
+				TrackViewList const&, Selection::Operation, bool preserve_if_selected) override;
 
 	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
 
@@ -1472,18 +1431,13 @@ private:
 	Gtk::Menu* new_marker_menu ();
 	void popup_marker_menu (Gtk::Menu*, GdkEventButton*);
 	SorrelMarker* menu_marker () const;
-	SORREL::Location* menu_location (bool& is_start) const;
 	void build_marker_menu (SORREL::Location*);
 	void build_range_marker_menu (SORREL::Location*, bool loop_or_punch, bool session);
 	void build_new_transport_marker_menu ();
 	void build_tempo_marker_menu (TempoMarker*, bool can_remove);
 	void build_meter_marker_menu (MeterMarker*, bool can_remove);
-	void dynamic_cast_marker_object (void*, MeterMarker**, TempoMarker**) const;
-	void add_locations_command (std::string const& name, std::function<void ()> change);
 	void metric_marks_follow ();
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
-	void set_loop_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
-	void set_punch_range_from (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd);
 	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
 	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> bar_marker_lists;
 	uint32_t location_marker_color = 0;

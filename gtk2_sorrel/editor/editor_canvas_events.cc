@@ -23,6 +23,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -541,11 +542,11 @@ Editor::key_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		return false;
 	}
 	if (type == MeterMarkerItem) {
-		remove_meter_marker (item);
+		remove_meter_marker (*this, item);
 		return true;
 	}
 	if (type == TempoMarkerItem) {
-		remove_tempo_marker (item);
+		remove_tempo_marker (*this, item);
 		return true;
 	}
 	return false;

@@ -17,10 +17,12 @@
 #include <sigc++/functors/slot.h>
 
 #include <boost/shared_ptr.hpp>
+#include <sigc++/trackable.h>
 
 #include "sorrel/types.h"
 
 #include "config/editing.h"
+#include "lanes/selection.h"
 
 namespace Kiln {
 class ID;
@@ -30,10 +32,12 @@ namespace SORREL {
 class ImportStatus;
 class InterThreadInfo;
 class Location;
+class MeterSection;
 class Region;
 class Route;
 class RouteGroup;
 class Session;
+class TempoSection;
 } // namespace SORREL
 
 typedef union _GdkEvent GdkEvent;
@@ -165,8 +169,6 @@ public:
 	virtual DragManager* drags () const = 0;
 	virtual MixerStrip* get_current_mixer_strip () const = 0;
 	virtual void set_entered_marker (SorrelMarker*) = 0;
-	/* the location goes, as an undo step of its own */
-	virtual bool really_remove_marker (SORREL::Location*) = 0;
 	virtual RegionView* clicked_regionview () const = 0;
 	virtual Editing::EditPoint edit_point () const = 0;
 	/* what the clipboard keeps between commands: where the last cut or
@@ -192,4 +194,24 @@ public:
 	 * property with */
 	virtual void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> f, TimeAxisView* basis,
 				     GroupShares) const = 0;
+	/* for the marker, range and tempo/meter commands: the canvas item of
+	 * the marker the last marker menu was built for, the marker under the
+	 * pointer, what the marker bars show, the range the loop/punch bar's
+	 * drag made, and the editor's commands they end in */
+	virtual SorrelCanvas::Item* menu_marker_canvas_item () const = 0;
+	virtual SorrelMarker* get_marker_under_pointer () const = 0;
+	virtual void set_marker_under_pointer (SorrelMarker*) = 0;
+	/* the locations that have markers, in the display's order */
+	virtual std::vector<SORREL::Location*> locations_with_markers () const = 0;
+	virtual SORREL::Location* range_drag_location () const = 0;
+	virtual SorrelCanvas::Rectangle* transport_bar_drag_rect () const = 0;
+	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
+	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
+	virtual void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end) = 0;
+	virtual void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
+					TrackViewList const&, Selection::Operation, bool preserve_if_selected) = 0;
+	virtual void edit_tempo_section (SORREL::TempoSection*) = 0;
+	virtual void edit_meter_section (SORREL::MeterSection*) = 0;
+	/* the editor's own lifetime: a deferred command goes with it */
+	virtual sigc::trackable& lifetime () = 0;
 };

@@ -2,18 +2,14 @@
  * per location of the session on the marker, range, loop/punch and CD
  * bars, kept in step with the engine's location signals, with labels that
  * keep out of each other's way; the loop and punch rectangles; the mark
- * and range menus and the commands behind them. GUI thread only. */
+ * and range menus. GUI thread only. */
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 
-#include <glibmm/main.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/stock.h>
 
-#include "controls/prompter.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
 #include "kiln/compose.h"
@@ -26,6 +22,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/marker_commands.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "lanes/drag.h"
@@ -720,6 +717,16 @@ Editor::find_location_from_marker (SorrelMarker* m, bool& is_start) const
 	return 0;
 }
 
+std::vector<Location*>
+Editor::locations_with_markers () const
+{
+	std::vector<Location*> found;
+	for (auto const& p : location_marker_pairs) {
+		found.push_back (p.first);
+	}
+	return found;
+}
+
 /* menus */
 
 Gtk::Menu*
@@ -742,12 +749,6 @@ Editor::menu_marker () const
 {
 	/* none once its marker went (the menu outlived it) */
 	return menu_marker_item ? marker_of (menu_marker_item) : 0;
-}
-
-Location*
-Editor::menu_location (bool& is_start) const
-{
-	return find_location_from_marker (menu_marker (), is_start);
 }
 
 void
@@ -784,19 +785,19 @@ Editor::build_marker_menu (Location* l)
 {
 	delete location_mark_menu;
 	Gtk::Menu* m = location_mark_menu = new_marker_menu ();
-	add_item (m, _ ("Locate to Here"), sigc::mem_fun (*this, &Editor::marker_menu_set_playhead));
-	add_item (m, _ ("Play from Here"), sigc::mem_fun (*this, &Editor::marker_menu_play_from));
-	add_item (m, _ ("Move Mark to Playhead"), sigc::mem_fun (*this, &Editor::marker_menu_set_from_playhead));
+	add_item (m, _ ("Locate to Here"), marker_command_slot (*this, &marker_menu_set_playhead));
+	add_item (m, _ ("Play from Here"), marker_command_slot (*this, &marker_menu_play_from));
+	add_item (m, _ ("Move Mark to Playhead"), marker_command_slot (*this, &marker_menu_set_from_playhead));
 	add_separator (m);
-	add_item (m, _ ("Create Range to Next Marker"), sigc::mem_fun (*this, &Editor::marker_menu_range_to_next));
-	add_item (m, _ ("Promote to Time Origin"), sigc::mem_fun (*this, &Editor::marker_menu_set_origin));
-	add_item (m, _ ("Hide"), sigc::mem_fun (*this, &Editor::marker_menu_hide));
-	add_item (m, _ ("Rename..."), sigc::mem_fun (*this, &Editor::marker_menu_rename));
-	add_check_item (m, _ ("Lock"), l->locked (), sigc::mem_fun (*this, &Editor::toggle_marker_menu_lock));
+	add_item (m, _ ("Create Range to Next Marker"), marker_command_slot (*this, &marker_menu_range_to_next));
+	add_item (m, _ ("Promote to Time Origin"), marker_command_slot (*this, &marker_menu_set_origin));
+	add_item (m, _ ("Hide"), marker_command_slot (*this, &marker_menu_hide));
+	add_item (m, _ ("Rename..."), marker_command_slot (*this, &marker_menu_rename));
+	add_check_item (m, _ ("Lock"), l->locked (), marker_command_slot (*this, &toggle_marker_menu_lock));
 	add_check_item (m, _ ("Glue to Bars and Beats"), l->position_lock_style () == SORREL::MusicTime,
-			sigc::mem_fun (*this, &Editor::toggle_marker_menu_glue));
+			marker_command_slot (*this, &toggle_marker_menu_glue));
 	add_separator (m);
-	add_item (m, _ ("Remove"), sigc::mem_fun (*this, &Editor::marker_menu_remove));
+	add_item (m, _ ("Remove"), marker_command_slot (*this, &marker_menu_remove));
 }
 
 void
@@ -805,33 +806,33 @@ Editor::build_range_marker_menu (Location* l, bool loop_or_punch, bool session)
 	bool const lps = loop_or_punch || session;
 	delete location_range_menu;
 	Gtk::Menu* m = location_range_menu = new_marker_menu ();
-	add_item (m, _ ("Play Range"), sigc::mem_fun (*this, &Editor::marker_menu_play_range));
-	add_item (m, _ ("Locate to Marker"), sigc::mem_fun (*this, &Editor::marker_menu_set_playhead));
-	add_item (m, _ ("Play from Marker"), sigc::mem_fun (*this, &Editor::marker_menu_play_from));
-	add_item (m, _ ("Loop Range"), sigc::mem_fun (*this, &Editor::marker_menu_loop_range));
-	add_item (m, _ ("Set Marker from Playhead"), sigc::mem_fun (*this, &Editor::marker_menu_set_from_playhead));
-	add_item (m, _ ("Set Range from Selection"), sigc::mem_fun (*this, &Editor::marker_menu_set_from_selection));
-	add_item (m, _ ("Zoom to Range"), sigc::mem_fun (*this, &Editor::marker_menu_zoom_to_range));
+	add_item (m, _ ("Play Range"), marker_command_slot (*this, &marker_menu_play_range));
+	add_item (m, _ ("Locate to Marker"), marker_command_slot (*this, &marker_menu_set_playhead));
+	add_item (m, _ ("Play from Marker"), marker_command_slot (*this, &marker_menu_play_from));
+	add_item (m, _ ("Loop Range"), marker_command_slot (*this, &marker_menu_loop_range));
+	add_item (m, _ ("Set Marker from Playhead"), marker_command_slot (*this, &marker_menu_set_from_playhead));
+	add_item (m, _ ("Set Range from Selection"), marker_command_slot (*this, &marker_menu_set_from_selection));
+	add_item (m, _ ("Zoom to Range"), marker_command_slot (*this, &marker_menu_zoom_to_range));
 	add_separator (m);
 	add_check_item (m, _ ("Glue to Bars and Beats"), l->position_lock_style () == SORREL::MusicTime,
-			sigc::mem_fun (*this, &Editor::toggle_marker_menu_glue));
+			marker_command_slot (*this, &toggle_marker_menu_glue));
 	add_separator (m);
 	add_item (m, _ ("Export Range..."), sigc::mem_fun (*this, &Editor::export_range));
 	add_separator (m);
-	add_item (m, _ ("Promote to Time Origin"), sigc::mem_fun (*this, &Editor::marker_menu_set_origin));
+	add_item (m, _ ("Promote to Time Origin"), marker_command_slot (*this, &marker_menu_set_origin));
 	if (!lps) {
-		add_item (m, _ ("Hide Range"), sigc::mem_fun (*this, &Editor::marker_menu_hide));
-		add_item (m, _ ("Rename Range..."), sigc::mem_fun (*this, &Editor::marker_menu_rename));
+		add_item (m, _ ("Hide Range"), marker_command_slot (*this, &marker_menu_hide));
+		add_item (m, _ ("Rename Range..."), marker_command_slot (*this, &marker_menu_rename));
 	}
 	if (!session) {
-		add_item (m, _ ("Remove Range"), sigc::mem_fun (*this, &Editor::marker_menu_remove));
+		add_item (m, _ ("Remove Range"), marker_command_slot (*this, &marker_menu_remove));
 		add_separator (m);
 	}
 	add_item (m, _ ("Separate Regions in Range"),
-		  sigc::mem_fun (*this, &Editor::marker_menu_separate_regions_using_location));
+		  marker_command_slot (*this, &marker_menu_separate_regions_using_location));
 	add_item (m, _ ("Select All in Range"),
-		  sigc::mem_fun (*this, &Editor::marker_menu_select_all_selectables_using_range));
-	add_item (m, _ ("Select Range"), sigc::mem_fun (*this, &Editor::marker_menu_select_using_range));
+		  marker_command_slot (*this, &marker_menu_select_all_selectables_using_range));
+	add_item (m, _ ("Select Range"), marker_command_slot (*this, &marker_menu_select_using_range));
 }
 
 void
@@ -848,350 +849,13 @@ Editor::build_new_transport_marker_menu ()
 {
 	new_range_menu = new_marker_menu ();
 	add_item (new_range_menu, _ ("Set Loop Range"),
-		  sigc::mem_fun (*this, &Editor::new_transport_marker_menu_set_loop));
+		  marker_command_slot (*this, &new_transport_marker_menu_set_loop));
 	add_item (new_range_menu, _ ("Set Punch Range"),
-		  sigc::mem_fun (*this, &Editor::new_transport_marker_menu_set_punch));
-	new_range_menu->signal_unmap ().connect (sigc::mem_fun (*this, &Editor::new_transport_marker_menu_popdown));
-}
-
-void
-Editor::new_transport_marker_menu_set_loop ()
-{
-	if (temp_location) {
-		set_loop_range_from (temp_location->start (), temp_location->end (), _ ("set loop range"));
-	}
-}
-
-void
-Editor::new_transport_marker_menu_set_punch ()
-{
-	if (temp_location) {
-		set_punch_range_from (temp_location->start (), temp_location->end (), _ ("set punch range"));
-	}
-}
-
-void
-Editor::new_transport_marker_menu_popdown ()
-{
-	_transport_drag_rect->hide ();
-	/* a drag begun while the menu was up would go on without its rectangle */
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-}
-
-/* commands */
-
-void
-Editor::add_locations_command (std::string const& name, std::function<void ()> change)
-{
-	Locations* ls = _session->locations ();
-	begin_reversible_command (name);
-	XMLNode* before = &ls->get_state ();
-	change ();
-	XMLNode* after = &ls->get_state ();
-	_session->add_command (new MementoCommand<Locations> (*ls, before, after));
-	commit_reversible_command ();
-}
-
-void
-Editor::marker_menu_set_playhead ()
-{
-	bool is_start;
-	if (Location* l = menu_location (is_start)) {
-		_session->request_locate (is_start ? l->start () : l->end (), SORREL::MustStop, SORREL::TRS_UI);
-	}
-}
-
-void
-Editor::marker_menu_play_from ()
-{
-	bool is_start;
-	if (Location* l = menu_location (is_start)) {
-		_session->request_locate (is_start ? l->start () : l->end (), SORREL::MustRoll, SORREL::TRS_UI);
-	}
-}
-
-void
-Editor::marker_menu_set_from_playhead ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l) {
-		return;
-	}
-	samplepos_t const p = _session->audible_sample ();
-	int32_t const divisions = marker_grid_divisions ();
-	if (l->is_mark () || is_start) {
-		l->set_start (p, false, true, divisions);
-	} else {
-		l->set_end (p, false, true, divisions);
-	}
-}
-
-void
-Editor::marker_menu_set_from_selection ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l || l->is_mark ()) {
-		return;
-	}
-	if (!_selection->time.empty ()) {
-		l->set (_selection->time.start (), _selection->time.end_sample (), true, 0);
-	} else if (!_selection->regions.empty ()) {
-		l->set (_selection->regions.start (), _selection->regions.end_sample (), true, 0);
-	}
-}
-
-void
-Editor::marker_menu_range_to_next ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l || !_session) {
-		return;
-	}
-	samplepos_t const pos = menu_marker () ? menu_marker ()->position () : 0;
-	samplepos_t before, after;
-	_session->locations ()->marks_either_side (pos, before, after);
-	if (after != SORREL::max_samplepos) {
-		_session->locations ()->add (
-			new Location (*_session, pos, after, l->name () + "-range", Location::IsRangeMarker), false);
-	}
-}
-
-void
-Editor::marker_menu_set_origin ()
-{
-	bool is_start;
-	if (Location* l = menu_location (is_start)) {
-		_session->locations ()->set_clock_origin (l, this);
-	}
-}
-
-void
-Editor::marker_menu_hide ()
-{
-	bool is_start;
-	if (Location* l = menu_location (is_start)) {
-		l->set_hidden (true, this);
-	}
-}
-
-void
-Editor::toggle_marker_menu_lock ()
-{
-	bool is_start;
-	if (Location* l = menu_location (is_start)) {
-		if (l->locked ()) {
-			l->unlock ();
-		} else {
-			l->lock ();
-		}
-	}
-}
-
-void
-Editor::toggle_marker_menu_glue ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l) {
-		return;
-	}
-	add_locations_command (_ ("change marker lock style"), [l] () {
-		l->set_position_lock_style (l->position_lock_style () == SORREL::MusicTime ? SORREL::AudioTime
-											   : SORREL::MusicTime);
-	});
-}
-
-void
-Editor::marker_menu_rename ()
-{
-	rename_marker (menu_marker ());
-}
-
-void
-Editor::rename_marker (SorrelMarker* marker)
-{
-	bool is_start;
-	Location* l = find_location_from_marker (marker, is_start);
-	if (!l || !_session) {
-		return;
-	}
-	Locations* ls = _session->locations ();
-	if (l == ls->auto_loop_location () || l == ls->auto_punch_location () || l->is_session_range ()) {
-		return;
-	}
-	SorrelWidgets::Prompter dialog (true);
-	dialog.set_prompt (_ ("New Name:"));
-	dialog.set_title (l->is_mark () ? _ ("Rename Mark") : _ ("Rename Range"));
-	dialog.set_name ("MarkRenameWindow");
-	dialog.set_size_request (250, -1);
-	dialog.set_position (Gtk::WIN_POS_MOUSE);
-	dialog.add_button (_ ("Rename"), Gtk::RESPONSE_ACCEPT);
-	dialog.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
-	dialog.set_initial_text (l->name ());
-	dialog.show ();
-	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
-		return;
-	}
-	std::string name;
-	dialog.get_result (name, true);
-	add_locations_command (_ ("rename marker"), [this, l, name] () {
-		l->set_name (name);
-		_session->set_dirty ();
-	});
-}
-
-void
-Editor::marker_menu_remove ()
-{
-	if (!menu_marker_item) {
-		return;
-	}
-	MeterMarker* mm;
-	TempoMarker* tm;
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	if (mm) {
-		remove_meter_marker (menu_marker_item);
-	} else if (tm) {
-		remove_tempo_marker (menu_marker_item);
-	} else {
-		remove_marker (*menu_marker_item, 0);
-	}
-}
-
-void
-Editor::remove_marker (Item& item, GdkEvent*)
-{
-	SorrelMarker* m = marker_of (&item);
-	if (m == marker_under_pointer) {
-		marker_under_pointer = 0;
-	}
-	bool is_start;
-	Location* l = find_location_from_marker (m, is_start);
-	if (_session && l) {
-		/* not from inside the clicked item's own event */
-		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::really_remove_marker), l),
-					      200);
-	}
-}
-
-bool
-Editor::really_remove_marker (Location* l)
-{
-	if (!_session) {
-		return false;
-	}
-	/* gone meanwhile (an undo, a second removal): nothing to remove */
-	Locations::LocationList const list = _session->locations ()->list ();
-	if (std::find (list.begin (), list.end (), l) == list.end ()) {
-		return false;
-	}
-	add_locations_command (_ ("remove marker"), [this, l] () { _session->locations ()->remove (l); });
-	return false;
-}
-
-void
-Editor::marker_menu_play_range ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l) {
-		return;
-	}
-	if (l->is_mark ()) {
-		_session->request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
-	} else {
-		_session->request_bounded_roll (l->start (), l->end ());
-	}
-}
-
-void
-Editor::marker_menu_loop_range ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l) {
-		return;
-	}
-	if (l != _session->locations ()->auto_loop_location ()) {
-		set_loop_range_from (l->start (), l->end (), _ ("loop range from marker"));
-	}
-	_session->request_locate (l->start (), SORREL::MustRoll, SORREL::TRS_UI);
-	_session->request_play_loop (true, false);
-}
-
-void
-Editor::marker_menu_zoom_to_range ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (!l) {
-		return;
-	}
-	samplepos_t const extra = (samplepos_t) ((l->end () - l->start ()) * 0.05);
-	samplepos_t const a = extra <= l->start () ? l->start () - extra : l->start ();
-	samplepos_t const b = l->end () < SORREL::max_samplepos - extra ? l->end () + extra : l->end ();
-	horolog_zoom_by_sample (a, b);
-}
-
-void
-Editor::marker_menu_select_using_range ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (l && l->end () > l->start ()) {
-		set_selection_from_range (*this, *l);
-	}
-}
-
-void
-Editor::marker_menu_separate_regions_using_location ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (l && l->end () > l->start ()) {
-		separate_regions_using_location (*this, *l);
-	}
-}
-
-void
-Editor::marker_menu_select_all_selectables_using_range ()
-{
-	bool is_start;
-	Location* l = menu_location (is_start);
-	if (l && l->end () > l->start ()) {
-		select_all_within (l->start (), l->end () - 1, 0.0, std::numeric_limits<double>::max (), _track_views,
-				   Selection::Set, false);
-	}
+		  marker_command_slot (*this, &new_transport_marker_menu_set_punch));
+	new_range_menu->signal_unmap ().connect (marker_command_slot (*this, &new_transport_marker_menu_popdown));
 }
 
 /* adding with the mouse */
-
-bool
-Editor::choose_new_marker_name (std::string& name, bool is_range)
-{
-	if (!UIConfiguration::instance ().get_name_new_markers ()) {
-		return true;
-	}
-	SorrelWidgets::Prompter dialog (true);
-	dialog.set_prompt (_ ("New Name:"));
-	dialog.set_title (is_range ? _ ("New Range") : _ ("New Location Marker"));
-	dialog.set_name ("MarkNameWindow");
-	dialog.set_size_request (250, -1);
-	dialog.set_position (Gtk::WIN_POS_MOUSE);
-	dialog.add_button (Gtk::Stock::OK, Gtk::RESPONSE_ACCEPT);
-	dialog.set_initial_text (name);
-	dialog.show ();
-	if (dialog.run () != Gtk::RESPONSE_ACCEPT) {
-		return false;
-	}
-	dialog.get_result (name);
-	return true;
-}
 
 void
 Editor::mouse_add_new_marker (samplepos_t where, bool is_cd)
@@ -1219,34 +883,6 @@ Editor::mouse_add_new_marker (samplepos_t where, bool is_cd)
 }
 
 void
-Editor::mouse_add_new_range (samplepos_t where)
-{
-	if (!_session) {
-		return;
-	}
-	samplepos_t const end = where + current_page_samples () / 8;
-	std::string const name = _session->locations ()->next_available_name (_ ("range"));
-	Location* l = new Location (*_session, where, end, name, Location::IsRangeMarker, 0);
-	add_locations_command (_ ("new range marker"), [this, l] () { _session->locations ()->add (l, true); });
-}
-
-void
-Editor::mouse_add_new_loop (samplepos_t where)
-{
-	if (_session) {
-		set_loop_range_from (where, where + current_page_samples () / 8, _ ("set loop range"));
-	}
-}
-
-void
-Editor::mouse_add_new_punch (samplepos_t where)
-{
-	if (_session) {
-		set_punch_range_from (where, where + current_page_samples () / 8, _ ("set punch range"));
-	}
-}
-
-void
 Editor::set_temp_location (samplepos_t start, samplepos_t end)
 {
 	if (!_session) {
@@ -1256,58 +892,6 @@ Editor::set_temp_location (samplepos_t start, samplepos_t end)
 		temp_location = new Location (*_session, start, end, "temp", Location::IsRangeMarker);
 	} else {
 		temp_location->set (start, end);
-	}
-}
-
-void
-Editor::set_loop_range_from (samplepos_t start, samplepos_t end, std::string const& cmd)
-{
-	if (end > start) {
-		set_loop_range (start, end, cmd);
-	}
-}
-
-void
-Editor::set_punch_range_from (samplepos_t start, samplepos_t end, std::string const& cmd)
-{
-	if (end > start) {
-		set_punch_range (start, end, cmd);
-	}
-}
-
-void
-Editor::clear_markers ()
-{
-	if (_session) {
-		add_locations_command (_ ("clear markers"), [this] () { _session->locations ()->clear_markers (); });
-	}
-}
-
-void
-Editor::clear_ranges ()
-{
-	if (_session) {
-		add_locations_command (_ ("clear ranges"), [this] () { _session->locations ()->clear_ranges (); });
-	}
-}
-
-void
-Editor::unhide_markers ()
-{
-	for (auto const& p : location_marker_pairs) {
-		if (p.first->is_hidden () && p.first->is_mark ()) {
-			p.first->set_hidden (false, this);
-		}
-	}
-}
-
-void
-Editor::unhide_ranges ()
-{
-	for (auto const& p : location_marker_pairs) {
-		if (p.first->is_hidden () && p.first->is_range_marker ()) {
-			p.first->set_hidden (false, this);
-		}
 	}
 }
 
@@ -1323,33 +907,5 @@ Editor::add_location_mark (samplepos_t where)
 		return;
 	}
 	Location* l = new Location (*_session, where, where, name, Location::IsMark, marker_grid_divisions ());
-	add_locations_command (_ ("add marker"), [this, l] () { _session->locations ()->add (l, true); });
-}
-
-bool
-Editor::do_remove_location_at_playhead_cursor ()
-{
-	if (!_session) {
-		return false;
-	}
-	Locations* ls = _session->locations ();
-	XMLNode* before = &ls->get_state ();
-	samplepos_t const a = _session->audible_sample ();
-	Locations::LocationList found;
-	ls->find_all_between (a, a + 1, found, Location::Flags (0));
-	bool removed = false;
-	for (Location* l : found) {
-		if (l->flags () == Location::IsMark) {
-			ls->remove (l);
-			removed = true;
-		}
-	}
-	if (!removed) {
-		delete before;
-		return false;
-	}
-	begin_reversible_command (_ ("remove marker"));
-	_session->add_command (new MementoCommand<Locations> (*ls, before, &ls->get_state ()));
-	commit_reversible_command ();
-	return true;
+	add_locations_command (*this, _ ("add marker"), [this, l] () { _session->locations ()->add (l, true); });
 }

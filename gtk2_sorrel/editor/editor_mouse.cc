@@ -49,6 +49,7 @@
 #include "editor/drags/editor_drag_video.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
@@ -1232,14 +1233,20 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			edit_control_point (item);
 			break;
 		case MeterMarkerItem:
-			edit_meter_marker (marker_of_item<MeterMarker> (
-				item, _ ("programming error: meter marker canvas item has no marker object pointer!"),
-				_ ("programming error: marker for meter is not a meter marker!")));
+			edit_meter_marker (
+				*this,
+				marker_of_item<MeterMarker> (
+					item,
+					_ ("programming error: meter marker canvas item has no marker object pointer!"),
+					_ ("programming error: marker for meter is not a meter marker!")));
 			break;
 		case TempoMarkerItem:
-			edit_tempo_marker (marker_of_item<TempoMarker> (
-				item, _ ("programming error: tempo marker canvas item has no marker object pointer!"),
-				_ ("programming error: marker for tempo is not a tempo marker!")));
+			edit_tempo_marker (
+				*this,
+				marker_of_item<TempoMarker> (
+					item,
+					_ ("programming error: tempo marker canvas item has no marker object pointer!"),
+					_ ("programming error: marker for tempo is not a tempo marker!")));
 			break;
 		case RegionViewName:
 			if (_clicked_regionview && _clicked_regionview->get_name_text () &&
@@ -1320,11 +1327,11 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 	MouseMode const eff = effective_mouse_mode ();
 	if (!drag_active () && Keyboard::is_delete_event (b)) {
 		if (type == MarkerItem) {
-			remove_marker (*item, ev);
+			remove_marker (*this, *item, ev);
 		} else if (type == MeterMarkerItem) {
-			remove_meter_marker (item);
+			remove_meter_marker (*this, item);
 		} else if (type == TempoMarkerItem) {
-			remove_tempo_marker (item);
+			remove_tempo_marker (*this, item);
 		} else if (type == ControlPointItem) {
 			remove_control_point (item);
 			_clicked_control_point = 0;

@@ -16,6 +16,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -256,13 +257,13 @@ Editor::add_location_from_playhead_cursor ()
 void
 Editor::remove_location_at_playhead_cursor ()
 {
-	do_remove_location_at_playhead_cursor ();
+	do_remove_location_at_playhead_cursor (*this);
 }
 
 void
 Editor::toggle_location_at_playhead_cursor ()
 {
-	if (_session && !do_remove_location_at_playhead_cursor ()) {
+	if (_session && !do_remove_location_at_playhead_cursor (*this)) {
 		add_location_from_playhead_cursor ();
 	}
 }

@@ -25,6 +25,7 @@
 #include "editor/editor.h"
 #include "editor/editor_ruler_bars.h"
 #include "editor/grid_lines.h"
+#include "editor/ops/marker_commands.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -617,20 +618,20 @@ Editor::popup_ruler_menu (samplepos_t where, ItemType t)
 	switch (t) {
 	case MarkerBarItem:
 		add (_ ("New location marker"), [this, where] () { mouse_add_new_marker (where, false); });
-		add (_ ("Clear all locations"), sigc::mem_fun (*this, &Editor::clear_markers));
-		add (_ ("Unhide locations"), sigc::mem_fun (*this, &Editor::unhide_markers));
+		add (_ ("Clear all locations"), marker_command_slot (*this, &clear_markers));
+		add (_ ("Unhide locations"), marker_command_slot (*this, &unhide_markers));
 		break;
 	case RangeMarkerBarItem:
-		add (_ ("New range"), [this, where] () { mouse_add_new_range (where); });
-		add (_ ("Clear all ranges"), sigc::mem_fun (*this, &Editor::clear_ranges));
-		add (_ ("Unhide ranges"), sigc::mem_fun (*this, &Editor::unhide_ranges));
+		add (_ ("New range"), [this, where] () { mouse_add_new_range (*this, where); });
+		add (_ ("Clear all ranges"), marker_command_slot (*this, &clear_ranges));
+		add (_ ("Unhide ranges"), marker_command_slot (*this, &unhide_ranges));
 		break;
 	case CdMarkerBarItem:
 		add (_ ("New CD track marker"), [this, where] () { mouse_add_new_marker (where, true); });
 		break;
 	case TransportMarkerBarItem:
-		add (_ ("New Loop range"), [this, where] () { mouse_add_new_loop (where); });
-		add (_ ("New Punch range"), [this, where] () { mouse_add_new_punch (where); });
+		add (_ ("New Loop range"), [this, where] () { mouse_add_new_loop (*this, where); });
+		add (_ ("New Punch range"), [this, where] () { mouse_add_new_punch (*this, where); });
 		break;
 	case MeterBarItem:
 		add (_ ("New Meter"), [this, where] () { mouse_add_new_meter_event (where); });

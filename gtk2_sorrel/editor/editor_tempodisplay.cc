@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <glibmm/main.h>
 #include <gtkmm/menu.h>
 
 #include "guikit/gtk_ui.h"
@@ -21,6 +20,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/marker_commands.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -314,104 +314,7 @@ Editor::edit_tempo_section (TempoSection* section)
 	});
 }
 
-void
-Editor::edit_tempo_marker (TempoMarker& m)
-{
-	edit_tempo_section (&m.tempo ());
-}
-
-void
-Editor::edit_meter_marker (MeterMarker& m)
-{
-	edit_meter_section (&m.meter ());
-}
-
-void
-Editor::remove_tempo_marker (Item* item)
-{
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: tempo marker canvas item has no marker object pointer!")
-			    << endmsg;
-		return;
-	}
-	TempoMarker* tm = dynamic_cast<TempoMarker*> (m);
-	if (!tm) {
-		Kiln::fatal << _ ("programming error: marker for tempo is not a tempo marker!") << endmsg;
-		return;
-	}
-	TempoSection* s = &tm->tempo ();
-	if (s->active () && !s->locked_to_meter () && !s->initial ()) {
-		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::real_remove_tempo_marker), s),
-					      200);
-	}
-}
-
-void
-Editor::remove_meter_marker (Item* item)
-{
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: meter marker canvas item has no marker object pointer!")
-			    << endmsg;
-		return;
-	}
-	MeterMarker* mm = dynamic_cast<MeterMarker*> (m);
-	if (!mm) {
-		Kiln::fatal << _ ("programming error: marker for meter is not a meter marker!") << endmsg;
-		return;
-	}
-	MeterSection* s = &mm->meter ();
-	if (!s->initial ()) {
-		Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &Editor::real_remove_meter_marker), s),
-					      200);
-	}
-}
-
-bool
-Editor::real_remove_tempo_marker (TempoSection* s)
-{
-	/* the map may have been replaced meanwhile (an undo) */
-	if (!_session) {
-		return false;
-	}
-	TempoMap& map = _session->tempo_map ();
-	if (std::find (map.tempos ().begin (), map.tempos ().end (), s) == map.tempos ().end ()) {
-		return false;
-	}
-	add_tempo_map_command (*this, _ ("remove tempo mark"), [&map, s] () { map.remove_tempo (*s, true); });
-	return false;
-}
-
-bool
-Editor::real_remove_meter_marker (MeterSection* s)
-{
-	if (!_session) {
-		return false;
-	}
-	TempoMap& map = _session->tempo_map ();
-	if (std::find (map.meters ().begin (), map.meters ().end (), s) == map.meters ().end ()) {
-		return false;
-	}
-	add_tempo_map_command (*this, _ ("remove tempo mark"), [&map, s] () { map.remove_meter (*s, true); });
-	return false;
-}
-
 /* the tempo and meter menus */
-
-void
-Editor::dynamic_cast_marker_object (void* data, MeterMarker** mm, TempoMarker** tm) const
-{
-	SorrelMarker* m = static_cast<SorrelMarker*> (data);
-	if (!m) {
-		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
-		*mm = 0;
-		*tm = 0;
-		return;
-	}
-	*mm = dynamic_cast<MeterMarker*> (m);
-	*tm = dynamic_cast<TempoMarker*> (m);
-}
 
 void
 Editor::tempo_or_meter_marker_context_menu (GdkEventButton* ev, Item* item)
@@ -441,24 +344,24 @@ Editor::build_tempo_marker_menu (TempoMarker* m, bool can_remove)
 	Gtk::Menu* menu = tempo_mark_menu = new_marker_menu ();
 	if (!s.initial ()) {
 		add_item (menu, s.clamped () ? _ ("Don't Continue") : _ ("Continue"),
-			  sigc::mem_fun (*this, &Editor::toggle_tempo_clamped));
+			  marker_command_slot (*this, &toggle_tempo_clamped));
 	}
 	if (s.type () == TempoSection::Ramp) {
-		add_item (menu, _ ("Set Constant"), sigc::mem_fun (*this, &Editor::toggle_tempo_type));
+		add_item (menu, _ ("Set Constant"), marker_command_slot (*this, &toggle_tempo_type));
 	}
 	TempoSection* next = _session->tempo_map ().next_tempo_section (&s);
 	if (next && next->note_types_per_minute () != s.end_note_types_per_minute ()) {
-		add_item (menu, _ ("Ramp to Next"), sigc::mem_fun (*this, &Editor::ramp_to_next_tempo));
+		add_item (menu, _ ("Ramp to Next"), marker_command_slot (*this, &ramp_to_next_tempo));
 	}
 	if (can_remove) {
 		add_separator (menu);
 		add_item (menu,
 			  s.position_lock_style () == SORREL::AudioTime ? _ ("Lock to Music") : _ ("Lock to Audio"),
-			  sigc::mem_fun (*this, &Editor::toggle_marker_lock_style));
+			  marker_command_slot (*this, &toggle_marker_lock_style));
 	}
 	add_separator (menu);
-	add_item (menu, _ ("Edit..."), sigc::mem_fun (*this, &Editor::marker_menu_edit));
-	add_item (menu, _ ("Remove"), sigc::mem_fun (*this, &Editor::marker_menu_remove))->set_sensitive (can_remove);
+	add_item (menu, _ ("Edit..."), marker_command_slot (*this, &marker_menu_edit));
+	add_item (menu, _ ("Remove"), marker_command_slot (*this, &marker_menu_remove))->set_sensitive (can_remove);
 }
 
 void
@@ -470,126 +373,8 @@ Editor::build_meter_marker_menu (MeterMarker* m, bool can_remove)
 	if (can_remove) {
 		add_item (menu,
 			  s.position_lock_style () == SORREL::AudioTime ? _ ("Lock to Music") : _ ("Lock to Audio"),
-			  sigc::mem_fun (*this, &Editor::toggle_marker_lock_style));
+			  marker_command_slot (*this, &toggle_marker_lock_style));
 	}
-	add_item (menu, _ ("Edit..."), sigc::mem_fun (*this, &Editor::marker_menu_edit));
-	add_item (menu, _ ("Remove"), sigc::mem_fun (*this, &Editor::marker_menu_remove))->set_sensitive (can_remove);
-}
-
-void
-Editor::toggle_tempo_clamped ()
-{
-	MeterMarker* mm;
-	TempoMarker* tm;
-	if (!menu_marker_item) {
-		return;
-	}
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	if (!tm) {
-		return;
-	}
-	TempoMap& map = _session->tempo_map ();
-	TempoSection* s = &tm->tempo ();
-	add_tempo_map_command (*this, _ ("Clamp Tempo"), [&map, s] () {
-		if (TempoSection* prev = map.previous_tempo_section (s)) {
-			map.gui_change_tempo (s, SORREL::Tempo (prev->end_note_types_per_minute (), prev->note_type (),
-								s->end_note_types_per_minute ()));
-		}
-		s->set_clamped (!s->clamped ());
-	});
-}
-
-void
-Editor::toggle_tempo_type ()
-{
-	MeterMarker* mm;
-	TempoMarker* tm;
-	if (!menu_marker_item) {
-		return;
-	}
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	if (!tm) {
-		return;
-	}
-	TempoMap& map = _session->tempo_map ();
-	TempoSection* s = &tm->tempo ();
-	samplepos_t const sample = position_of (*s);
-	add_tempo_map_command (*this, _ ("set tempo to constant"), [&map, s, sample] () {
-		map.replace_tempo (
-			*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), s->note_types_per_minute ()),
-			s->pulse (), sample, s->position_lock_style ());
-	});
-}
-
-void
-Editor::ramp_to_next_tempo ()
-{
-	MeterMarker* mm;
-	TempoMarker* tm;
-	if (!menu_marker_item) {
-		return;
-	}
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	if (!tm) {
-		return;
-	}
-	TempoMap& map = _session->tempo_map ();
-	TempoSection* s = &tm->tempo ();
-	TempoSection* next = map.next_tempo_section (s);
-	if (!next) {
-		return;
-	}
-	samplepos_t const sample = position_of (*s);
-	double const end = next->note_types_per_minute ();
-	add_tempo_map_command (*this, _ ("ramp to next tempo"), [&map, s, sample, end] () {
-		map.replace_tempo (*s, SORREL::Tempo (s->note_types_per_minute (), s->note_type (), end), s->pulse (),
-				   sample, s->position_lock_style ());
-	});
-}
-
-void
-Editor::toggle_marker_lock_style ()
-{
-	MeterMarker* mm;
-	TempoMarker* tm;
-	if (!menu_marker_item) {
-		return;
-	}
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	TempoMap& map = _session->tempo_map ();
-	auto flip = [] (SORREL::PositionLockStyle ls) {
-		return ls == SORREL::AudioTime ? SORREL::MusicTime : SORREL::AudioTime;
-	};
-	if (mm) {
-		MeterSection* s = &mm->meter ();
-		samplepos_t const sample = position_of (*s);
-		SORREL::Meter const meter (s->divisions_per_bar (), s->note_divisor ());
-		add_tempo_map_command (*this, _ ("change meter lock style"), [&map, s, sample, meter, flip] () {
-			map.replace_meter (*s, meter, s->bbt (), sample, flip (s->position_lock_style ()));
-		});
-	} else if (tm) {
-		TempoSection* s = &tm->tempo ();
-		samplepos_t const sample = position_of (*s);
-		SORREL::Tempo const tempo (s->note_types_per_minute (), s->note_type (),
-					   s->end_note_types_per_minute ());
-		add_tempo_map_command (*this, _ ("change tempo lock style"), [&map, s, sample, tempo, flip] () {
-			map.replace_tempo (*s, tempo, s->pulse (), sample, flip (s->position_lock_style ()));
-		});
-	}
-}
-
-void
-Editor::marker_menu_edit ()
-{
-	MeterMarker* mm;
-	TempoMarker* tm;
-	if (!menu_marker_item) {
-		return;
-	}
-	dynamic_cast_marker_object (menu_marker_item->get_data ("marker"), &mm, &tm);
-	if (mm) {
-		edit_meter_section (&mm->meter ());
-	} else if (tm) {
-		edit_tempo_section (&tm->tempo ());
-	}
+	add_item (menu, _ ("Edit..."), marker_command_slot (*this, &marker_menu_edit));
+	add_item (menu, _ ("Remove"), marker_command_slot (*this, &marker_menu_remove))->set_sensitive (can_remove);
 }

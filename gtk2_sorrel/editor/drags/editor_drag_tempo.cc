@@ -13,6 +13,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/marker.h"
 
 using namespace SORREL;
@@ -192,7 +193,7 @@ TempoMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 	}
 	if (!movement_occurred) {
 		if (was_double_click () && _marker) {
-			_editor->edit_tempo_marker (*_marker);
+			edit_tempo_marker (*_editor, *_marker);
 		}
 		return;
 	}
@@ -288,7 +289,7 @@ MeterMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		if (was_double_click () && _marker) {
-			_editor->edit_meter_marker (*_marker);
+			edit_meter_marker (*_editor, *_marker);
 		}
 		return;
 	}

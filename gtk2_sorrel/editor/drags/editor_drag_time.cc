@@ -16,6 +16,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 
@@ -383,7 +384,7 @@ MarkerDrag::finished (GdkEvent* ev, bool movement_occurred)
 	uint32_t const state = state_of (ev);
 	if (!movement_occurred) {
 		if (was_double_click ()) {
-			_editor->rename_marker (_marker);
+			rename_marker (*_editor, _marker);
 			return;
 		}
 		Selection::Operation const op = marker_operation (state);

@@ -19,6 +19,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context.h"
 #include "editor/ops/clipboard.h"
+#include "editor/ops/marker_commands.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/paste_context.h"
@@ -110,7 +111,7 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 			ed.set_entered_marker (0);
 			/* the idle call goes with the editor */
 			Glib::signal_idle ().connect (sigc::track_obj (
-				[&ed, l] () { return ed.really_remove_marker (l); }, ed.public_editor ()));
+				[&ed, l] () { return really_remove_marker (ed, l); }, ed.public_editor ()));
 		}
 		drags->abort ();
 		return;

@@ -35,6 +35,7 @@
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/marker_commands.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -322,8 +323,8 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	EXPECT_EQ (480000, to_next->end ());
 	EXPECT_EQ (depth, s->undo_depth ());
 
-	ed->clear_markers ();
-	ed->clear_ranges ();
+	clear_markers (*ed);
+	clear_ranges (*ed);
 	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).empty () && bar (RangeMarkerBarItem).empty (); }));
 }
 
@@ -521,7 +522,7 @@ TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)
 	find ("a")->set_hidden (true, this);
 	ASSERT_TRUE (run_until ([&] { return !a->shown (); }));
 	EXPECT_FALSE (a->the_item ().visible ());
-	ed->unhide_markers ();
+	unhide_markers (*ed);
 	ASSERT_TRUE (run_until ([&] { return a->shown (); }));
 
 	/* the marker lines reach down the canvas */
@@ -542,8 +543,8 @@ TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)
 	EXPECT_EQ (base, a->polygon ().fill_color ());
 
 	screenshot ("editor-markers");
-	ed->clear_markers ();
-	ed->clear_ranges ();
+	clear_markers (*ed);
+	clear_ranges (*ed);
 	run_pending ();
 }
 
@@ -765,7 +766,7 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	run_pending ();
 	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
 	ed->ruler_dialog ()->hide ();
-	ed->clear_markers ();
+	clear_markers (*ed);
 	run_pending ();
 
 	/* the video bar: its height in time bars from its menu, 2 to 8 only */
@@ -892,7 +893,7 @@ TEST_F (EditorMarkersTest, MarkActionsAtThePlayheadAreUndoable)
 	ActionManager::get_action ("Common", "remove-location-from-playhead")->activate ();
 	run_pending ();
 	EXPECT_EQ (before, s->undo_depth ()) << "no mark there: no step";
-	ed->clear_markers ();
+	clear_markers (*ed);
 	run_pending ();
 }
 
@@ -944,7 +945,7 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 	activate (ed->last_marker_menu (), "New range");
 	ASSERT_TRUE (find ("range1"));
 	EXPECT_EQ (where, find ("range1")->start ());
-	ed->clear_ranges ();
+	clear_ranges (*ed);
 	run_pending ();
 }
 
@@ -1374,7 +1375,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 	size_t const count = s->locations ()->list ().size ();
 	uint32_t const depth = s->undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (press_and_move (RangeMarkerBarItem, 200, 500, "ctrl"));
-	ed->new_transport_marker_menu_popdown ();
+	new_transport_marker_menu_popdown (*ed);
 	EXPECT_FALSE (ed->drag_active ());
 	ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
 	EXPECT_EQ (count, s->locations ()->list ().size ()) << "the aborted drag adds nothing";
