@@ -565,7 +565,8 @@ public:
 	/* selects the regions that a saved selection named before their views existed */
 	void select_pending_regions ();
 
-	/* time rulers, time-bar layout and grid: editor_rulers.cc */
+	/* time rulers, time-bar layout and grid: editor_rulers.cc; the rulers'
+	 * marks: ops/ruler_marks.h */
 	void initialize_rulers ();
 	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
@@ -580,10 +581,6 @@ public:
 	void update_tempo_based_rulers ();
 	void compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>&, SORREL::samplepos_t lower,
 					 SORREL::samplepos_t upper);
-	void metric_get_timecode (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
-	void metric_get_minsec (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
-	void metric_get_samples (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
-	void metric_get_bbt (std::vector<SorrelCanvas::Ruler::Mark>&, double lower, double upper, int maxchars);
 	void redisplay_grid (bool immediate);
 	void maybe_draw_grid_lines ();
 	void hide_grid_lines ();
@@ -591,7 +588,7 @@ public:
 	void set_grid_to (Editing::GridType);
 	Editing::GridType grid_type () const { return _grid_type; }
 	bool grid_musical () const override;
-	RulerScales::State const& ruler_state () const { return _ruler_state; }
+	RulerScales::State const& ruler_state () const override { return _ruler_state; }
 	SorrelCanvas::Ruler* ruler (ItemType) const;
 	GridLines const* get_grid_lines () const { return grid_lines; }
 	/* what the editor core calls: a session set or going, the view moved */
@@ -1411,7 +1408,7 @@ private:
 
 	/* time rulers and grid */
 	std::vector<Gtk::Label*> ruler_labels ();
-	RulerScales::Timebase ruler_timebase () const;
+	RulerScales::Timebase ruler_timebase () const override;
 	void tempo_map_changed (Kiln::PropertyChange const&);
 	RulerScales::State _ruler_state;
 	SorrelCanvas::Ruler* timecode_ruler = nullptr;

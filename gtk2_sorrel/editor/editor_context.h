@@ -42,6 +42,11 @@ class TempoSection;
 
 typedef union _GdkEvent GdkEvent;
 
+namespace RulerScales {
+struct State;
+struct Timebase;
+} // namespace RulerScales
+
 class CursorContext;
 class DragManager;
 class EditorCursor;
@@ -214,4 +219,9 @@ public:
 	virtual void edit_meter_section (SORREL::MeterSection*) = 0;
 	/* the editor's own lifetime: a deferred command goes with it */
 	virtual sigc::trackable& lifetime () = 0;
+
+	/* the scales the time rulers last computed and the timeline they
+	 * measure, for the rulers' marks */
+	virtual RulerScales::State const& ruler_state () const = 0;
+	virtual RulerScales::Timebase ruler_timebase () const = 0;
 };

@@ -26,6 +26,7 @@
 #include "editor/editor_ruler_bars.h"
 #include "editor/grid_lines.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/ops/ruler_marks.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -49,7 +50,7 @@ public:
 	}
 	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
 	{
-		_editor->metric_get_timecode (marks, lower, upper, maxchars);
+		metric_get_timecode (*_editor, marks, lower, upper, maxchars);
 	}
 
 private:
@@ -66,7 +67,7 @@ public:
 	}
 	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
 	{
-		_editor->metric_get_samples (marks, lower, upper, maxchars);
+		metric_get_samples (*_editor, marks, lower, upper, maxchars);
 	}
 
 private:
@@ -83,7 +84,7 @@ public:
 	}
 	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
 	{
-		_editor->metric_get_minsec (marks, lower, upper, maxchars);
+		metric_get_minsec (*_editor, marks, lower, upper, maxchars);
 	}
 
 private:
@@ -100,7 +101,7 @@ public:
 	}
 	void get_marks (std::vector<Ruler::Mark>& marks, double lower, double upper, int maxchars) const
 	{
-		_editor->metric_get_bbt (marks, lower, upper, maxchars);
+		metric_get_bbt (*_editor, marks, lower, upper, maxchars);
 	}
 
 private:
@@ -414,39 +415,6 @@ Editor::compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>& poi
 	RulerScales::current_bbt_points (_ruler_state, _session->tempo_map (), points, lower, upper);
 }
 
-void
-Editor::metric_get_timecode (std::vector<Ruler::Mark>& marks, double lower, double, int)
-{
-	if (_session) {
-		RulerScales::timecode_marks (_ruler_state, ruler_timebase (), marks, lower);
-	}
-}
-
-void
-Editor::metric_get_minsec (std::vector<Ruler::Mark>& marks, double lower, double upper, int)
-{
-	if (_session) {
-		RulerScales::minsec_marks (_ruler_state, ruler_timebase (), marks, lower, upper);
-	}
-}
-
-void
-Editor::metric_get_samples (std::vector<Ruler::Mark>& marks, double lower, double, int)
-{
-	if (_session) {
-		RulerScales::samples_marks (_ruler_state, marks, lower);
-	}
-}
-
-void
-Editor::metric_get_bbt (std::vector<Ruler::Mark>& marks, double lower, double upper, int)
-{
-	if (_session) {
-		RulerScales::bbt_marks (_ruler_state, _session->tempo_map (), (double) _samples_per_pixel, marks, lower,
-					upper);
-	}
-}
-
 /* grid */
 
 void
@@ -498,11 +466,11 @@ Editor::maybe_draw_grid_lines ()
 	double const lower = (double) leftmost_sample ();
 	double const upper = lower + (double) current_page_samples ();
 	if (grid_musical ()) {
-		metric_get_bbt (grid_marks, lower, upper, 12);
+		metric_get_bbt (*this, grid_marks, lower, upper, 12);
 	} else if (_grid_type == GridTypeTimecode) {
-		metric_get_timecode (grid_marks, lower, upper, 12);
+		metric_get_timecode (*this, grid_marks, lower, upper, 12);
 	} else if (_grid_type == GridTypeMinSec || _grid_type == GridTypeCDFrame) {
-		metric_get_minsec (grid_marks, lower, upper, 12);
+		metric_get_minsec (*this, grid_marks, lower, upper, 12);
 	}
 	grid_lines->draw (grid_marks);
 	grid_lines->show ();

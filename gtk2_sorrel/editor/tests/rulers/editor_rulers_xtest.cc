@@ -29,6 +29,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/grid_lines.h"
+#include "editor/ops/ruler_marks.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -85,16 +86,16 @@ protected:
 		double const upper = lower + (double) ed->current_page_samples ();
 		switch (t) {
 		case TimecodeRulerItem:
-			ed->metric_get_timecode (m, lower, upper, 50);
+			metric_get_timecode (*ed, m, lower, upper, 50);
 			break;
 		case MinsecRulerItem:
-			ed->metric_get_minsec (m, lower, upper, 50);
+			metric_get_minsec (*ed, m, lower, upper, 50);
 			break;
 		case SamplesRulerItem:
-			ed->metric_get_samples (m, lower, upper, 50);
+			metric_get_samples (*ed, m, lower, upper, 50);
 			break;
 		default:
-			ed->metric_get_bbt (m, lower, upper, 50);
+			metric_get_bbt (*ed, m, lower, upper, 50);
 			break;
 		}
 		EXPECT_TRUE (r);
