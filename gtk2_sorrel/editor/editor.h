@@ -1118,7 +1118,6 @@ public:
 	TimeAxisView*& last_cut_copy_source_track () override { return _last_cut_copy_source_track; }
 	uint32_t& paste_count () override { return _paste_count; }
 	SORREL::samplepos_t& last_paste_pos () override { return _last_paste_pos; }
-	PublicEditor& public_editor () override { return *this; }
 
 	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
 	void create_editor_mixer ();
