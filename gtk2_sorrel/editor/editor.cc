@@ -174,7 +174,6 @@ Editor::Editor ()
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
-	_last_event_time = 0;
 
 	for (int i = 0; zoom_focus_names[i]; ++i) {
 		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
@@ -461,7 +460,6 @@ Editor::~Editor ()
 	_super_rapid_screen_update_connection.disconnect ();
 	_first_idle_connection.disconnect ();
 	_step_edit_connection.disconnect ();
-	_lock_dialog.reset ();
 	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();

@@ -41,6 +41,7 @@
 #include "tessera/smf.h"
 
 #include "editor/editor_context.h"
+#include "editor/ops/gui_lock.h"
 #include "editor/ruler_scales.h"
 #include "lanes/object_click.h"
 #include "lanes/public_editor.h"
@@ -130,46 +131,26 @@ public:
 	void instant_save ();
 
 	void goto_nth_marker (int nth);
-	void transition_to_rolling (bool forwards);
-	/* playback commands: editor_playback.cc */
-	void play_selection ();
-	void play_with_preroll ();
-	void rec_with_preroll ();
-	void rec_with_count_in ();
+	/* the playback commands other areas reach: each a forward to
+	 * ops/playback.h, which holds the rest */
+	void transition_to_rolling (bool forwards) override;
+	void play_selection () override;
+	void play_with_preroll () override;
+	void rec_with_preroll () override;
+	void rec_with_count_in () override;
 	void play_solo_selection (bool restart) override;
-	void jump_forward_to_mark ();
-	void jump_backward_to_mark ();
-	void set_session_start_from_playhead ();
-	void set_session_end_from_playhead ();
-	void toggle_location_at_playhead_cursor ();
-	void add_location_from_playhead_cursor ();
-	void remove_location_at_playhead_cursor ();
-	void set_punch_start_from_edit_point ();
-	void set_punch_end_from_edit_point ();
-	void set_loop_start_from_edit_point ();
-	void set_loop_end_from_edit_point ();
-	void play_from_start ();
-	void play_from_edit_point ();
-	/* while rolling only stops there */
-	void play_from_edit_point_and_return ();
-	void play_edit_range ();
-	void play_selected_region ();
-	void loop_location (SORREL::Location&);
-	void play_location (SORREL::Location&);
-	/* a mark at the playhead, not undoable */
-	void set_mark ();
-	void add_location_from_selection ();
-	/* one range over the regions, or one per region */
-	void add_location_from_region ();
-	void add_locations_from_region ();
-	void clear_locations ();
-	void set_loop_from_selection (bool play);
-	void set_loop_from_region (bool play);
-	void set_punch_from_selection ();
-	void set_punch_from_region ();
-	/* punch in, then out, then neither, press by press */
-	void set_auto_punch_range ();
-	void set_session_extents_from_selection ();
+	void jump_forward_to_mark () override;
+	void jump_backward_to_mark () override;
+	void set_session_start_from_playhead () override;
+	void set_session_end_from_playhead () override;
+	void toggle_location_at_playhead_cursor () override;
+	void add_location_from_playhead_cursor () override;
+	void remove_location_at_playhead_cursor () override;
+	void set_punch_start_from_edit_point () override;
+	void set_punch_end_from_edit_point () override;
+	void set_loop_start_from_edit_point () override;
+	void set_loop_end_from_edit_point () override;
+	/* editor_actions_edit.cc */
 	void toggle_skip_playback ();
 
 	/* the lane after (before) the last (first) selected one, wrapping
@@ -283,17 +264,9 @@ public:
 	/* the actions that run an action script: editor_actions_scripts.cc */
 	void register_script_actions ();
 	void trigger_script_by_name (std::string const& name);
-	/* the track, video monitor and import actions: editor_actions_track.cc */
+	/* the track, video monitor and import actions: editor_actions_track.cc;
+	 * the track commands: ops/track_toggles.h */
 	void register_track_actions ();
-	void toggle_solo ();
-	void toggle_mute ();
-	void toggle_record_enable ();
-	void toggle_solo_isolate ();
-	void toggle_tracks_active ();
-	void toggle_midi_input_active (bool flip_others);
-	void toggle_sound_midi_notes ();
-	void edit_current_tempo ();
-	void edit_current_meter ();
 	void add_external_audio_action (Editing::ImportMode);
 
 	/* the height of every time bar and ruler label */
@@ -317,7 +290,7 @@ public:
 	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
-	SORREL::samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	SORREL::samplepos_t leftmost_sample () const override { return _leftmost_sample; }
 	/* the left edge once the queued visual change is done */
 	SORREL::samplepos_t leftmost_sample_to_be () const;
 	SORREL::samplecnt_t current_page_samples () const;
@@ -336,7 +309,7 @@ public:
 	void horolog_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
 	/* the selected regions' span, else the time selection's; false
 	 * when neither gives a range */
-	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
+	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
 	/* to the selection, then clears it; with nothing selected one step out */
 	void horolog_zoom_selection (Editing::ZoomAxis);
 	/* widens the range by 10 mm of screen on each side */
@@ -358,7 +331,7 @@ public:
 	{
 		return _mouse_mode == Editing::MouseDraw || _mouse_mode == Editing::MouseContent;
 	}
-	bool follow_playhead () const { return _follow_playhead; }
+	bool follow_playhead () const override { return _follow_playhead; }
 	bool stationary_playhead () const { return _stationary_playhead; }
 	void scroll_tracks_down_line ();
 	void scroll_tracks_up_line ();
@@ -457,7 +430,7 @@ public:
 	/* keep the verbose cursor's text on the canvas */
 	double clamp_verbose_cursor_x (double) const;
 	double clamp_verbose_cursor_y (double) const;
-	bool within_track_canvas () const { return _within_track_canvas; }
+	bool within_track_canvas () const override { return _within_track_canvas; }
 	EditorCursor* playhead_cursor () const { return _playhead_cursor.get (); }
 	SorrelMarker* entered_marker () const override { return _entered_marker; }
 	void set_entered_marker (SorrelMarker* m) override { _entered_marker = m; }
@@ -601,7 +574,8 @@ public:
 	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
 	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
 
-	/* saved state, own window and title, GUI lock, step entry: editor_state.cc */
+	/* saved state, own window and title, step entry: editor_state.cc; the
+	 * GUI lock: ops/gui_lock.h */
 	Gtk::Window* use_own_window (bool and_fill_it);
 	void update_title ();
 	void session_state_saved (std::string const&);
@@ -609,15 +583,7 @@ public:
 	void editor_list_button_toggled ();
 	/* every event of the editor's own window: activity for the GUI lock */
 	bool generic_event_handler (GdkEvent*);
-	/* wall-clock microseconds of the last activity; 0: none yet */
-	int64_t last_activity_time () const { return _last_event_time; }
-	void start_lock_event_timing ();
-	bool lock_timeout_callback ();
-	/* the lock timeout's check as at that time: false when it locked */
-	bool lock_check (int64_t now_usec);
-	void lock ();
-	void unlock ();
-	bool gui_locked () const { return _gui_locked; }
+	GuiLock& gui_lock () { return _gui_lock; }
 	void step_edit_status_change (bool);
 	void start_step_editing ();
 	void stop_step_editing ();
@@ -1194,19 +1160,12 @@ private:
 	static void ensure_gui_thread (char const* what);
 	void connect_control_surfaces ();
 	void connect_session_state (SORREL::Session&);
-	int64_t _last_event_time = 0;
-	std::unique_ptr<Gtk::Dialog> _lock_dialog;
-	bool _gui_locked = false;
+	GuiLock _gui_lock;
 	/* the locate set_session asks for is not followed by scrolling */
 	bool _pending_initial_locate = false;
 	sigc::connection _step_edit_connection;
 	Kiln::ScopedConnectionList _control_protocol_connections;
 	std::vector<std::unique_ptr<VisualState>> _saved_views;
-
-	/* the marks and the session's start and end, in position order */
-	std::vector<SORREL::samplepos_t> mark_positions () const;
-	/* start or end of the auto-punch or auto-loop range, made when missing */
-	void set_range_point (SORREL::Location::Flags, bool start);
 
 	/* selection */
 	std::unique_ptr<Selection> _selection;

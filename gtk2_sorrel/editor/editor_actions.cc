@@ -88,7 +88,7 @@ Editor::register_actions ()
 				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
 	register_toggle_action (g, "show-editor-mixer", _ ("Show Editor Mixer"),
 				sigc::mem_fun (*this, &Editor::editor_mixer_button_toggled));
-	register_action (g, "lock", Q_ ("Session|Lock"), sigc::mem_fun (*this, &Editor::lock));
+	register_action (g, "lock", Q_ ("Session|Lock"), [this] () { _gui_lock.lock (); });
 	register_toggle_action (g, "ToggleSummary", _ ("Show Summary"), sigc::mem_fun (*this, &Editor::set_summary));
 	register_toggle_action (g, "ToggleGroupTabs", _ ("Show Group Tabs"),
 				sigc::mem_fun (*this, &Editor::set_group_tabs));

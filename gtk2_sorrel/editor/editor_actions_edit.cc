@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/ops/insert_time.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/playback.h"
 #include "editor/ops/region_props.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/split.h"
@@ -56,18 +57,17 @@ Editor::register_edit_range_actions ()
 		{ "select-all-in-loop-range", N_ ("Select All in Loop Range"),
 		  [this] () { select_all_selectables_using_loop (*this); } },
 		{ "set-loop-from-edit-range", N_ ("Set Loop from Selection"),
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false) },
+		  [this] () { set_loop_from_selection (*this, false); } },
 		{ "set-punch-from-edit-range", N_ ("Set Punch from Selection"),
-		  sigc::mem_fun (*this, &Editor::set_punch_from_selection) },
+		  [this] () { set_punch_from_selection (*this); } },
 		{ "set-session-from-edit-range", N_ ("Set Session Start/End from Selection"),
-		  sigc::mem_fun (*this, &Editor::set_session_extents_from_selection) },
+		  [this] () { set_session_extents_from_selection (*this); } },
 		{ "main-menu-play-selected-regions", N_ ("Play Selected Regions"),
-		  sigc::mem_fun (*this, &Editor::play_selected_region) },
+		  [this] () { play_selected_region (*this); } },
 		{ "main-menu-tag-selected-regions", N_ ("Tag Selected Regions"),
 		  [this] () { tag_selected_region (*this); } },
-		{ "play-from-edit-point", N_ ("Play from Edit Point"),
-		  sigc::mem_fun (*this, &Editor::play_from_edit_point) },
-		{ "play-edit-range", N_ ("Play Edit Range"), sigc::mem_fun (*this, &Editor::play_edit_range) },
+		{ "play-from-edit-point", N_ ("Play from Edit Point"), [this] () { play_from_edit_point (*this); } },
+		{ "play-edit-range", N_ ("Play Edit Range"), [this] () { play_edit_range (*this); } },
 		{ "alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
 		{ "alternate-alternate-redo", N_ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u) },
 		{ "export-audio", N_ ("Export Audio"), sigc::mem_fun (*this, &Editor::export_audio) },
@@ -106,12 +106,12 @@ Editor::register_edit_range_actions ()
 	if (Glib::RefPtr<Gtk::Action> crop = get_action ("Editor", "editor-crop", false)) {
 		time_selection_sensitive_actions.push_back (crop);
 	}
-	session_sensitive_actions.push_back (
-		register_action (g, "play-from-edit-point-and-return", _ ("Play from Edit Point and Return"),
-				 sigc::mem_fun (*this, &Editor::play_from_edit_point_and_return)));
+	session_sensitive_actions.push_back (register_action (g, "play-from-edit-point-and-return",
+							      _ ("Play from Edit Point and Return"),
+							      [this] () { play_from_edit_point_and_return (*this); }));
 	session_sensitive_actions.push_back (register_action (g, "set-auto-punch-range",
 							      _ ("Set Auto Punch In/Out from Playhead"),
-							      sigc::mem_fun (*this, &Editor::set_auto_punch_range)));
+							      [this] () { set_auto_punch_range (*this); }));
 	/* offered whenever there is a time range, with or without a session */
 	time_selection_sensitive_actions.push_back (register_action (g, "set-tempo-from-edit-range",
 								     _ ("Set Tempo from Edit Range = Bar"),

@@ -11,6 +11,7 @@
 #include "editor/ops/import.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
+#include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
@@ -198,14 +199,13 @@ Editor::register_region_actions ()
 		  [this] () { duplicate_range (*this, true); }, false },
 		{ "region-fill-track", N_ ("Fill Track"), SelEntered, ctx_op (&region_fill_track), false },
 		{ "set-loop-from-region", N_ ("Set Loop Range"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), false), false },
-		{ "loop-region", N_ ("Loop"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_region), true), false },
-		{ "set-punch-from-region", N_ ("Set Punch"), SelEntered, op (&Editor::set_punch_from_region), false },
+		  [this] () { set_loop_from_region (*this, false); }, false },
+		{ "loop-region", N_ ("Loop"), SelEntered, [this] () { set_loop_from_region (*this, true); }, false },
+		{ "set-punch-from-region", N_ ("Set Punch"), SelEntered, ctx_op (&set_punch_from_region), false },
 		{ "add-range-marker-from-region", N_ ("Add Single Range Marker"), SelEntered,
-		  op (&Editor::add_location_from_region), false },
+		  ctx_op (&add_location_from_region), false },
 		{ "add-range-markers-from-region", N_ ("Add Range Marker Per Region"), SelEntered,
-		  op (&Editor::add_locations_from_region), false },
+		  ctx_op (&add_locations_from_region), false },
 		{ "snap-regions-to-grid", N_ ("Snap Position to Grid"), SelEntered, ctx_op (&snap_regions_to_grid),
 		  false },
 		{ "close-region-gaps", N_ ("Close Gaps"), SelEntered, ctx_op (&close_region_gaps), false },
@@ -227,7 +227,7 @@ Editor::register_region_actions ()
 		  ctx_op (&split_region_at_transients), false },
 		{ "show-region-list-editor", N_ ("List Editor..."), Sel, op (&Editor::show_midi_list_editor), false },
 		{ "show-region-properties", N_ ("Properties..."), Sel, op (&Editor::show_region_properties), false },
-		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, op (&Editor::play_selected_region),
+		{ "play-selected-regions", N_ ("Play selected Regions"), SelEntered, ctx_op (&play_selected_region),
 		  false },
 		{ "tag-selected-regions", N_ ("Tag selected Regions"), SelEntered, ctx_op (&tag_selected_region),
 		  false },

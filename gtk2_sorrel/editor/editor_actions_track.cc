@@ -1,6 +1,7 @@
-/* The editor's commands on the selected lanes' tracks and busses, the
- * tempo and meter at the primary clock, the video monitor's controls, the
- * regions list's and the import commands. */
+/* The actions of the editor's commands on the selected lanes' tracks and
+ * busses (ops/track_toggles.h), the tempo and meter at the primary clock,
+ * the video monitor's controls, the regions list's and the import
+ * commands. */
 #include "editor/editor.h"
 #include "editor/ops/media.h"
 
@@ -9,20 +10,14 @@
 #include "guikit/action_manager.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
-#include "sorrel/midi_track.h"
-#include "sorrel/mute_control.h"
 #include "sorrel/session.h"
-#include "sorrel/solo_control.h"
-#include "sorrel/tempo.h"
-#include "sorrel/track.h"
 
 #include "config/actions.h"
-#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
-#include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor_routes.h"
+#include "editor/ops/track_toggles.h"
 #include "editor/ops/video.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -41,18 +36,16 @@ Editor::register_track_actions ()
 		sigc::slot<void> slot;
 		ActionList* list;
 	} const actions[] = {
-		{ "edit-current-tempo", N_ ("Edit Current Tempo"), sigc::mem_fun (*this, &Editor::edit_current_tempo),
-		  nullptr },
-		{ "edit-current-meter", N_ ("Edit Current Meter"), sigc::mem_fun (*this, &Editor::edit_current_meter),
-		  nullptr },
+		{ "edit-current-tempo", N_ ("Edit Current Tempo"), [this] () { edit_current_tempo (*this); }, nullptr },
+		{ "edit-current-meter", N_ ("Edit Current Meter"), [this] () { edit_current_meter (*this); }, nullptr },
 		{ "track-record-enable-toggle", N_ ("Toggle Record Enable"),
-		  sigc::mem_fun (*this, &Editor::toggle_record_enable), &track_selection_sensitive_actions },
-		{ "track-solo-toggle", N_ ("Toggle Solo"), sigc::mem_fun (*this, &Editor::toggle_solo),
+		  [this] () { toggle_record_enable (*this); }, &track_selection_sensitive_actions },
+		{ "track-solo-toggle", N_ ("Toggle Solo"), [this] () { toggle_solo (*this); },
 		  &stripable_selection_sensitive_actions },
-		{ "track-mute-toggle", N_ ("Toggle Mute"), sigc::mem_fun (*this, &Editor::toggle_mute),
+		{ "track-mute-toggle", N_ ("Toggle Mute"), [this] () { toggle_mute (*this); },
 		  &stripable_selection_sensitive_actions },
-		{ "track-solo-isolate-toggle", N_ ("Toggle Solo Isolate"),
-		  sigc::mem_fun (*this, &Editor::toggle_solo_isolate), &stripable_selection_sensitive_actions },
+		{ "track-solo-isolate-toggle", N_ ("Toggle Solo Isolate"), [this] () { toggle_solo_isolate (*this); },
+		  &stripable_selection_sensitive_actions },
 		{ "move-selected-tracks-up", N_ ("Move Selected Tracks Up"),
 		  [this] {
 			  if (_routes) {
@@ -67,7 +60,7 @@ Editor::register_track_actions ()
 			  }
 		  },
 		  &stripable_selection_sensitive_actions },
-		{ "toggle-track-active", N_ ("Toggle Active"), sigc::mem_fun (*this, &Editor::toggle_tracks_active),
+		{ "toggle-track-active", N_ ("Toggle Active"), [this] () { toggle_tracks_active (*this); },
 		  &route_selection_sensitive_actions },
 		{ "remove-track", N_ ("Remove"), sigc::mem_fun (*this, &Editor::remove_tracks),
 		  &stripable_selection_sensitive_actions },
@@ -90,12 +83,12 @@ Editor::register_track_actions ()
 			g, string_compose ("goto-visual-state-%1", n), string_compose (_ ("Go to View %1"), n),
 			sigc::bind (sigc::mem_fun (*this, &Editor::cancel_visual_state_op), n - 1)));
 	}
-	session_sensitive_actions.push_back (
-		register_toggle_action (g, "sound-midi-notes", _ ("Sound Selected MIDI Notes"),
-					sigc::mem_fun (*this, &Editor::toggle_sound_midi_notes)));
+	session_sensitive_actions.push_back (register_toggle_action (g, "sound-midi-notes",
+								     _ ("Sound Selected MIDI Notes"),
+								     [this] () { toggle_sound_midi_notes (*this); }));
 	register_action (g, "toggle-midi-input-active",
 			 _ ("Toggle MIDI Input Active for Editor-Selected Tracks/Busses"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::toggle_midi_input_active), false));
+			 [this] () { toggle_midi_input_active (*this, false); });
 
 	/* the external video monitor's controls */
 	/* all off until a video the monitor can show is there */
@@ -142,142 +135,6 @@ Editor::register_track_actions ()
 
 	/* a command the editor does not have yet: offered once it exists */
 	register_action (g, "addExistingPTFiles", _ ("Import PT session"), [] () {})->set_sensitive (false);
-}
-
-/* the first eligible lane decides, so that all end up alike */
-void
-Editor::toggle_solo ()
-{
-	if (!_session) {
-		return;
-	}
-	boost::shared_ptr<SORREL::ControlList> cl (new SORREL::ControlList);
-	bool new_state = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-		if (!stv || !stv->stripable () || !stv->stripable ()->solo_control ()) {
-			continue;
-		}
-		if (cl->empty ()) {
-			new_state = !stv->stripable ()->solo_control ()->soloed ();
-		}
-		cl->push_back (stv->stripable ()->solo_control ());
-	}
-	_session->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
-}
-
-void
-Editor::toggle_mute ()
-{
-	if (!_session) {
-		return;
-	}
-	boost::shared_ptr<SORREL::ControlList> cl (new SORREL::ControlList);
-	bool new_state = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-		if (!stv || !stv->stripable () || !stv->stripable ()->mute_control ()) {
-			continue;
-		}
-		boost::shared_ptr<SORREL::MuteControl> mc = stv->stripable ()->mute_control ();
-		if (cl->empty ()) {
-			new_state = !mc->muted ();
-		}
-		mc->start_touch (_session->audible_sample ());
-		cl->push_back (mc);
-	}
-	_session->set_controls (cl, new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
-}
-
-void
-Editor::toggle_record_enable ()
-{
-	bool first = true;
-	bool new_state = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->is_track ()) {
-			continue;
-		}
-		boost::shared_ptr<SORREL::AutomationControl> rec = rtv->track ()->rec_enable_control ();
-		if (first) {
-			new_state = rec->get_value () == 0;
-			first = false;
-		}
-		rec->set_value (new_state ? 1.0 : 0.0, Kiln::Controllable::UseGroup);
-	}
-}
-
-void
-Editor::toggle_solo_isolate ()
-{
-}
-
-void
-Editor::toggle_tracks_active ()
-{
-	bool first = true;
-	bool new_state = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->route ()) {
-			continue;
-		}
-		if (first) {
-			new_state = !rtv->route ()->active ();
-			first = false;
-		}
-		rtv->route ()->set_active (new_state);
-	}
-}
-
-void
-Editor::toggle_midi_input_active (bool flip_others)
-{
-	if (!_session) {
-		return;
-	}
-	boost::shared_ptr<SORREL::RouteList> rl (new SORREL::RouteList);
-	bool onoff = false;
-	for (TimeAxisView* tv : _selection->tracks) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->is_midi_track ()) {
-			continue;
-		}
-		rl->push_back (rtv->route ());
-		/* the last one decides */
-		onoff = !rtv->midi_track ()->input_active ();
-	}
-	_session->set_exclusive_input_active (rl, onoff, flip_others);
-}
-
-void
-Editor::toggle_sound_midi_notes ()
-{
-	Glib::RefPtr<Gtk::ToggleAction> t = get_toggle_action ("Editor", "sound-midi-notes", true);
-	if (t->get_active () != UIConfiguration::instance ().get_sound_midi_notes ()) {
-		UIConfiguration::instance ().set_sound_midi_notes (t->get_active ());
-	}
-}
-
-void
-Editor::edit_current_tempo ()
-{
-	ApplicationHooks* ui = ApplicationHooks::instance ();
-	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
-	if (_session && clock) {
-		edit_tempo_section (&_session->tempo_map ().tempo_section_at_sample (clock->absolute_time ()));
-	}
-}
-
-void
-Editor::edit_current_meter ()
-{
-	ApplicationHooks* ui = ApplicationHooks::instance ();
-	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
-	if (_session && clock) {
-		edit_meter_section (&_session->tempo_map ().meter_section_at_sample (clock->absolute_time ()));
-	}
 }
 
 void

@@ -224,4 +224,12 @@ public:
 	 * measure, for the rulers' marks */
 	virtual RulerScales::State const& ruler_state () const = 0;
 	virtual RulerScales::Timebase ruler_timebase () const = 0;
+
+	/* for the playback, location and track commands: the selection's
+	 * extent, the pointer over the canvas, following and the view's left
+	 * edge */
+	virtual bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const = 0;
+	virtual bool within_track_canvas () const = 0;
+	virtual bool follow_playhead () const = 0;
+	virtual SORREL::samplepos_t leftmost_sample () const = 0;
 };

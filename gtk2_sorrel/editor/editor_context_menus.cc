@@ -9,6 +9,7 @@
 #include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
@@ -195,12 +196,12 @@ void
 Editor::add_lane_context_items (MenuList& items, bool track)
 {
 	MenuList& play = submenu (items, _ ("Play"))->items ();
-	append (play, _ ("Play from Edit Point"), [this] () { play_from_edit_point (); });
-	append (play, _ ("Play from Start"), [this] () { play_from_start (); });
+	append (play, _ ("Play from Edit Point"), [this] () { play_from_edit_point (*this); });
+	append (play, _ ("Play from Start"), [this] () { play_from_start (*this); });
 	if (track) {
-		append (play, _ ("Play Region"), [this] () { play_selected_region (); });
+		append (play, _ ("Play Region"), [this] () { play_selected_region (*this); });
 		play.push_back (SeparatorElem ());
-		append (play, _ ("Loop Region"), [this] () { set_loop_from_region (true); });
+		append (play, _ ("Loop Region"), [this] () { set_loop_from_region (*this, true); });
 	}
 
 	MenuList& select = submenu (items, _ ("Select"))->items ();
@@ -257,7 +258,7 @@ void
 Editor::add_selection_context_items (MenuList& items)
 {
 	append (items, _ ("Play Range"), [this] () { play_selection (); });
-	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (true); });
+	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (*this, true); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
@@ -280,12 +281,12 @@ Editor::add_selection_context_items (MenuList& items)
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Select All in Range"), [this] () { select_all_selectables_using_time_selection (*this); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (false); });
-	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (); });
+	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (*this, false); });
+	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (*this); });
 	append (items, _ ("Set Session Start/End from Selection"),
-		[this] () { set_session_extents_from_selection (); });
+		[this] () { set_session_extents_from_selection (*this); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (); });
+	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (*this); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (*this); });
 	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (*this, false); });

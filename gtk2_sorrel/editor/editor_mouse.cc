@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/split.h"
 
@@ -1360,7 +1361,7 @@ Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool wer
 				_session->request_transport_speed (0.0, true, SORREL::TRS_UI);
 			}
 		} else if (type == RegionItem) {
-			play_selected_region ();
+			play_selected_region (*this);
 		}
 		button_selection (item, ev, type);
 		break;

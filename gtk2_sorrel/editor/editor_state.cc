@@ -1,6 +1,6 @@
 /* The editor's saved view ("Editor" in the instant state), its own window
  * and title, the side notebook of lists, the maximised editing space, the
- * GUI lock after a time without activity, and the step-entry timer. */
+ * activity the GUI lock counts, and the step-entry timer. */
 #include "editor/editor.h"
 #include "editor/editor_snapshots.h"
 
@@ -10,13 +10,9 @@
 
 #include <gdkmm/screen.h>
 
-#include <gtkmm/dialog.h>
-#include <gtkmm/image.h>
-
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
 #include "guikit/gtk_ui.h"
-#include "kiln/compose.h"
 #include "kiln/error.h"
 #include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
@@ -28,7 +24,6 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
-#include "config/utils.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
@@ -595,7 +590,7 @@ Editor::restore_editing_space ()
 	_maximised = false;
 }
 
-/* the GUI lock */
+/* activity for the GUI lock */
 
 bool
 Editor::generic_event_handler (GdkEvent* ev)
@@ -607,7 +602,7 @@ Editor::generic_event_handler (GdkEvent* ev)
 	case GDK_KEY_PRESS:
 	case GDK_KEY_RELEASE:
 		if (_content_hbox.get_mapped ()) {
-			_last_event_time = g_get_real_time ();
+			_gui_lock.note_activity (g_get_real_time ());
 		}
 		break;
 	case GDK_LEAVE_NOTIFY:
@@ -625,71 +620,6 @@ Editor::generic_event_handler (GdkEvent* ev)
 		break;
 	}
 	return false;
-}
-
-void
-Editor::start_lock_event_timing ()
-{
-	Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::lock_timeout_callback), 30000);
-}
-
-bool
-Editor::lock_timeout_callback ()
-{
-	return lock_check (g_get_real_time ());
-}
-
-bool
-Editor::lock_check (int64_t now)
-{
-	/* whole seconds: a part of one does not count */
-	int64_t const sec = (now - _last_event_time) / G_USEC_PER_SEC;
-	if (sec > (int64_t) UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
-		lock ();
-		return false;
-	}
-	return true;
-}
-
-void
-Editor::lock ()
-{
-	if (!_lock_dialog) {
-		_lock_dialog.reset (new Gtk::Dialog (string_compose (_ ("%1: Locked"), PROGRAM_NAME), true));
-		Gtk::Image* padlock = Gtk::manage (new Gtk::Image (SORREL_UI_UTILS::get_icon ("padlock_closed")));
-		_lock_dialog->get_vbox ()->pack_start (*padlock, true, true);
-		/* no way out but the button */
-		_lock_dialog->signal_delete_event ().connect ([] (GdkEventAny*) { return true; });
-		SorrelWidgets::SorrelButton* b = Gtk::manage (new SorrelWidgets::SorrelButton (_ ("Click to unlock")));
-		b->set_name ("lock button");
-		b->signal_clicked.connect (sigc::mem_fun (*this, &Editor::unlock));
-		_lock_dialog->get_vbox ()->pack_start (*b, true, true);
-		_lock_dialog->get_vbox ()->show_all ();
-		_lock_dialog->set_size_request (200, 200);
-		_lock_dialog->set_decorated (false);
-	}
-	/* locked again: what has come alive since is taken too */
-	if (_gui_locked) {
-		ActionManager::enable_active_actions ();
-	}
-	ActionManager::disable_active_actions ();
-	_gui_locked = true;
-	_lock_dialog->present ();
-}
-
-void
-Editor::unlock ()
-{
-	if (_lock_dialog) {
-		_lock_dialog->hide ();
-	}
-	if (_gui_locked) {
-		ActionManager::enable_active_actions ();
-		_gui_locked = false;
-	}
-	if (UIConfiguration::instance ().get_lock_gui_after_seconds ()) {
-		start_lock_event_timing ();
-	}
 }
 
 /* MIDI step entry */

@@ -232,7 +232,7 @@ TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
 	memset (&ev, 0, sizeof (ev));
 	ev.type = GDK_MOTION_NOTIFY;
 	ed->generic_event_handler (&ev);
-	int64_t const t0 = ed->last_activity_time ();
+	int64_t const t0 = ed->gui_lock ().last_activity_time ();
 	ASSERT_GT (t0, 0);
 
 	struct Row {
@@ -247,13 +247,13 @@ TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
 	};
 	for (Row const& r : rows) {
 		int64_t const now = t0 + r.after_usec;
-		EXPECT_EQ (ed->lock_check (now), !r.locks) << r.why;
-		EXPECT_EQ (ed->gui_locked (), r.locks) << r.why;
+		EXPECT_EQ (ed->gui_lock ().check (now), !r.locks) << r.why;
+		EXPECT_EQ (ed->gui_lock ().locked (), r.locks) << r.why;
 	}
 	EXPECT_FALSE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ())
 		<< "the actions are off while locked";
-	ed->unlock ();
-	EXPECT_FALSE (ed->gui_locked ());
+	ed->gui_lock ().unlock ();
+	EXPECT_FALSE (ed->gui_lock ().locked ());
 	EXPECT_TRUE (ActionManager::get_action ("Editor", "horolog-zoom-in")->get_sensitive ());
 
 	/* the title of the editor's own window */

@@ -28,6 +28,7 @@
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/playback.h"
 #include "kiln/command.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -585,7 +586,7 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
 	size_t const depth = s->undo_depth ();
 
-	ed->add_location_from_region ();
+	add_location_from_region (*ed);
 	run_pending ();
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (10000, ranges ()[0]->start ());
@@ -595,7 +596,7 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
 
-	ed->add_locations_from_region ();
+	add_locations_from_region (*ed);
 	run_pending ();
 	ASSERT_EQ (2u, ranges ().size ());
 	EXPECT_EQ (depth + 1, s->undo_depth ()) << "one step for both";
@@ -606,7 +607,7 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	}
 	EXPECT_EQ ((std::set<std::pair<samplepos_t, samplepos_t>> { { 10000, 57999 }, { 30000, 77999 } }), spans);
 
-	ed->clear_locations ();
+	clear_locations (*ed);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ());
 	EXPECT_EQ ("clear locations", s->next_undo ());
@@ -622,11 +623,11 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	ed->set_clicked_axisview (nullptr);
 	uint32_t const id = ed->get_selection ().set (1000, 9000);
 	ed->set_clicked_selection (id);
-	ed->add_location_from_selection ();
+	add_location_from_selection (*ed);
 	run_pending ();
 	EXPECT_TRUE (ranges ().empty ()) << "no lane clicked";
 	ed->set_clicked_axisview (ed->rtav_from_route (a));
-	ed->add_location_from_selection ();
+	add_location_from_selection (*ed);
 	run_pending ();
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (1000, ranges ()[0]->start ());
@@ -641,7 +642,7 @@ TEST_F (EditorViewTest, LocationCommandsChangeTheSessionsLocations)
 	ASSERT_TRUE (locate (24000));
 	size_t const before = s->locations ()->list ().size ();
 	size_t const d = s->undo_depth ();
-	ed->set_mark ();
+	set_mark (*ed);
 	run_pending ();
 	EXPECT_EQ (before + 1, s->locations ()->list ().size ());
 	EXPECT_EQ (d, s->undo_depth ()) << "not undoable";
@@ -659,7 +660,7 @@ TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
 	samplepos_t const end = s->current_end_sample ();
 
 	ASSERT_TRUE (locate (20000));
-	ed->set_auto_punch_range ();
+	set_auto_punch_range (*ed);
 	run_pending ();
 	SORREL::Location* punch = s->locations ()->auto_punch_location ();
 	ASSERT_TRUE (punch);
@@ -669,13 +670,13 @@ TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
 	EXPECT_FALSE (s->config.get_punch_out ());
 
 	ASSERT_TRUE (locate (10000));
-	ed->set_auto_punch_range ();
+	set_auto_punch_range (*ed);
 	run_pending ();
 	EXPECT_EQ (10000, s->locations ()->auto_punch_location ()->start ()) << "rewound: the start moves back";
 	EXPECT_FALSE (s->config.get_punch_out ());
 
 	ASSERT_TRUE (locate (50000));
-	ed->set_auto_punch_range ();
+	set_auto_punch_range (*ed);
 	run_pending ();
 	punch = s->locations ()->auto_punch_location ();
 	ASSERT_TRUE (punch);
@@ -683,7 +684,7 @@ TEST_F (EditorViewTest, AutoPunchStepsThroughInOutAndOff)
 	EXPECT_EQ (50000, punch->end ());
 	EXPECT_TRUE (s->config.get_punch_out ());
 
-	ed->set_auto_punch_range ();
+	set_auto_punch_range (*ed);
 	run_pending ();
 	EXPECT_FALSE (s->config.get_punch_in ());
 	EXPECT_FALSE (s->config.get_punch_out ());
@@ -943,15 +944,15 @@ TEST_F (EditorViewTest, PlaybackCommandsRollOverTheirRanges)
 {
 	ASSERT_TRUE (locate (0));
 	ASSERT_NO_FATAL_FAILURE (select_both_regions ());
-	ed->play_selected_region ();
+	play_selected_region (*ed);
 	ASSERT_TRUE (run_until ([&] { return s->transport_rolling (); }));
 	EXPECT_GE (s->audible_sample (), 10000) << "from the first region's start";
 	ASSERT_TRUE (run_until ([&] { return !s->transport_rolling (); }));
 	ed->get_selection ().clear ();
 
 	SORREL::Location empty (*s, 5000, 5000, "point", SORREL::Location::IsRangeMarker);
-	ed->play_location (empty);
-	ed->loop_location (empty);
+	play_location (*ed, empty);
+	loop_location (*ed, empty);
 	run_until ([] { return false; }, 200);
 	EXPECT_FALSE (s->transport_rolling ());
 	EXPECT_FALSE (s->get_play_loop ());
