@@ -66,6 +66,7 @@
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/import.h"
+#include "editor/ops/midi_follow.h"
 #include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/rhythm_ferret.h"
@@ -459,7 +460,7 @@ Editor::~Editor ()
 	unparent_member_widgets ();
 	_super_rapid_screen_update_connection.disconnect ();
 	_first_idle_connection.disconnect ();
-	_step_edit_connection.disconnect ();
+	_step_entry.stop ();
 	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
@@ -1044,14 +1045,14 @@ Editor::set_session (SORREL::Session* s)
 	}
 	_session->config.map_parameters (pc);
 	connect_midi_selection_follow ();
-	follow_midi_selection ();
+	follow_midi_selection (*this);
 }
 
 void
 Editor::session_going_away ()
 {
 	_super_rapid_screen_update_connection.disconnect ();
-	stop_step_editing ();
+	_step_entry.stop ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();
 	_have_idled = false;

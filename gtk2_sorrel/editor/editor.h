@@ -42,6 +42,7 @@
 
 #include "editor/editor_context.h"
 #include "editor/ops/gui_lock.h"
+#include "editor/ops/step_entry.h"
 #include "editor/ruler_scales.h"
 #include "lanes/object_click.h"
 #include "lanes/public_editor.h"
@@ -574,8 +575,8 @@ public:
 	void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
 	void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) override;
 
-	/* saved state, own window and title, step entry: editor_state.cc; the
-	 * GUI lock: ops/gui_lock.h */
+	/* saved state, own window and title: editor_state.cc; the GUI lock:
+	 * ops/gui_lock.h; step entry: ops/step_entry.h */
 	Gtk::Window* use_own_window (bool and_fill_it);
 	void update_title ();
 	void session_state_saved (std::string const&);
@@ -584,11 +585,7 @@ public:
 	/* every event of the editor's own window: activity for the GUI lock */
 	bool generic_event_handler (GdkEvent*);
 	GuiLock& gui_lock () { return _gui_lock; }
-	void step_edit_status_change (bool);
-	void start_step_editing ();
-	void stop_step_editing ();
-	bool check_step_edit ();
-	bool step_editing () const { return _step_edit_connection.connected (); }
+	StepEntryPoll& step_entry () { return _step_entry; }
 
 	/* the transport's moves and control-surface navigation: editor_nav.cc */
 	void map_transport_state ();
@@ -1070,9 +1067,9 @@ public:
 	std::shared_ptr<SoundFileOmega>& import_dialog_slot () override { return _import_dialog; }
 	/* the track selection and region selection changed */
 	void track_selection_changed ();
-	/* editor_midi_follow.cc */
+	/* MIDI input following the selection: the notices it reacts to
+	 * (editor_midi_follow.cc); the following itself: ops/midi_follow.h */
 	void connect_midi_selection_follow ();
-	void follow_midi_selection ();
 	void region_selection_changed ();
 	/* the note of a delete click, as its region view's "delete note" */
 	void remove_midi_note (SorrelCanvas::Item*, GdkEvent*);
@@ -1163,7 +1160,7 @@ private:
 	GuiLock _gui_lock;
 	/* the locate set_session asks for is not followed by scrolling */
 	bool _pending_initial_locate = false;
-	sigc::connection _step_edit_connection;
+	StepEntryPoll _step_entry;
 	Kiln::ScopedConnectionList _control_protocol_connections;
 	std::vector<std::unique_ptr<VisualState>> _saved_views;
 

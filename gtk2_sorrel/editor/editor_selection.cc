@@ -33,6 +33,7 @@
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
+#include "editor/ops/midi_follow.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_view.h"
@@ -93,7 +94,7 @@ Editor::connect_selection_signals ()
 		/* the next paste starts again at the paste position */
 		_paste_count = 0;
 		track_selection_changed ();
-		follow_midi_selection ();
+		follow_midi_selection (*this);
 	});
 	_region_selection_change_connection =
 		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));

@@ -1,6 +1,6 @@
 /* The editor's saved view ("Editor" in the instant state), its own window
  * and title, the side notebook of lists, the maximised editing space, the
- * activity the GUI lock counts, and the step-entry timer. */
+ * activity the GUI lock counts, and the session's notices it follows. */
 #include "editor/editor.h"
 #include "editor/editor_snapshots.h"
 
@@ -33,7 +33,6 @@
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
-#include "midi/midi_time_axis.h"
 #include "mixer/mixer_strip.h"
 #include "transport/audio_clock.h"
 
@@ -292,7 +291,8 @@ Editor::connect_session_state (SORREL::Session& s)
 {
 	Guikit::UI* gui = Guikit::UI::instance ();
 	s.StepEditStatusChange.connect (
-		_session_connections, invalidator (*this), [this] (bool yn) { step_edit_status_change (yn); }, gui);
+		_session_connections, invalidator (*this), [this] (bool yn) { _step_entry.status_change (*this, yn); },
+		gui);
 	s.DirtyChanged.connect (
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
 	/* the playhead waits for a locate the editor asked for until it is done */
@@ -620,40 +620,4 @@ Editor::generic_event_handler (GdkEvent* ev)
 		break;
 	}
 	return false;
-}
-
-/* MIDI step entry */
-
-void
-Editor::step_edit_status_change (bool yn)
-{
-	if (yn) {
-		start_step_editing ();
-	} else {
-		stop_step_editing ();
-	}
-}
-
-void
-Editor::start_step_editing ()
-{
-	_step_edit_connection.disconnect ();
-	_step_edit_connection = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &Editor::check_step_edit), 20);
-}
-
-void
-Editor::stop_step_editing ()
-{
-	_step_edit_connection.disconnect ();
-}
-
-bool
-Editor::check_step_edit ()
-{
-	for (TimeAxisView* tv : _track_views) {
-		if (MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv)) {
-			mtv->check_step_edit ();
-		}
-	}
-	return true;
 }

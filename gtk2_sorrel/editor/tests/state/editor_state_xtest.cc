@@ -402,13 +402,13 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	s->step_edit_status_change (true);
 	s->step_edit_status_change (true);
 	run_pending ();
-	EXPECT_TRUE (ed->step_editing ());
+	EXPECT_TRUE (ed->step_entry ().running ());
 	s->step_edit_status_change (false);
 	run_pending ();
-	EXPECT_TRUE (ed->step_editing ()) << "one track still steps";
+	EXPECT_TRUE (ed->step_entry ().running ()) << "one track still steps";
 	s->step_edit_status_change (false);
 	run_pending ();
-	EXPECT_FALSE (ed->step_editing ());
+	EXPECT_FALSE (ed->step_entry ().running ());
 }
 
 TEST_F (EditorStateTest, ThePlayheadFollowsLocates)
