@@ -69,6 +69,7 @@
 #include "editor/ops/midi_follow.h"
 #include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/zoom.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -602,17 +603,14 @@ Editor::build_track_count_menu ()
 	_zoom_preset_selector.clear_items ();
 	_zoom_preset_strings.clear ();
 	for (auto const& z : presets) {
-		_zoom_preset_selector.add_menu_elem (
-			_ (z.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_zoom_preset), z.ms));
+		_zoom_preset_selector.add_menu_elem (_ (z.label),
+						     [this, ms = z.ms] () { set_zoom_preset (*this, ms); });
 		_zoom_preset_strings.push_back (_ (z.label));
 	}
-	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Session"),
-					     sigc::mem_fun (*this, &Editor::horolog_zoom_session));
-	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"),
-					     sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
-	_zoom_preset_selector.add_menu_elem (
-		_ ("Zoom to Range/Region Selection"),
-		sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Session"), [this] () { horolog_zoom_session (*this); });
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"), [this] () { horolog_zoom_extents (*this); });
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Range/Region Selection"),
+					     [this] () { horolog_zoom_selection (*this, Horizontal); });
 	_zoom_preset_selector.set_text (_ ("Zoom"));
 }
 

@@ -154,13 +154,8 @@ public:
 	/* editor_actions_edit.cc */
 	void toggle_skip_playback ();
 
-	/* the lane after (before) the last (first) selected one, wrapping
-	 * round; VCA lanes only when not routes_only */
-	void select_next_stripable (bool routes_only);
-	void select_prev_stripable (bool routes_only);
-	void select_neighbour_stripable (bool next, bool routes_only);
 	/* the actions of those moves, zoom, scrolling and lane heights:
-	 * editor_actions_nav.cc */
+	 * editor_actions_nav.cc; the view's commands: ops/zoom.h, ops/view_nav.h */
 	void register_nav_actions ();
 
 	/* lanes: the rest of the editor's interface (editor_ops.cc,
@@ -215,6 +210,7 @@ public:
 	boost::shared_ptr<SORREL::Movable> current_movable () const { return _movable.lock (); }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
 	Gtk::Adjustment const& vertical_adjustment () const { return _vertical_adjustment; }
+	Gtk::Adjustment& vertical_adjustment () override { return _vertical_adjustment; }
 	void begin_reversible_command (GQuark name) override;
 	/* the fade-shape images of the fade menus, made once; none before */
 	void setup_fade_images ();
@@ -275,19 +271,19 @@ public:
 
 	/* zoom and visual changes (editor_zoom.cc), scrolling (editor_nav.cc) */
 	void reset_zoom (int64_t);
-	void reset_x_origin (SORREL::samplepos_t);
-	void reset_y_origin (double);
+	void reset_x_origin (SORREL::samplepos_t) override;
+	void reset_y_origin (double) override;
 	void queue_visual_videotimeline_update ();
-	double get_y_origin () const;
+	double get_y_origin () const override;
 	void center_screen (SORREL::samplepos_t);
 	void center_screen_at_locate (SORREL::samplepos_t);
 	void center_screen_internal (SORREL::samplepos_t, float page);
-	void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel);
+	void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel) override;
 	void set_samples_per_pixel (int64_t);
 
-	void set_zoom_focus (Editing::ZoomFocus);
-	Editing::ZoomFocus get_zoom_focus () const { return _zoom_focus; }
-	void cycle_zoom_focus ();
+	void set_zoom_focus (Editing::ZoomFocus) override;
+	Editing::ZoomFocus get_zoom_focus () const override { return _zoom_focus; }
+	void hold_zoom_focus (Editing::ZoomFocus f) override { _zoom_focus = f; }
 	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
@@ -297,31 +293,12 @@ public:
 	SORREL::samplecnt_t current_page_samples () const;
 	double visible_canvas_width () const { return _visible_canvas_width; }
 
-	/* zooming and scrolling operations (editor_zoom.cc, editor_nav.cc) */
-	void horolog_zoom (int64_t samples_per_pixel);
-	void horolog_zoom_step (bool zoom_out);
-	void horolog_zoom_step_scale (bool zoom_out, double scale);
-	void horolog_zoom_session ();
-	void horolog_zoom_extents ();
-	void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end) override;
-	/* by 3/2 or 1/2, the sample keeping its place on screen */
-	void horolog_zoom_to_sample (bool coarser, SORREL::samplepos_t);
-	void horolog_zoom_step_mouse_focus (bool zoom_out);
-	void horolog_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
-	/* the selected regions' span, else the time selection's; false
-	 * when neither gives a range */
+	/* what the lanes ask of the zoom: forwards to ops/zoom.h */
+	void horolog_zoom_step (bool zoom_out) override;
 	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
-	/* to the selection, then clears it; with nothing selected one step out */
-	void horolog_zoom_selection (Editing::ZoomAxis);
-	/* widens the range by 10 mm of screen on each side */
-	void calc_extra_zoom_edges (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const;
-	/* ms below 1 zooms to the session */
-	void set_zoom_preset (int64_t ms);
 	/* a control surface's jog: moves the playhead and the view at once,
-	 * locates 250 ms after the last turn */
+	 * locates 250 ms after the last turn (editor_nav.cc) */
 	void control_scroll (float fraction);
-	void scroll_forward (float pages = 0.8f);
-	void scroll_backward (float pages = 0.8f);
 
 	double sample_to_pixel_unrounded (SORREL::samplepos_t s) const { return s / (double) _samples_per_pixel; }
 	double sample_to_pixel (SORREL::samplepos_t s) const;
@@ -334,8 +311,9 @@ public:
 	}
 	bool follow_playhead () const override { return _follow_playhead; }
 	bool stationary_playhead () const { return _stationary_playhead; }
-	void scroll_tracks_down_line ();
-	void scroll_tracks_up_line ();
+	/* forwards to ops/view_nav.h */
+	void scroll_tracks_down_line () override;
+	void scroll_tracks_up_line () override;
 	void maximise_editing_space ();
 	void restore_editing_space ();
 	int get_videotl_bar_height () const { return _videotl_bar_height; }
@@ -343,7 +321,7 @@ public:
 	void set_toggleaction (std::string const& group, std::string const& name, bool);
 	void get_pointer_position (double& x, double& y) const;
 	void register_actions ();
-	double visible_canvas_height () const { return _visible_canvas_height; }
+	double visible_canvas_height () const override { return _visible_canvas_height; }
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
 	int visible_track_count () const { return _visible_track_count; }
@@ -375,16 +353,19 @@ public:
 	void undo_visual_state ();
 	void redo_visual_state ();
 	void swap_visual_state ();
+	void push_visual_undo_state (bool with_tracks) override;
+	void push_visual_redo_state (bool with_tracks) override;
+	bool suppress_visual_save (bool yn) override;
 
 	/* the session's visible extent; start above end without a session */
-	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const;
+	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const override;
 
 	double horizontal_position () const;
 	void set_horizontal_position (double pixels);
 
 	/* the timeline position under the pointer; false when it is not over
 	 * the canvas */
-	bool mouse_sample (SORREL::samplepos_t&) const;
+	bool mouse_sample (SORREL::samplepos_t&) const override;
 
 	void set_snapped_cursor_position (SORREL::samplepos_t);
 	SORREL::samplepos_t playhead_cursor_sample () const;
@@ -421,7 +402,7 @@ public:
 	 * that position, one undo step; false when nothing is there to take it */
 	bool drop_region (boost::shared_ptr<SORREL::Region>, int x, int y);
 	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
-	SorrelWidgets::SorrelDropdown& visible_tracks_selector () { return _visible_tracks_selector; }
+	SorrelWidgets::SorrelDropdown& visible_tracks_selector () override { return _visible_tracks_selector; }
 	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
 	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
 	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
@@ -482,12 +463,12 @@ public:
 	void sync_track_view_list_and_routes ();
 	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const override;
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>);
-	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false);
+	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
 	void show_track_in_display (TimeAxisView*, bool move_into_view = false);
 	/* the top-level lanes' heights together, as last laid out */
-	double full_canvas_height () const { return _full_canvas_height; }
-	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const;
-	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const;
+	double full_canvas_height () const override { return _full_canvas_height; }
+	TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const override;
+	AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	AxisView* axis_view_by_control (boost::shared_ptr<SORREL::AutomationControl>) const;
 	StripableTimeAxisView* get_stripable_time_axis_by_id (Kiln::ID const&) const override;
 	void get_regionviews_by_id (Kiln::ID const&, RegionSelection&) const;
@@ -507,17 +488,14 @@ public:
 						   bool from_context_menu = false,
 						   bool from_outside_canvas = false) override;
 	void region_view_removed ();
-	/* the lanes fill the visible height, the lanes between them hidden;
-	 * one step of the view's own undo (editor_nav.cc) */
-	void fit_tracks (TrackViewList&);
-	void fit_route_group (SORREL::RouteGroup*);
 	/* the lanes show the time selection where they are selected */
 	void time_selection_changed ();
 	/* the mouse-mode buttons to their actions, when both exist */
 	void bind_mouse_mode_buttons ();
 	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
-	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set, bool no_remove = false);
+	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
+				 bool no_remove = false) override;
 	void set_selection (std::list<Selectable*>, Selection::Operation);
 	bool extend_selection_to_track (TimeAxisView&);
 	void begin_reversible_command (std::string const& name) override;
@@ -600,32 +578,12 @@ public:
 	int64_t _locate_centre_since = 0;
 	bool locate_centre_waiting ();
 	void transport_looped ();
-	void control_step_tracks_up ();
-	void control_step_tracks_down ();
-	void control_view (uint32_t);
-	void control_vertical_zoom_in_all ();
-	void control_vertical_zoom_out_all ();
-	void control_vertical_zoom_in_selected ();
-	void control_vertical_zoom_out_selected ();
-	void control_select (boost::shared_ptr<SORREL::Stripable>, Selection::Operation);
-	void control_unselect ();
 	bool edit_controls_button_release (GdkEventButton*);
 	bool control_layout_scroll (GdkEventScroll*);
 	void tie_vertical_scrolling ();
-	/* lanes 5 pixels smaller or taller: all, or the selected ones (all when none is) */
-	void tav_zoom_smooth (bool smaller, bool all_lanes);
-	void save_visual_state (uint32_t);
-	void goto_visual_state (uint32_t);
-	/* save, beep and say so; the go-to actions' companion */
-	void start_visual_state_op (uint32_t);
-	void cancel_visual_state_op (uint32_t);
-	/* a page up or down */
-	void scroll_tracks_up ();
-	void scroll_tracks_down ();
-	/* the selected lanes to a preset height, 0 the largest to 4 the smallest */
-	void set_track_height (int preset);
-	/* the selected lanes, or all when none is, one preset coarser or finer */
-	void tav_zoom_step (bool coarser);
+	/* the saved views, by number; saving one beeps */
+	void save_visual_state (uint32_t) override;
+	void goto_visual_state (uint32_t) override;
 
 	/* snapping: editor_snap.cc */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -711,7 +669,7 @@ public:
 	void add_to_idle_resize (TimeAxisView*, int32_t delta);
 	void zoom_vertical_modifier_released ();
 	/* the canvas height below the time bars */
-	double trackviews_height () const;
+	double trackviews_height () const override;
 	/* markers: location markers and their menus (editor_markers.cc),
 	 * tempo and meter markers and curves (editor_tempodisplay.cc); the
 	 * commands behind the menus: ops/marker_commands.h */
@@ -1019,13 +977,6 @@ public:
 	void collect_new_region_view (RegionView*);
 	void collect_and_select_new_region_view (RegionView*);
 
-	/* the scroll wheel's timeline steps */
-	void scroll_left_step ();
-	void scroll_right_step ();
-	void scroll_right_by (SORREL::samplecnt_t delta);
-	void scroll_left_half_page ();
-	void scroll_right_half_page ();
-
 	/* the mouse-button bindings, "editor-mouse" */
 	Guikit::Bindings* button_bindings () const { return _button_bindings.get (); }
 
@@ -1202,7 +1153,7 @@ private:
 	void reset_vertical_range ();
 	/* the drop zone below the last lane at height, and the header column
 	 * as high as the lanes, or the canvas when they end above its foot */
-	void reset_controls_layout_height (double height);
+	void reset_controls_layout_height (double height) override;
 	/* delete every lane, and the list */
 	void drop_lanes ();
 	/* the lanes' level meters read new peaks (super-rapid timer) */
@@ -1469,7 +1420,6 @@ private:
 	void visual_changer (VisualChange const&);
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
-	void zoom_with_margins (SORREL::samplepos_t start, SORREL::samplepos_t end);
 	bool deferred_control_scroll (SORREL::samplepos_t);
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling */

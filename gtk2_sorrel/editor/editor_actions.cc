@@ -3,6 +3,8 @@
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/view_nav.h"
+#include "editor/ops/zoom.h"
 
 #include <gtkmm/radioaction.h>
 
@@ -48,18 +50,14 @@ Editor::register_actions ()
 	editor_menu_action_group = create_action_group (key_bindings, "EditorMenu");
 	Glib::RefPtr<Gtk::ActionGroup> g = editor_action_group;
 
-	register_action (g, "horolog-zoom-out", _ ("Zoom Out"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_step), true));
-	register_action (g, "horolog-zoom-in", _ ("Zoom In"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_step), false));
-	register_action (g, "zoom-to-session", _ ("Zoom to Session"),
-			 sigc::mem_fun (*this, &Editor::horolog_zoom_session));
-	register_action (g, "zoom-to-extents", _ ("Zoom to Extents"),
-			 sigc::mem_fun (*this, &Editor::horolog_zoom_extents));
+	register_action (g, "horolog-zoom-out", _ ("Zoom Out"), [this] () { ::horolog_zoom_step (*this, true); });
+	register_action (g, "horolog-zoom-in", _ ("Zoom In"), [this] () { ::horolog_zoom_step (*this, false); });
+	register_action (g, "zoom-to-session", _ ("Zoom to Session"), [this] () { horolog_zoom_session (*this); });
+	register_action (g, "zoom-to-extents", _ ("Zoom to Extents"), [this] () { horolog_zoom_extents (*this); });
 	register_action (g, "zoom-to-selection", _ ("Zoom to Selection"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Both));
+			 [this] () { horolog_zoom_selection (*this, Both); });
 	register_action (g, "zoom-to-selection-horiz", _ ("Zoom to Selection (Horizontal)"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::horolog_zoom_selection), Horizontal));
+			 [this] () { horolog_zoom_selection (*this, Horizontal); });
 	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
 	register_action (g, "duplicate", _ ("Duplicate"), [this] () { duplicate_range (*this, false); });
 	register_action (g, "multi-duplicate", _ ("Multi-Duplicate..."), [this] () { duplicate_range (*this, true); });
@@ -75,13 +73,10 @@ Editor::register_actions ()
 		{ "zoom_10_min", N_ ("Zoom to 10 min"), 600000 },
 	};
 	for (auto const& p : presets) {
-		register_action (g, p.name, _ (p.label),
-				 sigc::bind (sigc::mem_fun (*this, &Editor::set_zoom_preset), p.ms));
+		register_action (g, p.name, _ (p.label), [this, ms = p.ms] () { set_zoom_preset (*this, ms); });
 	}
-	register_action (g, "scroll-backward", _ ("Scroll Backward"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_backward), 0.8f));
-	register_action (g, "scroll-forward", _ ("Scroll Forward"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::scroll_forward), 0.8f));
+	register_action (g, "scroll-backward", _ ("Scroll Backward"), [this] () { scroll_backward (*this, 0.8f); });
+	register_action (g, "scroll-forward", _ ("Scroll Forward"), [this] () { scroll_forward (*this, 0.8f); });
 
 	register_ruler_actions ();
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
@@ -128,8 +123,7 @@ Editor::register_actions ()
 	register_edit_range_actions ();
 	register_script_actions ();
 	register_track_actions ();
-	register_action (g, "cycle-zoom-focus", _ ("Next Zoom Focus"),
-			 sigc::mem_fun (*this, &Editor::cycle_zoom_focus));
+	register_action (g, "cycle-zoom-focus", _ ("Next Zoom Focus"), [this] () { cycle_zoom_focus (*this); });
 	register_time_shift_actions ();
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");

@@ -5,6 +5,7 @@
 
 #include "editor/editor_cursor.h"
 #include "editor/ops/moves.h"
+#include "editor/ops/view_nav.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
@@ -129,20 +130,16 @@ Editor::register_nav_actions ()
 	for (char const* name : { "alternate-tab-to-transient-backwards", "tab-to-transient-backwards" }) {
 		reg (name, N_ ("Move to Previous Transient"), [this] () { tab_to_transient (*this, false); });
 	}
-	reg ("select-next-route", N_ ("Select Next Track or Bus"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::select_next_stripable), true));
+	reg ("select-next-route", N_ ("Select Next Track or Bus"), [this] () { select_next_stripable (*this, true); });
 	reg ("select-prev-route", N_ ("Select Previous Track or Bus"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::select_prev_stripable), true));
-	reg ("select-next-stripable", N_ ("Select Next Strip"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::select_next_stripable), false));
+	     [this] () { select_prev_stripable (*this, true); });
+	reg ("select-next-stripable", N_ ("Select Next Strip"), [this] () { select_next_stripable (*this, false); });
 	reg ("select-prev-stripable", N_ ("Select Previous Strip"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::select_prev_stripable), false));
+	     [this] () { select_prev_stripable (*this, false); });
 
 	/* lanes */
-	reg ("expand-tracks", N_ ("Expand Track Height"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::tav_zoom_step), false));
-	reg ("shrink-tracks", N_ ("Shrink Track Height"),
-	     sigc::bind (sigc::mem_fun (*this, &Editor::tav_zoom_step), true));
+	reg ("expand-tracks", N_ ("Expand Track Height"), [this] () { tav_zoom_step (*this, false); });
+	reg ("shrink-tracks", N_ ("Shrink Track Height"), [this] () { tav_zoom_step (*this, true); });
 	struct {
 		char const* name;
 		char const* label;
@@ -156,8 +153,8 @@ Editor::register_nav_actions ()
 	for (auto const& f : fits) {
 		reg (f.name, f.label, sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
 	}
-	reg ("scroll-tracks-up", N_ ("Scroll Tracks Up"), sigc::mem_fun (*this, &Editor::scroll_tracks_up));
-	reg ("scroll-tracks-down", N_ ("Scroll Tracks Down"), sigc::mem_fun (*this, &Editor::scroll_tracks_down));
+	reg ("scroll-tracks-up", N_ ("Scroll Tracks Up"), [this] () { scroll_tracks_up (*this); });
+	reg ("scroll-tracks-down", N_ ("Scroll Tracks Down"), [this] () { scroll_tracks_down (*this); });
 	reg ("step-tracks-up", N_ ("Step Tracks Up"), [this] () { scroll_up_one_track (true); });
 	reg ("step-tracks-down", N_ ("Step Tracks Down"), [this] () { scroll_down_one_track (true); });
 	reg ("select-topmost", N_ ("Select Topmost Track"), sigc::mem_fun (*this, &Editor::select_topmost_track));
@@ -176,6 +173,6 @@ Editor::register_nav_actions ()
 	};
 	for (auto const& h : heights) {
 		stripable_selection_sensitive_actions.push_back (
-			reg (h.name, h.label, sigc::bind (sigc::mem_fun (*this, &Editor::set_track_height), h.preset)));
+			reg (h.name, h.label, [this, preset = h.preset] () { set_track_height (*this, preset); }));
 	}
 }

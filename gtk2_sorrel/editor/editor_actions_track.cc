@@ -19,6 +19,7 @@
 #include "editor/editor_routes.h"
 #include "editor/ops/track_toggles.h"
 #include "editor/ops/video.h"
+#include "editor/ops/view_nav.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
@@ -76,12 +77,12 @@ Editor::register_track_actions ()
 	for (int n = 1; n <= 12; ++n) {
 		session_sensitive_actions.push_back (register_action (
 			g, string_compose ("save-visual-state-%1", n), string_compose (_ ("Save View %1"), n),
-			sigc::bind (sigc::mem_fun (*this, &Editor::start_visual_state_op), n - 1)));
+			[this, n] () { start_visual_state_op (*this, n - 1); }));
 	}
 	for (int n = 1; n <= 12; ++n) {
 		session_sensitive_actions.push_back (register_action (
 			g, string_compose ("goto-visual-state-%1", n), string_compose (_ ("Go to View %1"), n),
-			sigc::bind (sigc::mem_fun (*this, &Editor::cancel_visual_state_op), n - 1)));
+			[this, n] () { cancel_visual_state_op (*this, n - 1); }));
 	}
 	session_sensitive_actions.push_back (register_toggle_action (g, "sound-midi-notes",
 								     _ ("Sound Selected MIDI Notes"),

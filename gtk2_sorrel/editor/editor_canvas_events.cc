@@ -24,6 +24,8 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/ops/view_nav.h"
+#include "editor/ops/zoom.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -463,22 +465,22 @@ Editor::canvas_ruler_event (GdkEvent* ev, Item* item, ItemType type)
 	bool const zoom_at_mouse = UIConfiguration::instance ().get_use_mouse_position_as_zoom_focus_on_scroll ();
 	switch (ruler_scroll_action (ev->scroll.direction, ev->scroll.state)) {
 	case ZoomIn:
-		zoom_at_mouse ? horolog_zoom_step_mouse_focus (false) : horolog_zoom_step (false);
+		zoom_at_mouse ? horolog_zoom_step_mouse_focus (*this, false) : horolog_zoom_step (false);
 		return true;
 	case ZoomOut:
-		zoom_at_mouse ? horolog_zoom_step_mouse_focus (true) : horolog_zoom_step (true);
+		zoom_at_mouse ? horolog_zoom_step_mouse_focus (*this, true) : horolog_zoom_step (true);
 		return true;
 	case StepLeft:
-		scroll_left_step ();
+		scroll_left_step (*this);
 		return true;
 	case StepRight:
-		scroll_right_step ();
+		scroll_right_step (*this);
 		return true;
 	case HalfPageLeft:
-		scroll_left_half_page ();
+		scroll_left_half_page (*this);
 		return true;
 	case HalfPageRight:
-		scroll_right_half_page ();
+		scroll_right_half_page (*this);
 		return true;
 	default:
 		return false;
@@ -646,16 +648,16 @@ Editor::track_canvas_scroll (GdkEventScroll* ev)
 	bool handled = true;
 	switch (lane_scroll_action (ev->direction, ev->state)) {
 	case ZoomIn:
-		zoom_at_mouse ? horolog_zoom_step_mouse_focus (false) : horolog_zoom_step (false);
+		zoom_at_mouse ? horolog_zoom_step_mouse_focus (*this, false) : horolog_zoom_step (false);
 		break;
 	case ZoomOut:
-		zoom_at_mouse ? horolog_zoom_step_mouse_focus (true) : horolog_zoom_step (true);
+		zoom_at_mouse ? horolog_zoom_step_mouse_focus (*this, true) : horolog_zoom_step (true);
 		break;
 	case StepLeft:
-		scroll_left_step ();
+		scroll_left_step (*this);
 		break;
 	case StepRight:
-		scroll_right_step ();
+		scroll_right_step (*this);
 		break;
 	case LaneHeightGrow:
 		step_lane_height (ev, false, handled);
@@ -703,41 +705,6 @@ Editor::track_height_step_timeout ()
 		return false;
 	}
 	return true;
-}
-
-void
-Editor::scroll_left_step ()
-{
-	samplecnt_t const step = current_page_samples () / 8;
-	reset_x_origin (_leftmost_sample > step ? _leftmost_sample - step : 0);
-}
-
-/* stops a page before the largest position */
-void
-Editor::scroll_right_by (samplecnt_t delta)
-{
-	samplecnt_t const page = current_page_samples ();
-	reset_x_origin (_leftmost_sample >= SORREL::max_samplepos - delta ? SORREL::max_samplepos - page
-									  : _leftmost_sample + delta);
-}
-
-void
-Editor::scroll_right_step ()
-{
-	scroll_right_by (current_page_samples () / 8);
-}
-
-void
-Editor::scroll_left_half_page ()
-{
-	samplecnt_t const step = current_page_samples () / 2;
-	reset_x_origin (_leftmost_sample > step ? _leftmost_sample - step : 0);
-}
-
-void
-Editor::scroll_right_half_page ()
-{
-	scroll_right_by (current_page_samples () / 2);
 }
 
 void

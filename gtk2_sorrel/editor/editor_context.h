@@ -24,6 +24,10 @@
 #include "config/editing.h"
 #include "lanes/selection.h"
 
+namespace Gtk {
+class Adjustment;
+}
+
 namespace Kiln {
 class ID;
 }
@@ -37,16 +41,22 @@ class Region;
 class Route;
 class RouteGroup;
 class Session;
+class Stripable;
 class TempoSection;
 } // namespace SORREL
-
-typedef union _GdkEvent GdkEvent;
 
 namespace RulerScales {
 struct State;
 struct Timebase;
 } // namespace RulerScales
 
+namespace SorrelWidgets {
+class SorrelDropdown;
+}
+
+typedef union _GdkEvent GdkEvent;
+
+class AxisView;
 class CursorContext;
 class DragManager;
 class EditorCursor;
@@ -212,7 +222,6 @@ public:
 	virtual SorrelCanvas::Rectangle* transport_bar_drag_rect () const = 0;
 	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
-	virtual void horolog_zoom_by_sample (SORREL::samplepos_t start, SORREL::samplepos_t end) = 0;
 	virtual void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 					TrackViewList const&, Selection::Operation, bool preserve_if_selected) = 0;
 	virtual void edit_tempo_section (SORREL::TempoSection*) = 0;
@@ -232,4 +241,44 @@ public:
 	virtual bool within_track_canvas () const = 0;
 	virtual bool follow_playhead () const = 0;
 	virtual SORREL::samplepos_t leftmost_sample () const = 0;
+	/* the view, for its zoom and scroll commands: the zoom and its focus,
+	 * the left edge, the vertical offset, the heights of the lanes and of
+	 * the canvas, the saved views and the view's own undo */
+	virtual Editing::ZoomFocus get_zoom_focus () const = 0;
+	virtual void set_zoom_focus (Editing::ZoomFocus) = 0;
+	/* the focus a zoom step works about, without the dropdown or a save */
+	virtual void hold_zoom_focus (Editing::ZoomFocus) = 0;
+	/* queued for the idle change, one step of the view's undo */
+	virtual void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel) = 0;
+	virtual void reset_x_origin (SORREL::samplepos_t) = 0;
+	virtual double get_y_origin () const = 0;
+	virtual void reset_y_origin (double) = 0;
+	/* what the vertical scroll shows now */
+	virtual Gtk::Adjustment& vertical_adjustment () = 0;
+	virtual double visible_canvas_height () const = 0;
+	/* the canvas height below the time bars */
+	virtual double trackviews_height () const = 0;
+	virtual double full_canvas_height () const = 0;
+	virtual void reset_controls_layout_height (double height) = 0;
+	/* the session's visible extent; start above end without a session */
+	virtual std::pair<SORREL::samplepos_t, SORREL::samplepos_t>
+	session_gui_extents (bool use_extra = true) const = 0;
+	/* false when the pointer is not over the canvas */
+	virtual bool mouse_sample (SORREL::samplepos_t&) const = 0;
+	virtual void fit_selection () = 0;
+	/* what the view shows now (the lanes' heights too when with_tracks) as
+	 * a step to undo or redo; the zoom's own steps held back or not,
+	 * returning whether they were */
+	virtual void push_visual_undo_state (bool with_tracks) = 0;
+	virtual void push_visual_redo_state (bool with_tracks) = 0;
+	virtual bool suppress_visual_save (bool yn) = 0;
+	virtual void save_visual_state (uint32_t) = 0;
+	virtual void goto_visual_state (uint32_t) = 0;
+	virtual SorrelWidgets::SorrelDropdown& visible_tracks_selector () = 0;
+	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
+	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
+	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
+	virtual AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const = 0;
+	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
+					 bool no_remove = false) = 0;
 };

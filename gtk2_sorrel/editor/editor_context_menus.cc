@@ -13,6 +13,7 @@
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
+#include "editor/ops/zoom.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>
@@ -260,7 +261,7 @@ Editor::add_selection_context_items (MenuList& items)
 	append (items, _ ("Play Range"), [this] () { play_selection (); });
 	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (*this, true); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (Editing::Horizontal); });
+	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (*this, Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (*this); });
 	append (items, _ ("Spectral Analysis"), [this] () { spectral_analyze_range_selection (); });

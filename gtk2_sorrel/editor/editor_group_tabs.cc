@@ -11,6 +11,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "editor/ops/view_nav.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 
@@ -67,7 +68,7 @@ EditorGroupTabs::add_menu_items (Gtk::Menu* m, RouteGroup* g)
 		return;
 	}
 	Gtk::MenuItem* mi = Gtk::manage (new Gtk::MenuItem (_ ("Fit to Window")));
-	mi->signal_activate ().connect (sigc::bind (sigc::mem_fun (*_editor, &Editor::fit_route_group), g));
+	mi->signal_activate ().connect ([ed = _editor, g] () { fit_route_group (*ed, g); });
 	m->append (*mi);
 }
 

@@ -25,6 +25,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
+#include "editor/ops/zoom.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"

@@ -9,6 +9,7 @@
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/split.h"
+#include "editor/ops/zoom.h"
 
 #include <cmath>
 #include <iostream>
@@ -1722,7 +1723,7 @@ void
 Editor::edit_region (RegionView* rv)
 {
 	if (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
-		horolog_zoom_selection (Both);
+		horolog_zoom_selection (*this, Both);
 	} else if (rv) {
 		rv->show_region_editor ();
 	}

@@ -1099,55 +1099,6 @@ Editor::select_all_within (samplepos_t start, samplepos_t end, double top, doubl
 	commit_reversible_selection_op ();
 }
 
-void
-Editor::select_next_stripable (bool routes_only)
-{
-	select_neighbour_stripable (true, routes_only);
-}
-
-void
-Editor::select_prev_stripable (bool routes_only)
-{
-	select_neighbour_stripable (false, routes_only);
-}
-
-void
-Editor::select_neighbour_stripable (bool next, bool routes_only)
-{
-	if (!_session) {
-		return;
-	}
-	/* the shown lanes in their order, from the last selected one (the
-	 * first when going back) to its neighbour, wrapping round */
-	std::vector<TimeAxisView*> shown;
-	for (TimeAxisView* tv : _track_views) {
-		StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
-		if (!stv || tv->hidden () || !stv->stripable ()) {
-			continue;
-		}
-		if (routes_only && !boost::dynamic_pointer_cast<SORREL::Route> (stv->stripable ())) {
-			continue;
-		}
-		shown.push_back (tv);
-	}
-	if (shown.empty ()) {
-		return;
-	}
-	int at = -1;
-	for (size_t i = 0; i < shown.size (); ++i) {
-		if (_selection->selected (shown[i])) {
-			at = (int) i;
-			if (!next) {
-				break;
-			}
-		}
-	}
-	int const n = (int) shown.size ();
-	int const to = at < 0 ? (next ? 0 : n - 1) : (next ? (at + 1) % n : (at + n - 1) % n);
-	set_selected_track (*shown[to], Selection::Set);
-	ensure_time_axis_view_is_visible (*shown[to], false);
-}
-
 bool
 Editor::set_selected_control_point_from_click (bool press, Selection::Operation op)
 {

@@ -18,6 +18,8 @@
 #include "config/utils.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/view_nav.h"
+#include "editor/ops/zoom.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -394,7 +396,7 @@ EditorSummary::reset_to_extents ()
 {
 	_leftmost = SORREL::max_samplepos;
 	_rightmost = 0;
-	_editor->horolog_zoom_extents ();
+	horolog_zoom_extents (*_editor);
 	set_background_dirty ();
 }
 
@@ -590,7 +592,7 @@ EditorSummary::on_scroll_event (GdkEventScroll* ev)
 		} else if (ev->state & Keyboard::TertiaryModifier) {
 			set_editor (x - 1);
 		} else {
-			_editor->scroll_left_half_page ();
+			scroll_left_half_page (*_editor);
 		}
 		break;
 	case GDK_SCROLL_RIGHT:
@@ -601,7 +603,7 @@ EditorSummary::on_scroll_event (GdkEventScroll* ev)
 		} else if (ev->state & Keyboard::TertiaryModifier) {
 			set_editor (x + 1);
 		} else {
-			_editor->scroll_right_half_page ();
+			scroll_right_half_page (*_editor);
 		}
 		break;
 	default:

@@ -1,19 +1,17 @@
 /* What the editor shows of the timeline: the zoom and its focus, the
- * zoom commands, the visual change applied once the GUI is idle, the
- * view's own undo of what was shown, and the lanes' heights (the visible
- * lane count, resizing by the pointer). GUI thread only. */
+ * visual change applied once the GUI is idle, the view's own undo of what
+ * was shown, and the lanes' heights (the visible lane count, resizing by
+ * the pointer). The zoom commands are in ops/zoom.h. GUI thread only. */
 #include "editor/editor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include <gdkmm/screen.h>
 #include <glib.h>
 #include <glibmm/main.h>
 
 #include "kiln/xml++.h"
-#include "sorrel/audioengine.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
@@ -26,6 +24,7 @@
 #include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/video.h"
+#include "editor/ops/zoom.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -281,289 +280,15 @@ Editor::set_zoom_focus (ZoomFocus f)
 }
 
 void
-Editor::cycle_zoom_focus ()
-{
-	set_zoom_focus (ZoomFocus ((_zoom_focus + 1) % (ZoomFocusEdit + 1)));
-}
-
-void
-Editor::horolog_zoom (int64_t spp)
-{
-	if (!_session || spp == _samples_per_pixel) {
-		return;
-	}
-	int64_t const nspp = std::max<int64_t> (1, std::min<int64_t> (spp, 2592000));
-	samplecnt_t const page = current_page_samples ();
-	samplecnt_t const new_page = (samplecnt_t) floor (nspp * _visible_canvas_width);
-	samplecnt_t const half_page = new_page / 2;
-
-	ZoomFocus focus = _zoom_focus;
-	if (focus == ZoomFocusEdit && _edit_point == EditAtMouse) {
-		focus = ZoomFocusMouse;
-	}
-	samplepos_t const playhead = _session->audible_sample ();
-	double l = 0;
-	bool fp = false;
-	samplepos_t leftmost = 0;
-	switch (focus) {
-	case ZoomFocusLeft:
-		leftmost = _leftmost_sample;
-		break;
-	case ZoomFocusRight: {
-		samplepos_t const right = _leftmost_sample + page;
-		leftmost = new_page > right ? 0 : right - new_page;
-		break;
-	}
-	case ZoomFocusCenter: {
-		samplepos_t const centre = _leftmost_sample + page / 2;
-		leftmost = half_page > centre ? 0 : centre - half_page;
-		break;
-	}
-	case ZoomFocusPlayhead:
-		l = playhead - new_page * 0.5;
-		fp = true;
-		break;
-	case ZoomFocusMouse:
-	case ZoomFocusEdit: {
-		samplepos_t where = playhead;
-		bool anchored = true;
-		if (focus == ZoomFocusEdit) {
-			where = get_preferred_edit_position ();
-		} else if (_drags->active ()) {
-			/* a drag's pointer may be outside the canvas while it autoscrolls */
-			where = _drags->current_pointer_sample ();
-		} else {
-			anchored = mouse_sample (where);
-		}
-		if (anchored) {
-			l = where - ((where - _leftmost_sample) / (double) page) * new_page;
-			fp = true;
-		} else {
-			leftmost = half_page > playhead ? 0 : playhead - half_page;
-		}
-		break;
-	}
-	default:
-		break;
-	}
-	if (fp) {
-		if (l < 0) {
-			leftmost = 0;
-		} else if (l > (double) SORREL::max_samplepos) {
-			leftmost = SORREL::max_samplepos - new_page;
-		} else {
-			leftmost = (samplepos_t) l;
-		}
-	}
-	reposition_and_zoom (leftmost, nspp);
-}
-
-void
 Editor::horolog_zoom_step (bool zoom_out)
 {
-	horolog_zoom_step_scale (zoom_out, 2.0);
-}
-
-void
-Editor::horolog_zoom_step_scale (bool zoom_out, double scale)
-{
-	ensure_gui_thread ("horolog_zoom_step_scale");
-	int64_t nspp = _samples_per_pixel;
-	if (zoom_out) {
-		nspp = (int64_t) (nspp * scale);
-		if (nspp == _samples_per_pixel) {
-			nspp *= 2;
-		}
-	} else {
-		nspp = (int64_t) (nspp / scale);
-		if (nspp == _samples_per_pixel) {
-			nspp = (int64_t) (nspp * 0.5);
-		}
-	}
-	/* zooming out stops once all the material fits */
-	std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (true);
-	if (_visible_canvas_width > 0 && ext.second > ext.first) {
-		nspp = std::min (nspp, (int64_t) ((ext.second - ext.first) / _visible_canvas_width));
-	}
-	horolog_zoom (nspp);
-}
-
-void
-Editor::horolog_zoom_session ()
-{
-	ensure_gui_thread ("horolog_zoom_session");
-	if (_session) {
-		zoom_with_margins (_session->current_start_sample (), _session->current_end_sample ());
-	}
-}
-
-void
-Editor::horolog_zoom_extents ()
-{
-	ensure_gui_thread ("horolog_zoom_extents");
-	if (_session) {
-		std::pair<samplepos_t, samplepos_t> const ext = session_gui_extents (false);
-		zoom_with_margins (ext.first, ext.second);
-	}
-}
-
-void
-Editor::zoom_with_margins (samplepos_t start, samplepos_t end)
-{
-	/* what is being recorded past the end shows too */
-	samplepos_t const playhead = _session->audible_sample ();
-	if (_session->actively_recording () && playhead > end) {
-		end = playhead + 5 * _session->sample_rate ();
-	}
-	if ((start == 0 && end == 0) || end < start) {
-		return;
-	}
-	calc_extra_zoom_edges (start, end);
-	horolog_zoom_by_sample (start, end);
+	::horolog_zoom_step (*this, zoom_out);
 }
 
 bool
 Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
 {
-	start = SORREL::max_samplepos;
-	end = 0;
-	bool ok = true;
-	if (!_selection->regions.empty ()) {
-		for (RegionView* rv : _selection->regions) {
-			start = std::min (start, rv->region ()->position ());
-			/* one past the last sample */
-			end = std::max (end, rv->region ()->position () + rv->region ()->length ());
-		}
-	} else if (!_selection->time.empty ()) {
-		start = _selection->time.start ();
-		end = _selection->time.end_sample ();
-	} else {
-		ok = false;
-	}
-	return ok && !(start == 0 && end == 0) && end >= start;
-}
-
-void
-Editor::horolog_zoom_selection (ZoomAxis axes)
-{
-	if (!_session) {
-		return;
-	}
-	bool const horizontal = axes == Horizontal || axes == Both;
-	bool const vertical = axes == Vertical || axes == Both;
-	if (_selection->regions.empty () && _selection->time.empty ()) {
-		if (horizontal) {
-			horolog_zoom_step (true);
-		}
-		if (vertical && !_track_views.empty ()) {
-			/* the lanes on screen, a little above the top included */
-			double const y = _vertical_adjustment.get_value ();
-			TrackViewList shown;
-			for (TimeAxisView* tv : _track_views) {
-				if (tv->covered_by_y_range (y - 10, y + _visible_canvas_height)) {
-					shown.push_back (tv);
-				}
-			}
-			fit_tracks (shown);
-		}
-		return;
-	}
-	samplepos_t start, end;
-	if (horizontal && get_selection_extents (start, end)) {
-		calc_extra_zoom_edges (start, end);
-		horolog_zoom_by_sample (start, end);
-	}
-	if (vertical) {
-		fit_selection ();
-	}
-	_selection->clear ();
-}
-
-void
-Editor::calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end) const
-{
-	if (_visible_canvas_width <= 0) {
-		return;
-	}
-	Glib::RefPtr<Gdk::Screen> screen = Gdk::Screen::get_default ();
-	double const px_per_mm =
-		screen->get_width_mm () > 0 ? screen->get_width () / (double) screen->get_width_mm () : 1;
-	int64_t const range_zoom = (int64_t) ceil ((end - start) / _visible_canvas_width);
-	samplecnt_t const extra = (samplecnt_t) floor (range_zoom * 10 * px_per_mm);
-	start = extra < start ? start - extra : 0;
-	end = SORREL::max_samplepos - extra > end ? end + extra : SORREL::max_samplepos;
-}
-
-void
-Editor::horolog_zoom_to_sample (bool coarser, samplepos_t sample)
-{
-	if (!_session) {
-		return;
-	}
-	samplecnt_t d = sample - _leftmost_sample;
-	int64_t nspp = _samples_per_pixel;
-	if (coarser) {
-		nspp = nspp <= 1 ? 2 : nspp + nspp / 2;
-		d += d / 2;
-	} else {
-		if (nspp > 0) {
-			nspp -= nspp / 2;
-		}
-		d -= d / 2;
-	}
-	if (nspp == _samples_per_pixel) {
-		return;
-	}
-	samplepos_t left = sample - d;
-	if (left > sample || left < 0) {
-		left = 0;
-	}
-	reposition_and_zoom (left, nspp);
-}
-
-void
-Editor::horolog_zoom_step_mouse_focus (bool zoom_out)
-{
-	ZoomFocus const was = _zoom_focus;
-	_zoom_focus = ZoomFocusMouse;
-	horolog_zoom_step (zoom_out);
-	_zoom_focus = was;
-}
-
-void
-Editor::horolog_zoom_step_mouse_focus_scale (bool zoom_out, double scale)
-{
-	ZoomFocus const was = _zoom_focus;
-	_zoom_focus = ZoomFocusMouse;
-	horolog_zoom_step_scale (zoom_out, scale);
-	_zoom_focus = was;
-}
-
-void
-Editor::horolog_zoom_by_sample (samplepos_t start, samplepos_t end)
-{
-	if (!_session || (start == 0 && end == 0) || end < start || _visible_canvas_width <= 0) {
-		return;
-	}
-	samplecnt_t const range = end - start;
-	int64_t const nspp = (int64_t) ceil (range / _visible_canvas_width);
-	samplepos_t const middle = (samplepos_t) floor (start + range / 2.0);
-	double const l = floor (middle - range / 2.0);
-	reposition_and_zoom ((l > middle || l < 0) ? 0 : (samplepos_t) l, nspp);
-}
-
-void
-Editor::set_zoom_preset (int64_t ms)
-{
-	if (ms < 1) {
-		horolog_zoom_session ();
-		return;
-	}
-	SORREL::AudioEngine* e = SORREL::AudioEngine::instance ();
-	samplecnt_t const samples = ms * (e ? (samplecnt_t) e->sample_rate () : 48000) / 1000;
-	if (_visible_canvas_width > 0) {
-		horolog_zoom ((int64_t) (samples / _visible_canvas_width));
-	}
+	return ::get_selection_extents (*this, start, end);
 }
 
 /* visual state undo */
@@ -626,6 +351,26 @@ Editor::use_visual_state (VisualState& vs)
 		}
 	}
 	_routes->update_visibility ();
+}
+
+void
+Editor::push_visual_undo_state (bool with_tracks)
+{
+	_visual_undo_stack.push_back (current_visual_state (with_tracks));
+}
+
+void
+Editor::push_visual_redo_state (bool with_tracks)
+{
+	_visual_redo_stack.push_back (current_visual_state (with_tracks));
+}
+
+bool
+Editor::suppress_visual_save (bool yn)
+{
+	bool const was = _suppress_visual_save;
+	_suppress_visual_save = yn;
+	return was;
 }
 
 void

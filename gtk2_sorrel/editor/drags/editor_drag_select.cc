@@ -16,6 +16,7 @@
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/zoom.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -305,7 +306,7 @@ SelectionDrag::finished (GdkEvent* event, bool movement_occurred)
 			}
 		}
 	} else if (was_double_click () && UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
-		_editor->horolog_zoom_selection (Editing::Both);
+		horolog_zoom_selection (*_editor, Editing::Both);
 	} else {
 		if (_operation == ExtendRange) {
 			if (_time_selection_at_start) {

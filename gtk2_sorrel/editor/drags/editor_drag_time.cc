@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/ops/zoom.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 
@@ -101,7 +102,7 @@ CursorDrag::motion (GdkEvent* ev, bool)
 	double const dy = std::abs (my - _last_y);
 	int const step = (int) (grab_y () - _drags->current_pointer_y ()) / 2;
 	if (dy > dx && _last_dx == 0 && step != _last_y_step) {
-		_editor->horolog_zoom_step_mouse_focus_scale (step < _last_y_step, 1.2);
+		horolog_zoom_step_mouse_focus_scale (*_editor, step < _last_y_step, 1.2);
 		_last_y_step = step;
 	}
 	_last_x = (int) mx;

@@ -20,6 +20,7 @@
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "editor/ops/tempo_bar.h"
+#include "editor/ops/zoom.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -428,7 +429,7 @@ marker_menu_zoom_to_range (EditorContext& ed)
 	samplepos_t const extra = (samplepos_t) ((l->end () - l->start ()) * 0.05);
 	samplepos_t const a = extra <= l->start () ? l->start () - extra : l->start ();
 	samplepos_t const b = l->end () < SORREL::max_samplepos - extra ? l->end () + extra : l->end ();
-	ed.horolog_zoom_by_sample (a, b);
+	horolog_zoom_by_sample (ed, a, b);
 }
 
 void

@@ -21,6 +21,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/view_nav.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -285,7 +286,7 @@ Editor::fit_selection ()
 	} else if (internal_editing () && _entered_track) {
 		l.push_back (_entered_track);
 	}
-	fit_tracks (l);
+	fit_tracks (*this, l);
 }
 
 void

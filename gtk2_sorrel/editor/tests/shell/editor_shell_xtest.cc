@@ -26,6 +26,8 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/view_nav.h"
+#include "editor/ops/zoom.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -255,19 +257,19 @@ TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)
 	samplepos_t const page = ed->current_page_samples ();
 	samplepos_t const end = s->current_end_sample ();
 	for (int i = 0; ed->leftmost_sample () <= end + page && i < 100; ++i) {
-		ed->scroll_forward (1.0f);
+		scroll_forward (*ed, 1.0f);
 		settle ();
 	}
 	EXPECT_GT (ed->leftmost_sample (), end) << "the view scrolls beyond the session's end";
 	EXPECT_EQ (ed->leftmost_sample () / 1024.0, ed->track_canvas ()->scroll_offset ().x)
 		<< "and the canvas with it";
 	samplepos_t const left = ed->leftmost_sample ();
-	ed->scroll_backward (1.0f);
+	scroll_backward (*ed, 1.0f);
 	settle ();
 	EXPECT_EQ (left - page, ed->leftmost_sample ()) << "one page back";
 	ed->reset_x_origin (page / 2);
 	settle ();
-	ed->scroll_backward (1.0f);
+	scroll_backward (*ed, 1.0f);
 	settle ();
 	EXPECT_EQ (0, ed->leftmost_sample ()) << "never before the start";
 
@@ -323,7 +325,7 @@ TEST_F (EditorShellTest, ZoomToARangeFillsTheCanvasWithIt)
 	};
 	for (auto const& t : ranges) {
 		zoom_to (2048, 48000 * 5000);
-		ed->horolog_zoom_by_sample (t.start, t.end);
+		horolog_zoom_by_sample (*ed, t.start, t.end);
 		settle ();
 		int64_t const spp = ed->get_current_zoom ();
 		EXPECT_NEAR (t.start, ed->leftmost_sample (), 1) << "the range starts at the left edge";
@@ -331,8 +333,8 @@ TEST_F (EditorShellTest, ZoomToARangeFillsTheCanvasWithIt)
 		EXPECT_GT (t.end - t.start, (spp - 1) * w) << "where no finer zoom would show it whole";
 	}
 	zoom_to (2048, 4800);
-	ed->horolog_zoom_by_sample (48000, 100);
-	ed->horolog_zoom_by_sample (0, 0);
+	horolog_zoom_by_sample (*ed, 48000, 100);
+	horolog_zoom_by_sample (*ed, 0, 0);
 	settle ();
 	EXPECT_EQ (2048, ed->get_current_zoom ()) << "a reversed or empty range changes nothing";
 	EXPECT_EQ (4800, ed->leftmost_sample ());
@@ -345,7 +347,7 @@ TEST_F (EditorShellTest, VisualUndoAndRedoRestoreZoomAndPosition)
 	zoom_to (200, 1000);
 	zoom_to (300, 2000);
 	ed->set_zoom_focus (ZoomFocusLeft);
-	ed->horolog_zoom_by_sample (48000, 96000);
+	horolog_zoom_by_sample (*ed, 48000, 96000);
 	settle ();
 	Glib::RefPtr<Gtk::Action> toggle = ActionManager::get_action ("Editor", "toggle-zoom");
 	struct {
@@ -434,10 +436,10 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	ed->set_zoom_focus (ZoomFocusLeft);
 	zoom_to (1024, 0);
 	double const w = ed->visible_canvas_width ();
-	ed->set_zoom_preset (1000);
+	set_zoom_preset (*ed, 1000);
 	settle ();
 	EXPECT_EQ ((int64_t) (48000 / w), ed->get_current_zoom ()) << "one second across the canvas";
-	ed->set_zoom_preset (0);
+	set_zoom_preset (*ed, 0);
 	settle ();
 	EXPECT_GT (ed->get_current_zoom (), (int64_t) ((s->current_end_sample () - s->current_start_sample ()) / w))
 		<< "below 1 ms: the session, with margins";
@@ -546,7 +548,7 @@ TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 	double x0, x1;
 	ASSERT_TRUE (ed->summary ()->view_box (x0, x1));
 	EXPECT_NEAR (0, x0, 1);
-	ed->scroll_forward (1.0f);
+	scroll_forward (*ed, 1.0f);
 	settle ();
 	double y0, y1;
 	ASSERT_TRUE (ed->summary ()->view_box (y0, y1));

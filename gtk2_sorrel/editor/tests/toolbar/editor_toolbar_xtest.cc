@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/view_nav.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -382,7 +383,7 @@ TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
 	s->add_route_group (g);
 	g->add (lanes[0]->route ());
 	g->add (lanes[2]->route ());
-	ed->fit_route_group (g);
+	fit_route_group (*ed, g);
 	settle ();
 	uint32_t const half = (uint32_t) std::floor (ed->trackviews_height () / 2);
 	EXPECT_EQ (half, lanes[0]->current_height ());

@@ -29,6 +29,8 @@
 #include "editor/editor_summary.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/playback.h"
+#include "editor/ops/view_nav.h"
+#include "editor/ops/zoom.h"
 #include "kiln/command.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -449,7 +451,7 @@ TEST_F (EditorViewTest, SmoothShrinkingAndFittingKeepToTheSmallestHeightAndTheir
 	la->set_height (least + 3);
 	lb->set_height (least + 8);
 	run_pending ();
-	ed->tav_zoom_smooth (true, true);
+	tav_zoom_smooth (*ed, true, true);
 	run_pending ();
 	EXPECT_EQ (least + 3, la->current_height ()) << "5 less would be below the smallest";
 	EXPECT_EQ (least + 3, lb->current_height ());
@@ -473,7 +475,7 @@ TEST_F (EditorViewTest, SmoothShrinkingAndFittingKeepToTheSmallestHeightAndTheir
 	ed->reset_y_origin (0);
 	ASSERT_TRUE (view_settled ());
 	run_pending ();
-	ed->horolog_zoom_selection (Editing::Vertical);
+	horolog_zoom_selection (*ed, Editing::Vertical);
 	run_pending ();
 	EXPECT_GT (la->current_height (), least) << "the lanes on screen are fitted";
 	EXPECT_EQ (la->current_height (), lb->current_height ());
@@ -492,7 +494,7 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	ASSERT_TRUE (lane);
 	uint32_t const saved = TimeAxisView::preset_height (HeightLarge);
 	lane->set_height (saved);
-	ed->start_visual_state_op (4);
+	start_visual_state_op (*ed, 4);
 	bool said = false;
 	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 		Gtk::Label* l = w->get_visible () ? dynamic_cast<Gtk::Label*> (w->get_child ()) : nullptr;
@@ -503,7 +505,7 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	ASSERT_TRUE (view_settled ());
 	lane->set_height (TimeAxisView::preset_height (HeightSmall));
 
-	ed->cancel_visual_state_op (7);
+	cancel_visual_state_op (*ed, 7);
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (40, ed->get_current_zoom ()) << "never saved";
 	EXPECT_EQ (12000, ed->leftmost_sample ());
