@@ -50,6 +50,11 @@ struct State;
 struct Timebase;
 } // namespace RulerScales
 
+namespace SorrelCanvas {
+class Item;
+class Rectangle;
+} // namespace SorrelCanvas
+
 namespace SorrelWidgets {
 class SorrelDropdown;
 }
