@@ -283,7 +283,8 @@ public:
 
 	void set_zoom_focus (Editing::ZoomFocus) override;
 	Editing::ZoomFocus get_zoom_focus () const override { return _zoom_focus; }
-	void hold_zoom_focus (Editing::ZoomFocus f) override { _zoom_focus = f; }
+	void hold_zoom_focus (Editing::ZoomFocus f) override;
+	void release_zoom_focus () override;
 	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
@@ -1185,6 +1186,10 @@ private:
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	Editing::ZoomFocus _zoom_focus;
+	/* the chosen focus while a zoom step works about another: the view's
+	 * undo keeps the chosen one */
+	Editing::ZoomFocus _held_zoom_focus = Editing::ZoomFocusLeft;
+	bool _zoom_focus_held = false;
 	Editing::MouseMode _mouse_mode;
 	Editing::EditPoint _edit_point;
 	std::vector<std::string> _zoom_focus_strings;

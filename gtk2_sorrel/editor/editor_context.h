@@ -251,8 +251,10 @@ public:
 	 * the canvas, the saved views and the view's own undo */
 	virtual Editing::ZoomFocus get_zoom_focus () const = 0;
 	virtual void set_zoom_focus (Editing::ZoomFocus) = 0;
-	/* the focus a zoom step works about, without the dropdown or a save */
+	/* the focus a zoom step works about, without the dropdown or a save,
+	 * until released; the view's undo keeps the chosen focus meanwhile */
 	virtual void hold_zoom_focus (Editing::ZoomFocus) = 0;
+	virtual void release_zoom_focus () = 0;
 	/* queued for the idle change, one step of the view's undo */
 	virtual void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel) = 0;
 	virtual void reset_x_origin (SORREL::samplepos_t) = 0;

@@ -307,6 +307,25 @@ Editor::VisualState::~VisualState ()
 	delete gui_state;
 }
 
+void
+Editor::hold_zoom_focus (ZoomFocus f)
+{
+	if (!_zoom_focus_held) {
+		_held_zoom_focus = _zoom_focus;
+		_zoom_focus_held = true;
+	}
+	_zoom_focus = f;
+}
+
+void
+Editor::release_zoom_focus ()
+{
+	if (_zoom_focus_held) {
+		_zoom_focus = _held_zoom_focus;
+		_zoom_focus_held = false;
+	}
+}
+
 std::unique_ptr<Editor::VisualState>
 Editor::current_visual_state (bool with_tracks)
 {
@@ -314,7 +333,7 @@ Editor::current_visual_state (bool with_tracks)
 	vs->y_position = _vertical_adjustment.get_value ();
 	vs->samples_per_pixel = _samples_per_pixel;
 	vs->leftmost_sample = _leftmost_sample;
-	vs->zoom_focus = _zoom_focus;
+	vs->zoom_focus = _zoom_focus_held ? _held_zoom_focus : _zoom_focus;
 	if (vs->gui_state && ApplicationHooks::instance ()) {
 		std::unique_ptr<XMLNode> n (ApplicationHooks::instance ()->gui_object_state_ref ().get_state ());
 		vs->gui_state->set_state (*n);

@@ -287,19 +287,17 @@ horolog_zoom_to_sample (EditorContext& ed, bool coarser, samplepos_t sample)
 void
 horolog_zoom_step_mouse_focus (EditorContext& ed, bool zoom_out)
 {
-	ZoomFocus const was = ed.get_zoom_focus ();
 	ed.hold_zoom_focus (ZoomFocusMouse);
 	horolog_zoom_step (ed, zoom_out);
-	ed.hold_zoom_focus (was);
+	ed.release_zoom_focus ();
 }
 
 void
 horolog_zoom_step_mouse_focus_scale (EditorContext& ed, bool zoom_out, double scale)
 {
-	ZoomFocus const was = ed.get_zoom_focus ();
 	ed.hold_zoom_focus (ZoomFocusMouse);
 	horolog_zoom_step_scale (ed, zoom_out, scale);
-	ed.hold_zoom_focus (was);
+	ed.release_zoom_focus ();
 }
 
 void

@@ -206,6 +206,27 @@ TEST_F (EditorViewTest, ZoomStepsKeepTheFocusSampleInPlace)
 	EXPECT_TRUE (ed->get_selection ().regions.empty ());
 }
 
+/* A step about the pointer (the scroll wheel's) is undone to the view
+ * before it, and the focus the user chose stays the editor's. */
+TEST_F (EditorViewTest, UndoingAZoomAboutThePointerKeepsTheChosenFocus)
+{
+	for (Editing::ZoomFocus const f : { Editing::ZoomFocusLeft, Editing::ZoomFocusCenter }) {
+		SCOPED_TRACE (f);
+		ed->set_zoom_focus (f);
+		ed->reposition_and_zoom (200000, 100);
+		ASSERT_TRUE (view_settled ());
+		horolog_zoom_step_mouse_focus (*ed, false);
+		ASSERT_TRUE (view_settled ());
+		ASSERT_EQ (50, ed->get_current_zoom ());
+		EXPECT_EQ (f, ed->get_zoom_focus ());
+		ed->undo_visual_state ();
+		ASSERT_TRUE (view_settled ());
+		EXPECT_EQ (100, ed->get_current_zoom ());
+		EXPECT_EQ (200000, ed->leftmost_sample ());
+		EXPECT_EQ (f, ed->get_zoom_focus ());
+	}
+}
+
 /* The playhead goes to the nearest region start or end of the lanes (the
  * selected ones when asked), or to a region's start, last sample or sync
  * point; it never stays on the boundary it starts on. */
