@@ -54,16 +54,6 @@ cd_bar_shown ()
 	return a && a->get_active ();
 }
 
-SorrelMarker*
-marker_of (Item const* item)
-{
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
-	}
-	return m;
-}
-
 Gtk::MenuItem*
 add_item (Gtk::Menu* menu, std::string const& label, sigc::slot<void> const& slot)
 {

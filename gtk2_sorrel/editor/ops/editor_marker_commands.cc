@@ -36,16 +36,6 @@ using SorrelCanvas::Item;
 
 namespace {
 
-SorrelMarker*
-marker_of (Item const* item)
-{
-	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
-	if (!m) {
-		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
-	}
-	return m;
-}
-
 samplepos_t
 position_of (MetricSection const& s)
 {
@@ -126,6 +116,16 @@ real_remove_meter_marker (EditorContext& ed, MeterSection* s)
 }
 
 } // namespace
+
+SorrelMarker*
+marker_of (Item const* item)
+{
+	SorrelMarker* m = item ? static_cast<SorrelMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		Kiln::fatal << _ ("programming error: marker canvas item has no marker object pointer!") << endmsg;
+	}
+	return m;
+}
 
 sigc::slot<void>
 marker_command_slot (EditorContext& ed, void (*command) (EditorContext&))

@@ -29,6 +29,10 @@ namespace SorrelCanvas {
 class Item;
 }
 
+/* the marker a marker's canvas item stands for; a fatal error when it
+ * has none */
+SorrelMarker* marker_of (SorrelCanvas::Item const*);
+
 /* a menu entry's slot for one of these commands: it goes with the editor,
  * as a member function's would */
 sigc::slot<void> marker_command_slot (EditorContext&, void (*command) (EditorContext&));
