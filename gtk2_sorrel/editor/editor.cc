@@ -69,6 +69,8 @@
 #include "editor/ops/midi_follow.h"
 #include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/rulers.h"
+#include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
@@ -184,11 +186,11 @@ Editor::Editor ()
 		_time_stretch_preset_names.push_back (_ (n));
 	}
 	_time_stretch_preset = 4;
-	build_edit_mode_menu ();
+	build_edit_mode_menu (*this);
 	build_zoom_focus_menu ();
 	build_track_count_menu ();
 	build_grid_type_menu ();
-	build_edit_point_menu ();
+	build_edit_point_menu (*this);
 
 	read_location_colors ();
 
@@ -812,7 +814,7 @@ Editor::track_canvas_viewport_size_allocated ()
 	if (_summary) {
 		_summary->set_overlays_dirty ();
 	}
-	update_fixed_rulers ();
+	update_fixed_rulers (*this);
 	redisplay_grid (false);
 }
 

@@ -318,8 +318,9 @@ public:
 	void maximise_editing_space ();
 	void restore_editing_space ();
 	int get_videotl_bar_height () const { return _videotl_bar_height; }
-	void access_action (std::string const& group, std::string const& name);
-	void set_toggleaction (std::string const& group, std::string const& name, bool);
+	/* forward to ops/toolbar.h */
+	void access_action (std::string const& group, std::string const& name) override;
+	void set_toggleaction (std::string const& group, std::string const& name, bool) override;
 	void get_pointer_position (double& x, double& y) const;
 	void register_actions ();
 	double visible_canvas_height () const override { return _visible_canvas_height; }
@@ -519,21 +520,16 @@ public:
 	void select_pending_regions ();
 
 	/* time rulers, time-bar layout and grid: editor_rulers.cc; the rulers'
-	 * marks: ops/ruler_marks.h */
+	 * marks: ops/ruler_marks.h; their commands: ops/rulers.h */
 	void initialize_rulers ();
 	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
-	void toggle_ruler_visibility ();
-	void update_ruler_visibility ();
-	void store_ruler_visibility ();
-	void restore_ruler_visibility ();
-	void compute_fixed_ruler_scale ();
-	void update_fixed_rulers ();
-	void update_just_timecode ();
-	void compute_bbt_ruler_scale (SORREL::samplepos_t lower, SORREL::samplepos_t upper);
-	void update_tempo_based_rulers ();
-	void compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>&, SORREL::samplepos_t lower,
-					 SORREL::samplepos_t upper);
+	void update_ruler_visibility () override;
+	SorrelCanvas::Ruler* ruler (ItemType) const override;
+	double& ruler_units_per_pixel (ItemType) override;
+	bool& ruler_layout_suppressed () override { return _ruler_layout_suppressed; }
+	Gtk::Menu*& ruler_menu_slot () override { return ruler_menu; }
+	RulerDialog*& ruler_dialog_slot () override { return _ruler_dialog; }
 	void redisplay_grid (bool immediate);
 	void maybe_draw_grid_lines ();
 	void hide_grid_lines ();
@@ -542,7 +538,7 @@ public:
 	Editing::GridType grid_type () const { return _grid_type; }
 	bool grid_musical () const override;
 	RulerScales::State const& ruler_state () const override { return _ruler_state; }
-	SorrelCanvas::Ruler* ruler (ItemType) const;
+	RulerScales::State& ruler_state () override { return _ruler_state; }
 	GridLines const* get_grid_lines () const { return grid_lines; }
 	/* what the editor core calls: a session set or going, the view moved */
 	void rulers_session_set ();
@@ -646,22 +642,17 @@ public:
 	void stationary_playhead_toggled ();
 	void reset_x_origin_to_follow_playhead ();
 
-	/* toolbar, edit point and edit mode: editor_toolbar.cc */
+	/* toolbar, edit point and edit mode: editor_toolbar.cc; their
+	 * commands: ops/toolbar.h */
 	Editing::EditPoint edit_point () const override { return _edit_point; }
-	void set_edit_point_preference (Editing::EditPoint, bool force = false);
-	void edit_point_selection_done (Editing::EditPoint);
-	void cycle_edit_point (bool with_marker);
-	void set_edit_mode (SORREL::EditMode);
-	void edit_mode_selection_done (SORREL::EditMode);
-	void cycle_edit_mode ();
+	void set_edit_point_preference (Editing::EditPoint, bool force = false) override;
 	void setup_tooltips ();
-	/* a new node "Buttons" when the settings have none */
-	XMLNode button_settings () const;
-	/* null for a name the group "Editor" does not hold */
-	Gtk::MenuItem* action_menu_item (std::string const& name);
-	void trigger_script (int n);
-	SorrelWidgets::SorrelDropdown& edit_point_selector () { return _edit_point_selector; }
-	SorrelWidgets::SorrelDropdown& edit_mode_selector () { return _edit_mode_selector; }
+	/* forwards to ops/toolbar.h */
+	void trigger_script (int n) override;
+	SorrelWidgets::SorrelDropdown& edit_point_selector () override { return _edit_point_selector; }
+	SorrelWidgets::SorrelDropdown& edit_mode_selector () override { return _edit_mode_selector; }
+	std::vector<std::string>& edit_point_strings () override { return _edit_point_strings; }
+	std::vector<std::string>& edit_mode_strings () override { return _edit_mode_strings; }
 	AudioClock* nudge_clock () const { return _nudge_clock; }
 
 	/* visual state and lane heights */
@@ -734,6 +725,7 @@ public:
 	void tempo_or_meter_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
 	/* the menu last built for a marker or a time bar, for its commands' sake */
 	Gtk::Menu* last_marker_menu () const { return _last_marker_menu; }
+	void set_last_marker_menu (Gtk::Menu* m) override { _last_marker_menu = m; }
 	SorrelCanvas::Item* menu_marker_canvas_item () const override { return menu_marker_item; }
 	std::vector<SORREL::Location*> locations_with_markers () const override;
 	sigc::trackable& lifetime () override { return *this; }
@@ -742,15 +734,12 @@ public:
 	void add_location_mark (SORREL::samplepos_t where);
 	/* the range the loop/punch bar's drag made, for its menu */
 	void set_temp_location (SORREL::samplepos_t start, SORREL::samplepos_t end);
-	void popup_ruler_menu (SORREL::samplepos_t where, ItemType);
 	/* in time-bar units, 2 to 8 */
 	void set_video_timeline_height (int);
 	bool is_video_timeline_locked () const;
 	void toggle_video_timeline_locked ();
 	/* the video lane, made with the canvas */
 	VideoTimeLine* video_timeline () const override { return _video_timeline.get (); }
-	/* a context click on the ruler labels presents the ruler dialog */
-	bool ruler_label_button_release (GdkEventButton*);
 	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 
 	void draw_metric_marks (std::list<SORREL::MetricSection*> const&);
@@ -1479,10 +1468,7 @@ private:
 	void register_snap_actions ();
 	void grid_type_chosen (Editing::GridType);
 	void snap_mode_chosen (Editing::SnapMode);
-	void edit_point_chosen (Editing::EditPoint);
 	void build_grid_type_menu ();
-	void build_edit_point_menu ();
-	void build_edit_mode_menu ();
 	void edit_mode_parameter_changed (std::string const&);
 	bool snap_mode_button_press (GdkEventButton*);
 	void reset_canvas_action_sensitivity (bool);

@@ -2,6 +2,7 @@
  * lines' toggle and the numbered marks' locate actions. */
 #include "editor/editor.h"
 #include "editor/editor_ruler_bars.h"
+#include "editor/ops/rulers.h"
 
 #include <gtkmm/toggleaction.h>
 
@@ -20,7 +21,7 @@ Editor::register_ruler_actions ()
 	_ruler_layout_suppressed = true;
 	for (Bar const& b : bars) {
 		ActionManager::register_toggle_action (g, b.action, _ (b.label),
-						       sigc::mem_fun (*this, &Editor::toggle_ruler_visibility));
+						       [this] () { toggle_ruler_visibility (*this); });
 		ActionManager::get_toggle_action ("Rulers", b.action)->set_active (b.initial);
 	}
 	_ruler_layout_suppressed = false;

@@ -3,6 +3,7 @@
  * value once registered. */
 #include "editor/editor.h"
 #include "editor/editor_grid_choices.h"
+#include "editor/ops/toolbar.h"
 
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
@@ -33,12 +34,12 @@ Editor::register_snap_actions ()
 	};
 	for (auto const& e : edit_points) {
 		register_radio_action (g, edit_point_group, e.name, _ (e.label),
-				       sigc::bind (sigc::mem_fun (*this, &Editor::edit_point_chosen), e.ep));
+				       [this, ep = e.ep] () { edit_point_chosen (*this, ep); });
 	}
 	register_action (g, "cycle-edit-point", _ ("Change Edit Point"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), false));
+			 [this] () { cycle_edit_point (*this, false); });
 	register_action (g, "cycle-edit-point-with-marker", _ ("Change Edit Point Including Marker"),
-			 sigc::bind (sigc::mem_fun (*this, &Editor::cycle_edit_point), true));
+			 [this] () { cycle_edit_point (*this, true); });
 
 	struct {
 		SORREL::EditMode m;
@@ -51,9 +52,9 @@ Editor::register_snap_actions ()
 	};
 	for (auto const& e : edit_modes) {
 		register_action (g, e.name, e.m == SORREL::Lock ? Q_ ("EditMode|Lock") : _ (e.label),
-				 sigc::bind (sigc::mem_fun (*this, &Editor::set_edit_mode), e.m));
+				 [m = e.m] () { set_edit_mode (m); });
 	}
-	register_action (g, "cycle-edit-mode", _ ("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
+	register_action (g, "cycle-edit-mode", _ ("Cycle Edit Mode"), &cycle_edit_mode);
 
 	register_action (g, "GridChoice", _ ("Snap & Grid"));
 	Gtk::RadioAction::Group snap_group;

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/toolbar.h"
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"

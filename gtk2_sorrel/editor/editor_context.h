@@ -26,7 +26,8 @@
 
 namespace Gtk {
 class Adjustment;
-}
+class Menu;
+} // namespace Gtk
 
 namespace Kiln {
 class ID;
@@ -53,6 +54,7 @@ struct Timebase;
 namespace SorrelCanvas {
 class Item;
 class Rectangle;
+class Ruler;
 } // namespace SorrelCanvas
 
 namespace SorrelWidgets {
@@ -72,6 +74,7 @@ class PublicEditor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
+class RulerDialog;
 class Selection;
 class SorrelMarker;
 class SoundFileOmega;
@@ -288,4 +291,22 @@ public:
 	virtual AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const = 0;
 	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 					 bool no_remove = false) = 0;
+	/* for the rulers' and the toolbar's commands: the time rulers, the
+	 * scales they compute and the samples per pixel their metrics measure
+	 * in, the time bars' layout (held back while suppressed), the time
+	 * bars' menu and the ruler dialog (made on first use), and the edit
+	 * point and edit mode with their selectors and labels */
+	virtual SorrelCanvas::Ruler* ruler (ItemType) const = 0;
+	virtual RulerScales::State& ruler_state () = 0;
+	virtual double& ruler_units_per_pixel (ItemType) = 0;
+	virtual bool& ruler_layout_suppressed () = 0;
+	virtual void update_ruler_visibility () = 0;
+	virtual Gtk::Menu*& ruler_menu_slot () = 0;
+	virtual void set_last_marker_menu (Gtk::Menu*) = 0;
+	virtual RulerDialog*& ruler_dialog_slot () = 0;
+	virtual void set_edit_point_preference (Editing::EditPoint, bool force = false) = 0;
+	virtual std::vector<std::string>& edit_point_strings () = 0;
+	virtual std::vector<std::string>& edit_mode_strings () = 0;
+	virtual SorrelWidgets::SorrelDropdown& edit_point_selector () = 0;
+	virtual SorrelWidgets::SorrelDropdown& edit_mode_selector () = 0;
 };

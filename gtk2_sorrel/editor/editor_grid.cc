@@ -19,6 +19,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_grid_choices.h"
+#include "editor/ops/rulers.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/audio_clock.h"
 
@@ -72,8 +73,8 @@ Editor::set_grid_to (GridType g)
 	}
 	instant_save ();
 	if (grid_musical ()) {
-		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
-		update_tempo_based_rulers ();
+		compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
+		update_tempo_based_rulers (*this);
 	}
 	mark_region_boundary_cache_dirty ();
 	redisplay_grid (false);

@@ -8,6 +8,7 @@
 #include "editor/ops/control_points.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
+#include "editor/ops/rulers.h"
 #include "editor/ops/split.h"
 #include "editor/ops/zoom.h"
 
@@ -1283,7 +1284,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			case MinsecRulerItem:
 			case BBTRulerItem:
 			case SamplesRulerItem:
-				popup_ruler_menu (where, type);
+				popup_ruler_menu (*this, where, type);
 				break;
 			case MeterMarkerItem:
 			case TempoMarkerItem:

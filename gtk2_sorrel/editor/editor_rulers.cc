@@ -5,15 +5,11 @@
 #include <cmath>
 
 #include <glibmm/main.h>
-#include <gtkmm/checkmenuitem.h>
-#include <gtkmm/separatormenuitem.h>
 
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
-#include "guikit/keyboard.h"
 #include "kiln/compose.h"
 #include "kiln/error.h"
-#include "kiln/string_convert.h"
 #include "sorrel/session.h"
 #include "sorrel/tempo.h"
 #include "tableau/canvas.h"
@@ -21,12 +17,11 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
-#include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_ruler_bars.h"
 #include "editor/grid_lines.h"
-#include "editor/ops/marker_commands.h"
 #include "editor/ops/ruler_marks.h"
+#include "editor/ops/rulers.h"
 #include "editor/ruler_scales.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -122,15 +117,6 @@ gui_thread_only (char const* what)
 	}
 }
 
-/* a ruler's left edge is the lower end of its range: in the horizontally
- * scrolling time bars it sits at the view's left edge */
-void
-set_ruler_range (Ruler* r, double lower, double upper, double samples_per_pixel)
-{
-	r->set_x_position (lower / samples_per_pixel);
-	r->set_range (lower, upper);
-}
-
 bool
 shown (char const* action)
 {
@@ -182,7 +168,7 @@ Editor::initialize_rulers ()
 		_time_bars_vbox.pack_start (*l, false, false, 0);
 	}
 	_time_bars_event_box.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Editor::ruler_label_button_release));
+		[this] (GdkEventButton* ev) { return ruler_label_button_release (*this, ev); });
 	update_ruler_visibility ();
 }
 
@@ -192,16 +178,6 @@ Editor::ruler_labels ()
 	return { &_minsec_label,  &_timecode_label, &_samples_label,    &_bbt_label,
 		 &_meter_label,   &_tempo_label,    &_range_mark_label, &_transport_mark_label,
 		 &_cd_mark_label, &_mark_label,     &_videotl_label };
-}
-
-void
-Editor::toggle_ruler_visibility ()
-{
-	if (_ruler_layout_suppressed) {
-		return;
-	}
-	update_ruler_visibility ();
-	store_ruler_visibility ();
 }
 
 void
@@ -249,64 +225,12 @@ Editor::update_ruler_visibility ()
 	_time_bars_event_box.set_size_request (-1, (int) (n * timebar_height));
 	_hvscroll_group->set_position (Duple (0, n * timebar_height));
 
-	compute_fixed_ruler_scale ();
-	update_fixed_rulers ();
+	compute_fixed_ruler_scale (*this);
+	update_fixed_rulers (*this);
 	redisplay_grid (false);
 	for (auto& p : location_marker_pairs) {
 		p.second->setup_lines ();
 	}
-}
-
-void
-Editor::store_ruler_visibility ()
-{
-	if (!_session) {
-		return;
-	}
-	XMLNode* node = new XMLNode ("RulerVisibility");
-	/* the order of the saved state */
-	for (int i : { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 }) {
-		node->set_property (bars[i].property, shown (bars[i].action));
-	}
-	_session->add_extra_xml (*node);
-}
-
-void
-Editor::restore_ruler_visibility ()
-{
-	if (!_session) {
-		return;
-	}
-	XMLNode* node = _session->extra_xml ("RulerVisibility");
-	if (!node) {
-		return;
-	}
-	_ruler_layout_suppressed = true;
-	for (int i : { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 }) {
-		std::string v;
-		bool yn;
-		bool const present = node->get_property (bars[i].property, v);
-		bool const have = present && Kiln::string_to_bool (v, yn);
-		Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Rulers", bars[i].action, false);
-		if (!a) {
-			continue;
-		}
-		if (have) {
-			a->set_active (yn);
-		} else if (i == 8 && !present) {
-			/* shown when the session has CD markers; a value that is
-			 * not a boolean leaves the bar as it was */
-			a->set_active (false);
-			for (SORREL::Location* l : _session->locations ()->list ()) {
-				if (l->is_cd_marker ()) {
-					a->set_active (true);
-					break;
-				}
-			}
-		}
-	}
-	_ruler_layout_suppressed = false;
-	update_ruler_visibility ();
 }
 
 RulerScales::Timebase
@@ -321,98 +245,6 @@ Editor::ruler_timebase () const
 	tb.samples_per_pixel = (double) _samples_per_pixel;
 	tb.canvas_width = _visible_canvas_width;
 	return tb;
-}
-
-void
-Editor::compute_fixed_ruler_scale ()
-{
-	if (!_session) {
-		return;
-	}
-	samplepos_t const lower = leftmost_sample ();
-	samplepos_t const upper = lower + current_page_samples ();
-	RulerScales::Timebase const tb = ruler_timebase ();
-	if (shown ("toggle-timecode-ruler")) {
-		RulerScales::set_timecode_ruler_scale (_ruler_state, tb, lower, upper);
-	}
-	if (shown ("toggle-minsec-ruler")) {
-		RulerScales::set_minsec_ruler_scale (_ruler_state, tb, lower, upper);
-	}
-	if (shown ("toggle-samples-ruler")) {
-		RulerScales::set_samples_ruler_scale (_ruler_state, lower, upper);
-	}
-}
-
-void
-Editor::update_fixed_rulers ()
-{
-	if (!_session) {
-		return;
-	}
-	compute_fixed_ruler_scale ();
-	for (Ruler::Metric* m :
-	     std::initializer_list<Ruler::Metric*> { _timecode_metric, _samples_metric, _minsec_metric }) {
-		m->units_per_pixel = (double) _samples_per_pixel;
-	}
-	double const lower = (double) leftmost_sample ();
-	double const upper = lower + (double) current_page_samples ();
-	double const spp = (double) _samples_per_pixel;
-	if (shown ("toggle-timecode-ruler")) {
-		set_ruler_range (timecode_ruler, lower, upper, spp);
-	}
-	if (shown ("toggle-samples-ruler")) {
-		set_ruler_range (samples_ruler, lower, upper, spp);
-	}
-	if (shown ("toggle-minsec-ruler")) {
-		set_ruler_range (minsec_ruler, lower, upper, spp);
-	}
-}
-
-void
-Editor::update_just_timecode ()
-{
-	gui_thread_only ("update_just_timecode");
-	if (!_session) {
-		return;
-	}
-	if (shown ("toggle-timecode-ruler")) {
-		double const lower = (double) leftmost_sample ();
-		set_ruler_range (timecode_ruler, lower, lower + (double) current_page_samples (),
-				 (double) _samples_per_pixel);
-	}
-}
-
-void
-Editor::compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper)
-{
-	if (!_session) {
-		return;
-	}
-	RulerScales::compute_bbt_ruler_scale (_ruler_state, _session->tempo_map (), _grid_type, lower, upper);
-}
-
-void
-Editor::update_tempo_based_rulers ()
-{
-	if (!_session) {
-		return;
-	}
-	_bbt_metric->units_per_pixel = (double) _samples_per_pixel;
-	if (shown ("toggle-bbt-ruler")) {
-		double const lower = (double) leftmost_sample ();
-		set_ruler_range (bbt_ruler, lower, lower + (double) current_page_samples (),
-				 (double) _samples_per_pixel);
-	}
-}
-
-void
-Editor::compute_current_bbt_points (std::vector<SORREL::TempoMap::BBTPoint>& points, samplepos_t lower,
-				    samplepos_t upper)
-{
-	if (!_session) {
-		return;
-	}
-	RulerScales::current_bbt_points (_ruler_state, _session->tempo_map (), points, lower, upper);
 }
 
 /* grid */
@@ -437,7 +269,7 @@ Editor::redisplay_grid (bool immediate)
 		return;
 	}
 	if (immediate) {
-		update_tempo_based_rulers ();
+		update_tempo_based_rulers (*this);
 		update_grid ();
 		return;
 	}
@@ -489,8 +321,8 @@ Editor::hide_grid_lines ()
 void
 Editor::rulers_session_set ()
 {
-	compute_fixed_ruler_scale ();
-	restore_ruler_visibility ();
+	compute_fixed_ruler_scale (*this);
+	restore_ruler_visibility (*this);
 	auto changed = [this] (Kiln::PropertyChange const& pc) { tempo_map_changed (pc); };
 	if (Kiln::EventLoop* loop = Guikit::UI::theGtkUI) {
 		_session->tempo_map ().PropertyChanged.connect (_ruler_connections, invalidator (*this), changed, loop);
@@ -518,13 +350,13 @@ Editor::tempo_map_changed (Kiln::PropertyChange const&)
 	if (!_session) {
 		return;
 	}
-	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
+	compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
 	{
 		SORREL::TempoMap& map = _session->tempo_map ();
 		Glib::Threads::RWLock::ReaderLock lm (map.lock ());
 		draw_metric_marks (map.metrics ());
 	}
-	update_tempo_based_rulers ();
+	update_tempo_based_rulers (*this);
 	maybe_draw_grid_lines ();
 	if (_grid_type == GridTypeNone) {
 		hide_grid_lines ();
@@ -537,12 +369,12 @@ Editor::rulers_follow_view (bool zoomed, bool only_vertical)
 	if (zoomed) {
 		refresh_location_display ();
 		update_marker_labels ();
-		compute_fixed_ruler_scale ();
-		compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
-		update_tempo_based_rulers ();
+		compute_fixed_ruler_scale (*this);
+		compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
+		update_tempo_based_rulers (*this);
 	}
 	if (!only_vertical) {
-		update_fixed_rulers ();
+		update_fixed_rulers (*this);
 		redisplay_grid (true);
 	}
 }
@@ -564,95 +396,19 @@ Editor::ruler (ItemType t) const
 	}
 }
 
-/* the time bars' context menu */
-
-void
-Editor::popup_ruler_menu (samplepos_t where, ItemType t)
+double&
+Editor::ruler_units_per_pixel (ItemType t)
 {
-	if (!ruler_menu) {
-		ruler_menu = new Gtk::Menu;
-	}
-	ruler_menu->set_name ("SorrelContextMenu");
-	for (Gtk::Widget* w : ruler_menu->get_children ()) {
-		ruler_menu->remove (*w);
-		delete w;
-	}
-	auto add = [this] (std::string const& label, sigc::slot<void> const& slot) {
-		Gtk::MenuItem* i = new Gtk::MenuItem (label);
-		i->signal_activate ().connect (slot);
-		i->show ();
-		ruler_menu->append (*i);
-	};
 	switch (t) {
-	case MarkerBarItem:
-		add (_ ("New location marker"), [this, where] () { mouse_add_new_marker (where, false); });
-		add (_ ("Clear all locations"), marker_command_slot (*this, &clear_markers));
-		add (_ ("Unhide locations"), marker_command_slot (*this, &unhide_markers));
-		break;
-	case RangeMarkerBarItem:
-		add (_ ("New range"), [this, where] () { mouse_add_new_range (*this, where); });
-		add (_ ("Clear all ranges"), marker_command_slot (*this, &clear_ranges));
-		add (_ ("Unhide ranges"), marker_command_slot (*this, &unhide_ranges));
-		break;
-	case CdMarkerBarItem:
-		add (_ ("New CD track marker"), [this, where] () { mouse_add_new_marker (where, true); });
-		break;
-	case TransportMarkerBarItem:
-		add (_ ("New Loop range"), [this, where] () { mouse_add_new_loop (*this, where); });
-		add (_ ("New Punch range"), [this, where] () { mouse_add_new_punch (*this, where); });
-		break;
-	case MeterBarItem:
-		add (_ ("New Meter"), [this, where] () { mouse_add_new_meter_event (where); });
-		break;
-	case TempoBarItem:
-	/* the curves cover the tempo bar: theirs is the bar's menu */
-	case TempoCurveItem:
-		add (_ ("New Tempo"), [this, where] () { mouse_add_new_tempo_event (where); });
-		break;
-	case VideoBarItem: {
-		auto check = [this] (std::string const& label, bool active, sigc::slot<void> const& slot) {
-			Gtk::CheckMenuItem* i = new Gtk::CheckMenuItem (label);
-			i->set_active (active);
-			i->signal_activate ().connect (slot);
-			i->show ();
-			ruler_menu->append (*i);
-			return i;
-		};
-		auto separator = [this] () {
-			Gtk::SeparatorMenuItem* s = new Gtk::SeparatorMenuItem;
-			s->show ();
-			ruler_menu->append (*s);
-		};
-		struct {
-			char const* label;
-			int height;
-		} const heights[] = { { N_ ("Large"), 6 }, { N_ ("Normal"), 4 }, { N_ ("Small"), 3 } };
-		for (auto const& h : heights) {
-			int const height = h.height;
-			check (_ (h.label), _videotl_bar_height == height,
-			       [this, height] () { set_video_timeline_height (height); });
-		}
-		separator ();
-		check (_ ("Lock"), is_video_timeline_locked (),
-		       sigc::mem_fun (*this, &Editor::toggle_video_timeline_locked));
-		separator ();
-		Glib::RefPtr<Gtk::ToggleAction> vmon =
-			ActionManager::get_toggle_action ("Editor", "TogglePellumView", false);
-		bool const can_monitor =
-			vmon && _video_timeline->monitor_program_found () && _video_timeline->duration_samples () > 0;
-		check (_ ("Video Monitor"), vmon && vmon->get_active (), [vmon] () {
-			vmon->set_active (!vmon->get_active ());
-		})->set_sensitive (can_monitor);
-		break;
-	}
+	case TimecodeRulerItem:
+		return _timecode_metric->units_per_pixel;
+	case SamplesRulerItem:
+		return _samples_metric->units_per_pixel;
+	case MinsecRulerItem:
+		return _minsec_metric->units_per_pixel;
 	default:
-		break;
+		return _bbt_metric->units_per_pixel;
 	}
-	_last_marker_menu = ruler_menu;
-	if (!ruler_menu->get_children ().empty ()) {
-		ruler_menu->popup (1, gtk_get_current_event_time ());
-	}
-	_ruler_layout_suppressed = false;
 }
 
 void
@@ -679,16 +435,4 @@ void
 Editor::toggle_video_timeline_locked ()
 {
 	_video_timeline->toggle_offset_locked ();
-}
-
-bool
-Editor::ruler_label_button_release (GdkEventButton* ev)
-{
-	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		if (!_ruler_dialog) {
-			_ruler_dialog = new RulerDialog;
-		}
-		_ruler_dialog->present ();
-	}
-	return true;
 }

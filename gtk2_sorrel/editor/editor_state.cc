@@ -28,6 +28,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/rulers.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -491,7 +492,7 @@ Editor::parameter_changed (std::string const& key)
 		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
 	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
 		/* the labels change, not the scale */
-		update_just_timecode ();
+		update_just_timecode (*this);
 	} else if (key == "skip-playback") {
 		Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "toggle-skip-playback");
 		bool const yn = SORREL::Config && SORREL::Config->get_skip_playback ();

@@ -21,6 +21,7 @@
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/ops/rulers.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -180,8 +181,8 @@ Editor::tempometric_position_changed (Kiln::PropertyChange const&)
 		}
 	}
 	lay_out_tempo_curves (tempo_curves, metric_marks, min_tempo, max_tempo);
-	compute_bbt_ruler_scale (leftmost_sample (), leftmost_sample () + current_page_samples ());
-	update_tempo_based_rulers ();
+	compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
+	update_tempo_based_rulers (*this);
 	maybe_draw_grid_lines ();
 }
 

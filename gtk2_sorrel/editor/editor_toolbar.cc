@@ -1,11 +1,8 @@
 /* The editor's toolbar row and its tooltips; the edit point and the edit
  * mode with their selectors; and the small ways in which scripts and
  * actions reach the editor by name. */
-#include <iostream>
-
 #include <gtkmm/action.h>
 #include <gtkmm/alignment.h>
-#include <gtkmm/menuitem.h>
 #include <gtkmm/radioaction.h>
 #include <gtkmm/sizegroup.h>
 
@@ -13,18 +10,15 @@
 #include "controls/sorrel_spacer.h"
 #include "guikit/action_manager.h"
 #include "guikit/gtk_ui.h"
-#include "kiln/compose.h"
 #include "kiln/error.h"
-#include "kiln/xml++.h"
 #include "sorrel/rc_configuration.h"
 #include "sorrel/session.h"
 
 #include "config/actions.h"
-#include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
-#include "scripting/lua_instance.h"
+#include "editor/ops/toolbar.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;
@@ -49,9 +43,6 @@ MouseModeButton const mouse_mode_buttons[7] = {
 	{ "set-mouse-mode-content", N_ ("Internal Edit"),
 	  N_ ("Internal Edit Mode (edit notes and automation points)") },
 };
-
-char const* const edit_point_names[] = { N_ ("Playhead"), N_ ("Marker"), N_ ("Mouse") };
-char const* const edit_mode_names[] = { N_ ("Slide"), N_ ("Splice"), N_ ("Ripple"), N_ ("Lock") };
 
 Gtk::Widget&
 spacer ()
@@ -234,58 +225,6 @@ Editor::setup_tooltips ()
 }
 
 void
-Editor::build_edit_point_menu ()
-{
-	_edit_point_strings.clear ();
-	for (char const* n : edit_point_names) {
-		_edit_point_strings.push_back (_ (n));
-	}
-	_edit_point_selector.clear_items ();
-	/* the marker is never the edit point: not offered */
-	for (EditPoint ep : { EditAtPlayhead, EditAtMouse }) {
-		_edit_point_selector.add_menu_elem (
-			_edit_point_strings[ep],
-			sigc::bind (sigc::mem_fun (*this, &Editor::edit_point_selection_done), ep));
-	}
-	_edit_point_selector.set_sizing_texts (_edit_point_strings);
-}
-
-void
-Editor::build_edit_mode_menu ()
-{
-	_edit_mode_strings.clear ();
-	for (char const* n : edit_mode_names) {
-		_edit_mode_strings.push_back (_ (n));
-	}
-	_edit_mode_selector.clear_items ();
-	for (SORREL::EditMode m : { SORREL::Slide, SORREL::Ripple, SORREL::Lock }) {
-		_edit_mode_selector.add_menu_elem (
-			_edit_mode_strings[m],
-			sigc::bind (sigc::mem_fun (*this, &Editor::edit_mode_selection_done), m));
-	}
-	_edit_mode_selector.set_sizing_texts (_edit_mode_strings);
-}
-
-void
-Editor::edit_point_chosen (EditPoint ep)
-{
-	char const* const names[] = { "edit-at-playhead", "edit-at-selected-marker", "edit-at-mouse" };
-	if ((unsigned) ep > EditAtMouse) {
-		return;
-	}
-	Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action ("Editor", names[ep], false);
-	if (a && a->get_active ()) {
-		set_edit_point_preference (ep, false);
-	}
-}
-
-void
-Editor::edit_point_selection_done (EditPoint ep)
-{
-	set_edit_point_preference (ep, false);
-}
-
-void
 Editor::set_edit_point_preference (EditPoint ep, bool force)
 {
 	if (ep == EditAtSelectedMarker) {
@@ -321,47 +260,6 @@ Editor::reset_canvas_action_sensitivity (bool over_canvas)
 }
 
 void
-Editor::cycle_edit_point (bool)
-{
-	/* the marker is never the edit point: playhead and mouse alternate */
-	set_edit_point_preference (_edit_point == EditAtMouse ? EditAtPlayhead : EditAtMouse);
-}
-
-void
-Editor::set_edit_mode (SORREL::EditMode m)
-{
-	if (SORREL::Config) {
-		SORREL::Config->set_edit_mode (m);
-	}
-}
-
-void
-Editor::edit_mode_selection_done (SORREL::EditMode m)
-{
-	set_edit_mode (m);
-}
-
-void
-Editor::cycle_edit_mode ()
-{
-	if (!SORREL::Config) {
-		return;
-	}
-	switch (SORREL::Config->get_edit_mode ()) {
-	case SORREL::Slide:
-		set_edit_mode (SORREL::Ripple);
-		break;
-	case SORREL::Splice:
-	case SORREL::Ripple:
-		set_edit_mode (SORREL::Lock);
-		break;
-	case SORREL::Lock:
-		set_edit_mode (SORREL::Slide);
-		break;
-	}
-}
-
-void
 Editor::edit_mode_parameter_changed (std::string const& key)
 {
 	if (key != "edit-mode" || !SORREL::Config) {
@@ -374,51 +272,20 @@ Editor::edit_mode_parameter_changed (std::string const& key)
 	EditSettingsChanged ();
 }
 
-XMLNode
-Editor::button_settings () const
-{
-	XMLNode const* settings = ApplicationHooks::instance () ? ApplicationHooks::instance ()->editor_settings () : 0;
-	XMLNode const* node = settings ? settings->child ("Buttons") : 0;
-	return node ? *node : XMLNode ("Buttons");
-}
-
 void
 Editor::access_action (std::string const& group, std::string const& name)
 {
-	if (!_session) {
-		return;
-	}
-	if (Guikit::UI::theGtkUI && !Guikit::UI::caller_is_ui_thread ()) {
-		Kiln::fatal << "programming error: Editor::access_action called outside the GUI thread" << endmsg;
-	}
-	try {
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (group, name, true);
-		if (a) {
-			a->activate ();
-		}
-	} catch (ActionManager::MissingActionException const& e) {
-		std::cerr << "MissingActionException:" << e.what () << std::endl;
-	}
+	::access_action (*this, group, name);
 }
 
 void
 Editor::set_toggleaction (std::string const& group, std::string const& name, bool yn)
 {
-	ActionManager::set_toggleaction_state (group, name, yn);
-}
-
-Gtk::MenuItem*
-Editor::action_menu_item (std::string const& name)
-{
-	Glib::RefPtr<Gtk::Action> a =
-		editor_action_group ? editor_action_group->get_action (name) : Glib::RefPtr<Gtk::Action> ();
-	return a ? a->create_menu_item () : 0;
+	::set_toggleaction (group, name, yn);
 }
 
 void
 Editor::trigger_script (int n)
 {
-	if (LuaInstance* l = LuaInstance::instance ()) {
-		l->call_action (n);
-	}
+	::trigger_script (n);
 }

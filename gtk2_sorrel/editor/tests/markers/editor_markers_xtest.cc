@@ -36,6 +36,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/ops/rulers.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -228,7 +229,7 @@ protected:
 TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 {
 	/* a new mark from the marker bar's menu: shown, selected, undoable */
-	ed->popup_ruler_menu (48000, MarkerBarItem);
+	popup_ruler_menu (*ed, 48000, MarkerBarItem);
 	EXPECT_EQ ((std::vector<std::string> { "New location marker", "Clear all locations", "Unhide locations" }),
 		   labels (ed->last_marker_menu ()));
 	activate (ed->last_marker_menu (), "New location marker");
@@ -293,7 +294,7 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	EXPECT_FALSE (mark->locked ());
 
 	/* a range from the range bar's menu: an eighth of the page */
-	ed->popup_ruler_menu (200000, RangeMarkerBarItem);
+	popup_ruler_menu (*ed, 200000, RangeMarkerBarItem);
 	activate (ed->last_marker_menu (), "New range");
 	Location* range = find ("range1");
 	ASSERT_TRUE (range);
@@ -568,7 +569,7 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 		   labels (marker_menu (meter_markers ().front ())));
 
 	/* a tempo from the tempo bar's menu at 4 s: a copy of the tempo there */
-	ed->popup_ruler_menu (4 * 48000, TempoBarItem);
+	popup_ruler_menu (*ed, 4 * 48000, TempoBarItem);
 	activate (ed->last_marker_menu (), "New Tempo");
 	ASSERT_EQ (2u, map.n_tempos ());
 	ASSERT_TRUE (
@@ -631,7 +632,7 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 		d.bpb ().set_text ("3");
 		d.bar ().set_text ("3");
 	});
-	ed->popup_ruler_menu (4 * 48000, MeterBarItem);
+	popup_ruler_menu (*ed, 4 * 48000, MeterBarItem);
 	activate (ed->last_marker_menu (), "New Meter");
 	ASSERT_EQ (2u, map.n_meters ());
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 2; }));
@@ -738,7 +739,7 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	GdkEventButton ev = {};
 	ev.type = GDK_BUTTON_RELEASE;
 	ev.button = 3;
-	EXPECT_TRUE (ed->ruler_label_button_release (&ev));
+	EXPECT_TRUE (ruler_label_button_release (*ed, &ev));
 	ASSERT_TRUE (ed->ruler_dialog ());
 	ASSERT_TRUE (run_until ([this] { return ed->ruler_dialog ()->get_visible (); }));
 	Gtk::CheckButton& timecode = ed->ruler_dialog ()->button ("timecode-ruler");
@@ -773,7 +774,7 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (true);
 	run_pending ();
 	double const with_video = ed->get_hvscroll_group ()->position ().y;
-	ed->popup_ruler_menu (0, VideoBarItem);
+	popup_ruler_menu (*ed, 0, VideoBarItem);
 	EXPECT_EQ ((std::vector<std::string> { "Large", "Normal", "Small", "-", "Lock", "-", "Video Monitor (off)" }),
 		   labels (ed->last_marker_menu ()));
 	activate (ed->last_marker_menu (), "Large");
@@ -784,13 +785,13 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 		ed->set_video_timeline_height (refused);
 		EXPECT_EQ (6, ed->get_videotl_bar_height ()) << refused;
 	}
-	ed->popup_ruler_menu (0, VideoBarItem);
+	popup_ruler_menu (*ed, 0, VideoBarItem);
 	std::vector<Gtk::Widget*> const items = ed->last_marker_menu ()->get_children ();
 	EXPECT_TRUE (dynamic_cast<Gtk::CheckMenuItem*> (items[0])->get_active ()) << "Large is the current height";
 	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (items[1])->get_active ());
 	activate (ed->last_marker_menu (), "Lock");
 	EXPECT_TRUE (ed->is_video_timeline_locked ());
-	ed->popup_ruler_menu (0, VideoBarItem);
+	popup_ruler_menu (*ed, 0, VideoBarItem);
 	activate (ed->last_marker_menu (), "Lock");
 	EXPECT_FALSE (ed->is_video_timeline_locked ());
 	ed->set_video_timeline_height (4);

@@ -30,6 +30,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/grid_lines.h"
 #include "editor/ops/ruler_marks.h"
+#include "editor/ops/rulers.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -155,7 +156,7 @@ TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
 	/* a saved state that does not parse leaves its bar as it was */
 	node->set_property ("samples", std::string ("maybe"));
 	node->set_property ("timecode", std::string ("no"));
-	ed->restore_ruler_visibility ();
+	restore_ruler_visibility (*ed);
 	EXPECT_TRUE (ed->ruler (SamplesRulerItem)->visible ());
 	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
 	/* so does the CD bar's, with no CD marker in the session */
@@ -164,7 +165,7 @@ TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
 	node = s->extra_xml ("RulerVisibility");
 	ASSERT_TRUE (node);
 	node->set_property ("cdmarker", std::string ("maybe"));
-	ed->restore_ruler_visibility ();
+	restore_ruler_visibility (*ed);
 	EXPECT_TRUE (cd->get_active ());
 	show ("toggle-timecode-ruler", true);
 	show ("toggle-samples-ruler", false);

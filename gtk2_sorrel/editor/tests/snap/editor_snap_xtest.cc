@@ -21,6 +21,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/ops/rulers.h"
 #include "lanes/route_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
@@ -104,9 +105,9 @@ protected:
 	{
 		ed->set_grid_to (g);
 		/* the rulers' density for the grid type */
-		ed->compute_bbt_ruler_scale (ed->leftmost_sample (),
-					     ed->leftmost_sample () + ed->current_page_samples ());
-		ed->compute_fixed_ruler_scale ();
+		compute_bbt_ruler_scale (*ed, ed->leftmost_sample (),
+					 ed->leftmost_sample () + ed->current_page_samples ());
+		compute_fixed_ruler_scale (*ed);
 	}
 
 	static samplepos_t snap (samplepos_t p, RoundMode dir, SnapPref pref, bool ensure)
