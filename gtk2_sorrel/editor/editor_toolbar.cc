@@ -9,10 +9,7 @@
 #include "controls/sorrel_drop_shadow.h"
 #include "controls/sorrel_spacer.h"
 #include "guikit/action_manager.h"
-#include "guikit/gtk_ui.h"
-#include "kiln/error.h"
 #include "sorrel/rc_configuration.h"
-#include "sorrel/session.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
