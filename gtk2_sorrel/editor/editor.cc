@@ -54,7 +54,6 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/sound_file_browser.h"
-#include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
@@ -70,6 +69,7 @@
 #include "editor/ops/playlists.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/rulers.h"
+#include "editor/ops/timefx.h"
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
 #include "editor/rhythm_ferret.h"
@@ -98,16 +98,6 @@ namespace {
 
 char const* const zoom_focus_names[] = {
 	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
-};
-
-char const* const time_stretch_preset_names[] = {
-	N_ ("Mushy"),
-	N_ ("Smooth"),
-	N_ ("Balanced multitimbral mixture"),
-	N_ ("Unpitched percussion with stable notes"),
-	N_ ("Crisp monophonic instrumental"),
-	N_ ("Unpitched solo percussion"),
-	N_ ("Resample without preserving pitch"),
 };
 
 } // namespace
@@ -182,10 +172,7 @@ Editor::Editor ()
 	for (int i = 0; zoom_focus_names[i]; ++i) {
 		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
 	}
-	for (char const* n : time_stretch_preset_names) {
-		_time_stretch_preset_names.push_back (_ (n));
-	}
-	_time_stretch_preset = 4;
+	_timefx.reset (new TimeFXState);
 	build_edit_mode_menu (*this);
 	build_zoom_focus_menu ();
 	build_track_count_menu ();

@@ -76,7 +76,7 @@ class GridLines;
 class MeterMarker;
 class QuantizeDialog;
 class RulerDialog;
-class TimeFXDialog;
+struct TimeFXState;
 class VideoTimeLine;
 class SorrelMarker;
 class TempoCurve;
@@ -230,10 +230,12 @@ public:
 	/* splitting regions: ops/split.h; trimming them: ops/trim.h; moving
 	 * and restacking them: ops/align_nudge.h; the playlist commands:
 	 * ops/playlists.h */
-	/* the "Choose Top Region" window of the clicked lane: editor_layering.cc */
-	void change_region_layering_order (bool from_context_menu);
-	void update_region_layering_order_editor ();
+	/* the "Choose Top Region" window of the clicked lane: ops/layering.h */
 	RegionLayeringOrderEditor* layering_order_editor () const { return _layering_order_editor.get (); }
+	std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () override
+	{
+		return _layering_order_editor;
+	}
 	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
@@ -883,15 +885,8 @@ public:
 	/* aborts a drag; else clears the selection and ends range play */
 	void escape ();
 	void scrub (SORREL::samplepos_t, double x);
-	/* stretches the audio regions of the views by fraction, through the
-	 * time-stretch dialog, as one undo step; negative when cancelled or
-	 * failed */
-	int time_stretch (RegionSelection&, float fraction);
-	/* shifts the pitch of the views' audio regions through the dialog, as
-	 * one undo step; -1 when cancelled or failed */
-	int pitch_shift (RegionSelection&, float fraction);
-	void pitch_shift_region ();
-	TimeFXDialog* current_timefx () const { return _current_timefx.get (); }
+	/* time stretch and pitch shift: ops/timefx.h */
+	TimeFXState& timefx_state () override { return *_timefx; }
 	void cancel_selection ();
 	void cancel_time_selection ();
 
@@ -970,8 +965,9 @@ public:
 	/* the mouse-button bindings, "editor-mouse" */
 	Guikit::Bindings* button_bindings () const { return _button_bindings.get (); }
 
-	/* edit point, nudges, playhead to the grid, keyboard ranges and lane
-	 * sets: editor_edit_point.cc */
+	/* the edit point (editor_edit_point.cc); the nudges, playhead to the
+	 * grid, keyboard ranges and lane sets: ops/edit_point.h, which these
+	 * overrides hand over to */
 	SORREL::samplepos_t get_preferred_edit_position (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
 							 bool from_context_menu = false,
 							 bool from_outside_canvas = false) override;
@@ -979,9 +975,6 @@ public:
 	RegionSelection get_regions_from_selection_and_entered () const override;
 	void nudge_forward (bool next, bool force_playhead) override;
 	void nudge_backward (bool next, bool force_playhead) override;
-	/* the nudge buttons: the playhead with the primary modifier */
-	bool nudge_forward_release (GdkEventButton*);
-	bool nudge_backward_release (GdkEventButton*);
 	void playhead_forward_to_grid () override;
 	void playhead_backward_to_grid () override;
 	void keyboard_selection_begin (Editing::EditIgnoreOption) override;
@@ -990,7 +983,7 @@ public:
 	void select_all_tracks () override;
 	/* appends the lanes whose top lies above the bottom of the visible
 	 * canvas, those scrolled above it included */
-	void get_onscreen_tracks (TrackViewList&) const;
+	void get_onscreen_tracks (TrackViewList&) const override;
 	void invert_selection () override;
 	/* import and export: ops/import.h and ops/export.h, which the
 	 * overrides hand over to (editor_import_export.cc) */
@@ -1519,11 +1512,7 @@ private:
 
 	/* lanes: construction members and interface operations */
 	void connect_selection_signals ();
-	std::vector<std::string> _time_stretch_preset_names;
-	int _time_stretch_preset = 4;
-	std::unique_ptr<TimeFXDialog> _current_timefx;
-	int time_fx (std::list<boost::shared_ptr<SORREL::Region>> const&, float val, bool pitching);
-	void do_timefx (std::vector<std::pair<boost::shared_ptr<SORREL::Region>, boost::shared_ptr<SORREL::Region>>>&);
+	std::unique_ptr<TimeFXState> _timefx;
 	Gtk::Menu _context_menu;
 	bool _polarity_optimizer_available = false;
 	std::unique_ptr<PlaylistSelector> _playlist_selector;
@@ -1542,6 +1531,7 @@ public:
 	void maybe_locate_with_edit_preroll (SORREL::samplepos_t) override;
 	void select_topmost_track () override;
 	bool track_selection_change_without_scroll () const override { return _track_selection_change_without_scroll; }
+	bool& track_selection_change_without_scroll_flag () override { return _track_selection_change_without_scroll; }
 	TimeAxisView* time_axis_view_from_stripable (boost::shared_ptr<SORREL::Stripable>) const override;
 	RegionView* regionview_from_region (boost::shared_ptr<SORREL::Region>) const override;
 
@@ -1596,10 +1586,8 @@ private:
 	bool _toggles_follow_config = false;
 
 public:
-	/* i20: removing the selected lanes' routes (editor_track_removal.cc) */
+	/* removing the selected lanes' routes: ops/track_removal.h */
 	void remove_tracks () override;
-	bool idle_remove_tracks ();
-	bool _remove_tracks ();
 
 private:
 	/* automation: the clipboard's state (editor_cut_buffer.cc) */

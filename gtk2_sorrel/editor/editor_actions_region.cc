@@ -9,6 +9,7 @@
 #include "editor/ops/export.h"
 #include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
+#include "editor/ops/layering.h"
 #include "editor/ops/midi_edits.h"
 #include "editor/ops/normalize.h"
 #include "editor/ops/playback.h"
@@ -18,6 +19,7 @@
 #include "editor/ops/select_all.h"
 #include "editor/ops/split.h"
 #include "editor/ops/tempo_bar.h"
+#include "editor/ops/timefx.h"
 #include "editor/ops/trim.h"
 
 #include <gtkmm/checkmenuitem.h>
@@ -184,7 +186,7 @@ Editor::register_region_actions ()
 		{ "cut-region-gain", N_ ("Cut Gain"), SelEntered, [this] () { adjust_region_gain (*this, false); },
 		  false },
 		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_gain), false },
-		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, op (&Editor::pitch_shift_region), false },
+		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, ctx_op (&pitch_shift_region), false },
 		{ "transpose-region", N_ ("Transpose..."), SelEntered, ctx_op (&transpose_regions), false },
 		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
 		{ "toggle-region-fade-in", N_ ("Fade In"), SelEntered,
@@ -300,9 +302,9 @@ Editor::register_region_actions ()
 		{ "align-regions-sync-relative", N_ ("Align Sync Relative"), SelEditPoint,
 		  [this] () { align_regions_relative (*this, SORREL::SyncPoint); }, false },
 		{ "choose-top-region", N_ ("Choose Top..."), SelEditPoint,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), false), false },
+		  [this] () { change_region_layering_order (*this, false); }, false },
 		{ "choose-top-region-context-menu", N_ ("Choose Top..."), SelEditPoint,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::change_region_layering_order), true), false },
+		  [this] () { change_region_layering_order (*this, true); }, false },
 	};
 	for (Entry const& e : table) {
 		if (e.toggle) {

@@ -71,6 +71,7 @@ class EditorRegions;
 class EditorSources;
 class MixerStrip;
 class PublicEditor;
+class RegionLayeringOrderEditor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
@@ -81,6 +82,7 @@ class SoundFileOmega;
 class StripableTimeAxisView;
 class TimeAxisView;
 class TrackViewList;
+struct TimeFXState;
 class VideoTimeLine;
 
 class EditorContext
@@ -309,4 +311,12 @@ public:
 	virtual std::vector<std::string>& edit_mode_strings () = 0;
 	virtual SorrelWidgets::SorrelDropdown& edit_point_selector () = 0;
 	virtual SorrelWidgets::SorrelDropdown& edit_mode_selector () = 0;
+
+	/* for the edit point's, time-stretch, layering and track-removal
+	 * commands: the flag that keeps a lane selection from scrolling the
+	 * view, the time-stretch state and the "Choose Top Region" window
+	 * (made on first use) */
+	virtual bool& track_selection_change_without_scroll_flag () = 0;
+	virtual TimeFXState& timefx_state () = 0;
+	virtual std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () = 0;
 };

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/layering.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/rulers.h"
@@ -1225,7 +1226,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			/* a press that never moved: a click from here on */
 			were_dragging = true;
 		}
-		update_region_layering_order_editor ();
+		update_region_layering_order_editor (*this);
 	}
 	if (!drag_active () && Keyboard::is_edit_event (b)) {
 		switch (type) {

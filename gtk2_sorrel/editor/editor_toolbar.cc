@@ -15,6 +15,7 @@
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/ops/edit_point.h"
 #include "editor/ops/toolbar.h"
 #include "transport/audio_clock.h"
 
@@ -149,9 +150,9 @@ Editor::setup_toolbar ()
 	_nudge_backward_button.set_text ("<");
 	_nudge_forward_button.set_text (">");
 	_nudge_forward_button.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Editor::nudge_forward_release), false);
+		[this] (GdkEventButton* ev) { return nudge_forward_release (*this, ev); }, false);
 	_nudge_backward_button.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Editor::nudge_backward_release), false);
+		[this] (GdkEventButton* ev) { return nudge_backward_release (*this, ev); }, false);
 	_nudge_box.pack_start (_nudge_backward_button, false, false);
 	_nudge_box.pack_start (_nudge_forward_button, false, false);
 	_nudge_box.pack_start (*_nudge_clock, false, false);

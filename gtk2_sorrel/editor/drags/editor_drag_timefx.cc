@@ -7,6 +7,7 @@
 
 #include "config/i18n.h"
 #include "editor/editor.h"
+#include "editor/ops/timefx.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
 #include "lanes/streamview.h"
@@ -109,7 +110,7 @@ TimeFXDrag::finished (GdkEvent* ev, bool movement_occurred)
 	}
 	RegionSelection& rs = _editor->get_selection ().regions;
 	if (!rs.empty ()) {
-		if (_editor->time_stretch (rs, ratio) == -1) {
+		if (time_stretch (*_editor, rs, ratio) == -1) {
 			Kiln::error << _ ("An error occurred while executing time stretch operation") << endmsg;
 		}
 	}

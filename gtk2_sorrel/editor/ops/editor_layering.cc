@@ -1,23 +1,23 @@
-/* The editor's "Choose Top Region" window: it shows the stack of regions
- * at the edit position on the lane the user last clicked. */
 #include "sorrel/playlist.h"
 #include "sorrel/track.h"
 
 #include "editing_dialogs/region_layering_order_editor.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/layering.h"
 #include "lanes/route_time_axis.h"
 
 using SORREL::samplepos_t;
 
 void
-Editor::change_region_layering_order (bool from_context_menu)
+change_region_layering_order (EditorContext& ed, bool from_context_menu)
 {
-	samplepos_t const position = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu);
+	samplepos_t const position = ed.get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, from_context_menu);
+	std::unique_ptr<RegionLayeringOrderEditor>& window = ed.layering_order_editor_slot ();
 
-	RouteTimeAxisView* lane = clicked_routeview ();
+	RouteTimeAxisView* lane = ed.clicked_routeview ();
 	if (!lane) {
-		if (_layering_order_editor) {
-			_layering_order_editor->hide ();
+		if (window) {
+			window->hide ();
 		}
 		return;
 	}
@@ -29,17 +29,18 @@ Editor::change_region_layering_order (bool from_context_menu)
 	if (!pl) {
 		return;
 	}
-	if (!_layering_order_editor) {
-		_layering_order_editor.reset (new RegionLayeringOrderEditor (*this));
+	if (!window) {
+		window.reset (new RegionLayeringOrderEditor (ed.public_editor ()));
 	}
-	_layering_order_editor->set_context (lane->name (), _session, lane, pl, position);
-	_layering_order_editor->maybe_present ();
+	window->set_context (lane->name (), ed.session (), lane, pl, position);
+	window->maybe_present ();
 }
 
 void
-Editor::update_region_layering_order_editor ()
+update_region_layering_order_editor (EditorContext& ed)
 {
-	if (_layering_order_editor && _layering_order_editor->is_visible ()) {
-		change_region_layering_order (true);
+	std::unique_ptr<RegionLayeringOrderEditor> const& window = ed.layering_order_editor_slot ();
+	if (window && window->is_visible ()) {
+		change_region_layering_order (ed, true);
 	}
 }

@@ -1,12 +1,9 @@
-/* Removing the selected tracks, busses and VCAs after the user confirms;
- * not undoable. */
-#include "editor/editor.h"
-
 #include <algorithm>
 
 #include <boost/make_shared.hpp>
 
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "kiln/compose.h"
 #include "sorrel/presentation_info.h"
@@ -18,36 +15,21 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "config/utils.h"
+#include "editor/editor_context.h"
+#include "editor/ops/track_removal.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/vca_time_axis.h"
 #include "mixer/mixer_strip.h"
 
-void
-Editor::remove_tracks ()
-{
-	/* after the event that asked (a menu's activation) is done */
-	Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_remove_tracks), 200);
-}
+namespace {
 
 bool
-Editor::idle_remove_tracks ()
+remove_selected_tracks (EditorContext& ed)
 {
-	/* the removal's own save and any other wait until it is complete */
-	if (_session) {
-		SORREL::Session::StateProtector sp (*_session);
-		_remove_tracks ();
-	} else {
-		_remove_tracks ();
-	}
-	return false;
-}
-
-bool
-Editor::_remove_tracks ()
-{
-	if (!_session || _selection->tracks.empty ()) {
+	if (!ed.session () || ed.get_selection ().tracks.empty ()) {
 		return false;
 	}
 	if (!SORREL_UI_UTILS::engine_is_running ()) {
@@ -57,7 +39,7 @@ Editor::_remove_tracks ()
 	SORREL::RouteList routes;
 	std::vector<boost::shared_ptr<SORREL::VCA>> vcas;
 	int ntracks = 0, nbusses = 0;
-	for (TimeAxisView* tv : TrackViewList (_selection->tracks)) {
+	for (TimeAxisView* tv : TrackViewList (ed.get_selection ().tracks)) {
 		if (VCATimeAxisView* v = dynamic_cast<VCATimeAxisView*> (tv)) {
 			vcas.push_back (v->vca ());
 			continue;
@@ -131,12 +113,13 @@ Editor::_remove_tracks ()
 	question.hide ();
 
 	/* the strip beside the lanes would be left showing a removed route */
-	if (_current_mixer_strip && _current_mixer_strip->route () && routes.size () > 1 &&
-	    std::find (routes.begin (), routes.end (), _current_mixer_strip->route ()) != routes.end ()) {
-		for (TimeAxisView* tv : _track_views) {
+	if (MixerStrip* strip = ed.get_current_mixer_strip ();
+	    strip && strip->route () && routes.size () > 1 &&
+	    std::find (routes.begin (), routes.end (), strip->route ()) != routes.end ()) {
+		for (TimeAxisView* tv : ed.get_track_views ()) {
 			StripableTimeAxisView* stv = dynamic_cast<StripableTimeAxisView*> (tv);
 			if (stv && stv->stripable () && stv->stripable ()->is_master ()) {
-				set_selected_mixer_strip (*tv);
+				ed.public_editor ().set_selected_mixer_strip (*tv);
 				break;
 			}
 		}
@@ -145,11 +128,34 @@ Editor::_remove_tracks ()
 	SORREL::PresentationInfo::suspend_change_signal ();
 	{
 		RedisplaySuspension rs;
-		_session->remove_routes (boost::make_shared<SORREL::RouteList> (routes));
+		ed.session ()->remove_routes (boost::make_shared<SORREL::RouteList> (routes));
 		for (boost::shared_ptr<SORREL::VCA> const& v : vcas) {
-			_session->vca_manager ().remove_vca (v);
+			ed.session ()->vca_manager ().remove_vca (v);
 		}
 	}
 	SORREL::PresentationInfo::unsuspend_change_signal ();
 	return false;
+}
+
+bool
+idle_remove_tracks (EditorContext& ed)
+{
+	/* the removal's own save and any other wait until it is complete */
+	if (ed.session ()) {
+		SORREL::Session::StateProtector sp (*ed.session ());
+		remove_selected_tracks (ed);
+	} else {
+		remove_selected_tracks (ed);
+	}
+	return false;
+}
+
+} // namespace
+
+void
+remove_tracks (EditorContext& ed)
+{
+	/* after the event that asked (a menu's activation) is done */
+	Glib::signal_idle ().connect (sigc::track_obj ([&ed] () { return idle_remove_tracks (ed); }, ed.lifetime ()),
+				      200);
 }

@@ -29,6 +29,7 @@
 
 #include "editing_dialogs/quantize_dialog.h"
 #include "editor/editor.h"
+#include "editor/ops/timefx.h"
 #include "lanes/selection.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -586,7 +587,7 @@ TEST_F (MidiEditsTest, TimeStretchScalesTheNotesOfMidiRegions)
 		RegionSelection rs;
 		ed->get_regionviews_by_id (pl->region_list ().front ()->id (), rs);
 		ASSERT_EQ (rs.size (), 1u);
-		EXPECT_EQ (ed->time_stretch (rs, c.ratio), 0);
+		EXPECT_EQ (time_stretch (*ed, rs, c.ratio), 0);
 		run_pending ();
 		ASSERT_EQ (pl->n_regions (), 1u);
 		auto r = boost::dynamic_pointer_cast<SORREL::MidiRegion> (pl->region_list ().front ());
@@ -627,7 +628,7 @@ TEST_F (MidiEditsTest, AStretchedMidiRegionKeepsItsPlaceInTheStack)
 	RegionSelection rs;
 	ed->get_regionviews_by_id (low->id (), rs);
 	ASSERT_EQ (rs.size (), 1u);
-	EXPECT_EQ (ed->time_stretch (rs, 2.f), 0);
+	EXPECT_EQ (time_stretch (*ed, rs, 2.f), 0);
 	run_pending ();
 	ASSERT_EQ (pl->n_regions (), 2u);
 	boost::shared_ptr<SORREL::Region> now = pl->top_region_at (100);

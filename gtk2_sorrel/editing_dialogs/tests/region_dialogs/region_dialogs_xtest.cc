@@ -40,6 +40,7 @@
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/layering.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -229,7 +230,7 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 		EXPECT_TRUE (names (*w).empty ());
 	}
 	/* the clicks of a hidden window do not bring it back */
-	ed->update_region_layering_order_editor ();
+	update_region_layering_order_editor (*ed);
 	run_pending ();
 	EXPECT_FALSE (w->get_mapped ());
 

@@ -24,6 +24,7 @@
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/drags/editor_drag_timefx.h"
 #include "editor/editor.h"
+#include "editor/ops/timefx.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -161,7 +162,7 @@ protected:
 	{
 		return Glib::signal_timeout ().connect (
 			[&a] {
-				TimeFXDialog* d = ed->current_timefx ();
+				TimeFXDialog* d = current_timefx (*ed);
 				if (!d || !d->get_mapped ()) {
 					return true;
 				}
@@ -263,7 +264,7 @@ TEST_F (TimeFXDragsTest, PitchShiftRaisesTheRegionsToneAsOneUndoStep)
 		bool clicked = false;
 		sigc::connection timer = Glib::signal_timeout ().connect (
 			[&] {
-				TimeFXDialog* d = ed->current_timefx ();
+				TimeFXDialog* d = current_timefx (*ed);
 				if (!d || !d->get_mapped ()) {
 					return true;
 				}
@@ -394,7 +395,7 @@ TEST_F (TimeFXDragsTest, CancelWhileTheStretchRunsLeavesTheSessionAsItWas)
 	timer.disconnect ();
 	settle ();
 	ASSERT_TRUE (a.cancelled) << "the run ended before Cancel was clicked";
-	EXPECT_EQ (-1, ed->current_timefx ()->run_status);
+	EXPECT_EQ (-1, current_timefx (*ed)->run_status);
 	EXPECT_EQ (before, saved ());
 	EXPECT_EQ (depth, s->undo_depth ());
 	EXPECT_EQ (sources, s->sources ().size ());
@@ -410,12 +411,12 @@ TEST_F (TimeFXDragsTest, AStretchDragEndingBeforeTheRegionsStartDoesNothing)
 	ed->set_mouse_mode (MouseTimeFX, true);
 	settle ();
 	std::string const before = saved ();
-	TimeFXDialog* const earlier = ed->current_timefx ();
+	TimeFXDialog* const earlier = current_timefx (*ed);
 	ASSERT_NO_FATAL_FAILURE (press_and_move (at (pos + len / 2), at (pos / 2)));
 	xdo_step ("mouseup 1");
 	ASSERT_TRUE (run_until ([] { return !ed->drag_active (); }));
 	settle ();
-	EXPECT_EQ (earlier, ed->current_timefx ());
+	EXPECT_EQ (earlier, current_timefx (*ed));
 	EXPECT_EQ (before, saved ());
 	ed->set_mouse_mode (MouseObject, true);
 }

@@ -1,9 +1,3 @@
-/* Time stretch and pitch shift of audio regions: the dialog takes the
- * parameters, a worker thread runs the engine's stretcher while the GUI keeps going,
- * and the results replace the regions in their playlists as one undo
- * step. A cancelled or failed run changes nothing. MIDI regions are
- * stretched by scaling their events' times into a new source, in the
- * same step. */
 #include <pthread.h>
 
 #include <cmath>
@@ -25,13 +19,24 @@
 
 #include "config/i18n.h"
 #include "editing_dialogs/time_fx_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/timefx.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 
 using namespace SORREL;
 
 namespace {
+
+char const* const time_stretch_preset_names[] = {
+	N_ ("Mushy"),
+	N_ ("Smooth"),
+	N_ ("Balanced multitimbral mixture"),
+	N_ ("Unpitched percussion with stable notes"),
+	N_ ("Crisp monophonic instrumental"),
+	N_ ("Unpitched solo percussion"),
+	N_ ("Resample without preserving pitch"),
+};
 
 /* the stretcher's option bits */
 int const opt_stretch_precise = 0x10;
@@ -89,10 +94,28 @@ stretched_midi_region (Session& session, MidiRegion const& r, double ratio)
 	return MidiRegion::create (session, Region::SourceList (1, src), r.name (), start, length);
 }
 
+int time_fx (EditorContext&, std::list<boost::shared_ptr<Region>> const&, float val, bool pitching);
+void do_timefx (Session&, TimeFXDialog&, std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>>&);
+
 } // namespace
 
+TimeFXState::TimeFXState ()
+{
+	for (char const* n : time_stretch_preset_names) {
+		preset_names.push_back (_ (n));
+	}
+}
+
+TimeFXState::~TimeFXState () = default;
+
+TimeFXDialog*
+current_timefx (EditorContext& ed)
+{
+	return ed.timefx_state ().dialog.get ();
+}
+
 int
-Editor::time_stretch (RegionSelection& regions, float fraction)
+time_stretch (EditorContext& ed, RegionSelection& regions, float fraction)
 {
 	std::list<boost::shared_ptr<Region>> audio;
 	std::vector<boost::shared_ptr<MidiRegion>> midi;
@@ -105,22 +128,23 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 			}
 		}
 	}
-	begin_reversible_command (_ ("stretch/shrink"));
+	ed.begin_reversible_command (_ ("stretch/shrink"));
 	int status = 0;
 	double ratio = fraction;
 	if (!audio.empty ()) {
-		status = time_fx (audio, fraction, false);
+		status = time_fx (ed, audio, fraction, false);
 		if (status < 0) {
-			abort_reversible_command ();
+			ed.abort_reversible_command ();
 			return status;
 		}
 		/* the MIDI follows the ratio the dialog ended with */
-		ratio = _current_timefx ? _current_timefx->fx_request.time_fraction : fraction;
+		TimeFXDialog const* d = ed.timefx_state ().dialog.get ();
+		ratio = d ? d->fx_request.time_fraction : fraction;
 	}
-	if (_session && ratio > 0.0 && ratio != 1.0) {
+	if (ed.session () && ratio > 0.0 && ratio != 1.0) {
 		PlaylistUndoRecorder undo;
 		for (boost::shared_ptr<MidiRegion> const& r : midi) {
-			boost::shared_ptr<MidiRegion> nr = stretched_midi_region (*_session, *r, ratio);
+			boost::shared_ptr<MidiRegion> nr = stretched_midi_region (*ed.session (), *r, ratio);
 			boost::shared_ptr<Playlist> pl = r->playlist ();
 			if (!nr || !pl) {
 				continue;
@@ -131,60 +155,63 @@ Editor::time_stretch (RegionSelection& regions, float fraction)
 				++status;
 			}
 		}
-		undo.add_commands (*_session);
+		undo.add_commands (*ed.session ());
 	}
 	if (status > 0) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	} else {
-		abort_reversible_command ();
+		ed.abort_reversible_command ();
 	}
 	return 0;
 }
 
 void
-Editor::pitch_shift_region ()
+pitch_shift_region (EditorContext& ed)
 {
 	RegionSelection audio;
-	for (RegionView* rv : get_regions_from_selection_and_entered ()) {
+	for (RegionView* rv : ed.get_regions_from_selection_and_entered ()) {
 		if (boost::dynamic_pointer_cast<AudioRegion> (rv->region ())) {
 			audio.push_back (rv);
 		}
 	}
 	if (!audio.empty ()) {
-		pitch_shift (audio, 1.2f);
+		pitch_shift (ed, audio, 1.2f);
 	}
 }
 
 int
-Editor::pitch_shift (RegionSelection& regions, float fraction)
+pitch_shift (EditorContext& ed, RegionSelection& regions, float fraction)
 {
 	std::list<boost::shared_ptr<Region>> list;
 	for (RegionView* rv : regions) {
 		list.push_back (rv->region ());
 	}
-	begin_reversible_command (_ ("pitch shift"));
-	int const status = time_fx (list, fraction, true);
+	ed.begin_reversible_command (_ ("pitch shift"));
+	int const status = time_fx (ed, list, fraction, true);
 	if (status > 0) {
-		commit_reversible_command ();
+		ed.commit_reversible_command ();
 	} else {
-		abort_reversible_command ();
+		ed.abort_reversible_command ();
 	}
 	return status < 0 ? -1 : 0;
 }
 
+namespace {
+
 int
-Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val, bool pitching)
+time_fx (EditorContext& ed, std::list<boost::shared_ptr<Region>> const& regions, float val, bool pitching)
 {
-	_current_timefx.reset ();
-	if (regions.empty () || !_session) {
+	TimeFXState& state = ed.timefx_state ();
+	state.dialog.reset ();
+	if (regions.empty () || !ed.session ()) {
 		return 0;
 	}
 	boost::shared_ptr<Region> const first = regions.front ();
 	samplecnt_t const old_length = first->length ();
 	samplecnt_t const new_length = (samplecnt_t) ((float) old_length * val);
-	_current_timefx.reset (new TimeFXDialog (_session, _time_stretch_preset_names, _time_stretch_preset, pitching,
-						 old_length, new_length, first->position ()));
-	TimeFXDialog& d = *_current_timefx;
+	state.dialog.reset (new TimeFXDialog (ed.session (), state.preset_names, state.preset, pitching, old_length,
+					      new_length, first->position ()));
+	TimeFXDialog& d = *state.dialog;
 	d.fx_regions = regions;
 
 	auto end_use = [&d] (int status) {
@@ -205,13 +232,13 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 	bool precise = d.minimize_distortion ();
 	bool formants = d.keep_formants ();
 	std::string const chosen = d.contents ();
-	for (size_t i = 0; i < _time_stretch_preset_names.size (); ++i) {
-		if (_time_stretch_preset_names[i] == chosen) {
-			_time_stretch_preset = (int) i;
+	for (size_t i = 0; i < state.preset_names.size (); ++i) {
+		if (state.preset_names[i] == chosen) {
+			state.preset = (int) i;
 			break;
 		}
 	}
-	int mode = pitching ? 4 : _time_stretch_preset;
+	int mode = pitching ? 4 : state.preset;
 	if (mode < 0 || mode > 6) {
 		mode = 4;
 	}
@@ -246,10 +273,10 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 	std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>> results;
 	std::thread worker;
 	try {
-		worker = std::thread ([this, &results] {
+		worker = std::thread ([&session = *ed.session (), &d, &results] {
 			pthread_setname_np (pthread_self (), "timefx");
 			SessionEvent::create_per_thread_pool ("timefx events", 64);
-			do_timefx (results);
+			do_timefx (session, d, results);
 		});
 	} catch (std::system_error const&) {
 		Kiln::error << _ ("timefx cannot be started - thread creation error") << endmsg;
@@ -273,13 +300,13 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 				continue;
 			}
 			for (boost::shared_ptr<Source> const& src : p.second->sources ()) {
-				_session->add_source (src);
+				ed.session ()->add_source (src);
 			}
 			undo.record (pl);
 			/* keeps the old region's place in the stack */
 			bool const replaced = pl->replace_region (p.first, p.second, p.first->position ()) == 0;
 			/* one step per replacement, and none for a playlist left as it was */
-			undo.add_command (*_session, pl);
+			undo.add_command (*ed.session (), pl);
 			if (replaced) {
 				++d.run_status;
 			}
@@ -289,9 +316,9 @@ Editor::time_fx (std::list<boost::shared_ptr<Region>> const& regions, float val,
 }
 
 void
-Editor::do_timefx (std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>>& results)
+do_timefx (Session& session, TimeFXDialog& d,
+	   std::vector<std::pair<boost::shared_ptr<Region>, boost::shared_ptr<Region>>>& results)
 {
-	TimeFXDialog& d = *_current_timefx;
 	float const share = d.fx_regions.empty () ? 1.f : 1.f / (float) d.fx_regions.size ();
 	for (boost::shared_ptr<Region> const& r : d.fx_regions) {
 		if (d.fx_request.cancel.load ()) {
@@ -300,8 +327,8 @@ Editor::do_timefx (std::vector<std::pair<boost::shared_ptr<Region>, boost::share
 		if (!boost::dynamic_pointer_cast<AudioRegion> (r) || !r->playlist ()) {
 			continue;
 		}
-		std::unique_ptr<Filter> fx (d.pitching () ? (Filter*) new Pitch (*_session, d.fx_request)
-							  : (Filter*) new RBStretch (*_session, d.fx_request));
+		std::unique_ptr<Filter> fx (d.pitching () ? (Filter*) new Pitch (session, d.fx_request)
+							  : (Filter*) new RBStretch (session, d.fx_request));
 		d.ascend (share);
 		int const failed = fx->run (r, &d);
 		d.descend ();
@@ -315,3 +342,5 @@ Editor::do_timefx (std::vector<std::pair<boost::shared_ptr<Region>, boost::share
 	}
 	d.fx_request.done = true;
 }
+
+} // namespace
