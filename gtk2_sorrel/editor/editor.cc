@@ -64,6 +64,7 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
 #include "editor/ops/playlists.h"
@@ -176,7 +177,7 @@ Editor::Editor ()
 	build_edit_mode_menu (*this);
 	build_zoom_focus_menu ();
 	build_track_count_menu ();
-	build_grid_type_menu ();
+	build_grid_type_menu (*this);
 	build_edit_point_menu (*this);
 
 	read_location_colors ();

@@ -584,42 +584,37 @@ public:
 	void save_visual_state (uint32_t) override;
 	void goto_visual_state (uint32_t) override;
 
-	/* snapping: editor_snap.cc */
+	/* snapping: ops/snap.h; these forward there */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
 		      SORREL::SnapPref pref = SORREL::SnapToAny_Visual, bool ensure_snap = false) override;
 	void snap_to_with_modifier (SORREL::MusicSample&, GdkEvent const*,
 				    SORREL::RoundMode direction = SORREL::RoundNearest,
 				    SORREL::SnapPref pref = SORREL::SnapToAny_Visual);
-	void snap_to_internal (SORREL::MusicSample&, SORREL::RoundMode, SORREL::SnapPref, bool ensure_snap);
 	SORREL::MusicSample snap_to_grid (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref) override;
-	SORREL::MusicSample snap_to_bbt (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
-	SORREL::MusicSample snap_to_timecode (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
-	SORREL::MusicSample snap_to_minsec (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
-	SORREL::MusicSample snap_to_cd_frames (SORREL::MusicSample, SORREL::RoundMode, SORREL::SnapPref);
-	SORREL::samplepos_t snap_to_marker (SORREL::samplepos_t, SORREL::RoundMode) const;
 	SORREL::samplecnt_t get_paste_offset (SORREL::samplepos_t pos, uint32_t paste_count,
 					      SORREL::samplecnt_t duration);
 	SORREL::samplecnt_t get_nudge_distance (SORREL::samplepos_t pos, SORREL::samplecnt_t& next);
-	/* region starts, ends and sync points of the lanes' playlists, ascending */
-	void build_region_boundary_cache ();
-	void mark_region_boundary_cache_dirty () { _region_boundary_cache_dirty = true; }
-	std::vector<SORREL::samplepos_t> const& region_boundary_cache () const { return _region_boundary_cache; }
+	/* region starts, ends and sync points of the lanes' playlists, ascending:
+	 * editor_actions_snap.cc */
+	void build_region_boundary_cache () override;
+	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
+	std::vector<SORREL::samplepos_t> const& region_boundary_cache () const override
+	{
+		return _region_boundary_cache;
+	}
+	std::vector<SORREL::Playlist const*> const& region_boundary_cache_playlists () const override
+	{
+		return _region_boundary_playlists;
+	}
 
-	/* grid type and snap mode: editor_grid.cc */
+	/* grid type and snap mode: editor_actions_snap.cc; their commands:
+	 * ops/grid.h */
 	Editing::SnapMode snap_mode () const { return _snap_mode; }
 	void set_snap_mode (Editing::SnapMode);
 	bool grid_nonmusical () const;
-	void grid_type_selection_done (Editing::GridType);
-	void snap_mode_selection_done (Editing::SnapMode);
-	void show_rulers_for_grid ();
 	int32_t get_grid_beat_divisions (SORREL::samplepos_t);
 	int32_t get_grid_music_divisions (uint32_t modifier_state);
 	Horolog::Beats get_grid_type_as_beats (bool& success, SORREL::samplepos_t);
-	Glib::RefPtr<Gtk::RadioAction> grid_type_action (Editing::GridType);
-	Glib::RefPtr<Gtk::RadioAction> snap_mode_action (Editing::SnapMode);
-	void cycle_snap_mode ();
-	void next_grid_choice ();
-	void prev_grid_choice ();
 	/* the settings of object editing and of editing inside regions */
 	Editing::GridType internal_grid_type () const { return _internal_grid_type; }
 	Editing::GridType pre_internal_grid_type () const { return _pre_internal_grid_type; }
@@ -630,7 +625,8 @@ public:
 	void set_internal_snap_mode (Editing::SnapMode m) { _internal_snap_mode = m; }
 	void set_pre_internal_snap_mode (Editing::SnapMode m) { _pre_internal_snap_mode = m; }
 	std::vector<std::string> const& grid_type_strings () const { return _grid_type_strings; }
-	SorrelWidgets::SorrelDropdown& grid_type_selector () { return _grid_type_selector; }
+	std::vector<std::string>& grid_type_strings_slot () override { return _grid_type_strings; }
+	SorrelWidgets::SorrelDropdown& grid_type_selector () override { return _grid_type_selector; }
 	SorrelWidgets::SorrelButton& snap_mode_button () { return _snap_mode_button; }
 	/* after the grid type, snap mode, edit point or edit mode changed */
 	sigc::signal<void> EditSettingsChanged;
@@ -1459,9 +1455,6 @@ private:
 	void snap_session_set ();
 	/* editor_actions_snap.cc */
 	void register_snap_actions ();
-	void grid_type_chosen (Editing::GridType);
-	void snap_mode_chosen (Editing::SnapMode);
-	void build_grid_type_menu ();
 	void edit_mode_parameter_changed (std::string const&);
 	bool snap_mode_button_press (GdkEventButton*);
 	void reset_canvas_action_sensitivity (bool);
@@ -1507,7 +1500,6 @@ private:
 	/* the playlists the region boundary cache was built from */
 	std::vector<SORREL::Playlist const*> _region_boundary_playlists;
 	Kiln::ScopedConnectionList _region_boundary_connections;
-	std::vector<SORREL::Playlist const*> region_boundary_playlists () const;
 	Kiln::ScopedConnectionList _snap_connections;
 
 	/* lanes: construction members and interface operations */

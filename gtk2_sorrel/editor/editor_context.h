@@ -38,6 +38,7 @@ class ImportStatus;
 class InterThreadInfo;
 class Location;
 class MeterSection;
+class Playlist;
 class Region;
 class Route;
 class RouteGroup;
@@ -319,4 +320,14 @@ public:
 	virtual bool& track_selection_change_without_scroll_flag () = 0;
 	virtual TimeFXState& timefx_state () = 0;
 	virtual std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () = 0;
+
+	/* for the snapping and the grid commands: the region boundary cache
+	 * (rebuilt when stale, stale when the lanes' playlists are not those
+	 * it was built from), and the grid type dropdown with its labels */
+	virtual std::vector<SORREL::Playlist const*> const& region_boundary_cache_playlists () const = 0;
+	virtual void mark_region_boundary_cache_dirty () = 0;
+	virtual void build_region_boundary_cache () = 0;
+	virtual std::vector<SORREL::samplepos_t> const& region_boundary_cache () const = 0;
+	virtual std::vector<std::string>& grid_type_strings_slot () = 0;
+	virtual SorrelWidgets::SorrelDropdown& grid_type_selector () = 0;
 };

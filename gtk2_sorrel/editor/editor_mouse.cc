@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
+#include "editor/ops/grid.h"
 #include "editor/ops/layering.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"

@@ -1,6 +1,3 @@
-/* Snapping: a position to the nearest marker, region boundary or grid
- * line, the grid lines from the grid type and the density the rulers show;
- * a target farther than the threshold in pixels does not pull. */
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,10 +11,12 @@
 
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
+#include "editor/ops/grid.h"
+#include "editor/ops/snap.h"
+#include "editor/ruler_scales.h"
+#include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
-#include "transport/audio_clock.h"
-#include "video/video_timeline.h"
 
 using namespace Editing;
 using SORREL::MusicSample;
@@ -57,45 +56,11 @@ round_to_unit (samplepos_t p, samplepos_t unit, RoundMode dir)
 	return (samplepos_t) n * unit;
 }
 
-} // namespace
-
-void
-Editor::snap_to (MusicSample& start, RoundMode direction, SnapPref pref, bool ensure_snap)
-{
-	if (!_session || (_snap_mode == SnapOff && !ensure_snap)) {
-		start.division = 0;
-		return;
-	}
-	snap_to_internal (start, direction, pref, ensure_snap);
-}
-
-void
-Editor::snap_to_with_modifier (MusicSample& start, GdkEvent const* event, RoundMode direction, SnapPref pref)
-{
-	if (!_session || !event) {
-		return;
-	}
-	GdkModifierType state = GdkModifierType (0);
-	gdk_event_get_state (event, &state);
-	bool snap;
-	if (SorrelKeyboard::indicates_snap (state)) {
-		/* the modifier inverts the snap mode */
-		snap = _snap_mode == SnapOff;
-	} else {
-		snap = _snap_mode != SnapOff || SorrelKeyboard::indicates_snap_delta (state);
-	}
-	if (snap) {
-		snap_to_internal (start, direction, pref, false);
-	} else {
-		start.division = 0;
-	}
-}
-
 samplepos_t
-Editor::snap_to_marker (samplepos_t p, RoundMode direction) const
+snap_to_marker (EditorContext& ed, samplepos_t p, RoundMode direction)
 {
 	samplepos_t before, after;
-	_session->locations ()->marks_either_side (p, before, after);
+	ed.session ()->locations ()->marks_either_side (p, before, after);
 	bool const has_before = before != SORREL::max_samplepos;
 	bool const has_after = after != SORREL::max_samplepos;
 	if (!has_before && !has_after) {
@@ -118,94 +83,35 @@ Editor::snap_to_marker (samplepos_t p, RoundMode direction) const
 	return p - before < after - p ? before : after;
 }
 
-void
-Editor::snap_to_internal (MusicSample& start, RoundMode direction, SnapPref pref, bool ensure_snap)
+std::vector<SORREL::Playlist const*>
+region_boundary_playlists (EditorContext& ed)
 {
-	UIConfiguration const& uic = UIConfiguration::instance ();
-	samplepos_t const p = start.sample;
-	samplepos_t best = SORREL::max_samplepos;
-	samplepos_t dist = SORREL::max_samplepos;
-	samplepos_t test = SORREL::max_samplepos;
-
-	/* marks first, then region boundaries, then the grid: of equal
-	 * distances the first one considered wins */
-	if (pref == SORREL::SnapToAny_Visual) {
-		if (uic.get_snap_to_marks ()) {
-			test = snap_to_marker (p, direction);
-			check_best_snap (p, test, dist, best);
-		}
-		if (uic.get_snap_to_region_start () || uic.get_snap_to_region_end () ||
-		    uic.get_snap_to_region_sync ()) {
-			if (region_boundary_playlists () != _region_boundary_playlists) {
-				_region_boundary_cache_dirty = true;
-			}
-			build_region_boundary_cache ();
-			std::vector<samplepos_t> const& c = _region_boundary_cache;
-			if (!c.empty ()) {
-				auto next = std::upper_bound (c.begin (), c.end (), p);
-				samplepos_t const prev = next == c.begin () ? *next : *(next - 1);
-				if (next == c.end ()) {
-					if (direction <= 0) {
-						test = prev;
-					}
-				} else if (direction > 0) {
-					test = *next;
-				} else if (direction < 0) {
-					test = prev;
-				} else {
-					test = p - prev < *next - p ? prev : *next;
-				}
-				check_best_snap (p, test, dist, best);
-			}
+	std::vector<SORREL::Playlist const*> v;
+	for (TimeAxisView* tv : ed.get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
+			v.push_back (pl.get ());
 		}
 	}
-
-	if (uic.get_snap_to_grid () && _grid_type != GridTypeNone) {
-		test = snap_to_grid (MusicSample (p, 0), direction, pref).sample;
-		check_best_snap (p, test, dist, best);
-	}
-
-	if (!ensure_snap && best != SORREL::max_samplepos) {
-		samplecnt_t const threshold = pixel_to_sample (uic.get_snap_threshold ());
-		if (std::llabs (best - p) > threshold) {
-			best = SORREL::max_samplepos;
-		}
-	}
-	start.set (best != SORREL::max_samplepos ? best : p, 0);
+	std::sort (v.begin (), v.end ());
+	v.erase (std::unique (v.begin (), v.end ()), v.end ());
+	return v;
 }
 
 MusicSample
-Editor::snap_to_grid (MusicSample presnap, RoundMode direction, SnapPref pref)
+snap_to_bbt (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPref pref)
 {
-	if (grid_musical ()) {
-		return snap_to_bbt (presnap, direction, pref);
-	}
-	switch (_grid_type) {
-	case GridTypeTimecode:
-		return snap_to_timecode (presnap, direction, pref);
-	case GridTypeMinSec:
-		return snap_to_minsec (presnap, direction, pref);
-	case GridTypeCDFrame:
-		return snap_to_cd_frames (presnap, direction, pref);
-	default:
+	if (!ed.session ()) {
 		return presnap;
 	}
-}
-
-MusicSample
-Editor::snap_to_bbt (MusicSample presnap, RoundMode direction, SnapPref pref)
-{
-	if (!_session) {
-		return presnap;
-	}
-	SORREL::TempoMap const& map = _session->tempo_map ();
+	SORREL::TempoMap const& map = ed.session ()->tempo_map ();
 	samplepos_t const p = presnap.sample;
 	if (pref == SORREL::SnapToGrid_Unscaled) {
-		return map.round_to_quarter_note_subdivision (p, get_grid_beat_divisions (p), direction);
+		return map.round_to_quarter_note_subdivision (p, get_grid_beat_divisions (ed, p), direction);
 	}
 	/* the tuplet of the grid type; the density the rulers show decides the rest */
 	int d = 2;
-	switch (_grid_type) {
+	switch (ed.public_editor ().grid_type ()) {
 	case GridTypeBeatDiv3:
 	case GridTypeBeatDiv6:
 	case GridTypeBeatDiv12:
@@ -225,7 +131,7 @@ Editor::snap_to_bbt (MusicSample presnap, RoundMode direction, SnapPref pref)
 	default:
 		break;
 	}
-	switch (_ruler_state.bbt_ruler_scale) {
+	switch (ed.ruler_state ().bbt_ruler_scale) {
 	case RulerScales::bbt_show_quarters:
 		return MusicSample (map.round_to_beat (p, direction), 1);
 	case RulerScales::bbt_show_eighths:
@@ -240,19 +146,19 @@ Editor::snap_to_bbt (MusicSample presnap, RoundMode direction, SnapPref pref)
 }
 
 MusicSample
-Editor::snap_to_timecode (MusicSample presnap, RoundMode direction, SnapPref pref)
+snap_to_timecode (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPref pref)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return presnap;
 	}
 	samplepos_t p = presnap.sample;
-	double const fps = _session->timecode_frames_per_second ();
-	double const f = (double) _session->nominal_sample_rate () / fps;
+	double const fps = ed.session ()->timecode_frames_per_second ();
+	double const f = (double) ed.session ()->nominal_sample_rate () / fps;
 	double const r = rint (fps);
 	samplepos_t const second = (samplepos_t) (r * f);
 	samplepos_t const minute = (samplepos_t) (f * 60.0 * r);
 
-	RulerScales::TimecodeRulerScale const level = _ruler_state.timecode_ruler_scale;
+	RulerScales::TimecodeRulerScale const level = ed.ruler_state ().timecode_ruler_scale;
 	if (pref == SORREL::SnapToGrid_Unscaled || level == RulerScales::timecode_show_sub_frames ||
 	    level == RulerScales::timecode_show_frames) {
 		double const rem = std::fmod ((double) p, f);
@@ -278,7 +184,7 @@ Editor::snap_to_timecode (MusicSample presnap, RoundMode direction, SnapPref pre
 		return MusicSample (p, 0);
 	}
 	/* whole seconds and minutes count from the timecode offset */
-	SORREL::SessionConfiguration const& c = _session->config;
+	SORREL::SessionConfiguration const& c = ed.session ()->config;
 	samplecnt_t const offset = c.get_timecode_offset ();
 	bool const negative = c.get_timecode_offset_negative ();
 	samplepos_t q = negative ? p + offset : p - offset;
@@ -287,14 +193,14 @@ Editor::snap_to_timecode (MusicSample presnap, RoundMode direction, SnapPref pre
 }
 
 MusicSample
-Editor::snap_to_minsec (MusicSample presnap, RoundMode direction, SnapPref pref)
+snap_to_minsec (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPref pref)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return presnap;
 	}
-	samplepos_t const second = _session->nominal_sample_rate ();
+	samplepos_t const second = ed.session ()->nominal_sample_rate ();
 	samplepos_t unit;
-	RulerScales::MinsecRulerScale const level = _ruler_state.minsec_ruler_scale;
+	RulerScales::MinsecRulerScale const level = ed.ruler_state ().minsec_ruler_scale;
 	if (pref == SORREL::SnapToGrid_Unscaled || level == RulerScales::minsec_show_msecs ||
 	    level == RulerScales::minsec_show_seconds) {
 		unit = second;
@@ -307,16 +213,17 @@ Editor::snap_to_minsec (MusicSample presnap, RoundMode direction, SnapPref pref)
 }
 
 MusicSample
-Editor::snap_to_cd_frames (MusicSample presnap, RoundMode direction, SnapPref pref)
+snap_to_cd_frames (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPref pref)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return presnap;
 	}
 	/* CD frames only where the rulers show milliseconds */
-	if (pref != SORREL::SnapToGrid_Unscaled && _ruler_state.minsec_ruler_scale != RulerScales::minsec_show_msecs) {
-		return snap_to_minsec (presnap, direction, pref);
+	if (pref != SORREL::SnapToGrid_Unscaled &&
+	    ed.ruler_state ().minsec_ruler_scale != RulerScales::minsec_show_msecs) {
+		return snap_to_minsec (ed, presnap, direction, pref);
 	}
-	samplecnt_t const rate = _session->nominal_sample_rate ();
+	samplecnt_t const rate = ed.session ()->nominal_sample_rate ();
 	samplecnt_t const frame = rate / 75;
 	samplepos_t p = presnap.sample;
 	if (frame > 0 && !(maybe (direction) && p % frame == 0)) {
@@ -327,91 +234,121 @@ Editor::snap_to_cd_frames (MusicSample presnap, RoundMode direction, SnapPref pr
 	return MusicSample (p, presnap.division);
 }
 
-std::vector<SORREL::Playlist const*>
-Editor::region_boundary_playlists () const
+void
+snap_to_internal (EditorContext& ed, MusicSample& start, RoundMode direction, SnapPref pref, bool ensure_snap)
 {
-	std::vector<SORREL::Playlist const*> v;
-	for (TimeAxisView* tv : _track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
-			v.push_back (pl.get ());
+	UIConfiguration const& uic = UIConfiguration::instance ();
+	samplepos_t const p = start.sample;
+	samplepos_t best = SORREL::max_samplepos;
+	samplepos_t dist = SORREL::max_samplepos;
+	samplepos_t test = SORREL::max_samplepos;
+
+	/* marks first, then region boundaries, then the grid: of equal
+	 * distances the first one considered wins */
+	if (pref == SORREL::SnapToAny_Visual) {
+		if (uic.get_snap_to_marks ()) {
+			test = snap_to_marker (ed, p, direction);
+			check_best_snap (p, test, dist, best);
+		}
+		if (uic.get_snap_to_region_start () || uic.get_snap_to_region_end () ||
+		    uic.get_snap_to_region_sync ()) {
+			if (region_boundary_playlists (ed) != ed.region_boundary_cache_playlists ()) {
+				ed.mark_region_boundary_cache_dirty ();
+			}
+			ed.build_region_boundary_cache ();
+			std::vector<samplepos_t> const& c = ed.region_boundary_cache ();
+			if (!c.empty ()) {
+				auto next = std::upper_bound (c.begin (), c.end (), p);
+				samplepos_t const prev = next == c.begin () ? *next : *(next - 1);
+				if (next == c.end ()) {
+					if (direction <= 0) {
+						test = prev;
+					}
+				} else if (direction > 0) {
+					test = *next;
+				} else if (direction < 0) {
+					test = prev;
+				} else {
+					test = p - prev < *next - p ? prev : *next;
+				}
+				check_best_snap (p, test, dist, best);
+			}
 		}
 	}
-	std::sort (v.begin (), v.end ());
-	v.erase (std::unique (v.begin (), v.end ()), v.end ());
-	return v;
+
+	if (uic.get_snap_to_grid () && ed.public_editor ().grid_type () != GridTypeNone) {
+		test = snap_to_grid (ed, MusicSample (p, 0), direction, pref).sample;
+		check_best_snap (p, test, dist, best);
+	}
+
+	if (!ensure_snap && best != SORREL::max_samplepos) {
+		samplecnt_t const threshold = ed.public_editor ().pixel_to_sample (uic.get_snap_threshold ());
+		if (std::llabs (best - p) > threshold) {
+			best = SORREL::max_samplepos;
+		}
+	}
+	start.set (best != SORREL::max_samplepos ? best : p, 0);
+}
+
+} // namespace
+
+void
+snap_to (EditorContext& ed, MusicSample& start, RoundMode direction, SnapPref pref, bool ensure_snap)
+{
+	if (!ed.session () || (ed.public_editor ().snap_mode () == SnapOff && !ensure_snap)) {
+		start.division = 0;
+		return;
+	}
+	snap_to_internal (ed, start, direction, pref, ensure_snap);
 }
 
 void
-Editor::build_region_boundary_cache ()
+snap_to_with_modifier (EditorContext& ed, MusicSample& start, GdkEvent const* event, RoundMode direction, SnapPref pref)
 {
-	if (!_region_boundary_cache_dirty) {
+	if (!ed.session () || !event) {
 		return;
 	}
-	_region_boundary_cache.clear ();
-	_region_boundary_playlists.clear ();
-	_region_boundary_connections.drop_connections ();
-	if (!_session) {
-		return;
+	GdkModifierType state = GdkModifierType (0);
+	gdk_event_get_state (event, &state);
+	bool snap;
+	if (SorrelKeyboard::indicates_snap (state)) {
+		/* the modifier inverts the snap mode */
+		snap = ed.public_editor ().snap_mode () == SnapOff;
+	} else {
+		snap = ed.public_editor ().snap_mode () != SnapOff || SorrelKeyboard::indicates_snap_delta (state);
 	}
-	UIConfiguration const& uic = UIConfiguration::instance ();
-	bool const starts = uic.get_snap_to_region_start ();
-	bool const ends = uic.get_snap_to_region_end ();
-	bool const syncs = uic.get_snap_to_region_sync ();
-	_region_boundary_cache_dirty = false;
-	if (!starts && !ends && !syncs) {
-		return;
+	if (snap) {
+		snap_to_internal (ed, start, direction, pref, false);
+	} else {
+		start.division = 0;
 	}
-	for (TimeAxisView* tv : _track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
-			_region_boundary_playlists.push_back (pl.get ());
-			/* any change of the regions there makes the cache stale */
-			pl->ContentsChanged.connect_same_thread (_region_boundary_connections,
-								 [this] () { _region_boundary_cache_dirty = true; });
-		}
+}
+
+MusicSample
+snap_to_grid (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPref pref)
+{
+	if (ed.grid_musical ()) {
+		return snap_to_bbt (ed, presnap, direction, pref);
 	}
-	std::sort (_region_boundary_playlists.begin (), _region_boundary_playlists.end ());
-	_region_boundary_playlists.erase (
-		std::unique (_region_boundary_playlists.begin (), _region_boundary_playlists.end ()),
-		_region_boundary_playlists.end ());
-	for (SORREL::Playlist const* pl : _region_boundary_playlists) {
-		for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
-			if (starts) {
-				_region_boundary_cache.push_back (r->position ());
-			}
-			if (ends) {
-				_region_boundary_cache.push_back (r->end ());
-			}
-			if (syncs) {
-				_region_boundary_cache.push_back (r->sync_position ());
-			}
-		}
+	switch (ed.public_editor ().grid_type ()) {
+	case GridTypeTimecode:
+		return snap_to_timecode (ed, presnap, direction, pref);
+	case GridTypeMinSec:
+		return snap_to_minsec (ed, presnap, direction, pref);
+	case GridTypeCDFrame:
+		return snap_to_cd_frames (ed, presnap, direction, pref);
+	default:
+		return presnap;
 	}
-	/* the start of an open video is a place to snap to as well */
-	if (_video_timeline && !_video_timeline->video_filename ().empty ()) {
-		_region_boundary_cache.push_back (_video_timeline->start_offset_samples ());
-	}
-	std::sort (_region_boundary_cache.begin (), _region_boundary_cache.end ());
-	_region_boundary_cache.erase (std::unique (_region_boundary_cache.begin (), _region_boundary_cache.end ()),
-				      _region_boundary_cache.end ());
 }
 
 samplecnt_t
-Editor::get_paste_offset (samplepos_t pos, uint32_t paste_count, samplecnt_t duration)
+get_paste_offset (EditorContext& ed, samplepos_t pos, uint32_t paste_count, samplecnt_t duration)
 {
 	if (paste_count == 0) {
 		return 0;
 	}
 	MusicSample snapped (pos + (samplecnt_t) paste_count * duration, 0);
-	snap_to (snapped, SORREL::RoundUpMaybe, SORREL::SnapToAny_Visual, false);
+	snap_to (ed, snapped, SORREL::RoundUpMaybe, SORREL::SnapToAny_Visual, false);
 	return snapped.sample - pos;
-}
-
-samplecnt_t
-Editor::get_nudge_distance (samplepos_t pos, samplecnt_t& next)
-{
-	samplecnt_t const d = _nudge_clock ? _nudge_clock->current_duration (pos) : 0;
-	next = d + 1;
-	return d;
 }

@@ -28,6 +28,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
+#include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
