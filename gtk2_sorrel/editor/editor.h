@@ -292,7 +292,7 @@ public:
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
 	SORREL::samplepos_t leftmost_sample () const override { return _leftmost_sample; }
 	/* the left edge once the queued visual change is done */
-	SORREL::samplepos_t leftmost_sample_to_be () const;
+	SORREL::samplepos_t leftmost_sample_to_be () const override;
 	SORREL::samplecnt_t current_page_samples () const;
 	double visible_canvas_width () const { return _visible_canvas_width; }
 
@@ -631,14 +631,14 @@ public:
 	/* after the grid type, snap mode, edit point or edit mode changed */
 	sigc::signal<void> EditSettingsChanged;
 
-	/* playhead following: editor_follow.cc */
+	/* playhead following: editor_follow.cc; the commands: ops/follow.h,
+	 * where the toggles forward */
 	void set_follow_playhead (bool yn, bool catch_up = true);
 	void toggle_follow_playhead ();
 	void follow_playhead_toggled ();
 	void set_stationary_playhead (bool yn);
 	void toggle_stationary_playhead ();
 	void stationary_playhead_toggled ();
-	void reset_x_origin_to_follow_playhead ();
 
 	/* toolbar, edit point and edit mode: editor_toolbar.cc; their
 	 * commands: ops/toolbar.h */

@@ -330,4 +330,8 @@ public:
 	virtual std::vector<SORREL::samplepos_t> const& region_boundary_cache () const = 0;
 	virtual std::vector<std::string>& grid_type_strings_slot () = 0;
 	virtual SorrelWidgets::SorrelDropdown& grid_type_selector () = 0;
+
+	/* for the following of the playhead: the left edge the view will have
+	 * once its queued change is carried out */
+	virtual SORREL::samplepos_t leftmost_sample_to_be () const = 0;
 };

@@ -13,6 +13,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/follow.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "mixer/mixer_strip.h"
@@ -105,7 +106,7 @@ Editor::super_rapid_screen_update ()
 		return;
 	}
 	if (!_stationary_playhead) {
-		reset_x_origin_to_follow_playhead ();
+		reset_x_origin_to_follow_playhead (*this);
 		return;
 	}
 	double target = (double) _playhead_cursor->current_sample () - (double) current_page_samples () / 2.0;
@@ -119,36 +120,6 @@ Editor::super_rapid_screen_update ()
 }
 
 void
-Editor::reset_x_origin_to_follow_playhead ()
-{
-	samplepos_t const x = _playhead_cursor->current_sample ();
-	samplecnt_t const page = current_page_samples ();
-	/* a move of the view still queued (a locate command's own centring)
-	 * is where the view already is, as far as following goes */
-	samplepos_t const left = leftmost_sample_to_be ();
-	if (x >= left && x <= left + page) {
-		return;
-	}
-	if (_session && _session->transport_speed () < 0) {
-		center_screen (x > page / 2 ? x - page / 2 : page / 2);
-		return;
-	}
-	bool const rolling = _session && _session->transport_rolling ();
-	samplepos_t l;
-	if (x < left) {
-		/* rolling: the playhead ends at the right edge */
-		l = rolling ? x - page : x - page / 4;
-	} else {
-		/* rolling: the playhead ends at the left edge */
-		l = rolling ? x : x - (3 * page) / 4;
-	}
-	if (l < 0) {
-		l = 0;
-	}
-	center_screen_internal (l + page / 2, page);
-}
-
-void
 Editor::set_follow_playhead (bool yn, bool catch_up)
 {
 	if (_follow_playhead == yn) {
@@ -156,7 +127,7 @@ Editor::set_follow_playhead (bool yn, bool catch_up)
 	}
 	_follow_playhead = yn;
 	if (yn && catch_up) {
-		reset_x_origin_to_follow_playhead ();
+		reset_x_origin_to_follow_playhead (*this);
 	}
 	instant_save ();
 }
@@ -173,11 +144,7 @@ Editor::follow_playhead_toggled ()
 void
 Editor::toggle_follow_playhead ()
 {
-	/* through the action, whose handler sets the mode */
-	if (Glib::RefPtr<Gtk::ToggleAction> t =
-		    ActionManager::get_toggle_action ("Editor", "toggle-follow-playhead", false)) {
-		t->set_active (!t->get_active ());
-	}
+	::toggle_follow_playhead ();
 }
 
 void
@@ -202,8 +169,5 @@ Editor::stationary_playhead_toggled ()
 void
 Editor::toggle_stationary_playhead ()
 {
-	if (Glib::RefPtr<Gtk::ToggleAction> t =
-		    ActionManager::get_toggle_action ("Editor", "toggle-stationary-playhead", false)) {
-		t->set_active (!t->get_active ());
-	}
+	::toggle_stationary_playhead ();
 }

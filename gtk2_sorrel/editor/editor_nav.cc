@@ -18,6 +18,7 @@
 #include "config/i18n.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
+#include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "lanes/selection.h"
@@ -74,7 +75,7 @@ Editor::located ()
 		} else if (centre < 0 && _follow_playhead && !_pending_initial_locate &&
 			   was != _session->audible_sample () &&
 			   !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
-			reset_x_origin_to_follow_playhead ();
+			reset_x_origin_to_follow_playhead (*this);
 		}
 	}
 	_pending_locate_request = false;

@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -418,7 +419,7 @@ TEST_F (EditorToolbarTest, FollowingThePlayheadByPages)
 	settle ();
 	EXPECT_NEAR (5 * page - page / 4, ed->leftmost_sample (), 100);
 	samplepos_t const left = ed->leftmost_sample ();
-	ed->reset_x_origin_to_follow_playhead ();
+	reset_x_origin_to_follow_playhead (*ed);
 	settle ();
 	EXPECT_EQ (left, ed->leftmost_sample ()) << "on the page: it stays";
 
