@@ -720,8 +720,12 @@ Session::rebuild_process_graph (bool tell)
 		_process_graph.update (g);
 	}
 	/* a plug-in reads its keys' buffers only once no cycle runs the graph
-	 * before this one, which may not have played them first */
-	if (!key_feeds.empty () && _process_graph.wait_for_readers ()) {
+	 * before this one, which may not have played them first; a cycle held
+	 * up past the wait (a loaded machine) costs at most one stale block of
+	 * the key, where feeds left unset would keep the key silent until the
+	 * next change of the graph */
+	if (!key_feeds.empty ()) {
+		_process_graph.wait_for_readers ();
 		for (SidechainFeed const& f : key_feeds) {
 			if (f.port >= 0) {
 				f.insert->set_sidechain_port_feed ((uint32_t) f.port, true, f.delay);
