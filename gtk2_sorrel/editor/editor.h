@@ -1322,7 +1322,6 @@ private:
 	void build_new_transport_marker_menu ();
 	void build_tempo_marker_menu (TempoMarker*, bool can_remove);
 	void build_meter_marker_menu (MeterMarker*, bool can_remove);
-	void metric_marks_follow ();
 	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
 	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
 	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> bar_marker_lists;

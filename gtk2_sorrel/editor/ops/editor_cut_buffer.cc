@@ -110,8 +110,8 @@ cut_copy (EditorContext& ed, Editing::CutCopyOp op)
 		if (ed.session () && l) {
 			ed.set_entered_marker (0);
 			/* the idle call goes with the editor */
-			Glib::signal_idle ().connect (sigc::track_obj (
-				[&ed, l] () { return really_remove_marker (ed, l); }, ed.public_editor ()));
+			Glib::signal_idle ().connect (
+				sigc::track_obj ([&ed, l] () { return really_remove_marker (ed, l); }, ed.lifetime ()));
 		}
 		drags->abort ();
 		return;

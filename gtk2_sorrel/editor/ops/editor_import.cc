@@ -690,7 +690,7 @@ drop_paths (EditorContext& ed, Glib::RefPtr<Gdk::DragContext> const& context, in
 		Glib::signal_idle ().connect_once (
 			sigc::track_obj ([&ed, paths, sample = where.sample, ypos,
 					  copy] () { drop_paths_part_two (ed, paths, sample, ypos, copy); },
-					 ed.public_editor ()));
+					 ed.lifetime ()));
 	}
 	if (context) {
 		context->drag_finish (true, false, time);
