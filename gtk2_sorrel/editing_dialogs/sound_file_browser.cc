@@ -433,7 +433,9 @@ SoundFileBox::audition_active (bool active)
 void
 SoundFileBox::audition_progress (SORREL::samplecnt_t pos, SORREL::samplecnt_t len)
 {
-	if (seeking || len <= 0) {
+	/* the butler may report a position it read just before a stop: once
+	 * the audition is over, the bar stays at rest */
+	if (seeking || len <= 0 || !_session || !_session->is_auditioning ()) {
 		return;
 	}
 	seek_bar.set_value ((double) pos * 1000.0 / (double) len);

@@ -2917,6 +2917,23 @@ TEST_F (ImportTest, FilePaneAutoPlayAndSeekBar)
 	run_pending ();
 }
 
+/* A position the butler read just before a stop can reach the GUI after
+ * the stop was told: the bar stays at rest. */
+TEST_F (ImportTest, APositionReportedAfterAStopLeavesTheSeekBarAtRest)
+{
+	ed->external_audio_dialog ();
+	SoundFileOmega* dlg = ed->import_dialog ();
+	ASSERT_TRUE (dlg);
+	SoundFileBox& box = dlg->preview ();
+	ASSERT_FALSE (s->is_auditioning ());
+	s->AuditionProgress (24000, 48000); /* EMIT SIGNAL */
+	run_pending ();
+	EXPECT_EQ (0, box.seek ().get_value ());
+	EXPECT_FALSE (box.seek ().is_sensitive ());
+	dlg->hide ();
+	run_pending ();
+}
+
 /* The audition meter stands at the window's right edge exactly while a
  * session is set, on the session's auditioner. */
 TEST_F (ImportTest, TheAuditionMeterIsThereWhileASessionIsSet)

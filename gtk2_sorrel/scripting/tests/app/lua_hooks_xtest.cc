@@ -9,6 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include <glib/gstdio.h>
 
 #include <glibmm/fileutils.h>
@@ -80,8 +82,12 @@ protected:
 		}
 	}
 
-	/* a file the hook writes its count into, named by a script argument */
-	std::string counter_file () const { return Glib::build_filename (g_get_tmp_dir (), "mz_hook_count"); }
+	/* a file the hook writes its count into, named by a script argument;
+	 * of this process alone, as another run of these tests may be counting */
+	std::string counter_file () const
+	{
+		return Glib::build_filename (g_get_tmp_dir (), "mz_hook_count_" + std::to_string (getpid ()));
+	}
 
 	SORREL::LuaScriptParamList counter_args () const
 	{
