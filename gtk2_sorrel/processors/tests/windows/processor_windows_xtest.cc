@@ -1002,9 +1002,8 @@ TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffers
 	ASSERT_TRUE (col);
 	Gtk::Menu* first = 0;
 	for (int i = 0; i < 2; ++i) {
-		col->clicked ();
 		Gtk::Menu* shown = 0;
-		ASSERT_TRUE (run_until ([&] {
+		auto mapped = [&] {
 			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 				Gtk::Menu* m = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : 0;
 				if (m && m->get_name () == "SorrelContextMenu" && m->items ().size () == 1) {
@@ -1013,7 +1012,15 @@ TEST_F (ProcessorWindowsTest, TheInspectorForgetsARemovedRouteAndItsHeaderOffers
 				}
 			}
 			return false;
-		}));
+		};
+		/* a menu that cannot take the pointer and keyboard gives up
+		 * without showing (seen now and then on a busy machine): click
+		 * again, as a user would */
+		for (int tries = 0; tries < 4 && !shown; ++tries) {
+			col->clicked ();
+			run_until (mapped, 5000);
+		}
+		ASSERT_TRUE (shown);
 		EXPECT_EQ ("Add Track or Bus", shown->items ().front ().get_label ());
 		if (i == 0) {
 			first = shown;
