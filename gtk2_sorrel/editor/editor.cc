@@ -55,6 +55,7 @@
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
@@ -165,6 +166,7 @@ Editor::Editor ()
 
 	/* the members later steps use */
 	_drags.reset (new DragManager (this));
+	_context_menus.reset (new EditorContextMenus (this));
 	setup_selection ();
 
 	PublicEditor::_instance = this;

@@ -71,6 +71,7 @@ class AudioClock;
 class SoundFileOmega;
 class DragManager;
 class EditNoteDialog;
+class EditorContextMenus;
 class EditorCursor;
 class GridLines;
 class MeterMarker;
@@ -1535,18 +1536,10 @@ protected:
 	/* drags: configuration reactions, context menus, range operations */
 public:
 	void show_window () override;
-	void popup_track_context_menu (int button, int time, ItemType, bool with_selection);
-	void popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
-	void popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item*, ItemType);
-	void popup_control_point_context_menu (SorrelCanvas::Item*, GdkEvent*);
 	void popup_note_context_menu (SorrelCanvas::Item*, GdkEvent*) override;
-	Gtk::Menu& note_context_menu () { return _note_context_menu; }
-	Gtk::Menu& track_context_menu () { return _track_context_menu; }
-	Gtk::Menu& track_region_context_menu () { return _track_region_context_menu; }
-	Gtk::Menu& track_selection_context_menu () { return _track_selection_context_menu; }
-	Gtk::Menu& xfade_in_context_menu () { return _xfade_in_context_menu; }
-	Gtk::Menu& xfade_out_context_menu () { return _xfade_out_context_menu; }
-	Gtk::Menu& control_point_context_menu () { return _control_point_context_menu; }
+	EditorContextMenus& context_menus () const { return *_context_menus; }
+	/* the range menu offers polarity optimizing only where the engine can */
+	bool polarity_optimizer_available () const { return _polarity_optimizer_available; }
 	Gtk::Widget& zoom_tools () { return _zoom_box; }
 	Gtk::Widget* group_tabs () const;
 
@@ -1554,25 +1547,7 @@ private:
 	void hide_what_is_off ();
 	void set_summary ();
 	void set_group_tabs ();
-	Gtk::Menu* build_track_context_menu ();
-	Gtk::Menu* build_track_bus_context_menu ();
-	Gtk::Menu* build_track_region_context_menu ();
-	Gtk::Menu* build_track_selection_context_menu ();
-	void add_dstream_context_items (Gtk::Menu_Helpers::MenuList&);
-	void add_bus_context_items (Gtk::Menu_Helpers::MenuList&);
-	void add_lane_context_items (Gtk::Menu_Helpers::MenuList&, bool track);
-	void fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const&);
-	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
-	void add_region_context_items (Gtk::Menu_Helpers::MenuList&, boost::shared_ptr<SORREL::Track>);
-	void fill_xfade_menu (Gtk::Menu_Helpers::MenuList&, bool start);
-	Gtk::Menu _track_context_menu;
-	Gtk::Menu _track_region_context_menu;
-	Gtk::Menu _track_selection_context_menu;
-	Gtk::Menu _xfade_in_context_menu;
-	Gtk::Menu _xfade_out_context_menu;
-	Gtk::Menu _control_point_context_menu;
-	Gtk::Menu _note_context_menu;
-	Gtk::MenuItem* _region_name_item = nullptr;
+	std::unique_ptr<EditorContextMenus> _context_menus;
 	/* set while the toggles are given a state: nothing written back */
 	bool _toggles_follow_config = false;
 

@@ -1,6 +1,7 @@
 /* The context menus of the lanes (track or bus background, region, time
- * range) and of the fades and control points: rebuilt on every popup, so
- * that they show the state at the click. */
+ * range), of the fades, the control points and the MIDI notes: rebuilt on
+ * every popup, so that they show the state at the click. */
+#include "editor/editor_context_menus.h"
 #include "editor/editor.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
@@ -8,6 +9,7 @@
 #include "editor/ops/control_points.h"
 #include "editor/ops/freeze.h"
 #include "editor/ops/import.h"
+#include "editor/ops/midi_edits.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/ranges.h"
@@ -43,6 +45,8 @@
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
+#include "midi/midi_region_view.h"
+#include "midi/note_base.h"
 #include "video/video_timeline.h"
 
 using namespace Gtk::Menu_Helpers;
@@ -67,8 +71,13 @@ submenu (MenuList& items, std::string const& label)
 
 } // namespace
 
+EditorContextMenus::EditorContextMenus (Editor* e)
+	: EditorComponent (e)
+{
+}
+
 void
-Editor::popup_track_context_menu (int button, int time, ItemType type, bool with_selection)
+EditorContextMenus::popup_track_context_menu (int button, int time, ItemType type, bool with_selection)
 {
 	if (type > RightFrameHandle) {
 		return;
@@ -85,28 +94,29 @@ Editor::popup_track_context_menu (int button, int time, ItemType type, bool with
 	case SelectionItem:
 		m = with_selection ? build_track_selection_context_menu () : build_track_context_menu ();
 		break;
-	case StreamItem:
-		m = _clicked_routeview && !_clicked_routeview->is_track () ? build_track_bus_context_menu ()
-									   : build_track_context_menu ();
-		if (_clicked_routeview) {
-			_clicked_routeview->build_underlay_menu (m);
+	case StreamItem: {
+		RouteTimeAxisView* const clicked = _editor->clicked_routeview ();
+		m = clicked && !clicked->is_track () ? build_track_bus_context_menu () : build_track_context_menu ();
+		if (clicked) {
+			clicked->build_underlay_menu (m);
 		}
 		break;
+	}
 	default:
 		return;
 	}
 	m->set_name ("SorrelContextMenu");
-	sensitize_the_right_region_actions (false);
+	_editor->sensitize_the_right_region_actions (false);
 	/* the menus live as long as the editor: hook each one once */
 	if (!m->get_data ("sorrel-hide-hooked")) {
-		m->signal_hide ().connect ([this] () { sensitize_all_region_actions (true); });
+		m->signal_hide ().connect ([this] () { _editor->sensitize_all_region_actions (true); });
 		m->set_data ("sorrel-hide-hooked", this);
 	}
 	m->popup (button, time);
 }
 
 Gtk::Menu*
-Editor::build_track_context_menu ()
+EditorContextMenus::build_track_context_menu ()
 {
 	MenuList& items = _track_context_menu.items ();
 	items.clear ();
@@ -115,7 +125,7 @@ Editor::build_track_context_menu ()
 }
 
 Gtk::Menu*
-Editor::build_track_bus_context_menu ()
+EditorContextMenus::build_track_bus_context_menu ()
 {
 	MenuList& items = _track_context_menu.items ();
 	items.clear ();
@@ -124,19 +134,20 @@ Editor::build_track_bus_context_menu ()
 }
 
 Gtk::Menu*
-Editor::build_track_region_context_menu ()
+EditorContextMenus::build_track_region_context_menu ()
 {
 	MenuList& items = _track_region_context_menu.items ();
 	items.clear ();
-	if (_clicked_routeview && _clicked_routeview->track ()) {
-		add_region_context_items (items, _clicked_routeview->track ());
+	RouteTimeAxisView* const clicked = _editor->clicked_routeview ();
+	if (clicked && clicked->track ()) {
+		add_region_context_items (items, clicked->track ());
 	}
 	add_dstream_context_items (items);
 	return &_track_region_context_menu;
 }
 
 Gtk::Menu*
-Editor::build_track_selection_context_menu ()
+EditorContextMenus::build_track_selection_context_menu ()
 {
 	MenuList& items = _track_selection_context_menu.items ();
 	items.clear ();
@@ -145,9 +156,9 @@ Editor::build_track_selection_context_menu ()
 }
 
 void
-Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track> track)
+EditorContextMenus::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Track> track)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
+	RegionSelection const rs = _editor->get_regions_from_selection_and_entered ();
 	std::string const label = rs.size () == 1 ? rs.front ()->region ()->name () : _ ("Selected Regions");
 	if (!_region_name_item) {
 		/* no mnemonic: a name's underscores show as they are */
@@ -164,12 +175,12 @@ Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Tra
 		    ActionManager::get_action ("EditorMenu", "RegionMenuLayering", false)) {
 		layering->set_sensitive (SORREL::Config->get_layer_model () != SORREL::LaterHigher);
 	}
-	samplepos_t const where = get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true);
+	samplepos_t const where = _editor->get_preferred_edit_position (Editing::EDIT_IGNORE_NONE, true);
 	items.push_back (*_region_name_item);
 	/* a stack to choose from, unless the chooser is up already */
 	if (SORREL::Config->get_layer_model () == SORREL::Manual && track && track->playlist () &&
 	    track->playlist ()->regions_at (where).size () > 1 &&
-	    !(_layering_order_editor && _layering_order_editor->is_visible ())) {
+	    !(_editor->layering_order_editor () && _editor->layering_order_editor ()->is_visible ())) {
 		Glib::RefPtr<Gtk::Action> a =
 			ActionManager::get_action ("Region", "choose-top-region-context-menu", false);
 		if (a) {
@@ -180,13 +191,13 @@ Editor::add_region_context_items (MenuList& items, boost::shared_ptr<SORREL::Tra
 }
 
 void
-Editor::add_dstream_context_items (MenuList& items)
+EditorContextMenus::add_dstream_context_items (MenuList& items)
 {
 	add_lane_context_items (items, true);
 }
 
 void
-Editor::add_bus_context_items (MenuList& items)
+EditorContextMenus::add_bus_context_items (MenuList& items)
 {
 	add_lane_context_items (items, false);
 }
@@ -194,108 +205,112 @@ Editor::add_bus_context_items (MenuList& items)
 /* a bus lane gets the track lane's play, select and nudge entries that
  * need no regions of its own */
 void
-Editor::add_lane_context_items (MenuList& items, bool track)
+EditorContextMenus::add_lane_context_items (MenuList& items, bool track)
 {
 	MenuList& play = submenu (items, _ ("Play"))->items ();
-	append (play, _ ("Play from Edit Point"), [this] () { play_from_edit_point (*this); });
-	append (play, _ ("Play from Start"), [this] () { play_from_start (*this); });
+	append (play, _ ("Play from Edit Point"), [this] () { play_from_edit_point (*_editor); });
+	append (play, _ ("Play from Start"), [this] () { play_from_start (*_editor); });
 	if (track) {
-		append (play, _ ("Play Region"), [this] () { play_selected_region (*this); });
+		append (play, _ ("Play Region"), [this] () { play_selected_region (*_editor); });
 		play.push_back (SeparatorElem ());
-		append (play, _ ("Loop Region"), [this] () { set_loop_from_region (*this, true); });
+		append (play, _ ("Loop Region"), [this] () { set_loop_from_region (*_editor, true); });
 	}
 
 	MenuList& select = submenu (items, _ ("Select"))->items ();
-	append (select, _ ("Select All in Track"), [this] () { select_all_in_track (*this, Selection::Set); });
-	append (select, _ ("Select All Objects"), [this] () { select_all_objects (*this, Selection::Set); });
-	append (select, _ ("Invert Selection in Track"), [this] () { invert_selection_in_track (*this); });
-	append (select, _ ("Invert Selection"), [this] () { invert_selection (); });
+	append (select, _ ("Select All in Track"), [this] () { select_all_in_track (*_editor, Selection::Set); });
+	append (select, _ ("Select All Objects"), [this] () { select_all_objects (*_editor, Selection::Set); });
+	append (select, _ ("Invert Selection in Track"), [this] () { invert_selection_in_track (*_editor); });
+	append (select, _ ("Invert Selection"), [this] () { _editor->invert_selection (); });
 	select.push_back (SeparatorElem ());
 	if (track) {
-		append (select, _ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (*this); });
-		append (select, _ ("Set Range to Punch Range"), [this] () { set_selection_from_punch (*this); });
-		append (select, _ ("Set Range to Selected Regions"), [this] () { set_selection_from_region (*this); });
+		append (select, _ ("Set Range to Loop Range"), [this] () { set_selection_from_loop (*_editor); });
+		append (select, _ ("Set Range to Punch Range"), [this] () { set_selection_from_punch (*_editor); });
+		append (select, _ ("Set Range to Selected Regions"),
+			[this] () { set_selection_from_region (*_editor); });
 		select.push_back (SeparatorElem ());
 	}
 	append (select, _ ("Select All After Edit Point"),
-		[this] () { select_all_selectables_using_edit (*this, true, true); });
+		[this] () { select_all_selectables_using_edit (*_editor, true, true); });
 	append (select, _ ("Select All Before Edit Point"),
-		[this] () { select_all_selectables_using_edit (*this, false, true); });
+		[this] () { select_all_selectables_using_edit (*_editor, false, true); });
 	append (select, _ ("Select All After Playhead"),
-		[this] () { select_all_selectables_using_cursor (*this, playhead_cursor (), true); });
+		[this] () { select_all_selectables_using_cursor (*_editor, _editor->playhead_cursor (), true); });
 	append (select, _ ("Select All Before Playhead"),
-		[this] () { select_all_selectables_using_cursor (*this, playhead_cursor (), false); });
+		[this] () { select_all_selectables_using_cursor (*_editor, _editor->playhead_cursor (), false); });
 	if (track) {
 		append (select, _ ("Select All Between Playhead and Edit Point"),
-			[this] () { select_all_selectables_between (*this, false); });
+			[this] () { select_all_selectables_between (*_editor, false); });
 		append (select, _ ("Select All Within Playhead and Edit Point"),
-			[this] () { select_all_selectables_between (*this, true); });
+			[this] () { select_all_selectables_between (*_editor, true); });
 		append (select, _ ("Select Range Between Playhead and Edit Point"),
-			[this] () { select_range_between (*this); });
+			[this] () { select_range_between (*_editor); });
 
 		MenuList& edit = submenu (items, _ ("Edit"))->items ();
-		append (edit, _ ("Cut"), [this] () { cut (*this); });
-		append (edit, _ ("Copy"), [this] () { copy (*this); });
-		append (edit, _ ("Paste"), [this] () { paste (*this, 1.0f, true); });
+		append (edit, _ ("Cut"), [this] () { cut (*_editor); });
+		append (edit, _ ("Copy"), [this] () { copy (*_editor); });
+		append (edit, _ ("Paste"), [this] () { paste (*_editor, 1.0f, true); });
 		edit.push_back (SeparatorElem ());
-		append (edit, _ ("Align"), [this] () { align_regions (*this, SORREL::SyncPoint); });
-		append (edit, _ ("Align Relative"), [this] () { align_regions_relative (*this, SORREL::SyncPoint); });
+		append (edit, _ ("Align"), [this] () { align_regions (*_editor, SORREL::SyncPoint); });
+		append (edit, _ ("Align Relative"),
+			[this] () { align_regions_relative (*_editor, SORREL::SyncPoint); });
 
 		items.push_back (SeparatorElem ());
-		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (*this, 1); });
+		append (items, _ ("Insert Selected Region"), [this] () { insert_source_list_selection (*_editor, 1); });
 		append (items, _ ("Insert Existing Media"),
-			[this] () { add_external_audio_action (Editing::ImportToTrack); });
+			[this] () { _editor->add_external_audio_action (Editing::ImportToTrack); });
 	}
 	items.push_back (SeparatorElem ());
 
 	MenuList& nudge = submenu (items, _ ("Nudge"))->items ();
-	append (nudge, _ ("Nudge Entire Track Later"), [this] () { nudge_track (*this, false, true); });
-	append (nudge, _ ("Nudge Track After Edit Point Later"), [this] () { nudge_track (*this, true, true); });
-	append (nudge, _ ("Nudge Entire Track Earlier"), [this] () { nudge_track (*this, false, false); });
-	append (nudge, _ ("Nudge Track After Edit Point Earlier"), [this] () { nudge_track (*this, true, false); });
+	append (nudge, _ ("Nudge Entire Track Later"), [this] () { nudge_track (*_editor, false, true); });
+	append (nudge, _ ("Nudge Track After Edit Point Later"), [this] () { nudge_track (*_editor, true, true); });
+	append (nudge, _ ("Nudge Entire Track Earlier"), [this] () { nudge_track (*_editor, false, false); });
+	append (nudge, _ ("Nudge Track After Edit Point Earlier"), [this] () { nudge_track (*_editor, true, false); });
 }
 
 void
-Editor::add_selection_context_items (MenuList& items)
+EditorContextMenus::add_selection_context_items (MenuList& items)
 {
-	append (items, _ ("Play Range"), [this] () { play_selection (); });
-	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (*this, true); });
+	append (items, _ ("Play Range"), [this] () { _editor->play_selection (); });
+	append (items, _ ("Loop Range"), [this] () { set_loop_from_selection (*_editor, true); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (*this, Editing::Horizontal); });
+	append (items, _ ("Zoom to Range"), [this] () { horolog_zoom_selection (*_editor, Editing::Horizontal); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (*this); });
-	append (items, _ ("Spectral Analysis"), [this] () { spectral_analyze_range_selection (); });
-	if (_polarity_optimizer_available) {
-		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (*this); });
+	append (items, _ ("Loudness Analysis"), [this] () { loudness_analyze_range_selection (*_editor); });
+	append (items, _ ("Spectral Analysis"), [this] () { _editor->spectral_analyze_range_selection (); });
+	if (_editor->polarity_optimizer_available ()) {
+		append (items, _ ("Optimize Polarity"), [this] () { try_polarity_optimize_selection (*_editor); });
 	}
 	items.push_back (SeparatorElem ());
 	append (items, _ ("Move Range Start to Previous Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, false, false); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*_editor, false, false); });
 	append (items, _ ("Move Range Start to Next Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, false, true); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*_editor, false, true); });
 	append (items, _ ("Move Range End to Previous Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, true, false); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*_editor, true, false); });
 	append (items, _ ("Move Range End to Next Region Boundary"),
-		[this] () { move_range_selection_start_or_end_to_region_boundary (*this, true, true); });
+		[this] () { move_range_selection_start_or_end_to_region_boundary (*_editor, true, true); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Separate"), [this] () { separate_region_from_selection (); });
+	append (items, _ ("Separate"), [this] () { _editor->separate_region_from_selection (); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Select All in Range"), [this] () { select_all_selectables_using_time_selection (*this); });
+	append (items, _ ("Select All in Range"),
+		[this] () { select_all_selectables_using_time_selection (*_editor); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (*this, false); });
-	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (*this); });
+	append (items, _ ("Set Loop from Selection"), [this] () { set_loop_from_selection (*_editor, false); });
+	append (items, _ ("Set Punch from Selection"), [this] () { set_punch_from_selection (*_editor); });
 	append (items, _ ("Set Session Start/End from Selection"),
-		[this] () { set_session_extents_from_selection (*this); });
+		[this] () { set_session_extents_from_selection (*_editor); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (*this); });
+	append (items, _ ("Add Range Markers"), [this] () { add_location_from_selection (*_editor); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (*this); });
-	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (*this, false); });
+	append (items, _ ("Crop Region to Range"), [this] () { crop_region_to_selection (*_editor); });
+	append (items, _ ("Duplicate Range"), [this] () { duplicate_range (*_editor, false); });
 	items.push_back (SeparatorElem ());
-	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (*this, true, false); });
-	append (items, _ ("Bounce Range to Source List"), [this] () { bounce_range_selection (*this, false, false); });
-	append (items, _ ("Export Range..."), [this] () { export_selection (); });
-	if (video_timeline () && video_timeline ()->duration_samples () > 0) {
+	append (items, _ ("Consolidate Range"), [this] () { bounce_range_selection (*_editor, true, false); });
+	append (items, _ ("Bounce Range to Source List"),
+		[this] () { bounce_range_selection (*_editor, false, false); });
+	append (items, _ ("Export Range..."), [this] () { _editor->export_selection (); });
+	if (_editor->video_timeline () && _editor->video_timeline ()->duration_samples () > 0) {
 		append (items, _ ("Export Video Range..."), [] () {
 			if (ApplicationHooks* h = ApplicationHooks::instance ()) {
 				h->export_video (true);
@@ -332,13 +347,14 @@ fade_region_view (SorrelCanvas::Item* item)
 } // namespace
 
 void
-Editor::fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const& change)
+EditorContextMenus::fade_edit (std::string const& name, std::function<void (SORREL::AudioRegion&)> const& change)
 {
-	RegionSelection const rs = get_regions_from_selection_and_entered ();
-	if (!_session || rs.empty ()) {
+	SORREL::Session* const session = _editor->session ();
+	RegionSelection const rs = _editor->get_regions_from_selection_and_entered ();
+	if (!session || rs.empty ()) {
 		return;
 	}
-	begin_reversible_command (name);
+	_editor->begin_reversible_command (name);
 	for (RegionView* rv : rs) {
 		boost::shared_ptr<SORREL::AudioRegion> ar =
 			boost::dynamic_pointer_cast<SORREL::AudioRegion> (rv->region ());
@@ -348,13 +364,13 @@ Editor::fade_edit (std::string const& name, std::function<void (SORREL::AudioReg
 		/* shapes and switches are no diffable properties: the region's state */
 		XMLNode* before = &ar->get_state ();
 		change (*ar);
-		_session->add_command (new MementoCommand<SORREL::AudioRegion> (*ar, before, &ar->get_state ()));
+		session->add_command (new MementoCommand<SORREL::AudioRegion> (*ar, before, &ar->get_state ()));
 	}
-	commit_reversible_command ();
+	_editor->commit_reversible_command ();
 }
 
 void
-Editor::fill_xfade_menu (MenuList& items, bool start)
+EditorContextMenus::fill_xfade_menu (MenuList& items, bool start)
 {
 	for (FadeShapeEntry const& e : fade_shapes) {
 		SORREL::FadeShape const shape = e.shape;
@@ -365,7 +381,7 @@ Editor::fill_xfade_menu (MenuList& items, bool start)
 				   });
 		};
 		/* the editor keeps one picture per shape: each entry shows a copy */
-		Gtk::Image* im = fade_image (shape, start);
+		Gtk::Image* im = _editor->fade_image (shape, start);
 		Glib::RefPtr<Gdk::Pixbuf> const pb = im ? im->get_pixbuf () : Glib::RefPtr<Gdk::Pixbuf> ();
 		if (!pb) {
 			append (items, _ (e.label), set);
@@ -379,7 +395,7 @@ Editor::fill_xfade_menu (MenuList& items, bool start)
 }
 
 void
-Editor::popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
+EditorContextMenus::popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
 {
 	AudioRegionView* arv = fade_region_view (item);
 	if (!arv) {
@@ -399,7 +415,7 @@ Editor::popup_xfade_in_context_menu (int button, int time, SorrelCanvas::Item* i
 }
 
 void
-Editor::popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
+EditorContextMenus::popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item* item, ItemType)
 {
 	AudioRegionView* arv = fade_region_view (item);
 	if (!arv) {
@@ -419,7 +435,7 @@ Editor::popup_xfade_out_context_menu (int button, int time, SorrelCanvas::Item* 
 }
 
 void
-Editor::popup_control_point_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
+EditorContextMenus::popup_control_point_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
 {
 	ControlPoint* cp = item ? static_cast<ControlPoint*> (item->get_data ("control_point")) : nullptr;
 	if (!cp) {
@@ -433,4 +449,44 @@ Editor::popup_control_point_context_menu (SorrelCanvas::Item* item, GdkEvent* ev
 	items.back ().set_sensitive (can_remove_control_point (item));
 	_control_point_context_menu.set_name ("SorrelContextMenu");
 	_control_point_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
+}
+
+void
+EditorContextMenus::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
+{
+	NoteBase* note = item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
+	if (!note) {
+		return;
+	}
+	MidiRegionView* mrv = &note->region_view ();
+	const size_t selected = mrv->selected_notes ().size ();
+	/* the pointer leaves the region on its way into the menu: the regions
+	 * are taken now */
+	const RegionSelection regions = _editor->get_regions_from_selection_and_entered ();
+	MenuList& items = _note_context_menu.items ();
+	items.clear ();
+	if (selected > 0) {
+		items.push_back (MenuElem (_ ("Delete"), [mrv] () { mrv->delete_selection (); }));
+	}
+	items.push_back (MenuElem (_ ("Edit..."), [this, mrv] () { _editor->edit_notes (mrv); }));
+	items.back ().set_sensitive (selected == 1);
+	items.push_back (MenuElem (_ ("Transpose..."), [this, regions] () { transpose_regions (*_editor, regions); }));
+	items.push_back (
+		MenuElem (_ ("Legatize"), [this, regions] () { legatize_regions (*_editor, regions, false); }));
+	items.back ().set_sensitive (selected >= 2);
+	items.push_back (MenuElem (_ ("Quantize..."), [this, regions] () { _editor->quantize_regions (regions); }));
+	items.push_back (
+		MenuElem (_ ("Remove Overlap"), [this, regions] () { legatize_regions (*_editor, regions, true); }));
+	items.back ().set_sensitive (selected >= 2);
+	items.push_back (MenuElem (_ ("Transform..."), [this, regions] () { transform_regions (*_editor, regions); }));
+	_note_context_menu.set_name ("SorrelContextMenu");
+	_note_context_menu.popup (ev ? ev->button.button : 3, ev ? ev->button.time : 0);
+}
+
+/* ---- the editor's side ---- */
+
+void
+Editor::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent* ev)
+{
+	_context_menus->popup_note_context_menu (item, ev);
 }

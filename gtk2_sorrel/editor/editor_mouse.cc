@@ -52,6 +52,7 @@
 #include "editor/drags/editor_drag_time.h"
 #include "editor/drags/editor_drag_timefx.h"
 #include "editor/drags/editor_drag_video.h"
+#include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/ops/marker_commands.h"
@@ -1298,25 +1299,25 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 			case RegionViewName:
 			case AutomationTrackItem:
 			case CrossfadeViewItem:
-				popup_track_context_menu (1, b->time, type, false);
+				_context_menus->popup_track_context_menu (1, b->time, type, false);
 				break;
 			case SelectionItem:
-				popup_track_context_menu (1, b->time, type, true);
+				_context_menus->popup_track_context_menu (1, b->time, type, true);
 				break;
 			case ControlPointItem:
-				popup_control_point_context_menu (item, ev);
+				_context_menus->popup_control_point_context_menu (item, ev);
 				break;
 			case FadeInItem:
 			case FadeInHandleItem:
 			case FadeInHandleTrimItem:
 			case StartCrossFadeItem:
-				popup_xfade_in_context_menu (1, b->time, item, type);
+				_context_menus->popup_xfade_in_context_menu (1, b->time, item, type);
 				break;
 			case FadeOutItem:
 			case FadeOutHandleItem:
 			case FadeOutHandleTrimItem:
 			case EndCrossFadeItem:
-				popup_xfade_out_context_menu (1, b->time, item, type);
+				_context_menus->popup_xfade_out_context_menu (1, b->time, item, type);
 				break;
 			case NoteItem:
 				if (internal_editing ()) {

@@ -39,6 +39,7 @@
 #include "editing_dialogs/tempo_dialog.h"
 #include "editing_dialogs/time_fx_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "editor/editor_regions.h"
 #include "editor/ops/layering.h"
 #include "lanes/region_view.h"
@@ -200,8 +201,8 @@ TEST_F (RegionDialogsTest, TheTopRegionChooserListsTheStackAndRaisesTheChoice)
 
 	/* the region menu offers the chooser for a stack under manual layering, unless it is up */
 	auto offers_chooser = [&] {
-		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
-		Gtk::Menu& m = ed->track_region_context_menu ();
+		ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
+		Gtk::Menu& m = ed->context_menus ().track_region_context_menu ();
 		bool found = false;
 		for (Gtk::Widget* w : m.get_children ()) {
 			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);

@@ -25,6 +25,7 @@
 #include "analysis/simple_progress_dialog.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "lanes/region_selection.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -74,8 +75,8 @@ bool
 choose_range_item (Editor* ed, std::string const& label)
 {
 	/* as a right-click on the range opens it */
-	ed->popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
-	Gtk::Menu* m = &ed->track_selection_context_menu ();
+	ed->context_menus ().popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
+	Gtk::Menu* m = &ed->context_menus ().track_selection_context_menu ();
 	m->popdown ();
 	for (Gtk::Widget* w : m->get_children ()) {
 		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);

@@ -31,6 +31,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -338,13 +339,13 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	};
 
 	/* on a region: its name (underscore and all), then the track items */
-	ASSERT_NO_FATAL_FAILURE (context_click (at (70000, 0), ed->track_region_context_menu ()));
+	ASSERT_NO_FATAL_FAILURE (context_click (at (70000, 0), ed->context_menus ().track_region_context_menu ()));
 	std::vector<std::string> region_items = { "a_b", "-" };
 	region_items.insert (region_items.end (), track_items.begin (), track_items.end ());
-	EXPECT_EQ (region_items, labels (ed->track_region_context_menu ()));
+	EXPECT_EQ (region_items, labels (ed->context_menus ().track_region_context_menu ()));
 	/* on the lane's background: the track items */
-	ASSERT_NO_FATAL_FAILURE (context_click (at (150000, 1), ed->track_context_menu ()));
-	EXPECT_EQ (track_items, labels (ed->track_context_menu ()));
+	ASSERT_NO_FATAL_FAILURE (context_click (at (150000, 1), ed->context_menus ().track_context_menu ()));
+	EXPECT_EQ (track_items, labels (ed->context_menus ().track_context_menu ()));
 
 	/* a range over both lanes, then a context click inside it: the range
 	 * menu, whose "Separate" splits both regions at its edges */
@@ -357,12 +358,13 @@ TEST_F (MouseDragsTest, ContextClicksOpenTheRegionLaneAndRangeMenusAndSeparateSp
 	samplepos_t const rs = ed->get_selection ().time.start ();
 	samplepos_t const re = ed->get_selection ().time.end_sample ();
 	ASSERT_TRUE (rs > 60000 && re < 84000) << rs << ".." << re;
-	ASSERT_NO_FATAL_FAILURE (context_click (at (72000, 0, 0.5), ed->track_selection_context_menu ()));
-	std::vector<std::string> const range = labels (ed->track_selection_context_menu ());
+	ASSERT_NO_FATAL_FAILURE (
+		context_click (at (72000, 0, 0.5), ed->context_menus ().track_selection_context_menu ()));
+	std::vector<std::string> const range = labels (ed->context_menus ().track_selection_context_menu ());
 	ASSERT_FALSE (range.empty ());
 	EXPECT_EQ ("Play Range", range.front ());
 	EXPECT_NE (range.end (), std::find (range.begin (), range.end (), "Separate"));
-	choose (ed->track_selection_context_menu (), "Separate");
+	choose (ed->context_menus ().track_selection_context_menu (), "Separate");
 	settle ();
 	typedef std::vector<std::tuple<samplepos_t, samplepos_t, samplepos_t>> Spans;
 	EXPECT_EQ ((Spans { { 48000, rs - 48000, 0 },

@@ -45,6 +45,7 @@
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
@@ -1163,16 +1164,17 @@ TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep
 	struct Case {
 		bool in;
 		Gtk::Menu& menu;
-	} const cases[] = { { true, ed->xfade_in_context_menu () }, { false, ed->xfade_out_context_menu () } };
+	} const cases[] = { { true, ed->context_menus ().xfade_in_context_menu () },
+			    { false, ed->context_menus ().xfade_out_context_menu () } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.in ? "fade in" : "fade out");
 		auto popup = [&] () {
 			if (c.in) {
-				ed->popup_xfade_in_context_menu (1, GDK_CURRENT_TIME, a->get_fade_in_handle (),
-								 FadeInHandleItem);
+				ed->context_menus ().popup_xfade_in_context_menu (
+					1, GDK_CURRENT_TIME, a->get_fade_in_handle (), FadeInHandleItem);
 			} else {
-				ed->popup_xfade_out_context_menu (1, GDK_CURRENT_TIME, a->get_fade_out_handle (),
-								  FadeOutHandleItem);
+				ed->context_menus ().popup_xfade_out_context_menu (
+					1, GDK_CURRENT_TIME, a->get_fade_out_handle (), FadeOutHandleItem);
 			}
 			run_pending ();
 		};

@@ -23,6 +23,7 @@
 #include "analysis/analysis_window.h"
 #include "analysis/fft_result.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_ui.h"
@@ -91,8 +92,8 @@ peak_hz (FFTResult const& r)
 bool
 choose_range_item (Editor* ed, std::string const& label)
 {
-	ed->popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
-	Gtk::Menu* m = &ed->track_selection_context_menu ();
+	ed->context_menus ().popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
+	Gtk::Menu* m = &ed->context_menus ().track_selection_context_menu ();
 	m->popdown ();
 	for (Gtk::Widget* w : m->get_children ()) {
 		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);

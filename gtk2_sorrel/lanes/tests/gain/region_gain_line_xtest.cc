@@ -31,6 +31,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_context_menus.h"
 #include "editor/ops/control_points.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
@@ -367,7 +368,7 @@ TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
 {
 	r->envelope ()->editor_add (24000, 0.5, false);
 	ASSERT_TRUE (run_until ([&] { return line ().npoints () == 3; }));
-	Gtk::Menu& menu = ed->control_point_context_menu ();
+	Gtk::Menu& menu = ed->context_menus ().control_point_context_menu ();
 	auto entry = [&menu] (std::string const& label) -> Gtk::MenuItem* {
 		for (Gtk::Widget* w : menu.get_children ()) {
 			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
@@ -384,7 +385,7 @@ TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
 	} const cases[] = { { 0, false }, { 1, true }, { 2, false } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.point);
-		ed->popup_control_point_context_menu (line ().nth (c.point)->item (), nullptr);
+		ed->context_menus ().popup_control_point_context_menu (line ().nth (c.point)->item (), nullptr);
 		ASSERT_TRUE (entry ("Edit...") && entry ("Delete"));
 		EXPECT_TRUE (entry ("Edit...")->get_sensitive ());
 		EXPECT_EQ (c.removable, entry ("Delete")->get_sensitive ());
@@ -411,14 +412,14 @@ TEST_F (GainLineTest, ThePointMenuEditsAndKeepsTheEnds)
 			return !answered;
 		},
 		20);
-	ed->popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
+	ed->context_menus ().popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
 	entry ("Edit...")->activate ();
 	menu.popdown ();
 	tick.disconnect ();
 	EXPECT_TRUE (answered);
 	EXPECT_NEAR (std::pow (10.0, -12.0 / 20.0), points ()[1].second, 1e-3);
 
-	ed->popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
+	ed->context_menus ().popup_control_point_context_menu (line ().nth (1)->item (), nullptr);
 	entry ("Delete")->activate ();
 	menu.popdown ();
 	run_pending ();

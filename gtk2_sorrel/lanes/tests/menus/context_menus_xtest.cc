@@ -7,6 +7,8 @@
 
 #include "lanes/selection.h"
 
+#include "editor/editor_context_menus.h"
+
 #include "lane_menu_fixture.h"
 
 namespace {
@@ -46,16 +48,16 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 	struct Case {
 		ItemType type;
 		bool with_selection;
-		Gtk::Menu& (Editor::*menu) ();
+		Gtk::Menu& (EditorContextMenus::*menu) ();
 	};
 	Case const cases[] = {
-		{ StreamItem, false, &Editor::track_context_menu },
-		{ RegionItem, false, &Editor::track_region_context_menu },
-		{ SelectionItem, true, &Editor::track_selection_context_menu },
+		{ StreamItem, false, &EditorContextMenus::track_context_menu },
+		{ RegionItem, false, &EditorContextMenus::track_region_context_menu },
+		{ SelectionItem, true, &EditorContextMenus::track_selection_context_menu },
 	};
 	for (Case const& c : cases) {
-		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, c.type, c.with_selection);
-		Gtk::Menu& m = (ed->*c.menu) ();
+		ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, c.type, c.with_selection);
+		Gtk::Menu& m = (ed->context_menus ().*c.menu) ();
 		std::vector<std::string> off;
 		insensitive_in (m, off);
 		m.popdown ();
@@ -64,13 +66,13 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 
 	/* "Invert Selection in Track" turns one selected region into the other */
 	ed->get_selection ().set (view_of (*lane->audio_view (), one));
-	ed->popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
-	Gtk::MenuItem* sel = item_of (ed->track_context_menu (), "Select");
+	ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
+	Gtk::MenuItem* sel = item_of (ed->context_menus ().track_context_menu (), "Select");
 	ASSERT_TRUE (sel && sel->get_submenu ());
 	Gtk::MenuItem* invert = item_of (*sel->get_submenu (), "Invert Selection in Track");
 	ASSERT_TRUE (invert);
 	invert->activate ();
-	ed->track_context_menu ().popdown ();
+	ed->context_menus ().track_context_menu ().popdown ();
 	run_pending ();
 	ASSERT_EQ (1u, ed->get_selection ().regions.size ());
 	EXPECT_EQ (two, ed->get_selection ().regions.front ()->region ());
@@ -79,11 +81,12 @@ TEST_F (LaneMenuTest, NoLaneOrRangeEntryIsGreyedAndTheEntriesAct)
 	ed->get_selection ().clear ();
 	ed->get_selection ().set (lane);
 	ed->get_selection ().set (12000, 60000);
-	ed->popup_track_context_menu (1, GDK_CURRENT_TIME, SelectionItem, true);
-	Gtk::MenuItem* extents = item_of (ed->track_selection_context_menu (), "Set Session Start/End from Selection");
+	ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, SelectionItem, true);
+	Gtk::MenuItem* extents =
+		item_of (ed->context_menus ().track_selection_context_menu (), "Set Session Start/End from Selection");
 	ASSERT_TRUE (extents);
 	extents->activate ();
-	ed->track_selection_context_menu ().popdown ();
+	ed->context_menus ().track_selection_context_menu ().popdown ();
 	run_pending ();
 	SORREL::Location* range = s->locations ()->session_range_location ();
 	ASSERT_TRUE (range);
@@ -115,12 +118,12 @@ TEST_F (LaneMenuTest, LayeringFollowsTheModelAndClosingTheMenuRestoresTheRegionA
 	};
 	for (Case const c : { Case { SORREL::LaterHigher, false }, Case { SORREL::Manual, true } }) {
 		SORREL::Config->set_layer_model (c.model);
-		ed->popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
+		ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, RegionItem, false);
 		EXPECT_EQ (c.sensitive, layering->get_sensitive ()) << "model " << c.model;
 		EXPECT_FALSE (play->get_sensitive ()) << "nothing selected: nothing to play";
 		/* the popup may get no pointer grab here and stay unshown: the
 		 * menu is shown and hidden as a closing one is */
-		Gtk::Menu& m = ed->track_region_context_menu ();
+		Gtk::Menu& m = ed->context_menus ().track_region_context_menu ();
 		m.popdown ();
 		m.show ();
 		m.hide ();

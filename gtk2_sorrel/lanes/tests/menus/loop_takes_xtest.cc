@@ -12,6 +12,8 @@
 #include "sorrel/location.h"
 #include "sorrel/rc_configuration.h"
 
+#include "editor/editor_context_menus.h"
+
 #include "lane_menu_fixture.h"
 
 TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
@@ -84,7 +86,7 @@ TEST_F (LaneMenuTest, EachPassRoundTheLoopIsATakeToChooseFromTheLanesMenu)
 	centre_of (*rv->get_canvas_frame (), x, y);
 	x += (int) ((at - (top->position () + top->length () / 2)) / 480);
 	ASSERT_TRUE (click_at (x, y, 3));
-	Gtk::Menu& m = ed->track_region_context_menu ();
+	Gtk::Menu& m = ed->context_menus ().track_region_context_menu ();
 	ASSERT_TRUE (run_until ([&] { return m.get_visible (); }));
 	Gtk::MenuItem* choose = item_of (m, "Choose Top...");
 	ASSERT_TRUE (choose) << "three regions lie there";

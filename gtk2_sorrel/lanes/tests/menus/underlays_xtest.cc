@@ -3,6 +3,8 @@
  * removed. */
 #include <algorithm>
 
+#include "editor/editor_context_menus.h"
+
 #include "lane_menu_fixture.h"
 
 TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu)
@@ -19,9 +21,9 @@ TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu
 	size_t const own = lb->ghost_list ().size ();
 
 	ed->set_clicked_axisview (lb);
-	ed->popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
-	std::vector<std::string> plain = labels_of (ed->track_context_menu ());
-	ed->track_context_menu ().popdown ();
+	ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
+	std::vector<std::string> plain = labels_of (ed->context_menus ().track_context_menu ());
+	ed->context_menus ().track_context_menu ().popdown ();
 	EXPECT_TRUE (std::find (plain.begin (), plain.end (), "Underlays") == plain.end ()) << "none without underlays";
 
 	lb->add_underlay (la->view ());
@@ -33,8 +35,8 @@ TEST_F (LaneMenuTest, AnUnderlayShowsTheOtherLanesRegionsUntilRemovedFromTheMenu
 	add_region (a, src, "three", 96000, 24000);
 	EXPECT_TRUE (run_until ([&] { return lb->ghost_list ().size () == own + 3; })) << "new regions follow";
 
-	ed->popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
-	Gtk::Menu& m = ed->track_context_menu ();
+	ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, StreamItem, false);
+	Gtk::Menu& m = ed->context_menus ().track_context_menu ();
 	std::vector<std::string> const with = labels_of (m);
 	ASSERT_FALSE (with.empty ());
 	EXPECT_EQ ("Underlays", with.back ()) << "after the lane's items";

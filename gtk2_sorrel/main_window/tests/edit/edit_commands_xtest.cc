@@ -28,6 +28,7 @@
 #include "config/engine_enums.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
 #include "export/export_dialog.h"
@@ -616,8 +617,8 @@ TEST_F (EditCommandsTest, ExportRangeWritesTheMarkersRangeOrTheTimeSelectionAndN
 		  [&] {
 			  /* the time selection holds its last sample */
 			  ed->get_selection ().set (from, to - 1);
-			  ed->popup_track_context_menu (1, GDK_CURRENT_TIME, SelectionItem, true);
-			  return &ed->track_selection_context_menu ();
+			  ed->context_menus ().popup_track_context_menu (1, GDK_CURRENT_TIME, SelectionItem, true);
+			  return &ed->context_menus ().track_selection_context_menu ();
 		  } },
 	};
 	for (Case const& c : cases) {

@@ -8,6 +8,7 @@
 #include <gtkmm/menuitem.h>
 
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "lanes/selection.h"
 #include "midi/edit_note_dialog.h"
 #include "midi/midi_note_dialogs.h"
@@ -67,7 +68,7 @@ protected:
 	}
 	void TearDown () override
 	{
-		ed->note_context_menu ().popdown ();
+		ed->context_menus ().note_context_menu ().popdown ();
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
 			if (EditNoteDialog* d = dynamic_cast<EditNoteDialog*> (w)) {
 				if (d->get_visible ()) {
@@ -97,7 +98,7 @@ protected:
 		ASSERT_TRUE (canvas && screen_origin (*canvas, x, y));
 		const SorrelCanvas::Rect r = n->item ()->item_to_window (n->item ()->bounding_box ());
 		ASSERT_TRUE (click_at (x + (int) ((r.x0 + r.x1) / 2), y + (int) ((r.y0 + r.y1) / 2), 3));
-		ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); }));
+		ASSERT_TRUE (run_until ([&] { return ed->context_menus ().note_context_menu ().get_mapped (); }));
 	}
 };
 
@@ -143,8 +144,8 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 			v->add_to_selection (note_at_beat (b));
 		}
 		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (c.clicked)));
-		EXPECT_EQ (entries (ed->note_context_menu ()), c.want);
-		ed->note_context_menu ().popdown ();
+		EXPECT_EQ (entries (ed->context_menus ().note_context_menu ()), c.want);
+		ed->context_menus ().note_context_menu ().popdown ();
 		run_pending ();
 		std::vector<int> after;
 		for (int b : { 2, 4, 6 }) {
@@ -159,8 +160,8 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	v->clear_selection ();
 	v->add_to_selection (note_at_beat (4));
 	ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (4)));
-	entry (ed->note_context_menu (), "Edit...")->activate ();
-	ed->note_context_menu ().popdown ();
+	entry (ed->context_menus ().note_context_menu (), "Edit...")->activate ();
+	ed->context_menus ().note_context_menu ().popdown ();
 	EditNoteDialog* d = nullptr;
 	EXPECT_TRUE (run_until ([&] {
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
@@ -181,8 +182,8 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	{
 		const uint32_t before = s->undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (4)));
-		entry (ed->note_context_menu (), "Legatize")->activate ();
-		ed->note_context_menu ().popdown ();
+		entry (ed->context_menus ().note_context_menu (), "Legatize")->activate ();
+		ed->context_menus ().note_context_menu ().popdown ();
 		run_pending ();
 		EXPECT_EQ (notes_of (src->model ()).front (), N (2 * B, 2 * B, 60, 0, 100));
 		EXPECT_EQ (s->undo_depth (), before + 1);
@@ -198,8 +199,8 @@ TEST_F (NoteMenuTest, TheNoteMenuOffersWhatTheSelectionAllows)
 	v->add_to_selection (note_at_beat (4));
 	const uint32_t depth = s->undo_depth ();
 	ASSERT_NO_FATAL_FAILURE (right_click (note_at_beat (2)));
-	entry (ed->note_context_menu (), "Delete")->activate ();
-	ed->note_context_menu ().popdown ();
+	entry (ed->context_menus ().note_context_menu (), "Delete")->activate ();
+	ed->context_menus ().note_context_menu ().popdown ();
 	run_pending ();
 	EXPECT_EQ (notes_of (src->model ()), Ns ({ N (6 * B, B, 64, 0, 100) }));
 	EXPECT_EQ (s->undo_depth (), depth + 1);

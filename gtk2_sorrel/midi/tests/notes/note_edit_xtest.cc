@@ -25,6 +25,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_context_menus.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
@@ -647,8 +648,9 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
 		screen (v, at (v, 9.5, lo + 1), x, y);
 		ASSERT_TRUE (click_at (x, y, 3));
 	}
-	ASSERT_TRUE (run_until ([&] { return ed->note_context_menu ().get_mapped (); })) << "the note's menu";
-	ed->note_context_menu ().popdown ();
+	ASSERT_TRUE (run_until ([&] { return ed->context_menus ().note_context_menu ().get_mapped (); }))
+		<< "the note's menu";
+	ed->context_menus ().note_context_menu ().popdown ();
 	run_pending ();
 }
 

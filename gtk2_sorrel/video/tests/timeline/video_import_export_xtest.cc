@@ -11,6 +11,7 @@
 
 #include "sorrel/session_directory.h"
 
+#include "editor/editor_context_menus.h"
 #include "lanes/selection.h"
 
 #include "video/export_video_dialog.h"
@@ -78,8 +79,8 @@ make_ltc_video (std::string const& path, int start_seconds, int start_frame)
 std::vector<std::string>
 range_menu (Editor* ed, std::string const& activate = std::string ())
 {
-	ed->popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
-	Gtk::Menu& m = ed->track_selection_context_menu ();
+	ed->context_menus ().popup_track_context_menu (3, GDK_CURRENT_TIME, SelectionItem, true);
+	Gtk::Menu& m = ed->context_menus ().track_selection_context_menu ();
 	m.popdown ();
 	std::vector<std::string> labels;
 	Gtk::MenuItem* chosen = nullptr;
