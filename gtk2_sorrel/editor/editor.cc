@@ -59,6 +59,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
+#include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_route_groups.h"
 #include "editor/editor_routes.h"
@@ -166,6 +167,7 @@ Editor::Editor ()
 
 	/* the members later steps use */
 	_drags.reset (new DragManager (this));
+	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	setup_selection ();
 
@@ -1023,7 +1025,7 @@ Editor::set_session (SORREL::Session* s)
 	history_changed ();
 	rulers_session_set ();
 	snap_session_set ();
-	start_updating_meters ();
+	_mixer->start_updating_meters ();
 	_session->config.ParameterChanged.connect (
 		_session_connections, invalidator (*this), [this] (std::string const& k) { parameter_changed (k); },
 		gui);
@@ -1049,7 +1051,7 @@ Editor::session_going_away ()
 	_session_connections.drop_connections ();
 	_drags->abort ();
 	stop_canvas_autoscroll ();
-	drop_editor_mixer ();
+	_mixer->drop_editor_mixer ();
 	_clicked_axisview = 0;
 	_clicked_routeview = 0;
 	_clicked_regionview = 0;

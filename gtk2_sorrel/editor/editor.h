@@ -84,6 +84,7 @@ class TempoCurve;
 class TempoMarker;
 class EditorGroupTabs;
 class EditorLocations;
+class EditorMixer;
 class EditorRegions;
 class EditorRouteGroups;
 class EditorRoutes;
@@ -183,10 +184,8 @@ public:
 	void copy_playlists (TimeAxisView*) override;
 	void clear_playlists (TimeAxisView*) override;
 	void set_selected_mixer_strip (TimeAxisView&) override;
-	MixerStrip* get_current_mixer_strip () const override { return _current_mixer_strip; }
+	MixerStrip* get_current_mixer_strip () const override;
 	void toggle_meter_updating () override;
-	void start_updating_meters ();
-	void stop_updating_meters ();
 	void prepare_for_cleanup () override;
 	void finish_cleanup () override;
 	void fit_selection () override;
@@ -1013,23 +1012,9 @@ public:
 	uint32_t& paste_count () override { return _paste_count; }
 	SORREL::samplepos_t& last_paste_pos () override { return _last_paste_pos; }
 
-	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.cc) */
-	void create_editor_mixer ();
-	void show_editor_mixer (bool);
-	void current_mixer_strip_hidden ();
-	void mixer_strip_width_changed ();
+	/* meters: the editor mixer strip and the lanes' meters (editor_mixer.h) */
+	EditorMixer& mixer () const { return *_mixer; }
 	void ensure_all_elements_drawn ();
-	void editor_mixer_button_toggled ();
-	void maybe_add_mixer_strip_width (XMLNode&);
-	/* the session goes: the strip goes with it */
-	void drop_editor_mixer ();
-	/* a lane went (following: the lane after it, or null): the strip
-	 * moves there, or to another route lane, or hides */
-	void editor_mixer_lane_gone (TimeAxisView* following);
-	bool meters_running () const { return _meters_running; }
-	MixerStrip* current_mixer_strip () const { return _current_mixer_strip; }
-	bool show_editor_mixer_when_tracks_arrive () const { return _show_editor_mixer_when_tracks_arrive; }
-	Width mixer_strip_width () const { return _mixer_strip_width; }
 
 	/* the region toggles: ops/editor_region_toggles.cc; the other region
 	 * properties are in ops/region_props.h */
@@ -1079,9 +1064,9 @@ private:
 				 void (SORREL::Region::*set) (bool));
 
 private:
-	MixerStrip* _current_mixer_strip = nullptr;
-	bool _show_editor_mixer_when_tracks_arrive = false;
-	Width _mixer_strip_width = Wide;
+	/* it packs the strip into the content box and lays the canvas out anew */
+	friend class EditorMixer;
+	std::unique_ptr<EditorMixer> _mixer;
 	/* end of meters */
 
 	/* saved state, window, lock, step entry and navigation */
@@ -1473,7 +1458,6 @@ private:
 	int64_t _last_update_time = 0;
 	double _err_screen_engine = 0;
 	bool _pending_locate_request = false;
-	bool _meters_running = false;
 	/* lanes: what trim and move commands act on, the region last
 	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;

@@ -1,6 +1,7 @@
 /* The editor's key bindings and the actions of what it does so far: zoom,
  * zoom focus, scrolling and the view's own undo. */
 #include "editor/editor.h"
+#include "editor/editor_mixer.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/view_nav.h"
@@ -82,7 +83,7 @@ Editor::register_actions ()
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
 				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
 	register_toggle_action (g, "show-editor-mixer", _ ("Show Editor Mixer"),
-				sigc::mem_fun (*this, &Editor::editor_mixer_button_toggled));
+				sigc::mem_fun (*_mixer, &EditorMixer::editor_mixer_button_toggled));
 	register_action (g, "lock", Q_ ("Session|Lock"), [this] () { _gui_lock.lock (); });
 	register_toggle_action (g, "ToggleSummary", _ ("Show Summary"), sigc::mem_fun (*this, &Editor::set_summary));
 	register_toggle_action (g, "ToggleGroupTabs", _ ("Show Group Tabs"),

@@ -13,6 +13,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_mixer.h"
 #include "editor/ops/follow.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -28,11 +29,11 @@ Editor::super_rapid_screen_update ()
 	if (!_session || !SORREL::AudioEngine::instance () || !SORREL::AudioEngine::instance ()->running ()) {
 		return;
 	}
-	if (_meters_running && contents ().get_mapped ()) {
+	if (_mixer->meters_running () && contents ().get_mapped ()) {
 		update_lane_meters ();
 	}
-	if (_current_mixer_strip && _current_mixer_strip->get_parent ()) {
-		_current_mixer_strip->fast_update ();
+	if (MixerStrip* strip = _mixer->current_mixer_strip (); strip && strip->get_parent ()) {
+		strip->fast_update ();
 	}
 
 	/* where the playhead should be: the engine's position, moved on by

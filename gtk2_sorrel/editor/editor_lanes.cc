@@ -4,6 +4,7 @@
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/editor_mixer.h"
 
 #include "tableau/rectangle.h"
 
@@ -110,8 +111,8 @@ Editor::add_stripables (SORREL::StripableList& sl)
 		_selection->set (new_selection);
 		begin_selection_op_history ();
 	}
-	if (_show_editor_mixer_when_tracks_arrive && !new_selection.empty ()) {
-		show_editor_mixer (true);
+	if (_mixer->show_editor_mixer_when_tracks_arrive () && !new_selection.empty ()) {
+		_mixer->show_editor_mixer (true);
 	}
 }
 
@@ -216,7 +217,7 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 	}
 	TimeAxisView* const following = std::next (at) == _track_views.end () ? 0 : *std::next (at);
 	_track_views.remove (tv);
-	editor_mixer_lane_gone (following);
+	_mixer->editor_mixer_lane_gone (following);
 	if (_session) {
 		redisplay_track_views ();
 	}

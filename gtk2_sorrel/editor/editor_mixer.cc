@@ -16,6 +16,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_mixer.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/route_time_axis.h"
@@ -24,24 +25,29 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 
-void
-Editor::create_editor_mixer ()
+EditorMixer::EditorMixer (Editor* e)
+	: EditorComponent (e)
 {
-	_current_mixer_strip = new MixerStrip (*Mixer_UI::instance (), _session, false);
-	_current_mixer_strip->Hidden.connect (sigc::mem_fun (*this, &Editor::current_mixer_strip_hidden));
-	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*this, &Editor::mixer_strip_width_changed));
-	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*this, &Editor::ensure_all_elements_drawn));
+}
+
+void
+EditorMixer::create_editor_mixer ()
+{
+	_current_mixer_strip = new MixerStrip (*Mixer_UI::instance (), _editor->session (), false);
+	_current_mixer_strip->Hidden.connect (sigc::mem_fun (*this, &EditorMixer::current_mixer_strip_hidden));
+	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*this, &EditorMixer::mixer_strip_width_changed));
+	_current_mixer_strip->WidthChanged.connect (sigc::mem_fun (*_editor, &Editor::ensure_all_elements_drawn));
 	_current_mixer_strip->set_embedded (true);
 }
 
 void
-Editor::show_editor_mixer (bool yn)
+EditorMixer::show_editor_mixer (bool yn)
 {
 	_show_editor_mixer_when_tracks_arrive = false;
 
 	if (yn && !getenv ("SORREL_LOVES_STUPID_TINY_SCREENS")) {
 		Glib::RefPtr<Gdk::Screen> screen;
-		Gtk::Window* top = dynamic_cast<Gtk::Window*> (contents ().get_toplevel ());
+		Gtk::Window* top = dynamic_cast<Gtk::Window*> (_editor->contents ().get_toplevel ());
 		if (top && top->get_window ()) {
 			screen = top->get_screen ();
 		}
@@ -56,27 +62,30 @@ Editor::show_editor_mixer (bool yn)
 		}
 	}
 
-	if (!_session) {
+	if (!_editor->session ()) {
 		_show_editor_mixer_when_tracks_arrive = yn;
 		return;
 	}
 
+	Gtk::HBox& strip_box = _editor->_content_hbox;
 	if (yn) {
+		Selection& selection = _editor->get_selection ();
+		TrackViewList const& lanes = _editor->get_track_views ();
 		RouteTimeAxisView* lane = 0;
-		if (!_selection->tracks.empty ()) {
+		if (!selection.tracks.empty ()) {
 			/* the selection keeps display order from here on */
-			_selection->tracks.sort (
+			selection.tracks.sort (
 				[] (TimeAxisView* a, TimeAxisView* b) { return a->order () < b->order (); });
-			for (TimeAxisView* tv : _selection->tracks) {
+			for (TimeAxisView* tv : selection.tracks) {
 				if ((lane = dynamic_cast<RouteTimeAxisView*> (tv))) {
 					break;
 				}
 			}
-		} else if (_track_views.empty ()) {
+		} else if (lanes.empty ()) {
 			_show_editor_mixer_when_tracks_arrive = true;
 			return;
 		} else {
-			for (TimeAxisView* tv : _track_views) {
+			for (TimeAxisView* tv : lanes) {
 				if ((lane = dynamic_cast<RouteTimeAxisView*> (tv))) {
 					break;
 				}
@@ -86,26 +95,25 @@ Editor::show_editor_mixer (bool yn)
 			create_editor_mixer ();
 		}
 		if (_current_mixer_strip && !_current_mixer_strip->get_parent ()) {
-			_content_hbox.pack_start (*_current_mixer_strip, false, false);
-			_content_hbox.reorder_child (*_current_mixer_strip, 0);
+			strip_box.pack_start (*_current_mixer_strip, false, false);
+			strip_box.reorder_child (*_current_mixer_strip, 0);
 			_current_mixer_strip->show ();
 		}
 		if (lane) {
 			_current_mixer_strip->set_route (lane->route ());
-			_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+			_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) _editor);
 		}
 	} else if (_current_mixer_strip && _current_mixer_strip->get_parent ()) {
-		_content_hbox.remove (*_current_mixer_strip);
+		strip_box.remove (*_current_mixer_strip);
 	}
 
-	_controls_layout.queue_draw ();
-	_time_bars_event_box.queue_draw ();
+	_editor->ensure_all_elements_drawn ();
 }
 
 void
-Editor::set_selected_mixer_strip (TimeAxisView& view)
+EditorMixer::set_selected_mixer_strip (TimeAxisView& view)
 {
-	if (!_session) {
+	if (!_editor->session ()) {
 		return;
 	}
 	boost::shared_ptr<SORREL::Stripable> s;
@@ -128,12 +136,12 @@ Editor::set_selected_mixer_strip (TimeAxisView& view)
 	boost::shared_ptr<SORREL::Route> r = boost::dynamic_pointer_cast<SORREL::Route> (s);
 	if (r && r != _current_mixer_strip->route ()) {
 		_current_mixer_strip->set_route (r);
-		_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) this);
+		_current_mixer_strip->set_width_enum (_mixer_strip_width, (void*) _editor);
 	}
 }
 
 void
-Editor::current_mixer_strip_hidden ()
+EditorMixer::current_mixer_strip_hidden ()
 {
 	if (Glib::RefPtr<Gtk::ToggleAction> act =
 		    ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false)) {
@@ -142,23 +150,16 @@ Editor::current_mixer_strip_hidden ()
 }
 
 void
-Editor::mixer_strip_width_changed ()
+EditorMixer::mixer_strip_width_changed ()
 {
-	ensure_all_elements_drawn ();
+	_editor->ensure_all_elements_drawn ();
 	if (_current_mixer_strip && _current_mixer_strip->get_width_enum () >= 0) {
 		_mixer_strip_width = (Width) _current_mixer_strip->get_width_enum ();
 	}
 }
 
 void
-Editor::ensure_all_elements_drawn ()
-{
-	_controls_layout.queue_draw ();
-	_time_bars_event_box.queue_draw ();
-}
-
-void
-Editor::editor_mixer_button_toggled ()
+EditorMixer::editor_mixer_button_toggled ()
 {
 	if (Glib::RefPtr<Gtk::ToggleAction> act =
 		    ActionManager::get_toggle_action ("Editor", "show-editor-mixer", false)) {
@@ -167,7 +168,7 @@ Editor::editor_mixer_button_toggled ()
 }
 
 void
-Editor::maybe_add_mixer_strip_width (XMLNode& node)
+EditorMixer::maybe_add_mixer_strip_width (XMLNode& node)
 {
 	if (_current_mixer_strip) {
 		node.set_property ("mixer-width", Kiln::EnumWriter::instance ().write<Width> (_mixer_strip_width));
@@ -175,29 +176,30 @@ Editor::maybe_add_mixer_strip_width (XMLNode& node)
 }
 
 void
-Editor::drop_editor_mixer ()
+EditorMixer::drop_editor_mixer ()
 {
 	if (!_current_mixer_strip) {
 		return;
 	}
 	if (_current_mixer_strip->get_parent ()) {
-		_content_hbox.remove (*_current_mixer_strip);
+		_editor->_content_hbox.remove (*_current_mixer_strip);
 	}
 	delete _current_mixer_strip;
 	_current_mixer_strip = 0;
 }
 
 void
-Editor::editor_mixer_lane_gone (TimeAxisView* following)
+EditorMixer::editor_mixer_lane_gone (TimeAxisView* following)
 {
 	if (!_current_mixer_strip) {
 		return;
 	}
+	TrackViewList const& lanes = _editor->get_track_views ();
 	/* a lane that is going is no longer a route lane: what is left decides;
 	 * the strip may already have let go of the route that went */
 	boost::shared_ptr<SORREL::Route> const current = _current_mixer_strip->route ();
 	if (current) {
-		for (TimeAxisView* tv : _track_views) {
+		for (TimeAxisView* tv : lanes) {
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 			if (rtv && rtv->route () == current) {
 				return;
@@ -207,11 +209,11 @@ Editor::editor_mixer_lane_gone (TimeAxisView* following)
 	/* the lane after the one that went, else the first; a VCA lane has no
 	 * strip to show, so the first instead, else none */
 	TimeAxisView* next = following;
-	if (!next && !_track_views.empty ()) {
-		next = _track_views.front ();
+	if (!next && !lanes.empty ()) {
+		next = lanes.front ();
 	}
 	if (next && !dynamic_cast<RouteTimeAxisView*> (next)) {
-		next = _track_views.empty () ? 0 : _track_views.front ();
+		next = lanes.empty () ? 0 : lanes.front ();
 	}
 	if (next && dynamic_cast<RouteTimeAxisView*> (next)) {
 		set_selected_mixer_strip (*next);
@@ -223,10 +225,10 @@ Editor::editor_mixer_lane_gone (TimeAxisView* following)
 /* ---- the lanes' meters ---- */
 
 void
-Editor::start_updating_meters ()
+EditorMixer::start_updating_meters ()
 {
-	if (contents ().get_mapped () && _session) {
-		for (TimeAxisView* tv : _track_views) {
+	if (_editor->contents ().get_mapped () && _editor->session ()) {
+		for (TimeAxisView* tv : _editor->get_track_views ()) {
 			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 				rtv->reset_meter ();
 			}
@@ -236,11 +238,11 @@ Editor::start_updating_meters ()
 }
 
 void
-Editor::stop_updating_meters ()
+EditorMixer::stop_updating_meters ()
 {
 	_meters_running = false;
-	if (contents ().get_mapped () && _session) {
-		for (TimeAxisView* tv : _track_views) {
+	if (_editor->contents ().get_mapped () && _editor->session ()) {
+		for (TimeAxisView* tv : _editor->get_track_views ()) {
 			if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 				rtv->hide_meter ();
 			}
@@ -249,7 +251,7 @@ Editor::stop_updating_meters ()
 }
 
 void
-Editor::toggle_meter_updating ()
+EditorMixer::toggle_meter_updating ()
 {
 	RedisplaySuspension rs;
 	if (UIConfiguration::instance ().get_show_track_meters ()) {
@@ -257,5 +259,32 @@ Editor::toggle_meter_updating ()
 	} else {
 		stop_updating_meters ();
 	}
-	track_canvas_viewport_allocate (_track_canvas_viewport->get_allocation ());
+	_editor->track_canvas_viewport_allocate (_editor->get_track_canvas ()->get_allocation ());
+}
+
+/* ---- the editor's side ---- */
+
+void
+Editor::ensure_all_elements_drawn ()
+{
+	_controls_layout.queue_draw ();
+	_time_bars_event_box.queue_draw ();
+}
+
+void
+Editor::set_selected_mixer_strip (TimeAxisView& view)
+{
+	_mixer->set_selected_mixer_strip (view);
+}
+
+MixerStrip*
+Editor::get_current_mixer_strip () const
+{
+	return _mixer->current_mixer_strip ();
+}
+
+void
+Editor::toggle_meter_updating ()
+{
+	_mixer->toggle_meter_updating ();
 }

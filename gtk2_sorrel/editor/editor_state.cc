@@ -27,6 +27,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
+#include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
@@ -102,7 +103,7 @@ Editor::get_state ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-mixer")) {
 		node->set_property ("show-editor-mixer", a->get_active ());
 	}
-	maybe_add_mixer_strip_width (*node);
+	_mixer->maybe_add_mixer_strip_width (*node);
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
 		node->set_property ("show-editor-list", a->get_active ());
 	}
@@ -217,7 +218,9 @@ Editor::set_state (XMLNode const& node, int version)
 	std::string mw;
 	if (node.get_property ("mixer-width", mw)) {
 		/* a damaged name keeps the width */
-		_mixer_strip_width = mw == "Narrow" ? Narrow : mw == "Wide" ? Wide : _mixer_strip_width;
+		if (mw == "Narrow" || mw == "Wide") {
+			_mixer->set_mixer_strip_width (mw == "Narrow" ? Narrow : Wide);
+		}
 	}
 	if (node.get_property ("show-editor-mixer", yn)) {
 		/* not forced through on and off: that would build a strip to hide it */
@@ -225,7 +228,7 @@ Editor::set_state (XMLNode const& node, int version)
 			if (a->get_active () != yn) {
 				a->set_active (yn);
 			} else if (yn) {
-				editor_mixer_button_toggled ();
+				_mixer->editor_mixer_button_toggled ();
 			}
 		}
 	}
@@ -371,9 +374,9 @@ Editor::use_own_window (bool and_fill_it)
 		tv->reset_height ();
 	}
 	/* show_all showed the strip's hidden parts too */
-	if (_current_mixer_strip) {
-		_current_mixer_strip->hide_things ();
-		_current_mixer_strip->parameter_changed ("mixer-element-visibility");
+	if (MixerStrip* strip = _mixer->current_mixer_strip ()) {
+		strip->hide_things ();
+		strip->parameter_changed ("mixer-element-visibility");
 	}
 	return win;
 }
@@ -425,8 +428,8 @@ Editor::ui_parameter_changed (std::string const& key)
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 		_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
 	} else if (key == "marten-strip-scale") {
-		if (_current_mixer_strip) {
-			_current_mixer_strip->set_width_enum (_mixer_strip_width, this);
+		if (MixerStrip* strip = _mixer->current_mixer_strip ()) {
+			strip->set_width_enum (_mixer->mixer_strip_width (), this);
 		}
 	} else if (key == "show-track-meters") {
 		toggle_meter_updating ();

@@ -21,6 +21,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_mixer.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "mixer/mixer_strip.h"
@@ -86,7 +87,7 @@ protected:
 TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 {
 	Editor* e = ed ();
-	EXPECT_FALSE (e->current_mixer_strip ()) << "none before it is asked for";
+	EXPECT_FALSE (e->mixer ().current_mixer_strip ()) << "none before it is asked for";
 	{
 		std::unique_ptr<XMLNode> st (&e->get_state ());
 		EXPECT_FALSE (st->property ("mixer-width")) << "no strip, no width";
@@ -95,7 +96,7 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	e->get_selection ().clear ();
 	mixer_action ()->set_active (true);
 	run_pending ();
-	MixerStrip* s = e->current_mixer_strip ();
+	MixerStrip* s = e->mixer ().current_mixer_strip ();
 	ASSERT_TRUE (s);
 	EXPECT_TRUE (s->get_parent ()) << "packed at the left of the editor";
 	EXPECT_TRUE (s->is_embedded ());
@@ -115,7 +116,7 @@ TEST_F (EditorMixerTest, TheStripFollowsItsActionTheSelectionAndItsLane)
 	mixer_action ()->set_active (false);
 	run_pending ();
 	EXPECT_FALSE (s->get_parent ()) << "hidden, kept";
-	EXPECT_EQ (s, e->current_mixer_strip ());
+	EXPECT_EQ (s, e->mixer ().current_mixer_strip ());
 	TrackViewList both;
 	both.push_back (lane ("Track 3"));
 	both.push_back (lane ("Track 2"));
@@ -159,13 +160,13 @@ TEST_F (EditorMixerTest, LaneAndStripMetersMoveWithTheSignalWhileTheyRun)
 	Editor* e = ed ();
 	mixer_action ()->set_active (true);
 	run_pending ();
-	MixerStrip* s = e->current_mixer_strip ();
+	MixerStrip* s = e->mixer ().current_mixer_strip ();
 	ASSERT_TRUE (s);
 	RouteTimeAxisView* l = lane ("Track 1");
 	e->get_selection ().set (l);
 	run_pending ();
 	ASSERT_EQ (l->route (), s->route ());
-	EXPECT_TRUE (e->meters_running ()) << "a new session starts them";
+	EXPECT_TRUE (e->mixer ().meters_running ()) << "a new session starts them";
 
 	auto lane_bar = [&] () {
 		SorrelWidgets::FastMeter* b = l->lane_meter ().level_meter ().bar (0);
@@ -183,9 +184,9 @@ TEST_F (EditorMixerTest, LaneAndStripMetersMoveWithTheSignalWhileTheyRun)
 	/* the lanes' meters stop with the setting, and run again */
 	UIConfiguration::instance ().set_show_track_meters (false);
 	run_pending ();
-	EXPECT_FALSE (e->meters_running ());
+	EXPECT_FALSE (e->mixer ().meters_running ());
 	UIConfiguration::instance ().set_show_track_meters (true);
 	run_pending ();
-	EXPECT_TRUE (e->meters_running ());
+	EXPECT_TRUE (e->mixer ().meters_running ());
 	screenshot ("editor-mixer-strip");
 }

@@ -28,6 +28,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/ranges.h"
@@ -544,14 +545,15 @@ TEST_F (EditorStateTest, AWindowOfItsOwnTheMouseButtonsAndTheStripScale)
 
 	/* the editor's mixer strip follows the strip scale */
 	ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (true);
-	ASSERT_TRUE (
-		run_until ([ed] { return ed->current_mixer_strip () && ed->current_mixer_strip ()->get_mapped (); }));
+	ASSERT_TRUE (run_until ([ed] {
+		return ed->mixer ().current_mixer_strip () && ed->mixer ().current_mixer_strip ()->get_mapped ();
+	}));
 	int w, h;
-	ed->current_mixer_strip ()->get_size_request (w, h);
+	ed->mixer ().current_mixer_strip ()->get_size_request (w, h);
 	UIConfiguration::instance ().set_marten_strip_scale (1.5);
 	run_pending ();
 	int w2;
-	ed->current_mixer_strip ()->get_size_request (w2, h);
+	ed->mixer ().current_mixer_strip ()->get_size_request (w2, h);
 	EXPECT_GT (w2, w) << "a larger scale, a wider strip";
 	UIConfiguration::instance ().set_marten_strip_scale (1.0);
 	ActionManager::get_toggle_action ("Editor", "show-editor-mixer")->set_active (false);
