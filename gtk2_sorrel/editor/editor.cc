@@ -66,6 +66,7 @@
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
+#include "editor/fade_images.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
@@ -75,6 +76,7 @@
 #include "editor/ops/timefx.h"
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
+#include "editor/region_actions.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
 #include "lanes/marker.h"
@@ -170,6 +172,7 @@ Editor::Editor ()
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	setup_selection ();
+	_region_actions.reset (new RegionActions (*this, _selection));
 
 	PublicEditor::_instance = this;
 	_have_idled = false;
@@ -382,7 +385,7 @@ Editor::Editor ()
 	boost::function<void (std::string)> pc (
 		boost::bind (&Editor::ui_parameter_changed, this, boost::placeholders::_1));
 	UIConfiguration::instance ().map_parameters (pc);
-	setup_fade_images ();
+	_fade_images.reset (new FadeImages);
 	set_grid_to (GridTypeNone);
 
 	_first_idle_connection =
@@ -393,40 +396,6 @@ Editor::Editor ()
 	}
 }
 
-void
-Editor::setup_fade_images ()
-{
-	struct {
-		SORREL::FadeShape shape;
-		char const* name;
-	} const shapes[] = {
-		{ SORREL::FadeLinear, "linear" },
-		{ SORREL::FadeSymmetric, "symmetric" },
-		{ SORREL::FadeFast, "fast-cut" },
-		{ SORREL::FadeSlow, "slow-cut" },
-		{ SORREL::FadeConstantPower, "constant-power" },
-	};
-	for (auto const& s : shapes) {
-		for (bool in : { true, false }) {
-			std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>>& images =
-				in ? _xfade_in_images : _xfade_out_images;
-			std::string const name = std::string (in ? "fadein-" : "fadeout-") + s.name;
-			Glib::RefPtr<Gdk::Pixbuf> pb = SORREL_UI_UTILS::get_icon (name.c_str ());
-			/* a missing image leaves the menu entry without one */
-			images[s.shape].reset (pb ? new Gtk::Image (pb) : new Gtk::Image);
-		}
-	}
-}
-
-Gtk::Image*
-Editor::fade_image (SORREL::FadeShape s, bool fade_in) const
-{
-	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> const& images =
-		fade_in ? _xfade_in_images : _xfade_out_images;
-	auto i = images.find (s);
-	return i == images.end () ? 0 : i->second.get ();
-}
-
 Editor::~Editor ()
 {
 	/* the GUI's interpreter and its hooks know the editor as "Editor":
@@ -435,8 +404,7 @@ Editor::~Editor ()
 	/* its thumbnails are items of the canvas */
 	_video_timeline.reset ();
 	_visual_change_fallback.disconnect ();
-	_xfade_in_images.clear ();
-	_xfade_out_images.clear ();
+	_fade_images.reset ();
 	_drags.reset ();
 	_layering_order_editor.reset ();
 	_rhythm_ferret.reset ();
@@ -924,7 +892,7 @@ Editor::entered_track_canvas (GdkEventCrossing*)
 	_within_track_canvas = true;
 	reset_canvas_action_sensitivity (true);
 	if (!was) {
-		sensitize_the_right_region_actions (true);
+		_region_actions->sensitize_the_right_actions (true);
 	}
 	return false;
 }
@@ -943,7 +911,7 @@ Editor::left_track_canvas (GdkEventCrossing*)
 	}
 	reset_canvas_action_sensitivity (false);
 	if (was) {
-		sensitize_the_right_region_actions (true);
+		_region_actions->sensitize_the_right_actions (true);
 	}
 	return false;
 }

@@ -91,6 +91,7 @@ class EditorRoutes;
 class EditorSnapshots;
 class EditorSources;
 class EditorSummary;
+class FadeImages;
 class MixerStrip;
 class MouseCursors;
 class PlaylistSelector;
@@ -101,6 +102,7 @@ class UndoHistory;
 class GUIObjectState;
 class CursorContext;
 class RegionSelection;
+class RegionActions;
 class RegionLayeringOrderEditor;
 class RhythmFerret;
 class AnalysisWindow;
@@ -212,9 +214,8 @@ public:
 	Gtk::Adjustment const& vertical_adjustment () const { return _vertical_adjustment; }
 	Gtk::Adjustment& vertical_adjustment () override { return _vertical_adjustment; }
 	void begin_reversible_command (GQuark name) override;
-	/* the fade-shape images of the fade menus, made once; none before */
-	void setup_fade_images ();
-	Gtk::Image* fade_image (SORREL::FadeShape, bool fade_in) const;
+	/* the fade-shape images of the fade menus */
+	FadeImages& fade_images () const { return *_fade_images; }
 	/* the editor's reactions to its selection, to the engine's
 	 * configuration and to location changes from anywhere */
 	void point_selection_changed ();
@@ -239,25 +240,10 @@ public:
 	/* the split and crop actions: editor_actions_edit.cc */
 	void register_region_edit_actions ();
 
-	/* the "Region" action group, its table and its sensitivity:
-	 * editor_actions_region.cc */
-	struct RegionAction {
-		Glib::RefPtr<Gtk::Action> action;
-		Editing::RegionActionTarget target;
-	};
-	std::map<std::string, RegionAction> const& region_action_table () const { return _region_action_table; }
+	/* the "Region" action group (editor_actions_region.cc); its table, its
+	 * sensitivity and its toggles */
 	void register_region_actions ();
-	Glib::RefPtr<Gtk::Action> register_region_action (Glib::RefPtr<Gtk::ActionGroup> const&,
-							  Editing::RegionActionTarget, char const* name,
-							  std::string const& label, sigc::slot<void> const&);
-	void register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const&, Editing::RegionActionTarget,
-					    char const* name, std::string const& label, sigc::slot<void> const&);
-	/* from_crossing: the pointer entered or left the canvas (same result) */
-	void sensitize_the_right_region_actions (bool from_crossing);
-	void sensitize_all_region_actions (bool);
-	bool all_region_actions_enabled () const { return _all_region_actions_enabled; }
-	/* the region list clears it while it selects regions on its own behalf */
-	void set_region_list_follows_selection (bool yn) { _region_list_follows_selection = yn; }
+	RegionActions& region_actions () const { return *_region_actions; }
 	/* the selection, range and playback actions: editor_actions_edit.cc */
 	void register_edit_range_actions ();
 	/* the actions that run an action script: editor_actions_scripts.cc */
@@ -1016,18 +1002,6 @@ public:
 	EditorMixer& mixer () const { return *_mixer; }
 	void ensure_all_elements_drawn ();
 
-	/* the region toggles: ops/editor_region_toggles.cc; the other region
-	 * properties are in ops/region_props.h */
-	void toggle_region_mute ();
-	void toggle_opaque_region ();
-	void toggle_region_lock ();
-	void toggle_region_video_lock ();
-	void toggle_region_lock_style ();
-	void toggle_gain_envelope_active ();
-	/* 1 the fade in, -1 the fade out, 0 both */
-	void toggle_region_fades (int dir);
-	/* set while the region actions' toggles are set to the regions' states */
-	void set_suppress_region_toggle_handlers (bool yn) { _suppress_region_toggle_handlers = yn; }
 	/* region filters: ops/region_filters.h */
 	/* declared for the source list's recover command and kept empty */
 	void recover_regions (std::list<boost::shared_ptr<SORREL::Region>>) {}
@@ -1057,11 +1031,8 @@ public:
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;
-	bool _suppress_region_toggle_handlers = false;
 	/* kept so that its values last between uses */
 	std::shared_ptr<QuantizeDialog> _quantize_dialog;
-	void toggle_region_flag (std::string const& name, bool (SORREL::Region::*get) () const,
-				 void (SORREL::Region::*set) (bool));
 
 private:
 	/* it packs the strip into the content box and lays the canvas out anew */
@@ -1464,11 +1435,8 @@ private:
 	boost::weak_ptr<SORREL::Movable> _movable;
 	bool _region_list_cleaning = false;
 	sigc::connection _region_selection_change_connection;
-	std::map<std::string, RegionAction> _region_action_table;
-	bool _all_region_actions_enabled = false;
-	bool _region_list_follows_selection = true;
-	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_in_images;
-	std::map<SORREL::FadeShape, std::unique_ptr<Gtk::Image>> _xfade_out_images;
+	std::unique_ptr<RegionActions> _region_actions;
+	std::unique_ptr<FadeImages> _fade_images;
 	int _resize_idle_id = -1;
 	int32_t _pending_resize_amount = 0;
 	TimeAxisView* _pending_resize_view = nullptr;

@@ -1,8 +1,8 @@
-/* The "Region" action group: every command on regions by name, where each
- * may take its regions from, and which of them can act on what the user
- * points at now. */
+/* The "Region" action group: every command on regions by name and where
+ * each may take its regions from, registered into the table RegionActions
+ * keeps, which also knows which of them can act on what the user points at
+ * now. */
 #include "editor/editor.h"
-#include "editor/editor_sources.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/clipboard.h"
@@ -21,24 +21,16 @@
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/timefx.h"
 #include "editor/ops/trim.h"
-
-#include <gtkmm/checkmenuitem.h>
-#include <gtkmm/toggleaction.h>
+#include "editor/region_actions.h"
 
 #include "guikit/action_manager.h"
-#include "kiln/compose.h"
-#include "sorrel/audio_region.h"
 #include "sorrel/location.h"
-#include "sorrel/midi_region.h"
 #include "sorrel/session.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
-#include "lanes/region_view.h"
-#include "lanes/selection.h"
 
 using namespace Editing;
-using SORREL::samplepos_t;
 
 namespace {
 
@@ -116,25 +108,6 @@ MenuTitle const menu_titles[] = {
 
 } // namespace
 
-Glib::RefPtr<Gtk::Action>
-Editor::register_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, RegionActionTarget target, char const* name,
-				std::string const& label, sigc::slot<void> const& slot)
-{
-	Glib::RefPtr<Gtk::Action> a = ActionManager::register_action (g, name, label, slot);
-	ActionManager::session_sensitive_actions.push_back (a);
-	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
-	return a;
-}
-
-void
-Editor::register_toggle_region_action (Glib::RefPtr<Gtk::ActionGroup> const& g, RegionActionTarget target,
-				       char const* name, std::string const& label, sigc::slot<void> const& slot)
-{
-	Glib::RefPtr<Gtk::Action> a = ActionManager::register_toggle_action (g, name, label, slot);
-	ActionManager::session_sensitive_actions.push_back (a);
-	_region_action_table.insert (std::make_pair (std::string (name), RegionAction { a, target }));
-}
-
 void
 Editor::register_region_actions ()
 {
@@ -148,6 +121,9 @@ Editor::register_region_actions ()
 	}
 
 	auto op = [this] (void (Editor::*f) ()) { return sigc::slot<void> (sigc::mem_fun (*this, f)); };
+	auto ra = [this] (void (RegionActions::*f) ()) {
+		return sigc::slot<void> (sigc::mem_fun (*_region_actions, f));
+	};
 	auto ctx_op = [this] (void (*f) (EditorContext&)) { return sigc::slot<void> ([this, f] () { f (*this); }); };
 	sigc::slot<void> const none = [] () {};
 	struct Entry {
@@ -170,13 +146,13 @@ Editor::register_region_actions ()
 		  [this] () { do_layer_operation (*this, LayerOperation::LowerToBottom); }, false },
 		{ "naturalize-region", N_ ("Move to Original Position"), SelEntered, ctx_op (&naturalize_region),
 		  false },
-		{ "toggle-region-lock", N_ ("Lock"), SelEntered, op (&Editor::toggle_region_lock), true },
-		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered, op (&Editor::toggle_region_video_lock),
-		  true },
+		{ "toggle-region-lock", N_ ("Lock"), SelEntered, ra (&RegionActions::toggle_region_lock), true },
+		{ "toggle-region-video-lock", N_ ("Lock to Video"), SelEntered,
+		  ra (&RegionActions::toggle_region_video_lock), true },
 		{ "toggle-region-lock-style", N_ ("Glue to Bars and Beats"), SelEntered,
-		  op (&Editor::toggle_region_lock_style), true },
+		  ra (&RegionActions::toggle_region_lock_style), true },
 		{ "remove-region-sync", N_ ("Remove Sync"), SelEntered, ctx_op (&remove_region_sync), false },
-		{ "toggle-region-mute", N_ ("Mute"), SelEntered, op (&Editor::toggle_region_mute), true },
+		{ "toggle-region-mute", N_ ("Mute"), SelEntered, ra (&RegionActions::toggle_region_mute), true },
 		{ "normalize-region", N_ ("Normalize..."), SelEntered, ctx_op (&normalize_region), false },
 		{ "reverse-region", N_ ("Reverse"), SelEntered, ctx_op (&reverse_region), false },
 		{ "split-multichannel-region", N_ ("Make Mono Regions"), SelEntered,
@@ -188,13 +164,13 @@ Editor::register_region_actions ()
 		{ "reset-region-gain", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_gain), false },
 		{ "pitch-shift-region", N_ ("Pitch Shift..."), SelEntered, ctx_op (&pitch_shift_region), false },
 		{ "transpose-region", N_ ("Transpose..."), SelEntered, ctx_op (&transpose_regions), false },
-		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, op (&Editor::toggle_opaque_region), true },
+		{ "toggle-opaque-region", N_ ("Opaque"), SelEntered, ra (&RegionActions::toggle_opaque_region), true },
 		{ "toggle-region-fade-in", N_ ("Fade In"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 1), true },
+		  sigc::bind (sigc::mem_fun (*_region_actions, &RegionActions::toggle_region_fades), 1), true },
 		{ "toggle-region-fade-out", N_ ("Fade Out"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), -1), true },
+		  sigc::bind (sigc::mem_fun (*_region_actions, &RegionActions::toggle_region_fades), -1), true },
 		{ "toggle-region-fades", N_ ("Fades"), SelEntered,
-		  sigc::bind (sigc::mem_fun (*this, &Editor::toggle_region_fades), 0), true },
+		  sigc::bind (sigc::mem_fun (*_region_actions, &RegionActions::toggle_region_fades), 0), true },
 		{ "duplicate-region", N_ ("Duplicate"), SelEntered, [this] () { duplicate_regions (*this, 1.f); },
 		  false },
 		{ "multi-duplicate-region", N_ ("Multi-Duplicate..."), SelEntered,
@@ -246,7 +222,7 @@ Editor::register_region_actions ()
 		{ "reset-region-scale-amplitude", N_ ("Reset Gain"), SelEntered, ctx_op (&reset_region_scale_amplitude),
 		  false },
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
-		  op (&Editor::toggle_gain_envelope_active), true },
+		  ra (&RegionActions::toggle_gain_envelope_active), true },
 		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
 		{ "legatize-region", N_ ("Legatize"), SelEntered, [this] () { legatize_region (*this, false); },
 		  false },
@@ -308,188 +284,10 @@ Editor::register_region_actions ()
 	};
 	for (Entry const& e : table) {
 		if (e.toggle) {
-			register_toggle_region_action (g, e.target, e.name, _ (e.label), e.slot);
+			_region_actions->register_toggle_action (g, e.target, e.name, _ (e.label), e.slot);
 		} else {
-			register_region_action (g, e.target, e.name, _ (e.label), e.slot);
+			_region_actions->register_action (g, e.target, e.name, _ (e.label), e.slot);
 		}
 	}
-	sensitize_all_region_actions (false);
-}
-
-void
-Editor::sensitize_all_region_actions (bool s)
-{
-	for (auto const& e : _region_action_table) {
-		e.second.action->set_sensitive (s);
-	}
-	_all_region_actions_enabled = s;
-}
-
-void
-Editor::sensitize_the_right_region_actions (bool)
-{
-	if (!_selection || _region_action_table.empty ()) {
-		return;
-	}
-	RegionSelection rs;
-	bool have_selection = false;
-	bool have_entered = false;
-	bool const have_source = _sources && _sources->get_single_selection ();
-	bool have_edit_point = false;
-
-	if (!_selection->regions.empty ()) {
-		have_selection = true;
-		rs = _selection->regions;
-	}
-	if (_entered_regionview) {
-		have_entered = true;
-		rs.add (_entered_regionview);
-	}
-	if (rs.empty () && !_selection->tracks.empty ()) {
-		if (_edit_point == EditAtMouse) {
-			have_edit_point = _within_track_canvas;
-		} else {
-			samplepos_t const where =
-				get_preferred_edit_position (EDIT_IGNORE_NONE, false, !_within_track_canvas);
-			TrackViewList const lanes (_selection->tracks);
-			get_regions_at (rs, where, lanes);
-			have_edit_point = !rs.empty ();
-		}
-	}
-
-	_suppress_region_toggle_handlers = true;
-
-	auto set = [this] (char const* name, bool yn) {
-		auto i = _region_action_table.find (name);
-		if (i != _region_action_table.end ()) {
-			i->second.action->set_sensitive (yn);
-		}
-	};
-	auto toggle = [this] (char const* name) {
-		auto i = _region_action_table.find (name);
-		return i == _region_action_table.end ()
-			       ? Glib::RefPtr<Gtk::ToggleAction> ()
-			       : Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (i->second.action);
-	};
-
-	for (auto const& e : _region_action_table) {
-		int const t = e.second.target;
-		bool const on = ((t & RegionsSelected) && have_selection) || ((t & RegionEntered) && have_entered) ||
-				((t & RegionsAtEditPoint) && have_edit_point) ||
-				((t & SourceListSelection) && have_source);
-		e.second.action->set_sensitive (on);
-	}
-	/* with no region to nudge these move the selected markers or the
-	 * playhead, so their keys stay live */
-	for (char const* a :
-	     { "nudge-forward", "alternate-nudge-forward", "nudge-backward", "alternate-nudge-backward" }) {
-		set (a, true);
-	}
-
-	bool audio = false, multichannel = false, midi = false, compound = false;
-	bool locked = false, unlocked = false, video_locked = false, not_video_locked = false;
-	bool glued = false, not_glued = false, muted = false, unmuted = false, opaque = false, not_opaque = false;
-	bool moved = false, transients = false;
-	bool env_active = false, env_inactive = false, scaled = false;
-	bool fade_in = false, no_fade_in = false, fade_out = false, no_fade_out = false;
-
-	for (RegionView* rv : rs) {
-		boost::shared_ptr<SORREL::Region> r = rv->region ();
-		if (boost::shared_ptr<SORREL::AudioRegion> ar = boost::dynamic_pointer_cast<SORREL::AudioRegion> (r)) {
-			audio = true;
-			multichannel |= ar->n_channels () > 1;
-			(ar->envelope_active () ? env_active : env_inactive) = true;
-			scaled |= ar->scale_amplitude () != 1.0f;
-			(ar->fade_in_active () ? fade_in : no_fade_in) = true;
-			(ar->fade_out_active () ? fade_out : no_fade_out) = true;
-			compound |= !ar->compound_parts ().empty ();
-		}
-		midi |= (bool) boost::dynamic_pointer_cast<SORREL::MidiRegion> (r);
-		(r->locked () ? locked : unlocked) = true;
-		(r->video_locked () ? video_locked : not_video_locked) = true;
-		(r->position_lock_style () == SORREL::MusicTime ? glued : not_glued) = true;
-		(r->muted () ? muted : unmuted) = true;
-		(r->opaque () ? opaque : not_opaque) = true;
-		transients |= !r->transients ().empty ();
-		moved |= r->position () != r->natural_position ();
-	}
-
-	set ("split-region-at-transients", transients);
-
-	size_t const n = rs.size ();
-	if (n > 1) {
-		for (char const* a : { "show-region-list-editor", "show-region-properties", "rename-region" }) {
-			set (a, false);
-		}
-		set ("combine-regions", audio);
-	} else if (n == 1) {
-		for (char const* a : { "add-range-markers-from-region", "close-region-gaps", "combine-regions" }) {
-			set (a, false);
-		}
-	}
-
-	if (!multichannel) {
-		set ("split-multichannel-region", false);
-	}
-
-	if (Glib::RefPtr<Gtk::Action> m = ActionManager::get_action ("EditorMenu", "RegionMenuMIDI", false)) {
-		m->set_sensitive (midi);
-	}
-	if (!midi) {
-		for (char const* a : { "show-region-list-editor", "quantize-region", "legatize-region",
-				       "remove-overlap", "transform-region", "fork-region",
-				       "insert-patch-change-context", "insert-patch-change", "transpose-region" }) {
-			set (a, false);
-		}
-	}
-
-	set ("uncombine-regions", compound);
-
-	if (Glib::RefPtr<Gtk::ToggleAction> t = toggle ("toggle-region-gain-envelope-active")) {
-		t->set_active (audio && env_active && !env_inactive);
-	}
-	if (!audio) {
-		for (char const* a : { "loudness-analyze-region", "spectral-analyze-region",
-				       "reset-region-gain-envelopes", "toggle-region-gain-envelope-active",
-				       "pitch-shift-region", "strip-region-silence", "show-rhythm-ferret" }) {
-			set (a, false);
-		}
-	}
-
-	if (!scaled) {
-		set ("reset-region-scale-amplitude", false);
-	}
-
-	struct {
-		char const* name;
-		bool some, some_not;
-	} const states[] = {
-		{ "toggle-region-lock", locked, unlocked },
-		{ "toggle-region-video-lock", video_locked, not_video_locked },
-		{ "toggle-region-lock-style", glued, not_glued },
-		{ "toggle-region-mute", muted, unmuted },
-		{ "toggle-opaque-region", opaque, not_opaque },
-		{ "toggle-region-fade-in", fade_in, no_fade_in },
-		{ "toggle-region-fade-out", fade_out, no_fade_out },
-		{ "toggle-region-fades", fade_in || fade_out, no_fade_in || no_fade_out },
-	};
-	for (auto const& s : states) {
-		if (Glib::RefPtr<Gtk::ToggleAction> t = toggle (s.name)) {
-			t->set_active (s.some && !s.some_not);
-		}
-	}
-	if (Glib::RefPtr<Gtk::ToggleAction> t = toggle ("toggle-region-lock-style")) {
-		for (Gtk::Widget* w : t->get_proxies ()) {
-			if (Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (w)) {
-				c->set_inconsistent (glued && not_glued);
-			}
-		}
-	}
-
-	if (!moved) {
-		set ("naturalize-region", false);
-	}
-
-	_suppress_region_toggle_handlers = false;
-	_all_region_actions_enabled = false;
+	_region_actions->sensitize_all (false);
 }

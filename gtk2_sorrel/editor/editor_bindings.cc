@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
 #include "editor/ops/toolbar.h"
+#include "editor/region_actions.h"
 
 #include "guikit/action_manager.h"
 #include "guikit/bindings.h"
@@ -98,13 +99,13 @@ Editor::region_selection_changed ()
 	/* the region list shows the canvas's choice, unless it made it */
 	if (_regions) {
 		_regions->block_selection_handler (true);
-		if (_region_list_follows_selection) {
+		if (_region_actions->region_list_follows_selection ()) {
 			_regions->unselect_all ();
 			_regions->set_selected (_selection->regions);
 		}
 		_regions->block_selection_handler (false);
 	}
-	sensitize_the_right_region_actions (false);
+	_region_actions->sensitize_the_right_actions (false);
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
 	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";

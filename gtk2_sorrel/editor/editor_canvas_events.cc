@@ -26,6 +26,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/region_actions.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -75,7 +76,7 @@ Editor::region_view_family_event (GdkEvent* ev, Item* item, RegionView* rv, Item
 	case GDK_ENTER_NOTIFY:
 		if (tracks_entered) {
 			set_entered_regionview (rv);
-			sensitize_the_right_region_actions (true);
+			_region_actions->sensitize_the_right_actions (true);
 			/* a region on an automation lane lies over the lane's
 			 * background: the keys still act on that lane */
 			keep_lane_entered (&rv->get_time_axis_view ());
@@ -88,7 +89,7 @@ Editor::region_view_family_event (GdkEvent* ev, Item* item, RegionView* rv, Item
 				return false;
 			}
 			set_entered_regionview (0);
-			sensitize_the_right_region_actions (true);
+			_region_actions->sensitize_the_right_actions (true);
 		}
 		return leave_handler (item, ev, type);
 	default:

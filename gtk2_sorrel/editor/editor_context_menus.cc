@@ -3,6 +3,7 @@
  * every popup, so that they show the state at the click. */
 #include "editor/editor_context_menus.h"
 #include "editor/editor.h"
+#include "editor/fade_images.h"
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/analysis.h"
 #include "editor/ops/clipboard.h"
@@ -16,6 +17,7 @@
 #include "editor/ops/select_all.h"
 #include "editor/ops/trim.h"
 #include "editor/ops/zoom.h"
+#include "editor/region_actions.h"
 
 #include <gtkmm/image.h>
 #include <gtkmm/imagemenuitem.h>
@@ -106,10 +108,10 @@ EditorContextMenus::popup_track_context_menu (int button, int time, ItemType typ
 		return;
 	}
 	m->set_name ("SorrelContextMenu");
-	_editor->sensitize_the_right_region_actions (false);
+	_editor->region_actions ().sensitize_the_right_actions (false);
 	/* the menus live as long as the editor: hook each one once */
 	if (!m->get_data ("sorrel-hide-hooked")) {
-		m->signal_hide ().connect ([this] () { _editor->sensitize_all_region_actions (true); });
+		m->signal_hide ().connect ([this] () { _editor->region_actions ().sensitize_all (true); });
 		m->set_data ("sorrel-hide-hooked", this);
 	}
 	m->popup (button, time);
@@ -381,7 +383,7 @@ EditorContextMenus::fill_xfade_menu (MenuList& items, bool start)
 				   });
 		};
 		/* the editor keeps one picture per shape: each entry shows a copy */
-		Gtk::Image* im = _editor->fade_image (shape, start);
+		Gtk::Image* im = _editor->fade_images ().fade_image (shape, start);
 		Glib::RefPtr<Gdk::Pixbuf> const pb = im ? im->get_pixbuf () : Glib::RefPtr<Gdk::Pixbuf> ();
 		if (!pb) {
 			append (items, _ (e.label), set);

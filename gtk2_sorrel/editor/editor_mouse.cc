@@ -13,6 +13,7 @@
 #include "editor/ops/rulers.h"
 #include "editor/ops/split.h"
 #include "editor/ops/zoom.h"
+#include "editor/region_actions.h"
 
 #include <cmath>
 #include <iostream>
@@ -607,8 +608,8 @@ Editor::catch_vanishing_regionview (RegionView* rv)
 		_clicked_regionview = 0;
 	}
 	/* keys stay live for the commands that look for regions themselves */
-	if (!_all_region_actions_enabled) {
-		sensitize_all_region_actions (true);
+	if (!_region_actions->all_enabled ()) {
+		_region_actions->sensitize_all (true);
 	}
 }
 

@@ -42,6 +42,7 @@
 #include "editor/editor.h"
 #include "editor/list_model_freeze.h"
 #include "editor/ops/import.h"
+#include "editor/region_actions.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -709,7 +710,7 @@ void
 EditorRegions::selection_changed ()
 {
 	/* the canvas does not push back what it takes from here */
-	_editor->set_region_list_follows_selection (false);
+	_editor->region_actions ().set_region_list_follows_selection (false);
 	_editor->get_selection ().clear_regions (true);
 	std::vector<Gtk::TreeModel::Path> rows = _view.get_selection ()->get_selected_rows ();
 	for (Gtk::TreeModel::Path const& p : rows) {
@@ -721,7 +722,7 @@ EditorRegions::selection_changed ()
 		_editor->set_selected_regionview_from_region_list (r, Selection::Add);
 		_selection_changed_connection.block (false);
 	}
-	_editor->set_region_list_follows_selection (true);
+	_editor->region_actions ().set_region_list_follows_selection (true);
 }
 
 bool

@@ -34,6 +34,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
 #include "editor/ops/midi_follow.h"
+#include "editor/region_actions.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_view.h"
@@ -178,7 +179,7 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 			}
 		}
 		sensitize_selection_actions ();
-		sensitize_the_right_region_actions (false);
+		_region_actions->sensitize_the_right_actions (false);
 		SORREL::ControlProtocolManager::instance ().stripable_selection_changed (sl);
 		if (_import_dialog && _session && !_session->deletion_in_progress ()) {
 			uint32_t audio = 0, midi = 0;

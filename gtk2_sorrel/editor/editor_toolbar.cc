@@ -17,6 +17,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/ops/edit_point.h"
 #include "editor/ops/toolbar.h"
+#include "editor/region_actions.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;
@@ -243,7 +244,7 @@ Editor::set_edit_point_preference (EditPoint ep, bool force)
 	}
 	samplepos_t where;
 	reset_canvas_action_sensitivity (mouse_sample (where));
-	sensitize_the_right_region_actions (false);
+	_region_actions->sensitize_the_right_actions (false);
 	instant_save ();
 	EditSettingsChanged ();
 }

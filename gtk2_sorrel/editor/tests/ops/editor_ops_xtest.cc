@@ -38,6 +38,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -599,13 +600,14 @@ TEST_F (EditorOpsTest, EveryFadeShapeHasItsImage)
 				      SORREL::FadeSymmetric }) {
 		for (bool in : { true, false }) {
 			SCOPED_TRACE (testing::Message () << sh << (in ? " in" : " out"));
-			Gtk::Image* im = ed->fade_image (sh, in);
+			Gtk::Image* im = ed->fade_images ().fade_image (sh, in);
 			ASSERT_TRUE (im);
 			ASSERT_TRUE (im->get_pixbuf ());
 			EXPECT_EQ (32, im->get_pixbuf ()->get_width ());
 		}
 	}
-	EXPECT_NE (ed->fade_image (SORREL::FadeFast, true), ed->fade_image (SORREL::FadeSlow, true));
+	EXPECT_NE (ed->fade_images ().fade_image (SORREL::FadeFast, true),
+		   ed->fade_images ().fade_image (SORREL::FadeSlow, true));
 }
 
 /* What control surfaces and the keyboard ask reaches the editor, in the

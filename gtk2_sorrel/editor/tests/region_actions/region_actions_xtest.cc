@@ -41,6 +41,7 @@
 
 #include "config/gui_paths.h"
 #include "editor/editor.h"
+#include "editor/region_actions.h"
 #include "guikit/bindings.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -266,7 +267,7 @@ TEST_F (RegionActionsTest, EveryTableActionIsInItsGroupTableAndMenu)
 {
 	std::vector<Row> const rows = table_rows ();
 	ASSERT_EQ (88u, rows.size ());
-	auto const& table = ed->region_action_table ();
+	auto const& table = ed->region_actions ().table ();
 	for (Row const& r : rows) {
 		SCOPED_TRACE (r.name);
 		Glib::RefPtr<Gtk::Action> a = region_action (r.name);
@@ -597,7 +598,7 @@ TEST_F (RegionActionsTest, EachKindOfActionRuns)
  * at the playhead. */
 TEST_F (RegionActionsTest, SensitivityFollowsTheRegionContext)
 {
-	auto const& table = ed->region_action_table ();
+	auto const& table = ed->region_actions ().table ();
 	auto with_bits = [&] (int bits) {
 		std::set<std::string> v;
 		for (auto const& e : table) {

@@ -47,6 +47,7 @@
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
+#include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
 #include "lanes/audio_region_view.h"
@@ -1193,7 +1194,7 @@ TEST_F (RegionDragsTest, TheFadeMenusSwitchAndShapeTheFadesOfTheRegionsAsOneStep
 		for (size_t n = 0; n < shapes.size (); ++n) {
 			Gtk::ImageMenuItem* i = dynamic_cast<Gtk::ImageMenuItem*> (items[2 + n]);
 			Gtk::Image* im = i ? dynamic_cast<Gtk::Image*> (i->get_image ()) : nullptr;
-			Gtk::Image* want = ed->fade_image (order[n], c.in);
+			Gtk::Image* want = ed->fade_images ().fade_image (order[n], c.in);
 			ASSERT_TRUE (im && want && want->get_pixbuf ()) << shapes[n];
 			EXPECT_EQ (want->get_pixbuf ()->gobj (), im->get_pixbuf ()->gobj ()) << shapes[n];
 			EXPECT_TRUE (i->get_always_show_image ()) << shapes[n];

@@ -36,6 +36,7 @@
 #include "editor/editor.h"
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
+#include "editor/region_actions.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -351,13 +352,14 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	auto nothing = [] (AudioRegion&, size_t) {};
 	Case const cases[] = {
 		{ "mute, one muted already: each flips", "mute regions",
-		  [] (AudioRegion& r, size_t i) { r.set_muted (i == 0); }, [] { ed->toggle_region_mute (); },
+		  [] (AudioRegion& r, size_t i) { r.set_muted (i == 0); },
+		  [] { ed->region_actions ().toggle_region_mute (); },
 		  [] (State& st, size_t) { st.muted = !st.muted; } },
-		{ "opaque", "change region opacity", nothing, [] { ed->toggle_opaque_region (); },
+		{ "opaque", "change region opacity", nothing, [] { ed->region_actions ().toggle_opaque_region (); },
 		  [] (State& st, size_t) { st.opaque = !st.opaque; } },
-		{ "lock", "toggle region lock", nothing, [] { ed->toggle_region_lock (); },
+		{ "lock", "toggle region lock", nothing, [] { ed->region_actions ().toggle_region_lock (); },
 		  [] (State& st, size_t) { st.locked = !st.locked; } },
-		{ "video lock", "Toggle Video Lock", nothing, [] { ed->toggle_region_video_lock (); },
+		{ "video lock", "Toggle Video Lock", nothing, [] { ed->region_actions ().toggle_region_video_lock (); },
 		  [] (State& st, size_t) { st.video_locked = !st.video_locked; } },
 		{ "boost: 1 dB up, silence stays silent", "adjust region gain",
 		  [] (AudioRegion& r, size_t i) { r.set_scale_amplitude (i == 0 ? 1.f : 0.f); },
@@ -370,19 +372,22 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 		  [] { reset_region_gain (*ed); }, [] (State& st, size_t) { st.gain = 1.f; } },
 		{ "envelope active", "region gain envelope active",
 		  [] (AudioRegion& r, size_t i) { r.set_envelope_active (i == 1); },
-		  [] { ed->toggle_gain_envelope_active (); }, [] (State& st, size_t) { st.envelope = !st.envelope; } },
+		  [] { ed->region_actions ().toggle_gain_envelope_active (); },
+		  [] (State& st, size_t) { st.envelope = !st.envelope; } },
 		{ "reset envelope", "reset region gain",
 		  [] (AudioRegion& r, size_t) { r.envelope ()->add (1000, 0.5); },
 		  [] { reset_region_gain_envelopes (*ed); }, [] (State& st, size_t) { st.envelope_points = 2; } },
 		{ "fade out toggle follows the first region", "toggle fade active",
 		  [] (AudioRegion& r, size_t i) { r.set_fade_out_active (i == 0); },
-		  [] { ed->toggle_region_fades (-1); }, [] (State& st, size_t) { st.fade_out = false; } },
+		  [] { ed->region_actions ().toggle_region_fades (-1); },
+		  [] (State& st, size_t) { st.fade_out = false; } },
 		{ "both fades follow the first fade in", "toggle fade active",
 		  [] (AudioRegion& r, size_t i) {
 			  r.set_fade_in_active (i == 0);
 			  r.set_fade_out_active (i == 1);
 		  },
-		  [] { ed->toggle_region_fades (0); }, [] (State& st, size_t) { st.fade_in = st.fade_out = false; } },
+		  [] { ed->region_actions ().toggle_region_fades (0); },
+		  [] (State& st, size_t) { st.fade_in = st.fade_out = false; } },
 		{ "fade in shape", "set fade in shape", nothing, [] { set_fade_in_shape (*ed, SORREL::FadeSlow); },
 		  [] (State& st, size_t) { st.fade_in_shape = SORREL::FadeSlow; } },
 		{ "fade in length from the first region to the edit point", "set fade in length",
@@ -433,7 +438,7 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	RegionSelection one;
 	ed->get_regionviews_by_id (rs[0]->id (), one);
 	ed->get_selection ().set (one);
-	ed->toggle_region_mute ();
+	ed->region_actions ().toggle_region_mute ();
 	EXPECT_EQ ("mute region", s->next_undo ());
 
 	/* nothing pointed at, or the edit point outside the first region: no step */
@@ -443,9 +448,9 @@ TEST_F (RegionEditsTest, PropertyGainAndFadeCommandsUndoAndRedo)
 	set_fade_length (*ed, true);
 	ed->get_selection ().clear ();
 	ed->set_entered_regionview (nullptr);
-	ed->toggle_region_lock ();
+	ed->region_actions ().toggle_region_lock ();
 	adjust_region_gain (*ed, true);
-	ed->toggle_region_fades (0);
+	ed->region_actions ().toggle_region_fades (0);
 	EXPECT_EQ (depth, s->undo_depth ());
 	s->remove_route (t);
 }

@@ -31,6 +31,7 @@
 #include "editor/editor_context_menus.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
+#include "editor/region_actions.h"
 #include "export/export_dialog.h"
 #include "lanes/marker.h"
 #include "lanes/region_view.h"
@@ -250,7 +251,7 @@ TEST_F (EditCommandsTest, NudgesMoveTheSelectedRegionsElseTheMarkersElseThePlayh
 
 TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChosen)
 {
-	ed->sensitize_the_right_region_actions (false);
+	ed->region_actions ().sensitize_the_right_actions (false);
 	locate (sec);
 	act ("Region", "nudge-forward");
 	EXPECT_TRUE (lands_at (2 * sec)) << "the key's action is live with nothing selected";
@@ -272,7 +273,7 @@ TEST_F (EditCommandsTest, TheNudgeKeysMoveMarkersOrThePlayheadWhenNoRegionIsChos
 	Case const cases[] = { { "nudge-forward", 5 * sec }, { "nudge-backward", 4 * sec } };
 	for (Case const& c : cases) {
 		ed->get_selection ().set (end);
-		ed->sensitize_the_right_region_actions (false);
+		ed->region_actions ().sensitize_the_right_actions (false);
 		s->set_session_range_is_free (true);
 		act ("Region", c.action);
 		EXPECT_EQ (c.end, range->end ()) << c.action;

@@ -14,6 +14,7 @@
 #include "sorrel/plugin_insert.h"
 
 #include "config/ui_configuration.h"
+#include "editor/region_actions.h"
 #include "lanes/selection.h"
 #include "midi/midi_list_editor.h"
 #include "note_window_fixture.h"
@@ -44,7 +45,7 @@ protected:
 		run_pending ();
 		ASSERT_EQ (ed->get_selection ().regions.size (), 1u);
 		/* as the pointer leaving the canvas for the menu makes it */
-		ed->sensitize_the_right_region_actions (true);
+		ed->region_actions ().sensitize_the_right_actions (true);
 		run_pending ();
 		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Region", "show-region-list-editor");
 		ASSERT_TRUE (a->get_sensitive ());
