@@ -1023,11 +1023,8 @@ public:
 	 * search are in ops/analysis.h */
 	void spectral_analyze_range_selection ();
 	void spectral_analyze_region_selection ();
-	/* quantizing the selected MIDI regions, or regions chosen earlier (a
-	 * menu's copy of the selection), in the editor's dialog; the other
-	 * note edits are in ops/midi_edits.h */
-	void quantize_region ();
-	void quantize_regions (RegionSelection const&);
+	/* quantizing and the other note edits: ops/midi_edits.h */
+	std::shared_ptr<QuantizeDialog>& quantize_dialog_slot () override { return _quantize_dialog; }
 
 private:
 	SORREL::InterThreadInfo* _current_interthread_info = nullptr;

@@ -223,7 +223,7 @@ Editor::register_region_actions ()
 		  false },
 		{ "toggle-region-gain-envelope-active", N_ ("Envelope Active"), SelEntered,
 		  ra (&RegionActions::toggle_gain_envelope_active), true },
-		{ "quantize-region", N_ ("Quantize..."), SelEntered, op (&Editor::quantize_region), false },
+		{ "quantize-region", N_ ("Quantize..."), SelEntered, ctx_op (&quantize_region), false },
 		{ "legatize-region", N_ ("Legatize"), SelEntered, [this] () { legatize_region (*this, false); },
 		  false },
 		{ "transform-region", N_ ("Transform..."), SelEntered, ctx_op (&transform_regions), false },

@@ -72,6 +72,7 @@ class EditorRegions;
 class EditorSources;
 class MixerStrip;
 class PublicEditor;
+class QuantizeDialog;
 class RegionLayeringOrderEditor;
 class RegionSelection;
 class RegionView;
@@ -184,6 +185,9 @@ public:
 	virtual SORREL::samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const = 0;
 	virtual std::shared_ptr<SORREL::ImportStatus>& import_status_slot () = 0;
 	virtual std::shared_ptr<SoundFileOmega>& import_dialog_slot () = 0;
+	/* the quantize dialog, made on first use and kept so that its values
+	 * last between uses */
+	virtual std::shared_ptr<QuantizeDialog>& quantize_dialog_slot () = 0;
 
 	/* the video lane, for the video commands */
 	virtual VideoTimeLine* video_timeline () const = 0;

@@ -476,7 +476,7 @@ EditorContextMenus::popup_note_context_menu (SorrelCanvas::Item* item, GdkEvent*
 	items.push_back (
 		MenuElem (_ ("Legatize"), [this, regions] () { legatize_regions (*_editor, regions, false); }));
 	items.back ().set_sensitive (selected >= 2);
-	items.push_back (MenuElem (_ ("Quantize..."), [this, regions] () { _editor->quantize_regions (regions); }));
+	items.push_back (MenuElem (_ ("Quantize..."), [this, regions] () { quantize_regions (*_editor, regions); }));
 	items.push_back (
 		MenuElem (_ ("Remove Overlap"), [this, regions] () { legatize_regions (*_editor, regions, true); }));
 	items.back ().set_sensitive (selected >= 2);

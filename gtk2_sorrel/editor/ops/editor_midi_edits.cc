@@ -13,7 +13,7 @@
 
 #include "config/i18n.h"
 #include "editing_dialogs/quantize_dialog.h"
-#include "editor/editor.h"
+#include "editor/editor_context.h"
 #include "editor/ops/midi_edits.h"
 #include "midi/midi_region_view.h"
 #include "midi/patch_change_dialog.h"
@@ -79,39 +79,40 @@ apply_to_chosen_notes (EditorContext& ed, SORREL::Session& session, std::vector<
 } // namespace
 
 void
-Editor::quantize_region ()
+quantize_region (EditorContext& ed)
 {
-	quantize_regions (get_regions_from_selection_and_entered ());
+	quantize_regions (ed, ed.get_regions_from_selection_and_entered ());
 }
 
 void
-Editor::quantize_regions (RegionSelection const& regions)
+quantize_regions (EditorContext& ed, RegionSelection const& regions)
 {
-	if (!_session) {
+	if (!ed.session ()) {
 		return;
 	}
 	std::vector<MidiRegionView*> views = editable_midi_views (regions);
 	if (views.empty ()) {
 		return;
 	}
-	if (!_quantize_dialog) {
-		_quantize_dialog.reset (new QuantizeDialog (*this));
+	std::shared_ptr<QuantizeDialog>& dialog = ed.quantize_dialog_slot ();
+	if (!dialog) {
+		dialog.reset (new QuantizeDialog (ed.public_editor ()));
 	}
-	QuantizeDialog& d = *_quantize_dialog;
+	QuantizeDialog& d = *dialog;
 	if (d.get_mapped ()) {
 		return;
 	}
 	d.present ();
 	const int r = d.run ();
 	d.hide ();
-	if (r != Gtk::RESPONSE_OK || !_session) {
+	if (r != Gtk::RESPONSE_OK || !ed.session ()) {
 		return;
 	}
 	SORREL::Quantize q (d.snap_note_start_button.get_active (), d.snap_note_end_button.get_active (),
 			    d.start_grid_size (), d.end_grid_size (), d.strength (), d.swing (), d.threshold ());
 
-	SORREL::Session& session = *_session;
-	apply_to_chosen_notes (*this, session, views, _ ("quantize"),
+	SORREL::Session& session = *ed.session ();
+	apply_to_chosen_notes (ed, session, views, _ ("quantize"),
 			       [&q, &session] (MidiRegionView& mrv, SORREL::MidiModel& model,
 					       std::vector<SORREL::MidiModel::NotePtr> const& notes) {
 				       /* the grid counts from the session's first beat */
