@@ -67,6 +67,7 @@
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
 #include "editor/fade_images.h"
+#include "editor/marker_display.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
@@ -171,6 +172,7 @@ Editor::Editor ()
 	_drags.reset (new DragManager (this));
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
+	_markers.reset (new MarkerDisplay (this));
 	setup_selection ();
 	_region_actions.reset (new RegionActions (*this, _selection));
 
@@ -187,7 +189,7 @@ Editor::Editor ()
 	build_grid_type_menu (*this);
 	build_edit_point_menu (*this);
 
-	read_location_colors ();
+	_markers->read_location_colors ();
 
 	timebar_height = std::max (12.0, ceil (UIConfiguration::instance ().get_ui_scale () * 15.0));
 	/* lanes, markers and tempo curves take their sizes before any is made */
@@ -760,9 +762,7 @@ Editor::track_canvas_viewport_size_allocated ()
 
 	if (old_height != _visible_canvas_height) {
 		/* the markers' lines reach down to the new foot */
-		for (auto const& lm : location_marker_pairs) {
-			lm.second->canvas_height_set (_visible_canvas_height);
-		}
+		_markers->canvas_height_set (_visible_canvas_height);
 		reset_controls_layout_height (_full_canvas_height);
 		set_visible_track_count (_visible_track_count);
 	}

@@ -74,6 +74,7 @@ class EditNoteDialog;
 class EditorContextMenus;
 class EditorCursor;
 class GridLines;
+class MarkerDisplay;
 class MeterMarker;
 class QuantizeDialog;
 class RulerDialog;
@@ -646,78 +647,26 @@ public:
 	void zoom_vertical_modifier_released ();
 	/* the canvas height below the time bars */
 	double trackviews_height () const override;
-	/* markers: location markers and their menus (editor_markers.cc),
-	 * tempo and meter markers and curves (editor_tempodisplay.cc); the
-	 * commands behind the menus: ops/marker_commands.h */
-	struct LocationMarkers {
-		LocationMarkers ()
-			: start (0)
-			, end (0)
-			, valid (true)
-		{
-		}
-		~LocationMarkers ();
-		SorrelMarker* start;
-		SorrelMarker* end;
-		bool valid;
-		void set_selected (bool);
-		void setup_lines ();
-		void set_show_lines (bool);
-		void set_color_rgba (uint32_t);
-		void set_position (SORREL::samplepos_t start, SORREL::samplepos_t end);
-		void set_name (std::string const&);
-		void canvas_height_set (double);
-		void show ();
-		void hide ();
-	};
-	void add_new_location (SORREL::Location*);
-	SorrelCanvas::Container* add_new_location_internal (SORREL::Location*);
-	void location_changed (SORREL::Location*);
-	void location_flags_changed (SORREL::Location*);
-	void location_gone (SORREL::Location*);
-	void refresh_location_display ();
-	void clear_marker_display ();
-	void update_marker_labels ();
-	void update_marker_labels (SorrelCanvas::Container*);
-	void check_marker_label (SorrelMarker*);
-	void remove_sorted_marker (SorrelMarker*);
-	void ensure_cd_marker_updated (LocationMarkers*, SORREL::Location*);
-	void update_cd_marker_display ();
+	/* markers: location markers and their menus, tempo and meter markers
+	 * and curves (marker_display.h); the commands behind the menus:
+	 * ops/marker_commands.h */
+	MarkerDisplay& markers () const { return *_markers; }
 	void update_loop_range_view ();
 	void update_punch_range_view ();
-	void marker_selection_changed ();
-	void toggle_marker_lines ();
-	LocationMarkers* find_location_markers (SORREL::Location*) const;
 	SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const override;
 	SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const override;
-	/* the markers made in each time-bar group */
-	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> const& marker_bars () const
-	{
-		return bar_marker_lists;
-	}
 	SorrelCanvas::Container* marker_bar_group (ItemType) const;
 	SorrelCanvas::Rectangle const* loop_rect () const { return _loop_rect; }
 	SorrelCanvas::Rectangle const* punch_rect () const { return _punch_rect; }
-	void set_select_next_new_marker (bool yn) { select_next_new_marker = yn; }
-	void set_marker_under_pointer (SorrelMarker* m) override { marker_under_pointer = m; }
-	SorrelMarker* get_marker_under_pointer () const override { return marker_under_pointer; }
-	/* the colours of location markers, again from the theme */
-	void read_location_colors ();
-
-	void marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
-	void new_transport_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
-	void tempo_or_meter_marker_context_menu (GdkEventButton*, SorrelCanvas::Item*);
-	/* the menu last built for a marker or a time bar, for its commands' sake */
-	Gtk::Menu* last_marker_menu () const { return _last_marker_menu; }
-	void set_last_marker_menu (Gtk::Menu* m) override { _last_marker_menu = m; }
-	SorrelCanvas::Item* menu_marker_canvas_item () const override { return menu_marker_item; }
+	void set_marker_under_pointer (SorrelMarker*) override;
+	SorrelMarker* get_marker_under_pointer () const override;
+	void set_last_marker_menu (Gtk::Menu*) override;
+	SorrelCanvas::Item* menu_marker_canvas_item () const override;
 	std::vector<SORREL::Location*> locations_with_markers () const override;
 	sigc::trackable& lifetime () override { return *this; }
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
 	/* a mark there, selected, one undo step */
-	void add_location_mark (SORREL::samplepos_t where);
-	/* the range the loop/punch bar's drag made, for its menu */
-	void set_temp_location (SORREL::samplepos_t start, SORREL::samplepos_t end);
+	void add_location_mark (SORREL::samplepos_t where) override;
 	/* in time-bar units, 2 to 8 */
 	void set_video_timeline_height (int);
 	bool is_video_timeline_locked () const;
@@ -726,16 +675,10 @@ public:
 	VideoTimeLine* video_timeline () const override { return _video_timeline.get (); }
 	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 
-	void draw_metric_marks (std::list<SORREL::MetricSection*> const&);
-	void tempometric_position_changed (Kiln::PropertyChange const&);
-	void tempo_curve_selected (SORREL::TempoSection*, bool yn);
-	void remove_metric_marks ();
 	void mouse_add_new_tempo_event (SORREL::samplepos_t where) override;
 	void mouse_add_new_meter_event (SORREL::samplepos_t where) override;
 	void edit_tempo_section (SORREL::TempoSection*) override;
 	void edit_meter_section (SORREL::MeterSection*) override;
-	std::list<SorrelMarker*> const& metric_markers () const { return metric_marks; }
-	std::list<TempoCurve*> const& tempo_curve_items () const { return tempo_curves; }
 
 	enum Direction { LEFT, RIGHT, UP, DOWN };
 	bool scroll_press (Direction);
@@ -770,7 +713,7 @@ public:
 	SorrelCanvas::Rectangle* transport_bar_drag_rect () const override { return _transport_drag_rect; }
 	SorrelCanvas::Rectangle* cd_marker_bar_drag_rect () const { return _cd_marker_drag_rect; }
 	/* the range a new-range drag holds, for its release and the transport bar's menu */
-	SORREL::Location* range_drag_location () const override { return temp_location; }
+	SORREL::Location* range_drag_location () const override;
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
@@ -1266,42 +1209,9 @@ private:
 	Kiln::ScopedConnectionList _ruler_connections;
 
 	/* markers, their menus, tempo and meter display */
-	void markers_session_set ();
-	void markers_session_gone ();
-	Gtk::Menu* new_marker_menu ();
-	void popup_marker_menu (Gtk::Menu*, GdkEventButton*);
-	SorrelMarker* menu_marker () const;
-	void build_marker_menu (SORREL::Location*);
-	void build_range_marker_menu (SORREL::Location*, bool loop_or_punch, bool session);
-	void build_new_transport_marker_menu ();
-	void build_tempo_marker_menu (TempoMarker*, bool can_remove);
-	void build_meter_marker_menu (MeterMarker*, bool can_remove);
-	int32_t marker_grid_divisions () { return get_grid_music_divisions (0); }
-	std::map<SORREL::Location*, LocationMarkers*> location_marker_pairs;
-	std::map<SorrelCanvas::Container*, std::list<SorrelMarker*>> bar_marker_lists;
-	uint32_t location_marker_color = 0;
-	uint32_t location_range_color = 0;
-	uint32_t location_loop_color = 0;
-	uint32_t location_punch_color = 0;
-	uint32_t location_cd_marker_color = 0;
-	bool show_marker_lines = false;
-	bool select_next_new_marker = false;
-	SorrelMarker* marker_under_pointer = nullptr;
-	Gtk::Menu* location_mark_menu = nullptr;
-	Gtk::Menu* location_range_menu = nullptr;
-	Gtk::Menu* new_range_menu = nullptr;
-	Gtk::Menu* tempo_mark_menu = nullptr;
-	Gtk::Menu* meter_mark_menu = nullptr;
+	std::unique_ptr<MarkerDisplay> _markers;
 	Gtk::Menu* ruler_menu = nullptr;
 	RulerDialog* _ruler_dialog = nullptr;
-	Gtk::Menu* _last_marker_menu = nullptr;
-	SorrelCanvas::Item* menu_marker_item = nullptr;
-	SORREL::Location* temp_location = nullptr;
-	std::list<SorrelMarker*> metric_marks;
-	std::list<TempoCurve*> tempo_curves;
-	Kiln::ScopedConnectionList _marker_connections;
-	sigc::connection _marker_selection_connection;
-	sigc::connection _loop_punch_zoom_connection;
 	std::unique_ptr<VideoTimeLine> _video_timeline;
 
 	/* drags and autoscroll */

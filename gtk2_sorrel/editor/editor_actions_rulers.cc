@@ -2,6 +2,7 @@
  * lines' toggle and the numbered marks' locate actions. */
 #include "editor/editor.h"
 #include "editor/editor_ruler_bars.h"
+#include "editor/marker_display.h"
 #include "editor/ops/rulers.h"
 
 #include <gtkmm/toggleaction.h>
@@ -32,7 +33,7 @@ Editor::register_ruler_actions ()
 	/* the location markers' lines and the numbered marks */
 	Glib::RefPtr<Gtk::ActionGroup> e = editor_action_group;
 	ActionManager::register_toggle_action (e, "show-marker-lines", _ ("Show Marker Lines"),
-					       sigc::mem_fun (*this, &Editor::toggle_marker_lines));
+					       sigc::mem_fun (*_markers, &MarkerDisplay::toggle_marker_lines));
 	for (int n = 1; n <= 9; ++n) {
 		ActionManager::register_action (e, string_compose ("goto-mark-%1", n),
 						string_compose (_ ("Locate to Mark %1"), n),

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/marker_display.h"
 #include "editor/ops/toolbar.h"
 #include "editor/region_actions.h"
 
@@ -47,7 +48,7 @@ Editor::connect_location_signals ()
 	     { &SORREL::Location::StartChanged, &SORREL::Location::EndChanged, &SORREL::Location::Changed }) {
 		s->connect (
 			_hookup_connections, invalidator (*this),
-			[this] (SORREL::Location* l) { location_changed (l); }, gui);
+			[this] (SORREL::Location* l) { _markers->location_changed (l); }, gui);
 	}
 }
 

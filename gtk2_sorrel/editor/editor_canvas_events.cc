@@ -23,6 +23,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
@@ -754,9 +755,9 @@ Editor::color_handler ()
 	_rubberband_rect->set_outline_color (c.color ("rubber band rect"));
 	_rubberband_rect->set_fill_color (c.color_mod ("rubber band rect", "selection rect"));
 
-	read_location_colors ();
+	_markers->read_location_colors ();
 	if (_session) {
-		refresh_location_display ();
+		_markers->refresh_location_display ();
 	}
 
 	NoteBase::set_colors ();

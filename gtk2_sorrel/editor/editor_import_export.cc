@@ -12,6 +12,7 @@
 
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
 #include "lanes/route_time_axis.h"
@@ -116,7 +117,7 @@ Editor::export_selection ()
 void
 Editor::export_range ()
 {
-	::export_range (*this, menu_marker ());
+	::export_range (*this, _markers->menu_marker ());
 }
 
 void

@@ -56,6 +56,7 @@
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_mouse_dispatch.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
@@ -1274,7 +1275,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 		if (!drag_active ()) {
 			switch (type) {
 			case MarkerItem:
-				marker_context_menu (b, item);
+				_markers->marker_context_menu (b, item);
 				break;
 			case MarkerBarItem:
 			case RangeMarkerBarItem:
@@ -1292,7 +1293,7 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 				break;
 			case MeterMarkerItem:
 			case TempoMarkerItem:
-				tempo_or_meter_marker_context_menu (b, item);
+				_markers->tempo_or_meter_marker_context_menu (b, item);
 				break;
 			case RegionItem:
 			case StreamItem:
@@ -1552,7 +1553,7 @@ Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 		if (SorrelMarker* m = static_cast<SorrelMarker*> (item->get_data ("marker"))) {
 			bool is_start;
 			if (SORREL::Location* l = find_location_from_marker (m, is_start)) {
-				location_flags_changed (l);
+				_markers->location_flags_changed (l);
 			}
 		}
 		break;

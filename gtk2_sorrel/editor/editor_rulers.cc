@@ -20,6 +20,7 @@
 #include "editor/editor.h"
 #include "editor/editor_ruler_bars.h"
 #include "editor/grid_lines.h"
+#include "editor/marker_display.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
 #include "editor/ruler_scales.h"
@@ -135,7 +136,7 @@ Editor::initialize_rulers ()
 	_bbt_metric = new BBTMetric (this);
 	SorrelMarker::setup_sizes (timebar_height);
 	TempoCurve::setup_sizes (timebar_height);
-	read_location_colors ();
+	_markers->read_location_colors ();
 
 	Pango::FontDescription const font = UIConfiguration::instance ().get_SmallerFont ();
 	Rect const r (0, 0, COORD_MAX, timebar_height);
@@ -217,7 +218,7 @@ Editor::update_ruler_visibility ()
 			labels[i]->hide ();
 		}
 		if (i == 8) {
-			update_cd_marker_display ();
+			_markers->update_cd_marker_display ();
 		}
 	}
 	_time_bars_vbox.set_size_request (-1, (int) (n * timebar_height));
@@ -228,9 +229,7 @@ Editor::update_ruler_visibility ()
 	compute_fixed_ruler_scale (*this);
 	update_fixed_rulers (*this);
 	redisplay_grid (false);
-	for (auto& p : location_marker_pairs) {
-		p.second->setup_lines ();
-	}
+	_markers->setup_lines ();
 }
 
 RulerScales::Timebase
@@ -329,7 +328,7 @@ Editor::rulers_session_set ()
 	} else {
 		_session->tempo_map ().PropertyChanged.connect_same_thread (_ruler_connections, changed);
 	}
-	markers_session_set ();
+	_markers->markers_session_set ();
 	tempo_map_changed (Kiln::PropertyChange ());
 }
 
@@ -337,7 +336,7 @@ void
 Editor::rulers_session_gone ()
 {
 	_ruler_connections.drop_connections ();
-	markers_session_gone ();
+	_markers->markers_session_gone ();
 	hide_grid_lines ();
 	delete grid_lines;
 	grid_lines = nullptr;
@@ -354,7 +353,7 @@ Editor::tempo_map_changed (Kiln::PropertyChange const&)
 	{
 		SORREL::TempoMap& map = _session->tempo_map ();
 		Glib::Threads::RWLock::ReaderLock lm (map.lock ());
-		draw_metric_marks (map.metrics ());
+		_markers->draw_metric_marks (map.metrics ());
 	}
 	update_tempo_based_rulers (*this);
 	maybe_draw_grid_lines ();
@@ -367,8 +366,8 @@ void
 Editor::rulers_follow_view (bool zoomed, bool only_vertical)
 {
 	if (zoomed) {
-		refresh_location_display ();
-		update_marker_labels ();
+		_markers->refresh_location_display ();
+		_markers->update_marker_labels ();
 		compute_fixed_ruler_scale (*this);
 		compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
 		update_tempo_based_rulers (*this);

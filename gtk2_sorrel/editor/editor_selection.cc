@@ -33,6 +33,7 @@
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
+#include "editor/marker_display.h"
 #include "editor/ops/midi_follow.h"
 #include "editor/region_actions.h"
 #include "lanes/audio_time_axis.h"
@@ -100,7 +101,7 @@ Editor::connect_selection_signals ()
 	_region_selection_change_connection =
 		_selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	_selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
-	_selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
+	_selection->MarkersChanged.connect (sigc::mem_fun (*_markers, &MarkerDisplay::marker_selection_changed));
 }
 
 void

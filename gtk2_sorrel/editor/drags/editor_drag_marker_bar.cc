@@ -13,6 +13,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/marker_display.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 
@@ -84,13 +85,13 @@ RangeMarkerBarDrag::motion (GdkEvent* ev, bool first_move)
 		end = pf;
 	}
 	if (first_move) {
-		_editor->set_temp_location (start, end);
+		_editor->markers ().set_temp_location (start, end);
 		crect->show ();
 		update_item (_editor->range_drag_location ());
 		_outline_rect->show ();
 	}
 	if (start != end) {
-		_editor->set_temp_location (start, end);
+		_editor->markers ().set_temp_location (start, end);
 		crect->set_x0 (_editor->sample_to_pixel (start));
 		crect->set_x1 (_editor->sample_to_pixel (end));
 		update_item (_editor->range_drag_location ());
@@ -114,7 +115,7 @@ RangeMarkerBarDrag::finished (GdkEvent* ev, bool movement_occurred)
 	_outline_rect->hide ();
 	if (_operation == NewTransportRange) {
 		/* the menu's items take the range; its pop-down hides the bar's rectangle */
-		_editor->new_transport_marker_context_menu (&ev->button, _item);
+		_editor->markers ().new_transport_marker_context_menu (&ev->button, _item);
 		_editor->stop_canvas_autoscroll ();
 		return;
 	}

@@ -13,6 +13,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "editor/editor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "lanes/marker.h"
 
@@ -334,7 +335,7 @@ BBTRulerDrag::show_tempi ()
 	std::string text;
 	TempoSection const* prev = map ().previous_tempo_section (_section);
 	if (_section->clamped () && prev) {
-		_editor->tempo_curve_selected (const_cast<TempoSection*> (prev), true);
+		_editor->markers ().tempo_curve_selected (const_cast<TempoSection*> (prev), true);
 		text = "end: " + fixed3 (prev->end_note_types_per_minute ()) + "\n";
 	}
 	text += "start: " + fixed3 (_section->note_types_per_minute ());
@@ -347,7 +348,7 @@ BBTRulerDrag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 	Drag::start_grab (event, cursor);
 	_section = &map ().tempo_section_at_sample (raw_grab_sample ());
 	if (_section->sample () < adjusted_current_sample (event, false)) {
-		_editor->tempo_curve_selected (_section, true);
+		_editor->markers ().tempo_curve_selected (_section, true);
 		show_tempi ();
 	} else {
 		_valid = false;
@@ -377,9 +378,9 @@ BBTRulerDrag::finished (GdkEvent*, bool movement_occurred)
 	if (!movement_occurred || !_section) {
 		return;
 	}
-	_editor->tempo_curve_selected (_section, false);
+	_editor->markers ().tempo_curve_selected (_section, false);
 	if (_section->clamped ()) {
-		_editor->tempo_curve_selected (map ().previous_tempo_section (_section), false);
+		_editor->markers ().tempo_curve_selected (map ().previous_tempo_section (_section), false);
 	}
 	if (_valid) {
 		commit ();
@@ -433,8 +434,8 @@ TempoTwistDrag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 	}
 	_next_section = map ().next_tempo_section (_section);
 	if (_next_section && map ().next_tempo_section (_next_section)) {
-		_editor->tempo_curve_selected (_section, true);
-		_editor->tempo_curve_selected (_next_section, true);
+		_editor->markers ().tempo_curve_selected (_section, true);
+		_editor->markers ().tempo_curve_selected (_next_section, true);
 		show_tempi ();
 	} else {
 		_valid = false;
@@ -464,8 +465,8 @@ TempoTwistDrag::finished (GdkEvent*, bool movement_occurred)
 	if (!movement_occurred || !_valid) {
 		return;
 	}
-	_editor->tempo_curve_selected (_section, false);
-	_editor->tempo_curve_selected (_next_section, false);
+	_editor->markers ().tempo_curve_selected (_section, false);
+	_editor->markers ().tempo_curve_selected (_next_section, false);
 	commit ();
 }
 
@@ -528,9 +529,9 @@ TempoEndDrag::start_grab (GdkEvent* event, Gdk::Cursor* cursor)
 		_valid = false;
 		return;
 	}
-	_editor->tempo_curve_selected (map ().previous_tempo_section (_section), true);
+	_editor->markers ().tempo_curve_selected (map ().previous_tempo_section (_section), true);
 	if (_section->clamped ()) {
-		_editor->tempo_curve_selected (_section, true);
+		_editor->markers ().tempo_curve_selected (_section, true);
 	}
 	show_tempi ();
 }
@@ -556,9 +557,9 @@ TempoEndDrag::finished (GdkEvent*, bool movement_occurred)
 		return;
 	}
 	commit ();
-	_editor->tempo_curve_selected (map ().previous_tempo_section (_section), false);
+	_editor->markers ().tempo_curve_selected (map ().previous_tempo_section (_section), false);
 	if (_section->clamped ()) {
-		_editor->tempo_curve_selected (_section, false);
+		_editor->markers ().tempo_curve_selected (_section, false);
 	}
 }
 

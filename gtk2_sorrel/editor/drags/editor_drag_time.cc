@@ -16,6 +16,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/zoom.h"
 #include "lanes/marker.h"
@@ -260,7 +261,7 @@ MarkerDrag::markers_to_extend_to (Selection& sel) const
 	_editor->session ()->locations ()->find_all_between (s, e, ll, Location::Flags (0));
 	std::list<SorrelMarker*> found;
 	for (Location* l : ll) {
-		if (Editor::LocationMarkers* lm = _editor->find_location_markers (l)) {
+		if (MarkerDisplay::LocationMarkers* lm = _editor->markers ().find_location_markers (l)) {
 			if (lm->start) {
 				found.push_back (lm->start);
 			}
@@ -369,7 +370,7 @@ MarkerDrag::motion (GdkEvent* ev, bool)
 				}
 			}
 		}
-		if (Editor::LocationMarkers* lm = _editor->find_location_markers (l)) {
+		if (MarkerDisplay::LocationMarkers* lm = _editor->markers ().find_location_markers (l)) {
 			lm->set_position (m.start, m.end);
 		}
 	}

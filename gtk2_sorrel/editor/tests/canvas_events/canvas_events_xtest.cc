@@ -36,6 +36,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/marker_display.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -396,7 +397,7 @@ TEST_F (CanvasEventsTest, ReleasingDeleteOverATempoOrMeterMarkerRemovesIt)
 		SorrelMarker* m = 0;
 		ASSERT_TRUE (run_until ([&] {
 			m = 0;
-			for (SorrelMarker* i : ed->metric_markers ()) {
+			for (SorrelMarker* i : ed->markers ().metric_markers ()) {
 				bool const is_tempo = dynamic_cast<TempoMarker*> (i) != 0;
 				if (is_tempo == c.tempo && i->position () > 0) {
 					m = i;

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/editor_locations.h"
 #include "editor/location_ui.h"
+#include "editor/marker_display.h"
 #include "lanes/marker.h"
 #include "tests/app_fixture.h"
 #include "transport/audio_clock.h"
@@ -91,7 +92,7 @@ protected:
 
 	SorrelMarker* ruler_marker (Location* l) const
 	{
-		Editor::LocationMarkers* lm = ed->find_location_markers (l);
+		MarkerDisplay::LocationMarkers* lm = ed->markers ().find_location_markers (l);
 		return lm ? lm->start : nullptr;
 	}
 };
@@ -142,7 +143,7 @@ TEST_F (LocationsWindowTest, AMarkerEditedInTheWindowChangesTheLocationsAndTheRu
 	/* removed, after the click, as one undoable step */
 	row->remove_button ().clicked ();
 	ASSERT_TRUE (run_until ([&] { return !named ("verse"); }));
-	EXPECT_FALSE (ed->find_location_markers (l));
+	EXPECT_FALSE (ed->markers ().find_location_markers (l));
 	EXPECT_FALSE (win->locations ().row_of (l));
 	ActionManager::get_action ("Editor", "undo")->activate ();
 	ASSERT_TRUE (run_until ([&] { return named ("verse") && win->locations ().row_of (named ("verse")); }));

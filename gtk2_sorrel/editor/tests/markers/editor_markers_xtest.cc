@@ -35,6 +35,7 @@
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/tempo_curve.h"
@@ -71,7 +72,7 @@ protected:
 
 	void TearDown ()
 	{
-		for (Gtk::Menu* m : { ed->last_marker_menu () }) {
+		for (Gtk::Menu* m : { ed->markers ().last_marker_menu () }) {
 			if (m) {
 				m->popdown ();
 			}
@@ -88,7 +89,7 @@ protected:
 
 	std::list<SorrelMarker*> bar (ItemType t) const
 	{
-		auto const& bars = ed->marker_bars ();
+		auto const& bars = ed->markers ().marker_bars ();
 		auto i = bars.find (ed->marker_bar_group (t));
 		return i == bars.end () ? std::list<SorrelMarker*> () : i->second;
 	}
@@ -153,11 +154,11 @@ protected:
 		bool is_start;
 		l = ed->find_location_from_marker (m, is_start);
 		if (l) {
-			ed->marker_context_menu (nullptr, &m->the_item ());
+			ed->markers ().marker_context_menu (nullptr, &m->the_item ());
 		} else {
-			ed->tempo_or_meter_marker_context_menu (nullptr, &m->the_item ());
+			ed->markers ().tempo_or_meter_marker_context_menu (nullptr, &m->the_item ());
 		}
-		return ed->last_marker_menu ();
+		return ed->markers ().last_marker_menu ();
 	}
 
 	/* the next modal dialog of that class gets filled in and answered */
@@ -191,7 +192,7 @@ protected:
 	std::vector<TempoMarker*> tempo_markers () const
 	{
 		std::vector<TempoMarker*> v;
-		for (SorrelMarker* m : ed->metric_markers ()) {
+		for (SorrelMarker* m : ed->markers ().metric_markers ()) {
 			if (TempoMarker* t = dynamic_cast<TempoMarker*> (m)) {
 				v.push_back (t);
 			}
@@ -215,7 +216,7 @@ protected:
 	std::vector<MeterMarker*> meter_markers () const
 	{
 		std::vector<MeterMarker*> v;
-		for (SorrelMarker* m : ed->metric_markers ()) {
+		for (SorrelMarker* m : ed->markers ().metric_markers ()) {
 			if (MeterMarker* t = dynamic_cast<MeterMarker*> (m)) {
 				v.push_back (t);
 			}
@@ -231,8 +232,8 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 	/* a new mark from the marker bar's menu: shown, selected, undoable */
 	popup_ruler_menu (*ed, 48000, MarkerBarItem);
 	EXPECT_EQ ((std::vector<std::string> { "New location marker", "Clear all locations", "Unhide locations" }),
-		   labels (ed->last_marker_menu ()));
-	activate (ed->last_marker_menu (), "New location marker");
+		   labels (ed->markers ().last_marker_menu ()));
+	activate (ed->markers ().last_marker_menu (), "New location marker");
 	Location* mark = find ("mark1");
 	ASSERT_TRUE (mark);
 	EXPECT_EQ (Location::IsMark, mark->flags ());
@@ -295,7 +296,7 @@ TEST_F (EditorMarkersTest, MarksAndRangesThroughTheirMenusEachOneUndoStep)
 
 	/* a range from the range bar's menu: an eighth of the page */
 	popup_ruler_menu (*ed, 200000, RangeMarkerBarItem);
-	activate (ed->last_marker_menu (), "New range");
+	activate (ed->markers ().last_marker_menu (), "New range");
 	Location* range = find ("range1");
 	ASSERT_TRUE (range);
 	EXPECT_EQ (Location::IsRangeMarker, range->flags ());
@@ -484,7 +485,7 @@ TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)
 	ls->add (new Location (*s, 30000, 40000, "r", Location::IsRangeMarker));
 	ls->add (new Location (*s, 50000, 50000, "cd", Location::Flags (Location::IsMark | Location::IsCDMarker)));
 	run_pending ();
-	ed->update_marker_labels ();
+	ed->markers ().update_marker_labels ();
 	SorrelMarker* a = ed->find_marker_from_location_id (find ("a")->id (), true);
 	SorrelMarker* b = ed->find_marker_from_location_id (find ("b")->id (), true);
 	SorrelMarker* re = ed->find_marker_from_location_id (find ("r")->id (), false);
@@ -527,11 +528,11 @@ TEST_F (EditorMarkersTest, LabelsShareTheRoomWithTheirNeighbours)
 	ASSERT_TRUE (run_until ([&] { return a->shown (); }));
 
 	/* the marker lines reach down the canvas */
-	ed->toggle_marker_lines ();
+	ed->markers ().toggle_marker_lines ();
 	ASSERT_TRUE (a->line ());
 	EXPECT_TRUE (a->line ()->visible ());
 	EXPECT_EQ (SorrelCanvas::COORD_MAX, a->line ()->p1 ().y);
-	ed->toggle_marker_lines ();
+	ed->markers ().toggle_marker_lines ();
 	EXPECT_FALSE (a->line ()->visible ());
 
 	/* selected: the shape in the entered colour, back after */
@@ -553,8 +554,8 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 {
 	SORREL::TempoMap& map = s->tempo_map ();
 	ASSERT_TRUE (run_until ([&] { return tempo_markers ().size () == 1 && meter_markers ().size () == 1; }));
-	ASSERT_EQ (1u, ed->tempo_curve_items ().size ());
-	TempoCurve* curve = ed->tempo_curve_items ().front ();
+	ASSERT_EQ (1u, ed->markers ().tempo_curve_items ().size ());
+	TempoCurve* curve = ed->markers ().tempo_curve_items ().front ();
 	EXPECT_EQ (4294967295LL, curve->end ()) << "the last curve runs on";
 	double const h = TempoCurve::curve_height ();
 	EXPECT_DOUBLE_EQ (h / 2, curve->points ()[1].y) << "120 in the middle of 115..125";
@@ -570,11 +571,11 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 
 	/* a tempo from the tempo bar's menu at 4 s: a copy of the tempo there */
 	popup_ruler_menu (*ed, 4 * 48000, TempoBarItem);
-	activate (ed->last_marker_menu (), "New Tempo");
+	activate (ed->markers ().last_marker_menu (), "New Tempo");
 	ASSERT_EQ (2u, map.n_tempos ());
-	ASSERT_TRUE (
-		run_until ([&] { return tempo_markers ().size () == 2 && ed->tempo_curve_items ().size () == 2; }));
-	EXPECT_EQ (4 * 48000, ed->tempo_curve_items ().front ()->end ());
+	ASSERT_TRUE (run_until (
+		[&] { return tempo_markers ().size () == 2 && ed->markers ().tempo_curve_items ().size () == 2; }));
+	EXPECT_EQ (4 * 48000, ed->markers ().tempo_curve_items ().front ()->end ());
 	EXPECT_EQ (4 * 48000, tempo_markers ().back ()->position ());
 
 	/* edited through its dialog */
@@ -591,7 +592,7 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 	/* ramp the first to the next, then back to constant: one step each */
 	activate (marker_menu (tempo_markers ().front ()), "Ramp to Next");
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 90; }));
-	ASSERT_TRUE (run_until ([&] { return ed->tempo_curve_items ().front ()->points ().size () > 3; }))
+	ASSERT_TRUE (run_until ([&] { return ed->markers ().tempo_curve_items ().front ()->points ().size () > 3; }))
 		<< "a ramped curve";
 	s->undo (1);
 	ASSERT_TRUE (run_until ([&] { return map.tempos ().front ()->end_note_types_per_minute () == 120; }));
@@ -633,7 +634,7 @@ TEST_F (EditorMarkersTest, TempoAndMeterMarkersFollowTheMapAndItsEdits)
 		d.bar ().set_text ("3");
 	});
 	popup_ruler_menu (*ed, 4 * 48000, MeterBarItem);
-	activate (ed->last_marker_menu (), "New Meter");
+	activate (ed->markers ().last_marker_menu (), "New Meter");
 	ASSERT_EQ (2u, map.n_meters ());
 	ASSERT_TRUE (run_until ([&] { return meter_markers ().size () == 2; }));
 	EXPECT_EQ ("3/4", meter_markers ().back ()->name ());
@@ -656,7 +657,7 @@ TEST_F (EditorMarkersTest, ATempoCurveSamplesItsRampAndShowsItsTextsOnlyWhereThe
 	ed->reset_zoom (1);
 	run_pending ();
 
-	SorrelCanvas::Container& bar = *ed->tempo_curve_items ().front ()->the_item ().parent ();
+	SorrelCanvas::Container& bar = *ed->markers ().tempo_curve_items ().front ()->the_item ().parent ();
 	TempoCurve c (*ed, bar, 0x00ff00ff, ramp, 0, false);
 	c.set_min_tempo (120);
 	c.set_max_tempo (140);
@@ -776,8 +777,8 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	double const with_video = ed->get_hvscroll_group ()->position ().y;
 	popup_ruler_menu (*ed, 0, VideoBarItem);
 	EXPECT_EQ ((std::vector<std::string> { "Large", "Normal", "Small", "-", "Lock", "-", "Video Monitor (off)" }),
-		   labels (ed->last_marker_menu ()));
-	activate (ed->last_marker_menu (), "Large");
+		   labels (ed->markers ().last_marker_menu ()));
+	activate (ed->markers ().last_marker_menu (), "Large");
 	EXPECT_EQ (6, ed->get_videotl_bar_height ());
 	EXPECT_EQ (with_video + 2 * Editor::timebar_height, ed->get_hvscroll_group ()->position ().y)
 		<< "the lanes move down by two time bars";
@@ -786,13 +787,13 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 		EXPECT_EQ (6, ed->get_videotl_bar_height ()) << refused;
 	}
 	popup_ruler_menu (*ed, 0, VideoBarItem);
-	std::vector<Gtk::Widget*> const items = ed->last_marker_menu ()->get_children ();
+	std::vector<Gtk::Widget*> const items = ed->markers ().last_marker_menu ()->get_children ();
 	EXPECT_TRUE (dynamic_cast<Gtk::CheckMenuItem*> (items[0])->get_active ()) << "Large is the current height";
 	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (items[1])->get_active ());
-	activate (ed->last_marker_menu (), "Lock");
+	activate (ed->markers ().last_marker_menu (), "Lock");
 	EXPECT_TRUE (ed->is_video_timeline_locked ());
 	popup_ruler_menu (*ed, 0, VideoBarItem);
-	activate (ed->last_marker_menu (), "Lock");
+	activate (ed->markers ().last_marker_menu (), "Lock");
 	EXPECT_FALSE (ed->is_video_timeline_locked ());
 	ed->set_video_timeline_height (4);
 	ActionManager::get_toggle_action ("Rulers", "toggle-video-ruler")->set_active (false);
@@ -928,22 +929,22 @@ TEST_F (EditorMarkersTest, TheTimeBarsAnswerTheRealPointer)
 		pointer_to_bar (m.bar, 400);
 		xdo_step ("click 3");
 		ASSERT_TRUE (run_until ([&] {
-			Gtk::Menu* menu = ed->last_marker_menu ();
+			Gtk::Menu* menu = ed->markers ().last_marker_menu ();
 			return menu && menu->get_mapped () && !labels (menu).empty () && labels (menu)[0] == m.first;
 		}));
 		if (m.bar == RangeMarkerBarItem) {
 			screenshot ("range-bar-menu");
 		}
 		xdo_step ("key Escape");
-		ASSERT_TRUE (run_until ([&] { return !ed->last_marker_menu ()->get_mapped (); }));
+		ASSERT_TRUE (run_until ([&] { return !ed->markers ().last_marker_menu ()->get_mapped (); }));
 	}
 
 	/* the range bar's menu adds its range where the pointer was */
 	pointer_to_bar (RangeMarkerBarItem, 500);
 	ASSERT_TRUE (ed->mouse_sample (where));
 	xdo_step ("click 3");
-	ASSERT_TRUE (run_until ([&] { return ed->last_marker_menu ()->get_mapped (); }));
-	activate (ed->last_marker_menu (), "New range");
+	ASSERT_TRUE (run_until ([&] { return ed->markers ().last_marker_menu ()->get_mapped (); }));
+	activate (ed->markers ().last_marker_menu (), "New range");
 	ASSERT_TRUE (find ("range1"));
 	EXPECT_EQ (where, find ("range1")->start ());
 	clear_ranges (*ed);
@@ -996,9 +997,9 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 	s->locations ()->add (la);
 	s->locations ()->add (lb);
 	run_pending ();
-	ASSERT_TRUE (ed->find_location_markers (la) && ed->find_location_markers (lb));
-	SorrelMarker* a = ed->find_location_markers (la)->start;
-	SorrelMarker* b = ed->find_location_markers (lb)->start;
+	ASSERT_TRUE (ed->markers ().find_location_markers (la) && ed->markers ().find_location_markers (lb));
+	SorrelMarker* a = ed->markers ().find_location_markers (la)->start;
+	SorrelMarker* b = ed->markers ().find_location_markers (lb)->start;
 	Selection& sel = ed->get_selection ();
 	auto press_on = [&] (SorrelMarker* m, std::string const& how) {
 		int x, y;
@@ -1013,8 +1014,8 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 	Location* lm = new Location (*s, 30000, 30000, "between", Location::IsMark);
 	s->locations ()->add (lm);
 	run_pending ();
-	ASSERT_TRUE (ed->find_location_markers (lm));
-	SorrelMarker* m = ed->find_location_markers (lm)->start;
+	ASSERT_TRUE (ed->markers ().find_location_markers (lm));
+	SorrelMarker* m = ed->markers ().find_location_markers (lm)->start;
 	std::string const toggle = "keydown ctrl click 1 keyup ctrl";
 	std::string const extend = "keydown shift click 1 keyup shift";
 
@@ -1102,7 +1103,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 		{ "both ends selected keep the length", false, 20000, 50000, EndMarker, true, "", -100, 10000, 40000 },
 	};
 
-	auto markers_of = [&] (Location* l) { return ed->find_location_markers (l); };
+	auto markers_of = [&] (Location* l) { return ed->markers ().find_location_markers (l); };
 	auto press_and_move = [&] (SorrelMarker* m, int dx, std::string const& keys) {
 		int x, y;
 		ASSERT_TRUE (centre_of (m->the_item (), x, y));
@@ -1131,7 +1132,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 					    c.mark ? Location::IsMark : Location::IsRangeMarker);
 		s->locations ()->add (l);
 		run_pending ();
-		Editor::LocationMarkers* lm = markers_of (l);
+		MarkerDisplay::LocationMarkers* lm = markers_of (l);
 		ASSERT_TRUE (lm && lm->start);
 		SorrelMarker* pressed = c.press == EndMarker ? lm->end : lm->start;
 		ASSERT_TRUE (pressed);
@@ -1177,7 +1178,7 @@ TEST_F (EditorMarkersTest, MarkerDragsMoveTheLocationsAsTheirEndsAllowInOneStep)
 
 	/* the session range, once dragged, no longer grows by itself */
 	ASSERT_TRUE (s->session_range_is_free ());
-	Editor::LocationMarkers* sm = markers_of (session);
+	MarkerDisplay::LocationMarkers* sm = markers_of (session);
 	ASSERT_TRUE (sm && sm->start);
 	ed->get_selection ().clear_markers ();
 	uint32_t const depth = s->undo_depth ();
@@ -1356,11 +1357,12 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		uint32_t const depth = s->undo_depth ();
 		ASSERT_NO_FATAL_FAILURE (press_and_move (TransportMarkerBarItem, 300, 600, "ctrl"));
 		ASSERT_NO_FATAL_FAILURE (release ("ctrl"));
-		ASSERT_TRUE (
-			run_until ([&] { return ed->last_marker_menu () && ed->last_marker_menu ()->get_mapped (); }));
+		ASSERT_TRUE (run_until ([&] {
+			return ed->markers ().last_marker_menu () && ed->markers ().last_marker_menu ()->get_mapped ();
+		}));
 		EXPECT_EQ ((std::vector<std::string> { "Set Loop Range", "Set Punch Range" }),
-			   labels (ed->last_marker_menu ()));
-		activate (ed->last_marker_menu (), o.item);
+			   labels (ed->markers ().last_marker_menu ()));
+		activate (ed->markers ().last_marker_menu (), o.item);
 		Location* l = o.range ();
 		ASSERT_TRUE (l);
 		EXPECT_NEAR (30000.0, (double) l->start (), 100.0);

@@ -20,6 +20,7 @@
 #include "config/sorrel_keyboard.h"
 #include "editor/drags/editor_drag_tempo.h"
 #include "editor/editor.h"
+#include "editor/marker_display.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -85,7 +86,7 @@ protected:
 	template <class M>
 	M* marker (size_t n) const
 	{
-		for (SorrelMarker* m : ed->metric_markers ()) {
+		for (SorrelMarker* m : ed->markers ().metric_markers ()) {
 			if (M* t = dynamic_cast<M*> (m)) {
 				if (n-- == 0) {
 					return t;

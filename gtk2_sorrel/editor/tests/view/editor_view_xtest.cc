@@ -27,6 +27,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
+#include "editor/marker_display.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/playback.h"
 #include "editor/ops/view_nav.h"
@@ -393,7 +394,7 @@ TEST_F (EditorViewTest, TheSelectedMarkerMovesInTheSessionsLocations)
 	SORREL::Location* range = new SORREL::Location (*s, 1000, 3000, "r", SORREL::Location::IsRangeMarker);
 	s->locations ()->add (range, true);
 	run_pending ();
-	Editor::LocationMarkers* lm = ed->find_location_markers (range);
+	MarkerDisplay::LocationMarkers* lm = ed->markers ().find_location_markers (range);
 	ASSERT_TRUE (lm && lm->start);
 	ed->get_selection ().set (lm->start);
 	ASSERT_TRUE (locate (20000));

@@ -29,6 +29,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/marker_display.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
 #include "editor/region_actions.h"
@@ -611,8 +612,8 @@ TEST_F (EditCommandsTest, ExportRangeWritesTheMarkersRangeOrTheTimeSelectionAndN
 	} const cases[] = {
 		{ "marker", "Export Range",
 		  [&] {
-			  ed->marker_context_menu (nullptr, &marker->the_item ());
-			  return ed->last_marker_menu ();
+			  ed->markers ().marker_context_menu (nullptr, &marker->the_item ());
+			  return ed->markers ().last_marker_menu ();
 		  } },
 		{ "selection", "Export Selection",
 		  [&] {
