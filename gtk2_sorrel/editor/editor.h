@@ -650,7 +650,7 @@ public:
 	/* markers: location markers and their menus, tempo and meter markers
 	 * and curves (marker_display.h); the commands behind the menus:
 	 * ops/marker_commands.h */
-	MarkerDisplay& markers () const { return *_markers; }
+	MarkerDisplay& markers () const override { return *_markers; }
 	void update_loop_range_view ();
 	void update_punch_range_view ();
 	SorrelMarker* find_marker_from_location_id (Kiln::ID const&, bool is_start) const override;
@@ -658,15 +658,8 @@ public:
 	SorrelCanvas::Container* marker_bar_group (ItemType) const;
 	SorrelCanvas::Rectangle const* loop_rect () const { return _loop_rect; }
 	SorrelCanvas::Rectangle const* punch_rect () const { return _punch_rect; }
-	void set_marker_under_pointer (SorrelMarker*) override;
-	SorrelMarker* get_marker_under_pointer () const override;
-	void set_last_marker_menu (Gtk::Menu*) override;
-	SorrelCanvas::Item* menu_marker_canvas_item () const override;
-	std::vector<SORREL::Location*> locations_with_markers () const override;
 	sigc::trackable& lifetime () override { return *this; }
 	void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) override;
-	/* a mark there, selected, one undo step */
-	void add_location_mark (SORREL::samplepos_t where) override;
 	/* in time-bar units, 2 to 8 */
 	void set_video_timeline_height (int);
 	bool is_video_timeline_locked () const;
@@ -712,8 +705,6 @@ public:
 	SorrelCanvas::Rectangle* range_bar_drag_rect () const { return _range_drag_rect; }
 	SorrelCanvas::Rectangle* transport_bar_drag_rect () const override { return _transport_drag_rect; }
 	SorrelCanvas::Rectangle* cd_marker_bar_drag_rect () const { return _cd_marker_drag_rect; }
-	/* the range a new-range drag holds, for its release and the transport bar's menu */
-	SORREL::Location* range_drag_location () const override;
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 

@@ -70,6 +70,7 @@ class DragManager;
 class EditorCursor;
 class EditorRegions;
 class EditorSources;
+class MarkerDisplay;
 class MixerStrip;
 class PublicEditor;
 class QuantizeDialog;
@@ -147,8 +148,6 @@ public:
 	virtual SorrelMarker* entered_marker () const = 0;
 	virtual SORREL::Location* find_location_from_marker (SorrelMarker*, bool& is_start) const = 0;
 	virtual void mouse_add_new_marker (SORREL::samplepos_t where, bool is_cd = false) = 0;
-	/* a mark there, selected, one undo step */
-	virtual void add_location_mark (SORREL::samplepos_t where) = 0;
 	virtual int32_t get_grid_music_divisions (uint32_t modifier_state) = 0;
 	virtual TimeAxisView* clicked_axisview () const = 0;
 	/* the lanes the view shows */
@@ -224,23 +223,17 @@ public:
 	 * property with */
 	virtual void mapover_tracks (sigc::slot<void, RouteTimeAxisView&, uint32_t> f, TimeAxisView* basis,
 				     GroupShares) const = 0;
-	/* for the marker, range and tempo/meter commands: the canvas item of
-	 * the marker the last marker menu was built for, the marker under the
-	 * pointer, what the marker bars show, the range the loop/punch bar's
-	 * drag made, and the editor's commands they end in */
-	virtual SorrelCanvas::Item* menu_marker_canvas_item () const = 0;
-	virtual SorrelMarker* get_marker_under_pointer () const = 0;
-	virtual void set_marker_under_pointer (SorrelMarker*) = 0;
-	/* the locations that have markers, in the display's order */
-	virtual std::vector<SORREL::Location*> locations_with_markers () const = 0;
-	virtual SORREL::Location* range_drag_location () const = 0;
+	/* for the marker, range and tempo/meter commands: the editor's markers
+	 * (the marker the last marker menu was built for, the marker under the
+	 * pointer, the range the loop/punch bar's drag made, the edits of the
+	 * tempo map), the loop/punch bar's drag rectangle and the editor's
+	 * commands they end in */
+	virtual MarkerDisplay& markers () const = 0;
 	virtual SorrelCanvas::Rectangle* transport_bar_drag_rect () const = 0;
 	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 	virtual void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
 					TrackViewList const&, Selection::Operation, bool preserve_if_selected) = 0;
-	virtual void edit_tempo_section (SORREL::TempoSection*) = 0;
-	virtual void edit_meter_section (SORREL::MeterSection*) = 0;
 	/* the editor's own lifetime: a deferred command goes with it */
 	virtual sigc::trackable& lifetime () = 0;
 
@@ -309,7 +302,6 @@ public:
 	virtual bool& ruler_layout_suppressed () = 0;
 	virtual void update_ruler_visibility () = 0;
 	virtual Gtk::Menu*& ruler_menu_slot () = 0;
-	virtual void set_last_marker_menu (Gtk::Menu*) = 0;
 	virtual RulerDialog*& ruler_dialog_slot () = 0;
 	virtual void set_edit_point_preference (Editing::EditPoint, bool force = false) = 0;
 	virtual std::vector<std::string>& edit_point_strings () = 0;

@@ -108,52 +108,10 @@ Editor::find_location_from_marker (SorrelMarker* m, bool& is_start) const
 	return _markers->find_location_from_marker (m, is_start);
 }
 
-std::vector<Location*>
-Editor::locations_with_markers () const
-{
-	return _markers->locations_with_markers ();
-}
-
-void
-Editor::set_marker_under_pointer (SorrelMarker* m)
-{
-	_markers->set_marker_under_pointer (m);
-}
-
-SorrelMarker*
-Editor::get_marker_under_pointer () const
-{
-	return _markers->get_marker_under_pointer ();
-}
-
-void
-Editor::set_last_marker_menu (Gtk::Menu* m)
-{
-	_markers->set_last_marker_menu (m);
-}
-
-SorrelCanvas::Item*
-Editor::menu_marker_canvas_item () const
-{
-	return _markers->menu_marker_canvas_item ();
-}
-
-SORREL::Location*
-Editor::range_drag_location () const
-{
-	return _markers->range_drag_location ();
-}
-
 void
 Editor::mouse_add_new_marker (samplepos_t where, bool is_cd)
 {
 	_markers->mouse_add_new_marker (where, is_cd);
-}
-
-void
-Editor::add_location_mark (samplepos_t where)
-{
-	_markers->add_location_mark (where);
 }
 
 void

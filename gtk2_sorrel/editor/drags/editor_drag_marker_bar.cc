@@ -87,14 +87,14 @@ RangeMarkerBarDrag::motion (GdkEvent* ev, bool first_move)
 	if (first_move) {
 		_editor->markers ().set_temp_location (start, end);
 		crect->show ();
-		update_item (_editor->range_drag_location ());
+		update_item (_editor->markers ().range_drag_location ());
 		_outline_rect->show ();
 	}
 	if (start != end) {
 		_editor->markers ().set_temp_location (start, end);
 		crect->set_x0 (_editor->sample_to_pixel (start));
 		crect->set_x1 (_editor->sample_to_pixel (end));
-		update_item (_editor->range_drag_location ());
+		update_item (_editor->markers ().range_drag_location ());
 	}
 	show_verbose_cursor_time (pf);
 }
@@ -119,7 +119,7 @@ RangeMarkerBarDrag::finished (GdkEvent* ev, bool movement_occurred)
 		_editor->stop_canvas_autoscroll ();
 		return;
 	}
-	Location* range = _editor->range_drag_location ();
+	Location* range = _editor->markers ().range_drag_location ();
 	Locations* ls = s->locations ();
 	XMLNode& before = ls->get_state ();
 	std::string name;

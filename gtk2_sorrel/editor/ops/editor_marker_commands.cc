@@ -16,6 +16,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_context.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
@@ -46,7 +47,7 @@ SorrelMarker*
 menu_marker (EditorContext& ed)
 {
 	/* none once its marker went (the menu outlived it) */
-	Item* item = ed.menu_marker_canvas_item ();
+	Item* item = ed.markers ().menu_marker_canvas_item ();
 	return item ? marker_of (item) : 0;
 }
 
@@ -60,7 +61,7 @@ menu_location (EditorContext& ed, bool& is_start)
 TempoMarker*
 menu_tempo_marker (EditorContext& ed)
 {
-	Item* item = ed.menu_marker_canvas_item ();
+	Item* item = ed.markers ().menu_marker_canvas_item ();
 	if (!item) {
 		return 0;
 	}
@@ -340,7 +341,7 @@ rename_marker (EditorContext& ed, SorrelMarker* marker)
 void
 marker_menu_remove (EditorContext& ed)
 {
-	Item* item = ed.menu_marker_canvas_item ();
+	Item* item = ed.markers ().menu_marker_canvas_item ();
 	if (!item) {
 		return;
 	}
@@ -360,8 +361,8 @@ void
 remove_marker (EditorContext& ed, Item& item, GdkEvent*)
 {
 	SorrelMarker* m = marker_of (&item);
-	if (m == ed.get_marker_under_pointer ()) {
-		ed.set_marker_under_pointer (0);
+	if (m == ed.markers ().get_marker_under_pointer ()) {
+		ed.markers ().set_marker_under_pointer (0);
 	}
 	bool is_start;
 	Location* l = ed.find_location_from_marker (m, is_start);
@@ -466,7 +467,7 @@ marker_menu_select_all_selectables_using_range (EditorContext& ed)
 void
 marker_menu_edit (EditorContext& ed)
 {
-	Item* item = ed.menu_marker_canvas_item ();
+	Item* item = ed.markers ().menu_marker_canvas_item ();
 	if (!item) {
 		return;
 	}
@@ -474,9 +475,9 @@ marker_menu_edit (EditorContext& ed)
 	TempoMarker* tm;
 	dynamic_cast_marker_object (item->get_data ("marker"), &mm, &tm);
 	if (mm) {
-		ed.edit_meter_section (&mm->meter ());
+		ed.markers ().edit_meter_section (&mm->meter ());
 	} else if (tm) {
-		ed.edit_tempo_section (&tm->tempo ());
+		ed.markers ().edit_tempo_section (&tm->tempo ());
 	}
 }
 
@@ -485,7 +486,7 @@ marker_menu_edit (EditorContext& ed)
 void
 new_transport_marker_menu_set_loop (EditorContext& ed)
 {
-	if (Location* l = ed.range_drag_location ()) {
+	if (Location* l = ed.markers ().range_drag_location ()) {
 		set_loop_range_from (ed, l->start (), l->end (), _ ("set loop range"));
 	}
 }
@@ -493,7 +494,7 @@ new_transport_marker_menu_set_loop (EditorContext& ed)
 void
 new_transport_marker_menu_set_punch (EditorContext& ed)
 {
-	if (Location* l = ed.range_drag_location ()) {
+	if (Location* l = ed.markers ().range_drag_location ()) {
 		set_punch_range_from (ed, l->start (), l->end (), _ ("set punch range"));
 	}
 }
@@ -560,7 +561,7 @@ clear_ranges (EditorContext& ed)
 void
 unhide_markers (EditorContext& ed)
 {
-	for (Location* l : ed.locations_with_markers ()) {
+	for (Location* l : ed.markers ().locations_with_markers ()) {
 		if (l->is_hidden () && l->is_mark ()) {
 			l->set_hidden (false, &ed);
 		}
@@ -570,7 +571,7 @@ unhide_markers (EditorContext& ed)
 void
 unhide_ranges (EditorContext& ed)
 {
-	for (Location* l : ed.locations_with_markers ()) {
+	for (Location* l : ed.markers ().locations_with_markers ()) {
 		if (l->is_hidden () && l->is_range_marker ()) {
 			l->set_hidden (false, &ed);
 		}
@@ -667,7 +668,7 @@ ramp_to_next_tempo (EditorContext& ed)
 void
 toggle_marker_lock_style (EditorContext& ed)
 {
-	Item* item = ed.menu_marker_canvas_item ();
+	Item* item = ed.markers ().menu_marker_canvas_item ();
 	if (!item) {
 		return;
 	}
@@ -699,13 +700,13 @@ toggle_marker_lock_style (EditorContext& ed)
 void
 edit_tempo_marker (EditorContext& ed, TempoMarker& m)
 {
-	ed.edit_tempo_section (&m.tempo ());
+	ed.markers ().edit_tempo_section (&m.tempo ());
 }
 
 void
 edit_meter_marker (EditorContext& ed, MeterMarker& m)
 {
-	ed.edit_meter_section (&m.meter ());
+	ed.markers ().edit_meter_section (&m.meter ());
 }
 
 void

@@ -11,6 +11,7 @@
 #include "config/i18n.h"
 #include "editor/editor_context.h"
 #include "editor/editor_cursor.h"
+#include "editor/marker_display.h"
 #include "editor/ops/moves.h"
 #include "lanes/marker.h"
 #include "lanes/region_view.h"
@@ -305,7 +306,7 @@ selected_marker_to_region_boundary (EditorContext& ed, bool with_selection, int3
 		if (!ed.mouse_sample (where, in_canvas)) {
 			return;
 		}
-		ed.add_location_mark (where);
+		ed.markers ().add_location_mark (where);
 	}
 	SORREL::Location* loc = first_selected_marker_location (ed);
 	if (!loc) {

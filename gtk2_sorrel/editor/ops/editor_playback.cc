@@ -11,6 +11,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_context.h"
+#include "editor/marker_display.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/playback.h"
@@ -256,7 +257,7 @@ void
 add_location_from_playhead_cursor (EditorContext& ed)
 {
 	if (ed.session ()) {
-		ed.add_location_mark (ed.session ()->audible_sample ());
+		ed.markers ().add_location_mark (ed.session ()->audible_sample ());
 	}
 }
 

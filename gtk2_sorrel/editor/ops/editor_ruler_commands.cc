@@ -19,6 +19,7 @@
 #include "editing_dialogs/ruler_dialog.h"
 #include "editor/editor_context.h"
 #include "editor/editor_ruler_bars.h"
+#include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/ruler_scales.h"
@@ -305,7 +306,7 @@ popup_ruler_menu (EditorContext& ed, samplepos_t where, ItemType t)
 	default:
 		break;
 	}
-	ed.set_last_marker_menu (menu);
+	ed.markers ().set_last_marker_menu (menu);
 	if (!menu->get_children ().empty ()) {
 		menu->popup (1, gtk_get_current_event_time ());
 	}

@@ -11,6 +11,7 @@
 #include "config/application_hooks.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_context.h"
+#include "editor/marker_display.h"
 #include "editor/ops/track_toggles.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -138,7 +139,8 @@ edit_current_tempo (EditorContext& ed)
 	ApplicationHooks* ui = ApplicationHooks::instance ();
 	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
 	if (ed.session () && clock) {
-		ed.edit_tempo_section (&ed.session ()->tempo_map ().tempo_section_at_sample (clock->absolute_time ()));
+		ed.markers ().edit_tempo_section (
+			&ed.session ()->tempo_map ().tempo_section_at_sample (clock->absolute_time ()));
 	}
 }
 
@@ -148,6 +150,7 @@ edit_current_meter (EditorContext& ed)
 	ApplicationHooks* ui = ApplicationHooks::instance ();
 	MainClock* clock = ui ? ui->primary_clock_ptr () : nullptr;
 	if (ed.session () && clock) {
-		ed.edit_meter_section (&ed.session ()->tempo_map ().meter_section_at_sample (clock->absolute_time ()));
+		ed.markers ().edit_meter_section (
+			&ed.session ()->tempo_map ().meter_section_at_sample (clock->absolute_time ()));
 	}
 }

@@ -1311,7 +1311,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		uint32_t const depth = s->undo_depth ();
 
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.bar, c.from, c.to, c.keys));
-		EXPECT_TRUE (ed->range_drag_location ()) << "the range being dragged";
+		EXPECT_TRUE (ed->markers ().range_drag_location ()) << "the range being dragged";
 		/* with the modifier up, or it would be another key; released off
 		 * the bars, where a release would be a click */
 		xdo_step ("keyup " + c.keys + " key Escape");

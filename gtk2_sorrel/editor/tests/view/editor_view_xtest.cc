@@ -144,7 +144,7 @@ protected:
 	SORREL::Location* new_selected_mark (samplepos_t at)
 	{
 		size_t const before = s->locations ()->list ().size ();
-		ed->add_location_mark (at);
+		ed->markers ().add_location_mark (at);
 		EXPECT_TRUE (run_until ([&] { return !ed->get_selection ().markers.empty (); }));
 		EXPECT_EQ (before + 1, s->locations ()->list ().size ());
 		return s->locations ()->current ();
