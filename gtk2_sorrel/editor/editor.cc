@@ -80,6 +80,7 @@
 #include "editor/region_actions.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
+#include "editor/time_bars.h"
 #include "lanes/marker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
@@ -127,18 +128,6 @@ Editor::Editor ()
 	, _mouse_mode (MouseObject)
 	, _edit_point (EditAtMouse)
 	, _notebook_shrunk (false)
-	, _minsec_label (_ ("Mins:Secs"))
-	, _bbt_label (_ ("Bars:Beats"))
-	, _timecode_label (_ ("Timecode"))
-	, _samples_label (_ ("Samples"))
-	, _tempo_label (_ ("Tempo"))
-	, _meter_label (_ ("Meter"))
-	, _mark_label (_ ("Location Markers"))
-	, _range_mark_label (_ ("Range Markers"))
-	, _transport_mark_label (_ ("Loop/Punch Ranges"))
-	, _cd_mark_label (_ ("CD Markers"))
-	, _videotl_label (_ ("Video Timeline"))
-	, _videotl_bar_height (4)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
 	, _horizontal_adjustment (0.0, 0.0, 1e16, 1.0, 10.0, 0.0)
@@ -156,13 +145,10 @@ Editor::Editor ()
 	, _dragging_playhead (false)
 	, _scroll_callbacks (0)
 {
-	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = _time_bars_group = 0;
-	_global_rect_group = _cd_marker_group = _videotl_group = _marker_group = _transport_marker_group = 0;
-	_range_marker_group = _tempo_group = _meter_group = 0;
+	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = 0;
+	_global_rect_group = 0;
 	_hscroll_group = _hvscroll_group = _cursor_scroll_group = 0;
 	_loop_rect = _punch_rect = _rubberband_rect = 0;
-	_meter_bar = _tempo_bar = _range_marker_bar = _transport_marker_bar = _marker_bar = _cd_marker_bar = 0;
-	_cd_marker_drag_rect = _range_drag_rect = _transport_drag_rect = 0;
 	_track_canvas = 0;
 	_within_track_canvas = false;
 	_have_notebook_divider = false;
@@ -197,12 +183,8 @@ Editor::Editor ()
 	SorrelMarker::setup_sizes (timebar_height);
 	TempoCurve::setup_sizes (timebar_height);
 
-	for (Gtk::Label* l :
-	     { &_bbt_label, &_minsec_label, &_timecode_label, &_samples_label, &_tempo_label, &_meter_label,
-	       &_mark_label, &_cd_mark_label, &_range_mark_label, &_transport_mark_label }) {
-		setup_ruler_label (*l, timebar_height);
-	}
-	setup_ruler_label (_videotl_label, timebar_height * _videotl_bar_height);
+	/* its labels take the bar height just set */
+	_time_bars.reset (new TimeBars (this));
 
 	initialize_canvas ();
 
@@ -235,15 +217,15 @@ Editor::Editor ()
 	_edit_packer.set_homogeneous (false);
 	_edit_packer.set_border_width (0);
 	_edit_packer.set_name ("EditorWindow");
-	_time_bars_event_box.add (_time_bars_vbox);
-	_time_bars_event_box.set_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_time_bars->label_box ().add (_time_bars->label_vbox ());
+	_time_bars->label_box ().set_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	SorrelWidgets::SorrelDropShadow* vshadow = Gtk::manage (
 		new SorrelWidgets::SorrelDropShadow (0.55f, SorrelWidgets::SorrelDropShadow::DropShadowLongSideOnly));
 	vshadow->set_size_request (4, -1);
 	vshadow->set_name ("EditorWindow");
 	vshadow->show ();
 	_edit_packer.attach (*vshadow, 0, 1, 0, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
-	_edit_packer.attach (_time_bars_event_box, 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK, 0, 0);
+	_edit_packer.attach (_time_bars->label_box (), 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK, 0, 0);
 	_edit_packer.attach (_controls_layout, 1, 2, 1, 2, Gtk::FILL, Gtk::FILL | Gtk::EXPAND, 0, 0);
 	_edit_packer.attach (*_track_canvas_viewport, 2, 3, 0, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND, 0,
 			     0);
@@ -458,6 +440,8 @@ Editor::~Editor ()
 	_verbose_cursor.reset ();
 	_cursors.reset ();
 	_track_canvas_viewport.reset ();
+	/* after the canvas: its rulers hold the bars' metrics */
+	_time_bars.reset ();
 }
 
 void
@@ -472,8 +456,8 @@ Editor::unparent_member_widgets ()
 		&_edit_packer,
 		&_summary_hbox,
 		&_toolbar_hbox,
-		&_time_bars_event_box,
-		&_time_bars_vbox,
+		&_time_bars->label_box (),
+		&_time_bars->label_vbox (),
 		&_controls_layout,
 		&_edit_controls_vbox,
 		_track_canvas_viewport.get (),
@@ -506,17 +490,6 @@ Editor::unparent_member_widgets ()
 			b.get_parent ()->remove (b);
 		}
 	}
-}
-
-void
-Editor::setup_ruler_label (Gtk::Label& l, double height)
-{
-	l.set_name ("EditorRulerLabel");
-	l.set_size_request (-1, (int) height);
-	l.set_alignment (1.0, 0.5);
-	l.set_padding (5, 0);
-	l.hide ();
-	l.set_no_show_all ();
 }
 
 void
@@ -581,8 +554,6 @@ Editor::build_track_count_menu ()
 void
 Editor::initialize_canvas ()
 {
-	double const H = timebar_height;
-
 	_track_canvas_viewport.reset (new GtkCanvasViewport (_horizontal_adjustment, _vertical_adjustment));
 	_track_canvas = _track_canvas_viewport->canvas ();
 	_track_canvas->set_background_color (UIConfiguration::instance ().color ("arrange base"));
@@ -628,68 +599,9 @@ Editor::initialize_canvas ()
 	_drag_motion_group = new Container (_hvscroll_group);
 	_drag_motion_group->set_name ("Canvas Drag Motion");
 
-	_time_bars_group = new Container (_hscroll_group);
-	_time_bars_group->set_name ("time bars");
-	struct {
-		Container** g;
-		char const* name;
-		double y;
-	} const groups[] = {
-		{ &_cd_marker_group, "cd marker group", 0 },
-		{ &_videotl_group, "videotl group", 0 },
-		{ &_marker_group, "marker group", H + 1 },
-		{ &_transport_marker_group, "transport marker group", 2 * H + 1 },
-		{ &_range_marker_group, "range marker group", 3 * H + 1 },
-		{ &_tempo_group, "tempo group", 4 * H + 1 },
-		{ &_meter_group, "meter group", 5 * H + 1 },
-	};
-	for (auto const& g : groups) {
-		*g.g = new Container (_time_bars_group);
-		(*g.g)->set_name (g.name);
-		(*g.g)->set_position (Duple (0, g.y));
-	}
-
-	typedef bool (Editor::*BarHandler) (GdkEvent*, Item*);
-	struct {
-		Rectangle** r;
-		Container* g;
-		char const* name;
-		BarHandler handler;
-	} const bars[] = {
-		{ &_meter_bar, _meter_group, "meter Bar", &Editor::canvas_meter_bar_event },
-		{ &_tempo_bar, _tempo_group, "Tempo  Bar", &Editor::canvas_tempo_bar_event },
-		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar", &Editor::canvas_range_marker_bar_event },
-		{ &_transport_marker_bar, _transport_marker_group, "transport Marker Bar",
-		  &Editor::canvas_transport_marker_bar_event },
-		{ &_marker_bar, _marker_group, "Marker Bar", &Editor::canvas_marker_bar_event },
-		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar", &Editor::canvas_cd_marker_bar_event },
-	};
-	for (auto const& b : bars) {
-		*b.r = new Rectangle (b.g, Rect (0.0, 0.0, COORD_MAX, H));
-		(*b.r)->set_name (b.name);
-		(*b.r)->set_outline_what (Rectangle::BOTTOM);
-		(*b.r)->Event.connect (sigc::bind (sigc::mem_fun (*this, b.handler), *b.r));
-	}
-	/* the video bar has no background: its group takes the events */
-	_videotl_group->Event.connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_videotl_bar_event), _videotl_group));
-	_video_timeline.reset (new VideoTimeLine (this, _videotl_group, (int) (timebar_height * _videotl_bar_height)));
-
-	struct {
-		Rectangle** r;
-		Container* g;
-		char const* name;
-	} const drags[] = {
-		{ &_cd_marker_drag_rect, _cd_marker_group, "cd marker drag" },
-		{ &_range_drag_rect, _range_marker_group, "range drag" },
-		{ &_transport_drag_rect, _transport_marker_group, "transport drag" },
-	};
-	for (auto const& d : drags) {
-		*d.r = new Rectangle (d.g, Rect (0.0, 0.0, 100, H));
-		(*d.r)->set_name (d.name);
-		(*d.r)->set_outline (false);
-		(*d.r)->hide ();
-	}
+	_time_bars->build_bars (_hscroll_group);
+	_video_timeline.reset (new VideoTimeLine (this, _time_bars->videotl_group (),
+						  (int) (timebar_height * _time_bars->video_bar_height ())));
 
 	_playhead_cursor.reset (new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event)));
 	_snapped_cursor.reset (new EditorCursor (*this));
@@ -700,7 +612,7 @@ Editor::initialize_canvas ()
 	_canvas_drop_zone->set_name ("drop zone");
 	_canvas_drop_zone->Event.connect (sigc::mem_fun (*this, &Editor::canvas_drop_zone_event));
 
-	initialize_rulers ();
+	_time_bars->initialize_rulers ();
 
 	/* before the items: the snapped cursor follows over the drop zone too,
 	 * which takes the motion */

@@ -43,7 +43,6 @@
 #include "editor/editor_context.h"
 #include "editor/ops/gui_lock.h"
 #include "editor/ops/step_entry.h"
-#include "editor/ruler_scales.h"
 #include "lanes/object_click.h"
 #include "lanes/public_editor.h"
 #include "lanes/track_view_list.h"
@@ -77,12 +76,12 @@ class GridLines;
 class MarkerDisplay;
 class MeterMarker;
 class QuantizeDialog;
-class RulerDialog;
 struct TimeFXState;
 class VideoTimeLine;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
+class TimeBars;
 class EditorGroupTabs;
 class EditorLocations;
 class EditorMixer;
@@ -306,7 +305,7 @@ public:
 	void scroll_tracks_up_line () override;
 	void maximise_editing_space ();
 	void restore_editing_space ();
-	int get_videotl_bar_height () const { return _videotl_bar_height; }
+	int get_videotl_bar_height () const override;
 	/* forward to ops/toolbar.h */
 	void access_action (std::string const& group, std::string const& name) override;
 	void set_toggleaction (std::string const& group, std::string const& name, bool) override;
@@ -508,17 +507,13 @@ public:
 	/* selects the regions that a saved selection named before their views existed */
 	void select_pending_regions ();
 
-	/* time rulers, time-bar layout and grid: editor_rulers.cc; the rulers'
-	 * marks: ops/ruler_marks.h; their commands: ops/rulers.h */
-	void initialize_rulers ();
+	/* the time bars and rulers: time_bars.h; their layout, the editor's
+	 * part in it and the grid: editor_rulers.cc; the rulers' marks:
+	 * ops/ruler_marks.h; their commands: ops/rulers.h */
+	TimeBars& time_bars () const override { return *_time_bars; }
 	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
 	void update_ruler_visibility () override;
-	SorrelCanvas::Ruler* ruler (ItemType) const override;
-	double& ruler_units_per_pixel (ItemType) override;
-	bool& ruler_layout_suppressed () override { return _ruler_layout_suppressed; }
-	Gtk::Menu*& ruler_menu_slot () override { return ruler_menu; }
-	RulerDialog*& ruler_dialog_slot () override { return _ruler_dialog; }
 	void redisplay_grid (bool immediate);
 	void maybe_draw_grid_lines ();
 	void hide_grid_lines ();
@@ -526,13 +521,14 @@ public:
 	void set_grid_to (Editing::GridType);
 	Editing::GridType grid_type () const { return _grid_type; }
 	bool grid_musical () const override;
-	RulerScales::State const& ruler_state () const override { return _ruler_state; }
-	RulerScales::State& ruler_state () override { return _ruler_state; }
 	GridLines const* get_grid_lines () const { return grid_lines; }
 	/* what the editor core calls: a session set or going, the view moved */
 	void rulers_session_set ();
 	void rulers_session_gone ();
 	void rulers_follow_view (bool zoomed, bool only_vertical);
+	/* the time bars' connection to the tempo map: the bars:beats ruler,
+	 * the tempo marks and the grid follow it */
+	void tempo_map_changed (Kiln::PropertyChange const&);
 
 	/* the loop and punch ranges and the other range commands:
 	 * ops/ranges.h; these forward there */
@@ -666,7 +662,6 @@ public:
 	void toggle_video_timeline_locked ();
 	/* the video lane, made with the canvas */
 	VideoTimeLine* video_timeline () const override { return _video_timeline.get (); }
-	RulerDialog* ruler_dialog () const { return _ruler_dialog; }
 
 	void mouse_add_new_tempo_event (SORREL::samplepos_t where) override;
 	void mouse_add_new_meter_event (SORREL::samplepos_t where) override;
@@ -702,9 +697,6 @@ public:
 	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
 	/* what the new-range drags of the marker bars show their range with */
 	SorrelCanvas::Container* time_line_group () const { return _time_line_group; }
-	SorrelCanvas::Rectangle* range_bar_drag_rect () const { return _range_drag_rect; }
-	SorrelCanvas::Rectangle* transport_bar_drag_rect () const override { return _transport_drag_rect; }
-	SorrelCanvas::Rectangle* cd_marker_bar_drag_rect () const { return _cd_marker_drag_rect; }
 	/* playlists a running drag froze */
 	std::set<boost::shared_ptr<SORREL::Playlist>> motion_frozen_playlists;
 
@@ -1076,8 +1068,6 @@ private:
 	std::unique_ptr<SorrelCanvas::GtkCanvasViewport> _track_canvas_viewport;
 	bool _within_track_canvas;
 	std::unique_ptr<VerboseCursor> _verbose_cursor;
-	Gtk::EventBox _time_bars_event_box;
-	Gtk::VBox _time_bars_vbox;
 
 	SorrelCanvas::Container* _no_scroll_group;
 	SorrelCanvas::ScrollGroup* _hscroll_group;
@@ -1090,23 +1080,6 @@ private:
 	SorrelCanvas::Container* _trackview_group;
 	SorrelCanvas::Rectangle* _rubberband_rect;
 	SorrelCanvas::Container* _drag_motion_group;
-	SorrelCanvas::Container* _time_bars_group;
-	SorrelCanvas::Container* _cd_marker_group;
-	SorrelCanvas::Container* _videotl_group;
-	SorrelCanvas::Container* _marker_group;
-	SorrelCanvas::Container* _transport_marker_group;
-	SorrelCanvas::Container* _range_marker_group;
-	SorrelCanvas::Container* _tempo_group;
-	SorrelCanvas::Container* _meter_group;
-	SorrelCanvas::Rectangle* _meter_bar;
-	SorrelCanvas::Rectangle* _tempo_bar;
-	SorrelCanvas::Rectangle* _range_marker_bar;
-	SorrelCanvas::Rectangle* _transport_marker_bar;
-	SorrelCanvas::Rectangle* _marker_bar;
-	SorrelCanvas::Rectangle* _cd_marker_bar;
-	SorrelCanvas::Rectangle* _cd_marker_drag_rect;
-	SorrelCanvas::Rectangle* _range_drag_rect;
-	SorrelCanvas::Rectangle* _transport_drag_rect;
 
 	std::vector<Gdk::Cursor*> _cursor_stack;
 	std::unique_ptr<MouseCursors> _cursors;
@@ -1135,20 +1108,6 @@ private:
 	SorrelWidgets::SorrelButton _nudge_forward_button;
 	SorrelWidgets::SorrelButton _nudge_backward_button;
 	Gtk::HBox _nudge_box;
-
-	/* ruler labels */
-	Gtk::Label _minsec_label;
-	Gtk::Label _bbt_label;
-	Gtk::Label _timecode_label;
-	Gtk::Label _samples_label;
-	Gtk::Label _tempo_label;
-	Gtk::Label _meter_label;
-	Gtk::Label _mark_label;
-	Gtk::Label _range_mark_label;
-	Gtk::Label _transport_mark_label;
-	Gtk::Label _cd_mark_label;
-	Gtk::Label _videotl_label;
-	int _videotl_bar_height;
 
 	/* playhead */
 	std::unique_ptr<EditorCursor> _playhead_cursor;
@@ -1184,25 +1143,14 @@ private:
 	int _scroll_callbacks;
 
 	/* time rulers and grid */
-	std::vector<Gtk::Label*> ruler_labels ();
-	RulerScales::Timebase ruler_timebase () const override;
-	void tempo_map_changed (Kiln::PropertyChange const&);
-	RulerScales::State _ruler_state;
-	SorrelCanvas::Ruler* timecode_ruler = nullptr;
-	SorrelCanvas::Ruler* samples_ruler = nullptr;
-	SorrelCanvas::Ruler* minsec_ruler = nullptr;
-	SorrelCanvas::Ruler* bbt_ruler = nullptr;
+	std::unique_ptr<TimeBars> _time_bars;
 	GridLines* grid_lines = nullptr;
 	std::vector<SorrelCanvas::Ruler::Mark> grid_marks;
 	Editing::GridType _grid_type = Editing::GridTypeNone;
 	bool _grid_redisplay_queued = false;
-	bool _ruler_layout_suppressed = false;
-	Kiln::ScopedConnectionList _ruler_connections;
 
 	/* markers, their menus, tempo and meter display */
 	std::unique_ptr<MarkerDisplay> _markers;
-	Gtk::Menu* ruler_menu = nullptr;
-	RulerDialog* _ruler_dialog = nullptr;
 	std::unique_ptr<VideoTimeLine> _video_timeline;
 
 	/* drags and autoscroll */
@@ -1237,7 +1185,6 @@ private:
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
 	void zoom_focus_selection_done (Editing::ZoomFocus);
-	void setup_ruler_label (Gtk::Label&, double height);
 	void initialize_canvas ();
 	void color_handler ();
 	void track_canvas_viewport_allocate (Gtk::Allocation);

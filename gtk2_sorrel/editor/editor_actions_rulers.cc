@@ -4,6 +4,7 @@
 #include "editor/editor_ruler_bars.h"
 #include "editor/marker_display.h"
 #include "editor/ops/rulers.h"
+#include "editor/time_bars.h"
 
 #include <gtkmm/toggleaction.h>
 
@@ -19,14 +20,14 @@ void
 Editor::register_ruler_actions ()
 {
 	Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::create_action_group (key_bindings, "Rulers");
-	_ruler_layout_suppressed = true;
+	_time_bars->layout_suppressed () = true;
 	for (Bar const& b : bars) {
 		ActionManager::register_toggle_action (g, b.action, _ (b.label),
 						       [this] () { toggle_ruler_visibility (*this); });
 		ActionManager::get_toggle_action ("Rulers", b.action)->set_active (b.initial);
 	}
-	_ruler_layout_suppressed = false;
-	if (timecode_ruler) {
+	_time_bars->layout_suppressed () = false;
+	if (_time_bars->ruler (TimecodeRulerItem)) {
 		update_ruler_visibility ();
 	}
 

@@ -28,6 +28,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/region_actions.h"
+#include "editor/time_bars.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -634,9 +635,11 @@ bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	if (from_canvas) {
-		Rect const bb = _time_bars_group->item_to_window (_time_bars_group->bounding_box ());
+		Container* const bars = _time_bars->time_bars_group ();
+		Rect const bb = bars->item_to_window (bars->bounding_box ());
 		if (!bb.empty () && ev->x >= bb.x0 && ev->x < bb.x1 && ev->y >= bb.y0 && ev->y < bb.y1) {
-			return canvas_ruler_event ((GdkEvent*) ev, ruler (TimecodeRulerItem), TimecodeRulerItem);
+			return canvas_ruler_event ((GdkEvent*) ev, _time_bars->ruler (TimecodeRulerItem),
+						   TimecodeRulerItem);
 		}
 	}
 	_track_canvas->grab_focus ();
@@ -713,41 +716,8 @@ void
 Editor::color_handler ()
 {
 	UIConfiguration& c (UIConfiguration::instance ());
-	for (Ruler* r : { timecode_ruler, minsec_ruler, samples_ruler, bbt_ruler }) {
-		if (r) {
-			r->set_fill_color (c.color ("ruler base"));
-			r->set_outline_color (c.color ("ruler text"));
-		}
-	}
+	_time_bars->set_colors ();
 	_playhead_cursor->set_color (c.color ("play head"));
-	uint32_t const sep = c.color ("marker bar separator");
-	struct {
-		Rectangle* r;
-		char const* name;
-	} const bars[] = {
-		{ _meter_bar, "meter bar" },
-		{ _tempo_bar, "tempo bar" },
-		{ _marker_bar, "marker bar" },
-		{ _cd_marker_bar, "cd marker bar" },
-		{ _range_marker_bar, "range marker bar" },
-		{ _transport_marker_bar, "transport marker bar" },
-	};
-	for (auto const& b : bars) {
-		b.r->set_fill_color (c.color_mod (b.name, "marker bar"));
-		b.r->set_outline_color (sep);
-	}
-	struct {
-		Rectangle* r;
-		char const* name;
-	} const drags[] = {
-		{ _cd_marker_drag_rect, "range drag bar rect" },
-		{ _range_drag_rect, "range drag bar rect" },
-		{ _transport_drag_rect, "transport drag rect" },
-	};
-	for (auto const& d : drags) {
-		d.r->set_fill_color (c.color (d.name));
-		d.r->set_outline_color (c.color (d.name));
-	}
 	_loop_rect->set_fill_color (c.color_mod ("transport loop rect", "loop rectangle"));
 	_loop_rect->set_outline_color (c.color ("transport loop rect"));
 	_punch_rect->set_fill_color (c.color ("transport punch rect"));

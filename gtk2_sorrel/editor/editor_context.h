@@ -47,15 +47,8 @@ class Stripable;
 class TempoSection;
 } // namespace SORREL
 
-namespace RulerScales {
-struct State;
-struct Timebase;
-} // namespace RulerScales
-
 namespace SorrelCanvas {
 class Item;
-class Rectangle;
-class Ruler;
 } // namespace SorrelCanvas
 
 namespace SorrelWidgets {
@@ -78,12 +71,12 @@ class RegionLayeringOrderEditor;
 class RegionSelection;
 class RegionView;
 class RouteTimeAxisView;
-class RulerDialog;
 class Selection;
 class SorrelMarker;
 class SoundFileOmega;
 class StripableTimeAxisView;
 class TimeAxisView;
+class TimeBars;
 class TrackViewList;
 struct TimeFXState;
 class VideoTimeLine;
@@ -226,10 +219,8 @@ public:
 	/* for the marker, range and tempo/meter commands: the editor's markers
 	 * (the marker the last marker menu was built for, the marker under the
 	 * pointer, the range the loop/punch bar's drag made, the edits of the
-	 * tempo map), the loop/punch bar's drag rectangle and the editor's
-	 * commands they end in */
+	 * tempo map) and the editor's commands they end in */
 	virtual MarkerDisplay& markers () const = 0;
-	virtual SorrelCanvas::Rectangle* transport_bar_drag_rect () const = 0;
 	virtual void set_loop_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 	virtual void set_punch_range (SORREL::samplepos_t start, SORREL::samplepos_t end, std::string const& cmd) = 0;
 	virtual void select_all_within (SORREL::samplepos_t start, SORREL::samplepos_t end, double top, double bottom,
@@ -237,10 +228,10 @@ public:
 	/* the editor's own lifetime: a deferred command goes with it */
 	virtual sigc::trackable& lifetime () = 0;
 
-	/* the scales the time rulers last computed and the timeline they
-	 * measure, for the rulers' marks */
-	virtual RulerScales::State const& ruler_state () const = 0;
-	virtual RulerScales::Timebase ruler_timebase () const = 0;
+	/* the time bars: the rulers with their scales and metrics, the bars'
+	 * groups and drag rectangles, their layout (held back while
+	 * suppressed), the bars' menu and the ruler dialog */
+	virtual TimeBars& time_bars () const = 0;
 
 	/* for the playback, location and track commands: the selection's
 	 * extent, the pointer over the canvas, following and the view's left
@@ -291,18 +282,10 @@ public:
 	virtual AxisView* axis_view_by_stripable (boost::shared_ptr<SORREL::Stripable>) const = 0;
 	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 					 bool no_remove = false) = 0;
-	/* for the rulers' and the toolbar's commands: the time rulers, the
-	 * scales they compute and the samples per pixel their metrics measure
-	 * in, the time bars' layout (held back while suppressed), the time
-	 * bars' menu and the ruler dialog (made on first use), and the edit
-	 * point and edit mode with their selectors and labels */
-	virtual SorrelCanvas::Ruler* ruler (ItemType) const = 0;
-	virtual RulerScales::State& ruler_state () = 0;
-	virtual double& ruler_units_per_pixel (ItemType) = 0;
-	virtual bool& ruler_layout_suppressed () = 0;
+	/* for the rulers' and the toolbar's commands: the time bars laid out
+	 * again, and the edit point and edit mode with their selectors and
+	 * labels */
 	virtual void update_ruler_visibility () = 0;
-	virtual Gtk::Menu*& ruler_menu_slot () = 0;
-	virtual RulerDialog*& ruler_dialog_slot () = 0;
 	virtual void set_edit_point_preference (Editing::EditPoint, bool force = false) = 0;
 	virtual std::vector<std::string>& edit_point_strings () = 0;
 	virtual std::vector<std::string>& edit_mode_strings () = 0;

@@ -8,6 +8,7 @@
 
 #include "editor/editor.h"
 #include "editor/marker_display.h"
+#include "editor/time_bars.h"
 
 using namespace Editing;
 using namespace SorrelCanvas;
@@ -18,22 +19,7 @@ using SORREL::samplepos_t;
 SorrelCanvas::Container*
 Editor::marker_bar_group (ItemType t) const
 {
-	switch (t) {
-	case MarkerBarItem:
-		return _marker_group;
-	case RangeMarkerBarItem:
-		return _range_marker_group;
-	case CdMarkerBarItem:
-		return _cd_marker_group;
-	case TransportMarkerBarItem:
-		return _transport_marker_group;
-	case TempoBarItem:
-		return _tempo_group;
-	case MeterBarItem:
-		return _meter_group;
-	default:
-		return 0;
-	}
+	return _time_bars->bar_group (t);
 }
 
 /* loop and punch rectangles */

@@ -17,6 +17,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_mixer.h"
+#include "editor/time_bars.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/route_time_axis.h"
@@ -268,7 +269,7 @@ void
 Editor::ensure_all_elements_drawn ()
 {
 	_controls_layout.queue_draw ();
-	_time_bars_event_box.queue_draw ();
+	_time_bars->label_box ().queue_draw ();
 }
 
 void

@@ -15,6 +15,7 @@
 #include "editor/ops/grid.h"
 #include "editor/ops/snap.h"
 #include "editor/ruler_scales.h"
+#include "editor/time_bars.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
 
@@ -131,7 +132,7 @@ snap_to_bbt (EditorContext& ed, MusicSample presnap, RoundMode direction, SnapPr
 	default:
 		break;
 	}
-	switch (ed.ruler_state ().bbt_ruler_scale) {
+	switch (ed.time_bars ().state ().bbt_ruler_scale) {
 	case RulerScales::bbt_show_quarters:
 		return MusicSample (map.round_to_beat (p, direction), 1);
 	case RulerScales::bbt_show_eighths:
@@ -158,7 +159,7 @@ snap_to_timecode (EditorContext& ed, MusicSample presnap, RoundMode direction, S
 	samplepos_t const second = (samplepos_t) (r * f);
 	samplepos_t const minute = (samplepos_t) (f * 60.0 * r);
 
-	RulerScales::TimecodeRulerScale const level = ed.ruler_state ().timecode_ruler_scale;
+	RulerScales::TimecodeRulerScale const level = ed.time_bars ().state ().timecode_ruler_scale;
 	if (pref == SORREL::SnapToGrid_Unscaled || level == RulerScales::timecode_show_sub_frames ||
 	    level == RulerScales::timecode_show_frames) {
 		double const rem = std::fmod ((double) p, f);
@@ -200,7 +201,7 @@ snap_to_minsec (EditorContext& ed, MusicSample presnap, RoundMode direction, Sna
 	}
 	samplepos_t const second = ed.session ()->nominal_sample_rate ();
 	samplepos_t unit;
-	RulerScales::MinsecRulerScale const level = ed.ruler_state ().minsec_ruler_scale;
+	RulerScales::MinsecRulerScale const level = ed.time_bars ().state ().minsec_ruler_scale;
 	if (pref == SORREL::SnapToGrid_Unscaled || level == RulerScales::minsec_show_msecs ||
 	    level == RulerScales::minsec_show_seconds) {
 		unit = second;
@@ -220,7 +221,7 @@ snap_to_cd_frames (EditorContext& ed, MusicSample presnap, RoundMode direction, 
 	}
 	/* CD frames only where the rulers show milliseconds */
 	if (pref != SORREL::SnapToGrid_Unscaled &&
-	    ed.ruler_state ().minsec_ruler_scale != RulerScales::minsec_show_msecs) {
+	    ed.time_bars ().state ().minsec_ruler_scale != RulerScales::minsec_show_msecs) {
 		return snap_to_minsec (ed, presnap, direction, pref);
 	}
 	samplecnt_t const rate = ed.session ()->nominal_sample_rate ();

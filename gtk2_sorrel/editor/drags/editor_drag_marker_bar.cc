@@ -14,6 +14,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/marker_display.h"
+#include "editor/time_bars.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/selection.h"
 
@@ -44,11 +45,11 @@ RangeMarkerBarDrag::bar_rect () const
 {
 	switch (_operation) {
 	case NewTransportRange:
-		return _editor->transport_bar_drag_rect ();
+		return _editor->time_bars ().transport_drag_rect ();
 	case NewCDMarker:
-		return _editor->cd_marker_bar_drag_rect ();
+		return _editor->time_bars ().cd_marker_drag_rect ();
 	default:
-		return _editor->range_bar_drag_rect ();
+		return _editor->time_bars ().range_drag_rect ();
 	}
 }
 

@@ -22,6 +22,7 @@
 #include "editor/ops/select_all.h"
 #include "editor/ops/tempo_bar.h"
 #include "editor/ops/zoom.h"
+#include "editor/time_bars.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -502,7 +503,7 @@ new_transport_marker_menu_set_punch (EditorContext& ed)
 void
 new_transport_marker_menu_popdown (EditorContext& ed)
 {
-	ed.transport_bar_drag_rect ()->hide ();
+	ed.time_bars ().transport_drag_rect ()->hide ();
 	/* a drag begun while the menu was up would go on without its rectangle */
 	if (ed.drags ()->active ()) {
 		ed.drags ()->abort ();

@@ -23,6 +23,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/ruler_scales.h"
+#include "editor/time_bars.h"
 #include "lanes/public_editor.h"
 #include "video/video_timeline.h"
 
@@ -66,7 +67,7 @@ int const saved_order[] = { 1, 3, 2, 0, 5, 4, 9, 6, 7, 8, 10 };
 void
 toggle_ruler_visibility (EditorContext& ed)
 {
-	if (ed.ruler_layout_suppressed ()) {
+	if (ed.time_bars ().layout_suppressed ()) {
 		return;
 	}
 	ed.update_ruler_visibility ();
@@ -98,7 +99,7 @@ restore_ruler_visibility (EditorContext& ed)
 	if (!node) {
 		return;
 	}
-	ed.ruler_layout_suppressed () = true;
+	ed.time_bars ().layout_suppressed () = true;
 	for (int i : saved_order) {
 		std::string v;
 		bool yn;
@@ -122,7 +123,7 @@ restore_ruler_visibility (EditorContext& ed)
 			}
 		}
 	}
-	ed.ruler_layout_suppressed () = false;
+	ed.time_bars ().layout_suppressed () = false;
 	ed.update_ruler_visibility ();
 }
 
@@ -134,8 +135,8 @@ compute_fixed_ruler_scale (EditorContext& ed)
 	}
 	samplepos_t const lower = ed.leftmost_sample ();
 	samplepos_t const upper = lower + ed.current_page_samples ();
-	RulerScales::Timebase const tb = ed.ruler_timebase ();
-	RulerScales::State& st = ed.ruler_state ();
+	RulerScales::Timebase const tb = ed.time_bars ().timebase ();
+	RulerScales::State& st = ed.time_bars ().state ();
 	if (shown ("toggle-timecode-ruler")) {
 		RulerScales::set_timecode_ruler_scale (st, tb, lower, upper);
 	}
@@ -156,18 +157,18 @@ update_fixed_rulers (EditorContext& ed)
 	compute_fixed_ruler_scale (ed);
 	double const spp = (double) ed.get_current_zoom ();
 	for (ItemType t : { TimecodeRulerItem, SamplesRulerItem, MinsecRulerItem }) {
-		ed.ruler_units_per_pixel (t) = spp;
+		ed.time_bars ().ruler_units_per_pixel (t) = spp;
 	}
 	double const lower = (double) ed.leftmost_sample ();
 	double const upper = lower + (double) ed.current_page_samples ();
 	if (shown ("toggle-timecode-ruler")) {
-		set_ruler_range (ed.ruler (TimecodeRulerItem), lower, upper, spp);
+		set_ruler_range (ed.time_bars ().ruler (TimecodeRulerItem), lower, upper, spp);
 	}
 	if (shown ("toggle-samples-ruler")) {
-		set_ruler_range (ed.ruler (SamplesRulerItem), lower, upper, spp);
+		set_ruler_range (ed.time_bars ().ruler (SamplesRulerItem), lower, upper, spp);
 	}
 	if (shown ("toggle-minsec-ruler")) {
-		set_ruler_range (ed.ruler (MinsecRulerItem), lower, upper, spp);
+		set_ruler_range (ed.time_bars ().ruler (MinsecRulerItem), lower, upper, spp);
 	}
 }
 
@@ -180,8 +181,8 @@ update_just_timecode (EditorContext& ed)
 	}
 	if (shown ("toggle-timecode-ruler")) {
 		double const lower = (double) ed.leftmost_sample ();
-		set_ruler_range (ed.ruler (TimecodeRulerItem), lower, lower + (double) ed.current_page_samples (),
-				 (double) ed.get_current_zoom ());
+		set_ruler_range (ed.time_bars ().ruler (TimecodeRulerItem), lower,
+				 lower + (double) ed.current_page_samples (), (double) ed.get_current_zoom ());
 	}
 }
 
@@ -192,7 +193,7 @@ compute_bbt_ruler_scale (EditorContext& ed, samplepos_t lower, samplepos_t upper
 	if (!session) {
 		return;
 	}
-	RulerScales::compute_bbt_ruler_scale (ed.ruler_state (), session->tempo_map (),
+	RulerScales::compute_bbt_ruler_scale (ed.time_bars ().state (), session->tempo_map (),
 					      ed.public_editor ().grid_type (), lower, upper);
 }
 
@@ -203,10 +204,11 @@ update_tempo_based_rulers (EditorContext& ed)
 		return;
 	}
 	double const spp = (double) ed.get_current_zoom ();
-	ed.ruler_units_per_pixel (BBTRulerItem) = spp;
+	ed.time_bars ().ruler_units_per_pixel (BBTRulerItem) = spp;
 	if (shown ("toggle-bbt-ruler")) {
 		double const lower = (double) ed.leftmost_sample ();
-		set_ruler_range (ed.ruler (BBTRulerItem), lower, lower + (double) ed.current_page_samples (), spp);
+		set_ruler_range (ed.time_bars ().ruler (BBTRulerItem), lower,
+				 lower + (double) ed.current_page_samples (), spp);
 	}
 }
 
@@ -218,13 +220,13 @@ compute_current_bbt_points (EditorContext& ed, std::vector<SORREL::TempoMap::BBT
 	if (!session) {
 		return;
 	}
-	RulerScales::current_bbt_points (ed.ruler_state (), session->tempo_map (), points, lower, upper);
+	RulerScales::current_bbt_points (ed.time_bars ().state (), session->tempo_map (), points, lower, upper);
 }
 
 void
 popup_ruler_menu (EditorContext& ed, samplepos_t where, ItemType t)
 {
-	Gtk::Menu*& ruler_menu = ed.ruler_menu_slot ();
+	Gtk::Menu*& ruler_menu = ed.time_bars ().menu_slot ();
 	if (!ruler_menu) {
 		ruler_menu = new Gtk::Menu;
 	}
@@ -310,14 +312,14 @@ popup_ruler_menu (EditorContext& ed, samplepos_t where, ItemType t)
 	if (!menu->get_children ().empty ()) {
 		menu->popup (1, gtk_get_current_event_time ());
 	}
-	ed.ruler_layout_suppressed () = false;
+	ed.time_bars ().layout_suppressed () = false;
 }
 
 bool
 ruler_label_button_release (EditorContext& ed, GdkEventButton* ev)
 {
 	if (Guikit::Keyboard::is_context_menu_event (ev)) {
-		RulerDialog*& dialog = ed.ruler_dialog_slot ();
+		RulerDialog*& dialog = ed.time_bars ().dialog_slot ();
 		if (!dialog) {
 			dialog = new RulerDialog;
 		}

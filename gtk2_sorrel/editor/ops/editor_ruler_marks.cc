@@ -4,6 +4,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ruler_scales.h"
+#include "editor/time_bars.h"
 
 using SorrelCanvas::Ruler;
 
@@ -11,7 +12,7 @@ void
 metric_get_timecode (EditorContext& ed, std::vector<Ruler::Mark>& marks, double lower, double, int)
 {
 	if (ed.session ()) {
-		RulerScales::timecode_marks (ed.ruler_state (), ed.ruler_timebase (), marks, lower);
+		RulerScales::timecode_marks (ed.time_bars ().state (), ed.time_bars ().timebase (), marks, lower);
 	}
 }
 
@@ -19,7 +20,7 @@ void
 metric_get_minsec (EditorContext& ed, std::vector<Ruler::Mark>& marks, double lower, double upper, int)
 {
 	if (ed.session ()) {
-		RulerScales::minsec_marks (ed.ruler_state (), ed.ruler_timebase (), marks, lower, upper);
+		RulerScales::minsec_marks (ed.time_bars ().state (), ed.time_bars ().timebase (), marks, lower, upper);
 	}
 }
 
@@ -27,7 +28,7 @@ void
 metric_get_samples (EditorContext& ed, std::vector<Ruler::Mark>& marks, double lower, double, int)
 {
 	if (ed.session ()) {
-		RulerScales::samples_marks (ed.ruler_state (), marks, lower);
+		RulerScales::samples_marks (ed.time_bars ().state (), marks, lower);
 	}
 }
 
@@ -35,7 +36,7 @@ void
 metric_get_bbt (EditorContext& ed, std::vector<Ruler::Mark>& marks, double lower, double upper, int)
 {
 	if (SORREL::Session* session = ed.session ()) {
-		RulerScales::bbt_marks (ed.ruler_state (), session->tempo_map (), (double) ed.get_current_zoom (),
-					marks, lower, upper);
+		RulerScales::bbt_marks (ed.time_bars ().state (), session->tempo_map (),
+					(double) ed.get_current_zoom (), marks, lower, upper);
 	}
 }

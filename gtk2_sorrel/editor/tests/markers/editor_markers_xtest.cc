@@ -39,6 +39,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/tempo_curve.h"
+#include "editor/time_bars.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
@@ -741,33 +742,33 @@ TEST_F (EditorMarkersTest, RulerDialogTogglesTheBars)
 	ev.type = GDK_BUTTON_RELEASE;
 	ev.button = 3;
 	EXPECT_TRUE (ruler_label_button_release (*ed, &ev));
-	ASSERT_TRUE (ed->ruler_dialog ());
-	ASSERT_TRUE (run_until ([this] { return ed->ruler_dialog ()->get_visible (); }));
-	Gtk::CheckButton& timecode = ed->ruler_dialog ()->button ("timecode-ruler");
+	ASSERT_TRUE (ed->time_bars ().dialog ());
+	ASSERT_TRUE (run_until ([this] { return ed->time_bars ().dialog ()->get_visible (); }));
+	Gtk::CheckButton& timecode = ed->time_bars ().dialog ()->button ("timecode-ruler");
 	EXPECT_EQ ("Timecode", timecode.get_label ());
 	ASSERT_TRUE (timecode.get_active ());
 	double const lanes_at = ed->get_hvscroll_group ()->position ().y;
 
 	timecode.set_active (false);
 	run_pending ();
-	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_FALSE (ed->time_bars ().ruler (TimecodeRulerItem)->visible ());
 	EXPECT_EQ (lanes_at - Editor::timebar_height, ed->get_hvscroll_group ()->position ().y) << "the lanes move up";
 
 	ActionManager::get_toggle_action ("Rulers", "toggle-timecode-ruler")->set_active (true);
 	run_pending ();
 	EXPECT_TRUE (timecode.get_active ()) << "the button follows the action";
-	EXPECT_TRUE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_TRUE (ed->time_bars ().ruler (TimecodeRulerItem)->visible ());
 
 	/* without the marker bar its markers go from view with it */
 	ed->mouse_add_new_marker (1000);
 	ASSERT_TRUE (run_until ([&] { return bar (MarkerBarItem).size () >= 1; }));
-	ed->ruler_dialog ()->button ("marker-ruler").set_active (false);
+	ed->time_bars ().dialog ()->button ("marker-ruler").set_active (false);
 	run_pending ();
 	EXPECT_FALSE (ed->marker_bar_group (MarkerBarItem)->visible ());
-	ed->ruler_dialog ()->button ("marker-ruler").set_active (true);
+	ed->time_bars ().dialog ()->button ("marker-ruler").set_active (true);
 	run_pending ();
 	EXPECT_TRUE (ed->marker_bar_group (MarkerBarItem)->visible ());
-	ed->ruler_dialog ()->hide ();
+	ed->time_bars ().dialog ()->hide ();
 	clear_markers (*ed);
 	run_pending ();
 
@@ -1320,8 +1321,8 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		ASSERT_NO_FATAL_FAILURE (release (""));
 		EXPECT_EQ (count, s->locations ()->list ().size ()) << "Escape adds nothing";
 		EXPECT_EQ (depth, s->undo_depth ());
-		EXPECT_FALSE (ed->range_bar_drag_rect ()->visible ());
-		EXPECT_FALSE (ed->cd_marker_bar_drag_rect ()->visible ());
+		EXPECT_FALSE (ed->time_bars ().range_drag_rect ()->visible ());
+		EXPECT_FALSE (ed->time_bars ().cd_marker_drag_rect ()->visible ());
 
 		ASSERT_NO_FATAL_FAILURE (press_and_move (c.bar, c.from, c.to, c.keys));
 		if (c.from < c.to) {
@@ -1335,8 +1336,9 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		EXPECT_EQ (0u, l->name ().find (c.name)) << l->name ();
 		EXPECT_EQ (depth + 1, s->undo_depth ());
 		EXPECT_EQ (c.command, s->next_undo ());
-		EXPECT_FALSE (ed->range_bar_drag_rect ()->visible ()) << "the bar's rectangle goes with the release";
-		EXPECT_FALSE (ed->cd_marker_bar_drag_rect ()->visible ());
+		EXPECT_FALSE (ed->time_bars ().range_drag_rect ()->visible ())
+			<< "the bar's rectangle goes with the release";
+		EXPECT_FALSE (ed->time_bars ().cd_marker_drag_rect ()->visible ());
 		s->undo (1);
 		run_pending ();
 		EXPECT_EQ (count, s->locations ()->list ().size ()) << "undone in one";
@@ -1369,7 +1371,7 @@ TEST_F (EditorMarkersTest, ABarDragMakesItsKindOfRangeInOneStep)
 		EXPECT_NEAR (60000.0, (double) l->end (), 100.0);
 		EXPECT_EQ (depth + 1, s->undo_depth ());
 		EXPECT_EQ (o.command, s->next_undo ());
-		EXPECT_FALSE (ed->transport_bar_drag_rect ()->visible ()) << "hidden with the menu";
+		EXPECT_FALSE (ed->time_bars ().transport_drag_rect ()->visible ()) << "hidden with the menu";
 		s->undo (1);
 		run_pending ();
 	}

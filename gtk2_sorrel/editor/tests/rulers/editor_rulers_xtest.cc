@@ -31,6 +31,7 @@
 #include "editor/grid_lines.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
+#include "editor/time_bars.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -81,7 +82,7 @@ protected:
 	/* what the ruler would draw now */
 	std::vector<Mark> marks (ItemType t)
 	{
-		SorrelCanvas::Ruler* r = ed->ruler (t);
+		SorrelCanvas::Ruler* r = ed->time_bars ().ruler (t);
 		std::vector<Mark> m;
 		double const lower = (double) ed->leftmost_sample ();
 		double const upper = lower + (double) ed->current_page_samples ();
@@ -131,19 +132,19 @@ TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
 {
 	double const H = Editor::timebar_height;
 	for (ItemType t : { MinsecRulerItem, SamplesRulerItem }) {
-		EXPECT_FALSE (ed->ruler (t)->visible ()) << "off at first";
+		EXPECT_FALSE (ed->time_bars ().ruler (t)->visible ()) << "off at first";
 	}
-	EXPECT_TRUE (ed->ruler (TimecodeRulerItem)->visible ());
-	EXPECT_EQ (ed->ruler (TimecodeRulerItem)->position ().y, 0);
-	EXPECT_EQ (ed->ruler (BBTRulerItem)->position ().y, H);
+	EXPECT_TRUE (ed->time_bars ().ruler (TimecodeRulerItem)->visible ());
+	EXPECT_EQ (ed->time_bars ().ruler (TimecodeRulerItem)->position ().y, 0);
+	EXPECT_EQ (ed->time_bars ().ruler (BBTRulerItem)->position ().y, H);
 	EXPECT_EQ (ed->get_hvscroll_group ()->position ().y, 8 * H) << "eight bars shown";
 
 	show ("toggle-minsec-ruler", true);
 	show ("toggle-samples-ruler", true);
-	EXPECT_EQ (ed->ruler (MinsecRulerItem)->position ().y, 0);
-	EXPECT_EQ (ed->ruler (TimecodeRulerItem)->position ().y, H);
-	EXPECT_EQ (ed->ruler (SamplesRulerItem)->position ().y, 2 * H);
-	EXPECT_EQ (ed->ruler (BBTRulerItem)->position ().y, 3 * H);
+	EXPECT_EQ (ed->time_bars ().ruler (MinsecRulerItem)->position ().y, 0);
+	EXPECT_EQ (ed->time_bars ().ruler (TimecodeRulerItem)->position ().y, H);
+	EXPECT_EQ (ed->time_bars ().ruler (SamplesRulerItem)->position ().y, 2 * H);
+	EXPECT_EQ (ed->time_bars ().ruler (BBTRulerItem)->position ().y, 3 * H);
 	EXPECT_EQ (ed->get_hvscroll_group ()->position ().y, 10 * H);
 
 	XMLNode* node = s->extra_xml ("RulerVisibility");
@@ -157,8 +158,8 @@ TEST_F (EditorRulersTest, ShownBarsStackFromTheTopAndAreSavedWithTheSession)
 	node->set_property ("samples", std::string ("maybe"));
 	node->set_property ("timecode", std::string ("no"));
 	restore_ruler_visibility (*ed);
-	EXPECT_TRUE (ed->ruler (SamplesRulerItem)->visible ());
-	EXPECT_FALSE (ed->ruler (TimecodeRulerItem)->visible ());
+	EXPECT_TRUE (ed->time_bars ().ruler (SamplesRulerItem)->visible ());
+	EXPECT_FALSE (ed->time_bars ().ruler (TimecodeRulerItem)->visible ());
 	/* so does the CD bar's, with no CD marker in the session */
 	Glib::RefPtr<Gtk::ToggleAction> cd = ActionManager::get_toggle_action ("Rulers", "toggle-cd-marker-ruler");
 	cd->set_active (true);
@@ -250,7 +251,7 @@ TEST_F (EditorRulersTest, AClickOrADragOnARulerMovesThePlayhead)
 	Gtk::Widget& canvas = *ed->track_canvas ();
 	/* the screen point of a ruler's middle at a canvas x */
 	auto point = [&] (ItemType t, double x, int& sx, int& sy) {
-		SorrelCanvas::Ruler* r = ed->ruler (t);
+		SorrelCanvas::Ruler* r = ed->time_bars ().ruler (t);
 		SorrelCanvas::Rect const bb = r->item_to_window (r->bounding_box ());
 		ASSERT_TRUE (screen_origin (canvas, sx, sy));
 		sx += (int) x;
@@ -358,7 +359,7 @@ TEST_F (EditorRulersTest, APlayheadDragPausesTheTimecodeAndLocatesAtItsEnd)
 
 	Gtk::Widget& canvas = *ed->track_canvas ();
 	ASSERT_GT (canvas.get_width (), 750) << "room for the drag";
-	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
+	SorrelCanvas::Ruler* r = ed->time_bars ().ruler (TimecodeRulerItem);
 	SorrelCanvas::Rect const bb = r->item_to_window (r->bounding_box ());
 	int ox, oy;
 	ASSERT_TRUE (screen_origin (canvas, ox, oy));
@@ -436,7 +437,7 @@ TEST_F (EditorRulersTest, ATimecodeFormatChangeRedrawsTheTimecodeRuler)
 {
 	show ("toggle-timecode-ruler", true);
 	zoom_to (48, 48000);
-	SorrelCanvas::Ruler* r = ed->ruler (TimecodeRulerItem);
+	SorrelCanvas::Ruler* r = ed->time_bars ().ruler (TimecodeRulerItem);
 	for (const char* key : { "timecode-format", "timecode-offset" }) {
 		SCOPED_TRACE (key);
 		/* a range the ruler drew long ago: only the change redraws it */

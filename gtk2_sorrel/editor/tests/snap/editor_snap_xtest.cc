@@ -22,6 +22,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/ops/rulers.h"
+#include "editor/time_bars.h"
 #include "lanes/route_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
@@ -214,7 +215,7 @@ TEST_F (EditorSnapTest, BarsAndBeatsFollowTheRulersDensity)
 			std::string const what = std::to_string (bpm) + " bpm, " + ed->grid_type_strings ()[c.g] +
 						 " at zoom " + std::to_string (c.spp) + " from " +
 						 std::to_string (c.at);
-			ASSERT_EQ (c.level, ed->ruler_state ().bbt_ruler_scale) << what;
+			ASSERT_EQ (c.level, ed->time_bars ().state ().bbt_ruler_scale) << what;
 			EXPECT_NEAR (c.to * q, snap (llround (c.at * q), c.dir, Scaled, true), 1.0)
 				<< what << " " << dir_name (c.dir);
 		}
