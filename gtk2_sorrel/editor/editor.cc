@@ -58,6 +58,7 @@
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/editor_history.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
@@ -81,13 +82,13 @@
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
+#include "editor/view_history.h"
 #include "lanes/marker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
-#include "lanes/selection_memento.h"
 #include "lanes/time_axis_view.h"
 #include "lanes/verbose_cursor.h"
 #include "scripting/lua_instance.h"
@@ -113,7 +114,7 @@ Editor::Editor ()
 	: PublicEditor (_content_hbox)
 	, _constructed (false)
 	, _have_idled (false)
-	, _suppress_visual_save (false)
+	, _view_history (new ViewHistory (this))
 	, _restoring_state (false)
 	, _follow_playhead (true)
 	, _stationary_playhead (false)
@@ -414,8 +415,7 @@ Editor::~Editor ()
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
-	_visual_undo_stack.clear ();
-	_visual_redo_stack.clear ();
+	_view_history.reset ();
 	/* the lists' pages are in the notebook */
 	Gtk::Widget* const pages[] = { &_routes->widget (),    &_sources->widget (),      &_regions->widget (),
 				       &_snapshots->widget (), &_route_groups->widget (), &_locations->widget (),
@@ -881,9 +881,7 @@ Editor::set_session (SORREL::Session* s)
 	connect_session_state (*_session);
 	_super_rapid_screen_update_connection =
 		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
-	/* every editing step holds the selection memento's states: a saved step
-	 * comes back only when the session finds the memento again */
-	_session->register_with_memento_command_factory (_selection_memento->id (), _selection_memento.get ());
+	_edit_history->register_selection_memento (*_session);
 	/* a session loaded with selected tracks shows them selected */
 	presentation_info_changed (Kiln::PropertyChange (SORREL::Properties::selected));
 	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::select_pending_regions));
@@ -901,8 +899,8 @@ Editor::set_session (SORREL::Session* s)
 		vcas_added (vl);
 	}
 	_session->history ().Changed.connect (
-		_session_connections, invalidator (*this), [this] () { history_changed (); }, gui);
-	history_changed ();
+		_session_connections, invalidator (*this), [this] () { _edit_history->history_changed (); }, gui);
+	_edit_history->history_changed ();
 	rulers_session_set ();
 	snap_session_set ();
 	_mixer->start_updating_meters ();
@@ -979,13 +977,7 @@ Editor::first_idle ()
 	}
 	redisplay_track_views ();
 	wait.reset ();
-	if (_undo_action) {
-		_undo_action->set_sensitive (_session && _session->undo_depth () > 0);
-	}
-	if (_redo_action) {
-		_redo_action->set_sensitive (false);
-	}
-	begin_selection_op_history ();
+	_edit_history->start_after_idle ();
 	_have_idled = true;
 }
 

@@ -83,6 +83,7 @@ class TempoCurve;
 class TempoMarker;
 class TimeBars;
 class EditorGroupTabs;
+class EditorHistory;
 class EditorLocations;
 class EditorMixer;
 class EditorRegions;
@@ -92,14 +93,13 @@ class EditorSnapshots;
 class EditorSources;
 class EditorSummary;
 class FadeImages;
+class ViewHistory;
 class MixerStrip;
 class MouseCursors;
 class PlaylistSelector;
 class VerboseCursor;
-class SelectionMemento;
 class StreamView;
 class UndoHistory;
-class GUIObjectState;
 class CursorContext;
 class RegionSelection;
 class RegionActions;
@@ -273,6 +273,8 @@ public:
 	Editing::ZoomFocus get_zoom_focus () const override { return _zoom_focus; }
 	void hold_zoom_focus (Editing::ZoomFocus f) override;
 	void release_zoom_focus () override;
+	/* the focus the user chose, also while a zoom step holds another */
+	Editing::ZoomFocus chosen_zoom_focus () const { return _zoom_focus_held ? _held_zoom_focus : _zoom_focus; }
 	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
@@ -323,29 +325,8 @@ public:
 	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
 	uint64_t route_redisplays () const { return _route_redisplays; }
 
-	/* what the user was looking at, for the view's own undo (editor_zoom.cc) */
-	struct VisualState {
-		explicit VisualState (bool with_tracks);
-		~VisualState ();
-		double y_position;
-		int64_t samples_per_pixel;
-		SORREL::samplepos_t leftmost_sample;
-		Editing::ZoomFocus zoom_focus;
-		/* every lane's height and visibility, when taken with lanes */
-		GUIObjectState* gui_state;
-
-	private:
-		VisualState (VisualState const&) = delete;
-		VisualState& operator= (VisualState const&) = delete;
-	};
-	std::unique_ptr<VisualState> current_visual_state (bool with_tracks = true);
-	void use_visual_state (VisualState&);
-	void undo_visual_state ();
-	void redo_visual_state ();
-	void swap_visual_state ();
-	void push_visual_undo_state (bool with_tracks) override;
-	void push_visual_redo_state (bool with_tracks) override;
-	bool suppress_visual_save (bool yn) override;
+	/* the view's own undo and the saved views */
+	ViewHistory& view_history () const override { return *_view_history; }
 
 	/* the session's visible extent; start above end without a session */
 	std::pair<SORREL::samplepos_t, SORREL::samplepos_t> session_gui_extents (bool use_extra = true) const override;
@@ -491,19 +472,12 @@ public:
 	void begin_reversible_command (std::string const& name) override;
 	void commit_reversible_command () override;
 	void abort_reversible_command () override;
-	/* open begin_reversible_command brackets */
-	size_t reversible_command_depth () const { return _before.size (); }
-	/* a new history of selection changes, holding the current selection */
-	void begin_selection_op_history ();
 	void begin_reversible_selection_op (std::string const& name) override;
 	void commit_reversible_selection_op () override;
-	void undo_selection_op ();
-	void redo_selection_op ();
-	/* the saved selections, newest first, and how far undo went back */
-	size_t selection_op_history_length () const { return _selection_op_history.size (); }
-	unsigned selection_op_history_position () const { return _selection_op_history_it; }
-	/* the undo and redo actions' labels follow the session's history */
-	void history_changed ();
+	void undo_selection_op () override;
+	void redo_selection_op () override;
+	/* the undo brackets, the selection's history and the undo actions */
+	EditorHistory& edit_history () const { return *_edit_history; }
 	/* selects the regions that a saved selection named before their views existed */
 	void select_pending_regions ();
 
@@ -563,9 +537,6 @@ public:
 	bool edit_controls_button_release (GdkEventButton*);
 	bool control_layout_scroll (GdkEventScroll*);
 	void tie_vertical_scrolling ();
-	/* the saved views, by number; saving one beeps */
-	void save_visual_state (uint32_t) override;
-	void goto_visual_state (uint32_t) override;
 
 	/* snapping: ops/snap.h; these forward there */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -972,12 +943,11 @@ private:
 	bool _pending_initial_locate = false;
 	StepEntryPoll _step_entry;
 	Kiln::ScopedConnectionList _control_protocol_connections;
-	std::vector<std::unique_ptr<VisualState>> _saved_views;
 
 	/* selection */
 	std::unique_ptr<Selection> _selection;
 	std::unique_ptr<Selection> _cut_buffer;
-	std::unique_ptr<SelectionMemento> _selection_memento;
+	std::unique_ptr<EditorHistory> _edit_history;
 	TrackViewList _track_views;
 	std::list<RegionView*> _region_views;
 	/* where each view is in that list, so that one going is found at once */
@@ -986,16 +956,8 @@ private:
 	 * entered view or the regions at a position on the selected lanes */
 	void get_regions_in (RegionSelection&, TrackViewList const&, bool after, SORREL::samplepos_t) const;
 	RegionSelection regions_from_selection_or_pointer (SORREL::samplepos_t, bool entered_counts) const;
-	std::list<std::unique_ptr<XMLNode>> _before;
-	std::list<std::unique_ptr<XMLNode>> _selection_op_history;
-	unsigned _selection_op_history_it;
-	unsigned _selection_op_depth;
-	Glib::RefPtr<Gtk::Action> _undo_action;
-	Glib::RefPtr<Gtk::Action> _redo_action;
-	Glib::RefPtr<Gtk::Action> _undo_selection_action;
-	Glib::RefPtr<Gtk::Action> _redo_selection_action;
-	void undo (uint32_t n = 1);
-	void redo (uint32_t n = 1);
+	void undo (uint32_t n = 1) override;
+	void redo (uint32_t n = 1) override;
 	Kiln::ScopedConnectionList _selection_connections;
 	void setup_selection ();
 	void drop_selection ();
@@ -1029,9 +991,7 @@ private:
 	/* view state and settings */
 	bool _constructed;
 	bool _have_idled;
-	std::list<std::unique_ptr<VisualState>> _visual_undo_stack;
-	std::list<std::unique_ptr<VisualState>> _visual_redo_stack;
-	bool _suppress_visual_save;
+	std::unique_ptr<ViewHistory> _view_history;
 	/* while set_state runs: no instant saves */
 	bool _restoring_state;
 	bool _follow_playhead;

@@ -2,10 +2,12 @@
  * zoom focus, scrolling and the view's own undo. */
 #include "editor/editor.h"
 #include "editor/editor_mixer.h"
+#include "editor/editor_history.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/view_history.h"
 
 #include <gtkmm/radioaction.h>
 
@@ -59,7 +61,7 @@ Editor::register_actions ()
 			 [this] () { horolog_zoom_selection (*this, Both); });
 	register_action (g, "zoom-to-selection-horiz", _ ("Zoom to Selection (Horizontal)"),
 			 [this] () { horolog_zoom_selection (*this, Horizontal); });
-	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), sigc::mem_fun (*this, &Editor::swap_visual_state));
+	register_action (g, "toggle-zoom", _ ("Toggle Zoom State"), [this] () { _view_history->swap_visual_state (); });
 	register_action (g, "duplicate", _ ("Duplicate"), [this] () { duplicate_range (*this, false); });
 	register_action (g, "multi-duplicate", _ ("Multi-Duplicate..."), [this] () { duplicate_range (*this, true); });
 
@@ -96,15 +98,18 @@ Editor::register_actions ()
 	_toggles_follow_config = false;
 	register_snap_actions ();
 	/* the session's undo history, and the editor's own of selection changes */
-	_undo_action =
+	Glib::RefPtr<Gtk::Action> const undo =
 		register_action (g, "undo", Q_ ("Command|Undo"), sigc::bind (sigc::mem_fun (*this, &Editor::undo), 1u));
-	_redo_action = register_action (g, "redo", _ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u));
-	_undo_selection_action = register_action (g, "undo-last-selection-op", _ ("Undo Selection Change"),
-						  sigc::mem_fun (*this, &Editor::undo_selection_op));
-	_redo_selection_action = register_action (g, "redo-last-selection-op", _ ("Redo Selection Change"),
-						  sigc::mem_fun (*this, &Editor::redo_selection_op));
-	for (Glib::RefPtr<Gtk::Action> const& a :
-	     { _undo_action, _redo_action, _undo_selection_action, _redo_selection_action }) {
+	Glib::RefPtr<Gtk::Action> const redo =
+		register_action (g, "redo", _ ("Redo"), sigc::bind (sigc::mem_fun (*this, &Editor::redo), 1u));
+	Glib::RefPtr<Gtk::Action> const undo_selection =
+		register_action (g, "undo-last-selection-op", _ ("Undo Selection Change"),
+				 sigc::mem_fun (*this, &Editor::undo_selection_op));
+	Glib::RefPtr<Gtk::Action> const redo_selection =
+		register_action (g, "redo-last-selection-op", _ ("Redo Selection Change"),
+				 sigc::mem_fun (*this, &Editor::redo_selection_op));
+	_edit_history->set_actions (undo, redo, undo_selection, redo_selection);
+	for (Glib::RefPtr<Gtk::Action> const& a : { undo, redo, undo_selection, redo_selection }) {
 		session_sensitive_actions.push_back (a);
 	}
 	/* the clipboard */

@@ -80,6 +80,7 @@ class TimeBars;
 class TrackViewList;
 struct TimeFXState;
 class VideoTimeLine;
+class ViewHistory;
 
 class EditorContext
 {
@@ -267,14 +268,8 @@ public:
 	/* false when the pointer is not over the canvas */
 	virtual bool mouse_sample (SORREL::samplepos_t&) const = 0;
 	virtual void fit_selection () = 0;
-	/* what the view shows now (the lanes' heights too when with_tracks) as
-	 * a step to undo or redo; the zoom's own steps held back or not,
-	 * returning whether they were */
-	virtual void push_visual_undo_state (bool with_tracks) = 0;
-	virtual void push_visual_redo_state (bool with_tracks) = 0;
-	virtual bool suppress_visual_save (bool yn) = 0;
-	virtual void save_visual_state (uint32_t) = 0;
-	virtual void goto_visual_state (uint32_t) = 0;
+	/* the view's own undo and the saved views */
+	virtual ViewHistory& view_history () const = 0;
 	virtual SorrelWidgets::SorrelDropdown& visible_tracks_selector () = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;

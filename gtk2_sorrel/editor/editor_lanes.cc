@@ -5,6 +5,7 @@
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_mixer.h"
+#include "editor/editor_history.h"
 
 #include "tableau/rectangle.h"
 
@@ -109,7 +110,7 @@ Editor::add_stripables (SORREL::StripableList& sl)
 
 	if (had_lanes && !new_selection.empty ()) {
 		_selection->set (new_selection);
-		begin_selection_op_history ();
+		_edit_history->begin_selection_op_history ();
 	}
 	if (_mixer->show_editor_mixer_when_tracks_arrive () && !new_selection.empty ()) {
 		_mixer->show_editor_mixer (true);

@@ -1,8 +1,7 @@
 /* What moves the editor from outside: the transport (the playhead follows
  * the session's position, locates and loops) and the control surfaces
  * (their signals to the view's commands of ops/zoom.h and ops/view_nav.h);
- * the saved views; and the scrolling of the view by its buttons and a
- * surface's jog. */
+ * and the scrolling of the view by its buttons and a surface's jog. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -172,26 +171,6 @@ Editor::tie_vertical_scrolling ()
 	/* a pending visual change redraws the summary when it is handled */
 	if (_pending_visual_change.idle_handler_id < 0 && _summary) {
 		_summary->set_overlays_dirty ();
-	}
-}
-
-/* saved views */
-
-void
-Editor::save_visual_state (uint32_t n)
-{
-	if (n >= _saved_views.size ()) {
-		_saved_views.resize (n + 1);
-	}
-	_saved_views[n] = current_visual_state (true);
-	gdk_beep ();
-}
-
-void
-Editor::goto_visual_state (uint32_t n)
-{
-	if (n < _saved_views.size () && _saved_views[n]) {
-		use_visual_state (*_saved_views[n]);
 	}
 }
 

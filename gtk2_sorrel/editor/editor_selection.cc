@@ -1,15 +1,13 @@
-/* The editor's selection and cut buffer, its lanes as a selection sees
- * them, and the undo steps that bring the selection back. */
+/* The editor's selection and cut buffer, and its lanes as a selection
+ * sees them. The undo steps that bring the selection back are
+ * EditorHistory's; the editor's undo forwards there. */
 #include "editor/editor.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 #include <set>
 
 #include "guikit/gtk_ui.h"
-#include "kiln/compose.h"
-#include "kiln/memento_command.h"
 #include "kiln/undo.h"
 #include "kiln/xml++.h"
 #include "sorrel/control_protocol_manager.h"
@@ -30,6 +28,7 @@
 #include "config/i18n.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/drags/editor_drag.h"
+#include "editor/editor_history.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
@@ -41,7 +40,6 @@
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
-#include "lanes/selection_memento.h"
 #include "lanes/streamview.h"
 #include "lanes/stripable_time_axis.h"
 #include "midi/midi_region_view.h"
@@ -55,9 +53,7 @@ Editor::setup_selection ()
 {
 	_selection.reset (new Selection (this, true));
 	_cut_buffer.reset (new Selection (this, false));
-	_selection_memento.reset (new SelectionMemento ());
-	_selection_op_history_it = 0;
-	_selection_op_depth = 0;
+	_edit_history.reset (new EditorHistory (this));
 }
 
 void
@@ -125,9 +121,7 @@ void
 Editor::drop_selection ()
 {
 	_selection_connections.drop_connections ();
-	_selection_op_history.clear ();
-	_before.clear ();
-	_selection_memento.reset ();
+	_edit_history.reset ();
 	_cut_buffer.reset ();
 	_selection.reset ();
 }
@@ -443,216 +437,55 @@ Editor::extend_selection_to_track (TimeAxisView& view)
 void
 Editor::begin_reversible_command (std::string const& name)
 {
-	if (!_session) {
-		return;
-	}
-	_before.emplace_back (&_selection_memento->get_state ());
-	_session->begin_reversible_command (name);
+	_edit_history->begin_reversible_command (name);
 }
 
 void
 Editor::commit_reversible_command ()
 {
-	if (!_session) {
-		return;
-	}
-	if (_before.size () == 1) {
-		/* the outermost bracket closes: the selection's step joins the command */
-		_session->add_command (new MementoCommand<SelectionMemento> (
-			*_selection_memento, _before.front ().release (), &_selection_memento->get_state ()));
-		_before.clear ();
-		if (_redo_action) {
-			_redo_action->set_sensitive (false);
-		}
-		if (_undo_action) {
-			_undo_action->set_sensitive (true);
-		}
-		begin_selection_op_history ();
-	} else if (_before.empty ()) {
-		std::cerr << "Please call begin_reversible_command() before commit_reversible_command()." << std::endl;
-	} else {
-		_before.pop_back ();
-	}
-	_session->commit_reversible_command ();
+	_edit_history->commit_reversible_command ();
 }
 
 void
 Editor::abort_reversible_command ()
 {
-	if (!_session) {
-		return;
-	}
-	_before.clear ();
-	_session->abort_reversible_command ();
+	_edit_history->abort_reversible_command ();
 }
 
 void
-Editor::begin_selection_op_history ()
+Editor::begin_reversible_selection_op (std::string const& name)
 {
-	_selection_op_depth = 0;
-	_selection_op_history_it = 0;
-	_selection_op_history.clear ();
-	for (Glib::RefPtr<Gtk::Action> const& a : { _undo_selection_action, _redo_selection_action }) {
-		if (a) {
-			a->set_sensitive (false);
-		}
-	}
-	_selection_op_history.emplace_front (&_selection_memento->get_state ());
-}
-
-void
-Editor::begin_reversible_selection_op (std::string const&)
-{
-	if (_session) {
-		++_selection_op_depth;
-	}
+	_edit_history->begin_reversible_selection_op (name);
 }
 
 void
 Editor::commit_reversible_selection_op ()
 {
-	if (!_session) {
-		return;
-	}
-	if (_selection_op_depth == 1) {
-		if (_selection_op_history_it > 0 && _selection_op_history_it < _selection_op_history.size ()) {
-			/* the undone entries go: a new change replaces them */
-			for (unsigned n = 0; n < _selection_op_history_it; ++n) {
-				_selection_op_history.pop_front ();
-			}
-		}
-		_selection_op_history.emplace_front (&_selection_memento->get_state ());
-		_selection_op_history_it = 0;
-		if (_undo_selection_action) {
-			_undo_selection_action->set_sensitive (true);
-		}
-		if (_redo_selection_action) {
-			_redo_selection_action->set_sensitive (false);
-		}
-	}
-	if (_selection_op_depth > 0) {
-		--_selection_op_depth;
-	}
+	_edit_history->commit_reversible_selection_op ();
 }
 
 void
 Editor::undo_selection_op ()
 {
-	if (!_session) {
-		return;
-	}
-	++_selection_op_history_it;
-	unsigned n = 0;
-	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
-		if (n == _selection_op_history_it) {
-			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
-			if (_redo_selection_action) {
-				_redo_selection_action->set_sensitive (true);
-			}
-		}
-		++n;
-	}
-	if (_selection_op_history_it + 1 >= _selection_op_history.size () && _undo_selection_action) {
-		_undo_selection_action->set_sensitive (false);
-	}
+	_edit_history->undo_selection_op ();
 }
 
 void
 Editor::redo_selection_op ()
 {
-	if (!_session) {
-		return;
-	}
-	if (_selection_op_history_it > 0) {
-		--_selection_op_history_it;
-	}
-	unsigned n = 0;
-	for (std::unique_ptr<XMLNode> const& node : _selection_op_history) {
-		if (n == _selection_op_history_it) {
-			_selection_memento->set_state (*node, Kiln::Stateful::current_state_version);
-			if (_undo_selection_action) {
-				_undo_selection_action->set_sensitive (true);
-			}
-		}
-		++n;
-	}
-	if (_selection_op_history_it == 0 && _redo_selection_action) {
-		_redo_selection_action->set_sensitive (false);
-	}
-}
-
-void
-Editor::history_changed ()
-{
-	if (!_session) {
-		return;
-	}
-	if (_undo_action) {
-		std::string const next = _session->next_undo ();
-		_undo_action->property_label () = _session->undo_depth () == 0
-							  ? Q_ ("Command|Undo")
-							  : string_compose (Q_ ("Command|Undo (%1)"), next);
-		/* steps made outside the editor (a fader's) are undone here too */
-		_undo_action->set_sensitive (_session->undo_depth () > 0);
-	}
-	if (_redo_action) {
-		std::string const next = _session->next_redo ();
-		if (_session->redo_depth () == 0) {
-			_redo_action->property_label () = _ ("Redo");
-			_redo_action->set_sensitive (false);
-		} else {
-			_redo_action->property_label () = string_compose (_ ("Redo (%1)"), next);
-			_redo_action->set_sensitive (true);
-		}
-	}
+	_edit_history->redo_selection_op ();
 }
 
 void
 Editor::undo (uint32_t n)
 {
-	/* a take being recorded, or a drag going on, would be pulled from
-	 * under the user */
-	if (_session && _session->actively_recording ()) {
-		return;
-	}
-	if (drag_active ()) {
-		_drags->abort ();
-	}
-	_paste_count = 0;
-	if (!_session) {
-		return;
-	}
-	_session->undo (n);
-	if (_undo_action && _session->undo_depth () == 0) {
-		_undo_action->set_sensitive (false);
-	}
-	if (_redo_action) {
-		_redo_action->set_sensitive (true);
-	}
-	begin_selection_op_history ();
+	_edit_history->undo (n);
 }
 
 void
 Editor::redo (uint32_t n)
 {
-	if (_session && _session->actively_recording ()) {
-		return;
-	}
-	if (drag_active ()) {
-		_drags->abort ();
-	}
-	_paste_count = 0;
-	if (!_session) {
-		return;
-	}
-	_session->redo (n);
-	if (_redo_action && _session->redo_depth () == 0) {
-		_redo_action->set_sensitive (false);
-	}
-	if (_undo_action) {
-		_undo_action->set_sensitive (true);
-	}
-	begin_selection_op_history ();
+	_edit_history->redo (n);
 }
 
 void

@@ -1,7 +1,8 @@
 /* What the editor shows of the timeline: the zoom and its focus, the
- * visual change applied once the GUI is idle, the view's own undo of what
- * was shown, and the lanes' heights (the visible lane count, resizing by
- * the pointer). The zoom commands are in ops/zoom.h. GUI thread only. */
+ * visual change applied once the GUI is idle, and the lanes' heights (the
+ * visible lane count, resizing by the pointer). The zoom commands are in
+ * ops/zoom.h, the view's own undo of what was shown in view_history.h.
+ * GUI thread only. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -11,20 +12,17 @@
 #include <glib.h>
 #include <glibmm/main.h>
 
-#include "kiln/xml++.h"
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
-#include "config/application_hooks.h"
-#include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
-#include "editor/editor_routes.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/video.h"
 #include "editor/ops/zoom.h"
+#include "editor/view_history.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -225,8 +223,8 @@ Editor::reposition_and_zoom (samplepos_t pos, double spp)
 {
 	reset_x_origin (pos);
 	reset_zoom ((int64_t) spp);
-	if (!_suppress_visual_save) {
-		_visual_undo_stack.push_back (current_visual_state (false));
+	if (!_view_history->visual_save_suppressed ()) {
+		_view_history->push_visual_undo_state (false);
 	}
 }
 
@@ -291,22 +289,6 @@ Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
 	return ::get_selection_extents (*this, start, end);
 }
 
-/* visual state undo */
-
-Editor::VisualState::VisualState (bool with_tracks)
-	: y_position (0)
-	, samples_per_pixel (0)
-	, leftmost_sample (0)
-	, zoom_focus (ZoomFocusLeft)
-	, gui_state (with_tracks ? new GUIObjectState : 0)
-{
-}
-
-Editor::VisualState::~VisualState ()
-{
-	delete gui_state;
-}
-
 void
 Editor::hold_zoom_focus (ZoomFocus f)
 {
@@ -323,106 +305,6 @@ Editor::release_zoom_focus ()
 	if (_zoom_focus_held) {
 		_zoom_focus = _held_zoom_focus;
 		_zoom_focus_held = false;
-	}
-}
-
-std::unique_ptr<Editor::VisualState>
-Editor::current_visual_state (bool with_tracks)
-{
-	std::unique_ptr<VisualState> vs (new VisualState (with_tracks));
-	vs->y_position = _vertical_adjustment.get_value ();
-	vs->samples_per_pixel = _samples_per_pixel;
-	vs->leftmost_sample = _leftmost_sample;
-	vs->zoom_focus = _zoom_focus_held ? _held_zoom_focus : _zoom_focus;
-	if (vs->gui_state && ApplicationHooks::instance ()) {
-		std::unique_ptr<XMLNode> n (ApplicationHooks::instance ()->gui_object_state_ref ().get_state ());
-		vs->gui_state->set_state (*n);
-	}
-	return vs;
-}
-
-void
-Editor::use_visual_state (VisualState& vs)
-{
-	struct Suppress {
-		bool& flag;
-		bool const was;
-		explicit Suppress (bool& f)
-			: flag (f)
-			, was (f)
-		{
-			flag = true;
-		}
-		~Suppress () { flag = was; }
-	} const nsv (_suppress_visual_save);
-	RedisplaySuspension rs;
-
-	_vertical_adjustment.set_value (vs.y_position);
-	set_zoom_focus (vs.zoom_focus);
-	reposition_and_zoom (vs.leftmost_sample, vs.samples_per_pixel);
-	if (vs.gui_state && ApplicationHooks::instance ()) {
-		std::unique_ptr<XMLNode> n (vs.gui_state->get_state ());
-		ApplicationHooks::instance ()->gui_object_state_ref ().set_state (*n);
-		for (TimeAxisView* tv : _track_views) {
-			/* the lanes' cached properties predate the restored state */
-			tv->clear_property_cache ();
-			tv->reset_visual_state ();
-		}
-	}
-	_routes->update_visibility ();
-}
-
-void
-Editor::push_visual_undo_state (bool with_tracks)
-{
-	_visual_undo_stack.push_back (current_visual_state (with_tracks));
-}
-
-void
-Editor::push_visual_redo_state (bool with_tracks)
-{
-	_visual_redo_stack.push_back (current_visual_state (with_tracks));
-}
-
-bool
-Editor::suppress_visual_save (bool yn)
-{
-	bool const was = _suppress_visual_save;
-	_suppress_visual_save = yn;
-	return was;
-}
-
-void
-Editor::undo_visual_state ()
-{
-	if (_visual_undo_stack.empty ()) {
-		return;
-	}
-	std::unique_ptr<VisualState> vs = std::move (_visual_undo_stack.back ());
-	_visual_undo_stack.pop_back ();
-	_visual_redo_stack.push_back (current_visual_state (vs->gui_state != 0));
-	use_visual_state (*vs);
-}
-
-void
-Editor::redo_visual_state ()
-{
-	if (_visual_redo_stack.empty ()) {
-		return;
-	}
-	std::unique_ptr<VisualState> vs = std::move (_visual_redo_stack.back ());
-	_visual_redo_stack.pop_back ();
-	_visual_undo_stack.push_back (current_visual_state (vs->gui_state != 0));
-	use_visual_state (*vs);
-}
-
-void
-Editor::swap_visual_state ()
-{
-	if (_visual_undo_stack.empty ()) {
-		redo_visual_state ();
-	} else {
-		undo_visual_state ();
 	}
 }
 

@@ -19,6 +19,7 @@
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor_context.h"
 #include "editor/ops/view_nav.h"
+#include "editor/view_history.h"
 #include "lanes/public_editor.h"
 #include "lanes/stripable_time_axis.h"
 #include "lanes/time_axis_view.h"
@@ -35,10 +36,10 @@ class SuppressVisualSave
 public:
 	explicit SuppressVisualSave (EditorContext& ed)
 		: _ed (ed)
-		, _was (ed.suppress_visual_save (true))
+		, _was (ed.view_history ().suppress_visual_save (true))
 	{
 	}
-	~SuppressVisualSave () { _ed.suppress_visual_save (_was); }
+	~SuppressVisualSave () { _ed.view_history ().suppress_visual_save (_was); }
 	SuppressVisualSave (SuppressVisualSave const&) = delete;
 	SuppressVisualSave& operator= (SuppressVisualSave const&) = delete;
 
@@ -212,7 +213,7 @@ fit_tracks (EditorContext& ed, TrackViewList& tracks)
 		msg.run ();
 	}
 
-	ed.push_visual_undo_state (true);
+	ed.view_history ().push_visual_undo_state (true);
 	SuppressVisualSave const nsv (ed);
 
 	/* every lane in display order, each followed by its child lanes */
@@ -257,7 +258,7 @@ fit_tracks (EditorContext& ed, TrackViewList& tracks)
 	if (first_y != std::numeric_limits<double>::max ()) {
 		ed.vertical_adjustment ().set_value (first_y);
 	}
-	ed.push_visual_redo_state (true);
+	ed.view_history ().push_visual_redo_state (true);
 	ed.visible_tracks_selector ().set_text (_ ("Sel"));
 }
 
@@ -274,7 +275,7 @@ fit_route_group (EditorContext& ed, SORREL::RouteGroup* g)
 void
 start_visual_state_op (EditorContext& ed, uint32_t n)
 {
-	ed.save_visual_state (n);
+	ed.view_history ().save_visual_state (n);
 	/* a note at the pointer for a second, gone with itself */
 	Gtk::Window* pop = new Gtk::Window (Gtk::WINDOW_POPUP);
 	char buf[32];
@@ -290,7 +291,7 @@ start_visual_state_op (EditorContext& ed, uint32_t n)
 void
 cancel_visual_state_op (EditorContext& ed, uint32_t n)
 {
-	ed.goto_visual_state (n);
+	ed.view_history ().goto_visual_state (n);
 }
 
 /* control surfaces */
@@ -310,7 +311,7 @@ control_step_tracks_down (EditorContext& ed)
 void
 control_view (EditorContext& ed, uint32_t n)
 {
-	ed.goto_visual_state (n);
+	ed.view_history ().goto_visual_state (n);
 }
 
 void

@@ -30,6 +30,7 @@
 #include "config/sorrel_keyboard.h"
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
@@ -263,7 +264,7 @@ TEST_F (AutomationDragsTest, AControlPointFollowsThePointerAndUndoGivesTheListBa
 	pointer_drag (from, Duple (from.x + 30, from.y - 15), "", true);
 	EXPECT_EQ (before, saved ()) << "Escape";
 	EXPECT_EQ (depth, s->undo_depth ());
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	ASSERT_TRUE (run_until ([this] { return !line ().update_pending (); }));
 	EXPECT_EQ (ed->sample_to_pixel_unrounded (96000), line ().nth (1)->get_x ()) << "the line is drawn back";
 }
@@ -340,7 +341,7 @@ TEST_F (AutomationDragsTest, ARangeDragRaisesTheAutomationInsideTheSelection)
 	pointer_drag (from, Duple (from.x, from.y - 10), "", true);
 	EXPECT_EQ (before, saved ()) << "Escape takes the guard points too";
 	EXPECT_EQ (depth, s->undo_depth ());
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 }
 
 /* With the fine-adjust keys held a point moves a tenth as far as the

@@ -21,6 +21,7 @@
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "tests/app_fixture.h"
@@ -295,15 +296,15 @@ TEST_F (DragFrameworkTest, AnAbortCancelsTheCommandADragLeftOpen)
 	GdkEvent m = motion (150, 100);
 	ed->drags ()->motion_handler (&m, false);
 	ed->begin_reversible_command ("a drag's edit");
-	ASSERT_EQ (1u, ed->reversible_command_depth ());
+	ASSERT_EQ (1u, ed->edit_history ().reversible_command_depth ());
 	ed->drags ()->abort ();
 	EXPECT_EQ (std::vector<char> { 'a' }, log);
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	EXPECT_FALSE (ed->drag_active ());
 	/* with nothing held an abort still cancels an open command */
 	ed->begin_reversible_command ("another");
 	ed->drags ()->abort ();
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 }
 
 TEST_F (DragFrameworkTest, ThePointerOffsetIsTakenOffAndNeverGoesBelowZero)

@@ -37,6 +37,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "editor/ops/select_all.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -284,7 +285,7 @@ TEST_F (EditorLanesTest, AddedAndRemovedRoutesBringAndTakeTheirLanes)
 	EXPECT_EQ (before + 1, ed->get_track_views ().size ());
 	EXPECT_EQ (route_names (), lane_names ()) << "in its place, before the master bus";
 	EXPECT_EQ (TrackViewList ({ l }), (TrackViewList) ed->get_selection ().tracks) << "the new lane alone selected";
-	EXPECT_EQ (1u, ed->selection_op_history_length ()) << "a new selection history";
+	EXPECT_EQ (1u, ed->edit_history ().selection_op_history_length ()) << "a new selection history";
 	expect_laid_out ();
 
 	s->remove_route (added);
@@ -778,8 +779,9 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	EXPECT_EQ ("move region", s->next_undo ());
 	EXPECT_EQ ("Undo (move region)", undo->property_label ().get_value ());
 	EXPECT_FALSE (redo->get_sensitive ());
-	EXPECT_EQ (1u, ed->selection_op_history_length ()) << "an edit starts the selection history again";
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (1u, ed->edit_history ().selection_op_history_length ())
+		<< "an edit starts the selection history again";
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 
 	s->undo (1);
 	run_pending ();
@@ -800,19 +802,19 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	ed->begin_reversible_command ("dropped inside");
 	move (0);
 	ed->abort_reversible_command ();
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	EXPECT_EQ (0u, s->reversible_command_depth ());
 	EXPECT_EQ (depth + 1, s->undo_depth ());
 
 	/* selection changes have their own history: three steps, three undos, and a new step drops the undone */
 	sel.clear ();
-	ed->begin_selection_op_history ();
+	ed->edit_history ().begin_selection_op_history ();
 	for (samplepos_t start : { 100, 200, 300 }) {
 		ed->begin_reversible_selection_op ("select");
 		sel.set (start, start + 50);
 		ed->commit_reversible_selection_op ();
 	}
-	EXPECT_EQ (4u, ed->selection_op_history_length ());
+	EXPECT_EQ (4u, ed->edit_history ().selection_op_history_length ());
 	Glib::RefPtr<Gtk::Action> sel_undo = ActionManager::get_action ("Editor", "undo-last-selection-op");
 	for (samplepos_t expect : { 200, 100 }) {
 		ed->undo_selection_op ();
@@ -829,7 +831,7 @@ TEST_F (EditorLanesTest, TheCommandBracketUndoesAnEditWithTheSelection)
 	ed->begin_reversible_selection_op ("select");
 	sel.set (900, 950);
 	ed->commit_reversible_selection_op ();
-	EXPECT_EQ (4u, ed->selection_op_history_length ()) << "the one undone entry gave way";
+	EXPECT_EQ (4u, ed->edit_history ().selection_op_history_length ()) << "the one undone entry gave way";
 	ed->undo_selection_op ();
 	EXPECT_EQ (200, sel.time.front ().start);
 	sel.clear ();

@@ -35,6 +35,7 @@
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_history.h"
 #include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
@@ -1040,10 +1041,10 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 		sel.clear_markers ();
 		sel.add (c.before);
 		run_pending ();
-		size_t const history = ed->selection_op_history_length ();
+		size_t const history = ed->edit_history ().selection_op_history_length ();
 		ASSERT_NO_FATAL_FAILURE (press_on (c.on, c.how));
 		EXPECT_EQ (c.after, std::set<SorrelMarker*> (sel.markers.begin (), sel.markers.end ()));
-		EXPECT_EQ (history + c.steps, ed->selection_op_history_length ());
+		EXPECT_EQ (history + c.steps, ed->edit_history ().selection_op_history_length ());
 		EXPECT_EQ (20000, la->start ()) << "a click moves nothing";
 	}
 	s->locations ()->remove (lm);
@@ -1053,13 +1054,13 @@ TEST_F (EditorMarkersTest, AMarkClickStepsTheSelectionHistoryOnlyWhenItChangesIt
 	sel.add (std::list<SorrelMarker*> { a });
 	run_pending ();
 	/* answered with Cancel: a rename would start the history again */
-	size_t const history = ed->selection_op_history_length ();
+	size_t const history = ed->edit_history ().selection_op_history_length ();
 	bool asked = false;
 	answer<SorrelWidgets::Prompter> ([&asked] (SorrelWidgets::Prompter&) { asked = true; }, Gtk::RESPONSE_CANCEL);
 	ASSERT_NO_FATAL_FAILURE (press_on (a, "click --repeat 2 --delay 40 1"));
 	EXPECT_TRUE (run_until ([&] { return asked; })) << "a double click asks for a new name";
 	EXPECT_EQ ("first", la->name ());
-	EXPECT_EQ (history, ed->selection_op_history_length ());
+	EXPECT_EQ (history, ed->edit_history ().selection_op_history_length ());
 
 	sel.clear_markers ();
 	s->locations ()->remove (la);

@@ -32,6 +32,7 @@
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_gain_line.h"
@@ -286,13 +287,13 @@ TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
 		rv->get_canvas_group ()->item_to_window (SorrelCanvas::Duple (width / 2, rv->height () * 0.75));
 	pointer_to (at.x, at.y);
 	ASSERT_EQ (rv, ed->entered_regionview ()) << "the pointer is over the region";
-	unsigned const steps = ed->selection_op_history_length ();
+	unsigned const steps = ed->edit_history ().selection_op_history_length ();
 
 	xdo_step ("click 1");
 	ASSERT_TRUE (run_until ([&] { return ed->get_selection ().selected (rv); })) << "the click selected it";
 	EXPECT_EQ (1u, ed->get_selection ().regions.size ());
 	EXPECT_EQ (rv, ed->clicked_regionview ());
-	EXPECT_EQ (steps + 1, ed->selection_op_history_length ()) << "as one selection step";
+	EXPECT_EQ (steps + 1, ed->edit_history ().selection_op_history_length ()) << "as one selection step";
 	screenshot ("editor-region-selected");
 
 	/* in range mode the same click selects no region; with "follow-edits"

@@ -32,6 +32,7 @@
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/editor_history.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -248,7 +249,7 @@ TEST_F (MouseDragsTest, DragsWithThePointerEditTheRegionsAndUndoTakesThemBack)
 	mouse_drag (at (216000, 1), at (216000 + 60 * spp, 0), "", true);
 	EXPECT_EQ (before_escape, saved ());
 	EXPECT_EQ (depth + 5, s->undo_depth ());
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 
 	/* a rubber band over both lanes from clear space picks b, c and d */
 	ed->get_selection ().clear ();
@@ -510,7 +511,7 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 		mouse_drag (on_keys (c.from), on_keys (c.to));
 		EXPECT_EQ (c.after, places ());
 		EXPECT_EQ (depth + 1, s->undo_depth ());
-		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		ActionManager::get_action ("Editor", "undo")->activate ();
 		run_pending ();
 		EXPECT_EQ (Places (), places ());
@@ -522,6 +523,6 @@ TEST_F (MouseDragsTest, DrawingOnAMidiTrackMakesAnEmptyRegion)
 	mouse_drag (on_keys (48000), on_keys (48000 + 100 * spp), "", true);
 	EXPECT_EQ (Places (), places ()) << "Escape";
 	EXPECT_EQ (depth, s->undo_depth ());
-	EXPECT_EQ (0u, ed->reversible_command_depth ());
+	EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	EXPECT_EQ (sources, s->sources ().size ()) << "no source left behind";
 }

@@ -47,6 +47,7 @@
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_history.h"
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
@@ -330,7 +331,7 @@ TEST_F (RegionDragsTest, AnAbortedDragChangesNothing)
 		run_pending ();
 		EXPECT_EQ (before, both ());
 		EXPECT_EQ (depth, s->undo_depth ());
-		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		ASSERT_EQ (1u, lane (0)->view ()->region_view_list ().size ());
 		rv = lane (0)->view ()->region_view_list ().front ();
 		EXPECT_EQ (lane (0)->view ()->canvas_item (), rv->get_canvas_group ()->parent ());
@@ -460,7 +461,7 @@ TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
 		drag (new TrimDrag (ed, rv->get_canvas_group (), rv, { rv }), at (c.click, 0), at (c.click, 0));
 		EXPECT_EQ (c.expect, layout (playlist (0)));
 		EXPECT_EQ (before == c.expect ? depth : depth + 1, s->undo_depth ());
-		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 		if (before != c.expect) {
 			undo ();
 			EXPECT_EQ (before, layout (playlist (0)));
@@ -657,13 +658,13 @@ TEST_F (RegionDragsTest, ARubberBandSelectsTheRegionsInsideIt)
 	RegionView* b = add_region (0, "b", 96000, 0, 9600);
 	RegionView* c = add_region (1, "c", 72000, 0, 9600);
 	add_region (1, "far", 480000, 0, 9600);
-	unsigned const history = ed->selection_op_history_length ();
+	unsigned const history = ed->edit_history ().selection_op_history_length ();
 	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (40000, 0, 2), at (120000, 1, 30));
 	RegionSelection const& sel = ed->get_selection ().regions;
 	EXPECT_EQ (3u, sel.size ());
 	EXPECT_TRUE (sel.contains (a) && sel.contains (b) && sel.contains (c));
 	EXPECT_FALSE (ed->rubberband_rect ()->visible ());
-	EXPECT_EQ (history + 1, ed->selection_op_history_length ()) << "one selection step";
+	EXPECT_EQ (history + 1, ed->edit_history ().selection_op_history_length ()) << "one selection step";
 
 	/* a click on empty canvas clears it */
 	drag (new EditorRubberbandSelectDrag (ed, ed->get_trackview_group ()), at (300000, 0), at (300000, 0));
@@ -1359,16 +1360,16 @@ TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
 	TrackViewList const lanes = ed->get_track_views ();
 	double const tall = std::numeric_limits<double>::max ();
 
-	unsigned history = ed->selection_op_history_length ();
+	unsigned history = ed->edit_history ().selection_op_history_length ();
 	ed->select_all_within (40000, 60000, 0.0, tall, lanes, Selection::Set, false);
 	ASSERT_EQ (1u, sel.regions.size ());
 	EXPECT_TRUE (sel.selected (b));
-	EXPECT_EQ (history + 1, ed->selection_op_history_length ()) << "one step";
+	EXPECT_EQ (history + 1, ed->edit_history ().selection_op_history_length ()) << "one step";
 
-	history = ed->selection_op_history_length ();
+	history = ed->edit_history ().selection_op_history_length ();
 	ed->select_all_within (40000, 60000, 0.0, tall, lanes, Selection::Add, true);
 	EXPECT_EQ (1u, sel.regions.size ());
-	EXPECT_EQ (history, ed->selection_op_history_length ()) << "kept as it was: no step";
+	EXPECT_EQ (history, ed->edit_history ().selection_op_history_length ()) << "kept as it was: no step";
 
 	for (Selection::Operation op : { Selection::Set, Selection::Toggle }) {
 		for (bool time : { false, true }) {
@@ -1378,11 +1379,11 @@ TEST_F (RegionDragsTest, ARectangleSelectsInOneStepAndTheLaneSetsDoNotScroll)
 			} else {
 				sel.set (b);
 			}
-			history = ed->selection_op_history_length ();
+			history = ed->edit_history ().selection_op_history_length ();
 			ed->select_all_within (500000, 600000, 0.0, tall, lanes, op, false);
 			EXPECT_TRUE (sel.regions.empty ()) << "nothing there clears the objects";
 			EXPECT_TRUE (sel.time.empty ()) << "and the time";
-			EXPECT_EQ (history, ed->selection_op_history_length ());
+			EXPECT_EQ (history, ed->edit_history ().selection_op_history_length ());
 		}
 	}
 

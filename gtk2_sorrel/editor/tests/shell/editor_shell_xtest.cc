@@ -28,6 +28,7 @@
 #include "editor/editor_summary.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/view_history.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -351,16 +352,16 @@ TEST_F (EditorShellTest, VisualUndoAndRedoRestoreZoomAndPosition)
 	settle ();
 	Glib::RefPtr<Gtk::Action> toggle = ActionManager::get_action ("Editor", "toggle-zoom");
 	struct {
-		void (Editor::*step) ();
+		void (ViewHistory::*step) ();
 		int64_t spp;
 		samplepos_t left;
 	} const steps[] = {
-		{ &Editor::undo_visual_state, 300, 2000 }, { &Editor::undo_visual_state, 200, 1000 },
-		{ &Editor::undo_visual_state, 100, 0 },    { &Editor::redo_visual_state, 200, 1000 },
-		{ &Editor::redo_visual_state, 300, 2000 },
+		{ &ViewHistory::undo_visual_state, 300, 2000 }, { &ViewHistory::undo_visual_state, 200, 1000 },
+		{ &ViewHistory::undo_visual_state, 100, 0 },    { &ViewHistory::redo_visual_state, 200, 1000 },
+		{ &ViewHistory::redo_visual_state, 300, 2000 },
 	};
 	for (auto const& t : steps) {
-		(ed->*t.step) ();
+		(ed->view_history ().*t.step) ();
 		settle ();
 		EXPECT_EQ (t.spp, ed->get_current_zoom ());
 		EXPECT_EQ (t.left, ed->leftmost_sample ()) << "the left edge comes with the zoom";

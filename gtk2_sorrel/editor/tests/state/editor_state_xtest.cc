@@ -28,6 +28,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_history.h"
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_summary.h"
@@ -301,7 +302,7 @@ TEST_F (EditorStateTest, LoopAndPunchRangesAreMadeOnceMovedAfterAndUndoneInOneSt
 		EXPECT_EQ (l->end (), 48000);
 		EXPECT_EQ (s->undo_depth (), depth + 1);
 		EXPECT_EQ (s->next_undo (), "set range");
-		EXPECT_EQ (ed->reversible_command_depth (), 0u);
+		EXPECT_EQ (ed->edit_history ().reversible_command_depth (), 0u);
 
 		/* a hidden range is shown again by the same step that moves it */
 		l->set_hidden (true, 0);

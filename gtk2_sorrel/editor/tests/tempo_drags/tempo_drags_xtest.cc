@@ -20,6 +20,7 @@
 #include "config/sorrel_keyboard.h"
 #include "editor/drags/editor_drag_tempo.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "editor/marker_display.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
@@ -193,7 +194,7 @@ protected:
 			pointer_drag (at (*m), Duple (at (*m).x + dx, at (*m).y + dy), press_keys, then_keys, true));
 		EXPECT_EQ (before, saved ()) << "Escape";
 		EXPECT_EQ (depth, s->undo_depth ());
-		EXPECT_EQ (0u, ed->reversible_command_depth ());
+		EXPECT_EQ (0u, ed->edit_history ().reversible_command_depth ());
 	}
 };
 

@@ -25,6 +25,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
+#include "editor/view_history.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -274,11 +275,11 @@ TEST_F (EditorToolbarTest, TheViewsOwnUndo)
 	settle ();
 	ed->reposition_and_zoom (48000, 64);
 	settle ();
-	ed->undo_visual_state ();
+	ed->view_history ().undo_visual_state ();
 	settle ();
 	EXPECT_EQ (512, ed->get_current_zoom ());
 	EXPECT_EQ (0, ed->leftmost_sample ());
-	ed->redo_visual_state ();
+	ed->view_history ().redo_visual_state ();
 	settle ();
 	EXPECT_EQ (64, ed->get_current_zoom ());
 	EXPECT_EQ (48000, ed->leftmost_sample ());

@@ -32,6 +32,7 @@
 #include "editor/ops/playback.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/view_history.h"
 #include "kiln/command.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -220,7 +221,7 @@ TEST_F (EditorViewTest, UndoingAZoomAboutThePointerKeepsTheChosenFocus)
 		ASSERT_TRUE (view_settled ());
 		ASSERT_EQ (50, ed->get_current_zoom ());
 		EXPECT_EQ (f, ed->get_zoom_focus ());
-		ed->undo_visual_state ();
+		ed->view_history ().undo_visual_state ();
 		ASSERT_TRUE (view_settled ());
 		EXPECT_EQ (100, ed->get_current_zoom ());
 		EXPECT_EQ (200000, ed->leftmost_sample ());
@@ -531,11 +532,11 @@ TEST_F (EditorViewTest, SavedViewsAreRecalled)
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (40, ed->get_current_zoom ()) << "never saved";
 	EXPECT_EQ (12000, ed->leftmost_sample ());
-	ed->goto_visual_state (2);
+	ed->view_history ().goto_visual_state (2);
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (40, ed->get_current_zoom ()) << "an empty entry below a saved one";
 
-	ed->goto_visual_state (4);
+	ed->view_history ().goto_visual_state (4);
 	ASSERT_TRUE (view_settled ());
 	EXPECT_EQ (300, ed->get_current_zoom ());
 	EXPECT_EQ (96000, ed->leftmost_sample ());

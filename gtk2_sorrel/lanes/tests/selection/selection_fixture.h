@@ -28,6 +28,7 @@
 #include "sorrel/session.h"
 
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/marker.h"

@@ -340,8 +340,8 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	sel->set (rv);
 	ed->set_mouse_mode (Editing::MouseObject);
 	/* the history starts from what is selected now */
-	ed->begin_selection_op_history ();
-	EXPECT_EQ (1u, ed->selection_op_history_length ());
+	ed->edit_history ().begin_selection_op_history ();
+	EXPECT_EQ (1u, ed->edit_history ().selection_op_history_length ());
 
 	ed->begin_reversible_selection_op ("test");
 	sel->set (1000, 2000);
@@ -361,14 +361,14 @@ TEST_F (SelectionTest, TheMementoUndoesAndRedoesASelectionChange)
 	EXPECT_EQ (Editing::MouseRange, ed->current_mouse_mode ());
 
 	/* every outermost step is kept, a change or not; redo's entries give way to it */
-	EXPECT_EQ (2u, ed->selection_op_history_length ());
+	EXPECT_EQ (2u, ed->edit_history ().selection_op_history_length ());
 	ed->begin_reversible_selection_op ("nothing");
 	ed->begin_reversible_selection_op ("inner");
 	ed->commit_reversible_selection_op ();
-	EXPECT_EQ (2u, ed->selection_op_history_length ()) << "only the outermost commit keeps a state";
+	EXPECT_EQ (2u, ed->edit_history ().selection_op_history_length ()) << "only the outermost commit keeps a state";
 	ed->commit_reversible_selection_op ();
-	EXPECT_EQ (3u, ed->selection_op_history_length ());
-	EXPECT_EQ (0u, ed->selection_op_history_position ());
+	EXPECT_EQ (3u, ed->edit_history ().selection_op_history_length ());
+	EXPECT_EQ (0u, ed->edit_history ().selection_op_history_position ());
 
 	/* an edit's undo step in the session brings the selection back too */
 	ed->begin_reversible_command ("edit");

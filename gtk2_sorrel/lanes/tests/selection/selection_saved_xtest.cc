@@ -168,11 +168,12 @@ TEST_F (SelectionTest, ClickingLanesIsOneSelectionStepEach)
 		return v;
 	};
 	for (auto const& st : steps) {
-		const size_t depth = ed->selection_op_history_length ();
+		const size_t depth = ed->edit_history ().selection_op_history_length ();
 		ed->set_selected_track (*l[st.lane], st.op, st.no_remove);
 		run_pending ();
 		EXPECT_EQ (st.after, indices ()) << "lane " << st.lane << " op " << st.op;
-		EXPECT_EQ (depth + 1, ed->selection_op_history_length ()) << "a step for each operation";
+		EXPECT_EQ (depth + 1, ed->edit_history ().selection_op_history_length ())
+			<< "a step for each operation";
 	}
 	EXPECT_FALSE (ed->extend_selection_to_track (*l[2])) << "already selected";
 	/* the lanes are the engine's: undoing a step leaves them */

@@ -28,6 +28,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/midi_select_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_history.h"
 #include "editor/ops/clipboard.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -708,7 +709,7 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 		ASSERT_TRUE (click_at (x, y));
 		ASSERT_TRUE (run_until ([&] { return selected () == std::vector<int64_t> { 2 }; }));
 		ASSERT_EQ (s->undo_depth (), depth) << "a click on a note changes nothing";
-		const size_t steps = ed->selection_op_history_length ();
+		const size_t steps = ed->edit_history ().selection_op_history_length ();
 		xdo_step (std::string ("key --clearmodifiers ") + c.key);
 		std::vector<N> after = { c.first, N (6 * B, B, 64), N (10 * B, B, 60) };
 		std::sort (after.begin (), after.end ());
@@ -719,7 +720,7 @@ TEST_F (NoteDragTest, KeysChangeLengthsNudgeAndStepTheSelection)
 		const bool stepping = std::string (c.key).find ("Tab") != std::string::npos;
 		if (!edit) {
 			/* (an edit starts the selection history again) */
-			EXPECT_EQ (ed->selection_op_history_length (), steps + (stepping ? 1 : 0))
+			EXPECT_EQ (ed->edit_history ().selection_op_history_length (), steps + (stepping ? 1 : 0))
 				<< "a step is one selection step";
 		}
 		if (edit) {
@@ -1018,7 +1019,7 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	ed->set_mouse_mode (Editing::MouseContent, true);
 	run_pending ();
 	const uint32_t depth = s->undo_depth ();
-	const size_t steps = ed->selection_op_history_length ();
+	const size_t steps = ed->edit_history ().selection_op_history_length ();
 	/* from before the first note, below its row, to after the third, above its row */
 	ASSERT_NO_FATAL_FAILURE (drag (1.5, 59, 7.5, 65));
 	std::set<int> picked;
@@ -1027,12 +1028,12 @@ TEST_F (NoteDragTest, ABandOverEmptySpaceSelectsTheNotesInside)
 	}
 	EXPECT_EQ (picked, (std::set<int> { 2, 4, 6 }));
 	EXPECT_EQ (s->undo_depth (), depth) << "selecting changes no note";
-	EXPECT_EQ (ed->selection_op_history_length (), steps + 1) << "one selection step";
+	EXPECT_EQ (ed->edit_history ().selection_op_history_length (), steps + 1) << "one selection step";
 
 	/* a band with the tertiary modifier adds the fourth */
 	ASSERT_NO_FATAL_FAILURE (drag (9.5, 59, 11.5, 61, "shift"));
 	EXPECT_EQ (v->selected_notes ().size (), 4u);
-	EXPECT_EQ (ed->selection_op_history_length (), steps + 2) << "a step of its own";
+	EXPECT_EQ (ed->edit_history ().selection_op_history_length (), steps + 2) << "a step of its own";
 }
 
 TEST_F (NoteDragTest, CutCopyAndPasteThroughTheEditorActions)
@@ -1571,7 +1572,7 @@ TEST_F (NoteDragTest, ClicksOnNotesSelectAtTheReleaseAndDeleteClicksRemove)
 			v->add_to_selection (item_at (b));
 		}
 		run_pending ();
-		const size_t steps = ed->selection_op_history_length ();
+		const size_t steps = ed->edit_history ().selection_op_history_length ();
 		int x, y;
 		ASSERT_NO_FATAL_FAILURE (screen (c.at, c.row, x, y));
 		ASSERT_TRUE (move_pointer (x, y));
@@ -1583,7 +1584,7 @@ TEST_F (NoteDragTest, ClicksOnNotesSelectAtTheReleaseAndDeleteClicksRemove)
 			ASSERT_TRUE (xdo ({ "keyup", c.held }));
 		}
 		EXPECT_TRUE (run_until ([&] { return selected () == c.after; }));
-		EXPECT_EQ (ed->selection_op_history_length (), steps + 1);
+		EXPECT_EQ (ed->edit_history ().selection_op_history_length (), steps + 1);
 	}
 
 	/* the context click selects the note under it, alone */
