@@ -50,7 +50,6 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
-#include "controls/sorrel_icon.h"
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/sound_file_browser.h"
@@ -69,6 +68,7 @@
 #include "editor/editor_summary.h"
 #include "editor/fade_images.h"
 #include "editor/marker_display.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
 #include "editor/ops/midi_follow.h"
@@ -101,14 +101,6 @@ using SORREL::samplecnt_t;
 using SORREL::samplepos_t;
 
 double Editor::timebar_height = 15.0;
-
-namespace {
-
-char const* const zoom_focus_names[] = {
-	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
-};
-
-} // namespace
 
 Editor::Editor ()
 	: PublicEditor (_content_hbox)
@@ -166,13 +158,11 @@ Editor::Editor ()
 	PublicEditor::_instance = this;
 	_have_idled = false;
 
-	for (int i = 0; zoom_focus_names[i]; ++i) {
-		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
-	}
+	_toolbar.reset (new EditorToolbar (this));
 	_timefx.reset (new TimeFXState);
 	build_edit_mode_menu (*this);
-	build_zoom_focus_menu ();
-	build_track_count_menu ();
+	_toolbar->build_zoom_focus_menu ();
+	_toolbar->build_track_count_menu ();
 	build_grid_type_menu (*this);
 	build_edit_point_menu (*this);
 
@@ -305,7 +295,7 @@ Editor::Editor ()
 	_toplevel_vbox.set_border_width (0);
 	Gtk::EventBox* toolbar_box = Gtk::manage (new Gtk::EventBox);
 	toolbar_box->set_name ("EditorWindow");
-	toolbar_box->add (_toolbar_outer_hbox);
+	toolbar_box->add (_toolbar->row ());
 	SorrelWidgets::EventBoxExt* pane_box = Gtk::manage (new SorrelWidgets::EventBoxExt);
 	pane_box->set_name ("EditorWindow");
 	pane_box->add (_edit_pane);
@@ -328,18 +318,12 @@ Editor::Editor ()
 	load_bindings ();
 	register_actions ();
 	register_mouse_mode_actions ();
-	setup_toolbar ();
+	_toolbar->setup ();
 
 	_playlist_selector.reset (new PlaylistSelector ());
 	_playlist_selector->signal_delete_event ().connect (sigc::bind (
 		sigc::ptr_fun (&SORREL_UI_UTILS::just_hide_it), static_cast<Gtk::Window*> (_playlist_selector.get ())));
 
-	_nudge_forward_button.set_name ("nudge button");
-	_nudge_forward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
-					SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeRight));
-	_nudge_backward_button.set_name ("nudge button");
-	_nudge_backward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
-					 SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeLeft));
 	_context_menu.set_name ("SorrelContextMenu");
 
 	setup_signal_hookups ();
@@ -455,100 +439,18 @@ Editor::unparent_member_widgets ()
 		&_the_notebook,
 		&_edit_packer,
 		&_summary_hbox,
-		&_toolbar_hbox,
 		&_time_bars->label_box (),
 		&_time_bars->label_vbox (),
 		&_controls_layout,
 		&_edit_controls_vbox,
 		_track_canvas_viewport.get (),
-		&_zoom_in_button,
-		&_zoom_out_button,
-		&_zoom_to_session_button,
-		&_visible_tracks_selector,
-		&_zoom_preset_selector,
-		&_zoom_focus_selector,
-		&_zoom_box,
-		&_track_box,
-		&_nudge_forward_button,
-		&_nudge_backward_button,
-		&_nudge_box,
-		&_toolbar_outer_hbox,
-		&_toolbar_vbox,
-		&_snap_box,
-		&_grid_type_selector,
-		&_snap_mode_button,
-		&_edit_point_selector,
-		&_edit_mode_selector,
 	};
 	for (Gtk::Widget* w : members) {
 		if (w && w->get_parent ()) {
 			w->get_parent ()->remove (*w);
 		}
 	}
-	for (SorrelWidgets::SorrelButton& b : _mouse_mode_buttons) {
-		if (b.get_parent ()) {
-			b.get_parent ()->remove (b);
-		}
-	}
-}
-
-void
-Editor::build_zoom_focus_menu ()
-{
-	_zoom_focus_selector.clear_items ();
-	for (int i = 0; i <= ZoomFocusEdit; ++i) {
-		_zoom_focus_selector.add_menu_elem (
-			_zoom_focus_strings[i],
-			sigc::bind (sigc::mem_fun (*this, &Editor::zoom_focus_selection_done), ZoomFocus (i)));
-	}
-	_zoom_focus_selector.set_sizing_texts (_zoom_focus_strings);
-}
-
-void
-Editor::build_track_count_menu ()
-{
-	struct {
-		char const* label;
-		int count;
-	} const fits[] = {
-		{ N_ ("Fit 1 track"), 1 },    { N_ ("Fit 2 tracks"), 2 },   { N_ ("Fit 4 tracks"), 4 },
-		{ N_ ("Fit 8 tracks"), 8 },   { N_ ("Fit 16 tracks"), 16 }, { N_ ("Fit 24 tracks"), 24 },
-		{ N_ ("Fit 32 tracks"), 32 }, { N_ ("Fit 48 tracks"), 48 }, { N_ ("Fit All tracks"), 0 },
-	};
-	_visible_tracks_selector.clear_items ();
-	_visible_track_strings.clear ();
-	for (auto const& f : fits) {
-		_visible_tracks_selector.add_menu_elem (
-			_ (f.label), sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
-	}
-	_visible_tracks_selector.add_menu_elem (_ ("Fit Selection"), sigc::mem_fun (*this, &Editor::fit_selection));
-	for (char const* t : { "48", "All", "*" }) {
-		_visible_track_strings.push_back (t[0] == 'A' ? _ ("All") : (t[0] == '*' ? _ ("*") : t));
-	}
-	_visible_tracks_selector.set_sizing_texts (_visible_track_strings);
-
-	struct {
-		char const* label;
-		int64_t ms;
-	} const presets[] = {
-		{ N_ ("Zoom to 10 ms"), 10 },          { N_ ("Zoom to 100 ms"), 100 },
-		{ N_ ("Zoom to 1 sec"), 1000 },        { N_ ("Zoom to 10 sec"), 10000 },
-		{ N_ ("Zoom to 1 min"), 60000 },       { N_ ("Zoom to 10 min"), 600000 },
-		{ N_ ("Zoom to 1 hour"), 3600000 },    { N_ ("Zoom to 8 hours"), 28800000 },
-		{ N_ ("Zoom to 24 hours"), 86400000 },
-	};
-	_zoom_preset_selector.clear_items ();
-	_zoom_preset_strings.clear ();
-	for (auto const& z : presets) {
-		_zoom_preset_selector.add_menu_elem (_ (z.label),
-						     [this, ms = z.ms] () { set_zoom_preset (*this, ms); });
-		_zoom_preset_strings.push_back (_ (z.label));
-	}
-	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Session"), [this] () { horolog_zoom_session (*this); });
-	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"), [this] () { horolog_zoom_extents (*this); });
-	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Range/Region Selection"),
-					     [this] () { horolog_zoom_selection (*this, Horizontal); });
-	_zoom_preset_selector.set_text (_ ("Zoom"));
+	_toolbar->unparent_widgets ();
 }
 
 void

@@ -31,8 +31,6 @@
 #include <boost/shared_ptr.hpp>
 
 #include "controls/pane.h"
-#include "controls/sorrel_button.h"
-#include "controls/sorrel_dropdown.h"
 #include "kiln/signals.h"
 #include "sorrel/config_types.h"
 #include "sorrel/location.h"
@@ -66,7 +64,6 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
-class AudioClock;
 class SoundFileOmega;
 class DragManager;
 class EditNoteDialog;
@@ -94,6 +91,7 @@ class EditorSources;
 class EditorSummary;
 class FadeImages;
 class ViewHistory;
+class EditorToolbar;
 class MixerStrip;
 class MouseCursors;
 class PlaylistSelector;
@@ -275,7 +273,8 @@ public:
 	void release_zoom_focus () override;
 	/* the focus the user chose, also while a zoom step holds another */
 	Editing::ZoomFocus chosen_zoom_focus () const { return _zoom_focus_held ? _held_zoom_focus : _zoom_focus; }
-	std::vector<std::string> const& zoom_focus_strings () const { return _zoom_focus_strings; }
+	/* the zoom focus dropdown's choice: through its radio action */
+	void zoom_focus_selection_done (Editing::ZoomFocus);
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
 	SORREL::samplepos_t leftmost_sample () const override { return _leftmost_sample; }
@@ -372,10 +371,8 @@ public:
 	 * canvas (its window's coordinates): a copy on that lane's playlist at
 	 * that position, one undo step; false when nothing is there to take it */
 	bool drop_region (boost::shared_ptr<SORREL::Region>, int x, int y);
-	SorrelWidgets::SorrelDropdown& zoom_focus_selector () { return _zoom_focus_selector; }
-	SorrelWidgets::SorrelDropdown& visible_tracks_selector () override { return _visible_tracks_selector; }
-	SorrelWidgets::SorrelDropdown& zoom_preset_selector () { return _zoom_preset_selector; }
-	SorrelWidgets::SorrelButton& zoom_in_button () { return _zoom_in_button; }
+	/* the row above the canvas */
+	EditorToolbar& toolbar () const override { return *_toolbar; }
 	SorrelCanvas::Container* get_noscroll_group () const { return _no_scroll_group; }
 	VerboseCursor* verbose_cursor () const { return _verbose_cursor.get (); }
 	void show_verbose_text (std::string const&, double xoffset, double yoffset);
@@ -461,9 +458,6 @@ public:
 	void region_view_removed ();
 	/* the lanes show the time selection where they are selected */
 	void time_selection_changed ();
-	/* the mouse-mode buttons to their actions, when both exist */
-	void bind_mouse_mode_buttons ();
-	SorrelWidgets::SorrelButton& mouse_mode_button (int i) { return _mouse_mode_buttons[i]; }
 	void set_mouse_mode (Editing::MouseMode, bool force = false);
 	void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 				 bool no_remove = false) override;
@@ -578,10 +572,6 @@ public:
 	void set_pre_internal_grid_type (Editing::GridType g) { _pre_internal_grid_type = g; }
 	void set_internal_snap_mode (Editing::SnapMode m) { _internal_snap_mode = m; }
 	void set_pre_internal_snap_mode (Editing::SnapMode m) { _pre_internal_snap_mode = m; }
-	std::vector<std::string> const& grid_type_strings () const { return _grid_type_strings; }
-	std::vector<std::string>& grid_type_strings_slot () override { return _grid_type_strings; }
-	SorrelWidgets::SorrelDropdown& grid_type_selector () override { return _grid_type_selector; }
-	SorrelWidgets::SorrelButton& snap_mode_button () { return _snap_mode_button; }
 	/* after the grid type, snap mode, edit point or edit mode changed */
 	sigc::signal<void> EditSettingsChanged;
 
@@ -594,18 +584,13 @@ public:
 	void toggle_stationary_playhead ();
 	void stationary_playhead_toggled ();
 
-	/* toolbar, edit point and edit mode: editor_toolbar.cc; their
-	 * commands: ops/toolbar.h */
+	/* edit point and edit mode: editor_edit_settings.cc; the toolbar's
+	 * widgets: editor_toolbar.h; their commands: ops/toolbar.h */
 	Editing::EditPoint edit_point () const override { return _edit_point; }
 	void set_edit_point_preference (Editing::EditPoint, bool force = false) override;
-	void setup_tooltips ();
+	void setup_tooltips () override;
 	/* forwards to ops/toolbar.h */
 	void trigger_script (int n) override;
-	SorrelWidgets::SorrelDropdown& edit_point_selector () override { return _edit_point_selector; }
-	SorrelWidgets::SorrelDropdown& edit_mode_selector () override { return _edit_mode_selector; }
-	std::vector<std::string>& edit_point_strings () override { return _edit_point_strings; }
-	std::vector<std::string>& edit_mode_strings () override { return _edit_mode_strings; }
-	AudioClock* nudge_clock () const { return _nudge_clock; }
 
 	/* visual state and lane heights */
 	/* queued: applied once on idle, no lane of the resize below the
@@ -1010,7 +995,6 @@ private:
 	bool _zoom_focus_held = false;
 	Editing::MouseMode _mouse_mode;
 	Editing::EditPoint _edit_point;
-	std::vector<std::string> _zoom_focus_strings;
 
 	/* side panel and panes */
 	Gtk::VBox _notebook_box;
@@ -1051,23 +1035,11 @@ private:
 	std::unique_ptr<EditorSources> _sources;
 	std::unique_ptr<EditorSnapshots> _snapshots;
 	std::unique_ptr<EditorLocations> _locations;
-	std::vector<std::string> _zoom_preset_strings;
-	std::vector<std::string> _visible_track_strings;
 	bool _have_notebook_divider;
 	float _notebook_divider;
 
 	/* toolbar */
-	SorrelWidgets::SorrelButton _zoom_in_button;
-	SorrelWidgets::SorrelButton _zoom_out_button;
-	SorrelWidgets::SorrelButton _zoom_to_session_button;
-	SorrelWidgets::SorrelDropdown _visible_tracks_selector;
-	SorrelWidgets::SorrelDropdown _zoom_preset_selector;
-	SorrelWidgets::SorrelDropdown _zoom_focus_selector;
-	Gtk::HBox _zoom_box;
-	Gtk::HBox _track_box;
-	SorrelWidgets::SorrelButton _nudge_forward_button;
-	SorrelWidgets::SorrelButton _nudge_backward_button;
-	Gtk::HBox _nudge_box;
+	std::unique_ptr<EditorToolbar> _toolbar;
 
 	/* playhead */
 	std::unique_ptr<EditorCursor> _playhead_cursor;
@@ -1082,7 +1054,6 @@ private:
 	Gtk::Layout _controls_layout;
 	Gtk::VBox _edit_controls_vbox;
 	Gtk::Table _edit_packer;
-	Gtk::HBox _toolbar_hbox;
 	Gtk::HBox _summary_hbox;
 	Gdk::Rectangle _canvas_viewport_allocation;
 	double _visible_canvas_width;
@@ -1134,9 +1105,6 @@ private:
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
-	void build_zoom_focus_menu ();
-	void build_track_count_menu ();
-	void setup_toolbar ();
 	void add_notebook_page (std::string const& name, Gtk::Widget&);
 	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
 	void ui_parameter_changed (std::string const&);
@@ -1144,7 +1112,6 @@ private:
 	void load_bindings ();
 	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
 	void zoom_focus_chosen (Editing::ZoomFocus);
-	void zoom_focus_selection_done (Editing::ZoomFocus);
 	void initialize_canvas ();
 	void color_handler ();
 	void track_canvas_viewport_allocate (Gtk::Allocation);
@@ -1226,9 +1193,6 @@ private:
 	Editing::GridType _pre_internal_grid_type = Editing::GridTypeBeat;
 	Editing::SnapMode _internal_snap_mode = Editing::SnapOff;
 	Editing::SnapMode _pre_internal_snap_mode = Editing::SnapOff;
-	std::vector<std::string> _grid_type_strings;
-	std::vector<std::string> _edit_point_strings;
-	std::vector<std::string> _edit_mode_strings;
 	std::vector<SORREL::samplepos_t> _region_boundary_cache;
 	bool _region_boundary_cache_dirty = true;
 	int64_t _last_update_time = 0;
@@ -1245,15 +1209,6 @@ private:
 	int _resize_idle_id = -1;
 	int32_t _pending_resize_amount = 0;
 	TimeAxisView* _pending_resize_view = nullptr;
-	SorrelWidgets::SorrelDropdown _grid_type_selector;
-	SorrelWidgets::SorrelButton _snap_mode_button;
-	SorrelWidgets::SorrelDropdown _edit_point_selector;
-	SorrelWidgets::SorrelDropdown _edit_mode_selector;
-	SorrelWidgets::SorrelButton _mouse_mode_buttons[7];
-	AudioClock* _nudge_clock = nullptr;
-	Gtk::HBox _snap_box;
-	Gtk::VBox _toolbar_vbox;
-	Gtk::HBox _toolbar_outer_hbox;
 	/* the playlists the region boundary cache was built from */
 	std::vector<SORREL::Playlist const*> _region_boundary_playlists;
 	Kiln::ScopedConnectionList _region_boundary_connections;
@@ -1297,7 +1252,6 @@ public:
 	EditorContextMenus& context_menus () const { return *_context_menus; }
 	/* the range menu offers polarity optimizing only where the engine can */
 	bool polarity_optimizer_available () const { return _polarity_optimizer_available; }
-	Gtk::Widget& zoom_tools () { return _zoom_box; }
 	Gtk::Widget* group_tabs () const;
 
 private:

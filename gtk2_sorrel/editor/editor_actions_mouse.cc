@@ -1,6 +1,7 @@
 /* The "MouseMode" action group: one radio action per mouse mode and the
  * smart mode's toggle, and the lookup of a mode's action. */
 #include "editor/editor.h"
+#include "editor/editor_toolbar.h"
 
 #include <gtkmm/toggleaction.h>
 
@@ -50,7 +51,7 @@ Editor::register_mouse_mode_actions ()
 		    Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (get_mouse_mode_action (_mouse_mode))) {
 		a->set_active (true);
 	}
-	bind_mouse_mode_buttons ();
+	_toolbar->bind_mouse_mode_buttons ();
 }
 
 Glib::RefPtr<Gtk::Action>

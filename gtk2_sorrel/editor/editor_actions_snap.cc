@@ -6,6 +6,7 @@
  * ops/snap.h. */
 #include "editor/editor.h"
 #include "editor/editor_grid_choices.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
 
 #include <algorithm>
@@ -84,10 +85,10 @@ Editor::register_snap_actions ()
 		register_radio_action (g, snap_group, s.action, _ (s.label),
 				       [this, m = s.mode] () { snap_mode_chosen (*this, m); });
 	}
-	_snap_mode_button.set_text (_ ("Snap"));
-	_snap_mode_button.set_name ("mouse mode button");
-	_snap_mode_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::snap_mode_button_press),
-								false);
+	_toolbar->snap_mode_button ().set_text (_ ("Snap"));
+	_toolbar->snap_mode_button ().set_name ("mouse mode button");
+	_toolbar->snap_mode_button ().signal_button_press_event ().connect (
+		sigc::mem_fun (*this, &Editor::snap_mode_button_press), false);
 	register_action (g, "cycle-snap-mode", _ ("Toggle Snap"), [this] () { cycle_snap_mode (*this); });
 	register_action (g, "next-grid-choice", _ ("Next Quantize Grid Choice"),
 			 [this] () { next_grid_choice (*this); });
@@ -142,12 +143,12 @@ Editor::set_grid_to (GridType g)
 		_pre_internal_grid_type = g;
 	}
 	_grid_type = g;
-	if ((size_t) g >= _grid_type_strings.size ()) {
+	if ((size_t) g >= _toolbar->grid_type_strings ().size ()) {
 		_grid_type = GridTypeNone;
 	}
-	std::string const& label = _grid_type_strings[_grid_type];
-	if (label != _grid_type_selector.get_text ()) {
-		_grid_type_selector.set_text (label);
+	std::string const& label = _toolbar->grid_type_strings ()[_grid_type];
+	if (label != _toolbar->grid_type_selector ().get_text ()) {
+		_toolbar->grid_type_selector ().set_text (label);
 	}
 	if (UIConfiguration::instance ().get_show_grids_ruler ()) {
 		show_rulers_for_grid (*this);
@@ -172,7 +173,8 @@ Editor::set_snap_mode (SnapMode m)
 		_pre_internal_snap_mode = m;
 	}
 	_snap_mode = m;
-	_snap_mode_button.set_active_state (m == SnapOff ? SorrelWidgets::Off : SorrelWidgets::ExplicitActive);
+	_toolbar->snap_mode_button ().set_active_state (m == SnapOff ? SorrelWidgets::Off
+								     : SorrelWidgets::ExplicitActive);
 	instant_save ();
 	EditSettingsChanged ();
 }
@@ -215,8 +217,8 @@ void
 Editor::snap_session_set ()
 {
 	mark_region_boundary_cache_dirty ();
-	if (_nudge_clock) {
-		_nudge_clock->set_session (_session);
+	if (AudioClock* const clock = _toolbar->nudge_clock ()) {
+		clock->set_session (_session);
 	}
 }
 
@@ -302,7 +304,8 @@ Editor::build_region_boundary_cache ()
 samplecnt_t
 Editor::get_nudge_distance (samplepos_t pos, samplecnt_t& next)
 {
-	samplecnt_t const d = _nudge_clock ? _nudge_clock->current_duration (pos) : 0;
+	AudioClock* const clock = _toolbar->nudge_clock ();
+	samplecnt_t const d = clock ? clock->current_duration (pos) : 0;
 	next = d + 1;
 	return d;
 }

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_toolbar.h"
 #include "editor/marker_display.h"
 #include "editor/ops/toolbar.h"
 #include "editor/region_actions.h"
@@ -110,8 +111,8 @@ Editor::region_selection_changed ()
 	track_selection_changed ();
 	/* the nudge buttons look live only when they would nudge a region */
 	char const* look = _selection->regions.empty () && !_entered_regionview ? "transport button" : "nudge button";
-	_nudge_forward_button.set_name (look);
-	_nudge_backward_button.set_name (look);
+	_toolbar->nudge_forward_button ().set_name (look);
+	_toolbar->nudge_backward_button ().set_name (look);
 }
 
 void

@@ -51,10 +51,6 @@ namespace SorrelCanvas {
 class Item;
 } // namespace SorrelCanvas
 
-namespace SorrelWidgets {
-class SorrelDropdown;
-}
-
 typedef union _GdkEvent GdkEvent;
 
 class AxisView;
@@ -64,6 +60,7 @@ class EditorCursor;
 class EditorRegions;
 class EditorSources;
 class MarkerDisplay;
+class EditorToolbar;
 class MixerStrip;
 class PublicEditor;
 class QuantizeDialog;
@@ -270,7 +267,6 @@ public:
 	virtual void fit_selection () = 0;
 	/* the view's own undo and the saved views */
 	virtual ViewHistory& view_history () const = 0;
-	virtual SorrelWidgets::SorrelDropdown& visible_tracks_selector () = 0;
 	virtual void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) = 0;
 	virtual void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) = 0;
 	virtual TrackViewList axis_views_from_routes (boost::shared_ptr<SORREL::RouteList>) const = 0;
@@ -278,14 +274,12 @@ public:
 	virtual void set_selected_track (TimeAxisView&, Selection::Operation op = Selection::Set,
 					 bool no_remove = false) = 0;
 	/* for the rulers' and the toolbar's commands: the time bars laid out
-	 * again, and the edit point and edit mode with their selectors and
-	 * labels */
+	 * again, and the edit point */
 	virtual void update_ruler_visibility () = 0;
 	virtual void set_edit_point_preference (Editing::EditPoint, bool force = false) = 0;
-	virtual std::vector<std::string>& edit_point_strings () = 0;
-	virtual std::vector<std::string>& edit_mode_strings () = 0;
-	virtual SorrelWidgets::SorrelDropdown& edit_point_selector () = 0;
-	virtual SorrelWidgets::SorrelDropdown& edit_mode_selector () = 0;
+	/* the toolbar's widgets and the labels its dropdowns show, for the
+	 * commands that set what it shows */
+	virtual EditorToolbar& toolbar () const = 0;
 
 	/* for the edit point's, time-stretch, layering and track-removal
 	 * commands: the flag that keeps a lane selection from scrolling the
@@ -297,13 +291,11 @@ public:
 
 	/* for the snapping and the grid commands: the region boundary cache
 	 * (rebuilt when stale, stale when the lanes' playlists are not those
-	 * it was built from), and the grid type dropdown with its labels */
+	 * it was built from) */
 	virtual std::vector<SORREL::Playlist const*> const& region_boundary_cache_playlists () const = 0;
 	virtual void mark_region_boundary_cache_dirty () = 0;
 	virtual void build_region_boundary_cache () = 0;
 	virtual std::vector<SORREL::samplepos_t> const& region_boundary_cache () const = 0;
-	virtual std::vector<std::string>& grid_type_strings_slot () = 0;
-	virtual SorrelWidgets::SorrelDropdown& grid_type_selector () = 0;
 
 	/* for the following of the playhead: the left edge the view will have
 	 * once its queued change is carried out */

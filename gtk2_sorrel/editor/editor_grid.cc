@@ -13,6 +13,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor_context.h"
 #include "editor/editor_grid_choices.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/grid.h"
 #include "lanes/public_editor.h"
 
@@ -185,8 +186,8 @@ get_grid_type_as_beats (EditorContext& ed, bool& success, samplepos_t position)
 void
 build_grid_type_menu (EditorContext& ed)
 {
-	std::vector<std::string>& strings = ed.grid_type_strings_slot ();
-	SorrelWidgets::SorrelDropdown& selector = ed.grid_type_selector ();
+	std::vector<std::string>& strings = ed.toolbar ().grid_type_strings ();
+	SorrelWidgets::SorrelDropdown& selector = ed.toolbar ().grid_type_selector ();
 	strings.clear ();
 	for (GridInfo const& g : grids) {
 		strings.push_back (_ (g.label));

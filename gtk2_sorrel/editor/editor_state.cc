@@ -3,6 +3,7 @@
  * activity the GUI lock counts, and the session's notices it follows. */
 #include "editor/editor.h"
 #include "editor/editor_snapshots.h"
+#include "editor/editor_toolbar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,8 +125,8 @@ Editor::get_state ()
 	}
 	/* without a session the clock holds no distance: a 0 kept from then
 	 * would stand in for the five seconds a new session starts with */
-	if (_nudge_clock && _session) {
-		node->set_property ("nudge-clock-value", _nudge_clock->current_duration (0));
+	if (_toolbar->nudge_clock () && _session) {
+		node->set_property ("nudge-clock-value", _toolbar->nudge_clock ()->current_duration (0));
 	}
 	return *node;
 }
@@ -257,17 +258,17 @@ Editor::set_state (XMLNode const& node, int version)
 		}
 	}
 
-	if (_nudge_clock) {
+	if (AudioClock* const clock = _toolbar->nudge_clock ()) {
 		/* a clock without its session takes no value */
-		if (_session && !_nudge_clock->session ()) {
-			_nudge_clock->set_session (_session);
+		if (_session && !clock->session ()) {
+			clock->set_session (_session);
 		}
 		samplepos_t nudge;
 		if (node.get_property ("nudge-clock-value", nudge)) {
-			_nudge_clock->set (nudge);
+			clock->set (nudge);
 		} else if (_session) {
-			_nudge_clock->set_mode (AudioClock::Timecode);
-			_nudge_clock->set (_session->sample_rate () * 5, true);
+			clock->set_mode (AudioClock::Timecode);
+			clock->set (_session->sample_rate () * 5, true);
 		}
 	}
 
@@ -493,7 +494,8 @@ Editor::parameter_changed (std::string const& key)
 			a->set_active (yn);
 		}
 	} else if (key == "show-zoom-tools") {
-		UIConfiguration::instance ().get_show_zoom_tools () ? _zoom_box.show () : _zoom_box.hide ();
+		UIConfiguration::instance ().get_show_zoom_tools () ? _toolbar->zoom_tools ().show ()
+								    : _toolbar->zoom_tools ().hide ();
 	} else if (key == "timecode-format" || key == "timecode-offset" || key == "timecode-offset-negative") {
 		/* the labels change, not the scale */
 		update_just_timecode (*this);

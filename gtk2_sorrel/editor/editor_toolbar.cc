@@ -1,27 +1,25 @@
-/* The editor's toolbar row and its tooltips; the edit point and the edit
- * mode with their selectors; and the small ways in which scripts and
- * actions reach the editor by name. */
+/* The editor's toolbar row: its widgets, their menus and tooltips, and the
+ * mouse-mode buttons bound to their actions. */
 #include <gtkmm/action.h>
 #include <gtkmm/alignment.h>
-#include <gtkmm/radioaction.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/sizegroup.h>
 
 #include "controls/sorrel_drop_shadow.h"
+#include "controls/sorrel_icon.h"
 #include "controls/sorrel_spacer.h"
 #include "guikit/action_manager.h"
 #include "sorrel/rc_configuration.h"
 
-#include "config/actions.h"
 #include "config/i18n.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/edit_point.h"
-#include "editor/ops/toolbar.h"
-#include "editor/region_actions.h"
+#include "editor/ops/zoom.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;
-using SORREL::samplepos_t;
 
 namespace {
 
@@ -43,6 +41,10 @@ MouseModeButton const mouse_mode_buttons[7] = {
 	  N_ ("Internal Edit Mode (edit notes and automation points)") },
 };
 
+char const* const zoom_focus_names[] = {
+	N_ ("Left"), N_ ("Right"), N_ ("Center"), N_ ("Playhead"), N_ ("Mouse"), N_ ("Edit point"), 0
+};
+
 Gtk::Widget&
 spacer ()
 {
@@ -51,9 +53,19 @@ spacer ()
 
 } // namespace
 
+EditorToolbar::EditorToolbar (Editor* e)
+	: EditorComponent (e)
+{
+	for (int i = 0; zoom_focus_names[i]; ++i) {
+		_zoom_focus_strings.push_back (_ (zoom_focus_names[i]));
+	}
+}
+
+EditorToolbar::~EditorToolbar () {}
+
 /* the buttons take their actions once both exist, whichever is made first */
 void
-Editor::bind_mouse_mode_buttons ()
+EditorToolbar::bind_mouse_mode_buttons ()
 {
 	for (int i = 0; i < 7; ++i) {
 		SorrelWidgets::SorrelButton& b = _mouse_mode_buttons[i];
@@ -69,7 +81,7 @@ Editor::bind_mouse_mode_buttons ()
 }
 
 void
-Editor::setup_toolbar ()
+EditorToolbar::setup ()
 {
 	_nudge_clock = Gtk::manage (new AudioClock ("nudge", false, "secondary", true, false, true, false, false));
 	/* the mouse modes: their actions are bound to the buttons, when
@@ -151,9 +163,9 @@ Editor::setup_toolbar ()
 	_nudge_backward_button.set_text ("<");
 	_nudge_forward_button.set_text (">");
 	_nudge_forward_button.signal_button_release_event ().connect (
-		[this] (GdkEventButton* ev) { return nudge_forward_release (*this, ev); }, false);
+		[e = _editor] (GdkEventButton* ev) { return nudge_forward_release (*e, ev); }, false);
 	_nudge_backward_button.signal_button_release_event ().connect (
-		[this] (GdkEventButton* ev) { return nudge_backward_release (*this, ev); }, false);
+		[e = _editor] (GdkEventButton* ev) { return nudge_backward_release (*e, ev); }, false);
 	_nudge_box.pack_start (_nudge_backward_button, false, false);
 	_nudge_box.pack_start (_nudge_forward_button, false, false);
 	_nudge_box.pack_start (*_nudge_clock, false, false);
@@ -185,18 +197,25 @@ Editor::setup_toolbar ()
 	_toolbar_hbox.show_all ();
 	_toolbar_outer_hbox.show ();
 
-	_zoom_focus_selector.set_text (_zoom_focus_strings[_zoom_focus]);
+	_zoom_focus_selector.set_text (_zoom_focus_strings[_editor->get_zoom_focus ()]);
 	_visible_tracks_selector.set_text (_ ("*"));
-	_grid_type_selector.set_text (_grid_type_strings[_grid_type]);
-	_edit_point_selector.set_text (_edit_point_strings[_edit_point]);
+	_grid_type_selector.set_text (_grid_type_strings[_editor->grid_type ()]);
+	_edit_point_selector.set_text (_edit_point_strings[_editor->edit_point ()]);
 	if (SORREL::Config) {
 		_edit_mode_selector.set_text (_edit_mode_strings[SORREL::Config->get_edit_mode ()]);
 	}
 	setup_tooltips ();
+
+	_nudge_forward_button.set_name ("nudge button");
+	_nudge_forward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+					SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeRight));
+	_nudge_backward_button.set_name ("nudge button");
+	_nudge_backward_button.set_icon (SorrelWidgets::SorrelIcon::render_icon,
+					 SorrelWidgets::SorrelIcon::icon_data (SorrelWidgets::SorrelIcon::NudgeLeft));
 }
 
 void
-Editor::setup_tooltips ()
+EditorToolbar::setup_tooltips ()
 {
 	for (int i = 0; i < 7; ++i) {
 		_mouse_mode_buttons[i].set_tooltip_text (_ (mouse_mode_buttons[i].tip));
@@ -205,7 +224,8 @@ Editor::setup_tooltips ()
 		Gtk::Widget* w;
 		char const* tip;
 	} const tips[] = {
-		{ _group_tabs.get (), N_ ("Groups: click to (de)activate\nContext-click for other operations") },
+		{ _editor->editor_group_tabs (),
+		  N_ ("Groups: click to (de)activate\nContext-click for other operations") },
 		{ &_nudge_forward_button, N_ ("Nudge Region/Selection Later") },
 		{ &_nudge_backward_button, N_ ("Nudge Region/Selection Earlier") },
 		{ &_zoom_preset_selector, N_ ("Zoom to Time Scale") },
@@ -224,67 +244,96 @@ Editor::setup_tooltips ()
 }
 
 void
-Editor::set_edit_point_preference (EditPoint ep, bool force)
+EditorToolbar::build_zoom_focus_menu ()
 {
-	if (ep == EditAtSelectedMarker) {
-		ep = EditAtPlayhead;
+	_zoom_focus_selector.clear_items ();
+	for (int i = 0; i <= ZoomFocusEdit; ++i) {
+		_zoom_focus_selector.add_menu_elem (
+			_zoom_focus_strings[i],
+			sigc::bind (sigc::mem_fun (*_editor, &Editor::zoom_focus_selection_done), ZoomFocus (i)));
 	}
-	EditPoint const was = _edit_point;
-	_edit_point = ep;
-	std::string const& label = _edit_point_strings[ep];
-	if (label != _edit_point_selector.get_text ()) {
-		_edit_point_selector.set_text (label);
-	}
-	if (!force && was == ep) {
-		return;
-	}
-	if (Glib::RefPtr<Gtk::RadioAction> a = ActionManager::get_radio_action (
-		    "Editor", ep == EditAtMouse ? "edit-at-mouse" : "edit-at-playhead", false)) {
-		a->set_active (true);
-	}
-	samplepos_t where;
-	reset_canvas_action_sensitivity (mouse_sample (where));
-	_region_actions->sensitize_the_right_actions (false);
-	instant_save ();
-	EditSettingsChanged ();
+	_zoom_focus_selector.set_sizing_texts (_zoom_focus_strings);
 }
 
 void
-Editor::reset_canvas_action_sensitivity (bool over_canvas)
+EditorToolbar::build_track_count_menu ()
 {
-	bool const yn = _edit_point != EditAtMouse || over_canvas;
-	for (Glib::RefPtr<Gtk::Action> const& a : ActionManager::mouse_edit_point_requires_canvas_actions) {
-		a->set_sensitive (yn);
+	struct {
+		char const* label;
+		int count;
+	} const fits[] = {
+		{ N_ ("Fit 1 track"), 1 },    { N_ ("Fit 2 tracks"), 2 },   { N_ ("Fit 4 tracks"), 4 },
+		{ N_ ("Fit 8 tracks"), 8 },   { N_ ("Fit 16 tracks"), 16 }, { N_ ("Fit 24 tracks"), 24 },
+		{ N_ ("Fit 32 tracks"), 32 }, { N_ ("Fit 48 tracks"), 48 }, { N_ ("Fit All tracks"), 0 },
+	};
+	_visible_tracks_selector.clear_items ();
+	_visible_track_strings.clear ();
+	for (auto const& f : fits) {
+		_visible_tracks_selector.add_menu_elem (
+			_ (f.label), sigc::bind (sigc::mem_fun (*_editor, &Editor::set_visible_track_count), f.count));
 	}
-}
-
-void
-Editor::edit_mode_parameter_changed (std::string const& key)
-{
-	if (key != "edit-mode" || !SORREL::Config) {
-		return;
+	_visible_tracks_selector.add_menu_elem (_ ("Fit Selection"), sigc::mem_fun (*_editor, &Editor::fit_selection));
+	for (char const* t : { "48", "All", "*" }) {
+		_visible_track_strings.push_back (t[0] == 'A' ? _ ("All") : (t[0] == '*' ? _ ("*") : t));
 	}
-	size_t const m = SORREL::Config->get_edit_mode ();
-	if (m < _edit_mode_strings.size ()) {
-		_edit_mode_selector.set_text (_edit_mode_strings[m]);
+	_visible_tracks_selector.set_sizing_texts (_visible_track_strings);
+
+	struct {
+		char const* label;
+		int64_t ms;
+	} const presets[] = {
+		{ N_ ("Zoom to 10 ms"), 10 },          { N_ ("Zoom to 100 ms"), 100 },
+		{ N_ ("Zoom to 1 sec"), 1000 },        { N_ ("Zoom to 10 sec"), 10000 },
+		{ N_ ("Zoom to 1 min"), 60000 },       { N_ ("Zoom to 10 min"), 600000 },
+		{ N_ ("Zoom to 1 hour"), 3600000 },    { N_ ("Zoom to 8 hours"), 28800000 },
+		{ N_ ("Zoom to 24 hours"), 86400000 },
+	};
+	_zoom_preset_selector.clear_items ();
+	_zoom_preset_strings.clear ();
+	Editor* const e = _editor;
+	for (auto const& z : presets) {
+		_zoom_preset_selector.add_menu_elem (_ (z.label), [e, ms = z.ms] () { set_zoom_preset (*e, ms); });
+		_zoom_preset_strings.push_back (_ (z.label));
 	}
-	EditSettingsChanged ();
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Session"), [e] () { horolog_zoom_session (*e); });
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Extents"), [e] () { horolog_zoom_extents (*e); });
+	_zoom_preset_selector.add_menu_elem (_ ("Zoom to Range/Region Selection"),
+					     [e] () { horolog_zoom_selection (*e, Horizontal); });
+	_zoom_preset_selector.set_text (_ ("Zoom"));
 }
 
 void
-Editor::access_action (std::string const& group, std::string const& name)
+EditorToolbar::unparent_widgets ()
 {
-	::access_action (*this, group, name);
-}
-
-void
-Editor::set_toggleaction (std::string const& group, std::string const& name, bool yn)
-{
-	::set_toggleaction (group, name, yn);
-}
-
-void
-Editor::trigger_script (int n)
-{
-	::trigger_script (n);
+	Gtk::Widget* const members[] = {
+		&_toolbar_hbox,
+		&_zoom_in_button,
+		&_zoom_out_button,
+		&_zoom_to_session_button,
+		&_visible_tracks_selector,
+		&_zoom_preset_selector,
+		&_zoom_focus_selector,
+		&_zoom_box,
+		&_track_box,
+		&_nudge_forward_button,
+		&_nudge_backward_button,
+		&_nudge_box,
+		&_toolbar_outer_hbox,
+		&_toolbar_vbox,
+		&_snap_box,
+		&_grid_type_selector,
+		&_snap_mode_button,
+		&_edit_point_selector,
+		&_edit_mode_selector,
+	};
+	for (Gtk::Widget* w : members) {
+		if (w->get_parent ()) {
+			w->get_parent ()->remove (*w);
+		}
+	}
+	for (SorrelWidgets::SorrelButton& b : _mouse_mode_buttons) {
+		if (b.get_parent ()) {
+			b.get_parent ()->remove (b);
+		}
+	}
 }

@@ -4,6 +4,7 @@
  * ops/zoom.h, the view's own undo of what was shown in view_history.h.
  * GUI thread only. */
 #include "editor/editor.h"
+#include "editor/editor_toolbar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,9 +268,9 @@ Editor::center_screen_internal (samplepos_t p, float page)
 void
 Editor::set_zoom_focus (ZoomFocus f)
 {
-	std::string const& label = _zoom_focus_strings[f];
-	if (label != _zoom_focus_selector.get_text ()) {
-		_zoom_focus_selector.set_text (label);
+	std::string const& label = _toolbar->zoom_focus_strings ()[f];
+	if (label != _toolbar->zoom_focus_selector ().get_text ()) {
+		_toolbar->zoom_focus_selector ().set_text (label);
 	}
 	if (f != _zoom_focus) {
 		_zoom_focus = f;
@@ -346,13 +347,13 @@ Editor::set_visible_track_count (int n)
 			}
 		}
 		if (m == 0) {
-			_visible_tracks_selector.set_text (_ ("*"));
+			_toolbar->visible_tracks_selector ().set_text (_ ("*"));
 			return;
 		}
 		h = (int) (trackviews_height () / m);
 		label = _ ("All");
 	} else {
-		_visible_tracks_selector.set_text (_ ("*"));
+		_toolbar->visible_tracks_selector ().set_text (_ ("*"));
 		return;
 	}
 	for (TimeAxisView* tv : _track_views) {
@@ -360,8 +361,8 @@ Editor::set_visible_track_count (int n)
 	}
 	/* the heights set here are no change by hand that overrides the count */
 	_visible_track_count = n;
-	if (label != _visible_tracks_selector.get_text ()) {
-		_visible_tracks_selector.set_text (label);
+	if (label != _toolbar->visible_tracks_selector ().get_text ()) {
+		_toolbar->visible_tracks_selector ().set_text (label);
 	}
 }
 
@@ -369,7 +370,7 @@ void
 Editor::override_visible_track_count ()
 {
 	_visible_track_count = -1;
-	_visible_tracks_selector.set_text (_ ("*"));
+	_toolbar->visible_tracks_selector ().set_text (_ ("*"));
 }
 
 void

@@ -16,6 +16,7 @@
 #include "config/application_hooks.h"
 #include "config/i18n.h"
 #include "editor/editor_context.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
 #include "lanes/public_editor.h"
 #include "scripting/lua_instance.h"
@@ -32,12 +33,12 @@ char const* const edit_mode_names[] = { N_ ("Slide"), N_ ("Splice"), N_ ("Ripple
 void
 build_edit_point_menu (EditorContext& ed)
 {
-	std::vector<std::string>& strings = ed.edit_point_strings ();
+	std::vector<std::string>& strings = ed.toolbar ().edit_point_strings ();
 	strings.clear ();
 	for (char const* n : edit_point_names) {
 		strings.push_back (_ (n));
 	}
-	SorrelWidgets::SorrelDropdown& selector = ed.edit_point_selector ();
+	SorrelWidgets::SorrelDropdown& selector = ed.toolbar ().edit_point_selector ();
 	selector.clear_items ();
 	EditorContext* const e = &ed;
 	/* the marker is never the edit point: not offered */
@@ -50,12 +51,12 @@ build_edit_point_menu (EditorContext& ed)
 void
 build_edit_mode_menu (EditorContext& ed)
 {
-	std::vector<std::string>& strings = ed.edit_mode_strings ();
+	std::vector<std::string>& strings = ed.toolbar ().edit_mode_strings ();
 	strings.clear ();
 	for (char const* n : edit_mode_names) {
 		strings.push_back (_ (n));
 	}
-	SorrelWidgets::SorrelDropdown& selector = ed.edit_mode_selector ();
+	SorrelWidgets::SorrelDropdown& selector = ed.toolbar ().edit_mode_selector ();
 	selector.clear_items ();
 	for (SORREL::EditMode m : { SORREL::Slide, SORREL::Ripple, SORREL::Lock }) {
 		selector.add_menu_elem (strings[m], [m] () { edit_mode_selection_done (m); });

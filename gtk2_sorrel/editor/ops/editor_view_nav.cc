@@ -18,6 +18,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_message_dialog.h"
 #include "editor/editor_context.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/view_nav.h"
 #include "editor/view_history.h"
 #include "lanes/public_editor.h"
@@ -259,7 +260,7 @@ fit_tracks (EditorContext& ed, TrackViewList& tracks)
 		ed.vertical_adjustment ().set_value (first_y);
 	}
 	ed.view_history ().push_visual_redo_state (true);
-	ed.visible_tracks_selector ().set_text (_ ("Sel"));
+	ed.toolbar ().visible_tracks_selector ().set_text (_ ("Sel"));
 }
 
 void

@@ -26,6 +26,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/view_history.h"
@@ -534,12 +535,12 @@ TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 
 	for (ZoomFocus f : { ZoomFocusCenter, ZoomFocusMouse, ZoomFocusPlayhead }) {
 		ed->set_zoom_focus (f);
-		EXPECT_EQ (ed->zoom_focus_strings ()[f], ed->zoom_focus_selector ().get_text ());
+		EXPECT_EQ (ed->toolbar ().zoom_focus_strings ()[f], ed->toolbar ().zoom_focus_selector ().get_text ());
 	}
 
 	/* the toolbar's zoom-in button, clicked */
 	zoom_to (1024, 0);
-	SorrelWidgets::SorrelButton& in = ed->zoom_in_button ();
+	SorrelWidgets::SorrelButton& in = ed->toolbar ().zoom_in_button ();
 	pointer_on (in, "click 1");
 	ASSERT_TRUE (run_until ([this] { return ed->get_current_zoom () == 512; }));
 

@@ -21,6 +21,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/rulers.h"
 #include "editor/time_bars.h"
 #include "lanes/route_time_axis.h"
@@ -170,8 +171,8 @@ TEST_F (EditorSnapTest, EveryGridTypeAtItsOwnDivision)
 		for (auto const& c : cases) {
 			grid (c.g);
 			EXPECT_NEAR (c.to * q, snap (llround (c.at * q), c.dir, Own, true), 1.0)
-				<< bpm << " bpm, " << ed->grid_type_strings ()[c.g] << " from " << c.at << " "
-				<< dir_name (c.dir);
+				<< bpm << " bpm, " << ed->toolbar ().grid_type_strings ()[c.g] << " from " << c.at
+				<< " " << dir_name (c.dir);
 		}
 	}
 }
@@ -212,9 +213,9 @@ TEST_F (EditorSnapTest, BarsAndBeatsFollowTheRulersDensity)
 		for (auto const& c : cases) {
 			ASSERT_NO_FATAL_FAILURE (zoom_to (c.spp));
 			grid (c.g);
-			std::string const what = std::to_string (bpm) + " bpm, " + ed->grid_type_strings ()[c.g] +
-						 " at zoom " + std::to_string (c.spp) + " from " +
-						 std::to_string (c.at);
+			std::string const what = std::to_string (bpm) + " bpm, " +
+						 ed->toolbar ().grid_type_strings ()[c.g] + " at zoom " +
+						 std::to_string (c.spp) + " from " + std::to_string (c.at);
 			ASSERT_EQ (c.level, ed->time_bars ().state ().bbt_ruler_scale) << what;
 			EXPECT_NEAR (c.to * q, snap (llround (c.at * q), c.dir, Scaled, true), 1.0)
 				<< what << " " << dir_name (c.dir);
@@ -262,7 +263,7 @@ TEST_F (EditorSnapTest, TimecodeMinutesSecondsAndCDFrameGrids)
 		ASSERT_NO_FATAL_FAILURE (zoom_to (c.spp));
 		grid (c.g);
 		EXPECT_EQ (c.to, snap (c.at, c.dir, c.pref, true))
-			<< ed->grid_type_strings ()[c.g] << " at zoom " << c.spp << " from " << c.at << " "
+			<< ed->toolbar ().grid_type_strings ()[c.g] << " at zoom " << c.spp << " from " << c.at << " "
 			<< dir_name (c.dir);
 	}
 }

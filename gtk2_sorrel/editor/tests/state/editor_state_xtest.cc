@@ -32,6 +32,7 @@
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_summary.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/ranges.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -458,7 +459,7 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 	EXPECT_FALSE (tabs->get_active ());
 	/* the zoom tools follow the program's setting */
 	UIConfiguration::instance ().set_show_zoom_tools (false);
-	ASSERT_TRUE (run_until ([&] { return !ed->zoom_tools ().get_mapped (); }));
+	ASSERT_TRUE (run_until ([&] { return !ed->toolbar ().zoom_tools ().get_mapped (); }));
 
 	/* the editor in a window of its own shows everything but what is off */
 	ActionManager::get_action ("Common", "detach-editor")->activate ();
@@ -467,7 +468,7 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 	ASSERT_TRUE (ed->window_visible () && !ed->tabbed ()) << "the editor left the tabs";
 	EXPECT_FALSE (ed->summary ()->get_mapped ());
 	EXPECT_FALSE (ed->group_tabs ()->get_mapped ());
-	EXPECT_FALSE (ed->zoom_tools ().get_mapped ());
+	EXPECT_FALSE (ed->toolbar ().zoom_tools ().get_mapped ());
 	ActionManager::get_action ("Common", "attach-editor")->activate ();
 	run_pending ();
 
@@ -483,7 +484,7 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 	EXPECT_FALSE (tabs->get_active ());
 	EXPECT_FALSE (ed->summary ()->get_mapped ());
 	EXPECT_FALSE (ed->group_tabs ()->get_mapped ());
-	EXPECT_FALSE (ed->zoom_tools ().get_mapped ());
+	EXPECT_FALSE (ed->toolbar ().zoom_tools ().get_mapped ());
 
 	/* the toggles write the session's settings back */
 	summary->set_active (true);
@@ -493,7 +494,7 @@ TEST_F (EditorStateTest, TheSummaryGroupTabsAndZoomToolsFollowTheirSettings)
 	EXPECT_TRUE (again.get_show_group_tabs ());
 	ASSERT_TRUE (run_until ([&] {
 		return ed->summary ()->get_mapped () && ed->group_tabs ()->get_mapped () &&
-		       ed->zoom_tools ().get_mapped ();
+		       ed->toolbar ().zoom_tools ().get_mapped ();
 	}));
 }
 

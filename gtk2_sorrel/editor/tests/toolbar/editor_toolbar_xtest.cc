@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_toolbar.h"
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/view_history.h"
@@ -152,14 +153,14 @@ TEST_F (EditorToolbarTest, GridTypeThroughItsSelectorAndActions)
 					       "Timecode",
 					       "MinSec",
 					       "CD Frames" }),
-		   items (ed->grid_type_selector ()));
+		   items (ed->toolbar ().grid_type_selector ()));
 
 	int told = 0;
 	Kiln::ScopedConnection c;
 	ed->GridTypeChanged.connect_same_thread (c, [&] () { ++told; });
-	choose (ed->grid_type_selector (), "1/16 Note");
+	choose (ed->toolbar ().grid_type_selector (), "1/16 Note");
 	EXPECT_EQ (GridTypeBeatDiv4, ed->grid_type ());
-	EXPECT_EQ ("1/16 Note", ed->grid_type_selector ().get_text ());
+	EXPECT_EQ ("1/16 Note", ed->toolbar ().grid_type_selector ().get_text ());
 	EXPECT_TRUE (ActionManager::get_radio_action ("Snap", "grid-type-quarters")->get_active ());
 	EXPECT_EQ (1, told);
 	activate ("Snap", "grid-type-beat");
@@ -208,10 +209,10 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 {
 	activate ("Editor", "snap-off");
 	EXPECT_EQ (SnapOff, ed->snap_mode ());
-	EXPECT_EQ (SorrelWidgets::Off, ed->snap_mode_button ().active_state ());
+	EXPECT_EQ (SorrelWidgets::Off, ed->toolbar ().snap_mode_button ().active_state ());
 	activate ("Editor", "snap-normal");
 	EXPECT_EQ (SnapMagnetic, ed->snap_mode ()) << "grid snapping pulls as magnetic";
-	EXPECT_EQ (SorrelWidgets::ExplicitActive, ed->snap_mode_button ().active_state ());
+	EXPECT_EQ (SorrelWidgets::ExplicitActive, ed->toolbar ().snap_mode_button ().active_state ());
 	activate ("Editor", "cycle-snap-mode");
 	EXPECT_EQ (SnapOff, ed->snap_mode ());
 
@@ -219,8 +220,8 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 	GdkEventButton press = {};
 	press.type = GDK_BUTTON_PRESS;
 	press.button = 1;
-	press.window = ed->snap_mode_button ().get_window ()->gobj ();
-	ASSERT_TRUE (ed->snap_mode_button ().event ((GdkEvent*) &press));
+	press.window = ed->toolbar ().snap_mode_button ().get_window ()->gobj ();
+	ASSERT_TRUE (ed->toolbar ().snap_mode_button ().event ((GdkEvent*) &press));
 	EXPECT_EQ (SnapMagnetic, ed->snap_mode ());
 
 	/* the mode of object editing stays while editing inside regions */
@@ -234,17 +235,18 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 
 TEST_F (EditorToolbarTest, EditPointAndEditMode)
 {
-	EXPECT_EQ ((std::vector<std::string> { "Playhead", "Mouse" }), items (ed->edit_point_selector ()));
-	EXPECT_EQ ((std::vector<std::string> { "Slide", "Ripple", "Lock" }), items (ed->edit_mode_selector ()));
+	EXPECT_EQ ((std::vector<std::string> { "Playhead", "Mouse" }), items (ed->toolbar ().edit_point_selector ()));
+	EXPECT_EQ ((std::vector<std::string> { "Slide", "Ripple", "Lock" }),
+		   items (ed->toolbar ().edit_mode_selector ()));
 
-	choose (ed->edit_point_selector (), "Playhead");
+	choose (ed->toolbar ().edit_point_selector (), "Playhead");
 	EXPECT_EQ (EditAtPlayhead, ed->edit_point ());
-	choose (ed->edit_point_selector (), "Mouse");
+	choose (ed->toolbar ().edit_point_selector (), "Mouse");
 	EXPECT_EQ (EditAtMouse, ed->edit_point ());
 	EXPECT_TRUE (ActionManager::get_radio_action ("Editor", "edit-at-mouse")->get_active ());
 	activate ("Editor", "edit-at-selected-marker");
 	EXPECT_EQ (EditAtPlayhead, ed->edit_point ()) << "never the marker";
-	EXPECT_EQ ("Playhead", ed->edit_point_selector ().get_text ());
+	EXPECT_EQ ("Playhead", ed->toolbar ().edit_point_selector ().get_text ());
 	for (char const* cycle : { "cycle-edit-point", "cycle-edit-point-with-marker" }) {
 		activate ("Editor", cycle);
 		EXPECT_EQ (EditAtMouse, ed->edit_point ()) << cycle;
@@ -253,15 +255,15 @@ TEST_F (EditorToolbarTest, EditPointAndEditMode)
 	}
 
 	/* the edit mode is the engine's setting; the selector follows it */
-	choose (ed->edit_mode_selector (), "Slide");
+	choose (ed->toolbar ().edit_mode_selector (), "Slide");
 	EXPECT_EQ (SORREL::Slide, SORREL::Config->get_edit_mode ());
 	for (char const* next : { "Ripple", "Lock", "Slide" }) {
 		activate ("Editor", "cycle-edit-mode");
-		EXPECT_EQ (next, ed->edit_mode_selector ().get_text ());
+		EXPECT_EQ (next, ed->toolbar ().edit_mode_selector ().get_text ());
 	}
 	SORREL::Config->set_edit_mode (SORREL::Splice);
 	run_pending ();
-	EXPECT_EQ ("Splice", ed->edit_mode_selector ().get_text ());
+	EXPECT_EQ ("Splice", ed->toolbar ().edit_mode_selector ().get_text ());
 	activate ("Editor", "cycle-edit-mode");
 	EXPECT_EQ (SORREL::Lock, SORREL::Config->get_edit_mode ());
 	activate ("Editor", "set-edit-slide");
@@ -297,21 +299,21 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	ASSERT_LE (3u, lanes.size ());
 	uint32_t const least = TimeAxisView::preset_height (HeightSmall);
 
-	choose (ed->visible_tracks_selector (), "Fit 2 tracks");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit 2 tracks");
 	uint32_t const two = (uint32_t) (ed->trackviews_height () / 2);
 	ASSERT_GT (two, least);
-	EXPECT_EQ ("2", ed->visible_tracks_selector ().get_text ());
+	EXPECT_EQ ("2", ed->toolbar ().visible_tracks_selector ().get_text ());
 	for (RouteTimeAxisView* l : lanes) {
 		EXPECT_EQ (two, l->current_height ()) << l->name ();
 	}
-	choose (ed->visible_tracks_selector (), "Fit All tracks");
-	EXPECT_EQ ("All", ed->visible_tracks_selector ().get_text ());
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit All tracks");
+	EXPECT_EQ ("All", ed->toolbar ().visible_tracks_selector ().get_text ());
 	EXPECT_EQ ((uint32_t) (ed->trackviews_height () / lanes.size ()), lanes[0]->current_height ());
 
 	/* the selected lanes fill the lane area between them */
 	ed->get_selection ().set (lanes[0]);
 	ed->get_selection ().add (lanes[1]);
-	choose (ed->visible_tracks_selector (), "Fit Selection");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit Selection");
 	EXPECT_EQ (lanes[0]->current_height (), lanes[1]->current_height ());
 	EXPECT_GT (lanes[0]->current_height (), (uint32_t) (ed->trackviews_height () / lanes.size ()))
 		<< "taller than with all lanes fitted";
@@ -320,7 +322,7 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	/* a header drag: queued, applied once, to the selected lanes too */
 	ed->get_selection ().set (lanes[0]);
 	ed->get_selection ().add (lanes[1]);
-	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit 1 track");
 	uint32_t const h0 = lanes[0]->current_height ();
 	uint32_t const h2 = lanes[2]->current_height ();
 	ed->add_to_idle_resize (lanes[0], -10);
@@ -335,7 +337,7 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	ASSERT_TRUE (run_until ([&] { return lanes[0]->current_height () == least; }));
 	EXPECT_EQ (least, lanes[1]->current_height ());
 	ed->override_visible_track_count ();
-	EXPECT_EQ ("*", ed->visible_tracks_selector ().get_text ());
+	EXPECT_EQ ("*", ed->toolbar ().visible_tracks_selector ().get_text ());
 	EXPECT_EQ (-1, ed->visible_track_count ());
 	ed->get_selection ().clear ();
 
@@ -378,7 +380,7 @@ TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
 		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
 	}
 	ASSERT_LE (3u, lanes.size ());
-	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit 1 track");
 	settle ();
 	uint32_t const before = lanes[1]->current_height ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "outer");
@@ -391,10 +393,10 @@ TEST_F (EditorToolbarTest, FittingARouteGroupsLanes)
 	EXPECT_EQ (half, lanes[0]->current_height ());
 	EXPECT_EQ (half, lanes[2]->current_height ());
 	EXPECT_TRUE (lanes[1]->hidden ()) << "the lane between them";
-	EXPECT_EQ ("Sel", ed->visible_tracks_selector ().get_text ());
+	EXPECT_EQ ("Sel", ed->toolbar ().visible_tracks_selector ().get_text ());
 	EXPECT_DOUBLE_EQ (lanes[0]->y_position (), ed->get_y_origin ());
 	ed->show_track_in_display (lanes[1]);
-	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit 1 track");
 	EXPECT_EQ (before, lanes[0]->current_height ());
 	s->remove_route_group (g);
 	run_pending ();
@@ -489,16 +491,16 @@ TEST_F (EditorToolbarTest, TheMouseModeButtonsCarryTheirActions)
 				       "set-mouse-mode-content" };
 	for (int pass = 0; pass < 2; ++pass) {
 		for (int i = 0; i < 7; ++i) {
-			Glib::RefPtr<Gtk::Action> a = ed->mouse_mode_button (i).get_related_action ();
+			Glib::RefPtr<Gtk::Action> a = ed->toolbar ().mouse_mode_button (i).get_related_action ();
 			ASSERT_TRUE (a) << names[i];
 			EXPECT_EQ (names[i], a->get_name ());
 			EXPECT_EQ (ActionManager::get_action ("MouseMode", names[i]), a);
 		}
-		ed->bind_mouse_mode_buttons ();
+		ed->toolbar ().bind_mouse_mode_buttons ();
 	}
-	ed->mouse_mode_button (2).get_related_action ()->activate ();
+	ed->toolbar ().mouse_mode_button (2).get_related_action ()->activate ();
 	EXPECT_EQ (MouseRange, ed->current_mouse_mode ());
-	ed->mouse_mode_button (1).get_related_action ()->activate ();
+	ed->toolbar ().mouse_mode_button (1).get_related_action ()->activate ();
 	EXPECT_EQ (MouseObject, ed->current_mouse_mode ());
 }
 
@@ -527,19 +529,21 @@ TEST_F (EditorToolbarTest, TheToolbarAsShown)
 	ed->set_edit_point_preference (EditAtMouse);
 	run_pending ();
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> {
-		     &ed->grid_type_selector (), &ed->snap_mode_button (), &ed->edit_point_selector (),
-		     &ed->edit_mode_selector (), &ed->visible_tracks_selector (), &ed->zoom_preset_selector () }) {
+		     &ed->toolbar ().grid_type_selector (), &ed->toolbar ().snap_mode_button (),
+		     &ed->toolbar ().edit_point_selector (), &ed->toolbar ().edit_mode_selector (),
+		     &ed->toolbar ().visible_tracks_selector (), &ed->toolbar ().zoom_preset_selector () }) {
 		EXPECT_TRUE (w->is_drawable ());
 		EXPECT_GT (w->get_width (), 10);
 	}
-	EXPECT_EQ ("Grid Mode", ed->grid_type_selector ().get_tooltip_text ());
-	EXPECT_EQ ("Edit Point", ed->edit_point_selector ().get_tooltip_text ());
+	EXPECT_EQ ("Grid Mode", ed->toolbar ().grid_type_selector ().get_tooltip_text ());
+	EXPECT_EQ ("Edit Point", ed->toolbar ().edit_point_selector ().get_tooltip_text ());
 	/* in one row, left to right */
 	int x0, y0, x1, y1;
-	ed->edit_mode_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x0, y0);
-	ed->grid_type_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x1, y1);
+	ed->toolbar ().edit_mode_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x0, y0);
+	ed->toolbar ().grid_type_selector ().translate_coordinates (ui->main_window_ref (), 0, 0, x1, y1);
 	EXPECT_LT (x0, x1);
-	EXPECT_EQ (ed->edit_mode_selector ().get_height (), ed->grid_type_selector ().get_height ());
+	EXPECT_EQ (ed->toolbar ().edit_mode_selector ().get_height (),
+		   ed->toolbar ().grid_type_selector ().get_height ());
 	screenshot ("editor-toolbar");
 }
 
@@ -551,7 +555,7 @@ TEST_F (EditorToolbarTest, TheScrollArrows)
 		lanes.push_back (dynamic_cast<RouteTimeAxisView*> (tv));
 	}
 	ASSERT_LE (3u, lanes.size ());
-	choose (ed->visible_tracks_selector (), "Fit 1 track");
+	choose (ed->toolbar ().visible_tracks_selector (), "Fit 1 track");
 	ed->reposition_and_zoom (0, 100);
 	ed->reset_y_origin (0);
 	settle ();

@@ -33,6 +33,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_summary.h"
+#include "editor/editor_toolbar.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -428,9 +429,9 @@ TEST_F (TrackActionsTest, ConfigurationKeysAndTheEditorsReactions)
 		{ "sound-midi-notes off", [&] { ui_config.set_sound_midi_notes (false); },
 		  [] { return !toggle ("sound-midi-notes")->get_active (); } },
 		{ "edit-mode", [] { SORREL::Config->set_edit_mode (SORREL::Ripple); },
-		  [] { return ed->edit_mode_selector ().get_text () == "Ripple"; } },
+		  [] { return ed->toolbar ().edit_mode_selector ().get_text () == "Ripple"; } },
 		{ "edit-mode back", [] { SORREL::Config->set_edit_mode (SORREL::Slide); },
-		  [] { return ed->edit_mode_selector ().get_text () == "Slide"; } },
+		  [] { return ed->toolbar ().edit_mode_selector ().get_text () == "Slide"; } },
 		{ "show-summary", [&] { session_config.set_show_summary (false); },
 		  [] { return !ed->summary ()->get_mapped () && !toggle ("ToggleSummary")->get_active (); } },
 		{ "show-summary back", [&] { session_config.set_show_summary (true); },

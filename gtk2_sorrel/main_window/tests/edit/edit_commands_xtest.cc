@@ -29,6 +29,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/editor_toolbar.h"
 #include "editor/marker_display.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
@@ -78,7 +79,8 @@ protected:
 		ASSERT_EQ (2u, ui->session ()->new_audio_track (1, 2, nullptr, 2, "Track").size ());
 		ed = dynamic_cast<Editor*> (ui->editor_ptr ());
 		ASSERT_TRUE (ed);
-		EXPECT_EQ (5 * sec, ed->nudge_clock ()->current_duration (0)) << "a new session nudges by five seconds";
+		EXPECT_EQ (5 * sec, ed->toolbar ().nudge_clock ()->current_duration (0))
+			<< "a new session nudges by five seconds";
 		write_wav (home + "/tone.wav", 4 * sec);
 	}
 
@@ -107,7 +109,7 @@ protected:
 		ed->get_selection ().clear ();
 		ed->set_edit_point_preference (Editing::EditAtPlayhead);
 		ed->set_grid_to (Editing::GridTypeNone);
-		ed->nudge_clock ()->set (sec, true);
+		ed->toolbar ().nudge_clock ()->set (sec, true);
 		s->request_stop ();
 		locate (0);
 		run_pending ();
@@ -226,12 +228,12 @@ TEST_F (EditCommandsTest, NudgesMoveTheSelectedRegionsElseTheMarkersElseThePlayh
 	EXPECT_EQ (3 * sec + 1, r->position ());
 	act ("Common", "nudge-playhead-backward");
 	EXPECT_TRUE (lands_at (3 * sec));
-	ed->nudge_clock ()->set (5 * sec, true);
+	ed->toolbar ().nudge_clock ()->set (5 * sec, true);
 	act ("Common", "nudge-next-backward");
 	EXPECT_EQ (0, r->position ()) << "held at 0";
 	act ("Editor", "undo");
 	EXPECT_EQ (3 * sec + 1, r->position ()) << "each nudge one undo step";
-	ed->nudge_clock ()->set (sec, true);
+	ed->toolbar ().nudge_clock ()->set (sec, true);
 
 	ed->get_selection ().clear_regions ();
 	SORREL::Location* m = selected_mark (2 * sec);
