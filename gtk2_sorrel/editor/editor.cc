@@ -55,6 +55,7 @@
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context_menus.h"
+#include "editor/editor_canvas_events.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
@@ -148,6 +149,7 @@ Editor::Editor ()
 	_notebook_divider = 0;
 
 	/* the members later steps use */
+	_canvas_events.reset (new EditorCanvasEvents (this));
 	_drags.reset (new DragManager (this));
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
@@ -426,6 +428,8 @@ Editor::~Editor ()
 	_track_canvas_viewport.reset ();
 	/* after the canvas: its rulers hold the bars' metrics */
 	_time_bars.reset ();
+	/* last: the canvas items send their events to it until they go */
+	_canvas_events.reset ();
 }
 
 void
@@ -505,14 +509,15 @@ Editor::initialize_canvas ()
 	_video_timeline.reset (new VideoTimeLine (this, _time_bars->videotl_group (),
 						  (int) (timebar_height * _time_bars->video_bar_height ())));
 
-	_playhead_cursor.reset (new EditorCursor (*this, sigc::mem_fun (*this, &Editor::canvas_playhead_cursor_event)));
+	_playhead_cursor.reset (new EditorCursor (
+		*this, sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_playhead_cursor_event)));
 	_snapped_cursor.reset (new EditorCursor (*this));
 
 	_canvas_drop_zone = new Rectangle (_hvscroll_group, Rect (0.0, 0.0, COORD_MAX, 0.0));
 	_canvas_drop_zone->set_fill (false);
 	_canvas_drop_zone->set_outline (false);
 	_canvas_drop_zone->set_name ("drop zone");
-	_canvas_drop_zone->Event.connect (sigc::mem_fun (*this, &Editor::canvas_drop_zone_event));
+	_canvas_drop_zone->Event.connect (sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_drop_zone_event));
 
 	_time_bars->initialize_rulers ();
 
@@ -534,7 +539,7 @@ Editor::initialize_canvas ()
 	_track_canvas->add_events (Gdk::STRUCTURE_MASK);
 	_track_canvas->signal_map_event ().connect (sigc::mem_fun (*this, &Editor::track_canvas_map_handler));
 	_track_canvas->signal_scroll_event ().connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::canvas_scroll_event), true));
+		sigc::bind (sigc::mem_fun (*_canvas_events, &EditorCanvasEvents::canvas_scroll_event), true));
 	_track_canvas->signal_button_press_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
 	_track_canvas->signal_button_release_event ().connect (

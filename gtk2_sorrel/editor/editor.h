@@ -68,6 +68,7 @@ class SoundFileOmega;
 class DragManager;
 class EditNoteDialog;
 class EditorContextMenus;
+class EditorCanvasEvents;
 class EditorCursor;
 class GridLines;
 class MarkerDisplay;
@@ -690,48 +691,14 @@ public:
 	bool get_edit_op_range (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling:
-	 * editor_canvas_events.cc, editor_mouse.cc, editor_bindings.cc */
-	bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_region_view_name_highlight_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_region_view_name_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_frame_handle_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_fade_in_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) override;
-	bool canvas_fade_out_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) override;
-	bool canvas_wave_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_fade_in_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
-	bool canvas_fade_out_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
-	bool canvas_start_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
-	bool canvas_end_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) override;
-	bool canvas_feature_line_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) override;
-	bool canvas_stream_view_event (GdkEvent*, SorrelCanvas::Item*, RouteTimeAxisView*) override;
-	bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
-	bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
-	bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) override;
-	bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) override;
-	bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) override;
-	/* automation lanes */
-	bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) override;
+	 * editor_canvas.cc, editor_mouse.cc, editor_bindings.cc; the items'
+	 * events come in through the handler (editor_canvas_events.h) */
+	CanvasEventHandler& canvas_events () override;
 	/* VCA lanes */
 	/* the new lane; none when the VCA has one */
 	TimeAxisView* add_vca_lane (boost::shared_ptr<SORREL::VCA>);
 	void follow_lane_order (boost::shared_ptr<SORREL::Stripable>);
 	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA>>&);
-	bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_playhead_cursor_event (GdkEvent*, SorrelCanvas::Item*);
-	bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) override;
-	bool canvas_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_range_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_cd_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_videotl_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_transport_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_meter_marker_event (GdkEvent*, SorrelCanvas::Item*, MeterMarker*) override;
-	bool canvas_tempo_curve_event (GdkEvent*, SorrelCanvas::Item*, TempoCurve*) override;
-	bool canvas_tempo_marker_event (GdkEvent*, SorrelCanvas::Item*, TempoMarker*) override;
-	bool canvas_meter_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_tempo_bar_event (GdkEvent*, SorrelCanvas::Item*) override;
-	bool canvas_ruler_event (GdkEvent*, SorrelCanvas::Item*, ItemType);
-	bool canvas_drop_zone_event (GdkEvent*) override;
-	bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) override;
 	bool track_canvas_scroll (GdkEventScroll*);
 	bool typed_event (SorrelCanvas::Item*, GdkEvent*, ItemType);
 	bool key_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
@@ -795,7 +762,6 @@ public:
 
 	/* what the pointer is over, and what the last press was on */
 	void set_entered_regionview (RegionView*);
-	void keep_lane_entered (TimeAxisView*);
 	void set_entered_track (TimeAxisView*);
 	RegionView* entered_regionview () const { return _entered_regionview; }
 	TimeAxisView* entered_track () const override { return _entered_track; }
@@ -1084,6 +1050,11 @@ private:
 	std::unique_ptr<MarkerDisplay> _markers;
 	std::unique_ptr<VideoTimeLine> _video_timeline;
 
+	/* where the canvas items' events come in: it records what they were
+	 * on in the editor's state and goes to its dispatch */
+	friend class EditorCanvasEvents;
+	std::unique_ptr<EditorCanvasEvents> _canvas_events;
+
 	/* drags and autoscroll */
 	std::unique_ptr<DragManager> _drags;
 	sigc::connection _autoscroll_connection;
@@ -1165,13 +1136,7 @@ private:
 	 * regions: the last region before the pointer grows to it, or a region
 	 * is drawn; false for any other lane */
 	bool automation_lane_press (SorrelCanvas::Item*, GdkEvent*);
-	void record_region_press (RegionView*);
-	bool region_view_family_event (GdkEvent*, SorrelCanvas::Item*, RegionView*, ItemType, bool tracks_entered,
-				       bool motion_always_true);
 	bool handlers_by_type (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	bool fade_curve_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
-	bool xfade_end_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, ItemType);
-	bool selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*, ItemType);
 	Gdk::Cursor* cursor_of_kind (int kind) const;
 	bool click_select_regionview (bool press, Selection::Operation);
 	void click_select_track (Selection::Operation);

@@ -20,6 +20,7 @@
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 
@@ -154,7 +155,7 @@ Editor::edit_controls_button_release (GdkEventButton* ev)
 bool
 Editor::control_layout_scroll (GdkEventScroll* ev)
 {
-	return canvas_scroll_event (ev, false);
+	return canvas_events ().canvas_scroll_event (ev, false);
 }
 
 void

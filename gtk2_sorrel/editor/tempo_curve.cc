@@ -11,6 +11,7 @@
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 
 using namespace SorrelCanvas;
@@ -91,8 +92,8 @@ TempoCurve::TempoCurve (PublicEditor& ed, Container& parent, uint32_t rgba, SORR
 
 	editor.ZoomLevelChanged.connect (sigc::mem_fun (*this, &TempoCurve::reposition));
 	curve->set_data ("tempo curve", this);
-	curve->Event.connect (
-		sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_tempo_curve_event), curve, this));
+	curve->Event.connect (sigc::bind (
+		sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_tempo_curve_event), curve, this));
 }
 
 TempoCurve::~TempoCurve ()

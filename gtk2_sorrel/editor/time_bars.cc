@@ -16,6 +16,7 @@
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_canvas_events.h"
 #include "editor/editor_ruler_bars.h"
 #include "editor/marker_display.h"
 #include "editor/ops/ruler_marks.h"
@@ -57,6 +58,13 @@ shown (char const* action)
 {
 	Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Rulers", action, false);
 	return a && a->get_active ();
+}
+
+/* the editor's own handler, which takes the rulers' events too */
+EditorCanvasEvents&
+events_of (Editor& e)
+{
+	return static_cast<EditorCanvasEvents&> (e.canvas_events ());
 }
 
 } // namespace
@@ -123,30 +131,31 @@ TimeBars::build_bars (Container* parent)
 		(*g.g)->set_position (Duple (0, g.y));
 	}
 
-	typedef bool (Editor::*BarHandler) (GdkEvent*, Item*);
+	typedef bool (EditorCanvasEvents::*BarHandler) (GdkEvent*, Item*);
 	struct {
 		Rectangle** r;
 		Container* g;
 		char const* name;
 		BarHandler handler;
 	} const bars[] = {
-		{ &_meter_bar, _meter_group, "meter Bar", &Editor::canvas_meter_bar_event },
-		{ &_tempo_bar, _tempo_group, "Tempo  Bar", &Editor::canvas_tempo_bar_event },
-		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar", &Editor::canvas_range_marker_bar_event },
+		{ &_meter_bar, _meter_group, "meter Bar", &EditorCanvasEvents::canvas_meter_bar_event },
+		{ &_tempo_bar, _tempo_group, "Tempo  Bar", &EditorCanvasEvents::canvas_tempo_bar_event },
+		{ &_range_marker_bar, _range_marker_group, "Range Marker Bar",
+		  &EditorCanvasEvents::canvas_range_marker_bar_event },
 		{ &_transport_marker_bar, _transport_marker_group, "transport Marker Bar",
-		  &Editor::canvas_transport_marker_bar_event },
-		{ &_marker_bar, _marker_group, "Marker Bar", &Editor::canvas_marker_bar_event },
-		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar", &Editor::canvas_cd_marker_bar_event },
+		  &EditorCanvasEvents::canvas_transport_marker_bar_event },
+		{ &_marker_bar, _marker_group, "Marker Bar", &EditorCanvasEvents::canvas_marker_bar_event },
+		{ &_cd_marker_bar, _cd_marker_group, "CD Marker Bar", &EditorCanvasEvents::canvas_cd_marker_bar_event },
 	};
 	for (auto const& b : bars) {
 		*b.r = new Rectangle (b.g, Rect (0.0, 0.0, COORD_MAX, H));
 		(*b.r)->set_name (b.name);
 		(*b.r)->set_outline_what (Rectangle::BOTTOM);
-		(*b.r)->Event.connect (sigc::bind (sigc::mem_fun (*_editor, b.handler), *b.r));
+		(*b.r)->Event.connect (sigc::bind (sigc::mem_fun (events_of (*_editor), b.handler), *b.r));
 	}
 	/* the video bar has no background: its group takes the events */
-	_videotl_group->Event.connect (
-		sigc::bind (sigc::mem_fun (*_editor, &Editor::canvas_videotl_bar_event), _videotl_group));
+	_videotl_group->Event.connect (sigc::bind (
+		sigc::mem_fun (events_of (*_editor), &EditorCanvasEvents::canvas_videotl_bar_event), _videotl_group));
 
 	struct {
 		Rectangle** r;
@@ -199,7 +208,8 @@ TimeBars::initialize_rulers ()
 		(*x.ruler)->set_outline_color (UIConfiguration::instance ().color ("ruler text"));
 		(*x.ruler)->set_outline_what (Rectangle::BOTTOM);
 		(*x.ruler)->Event.connect (
-			sigc::bind (sigc::mem_fun (*_editor, &Editor::canvas_ruler_event), *x.ruler, x.type));
+			sigc::bind (sigc::mem_fun (events_of (*_editor), &EditorCanvasEvents::canvas_ruler_event),
+				    *x.ruler, x.type));
 	}
 	_ruler_state.timecode_mark_count = 0;
 	_ruler_state.minsec_mark_count = 0;

@@ -17,6 +17,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_gain_line.h"
 #include "lanes/selection.h"
@@ -211,7 +212,9 @@ AudioRegionView::transients_changed ()
 		l->raise_to_top ();
 		l->show ();
 		l->set_data ("regionview", this);
-		l->Event.connect ([&ed, l, this] (GdkEvent* ev) { return ed.canvas_feature_line_event (ev, l, this); });
+		l->Event.connect ([&ed, l, this] (GdkEvent* ev) {
+			return ed.canvas_events ().canvas_feature_line_event (ev, l, this);
+		});
 		feature_lines.push_back (std::make_pair (SORREL::samplepos_t (0), l));
 	}
 	while (feature_lines.size () > t.size ()) {

@@ -17,6 +17,7 @@
 #include "tableau/xfade_curve.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
 
@@ -90,11 +91,11 @@ AudioRegionView::connect_fade_handles ()
 		bool const trim = h.trim;
 		if (h.in) {
 			item->Event.connect ([&ed, item, this, trim] (GdkEvent* ev) {
-				return ed.canvas_fade_in_handle_event (ev, item, this, trim);
+				return ed.canvas_events ().canvas_fade_in_handle_event (ev, item, this, trim);
 			});
 		} else {
 			item->Event.connect ([&ed, item, this, trim] (GdkEvent* ev) {
-				return ed.canvas_fade_out_handle_event (ev, item, this, trim);
+				return ed.canvas_events ().canvas_fade_out_handle_event (ev, item, this, trim);
 			});
 		}
 	}
@@ -266,11 +267,11 @@ AudioRegionView::make_xfade_items (bool start)
 		Rectangle* item = rect;
 		if (start) {
 			rect->Event.connect ([&ed, item, this] (GdkEvent* ev) {
-				return ed.canvas_start_xfade_event (ev, item, this);
+				return ed.canvas_events ().canvas_start_xfade_event (ev, item, this);
 			});
 		} else {
 			rect->Event.connect ([&ed, item, this] (GdkEvent* ev) {
-				return ed.canvas_end_xfade_event (ev, item, this);
+				return ed.canvas_events ().canvas_end_xfade_event (ev, item, this);
 			});
 		}
 		rect->set_data ("regionview", this);

@@ -18,6 +18,7 @@
 
 #include "config/application_hooks.h"
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/ghostregion.h"
 #include "lanes/public_editor.h"
 #include "lanes/route_time_axis.h"
@@ -118,7 +119,9 @@ AudioRegionView::create_one_wave (uint32_t which, bool /*direct*/)
 	WaveView::set_clip_level (c.get_waveform_clip_level ());
 	wave->set_start_shift (1.0);
 	PublicEditor& ed (trackview.editor);
-	wave->Event.connect ([&ed, wave, this] (GdkEvent* ev) { return ed.canvas_wave_view_event (ev, wave, this); });
+	wave->Event.connect ([&ed, wave, this] (GdkEvent* ev) {
+		return ed.canvas_events ().canvas_wave_view_event (ev, wave, this);
+	});
 	wave->set_amplitude_above_axis (amplitude_above_axis);
 	wave->set_shape (c.get_waveform_shape () == SORREL::Rectified ? WaveView::Rectified : WaveView::Normal);
 	wave->set_logscaled (c.get_waveform_scale () == SORREL::Logarithmic);

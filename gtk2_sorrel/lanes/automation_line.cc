@@ -22,6 +22,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/point_selection.h"
 #include "lanes/public_editor.h"
 #include "lanes/selection.h"
@@ -87,7 +88,7 @@ ControlPoint::set_selected (bool yn)
 bool
 ControlPoint::event_handler (GdkEvent* ev)
 {
-	return _line.trackview ().editor.canvas_control_point_event (ev, _item, this);
+	return _line.trackview ().editor.canvas_events ().canvas_control_point_event (ev, _item, this);
 }
 
 void
@@ -751,7 +752,7 @@ AutomationLine::set_list (boost::shared_ptr<SORREL::AutomationList> l)
 bool
 AutomationLine::event_handler (GdkEvent* ev)
 {
-	return _trackview.editor.canvas_line_event (ev, _line, this);
+	return _trackview.editor.canvas_events ().canvas_line_event (ev, _line, this);
 }
 
 void

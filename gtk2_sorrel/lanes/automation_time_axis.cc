@@ -30,6 +30,7 @@
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
 #include "lanes/automation_streamview.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/ghostregion.h"
 #include "lanes/paste_context.h"
 #include "lanes/point_selection.h"
@@ -115,8 +116,9 @@ AutomationTimeAxisView::AutomationTimeAxisView (SORREL::Session* s, boost::share
 									: "audio automation track fill";
 	_base_rect->set_fill_color (UIConfiguration::instance ().color_mod (fill, "automation track fill"));
 	_base_rect->set_data ("trackview", this);
-	_base_rect->Event.connect (
-		[this] (GdkEvent* ev) { return editor.canvas_automation_track_event (ev, _base_rect, this); });
+	_base_rect->Event.connect ([this] (GdkEvent* ev) {
+		return editor.canvas_events ().canvas_automation_track_event (ev, _base_rect, this);
+	});
 	/* under the line and the selection */
 	_base_rect->lower_to_bottom ();
 

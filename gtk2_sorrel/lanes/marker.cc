@@ -15,6 +15,7 @@
 
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 
 using namespace SorrelCanvas;
@@ -239,7 +240,8 @@ SorrelMarker::SorrelMarker (PublicEditor& ed, Container& parent, uint32_t rgba, 
 
 	if (handle_events) {
 		group->Event.connect (
-			sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_marker_event), group, this));
+			sigc::bind (sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_marker_event),
+				    group, this));
 	}
 }
 
@@ -333,8 +335,9 @@ SorrelMarker::setup_line ()
 	if (is_shown && (is_selected || line_wanted)) {
 		if (!position_line) {
 			position_line = new Line (editor.get_hscroll_group ());
-			position_line->Event.connect (
-				sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_marker_event), group, this));
+			position_line->Event.connect (sigc::bind (
+				sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_marker_event),
+				group, this));
 		}
 		Duple w = group->item_to_window (Duple (_anchor_offset, 0));
 		w.y = 0;
@@ -432,8 +435,8 @@ TempoMarker::TempoMarker (PublicEditor& ed, Container& parent, uint32_t rgba, st
 	: SorrelMarker (ed, parent, rgba, text, Tempo, section.sample_at_minute (section.minute ()), false)
 	, tempo_section (section)
 {
-	group->Event.connect (
-		sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_tempo_marker_event), group, this));
+	group->Event.connect (sigc::bind (
+		sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_tempo_marker_event), group, this));
 }
 
 TempoMarker::~TempoMarker () {}
@@ -455,8 +458,8 @@ MeterMarker::MeterMarker (PublicEditor& ed, Container& parent, uint32_t rgba, st
 	: SorrelMarker (ed, parent, rgba, text, Meter, section.sample_at_minute (section.minute ()), false)
 	, meter_section (section)
 {
-	group->Event.connect (
-		sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_meter_marker_event), group, this));
+	group->Event.connect (sigc::bind (
+		sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_meter_marker_event), group, this));
 }
 
 MeterMarker::~MeterMarker () {}

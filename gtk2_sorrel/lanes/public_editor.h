@@ -78,6 +78,7 @@ class StripableTimeAxisView;
 class AudioRegionView;
 class AutomationLine;
 class AutomationTimeAxisView;
+class CanvasEventHandler;
 class ControlPoint;
 class MidiRegionView;
 class MixerStrip;
@@ -364,38 +365,8 @@ public:
 	/* the lane of a track or bus, or none */
 	virtual RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const = 0;
 
-	/* events on canvas items; true when handled */
-	virtual bool canvas_scroll_event (GdkEventScroll*, bool from_canvas) = 0;
-	virtual bool canvas_control_point_event (GdkEvent*, SorrelCanvas::Item*, ControlPoint*) = 0;
-	virtual bool canvas_line_event (GdkEvent*, SorrelCanvas::Item*, AutomationLine*) = 0;
-	virtual bool canvas_selection_rect_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) = 0;
-	virtual bool canvas_selection_start_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) = 0;
-	virtual bool canvas_selection_end_trim_event (GdkEvent*, SorrelCanvas::Item*, SelectionRect*) = 0;
-	virtual bool canvas_start_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) = 0;
-	virtual bool canvas_end_xfade_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) = 0;
-	virtual bool canvas_fade_in_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) = 0;
-	virtual bool canvas_fade_in_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) = 0;
-	virtual bool canvas_fade_out_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*) = 0;
-	virtual bool canvas_fade_out_handle_event (GdkEvent*, SorrelCanvas::Item*, AudioRegionView*, bool trim) = 0;
-	virtual bool canvas_region_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_wave_view_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_frame_handle_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_region_view_name_highlight_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_region_view_name_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_feature_line_event (GdkEvent*, SorrelCanvas::Item*, RegionView*) = 0;
-	virtual bool canvas_stream_view_event (GdkEvent*, SorrelCanvas::Item*, RouteTimeAxisView*) = 0;
-	virtual bool canvas_marker_event (GdkEvent*, SorrelCanvas::Item*, SorrelMarker*) = 0;
-	virtual bool canvas_videotl_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_tempo_marker_event (GdkEvent*, SorrelCanvas::Item*, TempoMarker*) = 0;
-	virtual bool canvas_tempo_curve_event (GdkEvent*, SorrelCanvas::Item*, TempoCurve*) = 0;
-	virtual bool canvas_meter_marker_event (GdkEvent*, SorrelCanvas::Item*, MeterMarker*) = 0;
-	virtual bool canvas_automation_track_event (GdkEvent*, SorrelCanvas::Item*, AutomationTimeAxisView*) = 0;
-	virtual bool canvas_tempo_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_meter_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_range_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_transport_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_note_event (GdkEvent*, SorrelCanvas::Item*) = 0;
+	/* where the canvas items send their events */
+	virtual CanvasEventHandler& canvas_events () = 0;
 
 	virtual SorrelCanvas::Container* get_trackview_group () const = 0;
 	virtual SorrelCanvas::ScrollGroup* get_hscroll_group () const = 0;
@@ -506,8 +477,6 @@ public:
 	get_regions_from_selection_and_edit_point (Editing::EditIgnoreOption = Editing::EDIT_IGNORE_NONE,
 						   bool from_context_menu = false,
 						   bool from_outside_canvas = false) = 0;
-	virtual bool canvas_cd_marker_bar_event (GdkEvent*, SorrelCanvas::Item*) = 0;
-	virtual bool canvas_drop_zone_event (GdkEvent*) = 0;
 	/* the lane a vertical-zoom scroll steps until the modifier goes up */
 	TimeAxisView* stepping_axis_view () const { return _stepping_axis_view; }
 	void set_stepping_axis_view (TimeAxisView* v) { _stepping_axis_view = v; }

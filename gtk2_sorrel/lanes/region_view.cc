@@ -19,6 +19,7 @@
 #include "config/sorrel_dialog.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/ghostregion.h"
 #include "lanes/public_editor.h"
 #include "lanes/time_axis_view.h"
@@ -163,28 +164,31 @@ RegionView::init (bool await_data)
 		 * disconnection would walk all their slots */
 		SorrelCanvas::Item* const item = name_highlight;
 		name_highlight->Event.connect ([&ed, item, this] (GdkEvent* ev) {
-			return ed.canvas_region_view_name_highlight_event (ev, item, this);
+			return ed.canvas_events ().canvas_region_view_name_highlight_event (ev, item, this);
 		});
 	}
 	if (frame_handle_start) {
 		frame_handle_start->set_data ("regionview", this);
 		frame_handle_start->set_data ("isleft", (void*) 1);
 		SorrelCanvas::Item* const start = frame_handle_start;
-		frame_handle_start->Event.connect (
-			[&ed, start, this] (GdkEvent* ev) { return ed.canvas_frame_handle_event (ev, start, this); });
+		frame_handle_start->Event.connect ([&ed, start, this] (GdkEvent* ev) {
+			return ed.canvas_events ().canvas_frame_handle_event (ev, start, this);
+		});
 		frame_handle_start->raise_to_top ();
 		frame_handle_end->set_data ("regionview", this);
 		frame_handle_end->set_data ("isleft", (void*) 0);
 		SorrelCanvas::Item* const end = frame_handle_end;
-		frame_handle_end->Event.connect (
-			[&ed, end, this] (GdkEvent* ev) { return ed.canvas_frame_handle_event (ev, end, this); });
+		frame_handle_end->Event.connect ([&ed, end, this] (GdkEvent* ev) {
+			return ed.canvas_events ().canvas_frame_handle_event (ev, end, this);
+		});
 		frame_handle_end->raise_to_top ();
 	}
 	if (name_text) {
 		name_text->set_data ("regionview", this);
 		SorrelCanvas::Item* const item = name_text;
-		name_text->Event.connect (
-			[&ed, item, this] (GdkEvent* ev) { return ed.canvas_region_view_name_event (ev, item, this); });
+		name_text->Event.connect ([&ed, item, this] (GdkEvent* ev) {
+			return ed.canvas_events ().canvas_region_view_name_event (ev, item, this);
+		});
 	}
 	if (await_data) {
 		_enable_display = true;
@@ -202,7 +206,7 @@ RegionView::canvas_group_event (GdkEvent* ev)
 	if (in_destructor) {
 		return false;
 	}
-	return trackview.editor.canvas_region_view_event (ev, group, this);
+	return trackview.editor.canvas_events ().canvas_region_view_event (ev, group, this);
 }
 
 void

@@ -20,6 +20,7 @@
 #include "config/timers.h"
 #include "config/ui_configuration.h"
 #include "config/utils.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -49,7 +50,8 @@ StreamView::StreamView (RouteTimeAxisView& tv, Container* group)
 	canvas_rect->set_outline (false);
 	canvas_rect->set_fill (true);
 	canvas_rect->Event.connect (
-		sigc::bind (sigc::mem_fun (tv.editor, &PublicEditor::canvas_stream_view_event), canvas_rect, &tv));
+		sigc::bind (sigc::mem_fun (tv.editor.canvas_events (), &CanvasEventHandler::canvas_stream_view_event),
+			    canvas_rect, &tv));
 	SORREL::Session* s = tv.editor.session ();
 	if (tv.is_track () && s) {
 		Guikit::UI* gui = Guikit::UI::instance ();

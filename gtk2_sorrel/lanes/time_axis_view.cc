@@ -20,6 +20,7 @@
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "lanes/audio_time_axis.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/ghostregion.h"
 #include "lanes/public_editor.h"
 #include "lanes/region_view.h"
@@ -692,12 +693,15 @@ TimeAxisView::get_selection_rect (uint32_t id)
 		r->start_trim->set_name ("selection rect start trim");
 		recolor_selection_rect (r);
 		r->rect->set_outline (true);
-		r->rect->Event.connect (
-			sigc::bind (sigc::mem_fun (editor, &PublicEditor::canvas_selection_rect_event), r->rect, r));
+		r->rect->Event.connect (sigc::bind (
+			sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_selection_rect_event),
+			r->rect, r));
 		r->start_trim->Event.connect (sigc::bind (
-			sigc::mem_fun (editor, &PublicEditor::canvas_selection_start_trim_event), r->rect, r));
+			sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_selection_start_trim_event),
+			r->rect, r));
 		r->end_trim->Event.connect (sigc::bind (
-			sigc::mem_fun (editor, &PublicEditor::canvas_selection_end_trim_event), r->rect, r));
+			sigc::mem_fun (editor.canvas_events (), &CanvasEventHandler::canvas_selection_end_trim_event),
+			r->rect, r));
 		free_selection_rects.push_front (r);
 	}
 	SelectionRect* r = free_selection_rects.front ();
@@ -948,7 +952,7 @@ TimeAxisView::controls_ebox_scroll (GdkEventScroll* ev)
 			return true;
 		}
 	}
-	return editor.canvas_scroll_event (ev, false);
+	return editor.canvas_events ().canvas_scroll_event (ev, false);
 }
 
 void

@@ -17,6 +17,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "lanes/time_axis_view_item.h"
 #include "midi/midi_region_view.h"
@@ -43,8 +44,9 @@ MidiStreamView::MidiStreamView (MidiTimeAxisView& tv)
 
 	_note_lines = new LineSet (_canvas_group, LineSet::Horizontal);
 	_note_lines->set_name ("MIDI note lines");
-	_note_lines->Event.connect (sigc::bind (sigc::mem_fun (tv.editor, &PublicEditor::canvas_stream_view_event),
-						_note_lines, static_cast<RouteTimeAxisView*> (&tv)));
+	_note_lines->Event.connect (
+		sigc::bind (sigc::mem_fun (tv.editor.canvas_events (), &CanvasEventHandler::canvas_stream_view_event),
+			    _note_lines, static_cast<RouteTimeAxisView*> (&tv)));
 	_note_lines->lower_to_bottom ();
 	/* the rows lie on the lane's background */
 	canvas_rect->lower_to_bottom ();

@@ -10,6 +10,7 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "midi/midi_region_view.h"
 
@@ -185,7 +186,7 @@ NoteBase::item_event (GdkEvent* ev)
 {
 	set_mouse_fractions (ev);
 	PublicEditor* e = PublicEditor::instance ();
-	return e && e->canvas_note_event (ev, _item);
+	return e && e->canvas_events ().canvas_note_event (ev, _item);
 }
 
 void

@@ -8,6 +8,7 @@
 
 #include "tableau/item.h"
 
+#include "lanes/canvas_event_handler.h"
 #include "lanes/public_editor.h"
 #include "video/video_server_requests.h"
 
@@ -46,7 +47,8 @@ VideoImageFrame::VideoImageFrame (PublicEditor& ed, SorrelCanvas::Container& par
 	draw_cross (px);
 	image->put_image (px);
 	/* a thumbnail is part of the lane: its events are the lane's */
-	image->Event.connect ([this] (GdkEvent* ev) { return editor.canvas_videotl_bar_event (ev, &_parent); });
+	image->Event.connect (
+		[this] (GdkEvent* ev) { return editor.canvas_events ().canvas_videotl_bar_event (ev, &_parent); });
 }
 
 VideoImageFrame::~VideoImageFrame ()
