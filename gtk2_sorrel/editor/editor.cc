@@ -53,6 +53,7 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/sound_file_browser.h"
+#include "editor/canvas_cursor.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_canvas_events.h"
@@ -154,6 +155,7 @@ Editor::Editor ()
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	_markers.reset (new MarkerDisplay (this));
+	_canvas_cursor.reset (new CanvasCursor (this));
 	setup_selection ();
 	_region_actions.reset (new RegionActions (*this, _selection));
 
@@ -382,7 +384,7 @@ Editor::~Editor ()
 	_analysis_window.reset ();
 	_hookup_connections.drop_connections ();
 	_stepping_timeout.disconnect ();
-	_enter_stack.clear ();
+	_canvas_cursor->clear_enter_stack ();
 	_button_bindings.reset ();
 	if (_context_click_event) {
 		gdk_event_free (_context_click_event);
@@ -842,7 +844,7 @@ Editor::session_going_away ()
 	_clicked_regionview = 0;
 	_clicked_selection = 0;
 	/* the items entered go with the lanes: their cursors too */
-	_enter_stack.clear ();
+	_canvas_cursor->clear_enter_stack ();
 	set_entered_regionview (0);
 	set_entered_track (0);
 	_selection->clear ();

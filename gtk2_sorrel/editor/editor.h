@@ -64,6 +64,7 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class CanvasCursor;
 class SoundFileOmega;
 class DragManager;
 class EditNoteDialog;
@@ -739,26 +740,17 @@ public:
 	void update_time_selection_display ();
 
 	/* the canvas's pointer shape is the top of a stack of cursor
-	 * contexts; the index of the entry made */
+	 * contexts; the index of the entry made (canvas_cursor.h) */
+	CanvasCursor& canvas_cursor () const { return *_canvas_cursor; }
 	size_t push_canvas_cursor (Gdk::Cursor*) override;
 	boost::shared_ptr<CursorContext> busy_cursor () override;
 	void pop_canvas_cursor () override;
 	void set_canvas_cursor (Gdk::Cursor*) override;
 	Gdk::Cursor* get_canvas_cursor () const override;
-	size_t cursor_stack_size () const override { return _cursor_stack.size (); }
+	size_t cursor_stack_size () const override;
 	void set_cursor_stack_entry (size_t, Gdk::Cursor*) override;
-	Gdk::Cursor* which_mode_cursor () const;
-	Gdk::Cursor* which_track_cursor () const;
-	Gdk::Cursor* which_trim_cursor (bool left) const;
-	Gdk::Cursor* which_canvas_cursor (ItemType) const;
-	void choose_canvas_cursor_on_entry (ItemType);
-	void update_all_enter_cursors ();
-	struct EnterContext {
-		ItemType item_type;
-		boost::shared_ptr<CursorContext> cursor_ctx;
-	};
-	EnterContext* get_enter_context (ItemType);
-	std::vector<EnterContext> const& enter_stack () const { return _enter_stack; }
+	/* the pointer's y on the canvas at the last motion */
+	double last_motion_y () const { return _last_motion_y; }
 
 	/* what the pointer is over, and what the last press was on */
 	void set_entered_regionview (RegionView*);
@@ -991,7 +983,7 @@ private:
 	SorrelCanvas::Rectangle* _rubberband_rect;
 	SorrelCanvas::Container* _drag_motion_group;
 
-	std::vector<Gdk::Cursor*> _cursor_stack;
+	std::unique_ptr<CanvasCursor> _canvas_cursor;
 	std::unique_ptr<MouseCursors> _cursors;
 	std::unique_ptr<EditorSummary> _summary;
 	std::unique_ptr<EditorGroupTabs> _group_tabs;
@@ -1110,7 +1102,6 @@ private:
 	TimeAxisView* _entered_track = nullptr;
 	ControlPoint* _clicked_control_point = nullptr;
 	SorrelMarker* _entered_marker = nullptr;
-	std::vector<EnterContext> _enter_stack;
 	double _last_motion_y = 0;
 	bool _button_selection_changed = false;
 	/* where collect_new_region_view puts the views an operation waits for; not owned */
@@ -1137,7 +1128,6 @@ private:
 	 * is drawn; false for any other lane */
 	bool automation_lane_press (SorrelCanvas::Item*, GdkEvent*);
 	bool handlers_by_type (SorrelCanvas::Item*, GdkEvent*, ItemType);
-	Gdk::Cursor* cursor_of_kind (int kind) const;
 	bool click_select_regionview (bool press, Selection::Operation);
 	void click_select_track (Selection::Operation);
 	void perform_release_click (SorrelCanvas::Item*, GdkEvent*, ItemType, bool were_dragging, bool& handled);

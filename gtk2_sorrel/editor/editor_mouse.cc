@@ -1,8 +1,8 @@
-/* The editor's mouse: the mouse modes and the smart-mode zone, the canvas
- * cursor stack and the choice of cursor, and the handlers that every
- * canvas item event reaches: press, release, motion, enter and leave,
- * with selection by click, Escape, scrubbing and the edits made on the
- * item under the pointer. */
+/* The editor's mouse: the mouse modes and the smart-mode zone, and the
+ * handlers that every canvas item event reaches: press, release, motion,
+ * enter and leave, with selection by click, Escape, scrubbing and the
+ * edits made on the item under the pointer. The canvas cursor is
+ * canvas_cursor.cc's. */
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
@@ -44,6 +44,7 @@
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
+#include "editor/canvas_cursor.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/drags/editor_drag_cut.h"
@@ -212,7 +213,7 @@ Editor::mouse_mode_toggled (MouseMode m)
 		_track_canvas->re_enter ();
 	}
 	update_time_selection_display ();
-	update_all_enter_cursors ();
+	_canvas_cursor->update_all_enter_cursors ();
 	MouseModeSwitched (); /* EMIT SIGNAL */
 	if (_mouse_mode != was) {
 		MouseModeChanged (); /* EMIT SIGNAL */
@@ -315,255 +316,61 @@ Editor::update_join_object_range_location (double y)
 		return;
 	}
 	if (_smart_mode_zone != old) {
-		if (EnterContext* ctx = get_enter_context (context_type)) {
-			ctx->cursor_ctx->change (which_track_cursor ());
+		if (CanvasCursor::EnterContext* ctx = _canvas_cursor->get_enter_context (context_type)) {
+			ctx->cursor_ctx->change (_canvas_cursor->which_track_cursor ());
 		}
 	}
 }
 
-/* ---- the cursor stack ---- */
+/* ---- the cursor stack: canvas_cursor.cc ---- */
 
 void
 Editor::set_canvas_cursor (Gdk::Cursor* c)
 {
-	if (!_track_canvas || !_track_canvas->get_window () || _cursors->is_invalid (c)) {
-		return;
-	}
-	if (c) {
-		_track_canvas->get_window ()->set_cursor (*c);
-	} else {
-		_track_canvas->get_window ()->set_cursor ();
-	}
+	_canvas_cursor->set (c);
 }
 
 size_t
 Editor::push_canvas_cursor (Gdk::Cursor* c)
 {
-	if (!_cursors->is_invalid (c)) {
-		_cursor_stack.push_back (c);
-		set_canvas_cursor (c);
-	}
-	return _cursor_stack.size () - 1;
+	return _canvas_cursor->push (c);
 }
 
 boost::shared_ptr<CursorContext>
 Editor::busy_cursor ()
 {
-	return CursorContext::create (*this, _cursors->watch ());
+	return _canvas_cursor->busy ();
 }
 
 void
 Editor::pop_canvas_cursor ()
 {
-	for (;;) {
-		if (_cursor_stack.size () <= 1) {
-			Kiln::error << "attempt to pop default cursor" << endmsg;
-			return;
-		}
-		_cursor_stack.pop_back ();
-		if (_cursor_stack.back ()) {
-			set_canvas_cursor (_cursor_stack.back ());
-			return;
-		}
-	}
+	_canvas_cursor->pop ();
 }
 
 Gdk::Cursor*
 Editor::get_canvas_cursor () const
 {
-	return _cursor_stack.empty () ? 0 : _cursor_stack.back ();
+	return _canvas_cursor->top ();
+}
+
+size_t
+Editor::cursor_stack_size () const
+{
+	return _canvas_cursor->stack_size ();
 }
 
 void
 Editor::set_cursor_stack_entry (size_t i, Gdk::Cursor* c)
 {
-	/* a context older than a reload of the cursor set points nowhere */
-	if (i < _cursor_stack.size ()) {
-		_cursor_stack[i] = c;
-	}
+	_canvas_cursor->set_stack_entry (i, c);
 }
 
 bool
 Editor::track_canvas_map_handler (GdkEventAny*)
 {
-	if (!_cursor_stack.empty ()) {
-		set_canvas_cursor (_cursor_stack.back ());
-	} else {
-		Kiln::error << "cursor stack is empty" << endmsg;
-	}
+	_canvas_cursor->show_top ();
 	return false;
-}
-
-Gdk::Cursor*
-Editor::cursor_of_kind (int kind) const
-{
-	MouseCursors const& c (*_cursors);
-	switch (CursorKind (kind)) {
-	case CursorNull:
-		return 0;
-	case CursorGrabber:
-		return c.grabber ();
-	case CursorNoteGrabber:
-		return c.grabber_note ();
-	case CursorIBeam:
-		return c.selector ();
-	case CursorScissors:
-		return c.scissors ();
-	case CursorTrimLeft:
-		return c.left_side_trim ();
-	case CursorTrimRight:
-		return c.right_side_trim ();
-	case CursorTrimLeftOneWay:
-		return c.left_side_trim_right_only ();
-	case CursorTrimRightOneWay:
-		return c.right_side_trim_left_only ();
-	case CursorFadeIn:
-		return c.fade_in ();
-	case CursorFadeOut:
-		return c.fade_out ();
-	case CursorFader:
-		return c.fader ();
-	case CursorSpeaker:
-		return c.speaker ();
-	case CursorCrosshair:
-		return c.cross_hair ();
-	case CursorStretch:
-		return c.time_fx ();
-	case CursorPencil:
-		return c.midi_pencil ();
-	case CursorUpDown:
-		return c.up_down ();
-	case CursorLeftPointer:
-		return c.left_pointer ();
-	default:
-		return c.invalid ();
-	}
-}
-
-namespace {
-
-/* the trim capabilities the cursors read: 1 the start can move earlier
- * (there is source before it), 8 the end can move later */
-unsigned
-trim_caps (RegionView const* rv)
-{
-	if (!rv || !rv->region ()) {
-		return 0;
-	}
-	boost::shared_ptr<SORREL::Region> r = rv->region ();
-	unsigned caps = 0;
-	if (r->start () > 0) {
-		caps |= 1;
-	}
-	if (r->start () + r->length () < r->source_length (0)) {
-		caps |= 8;
-	}
-	return caps;
-}
-
-} // namespace
-
-Gdk::Cursor*
-Editor::which_mode_cursor () const
-{
-	Gdk::Cursor* c = cursor_of_kind (mode_cursor (_mouse_mode));
-	if (get_smart_mode ()) {
-		double x, y;
-		get_pointer_position (x, y);
-		if (x >= 0 && y >= 0) {
-			std::vector<Item*> items;
-			_hvscroll_group->add_items_at_point (
-				Duple (x - _hvscroll_group->origin ().x, y - _hvscroll_group->origin ().y), items);
-			/* over a time selection on an automation lane a drag moves
-			 * the range's level up or down */
-			Item const* top = items.empty () ? 0 : items.front ();
-			if (top && top->parent () && top->parent ()->get_data ("timeselection") &&
-			    dynamic_cast<AutomationTimeAxisView*> (
-				    trackview_by_y_position (_last_motion_y, false).first)) {
-				c = _cursors->up_down ();
-			}
-		}
-	}
-	return c;
-}
-
-Gdk::Cursor*
-Editor::which_track_cursor () const
-{
-	return cursor_of_kind (track_cursor (_smart_mode_zone));
-}
-
-Gdk::Cursor*
-Editor::which_trim_cursor (bool left) const
-{
-	if (!_entered_regionview) {
-		return 0;
-	}
-	return cursor_of_kind (trim_cursor (left, trim_caps (_entered_regionview)));
-}
-
-Gdk::Cursor*
-Editor::which_canvas_cursor (ItemType type) const
-{
-	CursorState cs;
-	cs.mouse_mode = _mouse_mode;
-	cs.smart_zone = _smart_mode_zone;
-	cs.smart_mode = get_smart_mode ();
-	cs.mode_kind = mode_cursor (_mouse_mode);
-	cs.have_entered_region = _entered_regionview != 0;
-	cs.trim_caps = trim_caps (_entered_regionview);
-	cs.have_pointer_sample = false;
-	cs.nearer_start = false;
-	samplepos_t where;
-	bool in_canvas;
-	if (_entered_regionview && mouse_sample (where, in_canvas)) {
-		boost::shared_ptr<SORREL::Region> r = _entered_regionview->region ();
-		samplepos_t const d_start = where - r->position ();
-		samplepos_t const d_end = (r->position () + r->length () - 1) - where;
-		cs.have_pointer_sample = true;
-		cs.nearer_start = d_start < d_end;
-	}
-	CursorKind const k = canvas_cursor (type, cs);
-	if (k == cs.mode_kind) {
-		/* the smart mode's choice of the mode cursor stays */
-		return which_mode_cursor ();
-	}
-	return cursor_of_kind (k);
-}
-
-void
-Editor::choose_canvas_cursor_on_entry (ItemType type)
-{
-	if (drag_active ()) {
-		return;
-	}
-	Gdk::Cursor* c = which_canvas_cursor (type);
-	if (_cursors->is_invalid (c)) {
-		return;
-	}
-	EnterContext ctx;
-	ctx.item_type = type;
-	ctx.cursor_ctx = CursorContext::create (*this, c);
-	_enter_stack.push_back (ctx);
-}
-
-void
-Editor::update_all_enter_cursors ()
-{
-	for (EnterContext& ctx : _enter_stack) {
-		ctx.cursor_ctx->change (which_canvas_cursor (ctx.item_type));
-	}
-}
-
-Editor::EnterContext*
-Editor::get_enter_context (ItemType type)
-{
-	for (auto i = _enter_stack.rbegin (); i != _enter_stack.rend (); ++i) {
-		if (i->item_type == type) {
-			return &*i;
-		}
-	}
-	return 0;
 }
 
 /* ---- what the pointer is over ---- */
@@ -1462,7 +1269,7 @@ Editor::motion_handler (Item*, GdkEvent* ev, bool from_autoscroll)
 bool
 Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 {
-	choose_canvas_cursor_on_entry (type);
+	_canvas_cursor->choose_canvas_cursor_on_entry (type);
 	switch (type) {
 	case WaveItem:
 		if (_entered_regionview) {
@@ -1544,9 +1351,7 @@ Editor::enter_handler (Item* item, GdkEvent*, ItemType type)
 bool
 Editor::leave_handler (Item* item, GdkEvent*, ItemType type)
 {
-	if (!_enter_stack.empty ()) {
-		_enter_stack.pop_back ();
-	}
+	_canvas_cursor->pop_enter_context ();
 	switch (type) {
 	case MarkerItem:
 		_entered_marker = 0;

@@ -25,6 +25,7 @@
 #include "config/i18n.h"
 #include "config/program_name.h"
 #include "config/ui_configuration.h"
+#include "editor/canvas_cursor.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_locations.h"
@@ -421,9 +422,7 @@ void
 Editor::ui_parameter_changed (std::string const& key)
 {
 	if (key == "icon-set") {
-		while (!_cursor_stack.empty ()) {
-			_cursor_stack.pop_back ();
-		}
+		_canvas_cursor->clear_stack ();
 		_cursors->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
 		push_canvas_cursor (_cursors->grabber ());
 		_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());

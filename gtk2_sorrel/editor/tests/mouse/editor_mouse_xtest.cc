@@ -30,6 +30,7 @@
 #include "tableau/text.h"
 
 #include "config/ui_configuration.h"
+#include "editor/canvas_cursor.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
@@ -274,7 +275,7 @@ TEST_F (EditorMouseTest, TheModeKeysChangeTheModeAndThePointerOverALane)
 	}
 	/* leaving the lane takes its cursor away again: the default grabber */
 	pointer_to (600, Editor::timebar_height / 2);
-	EXPECT_EQ (1u, ed->enter_stack ().size ()) << "the ruler's own";
+	EXPECT_EQ (1u, ed->canvas_cursor ().enter_stack ().size ()) << "the ruler's own";
 }
 
 TEST_F (EditorMouseTest, AClickOnARegionSelectsItAndEscapeClearsIt)
