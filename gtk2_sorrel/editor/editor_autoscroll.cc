@@ -16,7 +16,6 @@
 
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
-#include "lanes/time_axis_view.h"
 
 using namespace SORREL;
 using SorrelCanvas::Rect;
@@ -206,106 +205,5 @@ Editor::autoscroll_canvas ()
 	ev.motion.state = (guint) mask;
 	motion_handler (0, &ev, true);
 	++_autoscroll_cnt;
-	return true;
-}
-
-bool
-Editor::scroll_up_one_track (bool skip_child_views)
-{
-	double const top = _vertical_adjustment.get_value ();
-	TimeAxisView* prev = nullptr;
-	for (TimeAxisView* tv : _track_views) {
-		if (tv->hidden ()) {
-			continue;
-		}
-		if (tv->covers_y_position (top).first) {
-			if (skip_child_views) {
-				break;
-			}
-			/* inside the lane: up to its header or the child above */
-			TimeAxisView* prev_child = nullptr;
-			bool first = true;
-			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
-				if (c->hidden ()) {
-					continue;
-				}
-				if (c->covers_y_position (top).first) {
-					TimeAxisView* to = first ? tv : prev_child;
-					if (to) {
-						ensure_time_axis_view_is_visible (*to, true);
-						return true;
-					}
-					break;
-				}
-				prev_child = c.get ();
-				first = false;
-			}
-			break;
-		}
-		prev = tv;
-	}
-	if (!prev) {
-		return false;
-	}
-	TimeAxisView* to = prev;
-	if (!skip_child_views) {
-		for (boost::shared_ptr<TimeAxisView> const& c : prev->get_child_list ()) {
-			if (!c->hidden ()) {
-				to = c.get ();
-			}
-		}
-	}
-	ensure_time_axis_view_is_visible (*to, true);
-	return true;
-}
-
-bool
-Editor::scroll_down_one_track (bool skip_child_views)
-{
-	double const top = _vertical_adjustment.get_value ();
-	TimeAxisView* next = nullptr;
-	for (auto i = _track_views.rbegin (); i != _track_views.rend (); ++i) {
-		TimeAxisView* tv = *i;
-		if (tv->hidden ()) {
-			continue;
-		}
-		if (tv->covers_y_position (top).first) {
-			if (skip_child_views) {
-				break;
-			}
-			/* the child below the one at the top, or the first child
-			 * when the header is at the top */
-			TimeAxisView* below = nullptr;
-			TimeAxisView* to = nullptr;
-			bool last = true;
-			bool found = false;
-			TimeAxisView::Children const kids = tv->get_child_list ();
-			for (auto c = kids.rbegin (); c != kids.rend (); ++c) {
-				if ((*c)->hidden ()) {
-					continue;
-				}
-				if ((*c)->covers_y_position (top).first) {
-					to = last ? nullptr : below;
-					found = true;
-					break;
-				}
-				below = c->get ();
-				last = false;
-			}
-			if (!found) {
-				to = below;
-			}
-			if (to) {
-				ensure_time_axis_view_is_visible (*to, true);
-				return true;
-			}
-			break;
-		}
-		next = tv;
-	}
-	if (!next) {
-		return false;
-	}
-	ensure_time_axis_view_is_visible (*next, true);
 	return true;
 }

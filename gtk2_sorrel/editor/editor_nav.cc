@@ -1,7 +1,8 @@
 /* What moves the editor from outside: the transport (the playhead follows
  * the session's position, locates and loops) and the control surfaces
  * (their signals to the view's commands of ops/zoom.h and ops/view_nav.h);
- * and the scrolling of the view by its buttons and a surface's jog. */
+ * and the scrolling of the view by its buttons, a surface's jog and a
+ * lane at a time. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -265,4 +266,105 @@ void
 Editor::scroll_release ()
 {
 	_scroll_connection.disconnect ();
+}
+
+bool
+Editor::scroll_up_one_track (bool skip_child_views)
+{
+	double const top = _vertical_adjustment.get_value ();
+	TimeAxisView* prev = nullptr;
+	for (TimeAxisView* tv : _track_views) {
+		if (tv->hidden ()) {
+			continue;
+		}
+		if (tv->covers_y_position (top).first) {
+			if (skip_child_views) {
+				break;
+			}
+			/* inside the lane: up to its header or the child above */
+			TimeAxisView* prev_child = nullptr;
+			bool first = true;
+			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
+				if (c->hidden ()) {
+					continue;
+				}
+				if (c->covers_y_position (top).first) {
+					TimeAxisView* to = first ? tv : prev_child;
+					if (to) {
+						ensure_time_axis_view_is_visible (*to, true);
+						return true;
+					}
+					break;
+				}
+				prev_child = c.get ();
+				first = false;
+			}
+			break;
+		}
+		prev = tv;
+	}
+	if (!prev) {
+		return false;
+	}
+	TimeAxisView* to = prev;
+	if (!skip_child_views) {
+		for (boost::shared_ptr<TimeAxisView> const& c : prev->get_child_list ()) {
+			if (!c->hidden ()) {
+				to = c.get ();
+			}
+		}
+	}
+	ensure_time_axis_view_is_visible (*to, true);
+	return true;
+}
+
+bool
+Editor::scroll_down_one_track (bool skip_child_views)
+{
+	double const top = _vertical_adjustment.get_value ();
+	TimeAxisView* next = nullptr;
+	for (auto i = _track_views.rbegin (); i != _track_views.rend (); ++i) {
+		TimeAxisView* tv = *i;
+		if (tv->hidden ()) {
+			continue;
+		}
+		if (tv->covers_y_position (top).first) {
+			if (skip_child_views) {
+				break;
+			}
+			/* the child below the one at the top, or the first child
+			 * when the header is at the top */
+			TimeAxisView* below = nullptr;
+			TimeAxisView* to = nullptr;
+			bool last = true;
+			bool found = false;
+			TimeAxisView::Children const kids = tv->get_child_list ();
+			for (auto c = kids.rbegin (); c != kids.rend (); ++c) {
+				if ((*c)->hidden ()) {
+					continue;
+				}
+				if ((*c)->covers_y_position (top).first) {
+					to = last ? nullptr : below;
+					found = true;
+					break;
+				}
+				below = c->get ();
+				last = false;
+			}
+			if (!found) {
+				to = below;
+			}
+			if (to) {
+				ensure_time_axis_view_is_visible (*to, true);
+				return true;
+			}
+			break;
+		}
+		next = tv;
+	}
+	if (!next) {
+		return false;
+	}
+	ensure_time_axis_view_is_visible (*next, true);
+	return true;
 }
