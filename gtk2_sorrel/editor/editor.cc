@@ -53,6 +53,7 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_layering_order_editor.h"
 #include "editing_dialogs/sound_file_browser.h"
+#include "editor/autoscroll.h"
 #include "editor/canvas_cursor.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context_menus.h"
@@ -155,6 +156,7 @@ Editor::Editor ()
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	_markers.reset (new MarkerDisplay (this));
+	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));
 	setup_selection ();
 	_region_actions.reset (new RegionActions (*this, _selection));

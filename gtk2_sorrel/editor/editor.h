@@ -64,6 +64,7 @@ class Rectangle;
 class ScrollGroup;
 } // namespace SorrelCanvas
 
+class Autoscroll;
 class CanvasCursor;
 class SoundFileOmega;
 class DragManager;
@@ -630,7 +631,7 @@ public:
 	bool scroll_press (Direction);
 	void scroll_release ();
 
-	/* drags and autoscroll: editor_drag*.cc, editor_autoscroll.cc */
+	/* drags and autoscroll: editor_drag*.cc, autoscroll.h */
 	DragManager* drags () const override { return _drags.get (); }
 	void start_midi_selection_drag (MidiRegionView*, GdkEvent*, bool vertical) override;
 	bool drag_active () const;
@@ -644,12 +645,10 @@ public:
 	 * the canvas when not trackview_relative */
 	std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
 								  bool trackview_relative = true) const override;
+	Autoscroll& autoscroll () const { return *_autoscroll; }
 	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
-	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, SorrelCanvas::Rect const& boundary);
 	void stop_canvas_autoscroll () override;
-	bool autoscroll_active () const;
-	bool autoscroll_canvas ();
-	uint32_t autoscroll_count () const { return _autoscroll_cnt; }
+	bool autoscroll_active () const override;
 	bool scroll_up_one_track (bool skip_child_views = false) override;
 	bool scroll_down_one_track (bool skip_child_views = false) override;
 	SorrelCanvas::Rectangle* rubberband_rect () const { return _rubberband_rect; }
@@ -1049,11 +1048,10 @@ private:
 
 	/* drags and autoscroll */
 	std::unique_ptr<DragManager> _drags;
-	sigc::connection _autoscroll_connection;
-	bool _autoscroll_horizontal_allowed = false;
-	bool _autoscroll_vertical_allowed = false;
-	uint32_t _autoscroll_cnt = 0;
-	SorrelCanvas::Rect _autoscroll_boundary;
+	std::unique_ptr<Autoscroll> _autoscroll;
+	/* it moves the view at once, not on idle (visual_changer), and
+	 * measures the lane headers */
+	friend class Autoscroll;
 
 	/* what a press was on, for the click selection and the drags */
 	TimeAxisView* _clicked_axisview = nullptr;

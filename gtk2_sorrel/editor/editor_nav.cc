@@ -16,6 +16,7 @@
 
 #include "config/application_hooks.h"
 #include "config/i18n.h"
+#include "editor/autoscroll.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_summary.h"
 #include "editor/ops/follow.h"
@@ -367,4 +368,24 @@ Editor::scroll_down_one_track (bool skip_child_views)
 	}
 	ensure_time_axis_view_is_visible (*next, true);
 	return true;
+}
+
+/* autoscroll: autoscroll.cc */
+
+void
+Editor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers)
+{
+	_autoscroll->maybe_start (allow_horiz, allow_vert, from_headers);
+}
+
+void
+Editor::stop_canvas_autoscroll ()
+{
+	_autoscroll->stop ();
+}
+
+bool
+Editor::autoscroll_active () const
+{
+	return _autoscroll->active ();
 }

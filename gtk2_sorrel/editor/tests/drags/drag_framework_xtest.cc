@@ -19,6 +19,7 @@
 
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
+#include "editor/autoscroll.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
@@ -356,20 +357,20 @@ TEST_F (DragFrameworkTest, AutoscrollStepsGrowWithTheDistanceOutsideTheBoundary)
 		ASSERT_EQ (c.from, ed->leftmost_sample ());
 		pointer_at (c.x, c.y);
 		/* the first step comes at once */
-		ed->start_canvas_autoscroll (true, false, boundary);
+		ed->autoscroll ().start (true, false, boundary);
 		SORREL::samplecnt_t const step =
 			(SORREL::samplecnt_t) ((float) ed->pixel_to_sample (std::abs (c.moved)) * speed);
 		EXPECT_EQ (c.from + (c.moved < 0 ? -step : step), ed->leftmost_sample ());
 		/* a step that finds nothing to do stops and counts nothing; the
 		 * timer's first step then ends it */
-		EXPECT_EQ (c.keeps_going ? 1u : 0u, ed->autoscroll_count ());
+		EXPECT_EQ (c.keeps_going ? 1u : 0u, ed->autoscroll ().count ());
 		if (!c.keeps_going) {
-			EXPECT_FALSE (ed->autoscroll_canvas ());
+			EXPECT_FALSE (ed->autoscroll ().step ());
 			EXPECT_FALSE (ed->autoscroll_active ());
 		}
 		ed->stop_canvas_autoscroll ();
 		EXPECT_FALSE (ed->autoscroll_active ());
-		EXPECT_EQ (0u, ed->autoscroll_count ());
+		EXPECT_EQ (0u, ed->autoscroll ().count ());
 	}
 	ed->reset_x_origin (0);
 }
