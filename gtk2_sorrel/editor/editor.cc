@@ -66,6 +66,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_route_groups.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/editor_summary.h"
@@ -123,7 +124,6 @@ Editor::Editor ()
 	, _zoom_focus (ZoomFocusPlayhead)
 	, _mouse_mode (MouseObject)
 	, _edit_point (EditAtMouse)
-	, _notebook_shrunk (false)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
 	/* pixels; far beyond any session, so the view may scroll past its end */
 	, _horizontal_adjustment (0.0, 0.0, 1e16, 1.0, 10.0, 0.0)
@@ -147,8 +147,7 @@ Editor::Editor ()
 	_loop_rect = _punch_rect = _rubberband_rect = 0;
 	_track_canvas = 0;
 	_within_track_canvas = false;
-	_have_notebook_divider = false;
-	_notebook_divider = 0;
+	_side_panel.reset (new EditorSidePanel (this, _edit_pane));
 
 	/* the members later steps use */
 	_canvas_events.reset (new EditorCanvasEvents (this));
@@ -228,29 +227,11 @@ Editor::Editor ()
 			     0);
 	connect_presentation_info ();
 
-	_route_groups.reset (new EditorRouteGroups (this));
-	_routes.reset (new EditorRoutes (this));
-	_regions.reset (new EditorRegions (this));
-	_sources.reset (new EditorSources (this));
-	_snapshots.reset (new EditorSnapshots (this));
-	_locations.reset (new EditorLocations (this));
+	_side_panel->make_lists ();
 	connect_location_signals ();
 
-	add_notebook_page (_ ("Tracks & Busses"), _routes->widget ());
-	add_notebook_page (_ ("Sources"), _sources->widget ());
-	add_notebook_page (_ ("Regions"), _regions->widget ());
-	add_notebook_page (_ ("Snapshots"), _snapshots->widget ());
-	add_notebook_page (_ ("Track & Bus Groups"), _route_groups->widget ());
-	add_notebook_page (_ ("Ranges & Marks"), _locations->widget ());
-	_the_notebook.set_show_tabs (true);
-	_the_notebook.set_scrollable (true);
-	_the_notebook.popup_disable ();
-	_the_notebook.set_tab_pos (Gtk::POS_RIGHT);
-	_the_notebook.show_all ();
 	XMLNode const* settings = ApplicationHooks::instance () ? ApplicationHooks::instance ()->editor_settings () : 0;
-	if (settings) {
-		settings->get_property ("notebook-shrunk", _notebook_shrunk);
-	}
+	_side_panel->build_notebook (settings);
 
 	/* panes, the summary row and the top level */
 	_editor_summary_pane.set_check_divider_position (true);
@@ -280,9 +261,9 @@ Editor::Editor ()
 
 	_edit_pane.set_check_divider_position (true);
 	_edit_pane.add (_editor_summary_pane);
-	_notebook_box.pack_start (_the_notebook, true, true);
-	_edit_pane.add (_notebook_box);
-	_edit_pane.set_child_minsize (_notebook_box, 30);
+	_side_panel->notebook_box ().pack_start (_side_panel->the_notebook (), true, true);
+	_edit_pane.add (_side_panel->notebook_box ());
+	_edit_pane.set_child_minsize (_side_panel->notebook_box (), 30);
 	_edit_pane.set_drag_cursor (*_cursors->expand_left_right ());
 	_editor_summary_pane.set_drag_cursor (*_cursors->expand_up_down ());
 
@@ -407,9 +388,15 @@ Editor::~Editor ()
 	}
 	_view_history.reset ();
 	/* the lists' pages are in the notebook */
-	Gtk::Widget* const pages[] = { &_routes->widget (),    &_sources->widget (),      &_regions->widget (),
-				       &_snapshots->widget (), &_route_groups->widget (), &_locations->widget (),
-				       _summary.get (),        _group_tabs.get () };
+	EditorSidePanel& sp = *_side_panel;
+	Gtk::Widget* const pages[] = { &sp.routes_list ()->widget (),
+				       &sp.source_list ()->widget (),
+				       &sp.region_list ()->widget (),
+				       &sp.snapshot_list ()->widget (),
+				       &sp.route_group_list ()->widget (),
+				       &sp.locations_page ()->widget (),
+				       _summary.get (),
+				       _group_tabs.get () };
 	for (Gtk::Widget* w : pages) {
 		if (w->get_parent ()) {
 			w->get_parent ()->remove (*w);
@@ -417,12 +404,7 @@ Editor::~Editor ()
 	}
 	/* the lists and the canvas go in this order, before the widgets
 	 * that are members */
-	_route_groups.reset ();
-	_routes.reset ();
-	_regions.reset ();
-	_sources.reset ();
-	_snapshots.reset ();
-	_locations.reset ();
+	_side_panel->drop_lists ();
 	_summary.reset ();
 	_group_tabs.reset ();
 	_playhead_cursor.reset ();
@@ -443,8 +425,8 @@ Editor::unparent_member_widgets ()
 		&_toplevel_vbox,
 		&_edit_pane,
 		&_editor_summary_pane,
-		&_notebook_box,
-		&_the_notebook,
+		&_side_panel->notebook_box (),
+		&_side_panel->the_notebook (),
 		&_edit_packer,
 		&_summary_hbox,
 		&_time_bars->label_box (),
@@ -739,19 +721,31 @@ Editor::left_track_canvas (GdkEventCrossing*)
 	return false;
 }
 
+EditorRegions*
+Editor::region_list () const
+{
+	return _side_panel->region_list ();
+}
+
+EditorSources*
+Editor::source_list () const
+{
+	return _side_panel->source_list ();
+}
+
 void
 Editor::set_session (SORREL::Session* s)
 {
 	SessionHandlePtr::set_session (s);
-	_routes->set_session (s);
+	_side_panel->routes_list ()->set_session (s);
 	_playlist_selector->set_session (s);
 	_group_tabs->set_session (s);
 	_summary->set_session (s);
-	_regions->set_session (s);
-	_sources->set_session (s);
-	_snapshots->set_session (s);
-	_route_groups->set_session (s);
-	_locations->set_session (s);
+	_side_panel->region_list ()->set_session (s);
+	_side_panel->source_list ()->set_session (s);
+	_side_panel->snapshot_list ()->set_session (s);
+	_side_panel->route_group_list ()->set_session (s);
+	_side_panel->locations_page ()->set_session (s);
 	if (_rhythm_ferret) {
 		_rhythm_ferret->set_session (s);
 	}

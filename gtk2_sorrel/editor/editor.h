@@ -84,12 +84,9 @@ class TempoMarker;
 class TimeBars;
 class EditorGroupTabs;
 class EditorHistory;
-class EditorLocations;
 class EditorMixer;
 class EditorRegions;
-class EditorRouteGroups;
-class EditorRoutes;
-class EditorSnapshots;
+class EditorSidePanel;
 class EditorSources;
 class EditorSummary;
 class FadeImages;
@@ -361,14 +358,10 @@ public:
 	SorrelCanvas::Container* get_drag_motion_group () const { return _drag_motion_group; }
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
-	EditorLocations* locations_page () const { return _locations.get (); }
-	Gtk::Notebook& the_notebook () { return _the_notebook; }
-	/* the side panel's lists */
-	EditorRegions* region_list () const override { return _regions.get (); }
-	EditorSources* source_list () const override { return _sources.get (); }
-	EditorSnapshots* snapshot_list () const { return _snapshots.get (); }
-	EditorRouteGroups* route_group_list () const { return _route_groups.get (); }
-	EditorRoutes* routes_list () const { return _routes.get (); }
+	/* the notebook of lists beside the canvas */
+	EditorSidePanel& side_panel () const { return *_side_panel; }
+	EditorRegions* region_list () const override;
+	EditorSources* source_list () const override;
 	EditorGroupTabs* editor_group_tabs () const { return _group_tabs.get (); }
 	/* a region dragged out of a side list, dropped at a point of the track
 	 * canvas (its window's coordinates): a copy on that lane's playlist at
@@ -511,8 +504,6 @@ public:
 	Gtk::Window* use_own_window (bool and_fill_it);
 	void update_title ();
 	void session_state_saved (std::string const&);
-	void show_editor_list (bool);
-	void editor_list_button_toggled ();
 	/* every event of the editor's own window: activity for the GUI lock */
 	bool generic_event_handler (GdkEvent*);
 	GuiLock& gui_lock () { return _gui_lock; }
@@ -954,9 +945,7 @@ private:
 	Editing::EditPoint _edit_point;
 
 	/* side panel and panes */
-	Gtk::VBox _notebook_box;
-	Gtk::Notebook _the_notebook;
-	bool _notebook_shrunk;
+	std::unique_ptr<EditorSidePanel> _side_panel;
 	SorrelWidgets::HPane _edit_pane;
 	SorrelWidgets::VPane _editor_summary_pane;
 
@@ -986,14 +975,6 @@ private:
 	std::unique_ptr<MouseCursors> _cursors;
 	std::unique_ptr<EditorSummary> _summary;
 	std::unique_ptr<EditorGroupTabs> _group_tabs;
-	std::unique_ptr<EditorRouteGroups> _route_groups;
-	std::unique_ptr<EditorRoutes> _routes;
-	std::unique_ptr<EditorRegions> _regions;
-	std::unique_ptr<EditorSources> _sources;
-	std::unique_ptr<EditorSnapshots> _snapshots;
-	std::unique_ptr<EditorLocations> _locations;
-	bool _have_notebook_divider;
-	float _notebook_divider;
 
 	/* toolbar */
 	std::unique_ptr<EditorToolbar> _toolbar;
@@ -1066,8 +1047,6 @@ private:
 
 	/* member widgets leave the containers that hold them before they go */
 	void unparent_member_widgets ();
-	void add_notebook_page (std::string const& name, Gtk::Widget&);
-	bool notebook_tab_clicked (GdkEventButton*, Gtk::Widget*);
 	void ui_parameter_changed (std::string const&);
 	bool track_canvas_map_handler (GdkEventAny*);
 	void load_bindings ();

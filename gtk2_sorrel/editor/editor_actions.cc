@@ -1,8 +1,9 @@
 /* The editor's key bindings and the actions of what it does so far: zoom,
  * zoom focus, scrolling and the view's own undo. */
 #include "editor/editor.h"
-#include "editor/editor_mixer.h"
 #include "editor/editor_history.h"
+#include "editor/editor_mixer.h"
+#include "editor/editor_side_panel.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/view_nav.h"
@@ -83,7 +84,7 @@ Editor::register_actions ()
 
 	register_ruler_actions ();
 	register_toggle_action (g, "show-editor-list", _ ("Show Editor List"),
-				sigc::mem_fun (*this, &Editor::editor_list_button_toggled));
+				sigc::mem_fun (*_side_panel, &EditorSidePanel::editor_list_button_toggled));
 	register_toggle_action (g, "show-editor-mixer", _ ("Show Editor Mixer"),
 				sigc::mem_fun (*_mixer, &EditorMixer::editor_mixer_button_toggled));
 	register_action (g, "lock", Q_ ("Session|Lock"), [this] () { _gui_lock.lock (); });

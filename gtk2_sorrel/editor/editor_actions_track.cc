@@ -3,6 +3,7 @@
  * the video monitor's controls, the regions list's and the import
  * commands. */
 #include "editor/editor.h"
+#include "editor/editor_side_panel.h"
 #include "editor/ops/media.h"
 
 #include <gtkmm/toggleaction.h>
@@ -49,15 +50,15 @@ Editor::register_track_actions ()
 		  &stripable_selection_sensitive_actions },
 		{ "move-selected-tracks-up", N_ ("Move Selected Tracks Up"),
 		  [this] {
-			  if (_routes) {
-				  _routes->move_selected_tracks (true);
+			  if (_side_panel->routes_list ()) {
+				  _side_panel->routes_list ()->move_selected_tracks (true);
 			  }
 		  },
 		  &stripable_selection_sensitive_actions },
 		{ "move-selected-tracks-down", N_ ("Move Selected Tracks Down"),
 		  [this] {
-			  if (_routes) {
-				  _routes->move_selected_tracks (false);
+			  if (_side_panel->routes_list ()) {
+				  _side_panel->routes_list ()->move_selected_tracks (false);
 			  }
 		  },
 		  &stripable_selection_sensitive_actions },

@@ -2,6 +2,7 @@
  * handling needs, and its mouse-button bindings "editor-mouse". */
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_toolbar.h"
 #include "editor/marker_display.h"
 #include "editor/ops/toolbar.h"
@@ -99,13 +100,13 @@ Editor::region_selection_changed ()
 	}
 	_region_selection_change_connection.block (false);
 	/* the region list shows the canvas's choice, unless it made it */
-	if (_regions) {
-		_regions->block_selection_handler (true);
+	if (_side_panel->region_list ()) {
+		_side_panel->region_list ()->block_selection_handler (true);
 		if (_region_actions->region_list_follows_selection ()) {
-			_regions->unselect_all ();
-			_regions->set_selected (_selection->regions);
+			_side_panel->region_list ()->unselect_all ();
+			_side_panel->region_list ()->set_selected (_selection->regions);
 		}
-		_regions->block_selection_handler (false);
+		_side_panel->region_list ()->block_selection_handler (false);
 	}
 	_region_actions->sensitize_the_right_actions (false);
 	track_selection_changed ();

@@ -4,8 +4,8 @@
  * bottom in the header column and on the canvas. */
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
-#include "editor/editor_mixer.h"
 #include "editor/editor_history.h"
+#include "editor/editor_mixer.h"
 
 #include "tableau/rectangle.h"
 
@@ -26,6 +26,7 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
@@ -102,8 +103,8 @@ Editor::add_stripables (SORREL::StripableList& sl)
 	}
 
 	/* the track and bus list gets a row for each */
-	if (_routes && !added.empty ()) {
-		_routes->time_axis_views_added (added);
+	if (_side_panel->routes_list () && !added.empty ()) {
+		_side_panel->routes_list ()->time_axis_views_added (added);
 	}
 
 	sync_track_view_list_and_routes ();

@@ -18,6 +18,7 @@
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "lanes/time_axis_view.h"
 
 using SORREL::RouteGroup;
@@ -244,7 +245,7 @@ EditorRouteGroups::property_changed (RouteGroup* g)
 		}
 		if (g->is_hidden ()) {
 			_editor->hide_track_in_display (tv, false);
-		} else if (EditorRoutes* r = _editor->routes_list ()) {
+		} else if (EditorRoutes* r = _editor->side_panel ().routes_list ()) {
 			r->show_track_in_display (*tv);
 		}
 	}

@@ -32,6 +32,7 @@
 #include "editor/editor_locations.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "editor/marker_display.h"
 #include "editor/ops/midi_follow.h"
 #include "editor/region_actions.h"
@@ -190,11 +191,11 @@ Editor::presentation_info_changed (Kiln::PropertyChange const& what)
 	}
 	/* the list's order follows once a batch of changes is done: a route
 	 * added at a place moves the others first, and its row comes after */
-	if (_routes && selected) {
-		_routes->sync_treeview_from_presentation_info (what);
-	} else if (_routes &&
+	if (_side_panel->routes_list () && selected) {
+		_side_panel->routes_list ()->sync_treeview_from_presentation_info (what);
+	} else if (_side_panel->routes_list () &&
 		   (what.contains (SORREL::Properties::order) || what.contains (SORREL::Properties::hidden))) {
-		_routes->queue_order_sync ();
+		_side_panel->routes_list ()->queue_order_sync ();
 	}
 }
 
@@ -494,11 +495,11 @@ Editor::restore_selection (XMLNode const& editor_node)
 	/* each part takes its own children and passes over the others */
 	for (XMLNode const* c : editor_node.children ()) {
 		_selection->set_state (*c, Kiln::Stateful::current_state_version);
-		if (_regions) {
-			_regions->set_state (*c);
+		if (_side_panel->region_list ()) {
+			_side_panel->region_list ()->set_state (*c);
 		}
-		if (_locations) {
-			_locations->set_state (*c);
+		if (_side_panel->locations_page ()) {
+			_side_panel->locations_page ()->set_state (*c);
 		}
 	}
 }

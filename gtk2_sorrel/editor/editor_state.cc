@@ -31,6 +31,7 @@
 #include "editor/editor_locations.h"
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
 #include "lanes/audio_streamview.h"
@@ -80,7 +81,7 @@ Editor::get_state ()
 	node->set_property ("id", id ().to_s ());
 	node->add_child_nocopy (Tabbable::get_state ());
 	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
-	node->set_property ("notebook-shrunk", _notebook_shrunk);
+	node->set_property ("notebook-shrunk", _side_panel->notebook_shrunk ());
 	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
 	node->set_property ("zoom-focus", _zoom_focus);
 	node->set_property ("zoom", _samples_per_pixel);
@@ -109,7 +110,7 @@ Editor::get_state ()
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
 		node->set_property ("show-editor-list", a->get_active ());
 	}
-	node->set_property ("editor-list-page", _the_notebook.get_current_page ());
+	node->set_property ("editor-list-page", _side_panel->the_notebook ().get_current_page ());
 	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-marker-lines")) {
 		node->set_property ("show-marker-lines", a->get_active ());
 	}
@@ -118,11 +119,11 @@ Editor::get_state ()
 		_button_bindings->save_buttons (*node->add_child ("Buttons"));
 	}
 	node->add_child_nocopy (_selection->get_state ());
-	if (_regions) {
-		node->add_child_nocopy (_regions->get_state ());
+	if (_side_panel->region_list ()) {
+		node->add_child_nocopy (_side_panel->region_list ()->get_state ());
 	}
-	if (_locations) {
-		node->add_child_nocopy (_locations->get_state ());
+	if (_side_panel->locations_page ()) {
+		node->add_child_nocopy (_side_panel->locations_page ()->get_state ());
 	}
 	/* without a session the clock holds no distance: a 0 kept from then
 	 * would stand in for the five seconds a new session starts with */
@@ -240,7 +241,7 @@ Editor::set_state (XMLNode const& node, int version)
 	force_toggle (toggle_action ("Editor", "show-editor-list"), yn);
 	int page;
 	if (node.get_property ("editor-list-page", page)) {
-		_the_notebook.set_current_page (page);
+		_side_panel->the_notebook ().set_current_page (page);
 	}
 	if (!node.get_property ("show-marker-lines", yn)) {
 		yn = false;
@@ -315,7 +316,7 @@ void
 Editor::session_state_saved (std::string const&)
 {
 	update_title ();
-	_snapshots->redisplay ();
+	_side_panel->snapshot_list ()->redisplay ();
 }
 
 void
@@ -369,7 +370,7 @@ Editor::use_own_window (bool and_fill_it)
 	}
 	RedisplaySuspension rs;
 	_content_hbox.show_all ();
-	editor_list_button_toggled ();
+	_side_panel->editor_list_button_toggled ();
 	/* show_all showed what the configuration hides */
 	hide_what_is_off ();
 	for (TimeAxisView* tv : _track_views) {
@@ -388,7 +389,7 @@ Editor::show_window ()
 {
 	Tabbable::show_window ();
 	/* the window shows all it holds */
-	editor_list_button_toggled ();
+	_side_panel->editor_list_button_toggled ();
 	hide_what_is_off ();
 }
 
@@ -398,24 +399,6 @@ Editor::hide_what_is_off ()
 	parameter_changed ("show-summary");
 	parameter_changed ("show-group-tabs");
 	parameter_changed ("show-zoom-tools");
-}
-
-void
-Editor::editor_list_button_toggled ()
-{
-	if (Glib::RefPtr<Gtk::ToggleAction> a = toggle_action ("Editor", "show-editor-list")) {
-		show_editor_list (a->get_active ());
-	}
-}
-
-void
-Editor::show_editor_list (bool yn)
-{
-	if (yn) {
-		_notebook_box.show ();
-	} else {
-		_notebook_box.hide ();
-	}
 }
 
 void
@@ -535,43 +518,6 @@ Editor::set_group_tabs ()
 	if (_session && a && !_toggles_follow_config) {
 		_session->config.set_show_group_tabs (a->get_active ());
 	}
-}
-
-void
-Editor::add_notebook_page (std::string const& name, Gtk::Widget& widget)
-{
-	Gtk::EventBox* b = Gtk::manage (new Gtk::EventBox);
-	Gtk::Label* l = Gtk::manage (new Gtk::Label (name));
-	/* reading upwards, beside the panel */
-	l->set_angle (-90);
-	b->add (*l);
-	b->add_events (Gdk::BUTTON_PRESS_MASK);
-	b->signal_button_press_event ().connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::notebook_tab_clicked), &widget));
-	b->show_all ();
-	_the_notebook.append_page (widget, *b);
-}
-
-bool
-Editor::notebook_tab_clicked (GdkEventButton* ev, Gtk::Widget* page)
-{
-	if (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_2BUTTON_PRESS) {
-		_the_notebook.set_current_page (_the_notebook.page_num (*page));
-	}
-	if (ev->type == GDK_2BUTTON_PRESS) {
-		if (_notebook_shrunk) {
-			if (_have_notebook_divider) {
-				_edit_pane.set_divider (0, _notebook_divider);
-			}
-			_notebook_shrunk = false;
-		} else {
-			_notebook_divider = _edit_pane.get_divider (0);
-			_have_notebook_divider = true;
-			_edit_pane.set_divider (0, _notebook_divider + page->get_width ());
-			_notebook_shrunk = true;
-		}
-	}
-	return true;
 }
 
 void

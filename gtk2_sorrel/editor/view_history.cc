@@ -9,6 +9,7 @@
 #include "config/gui_object_state.h"
 #include "editor/editor.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "editor/visual_state.h"
 #include "lanes/time_axis_view.h"
 
@@ -76,7 +77,7 @@ ViewHistory::use_visual_state (VisualState& vs)
 			tv->reset_visual_state ();
 		}
 	}
-	_editor->routes_list ()->update_visibility ();
+	_editor->side_panel ().routes_list ()->update_visibility ();
 }
 
 void

@@ -21,6 +21,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/ops/view_nav.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
@@ -209,8 +210,8 @@ Editor::hide_a_region (boost::shared_ptr<Region> r)
 void
 Editor::audition_region_from_region_list ()
 {
-	if (_regions) {
-		_regions->selection_mapover (sigc::mem_fun (*this, &Editor::consider_auditioning));
+	if (_side_panel->region_list ()) {
+		_side_panel->region_list ()->selection_mapover (sigc::mem_fun (*this, &Editor::consider_auditioning));
 	}
 }
 

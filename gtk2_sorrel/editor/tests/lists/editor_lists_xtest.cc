@@ -39,6 +39,7 @@
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_route_groups.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_snapshots.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
@@ -516,8 +517,8 @@ TEST_F (EditorListsTest, ARowDraggedWithThePointerOntoALaneLandsThere)
 {
 	shared_ptr<Region> r = place ("Track 1", "By hand", 48000);
 	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
-	ed->show_editor_list (true);
-	Gtk::Notebook& nb = ed->the_notebook ();
+	ed->side_panel ().show_editor_list (true);
+	Gtk::Notebook& nb = ed->side_panel ().the_notebook ();
 	nb.set_current_page (nb.page_num (regions ().widget ()));
 	only_the_main_window ();
 	ASSERT_TRUE (run_until (
@@ -552,8 +553,8 @@ TEST_F (EditorListsTest, ARegionDroppedInRippleModeSnapsAndPushesTheLaterOnesOn)
 	shared_ptr<Region> later = place ("Track 2", "Later", 240000);
 	shared_ptr<Region> last = place ("Track 2", "Last", 480000);
 	ASSERT_TRUE (run_until ([&] { return (bool) regions ().row_of (r); }));
-	ed->show_editor_list (true);
-	Gtk::Notebook& nb = ed->the_notebook ();
+	ed->side_panel ().show_editor_list (true);
+	Gtk::Notebook& nb = ed->side_panel ().the_notebook ();
 	nb.set_current_page (nb.page_num (regions ().widget ()));
 	only_the_main_window ();
 	ASSERT_TRUE (run_until (
@@ -792,7 +793,7 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 
 TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 {
-	EditorRouteGroups& list = *ed->route_group_list ();
+	EditorRouteGroups& list = *ed->side_panel ().route_group_list ();
 	EditorRouteGroups::Columns const& c = list.columns ();
 	SORREL::RouteGroup* g = new SORREL::RouteGroup (*s, "Drums");
 	s->add_route_group (g);
@@ -858,7 +859,7 @@ TEST_F (EditorListsTest, TheGroupListMakesChangesAndRemovesGroups)
 
 TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
 {
-	EditorRouteGroups& list = *ed->route_group_list ();
+	EditorRouteGroups& list = *ed->side_panel ().route_group_list ();
 	size_t const groups = s->route_groups ().size ();
 
 	/* the add button opens the new group dialog; cancelled, no group */
@@ -873,8 +874,9 @@ TEST_F (EditorListsTest, TheGroupListsButtonsAndMenuAskTheGroupTabs)
 	EXPECT_EQ (groups, list.model ()->children ().size ());
 
 	/* a right click below the rows: the group menu, for no group */
-	ed->show_editor_list (true);
-	ed->the_notebook ().set_current_page (ed->the_notebook ().page_num (list.widget ()));
+	ed->side_panel ().show_editor_list (true);
+	ed->side_panel ().the_notebook ().set_current_page (
+		ed->side_panel ().the_notebook ().page_num (list.widget ()));
 	ASSERT_TRUE (run_until ([&] { return (bool) list.display ().get_bin_window (); }));
 	GdkEventButton ev = {};
 	ev.type = GDK_BUTTON_PRESS;
@@ -901,7 +903,7 @@ TEST_F (EditorListsTest, TheSnapshotListSwitchesRemovesAndRenamesSnapshots)
 	/* saving "Alt" switched nothing: the session is still "Song" */
 	std::string const first = s->snapshot_name ();
 	ASSERT_EQ (0, s->save_state ("Spare"));
-	EditorSnapshots* list = ed->snapshot_list ();
+	EditorSnapshots* list = ed->side_panel ().snapshot_list ();
 	list->redisplay ();
 
 	auto names = [&] {
@@ -1132,8 +1134,8 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
  * and Tab reach it; leaving it gives them back. */
 TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
 {
-	ed->show_editor_list (true);
-	Gtk::Notebook& nb = ed->the_notebook ();
+	ed->side_panel ().show_editor_list (true);
+	Gtk::Notebook& nb = ed->side_panel ().the_notebook ();
 	struct Case {
 		char const* what;
 		Gtk::Widget& page;
@@ -1166,8 +1168,8 @@ TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
  * left at. */
 TEST_F (EditorListsTest, TheSidePanelsDividerDragsTheListsWider)
 {
-	ed->show_editor_list (true);
-	Gtk::Notebook& nb = ed->the_notebook ();
+	ed->side_panel ().show_editor_list (true);
+	Gtk::Notebook& nb = ed->side_panel ().the_notebook ();
 	nb.set_current_page (nb.page_num (regions ().widget ()));
 	only_the_main_window ();
 	Gtk::TreeView& view = regions ().display ();

@@ -14,6 +14,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_locations.h"
+#include "editor/editor_side_panel.h"
 #include "editor/location_ui.h"
 #include "editor/marker_display.h"
 #include "lanes/marker.h"
@@ -199,8 +200,8 @@ TEST_F (LocationsWindowTest, TheEnginesLocationsShowInTheWindow)
  * locations: an edit there shows in the window, and the other way. */
 TEST_F (LocationsWindowTest, TheEditorsPageAndTheWindowEditTheSameLocations)
 {
-	ASSERT_TRUE (ed->locations_page ());
-	LocationUI& page = ed->locations_page ()->list ();
+	ASSERT_TRUE (ed->side_panel ().locations_page ());
+	LocationUI& page = ed->side_panel ().locations_page ()->list ();
 	LocationUI& list = win->locations ();
 	Location* mark = new Location (*s, 5000, 5000, "coda", Location::IsMark);
 	s->locations ()->add (mark);
@@ -222,7 +223,7 @@ TEST_F (LocationsWindowTest, TheEditorsPageAndTheWindowEditTheSameLocations)
  * foreign node changes nothing. */
 TEST_F (LocationsWindowTest, TheWindowAndThePageKeepClockModesOfTheirOwn)
 {
-	LocationUI& page = ed->locations_page ()->list ();
+	LocationUI& page = ed->side_panel ().locations_page ()->list ();
 	LocationUI& list = win->locations ();
 	Location* range = new Location (*s, 48000, 96000, "verse", Location::IsRangeMarker);
 	s->locations ()->add (range);
@@ -264,7 +265,7 @@ TEST_F (LocationsWindowTest, TheWindowAndThePageKeepClockModesOfTheirOwn)
 	EXPECT_EQ (0, page.set_state (foreign));
 	EXPECT_EQ (AudioClock::Samples, page.row_of (range)->start_clock ().mode ());
 	EXPECT_EQ (other, list.current_clock_mode ());
-	std::unique_ptr<XMLNode> page_state (&ed->locations_page ()->get_state ());
+	std::unique_ptr<XMLNode> page_state (&ed->side_panel ().locations_page ()->get_state ());
 	EXPECT_EQ ("EditorLocations", page_state->name ());
 }
 

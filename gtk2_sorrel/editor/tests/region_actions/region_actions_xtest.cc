@@ -41,6 +41,7 @@
 
 #include "config/gui_paths.h"
 #include "editor/editor.h"
+#include "editor/editor_side_panel.h"
 #include "editor/region_actions.h"
 #include "guikit/bindings.h"
 #include "lanes/region_view.h"
@@ -460,7 +461,7 @@ TEST_F (RegionActionsTest, TheViewMenuShowsTheEditorList)
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "show-editor-list");
 	ASSERT_TRUE (t);
 	bool const was = t->get_active ();
-	Gtk::Widget& list = ed->the_notebook ();
+	Gtk::Widget& list = ed->side_panel ().the_notebook ();
 	t->set_active (false);
 	ASSERT_TRUE (run_until ([&] { return !list.get_mapped (); }));
 	Gtk::Window& win = ui->main_window_ref ();

@@ -31,6 +31,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_routes.h"
+#include "editor/editor_side_panel.h"
 #include "guikit/action_manager.h"
 #include "guikit/keyboard.h"
 #include "lanes/route_time_axis.h"
@@ -751,7 +752,7 @@ TEST_F (EditorRoutesTest, ThePluginSetupDialogSettlesAPluginBeingAdded)
 	window = nullptr;
 	delete list;
 	list = nullptr;
-	ASSERT_TRUE (ed->routes_list ());
+	ASSERT_TRUE (ed->side_panel ().routes_list ());
 	shared_ptr<SORREL::Route> bus = s->new_audio_route (4, 4, nullptr, 1, "Wide").front ();
 	ASSERT_TRUE (bus);
 	size_t const routes = s->get_routelist ().size ();

@@ -25,6 +25,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/view_nav.h"
@@ -523,7 +524,7 @@ TEST_F (EditorShellTest, LeavingTheCanvasDropsHeldKeys)
 TEST_F (EditorShellTest, TheSidePanelToolbarAndOverviewWorkTheView)
 {
 	std::vector<std::string> tabs;
-	Gtk::Notebook& nb = ed->the_notebook ();
+	Gtk::Notebook& nb = ed->side_panel ().the_notebook ();
 	for (int i = 0; i < nb.get_n_pages (); ++i) {
 		auto* box = dynamic_cast<Gtk::EventBox*> (nb.get_tab_label (*nb.get_nth_page (i)));
 		ASSERT_TRUE (box);

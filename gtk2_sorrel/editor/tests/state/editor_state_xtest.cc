@@ -31,6 +31,7 @@
 #include "editor/editor_history.h"
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/ranges.h"
@@ -120,7 +121,7 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	ed->set_edit_point_preference (EditAtPlayhead);
 	ed->set_stationary_playhead (true);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
-	ed->the_notebook ().set_current_page (2);
+	ed->side_panel ().the_notebook ().set_current_page (2);
 	int const by_position = ed->region_list ()->columns ().position_samples.index ();
 	ed->region_list ()->model ()->set_sort_column (by_position, Gtk::SORT_DESCENDING);
 	settle ();
@@ -145,8 +146,8 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	EXPECT_TRUE (run_until ([&] { return ed->playhead_cursor_sample () == 96000; }, 10000))
 		<< "the transport went back where the playhead was";
 	EXPECT_TRUE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ());
-	EXPECT_TRUE (ed->the_notebook ().get_parent ()->get_visible ());
-	EXPECT_EQ (ed->the_notebook ().get_current_page (), 2);
+	EXPECT_TRUE (ed->side_panel ().the_notebook ().get_parent ()->get_visible ());
+	EXPECT_EQ (ed->side_panel ().the_notebook ().get_current_page (), 2);
 	int col = -1;
 	Gtk::SortType order = Gtk::SORT_ASCENDING;
 	EXPECT_TRUE (ed->region_list ()->model ()->get_sort_column_id (col, order));
@@ -219,7 +220,7 @@ TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)
 	EXPECT_EQ (ed->current_mouse_mode (), MouseObject);
 	EXPECT_FALSE (ActionManager::get_toggle_action ("Editor", "show-editor-list")->get_active ())
 		<< "no \"show-editor-list\": hidden";
-	EXPECT_FALSE (ed->the_notebook ().get_parent ()->get_visible ());
+	EXPECT_FALSE (ed->side_panel ().the_notebook ().get_parent ()->get_visible ());
 }
 
 TEST_F (EditorStateTest, TheGuiLocksOnlyAfterMoreThanTheSetTimeWithoutActivity)
