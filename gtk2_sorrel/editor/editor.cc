@@ -721,18 +721,6 @@ Editor::left_track_canvas (GdkEventCrossing*)
 	return false;
 }
 
-EditorRegions*
-Editor::region_list () const
-{
-	return _side_panel->region_list ();
-}
-
-EditorSources*
-Editor::source_list () const
-{
-	return _side_panel->source_list ();
-}
-
 void
 Editor::set_session (SORREL::Session* s)
 {

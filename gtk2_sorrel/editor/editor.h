@@ -85,9 +85,7 @@ class TimeBars;
 class EditorGroupTabs;
 class EditorHistory;
 class EditorMixer;
-class EditorRegions;
 class EditorSidePanel;
-class EditorSources;
 class EditorSummary;
 class FadeImages;
 class ViewHistory;
@@ -359,9 +357,7 @@ public:
 	MouseCursors* cursors () const { return _cursors.get (); }
 	EditorSummary* summary () const { return _summary.get (); }
 	/* the notebook of lists beside the canvas */
-	EditorSidePanel& side_panel () const { return *_side_panel; }
-	EditorRegions* region_list () const override;
-	EditorSources* source_list () const override;
+	EditorSidePanel& side_panel () const override { return *_side_panel; }
 	EditorGroupTabs* editor_group_tabs () const { return _group_tabs.get (); }
 	/* a region dragged out of a side list, dropped at a point of the track
 	 * canvas (its window's coordinates): a copy on that lane's playlist at

@@ -57,8 +57,7 @@ class AxisView;
 class CursorContext;
 class DragManager;
 class EditorCursor;
-class EditorRegions;
-class EditorSources;
+class EditorSidePanel;
 class MarkerDisplay;
 class EditorToolbar;
 class MixerStrip;
@@ -162,13 +161,12 @@ public:
 
 	/* for the import and export of files and the drops: the editor as the
 	 * rest of the program knows it (the windows of import and export are
-	 * made over it), its side lists, what lies under a point of the
+	 * made over it), its side panel, what lies under a point of the
 	 * canvas, and the import worker's record (one import at a time) and
 	 * the import options window (made on first use), which the editor
 	 * keeps */
 	virtual PublicEditor& public_editor () = 0;
-	virtual EditorSources* source_list () const = 0;
-	virtual EditorRegions* region_list () const = 0;
+	virtual EditorSidePanel& side_panel () const = 0;
 	virtual TimeAxisView* entered_track () const = 0;
 	virtual std::pair<TimeAxisView*, double> trackview_by_y_position (double y,
 									  bool trackview_relative = true) const = 0;

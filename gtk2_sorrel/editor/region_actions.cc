@@ -16,6 +16,7 @@
 #include "config/actions.h"
 #include "config/i18n.h"
 #include "editor/editor_context.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/region_props.h"
 #include "lanes/audio_region_view.h"
@@ -193,7 +194,8 @@ RegionActions::sensitize_the_right_actions (bool)
 	RegionSelection rs;
 	bool have_selection = false;
 	bool have_entered = false;
-	bool const have_source = _editor.source_list () && _editor.source_list ()->get_single_selection ();
+	bool const have_source =
+		_editor.side_panel ().source_list () && _editor.side_panel ().source_list ()->get_single_selection ();
 	bool have_edit_point = false;
 
 	if (!_selection->regions.empty ()) {

@@ -40,6 +40,7 @@
 #include "config/utils.h"
 #include "editor/editor_context.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/export.h"
 #include "export/export_dialog.h"
@@ -264,9 +265,9 @@ cleanup_regions (EditorContext& ed)
 	if (!ed.session ()) {
 		return;
 	}
-	ed.region_list ()->remove_unused_regions ();
+	ed.side_panel ().region_list ()->remove_unused_regions ();
 	/* the engine does not announce the whole-file regions it dropped */
-	ed.source_list ()->redisplay ();
+	ed.side_panel ().source_list ()->redisplay ();
 }
 
 void

@@ -40,6 +40,7 @@
 #include "editing_dialogs/session_import_dialog.h"
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor_context.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/import.h"
 #include "lanes/playlist_undo.h"
@@ -223,7 +224,7 @@ do_import (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDis
 	}
 	st.clear ();
 	/* the whole-file regions it made: the engine announces none */
-	ed.source_list ()->redisplay ();
+	ed.side_panel ().source_list ()->redisplay ();
 	if (!errors.empty ()) {
 		std::string text;
 		for (std::string const& e : errors) {
@@ -803,7 +804,7 @@ do_embed (EditorContext& ed, std::vector<std::string> paths, Editing::ImportDisp
 		rv = embed_sndfiles (ed, paths, several, check_sample_rate, disposition, mode, pos, 1, target, synth);
 		break;
 	}
-	ed.source_list ()->redisplay ();
+	ed.side_panel ().source_list ()->redisplay ();
 	if (rv >= -1) {
 		ed.session ()->save_state ("");
 	}
@@ -999,7 +1000,7 @@ embed_audio_from_video (EditorContext& ed, std::string path, SORREL::samplepos_t
 	}
 	st.all_done = true;
 	st.clear ();
-	ed.source_list ()->redisplay ();
+	ed.side_panel ().source_list ()->redisplay ();
 	for (std::string const& e : errors) {
 		Kiln::error << e << endmsg;
 	}
@@ -1080,7 +1081,7 @@ insert_source_list_selection (EditorContext& ed, float times)
 			lanes.push_back (rtv);
 		}
 	}
-	boost::shared_ptr<SORREL::Region> region = ed.source_list ()->get_single_selection ();
+	boost::shared_ptr<SORREL::Region> region = ed.side_panel ().source_list ()->get_single_selection ();
 	if (!ed.session () || !region || times <= 0) {
 		return;
 	}

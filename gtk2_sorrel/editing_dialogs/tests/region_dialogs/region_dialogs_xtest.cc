@@ -41,6 +41,7 @@
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/ops/layering.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -672,7 +673,7 @@ TEST_F (RegionDialogsTest, AnAuditionThatPlaysOutReleasesItsToggle)
 	re->get_window ()->raise ();
 	run_pending ();
 	Gtk::ToggleButton& b = re->audition_button ();
-	EditorRegions* list = ed->region_list ();
+	EditorRegions* list = ed->side_panel ().region_list ();
 	ASSERT_TRUE (list);
 
 	std::atomic<int> starts { 0 };

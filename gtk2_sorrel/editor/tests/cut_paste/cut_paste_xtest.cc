@@ -29,6 +29,7 @@
 #include "tableau/canvas.h"
 
 #include "editor/editor.h"
+#include "editor/editor_side_panel.h"
 #include "editor/editor_sources.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/export.h"
@@ -474,7 +475,7 @@ TEST_F (CutPasteTest, InTheRippleEditModeADuplicateMakesRoomForItsCopies)
 TEST_F (CutPasteTest, InsertingFromTheSourcesListInTheRippleEditModeKeepsTheEditPoint)
 {
 	add_region (0, 90000, 1000);
-	EditorSources* list = ed->source_list ();
+	EditorSources* list = ed->side_panel ().source_list ();
 	ASSERT_TRUE (list);
 	list->redisplay ();
 	run_pending ();

@@ -130,7 +130,7 @@ protected:
 		return r;
 	}
 
-	EditorRegions& regions () const { return *ed->region_list (); }
+	EditorRegions& regions () const { return *ed->side_panel ().region_list (); }
 
 	std::string cell (shared_ptr<Region> r, Gtk::TreeModelColumn<std::string> const& c) const
 	{
@@ -673,7 +673,7 @@ TEST_F (EditorListsTest, ASplitOfManyRegionsFillsTheListsOffTheViewAndShowsThemO
 	};
 	{
 		Watch reg (regions ().display (), regions ().model ());
-		Watch src (ed->source_list ()->display (), ed->source_list ()->model ());
+		Watch src (ed->side_panel ().source_list ()->display (), ed->side_panel ().source_list ()->model ());
 		size_t const sources_before = src.store->children ().size ();
 		ActionManager::get_action ("Editor", "split-region")->activate ();
 		run_pending ();
@@ -735,7 +735,7 @@ TEST_F (EditorListsTest, TheSourceListsRegionGoesToTheEditPointInOneStep)
 	/* the import left one whole-file region for the tone */
 	ASSERT_EQ (1u, s->whole_file_regions ().size ());
 	shared_ptr<Region> whole = s->whole_file_regions ().front ();
-	EditorSources& list = *ed->source_list ();
+	EditorSources& list = *ed->side_panel ().source_list ();
 	list.redisplay ();
 	ASSERT_EQ (1u, list.model ()->children ().size ());
 	Gtk::TreeModel::Row row = *list.model ()->children ().begin ();
@@ -1071,8 +1071,9 @@ TEST_F (EditorListsTest, FilesDroppedOnTheRegionListComeInAsSourceListRegions)
 	}
 	EXPECT_EQ (regions_before, regions ().model ()->children ().size ());
 	bool listed = false;
-	for (Gtk::TreeModel::Row const& r : ed->source_list ()->model ()->children ()) {
-		listed |= std::string (r[ed->source_list ()->columns ().name]).find ("dropped") != std::string::npos;
+	for (Gtk::TreeModel::Row const& r : ed->side_panel ().source_list ()->model ()->children ()) {
+		listed |= std::string (r[ed->side_panel ().source_list ()->columns ().name]).find ("dropped") !=
+			  std::string::npos;
 	}
 	EXPECT_TRUE (listed) << "the source list shows it at once";
 }
@@ -1084,12 +1085,12 @@ TEST_F (EditorListsTest, RemovingUnusedRegionsAsksAndKeepsThePlayedOnes)
 {
 	write_wav (home + "/unused.wav", 24000);
 	s->import_audio_file (home + "/unused.wav");
-	ed->source_list ()->redisplay ();
+	ed->side_panel ().source_list ()->redisplay ();
 	place ("Track 1", "Played", 48000);
 	auto names = [&] {
 		std::set<std::string> n;
-		for (Gtk::TreeModel::Row const& r : ed->source_list ()->model ()->children ()) {
-			n.insert (std::string (r[ed->source_list ()->columns ().name]));
+		for (Gtk::TreeModel::Row const& r : ed->side_panel ().source_list ()->model ()->children ()) {
+			n.insert (std::string (r[ed->side_panel ().source_list ()->columns ().name]));
 		}
 		return n;
 	};
@@ -1142,7 +1143,8 @@ TEST_F (EditorListsTest, ThePointerOverARegionOrSourceListTakesThePlainKeys)
 		Gtk::TreeView& view;
 	} const cases[] = {
 		{ "regions", regions ().widget (), regions ().display () },
-		{ "sources", ed->source_list ()->widget (), ed->source_list ()->display () },
+		{ "sources", ed->side_panel ().source_list ()->widget (),
+		  ed->side_panel ().source_list ()->display () },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);

@@ -38,6 +38,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "lanes/playlist_undo.h"
@@ -260,7 +261,7 @@ TEST_F (EditorOpsTest, RegionsFromTheClickedRangeAreListedOnNoPlaylist)
 	boost::shared_ptr<SORREL::AudioTrack> const tb = tone_track ("FromB", 1000);
 	boost::shared_ptr<SORREL::AudioTrack> const tc = tone_track ("FromC", 1000);
 	Spans const whole { { 1000, 49000 } };
-	EditorRegions& list = *ed->region_list ();
+	EditorRegions& list = *ed->side_panel ().region_list ();
 	Selection& sel = ed->get_selection ();
 
 	/* two lanes and a range on them, as a click leaves them */
@@ -388,7 +389,7 @@ TEST_F (EditorOpsTest, RegionsForTheSelectionDragCoverTheClickedRangeOrTheWholeS
 			EXPECT_FALSE (r->playlist ()) << c.what;
 		}
 		run_pending ();
-		EXPECT_FALSE (ed->region_list ()->row_of (made[0])) << c.what;
+		EXPECT_FALSE (ed->side_panel ().region_list ()->row_of (made[0])) << c.what;
 	}
 	EXPECT_EQ (kept, s->unplaced_regions ().size ());
 	ed->set_clicked_selection (0);

@@ -122,8 +122,8 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	ed->set_stationary_playhead (true);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
 	ed->side_panel ().the_notebook ().set_current_page (2);
-	int const by_position = ed->region_list ()->columns ().position_samples.index ();
-	ed->region_list ()->model ()->set_sort_column (by_position, Gtk::SORT_DESCENDING);
+	int const by_position = ed->side_panel ().region_list ()->columns ().position_samples.index ();
+	ed->side_panel ().region_list ()->model ()->set_sort_column (by_position, Gtk::SORT_DESCENDING);
 	settle ();
 	ASSERT_EQ (ed->get_current_zoom (), 777);
 	ASSERT_EQ (ed->get_y_origin (), 55);
@@ -150,7 +150,7 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	EXPECT_EQ (ed->side_panel ().the_notebook ().get_current_page (), 2);
 	int col = -1;
 	Gtk::SortType order = Gtk::SORT_ASCENDING;
-	EXPECT_TRUE (ed->region_list ()->model ()->get_sort_column_id (col, order));
+	EXPECT_TRUE (ed->side_panel ().region_list ()->model ()->get_sort_column_id (col, order));
 	EXPECT_EQ (by_position, col) << "the region list sorted as before";
 	EXPECT_EQ (Gtk::SORT_DESCENDING, order);
 	EXPECT_NE (before.find ("<RegionList"), std::string::npos);
@@ -207,10 +207,10 @@ TEST_F (EditorStateTest, MissingAndOddValuesGetTheirDefaults)
 	n.add_child ("RegionList")->set_property ("sort-column", "99");
 	int col_was = -1, col = -1;
 	Gtk::SortType order_was = Gtk::SORT_ASCENDING, order = Gtk::SORT_ASCENDING;
-	ed->region_list ()->model ()->get_sort_column_id (col_was, order_was);
+	ed->side_panel ().region_list ()->model ()->get_sort_column_id (col_was, order_was);
 	ActionManager::get_toggle_action ("Editor", "show-editor-list")->set_active (true);
 	ed->set_state (n, 0);
-	ed->region_list ()->model ()->get_sort_column_id (col, order);
+	ed->side_panel ().region_list ()->model ()->get_sort_column_id (col, order);
 	EXPECT_EQ (col_was, col);
 	EXPECT_EQ (order_was, order);
 	settle ();

@@ -5,6 +5,7 @@
 #include "sorrel/route.h"
 
 #include "editor/editor_regions.h"
+#include "editor/editor_side_panel.h"
 
 #include "lane_menu_fixture.h"
 
@@ -41,7 +42,7 @@ TEST_F (LaneMenuTest, TheEditorStartsSwitchesAndStopsAnAudition)
 	s->cancel_audition ();
 
 	/* the region list's "Audition" plays what is chosen in the list */
-	EditorRegions& list = *ed->region_list ();
+	EditorRegions& list = *ed->side_panel ().region_list ();
 	list.redisplay ();
 	run_pending ();
 	Gtk::TreeModel::Row row = list.row_of (loud);
