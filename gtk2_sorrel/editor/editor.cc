@@ -59,6 +59,7 @@
 #include "editor/editor_canvas_events.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
 #include "editor/editor_locations.h"
@@ -154,6 +155,7 @@ Editor::Editor ()
 	_drags.reset (new DragManager (this));
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
+	_grid.reset (new EditorGrid (this));
 	_markers.reset (new MarkerDisplay (this));
 	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));
@@ -580,7 +582,7 @@ Editor::track_canvas_viewport_size_allocated ()
 		_summary->set_overlays_dirty ();
 	}
 	update_fixed_rulers (*this);
-	redisplay_grid (false);
+	_grid->redisplay_grid (false);
 }
 
 bool

@@ -72,7 +72,7 @@ class EditNoteDialog;
 class EditorContextMenus;
 class EditorCanvasEvents;
 class EditorCursor;
-class GridLines;
+class EditorGrid;
 class MarkerDisplay;
 class MeterMarker;
 class QuantizeDialog;
@@ -474,14 +474,12 @@ public:
 	/* editor_actions_rulers.cc */
 	void register_ruler_actions ();
 	void update_ruler_visibility () override;
-	void redisplay_grid (bool immediate);
-	void maybe_draw_grid_lines ();
-	void hide_grid_lines ();
+	/* the grid and the snap settings: editor_grid.h; these forward there */
+	EditorGrid& grid () const override { return *_grid; }
 	void update_grid ();
 	void set_grid_to (Editing::GridType);
-	Editing::GridType grid_type () const { return _grid_type; }
+	Editing::GridType grid_type () const;
 	bool grid_musical () const override;
-	GridLines const* get_grid_lines () const { return grid_lines; }
 	/* what the editor core calls: a session set or going, the view moved */
 	void rulers_session_set ();
 	void rulers_session_gone ();
@@ -535,33 +533,15 @@ public:
 	/* region starts, ends and sync points of the lanes' playlists, ascending:
 	 * editor_actions_snap.cc */
 	void build_region_boundary_cache () override;
-	void mark_region_boundary_cache_dirty () override { _region_boundary_cache_dirty = true; }
-	std::vector<SORREL::samplepos_t> const& region_boundary_cache () const override
-	{
-		return _region_boundary_cache;
-	}
-	std::vector<SORREL::Playlist const*> const& region_boundary_cache_playlists () const override
-	{
-		return _region_boundary_playlists;
-	}
+	void mark_region_boundary_cache_dirty () override;
 
 	/* grid type and snap mode: editor_actions_snap.cc; their commands:
 	 * ops/grid.h */
-	Editing::SnapMode snap_mode () const { return _snap_mode; }
+	Editing::SnapMode snap_mode () const;
 	void set_snap_mode (Editing::SnapMode);
-	bool grid_nonmusical () const;
 	int32_t get_grid_beat_divisions (SORREL::samplepos_t);
 	int32_t get_grid_music_divisions (uint32_t modifier_state);
 	Horolog::Beats get_grid_type_as_beats (bool& success, SORREL::samplepos_t);
-	/* the settings of object editing and of editing inside regions */
-	Editing::GridType internal_grid_type () const { return _internal_grid_type; }
-	Editing::GridType pre_internal_grid_type () const { return _pre_internal_grid_type; }
-	Editing::SnapMode internal_snap_mode () const { return _internal_snap_mode; }
-	Editing::SnapMode pre_internal_snap_mode () const { return _pre_internal_snap_mode; }
-	void set_internal_grid_type (Editing::GridType g) { _internal_grid_type = g; }
-	void set_pre_internal_grid_type (Editing::GridType g) { _pre_internal_grid_type = g; }
-	void set_internal_snap_mode (Editing::SnapMode m) { _internal_snap_mode = m; }
-	void set_pre_internal_snap_mode (Editing::SnapMode m) { _pre_internal_snap_mode = m; }
 	/* after the grid type, snap mode, edit point or edit mode changed */
 	sigc::signal<void> EditSettingsChanged;
 
@@ -1009,10 +989,7 @@ private:
 
 	/* time rulers and grid */
 	std::unique_ptr<TimeBars> _time_bars;
-	GridLines* grid_lines = nullptr;
-	std::vector<SorrelCanvas::Ruler::Mark> grid_marks;
-	Editing::GridType _grid_type = Editing::GridTypeNone;
-	bool _grid_redisplay_queued = false;
+	std::unique_ptr<EditorGrid> _grid;
 
 	/* markers, their menus, tempo and meter display */
 	std::unique_ptr<MarkerDisplay> _markers;
@@ -1116,13 +1093,6 @@ private:
 	void reset_canvas_action_sensitivity (bool);
 	static int _idle_resize (void*);
 	bool idle_resize ();
-	Editing::SnapMode _snap_mode = Editing::SnapOff;
-	Editing::GridType _internal_grid_type = Editing::GridTypeBeat;
-	Editing::GridType _pre_internal_grid_type = Editing::GridTypeBeat;
-	Editing::SnapMode _internal_snap_mode = Editing::SnapOff;
-	Editing::SnapMode _pre_internal_snap_mode = Editing::SnapOff;
-	std::vector<SORREL::samplepos_t> _region_boundary_cache;
-	bool _region_boundary_cache_dirty = true;
 	int64_t _last_update_time = 0;
 	double _err_screen_engine = 0;
 	bool _pending_locate_request = false;
@@ -1137,10 +1107,6 @@ private:
 	int _resize_idle_id = -1;
 	int32_t _pending_resize_amount = 0;
 	TimeAxisView* _pending_resize_view = nullptr;
-	/* the playlists the region boundary cache was built from */
-	std::vector<SORREL::Playlist const*> _region_boundary_playlists;
-	Kiln::ScopedConnectionList _region_boundary_connections;
-	Kiln::ScopedConnectionList _snap_connections;
 
 	/* lanes: construction members and interface operations */
 	void connect_selection_signals ();

@@ -1,38 +1,30 @@
-/* The editor's grid type and snap mode and what a change of them does to
- * the selector, the rulers and the grid lines; the region boundary cache
- * the snapping reads; the edit point, edit mode, snap mode and grid type
+/* The editor's forwards to its grid and snap settings (editor_grid.h);
+ * the edit point, edit mode, snap mode and grid type
  * actions, the playhead's follow and stationary toggles, each set to the
  * editor's own value once registered. The commands are in ops/grid.h and
  * ops/snap.h. */
 #include "editor/editor.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_grid_choices.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/toolbar.h"
-
-#include <algorithm>
 
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
-#include "sorrel/playlist.h"
-#include "sorrel/region.h"
 #include "sorrel/session.h"
 
 #include "config/actions.h"
 #include "config/application_hooks.h"
 #include "config/i18n.h"
-#include "config/ui_configuration.h"
 #include "editor/ops/grid.h"
-#include "editor/ops/rulers.h"
 #include "editor/ops/snap.h"
-#include "lanes/route_time_axis.h"
 #include "preferences/rc_option_editor.h"
 #include "transport/audio_clock.h"
-#include "video/video_timeline.h"
 
 using namespace Editing;
-using namespace EditorGrid;
+using namespace GridChoices;
 using SORREL::MusicSample;
 using SORREL::RoundMode;
 using SORREL::samplecnt_t;
@@ -110,8 +102,8 @@ Editor::register_snap_actions ()
 
 	/* the first member of a radio group starts active: the editor's own
 	 * values instead, whose handlers then find nothing changed */
-	grid_type_selection_done (_grid_type);
-	snap_mode_selection_done (_snap_mode);
+	grid_type_selection_done (_grid->grid_type ());
+	snap_mode_selection_done (_grid->snap_mode ());
 	Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (
 		get_action ("Editor", _edit_point == EditAtMouse ? "edit-at-mouse" : "edit-at-playhead"))
 		->set_active (true);
@@ -122,61 +114,31 @@ Editor::register_snap_actions ()
 bool
 Editor::grid_musical () const
 {
-	return _grid_type >= GridTypeBar && _grid_type <= GridTypeBeatDiv28;
-}
-
-bool
-Editor::grid_nonmusical () const
-{
-	return _grid_type >= GridTypeTimecode && _grid_type <= GridTypeCDFrame;
+	return _grid->grid_musical ();
 }
 
 void
 Editor::set_grid_to (GridType g)
 {
-	if (g == _grid_type) {
-		return;
-	}
-	if (internal_editing () && UIConfiguration::instance ().get_grid_follows_internal ()) {
-		_internal_grid_type = g;
-	} else {
-		_pre_internal_grid_type = g;
-	}
-	_grid_type = g;
-	if ((size_t) g >= _toolbar->grid_type_strings ().size ()) {
-		_grid_type = GridTypeNone;
-	}
-	std::string const& label = _toolbar->grid_type_strings ()[_grid_type];
-	if (label != _toolbar->grid_type_selector ().get_text ()) {
-		_toolbar->grid_type_selector ().set_text (label);
-	}
-	if (UIConfiguration::instance ().get_show_grids_ruler ()) {
-		show_rulers_for_grid (*this);
-	}
-	instant_save ();
-	if (grid_musical ()) {
-		compute_bbt_ruler_scale (*this, leftmost_sample (), leftmost_sample () + current_page_samples ());
-		update_tempo_based_rulers (*this);
-	}
-	mark_region_boundary_cache_dirty ();
-	redisplay_grid (false);
-	GridTypeChanged (); /* EMIT SIGNAL */
-	EditSettingsChanged ();
+	_grid->set_grid_to (g);
 }
 
 void
 Editor::set_snap_mode (SnapMode m)
 {
-	if (internal_editing ()) {
-		_internal_snap_mode = m;
-	} else {
-		_pre_internal_snap_mode = m;
-	}
-	_snap_mode = m;
-	_toolbar->snap_mode_button ().set_active_state (m == SnapOff ? SorrelWidgets::Off
-								     : SorrelWidgets::ExplicitActive);
-	instant_save ();
-	EditSettingsChanged ();
+	_grid->set_snap_mode (m);
+}
+
+Editing::GridType
+Editor::grid_type () const
+{
+	return _grid->grid_type ();
+}
+
+Editing::SnapMode
+Editor::snap_mode () const
+{
+	return _grid->snap_mode ();
 }
 
 int32_t
@@ -249,56 +211,13 @@ Editor::get_paste_offset (samplepos_t pos, uint32_t paste_count, samplecnt_t dur
 void
 Editor::build_region_boundary_cache ()
 {
-	if (!_region_boundary_cache_dirty) {
-		return;
-	}
-	_region_boundary_cache.clear ();
-	_region_boundary_playlists.clear ();
-	_region_boundary_connections.drop_connections ();
-	if (!_session) {
-		return;
-	}
-	UIConfiguration const& uic = UIConfiguration::instance ();
-	bool const starts = uic.get_snap_to_region_start ();
-	bool const ends = uic.get_snap_to_region_end ();
-	bool const syncs = uic.get_snap_to_region_sync ();
-	_region_boundary_cache_dirty = false;
-	if (!starts && !ends && !syncs) {
-		return;
-	}
-	for (TimeAxisView* tv : _track_views) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
-			_region_boundary_playlists.push_back (pl.get ());
-			/* any change of the regions there makes the cache stale */
-			pl->ContentsChanged.connect_same_thread (_region_boundary_connections,
-								 [this] () { _region_boundary_cache_dirty = true; });
-		}
-	}
-	std::sort (_region_boundary_playlists.begin (), _region_boundary_playlists.end ());
-	_region_boundary_playlists.erase (
-		std::unique (_region_boundary_playlists.begin (), _region_boundary_playlists.end ()),
-		_region_boundary_playlists.end ());
-	for (SORREL::Playlist const* pl : _region_boundary_playlists) {
-		for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
-			if (starts) {
-				_region_boundary_cache.push_back (r->position ());
-			}
-			if (ends) {
-				_region_boundary_cache.push_back (r->end ());
-			}
-			if (syncs) {
-				_region_boundary_cache.push_back (r->sync_position ());
-			}
-		}
-	}
-	/* the start of an open video is a place to snap to as well */
-	if (_video_timeline && !_video_timeline->video_filename ().empty ()) {
-		_region_boundary_cache.push_back (_video_timeline->start_offset_samples ());
-	}
-	std::sort (_region_boundary_cache.begin (), _region_boundary_cache.end ());
-	_region_boundary_cache.erase (std::unique (_region_boundary_cache.begin (), _region_boundary_cache.end ()),
-				      _region_boundary_cache.end ());
+	_grid->build_region_boundary_cache ();
+}
+
+void
+Editor::mark_region_boundary_cache_dirty ()
+{
+	_grid->mark_region_boundary_cache_dirty ();
 }
 
 samplecnt_t

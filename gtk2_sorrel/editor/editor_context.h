@@ -57,6 +57,7 @@ class AxisView;
 class CursorContext;
 class DragManager;
 class EditorCursor;
+class EditorGrid;
 class EditorSidePanel;
 class MarkerDisplay;
 class EditorToolbar;
@@ -287,13 +288,10 @@ public:
 	virtual TimeFXState& timefx_state () = 0;
 	virtual std::unique_ptr<RegionLayeringOrderEditor>& layering_order_editor_slot () = 0;
 
-	/* for the snapping and the grid commands: the region boundary cache
-	 * (rebuilt when stale, stale when the lanes' playlists are not those
-	 * it was built from) */
-	virtual std::vector<SORREL::Playlist const*> const& region_boundary_cache_playlists () const = 0;
-	virtual void mark_region_boundary_cache_dirty () = 0;
-	virtual void build_region_boundary_cache () = 0;
-	virtual std::vector<SORREL::samplepos_t> const& region_boundary_cache () const = 0;
+	/* for the snapping and the grid commands: the grid, the snap settings
+	 * and the region boundary cache (rebuilt when stale, stale when the
+	 * lanes' playlists are not those it was built from) */
+	virtual EditorGrid& grid () const = 0;
 
 	/* for the following of the playhead: the left edge the view will have
 	 * once its queued change is carried out */

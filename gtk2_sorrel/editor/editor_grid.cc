@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/menu.h>
@@ -5,20 +6,32 @@
 #include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
+#include <glibmm/main.h>
+
 #include "controls/sorrel_dropdown.h"
 #include "guikit/action_manager.h"
+#include "sorrel/playlist.h"
+#include "sorrel/region.h"
+#include "sorrel/session.h"
 
 #include "config/i18n.h"
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
+#include "editor/editor.h"
 #include "editor/editor_context.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_grid_choices.h"
 #include "editor/editor_toolbar.h"
+#include "editor/grid_lines.h"
 #include "editor/ops/grid.h"
+#include "editor/ops/ruler_marks.h"
+#include "editor/ops/rulers.h"
 #include "lanes/public_editor.h"
+#include "lanes/route_time_axis.h"
+#include "video/video_timeline.h"
 
 using namespace Editing;
-using namespace EditorGrid;
+using namespace GridChoices;
 using SORREL::samplepos_t;
 
 namespace {
@@ -227,4 +240,208 @@ build_grid_type_menu (EditorContext& ed)
 		item (GridType (g));
 	}
 	selector.set_sizing_texts (strings);
+}
+
+EditorGrid::EditorGrid (Editor* e)
+	: EditorComponent (e)
+{
+}
+
+/* the grid lines */
+
+void
+EditorGrid::update_grid ()
+{
+	if (!_editor->session ()) {
+		return;
+	}
+	if (_grid_type == GridTypeNone) {
+		hide_grid_lines ();
+	} else {
+		maybe_draw_grid_lines ();
+	}
+}
+
+void
+EditorGrid::redisplay_grid (bool immediate)
+{
+	if (!_editor->session ()) {
+		return;
+	}
+	if (immediate) {
+		update_tempo_based_rulers (*_editor);
+		update_grid ();
+		return;
+	}
+	if (!_grid_redisplay_queued) {
+		_grid_redisplay_queued = true;
+		Glib::signal_idle ().connect (
+			[this] () {
+				_grid_redisplay_queued = false;
+				redisplay_grid (true);
+				return false;
+			},
+			200);
+	}
+}
+
+void
+EditorGrid::maybe_draw_grid_lines ()
+{
+	if (!_editor->session ()) {
+		return;
+	}
+	if (!_grid_lines) {
+		_grid_lines = new GridLines (_editor->time_line_group (), 0);
+	}
+	_grid_marks.clear ();
+	double const lower = (double) _editor->leftmost_sample ();
+	double const upper = lower + (double) _editor->current_page_samples ();
+	if (grid_musical ()) {
+		metric_get_bbt (*_editor, _grid_marks, lower, upper, 12);
+	} else if (_grid_type == GridTypeTimecode) {
+		metric_get_timecode (*_editor, _grid_marks, lower, upper, 12);
+	} else if (_grid_type == GridTypeMinSec || _grid_type == GridTypeCDFrame) {
+		metric_get_minsec (*_editor, _grid_marks, lower, upper, 12);
+	}
+	_grid_lines->draw (_grid_marks);
+	_grid_lines->show ();
+}
+
+void
+EditorGrid::hide_grid_lines ()
+{
+	if (_grid_lines) {
+		_grid_lines->hide ();
+	}
+}
+
+void
+EditorGrid::drop_grid_lines ()
+{
+	hide_grid_lines ();
+	delete _grid_lines;
+	_grid_lines = nullptr;
+}
+
+/* grid type and snap mode */
+
+bool
+EditorGrid::grid_musical () const
+{
+	return _grid_type >= GridTypeBar && _grid_type <= GridTypeBeatDiv28;
+}
+
+bool
+EditorGrid::grid_nonmusical () const
+{
+	return _grid_type >= GridTypeTimecode && _grid_type <= GridTypeCDFrame;
+}
+
+void
+EditorGrid::set_grid_to (GridType g)
+{
+	if (g == _grid_type) {
+		return;
+	}
+	if (_editor->internal_editing () && UIConfiguration::instance ().get_grid_follows_internal ()) {
+		_internal_grid_type = g;
+	} else {
+		_pre_internal_grid_type = g;
+	}
+	_grid_type = g;
+	EditorToolbar& toolbar = _editor->toolbar ();
+	if ((size_t) g >= toolbar.grid_type_strings ().size ()) {
+		_grid_type = GridTypeNone;
+	}
+	std::string const& label = toolbar.grid_type_strings ()[_grid_type];
+	if (label != toolbar.grid_type_selector ().get_text ()) {
+		toolbar.grid_type_selector ().set_text (label);
+	}
+	if (UIConfiguration::instance ().get_show_grids_ruler ()) {
+		show_rulers_for_grid (*_editor);
+	}
+	_editor->instant_save ();
+	if (grid_musical ()) {
+		samplepos_t const left = _editor->leftmost_sample ();
+		compute_bbt_ruler_scale (*_editor, left, left + _editor->current_page_samples ());
+		update_tempo_based_rulers (*_editor);
+	}
+	mark_region_boundary_cache_dirty ();
+	redisplay_grid (false);
+	_editor->GridTypeChanged (); /* EMIT SIGNAL */
+	_editor->EditSettingsChanged ();
+}
+
+void
+EditorGrid::set_snap_mode (SnapMode m)
+{
+	if (_editor->internal_editing ()) {
+		_internal_snap_mode = m;
+	} else {
+		_pre_internal_snap_mode = m;
+	}
+	_snap_mode = m;
+	_editor->toolbar ().snap_mode_button ().set_active_state (m == SnapOff ? SorrelWidgets::Off
+									       : SorrelWidgets::ExplicitActive);
+	_editor->instant_save ();
+	_editor->EditSettingsChanged ();
+}
+
+/* the region boundary cache */
+
+void
+EditorGrid::build_region_boundary_cache ()
+{
+	if (!_region_boundary_cache_dirty) {
+		return;
+	}
+	_region_boundary_cache.clear ();
+	_region_boundary_playlists.clear ();
+	_region_boundary_connections.drop_connections ();
+	if (!_editor->session ()) {
+		return;
+	}
+	UIConfiguration const& uic = UIConfiguration::instance ();
+	bool const starts = uic.get_snap_to_region_start ();
+	bool const ends = uic.get_snap_to_region_end ();
+	bool const syncs = uic.get_snap_to_region_sync ();
+	_region_boundary_cache_dirty = false;
+	if (!starts && !ends && !syncs) {
+		return;
+	}
+	for (TimeAxisView* tv : _editor->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (boost::shared_ptr<SORREL::Playlist> pl = rtv ? rtv->playlist () : nullptr) {
+			_region_boundary_playlists.push_back (pl.get ());
+			/* any change of the regions there makes the cache stale */
+			pl->ContentsChanged.connect_same_thread (_region_boundary_connections,
+								 [this] () { _region_boundary_cache_dirty = true; });
+		}
+	}
+	std::sort (_region_boundary_playlists.begin (), _region_boundary_playlists.end ());
+	_region_boundary_playlists.erase (
+		std::unique (_region_boundary_playlists.begin (), _region_boundary_playlists.end ()),
+		_region_boundary_playlists.end ());
+	for (SORREL::Playlist const* pl : _region_boundary_playlists) {
+		for (boost::shared_ptr<SORREL::Region> const& r : pl->region_list ()) {
+			if (starts) {
+				_region_boundary_cache.push_back (r->position ());
+			}
+			if (ends) {
+				_region_boundary_cache.push_back (r->end ());
+			}
+			if (syncs) {
+				_region_boundary_cache.push_back (r->sync_position ());
+			}
+		}
+	}
+	/* the start of an open video is a place to snap to as well */
+	VideoTimeLine* const video = _editor->video_timeline ();
+	if (video && !video->video_filename ().empty ()) {
+		_region_boundary_cache.push_back (video->start_offset_samples ());
+	}
+	std::sort (_region_boundary_cache.begin (), _region_boundary_cache.end ());
+	_region_boundary_cache.erase (std::unique (_region_boundary_cache.begin (), _region_boundary_cache.end ()),
+				      _region_boundary_cache.end ());
 }

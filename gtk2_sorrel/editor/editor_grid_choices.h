@@ -9,7 +9,7 @@
 #include "config/editing.h"
 #include "config/i18n.h"
 
-namespace EditorGrid {
+namespace GridChoices {
 
 struct GridInfo {
 	Editing::GridType type;
@@ -67,4 +67,4 @@ inline constexpr Editing::GridType grid_registration_order[] = {
 	Editing::GridTypeNone,
 };
 
-} // namespace EditorGrid
+} // namespace GridChoices

@@ -4,6 +4,7 @@
  * edits made on the item under the pointer. The canvas cursor is
  * canvas_cursor.cc's. */
 #include "editor/editor.h"
+#include "editor/editor_grid.h"
 #include "editor/ops/clipboard.h"
 #include "editor/ops/control_points.h"
 #include "editor/ops/grid.h"
@@ -190,14 +191,14 @@ Editor::mouse_mode_toggled (MouseMode m)
 	/* the grid and snap change through their actions, whose handlers
 	 * set them; an active action fires nothing */
 	bool const now_internal = internal_editing ();
-	GridType grid = _pre_internal_grid_type;
-	SnapMode snap = _pre_internal_snap_mode;
+	GridType grid = _grid->pre_internal_grid_type ();
+	SnapMode snap = _grid->pre_internal_snap_mode ();
 	bool switch_grid = !UIConfiguration::instance ().get_grid_follows_internal ();
 	if (!switch_grid && now_internal != was_internal) {
 		switch_grid = true;
 		if (now_internal) {
-			grid = _internal_grid_type;
-			snap = _internal_snap_mode;
+			grid = _grid->internal_grid_type ();
+			snap = _grid->internal_snap_mode ();
 		}
 	}
 	if (switch_grid && _constructed) {
@@ -842,7 +843,7 @@ void
 Editor::mouse_brush_insert_region (RegionView* rv, SORREL::samplepos_t pos)
 {
 	/* brushing needs a grid, and never copies onto the region itself */
-	if (_grid_type == Editing::GridTypeNone || !_session || !rv || pos == rv->region ()->position ()) {
+	if (_grid->grid_type () == Editing::GridTypeNone || !_session || !rv || pos == rv->region ()->position ()) {
 		return;
 	}
 	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&rv->get_time_axis_view ());

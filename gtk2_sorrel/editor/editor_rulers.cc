@@ -1,7 +1,6 @@
 /* The editor's side of the time bars (time_bars.h): their layout with
  * the markers' lines after it, the session coming and going, the view
- * moving; and the grid lines drawn from the marks of the ruler that
- * matches the grid type. */
+ * moving; the grid lines (editor_grid.h) follow them. */
 #include <cmath>
 
 #include <glibmm/main.h>
@@ -14,7 +13,7 @@
 #include "tableau/ruler.h"
 
 #include "editor/editor.h"
-#include "editor/grid_lines.h"
+#include "editor/editor_grid.h"
 #include "editor/marker_display.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
@@ -52,68 +51,7 @@ Editor::update_ruler_visibility ()
 void
 Editor::update_grid ()
 {
-	if (!_session) {
-		return;
-	}
-	if (_grid_type == GridTypeNone) {
-		hide_grid_lines ();
-	} else {
-		maybe_draw_grid_lines ();
-	}
-}
-
-void
-Editor::redisplay_grid (bool immediate)
-{
-	if (!_session) {
-		return;
-	}
-	if (immediate) {
-		update_tempo_based_rulers (*this);
-		update_grid ();
-		return;
-	}
-	if (!_grid_redisplay_queued) {
-		_grid_redisplay_queued = true;
-		Glib::signal_idle ().connect (
-			[this] () {
-				_grid_redisplay_queued = false;
-				redisplay_grid (true);
-				return false;
-			},
-			200);
-	}
-}
-
-void
-Editor::maybe_draw_grid_lines ()
-{
-	if (!_session) {
-		return;
-	}
-	if (!grid_lines) {
-		grid_lines = new GridLines (_time_line_group, 0);
-	}
-	grid_marks.clear ();
-	double const lower = (double) leftmost_sample ();
-	double const upper = lower + (double) current_page_samples ();
-	if (grid_musical ()) {
-		metric_get_bbt (*this, grid_marks, lower, upper, 12);
-	} else if (_grid_type == GridTypeTimecode) {
-		metric_get_timecode (*this, grid_marks, lower, upper, 12);
-	} else if (_grid_type == GridTypeMinSec || _grid_type == GridTypeCDFrame) {
-		metric_get_minsec (*this, grid_marks, lower, upper, 12);
-	}
-	grid_lines->draw (grid_marks);
-	grid_lines->show ();
-}
-
-void
-Editor::hide_grid_lines ()
-{
-	if (grid_lines) {
-		grid_lines->hide ();
-	}
+	_grid->update_grid ();
 }
 
 /* engine and view changes */
@@ -131,9 +69,7 @@ Editor::rulers_session_gone ()
 {
 	_time_bars->session_gone ();
 	_markers->markers_session_gone ();
-	hide_grid_lines ();
-	delete grid_lines;
-	grid_lines = nullptr;
+	_grid->drop_grid_lines ();
 }
 
 void
@@ -150,9 +86,9 @@ Editor::tempo_map_changed (Kiln::PropertyChange const&)
 		_markers->draw_metric_marks (map.metrics ());
 	}
 	update_tempo_based_rulers (*this);
-	maybe_draw_grid_lines ();
-	if (_grid_type == GridTypeNone) {
-		hide_grid_lines ();
+	_grid->maybe_draw_grid_lines ();
+	if (_grid->grid_type () == GridTypeNone) {
+		_grid->hide_grid_lines ();
 	}
 }
 
@@ -168,7 +104,7 @@ Editor::rulers_follow_view (bool zoomed, bool only_vertical)
 	}
 	if (!only_vertical) {
 		update_fixed_rulers (*this);
-		redisplay_grid (true);
+		_grid->redisplay_grid (true);
 	}
 }
 

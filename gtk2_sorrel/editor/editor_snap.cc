@@ -12,6 +12,7 @@
 #include "config/sorrel_keyboard.h"
 #include "config/ui_configuration.h"
 #include "editor/editor_context.h"
+#include "editor/editor_grid.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/snap.h"
 #include "editor/ruler_scales.h"
@@ -253,11 +254,12 @@ snap_to_internal (EditorContext& ed, MusicSample& start, RoundMode direction, Sn
 		}
 		if (uic.get_snap_to_region_start () || uic.get_snap_to_region_end () ||
 		    uic.get_snap_to_region_sync ()) {
-			if (region_boundary_playlists (ed) != ed.region_boundary_cache_playlists ()) {
-				ed.mark_region_boundary_cache_dirty ();
+			EditorGrid& grid = ed.grid ();
+			if (region_boundary_playlists (ed) != grid.region_boundary_cache_playlists ()) {
+				grid.mark_region_boundary_cache_dirty ();
 			}
-			ed.build_region_boundary_cache ();
-			std::vector<samplepos_t> const& c = ed.region_boundary_cache ();
+			grid.build_region_boundary_cache ();
+			std::vector<samplepos_t> const& c = grid.region_boundary_cache ();
 			if (!c.empty ()) {
 				auto next = std::upper_bound (c.begin (), c.end (), p);
 				samplepos_t const prev = next == c.begin () ? *next : *(next - 1);

@@ -2,6 +2,7 @@
  * and title, the side notebook of lists, the maximised editing space, the
  * activity the GUI lock counts, and the session's notices it follows. */
 #include "editor/editor.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_snapshots.h"
 #include "editor/editor_toolbar.h"
 
@@ -85,12 +86,12 @@ Editor::get_state ()
 	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
 	node->set_property ("zoom-focus", _zoom_focus);
 	node->set_property ("zoom", _samples_per_pixel);
-	node->set_property ("grid-type", _grid_type);
-	node->set_property ("snap-mode", _snap_mode);
-	node->set_property ("internal-grid-type", _internal_grid_type);
-	node->set_property ("internal-snap-mode", _internal_snap_mode);
-	node->set_property ("pre-internal-grid-type", _pre_internal_grid_type);
-	node->set_property ("pre-internal-snap-mode", _pre_internal_snap_mode);
+	node->set_property ("grid-type", _grid->grid_type ());
+	node->set_property ("snap-mode", _grid->snap_mode ());
+	node->set_property ("internal-grid-type", _grid->internal_grid_type ());
+	node->set_property ("internal-snap-mode", _grid->internal_snap_mode ());
+	node->set_property ("pre-internal-grid-type", _grid->pre_internal_grid_type ());
+	node->set_property ("pre-internal-snap-mode", _grid->pre_internal_snap_mode ());
 	node->set_property ("edit-point", _edit_point);
 	node->set_property ("visible-track-count", _visible_track_count);
 	node->set_property ("playhead", playhead_cursor_sample ());
@@ -167,25 +168,25 @@ Editor::set_state (XMLNode const& node, int version)
 		set_visible_track_count (vtc);
 	}
 	GridType gt;
-	set_grid_to (node.get_property ("grid-type", gt) ? gt : _grid_type);
+	set_grid_to (node.get_property ("grid-type", gt) ? gt : _grid->grid_type ());
 	SnapMode sm;
 	if (node.get_property ("snap-mode", sm)) {
 		snap_mode_selection_done (sm);
 		set_snap_mode (sm);
 	} else {
-		set_snap_mode (_snap_mode);
+		set_snap_mode (_grid->snap_mode ());
 	}
 	if (node.get_property ("internal-grid-type", gt)) {
-		_internal_grid_type = gt;
+		_grid->set_internal_grid_type (gt);
 	}
 	if (node.get_property ("internal-snap-mode", sm)) {
-		_internal_snap_mode = sm;
+		_grid->set_internal_snap_mode (sm);
 	}
 	if (node.get_property ("pre-internal-grid-type", gt)) {
-		_pre_internal_grid_type = gt;
+		_grid->set_pre_internal_grid_type (gt);
 	}
 	if (node.get_property ("pre-internal-snap-mode", sm)) {
-		_pre_internal_snap_mode = sm;
+		_grid->set_pre_internal_snap_mode (sm);
 	}
 
 	std::string mm;

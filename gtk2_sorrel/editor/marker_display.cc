@@ -27,6 +27,7 @@
 #include "config/ui_configuration.h"
 #include "editing_dialogs/tempo_dialog.h"
 #include "editor/editor.h"
+#include "editor/editor_grid.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/ops/tempo_bar.h"
@@ -988,7 +989,7 @@ MarkerDisplay::tempometric_position_changed (Kiln::PropertyChange const&)
 	compute_bbt_ruler_scale (*_editor, _editor->leftmost_sample (),
 				 _editor->leftmost_sample () + _editor->current_page_samples ());
 	update_tempo_based_rulers (*_editor);
-	_editor->maybe_draw_grid_lines ();
+	_editor->grid ().maybe_draw_grid_lines ();
 }
 
 void

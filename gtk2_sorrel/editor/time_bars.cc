@@ -17,6 +17,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_canvas_events.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_ruler_bars.h"
 #include "editor/marker_display.h"
 #include "editor/ops/ruler_marks.h"
@@ -278,7 +279,7 @@ TimeBars::update_visibility ()
 
 	compute_fixed_ruler_scale (*_editor);
 	update_fixed_rulers (*_editor);
-	_editor->redisplay_grid (false);
+	_editor->grid ().redisplay_grid (false);
 	return true;
 }
 

@@ -28,6 +28,7 @@
 #include "editor/drags/editor_drag_time.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_grid.h"
 #include "editor/grid_lines.h"
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
@@ -205,11 +206,12 @@ TEST_F (EditorRulersTest, BarsAndBeatsAndTheGridFollowATempoChange)
 	zoom_to (960, 0);
 	ed->set_grid_to (GridTypeBar);
 	settle ();
-	ASSERT_TRUE (run_until (
-		[this] { return ed->get_grid_lines () && !ed->get_grid_lines ()->lines ().lines ().empty (); }));
+	ASSERT_TRUE (run_until ([this] {
+		return ed->grid ().get_grid_lines () && !ed->grid ().get_grid_lines ()->lines ().lines ().empty ();
+	}));
 	EXPECT_EQ (position_of (marks (BBTRulerItem), "5"), 8 * 48000) << "bar 5 at 8 s at 120";
 	auto line_at = [this] (double x) {
-		for (auto const& l : ed->get_grid_lines ()->lines ().lines ()) {
+		for (auto const& l : ed->grid ().get_grid_lines ()->lines ().lines ()) {
 			if (std::fabs (l.position - x) < 0.01) {
 				return true;
 			}

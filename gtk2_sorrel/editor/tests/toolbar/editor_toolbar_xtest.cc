@@ -23,6 +23,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
@@ -227,8 +228,8 @@ TEST_F (EditorToolbarTest, SnapModeButtonAndActions)
 	/* the mode of object editing stays while editing inside regions */
 	ed->set_mouse_mode (MouseDraw, true);
 	ed->set_snap_mode (SnapOff);
-	EXPECT_EQ (SnapOff, ed->internal_snap_mode ());
-	EXPECT_EQ (SnapMagnetic, ed->pre_internal_snap_mode ());
+	EXPECT_EQ (SnapOff, ed->grid ().internal_snap_mode ());
+	EXPECT_EQ (SnapMagnetic, ed->grid ().pre_internal_snap_mode ());
 	ed->set_mouse_mode (MouseObject, true);
 	ed->set_snap_mode (SnapMagnetic);
 }

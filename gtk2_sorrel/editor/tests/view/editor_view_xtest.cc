@@ -26,6 +26,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/editor_grid.h"
 #include "editor/editor_summary.h"
 #include "editor/marker_display.h"
 #include "editor/ops/moves.h"
@@ -339,12 +340,12 @@ TEST_F (EditorViewTest, BoundarySearchesFollowTheLaneSwitchesAndTheSnapCacheItsO
 	run_pending ();
 	ed->mark_region_boundary_cache_dirty ();
 	ed->build_region_boundary_cache ();
-	EXPECT_EQ ((std::vector<samplepos_t> { 58000, 78000 }), ed->region_boundary_cache ())
+	EXPECT_EQ ((std::vector<samplepos_t> { 58000, 78000 }), ed->grid ().region_boundary_cache ())
 		<< "where each region ends, the hidden lane's too, and no 0";
 	u.set_snap_to_region_end (false);
 	ed->mark_region_boundary_cache_dirty ();
 	ed->build_region_boundary_cache ();
-	EXPECT_TRUE (ed->region_boundary_cache ().empty ());
+	EXPECT_TRUE (ed->grid ().region_boundary_cache ().empty ());
 	ed->show_track_in_display (la);
 	u.set_snap_to_region_start (st);
 	u.set_snap_to_region_end (en);
