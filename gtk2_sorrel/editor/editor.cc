@@ -62,6 +62,7 @@
 #include "editor/editor_grid.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
+#include "editor/editor_lanes.h"
 #include "editor/editor_locations.h"
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
@@ -117,9 +118,6 @@ Editor::Editor ()
 	, _stationary_playhead (false)
 	, _maximised (false)
 	, _visible_track_count (-1)
-	, _route_redisplay_suspended (false)
-	, _route_redisplay_requested (false)
-	, _route_redisplays (0)
 	, _leftmost_sample (0)
 	, _samples_per_pixel (2048)
 	, _zoom_focus (ZoomFocusPlayhead)
@@ -153,6 +151,7 @@ Editor::Editor ()
 	/* the members later steps use */
 	_canvas_events.reset (new EditorCanvasEvents (this));
 	_drags.reset (new DragManager (this));
+	_lanes.reset (new EditorLanes (this));
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	_grid.reset (new EditorGrid (this));
@@ -760,10 +759,10 @@ Editor::set_session (SORREL::Session* s)
 
 	/* the lanes of the routes there are, before the saved state that may name them */
 	if (!_track_views.empty ()) {
-		drop_lanes ();
+		_lanes->drop_lanes ();
 	}
 	SORREL::StripableList sl = _session->get_stripables ();
-	add_stripables (sl);
+	_lanes->add_stripables (sl);
 
 	name_transport_ranges (*this);
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
@@ -783,15 +782,17 @@ Editor::set_session (SORREL::Session* s)
 
 	Guikit::UI* gui = Guikit::UI::instance ();
 	_session->RouteAdded.connect (
-		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { routes_added (); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::RouteList&) { _lanes->routes_added (); },
+		gui);
 	_session->RouteRemoved.connect (
-		_session_connections, invalidator (*this), [this] () { routes_removed (); }, gui);
+		_session_connections, invalidator (*this), [this] () { _lanes->routes_removed (); }, gui);
 	/* VCA masters get lanes of their own */
 	_session->vca_manager ().VCAAdded.connect (
-		_session_connections, invalidator (*this), [this] (SORREL::VCAList& vl) { vcas_added (vl); }, gui);
+		_session_connections, invalidator (*this), [this] (SORREL::VCAList& vl) { _lanes->vcas_added (vl); },
+		gui);
 	{
 		SORREL::VCAList vl = _session->vca_manager ().vcas ();
-		vcas_added (vl);
+		_lanes->vcas_added (vl);
 	}
 	_session->history ().Changed.connect (
 		_session_connections, invalidator (*this), [this] () { _edit_history->history_changed (); }, gui);
@@ -837,7 +838,7 @@ Editor::session_going_away ()
 	_cut_buffer->clear ();
 	_last_audition_region.reset ();
 	abort_reversible_command ();
-	drop_lanes ();
+	_lanes->drop_lanes ();
 	rulers_session_gone ();
 	_video_timeline->close_session ();
 	/* a window of its own no longer names the session that went */
@@ -870,7 +871,7 @@ Editor::first_idle ()
 	if (_session) {
 		select_pending_regions ();
 	}
-	redisplay_track_views ();
+	_lanes->redisplay_track_views ();
 	wait.reset ();
 	_edit_history->start_after_idle ();
 	_have_idled = true;
@@ -988,20 +989,13 @@ Editor::session_gui_extents (bool use_extra) const
 void
 Editor::suspend_route_redisplay ()
 {
-	_route_redisplay_suspended = true;
-	_route_redisplay_requested = false;
+	_lanes->suspend_route_redisplay ();
 }
 
 void
 Editor::resume_route_redisplay ()
 {
-	_route_redisplay_suspended = false;
-	bool const again = _route_redisplay_requested;
-	_route_redisplay_requested = false;
-	redisplay_track_views ();
-	if (again) {
-		redisplay_track_views ();
-	}
+	_lanes->resume_route_redisplay ();
 }
 
 /* interface lookups and small commands */

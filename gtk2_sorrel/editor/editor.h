@@ -84,6 +84,7 @@ class TempoMarker;
 class TimeBars;
 class EditorGroupTabs;
 class EditorHistory;
+class EditorLanes;
 class EditorMixer;
 class EditorSidePanel;
 class EditorSummary;
@@ -315,12 +316,9 @@ public:
 	void override_visible_track_count ();
 	int visible_track_count () const { return _visible_track_count; }
 
-	void suspend_route_redisplay ();
-	void resume_route_redisplay ();
-	/* the lane list is asked to redisplay; held back while suspended */
-	void redisplay_track_views ();
-	bool route_redisplay_suspended () const { return _route_redisplay_suspended; }
-	uint64_t route_redisplays () const { return _route_redisplays; }
+	/* forward to the lane list */
+	void suspend_route_redisplay () override;
+	void resume_route_redisplay () override;
 
 	/* the view's own undo and the saved views */
 	ViewHistory& view_history () const override { return *_view_history; }
@@ -416,11 +414,7 @@ public:
 	void add_time_axis_view (TimeAxisView*);
 
 	/* the lanes of the session's tracks and busses: editor_lanes.cc */
-	/* lanes for these, in presentation order (the list is sorted) */
-	void add_stripables (SORREL::StripableList&);
-	void add_routes (SORREL::RouteList&);
-	/* the lane list in presentation order, laid out again */
-	void sync_track_view_list_and_routes ();
+	EditorLanes& lanes () const { return *_lanes; }
 	RouteTimeAxisView* rtav_from_route (boost::shared_ptr<SORREL::Route>) const override;
 	void foreach_time_axis_view (sigc::slot<void, TimeAxisView&>);
 	void hide_track_in_display (TimeAxisView*, bool apply_to_selection = false) override;
@@ -661,11 +655,6 @@ public:
 	 * editor_canvas.cc, editor_mouse.cc, editor_bindings.cc; the items'
 	 * events come in through the handler (editor_canvas_events.h) */
 	CanvasEventHandler& canvas_events () override;
-	/* VCA lanes */
-	/* the new lane; none when the VCA has one */
-	TimeAxisView* add_vca_lane (boost::shared_ptr<SORREL::VCA>);
-	void follow_lane_order (boost::shared_ptr<SORREL::Stripable>);
-	void vcas_added (std::list<boost::shared_ptr<SORREL::VCA>>&);
 	bool track_canvas_scroll (GdkEventScroll*);
 	bool typed_event (SorrelCanvas::Item*, GdkEvent*, ItemType);
 	bool key_press_handler (SorrelCanvas::Item*, GdkEvent*, ItemType);
@@ -873,24 +862,15 @@ private:
 	void timeaxisview_deleted (TimeAxisView*);
 
 	/* lanes */
-	/* the lane of the route's kind, not yet bound to it */
-	RouteTimeAxisView* new_route_lane (boost::shared_ptr<SORREL::Route>);
-	/* RouteAdded and RouteRemoved: the routes without a lane, the lanes without a route */
-	void routes_added ();
-	void routes_removed ();
-	void queue_lane_sync ();
 	/* the vertical scroll range from the lanes' height and the canvas's */
 	void reset_vertical_range ();
 	/* the drop zone below the last lane at height, and the header column
 	 * as high as the lanes, or the canvas when they end above its foot */
 	void reset_controls_layout_height (double height) override;
-	/* delete every lane, and the list */
-	void drop_lanes ();
-	/* the lanes' level meters read new peaks (super-rapid timer) */
-	void update_lane_meters ();
 	Kiln::ScopedConnectionList _session_connections;
-	Kiln::ScopedConnectionList _lane_order_connections;
-	sigc::connection _lane_sync_connection;
+	/* it builds and lays out the lanes of _track_views */
+	friend class EditorLanes;
+	std::unique_ptr<EditorLanes> _lanes;
 	Gtk::HBox* _controls_hbox = nullptr;
 	void presentation_info_changed (Kiln::PropertyChange const&);
 	/* track and bus commands: their actions follow the selected lanes */
@@ -907,9 +887,6 @@ private:
 	bool _stationary_playhead;
 	bool _maximised;
 	int _visible_track_count;
-	bool _route_redisplay_suspended;
-	bool _route_redisplay_requested;
-	uint64_t _route_redisplays;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	Editing::ZoomFocus _zoom_focus;

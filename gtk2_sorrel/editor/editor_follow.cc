@@ -13,6 +13,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_lanes.h"
 #include "editor/editor_mixer.h"
 #include "editor/ops/follow.h"
 #include "lanes/marker.h"
@@ -30,7 +31,7 @@ Editor::super_rapid_screen_update ()
 		return;
 	}
 	if (_mixer->meters_running () && contents ().get_mapped ()) {
-		update_lane_meters ();
+		_lanes->update_lane_meters ();
 	}
 	if (MixerStrip* strip = _mixer->current_mixer_strip (); strip && strip->get_parent ()) {
 		strip->fast_update ();

@@ -2,6 +2,7 @@
  * monitor bus, the auditioner and foldback busses), built as routes come,
  * deleted as they go, kept in presentation order and laid out top to
  * bottom in the header column and on the canvas. */
+#include "editor/editor_lanes.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_history.h"
@@ -38,27 +39,32 @@
 #include "lanes/vca_time_axis.h"
 #include "midi/midi_time_axis.h"
 
+EditorLanes::EditorLanes (Editor* e)
+	: EditorComponent (e)
+{
+}
+
 RouteTimeAxisView*
-Editor::new_route_lane (boost::shared_ptr<SORREL::Route> r)
+EditorLanes::new_route_lane (boost::shared_ptr<SORREL::Route> r)
 {
 	/* the lane class of each kind of route */
 	if (r->takes_midi ()) {
-		return new MidiTimeAxisView (*this, _session, *_track_canvas);
+		return new MidiTimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
 	}
-	return new AudioTimeAxisView (*this, _session, *_track_canvas);
+	return new AudioTimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
 }
 
 void
-Editor::add_routes (SORREL::RouteList& routes)
+EditorLanes::add_routes (SORREL::RouteList& routes)
 {
 	SORREL::StripableList sl (routes.begin (), routes.end ());
 	add_stripables (sl);
 }
 
 void
-Editor::add_stripables (SORREL::StripableList& sl)
+EditorLanes::add_stripables (SORREL::StripableList& sl)
 {
-	bool const had_lanes = !_track_views.empty ();
+	bool const had_lanes = !_editor->_track_views.empty ();
 	TrackViewList new_selection;
 	/* every new lane, VCAs' too, in the order made */
 	std::list<TimeAxisView*> added;
@@ -87,40 +93,40 @@ Editor::add_stripables (SORREL::StripableList& sl)
 			RouteTimeAxisView* lane = new_route_lane (r);
 			lane->set_route (r);
 			lane->init ();
-			_track_views.push_back (lane);
+			_editor->_track_views.push_back (lane);
 			new_selection.push_back (lane);
 			added.push_back (lane);
 			if (StreamView* v = lane->view ()) {
-				v->ViewAdded.connect (sigc::mem_fun (*this, &Editor::region_view_added));
-				v->ViewRemoved.connect (sigc::mem_fun (*this, &Editor::region_view_removed));
+				v->ViewAdded.connect (sigc::mem_fun (*_editor, &Editor::region_view_added));
+				v->ViewRemoved.connect (sigc::mem_fun (*_editor, &Editor::region_view_removed));
 				/* a lane made after the first idle shows its playlist at once,
 				 * before these connections */
-				v->foreach_regionview (sigc::mem_fun (*this, &Editor::region_view_added));
+				v->foreach_regionview (sigc::mem_fun (*_editor, &Editor::region_view_added));
 			}
 			follow_lane_order (r);
-			lane->set_samples_per_pixel ((double) _samples_per_pixel);
+			lane->set_samples_per_pixel ((double) _editor->_samples_per_pixel);
 		}
 	}
 
 	/* the track and bus list gets a row for each */
-	if (_side_panel->routes_list () && !added.empty ()) {
-		_side_panel->routes_list ()->time_axis_views_added (added);
+	if (_editor->side_panel ().routes_list () && !added.empty ()) {
+		_editor->side_panel ().routes_list ()->time_axis_views_added (added);
 	}
 
 	sync_track_view_list_and_routes ();
 
 	if (had_lanes && !new_selection.empty ()) {
-		_selection->set (new_selection);
-		_edit_history->begin_selection_op_history ();
+		_editor->_selection->set (new_selection);
+		_editor->_edit_history->begin_selection_op_history ();
 	}
-	if (_mixer->show_editor_mixer_when_tracks_arrive () && !new_selection.empty ()) {
-		_mixer->show_editor_mixer (true);
+	if (_editor->_mixer->show_editor_mixer_when_tracks_arrive () && !new_selection.empty ()) {
+		_editor->_mixer->show_editor_mixer (true);
 	}
 }
 
 /* A lane's order, height or children changed: the lanes below move. */
 void
-Editor::follow_lane_order (boost::shared_ptr<SORREL::Stripable> st)
+EditorLanes::follow_lane_order (boost::shared_ptr<SORREL::Stripable> st)
 {
 	st->PresentationInfoChanged.connect (
 		_lane_order_connections, invalidator (*this), [this] () { queue_lane_sync (); },
@@ -138,35 +144,35 @@ Editor::follow_lane_order (boost::shared_ptr<SORREL::Stripable> st)
 /* ---- VCA lanes ---- */
 
 TimeAxisView*
-Editor::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
+EditorLanes::add_vca_lane (boost::shared_ptr<SORREL::VCA> v)
 {
-	if (axis_view_by_stripable (v)) {
+	if (_editor->axis_view_by_stripable (v)) {
 		return 0;
 	}
-	VCATimeAxisView* lane = new VCATimeAxisView (*this, _session, *_track_canvas);
+	VCATimeAxisView* lane = new VCATimeAxisView (*_editor, _editor->_session, *_editor->_track_canvas);
 	lane->set_vca (v);
-	_track_views.push_back (lane);
+	_editor->_track_views.push_back (lane);
 	follow_lane_order (v);
-	lane->set_samples_per_pixel ((double) _samples_per_pixel);
+	lane->set_samples_per_pixel ((double) _editor->_samples_per_pixel);
 	return lane;
 }
 
 void
-Editor::vcas_added (SORREL::VCAList& vl)
+EditorLanes::vcas_added (SORREL::VCAList& vl)
 {
 	SORREL::StripableList sl (vl.begin (), vl.end ());
 	add_stripables (sl);
 }
 
 void
-Editor::routes_added ()
+EditorLanes::routes_added ()
 {
-	if (!_session) {
+	if (!_editor->_session) {
 		return;
 	}
 	SORREL::RouteList fresh;
-	for (boost::shared_ptr<SORREL::Route> const& r : *_session->get_routes ()) {
-		if (!axis_view_by_stripable (r)) {
+	for (boost::shared_ptr<SORREL::Route> const& r : *_editor->_session->get_routes ()) {
+		if (!_editor->axis_view_by_stripable (r)) {
 			fresh.push_back (r);
 		}
 	}
@@ -176,15 +182,15 @@ Editor::routes_added ()
 }
 
 void
-Editor::routes_removed ()
+EditorLanes::routes_removed ()
 {
-	if (!_session) {
+	if (!_editor->_session) {
 		return;
 	}
 	/* lanes whose route left the session (a lane that let go of it has none) */
-	boost::shared_ptr<SORREL::RouteList> routes = _session->get_routes ();
+	boost::shared_ptr<SORREL::RouteList> routes = _editor->_session->get_routes ();
 	TrackViewList gone;
-	for (TimeAxisView* tv : _track_views) {
+	for (TimeAxisView* tv : _editor->_track_views) {
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 		if (rtv &&
 		    (!rtv->route () || std::find (routes->begin (), routes->end (), rtv->route ()) == routes->end ())) {
@@ -195,6 +201,126 @@ Editor::routes_removed ()
 		delete tv;
 	}
 }
+
+void
+EditorLanes::queue_lane_sync ()
+{
+	if (_lane_sync_connection.connected ()) {
+		return;
+	}
+	/* many orders change at once: one sync after them */
+	_lane_sync_connection = Glib::signal_idle ().connect (
+		sigc::bind_return (sigc::mem_fun (*this, &EditorLanes::sync_track_view_list_and_routes), false), 200);
+}
+
+void
+EditorLanes::sync_track_view_list_and_routes ()
+{
+	_lane_sync_connection.disconnect ();
+	std::vector<TimeAxisView*> lanes (_editor->_track_views.begin (), _editor->_track_views.end ());
+	std::stable_sort (lanes.begin (), lanes.end (), [] (TimeAxisView* a, TimeAxisView* b) {
+		boost::shared_ptr<SORREL::Stripable> sa = a->stripable (), sb = b->stripable ();
+		if (!sa || !sb) {
+			return (bool) sa && !sb;
+		}
+		return SORREL::Stripable::Sorter (false) (sa, sb);
+	});
+	_editor->_track_views.assign (lanes.begin (), lanes.end ());
+	redisplay_track_views ();
+}
+
+void
+EditorLanes::update_lane_meters ()
+{
+	/* only the lanes in view: one scrolled out reads its meter again on
+	 * the tick after it shows */
+	double const top = _editor->_vertical_adjustment.get_value ();
+	double const bottom =
+		top + std::max (_editor->_visible_canvas_height, _editor->_vertical_adjustment.get_page_size ());
+	for (TimeAxisView* tv : _editor->_track_views) {
+		if (tv->hidden () || tv->y_position () >= bottom || tv->y_position () + tv->current_height () <= top) {
+			continue;
+		}
+		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+			rtv->fast_update ();
+		}
+	}
+}
+
+void
+EditorLanes::drop_lanes ()
+{
+	_lane_sync_connection.disconnect ();
+	_lane_order_connections.drop_connections ();
+	TrackViewList const lanes (_editor->_track_views);
+	_editor->_track_views.clear ();
+	for (TimeAxisView* tv : lanes) {
+		delete tv;
+	}
+	redisplay_track_views ();
+}
+
+void
+EditorLanes::redisplay_track_views ()
+{
+	if (_route_redisplay_suspended) {
+		_route_redisplay_requested = true;
+		return;
+	}
+	++_route_redisplays;
+
+	double y = 0;
+	int n = 0;
+	for (TimeAxisView* tv : _editor->_track_views) {
+		if (tv->marked_for_display ()) {
+			y += tv->show_at (y, n, &_editor->_edit_controls_vbox);
+			++n;
+		} else {
+			tv->hide ();
+		}
+	}
+	_editor->_full_canvas_height = y;
+
+	if (!_editor->_controls_hbox) {
+		if (_editor->_canvas_drop_zone) {
+			_editor->_canvas_drop_zone->set_position (
+				SorrelCanvas::Duple (0, _editor->_full_canvas_height));
+		}
+		return;
+	}
+	/* the header column scrolls with the canvas: as wide as its lanes */
+	Gtk::Requisition const req = _editor->_controls_hbox->size_request ();
+	_editor->_controls_layout.set_size_request (req.width, -1);
+	_editor->_controls_layout.property_width () = (guint) req.width;
+	_editor->reset_controls_layout_height (_editor->_full_canvas_height);
+	if (_editor->_summary) {
+		_editor->_summary->set_background_dirty ();
+	}
+	if (_editor->_group_tabs) {
+		_editor->_group_tabs->set_dirty ();
+	}
+}
+
+void
+EditorLanes::suspend_route_redisplay ()
+{
+	_route_redisplay_suspended = true;
+	_route_redisplay_requested = false;
+}
+
+void
+EditorLanes::resume_route_redisplay ()
+{
+	_route_redisplay_suspended = false;
+	bool const again = _route_redisplay_requested;
+	_route_redisplay_requested = false;
+	redisplay_track_views ();
+	if (again) {
+		redisplay_track_views ();
+	}
+}
+
+/* the editor's own lane bookkeeping and lookups */
 
 void
 Editor::timeaxisview_deleted (TimeAxisView* tv)
@@ -221,35 +347,8 @@ Editor::timeaxisview_deleted (TimeAxisView* tv)
 	_track_views.remove (tv);
 	_mixer->editor_mixer_lane_gone (following);
 	if (_session) {
-		redisplay_track_views ();
+		_lanes->redisplay_track_views ();
 	}
-}
-
-void
-Editor::queue_lane_sync ()
-{
-	if (_lane_sync_connection.connected ()) {
-		return;
-	}
-	/* many orders change at once: one sync after them */
-	_lane_sync_connection = Glib::signal_idle ().connect (
-		sigc::bind_return (sigc::mem_fun (*this, &Editor::sync_track_view_list_and_routes), false), 200);
-}
-
-void
-Editor::sync_track_view_list_and_routes ()
-{
-	_lane_sync_connection.disconnect ();
-	std::vector<TimeAxisView*> lanes (_track_views.begin (), _track_views.end ());
-	std::stable_sort (lanes.begin (), lanes.end (), [] (TimeAxisView* a, TimeAxisView* b) {
-		boost::shared_ptr<SORREL::Stripable> sa = a->stripable (), sb = b->stripable ();
-		if (!sa || !sb) {
-			return (bool) sa && !sb;
-		}
-		return SORREL::Stripable::Sorter (false) (sa, sb);
-	});
-	_track_views.assign (lanes.begin (), lanes.end ());
-	redisplay_track_views ();
 }
 
 RouteTimeAxisView*
@@ -287,7 +386,7 @@ Editor::hide_track_in_display (TimeAxisView* tv, bool apply_to_selection)
 			hide_track_in_display (t, false);
 		}
 	} else if (tv->set_marked_for_display (false)) {
-		redisplay_track_views ();
+		_lanes->redisplay_track_views ();
 	}
 	SORREL::PresentationInfo::unsuspend_change_signal ();
 }
@@ -299,80 +398,10 @@ Editor::show_track_in_display (TimeAxisView* tv, bool move_into_view)
 		return;
 	}
 	if (tv->set_marked_for_display (true)) {
-		redisplay_track_views ();
+		_lanes->redisplay_track_views ();
 	}
 	if (move_into_view) {
 		ensure_time_axis_view_is_visible (*tv, false);
-	}
-}
-
-void
-Editor::update_lane_meters ()
-{
-	/* only the lanes in view: one scrolled out reads its meter again on
-	 * the tick after it shows */
-	double const top = _vertical_adjustment.get_value ();
-	double const bottom = top + std::max (_visible_canvas_height, _vertical_adjustment.get_page_size ());
-	for (TimeAxisView* tv : _track_views) {
-		if (tv->hidden () || tv->y_position () >= bottom || tv->y_position () + tv->current_height () <= top) {
-			continue;
-		}
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			rtv->fast_update ();
-		}
-	}
-}
-
-void
-Editor::drop_lanes ()
-{
-	_lane_sync_connection.disconnect ();
-	_lane_order_connections.drop_connections ();
-	TrackViewList const lanes (_track_views);
-	_track_views.clear ();
-	for (TimeAxisView* tv : lanes) {
-		delete tv;
-	}
-	redisplay_track_views ();
-}
-
-void
-Editor::redisplay_track_views ()
-{
-	if (_route_redisplay_suspended) {
-		_route_redisplay_requested = true;
-		return;
-	}
-	++_route_redisplays;
-
-	double y = 0;
-	int n = 0;
-	for (TimeAxisView* tv : _track_views) {
-		if (tv->marked_for_display ()) {
-			y += tv->show_at (y, n, &_edit_controls_vbox);
-			++n;
-		} else {
-			tv->hide ();
-		}
-	}
-	_full_canvas_height = y;
-
-	if (!_controls_hbox) {
-		if (_canvas_drop_zone) {
-			_canvas_drop_zone->set_position (SorrelCanvas::Duple (0, _full_canvas_height));
-		}
-		return;
-	}
-	/* the header column scrolls with the canvas: as wide as its lanes */
-	Gtk::Requisition const req = _controls_hbox->size_request ();
-	_controls_layout.set_size_request (req.width, -1);
-	_controls_layout.property_width () = (guint) req.width;
-	reset_controls_layout_height (_full_canvas_height);
-	if (_summary) {
-		_summary->set_background_dirty ();
-	}
-	if (_group_tabs) {
-		_group_tabs->set_dirty ();
 	}
 }
 

@@ -32,6 +32,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "editor/editor.h"
+#include "editor/editor_lanes.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -453,7 +454,7 @@ EditorRoutes::move_selected_tracks (bool up)
 	}
 	if (moved) {
 		/* the lanes take their new places before the view goes to one */
-		_editor->sync_track_view_list_and_routes ();
+		_editor->lanes ().sync_track_view_list_and_routes ();
 		if (scroll_to) {
 			_editor->ensure_time_axis_view_is_visible (*scroll_to, false);
 		}
@@ -1001,7 +1002,7 @@ EditorRoutes::redisplay_real ()
 {
 	++_redisplays;
 	/* the editor lays its lanes out in presentation order, which the rows follow */
-	_editor->redisplay_track_views ();
+	_editor->lanes ().redisplay_track_views ();
 }
 
 void

@@ -33,6 +33,7 @@
 #include "config/gui_object_state.h"
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
+#include "editor/editor_lanes.h"
 #include "lanes/route_group_dialog.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -331,7 +332,7 @@ TEST_F (GroupTabsTest, TabsFollowRunsOfAdjacentStripsAndLanes)
 	}
 	ASSERT_TRUE (lane2);
 	lane2->set_marked_for_display (false);
-	ed->redisplay_track_views ();
+	ed->lanes ().redisplay_track_views ();
 	run_pending ();
 	/* from the top of Track 1's header to the bottom of Track 3's, the hidden lane between left out */
 	settle ();
@@ -341,7 +342,7 @@ TEST_F (GroupTabsTest, TabsFollowRunsOfAdjacentStripsAndLanes)
 		   drawn (editor_tabs ()));
 	screenshot ("editor-group-tab");
 	lane2->set_marked_for_display (true);
-	ed->redisplay_track_views ();
+	ed->lanes ().redisplay_track_views ();
 	run_pending ();
 	show ("show-mixer");
 }

@@ -38,6 +38,7 @@
 #include "editing_dialogs/sound_file_browser.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
+#include "editor/editor_lanes.h"
 #include "editor/ops/select_all.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
@@ -924,7 +925,7 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	StripableTimeAxisView* t1 = dynamic_cast<StripableTimeAxisView*> (lane ("Track 1"));
 	ASSERT_TRUE (t1 && t1->gain_track ());
 	t1->gain_track ()->set_marked_for_display (true);
-	ed->redisplay_track_views ();
+	ed->lanes ().redisplay_track_views ();
 	sel.clear ();
 	s->selection ().clear_stripables ();
 	s->selection ().add (s->route_by_name ("Track 1"), s->route_by_name ("Track 1")->gain_control ());
@@ -935,7 +936,7 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	ASSERT_TRUE (told && told->size () == 1);
 	EXPECT_EQ (s->route_by_name ("Track 1"), (*told)[0].lock ());
 	t1->gain_track ()->set_marked_for_display (false);
-	ed->redisplay_track_views ();
+	ed->lanes ().redisplay_track_views ();
 
 	/* the import browser offers the files that the selected tracks take */
 	ed->external_audio_dialog ();

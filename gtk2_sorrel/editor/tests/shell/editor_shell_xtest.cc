@@ -25,6 +25,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
+#include "editor/editor_lanes.h"
 #include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
@@ -372,29 +373,29 @@ TEST_F (EditorShellTest, VisualUndoAndRedoRestoreZoomAndPosition)
 	toggle->activate ();
 	settle ();
 	EXPECT_EQ (200, ed->get_current_zoom ()) << "toggling goes back while there is a view to go back to";
-	EXPECT_FALSE (ed->route_redisplay_suspended ());
+	EXPECT_FALSE (ed->lanes ().route_redisplay_suspended ());
 	ed->set_zoom_focus (ZoomFocusPlayhead);
 }
 
 TEST_F (EditorShellTest, NestedRedisplaySuspensionsRedisplayOnceAtTheEnd)
 {
-	uint64_t const before = ed->route_redisplays ();
+	uint64_t const before = ed->lanes ().route_redisplays ();
 	{
 		RedisplaySuspension outer;
-		EXPECT_TRUE (ed->route_redisplay_suspended ());
+		EXPECT_TRUE (ed->lanes ().route_redisplay_suspended ());
 		{
 			RedisplaySuspension inner;
-			ed->redisplay_track_views ();
+			ed->lanes ().redisplay_track_views ();
 		}
-		EXPECT_TRUE (ed->route_redisplay_suspended ()) << "the inner guard's end resumes nothing";
-		EXPECT_EQ (before, ed->route_redisplays ());
+		EXPECT_TRUE (ed->lanes ().route_redisplay_suspended ()) << "the inner guard's end resumes nothing";
+		EXPECT_EQ (before, ed->lanes ().route_redisplays ());
 	}
-	EXPECT_FALSE (ed->route_redisplay_suspended ());
-	EXPECT_EQ (before + 2, ed->route_redisplays ()) << "once for the end, once for the request held back";
+	EXPECT_FALSE (ed->lanes ().route_redisplay_suspended ());
+	EXPECT_EQ (before + 2, ed->lanes ().route_redisplays ()) << "once for the end, once for the request held back";
 	{
 		RedisplaySuspension only;
 	}
-	EXPECT_EQ (before + 3, ed->route_redisplays ());
+	EXPECT_EQ (before + 3, ed->lanes ().route_redisplays ());
 }
 
 TEST_F (EditorShellTest, TheViewIsRestoredWhenTheSessionIsLoadedAgain)

@@ -1,5 +1,6 @@
 /* The editor's selection across a reload, its clocks, lane clicks, operations, points, markers and groups, saved by id.
  */
+#include "editor/editor_lanes.h"
 #include "lanes/midi_cut_buffer.h"
 
 #include "selection_fixture.h"
@@ -464,7 +465,7 @@ TEST_F (SelectionTest, AutomationLanesAndTheirPointsAreSavedByIdAndComeBack)
 	ASSERT_TRUE (lane && lane->gain_track ());
 	AutomationTimeAxisView* fader = lane->gain_track ().get ();
 	lane->gain_track ()->set_marked_for_display (true);
-	ed->redisplay_track_views ();
+	ed->lanes ().redisplay_track_views ();
 	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
 	for (double when : { 0.0, 48000.0, 96000.0 }) {
 		list->add (when, 0.5, false, false);

@@ -35,6 +35,7 @@
 #include "config/ui_configuration.h"
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
+#include "editor/editor_lanes.h"
 #include "guikit/colors.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/midi_cut_buffer.h"
@@ -602,7 +603,7 @@ TEST_F (MidiLaneTest, ALaneMadeAfterTheFirstIdleAnnouncesTheViewsItShowsAtOnce)
 	Selection& sel = ed->get_selection ();
 	sel.pending_midi_notes.push_back (std::make_pair (r->id (), std::vector<int32_t> { 1 }));
 	SORREL::RouteList rl { t };
-	ed->add_routes (rl);
+	ed->lanes ().add_routes (rl);
 	MidiTimeAxisView* lane = dynamic_cast<MidiTimeAxisView*> (ed->rtav_from_route (t));
 	ASSERT_TRUE (lane);
 	MidiRegionView* v = dynamic_cast<MidiRegionView*> (lane->view ()->find_view (r));
