@@ -84,6 +84,7 @@
 #include "editor/ops/timefx.h"
 #include "editor/ops/toolbar.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "editor/region_actions.h"
 #include "editor/rhythm_ferret.h"
 #include "editor/tempo_curve.h"
@@ -135,11 +136,9 @@ Editor::Editor ()
 	, _visual_change_done (false)
 	, _visual_changes_done (0)
 	, _canvas_drop_zone (0)
-	, _have_pending_control_scroll (false)
-	, _pending_control_scroll (0)
-	, _dragging_playhead (false)
 	, _scroll_callbacks (0)
 {
+	_playhead_tracker = std::make_unique<PlayheadTracker> (this);
 	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = 0;
 	_global_rect_group = 0;
 	_hscroll_group = _hvscroll_group = _cursor_scroll_group = 0;
@@ -378,12 +377,12 @@ Editor::~Editor ()
 	 * out of those first, or their remove handlers look at dead boxes */
 	take_out_of_parent ();
 	unparent_member_widgets ();
-	_super_rapid_screen_update_connection.disconnect ();
+	_playhead_tracker->stop_updates ();
 	_first_idle_connection.disconnect ();
 	_step_entry.stop ();
 	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
-	_control_scroll_connection.disconnect ();
+	_playhead_tracker->cancel_control_scroll ();
 	if (_pending_visual_change.idle_handler_id >= 0) {
 		g_source_remove (_pending_visual_change.idle_handler_id);
 	}
@@ -745,7 +744,7 @@ Editor::set_session (SORREL::Session* s)
 		_import_dialog->set_session (s);
 	}
 	_video_timeline->set_session (s);
-	_super_rapid_screen_update_connection.disconnect ();
+	_playhead_tracker->stop_updates ();
 	if (!_session) {
 		return;
 	}
@@ -770,11 +769,10 @@ Editor::set_session (SORREL::Session* s)
 	}
 	/* the transport goes where the saved view had the playhead */
 	_session->request_locate (playhead_cursor_sample (), SORREL::MustStop, SORREL::TRS_UI);
-	_pending_initial_locate = true;
+	_playhead_tracker->set_pending_initial_locate ();
 	update_title ();
 	connect_session_state (*_session);
-	_super_rapid_screen_update_connection =
-		Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
+	_playhead_tracker->start_updates ();
 	_edit_history->register_selection_memento (*_session);
 	/* a session loaded with selected tracks shows them selected */
 	presentation_info_changed (Kiln::PropertyChange (SORREL::Properties::selected));
@@ -817,7 +815,7 @@ Editor::set_session (SORREL::Session* s)
 void
 Editor::session_going_away ()
 {
-	_super_rapid_screen_update_connection.disconnect ();
+	_playhead_tracker->stop_updates ();
 	_step_entry.stop ();
 	_playhead_cursor->hide ();
 	_snapped_cursor->hide ();

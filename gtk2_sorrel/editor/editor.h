@@ -75,6 +75,7 @@ class EditorCursor;
 class EditorGrid;
 class MarkerDisplay;
 class MeterMarker;
+class PlayheadTracker;
 class QuantizeDialog;
 struct TimeFXState;
 class VideoTimeLine;
@@ -285,9 +286,6 @@ public:
 	/* what the lanes ask of the zoom: forwards to ops/zoom.h */
 	void horolog_zoom_step (bool zoom_out) override;
 	bool get_selection_extents (SORREL::samplepos_t& start, SORREL::samplepos_t& end) const override;
-	/* a control surface's jog: moves the playhead and the view at once,
-	 * locates 250 ms after the last turn (editor_nav.cc) */
-	void control_scroll (float fraction);
 
 	double sample_to_pixel_unrounded (SORREL::samplepos_t s) const { return s / (double) _samples_per_pixel; }
 	double sample_to_pixel (SORREL::samplepos_t s) const;
@@ -337,15 +335,9 @@ public:
 	SORREL::samplepos_t playhead_cursor_sample () const;
 
 	SorrelCanvas::GtkCanvasViewport* get_track_canvas () const { return _track_canvas_viewport.get (); }
-	bool dragging_playhead () const override { return _dragging_playhead; }
-	/* the playhead drag: the clocks and the view leave the playhead to it */
-	void set_dragging_playhead (bool yn, SORREL::samplepos_t where)
-	{
-		_dragging_playhead = yn;
-		_pending_control_scroll = where;
-	}
-	/* the playhead waits for the locate asked for to be carried out */
-	void set_pending_locate_request () { _pending_locate_request = true; }
+	bool dragging_playhead () const override;
+	/* the playhead's screen update, the transport's moves and the jog */
+	PlayheadTracker& playhead_tracker () const { return *_playhead_tracker; }
 	SorrelCanvas::GtkCanvas* track_canvas () const { return _track_canvas; }
 	SorrelCanvas::ScrollGroup* get_hscroll_group () const { return _hscroll_group; }
 	SorrelCanvas::ScrollGroup* get_hvscroll_group () const { return _hvscroll_group; }
@@ -497,19 +489,7 @@ public:
 	GuiLock& gui_lock () { return _gui_lock; }
 	StepEntryPoll& step_entry () { return _step_entry; }
 
-	/* the transport's moves and control-surface navigation: editor_nav.cc */
-	void map_transport_state ();
-	void map_position_change (SORREL::samplepos_t);
-	void located ();
-	/* the periodic update of the playhead and the follow scroll */
-	void super_rapid_screen_update ();
-	/* where a locate command centres the view once its locate is reported,
-	 * and since when it waits: a locate that lands elsewhere (rolling on,
-	 * clamped) must not hold following off for good */
-	SORREL::samplepos_t _locate_centre = -1;
-	int64_t _locate_centre_since = 0;
-	bool locate_centre_waiting ();
-	void transport_looped ();
+	/* control-surface navigation: editor_nav.cc */
 	bool edit_controls_button_release (GdkEventButton*);
 	bool control_layout_scroll (GdkEventScroll*);
 	void tie_vertical_scrolling ();
@@ -829,6 +809,7 @@ private:
 private:
 	/* it packs the strip into the content box and lays the canvas out anew */
 	friend class EditorMixer;
+	friend class PlayheadTracker;
 	std::unique_ptr<EditorMixer> _mixer;
 	/* end of meters */
 
@@ -837,8 +818,6 @@ private:
 	void connect_control_surfaces ();
 	void connect_session_state (SORREL::Session&);
 	GuiLock _gui_lock;
-	/* the locate set_session asks for is not followed by scrolling */
-	bool _pending_initial_locate = false;
 	StepEntryPoll _step_entry;
 	Kiln::ScopedConnectionList _control_protocol_connections;
 
@@ -935,7 +914,7 @@ private:
 	/* playhead */
 	std::unique_ptr<EditorCursor> _playhead_cursor;
 	std::unique_ptr<EditorCursor> _snapped_cursor;
-	sigc::connection _super_rapid_screen_update_connection;
+	std::unique_ptr<PlayheadTracker> _playhead_tracker;
 	sigc::connection _first_idle_connection;
 
 	/* scrolling and zoom */
@@ -958,10 +937,6 @@ private:
 	sigc::connection _visual_change_fallback;
 	SorrelCanvas::Rectangle* _canvas_drop_zone;
 	sigc::connection _scroll_connection;
-	sigc::connection _control_scroll_connection;
-	bool _have_pending_control_scroll;
-	SORREL::samplepos_t _pending_control_scroll;
-	bool _dragging_playhead;
 	int _scroll_callbacks;
 
 	/* time rulers and grid */
@@ -1021,7 +996,6 @@ private:
 	void visual_changer (VisualChange const&);
 	void pre_render ();
 	void on_samples_per_pixel_changed ();
-	bool deferred_control_scroll (SORREL::samplepos_t);
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling */
 	int _smart_mode_zone = 0;
@@ -1070,9 +1044,6 @@ private:
 	void reset_canvas_action_sensitivity (bool);
 	static int _idle_resize (void*);
 	bool idle_resize ();
-	int64_t _last_update_time = 0;
-	double _err_screen_engine = 0;
-	bool _pending_locate_request = false;
 	/* lanes: what trim and move commands act on, the region last
 	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;

@@ -8,6 +8,7 @@
 #include "editor/editor.h"
 #include "editor/ops/edit_point.h"
 #include "editor/ops/track_removal.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -36,7 +37,7 @@ Editor::get_preferred_edit_position (EditIgnoreOption ignore, bool from_context_
 	}
 
 	if (ep == EditAtPlayhead) {
-		if (_dragging_playhead || !_session) {
+		if (_playhead_tracker->dragging_playhead () || !_session) {
 			return playhead_cursor_sample ();
 		}
 		return _session->audible_sample ();

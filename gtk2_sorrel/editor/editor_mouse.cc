@@ -60,6 +60,7 @@
 #include "editor/editor_mouse_dispatch.h"
 #include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
@@ -1166,8 +1167,8 @@ Editor::button_release_handler (Item* item, GdkEvent* ev, ItemType type)
 void
 Editor::perform_release_click (Item* item, GdkEvent* ev, ItemType type, bool were_dragging, bool& handled)
 {
-	Release const r =
-		release_action (type, effective_mouse_mode (), ev->button.button, ev->button.state, _dragging_playhead);
+	Release const r = release_action (type, effective_mouse_mode (), ev->button.button, ev->button.state,
+					  _playhead_tracker->dragging_playhead ());
 	handled = r.handled;
 	switch (r.action) {
 	case StopScrubOrPlay:

@@ -1,8 +1,7 @@
-/* What moves the editor from outside: the transport (the playhead follows
- * the session's position, locates and loops) and the control surfaces
- * (their signals to the view's commands of ops/zoom.h and ops/view_nav.h);
- * and the scrolling of the view by its buttons, a surface's jog and a
- * lane at a time. */
+/* What moves the editor from outside: the control surfaces (their signals
+ * to the view's commands of ops/zoom.h and ops/view_nav.h, the jog to the
+ * PlayheadTracker, which also follows the transport); and the scrolling of
+ * the view by its buttons and a lane at a time. */
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/canvas_event_handler.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -31,64 +31,10 @@ using SORREL::samplepos_t;
 
 /* the transport */
 
-void
-Editor::map_transport_state ()
+bool
+Editor::dragging_playhead () const
 {
-	ensure_gui_thread ("map_transport_state");
-	update_loop_range_view ();
-}
-
-void
-Editor::map_position_change (samplepos_t p)
-{
-	ensure_gui_thread ("map_position_change");
-	if (!_session) {
-		return;
-	}
-	/* a zoom still queued places the view itself: following now would
-	 * work from the old zoom's page and undo it */
-	if (_follow_playhead && !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
-		center_screen (p);
-	}
-	_playhead_cursor->set_position (p);
-}
-
-void
-Editor::located ()
-{
-	ensure_gui_thread ("located");
-	if (_session) {
-		samplepos_t const was = _playhead_cursor->current_sample ();
-		_playhead_cursor->set_position (_session->audible_sample ());
-		/* the locate set_session asks for places the playhead without
-		 * scrolling the saved view; a queued zoom places the view itself;
-		 * a playhead already there (a playhead drag's, a repeated locate)
-		 * gives the view nothing to follow; while a command's centre waits
-		 * for its own report, a late report of an earlier locate neither
-		 * follows nor drops it */
-		samplepos_t const centre = locate_centre_waiting () ? _locate_centre : -1;
-		if (centre >= 0 && centre == _session->audible_sample ()) {
-			_locate_centre = -1;
-			samplecnt_t const page = current_page_samples ();
-			samplepos_t const left = leftmost_sample_to_be ();
-			if (centre < left || centre >= left + page) {
-				center_screen_internal (centre, page);
-			}
-		} else if (centre < 0 && _follow_playhead && !_pending_initial_locate &&
-			   was != _session->audible_sample () &&
-			   !(_pending_visual_change.pending & VisualChange::ZoomLevel)) {
-			reset_x_origin_to_follow_playhead (*this);
-		}
-	}
-	_pending_locate_request = false;
-	_pending_initial_locate = false;
-	_last_update_time = 0;
-}
-
-void
-Editor::transport_looped ()
-{
-	_last_update_time = 0;
+	return _playhead_tracker->dragging_playhead ();
 }
 
 /* control surfaces */
@@ -110,7 +56,7 @@ Editor::connect_control_surfaces ()
 	ControlProtocol::Redo.connect (
 		c, invalidator (*this), [this] () { redo (1); }, gui);
 	ControlProtocol::ScrollTimeline.connect (
-		c, invalidator (*this), [this] (float f) { control_scroll (f); }, gui);
+		c, invalidator (*this), [this] (float f) { _playhead_tracker->control_scroll (f); }, gui);
 	ControlProtocol::StepTracksUp.connect (
 		c, invalidator (*this), [this] () { control_step_tracks_up (*this); }, gui);
 	ControlProtocol::StepTracksDown.connect (
@@ -189,46 +135,6 @@ void
 Editor::scroll_tracks_up_line ()
 {
 	::scroll_tracks_up_line (*this);
-}
-
-void
-Editor::control_scroll (float fraction)
-{
-	if (!_session) {
-		return;
-	}
-	double const step = (double) (fraction * (float) current_page_samples ());
-	if (!_have_pending_control_scroll) {
-		_pending_control_scroll = _session->transport_sample ();
-		_have_pending_control_scroll = true;
-		_dragging_playhead = true;
-	}
-	samplepos_t& target = _pending_control_scroll;
-	if (fraction < 0 && target <= (samplepos_t) std::fabs (step)) {
-		target = 0;
-	} else if (fraction > 0 && step > (double) (SORREL::max_samplepos - target)) {
-		target = SORREL::max_samplepos - 2 * current_page_samples ();
-	} else {
-		target += (samplepos_t) step;
-	}
-	_playhead_cursor->set_position (target);
-	ShowPositionOnClocks (target);
-	samplecnt_t const half = current_page_samples () / 2;
-	reset_x_origin (target > half ? target - half : 0);
-
-	_control_scroll_connection.disconnect ();
-	_control_scroll_connection = Glib::signal_timeout ().connect (
-		sigc::bind (sigc::mem_fun (*this, &Editor::deferred_control_scroll), target), 250);
-}
-
-bool
-Editor::deferred_control_scroll (samplepos_t)
-{
-	/* the target as it is now, not as it was bound */
-	_session->request_locate (_pending_control_scroll, SORREL::RollIfAppropriate, SORREL::TRS_UI);
-	_have_pending_control_scroll = false;
-	_dragging_playhead = false;
-	return false;
 }
 
 bool

@@ -35,6 +35,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -306,9 +307,10 @@ Editor::connect_session_state (SORREL::Session& s)
 		_session_connections, invalidator (*this), [this] () { update_title (); }, gui);
 	/* the playhead waits for a locate the editor asked for until it is done */
 	s.Located.connect (
-		_session_connections, invalidator (*this), [this] (SORREL::samplepos_t) { located (); }, gui);
+		_session_connections, invalidator (*this),
+		[this] (SORREL::samplepos_t) { _playhead_tracker->located (); }, gui);
 	s.TransportLooped.connect (
-		_session_connections, invalidator (*this), [this] () { transport_looped (); }, gui);
+		_session_connections, invalidator (*this), [this] () { _playhead_tracker->transport_looped (); }, gui);
 	s.StateSaved.connect (
 		_session_connections, invalidator (*this), [this] (std::string n) { session_state_saved (n); }, gui);
 }

@@ -20,6 +20,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -487,7 +488,7 @@ EditorSummary::on_button_press_event (GdkEventButton* ev)
 		} else {
 			get_editor (&_pending_editor_x, &_pending_editor_y);
 			_pending_editor_changed = false;
-			_editor->set_dragging_playhead (true, _editor->playhead_cursor_sample ());
+			_editor->playhead_tracker ().set_dragging_playhead (true, _editor->playhead_cursor_sample ());
 			_editor->set_follow_playhead (false, true);
 			_move_dragging = true;
 			_last_mx = (int) ev->x;
@@ -500,7 +501,7 @@ EditorSummary::on_button_press_event (GdkEventButton* ev)
 	} else {
 		_zoom_trim_position = _start_position;
 		_zoom_trim_dragging = true;
-		_editor->set_dragging_playhead (true, _editor->playhead_cursor_sample ());
+		_editor->playhead_tracker ().set_dragging_playhead (true, _editor->playhead_cursor_sample ());
 		_editor->set_follow_playhead (false, true);
 		if (suspending_editor_updates ()) {
 			get_editor (&_pending_editor_x, &_pending_editor_y);
@@ -561,7 +562,7 @@ EditorSummary::on_button_release_event (GdkEventButton*)
 	bool const was_suspended = suspending_editor_updates ();
 	_move_dragging = false;
 	_zoom_trim_dragging = false;
-	_editor->set_dragging_playhead (false, _editor->playhead_cursor_sample ());
+	_editor->playhead_tracker ().set_dragging_playhead (false, _editor->playhead_cursor_sample ());
 	_editor->set_follow_playhead (_old_follow_playhead, false);
 	if (was_suspended && _pending_editor_changed) {
 		_pending_editor_changed = false;

@@ -23,6 +23,7 @@
 #include "editor/editor_summary.h"
 #include "editor/ops/video.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "editor/view_history.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
@@ -244,18 +245,8 @@ Editor::center_screen (samplepos_t p)
 void
 Editor::center_screen_at_locate (samplepos_t p)
 {
-	_locate_centre = p;
-	_locate_centre_since = g_get_monotonic_time ();
+	_playhead_tracker->set_locate_centre (p);
 	center_screen (p);
-}
-
-bool
-Editor::locate_centre_waiting ()
-{
-	if (_locate_centre >= 0 && g_get_monotonic_time () - _locate_centre_since > 1000000) {
-		_locate_centre = -1;
-	}
-	return _locate_centre >= 0;
 }
 
 void

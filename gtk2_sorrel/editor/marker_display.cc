@@ -31,6 +31,7 @@
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/rulers.h"
 #include "editor/ops/tempo_bar.h"
+#include "editor/playhead_tracker.h"
 #include "editor/tempo_curve.h"
 #include "lanes/drag.h"
 #include "lanes/marker.h"
@@ -303,7 +304,8 @@ MarkerDisplay::markers_session_set ()
 	/* the loop rectangle shows while loop play is on, the punch one while
 	 * punching is; both are in pixels and move with the zoom */
 	_editor->session ()->TransportStateChange.connect (
-		_marker_connections, invalidator (*this), [this] () { _editor->map_transport_state (); }, gui);
+		_marker_connections, invalidator (*this),
+		[this] () { _editor->playhead_tracker ().map_transport_state (); }, gui);
 	_editor->session ()->config.ParameterChanged.connect (
 		_marker_connections, invalidator (*this),
 		[this] (std::string const& key) {

@@ -19,6 +19,7 @@
 #include "editor/marker_display.h"
 #include "editor/ops/marker_commands.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 
@@ -64,7 +65,7 @@ CursorDrag::start_grab (GdkEvent* ev, Gdk::Cursor* c)
 	Drag::start_grab (ev, c);
 	setup_snap_delta (MusicSample (_cursor.current_sample (), 0));
 	samplepos_t const where = position_of (ev);
-	_editor->set_dragging_playhead (true, where);
+	_editor->playhead_tracker ().set_dragging_playhead (true, where);
 	if (Session* s = _editor->session ()) {
 		if (_was_rolling && _stop) {
 			s->request_stop (false, false, TRS_UI);
@@ -114,7 +115,7 @@ CursorDrag::motion (GdkEvent* ev, bool)
 void
 CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 {
-	_editor->set_dragging_playhead (false, 0);
+	_editor->playhead_tracker ().set_dragging_playhead (false, 0);
 	if (!movement_occurred && _stop) {
 		/* a click on the line only stops a rolling transport; the time
 		 * code paused at the grab goes on all the same */
@@ -126,7 +127,7 @@ CursorDrag::finished (GdkEvent* ev, bool movement_occurred)
 	motion (ev, false);
 	if (Session* s = _editor->session ()) {
 		s->request_locate (_cursor.current_sample (), _was_rolling ? MustRoll : MustStop, TRS_UI);
-		_editor->set_pending_locate_request ();
+		_editor->playhead_tracker ().set_pending_locate_request ();
 		s->request_resume_timecode_transmission ();
 	}
 }
@@ -144,7 +145,7 @@ CursorDrag::aborted (bool)
 			s->request_resume_timecode_transmission ();
 		}
 	}
-	_editor->set_dragging_playhead (false, 0);
+	_editor->playhead_tracker ().set_dragging_playhead (false, 0);
 	samplepos_t const back = grab_sample () - pointer_sample_offset ();
 	_cursor.set_position (std::max<samplepos_t> (0, back));
 }

@@ -31,6 +31,7 @@
 #include "editor/editor_toolbar.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/playhead_tracker.h"
 #include "editor/view_history.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -454,10 +455,10 @@ TEST_F (EditorShellTest, ZoomPresetsAndTheJogWheel)
 	zoom_to (100, 0);
 	locate (10000);
 	float const fraction = -20000.0f / ed->current_page_samples ();
-	ed->control_scroll (fraction);
+	ed->playhead_tracker ().control_scroll (fraction);
 	EXPECT_EQ (0, ed->playhead_cursor_sample ()) << "the playhead stops at the start at once";
 	EXPECT_EQ (10000, s->transport_sample ()) << "the transport waits for the wheel to stop";
-	ed->control_scroll (0.5f);
+	ed->playhead_tracker ().control_scroll (0.5f);
 	samplepos_t const target = (samplepos_t) (0.5f * ed->current_page_samples ());
 	EXPECT_EQ (target, ed->playhead_cursor_sample ());
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () == target; }))

@@ -9,6 +9,7 @@
 #include "sorrel/playlist.h"
 
 #include "editor/editor.h"
+#include "editor/playhead_tracker.h"
 
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -280,11 +281,11 @@ TEST_F (TransportCommandsTest, ALateReportOfAnEarlierLocateKeepsTheCommandsCentr
 	/* a follow move with the playhead still at the end, then the end's
 	 * own report, late */
 	ed->reset_x_origin (560 * rate);
-	ed->located ();
+	ed->playhead_tracker ().located ();
 	s->request_locate (20 * rate);
 	ASSERT_TRUE (engine_located_at (20 * rate)) << s->transport_sample ();
 	/* the periodic update sees the new position before its report */
-	ed->super_rapid_screen_update ();
+	ed->playhead_tracker ().super_rapid_screen_update ();
 	ASSERT_TRUE (view_settles ());
 	settle (25);
 	EXPECT_EQ (std::max<SORREL::samplepos_t> (0, 20 * rate - page / 2), ed->leftmost_sample ());
@@ -318,7 +319,7 @@ TEST_F (TransportCommandsTest, GoToWallClockCentresTheTimeOfDay)
 
 	ActionManager::get_action ("Transport", "GotoWallClock")->activate ();
 	/* the old playhead's follow redraw, before the locate's report */
-	ed->map_position_change (0);
+	ed->playhead_tracker ().map_position_change (0);
 	ASSERT_TRUE (run_until ([&] { return s->transport_sample () >= (SORREL::samplepos_t) before * rate; }));
 	SORREL::samplepos_t const at = s->transport_sample ();
 	EXPECT_EQ (0, at % rate) << "a whole second";
