@@ -1,27 +1,12 @@
 /* Playhead following: the follow and stationary-playhead settings and
  * their actions; the periodic update that acts on them is the
  * PlayheadTracker's. */
-#include <cmath>
-
-#include <glib.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"
-#include "sorrel/audioengine.h"
-#include "sorrel/session.h"
 
-#include "config/ui_configuration.h"
 #include "editor/editor.h"
-#include "editor/editor_cursor.h"
-#include "editor/editor_mixer.h"
 #include "editor/ops/follow.h"
-#include "lanes/marker.h"
-#include "lanes/selection.h"
-#include "mixer/mixer_strip.h"
-
-using namespace Editing;
-using SORREL::samplecnt_t;
-using SORREL::samplepos_t;
 
 void
 Editor::set_follow_playhead (bool yn, bool catch_up)
