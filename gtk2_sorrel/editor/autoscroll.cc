@@ -13,6 +13,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 
 using namespace SORREL;
 using SorrelCanvas::Rect;
@@ -124,7 +125,7 @@ Autoscroll::step ()
 	Gdk::ModifierType mask;
 	toplevel->get_window ()->get_pointer (x, y, mask);
 
-	Editor::VisualChange vc;
+	VisualChange vc;
 	bool keep_going = false;
 	bool scrolled_lane = false;
 	Rect const& b = _boundary;
@@ -152,7 +153,7 @@ Autoscroll::step ()
 			}
 			keep_going = true;
 			if (new_origin != leftmost) {
-				vc.add (Editor::VisualChange::TimeOrigin);
+				vc.add (VisualChange::TimeOrigin);
 				vc.time_origin = new_origin;
 			}
 		}
@@ -176,10 +177,10 @@ Autoscroll::step ()
 	}
 
 	double wx, wy;
-	if (vc.pending & Editor::VisualChange::TimeOrigin) {
+	if (vc.pending & VisualChange::TimeOrigin) {
 		_editor->visual_changer (vc);
 	}
-	if ((vc.pending & Editor::VisualChange::TimeOrigin) || scrolled_lane) {
+	if ((vc.pending & VisualChange::TimeOrigin) || scrolled_lane) {
 		int cx, cy;
 		toplevel->translate_coordinates (*_editor->track_canvas (), x, y, cx, cy);
 		wx = cx;

@@ -90,6 +90,7 @@
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
 #include "editor/view_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/marker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
@@ -133,8 +134,12 @@ Editor::Editor ()
 	, _visible_canvas_width (0)
 	, _visible_canvas_height (0)
 	, _full_canvas_height (0)
-	, _visual_change_done (false)
-	, _visual_changes_done (0)
+	, _visual_changes (new VisualChangeQueue ([this] (VisualChange const& vc) { visual_changer (vc); },
+						  [this] () {
+							  if (_track_canvas) {
+								  _track_canvas->queue_draw ();
+							  }
+						  }))
 	, _canvas_drop_zone (0)
 	, _scroll_callbacks (0)
 {
@@ -359,7 +364,6 @@ Editor::~Editor ()
 	LuaInstance::destroy_instance ();
 	/* its thumbnails are items of the canvas */
 	_video_timeline.reset ();
-	_visual_change_fallback.disconnect ();
 	_fade_images.reset ();
 	_drags.reset ();
 	_layering_order_editor.reset ();
@@ -383,9 +387,7 @@ Editor::~Editor ()
 	_playlist_selector.reset ();
 	_scroll_connection.disconnect ();
 	_playhead_tracker->cancel_control_scroll ();
-	if (_pending_visual_change.idle_handler_id >= 0) {
-		g_source_remove (_pending_visual_change.idle_handler_id);
-	}
+	_visual_changes.reset ();
 	_view_history.reset ();
 	/* the lists' pages are in the notebook */
 	EditorSidePanel& sp = *_side_panel;
@@ -530,7 +532,7 @@ Editor::initialize_canvas ()
 		sigc::mem_fun (*this, &Editor::track_canvas_button_press_event));
 	_track_canvas->signal_button_release_event ().connect (
 		sigc::mem_fun (*this, &Editor::track_canvas_button_release_event));
-	_track_canvas->PreRender.connect (sigc::mem_fun (*this, &Editor::pre_render));
+	_track_canvas->PreRender.connect (sigc::mem_fun (*_visual_changes, &VisualChangeQueue::pre_render));
 
 	std::vector<Gtk::TargetEntry> targets;
 	for (char const* t : { "regions", "sources", "text/uri-list", "text/plain", "application/x-rootwin-drop" }) {

@@ -79,6 +79,8 @@ class PlayheadTracker;
 class QuantizeDialog;
 struct TimeFXState;
 class VideoTimeLine;
+class VisualChangeQueue;
+struct VisualChange;
 class SorrelMarker;
 class TempoCurve;
 class TempoMarker;
@@ -368,35 +370,8 @@ public:
 	void set_entered_marker (SorrelMarker* m) override { _entered_marker = m; }
 	EditorCursor* snapped_cursor () const { return _snapped_cursor.get (); }
 
-	/* a pending change: its kinds, values and idle handler */
-	struct VisualChange {
-		enum Type {
-			TimeOrigin = 0x1,
-			ZoomLevel = 0x2,
-			YOrigin = 0x4,
-			VideoTimeline = 0x8,
-		};
-		VisualChange ()
-			: pending ((Type) 0)
-			, time_origin (0)
-			, samples_per_pixel (0)
-			, y_origin (0)
-			, idle_handler_id (-1)
-			, being_handled (false)
-		{
-		}
-		void add (Type t) { pending = Type (pending | t); }
-
-		Type pending;
-		SORREL::samplepos_t time_origin;
-		int64_t samples_per_pixel;
-		double y_origin;
-		int idle_handler_id;
-		bool being_handled;
-	};
-	VisualChange const& pending_visual_change () const { return _pending_visual_change; }
-	/* how many changes the idle handler has carried out */
-	uint64_t visual_changes_done () const { return _visual_changes_done; }
+	/* the view's changes, queued for the idle handler */
+	VisualChangeQueue& visual_changes () const { return *_visual_changes; }
 
 	/* selection: editor_selection.cc */
 	Selection& get_selection () const override { return *_selection; }
@@ -929,12 +904,7 @@ private:
 	double _visible_canvas_width;
 	double _visible_canvas_height;
 	double _full_canvas_height;
-	VisualChange _pending_visual_change;
-	bool _visual_change_done;
-	uint64_t _visual_changes_done;
-	/* a render that never comes (the canvas hidden or covered) must not
-	 * hold a change back for ever */
-	sigc::connection _visual_change_fallback;
+	std::unique_ptr<VisualChangeQueue> _visual_changes;
 	SorrelCanvas::Rectangle* _canvas_drop_zone;
 	sigc::connection _scroll_connection;
 	int _scroll_callbacks;
@@ -990,11 +960,8 @@ private:
 	void track_canvas_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int x, int y,
 					      Gtk::SelectionData const&, guint info, guint time);
 
-	void ensure_visual_change_idle_handler ();
-	static int _idle_visual_changer (void*);
-	int idle_visual_changer ();
+	/* carries out a change the queue hands over */
 	void visual_changer (VisualChange const&);
-	void pre_render ();
 	void on_samples_per_pixel_changed ();
 
 	/* canvas events, mouse modes, the canvas cursor and scrolling */

@@ -22,6 +22,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/canvas_event_handler.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -118,7 +119,7 @@ Editor::tie_vertical_scrolling ()
 		return;
 	}
 	/* a pending visual change redraws the summary when it is handled */
-	if (_pending_visual_change.idle_handler_id < 0 && _summary) {
+	if (_visual_changes->pending ().idle_handler_id < 0 && _summary) {
 		_summary->set_overlays_dirty ();
 	}
 }

@@ -21,6 +21,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -146,7 +147,7 @@ EditorSummary::editor_y_to_summary (double y) const
 bool
 EditorSummary::visual_change_pending () const
 {
-	return _editor->pending_visual_change ().pending != 0;
+	return _editor->visual_changes ().pending ().pending != 0;
 }
 
 bool

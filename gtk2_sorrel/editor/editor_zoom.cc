@@ -11,7 +11,6 @@
 #include <string>
 
 #include <glib.h>
-#include <glibmm/main.h>
 
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
@@ -25,6 +24,7 @@
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
 #include "editor/view_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -65,107 +65,38 @@ Editor::reset_zoom (int64_t spp)
 	if (spp == _samples_per_pixel) {
 		return;
 	}
-	_pending_visual_change.add (VisualChange::ZoomLevel);
-	_pending_visual_change.samples_per_pixel = spp;
-	ensure_visual_change_idle_handler ();
+	_visual_changes->queue_zoom (spp);
 }
 
 void
 Editor::reset_x_origin (samplepos_t s)
 {
-	_pending_visual_change.add (VisualChange::TimeOrigin);
-	_pending_visual_change.time_origin = s;
-	ensure_visual_change_idle_handler ();
+	_visual_changes->queue_time_origin (s);
 }
 
 samplepos_t
 Editor::leftmost_sample_to_be () const
 {
-	return (_pending_visual_change.pending & VisualChange::TimeOrigin) ? _pending_visual_change.time_origin
-									   : _leftmost_sample;
+	VisualChange const& vc = _visual_changes->pending ();
+	return (vc.pending & VisualChange::TimeOrigin) ? vc.time_origin : _leftmost_sample;
 }
 
 void
 Editor::reset_y_origin (double y)
 {
-	_pending_visual_change.add (VisualChange::YOrigin);
-	_pending_visual_change.y_origin = y;
-	ensure_visual_change_idle_handler ();
+	_visual_changes->queue_y_origin (y);
 }
 
 void
 Editor::queue_visual_videotimeline_update ()
 {
-	_pending_visual_change.add (VisualChange::VideoTimeline);
-	ensure_visual_change_idle_handler ();
+	_visual_changes->queue_video_timeline ();
 }
 
 double
 Editor::get_y_origin () const
 {
 	return _vertical_adjustment.get_value ();
-}
-
-void
-Editor::ensure_visual_change_idle_handler ()
-{
-	if (_pending_visual_change.idle_handler_id < 0) {
-		_pending_visual_change.idle_handler_id = g_idle_add_full (110, _idle_visual_changer, this, 0);
-		_pending_visual_change.being_handled = false;
-	}
-}
-
-int
-Editor::_idle_visual_changer (void* arg)
-{
-	return static_cast<Editor*> (arg)->idle_visual_changer ();
-}
-
-int
-Editor::idle_visual_changer ()
-{
-	_pending_visual_change.idle_handler_id = -1;
-	if (_pending_visual_change.pending == 0) {
-		return 0;
-	}
-	/* one change per canvas render: the next pre-render re-arms it, so
-	 * make sure there is a next render even when the last change drew
-	 * nothing */
-	if (_visual_change_done) {
-		if (_track_canvas) {
-			_track_canvas->queue_draw ();
-		}
-		if (!_visual_change_fallback.connected ()) {
-			_visual_change_fallback = Glib::signal_timeout ().connect (
-				[this] () {
-					_visual_change_done = false;
-					if (_pending_visual_change.pending) {
-						ensure_visual_change_idle_handler ();
-					}
-					return false;
-				},
-				100);
-		}
-		return 0;
-	}
-	_pending_visual_change.being_handled = true;
-	VisualChange vc = _pending_visual_change;
-	_pending_visual_change.pending = (VisualChange::Type) 0;
-	visual_changer (vc);
-	_pending_visual_change.being_handled = false;
-	_visual_change_done = true;
-	++_visual_changes_done;
-	return 0;
-}
-
-void
-Editor::pre_render ()
-{
-	_visual_change_fallback.disconnect ();
-	_visual_change_done = false;
-	if (_pending_visual_change.pending) {
-		ensure_visual_change_idle_handler ();
-	}
 }
 
 void

@@ -15,6 +15,7 @@
 #include "editor/editor_lanes.h"
 #include "editor/editor_mixer.h"
 #include "editor/ops/follow.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "mixer/mixer_strip.h"
@@ -123,7 +124,7 @@ PlayheadTracker::super_rapid_screen_update ()
 	}
 	/* no follow requests pile up while the view is busy; a locate
 	 * command's own report places the view */
-	if (!ed._follow_playhead || ed._pending_visual_change.being_handled || locate_centre_waiting ()) {
+	if (!ed._follow_playhead || ed._visual_changes->pending ().being_handled || locate_centre_waiting ()) {
 		return;
 	}
 	if (!ed._stationary_playhead) {
@@ -159,7 +160,7 @@ PlayheadTracker::map_position_change (samplepos_t p)
 	}
 	/* a zoom still queued places the view itself: following now would
 	 * work from the old zoom's page and undo it */
-	if (ed._follow_playhead && !(ed._pending_visual_change.pending & Editor::VisualChange::ZoomLevel)) {
+	if (ed._follow_playhead && !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
 		ed.center_screen (p);
 	}
 	ed._playhead_cursor->set_position (p);
@@ -189,7 +190,7 @@ PlayheadTracker::located ()
 			}
 		} else if (centre < 0 && ed._follow_playhead && !_pending_initial_locate &&
 			   was != session->audible_sample () &&
-			   !(ed._pending_visual_change.pending & Editor::VisualChange::ZoomLevel)) {
+			   !(ed._visual_changes->pending ().pending & VisualChange::ZoomLevel)) {
 			reset_x_origin_to_follow_playhead (ed);
 		}
 	}

@@ -31,6 +31,7 @@
 #include "editor/drags/editor_drag_automation.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/automation_line.h"
@@ -121,7 +122,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

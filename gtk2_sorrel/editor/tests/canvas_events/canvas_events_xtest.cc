@@ -37,6 +37,7 @@
 #include "editor/editor.h"
 #include "editor/editor_cursor.h"
 #include "editor/marker_display.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -115,7 +116,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

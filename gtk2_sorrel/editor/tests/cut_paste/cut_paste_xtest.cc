@@ -34,6 +34,7 @@
 #include "editor/ops/clipboard.h"
 #include "editor/ops/export.h"
 #include "editor/ops/import.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -113,7 +114,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

@@ -23,6 +23,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/cursor_context.h"
 #include "lanes/mouse_cursors.h"
 #include "tests/app_fixture.h"
@@ -353,7 +354,7 @@ TEST_F (DragFrameworkTest, AutoscrollStepsGrowWithTheDistanceOutsideTheBoundary)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		ed->reset_x_origin (c.from);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ASSERT_EQ (c.from, ed->leftmost_sample ());
 		pointer_at (c.x, c.y);
 		/* the first step comes at once */

@@ -40,6 +40,7 @@
 #include "editor/editor_history.h"
 #include "editor/editor_lanes.h"
 #include "editor/ops/select_all.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/region_view.h"
@@ -878,7 +879,7 @@ TEST_F (EditorLanesTest, SelectionChangesReachTheCanvasTheSessionTheSurfacesAndT
 	};
 	auto to_top = [] {
 		ed->reset_y_origin (0);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ASSERT_DOUBLE_EQ (0, ed->get_y_origin ());
 	};
 	to_top ();

@@ -41,6 +41,7 @@
 #include "editor/ops/rulers.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "lanes/time_selection.h"
@@ -85,7 +86,7 @@ protected:
 	void zoom_to (int64_t spp, samplepos_t left)
 	{
 		ed->reposition_and_zoom (left, spp);
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }, 10000));
 		run_pending ();
 	}
 
@@ -392,7 +393,7 @@ TEST_F (EditorMarkersTest, EachKindOfLocationGetsItsMenu)
 	locate (150000);
 	activate (marker_menu (ed->find_marker_from_location_id (r->id (), true)), "Zoom to Range");
 	EXPECT_TRUE (run_until ([this] {
-		return ed->pending_visual_change ().pending == 0 && ed->leftmost_sample () <= 95000 &&
+		return ed->visual_changes ().pending ().pending == 0 && ed->leftmost_sample () <= 95000 &&
 		       ed->leftmost_sample () + ed->current_page_samples () >= 205000;
 	}));
 

@@ -34,6 +34,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/automation_line.h"
 #include "lanes/region_gain_line.h"
@@ -108,7 +109,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

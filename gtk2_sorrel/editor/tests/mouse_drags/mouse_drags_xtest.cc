@@ -33,6 +33,7 @@
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
 #include "editor/editor_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -92,7 +93,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

@@ -41,6 +41,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/playlist_undo.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -555,7 +556,7 @@ TEST_F (EditorOpsTest, ALaneIsScrolledIntoView)
 	ASSERT_TRUE (run_until ([&] { return adj.get_upper () > adj.get_page_size () + 300; }));
 	std::vector<TimeAxisView*> lanes (ed->get_track_views ().begin (), ed->get_track_views ().end ());
 	TimeAxisView& first = *lanes.front ();
-	auto settle = [] { return run_until ([] { return ed->pending_visual_change ().pending == 0; }); };
+	auto settle = [] { return run_until ([] { return ed->visual_changes ().pending ().pending == 0; }); };
 	/* a lane whose bottom lies below the page but not at the very end */
 	TimeAxisView* below = 0;
 	for (TimeAxisView* tv : lanes) {

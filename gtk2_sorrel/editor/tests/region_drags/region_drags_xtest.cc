@@ -51,6 +51,7 @@
 #include "editor/fade_images.h"
 #include "editor/ops/ranges.h"
 #include "editor/ops/select_all.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_selection.h"
 #include "lanes/region_view.h"
@@ -120,7 +121,7 @@ protected:
 		ed->reset_zoom (spp);
 		ed->reset_x_origin (0);
 		ed->reset_y_origin (0);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 		for (TimeAxisView* tv : ed->get_track_views ()) {
 			RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
@@ -264,7 +265,7 @@ TEST_F (RegionDragsTest, WithGridSnapAMoveLandsOnTheBarToTheSample)
 	RegionView* rv = add_region (0, "a", 96000, 0, 24000);
 	ed->set_grid_to (Editing::GridTypeBar);
 	ed->set_snap_mode (Editing::SnapNormal);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	run_pending ();
 	/* a bar and a bit later, grabbed inside the region; with marks to
 	 * snap to but none in the session the grid still pulls */
@@ -293,7 +294,7 @@ TEST_F (RegionDragsTest, ABrushDragLeavesACopyAtEachStep)
 		SCOPED_TRACE (grid == Editing::GridTypeNone ? "no grid" : "bars");
 		ed->set_grid_to (grid);
 		ed->set_snap_mode (grid == Editing::GridTypeNone ? Editing::SnapOff : Editing::SnapNormal);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 		RegionView* rv = lane (0)->view ()->find_view (playlist (0)->region_list ().front ());
 		ASSERT_TRUE (rv);
@@ -441,7 +442,7 @@ TEST_F (RegionDragsTest, AClickOnATrimBarSnapsThatEdge)
 	uic.set_snap_to_region_sync (false);
 	ed->set_grid_to (Editing::GridTypeBar);
 	ed->set_snap_mode (Editing::SnapNormal);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	struct Case {
 		char const* what;
 		samplepos_t pos, length, click;

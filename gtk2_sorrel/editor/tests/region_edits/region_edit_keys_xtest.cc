@@ -25,6 +25,7 @@
 #include "editor/ops/align_nudge.h"
 #include "editor/ops/split.h"
 #include "editor/rhythm_ferret.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -95,7 +96,7 @@ protected:
 		region = SORREL::AudioRegion::create (*s, sources, "tone", 48000, 48000);
 		pl->add_region (region, 48000);
 		ASSERT_TRUE (run_until ([&] { return lane ()->view ()->find_view (region) != 0; }));
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

@@ -37,6 +37,7 @@
 #include "editor/ops/region_filters.h"
 #include "editor/ops/region_props.h"
 #include "editor/region_actions.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
@@ -734,7 +735,7 @@ TEST_F (RegionEditsTest, TheVerboseCursorFollowsARegionDrag)
 	ed->reset_zoom (480);
 	ed->reset_x_origin (0);
 	ed->reset_y_origin (0);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	run_pending ();
 
 	RegionSelection rs;

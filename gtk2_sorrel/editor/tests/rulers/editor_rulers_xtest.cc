@@ -33,6 +33,7 @@
 #include "editor/ops/ruler_marks.h"
 #include "editor/ops/rulers.h"
 #include "editor/time_bars.h"
+#include "editor/visual_change_queue.h"
 #include "tests/app_fixture.h"
 #include "tests/pointer.h"
 
@@ -63,7 +64,7 @@ protected:
 	void settle ()
 	{
 		/* a loaded machine can hold the idle redisplay back for many seconds */
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }, 60000));
+		ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }, 60000));
 		run_pending ();
 	}
 

@@ -33,6 +33,7 @@
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
 #include "editor/view_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -81,7 +82,7 @@ protected:
 	/* every queued zoom and scroll carried out */
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 
@@ -161,7 +162,7 @@ TEST_F (EditorShellTest, ThePlayheadFollowsTheRollingTransportAtTheZoom)
 			samplepos_t const before = ed->playhead_cursor_sample ();
 			ASSERT_TRUE (run_until ([&] {
 				return ed->playhead_cursor_sample () > before + 4800 &&
-				       ed->pending_visual_change ().pending == 0;
+				       ed->visual_changes ().pending ().pending == 0;
 			})) << "the playhead moves while rolling";
 			/* a slow run can reach the page's end: the view follows */
 			samplepos_t const at = ed->playhead_cursor_sample () - ed->leftmost_sample ();
@@ -228,13 +229,13 @@ TEST_F (EditorShellTest, ZoomingKeepsTheFocusPointStill)
 TEST_F (EditorShellTest, ZoomRequestsAreFoldedIntoOneChangePerRender)
 {
 	zoom_to (1024, 0);
-	uint64_t const done = ed->visual_changes_done ();
+	uint64_t const done = ed->visual_changes ().done ();
 	ed->reset_x_origin (48000);
 	ed->reset_x_origin (96000);
 	ed->reset_zoom (256);
 	ed->reset_zoom (1024 * 1024 * 1024);
 	settle ();
-	EXPECT_EQ (done + 1, ed->visual_changes_done ()) << "one change for the burst";
+	EXPECT_EQ (done + 1, ed->visual_changes ().done ()) << "one change for the burst";
 	EXPECT_EQ (96000, ed->leftmost_sample ()) << "the last left edge wins";
 	EXPECT_EQ (1024, ed->get_current_zoom ()) << "the last zoom wins, and one beyond three days is ignored";
 
@@ -249,11 +250,11 @@ TEST_F (EditorShellTest, ZoomRequestsAreFoldedIntoOneChangePerRender)
 	ed->reset_zoom (INT64_MAX / 2000);
 	settle ();
 	EXPECT_EQ (limit, ed->get_current_zoom ()) << "a zoom whose width in samples overflows is ignored too";
-	uint64_t const before = ed->visual_changes_done ();
+	uint64_t const before = ed->visual_changes ().done ();
 	ed->reset_zoom (limit);
 	run_pending ();
-	EXPECT_EQ (0, ed->pending_visual_change ().pending) << "the current zoom queues nothing";
-	EXPECT_EQ (before, ed->visual_changes_done ());
+	EXPECT_EQ (0, ed->visual_changes ().pending ().pending) << "the current zoom queues nothing";
+	EXPECT_EQ (before, ed->visual_changes ().done ());
 }
 
 TEST_F (EditorShellTest, ScrollingGoesPastTheSessionEndAndStopsAtTheStart)

@@ -24,6 +24,7 @@
 #include "editor/editor_toolbar.h"
 #include "editor/ops/rulers.h"
 #include "editor/time_bars.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/route_time_axis.h"
 #include "tests/app_fixture.h"
 #include "tests/wav_file.h"
@@ -98,7 +99,7 @@ protected:
 	static void zoom_to (int64_t spp, samplepos_t left = 0)
 	{
 		ed->reposition_and_zoom (left, spp);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }, 10000));
 		run_pending ();
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 	}

@@ -35,6 +35,7 @@
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
 #include "editor/ops/ranges.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
 #include "mixer/mixer_strip.h"
@@ -76,7 +77,7 @@ protected:
 	/* every queued zoom and scroll carried out */
 	static void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return editor ()->pending_visual_change ().pending == 0; }, 10000));
+		ASSERT_TRUE (run_until ([] { return editor ()->visual_changes ().pending ().pending == 0; }, 10000));
 		run_pending ();
 	}
 

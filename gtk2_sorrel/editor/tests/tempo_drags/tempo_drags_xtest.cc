@@ -22,6 +22,7 @@
 #include "editor/editor.h"
 #include "editor/editor_history.h"
 #include "editor/marker_display.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/marker.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -71,7 +72,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

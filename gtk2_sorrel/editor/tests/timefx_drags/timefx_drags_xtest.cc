@@ -25,6 +25,7 @@
 #include "editor/drags/editor_drag_timefx.h"
 #include "editor/editor.h"
 #include "editor/ops/timefx.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/region_view.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
@@ -83,7 +84,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

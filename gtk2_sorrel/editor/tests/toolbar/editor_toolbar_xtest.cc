@@ -28,6 +28,7 @@
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/view_history.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/route_time_axis.h"
 #include "lanes/selection.h"
 #include "tests/app_fixture.h"
@@ -72,7 +73,7 @@ protected:
 
 	static void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }, 10000));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }, 10000));
 		run_pending ();
 	}
 

@@ -34,6 +34,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/view_history.h"
+#include "editor/visual_change_queue.h"
 #include "kiln/command.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_view.h"
@@ -109,7 +110,7 @@ protected:
 
 	bool view_settled ()
 	{
-		return run_until ([] { return ed->pending_visual_change ().pending == 0; });
+		return run_until ([] { return ed->visual_changes ().pending ().pending == 0; });
 	}
 
 	bool locate (samplepos_t p)

@@ -4,6 +4,7 @@
 
 #include "sorrel/value_as_string.h"
 
+#include "editor/visual_change_queue.h"
 #include "lanes/ghostregion.h"
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -89,7 +90,7 @@ TEST_F (AutomationLaneTest, ADrawClickOnARegionsGhostAddsAPoint)
 	ASSERT_TRUE (run_until ([atv] { return atv->ghost_list ().size () == 1; }));
 	ed->ensure_time_axis_view_is_visible (*atv, false);
 	ed->set_mouse_mode (Editing::MouseDraw, true);
-	ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }));
 	run_pending ();
 	boost::shared_ptr<SORREL::AutomationList> list = t->gain_control ()->alist ();
 	ASSERT_TRUE (list->empty ());

@@ -22,6 +22,7 @@
 #include "tableau/xfade_curve.h"
 
 #include "editor/drags/editor_drag_fade.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -56,7 +57,7 @@ protected:
 		ed->reset_zoom (spp);
 		ed->reset_x_origin (0);
 		ed->reset_y_origin (0);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 	}

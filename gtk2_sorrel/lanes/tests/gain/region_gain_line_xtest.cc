@@ -33,6 +33,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor_context_menus.h"
 #include "editor/ops/control_points.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -68,7 +69,7 @@ protected:
 		ed->reset_zoom (48);
 		ed->reset_x_origin (0);
 		ed->reset_y_origin (0);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 
 		auto srcs = s->import_audio_file (home + "/tone.wav");
@@ -184,7 +185,7 @@ TEST_F (GainLineTest, AClickOnTheLineAddsAPointAndSwitchesTheEnvelopeOn)
 {
 	/* with the editor scrolled, so that window and canvas differ */
 	ed->reset_x_origin (2400);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	run_pending ();
 	double const unity = 1.0 - line ().nth (0)->get_y () / line ().height ();
 	click (&line ().line_item (), at (24000, unity));

@@ -30,6 +30,7 @@
 #include "editing_dialogs/playlist_selector.h"
 #include "editing_dialogs/region_editor.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "guikit/action_manager.h"
 #include "kiln/stateful_diff_command.h"
 #include "kiln/undo.h"
@@ -185,7 +186,7 @@ protected:
 	void zoom (int64_t spp)
 	{
 		ed->reposition_and_zoom (0, spp);
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 	}

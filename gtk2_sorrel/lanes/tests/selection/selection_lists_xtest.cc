@@ -1,6 +1,8 @@
 /* The editor's selection: lane lists, regions, time, objects, the engine's order, playlists, lines and the memento. */
 #include "selection_fixture.h"
 
+#include "editor/visual_change_queue.h"
+
 TEST_F (SelectionTest, LaneListsAddOnceAndGiveRoutesAndUniquePlaylists)
 {
 	RouteTimeAxisView* a = add_lane ();
@@ -411,8 +413,8 @@ TEST_F (SelectionTest, AMementoNodeAsksTheEditorForWhatItHolds)
 	n.set_property ("zoom", std::string ("256"));
 	n.set_property ("left-frame", std::string ("-500"));
 	EXPECT_EQ (0, m.set_state (n, 0));
-	EXPECT_EQ (256, ed->pending_visual_change ().samples_per_pixel);
-	EXPECT_EQ (0, ed->pending_visual_change ().time_origin);
+	EXPECT_EQ (256, ed->visual_changes ().pending ().samples_per_pixel);
+	EXPECT_EQ (0, ed->visual_changes ().pending ().time_origin);
 	ed->reset_zoom (zoom);
 	run_pending ();
 }

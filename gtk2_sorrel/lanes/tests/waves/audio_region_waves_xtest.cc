@@ -23,6 +23,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -98,7 +99,7 @@ protected:
 	void zoom (int64_t spp)
 	{
 		ed->reposition_and_zoom (0, spp);
-		ASSERT_TRUE (run_until ([this] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([this] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 		ASSERT_EQ (spp, ed->get_current_zoom ());
 	}

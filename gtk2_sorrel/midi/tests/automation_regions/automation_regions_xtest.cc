@@ -31,6 +31,7 @@
 
 #include "editor/editor.h"
 #include "editor/ops/clipboard.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_region_view.h"
 #include "lanes/automation_streamview.h"
@@ -139,7 +140,7 @@ protected:
 
 	void settle ()
 	{
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

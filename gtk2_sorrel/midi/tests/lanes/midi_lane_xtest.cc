@@ -36,6 +36,7 @@
 #include "editor/drags/editor_drag.h"
 #include "editor/editor.h"
 #include "editor/editor_lanes.h"
+#include "editor/visual_change_queue.h"
 #include "guikit/colors.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/midi_cut_buffer.h"
@@ -107,7 +108,7 @@ protected:
 	void zoom (int64_t spp)
 	{
 		ed->reposition_and_zoom (0, spp);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		run_pending ();
 	}
 

@@ -30,6 +30,7 @@
 #include "editor/editor.h"
 #include "editor/editor_history.h"
 #include "editor/ops/clipboard.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/automation_line.h"
 #include "lanes/automation_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -124,7 +125,7 @@ protected:
 		only_the_main_window ();
 		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
 		ed->reposition_and_zoom (0, 480);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ed->set_grid_to (Editing::GridTypeBeat);
 		ed->set_edit_point_preference (Editing::EditAtPlayhead);
 		ed->get_cut_buffer ().clear ();
@@ -1355,11 +1356,11 @@ TEST_F (NoteDragTest, StepEntryPutsNotesAtTheCursor)
 	run_pending ();
 	EXPECT_NEAR (v->step_edit_cursor ()->get ().y1, bottom (), 0.5) << "after the lane got lower";
 	ed->reposition_and_zoom (0, 240);
-	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([&] { return ed->visual_changes ().pending ().pending == 0; }));
 	EXPECT_NEAR (v->step_edit_cursor ()->get ().x0, 550.0, 1.0) << "still after the third note";
 	EXPECT_NEAR (v->step_edit_cursor ()->get ().width (), 50.0, 1.0) << "still half a beat wide";
 	ed->reposition_and_zoom (0, 480);
-	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([&] { return ed->visual_changes ().pending ().pending == 0; }));
 	lane->set_height (300);
 	run_pending ();
 

@@ -9,6 +9,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "midi/edit_note_dialog.h"
 #include "midi/midi_note_dialogs.h"
@@ -62,7 +63,7 @@ protected:
 		NoteWindowTest::SetUp ();
 		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
 		ed->reposition_and_zoom (0, 480);
-		ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([&] { return ed->visual_changes ().pending ().pending == 0; }));
 		ed->set_mouse_mode (Editing::MouseContent, true);
 		run_pending ();
 	}

@@ -26,6 +26,7 @@
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
 #include "editor/editor_context_menus.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
@@ -73,7 +74,7 @@ protected:
 		only_the_main_window ();
 		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
 		ed->reposition_and_zoom (0, 480);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ed->set_grid_to (Editing::GridTypeBeat);
 		run_pending ();
 	}
@@ -613,7 +614,7 @@ TEST_F (NoteEditTest, NotesFollowThePointerInAScrolledEditor)
 	run_pending ();
 	ed->reset_x_origin (8 * 24000);
 	ed->reset_y_origin (lane->y_position ());
-	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([&] { return ed->visual_changes ().pending ().pending == 0; }));
 	run_pending ();
 	ASSERT_GT (ed->vertical_adjustment ().get_value (), 100.0) << "scrolled down";
 	const uint8_t lo = v->lowest_shown_note ();

@@ -31,6 +31,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
 #include "midi/midi_region_view.h"
@@ -128,7 +129,7 @@ protected:
 		only_the_main_window ();
 		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
 		ed->reposition_and_zoom (0, 480);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ed->set_grid_to (Editing::GridTypeBeat);
 		ed->set_mouse_mode (Editing::MouseContent, true);
 		run_pending ();
@@ -285,7 +286,7 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 	v->redisplay_model ();
 	ASSERT_EQ (v->sysex_items ().size (), 2u);
 	ed->reposition_and_zoom (0, 48000);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	/* zoomed out until the region is narrower than its first flag: no flag shows */
 	EXPECT_TRUE (run_until ([&] { return !first->flag ()->visible (); })) << "narrower than its flag";
 	v->redisplay_model ();
@@ -296,7 +297,7 @@ TEST_F (PatchFlagTest, FlagsShowPatchChangesAndSystemMessagesInTheRegion)
 		}
 	}
 	ed->reposition_and_zoom (0, 480);
-	ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 	EXPECT_TRUE (run_until ([&] { return first->flag ()->visible (); })) << "wide enough again";
 
 	/* a region narrower than its flag hides it */

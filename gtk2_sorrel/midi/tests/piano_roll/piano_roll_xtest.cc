@@ -33,6 +33,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/verbose_cursor.h"
 #include "midi/midi_channel_selector_window.h"
@@ -71,7 +72,7 @@ protected:
 		only_the_main_window ();
 		/* 480 samples a pixel: 50 pixels a beat at 120 per minute */
 		ed->reposition_and_zoom (0, 480);
-		ASSERT_TRUE (run_until ([] { return ed->pending_visual_change ().pending == 0; }));
+		ASSERT_TRUE (run_until ([] { return ed->visual_changes ().pending ().pending == 0; }));
 		ed->set_grid_to (Editing::GridTypeBeat);
 		UIConfiguration::instance ().set_sound_midi_notes (true);
 		run_pending ();

@@ -28,6 +28,7 @@
 
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "jack_test_server.h"
 #include "midi/midi_region_view.h"
 #include "midi/midi_streamview.h"
@@ -155,7 +156,7 @@ TEST_F (MidiRecordJackTest, NotesShowWhileTheyAreRecordedAndStayInTheTake)
 	ASSERT_TRUE (ed && s);
 	ASSERT_TRUE (show_editor ());
 	ed->reposition_and_zoom (0, 480);
-	ASSERT_TRUE (run_until ([&] { return ed->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([&] { return ed->visual_changes ().pending ().pending == 0; }));
 
 	boost::shared_ptr<SORREL::MidiTrack> t;
 	MidiTimeAxisView* lane = fed_lane (ed, "Keys", t);

@@ -51,6 +51,7 @@
 #include "config/sorrel_window.h"
 #include "config/ui_configuration.h"
 #include "editor/editor.h"
+#include "editor/visual_change_queue.h"
 #include "lanes/audio_region_view.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
@@ -1768,7 +1769,7 @@ TEST_F (PreferencesTest, TheClipLevelSliderRedrawsPeaksInTheClipColour)
 	ASSERT_TRUE (editor);
 	ASSERT_TRUE (show_editor ());
 	editor->reposition_and_zoom (0, 256);
-	ASSERT_TRUE (run_until ([editor] { return editor->pending_visual_change ().pending == 0; }));
+	ASSERT_TRUE (run_until ([editor] { return editor->visual_changes ().pending ().pending == 0; }));
 	UIConfiguration& cfg (UIConfiguration::instance ());
 	cfg.set_waveform_scale (SORREL::Linear);
 	cfg.set_vertical_region_gap (0);

@@ -10,6 +10,7 @@
 
 #include "editor/editor.h"
 #include "editor/playhead_tracker.h"
+#include "editor/visual_change_queue.h"
 
 #include "tests/pixels.h"
 #include "tests/pointer.h"
@@ -42,7 +43,7 @@ protected:
 	/* the editor's pending view changes all carried out */
 	bool view_settles ()
 	{
-		return run_until ([this] { return ed->pending_visual_change ().pending == 0; });
+		return run_until ([this] { return ed->visual_changes ().pending ().pending == 0; });
 	}
 
 	/* a session range from 20 s to 600 s; had: whether the session had a
