@@ -121,7 +121,7 @@ NewUserWizard::setup_new_user_page ()
 	Guikit::add_volume_shortcuts (default_dir_chooser);
 	string const folder = SORREL::poor_mans_glob (SORREL::Config->get_default_session_parent_dir ());
 	default_dir_chooser.set_current_folder (folder);
-	cerr << "set default folder to " << folder << endl;
+	Kiln::debug << "set default folder to " << folder << endmsg;
 	default_dir_chooser.signal_current_folder_changed ().connect (
 		sigc::mem_fun (*this, &NewUserWizard::default_dir_changed));
 
