@@ -77,7 +77,6 @@ private:
 	Editing::GridType _pre_internal_grid_type = Editing::GridTypeBeat;
 	Editing::SnapMode _internal_snap_mode = Editing::SnapOff;
 	Editing::SnapMode _pre_internal_snap_mode = Editing::SnapOff;
-	Kiln::ScopedConnectionList _snap_connections;
 
 	std::vector<SORREL::samplepos_t> _region_boundary_cache;
 	bool _region_boundary_cache_dirty = true;

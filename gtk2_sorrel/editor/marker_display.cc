@@ -327,7 +327,6 @@ void
 MarkerDisplay::markers_session_gone ()
 {
 	_marker_connections.drop_connections ();
-	_marker_selection_connection.disconnect ();
 	_loop_punch_zoom_connection.disconnect ();
 	clear_marker_display ();
 	remove_metric_marks ();

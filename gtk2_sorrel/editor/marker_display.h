@@ -175,6 +175,5 @@ private:
 	std::list<SorrelMarker*> metric_marks;
 	std::list<TempoCurve*> tempo_curves;
 	Kiln::ScopedConnectionList _marker_connections;
-	sigc::connection _marker_selection_connection;
 	sigc::connection _loop_punch_zoom_connection;
 };
