@@ -74,6 +74,7 @@
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
 #include "editor/fade_images.h"
+#include "editor/lane_heights.h"
 #include "editor/marker_display.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/import.h"
@@ -119,7 +120,6 @@ Editor::Editor ()
 	, _follow_playhead (true)
 	, _stationary_playhead (false)
 	, _maximised (false)
-	, _visible_track_count (-1)
 	, _leftmost_sample (0)
 	, _samples_per_pixel (2048)
 	, _zoom_focus (ZoomFocusPlayhead)
@@ -159,6 +159,7 @@ Editor::Editor ()
 	_mixer.reset (new EditorMixer (this));
 	_context_menus.reset (new EditorContextMenus (this));
 	_grid.reset (new EditorGrid (this));
+	_lane_heights.reset (new LaneHeights (this));
 	_markers.reset (new MarkerDisplay (this));
 	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));
@@ -571,7 +572,7 @@ Editor::track_canvas_viewport_size_allocated ()
 		/* the markers' lines reach down to the new foot */
 		_markers->canvas_height_set (_visible_canvas_height);
 		reset_controls_layout_height (_full_canvas_height);
-		set_visible_track_count (_visible_track_count);
+		_lane_heights->set_visible_track_count (_lane_heights->visible_track_count ());
 	}
 	_horizontal_adjustment.set_page_size (_visible_canvas_width);
 	/* the playhead keeps its place at the new width */

@@ -94,6 +94,7 @@ class EditorSummary;
 class FadeImages;
 class ViewHistory;
 class EditorToolbar;
+class LaneHeights;
 class MixerStrip;
 class MouseCursors;
 class PlaylistSelector;
@@ -312,9 +313,10 @@ public:
 	void get_pointer_position (double& x, double& y) const;
 	void register_actions ();
 	double visible_canvas_height () const override { return _visible_canvas_height; }
+	/* the visible lane count and the queued resizes (lane_heights.h) */
+	LaneHeights& lane_heights () const { return *_lane_heights; }
 	void set_visible_track_count (int);
 	void override_visible_track_count ();
-	int visible_track_count () const { return _visible_track_count; }
 
 	/* forward to the lane list */
 	void suspend_route_redisplay () override;
@@ -512,10 +514,7 @@ public:
 	void trigger_script (int n) override;
 
 	/* visual state and lane heights */
-	/* queued: applied once on idle, no lane of the resize below the
-	 * smallest preset height */
 	void add_to_idle_resize (TimeAxisView*, int32_t delta);
-	void zoom_vertical_modifier_released ();
 	/* the canvas height below the time bars */
 	double trackviews_height () const override;
 	/* markers: location markers and their menus, tempo and meter markers
@@ -840,7 +839,6 @@ private:
 	bool _follow_playhead;
 	bool _stationary_playhead;
 	bool _maximised;
-	int _visible_track_count;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
 	Editing::ZoomFocus _zoom_focus;
@@ -1009,8 +1007,6 @@ private:
 	void edit_mode_parameter_changed (std::string const&);
 	bool snap_mode_button_press (GdkEventButton*);
 	void reset_canvas_action_sensitivity (bool);
-	static int _idle_resize (void*);
-	bool idle_resize ();
 	/* lanes: what trim and move commands act on, the region last
 	 * auditioned, the video toggles */
 	boost::weak_ptr<SORREL::Trimmable> _trimmable;
@@ -1019,9 +1015,7 @@ private:
 	sigc::connection _region_selection_change_connection;
 	std::unique_ptr<RegionActions> _region_actions;
 	std::unique_ptr<FadeImages> _fade_images;
-	int _resize_idle_id = -1;
-	int32_t _pending_resize_amount = 0;
-	TimeAxisView* _pending_resize_view = nullptr;
+	std::unique_ptr<LaneHeights> _lane_heights;
 
 	/* lanes: construction members and interface operations */
 	void connect_selection_signals ();

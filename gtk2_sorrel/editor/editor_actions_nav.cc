@@ -4,6 +4,7 @@
 #include "editor/editor.h"
 
 #include "editor/editor_cursor.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/moves.h"
 #include "editor/ops/view_nav.h"
 
@@ -151,7 +152,8 @@ Editor::register_nav_actions ()
 		{ "fit_all_tracks", N_ ("Fit All Tracks"), 0 },
 	};
 	for (auto const& f : fits) {
-		reg (f.name, f.label, sigc::bind (sigc::mem_fun (*this, &Editor::set_visible_track_count), f.count));
+		reg (f.name, f.label,
+		     sigc::bind (sigc::mem_fun (*_lane_heights, &LaneHeights::set_visible_track_count), f.count));
 	}
 	reg ("scroll-tracks-up", N_ ("Scroll Tracks Up"), [this] () { scroll_tracks_up (*this); });
 	reg ("scroll-tracks-down", N_ ("Scroll Tracks Down"), [this] () { scroll_tracks_down (*this); });

@@ -4,6 +4,7 @@
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
 #include "editor/editor_toolbar.h"
+#include "editor/lane_heights.h"
 #include "editor/marker_display.h"
 #include "editor/ops/toolbar.h"
 #include "editor/region_actions.h"
@@ -35,7 +36,7 @@ Editor::setup_signal_hookups ()
 	TimeAxisView::CatchDeletion.connect (
 		_hookup_connections, invalidator (*this), [this] (TimeAxisView* tv) { lane_going_away (tv); }, gui);
 	Guikit::Keyboard::ZoomVerticalModifierReleased.connect (
-		sigc::mem_fun (*this, &Editor::zoom_vertical_modifier_released));
+		sigc::mem_fun (*_lane_heights, &LaneHeights::zoom_vertical_modifier_released));
 	if (ApplicationHooks* ui = ApplicationHooks::instance ()) {
 		ui->Escape.connect (
 			_hookup_connections, invalidator (*this), [this] () { escape (); }, gui);

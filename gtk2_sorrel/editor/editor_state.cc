@@ -33,6 +33,7 @@
 #include "editor/editor_mixer.h"
 #include "editor/editor_regions.h"
 #include "editor/editor_side_panel.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
 #include "editor/playhead_tracker.h"
@@ -94,7 +95,7 @@ Editor::get_state ()
 	node->set_property ("pre-internal-grid-type", _grid->pre_internal_grid_type ());
 	node->set_property ("pre-internal-snap-mode", _grid->pre_internal_snap_mode ());
 	node->set_property ("edit-point", _edit_point);
-	node->set_property ("visible-track-count", _visible_track_count);
+	node->set_property ("visible-track-count", _lane_heights->visible_track_count ());
 	node->set_property ("playhead", playhead_cursor_sample ());
 	node->set_property ("left-frame", _leftmost_sample);
 	node->set_property ("y-origin", _vertical_adjustment.get_value ());

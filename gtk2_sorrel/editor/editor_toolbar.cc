@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "editor/editor_group_tabs.h"
 #include "editor/editor_toolbar.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/edit_point.h"
 #include "editor/ops/zoom.h"
 #include "transport/audio_clock.h"
@@ -270,7 +271,9 @@ EditorToolbar::build_track_count_menu ()
 	_visible_track_strings.clear ();
 	for (auto const& f : fits) {
 		_visible_tracks_selector.add_menu_elem (
-			_ (f.label), sigc::bind (sigc::mem_fun (*_editor, &Editor::set_visible_track_count), f.count));
+			_ (f.label),
+			sigc::bind (sigc::mem_fun (_editor->lane_heights (), &LaneHeights::set_visible_track_count),
+				    f.count));
 	}
 	_visible_tracks_selector.add_menu_elem (_ ("Fit Selection"), sigc::mem_fun (*_editor, &Editor::fit_selection));
 	for (char const* t : { "48", "All", "*" }) {

@@ -1,10 +1,10 @@
-/* What the editor shows of the timeline: the zoom and its focus, the
- * visual change applied once the GUI is idle, and the lanes' heights (the
- * visible lane count, resizing by the pointer). The zoom commands are in
- * ops/zoom.h, the view's own undo of what was shown in view_history.h.
- * GUI thread only. */
+/* What the editor shows of the timeline: the zoom and its focus and the
+ * visual change applied once the GUI is idle; the lanes' heights are in
+ * lane_heights.h. The zoom commands are in ops/zoom.h, the view's own
+ * undo of what was shown in view_history.h. GUI thread only. */
 #include "editor/editor.h"
 #include "editor/editor_toolbar.h"
+#include "editor/lane_heights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,117 +240,22 @@ Editor::trackviews_height () const
 	return _visible_canvas_height - (_hvscroll_group->position ().y + _trackview_group->position ().y);
 }
 
+/* lane heights: lane_heights.cc */
+
 void
 Editor::set_visible_track_count (int n)
 {
-	_visible_track_count = n;
-	/* the canvas has no size yet: its allocation calls this again */
-	if (_visible_canvas_height <= 1) {
-		return;
-	}
-	RedisplaySuspension rs;
-	int h;
-	std::string label;
-	if (n > 0) {
-		h = (int) (trackviews_height () / n);
-		label = std::to_string (n);
-	} else if (n == 0) {
-		/* every lane shown, with the child lanes shown under them */
-		int m = 0;
-		for (TimeAxisView* tv : _track_views) {
-			if (!tv->marked_for_display ()) {
-				continue;
-			}
-			++m;
-			for (boost::shared_ptr<TimeAxisView> const& c : tv->get_child_list ()) {
-				if (c->marked_for_display ()) {
-					++m;
-				}
-			}
-		}
-		if (m == 0) {
-			_toolbar->visible_tracks_selector ().set_text (_ ("*"));
-			return;
-		}
-		h = (int) (trackviews_height () / m);
-		label = _ ("All");
-	} else {
-		_toolbar->visible_tracks_selector ().set_text (_ ("*"));
-		return;
-	}
-	for (TimeAxisView* tv : _track_views) {
-		tv->set_height (std::max (h, 0), TimeAxisView::HeightPerLane);
-	}
-	/* the heights set here are no change by hand that overrides the count */
-	_visible_track_count = n;
-	if (label != _toolbar->visible_tracks_selector ().get_text ()) {
-		_toolbar->visible_tracks_selector ().set_text (label);
-	}
+	_lane_heights->set_visible_track_count (n);
 }
 
 void
 Editor::override_visible_track_count ()
 {
-	_visible_track_count = -1;
-	_toolbar->visible_tracks_selector ().set_text (_ ("*"));
+	_lane_heights->override_visible_track_count ();
 }
 
 void
 Editor::add_to_idle_resize (TimeAxisView* view, int32_t h)
 {
-	if (_resize_idle_id < 0) {
-		_resize_idle_id = g_idle_add_full (G_PRIORITY_HIGH_IDLE + 10, _idle_resize, this, 0);
-		_pending_resize_amount = 0;
-	}
-	_pending_resize_amount += h;
-	_pending_resize_view = view;
-
-	/* no lane of the resize below the smallest preset height */
-	int32_t min_resulting = std::max<int32_t> (0, (int32_t) view->current_height () + _pending_resize_amount);
-	if (_selection->tracks.contains (view)) {
-		for (TimeAxisView* tv : _selection->tracks) {
-			min_resulting = std::min<int32_t> (
-				min_resulting,
-				std::max<int32_t> (0, (int32_t) tv->current_height () + _pending_resize_amount));
-		}
-	}
-	int32_t const least = (int32_t) TimeAxisView::preset_height (HeightSmall);
-	if (min_resulting < least) {
-		_pending_resize_amount += least - min_resulting;
-	}
-}
-
-int
-Editor::_idle_resize (void* arg)
-{
-	return static_cast<Editor*> (arg)->idle_resize ();
-}
-
-bool
-Editor::idle_resize ()
-{
-	TimeAxisView* const view = _pending_resize_view;
-	if (view) {
-		view->idle_resize (view->current_height () + _pending_resize_amount);
-		/* a child (automation) lane resizes alone */
-		if (!view->get_parent () && _selection->tracks.contains (view)) {
-			for (TimeAxisView* tv : _selection->tracks) {
-				if (tv != view) {
-					tv->idle_resize (tv->current_height () + _pending_resize_amount);
-				}
-			}
-		}
-	}
-	_pending_resize_amount = 0;
-	if (_group_tabs) {
-		_group_tabs->set_dirty ();
-	}
-	_resize_idle_id = -1;
-	return false;
-}
-
-void
-Editor::zoom_vertical_modifier_released ()
-{
-	set_stepping_axis_view (0);
+	_lane_heights->add_to_idle_resize (view, h);
 }

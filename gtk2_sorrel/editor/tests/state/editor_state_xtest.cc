@@ -34,6 +34,7 @@
 #include "editor/editor_side_panel.h"
 #include "editor/editor_summary.h"
 #include "editor/editor_toolbar.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/ranges.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
@@ -138,7 +139,7 @@ TEST_F (EditorStateTest, EverySettingComesBackAfterTheSessionIsOpenedAgain)
 	EXPECT_EQ (ed->get_current_zoom (), 777);
 	EXPECT_EQ (ed->leftmost_sample (), 123457);
 	EXPECT_EQ (ed->get_y_origin (), 55);
-	EXPECT_EQ (ed->visible_track_count (), 4);
+	EXPECT_EQ (ed->lane_heights ().visible_track_count (), 4);
 	EXPECT_EQ (ed->grid_type (), GridTypeBar);
 	EXPECT_EQ (ed->current_mouse_mode (), MouseRange);
 	EXPECT_EQ (ed->snap_mode (), SnapMagnetic);

@@ -25,6 +25,7 @@
 #include "editor/editor_cursor.h"
 #include "editor/editor_grid.h"
 #include "editor/editor_toolbar.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
 #include "editor/view_history.h"
@@ -340,7 +341,7 @@ TEST_F (EditorToolbarTest, VisibleLaneCountAndQueuedResizing)
 	EXPECT_EQ (least, lanes[1]->current_height ());
 	ed->override_visible_track_count ();
 	EXPECT_EQ ("*", ed->toolbar ().visible_tracks_selector ().get_text ());
-	EXPECT_EQ (-1, ed->visible_track_count ());
+	EXPECT_EQ (-1, ed->lane_heights ().visible_track_count ());
 	ed->get_selection ().clear ();
 
 	/* the lane under a height in the lane area */
