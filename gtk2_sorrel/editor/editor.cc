@@ -92,6 +92,7 @@
 #include "editor/time_bars.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
+#include "editor/zoom_focus_setting.h"
 #include "lanes/marker.h"
 #include "lanes/mouse_cursors.h"
 #include "lanes/region_selection.h"
@@ -122,7 +123,6 @@ Editor::Editor ()
 	, _maximised (false)
 	, _leftmost_sample (0)
 	, _samples_per_pixel (2048)
-	, _zoom_focus (ZoomFocusPlayhead)
 	, _mouse_mode (MouseObject)
 	, _edit_point (EditAtMouse)
 	, _vertical_adjustment (0.0, 0.0, 10.0, 400.0)
@@ -160,6 +160,7 @@ Editor::Editor ()
 	_context_menus.reset (new EditorContextMenus (this));
 	_grid.reset (new EditorGrid (this));
 	_lane_heights.reset (new LaneHeights (this));
+	_zoom_focus_setting.reset (new ZoomFocusSetting (this));
 	_markers.reset (new MarkerDisplay (this));
 	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gdkmm/rectangle.h>
+#include <gtkmm/action.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -25,7 +26,6 @@
 #include <gtkmm/layout.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/notebook.h>
-#include <gtkmm/radioaction.h>
 #include <gtkmm/table.h>
 
 #include <boost/shared_ptr.hpp>
@@ -80,6 +80,7 @@ class QuantizeDialog;
 struct TimeFXState;
 class VideoTimeLine;
 class VisualChangeQueue;
+class ZoomFocusSetting;
 struct VisualChange;
 class SorrelMarker;
 class TempoCurve;
@@ -270,14 +271,10 @@ public:
 	void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel) override;
 	void set_samples_per_pixel (int64_t);
 
+	/* the zoom focus (zoom_focus_setting.h) */
+	ZoomFocusSetting& zoom_focus_setting () const override { return *_zoom_focus_setting; }
 	void set_zoom_focus (Editing::ZoomFocus) override;
-	Editing::ZoomFocus get_zoom_focus () const override { return _zoom_focus; }
-	void hold_zoom_focus (Editing::ZoomFocus f) override;
-	void release_zoom_focus () override;
-	/* the focus the user chose, also while a zoom step holds another */
-	Editing::ZoomFocus chosen_zoom_focus () const { return _zoom_focus_held ? _held_zoom_focus : _zoom_focus; }
-	/* the zoom focus dropdown's choice: through its radio action */
-	void zoom_focus_selection_done (Editing::ZoomFocus);
+	Editing::ZoomFocus get_zoom_focus () const override;
 
 	int64_t get_current_zoom () const { return _samples_per_pixel; }
 	SORREL::samplepos_t leftmost_sample () const override { return _leftmost_sample; }
@@ -841,11 +838,7 @@ private:
 	bool _maximised;
 	SORREL::samplepos_t _leftmost_sample;
 	int64_t _samples_per_pixel;
-	Editing::ZoomFocus _zoom_focus;
-	/* the chosen focus while a zoom step works about another: the view's
-	 * undo keeps the chosen one */
-	Editing::ZoomFocus _held_zoom_focus = Editing::ZoomFocusLeft;
-	bool _zoom_focus_held = false;
+	std::unique_ptr<ZoomFocusSetting> _zoom_focus_setting;
 	Editing::MouseMode _mouse_mode;
 	Editing::EditPoint _edit_point;
 
@@ -943,8 +936,6 @@ private:
 	void ui_parameter_changed (std::string const&);
 	bool track_canvas_map_handler (GdkEventAny*);
 	void load_bindings ();
-	Glib::RefPtr<Gtk::RadioAction> zoom_focus_action (Editing::ZoomFocus);
-	void zoom_focus_chosen (Editing::ZoomFocus);
 	void initialize_canvas ();
 	void color_handler ();
 	void track_canvas_viewport_allocate (Gtk::Allocation);

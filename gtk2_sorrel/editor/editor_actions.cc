@@ -9,6 +9,7 @@
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
 #include "editor/view_history.h"
+#include "editor/zoom_focus_setting.h"
 
 #include <gtkmm/radioaction.h>
 
@@ -18,25 +19,6 @@
 #include "config/i18n.h"
 
 using namespace Editing;
-
-namespace {
-
-struct FocusAction {
-	ZoomFocus focus;
-	char const* name;
-	char const* label;
-};
-
-FocusAction const focus_actions[] = {
-	{ ZoomFocusLeft, "zoom-focus-left", N_ ("Zoom Focus Left") },
-	{ ZoomFocusRight, "zoom-focus-right", N_ ("Zoom Focus Right") },
-	{ ZoomFocusCenter, "zoom-focus-center", N_ ("Zoom Focus Center") },
-	{ ZoomFocusPlayhead, "zoom-focus-playhead", N_ ("Zoom Focus Playhead") },
-	{ ZoomFocusMouse, "zoom-focus-mouse", N_ ("Zoom Focus Mouse") },
-	{ ZoomFocusEdit, "zoom-focus-edit", N_ ("Zoom Focus Edit Point") },
-};
-
-} // namespace
 
 void
 Editor::load_bindings ()
@@ -135,40 +117,11 @@ Editor::register_actions ()
 
 	Glib::RefPtr<Gtk::ActionGroup> zoom = create_action_group (key_bindings, "Zoom");
 	Gtk::RadioAction::Group focus_group;
-	for (FocusAction const& f : focus_actions) {
-		Glib::RefPtr<Gtk::Action> a =
-			register_radio_action (zoom, focus_group, f.name, _ (f.label),
-					       sigc::bind (sigc::mem_fun (*this, &Editor::zoom_focus_chosen), f.focus));
+	for (ZoomFocusSetting::Action const& f : ZoomFocusSetting::actions ()) {
+		Glib::RefPtr<Gtk::Action> a = register_radio_action (
+			zoom, focus_group, f.name, _ (f.label),
+			sigc::bind (sigc::mem_fun (*_zoom_focus_setting, &ZoomFocusSetting::zoom_focus_chosen),
+				    f.focus));
 		session_sensitive_actions.push_back (a);
-	}
-}
-
-Glib::RefPtr<Gtk::RadioAction>
-Editor::zoom_focus_action (ZoomFocus focus)
-{
-	for (FocusAction const& f : focus_actions) {
-		if (f.focus == focus) {
-			return Glib::RefPtr<Gtk::RadioAction>::cast_dynamic (
-				ActionManager::get_action ("Zoom", f.name, false));
-		}
-	}
-	return Glib::RefPtr<Gtk::RadioAction> ();
-}
-
-void
-Editor::zoom_focus_chosen (ZoomFocus focus)
-{
-	/* the member that has just become inactive is told too */
-	Glib::RefPtr<Gtk::RadioAction> a = zoom_focus_action (focus);
-	if (a && a->get_active ()) {
-		set_zoom_focus (focus);
-	}
-}
-
-void
-Editor::zoom_focus_selection_done (ZoomFocus focus)
-{
-	if (Glib::RefPtr<Gtk::RadioAction> a = zoom_focus_action (focus)) {
-		a->set_active (true);
 	}
 }

@@ -3,6 +3,7 @@
 #include "editor/editor.h"
 #include "editor/editor_toolbar.h"
 
+#include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
 #include "guikit/action_manager.h"

@@ -78,6 +78,7 @@ class TrackViewList;
 struct TimeFXState;
 class VideoTimeLine;
 class ViewHistory;
+class ZoomFocusSetting;
 
 class EditorContext
 {
@@ -240,12 +241,7 @@ public:
 	/* the view, for its zoom and scroll commands: the zoom and its focus,
 	 * the left edge, the vertical offset, the heights of the lanes and of
 	 * the canvas, the saved views and the view's own undo */
-	virtual Editing::ZoomFocus get_zoom_focus () const = 0;
-	virtual void set_zoom_focus (Editing::ZoomFocus) = 0;
-	/* the focus a zoom step works about, without the dropdown or a save,
-	 * until released; the view's undo keeps the chosen focus meanwhile */
-	virtual void hold_zoom_focus (Editing::ZoomFocus) = 0;
-	virtual void release_zoom_focus () = 0;
+	virtual ZoomFocusSetting& zoom_focus_setting () const = 0;
 	/* queued for the idle change, one step of the view's undo */
 	virtual void reposition_and_zoom (SORREL::samplepos_t, double samples_per_pixel) = 0;
 	virtual void reset_x_origin (SORREL::samplepos_t) = 0;

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <iostream>
 
+#include <gtkmm/radioaction.h>
 #include <gtkmm/toggleaction.h>
 
 #include "controls/prompter.h"

@@ -37,6 +37,7 @@
 #include "editor/ops/grid.h"
 #include "editor/ops/rulers.h"
 #include "editor/playhead_tracker.h"
+#include "editor/zoom_focus_setting.h"
 #include "lanes/audio_streamview.h"
 #include "lanes/audio_time_axis.h"
 #include "lanes/mouse_cursors.h"
@@ -86,7 +87,7 @@ Editor::get_state ()
 	node->set_property ("edit-horizontal-pane-pos", _edit_pane.get_divider (0));
 	node->set_property ("notebook-shrunk", _side_panel->notebook_shrunk ());
 	node->set_property ("edit-vertical-pane-pos", _editor_summary_pane.get_divider (0));
-	node->set_property ("zoom-focus", _zoom_focus);
+	node->set_property ("zoom-focus", _zoom_focus_setting->zoom_focus ());
 	node->set_property ("zoom", _samples_per_pixel);
 	node->set_property ("grid-type", _grid->grid_type ());
 	node->set_property ("snap-mode", _grid->snap_mode ());
@@ -155,9 +156,9 @@ Editor::set_state (XMLNode const& node, int version)
 
 	ZoomFocus zf;
 	if (node.get_property ("zoom-focus", zf)) {
-		_zoom_focus = zf;
+		_zoom_focus_setting->restore_zoom_focus (zf);
 	}
-	zoom_focus_selection_done (_zoom_focus);
+	_zoom_focus_setting->zoom_focus_selection_done (_zoom_focus_setting->zoom_focus ());
 	double z;
 	if (node.get_property ("zoom", z)) {
 		/* as written by older versions: a float, to the nearest */

@@ -18,6 +18,7 @@
 #include "editor/lane_heights.h"
 #include "editor/ops/edit_point.h"
 #include "editor/ops/zoom.h"
+#include "editor/zoom_focus_setting.h"
 #include "transport/audio_clock.h"
 
 using namespace Editing;
@@ -198,7 +199,7 @@ EditorToolbar::setup ()
 	_toolbar_hbox.show_all ();
 	_toolbar_outer_hbox.show ();
 
-	_zoom_focus_selector.set_text (_zoom_focus_strings[_editor->get_zoom_focus ()]);
+	_zoom_focus_selector.set_text (_zoom_focus_strings[_editor->zoom_focus_setting ().zoom_focus ()]);
 	_visible_tracks_selector.set_text (_ ("*"));
 	_grid_type_selector.set_text (_grid_type_strings[_editor->grid_type ()]);
 	_edit_point_selector.set_text (_edit_point_strings[_editor->edit_point ()]);
@@ -251,7 +252,9 @@ EditorToolbar::build_zoom_focus_menu ()
 	for (int i = 0; i <= ZoomFocusEdit; ++i) {
 		_zoom_focus_selector.add_menu_elem (
 			_zoom_focus_strings[i],
-			sigc::bind (sigc::mem_fun (*_editor, &Editor::zoom_focus_selection_done), ZoomFocus (i)));
+			sigc::bind (sigc::mem_fun (_editor->zoom_focus_setting (),
+						   &ZoomFocusSetting::zoom_focus_selection_done),
+				    ZoomFocus (i)));
 	}
 	_zoom_focus_selector.set_sizing_texts (_zoom_focus_strings);
 }

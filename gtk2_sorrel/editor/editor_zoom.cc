@@ -1,30 +1,25 @@
-/* What the editor shows of the timeline: the zoom and its focus and the
- * visual change applied once the GUI is idle; the lanes' heights are in
- * lane_heights.h. The zoom commands are in ops/zoom.h, the view's own
- * undo of what was shown in view_history.h. GUI thread only. */
+/* What the editor shows of the timeline: the zoom and the visual change
+ * applied once the GUI is idle; the zoom focus is in zoom_focus_setting.h,
+ * the lanes' heights in lane_heights.h. The zoom commands are in
+ * ops/zoom.h, the view's own undo of what was shown in view_history.h.
+ * GUI thread only. */
 #include "editor/editor.h"
-#include "editor/editor_toolbar.h"
-#include "editor/lane_heights.h"
 
-#include <algorithm>
 #include <cmath>
-#include <string>
-
-#include <glib.h>
 
 #include "sorrel/session.h"
 #include "tableau/canvas.h"
 #include "tableau/scroll_group.h"
 
-#include "config/i18n.h"
 #include "editor/editor_cursor.h"
-#include "editor/editor_group_tabs.h"
 #include "editor/editor_summary.h"
+#include "editor/lane_heights.h"
 #include "editor/ops/video.h"
 #include "editor/ops/zoom.h"
 #include "editor/playhead_tracker.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
+#include "editor/zoom_focus_setting.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -190,14 +185,13 @@ Editor::center_screen_internal (samplepos_t p, float page)
 void
 Editor::set_zoom_focus (ZoomFocus f)
 {
-	std::string const& label = _toolbar->zoom_focus_strings ()[f];
-	if (label != _toolbar->zoom_focus_selector ().get_text ()) {
-		_toolbar->zoom_focus_selector ().set_text (label);
-	}
-	if (f != _zoom_focus) {
-		_zoom_focus = f;
-		instant_save ();
-	}
+	_zoom_focus_setting->set_zoom_focus (f);
+}
+
+ZoomFocus
+Editor::get_zoom_focus () const
+{
+	return _zoom_focus_setting->zoom_focus ();
 }
 
 void
@@ -210,25 +204,6 @@ bool
 Editor::get_selection_extents (samplepos_t& start, samplepos_t& end) const
 {
 	return ::get_selection_extents (*this, start, end);
-}
-
-void
-Editor::hold_zoom_focus (ZoomFocus f)
-{
-	if (!_zoom_focus_held) {
-		_held_zoom_focus = _zoom_focus;
-		_zoom_focus_held = true;
-	}
-	_zoom_focus = f;
-}
-
-void
-Editor::release_zoom_focus ()
-{
-	if (_zoom_focus_held) {
-		_zoom_focus = _held_zoom_focus;
-		_zoom_focus_held = false;
-	}
 }
 
 double

@@ -11,6 +11,7 @@
 #include "editor/editor_routes.h"
 #include "editor/editor_side_panel.h"
 #include "editor/visual_state.h"
+#include "editor/zoom_focus_setting.h"
 #include "lanes/time_axis_view.h"
 
 using namespace Editing;
@@ -41,7 +42,7 @@ ViewHistory::current_visual_state (bool with_tracks)
 	vs->y_position = _editor->vertical_adjustment ().get_value ();
 	vs->samples_per_pixel = _editor->get_current_zoom ();
 	vs->leftmost_sample = _editor->leftmost_sample ();
-	vs->zoom_focus = _editor->chosen_zoom_focus ();
+	vs->zoom_focus = _editor->zoom_focus_setting ().chosen_zoom_focus ();
 	if (vs->gui_state && ApplicationHooks::instance ()) {
 		std::unique_ptr<XMLNode> n (ApplicationHooks::instance ()->gui_object_state_ref ().get_state ());
 		vs->gui_state->set_state (*n);

@@ -13,6 +13,7 @@
 #include "editor/editor_context.h"
 #include "editor/ops/view_nav.h"
 #include "editor/ops/zoom.h"
+#include "editor/zoom_focus_setting.h"
 #include "lanes/drag.h"
 #include "lanes/region_view.h"
 #include "lanes/selection.h"
@@ -53,7 +54,8 @@ zoom_with_margins (EditorContext& ed, samplepos_t start, samplepos_t end)
 void
 cycle_zoom_focus (EditorContext& ed)
 {
-	ed.set_zoom_focus (ZoomFocus ((ed.get_zoom_focus () + 1) % (ZoomFocusEdit + 1)));
+	ZoomFocusSetting& zf = ed.zoom_focus_setting ();
+	zf.set_zoom_focus (ZoomFocus ((zf.zoom_focus () + 1) % (ZoomFocusEdit + 1)));
 }
 
 void
@@ -69,7 +71,7 @@ horolog_zoom (EditorContext& ed, int64_t spp)
 	samplecnt_t const half_page = new_page / 2;
 	samplepos_t const leftmost_now = ed.leftmost_sample ();
 
-	ZoomFocus focus = ed.get_zoom_focus ();
+	ZoomFocus focus = ed.zoom_focus_setting ().zoom_focus ();
 	if (focus == ZoomFocusEdit && ed.edit_point () == EditAtMouse) {
 		focus = ZoomFocusMouse;
 	}
@@ -287,17 +289,17 @@ horolog_zoom_to_sample (EditorContext& ed, bool coarser, samplepos_t sample)
 void
 horolog_zoom_step_mouse_focus (EditorContext& ed, bool zoom_out)
 {
-	ed.hold_zoom_focus (ZoomFocusMouse);
+	ed.zoom_focus_setting ().hold_zoom_focus (ZoomFocusMouse);
 	horolog_zoom_step (ed, zoom_out);
-	ed.release_zoom_focus ();
+	ed.zoom_focus_setting ().release_zoom_focus ();
 }
 
 void
 horolog_zoom_step_mouse_focus_scale (EditorContext& ed, bool zoom_out, double scale)
 {
-	ed.hold_zoom_focus (ZoomFocusMouse);
+	ed.zoom_focus_setting ().hold_zoom_focus (ZoomFocusMouse);
 	horolog_zoom_step_scale (ed, zoom_out, scale);
-	ed.release_zoom_focus ();
+	ed.zoom_focus_setting ().release_zoom_focus ();
 }
 
 void
