@@ -88,6 +88,7 @@
 #include "editor/playhead_tracker.h"
 #include "editor/region_actions.h"
 #include "editor/rhythm_ferret.h"
+#include "editor/scroll_controls.h"
 #include "editor/tempo_curve.h"
 #include "editor/time_bars.h"
 #include "editor/view_history.h"
@@ -141,7 +142,6 @@ Editor::Editor ()
 							  }
 						  }))
 	, _canvas_drop_zone (0)
-	, _scroll_callbacks (0)
 {
 	_playhead_tracker = std::make_unique<PlayheadTracker> (this);
 	_no_scroll_group = _time_line_group = _trackview_group = _drag_motion_group = 0;
@@ -161,6 +161,7 @@ Editor::Editor ()
 	_grid.reset (new EditorGrid (this));
 	_lane_heights.reset (new LaneHeights (this));
 	_zoom_focus_setting.reset (new ZoomFocusSetting (this));
+	_scroll_controls.reset (new ScrollControls (this));
 	_markers.reset (new MarkerDisplay (this));
 	_autoscroll.reset (new Autoscroll (this));
 	_canvas_cursor.reset (new CanvasCursor (this));
@@ -245,14 +246,14 @@ Editor::Editor ()
 	_editor_summary_pane.add (_edit_packer);
 	Gtk::Button* left = Gtk::manage (new Gtk::Button);
 	left->add (*Gtk::manage (new Gtk::Arrow (Gtk::ARROW_LEFT, Gtk::SHADOW_NONE)));
-	left->signal_pressed ().connect (
-		sigc::hide_return (sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), LEFT)));
-	left->signal_released ().connect (sigc::mem_fun (*this, &Editor::scroll_release));
+	left->signal_pressed ().connect (sigc::hide_return (
+		sigc::bind (sigc::mem_fun (*_scroll_controls, &ScrollControls::scroll_press), ScrollControls::LEFT)));
+	left->signal_released ().connect (sigc::mem_fun (*_scroll_controls, &ScrollControls::scroll_release));
 	Gtk::Button* right = Gtk::manage (new Gtk::Button);
 	right->add (*Gtk::manage (new Gtk::Arrow (Gtk::ARROW_RIGHT, Gtk::SHADOW_NONE)));
-	right->signal_pressed ().connect (
-		sigc::hide_return (sigc::bind (sigc::mem_fun (*this, &Editor::scroll_press), RIGHT)));
-	right->signal_released ().connect (sigc::mem_fun (*this, &Editor::scroll_release));
+	right->signal_pressed ().connect (sigc::hide_return (
+		sigc::bind (sigc::mem_fun (*_scroll_controls, &ScrollControls::scroll_press), ScrollControls::RIGHT)));
+	right->signal_released ().connect (sigc::mem_fun (*_scroll_controls, &ScrollControls::scroll_release));
 	Gtk::VBox* lbox = Gtk::manage (new Gtk::VBox);
 	lbox->pack_start (*left, true, true);
 	Gtk::VBox* rbox = Gtk::manage (new Gtk::VBox);
@@ -321,7 +322,7 @@ Editor::Editor ()
 	_context_menu.set_name ("SorrelContextMenu");
 
 	setup_signal_hookups ();
-	connect_control_surfaces ();
+	_scroll_controls->connect_control_surfaces ();
 	/* the clean-up waits for the answer in its own thread */
 	SORREL::Session::AskAboutPlaylistDeletion.connect_same_thread (
 		_hookup_connections,
@@ -333,9 +334,11 @@ Editor::Editor ()
 			Guikit::UI::instance ());
 	}
 	_controls_layout.signal_button_release_event ().connect (
-		sigc::mem_fun (*this, &Editor::edit_controls_button_release), false);
-	_controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
-	_vertical_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Editor::tie_vertical_scrolling));
+		sigc::mem_fun (*_scroll_controls, &ScrollControls::edit_controls_button_release), false);
+	_controls_layout.signal_scroll_event ().connect (
+		sigc::mem_fun (*_scroll_controls, &ScrollControls::control_layout_scroll), false);
+	_vertical_adjustment.signal_value_changed ().connect (
+		sigc::mem_fun (*_scroll_controls, &ScrollControls::tie_vertical_scrolling));
 	setup_button_bindings ();
 	try {
 		SORREL::PolarityMaximizer probe (SORREL::PolarityMaximizer::SrcList (), 0, 0, 48000);
@@ -387,7 +390,7 @@ Editor::~Editor ()
 	_first_idle_connection.disconnect ();
 	_step_entry.stop ();
 	_playlist_selector.reset ();
-	_scroll_connection.disconnect ();
+	_scroll_controls->scroll_release ();
 	_playhead_tracker->cancel_control_scroll ();
 	_visual_changes.reset ();
 	_view_history.reset ();

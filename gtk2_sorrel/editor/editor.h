@@ -107,6 +107,7 @@ class RegionSelection;
 class RegionActions;
 class RegionLayeringOrderEditor;
 class RhythmFerret;
+class ScrollControls;
 class AnalysisWindow;
 class TimeSelection;
 namespace Guikit {
@@ -463,10 +464,9 @@ public:
 	GuiLock& gui_lock () { return _gui_lock; }
 	StepEntryPoll& step_entry () { return _step_entry; }
 
-	/* control-surface navigation: editor_nav.cc */
-	bool edit_controls_button_release (GdkEventButton*);
-	bool control_layout_scroll (GdkEventScroll*);
-	void tie_vertical_scrolling ();
+	/* the scroll buttons, the control surfaces and the lane-header area's
+	 * scrolling (scroll_controls.h) */
+	ScrollControls& scroll_controls () const { return *_scroll_controls; }
 
 	/* snapping: ops/snap.h; these forward there */
 	void snap_to (SORREL::MusicSample&, SORREL::RoundMode direction = SORREL::RoundNearest,
@@ -538,10 +538,6 @@ public:
 	void mouse_add_new_meter_event (SORREL::samplepos_t where) override;
 	void edit_tempo_section (SORREL::TempoSection*) override;
 	void edit_meter_section (SORREL::MeterSection*) override;
-
-	enum Direction { LEFT, RIGHT, UP, DOWN };
-	bool scroll_press (Direction);
-	void scroll_release ();
 
 	/* drags and autoscroll: editor_drag*.cc, autoscroll.h */
 	DragManager* drags () const override { return _drags.get (); }
@@ -786,11 +782,10 @@ private:
 
 	/* saved state, window, lock, step entry and navigation */
 	static void ensure_gui_thread (char const* what);
-	void connect_control_surfaces ();
 	void connect_session_state (SORREL::Session&);
 	GuiLock _gui_lock;
 	StepEntryPoll _step_entry;
-	Kiln::ScopedConnectionList _control_protocol_connections;
+	std::unique_ptr<ScrollControls> _scroll_controls;
 
 	/* selection */
 	std::unique_ptr<Selection> _selection;
@@ -897,8 +892,6 @@ private:
 	double _full_canvas_height;
 	std::unique_ptr<VisualChangeQueue> _visual_changes;
 	SorrelCanvas::Rectangle* _canvas_drop_zone;
-	sigc::connection _scroll_connection;
-	int _scroll_callbacks;
 
 	/* time rulers and grid */
 	std::unique_ptr<TimeBars> _time_bars;

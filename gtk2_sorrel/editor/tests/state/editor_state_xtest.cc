@@ -36,6 +36,7 @@
 #include "editor/editor_toolbar.h"
 #include "editor/lane_heights.h"
 #include "editor/ops/ranges.h"
+#include "editor/scroll_controls.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/selection.h"
 #include "lanes/time_axis_view.h"
@@ -401,7 +402,7 @@ TEST_F (EditorStateTest, ControlSurfacesSelectTracksAndSizeLanesAndStepEntryRuns
 	memset (&rel, 0, sizeof (rel));
 	rel.type = GDK_BUTTON_RELEASE;
 	rel.button = 1;
-	EXPECT_TRUE (ed->edit_controls_button_release (&rel));
+	EXPECT_TRUE (ed->scroll_controls ().edit_controls_button_release (&rel));
 	EXPECT_TRUE (selected ().empty ());
 
 	/* step entry: on while some track steps, off when the last stops */

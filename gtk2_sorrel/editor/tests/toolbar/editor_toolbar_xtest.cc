@@ -28,6 +28,7 @@
 #include "editor/lane_heights.h"
 #include "editor/ops/follow.h"
 #include "editor/ops/view_nav.h"
+#include "editor/scroll_controls.h"
 #include "editor/view_history.h"
 #include "editor/visual_change_queue.h"
 #include "lanes/route_time_axis.h"
@@ -564,20 +565,20 @@ TEST_F (EditorToolbarTest, TheScrollArrows)
 	settle ();
 	samplepos_t const page = ed->current_page_samples ();
 	/* released at once: no repeat */
-	auto press = [] (Editor::Direction d) {
-		ed->scroll_press (d);
-		ed->scroll_release ();
+	auto press = [] (ScrollControls::Direction d) {
+		ed->scroll_controls ().scroll_press (d);
+		ed->scroll_controls ().scroll_release ();
 		settle ();
 	};
-	press (Editor::RIGHT);
+	press (ScrollControls::RIGHT);
 	EXPECT_EQ (page, ed->leftmost_sample ());
-	press (Editor::LEFT);
+	press (ScrollControls::LEFT);
 	EXPECT_EQ (0, ed->leftmost_sample ());
-	press (Editor::DOWN);
+	press (ScrollControls::DOWN);
 	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
-	press (Editor::DOWN);
+	press (ScrollControls::DOWN);
 	EXPECT_DOUBLE_EQ (lanes[2]->y_position (), ed->get_y_origin ());
-	press (Editor::UP);
+	press (ScrollControls::UP);
 	EXPECT_DOUBLE_EQ (lanes[1]->y_position (), ed->get_y_origin ());
 	ed->reset_y_origin (0);
 	settle ();
